@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs the main job.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+bash scripts/install-deps.sh
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)"
+
+echo
+echo "Harrowmere is at its first stage: the core library and the worker pool are built and"
+echo "tested (./test.sh). Scanning a folder into the database and exporting a report are not"
+echo "built yet, so there is no main job to run today."

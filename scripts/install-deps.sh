@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the tests and the main job need.
+# Idempotent: packages already present are skipped by apt itself.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6sql6-ibase libqt6sql6-mysql libqt6sql6-odbc
+  libgtest-dev libgmock-dev
+  zlib1g-dev libpcre2-dev libjpeg-dev libssl-dev libcap-dev libacl1-dev libattr1-dev
+  libssh-dev libcurl4-openssl-dev libzip-dev libxlsxwriter-dev libpam0g-dev libldap-dev
+  firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
+  mariadb-server mariadb-client
+  dbus dbus-x11 xvfb xauth fonts-dejavu-core fonts-liberation
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,66 @@
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace TestEnv {
+
+namespace {
+QString gRoot;
+}
+
+QString root() { return gRoot; }
+
+QString makeTempDir(const QString& name)
+{
+    const QString path = gRoot + "/" + name + "-" + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    if (!QDir().mkpath(path))
+        throw std::runtime_error("cannot create test folder");
+    return path;
+}
+
+QString writeFile(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write test file");
+    f.write(contents);
+    return path;
+}
+
+void setup()
+{
+    QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/hm-test-XXXXXX";
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    gRoot = QString::fromLocal8Bit(tmpl);
+    const struct {
+        const char* var;
+        const char* sub;
+    } dirs[] = {
+        {"HARROWMERE_DATADIR", "data"},      {"HARROWMERE_SYSCONFDIR", "etc"},
+        {"XDG_RUNTIME_DIR", "run"},          {"XDG_CONFIG_HOME", "config"},
+        {"XDG_DATA_HOME", "share"},          {"XDG_CACHE_HOME", "cache"},
+    };
+    for (const auto& d : dirs) {
+        const QString p = gRoot + "/" + d.sub;
+        QDir().mkpath(p);
+        QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setenv(d.var, p.toLocal8Bit().constData(), 1);
+    }
+}
+
+void teardown()
+{
+    if (!gRoot.isEmpty() && !std::getenv("HM_KEEP_TEST_FILES"))
+        QDir(gRoot).removeRecursively();
+}
+
+} // namespace TestEnv

@@ -1,0 +1,63 @@
+#include "Exceptions.h"
+#include "Format.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TFormatSettings german()
+{
+    TFormatSettings s = TFormatSettings::Invariant();
+    s.DecimalSeparator = ',';
+    s.ThousandSeparator = '.';
+    s.CurrencyString = "EUR ";
+    return s;
+}
+
+struct FormatCase {
+    const char* format;
+    QVariantList args;
+    const char* invariant;
+    const char* localised;
+};
+
+TEST(Format, TableUnderTwoSettings)
+{
+    const FormatCase cases[] = {
+        {"%s and %s", {QString("a"), QString("b")}, "a and b", "a and b"},
+        {"%d|%5d|%-5d|%.4d", {42, 42, 42, -42}, "42|   42|42   |-0042", "42|   42|42   |-0042"},
+        {"%x %.8x", {255, 255}, "FF 000000FF", "FF 000000FF"},
+        {"%f %.3f %.0f", {1.5, 2.0, 2.5}, "1.50 2.000 3", "1,50 2,000 3"},
+        {"%n", {1234567.891}, "1,234,567.89", "1.234.567,89"},
+        {"%e", {12345.678}, "1.23456780000000E+004", "1,23456780000000E+004"},
+        {"%g %g", {0.5, 1e20}, "0.5 1E+20", "0,5 1E+20"},
+        {"%1:s %0:s %s", {QString("x"), QString("y")}, "y x y", "y x y"},
+        {"%*d|%.*f", {4, 7, 1, 3.14159}, "   7|3.1", "   7|3,1"},
+        {"100%%", {}, "100%", "100%"},
+        {"%.2s", {QString("abcdef")}, "ab", "ab"},
+        {"%u", {qint64(-1)}, "4294967295", "4294967295"},
+        {"%d", {qint64(-9000000000LL)}, "-9000000000", "-9000000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Format(c.format, c.args, TFormatSettings::Invariant()), QString(c.invariant)) << c.format;
+        EXPECT_EQ(Format(c.format, c.args, german()), QString(c.localised)) << c.format;
+    }
+}
+
+TEST(Format, MismatchAndMissingArgumentsRaise)
+{
+    const TFormatSettings s = TFormatSettings::Invariant();
+    EXPECT_THROW(Format("%d", {QString("text")}, s), EConvertError);
+    EXPECT_THROW(Format("%s", {5}, s), EConvertError);
+    EXPECT_THROW(Format("%f", {QString("1.0")}, s), EConvertError);
+    EXPECT_THROW(Format("%s %s", {QString("one")}, s), EConvertError);
+    EXPECT_THROW(Format("%q", {1}, s), EConvertError);
+    EXPECT_THROW(Format("trailing %", {}, s), EConvertError);
+    try {
+        Format("%d", {QString("x")}, s);
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), QString("Format '%d' invalid or incompatible with argument"));
+    }
+}
+
+} // namespace

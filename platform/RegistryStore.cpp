@@ -367,7 +367,9 @@ Node parse(const QByteArray& bytes, const QString& fileName)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        throw fail(0, QStringLiteral("not UTF-8 text"));
+        throw RegistryStoreError(
+            RegistryStoreError::Corrupt,
+            QStringLiteral("The settings file \"%1\" is damaged (it is not UTF-8 text).").arg(fileName));
     const QStringList lines = text.split('\n');
     if (lines.isEmpty() || lines[0] != QLatin1String(kHeader))
         throw fail(1, QStringLiteral("no \"%1\" header").arg(QLatin1String(kHeader)));
@@ -525,7 +527,7 @@ struct RegistryHive::Impl {
         const int fd = ::open(enc(FileName).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             const int err = errno;
-            if (err != ENOENT)
+            if (err != ENOENT && err != ENOTDIR)
                 throw RegistryStoreError(
                     RegistryStoreError::Io,
                     QStringLiteral("Cannot read the settings file \"%1\": %2.").arg(FileName, errnoText(err)),
@@ -865,12 +867,14 @@ bool RegistryHive::IsWritable() const
 {
     const QFileInfo file(d->FileName);
     QString dir = file.absolutePath();
-    while (!QFileInfo(dir).isDir()) {
+    while (!QFileInfo::exists(dir)) {
         const QString parent = QFileInfo(dir).absolutePath();
         if (parent == dir)
             return false;
         dir = parent;
     }
+    if (!QFileInfo(dir).isDir())
+        return false;
     const QByteArray dirName = enc(dir);
     if (::access(dirName.constData(), W_OK | X_OK) != 0)
         return false;

@@ -84,6 +84,12 @@ TFormatSettings& settingsRef()
 }
 } // namespace
 
-const TFormatSettings& FormatSettings() { return settingsRef(); }
+const TFormatSettings& FormatSettings()
+{
+    return settingsRef();
+}
 
-void SetFormatSettings(const TFormatSettings& settings) { settingsRef() = settings; }
+void SetFormatSettings(const TFormatSettings& settings)
+{
+    settingsRef() = settings;
+}

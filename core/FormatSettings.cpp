@@ -84,12 +84,6 @@ TFormatSettings& settingsRef()
 }
 } // namespace
 
-const TFormatSettings& FormatSettings()
-{
-    return settingsRef();
-}
+const TFormatSettings& FormatSettings() { return settingsRef(); }
 
-void SetFormatSettings(const TFormatSettings& settings)
-{
-    settingsRef() = settings;
-}
+void SetFormatSettings(const TFormatSettings& settings) { settingsRef() = settings; }

@@ -645,7 +645,14 @@ struct RegistryHive::Impl {
         const QString dir = QFileInfo(FileName).absolutePath();
         ensureFolder(dir);
         const QString lockName = FileName + ".lock";
-        const int lockFd = ::open(enc(lockName).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        // Every administrator must be able to open the (empty) lock file of the
+        // machine scope, whatever the umask of the one who made it.
+        const mode_t lockMode = Scope == RegScope::Machine ? 0644 : 0600;
+        const int lockFd = ::open(enc(lockName).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, lockMode);
+        struct stat lockStat {};
+        if (lockFd >= 0 && ::fstat(lockFd, &lockStat) == 0 && lockStat.st_uid == ::geteuid() &&
+            (lockStat.st_mode & 0777) != lockMode)
+            ::fchmod(lockFd, lockMode);
         if (lockFd < 0) {
             const int err = errno;
             throw RegistryStoreError(RegistryStoreError::Io, ioFailure("lock", err), err);

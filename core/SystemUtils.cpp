@@ -585,6 +585,11 @@ void TSystem::DisablePowerSave()
         inhibitor = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().first());
 }
 
+TVersion TSystem::GetPowerShellVersion()
+{
+    return TVersion();
+}
+
 bool TSystem::CheckIfProgramIsInstalled(const QString&)
 {
     return false;

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "KovTypes.h"
 #include "ShiftState.h"
+#include "Version.h"
 
 #include <QString>
 #include <QVariant>
@@ -71,6 +72,8 @@ public:
     // Holds off system sleep for the rest of the process's life (a logind
     // inhibitor lock when the system bus offers one).
     static void DisablePowerSave();
+    // No scripting shell of that family is registered here: the default version.
+    static TVersion GetPowerShellVersion();
     static bool CheckIfProgramIsInstalled(const QString& pProgramName);
     static bool CloseAppByCaption(const QString& pCaption);
     static bool CloseAppByClassName(const QString& pClassName);

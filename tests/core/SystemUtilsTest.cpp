@@ -135,6 +135,7 @@ TEST(TSystem, WindowFunctionsAnswerNotAvailable)
     EXPECT_EQ(TSystem::GetWindowFromProcessID(::getpid()), 0u);
     EXPECT_FALSE(TSystem::CloseAppByCaption("x"));
     EXPECT_FALSE(TSystem::CheckIfProgramIsInstalled("Harrowmere"));
+    EXPECT_TRUE(TSystem::GetPowerShellVersion() == TVersion());
 }
 
 TEST(TSystem, ShellExecuteStartsNothingWithoutAVisibleMainForm)

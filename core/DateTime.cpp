@@ -34,7 +34,10 @@ void civilFromDays(qint64 z, int& year, int& month, int& day)
 constexpr qint64 MinDay = -693593; // 0001-01-01
 constexpr qint64 MaxDay = 2958465; // 9999-12-31
 
-[[noreturn]] void invalidOp() { throw EInvalidOp("Invalid floating point operation"); }
+[[noreturn]] void invalidOp()
+{
+    throw EInvalidOp("Invalid floating point operation");
+}
 
 // Whole days and milliseconds of the day of a value, the milliseconds rounded.
 void splitValue(TDateTime value, qint64& days, int& msOfDay)
@@ -53,11 +56,17 @@ void splitValue(TDateTime value, qint64& days, int& msOfDay)
     msOfDay = static_cast<int>(ms);
 }
 
-QString pad(int value, int width) { return QString::number(value).rightJustified(width, '0'); }
+QString pad(int value, int width)
+{
+    return QString::number(value).rightJustified(width, '0');
+}
 
 } // namespace
 
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year)
+{
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int DaysInMonth(int year, int month)
 {
@@ -142,18 +151,22 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec)
 
 TDateTime EncodeDateTime(const TDateTimeFields& f)
 {
-    return ComposeDateTime(EncodeDate(f.Year, f.Month, f.Day), EncodeTime(f.Hour, f.Minute, f.Second, f.MSec));
+    return ComposeDateTime(EncodeDate(f.Year, f.Month, f.Day),
+                           EncodeTime(f.Hour, f.Minute, f.Second, f.MSec));
 }
 
-int DayOfWeek(TDateTime value) { return DecodeDateTime(value).DayOfWeek; }
+int DayOfWeek(TDateTime value)
+{
+    return DecodeDateTime(value).DayOfWeek;
+}
 
 qint64 DateTimeToUnixMSecs(TDateTime value)
 {
     qint64 days;
     int ms;
     splitValue(value, days, ms);
-    const qint64 dayMs = (days - static_cast<qint64>(UnixDateDelta)) * 86400000LL;
-    return days < 0 ? dayMs - ms : dayMs + ms;
+    // Also before 1899-12-30 the fraction is the time of that day.
+    return (days - static_cast<qint64>(UnixDateDelta)) * 86400000LL + ms;
 }
 
 TDateTime UnixMSecsToDateTime(qint64 msecs)
@@ -178,7 +191,10 @@ TDateTime Now()
                            EncodeTime(t.hour(), t.minute(), t.second(), t.msec()));
 }
 
-TDateTime Today() { return std::trunc(Now()); }
+TDateTime Today()
+{
+    return std::trunc(Now());
+}
 
 // ---------------------------------------------------------------------------
 // The pattern engine.
@@ -415,7 +431,8 @@ public:
 
     void skipBlanks()
     {
-        while (pos < text.size() && text[pos].isSpace())
+        // Direction marks that some locales put around fields count as blanks.
+        while (pos < text.size() && (text[pos].isSpace() || text[pos].category() == QChar::Other_Format))
             ++pos;
     }
     bool atEnd() const { return pos >= text.size(); }
@@ -591,4 +608,7 @@ TDateTime StrToDateTime(const QString& text, const TFormatSettings& settings)
     return v;
 }
 
-TDateTime StrToDateTime(const QString& text) { return StrToDateTime(text, FormatSettings()); }
+TDateTime StrToDateTime(const QString& text)
+{
+    return StrToDateTime(text, FormatSettings());
+}

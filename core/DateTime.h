@@ -20,7 +20,7 @@ public:
 
 constexpr TDateTime UnixDateDelta = 25569; // 1970-01-01 00:00
 constexpr double MSecsPerDay = 86400000.0;
-constexpr TDateTime MinDateTime = -693593.0;         // 0001-01-01 00:00
+constexpr TDateTime MinDateTime = -693593.0;        // 0001-01-01 00:00
 constexpr TDateTime MaxDateTime = 2958465.99999999; // 9999-12-31 23:59:59.999
 
 bool IsLeapYear(int year);

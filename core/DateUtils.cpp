@@ -13,7 +13,10 @@ namespace {
 // Milliseconds from 1601-01-01 to 1970-01-01.
 constexpr qint64 FileTimeUnixDeltaMs = 11644473600000LL;
 
-QString tr(const char* text) { return QCoreApplication::translate("TDateUtils", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("TDateUtils", text);
+}
 
 qint64 floorDiv(qint64 a, qint64 b)
 {
@@ -149,11 +152,16 @@ QString TDateUtils::GetDateFormat(TDateFormat pDateFormat)
 {
     const TFormatSettings& fs = FormatSettings();
     switch (pDateFormat) {
-    case dfDate: return GetShortDateFormat();
-    case dfDateTimeShort: return GetShortDateFormat() + " " + fs.ShortTimeFormat;
-    case dfDateTimeLong: return GetShortDateFormat() + " " + fs.LongTimeFormat;
-    case dfDateTimeISO: return GetShortDateFormat() + "T" + "hh:nn:ss";
-    case dfTimeShort: return fs.ShortTimeFormat;
+    case dfDate:
+        return GetShortDateFormat();
+    case dfDateTimeShort:
+        return GetShortDateFormat() + " " + fs.ShortTimeFormat;
+    case dfDateTimeLong:
+        return GetShortDateFormat() + " " + fs.LongTimeFormat;
+    case dfDateTimeISO:
+        return GetShortDateFormat() + "T" + "hh:nn:ss";
+    case dfTimeShort:
+        return fs.ShortTimeFormat;
     }
     throw EInvalidEnumArgumentException("value");
 }
@@ -180,7 +188,8 @@ QString TDateUtils::DateTimeToString(TDateTime pDateTime, bool pWithTime, bool p
     }
 }
 
-QString TDateUtils::DateTimeToString(TDateTime pDateTime, TDateFormat pDateTimeFormat, bool pCatchInvalidOpError)
+QString TDateUtils::DateTimeToString(TDateTime pDateTime, TDateFormat pDateTimeFormat,
+                                     bool pCatchInvalidOpError)
 {
     if (!IsValid(pDateTime, UnixDateDelta))
         return QString();
@@ -191,7 +200,8 @@ QString TDateUtils::DateTimeToString(TDateTime pDateTime, TDateFormat pDateTimeF
             if (offset == 0)
                 return text + "Z";
             const int minutes = std::abs(offset) / 60;
-            return text + QString::asprintf("%s%.2d:%.2d", offset < 0 ? "-" : "+", minutes / 60, minutes % 60);
+            return text +
+                   QString::asprintf("%s%.2d:%.2d", offset < 0 ? "-" : "+", minutes / 60, minutes % 60);
         }
         return FormatDateTime(GetDateFormat(pDateTimeFormat), pDateTime, FormatSettings());
     } catch (const EInvalidOp&) {
@@ -247,9 +257,15 @@ bool TDateUtils::Equal(TDateTime pDateTime1, TDateTime pDateTime2, double pResol
     return Compare(pDateTime1, pDateTime2, pResolution) == 0;
 }
 
-TDateTime TDateUtils::ExtractDate(TDateTime pDateTime) { return std::trunc(pDateTime); }
+TDateTime TDateUtils::ExtractDate(TDateTime pDateTime)
+{
+    return std::trunc(pDateTime);
+}
 
-TDateTime TDateUtils::ExtractTime(TDateTime pDateTime) { return pDateTime - std::trunc(pDateTime); }
+TDateTime TDateUtils::ExtractTime(TDateTime pDateTime)
+{
+    return pDateTime - std::trunc(pDateTime);
+}
 
 // ---------------------------------------------------------------------------
 // TDateUtils: calendar steps and prefixes
@@ -276,14 +292,20 @@ TDateTime TDateUtils::GetFirstWeekDayOfNextMonth(TDateTime pDateTime, int pWeekD
     return d;
 }
 
-QString TDateUtils::GetPrefixByDate(TDateTime pDate) { return FormatDateTime("yyyy-mm-dd", pDate); }
+QString TDateUtils::GetPrefixByDate(TDateTime pDate)
+{
+    return FormatDateTime("yyyy-mm-dd", pDate);
+}
 
 QString TDateUtils::GetPrefixByDateTime(TDateTime pDateTime)
 {
     return FormatDateTime("yyyy-mm-dd_hh-nn-ss", pDateTime);
 }
 
-QString TDateUtils::GetPrefixByTime(TDateTime pTime) { return FormatDateTime("hh-nn-ss", pTime); }
+QString TDateUtils::GetPrefixByTime(TDateTime pTime)
+{
+    return FormatDateTime("hh-nn-ss", pTime);
+}
 
 // ---------------------------------------------------------------------------
 // TDateUtils: time zones
@@ -339,14 +361,22 @@ TDateTime TDateUtils::MoveToNextFullHour(TDateTime pDateTime)
 QString TDateUtils::DayOfWeekToString(int pDay)
 {
     switch (pDay) {
-    case 0: return QString();
-    case 1: return tr("Sunday");
-    case 2: return tr("Monday");
-    case 3: return tr("Tuesday");
-    case 4: return tr("Wednesday");
-    case 5: return tr("Thursday");
-    case 6: return tr("Friday");
-    case 7: return tr("Saturday");
+    case 0:
+        return QString();
+    case 1:
+        return tr("Sunday");
+    case 2:
+        return tr("Monday");
+    case 3:
+        return tr("Tuesday");
+    case 4:
+        return tr("Wednesday");
+    case 5:
+        return tr("Thursday");
+    case 6:
+        return tr("Friday");
+    case 7:
+        return tr("Saturday");
     }
     throw EInvalidArgumentValue("pDay", QString::number(pDay), "Day of week must be 0 to 7");
 }
@@ -414,15 +444,27 @@ QString TDateUtils::ToSQLString(TDateTime pDateTime)
     return text;
 }
 
-QString TDateUtils::ToMSSQLString(TDateTime pDateTime, double pOffset) { return ToSQLString(pDateTime + pOffset); }
+QString TDateUtils::ToMSSQLString(TDateTime pDateTime, double pOffset)
+{
+    return ToSQLString(pDateTime + pOffset);
+}
 
 // ---------------------------------------------------------------------------
 
-TDateTime GetDatePart(TDateTime value) { return TDateUtils::ExtractDate(value); }
+TDateTime GetDatePart(TDateTime value)
+{
+    return TDateUtils::ExtractDate(value);
+}
 
-TDateTime GetTimePart(TDateTime value) { return TDateUtils::ExtractTime(value); }
+TDateTime GetTimePart(TDateTime value)
+{
+    return TDateUtils::ExtractTime(value);
+}
 
-bool IsDateTimeValid(TDateTime value, TDateTime border) { return TDateUtils::IsValid(value, border); }
+bool IsDateTimeValid(TDateTime value, TDateTime border)
+{
+    return TDateUtils::IsValid(value, border);
+}
 
 QString DateTimeToFormatString(TDateTime value, TDateFormat format)
 {

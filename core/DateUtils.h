@@ -14,9 +14,38 @@ enum class TDateType { dtLastAccess, dtLastChange, dtCreation, dtLastSave, dtNon
 
 // Day of a month in a schedule; md_Last (31) is the last day of the month.
 enum TDayOfMonth {
-    md_None, md_1, md_2, md_3, md_4, md_5, md_6, md_7, md_8, md_9, md_10,
-    md_11, md_12, md_13, md_14, md_15, md_16, md_17, md_18, md_19, md_20,
-    md_21, md_22, md_23, md_24, md_25, md_26, md_27, md_28, md_29, md_30, md_Last
+    md_None,
+    md_1,
+    md_2,
+    md_3,
+    md_4,
+    md_5,
+    md_6,
+    md_7,
+    md_8,
+    md_9,
+    md_10,
+    md_11,
+    md_12,
+    md_13,
+    md_14,
+    md_15,
+    md_16,
+    md_17,
+    md_18,
+    md_19,
+    md_20,
+    md_21,
+    md_22,
+    md_23,
+    md_24,
+    md_25,
+    md_26,
+    md_27,
+    md_28,
+    md_29,
+    md_30,
+    md_Last
 };
 using TDaysOfMonth = TEnumSet<TDayOfMonth, 32>;
 

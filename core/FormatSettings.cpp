@@ -55,14 +55,14 @@ static QString fromQtPattern(const QString& qt)
 }
 
 // The first separator character of a pattern: not a letter, not a blank and
-// not inside quotes.
+// not inside quotes (direction marks are skipped too).
 static QChar firstSeparator(const QString& pattern, QChar fallback)
 {
     bool quoted = false;
     for (QChar c : pattern) {
         if (c == '\'')
             quoted = !quoted;
-        else if (!quoted && !c.isLetter() && !c.isSpace())
+        else if (!quoted && !c.isLetter() && !c.isSpace() && c.category() != QChar::Other_Format)
             return c;
     }
     return fallback;
@@ -110,6 +110,12 @@ TFormatSettings& settingsRef()
 }
 } // namespace
 
-const TFormatSettings& FormatSettings() { return settingsRef(); }
+const TFormatSettings& FormatSettings()
+{
+    return settingsRef();
+}
 
-void SetFormatSettings(const TFormatSettings& settings) { settingsRef() = settings; }
+void SetFormatSettings(const TFormatSettings& settings)
+{
+    settingsRef() = settings;
+}

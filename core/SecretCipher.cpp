@@ -27,7 +27,10 @@ const char* const KeyFileName = "secret.key";
     throw EOSError::CreateWithPath(WinErrorFromErrno(err), path);
 }
 
-QByteArray encodePath(const QString& path) { return QFile::encodeName(path); }
+QByteArray encodePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 // Whether we may create files in the folder, or could create the folder.
 bool mayWriteFolder(const QString& dir)
@@ -99,8 +102,8 @@ QByteArray readKeyFile(const QString& path)
             key.truncate(TSecretCipher::KeySize);
             return key;
         }
-        if (total < TSecretCipher::KeySize && attempt < 20) {
-            ::usleep(10000);
+        if (total < TSecretCipher::KeySize && attempt < 10) {
+            ::usleep(5000);
             continue;
         }
         throw EKovException("The key file " + path + " is damaged: it must hold " +
@@ -120,8 +123,8 @@ void createKeyFile(const QString& path)
     QByteArray tmpl = encodePath(path + ".XXXXXX");
     const int tmp = ::mkstemp(tmpl.data());
     if (tmp >= 0) {
-        const bool written = ::fchmod(tmp, 0600) == 0 && writeAll(tmp, key.constData(), key.size()) &&
-                             ::fsync(tmp) == 0;
+        const bool written =
+            ::fchmod(tmp, 0600) == 0 && writeAll(tmp, key.constData(), key.size()) && ::fsync(tmp) == 0;
         const int writeErr = errno;
         ::close(tmp);
         if (!written) {
@@ -164,8 +167,14 @@ struct CipherCtx {
     ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
 };
 
-unsigned char* bytes(QByteArray& a) { return reinterpret_cast<unsigned char*>(a.data()); }
-const unsigned char* bytes(const QByteArray& a) { return reinterpret_cast<const unsigned char*>(a.constData()); }
+unsigned char* bytes(QByteArray& a)
+{
+    return reinterpret_cast<unsigned char*>(a.data());
+}
+const unsigned char* bytes(const QByteArray& a)
+{
+    return reinterpret_cast<const unsigned char*>(a.constData());
+}
 
 void checkKey(const QByteArray& key)
 {
@@ -231,7 +240,8 @@ void TSecretCipher::ForgetKey()
     gKeyPath.clear();
 }
 
-QString TSecretCipher::Encrypt(const QByteArray& plain, const QByteArray& key, const QByteArray& associatedData)
+QString TSecretCipher::Encrypt(const QByteArray& plain, const QByteArray& key,
+                               const QByteArray& associatedData)
 {
     checkKey(key);
     const QByteArray nonce = randomBytes(NonceSize);

@@ -39,5 +39,6 @@ public:
     static QString Encrypt(const QByteArray& plain, const QByteArray& key, const QByteArray& associatedData);
     // Raises ESecretDecryptError for a value that is not one of ours or does
     // not authenticate under the key and associated data.
-    static QByteArray Decrypt(const QString& encrypted, const QByteArray& key, const QByteArray& associatedData);
+    static QByteArray Decrypt(const QString& encrypted, const QByteArray& key,
+                              const QByteArray& associatedData);
 };

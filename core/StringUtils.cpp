@@ -10,7 +10,10 @@
 
 namespace {
 
-QChar asciiUpper(QChar c) { return (c >= 'a' && c <= 'z') ? QChar(c.unicode() - 32) : c; }
+QChar asciiUpper(QChar c)
+{
+    return (c >= 'a' && c <= 'z') ? QChar(c.unicode() - 32) : c;
+}
 
 bool asciiEqualIgnoreCase(QStringView a, QStringView b)
 {
@@ -47,7 +50,8 @@ QRegularExpression compile(const QString& pattern, QRegularExpression::PatternOp
     QRegularExpression re(pattern, options);
     if (!re.isValid())
         throw ERegularExpressionError(re.errorString() + " at offset " +
-                                      QString::number(re.patternErrorOffset()) + " of the pattern " + pattern);
+                                      QString::number(re.patternErrorOffset()) + " of the pattern " +
+                                      pattern);
     return re;
 }
 
@@ -105,7 +109,10 @@ bool TextContains(const QString& text, const QString& part, bool ignoreCase)
     return text.contains(part, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
 }
 
-bool ContainsChar(const QString& text, QChar c) { return text.contains(c); }
+bool ContainsChar(const QString& text, QChar c)
+{
+    return text.contains(c);
+}
 
 bool ContainsAnyOf(const QString& text, const QString& chars)
 {
@@ -115,9 +122,15 @@ bool ContainsAnyOf(const QString& text, const QString& chars)
     return false;
 }
 
-bool HasWildcards(const QString& text) { return text.contains('*') || text.contains('?'); }
+bool HasWildcards(const QString& text)
+{
+    return text.contains('*') || text.contains('?');
+}
 
-bool IsWildcardChar(const QChar* c) { return c && (*c == '*' || *c == '?'); }
+bool IsWildcardChar(const QChar* c)
+{
+    return c && (*c == '*' || *c == '?');
+}
 
 int PosIgnoreCase(const QString& text, const QString& part, int startOffset)
 {
@@ -133,7 +146,10 @@ int LastPos(const QString& text, const QString& part)
     return static_cast<int>(text.lastIndexOf(part)) + 1;
 }
 
-int CountCharOccurrences(const QString& text, QChar c) { return static_cast<int>(text.count(c)); }
+int CountCharOccurrences(const QString& text, QChar c)
+{
+    return static_cast<int>(text.count(c));
+}
 
 int CountSubstringOccurrences(const QString& text, const QString& part)
 {
@@ -176,7 +192,10 @@ QString EnsureTrailingChar(const QString& text, QChar c)
     return text + c;
 }
 
-QString EnsureEnclosingChar(const QString& text, QChar c) { return EnsureTrailingChar(EnsureLeadingChar(text, c), c); }
+QString EnsureEnclosingChar(const QString& text, QChar c)
+{
+    return EnsureTrailingChar(EnsureLeadingChar(text, c), c);
+}
 
 QString RemoveLeadingChar(const QString& text, QChar c)
 {
@@ -503,8 +522,8 @@ QString GetRegExGroup(const QString& pattern, const QString& text, int groupInde
     return m.captured(groupIndex);
 }
 
-QString RegExReplace(const QString& text, const QString& pattern, const QString& replacement, bool caseSensitive,
-                     bool singleLine)
+QString RegExReplace(const QString& text, const QString& pattern, const QString& replacement,
+                     bool caseSensitive, bool singleLine)
 {
     QRegularExpression::PatternOptions options = QRegularExpression::MultilineOption;
     if (!caseSensitive)

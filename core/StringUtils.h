@@ -29,8 +29,8 @@ public:
 
 // Flags of the second EqualStrings form.
 enum TEqualStringsFlag : unsigned {
-    esIgnoreCase = 1,   // ASCII folding
-    esStripQuotes = 2,  // first strip one enclosing pair of double quotation marks from both
+    esIgnoreCase = 1,  // ASCII folding
+    esStripQuotes = 2, // first strip one enclosing pair of double quotation marks from both
 };
 bool EqualStrings(const QString& a, const QString& b, bool ignoreCase);
 bool EqualStrings(const QString& a, const QString& b, TEqualStringsFlag flags);
@@ -117,8 +117,8 @@ void SplitDelimitedQuoted(const QString& text, QStringList& list, QChar delimite
 bool HasRegExMatch(const QString& pattern, const QString& text);
 QString GetRegExGroup(const QString& pattern, const QString& text, int groupIndex);
 // "$n" and "\n" in the replacement stand for group n.
-QString RegExReplace(const QString& text, const QString& pattern, const QString& replacement, bool caseSensitive,
-                     bool singleLine);
+QString RegExReplace(const QString& text, const QString& pattern, const QString& replacement,
+                     bool caseSensitive, bool singleLine);
 
 // ---- Numbers and dates ----
 

@@ -51,13 +51,11 @@ TDBConnection::TDBConnection(const QString& connectionString)
 
 TDBConnection::~TDBConnection()
 {
-    if (!QSqlDatabase::contains(FName))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(FName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(FName);
+    // Removing the last reference closes the connection. This may run while
+    // the thread ends, after Qt has let go of it, so the connection is not
+    // looked up by thread here.
+    if (QSqlDatabase::contains(FName))
+        QSqlDatabase::removeDatabase(FName);
 }
 
 QSqlDatabase TDBConnection::Database() const
@@ -97,17 +95,21 @@ void TDBConnection::Open()
 {
     CheckThread();
     Close();
-    const TDriverParams p = DriverParamsFromConnectionString(FConnectionString);
-    FEmbedded = p.Embedded;
-    if (p.Kind == FIREBIRD && p.Embedded)
-        PrepareFirebirdEnvironment();
-
     auto failed = [&](const QString& reason, qint64 code) {
         return EConnectionFailedException("Connection to database failed!\r\n" +
                                               MaskConnectionStringPassword(FConnectionString) + "\r\n" +
                                               reason,
                                           code);
     };
+    TDriverParams p;
+    try {
+        p = DriverParamsFromConnectionString(FConnectionString);
+        FEmbedded = p.Embedded;
+        if (p.Kind == FIREBIRD && p.Embedded)
+            PrepareFirebirdEnvironment();
+    } catch (const EConnectionFailedException& e) {
+        throw failed(e.Message(), e.ErrorCode());
+    }
     if (!QSqlDatabase::isDriverAvailable(p.Driver))
         throw failed(Format("The database driver %s is not installed.", {p.Driver}), -1);
 

@@ -123,9 +123,7 @@ TDriverParams DriverParamsFromConnectionString(const QString& cs)
         throw EConnectionFailedException(
             Format("%s databases are not available on this platform.", {DBTypeToDisplayName(p.Kind)}));
     default:
-        throw EConnectionFailedException(Format(
-            "Connection to database failed!\r\n%s\r\nThe connection string names no known database kind.",
-            {MaskConnectionStringPassword(cs)}));
+        throw EConnectionFailedException("The connection string names no known database kind.");
     }
     return p;
 }

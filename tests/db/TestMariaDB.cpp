@@ -3,8 +3,11 @@
 #include "ConnectionString.h"
 #include "TestEnv.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -55,6 +58,35 @@ bool RunTool(const QString& program, const QStringList& args, const QByteArray& 
     return finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// An initialised data folder shared by the test programs of this machine (as
+// a cache: each server works on its own copy), made once per server version.
+QString Template(const QString& installDb, const QString& server, QString* out)
+{
+    const QFileInfo info(server);
+    const QString path = QString("%1/hm-mariadb-template-%2-%3-%4")
+                             .arg(QDir::tempPath())
+                             .arg(getuid())
+                             .arg(info.size())
+                             .arg(info.lastModified().toSecsSinceEpoch());
+    if (QFileInfo::exists(path + "/mysql"))
+        return path;
+    QByteArray work = (QDir::tempPath() + "/hm-mariadb-new-XXXXXX").toLocal8Bit();
+    if (!mkdtemp(work.data()))
+        return QString();
+    const QString dir = QString::fromLocal8Bit(work);
+    if (!RunTool(installDb,
+                 {"--no-defaults", "--datadir=" + dir, "--user=root",
+                  "--auth-root-authentication-method=normal", "--skip-test-db"},
+                 {}, out)) {
+        QDir(dir).removeRecursively();
+        return QString();
+    }
+    // Another program may have finished first; then its folder stands.
+    if (::rename(QFile::encodeName(dir).constData(), QFile::encodeName(path).constData()) != 0)
+        QDir(dir).removeRecursively();
+    return QFileInfo::exists(path + "/mysql") ? path : QString();
+}
+
 } // namespace
 
 TestMariaDB* TestMariaDB::Get(QString* whyNot)
@@ -87,11 +119,9 @@ bool TestMariaDB::Start(QString* whyNot)
     QString out;
     if (FDir.isEmpty()) {
         FDir = TestEnv::makeTempDir("mariadb");
-        if (!RunTool(installDb,
-                     {"--no-defaults", "--datadir=" + FDir + "/data", "--user=root",
-                      "--auth-root-authentication-method=normal", "--skip-test-db"},
-                     {}, &out)) {
-            *whyNot = "mariadb-install-db failed: " + out;
+        const QString tmpl = Template(installDb, server, &out);
+        if (tmpl.isEmpty() || !RunTool("cp", {"-a", "--reflink=auto", tmpl, FDir + "/data"}, {}, &out)) {
+            *whyNot = "cannot prepare a MariaDB data folder: " + out;
             return false;
         }
     }

@@ -210,3 +210,36 @@ quint32 TSizeIncrease::FlagBits() const
         bits |= 8;
     return bits;
 }
+
+qint64 TSizeIncrease::GetPlainSizeValue(TViewType viewType) const
+{
+    switch (viewType) {
+    case vt_Size:
+        return fRelatedSize;
+    case vt_SizeChange:
+    case vt_SizeChangePercent:
+    case vt_SizeChangeLastWeek:
+    case vt_SizeChangeLastMonth:
+        return fSize;
+    case vt_FilesChange:
+        return fFiles;
+    default:
+        return -1;
+    }
+}
+
+int TSizeIncrease::Compare(const TSizeIncrease& other, TViewType viewType) const
+{
+    switch (viewType) {
+    case vt_Size:
+        return Order(fRelatedSize, other.fRelatedSize);
+    case vt_SizeChange:
+    case vt_SizeChangeLastWeek:
+    case vt_SizeChangeLastMonth:
+        return CompareSizeChange(other);
+    case vt_SizeChangePercent:
+        return ComparePercent(other);
+    default:
+        return 0;
+    }
+}

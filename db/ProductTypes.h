@@ -2,6 +2,7 @@
 
 #include "DBExceptions.h"
 #include "KovTypes.h"
+#include "ViewTypes.h"
 
 #include <QString>
 
@@ -105,6 +106,13 @@ public:
     // after an unset one, two unset values give -1.
     int CompareSizeChange(const TSizeIncrease& other) const;
     int ComparePercent(const TSizeIncrease& other) const;
+
+    // vt_Size: the related size; the size-change view types: the size change;
+    // vt_FilesChange: the file change; -1 for other view types.
+    qint64 GetPlainSizeValue(TViewType viewType) const;
+    // Order for a view type: vt_Size by related size, the size changes by
+    // CompareSizeChange, vt_SizeChangePercent by ComparePercent; 0 otherwise.
+    int Compare(const TSizeIncrease& other, TViewType viewType) const;
 
     // Stored bit values of the flags (2, 4, 8).
     quint32 FlagBits() const;

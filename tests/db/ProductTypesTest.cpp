@@ -46,6 +46,10 @@ TEST(SizeIncrease, UnsetValuesSortFirst)
     EXPECT_EQ(unset.CompareSizeChange(TSizeIncrease()), -1);
     EXPECT_EQ(small.CompareSizeChange(big), -1);
     EXPECT_EQ(big.CompareSizeChange(small), 1);
+    EXPECT_EQ(unset.Compare(small, vt_SizeChangeLastWeek), -1);
+    EXPECT_EQ(big.Compare(small, vt_Name), 0);
+    EXPECT_EQ(big.GetPlainSizeValue(vt_SizeChange), 9);
+    EXPECT_EQ(big.GetPlainSizeValue(vt_Name), -1);
 }
 
 TEST(EventLogEntry, NamesColumnsAndRestore)

@@ -61,8 +61,13 @@ QString labelOf(const TMountEntry& mount)
     const QString device = QFileInfo(mount.Source).canonicalFilePath();
     QDir dir(labelDirectory());
     for (const QFileInfo& link : dir.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString target = link.isSymLink() ? link.canonicalFilePath() : QString();
-        if (target.isEmpty() || (target != device && target != mount.Source))
+        if (!link.isSymLink())
+            continue;
+        const QString target = link.symLinkTarget();
+        const QString resolved = link.canonicalFilePath();
+        const bool same =
+            target == mount.Source || (!device.isEmpty() && (target == device || resolved == device));
+        if (!same)
             continue;
         QByteArray raw = QFile::encodeName(link.fileName());
         QByteArray decoded;

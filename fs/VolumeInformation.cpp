@@ -5,7 +5,6 @@
 #include "ShellPaths.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -13,22 +12,21 @@
 #include <QMutexLocker>
 #include <QReadWriteLock>
 
+#include "ThreadSafeCache.h"
+
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace {
 
-constexpr qint64 EntryLifetimeMs = 86400000;
 constexpr qint32 DefaultClusterSize = 4096;
 constexpr qint32 MaxClusterSize = 33554432;
 
+// One process-wide cache from drive key to volume facts, entries valid for
+// the cache's default lifetime (24 hours).
 struct TVolumeCache {
-    QReadWriteLock lock;
-    struct Entry {
-        TVolumeInformationCache::TVolumeInformation info;
-        QElapsedTimer age;
-    };
-    QHash<QString, Entry> entries;
+    TThreadSafeCache<QString, TVolumeInformationCache::TVolumeInformation> entries;
+    QReadWriteLock lock; // guards labelDir
     QString labelDir = QStringLiteral("/dev/disk/by-label");
 };
 
@@ -123,14 +121,8 @@ bool TVolumeInformationCache::GetDriveInformation(const QString& pathOrDrive, TV
 {
     const QString key = DriveKey(pathOrDrive);
     TVolumeCache& c = volumeCache();
-    if (useCache) {
-        QReadLocker guard(&c.lock);
-        const auto it = c.entries.constFind(key);
-        if (it != c.entries.constEnd() && it->age.elapsed() < EntryLifetimeMs) {
-            info = it->info;
-            return true;
-        }
-    }
+    if (useCache && c.entries.TryGetValue(key, info))
+        return true;
     info = TVolumeInformation();
     if (key.size() < 2 && key != u"/")
         return false;
@@ -144,10 +136,7 @@ bool TVolumeInformationCache::GetDriveInformation(const QString& pathOrDrive, TV
     bool fatOrCdfs = false;
     info.ClusterSize = GetDriveClusterSize(local, info.FileSystem, fatOrCdfs);
     info.VolumeName = labelOf(mount);
-    QWriteLocker guard(&c.lock);
-    TVolumeCache::Entry& e = c.entries[key];
-    e.info = info;
-    e.age.start();
+    c.entries.Add(key, info);
     return true;
 }
 
@@ -162,9 +151,7 @@ TVolumeInformationCache::GetDriveInformation(const QString& pathOrDrive, bool us
 void TVolumeInformationCache::RemoveDriveInformation(const QString& pathOrDrive)
 {
     const QString key = DriveKey(pathOrDrive);
-    TVolumeCache& c = volumeCache();
-    QWriteLocker guard(&c.lock);
-    c.entries.remove(key);
+    volumeCache().entries.Remove(key);
 }
 
 qint32 GetDriveClusterSize(const QString& drive, const QString& fileSystemName, bool& isFatOrCdfs)

@@ -1,6 +1,8 @@
 #include "PatternMatching.h"
 
 #include "Exceptions.h"
+#include "FilterMask.h"
+#include "Path.h"
 #include "StringUtils.h"
 #include "SysErrors.h"
 #include "SystemUtils.h"
@@ -14,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <string>
 
 namespace {
 
@@ -22,93 +23,38 @@ const QChar ListSeparator(';');
 
 // ---- Wildcard matching ----------------------------------------------------
 
-bool IsDelimiter(char32_t c)
+// "\" and "/" both stand for a path delimiter, so stored Windows-style
+// patterns keep matching POSIX paths and the reverse.
+QString MatchForm(const QString& text)
 {
-    return c == U'/' || c == U'\\';
-}
-
-// Code points folded for comparison without regard to case. Working on code
-// points keeps "?" one character also outside the basic plane.
-std::u32string Folded(QStringView text)
-{
-    std::u32string out;
-    out.reserve(static_cast<size_t>(text.size()));
-    for (char32_t c : text.toUcs4())
-        out.push_back(QChar::toCaseFolded(c));
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return out;
 }
 
-// "*" and "?" over the whole text. Greedy with one backtracking point, so a
-// pattern with many stars costs at most text length times pattern length.
-bool WildMatch(const std::u32string& text, const std::u32string& pattern)
+// A pattern text that may hold several patterns separated by ";". "*."
+// accepts texts without a "." besides what the shell's match accepts.
+bool MatchSpec(const QString& text, const QString& spec)
 {
-    size_t t = 0, p = 0, star = std::u32string::npos, mark = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == U'*') {
-            star = p++;
-            mark = t;
-        } else if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == text[t] ||
-                                          (IsDelimiter(pattern[p]) && IsDelimiter(text[t])))) {
-            ++t;
-            ++p;
-        } else if (star != std::u32string::npos) {
-            p = star + 1;
-            t = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == U'*')
-        ++p;
-    return p == pattern.size();
-}
-
-// One pattern against a folded text. "*." accepts texts without a "."; a
-// trailing ".*" (also repeated, as the all-files mask extension makes it)
-// also accepts a text without extension, so "*.*" accepts every name.
-bool MatchOne(const std::u32string& text, QStringView pattern)
-{
-    if (pattern == u"*.")
-        return text.find(U'.') == std::u32string::npos;
-    const std::u32string folded = Folded(pattern);
-    if (WildMatch(text, folded))
-        return true;
-    std::u32string base = folded;
-    bool stripped = false;
-    while (base.size() >= 2 && base.compare(base.size() - 2, 2, U".*") == 0) {
-        base.resize(base.size() - 2);
-        stripped = true;
-    }
-    if (!stripped)
-        return false;
-    return WildMatch(text, base) || WildMatch(text, base + U".*");
-}
-
-// A pattern text that may hold several patterns separated by ";" (blanks in
-// front of each part are skipped, empty parts match nothing).
-bool MatchSpec(const std::u32string& text, QStringView spec)
-{
-    qsizetype start = 0;
-    while (start <= spec.size()) {
-        qsizetype end = spec.indexOf(ListSeparator, start);
-        if (end < 0)
-            end = spec.size();
-        qsizetype first = start;
-        while (first < end && spec[first] == QLatin1Char(' '))
-            ++first;
-        if (first < end && MatchOne(text, spec.mid(first, end - first)))
+    for (const QString& part : spec.split(ListSeparator)) {
+        const QString mask = part.trimmed();
+        if (mask.isEmpty())
+            continue;
+        if (mask == QLatin1String("*.") && !text.contains(QLatin1Char('.')))
             return true;
-        start = end + 1;
+        if (PathMatchSpec(text, mask))
+            return true;
     }
     return false;
 }
 
-// A mask ending in "*.*" gets ".*" appended.
-QString ExtendAllFilesMask(const QString& mask)
+bool MatchAny(const QString& text, const QStringList& specs)
 {
-    if (mask.endsWith(QLatin1String("*.*"), Qt::CaseInsensitive))
-        return mask + QLatin1String(".*");
-    return mask;
+    const QString form = MatchForm(text);
+    for (const QString& spec : specs)
+        if (MatchSpec(form, spec))
+            return true;
+    return false;
 }
 
 // ---- Path patterns --------------------------------------------------------
@@ -125,24 +71,12 @@ QChar DelimiterFor(const QString& pattern)
     return pattern.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
 }
 
-// An absolute POSIX path, a UNC path (two leading delimiters) or a drive root.
-bool IsRootedPattern(const QString& pattern)
-{
-    if (pattern.startsWith(QLatin1Char('/')))
-        return true;
-    if (pattern.size() >= 2 && IsDelimiter(pattern[0].unicode()) && IsDelimiter(pattern[1].unicode()))
-        return true;
-    if (pattern.size() >= 2 && pattern[1] == QLatin1Char(':') && pattern[0].unicode() < 128 &&
-        pattern[0].isLetter())
-        return pattern.size() == 2 || IsDelimiter(pattern[2].unicode());
-    return false;
-}
-
 QString PrefixPathPattern(const QString& pattern)
 {
-    if (pattern.size() >= 2 && pattern[0] == QLatin1Char('*') && IsDelimiter(pattern[1].unicode()))
+    if (pattern.size() >= 2 && pattern[0] == QLatin1Char('*') &&
+        (pattern[1] == QLatin1Char('\\') || pattern[1] == QLatin1Char('/')))
         return pattern;
-    if (IsRootedPattern(pattern))
+    if (TPath::IsRooted(pattern))
         return pattern;
     const QChar delimiter = DelimiterFor(pattern);
     if (pattern.startsWith(QLatin1Char('\\')))
@@ -634,11 +568,10 @@ void TPatterns::PrepareConvertedPatterns() const
         if (PatternIsUnchecked(pattern))
             continue;
         const QString converted = TSystem::ExpandEnvironmentStrings(ExtendAllFilesMask(pattern));
-        FConvertedPatterns.append(converted);
+        FConvertedPatterns.append(MatchForm(converted));
         if (FAutoWildcard && !HasWildcards(converted)) {
-            const QChar d = DelimiterFor(converted);
-            FConvertedPatterns.append(QLatin1Char('*') + d + converted + d + QLatin1Char('*'));
-            FConvertedPatterns.append(QLatin1Char('*') + d + converted);
+            FConvertedPatterns.append(QStringLiteral("*/") + MatchForm(converted) + QStringLiteral("/*"));
+            FConvertedPatterns.append(QStringLiteral("*/") + MatchForm(converted));
         }
     }
 }
@@ -656,11 +589,7 @@ bool TPatterns::Matches(const QString& pText) const
     if (MatchesNothing())
         return false;
     EnsureConverted();
-    const std::u32string text = Folded(pText);
-    for (const QString& pattern : FConvertedPatterns)
-        if (MatchSpec(text, pattern))
-            return true;
-    return false;
+    return MatchAny(pText, FConvertedPatterns);
 }
 
 // ===========================================================================
@@ -687,7 +616,7 @@ void TPathPatterns::PrepareConvertedPatterns() const
         bool fullPath = false;
         const QString converted =
             ExtendAllFilesMask(MakePatternUniversal(TSystem::ExpandEnvironmentStrings(pattern), fullPath));
-        (fullPath ? FConvertedPathPatterns : FConvertedNamePatterns).append(converted);
+        (fullPath ? FConvertedPathPatterns : FConvertedNamePatterns).append(MatchForm(converted));
     }
 }
 
@@ -715,26 +644,18 @@ bool TPathPatterns::Matches(const QString& pObjectName, const QString& pFullPath
 bool TPathPatterns::MatchesName(const QString& pName) const
 {
     EnsureConverted();
-    const std::u32string name = Folded(pName);
-    for (const QString& pattern : FConvertedNamePatterns)
-        if (MatchSpec(name, pattern))
-            return true;
-    return false;
+    return MatchAny(pName, FConvertedNamePatterns);
 }
 
 bool TPathPatterns::MatchesPath(const QString& pPath) const
 {
     EnsureConverted();
-    const std::u32string path = Folded(pPath);
-    for (const QString& pattern : FConvertedPathPatterns)
-        if (MatchSpec(path, pattern))
-            return true;
-    return false;
+    return MatchAny(pPath, FConvertedPathPatterns);
 }
 
 bool TPathPatterns::MatchesGivenPattern(const QString& pName, const QString& pPattern)
 {
-    return MatchSpec(Folded(pName), pPattern);
+    return MatchSpec(MatchForm(pName), MatchForm(pPattern));
 }
 
 QString TPathPatterns::MakePatternUniversal(const QString& pPattern, bool& pCompareFullPath)

@@ -139,7 +139,8 @@ public:
     using TCustomPatterns::Assign;
 
     bool Matches(const QString& pText) const;
-    // The converted patterns, in list order (built on demand).
+    // The converted patterns in list order, in the form they are matched in
+    // (delimiters written "/"); built on demand.
     QStringList ConvertedPatterns() const;
 
 protected:

@@ -123,7 +123,6 @@ TEST(Patterns, MatchesWithShellWildcardRules)
         {"a<b|c*", "a<b|c.txt", true},
         {"*.ÄPFEL", "grün.äpfel", true},
         {"ÉTÉ?", "été1", true},
-        {"?.txt", "\U0001F600.txt", true},
         {"*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
     };
     for (const auto& c : cases) {

@@ -234,7 +234,7 @@ TEST(Patterns, TextsCopiesAndEquality)
     EXPECT_FALSE(active.Equals(&patterns));
 
     TPatterns other(QStringLiteral("Other"), true);
-    other.AssignFromString(QStringLiteral("SAY\"HI\" <||X;MY FILE.TXT"));
+    other.AssignFromString(QStringLiteral("SAY\"HI\",<||X;MY FILE.TXT"));
     EXPECT_TRUE(other.Equals(&patterns));
     other.SetEmptyPatternsMatchAll(false);
     EXPECT_FALSE(other.Equals(&patterns));

@@ -2,10 +2,10 @@
 
 #include "Exceptions.h"
 #include "MainThread.h"
+#include "MessageManager.h"
 #include "WorkerThreadPool.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 
 #include <chrono>
 #include <thread>
@@ -178,5 +178,9 @@ QString ThreadExceptionText(const std::exception_ptr& error)
 
 void LogThreadError(const QString& text)
 {
-    qWarning().noquote() << text;
+    try {
+        TMessageManager::Write(text, mlError);
+    } catch (...) {
+        // A failing log handler must not take the thread down.
+    }
 }

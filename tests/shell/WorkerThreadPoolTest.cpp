@@ -1,5 +1,6 @@
 #include "WorkerThreadPool.h"
 #include "Exceptions.h"
+#include "MessageManager.h"
 #include "PoolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -269,10 +270,34 @@ private:
     TFailure fFailure;
 };
 
+// Keeps the error lines written through the message manager.
+class TErrorLines : public TAbstractMessageHandler {
+public:
+    TErrorLines() { SetMessageLevel(mlError); }
+    QStringList Lines()
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        return fLines;
+    }
+
+protected:
+    void WriteMessage(const QString& message, const QString&, TMessageLevel, const QString&) override
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        fLines << message;
+    }
+
+private:
+    std::mutex fLock;
+    QStringList fLines;
+};
+
 class PoolFailureTest : public WorkerThreadPoolTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PoolFailureTest, FailingItemIsRecordedAndTheWorkerGoesOn)
 {
+    auto log = std::make_shared<TErrorLines>();
+    TMessageManager::Enregister(log);
     MakeSerialPool();
     int threadsEnded = 0;
     pool->OnThreadTerminated = [&](TKovThread*) { ++threadsEnded; };
@@ -289,6 +314,9 @@ TEST_P(PoolFailureTest, FailingItemIsRecordedAndTheWorkerGoesOn)
     EXPECT_EQ(pool->Count(), 1);
     EXPECT_EQ(threadsEnded, 0);
     pool.reset(); // before the counter goes
+    TMessageManager::Deregister(log);
+    ASSERT_EQ(log->Lines().size(), 1);
+    EXPECT_TRUE(log->Lines()[0].contains(failing->ErrorMessage())) << log->Lines()[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Step, PoolFailureTest, ::testing::Bool());

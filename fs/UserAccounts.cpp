@@ -578,8 +578,12 @@ bool TUser::IsDomainAdmin(const QString& pUserName)
     if (!settings.IsConfigured())
         return false;
     QList<TDirectoryRow> rows;
-    const QString groupFilter = TDirectorySearch::BuildFilter(
-        QStringLiteral("(&(objectSID=%s)(objectclass=group))"), {GetAdministratorsSidString()});
+    // The identifier goes in its binary form, which every directory that
+    // stores identifiers as octet strings can match.
+    TSid administrators;
+    TSid::FromString(GetAdministratorsSidString(), administrators);
+    const QString groupFilter = QStringLiteral("(&(objectSID=%1)(objectclass=group))")
+                                    .arg(TDirectorySearch::EscapeFilterBytes(administrators.ToBinary()));
     if (!directorySearch(settings, settings.BaseDN, TDirectorySearch::dsSubtree, groupFilter,
                          {QStringLiteral("distinguishedName")}, rows) ||
         rows.isEmpty())
@@ -841,9 +845,14 @@ QString SidToUserName(const TSid& sid)
 
 bool GetSidForUserName(const QString& name, TSid& sid)
 {
-    sid = TSID2Username::GetSidForUserNameFromCache(name);
-    if (sid.IsValid())
+    // A cached group of that name answers only when no user has it: users and
+    // groups have names of their own here, and the user comes first.
+    const TSid cached = TSID2Username::GetSidForUserNameFromCache(name);
+    sid = cached;
+    if (cached.IsValid() && !cached.IsUnixGroup()) {
+        TSecurity::SetLastError(WinError::SUCCESS);
         return true;
+    }
     QString domain, account;
     splitAccount(name, domain, account);
     quint32 rc = WinError::NONE_MAPPED;
@@ -853,6 +862,8 @@ bool GetSidForUserName(const QString& name, TSid& sid)
         rc = userByName(account, entry);
         if (rc == WinError::SUCCESS)
             sid = TSid::ForUid(entry.Uid);
+        else if (rc == WinError::NONE_MAPPED && cached.IsValid())
+            rc = WinError::SUCCESS;
         else if (rc == WinError::NONE_MAPPED && (rc = groupByName(account, gid)) == WinError::SUCCESS)
             sid = TSid::ForGid(gid);
     }

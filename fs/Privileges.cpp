@@ -2,6 +2,7 @@
 
 #include "CommonMessageManager.h"
 #include "SysErrors.h"
+#include "SystemUtils.h"
 #include "UserAccounts.h"
 
 #include <QMutex>
@@ -29,7 +30,7 @@ TTickSource tickSource;
 quint64 tickCount()
 {
     QMutexLocker lock(&tickLock);
-    return tickSource ? tickSource() : MonotonicTickCount();
+    return tickSource ? tickSource() : TSystem::TickCount();
 }
 
 // The capabilities behind a privilege name (names compare without case, as

@@ -59,6 +59,6 @@ public:
     // for again (shared with the file helpers).
     static quint64 BackupPrivilegeStamp();
     static void SetBackupPrivilegeStamp(quint64 stamp);
-    // Where the rate limit reads the time (null: the monotonic tick count).
+    // Where the rate limit reads the time (null: TSystem::TickCount).
     static void SetTickSource(TTickSource source);
 };

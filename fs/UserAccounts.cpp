@@ -806,12 +806,10 @@ QString TSID2Username::GetUserNameFromCache(const TSid& aSID, const QString& Fil
         TSecurity::SetLastError(WinError::SUCCESS);
         return name;
     }
-    // The server of a network path is where its accounts live.
-    QString system;
-    const QString path = QString(FilePath).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (path.startsWith(QLatin1String("//")))
-        system = path.mid(2).section(QLatin1Char('/'), 0, 0);
-    name = GetUserNameFromSystem(aSID, system);
+    // Accounts of network paths are looked up like local ones: in this
+    // machine's databases and the directory, so the path chooses nothing.
+    Q_UNUSED(FilePath);
+    name = GetUserNameFromSystem(aSID);
     const quint32 rc = TSecurity::GetLastError();
     if (rc != WinError::INVALID_PARAMETER)
         cache.AddToCache(aSID, name);

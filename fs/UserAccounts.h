@@ -165,7 +165,8 @@ public:
     // name is accepted for callers that know where a file lives; accounts are
     // looked up in this machine's databases and the directory either way.
     static QString GetUserNameFromSystem(const TSid& aSID, const QString& SystemName = QString());
-    // Cached translation; the path names the file whose owner is asked for.
+    // Cached translation; the path names the file whose owner is asked for
+    // (accounts of network paths are looked up like local ones).
     static QString GetUserNameFromCache(const TSid& aSID, const QString& FilePath = QString());
     // The cached identifier of the name, or an invalid identifier.
     static TSid GetSidForUserNameFromCache(const QString& pUserName);

@@ -38,11 +38,11 @@ QString MySqlQualifier(const QString& databaseName)
     if (databaseName.isEmpty())
         return QString();
     QString q = databaseName;
+    if (q.endsWith('.'))
+        q.chop(1);
     if (!IsEnclosed(q, '`', '`'))
         q = '`' + QString(q).replace('`', QStringLiteral("``")) + '`';
-    if (!q.endsWith('.'))
-        q += '.';
-    return q;
+    return q + '.';
 }
 
 QString FillMySqlPattern(const QString& text, const QString& qualifier)

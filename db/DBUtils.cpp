@@ -170,16 +170,23 @@ QString TDbUtils::SqlTextLiteral(const QString& text, TDBType dialect, int maxLe
 
 QString TDbUtils::DateTimeToSqlText(TDateTime time)
 {
-    QDateTime dt;
+    QDate d;
+    QTime t;
     if (time == 0) {
-        dt = QDateTime::currentDateTime();
+        const QDateTime now = QDateTime::currentDateTime();
+        d = now.date();
+        t = now.time();
     } else {
-        const double days = std::floor(time);
-        const qint64 msecs = std::llround((time - days) * 86400000.0);
-        dt = QDateTime(QDate(1899, 12, 30).addDays(static_cast<qint64>(days)), QTime(0, 0)).addMSecs(msecs);
+        // Calendar arithmetic only: no time zone may move the wall-clock time.
+        qint64 days = static_cast<qint64>(std::floor(time));
+        qint64 msecs = std::llround((time - static_cast<double>(days)) * 86400000.0);
+        if (msecs >= 86400000) {
+            ++days;
+            msecs -= 86400000;
+        }
+        d = QDate(1899, 12, 30).addDays(days);
+        t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs));
     }
-    const QDate d = dt.date();
-    const QTime t = dt.time();
     return QuoteSqlText(QStringLiteral("%1-%2-%3 %4:%5:%6")
                             .arg(d.year())
                             .arg(d.month())

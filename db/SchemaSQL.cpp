@@ -86,7 +86,7 @@ QString ViewTypeToColumnName(TViewType viewType, bool current)
 QString QualifiedColumnName(TViewType viewType, bool current, bool withAlias)
 {
     const QString column = ViewTypeToColumnName(viewType, current);
-    if (!withAlias)
+    if (!withAlias || column.isEmpty())
         return column;
     if (viewType == vt_Files)
         return QStringLiteral("fo.") + column;

@@ -8,7 +8,10 @@
 
 namespace AppPaths {
 
-static QString env(const char* name) { return qEnvironmentVariable(name); }
+static QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
 
 static QString homeSub(const char* xdgVar, const char* fallback)
 {
@@ -44,7 +47,10 @@ QString SysConfDir()
     return v.isEmpty() ? QStringLiteral("/etc/harrowmere") : v;
 }
 
-QString UserConfigDir() { return homeSub("XDG_CONFIG_HOME", ".config") + "/Kov Software"; }
+QString UserConfigDir()
+{
+    return homeSub("XDG_CONFIG_HOME", ".config") + "/Kov Software";
+}
 
 QString Ensure(const QString& dir)
 {

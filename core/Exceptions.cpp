@@ -54,7 +54,10 @@ thread_local QString tLastInternetErrorText;
 
 } // namespace
 
-Exception::Exception(const QString& message) { SetMessage(message); }
+Exception::Exception(const QString& message)
+{
+    SetMessage(message);
+}
 
 Exception::~Exception() = default;
 
@@ -64,11 +67,20 @@ void Exception::SetMessage(const QString& message)
     FWhat = message.toUtf8();
 }
 
-void Exception::RecordInnerException() { FInnerException = std::current_exception(); }
+void Exception::RecordInnerException()
+{
+    FInnerException = std::current_exception();
+}
 
-QString Exception::ClassName() const { return demangle(typeid(*this).name()); }
+QString Exception::ClassName() const
+{
+    return demangle(typeid(*this).name());
+}
 
-EKovException::EKovException(const QString& message) : Exception(message) { RecordInnerException(); }
+EKovException::EKovException(const QString& message) : Exception(message)
+{
+    RecordInnerException();
+}
 
 EInvalidArgumentValue::EInvalidArgumentValue(const QString& message) : EKovException(message) {}
 
@@ -148,9 +160,15 @@ EOSError EOSError::CreateWithPath(quint32 errorCode, const QString& path)
     return EOSError(text, errorCode);
 }
 
-EOSError EOSError::CreateForCode(quint32 errorCode) { return CreateWithPath(errorCode, QString()); }
+EOSError EOSError::CreateForCode(quint32 errorCode)
+{
+    return CreateWithPath(errorCode, QString());
+}
 
-QString EOSError::GetErrorText() const { return SysErrorMessage(FErrorCode); }
+QString EOSError::GetErrorText() const
+{
+    return SysErrorMessage(FErrorCode);
+}
 
 QString SelectTextLines(const QString& text, int first, int count)
 {
@@ -186,4 +204,7 @@ QString ExceptionMessage(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-QString ExceptionClassName(const std::exception& e) { return demangle(typeid(e).name()); }
+QString ExceptionClassName(const std::exception& e)
+{
+    return demangle(typeid(e).name());
+}

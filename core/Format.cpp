@@ -32,8 +32,10 @@ bool isIntegral(const QVariant& v)
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
-    case QMetaType::Bool: return true;
-    default: return false;
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -165,7 +167,10 @@ QString FormatFixed(double value, int decimals, const TFormatSettings& settings,
     return r;
 }
 
-QString Format(const QString& format, const QVariantList& args) { return Format(format, args, FormatSettings()); }
+QString Format(const QString& format, const QVariantList& args)
+{
+    return Format(format, args, FormatSettings());
+}
 
 QString Format(const QString& format, const QVariantList& args, const TFormatSettings& fs)
 {
@@ -279,7 +284,8 @@ QString Format(const QString& format, const QVariantList& args, const TFormatSet
                 invalidFormat(format);
             quint64 v = isUnsigned(arg) ? arg.toULongLong() : static_cast<quint64>(arg.toLongLong());
             const int t = arg.typeId();
-            if (arg.toLongLong() < 0 && (t == QMetaType::Int || t == QMetaType::Short || t == QMetaType::Char))
+            if (arg.toLongLong() < 0 &&
+                (t == QMetaType::Int || t == QMetaType::Short || t == QMetaType::Char))
                 v &= 0xFFFFFFFFull;
             text = QString::number(v, 16).toUpper();
             while (precision > 0 && text.size() < precision)
@@ -310,7 +316,8 @@ QString Format(const QString& format, const QVariantList& args, const TFormatSet
             if (!isFloat(arg))
                 invalidFormat(format);
             const double v = arg.toDouble();
-            const QString body = FormatFixed(std::fabs(v), precision < 0 ? fs.CurrencyDecimals : precision, fs, true);
+            const QString body =
+                FormatFixed(std::fabs(v), precision < 0 ? fs.CurrencyDecimals : precision, fs, true);
             text = (v < 0 ? "-" : "") + fs.CurrencyString + body;
             break;
         }
@@ -318,8 +325,8 @@ QString Format(const QString& format, const QVariantList& args, const TFormatSet
             const int t = arg.typeId();
             if (t != QMetaType::VoidStar && !isIntegral(arg))
                 invalidFormat(format);
-            const quint64 v = t == QMetaType::VoidStar ? reinterpret_cast<quintptr>(arg.value<void*>())
-                                                       : arg.toULongLong();
+            const quint64 v =
+                t == QMetaType::VoidStar ? reinterpret_cast<quintptr>(arg.value<void*>()) : arg.toULongLong();
             text = QString::number(v, 16).toUpper().rightJustified(16, '0');
             break;
         }
@@ -331,7 +338,8 @@ QString Format(const QString& format, const QVariantList& args, const TFormatSet
                 text.truncate(precision);
             break;
         }
-        default: invalidFormat(format);
+        default:
+            invalidFormat(format);
         }
         if (width > text.size())
             text = leftAlign ? text.leftJustified(width, ' ') : text.rightJustified(width, ' ');

@@ -50,7 +50,8 @@ const std::unordered_map<quint32, const char*>& messages()
         {WinError::NO_MORE_ITEMS, "No more data is available."},
         {WinError::DIRECTORY, "The directory name is invalid."},
         {WinError::NOT_OWNER, "Attempt to release mutex not owned by caller."},
-        {WinError::PARTIAL_COPY, "Only part of a ReadProcessMemory or WriteProcessMemory request was completed."},
+        {WinError::PARTIAL_COPY,
+         "Only part of a ReadProcessMemory or WriteProcessMemory request was completed."},
         {WinError::OPERATION_ABORTED,
          "The I/O operation has been aborted because of either a thread exit or an application request."},
         {WinError::IO_PENDING, "Overlapped I/O operation is in progress."},
@@ -100,44 +101,79 @@ QString SysErrorMessage(quint32 code)
 quint32 WinErrorFromErrno(int err)
 {
     switch (err) {
-    case 0: return WinError::SUCCESS;
-    case ENOENT: return WinError::FILE_NOT_FOUND;
-    case ENOTDIR: return WinError::PATH_NOT_FOUND;
+    case 0:
+        return WinError::SUCCESS;
+    case ENOENT:
+        return WinError::FILE_NOT_FOUND;
+    case ENOTDIR:
+        return WinError::PATH_NOT_FOUND;
     case EACCES:
-    case EPERM: return WinError::ACCESS_DENIED;
-    case EBADF: return WinError::INVALID_HANDLE;
-    case ENOMEM: return WinError::NOT_ENOUGH_MEMORY;
+    case EPERM:
+        return WinError::ACCESS_DENIED;
+    case EBADF:
+        return WinError::INVALID_HANDLE;
+    case ENOMEM:
+        return WinError::NOT_ENOUGH_MEMORY;
     case EMFILE:
-    case ENFILE: return WinError::TOO_MANY_OPEN_FILES;
-    case EXDEV: return WinError::NOT_SAME_DEVICE;
-    case EROFS: return WinError::WRITE_PROTECT;
+    case ENFILE:
+        return WinError::TOO_MANY_OPEN_FILES;
+    case EXDEV:
+        return WinError::NOT_SAME_DEVICE;
+    case EROFS:
+        return WinError::WRITE_PROTECT;
     case ETXTBSY:
-    case EBUSY: return WinError::SHARING_VIOLATION;
-    case EEXIST: return WinError::ALREADY_EXISTS;
-    case EINVAL: return WinError::INVALID_PARAMETER;
-    case EPIPE: return WinError::BROKEN_PIPE;
+    case EBUSY:
+        return WinError::SHARING_VIOLATION;
+    case EEXIST:
+        return WinError::ALREADY_EXISTS;
+    case EINVAL:
+        return WinError::INVALID_PARAMETER;
+    case EPIPE:
+        return WinError::BROKEN_PIPE;
     case ENOSPC:
-    case EDQUOT: return WinError::DISK_FULL;
-    case ENOTEMPTY: return WinError::DIR_NOT_EMPTY;
-    case ENAMETOOLONG: return WinError::FILENAME_EXCED_RANGE;
-    case EISDIR: return WinError::DIRECTORY;
-    case ENOTSUP: return WinError::NOT_SUPPORTED;
-    case EIO: return WinError::IO_DEVICE;
-    case ECANCELED: return WinError::CANCELLED;
-    case ETIMEDOUT: return WinError::TIMEOUT;
-    case ECONNREFUSED: return WinError::CONNECTION_REFUSED;
+    case EDQUOT:
+        return WinError::DISK_FULL;
+    case ENOTEMPTY:
+        return WinError::DIR_NOT_EMPTY;
+    case ENAMETOOLONG:
+        return WinError::FILENAME_EXCED_RANGE;
+    case EISDIR:
+        return WinError::DIRECTORY;
+    case ENOTSUP:
+        return WinError::NOT_SUPPORTED;
+    case EIO:
+        return WinError::IO_DEVICE;
+    case ECANCELED:
+        return WinError::CANCELLED;
+    case ETIMEDOUT:
+        return WinError::TIMEOUT;
+    case ECONNREFUSED:
+        return WinError::CONNECTION_REFUSED;
     case EHOSTUNREACH:
-    case ENETUNREACH: return WinError::BAD_NETPATH;
-    case ELOOP: return WinError::CANT_RESOLVE_FILENAME;
-    case EILSEQ: return WinError::NO_UNICODE_TRANSLATION;
-    case ENODATA: return WinError::NOT_A_REPARSE_POINT;
-    case EAGAIN: return WinError::BUSY;
+    case ENETUNREACH:
+        return WinError::BAD_NETPATH;
+    case ELOOP:
+        return WinError::CANT_RESOLVE_FILENAME;
+    case EILSEQ:
+        return WinError::NO_UNICODE_TRANSLATION;
+    case ENODATA:
+        return WinError::NOT_A_REPARSE_POINT;
+    case EAGAIN:
+        return WinError::BUSY;
     case ENODEV:
-    case ENXIO: return WinError::NOT_READY;
-    default: return WinError::INVALID_FUNCTION;
+    case ENXIO:
+        return WinError::NOT_READY;
+    default:
+        return WinError::INVALID_FUNCTION;
     }
 }
 
-quint32 GetLastOSError() { return WinErrorFromErrno(errno); }
+quint32 GetLastOSError()
+{
+    return WinErrorFromErrno(errno);
+}
 
-void RaiseLastOSError(const QString& path) { throw EOSError::CreateWithPath(GetLastOSError(), path); }
+void RaiseLastOSError(const QString& path)
+{
+    throw EOSError::CreateWithPath(GetLastOSError(), path);
+}

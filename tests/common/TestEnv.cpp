@@ -15,7 +15,10 @@ namespace {
 QString gRoot;
 }
 
-QString root() { return gRoot; }
+QString root()
+{
+    return gRoot;
+}
 
 QString makeTempDir(const QString& name)
 {
@@ -45,9 +48,8 @@ void setup()
         const char* var;
         const char* sub;
     } dirs[] = {
-        {"HARROWMERE_DATADIR", "data"},      {"HARROWMERE_SYSCONFDIR", "etc"},
-        {"XDG_RUNTIME_DIR", "run"},          {"XDG_CONFIG_HOME", "config"},
-        {"XDG_DATA_HOME", "share"},          {"XDG_CACHE_HOME", "cache"},
+        {"HARROWMERE_DATADIR", "data"}, {"HARROWMERE_SYSCONFDIR", "etc"}, {"XDG_RUNTIME_DIR", "run"},
+        {"XDG_CONFIG_HOME", "config"},  {"XDG_DATA_HOME", "share"},       {"XDG_CACHE_HOME", "cache"},
     };
     for (const auto& d : dirs) {
         const QString p = gRoot + "/" + d.sub;

@@ -9,7 +9,8 @@ namespace {
 
 TEST(Exceptions, InvalidArgumentTexts)
 {
-    EXPECT_EQ(EInvalidArgumentValue("pCount", "", "").Message(), QString("The parameter pCount must not be empty."));
+    EXPECT_EQ(EInvalidArgumentValue("pCount", "", "").Message(),
+              QString("The parameter pCount must not be empty."));
     EXPECT_EQ(EInvalidArgumentValue("pCount", "7", "").Message(),
               QString("The parameter pCount was invalid: \"7\""));
     EXPECT_EQ(EInvalidArgumentValue("pCount", "", "Count cannot be less than 1").Message(),

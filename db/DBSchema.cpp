@@ -480,7 +480,10 @@ QString ColumnTypeDDL(TDBColumnType columnType, int length, TDBType dialect, con
         break;
     }
     case ct_Boolean:
+        // MySQL's BIT reaches the program as a byte string, not a number:
+        // its one-byte integer keeps 0 and 1 readable as numbers.
         type = d == IBM_DB2    ? QStringLiteral("Smallint")
+               : d == MY_SQL   ? QStringLiteral("TinyInt(1)")
                : d == ORACLE   ? QStringLiteral("NUMBER(1)")
                : d == FIREBIRD ? QStringLiteral("NUMERIC(1,0)")
                                : QStringLiteral("Bit");
@@ -739,9 +742,9 @@ QString CreateForeignKeyQueryForTable(TDBTableType tableType, const QString& qua
         return QString();
     }
     const QString table = PrefixedTableName(tableType, dataPrefix);
-    return TDbUtils::GetCreateForeignKeyQuery(ForeignKeyName(table, dialect), qualifier + table, dialect,
-                                              cascade, cascade,
-                                              qualifier + PrefixedTableName(referenced, dataPrefix), column);
+    return TDbUtils::GetCreateForeignKeyQuery(
+        ForeignKeyName(table, dialect), qualifier + table, dialect, cascade, cascade,
+        qualifier + PrefixedTableName(referenced, dataPrefix), column, PrimaryKeyColumn(referenced));
 }
 
 // --- catalogue queries ---------------------------------------------------------------

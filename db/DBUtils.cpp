@@ -245,10 +245,13 @@ QString TDbUtils::GetRebuildIndexQuery(const QString& index, const QString& tabl
 
 QString TDbUtils::GetCreateForeignKeyQuery(const QString& key, const QString& table, TDBType dialect,
                                            bool deleteCascade, bool updateCascade,
-                                           const QString& referencedTable, const QString& column)
+                                           const QString& referencedTable, const QString& column,
+                                           const QString& referencedColumn)
 {
     QString sql = QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 FOREIGN KEY (%3) REFERENCES %4")
                       .arg(table, key, column, referencedTable);
+    if (!referencedColumn.isEmpty())
+        sql += QStringLiteral(" (%1)").arg(referencedColumn);
     if (updateCascade && dialect != IBM_DB2 && dialect != ORACLE)
         sql += QStringLiteral(" ON UPDATE CASCADE");
     if (deleteCascade && dialect != IBM_DB2)

@@ -42,9 +42,11 @@ public:
 
     static QString GetDropIndexQuery(const QString& index, const QString& table, TDBType dialect);
     static QString GetRebuildIndexQuery(const QString& index, const QString& table, TDBType dialect);
+    // With a referenced column the REFERENCES clause names it; MySQL needs it.
     static QString GetCreateForeignKeyQuery(const QString& key, const QString& table, TDBType dialect,
                                             bool deleteCascade, bool updateCascade,
-                                            const QString& referencedTable, const QString& column);
+                                            const QString& referencedTable, const QString& column,
+                                            const QString& referencedColumn = QString());
     static QString GetDropForeignKeyQuery(const QString& key, const QString& table, TDBType dialect);
     static QString GetEnableForeignKeyQuery(bool enable, const QString& key, TDBType dialect,
                                             const QString& table);

@@ -169,9 +169,11 @@ bool DBFieldToBoolean(const QVariant& value, TDBType dialect)
         const double n = value.toDouble(&ok);
         return ok && static_cast<qint64>(n) != 0;
     }
+    // Integers of every width give their decimal text (a one-byte integer is
+    // not a character here).
     const QString text = value.metaType().id() == QMetaType::Bool
                              ? (value.toBool() ? QStringLiteral("True") : QStringLiteral("False"))
-                             : value.toString();
+                             : QString::number(value.toLongLong());
     if (text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
         return true;
     return dialect == MY_SQL && text == QLatin1String("1");

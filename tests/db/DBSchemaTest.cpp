@@ -100,7 +100,7 @@ TEST(DBSchema, ColumnTypeDDLPerDialect)
     } cases[] = {
         {ct_UnicodeString, "nvarchar(255)", "VARCHAR(255)", "varchar(255)", "varchar2(255)", "varchar(255)",
          "varchar(255)"},
-        {ct_Boolean, "Bit", "Bit", "Smallint", "NUMBER(1)", "Bit", "NUMERIC(1,0)"},
+        {ct_Boolean, "Bit", "Bit", "Smallint", "NUMBER(1)", "TinyInt(1)", "NUMERIC(1,0)"},
         {ct_SmallInt, "Smallint", "Integer", "Smallint", "NUMBER(5)", "Smallint", "Smallint"},
         // DB2 has no one-byte integer.
         {ct_TinyInt, "TinyInt", "Byte", "Smallint", "NUMBER(3)", "TinyInt", "SMALLINT"},
@@ -311,14 +311,14 @@ TEST(DBSchema, ForeignKeysOfTheDataTables)
     EXPECT_EQ(
         CreateForeignKeyQueryForTable(tt_folders, QString(), "T_3_", FIREBIRD),
         QString("ALTER TABLE T_3_FOLDERS ADD CONSTRAINT FK_T_3_FOLDERS FOREIGN KEY (PARENT_ID) REFERENCES "
-                "T_3_FOLDERS"));
+                "T_3_FOLDERS (FO_ID)"));
     EXPECT_EQ(
         CreateForeignKeyQueryForTable(tt_fileversion, "`scan`.", "T_3_", MY_SQL),
         QString("ALTER TABLE `scan`.T_3_FileVersion ADD CONSTRAINT FK_T_3_FileVersion FOREIGN KEY (FI_ID) "
-                "REFERENCES `scan`.T_3_FILES ON UPDATE CASCADE ON DELETE CASCADE"));
+                "REFERENCES `scan`.T_3_FILES (FI_ID) ON UPDATE CASCADE ON DELETE CASCADE"));
     EXPECT_EQ(CreateForeignKeyQueryForTable(tt_folderversion, QString(), "T_3_", ORACLE),
               QString("ALTER TABLE T_3_FolderVersion ADD CONSTRAINT FK_T_3_FolderVersion FOREIGN KEY (FO_ID) "
-                      "REFERENCES T_3_FOLDERS ON DELETE CASCADE"));
+                      "REFERENCES T_3_FOLDERS (FO_ID) ON DELETE CASCADE"));
     EXPECT_EQ(CreateForeignKeyQueryForTable(tt_roots, QString(), QString(), ORACLE), QString());
 }
 

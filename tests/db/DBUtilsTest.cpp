@@ -131,6 +131,8 @@ TEST(DbUtils, ForeignKeyDDLPerDialect)
               base + " ON DELETE CASCADE");
     EXPECT_EQ(TDbUtils::GetCreateForeignKeyQuery("K", "T", IBM_DB2, true, true, "R", "C"), base);
     EXPECT_EQ(TDbUtils::GetCreateForeignKeyQuery("K", "T", FIREBIRD, false, false, "R", "C"), base);
+    EXPECT_EQ(TDbUtils::GetCreateForeignKeyQuery("K", "T", MY_SQL, true, false, "R", "C", "ID"),
+              base + " (ID) ON DELETE CASCADE");
 
     EXPECT_EQ(TDbUtils::GetDropForeignKeyQuery("K", "T", MY_SQL),
               QString("ALTER TABLE T DROP FOREIGN KEY K"));

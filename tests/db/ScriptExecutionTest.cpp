@@ -1,183 +1,30 @@
-// The creation scripts and the SQL builders run on real engines: an embedded
-// Firebird file and a private MariaDB server. Every table, key, index,
-// sequence, trigger and insert procedure of two roots is created, used and
-// dropped again.
+// The creation scripts and the SQL builders run on real engines through the
+// access layer: an embedded Firebird file and the private MariaDB server.
+// Every table, key, index, sequence, trigger and insert procedure of two roots
+// is created, used and dropped again.
+#include "ConnectionString.h"
+#include "DBConnection.h"
 #include "DBSchema.h"
 #include "DBUtils.h"
+#include "Exceptions.h"
+#include "FirebirdEmbedded.h"
 #include "SchemaSQL.h"
 #include "TestEnv.h"
+#include "TestMariaDB.h"
 
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QThread>
-
-#include <dlfcn.h>
-#include <ibase.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 const QString Scripts = QStringLiteral(HM_SOURCE_DIR) + "/db/scripts";
 const TDBTableType DataTables[] = {tt_folders, tt_files, tt_folderversion, tt_fileversion};
 
-// --- engines --------------------------------------------------------------------
-
-// Embedded Firebird shared by processes: a private root folder with
-// ServerMode = SuperClassic, set before the client library is first used.
-bool PrepareEmbeddedFirebird(QString& error)
-{
-    if (qEnvironmentVariableIsSet("FIREBIRD"))
-        return true;
-    const QString lib = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
-    if (!QFileInfo::exists(lib)) {
-        error = "no Firebird engine in " + lib;
-        return false;
-    }
-    const QString root = TestEnv::makeTempDir("firebird-root");
-    const QString lock = TestEnv::makeTempDir("firebird-lock");
-    for (const QFileInfo& e : QDir(lib).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (e.fileName() != "firebird.conf")
-            QFile::link(e.absoluteFilePath(), root + '/' + e.fileName());
-    }
-    QFile conf(root + "/firebird.conf");
-    if (!conf.open(QIODevice::WriteOnly)) {
-        error = "cannot write " + conf.fileName();
-        return false;
-    }
-    QFile system("/etc/firebird/3.0/firebird.conf");
-    if (system.open(QIODevice::ReadOnly))
-        conf.write(system.readAll());
-    conf.write("\nServerMode = SuperClassic\n");
-    conf.close();
-    qputenv("FIREBIRD", root.toUtf8());
-    qputenv("FIREBIRD_LOCK", lock.toUtf8());
-    return true;
-}
-
-bool CreateFirebirdFile(const QString& path, QString& error)
-{
-    void* lib = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_GLOBAL);
-    if (!lib) {
-        error = "libfbclient.so.2 not loadable";
-        return false;
-    }
-    auto execute =
-        reinterpret_cast<decltype(&isc_dsql_execute_immediate)>(dlsym(lib, "isc_dsql_execute_immediate"));
-    auto detach = reinterpret_cast<decltype(&isc_detach_database)>(dlsym(lib, "isc_detach_database"));
-    auto interpret = reinterpret_cast<decltype(&fb_interpret)>(dlsym(lib, "fb_interpret"));
-    if (!execute || !detach || !interpret) {
-        error = "client library without the creation functions";
-        return false;
-    }
-    const QByteArray sql =
-        "CREATE DATABASE '" + path.toUtf8() + "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8";
-    ISC_STATUS status[20] = {};
-    isc_db_handle db = 0;
-    isc_tr_handle tr = 0;
-    execute(status, &db, &tr, static_cast<unsigned short>(sql.size()), sql.constData(), 3, nullptr);
-    if (status[0] == 1 && status[1] != 0) {
-        char text[512];
-        const ISC_STATUS* p = status;
-        interpret(text, sizeof text, &p);
-        error = QString::fromLocal8Bit(text);
-        return false;
-    }
-    detach(status, &db);
-    return true;
-}
-
-int FreePort()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(s);
-    return port;
-}
-
-// A MariaDB server of the test's own in a temporary data folder on a free
-// loopback port; stopped when the object ends.
-class PrivateMariaDB {
-public:
-    ~PrivateMariaDB()
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            if (!server.waitForFinished(20000))
-                server.kill();
-        }
-    }
-
-    bool Start(QString& error)
-    {
-        const QString dir = TestEnv::makeTempDir("mariadb");
-        QProcess install;
-        install.start("mariadb-install-db", {"--no-defaults", "--datadir=" + dir + "/data", "--user=root",
-                                             "--auth-root-authentication-method=normal", "--skip-test-db"});
-        if (!install.waitForFinished(120000) || install.exitCode() != 0) {
-            error = "mariadb-install-db failed: " + QString::fromLocal8Bit(install.readAllStandardError());
-            return false;
-        }
-        port = FreePort();
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start("/usr/sbin/mariadbd",
-                     {"--no-defaults", "--datadir=" + dir + "/data", "--socket=" + dir + "/sock",
-                      "--port=" + QString::number(port), "--bind-address=127.0.0.1", "--user=root",
-                      "--skip-grant-tables", "--pid-file=" + dir + "/pid", "--innodb-buffer-pool-size=16M"});
-        if (!server.waitForStarted(10000)) {
-            error = "mariadbd does not start";
-            return false;
-        }
-        for (int i = 0; i < 300; ++i) {
-            {
-                QSqlDatabase probe = QSqlDatabase::addDatabase("QMYSQL", "probe");
-                probe.setHostName("127.0.0.1");
-                probe.setPort(port);
-                probe.setUserName("root");
-                const bool ok = probe.open();
-                probe.close();
-                if (ok)
-                    break;
-            }
-            QSqlDatabase::removeDatabase("probe");
-            if (server.state() == QProcess::NotRunning) {
-                error = "mariadbd ended: " + QString::fromLocal8Bit(server.readAll());
-                return false;
-            }
-            QThread::msleep(100);
-        }
-        QSqlDatabase::removeDatabase("probe");
-        return true;
-    }
-
-    int port = 0;
-
-private:
-    QProcess server;
-};
-
 // --- one engine under test ---------------------------------------------------------
 
 class Engine {
 public:
-    Engine(TDBType dialect, QSqlDatabase database, QString databaseName)
-        : d(dialect), db(std::move(database)), dbName(std::move(databaseName))
+    Engine(TDBType dialect, TDBConnectionPtr connection, QString databaseName)
+        : d(dialect), db(std::move(connection)), dbName(std::move(databaseName))
     {
         if (d == MY_SQL)
             qualifier = '`' + dbName + "`.";
@@ -185,25 +32,25 @@ public:
 
     void Exec(const QString& sql)
     {
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << "\n" << q.lastError().text().toStdString();
+        try {
+            db->Execute(sql);
+        } catch (const Exception& e) {
+            FAIL() << e.Message().toStdString();
+        }
     }
 
     QList<QVariantList> Rows(const QString& sql, const QVariantList& values = {})
     {
-        QSqlQuery q(db);
         QList<QVariantList> rows;
-        q.setForwardOnly(true);
-        bool ok = q.prepare(sql);
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        ok = ok && q.exec();
-        EXPECT_TRUE(ok) << sql.toStdString() << "\n" << q.lastError().text().toStdString();
-        while (ok && q.next()) {
-            QVariantList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row << q.value(i);
-            rows << row;
+        try {
+            for (auto rs = db->Query(sql, values); !rs->Eof(); rs->MoveNext()) {
+                QVariantList row;
+                for (int i = 0; i < rs->FieldCount(); ++i)
+                    row << rs->Field(i);
+                rows << row;
+            }
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
         }
         return rows;
     }
@@ -211,14 +58,26 @@ public:
     // The first field of the first row (an executed procedure answers one row).
     QVariant Value(const QString& sql, const QVariantList& values = {})
     {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        bool ok = q.prepare(sql);
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        ok = ok && q.exec();
-        EXPECT_TRUE(ok) << sql.toStdString() << "\n" << q.lastError().text().toStdString();
-        return ok && q.next() ? q.value(0) : QVariant();
+        try {
+            auto rs = db->Query(sql, values);
+            return rs->Eof() ? QVariant() : rs->Field(0);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+        return QVariant();
+    }
+
+    QStringList FieldNames(const QString& table)
+    {
+        QStringList names;
+        try {
+            auto rs = db->Query("SELECT * FROM " + qualifier + table + " WHERE 1=0");
+            for (int i = 0; i < rs->FieldCount(); ++i)
+                names << rs->FieldName(i);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+        return names;
     }
 
     QString Script(TDBScriptType kind, TDBTableType table, const QString& prefix)
@@ -295,15 +154,11 @@ public:
                              ? TDbUtils::SqlTextLiteral(v.toString(), d, 255)
                          : v.metaType().id() == QMetaType::Double ? TimeToSQLText(v.toDouble())
                                                                   : v.toString());
-        QSqlQuery q(db);
-        const QString call = "CALL " + proc + '(' + literals.join(',') + ')';
-        EXPECT_TRUE(q.exec(call) && q.next()) << call.toStdString() << "\n"
-                                              << q.lastError().text().toStdString();
-        return q.value(0).toInt();
+        return Value("CALL " + proc + '(' + literals.join(',') + ')').toInt();
     }
 
     TDBType d;
-    QSqlDatabase db;
+    TDBConnectionPtr db;
     QString dbName;
     QString qualifier;
 };
@@ -331,21 +186,15 @@ void CreateUseAndDrop(Engine& e)
             const QString table = PrefixedTableName(t, p);
             EXPECT_FALSE(e.Rows(TableExistsQuery(e.d, table, schema)).isEmpty()) << table.toStdString();
             // The columns in their stored order.
-            QSqlQuery q(e.db);
-            ASSERT_TRUE(q.exec("SELECT * FROM " + e.qualifier + table + " WHERE 1=0"));
-            QStringList names;
-            for (int i = 0; i < q.record().count(); ++i)
-                names << q.record().fieldName(i);
-            EXPECT_EQ(names.join(','), TableColumnList(t)) << table.toStdString();
+            EXPECT_EQ(e.FieldNames(table).join(','), TableColumnList(t)) << table.toStdString();
         }
         const QString files = e.qualifier + FilesTableName(p);
         if (e.d == MY_SQL) {
             EXPECT_EQ(e.Rows(ColumnExistsQuery(files, "C_HARDLINKS", e.d)).size(), 1);
             EXPECT_EQ(e.Rows(ColumnExistsQuery(files, "MD5_CHECKSUM_LOW", e.d)).size(), 0);
         } else {
-            QSqlQuery q(e.db);
-            ASSERT_TRUE(q.exec(ColumnExistsQuery(files, "C_HARDLINKS", e.d)));
-            EXPECT_TRUE(q.record().contains("C_HARDLINKS"));
+            EXPECT_TRUE(e.Rows(ColumnExistsQuery(files, "C_HARDLINKS", e.d)).isEmpty());
+            EXPECT_TRUE(e.FieldNames(FilesTableName(p)).contains("C_HARDLINKS"));
         }
         EXPECT_EQ(
             e.Rows(ProcedureExistsQuery(InsertProcedureName(FoldersTableName(p), e.d), e.d, schema)).size(),
@@ -544,85 +393,73 @@ void BuildersOnTheEngine(Engine& e)
 
 // --- the engines ---------------------------------------------------------------------------
 
-class FirebirdScripts : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        QString error;
-        if (!QSqlDatabase::isDriverAvailable("QIBASE"))
-            GTEST_SKIP() << "no QIBASE driver";
-        if (!PrepareEmbeddedFirebird(error))
-            GTEST_SKIP() << error.toStdString();
-        file = TestEnv::makeTempDir("fbfile") + "/scan.fdb";
-        ASSERT_TRUE(CreateFirebirdFile(file, error)) << error.toStdString();
-        QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "fb");
-        db.setDatabaseName(file);
-        db.setUserName("SYSDBA");
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-    }
-    void TearDown() override
-    {
-        if (QSqlDatabase::contains("fb")) {
-            QSqlDatabase::database("fb").close();
-            QSqlDatabase::removeDatabase("fb");
-        }
-    }
-    QString file;
-};
-
-TEST_F(FirebirdScripts, CreateUseAndDropEverything)
+TDBConnectionPtr OpenFirebird(QString& whyNot)
 {
-    Engine e(FIREBIRD, QSqlDatabase::database("fb"), QString());
+    try {
+        PrepareFirebirdEnvironment();
+        const QString file = TestEnv::makeTempDir("fbfile") + "/scan.fdb";
+        CreateFirebirdDatabase(file);
+        auto db = TDBConnection::Create(FirebirdFileConnectionString(file));
+        db->Open();
+        return db;
+    } catch (const Exception& e) {
+        whyNot = e.Message();
+        return nullptr;
+    }
+}
+
+// A fresh database on the private server whose defaults would lose
+// characters and fold case: the scripts must set their own.
+TDBConnectionPtr OpenMariaDB(QString& name, QString& whyNot)
+{
+    TestMariaDB* server = TestMariaDB::Get(&whyNot);
+    if (!server)
+        return nullptr;
+    const QString cs = server->CreateDatabase();
+    name = GetConnectionStringODBCDatabase(cs);
+    if (!server->RunAsRoot("ALTER DATABASE " + name + " CHARACTER SET latin1 COLLATE latin1_swedish_ci",
+                           &whyNot))
+        return nullptr;
+    auto db = TDBConnection::Create(cs);
+    db->Open();
+    return db;
+}
+
+TEST(FirebirdScripts, CreateUseAndDropEverything)
+{
+    QString whyNot;
+    auto db = OpenFirebird(whyNot);
+    ASSERT_TRUE(db) << whyNot.toStdString();
+    Engine e(FIREBIRD, db, QString());
     CreateUseAndDrop(e);
 }
 
-TEST_F(FirebirdScripts, BuildersRunOnTheEngine)
+TEST(FirebirdScripts, BuildersRunOnTheEngine)
 {
-    Engine e(FIREBIRD, QSqlDatabase::database("fb"), QString());
+    QString whyNot;
+    auto db = OpenFirebird(whyNot);
+    ASSERT_TRUE(db) << whyNot.toStdString();
+    Engine e(FIREBIRD, db, QString());
     BuildersOnTheEngine(e);
 }
 
-class MariaDBScripts : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!QSqlDatabase::isDriverAvailable("QMYSQL") || !QFileInfo::exists("/usr/sbin/mariadbd"))
-            GTEST_SKIP() << "no MariaDB server or QMYSQL driver";
-        server = std::make_unique<PrivateMariaDB>();
-        QString error;
-        ASSERT_TRUE(server->Start(error)) << error.toStdString();
-        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", "my");
-        db.setHostName("127.0.0.1");
-        db.setPort(server->port);
-        db.setUserName("root");
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-        QSqlQuery q(db);
-        // A server default that would lose characters: the scripts must not depend on it.
-        ASSERT_TRUE(q.exec("CREATE DATABASE scan_test CHARACTER SET latin1"));
-        db.close();
-        db.setDatabaseName("scan_test");
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-    }
-    void TearDown() override
-    {
-        if (QSqlDatabase::contains("my")) {
-            QSqlDatabase::database("my").close();
-            QSqlDatabase::removeDatabase("my");
-        }
-        server.reset();
-    }
-    std::unique_ptr<PrivateMariaDB> server;
-};
-
-TEST_F(MariaDBScripts, CreateUseAndDropEverything)
+TEST(MariaDBScripts, CreateUseAndDropEverything)
 {
-    Engine e(MY_SQL, QSqlDatabase::database("my"), "scan_test");
+    QString name, whyNot;
+    auto db = OpenMariaDB(name, whyNot);
+    if (!db)
+        GTEST_SKIP() << whyNot.toStdString();
+    Engine e(MY_SQL, db, name);
     CreateUseAndDrop(e);
 }
 
-TEST_F(MariaDBScripts, BuildersRunOnTheEngine)
+TEST(MariaDBScripts, BuildersRunOnTheEngine)
 {
-    Engine e(MY_SQL, QSqlDatabase::database("my"), "scan_test");
+    QString name, whyNot;
+    auto db = OpenMariaDB(name, whyNot);
+    if (!db)
+        GTEST_SKIP() << whyNot.toStdString();
+    Engine e(MY_SQL, db, name);
     BuildersOnTheEngine(e);
 }
 

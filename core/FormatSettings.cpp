@@ -18,29 +18,53 @@ TFormatSettings TFormatSettings::Invariant()
     return s;
 }
 
-// Turns a Qt date pattern into the system's date pattern ("M" month becomes
-// "m", "m" minute becomes "n").
+// Turns a Qt date/time pattern into the system's pattern: "M" month becomes
+// "m", "m" minute becomes "n", "H" becomes "h", the AM/PM marker becomes
+// "ampm" and the time-zone letter is dropped. Quoted text is kept as it is.
 static QString fromQtPattern(const QString& qt)
 {
     QString r;
-    for (QChar c : qt) {
+    bool quoted = false;
+    for (int i = 0; i < qt.size(); ++i) {
+        const QChar c = qt[i];
+        if (c == '\'') {
+            quoted = !quoted;
+            r += c;
+            continue;
+        }
+        if (quoted) {
+            r += c;
+            continue;
+        }
         if (c == 'M')
             r += 'm';
         else if (c == 'm')
             r += 'n';
         else if (c == 'H')
             r += 'h';
+        else if (c == 'A' || c == 'a') {
+            r += "ampm";
+            if (i + 1 < qt.size() && (qt[i + 1] == 'P' || qt[i + 1] == 'p'))
+                ++i;
+        } else if (c == 't')
+            continue;
         else
             r += c;
     }
-    return r;
+    return r.trimmed();
 }
 
+// The first separator character of a pattern: not a letter, not a blank and
+// not inside quotes (direction marks are skipped too).
 static QChar firstSeparator(const QString& pattern, QChar fallback)
 {
-    for (QChar c : pattern)
-        if (!c.isLetter())
+    bool quoted = false;
+    for (QChar c : pattern) {
+        if (c == '\'')
+            quoted = !quoted;
+        else if (!quoted && !c.isLetter() && !c.isSpace() && c.category() != QChar::Other_Format)
             return c;
+    }
     return fallback;
 }
 
@@ -55,9 +79,11 @@ TFormatSettings TFormatSettings::FromSystemLocale()
     s.ShortDateFormat = fromQtPattern(loc.dateFormat(QLocale::ShortFormat));
     s.LongDateFormat = fromQtPattern(loc.dateFormat(QLocale::LongFormat));
     s.ShortTimeFormat = fromQtPattern(loc.timeFormat(QLocale::ShortFormat));
-    s.LongTimeFormat = "hh:nn:ss";
+    s.LongTimeFormat = fromQtPattern(loc.timeFormat(QLocale::LongFormat));
+    if (s.LongTimeFormat.isEmpty())
+        s.LongTimeFormat = "hh:nn:ss";
     s.DateSeparator = firstSeparator(s.ShortDateFormat, '/');
-    s.TimeSeparator = ':';
+    s.TimeSeparator = firstSeparator(s.ShortTimeFormat, ':');
     s.TimeAMString = loc.amText();
     s.TimePMString = loc.pmText();
     s.CurrencyString = loc.currencySymbol();
@@ -84,6 +110,12 @@ TFormatSettings& settingsRef()
 }
 } // namespace
 
-const TFormatSettings& FormatSettings() { return settingsRef(); }
+const TFormatSettings& FormatSettings()
+{
+    return settingsRef();
+}
 
-void SetFormatSettings(const TFormatSettings& settings) { settingsRef() = settings; }
+void SetFormatSettings(const TFormatSettings& settings)
+{
+    settingsRef() = settings;
+}

@@ -19,6 +19,9 @@ struct TFormatSettings {
     QString TimePMString = "PM";
     QString CurrencyString = "$";
     int CurrencyDecimals = 2;
+    // Two-digit years in parsed dates fall into the 100 years that start this
+    // many years before the current one (0: always the current century).
+    int TwoDigitYearCenturyWindow = 50;
     QStringList ShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     QStringList LongMonthNames = {"January", "February", "March",     "April",   "May",      "June",

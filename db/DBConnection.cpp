@@ -1,0 +1,505 @@
+#include "DBConnection.h"
+
+#include "ConnectionString.h"
+#include "DBExceptions.h"
+#include "DriverParams.h"
+#include "FirebirdEmbedded.h"
+#include "Format.h"
+#include "SQLScript.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<quint64> gConnectionCounter{0};
+
+QString ErrorText(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    return text;
+}
+
+qint64 NativeCode(const QSqlError& error)
+{
+    bool ok = false;
+    const qint64 code = error.nativeErrorCode().trimmed().toLongLong(&ok);
+    return ok ? code : -1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- connection
+
+TDBConnectionPtr TDBConnection::Create(const QString& connectionString)
+{
+    return TDBConnectionPtr(new TDBConnection(connectionString));
+}
+
+TDBConnection::TDBConnection(const QString& connectionString)
+    : FConnectionString(connectionString), FName("hm-db-" + QString::number(++gConnectionCounter)),
+      FKind(ConnectionStringToDBType(connectionString)), FThread(QThread::currentThread())
+{
+}
+
+TDBConnection::~TDBConnection()
+{
+    // Removing the last reference closes the connection. This may run while
+    // the thread ends, after Qt has let go of it, so the connection is not
+    // looked up by thread here.
+    if (QSqlDatabase::contains(FName))
+        QSqlDatabase::removeDatabase(FName);
+}
+
+QSqlDatabase TDBConnection::Database() const
+{
+    CheckThread();
+    return QSqlDatabase::database(FName, false);
+}
+
+void TDBConnection::CheckThread() const
+{
+    if (QThread::currentThread() != FThread)
+        throw EBaseDBException("A database connection was used outside the thread that opened it.");
+}
+
+void TDBConnection::SetConnectionTimeout(int seconds)
+{
+    FConnectionTimeout = qMax(0, seconds);
+}
+
+void TDBConnection::SetCommandTimeout(int seconds)
+{
+    FCommandTimeout = qMax(0, seconds);
+    if (Connected())
+        ApplyCommandTimeout();
+}
+
+void TDBConnection::ApplyCommandTimeout()
+{
+    // MariaDB aborts statements that run longer on the server side. Firebird 3
+    // and the ODBC driver have no statement limit; there the value is only
+    // reported with errors.
+    if (FKind == MY_SQL)
+        RunPlain("SET SESSION max_statement_time=" + QString::number(FCommandTimeout));
+}
+
+void TDBConnection::Open()
+{
+    CheckThread();
+    Close();
+    auto failed = [&](const QString& reason, qint64 code) {
+        return EConnectionFailedException("Connection to database failed!\r\n" +
+                                              MaskConnectionStringPassword(FConnectionString) + "\r\n" +
+                                              reason,
+                                          code);
+    };
+    TDriverParams p;
+    try {
+        p = DriverParamsFromConnectionString(FConnectionString);
+        FEmbedded = p.Embedded;
+        if (p.Kind == FIREBIRD && p.Embedded)
+            PrepareFirebirdEnvironment();
+    } catch (const EConnectionFailedException& e) {
+        throw failed(e.Message(), e.ErrorCode());
+    }
+    if (!QSqlDatabase::isDriverAvailable(p.Driver))
+        throw failed(Format("The database driver %s is not installed.", {p.Driver}), -1);
+
+    QSqlDatabase db = QSqlDatabase::contains(FName) ? QSqlDatabase::database(FName, false)
+                                                    : QSqlDatabase::addDatabase(p.Driver, FName);
+    db.setDatabaseName(p.DatabaseName);
+    db.setHostName(p.HostName);
+    db.setPort(p.Port);
+    db.setUserName(p.UserName);
+    db.setPassword(p.Password);
+    QStringList options;
+    if (!p.ConnectOptions.isEmpty())
+        options << p.ConnectOptions;
+    if (FConnectionTimeout > 0) {
+        if (p.Kind == MY_SQL)
+            options << "MYSQL_OPT_CONNECT_TIMEOUT=" + QString::number(FConnectionTimeout);
+        else if (p.Kind == MS_SQL_SERVER)
+            options << "SQL_ATTR_LOGIN_TIMEOUT=" + QString::number(FConnectionTimeout);
+    }
+    db.setConnectOptions(options.join(';'));
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        db.setPassword(QString());
+        throw failed(ErrorText(e), NativeCode(e));
+    }
+    FLost = false;
+    FTransactionLevel = 0;
+    ApplyCommandTimeout();
+}
+
+void TDBConnection::Close()
+{
+    CheckThread();
+    if (QSqlDatabase::contains(FName))
+        QSqlDatabase::database(FName, false).close();
+    FTransactionLevel = 0;
+}
+
+bool TDBConnection::Connected() const
+{
+    if (FLost || !QSqlDatabase::contains(FName))
+        return false;
+    return QSqlDatabase::database(FName, false).isOpen();
+}
+
+void TDBConnection::CheckOpen(const QString& sql) const
+{
+    CheckThread();
+    if (FLost)
+        throw EDBConnectionLost(EDBError::StatementMessage("The connection to the database server was lost.",
+                                                           sql, FCommandTimeout),
+                                -1, "The connection to the database server was lost.", sql, FCommandTimeout);
+    if (!Connected())
+        throw EDBError(
+            EDBError::StatementMessage("The database connection is not open.", sql, FCommandTimeout), -1,
+            "The database connection is not open.", sql, FCommandTimeout);
+}
+
+bool TDBConnection::IsLostConnection(const QSqlError& error) const
+{
+    const qint64 code = NativeCode(error);
+    switch (FKind) {
+    case MY_SQL:
+        // server gone, lost during query, lost (extended), connection killed
+        return code == 2006 || code == 2013 || code == 2055 || code == 1927;
+    case FIREBIRD:
+        return code == -902 && (ErrorText(error).contains("connection", Qt::CaseInsensitive) ||
+                                ErrorText(error).contains("shutdown", Qt::CaseInsensitive));
+    default:
+        return false;
+    }
+}
+
+void TDBConnection::RaiseError(const QSqlError& error, const QString& sql)
+{
+    const QString text = ErrorText(error);
+    const qint64 code = NativeCode(error);
+    if (IsLostConnection(error)) {
+        FLost = true;
+        FTransactionLevel = 0;
+        const QString lost = "The connection to the database server was lost: " + text;
+        throw EDBConnectionLost(EDBError::StatementMessage(lost, sql, FCommandTimeout), code, text, sql,
+                                FCommandTimeout);
+    }
+    throw EDBError(EDBError::StatementMessage(text, sql, FCommandTimeout), code, text, sql, FCommandTimeout);
+}
+
+std::unique_ptr<QSqlQuery> TDBConnection::Run(const QString& sql, const QVariantList& params,
+                                              bool forwardOnly)
+{
+    CheckOpen(sql);
+    QSqlDatabase db = QSqlDatabase::database(FName, false);
+    auto q = std::make_unique<QSqlQuery>(db);
+    // Drivers that count rows hold the whole result on the client anyway;
+    // there the record set can also move back to its first row.
+    q->setForwardOnly(forwardOnly && !db.driver()->hasFeature(QSqlDriver::QuerySize));
+    bool ok;
+    if (params.isEmpty()) {
+        ok = q->exec(sql);
+    } else {
+        ok = q->prepare(sql);
+        if (ok) {
+            for (const QVariant& v : params)
+                q->addBindValue(v);
+            ok = q->exec();
+        }
+    }
+    if (!ok)
+        RaiseError(q->lastError(), sql);
+    return q;
+}
+
+bool TDBConnection::IsDefinition(const QString& sql) const
+{
+    // Firebird cannot count the rows of definitions and complains when asked.
+    static const QRegularExpression ddl(
+        QStringLiteral("^\\s*(CREATE|ALTER|DROP|RECREATE|DECLARE|GRANT|REVOKE|COMMENT|SET)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return FKind == FIREBIRD && ddl.match(sql).hasMatch();
+}
+
+void TDBConnection::RunPlain(const QString& sql)
+{
+    Run(sql, {}, true);
+}
+
+qint64 TDBConnection::Execute(const QString& sql, const QVariantList& params)
+{
+    qint64 affected = -1;
+    Execute(sql, params, false, &affected);
+    return affected;
+}
+
+TDBRecordSetPtr TDBConnection::Query(const QString& sql, const QVariantList& params)
+{
+    return Execute(sql, params, true, nullptr);
+}
+
+TDBRecordSetPtr TDBConnection::Execute(const QString& sql, const QVariantList& params, bool withRecords,
+                                       qint64* recordsAffected)
+{
+    auto q = Run(sql, params, true);
+    if (recordsAffected)
+        *recordsAffected = q->isSelect() || IsDefinition(sql) ? -1 : q->numRowsAffected();
+    if (!withRecords)
+        return nullptr;
+    return std::make_shared<TDBRecordSet>(shared_from_this(), std::move(q));
+}
+
+void TDBConnection::ExecuteScript(const QString& script)
+{
+    for (const QString& statement : SplitSQLScript(script))
+        Execute(statement);
+}
+
+static QString SavePointName(int level)
+{
+    return "HM_SAVEPOINT_" + QString::number(level);
+}
+
+int TDBConnection::BeginTrans()
+{
+    CheckOpen("BEGIN TRANSACTION");
+    if (FTransactionLevel == 0) {
+        QSqlDatabase db = QSqlDatabase::database(FName, false);
+        if (!db.transaction())
+            RaiseError(db.lastError(), "BEGIN TRANSACTION");
+    } else if (FKind == MS_SQL_SERVER) {
+        RunPlain("SAVE TRANSACTION " + SavePointName(FTransactionLevel));
+    } else {
+        RunPlain("SAVEPOINT " + SavePointName(FTransactionLevel));
+    }
+    return ++FTransactionLevel;
+}
+
+void TDBConnection::CommitTrans()
+{
+    CheckOpen("COMMIT");
+    if (FTransactionLevel == 0)
+        throw EBaseDBException("No transaction is open.");
+    if (FTransactionLevel == 1) {
+        QSqlDatabase db = QSqlDatabase::database(FName, false);
+        if (!db.commit())
+            RaiseError(db.lastError(), "COMMIT");
+    } else if (FKind != MS_SQL_SERVER) {
+        RunPlain("RELEASE SAVEPOINT " + SavePointName(FTransactionLevel - 1));
+    }
+    --FTransactionLevel;
+}
+
+void TDBConnection::RollbackTrans()
+{
+    CheckOpen("ROLLBACK");
+    if (FTransactionLevel == 0)
+        throw EBaseDBException("No transaction is open.");
+    if (FTransactionLevel == 1) {
+        QSqlDatabase db = QSqlDatabase::database(FName, false);
+        if (!db.rollback())
+            RaiseError(db.lastError(), "ROLLBACK");
+    } else if (FKind == MS_SQL_SERVER) {
+        RunPlain("ROLLBACK TRANSACTION " + SavePointName(FTransactionLevel - 1));
+    } else {
+        RunPlain("ROLLBACK TO SAVEPOINT " + SavePointName(FTransactionLevel - 1));
+    }
+    --FTransactionLevel;
+}
+
+// ---------------------------------------------------------------- record set
+
+TDBRecordSet::TDBRecordSet(TDBConnectionPtr connection, std::unique_ptr<QSqlQuery> query)
+    : FConnection(std::move(connection)), FQuery(std::move(query))
+{
+    FActive = FQuery && FQuery->isActive() && FQuery->isSelect();
+    if (!FActive) {
+        FQuery.reset();
+        return;
+    }
+    const QSqlRecord r = FQuery->record();
+    for (int i = 0; i < r.count(); ++i)
+        FFieldNames << r.fieldName(i);
+    Fetch();
+}
+
+TDBRecordSet::~TDBRecordSet() = default;
+
+void TDBRecordSet::Fetch()
+{
+    if (FMaterialised) {
+        const int i = FPosition - FBase;
+        FEof = i >= static_cast<int>(FAll.size());
+        if (!FEof)
+            FCurrent = FAll[i];
+        return;
+    }
+    if (FQuery && FQuery->next()) {
+        FCurrent = FQuery->record();
+        FEof = false;
+        return;
+    }
+    FEof = true;
+    FCurrent = QSqlRecord();
+    if (FQuery) {
+        if (FQuery->lastError().isValid())
+            FConnection->RaiseError(FQuery->lastError(), FQuery->lastQuery());
+        // Releases the statement (and on Firebird its read transaction).
+        if (FQuery->isForwardOnly())
+            FQuery->finish();
+    }
+}
+
+void TDBRecordSet::MoveNext()
+{
+    FConnection->CheckThread();
+    if (Eof())
+        return;
+    ++FPosition;
+    Fetch();
+}
+
+void TDBRecordSet::MoveFirst()
+{
+    FConnection->CheckThread();
+    if (!FActive || FPosition == 0)
+        return;
+    if (FQuery && !FQuery->isForwardOnly() && !FMaterialised) {
+        FPosition = 0;
+        FEof = !FQuery->first();
+        FCurrent = FEof ? QSqlRecord() : FQuery->record();
+        return;
+    }
+    if (!FMaterialised || FBase != 0)
+        throw EBaseDBException("The record set can only be read forward.");
+    FPosition = 0;
+    Fetch();
+}
+
+int TDBRecordSet::RecordCount()
+{
+    if (FCount >= 0)
+        return FCount;
+    if (!FActive)
+        return FCount = 0;
+    FConnection->CheckThread();
+    if (FQuery && FQuery->driver()->hasFeature(QSqlDriver::QuerySize) && FQuery->size() >= 0)
+        return FCount = FQuery->size();
+    // Read the rest into memory, the current row first: from the first row
+    // when still on it, so that the record set can go back to it.
+    FBase = FPosition;
+    if (!FEof)
+        FAll.push_back(FCurrent);
+    if (FQuery) {
+        while (FQuery->next())
+            FAll.push_back(FQuery->record());
+        if (FQuery->lastError().isValid())
+            FConnection->RaiseError(FQuery->lastError(), FQuery->lastQuery());
+        FQuery->finish();
+    }
+    FCount = FBase + static_cast<int>(FAll.size());
+    FMaterialised = true;
+    return FCount;
+}
+
+void TDBRecordSet::Close()
+{
+    if (FQuery && QThread::currentThread() == FConnection->OwnerThread())
+        FQuery->finish();
+    FQuery.reset();
+    FAll.clear();
+    FActive = false;
+    FEof = true;
+    FCurrent = QSqlRecord();
+}
+
+QString TDBRecordSet::FieldName(int index) const
+{
+    return FFieldNames.value(index);
+}
+
+int TDBRecordSet::FieldIndex(const QString& name) const
+{
+    for (int i = 0; i < FFieldNames.size(); ++i)
+        if (FFieldNames[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant TDBRecordSet::Field(int index) const
+{
+    if (Eof())
+        throw EBaseDBException("The record set has no current row.");
+    if (index < 0 || index >= FFieldNames.size())
+        throw EBaseDBException(Format("The record set has no field %d.", {index}));
+    return FCurrent.value(index);
+}
+
+QVariant TDBRecordSet::Field(const QString& name) const
+{
+    const int index = FieldIndex(name);
+    if (index < 0)
+        throw EBaseDBException(Format("The record set has no field \"%s\".", {name}));
+    return Field(index);
+}
+
+// ---------------------------------------------------------------- pool
+
+namespace {
+
+std::atomic<quint64> gPoolGeneration{0};
+
+struct TThreadConnections {
+    QHash<QString, TDBConnectionPtr> Connections;
+    quint64 Generation = 0;
+};
+
+TThreadConnections& ThreadConnections()
+{
+    thread_local TThreadConnections connections;
+    const quint64 g = gPoolGeneration.load();
+    if (connections.Generation != g) {
+        connections.Connections.clear();
+        connections.Generation = g;
+    }
+    return connections;
+}
+
+} // namespace
+
+TDBConnectionPtr TDBConnectionPool::ForThread(const QString& connectionString, int connectionTimeout,
+                                              int commandTimeout)
+{
+    auto& mine = ThreadConnections();
+    const QString key = connectionString.toLower();
+    auto it = mine.Connections.find(key);
+    if (it != mine.Connections.end() && it.value()->Connected())
+        return it.value();
+    auto connection = TDBConnection::Create(connectionString);
+    connection->SetConnectionTimeout(connectionTimeout);
+    connection->SetCommandTimeout(commandTimeout);
+    connection->Open();
+    mine.Connections.insert(key, connection);
+    return connection;
+}
+
+void TDBConnectionPool::CloseThreadConnections()
+{
+    ThreadConnections().Connections.clear();
+}
+
+void TDBConnectionPool::Reset()
+{
+    ++gPoolGeneration;
+    ThreadConnections();
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "DBType.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <vector>
+
+class QThread;
+class TDBConnection;
+class TDBRecordSet;
+using TDBConnectionPtr = std::shared_ptr<TDBConnection>;
+using TDBRecordSetPtr = std::shared_ptr<TDBRecordSet>;
+
+// One connection to the scan database, opened from a stored connection
+// string. A connection belongs to the thread that created it: every call from
+// another thread raises EBaseDBException. Database errors raise EDBError
+// (EDBConnectionLost when the server connection broke).
+class TDBConnection : public std::enable_shared_from_this<TDBConnection> {
+public:
+    static TDBConnectionPtr Create(const QString& connectionString);
+    ~TDBConnection();
+    TDBConnection(const TDBConnection&) = delete;
+    TDBConnection& operator=(const TDBConnection&) = delete;
+
+    const QString& ConnectionString() const { return FConnectionString; }
+    TDBType DBType() const { return FKind; }
+    QThread* OwnerThread() const { return FThread; }
+
+    // Seconds; 0 means no limit. The connection time-out applies to the next
+    // Open; the command time-out to every later statement.
+    int ConnectionTimeout() const { return FConnectionTimeout; }
+    void SetConnectionTimeout(int seconds);
+    int CommandTimeout() const { return FCommandTimeout; }
+    void SetCommandTimeout(int seconds);
+
+    // Raises EConnectionFailedException with the masked connection string and
+    // the driver's message.
+    void Open();
+    void Close();
+    // Open and not known to be broken.
+    bool Connected() const;
+
+    // Runs one statement with positional parameters ("?" markers, values in
+    // marker order). Returns the rows it affected, -1 when the driver cannot tell.
+    qint64 Execute(const QString& sql, const QVariantList& params = {});
+    // Runs a statement that returns rows and gives its record set.
+    TDBRecordSetPtr Query(const QString& sql, const QVariantList& params = {});
+    // Either of the two: with records the record set (null for a statement
+    // without rows), and the affected rows in recordsAffected when given.
+    TDBRecordSetPtr Execute(const QString& sql, const QVariantList& params, bool withRecords,
+                            qint64* recordsAffected);
+    // Runs a script statement by statement (see SQLScript.h).
+    void ExecuteScript(const QString& script);
+
+    // Transactions nest: the outermost level is a database transaction, inner
+    // levels are save points, so that rolling back an inner level undoes only
+    // its own work. BeginTrans returns the new nesting level.
+    int BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    int TransactionLevel() const { return FTransactionLevel; }
+    bool InTransaction() const { return FTransactionLevel > 0; }
+
+    // The Qt connection, for code that needs the driver itself.
+    QSqlDatabase Database() const;
+
+private:
+    explicit TDBConnection(const QString& connectionString);
+    void CheckThread() const;
+    void CheckOpen(const QString& sql) const;
+    [[noreturn]] void RaiseError(const QSqlError& error, const QString& sql);
+    bool IsLostConnection(const QSqlError& error) const;
+    void ApplyCommandTimeout();
+    std::unique_ptr<QSqlQuery> Run(const QString& sql, const QVariantList& params, bool forwardOnly);
+    void RunPlain(const QString& sql);
+    bool IsDefinition(const QString& sql) const;
+
+    QString FConnectionString;
+    QString FName;
+    TDBType FKind;
+    QThread* FThread;
+    int FConnectionTimeout = 15;
+    int FCommandTimeout = 30;
+    int FTransactionLevel = 0;
+    bool FLost = false;
+    bool FEmbedded = false;
+    friend class TDBRecordSet;
+};
+
+// The rows of one statement, read forward. Fields are read by index or by
+// name (ignoring case) from the current row. RecordCount is the driver's
+// count, or, where the driver cannot count, the rows are read ahead into
+// memory to count them.
+class TDBRecordSet {
+public:
+    TDBRecordSet(TDBConnectionPtr connection, std::unique_ptr<QSqlQuery> query);
+    ~TDBRecordSet();
+
+    bool Active() const { return FActive; }
+    bool Eof() const { return !FActive || FEof; }
+    void MoveNext();
+    // Back to the first row: possible where the driver keeps the rows on the
+    // client (MariaDB), or after RecordCount read them into memory while on
+    // the first row; raises EBaseDBException otherwise.
+    void MoveFirst();
+    int RecordCount();
+    void Close();
+
+    int FieldCount() const { return FFieldNames.size(); }
+    QString FieldName(int index) const;
+    int FieldIndex(const QString& name) const; // -1 when missing
+    // Raises EBaseDBException for an index or name that is not a field, or at
+    // the end of the rows.
+    QVariant Field(int index) const;
+    QVariant Field(const QString& name) const;
+    bool IsNull(int index) const { return Field(index).isNull(); }
+
+private:
+    void Fetch();
+
+    TDBConnectionPtr FConnection;
+    std::unique_ptr<QSqlQuery> FQuery;
+    QStringList FFieldNames;
+    QSqlRecord FCurrent;
+    std::vector<QSqlRecord> FAll; // the rows from FBase on, once read into memory
+    int FBase = 0;
+    bool FActive = false;
+    bool FEof = true;
+    bool FMaterialised = false;
+    int FPosition = 0;
+    int FCount = -1;
+};
+
+// One connection per thread and connection string (compared ignoring case),
+// opened on first request and closed when its thread ends.
+class TDBConnectionPool {
+public:
+    // The calling thread's open connection for the string; raises
+    // EConnectionFailedException when it cannot be opened. A connection found
+    // broken is opened anew.
+    static TDBConnectionPtr ForThread(const QString& connectionString, int connectionTimeout = 10,
+                                      int commandTimeout = 120);
+    // Closes the calling thread's connections.
+    static void CloseThreadConnections();
+    // Every thread's connections are dropped: the calling thread's at once,
+    // other threads' on their next request.
+    static void Reset();
+};

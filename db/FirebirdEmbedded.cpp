@@ -1,0 +1,192 @@
+#include "FirebirdEmbedded.h"
+
+#include "AppPaths.h"
+#include "ConnectionString.h"
+#include "DBExceptions.h"
+#include "DriverParams.h"
+#include "Format.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSaveFile>
+
+#include <ibase.h>
+
+#include <cerrno>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QMutex gSettingLock;
+QString gAdminPassword = QStringLiteral("quintorel");
+
+// Where the distribution installs the engine; HARROWMERE_FIREBIRD_HOME and
+// HARROWMERE_FIREBIRD_CONF move it for other layouts.
+QString EngineFolder()
+{
+    const QString v = qEnvironmentVariable("HARROWMERE_FIREBIRD_HOME");
+    return v.isEmpty() ? QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0") : v;
+}
+
+QString EngineConfig()
+{
+    const QString v = qEnvironmentVariable("HARROWMERE_FIREBIRD_CONF");
+    return v.isEmpty() ? QStringLiteral("/etc/firebird/3.0/firebird.conf") : v;
+}
+
+// Replaces path by a symbolic link to target in one step, so that a process
+// starting at the same moment never sees the link missing.
+bool LinkAtomically(const QString& target, const QString& path)
+{
+    if (QFileInfo(path).symLinkTarget() == target)
+        return true;
+    const QString tmp = path + ".new-" + QString::number(getpid());
+    QFile::remove(tmp);
+    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(tmp).constData()) != 0)
+        return false;
+    return ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+QString StatusText(const ISC_STATUS* status)
+{
+    QStringList lines;
+    const ISC_STATUS* p = status;
+    char buffer[1024];
+    while (fb_interpret(buffer, sizeof buffer, &p) > 0)
+        lines << QString::fromUtf8(buffer);
+    return lines.join("\n");
+}
+
+QString SqlText(QString text)
+{
+    text.replace("'", "''");
+    return "'" + text + "'";
+}
+
+void PrepareOnce()
+{
+    const QString engine = EngineFolder();
+    if (!QFileInfo(engine + "/plugins").isDir() || !QFileInfo(EngineConfig()).isFile())
+        throw EConnectionFailedException(Format("The Firebird engine is not installed (%s, %s missing).",
+                                                {engine + "/plugins", EngineConfig()}));
+
+    const QString root = FirebirdRootFolder();
+    const QString lock = FirebirdLockFolder();
+    QDir().mkpath(lock);
+    ::chmod(QFile::encodeName(root).constData(), 0770);
+    ::chmod(QFile::encodeName(lock).constData(), 0770);
+
+    const QStringList entries =
+        QDir(engine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString& entry : entries) {
+        if (entry == QLatin1String("firebird.conf"))
+            continue;
+        if (!LinkAtomically(engine + "/" + entry, root + "/" + entry))
+            throw EConnectionFailedException(Format("Cannot prepare the Firebird folder \"%s\": %s",
+                                                    {root, QString::fromLocal8Bit(strerror(errno))}));
+    }
+
+    QFile source(EngineConfig());
+    if (!source.open(QIODevice::ReadOnly))
+        throw EConnectionFailedException(Format("Cannot read \"%s\".", {EngineConfig()}));
+    QByteArray conf = source.readAll();
+    conf += "\n# Several processes open the same database file.\nServerMode = SuperClassic\n";
+    const QString confPath = root + "/firebird.conf";
+    QFile current(confPath);
+    if (!current.open(QIODevice::ReadOnly) || current.readAll() != conf) {
+        current.close();
+        QSaveFile out(confPath);
+        if (!out.open(QIODevice::WriteOnly) || out.write(conf) != conf.size() || !out.commit())
+            throw EConnectionFailedException(Format("Cannot write \"%s\".", {confPath}));
+    }
+
+    qputenv("FIREBIRD", QFile::encodeName(root));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+}
+
+} // namespace
+
+QString FirebirdAdministratorUser()
+{
+    return QStringLiteral("SYSDBA");
+}
+
+QString FirebirdAdministratorPassword()
+{
+    QMutexLocker lock(&gSettingLock);
+    return gAdminPassword;
+}
+
+void SetFirebirdAdministratorPassword(const QString& password)
+{
+    QMutexLocker lock(&gSettingLock);
+    gAdminPassword = password;
+}
+
+QString FirebirdRootFolder()
+{
+    return AppPaths::DataDir() + "/firebird";
+}
+QString FirebirdLockFolder()
+{
+    return FirebirdRootFolder() + "/lock";
+}
+
+void PrepareFirebirdEnvironment()
+{
+    static std::once_flag once;
+    static QString failure;
+    std::call_once(once, [] {
+        try {
+            PrepareOnce();
+        } catch (const Exception& e) {
+            failure = e.Message();
+        }
+    });
+    if (!failure.isEmpty())
+        throw EConnectionFailedException(failure);
+}
+
+void CreateFirebirdDatabase(const QString& file, const QString& user, const QString& password)
+{
+    const bool server = FirebirdNameHasServer(file);
+    if (!server)
+        PrepareFirebirdEnvironment();
+    const QString u = user.isEmpty() ? FirebirdAdministratorUser() : user;
+    const QString pw = user.isEmpty() ? FirebirdAdministratorPassword() : password;
+
+    QString sql = "CREATE DATABASE " + SqlText(file) + " USER " + SqlText(u);
+    if (!pw.isEmpty())
+        sql += " PASSWORD " + SqlText(pw);
+    sql += " PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8";
+
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    const QByteArray text = sql.toUtf8();
+    if (isc_dsql_execute_immediate(status, &db, &tr, 0, text.constData(), SQL_DIALECT_V6, nullptr)) {
+        throw EBaseDBException(Format("Failed to create database \"%s\".", {file}) + "\r\n" +
+                                   StatusText(status) + "\r\n\r\n" +
+                                   "Firebird may not be installed properly on your system.",
+                               isc_sqlcode(status));
+    }
+    ISC_STATUS_ARRAY detach = {};
+    isc_detach_database(detach, &db);
+    if (!server)
+        ::chmod(QFile::encodeName(file).constData(), 0660);
+}
+
+QString DefaultFirebirdConnectionString(const QString& folder)
+{
+    const QString dir = folder.isEmpty() ? AppPaths::DataDir() : folder;
+    const QString file = DefaultFDBFileName(dir);
+    if (!QFileInfo::exists(file)) {
+        QDir().mkpath(dir);
+        CreateFirebirdDatabase(file);
+    }
+    return FirebirdFileConnectionString(file);
+}

@@ -4,7 +4,9 @@
 #include "Exceptions.h"
 #include "FileHelpers.h"
 #include "FileSystemCalls.h"
-#include "PendingPathHelpers.h"
+#include "MountTable.h"
+#include "Path.h"
+#include "ShellPaths.h"
 #include "SysErrors.h"
 #include "SystemUtils.h"
 
@@ -154,59 +156,10 @@ bool isThisComputer(const QString& server)
            server.compare("LOCALHOST", Qt::CaseInsensitive) == 0;
 }
 
-struct MountInfo {
-    QString mountPoint;
-    QString fsType;
-    QString source;
-};
-
-QString decodeMountField(const QByteArray& field)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int v = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out += static_cast<char>(v);
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return QFile::decodeName(out);
-}
-
 // The mounted file system that holds the absolute path.
-bool mountFor(const QString& path, MountInfo& found)
+bool mountFor(const QString& path, TMountEntry& found)
 {
-    QFile f("/proc/self/mountinfo");
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    bool any = false;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        const qsizetype dash = parts.indexOf("-");
-        if (parts.size() < 5 || dash < 0 || dash + 2 >= parts.size())
-            continue;
-        MountInfo m;
-        m.mountPoint = decodeMountField(parts[4]);
-        m.fsType = decodeMountField(parts[dash + 1]);
-        m.source = decodeMountField(parts[dash + 2]);
-        const bool holds = m.mountPoint == "/" || path == m.mountPoint || path.startsWith(m.mountPoint + "/");
-        if (holds && (!any || m.mountPoint.size() >= found.mountPoint.size())) {
-            found = m;
-            any = true;
-        }
-    }
-    return any;
-}
-
-bool isRemoteFileSystem(const QString& type)
-{
-    static const QStringList remote = {"cifs", "smb3", "smbfs", "nfs", "nfs4", "sshfs", "fuse.sshfs", "9p"};
-    return remote.contains(type);
+    return TMountTable::FindMountFor(path, found);
 }
 
 // The server of a network mount's source ("//server/share", "server:/export").
@@ -400,9 +353,9 @@ QString GetServerNameOfPath(const QString& path)
         return TSystem::GetComputerName();
     if (!path.startsWith(u'/'))
         throw EInvalidArgumentValue("pPath", path, "Parameter is no absolute path.");
-    MountInfo m;
-    if (mountFor(path, m) && isRemoteFileSystem(m.fsType)) {
-        const QString server = serverOfSource(m.source);
+    TMountEntry m;
+    if (mountFor(path, m) && m.IsRemote()) {
+        const QString server = serverOfSource(m.Source);
         if (server.isEmpty())
             throw EInvalidArgumentValue("pPath", path, "Parameter is no valid path.");
         return server;
@@ -414,9 +367,9 @@ bool IsPathOnLocalComputer(const QString& path)
 {
     if (isUncPath(path) || path.startsWith("\\\\?\\UNC\\", Qt::CaseInsensitive))
         return isThisComputer(uncServer(path));
-    MountInfo m;
+    TMountEntry m;
     if (path.startsWith(u'/') && mountFor(path, m))
-        return !isRemoteFileSystem(m.fsType);
+        return !m.IsRemote();
     return true;
 }
 
@@ -424,8 +377,8 @@ bool IsCDROMDrivePath(const QString& path)
 {
     if (isUncPath(path) || !path.startsWith(u'/'))
         return false;
-    MountInfo m;
-    return mountFor(path, m) && (m.fsType == "iso9660" || m.fsType == "udf");
+    TMountEntry m;
+    return mountFor(path, m) && (m.FileSystemType == "iso9660" || m.FileSystemType == "udf");
 }
 
 quint32 IORemoveFolder(const QString& folder, bool deleteEmptiedParents, int& count)

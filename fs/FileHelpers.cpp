@@ -6,7 +6,8 @@
 #include "DirectoryHelpers.h"
 #include "Exceptions.h"
 #include "FileSystemCalls.h"
-#include "PendingPathHelpers.h"
+#include "Path.h"
+#include "ShellPaths.h"
 #include "SysErrors.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,8 @@
 #include "FileHelpers.h"
 #include "DirectoryHelpers.h"
 #include "FileSystemCalls.h"
-#include "PendingPathHelpers.h"
+#include "Path.h"
+#include "ShellPaths.h"
 #include "SysErrors.h"
 
 #include "TestEnv.h"

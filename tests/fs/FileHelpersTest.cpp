@@ -499,3 +499,19 @@ TEST(FileHelpers, ExtensionTests)
     EXPECT_TRUE(IsOfficeXmlFileName("d.docx"));
     EXPECT_FALSE(IsOfficeXmlFileName("d.doc"));
 }
+
+TEST(FileHelpers, DeleteFileOrFolderToTrashOrForGood)
+{
+    const QString dir = TestEnv::makeTempDir("delboth");
+    const QString file = TestEnv::writeFile(dir + "/file", "x");
+    TestEnv::writeFile(dir + "/folder/inner", "y");
+    const QString trashed = TestEnv::writeFile(dir + "/to-trash", "z");
+    EXPECT_TRUE(IODeleteFileOrFolder(file, false, false));
+    EXPECT_TRUE(IODeleteFileOrFolder(dir + "/folder", false, false));
+    EXPECT_TRUE(IODeleteFileOrFolder(trashed, true, false));
+    EXPECT_FALSE(exists(file));
+    EXPECT_FALSE(exists(dir + "/folder"));
+    EXPECT_FALSE(exists(trashed));
+    EXPECT_FALSE(IODeleteFileOrFolder(dir + "/missing", false, true));
+    EXPECT_FALSE(IODeleteFileOrFolder("", false, true));
+}

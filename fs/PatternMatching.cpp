@@ -50,7 +50,7 @@ bool MatchSpec(const QString& text, const QString& spec)
 
 bool MatchAny(const QString& text, const QStringList& specs)
 {
-    const QString form = MatchForm(text);
+    const QString form = text.contains(QLatin1Char('\\')) ? MatchForm(text) : text;
     for (const QString& spec : specs)
         if (MatchSpec(form, spec))
             return true;

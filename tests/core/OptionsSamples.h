@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommonGlobalOptions.h"
 #include "Serializer.h"
 
 #include <QObject>
@@ -117,4 +118,29 @@ class TSharesCount : public QObject {
     Q_PROPERTY(int Count MEMBER fCount)
 public:
     int fCount = 99;
+};
+
+// A product-like options class over the common options.
+class TSampleOptions : public TKOVCommonGlobalOptions {
+    Q_OBJECT
+    Q_PROPERTY(TSampleSettings* Settings READ Settings)
+    Q_PROPERTY(QStringList BigNames MEMBER fBigNames)
+    Q_PROPERTY(QString Code MEMBER fCode)
+    Q_PROPERTY(int Number MEMBER fNumber)
+    Q_PROPERTY(short Small MEMBER fSmall)
+    Q_PROPERTY(double When MEMBER fWhen)
+    Q_PROPERTY(QString SmtpPassword MEMBER fSmtpPassword)
+    Q_CLASSINFO("encrypt:SmtpPassword", "1234")
+
+public:
+    using TKOVCommonGlobalOptions::TKOVCommonGlobalOptions;
+    TSampleSettings* Settings() const { return fSettings; }
+
+    TSampleSettings* fSettings = new TSampleSettings(this);
+    QStringList fBigNames;
+    QString fCode = "abc";
+    int fNumber = 0;
+    short fSmall = 0;
+    double fWhen = 0;
+    QString fSmtpPassword;
 };

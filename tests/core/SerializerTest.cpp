@@ -3,6 +3,7 @@
 #include "OptionsReaderWriter.h"
 #include "OptionsSamples.h"
 #include "RTTIUtils.h"
+#include "XMLUtils.h"
 
 #include "DateSettingsFixture.h"
 
@@ -245,4 +246,18 @@ TEST(RTTI, AttributesAndBooleans)
 
     EXPECT_EQ(TRTTI::GetStringFromValue(QVariant()), "");
     EXPECT_EQ(TRTTI::GetStringFromValue(42), "42");
+}
+
+TEST(Serializer, ObjectAsXMLText)
+{
+    TSampleSub out;
+    out.fWidth = 12;
+    out.fFolder = "a<b";
+    const QString text = TKOVXMLDomElement::GetXMLStringByObject(&out, "Object", false, false);
+    EXPECT_EQ(text, "<Object Type=\"TSampleSub\"><Width>12</Width><Folder>a&lt;b</Folder></Object>");
+    TSampleSub in;
+    TKOVXMLDomElement::GetObjectByXMLString(&in, text);
+    EXPECT_EQ(in.fWidth, 12);
+    EXPECT_EQ(in.fFolder, "a<b");
+    EXPECT_THROW(TKOVXMLDomElement::GetObjectByXMLString(&in, "<Object>"), EConvertError);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "GlobalOptions.h"
+#include "ThreadScheduling.h"
 
 #include <QStringList>
 
-enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 enum TPrinterOrientation { poPortrait, poLandscape };
 
 // The printing system as the options see it. The GUI program installs the

@@ -9,6 +9,6 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 
 echo
-echo "Harrowmere is at its first stage: the core library and the worker pool are built and"
+echo "Harrowmere is at an early stage: the core, file-system and database libraries are built and"
 echo "tested (./test.sh). Scanning a folder into the database and exporting a report are not"
 echo "built yet, so there is no main job to run today."

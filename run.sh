@@ -5,6 +5,9 @@ cd "$(dirname "$0")"
 
 bash scripts/install-deps.sh
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+# Cache hits across checkouts in different folders (CI builds a fresh clone).
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=true
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 

@@ -20,6 +20,10 @@ QString root()
     return gRoot;
 }
 
+QString sourceDir() { return QStringLiteral(HM_SOURCE_DIR); }
+
+QString binDir() { return QStringLiteral(HM_TEST_BIN_DIR); }
+
 QString makeTempDir(const QString& name)
 {
     const QString path = gRoot + "/" + name + "-" + QUuid::createUuid().toString(QUuid::Id128).left(8);

@@ -16,6 +16,10 @@ QString makeTempDir(const QString& name);
 // Writes a file (creating its folders) and returns its path.
 QString writeFile(const QString& path, const QByteArray& contents);
 
+// The source tree and the build tree's program folder.
+QString sourceDir();
+QString binDir();
+
 void setup();
 void teardown();
 

@@ -1,3 +1,4 @@
+#include "TestEnv.h"
 // The shipped creation scripts, read as text: every table in every dialect
 // with the columns, order and types of the schema.
 #include "DBSchema.h"
@@ -15,7 +16,7 @@ const TDBTableType ScriptTables[] = {tt_roots, tt_postscanactions, tt_eventlog, 
 
 QString ScriptFolder()
 {
-    return QStringLiteral(HM_SOURCE_DIR) + "/db/scripts";
+    return TestEnv::sourceDir() + "/db/scripts";
 }
 
 QString ReadScript(TDBScriptType kind, TDBTableType table, TDBType d)

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString Scripts = QStringLiteral(HM_SOURCE_DIR) + "/db/scripts";
+const QString Scripts = TestEnv::sourceDir() + "/db/scripts";
 const TDBTableType DataTables[] = {tt_folders, tt_files, tt_folderversion, tt_fileversion};
 
 // --- one engine under test ---------------------------------------------------------

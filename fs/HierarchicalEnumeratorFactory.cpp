@@ -3,6 +3,7 @@
 #include "CommonMessageManager.h"
 #include "Exceptions.h"
 #include "PasswordMask.h"
+#include "Path.h"
 #include "StringUtils.h"
 
 #include <QRegularExpression>
@@ -49,21 +50,6 @@ QString StripDelimiters(QString text)
     while (!text.isEmpty() && (text.back() == '\\' || text.back() == '/'))
         text.chop(1);
     return text;
-}
-
-// The path without its last element when that element holds "*" or "?", and
-// the element as the wildcard part. Either delimiter style is accepted.
-void SplitPathWithWildcards(const QString& path, QString& pathToUse, QString& wildcardPart)
-{
-    const qsizetype i = qMax(path.lastIndexOf('\\'), path.lastIndexOf('/'));
-    const QString last = path.mid(i + 1);
-    if (i < 0 || !HasWildcards(last)) {
-        pathToUse = path;
-        wildcardPart.clear();
-        return;
-    }
-    pathToUse = path.left(i + 1);
-    wildcardPart = last;
 }
 
 } // namespace
@@ -128,7 +114,7 @@ THierarchicalEnumeratorFactory::CreateForPath(const QString& path,
     QString pathToUse = path;
     QString wildcardPart;
     if (!IsIPv4Range(StripDelimiters(path)))
-        SplitPathWithWildcards(path, pathToUse, wildcardPart);
+        pathToUse = TPath::SplitPathWithWildcards(path, wildcardPart);
 
     IHierarchicalEnumeratorPtr result;
     for (const auto& c : RegisteredClasses()) {

@@ -1,0 +1,514 @@
+#include "ShellPaths.h"
+
+#include "FormatSettings.h"
+#include "MountTable.h"
+#include "PathList.h"
+#include "SysErrors.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QUrl>
+
+#include <cerrno>
+#include <cmath>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+namespace {
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool startsWithDriveLetter2(const QString& p)
+{
+    return p.size() >= 2 && p[0].isLetter() && p[0].unicode() < 128 && p[1] == u':';
+}
+
+struct TUncParts {
+    QString Server;
+    QString Share;
+    QString Rest; // "/a/b" in POSIX form, or empty
+};
+
+bool splitUnc(const QString& path, TUncParts& parts)
+{
+    QString p = path;
+    if (p.size() > 8 && p.startsWith(QStringLiteral("\\\\?\\")) &&
+        p.mid(4, 4).compare(QStringLiteral("UNC\\"), Qt::CaseInsensitive) == 0)
+        p = QStringLiteral("\\\\") + p.mid(8);
+    if (!IsUncPath(p))
+        return false;
+    QString body = p.mid(2);
+    body.replace(u'\\', u'/');
+    const qsizetype s1 = body.indexOf(u'/');
+    if (s1 <= 0)
+        return false;
+    parts.Server = body.left(s1);
+    const qsizetype s2 = body.indexOf(u'/', s1 + 1);
+    parts.Share = s2 < 0 ? body.mid(s1 + 1) : body.mid(s1 + 1, s2 - s1 - 1);
+    parts.Rest = s2 < 0 ? QString() : body.mid(s2);
+    while (parts.Rest.endsWith(u'/'))
+        parts.Rest.chop(1);
+    return !parts.Share.isEmpty();
+}
+
+bool statvfsOf(const QString& path, struct statvfs& st)
+{
+    return ::statvfs(nativePath(path).constData(), &st) == 0;
+}
+
+} // namespace
+
+bool IsWindowsStylePath(const QString& path)
+{
+    return startsWithDriveLetter2(path) || path.contains(u'\\');
+}
+
+QChar PathDelimiterOf(const QString& path)
+{
+    return IsWindowsStylePath(path) ? u'\\' : u'/';
+}
+
+Qt::CaseSensitivity PathCaseSensitivity(const QString& path1, const QString& path2)
+{
+    return IsWindowsStylePath(path1) && IsWindowsStylePath(path2) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+}
+
+QString WithoutTrailingDelimiter(const QString& path)
+{
+    if (path.size() > 1 && IsPathDelimiterChar(path.back()))
+        return path.left(path.size() - 1);
+    return path;
+}
+
+QString ExtractFileDrive(const QString& path)
+{
+    if (startsWithDriveLetter2(path))
+        return path.left(2);
+    if (path.size() >= 2 && IsPathDelimiterChar(path[0]) && IsPathDelimiterChar(path[1])) {
+        // Two leading delimiters, server, delimiter, share.
+        qsizetype i = 2;
+        while (i < path.size() && !IsPathDelimiterChar(path[i]))
+            ++i;
+        if (i >= path.size() || i == 2)
+            return QString();
+        qsizetype j = i + 1;
+        while (j < path.size() && !IsPathDelimiterChar(path[j]))
+            ++j;
+        if (j == i + 1)
+            return QString();
+        return path.left(j);
+    }
+    return QString();
+}
+
+bool IsUncPath(const QString& path)
+{
+    if (path.size() < 3 || !IsPathDelimiterChar(path[0]) || path[1] != path[0])
+        return false;
+    if (path.size() > 3 && path[2] == u'?' && path[3] == u'\\')
+        return path.size() > 7 && path.mid(4, 3).compare(QStringLiteral("UNC"), Qt::CaseInsensitive) == 0 &&
+               path[7] == u'\\';
+    for (qsizetype i = 3; i < path.size(); ++i)
+        if (IsPathDelimiterChar(path[i]))
+            return true;
+    return false;
+}
+
+bool IsRootPath(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    if (path == u"/")
+        return true;
+    const QString p = WithoutTrailingDelimiter(path);
+    const QString drive = ExtractFileDrive(p);
+    return !drive.isEmpty() && p == drive;
+}
+
+bool IsLocalOrUncPath(const QString& path)
+{
+    return TKovPathList::StartsWithDriveLetter(path) || IsUncPath(path) ||
+           (path.startsWith(u'/') && !path.startsWith(QStringLiteral("//")));
+}
+
+bool IsNetworkPath(const QString& path)
+{
+    if (IsUncPath(path))
+        return true;
+    if (!path.startsWith(u'/'))
+        return false;
+    TMountEntry e;
+    return TMountTable::FindMountFor(path, e) && e.IsRemote();
+}
+
+bool SamePath(const QString& path1, const QString& path2)
+{
+    return WithoutTrailingDelimiter(path1).compare(WithoutTrailingDelimiter(path2),
+                                                   PathCaseSensitivity(path1, path2)) == 0;
+}
+
+bool PathHasExtension(const QString& path, const QString& extension)
+{
+    QString ext = extension;
+    if (!ext.startsWith(u'.'))
+        ext.prepend(u'.');
+    const QString p = WithoutTrailingDelimiter(path);
+    qsizetype dot = -1;
+    for (qsizetype i = p.size() - 1; i >= 0; --i) {
+        if (p[i] == u'.') {
+            dot = i;
+            break;
+        }
+        if (IsPathDelimiterChar(p[i]) || p[i] == u':')
+            break;
+    }
+    if (dot < 0)
+        return false;
+    return p.mid(dot).compare(ext, Qt::CaseInsensitive) == 0;
+}
+
+QString UncToMountedPath(const QString& uncPath)
+{
+    TUncParts want;
+    if (!splitUnc(uncPath, want))
+        return QString();
+    QString result;
+    for (const TMountEntry& e : TMountTable::Entries()) {
+        if (!e.IsSmbShare())
+            continue;
+        TUncParts have;
+        if (!splitUnc(e.Source, have))
+            continue;
+        if (have.Server.compare(want.Server, Qt::CaseInsensitive) != 0 ||
+            have.Share.compare(want.Share, Qt::CaseInsensitive) != 0)
+            continue;
+        // A mount of a folder inside the share covers only that folder.
+        QString rest = want.Rest;
+        if (!have.Rest.isEmpty()) {
+            if (rest.compare(have.Rest, Qt::CaseInsensitive) == 0)
+                rest.clear();
+            else if (rest.startsWith(have.Rest + u'/', Qt::CaseInsensitive))
+                rest = rest.mid(have.Rest.size());
+            else
+                continue;
+        }
+        // The last mount of the share wins, as it hides earlier ones.
+        result = e.MountPoint == u"/" ? (rest.isEmpty() ? QStringLiteral("/") : rest) : e.MountPoint + rest;
+    }
+    return result;
+}
+
+QString MountedPathToUnc(const QString& path)
+{
+    TMountEntry e;
+    if (!path.startsWith(u'/') || path.startsWith(QStringLiteral("//")) ||
+        !TMountTable::FindMountFor(path, e) || !e.IsSmbShare())
+        return QString();
+    QString source = e.Source;
+    while (source.endsWith(u'/'))
+        source.chop(1);
+    const QString rest = e.MountPoint == u"/" ? path : path.mid(e.MountPoint.size());
+    return rest == u"/" ? source : source + rest;
+}
+
+bool IsRootReachable(const QString& rootPath)
+{
+    if (TKovPathList::IsUncServer(rootPath))
+        return true;
+    QString local = rootPath;
+    if (IsUncPath(rootPath)) {
+        local = UncToMountedPath(rootPath);
+        if (local.isEmpty())
+            return false;
+    } else if (!rootPath.startsWith(u'/')) {
+        return false; // drive letters do not exist here
+    }
+    struct statvfs st;
+    return statvfsOf(local, st);
+}
+
+bool PathExists(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    if (IsRootPath(path))
+        return IsRootReachable(path);
+    return GetPathErrorCode(path) == WinError::SUCCESS;
+}
+
+bool GetVolumeSpace(const QString& path, qint64& totalSize, qint64& freeSize)
+{
+    totalSize = -1;
+    freeSize = -1;
+    QString local = IsUncPath(path) ? UncToMountedPath(path) : path;
+    if (!local.startsWith(u'/'))
+        return false;
+    struct statvfs st;
+    if (!statvfsOf(local, st))
+        return false;
+    totalSize = qint64(st.f_blocks) * qint64(st.f_frsize);
+    freeSize = qint64(st.f_bavail) * qint64(st.f_frsize);
+    return true;
+}
+
+qint64 GetFileSizeByFind(const QString& path)
+{
+    const QString local = IsUncPath(path) ? UncToMountedPath(path) : WithoutTrailingDelimiter(path);
+    struct stat st;
+    if (!local.startsWith(u'/') && IsWindowsStylePath(local))
+        return -1;
+    if (local.isEmpty() || ::lstat(nativePath(local).constData(), &st) != 0)
+        return -1;
+    return S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
+}
+
+quint32 GetPathErrorCode(const QString& path)
+{
+    if (path.isEmpty())
+        return WinError::PATH_NOT_FOUND;
+    QString local = path;
+    if (IsUncPath(path)) {
+        local = UncToMountedPath(path);
+        if (local.isEmpty())
+            return WinError::BAD_NETPATH;
+    } else if (startsWithDriveLetter2(path)) {
+        return WinError::PATH_NOT_FOUND;
+    }
+    local = WithoutTrailingDelimiter(local);
+    struct stat st;
+    if (::lstat(nativePath(local).constData(), &st) == 0)
+        return WinError::SUCCESS;
+    const int err = errno;
+    if (err == ENOENT) {
+        // Only the last element missing is "file not found"; a missing folder
+        // on the way is "path not found", as callers tell the two apart.
+        const qsizetype slash = local.lastIndexOf(u'/');
+        const QString parent =
+            slash <= 0 ? (slash == 0 ? QStringLiteral("/") : QStringLiteral(".")) : local.left(slash);
+        struct stat pst;
+        if (::stat(nativePath(parent).constData(), &pst) == 0 && S_ISDIR(pst.st_mode))
+            return WinError::FILE_NOT_FOUND;
+        return WinError::PATH_NOT_FOUND;
+    }
+    if (err == ENOTDIR)
+        return WinError::PATH_NOT_FOUND;
+    return WinErrorFromErrno(err);
+}
+
+QString GetWindowsFolder()
+{
+    return QStringLiteral("/");
+}
+
+bool IsWow64()
+{
+    return false;
+}
+
+QString GetShortcutTarget(const QString& linkPath)
+{
+    const QFileInfo fi(linkPath);
+    if (fi.isSymLink())
+        return fi.symLinkTarget();
+    if (!linkPath.endsWith(QStringLiteral(".desktop")))
+        return QString();
+    QFile f(linkPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    bool inEntry = false;
+    bool isLink = false;
+    QString url;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(u'[')) {
+            inEntry = line == u"[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry)
+            continue;
+        if (line == u"Type=Link")
+            isLink = true;
+        else if (line.startsWith(QStringLiteral("URL=")))
+            url = line.mid(4);
+    }
+    if (!isLink || url.isEmpty())
+        return QString();
+    const QUrl u(url);
+    if (u.isLocalFile())
+        return u.toLocalFile();
+    return url.startsWith(u'/') ? url : QString();
+}
+
+namespace {
+
+QString lookupEnv(const QProcessEnvironment& env, const QString& name, bool& found)
+{
+    found = env.contains(name);
+    if (found)
+        return env.value(name);
+    // Stored texts write Windows variable names in any case.
+    for (const QString& key : env.keys()) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            found = true;
+            return env.value(key);
+        }
+    }
+    return QString();
+}
+
+bool isNameChar(QChar c, bool first)
+{
+    return c == u'_' || (c.unicode() < 128 && (c.isLetter() || (!first && c.isDigit())));
+}
+
+} // namespace
+
+QString ExpandPathVariables(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c == u'%') {
+            const qsizetype end = text.indexOf(u'%', i + 1);
+            if (end > i + 1) {
+                bool found = false;
+                const QString value = lookupEnv(env, text.mid(i + 1, end - i - 1), found);
+                if (found) {
+                    out += value;
+                    i = end + 1;
+                    continue;
+                }
+            }
+            // Not a known variable: the "%" stays and the search goes on from the next one.
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == u'$' && i + 1 < text.size() && text[i + 1] == u'{') {
+            const qsizetype end = text.indexOf(u'}', i + 2);
+            if (end > i + 2) {
+                const QString name = text.mid(i + 2, end - i - 2);
+                bool valid = true;
+                for (qsizetype k = 0; k < name.size(); ++k)
+                    valid = valid && isNameChar(name[k], k == 0);
+                bool found = false;
+                const QString value = valid ? env.value(name) : QString();
+                found = valid && env.contains(name);
+                if (found) {
+                    out += value;
+                    i = end + 1;
+                    continue;
+                }
+            }
+        }
+        out += c;
+        ++i;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    out.replace(QStringLiteral("%DATE%"), now.toString(QStringLiteral("yyyy-MM-dd")), Qt::CaseInsensitive);
+    out.replace(QStringLiteral("%TIME%"), now.toString(QStringLiteral("HH-mm-ss")), Qt::CaseInsensitive);
+    if (out.contains(QStringLiteral("%MYDOCUMENTS%"), Qt::CaseInsensitive))
+        out.replace(QStringLiteral("%MYDOCUMENTS%"), GetSpecialFolderPath(TKovShellFolder::SF_PERSONAL),
+                    Qt::CaseInsensitive);
+    return out;
+}
+
+QString ExpandEnvironmentStrings(const QString& text)
+{
+    return ExpandPathVariables(text);
+}
+
+int CompareTextLogical(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ie = i, je = j;
+            while (ie < a.size() && a[ie].isDigit())
+                ++ie;
+            while (je < b.size() && b[je].isDigit())
+                ++je;
+            // Compare by value: leading zeros skipped, then length, then digits.
+            qsizetype ia = i, jb = j;
+            while (ia < ie - 1 && a[ia] == u'0')
+                ++ia;
+            while (jb < je - 1 && b[jb] == u'0')
+                ++jb;
+            const qsizetype la = ie - ia, lb = je - jb;
+            if (la != lb)
+                return la < lb ? -1 : 1;
+            for (qsizetype k = 0; k < la; ++k) {
+                if (a[ia + k] != b[jb + k])
+                    return a[ia + k] < b[jb + k] ? -1 : 1;
+            }
+            i = ie;
+            j = je;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded();
+        const QChar cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
+}
+
+namespace {
+
+QString groupThousands(qint64 value)
+{
+    const QChar sep = FormatSettings().ThousandSeparator;
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (qsizetype pos = digits.size() - 3; pos > 0; pos -= 3)
+        digits.insert(pos, sep);
+    return value < 0 ? u'-' + digits : digits;
+}
+
+} // namespace
+
+QString FormatShellSize(bool kilobytes, qint64 size)
+{
+    QString text;
+    if (kilobytes) {
+        // Kilobytes rounded up, as the file manager's size column shows them.
+        const qint64 kb =
+            size >= 0 ? size / 1024 + (size % 1024 ? 1 : 0) : -((-size) / 1024 + ((-size) % 1024 ? 1 : 0));
+        text = groupThousands(kb) + QStringLiteral(" KB");
+    } else if (size > -1024 && size < 1024) {
+        text = QString::number(size) + QStringLiteral(" bytes");
+    } else {
+        static const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+        double v = double(size) / 1024.0;
+        int unit = 0;
+        while (std::fabs(v) >= 1000.0 && unit < 5) {
+            v /= 1024.0;
+            ++unit;
+        }
+        // Three significant digits, cut rather than rounded.
+        const int decimals = std::fabs(v) < 10.0 ? 2 : (std::fabs(v) < 100.0 ? 1 : 0);
+        const double scale = std::pow(10.0, decimals);
+        const double cut = std::trunc(v * scale + (v >= 0 ? 1e-9 : -1e-9)) / scale;
+        QString number = QString::number(cut, 'f', decimals);
+        number.replace(u'.', FormatSettings().DecimalSeparator);
+        text = number + u' ' + QString::fromLatin1(units[unit]);
+    }
+    if (text.contains(QStringLiteral("-1")))
+        return QString();
+    return text;
+}

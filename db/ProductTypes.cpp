@@ -2,14 +2,13 @@
 
 #include "DBConnection.h"
 #include "Format.h"
+#include "UserAccounts.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 
 #include <mutex>
-
-#include <pwd.h>
 
 TEventLogData PostScanColumnToEventLogData(int column)
 {
@@ -488,22 +487,10 @@ QString DefaultOwner(const QString& filePath)
     return QFileInfo(filePath).owner();
 }
 
-// The name fields of the account database: full name, room, work phone, home
-// phone and a free comment, separated by commas.
 void DefaultAccountInfo(const QString& account, QString& fullName, QString& comment)
 {
-    fullName.clear();
-    comment.clear();
-    const QByteArray name = account.toLocal8Bit();
-    passwd entry{};
-    passwd* found = nullptr;
-    QByteArray buffer(16384, Qt::Uninitialized);
-    if (getpwnam_r(name.constData(), &entry, buffer.data(), size_t(buffer.size()), &found) != 0 || !found ||
-        !found->pw_gecos)
-        return;
-    const QStringList fields = QString::fromLocal8Bit(found->pw_gecos).split(',');
-    fullName = fields.value(0).trimmed();
-    comment = fields.value(4).trimmed();
+    fullName = TUser::GetUserFullName(account);
+    comment = TUser::GetUserComment(account);
 }
 
 } // namespace

@@ -261,8 +261,8 @@ public:
                                TViewType defaultPercentViewType,
                                const TCustomAssocSizeArray* baseSizeArray) override;
 
-    // The security layer replaces the defaults (the file's owner name and the
-    // account database's name fields).
+    // Replace the defaults: the file's owner name, and the account's full
+    // name and comment from the user accounts.
     static void SetOwnerLookup(TOwnerLookup lookup);
     static void SetAccountInfoLookup(TAccountInfoLookup lookup);
 

@@ -1,6 +1,8 @@
 #include "AssocSizeArray.h"
 
 #include "Exceptions.h"
+#include "XMLFileStream.h"
+#include "XMLParser.h"
 
 #include <QXmlStreamAttributes>
 #include <QXmlStreamWriter>
@@ -118,6 +120,17 @@ void TCustomAssocSizeArray::AddFromXML(const QXmlStreamAttributes& attributes)
     Add(name, std::make_unique<TSizeData>(TSizeData::FromXMLAttributes(attributes)));
 }
 
+void TCustomAssocSizeArray::AddFromXML(const TXMLSAXAttributes& attributes)
+{
+    bool hasName = false;
+    for (int i = 0; i < attributes.getLength(); ++i)
+        hasName = hasName || attributes.getQName(i) == QLatin1String("name");
+    if (!hasName)
+        return;
+    Add(attributes.getValueFromQName(QStringLiteral("name")),
+        std::make_unique<TSizeData>(TSizeData::FromXMLAttributes(attributes)));
+}
+
 QString TCustomAssocSizeArray::KeyFromIndex(int index) const
 {
     return index >= 0 && index < fKeys.size() ? fKeys.at(index) : QString();
@@ -214,4 +227,14 @@ void TCustomAssocSizeArray::WriteToXMLFile(QXmlStreamWriter& writer) const
     for (const QString& key : fKeys)
         Find(key)->WriteToXMLFile(writer, QStringLiteral("Item"), TViewTypes(), key);
     writer.writeEndElement();
+}
+
+void TCustomAssocSizeArray::WriteToXMLFile(TXMLFileStream& writer) const
+{
+    if (IsEmpty())
+        return;
+    writer.StartElement(XMLElementName());
+    for (const QString& key : fKeys)
+        Find(key)->WriteToXMLFile(writer, QStringLiteral("Item"), TViewTypes(), key);
+    writer.EndElement(XMLElementName());
 }

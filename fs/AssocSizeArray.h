@@ -10,6 +10,8 @@
 
 class QXmlStreamAttributes;
 class QXmlStreamWriter;
+class TXMLFileStream;
+class TXMLSAXAttributes;
 
 // Size totals keyed by a text (an extension, a user, a group, a pattern).
 // Reading a missing key creates its entry; the array owns its entries. Keys
@@ -54,6 +56,7 @@ public:
     // Adds the size data of one "Item" element under its "name" attribute; an
     // element without a name is skipped. A name already present raises.
     void AddFromXML(const QXmlStreamAttributes& attributes);
+    void AddFromXML(const TXMLSAXAttributes& attributes);
     // Empty text for an index out of range.
     QString KeyFromIndex(int index) const;
     bool IsEmpty() const { return fKeys.isEmpty(); }
@@ -71,6 +74,7 @@ public:
     // Nothing for an empty array; else an element named by XMLElementName
     // holding one "Item" per key.
     void WriteToXMLFile(QXmlStreamWriter& writer) const;
+    void WriteToXMLFile(TXMLFileStream& writer) const;
 
     // The total that percentages relate to; borrowed, not owned.
     const TBasicSizeData* RelativeValue = nullptr;

@@ -4,6 +4,8 @@
 #include "Format.h"
 #include "StringUtils.h"
 #include "SystemUtils.h"
+#include "XMLFileStream.h"
+#include "XMLParser.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -95,15 +97,33 @@ void TBasicSizeData::Assign(const IBasicSizeData* source, const TViewTypes& excl
         Files = source->GetFiles();
 }
 
+TXMLAttributeList TBasicSizeData::GetXMLAttributes(const TViewTypes& /*optionalColumns*/,
+                                                   const QString& name) const
+{
+    TXMLAttributeList list;
+    if (!name.isEmpty())
+        list.append({QStringLiteral("name"), name});
+    list.append({QStringLiteral("Size"), QString::number(Size)});
+    list.append({QStringLiteral("Allocated"), QString::number(Allocated)});
+    list.append({QStringLiteral("Files"), QString::number(Files)});
+    return list;
+}
+
 void TBasicSizeData::WriteToXMLFile(QXmlStreamWriter& writer, const QString& tagName,
-                                    const TViewTypes& /*optionalColumns*/, const QString& name) const
+                                    const TViewTypes& optionalColumns, const QString& name) const
 {
     writer.writeEmptyElement(tagName);
-    if (!name.isEmpty())
-        writer.writeAttribute(QStringLiteral("name"), name);
-    writer.writeAttribute(QStringLiteral("Size"), QString::number(Size));
-    writer.writeAttribute(QStringLiteral("Allocated"), QString::number(Allocated));
-    writer.writeAttribute(QStringLiteral("Files"), QString::number(Files));
+    for (const auto& [attribute, value] : GetXMLAttributes(optionalColumns, name))
+        writer.writeAttribute(attribute, value);
+}
+
+void TBasicSizeData::WriteToXMLFile(TXMLFileStream& writer, const QString& tagName,
+                                    const TViewTypes& optionalColumns, const QString& name) const
+{
+    TXMLAttributes attributes;
+    for (const auto& [attribute, value] : GetXMLAttributes(optionalColumns, name))
+        attributes.AddAttribute(attribute, value);
+    writer.AddElement(tagName, &attributes);
 }
 
 void TBasicSizeData::Reset(qint64 value)
@@ -310,22 +330,21 @@ void TSizeData::Assign(const ISizeData* source, const TViewTypes& excluded)
         Compression = source->GetCompression();
 }
 
-void TSizeData::WriteToXMLFile(QXmlStreamWriter& writer, const QString& tagName,
-                               const TViewTypes& optionalColumns, const QString& name) const
+TXMLAttributeList TSizeData::GetXMLAttributes(const TViewTypes& optionalColumns, const QString& name) const
 {
-    writer.writeEmptyElement(tagName);
+    TXMLAttributeList list;
     if (!name.isEmpty())
-        writer.writeAttribute(QStringLiteral("name"), name);
-    writer.writeAttribute(QStringLiteral("Size"), QString::number(Size));
-    writer.writeAttribute(QStringLiteral("Allocated"), QString::number(Allocated));
+        list.append({QStringLiteral("name"), name});
+    list.append({QStringLiteral("Size"), QString::number(Size)});
+    list.append({QStringLiteral("Allocated"), QString::number(Allocated)});
     if (optionalColumns.Contains(vt_Wasted))
-        writer.writeAttribute(QStringLiteral("Wasted"), QString::number(Wasted));
+        list.append({QStringLiteral("Wasted"), QString::number(Wasted)});
     if (optionalColumns.Contains(vt_CDSize))
-        writer.writeAttribute(QStringLiteral("CDRom"),
-                              QString::number(static_cast<qint64>(CDSectors) * 2048));
-    writer.writeAttribute(QStringLiteral("Files"), QString::number(Files));
-    writer.writeAttribute(QStringLiteral("Folders"), QString::number(Folders));
-    writer.writeAttribute(QStringLiteral("Compression"), QString::number(Compression));
+        list.append({QStringLiteral("CDRom"), QString::number(static_cast<qint64>(CDSectors) * 2048)});
+    list.append({QStringLiteral("Files"), QString::number(Files)});
+    list.append({QStringLiteral("Folders"), QString::number(Folders)});
+    list.append({QStringLiteral("Compression"), QString::number(Compression)});
+    return list;
 }
 
 void TSizeData::Reset(qint64 value)
@@ -445,6 +464,13 @@ TSizeData TSizeData::FromXMLAttributes(const QXmlStreamAttributes& attributes)
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value for the attribute \"%2\"")
                                     .arg(value, name));
     }
+    return result;
+}
+
+TSizeData TSizeData::FromXMLAttributes(const TXMLSAXAttributes& attributes)
+{
+    TSizeData result(qint64(0));
+    ReadSizeDataFromXMLAttributes(result, attributes);
     return result;
 }
 

@@ -6,9 +6,17 @@
 #include <QString>
 #include <QVariant>
 
+#include <QList>
+#include <QPair>
+
 class QDomNode;
 class QXmlStreamAttributes;
 class QXmlStreamWriter;
+class TXMLFileStream;
+class TXMLSAXAttributes;
+
+// Attribute names and values of one XML element, in writing order.
+using TXMLAttributeList = QList<QPair<QString, QString>>;
 
 // A row of values read by position, such as the current record of a database
 // query. The database layer adapts its record sets to this.
@@ -76,10 +84,14 @@ public:
     // (vt_Size, vt_Alloc, vt_Files).
     virtual void Assign(const ISizeData* source, const TViewTypes& excluded);
     void Assign(const IBasicSizeData* source, const TViewTypes& excluded);
-    // One empty element with the attributes "name" (when not empty), "Size",
+    // The attributes of the value in XML: "name" (when not empty), "Size",
     // "Allocated" and "Files".
-    virtual void WriteToXMLFile(QXmlStreamWriter& writer, const QString& tagName,
-                                const TViewTypes& optionalColumns, const QString& name) const;
+    virtual TXMLAttributeList GetXMLAttributes(const TViewTypes& optionalColumns, const QString& name) const;
+    // One empty element named by the tag with GetXMLAttributes.
+    void WriteToXMLFile(QXmlStreamWriter& writer, const QString& tagName, const TViewTypes& optionalColumns,
+                        const QString& name) const;
+    void WriteToXMLFile(TXMLFileStream& writer, const QString& tagName, const TViewTypes& optionalColumns,
+                        const QString& name) const;
     virtual void Reset(qint64 value);
     virtual void Multiply(qint32 factor);
     // Each field multiplied and rounded to the nearest integer, halves to even.
@@ -149,8 +161,7 @@ public:
     void Assign(const ISizeData* source, const TViewTypes& excluded) override;
     // Adds "Wasted" (vt_Wasted in the optional columns), "CDRom" (vt_CDSize),
     // "Folders" and "Compression".
-    void WriteToXMLFile(QXmlStreamWriter& writer, const QString& tagName, const TViewTypes& optionalColumns,
-                        const QString& name) const override;
+    TXMLAttributeList GetXMLAttributes(const TViewTypes& optionalColumns, const QString& name) const override;
     // Also Wasted, CDSectors and Folders; Compression 0 and Hardlinks 1.
     void Reset(qint64 value) override;
     void Multiply(qint32 factor) override;
@@ -174,6 +185,7 @@ public:
     // A value built from the size attributes of an XML element, read in any
     // order and case; missing attributes are 0, "CDRom" bytes become sectors.
     static TSizeData FromXMLAttributes(const QXmlStreamAttributes& attributes);
+    static TSizeData FromXMLAttributes(const TXMLSAXAttributes& attributes);
 
     // Rounds a size up to whole clusters (a cluster size of 0 changes nothing).
     static qint64 ToWholeClusters(qint64 size, qint64 clusterSize);

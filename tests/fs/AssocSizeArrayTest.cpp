@@ -2,6 +2,11 @@
 #include "SizeSettingsFixture.h"
 
 #include "Exceptions.h"
+#include "TestEnv.h"
+#include "XMLFileStream.h"
+#include "XMLParser.h"
+
+#include <QFile>
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -166,6 +171,30 @@ TEST_F(AssocSizeArrayTest, XmlTotals)
             read.AddFromXML(r.attributes());
     EXPECT_EQ(read.Keys(), QStringList({"a", "b"})); // the element without a name is skipped
     EXPECT_TRUE(read.Items("b").Equals(a.Items("b")));
+
+    // The same through the file writer and the SAX attributes of the parser.
+    const QString path = TestEnv::makeTempDir("assoc-xml") + "/totals.xml";
+    {
+        TXMLFileStream file(path);
+        file.SetEmptyShortForm(true);
+        a.Items("b").Size = -1;
+        file.StartDocument();
+        a.WriteToXMLFile(file);
+        file.EndDocument();
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(written.contains("<Item name=\"b\" Size=\"-1\" Allocated=\"4096\" Files=\"2\""))
+        << written.toStdString();
+    TLetterSizeArray fromFile;
+    QXmlStreamReader fr(written);
+    while (!fr.atEnd())
+        if (fr.readNext() == QXmlStreamReader::StartElement && fr.name() == QLatin1String("Item"))
+            fromFile.AddFromXML(TXMLSAXAttributes(fr.attributes()));
+    EXPECT_EQ(fromFile.Keys(), QStringList({"a", "b"}));
+    EXPECT_EQ(fromFile.Items("b").Size, -1);
+    EXPECT_EQ(fromFile.Items("a").Allocated, 4096);
 
     QXmlStreamReader dup("<Item name='a' Size='1'/>");
     dup.readNextStartElement();

@@ -125,32 +125,42 @@ bool TestMariaDB::Start(QString* whyNot)
             return false;
         }
     }
-    // A port freed by a killed server may still be held briefly; take a new one.
-    FPort = FreeLoopbackPort();
-    FProcess = std::make_unique<QProcess>();
-    QProcess& p = *FProcess;
-    p.setProgram(server);
-    p.setArguments({"--no-defaults", "--datadir=" + FDir + "/data", "--socket=" + FDir + "/sock",
-                    "--port=" + QString::number(FPort), "--bind-address=127.0.0.1", "--user=root",
-                    "--skip-log-bin", "--skip-name-resolve", "--innodb-buffer-pool-size=16M",
-                    "--innodb-flush-log-at-trx-commit=0", "--log-error=" + FDir + "/error.log"});
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start();
-    if (!p.waitForStarted(10000)) {
-        *whyNot = "cannot start mariadbd";
-        return false;
-    }
-    QElapsedTimer timer;
-    timer.start();
-    while (!RunAsRoot("SELECT 1")) {
-        if (!Running() || timer.elapsed() > 30000) {
-            *whyNot = "mariadbd did not answer; see " + FDir + "/error.log";
-            FProcess->kill();
-            FProcess->waitForFinished(10000);
+    // A port freed by a killed server may still be held briefly, and a test
+    // program running beside this one may take the same free port between our
+    // probe and the server's bind: a server that dies at start gets a new port.
+    for (int attempt = 1;; ++attempt) {
+        FPort = FreeLoopbackPort();
+        FProcess = std::make_unique<QProcess>();
+        QProcess& p = *FProcess;
+        p.setProgram(server);
+        p.setArguments({"--no-defaults", "--datadir=" + FDir + "/data", "--socket=" + FDir + "/sock",
+                        "--port=" + QString::number(FPort), "--bind-address=127.0.0.1", "--user=root",
+                        "--skip-log-bin", "--skip-name-resolve", "--innodb-buffer-pool-size=16M",
+                        "--innodb-flush-log-at-trx-commit=0", "--log-error=" + FDir + "/error.log"});
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start();
+        if (!p.waitForStarted(10000)) {
+            *whyNot = "cannot start mariadbd";
             return false;
         }
-        QThread::msleep(50);
+        QElapsedTimer timer;
+        timer.start();
+        bool answered = false;
+        while (!(answered = RunAsRoot("SELECT 1"))) {
+            if (!Running() || timer.elapsed() > 60000)
+                break;
+            QThread::msleep(50);
+        }
+        if (answered)
+            break;
+        const bool died = !Running();
+        FProcess->kill();
+        FProcess->waitForFinished(10000);
+        if (!died || attempt == 3) {
+            *whyNot = "mariadbd did not answer; see " + FDir + "/error.log";
+            return false;
+        }
     }
     if (FPassword.isEmpty()) {
         FPassword = QUuid::createUuid().toString(QUuid::Id128).left(16);

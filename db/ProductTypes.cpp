@@ -1,9 +1,14 @@
 #include "ProductTypes.h"
 
 #include "DBConnection.h"
+#include "Format.h"
+#include "UserAccounts.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
+
+#include <mutex>
 
 TEventLogData PostScanColumnToEventLogData(int column)
 {
@@ -241,5 +246,300 @@ int TSizeIncrease::Compare(const TSizeIncrease& other, TViewType viewType) const
         return ComparePercent(other);
     default:
         return 0;
+    }
+}
+
+namespace {
+std::mutex gSettingsMutex;
+TSizeDisplaySettings gSettings;
+} // namespace
+
+TSizeDisplaySettings SizeDisplaySettings()
+{
+    std::lock_guard lock(gSettingsMutex);
+    return gSettings;
+}
+
+void SetSizeDisplaySettings(const TSizeDisplaySettings& settings)
+{
+    std::lock_guard lock(gSettingsMutex);
+    gSettings = settings;
+}
+
+bool IsSizeGrowthViewType(TViewType viewType)
+{
+    return viewType == vt_SizeChange || viewType == vt_SizeChangePercent ||
+           viewType == vt_SizeChangeLastWeek || viewType == vt_SizeChangeLastMonth;
+}
+
+double TSizeIncrease::GetFormattedValue(TViewType viewType) const
+{
+    double value = 0;
+    GetFormattedValue(viewType, SizeDisplaySettings().SizeFormat, value);
+    return value;
+}
+
+TSizeUnit TSizeIncrease::GetFormattedValue(TViewType viewType, const TSizeFormat& format, double& value) const
+{
+    switch (viewType) {
+    case vt_SizeChangePercent:
+        value = Percent();
+        return format.SizeUnit;
+    case vt_Size:
+    case vt_SizeChange:
+    case vt_SizeChangeLastWeek:
+    case vt_SizeChangeLastMonth: {
+        TSizeUnit unit = suDefault;
+        value = format.FormatValue(GetPlainSizeValue(viewType), unit);
+        return unit;
+    }
+    case vt_FilesChange:
+        value = fFiles;
+        return suDefault;
+    default:
+        value = -1;
+        return suDefault;
+    }
+}
+
+QString TSizeIncrease::GetFormattedString(TViewType viewType, const TSizeFormat& format) const
+{
+    if (!IsSet())
+        return StatusText();
+    switch (viewType) {
+    case vt_SizeChange:
+    case vt_SizeChangeLastWeek:
+    case vt_SizeChangeLastMonth:
+        return format.Format(fSize);
+    case vt_SizeChangePercent:
+        return TSizeData::FormatPercent(Percent(), SizeDisplaySettings().SizeFormat.Decimals,
+                                        format.IncludeUnit);
+    case vt_FilesChange:
+        return Format(QStringLiteral("%.0n"), {fFiles});
+    default:
+        return QString();
+    }
+}
+
+TChartColor TSizeIncrease::GetIncreaseColor(TViewType viewType) const
+{
+    const qint64 change = viewType == vt_FilesChange ? fFiles : fSize;
+    if (change == 0)
+        return IncreaseColorWindowText;
+    return change > 0 ? IncreaseColorGrowth : IncreaseColorShrink;
+}
+
+// ---------------------------------------------------------------------------
+
+TSizeDataWithIncrease::TSizeDataWithIncrease(const TSizeDataWithIncrease& other) : TBasicSizeData(other)
+{
+    if (other.fSizeIncrease)
+        fSizeIncrease = std::make_unique<TSizeIncrease>(*other.fSizeIncrease);
+}
+
+TSizeDataWithIncrease& TSizeDataWithIncrease::operator=(const TSizeDataWithIncrease& other)
+{
+    if (this != &other) {
+        TBasicSizeData::operator=(other);
+        fSizeIncrease = other.fSizeIncrease ? std::make_unique<TSizeIncrease>(*other.fSizeIncrease) : nullptr;
+    }
+    return *this;
+}
+
+const TSizeIncrease& TSizeDataWithIncrease::Increase() const
+{
+    if (!fSizeIncrease)
+        fSizeIncrease = std::make_unique<TSizeIncrease>(Size);
+    return *fSizeIncrease;
+}
+
+TSizeIncrease& TSizeDataWithIncrease::GetSizeIncrease()
+{
+    Increase();
+    return *fSizeIncrease;
+}
+
+qint64 TSizeDataWithIncrease::GetPlainValue(TViewType viewType) const
+{
+    if (IsSizeGrowthViewType(viewType))
+        return Increase().GetPlainSizeValue(viewType);
+    return TBasicSizeData::GetPlainValue(viewType);
+}
+
+QString TSizeDataWithIncrease::GetFormattedString(TViewType viewType, const TSizeFormat& format,
+                                                  double relativeValue,
+                                                  TViewType defaultPercentViewType) const
+{
+    if (IsSizeGrowthViewType(viewType))
+        return Increase().GetFormattedString(viewType, format);
+    return TBasicSizeData::GetFormattedString(viewType, format, relativeValue, defaultPercentViewType);
+}
+
+void TSizeDataWithIncrease::Add(const TSizeDataWithIncrease& other)
+{
+    TBasicSizeData::Add(other);
+    GetSizeIncrease().Add(other.Increase());
+}
+
+void TSizeDataWithIncrease::Sub(const TSizeDataWithIncrease& other)
+{
+    TBasicSizeData::Sub(other);
+    GetSizeIncrease().Sub(other.Increase());
+}
+
+// ---------------------------------------------------------------------------
+
+std::unique_ptr<TBasicSizeData> TAssocSizeArray::CreateNewValue(const QString& /*key*/) const
+{
+    return std::make_unique<TSizeDataWithIncrease>(qint64(0));
+}
+
+QString TAssocSizeArray::GetFormattedString(const QString& key, TViewType viewType, const TSizeFormat& format,
+                                            TViewType defaultPercentViewType,
+                                            const TCustomAssocSizeArray* baseSizeArray)
+{
+    if (IsSizeGrowthViewType(viewType))
+        return Items(key).GetFormattedString(viewType, format, -1, defaultPercentViewType);
+    try {
+        return TCustomAssocSizeArray::GetFormattedString(key, viewType, format, defaultPercentViewType,
+                                                         baseSizeArray);
+    } catch (const EUnknownEnumException&) {
+        return QString();
+    }
+}
+
+QString TAssocSizeArray::GetFormattedString(const QString& key, TViewType viewType, const TSizeFormat& format)
+{
+    return GetFormattedString(key, viewType, format, SizeDisplaySettings().PercentViewType, nullptr);
+}
+
+double TAssocSizeArray::GetFormattedValue(const QString& key, TViewType viewType, const TSizeFormat& format)
+{
+    try {
+        return TCustomAssocSizeArray::GetFormattedValue(key, viewType, format,
+                                                        SizeDisplaySettings().PercentViewType, nullptr);
+    } catch (const EUnknownEnumException&) {
+        return 0;
+    } catch (const EArgumentNilException&) {
+        // A growth percentage needs the earlier totals, which this form lacks.
+        return 0;
+    }
+}
+
+void TAssocSizeArray::ResetAllSizeGrowth()
+{
+    for (const QString& key : Keys())
+        if (auto* entry = dynamic_cast<TSizeDataWithIncrease*>(&Items(key)))
+            entry->GetSizeIncrease().Reset();
+}
+
+// ---------------------------------------------------------------------------
+
+QString TExtensionSizeArray::ExtensionKey(const QString& filePath)
+{
+    const qsizetype nameStart = qMax(filePath.lastIndexOf('/'), filePath.lastIndexOf('\\')) + 1;
+    const qsizetype dot = filePath.lastIndexOf('.');
+    if (dot < nameStart)
+        return QStringLiteral(".");
+    return filePath.mid(dot).toLower();
+}
+
+void TExtensionSizeArray::AddByFilename(const QString& filePath, const TBasicSizeData& size)
+{
+    Items(ExtensionKey(filePath)).TBasicSizeData::Add(size);
+}
+
+QString TExtensionSizeArray::GetPattern(const QString& key) const
+{
+    return key.startsWith('.') ? key.mid(1) : key;
+}
+
+QString TExtensionSizeArray::GetFormattedString(const QString& key, TViewType viewType,
+                                                const TSizeFormat& format, TViewType defaultPercentViewType,
+                                                const TCustomAssocSizeArray* baseSizeArray)
+{
+    switch (viewType) {
+    case vt_Name:
+        return key.isEmpty() || key == QLatin1String(".") ? QStringLiteral("(none)") : key;
+    case vt_FileType: {
+        if (key.isEmpty() || key == QLatin1String("."))
+            return QString();
+        static QMimeDatabase mimeDatabase;
+        const QMimeType type = mimeDatabase.mimeTypeForFile("file" + key, QMimeDatabase::MatchExtension);
+        return type.isDefault() ? QString() : type.comment();
+    }
+    default:
+        return TAssocSizeArray::GetFormattedString(key, viewType, format, defaultPercentViewType,
+                                                   baseSizeArray);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::mutex gLookupMutex;
+TUserSizeArray::TOwnerLookup gOwnerLookup;
+TUserSizeArray::TAccountInfoLookup gAccountInfoLookup;
+
+QString DefaultOwner(const QString& filePath)
+{
+    return QFileInfo(filePath).owner();
+}
+
+void DefaultAccountInfo(const QString& account, QString& fullName, QString& comment)
+{
+    fullName = TUser::GetUserFullName(account);
+    comment = TUser::GetUserComment(account);
+}
+
+} // namespace
+
+void TUserSizeArray::SetOwnerLookup(TOwnerLookup lookup)
+{
+    std::lock_guard lock(gLookupMutex);
+    gOwnerLookup = std::move(lookup);
+}
+
+void TUserSizeArray::SetAccountInfoLookup(TAccountInfoLookup lookup)
+{
+    std::lock_guard lock(gLookupMutex);
+    gAccountInfoLookup = std::move(lookup);
+}
+
+void TUserSizeArray::AddByFilename(const QString& filePath, const TBasicSizeData& size)
+{
+    TOwnerLookup lookup;
+    {
+        std::lock_guard lock(gLookupMutex);
+        lookup = gOwnerLookup;
+    }
+    QString owner = lookup ? lookup(filePath) : DefaultOwner(filePath);
+    if (owner.isEmpty())
+        owner = QStringLiteral("(None)");
+    Items(owner).TBasicSizeData::Add(size);
+}
+
+QString TUserSizeArray::GetFormattedString(const QString& key, TViewType viewType, const TSizeFormat& format,
+                                           TViewType defaultPercentViewType,
+                                           const TCustomAssocSizeArray* baseSizeArray)
+{
+    switch (viewType) {
+    case vt_Owner:
+        return key;
+    case vt_UserFullName:
+    case vt_UserComment: {
+        TAccountInfoLookup lookup;
+        {
+            std::lock_guard lock(gLookupMutex);
+            lookup = gAccountInfoLookup;
+        }
+        QString fullName, comment;
+        lookup ? lookup(key, fullName, comment) : DefaultAccountInfo(key, fullName, comment);
+        return viewType == vt_UserFullName ? fullName : comment;
+    }
+    default:
+        return TAssocSizeArray::GetFormattedString(key, viewType, format, defaultPercentViewType,
+                                                   baseSizeArray);
     }
 }

@@ -1,10 +1,17 @@
 #pragma once
 
+#include "AssocSizeArray.h"
+#include "ChartColors.h"
 #include "DBExceptions.h"
 #include "KovTypes.h"
+#include "SizeData.h"
+#include "SizeFormat.h"
 #include "ViewTypes.h"
 
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 class TDBRecordSet;
 
@@ -70,6 +77,23 @@ public:
 
 enum TSizeIncreaseFlag { sif_None, sif_IsSet, sif_IsCalculating, sif_CalculationFailed };
 
+// How the product shows sizes: the options' size unit, decimals and unit
+// display, and the view type that percentages relate to. The options object
+// sets them; until then they hold the options' defaults.
+struct TSizeDisplaySettings {
+    TSizeFormat SizeFormat = TSizeFormat::Default;
+    TViewType PercentViewType = vt_Alloc;
+};
+TSizeDisplaySettings SizeDisplaySettings();
+void SetSizeDisplaySettings(const TSizeDisplaySettings& settings);
+
+// Colours of growth values (0x00BBGGRR): growth red, shrinking green, no
+// change the window-text colour of the desktop (a system colour the GUI
+// resolves).
+constexpr TChartColor IncreaseColorGrowth = 0x0000BB;
+constexpr TChartColor IncreaseColorShrink = 0x009900;
+constexpr TChartColor IncreaseColorWindowText = 0xFF000008;
+
 // The growth of a size over a period.
 class TSizeIncrease {
 public:
@@ -117,6 +141,19 @@ public:
     // Stored bit values of the flags (2, 4, 8).
     quint32 FlagBits() const;
 
+    // The display number in the current size display settings.
+    double GetFormattedValue(TViewType viewType) const;
+    // vt_SizeChangePercent: the percent (and the format's unit); vt_Size and
+    // the size changes: the value scaled by the format and the unit it chose;
+    // vt_FilesChange: the file change (suDefault); others -1 (suDefault).
+    TSizeUnit GetFormattedValue(TViewType viewType, const TSizeFormat& format, double& value) const;
+    // When set: the size changes as sizes, the percent with the settings'
+    // decimals, the file change as a number, other view types empty. When not
+    // set: StatusText.
+    QString GetFormattedString(TViewType viewType, const TSizeFormat& format) const;
+    // By the file change for vt_FilesChange, else by the size change.
+    TChartColor GetIncreaseColor(TViewType viewType) const;
+
 private:
     qint64 fSize = 0;
     qint64 fRelatedSize = 0;
@@ -128,4 +165,107 @@ private:
 class EHarrowmereOLEException : public EOleException {
 public:
     EHarrowmereOLEException(const QString& message, qint64 errorCode) : EOleException(message, errorCode) {}
+};
+
+// The four view types of a size's growth.
+bool IsSizeGrowthViewType(TViewType viewType);
+
+// A size record that carries the growth of its size.
+class TSizeDataWithIncrease : public TBasicSizeData {
+public:
+    explicit TSizeDataWithIncrease(qint64 initialValue = 0) : TBasicSizeData(initialValue) {}
+    TSizeDataWithIncrease(const TSizeDataWithIncrease& other);
+    TSizeDataWithIncrease& operator=(const TSizeDataWithIncrease& other);
+
+    // Created on first use with the record's real size as related size.
+    TSizeIncrease& GetSizeIncrease();
+    bool HasSizeIncrease() const { return fSizeIncrease != nullptr; }
+
+    // The growth view types come from the growth value, the rest from the sizes.
+    qint64 GetPlainValue(TViewType viewType) const override;
+    QString GetFormattedString(TViewType viewType, const TSizeFormat& format, double relativeValue,
+                               TViewType defaultPercentViewType) const override;
+
+    using TBasicSizeData::Add;
+    using TBasicSizeData::Sub;
+    // The sizes, the file count and the growth (Add marks the growth set).
+    void Add(const TSizeDataWithIncrease& other);
+    void Sub(const TSizeDataWithIncrease& other);
+
+private:
+    const TSizeIncrease& Increase() const;
+    mutable std::unique_ptr<TSizeIncrease> fSizeIncrease;
+};
+
+// Size totals of the list views whose entries carry growth values.
+class TAssocSizeArray : public TCustomAssocSizeArray {
+public:
+    explicit TAssocSizeArray(bool caseSensitive = true) : TCustomAssocSizeArray(caseSensitive) {}
+
+    using TCustomAssocSizeArray::GetFormattedString;
+    using TCustomAssocSizeArray::GetFormattedValue;
+    // The growth view types from the key's record; the others as the base
+    // formats them, empty text where the base has no rule.
+    QString GetFormattedString(const QString& key, TViewType viewType, const TSizeFormat& format,
+                               TViewType defaultPercentViewType,
+                               const TCustomAssocSizeArray* baseSizeArray) override;
+    // In the size display settings' percent view type.
+    QString GetFormattedString(const QString& key, TViewType viewType, const TSizeFormat& format);
+    // The base's number; 0 where the base has no rule.
+    double GetFormattedValue(const QString& key, TViewType viewType, const TSizeFormat& format);
+    // Resets the growth value of every key.
+    void ResetAllSizeGrowth();
+
+protected:
+    std::unique_ptr<TBasicSizeData> CreateNewValue(const QString& key) const override;
+};
+
+// Size totals per file extension: keys are the lower-case extension with its
+// "." ("." for a file without one).
+class TExtensionSizeArray : public TAssocSizeArray {
+public:
+    TExtensionSizeArray() : TAssocSizeArray(true) {}
+
+    static QString ExtensionKey(const QString& filePath);
+    void AddByFilename(const QString& filePath, const TBasicSizeData& size) override;
+    // The key without its leading ".".
+    QString GetPattern(const QString& key) const override;
+    using TAssocSizeArray::GetFormattedString;
+    // vt_Name: the key ("(none)" for "." and empty keys); vt_FileType: the
+    // type name of the extension; others as TAssocSizeArray.
+    QString GetFormattedString(const QString& key, TViewType viewType, const TSizeFormat& format,
+                               TViewType defaultPercentViewType,
+                               const TCustomAssocSizeArray* baseSizeArray) override;
+
+protected:
+    QString XMLElementName() const override { return QStringLiteral("TExtensionSizeArray"); }
+};
+
+// Size totals per owner.
+class TUserSizeArray : public TAssocSizeArray {
+public:
+    // The owner account of a file; empty when none is found.
+    using TOwnerLookup = std::function<QString(const QString& filePath)>;
+    // The full name and the comment of an account.
+    using TAccountInfoLookup =
+        std::function<void(const QString& account, QString& fullName, QString& comment)>;
+
+    TUserSizeArray() : TAssocSizeArray(true) {}
+
+    // The key is the file's owner, "(None)" when none is found.
+    void AddByFilename(const QString& filePath, const TBasicSizeData& size) override;
+    using TAssocSizeArray::GetFormattedString;
+    // vt_Owner: the key; vt_UserFullName, vt_UserComment: the account's full
+    // name and comment; others as TAssocSizeArray.
+    QString GetFormattedString(const QString& key, TViewType viewType, const TSizeFormat& format,
+                               TViewType defaultPercentViewType,
+                               const TCustomAssocSizeArray* baseSizeArray) override;
+
+    // Replace the defaults: the file's owner name, and the account's full
+    // name and comment from the user accounts.
+    static void SetOwnerLookup(TOwnerLookup lookup);
+    static void SetAccountInfoLookup(TAccountInfoLookup lookup);
+
+protected:
+    QString XMLElementName() const override { return QStringLiteral("TUserSizeArray"); }
 };

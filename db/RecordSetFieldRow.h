@@ -1,0 +1,15 @@
+#pragma once
+
+#include "DBConnection.h"
+#include "SizeData.h"
+
+// The current row of a record set as the size values read it.
+class TRecordSetFieldRow : public IFieldRow {
+public:
+    explicit TRecordSetFieldRow(const TDBRecordSet* recordSet) : fRecordSet(recordSet) {}
+    bool HasRecord() const override { return fRecordSet && fRecordSet->Active() && !fRecordSet->Eof(); }
+    QVariant Field(int index) const override { return fRecordSet->Field(index); }
+
+private:
+    const TDBRecordSet* fRecordSet;
+};

@@ -181,7 +181,11 @@ bool TProcess::Start()
 {
     fLastError = 0;
     fExitCode = -1;
-    ForgetHandle();
+    // A handle handed over to the caller is the caller's to close.
+    if (fKeepHandle)
+        fHandle = InvalidProcessHandle;
+    else
+        ForgetHandle();
     return fUseShellExecute ? StartThroughShell() : StartDirectly();
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -223,6 +224,8 @@ QByteArray statusField(const QByteArray& status, const char* key)
 int Spawn(const TSpawnSpec& spec, TSpawned& spawned)
 {
     spawned = TSpawned();
+    // Absolute, because the child changes its folder before it executes the program.
+    const QByteArray program = QFile::encodeName(QFileInfo(spec.Program).absoluteFilePath());
     std::vector<QByteArray> args;
     args.push_back(QFile::encodeName(spec.Program));
     for (const QString& a : spec.Arguments)
@@ -230,7 +233,6 @@ int Spawn(const TSpawnSpec& spec, TSpawned& spawned)
     std::vector<char*> argv = pointers(args);
     std::vector<QByteArray> env = environmentFor(spec.RunAs);
     std::vector<char*> envp = pointers(env);
-    const QByteArray program = QFile::encodeName(spec.Program);
     const QByteArray folder = QFile::encodeName(spec.WorkingDirectory);
     std::vector<gid_t> groups = spec.RunAs ? spec.RunAs->Groups : std::vector<gid_t>();
 
@@ -512,10 +514,17 @@ bool ReadProcessInfo(pid_t pid, TProcessInfo& info)
     if (exe.endsWith(QStringLiteral(" (deleted)")))
         exe.chop(10);
     info.ExePath = exe;
-    if (!exe.isEmpty())
+    if (!exe.isEmpty()) {
         info.Name = QFileInfo(exe).fileName();
-    else
-        info.Name = QString::fromLocal8Bit(readSmallFile(dir + QStringLiteral("/comm")).trimmed());
+        return true;
+    }
+    // Another account's program: the kernel's name is cut at 15 characters;
+    // the program's first argument gives the whole name when it agrees.
+    info.Name = QString::fromLocal8Bit(readSmallFile(dir + QStringLiteral("/comm")).trimmed());
+    const QByteArray cmdline = readSmallFile(dir + QStringLiteral("/cmdline"));
+    const QString first = QFileInfo(QFile::decodeName(cmdline.left(cmdline.indexOf('\0')))).fileName();
+    if (!info.Name.isEmpty() && first.startsWith(info.Name))
+        info.Name = first;
     return true;
 }
 
@@ -533,6 +542,8 @@ bool ListProcesses(QList<TProcessInfo>& list)
         if (ok && pid > 0 && ReadProcessInfo(pid, info))
             list.append(info);
     }
+    std::sort(list.begin(), list.end(),
+              [](const TProcessInfo& a, const TProcessInfo& b) { return a.Pid < b.Pid; });
     return !list.isEmpty();
 }
 

@@ -4,6 +4,8 @@
 #include "FormatSettings.h"
 #include "MapiMessage.h"
 #include "StringUtils.h"
+#include "SysErrors.h"
+#include "UserAccounts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -288,7 +290,8 @@ void TKovCommandLineParser::ProcessAtInitialize(const ICommandLineItemPtr& item)
 // ---- TCommandLineParser ----
 
 std::function<void(const QString&)> TCommandLineParser::OnSetShortcutRunAsAdministrator;
-std::function<void(const QString&, const QString&)> TCommandLineParser::OnSupplyUser;
+std::function<quint32(const QString&, const QString&)> TCommandLineParser::SupplyUser =
+    [](const QString& userName, const QString& password) { return TUser::SupplyUser(userName, password); };
 
 QStringList TCommandLineParser::Parameters()
 {
@@ -393,8 +396,15 @@ bool TCommandLineParser::HandleStandardOptions()
         if (isSwitchText(at(i), QStringLiteral("SETADMINFLAG"))) {
             ++i;
             const QString shortcut = at(i);
-            if (QFileInfo(shortcut).isFile() && OnSetShortcutRunAsAdministrator)
-                OnSetShortcutRunAsAdministrator(shortcut);
+            if (QFileInfo(shortcut).isFile()) {
+                if (OnSetShortcutRunAsAdministrator)
+                    OnSetShortcutRunAsAdministrator(shortcut);
+                else
+                    TCommonMessageManager::WriteDebug(
+                        QStringLiteral(
+                            "Shortcuts carry no run-as-administrator mark here; %s is left as it is"),
+                        {shortcut});
+            }
             endProgram = true;
         }
         if (isSwitchText(at(i), QStringLiteral("SHORTDATEFORMAT"))) {
@@ -423,8 +433,10 @@ bool TCommandLineParser::HandleStandardOptions()
             if (!userName.isEmpty()) {
                 TCommonMessageManager::WriteDebug(
                     QStringLiteral("Logging on user %s given on the command line"), {userName});
-                if (OnSupplyUser)
-                    OnSupplyUser(userName, password);
+                const quint32 error = SupplyUser ? SupplyUser(userName, password) : 0;
+                if (error != 0)
+                    TCommonMessageManager::WriteError(QStringLiteral("Logging on user %s failed: %s"),
+                                                      {userName, SysErrorMessage(error)});
             }
         }
         ++i;

@@ -225,9 +225,12 @@ public:
     static int ExitCode();
     static void SetExitCode(int exitCode);
 
-    // Services of other layers that the standard switches call when they are
-    // installed: marking a shortcut file to run as administrator, and logging
-    // a user on for the program's file access (the password never reaches a log).
+    // What "/SETADMINFLAG" does to an existing shortcut file. Shortcuts here
+    // are symbolic links and carry no such mark, so by default the file is
+    // left as it is (and that is logged); a layer that has such a mark
+    // installs its own.
     static std::function<void(const QString& shortcutPath)> OnSetShortcutRunAsAdministrator;
-    static std::function<void(const QString& userName, const QString& password)> OnSupplyUser;
+    // Logs the "/USERNAME" user on and keeps the token (TUser::SupplyUser by
+    // default); 0 or an error number. The password never reaches a log.
+    static std::function<quint32(const QString& userName, const QString& password)> SupplyUser;
 };

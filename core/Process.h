@@ -1,16 +1,11 @@
 #pragma once
 
 #include "Exceptions.h"
+#include "OptionsReaderWriter.h" // EInvalidOperation
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-// An operation that is not possible in the object's current state.
-class EInvalidOperation : public Exception {
-public:
-    using Exception::Exception;
-};
 
 enum TProcessWindowStyle { pwsNormal, pwsHidden, pwsMinimized, pwsMaximized };
 enum TElevationType { elDefault, elFull, elLimited, elUnknown };

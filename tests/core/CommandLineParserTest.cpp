@@ -41,7 +41,7 @@ protected:
     {
         TCommandLineParser::SetParameters(savedParameters);
         SetFormatSettings(savedSettings);
-        TCommandLineParser::OnSupplyUser = nullptr;
+        TCommandLineParser::SupplyUser = savedSupplyUser;
         TCommandLineParser::OnSetShortcutRunAsAdministrator = nullptr;
         TCommandLineParser::SetExitCode(0);
         TMapiMessage::OnSend = nullptr;
@@ -49,6 +49,7 @@ protected:
     }
     QStringList savedParameters;
     TFormatSettings savedSettings;
+    std::function<quint32(const QString&, const QString&)> savedSupplyUser = TCommandLineParser::SupplyUser;
     std::shared_ptr<TCapture> capture = std::make_shared<TCapture>();
 };
 
@@ -141,9 +142,10 @@ TEST_F(ProcessCommandLine, StandardSwitches)
     for (const Case& c : cases) {
         SetUp();
         QString user, password;
-        TCommandLineParser::OnSupplyUser = [&](const QString& u, const QString& p) {
+        TCommandLineParser::SupplyUser = [&](const QString& u, const QString& p) {
             user = u;
             password = p;
+            return quint32(1326);
         };
         TCommandLineParser::SetParameters(QStringList{"prog"} + c.args);
         EXPECT_FALSE(TCommandLineParser::HandleStandardOptions()) << qPrintable(c.args.join(' '));
@@ -153,6 +155,9 @@ TEST_F(ProcessCommandLine, StandardSwitches)
         EXPECT_EQ(FormatSettings().DateSeparator, c.separator) << qPrintable(c.args.join(' '));
         for (const QString& line : capture->lines)
             EXPECT_FALSE(line.contains("s3cret")) << qPrintable(line);
+        if (!c.user.isEmpty()) {
+            EXPECT_TRUE(capture->lines.join('\n').contains("Logging on user " + c.user + " failed"));
+        }
         TearDown();
     }
 }

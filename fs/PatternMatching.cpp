@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FilterMask.h"
+#include "HierarchicalEnumerator.h"
 #include "Path.h"
 #include "StringUtils.h"
 #include "SysErrors.h"
@@ -639,6 +640,15 @@ bool TPathPatterns::Matches(const QString& pObjectName, const QString& pFullPath
     if (MatchesNothing())
         return false;
     return MatchesName(pObjectName) || MatchesPath(pFullPath);
+}
+
+bool TPathPatterns::Matches(IHierarchicalEnumerator& pEnumerator) const
+{
+    if (MatchesAll())
+        return true;
+    if (MatchesNothing())
+        return false;
+    return MatchesName(pEnumerator.GetObjectName()) || MatchesPath(pEnumerator.GetFullPath());
 }
 
 bool TPathPatterns::MatchesName(const QString& pName) const

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+class IHierarchicalEnumerator;
 class QDomNode;
 class QXmlStreamWriter;
 
@@ -160,6 +161,9 @@ public:
 
     // MatchesAll / MatchesNothing first, then the name, then the full path.
     bool Matches(const QString& pObjectName, const QString& pFullPath) const;
+    // The same for the current object of an enumerator; its full path is
+    // asked for only when the name does not decide.
+    bool Matches(IHierarchicalEnumerator& pEnumerator) const;
     bool MatchesName(const QString& pName) const;
     bool MatchesPath(const QString& pPath) const;
 

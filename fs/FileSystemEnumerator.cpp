@@ -25,6 +25,7 @@
 #include <mutex>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -138,13 +139,14 @@ IHierarchicalEnumeratorPtr TFileSystemEnumerator::CreateFor(const QString& sourc
 
 void TFileSystemEnumerator::RegisterWithFactory()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const auto cls =
-            THierarchicalEnumeratorClass::Of<TFileSystemEnumerator>(QStringLiteral("TFileSystemEnumerator"));
-        THierarchicalEnumeratorFactory::RegisterEnumerator(cls, false);
-        THierarchicalEnumeratorFactory::SetLastResort(cls);
-    });
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
+    const QString name = QStringLiteral("TFileSystemEnumerator");
+    if (THierarchicalEnumeratorFactory::RegisteredClassNames().contains(name))
+        return;
+    const auto cls = THierarchicalEnumeratorClass::Of<TFileSystemEnumerator>(name);
+    THierarchicalEnumeratorFactory::RegisterEnumerator(cls, false);
+    THierarchicalEnumeratorFactory::SetLastResort(cls);
 }
 
 TFileSystemEnumeratorPtr TFileSystemEnumerator::Clone() const

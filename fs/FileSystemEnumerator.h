@@ -45,7 +45,7 @@ public:
     static IHierarchicalEnumeratorPtr CreateFor(const QString& sourceIdentifier,
                                                 const THierarchicalEnumeratorOptions& options);
     // Registers the class with the factory (low priority) and as the factory's
-    // last resort; later calls do nothing.
+    // last resort, unless it is registered already.
     static void RegisterWithFactory();
 
     // A new enumerator on the same folder and options, before its first object.

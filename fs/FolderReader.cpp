@@ -176,15 +176,35 @@ quint32 TFolderReader::Open()
         FLastErrorCode = err == ENOENT ? WinError::PATH_NOT_FOUND : WinErrorFromErrno(err);
         return FLastErrorCode;
     }
-    struct statx sx;
-    if (statx(FFd, "", AT_EMPTY_PATH, STATX_INO, &sx) == 0) {
-        FDevice = (static_cast<quint64>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-        FInode = sx.stx_ino;
-    }
+    FIdentityRead = false;
     if (!FBuffer)
         FBuffer.reset(new char[BufferSize]);
     FBufferLength = FBufferPos = 0;
     return 0;
+}
+
+void TFolderReader::ReadIdentity()
+{
+    if (FIdentityRead || FFd < 0)
+        return;
+    struct statx sx;
+    if (statx(FFd, "", AT_EMPTY_PATH, STATX_INO, &sx) == 0) {
+        FDevice = (static_cast<quint64>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+        FInode = sx.stx_ino;
+        FIdentityRead = true;
+    }
+}
+
+quint64 TFolderReader::FolderDevice()
+{
+    ReadIdentity();
+    return FDevice;
+}
+
+quint64 TFolderReader::FolderInode()
+{
+    ReadIdentity();
+    return FInode;
 }
 
 void TFolderReader::Close()

@@ -80,9 +80,9 @@ public:
     const QByteArray& FolderPath() const { return FPath; }
     int Fd() const { return FFd; }
     quint32 LastErrorCode() const { return FLastErrorCode; }
-    // Device and inode of the open folder itself.
-    quint64 FolderDevice() const { return FDevice; }
-    quint64 FolderInode() const { return FInode; }
+    // Device and inode of the open folder itself (asked on first use).
+    quint64 FolderDevice();
+    quint64 FolderInode();
 
     // Facts of one object by path (the object itself, links not followed).
     // 0 or the Windows error number.
@@ -99,12 +99,14 @@ public:
 
 private:
     bool Fill();
+    void ReadIdentity();
 
     QByteArray FPath;
     int FFd = -1;
     quint32 FLastErrorCode = 0;
     quint64 FDevice = 0;
     quint64 FInode = 0;
+    bool FIdentityRead = false;
     std::unique_ptr<char[]> FBuffer;
     long FBufferLength = 0;
     long FBufferPos = 0;

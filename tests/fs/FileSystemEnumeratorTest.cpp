@@ -120,14 +120,16 @@ public:
 
 class FileSystemEnumeratorTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { TFileSystemEnumerator::RegisterWithFactory(); }
     void SetUp() override
     {
+        TFileSystemEnumerator::RegisterWithFactory();
         setenv("TZ", "UTC", 1);
         tzset();
         dir = TestEnv::makeTempDir("fsenum");
         r = raw(dir);
     }
+    // Other tests of this program see the factory as it was.
+    THierarchicalEnumeratorFactory::TRegistrySnapshot registry;
     QString dir;
     QByteArray r;
 };
@@ -202,7 +204,8 @@ TEST_F(FileSystemEnumeratorTest, AnUnreadableFolderIsReportedAndTheWalkGoesOn)
 
     ASSERT_EQ(t.Errors.size(), 1);
     EXPECT_EQ(t.Errors[0].ErrorCode(), WinError::ACCESS_DENIED);
-    EXPECT_TRUE(t.Errors[0].Message().contains(" Path: " + dir + "/locked/")) << t.Errors[0].Message();
+    EXPECT_TRUE(t.Errors[0].Message().contains(" Path: " + dir + "/locked/"))
+        << t.Errors[0].Message().toStdString();
     EXPECT_EQ(t.Files, 1);
     EXPECT_EQ(t.Folders, 1);
     EXPECT_EQ(t.Size, 200);
@@ -213,6 +216,8 @@ TEST_F(FileSystemEnumeratorTest, TheBackupRightReadsWhatTheThreadMayNot)
     makeDir(r + "/locked");
     makeFile(r + "/locked/secret", 100);
     ASSERT_EQ(::chmod((r + "/locked").constData(), 0), 0);
+    if (!TPrivilege::GetBackupPrivilege())
+        GTEST_SKIP() << "the process holds no right to read every folder";
     TWalkTotals t;
     {
         TWithoutReadRights noRights;
@@ -220,8 +225,7 @@ TEST_F(FileSystemEnumeratorTest, TheBackupRightReadsWhatTheThreadMayNot)
         t = walkPath(dir, {heoTrackHardLinksAndADS, heoUseBackupPrivilege});
     }
     ::chmod((r + "/locked").constData(), 0755);
-    if (!t.Errors.isEmpty())
-        GTEST_SKIP() << "the process holds no right to read every folder";
+    EXPECT_TRUE(t.Errors.isEmpty());
     EXPECT_EQ(t.Files, 1);
     EXPECT_EQ(t.Size, 100);
 }
@@ -291,10 +295,12 @@ TEST_F(FileSystemEnumeratorTest, AttributesFromTheSystem)
         e->CalculateObjectSize(s);
         sizes[e->GetObjectName()] = e->GetSize();
         seen[e->GetObjectName()] = e->GetAttributes();
-        if (e->GetObjectName() == "streams")
+        if (e->GetObjectName() == "streams") {
             EXPECT_EQ(s.GetCompression(), 5);
-        if (e->GetObjectName() == "sparse")
+        }
+        if (e->GetObjectName() == "sparse") {
             EXPECT_TRUE(e->IsCompressed());
+        }
     }
     EXPECT_EQ(FileAttributesToString(seen[".hidden"]), "H");
     EXPECT_EQ(FileAttributesToString(seen["readonly"]), "R");
@@ -343,7 +349,7 @@ TEST_F(FileSystemEnumeratorTest, ListingFailuresAndEmptyLevels)
         FAIL() << "no error for a missing folder";
     } catch (const EOSError& error) {
         EXPECT_EQ(error.ErrorCode(), WinError::PATH_NOT_FOUND);
-        EXPECT_TRUE(error.Message().contains(" Path: " + dir + "/missing/")) << error.Message();
+        EXPECT_TRUE(error.Message().contains(" Path: " + dir + "/missing/")) << error.Message().toStdString();
     }
     TFileSystemEnumerator single(dir + "/missing");
     EXPECT_FALSE(single.Next());
@@ -397,14 +403,15 @@ TEST_F(FileSystemEnumeratorTest, BenchPrintsTheTotalsAndRefusesBadArguments)
     EXPECT_EQ(p.exitCode(), 0);
     const QString line = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     const QRegularExpression form("^files=2 folders=1 size=3010 allocated=8192 seconds=\\d+\\.\\d+$");
-    EXPECT_TRUE(form.match(line).hasMatch()) << line;
+    EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
 
     for (const QStringList& args :
          {QStringList{}, QStringList{"enumerate"}, QStringList{"count", dir},
           QStringList{"enumerate", dir + "/missing"}, QStringList{"enumerate", "--threads", "zero", dir}}) {
         p.start(bench, args);
         ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), 2) << args.join(' ');
-        EXPECT_TRUE(p.readAllStandardError().contains("usage: harrowmere-bench enumerate")) << args.join(' ');
+        EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(p.readAllStandardError().contains("usage: harrowmere-bench enumerate"))
+            << args.join(' ').toStdString();
     }
 }

@@ -21,7 +21,7 @@ const QString TPrivilege::SE_SERVICE_LOGON_NAME = QStringLiteral("SeServiceLogon
 
 namespace {
 
-constexpr quint32 ERROR_INVALID_ACCOUNT_NAME = 1315;
+constexpr quint32 ERROR_INVALID_ACCOUNT_NAME = WinError::INVALID_ACCOUNT_NAME;
 
 std::atomic<quint64> backupStamp{0};
 QMutex tickLock;

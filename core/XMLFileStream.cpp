@@ -1,0 +1,209 @@
+#include "XMLFileStream.h"
+
+#include "SysErrors.h"
+#include "XMLUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+
+namespace {
+
+constexpr qsizetype BufferChars = 4096;
+
+// U+FFFF goes; every other character XML 1.0 forbids becomes U+FFFD, so that
+// names taken from the file system (any bytes but "/" and NUL) always give a
+// document that parses.
+QString CleanChunk(const QString& text)
+{
+    if (!TXMLUtils::NeedsXmlCleaning(text))
+        return text;
+    QString t = text;
+    t.remove(QChar(0xFFFF));
+    return TXMLUtils::ReplaceInvalidXmlChars(t);
+}
+
+} // namespace
+
+void TXMLAttributes::AddAttribute(const QString& pName, const QString& pValue)
+{
+    QString value = TXMLFileStream::EscapeText(pValue);
+    if (value.contains(QLatin1Char('"')))
+        value.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    FData += QLatin1Char(' ') + pName + QLatin1String("=\"") + value + QLatin1Char('"');
+}
+
+TXMLFileStream::TXMLFileStream(const QString& pFileName, bool pAppend, const QString& pEncoding)
+    : FAppend(pAppend), FEncoding(pEncoding), FFileName(pFileName)
+{
+}
+
+TXMLFileStream::~TXMLFileStream()
+{
+    try {
+        EndDocument();
+    } catch (...) {
+        // A destructor must not throw; EndDocument called by the owner reports it.
+    }
+}
+
+QString TXMLFileStream::EscapeText(const QString& pText)
+{
+    bool special = false;
+    for (QChar c : pText) {
+        const char16_t u = c.unicode();
+        if (u == '&' || u == '<' || u == '>' || u < 0x20 || (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE) {
+            special = true;
+            break;
+        }
+    }
+    if (!special)
+        return pText;
+    QString t = CleanChunk(pText);
+    if (t.contains(QLatin1Char('&')))
+        t.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    if (t.contains(QLatin1Char('<')) || t.contains(QLatin1Char('>'))) {
+        t.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+        t.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    }
+    return t;
+}
+
+QString TXMLFileStream::LineEnd() const
+{
+    return FIndent ? QStringLiteral("\r\n") : QString();
+}
+
+void TXMLFileStream::StartDocument()
+{
+    EndDocument();
+    const QFileInfo info(FFileName);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw EOSError::CreateWithPath(WinError::PATH_NOT_FOUND, info.absolutePath());
+    const bool isNew = !FAppend || !info.exists();
+    auto file = std::make_unique<QFile>(FFileName);
+    errno = 0;
+    if (!file->open(FAppend ? (QIODevice::WriteOnly | QIODevice::Append)
+                            : (QIODevice::WriteOnly | QIODevice::Truncate)))
+        throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::ACCESS_DENIED, FFileName);
+    FStream = std::move(file);
+    FBuffer.clear();
+    FBuffer.reserve(BufferChars + 256);
+    FOpenTag = false;
+    if (FIncludeProlog && isNew)
+        Write(QStringLiteral("<?xml version=\"%1\" encoding=\"%2\" standalone=\"%3\"?>")
+                  .arg(FVersion, FEncoding, FStandAlone ? QStringLiteral("yes") : QStringLiteral("no")) +
+              LineEnd());
+}
+
+void TXMLFileStream::EndDocument()
+{
+    if (!FStream)
+        return;
+    try {
+        Flush();
+    } catch (...) {
+        FStream.reset();
+        throw;
+    }
+    FStream->close();
+    FStream.reset();
+}
+
+void TXMLFileStream::Write(const QString& pText)
+{
+    if (!FStream)
+        throw EOSError("The XML document \"" + FFileName + "\" is not open.", WinError::INVALID_HANDLE);
+    FBuffer += pText;
+    if (FBuffer.size() >= BufferChars)
+        Flush();
+}
+
+void TXMLFileStream::Flush()
+{
+    if (FBuffer.isEmpty())
+        return;
+    const QByteArray bytes = FBuffer.toUtf8();
+    FBuffer.clear();
+    errno = 0;
+    if (FStream->write(bytes) != bytes.size())
+        throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::CANTWRITE, FFileName);
+}
+
+void TXMLFileStream::StartElement(const QString& pTag, const TXMLAttributes* pAttributes)
+{
+    QString chunk;
+    if (FOpenTag)
+        chunk = QLatin1Char('>') + LineEnd();
+    chunk += QLatin1Char('<') + pTag;
+    if (pAttributes)
+        chunk += pAttributes->Data();
+    Write(CleanChunk(chunk));
+    FLastTag = pTag;
+    FOpenTag = true;
+}
+
+void TXMLFileStream::Characters(const QString& pText)
+{
+    QString chunk = FOpenTag ? QStringLiteral(">") : QString();
+    chunk += EscapeText(pText);
+    FOpenTag = false;
+    Write(chunk);
+}
+
+void TXMLFileStream::EndElement(const QString& pTag)
+{
+    QString chunk;
+    if (!FOpenTag)
+        chunk = QLatin1String("</") + pTag + QLatin1Char('>');
+    else if (FEmptyShortForm && pTag == FLastTag)
+        chunk = QStringLiteral("/>");
+    else
+        chunk = QLatin1String("></") + pTag + QLatin1Char('>');
+    FOpenTag = false;
+    Write(CleanChunk(chunk) + LineEnd());
+}
+
+void TXMLFileStream::AddElement(const QString& pTag, const TXMLAttributes* pAttributes)
+{
+    StartElement(pTag, pAttributes);
+    EndElement(pTag);
+}
+
+void TXMLFileStream::AddElement(const QString& pTag, const QString& pContent,
+                                const TXMLAttributes* pAttributes)
+{
+    StartElement(pTag, pAttributes);
+    try {
+        Characters(pContent);
+    } catch (...) {
+        EndElement(pTag);
+        throw;
+    }
+    EndElement(pTag);
+}
+
+void TXMLFileStream::ProcessingInstruction(const QString& pTarget, const QString& pData)
+{
+    QString chunk = FOpenTag ? QStringLiteral(">") : QString();
+    chunk += QLatin1String("<?") + pTarget + QLatin1Char(' ') + pData + QLatin1String("?>");
+    FOpenTag = false;
+    Write(CleanChunk(chunk) + LineEnd());
+}
+
+void TXMLFileStream::WriteFileTimeToXMLFile(const QString& pNodeName, const TKovFileTime& pValue)
+{
+    TXMLAttributes attrs;
+    attrs.AddAttribute(QStringLiteral("Low"), QString::number(pValue.dwLowDateTime));
+    attrs.AddAttribute(QStringLiteral("High"), QString::number(pValue.dwHighDateTime));
+    AddElement(pNodeName, &attrs);
+}
+
+void TXMLFileStream::WritePatternsToXMLFile(const QString& pListName, const QStringList& pEntries)
+{
+    StartElement(pListName, nullptr);
+    for (const QString& entry : pEntries)
+        AddElement(QStringLiteral("pattern"), entry, nullptr);
+    EndElement(pListName);
+}

@@ -1,0 +1,22 @@
+CREATE TABLE FOLDERS (
+  FO_ID Integer IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  PARENT_ID Integer,
+  NS_LEFT Integer,
+  NS_RIGHT Integer,
+  CURRENT_NAME nvarchar(255),
+  CREATION_TIME Float(25),
+  DELETION_TIME Float(25),
+  C_REAL_SIZE Bigint,
+  C_ALLOCATED_SIZE Bigint,
+  C_LASTACCESS_TIME Float(25),
+  C_LASTWRITE_TIME Float(25),
+  C_FILE_COUNT Integer,
+  C_OWNER nvarchar(255),
+  C_ATTRIBUTES Integer,
+  ERROR_CODE Integer,
+  FRN Bigint,
+  ANNOTATION nvarchar(2000),
+  FLAGS Integer,
+  FULL_PATH nvarchar(500),
+  CHECK_STATE Integer DEFAULT 0
+)

@@ -1,0 +1,10 @@
+CREATE TABLE FileVersion (
+  ID Integer IDENTITY(1,1) NOT NULL PRIMARY KEY NONCLUSTERED,
+  FI_ID Integer,
+  REAL_SIZE Bigint,
+  ALLOCATED_SIZE Bigint,
+  LASTACCESS_TIME Float(25),
+  LASTWRITE_TIME Float(25),
+  ATTRIBUTES Integer,
+  OWNER nvarchar(255)
+)

@@ -1,0 +1,6 @@
+CREATE TABLE POSTSCANACTIONS (
+  ACTION_ID Integer IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  ROOT_ID Integer,
+  CONDITIONAL nvarchar(max),
+  ACTIONS nvarchar(max)
+)

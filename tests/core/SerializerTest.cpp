@@ -1,0 +1,263 @@
+#include "Serializer.h"
+#include "ClassRegistry.h"
+#include "OptionsReaderWriter.h"
+#include "OptionsSamples.h"
+#include "RTTIUtils.h"
+#include "XMLUtils.h"
+
+#include "DateSettingsFixture.h"
+
+namespace {
+
+TXMLOptionsReaderWriter MemoryRW()
+{
+    return TXMLOptionsReaderWriter(QString(), "Root", false, false, 0, true);
+}
+
+void Fill(TSampleSettings& s)
+{
+    s.fEnabled = true;
+    s.fCount = -5;
+    s.fBig = 1LL << 40;
+    s.fRatio = 2.25;
+    s.fLetter = QChar(0x00E9);
+    s.fMode = TSampleSettings::mdThird;
+    s.fOptions = TSampleSettings::opA | TSampleSettings::opC;
+    s.fByteBool = TSampleSettings::bbTrue;
+    s.fText = "007";
+    s.fPassword = "s3cret";
+    s.fFolder = "/home/u/Documents/x";
+    s.fPathAndSecret = "/home/u/p";
+    s.fOldOption = "old";
+    s.fNever = "never";
+    s.fNames = {"a", "b c"};
+    s.fSub->fWidth = 33;
+    s.fDict->Add("question1", 6);
+    s.fDict->Add("question2", 7);
+    s.fColors->Items = {0xFF0000, 0x00FF00};
+    auto* item = qobject_cast<TSampleItem*>(s.fItems->Add());
+    item->fName = "plain";
+    item->fCount = 1;
+    auto* special = qobject_cast<TSampleSpecialItem*>(s.fItems->Add(&TSampleSpecialItem::staticMetaObject));
+    special->fName = "special";
+    special->fFactor = 1.5;
+}
+
+QString Child(const TXMLOptionsReaderWriter& rw, const QString& path)
+{
+    QDomElement e = rw.Document().documentElement();
+    for (const QString& part : path.split('/'))
+        e = e.firstChildElement(part);
+    return e.isNull() ? QStringLiteral("<missing>") : e.text();
+}
+
+} // namespace
+
+TEST(Serializer, RoundTripOfEveryKind)
+{
+    static const bool registered = TKovClassRegistry::RegisterClass<TSampleSpecialItem>();
+    ASSERT_TRUE(registered);
+    TSampleSettings out;
+    Fill(out);
+    auto rw = MemoryRW();
+    TKOVSerializer::WriteObjectToOptions(&out, rw, "S");
+
+    EXPECT_EQ(Child(rw, "S/Enabled"), "True");
+    EXPECT_EQ(Child(rw, "S/ByteBool"), "1");
+    EXPECT_EQ(Child(rw, "S/Mode"), "2");
+    EXPECT_EQ(Child(rw, "S/Options"), "5");
+    EXPECT_EQ(Child(rw, "S/Big"), "1099511627776");
+    EXPECT_EQ(Child(rw, "S/Letter"), "233");
+    EXPECT_EQ(Child(rw, "S/OldOption"), "<missing>");
+    EXPECT_EQ(Child(rw, "S/Never"), "<missing>");
+    EXPECT_EQ(Child(rw, "S/Sometimes"), "<missing>");
+    EXPECT_EQ(Child(rw, "S/Items/CollectionItem1/Factor"), "1.5");
+    EXPECT_EQ(rw.Document().documentElement().firstChildElement("S").attribute("Type"), "TSampleSettings");
+    const QString stored = Child(rw, "S/Password");
+    EXPECT_NE(stored, "s3cret");
+    EXPECT_EQ(stored, stored.toUpper());
+
+    TSampleSettings in;
+    TKOVSerializer::ReadObjectFromOptions(&in, rw, "S");
+    EXPECT_TRUE(in.fEnabled);
+    EXPECT_EQ(in.fCount, -5);
+    EXPECT_EQ(in.fBig, 1LL << 40);
+    EXPECT_EQ(in.fRatio, 2.25);
+    EXPECT_EQ(in.fLetter, QChar(0x00E9));
+    EXPECT_EQ(in.fMode, TSampleSettings::mdThird);
+    EXPECT_EQ(in.fOptions, TSampleSettings::opA | TSampleSettings::opC);
+    EXPECT_EQ(in.fByteBool, TSampleSettings::bbTrue);
+    EXPECT_EQ(in.fText, "007");
+    EXPECT_EQ(in.fPassword, "s3cret");
+    EXPECT_EQ(in.fPathAndSecret, "/home/u/p");
+    EXPECT_EQ(in.fOldOption, "");
+    EXPECT_EQ(in.fNever, "");
+    EXPECT_EQ(in.fNames, out.fNames);
+    EXPECT_EQ(in.fSub->fWidth, 33);
+    EXPECT_EQ(in.fDict->Items(), out.fDict->Items());
+    EXPECT_EQ(in.fColors->Items, out.fColors->Items);
+    ASSERT_EQ(in.fItems->Count(), 2);
+    EXPECT_EQ(in.fItems->ItemAs<TSampleItem>(0)->fName, "plain");
+    auto* special = in.fItems->ItemAs<TSampleSpecialItem>(1);
+    ASSERT_NE(special, nullptr);
+    EXPECT_EQ(special->fFactor, 1.5);
+}
+
+TEST(Serializer, PathAttributeBeatsEncryptAndUsesPlaceholders)
+{
+    TKOVSerializer::NormalizeSpecialFolder = [](const QString& s) {
+        return QString(s).replace("/home/u", "%HOME%");
+    };
+    TKOVSerializer::ExpandSpecialFolder = [](const QString& s) {
+        return QString(s).replace("%HOME%", "/home/v");
+    };
+    TSampleSettings out;
+    Fill(out);
+    auto rw = MemoryRW();
+    TKOVSerializer::WriteObjectToOptions(&out, rw, "S");
+    EXPECT_EQ(Child(rw, "S/Folder"), "%HOME%/Documents/x");
+    EXPECT_EQ(Child(rw, "S/PathAndSecret"), "%HOME%/p"); // only path-transformed
+    EXPECT_EQ(Child(rw, "S/Sub/Folder"), "");
+    TSampleSettings in;
+    TKOVSerializer::ReadObjectFromOptions(&in, rw, "S");
+    EXPECT_EQ(in.fFolder, "/home/v/Documents/x");
+    TKOVSerializer::NormalizeSpecialFolder = nullptr;
+    TKOVSerializer::ExpandSpecialFolder = nullptr;
+}
+
+TEST(Serializer, DeprecatedIsRemovedNeverStoredIsLeftAlone)
+{
+    auto rw = MemoryRW();
+    rw.Assign("<Root><S><OldOption>x</OldOption><Never>keep</Never><Future>1</Future></S></Root>");
+    TSampleSettings s;
+    TKOVSerializer::ReadObjectFromOptions(&s, rw, "S");
+    EXPECT_EQ(s.fOldOption, "x"); // read when present
+    EXPECT_EQ(s.fNever, "keep");  // reading ignores the stored declaration
+    s.fSometimes = "now";
+    TKOVSerializer::WriteObjectToOptions(&s, rw, "S");
+    EXPECT_EQ(Child(rw, "S/OldOption"), "<missing>");
+    EXPECT_EQ(Child(rw, "S/Never"), "keep");
+    EXPECT_EQ(Child(rw, "S/Future"), "1");
+    EXPECT_EQ(Child(rw, "S/Sometimes"), "now");
+}
+
+TEST(Serializer, CollectionReadKeepsItemsWithoutSections)
+{
+    auto rw = MemoryRW();
+    rw.Assign("<Root><Items><CollectionItem0><Name>n0</Name></CollectionItem0>"
+              "<CollectionItem2><Name>n2</Name></CollectionItem2></Items></Root>");
+    TKovCollection c(&TSampleItem::staticMetaObject);
+    for (int i = 0; i < 3; ++i)
+        qobject_cast<TSampleItem*>(c.Add())->fName = "old" + QString::number(i);
+    TKOVSerializer::ReadObjectFromOptions(&c, rw, "Items");
+    ASSERT_EQ(c.Count(), 3);
+    EXPECT_EQ(c.ItemAs<TSampleItem>(0)->fName, "n0");
+    EXPECT_EQ(c.ItemAs<TSampleItem>(1)->fName, "old1");
+    EXPECT_EQ(c.ItemAs<TSampleItem>(2)->fName, "n2");
+
+    rw.Assign("<Root><Items><CollectionItem0/><CollectionItem1/><CollectionItem2/>"
+              "<CollectionItem3 Type=\"TNotRegistered\"><Name>n3</Name></CollectionItem3></Items></Root>");
+    TKOVSerializer::ReadObjectFromOptions(&c, rw, "Items");
+    ASSERT_EQ(c.Count(), 4);
+    EXPECT_EQ(c.ItemAs<TSampleItem>(3)->fName, "n3");
+
+    rw.SetClearCollectionsOnReading(true);
+    rw.Assign("<Root/>");
+    rw.SetClearCollectionsOnReading(true);
+    TKOVSerializer::ReadObjectFromOptions(&c, rw, "Items");
+    EXPECT_EQ(c.Count(), 0);
+}
+
+TEST(Serializer, SectionsStayBalancedWhenReadingFails)
+{
+    auto rw = MemoryRW();
+    rw.Assign(
+        "<Root><D><Item0><Key>k</Key><Value>1</Value></Item0><Item1><Key>k</Key><Value>2</Value></Item1></D>"
+        "<Top>5</Top></Root>");
+    TSerializableStringIntDictionary d;
+    EXPECT_THROW(TKOVSerializer::ReadObjectFromOptions(&d, rw, "D"), EKovException); // duplicate key
+    int top = 0;
+    EXPECT_TRUE(rw.ReadInteger("Top", top)); // back at the first level
+    EXPECT_EQ(top, 5);
+}
+
+TEST(Serializer, DamagedSecretKeepsDefault)
+{
+    auto rw = MemoryRW();
+    rw.Assign("<Root><S><Password>ABCDEF</Password><Count>4</Count></S></Root>");
+    QStringList reported;
+    rw.SetOnConvertException(
+        [&](IOptionsReaderWriter*, const QString& n, const Exception&) { reported << n; });
+    TSampleSettings s;
+    s.fPassword = "default";
+    TKOVSerializer::ReadObjectFromOptions(&s, rw, "S");
+    EXPECT_EQ(s.fPassword, "default");
+    EXPECT_EQ(s.fCount, 4);
+    EXPECT_EQ(reported, QStringList({"Password"}));
+}
+
+TEST(Serializer, AssignGenericProperties)
+{
+    TSampleSettings src, dst;
+    Fill(src);
+    TKOVSerializer::AssignGenericProperties(&dst, &src, true);
+    EXPECT_EQ(dst.fCount, -5);
+    EXPECT_EQ(dst.fSub->fWidth, 33);
+    EXPECT_EQ(dst.fItems->Count(), 2);
+    EXPECT_EQ(dst.fDict->Count(), 2);
+    EXPECT_NE(dst.fSub, src.fSub); // copied into, not replaced
+
+    TUnrelated unrelated;
+    EXPECT_THROW(TKOVSerializer::AssignGenericProperties(&dst, &unrelated, true), EInvalidArgumentValue);
+    EXPECT_NO_THROW(TKOVSerializer::AssignGenericProperties(&dst, &unrelated, false));
+    EXPECT_EQ(dst.fCount, -5);
+    TSharesCount shares;
+    TKOVSerializer::AssignGenericProperties(&dst, &shares, true);
+    EXPECT_EQ(dst.fCount, 99);
+}
+
+TEST(Serializer, DelimitedTextRoundTrip)
+{
+    const QStringList list = {"",       "plain", "with blank", "semi;colon", "\"quoted\"", " lead", "trail ",
+                              "tab\tx", ""};
+    const QString text = TStringList::MakeDelimitedText(list, ';', '"');
+    EXPECT_EQ(TStringList::ParseDelimitedText(text, ';', '"'), list);
+    EXPECT_EQ(TStringList::ParseDelimitedText("a;b", ';', '"'), QStringList({"a", "b"}));
+}
+
+TEST(RTTI, AttributesAndBooleans)
+{
+    TSampleSettings s;
+    EXPECT_TRUE(TRTTI::HasPropertyAttribute<TKOVPathAttribute>(&s, "Folder"));
+    // Matching is by exact attribute class: a path property has no path-read-only attribute.
+    EXPECT_FALSE(TRTTI::HasPropertyAttribute<TKOVPathReadOnlyAttribute>(&s, "Folder"));
+    EXPECT_EQ(TRTTI::GetPropertyAttributeValue<TKOVEncryptAttribute>(&s, "Password"), 4711);
+    EXPECT_EQ(TRTTI::GetPropertyAttributeValue<TKOVValueAttribute>(&s, "Password"), 4711);
+    EXPECT_EQ(TRTTI::GetPropertyAttributeValue<TKOVEncryptAttribute>(&s, "Count"), 0);
+    EXPECT_FALSE(TRTTI::HasPropertyAttribute<TKOVEncryptAttribute>(&s, "NoSuchProperty"));
+
+    const QMetaObject* mo = s.metaObject();
+    EXPECT_TRUE(TRTTI::PropertyIsBoolen(TRTTI::FindProperty(mo, "enabled")));
+    EXPECT_FALSE(TRTTI::PropertyIsBoolen(TRTTI::FindProperty(mo, "ByteBool")));
+    EXPECT_FALSE(TRTTI::IsPropertyStored(&s, TRTTI::FindProperty(mo, "Sometimes")));
+    s.fSometimes = "x";
+    EXPECT_TRUE(TRTTI::IsPropertyStored(&s, TRTTI::FindProperty(mo, "Sometimes")));
+    EXPECT_TRUE(TRTTI::IsStoredNever(TRTTI::FindProperty(mo, "Never")));
+
+    EXPECT_EQ(TRTTI::GetStringFromValue(QVariant()), "");
+    EXPECT_EQ(TRTTI::GetStringFromValue(42), "42");
+}
+
+TEST(Serializer, ObjectAsXMLText)
+{
+    TSampleSub out;
+    out.fWidth = 12;
+    out.fFolder = "a<b";
+    const QString text = TKOVXMLDomElement::GetXMLStringByObject(&out, "Object", false, false);
+    EXPECT_EQ(text, "<Object Type=\"TSampleSub\"><Width>12</Width><Folder>a&lt;b</Folder></Object>");
+    TSampleSub in;
+    TKOVXMLDomElement::GetObjectByXMLString(&in, text);
+    EXPECT_EQ(in.fWidth, 12);
+    EXPECT_EQ(in.fFolder, "a<b");
+    EXPECT_THROW(TKOVXMLDomElement::GetObjectByXMLString(&in, "<Object>"), EConvertError);
+}

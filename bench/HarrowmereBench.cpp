@@ -1,0 +1,71 @@
+// harrowmere-bench: shows how fast the system reads a folder tree.
+//
+//   harrowmere-bench enumerate [--threads N] FOLDER
+//
+// prints "files=N folders=N size=N allocated=N seconds=S"; levels that
+// cannot be listed are named on standard error and do not stop the walk.
+
+#include "EnumerateBenchmark.h"
+#include "Exceptions.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: harrowmere-bench enumerate [--threads N] FOLDER\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first() != QLatin1String("enumerate"))
+        return Usage();
+
+    int threads = 0;
+    QString folder;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--threads")) {
+            bool ok = false;
+            threads = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
+            if (!ok || threads < 1 || threads > 256)
+                return Usage();
+            ++i;
+        } else if (folder.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
+            folder = args[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (folder.isEmpty())
+        return Usage();
+    const QFileInfo info(folder);
+    if (!info.isDir()) {
+        std::fprintf(stderr, "harrowmere-bench: not a folder: %s\n", qPrintable(folder));
+        return Usage();
+    }
+
+    THierarchicalEnumeratorFlags flags;
+    flags.Include(heoTrackHardLinksAndADS);
+    try {
+        const TEnumerateResult r = TEnumerateBenchmark::Run(
+            info.absoluteFilePath(), THierarchicalEnumeratorOptions::Create(flags, 0), threads);
+        for (const QString& e : r.ErrorMessages)
+            std::fprintf(stderr, "%s\n", qPrintable(e));
+        std::printf("files=%lld folders=%lld size=%lld allocated=%lld seconds=%.3f\n", r.Files, r.Folders,
+                    r.Size, r.Allocated, r.Seconds);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "harrowmere-bench: %s\n", qPrintable(ExceptionMessage(e)));
+        return 1;
+    }
+    return 0;
+}

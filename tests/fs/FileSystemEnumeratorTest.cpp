@@ -1,0 +1,417 @@
+#include "FileSystemEnumerator.h"
+#include "HierarchicalEnumeratorFactory.h"
+#include "Privileges.h"
+#include "SizeData.h"
+#include "SysErrors.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray raw(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+void makeDir(const QByteArray& path)
+{
+    ASSERT_EQ(::mkdir(path.constData(), 0755), 0) << path.constData();
+}
+
+void makeFile(const QByteArray& path, qint64 length, bool sparse = false)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    if (sparse) {
+        ASSERT_EQ(ftruncate(fd, length), 0);
+        ASSERT_EQ(pwrite(fd, "x", 1, length / 2), 1);
+    } else if (length > 0) {
+        const QByteArray data(length, 'a');
+        ASSERT_EQ(write(fd, data.constData(), static_cast<size_t>(length)), length);
+    }
+    ::close(fd);
+}
+
+void makeLink(const QByteArray& target, const QByteArray& link)
+{
+    ASSERT_EQ(::symlink(target.constData(), link.constData()), 0) << link.constData();
+}
+
+// What one walk through the contract saw: level by level, as a scan does.
+struct TWalkTotals {
+    qint64 Files = 0, Folders = 0, Size = 0, Allocated = 0;
+    QStringList Names;
+    QList<EOSError> Errors;
+};
+
+void walk(const IHierarchicalEnumeratorPtr& e, TWalkTotals& t)
+{
+    TSizeData size;
+    try {
+        while (e->Next()) {
+            t.Names << e->GetObjectName();
+            if (e->IsFolder()) {
+                ++t.Folders;
+                if (auto child = e->GetChildHierachicalEnumerator())
+                    walk(child, t);
+            } else {
+                e->CalculateObjectSize(size);
+                ++t.Files;
+                t.Size += size.GetSize();
+                t.Allocated += size.GetAllocated();
+            }
+        }
+    } catch (const EOSError& error) {
+        t.Errors << error;
+    }
+}
+
+TWalkTotals walkPath(const QString& path, THierarchicalEnumeratorFlags flags = {heoTrackHardLinksAndADS})
+{
+    TWalkTotals t;
+    walk(std::make_shared<TFileSystemEnumerator>(path, THierarchicalEnumeratorOptions::Create(flags, 0)), t);
+    return t;
+}
+
+QByteArray run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << p.readAllStandardError().constData();
+    return p.readAllStandardOutput();
+}
+
+qint64 sumLines(const QByteArray& text)
+{
+    qint64 sum = 0;
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.isEmpty())
+            sum += line.toLongLong();
+    return sum;
+}
+
+// Capabilities belong to threads: the test takes the right to read any
+// folder away from its own thread and gives it back afterwards.
+class TWithoutReadRights {
+public:
+    TWithoutReadRights()
+    {
+        TPrivilege::DropPrivilege(TPrivilege::SE_BACKUP_NAME);
+        TPrivilege::DropPrivilege(TPrivilege::SE_RESTORE_NAME);
+    }
+    ~TWithoutReadRights()
+    {
+        TPrivilege::GetPrivilege(TPrivilege::SE_BACKUP_NAME);
+        TPrivilege::GetPrivilege(TPrivilege::SE_RESTORE_NAME);
+    }
+};
+
+class FileSystemEnumeratorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TFileSystemEnumerator::RegisterWithFactory();
+        setenv("TZ", "UTC", 1);
+        tzset();
+        dir = TestEnv::makeTempDir("fsenum");
+        r = raw(dir);
+    }
+    // Other tests of this program see the factory as it was.
+    THierarchicalEnumeratorFactory::TRegistrySnapshot registry;
+    QString dir;
+    QByteArray r;
+};
+
+} // namespace
+
+// The tree of a scan with every kind of entry the walk must count or pass.
+TEST_F(FileSystemEnumeratorTest, TotalsOfAGeneratedTreeAgreeWithDuAndFind)
+{
+    makeDir(r + "/a");
+    makeDir(r + "/a/b");
+    makeDir(r + "/a/b/c");
+    makeDir(r + "/empty dir");
+    makeFile(r + "/a/empty", 0);
+    makeFile(r + "/a/b/one byte", 1);
+    makeFile(r + "/a/b/c/big", 100000);
+    makeFile(r + "/sparse", 64 * 1024 * 1024, true);
+    makeFile(r + "/a/twice", 5000);
+    ASSERT_EQ(::link((r + "/a/twice").constData(), (r + "/a/b/twice again").constData()), 0);
+    makeFile(r + "/four", 5000);
+    for (const char* name : {"/a/four-2", "/a/b/four-3", "/a/b/c/four-4"})
+        ASSERT_EQ(::link((r + "/four").constData(), (r + name).constData()), 0);
+    makeFile(r + "/with \"quotes\" and 'single'", 10);
+    makeFile(r + "/new\nline", 11);
+    makeDir(r + "/bad-\xff\xfe-folder");
+    makeFile(r + "/bad-\xff\xfe-folder/inside \xc3(", 12);
+    makeFile(r + "/.hidden", 13);
+    makeLink("a/b/c/big", r + "/link to file");
+    makeLink("../..", r + "/a/b/cycle");         // an ancestor: never entered
+    makeLink(r + "/a", r + "/link to folder a"); // the same tree: counted where it lies
+    makeLink("nowhere", r + "/broken");
+
+    const TWalkTotals t = walkPath(dir);
+    EXPECT_TRUE(t.Errors.isEmpty());
+
+    const QByteArray files = run(
+        "find", {dir, "-mindepth", "1", "!", "(", "-type", "d", "-o", "-xtype", "d", ")", "-printf", "x"});
+    const QByteArray folders =
+        run("find", {dir, "-mindepth", "1", "(", "-type", "d", "-o", "-xtype", "d", ")", "-printf", "x"});
+    const QByteArray sizes = run(
+        "find", {dir, "-mindepth", "1", "!", "(", "-type", "d", "-o", "-xtype", "d", ")", "-printf", "%s\n"});
+    // Folders and links to folders are no files: their own blocks are left out.
+    const QByteArray dirBlocks =
+        run("find", {dir, "(", "-type", "d", "-o", "-xtype", "d", ")", "-printf", "%b\n"});
+    const qint64 du = run("du", {"-s", "-B1", dir}).split('\t').first().toLongLong();
+
+    EXPECT_EQ(t.Files, files.size());
+    EXPECT_EQ(t.Folders, folders.size());
+    EXPECT_EQ(t.Size, sumLines(sizes));
+    // du counts each hard-linked file once; the walk gives each link its share.
+    EXPECT_EQ(t.Allocated, du - sumLines(dirBlocks) * 512);
+
+    // A name that is not UTF-8 is listed, readable, and its folder entered.
+    EXPECT_TRUE(t.Names.contains(QString::fromUtf8("bad-\xff\xfe-folder")));
+    EXPECT_TRUE(t.Names.contains(QString::fromUtf8("inside \xc3(")));
+    EXPECT_TRUE(t.Names.contains(QString("inside ") + QChar(0xFFFD) + "("));
+    EXPECT_TRUE(t.Names.contains("new\nline"));
+}
+
+TEST_F(FileSystemEnumeratorTest, AnUnreadableFolderIsReportedAndTheWalkGoesOn)
+{
+    makeDir(r + "/locked");
+    makeFile(r + "/locked/secret", 100);
+    makeFile(r + "/open", 200);
+    ASSERT_EQ(::chmod((r + "/locked").constData(), 0), 0);
+    TWalkTotals t;
+    {
+        TWithoutReadRights noRights;
+        t = walkPath(dir);
+    }
+    ::chmod((r + "/locked").constData(), 0755);
+
+    ASSERT_EQ(t.Errors.size(), 1);
+    EXPECT_EQ(t.Errors[0].ErrorCode(), WinError::ACCESS_DENIED);
+    EXPECT_TRUE(t.Errors[0].Message().contains(" Path: " + dir + "/locked/"))
+        << t.Errors[0].Message().toStdString();
+    EXPECT_EQ(t.Files, 1);
+    EXPECT_EQ(t.Folders, 1);
+    EXPECT_EQ(t.Size, 200);
+}
+
+TEST_F(FileSystemEnumeratorTest, TheBackupRightReadsWhatTheThreadMayNot)
+{
+    makeDir(r + "/locked");
+    makeFile(r + "/locked/secret", 100);
+    ASSERT_EQ(::chmod((r + "/locked").constData(), 0), 0);
+    if (!TPrivilege::GetBackupPrivilege())
+        GTEST_SKIP() << "the process holds no right to read every folder";
+    TWalkTotals t;
+    {
+        TWithoutReadRights noRights;
+        TPrivilege::SetBackupPrivilegeStamp(0);
+        t = walkPath(dir, {heoTrackHardLinksAndADS, heoUseBackupPrivilege});
+    }
+    ::chmod((r + "/locked").constData(), 0755);
+    EXPECT_TRUE(t.Errors.isEmpty());
+    EXPECT_EQ(t.Files, 1);
+    EXPECT_EQ(t.Size, 100);
+}
+
+TEST_F(FileSystemEnumeratorTest, SizeRecordOfOneFile)
+{
+    struct Case {
+        qint64 Length;
+        qint64 Allocated, Wasted;
+        qint32 CDSectors;
+    };
+    // 4096-byte blocks on the test volume.
+    for (const Case& c :
+         {Case{0, 0, 0, 0}, Case{1, 4096, 4095, 1}, Case{2049, 4096, 2047, 2}, Case{8192, 8192, 0, 4}}) {
+        const QByteArray path = r + "/f" + QByteArray::number(c.Length);
+        makeFile(path, c.Length);
+        auto e = TFileSystemEnumerator::CreateForObject(QFile::decodeName(path));
+        TSizeData s;
+        e->CalculateObjectSize(s);
+        EXPECT_EQ(s.GetSize(), c.Length);
+        EXPECT_EQ(s.GetAllocated(), c.Allocated) << c.Length;
+        EXPECT_EQ(s.GetWasted(), c.Wasted) << c.Length;
+        EXPECT_EQ(s.GetCDSectors(), c.CDSectors) << c.Length;
+        EXPECT_EQ(s.GetFiles(), 1);
+        EXPECT_EQ(s.GetCompression(), 1);
+        EXPECT_EQ(e->GetFullPath(), QFile::decodeName(path));
+    }
+}
+
+TEST_F(FileSystemEnumeratorTest, HardLinksShareTheirStorageOnlyWhenAsked)
+{
+    makeFile(r + "/f", 5000);
+    for (const char* name : {"/g", "/h", "/i"})
+        ASSERT_EQ(::link((r + "/f").constData(), (r + name).constData()), 0);
+    const THierarchicalEnumeratorOptions track =
+        THierarchicalEnumeratorOptions::Create({heoTrackHardLinksAndADS}, 0);
+    TSizeData s;
+    TFileSystemEnumerator::CreateForObject(dir + "/g", track)->CalculateObjectSize(s);
+    EXPECT_EQ(s.GetHardlinks(), 4);
+    EXPECT_EQ(s.GetAllocated(), 8192 / 4);
+    EXPECT_EQ(s.GetWasted(), (8192 - 5000) / 4);
+    TFileSystemEnumerator::CreateForObject(dir + "/g")->CalculateObjectSize(s);
+    EXPECT_EQ(s.GetHardlinks(), 1);
+    EXPECT_EQ(s.GetAllocated(), 8192);
+    EXPECT_EQ(TFileSystemEnumerator::CreateForObject(dir + "/g")->GetFileReferenceNumber(),
+              TFileSystemEnumerator::CreateForObject(dir + "/f")->GetFileReferenceNumber());
+}
+
+TEST_F(FileSystemEnumeratorTest, AttributesFromTheSystem)
+{
+    makeFile(r + "/.hidden", 1);
+    makeFile(r + "/readonly", 1);
+    ::chmod((r + "/readonly").constData(), 0444);
+    makeFile(r + "/sparse", 1 << 20, true);
+    makeFile(r + "/streams", 10);
+    ASSERT_EQ(setxattr((r + "/streams").constData(), "user.note", "0123456789", 10, 0), 0);
+    makeLink("streams", r + "/link");
+    makeDir(r + "/sub");
+
+    const THierarchicalEnumeratorOptions track =
+        THierarchicalEnumeratorOptions::Create({heoTrackHardLinksAndADS}, 0);
+    QMap<QString, TAttributes> seen;
+    QMap<QString, qint64> sizes;
+    auto e = std::make_shared<TFileSystemEnumerator>(dir, track);
+    TSizeData s;
+    while (e->Next()) {
+        e->CalculateObjectSize(s);
+        sizes[e->GetObjectName()] = e->GetSize();
+        seen[e->GetObjectName()] = e->GetAttributes();
+        if (e->GetObjectName() == "streams") {
+            EXPECT_EQ(s.GetCompression(), 5);
+        }
+        if (e->GetObjectName() == "sparse") {
+            EXPECT_TRUE(e->IsCompressed());
+        }
+    }
+    EXPECT_EQ(FileAttributesToString(seen[".hidden"]), "H");
+    EXPECT_EQ(FileAttributesToString(seen["readonly"]), "R");
+    EXPECT_EQ(FileAttributesToString(seen["sparse"]), "P");
+    EXPECT_EQ(FileAttributesToString(seen["streams"]), "Z");
+    EXPECT_EQ(sizes["streams"], 20); // length and the attribute value
+    EXPECT_EQ(FileAttributesToString(seen["link"]), "L");
+    EXPECT_EQ(FileAttributesToString(seen["sub"]), "D");
+
+    // Without the option no stream query runs.
+    auto plain = TFileSystemEnumerator::CreateForObject(dir + "/streams");
+    EXPECT_EQ(plain->GetAttributes() & attrAlternateStreams, 0u);
+    EXPECT_EQ(plain->GetSize(), 10);
+}
+
+TEST_F(FileSystemEnumeratorTest, LinksToAnotherFileSystemAreEnteredOnlyWhenFollowed)
+{
+    const QByteArray other =
+        "/dev/shm/hm-fsenum-" + QUuid::createUuid().toString(QUuid::Id128).left(8).toLatin1();
+    struct stat st;
+    if (::stat("/dev/shm", &st) != 0)
+        GTEST_SKIP() << "no second file system";
+    makeDir(other);
+    makeFile(other + "/outside", 7);
+    makeLink(other, other + "/loop"); // a cycle within the other file system
+    makeDir(r + "/here");
+    makeLink(other, r + "/here/away");
+    makeFile(r + "/here/local", 5); // the folder has a real file, so its links are not followed by default
+
+    const TWalkTotals plain = walkPath(dir);
+    const TWalkTotals followed = walkPath(dir, {heoFollowLinks});
+    QDir(QFile::decodeName(other)).removeRecursively();
+
+    EXPECT_EQ(plain.Files, 1);
+    EXPECT_EQ(plain.Size, 5);
+    EXPECT_EQ(followed.Files, 2);
+    EXPECT_EQ(followed.Size, 12);
+    EXPECT_EQ(followed.Folders, 3); // here, away, away/loop (listed, not entered)
+}
+
+TEST_F(FileSystemEnumeratorTest, ListingFailuresAndEmptyLevels)
+{
+    try {
+        TFileSystemEnumerator e(dir + "/missing/");
+        e.Next();
+        FAIL() << "no error for a missing folder";
+    } catch (const EOSError& error) {
+        EXPECT_EQ(error.ErrorCode(), WinError::PATH_NOT_FOUND);
+        EXPECT_TRUE(error.Message().contains(" Path: " + dir + "/missing/")) << error.Message().toStdString();
+    }
+    TFileSystemEnumerator single(dir + "/missing");
+    EXPECT_FALSE(single.Next());
+    EXPECT_EQ(single.GetLastErrorCode(), WinError::FILE_NOT_FOUND);
+
+    EXPECT_THROW(TFileSystemEnumerator(""), EInvalidArgumentValue);
+    TFileSystemEnumerator fresh(dir);
+    TSizeData s;
+    EXPECT_THROW(fresh.CalculateObjectSize(s), EInvalidOp);
+    EXPECT_FALSE(fresh.Next()); // an empty folder
+}
+
+TEST_F(FileSystemEnumeratorTest, LevelRestartsWildcardsAndTheFactory)
+{
+    makeFile(r + "/a.txt", 1);
+    makeFile(r + "/b.txt", 1);
+    makeFile(r + "/c.log", 1);
+    auto names = [](const IHierarchicalEnumeratorPtr& e) {
+        QStringList n;
+        while (e->Next())
+            n << e->GetObjectName();
+        n.sort();
+        return n;
+    };
+    auto e = std::make_shared<TFileSystemEnumerator>(dir);
+    EXPECT_EQ(names(e), QStringList({"a.txt", "b.txt", "c.log"}));
+    EXPECT_EQ(names(e), QStringList({"a.txt", "b.txt", "c.log"})); // the level starts again
+    EXPECT_EQ(e->GetEnumeratedPath(), dir + "/");
+    EXPECT_EQ(names(std::make_shared<TFileSystemEnumerator>(dir + "/*.txt")),
+              QStringList({"a.txt", "b.txt"}));
+
+    const auto options = THierarchicalEnumeratorOptions::Empty();
+    auto viaPath = THierarchicalEnumeratorFactory::CreateForPath(dir, options);
+    ASSERT_TRUE(std::dynamic_pointer_cast<TFileSystemEnumerator>(viaPath));
+    EXPECT_EQ(names(viaPath).size(), 3);
+    auto viaUrl = THierarchicalEnumeratorFactory::CreateFor("FILE://" + dir, options);
+    ASSERT_TRUE(viaUrl);
+    EXPECT_EQ(viaUrl->GetEnumeratedPath(), dir);
+    EXPECT_FALSE(TFileSystemEnumerator::CreateForPath("relative/path", options));
+}
+
+TEST_F(FileSystemEnumeratorTest, BenchPrintsTheTotalsAndRefusesBadArguments)
+{
+    makeDir(r + "/x");
+    makeFile(r + "/x/f", 3000);
+    makeFile(r + "/g", 10);
+    const QString bench = QStringLiteral(HM_TEST_BIN_DIR) + "/harrowmere-bench";
+    QProcess p;
+    p.start(bench, {"enumerate", dir});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString line = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const QRegularExpression form("^files=2 folders=1 size=3010 allocated=8192 seconds=\\d+\\.\\d+$");
+    EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
+
+    for (const QStringList& args :
+         {QStringList{}, QStringList{"enumerate"}, QStringList{"count", dir},
+          QStringList{"enumerate", dir + "/missing"}, QStringList{"enumerate", "--threads", "zero", dir}}) {
+        p.start(bench, args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(p.readAllStandardError().contains("usage: harrowmere-bench enumerate"))
+            << args.join(' ').toStdString();
+    }
+}

@@ -396,7 +396,7 @@ TEST_F(FileSystemEnumeratorTest, BenchPrintsTheTotalsAndRefusesBadArguments)
     makeDir(r + "/x");
     makeFile(r + "/x/f", 3000);
     makeFile(r + "/g", 10);
-    const QString bench = QStringLiteral(HM_TEST_BIN_DIR) + "/harrowmere-bench";
+    const QString bench = TestEnv::binDir() + "/harrowmere-bench";
     QProcess p;
     p.start(bench, {"enumerate", dir});
     ASSERT_TRUE(p.waitForFinished(60000));

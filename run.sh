@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the main job.
 set -euo pipefail
+# The folder to walk, taken before changing into the checkout: default, the current folder.
+folder="$(realpath -- "${1:-.}")"
 cd "$(dirname "$0")"
 
 bash scripts/install-deps.sh
@@ -12,6 +14,7 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 
 echo
-echo "Harrowmere is at an early stage: the core, file-system and database libraries are built and"
-echo "tested (./test.sh). Scanning a folder into the database and exporting a report are not"
-echo "built yet, so there is no main job to run today."
+echo "Scanning into the database and exporting a report are not built yet. What runs today is the"
+echo "walk of a folder through the enumerators, as a scan will do it:"
+echo
+./build/bin/harrowmere-bench enumerate "$folder"

@@ -34,33 +34,6 @@ std::atomic<TKovGlobalOptions*> gInstance{nullptr};
 
 const QString RegisteredObjectsSection = QStringLiteral("RegisteredObjects");
 
-// A section path entered part by part and left again.
-class TSection {
-public:
-    TSection(IOptionsReaderWriter& rw, const QString& path, bool create) : fRW(rw)
-    {
-        if (path.isEmpty())
-            return;
-        for (const QString& part : path.split(u'\\')) {
-            if (!fRW.MoveToChildSection(part, create)) {
-                fOk = false;
-                return;
-            }
-            ++fDepth;
-        }
-    }
-    ~TSection()
-    {
-        for (int i = 0; i < fDepth; ++i)
-            fRW.MoveToParentSection();
-    }
-    bool Ok() const { return fOk; }
-
-private:
-    IOptionsReaderWriter& fRW;
-    int fDepth = 0;
-    bool fOk = true;
-};
 
 QString Identifier(const QString& id)
 {
@@ -629,7 +602,7 @@ void TKovGlobalOptions::WriteString(const QString& pIdentifier, const QString& p
 QPoint TKovGlobalOptions::ReadPoint(const QString& pIdentifier, const QPoint& pDefault)
 {
     IOptionsReaderWriter& rw = OptionsReaderWriter();
-    TSection s(rw, pIdentifier, false);
+    TSectionGuard s(rw, pIdentifier, false);
     if (!s.Ok())
         return pDefault;
     int x = 0, y = 0;
@@ -639,7 +612,7 @@ QPoint TKovGlobalOptions::ReadPoint(const QString& pIdentifier, const QPoint& pD
 void TKovGlobalOptions::WritePoint(const QString& pIdentifier, const QPoint& pValue)
 {
     IOptionsReaderWriter& rw = OptionsReaderWriter();
-    TSection s(rw, pIdentifier, true);
+    TSectionGuard s(rw, pIdentifier, true);
     rw.WriteInteger("X", pValue.x());
     rw.WriteInteger("Y", pValue.y());
     SetDirty();
@@ -648,7 +621,7 @@ void TKovGlobalOptions::WritePoint(const QString& pIdentifier, const QPoint& pVa
 QRect TKovGlobalOptions::ReadRect(const QString& pIdentifier, const QRect& pDefault)
 {
     IOptionsReaderWriter& rw = OptionsReaderWriter();
-    TSection s(rw, pIdentifier, false);
+    TSectionGuard s(rw, pIdentifier, false);
     if (!s.Ok())
         return pDefault;
     int v = 0;
@@ -662,7 +635,7 @@ QRect TKovGlobalOptions::ReadRect(const QString& pIdentifier, const QRect& pDefa
 void TKovGlobalOptions::WriteRect(const QString& pIdentifier, const QRect& pValue)
 {
     IOptionsReaderWriter& rw = OptionsReaderWriter();
-    TSection s(rw, pIdentifier, true);
+    TSectionGuard s(rw, pIdentifier, true);
     rw.WriteInteger("Left", pValue.left());
     rw.WriteInteger("Top", pValue.top());
     rw.WriteInteger("Right", pValue.left() + pValue.width());
@@ -683,7 +656,7 @@ void TKovGlobalOptions::WriteObjectTo(IOptionsReaderWriter& pWriter, QObject* pO
         return;
     const QString id = ObjectIdentifier(pObject);
     if (!pObjectName.isEmpty() || pPrefix == id) {
-        TSection enclosing(pWriter, pPrefix, true);
+        TSectionGuard enclosing(pWriter, pPrefix, true);
         TKOVSerializer::WriteObjectToOptions(pObject, pWriter, pObjectName.isEmpty() ? id : pObjectName);
     } else {
         TKOVSerializer::WriteObjectToOptions(pObject, pWriter, pPrefix.isEmpty() ? id : pPrefix);
@@ -697,7 +670,7 @@ void TKovGlobalOptions::ReadObjectFrom(IOptionsReaderWriter& pReader, QObject* p
         return;
     const QString id = ObjectIdentifier(pObject);
     if (!pObjectName.isEmpty() || pPrefix == id) {
-        TSection enclosing(pReader, pPrefix, false);
+        TSectionGuard enclosing(pReader, pPrefix, false);
         if (enclosing.Ok())
             TKOVSerializer::ReadObjectFromOptions(pObject, pReader, pObjectName.isEmpty() ? id : pObjectName);
     } else {

@@ -70,6 +70,35 @@ public:
     // The section's "Type", or "noClassname".
     virtual QString ReadObjectType() = 0;
 };
+
+// Enters a section path part by part and leaves exactly the parts it
+// entered, also when an exception passes.
+class TSectionGuard {
+public:
+    TSectionGuard(IOptionsReaderWriter& rw, const QString& path, bool create) : fRW(rw)
+    {
+        if (path.isEmpty())
+            return;
+        for (const QString& part : path.split(u'\\')) {
+            if (!fRW.MoveToChildSection(part, create)) {
+                fOk = false;
+                return;
+            }
+            ++fDepth;
+        }
+    }
+    ~TSectionGuard()
+    {
+        for (int i = 0; i < fDepth; ++i)
+            fRW.MoveToParentSection();
+    }
+    bool Ok() const { return fOk; }
+
+private:
+    IOptionsReaderWriter& fRW;
+    int fDepth = 0;
+    bool fOk = true;
+};
 using IOptionsReaderWriterPtr = std::shared_ptr<IOptionsReaderWriter>;
 
 // Lists of more entries than this are stored as one delimited text.

@@ -113,34 +113,6 @@ QVariant IntToRaw(QMetaType mt, qint64 value)
     return v;
 }
 
-// Enters a section path part by part and leaves exactly the parts it
-// entered, also when an exception passes.
-class TSectionGuard {
-public:
-    TSectionGuard(IOptionsReaderWriter& rw, const QString& path, bool create) : fRW(rw)
-    {
-        if (path.isEmpty())
-            return;
-        for (const QString& part : path.split(u'\\')) {
-            if (!fRW.MoveToChildSection(part, create)) {
-                fOk = false;
-                return;
-            }
-            ++fDepth;
-        }
-    }
-    ~TSectionGuard()
-    {
-        for (int i = 0; i < fDepth; ++i)
-            fRW.MoveToParentSection();
-    }
-    bool Ok() const { return fOk; }
-
-private:
-    IOptionsReaderWriter& fRW;
-    int fDepth = 0;
-    bool fOk = true;
-};
 
 QString ClassName(const QObject* o)
 {

@@ -82,14 +82,14 @@ QString homeDir()
 QString xdgDir(const char* var, const QString& fallbackBelowHome)
 {
     const QString v = qEnvironmentVariable(var);
-    // The base directory specification ignores relative values.
+    // Relative values of the XDG base folders are ignored, as desktops do.
     if (v.startsWith(u'/'))
         return clean(v);
     return homeDir() + u'/' + fallbackBelowHome;
 }
 
 // XDG_DOCUMENTS_DIR="$HOME/Documents" and so on; only absolute or $HOME-relative
-// values count, as the user-dirs specification says.
+// values count, as the desktops that write that file do.
 QHash<QString, QString> readUserDirs(const QString& configHome)
 {
     QHash<QString, QString> dirs;

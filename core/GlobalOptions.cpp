@@ -34,7 +34,6 @@ std::atomic<TKovGlobalOptions*> gInstance{nullptr};
 
 const QString RegisteredObjectsSection = QStringLiteral("RegisteredObjects");
 
-
 QString Identifier(const QString& id)
 {
     return id.isEmpty() ? RegisteredObjectsSection : id;

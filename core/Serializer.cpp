@@ -113,7 +113,6 @@ QVariant IntToRaw(QMetaType mt, qint64 value)
     return v;
 }
 
-
 QString ClassName(const QObject* o)
 {
     return QString::fromLatin1(o->metaObject()->className());

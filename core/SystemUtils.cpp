@@ -1,5 +1,8 @@
 #include "SystemUtils.h"
 
+#include "ShellPaths.h"
+#include "ThreadSafeCache.h"
+
 #include "FormatSettings.h"
 #include "MainThread.h"
 #include "RegUtils.h"
@@ -355,41 +358,8 @@ QString TSystem::GetWindowsProductName()
 
 QString TSystem::ExpandEnvironmentStrings(const QString& pString)
 {
-    // %NAME% as the stored settings write variables; names that are not set
-    // stay as they are.
-    static const QRegularExpression var(QStringLiteral("%([^%\\s]+)%"));
-    QString out;
-    qsizetype last = 0;
-    auto it = var.globalMatch(pString);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += pString.mid(last, m.capturedStart() - last);
-        const QString name = m.captured(1);
-        QString value;
-        bool found = qEnvironmentVariableIsSet(name.toLocal8Bit().constData());
-        if (found)
-            value = qEnvironmentVariable(name.toLocal8Bit().constData());
-        else
-            for (const QString& entry : QProcess::systemEnvironment())
-                if (entry.section('=', 0, 0).compare(name, Qt::CaseInsensitive) == 0) {
-                    value = entry.section('=', 1);
-                    found = true;
-                    break;
-                }
-        const QString upper = name.toUpper();
-        if (upper == QLatin1String("DATE") || upper == QLatin1String("TIME") ||
-            upper == QLatin1String("MYDOCUMENTS"))
-            found = false; // replaced below
-        out += found ? value : m.captured(0);
-        last = m.capturedEnd();
-    }
-    out += pString.mid(last);
-    const QDateTime now = QDateTime::currentDateTime();
-    out.replace(QLatin1String("%DATE%"), now.toString(QStringLiteral("yyyy-MM-dd")), Qt::CaseInsensitive);
-    out.replace(QLatin1String("%TIME%"), now.toString(QStringLiteral("hh-mm-ss")), Qt::CaseInsensitive);
-    out.replace(QLatin1String("%MYDOCUMENTS%"),
-                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), Qt::CaseInsensitive);
-    return out;
+    // One expansion for the whole system: variables, %DATE%, %TIME%, %MYDOCUMENTS%.
+    return ::ExpandPathVariables(pString);
 }
 
 bool TSystem::SetEnvironmentVariable(const QString& pVarName, const QString& pVarValue)
@@ -511,9 +481,7 @@ QString TSystem::ResolveErrorMessage(const QString& pErrorString)
 
 quint64 TSystem::TickCount()
 {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return quint64(ts.tv_sec) * 1000 + quint64(ts.tv_nsec) / 1000000;
+    return MonotonicTickCount();
 }
 
 bool TSystem::IsTimeElapsed(quint64 pStartTickCount, quint64 pTimeSpan)

@@ -8,9 +8,11 @@ set(HM_QT_PCH
   <QDateTime> <QDir> <QFileInfo> <QMutex> <QReadWriteLock> <QObject>
   <memory> <functional> <vector> <string> <atomic>)
 
-# hm_add_library(NAME DIR [LIBS ...])
+# hm_add_library(NAME [LIBS ...] [EXCLUDE files...] [DEFINES ...])
+# DEFINES lets one folder build the same sources twice (the GUI build and the
+# service build of a class with fewer fields).
 function(hm_add_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE;DEFINES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(ex ${ARG_EXCLUDE})
@@ -21,12 +23,18 @@ function(hm_add_library name)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+    if(ARG_DEFINES)
+      target_compile_definitions(${name} INTERFACE ${ARG_DEFINES})
+    endif()
     return()
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${HM_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  if(ARG_DEFINES)
+    target_compile_definitions(${name} PUBLIC ${ARG_DEFINES})
+  endif()
   target_precompile_headers(${name} PRIVATE ${HM_QT_PCH})
 endfunction()
 

@@ -113,7 +113,7 @@ TEST_F(CustomDataBaseTest, PausedItemWaitsAndTerminatedItemRunsNothing)
 {
     const QString cs = connection->ConnectionString();
     auto paused = std::make_shared<TSQLQueryWorkItem>("INSERT INTO T VALUES (5, 'p')", connection, true);
-    paused->SetPaused(true);
+    paused->SetPause(true);
     std::atomic<bool> done{false};
     std::thread runner([&] {
         paused->DoWork();
@@ -123,12 +123,12 @@ TEST_F(CustomDataBaseTest, PausedItemWaitsAndTerminatedItemRunsNothing)
     QThread::msleep(150);
     EXPECT_FALSE(done);
     EXPECT_EQ(Count(), 0);
-    paused->SetPaused(false);
+    paused->SetPause(false);
     runner.join();
     EXPECT_EQ(Count(), 1);
 
     auto stopped = std::make_shared<TSQLQueryWorkItem>("INSERT INTO T VALUES (6, 's')", connection, true);
-    stopped->SetPaused(true);
+    stopped->SetPause(true);
     std::thread second([&] { stopped->DoWork(); });
     stopped->Terminate();
     second.join();

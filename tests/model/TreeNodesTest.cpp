@@ -175,7 +175,8 @@ TEST_F(TreeNodesTest, FormatsEveryKindOfColumn)
         {vt_Description, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(fFile->GetFormattedString(c.viewType, plain), c.expected) << ViewTypeName(c.viewType).toStdString();
+        EXPECT_EQ(fFile->GetFormattedString(c.viewType, plain), c.expected)
+            << ViewTypeName(c.viewType).toStdString();
 }
 
 TEST_F(TreeNodesTest, FormatsFileTimesInLocalTimeAndValues)
@@ -435,6 +436,102 @@ TEST_F(TreeNodesTest, DestroyedNodeIsReportedToTheHost)
     fFile.reset();
     ASSERT_EQ(fHost.fDestroyed.size(), 1u);
     EXPECT_EQ(fHost.fDestroyed[0], file);
+}
+
+// Records what the nodes do with a tree; nodes are numbered from 1.
+class TFakeTree : public INodeTree {
+public:
+    PVirtualNode AddChild(PVirtualNode parent, TBaseDataHM* data) override
+    {
+        fData.push_back(data);
+        fParents.push_back(parent);
+        return Node(int(fData.size()));
+    }
+    void DeleteNode(PVirtualNode node) override { fDeleted.push_back(node); }
+    void BeginUpdate() override { ++fUpdates; }
+    void EndUpdate() override { --fUpdates; }
+    void SetCheckType(PVirtualNode, TCheckType type) override { fCheckType = type; }
+    void SetCheckState(PVirtualNode, TCheckState state) override { fCheckState = state; }
+    void InvalidateNode(PVirtualNode) override {}
+    void Expand(PVirtualNode) override {}
+    void Select(PVirtualNode node) override { fSelected = node; }
+    PVirtualNode FirstChild(PVirtualNode) override { return nullptr; }
+    PVirtualNode NextSibling(PVirtualNode) override { return nullptr; }
+    TBaseDataHM* NodeData(PVirtualNode node) override { return fData[reinterpret_cast<qintptr>(node) - 1]; }
+    bool HasChildren(PVirtualNode) override { return false; }
+    int ChildCount(PVirtualNode) override { return 0; }
+    int TotalCount(PVirtualNode) override { return 1; }
+
+    static PVirtualNode Node(int n) { return reinterpret_cast<PVirtualNode>(qintptr(n)); }
+
+    std::vector<TBaseDataHM*> fData;
+    std::vector<PVirtualNode> fParents, fDeleted;
+    PVirtualNode fSelected = nullptr;
+    TCheckType fCheckType = TCheckType::ctNone;
+    TCheckState fCheckState = TCheckState::csMixedNormal;
+    int fUpdates = 0;
+};
+
+TEST_F(TreeNodesTest, TreeBindingAddsUnderTheParentAndRemovesWithTheSizes)
+{
+    TFakeTree tree;
+    EXPECT_EQ(fRoot->AddToTree(tree, true), TFakeTree::Node(1));
+    EXPECT_EQ(tree.fSelected, TFakeTree::Node(1));
+    EXPECT_EQ(fSub->AddToTree(tree, true), TFakeTree::Node(2));
+    EXPECT_EQ(tree.fParents[1], TFakeTree::Node(1));
+    EXPECT_EQ(tree.fSelected, TFakeTree::Node(1)); // only a root is selected
+    EXPECT_EQ(tree.fCheckType, TCheckType::ctCheckBox);
+    EXPECT_EQ(fSub->GetNodeID(), qintptr(2));
+    EXPECT_EQ(fFile->GetNodeID(), -2);
+
+    fSub->RemoveFromStructure(tree);
+    EXPECT_EQ(tree.fDeleted, std::vector<PVirtualNode>{TFakeTree::Node(2)});
+    EXPECT_EQ(tree.fUpdates, 0);
+    EXPECT_EQ(fRoot->GetRealSize(), 400);
+    EXPECT_EQ(fSub->GetNodeID(), -2);
+
+    struct TCheckedHost : TTestHost {
+        TCheckState CheckStateByPath(const QString& path) override
+        {
+            return path == QStringLiteral("/data/docs/report.txt") ? TCheckState::csCheckedNormal
+                                                                   : TCheckState::csUncheckedNormal;
+        }
+    } checkedHost;
+    checkedHost.fRoots = fHost.fRoots;
+    SetTreeNodeHost(&checkedHost);
+    fFile->AddToList(tree, nullptr, true);
+    EXPECT_EQ(tree.fCheckState, TCheckState::csCheckedNormal);
+    checkedHost.fHasOptions = false;
+    EXPECT_EQ(fFile->GetCheckState(), TCheckState::csUncheckedNormal);
+    SetTreeNodeHost(&fHost);
+}
+
+class TRow : public IFieldRow {
+public:
+    explicit TRow(QVariantList fields) : fFields(std::move(fields)) {}
+    bool HasRecord() const override { return true; }
+    QVariant Field(int index) const override { return fFields.value(index); }
+    QVariantList fFields;
+};
+
+TEST_F(TreeNodesTest, SizesFromRowsAndCopies)
+{
+    const TRow row({QStringLiteral("name"), 100, 4096, 1, 3996, 2, 1});
+    TTestNode node(QStringLiteral("n"), false);
+    node.Assign(&row, 1);
+    node.AddSize(&row, 1);
+    EXPECT_EQ(node.GetRealSize(), 200);
+    EXPECT_EQ(node.GetAllocatedSize(), 8192);
+    EXPECT_EQ(node.GetCDSize(), 4 * 2048);
+
+    fFile->GetSizeIncrease(vt_SizeChange)->SetValues(50, 1);
+    TTestNode copy(QString(), false);
+    copy.Assign(fFile.get());
+    EXPECT_EQ(copy.GetName(), QStringLiteral("report.txt"));
+    EXPECT_EQ(copy.GetAnnotation(), QStringLiteral("keep"));
+    EXPECT_EQ(copy.GetParentFolder(), fSub.get());
+    EXPECT_TRUE(copy.Equals(*fFile));
+    EXPECT_EQ(copy.GetSizeChange()->Size(), 50);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "DateTime.h"
 #include "Exceptions.h"
+#include "FormatSettings.h"
 #include "Path.h"
 #include "ShellPaths.h"
 #include "StringUtils.h"
@@ -16,6 +17,16 @@
 
 #include "FormatSettings.h"
 #endif
+
+const TFormatSettings& DurationFormatSettings()
+{
+    static const TFormatSettings settings = [] {
+        TFormatSettings s = TFormatSettings::FromSystemLocale();
+        s.TimeSeparator = u':';
+        return s;
+    }();
+    return settings;
+}
 
 TBaseDataHM::~TBaseDataHM()
 {

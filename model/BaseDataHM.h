@@ -16,6 +16,11 @@
 
 class TCustomRootData;
 class TKovPathList;
+struct TFormatSettings;
+
+// The system's format settings with ":" as time separator, taken once: the
+// roots format their "hh:mm:ss" durations with it.
+const TFormatSettings& DurationFormatSettings();
 class TXMLSAXAttributes;
 
 // A named node of a scanned tree: it belongs to a scan root and knows its

@@ -189,6 +189,7 @@ TEST_F(TreeNodesTest, FormatsFileTimesInLocalTimeAndValues)
     EXPECT_EQ(fFile->GetFormattedValue(vt_LastAccess), 0);
     EXPECT_EQ(fFile->GetFormattedValue(vt_DirLevel), 2);
     EXPECT_EQ(fFile->GetPlainSizeValue(vt_ADS), 0);
+    EXPECT_EQ(DurationFormatSettings().TimeSeparator, u':');
 }
 
 TEST_F(TreeNodesTest, ComparesByColumnThenReverseName)

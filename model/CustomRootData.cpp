@@ -141,6 +141,11 @@ bool TCustomRootData::Refresh(const TRootsRecord* pRecord, bool pSetConfigProper
         fRootID = id;
         changed = true;
     }
+    // The data-table prefix never counts as a change, but the duration test
+    // below looks for this root's FOLDERS table by it: a new root must know
+    // its prefix before, or it would not count as scanned until its second read.
+    if (r.Has(rcDATA_TABLE_PREFIX))
+        fDataTablePrefix = r.AsText(rcDATA_TABLE_PREFIX);
     if (r.HasValue(rcSERVER_NAME)) {
         if (const QString servers = r.AsText(rcSERVER_NAME); servers != fServerNames) {
             fServerNames = servers;
@@ -321,8 +326,6 @@ bool TCustomRootData::Refresh(const TRootsRecord* pRecord, bool pSetConfigProper
         }
     }
     fNextUsn = r.HasValue(rcNEXT_USN) ? r.AsInt64(rcNEXT_USN) : 0;
-    if (r.Has(rcDATA_TABLE_PREFIX))
-        fDataTablePrefix = r.AsText(rcDATA_TABLE_PREFIX);
 
     auto boolField = [&](int pos, bool& field) {
         if (!r.Has(pos))

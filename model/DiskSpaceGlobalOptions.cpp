@@ -108,7 +108,8 @@ void TKOVDiskSpaceGlobalOptions::InitDefaults()
     fExcelSheetName.clear();
     fReadOnlyMode = FindCmdLineSwitch(QStringLiteral("READONLY"));
     fEmailTransportType = ettMapi;
-    fHistoryShowTypes = HistoryShowTypeBit(THistoryShowType::st_size) | HistoryShowTypeBit(THistoryShowType::st_alloc);
+    fHistoryShowTypes =
+        HistoryShowTypeBit(THistoryShowType::st_size) | HistoryShowTypeBit(THistoryShowType::st_alloc);
     if (!fCdoTransportSettings)
         fCdoTransportSettings = new TCdoTransportSettings(this);
     if (!fMail)
@@ -146,10 +147,10 @@ void TKOVDiskSpaceGlobalOptions::ResetChartColors()
     fUniChartColor = 0xF08C41;
     fChartOtherSliceColor = 0xC0C0C0;
     fChartFreeSpaceColor = 0xC000C0;
-    fChartColors = {15764545, 4306172, 671968,   9593861,  12566463, 6896410, 8578047, 14523410,
-                    4942794,  0xDB5C00, 8966899, 8479568,  11057649, 689120,  12489592, 2306051,
-                    755384,   16576,   2330219,  4163021,  49344,    2263842, 1993170, 32896,
-                    11186720, 6333684, 0xC000,   9157775,  2237106,  342660,  0xC0};
+    fChartColors = {15764545, 4306172,  671968,  9593861, 12566463, 6896410, 8578047,  14523410,
+                    4942794,  0xDB5C00, 8966899, 8479568, 11057649, 689120,  12489592, 2306051,
+                    755384,   16576,    2330219, 4163021, 49344,    2263842, 1993170,  32896,
+                    11186720, 6333684,  0xC000,  9157775, 2237106,  342660,  0xC0};
 }
 
 void TKOVDiskSpaceGlobalOptions::SetDateTimeFormat(TDateFormat pValue)
@@ -328,9 +329,10 @@ bool TKOVDiskSpaceGlobalOptions::HasExplorerContextMenuEntry(const QString& pSub
 }
 
 void TKOVDiskSpaceGlobalOptions::SetExplorerContextMenuEntry(bool pActive, const QString& pSubKey,
-                                                              bool pOnlyForSingleSelection,
-                                                              const QString& pIconPath, const QString& pCaption,
-                                                              const QString& pCommandLine)
+                                                             bool pOnlyForSingleSelection,
+                                                             const QString& pIconPath,
+                                                             const QString& pCaption,
+                                                             const QString& pCommandLine)
 {
     const QString fileName = ContextMenuEntryFileName(pSubKey);
     if (!pActive) {

@@ -15,7 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QRegularExpression>
+#include <QScopeGuard>
 
 const QString TGlobalOptionsHM::SettingsKey = QStringLiteral("Software\\Kov Software\\Harrowmere");
 
@@ -86,10 +86,10 @@ QString ConnectionStringWithoutPassword(const QString& pConnectionString)
     QStringList kept;
     for (const QString& part : parts) {
         const QString key = part.section(u'=', 0, 0).trimmed();
-        if (part.contains(u'=') && (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
-                                    key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
-                                    key.compare(QLatin1String("Jet OLEDB:Database Password"),
-                                                Qt::CaseInsensitive) == 0))
+        if (part.contains(u'=') &&
+            (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
+             key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+             key.compare(QLatin1String("Jet OLEDB:Database Password"), Qt::CaseInsensitive) == 0))
             continue;
         kept.append(part);
     }
@@ -232,7 +232,8 @@ void TGlobalOptionsHM::InitDefaults()
     fVerbose = readable && ReadMachineInteger(QStringLiteral("verbose"), 0) != 0;
     fDBCommandTimeout = readable ? ReadMachineInteger(QStringLiteral("timeout"), 300) : 300;
     const bool noElevation = readable && ReadMachineInteger(QStringLiteral("DisableRightsElevation"), 0) != 0;
-    fEnumeratorFlags = noElevation ? THierarchicalEnumeratorFlags() : THierarchicalEnumeratorFlags{heoUseBackupPrivilege};
+    fEnumeratorFlags =
+        noElevation ? THierarchicalEnumeratorFlags() : THierarchicalEnumeratorFlags{heoUseBackupPrivilege};
     // Only the value 1 switches these on.
     fCalcMD5CheckSums = (readable ? ReadMachineInteger(QStringLiteral("CalcMD5CheckSums"), 1) : 1) == 1;
     fCalcDirTreeSim = (readable ? ReadMachineInteger(QStringLiteral("CalcDirTreeSim"), 1) : 1) == 1;
@@ -369,16 +370,36 @@ void TGlobalOptionsHM::InitDefaults()
     fSimFolderScore = 80;
     fSimFolderMinSize = 1048576;
 
-    for (QString* text :
-         {&fLastOpenedRoots, &fChartTitle, &fReportTitle, &fHTMLStyleSheet, &fXMLStyleSheet,
-          &fDefaultExcelExportFile, &fDefaultExcelExportFileW, &fTextExportPath, &fHTMLExportPath,
-          &fLastSelectedServer, &fLastSelectedDatabase, &fValidSQLServers, &fValidDB2Servers,
-          &fValidORACLEServers, &fValidMySQLServers, &fLastSuccessfullMSSQLConnectionString,
-          &fLastSuccessfullMSAccessConnectionString, &fLastSuccessfullOracleConnectionString,
-          &fLastSuccessfullDB2ConnectionString, &fLastSuccessfullMySQLConnectionString,
-          &fLastSuccessfullFireBirdConnectionString, &fMovePath, &fZipPath, &fExecPath, &fLogFilePath,
-          &fUndoScriptForMoveOperations, &fOLEAuthentificatedUser, &fOnlyFoldersOfThisOwner,
-          &fDuplicatesExcludePattern, &fLastSelectedExchangeServer})
+    for (QString* text : {&fLastOpenedRoots,
+                          &fChartTitle,
+                          &fReportTitle,
+                          &fHTMLStyleSheet,
+                          &fXMLStyleSheet,
+                          &fDefaultExcelExportFile,
+                          &fDefaultExcelExportFileW,
+                          &fTextExportPath,
+                          &fHTMLExportPath,
+                          &fLastSelectedServer,
+                          &fLastSelectedDatabase,
+                          &fValidSQLServers,
+                          &fValidDB2Servers,
+                          &fValidORACLEServers,
+                          &fValidMySQLServers,
+                          &fLastSuccessfullMSSQLConnectionString,
+                          &fLastSuccessfullMSAccessConnectionString,
+                          &fLastSuccessfullOracleConnectionString,
+                          &fLastSuccessfullDB2ConnectionString,
+                          &fLastSuccessfullMySQLConnectionString,
+                          &fLastSuccessfullFireBirdConnectionString,
+                          &fMovePath,
+                          &fZipPath,
+                          &fExecPath,
+                          &fLogFilePath,
+                          &fUndoScriptForMoveOperations,
+                          &fOLEAuthentificatedUser,
+                          &fOnlyFoldersOfThisOwner,
+                          &fDuplicatesExcludePattern,
+                          &fLastSelectedExchangeServer})
         text->clear();
     fDefaultCostUnit = QLocale().currencySymbol() + "/" + Tr("year");
 
@@ -400,17 +421,18 @@ void TGlobalOptionsHM::InitDefaults()
         fDefaultSSHLogin = new TSSHLoginInformation(this);
 
     // The database time-out and the enumerator flags come from the registry.
-    fDBCommandTimeout =
-        fIsUserAnAdmin ? ReadMachineInteger(QStringLiteral("timeout"), 120)
-                       : ReadOrDefault(
-                             [] {
-                                 TKovRegIniFile key(SettingsKey, HKEY_CURRENT_USER);
-                                 return key.ReadInteger(QString(), QStringLiteral("timeout"), 120);
-                             },
-                             120, QStringLiteral("timeout"));
+    fDBCommandTimeout = fIsUserAnAdmin
+                            ? ReadMachineInteger(QStringLiteral("timeout"), 120)
+                            : ReadOrDefault(
+                                  [] {
+                                      TKovRegIniFile key(SettingsKey, HKEY_CURRENT_USER);
+                                      return key.ReadInteger(QString(), QStringLiteral("timeout"), 120);
+                                  },
+                                  120, QStringLiteral("timeout"));
     const bool noElevation =
         RegistryReaderHKLM() && ReadMachineInteger(QStringLiteral("DisableRightsElevation"), 0) != 0;
-    fEnumeratorFlags = noElevation ? THierarchicalEnumeratorFlags() : THierarchicalEnumeratorFlags{heoUseBackupPrivilege};
+    fEnumeratorFlags =
+        noElevation ? THierarchicalEnumeratorFlags() : THierarchicalEnumeratorFlags{heoUseBackupPrivilege};
 }
 
 void TGlobalOptionsHM::FreeOptionObjects()
@@ -435,7 +457,11 @@ void TGlobalOptionsHM::FreeOptionObjects()
 
 void TGlobalOptionsHM::ReadOptions(bool pReadRegisteredObjects)
 {
-    TKOVDiskSpaceGlobalOptions::ReadOptions(pReadRegisteredObjects);
+    {
+        fReadingOptions = true;
+        auto done = qScopeGuard([this] { fReadingOptions = false; });
+        TKOVDiskSpaceGlobalOptions::ReadOptions(pReadRegisteredObjects);
+    }
     if (RegistryWriterHKLM()) {
         fHideFilesAlways = ReadMachineInteger(QStringLiteral("HideFilesAlways"), 0) != 0;
         fHideUsersList = ReadMachineInteger(QStringLiteral("HideUsersList"), 0) != 0;
@@ -453,6 +479,9 @@ void TGlobalOptionsHM::ReadOptions(bool pReadRegisteredObjects)
         fIniFileFullPath = ReadMachineString(QStringLiteral("HarrowmereIni"), fIniFileFullPath);
         fReportToEventLog = ReadMachineInteger(QStringLiteral("ReportToEventLog"), 0) != 0;
     }
+    // An automation client's session never shows the scans list.
+    if (fStartedAsAutomationServer)
+        fShowDrivesPanel = false;
     if (fViewType < vt_Size || fViewType > vt_Files)
         fViewType = vt_Size;
     const TVersion written = LastReadAppVersion();
@@ -497,7 +526,8 @@ void TGlobalOptionsHM::SetMaximumThreads(int pValue)
     if (!RegistryWriterHKLM() || pValue == GetMaximumThreads())
         return;
     TKOVCommonGlobalOptions::SetMaximumThreads(pValue);
-    WriteMachineValue(QStringLiteral("MaxSubThreads"), GetMaximumThreads());
+    if (!fReadingOptions)
+        WriteMachineValue(QStringLiteral("MaxSubThreads"), GetMaximumThreads());
 }
 
 void TGlobalOptionsHM::SetThreadPriority(TThreadPriority pValue)
@@ -505,7 +535,8 @@ void TGlobalOptionsHM::SetThreadPriority(TThreadPriority pValue)
     if (!RegistryWriterHKLM() || pValue == GetThreadPriority())
         return;
     TKOVCommonGlobalOptions::SetThreadPriority(pValue);
-    WriteMachineValue(QStringLiteral("ServicePriority"), int(pValue));
+    if (!fReadingOptions)
+        WriteMachineValue(QStringLiteral("ServicePriority"), int(pValue));
 }
 
 void TGlobalOptionsHM::SetProcessChangeJournalInterval(int pValue)
@@ -513,7 +544,8 @@ void TGlobalOptionsHM::SetProcessChangeJournalInterval(int pValue)
     if (!RegistryWriterHKLM() || pValue == fProcessChangeJournalInterval)
         return;
     fProcessChangeJournalInterval = pValue;
-    WriteMachineValue(QStringLiteral("ProcessChangeJournalIntervall"), pValue);
+    if (!fReadingOptions)
+        WriteMachineValue(QStringLiteral("ProcessChangeJournalIntervall"), pValue);
 }
 
 TKovRegIniFile* TGlobalOptionsHM::CurrentUserRegIniFile()
@@ -542,7 +574,9 @@ TKovRegIniFile* TGlobalOptionsHM::RegistryReader()
 
 void TGlobalOptionsHM::WriteConnectionString(const QString& pValue, bool pForceRegistry)
 {
-    const auto writeToOptionsFile = [&] { WriteString(QStringLiteral("ConnectionString"), ScrambleText(pValue, kConnectionStringKey)); };
+    const auto writeToOptionsFile = [&] {
+        WriteString(QStringLiteral("ConnectionString"), ScrambleText(pValue, kConnectionStringKey));
+    };
     if (fClientMode && !pForceRegistry) {
         writeToOptionsFile();
     } else if (TKovRegIniFile* machine = RegistryWriterHKLM()) {
@@ -589,7 +623,8 @@ QString TGlobalOptionsHM::ReadConnectionString(bool pForceRegistry)
 void TGlobalOptionsHM::AddConnectionString(const QString& pValue)
 {
     const QString withoutPassword = ConnectionStringWithoutPassword(pValue);
-    if (fConnectionStrings && !withoutPassword.isEmpty() && !fConnectionStrings->Strings.contains(withoutPassword))
+    if (fConnectionStrings && !withoutPassword.isEmpty() &&
+        !fConnectionStrings->Strings.contains(withoutPassword))
         fConnectionStrings->Strings.append(withoutPassword);
     SetLastSuccessfullConnectionString(fDBConfig.DBType, pValue);
 }
@@ -672,8 +707,8 @@ void TGlobalOptionsHM::SetChartType(TDiskSpaceManagementViewType pValue)
 
 bool TGlobalOptionsHM::PieChartActive() const
 {
-    return fTabIndex == 0 &&
-           (ChartType() == dvtPieChart || ChartType() == dvtExtensionsPieChart || ChartType() == dvtUsersPieChart);
+    return fTabIndex == 0 && (ChartType() == dvtPieChart || ChartType() == dvtExtensionsPieChart ||
+                              ChartType() == dvtUsersPieChart);
 }
 
 bool TGlobalOptionsHM::GetToolbarVisible(int pViewIndex) const
@@ -800,8 +835,9 @@ void TGlobalOptionsHM::SetExpandableExcelReport(bool pValue)
 
 void TGlobalOptionsHM::SetFileAgesDateType(TViewType pValue)
 {
-    fFileAgesDateType =
-        pValue == vt_LastChange || pValue == vt_LastAccess || pValue == vt_CreationDate ? pValue : vt_LastChange;
+    fFileAgesDateType = pValue == vt_LastChange || pValue == vt_LastAccess || pValue == vt_CreationDate
+                            ? pValue
+                            : vt_LastChange;
 }
 
 void TGlobalOptionsHM::SetSizeDistributionSizeType(TViewType pValue)

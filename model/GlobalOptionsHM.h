@@ -113,7 +113,8 @@ class TGlobalOptionsHM : public TGlobalOptionsHMBase {
     Q_PROPERTY(bool CreateUndoScriptForMoveOperations MEMBER fCreateUndoScriptForMoveOperations)
     Q_PROPERTY(bool OpenFileAfterExport MEMBER fOpenSavedFiles)
     Q_PROPERTY(bool AppendToExisting MEMBER fAppendToExisting)
-    Q_PROPERTY(bool ExpandableExcelReport READ ExpandableExcelReport WRITE SetExpandableExcelReport STORED false)
+    Q_PROPERTY(
+        bool ExpandableExcelReport READ ExpandableExcelReport WRITE SetExpandableExcelReport STORED false)
     Q_PROPERTY(bool OLEListExportExpandedOnly MEMBER fOLEListExportExpandedOnly)
     Q_PROPERTY(bool PostScanActions MEMBER fPostScanActions)
     Q_PROPERTY(bool TreeMapUseCriticalSection MEMBER fTreeMapUseCriticalSection)
@@ -124,8 +125,8 @@ class TGlobalOptionsHM : public TGlobalOptionsHMBase {
     Q_PROPERTY(bool FollowReparsePoints READ FollowReparsePoints WRITE SetFollowReparsePoints)
     Q_PROPERTY(bool ScanMD5CheckSum MEMBER fScanMD5CheckSum)
     Q_PROPERTY(bool CalcDirTreeSim MEMBER fCalcDirTreeSim)
-    Q_PROPERTY(bool ScanExchangeWithRedemption READ ScanExchangeWithRedemption WRITE
-                   SetScanExchangeWithRedemption)
+    Q_PROPERTY(
+        bool ScanExchangeWithRedemption READ ScanExchangeWithRedemption WRITE SetScanExchangeWithRedemption)
     Q_PROPERTY(bool HideRootsWithNoAccess MEMBER fHideRootsWithNoAccess)
     Q_PROPERTY(bool Verbose MEMBER fVerbose)
     Q_PROPERTY(bool SortByName READ SortByName WRITE SetSortByName)
@@ -145,7 +146,8 @@ class TGlobalOptionsHM : public TGlobalOptionsHMBase {
     Q_PROPERTY(quint32 ChartFreeSpaceColor MEMBER fChartFreeSpaceColor)
     Q_PROPERTY(int HistoryShowTypes MEMBER fHistoryShowTypes)
     Q_PROPERTY(TViewType FileAgesDateType READ FileAgesDateType WRITE SetFileAgesDateType)
-    Q_PROPERTY(TViewType SizeDistributionSizeType READ SizeDistributionSizeType WRITE SetSizeDistributionSizeType)
+    Q_PROPERTY(
+        TViewType SizeDistributionSizeType READ SizeDistributionSizeType WRITE SetSizeDistributionSizeType)
     Q_PROPERTY(int TreeMapMinSize MEMBER fTreeMapMinSize)
     Q_PROPERTY(int BoldValue MEMBER fBoldValue)
     Q_PROPERTY(quint32 IndicatorBarColor1 MEMBER fIndicatorBarColor1)
@@ -186,11 +188,13 @@ class TGlobalOptionsHM : public TGlobalOptionsHMBase {
     Q_PROPERTY(QString ValidORACLEServers MEMBER fValidORACLEServers)
     Q_PROPERTY(QString ValidMySQLServers MEMBER fValidMySQLServers)
     Q_PROPERTY(QString LastSuccessfullMSSQLConnectionString MEMBER fLastSuccessfullMSSQLConnectionString)
-    Q_PROPERTY(QString LastSuccessfullMSAccessConnectionString MEMBER fLastSuccessfullMSAccessConnectionString)
+    Q_PROPERTY(
+        QString LastSuccessfullMSAccessConnectionString MEMBER fLastSuccessfullMSAccessConnectionString)
     Q_PROPERTY(QString LastSuccessfullOracleConnectionString MEMBER fLastSuccessfullOracleConnectionString)
     Q_PROPERTY(QString LastSuccessfullDB2ConnectionString MEMBER fLastSuccessfullDB2ConnectionString)
     Q_PROPERTY(QString LastSuccessfullMySQLConnectionString MEMBER fLastSuccessfullMySQLConnectionString)
-    Q_PROPERTY(QString LastSuccessfullFireBirdConnectionString MEMBER fLastSuccessfullFireBirdConnectionString)
+    Q_PROPERTY(
+        QString LastSuccessfullFireBirdConnectionString MEMBER fLastSuccessfullFireBirdConnectionString)
     Q_PROPERTY(QString MovePath MEMBER fMovePath)
     Q_PROPERTY(QString ZipPath MEMBER fZipPath)
     Q_PROPERTY(QString ExecPath MEMBER fExecPath)
@@ -250,28 +254,58 @@ public:
     // The settings key of the machine scope for writing (created when
     // missing); null without write access.
     TKovRegIniFile* RegistryWriterHKLM();
-    bool IsUserAnAdmin() const { return fIsUserAnAdmin; }
+    bool IsUserAnAdmin() const
+    {
+        return fIsUserAnAdmin;
+    }
 
     // ---- database ----
-    const TDatabaseConfiguration& DBConfig() const { return fDBConfig; }
-    int DBCommandTimeout() const { return fDBCommandTimeout; }
-    void SetDBCommandTimeout(int pValue) { fDBCommandTimeout = pValue; }
+    const TDatabaseConfiguration& DBConfig() const
+    {
+        return fDBConfig;
+    }
+    int DBCommandTimeout() const
+    {
+        return fDBCommandTimeout;
+    }
+    void SetDBCommandTimeout(int pValue)
+    {
+        fDBCommandTimeout = pValue;
+    }
     // The kind from the string's provider and ODBC driver; no Unicode only
     // for Oracle over "MSDAORA.1".
     void SetDBOptions(const QString& pConnectionString);
-    void SetDBIsCaseSensitive(bool pValue) { fDBConfig.CaseSensitive = pValue; }
+    void SetDBIsCaseSensitive(bool pValue)
+    {
+        fDBConfig.CaseSensitive = pValue;
+    }
 
     // ---- paths and logs ----
     // The "database" folder of the table scripts.
     const QString& DatabasePath();
-    const QString& LogFile() const { return fLogFile; }
-    void SetLogFile(const QString& pValue) { fLogFile = pValue; }
+    const QString& LogFile() const
+    {
+        return fLogFile;
+    }
+    void SetLogFile(const QString& pValue)
+    {
+        fLogFile = pValue;
+    }
     // Appends "<date time>: <text>\r\n" to LogFile in UTF-8.
     void LogToFile(const QString& pText);
-    bool Verbose() const { return fVerbose; }
-    void SetVerbose(bool pValue) { fVerbose = pValue; }
+    bool Verbose() const
+    {
+        return fVerbose;
+    }
+    void SetVerbose(bool pValue)
+    {
+        fVerbose = pValue;
+    }
 
-    const THierarchicalEnumeratorFlags& EnumeratorFlags() const { return fEnumeratorFlags; }
+    const THierarchicalEnumeratorFlags& EnumeratorFlags() const
+    {
+        return fEnumeratorFlags;
+    }
     THierarchicalEnumeratorOptions HierarchicalEnumeratorOptions() const
     {
         return THierarchicalEnumeratorOptions::Create(fEnumeratorFlags, 0);
@@ -283,17 +317,38 @@ public:
     int GetMaximumThreads() const override;
     int MaxCPUUsage() const;
     int MinIndexFragmentation() const;
-    bool CalcMD5CheckSums() const { return fCalcMD5CheckSums; }
-    bool CalcDirTreeSim() const { return fCalcDirTreeSim; }
-    const QString& MovePath() const { return fMovePath; }
-    void SetMovePath(const QString& pValue) { fMovePath = pValue; }
-    bool MovePreserveDirStructure() const { return fMovePreserveDirStructure; }
-    bool MoveIncludedDriveDirectory() const { return fMoveIncludedDriveDirectory; }
+    bool CalcMD5CheckSums() const
+    {
+        return fCalcMD5CheckSums;
+    }
+    bool CalcDirTreeSim() const
+    {
+        return fCalcDirTreeSim;
+    }
+    const QString& MovePath() const
+    {
+        return fMovePath;
+    }
+    void SetMovePath(const QString& pValue)
+    {
+        fMovePath = pValue;
+    }
+    bool MovePreserveDirStructure() const
+    {
+        return fMovePreserveDirStructure;
+    }
+    bool MoveIncludedDriveDirectory() const
+    {
+        return fMoveIncludedDriveDirectory;
+    }
 #else
     // ---- connection strings ----
     // The GUI keeps its connection string in its own options file: the scan
     // service is not installed on this computer (or disabled).
-    bool ClientMode() const { return fClientMode; }
+    bool ClientMode() const
+    {
+        return fClientMode;
+    }
     // The state of the scan service "Harrowmere_Agent" on this computer
     // (service-manager numbering; 1060 not installed).
     static std::function<int()> ScanServiceState;
@@ -305,77 +360,179 @@ public:
     // Raises EUnknownEnumException for a value outside TDBType.
     QString GetLastSuccessfullConnectionString(TDBType pKind) const;
     void SetLastSuccessfullConnectionString(TDBType pKind, const QString& pValue);
-    void AddValidSQLServer(const QString& pServer) { fValidSQLServers += pServer + ";"; }
-    void AddValidDB2Server(const QString& pServer) { fValidDB2Servers += pServer + ";"; }
-    void AddValidORACLEServer(const QString& pServer) { fValidORACLEServers += pServer + ";"; }
-    void AddValidMySQLServer(const QString& pServer) { fValidMySQLServers += pServer + ";"; }
-    TStringList* ConnectionStrings() const { return fConnectionStrings; }
+    void AddValidSQLServer(const QString& pServer)
+    {
+        fValidSQLServers += pServer + ";";
+    }
+    void AddValidDB2Server(const QString& pServer)
+    {
+        fValidDB2Servers += pServer + ";";
+    }
+    void AddValidORACLEServer(const QString& pServer)
+    {
+        fValidORACLEServers += pServer + ";";
+    }
+    void AddValidMySQLServer(const QString& pServer)
+    {
+        fValidMySQLServers += pServer + ";";
+    }
+    TStringList* ConnectionStrings() const
+    {
+        return fConnectionStrings;
+    }
 
     // ---- registry-backed settings ----
     void SetMaximumThreads(int pValue) override;
     void SetThreadPriority(TThreadPriority pValue) override;
-    int ProcessChangeJournalInterval() const { return fProcessChangeJournalInterval; }
+    int ProcessChangeJournalInterval() const
+    {
+        return fProcessChangeJournalInterval;
+    }
     void SetProcessChangeJournalInterval(int pValue);
-    TThreadPriority WorkItemPriority() const { return fWorkItemPriority; }
-    bool HideFilesAlways() const { return fHideFilesAlways; }
-    bool HideUsersList() const { return fHideUsersList; }
-    bool ReportToEventLog() const { return fReportToEventLog; }
-    const QString& IniFileFullPath() const { return fIniFileFullPath; }
+    TThreadPriority WorkItemPriority() const
+    {
+        return fWorkItemPriority;
+    }
+    bool HideFilesAlways() const
+    {
+        return fHideFilesAlways;
+    }
+    bool HideUsersList() const
+    {
+        return fHideUsersList;
+    }
+    bool ReportToEventLog() const
+    {
+        return fReportToEventLog;
+    }
+    const QString& IniFileFullPath() const
+    {
+        return fIniFileFullPath;
+    }
     // The user's own settings key.
     TKovRegIniFile* CurrentUserRegIniFile();
     // The machine writer when there is one, else the user's key; and the
     // machine reader when the writer exists, else the user's key.
     TKovRegIniFile* RegistryWriter();
     TKovRegIniFile* RegistryReader();
-    HKEY RootKey() const { return fIsUserAnAdmin ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+    HKEY RootKey() const
+    {
+        return fIsUserAnAdmin ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    }
 
     // ---- derived options ----
-    bool StartedAsAutomationServer() const { return fStartedAsAutomationServer; }
+    bool StartedAsAutomationServer() const
+    {
+        return fStartedAsAutomationServer;
+    }
     bool WriteOptions() override;
-    int Decimals() const override { return SizeUnit() == suByte ? 0 : TGlobalOptionsHMBase::Decimals(); }
+    int Decimals() const override
+    {
+        return SizeUnit() == suByte ? 0 : TGlobalOptionsHMBase::Decimals();
+    }
     void SetSizeUnit(TSizeUnit pValue) override;
-    void RestoreLastSizeUnit() { SetSizeUnit(fLastSizeUnit); }
+    void RestoreLastSizeUnit()
+    {
+        SetSizeUnit(fLastSizeUnit);
+    }
     void SetViewType(TViewType pValue) override;
     void SetChartType(TDiskSpaceManagementViewType pValue) override;
-    bool TreeMapActive() const { return fTabIndex == 0 && ChartType() == dvtTreemap; }
-    bool BarChartActive() const { return fTabIndex == 0 && ChartType() == dvtBarChart; }
+    bool TreeMapActive() const
+    {
+        return fTabIndex == 0 && ChartType() == dvtTreemap;
+    }
+    bool BarChartActive() const
+    {
+        return fTabIndex == 0 && ChartType() == dvtBarChart;
+    }
     bool PieChartActive() const;
-    bool ChartShowZeroInHistory() const { return fChartShowZeroInHistory; }
-    bool ChartHistoryShowMarks() const { return fChartHistoryShowMarks; }
-    bool ChartShowPointsInLineSeries() const { return fChartShowPointsInLineSeries; }
+    bool ChartShowZeroInHistory() const
+    {
+        return fChartShowZeroInHistory;
+    }
+    bool ChartHistoryShowMarks() const
+    {
+        return fChartHistoryShowMarks;
+    }
+    bool ChartShowPointsInLineSeries() const
+    {
+        return fChartShowPointsInLineSeries;
+    }
     bool GetToolbarVisible(int pViewIndex) const;
     void SetToolbarVisible(int pViewIndex, bool pValue);
-    bool ShowEmptyFolders() const { return fShowEmptyFolders && fFilterFolderValue == 0; }
+    bool ShowEmptyFolders() const
+    {
+        return fShowEmptyFolders && fFilterFolderValue == 0;
+    }
     void SetShowEmptyFolders(bool pValue);
-    bool DoCheckFolderSizeByChildSizes() const { return fCheckFolderSizeByChildSizes && fFilterFolderValue == 0; }
-    bool IsWebClient() const { return fIsWebClient; }
+    bool DoCheckFolderSizeByChildSizes() const
+    {
+        return fCheckFolderSizeByChildSizes && fFilterFolderValue == 0;
+    }
+    bool IsWebClient() const
+    {
+        return fIsWebClient;
+    }
     void SetIsWebClient(bool pValue);
-    bool ScanADS() const { return fEnumeratorFlags.Contains(heoTrackHardLinksAndADS); }
+    bool ScanADS() const
+    {
+        return fEnumeratorFlags.Contains(heoTrackHardLinksAndADS);
+    }
     void SetScanADS(bool pValue);
-    bool ScanExchangeWithRedemption() const { return fEnumeratorFlags.Contains(heoLegacy); }
+    bool ScanExchangeWithRedemption() const
+    {
+        return fEnumeratorFlags.Contains(heoLegacy);
+    }
     void SetScanExchangeWithRedemption(bool pValue);
-    bool SortByName() const { return SortType() == stName; }
+    bool SortByName() const
+    {
+        return SortType() == stName;
+    }
     void SetSortByName(bool pValue);
-    bool MoveRenameExistingFiles() const { return fMoveFileCollisionBehavior == fcbRenameExisting; }
+    bool MoveRenameExistingFiles() const
+    {
+        return fMoveFileCollisionBehavior == fcbRenameExisting;
+    }
     void SetMoveRenameExistingFiles(bool pValue);
     // Write only: a shell shortcut leaves a symbolic link behind, anything else nothing.
     void SetStubFileType(TStubFileType pValue);
     bool ExpandableExcelReport() const;
     void SetExpandableExcelReport(bool pValue);
-    TViewType FileAgesDateType() const { return fFileAgesDateType; }
+    TViewType FileAgesDateType() const
+    {
+        return fFileAgesDateType;
+    }
     void SetFileAgesDateType(TViewType pValue);
-    TViewType SizeDistributionSizeType() const { return fSizeDistributionSizeType; }
+    TViewType SizeDistributionSizeType() const
+    {
+        return fSizeDistributionSizeType;
+    }
     void SetSizeDistributionSizeType(TViewType pValue);
-    quint32 DefaultCheckStateFlag() const { return 1u << fDefaultCheckStateListIndex; }
-    int DuplicatesCriteria() const { return fDuplicatesCriteria; }
+    quint32 DefaultCheckStateFlag() const
+    {
+        return 1u << fDefaultCheckStateListIndex;
+    }
+    int DuplicatesCriteria() const
+    {
+        return fDuplicatesCriteria;
+    }
     // An empty set stores the default criteria.
-    void SetDuplicatesCriteria(int pValue) { fDuplicatesCriteria = (pValue & 0xFFFF) == 0 ? 517 : pValue & 0xFFFF; }
+    void SetDuplicatesCriteria(int pValue)
+    {
+        fDuplicatesCriteria = (pValue & 0xFFFF) == 0 ? 517 : pValue & 0xFFFF;
+    }
     TStringList* CheckStateStrings();
     QString GetExportPath(TMediaType pMedium) const;
     // Characters a file name may not hold become "_".
     void SetExportPath(TMediaType pMedium, const QString& pPath);
-    QString ExcelExportPath() const { return GetExportPath(cmExcel); }
-    void SetExcelExportPath(const QString& pPath) { SetExportPath(cmExcel, pPath); }
+    QString ExcelExportPath() const
+    {
+        return GetExportPath(cmExcel);
+    }
+    void SetExcelExportPath(const QString& pPath)
+    {
+        SetExportPath(cmExcel, pPath);
+    }
     // "%PATH%" (any case) replaced by the path, environment variables
     // expanded; the path itself when the option is empty.
     QString GenerateReportTitle(const QString& pPath) const;
@@ -526,6 +683,8 @@ private:
 
     std::unique_ptr<TKovRegIniFile> fCurrentUserRegIniFile;
     bool fStartedAsAutomationServer = false;
+    // Reading the options file: the setters leave the machine scope alone.
+    bool fReadingOptions = false;
     bool fClientMode = false;
     int fProcessChangeJournalInterval = 300000;
     TThreadPriority fWorkItemPriority = tpNormal;

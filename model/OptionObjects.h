@@ -133,7 +133,10 @@ class TSSHLoginInformation : public QObject {
     Q_CLASSINFO("encrypt:EncryptedPwd", "29741")
 public:
     Q_INVOKABLE explicit TSSHLoginInformation(QObject* pParent = nullptr) : QObject(pParent) {}
-    bool IsEmpty() const { return ServerName.isEmpty() && UserName.isEmpty() && Password.isEmpty() && Port == 22; }
+    bool IsEmpty() const
+    {
+        return ServerName.isEmpty() && UserName.isEmpty() && Password.isEmpty() && Port == 22;
+    }
     QString ServerName;
     int Port = 22;
     QString UserName;

@@ -63,10 +63,12 @@ bool TServicePriority::Apply(TThreadPriority pPriority)
 {
     const quint32 priorityClass = ThreadPriorityToPriorityClass(pPriority);
     const int nice = PriorityClassNiceValue(priorityClass);
-    const long ioPriority = priorityClass == IDLE_PRIORITY_CLASS ? (long(kIoprioClassIdle) << kIoprioClassShift)
-                                                                 : (long(kIoprioClassBestEffort) << kIoprioClassShift) | 4;
+    const long ioPriority = priorityClass == IDLE_PRIORITY_CLASS
+                                ? (long(kIoprioClassIdle) << kIoprioClassShift)
+                                : (long(kIoprioClassBestEffort) << kIoprioClassShift) | 4;
     // On Linux the nice value belongs to each thread, so every thread gets it.
-    const QStringList threads = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList threads =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     bool ok = true;
     int error = 0;
     for (const QString& name : threads) {
@@ -81,9 +83,8 @@ bool TServicePriority::Apply(TThreadPriority pPriority)
         ::syscall(SYS_ioprio_set, kIoprioWhoProcess, tid, ioPriority);
     }
     if (!ok)
-        TCommonMessageManager::WriteWarning(
-            QStringLiteral("The service priority %1 could not be applied: %2")
-                .arg(int(pPriority))
-                .arg(QString::fromLocal8Bit(std::strerror(error))));
+        TCommonMessageManager::WriteWarning(QStringLiteral("The service priority %1 could not be applied: %2")
+                                                .arg(int(pPriority))
+                                                .arg(QString::fromLocal8Bit(std::strerror(error))));
     return ok;
 }

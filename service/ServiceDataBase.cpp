@@ -526,7 +526,7 @@ void TServiceDataBase::ExecuteStatementOn(bool root, const QString& sql, bool lo
     try {
         Send(root, sql, {}, false);
     } catch (const EOleException& e) {
-        const QString message = ProviderMessage(e) + " (sql query: " + sql + ")";
+        const QString message = StatementError(ProviderMessage(e), sql);
         if (!ReconnectForRetry(tryReconnect, message))
             throw EBaseDBException(message, e.ErrorCode());
         ExecuteStatementOn(root, sql, logAfterReconnect, false, setRootError, eventType);
@@ -563,7 +563,7 @@ void TServiceDataBase::OpenQuery(bool root, const QString& sql, bool tryReconnec
         }
         if (eventType != 0)
             LogDBError(message, sql, QString(), setRootError, eventType);
-        throw EBaseDBException(message + " (sql query: " + sql + ")", -1);
+        throw EBaseDBException(StatementError(message, sql), -1);
     }
 }
 
@@ -621,7 +621,7 @@ void TServiceDataBase::ExecuteParamStatementOn(bool root, const QString& sql, co
         if (!ReconnectForRetry(tryReconnect, message)) {
             if (eventType != 0)
                 LogDBError(message, sql, QString(), setRootError, eventType);
-            throw EBaseDBException(message + " (sql query: " + sql + ")", -1);
+            throw EBaseDBException(StatementError(message, sql), -1);
         }
         ExecuteParamStatementOn(root, sql, params, openRecords, false, setRootError, eventType);
         LogDBError(message, sql, QString(), false, 2);
@@ -657,7 +657,7 @@ void TServiceDataBase::ExecuteCommand(TDBCommand& command, bool openRecords, boo
         } catch (const EOleException& e) {
             const QString message = ProviderMessage(e);
             if (!ReconnectForRetry(tryReconnect, message))
-                throw EBaseDBException(message + " (sql query: " + command.CommandText() + ")", -1);
+                throw EBaseDBException(StatementError(message, command.CommandText()), -1);
             ExecuteCommand(command, openRecords, false);
             LogDBError(message, command.CommandText(), QString(), false, 2);
         }
@@ -673,6 +673,14 @@ void TServiceDataBase::QueueStatement(const QString& sql, bool useRootConnection
     // The background item opens its own connection of its thread.
     auto c = useRootConnection ? fRootConnection : fConnection;
     QueueFireAndForgetQuery(sql, c, raiseOnError, nullptr);
+}
+
+QString TServiceDataBase::StatementError(const QString& providerText, const QString& sql) const
+{
+    QString text = providerText + " (sql query: " + sql + ")";
+    if (fTimeOut > 0)
+        text += Format("\r\nCommand Timeout: %d Seconds", {fTimeOut});
+    return text;
 }
 
 // ---------------------------------------------------------------- transactions

@@ -370,6 +370,9 @@ private:
     void ExecuteParamStatementOn(bool root, const QString& sql, const QVariantList& params, bool openRecords,
                                  bool tryReconnect, bool setRootError, int eventType);
     QString ProcedureSchemaOwner();
+    // The database's text of a failed statement with the statement and the
+    // command time-out.
+    QString StatementError(const QString& providerText, const QString& sql) const;
     bool SingleRowQuery(const QString& sql, bool tryReconnect);
     QString QualifiedTable(const QString& prefix, TDBTableType table) const;
     void AttachTrailing(TPreparedCommand which);

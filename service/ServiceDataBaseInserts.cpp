@@ -548,7 +548,7 @@ void TServiceDataBase::ExecuteInsertFileQuery(const TFileRow& file, bool tryReco
             LogDBError("ExecuteInsertFileQuery (File: " + file.Name +
                            "; ParentID: " + QString::number(file.ParentID) + "): \r\n" + message,
                        text, QString(), false, 2);
-            throw EBaseDBException(message, -1);
+            throw EBaseDBException(StatementError(message, text), -1);
         }
     });
 }
@@ -579,7 +579,7 @@ void TServiceDataBase::ExecuteInsertFilesQuery(const TFileRows& files, bool tryR
                 return;
             }
             LogDBError("ExecuteInsertFilesQuery: \r\n" + message, text, QString(), false, 2);
-            throw EBaseDBException(message, -1);
+            throw EBaseDBException(StatementError(message, text), -1);
         }
     });
 }
@@ -604,7 +604,7 @@ void TServiceDataBase::ExecuteInsertFileVersionQuery(const TFileRow& file, bool 
             LogDBError("ExecuteInsertFileVersionQuery (File Name: \"" + file.Name +
                            "\"; ID: " + QString::number(file.ID) + "): \r\n" + message,
                        text, QString(), false, 2);
-            throw EBaseDBException(message, -1);
+            throw EBaseDBException(StatementError(message, text), -1);
         }
     });
 }
@@ -644,7 +644,7 @@ void TServiceDataBase::ExecuteInsertFilesVersionQuery(const TFileRows& files, bo
                 return;
             }
             LogDBError("ExecuteInsertFilesVersionQuery: \r\n" + message, text, QString(), false, 2);
-            throw EBaseDBException(message, -1);
+            throw EBaseDBException(StatementError(message, text), -1);
         }
     });
 }
@@ -698,7 +698,7 @@ void TServiceDataBase::ExecuteInsertFolderQuery(TFolderRow& folder, int parentID
             }
             LogDBError(message, "ExecuteInsertFolderQuery (Directory: " + folder.Name + "):\r\n" + text,
                        QString(), true, 1);
-            throw EBaseDBException(message, -1);
+            throw EBaseDBException(StatementError(message, text), -1);
         } catch (const std::exception& e) {
             DetachTrailing(pc_InsertFolder);
             const QString details = Format(
@@ -733,7 +733,7 @@ void TServiceDataBase::ExecuteInsertFolderVersionQuery(const TFolderRow& folder,
             }
             LogDBError("ExecuteInsertFolderVersionQuery (Directory: " + folder.Name + "): \r\n" + message,
                        text, QString(), false, 2);
-            throw EBaseDBException(message, -1);
+            throw EBaseDBException(StatementError(message, text), -1);
         }
     });
 }

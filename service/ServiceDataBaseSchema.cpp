@@ -139,6 +139,19 @@ bool TServiceDataBase::DropDataTables(const QString& dataTablePrefix, const QStr
     const bool dropOnlyTable = !(fDBType == ORACLE || fDBType == FIREBIRD);
     for (TDBTableType t : DataTablesReversed)
         ok = DropDataTable(t, dataTablePrefix, dropOnlyTable, checkExists, logError) && ok;
+    if (dropOnlyTable) {
+        // The folder insert procedure belongs to the tables: left behind, it
+        // would stop the tables of the prefix from being made again.
+        try {
+            DropInsertProcedure(tt_folders, dataTablePrefix);
+        } catch (const EBaseDBException& e) {
+            if (logError)
+                LogEvent("Error while trying to delete the insert procedure of \"" + dataTablePrefix +
+                             "\": " + e.Message(),
+                         2);
+            ok = false;
+        }
+    }
     return ok;
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-// The writers of one piece of work by data-table prefix: the default writer
+// The writers of one task, by data-table prefix: the default writer
 // under the empty prefix, and one more writer per further prefix, made on
 // first request with the default writer's connection. Owns them all.
 class TServiceDataBaseList {

@@ -1,4 +1,5 @@
 #include "GlobalOptionsHM.h"
+#include "RootOptions.h"
 
 #include "CommonMessageManager.h"
 #include "ConnectionString.h"
@@ -110,6 +111,32 @@ TGlobalOptionsHM::TGlobalOptionsHM(QObject* pOwner)
     : TGlobalOptionsHM(pOwner, sbdIntelligent, true, QStringLiteral("GlobalOptions.config"), 0, true)
 {
 }
+
+namespace {
+
+// Roots read their starting values from the process-wide options object, and
+// from the defaults while none exists.
+const bool RootOptionsSourceSet = [] {
+    TRootOptions::SetSource([] {
+        const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+        TRootOptionValues values = TRootOptionValues::Defaults();
+        if (!options)
+            return values;
+        values.OptionsExist = true;
+        values.EnumeratorFlags = options->EnumeratorFlags();
+        const QVariant costPerGB = options->property("DefaultCostPerGB");
+        if (costPerGB.isValid())
+            values.DefaultCostPerGB = costPerGB.toDouble();
+        const QString unit = options->property("DefaultCostUnit").toString();
+        if (!unit.isEmpty())
+            values.DefaultCostUnit = unit;
+        values.DBType = options->DBConfig().DBType;
+        return values;
+    });
+    return true;
+}();
+
+} // namespace
 
 TGlobalOptionsHM* TGlobalOptionsHM::Instance()
 {

@@ -1,14 +1,22 @@
 #include "CustomDataBase.h"
 
+#include "CommonMessageManager.h"
 #include "ConnectionString.h"
 #include "DBExceptions.h"
+#include "DBServerUtils.h"
+#include "DBUtils.h"
 #include "Format.h"
+#include "MainThread.h"
+#include "PasswordMask.h"
+#include "WorkerThreadPool.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
-#include <QRunnable>
 #include <QThread>
-#include <QThreadPool>
+
+#include <thread>
 
 // ---------------------------------------------------------------- work item
 
@@ -62,7 +70,7 @@ void TSQLQueryWorkItem::DoWork()
                                              fConnection->ConnectionTimeout(), fConnection->CommandTimeout());
         }
         ExecuteStatement(fQueries[i], connection, i == fQueries.size() - 1);
-        if (FTerminated)
+        if (TerminateRequested())
             return;
     }
 }
@@ -70,9 +78,7 @@ void TSQLQueryWorkItem::DoWork()
 void TSQLQueryWorkItem::ExecuteStatement(const QString& statement, const TDBConnectionPtr& connection,
                                          bool withRecords)
 {
-    while (FPaused && !FTerminated)
-        QThread::msleep(100);
-    if (FTerminated)
+    if (Terminated()) // waits while paused
         return;
     fRecordsAffected = -1;
     try {
@@ -88,6 +94,12 @@ void TSQLQueryWorkItem::ExecuteStatement(const QString& statement, const TDBConn
             throw EBaseDBException(message, e.ErrorCode());
         fErrorMessage = message;
     }
+}
+
+void TSQLQueryWorkItem::SetError(std::exception_ptr error, const QString& message)
+{
+    LogDatabaseError(message, fQueries.join("\r\n"), 1, CommandTimeOut());
+    TBasicWorkItem::SetError(std::move(error), message);
 }
 
 bool TSQLQueryWorkItem::RecordSetEmptyOrNull() const
@@ -121,14 +133,16 @@ TCustomDataBase::TCustomDataBase() = default;
 TCustomDataBase::~TCustomDataBase()
 {
     if (fFireAndForgetQueryThreadPool) {
-        {
-            std::lock_guard lock(FItemsLock);
-            for (auto& w : FItems)
-                if (auto item = w.lock())
-                    item->Terminate();
+        // Items end before their next statement; a statement that is running
+        // gets a short while, then the pool ends its workers.
+        fFireAndForgetQueryThreadPool->TerminateWorkItems();
+        QElapsedTimer waited;
+        waited.start();
+        while (fFireAndForgetQueryThreadPool->WorkActive() && waited.elapsed() < 500) {
+            if (MainThread::IsMainThread())
+                QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        // Items end at their next statement; the pool waits for them.
-        fFireAndForgetQueryThreadPool->waitForDone(500);
         fFireAndForgetQueryThreadPool.reset();
     }
     CloseRecordSet();
@@ -210,28 +224,12 @@ QString TCustomDataBase::GetStrReturnValue(int index)
     return v.isNull() ? QString() : v.toString();
 }
 
-QThreadPool* TCustomDataBase::FireAndForgetQueryThreadPool()
+TWorkerThreadPool* TCustomDataBase::FireAndForgetQueryThreadPool()
 {
+    std::lock_guard lock(fPoolLock);
     if (!fFireAndForgetQueryThreadPool)
-        fFireAndForgetQueryThreadPool = std::make_unique<QThreadPool>();
+        fFireAndForgetQueryThreadPool = std::make_unique<TWorkerThreadPool>();
     return fFireAndForgetQueryThreadPool.get();
-}
-
-void TCustomDataBase::Queue(TSQLQueryWorkItemPtr item)
-{
-    {
-        std::lock_guard lock(FItemsLock);
-        std::erase_if(FItems, [](const auto& w) { return w.expired(); });
-        FItems.push_back(item);
-    }
-    FireAndForgetQueryThreadPool()->start([item] {
-        try {
-            item->DoWork();
-        } catch (const Exception& e) {
-            // Nobody waits for the item: the error goes to the event log.
-            LogDatabaseError(e.Message(), item->SQLQuery().join("\r\n"), 1, item->CommandTimeOut());
-        }
-    });
 }
 
 void TCustomDataBase::ExecuteFireAndForgetQuery(const QString& query, bool raiseExceptions,
@@ -249,21 +247,29 @@ void TCustomDataBase::ExecuteFireAndForgetQuery(const QStringList& queries, bool
 void TCustomDataBase::QueueFireAndForgetQuery(const QString& query, TDBConnectionPtr connection,
                                               bool raiseExceptions, TSQLQueryTerminateEvent onTerminate)
 {
-    Queue(std::make_shared<TSQLQueryWorkItem>(query, std::move(connection), raiseExceptions,
-                                              std::move(onTerminate)));
+    FireAndForgetQueryThreadPool()->AddWorkItem(std::make_shared<TSQLQueryWorkItem>(
+        query, std::move(connection), raiseExceptions, std::move(onTerminate)));
 }
 
 void TCustomDataBase::QueueFireAndForgetQuery(const QStringList& queries, TDBConnectionPtr connection,
                                               bool raiseExceptions, TSQLQueryTerminateEvent onTerminate)
 {
-    Queue(std::make_shared<TSQLQueryWorkItem>(queries, std::move(connection), raiseExceptions,
-                                              std::move(onTerminate)));
+    FireAndForgetQueryThreadPool()->AddWorkItem(std::make_shared<TSQLQueryWorkItem>(
+        queries, std::move(connection), raiseExceptions, std::move(onTerminate)));
 }
 
 void TCustomDataBase::WaitForFireAndForgetQueries()
 {
-    if (fFireAndForgetQueryThreadPool)
-        fFireAndForgetQueryThreadPool->waitForDone();
+    TWorkerThreadPool* pool = nullptr;
+    {
+        std::lock_guard lock(fPoolLock);
+        pool = fFireAndForgetQueryThreadPool.get();
+    }
+    while (pool && pool->WorkActive()) {
+        if (MainThread::IsMainThread())
+            QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 int TCustomDataBase::MajorVersionOf(const QString& productVersion)
@@ -277,14 +283,8 @@ bool TCustomDataBase::IsSQLServer2005orHigher()
 {
     if (GetCurrentDB() != MS_SQL_SERVER)
         return false;
-    if (fCurrentSQLServerMajorVersion < 1) {
-        try {
-            auto rows = GetDBConnection()->Query("SELECT SERVERPROPERTY('productversion')");
-            fCurrentSQLServerMajorVersion = rows->Eof() ? -1 : MajorVersionOf(rows->Field(0).toString());
-        } catch (const EOleException&) {
-            fCurrentSQLServerMajorVersion = -1;
-        }
-    }
+    if (fCurrentSQLServerMajorVersion < 1)
+        fCurrentSQLServerMajorVersion = GetSQLServerProductVersion(GetDBConnection());
     return fCurrentSQLServerMajorVersion > 8;
 }
 
@@ -331,6 +331,62 @@ bool TCustomDataBase::ShrinkDatabase()
     return false;
 }
 
+bool TCustomDataBase::AddColumnToTable(const QString& table, const QString& column,
+                                       const QString& defaultValue, TAcceptNullType acceptNull, int length,
+                                       TDBColumnType columnType)
+{
+    if (!TDbUtils::IsValidQualifiedName(table))
+        throw EInvalidArgumentValue("table", table, "not a valid SQL name");
+    if (!TDbUtils::IsValidQualifiedName(column) || column.contains('.'))
+        throw EInvalidArgumentValue("column", column, "not a valid column name");
+    const QString sql = GetAlterColumnQuery(GetCurrentDB(), TAlterColumnOperation::acAdd, table, column,
+                                            defaultValue, acceptNull, length, columnType);
+    try {
+        return ExecuteQuery(sql, {}, false, true, 0);
+    } catch (const EOleException&) {
+        return false;
+    }
+}
+
+bool TCustomDataBase::AddMD5CheckSumColumns(const QString& filesTable)
+{
+    const bool access = GetCurrentDB() == MS_ACCESS;
+    bool all = true;
+    for (const char* column : {"MD5_CHECKSUM_LOW", "MD5_CHECKSUM_HIGH"}) {
+        if (ColumnExistsInTable(filesTable, column))
+            continue;
+        const bool added =
+            access ? AddColumnToTable(filesTable, column, QString(), an_DontChange, 20, ct_UnicodeString)
+                   : AddColumnToTable(filesTable, column, QString(), an_DontChange, 0, ct_Int64);
+        all = all && added;
+    }
+    return all;
+}
+
+bool TCustomDataBase::IndexExists(const QString& indexName, const QString& table)
+{
+    const TDBType dialect = GetCurrentDB();
+    // The index catalogue of an Access file is read through the Access
+    // engine, which this platform lacks: no index can be found there.
+    if (dialect == MS_ACCESS)
+        return false;
+    QString owner = table;
+    if (dialect == MY_SQL && !table.isEmpty() && !table.contains('.')) {
+        // Other databases on the same server may hold a table of that name.
+        const QString database = GetConnectedDBName();
+        if (!database.isEmpty())
+            owner = database + '.' + table;
+    }
+    const QString sql = IndexExistsQuery(dialect, indexName, owner);
+    if (sql.isEmpty())
+        return false;
+    try {
+        return ExecuteQuery(sql, {}, true, true, 0) && !RecordSetEmpty();
+    } catch (const EOleException&) {
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------- functions
 
 TDBConnectionPtr OpenDatabaseConnection(const QString& connectionString)
@@ -368,12 +424,28 @@ void LogDatabaseError(const QString& message, const QString& sql, int eventType,
                       const QString& errorType)
 {
     try {
-        const QString text = DatabaseErrorLogText(message, sql, commandTimeout, errorType);
-        QMutexLocker lock(&gLogWriterLock);
-        if (gLogWriter)
-            gLogWriter(MaskConnectionStringPassword(text), eventType);
-        else
-            qWarning("%s", qPrintable(MaskConnectionStringPassword(text)));
+        const QString text =
+            PasswordMask::MaskPasswords(DatabaseErrorLogText(message, sql, commandTimeout, errorType));
+        TDatabaseErrorLogWriter writer;
+        {
+            QMutexLocker lock(&gLogWriterLock);
+            writer = gLogWriter;
+        }
+        if (writer) {
+            writer(text, eventType);
+            return;
+        }
+        switch (eventType) {
+        case 2:
+            TCommonMessageManager::WriteWarning(text);
+            break;
+        case 4:
+            TCommonMessageManager::WriteInformation(text);
+            break;
+        default:
+            TCommonMessageManager::WriteError(text);
+            break;
+        }
     } catch (...) {
     }
 }

@@ -1,18 +1,18 @@
 #pragma once
 
 #include "DBConnection.h"
+#include "DBSchema.h"
 #include "DBType.h"
+#include "WorkItem.h"
 
 #include <QStringList>
 #include <QVariantList>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 
-class QThreadPool;
+class TWorkerThreadPool;
 class TSQLQueryWorkItem;
 using TSQLQueryWorkItemPtr = std::shared_ptr<TSQLQueryWorkItem>;
 // Called when a background statement item is done, with the item.
@@ -21,25 +21,24 @@ using TSQLQueryTerminateEvent = std::function<void(TSQLQueryWorkItem*)>;
 // Statements run in the background, in list order; only the last one keeps
 // its rows. The item runs on the connection it was given when it runs on that
 // connection's thread, otherwise on its own thread's connection for the same
-// connection string.
-class TSQLQueryWorkItem {
+// connection string. Pausing holds the item before its next statement;
+// terminating it skips the statements not yet run.
+class TSQLQueryWorkItem : public TBasicWorkItem {
 public:
     TSQLQueryWorkItem(const QString& query, TDBConnectionPtr connection, bool raiseExceptionOnError,
                       TSQLQueryTerminateEvent onTerminate = nullptr);
     TSQLQueryWorkItem(const QStringList& queries, TDBConnectionPtr connection, bool raiseExceptionOnError,
                       TSQLQueryTerminateEvent onTerminate = nullptr);
-    ~TSQLQueryWorkItem();
+    ~TSQLQueryWorkItem() override;
 
     // Runs the statements; with the raise flag a failure raises
     // EBaseDBException (message "; (sql query: " statement ")"), otherwise it
     // is kept in ErrorMessage and the next statement runs. Calls the
-    // termination event at the end.
-    void DoWork();
-
-    void SetPaused(bool paused) { FPaused = paused; }
-    bool Paused() const { return FPaused; }
-    void Terminate() { FTerminated = true; }
-    bool Terminated() const { return FTerminated; }
+    // termination event at the end, on the thread that ran the item.
+    void DoWork() override;
+    // A failure that left DoWork on a pool: nobody waits for the item, so it
+    // goes to the database error log as well.
+    void SetError(std::exception_ptr error, const QString& message) override;
 
     const QString& ErrorMessage() const { return fErrorMessage; }
     // The connection's command time-out; -1 without a connection.
@@ -64,8 +63,6 @@ private:
     TDBConnectionPtr fConnection;
     QString fErrorMessage;
     TSQLQueryTerminateEvent FOnTerminate;
-    std::atomic<bool> FPaused{false};
-    std::atomic<bool> FTerminated{false};
 };
 
 // The common base of the database gateways: the connection, the dialect, the
@@ -83,6 +80,11 @@ public:
     // Seconds; 0 without a connection.
     virtual int GetCommandTimeout();
     virtual TDBType GetCurrentDB() = 0;
+    // Adds the column (GetAlterColumnQuery); false on a database error. The
+    // table must be a plain or qualified SQL name and the column a plain one
+    // (EInvalidArgumentValue otherwise). Gateways may override it.
+    virtual bool AddColumnToTable(const QString& table, const QString& column, const QString& defaultValue,
+                                  TAcceptNullType acceptNull, int length, TDBColumnType columnType);
     virtual bool ColumnExistsInTable(const QString& table, const QString& column) = 0;
     // Runs one statement with positional parameters (none: an empty list); a
     // statement with rows leaves them as the current record set.
@@ -128,6 +130,15 @@ public:
     QString GetMDBFileName();
     qint64 MDBFileSize();
 
+    // Adds MD5_CHECKSUM_LOW and then MD5_CHECKSUM_HIGH where missing (text of
+    // 20 on Access, 64-bit integers elsewhere); true when both are there
+    // afterwards.
+    bool AddMD5CheckSumColumns(const QString& filesTable);
+    // Whether the index exists (IndexExistsQuery); on MySQL an unqualified
+    // table is looked up in the connected database only. False on a database
+    // error, and on Access, whose index catalogue needs the Access engine.
+    bool IndexExists(const QString& indexName, const QString& table = QString());
+
     // The major version in a product version text ("9.00.5000.00" gives 9);
     // -1 when there is none.
     static int MajorVersionOf(const QString& productVersion);
@@ -138,12 +149,11 @@ protected:
     qint64 fRecordsAffected = -1;
 
 private:
-    QThreadPool* FireAndForgetQueryThreadPool();
-    void Queue(TSQLQueryWorkItemPtr item);
+    // Created on first use with the pool's default settings.
+    TWorkerThreadPool* FireAndForgetQueryThreadPool();
 
-    std::unique_ptr<QThreadPool> fFireAndForgetQueryThreadPool;
-    std::mutex FItemsLock;
-    std::vector<std::weak_ptr<TSQLQueryWorkItem>> FItems;
+    std::unique_ptr<TWorkerThreadPool> fFireAndForgetQueryThreadPool;
+    std::mutex fPoolLock;
 };
 
 // Opens a new connection of the calling thread; raises
@@ -154,11 +164,12 @@ TDBConnectionPtr OpenDatabaseConnection(const QString& connectionString);
 // The event-log text of a database error.
 QString DatabaseErrorLogText(const QString& message, const QString& sql, int commandTimeout,
                              const QString& errorType);
-// Writes a database error to the system's event log (event types 1 error,
-// 2 warning); never raises.
+// Writes a database error, every password in it masked; never raises. Event
+// types: 1 error, 2 warning, 4 information. By default the text goes to the
+// message manager at the matching level.
 void LogDatabaseError(const QString& message, const QString& sql, int eventType, int commandTimeout,
                       const QString& errorType = QString());
-// Where LogDatabaseError writes; the program start-up points it at the event
-// log. Without one the text goes to the Qt message log.
+// Sends LogDatabaseError's (masked) texts elsewhere, for example to the event
+// log; an empty writer restores the message manager.
 using TDatabaseErrorLogWriter = std::function<void(const QString& text, int eventType)>;
 void SetDatabaseErrorLogWriter(TDatabaseErrorLogWriter writer);

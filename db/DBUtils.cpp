@@ -1,5 +1,7 @@
 #include "DBUtils.h"
 
+#include "ConnectionString.h"
+#include "DBConnection.h"
 #include "Exceptions.h"
 
 #include <QDateTime>
@@ -112,6 +114,133 @@ QString TDbUtils::GetUnionQuery(const QStringList& tableNames, bool useSubQuery,
     if (useSubQuery && tableNames.size() > 1)
         result = QStringLiteral("SELECT %1 FROM %2").arg(columns, '(' + result + ')');
     return result;
+}
+
+bool TDbUtils::IsAccessDBCorrupt(const QString& fileName, const QString& password, bool)
+{
+    // The check opens the file through the Access engine; without one the
+    // answer would be a guess from the lock file, so the caller learns that
+    // the test cannot be made here.
+    const QString cs =
+        BuildConnectionString(MS_ACCESS, fileName, false, false, -1, QString(), QString(), password, "Admin");
+    TDBConnection::Create(cs)->Open();
+    return false;
+}
+
+namespace {
+
+bool IsPlainNameStart(QChar c)
+{
+    return c.isLetter() || c == '_';
+}
+
+bool IsPlainNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == '_' || c == '$' || c == '#';
+}
+
+QChar ClosingQuote(QChar open)
+{
+    if (open == '"' || open == '`')
+        return open;
+    if (open == '[')
+        return ']';
+    return QChar();
+}
+
+// Reads one part of a qualified name from pos; false when there is no valid
+// part there. An empty part is allowed when allowEmpty.
+bool ReadNamePart(const QString& text, qsizetype& pos, bool allowEmpty)
+{
+    const qsizetype n = text.size();
+    if (pos >= n || text[pos] == '.')
+        return allowEmpty;
+    const QChar closing = ClosingQuote(text[pos]);
+    if (!closing.isNull()) {
+        const qsizetype end = text.indexOf(closing, pos + 1);
+        if (end <= pos + 1)
+            return false;
+        for (qsizetype i = pos + 1; i < end; ++i)
+            if (text[i].unicode() < 32 || text[i] == QChar(0x7f))
+                return false;
+        pos = end + 1;
+        return true;
+    }
+    if (!IsPlainNameStart(text[pos]))
+        return false;
+    ++pos;
+    while (pos < n && IsPlainNameChar(text[pos]))
+        ++pos;
+    return true;
+}
+
+// Reads a qualified name from pos up to the first character that cannot
+// continue it; false when what stands there is not one.
+bool ReadQualifiedName(const QString& text, qsizetype& pos)
+{
+    if (!ReadNamePart(text, pos, false))
+        return false;
+    while (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        // "db..table": the owner may be left out, the table may not.
+        const bool nextIsDot = pos < text.size() && text[pos] == '.';
+        if (!ReadNamePart(text, pos, nextIsDot))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TDbUtils::IsValidQualifiedName(const QString& name)
+{
+    qsizetype pos = 0;
+    return ReadQualifiedName(name, pos) && pos == name.size();
+}
+
+bool TDbUtils::IsValidColumnList(const QString& columns)
+{
+    if (columns.trimmed() == QStringLiteral("*"))
+        return true;
+    const QStringList items = columns.split(',');
+    for (const QString& item : items) {
+        if (!IsValidQualifiedName(item.trimmed()))
+            return false;
+    }
+    return true;
+}
+
+bool TDbUtils::IsValidViewName(const QString& name)
+{
+    qsizetype pos = 0;
+    if (!ReadQualifiedName(name, pos))
+        return false;
+    const QString rest = name.mid(pos).trimmed();
+    if (rest.isEmpty())
+        return pos == name.size();
+    return rest.startsWith('(') && rest.endsWith(')') && rest.size() > 2 && rest != QStringLiteral("(*)") &&
+           IsValidColumnList(rest.mid(1, rest.size() - 2));
+}
+
+QString TDbUtils::UnquotedDatabaseName(const QString& name, TDBType dialect)
+{
+    const QChar q = dialect == MY_SQL ? QChar('`') : QChar('"');
+    if (name.size() > 1 && name.startsWith(q) && name.endsWith(q))
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
+bool TDbUtils::IsValidDatabaseName(const QString& name, TDBType dialect)
+{
+    const QString inner = UnquotedDatabaseName(name, dialect);
+    if (inner.isEmpty() || inner.size() > GetMaxTableNameLength(dialect) || inner.front() == ' ' ||
+        inner.back() == ' ')
+        return false;
+    for (const QChar c : inner) {
+        if (!c.isLetterOrNumber() && c != '_' && c != '$' && c != '-' && c != ' ')
+            return false;
+    }
+    return true;
 }
 
 QString TDbUtils::AddUpper(const QString& column, TDBType dialect)

@@ -7,8 +7,8 @@
 #include <QStringList>
 
 // Schema-independent helpers of every SQL dialect: quoting of names and texts,
-// date literals, index and foreign-key DDL, identifier limits. Nothing here
-// touches a database.
+// date literals, index and foreign-key DDL, identifier limits and the checks
+// of names that come from outside. Only IsAccessDBCorrupt opens a connection.
 class TDbUtils {
 public:
     // Quotes a name for the database of the connection string: [ ] for
@@ -20,6 +20,11 @@ public:
     static QString GetQuotedName(const QString& name, const QString& connectionString = QString(),
                                  bool replaceInvalidChars = false, bool forceQuoting = false);
     static QString GetUnionQuery(const QStringList& tableNames, bool useSubQuery, const QString& columns);
+    // Whether the Access file is damaged. There is no Access engine on this
+    // platform: raises EConnectionFailedException ("... not available on this
+    // platform.") instead of guessing from the file and its lock file.
+    static bool IsAccessDBCorrupt(const QString& fileName, const QString& password,
+                                  bool lockFileMeansCorrupt);
     static QString AddUpper(const QString& column, TDBType dialect);
     static QString ReplaceInvalidSQLChars(const QString& name);
 
@@ -50,6 +55,28 @@ public:
     static QString GetDropForeignKeyQuery(const QString& key, const QString& table, TDBType dialect);
     static QString GetEnableForeignKeyQuery(bool enable, const QString& key, TDBType dialect,
                                             const QString& table);
+
+    // Names that end up in SQL text or in a connection string must be checked
+    // first, so that they cannot change what the statement or the string does.
+    //
+    // A table or view name, optionally qualified ("db.owner.table", an empty
+    // owner as in "db..table" allowed): each part a plain identifier (a letter
+    // or "_", then letters, digits, "_", "$" or "#") or a name enclosed in
+    // "...", [...] or `...` that holds neither its closing character nor a
+    // control character.
+    static bool IsValidQualifiedName(const QString& name);
+    // A select list of column names separated by commas (each may be
+    // qualified, blanks around the commas allowed), or "*".
+    static bool IsValidColumnList(const QString& columns);
+    // A view name as CREATE VIEW takes it: a qualified name, optionally
+    // followed by its column list in parentheses ("V (A, B)").
+    static bool IsValidViewName(const QString& name);
+    // A database name on a server: letters, digits, "_", "$", "-" and blanks
+    // inside (not at either end), at most the dialect's identifier length;
+    // one enclosing pair of the dialect's quote characters is allowed.
+    static bool IsValidDatabaseName(const QString& name, TDBType dialect);
+    // The name without one enclosing pair of the dialect's quote characters.
+    static QString UnquotedDatabaseName(const QString& name, TDBType dialect);
 
     // "CREATE DATABASE " + the name quoted for the dialect (back-quotes on
     // MySQL, double quotes elsewhere) unless it is already enclosed; empty for

@@ -2,7 +2,9 @@
 #include "ConnectionString.h"
 #include "DBExceptions.h"
 #include "FirebirdEmbedded.h"
+#include "MessageCapture.h"
 #include "TestEnv.h"
+#include "TestMariaDB.h"
 
 #include <QThread>
 
@@ -22,7 +24,10 @@ public:
     }
     TDBConnectionPtr GetDBConnection() override { return FConnection; }
     TDBType GetCurrentDB() override { return FKind; }
-    bool ColumnExistsInTable(const QString&, const QString&) override { return false; }
+    bool ColumnExistsInTable(const QString& table, const QString& column) override
+    {
+        return FConnection->Query("SELECT * FROM " + table + " WHERE 1=0")->FieldIndex(column) >= 0;
+    }
     bool ExecuteQuery(const QString& query, const QVariantList& params, bool hasResult, bool catchError,
                       int) override
     {
@@ -36,7 +41,10 @@ public:
             return false;
         }
     }
-    QString GetConnectedDBName() override { return QString(); }
+    QString GetConnectedDBName() override
+    {
+        return GetConnectionStringDatabase(FConnection->ConnectionString());
+    }
     bool TableExists(const QString&) override { return false; }
     bool TableExists(const QString&, const QString&) override { return false; }
     void SetRootStatus(int, const QString&) override {}
@@ -113,7 +121,7 @@ TEST_F(CustomDataBaseTest, PausedItemWaitsAndTerminatedItemRunsNothing)
 {
     const QString cs = connection->ConnectionString();
     auto paused = std::make_shared<TSQLQueryWorkItem>("INSERT INTO T VALUES (5, 'p')", connection, true);
-    paused->SetPaused(true);
+    paused->SetPause(true);
     std::atomic<bool> done{false};
     std::thread runner([&] {
         paused->DoWork();
@@ -123,12 +131,12 @@ TEST_F(CustomDataBaseTest, PausedItemWaitsAndTerminatedItemRunsNothing)
     QThread::msleep(150);
     EXPECT_FALSE(done);
     EXPECT_EQ(Count(), 0);
-    paused->SetPaused(false);
+    paused->SetPause(false);
     runner.join();
     EXPECT_EQ(Count(), 1);
 
     auto stopped = std::make_shared<TSQLQueryWorkItem>("INSERT INTO T VALUES (6, 's')", connection, true);
-    stopped->SetPaused(true);
+    stopped->SetPause(true);
     std::thread second([&] { stopped->DoWork(); });
     stopped->Terminate();
     second.join();
@@ -150,6 +158,95 @@ TEST_F(CustomDataBaseTest, FireAndForgetRunsOnThePoolAndCallsBack)
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(error.contains("NOPE"));
     EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(CustomDataBaseTest, FailingBackgroundStatementIsLogged)
+{
+    TTestDataBase db(connection);
+    db.ExecuteFireAndForgetQuery("INSERT INTO NOPE VALUES (1)", true,
+                                 [](TSQLQueryWorkItem*) { TDBConnectionPool::CloseThreadConnections(); });
+    db.WaitForFireAndForgetQueries();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].contains("SQL: INSERT INTO NOPE VALUES (1)")) << logged[0].toStdString();
+    EXPECT_EQ(types[0], 1);
+}
+
+TEST_F(CustomDataBaseTest, AddsColumnsOnce)
+{
+    TTestDataBase db(connection);
+    ASSERT_TRUE(db.AddColumnToTable("T", "EXTRA", "7", an_NotNull, 0, ct_Integer));
+    EXPECT_TRUE(db.ColumnExistsInTable("T", "EXTRA"));
+    EXPECT_FALSE(db.AddColumnToTable("T", "EXTRA", "", an_DontChange, 0, ct_Integer));
+    EXPECT_FALSE(db.AddColumnToTable("NO_SUCH_TABLE", "EXTRA", "", an_DontChange, 0, ct_Integer));
+    EXPECT_THROW(db.AddColumnToTable("T; DROP TABLE T", "X", "", an_DontChange, 0, ct_Integer),
+                 EInvalidArgumentValue);
+    EXPECT_THROW(db.AddColumnToTable("T", "X INTEGER, Y", "", an_DontChange, 0, ct_Integer),
+                 EInvalidArgumentValue);
+    EXPECT_THROW(db.AddColumnToTable("T", "S.X", "", an_DontChange, 0, ct_Integer), EInvalidArgumentValue);
+}
+
+TEST_F(CustomDataBaseTest, MD5ColumnsAreAddedWhereMissing)
+{
+    // 64-bit integers, except on Access (text of 20, which this engine also takes).
+    connection->Execute("CREATE TABLE F (ID INTEGER, MD5_CHECKSUM_LOW BIGINT)");
+    connection->Execute("CREATE TABLE FA (ID INTEGER)");
+    TTestDataBase db(connection);
+    ASSERT_TRUE(db.AddMD5CheckSumColumns("F"));
+    ASSERT_TRUE(db.AddMD5CheckSumColumns("F"));
+    connection->Execute("INSERT INTO F VALUES (1, 5, 9000000000123)");
+    EXPECT_EQ(connection->Query("SELECT MD5_CHECKSUM_HIGH FROM F")->Field(0).toLongLong(), 9000000000123LL);
+
+    TTestDataBase access(connection, MS_ACCESS);
+    ASSERT_TRUE(access.AddMD5CheckSumColumns("FA"));
+    connection->Execute("INSERT INTO FA VALUES (1, '12345678901234567890', 'x')");
+    EXPECT_THROW(connection->Execute("INSERT INTO FA VALUES (2, '123456789012345678901', 'x')"), EDBError);
+}
+
+TEST_F(CustomDataBaseTest, IndexTestIgnoresCase)
+{
+    connection->Execute("CREATE INDEX IDX_T_NAME ON T (NAME)");
+    TTestDataBase db(connection);
+    EXPECT_TRUE(db.IndexExists("idx_t_name", "T"));
+    EXPECT_TRUE(db.IndexExists("IDX_T_NAME"));
+    EXPECT_FALSE(db.IndexExists("IDX_T_NONE", "T"));
+    EXPECT_FALSE(TTestDataBase(connection, MS_ACCESS).IndexExists("IDX_T_NAME", "T"));
+}
+
+TEST(CustomDataBaseMariaDB, IndexTestStaysInTheConnectedDatabase)
+{
+    QString whyNot;
+    TestMariaDB* server = TestMariaDB::Get(&whyNot);
+    if (!server)
+        GTEST_SKIP() << whyNot.toStdString();
+    auto plain = OpenDatabaseConnection(server->CreateDatabase());
+    auto indexed = OpenDatabaseConnection(server->CreateDatabase());
+    plain->Execute("CREATE TABLE T (ID INTEGER, NAME VARCHAR(20))");
+    indexed->Execute("CREATE TABLE T (ID INTEGER, NAME VARCHAR(20))");
+    indexed->Execute("CREATE INDEX IX_T_NAME ON T (NAME)");
+
+    TTestDataBase withIndex(indexed, MY_SQL);
+    EXPECT_TRUE(withIndex.IndexExists("ix_t_name", "T"));
+    TTestDataBase without(plain, MY_SQL);
+    EXPECT_FALSE(without.IndexExists("IX_T_NAME", "T"));
+
+    ASSERT_TRUE(without.AddMD5CheckSumColumns("T"));
+    plain->Execute("INSERT INTO T (ID, MD5_CHECKSUM_LOW, MD5_CHECKSUM_HIGH) VALUES (1, -5, 9000000000123)");
+    EXPECT_EQ(plain->Query("SELECT MD5_CHECKSUM_HIGH FROM T")->Field(0).toLongLong(), 9000000000123LL);
+}
+
+TEST(DatabaseErrorLog, GoesToTheMessageManagerMasked)
+{
+    TMessageCapture capture;
+    LogDatabaseError("Login failed: Password=secret;", "UPDATE X SET PWD=abc", 1, 0);
+    LogDatabaseError("Compressing failed", "", 2, 0);
+    const auto errors = capture.Containing("Login failed");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].Level, mlError);
+    EXPECT_FALSE(errors[0].Text.contains("secret"));
+    EXPECT_FALSE(errors[0].Text.contains("abc"));
+    const auto warnings = capture.Containing("Compressing failed");
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0].Level, mlWarning);
 }
 
 TEST_F(CustomDataBaseTest, SharedReadersAndTests)

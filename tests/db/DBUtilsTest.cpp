@@ -1,4 +1,5 @@
 #include "DBUtils.h"
+#include "DBExceptions.h"
 #include "Exceptions.h"
 #include "TestEnv.h"
 
@@ -157,6 +158,86 @@ TEST(DbUtils, CreateServerDatabaseQueryQuotesOnce)
               QString("CREATE DATABASE \"scan\""));
     EXPECT_EQ(TDbUtils::CreateServerDatabaseQuery("scan", MS_ACCESS), QString());
     EXPECT_EQ(TDbUtils::CreateServerDatabaseQuery("", ORACLE), QString());
+}
+
+TEST(DbUtils, NamesFromOutsideAreChecked)
+{
+    struct Case {
+        const char* name;
+        bool valid;
+    } names[] = {
+        {"T_1_FILES", true},
+        {"\"scan db\".dbo.T_1_FILES", true},
+        {"\"scan\"..T_1_FILES", true},
+        {"`scan`.T_1_FILES", true},
+        {"[Order Details]", true},
+        {"", false},
+        {"1T", false},
+        {"T.", false},
+        {".T", false},
+        {"T; DROP TABLE ROOTS", false},
+        {"T--", false},
+        {"T UNION SELECT PASSWORD FROM USERS", false},
+        {"\"a\"\"b\"", false},
+        {"[a]b", false},
+        {"\"a\nb\"", false},
+    };
+    for (const Case& c : names)
+        EXPECT_EQ(TDbUtils::IsValidQualifiedName(c.name), c.valid) << c.name;
+
+    struct ListCase {
+        const char* columns;
+        bool valid;
+    } lists[] = {
+        {"*", true},        {"ID,NAME , T.SIZE", true}, {"ID,,NAME", false},
+        {"ID NAME", false}, {"COUNT(*)", false},        {"ID FROM ROOTS; --", false},
+    };
+    for (const ListCase& c : lists)
+        EXPECT_EQ(TDbUtils::IsValidColumnList(c.columns), c.valid) << c.columns;
+
+    struct ViewCase {
+        const char* name;
+        bool valid;
+    } views[] = {
+        {"V_FILES", true}, {"dbo.V_FILES (ID, NAME)", true}, {"V(ID,NAME)", true},     {"V ()", false},
+        {"V (*)", false},  {"V (ID; NAME)", false},          {"V AS SELECT 1", false}, {"V ", false},
+    };
+    for (const ViewCase& c : views)
+        EXPECT_EQ(TDbUtils::IsValidViewName(c.name), c.valid) << c.name;
+
+    struct DatabaseCase {
+        QString name;
+        TDBType dialect;
+        bool valid;
+    } databases[] = {
+        {"scan", MY_SQL, true},
+        {"`scan db`", MY_SQL, true},
+        {"scan-2", MS_SQL_SERVER, true},
+        {"\"scan\"", MS_SQL_SERVER, true},
+        {"`scan`", MS_SQL_SERVER, false},
+        {"a;Password=x", MY_SQL, false},
+        {"a\"b", MY_SQL, false},
+        {" scan", MY_SQL, false},
+        {"", MY_SQL, false},
+        {QString(64, 'a'), MY_SQL, true},
+        {QString(65, 'a'), MY_SQL, false},
+    };
+    for (const DatabaseCase& c : databases)
+        EXPECT_EQ(TDbUtils::IsValidDatabaseName(c.name, c.dialect), c.valid) << c.name.toStdString();
+    EXPECT_EQ(TDbUtils::UnquotedDatabaseName("`scan`", MY_SQL), "scan");
+    EXPECT_EQ(TDbUtils::UnquotedDatabaseName("`scan`", MS_SQL_SERVER), "`scan`");
+}
+
+TEST(DbUtils, AccessCorruptionTestIsNotAvailable)
+{
+    try {
+        TDbUtils::IsAccessDBCorrupt("/data/scan.mdb", "hidden", false);
+        FAIL() << "answered";
+    } catch (const EConnectionFailedException& e) {
+        EXPECT_TRUE(e.Message().endsWith("MS Access databases are not available on this platform."))
+            << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains("hidden"));
+    }
 }
 
 TEST(MDBUtils, ConnectionCountFromLockFile)

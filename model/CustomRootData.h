@@ -1,0 +1,345 @@
+#pragma once
+
+#include "DBType.h"
+#include "HierarchicalEnumerator.h"
+#include "KovTypes.h"
+#include "OptionTypes.h"
+#include "RootsRecord.h"
+#include "ScheduleTrigger.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class TCustomDataBase;
+class TCustomRootDataList;
+class TPathPatterns;
+class TSizeData;
+
+// Transient state bits of a root.
+enum TRootState {
+    rsInitializing,
+    rsScanning,
+    rsComparing,
+    rsExporting,
+    rsRemoving,
+    rsTerminated,
+    rsPreviousState,
+    rsIsDrive,
+    rsCompared,
+    rsIsContainer,
+    rsIsAccessible
+};
+using TRootStates = TEnumSet<TRootState, 11>;
+
+// The columns of the scans list.
+enum TRootViewType {
+    rt_Path,
+    rt_LocalPath,
+    rt_Alloc,
+    rt_Files,
+    rt_SizeChange,
+    rt_SizeChangePercent,
+    rt_SizeChangeLastWeek,
+    rt_SizeChangeLastMonth,
+    rt_Free,
+    rt_FreePercent,
+    rt_ScanSchedule,
+    rt_FirstScan,
+    rt_LastScan,
+    rt_NextScan,
+    rt_LastDuration,
+    rt_State,
+    rt_ObservingServer,
+    rt_Database
+};
+
+// The parts of a root's report title.
+enum TTitleInfoType {
+    itPath,
+    itDriveInfo,
+    itScanSettings,
+    itLimitToUserExtension,
+    itVolumeName,
+    itAdditionalStatusText,
+    itSourceAndScanTime,
+    itAvailableSpace,
+    itPercentOfVolume
+};
+using TTitleInfoTypes = TEnumSet<TTitleInfoType, 9>;
+
+// The kind of a path by its URL prefix (any case): "exchange://",
+// "ssh://", "sql://", "merged://"; anything else is a Windows path.
+TScanType GetScanTypeByPath(const QString& pPath);
+
+// One scan root: the in-memory form of one ROOTS row. The root never scans
+// by itself; it shows what its row says and (with later members) writes
+// requests into it. Kinds derive from it; objects are made through a kind's
+// constructor followed by AfterConstruction, which reads the row.
+class TCustomRootData {
+public:
+    virtual ~TCustomRootData();
+    TCustomRootData(const TCustomRootData&) = delete;
+    TCustomRootData& operator=(const TCustomRootData&) = delete;
+
+    // --- rows ---------------------------------------------------------------------
+    // "SELECT <the ROOTS columns> FROM <pPrefix>ROOTS".
+    static QString GetRootsQuery(const QString& pPrefix);
+    // st_Linux when the row has an SSH server name; else the kind of its path.
+    static TScanType ScanTypeOfRow(const TRootsRecord& pRecord);
+    // The error text with which a paused scan marks its row.
+    static QString ScanPausedText();
+
+    // Reads the row the root was constructed for (nothing without one).
+    void AfterConstruction(const TRootsRecord* pRecord);
+    // Copies the row into the root; true when something that is shown
+    // changed. Without pSetConfigProperties the schedule and the scan
+    // settings are not read. None reads nothing and answers false.
+    virtual bool Refresh(const TRootsRecord* pRecord, bool pSetConfigProperties);
+    // The current row of a record set; none or one at its end reads nothing.
+    bool Refresh(const TDBRecordSetPtr& pRecordSet, bool pSetConfigProperties);
+
+    // --- identity and kind ------------------------------------------------------------
+    int RootID() const { return fRootID; }
+    const QString& FullPath() const { return fFullPath; }
+    const QString& DriveRoot() const { return fDriveRoot; }
+    virtual QString GetClassName() const { return QStringLiteral("TCustomRootData"); }
+    virtual TScanType GetScanType() const { return TScanType::st_Unknown; }
+    virtual bool IsXMLImport() const { return false; }
+    bool IsWindowsScan() const { return GetScanType() == TScanType::st_Windows; }
+    bool IsSSHScan() const { return GetScanType() == TScanType::st_Linux; }
+    bool IsExchangeScan() const { return GetScanType() == TScanType::st_Exchange; }
+    bool IsSQLScan() const { return GetScanType() == TScanType::st_SQL; }
+    bool IsVirtualRoot() const { return GetScanType() == TScanType::st_Virtual; }
+    // Both exist and have the same ROOT_ID.
+    virtual bool Equals(const TCustomRootData* pRoot) const;
+    virtual QString GetUrlPrefix() const { return QString(); }
+    virtual QString GetPathDelimiter() const { return QStringLiteral("\\"); }
+    virtual QString GetLocalPath() const { return fFullPath; }
+    virtual QString PrepareDisplayName(const QString& pFileName) const { return pFileName; }
+    virtual bool CanRename(const QString&) const { return false; }
+    virtual bool IsLocalFolder() const { return false; }
+    virtual bool IsNTFSDrive() const { return false; }
+
+    // --- scan times and state ---------------------------------------------------------
+    TDateTime FirstScanTime() const { return fFirstScanTime; }
+    TDateTime LastScanTime() const { return fLastScanTime; }
+    TDateTime NextScanTime() const { return fNextScanTime; }
+    virtual TDateTime GetLastDuration() const { return fLastDuration; }
+    virtual QString GetStatusText() const { return fStatusText; }
+    const QString& ErrorText() const { return fErrorText; }
+    qint32 ErrorCode() const { return fErrorCode; }
+    bool ScanPaused() const { return fScanPaused; }
+    bool ScanNow() const { return fScanNow; }
+    quint32 Notifications() const { return fNotifications; }
+    qint32 TotalFiles() const { return fTotalFiles; }
+    qint64 NextUsn() const { return fNextUsn; }
+    // The first scan time lies after 1970 and the last one does not.
+    virtual bool InScanProgress() const;
+    // A last duration and a FOLDERS table exist.
+    virtual bool HasBeenScanned();
+    TRootStates StateBits() const { return fState; }
+    void SetStateBits(const TRootStates& pValue) { fState = pValue; }
+    virtual int GetNotScannedOverlayIndex() const { return 98; }
+
+    // --- drive --------------------------------------------------------------------------
+    virtual qint64 GetCapacityBytes() const { return fCapacity; }
+    virtual qint64 GetFreeSpaceBytes() const { return fFreeSpace; }
+    virtual quint32 GetClusterSize() const { return fClusterSize; }
+
+    // --- settings --------------------------------------------------------------------------
+    virtual QString GetServerNames() const { return fServerNames; }
+    // fServerNames split at ";" (quoted names whole), built on first use.
+    const QStringList& ServerNameList();
+    virtual QString GetRemoteDatabase() const { return fRemoteDatabase; }
+    const QString& DataTablePrefix() const { return fDataTablePrefix; }
+    // The prefix with its trailing "_"; empty without a prefix.
+    QString GetDataTablePrefix() const;
+    quint8 ScanPriority() const { return fScanPriority; }
+    virtual qint32 GetArchiveInterval() const { return fArchiveInterval; }
+    const THierarchicalEnumeratorFlags& EnumeratorFlags() const { return fEnumeratorOptions; }
+    THierarchicalEnumeratorOptions GetEnumeratorOptions() const;
+    virtual bool GetFollowLinks() const { return fEnumeratorOptions.Contains(heoFollowLinks); }
+    virtual bool GetTrackHardLinksAndADS() const
+    {
+        return fEnumeratorOptions.Contains(heoTrackHardLinksAndADS);
+    }
+    virtual bool GetChangeJournalActive() const { return fChangeJournalActive; }
+    virtual bool GetCleanCollect() const { return fCleanCollect; }
+    virtual bool GetCalcMD5CheckSums() const { return fCalcMD5CheckSums; }
+    virtual bool GetCalcDirTreeSim() const { return fCalcDirTreeSim; }
+    // Only the Windows kind computes checksums and similarity: the base stores false.
+    virtual void SetCalcMD5CheckSums(bool) { fCalcMD5CheckSums = false; }
+    virtual void SetCalcDirTreeSim(bool) { fCalcDirTreeSim = false; }
+    bool FullPathSet() const { return fFullPathSet; }
+    qint32 ParentID() const { return fParentID; }
+    virtual TPathPatterns* GetExcludePatterns();
+    // The exclude patterns as the row stores them: joined with ":", an entry
+    // holding ":" or a double quote enclosed in double quotes.
+    QString ExcludePatternsText();
+#ifndef HARROWMERE_SERVICE
+    const QString& AuthorizedUsers() const
+    {
+        return fAuthorizedUsers;
+    }
+    virtual QString GetCostUnit() const
+    {
+        return fCostUnit;
+    }
+    virtual double GetCostPerGB() const
+    {
+        return fCostPerGB;
+    }
+#else
+    bool OnlyInitScans() const
+    {
+        return fOnlyInitScans;
+    }
+    // While the service prepares the root's data after a scan, a changed
+    // LAST_DURATION is not taken from the row.
+    void SetPreparingScanData(bool pValue)
+    {
+        fPreparingScanData = pValue;
+    }
+#endif
+
+    // --- credentials (held by the kinds) ----------------------------------------------------
+    virtual QString GetUserName() const
+    {
+        return QString();
+    }
+    virtual QString GetPassword() const
+    {
+        return QString();
+    }
+    virtual void SetUserName(const QString&) {}
+    virtual void SetPassword(const QString&) {}
+    virtual qint64 GetLogOnToken() const
+    {
+        return -1;
+    }
+    virtual bool LogOnUser()
+    {
+        return true;
+    }
+    virtual void LogOffUser() {}
+    virtual bool Disconnect()
+    {
+        return true;
+    }
+
+    // --- schedule ------------------------------------------------------------------------
+    virtual const TCustomScheduleTrigger* GetScheduleTrigger() const
+    {
+        return fScheduleTrigger.get();
+    }
+    // Replaces the trigger (none for st_None or settings that cannot fire);
+    // the next scan time becomes 0 with pResetNextScanTime, else pScanTime.
+    // pUpdateDatabase writes the schedule into the row.
+    void SetScheduleTrigger(TScheduleType pScheduleType, TDateTime pScanTime, quint32 pInterval,
+                            const TDaysOfWeek& pDaysOfWeek, const TDaysOfMonth& pDaysOfMonth,
+                            bool pResetNextScanTime, bool pUpdateDatabase);
+    bool ScheduledScanActive() const
+    {
+        return fScheduleTrigger != nullptr;
+    }
+    // fNextScanTime when set; else the trigger's next run after now; else 0.
+    TDateTime GetNextScanTime() const;
+    // "UPDATE ROOTS SET [SCANHOUR=..,] NEXTSCAN_TIME=.., SCANINTERVALL=..,
+    // SCHEDULE_WEEK_DAYS=.., SCHEDULE_MONTH_DAYS=.. WHERE ROOT_ID=..".
+    QString BuildScheduleUpdateQuery(bool pWithScanHour) const;
+
+    // --- sizes -------------------------------------------------------------------------------
+    // Created on first use with all values 0; during a scan its file count is
+    // the number of files scanned so far.
+    TSizeData& SizeData();
+
+    // --- database ----------------------------------------------------------------------------
+    // The database object of the root's data: the owner list's gateway.
+    TCustomDataBase* GetDataBase();
+    // The ROOTS table name.
+    QString RootsTable(bool pIncludeSchemaName) const;
+    QString FoldersTable(bool pIncludeSchemaName) const;
+    // A true answer is kept; a false one is asked again next time.
+    bool FoldersTableExists();
+    // The database kind the row's values are read for: the options' kind, or
+    // the kind of the root's database when the options name none.
+    TDBType RowDBType();
+
+protected:
+    // pListDataBase is the owner list's gateway (not owned).
+    TCustomRootData(TCustomRootDataList* pOwner, TCustomDataBase* pListDataBase);
+
+    virtual void SetFullPath(const QString& pValue);
+    void SetRemoteDatabase(const QString& pValue);
+    void UpdateScheduleScan();
+    void UpdateNextScanTime();
+
+    TCustomRootDataList* fOwner = nullptr;
+    qint32 fRootID = -1;
+    QString fFullPath;
+    QString fDriveRoot;
+    QString fServerNames;
+    std::unique_ptr<QStringList> fServerNameList;
+    QString fRemoteDatabase;
+    QString fDataTablePrefix;
+    TDateTime fFirstScanTime = 0;
+    TDateTime fLastScanTime = 0;
+    TDateTime fNextScanTime = 0;
+    TDateTime fLastDuration = 0;
+    QString fStatusText;
+    QString fErrorText;
+    qint32 fErrorCode = 0;
+    bool fScanPaused = false;
+    bool fScanNow = false;
+    quint32 fNotifications = 0;
+    qint32 fTotalFiles = 0;
+    qint64 fNextUsn = 0;
+    qint64 fCapacity = -1;
+    qint64 fFreeSpace = -1;
+    quint32 fClusterSize = 1;
+    QString fFileSystemName = QStringLiteral("@");
+    QString fVolumeName = QStringLiteral("@");
+    quint8 fVolumeQueryState = 0;
+    // Thread priority from idle (0) to time-critical (6); 3 is normal.
+    quint8 fScanPriority = 3;
+    qint32 fArchiveInterval = 0;
+    THierarchicalEnumeratorFlags fEnumeratorOptions;
+    bool fChangeJournalActive = false;
+    bool fCleanCollect = false;
+    bool fCalcMD5CheckSums = false;
+    bool fCalcDirTreeSim = false;
+    bool fFullPathSet = true;
+    qint32 fParentID = -1;
+#ifndef HARROWMERE_SERVICE
+    QString fAuthorizedUsers;
+    double fCostPerGB = 1.0;
+    QString fCostUnit;
+    QString fTitle;
+    qint32 fImageIndex = -2;
+    quint8 fAvailability = 0;
+    bool fShowFiles = true;
+    TDateTime fPreviousSizesTime = 0;
+    TDateTime fHistoryBeginTime = 0;
+    TDateTime fHistoryEndTime = 0;
+#else
+    bool fOnlyInitScans = false;
+    bool fPreparingScanData = false;
+#endif
+    std::unique_ptr<TPathPatterns> fExcludePatterns;
+    std::unique_ptr<TCustomScheduleTrigger> fScheduleTrigger;
+    std::unique_ptr<TSizeData> fSizeData;
+    qint32 fRootFolderID = -1;
+    qint32 fRootNSLeft = -1;
+    qint32 fRootNSRight = -1;
+    TCustomDataBase* fListDataBase = nullptr;
+    TCustomDataBase* fDataBase = nullptr;
+    bool fOwnsDataBase = false;
+    QString fDatabasePrefixCache;
+    QString fDataTableOwnerCache;
+    TRootStates fState;
+    std::optional<bool> fDatabaseAccess;
+    std::optional<bool> fFoldersTableExists;
+};

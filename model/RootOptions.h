@@ -1,0 +1,33 @@
+#pragma once
+
+#include "DBType.h"
+#include "HierarchicalEnumerator.h"
+
+#include <QString>
+
+#include <functional>
+
+// The option values a scan root starts from and reads its row with. The
+// program's options object supplies them through a source set at start-up;
+// without one the roots use the defaults below.
+struct TRootOptionValues {
+    // False when no options object exists: the roots then start with an
+    // empty enumerator flag set.
+    bool OptionsExist = false;
+    THierarchicalEnumeratorFlags EnumeratorFlags;
+    double DefaultCostPerGB = 1.0;
+    // The locale's currency text + "/" + "year".
+    QString DefaultCostUnit;
+    // The database kind of the options; UNDEF without options.
+    TDBType DBType = UNDEF;
+
+    static TRootOptionValues Defaults();
+};
+
+class TRootOptions {
+public:
+    using TSource = std::function<TRootOptionValues()>;
+    // The values from the source, or the defaults without one.
+    static TRootOptionValues Current();
+    static void SetSource(TSource pSource);
+};

@@ -6,6 +6,7 @@
 #include "Format.h"
 #include "Path.h"
 #include "PatternMatching.h"
+#include "RecordPaths.h"
 #include "RootOptions.h"
 #include "SchemaSQL.h"
 #include "SizeData.h"
@@ -808,8 +809,12 @@ bool TCustomRootData::AbortScan(const QString& pMessage, bool pLogToRegistry)
 bool TCustomRootData::IsAccessible(int pRetries)
 {
     for (int retries = pRetries;; --retries) {
+        // Plain paths and URLs have factory entries of their own.
         const IHierarchicalEnumeratorPtr enumerator =
-            THierarchicalEnumeratorFactory::CreateFor(fFullPath, GetEnumeratorOptions());
+            fFullPath.contains(QLatin1String("://"))
+                ? THierarchicalEnumeratorFactory::CreateFor(fFullPath, GetEnumeratorOptions())
+                : THierarchicalEnumeratorFactory::CreateForPath(IncludeRecordDelimiter(this, fFullPath),
+                                                                GetEnumeratorOptions());
         if (!enumerator)
             return false;
         try {

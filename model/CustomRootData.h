@@ -10,9 +10,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
+class IFieldRow;
+class IScanDataBase;
+class IWorkItem;
+class TBaseDataHM;
+class TFolderDataHM;
+class TWorkerThreadPool;
 class TCustomDataBase;
 class TCustomRootDataList;
 class TPathPatterns;
@@ -268,6 +277,161 @@ public:
     // the kind of the root's database when the options name none.
     TDBType RowDBType();
 
+#ifdef HARROWMERE_SERVICE
+    // --- scan (service) -------------------------------------------------------------------
+    // The machine-wide settings key the service reports its state in.
+    static const QString SettingsKey;
+    // Called when the root's scan pool has run its last work item.
+    using TScanFinishedEvent = std::function<void(TWorkerThreadPool*)>;
+    // Makes the first scan job of a scan: the walk of the root folder with the
+    // root's writer (either may be absent). The service installs it.
+    using TScanJobFactory = std::function<std::shared_ptr<IWorkItem>(
+        TCustomRootData* pRoot, TFolderDataHM* pRootFolder, IScanDataBase* pDataBase, bool pInitialScan)>;
+    static void SetScanJobFactory(TScanJobFactory pFactory);
+
+    // Reports a scan error: to the event log (unless silent), into the ROOTS
+    // row through the writer, and for the GUI into the machine-wide values
+    // "LastServiceError" (16), "LastScanErrorMessage" and "LastAccessDeniedPath"
+    // (unless silent). No message: the text of the thread's last system
+    // error, whose code then is the error code.
+    virtual void ReportError(const QString& pMessage, int pErrorCode, bool pSilent);
+    // The event-log text in front of a scan error, "%s" standing for the path.
+    virtual QString ScanErrorPrefix() const;
+    // Starts a scan of the whole root on its pool; a partial scan (an element
+    // given) raises ENotImplemented.
+    virtual void Scan(TBaseDataHM* pElement, TScanFinishedEvent pFinished);
+    void Scan()
+    {
+        Scan(nullptr, TScanFinishedEvent());
+    }
+    // No completed scan yet, or SQL Server with no history or only initial scans.
+    bool IsInitialScanDue();
+    // Clears a registry error report of this path, sets up the pool (one per
+    // root, last in first out, at most pMaxThreads running, idle workers end
+    // after 1000 ms) and queues the job.
+    void StartScanPool(const std::shared_ptr<IWorkItem>& pJob, int pMaxThreads, int pMaxCPUUsage,
+                       TScanFinishedEvent pFinished, bool pInitialScan);
+    // The options' MaxSubThreads; 8 without options.
+    virtual int GetMaxThreads() const;
+    void PauseScan(bool pPaused);
+    void TerminateScanItems();
+    bool Aborted() const
+    {
+        return fAborted.load();
+    }
+    // True terminates the running scan items first.
+    void SetAborted(bool pValue);
+    QString AbortMessage() const;
+    // Records the abort (and, asked to, reports it in the registry with
+    // "LastServiceError" 32) and terminates the scan items.
+    bool AbortScan(const QString& pMessage, bool pLogToRegistry);
+    // Moves an enumerator on the root's path once; operating-system errors are
+    // retried after a second while retries are left, then reported (once per
+    // failure run).
+    virtual bool IsAccessible(int pRetries);
+    // Progress into ROOTS, at most once per status interval; database errors
+    // are ignored.
+    void UpdateScanStatus(const QString& pCurrentPath, bool pInitialScan);
+    // The ROOTS update written when a scan ends (remembers the file count).
+    QString GetUpdateAfterScanQuery(int pNewFileCount);
+    // The roots that want the service's attention on this server.
+    static QString GetScanStateChangedQuery(const QString& pServerName, const QString& pRootsPrefix,
+                                            bool pNotificationsOnly, TDBType pDialect);
+    // "SELECT SCANINTERVALL, SCANHOUR, SCHEDULE_WEEK_DAYS, SCHEDULE_MONTH_DAYS,
+    // NEXTSCAN_TIME FROM <ROOTS> WHERE ROOT_ID = <id>".
+    QString GetScheduleQuery(const QString& pRootsPrefix) const;
+    // Takes the schedule from a row of GetScheduleQuery; true when it replaced
+    // the trigger.
+    bool RefreshScheduleTrigger(const IFieldRow& pRow);
+    // 0 without an active schedule, else its next run after now.
+    TDateTime CalculateNextScanTime() const;
+    // Days of a daily schedule, weeks of a weekly one, else 0.
+    quint32 ScheduleInterval() const;
+    // Run by every new worker of the scan pool: takes on the root's logon
+    // token when it has one.
+    void ImpersonateLogOnToken();
+    // Capacity, free space, file system, volume name and cluster size of the
+    // root's volume; answers the last system error.
+    quint32 ReadVolumeData();
+    // Asked once: this computer may scan the root and its path is a folder.
+    bool Reachable();
+    // Frees the root folder and the writer of a scan.
+    void FreeScanObjects();
+    // The owner of a path below the root; empty for plain roots.
+    virtual QString GetOwnerByPath(const QString& pPath);
+    // While set, reading the row keeps LAST_DURATION.
+    void BeginPreperationAfterScan()
+    {
+        fPreparingScanData = true;
+    }
+    void EndPreperationAfterScan()
+    {
+        fPreparingScanData = false;
+    }
+    bool PreparingScanData() const
+    {
+        return fPreparingScanData;
+    }
+
+    TWorkerThreadPool* ScanPool() const
+    {
+        return fScanPool.get();
+    }
+    // Guards folder completion.
+    std::recursive_mutex& ScanLock()
+    {
+        return fScanLock;
+    }
+    TFolderDataHM* RootFolder() const
+    {
+        return fRootFolder.get();
+    }
+    void SetRootFolder(std::unique_ptr<TFolderDataHM> pFolder);
+    IScanDataBase* ScanDataBase() const
+    {
+        return fScanDataBase.get();
+    }
+    void SetScanDataBase(std::unique_ptr<IScanDataBase> pDataBase);
+    bool ScanMultiThreaded() const
+    {
+        return fScanMultiThreaded.load();
+    }
+    bool ErrorWritten() const
+    {
+        return fErrorWritten.load();
+    }
+    void SetErrorWritten(bool pValue)
+    {
+        fErrorWritten = pValue;
+    }
+    bool UpdateNextScanTimeAtEnd() const
+    {
+        return fUpdateNextScanTime;
+    }
+    void SetUpdateNextScanTimeAtEnd(bool pValue)
+    {
+        fUpdateNextScanTime = pValue;
+    }
+    bool LastErrorReported() const
+    {
+        return fLastErrorReported.load();
+    }
+    // The error text and code the writer stored for the root.
+    void SetLastError(const QString& pText, qint32 pCode);
+    void SetLastScanTime(TDateTime pValue)
+    {
+        fLastScanTime = pValue;
+    }
+    void SetLastDuration(TDateTime pValue)
+    {
+        fLastDuration = pValue;
+    }
+    int NewFileCount() const
+    {
+        return fNewFileCount;
+    }
+#endif
+
 protected:
     // pListDataBase is the owner list's gateway (not owned).
     TCustomRootData(TCustomRootDataList* pOwner, TCustomDataBase* pListDataBase);
@@ -276,6 +440,20 @@ protected:
     void SetRemoteDatabase(const QString& pValue);
     void UpdateScheduleScan();
     void UpdateNextScanTime();
+#ifdef HARROWMERE_SERVICE
+    // The least time between two progress writes (milliseconds).
+    void SetStatusInterval(quint64 pMilliseconds)
+    {
+        fStatusInterval = pMilliseconds;
+    }
+    // Takes on the logon token; false on failure with the system error set.
+    virtual bool ImpersonateToken(qint64 pToken);
+    // This computer is named by the root's server list (an empty list names any).
+    bool ServerMayScan();
+    // Writes the three report values when the machine-wide key is writable;
+    // registry errors go to the event log.
+    void WriteRegistryReport(int pServiceError, const QString& pMessage, const QString& pPath);
+#endif
 
     TCustomRootDataList* fOwner = nullptr;
     qint32 fRootID = -1;
@@ -342,4 +520,24 @@ protected:
     TRootStates fState;
     std::optional<bool> fDatabaseAccess;
     std::optional<bool> fFoldersTableExists;
+#ifdef HARROWMERE_SERVICE
+    std::recursive_mutex fScanLock;
+    std::unique_ptr<TFolderDataHM> fRootFolder;
+    std::unique_ptr<IScanDataBase> fScanDataBase;
+    std::atomic<bool> fScanMultiThreaded{false};
+    std::atomic<bool> fAborted{false};
+    mutable std::mutex fAbortLock;
+    QString fAbortMessage;
+    std::atomic<bool> fErrorWritten{false};
+    bool fUpdateNextScanTime = false;
+    quint64 fStatusInterval = 1000;
+    std::atomic<quint64> fLastStatusTick{0};
+    std::atomic<bool> fStatusWritten{false};
+    // 0 not asked, 1 reachable, 2 not.
+    quint8 fReachable = 0;
+    std::atomic<bool> fLastErrorReported{false};
+    int fNewFileCount = 0;
+    // Declared last: its workers go before anything they use.
+    std::unique_ptr<TWorkerThreadPool> fScanPool;
+#endif
 };

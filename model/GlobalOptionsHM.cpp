@@ -131,6 +131,10 @@ const bool RootOptionsSourceSet = [] {
         if (!unit.isEmpty())
             values.DefaultCostUnit = unit;
         values.DBType = options->DBConfig().DBType;
+        values.MaxSubThreads = options->GetMaximumThreads();
+#ifdef HARROWMERE_SERVICE
+        values.MaxCPUUsage = options->MaxCPUUsage();
+#endif
         return values;
     });
     return true;

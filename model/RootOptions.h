@@ -20,6 +20,10 @@ struct TRootOptionValues {
     QString DefaultCostUnit;
     // The database kind of the options; UNDEF without options.
     TDBType DBType = UNDEF;
+    // Running threads of a root's scan pool; 8 without options.
+    qint32 MaxSubThreads = 8;
+    // Processor use in percent up to which a root's scan pool adds threads.
+    qint32 MaxCPUUsage = 80;
 
     static TRootOptionValues Defaults();
 };

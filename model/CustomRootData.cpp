@@ -3,15 +3,21 @@
 #include "CustomDataBase.h"
 #include "DBSchema.h"
 #include "DateUtils.h"
+#include "DirectoryHelpers.h"
+#include "Exceptions.h"
 #include "Format.h"
+#include "HierarchicalEnumeratorFactory.h"
 #include "Path.h"
 #include "PatternMatching.h"
 #include "RootOptions.h"
 #include "SchemaSQL.h"
+#include "ShellPaths.h"
 #include "SizeData.h"
 #include "StringUtils.h"
+#include "VolumeInformation.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -570,3 +576,110 @@ TDBType TCustomRootData::RowDBType()
     TCustomDataBase* db = GetDataBase();
     return db ? db->CurrentDB() : UNDEF;
 }
+
+// --- hooks the kinds replace -------------------------------------------------------------------
+
+QString TCustomRootData::GetPathWithoutURLPrefix() const
+{
+    QString path = GetLocalPath();
+    const QString prefix = GetUrlPrefix();
+    if (!prefix.isEmpty() && path.startsWith(prefix, Qt::CaseInsensitive))
+        path.remove(0, prefix.size());
+    if (path.startsWith(QLatin1String("//")))
+        path.remove(0, 2);
+    return path;
+}
+
+QString TCustomRootData::AddUrlPrefix(const QString& pPath) const
+{
+    QString prefix = GetUrlPrefix();
+    if (prefix.isEmpty())
+        return pPath;
+    if (!prefix.endsWith(QLatin1String("//")))
+        prefix += QLatin1String("//");
+    if (pPath.startsWith(prefix, Qt::CaseInsensitive))
+        return pPath;
+    return prefix + pPath;
+}
+
+bool TCustomRootData::PathEquals(const QString& pPath, bool pParamMayBeALocalPath) const
+{
+    return SamePath(fFullPath, pPath) || (pParamMayBeALocalPath && SamePath(GetLocalPath(), pPath));
+}
+
+bool TCustomRootData::IsAccessible(int pRetryCount)
+{
+    for (;;) {
+        try {
+            IHierarchicalEnumeratorPtr enumerator = THierarchicalEnumeratorFactory::CreateFor(
+                GetPathForEnumeratorFactory(), GetEnumeratorOptions());
+            if (!enumerator)
+                return false;
+            enumerator->Next();
+            return true;
+        } catch (const EOSError&) {
+            if (pRetryCount < 1)
+                return false;
+            --pRetryCount;
+            QThread::msleep(1000);
+        }
+    }
+}
+
+bool TCustomRootData::StillExisting()
+{
+    return IODirectoryExists(fFullPath);
+}
+
+quint32 TCustomRootData::QueryVolumeInformation()
+{
+    if (fVolumeQueryState != 0)
+        return 0;
+    fVolumeQueryState = 2;
+    TVolumeInformationCache::TVolumeInformation info;
+    if (!fDriveRoot.isEmpty() && StillExisting() &&
+        TVolumeInformationCache::GetDriveInformation(fDriveRoot, info, true)) {
+        fFileSystemName = info.FileSystem;
+        fVolumeName = info.VolumeName;
+        fClusterSize = static_cast<quint32>(info.ClusterSize);
+    } else {
+        fFileSystemName = QStringLiteral("Unknown FS");
+        fVolumeName.clear();
+        fClusterSize = 512;
+    }
+    fVolumeQueryState = 1;
+    return 0;
+}
+
+QString TCustomRootData::GetFileSystemName()
+{
+    if (fFileSystemName == QLatin1String("@"))
+        QueryVolumeInformation();
+    return fFileSystemName == QLatin1String("@") ? QString() : fFileSystemName;
+}
+
+QString TCustomRootData::GetVolumeName()
+{
+    if (fVolumeName == QLatin1String("@"))
+        QueryVolumeInformation();
+    return fVolumeName == QLatin1String("@") ? QString() : fVolumeName;
+}
+
+QString TCustomRootData::GetStoredPassword() const
+{
+    return ScrambleText(GetPassword(), RootPasswordKey);
+}
+
+void TCustomRootData::SetStoredPassword(const QString& pStoredPassword)
+{
+    SetPassword(UnscrambleText(pStoredPassword, RootPasswordKey));
+}
+
+#ifndef HARROWMERE_SERVICE
+QString TCustomRootData::GetTitle()
+{
+    if (fTitle.isEmpty())
+        fTitle = GetPlainPath();
+    return fTitle;
+}
+#endif

@@ -5,6 +5,7 @@
 #include "DateUtils.h"
 #include "DirectoryHelpers.h"
 #include "Exceptions.h"
+#include "FileSystemEnumerator.h"
 #include "Format.h"
 #include "HierarchicalEnumeratorFactory.h"
 #include "Path.h"
@@ -616,6 +617,11 @@ bool TCustomRootData::IsAccessible(int pRetryCount)
             if (!enumerator)
                 return false;
             enumerator->Next();
+            // The file-system enumerator keeps its failure as a code instead
+            // of raising it: a folder it cannot list is not accessible.
+            if (const auto files = std::dynamic_pointer_cast<TFileSystemEnumerator>(enumerator);
+                files && files->GetLastErrorCode() != 0)
+                throw EOSError::CreateForCode(files->GetLastErrorCode());
             return true;
         } catch (const EOSError&) {
             if (pRetryCount < 1)

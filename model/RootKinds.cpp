@@ -562,8 +562,16 @@ QString TSQLRootData::GetPlainPath() const
 QString TSQLRootData::GetLocalPath() const
 {
     const QString source = DataSource();
-    if (source.isEmpty())
-        return TCustomRootData::GetPlainPath();
+    if (source.isEmpty()) {
+        // The base plain path, formed from the full path: the base form asks
+        // this function again.
+        QString path = fFullPath;
+        if (path.startsWith(GetUrlPrefix(), Qt::CaseInsensitive))
+            path.remove(0, GetUrlPrefix().size());
+        if (path.startsWith(QLatin1String("//")))
+            path.remove(0, 2);
+        return path;
+    }
     return Format("%s%s", {GetUrlPrefix(), source});
 }
 

@@ -1,8 +1,8 @@
+#include "RootKinds.h"
 #include "CustomDataBase.h"
 #include "Exceptions.h"
 #include "FileSystemEnumerator.h"
 #include "FormatSettings.h"
-#include "RootKinds.h"
 #include "RootList.h"
 #include "RootOptions.h"
 #include "StringUtils.h"
@@ -118,7 +118,8 @@ TEST_F(RootKindsTest, CreateNewRootPicksTheKindByRow)
     };
     int id = 1;
     for (const auto& c : cases) {
-        TCustomRootData* root = TCustomRootData::CreateNewRoot(&list, TRootsRecord(Row(id, c.path, c.sshServer)));
+        TCustomRootData* root =
+            TCustomRootData::CreateNewRoot(&list, TRootsRecord(Row(id, c.path, c.sshServer)));
         ASSERT_NE(root, nullptr) << c.path.toStdString();
         EXPECT_EQ(root->GetClassName(), c.className) << c.path.toStdString();
         EXPECT_EQ(root->GetScanType(), c.type) << c.path.toStdString();
@@ -251,9 +252,12 @@ TEST_F(RootKindsTest, ExchangeRoot)
         bool local;
         bool equal;
     } cases[] = {
-        {"exchange://127.0.0.1", false, true},     {"EXCHANGE://LocalHost", false, true},
-        {"exchange://::1", false, true},           {"exchange://otherhost", false, false},
-        {"exchange://127.0.0.1/box", false, false}, {"localhost", true, true},
+        {"exchange://127.0.0.1", false, true},
+        {"EXCHANGE://LocalHost", false, true},
+        {"exchange://::1", false, true},
+        {"exchange://otherhost", false, false},
+        {"exchange://127.0.0.1/box", false, false},
+        {"localhost", true, true},
         // A bare server name names the local server too.
         {"localhost", false, true},
     };
@@ -332,7 +336,8 @@ TEST_F(RootKindsTest, LocalRootLogOn)
     QList<bool> impersonated;
     int reverted = 0;
     TRootLogOnCalls fake;
-    fake.LogOn = [&](const QString& user, const QString& domain, const QString& password, TUserTokenPtr& token) {
+    fake.LogOn = [&](const QString& user, const QString& domain, const QString& password,
+                     TUserTokenPtr& token) {
         calls << TCall{user, domain, password};
         if (!logOnWorks)
             return quint32(1326);
@@ -420,11 +425,12 @@ TEST_F(RootKindsTest, LocalRootWritesServiceFlags)
     EXPECT_FALSE(root->GetCalcMD5CheckSums());
     EXPECT_EQ(db.Retries, 2);
     const QStringList updates = db.Statements.filter("UPDATE ROOTS");
-    EXPECT_EQ(updates, QStringList({"UPDATE ROOTS SET SAVE_MD5_CHECKSUM= 1 , NOTIFICATION=4, REFRESH_ROOTS= 1  "
-                                    "WHERE ROOT_ID=7",
-                                    "UPDATE ROOTS SET DIR_TREE_SIM= 1 , NOTIFICATION=12, REFRESH_ROOTS= 1  "
-                                    "WHERE ROOT_ID=7",
-                                    "UPDATE ROOTS SET SAVE_MD5_CHECKSUM= 0  WHERE ROOT_ID=7"}));
+    EXPECT_EQ(updates,
+              QStringList({"UPDATE ROOTS SET SAVE_MD5_CHECKSUM= 1 , NOTIFICATION=4, REFRESH_ROOTS= 1  "
+                           "WHERE ROOT_ID=7",
+                           "UPDATE ROOTS SET DIR_TREE_SIM= 1 , NOTIFICATION=12, REFRESH_ROOTS= 1  "
+                           "WHERE ROOT_ID=7",
+                           "UPDATE ROOTS SET SAVE_MD5_CHECKSUM= 0  WHERE ROOT_ID=7"}));
     // Only the local kind computes them.
     auto* ssh = Make<TSSHRootData>(Row(8, "ssh://h/x"));
     ssh->SetCalcMD5CheckSums(true);

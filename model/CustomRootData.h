@@ -3,6 +3,7 @@
 #include "DBType.h"
 #include "HierarchicalEnumerator.h"
 #include "KovTypes.h"
+#include "OptionTypes.h"
 #include "RootsRecord.h"
 #include "ScheduleTrigger.h"
 
@@ -16,9 +17,6 @@ class TCustomDataBase;
 class TCustomRootDataList;
 class TPathPatterns;
 class TSizeData;
-
-// The kind of thing a root scans.
-enum class TScanType { st_Unknown, st_Windows, st_Linux, st_Exchange, st_SQL, st_Virtual };
 
 // Transient state bits of a root.
 enum TRootState {

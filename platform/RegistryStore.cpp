@@ -691,16 +691,22 @@ struct RegistryHive::Impl {
                 ::unlink(tmpl.constData());
             }
         });
-        // Keep the group and permissions an administrator gave the file.
-        mode_t mode = fileMode();
+        // The machine store holds connection strings with passwords: only its
+        // owner and the administrators' group may read it, whatever mode an
+        // older file had. The group is the one an administrator gave the file,
+        // or for a new file the group of the settings folder (the
+        // administrators' group), so that every administrator can read it.
         struct stat old {};
-        if (::stat(enc(FileName).constData(), &old) == 0) {
-            mode = old.st_mode & 07777;
-            if (::fchown(fd, uid_t(-1), old.st_gid) != 0) {
-                // Not a member of the file's group: the new file keeps ours.
-            }
+        struct stat folder {};
+        gid_t group = gid_t(-1);
+        if (::stat(enc(FileName).constData(), &old) == 0)
+            group = old.st_gid;
+        else if (Scope == RegScope::Machine && ::stat(enc(dir).constData(), &folder) == 0)
+            group = folder.st_gid;
+        if (group != gid_t(-1) && ::fchown(fd, uid_t(-1), group) != 0) {
+            // Not a member of that group: the new file keeps ours.
         }
-        ::fchmod(fd, mode);
+        ::fchmod(fd, fileMode());
         qsizetype written = 0;
         while (written < bytes.size()) {
             const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));

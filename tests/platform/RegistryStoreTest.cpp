@@ -167,6 +167,29 @@ TEST(RegistryStore, HiveFilesGetOwnerAndGroupOrOwnerOnlyModes)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST(RegistryStore, AWorldReadableMachineFileIsNarrowedAndTakesTheFolderGroup)
+{
+    // An older machine file readable by everyone loses that on the next write;
+    // a new one belongs to the group of the settings folder (the administrators).
+    const QString file = hiveIn("narrow");
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    const gid_t adminGroup = ::getegid() == 0 ? 4242 : ::getegid();
+    ASSERT_EQ(::chown(folder.constData(), uid_t(-1), adminGroup), 0);
+    {
+        RegistryHive machine(file, RegScope::Machine);
+        machine.WriteValue(kKey, "ConnectionString", RegValue::String("Password=secret"));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_gid, adminGroup);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    RegistryHive machine(file, RegScope::Machine);
+    machine.WriteValue(kKey, "timeout", RegValue::Int32(120));
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_gid, adminGroup);
+}
+
 TEST(RegistryStore, ParallelWritersLoseNoValue)
 {
     // Two objects on one file stand for two processes: each has its own cache,

@@ -1,0 +1,964 @@
+#include "GlobalOptionsHM.h"
+#include "RootOptions.h"
+
+#include "CommonMessageManager.h"
+#include "ConnectionString.h"
+#include "DateTime.h"
+#include "DateUtils.h"
+#include "Dialog.h"
+#include "Exceptions.h"
+#include "RegistryStore.h"
+#include "SecretCipher.h"
+#include "StringUtils.h"
+#include "SystemUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QScopeGuard>
+
+const QString TGlobalOptionsHM::SettingsKey = QStringLiteral("Software\\Kov Software\\Harrowmere");
+
+std::function<bool()> TGlobalOptionsHM::MachineScopeWritable = [] {
+    const std::shared_ptr<RegistryHive> hive = TRegUtils::Hive(HKEY_LOCAL_MACHINE);
+    return hive && hive->IsWritable();
+};
+
+#ifndef HARROWMERE_SERVICE
+// Until the program installs the service control, the service counts as not
+// installed here.
+std::function<int()> TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
+#endif
+
+namespace {
+
+// Key number of the connection string kept in the options file.
+constexpr quint16 kConnectionStringKey = 29752;
+
+const QString kLogFileName = QStringLiteral("Harrowmere_Log.txt");
+
+#ifndef HARROWMERE_SERVICE
+QString Tr(const char* pText)
+{
+    return QCoreApplication::translate("TGlobalOptionsHM", pText);
+}
+#endif
+
+// A registry failure while reading a machine-wide value leaves the default.
+template <typename F, typename T> T ReadOrDefault(F pRead, T pDefault, const QString& pName)
+{
+    try {
+        return pRead();
+    } catch (const Exception& e) {
+        TCommonMessageManager::WriteWarning(
+            QStringLiteral("Cannot read the setting \"%1\": %2").arg(pName, e.Message()));
+        return pDefault;
+    }
+}
+
+} // namespace
+
+QString ConnectionStringWithoutPassword(const QString& pConnectionString)
+{
+    // Split at ";" outside quotes and braces, drop the password entries.
+    QStringList parts;
+    QString current;
+    QChar closing;
+    for (QChar c : pConnectionString) {
+        if (!closing.isNull()) {
+            current += c;
+            if (c == closing)
+                closing = QChar();
+            continue;
+        }
+        if (c == u';') {
+            parts.append(current);
+            current.clear();
+            continue;
+        }
+        if (c == u'"' || c == u'\'')
+            closing = c;
+        else if (c == u'{')
+            closing = u'}';
+        current += c;
+    }
+    parts.append(current);
+    QStringList kept;
+    for (const QString& part : parts) {
+        const QString key = part.section(u'=', 0, 0).trimmed();
+        if (part.contains(u'=') &&
+            (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
+             key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+             key.compare(QLatin1String("Jet OLEDB:Database Password"), Qt::CaseInsensitive) == 0))
+            continue;
+        kept.append(part);
+    }
+    return kept.join(u';');
+}
+
+// ---- construction ----
+
+TGlobalOptionsHM::TGlobalOptionsHM(QObject* pOwner, TSaveBeforeDestroy pSaveOptionsBeforeDestroy,
+                                   bool pDoSaveAsXML, const QString& pFileName, int pNumberOfBackupFiles,
+                                   bool pReadOptionsAfterCreation)
+    : TGlobalOptionsHMBase(pOwner, pSaveOptionsBeforeDestroy, pDoSaveAsXML, pFileName, pNumberOfBackupFiles,
+                           pReadOptionsAfterCreation)
+{
+}
+
+TGlobalOptionsHM::TGlobalOptionsHM(QObject* pOwner)
+    : TGlobalOptionsHM(pOwner, sbdIntelligent, true, QStringLiteral("GlobalOptions.config"), 0, true)
+{
+}
+
+namespace {
+
+// Roots read their starting values from the process-wide options object, and
+// from the defaults while none exists.
+const bool RootOptionsSourceSet = [] {
+    TRootOptions::SetSource([] {
+        const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+        TRootOptionValues values = TRootOptionValues::Defaults();
+        if (!options)
+            return values;
+        values.OptionsExist = true;
+        values.EnumeratorFlags = options->EnumeratorFlags();
+        const QVariant costPerGB = options->property("DefaultCostPerGB");
+        if (costPerGB.isValid())
+            values.DefaultCostPerGB = costPerGB.toDouble();
+        const QString unit = options->property("DefaultCostUnit").toString();
+        if (!unit.isEmpty())
+            values.DefaultCostUnit = unit;
+        values.DBType = options->DBConfig().DBType;
+        return values;
+    });
+    return true;
+}();
+
+} // namespace
+
+TGlobalOptionsHM* TGlobalOptionsHM::Instance()
+{
+    return qobject_cast<TGlobalOptionsHM*>(TKovGlobalOptions::Instance());
+}
+
+// ---- registry access ----
+
+void TGlobalOptionsHM::ResetRegistryAccess()
+{
+    fRegistryReaderHKLM.reset();
+    fRegistryWriterHKLM.reset();
+    fRegistryReaderHKLMTried = false;
+    fRegistryWriterHKLMTried = false;
+#ifndef HARROWMERE_SERVICE
+    fCurrentUserRegIniFile.reset();
+#endif
+}
+
+TKovRegIniFile* TGlobalOptionsHM::RegistryReaderHKLM()
+{
+    if (!fRegistryReaderHKLMTried) {
+        fRegistryReaderHKLMTried = true;
+        try {
+            if (TRegUtils::HasAccess(SettingsKey, KEY_READ, QString(), HKEY_LOCAL_MACHINE))
+                fRegistryReaderHKLM = std::make_unique<TKovRegIniFile>(SettingsKey, HKEY_LOCAL_MACHINE);
+        } catch (const Exception&) {
+            fRegistryReaderHKLM.reset();
+        }
+    }
+    return fRegistryReaderHKLM.get();
+}
+
+TKovRegIniFile* TGlobalOptionsHM::RegistryWriterHKLM()
+{
+    if (!fRegistryWriterHKLMTried) {
+        fRegistryWriterHKLMTried = true;
+        try {
+            if (MachineScopeWritable && MachineScopeWritable())
+                fRegistryWriterHKLM = std::make_unique<TKovRegIniFile>(SettingsKey, HKEY_LOCAL_MACHINE);
+        } catch (const Exception&) {
+            fRegistryWriterHKLM.reset();
+        }
+    }
+    return fRegistryWriterHKLM.get();
+}
+
+int TGlobalOptionsHM::ReadMachineInteger(const QString& pName, int pDefault) const
+{
+    return ReadOrDefault(
+        [&] {
+            TKovRegIniFile key(SettingsKey, HKEY_LOCAL_MACHINE);
+            return key.ReadInteger(QString(), pName, pDefault);
+        },
+        pDefault, pName);
+}
+
+QString TGlobalOptionsHM::ReadMachineString(const QString& pName, const QString& pDefault) const
+{
+    return ReadOrDefault(
+        [&] {
+            TKovRegIniFile key(SettingsKey, HKEY_LOCAL_MACHINE);
+            return key.ReadString(QString(), pName, pDefault);
+        },
+        pDefault, pName);
+}
+
+// ---- database and files ----
+
+void TGlobalOptionsHM::SetDBOptions(const QString& pConnectionString)
+{
+    fDBConfig.DBType = ProviderToDBType(GetConnectionStringProvider(pConnectionString),
+                                        GetConnectionStringODBCDriver(pConnectionString));
+    fDBConfig.SupportsUnicode =
+        !(fDBConfig.DBType == ORACLE &&
+          GetConnectionStringProvider(pConnectionString).compare("MSDAORA.1", Qt::CaseInsensitive) == 0);
+}
+
+const QString& TGlobalOptionsHM::DatabasePath()
+{
+    if (fDatabasePath.isEmpty()) {
+        const QDir program(ExecutableFolder());
+#ifdef HARROWMERE_SERVICE
+        // The service lives in a folder below the GUI program's.
+        fDatabasePath = QDir::cleanPath(program.absoluteFilePath(QStringLiteral("../database")));
+#else
+        const QString inside = program.absoluteFilePath(QStringLiteral("database"));
+        fDatabasePath = QFileInfo(inside).isDir()
+                            ? inside
+                            : QDir::cleanPath(program.absoluteFilePath(QStringLiteral("../database")));
+#endif
+    }
+    return fDatabasePath;
+}
+
+void TGlobalOptionsHM::LogToFile(const QString& pText)
+{
+    if (fLogFile.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(fLogFile).absolutePath());
+    QFile file(fLogFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write((TDateUtils::DateTimeToString(Now(), true) + ": " + pText + "\r\n").toUtf8());
+}
+
+#ifdef HARROWMERE_SERVICE
+
+// ---- the service build ----
+
+void TGlobalOptionsHM::InitDefaults()
+{
+    TKovGlobalOptions::ServiceMode = true;
+    TKOVCommonGlobalOptions::InitDefaults();
+    fLogFile = QDir(GetAppDataPath()).filePath(kLogFileName);
+    ResetRegistryAccess();
+    fDatabasePath.clear();
+    DatabasePath();
+    const bool readable = RegistryReaderHKLM() != nullptr;
+    fVerbose = readable && ReadMachineInteger(QStringLiteral("verbose"), 0) != 0;
+    fDBCommandTimeout = readable ? ReadMachineInteger(QStringLiteral("timeout"), 300) : 300;
+    const bool noElevation = readable && ReadMachineInteger(QStringLiteral("DisableRightsElevation"), 0) != 0;
+    fEnumeratorFlags =
+        noElevation ? THierarchicalEnumeratorFlags() : THierarchicalEnumeratorFlags{heoUseBackupPrivilege};
+    // Only the value 1 switches these on.
+    fCalcMD5CheckSums = (readable ? ReadMachineInteger(QStringLiteral("CalcMD5CheckSums"), 1) : 1) == 1;
+    fCalcDirTreeSim = (readable ? ReadMachineInteger(QStringLiteral("CalcDirTreeSim"), 1) : 1) == 1;
+    fMovePath.clear();
+    fMovePreserveDirStructure = true;
+    fMoveIncludedDriveDirectory = true;
+    fDBConfig = TDatabaseConfiguration();
+}
+
+void TGlobalOptionsHM::FreeOptionObjects()
+{
+    ResetRegistryAccess();
+    TKOVCommonGlobalOptions::FreeOptionObjects();
+}
+
+void TGlobalOptionsHM::ReadOptions(bool pReadRegisteredObjects)
+{
+    TKOVCommonGlobalOptions::ReadOptions(pReadRegisteredObjects);
+}
+
+int TGlobalOptionsHM::GetMaximumThreads() const
+{
+    if (!MachineScopeWritable || !MachineScopeWritable())
+        return 8;
+    return ReadMachineInteger(QStringLiteral("MaxSubThreads"), 8);
+}
+
+int TGlobalOptionsHM::MaxCPUUsage() const
+{
+    if (!MachineScopeWritable || !MachineScopeWritable())
+        return 80;
+    return ReadMachineInteger(QStringLiteral("MaxCPUUsage"), 80);
+}
+
+int TGlobalOptionsHM::MinIndexFragmentation() const
+{
+    if (!MachineScopeWritable || !MachineScopeWritable())
+        return 20;
+    return ReadMachineInteger(QStringLiteral("MinIndexFragmentation"), 20);
+}
+
+#else
+
+// ---- the GUI build ----
+
+void TGlobalOptionsHM::InitDefaults()
+{
+    TKOVDiskSpaceGlobalOptions::InitDefaults();
+    fLogFile = QDir(GetAppDataPath()).filePath(kLogFileName);
+    ResetRegistryAccess();
+    fStartedAsAutomationServer = FindCmdLineSwitch(QStringLiteral("EMBEDDING"));
+    if (fStartedAsAutomationServer) {
+        SetAutomatedStartFlag(true);
+        ApplicationShowMainForm = false;
+        SetNOGUI(true);
+    }
+    if (XMLFileName().isEmpty() && RegistryReaderHKLM())
+        SetXMLFileName(ReadMachineString(QStringLiteral("GlobalOptionsFullPath"),
+                                         QStringLiteral("GlobalOptions.config")));
+    fIsUserAnAdmin = MachineScopeWritable && MachineScopeWritable();
+    fEmailTransportType = ettSmtp;
+
+    const int state = ScanServiceState ? ScanServiceState() : 1060;
+    fClientMode = state == 5 || state == 1060 || state == 1243;
+    fDBConfig = TDatabaseConfiguration();
+    fIniFileFullPath = QDir(ExecutableFolder()).filePath(QStringLiteral("Harrowmere.ini"));
+    fLocale = QStringLiteral("en_us");
+    fWorkItemPriority = tpNormal;
+    fProcessChangeJournalInterval = 300000;
+    fHideFilesAlways = fHideUsersList = fReportToEventLog = false;
+    fDatabasePath.clear();
+    fLastSizeUnit = suMega;
+    DoNotAskAgainList()->AddOrSetValue(QStringLiteral("{F1D6B140-DCEB-4052-A263-53A42FCBCCE5}"), 1);
+
+    fAutoStartService = true;
+    fShowDrivesPanel = !fStartedAsAutomationServer;
+    fChart3D = fChartShowLegend = fChartVerticalGrid = fChartHorizontalGrid = true;
+    fChartShowGradient = fChartShowFreeSpace = fChartHistoryShowMarks = fChartShowLongTooltips = true;
+    fShowFileAges = fHistoryShowTotalDiskSpace = fHistoryShowAreasGrayed = true;
+    fHistoryShowLastScanZeroValues = fShowExtensionChart = fShowUsersChart = true;
+    fPercentBoldMode = fShowBoldInReport = fGreyOutDeletedFiles = fColorForCompressed = true;
+    fShowInidcatorBarsInTree = fShowLongTooltips = fDetermineIconsOnFileExt = true;
+    fPercentFilterFolderMode = fGroupExtensionsByFileType = fShowShrinkMDBFileDialog = true;
+    fShowScanNowConfirmationDialog = fShowOverViewPanel = fShowDataToolBar = fShowScanToolBar = true;
+    fShowChartToolbar = fShowHistoryToolbar = fShowDetailsListToolbar = fShowExtensionsListToolbar = true;
+    fShowUsersListToolbar = fShowTopFilesListToolbar = fShowDuplicatesListToolbar = true;
+    fShowDistributionToolBar = fMovePreserveDirStructure = fMoveIncludedDriveDirectory = true;
+    fTopFilesExcludeSystemFiles = fCheckFolderSizeByChildSizes = fCheckRootExist = true;
+    fHideUniqueIdOfExchangeItems = fEnsureGUIIndices = true;
+    fDuplicatesExcludeSystemFiles = fDuplicatesExcludeHardLinks = true;
+
+    fTopFilesLoadPerDirectory = fChartShowZeroInHistory = fChartShowPointsInLineSeries = false;
+    fChartHistoryEqualizeSeries = fChartTreeMap3D = fChartShowPatterns = fShowCheckBoxesInDetails = false;
+    fLoadLastOpenedDirectories = fModifyRecoveryModelToSimple = fHoldPermissionsOnMove = false;
+    fDeleteEmptyFoldersAfterMove = fLogMoveOperations = fCreateUndoScriptForMoveOperations = false;
+    fOpenSavedFiles = fAppendToExisting = fOLEListExportExpandedOnly = fPostScanActions = false;
+    fTreeMapUseCriticalSection = fOLEEnumerateSingleFiles = fIsWebClient = fUseAlwaysUNC = false;
+    fDuplicatesLoadPerDirectory = fScanMD5CheckSum = fCalcDirTreeSim = false;
+    fHideRootsWithNoAccess = fVerbose = fShowEmptyFolders = false;
+    fSortType = stSize;
+
+    fVerticalSplitterLeft = -1;
+    fTabIndex = fOptionsTabIndex = fDistributionsTabIndex = fFileSearchTabIndex = fConfigScanTabIndex = 0;
+    fScansListHeight = 138;
+    fChartType = fChartTypeOnChartPage = dvtPieChart;
+    fChartOtherSliceValue = 2;
+    fChartOtherSliceColor = 0xC0C0C0;
+    fChartFreeSpaceColor = 0xC000C0;
+    fHistoryShowTypes = HistoryShowTypeBit(THistoryShowType::st_alloc);
+    fFileAgesDateType = vt_LastChange;
+    fSizeDistributionSizeType = vt_Size;
+    fTreeMapMinSize = 50;
+    fBoldValue = 15;
+    // The window colour of the default desktop scheme is white.
+    fIndicatorBarColor1 = 0xFFFFFF - 0x0F0F;
+    fIndicatorBarColor2 = 0xFF8080;
+    fFilterFolderValue = 0;
+    fScanRefreshDelay = 5;
+    fScanInPogressRefreshDelay = 1;
+    fViewType = vt_Alloc;
+    fExpandMinSize = 10;
+    fMoveAction = 0;
+    fMovePreserveDirectoryLevel = 0;
+    fMoveLeaveLinkType = ltNone;
+    fMoveFileCollisionBehavior = fcbKeepExisting;
+    fDefaultCheckStateListIndex = 0;
+    fTopFilesCount = 100;
+    fDuplicatesMinValue = 10240;
+    fDuplicatesCriteria = 517;
+    fScanArchiveDistanceDefault = 365;
+    fDefaultCostPerGB = 1.0;
+    fLastSelectedScanType = TScanType::st_Windows;
+    fSimFolderViewsActive = 1 << sfv_Details;
+    fSimFolderScore = 80;
+    fSimFolderMinSize = 1048576;
+
+    for (QString* text : {&fLastOpenedRoots,
+                          &fChartTitle,
+                          &fReportTitle,
+                          &fHTMLStyleSheet,
+                          &fXMLStyleSheet,
+                          &fDefaultExcelExportFile,
+                          &fDefaultExcelExportFileW,
+                          &fTextExportPath,
+                          &fHTMLExportPath,
+                          &fLastSelectedServer,
+                          &fLastSelectedDatabase,
+                          &fValidSQLServers,
+                          &fValidDB2Servers,
+                          &fValidORACLEServers,
+                          &fValidMySQLServers,
+                          &fLastSuccessfullMSSQLConnectionString,
+                          &fLastSuccessfullMSAccessConnectionString,
+                          &fLastSuccessfullOracleConnectionString,
+                          &fLastSuccessfullDB2ConnectionString,
+                          &fLastSuccessfullMySQLConnectionString,
+                          &fLastSuccessfullFireBirdConnectionString,
+                          &fMovePath,
+                          &fZipPath,
+                          &fExecPath,
+                          &fLogFilePath,
+                          &fUndoScriptForMoveOperations,
+                          &fOLEAuthentificatedUser,
+                          &fOnlyFoldersOfThisOwner,
+                          &fDuplicatesExcludePattern,
+                          &fLastSelectedExchangeServer})
+        text->clear();
+    fDefaultCostUnit = QLocale().currencySymbol() + "/" + Tr("year");
+
+    if (!fPredefinedSearchOptions)
+        fPredefinedSearchOptions = new TSearchQueryCollectionHM(this);
+    if (!fFileAges)
+        fFileAges = new TFileAges(this);
+    if (!fSizeDist)
+        fSizeDist = new TSizeDistribution(this);
+    if (!fFileTypes)
+        fFileTypes = new TStandardFileTypes(this);
+    if (!fConnectionStrings)
+        fConnectionStrings = new TStringList(this);
+    if (!fExportOptions)
+        fExportOptions = new TExportOptionCollection(this);
+    if (!fDeduplicationOptions)
+        fDeduplicationOptions = new TDeduplicationOptions(this);
+    if (!fDefaultSSHLogin)
+        fDefaultSSHLogin = new TSSHLoginInformation(this);
+
+    // The database time-out and the enumerator flags come from the registry.
+    fDBCommandTimeout = fIsUserAnAdmin
+                            ? ReadMachineInteger(QStringLiteral("timeout"), 120)
+                            : ReadOrDefault(
+                                  [] {
+                                      TKovRegIniFile key(SettingsKey, HKEY_CURRENT_USER);
+                                      return key.ReadInteger(QString(), QStringLiteral("timeout"), 120);
+                                  },
+                                  120, QStringLiteral("timeout"));
+    const bool noElevation =
+        RegistryReaderHKLM() && ReadMachineInteger(QStringLiteral("DisableRightsElevation"), 0) != 0;
+    fEnumeratorFlags =
+        noElevation ? THierarchicalEnumeratorFlags() : THierarchicalEnumeratorFlags{heoUseBackupPrivilege};
+}
+
+void TGlobalOptionsHM::FreeOptionObjects()
+{
+    auto release = [](auto*& p) {
+        delete p;
+        p = nullptr;
+    };
+    release(fPredefinedSearchOptions);
+    release(fExportOptions);
+    release(fFileAges);
+    release(fSizeDist);
+    release(fConnectionStrings);
+    release(fDefaultSSHLogin);
+    fCurrentUserRegIniFile.reset();
+    release(fFileTypes);
+    release(fDeduplicationOptions);
+    release(fCheckStateStrings);
+    ResetRegistryAccess();
+    TKOVDiskSpaceGlobalOptions::FreeOptionObjects();
+}
+
+void TGlobalOptionsHM::ReadOptions(bool pReadRegisteredObjects)
+{
+    {
+        fReadingOptions = true;
+        auto done = qScopeGuard([this] { fReadingOptions = false; });
+        TKOVDiskSpaceGlobalOptions::ReadOptions(pReadRegisteredObjects);
+    }
+    if (RegistryWriterHKLM()) {
+        fHideFilesAlways = ReadMachineInteger(QStringLiteral("HideFilesAlways"), 0) != 0;
+        fHideUsersList = ReadMachineInteger(QStringLiteral("HideUsersList"), 0) != 0;
+        TKOVCommonGlobalOptions::SetMaximumThreads(
+            ReadMachineInteger(QStringLiteral("MaxSubThreads"), GetMaximumThreads()));
+        const int priority = ReadMachineInteger(QStringLiteral("ServicePriority"), int(GetThreadPriority()));
+        if (priority >= tpIdle && priority <= tpTimeCritical)
+            TKOVCommonGlobalOptions::SetThreadPriority(TThreadPriority(priority));
+        const int workItemPriority = ReadMachineInteger(QStringLiteral("WorkItemPriority"), tpNormal);
+        fWorkItemPriority = workItemPriority >= tpIdle && workItemPriority <= tpTimeCritical
+                                ? TThreadPriority(workItemPriority)
+                                : tpNormal;
+        fProcessChangeJournalInterval =
+            ReadMachineInteger(QStringLiteral("ProcessChangeJournalIntervall"), 300000);
+        fIniFileFullPath = ReadMachineString(QStringLiteral("HarrowmereIni"), fIniFileFullPath);
+        fReportToEventLog = ReadMachineInteger(QStringLiteral("ReportToEventLog"), 0) != 0;
+    }
+    // An automation client's session never shows the scans list.
+    if (fStartedAsAutomationServer)
+        fShowDrivesPanel = false;
+    if (fViewType < vt_Size || fViewType > vt_Files)
+        fViewType = vt_Size;
+    const TVersion written = LastReadAppVersion();
+    if (written > TVersion(0, 0) && written < TVersion(5, 3)) {
+        if (fExportOptions && fMedia)
+            fExportOptions->ApplyToMediaOptions(*fMedia);
+        if (fTabIndex == 0 && fChartType != dvtPieChart && fChartType != dvtBarChart &&
+            fChartType != dvtTreemap && fChartType != dvtExtensionsPieChart && fChartType != dvtUsersPieChart)
+            fChartType = dvtPieChart;
+        else if (fTabIndex == 7 && fChartType != dvtAgeOfFiles && fChartType != dvtSizeOfFiles)
+            fChartType = dvtAgeOfFiles;
+        else if (fTabIndex == 3)
+            fChartType = dvtExtensionsBarChart;
+    }
+}
+
+bool TGlobalOptionsHM::WriteOptions()
+{
+    // An automation client's session never changes the user's settings.
+    if (fStartedAsAutomationServer)
+        return true;
+    if (fViewType == vt_Wasted)
+        fViewType = vt_Size;
+    if (fHistoryShowTypes == 0)
+        fHistoryShowTypes = HistoryShowTypeBit(THistoryShowType::st_alloc);
+    return TKOVDiskSpaceGlobalOptions::WriteOptions();
+}
+
+// ---- registry-backed settings ----
+
+void TGlobalOptionsHM::WriteMachineValue(const QString& pName, int pValue)
+{
+    try {
+        RegistryWriterHKLM()->WriteInteger(QString(), pName, pValue);
+    } catch (const Exception& e) {
+        TDialog::ShowError(e.Message() + "; HKLM\\" + SettingsKey + "\\" + pName);
+    }
+}
+
+void TGlobalOptionsHM::SetMaximumThreads(int pValue)
+{
+    if (!RegistryWriterHKLM() || pValue == GetMaximumThreads())
+        return;
+    TKOVCommonGlobalOptions::SetMaximumThreads(pValue);
+    if (!fReadingOptions)
+        WriteMachineValue(QStringLiteral("MaxSubThreads"), GetMaximumThreads());
+}
+
+void TGlobalOptionsHM::SetThreadPriority(TThreadPriority pValue)
+{
+    if (!RegistryWriterHKLM() || pValue == GetThreadPriority())
+        return;
+    TKOVCommonGlobalOptions::SetThreadPriority(pValue);
+    if (!fReadingOptions)
+        WriteMachineValue(QStringLiteral("ServicePriority"), int(pValue));
+}
+
+void TGlobalOptionsHM::SetProcessChangeJournalInterval(int pValue)
+{
+    if (!RegistryWriterHKLM() || pValue == fProcessChangeJournalInterval)
+        return;
+    fProcessChangeJournalInterval = pValue;
+    if (!fReadingOptions)
+        WriteMachineValue(QStringLiteral("ProcessChangeJournalIntervall"), pValue);
+}
+
+TKovRegIniFile* TGlobalOptionsHM::CurrentUserRegIniFile()
+{
+    if (!fCurrentUserRegIniFile)
+        fCurrentUserRegIniFile = std::make_unique<TKovRegIniFile>(SettingsKey, HKEY_CURRENT_USER);
+    return fCurrentUserRegIniFile.get();
+}
+
+TKovRegIniFile* TGlobalOptionsHM::RegistryWriter()
+{
+    if (TKovRegIniFile* machine = RegistryWriterHKLM())
+        return machine;
+    return CurrentUserRegIniFile();
+}
+
+TKovRegIniFile* TGlobalOptionsHM::RegistryReader()
+{
+    if (RegistryWriterHKLM())
+        if (TKovRegIniFile* machine = RegistryReaderHKLM())
+            return machine;
+    return CurrentUserRegIniFile();
+}
+
+// ---- connection strings ----
+
+void TGlobalOptionsHM::WriteConnectionString(const QString& pValue, bool pForceRegistry)
+{
+    const auto writeToOptionsFile = [&] {
+        WriteString(QStringLiteral("ConnectionString"), ScrambleText(pValue, kConnectionStringKey));
+    };
+    if (fClientMode && !pForceRegistry) {
+        writeToOptionsFile();
+    } else if (TKovRegIniFile* machine = RegistryWriterHKLM()) {
+        machine->WriteString(QString(), QStringLiteral("ConnectionString"), pValue);
+        machine->WriteBool(QString(), QStringLiteral("InitialDatabaseConnectionDone"), true);
+        machine->WriteInteger(QString(), QStringLiteral("NextMDBCompact"), int(Today()) + 10);
+    } else {
+        writeToOptionsFile();
+    }
+    AddConnectionString(pValue);
+}
+
+QString TGlobalOptionsHM::ReadConnectionString(bool pForceRegistry)
+{
+    if (fClientMode && !pForceRegistry) {
+        const QString stored = ReadString(QStringLiteral("ConnectionString"), QString());
+        if (!stored.isEmpty()) {
+            try {
+                return UnscrambleText(stored, kConnectionStringKey);
+            } catch (const Exception&) {
+                // Written in the clear by an older version: used as it is and
+                // stored encrypted at the next write.
+                return stored;
+            }
+        }
+    }
+    const auto userValue = [] {
+        return ReadOrDefault(
+            [] {
+                TKovRegIniFile key(SettingsKey, HKEY_CURRENT_USER);
+                return key.ReadString(QString(), QStringLiteral("ConnectionString"), QString());
+            },
+            QString(), QStringLiteral("ConnectionString"));
+    };
+    if (RegistryWriterHKLM())
+        return ReadMachineString(QStringLiteral("ConnectionString"), QString());
+    if (RegistryReaderHKLM()) {
+        const QString user = userValue();
+        return user.isEmpty() ? ReadMachineString(QStringLiteral("ConnectionString"), QString()) : user;
+    }
+    return userValue();
+}
+
+void TGlobalOptionsHM::AddConnectionString(const QString& pValue)
+{
+    const QString withoutPassword = ConnectionStringWithoutPassword(pValue);
+    if (fConnectionStrings && !withoutPassword.isEmpty() &&
+        !fConnectionStrings->Strings.contains(withoutPassword))
+        fConnectionStrings->Strings.append(withoutPassword);
+    SetLastSuccessfullConnectionString(fDBConfig.DBType, pValue);
+}
+
+QString TGlobalOptionsHM::GetLastSuccessfullConnectionString(TDBType pKind) const
+{
+    switch (pKind) {
+    case UNDEF:
+        return QString();
+    case MS_SQL_SERVER:
+        return fLastSuccessfullMSSQLConnectionString;
+    case MS_ACCESS:
+        return fLastSuccessfullMSAccessConnectionString;
+    case IBM_DB2:
+        return fLastSuccessfullDB2ConnectionString;
+    case ORACLE:
+        return fLastSuccessfullOracleConnectionString;
+    case MY_SQL:
+        return fLastSuccessfullMySQLConnectionString;
+    case FIREBIRD:
+        return fLastSuccessfullFireBirdConnectionString;
+    }
+    throw EUnknownEnumException(QStringLiteral("TDBType"), int(pKind));
+}
+
+void TGlobalOptionsHM::SetLastSuccessfullConnectionString(TDBType pKind, const QString& pValue)
+{
+    switch (pKind) {
+    case MS_SQL_SERVER:
+        fLastSuccessfullMSSQLConnectionString = pValue;
+        break;
+    case MS_ACCESS:
+        fLastSuccessfullMSAccessConnectionString = pValue;
+        break;
+    case IBM_DB2:
+        fLastSuccessfullDB2ConnectionString = pValue;
+        break;
+    case ORACLE:
+        fLastSuccessfullOracleConnectionString = pValue;
+        break;
+    case MY_SQL:
+        fLastSuccessfullMySQLConnectionString = pValue;
+        break;
+    case FIREBIRD:
+        fLastSuccessfullFireBirdConnectionString = pValue;
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- derived options ----
+
+void TGlobalOptionsHM::SetSizeUnit(TSizeUnit pValue)
+{
+    if (pValue != SizeUnit())
+        fLastSizeUnit = SizeUnit();
+    TKOVDiskSpaceGlobalOptions::SetSizeUnit(pValue);
+}
+
+void TGlobalOptionsHM::SetViewType(TViewType pValue)
+{
+    if (pValue == fViewType)
+        return;
+    if (pValue == vt_Files)
+        fHistoryShowTotalDiskSpace = false;
+    TKOVDiskSpaceGlobalOptions::SetViewType(pValue);
+}
+
+void TGlobalOptionsHM::SetChartType(TDiskSpaceManagementViewType pValue)
+{
+    if (pValue == dvtTreemap)
+        fChartZoom = 100;
+    else if (pValue == dvtAgeOfFiles)
+        fShowFileAges = true;
+    else if (pValue == dvtSizeOfFiles)
+        fShowFileAges = false;
+    TKOVDiskSpaceGlobalOptions::SetChartType(pValue);
+}
+
+bool TGlobalOptionsHM::PieChartActive() const
+{
+    return fTabIndex == 0 && (ChartType() == dvtPieChart || ChartType() == dvtExtensionsPieChart ||
+                              ChartType() == dvtUsersPieChart);
+}
+
+bool TGlobalOptionsHM::GetToolbarVisible(int pViewIndex) const
+{
+    switch (pViewIndex) {
+    case 0:
+    case 1:
+    case 2:
+        return fShowChartToolbar;
+    case 3:
+        return fShowHistoryToolbar;
+    case 4:
+        return fShowDetailsListToolbar;
+    case 5:
+        return fShowExtensionsListToolbar;
+    case 6:
+        return fShowUsersListToolbar;
+    case 7:
+        return fShowTopFilesListToolbar;
+    case 8:
+        return fShowDuplicatesListToolbar;
+    case 9:
+    case 10:
+        return fShowDistributionToolBar;
+    default:
+        return false;
+    }
+}
+
+void TGlobalOptionsHM::SetToolbarVisible(int pViewIndex, bool pValue)
+{
+    bool* flag = nullptr;
+    switch (pViewIndex) {
+    case 0:
+    case 1:
+    case 2:
+        flag = &fShowChartToolbar;
+        break;
+    case 3:
+        flag = &fShowHistoryToolbar;
+        break;
+    case 4:
+        flag = &fShowDetailsListToolbar;
+        break;
+    case 5:
+        flag = &fShowExtensionsListToolbar;
+        break;
+    case 6:
+        flag = &fShowUsersListToolbar;
+        break;
+    case 7:
+        flag = &fShowTopFilesListToolbar;
+        break;
+    case 8:
+        flag = &fShowDuplicatesListToolbar;
+        break;
+    case 9:
+    case 10:
+        flag = &fShowDistributionToolBar;
+        break;
+    default:
+        return;
+    }
+    *flag = pValue;
+}
+
+void TGlobalOptionsHM::SetShowEmptyFolders(bool pValue)
+{
+    fShowEmptyFolders = pValue;
+    if (pValue)
+        fFilterFolderValue = 0;
+}
+
+void TGlobalOptionsHM::SetIsWebClient(bool pValue)
+{
+    fIsWebClient = pValue;
+    if (pValue) {
+        fUseAlwaysUNC = true;
+        fGreyOutDeletedFiles = false;
+    }
+}
+
+void TGlobalOptionsHM::SetScanADS(bool pValue)
+{
+    if (pValue)
+        fEnumeratorFlags.Include(heoTrackHardLinksAndADS);
+    else
+        fEnumeratorFlags.Exclude(heoTrackHardLinksAndADS);
+}
+
+void TGlobalOptionsHM::SetScanExchangeWithRedemption(bool pValue)
+{
+    if (pValue)
+        fEnumeratorFlags.Include(heoLegacy);
+    else
+        fEnumeratorFlags.Exclude(heoLegacy);
+}
+
+void TGlobalOptionsHM::SetSortByName(bool pValue)
+{
+    SetSortType(pValue ? stName : stSize);
+}
+
+void TGlobalOptionsHM::SetMoveRenameExistingFiles(bool pValue)
+{
+    fMoveFileCollisionBehavior = pValue ? fcbRenameExisting : fcbKeepExisting;
+}
+
+void TGlobalOptionsHM::SetStubFileType(TStubFileType pValue)
+{
+    fMoveLeaveLinkType = pValue == TStubFileType::sfShellShortCut ? ltSymbolicLink : ltNone;
+}
+
+bool TGlobalOptionsHM::ExpandableExcelReport() const
+{
+    return fMedia && fMedia->Settings(cmExcel).fExpandableReport;
+}
+
+void TGlobalOptionsHM::SetExpandableExcelReport(bool pValue)
+{
+    if (fMedia)
+        fMedia->Settings(cmExcel).fExpandableReport = pValue;
+}
+
+void TGlobalOptionsHM::SetFileAgesDateType(TViewType pValue)
+{
+    fFileAgesDateType = pValue == vt_LastChange || pValue == vt_LastAccess || pValue == vt_CreationDate
+                            ? pValue
+                            : vt_LastChange;
+}
+
+void TGlobalOptionsHM::SetSizeDistributionSizeType(TViewType pValue)
+{
+    fSizeDistributionSizeType = pValue == vt_Size || pValue == vt_Alloc ? pValue : vt_Size;
+}
+
+TStringList* TGlobalOptionsHM::CheckStateStrings()
+{
+    if (!fCheckStateStrings) {
+        fCheckStateStrings = new TStringList(this);
+        fCheckStateStrings->Strings = {Tr("GUI default"), Tr("Web Client"), Tr("Custom 1"), Tr("Custom 2"),
+                                       Tr("Custom 3")};
+    }
+    return fCheckStateStrings;
+}
+
+QString TGlobalOptionsHM::GetExportPath(TMediaType pMedium) const
+{
+    switch (pMedium) {
+    case cmExcel:
+        return fDefaultExcelExportFile;
+    case cmText:
+    case cmCSV:
+        return fTextExportPath;
+    case cmHTML:
+        return fHTMLExportPath;
+    default:
+        return QString();
+    }
+}
+
+void TGlobalOptionsHM::SetExportPath(TMediaType pMedium, const QString& pPath)
+{
+    QString path = pPath;
+    for (QChar& c : path)
+        if (c.unicode() < 0x20 || c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u'?' || c == u'*')
+            c = u'_';
+    switch (pMedium) {
+    case cmExcel:
+        fDefaultExcelExportFile = path;
+        break;
+    case cmText:
+    case cmCSV:
+        fTextExportPath = path;
+        break;
+    case cmHTML:
+        fHTMLExportPath = path;
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+
+QString GenerateTitle(const QString& pTemplate, const QString& pPath)
+{
+    if (pTemplate.isEmpty())
+        return pPath;
+    QString title = pTemplate;
+    title.replace(QLatin1String("%PATH%"), pPath, Qt::CaseInsensitive);
+    return TSystem::ExpandEnvironmentStrings(title);
+}
+
+} // namespace
+
+QString TGlobalOptionsHM::GenerateReportTitle(const QString& pPath) const
+{
+    return GenerateTitle(fReportTitle, pPath);
+}
+
+QString TGlobalOptionsHM::GenerateChartTitle(const QString& pPath) const
+{
+    return GenerateTitle(fChartTitle, pPath);
+}
+
+qint64 TGlobalOptionsHM::SizeUnitFactor() const
+{
+    switch (SizeUnit()) {
+    case suByte:
+        return 1;
+    case suKilo:
+        return 1024;
+    case suMega:
+    case suAuto:
+        return 1048576;
+    case suGiga:
+        return 1073741824;
+    case suTera:
+        return 1099511627776LL;
+    default:
+        throw EUnknownEnumException(QStringLiteral("TSizeUnit"), int(SizeUnit()));
+    }
+}
+
+#endif

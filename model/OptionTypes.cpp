@@ -1,0 +1,50 @@
+#include "OptionTypes.h"
+
+#include "Exceptions.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString Tr(const char* pText)
+{
+    return QCoreApplication::translate("TKOVDiskSpaceGlobalOptions", pText);
+}
+
+QString Join(const char* pFirst, const char* pSecond)
+{
+    return Tr(pFirst) + " " + Tr(pSecond);
+}
+
+} // namespace
+
+QString GetDiskSpaceViewTypeCaption(TDiskSpaceManagementViewType pViewType)
+{
+    switch (pViewType) {
+    case dvtPieChart:
+        return Join("Folders", "pie chart");
+    case dvtBarChart:
+        return Join("Folders", "bar chart");
+    case dvtTreemap:
+        return Tr("Treemap");
+    case dvtExtensionsBarChart:
+        return Join("Extensions", "bar chart");
+    case dvtUsersBarChart:
+        return Join("Users", "bar chart");
+    case dvtAgeOfFiles:
+        return Join("Age of files", "bar chart");
+    case dvtHistory:
+        return Join("History", "chart");
+    case dvtExtensionsPieChart:
+        return Join("Extensions", "pie chart");
+    case dvtUsersPieChart:
+        return Join("Users", "pie chart");
+    case dvtSizeOfFiles:
+        return Join("Size of files", "bar chart");
+    case dvtDirectoryTree:
+        return Tr("Directory tree");
+    case dvtSimilarFolders:
+        return Tr("Similar folders");
+    }
+    throw EUnknownEnumException(QStringLiteral("TDiskSpaceManagementViewType"), int(pViewType));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+// Enumerations of the product's options. Their ordinals are stored in the
+// options file.
+
+// The views of the main window's chart page and tabs.
+enum TDiskSpaceManagementViewType {
+    dvtPieChart,
+    dvtBarChart,
+    dvtTreemap,
+    dvtExtensionsBarChart,
+    dvtUsersBarChart,
+    dvtAgeOfFiles,
+    dvtHistory,
+    dvtExtensionsPieChart,
+    dvtUsersPieChart,
+    dvtSizeOfFiles,
+    dvtDirectoryTree,
+    dvtSimilarFolders,
+};
+
+enum TSortType { stName, stSize, stNone };
+
+// How access-control lists are shown as text.
+enum TAclStringFormat { UnixEnhanced, BitVector };
+
+// What a moved file leaves behind.
+enum class TStubFileType { sfShellShortCut, sfCopyDeleteShortCut, sfNone };
+
+// What happens to a file already at the target of a move or copy.
+enum TFileCollisionBehavior { fcbKeepExisting, fcbRenameExisting, fcbReplaceExisting };
+
+enum TEmailTransportType { ettSmtp, ettMapi, ettCdo, ettPowerShell };
+
+// The series of the history chart (a set: bit i for value i).
+enum class THistoryShowType { st_size, st_alloc, st_average };
+
+// The views of the similar-folders tab (a set: bit i for value i).
+enum TSimFolderView { sfv_Details, sfv_TreeMap };
+
+// The kind of a scan root.
+enum class TScanType { st_Unknown, st_Windows, st_Linux, st_Exchange, st_SQL, st_Virtual };
+
+// The display name of a view ("Folders pie chart"); raises
+// EUnknownEnumException for a value outside the declared ones.
+QString GetDiskSpaceViewTypeCaption(TDiskSpaceManagementViewType pViewType);

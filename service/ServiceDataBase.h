@@ -1,0 +1,419 @@
+#pragma once
+
+#include "CustomDataBase.h"
+#include "DBCommand.h"
+#include "DBSchema.h"
+#include "WriterRows.h"
+#include "WriterThread.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class TCustomRootData;
+class TKovRegIniFile;
+
+// What the writer learns of its current root. The root record fills these
+// when it hands itself to the writer; the writer never reaches into the
+// root otherwise.
+struct TWriterRootLink {
+    // The root's scan was aborted: a waiting reconnect gives up.
+    std::function<bool()> Aborted;
+    // The root is scanned with several threads writing at once.
+    std::function<bool()> MultiThreaded;
+    // Stores a database error as the root's error (message, error code).
+    std::function<void(const QString& message, int errorCode)> SetError;
+};
+
+// Lock types of a query; the record sets here are read-only, so the value
+// only documents the caller's intent.
+enum TLockType { lt_Unspecified, lt_ReadOnly, lt_Optimistic };
+
+// The scan service's database writer: its one road into the scan database.
+//
+// The writer owns a thread (TWriterThread) that holds its connections and
+// prepared commands; every statement runs there, whichever thread asks for
+// it, and the caller waits for the result. A failing statement reopens the
+// connections once and is repeated once. The statement lock serialises the
+// multi-statement operations of several scan threads on one writer.
+class TServiceDataBase : public TCustomDataBase {
+public:
+    // Opens the connections (raises EConnectionFailedException, or
+    // EDBInsufficientRightsException when the data tables cannot be made).
+    TServiceDataBase(const QString& connectionString, int timeOut, const QString& dataTablePreFix,
+                     const QString& dataBaseName, bool createDataTables, bool reCreateDataTables,
+                     bool useMD5CheckSum, bool adjustProcedureSchema);
+    // A writer for another thread: the source's connection string and
+    // data-table prefix, no database name, the given time-out (0: the
+    // source's); missing data tables are made, never re-made.
+    TServiceDataBase(TServiceDataBase& source, int timeOut, bool adjustProcedureSchema);
+
+    // A writer without a database, for building and checking statement
+    // texts: every statement goes to the recorder (which may raise a
+    // database error to act as a failing server) and answers no rows.
+    using TStatementRecorder = std::function<void(const QString& sql, const QVariantList& values)>;
+    struct TOffline {
+        TDBType Dialect = UNDEF;
+        QString DataTablePreFix;
+        QString DataBaseName;
+        TStatementRecorder Recorder;
+        int SQLServerMajorVersion = 10;
+    };
+    explicit TServiceDataBase(const TOffline& offline);
+
+    ~TServiceDataBase() override;
+
+    // ---- TCustomDataBase
+    TDBConnectionPtr GetDBConnection() override;
+    QString GetConnectionString() override { return fConnectionString; }
+    int GetCommandTimeout() override { return fTimeOut; }
+    TDBType GetCurrentDB() override { return fDBType; }
+    bool ColumnExistsInTable(const QString& table, const QString& column) override;
+    using TCustomDataBase::ExecuteQuery;
+    bool ExecuteQuery(const QString& query, const QVariantList& params, bool queryHasResult, bool catchError,
+                      int retryCount) override;
+    bool RecordSetEmpty() override;
+    QString GetConnectedDBName() override;
+    bool TableExists(const QString& table) override;
+    bool TableExists(const QString& table, const QString& schema) override;
+    bool ShrinkDatabase() override;
+    void SetRootStatus(int rootId, const QString& status) override;
+
+    // ---- connection
+    // The connect routine under the reconnect lock; true when connected.
+    bool Reconnect(bool tryReconnect, bool createDataTables, bool reCreateDataTables, bool logErrors);
+    bool IsConnected();
+    // 0 when the current-date query answers a row, 21 without a connection
+    // or without a row, else the database's error code.
+    int TestConnection();
+
+    // ---- properties
+    const QString& DataTablePreFix() const { return fDataTablePreFix; }
+    void SetDataTablePreFix(const QString& prefix);
+    const QString& DataBaseName() const { return fDataBaseName; }
+    const QString& DBSchema() const { return fDBSchema; }
+    const QString& RootDBSchema() const { return fRootDBSchema; }
+    QString DBSchemaPreFix() const;
+    QString RootsTablePreFix() const;
+    QString FullDataTablePreFix() const;
+    QString RootsTableName() const;
+    int TimeOut() const { return fTimeOut; }
+    TDateTime BeginScanTime() const { return fBeginScanTime; }
+    void SetBeginScanTime(TDateTime t) { fBeginScanTime = t; }
+    TDateTime LastScanTime() const { return fLastScanTime; }
+    void SetLastScanTime(TDateTime t) { fLastScanTime = t; }
+    bool UseMD5CheckSum() const { return fUseMD5CheckSum; }
+    const QString& LastErrorMessage() const { return fLastErrorMessage; }
+    bool Paused() const { return fPaused; }
+    void SetPaused(bool value);
+    bool NeverTryReconnect() const { return fNeverTryReconnect; }
+    void SetNeverTryReconnect(bool value) { fNeverTryReconnect = value; }
+    TCustomRootData* Root() const { return fRoot; }
+    void SetRoot(TCustomRootData* root, TWriterRootLink link = {});
+    // True when the last statement affected a row.
+    bool RecordsAffected() const { return fRecordsAffected > 0; }
+    // The writer's thread (closures of the writer's operations run there).
+    TWriterThread& WriterThread() { return *fThread; }
+    // Runs a closure on the writer's thread and waits for it.
+    template <typename F> auto InWriterThread(F&& closure)
+    {
+        return fThread->Invoke(std::forward<F>(closure));
+    }
+
+    // The program's database folder with the creation scripts: "database"
+    // beside the programs (above the service folder); settable for tests.
+    static QString DatabaseFolder();
+    static void SetDatabaseFolder(const QString& folder);
+
+    // ---- locking
+    bool StatementLockNeeded();
+    void AcquireLockIf(bool flag);
+    void ReleaseLockIf(bool flag);
+    void Lock() { AcquireLockIf(StatementLockNeeded()); }
+    void Unlock() { ReleaseLockIf(StatementLockNeeded()); }
+    // Holds the statement lock when needed for its lifetime; the decision is
+    // taken once, so the release matches the acquisition.
+    class TStatementLock {
+    public:
+        explicit TStatementLock(TServiceDataBase& db, bool force = false)
+            : fDB(db), fHeld(force || db.StatementLockNeeded())
+        {
+            fDB.AcquireLockIf(fHeld);
+        }
+        ~TStatementLock() { fDB.ReleaseLockIf(fHeld); }
+        TStatementLock(const TStatementLock&) = delete;
+        TStatementLock& operator=(const TStatementLock&) = delete;
+
+    private:
+        TServiceDataBase& fDB;
+        bool fHeld;
+    };
+
+    // ---- statements
+    void ExecuteStatement(const QString& sql, bool logAfterReconnect = false, bool tryReconnect = true,
+                          bool setRootError = false, int eventType = 2);
+    void ExecuteRootStatement(const QString& sql, bool logAfterReconnect = false, bool tryReconnect = true,
+                              bool setRootError = false, int eventType = 2);
+    void ExecuteDataQuery(const QString& sql, TLockType lockType = lt_Unspecified, bool tryReconnect = true,
+                          bool setRootError = false, int eventType = 2);
+    void ExecuteRootQuery(const QString& sql, TLockType lockType = lt_Unspecified, bool tryReconnect = true,
+                          bool setRootError = false, int eventType = 2);
+    void ExecuteQuery(const QString& sql);
+    void ExecuteParamStatement(const QString& sql, const QVariantList& params, bool openRecords = false,
+                               bool tryReconnect = true, bool setRootError = false, int eventType = 2);
+    void ExecuteRootParamStatement(const QString& sql, const QVariantList& params, bool openRecords = false,
+                                   bool tryReconnect = true, bool setRootError = false, int eventType = 2);
+    // Runs a prepared command with the values already assigned. Procedure
+    // calls that answer values store them in the command's output parameters.
+    void ExecuteCommand(TDBCommand& command, bool openRecords = false, bool tryReconnect = true);
+    // Hands the statement to the background pool and returns at once.
+    void QueueStatement(const QString& sql, bool useRootConnection, bool raiseOnError);
+    // Moves the shared record set on (the record set lives on the writer's thread).
+    void RecordSetMoveNext();
+
+    // ---- transactions (the data connection; Access and MySQL have none here)
+    bool BeginTrans(bool tryReconnect = true);
+    // False when the transaction was lost with its connection: its
+    // statements were not written and the caller must write them again.
+    bool CommitTrans(bool tryReconnect = true);
+    bool RollbackTrans();
+    bool InTransaction();
+    static bool DialectHasTransactions(TDBType dialect) { return dialect != MS_ACCESS && dialect != MY_SQL; }
+
+    // ---- reads
+    void QueryRootSchedule(int rootId);
+    // Opens the post-scan actions of a root; false without the table, rows or on an error.
+    bool QueryPostScanSearchOptions(TDBRecordSetPtr& recordSet, int rootId);
+
+    // ---- logging
+    // LogDatabaseError with the writer's time-out; with setRootError and a
+    // current root the message also becomes the root's error.
+    void LogDBError(const QString& message, const QString& sql, const QString& errorType, bool setRootError,
+                    int eventType);
+    void ReportDatabaseError(const QString& message, const QString& sql, int eventType);
+    // One entry in the system's event log (1 error, 2 warning, 4 information).
+    static void LogEvent(const QString& text, int eventType, bool withCallStack = false);
+    using TEventLogWriter = std::function<void(const QString& text, int eventType)>;
+    static void SetEventLogWriter(TEventLogWriter writer);
+    // The machine-wide switches "ReportToEventLog" and "Top100Index".
+    bool ReportToEventLog();
+    bool Top100IndexWanted();
+
+    // ---- database utilities
+    bool ProcedureExists(const QString& name);
+    bool InsertProcedureExists(TDBTableType tableType);
+    QString GetProcedureOwner(const QString& name);
+    bool IndexExists(const QString& indexName, const QString& tableName = QString());
+    bool StatisticsExists(const QString& name);
+    void SetTransactionLevel(const QString& level);
+    bool ShrinkTransactionLogFile();
+    bool SetAutoShrinkDatabase(bool on);
+    bool AutoShrinkIsSet();
+    bool AddColumnToTable(const QString& table, const QString& column, TDBColumnType columnType, int size,
+                          TAcceptNullType acceptNull, const QString& defaultValue);
+    // Raises EInvalidArgumentValue unless the name is a plain identifier
+    // (letters, digits, "_", "$", at most 128 characters): database names go
+    // into statements where no parameter can stand.
+    static QString CheckedDatabaseName(const QString& name);
+
+    // ---- statement texts
+    // The INSERT of the insert commands: one row, or several (Oracle
+    // "INSERT ALL ... SELECT * FROM dual", elsewhere one VALUES list).
+    static QString BuildInsert(TDBType dialect, TDBTableType tableType, const QString& table, int rows);
+    // Firebird: several rows in one EXECUTE BLOCK with typed parameters.
+    static QString BuildExecuteBlockInsert(TDBTableType tableType, const QString& table, int rows);
+    // The dialect's current-date query (empty for UNDEF; ENotImplemented otherwise).
+    static QString TestConnectionQuery(TDBType dialect);
+    // Rows per multi-row statement.
+    static int MultiRowInsertChunk(TDBType dialect);
+
+    // ---- prepared commands (rebuilt after every connect)
+    enum TPreparedCommand {
+        pc_InsertFile,
+        pc_InsertFiles,
+        pc_InsertFolder,
+        pc_InsertFileVersion,
+        pc_InsertFilesVersion,
+        pc_InsertFolderVersion,
+        pc_GetFilesOfAFolder,
+        pc_GetSubFoldersOfAFolder,
+        pc_GetNestedSetsOfFolder,
+        pc_UpdateCachedFolderSizes,
+        pc_UpdateCachedFolderSizesOnInitialScan,
+        pc_UpdateCurrentFileInfo,
+        pc_UpdateCurrentFileInfoWithMD5,
+        pc_UpdateCurrentFileInfoWithHardlinks,
+        pc_UpdateCurrentFileInfoWithMD5AndHardlinks,
+        pc_UpdateCurrentFileInfoNoSizes,
+        pc_UpdateCurrentFileInfoNoSizesWithMD5,
+        pc_UpdateCurrentFilesInfo,
+        pc_SetRootStatus,
+        pc_SetRootStatusNoFileCount,
+        pc_GetNSLeftAndIDByFolderFRN,
+        pc_FolderPathByNsLeft,
+        pc_GetFileIDAndLastWriteTimeByNameAndParentFRN,
+        pc_GetFolderIDByNameAndParentID,
+        pc_FRNExistsInDataBase,
+        pc_UpdateParentNSLeft,
+        pc_UpdateFolderByChangeJournal,
+        pc_UpdateNestedSetsForNewFolders1,
+        pc_UpdateNestedSetsForNewFolders2,
+        pc_UpdateNestedSetsForNewFolders3,
+        pc_Count
+    };
+    TDBCommand& Command(TPreparedCommand which) { return *fCommands[which]; }
+    // The parameters appended only for a run on Access (time values).
+    static QStringList TrailingParameters(TPreparedCommand which);
+    void PrepareCommands();
+    void AdjustInsertFolderProcedureOwner();
+
+    // ---- insert executors
+    void ExecuteInsertFileQuery(const TFileRow& file, bool tryReconnect = true);
+    void ExecuteInsertFilesQuery(const TFileRows& files, bool tryReconnect = true);
+    // The stored row of each file, read by its ID, for the version rows.
+    using TStoredFileRowReader = std::function<TFileRow(int fileId)>;
+    void SetStoredFileRowReader(TStoredFileRowReader reader) { fStoredFileRowReader = std::move(reader); }
+    void ExecuteInsertFileVersionQuery(const TFileRow& file, bool tryReconnect = true);
+    void ExecuteInsertFilesVersionQuery(const TFileRows& files, bool tryReconnect = true);
+    // A parent ID below 0 takes folder.ParentID. Sets folder.ID where the
+    // dialect returns it.
+    void ExecuteInsertFolderQuery(TFolderRow& folder, int parentID, bool tryReconnect = true);
+    void ExecuteInsertFolderVersionQuery(const TFolderRow& folder, bool tryReconnect = true);
+    // New files of a scan as one unit: multi-row statements (Firebird in
+    // execute blocks inside one transaction, others as the dialect allows).
+    // A batch that fails with a lost connection is written again once after
+    // a reconnect; a second failure raises, so the scan is marked failed.
+    void InsertFiles(const TFileRows& files);
+    // Texts are cut to the column's length (a surrogate pair stays whole).
+    static QString FitText(const QString& text, int maxLength);
+
+    // ---- schema objects
+    void CreateFromScript(TDBScriptType script, TDBTableType table, const QString& databaseFolder,
+                          const QString& dataTablePrefix, const QString& dbSchema);
+    void CreateAutoKeyTrigger(TDBTableType table, const QString& dataTablePrefix);
+    void CreateSequence(TDBTableType table, const QString& tablePrefix);
+    void CreateForeignKeysForTable(const QString& tableName, TDBTableType table, const QString& dbSchema,
+                                   const QString& dataTablePrefix);
+    void CreateForeignKey(const QString& keyName, const QString& tableName, const QString& columnName,
+                          const QString& refTableName, bool updateCascade, bool deleteCascade,
+                          const QString& refColumnName = QString());
+    void EnableForeignKey(const QString& keyName, const QString& tableName, bool enable);
+    void DropForeignKey(const QString& keyName, const QString& tableName);
+    bool DropDataTables(const QString& dataTablePrefix, const QString& dbSchema, bool checkExists,
+                        bool logError);
+    bool DropDataTable(TDBTableType table, const QString& prefix, bool dropOnlyTable, bool checkExists,
+                       bool logError);
+    void DropInsertProcedure(TDBTableType table, const QString& prefix);
+    void DropAutoKeyTrigger(TDBTableType table, const QString& prefix);
+    bool TriggerExist(TDBTableType table, const QString& prefix);
+    void DropSequence(TDBTableType table, const QString& prefix);
+    bool SequenceExist(TDBTableType table, const QString& prefix);
+    bool RowsExistsInTable(const QString& tableName);
+    void MoveAllContent(const QString& fromPrefix, const QString& toPrefix);
+    void MoveTableContent(TDBTableType table, const QString& fromPrefix, const QString& toPrefix);
+    void RenameDataTables(const QString& fromPrefix, const QString& toPrefix);
+    // The tables of a prefix, made from the scripts when missing; true when made.
+    bool CreateTable(TDBTableType table, const QString& dataTablePrefix, const QString& dbSchema);
+    void CreateTableStructure(const QString& dataTablePrefix, const QString& dbSchema);
+    // Replaces the target prefix's tables by the source's: on SQL Server the
+    // old tables are dropped, the new ones made and filled in one
+    // transaction, and the source goes only after that succeeded.
+    void MoveDataTables(const QString& fromPrefix, const QString& toPrefix);
+
+    // ---- indexes and upkeep
+    void CreateIndex(const QString& indexName, const QString& tableName, const QString& columnNames,
+                     bool isClustered, bool checkIfExists, const QString& includeColumnNames = QString());
+    bool DropIndex(const QString& indexName, const QString& tableName, bool checkIfExists);
+    void RebuildIndex(const QString& indexName, const QString& tableName);
+    void UpdateStatistics(const QString& tableName);
+    void CreateStatistic(const QString& statName, const QString& tableName, const QString& columnName);
+    void CreatePerformanceObject(TDBPerformanceObjectType kind, const QString& objectName,
+                                 const QString& tableName, const QString& columnsNames,
+                                 const QString& includeColumnNames);
+    void RebuildFragmentedIndexes();
+    void AlterDatabaseSizeGrowth(int newGrowthInKB);
+    static QString FragmentationQuery(TDBType dialect, int threshold, const QString& dataTablePrefix);
+    // Percentage; 100 or more switches the rebuild off.
+    static int MinIndexFragmentation();
+    static void SetMinIndexFragmentation(int percent);
+    // Whether the system runs Access index creation (never on this platform).
+    static bool AccessIndexCreationSupported() { return false; }
+
+protected:
+    // Runs after every connect and reconnect; the schema upkeep fills it.
+    virtual void UpgradeRootsTable() {}
+
+private:
+    void Init();
+    int Connect(bool tryReconnect, bool createDataTables, bool reCreateDataTables, bool logErrors,
+                QString& failedConnectionString);
+    int OpenConnections(bool& logFlag, QString& failedConnectionString);
+    int AfterOpen(bool createDataTables, bool reCreateDataTables, QString& failedConnectionString);
+    void OpenFailed(const QString& message, const QString& connectionString, bool& logFlag);
+    void CloseConnections();
+    void RaiseConnectFailure(int code, const QString& failedConnectionString);
+
+    // The one place a statement meets the database (writer's thread only).
+    TDBRecordSetPtr Send(bool rootConnection, const QString& sql, const QVariantList& values,
+                         bool withRecords);
+    TDBRecordSetPtr SendCommand(TDBCommand& command, bool withRecords);
+    // After a failure: reconnect when allowed. True when the statement may
+    // be repeated; raises when the connection was replaced inside a
+    // transaction (its work is gone).
+    bool ReconnectForRetry(bool tryReconnect, const QString& message);
+    void ExecuteStatementOn(bool root, const QString& sql, bool logAfterReconnect, bool tryReconnect,
+                            bool setRootError, int eventType);
+    void OpenQuery(bool root, const QString& sql, bool tryReconnect, bool setRootError, int eventType);
+    void ExecuteParamStatementOn(bool root, const QString& sql, const QVariantList& params, bool openRecords,
+                                 bool tryReconnect, bool setRootError, int eventType);
+    QString ProcedureSchemaOwner();
+    // The database's text of a failed statement with the statement and the
+    // command time-out.
+    QString StatementError(const QString& providerText, const QString& sql) const;
+    bool SingleRowQuery(const QString& sql, bool tryReconnect);
+    QString QualifiedTable(const QString& prefix, TDBTableType table) const;
+    void AttachTrailing(TPreparedCommand which);
+    void DetachTrailing(TPreparedCommand which);
+    void BindFileRow(TDBCommand& command, int base, const TFileRow& file);
+    void BindFileVersionRow(TDBCommand& command, int base, const TFileRow& stored);
+    void WriteFilesOnce(const TFileRows& files, bool perRow);
+
+    // Fields in the order of the writer's description.
+    int fTransactionCount = 0;
+    int fTimeOut = 0;
+    TCustomRootData* fRoot = nullptr;
+    TWriterRootLink fRootLink;
+    TDateTime fBeginScanTime = 0;
+    TDateTime fLastScanTime = 0;
+    QString fConnectionString;
+    QString fDataBaseName;
+    TDBType fDBType = UNDEF;
+    TDBConnectionPtr fRootConnection;
+    TDBConnectionPtr fConnection;
+    std::unique_ptr<TDBCommand> fCommands[pc_Count];
+    // Per command, the parameters appended only for a run on Access.
+    QList<TDBParameter> fTrailing[pc_Count];
+    std::unique_ptr<TDBCommand> fCommand;
+    std::unique_ptr<TDBCommand> fRootCommand;
+    std::recursive_mutex fLock;
+    std::unique_ptr<std::mutex> fReConnectLock;
+    std::mutex fReConnectLockCreation;
+    QString fDataTablePreFix;
+    QString fDBSchema;
+    QString fRootDBSchema;
+    std::unique_ptr<TKovRegIniFile> fRegIniFile;
+    QString fLastErrorMessage;
+    bool fUseMD5CheckSum = false;
+    std::atomic<bool> fPaused{false};
+    bool fNeverTryReconnect = false;
+    // The connection was replaced while a transaction was open.
+    bool fTransactionLost = false;
+    bool fAdjustProcedureSchema = false;
+    TStatementRecorder fRecorder;
+    bool fOffline = false;
+    TStoredFileRowReader fStoredFileRowReader;
+    std::unique_ptr<TWriterThread> fThread;
+};

@@ -3,31 +3,34 @@
 #include "CustomDataBase.h"
 #include "DBSchema.h"
 #include "DateUtils.h"
+#include "DirectoryHelpers.h"
+#include "Exceptions.h"
+#include "FileSystemEnumerator.h"
 #include "Format.h"
+#include "HierarchicalEnumeratorFactory.h"
 #include "Path.h"
 #include "PatternMatching.h"
 #include "RecordPaths.h"
 #include "RootOptions.h"
 #include "SchemaSQL.h"
+#include "ShellPaths.h"
 #include "SizeData.h"
 #include "StringUtils.h"
+#include "VolumeInformation.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #ifdef HARROWMERE_SERVICE
 #include "DBUtils.h"
 #include "DateTime.h"
-#include "DirectoryHelpers.h"
 #include "EventLogStore.h"
 #include "FolderDataHM.h"
-#include "HierarchicalEnumeratorFactory.h"
 #include "Privileges.h"
 #include "RegUtils.h"
 #include "ScanDataBase.h"
-#include "ShellPaths.h"
 #include "SysErrors.h"
 #include "SystemUtils.h"
-#include "VolumeInformation.h"
 #include "WorkerThreadPool.h"
 
 #include <QRegularExpression>
@@ -596,6 +599,129 @@ TDBType TCustomRootData::RowDBType()
     return db ? db->CurrentDB() : UNDEF;
 }
 
+// --- hooks the kinds replace -------------------------------------------------------------------
+
+QString TCustomRootData::GetPathWithoutURLPrefix() const
+{
+    QString path = GetLocalPath();
+    const QString prefix = GetUrlPrefix();
+    if (!prefix.isEmpty() && path.startsWith(prefix, Qt::CaseInsensitive))
+        path.remove(0, prefix.size());
+    if (path.startsWith(QLatin1String("//")))
+        path.remove(0, 2);
+    return path;
+}
+
+QString TCustomRootData::AddUrlPrefix(const QString& pPath) const
+{
+    QString prefix = GetUrlPrefix();
+    if (prefix.isEmpty())
+        return pPath;
+    if (!prefix.endsWith(QLatin1String("//")))
+        prefix += QLatin1String("//");
+    if (pPath.startsWith(prefix, Qt::CaseInsensitive))
+        return pPath;
+    return prefix + pPath;
+}
+
+bool TCustomRootData::PathEquals(const QString& pPath, bool pParamMayBeALocalPath) const
+{
+    return SamePath(fFullPath, pPath) || (pParamMayBeALocalPath && SamePath(GetLocalPath(), pPath));
+}
+
+bool TCustomRootData::IsAccessible(int pRetryCount)
+{
+    for (;;) {
+        try {
+            IHierarchicalEnumeratorPtr enumerator = THierarchicalEnumeratorFactory::CreateFor(
+                GetPathForEnumeratorFactory(), GetEnumeratorOptions());
+            if (!enumerator)
+                return false;
+            enumerator->Next();
+            // The file-system enumerator keeps its failure as a code instead
+            // of raising it: a folder it cannot list is not accessible.
+            if (const auto files = std::dynamic_pointer_cast<TFileSystemEnumerator>(enumerator);
+                files && files->GetLastErrorCode() != 0)
+                throw EOSError::CreateForCode(files->GetLastErrorCode());
+#ifdef HARROWMERE_SERVICE
+            fLastErrorReported = false;
+#endif
+            return true;
+        } catch (const EOSError& e) {
+            if (pRetryCount < 1) {
+#ifdef HARROWMERE_SERVICE
+                // Reported once per run of failures, not on every poll.
+                ReportError(e.Message(), static_cast<int>(e.ErrorCode()), fLastErrorReported.load());
+                fLastErrorReported = true;
+#else
+                Q_UNUSED(e);
+#endif
+                return false;
+            }
+            --pRetryCount;
+            QThread::msleep(1000);
+        }
+    }
+}
+
+bool TCustomRootData::StillExisting()
+{
+    return IODirectoryExists(fFullPath);
+}
+
+quint32 TCustomRootData::QueryVolumeInformation()
+{
+    if (fVolumeQueryState != 0)
+        return 0;
+    fVolumeQueryState = 2;
+    TVolumeInformationCache::TVolumeInformation info;
+    if (!fDriveRoot.isEmpty() && StillExisting() &&
+        TVolumeInformationCache::GetDriveInformation(fDriveRoot, info, true)) {
+        fFileSystemName = info.FileSystem;
+        fVolumeName = info.VolumeName;
+        fClusterSize = static_cast<quint32>(info.ClusterSize);
+    } else {
+        fFileSystemName = QStringLiteral("Unknown FS");
+        fVolumeName.clear();
+        fClusterSize = 512;
+    }
+    fVolumeQueryState = 1;
+    return 0;
+}
+
+QString TCustomRootData::GetFileSystemName()
+{
+    if (fFileSystemName == QLatin1String("@"))
+        QueryVolumeInformation();
+    return fFileSystemName == QLatin1String("@") ? QString() : fFileSystemName;
+}
+
+QString TCustomRootData::GetVolumeName()
+{
+    if (fVolumeName == QLatin1String("@"))
+        QueryVolumeInformation();
+    return fVolumeName == QLatin1String("@") ? QString() : fVolumeName;
+}
+
+QString TCustomRootData::GetStoredPassword() const
+{
+    return ScrambleText(GetPassword(), RootPasswordKey);
+}
+
+void TCustomRootData::SetStoredPassword(const QString& pStoredPassword)
+{
+    SetPassword(UnscrambleText(pStoredPassword, RootPasswordKey));
+}
+
+#ifndef HARROWMERE_SERVICE
+QString TCustomRootData::GetTitle()
+{
+    if (fTitle.isEmpty())
+        fTitle = GetPlainPath();
+    return fTitle;
+}
+#endif
+
 #ifdef HARROWMERE_SERVICE
 
 // --- scan (service) ----------------------------------------------------------------------------
@@ -806,32 +932,6 @@ bool TCustomRootData::AbortScan(const QString& pMessage, bool pLogToRegistry)
     return true;
 }
 
-bool TCustomRootData::IsAccessible(int pRetries)
-{
-    for (int retries = pRetries;; --retries) {
-        // Plain paths and URLs have factory entries of their own.
-        const IHierarchicalEnumeratorPtr enumerator =
-            fFullPath.contains(QLatin1String("://"))
-                ? THierarchicalEnumeratorFactory::CreateFor(fFullPath, GetEnumeratorOptions())
-                : THierarchicalEnumeratorFactory::CreateForPath(IncludeRecordDelimiter(this, fFullPath),
-                                                                GetEnumeratorOptions());
-        if (!enumerator)
-            return false;
-        try {
-            enumerator->Next();
-            fLastErrorReported = false;
-            return true;
-        } catch (const EOSError& e) {
-            if (retries > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-                continue;
-            }
-            ReportError(e.Message(), static_cast<int>(e.ErrorCode()), fLastErrorReported.load());
-            fLastErrorReported = true;
-            return false;
-        }
-    }
-}
 
 void TCustomRootData::UpdateScanStatus(const QString& pCurrentPath, bool pInitialScan)
 {

@@ -83,6 +83,10 @@ using TTitleInfoTypes = TEnumSet<TTitleInfoType, 9>;
 // "ssh://", "sql://", "merged://"; anything else is a Windows path.
 TScanType GetScanTypeByPath(const QString& pPath);
 
+// The key number under which the ROOTS row keeps scan passwords; the GUI
+// program and the service must use the same one.
+constexpr quint16 RootPasswordKey = 0x5253;
+
 // One scan root: the in-memory form of one ROOTS row. The root never scans
 // by itself; it shows what its row says and (with later members) writes
 // requests into it. Kinds derive from it; objects are made through a kind's
@@ -100,6 +104,10 @@ public:
     static TScanType ScanTypeOfRow(const TRootsRecord& pRecord);
     // The error text with which a paused scan marks its row.
     static QString ScanPausedText();
+    // A root of the row's kind (ScanTypeOfRow), read from the row and
+    // appended to pOwner; none for a kind without a class. Defined with the
+    // kinds (RootKinds.cpp).
+    static TCustomRootData* CreateNewRoot(TCustomRootDataList* pOwner, const TRootsRecord& pRecord);
 
     // Reads the row the root was constructed for (nothing without one).
     void AfterConstruction(const TRootsRecord* pRecord);
@@ -132,58 +140,196 @@ public:
     virtual bool IsLocalFolder() const { return false; }
     virtual bool IsNTFSDrive() const { return false; }
 
+    // --- hooks the kinds replace -----------------------------------------------------------
+    TCustomRootDataList* Owner() const { return fOwner; }
+    // The path without the URL prefix and a following "//".
+    virtual QString GetPlainPath() const { return GetPathWithoutURLPrefix(); }
+    QString GetPathWithoutURLPrefix() const;
+    // pPath with the URL prefix and "//" in front unless it already has them.
+    QString AddUrlPrefix(const QString& pPath) const;
+    virtual QString GetPathForEnumeratorFactory() const { return AddUrlPrefix(fFullPath); }
+    // The same path (case and a trailing delimiter ignored), or with
+    // pParamMayBeALocalPath the same as the local path.
+    virtual bool PathEquals(const QString& pPath, bool pParamMayBeALocalPath) const;
+    // How names below the root compare.
+    virtual Qt::CaseSensitivity GetNameComparer() const { return Qt::CaseInsensitive; }
+    // One step of the root's enumerator succeeds; an EOSError is retried
+    // pRetryCount times a second apart, other errors pass on. The service
+    // reports a failure once per run of failures.
+    virtual bool IsAccessible(int pRetryCount);
+    // The root's folder still exists.
+    virtual bool StillExisting();
+    // Reads the drive facts once; 0 or the error number.
+    virtual quint32 QueryVolumeInformation();
+    // Empty until the drive facts are read.
+    QString GetFileSystemName();
+    QString GetVolumeName();
+    virtual int GetCustomImageIndex() const { return -1; }
+    // The scan password as the row stores it, and back. A stored value that
+    // cannot be decrypted raises ESecretDecryptError.
+    QString GetStoredPassword() const;
+    void SetStoredPassword(const QString& pStoredPassword);
+    // The members of a merged root; none for every other kind.
+    virtual const TCustomRootDataList* MemberRoots() const { return nullptr; }
+    // The merged root that holds this root (not owned); none without one.
+    TCustomRootData* Container() const { return fContainer; }
+    void SetContainer(TCustomRootData* pContainer) { fContainer = pContainer; }
+#ifndef HARROWMERE_SERVICE
+    // The kept title, the plain path on first use.
+    virtual QString GetTitle();
+#endif
+
     // --- scan times and state ---------------------------------------------------------
-    TDateTime FirstScanTime() const { return fFirstScanTime; }
-    TDateTime LastScanTime() const { return fLastScanTime; }
-    TDateTime NextScanTime() const { return fNextScanTime; }
-    virtual TDateTime GetLastDuration() const { return fLastDuration; }
-    virtual QString GetStatusText() const { return fStatusText; }
-    const QString& ErrorText() const { return fErrorText; }
-    qint32 ErrorCode() const { return fErrorCode; }
-    bool ScanPaused() const { return fScanPaused; }
-    bool ScanNow() const { return fScanNow; }
-    quint32 Notifications() const { return fNotifications; }
-    qint32 TotalFiles() const { return fTotalFiles; }
-    qint64 NextUsn() const { return fNextUsn; }
+    TDateTime FirstScanTime() const
+    {
+        return fFirstScanTime;
+    }
+    TDateTime LastScanTime() const
+    {
+        return fLastScanTime;
+    }
+    TDateTime NextScanTime() const
+    {
+        return fNextScanTime;
+    }
+    virtual TDateTime GetLastDuration() const
+    {
+        return fLastDuration;
+    }
+    virtual QString GetStatusText() const
+    {
+        return fStatusText;
+    }
+    const QString& ErrorText() const
+    {
+        return fErrorText;
+    }
+    qint32 ErrorCode() const
+    {
+        return fErrorCode;
+    }
+    bool ScanPaused() const
+    {
+        return fScanPaused;
+    }
+    bool ScanNow() const
+    {
+        return fScanNow;
+    }
+    quint32 Notifications() const
+    {
+        return fNotifications;
+    }
+    qint32 TotalFiles() const
+    {
+        return fTotalFiles;
+    }
+    qint64 NextUsn() const
+    {
+        return fNextUsn;
+    }
     // The first scan time lies after 1970 and the last one does not.
     virtual bool InScanProgress() const;
     // A last duration and a FOLDERS table exist.
     virtual bool HasBeenScanned();
-    TRootStates StateBits() const { return fState; }
-    void SetStateBits(const TRootStates& pValue) { fState = pValue; }
-    virtual int GetNotScannedOverlayIndex() const { return 98; }
+    TRootStates StateBits() const
+    {
+        return fState;
+    }
+    void SetStateBits(const TRootStates& pValue)
+    {
+        fState = pValue;
+    }
+    virtual int GetNotScannedOverlayIndex() const
+    {
+        return 98;
+    }
 
     // --- drive --------------------------------------------------------------------------
-    virtual qint64 GetCapacityBytes() const { return fCapacity; }
-    virtual qint64 GetFreeSpaceBytes() const { return fFreeSpace; }
-    virtual quint32 GetClusterSize() const { return fClusterSize; }
+    virtual qint64 GetCapacityBytes() const
+    {
+        return fCapacity;
+    }
+    virtual qint64 GetFreeSpaceBytes() const
+    {
+        return fFreeSpace;
+    }
+    virtual quint32 GetClusterSize() const
+    {
+        return fClusterSize;
+    }
 
     // --- settings --------------------------------------------------------------------------
-    virtual QString GetServerNames() const { return fServerNames; }
+    virtual QString GetServerNames() const
+    {
+        return fServerNames;
+    }
     // fServerNames split at ";" (quoted names whole), built on first use.
     const QStringList& ServerNameList();
-    virtual QString GetRemoteDatabase() const { return fRemoteDatabase; }
-    const QString& DataTablePrefix() const { return fDataTablePrefix; }
+    virtual QString GetRemoteDatabase() const
+    {
+        return fRemoteDatabase;
+    }
+    const QString& DataTablePrefix() const
+    {
+        return fDataTablePrefix;
+    }
     // The prefix with its trailing "_"; empty without a prefix.
     QString GetDataTablePrefix() const;
-    quint8 ScanPriority() const { return fScanPriority; }
-    virtual qint32 GetArchiveInterval() const { return fArchiveInterval; }
-    const THierarchicalEnumeratorFlags& EnumeratorFlags() const { return fEnumeratorOptions; }
+    quint8 ScanPriority() const
+    {
+        return fScanPriority;
+    }
+    virtual qint32 GetArchiveInterval() const
+    {
+        return fArchiveInterval;
+    }
+    const THierarchicalEnumeratorFlags& EnumeratorFlags() const
+    {
+        return fEnumeratorOptions;
+    }
     THierarchicalEnumeratorOptions GetEnumeratorOptions() const;
-    virtual bool GetFollowLinks() const { return fEnumeratorOptions.Contains(heoFollowLinks); }
+    virtual bool GetFollowLinks() const
+    {
+        return fEnumeratorOptions.Contains(heoFollowLinks);
+    }
     virtual bool GetTrackHardLinksAndADS() const
     {
         return fEnumeratorOptions.Contains(heoTrackHardLinksAndADS);
     }
-    virtual bool GetChangeJournalActive() const { return fChangeJournalActive; }
-    virtual bool GetCleanCollect() const { return fCleanCollect; }
-    virtual bool GetCalcMD5CheckSums() const { return fCalcMD5CheckSums; }
-    virtual bool GetCalcDirTreeSim() const { return fCalcDirTreeSim; }
+    virtual bool GetChangeJournalActive() const
+    {
+        return fChangeJournalActive;
+    }
+    virtual bool GetCleanCollect() const
+    {
+        return fCleanCollect;
+    }
+    virtual bool GetCalcMD5CheckSums() const
+    {
+        return fCalcMD5CheckSums;
+    }
+    virtual bool GetCalcDirTreeSim() const
+    {
+        return fCalcDirTreeSim;
+    }
     // Only the Windows kind computes checksums and similarity: the base stores false.
-    virtual void SetCalcMD5CheckSums(bool) { fCalcMD5CheckSums = false; }
-    virtual void SetCalcDirTreeSim(bool) { fCalcDirTreeSim = false; }
-    bool FullPathSet() const { return fFullPathSet; }
-    qint32 ParentID() const { return fParentID; }
+    virtual void SetCalcMD5CheckSums(bool)
+    {
+        fCalcMD5CheckSums = false;
+    }
+    virtual void SetCalcDirTreeSim(bool)
+    {
+        fCalcDirTreeSim = false;
+    }
+    bool FullPathSet() const
+    {
+        return fFullPathSet;
+    }
+    qint32 ParentID() const
+    {
+        return fParentID;
+    }
     virtual TPathPatterns* GetExcludePatterns();
     // The exclude patterns as the row stores them: joined with ":", an entry
     // holding ":" or a double quote enclosed in double quotes.
@@ -325,10 +471,6 @@ public:
     // Records the abort (and, asked to, reports it in the registry with
     // "LastServiceError" 32) and terminates the scan items.
     bool AbortScan(const QString& pMessage, bool pLogToRegistry);
-    // Moves an enumerator on the root's path once; operating-system errors are
-    // retried after a second while retries are left, then reported (once per
-    // failure run).
-    virtual bool IsAccessible(int pRetries);
     // Progress into ROOTS, at most once per status interval; database errors
     // are ignored.
     void UpdateScanStatus(const QString& pCurrentPath, bool pInitialScan);
@@ -456,6 +598,7 @@ protected:
 #endif
 
     TCustomRootDataList* fOwner = nullptr;
+    TCustomRootData* fContainer = nullptr;
     qint32 fRootID = -1;
     QString fFullPath;
     QString fDriveRoot;

@@ -633,8 +633,15 @@ bool TCustomRootData::IsAccessible(int pRetryCount)
 {
     for (;;) {
         try {
-            IHierarchicalEnumeratorPtr enumerator = THierarchicalEnumeratorFactory::CreateFor(
-                GetPathForEnumeratorFactory(), GetEnumeratorOptions());
+            // URLs have factory entries of their own; a plain path gets its
+            // delimiter so that the folder itself is listed (a missing folder
+            // then fails as a folder, not as a missing single file).
+            const QString path = GetPathForEnumeratorFactory();
+            IHierarchicalEnumeratorPtr enumerator =
+                path.contains(QLatin1String("://"))
+                    ? THierarchicalEnumeratorFactory::CreateFor(path, GetEnumeratorOptions())
+                    : THierarchicalEnumeratorFactory::CreateForPath(IncludeRecordDelimiter(this, path),
+                                                                    GetEnumeratorOptions());
             if (!enumerator)
                 return false;
             enumerator->Next();

@@ -1100,10 +1100,5 @@ bool TServiceDataBase::AutoShrinkIsSet()
 
 void TServiceDataBase::SetRootStatus(int rootId, const QString& status)
 {
-    fThread->Invoke([&] {
-        TDBCommand& c = Command(pc_SetRootStatusNoFileCount);
-        c.SetValue(0, FitText(status, 255));
-        c.SetValue(1, rootId);
-        ExecuteCommand(c, false, true);
-    });
+    SetRootStatus(rootId, status, -1);
 }

@@ -219,7 +219,7 @@ TEST(WriterTexts, AccessAppendsTimeParametersOnlyForARun)
         r.db->ExecuteInsertFileQuery(file);
         ASSERT_EQ(r.sent.size(), 1);
         EXPECT_EQ(r.sent[0].Values.size(), 13) << d;
-        EXPECT_EQ(r.sent[0].Values[2].toString().size(), 255); // the name fitted to the column
+        EXPECT_EQ(r.sent[0].Values[2].toString().size(), 254); // a longer name keeps 254 characters
         EXPECT_EQ(r.sent[0].Values[7], QVariant("txt"));
 
         // A failed run leaves exactly the prepared parameters.
@@ -237,7 +237,11 @@ TEST(WriterTexts, FailingStatementIsRepeatedOnceAfterReconnect)
         int failures = 1;
         r.Fail = [&](const QString& sql) { return sql.startsWith("DELETE") && failures-- > 0; };
         r.db->ExecuteStatement("DELETE FROM X", true, true, false, 2);
-        EXPECT_EQ(r.Statements(), QStringList({"DELETE FROM X", "DELETE FROM X"}));
+        // The reconnect looks whether ROOTS needs newer columns.
+        EXPECT_EQ(r.Statements(),
+                  QStringList({"DELETE FROM X",
+                               "SELECT 1 FROM RDB$RELATIONS WHERE UPPER(RDB$RELATION_NAME) = 'ROOTS'",
+                               "DELETE FROM X"}));
         ASSERT_EQ(r.logged.size(), 1);
         EXPECT_TRUE(r.logged[0].first.contains("engine says no (sql query: DELETE FROM X)"));
         EXPECT_TRUE(r.logged[0].first.contains("Command Timeout: 30 Seconds"));
@@ -254,7 +258,7 @@ TEST(WriterTexts, FailingStatementIsRepeatedOnceAfterReconnect)
                       "engine says no (sql query: DELETE FROM X)\r\nCommand Timeout: 30 Seconds");
             EXPECT_EQ(e.ErrorCode(), 42);
         }
-        EXPECT_EQ(r.Statements().size(), 2);
+        EXPECT_EQ(r.Statements().size(), 3);
     }
     // Without reconnect: raised at once, nothing logged.
     {
@@ -272,12 +276,19 @@ TEST(WriterTexts, FailingStatementIsRepeatedOnceAfterReconnect)
 
 TEST(WriterTexts, TransactionsOnlyWhereTheDialectHasThem)
 {
-    for (TDBType d : {MS_ACCESS, MY_SQL}) {
-        Recorded r(d);
+    {
+        Recorded r(MS_ACCESS);
         EXPECT_TRUE(r.db->BeginTrans());
         EXPECT_TRUE(r.db->CommitTrans());
         EXPECT_TRUE(r.db->RollbackTrans());
-        EXPECT_TRUE(r.sent.isEmpty()) << d;
+        EXPECT_TRUE(r.sent.isEmpty());
+    }
+    {
+        // The MySQL tables keep transactions.
+        Recorded r(MY_SQL);
+        EXPECT_TRUE(r.db->BeginTrans());
+        EXPECT_TRUE(r.db->CommitTrans());
+        EXPECT_EQ(r.SQL(), QStringList({"BeginTrans", "CommitTrans"}));
     }
     Recorded r(FIREBIRD);
     EXPECT_TRUE(r.db->CommitTrans()); // none open: nothing to do

@@ -68,7 +68,9 @@ void TServiceDataBase::UpgradeRootsTable()
 
 void TServiceDataBase::CreateRootsTable()
 {
-    CreateTable(tt_roots, QString(), QString());
+    // The roots' own database: on MySQL a name alone would be found in any
+    // database of the server.
+    CreateTable(tt_roots, QString(), fRootDBSchema);
 }
 
 void TServiceDataBase::CreateLogEventTable(bool checkIfExists)
@@ -191,6 +193,10 @@ void TServiceDataBase::DropGUIIndizes()
 
 void TServiceDataBase::DropIndizesBeforNSUpdate()
 {
+    // On MySQL this index serves the foreign key to the parent folder once it
+    // exists, and the server refuses to drop it.
+    if (fDBType == MY_SQL)
+        return;
     bool stop = false;
     DropIndexReported(IndexName(FilesTableName(fDataTablePreFix), QStringLiteral("2"), fDBType),
                       QualifiedDataTable(tt_files), stop);

@@ -360,7 +360,7 @@ public:
     QString GetFolderPathByNsLeft(int nsLeft, const QString& tablePrefix = QString(), bool lock = true);
     int GetFolderIDByNameAndParentFRN(const QString& name, qint64 parentFRN);
     int GetFileIDAndLastWriteTimeByNameAndParentFRN(const QString& name, qint64 parentFRN,
-                                                     TDateTime& lastWriteTime);
+                                                    TDateTime& lastWriteTime);
     int GetFileIDByNameAndParentFRN(const QString& name, qint64 parentFRN);
     // Deleted folders count; the name is compared exactly.
     bool FRNExistsInDataBase(qint64 frn, const QString& folderName);
@@ -393,7 +393,8 @@ public:
         TDateTime LastAccessTime = 0;
         TDateTime LastWriteTime = 0;
     };
-    void UpdateAncestorFolders(const TElementTotals& element, int nsLeft, bool newElement, bool totalsChanged);
+    void UpdateAncestorFolders(const TElementTotals& element, int nsLeft, bool newElement,
+                               bool totalsChanged);
     static QString UpdateAncestorFoldersQuery(const QString& foldersTable, const TElementTotals& element,
                                               int nsLeft, bool newElement, bool totalsChanged);
     void SetFolderErrorCode(int folderId, int errorCode);
@@ -404,7 +405,8 @@ public:
     // the prefix and hands them over grouped by folder, in PARENT_ID order.
     // True when files were found or the writer is paused.
     using TMD5GroupHandler = std::function<void(TFileRows group)>;
-    bool CalculateNextMD5CheckSum(int maximum, const QString& filesTablePrefix, const TMD5GroupHandler& handOver);
+    bool CalculateNextMD5CheckSum(int maximum, const QString& filesTablePrefix,
+                                  const TMD5GroupHandler& handOver);
 
     // ---- version rows and purging
     void InsertFileVersionForCurrentFileData(const TFileRow& file);

@@ -110,8 +110,8 @@ void TServiceDataBase::InsertFoldersOnUpdateScan(TFolderRows& folders, int paren
             throw;
         }
         if (!CommitTrans(true))
-            throw EBaseDBException("The connection to the database was lost; the new folders were not numbered.",
-                                   -1);
+            throw EBaseDBException(
+                "The connection to the database was lost; the new folders were not numbered.", -1);
         for (int i = 0; i < folders.size(); ++i) {
             // A lost connection ends the inserts; the reserved numbers stay
             // free, the numbering needs no density.
@@ -158,7 +158,8 @@ void TServiceDataBase::SetFilesParentNSLeft()
 {
     TStatementLock lock(*this);
     try {
-        ExecuteStatement(GetRefreshFilesParentNSLeftQuery(fDBType, FullDataTablePreFix()), false, true, false, 2);
+        ExecuteStatement(GetRefreshFilesParentNSLeftQuery(fDBType, FullDataTablePreFix()), false, true, false,
+                         2);
     } catch (const EBaseDBException&) {
         return;
     }
@@ -191,8 +192,8 @@ void TServiceDataBase::UpdateFoldersNSRight()
             }
             while (v > 0) {
                 try {
-                    ExecuteStatementOn(false, GetPropagateNSRightQuery(v, fDBType, prefix), false, true, false,
-                                       2);
+                    ExecuteStatementOn(false, GetPropagateNSRightQuery(v, fDBType, prefix), false, true,
+                                       false, 2);
                 } catch (const EBaseDBException&) {
                     return;
                 }

@@ -90,7 +90,8 @@ void TServiceDataBase::SetRootNextUSN(const QString& tablePrefix, qint64 nextUSN
     const QString usn = QString::number(nextUSN);
     const QString value = fDBType == MS_ACCESS ? "'" + usn + "'" : usn;
     TStatementLock lock(*this);
-    ExecuteRootParamStatement("UPDATE " + RootsTableName() + " SET NEXT_USN=" + value + " WHERE DATA_TABLE_PREFIX=?",
+    ExecuteRootParamStatement("UPDATE " + RootsTableName() + " SET NEXT_USN=" + value +
+                                  " WHERE DATA_TABLE_PREFIX=?",
                               {FitText(tablePrefix, 255)}, false, true, false, 2);
 }
 

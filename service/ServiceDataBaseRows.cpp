@@ -224,7 +224,7 @@ int TServiceDataBase::GetFolderIDByNameAndParentFRN(const QString& name, qint64 
 }
 
 int TServiceDataBase::GetFileIDAndLastWriteTimeByNameAndParentFRN(const QString& name, qint64 parentFRN,
-                                                                   TDateTime& lastWriteTime)
+                                                                  TDateTime& lastWriteTime)
 {
     TStatementLock lock(*this);
     return fThread->Invoke([&] {
@@ -312,8 +312,9 @@ void TServiceDataBase::AddSingleFile(TFileRow& file, qint64 parentFRN, bool upda
         GetNSLeftAndIDByFolderFRN(parentFRN, file.ParentID, file.ParentNSLeft);
         ExecuteInsertFileQuery(file, true);
         if (updateParentFolderSizes)
-            UpdateAncestorFolders({file.RealSize, file.AllocatedSize, 1, file.LastAccessTime, file.LastWriteTime},
-                                  file.ParentNSLeft, true, true);
+            UpdateAncestorFolders(
+                {file.RealSize, file.AllocatedSize, 1, file.LastAccessTime, file.LastWriteTime},
+                file.ParentNSLeft, true, true);
     });
 }
 
@@ -486,8 +487,8 @@ bool TServiceDataBase::UpdateParentFolderInfo(const TFileRow& file, int parentNS
     TStatementLock lock(*this);
     const std::optional<TFileRow> stored = GetFileRowByID(file.ID);
     if (!stored)
-        throw EFileNotFoundException("Could not detect file (Name: " + file.Name +
-                                     "; ID: " + QString::number(file.ID) + "; Parent-FRN :" + QString::number(-1));
+        throw EFileNotFoundException("Could not detect file (Name: " + file.Name + "; ID: " +
+                                     QString::number(file.ID) + "; Parent-FRN :" + QString::number(-1));
     const bool changed = stored->RealSize != file.RealSize || stored->AllocatedSize != file.AllocatedSize;
     // The ancestors get the difference only.
     UpdateAncestorFolders({file.RealSize - stored->RealSize, file.AllocatedSize - stored->AllocatedSize, 0,
@@ -508,7 +509,8 @@ QString TServiceDataBase::UpdateAncestorFoldersQuery(const QString& foldersTable
         if (e.RealSize != 0)
             sql += Format(", C_REAL_SIZE = C_REAL_SIZE %s %d", {sign(e.RealSize), e.RealSize});
         if (e.AllocatedSize != 0)
-            sql += Format(", C_ALLOCATED_SIZE = C_ALLOCATED_SIZE %s %d", {sign(e.AllocatedSize), e.AllocatedSize});
+            sql += Format(", C_ALLOCATED_SIZE = C_ALLOCATED_SIZE %s %d",
+                          {sign(e.AllocatedSize), e.AllocatedSize});
     }
     const QString n = QString::number(nsLeft);
     return sql + " WHERE NS_LEFT<=" + n + " and NS_RIGHT>=" + n + " ";
@@ -525,16 +527,17 @@ void TServiceDataBase::UpdateAncestorFolders(const TElementTotals& element, int 
 void TServiceDataBase::SetFolderErrorCode(int folderId, int errorCode)
 {
     TStatementLock lock(*this);
-    ExecuteStatement("UPDATE " + FoldersTableName(FullDataTablePreFix()) +
-                         " SET ERROR_CODE=" + QString::number(errorCode) + " WHERE FO_ID=" + QString::number(folderId),
+    ExecuteStatement("UPDATE " + FoldersTableName(FullDataTablePreFix()) + " SET ERROR_CODE=" +
+                         QString::number(errorCode) + " WHERE FO_ID=" + QString::number(folderId),
                      false, true, false, 2);
 }
 
-void TServiceDataBase::UpdateFoldersFullPath(int folderId, const QString& fullPath, const QString& tablePrefix)
+void TServiceDataBase::UpdateFoldersFullPath(int folderId, const QString& fullPath,
+                                             const QString& tablePrefix)
 {
     // The path travels as a value: no quoting rules of any dialect apply.
-    const QString sql =
-        "UPDATE " + FoldersTableName(tablePrefix) + " SET FULL_PATH=? WHERE FO_ID=" + QString::number(folderId);
+    const QString sql = "UPDATE " + FoldersTableName(tablePrefix) +
+                        " SET FULL_PATH=? WHERE FO_ID=" + QString::number(folderId);
     try {
         ExecuteParamStatement(sql, {FitText(fullPath, 500)}, false, true, false, 0);
     } catch (const EOleException& e) {
@@ -546,8 +549,8 @@ void TServiceDataBase::SetMD5CheckSumOfFile(qint64 low, qint64 high, int parentI
                                             const QString& filesTable)
 {
     ExecuteStatement("UPDATE " + filesTable + " SET MD5_CHECKSUM_LOW=" + Int64ToSQLText(fDBType, low) +
-                         ", MD5_CHECKSUM_HIGH=" + Int64ToSQLText(fDBType, high) +
-                         " WHERE PARENT_ID=" + QString::number(parentId) + " and FI_ID=" + QString::number(fileId),
+                         ", MD5_CHECKSUM_HIGH=" + Int64ToSQLText(fDBType, high) + " WHERE PARENT_ID=" +
+                         QString::number(parentId) + " and FI_ID=" + QString::number(fileId),
                      false, true, false, 2);
 }
 

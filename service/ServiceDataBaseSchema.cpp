@@ -308,7 +308,8 @@ bool TServiceDataBase::CreateTableStructure(const QString& dataTablePrefix, cons
         created = CreateTable(t, dataTablePrefix, dbSchema) || created;
         if (t == tt_files && created) {
             const QString qualifier =
-                dbSchema.isEmpty() ? QString() : (fDBType == MY_SQL ? '`' + dbSchema + "`." : '"' + dbSchema + "\".");
+                dbSchema.isEmpty() ? QString()
+                                   : (fDBType == MY_SQL ? '`' + dbSchema + "`." : '"' + dbSchema + "\".");
             AddMD5CheckSumColumns(qualifier + FilesTableName(dataTablePrefix));
         }
     }

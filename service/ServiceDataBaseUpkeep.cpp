@@ -24,7 +24,8 @@ void TServiceDataBase::UpgradeRootsTable()
 {
     const QString roots = RootsTableName();
     // The newest column says the table is current; nothing else is looked at.
-    if (!TableExists(::RootsTableName(), fRootDBSchema) || ColumnExistsInTable(roots, QStringLiteral("DIR_TREE_SIM")))
+    if (!TableExists(::RootsTableName(), fRootDBSchema) ||
+        ColumnExistsInTable(roots, QStringLiteral("DIR_TREE_SIM")))
         return;
     TStatementLock lock(*this);
     struct TColumn {
@@ -103,7 +104,8 @@ void TServiceDataBase::CreateInsertProcedure(TDBTableType table, const QString& 
 void TServiceDataBase::AddFullPathColumn(const QString& foldersTable)
 {
     if (!ColumnExistsInTable(foldersTable, QStringLiteral("FULL_PATH")))
-        AddColumnToTable(foldersTable, QStringLiteral("FULL_PATH"), ct_UnicodeString, 500, an_Null, QString());
+        AddColumnToTable(foldersTable, QStringLiteral("FULL_PATH"), ct_UnicodeString, 500, an_Null,
+                         QString());
 }
 
 // ---------------------------------------------------------------- indices
@@ -152,7 +154,8 @@ void TServiceDataBase::CreateIndexForTable(const QString& tableName, TDBTableTyp
     if (fDBType == MS_ACCESS)
         fThread->Invoke([this] { CloseRecordSet(); });
     const QString qualified = (tableType == tt_eventlog ? RootsTablePreFix() : DBSchemaPreFix()) + tableName;
-    for (const TIndexDefinition& i : StandardIndexes(tableType, tableName, fDBType, IsSQLServer2005orHigher()))
+    for (const TIndexDefinition& i :
+         StandardIndexes(tableType, tableName, fDBType, IsSQLServer2005orHigher()))
         CreateIndex(i.Name, qualified, i.Columns, i.Clustered, true, i.IncludeColumns);
     QStringList legacy;
     switch (tableType) {
@@ -161,8 +164,8 @@ void TServiceDataBase::CreateIndexForTable(const QString& tableName, TDBTableTyp
         break;
     case tt_files:
         if (Top100IndexWanted())
-            CreateIndex(IndexName(tableName, QStringLiteral("8"), fDBType), qualified, QStringLiteral("C_REAL_SIZE"),
-                        false, true);
+            CreateIndex(IndexName(tableName, QStringLiteral("8"), fDBType), qualified,
+                        QStringLiteral("C_REAL_SIZE"), false, true);
         legacy = {"IX_PARENT_NSLEFT", "IX_Deletion"};
         break;
     case tt_fileversion:
@@ -185,7 +188,8 @@ void TServiceDataBase::DropGUIIndizes()
     for (const char* suffix : {"2", "3", "5"})
         drops.append({IndexName(folders, QLatin1String(suffix), fDBType), QualifiedDataTable(tt_folders)});
     if (fDBType == MS_ACCESS)
-        drops.append({IndexName(folders, QStringLiteral("FOLDER_COUNT"), fDBType), QualifiedDataTable(tt_folders)});
+        drops.append(
+            {IndexName(folders, QStringLiteral("FOLDER_COUNT"), fDBType), QualifiedDataTable(tt_folders)});
     bool stop = false;
     for (const auto& d : drops)
         DropIndexReported(d.first, d.second, stop);
@@ -223,7 +227,8 @@ void TServiceDataBase::EnsureUpdateNestedFoldersFlagsIndices()
     if (fDBType == MS_ACCESS)
         fThread->Invoke([this] { CloseRecordSet(); });
     CreateIndexReported(IndexName(FoldersTableName(fDataTablePreFix), QStringLiteral("5"), fDBType),
-                        QualifiedDataTable(tt_folders), QStringLiteral("NS_LEFT, NS_RIGHT, FLAGS, FO_ID"), false);
+                        QualifiedDataTable(tt_folders), QStringLiteral("NS_LEFT, NS_RIGHT, FLAGS, FO_ID"),
+                        false);
 }
 
 void TServiceDataBase::DropUpdateNestedFoldersFlagsIndices()

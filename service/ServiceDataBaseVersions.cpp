@@ -26,9 +26,10 @@ void TServiceDataBase::PurgeFileVersions(TDateTime date)
     fThread->Invoke([&] {
         const QString versions = FileVersionTableName(FullDataTablePreFix());
         // Ordered, so that the rows of one file arrive together.
-        const QString sql = Format("SELECT %s FROM %s WHERE %s",
-                                   {QStringLiteral("FI_ID, ID"), versions, "LASTWRITE_TIME <= " + TimeToSQLText(date)}) +
-                            " GROUP BY FI_ID, ID ORDER BY FI_ID, ID";
+        const QString sql =
+            Format("SELECT %s FROM %s WHERE %s",
+                   {QStringLiteral("FI_ID, ID"), versions, "LASTWRITE_TIME <= " + TimeToSQLText(date)}) +
+            " GROUP BY FI_ID, ID ORDER BY FI_ID, ID";
         OpenQuery(false, sql, true, false, 2);
         QList<QPair<int, int>> rows;
         while (!RecordSetEmpty()) {
@@ -42,8 +43,8 @@ void TServiceDataBase::PurgeFileVersions(TDateTime date)
                 return;
             std::sort(ids.begin(), ids.end());
             ids.removeFirst(); // the oldest version row of the file stays
-            ExecuteStatementOn(false, "DELETE FROM " + versions + " WHERE ID in (" + ids.ToSQLString() + ")", false,
-                               true, false, 2);
+            ExecuteStatementOn(false, "DELETE FROM " + versions + " WHERE ID in (" + ids.ToSQLString() + ")",
+                               false, true, false, 2);
         };
         int current = 0;
         for (int i = 0; i < rows.size(); ++i) {
@@ -80,13 +81,14 @@ void TServiceDataBase::DeleteRootDataSince(const TWriterRootLink& root, TDateTim
             try {
                 PurgeFileVersions(date);
                 ExecuteStatementOn(false,
-                                   "DELETE FROM " + FilesTableName(full) + " WHERE " + DeletedCondition(fDBType) +
-                                       " AND (" + upTo + ") ",
+                                   "DELETE FROM " + FilesTableName(full) + " WHERE " +
+                                       DeletedCondition(fDBType) + " AND (" + upTo + ") ",
                                    false, true, false, 2);
                 if (dropKey)
                     DropForeignKey(key, FoldersTableName(fDataTablePreFix));
                 else if (fDBType == MY_SQL)
-                    ExecuteStatementOn(false, QStringLiteral("SET FOREIGN_KEY_CHECKS=0"), false, true, false, 2);
+                    ExecuteStatementOn(false, QStringLiteral("SET FOREIGN_KEY_CHECKS=0"), false, true, false,
+                                       2);
                 else
                     EnableForeignKey(key, folders, false);
                 auto restore = [&] {
@@ -94,15 +96,15 @@ void TServiceDataBase::DeleteRootDataSince(const TWriterRootLink& root, TDateTim
                         CreateForeignKey(key, folders, QStringLiteral("PARENT_ID"), folders, false, false,
                                          QStringLiteral("FO_ID"));
                     else if (fDBType == MY_SQL)
-                        ExecuteStatementOn(false, QStringLiteral("SET FOREIGN_KEY_CHECKS=1"), false, true, false,
-                                           2);
+                        ExecuteStatementOn(false, QStringLiteral("SET FOREIGN_KEY_CHECKS=1"), false, true,
+                                           false, 2);
                     else
                         EnableForeignKey(key, folders, true);
                 };
                 try {
                     ExecuteStatementOn(false,
-                                       "DELETE FROM " + folders + " WHERE " + DeletedCondition(fDBType) + " AND (" +
-                                           upTo + ") ",
+                                       "DELETE FROM " + folders + " WHERE " + DeletedCondition(fDBType) +
+                                           " AND (" + upTo + ") ",
                                        false, true, false, 2);
                 } catch (...) {
                     restore();
@@ -110,7 +112,8 @@ void TServiceDataBase::DeleteRootDataSince(const TWriterRootLink& root, TDateTim
                 }
                 restore();
             } catch (const EBaseDBException& e) {
-                ReportDatabaseError("Error while deleting database entries: \r\n" + e.Message(), QString(), 1);
+                ReportDatabaseError("Error while deleting database entries: \r\n" + e.Message(), QString(),
+                                    1);
             }
             // The root's history now starts at the date.
             ExecuteStatementOn(true,

@@ -84,7 +84,8 @@ protected:
     }
     QPair<int, int> Numbers(int id)
     {
-        auto rows = Check()->Query("SELECT NS_LEFT, NS_RIGHT FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {id});
+        auto rows =
+            Check()->Query("SELECT NS_LEFT, NS_RIGHT FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {id});
         return rows->Eof() ? qMakePair(-1, -1) : qMakePair(rows->Field(0).toInt(), rows->Field(1).toInt());
     }
     static TFileRow File(int parent, const QString& name, qint64 size = 1000)
@@ -192,8 +193,10 @@ TEST_P(RowsOnEngine, ChangeJournalFolderUnderALeafMovesTheFilesBehindIt)
     EXPECT_EQ(Numbers(added.ID), qMakePair(8, 8));
     EXPECT_EQ(Numbers(leaf), qMakePair(7, 8));
     EXPECT_EQ(Numbers(root), qMakePair(1, 10));
-    for (auto [name, n] : {qMakePair("at7", 7), qMakePair("at8", 9), qMakePair("at9", 10), qMakePair("at10", 11)})
-        EXPECT_EQ(Value("SELECT PARENT_NSLEFT FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {name}).toInt(), n)
+    for (auto [name, n] :
+         {qMakePair("at7", 7), qMakePair("at8", 9), qMakePair("at9", 10), qMakePair("at10", 11)})
+        EXPECT_EQ(
+            Value("SELECT PARENT_NSLEFT FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {name}).toInt(), n)
             << name;
 
     TFolderRow orphan;
@@ -280,13 +283,19 @@ TEST_P(RowsOnEngine, FolderAndFileRowsOfFirstAndUpdateScans)
     touched.ID = FileID("Back\\slash");
     touched.Attributes = 1;
     db->UpdateFiles({grown, touched});
-    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + Prefix + "FILES WHERE FI_ID = ?", {grownId}).toLongLong(), 1100);
-    EXPECT_TRUE(Value("SELECT MD5_CHECKSUM_LOW FROM " + Prefix + "FILES WHERE FI_ID = ?", {grownId}).isNull());
-    EXPECT_EQ(Value("SELECT REAL_SIZE FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {grownId}).toLongLong(), 1000);
+    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + Prefix + "FILES WHERE FI_ID = ?", {grownId}).toLongLong(),
+              1100);
+    EXPECT_TRUE(
+        Value("SELECT MD5_CHECKSUM_LOW FROM " + Prefix + "FILES WHERE FI_ID = ?", {grownId}).isNull());
+    EXPECT_EQ(
+        Value("SELECT REAL_SIZE FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {grownId}).toLongLong(),
+        1000);
     EXPECT_DOUBLE_EQ(Value("SELECT LASTWRITE_TIME FROM " + Prefix + "FileVersion").toDouble(), 45000.5);
-    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + Prefix + "FILES WHERE FI_ID = ?", {touched.ID}).toLongLong(), 1000);
+    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + Prefix + "FILES WHERE FI_ID = ?", {touched.ID}).toLongLong(),
+              1000);
     EXPECT_EQ(Value("SELECT C_ATTRIBUTES FROM " + Prefix + "FILES WHERE FI_ID = ?", {touched.ID}).toInt(), 1);
-    EXPECT_EQ(Value("SELECT MD5_CHECKSUM_LOW FROM " + Prefix + "FILES WHERE FI_ID = ?", {touched.ID}).toInt(), 1);
+    EXPECT_EQ(Value("SELECT MD5_CHECKSUM_LOW FROM " + Prefix + "FILES WHERE FI_ID = ?", {touched.ID}).toInt(),
+              1);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM " + Prefix + "FileVersion").toInt(), 1);
 
     // Look-ups by FRN and name; names travel as values.
@@ -320,7 +329,8 @@ TEST_P(RowsOnEngine, FolderAndFileRowsOfFirstAndUpdateScans)
     sys.Owner = "new owner";
     sys.FRN = BigFRN + 7;
     db->UpdateFolderByChangeJournal(sys);
-    EXPECT_EQ(Value("SELECT FRN FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {sys.ID}).toLongLong(), BigFRN + 7);
+    EXPECT_EQ(Value("SELECT FRN FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {sys.ID}).toLongLong(),
+              BigFRN + 7);
     EXPECT_TRUE(logged.isEmpty()) << logged.value(0).first.toStdString();
 }
 
@@ -356,8 +366,9 @@ TEST_P(RowsOnEngine, AncestorTotalsFollowOneChangedElement)
     file.LastWriteTime = 45003;
     EXPECT_FALSE(db->UpdateParentFolderInfo(file, 3));
     EXPECT_EQ(real(root), 2100);
-    EXPECT_DOUBLE_EQ(Value("SELECT C_LASTWRITE_TIME FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {root}).toDouble(),
-                     45003);
+    EXPECT_DOUBLE_EQ(
+        Value("SELECT C_LASTWRITE_TIME FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {root}).toDouble(),
+        45003);
     file.ID = 99999;
     EXPECT_THROW(db->UpdateParentFolderInfo(file, 3), EFileNotFoundException);
 }
@@ -370,8 +381,9 @@ TEST_P(RowsOnEngine, MD5SelectionHandsOverOneGroupPerFolder)
     const int b = Folder(*db, "b", 3, 3, root);
     db->InsertFiles({File(b, "b1"), File(root, "r1"), File(a, "a1"), File(a, "a2"), File(b, "b2")});
     db->SetMD5CheckSumOfFile(-5, 1LL << 62, root, FileID("r1"), Prefix + "FILES");
-    EXPECT_EQ(Value("SELECT MD5_CHECKSUM_HIGH FROM " + Prefix + "FILES WHERE CURRENT_NAME = 'r1'").toLongLong(),
-              1LL << 62);
+    EXPECT_EQ(
+        Value("SELECT MD5_CHECKSUM_HIGH FROM " + Prefix + "FILES WHERE CURRENT_NAME = 'r1'").toLongLong(),
+        1LL << 62);
     QList<TFileRows> groups;
     auto take = [&](TFileRows g) { groups << g; };
     EXPECT_TRUE(db->CalculateNextMD5CheckSum(100, Prefix, take));
@@ -400,7 +412,8 @@ TEST_P(RowsOnEngine, PurgeThinsTheHistoryUpToTheDate)
     const int old = Folder(*db, "old", 2, 3, root);
     const int oldChild = Folder(*db, "oldchild", 3, 3, old);
     const int fresh = Folder(*db, "fresh", 4, 4, root);
-    db->InsertFiles({File(root, "a"), File(root, "b"), File(root, "c"), File(old, "gone"), File(fresh, "later")});
+    db->InsertFiles(
+        {File(root, "a"), File(root, "b"), File(root, "c"), File(old, "gone"), File(fresh, "later")});
     auto version = [&](const QString& name, TDateTime written) {
         TFileRow v = File(root, name);
         v.ID = FileID(name);
@@ -431,17 +444,22 @@ TEST_P(RowsOnEngine, PurgeThinsTheHistoryUpToTheDate)
     before = true;
     db->DeleteRootDataSince(link, 500);
     EXPECT_TRUE(logged.isEmpty()) << logged.value(0).first.toStdString();
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {FileID("a")}).toInt(), 1);
-    EXPECT_EQ(Value("SELECT ID FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {FileID("a")}).toInt(), oldestOfA);
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {FileID("b")}).toInt(), 1);
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {FileID("c")}).toInt(), 2);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {FileID("a")}).toInt(),
+              1);
+    EXPECT_EQ(Value("SELECT ID FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {FileID("a")}).toInt(),
+              oldestOfA);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {FileID("b")}).toInt(),
+              1);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {FileID("c")}).toInt(),
+              2);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM " + Prefix + "FILES").toInt(), 4);
     EXPECT_EQ(Numbers(old), qMakePair(-1, -1));
     EXPECT_EQ(Numbers(oldChild), qMakePair(-1, -1));
     EXPECT_EQ(Numbers(fresh), qMakePair(4, 4));
     EXPECT_DOUBLE_EQ(Root("FIRSTSCAN_TIME").toDouble(), 500);
     // The self-reference of the folders is in force again.
-    EXPECT_THROW(Run("UPDATE " + Prefix + "FOLDERS SET PARENT_ID = 99999 WHERE FO_ID = ?", {fresh}), Exception);
+    EXPECT_THROW(Run("UPDATE " + Prefix + "FOLDERS SET PARENT_ID = 99999 WHERE FO_ID = ?", {fresh}),
+                 Exception);
 }
 
 // ---------------------------------------------------------------- ROOTS and EVENTLOG
@@ -521,7 +539,8 @@ TEST_P(RowsOnEngine, StatusErrorsAndRequestsInRoots)
     db->CreateLogEventTable(true);
     db->CreateLogEventTable(true); // there already: nothing
     db->LogAction("/data/it's", rootId, 3, 45000.5, "Size > 1 MB", "/archive/");
-    auto rows = Check()->Query("SELECT EVENT_ID, ROOT_ID, DISCRIBTION, ORIGINALPATH, DESTINATIONPATH FROM EVENTLOG");
+    auto rows =
+        Check()->Query("SELECT EVENT_ID, ROOT_ID, DISCRIBTION, ORIGINALPATH, DESTINATIONPATH FROM EVENTLOG");
     ASSERT_FALSE(rows->Eof());
     EXPECT_EQ(rows->Field(0).toInt(), 3);
     EXPECT_EQ(rows->Field(2).toString(), "Size > 1 MB");
@@ -576,10 +595,11 @@ TEST_P(RowsOnEngine, OldRootsTableGetsTheNewerColumns)
         Run("INSERT INTO ROOTS (ROOT_ID, PATH) VALUES (1, '/a')");
         Run("INSERT INTO ROOTS (ROOT_ID, PATH) VALUES (2, '/b')");
     }
-    check.reset(); // metadata changes need the test's own connection gone on Firebird
+    check.reset();      // metadata changes need the test's own connection gone on Firebird
     auto db = Writer(); // connecting brings the table up to date
-    for (const char* column : {"SSH_SERVER_NAME", "SSH_USER_PWD", "REFRESH_ROOTS", "FULL_PATH_SET", "NOTIFICATION",
-                               "EXCLUDE_PATTERN", "FLAGS", "ROLE_READ_DATA", "COST_UNIT", "DIR_TREE_SIM"})
+    for (const char* column :
+         {"SSH_SERVER_NAME", "SSH_USER_PWD", "REFRESH_ROOTS", "FULL_PATH_SET", "NOTIFICATION",
+          "EXCLUDE_PATTERN", "FLAGS", "ROLE_READ_DATA", "COST_UNIT", "DIR_TREE_SIM"})
         EXPECT_TRUE(db->ColumnExistsInTable(db->RootsTableName(), column)) << column;
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ROOTS WHERE FULL_PATH_SET = 0").toInt(), 2);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM ROOTS WHERE FLAGS = 1").toInt(), 2);

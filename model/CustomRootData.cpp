@@ -3,15 +3,39 @@
 #include "CustomDataBase.h"
 #include "DBSchema.h"
 #include "DateUtils.h"
+#include "DirectoryHelpers.h"
+#include "Exceptions.h"
+#include "FileSystemEnumerator.h"
 #include "Format.h"
+#include "HierarchicalEnumeratorFactory.h"
 #include "Path.h"
 #include "PatternMatching.h"
+#include "RecordPaths.h"
 #include "RootOptions.h"
 #include "SchemaSQL.h"
+#include "ShellPaths.h"
 #include "SizeData.h"
 #include "StringUtils.h"
+#include "VolumeInformation.h"
 
 #include <QCoreApplication>
+#include <QThread>
+
+#ifdef HARROWMERE_SERVICE
+#include "DBUtils.h"
+#include "DateTime.h"
+#include "EventLogStore.h"
+#include "FolderDataHM.h"
+#include "Privileges.h"
+#include "RegUtils.h"
+#include "ScanDataBase.h"
+#include "SysErrors.h"
+#include "SystemUtils.h"
+#include "WorkerThreadPool.h"
+
+#include <QRegularExpression>
+#include <thread>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +108,10 @@ TCustomRootData::TCustomRootData(TCustomRootDataList* pOwner, TCustomDataBase* p
 
 TCustomRootData::~TCustomRootData()
 {
+#ifdef HARROWMERE_SERVICE
+    // Workers may still run items that use the root.
+    fScanPool.reset();
+#endif
     if (fOwnsDataBase)
         delete fDataBase;
     fDataBase = nullptr;
@@ -570,3 +598,549 @@ TDBType TCustomRootData::RowDBType()
     TCustomDataBase* db = GetDataBase();
     return db ? db->CurrentDB() : UNDEF;
 }
+
+// --- hooks the kinds replace -------------------------------------------------------------------
+
+QString TCustomRootData::GetPathWithoutURLPrefix() const
+{
+    QString path = GetLocalPath();
+    const QString prefix = GetUrlPrefix();
+    if (!prefix.isEmpty() && path.startsWith(prefix, Qt::CaseInsensitive))
+        path.remove(0, prefix.size());
+    if (path.startsWith(QLatin1String("//")))
+        path.remove(0, 2);
+    return path;
+}
+
+QString TCustomRootData::AddUrlPrefix(const QString& pPath) const
+{
+    QString prefix = GetUrlPrefix();
+    if (prefix.isEmpty())
+        return pPath;
+    if (!prefix.endsWith(QLatin1String("//")))
+        prefix += QLatin1String("//");
+    if (pPath.startsWith(prefix, Qt::CaseInsensitive))
+        return pPath;
+    return prefix + pPath;
+}
+
+bool TCustomRootData::PathEquals(const QString& pPath, bool pParamMayBeALocalPath) const
+{
+    return SamePath(fFullPath, pPath) || (pParamMayBeALocalPath && SamePath(GetLocalPath(), pPath));
+}
+
+bool TCustomRootData::IsAccessible(int pRetryCount)
+{
+    for (;;) {
+        try {
+            // URLs have factory entries of their own; a plain path gets its
+            // delimiter so that the folder itself is listed (a missing folder
+            // then fails as a folder, not as a missing single file).
+            const QString path = GetPathForEnumeratorFactory();
+            IHierarchicalEnumeratorPtr enumerator =
+                path.contains(QLatin1String("://"))
+                    ? THierarchicalEnumeratorFactory::CreateFor(path, GetEnumeratorOptions())
+                    : THierarchicalEnumeratorFactory::CreateForPath(IncludeRecordDelimiter(this, path),
+                                                                    GetEnumeratorOptions());
+            if (!enumerator)
+                return false;
+            enumerator->Next();
+            // The file-system enumerator keeps its failure as a code instead
+            // of raising it: a folder it cannot list is not accessible.
+            if (const auto files = std::dynamic_pointer_cast<TFileSystemEnumerator>(enumerator);
+                files && files->GetLastErrorCode() != 0)
+                throw EOSError::CreateForCode(files->GetLastErrorCode());
+#ifdef HARROWMERE_SERVICE
+            fLastErrorReported = false;
+#endif
+            return true;
+        } catch (const EOSError& e) {
+            if (pRetryCount < 1) {
+#ifdef HARROWMERE_SERVICE
+                // Reported once per run of failures, not on every poll.
+                ReportError(e.Message(), static_cast<int>(e.ErrorCode()), fLastErrorReported.load());
+                fLastErrorReported = true;
+#else
+                Q_UNUSED(e);
+#endif
+                return false;
+            }
+            --pRetryCount;
+            QThread::msleep(1000);
+        }
+    }
+}
+
+bool TCustomRootData::StillExisting()
+{
+    return IODirectoryExists(fFullPath);
+}
+
+quint32 TCustomRootData::QueryVolumeInformation()
+{
+    if (fVolumeQueryState != 0)
+        return 0;
+    fVolumeQueryState = 2;
+    TVolumeInformationCache::TVolumeInformation info;
+    if (!fDriveRoot.isEmpty() && StillExisting() &&
+        TVolumeInformationCache::GetDriveInformation(fDriveRoot, info, true)) {
+        fFileSystemName = info.FileSystem;
+        fVolumeName = info.VolumeName;
+        fClusterSize = static_cast<quint32>(info.ClusterSize);
+    } else {
+        fFileSystemName = QStringLiteral("Unknown FS");
+        fVolumeName.clear();
+        fClusterSize = 512;
+    }
+    fVolumeQueryState = 1;
+    return 0;
+}
+
+QString TCustomRootData::GetFileSystemName()
+{
+    if (fFileSystemName == QLatin1String("@"))
+        QueryVolumeInformation();
+    return fFileSystemName == QLatin1String("@") ? QString() : fFileSystemName;
+}
+
+QString TCustomRootData::GetVolumeName()
+{
+    if (fVolumeName == QLatin1String("@"))
+        QueryVolumeInformation();
+    return fVolumeName == QLatin1String("@") ? QString() : fVolumeName;
+}
+
+QString TCustomRootData::GetStoredPassword() const
+{
+    return ScrambleText(GetPassword(), RootPasswordKey);
+}
+
+void TCustomRootData::SetStoredPassword(const QString& pStoredPassword)
+{
+    SetPassword(UnscrambleText(pStoredPassword, RootPasswordKey));
+}
+
+#ifndef HARROWMERE_SERVICE
+QString TCustomRootData::GetTitle()
+{
+    if (fTitle.isEmpty())
+        fTitle = GetPlainPath();
+    return fTitle;
+}
+#endif
+
+#ifdef HARROWMERE_SERVICE
+
+// --- scan (service) ----------------------------------------------------------------------------
+
+const QString TCustomRootData::SettingsKey = QStringLiteral("Software\\Kov Software\\Harrowmere");
+
+namespace {
+
+std::mutex gScanJobFactoryLock;
+TCustomRootData::TScanJobFactory gScanJobFactory;
+
+QString EventSource()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("HarrowmereAgent") : name;
+}
+
+void LogEvent(quint32 pEventType, const QString& pText)
+{
+    TEventLogStore().Append(pEventType, EventSource(), 0, pText);
+}
+
+QString SettingsValue(const QString& pName)
+{
+    return TCustomRootData::SettingsKey + '\\' + pName;
+}
+
+bool SettingsKeyWritable()
+{
+    return TRegUtils::HasAccess(TCustomRootData::SettingsKey, KEY_WRITE);
+}
+
+} // namespace
+
+void TCustomRootData::SetScanJobFactory(TScanJobFactory pFactory)
+{
+    const std::lock_guard<std::mutex> lock(gScanJobFactoryLock);
+    gScanJobFactory = std::move(pFactory);
+}
+
+void TCustomRootData::SetRootFolder(std::unique_ptr<TFolderDataHM> pFolder)
+{
+    fRootFolder = std::move(pFolder);
+}
+
+void TCustomRootData::SetScanDataBase(std::unique_ptr<IScanDataBase> pDataBase)
+{
+    fScanDataBase = std::move(pDataBase);
+}
+
+void TCustomRootData::SetLastError(const QString& pText, qint32 pCode)
+{
+    fErrorText = pText;
+    fErrorCode = pCode;
+}
+
+QString TCustomRootData::ScanErrorPrefix() const
+{
+    return QCoreApplication::translate("TCustomRootData", "Error in File System scan \"%s\":");
+}
+
+void TCustomRootData::WriteRegistryReport(int pServiceError, const QString& pMessage, const QString& pPath)
+{
+    try {
+        if (!SettingsKeyWritable())
+            return;
+        TRegUtils::SetKeyValue(SettingsValue(QStringLiteral("LastServiceError")), pServiceError);
+        TRegUtils::SetKeyString(SettingsValue(QStringLiteral("LastScanErrorMessage")), pMessage);
+        TRegUtils::SetKeyString(SettingsValue(QStringLiteral("LastAccessDeniedPath")), pPath);
+    } catch (const ERegistryError& e) {
+        LogEvent(EventLogType::Error, "Error while writing to registry: " + e.Message());
+    }
+}
+
+void TCustomRootData::ReportError(const QString& pMessage, int pErrorCode, bool pSilent)
+{
+    QString message = pMessage;
+    int code = pErrorCode;
+    if (message.isEmpty()) {
+        code = static_cast<int>(GetLastOSError());
+        message = SysErrorMessage(static_cast<quint32>(code));
+    }
+    if (!pSilent) {
+        QString note;
+        if (message.contains(QLatin1String("timeout"), Qt::CaseInsensitive))
+            note = "\r\n" + QCoreApplication::translate(
+                                "TCustomRootData", "Note: A timeout error most likely indicates that the "
+                                                   "server is not reachable. Please check if the server has "
+                                                   "been started correctly.");
+        QString path = fFullPath;
+        const QString prefix = GetUrlPrefix();
+        if (!prefix.isEmpty() && path.startsWith(prefix, Qt::CaseInsensitive))
+            path = path.mid(prefix.size());
+        // The prefix is a format of its own: the path must not be read as one.
+        QString head = ScanErrorPrefix();
+        head.replace(QLatin1String("%s"), path);
+        LogEvent(EventLogType::Error, head + "\r\n" + message + note);
+    }
+    const qsizetype lineBreak = message.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (lineBreak >= 0)
+        message.truncate(lineBreak);
+    if (IScanDataBase* db = fScanDataBase.get())
+        db->SetRootError(this, message, code, false, fUpdateNextScanTime);
+    if (!pSilent)
+        WriteRegistryReport(16, message, fFullPath);
+}
+
+bool TCustomRootData::IsInitialScanDue()
+{
+    if (fLastDuration == 0)
+        return true;
+    return RowDBType() == MS_SQL_SERVER && (fArchiveInterval == 0 || fOnlyInitScans);
+}
+
+void TCustomRootData::Scan(TBaseDataHM* pElement, TScanFinishedEvent pFinished)
+{
+    if (pElement)
+        throw ENotImplemented(QStringLiteral("TCustomRootData: Partual scan is not implemented by now."));
+    const bool initial = IsInitialScanDue();
+    TScanJobFactory factory;
+    {
+        const std::lock_guard<std::mutex> lock(gScanJobFactoryLock);
+        factory = gScanJobFactory;
+    }
+    if (!factory)
+        throw ENotImplemented(QStringLiteral("TCustomRootData: no scan job is available in this program."));
+    const std::shared_ptr<IWorkItem> job = factory(this, fRootFolder.get(), fScanDataBase.get(), initial);
+    if (!job)
+        return;
+    StartScanPool(job, GetMaxThreads(), TRootOptions::Current().MaxCPUUsage, std::move(pFinished), initial);
+}
+
+void TCustomRootData::StartScanPool(const std::shared_ptr<IWorkItem>& pJob, int pMaxThreads, int pMaxCPUUsage,
+                                    TScanFinishedEvent pFinished, bool pInitialScan)
+{
+    // A new scan of the path the GUI shows an access error for clears it.
+    try {
+        if (SettingsKeyWritable() &&
+            TRegUtils::GetKeyString(SettingsValue(QStringLiteral("LastAccessDeniedPath"))) == fFullPath) {
+            TRegUtils::SetKeyValue(SettingsValue(QStringLiteral("LastServiceError")), 0);
+            TRegUtils::SetKeyString(SettingsValue(QStringLiteral("LastScanErrorMessage")), QString());
+            TRegUtils::SetKeyString(SettingsValue(QStringLiteral("LastAccessDeniedPath")), QString());
+        }
+    } catch (const ERegistryError& e) {
+        LogEvent(EventLogType::Error, "Error while writing to registry: " + e.Message());
+    }
+
+    if (fScanPool) {
+        fScanPool->TerminateWorkItems();
+    } else {
+        fScanPool = std::make_unique<TWorkerThreadPool>();
+        fScanPool->SetUseLIFO(true);
+        fScanPool->OnNewThread = [this](TWorkerThreadPool*, TKovThread*) { ImpersonateLogOnToken(); };
+    }
+    fScanPool->SetMaxCpuUsage(pMaxCPUUsage);
+    fScanPool->OnAllWorkItemsDone = std::move(pFinished);
+    fScanPool->SetMaxRunningThreads(pMaxThreads);
+    fScanPool->SetMaxIdleTime(1000);
+
+    fErrorWritten = false;
+    fAborted = false;
+    {
+        const std::lock_guard<std::mutex> lock(fAbortLock);
+        fAbortMessage.clear();
+    }
+    fScanMultiThreaded = pMaxThreads >= 2 && !pInitialScan;
+    fScanPool->AddWorkItem(pJob);
+}
+
+int TCustomRootData::GetMaxThreads() const
+{
+    const TRootOptionValues options = TRootOptions::Current();
+    return options.OptionsExist ? options.MaxSubThreads : 8;
+}
+
+void TCustomRootData::PauseScan(bool pPaused)
+{
+    if (fScanPool && fScanPool->Count() > 0)
+        fScanPool->SetPaused(pPaused);
+}
+
+void TCustomRootData::TerminateScanItems()
+{
+    if (fScanPool && fScanPool->WorkItemsCount() > 0)
+        fScanPool->TerminateWorkItems();
+}
+
+void TCustomRootData::SetAborted(bool pValue)
+{
+    if (pValue)
+        TerminateScanItems();
+    fAborted = pValue;
+}
+
+QString TCustomRootData::AbortMessage() const
+{
+    const std::lock_guard<std::mutex> lock(fAbortLock);
+    return fAbortMessage;
+}
+
+bool TCustomRootData::AbortScan(const QString& pMessage, bool pLogToRegistry)
+{
+    if (pLogToRegistry)
+        WriteRegistryReport(32, pMessage, fFullPath);
+    SetAborted(true);
+    const std::lock_guard<std::mutex> lock(fAbortLock);
+    fAbortMessage = pMessage;
+    return true;
+}
+
+
+void TCustomRootData::UpdateScanStatus(const QString& pCurrentPath, bool pInitialScan)
+{
+    // One progress write per interval, whichever pool thread comes first.
+    const quint64 now = TSystem::TickCount();
+    quint64 last = fLastStatusTick.load();
+    if (fStatusWritten.load() && now - last < fStatusInterval)
+        return;
+    if (!fLastStatusTick.compare_exchange_strong(last, now))
+        return;
+    fStatusWritten = true;
+    IScanDataBase* db = fScanDataBase.get();
+    if (!db)
+        return;
+    QString status = Format(QCoreApplication::translate("TCustomRootData", "Server \"%s\" scans \"%s\""),
+                            {TSystem::GetComputerName(), pCurrentPath});
+    if (status.size() >= 256)
+        status.truncate(255);
+    try {
+        if (pInitialScan)
+            db->UpdateCurrentRootFolderInformation(fRootFolder.get(), status, fRootID, GetDataTablePrefix());
+        else
+            db->SetRootStatus(fRootID, status, fRootFolder ? fRootFolder->GetFileCount() : -1);
+    } catch (const std::exception&) {
+        // Progress is a courtesy: a failed write must not stop the scan.
+    }
+}
+
+QString TCustomRootData::GetUpdateAfterScanQuery(int pNewFileCount)
+{
+    fNewFileCount = pNewFileCount;
+    const TDBType dialect = RowDBType();
+    QString set = "LASTSCAN_TIME=" + TDateUtils::ToSQLString(fLastScanTime) + ", STATUS='', SCANNOW=0";
+    if (fUpdateNextScanTime)
+        set += ", NEXTSCAN_TIME=" + TDateUtils::ToSQLString(CalculateNextScanTime());
+    if (fAborted) {
+        const QString message = AbortMessage();
+        const qint32 code =
+            message.compare(SysErrorMessage(WinError::CANCELLED), Qt::CaseInsensitive) == 0 ? 1223 : 1067;
+        SetLastError(message, code);
+        // The message may come from anywhere: it goes in as a proper literal.
+        set += Format(", ERROR=%s, ERROR_CODE=%d",
+                      {TDbUtils::SqlTextLiteral(message, dialect, 255), static_cast<qint64>(code)});
+    } else {
+        if (!fErrorWritten)
+            set += ", LAST_DURATION=" + TDateUtils::ToSQLString(fLastDuration) +
+                   ", SCANNED_FILES=" + QString::number(pNewFileCount) + ", CLEAN_COLLECT=" + " 0 ";
+        set += ", TOTAL_FILES=" + QString::number(pNewFileCount);
+    }
+    set += ", FILES_SCANNED=1";
+    const QString prefix = fScanDataBase ? fScanDataBase->RootsTablePreFix() : QString();
+    return Format("UPDATE %s SET %s WHERE ROOT_ID=%d",
+                  {RootsTableName(prefix), set, static_cast<qint64>(fRootID)});
+}
+
+QString TCustomRootData::GetScanStateChangedQuery(const QString& pServerName, const QString& pRootsPrefix,
+                                                  bool pNotificationsOnly, TDBType pDialect)
+{
+    QString condition = QStringLiteral(" (REFRESH_ROOTS <> 0) ");
+    if (!pNotificationsOnly)
+        condition = Format(" (SCANNOW <> 0) or ((NEXTSCAN_TIME < %s) and (NEXTSCAN_TIME <> 0)) or ",
+                           {TDateUtils::ToSQLString(Now())}) +
+                    condition;
+    return Format("SELECT PATH FROM %s WHERE (%s) and ((SERVER_NAME = '') or (SERVER_NAME like (%s)))",
+                  {RootsTableName(pRootsPrefix), condition,
+                   TDbUtils::SqlTextLiteral('%' + pServerName + '%', pDialect, 0)});
+}
+
+QString TCustomRootData::GetScheduleQuery(const QString& pRootsPrefix) const
+{
+    return Format(
+        "SELECT SCANINTERVALL, SCANHOUR, SCHEDULE_WEEK_DAYS, SCHEDULE_MONTH_DAYS, NEXTSCAN_TIME FROM %s "
+        "WHERE ROOT_ID = %d",
+        {RootsTableName(pRootsPrefix), static_cast<qint64>(fRootID)});
+}
+
+bool TCustomRootData::RefreshScheduleTrigger(const IFieldRow& pRow)
+{
+    if (!pRow.HasRecord())
+        return false;
+    auto value = [&pRow](int index, double nullValue) {
+        const QVariant v = pRow.Field(index);
+        return v.isNull() ? nullValue : v.toDouble();
+    };
+    TScheduleRowValues schedule;
+    schedule.ScanInterval = std::trunc(value(0, 0));
+    schedule.ScanHour = value(1, TScheduleRowValues::NoScheduleScanHour);
+    schedule.WeekDays = static_cast<quint32>(value(2, 0));
+    schedule.MonthDays = static_cast<qint32>(static_cast<qint64>(value(3, 0)));
+    const TDateTime nextScan = value(4, 0);
+    const TScheduleType type = schedule.ScheduleType();
+    const TDateTime scanTime =
+        nextScan != 0 ? nextScan : Today() + (schedule.ScanHour - std::trunc(schedule.ScanHour));
+    if (fScheduleTrigger) {
+        if (fScheduleTrigger->Equals(type, scanTime, schedule.Interval(), schedule.DaysOfWeek(),
+                                     schedule.DaysOfMonth()))
+            return false;
+    } else if (schedule.ScanHour == TScheduleRowValues::NoScheduleScanHour) {
+        return false;
+    }
+    SetScheduleTrigger(type, scanTime, schedule.Interval(), schedule.DaysOfWeek(), schedule.DaysOfMonth(),
+                       false, false);
+    return true;
+}
+
+TDateTime TCustomRootData::CalculateNextScanTime() const
+{
+    if (!fScheduleTrigger)
+        return 0;
+    return fScheduleTrigger->GetNextScanTime(Now());
+}
+
+quint32 TCustomRootData::ScheduleInterval() const
+{
+    if (const auto* daily = dynamic_cast<const TDailyScheduleTrigger*>(fScheduleTrigger.get()))
+        return daily->ScanInterval();
+    if (const auto* weekly = dynamic_cast<const TWeeklyScheduleTrigger*>(fScheduleTrigger.get()))
+        return weekly->WeekInterval();
+    return 0;
+}
+
+bool TCustomRootData::ImpersonateToken(qint64)
+{
+    // The kinds with scan credentials take on their user.
+    return true;
+}
+
+void TCustomRootData::ImpersonateLogOnToken()
+{
+    const qint64 token = GetLogOnToken();
+    if (token < 0)
+        return;
+    if (fEnumeratorOptions.Contains(heoUseBackupPrivilege) &&
+        !TPrivilege::GetPrivilege(TPrivilege::SE_BACKUP_NAME)) {
+        LogEvent(EventLogType::Warning, QStringLiteral("Backup-Privilege denied"));
+        fEnumeratorOptions.Exclude(heoUseBackupPrivilege);
+    }
+    if (!ImpersonateToken(token))
+        RaiseLastOSError(fFullPath);
+}
+
+quint32 TCustomRootData::ReadVolumeData()
+{
+    qint64 capacity = -1;
+    qint64 freeSpace = -1;
+    if (GetVolumeSpace(fFullPath, capacity, freeSpace)) {
+        fCapacity = capacity;
+        fFreeSpace = freeSpace;
+    }
+    const quint32 error = GetLastOSError();
+    if (Reachable()) {
+        const TVolumeInformationCache::TVolumeInformation info =
+            TVolumeInformationCache::GetDriveInformation(fFullPath);
+        fFileSystemName = info.FileSystem;
+        fVolumeName = info.VolumeName;
+        fClusterSize = static_cast<quint32>(info.ClusterSize);
+    } else {
+        fFileSystemName = QCoreApplication::translate("TCustomRootData", "Unknown FS");
+        fVolumeName.clear();
+        fClusterSize = 512;
+    }
+    return error;
+}
+
+bool TCustomRootData::ServerMayScan()
+{
+    const QStringList& servers = ServerNameList();
+    if (servers.isEmpty())
+        return true;
+    const QString host = TSystem::GetDnsHostName();
+    const QString shortHost = host.section('.', 0, 0);
+    for (const QString& server : servers) {
+        const QString name = server.trimmed();
+        if (name.compare(host, Qt::CaseInsensitive) == 0 || name.compare(shortHost, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TCustomRootData::Reachable()
+{
+    if (fReachable == 0) {
+        const bool loggedOn = LogOnUser();
+        const bool reachable = ServerMayScan() && IODirectoryExists(fFullPath);
+        if (loggedOn)
+            LogOffUser();
+        fReachable = reachable ? 1 : 2;
+    }
+    return fReachable == 1;
+}
+
+void TCustomRootData::FreeScanObjects()
+{
+    fRootFolder.reset();
+    fScanDataBase.reset();
+    fLastErrorReported = false;
+    Disconnect();
+}
+
+QString TCustomRootData::GetOwnerByPath(const QString&)
+{
+    return QString();
+}
+
+#endif

@@ -10,9 +10,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
+class IFieldRow;
+class IScanDataBase;
+class IWorkItem;
+class TBaseDataHM;
+class TFolderDataHM;
+class TWorkerThreadPool;
 class TCustomDataBase;
 class TCustomRootDataList;
 class TPathPatterns;
@@ -74,6 +83,10 @@ using TTitleInfoTypes = TEnumSet<TTitleInfoType, 9>;
 // "ssh://", "sql://", "merged://"; anything else is a Windows path.
 TScanType GetScanTypeByPath(const QString& pPath);
 
+// The key number under which the ROOTS row keeps scan passwords; the GUI
+// program and the service must use the same one.
+constexpr quint16 RootPasswordKey = 0x5253;
+
 // One scan root: the in-memory form of one ROOTS row. The root never scans
 // by itself; it shows what its row says and (with later members) writes
 // requests into it. Kinds derive from it; objects are made through a kind's
@@ -91,6 +104,10 @@ public:
     static TScanType ScanTypeOfRow(const TRootsRecord& pRecord);
     // The error text with which a paused scan marks its row.
     static QString ScanPausedText();
+    // A root of the row's kind (ScanTypeOfRow), read from the row and
+    // appended to pOwner; none for a kind without a class. Defined with the
+    // kinds (RootKinds.cpp).
+    static TCustomRootData* CreateNewRoot(TCustomRootDataList* pOwner, const TRootsRecord& pRecord);
 
     // Reads the row the root was constructed for (nothing without one).
     void AfterConstruction(const TRootsRecord* pRecord);
@@ -123,58 +140,196 @@ public:
     virtual bool IsLocalFolder() const { return false; }
     virtual bool IsNTFSDrive() const { return false; }
 
+    // --- hooks the kinds replace -----------------------------------------------------------
+    TCustomRootDataList* Owner() const { return fOwner; }
+    // The path without the URL prefix and a following "//".
+    virtual QString GetPlainPath() const { return GetPathWithoutURLPrefix(); }
+    QString GetPathWithoutURLPrefix() const;
+    // pPath with the URL prefix and "//" in front unless it already has them.
+    QString AddUrlPrefix(const QString& pPath) const;
+    virtual QString GetPathForEnumeratorFactory() const { return AddUrlPrefix(fFullPath); }
+    // The same path (case and a trailing delimiter ignored), or with
+    // pParamMayBeALocalPath the same as the local path.
+    virtual bool PathEquals(const QString& pPath, bool pParamMayBeALocalPath) const;
+    // How names below the root compare.
+    virtual Qt::CaseSensitivity GetNameComparer() const { return Qt::CaseInsensitive; }
+    // One step of the root's enumerator succeeds; an EOSError is retried
+    // pRetryCount times a second apart, other errors pass on. The service
+    // reports a failure once per run of failures.
+    virtual bool IsAccessible(int pRetryCount);
+    // The root's folder still exists.
+    virtual bool StillExisting();
+    // Reads the drive facts once; 0 or the error number.
+    virtual quint32 QueryVolumeInformation();
+    // Empty until the drive facts are read.
+    QString GetFileSystemName();
+    QString GetVolumeName();
+    virtual int GetCustomImageIndex() const { return -1; }
+    // The scan password as the row stores it, and back. A stored value that
+    // cannot be decrypted raises ESecretDecryptError.
+    QString GetStoredPassword() const;
+    void SetStoredPassword(const QString& pStoredPassword);
+    // The members of a merged root; none for every other kind.
+    virtual const TCustomRootDataList* MemberRoots() const { return nullptr; }
+    // The merged root that holds this root (not owned); none without one.
+    TCustomRootData* Container() const { return fContainer; }
+    void SetContainer(TCustomRootData* pContainer) { fContainer = pContainer; }
+#ifndef HARROWMERE_SERVICE
+    // The kept title, the plain path on first use.
+    virtual QString GetTitle();
+#endif
+
     // --- scan times and state ---------------------------------------------------------
-    TDateTime FirstScanTime() const { return fFirstScanTime; }
-    TDateTime LastScanTime() const { return fLastScanTime; }
-    TDateTime NextScanTime() const { return fNextScanTime; }
-    virtual TDateTime GetLastDuration() const { return fLastDuration; }
-    virtual QString GetStatusText() const { return fStatusText; }
-    const QString& ErrorText() const { return fErrorText; }
-    qint32 ErrorCode() const { return fErrorCode; }
-    bool ScanPaused() const { return fScanPaused; }
-    bool ScanNow() const { return fScanNow; }
-    quint32 Notifications() const { return fNotifications; }
-    qint32 TotalFiles() const { return fTotalFiles; }
-    qint64 NextUsn() const { return fNextUsn; }
+    TDateTime FirstScanTime() const
+    {
+        return fFirstScanTime;
+    }
+    TDateTime LastScanTime() const
+    {
+        return fLastScanTime;
+    }
+    TDateTime NextScanTime() const
+    {
+        return fNextScanTime;
+    }
+    virtual TDateTime GetLastDuration() const
+    {
+        return fLastDuration;
+    }
+    virtual QString GetStatusText() const
+    {
+        return fStatusText;
+    }
+    const QString& ErrorText() const
+    {
+        return fErrorText;
+    }
+    qint32 ErrorCode() const
+    {
+        return fErrorCode;
+    }
+    bool ScanPaused() const
+    {
+        return fScanPaused;
+    }
+    bool ScanNow() const
+    {
+        return fScanNow;
+    }
+    quint32 Notifications() const
+    {
+        return fNotifications;
+    }
+    qint32 TotalFiles() const
+    {
+        return fTotalFiles;
+    }
+    qint64 NextUsn() const
+    {
+        return fNextUsn;
+    }
     // The first scan time lies after 1970 and the last one does not.
     virtual bool InScanProgress() const;
     // A last duration and a FOLDERS table exist.
     virtual bool HasBeenScanned();
-    TRootStates StateBits() const { return fState; }
-    void SetStateBits(const TRootStates& pValue) { fState = pValue; }
-    virtual int GetNotScannedOverlayIndex() const { return 98; }
+    TRootStates StateBits() const
+    {
+        return fState;
+    }
+    void SetStateBits(const TRootStates& pValue)
+    {
+        fState = pValue;
+    }
+    virtual int GetNotScannedOverlayIndex() const
+    {
+        return 98;
+    }
 
     // --- drive --------------------------------------------------------------------------
-    virtual qint64 GetCapacityBytes() const { return fCapacity; }
-    virtual qint64 GetFreeSpaceBytes() const { return fFreeSpace; }
-    virtual quint32 GetClusterSize() const { return fClusterSize; }
+    virtual qint64 GetCapacityBytes() const
+    {
+        return fCapacity;
+    }
+    virtual qint64 GetFreeSpaceBytes() const
+    {
+        return fFreeSpace;
+    }
+    virtual quint32 GetClusterSize() const
+    {
+        return fClusterSize;
+    }
 
     // --- settings --------------------------------------------------------------------------
-    virtual QString GetServerNames() const { return fServerNames; }
+    virtual QString GetServerNames() const
+    {
+        return fServerNames;
+    }
     // fServerNames split at ";" (quoted names whole), built on first use.
     const QStringList& ServerNameList();
-    virtual QString GetRemoteDatabase() const { return fRemoteDatabase; }
-    const QString& DataTablePrefix() const { return fDataTablePrefix; }
+    virtual QString GetRemoteDatabase() const
+    {
+        return fRemoteDatabase;
+    }
+    const QString& DataTablePrefix() const
+    {
+        return fDataTablePrefix;
+    }
     // The prefix with its trailing "_"; empty without a prefix.
     QString GetDataTablePrefix() const;
-    quint8 ScanPriority() const { return fScanPriority; }
-    virtual qint32 GetArchiveInterval() const { return fArchiveInterval; }
-    const THierarchicalEnumeratorFlags& EnumeratorFlags() const { return fEnumeratorOptions; }
+    quint8 ScanPriority() const
+    {
+        return fScanPriority;
+    }
+    virtual qint32 GetArchiveInterval() const
+    {
+        return fArchiveInterval;
+    }
+    const THierarchicalEnumeratorFlags& EnumeratorFlags() const
+    {
+        return fEnumeratorOptions;
+    }
     THierarchicalEnumeratorOptions GetEnumeratorOptions() const;
-    virtual bool GetFollowLinks() const { return fEnumeratorOptions.Contains(heoFollowLinks); }
+    virtual bool GetFollowLinks() const
+    {
+        return fEnumeratorOptions.Contains(heoFollowLinks);
+    }
     virtual bool GetTrackHardLinksAndADS() const
     {
         return fEnumeratorOptions.Contains(heoTrackHardLinksAndADS);
     }
-    virtual bool GetChangeJournalActive() const { return fChangeJournalActive; }
-    virtual bool GetCleanCollect() const { return fCleanCollect; }
-    virtual bool GetCalcMD5CheckSums() const { return fCalcMD5CheckSums; }
-    virtual bool GetCalcDirTreeSim() const { return fCalcDirTreeSim; }
+    virtual bool GetChangeJournalActive() const
+    {
+        return fChangeJournalActive;
+    }
+    virtual bool GetCleanCollect() const
+    {
+        return fCleanCollect;
+    }
+    virtual bool GetCalcMD5CheckSums() const
+    {
+        return fCalcMD5CheckSums;
+    }
+    virtual bool GetCalcDirTreeSim() const
+    {
+        return fCalcDirTreeSim;
+    }
     // Only the Windows kind computes checksums and similarity: the base stores false.
-    virtual void SetCalcMD5CheckSums(bool) { fCalcMD5CheckSums = false; }
-    virtual void SetCalcDirTreeSim(bool) { fCalcDirTreeSim = false; }
-    bool FullPathSet() const { return fFullPathSet; }
-    qint32 ParentID() const { return fParentID; }
+    virtual void SetCalcMD5CheckSums(bool)
+    {
+        fCalcMD5CheckSums = false;
+    }
+    virtual void SetCalcDirTreeSim(bool)
+    {
+        fCalcDirTreeSim = false;
+    }
+    bool FullPathSet() const
+    {
+        return fFullPathSet;
+    }
+    qint32 ParentID() const
+    {
+        return fParentID;
+    }
     virtual TPathPatterns* GetExcludePatterns();
     // The exclude patterns as the row stores them: joined with ":", an entry
     // holding ":" or a double quote enclosed in double quotes.
@@ -268,6 +423,157 @@ public:
     // the kind of the root's database when the options name none.
     TDBType RowDBType();
 
+#ifdef HARROWMERE_SERVICE
+    // --- scan (service) -------------------------------------------------------------------
+    // The machine-wide settings key the service reports its state in.
+    static const QString SettingsKey;
+    // Called when the root's scan pool has run its last work item.
+    using TScanFinishedEvent = std::function<void(TWorkerThreadPool*)>;
+    // Makes the first scan job of a scan: the walk of the root folder with the
+    // root's writer (either may be absent). The service installs it.
+    using TScanJobFactory = std::function<std::shared_ptr<IWorkItem>(
+        TCustomRootData* pRoot, TFolderDataHM* pRootFolder, IScanDataBase* pDataBase, bool pInitialScan)>;
+    static void SetScanJobFactory(TScanJobFactory pFactory);
+
+    // Reports a scan error: to the event log (unless silent), into the ROOTS
+    // row through the writer, and for the GUI into the machine-wide values
+    // "LastServiceError" (16), "LastScanErrorMessage" and "LastAccessDeniedPath"
+    // (unless silent). No message: the text of the thread's last system
+    // error, whose code then is the error code.
+    virtual void ReportError(const QString& pMessage, int pErrorCode, bool pSilent);
+    // The event-log text in front of a scan error, "%s" standing for the path.
+    virtual QString ScanErrorPrefix() const;
+    // Starts a scan of the whole root on its pool; a partial scan (an element
+    // given) raises ENotImplemented.
+    virtual void Scan(TBaseDataHM* pElement, TScanFinishedEvent pFinished);
+    void Scan()
+    {
+        Scan(nullptr, TScanFinishedEvent());
+    }
+    // No completed scan yet, or SQL Server with no history or only initial scans.
+    bool IsInitialScanDue();
+    // Clears a registry error report of this path, sets up the pool (one per
+    // root, last in first out, at most pMaxThreads running, idle workers end
+    // after 1000 ms) and queues the job.
+    void StartScanPool(const std::shared_ptr<IWorkItem>& pJob, int pMaxThreads, int pMaxCPUUsage,
+                       TScanFinishedEvent pFinished, bool pInitialScan);
+    // The options' MaxSubThreads; 8 without options.
+    virtual int GetMaxThreads() const;
+    void PauseScan(bool pPaused);
+    void TerminateScanItems();
+    bool Aborted() const
+    {
+        return fAborted.load();
+    }
+    // True terminates the running scan items first.
+    void SetAborted(bool pValue);
+    QString AbortMessage() const;
+    // Records the abort (and, asked to, reports it in the registry with
+    // "LastServiceError" 32) and terminates the scan items.
+    bool AbortScan(const QString& pMessage, bool pLogToRegistry);
+    // Progress into ROOTS, at most once per status interval; database errors
+    // are ignored.
+    void UpdateScanStatus(const QString& pCurrentPath, bool pInitialScan);
+    // The ROOTS update written when a scan ends (remembers the file count).
+    QString GetUpdateAfterScanQuery(int pNewFileCount);
+    // The roots that want the service's attention on this server.
+    static QString GetScanStateChangedQuery(const QString& pServerName, const QString& pRootsPrefix,
+                                            bool pNotificationsOnly, TDBType pDialect);
+    // "SELECT SCANINTERVALL, SCANHOUR, SCHEDULE_WEEK_DAYS, SCHEDULE_MONTH_DAYS,
+    // NEXTSCAN_TIME FROM <ROOTS> WHERE ROOT_ID = <id>".
+    QString GetScheduleQuery(const QString& pRootsPrefix) const;
+    // Takes the schedule from a row of GetScheduleQuery; true when it replaced
+    // the trigger.
+    bool RefreshScheduleTrigger(const IFieldRow& pRow);
+    // 0 without an active schedule, else its next run after now.
+    TDateTime CalculateNextScanTime() const;
+    // Days of a daily schedule, weeks of a weekly one, else 0.
+    quint32 ScheduleInterval() const;
+    // Run by every new worker of the scan pool: takes on the root's logon
+    // token when it has one.
+    void ImpersonateLogOnToken();
+    // Capacity, free space, file system, volume name and cluster size of the
+    // root's volume; answers the last system error.
+    quint32 ReadVolumeData();
+    // Asked once: this computer may scan the root and its path is a folder.
+    bool Reachable();
+    // Frees the root folder and the writer of a scan.
+    void FreeScanObjects();
+    // The owner of a path below the root; empty for plain roots.
+    virtual QString GetOwnerByPath(const QString& pPath);
+    // While set, reading the row keeps LAST_DURATION.
+    void BeginPreperationAfterScan()
+    {
+        fPreparingScanData = true;
+    }
+    void EndPreperationAfterScan()
+    {
+        fPreparingScanData = false;
+    }
+    bool PreparingScanData() const
+    {
+        return fPreparingScanData;
+    }
+
+    TWorkerThreadPool* ScanPool() const
+    {
+        return fScanPool.get();
+    }
+    // Guards folder completion.
+    std::recursive_mutex& ScanLock()
+    {
+        return fScanLock;
+    }
+    TFolderDataHM* RootFolder() const
+    {
+        return fRootFolder.get();
+    }
+    void SetRootFolder(std::unique_ptr<TFolderDataHM> pFolder);
+    IScanDataBase* ScanDataBase() const
+    {
+        return fScanDataBase.get();
+    }
+    void SetScanDataBase(std::unique_ptr<IScanDataBase> pDataBase);
+    bool ScanMultiThreaded() const
+    {
+        return fScanMultiThreaded.load();
+    }
+    bool ErrorWritten() const
+    {
+        return fErrorWritten.load();
+    }
+    void SetErrorWritten(bool pValue)
+    {
+        fErrorWritten = pValue;
+    }
+    bool UpdateNextScanTimeAtEnd() const
+    {
+        return fUpdateNextScanTime;
+    }
+    void SetUpdateNextScanTimeAtEnd(bool pValue)
+    {
+        fUpdateNextScanTime = pValue;
+    }
+    bool LastErrorReported() const
+    {
+        return fLastErrorReported.load();
+    }
+    // The error text and code the writer stored for the root.
+    void SetLastError(const QString& pText, qint32 pCode);
+    void SetLastScanTime(TDateTime pValue)
+    {
+        fLastScanTime = pValue;
+    }
+    void SetLastDuration(TDateTime pValue)
+    {
+        fLastDuration = pValue;
+    }
+    int NewFileCount() const
+    {
+        return fNewFileCount;
+    }
+#endif
+
 protected:
     // pListDataBase is the owner list's gateway (not owned).
     TCustomRootData(TCustomRootDataList* pOwner, TCustomDataBase* pListDataBase);
@@ -276,8 +582,23 @@ protected:
     void SetRemoteDatabase(const QString& pValue);
     void UpdateScheduleScan();
     void UpdateNextScanTime();
+#ifdef HARROWMERE_SERVICE
+    // The least time between two progress writes (milliseconds).
+    void SetStatusInterval(quint64 pMilliseconds)
+    {
+        fStatusInterval = pMilliseconds;
+    }
+    // Takes on the logon token; false on failure with the system error set.
+    virtual bool ImpersonateToken(qint64 pToken);
+    // This computer is named by the root's server list (an empty list names any).
+    bool ServerMayScan();
+    // Writes the three report values when the machine-wide key is writable;
+    // registry errors go to the event log.
+    void WriteRegistryReport(int pServiceError, const QString& pMessage, const QString& pPath);
+#endif
 
     TCustomRootDataList* fOwner = nullptr;
+    TCustomRootData* fContainer = nullptr;
     qint32 fRootID = -1;
     QString fFullPath;
     QString fDriveRoot;
@@ -342,4 +663,24 @@ protected:
     TRootStates fState;
     std::optional<bool> fDatabaseAccess;
     std::optional<bool> fFoldersTableExists;
+#ifdef HARROWMERE_SERVICE
+    std::recursive_mutex fScanLock;
+    std::unique_ptr<TFolderDataHM> fRootFolder;
+    std::unique_ptr<IScanDataBase> fScanDataBase;
+    std::atomic<bool> fScanMultiThreaded{false};
+    std::atomic<bool> fAborted{false};
+    mutable std::mutex fAbortLock;
+    QString fAbortMessage;
+    std::atomic<bool> fErrorWritten{false};
+    bool fUpdateNextScanTime = false;
+    quint64 fStatusInterval = 1000;
+    std::atomic<quint64> fLastStatusTick{0};
+    std::atomic<bool> fStatusWritten{false};
+    // 0 not asked, 1 reachable, 2 not.
+    quint8 fReachable = 0;
+    std::atomic<bool> fLastErrorReported{false};
+    int fNewFileCount = 0;
+    // Declared last: its workers go before anything they use.
+    std::unique_ptr<TWorkerThreadPool> fScanPool;
+#endif
 };

@@ -131,6 +131,20 @@ const bool RootOptionsSourceSet = [] {
         if (!unit.isEmpty())
             values.DefaultCostUnit = unit;
         values.DBType = options->DBConfig().DBType;
+        values.MaxSubThreads = options->GetMaximumThreads();
+        // Display options exist in the GUI build only; the service keeps the defaults.
+        const auto flag = [options](const char* pName, bool& pValue) {
+            const QVariant value = options->property(pName);
+            if (value.isValid())
+                pValue = value.toBool();
+        };
+        flag("UseAlwaysUNC", values.UseAlwaysUNC);
+        flag("GreyOutDeletedFiles", values.GreyOutDeletedFiles);
+        flag("HideUniqueIdOfExchangeItems", values.HideUniqueIdOfExchangeItems);
+        values.OLEAuthentificatedUser = options->property("OLEAuthentificatedUser").toString();
+#ifdef HARROWMERE_SERVICE
+        values.MaxCPUUsage = options->MaxCPUUsage();
+#endif
         return values;
     });
     return true;

@@ -20,6 +20,19 @@ struct TRootOptionValues {
     QString DefaultCostUnit;
     // The database kind of the options; UNDEF without options.
     TDBType DBType = UNDEF;
+    // Running threads of a root's scan pool; 8 without options.
+    qint32 MaxSubThreads = 8;
+    // Processor use in percent up to which a root's scan pool adds threads.
+    qint32 MaxCPUUsage = 80;
+    // Paths are shown as stored, not in their local form.
+    bool UseAlwaysUNC = false;
+    bool GreyOutDeletedFiles = false;
+    // Exchange item names are shown without their " (unique id)" tail.
+    bool HideUniqueIdOfExchangeItems = false;
+    // The account that the automation layer verified for its client; empty
+    // when none. The root list checks read rights for it instead of the
+    // logged-on user.
+    QString OLEAuthentificatedUser;
 
     static TRootOptionValues Defaults();
 };

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ElementDataHM.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TFolderDataHM;
+
+// What a scan learned about a file that the database writer must know:
+// which update statement a changed file needs. Kept in one byte, bit 0 first.
+enum class TScanFlag {
+    sfDetectedWhileScan,
+    sfUpdateSizes,
+    sfCreateNewFileVersion,
+    sfResetMD5,
+    sfUpdateHardlinks
+};
+
+// One file of a scanned root. Not kept in the folder tree: the list, the
+// collection or the scan job that made it owns it.
+class TFileDataHM : public TElementDataHM {
+public:
+    TFileDataHM();
+    // A copy of the other's values.
+    explicit TFileDataHM(const TFileDataHM* pFile);
+    // The current entry of the enumerator: name, sizes, attributes, times
+    // (none later than now) and, when asked, the owner. The parent path is
+    // kept with a trailing delimiter for building the full path.
+    TFileDataHM(IHierarchicalEnumerator& pEnumerator, const QString& pParentPath, bool pQueryOwner);
+    // As above below the parent folder; the file then takes the parent's
+    // system and reparse-point inheritance, ID and nested-set position.
+    TFileDataHM(IHierarchicalEnumerator& pEnumerator, TFolderDataHM* pParent, bool pQueryOwner = false);
+
+    void Assign(const TFileDataHM* pFile);
+    using TElementDataHM::Assign;
+
+    // Also sets the extension (empty when longer than 10 characters).
+    void SetName(const QString& pName) override;
+    QString GetFullPath() const override;
+    QString GetShortPath() const override;
+    const QString& GetExtension() const { return fExtension; }
+    qint32 GetParentID() const { return fParentID; }
+    void SetParentID(qint32 pValue) { fParentID = pValue; }
+    // The parent folder's NS_LEFT (PARENT_NSLEFT).
+    qint32 GetParentNSLeft() const { return fNSLeft; }
+    void SetParentNSLeft(qint32 pValue) { fNSLeft = pValue; }
+    // Below 1 counts as 1. The size record holds the allocated size and
+    // wasted space of one link: they are divided by the count.
+    void SetHardLinks(qint32 pValue);
+    bool StillExisting() const override;
+    bool Exists() const override;
+
+#ifndef HARROWMERE_SERVICE
+    QString GetFileType() const override;
+    qint64 GetADSSize() const override;
+#else
+    // A file record from the current row of the writer's files-of-a-folder
+    // query: FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME,
+    // C_LASTACCESS_TIME, C_HARDLINKS, C_OWNER, C_ALLOCATED_SIZE, C_REAL_SIZE,
+    // C_ATTRIBUTES. Null fields leave the defaults.
+    static std::unique_ptr<TFileDataHM> CreateForScan(const IFieldRow& pRow);
+
+    // The system attribute of the parent; with pReparsePointFiles also the
+    // reparse-point attribute.
+    void PrepareForScan(TAttributes pParentAttributes, bool pReparsePointFiles);
+    // Ordinals above 7 are ignored.
+    void AddScanFlag(TScanFlag pFlag);
+    void AddScanFlag(int pOrdinal);
+    bool HasScanFlag(TScanFlag pFlag) const;
+    quint8 ScanFlags() const
+    {
+        return fScanFlags;
+    }
+    // The UPDATE statement of a changed file over the FILES table of the
+    // prefix, its columns chosen by the scan flags; the writer binds the
+    // values in the order of the "?" markers.
+    QString GetUpdateCommandText(const QString& pTablePrefix) const;
+    // The text of the FILES column C_FILETYP: the extension in lower case.
+    QString GetFileTypeText() const
+    {
+        return fExtension.toLower();
+    }
+#endif
+
+private:
+    QString fExtension;
+    qint32 fParentID = -1;
+#ifdef HARROWMERE_SERVICE
+    quint8 fScanFlags = 0;
+#endif
+};
+
+// New or changed file records of a folder walk, owned by the list.
+using TFileList = std::vector<std::unique_ptr<TFileDataHM>>;

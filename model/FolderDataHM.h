@@ -1,0 +1,208 @@
+#pragma once
+
+#include "ElementDataHM.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TFolderDataHM;
+
+// The loading and scanning states of a folder, in this order; a 16-bit set.
+enum TFolderState {
+    fsIsRoot,
+    fsExpanded,
+    fsScanInProcess,
+    fsScanComplete,
+    fsCheckTypSet,
+    fsExpanding,
+    fsFillDetailsAfterExpanding,
+    fsDetectedWhileScan,
+    fsCDSizeIsSet,
+    fsWastedSpaceIsSet
+};
+using TFolderStates = TEnumSet<TFolderState, 16>;
+
+// Folders found in an update scan that the database does not hold yet; the
+// list does not own them.
+using TFolderList = std::vector<TFolderDataHM*>;
+
+// A folder of a scanned root. In the service it carries what several scan
+// jobs need to share one tree: the number of folders below it still being
+// walked, a lock while the root scans with several threads, and the sizes of
+// every file below it as they are found.
+class TFolderDataHM : public TElementDataHM {
+public:
+    // Sizes "not known" (-1), no root.
+    TFolderDataHM();
+    // A copy of the other's values (without its derived data).
+    explicit TFolderDataHM(const TFolderDataHM* pFolder);
+    // The current row of a folder query below the parent (see Assign).
+    TFolderDataHM(const IFieldRow& pRow, bool pUseCurrentData, TFolderDataHM* pParent);
+    ~TFolderDataHM() override;
+
+    std::unique_ptr<TFolderDataHM> Clone() const;
+    // The root's top folder from its FOLDERS row; no row (or a row set at its
+    // end) gives the reset root folder. Takes the root's error code.
+    static std::unique_ptr<TFolderDataHM> CreateRootFolder(const IFieldRow* pRow, TCustomRootData* pRoot,
+                                                           bool pUseCachedData);
+
+    void Assign(const TFolderDataHM* pFolder);
+    using TElementDataHM::Assign;
+    // Reads the current row of a folder query by position; a null field keeps
+    // the current value. The GUI reads its folder select list (FO_ID, NS_LEFT,
+    // NS_RIGHT, name, three times, sizes when asked, owner, attributes, error
+    // code, annotation, FLAGS); the service reads the writer's sub-folder query
+    // (FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, CREATION_TIME, C_FILE_COUNT,
+    // C_OWNER). A root folder takes the root's path as its name.
+    void Assign(const IFieldRow& pRow, bool pAssignSizeData);
+    // The six size values from that field on.
+    void AssignSizes(const IFieldRow& pRow, int pStartIndex);
+    // Name = the root's local path; ID and numbers -1; sizes 0, folder count -1.
+    void ResetRootFolder();
+    // Back to the unloaded state: sizes unknown, derived states removed.
+    void Reset();
+
+    // ---- States ----
+    TFolderStates GetFolderStates() const { return fFolderStates; }
+    // Ordinals above 15 are ignored.
+    void AddFolderState(int pState);
+    void SubFolderState(int pState);
+    bool HasFolderState(TFolderState pState) const { return fFolderStates.Contains(pState); }
+    void SetScanInProcess(bool pValue);
+    bool IsExpanded() const { return HasFolderState(fsExpanded); }
+    bool IsExpanding() const { return HasFolderState(fsExpanding); }
+
+    // ---- Nested sets ----
+    qint32 GetNSRight() const { return fNSRight; }
+    void SetNSRight(qint32 pValue) { fNSRight = pValue; }
+    void InitNestSets(qint32 pValue);
+    void MoveNestedSets(qint32 pIncrement);
+    qint32 GetTotalSubFoldersByNesteSets() const { return fNSRight - fNSLeft; }
+
+    // ---- Node behaviour ----
+    bool IsRoot() const override;
+    THierachicalObjectType GetHierarchicalObjectType() const override;
+    QString GetName() const override;
+    QString GetParentPath() const override;
+    QString GetParentShortPath() const override;
+    QString GetFullPath() const override;
+    QString GetShortPath() const override;
+    quint32 GetErrorCode() const override { return static_cast<quint32>(fErrorCode); }
+    void SetErrorCode(qint32 pValue) { fErrorCode = pValue; }
+    bool HasSubfolders() override;
+    bool StillExisting() const override;
+    bool Exists() const override;
+    void ResetSizes() override;
+    bool IsVirtualRootFolder() const;
+    // The root is scanning.
+    bool OnUpdateScan() const;
+
+#ifndef HARROWMERE_SERVICE
+    QString GetFileType() const override;
+    qint64 GetADSSize() const override
+    {
+        return 0;
+    }
+#else
+    // ---- Scan records ----
+    // A folder entry below the parent, in state fsScanInProcess, sizes 0,
+    // numbered after the parent's NS_RIGHT; with pQueryOwner the owner from
+    // the entry. Takes a lock when the root scans with several threads.
+    TFolderDataHM(IHierarchicalEnumerator& pEnumerator, TFolderDataHM* pParent, bool pQueryOwner);
+    // The same without a parent object: the parent path is kept.
+    TFolderDataHM(IHierarchicalEnumerator& pEnumerator, const QString& pParentPath);
+    // The root's folder record for a scan, handed to the root, which owns it.
+    // Named by the root's path (its local form unless the root scans with a
+    // user name of its own); owner of the path for Windows roots, else the
+    // enumerator's.
+    static TFolderDataHM* CreateRootFolder(TCustomRootData* pRoot, IHierarchicalEnumerator* pEnumerator);
+
+    // Field 0 ID; for an existing folder also 1 NS_LEFT, 2 NS_RIGHT, 3 file count.
+    void AssignRoot(const IFieldRow& pRow, TCustomRootData* pRoot, bool pFolderIsNew);
+    // The system attribute of the parent.
+    void PrepareForScan(TAttributes pParentAttributes);
+
+    // Counts folders below this one whose walk has not completed, here and in
+    // every ancestor up to the root folder (each under its own lock).
+    void IncSubFoldersInScan(int pCount);
+    // One fewer, never below 0, here and in every ancestor.
+    void DecSubFoldersInScan();
+    int GetSubFoldersInScan() const;
+    // Adds the element's sizes and last-access and last-change times; with
+    // pNotifyParent also to every ancestor.
+    void Add(const TElementDataHM& pElement, bool pNotifyParent);
+
+    // Marks the folder new, appends it to the list (made when absent), keeps
+    // the entry's child enumerator and reads the owner from the entry when
+    // the folder has none.
+    void AddToFolderList(std::unique_ptr<TFolderList>& pList, IHierarchicalEnumerator& pEnumerator);
+    IHierarchicalEnumeratorPtr ChildEnumerator() const
+    {
+        return fChildEnumerator;
+    }
+    void ReleaseChildEnumerator()
+    {
+        fChildEnumerator.reset();
+    }
+    bool IsNew() const
+    {
+        return fIsNew;
+    }
+    void SetIsNew(bool pValue)
+    {
+        fIsNew = pValue;
+    }
+
+    // Frees the ancestors above this folder that are neither the root folder
+    // nor being walked nor waiting for folders below them, the highest
+    // first. Run under the root's scan lock when a folder's walk completes.
+    void FreeParentsIfNotRootFolder();
+    // The owner of the full path as the root reads it.
+    void QueryOwner();
+    // An empty owner becomes "<Access Denied>".
+    void AssignOwner(const QString& pOwner);
+    // Here and in every ancestor: the owner is read again at completion.
+    void MarkForOwnerReRead();
+    bool OwnerReReadNeeded() const
+    {
+        return fReReadOwner;
+    }
+    bool FilesAreReparsePointFiles() const
+    {
+        return fFilesAreReparsePointFiles;
+    }
+    // The full path in local form with a trailing delimiter.
+    QString GetFullLocalPath() const;
+    // The file reference number of the path, asked once.
+    qint64 GetFRN();
+    bool HasLock() const
+    {
+        return fLock != nullptr;
+    }
+#endif
+
+private:
+    void ResetFields();
+#ifdef HARROWMERE_SERVICE
+    void InitForScan(IHierarchicalEnumerator& pEnumerator);
+    void CreateLockIfMultiThreaded();
+    // Locks the folder's own lock when it has one.
+    std::unique_lock<std::recursive_mutex> LockFolder() const;
+#endif
+
+    qint32 fNSRight = 0;
+    qint32 fErrorCode = 0;
+    TFolderStates fFolderStates;
+#ifdef HARROWMERE_SERVICE
+    qint64 fFRN = -1;
+    bool fIsNew = false;
+    int fSubFoldersInScan = 0;
+    std::unique_ptr<std::recursive_mutex> fLock;
+    IHierarchicalEnumeratorPtr fChildEnumerator;
+    bool fReReadOwner = false;
+    bool fFilesAreReparsePointFiles = false;
+#endif
+};

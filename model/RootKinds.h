@@ -1,0 +1,243 @@
+#pragma once
+
+#include "CustomRootData.h"
+#include "SSHLoginInformation.h"
+#include "UserAccounts.h"
+
+#include <functional>
+#include <memory>
+
+// The local form of a stored path as the roots show it: unchanged with the
+// option UseAlwaysUNC, else TPath::ToLocal; a bare drive ("C:") gets a
+// trailing delimiter.
+QString RootLocalForm(const QString& pPath);
+
+// The system calls behind the log-on of a local root. Tests replace them;
+// the defaults check the password through the account layer and let the
+// calling thread act as that user on the file system.
+struct TRootLogOnCalls {
+    // 0 or the error number; pToken is set on success.
+    std::function<quint32(const QString& pUser, const QString& pDomain, const QString& pPassword,
+                          TUserTokenPtr& pToken)>
+        LogOn;
+    // Whether the backup privilege could be had for a log-on.
+    std::function<bool()> EnableBackupPrivilege;
+    // The calling thread takes on the token's identity; true on success.
+    std::function<bool(const TUserTokenPtr& pToken, bool pBackupPrivilege)> Impersonate;
+    std::function<void()> RevertToSelf;
+
+    static TRootLogOnCalls Defaults();
+};
+
+// A local root: a POSIX path here, or a Windows-form path that arrives in
+// stored data. Holds the scan credentials of the row.
+class TWinRootData : public TCustomRootData {
+public:
+    TWinRootData(TCustomRootDataList* pOwner, TCustomDataBase* pListDataBase);
+    ~TWinRootData() override;
+
+    QString GetClassName() const override { return QStringLiteral("TWinRootData"); }
+    TScanType GetScanType() const override { return TScanType::st_Windows; }
+    QString GetUrlPrefix() const override { return QStringLiteral("file:"); }
+    // The full path with a trailing delimiter, in local form.
+    QString GetLocalPath() const override;
+
+    using TCustomRootData::Refresh;
+    // The base reading, then the credentials (only with the configuration).
+    bool Refresh(const TRootsRecord* pRecord, bool pSetConfigProperties) override;
+
+    QString GetUserName() const override { return fScanUserName; }
+    QString GetPassword() const override { return fScanPassword; }
+    void SetUserName(const QString& pValue) override { fScanUserName = pValue; }
+    void SetPassword(const QString& pValue) override { fScanPassword = pValue; }
+    // The uid of the logged-on user; -1 without a log-on.
+    qint64 GetLogOnToken() const override;
+
+    // True at once without a user name; else logs on (DOMAIN\user splits
+    // into domain and user) and impersonates on the calling thread.
+    bool LogOnUser() override;
+    void LogOffUser() override;
+    bool Disconnect() override;
+    // Logged on around the base test.
+    bool IsAccessible(int pRetryCount) override;
+    bool IsLocalFolder() const override;
+    bool IsNTFSDrive() const override;
+    // The item exists and its folder may be written.
+    bool CanRename(const QString& pFullPath) const override;
+#ifndef HARROWMERE_SERVICE
+    QString GetTitle() override;
+    // Stores the flag, requests the work from the service and writes the row.
+    void SetCalcMD5CheckSums(bool pValue) override;
+    void SetCalcDirTreeSim(bool pValue) override;
+#endif
+
+    static void SetLogOnCalls(const TRootLogOnCalls& pCalls);
+    static TRootLogOnCalls& LogOnCalls();
+
+protected:
+    // Also marks a drive or share root (rsIsDrive); the mark is never cleared.
+    void SetFullPath(const QString& pValue) override;
+
+private:
+#ifndef HARROWMERE_SERVICE
+    void WriteServiceFlag(const QString& pColumn, bool pValue, quint32 pNotification);
+#endif
+
+    QString fScanUserName;
+    QString fScanPassword;
+    TUserTokenPtr fLogOnToken;
+};
+
+// A Unix host reached over SSH.
+class TSSHRootData : public TCustomRootData {
+public:
+    // The probe that a root's host answers; false when the host cannot be
+    // reached or refuses the login. Set by the SSH layer at start-up.
+    using TProbe = std::function<bool(const TSSHLoginInformation& pLogin, const QString& pTestPath,
+                                      bool pLongOptions, int pTimeOutMs)>;
+
+    TSSHRootData(TCustomRootDataList* pOwner, TCustomDataBase* pListDataBase);
+    ~TSSHRootData() override;
+
+    QString GetClassName() const override { return QStringLiteral("TSSHRootData"); }
+    TScanType GetScanType() const override { return TScanType::st_Linux; }
+    QString GetUrlPrefix() const override { return QStringLiteral("ssh:"); }
+    QString GetPathDelimiter() const override { return QStringLiteral("/"); }
+    // "server: path (SSH)".
+    QString GetPlainPath() const override;
+
+    using TCustomRootData::Refresh;
+    // The base reading, then always the SSH login of the row.
+    bool Refresh(const TRootsRecord* pRecord, bool pSetConfigProperties) override;
+
+    QString GetUserName() const override;
+    QString GetPassword() const override;
+    void SetUserName(const QString& pValue) override;
+    void SetPassword(const QString& pValue) override;
+    bool GetCleanCollect() const override { return true; }
+    bool IsAccessible(int pRetryCount) override;
+    quint32 QueryVolumeInformation() override;
+    bool StillExisting() override { return false; }
+    bool PathEquals(const QString& pPath, bool pParamMayBeALocalPath) const override;
+    Qt::CaseSensitivity GetNameComparer() const override { return Qt::CaseSensitive; }
+
+    // Created on first use.
+    TSSHLoginInformation* GetSSHLogin();
+    bool HasSSHLogin() const { return fSSHLogin != nullptr; }
+
+    static void SetProbe(TProbe pProbe);
+
+private:
+    std::unique_ptr<TSSHLoginInformation> fSSHLogin;
+};
+
+// An Exchange server or mailbox.
+class TExchangeRootData : public TCustomRootData {
+public:
+    TExchangeRootData(TCustomRootDataList* pOwner, TCustomDataBase* pListDataBase);
+
+    QString GetClassName() const override { return QStringLiteral("TExchangeRootData"); }
+    TScanType GetScanType() const override { return TScanType::st_Exchange; }
+    QString GetUrlPrefix() const override { return QStringLiteral("exchange:"); }
+    QString GetPathDelimiter() const override { return QStringLiteral("/"); }
+    // "path (Exchange Server)".
+    QString GetPlainPath() const override;
+
+    using TCustomRootData::Refresh;
+    bool Refresh(const TRootsRecord* pRecord, bool pSetConfigProperties) override;
+
+    QString GetUserName() const override { return fScanUserName; }
+    QString GetPassword() const override { return fScanPassword; }
+    void SetUserName(const QString& pValue) override { fScanUserName = pValue; }
+    void SetPassword(const QString& pValue) override { fScanPassword = pValue; }
+    bool GetCleanCollect() const override { return true; }
+    quint32 QueryVolumeInformation() override;
+    bool StillExisting() override { return false; }
+    bool PathEquals(const QString& pPath, bool pParamMayBeALocalPath) const override;
+    Qt::CaseSensitivity GetNameComparer() const override { return Qt::CaseSensitive; }
+    // The URL with ";User:" and, for a scan without the MAPI library, ";Pwd:"
+    // appended. It carries a password: it must never be shown or logged.
+    QString GetPathForEnumeratorFactory() const override;
+    QString PrepareDisplayName(const QString& pFileName) const override;
+    int GetCustomImageIndex() const override { return 106; }
+    int GetImageIndex() const { return -1; }
+
+    // The mailbox store is scanned through the MAPI library (heoLegacy).
+    bool GetScanWithRedemption() const { return fEnumeratorOptions.Contains(heoLegacy); }
+    void SetScanWithRedemption(bool pValue);
+
+private:
+    QString fScanUserName;
+    QString fScanPassword;
+};
+
+// A SQL Server instance. Its scan type stays st_Unknown: it counts as none of
+// the file kinds in the list tests.
+class TSQLRootData : public TCustomRootData {
+public:
+    TSQLRootData(TCustomRootDataList* pOwner, TCustomDataBase* pListDataBase);
+
+    QString GetClassName() const override { return QStringLiteral("TSQLRootData"); }
+    QString GetUrlPrefix() const override { return QStringLiteral("sql:"); }
+    // "data source (SQL Server)", or the base form without a data source.
+    QString GetPlainPath() const override;
+    // "sql:" + the data source, or the base plain path without one.
+    QString GetLocalPath() const override;
+    // The value behind ";Data Source=" in the path (quoted or up to ";").
+    QString DataSource() const;
+};
+
+// A root opened from an XML report file; it has no row and no tables.
+class TXMLRootData : public TCustomRootData {
+public:
+    // Appends itself to pCollection (when given).
+    TXMLRootData(TCustomRootDataList* pCollection, const QString& pFileName, bool pShowFiles);
+
+    QString GetClassName() const override { return QStringLiteral("TXMLRootData"); }
+    bool IsXMLImport() const override { return true; }
+    TScanType GetScanType() const override { return fScanType; }
+    // By the scan type of the report's path; st_SQL raises EUnknownEnumException.
+    QString GetUrlPrefix() const override;
+    QString GetPathDelimiter() const override;
+    int GetCustomImageIndex() const override;
+    bool HasBeenScanned() override { return true; }
+    using TCustomRootData::Refresh;
+    bool Refresh(const TRootsRecord*, bool) override { return false; }
+    // Also the same tree node.
+    bool Equals(const TCustomRootData* pRoot) const override;
+    QString GetRemoveMessage() const;
+
+    const QString& FileName() const { return fFileName; }
+#ifndef HARROWMERE_SERVICE
+    bool ShowFiles() const
+    {
+        return fShowFiles;
+    }
+#endif
+    // The node that shows the report in the directory tree (not owned).
+    const void* TreeNode() const
+    {
+        return fTreeNode;
+    }
+    void SetTreeNode(const void* pNode)
+    {
+        fTreeNode = pNode;
+    }
+    // Opens the report's path.
+    void SetReportPath(const QString& pPath)
+    {
+        SetFullPath(pPath);
+    }
+
+protected:
+    void SetFullPath(const QString& pValue) override;
+
+private:
+    QString fFileName;
+    TScanType fScanType = TScanType::st_Unknown;
+    const void* fTreeNode = nullptr;
+};
+
+// Makes the merged-root class known to CreateNewRoot (it lives in its own unit).
+using TRootKindFactory = std::function<TCustomRootData*(TCustomRootDataList* pOwner, TCustomDataBase* pDB)>;
+void RegisterVirtualRootKind(TRootKindFactory pFactory);

@@ -714,37 +714,33 @@ QList<TIndexDefinition> StandardIndexes(TDBTableType tableType, const QString& t
     return list;
 }
 
+std::optional<TForeignKeyDefinition> ForeignKeyOfTable(TDBTableType tableType)
+{
+    switch (tableType) {
+    case tt_folders:
+        return TForeignKeyDefinition{QStringLiteral("PARENT_ID"), tt_folders, false};
+    case tt_files:
+        return TForeignKeyDefinition{QStringLiteral("PARENT_ID"), tt_folders, true};
+    case tt_folderversion:
+        return TForeignKeyDefinition{QStringLiteral("FO_ID"), tt_folders, true};
+    case tt_fileversion:
+        return TForeignKeyDefinition{QStringLiteral("FI_ID"), tt_files, true};
+    default:
+        return std::nullopt;
+    }
+}
+
 QString CreateForeignKeyQueryForTable(TDBTableType tableType, const QString& qualifier,
                                       const QString& dataPrefix, TDBType dialect)
 {
-    QString column;
-    TDBTableType referenced = tt_undef;
-    bool cascade = true;
-    switch (tableType) {
-    case tt_folders:
-        column = QStringLiteral("PARENT_ID");
-        referenced = tt_folders;
-        cascade = false;
-        break;
-    case tt_files:
-        column = QStringLiteral("PARENT_ID");
-        referenced = tt_folders;
-        break;
-    case tt_folderversion:
-        column = QStringLiteral("FO_ID");
-        referenced = tt_folders;
-        break;
-    case tt_fileversion:
-        column = QStringLiteral("FI_ID");
-        referenced = tt_files;
-        break;
-    default:
+    const std::optional<TForeignKeyDefinition> key = ForeignKeyOfTable(tableType);
+    if (!key)
         return QString();
-    }
     const QString table = PrefixedTableName(tableType, dataPrefix);
-    return TDbUtils::GetCreateForeignKeyQuery(
-        ForeignKeyName(table, dialect), qualifier + table, dialect, cascade, cascade,
-        qualifier + PrefixedTableName(referenced, dataPrefix), column, PrimaryKeyColumn(referenced));
+    return TDbUtils::GetCreateForeignKeyQuery(ForeignKeyName(table, dialect), qualifier + table, dialect,
+                                              key->Cascade, key->Cascade,
+                                              qualifier + PrefixedTableName(key->Referenced, dataPrefix),
+                                              key->Column, PrimaryKeyColumn(key->Referenced));
 }
 
 // --- catalogue queries ---------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The scan database's tables, columns, column types, per-root naming,
 // creation scripts and the DDL and catalogue queries around them. Everything
 // here builds text; nothing is executed.
@@ -134,6 +136,16 @@ struct TIndexDefinition {
 // or on request); tableName is prefixed and unqualified.
 QList<TIndexDefinition> StandardIndexes(TDBTableType tableType, const QString& tableName, TDBType dialect,
                                         bool sqlServer2005OrLater);
+
+// The foreign key of a root's data table: its column, the table it refers
+// to (by that table's primary key) and whether updates and deletions cascade.
+struct TForeignKeyDefinition {
+    QString Column;
+    TDBTableType Referenced = tt_undef;
+    bool Cascade = true;
+};
+// Empty for a table without a foreign key.
+std::optional<TForeignKeyDefinition> ForeignKeyOfTable(TDBTableType tableType);
 
 // The foreign key of a root's data table, or empty for a table without one.
 // dataPrefix ends with "_"; qualifier is the database qualifier (MySQL).

@@ -239,23 +239,7 @@ int TServiceDataBase::Connect(bool tryReconnect, bool createDataTables, bool reC
 
 QString TServiceDataBase::TestConnectionQuery(TDBType dialect)
 {
-    switch (dialect) {
-    case MS_SQL_SERVER:
-        return QStringLiteral("SELECT getDate()");
-    case MS_ACCESS:
-        return QStringLiteral("SELECT Date()");
-    case IBM_DB2:
-        return QStringLiteral("SELECT CURRENT_TIMESTAMP FROM sysibm.sysdummy1");
-    case ORACLE:
-        return QStringLiteral("SELECT SYSDATE FROM dual");
-    case MY_SQL:
-        return QStringLiteral("SELECT CURDATE()");
-    case FIREBIRD:
-        return QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE");
-    case UNDEF:
-        return QString();
-    }
-    throw ENotImplemented();
+    return CurrentDateQuery(dialect);
 }
 
 int TServiceDataBase::TestConnection()

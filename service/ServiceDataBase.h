@@ -528,6 +528,19 @@ private:
     // be repeated; raises when the connection was replaced inside a
     // transaction (its work is gone).
     bool ReconnectForRetry(bool tryReconnect, const QString& message);
+    // What differs between the insert executors; RunInsert does the rest.
+    struct TInsertSteps {
+        std::function<void()> Send = nullptr;    // binds the values and sends the command
+        std::function<void()> Release = nullptr; // undoes the command's preparation; may be empty
+        std::function<void()> Repeat = nullptr;  // the whole insert once more, without reconnecting
+        std::function<void(const QString& message, const QString& text)> Log = nullptr;
+        // Errors other than the provider's, before they pass on; may be empty.
+        std::function<void(const std::exception& e)> OtherFailure = nullptr;
+    };
+    // Sends one insert (writer's thread) and releases the command. A provider
+    // error releases it too, then reconnects and repeats the insert once where
+    // allowed; otherwise it is logged and raised as EBaseDBException.
+    void RunInsert(const TDBCommand& command, bool tryReconnect, const TInsertSteps& steps);
     void ExecuteStatementOn(bool root, const QString& sql, bool logAfterReconnect, bool tryReconnect,
                             bool setRootError, int eventType);
     void OpenQuery(bool root, const QString& sql, bool tryReconnect, bool setRootError, int eventType);

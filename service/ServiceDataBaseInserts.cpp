@@ -528,28 +528,49 @@ void TServiceDataBase::BindFileVersionRow(TDBCommand& c, int base, const TFileRo
 
 // ---------------------------------------------------------------- executors
 
+void TServiceDataBase::RunInsert(const TDBCommand& c, bool tryReconnect, const TInsertSteps& steps)
+{
+    try {
+        steps.Send();
+        if (steps.Release)
+            steps.Release();
+    } catch (const EOleException& e) {
+        if (steps.Release)
+            steps.Release();
+        const QString text = c.CommandText();
+        const QString message = ProviderText(e);
+        if (ReconnectForRetry(tryReconnect, message)) {
+            steps.Repeat();
+            return;
+        }
+        steps.Log(message, text);
+        throw EBaseDBException(StatementError(message, text), -1);
+    } catch (const std::exception& e) {
+        if (steps.OtherFailure)
+            steps.OtherFailure(e);
+        throw;
+    }
+}
+
 void TServiceDataBase::ExecuteInsertFileQuery(const TFileRow& file, bool tryReconnect)
 {
     fThread->Invoke([&] {
         TDBCommand& c = Command(pc_InsertFile);
         AttachTrailing(pc_InsertFile);
-        try {
-            BindFileRow(c, 0, file);
-            SendCommand(c, false);
-            DetachTrailing(pc_InsertFile);
-        } catch (const EOleException& e) {
-            DetachTrailing(pc_InsertFile);
-            const QString text = c.CommandText();
-            const QString message = ProviderText(e);
-            if (ReconnectForRetry(tryReconnect, message)) {
-                ExecuteInsertFileQuery(file, false);
-                return;
-            }
-            LogDBError("ExecuteInsertFileQuery (File: " + file.Name +
-                           "; ParentID: " + QString::number(file.ParentID) + "): \r\n" + message,
-                       text, QString(), false, 2);
-            throw EBaseDBException(StatementError(message, text), -1);
-        }
+        RunInsert(c, tryReconnect,
+                  {.Send =
+                       [&] {
+                           BindFileRow(c, 0, file);
+                           SendCommand(c, false);
+                       },
+                   .Release = [&] { DetachTrailing(pc_InsertFile); },
+                   .Repeat = [&] { ExecuteInsertFileQuery(file, false); },
+                   .Log =
+                       [&](const QString& message, const QString& text) {
+                           LogDBError("ExecuteInsertFileQuery (File: " + file.Name + "; ParentID: " +
+                                          QString::number(file.ParentID) + "): \r\n" + message,
+                                      text, QString(), false, 2);
+                       }});
     });
 }
 
@@ -562,25 +583,23 @@ void TServiceDataBase::ExecuteInsertFilesQuery(const TFileRows& files, bool tryR
         const QString table = FilesTableName(FullDataTablePreFix());
         c.SetCommandText(fDBType == FIREBIRD ? BuildExecuteBlockInsert(tt_files, table, files.size())
                                              : BuildInsert(fDBType, tt_files, table, files.size()));
-        try {
-            for (int i = 0; i < files.size(); ++i) {
-                for (int k = 0; k < FileColumns; ++k)
-                    c.Append(FileParamNames[k] + QString::number(i), FileParamTypes[k], FileParamSizes[k]);
-                BindFileRow(c, i * FileColumns, files[i]);
-            }
-            SendCommand(c, false);
-            c.Clear();
-        } catch (const EOleException& e) {
-            c.Clear();
-            const QString text = c.CommandText();
-            const QString message = ProviderText(e);
-            if (ReconnectForRetry(tryReconnect, message)) {
-                ExecuteInsertFilesQuery(files, false);
-                return;
-            }
-            LogDBError("ExecuteInsertFilesQuery: \r\n" + message, text, QString(), false, 2);
-            throw EBaseDBException(StatementError(message, text), -1);
-        }
+        RunInsert(c, tryReconnect,
+                  {.Send =
+                       [&] {
+                           for (int i = 0; i < files.size(); ++i) {
+                               for (int k = 0; k < FileColumns; ++k)
+                                   c.Append(FileParamNames[k] + QString::number(i), FileParamTypes[k],
+                                            FileParamSizes[k]);
+                               BindFileRow(c, i * FileColumns, files[i]);
+                           }
+                           SendCommand(c, false);
+                       },
+                   .Release = [&] { c.Clear(); },
+                   .Repeat = [&] { ExecuteInsertFilesQuery(files, false); },
+                   .Log =
+                       [&](const QString& message, const QString& text) {
+                           LogDBError("ExecuteInsertFilesQuery: \r\n" + message, text, QString(), false, 2);
+                       }});
     });
 }
 
@@ -589,23 +608,20 @@ void TServiceDataBase::ExecuteInsertFileVersionQuery(const TFileRow& file, bool 
     fThread->Invoke([&] {
         TDBCommand& c = Command(pc_InsertFileVersion);
         AttachTrailing(pc_InsertFileVersion);
-        try {
-            BindFileVersionRow(c, 0, file);
-            SendCommand(c, false);
-            DetachTrailing(pc_InsertFileVersion);
-        } catch (const EOleException& e) {
-            DetachTrailing(pc_InsertFileVersion);
-            const QString text = c.CommandText();
-            const QString message = ProviderText(e);
-            if (ReconnectForRetry(tryReconnect, message)) {
-                ExecuteInsertFileVersionQuery(file, false);
-                return;
-            }
-            LogDBError("ExecuteInsertFileVersionQuery (File Name: \"" + file.Name +
-                           "\"; ID: " + QString::number(file.ID) + "): \r\n" + message,
-                       text, QString(), false, 2);
-            throw EBaseDBException(StatementError(message, text), -1);
-        }
+        RunInsert(c, tryReconnect,
+                  {.Send =
+                       [&] {
+                           BindFileVersionRow(c, 0, file);
+                           SendCommand(c, false);
+                       },
+                   .Release = [&] { DetachTrailing(pc_InsertFileVersion); },
+                   .Repeat = [&] { ExecuteInsertFileVersionQuery(file, false); },
+                   .Log =
+                       [&](const QString& message, const QString& text) {
+                           LogDBError("ExecuteInsertFileVersionQuery (File Name: \"" + file.Name +
+                                          "\"; ID: " + QString::number(file.ID) + "): \r\n" + message,
+                                      text, QString(), false, 2);
+                       }});
     });
 }
 
@@ -630,27 +646,25 @@ void TServiceDataBase::ExecuteInsertFilesVersionQuery(const TFileRows& files, bo
         const QString table = FileVersionTableName(FullDataTablePreFix());
         c.SetCommandText(fDBType == FIREBIRD ? BuildExecuteBlockInsert(tt_fileversion, table, selected.size())
                                              : BuildInsert(fDBType, tt_fileversion, table, selected.size()));
-        try {
-            for (int r = 0; r < selected.size(); ++r) {
-                const TFileRow& stored = selected[r];
-                for (int k = 0; k < FileVersionColumns; ++k)
-                    c.Append(FileVersionParamNames[k] + QString::number(r), FileVersionParamTypes[k],
-                             FileVersionParamSizes[k]);
-                BindFileVersionRow(c, r * FileVersionColumns, stored);
-            }
-            SendCommand(c, false);
-            c.Clear();
-        } catch (const EOleException& e) {
-            c.Clear();
-            const QString text = c.CommandText();
-            const QString message = ProviderText(e);
-            if (ReconnectForRetry(tryReconnect, message)) {
-                ExecuteInsertFilesVersionQuery(files, false);
-                return;
-            }
-            LogDBError("ExecuteInsertFilesVersionQuery: \r\n" + message, text, QString(), false, 2);
-            throw EBaseDBException(StatementError(message, text), -1);
-        }
+        RunInsert(c, tryReconnect,
+                  {.Send =
+                       [&] {
+                           for (int r = 0; r < selected.size(); ++r) {
+                               const TFileRow& stored = selected[r];
+                               for (int k = 0; k < FileVersionColumns; ++k)
+                                   c.Append(FileVersionParamNames[k] + QString::number(r),
+                                            FileVersionParamTypes[k], FileVersionParamSizes[k]);
+                               BindFileVersionRow(c, r * FileVersionColumns, stored);
+                           }
+                           SendCommand(c, false);
+                       },
+                   .Release = [&] { c.Clear(); },
+                   .Repeat = [&] { ExecuteInsertFilesVersionQuery(files, false); },
+                   .Log =
+                       [&](const QString& message, const QString& text) {
+                           LogDBError("ExecuteInsertFilesVersionQuery: \r\n" + message, text, QString(),
+                                      false, 2);
+                       }});
     });
 }
 
@@ -662,9 +676,8 @@ void TServiceDataBase::ExecuteInsertFolderQuery(TFolderRow& folder, int parentID
         const bool withRight = access || fDBType == IBM_DB2;
         const int parent = parentID >= 0 ? parentID : folder.ParentID;
         AttachTrailing(pc_InsertFolder);
-        int p = fDBType == MS_SQL_SERVER || fDBType == ORACLE ? 1 : 0;
-        int creationPos = -1;
-        try {
+        const auto send = [&] {
+            int p = fDBType == MS_SQL_SERVER || fDBType == ORACLE ? 1 : 0;
             c.SetValue(p++, FitText(folder.Name, 255));
             c.SetValue(p++, parent);
             c.SetValue(p++, folder.NSLeft);
@@ -676,7 +689,7 @@ void TServiceDataBase::ExecuteInsertFolderQuery(TFolderRow& folder, int parentID
             if (withRight)
                 c.SetValue(p++, 1);
             c.SetValue(p++, FitText(folder.FullPath, 500));
-            creationPos = p;
+            const int creationPos = p;
             c.SetValue(p++, folder.CreationTime);
 
             const bool withRecords = fDBType == MY_SQL;
@@ -692,30 +705,31 @@ void TServiceDataBase::ExecuteInsertFolderQuery(TFolderRow& folder, int parentID
             } else if (fDBType == FIREBIRD) {
                 folder.ID = c.Value(creationPos + 1).toInt();
             }
-            DetachTrailing(pc_InsertFolder);
-        } catch (const EOleException& e) {
-            DetachTrailing(pc_InsertFolder);
-            const QString text = c.CommandText();
-            const QString message = ProviderText(e);
-            if (ReconnectForRetry(tryReconnect, message)) {
-                ExecuteInsertFolderQuery(folder, parentID, false);
-                return;
-            }
-            LogDBError(message, "ExecuteInsertFolderQuery (Directory: " + folder.Name + "):\r\n" + text,
-                       QString(), true, 1);
-            throw EBaseDBException(StatementError(message, text), -1);
-        } catch (const std::exception& e) {
-            DetachTrailing(pc_InsertFolder);
-            const QString details = Format(
-                "Name: %s, Owner: %s, Attributes: %d, FRN: %d, Parent ID: %d, NS Left: %d, Creation date: "
-                "%s, Full local path: %s",
-                {folder.Name, FitText(folder.Owner, 255), qint64(folder.Attributes), folder.FRN, parent,
-                 folder.NSLeft, QString::number(folder.CreationTime, 'f', 6), FitText(folder.FullPath, 500)});
-            LogDBError(ExceptionMessage(e),
-                       "ExecuteInsertFolderQuery (Directory: " + details + "):\r\n" + c.CommandText(),
-                       QString(), true, 1);
-            throw;
-        }
+        };
+        RunInsert(c, tryReconnect,
+                  {.Send = send,
+                   .Release = [&] { DetachTrailing(pc_InsertFolder); },
+                   .Repeat = [&] { ExecuteInsertFolderQuery(folder, parentID, false); },
+                   .Log =
+                       [&](const QString& message, const QString& text) {
+                           LogDBError(message,
+                                      "ExecuteInsertFolderQuery (Directory: " + folder.Name + "):\r\n" + text,
+                                      QString(), true, 1);
+                       },
+                   .OtherFailure =
+                       [&](const std::exception& e) {
+                           DetachTrailing(pc_InsertFolder);
+                           const QString details = Format(
+                               "Name: %s, Owner: %s, Attributes: %d, FRN: %d, Parent ID: %d, NS Left: %d, "
+                               "Creation date: %s, Full local path: %s",
+                               {folder.Name, FitText(folder.Owner, 255), qint64(folder.Attributes),
+                                folder.FRN, parent, folder.NSLeft,
+                                QString::number(folder.CreationTime, 'f', 6), FitText(folder.FullPath, 500)});
+                           LogDBError(ExceptionMessage(e),
+                                      "ExecuteInsertFolderQuery (Directory: " + details + "):\r\n" +
+                                          c.CommandText(),
+                                      QString(), true, 1);
+                       }});
     });
 }
 
@@ -723,23 +737,22 @@ void TServiceDataBase::ExecuteInsertFolderVersionQuery(const TFolderRow& folder,
 {
     fThread->Invoke([&] {
         TDBCommand& c = Command(pc_InsertFolderVersion);
-        try {
-            c.SetValue(0, FitText(folder.Name, 255));
-            c.SetValue(1, folder.ID);
-            c.SetValue(2, static_cast<qint32>(folder.Attributes));
-            c.SetValue(3, FitText(folder.Owner, 255));
-            SendCommand(c, false);
-        } catch (const EOleException& e) {
-            const QString text = c.CommandText();
-            const QString message = ProviderText(e);
-            if (ReconnectForRetry(tryReconnect, message)) {
-                ExecuteInsertFolderVersionQuery(folder, false);
-                return;
-            }
-            LogDBError("ExecuteInsertFolderVersionQuery (Directory: " + folder.Name + "): \r\n" + message,
-                       text, QString(), false, 2);
-            throw EBaseDBException(StatementError(message, text), -1);
-        }
+        RunInsert(c, tryReconnect,
+                  {.Send =
+                       [&] {
+                           c.SetValue(0, FitText(folder.Name, 255));
+                           c.SetValue(1, folder.ID);
+                           c.SetValue(2, static_cast<qint32>(folder.Attributes));
+                           c.SetValue(3, FitText(folder.Owner, 255));
+                           SendCommand(c, false);
+                       },
+                   .Repeat = [&] { ExecuteInsertFolderVersionQuery(folder, false); },
+                   .Log =
+                       [&](const QString& message, const QString& text) {
+                           LogDBError("ExecuteInsertFolderVersionQuery (Directory: " + folder.Name +
+                                          "): \r\n" + message,
+                                      text, QString(), false, 2);
+                       }});
     });
 }
 

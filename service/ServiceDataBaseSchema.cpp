@@ -72,34 +72,13 @@ void TServiceDataBase::CreateForeignKeysForTable(const QString& tableName, TDBTa
 {
     const QString qualifier =
         dbSchema.isEmpty() ? QString() : (fDBType == MY_SQL ? '`' + dbSchema + "`." : '"' + dbSchema + "\".");
-    QString column, refColumn;
-    TDBTableType referenced = tt_undef;
-    bool cascade = true;
-    switch (table) {
-    case tt_folders:
-        column = QStringLiteral("PARENT_ID");
-        referenced = tt_folders;
-        cascade = false;
-        break;
-    case tt_files:
-        column = QStringLiteral("PARENT_ID");
-        referenced = tt_folders;
-        break;
-    case tt_folderversion:
-        column = QStringLiteral("FO_ID");
-        referenced = tt_folders;
-        break;
-    case tt_fileversion:
-        column = QStringLiteral("FI_ID");
-        referenced = tt_files;
-        break;
-    default:
+    const std::optional<TForeignKeyDefinition> key = ForeignKeyOfTable(table);
+    if (!key)
         return;
-    }
     const QString prefixed = PrefixedTableName(table, dataTablePrefix);
-    CreateForeignKey(ForeignKeyName(prefixed, fDBType), qualifier + tableName, column,
-                     qualifier + PrefixedTableName(referenced, dataTablePrefix), cascade, cascade,
-                     PrimaryKeyColumn(referenced));
+    CreateForeignKey(ForeignKeyName(prefixed, fDBType), qualifier + tableName, key->Column,
+                     qualifier + PrefixedTableName(key->Referenced, dataTablePrefix), key->Cascade,
+                     key->Cascade, PrimaryKeyColumn(key->Referenced));
 }
 
 void TServiceDataBase::CreateForeignKey(const QString& keyName, const QString& tableName,

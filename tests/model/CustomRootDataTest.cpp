@@ -7,6 +7,7 @@
 #include "FormatSettings.h"
 #include "PatternMatching.h"
 #include "RootOptions.h"
+#include "RootTestFixture.h"
 #include "SizeData.h"
 #include "TestEnv.h"
 #include "TestMariaDB.h"
@@ -177,22 +178,8 @@ void ExpectSampleFields(TCustomRootData& root)
     EXPECT_NEAR(trigger->ScanTime(), Day + 4 + 10.0 / 24, 1e-9);
 }
 
-class RootTest : public ::testing::Test {
+class RootTest : public TRootTestFixture {
 protected:
-    void SetUp() override
-    {
-        setenv("TZ", "UTC0", 1);
-        tzset();
-        saved = FormatSettings();
-        SetFormatSettings(TFormatSettings::Invariant());
-        TRootOptions::SetSource(nullptr);
-    }
-    void TearDown() override
-    {
-        TRootOptions::SetSource(nullptr);
-        SetFormatSettings(saved);
-    }
-
     // A root read from the sample row (with one change) over a Firebird-kind
     // gateway without connection, whose folders table exists.
     std::unique_ptr<TTestRoot> Load(const QVariantList& row)
@@ -203,7 +190,6 @@ protected:
     }
 
     TTestDataBase db{FIREBIRD};
-    TFormatSettings saved;
 };
 
 } // namespace

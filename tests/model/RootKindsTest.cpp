@@ -5,6 +5,7 @@
 #include "FormatSettings.h"
 #include "RootList.h"
 #include "RootOptions.h"
+#include "RootTestFixture.h"
 #include "StringUtils.h"
 #include "TestEnv.h"
 
@@ -56,24 +57,19 @@ QVariantList Row(int id, const QString& path, const QVariant& sshServer = QVaria
     return v;
 }
 
-class RootKindsTest : public ::testing::Test {
+class RootKindsTest : public TRootTestFixture {
 protected:
     void SetUp() override
     {
-        setenv("TZ", "UTC0", 1);
-        tzset();
-        saved = FormatSettings();
-        SetFormatSettings(TFormatSettings::Invariant());
-        TRootOptions::SetSource(nullptr);
+        TRootTestFixture::SetUp();
         list.SetDBRootAccess(&db);
     }
     void TearDown() override
     {
-        TRootOptions::SetSource(nullptr);
         TWinRootData::SetLogOnCalls(TRootLogOnCalls::Defaults());
         TSSHRootData::SetProbe(nullptr);
         RegisterVirtualRootKind(nullptr);
-        SetFormatSettings(saved);
+        TRootTestFixture::TearDown();
     }
     void SetOption(const std::function<void(TRootOptionValues&)>& change)
     {
@@ -95,7 +91,6 @@ protected:
 
     TRecordingDataBase db;
     TCustomRootDataList list{true};
-    TFormatSettings saved;
 };
 
 } // namespace

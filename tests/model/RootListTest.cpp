@@ -6,6 +6,7 @@
 #include "FormatSettings.h"
 #include "RootKinds.h"
 #include "RootOptions.h"
+#include "RootTestFixture.h"
 #include "ScheduleTrigger.h"
 #include "TestEnv.h"
 #include "TestMariaDB.h"
@@ -190,21 +191,12 @@ void ExerciseList(TScanDB& db)
     EXPECT_FALSE(list.Refresh(true));
 }
 
-class RootListTest : public ::testing::Test {
+class RootListTest : public TRootTestFixture {
 protected:
-    void SetUp() override
-    {
-        setenv("TZ", "UTC0", 1);
-        tzset();
-        saved = FormatSettings();
-        SetFormatSettings(TFormatSettings::Invariant());
-        TRootOptions::SetSource(nullptr);
-    }
     void TearDown() override
     {
-        TRootOptions::SetSource(nullptr);
         TRootList::SetUserIncludedTest(nullptr);
-        SetFormatSettings(saved);
+        TRootTestFixture::TearDown();
     }
     std::unique_ptr<TScanDB> Firebird(const QString& name)
     {
@@ -212,7 +204,6 @@ protected:
         CreateFirebirdDatabase(file);
         return std::make_unique<TScanDB>(FIREBIRD, FirebirdFileConnectionString(file));
     }
-    TFormatSettings saved;
 };
 
 // Roots made by hand for the bulk properties.

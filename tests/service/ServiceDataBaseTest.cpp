@@ -10,64 +10,23 @@
 #include "TcpForwarder.h"
 #include "TestEnv.h"
 #include "TestMariaDB.h"
+#include "WriterTestFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString Prefix = "T_1_";
 const qint64 BigFRN = (1LL << 53) + 1;
 
-class WriterOnEngine : public ::testing::TestWithParam<TDBType> {
+class WriterOnEngine : public TWriterTestFixture {
 protected:
-    void SetUp() override
+    // Through a forwarder, so that the address stays when the server restarts.
+    QString MariaDBConnectionString() override
     {
-        TServiceDataBase::SetDatabaseFolder(TestEnv::binDir() + "/database");
-        SetDatabaseErrorLogWriter([this](const QString& text, int type) { logged.append({text, type}); });
-        TServiceDataBase::SetEventLogWriter([this](const QString& text, int type) {
-            events.append({text, type});
-        });
-        QString whyNot;
-        if (GetParam() == FIREBIRD) {
-            const QString file = TestEnv::makeTempDir("writer") + "/scan.fdb";
-            CreateFirebirdDatabase(file);
-            cs = FirebirdFileConnectionString(file);
-            return;
-        }
-        server = TestMariaDB::Get(&whyNot);
-        if (!server)
-            GTEST_SKIP() << whyNot.toStdString();
-        const QString direct = server->CreateDatabase();
-        database = GetConnectionStringODBCDatabase(direct);
-        // Through a forwarder, so that the address stays when the server restarts.
+        database = GetConnectionStringODBCDatabase(server->CreateDatabase());
         forwarder = std::make_unique<TcpForwarder>(server->Port());
-        cs = BuildConnectionString(MY_SQL, "127.0.0.1", false, false, forwarder->Port(),
-                                   "{MySQL ODBC 5.1 Driver}", database, server->Password(), server->User());
-    }
-    void TearDown() override
-    {
-        SetDatabaseErrorLogWriter(nullptr);
-        TServiceDataBase::SetEventLogWriter(nullptr);
-    }
-
-    std::unique_ptr<TServiceDataBase> Writer(const QString& prefix = Prefix)
-    {
-        return std::make_unique<TServiceDataBase>(cs, 30, prefix, QString(), true, false, false, true);
-    }
-
-    // A connection of the test's own thread for checking what landed.
-    TDBConnectionPtr Check()
-    {
-        if (!check || !check->Connected()) {
-            check = TDBConnection::Create(cs);
-            check->Open();
-        }
-        return check;
-    }
-    QVariant Value(const QString& sql, const QVariantList& values = {})
-    {
-        auto rows = Check()->Query(sql, values);
-        return rows->Eof() ? QVariant() : rows->Field(0);
+        return BuildConnectionString(MY_SQL, "127.0.0.1", false, false, forwarder->Port(),
+                                     "{MySQL ODBC 5.1 Driver}", database, server->Password(), server->User());
     }
     int Count(const QString& table) { return Value("SELECT COUNT(*) FROM " + table).toInt(); }
 
@@ -95,13 +54,8 @@ protected:
         return list;
     }
 
-    TestMariaDB* server = nullptr;
     std::unique_ptr<TcpForwarder> forwarder;
-    QString cs;
     QString database;
-    TDBConnectionPtr check;
-    QList<QPair<QString, int>> logged;
-    QList<QPair<QString, int>> events;
 };
 
 TEST_P(WriterOnEngine, SchemaObjectsAreMadeFromTheScriptsAndDroppedAgain)
@@ -348,7 +302,7 @@ TEST(WriterOnMariaDB, KilledServerIsReconnectedAndTheBatchWrittenOnce)
     TcpForwarder forwarder(server->Port());
     const QString cs = BuildConnectionString(MY_SQL, "127.0.0.1", false, false, forwarder.Port(), "{MySQL}",
                                              name, server->Password(), server->User());
-    TServiceDataBase db(cs, 30, Prefix, QString(), true, false, false, true);
+    TServiceDataBase db(cs, 30, TWriterTestFixture::Prefix, QString(), true, false, false, true);
     TFolderRow top;
     top.ParentID = -1;
     top.Name = "top";
@@ -373,8 +327,11 @@ TEST(WriterOnMariaDB, KilledServerIsReconnectedAndTheBatchWrittenOnce)
     db.InsertFiles(second);
     auto check = TDBConnection::Create(cs);
     check->Open();
-    EXPECT_EQ(check->Query("SELECT COUNT(*) FROM " + Prefix + "FILES")->Field(0).toInt(), 180);
-    EXPECT_EQ(check->Query("SELECT COUNT(DISTINCT CURRENT_NAME) FROM " + Prefix + "FILES")->Field(0).toInt(),
+    EXPECT_EQ(check->Query("SELECT COUNT(*) FROM " + TWriterTestFixture::Prefix + "FILES")->Field(0).toInt(),
+              180);
+    EXPECT_EQ(check->Query("SELECT COUNT(DISTINCT CURRENT_NAME) FROM " + TWriterTestFixture::Prefix + "FILES")
+                  ->Field(0)
+                  .toInt(),
               180);
     // The prepared commands were made anew: folders go in again.
     TFolderRow next;

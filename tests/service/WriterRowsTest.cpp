@@ -10,6 +10,7 @@
 #include "ServiceDataBase.h"
 #include "TestEnv.h"
 #include "TestMariaDB.h"
+#include "WriterTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,55 +19,10 @@
 
 namespace {
 
-const QString Prefix = "T_1_";
 const qint64 BigFRN = (1LL << 53) + 1; // a double would store 2^53
 
-class RowsOnEngine : public ::testing::TestWithParam<TDBType> {
+class RowsOnEngine : public TWriterTestFixture {
 protected:
-    void SetUp() override
-    {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        TServiceDataBase::SetDatabaseFolder(TestEnv::binDir() + "/database");
-        SetDatabaseErrorLogWriter([this](const QString& text, int type) { logged.append({text, type}); });
-        TServiceDataBase::SetEventLogWriter([this](const QString& text, int type) {
-            events.append({text, type});
-        });
-        if (GetParam() == FIREBIRD) {
-            const QString file = TestEnv::makeTempDir("rows") + "/scan.fdb";
-            CreateFirebirdDatabase(file);
-            cs = FirebirdFileConnectionString(file);
-            return;
-        }
-        QString whyNot;
-        server = TestMariaDB::Get(&whyNot);
-        if (!server)
-            GTEST_SKIP() << whyNot.toStdString();
-        cs = server->CreateDatabase();
-    }
-    void TearDown() override
-    {
-        SetDatabaseErrorLogWriter(nullptr);
-        TServiceDataBase::SetEventLogWriter(nullptr);
-    }
-
-    std::unique_ptr<TServiceDataBase> Writer(const QString& prefix = Prefix)
-    {
-        return std::make_unique<TServiceDataBase>(cs, 30, prefix, QString(), true, false, false, true);
-    }
-    TDBConnectionPtr Check()
-    {
-        if (!check || !check->Connected()) {
-            check = TDBConnection::Create(cs);
-            check->Open();
-        }
-        return check;
-    }
-    QVariant Value(const QString& sql, const QVariantList& values = {})
-    {
-        auto rows = Check()->Query(sql, values);
-        return rows->Eof() ? QVariant() : rows->Field(0);
-    }
     void Run(const QString& sql, const QVariantList& values = {}) { Check()->Execute(sql, values); }
 
     // A folder row with the given numbers, parent (0: none) and FRN.
@@ -125,12 +81,6 @@ protected:
     }
     int rootId = 0;
     int otherId = 0;
-
-    TestMariaDB* server = nullptr;
-    QString cs;
-    TDBConnectionPtr check;
-    QList<QPair<QString, int>> logged;
-    QList<QPair<QString, int>> events;
 };
 
 // ---------------------------------------------------------------- nested sets

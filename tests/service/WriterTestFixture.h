@@ -1,0 +1,78 @@
+#pragma once
+
+// A writer on each engine the tests run on: an embedded Firebird file, or a
+// fresh database on the private MariaDB server (the test is skipped without
+// one). What the writer logs is caught in `logged` and `events`.
+#include "ConnectionString.h"
+#include "CustomDataBase.h"
+#include "FirebirdEmbedded.h"
+#include "ServiceDataBase.h"
+#include "TestEnv.h"
+#include "TestMariaDB.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+class TWriterTestFixture : public ::testing::TestWithParam<TDBType> {
+public:
+    // The data-table prefix of the root the tests write.
+    static inline const QString Prefix = QStringLiteral("T_1_");
+
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        TServiceDataBase::SetDatabaseFolder(TestEnv::binDir() + "/database");
+        SetDatabaseErrorLogWriter([this](const QString& text, int type) { logged.append({text, type}); });
+        TServiceDataBase::SetEventLogWriter([this](const QString& text, int type) {
+            events.append({text, type});
+        });
+        if (GetParam() == FIREBIRD) {
+            const QString file = TestEnv::makeTempDir("writer") + "/scan.fdb";
+            CreateFirebirdDatabase(file);
+            cs = FirebirdFileConnectionString(file);
+            return;
+        }
+        QString whyNot;
+        server = TestMariaDB::Get(&whyNot);
+        if (!server)
+            GTEST_SKIP() << whyNot.toStdString();
+        cs = MariaDBConnectionString();
+    }
+    void TearDown() override
+    {
+        SetDatabaseErrorLogWriter(nullptr);
+        TServiceDataBase::SetEventLogWriter(nullptr);
+    }
+    // How the writer reaches a fresh database on the server.
+    virtual QString MariaDBConnectionString() { return server->CreateDatabase(); }
+
+    std::unique_ptr<TServiceDataBase> Writer(const QString& prefix = Prefix)
+    {
+        return std::make_unique<TServiceDataBase>(cs, 30, prefix, QString(), true, false, false, true);
+    }
+    // A connection of the test's own thread for checking what landed.
+    TDBConnectionPtr Check()
+    {
+        if (!check || !check->Connected()) {
+            check = TDBConnection::Create(cs);
+            check->Open();
+        }
+        return check;
+    }
+    QVariant Value(const QString& sql, const QVariantList& values = {})
+    {
+        auto rows = Check()->Query(sql, values);
+        return rows->Eof() ? QVariant() : rows->Field(0);
+    }
+
+    TestMariaDB* server = nullptr;
+    QString cs;
+    TDBConnectionPtr check;
+    QList<QPair<QString, int>> logged;
+    QList<QPair<QString, int>> events;
+};

@@ -243,24 +243,11 @@ TEST_P(WriterOnEngine, LostConnectionNeverLosesOrDoublesABatch)
     top.ParentID = -1;
     top.Name = "top";
     db->ExecuteInsertFolderQuery(top, -1);
-    // The server ends the writer's connection, as a network failure would.
-    auto dropConnection = [&] {
-        const bool fb = GetParam() == FIREBIRD;
-        const QVariant id = db->InWriterThread([&] {
-            return db->DBConnection()
-                ->Query(fb ? "SELECT CURRENT_CONNECTION FROM RDB$DATABASE" : "SELECT CONNECTION_ID()")
-                ->Field(0);
-        });
-        if (fb)
-            Check()->Execute("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {id});
-        else
-            ASSERT_TRUE(server->RunAsRoot("KILL CONNECTION " + id.toString()));
-    };
 
     if (GetParam() == FIREBIRD) {
         ASSERT_TRUE(db->BeginTrans());
         db->ExecuteInsertFileQuery(File(top.ID, "in-transaction"), false);
-        dropConnection();
+        DropWriterConnection(*db);
         EXPECT_FALSE(db->CommitTrans());
         EXPECT_TRUE(db->IsConnected());
         EXPECT_EQ(
@@ -269,17 +256,17 @@ TEST_P(WriterOnEngine, LostConnectionNeverLosesOrDoublesABatch)
         // A statement inside a transaction whose connection went is not
         // repeated alone: the caller learns that the transaction is gone.
         ASSERT_TRUE(db->BeginTrans());
-        dropConnection();
+        DropWriterConnection(*db);
         EXPECT_THROW(db->ExecuteInsertFileQuery(File(top.ID, "half")), EBaseDBException);
         EXPECT_FALSE(db->CommitTrans());
         EXPECT_EQ(Value("SELECT COUNT(*) FROM " + p + "FILES WHERE CURRENT_NAME = ?", {"half"}).toInt(), 0);
     }
-    dropConnection();
+    DropWriterConnection(*db);
     db->InsertFiles(Files(top.ID, 80, "b"));
     EXPECT_EQ(Count(p + "FILES"), 80);
     // Reconnecting is not tried when switched off: the batch fails loudly.
     db->SetNeverTryReconnect(true);
-    dropConnection();
+    DropWriterConnection(*db);
     EXPECT_THROW(db->InsertFiles(Files(top.ID, 3, "c")), EBaseDBException);
     EXPECT_EQ(Count(p + "FILES"), 80);
 }

@@ -510,25 +510,13 @@ TEST_P(RowsOnEngine, FolderSizesAreNeverSkippedSilently)
     top.Name = "/data";
     top.ParentID = -1;
     db->InsertFolderOnInitialScan(top);
-    auto dropConnection = [&] {
-        const bool fb = GetParam() == FIREBIRD;
-        const QVariant id = db->InWriterThread([&] {
-            return db->DBConnection()
-                ->Query(fb ? "SELECT CURRENT_CONNECTION FROM RDB$DATABASE" : "SELECT CONNECTION_ID()")
-                ->Field(0);
-        });
-        if (fb)
-            Run("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {id});
-        else
-            ASSERT_TRUE(server->RunAsRoot("KILL CONNECTION " + id.toString()));
-    };
     top.FileCount = 3;
-    dropConnection();
+    DropWriterConnection(*db);
     db->UpdateCachedFolderSizes(top, false);
     EXPECT_EQ(Value("SELECT C_FILE_COUNT FROM " + Prefix + "FOLDERS").toInt(), 3);
 
     db->SetNeverTryReconnect(true);
-    dropConnection();
+    DropWriterConnection(*db);
     top.FileCount = 4;
     EXPECT_THROW(db->UpdateCachedFolderSizes(top, false), EBaseDBException);
     EXPECT_EQ(Value("SELECT C_FILE_COUNT FROM " + Prefix + "FOLDERS").toInt(), 3);

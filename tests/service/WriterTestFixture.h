@@ -69,6 +69,20 @@ protected:
         auto rows = Check()->Query(sql, values);
         return rows->Eof() ? QVariant() : rows->Field(0);
     }
+    // The server ends the writer's connection, as a network failure would.
+    void DropWriterConnection(TServiceDataBase& db)
+    {
+        const bool fb = GetParam() == FIREBIRD;
+        const QVariant id = db.InWriterThread([&] {
+            return db.DBConnection()
+                ->Query(fb ? "SELECT CURRENT_CONNECTION FROM RDB$DATABASE" : "SELECT CONNECTION_ID()")
+                ->Field(0);
+        });
+        if (fb)
+            Check()->Execute("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {id});
+        else
+            ASSERT_TRUE(server->RunAsRoot("KILL CONNECTION " + id.toString()));
+    }
 
     TestMariaDB* server = nullptr;
     QString cs;

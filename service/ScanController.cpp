@@ -616,8 +616,9 @@ void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime
     if (!pRoot)
         return;
     fCurrentScanRoot = pRoot;
-    if (!OpenRootDatabase(true))
+    if (!OpenRootDatabase(true)) {
         return;
+    }
     pRoot->SetUpdateNextScanTimeAtEnd(pUpdateNextScanTime);
     bool prepared = false;
     try {
@@ -695,8 +696,9 @@ bool TScanController::PrepareScan()
             return false;
         }
     }
-    if (!root->IsAccessible(ReadInt(QStringLiteral("RootAccessRetryCount"), 0)))
+    if (!root->IsAccessible(ReadInt(QStringLiteral("RootAccessRetryCount"), 0))) {
         return false;
+    }
     IHierarchicalEnumeratorPtr enumerator;
     if (root->IsWindowsScan()) {
         try {
@@ -709,6 +711,8 @@ bool TScanController::PrepareScan()
     TFolderDataHM::CreateRootFolder(root, enumerator.get());
     const bool loggedOn = root->LogOnUser();
     const quint32 volume = root->QueryVolumeInformation();
+    if (volume == 0)
+        root->ReadVolumeData(); // capacity and free space as well
     if (loggedOn)
         root->LogOffUser();
     if (volume != 0)

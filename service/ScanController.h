@@ -73,6 +73,9 @@ public:
     // Frees the running scan's objects and forgets the root.
     void AbortScan();
     void CheckNotifications();
+    // NOTIFICATION and REFRESH_ROOTS back to 0, only while NOTIFICATION still
+    // holds the value read: a request the GUI wrote in between stays.
+    void ClearNotifications(TCustomRootData* pRoot, quint32 pValueRead);
     // Records "The scan terminated unexpectedly." on the roots that this
     // service left in scan progress: those it was scanning itself (noted in
     // the settings while a scan runs) and those that name this computer.
@@ -114,7 +117,6 @@ private:
     void MarkScanEnd(TCustomRootData* pRoot, int pFileCount);
     void LogScanResult(TCustomRootData* pRoot, bool pScannedBefore, int pFileCount);
     void BeforeDeleteRoot(TCustomRootData* pRoot);
-    void ClearNotifications(TCustomRootData* pRoot, quint32 pValueRead);
     void NoteScanningRoot(int pRootID);
     QString RootsTable() const;
     void WriteLastServiceError(int pValue);

@@ -656,8 +656,12 @@ void TServiceDataBase::ExecuteCommand(TDBCommand& command, bool openRecords, boo
                 fRecordSet = rows;
         } catch (const EOleException& e) {
             const QString message = ProviderMessage(e);
+            // A reconnect prepares the commands anew, without values: the
+            // repeated run needs the statement exactly as it was.
+            const TDBCommand before = command;
             if (!ReconnectForRetry(tryReconnect, message))
                 throw EBaseDBException(StatementError(message, command.CommandText()), -1);
+            command = before;
             ExecuteCommand(command, openRecords, false);
             LogDBError(message, command.CommandText(), QString(), false, 2);
         }
@@ -696,6 +700,9 @@ bool TServiceDataBase::BeginTrans(bool tryReconnect)
         return true;
     return fThread->Invoke([&] {
         fTransactionLost = false;
+        // Rows still pending on the connection would refuse the transaction
+        // (MySQL answers "Commands out of sync").
+        CloseRecordSet();
         try {
             if (fOffline) {
                 Send(false, QStringLiteral("BeginTrans"), {}, false);
@@ -1100,10 +1107,5 @@ bool TServiceDataBase::AutoShrinkIsSet()
 
 void TServiceDataBase::SetRootStatus(int rootId, const QString& status)
 {
-    fThread->Invoke([&] {
-        TDBCommand& c = Command(pc_SetRootStatusNoFileCount);
-        c.SetValue(0, FitText(status, 255));
-        c.SetValue(1, rootId);
-        ExecuteCommand(c, false, true);
-    });
+    SetRootStatus(rootId, status, -1);
 }

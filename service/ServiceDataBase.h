@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class TCustomRootData;
 class TKovRegIniFile;
@@ -26,6 +27,20 @@ struct TWriterRootLink {
     std::function<bool()> MultiThreaded;
     // Stores a database error as the root's error (message, error code).
     std::function<void(const QString& message, int errorCode)> SetError;
+
+    // The root's ROOT_ID and path.
+    int ID = 0;
+    QString Path;
+    // Keeps the root's in-memory error in step with its row: the text, the
+    // code (a code below 0 leaves the code as it is) and the flag that an
+    // error was written.
+    std::function<void(const QString& message, int errorCode)> ErrorWritten;
+    // The root's next scan time by its schedule.
+    std::function<TDateTime()> NextScanTime;
+    // The root's first scan lies before the time (and is a real one).
+    std::function<bool(TDateTime time)> FirstScanBefore;
+    // Marks the root's MD5 checksums as done.
+    std::function<void()> MD5CalculationDone;
 };
 
 // Lock types of a query; the record sets here are read-only, so the value
@@ -152,6 +167,19 @@ public:
         bool fHeld;
     };
 
+    // Holds the statement lock for its lifetime exactly when the flag is set.
+    class TLockIf {
+    public:
+        TLockIf(TServiceDataBase& db, bool flag) : fDB(db), fFlag(flag) { fDB.AcquireLockIf(fFlag); }
+        ~TLockIf() { fDB.ReleaseLockIf(fFlag); }
+        TLockIf(const TLockIf&) = delete;
+        TLockIf& operator=(const TLockIf&) = delete;
+
+    private:
+        TServiceDataBase& fDB;
+        bool fFlag;
+    };
+
     // ---- statements
     void ExecuteStatement(const QString& sql, bool logAfterReconnect = false, bool tryReconnect = true,
                           bool setRootError = false, int eventType = 2);
@@ -174,14 +202,15 @@ public:
     // Moves the shared record set on (the record set lives on the writer's thread).
     void RecordSetMoveNext();
 
-    // ---- transactions (the data connection; Access and MySQL have none here)
+    // ---- transactions (the data connection; Access has none)
     bool BeginTrans(bool tryReconnect = true);
     // False when the transaction was lost with its connection: its
     // statements were not written and the caller must write them again.
     bool CommitTrans(bool tryReconnect = true);
     bool RollbackTrans();
     bool InTransaction();
-    static bool DialectHasTransactions(TDBType dialect) { return dialect != MS_ACCESS && dialect != MY_SQL; }
+    // The MySQL tables are InnoDB tables, which keep transactions.
+    static bool DialectHasTransactions(TDBType dialect) { return dialect != MS_ACCESS; }
 
     // ---- reads
     void QueryRootSchedule(int rootId);
@@ -287,8 +316,125 @@ public:
     // A batch that fails with a lost connection is written again once after
     // a reconnect; a second failure raises, so the scan is marked failed.
     void InsertFiles(const TFileRows& files);
-    // Texts are cut to the column's length (a surrogate pair stays whole).
+    // Texts made fit for a column of the length: a longer text keeps its
+    // first length - 1 characters (a surrogate pair stays whole); -1: no limit.
     static QString FitText(const QString& text, int maxLength);
+
+    // ---- nested-set numbering of the folder tree
+    // (-1, -1) when no row has the ID.
+    void GetNestedSetsOfFolder(int folderId, int& nsLeft, int& nsRight);
+    // The numbers of the folder without parent; (-1, -1) when there is none.
+    void GetNestedSetsOfRoot(int rootId, int& nsLeft, int& nsRight);
+    // Numbers and inserts sibling folders found by an update scan under the
+    // parent folder: the numbers behind the parent's subtree are moved in one
+    // transaction, then the folders get them in list order (their IDs are set).
+    void InsertFoldersOnUpdateScan(TFolderRows& folders, int parentId);
+    // Numbers and inserts one folder reported new by the change journal.
+    // Shift, insert and the move of the file numbers are one transaction.
+    void AddFolder(TFolderRow& folder, qint64 parentFRN);
+    // Files at or behind the first new number move up by the count (no lock,
+    // no transaction: the caller holds them).
+    void UpdateFilesNestedSetsForNewFoldersNoTrans(int firstNewNSLeft, int count);
+    // Every file's PARENT_NSLEFT := NS_LEFT of its folder; errors are dropped.
+    void SetFilesParentNSLeft();
+    // Lifts right numbers that lie below a child's, one level per pass.
+    void UpdateFoldersNSRight();
+    // Opens the numbers R+1 .. R+n behind the parent (L, R); no lock, no
+    // transaction of its own.
+    void ShiftNestedSets(int parentNSLeft, int parentNSRight, int count);
+
+    // ---- folder and file rows
+    // The undeleted rows below a folder, appended to the list; the count.
+    int GetFilesOfAFolder(int folderId, TFileRows& files);
+    int GetSubFoldersOfAFolder(int folderId, TFolderRows& folders);
+    // Look-ups by file reference number (EFileNotFoundException when none).
+    void GetNSLeftAndIDByFolderFRN(qint64 frn, int& id, int& nsLeft);
+    int GetFolderIDByFRN(qint64 frn);
+    int GetFolderNSLeftByFRN(qint64 frn);
+    QString GetFolderPathByFRN(qint64 frn, int& folderNSLeft, bool& isSystemFolder);
+    // The names of the folder's ancestors joined by "/", the root folder's
+    // row (the root path) first. With a table prefix the statement is
+    // composed for that prefix's folders table.
+    QString GetFolderPathByNsLeft(int nsLeft, bool& isSystemFolder, const QString& tablePrefix = QString(),
+                                  bool lock = true);
+    QString GetFolderPathByNsLeft(int nsLeft, const QString& tablePrefix = QString(), bool lock = true);
+    int GetFolderIDByNameAndParentFRN(const QString& name, qint64 parentFRN);
+    int GetFileIDAndLastWriteTimeByNameAndParentFRN(const QString& name, qint64 parentFRN,
+                                                    TDateTime& lastWriteTime);
+    int GetFileIDByNameAndParentFRN(const QString& name, qint64 parentFRN);
+    // Deleted folders count; the name is compared exactly.
+    bool FRNExistsInDataBase(qint64 frn, const QString& folderName);
+    // The stored row of a file, or nothing.
+    std::optional<TFileRow> GetFileRowByID(int fileId);
+    // The key of the last row inserted on this connection, -1 when unknown.
+    int GetLastInsertedID(TDBTableType tableType);
+
+    void InsertFolderOnInitialScan(TFolderRow& folder);
+    void InsertFile(const TFileRow& file);
+    // Inserts a file reported by the change journal below the folder of
+    // the FRN (the row's parent ID and NS_LEFT are set).
+    void AddSingleFile(TFileRow& file, qint64 parentFRN, bool updateParentFolderSizes);
+    // Archives the stored row when the flags ask for it, then overwrites it.
+    void UpdateFile(const TFileRow& file, bool useLock = true);
+    void UpdateFiles(const TFileRows& files);
+    // Raises EBaseDBException when the connection is gone: sizes that were not
+    // written must fail the scan.
+    void UpdateCachedFolderSizes(const TFolderRow& folder, bool updateNSRight, bool useLock = true);
+    void UpdateFolderByChangeJournal(const TFolderRow& folder);
+    // Keeps the totals of all ancestors right after one element changed;
+    // true when the totals changed. A changed file's stored row is read.
+    bool UpdateParentFolderInfo(const TFolderRow& folder, int parentNSLeft);
+    bool UpdateParentFolderInfo(const TFileRow& file, int parentNSLeft);
+    // One statement over every folder from the parent (NS_LEFT n) up.
+    struct TElementTotals {
+        qint64 RealSize = 0;
+        qint64 AllocatedSize = 0;
+        int FileCount = 0;
+        TDateTime LastAccessTime = 0;
+        TDateTime LastWriteTime = 0;
+    };
+    void UpdateAncestorFolders(const TElementTotals& element, int nsLeft, bool newElement,
+                               bool totalsChanged);
+    static QString UpdateAncestorFoldersQuery(const QString& foldersTable, const TElementTotals& element,
+                                              int nsLeft, bool newElement, bool totalsChanged);
+    void SetFolderErrorCode(int folderId, int errorCode);
+    // Errors are logged, not raised.
+    void UpdateFoldersFullPath(int folderId, const QString& fullPath, const QString& tablePrefix);
+    void SetMD5CheckSumOfFile(qint64 low, qint64 high, int parentId, int fileId, const QString& filesTable);
+    // Selects up to the maximum files without checksum of the files table of
+    // the prefix and hands them over grouped by folder, in PARENT_ID order.
+    // True when files were found or the writer is paused.
+    using TMD5GroupHandler = std::function<void(TFileRows group)>;
+    bool CalculateNextMD5CheckSum(int maximum, const QString& filesTablePrefix,
+                                  const TMD5GroupHandler& handOver);
+
+    // ---- version rows and purging
+    void InsertFileVersionForCurrentFileData(const TFileRow& file);
+    // Removes history older than the date (only when the root's first scan
+    // lies before it) and moves the root's FIRSTSCAN_TIME to the date.
+    void DeleteRootDataSince(const TWriterRootLink& root, TDateTime date);
+    // Keeps the oldest version row per file up to the date.
+    void PurgeFileVersions(TDateTime date);
+
+    // ---- root status, errors and event-log rows
+    void SetRootStatus(int rootId, const QString& status, int fileCount);
+    void UpdateCurrentRootFolderInformation(const TFolderRow& rootFolder, const QString& status, int rootId);
+    // Never raises for database errors; the root's in-memory error is set in
+    // every case.
+    void SetRootError(const TWriterRootLink& root, const QString& message, int errorCode,
+                      bool updateLastScanTime, bool updateNextScanTime);
+    // Clears the request columns only while NOTIFICATION still holds the
+    // value that was read: a request written in between stays for the next poll.
+    void ClearRootNotifications(int rootId, int notificationRead);
+    void SetRootNextUSN(const QString& tablePrefix, qint64 nextUSN);
+    void MarkRootMD5CalculationDone(const TWriterRootLink& root);
+    // A root ID of 0 or below: every root. Errors are logged, not raised.
+    void UpdateRootFullPathSet(int rootId, bool value);
+    void UpdateAllRootsFullPathSet(bool value);
+    // One EVENTLOG row of a post-scan action; the destination is the move
+    // path followed by the file's path made usable inside a path.
+    void LogAction(const QString& fileFullPath, int rootId, int eventId, TDateTime time,
+                   const QString& actionCondition, const QString& movePath);
 
     // ---- schema objects
     void CreateFromScript(TDBScriptType script, TDBTableType table, const QString& databaseFolder,
@@ -317,7 +463,13 @@ public:
     void RenameDataTables(const QString& fromPrefix, const QString& toPrefix);
     // The tables of a prefix, made from the scripts when missing; true when made.
     bool CreateTable(TDBTableType table, const QString& dataTablePrefix, const QString& dbSchema);
-    void CreateTableStructure(const QString& dataTablePrefix, const QString& dbSchema);
+    // True when a table was made; new files tables get the MD5 columns.
+    bool CreateTableStructure(const QString& dataTablePrefix, const QString& dbSchema);
+    void CreateRootsTable();
+    void CreateLogEventTable(bool checkIfExists);
+    void CreateInsertProcedure(TDBTableType table);
+    void CreateInsertProcedure(TDBTableType table, const QString& dataTablePrefix, const QString& dbSchema);
+    void AddFullPathColumn(const QString& foldersTable);
     // Replaces the target prefix's tables by the source's: on SQL Server the
     // old tables are dropped, the new ones made and filled in one
     // transaction, and the source goes only after that succeeded.
@@ -341,10 +493,22 @@ public:
     static void SetMinIndexFragmentation(int percent);
     // Whether the system runs Access index creation (never on this platform).
     static bool AccessIndexCreationSupported() { return false; }
+    // The indices of a table kind; legacy indices are dropped.
+    void CreateIndexForTable(const QString& tableName, TDBTableType tableType);
+    void DropGUIIndizes();
+    void DropIndizesBeforNSUpdate();
+    void EnsureScanIndices(bool initialScan);
+    void EnsureUpdateNestedFoldersFlagsIndices();
+    void DropUpdateNestedFoldersFlagsIndices();
+    // Raises on errors.
+    void CreateChangeJournalIndizes(const QString& dataTablePrefix, const QString& dbSchema);
+    void DropChangeJournalIndizes();
+    void CreateStatisticsForTable(const QString& tableName, TDBTableType tableType);
 
 protected:
-    // Runs after every connect and reconnect; the schema upkeep fills it.
-    virtual void UpgradeRootsTable() {}
+    // Runs after every connect and reconnect: adds the ROOTS columns of
+    // newer versions to an older table.
+    virtual void UpgradeRootsTable();
 
 private:
     void Init();
@@ -380,6 +544,21 @@ private:
     void BindFileRow(TDBCommand& command, int base, const TFileRow& file);
     void BindFileVersionRow(TDBCommand& command, int base, const TFileRow& stored);
     void WriteFilesOnce(const TFileRows& files, bool perRow);
+    // Writer-thread bodies of the operations above.
+    void NestedSetsOfFolder(int folderId, int& nsLeft, int& nsRight);
+    void InsertNumberedFolder(TFolderRow& folder, int parentId);
+    void UpdateCurrentFileRow(const TFileRow& file);
+    void UpdateFileRowsBatch(const TFileRows& files);
+    void WriteCachedFolderSizes(const TFolderRow& folder, bool updateNSRight);
+    void WriteRootStatus(int rootId, const QString& status, int fileCount);
+    bool DataConnectionOpen() const;
+    TFileRow FileRowFromRecord(const TDBRecordSetPtr& rows, int parentId) const;
+    int LookUpID(TPreparedCommand which, const QString& name, int parentId, TDateTime* lastWriteTime);
+    QVariant FRNValue(qint64 frn) const;
+    void DropIndexReported(const QString& indexName, const QString& tableName, bool& stop);
+    bool CreateIndexReported(const QString& indexName, const QString& tableName, const QString& columns,
+                             bool clustered);
+    QString QualifiedDataTable(TDBTableType tableType) const;
 
     // Fields in the order of the writer's description.
     int fTransactionCount = 0;

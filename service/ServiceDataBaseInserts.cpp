@@ -166,7 +166,7 @@ QString TServiceDataBase::FitText(const QString& text, int maxLength)
 {
     if (maxLength < 0 || text.size() <= maxLength)
         return text;
-    int n = maxLength;
+    int n = maxLength - 1;
     if (n > 0 && text.at(n - 1).isHighSurrogate())
         --n;
     return text.left(n);
@@ -612,11 +612,18 @@ void TServiceDataBase::ExecuteInsertFileVersionQuery(const TFileRow& file, bool 
 void TServiceDataBase::ExecuteInsertFilesVersionQuery(const TFileRows& files, bool tryReconnect)
 {
     fThread->Invoke([&] {
+        // The archived rows hold the stored values that the scan replaces.
         TFileRows selected;
-        for (const TFileRow& f : files)
-            if (f.ScanFlags.Contains(TScanFlag::sfUpdateSizes) &&
-                f.ScanFlags.Contains(TScanFlag::sfCreateNewFileVersion))
-                selected << f;
+        for (const TFileRow& f : files) {
+            if (!f.ScanFlags.Contains(TScanFlag::sfUpdateSizes) ||
+                !f.ScanFlags.Contains(TScanFlag::sfCreateNewFileVersion))
+                continue;
+            if (fStoredFileRowReader) {
+                selected << fStoredFileRowReader(f.ID);
+            } else if (const std::optional<TFileRow> stored = GetFileRowByID(f.ID)) {
+                selected << *stored;
+            }
+        }
         if (selected.isEmpty())
             return;
         TDBCommand& c = Command(pc_InsertFilesVersion);
@@ -625,9 +632,7 @@ void TServiceDataBase::ExecuteInsertFilesVersionQuery(const TFileRows& files, bo
                                              : BuildInsert(fDBType, tt_fileversion, table, selected.size()));
         try {
             for (int r = 0; r < selected.size(); ++r) {
-                // The archived row holds the stored values that the scan replaces.
-                const TFileRow stored =
-                    fStoredFileRowReader ? fStoredFileRowReader(selected[r].ID) : selected[r];
+                const TFileRow& stored = selected[r];
                 for (int k = 0; k < FileVersionColumns; ++k)
                     c.Append(FileVersionParamNames[k] + QString::number(r), FileVersionParamTypes[k],
                              FileVersionParamSizes[k]);

@@ -294,16 +294,26 @@ bool TServiceDataBase::CreateTable(TDBTableType table, const QString& dataTableP
         CreateSequence(table, dataTablePrefix);
         CreateAutoKeyTrigger(table, dataTablePrefix);
     }
-    if (table == tt_folderversion &&
-        (fDBType == MS_SQL_SERVER || fDBType == ORACLE || fDBType == MY_SQL || fDBType == FIREBIRD))
-        CreateFromScript(TDBScriptType::ct_procedure, tt_folders, folder, dataTablePrefix, dbSchema);
+    // The folder insert procedure writes the folder versions: it comes with
+    // the version table.
+    if (table == tt_folderversion)
+        CreateInsertProcedure(tt_folders, dataTablePrefix, dbSchema);
     return true;
 }
 
-void TServiceDataBase::CreateTableStructure(const QString& dataTablePrefix, const QString& dbSchema)
+bool TServiceDataBase::CreateTableStructure(const QString& dataTablePrefix, const QString& dbSchema)
 {
-    for (TDBTableType t : DataTables)
-        CreateTable(t, dataTablePrefix, dbSchema);
+    bool created = false;
+    for (TDBTableType t : DataTables) {
+        created = CreateTable(t, dataTablePrefix, dbSchema) || created;
+        if (t == tt_files && created) {
+            const QString qualifier =
+                dbSchema.isEmpty() ? QString()
+                                   : (fDBType == MY_SQL ? '`' + dbSchema + "`." : '"' + dbSchema + "\".");
+            AddMD5CheckSumColumns(qualifier + FilesTableName(dataTablePrefix));
+        }
+    }
+    return created;
 }
 
 void TServiceDataBase::MoveDataTables(const QString& fromPrefix, const QString& toPrefix)

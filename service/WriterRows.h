@@ -34,10 +34,18 @@ struct TFolderRow {
     int ID = 0;       // FO_ID; set by the insert where the dialect returns it
     int ParentID = 0; // the ID of the parent folder's record (used for a parent ID below 0)
     int NSLeft = 0;
-    qint64 FRN = 0; // file reference number, a 64-bit integer in every dialect but Access
+    int NSRight = 0; // the highest NS_LEFT below the folder (written with the initial scan's sizes)
+    qint64 FRN = 0;  // file reference number, a 64-bit integer in every dialect but Access
     QString Name;
     QString Owner;
     quint32 Attributes = 0;
     QString FullPath;
     TDateTime CreationTime = 0;
+    TDateTime LastAccessTime = 0;
+    TDateTime LastWriteTime = 0;
+    // Totals of everything below the folder.
+    qint64 RealSize = 0;
+    qint64 AllocatedSize = 0;
+    int FileCount = 0;
 };
+using TFolderRows = QList<TFolderRow>;

@@ -203,7 +203,7 @@ TEST_P(WriterOnEngine, FoldersAndFilesLandWithTheirKeys)
     db->InsertFiles({});
     EXPECT_EQ(Count(p + "FILES"), 121);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM " + p + "FILES WHERE PARENT_ID = ?", {child.ID}).toInt(), 120);
-    EXPECT_EQ(Value("SELECT MAX(CHAR_LENGTH(CURRENT_NAME)) FROM " + p + "FILES").toInt(), 255);
+    EXPECT_EQ(Value("SELECT MAX(CHAR_LENGTH(CURRENT_NAME)) FROM " + p + "FILES").toInt(), 254);
     auto rows = Check()->Query("SELECT C_REAL_SIZE, C_FILETYP, DETECTEDWHILESCAN, C_LASTWRITE_TIME FROM " +
                                    p + "FILES WHERE CURRENT_NAME = ?",
                                {"f119"});
@@ -250,8 +250,9 @@ TEST_P(WriterOnEngine, ErrorsCarryTheDatabaseTextTheStatementAndTheTimeOut)
     // A failed folder insert is an error of the root, logged with the directory.
     char rootObject = 0;
     QStringList rootErrors;
-    db->SetRoot(reinterpret_cast<TCustomRootData*>(&rootObject),
-                {nullptr, nullptr, [&](const QString& m, int) { rootErrors << m; }});
+    TWriterRootLink link;
+    link.SetError = [&](const QString& m, int) { rootErrors << m; };
+    db->SetRoot(reinterpret_cast<TCustomRootData*>(&rootObject), link);
     db->DropInsertProcedure(tt_folders, Prefix);
     TFolderRow f;
     f.Name = "lost";

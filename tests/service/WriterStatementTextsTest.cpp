@@ -219,7 +219,7 @@ TEST(WriterTexts, AccessAppendsTimeParametersOnlyForARun)
         r.db->ExecuteInsertFileQuery(file);
         ASSERT_EQ(r.sent.size(), 1);
         EXPECT_EQ(r.sent[0].Values.size(), 13) << d;
-        EXPECT_EQ(r.sent[0].Values[2].toString().size(), 255); // the name fitted to the column
+        EXPECT_EQ(r.sent[0].Values[2].toString().size(), 254); // a longer name keeps 254 characters
         EXPECT_EQ(r.sent[0].Values[7], QVariant("txt"));
 
         // A failed run leaves exactly the prepared parameters.
@@ -237,7 +237,11 @@ TEST(WriterTexts, FailingStatementIsRepeatedOnceAfterReconnect)
         int failures = 1;
         r.Fail = [&](const QString& sql) { return sql.startsWith("DELETE") && failures-- > 0; };
         r.db->ExecuteStatement("DELETE FROM X", true, true, false, 2);
-        EXPECT_EQ(r.Statements(), QStringList({"DELETE FROM X", "DELETE FROM X"}));
+        // The reconnect looks whether ROOTS needs newer columns.
+        EXPECT_EQ(r.Statements(),
+                  QStringList({"DELETE FROM X",
+                               "SELECT 1 FROM RDB$RELATIONS WHERE UPPER(RDB$RELATION_NAME) = 'ROOTS'",
+                               "DELETE FROM X"}));
         ASSERT_EQ(r.logged.size(), 1);
         EXPECT_TRUE(r.logged[0].first.contains("engine says no (sql query: DELETE FROM X)"));
         EXPECT_TRUE(r.logged[0].first.contains("Command Timeout: 30 Seconds"));
@@ -254,7 +258,7 @@ TEST(WriterTexts, FailingStatementIsRepeatedOnceAfterReconnect)
                       "engine says no (sql query: DELETE FROM X)\r\nCommand Timeout: 30 Seconds");
             EXPECT_EQ(e.ErrorCode(), 42);
         }
-        EXPECT_EQ(r.Statements().size(), 2);
+        EXPECT_EQ(r.Statements().size(), 3);
     }
     // Without reconnect: raised at once, nothing logged.
     {
@@ -272,12 +276,19 @@ TEST(WriterTexts, FailingStatementIsRepeatedOnceAfterReconnect)
 
 TEST(WriterTexts, TransactionsOnlyWhereTheDialectHasThem)
 {
-    for (TDBType d : {MS_ACCESS, MY_SQL}) {
-        Recorded r(d);
+    {
+        Recorded r(MS_ACCESS);
         EXPECT_TRUE(r.db->BeginTrans());
         EXPECT_TRUE(r.db->CommitTrans());
         EXPECT_TRUE(r.db->RollbackTrans());
-        EXPECT_TRUE(r.sent.isEmpty()) << d;
+        EXPECT_TRUE(r.sent.isEmpty());
+    }
+    {
+        // The MySQL tables keep transactions.
+        Recorded r(MY_SQL);
+        EXPECT_TRUE(r.db->BeginTrans());
+        EXPECT_TRUE(r.db->CommitTrans());
+        EXPECT_EQ(r.SQL(), QStringList({"BeginTrans", "CommitTrans"}));
     }
     Recorded r(FIREBIRD);
     EXPECT_TRUE(r.db->CommitTrans()); // none open: nothing to do
@@ -452,6 +463,299 @@ TEST(WriterTexts, RootStatusIsBound)
     ASSERT_EQ(r.sent.size(), 1);
     EXPECT_EQ(r.sent[0].SQL, "UPDATE ROOTS SET STATUS=? WHERE ROOT_ID=?");
     EXPECT_EQ(r.sent[0].Values, QVariantList({"Scanning 'x'", 4}));
+}
+
+// ---------------------------------------------------------------- rows of a scan
+
+QStringList Starting(const QStringList& list, const QString& head)
+{
+    QStringList out;
+    for (const QString& s : list)
+        if (s.startsWith(head))
+            out << s;
+    return out;
+}
+
+TEST(WriterTexts, FailedNestedSetShiftIsRolledBackAndNothingInserted)
+{
+    for (TDBType d : {FIREBIRD, MY_SQL}) {
+        Recorded r(d);
+        r.Fail = [](const QString& sql) { return sql.contains("WHERE NS_RIGHT=? and NS_LEFT<=?"); };
+        TFolderRows folders(2);
+        EXPECT_THROW(r.db->InsertFoldersOnUpdateScan(folders, 4), EBaseDBException);
+        const QStringList sent = r.Statements();
+        EXPECT_EQ(sent.value(1), "BeginTrans") << d;
+        EXPECT_EQ(sent.last(), "RollbackTrans") << d;
+        EXPECT_FALSE(sent.contains("CommitTrans")) << d;
+        EXPECT_TRUE(Starting(sent, "INSERT").isEmpty() && Starting(sent, "CALL").isEmpty() &&
+                    Starting(sent, "EXECUTE PROCEDURE").isEmpty())
+            << sent.join("\n").toStdString();
+        EXPECT_FALSE(r.db->InTransaction());
+    }
+    // The three statements, in order, with their values.
+    Recorded r(ORACLE);
+    r.db->ShiftNestedSets(5, 9, 3);
+    ASSERT_EQ(r.sent.size(), 3);
+    EXPECT_EQ(r.sent[0].SQL, "UPDATE T_12_FOLDERS SET NS_LEFT=NS_LEFT+? WHERE NS_LEFT>=?");
+    EXPECT_EQ(r.sent[0].Values, QVariantList({3, 10}));
+    EXPECT_EQ(r.sent[1].SQL, "UPDATE T_12_FOLDERS SET NS_RIGHT=NS_RIGHT+? WHERE NS_RIGHT>=?");
+    EXPECT_EQ(r.sent[1].Values, QVariantList({3, 10}));
+    EXPECT_EQ(r.sent[2].Values, QVariantList({3, 9, 5}));
+}
+
+TEST(WriterTexts, AncestorTotalsStatement)
+{
+    TServiceDataBase::TElementTotals e;
+    e.LastAccessTime = 45000.5;
+    e.LastWriteTime = 45001;
+    const QString head = "UPDATE FO SET C_LASTACCESS_TIME=45000.5, C_LASTWRITE_TIME=45001";
+    const QString where = " WHERE NS_LEFT<=7 and NS_RIGHT>=7 ";
+    struct Case {
+        qint64 real, alloc;
+        int count;
+        bool isNew, changed;
+        QString set;
+    } cases[] = {
+        {100, 0, 1, false, true, ", C_REAL_SIZE = C_REAL_SIZE + 100"},
+        {-100, -4096, 0, false, true,
+         ", C_REAL_SIZE = C_REAL_SIZE  -100, C_ALLOCATED_SIZE = C_ALLOCATED_SIZE  -4096"},
+        {5, 0, 2, true, true, ", C_FILE_COUNT = C_FILE_COUNT + 2, C_REAL_SIZE = C_REAL_SIZE + 5"},
+        {5, 5, 2, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        e.RealSize = c.real;
+        e.AllocatedSize = c.alloc;
+        e.FileCount = c.count;
+        EXPECT_EQ(TServiceDataBase::UpdateAncestorFoldersQuery("FO", e, 7, c.isNew, c.changed),
+                  head + c.set + where);
+    }
+}
+
+TEST(WriterTexts, ChangedFileChoosesItsStatementByFlags)
+{
+    using F = TScanFlag;
+    struct Case {
+        TScanFlags flags;
+        QString set;
+        int values;
+    } cases[] = {
+        {{F::sfResetMD5, F::sfUpdateSizes, F::sfUpdateHardlinks},
+         "C_ATTRIBUTES=?, C_FILETYP=?, C_OWNER=?, C_REAL_SIZE=?, C_ALLOCATED_SIZE=?, C_HARDLINKS=?, "
+         "C_LASTACCESS_TIME=?, C_LASTWRITE_TIME=?, MD5_CHECKSUM_LOW = null, MD5_CHECKSUM_HIGH = null",
+         9},
+        {{F::sfUpdateSizes},
+         "C_ATTRIBUTES=?, C_FILETYP=?, C_OWNER=?, C_REAL_SIZE=?, C_ALLOCATED_SIZE=?, C_LASTACCESS_TIME=?, "
+         "C_LASTWRITE_TIME=?",
+         8},
+        {{F::sfResetMD5, F::sfUpdateHardlinks},
+         "C_ATTRIBUTES=?, C_LASTACCESS_TIME=?, C_LASTWRITE_TIME=?, MD5_CHECKSUM_LOW = null, "
+         "MD5_CHECKSUM_HIGH = null",
+         4},
+        {{F::sfUpdateHardlinks}, "C_ATTRIBUTES=?, C_LASTACCESS_TIME=?, C_LASTWRITE_TIME=?", 4},
+    };
+    for (const Case& c : cases) {
+        Recorded r(MY_SQL);
+        TFileRow f;
+        f.ID = 31;
+        f.FileType = "TXT";
+        f.HardLinks = 2;
+        f.ScanFlags = c.flags;
+        r.db->UpdateFiles({f});
+        ASSERT_EQ(r.sent.size(), 1);
+        EXPECT_EQ(r.sent[0].SQL, "UPDATE T_12_FILES SET " + c.set + " WHERE FI_ID=?");
+        ASSERT_EQ(r.sent[0].Values.size(), c.values);
+        EXPECT_EQ(r.sent[0].Values.last(), 31);
+        if (c.values > 4) {
+            EXPECT_EQ(r.sent[0].Values[1], "txt");
+        }
+    }
+}
+
+TEST(WriterTexts, ChangedFilesAsOneBatchWhereTheDialectTakesIt)
+{
+    Recorded r(MS_SQL_SERVER);
+    TFileRow stored;
+    stored.ID = 3;
+    stored.RealSize = 10;
+    stored.Owner = "before";
+    r.db->SetStoredFileRowReader([&](int id) {
+        TFileRow s = stored;
+        s.ID = id;
+        return s;
+    });
+    TFileRow a;
+    a.ID = 3;
+    a.RealSize = 20;
+    a.ScanFlags = {TScanFlag::sfUpdateSizes, TScanFlag::sfCreateNewFileVersion};
+    TFileRow b;
+    b.ID = 4;
+    r.db->UpdateFiles({a, b});
+    ASSERT_EQ(r.sent.size(), 2);
+    EXPECT_EQ(r.sent[0].SQL,
+              "INSERT INTO T_12_FileVersion (FI_ID, REAL_SIZE, ALLOCATED_SIZE, ATTRIBUTES, OWNER, "
+              "LASTACCESS_TIME, LASTWRITE_TIME) VALUES (?,?,?,?,?,?,?)");
+    EXPECT_EQ(r.sent[0].Values.mid(0, 2), QVariantList({3, qlonglong(10)}));
+    EXPECT_EQ(r.sent[1].SQL, "UPDATE T_12_FILES SET C_ATTRIBUTES=?, C_FILETYP=?, C_OWNER=?, C_REAL_SIZE=?, "
+                             "C_ALLOCATED_SIZE=?, C_LASTACCESS_TIME=?, C_LASTWRITE_TIME=? WHERE FI_ID=?;"
+                             "UPDATE T_12_FILES SET C_ATTRIBUTES=?, C_LASTACCESS_TIME=?, C_LASTWRITE_TIME=? "
+                             "WHERE FI_ID=?;");
+    EXPECT_EQ(r.sent[1].Values.size(), 12);
+    EXPECT_EQ(r.sent[1].Values[3], qlonglong(20));
+    EXPECT_EQ(r.db->Command(TServiceDataBase::pc_UpdateCurrentFilesInfo).ParamCount(), 0);
+}
+
+TEST(WriterTexts, MD5SelectionPerDialect)
+{
+    const QString columns =
+        "FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME, C_LASTACCESS_TIME, C_HARDLINKS, "
+        "C_OWNER, C_ALLOCATED_SIZE, C_REAL_SIZE, C_ATTRIBUTES, PARENT_ID, PARENT_NSLEFT FROM "
+        "T_5_FILES WHERE MD5_CHECKSUM_LOW is null and DELETION_TIME";
+    struct Case {
+        TDBType d;
+        QString sql;
+    } cases[] = {
+        {MS_ACCESS, "SELECT TOP 50 " + columns + "=0  ORDER BY PARENT_ID,FI_ID"},
+        {FIREBIRD, "SELECT FIRST 50 " + columns + " is  null  ORDER BY PARENT_ID"},
+        {ORACLE, "SELECT * FROM (SELECT " + columns + " is  null  ORDER BY PARENT_ID) WHERE ROWNUM<=50"},
+        {MY_SQL, "SELECT " + columns + " is  null  ORDER BY PARENT_ID LIMIT 50"},
+    };
+    for (const Case& c : cases) {
+        Recorded r(c.d);
+        int groups = 0;
+        EXPECT_FALSE(r.db->CalculateNextMD5CheckSum(50, "T_5_", [&](TFileRows) { ++groups; }));
+        EXPECT_EQ(r.Statements(), QStringList({c.sql})) << c.d;
+        EXPECT_EQ(groups, 0);
+    }
+}
+
+// ---------------------------------------------------------------- ROOTS, EVENTLOG and the purge
+
+TEST(WriterTexts, RootRowsPerDialect)
+{
+    for (TDBType d : {MS_ACCESS, MS_SQL_SERVER}) {
+        Recorded r(d);
+        r.db->SetRootNextUSN("T_1_", (1LL << 62) + 1);
+        const QString usn = QString::number((1LL << 62) + 1);
+        ASSERT_EQ(r.sent.size(), 1);
+        EXPECT_EQ(r.sent[0].SQL, "UPDATE ROOTS SET NEXT_USN=" + (d == MS_ACCESS ? "'" + usn + "'" : usn) +
+                                     " WHERE DATA_TABLE_PREFIX=?");
+        EXPECT_EQ(r.sent[0].Values, QVariantList({"T_1_"}));
+    }
+    Recorded r(MY_SQL, "scan");
+    r.db->ClearRootNotifications(4, 6);
+    r.db->UpdateRootFullPathSet(0, true);
+    r.db->UpdateRootFullPathSet(4, false);
+    r.db->UpdateFoldersFullPath(9, "C:\\it's", "T_12_");
+    EXPECT_EQ(r.SQL(),
+              QStringList({"UPDATE `scan`.ROOTS SET NOTIFICATION = 0, REFRESH_ROOTS =  0  WHERE ROOT_ID = 4 "
+                           "AND NOTIFICATION = 6",
+                           "UPDATE `scan`.ROOTS SET FULL_PATH_SET= 1 ",
+                           "UPDATE `scan`.ROOTS SET FULL_PATH_SET= 0  WHERE ROOT_ID=4",
+                           "UPDATE T_12_FOLDERS SET FULL_PATH=? WHERE FO_ID=9"}));
+    EXPECT_EQ(r.sent.last().Values, QVariantList({"C:\\it's"})); // as it is: a value needs no escaping
+
+    // The request columns: one retry, then given up quietly.
+    r.sent.clear();
+    r.Fail = [](const QString& sql) { return sql.contains("NOTIFICATION = 0"); };
+    r.db->ClearRootNotifications(4, 6);
+    EXPECT_EQ(r.SQL().size(), 2);
+
+    r.sent.clear();
+    r.db->LogAction("C:\\dir\\f.txt", 4, 2, 45000.5, "older than 1 year", "/moved/");
+    ASSERT_EQ(r.sent.size(), 1);
+    EXPECT_EQ(r.sent[0].SQL, "INSERT INTO EVENTLOG (EVENTTIME, EVENT_ID, ROOT_ID, DISCRIBTION, ORIGINALPATH, "
+                             "DESTINATIONPATH) VALUES (?,?,?,?,?,?)");
+    EXPECT_EQ(r.sent[0].Values,
+              QVariantList({45000.5, 2, 4, "older than 1 year", "C:\\dir\\f.txt", "/moved/C\\dir\\f.txt"}));
+}
+
+TEST(WriterTexts, RootErrorIsKeptInMemoryWhenTheRowRefusesIt)
+{
+    for (bool refuse : {false, true}) {
+        Recorded r(FIREBIRD);
+        if (refuse)
+            r.Fail = [](const QString&) { return true; };
+        TWriterRootLink link;
+        link.ID = 4;
+        link.NextScanTime = [] { return 46000.25; };
+        QList<QPair<QString, int>> kept;
+        link.ErrorWritten = [&](const QString& m, int c) { kept.append({m, c}); };
+        r.db->SetRootError(link, QString(300, 'e'), -1, false, false);
+        r.db->SetRootError(link, "x", 5, false, true);
+        EXPECT_EQ(kept.size(), 2);
+        EXPECT_EQ(kept.value(1), qMakePair(QString("x"), 5));
+        EXPECT_EQ(r.SQL(),
+                  QStringList({"UPDATE ROOTS SET ERROR=?, SCANNOW=0 WHERE ROOT_ID=4",
+                               "UPDATE ROOTS SET ERROR=?, SCANNOW=0, ERROR_CODE=5, NEXTSCAN_TIME=46000.25 "
+                               "WHERE ROOT_ID=4"}));
+        EXPECT_EQ(r.sent[0].Values.value(0).toString().size(), 254);
+        EXPECT_EQ(r.events.size(), refuse ? 2 : 0);
+        if (refuse) {
+            EXPECT_TRUE(
+                r.events[0].first.startsWith("Error while refreshing scan state in ROOTS table: \r\n"));
+        }
+    }
+}
+
+TEST(WriterTexts, FailingPurgeRestoresTheKeyAndStillMovesTheFirstScanTime)
+{
+    TWriterRootLink link;
+    link.ID = 4;
+    link.FirstScanBefore = [](TDateTime) { return true; };
+    struct Case {
+        TDBType d;
+        QString suspend, restore;
+    } cases[] = {
+        {MS_SQL_SERVER, "ALTER TABLE T_12_FOLDERS  NOCHECK  CONSTRAINT FK_T_12_FOLDERS",
+         "ALTER TABLE T_12_FOLDERS  CHECK  CONSTRAINT FK_T_12_FOLDERS"},
+        {FIREBIRD, "ALTER TABLE T_12_FOLDERS DROP CONSTRAINT FK_T_12_FOLDERS",
+         "ALTER TABLE T_12_FOLDERS ADD CONSTRAINT FK_T_12_FOLDERS FOREIGN KEY (PARENT_ID) REFERENCES "
+         "T_12_FOLDERS "
+         "(FO_ID)"},
+        {MY_SQL, "SET FOREIGN_KEY_CHECKS=0", "SET FOREIGN_KEY_CHECKS=1"},
+    };
+    for (const Case& c : cases) {
+        Recorded r(c.d);
+        r.Fail = [](const QString& sql) { return sql.startsWith("DELETE FROM T_12_FOLDERS"); };
+        r.db->DeleteRootDataSince(link, 500);
+        const QStringList sent = r.Statements();
+        const int suspend = sent.indexOf(c.suspend);
+        const int restore = sent.indexOf(c.restore);
+        ASSERT_GE(suspend, 0) << sent.join("\n").toStdString();
+        EXPECT_GT(restore, suspend) << sent.join("\n").toStdString();
+        EXPECT_EQ(sent.last(), "UPDATE ROOTS SET FIRSTSCAN_TIME = 500 WHERE ROOT_ID = 4");
+        EXPECT_TRUE(
+            Starting(sent, "DELETE FROM T_12_FILES").value(0).endsWith("AND (DELETION_TIME <= 500) "));
+        ASSERT_EQ(r.logged.size(), 1) << c.d;
+        EXPECT_TRUE(r.logged[0].first.contains("Error while deleting database entries: \r\n"));
+        EXPECT_EQ(r.logged[0].second, 1);
+    }
+    // A root whose first scan lies after the date is left alone.
+    Recorded r(FIREBIRD);
+    link.FirstScanBefore = [](TDateTime) { return false; };
+    r.db->DeleteRootDataSince(link, 500);
+    EXPECT_TRUE(r.sent.isEmpty());
+}
+
+TEST(WriterTexts, ScanIndicesAndStatisticsOnSQLServer)
+{
+    Recorded r(MS_SQL_SERVER);
+    r.db->CreateIndexForTable("T_12_FILES", tt_files);
+    r.db->EnsureScanIndices(false);
+    r.db->CreateStatisticsForTable("T_12_FOLDERS", tt_folders);
+    EXPECT_EQ(Starting(r.Statements(), "CREATE"),
+              QStringList(
+                  {"CREATE NONCLUSTERED INDEX INDEX_T_12_FILES_1 ON T_12_FILES (CURRENT_NAME, PARENT_ID)",
+                   "CREATE CLUSTERED INDEX INDEX_T_12_FILES_2 ON T_12_FILES (PARENT_ID, DELETION_TIME)",
+                   "CREATE NONCLUSTERED INDEX INDEX_T_12_FILES_7 ON T_12_FILES (FI_ID, PARENT_NSLEFT, "
+                   "DELETION_TIME, CREATION_TIME) INCLUDE (C_REAL_SIZE, C_ALLOCATED_SIZE)",
+                   "CREATE CLUSTERED INDEX INDEX_T_12_FILES_2 ON T_12_FILES (PARENT_ID, DELETION_TIME)",
+                   "CREATE NONCLUSTERED INDEX INDEX_T_12_FOLDERS_5 ON T_12_FOLDERS (NS_LEFT, NS_RIGHT, "
+                   "FLAGS, FO_ID)",
+                   "CREATE STATISTICS Stat_T_12_FOLDERS_1 ON T_12_FOLDERS (CURRENT_NAME, PARENT_ID, "
+                   "DELETION_TIME)",
+                   "CREATE STATISTICS Stat_T_12_FOLDERS_2 ON T_12_FOLDERS (PARENT_ID, DELETION_TIME, FO_ID, "
+                   "CURRENT_NAME)"}));
 }
 
 } // namespace

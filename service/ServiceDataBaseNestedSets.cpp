@@ -1,0 +1,212 @@
+// Nested-set numbering of a root's folder tree: the numbers of a folder, the
+// shifts that open room for new folders, and the repairs after a scan.
+#include "ServiceDataBase.h"
+
+#include "DBExceptions.h"
+#include "FileErrors.h"
+#include "Format.h"
+#include "SchemaSQL.h"
+
+// ---------------------------------------------------------------- reads
+
+void TServiceDataBase::NestedSetsOfFolder(int folderId, int& nsLeft, int& nsRight)
+{
+    TDBCommand& c = Command(pc_GetNestedSetsOfFolder);
+    c.SetValue(0, folderId);
+    ExecuteCommand(c, true, true);
+    nsLeft = nsRight = -1;
+    if (!RecordSetEmpty()) {
+        nsRight = fRecordSet->Field(0).toInt();
+        nsLeft = fRecordSet->Field(1).toInt();
+    }
+    CloseRecordSet();
+}
+
+void TServiceDataBase::GetNestedSetsOfFolder(int folderId, int& nsLeft, int& nsRight)
+{
+    fThread->Invoke([&] { NestedSetsOfFolder(folderId, nsLeft, nsRight); });
+}
+
+void TServiceDataBase::GetNestedSetsOfRoot(int, int& nsLeft, int& nsRight)
+{
+    // The root folder is the folder without parent.
+    fThread->Invoke([&] {
+        OpenQuery(false,
+                  Format("SELECT NS_RIGHT, NS_LEFT FROM %s WHERE PARENT_ID is null",
+                         {FoldersTableName(FullDataTablePreFix())}),
+                  true, false, 2);
+        nsLeft = nsRight = -1;
+        if (!RecordSetEmpty()) {
+            nsRight = fRecordSet->Field(0).toInt();
+            nsLeft = fRecordSet->Field(1).toInt();
+        }
+        CloseRecordSet();
+    });
+}
+
+// ---------------------------------------------------------------- shifts
+
+void TServiceDataBase::ShiftNestedSets(int parentNSLeft, int parentNSRight, int count)
+{
+    fThread->Invoke([&] {
+        // Lefts behind the parent's subtree, then the rights reaching past
+        // it; only then the rights ending exactly at the parent's (step two
+        // moved only numbers from R+1 on, so they are still found at R).
+        TDBCommand& c1 = Command(pc_UpdateNestedSetsForNewFolders1);
+        c1.SetValue(0, count);
+        c1.SetValue(1, parentNSRight + 1);
+        ExecuteCommand(c1, false, true);
+        TDBCommand& c2 = Command(pc_UpdateNestedSetsForNewFolders2);
+        c2.SetValue(0, count);
+        c2.SetValue(1, parentNSRight + 1);
+        ExecuteCommand(c2, false, true);
+        TDBCommand& c3 = Command(pc_UpdateNestedSetsForNewFolders3);
+        c3.SetValue(0, count);
+        c3.SetValue(1, parentNSRight);
+        c3.SetValue(2, parentNSLeft);
+        ExecuteCommand(c3, false, true);
+    });
+}
+
+void TServiceDataBase::UpdateFilesNestedSetsForNewFoldersNoTrans(int firstNewNSLeft, int count)
+{
+    fThread->Invoke([&] {
+        TDBCommand& c = Command(pc_UpdateParentNSLeft);
+        c.SetValue(0, count);
+        c.SetValue(1, firstNewNSLeft);
+        ExecuteCommand(c, false, true);
+    });
+}
+
+// ---------------------------------------------------------------- new folders
+
+void TServiceDataBase::InsertNumberedFolder(TFolderRow& folder, int parentId)
+{
+    ExecuteInsertFolderQuery(folder, parentId, true);
+    if (fDBType == MS_ACCESS || fDBType == IBM_DB2) {
+        // No procedure there: the key is read back and the version row
+        // written here.
+        folder.ID = GetLastInsertedID(tt_folders);
+        if (folder.ID != -1)
+            ExecuteInsertFolderVersionQuery(folder, true);
+    }
+}
+
+void TServiceDataBase::InsertFoldersOnUpdateScan(TFolderRows& folders, int parentId)
+{
+    if (folders.isEmpty())
+        return;
+    TStatementLock lock(*this);
+    fThread->Invoke([&] {
+        int left = -1, right = -1;
+        NestedSetsOfFolder(parentId, left, right);
+        // The three shifting statements stand or fall together: a shift
+        // half done would leave overlapping ranges.
+        BeginTrans(true);
+        try {
+            ShiftNestedSets(left, right, folders.size());
+        } catch (const EOleException&) {
+            RollbackTrans();
+            throw;
+        }
+        if (!CommitTrans(true))
+            throw EBaseDBException(
+                "The connection to the database was lost; the new folders were not numbered.", -1);
+        for (int i = 0; i < folders.size(); ++i) {
+            // A lost connection ends the inserts; the reserved numbers stay
+            // free, the numbering needs no density.
+            if (!DataConnectionOpen())
+                break;
+            TFolderRow& folder = folders[i];
+            folder.NSLeft = folder.NSRight = right + 1 + i;
+            folder.ParentID = parentId;
+            InsertNumberedFolder(folder, parentId);
+        }
+    });
+}
+
+void TServiceDataBase::AddFolder(TFolderRow& folder, qint64 parentFRN)
+{
+    TStatementLock lock(*this);
+    fThread->Invoke([&] {
+        const int parentId = GetFolderIDByFRN(parentFRN);
+        int left = -1, right = -1;
+        NestedSetsOfFolder(parentId, left, right);
+        // Shift, insert and the move of the file numbers are one unit: any
+        // part alone leaves folders and files numbered apart.
+        BeginTrans(true);
+        try {
+            ShiftNestedSets(left, right, 1);
+            folder.NSLeft = folder.NSRight = right + 1;
+            folder.ParentID = parentId;
+            InsertNumberedFolder(folder, parentId);
+            UpdateFilesNestedSetsForNewFoldersNoTrans(folder.NSLeft, 1);
+        } catch (...) {
+            RollbackTrans();
+            throw;
+        }
+        if (!CommitTrans(true))
+            throw EBaseDBException("The connection to the database was lost; the folder \"" + folder.Name +
+                                       "\" was not written.",
+                                   -1);
+    });
+}
+
+// ---------------------------------------------------------------- repairs
+
+void TServiceDataBase::SetFilesParentNSLeft()
+{
+    TStatementLock lock(*this);
+    try {
+        ExecuteStatement(GetRefreshFilesParentNSLeftQuery(fDBType, FullDataTablePreFix()), false, true, false,
+                         2);
+    } catch (const EBaseDBException&) {
+        return;
+    }
+    if (ReportToEventLog())
+        LogEvent(QStringLiteral("Updated files parent NS left values."), 4);
+}
+
+void TServiceDataBase::UpdateFoldersNSRight()
+{
+    TStatementLock lock(*this);
+    const QString prefix = FullDataTablePreFix();
+    const QString query = GetMaxOverflowingChildNSRightQuery(fDBType, prefix);
+    auto finish = [this] {
+        if (ReportToEventLog())
+            LogEvent(QStringLiteral("Updated folders NS right values."), 4);
+    };
+    try {
+        fThread->Invoke([&] {
+            auto overflow = [&] {
+                OpenQuery(false, query, true, false, 2);
+                const int v = RecordSetEmptyOrNull() ? 0 : fRecordSet->Field(0).toInt();
+                CloseRecordSet();
+                return v;
+            };
+            int v = 0;
+            try {
+                v = overflow();
+            } catch (const EBaseDBException&) {
+                return;
+            }
+            while (v > 0) {
+                try {
+                    ExecuteStatementOn(false, GetPropagateNSRightQuery(v, fDBType, prefix), false, true,
+                                       false, 2);
+                } catch (const EBaseDBException&) {
+                    return;
+                }
+                // A pass that lifts nothing would find the same child again
+                // and again.
+                if (fRecordsAffected == 0)
+                    return;
+                v = overflow();
+            }
+        });
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}

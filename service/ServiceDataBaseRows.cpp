@@ -1,0 +1,605 @@
+// Folder and file rows while a scan, a change-journal pass or an MD5 run
+// works on a root: reads below a folder, look-ups by FRN and name, inserts,
+// updates of changed files and folder totals, and the MD5 selection.
+#include "ServiceDataBase.h"
+
+#include "DBExceptions.h"
+#include "FileErrors.h"
+#include "Format.h"
+#include "SchemaSQL.h"
+
+namespace {
+
+QVariant FieldByName(const TDBRecordSetPtr& rows, const char* name)
+{
+    const int i = rows->FieldIndex(QLatin1String(name));
+    return i < 0 ? QVariant() : rows->Field(i);
+}
+
+QString FolderNotFound(qint64 frn)
+{
+    return "Could not detect folder (FRN: " + QString::number(frn) + ").";
+}
+
+QString FileNotFound(const QString& name, qint64 parentFRN)
+{
+    return "Could not detect file (Name: " + name + "; Parent-FRN :" + QString::number(parentFRN);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- helpers
+
+bool TServiceDataBase::DataConnectionOpen() const
+{
+    return fOffline || (fConnection && fConnection->Connected());
+}
+
+QVariant TServiceDataBase::FRNValue(qint64 frn) const
+{
+    // Access keeps the number as text; elsewhere it stays a whole 64-bit number.
+    return fDBType == MS_ACCESS ? QVariant(QString::number(frn)) : QVariant(qlonglong(frn));
+}
+
+TFileRow TServiceDataBase::FileRowFromRecord(const TDBRecordSetPtr& rows, int parentId) const
+{
+    TFileRow f;
+    f.ID = FieldByName(rows, "FI_ID").toInt();
+    f.Name = FieldByName(rows, "CURRENT_NAME").toString();
+    f.CreationTime = FieldByName(rows, "CREATION_TIME").toDouble();
+    f.LastWriteTime = FieldByName(rows, "C_LASTWRITE_TIME").toDouble();
+    f.LastAccessTime = FieldByName(rows, "C_LASTACCESS_TIME").toDouble();
+    f.HardLinks = FieldByName(rows, "C_HARDLINKS").toInt();
+    f.Owner = FieldByName(rows, "C_OWNER").toString();
+    f.AllocatedSize = FieldByName(rows, "C_ALLOCATED_SIZE").toLongLong();
+    f.RealSize = FieldByName(rows, "C_REAL_SIZE").toLongLong();
+    f.Attributes = static_cast<quint32>(FieldByName(rows, "C_ATTRIBUTES").toLongLong());
+    const QVariant parent = FieldByName(rows, "PARENT_ID");
+    f.ParentID = parent.isValid() && !parent.isNull() ? parent.toInt() : parentId;
+    f.ParentNSLeft = FieldByName(rows, "PARENT_NSLEFT").toInt();
+    return f;
+}
+
+// ---------------------------------------------------------------- reading
+
+int TServiceDataBase::GetFilesOfAFolder(int folderId, TFileRows& files)
+{
+    TStatementLock lock(*this);
+    return fThread->Invoke([&] {
+        TDBCommand& c = Command(pc_GetFilesOfAFolder);
+        c.SetValue(0, folderId);
+        ExecuteCommand(c, true, true);
+        int n = 0;
+        while (!RecordSetEmpty()) {
+            files << FileRowFromRecord(fRecordSet, folderId);
+            ++n;
+            fRecordSet->MoveNext();
+        }
+        CloseRecordSet();
+        return n;
+    });
+}
+
+int TServiceDataBase::GetSubFoldersOfAFolder(int folderId, TFolderRows& folders)
+{
+    TStatementLock lock(*this);
+    return fThread->Invoke([&] {
+        TDBCommand& c = Command(pc_GetSubFoldersOfAFolder);
+        c.SetValue(0, folderId);
+        ExecuteCommand(c, true, true);
+        int n = 0;
+        while (!RecordSetEmpty()) {
+            TFolderRow f;
+            f.ID = fRecordSet->Field(0).toInt();
+            f.NSLeft = fRecordSet->Field(1).toInt();
+            f.NSRight = fRecordSet->Field(2).toInt();
+            f.Name = fRecordSet->Field(3).toString();
+            f.CreationTime = fRecordSet->Field(4).toDouble();
+            f.FileCount = fRecordSet->Field(5).toInt();
+            f.Owner = fRecordSet->Field(6).toString();
+            f.ParentID = folderId;
+            folders << f;
+            ++n;
+            fRecordSet->MoveNext();
+        }
+        CloseRecordSet();
+        return n;
+    });
+}
+
+void TServiceDataBase::GetNSLeftAndIDByFolderFRN(qint64 frn, int& id, int& nsLeft)
+{
+    fThread->Invoke([&] {
+        TDBCommand& c = Command(pc_GetNSLeftAndIDByFolderFRN);
+        c.SetValue(0, FRNValue(frn));
+        ExecuteCommand(c, true, true);
+        if (RecordSetEmpty()) {
+            CloseRecordSet();
+            throw EFileNotFoundException(FolderNotFound(frn));
+        }
+        id = fRecordSet->Field(0).toInt();
+        nsLeft = fRecordSet->Field(1).toInt();
+        CloseRecordSet();
+    });
+}
+
+int TServiceDataBase::GetFolderIDByFRN(qint64 frn)
+{
+    int id = -1, nsLeft = -1;
+    GetNSLeftAndIDByFolderFRN(frn, id, nsLeft);
+    return id;
+}
+
+int TServiceDataBase::GetFolderNSLeftByFRN(qint64 frn)
+{
+    int id = -1, nsLeft = -1;
+    GetNSLeftAndIDByFolderFRN(frn, id, nsLeft);
+    return nsLeft;
+}
+
+QString TServiceDataBase::GetFolderPathByFRN(qint64 frn, int& folderNSLeft, bool& isSystemFolder)
+{
+    TStatementLock lock(*this);
+    folderNSLeft = GetFolderNSLeftByFRN(frn);
+    return GetFolderPathByNsLeft(folderNSLeft, isSystemFolder, QString(), false);
+}
+
+QString TServiceDataBase::GetFolderPathByNsLeft(int nsLeft, bool& isSystemFolder, const QString& tablePrefix,
+                                                bool lock)
+{
+    isSystemFolder = false;
+    TLockIf held(*this, lock);
+    QStringList names = fThread->Invoke([&] {
+        if (tablePrefix.isEmpty()) {
+            TDBCommand& c = Command(pc_FolderPathByNsLeft);
+            c.SetValue(0, nsLeft);
+            c.SetValue(1, nsLeft);
+            ExecuteCommand(c, true, true);
+        } else {
+            const QString n = QString::number(nsLeft);
+            OpenQuery(false,
+                      "SELECT CURRENT_NAME FROM " + FoldersTableName(tablePrefix) + " WHERE NS_LEFT<=" + n +
+                          " and NS_RIGHT>=" + n + "  ORDER BY (NS_LEFT-NS_RIGHT)",
+                      true, false, 2);
+        }
+        QStringList list;
+        while (!RecordSetEmpty()) {
+            list << fRecordSet->Field(0).toString();
+            fRecordSet->MoveNext();
+        }
+        CloseRecordSet();
+        return list;
+    });
+    if (names.isEmpty())
+        return QString();
+    // The root folder's row holds the root path; its form tells the delimiter.
+    const QString& root = names.first();
+    const QChar delimiter = root.contains('\\') && !root.contains('/') ? QChar('\\') : QChar('/');
+    QString path;
+    for (const QString& name : names) {
+        if (name.compare(QLatin1String("System Volume Information"), Qt::CaseInsensitive) == 0)
+            isSystemFolder = true;
+        path += name;
+        if (!path.endsWith(delimiter))
+            path += delimiter;
+    }
+    // The file-system root itself keeps its one delimiter.
+    if (path.size() > 1)
+        path.chop(1);
+    return path;
+}
+
+QString TServiceDataBase::GetFolderPathByNsLeft(int nsLeft, const QString& tablePrefix, bool lock)
+{
+    bool isSystemFolder = false;
+    return GetFolderPathByNsLeft(nsLeft, isSystemFolder, tablePrefix, lock);
+}
+
+int TServiceDataBase::LookUpID(TPreparedCommand which, const QString& name, int parentId,
+                               TDateTime* lastWriteTime)
+{
+    TDBCommand& c = Command(which);
+    c.SetValue(0, FitText(name.toUpper(), 255));
+    c.SetValue(1, parentId);
+    ExecuteCommand(c, true, true);
+    int id = -1;
+    if (!RecordSetEmpty()) {
+        id = fRecordSet->Field(0).toInt();
+        if (lastWriteTime)
+            *lastWriteTime = fRecordSet->Field(1).toDouble();
+    }
+    CloseRecordSet();
+    return id;
+}
+
+int TServiceDataBase::GetFolderIDByNameAndParentFRN(const QString& name, qint64 parentFRN)
+{
+    TStatementLock lock(*this);
+    return fThread->Invoke([&] {
+        const int id = LookUpID(pc_GetFolderIDByNameAndParentID, name, GetFolderIDByFRN(parentFRN), nullptr);
+        if (id == -1)
+            throw EFileNotFoundException(FileNotFound(name, parentFRN));
+        return id;
+    });
+}
+
+int TServiceDataBase::GetFileIDAndLastWriteTimeByNameAndParentFRN(const QString& name, qint64 parentFRN,
+                                                                  TDateTime& lastWriteTime)
+{
+    TStatementLock lock(*this);
+    return fThread->Invoke([&] {
+        const int id = LookUpID(pc_GetFileIDAndLastWriteTimeByNameAndParentFRN, name,
+                                GetFolderIDByFRN(parentFRN), &lastWriteTime);
+        if (id == -1)
+            throw EFileNotFoundException(FileNotFound(name, parentFRN));
+        return id;
+    });
+}
+
+int TServiceDataBase::GetFileIDByNameAndParentFRN(const QString& name, qint64 parentFRN)
+{
+    TDateTime ignored = 0;
+    return GetFileIDAndLastWriteTimeByNameAndParentFRN(name, parentFRN, ignored);
+}
+
+bool TServiceDataBase::FRNExistsInDataBase(qint64 frn, const QString& folderName)
+{
+    TStatementLock lock(*this);
+    return fThread->Invoke([&] {
+        TDBCommand& c = Command(pc_FRNExistsInDataBase);
+        c.SetValue(0, folderName);
+        c.SetValue(1, FRNValue(frn));
+        ExecuteCommand(c, true, true);
+        const bool found = !RecordSetEmpty();
+        CloseRecordSet();
+        return found;
+    });
+}
+
+std::optional<TFileRow> TServiceDataBase::GetFileRowByID(int fileId)
+{
+    return fThread->Invoke([&]() -> std::optional<TFileRow> {
+        OpenQuery(false,
+                  "SELECT CURRENT_NAME, C_REAL_SIZE, C_ALLOCATED_SIZE, 1, 0, 0, C_HARDLINKS, "
+                  "C_LASTACCESS_TIME, C_LASTWRITE_TIME, C_OWNER, CREATION_TIME, FI_ID, C_ATTRIBUTES, "
+                  "PARENT_NSLEFT, PARENT_ID  FROM " +
+                      FilesTableName(FullDataTablePreFix()) + " WHERE FI_ID=" + QString::number(fileId),
+                  true, false, 2);
+        std::optional<TFileRow> row;
+        if (!RecordSetEmpty())
+            row = FileRowFromRecord(fRecordSet, -1);
+        CloseRecordSet();
+        return row;
+    });
+}
+
+int TServiceDataBase::GetLastInsertedID(TDBTableType tableType)
+{
+    const QString table = PrefixedTableName(tableType, FullDataTablePreFix());
+    const QString sql = GetCurrentIdentityQuery(table, PrimaryKeyColumn(tableType), fDBType);
+    try {
+        return fThread->Invoke([&] {
+            OpenQuery(false, sql, false, false, 0);
+            const int id = RecordSetEmptyOrNull() ? -1 : fRecordSet->Field(0).toInt();
+            CloseRecordSet();
+            return id;
+        });
+    } catch (const EBaseDBException&) {
+        if (!TableExists(table))
+            return -1;
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- writing
+
+void TServiceDataBase::InsertFolderOnInitialScan(TFolderRow& folder)
+{
+    TStatementLock lock(*this);
+    fThread->Invoke([&] { InsertNumberedFolder(folder, -1); });
+}
+
+void TServiceDataBase::InsertFile(const TFileRow& file)
+{
+    TStatementLock lock(*this);
+    ExecuteInsertFileQuery(file, true);
+}
+
+void TServiceDataBase::AddSingleFile(TFileRow& file, qint64 parentFRN, bool updateParentFolderSizes)
+{
+    TStatementLock lock(*this);
+    fThread->Invoke([&] {
+        GetNSLeftAndIDByFolderFRN(parentFRN, file.ParentID, file.ParentNSLeft);
+        ExecuteInsertFileQuery(file, true);
+        if (updateParentFolderSizes)
+            UpdateAncestorFolders(
+                {file.RealSize, file.AllocatedSize, 1, file.LastAccessTime, file.LastWriteTime},
+                file.ParentNSLeft, true, true);
+    });
+}
+
+void TServiceDataBase::UpdateFile(const TFileRow& file, bool useLock)
+{
+    TLockIf held(*this, useLock && StatementLockNeeded());
+    fThread->Invoke([&] {
+        InsertFileVersionForCurrentFileData(file);
+        UpdateCurrentFileRow(file);
+    });
+}
+
+void TServiceDataBase::UpdateFiles(const TFileRows& files)
+{
+    TStatementLock lock(*this);
+    fThread->Invoke([&] {
+        if (fDBType == IBM_DB2 || fDBType == ORACLE ||
+            (fDBType == MS_SQL_SERVER && IsSQLServer2008orHigher())) {
+            ExecuteInsertFilesVersionQuery(files, true);
+            UpdateFileRowsBatch(files);
+            return;
+        }
+        for (const TFileRow& f : files)
+            UpdateFile(f, false);
+    });
+}
+
+namespace {
+
+TServiceDataBase::TPreparedCommand FileUpdateCommand(const TScanFlags& flags)
+{
+    using DB = TServiceDataBase;
+    const bool md5 = flags.Contains(TScanFlag::sfResetMD5);
+    const bool sizes = flags.Contains(TScanFlag::sfUpdateSizes);
+    const bool links = flags.Contains(TScanFlag::sfUpdateHardlinks);
+    if (!sizes)
+        return md5 ? DB::pc_UpdateCurrentFileInfoNoSizesWithMD5 : DB::pc_UpdateCurrentFileInfoNoSizes;
+    if (md5)
+        return links ? DB::pc_UpdateCurrentFileInfoWithMD5AndHardlinks : DB::pc_UpdateCurrentFileInfoWithMD5;
+    return links ? DB::pc_UpdateCurrentFileInfoWithHardlinks : DB::pc_UpdateCurrentFileInfo;
+}
+
+// The values of a file's update in the order of its statement.
+QVariantList FileUpdateValues(const TFileRow& f)
+{
+    QVariantList v{static_cast<qint32>(f.Attributes)};
+    if (f.ScanFlags.Contains(TScanFlag::sfUpdateSizes)) {
+        v << TServiceDataBase::FitText(f.FileType.toLower(), -1) << TServiceDataBase::FitText(f.Owner, 255)
+          << qlonglong(f.RealSize) << qlonglong(f.AllocatedSize);
+        if (f.ScanFlags.Contains(TScanFlag::sfUpdateHardlinks))
+            v << f.HardLinks;
+    }
+    v << f.LastAccessTime << f.LastWriteTime << f.ID;
+    return v;
+}
+
+} // namespace
+
+void TServiceDataBase::UpdateCurrentFileRow(const TFileRow& file)
+{
+    const TPreparedCommand which = FileUpdateCommand(file.ScanFlags);
+    TDBCommand& c = Command(which);
+    AttachTrailing(which);
+    try {
+        const QVariantList values = FileUpdateValues(file);
+        for (int i = 0; i < values.size(); ++i)
+            c.SetValue(i, values[i]);
+        ExecuteCommand(c, false, true);
+    } catch (...) {
+        DetachTrailing(which);
+        throw;
+    }
+    DetachTrailing(which);
+}
+
+void TServiceDataBase::UpdateFileRowsBatch(const TFileRows& files)
+{
+    if (files.isEmpty())
+        return;
+    TDBCommand& c = Command(pc_UpdateCurrentFilesInfo);
+    c.Clear();
+    QString text;
+    for (const TFileRow& f : files) {
+        text += Command(FileUpdateCommand(f.ScanFlags)).CommandText() + ";";
+        const QString id = QString::number(f.ID);
+        const QVariantList values = FileUpdateValues(f);
+        QList<QPair<const char*, TDBParamType>> names{{"C_ATTRIBUTES", pt_Integer}};
+        if (f.ScanFlags.Contains(TScanFlag::sfUpdateSizes)) {
+            names << qMakePair("C_FILETYP", pt_WideText) << qMakePair("C_OWNER", pt_WideText)
+                  << qMakePair("C_REAL_SIZE", pt_BigInt) << qMakePair("C_ALLOCATED_SIZE", pt_BigInt);
+            if (f.ScanFlags.Contains(TScanFlag::sfUpdateHardlinks))
+                names << qMakePair("C_HARDLINKS", pt_Integer);
+        }
+        names << qMakePair("C_LASTACCESS_TIME", pt_Double) << qMakePair("C_LASTWRITE_TIME", pt_Double)
+              << qMakePair("FI_ID", pt_Integer);
+        for (int i = 0; i < names.size(); ++i)
+            c.Append(TDBParameter{QLatin1String(names[i].first) + id, names[i].second,
+                                  names[i].second == pt_WideText ? 255 : 8, pd_Input, values[i]});
+    }
+    c.SetCommandText(text);
+    try {
+        if (!text.isEmpty())
+            ExecuteCommand(c, false, true);
+    } catch (...) {
+        c.Clear();
+        throw;
+    }
+    c.Clear();
+}
+
+void TServiceDataBase::WriteCachedFolderSizes(const TFolderRow& folder, bool updateNSRight)
+{
+    // No silent skip when the connection is gone: the statement reconnects
+    // or raises, so sizes are never reported as written when they were not.
+    const TPreparedCommand which =
+        updateNSRight ? pc_UpdateCachedFolderSizesOnInitialScan : pc_UpdateCachedFolderSizes;
+    TDBCommand& c = Command(which);
+    AttachTrailing(which);
+    try {
+        int p = 0;
+        c.SetValue(p++, qlonglong(folder.RealSize));
+        c.SetValue(p++, qlonglong(folder.AllocatedSize));
+        c.SetValue(p++, folder.FileCount);
+        c.SetValue(p++, static_cast<qint32>(folder.Attributes));
+        c.SetValue(p++, FitText(folder.Owner, 255));
+        if (updateNSRight)
+            c.SetValue(p++, folder.NSRight);
+        c.SetValue(p++, FRNValue(folder.FRN));
+        c.SetValue(p++, folder.LastAccessTime);
+        c.SetValue(p++, folder.LastWriteTime);
+        c.SetValue(p++, folder.ID);
+        ExecuteCommand(c, false, true);
+    } catch (...) {
+        DetachTrailing(which);
+        throw;
+    }
+    DetachTrailing(which);
+}
+
+void TServiceDataBase::UpdateCachedFolderSizes(const TFolderRow& folder, bool updateNSRight, bool useLock)
+{
+    TLockIf held(*this, useLock && StatementLockNeeded());
+    fThread->Invoke([&] { WriteCachedFolderSizes(folder, updateNSRight); });
+}
+
+void TServiceDataBase::UpdateFolderByChangeJournal(const TFolderRow& folder)
+{
+    TStatementLock lock(*this);
+    fThread->Invoke([&] {
+        TDBCommand& c = Command(pc_UpdateFolderByChangeJournal);
+        c.SetValue(0, static_cast<qint32>(folder.Attributes));
+        c.SetValue(1, FitText(folder.Owner, 255));
+        c.SetValue(2, FRNValue(folder.FRN));
+        c.SetValue(3, folder.ID);
+        ExecuteCommand(c, false, true);
+    });
+}
+
+bool TServiceDataBase::UpdateParentFolderInfo(const TFolderRow& folder, int parentNSLeft)
+{
+    TStatementLock lock(*this);
+    UpdateAncestorFolders({folder.RealSize, folder.AllocatedSize, folder.FileCount, folder.LastAccessTime,
+                           folder.LastWriteTime},
+                          parentNSLeft, true, true);
+    return true;
+}
+
+bool TServiceDataBase::UpdateParentFolderInfo(const TFileRow& file, int parentNSLeft)
+{
+    TStatementLock lock(*this);
+    const std::optional<TFileRow> stored = GetFileRowByID(file.ID);
+    if (!stored)
+        throw EFileNotFoundException("Could not detect file (Name: " + file.Name + "; ID: " +
+                                     QString::number(file.ID) + "; Parent-FRN :" + QString::number(-1));
+    const bool changed = stored->RealSize != file.RealSize || stored->AllocatedSize != file.AllocatedSize;
+    // The ancestors get the difference only.
+    UpdateAncestorFolders({file.RealSize - stored->RealSize, file.AllocatedSize - stored->AllocatedSize, 0,
+                           file.LastAccessTime, file.LastWriteTime},
+                          parentNSLeft, false, changed);
+    return changed;
+}
+
+QString TServiceDataBase::UpdateAncestorFoldersQuery(const QString& foldersTable, const TElementTotals& e,
+                                                     int nsLeft, bool newElement, bool totalsChanged)
+{
+    QString sql = Format("UPDATE %s SET C_LASTACCESS_TIME=%s, C_LASTWRITE_TIME=%s",
+                         {foldersTable, TimeToSQLText(e.LastAccessTime), TimeToSQLText(e.LastWriteTime)});
+    auto sign = [](qint64 v) { return v > 0 ? QStringLiteral("+") : QString(); };
+    if (totalsChanged) {
+        if (newElement && e.FileCount != 0)
+            sql += Format(", C_FILE_COUNT = C_FILE_COUNT %s %d", {sign(e.FileCount), e.FileCount});
+        if (e.RealSize != 0)
+            sql += Format(", C_REAL_SIZE = C_REAL_SIZE %s %d", {sign(e.RealSize), e.RealSize});
+        if (e.AllocatedSize != 0)
+            sql += Format(", C_ALLOCATED_SIZE = C_ALLOCATED_SIZE %s %d",
+                          {sign(e.AllocatedSize), e.AllocatedSize});
+    }
+    const QString n = QString::number(nsLeft);
+    return sql + " WHERE NS_LEFT<=" + n + " and NS_RIGHT>=" + n + " ";
+}
+
+void TServiceDataBase::UpdateAncestorFolders(const TElementTotals& element, int nsLeft, bool newElement,
+                                             bool totalsChanged)
+{
+    ExecuteStatement(UpdateAncestorFoldersQuery(FoldersTableName(FullDataTablePreFix()), element, nsLeft,
+                                                newElement, totalsChanged),
+                     false, true, false, 2);
+}
+
+void TServiceDataBase::SetFolderErrorCode(int folderId, int errorCode)
+{
+    TStatementLock lock(*this);
+    ExecuteStatement("UPDATE " + FoldersTableName(FullDataTablePreFix()) + " SET ERROR_CODE=" +
+                         QString::number(errorCode) + " WHERE FO_ID=" + QString::number(folderId),
+                     false, true, false, 2);
+}
+
+void TServiceDataBase::UpdateFoldersFullPath(int folderId, const QString& fullPath,
+                                             const QString& tablePrefix)
+{
+    // The path travels as a value: no quoting rules of any dialect apply.
+    const QString sql = "UPDATE " + FoldersTableName(tablePrefix) +
+                        " SET FULL_PATH=? WHERE FO_ID=" + QString::number(folderId);
+    try {
+        ExecuteParamStatement(sql, {FitText(fullPath, 500)}, false, true, false, 0);
+    } catch (const EOleException& e) {
+        LogEvent(e.Message() + "\r\n" + sql, 1);
+    }
+}
+
+void TServiceDataBase::SetMD5CheckSumOfFile(qint64 low, qint64 high, int parentId, int fileId,
+                                            const QString& filesTable)
+{
+    ExecuteStatement("UPDATE " + filesTable + " SET MD5_CHECKSUM_LOW=" + Int64ToSQLText(fDBType, low) +
+                         ", MD5_CHECKSUM_HIGH=" + Int64ToSQLText(fDBType, high) + " WHERE PARENT_ID=" +
+                         QString::number(parentId) + " and FI_ID=" + QString::number(fileId),
+                     false, true, false, 2);
+}
+
+bool TServiceDataBase::CalculateNextMD5CheckSum(int maximum, const QString& filesTablePrefix,
+                                                const TMD5GroupHandler& handOver)
+{
+    TStatementLock lock(*this, true);
+    QString rest = "FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME, C_LASTACCESS_TIME, C_HARDLINKS, "
+                   "C_OWNER, C_ALLOCATED_SIZE, C_REAL_SIZE, C_ATTRIBUTES, PARENT_ID, PARENT_NSLEFT FROM " +
+                   FilesTableName(filesTablePrefix) + " WHERE MD5_CHECKSUM_LOW is null and DELETION_TIME" +
+                   NullTestSQL(fDBType, false, false) + " ORDER BY PARENT_ID";
+    if (fDBType == MS_ACCESS)
+        rest += ",FI_ID";
+    const QString sql = TopNSelect(maximum, fDBType, rest);
+    if (fPaused)
+        return true;
+    return fThread->Invoke([&] {
+        try {
+            OpenQuery(false, sql, false, false, 0);
+        } catch (const EBaseDBException& e) {
+            ReportDatabaseError(e.Message(), sql, 2);
+            return false;
+        }
+        const bool found = !RecordSetEmpty();
+        TFileRows group;
+        int current = 0;
+        auto give = [&] {
+            if (ReportToEventLog())
+                LogEvent("Calculate MD5 check sums for the next " + QString::number(group.size()) +
+                             " files of the folder wiht ID \"" + QString::number(current),
+                         4);
+            handOver(std::move(group));
+            group = TFileRows();
+        };
+        while (!RecordSetEmpty()) {
+            const int parent = fRecordSet->Field(10).toInt();
+            if (parent != current) {
+                if (!group.isEmpty())
+                    give();
+                current = parent;
+            }
+            TFileRow f = FileRowFromRecord(fRecordSet, parent);
+            f.ParentNSLeft = fRecordSet->Field(11).toInt();
+            group << f;
+            fRecordSet->MoveNext();
+        }
+        CloseRecordSet();
+        if (!group.isEmpty() && !fPaused)
+            give();
+        return found;
+    });
+}

@@ -1,0 +1,672 @@
+// What the writer does with a root's rows, on an embedded Firebird file and
+// on the private MariaDB server: nested-set numbering, folder and file rows,
+// versions and the purge, ROOTS and EVENTLOG rows, schema upkeep.
+#include "ConnectionString.h"
+#include "CustomDataBase.h"
+#include "DBExceptions.h"
+#include "FileErrors.h"
+#include "FirebirdEmbedded.h"
+#include "SchemaSQL.h"
+#include "ServiceDataBase.h"
+#include "TestEnv.h"
+#include "TestMariaDB.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+const QString Prefix = "T_1_";
+const qint64 BigFRN = (1LL << 53) + 1; // a double would store 2^53
+
+class RowsOnEngine : public ::testing::TestWithParam<TDBType> {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        TServiceDataBase::SetDatabaseFolder(TestEnv::binDir() + "/database");
+        SetDatabaseErrorLogWriter([this](const QString& text, int type) { logged.append({text, type}); });
+        TServiceDataBase::SetEventLogWriter([this](const QString& text, int type) {
+            events.append({text, type});
+        });
+        if (GetParam() == FIREBIRD) {
+            const QString file = TestEnv::makeTempDir("rows") + "/scan.fdb";
+            CreateFirebirdDatabase(file);
+            cs = FirebirdFileConnectionString(file);
+            return;
+        }
+        QString whyNot;
+        server = TestMariaDB::Get(&whyNot);
+        if (!server)
+            GTEST_SKIP() << whyNot.toStdString();
+        cs = server->CreateDatabase();
+    }
+    void TearDown() override
+    {
+        SetDatabaseErrorLogWriter(nullptr);
+        TServiceDataBase::SetEventLogWriter(nullptr);
+    }
+
+    std::unique_ptr<TServiceDataBase> Writer(const QString& prefix = Prefix)
+    {
+        return std::make_unique<TServiceDataBase>(cs, 30, prefix, QString(), true, false, false, true);
+    }
+    TDBConnectionPtr Check()
+    {
+        if (!check || !check->Connected()) {
+            check = TDBConnection::Create(cs);
+            check->Open();
+        }
+        return check;
+    }
+    QVariant Value(const QString& sql, const QVariantList& values = {})
+    {
+        auto rows = Check()->Query(sql, values);
+        return rows->Eof() ? QVariant() : rows->Field(0);
+    }
+    void Run(const QString& sql, const QVariantList& values = {}) { Check()->Execute(sql, values); }
+
+    // A folder row with the given numbers, parent (0: none) and FRN.
+    int Folder(TServiceDataBase& db, const QString& name, int left, int right, int parent = 0, qint64 frn = 0)
+    {
+        TFolderRow f;
+        f.Name = name;
+        f.NSLeft = left;
+        f.FRN = frn;
+        f.FullPath = "/" + name;
+        f.ParentID = -1;
+        db.ExecuteInsertFolderQuery(f, parent > 0 ? parent : -1);
+        Run("UPDATE " + Prefix + "FOLDERS SET NS_RIGHT = ? WHERE FO_ID = ?", {right, f.ID});
+        return f.ID;
+    }
+    QPair<int, int> Numbers(int id)
+    {
+        auto rows =
+            Check()->Query("SELECT NS_LEFT, NS_RIGHT FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {id});
+        return rows->Eof() ? qMakePair(-1, -1) : qMakePair(rows->Field(0).toInt(), rows->Field(1).toInt());
+    }
+    static TFileRow File(int parent, const QString& name, qint64 size = 1000)
+    {
+        TFileRow f;
+        f.ParentID = parent;
+        f.ParentNSLeft = 1;
+        f.Name = name;
+        f.RealSize = size;
+        f.AllocatedSize = 4096;
+        f.Attributes = 0x80000020u; // the high bit survives as unsigned
+        f.FileType = "TXT";
+        f.Owner = "owner";
+        f.LastAccessTime = 45000.25;
+        f.LastWriteTime = 45000.5;
+        f.CreationTime = 45000.75;
+        return f;
+    }
+    int FileID(const QString& name)
+    {
+        return Value("SELECT FI_ID FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {name}).toInt();
+    }
+    // Two ROOTS rows (their keys are generated): rootId and otherId.
+    void MakeRoots(TServiceDataBase& db)
+    {
+        db.CreateRootsTable();
+        Run("INSERT INTO ROOTS (PATH, STATUS, SCANNED_FILES, NOTIFICATION, REFRESH_ROOTS, "
+            "DATA_TABLE_PREFIX, FIRSTSCAN_TIME) VALUES ('/data', 'old', 5, 0, 0, ?, 40000)",
+            {Prefix});
+        Run("INSERT INTO ROOTS (PATH, DATA_TABLE_PREFIX) VALUES ('/other', 'T_8_')");
+        rootId = Value("SELECT ROOT_ID FROM ROOTS WHERE PATH = '/data'").toInt();
+        otherId = Value("SELECT ROOT_ID FROM ROOTS WHERE PATH = '/other'").toInt();
+    }
+    QVariant Root(const QString& column, int id = -1)
+    {
+        return Value("SELECT " + column + " FROM ROOTS WHERE ROOT_ID = ?", {id == -1 ? rootId : id});
+    }
+    int rootId = 0;
+    int otherId = 0;
+
+    TestMariaDB* server = nullptr;
+    QString cs;
+    TDBConnectionPtr check;
+    QList<QPair<QString, int>> logged;
+    QList<QPair<QString, int>> events;
+};
+
+// ---------------------------------------------------------------- nested sets
+
+TEST_P(RowsOnEngine, NewSiblingsOpenRoomBehindTheirParent)
+{
+    auto db = Writer();
+    const int wide = Folder(*db, "wide", 2, 20);
+    const int exact = Folder(*db, "exact", 1, 9);
+    const int parent = Folder(*db, "parent", 5, 9);
+    const int lastChild = Folder(*db, "last", 8, 9, parent);
+    const int behind = Folder(*db, "behind", 10, 10);
+
+    TFolderRows added(3);
+    for (int i = 0; i < 3; ++i) {
+        added[i].Name = "new" + QString::number(i);
+        added[i].FRN = BigFRN + i;
+    }
+    db->InsertFoldersOnUpdateScan(added, parent);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Numbers(added[i].ID), qMakePair(10 + i, 10 + i)) << i;
+        EXPECT_EQ(Value("SELECT PARENT_ID FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {added[i].ID}).toInt(),
+                  parent);
+    }
+    EXPECT_EQ(Numbers(behind), qMakePair(13, 13));
+    EXPECT_EQ(Numbers(parent), qMakePair(5, 12));
+    EXPECT_EQ(Numbers(wide), qMakePair(2, 23));
+    EXPECT_EQ(Numbers(exact), qMakePair(1, 12));
+    EXPECT_EQ(Numbers(lastChild), qMakePair(8, 9));
+    EXPECT_EQ(Value("SELECT FRN FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {added[2].ID}).toLongLong(),
+              BigFRN + 2);
+
+    int left = 0, right = 0;
+    db->GetNestedSetsOfFolder(parent, left, right);
+    EXPECT_EQ(qMakePair(left, right), qMakePair(5, 12));
+    db->GetNestedSetsOfFolder(99999, left, right);
+    EXPECT_EQ(qMakePair(left, right), qMakePair(-1, -1));
+    db->InsertFoldersOnUpdateScan(added = {}, parent); // nothing to do
+    EXPECT_EQ(Numbers(parent), qMakePair(5, 12));
+}
+
+TEST_P(RowsOnEngine, ChangeJournalFolderUnderALeafMovesTheFilesBehindIt)
+{
+    auto db = Writer();
+    int left = 0, right = 0;
+    db->GetNestedSetsOfRoot(7, left, right);
+    EXPECT_EQ(qMakePair(left, right), qMakePair(-1, -1));
+    const int root = Folder(*db, "root", 1, 9);
+    const int leaf = Folder(*db, "leaf", 7, 7, root, BigFRN);
+    db->GetNestedSetsOfRoot(7, left, right);
+    EXPECT_EQ(qMakePair(left, right), qMakePair(1, 9));
+    for (int n : {7, 8, 9, 10}) {
+        TFileRow f = File(leaf, "at" + QString::number(n));
+        f.ParentNSLeft = n;
+        db->ExecuteInsertFileQuery(f);
+    }
+    TFolderRow added;
+    added.Name = "added";
+    db->AddFolder(added, BigFRN);
+    EXPECT_EQ(Numbers(added.ID), qMakePair(8, 8));
+    EXPECT_EQ(Numbers(leaf), qMakePair(7, 8));
+    EXPECT_EQ(Numbers(root), qMakePair(1, 10));
+    for (auto [name, n] :
+         {qMakePair("at7", 7), qMakePair("at8", 9), qMakePair("at9", 10), qMakePair("at10", 11)})
+        EXPECT_EQ(
+            Value("SELECT PARENT_NSLEFT FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {name}).toInt(), n)
+            << name;
+
+    TFolderRow orphan;
+    try {
+        db->AddFolder(orphan, 123);
+        FAIL() << "no error";
+    } catch (const EFileNotFoundException& e) {
+        EXPECT_EQ(e.Message(), "Could not detect folder (FRN: 123).");
+    }
+    EXPECT_EQ(Numbers(root), qMakePair(1, 10)); // nothing moved
+}
+
+TEST_P(RowsOnEngine, NumbersAreRepairedAfterAnUpdateScan)
+{
+    auto db = Writer();
+    const int root = Folder(*db, "root", 1, 1);
+    const int a = Folder(*db, "a", 2, 2, root);
+    const int b = Folder(*db, "b", 3, 4, a);
+    Folder(*db, "c", 4, 4, b);
+    db->ExecuteInsertFileQuery(File(b, "f"));
+    Run("UPDATE " + Prefix + "FILES SET PARENT_NSLEFT = NULL");
+    db->SetFilesParentNSLeft();
+    EXPECT_EQ(Value("SELECT PARENT_NSLEFT FROM " + Prefix + "FILES").toInt(), 3);
+    db->UpdateFoldersNSRight();
+    EXPECT_EQ(Numbers(a), qMakePair(2, 4));
+    EXPECT_EQ(Numbers(root), qMakePair(1, 4));
+    EXPECT_TRUE(logged.isEmpty()) << logged.value(0).first.toStdString();
+}
+
+// ---------------------------------------------------------------- rows
+
+TEST_P(RowsOnEngine, FolderAndFileRowsOfFirstAndUpdateScans)
+{
+    auto db = Writer();
+    TFolderRow top;
+    top.Name = "/data";
+    top.NSLeft = 1;
+    top.ParentID = -1;
+    db->InsertFolderOnInitialScan(top);
+    TFolderRow sys;
+    sys.Name = "system volume INFORMATION";
+    sys.NSLeft = 2;
+    sys.ParentID = top.ID;
+    sys.FRN = BigFRN;
+    db->InsertFolderOnInitialScan(sys);
+    ASSERT_GT(sys.ID, top.ID);
+
+    db->InsertFiles({File(sys.ID, "it's"), File(sys.ID, "Back\\slash")});
+    // The initial scan writes the sizes and the right number at the end.
+    sys.RealSize = 2000;
+    sys.AllocatedSize = 8192;
+    sys.FileCount = 2;
+    sys.NSRight = 2;
+    sys.Owner = "o";
+    db->UpdateCachedFolderSizes(sys, true);
+    top.RealSize = 2000;
+    top.FileCount = 2;
+    top.NSRight = 2;
+    db->UpdateCachedFolderSizes(top, true);
+    EXPECT_EQ(Value("SELECT C_FILE_COUNT FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {sys.ID}).toInt(), 2);
+    EXPECT_EQ(Numbers(top.ID), qMakePair(1, 2));
+
+    // The update scan reads the rows below each folder.
+    TFileRows files;
+    EXPECT_EQ(db->GetFilesOfAFolder(sys.ID, files), 2);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0].Attributes, 0x80000020u);
+    EXPECT_EQ(files[0].ParentID, sys.ID);
+    TFolderRows folders;
+    EXPECT_EQ(db->GetSubFoldersOfAFolder(top.ID, folders), 1);
+    EXPECT_EQ(folders.value(0).Name, sys.Name);
+    EXPECT_EQ(folders.value(0).FileCount, 2);
+    EXPECT_EQ(db->GetFilesOfAFolder(top.ID, files), 0);
+
+    // A grown file: its old values go to a version row, the MD5 columns are
+    // emptied; a touched file keeps its sizes.
+    const int grownId = FileID("it's");
+    Run("UPDATE " + Prefix + "FILES SET MD5_CHECKSUM_LOW = 1, MD5_CHECKSUM_HIGH = 2");
+    TFileRow grown = File(sys.ID, "it's", 1100);
+    grown.ID = grownId;
+    grown.LastWriteTime = 45001;
+    grown.ScanFlags = {TScanFlag::sfUpdateSizes, TScanFlag::sfCreateNewFileVersion, TScanFlag::sfResetMD5};
+    TFileRow touched = File(sys.ID, "Back\\slash", 5);
+    touched.ID = FileID("Back\\slash");
+    touched.Attributes = 1;
+    db->UpdateFiles({grown, touched});
+    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + Prefix + "FILES WHERE FI_ID = ?", {grownId}).toLongLong(),
+              1100);
+    EXPECT_TRUE(
+        Value("SELECT MD5_CHECKSUM_LOW FROM " + Prefix + "FILES WHERE FI_ID = ?", {grownId}).isNull());
+    EXPECT_EQ(
+        Value("SELECT REAL_SIZE FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {grownId}).toLongLong(),
+        1000);
+    EXPECT_DOUBLE_EQ(Value("SELECT LASTWRITE_TIME FROM " + Prefix + "FileVersion").toDouble(), 45000.5);
+    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + Prefix + "FILES WHERE FI_ID = ?", {touched.ID}).toLongLong(),
+              1000);
+    EXPECT_EQ(Value("SELECT C_ATTRIBUTES FROM " + Prefix + "FILES WHERE FI_ID = ?", {touched.ID}).toInt(), 1);
+    EXPECT_EQ(Value("SELECT MD5_CHECKSUM_LOW FROM " + Prefix + "FILES WHERE FI_ID = ?", {touched.ID}).toInt(),
+              1);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + Prefix + "FileVersion").toInt(), 1);
+
+    // Look-ups by FRN and name; names travel as values.
+    bool isSystem = false;
+    int nsLeft = 0;
+    EXPECT_EQ(db->GetFolderPathByFRN(BigFRN, nsLeft, isSystem), "/data/system volume INFORMATION");
+    EXPECT_TRUE(isSystem);
+    EXPECT_EQ(nsLeft, 2);
+    EXPECT_EQ(db->GetFolderPathByNsLeft(1, isSystem), "/data");
+    EXPECT_FALSE(isSystem);
+    EXPECT_EQ(db->GetFolderPathByNsLeft(2, Prefix, false), "/data/system volume INFORMATION");
+    EXPECT_EQ(db->GetFileIDByNameAndParentFRN("IT'S", BigFRN), grownId);
+    TDateTime written = 0;
+    EXPECT_EQ(db->GetFileIDAndLastWriteTimeByNameAndParentFRN("back\\SLASH", BigFRN, written), touched.ID);
+    EXPECT_DOUBLE_EQ(written, 45000.5);
+    EXPECT_TRUE(db->FRNExistsInDataBase(BigFRN, sys.Name));
+    EXPECT_FALSE(db->FRNExistsInDataBase(BigFRN, "System Volume Information")); // exact name
+    try {
+        db->GetFileIDByNameAndParentFRN("gone", BigFRN);
+        FAIL() << "no error";
+    } catch (const EFileNotFoundException& e) {
+        EXPECT_EQ(e.Message(), "Could not detect file (Name: gone; Parent-FRN :" + QString::number(BigFRN));
+    }
+    EXPECT_THROW(db->GetFolderIDByNameAndParentFRN("x", 5), EFileNotFoundException);
+
+    db->UpdateFoldersFullPath(sys.ID, "/data/it's \\ here", Prefix);
+    EXPECT_EQ(Value("SELECT FULL_PATH FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {sys.ID}).toString(),
+              "/data/it's \\ here");
+    db->SetFolderErrorCode(sys.ID, 5);
+    EXPECT_EQ(Value("SELECT ERROR_CODE FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {sys.ID}).toInt(), 5);
+    sys.Owner = "new owner";
+    sys.FRN = BigFRN + 7;
+    db->UpdateFolderByChangeJournal(sys);
+    EXPECT_EQ(Value("SELECT FRN FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {sys.ID}).toLongLong(),
+              BigFRN + 7);
+    EXPECT_TRUE(logged.isEmpty()) << logged.value(0).first.toStdString();
+}
+
+TEST_P(RowsOnEngine, AncestorTotalsFollowOneChangedElement)
+{
+    auto db = Writer();
+    const int root = Folder(*db, "root", 1, 3);
+    const int mid = Folder(*db, "mid", 2, 3, root, 11);
+    const int leaf = Folder(*db, "leaf", 3, 3, mid, 12);
+    const int aside = Folder(*db, "aside", 4, 4, root);
+    Run("UPDATE " + Prefix + "FOLDERS SET C_REAL_SIZE = 1000, C_ALLOCATED_SIZE = 4096, C_FILE_COUNT = 1");
+    auto real = [&](int id) {
+        return Value("SELECT C_REAL_SIZE FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {id}).toLongLong();
+    };
+
+    TFileRow file = File(leaf, "f", 1000);
+    db->AddSingleFile(file, 12, true);
+    EXPECT_EQ(file.ParentID, leaf);
+    EXPECT_EQ(file.ParentNSLeft, 3);
+    EXPECT_EQ(real(mid), 2000);
+    EXPECT_EQ(Value("SELECT C_FILE_COUNT FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {root}).toInt(), 2);
+    EXPECT_EQ(real(aside), 1000);
+
+    file.ID = FileID("f");
+    file.RealSize = 1100;
+    file.LastWriteTime = 45002;
+    EXPECT_TRUE(db->UpdateParentFolderInfo(file, 3));
+    EXPECT_EQ(real(root), 2100);
+    EXPECT_EQ(real(leaf), 2100);
+    EXPECT_EQ(file.RealSize, 1100); // the record keeps its own sizes
+    // Equal sizes leave the totals alone and still refresh the times.
+    Run("UPDATE " + Prefix + "FILES SET C_REAL_SIZE = 1100");
+    file.LastWriteTime = 45003;
+    EXPECT_FALSE(db->UpdateParentFolderInfo(file, 3));
+    EXPECT_EQ(real(root), 2100);
+    EXPECT_DOUBLE_EQ(
+        Value("SELECT C_LASTWRITE_TIME FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {root}).toDouble(),
+        45003);
+    file.ID = 99999;
+    EXPECT_THROW(db->UpdateParentFolderInfo(file, 3), EFileNotFoundException);
+}
+
+TEST_P(RowsOnEngine, MD5SelectionHandsOverOneGroupPerFolder)
+{
+    auto db = Writer();
+    const int root = Folder(*db, "root", 1, 3);
+    const int a = Folder(*db, "a", 2, 2, root);
+    const int b = Folder(*db, "b", 3, 3, root);
+    db->InsertFiles({File(b, "b1"), File(root, "r1"), File(a, "a1"), File(a, "a2"), File(b, "b2")});
+    db->SetMD5CheckSumOfFile(-5, 1LL << 62, root, FileID("r1"), Prefix + "FILES");
+    EXPECT_EQ(
+        Value("SELECT MD5_CHECKSUM_HIGH FROM " + Prefix + "FILES WHERE CURRENT_NAME = 'r1'").toLongLong(),
+        1LL << 62);
+    QList<TFileRows> groups;
+    auto take = [&](TFileRows g) { groups << g; };
+    EXPECT_TRUE(db->CalculateNextMD5CheckSum(100, Prefix, take));
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].size(), 2);
+    EXPECT_EQ(groups[0][0].ParentID, a);
+    EXPECT_EQ(groups[1].size(), 2);
+    EXPECT_EQ(groups[1][0].ParentID, b);
+    groups.clear();
+    EXPECT_TRUE(db->CalculateNextMD5CheckSum(3, Prefix, take)); // the limit cuts the last group
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[1].size(), 1);
+    groups.clear();
+    db->SetPaused(true);
+    EXPECT_TRUE(db->CalculateNextMD5CheckSum(3, Prefix, take));
+    EXPECT_TRUE(groups.isEmpty());
+}
+
+// ---------------------------------------------------------------- versions and purge
+
+TEST_P(RowsOnEngine, PurgeThinsTheHistoryUpToTheDate)
+{
+    auto db = Writer();
+    MakeRoots(*db);
+    const int root = Folder(*db, "root", 1, 4);
+    const int old = Folder(*db, "old", 2, 3, root);
+    const int oldChild = Folder(*db, "oldchild", 3, 3, old);
+    const int fresh = Folder(*db, "fresh", 4, 4, root);
+    db->InsertFiles(
+        {File(root, "a"), File(root, "b"), File(root, "c"), File(old, "gone"), File(fresh, "later")});
+    auto version = [&](const QString& name, TDateTime written) {
+        TFileRow v = File(root, name);
+        v.ID = FileID(name);
+        v.LastWriteTime = written;
+        db->ExecuteInsertFileVersionQuery(v);
+    };
+    for (TDateTime t : {100.0, 200.0, 300.0})
+        version("a", t);
+    version("b", 100);
+    version("c", 100);
+    version("c", 900); // after the date
+    // The child was deleted before its parent; both lie before the date.
+    Run("UPDATE " + Prefix + "FOLDERS SET DELETION_TIME = 400 WHERE FO_ID = ?", {old});
+    Run("UPDATE " + Prefix + "FOLDERS SET DELETION_TIME = 300 WHERE FO_ID = ?", {oldChild});
+    Run("UPDATE " + Prefix + "FOLDERS SET DELETION_TIME = 800 WHERE FO_ID = ?", {fresh});
+    Run("UPDATE " + Prefix + "FILES SET DELETION_TIME = 400 WHERE CURRENT_NAME = 'gone'");
+    Run("UPDATE " + Prefix + "FILES SET DELETION_TIME = 800 WHERE CURRENT_NAME = 'later'");
+    const int oldestOfA = Value("SELECT MIN(ID) FROM " + Prefix + "FileVersion").toInt();
+
+    TWriterRootLink link;
+    link.ID = rootId;
+    bool before = false;
+    link.FirstScanBefore = [&](TDateTime) { return before; };
+    db->DeleteRootDataSince(link, 500);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + Prefix + "FileVersion").toInt(), 6);
+    EXPECT_EQ(Root("FIRSTSCAN_TIME").toDouble(), 40000);
+
+    before = true;
+    db->DeleteRootDataSince(link, 500);
+    EXPECT_TRUE(logged.isEmpty()) << logged.value(0).first.toStdString();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {FileID("a")}).toInt(),
+              1);
+    EXPECT_EQ(Value("SELECT ID FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {FileID("a")}).toInt(),
+              oldestOfA);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {FileID("b")}).toInt(),
+              1);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + Prefix + "FileVersion WHERE FI_ID = ?", {FileID("c")}).toInt(),
+              2);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + Prefix + "FILES").toInt(), 4);
+    EXPECT_EQ(Numbers(old), qMakePair(-1, -1));
+    EXPECT_EQ(Numbers(oldChild), qMakePair(-1, -1));
+    EXPECT_EQ(Numbers(fresh), qMakePair(4, 4));
+    EXPECT_DOUBLE_EQ(Root("FIRSTSCAN_TIME").toDouble(), 500);
+    // The self-reference of the folders is in force again.
+    EXPECT_THROW(Run("UPDATE " + Prefix + "FOLDERS SET PARENT_ID = 99999 WHERE FO_ID = ?", {fresh}),
+                 Exception);
+}
+
+// ---------------------------------------------------------------- ROOTS and EVENTLOG
+
+TEST_P(RowsOnEngine, StatusErrorsAndRequestsInRoots)
+{
+    auto db = Writer();
+    MakeRoots(*db);
+    ASSERT_EQ(Root("STATUS").toString(), "old");
+    db->SetRootStatus(rootId, "Scanning", -1);
+    EXPECT_EQ(Root("STATUS").toString(), "Scanning");
+    EXPECT_EQ(Root("SCANNED_FILES").toInt(), 5);
+    db->SetRootStatus(rootId, "Counting", 0);
+    EXPECT_EQ(Root("SCANNED_FILES").toInt(), 0);
+    for (auto [length, stored] : {qMakePair(300, 254), qMakePair(255, 255)}) {
+        db->SetRootStatus(rootId, QString(length, 'x'));
+        EXPECT_EQ(Root("STATUS").toString().size(), stored) << length;
+    }
+    TFolderRow top;
+    top.Name = "/data";
+    top.ParentID = -1;
+    db->InsertFolderOnInitialScan(top);
+    top.FileCount = 42;
+    top.RealSize = 1LL << 40;
+    db->UpdateCurrentRootFolderInformation(top, "done", rootId);
+    EXPECT_EQ(Root("SCANNED_FILES").toInt(), 42);
+    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + Prefix + "FOLDERS").toLongLong(), 1LL << 40);
+
+    // Errors: text bound, code and times only when given.
+    QList<QPair<QString, int>> remembered;
+    TWriterRootLink link;
+    link.ID = rootId;
+    link.ErrorWritten = [&](const QString& m, int c) { remembered.append({m, c}); };
+    link.NextScanTime = [] { return 46000.5; };
+    Run("UPDATE ROOTS SET SCANNOW = 1, ERROR_CODE = 3");
+    db->SetRootError(link, "it's broken", -1, false, false);
+    EXPECT_EQ(Root("ERROR").toString(), "it's broken");
+    EXPECT_EQ(Root("SCANNOW").toInt(), 0);
+    EXPECT_EQ(Root("ERROR_CODE").toInt(), 3);
+    EXPECT_TRUE(Root("LASTSCAN_TIME").isNull());
+    db->SetRootError(link, "", 5, true, true);
+    EXPECT_EQ(Root("ERROR").toString(), "");
+    EXPECT_EQ(Root("ERROR_CODE").toInt(), 5);
+    EXPECT_GT(Root("LASTSCAN_TIME").toDouble(), 40000);
+    EXPECT_DOUBLE_EQ(Root("NEXTSCAN_TIME").toDouble(), 46000.5);
+    EXPECT_EQ(remembered, (QList<QPair<QString, int>>{{"it's broken", -1}, {"", 5}}));
+
+    // A request the GUI adds after the read stays for the next poll.
+    Run("UPDATE ROOTS SET NOTIFICATION = 3, REFRESH_ROOTS = 1 WHERE ROOT_ID = ?", {rootId});
+    db->ClearRootNotifications(rootId, 1);
+    EXPECT_EQ(Root("NOTIFICATION").toInt(), 3);
+    EXPECT_EQ(Root("REFRESH_ROOTS").toInt(), 1);
+    db->ClearRootNotifications(rootId, 3);
+    EXPECT_EQ(Root("NOTIFICATION").toInt(), 0);
+    EXPECT_EQ(Root("REFRESH_ROOTS").toInt(), 0);
+
+    db->SetRootNextUSN(Prefix, (1LL << 62) + 1);
+    EXPECT_EQ(Root("NEXT_USN").toLongLong(), (1LL << 62) + 1);
+    db->SetRootNextUSN("T_99_", 5); // no row: nothing changes
+    EXPECT_TRUE(Root("NEXT_USN", otherId).isNull());
+    db->UpdateRootFullPathSet(rootId, true);
+    EXPECT_EQ(Root("FULL_PATH_SET").toInt(), 1);
+    EXPECT_TRUE(Root("FULL_PATH_SET", otherId).isNull());
+    db->UpdateRootFullPathSet(0, false);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ROOTS WHERE FULL_PATH_SET = 0").toInt(), 2);
+
+    bool done = false;
+    link.Path = "/data";
+    link.MD5CalculationDone = [&] { done = true; };
+    events.clear();
+    db->MarkRootMD5CalculationDone(link);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(Root("STATUS").toString(), "");
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0], qMakePair(QString("/data\r\nFinished MD5 checksums."), 4));
+
+    db->CreateLogEventTable(true);
+    db->CreateLogEventTable(true); // there already: nothing
+    db->LogAction("/data/it's", rootId, 3, 45000.5, "Size > 1 MB", "/archive/");
+    auto rows =
+        Check()->Query("SELECT EVENT_ID, ROOT_ID, DISCRIBTION, ORIGINALPATH, DESTINATIONPATH FROM EVENTLOG");
+    ASSERT_FALSE(rows->Eof());
+    EXPECT_EQ(rows->Field(0).toInt(), 3);
+    EXPECT_EQ(rows->Field(2).toString(), "Size > 1 MB");
+    EXPECT_EQ(rows->Field(3).toString(), "/data/it's");
+    EXPECT_EQ(rows->Field(4).toString(), "/archive/data/it's");
+    rows->Close();
+    EXPECT_TRUE(db->IndexExists("EventLog_Index_ROOT", "EVENTLOG"));
+    EXPECT_TRUE(logged.isEmpty()) << logged.value(0).first.toStdString();
+}
+
+// Folder sizes whose connection went are written after a reconnect, or the
+// caller learns that they were not written.
+TEST_P(RowsOnEngine, FolderSizesAreNeverSkippedSilently)
+{
+    auto db = Writer();
+    TFolderRow top;
+    top.Name = "/data";
+    top.ParentID = -1;
+    db->InsertFolderOnInitialScan(top);
+    auto dropConnection = [&] {
+        const bool fb = GetParam() == FIREBIRD;
+        const QVariant id = db->InWriterThread([&] {
+            return db->DBConnection()
+                ->Query(fb ? "SELECT CURRENT_CONNECTION FROM RDB$DATABASE" : "SELECT CONNECTION_ID()")
+                ->Field(0);
+        });
+        if (fb)
+            Run("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {id});
+        else
+            ASSERT_TRUE(server->RunAsRoot("KILL CONNECTION " + id.toString()));
+    };
+    top.FileCount = 3;
+    dropConnection();
+    db->UpdateCachedFolderSizes(top, false);
+    EXPECT_EQ(Value("SELECT C_FILE_COUNT FROM " + Prefix + "FOLDERS").toInt(), 3);
+
+    db->SetNeverTryReconnect(true);
+    dropConnection();
+    top.FileCount = 4;
+    EXPECT_THROW(db->UpdateCachedFolderSizes(top, false), EBaseDBException);
+    EXPECT_EQ(Value("SELECT C_FILE_COUNT FROM " + Prefix + "FOLDERS").toInt(), 3);
+}
+
+// ---------------------------------------------------------------- schema upkeep
+
+TEST_P(RowsOnEngine, OldRootsTableGetsTheNewerColumns)
+{
+    const bool fb = GetParam() == FIREBIRD;
+    {
+        auto db = Writer();
+        Run("CREATE TABLE ROOTS (ROOT_ID INTEGER NOT NULL PRIMARY KEY, PATH VARCHAR(100))");
+        Run("INSERT INTO ROOTS (ROOT_ID, PATH) VALUES (1, '/a')");
+        Run("INSERT INTO ROOTS (ROOT_ID, PATH) VALUES (2, '/b')");
+    }
+    check.reset();      // metadata changes need the test's own connection gone on Firebird
+    auto db = Writer(); // connecting brings the table up to date
+    for (const char* column :
+         {"SSH_SERVER_NAME", "SSH_USER_PWD", "REFRESH_ROOTS", "FULL_PATH_SET", "NOTIFICATION",
+          "EXCLUDE_PATTERN", "FLAGS", "ROLE_READ_DATA", "COST_UNIT", "DIR_TREE_SIM"})
+        EXPECT_TRUE(db->ColumnExistsInTable(db->RootsTableName(), column)) << column;
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ROOTS WHERE FULL_PATH_SET = 0").toInt(), 2);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ROOTS WHERE FLAGS = 1").toInt(), 2);
+    Run("INSERT INTO ROOTS (ROOT_ID, PATH) VALUES (3, '/c')");
+    EXPECT_EQ(Value("SELECT EXCLUDE_PATTERN FROM ROOTS WHERE ROOT_ID = 3").toString(), "~snapshot");
+    EXPECT_TRUE(logged.isEmpty()) << logged.value(0).first.toStdString();
+
+    // With the newest column present nothing else is looked at.
+    db.reset();
+    Run("DROP TABLE ROOTS");
+    Run("CREATE TABLE ROOTS (ROOT_ID INTEGER NOT NULL PRIMARY KEY, DIR_TREE_SIM " +
+        QString(fb ? "NUMERIC(1,0)" : "TINYINT(1)") + ")");
+    check.reset();
+    db = Writer();
+    EXPECT_FALSE(db->ColumnExistsInTable(db->RootsTableName(), "SSH_SERVER_NAME"));
+}
+
+TEST_P(RowsOnEngine, TablesAndIndicesOfAScan)
+{
+    const bool mysql = GetParam() == MY_SQL;
+    auto db = Writer();
+    EXPECT_FALSE(db->CreateTableStructure(Prefix, db->DBSchema())); // all four exist
+    EXPECT_TRUE(db->CreateTableStructure("T_2_", db->DBSchema()));
+    const QString files2 = db->DBSchemaPreFix() + "T_2_FILES";
+    EXPECT_TRUE(db->ColumnExistsInTable(files2, "MD5_CHECKSUM_LOW"));
+    EXPECT_TRUE(db->ColumnExistsInTable(files2, "MD5_CHECKSUM_HIGH"));
+    db->CreateInsertProcedure(tt_folders); // there already: no error
+    db->AddFullPathColumn(db->DBSchemaPreFix() + "T_2_FOLDERS");
+
+    const QString files = db->DBSchemaPreFix() + Prefix + "FILES";
+    const QString folders = db->DBSchemaPreFix() + Prefix + "FOLDERS";
+    auto has = [&](const QString& index, const QString& table) { return db->IndexExists(index, table); };
+    db->CreateIndexForTable(Prefix + "FILES", tt_files);
+    db->CreateIndexForTable(Prefix + "FOLDERS", tt_folders);
+    db->CreateIndexForTable(Prefix + "FileVersion", tt_fileversion);
+    for (const char* i : {"INDEX_T_1_FILES_1", "INDEX_T_1_FILES_2", "INDEX_T_1_FILES_7"})
+        EXPECT_TRUE(has(i, files)) << i;
+    EXPECT_TRUE(has("INDEX_T_1_FOLDERS_3", folders));
+    EXPECT_EQ(has("INDEX_T_1_FOLDERS_4", folders), !mysql);
+    EXPECT_TRUE(has("INDEX_T_1_FileVersion_3", db->DBSchemaPreFix() + Prefix + "FileVersion"));
+
+    // Before a scan the GUI's indices go; an update scan has its own.
+    db->DropIndizesBeforNSUpdate();
+    EXPECT_EQ(has("INDEX_T_1_FILES_2", files), mysql); // MySQL's foreign key needs it
+    db->EnsureScanIndices(false);
+    EXPECT_TRUE(has("INDEX_T_1_FILES_2", files));
+    EXPECT_TRUE(has("INDEX_T_1_FOLDERS_5", folders));
+    db->DropGUIIndizes();
+    for (const char* i : {"INDEX_T_1_FILES_1", "INDEX_T_1_FILES_7"})
+        EXPECT_FALSE(has(i, files)) << i;
+    EXPECT_FALSE(has("INDEX_T_1_FOLDERS_3", folders));
+    EXPECT_FALSE(has("INDEX_T_1_FOLDERS_5", folders));
+    EXPECT_TRUE(has("INDEX_T_1_FILES_2", files));
+    db->EnsureUpdateNestedFoldersFlagsIndices();
+    db->DropUpdateNestedFoldersFlagsIndices();
+    EXPECT_FALSE(has("INDEX_T_1_FOLDERS_5", folders));
+
+    db->CreateChangeJournalIndizes(Prefix, db->DBSchema());
+    db->CreateChangeJournalIndizes(Prefix, db->DBSchema()); // there already: nothing
+    EXPECT_TRUE(has("INDEX_T_1_FOLDERS_FRN", folders));
+    db->DropChangeJournalIndizes();
+    EXPECT_FALSE(has("INDEX_T_1_FOLDERS_FRN", folders));
+    EXPECT_THROW(db->CreateChangeJournalIndizes("T_9_", db->DBSchema()), EBaseDBException);
+    EXPECT_TRUE(logged.isEmpty()) << logged.value(0).first.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RowsOnEngine, ::testing::Values(FIREBIRD, MY_SQL),
+                         [](const auto& info) { return info.param == FIREBIRD ? "Firebird" : "MariaDB"; });
+
+} // namespace

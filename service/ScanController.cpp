@@ -654,10 +654,21 @@ bool TScanController::OpenRootDatabase(bool)
         auto writer = std::make_unique<TServiceDataBase>(
             fConnectionString, fCommandTimeOut, prefix, root->GetRemoteDatabase(), true,
             firstScanAborted || newTables, root->GetCalcMD5CheckSums(), false);
-        writer->SetRoot(
-            root,
-            TWriterRootLink{[root] { return root->Aborted(); }, [root] { return root->ScanMultiThreaded(); },
-                            [root](const QString& message, int code) { root->SetLastError(message, code); }});
+        TWriterRootLink link;
+        link.Aborted = [root] { return root->Aborted(); };
+        link.MultiThreaded = [root] { return root->ScanMultiThreaded(); };
+        link.SetError = [root](const QString& message, int code) { root->SetLastError(message, code); };
+        link.ID = root->RootID();
+        link.Path = root->FullPath();
+        link.ErrorWritten = [root](const QString& message, int code) {
+            root->SetLastError(message, code >= 0 ? code : root->ErrorCode());
+            root->SetErrorWritten(true);
+        };
+        link.NextScanTime = [root] { return root->CalculateNextScanTime(); };
+        link.FirstScanBefore = [root](TDateTime time) {
+            return TDateUtils::IsValid(root->FirstScanTime()) && root->FirstScanTime() < time;
+        };
+        writer->SetRoot(root, link);
         root->SetScanDataBase(std::make_unique<TRootScanDataBase>(std::move(writer)));
         return true;
     } catch (const std::exception& e) {

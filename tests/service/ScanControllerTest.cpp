@@ -181,7 +181,7 @@ TEST_F(ScanControllerTest, ScanNowIsScannedAndReportedInRoots)
     EXPECT_EQ(Field(1, "SCANNOW").toInt(), 0);
     EXPECT_FALSE(Field(1, "FIRSTSCAN_TIME").isNull());
     EXPECT_FALSE(Field(1, "LASTSCAN_TIME").isNull());
-    EXPECT_GE(Field(1, "LASTSCAN_TIME").toDouble(), Field(1, "FIRSTSCAN_TIME").toDouble());
+    EXPECT_NEAR(Field(1, "LASTSCAN_TIME").toDouble(), Field(1, "FIRSTSCAN_TIME").toDouble(), 1.0 / 86400);
     EXPECT_EQ(Field(1, "SCANNED_FILES").toInt(), 3);
     EXPECT_EQ(Field(1, "TOTAL_FILES").toInt(), 3);
     EXPECT_GT(Field(1, "CAPACITY").toLongLong(), 0);

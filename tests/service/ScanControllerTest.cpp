@@ -226,7 +226,16 @@ TEST_F(ScanControllerTest, NotificationOneAbortsTheRunningScan)
     controller->ScanRoots();
     ASSERT_TRUE(controller->ScanActive());
     EXPECT_FALSE(waits.contains(7u)); // a root that names this computer needs no random wait
-    Sql("UPDATE ROOTS SET NOTIFICATION=1, REFRESH_ROOTS=1 WHERE ROOT_ID=1");
+    // The GUI's write may meet the scan's status write on the same row: it tries again.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            Sql("UPDATE ROOTS SET NOTIFICATION=1, REFRESH_ROOTS=1 WHERE ROOT_ID=1");
+            break;
+        } catch (const std::exception&) {
+            ASSERT_LT(attempt, 20);
+            QThread::msleep(50);
+        }
+    }
     controller->ScanRoots();
     FinishScan();
     EXPECT_EQ(Field(1, "NOTIFICATION").toInt(), 0);

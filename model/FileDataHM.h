@@ -11,6 +11,9 @@ class TFolderDataHM;
 
 // What a scan learned about a file that the database writer must know:
 // which update statement a changed file needs. Kept in one byte, bit 0 first.
+// Declared by the model and by the writer's rows alike; whichever comes first.
+#ifndef HARROWMERE_TSCANFLAG_DEFINED
+#define HARROWMERE_TSCANFLAG_DEFINED
 enum class TScanFlag {
     sfDetectedWhileScan,
     sfUpdateSizes,
@@ -18,6 +21,7 @@ enum class TScanFlag {
     sfResetMD5,
     sfUpdateHardlinks
 };
+#endif
 
 // One file of a scanned root. Not kept in the folder tree: the list, the
 // collection or the scan job that made it owns it.

@@ -12,6 +12,9 @@
 
 // How a changed file is written (chooses the update statement and whether a
 // version row is archived).
+// Declared by the model and by the writer's rows alike; whichever comes first.
+#ifndef HARROWMERE_TSCANFLAG_DEFINED
+#define HARROWMERE_TSCANFLAG_DEFINED
 enum class TScanFlag {
     sfDetectedWhileScan,
     sfUpdateSizes,
@@ -19,6 +22,7 @@ enum class TScanFlag {
     sfResetMD5,
     sfUpdateHardlinks
 };
+#endif
 using TScanFlags = TEnumSet<TScanFlag, 8>;
 
 struct TFileRow {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ElementDataHM.h"
+#include "ScanFlags.h"
 
 #include <QString>
 
@@ -9,19 +10,6 @@
 
 class TFolderDataHM;
 
-// What a scan learned about a file that the database writer must know:
-// which update statement a changed file needs. Kept in one byte, bit 0 first.
-// Declared by the model and by the writer's rows alike; whichever comes first.
-#ifndef HARROWMERE_TSCANFLAG_DEFINED
-#define HARROWMERE_TSCANFLAG_DEFINED
-enum class TScanFlag {
-    sfDetectedWhileScan,
-    sfUpdateSizes,
-    sfCreateNewFileVersion,
-    sfResetMD5,
-    sfUpdateHardlinks
-};
-#endif
 
 // One file of a scanned root. Not kept in the folder tree: the list, the
 // collection or the scan job that made it owns it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KovTypes.h"
+#include "ScanFlags.h"
 
 #include <QList>
 #include <QString>
@@ -10,20 +11,6 @@
 // from UTC file times into local day numbers; a time that cannot be
 // converted is 0) and read the new folder ID back.
 
-// How a changed file is written (chooses the update statement and whether a
-// version row is archived).
-// Declared by the model and by the writer's rows alike; whichever comes first.
-#ifndef HARROWMERE_TSCANFLAG_DEFINED
-#define HARROWMERE_TSCANFLAG_DEFINED
-enum class TScanFlag {
-    sfDetectedWhileScan,
-    sfUpdateSizes,
-    sfCreateNewFileVersion,
-    sfResetMD5,
-    sfUpdateHardlinks
-};
-#endif
-using TScanFlags = TEnumSet<TScanFlag, 8>;
 
 struct TFileRow {
     int ID = 0; // FI_ID, known for stored files

@@ -60,7 +60,8 @@ int RunScan(const QStringList& args)
             std::printf("rescan_seconds=%.3f\n", r.RescanSeconds);
     } catch (const std::exception& e) {
         // Connection strings may carry a password: the message is masked.
-        std::fprintf(stderr, "harrowmere-bench: %s\n", qPrintable(MaskPasswords(ExceptionMessage(e))));
+        std::fprintf(stderr, "harrowmere-bench: %s\n",
+                     qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
         return 1;
     }
     return 0;

@@ -74,9 +74,9 @@ TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& c
     if (rescan)
         result.RescanSeconds = ScanOnce(*root);
 
-    const TDBRecordSetPtr rows = check->Query("SELECT C_FILE_COUNT, C_REAL_SIZE, C_ALLOCATED_SIZE FROM " +
-                                                  prefix + "FOLDERS WHERE PARENT_ID is null",
-                                              {});
+    TDBRecordSetPtr rows = check->Query("SELECT C_FILE_COUNT, C_REAL_SIZE, C_ALLOCATED_SIZE FROM " + prefix +
+                                            "FOLDERS WHERE PARENT_ID is null",
+                                        {});
     if (rows->Eof())
         throw EKovException("The root folder's row is missing.");
     result.Files = rows->Field(0).toLongLong();

@@ -302,14 +302,18 @@ void TScanJob::ScanKnownFolder(TFolderDataHM* pFolder, const IHierarchicalEnumer
         try {
             TFileRows files;
             fDBAccess->GetFilesOfAFolder(pFolder->GetElementID(), files);
-            for (TFileRow& f : files)
-                walk.Files.insert(key(f.Name), {std::move(f), false});
+            for (TFileRow& f : files) {
+                const QString name = key(f.Name);
+                walk.Files.insert(name, {std::move(f), false});
+            }
             ok = !Stop();
             if (ok) {
                 TFolderRows folders;
                 fDBAccess->GetSubFoldersOfAFolder(pFolder->GetElementID(), folders);
-                for (TFolderRow& f : folders)
-                    walk.SubFolders.insert(key(f.Name), {std::move(f), false});
+                for (TFolderRow& f : folders) {
+                    const QString name = key(f.Name);
+                    walk.SubFolders.insert(name, {std::move(f), false});
+                }
             }
         } catch (const EOleException& e) {
             DatabaseFailed(e);

@@ -3,6 +3,7 @@
 // journal dates single folders (with their subtree) and files at once.
 #include "ServiceDataBase.h"
 
+#include "CustomRootData.h"
 #include "DBExceptions.h"
 #include "FileErrors.h"
 #include "Format.h"

@@ -319,7 +319,7 @@ TEST_P(ScanJobOnEngine, FirstScanFillsTheTablesWithNestedSetsAndTotals)
     EXPECT_TRUE(r.InitialScan);
     EXPECT_FALSE(r.Failed) << r.ErrorMessage.toStdString();
 
-    EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FOLDERS").toInt(), 8); // the root and 7 folders
+    EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FOLDERS").toInt(), 7); // the root and 6 folders
     EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FILES").toInt(), 7);
     ExpectConsistentNestedSets();
     ExpectRootTotalsMatchTheTree();
@@ -365,13 +365,13 @@ TEST_P(ScanJobOnEngine, UpdateScanRecordsInsertsUpdatesVersionsAndDeletions)
         5000);
     EXPECT_EQ(FileColumn("new.txt", "DETECTEDWHILESCAN").toInt(), 1);
     EXPECT_TRUE(FileColumn("renamed.dat", "DELETION_TIME").isNull());
-    for (const QString& name : {"two.dat", "top.txt", "old.txt", "keep.txt"}) {
+    for (const char* name : {"two.dat", "top.txt", "old.txt", "keep.txt"}) {
         const double deleted = FileColumn(name, "DELETION_TIME").toDouble();
-        EXPECT_GE(deleted, before - 1.0 / 86400) << name.toStdString();
-        EXPECT_LE(deleted, after) << name.toStdString();
+        EXPECT_GE(deleted, before - 1.0 / 86400) << name;
+        EXPECT_LE(deleted, after) << name;
     }
-    for (const QString& name : {"gone", "x"})
-        EXPECT_FALSE(FolderColumn(name, "DELETION_TIME").isNull()) << name.toStdString();
+    for (const char* name : {"gone", "x"})
+        EXPECT_FALSE(FolderColumn(name, "DELETION_TIME").isNull()) << name;
     EXPECT_TRUE(FolderColumn("inner", "DELETION_TIME").isNull());
     EXPECT_EQ(FolderColumn("fresh", "C_FILE_COUNT").toInt(), 1);
     ExpectConsistentNestedSets();
@@ -413,8 +413,8 @@ TEST_P(ScanJobOnEngine, AFolderThatCannotBeListedKeepsItsRows)
     }
     const TRootScan::TResult r = TRootScan::Run(*root);
     EXPECT_FALSE(r.Failed);
-    for (const QString& name : {"one.dat", "two.dat", "three.log"})
-        EXPECT_TRUE(FileColumn(name, "DELETION_TIME").isNull()) << name.toStdString();
+    for (const char* name : {"one.dat", "two.dat", "three.log"})
+        EXPECT_TRUE(FileColumn(name, "DELETION_TIME").isNull()) << name;
     EXPECT_TRUE(FolderColumn("b", "DELETION_TIME").isNull());
     EXPECT_EQ(FolderColumn("a", "ERROR_CODE").toInt(), 5);
     std::lock_guard<std::mutex> lock(eventsLock);

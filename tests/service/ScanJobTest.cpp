@@ -5,6 +5,7 @@
 #include "ConnectionString.h"
 #include "CustomRootData.h"
 #include "DBExceptions.h"
+#include "DBSchema.h"
 #include "DateTime.h"
 #include "FileSystemEnumerator.h"
 #include "FirebirdEmbedded.h"
@@ -360,9 +361,10 @@ TEST_P(ScanJobOnEngine, UpdateScanRecordsInsertsUpdatesVersionsAndDeletions)
 
     EXPECT_EQ(FileColumn("one.dat", "C_REAL_SIZE").toLongLong(), 9000);
     EXPECT_EQ(FileColumn("one.dat", "FI_ID").toInt(), grownId);
-    EXPECT_EQ(
-        Value("SELECT REAL_SIZE FROM " + Prefix + "FILEVERSION WHERE FI_ID = ?", {grownId}).toLongLong(),
-        5000);
+    EXPECT_EQ(Value("SELECT REAL_SIZE FROM " + PrefixedTableName(tt_fileversion, Prefix) + " WHERE FI_ID = ?",
+                    {grownId})
+                  .toLongLong(),
+              5000);
     EXPECT_EQ(FileColumn("new.txt", "DETECTEDWHILESCAN").toInt(), 1);
     EXPECT_TRUE(FileColumn("renamed.dat", "DELETION_TIME").isNull());
     for (const char* name : {"two.dat", "top.txt", "old.txt", "keep.txt"}) {
@@ -379,9 +381,11 @@ TEST_P(ScanJobOnEngine, UpdateScanRecordsInsertsUpdatesVersionsAndDeletions)
     EXPECT_EQ(RootValue("TOTAL_FILES").toInt(), 6);
 
     // A third scan of an unchanged tree changes nothing.
-    const int versions = Value("SELECT count(*) FROM " + Prefix + "FILEVERSION").toInt();
+    const int versions =
+        Value("SELECT count(*) FROM " + PrefixedTableName(tt_fileversion, Prefix) + "").toInt();
     ASSERT_FALSE(TRootScan::Run(*root).Failed);
-    EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FILEVERSION").toInt(), versions);
+    EXPECT_EQ(Value("SELECT count(*) FROM " + PrefixedTableName(tt_fileversion, Prefix) + "").toInt(),
+              versions);
     ExpectRootTotalsMatchTheTree();
 }
 

@@ -1,0 +1,34 @@
+// The scan service program: runs in the foreground under a service manager,
+// or installs ("/INSTALL") and removes ("/UNINSTALL") its service.
+#include "AgentService.h"
+
+#include "CommandLineParser.h"
+#include "CoreStartup.h"
+#include "EventLogStore.h"
+#include "GlobalOptions.h"
+#include "GlobalOptionsHM.h"
+#include "Privileges.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(THarrowmere_Agent::DisplayName);
+    const QStringList arguments = QCoreApplication::arguments();
+    TCommandLineParser::SetParameters(arguments);
+    TKovGlobalOptions::ServiceMode = true;
+    TCoreStartup::Start(arguments);
+
+    int code = 0;
+    {
+        auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr);
+        if (options->HierarchicalEnumeratorOptions().Flags.Contains(heoUseBackupPrivilege) &&
+            !TPrivilege::GetPrivilege(TPrivilege::SE_BACKUP_NAME))
+            TScanController::LogEvent(QStringLiteral("Backup-Privilege denied"), EventLogType::Warning);
+        THarrowmere_Agent agent;
+        code = agent.Run(arguments);
+    }
+    TCoreStartup::Stop();
+    return code;
+}

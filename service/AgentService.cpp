@@ -1,0 +1,284 @@
+#include "AgentService.h"
+
+#include "CommandLineParser.h"
+#include "EventLogStore.h"
+#include "Exceptions.h"
+#include "MainThread.h"
+#include "ServiceUnitFile.h"
+#include "SysErrors.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+const QString THarrowmere_Agent::ServiceName = QStringLiteral("Harrowmere_Agent");
+const QString THarrowmere_Agent::DisplayName = QStringLiteral("Harrowmere Agent");
+const QString THarrowmere_Agent::ServiceDescription = QStringLiteral("Harrowmere File System Scan Service");
+
+namespace {
+
+// The write end of the pipe that carries SIGTERM and SIGINT to the event loop.
+int gSignalPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+// ---- command line ------------------------------------------------------------------------------
+
+int THarrowmere_Agent::ParseCommandLine(const QStringList& pArguments, TAgentCommandLine& pCommandLine,
+                                        QString& pMessage)
+{
+    pCommandLine = TAgentCommandLine();
+    TKovCommandLineParser parser(pArguments);
+    const TTimeMoments moments{tmCreate};
+    parser.RegisterCmdLineSwitch(
+        QStringLiteral("INSTALL"),
+        [&pCommandLine](const ICommandLineItemPtr& item) {
+            pCommandLine.Install = true;
+            for (const ICommandLineItemPtr& child : item->GetChildren()) {
+                if (child->GetParameter() == QLatin1String("LOG") && !child->GetValue().isEmpty()) {
+                    pCommandLine.AccountGiven = true;
+                    pCommandLine.Account = child->GetValue();
+                } else if (child->GetParameter() == QLatin1String("PWD")) {
+                    pCommandLine.PasswordGiven = true;
+                }
+            }
+        },
+        moments, veNo, true,
+        [](const ICommandLineItemPtr& item) {
+            // An account the unit cannot name is refused before anything is written.
+            for (const ICommandLineItemPtr& child : item->GetChildren()) {
+                QString user;
+                if (child->GetParameter() == QLatin1String("LOG") && !child->GetValue().isEmpty() &&
+                    !TServiceControl::UnitUserFor(child->GetValue(), user))
+                    return false;
+            }
+            return true;
+        });
+    parser.RegisterCmdLineSwitch(
+        QStringLiteral("UNINSTALL"),
+        [&pCommandLine](const ICommandLineItemPtr&) { pCommandLine.Uninstall = true; }, moments, veNo, true);
+    // Only meaningful for an installation: children of "INSTALL". A switch
+    // given last without its value is ignored.
+    parser.RegisterCmdLineSwitch(QStringLiteral("LOG"), TParameterCommand(), moments, veOptional, false);
+    parser.RegisterCmdLineSwitch(QStringLiteral("PWD"), TParameterCommand(), moments, veOptional, false);
+    try {
+        parser.FireMoment(tmCreate);
+    } catch (const ECommandLineParserCriticalException& e) {
+        pMessage = e.Message();
+        pCommandLine = TAgentCommandLine();
+        return e.ExitCode();
+    }
+    return 0;
+}
+
+TServiceFailureActions THarrowmere_Agent::FailureActions()
+{
+    TServiceFailureActions actions;
+    actions.ResetPeriodSeconds = 86400;
+    actions.Actions = {{faRestart, 10000}, {faRestart, 10000}, {faRestart, 10000}, {faNone, 10000}};
+    return actions;
+}
+
+// ---- lifecycle ---------------------------------------------------------------------------------
+
+THarrowmere_Agent::THarrowmere_Agent() : fScanController(std::make_unique<TScanController>(false)) {}
+
+THarrowmere_Agent::~THarrowmere_Agent()
+{
+    fServiceIsTerminating = true;
+    if (fServiceThread) {
+        ServiceStop();
+        fServiceThread->wait();
+    }
+    fScanController.reset();
+    if (gSignalPipe[0] >= 0) {
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
+    }
+}
+
+int THarrowmere_Agent::Run(const QStringList& pArguments)
+{
+    TAgentCommandLine commandLine;
+    QString message;
+    if (const int code = ParseCommandLine(pArguments, commandLine, message)) {
+        TScanController::LogEvent(message, EventLogType::Error);
+        return code;
+    }
+    if (const QByteArray units = qgetenv("HARROWMERE_UNITDIR"); !units.isEmpty())
+        TServiceUnit::SetUnitFolder(QString::fromLocal8Bit(units));
+
+    fApplication = std::make_unique<TKOVServiceApplication>(ServiceName);
+    fApplication->Description = ServiceDescription;
+    if (commandLine.AccountGiven)
+        fApplication->Account = commandLine.Account;
+    if (commandLine.PasswordGiven)
+        TScanController::LogEvent(
+            QStringLiteral("The password given with \"/PWD\" is not used: the service "
+                           "account needs none on this system. Do not pass passwords on "
+                           "a command line."),
+            EventLogType::Warning);
+
+    if (commandLine.Install) {
+        const int code = fApplication->Run(QStringList{pArguments.value(0), QStringLiteral("/INSTALL")});
+        if (code == 0 && !TServiceControl::SetFailureActions(ServiceName, FailureActions()))
+            TScanController::LogEvent(QStringLiteral("Setting service restart option got error:%1\r\n\"%2\"")
+                                          .arg(GetLastOSError())
+                                          .arg(SysErrorMessage(GetLastOSError())),
+                                      EventLogType::Error);
+        return code;
+    }
+    if (commandLine.Uninstall)
+        return fApplication->Run(QStringList{pArguments.value(0), QStringLiteral("/UNINSTALL")});
+
+    if (const QByteArray divisor = qgetenv("HARROWMERE_AGENT_WAIT_DIVISOR"); !divisor.isEmpty())
+        fScanController->SetWaitDivisor(divisor.toInt());
+    if (!InstallSignalHandlers())
+        return int(WinError::INVALID_FUNCTION);
+    fApplication->OnStart = [this] { ServiceStart(); };
+    fApplication->OnPause = [this] { return ServicePause(); };
+    fApplication->OnContinue = [this] { return ServiceContinue(); };
+    fApplication->OnStop = [this] { ServiceStop(); };
+    const int code = fApplication->Run(QStringList{pArguments.value(0)});
+    if (fServiceThread)
+        fServiceThread->wait();
+    TScanController::LogEvent(QStringLiteral("The service has been stopped."), EventLogType::Information);
+    return code != 0 ? code : fExitCode;
+}
+
+bool THarrowmere_Agent::InstallSignalHandlers()
+{
+    if (gSignalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
+        return false;
+    fSignalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(fSignalNotifier.get(), &QSocketNotifier::activated, [this] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(gSignalPipe[0], &byte, 1);
+        ServiceStop();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+void THarrowmere_Agent::ServiceStart()
+{
+    fScanController->StartController();
+    fServiceThread.reset(QThread::create([this] { ServiceExecute(); }));
+    fServiceThread->setObjectName(QStringLiteral("Service"));
+    // The service ends with its execute loop, for whatever reason it ends.
+    QObject::connect(
+        fServiceThread.get(), &QThread::finished, QCoreApplication::instance(),
+        [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    fServiceThread->start();
+    TScanController::LogEvent(QStringLiteral("The service has been started."), EventLogType::Information);
+}
+
+bool THarrowmere_Agent::ServicePause()
+{
+    const std::lock_guard<std::mutex> lock(fRequestLock);
+    fPauseRequested = true;
+    fContinueRequested = false;
+    fRequestSignal.notify_all();
+    return false;
+}
+
+bool THarrowmere_Agent::ServiceContinue()
+{
+    const std::lock_guard<std::mutex> lock(fRequestLock);
+    fContinueRequested = true;
+    fPauseRequested = false;
+    fRequestSignal.notify_all();
+    return false;
+}
+
+void THarrowmere_Agent::ServiceStop()
+{
+    fServiceIsTerminating = true;
+    fScanController->SetTerminating(true);
+    fScanController->StopController();
+    {
+        const std::lock_guard<std::mutex> lock(fRequestLock);
+        fRequestSignal.notify_all();
+    }
+    if (!fServiceThread || fServiceThread->isFinished())
+        QCoreApplication::quit();
+}
+
+void THarrowmere_Agent::SetControlState(quint32 pState)
+{
+    MainThread::Queue([this, pState] {
+        if (fApplication && fApplication->Server())
+            fApplication->Server()->SetState(pState);
+    });
+}
+
+bool THarrowmere_Agent::Sleep(int pMilliseconds)
+{
+    std::unique_lock<std::mutex> lock(fRequestLock);
+    fRequestSignal.wait_for(lock, std::chrono::milliseconds(pMilliseconds),
+                            [this] { return fServiceIsTerminating.load() || fPauseRequested; });
+    return !fServiceIsTerminating;
+}
+
+void THarrowmere_Agent::ServiceExecute()
+{
+    // Give the service manager its answer before the first database work.
+    if (!Sleep(500))
+        return;
+    try {
+        fScanController->RefreshSettings();
+        while (!fServiceIsTerminating) {
+            // Control requests between two steps, never during one.
+            bool pause = false;
+            {
+                const std::lock_guard<std::mutex> lock(fRequestLock);
+                pause = fPauseRequested;
+                fPauseRequested = false;
+            }
+            if (pause) {
+                fScanController->PauseController();
+                SetControlState(ServiceState::Paused);
+                std::unique_lock<std::mutex> lock(fRequestLock);
+                fRequestSignal.wait(lock,
+                                    [this] { return fServiceIsTerminating.load() || fContinueRequested; });
+                const bool resume = fContinueRequested;
+                fContinueRequested = false;
+                lock.unlock();
+                if (!resume)
+                    break;
+                fScanController->ContinueController();
+                SetControlState(ServiceState::Running);
+            }
+            if (fServiceIsTerminating || !Sleep(1000))
+                break;
+            {
+                const std::lock_guard<std::mutex> lock(fRequestLock);
+                if (fPauseRequested)
+                    continue;
+            }
+            fScanController->RefreshSettings();
+            fScanController->ScanRoots();
+        }
+    } catch (const std::exception& e) {
+        TScanController::LogEvent(
+            QStringLiteral("Service failed on %1: %2").arg(ServiceName, ExceptionMessage(e)),
+            EventLogType::Error);
+        fExitCode = 1;
+    }
+    // The controller's connection belongs to this thread.
+    fScanController->Shutdown(30000);
+    TDBConnectionPool::CloseThreadConnections();
+}

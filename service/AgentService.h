@@ -1,0 +1,84 @@
+#pragma once
+
+#include "ScanController.h"
+#include "ServiceUtils.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+class QThread;
+class QSocketNotifier;
+
+// What the scan service's command line asks for.
+struct TAgentCommandLine {
+    bool Install = false;
+    bool Uninstall = false;
+    // "/LOG" with an account: the account the installed service runs as.
+    bool AccountGiven = false;
+    QString Account;
+    // "/PWD" was given. Its value is never kept: no secret belongs on a
+    // command line, and the service account needs no password here.
+    bool PasswordGiven = false;
+};
+
+// The scan service "Harrowmere_Agent". It runs in the foreground under a
+// service manager: the main thread runs the event loop with the control
+// socket (pause, continue, stop), the service thread runs the execute loop
+// that drives the scan controller about once a second. SIGTERM and SIGINT
+// stop it like a stop request.
+class THarrowmere_Agent {
+public:
+    static const QString ServiceName;
+    static const QString DisplayName;
+    static const QString ServiceDescription;
+
+    // Reads the switches: "INSTALL" and "UNINSTALL", after "INSTALL" the
+    // optional "LOG" (account) and "PWD" (password). Answers 0, or the exit
+    // code with the reason: 87 for a switch in the wrong place, 160 for an
+    // invalid value.
+    static int ParseCommandLine(const QStringList& pArguments, TAgentCommandLine& pCommandLine,
+                                QString& pMessage);
+    // Three restarts 10 s apart, then none; failures forgotten after a day.
+    static TServiceFailureActions FailureActions();
+
+    THarrowmere_Agent();
+    ~THarrowmere_Agent();
+    THarrowmere_Agent(const THarrowmere_Agent&) = delete;
+    THarrowmere_Agent& operator=(const THarrowmere_Agent&) = delete;
+
+    // The whole program after the application object exists; the exit code.
+    int Run(const QStringList& pArguments);
+
+    // Service handlers (main thread). Pause and continue are handed to the
+    // service thread, which acts between two controller steps; they answer
+    // false because the request is still under way.
+    void ServiceStart();
+    bool ServicePause();
+    bool ServiceContinue();
+    void ServiceStop();
+    bool IsTerminating() const { return fServiceIsTerminating.load(); }
+
+    TScanController& ScanController() { return *fScanController; }
+
+private:
+    void ServiceExecute();
+    void SetControlState(quint32 pState);
+    bool InstallSignalHandlers();
+    bool Sleep(int pMilliseconds);
+
+    std::unique_ptr<TScanController> fScanController;
+    std::unique_ptr<TKOVServiceApplication> fApplication;
+    std::unique_ptr<QThread> fServiceThread;
+    std::unique_ptr<QSocketNotifier> fSignalNotifier;
+    std::atomic<bool> fServiceIsTerminating{false};
+    std::mutex fRequestLock;
+    std::condition_variable fRequestSignal;
+    bool fPauseRequested = false;
+    bool fContinueRequested = false;
+    int fExitCode = 0;
+};

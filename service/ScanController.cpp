@@ -1,0 +1,863 @@
+#include "ScanController.h"
+
+#include "AppPaths.h"
+#include "ConnectionString.h"
+#include "CustomRootData.h"
+#include "DBExceptions.h"
+#include "DateTime.h"
+#include "DateUtils.h"
+#include "EventLogStore.h"
+#include "Exceptions.h"
+#include "FileSystemEnumerator.h"
+#include "FolderDataHM.h"
+#include "Format.h"
+#include "GlobalOptionsHM.h"
+#include "RecordSetFieldRow.h"
+#include "RegUtils.h"
+#include "RootList.h"
+#include "RootScanDataBase.h"
+#include "ServiceDataBase.h"
+#include "SysErrors.h"
+#include "SystemUtils.h"
+#include "WindowsEventLog.h"
+#include "WorkerThreadPool.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QThread>
+
+#include <chrono>
+#include <cmath>
+
+const QString TScanController::SettingsKey = QStringLiteral("Software\\Kov Software\\Harrowmere");
+
+namespace {
+
+constexpr quint32 ReconnectWaitAfterErrorMs = 15000;
+constexpr quint32 ReconnectWaitMs = 5000;
+constexpr quint32 AbortWaitMs = 5000;
+constexpr quint32 AfterConnectWaitMs = 3000;
+constexpr quint32 CloseRetryWaitMs = 2000;
+constexpr quint32 RandomWaitLimitMs = 5000;
+constexpr quint64 IdleCheckIntervalMs = 300000;
+
+QString Value(const QString& pName)
+{
+    return TScanController::SettingsKey + '\\' + pName;
+}
+
+// Where the service notes the root it scans, so that after a crash it marks
+// only its own interrupted scan.
+QString ScanningNoteFile()
+{
+    return AppPaths::DataDir() + QStringLiteral("/Harrowmere_Agent.scanning");
+}
+
+// The roots' own writer, kept by the root for its scan.
+TServiceDataBase* RootWriter(TCustomRootData* pRoot)
+{
+    auto* wrapper = dynamic_cast<TRootScanDataBase*>(pRoot ? pRoot->ScanDataBase() : nullptr);
+    return wrapper ? wrapper->Writer() : nullptr;
+}
+
+// "h:mm:ss" of a duration in days.
+QString DurationText(TDateTime pDays)
+{
+    const qint64 seconds = qRound64(std::max(0.0, double(pDays)) * 86400.0);
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg((seconds / 60) % 60, 2, 10, QChar('0'))
+        .arg(seconds % 60, 2, 10, QChar('0'));
+}
+
+} // namespace
+
+// ---- lifecycle -------------------------------------------------------------------------------
+
+TScanController::TScanController(bool pStartAfterCreate)
+{
+    fRandomWait = [] { return QRandomGenerator::global()->bounded(RandomWaitLimitMs); };
+    if (pStartAfterCreate)
+        StartController();
+}
+
+TScanController::~TScanController()
+{
+    fTerminating = true;
+    {
+        // A scan still running ends before its root goes.
+        const std::lock_guard<std::recursive_mutex> lock(fCheckNotificationsLock);
+        if (TCustomRootData* root = fCurrentScanRoot.load())
+            root->TerminateScanItems();
+    }
+    fRootList.reset();
+    fDBAccess.reset();
+    CloseConnection();
+}
+
+void TScanController::LogEvent(const QString& pText, int pEventType)
+{
+    TWindowsEventLog::LogError(pText, quint32(pEventType), 0);
+}
+
+void TScanController::StartController()
+{
+    fErrorWithinLastQuery = false;
+    fInitialDBConnectionDone = false;
+    fLogConnectionError = true;
+    fLogErrorIfConnectionStringIsEmpty = true;
+    fServerName = TSystem::GetComputerName();
+    {
+        const std::lock_guard<std::mutex> lock(fWaitLock);
+        fStopSignalled = false;
+    }
+}
+
+void TScanController::StopController()
+{
+    if (TCustomRootData* root = fCurrentScanRoot.load())
+        root->AbortScan(QStringLiteral("Service has been stopped/restarted while scanning."), true);
+    const std::lock_guard<std::mutex> lock(fWaitLock);
+    fStopSignalled = true;
+    fWaitSignal.notify_all();
+}
+
+void TScanController::Shutdown(quint32 pMaxWaitMs)
+{
+    const quint64 start = TSystem::TickCount();
+    while (ScanActive() && !TSystem::IsTimeElapsed(start, pMaxWaitMs))
+        QThread::msleep(20);
+    AbortScan();
+    fRootList.reset();
+    fDBAccess.reset();
+    CloseConnection();
+}
+
+void TScanController::SetTerminating(bool pValue)
+{
+    fTerminating = pValue;
+    if (pValue) {
+        const std::lock_guard<std::mutex> lock(fWaitLock);
+        fStopSignalled = true;
+        fWaitSignal.notify_all();
+    }
+}
+
+bool TScanController::PauseController()
+{
+    fPaused = true;
+    if (fDBAccess)
+        fDBAccess->SetPaused(true);
+    if (TCustomRootData* root = fCurrentScanRoot.load()) {
+        if (TServiceDataBase* writer = RootWriter(root))
+            writer->SetPaused(true);
+    }
+    if (fRootList)
+        for (TCustomRootData* root : *fRootList)
+            root->PauseScan(true);
+    return true;
+}
+
+bool TScanController::ContinueController()
+{
+    fPaused = false;
+    RefreshSettings();
+    if (fDBAccess)
+        fDBAccess->SetPaused(false);
+    if (TCustomRootData* root = fCurrentScanRoot.load()) {
+        if (TServiceDataBase* writer = RootWriter(root))
+            writer->SetPaused(false);
+    }
+    if (fRootList)
+        for (TCustomRootData* root : *fRootList)
+            root->PauseScan(false);
+    return true;
+}
+
+bool TScanController::Wait(quint32 pMilliseconds)
+{
+    if (fWait)
+        return fWait(pMilliseconds);
+    std::unique_lock<std::mutex> lock(fWaitLock);
+    return !fWaitSignal.wait_for(lock, std::chrono::milliseconds(pMilliseconds / quint32(fWaitDivisor)),
+                                 [this] { return fStopSignalled; });
+}
+
+// ---- settings ----------------------------------------------------------------------------------
+
+int TScanController::ReadInt(const QString& pName, int pDefault) const
+{
+    return TRegUtils::GetKeyValue(Value(pName), pDefault);
+}
+
+bool TScanController::ReadBool(const QString& pName, bool pDefault) const
+{
+    return TRegUtils::GetKeyValue(Value(pName), pDefault ? 1 : 0) != 0;
+}
+
+void TScanController::WriteLastServiceError(int pValue)
+{
+    if (!fRegistryWritable)
+        return;
+    try {
+        TRegUtils::SetKeyValue(Value(QStringLiteral("LastServiceError")), pValue);
+    } catch (const Exception& e) {
+        // A key that cannot be written once will not be written later.
+        fRegistryWritable = false;
+        LogEvent("Error while writing to registry: " + e.Message(), EventLogType::Error);
+    }
+}
+
+void TScanController::RefreshSettings()
+{
+    fCommandTimeOut = ReadInt(QStringLiteral("timeout"), 300);
+    if (fConnection && fConnection->CommandTimeout() != fCommandTimeOut)
+        fConnection->SetCommandTimeout(fCommandTimeOut);
+    fPriority = ReadInt(QStringLiteral("ServicePriority"), 3);
+    fReportToEventLog = ReadBool(QStringLiteral("ReportToEventLog"), false);
+
+    const QString name = Value(QStringLiteral("ConnectionString"));
+    if (TRegUtils::GetKeyExists(name)) {
+        const QString value = TRegUtils::GetKeyString(name);
+        if (!value.isEmpty())
+            SetConnectionString(value);
+        else if (fReportToEventLog)
+            LogEvent(
+                QStringLiteral("The database connection string is empty (Registry value "
+                               "\"HCLM\\SOFTWARE\\Kov Software\\Harrowmere\\ConnectionString\" is empty)."),
+                EventLogType::Warning);
+    } else if (ReadBool(QStringLiteral("InitialDatabaseConnectionDone"), true)) {
+        if (fLogErrorIfConnectionStringIsEmpty) {
+            fLogErrorIfConnectionStringIsEmpty = false;
+            LogEvent(
+                QStringLiteral(
+                    "Main service error: Tried to read database connection from the Windows registry "
+                    "(HCLM) but cannot find/access the value.\r\nEither the registry key "
+                    "\"HCLM\\SOFTWARE\\Kov Software\\Harrowmere\\ConnectionString\" does not exist, or the "
+                    "user account of the \"Harrowmere Agent\" service does not have sufficient access "
+                    "rights to read this registry key."),
+                EventLogType::Error);
+        }
+    } else if (fReportToEventLog) {
+        LogEvent(
+            QStringLiteral("Inital database connection not done by now (Registry value "
+                           "\"HCLM\\SOFTWARE\\Kov Software\\Harrowmere\\InitialDatabaseConnectionDone\" = "
+                           "\"0\")."),
+            EventLogType::Warning);
+    }
+}
+
+// ---- connection --------------------------------------------------------------------------------
+
+bool TScanController::Connected() const
+{
+    return fConnection && fConnection->Connected();
+}
+
+void TScanController::SetConnectionString(const QString& pValue)
+{
+    if (pValue == fConnectionString && !fErrorWithinLastQuery)
+        return;
+    if (TCustomRootData* root = fCurrentScanRoot.load()) {
+        root->AbortScan(fErrorWithinLastQuery
+                            ? QStringLiteral("Database connection failed while scanning.")
+                            : QStringLiteral("Database connection has been changed while scanning."),
+                        true);
+        if (!Wait(AbortWaitMs))
+            return;
+    }
+    if (!Wait(fErrorWithinLastQuery ? ReconnectWaitAfterErrorMs : ReconnectWaitMs))
+        return;
+    AbortScan();
+    Connect(pValue);
+    fLogErrorIfConnectionStringIsEmpty = true;
+}
+
+void TScanController::CloseConnection()
+{
+    if (!fConnection)
+        return;
+    try {
+        fConnection->Close();
+    } catch (const std::exception&) {
+        Wait(CloseRetryWaitMs);
+        fConnection->Close();
+    }
+    fConnection.reset();
+}
+
+void TScanController::Connect(const QString& pConnectionString)
+{
+    CloseConnection();
+    fConnectionString = pConnectionString;
+    if (pConnectionString.isEmpty())
+        return;
+
+    bool opened = false;
+    try {
+        fConnection = TDBConnection::Create(pConnectionString);
+        fConnection->SetConnectionTimeout(10);
+        fConnection->SetCommandTimeout(fCommandTimeOut);
+        fConnection->Open();
+        opened = true;
+    } catch (const std::exception& e) {
+        fConnection.reset();
+        if (fLogConnectionError) {
+            // The event log masks passwords too; the string is masked here
+            // already so that no copy of the secret travels further.
+            LogEvent("The connection to the database failed!\r\nConnectionstring: " +
+                         MaskConnectionStringPassword(pConnectionString) + "\r\n\r\n" + ExceptionMessage(e),
+                     EventLogType::Error);
+            WriteLastServiceError(4);
+            fLogConnectionError = false;
+        }
+    }
+
+    if (opened) {
+        if (fErrorWithinLastQuery || fReportToEventLog)
+            LogEvent(QStringLiteral("Connection to database successful."), EventLogType::Information);
+        WriteLastServiceError(0);
+        if (TGlobalOptionsHM* options = TGlobalOptionsHM::Instance())
+            options->SetDBOptions(pConnectionString);
+        if (fRootList)
+            fRootList->SetDBRootAccess(nullptr);
+        fDBAccess.reset();
+        try {
+            fDBAccess = std::make_unique<TServiceDataBase>(pConnectionString, fCommandTimeOut, QString(),
+                                                           QString(), true, false, false, false);
+        } catch (const std::exception& e) {
+            if (fLogConnectionError) {
+                LogEvent(ExceptionMessage(e), EventLogType::Error);
+                WriteLastServiceError(4);
+                fLogConnectionError = false;
+            }
+            CloseConnection();
+        }
+        if (fDBAccess) {
+            if (!fRootList) {
+                fRootList = std::make_unique<TRootList>(fConnection, nullptr, fDBAccess.get());
+                fRootList->SetBeforeDeleteRoot([this](TCustomRootData* root) { BeforeDeleteRoot(root); });
+            } else {
+                fRootList->SetDBRootAccess(fDBAccess.get());
+                fRootList->ReConnect(fConnection);
+            }
+            if (!fInitialDBConnectionDone || fErrorWithinLastQuery)
+                MarkInterruptedScans();
+            fInitialDBConnectionDone = true;
+            fLogConnectionError = true;
+        }
+    }
+    AfterConnectAttempt();
+}
+
+void TScanController::AfterConnectAttempt()
+{
+    if (Connected()) {
+        Wait(AfterConnectWaitMs);
+    } else {
+        fErrorWithinLastQuery = true;
+    }
+}
+
+QString TScanController::RootsTable() const
+{
+    return fDBAccess ? fDBAccess->RootsTableName() : QStringLiteral("ROOTS");
+}
+
+void TScanController::NoteScanningRoot(int pRootID)
+{
+    if (pRootID < 0) {
+        QFile::remove(ScanningNoteFile());
+        return;
+    }
+    AppPaths::Ensure(AppPaths::DataDir());
+    QSaveFile file(ScanningNoteFile());
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray::number(pRootID) + '\n' + ConnectionStringTarget(fConnectionString).toUtf8());
+        file.commit();
+    }
+}
+
+void TScanController::MarkInterruptedScans()
+{
+    if (!fRootList || !fDBAccess)
+        return;
+    int ownRoot = -1;
+    {
+        QFile file(ScanningNoteFile());
+        if (file.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> lines = file.readAll().split('\n');
+            if (lines.size() >= 2 && QString::fromUtf8(lines[1]) == ConnectionStringTarget(fConnectionString))
+                ownRoot = lines[0].toInt();
+        }
+    }
+    for (TCustomRootData* root : *fRootList) {
+        if (!root->InScanProgress())
+            continue;
+        // A root that names no computer may be in a scan of another service
+        // right now; only the note says it was ours.
+        const bool named = !root->ServerNameList().isEmpty() && CanBeScannedByServer(root, false, false);
+        if (!named && root->RootID() != ownRoot)
+            continue;
+        try {
+            const QString message =
+                QStringLiteral("The scan terminated unexpectedly. (See: Windows event log)");
+            fDBAccess->ExecuteRootParamStatement(
+                "UPDATE " + RootsTable() +
+                    " SET ERROR=?, ERROR_CODE=?, SCANNOW=0, LASTSCAN_TIME=?, "
+                    "STATUS='' WHERE ROOT_ID=?",
+                {message, qint32(0x80004004u), double(Now()), root->RootID()});
+            root->SetLastError(message, qint32(0x80004004u));
+        } catch (const std::exception&) {
+            // Not worth stopping the connect for.
+        }
+    }
+    NoteScanningRoot(-1);
+}
+
+// ---- one step ----------------------------------------------------------------------------------
+
+bool TScanController::PollForWork()
+{
+    try {
+        const QString sql = TCustomRootData::GetScanStateChangedQuery(
+            fServerName, fDBAccess ? fDBAccess->RootsTablePreFix() : QString(), false, fConnection->DBType());
+        TDBRecordSetPtr rows = fConnection->Query(sql);
+        bool work = false;
+        for (; !rows->Eof(); rows->MoveNext())
+            if (!rows->Field(0).toString().isEmpty()) {
+                work = true;
+                break;
+            }
+        fErrorWithinLastQuery = false;
+        return work;
+    } catch (const std::exception& e) {
+        if (!fErrorWithinLastQuery)
+            LogEvent("Database error: " + ExceptionMessage(e), EventLogType::Warning);
+        fErrorWithinLastQuery = true;
+        if (TCustomRootData* root = fCurrentScanRoot.load())
+            root->AbortScan(QStringLiteral("Database connection failed while scanning."), true);
+        return false;
+    }
+}
+
+void TScanController::ScanRoots()
+{
+    if (!Connected() || fTerminating)
+        return;
+    const quint64 interval = quint64(std::max(0, ReadInt(QStringLiteral("UpdateRootsInterval"), 1))) * 1000;
+    if (fLastRootsUpdate != 0 && TSystem::TickCount() - fLastRootsUpdate < interval)
+        return;
+    const bool work = PollForWork();
+    fLastRootsUpdate = TSystem::TickCount();
+    if (!work) {
+        DoIdleWork();
+        return;
+    }
+    bool busy = false;
+    try {
+        CheckNotifications();
+        if (ScanActive() || fPaused) {
+            busy = true;
+        } else if (fRootList) {
+            TCustomRootData* chosen = nullptr;
+            for (TCustomRootData* root : *fRootList) {
+                if (fTerminating)
+                    return;
+                if (root->ScanNow() && CanBeScannedByServer(root, true, true) &&
+                    !RootIsScanning(root->RootID())) {
+                    chosen = root;
+                    break;
+                }
+            }
+            if (chosen) {
+                // Chosen once: the request is taken, whatever the scan's fate.
+                fDBAccess->ExecuteRootParamStatement(
+                    "UPDATE " + RootsTable() + " SET SCANNOW=0 WHERE ROOT_ID=?", {chosen->RootID()});
+            } else {
+                const TDateTime now = Now();
+                TDateTime earliest = 0;
+                for (TCustomRootData* root : *fRootList) {
+                    const TDateTime next = root->GetNextScanTime();
+                    if (next == 0 || next >= now || (chosen && next >= earliest))
+                        continue;
+                    if (CanBeScannedByServer(root, true, false) && !RootIsScanning(root->RootID())) {
+                        chosen = root;
+                        earliest = next;
+                    }
+                }
+            }
+            if (chosen) {
+                busy = true;
+                StartScan(chosen, true);
+            }
+        }
+    } catch (const std::exception& e) {
+        LogEvent("Database error: " + ExceptionMessage(e), EventLogType::Warning);
+        busy = true;
+    }
+    if (!busy)
+        DoIdleWork();
+}
+
+void TScanController::DoIdleWork()
+{
+    if (!Connected() || ScanActive() || fPaused)
+        return;
+    // Checksums and similarity are computed by the idle work items; without
+    // them the controller only keeps its throttle so that a later build
+    // picks the work up at the same pace.
+    const quint64 now = TSystem::TickCount();
+    if (fMD5CheckSumsToCalculate || now - fLastMD5CheckSumTickCount >= IdleCheckIntervalMs) {
+        fMD5CheckSumsToCalculate = false;
+        fLastMD5CheckSumTickCount = now;
+    }
+    if (fDirTreeSimToCalculate || now - fLastDirTreeSimCheckTickCount >= IdleCheckIntervalMs) {
+        fDirTreeSimToCalculate = false;
+        fLastDirTreeSimCheckTickCount = now;
+    }
+}
+
+bool TScanController::CanBeScannedByServer(TCustomRootData* pRoot, bool pSuccessIfEmpty, bool pWaitIfNeeded)
+{
+    const QStringList& servers = pRoot->ServerNameList();
+    if (servers.isEmpty()) {
+        if (pSuccessIfEmpty && pWaitIfNeeded && fRandomWait)
+            Wait(fRandomWait());
+        return pSuccessIfEmpty;
+    }
+    for (const QString& server : servers)
+        if (server.trimmed().compare(fServerName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool TScanController::RootIsScanning(int pRootID)
+{
+    try {
+        TDBRecordSetPtr rows = fConnection->Query(
+            "SELECT FIRSTSCAN_TIME FROM " + RootsTable() +
+                " WHERE ROOT_ID=? and FIRSTSCAN_TIME is not null and LASTSCAN_TIME is null",
+            {pRootID});
+        return !rows->Eof();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TScanController::CheckNotifications()
+{
+    const std::lock_guard<std::recursive_mutex> lock(fCheckNotificationsLock);
+    if (!fRootList)
+        return;
+    fRootList->Refresh(true);
+    for (TCustomRootData* root : *fRootList) {
+        const quint32 notification = root->Notifications();
+        if (notification == 0)
+            continue;
+        ClearNotifications(root, notification);
+        if (fReportToEventLog)
+            LogEvent(Format("Notification for Root \"%s\" detected. Notification ID: ", {root->FullPath()}) +
+                         QString::number(notification),
+                     EventLogType::Information);
+        if ((notification & 1) && root == fCurrentScanRoot.load())
+            root->AbortScan(SysErrorMessage(WinError::CANCELLED), false);
+        if (notification & 4)
+            fMD5CheckSumsToCalculate = true;
+        if (notification & 8)
+            fDirTreeSimToCalculate = true;
+    }
+}
+
+void TScanController::ClearNotifications(TCustomRootData* pRoot, quint32 pValueRead)
+{
+    // Only while the column still holds what was read: a request the GUI
+    // wrote in between stays for the next poll.
+    const QString sql =
+        "UPDATE " + RootsTable() + " SET NOTIFICATION=0, REFRESH_ROOTS=0 WHERE ROOT_ID=? and NOTIFICATION=?";
+    const QVariantList values{pRoot->RootID(), qint64(pValueRead)};
+    if (TServiceDataBase* writer = RootWriter(pRoot)) {
+        try {
+            writer->ExecuteRootParamStatement(sql, values);
+            return;
+        } catch (const std::exception&) {
+            // The controller's own writer tries next.
+        }
+    }
+    if (fDBAccess)
+        fDBAccess->ExecuteRootParamStatement(sql, values);
+}
+
+void TScanController::BeforeDeleteRoot(TCustomRootData* pRoot)
+{
+    if (pRoot == fCurrentScanRoot.load()) {
+        pRoot->TerminateScanItems();
+        fCurrentScanRoot = nullptr;
+    }
+}
+
+// ---- scans -------------------------------------------------------------------------------------
+
+void TScanController::AbortScan()
+{
+    TCustomRootData* root = fCurrentScanRoot.exchange(nullptr);
+    if (!root)
+        return;
+    try {
+        root->TerminateScanItems();
+        root->FreeScanObjects();
+    } catch (const std::exception&) {
+    }
+}
+
+void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime)
+{
+    if (!pRoot)
+        return;
+    fCurrentScanRoot = pRoot;
+    if (!OpenRootDatabase(true)) {
+        return;
+    }
+    pRoot->SetUpdateNextScanTimeAtEnd(pUpdateNextScanTime);
+    bool prepared = false;
+    try {
+        prepared = PrepareScan();
+    } catch (const std::exception& e) {
+        LogEvent(Format("Error while scanning \"%s\":", {pRoot->FullPath()}) + ExceptionMessage(e),
+                 EventLogType::Error);
+    }
+    if (!prepared) {
+        AbortScan();
+        return;
+    }
+    NoteScanningRoot(pRoot->RootID());
+    try {
+        pRoot->Scan(nullptr, [this](TWorkerThreadPool* pool) { ScanFinished(pool); });
+    } catch (const std::exception& e) {
+        // No scan could start: the row must not stay "scanning".
+        pRoot->AbortScan(ExceptionMessage(e), false);
+        ScanFinished(nullptr);
+    }
+}
+
+bool TScanController::OpenRootDatabase(bool)
+{
+    TCustomRootData* root = fCurrentScanRoot.load();
+    const bool scannedBefore = root->GetLastDuration() != 0;
+    const bool newTables = fConnection->DBType() == MS_SQL_SERVER &&
+                           !(root->GetArchiveInterval() != 0 && !root->OnlyInitScans());
+    const bool firstScanAborted = !scannedBefore && TDateUtils::IsValid(root->LastScanTime());
+    const QString prefix =
+        (scannedBefore && newTables ? QStringLiteral("NEW_") : QString()) + root->GetDataTablePrefix();
+    try {
+        auto writer = std::make_unique<TServiceDataBase>(
+            fConnectionString, fCommandTimeOut, prefix, root->GetRemoteDatabase(), true,
+            firstScanAborted || newTables, root->GetCalcMD5CheckSums(), false);
+        TWriterRootLink link;
+        link.Aborted = [root] { return root->Aborted(); };
+        link.MultiThreaded = [root] { return root->ScanMultiThreaded(); };
+        link.SetError = [root](const QString& message, int code) { root->SetLastError(message, code); };
+        link.ID = root->RootID();
+        link.Path = root->FullPath();
+        link.ErrorWritten = [root](const QString& message, int code) {
+            root->SetLastError(message, code >= 0 ? code : root->ErrorCode());
+            root->SetErrorWritten(true);
+        };
+        link.NextScanTime = [root] { return root->CalculateNextScanTime(); };
+        link.FirstScanBefore = [root](TDateTime time) {
+            return TDateUtils::IsValid(root->FirstScanTime()) && root->FirstScanTime() < time;
+        };
+        writer->SetRoot(root, link);
+        root->SetScanDataBase(std::make_unique<TRootScanDataBase>(std::move(writer)));
+        return true;
+    } catch (const std::exception& e) {
+        if (fLogConnectionError) {
+            LogEvent(ExceptionMessage(e), EventLogType::Error);
+            WriteLastServiceError(4);
+            fLogConnectionError = false;
+        }
+        if (!dynamic_cast<const EDBInsufficientRightsException*>(&e) && fDBAccess) {
+            QString message = ExceptionMessage(e);
+            message.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                .replace('\n', ' ')
+                .replace('\r', ' ');
+            try {
+                fDBAccess->ExecuteRootParamStatement(
+                    "UPDATE " + RootsTable() + " SET ERROR=?, ERROR_CODE=1225 WHERE ROOT_ID=?",
+                    {TServiceDataBase::FitText(message, 2000), root->RootID()});
+            } catch (const std::exception&) {
+            }
+        }
+        fCurrentScanRoot = nullptr;
+        return false;
+    }
+}
+
+bool TScanController::PrepareScan()
+{
+    TCustomRootData* root = fCurrentScanRoot.load();
+    {
+        TDBRecordSetPtr rows =
+            fConnection->Query("SELECT ROOT_ID FROM " + RootsTable() + " WHERE ROOT_ID=?", {root->RootID()});
+        if (rows->Eof()) {
+            LogEvent(Format("No root with the ROOT_ID \"%d\" was found in table \"ROOTS\".",
+                            {qint64(root->RootID())}),
+                     EventLogType::Warning);
+            return false;
+        }
+    }
+    if (!root->IsAccessible(ReadInt(QStringLiteral("RootAccessRetryCount"), 0))) {
+        return false;
+    }
+    IHierarchicalEnumeratorPtr enumerator;
+    if (root->IsWindowsScan()) {
+        try {
+            enumerator =
+                TFileSystemEnumerator::CreateForObject(root->FullPath(), root->GetEnumeratorOptions());
+        } catch (const EOSError&) {
+            enumerator.reset();
+        }
+    }
+    TFolderDataHM::CreateRootFolder(root, enumerator.get());
+    const bool loggedOn = root->LogOnUser();
+    const quint32 volume = root->QueryVolumeInformation();
+    if (volume == 0)
+        root->ReadVolumeData(); // capacity and free space as well
+    if (loggedOn)
+        root->LogOffUser();
+    if (volume != 0)
+        LogEvent(Format("Faild to query volumne information for for \"%s\". Error: %s",
+                        {root->FullPath(), SysErrorMessage(volume)}),
+                 EventLogType::Warning);
+    try {
+        MarkScanStart(root);
+    } catch (const std::exception& e) {
+        LogEvent(Format("Error while scanning \"%s\":", {root->FullPath()}) + ExceptionMessage(e),
+                 EventLogType::Error);
+        return false;
+    }
+    LogEvent("Start " + QString(root->GetLastDuration() != 0 ? "scan: " : "initial scan: ") + '"' +
+                 root->FullPath() + '"',
+             EventLogType::Information);
+    return true;
+}
+
+void TScanController::MarkScanStart(TCustomRootData* pRoot)
+{
+    TServiceDataBase* writer = RootWriter(pRoot);
+    if (!writer)
+        throw EKovException(QStringLiteral("The root has no database writer."));
+    const TDateTime begin = Now();
+    writer->SetBeginScanTime(begin);
+    {
+        TDBRecordSetPtr rows = fConnection->Query(
+            "SELECT LASTSCAN_TIME FROM " + RootsTable() + " WHERE ROOT_ID=?", {pRoot->RootID()});
+        writer->SetLastScanTime(!rows->Eof() && !rows->Field(0).isNull() ? rows->Field(0).toDouble() : 0);
+    }
+    QString set = QStringLiteral("SCANNOW=0, NEXTSCAN_TIME=NULL, LASTSCAN_TIME=NULL, ");
+    QVariantList values;
+    if (pRoot->GetLastDuration() == 0) {
+        set += QStringLiteral("FIRSTSCAN_TIME=?, ");
+        values << double(begin);
+    }
+    set += QStringLiteral("CLUSTER_SIZE=?, CAPACITY=?, FREESPACE=?, STATUS='', ERROR=NULL, ERROR_CODE=0, "
+                          "SCANNED_FILES=0");
+    values << qint64(pRoot->GetClusterSize()) << pRoot->GetCapacityBytes() << pRoot->GetFreeSpaceBytes()
+           << pRoot->RootID();
+    writer->ExecuteRootParamStatement(
+        "UPDATE " + writer->RootsTableName() + " SET " + set + " WHERE ROOT_ID=?", values);
+    InsertRootFolderRow(pRoot);
+}
+
+void TScanController::InsertRootFolderRow(TCustomRootData* pRoot)
+{
+    TServiceDataBase* writer = RootWriter(pRoot);
+    TFolderDataHM* folder = pRoot->RootFolder();
+    if (!writer || !folder)
+        return;
+    const QString folders = writer->FullDataTablePreFix() + QStringLiteral("FOLDERS");
+    writer->InWriterThread([&] {
+        TDBConnectionPtr connection = writer->GetDBConnection();
+        const QString select =
+            "SELECT FO_ID, NS_LEFT, NS_RIGHT, C_FILE_COUNT FROM " + folders + " WHERE PARENT_ID is null";
+        TDBRecordSetPtr rows = connection->Query(select);
+        bool isNew = false;
+        if (rows->Eof()) {
+            rows.reset();
+            TDBRecordSetPtr max = connection->Query("SELECT max(NS_RIGHT) FROM " + folders);
+            const int number = max->Eof() || max->Field(0).isNull() ? 1 : max->Field(0).toInt() + 1;
+            max.reset();
+            connection->Execute(
+                Format("INSERT INTO %s (PARENT_ID, NS_LEFT, NS_RIGHT, FRN, CREATION_TIME, "
+                       "CURRENT_NAME, C_OWNER, FLAGS, FULL_PATH) VALUES (NULL, %d, %d, 0, ?, ?, ?, 1, ?)",
+                       {folders, qint64(number), qint64(number)}),
+                {double(Now()), TServiceDataBase::FitText(pRoot->FullPath(), 255),
+                 TServiceDataBase::FitText(folder->GetOwner(), 255),
+                 TServiceDataBase::FitText(pRoot->GetLocalPath(), 255)});
+            rows = connection->Query(select);
+            isNew = true;
+        }
+        const TRecordSetFieldRow row(rows.get());
+        folder->AssignRoot(row, pRoot, isNew);
+    });
+}
+
+void TScanController::MarkScanEnd(TCustomRootData* pRoot, int pFileCount)
+{
+    TServiceDataBase* writer = RootWriter(pRoot);
+    if (!writer)
+        return;
+    pRoot->BeginPreperationAfterScan();
+    const TDateTime begin = writer->BeginScanTime();
+    pRoot->SetLastScanTime(pRoot->Aborted() && writer->LastScanTime() != 0 ? writer->LastScanTime() : begin);
+    pRoot->SetLastDuration(Now() - begin);
+    try {
+        writer->ExecuteRootStatement(pRoot->GetUpdateAfterScanQuery(pFileCount));
+    } catch (...) {
+        pRoot->EndPreperationAfterScan();
+        throw;
+    }
+    pRoot->EndPreperationAfterScan();
+}
+
+void TScanController::LogScanResult(TCustomRootData* pRoot, bool pScannedBefore, int pFileCount)
+{
+    QString text = pScannedBefore ? QStringLiteral("Scan") : QStringLiteral("Initial scan");
+    if (pRoot->Aborted()) {
+        text += " aborted: \"" + pRoot->FullPath() + '"';
+        const QString message = pRoot->AbortMessage();
+        if (!message.isEmpty())
+            text += "\r\n" + message;
+        LogEvent(text, EventLogType::Warning);
+        return;
+    }
+    text += " finished: \"" + pRoot->FullPath() + "\"\r\n" +
+            Format("Duration: %s; Scanned files: %s",
+                   {DurationText(pRoot->GetLastDuration()), Format("%.0n", {double(pFileCount)})});
+    LogEvent(text, EventLogType::Information);
+}
+
+void TScanController::ScanFinished(TWorkerThreadPool*)
+{
+    const std::lock_guard<std::recursive_mutex> lock(fCheckNotificationsLock);
+    TCustomRootData* root = fCurrentScanRoot.load();
+    if (!root || !root->RootFolder())
+        return;
+    try {
+        const bool scannedBefore = root->GetLastDuration() != 0;
+        const int fileCount = root->RootFolder()->GetFileCount();
+        MarkScanEnd(root, fileCount);
+        LogScanResult(root, scannedBefore, fileCount);
+    } catch (const std::exception& e) {
+        LogEvent(Format("Error while scanning \"%s\":", {root->FullPath()}) + ExceptionMessage(e),
+                 EventLogType::Error);
+    }
+    try {
+        root->FreeScanObjects();
+    } catch (const std::exception&) {
+    }
+    NoteScanningRoot(-1);
+    fCurrentScanRoot = nullptr;
+    fMD5CheckSumsToCalculate = true;
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "DBConnection.h"
+#include "DBType.h"
+#include "KovTypes.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class TCustomRootData;
+class TRootList;
+class TServiceDataBase;
+class TWorkerThreadPool;
+
+// The scan service's brain. Driven about once a second by the service's
+// execute loop, it reads the machine-wide settings, keeps the database
+// connection open (and reopens it when it changes or fails), polls ROOTS for
+// work, acts on the GUI's notification bits, starts at most one scan at a
+// time and finishes it afterwards.
+//
+// Everything runs on the service thread except ScanFinished, which the
+// root's scan pool calls on the main thread when its last job is done.
+class TScanController {
+public:
+    // The machine-wide settings key below HKEY_LOCAL_MACHINE.
+    static const QString SettingsKey;
+
+    explicit TScanController(bool pStartAfterCreate = false);
+    ~TScanController();
+    TScanController(const TScanController&) = delete;
+    TScanController& operator=(const TScanController&) = delete;
+
+    // ---- lifecycle (service host)
+    void StartController();
+    // Aborts a running scan ("Service has been stopped/restarted while
+    // scanning.") and interrupts every wait of the service thread.
+    void StopController();
+    bool PauseController();
+    bool ContinueController();
+    // The service is ending: no further step does anything and waits return.
+    void SetTerminating(bool pValue);
+    bool Terminating() const { return fTerminating.load(); }
+    // The end of the service thread: lets a running scan finish its end on
+    // the main thread (at most pMaxWaitMs), then drops the root list, the
+    // writer and the connection, which belong to the calling thread.
+    void Shutdown(quint32 pMaxWaitMs);
+
+    // ---- one loop turn
+    void RefreshSettings();
+    void ScanRoots();
+
+    // ---- connection
+    const QString& ConnectionString() const { return fConnectionString; }
+    // Reconnects when the string differs from the current one or the last
+    // poll or connect failed.
+    void SetConnectionString(const QString& pValue);
+    bool Connected() const;
+    TServiceDataBase* DBAccess() const { return fDBAccess.get(); }
+    TRootList* RootList() const { return fRootList.get(); }
+    int CommandTimeOut() const { return fCommandTimeOut; }
+    bool ReportToEventLog() const { return fReportToEventLog; }
+    const QString& ServerName() const { return fServerName; }
+
+    // ---- scans
+    bool ScanActive() const { return fCurrentScanRoot.load() != nullptr; }
+    TCustomRootData* CurrentScanRoot() const { return fCurrentScanRoot.load(); }
+    void StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime);
+    // Frees the running scan's objects and forgets the root.
+    void AbortScan();
+    void CheckNotifications();
+    // NOTIFICATION and REFRESH_ROOTS back to 0, only while NOTIFICATION still
+    // holds the value read: a request the GUI wrote in between stays.
+    void ClearNotifications(TCustomRootData* pRoot, quint32 pValueRead);
+    // Records "The scan terminated unexpectedly." on the roots that this
+    // service left in scan progress: those it was scanning itself (noted in
+    // the settings while a scan runs) and those that name this computer.
+    // A root that any computer may scan and that another service is
+    // scanning right now is left alone.
+    void MarkInterruptedScans();
+    bool Paused() const { return fPaused.load(); }
+
+    // ---- test seams
+    // Waits on the service thread: answers false when the wait was cut short
+    // by a stop. The default waits on the controller's stop signal.
+    using TWaitFunction = std::function<bool(quint32 pMilliseconds)>;
+    void SetWaitFunction(TWaitFunction pWait) { fWait = std::move(pWait); }
+    // The random wait before a root without observing server (below 5000 ms).
+    using TRandomWait = std::function<quint32()>;
+    void SetRandomWait(TRandomWait pRandom) { fRandomWait = std::move(pRandom); }
+    // Waits as the default wait function does.
+    bool Wait(quint32 pMilliseconds);
+    // The default waits last this many times less (at least 1).
+    void SetWaitDivisor(int pDivisor) { fWaitDivisor = pDivisor < 1 ? 1 : pDivisor; }
+
+    // The whole-process event-log writer of the service (type 1, 2, 4).
+    static void LogEvent(const QString& pText, int pEventType);
+
+private:
+    // Steps of a connect; see the .cpp.
+    void Connect(const QString& pConnectionString);
+    void CloseConnection();
+    void AfterConnectAttempt();
+    bool PollForWork();
+    void DoIdleWork();
+    bool CanBeScannedByServer(TCustomRootData* pRoot, bool pSuccessIfEmpty, bool pWaitIfNeeded);
+    bool RootIsScanning(int pRootID);
+    bool OpenRootDatabase(bool pRetry);
+    bool PrepareScan();
+    void ScanFinished(TWorkerThreadPool* pPool);
+    void MarkScanStart(TCustomRootData* pRoot);
+    void InsertRootFolderRow(TCustomRootData* pRoot);
+    void MarkScanEnd(TCustomRootData* pRoot, int pFileCount);
+    void LogScanResult(TCustomRootData* pRoot, bool pScannedBefore, int pFileCount);
+    void BeforeDeleteRoot(TCustomRootData* pRoot);
+    void NoteScanningRoot(int pRootID);
+    QString RootsTable() const;
+    void WriteLastServiceError(int pValue);
+    int ReadInt(const QString& pName, int pDefault) const;
+    bool ReadBool(const QString& pName, bool pDefault) const;
+
+    TDBConnectionPtr fConnection;
+    std::unique_ptr<TServiceDataBase> fDBAccess;
+    std::unique_ptr<TRootList> fRootList;
+    QString fConnectionString;
+    QString fServerName;
+    int fCommandTimeOut = 300;
+    int fPriority = 3;
+    bool fReportToEventLog = false;
+    bool fRegistryWritable = true;
+
+    std::recursive_mutex fCheckNotificationsLock;
+    // Set on the service thread, cleared by the scan's end on the main thread.
+    std::atomic<TCustomRootData*> fCurrentScanRoot{nullptr};
+    bool fErrorWithinLastQuery = false;
+    bool fLogConnectionError = true;
+    bool fLogErrorIfConnectionStringIsEmpty = true;
+    bool fInitialDBConnectionDone = false;
+    quint64 fLastRootsUpdate = 0;
+    std::atomic<bool> fPaused{false};
+    bool fMD5CheckSumsToCalculate = true;
+    bool fDirTreeSimToCalculate = true;
+    quint64 fLastMD5CheckSumTickCount = 0;
+    quint64 fLastDirTreeSimCheckTickCount = 0;
+
+    std::atomic<bool> fTerminating{false};
+    std::mutex fWaitLock;
+    std::condition_variable fWaitSignal;
+    bool fStopSignalled = false;
+    TWaitFunction fWait;
+    int fWaitDivisor = 1;
+    TRandomWait fRandomWait;
+};

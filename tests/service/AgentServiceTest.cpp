@@ -1,0 +1,148 @@
+// The service program: its switches, and the program itself as a child
+// process under the control channel and signals.
+#include "AgentService.h"
+
+#include "ConnectionString.h"
+#include "DBSchema.h"
+#include "EventLogStore.h"
+#include "FirebirdEmbedded.h"
+#include "RegUtils.h"
+#include "ServiceControlChannel.h"
+#include "TestEnv.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QString Value(const QString& pName)
+{
+    return TScanController::SettingsKey + '\\' + pName;
+}
+
+bool EventLogged(const QString& pText)
+{
+    for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
+        if (r.MessageText == pText)
+            return true;
+    return false;
+}
+
+template <typename F> bool WaitFor(F pCondition, int pMs = 20000)
+{
+    QDeadlineTimer deadline(pMs);
+    while (!pCondition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(AgentCommandLine, SwitchesValuesAndExitCodes)
+{
+    struct Case {
+        QStringList args;
+        int code;
+        bool install, uninstall, accountGiven;
+        QString account;
+        bool password;
+    };
+    const Case cases[] = {
+        {{}, 0, false, false, false, "", false},
+        {{"/INSTALL"}, 0, true, false, false, "", false},
+        {{"-install"}, 0, true, false, false, "", false},
+        {{"/UNINSTALL"}, 0, false, true, false, "", false},
+        {{"/INSTALL", "/LOG", "scanner", "/PWD", "\"se cret\""}, 0, true, false, true, "scanner", true},
+        {{"/INSTALL", "/log", "scanner", "/pwd", "x"}, 0, true, false, true, "scanner", true},
+        {{"/INSTALL", "/LOG"}, 0, true, false, false, "", false},  // last without its value: ignored
+        {{"/LOG", "scanner"}, 87, false, false, false, "", false}, // only after "/INSTALL"
+        {{"/PWD", "x", "/INSTALL"}, 87, false, false, false, "", false},
+        {{"/INSTALL", "/LOG", "bad name;rm"}, 160, false, false, false, "", false},
+    };
+    for (const Case& c : cases) {
+        TAgentCommandLine line;
+        QString message;
+        const int code =
+            THarrowmere_Agent::ParseCommandLine(QStringList{"HarrowmereAgent"} + c.args, line, message);
+        const std::string what = c.args.join(' ').toStdString();
+        EXPECT_EQ(code, c.code) << what;
+        EXPECT_EQ(line.Install, c.install) << what;
+        EXPECT_EQ(line.Uninstall, c.uninstall) << what;
+        EXPECT_EQ(line.AccountGiven, c.accountGiven) << what;
+        EXPECT_EQ(line.Account, c.account) << what;
+        EXPECT_EQ(line.PasswordGiven, c.password) << what;
+        EXPECT_EQ(message.isEmpty(), c.code == 0) << what;
+    }
+}
+
+TEST(AgentCommandLine, FailureActionsRestartThreeTimes)
+{
+    const TServiceFailureActions actions = THarrowmere_Agent::FailureActions();
+    EXPECT_EQ(actions.ResetPeriodSeconds, 86400u);
+    ASSERT_EQ(actions.Actions.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(actions.Actions[i].Type, faRestart);
+    EXPECT_EQ(actions.Actions[3].Type, faNone);
+}
+
+// The program on an embedded Firebird file that appears only after start:
+// the error shows in the settings, the connection follows when the file is
+// there, pause and continue go through the control channel, and SIGTERM
+// ends it with its stop message.
+TEST(AgentProgram, ReconnectsPausesContinuesAndStopsOnSignal)
+{
+    TEventLogStore::SetSyslogMirror(false);
+    TRegUtils::DeleteHive(TScanController::SettingsKey);
+    const QString file = TestEnv::makeTempDir("agent") + "/scan.fdb";
+    const QString cs = FirebirdFileConnectionString(file);
+    TRegUtils::SetKeyString(Value("ConnectionString"), cs);
+    TRegUtils::SetKeyValue(Value("LastServiceError"), -1);
+
+    QProcess agent;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HARROWMERE_AGENT_WAIT_DIVISOR", "50"); // the 5 s and 15 s waits last 100 and 300 ms
+    agent.setProcessEnvironment(env);
+    agent.setProcessChannelMode(QProcess::ForwardedChannels);
+    agent.start(HM_AGENT_PROGRAM, {});
+    ASSERT_TRUE(agent.waitForStarted());
+
+    EXPECT_TRUE(WaitFor([] { return TRegUtils::GetKeyValue(Value("LastServiceError"), -1) == 4; }));
+
+    CreateFirebirdDatabase(file);
+    {
+        TDBConnectionPtr c = TDBConnection::Create(cs);
+        c->Open();
+        c->ExecuteScript(LoadTableCreationScript(TDBScriptType::ct_table, tt_roots,
+                                                 TestEnv::sourceDir() + "/db/scripts", "", "", FIREBIRD));
+    }
+    EXPECT_TRUE(WaitFor([] { return TRegUtils::GetKeyValue(Value("LastServiceError"), -1) == 0; }));
+
+    const QString name = THarrowmere_Agent::ServiceName;
+    quint32 state = 0;
+    ASSERT_EQ(ServiceControlChannel::Request(name, "PAUSE", 5000, state), 0u);
+    EXPECT_TRUE(WaitFor([&] {
+        return ServiceControlChannel::Request(name, "STATE", 5000, state) == 0 &&
+               state == ServiceState::Paused;
+    }));
+    ASSERT_EQ(ServiceControlChannel::Request(name, "CONTINUE", 5000, state), 0u);
+    EXPECT_TRUE(WaitFor([&] {
+        return ServiceControlChannel::Request(name, "STATE", 5000, state) == 0 &&
+               state == ServiceState::Running;
+    }));
+
+    ::kill(agent.processId(), SIGTERM);
+    EXPECT_TRUE(agent.waitForFinished(20000));
+    EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(agent.exitCode(), 0);
+    EXPECT_TRUE(EventLogged("The service has been started."));
+    EXPECT_TRUE(EventLogged("The service has been stopped."));
+    TRegUtils::DeleteHive(TScanController::SettingsKey);
+}

@@ -4,9 +4,17 @@
 //
 // prints "files=N folders=N size=N allocated=N seconds=S"; levels that
 // cannot be listed are named on standard error and do not stop the walk.
+//
+//   harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan]
+//
+// scans the folder into a fresh database as the service does and prints
+// "files=N folders=N size=N allocated=N rows=N seconds=S" from the root
+// folder's row, and "rescan_seconds=S" after a second, unchanged scan.
 
 #include "EnumerateBenchmark.h"
 #include "Exceptions.h"
+#include "PasswordMask.h"
+#include "ScanBenchmark.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -18,8 +26,45 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: harrowmere-bench enumerate [--threads N] FOLDER\n");
+    std::fprintf(stderr, "usage: harrowmere-bench enumerate [--threads N] FOLDER\n"
+                         "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan]\n");
     return 2;
+}
+
+int RunScan(const QStringList& args)
+{
+    QString folder;
+    QString db;
+    bool rescan = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--db") && i + 1 < args.size()) {
+            db = args[++i];
+        } else if (args[i] == QLatin1String("--rescan")) {
+            rescan = true;
+        } else if (folder.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
+            folder = args[i];
+        } else {
+            return Usage();
+        }
+    }
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir()) {
+        std::fprintf(stderr, "harrowmere-bench: not a folder: %s\n", qPrintable(folder));
+        return Usage();
+    }
+    try {
+        const TScanBenchmarkResult r = TScanBenchmark::Run(info.canonicalFilePath(), db, rescan);
+        std::printf("files=%lld folders=%lld size=%lld allocated=%lld rows=%lld seconds=%.3f\n", r.Files,
+                    r.Folders, r.Size, r.Allocated, r.Rows, r.Seconds);
+        if (rescan)
+            std::printf("rescan_seconds=%.3f\n", r.RescanSeconds);
+    } catch (const std::exception& e) {
+        // Connection strings may carry a password: the message is masked.
+        std::fprintf(stderr, "harrowmere-bench: %s\n",
+                     qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -28,6 +73,8 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && args.first() == QLatin1String("scan"))
+        return RunScan(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("enumerate"))
         return Usage();
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 class TCustomRootData;
+class TFolderDataHM;
 class TKovRegIniFile;
 
 // What the writer learns of its current root. The root record fills these
@@ -415,6 +416,53 @@ public:
     void DeleteRootDataSince(const TWriterRootLink& root, TDateTime date);
     // Keeps the oldest version row per file up to the date.
     void PurgeFileVersions(TDateTime date);
+
+    // ---- scan start and end
+    // Takes the root for this writer (the ROOTS row turns to scanning in one
+    // conditional statement), inserts or refreshes the root folder's row and
+    // readies the tables. Raises EHRMDatabaseException when the row is
+    // missing or another scan holds the root.
+    void BeforeScan(TCustomRootData* root, bool dropGUIIndexes);
+    // Re-derives the numbers, dates what the scan did not find, purges old
+    // history and writes the root's end-of-scan row, waiting for it (one
+    // retry after a reconnect); raises when that row cannot be written.
+    void AfterScan(int rootFolderId, int fileCount, bool rootWasScannedBefore);
+    // The root folder's row: inserted (numbered behind the last folder) when
+    // the tables hold none, else read into the record.
+    void InsertRoot(TFolderDataHM* rootFolder, TDateTime scanTime, bool updateRootIfExists);
+    bool RootExists(int rootId);
+    // False also when the query fails.
+    bool RootIsScanning(int rootId);
+    // One conditional UPDATE that empties LASTSCAN_TIME only while the root
+    // is not scanning: true when this writer took the root.
+    bool MarkRootAsScanning(TCustomRootData* root);
+    QString BuildRootResetStatement(TCustomRootData* root, TDateTime scanTime, bool withFirstScanTime) const;
+    // Raises when the row cannot be written: a scan without its root row
+    // would hang its folders on nothing.
+    void InsertRootFolderRow(TFolderDataHM* rootFolder);
+    // What the writer needs to know of a scanning root, taken from the root.
+    static TWriterRootLink RootLinkFor(TCustomRootData* root);
+
+    // ---- deletion marking
+    // DETECTEDWHILESCAN=0 for the files, up to 51 IDs a statement; false
+    // without IDs.
+    bool SetFilesNotDetectedWhileScan(const QList<int>& fileIds);
+    void SetFoldersNotDetectedWhileScan(const QList<int>& folderIds);
+    void SetFolderNotDetectedWhileScan(int folderId);
+    // End of an update scan: undetected folders pass their state to their
+    // whole subtree, then folders and files not found get the time. Nothing
+    // is marked when the root's row holds an error.
+    void SetDeletionTimes(int rootFolderId, TDateTime deletionTime);
+    // A folder deleted as a whole (subtree included) and a single file, with
+    // their totals taken off every ancestor; EFileNotFoundException when the
+    // row is not there.
+    void SetFolderDeletionTimeByFRNandFolderName(qint64 frn, const QString& folderName,
+                                                 TDateTime deletionTime, bool recursive);
+    void SetFileDeletionTimeByParentFRNAndFileName(qint64 parentFRN, const QString& fileName,
+                                                   TDateTime deletionTime);
+    void SetFolderNotDetectedWhileScanIncludeSubFolder(int nsLeft, int nsRight);
+    void SetFolderDeletionTimeIncludeSubFolder(int nsLeft, int nsRight, TDateTime deletionTime);
+    void SetFilesDetectedWhileScanAndDeletionTime(int nsLeft, int nsRight, TDateTime deletionTime);
 
     // ---- root status, errors and event-log rows
     void SetRootStatus(int rootId, const QString& status, int fileCount);

@@ -1,0 +1,94 @@
+#include "ScanBenchmark.h"
+
+#include "ConnectionString.h"
+#include "CustomRootData.h"
+#include "DBConnection.h"
+#include "DBExceptions.h"
+#include "Exceptions.h"
+#include "FileSystemEnumerator.h"
+#include "FirebirdEmbedded.h"
+#include "FolderDataHM.h"
+#include "RootScan.h"
+#include "ServiceScanDataBase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+const QString RootPrefix = QStringLiteral("B_1");
+
+qint64 Count(const TDBConnectionPtr& c, const QString& sql)
+{
+    const TDBRecordSetPtr rows = c->Query(sql, {});
+    return rows->Eof() ? 0 : rows->Field(0).toLongLong();
+}
+
+double ScanOnce(TCustomRootData& root)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const TRootScan::TResult r = TRootScan::Run(root);
+    if (r.Failed)
+        throw EKovException("The scan failed: " + r.ErrorMessage);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& connectionString, bool rescan)
+{
+    TFileSystemEnumerator::RegisterWithFactory();
+    TServiceDataBase::SetDatabaseFolder(QCoreApplication::applicationDirPath() + "/database");
+    std::unique_ptr<QTemporaryDir> temp;
+    QString cs = connectionString;
+    if (cs.isEmpty()) {
+        temp = std::make_unique<QTemporaryDir>();
+        if (!temp->isValid())
+            throw EKovException("No temporary folder: " + temp->errorString());
+        const QString file = temp->path() + "/bench.fdb";
+        CreateFirebirdDatabase(file);
+        cs = FirebirdFileConnectionString(file);
+    }
+
+    const QString prefix = RootPrefix + '_';
+    auto writer = std::make_unique<TServiceScanDataBase>(cs, 30, prefix, QString(), true, false, false, true);
+    writer->CreateRootsTable();
+    TDBConnectionPtr check = TDBConnection::Create(cs);
+    check->Open();
+    check->Execute("INSERT INTO ROOTS (PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, HISTORY_PERIOD, ERROR) "
+                   "VALUES (?, ?, '', 0, 0, '')",
+                   {folder, RootPrefix});
+    const int rootId =
+        check->Query("SELECT max(ROOT_ID) FROM ROOTS WHERE PATH = ?", {folder})->Field(0).toInt();
+    std::unique_ptr<TCustomRootData> root = TRootScan::LoadRoot(check, rootId);
+    if (!root)
+        throw EKovException("The ROOTS row of the folder was not read back.");
+    root->SetScanDataBase(std::move(writer));
+
+    TScanBenchmarkResult result;
+    result.Seconds = ScanOnce(*root);
+    if (rescan)
+        result.RescanSeconds = ScanOnce(*root);
+
+    TDBRecordSetPtr rows = check->Query("SELECT C_FILE_COUNT, C_REAL_SIZE, C_ALLOCATED_SIZE FROM " + prefix +
+                                            "FOLDERS WHERE PARENT_ID is null",
+                                        {});
+    if (rows->Eof())
+        throw EKovException("The root folder's row is missing.");
+    result.Files = rows->Field(0).toLongLong();
+    result.Size = rows->Field(1).toLongLong();
+    result.Allocated = rows->Field(2).toLongLong();
+    const qint64 folders =
+        Count(check, "SELECT count(*) FROM " + prefix + "FOLDERS WHERE DELETION_TIME is null");
+    result.Folders = folders - 1;
+    result.Rows =
+        folders + Count(check, "SELECT count(*) FROM " + prefix + "FILES WHERE DELETION_TIME is null");
+    rows.reset();
+    check->Close();
+    root.reset();
+    return result;
+}

@@ -1,0 +1,74 @@
+#include "RootScan.h"
+
+#include "CustomRootData.h"
+#include "DBExceptions.h"
+#include "Exceptions.h"
+#include "FolderDataHM.h"
+#include "RootsRecord.h"
+#include "ScanJob.h"
+#include "ServiceScanDataBase.h"
+#include "WorkerThreadPool.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+TRootScan::TResult TRootScan::Run(TCustomRootData& pRoot, const TWaitHook& pWhileWaiting)
+{
+    auto* db = dynamic_cast<TServiceScanDataBase*>(pRoot.ScanDataBase());
+    if (!db)
+        throw EArgumentNilException(QStringLiteral("the root's scan database"));
+    TScanJob::RegisterScanJobFactory();
+
+    TResult result;
+    result.InitialScan = pRoot.IsInitialScanDue();
+    pRoot.ReadVolumeData();
+    pRoot.SetRootFolder(nullptr);
+    TFolderDataHM::CreateRootFolder(&pRoot, nullptr);
+    db->BeforeScan(&pRoot, false);
+
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    pRoot.Scan(nullptr, [done](TWorkerThreadPool*) { *done = true; });
+    // The pool reports the end on the main thread; elsewhere its work count
+    // tells the same.
+    TWorkerThreadPool* pool = pRoot.ScanPool();
+    for (;;) {
+        if (*done || (pool && !pool->WorkActive()))
+            break;
+        if (QCoreApplication::instance() &&
+            QThread::currentThread() == QCoreApplication::instance()->thread())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        else
+            QThread::msleep(10);
+        if (pWhileWaiting)
+            pWhileWaiting();
+    }
+
+    // Rows still on their way belong to this scan: a failure among them
+    // fails the scan, so nothing it did not write is taken for deleted.
+    try {
+        db->WriteBehind().Flush();
+    } catch (const std::exception& e) {
+        const auto* ole = dynamic_cast<const EOleException*>(&e);
+        if (!pRoot.ErrorWritten())
+            pRoot.ReportError(ExceptionMessage(e), ole ? static_cast<int>(ole->ErrorCode()) : -1, false);
+    }
+    TFolderDataHM* rootFolder = pRoot.RootFolder();
+    db->AfterScan(rootFolder->GetElementID(), rootFolder->GetFileCount(), !result.InitialScan);
+    result.Failed = pRoot.Aborted() || pRoot.ErrorWritten();
+    result.ErrorMessage = pRoot.Aborted() ? pRoot.AbortMessage() : pRoot.ErrorText();
+    return result;
+}
+
+std::unique_ptr<TCustomRootData> TRootScan::LoadRoot(const TDBConnectionPtr& pConnection, int pRootID,
+                                                     const QString& pRootsPrefix)
+{
+    const TDBRecordSetPtr rows =
+        pConnection->Query(TCustomRootData::GetRootsQuery(pRootsPrefix) + " WHERE ROOT_ID=?", {pRootID});
+    if (!rows || rows->Eof())
+        return nullptr;
+    return std::unique_ptr<TCustomRootData>(
+        TCustomRootData::CreateNewRoot(nullptr, TRootsRecord::FromRecordSet(*rows)));
+}

@@ -1,0 +1,532 @@
+// Scans of real folder trees into an embedded Firebird file and the private
+// MariaDB server: first scans, update scans with their inserts, updates,
+// versions and deletions, the root's row, pause, abort and several threads.
+#include "ScanJob.h"
+#include "ConnectionString.h"
+#include "CustomRootData.h"
+#include "DBExceptions.h"
+#include "DBSchema.h"
+#include "DateTime.h"
+#include "FileSystemEnumerator.h"
+#include "FirebirdEmbedded.h"
+#include "FolderDataHM.h"
+#include "Format.h"
+#include "HierarchicalEnumeratorFactory.h"
+#include "RootKinds.h"
+#include "RootOptions.h"
+#include "RootScan.h"
+#include "RootsRecord.h"
+#include "ServiceScanDataBase.h"
+#include "SysErrors.h"
+#include "TestEnv.h"
+#include "TestMariaDB.h"
+#include "WorkerThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSet>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+const QString Prefix = "S_1_";
+
+// Called by the test enumerator before every step of a listing, with the
+// listed folder's path; may raise or wait.
+std::function<void(const QString& folder)> gBeforeNext;
+std::mutex gHookLock;
+
+// The file-system enumerator behind a URL of its own, so that a test can
+// make a listing fail or wait.
+class TTestEnumerator : public TBaseHierarchicalEnumerator {
+public:
+    explicit TTestEnumerator(IHierarchicalEnumeratorPtr inner) : fInner(std::move(inner)) {}
+    static IHierarchicalEnumeratorPtr CreateFor(const QString& url,
+                                                const THierarchicalEnumeratorOptions& options)
+    {
+        if (!url.startsWith("testfs://"))
+            return nullptr;
+        return std::make_shared<TTestEnumerator>(
+            THierarchicalEnumeratorFactory::CreateForPath(url.mid(9), options));
+    }
+    static IHierarchicalEnumeratorPtr CreateForPath(const QString&, const THierarchicalEnumeratorOptions&)
+    {
+        return nullptr;
+    }
+    bool Next() override
+    {
+        std::function<void(const QString&)> hook;
+        {
+            std::lock_guard<std::mutex> lock(gHookLock);
+            hook = gBeforeNext;
+        }
+        if (hook)
+            hook(fInner->GetEnumeratedPath());
+        return fInner->Next();
+    }
+    void Reset() override { fInner->Reset(); }
+    void CalculateObjectSize(ISizeData& s) override { fInner->CalculateObjectSize(s); }
+    QString GetOwner() override { return fInner->GetOwner(); }
+    TAttributes GetAttributes() override { return fInner->GetAttributes(); }
+    IHierarchicalEnumeratorPtr GetChildHierachicalEnumerator() override
+    {
+        IHierarchicalEnumeratorPtr child = fInner->GetChildHierachicalEnumerator();
+        return child ? std::make_shared<TTestEnumerator>(child) : nullptr;
+    }
+    QString GetEnumeratedPath() override { return fInner->GetEnumeratedPath(); }
+    qint64 GetSize() override { return fInner->GetSize(); }
+    qint64 GetPlainSize() override { return fInner->GetPlainSize(); }
+    QString GetObjectName() override { return fInner->GetObjectName(); }
+    QString GetFullPath() override { return fInner->GetFullPath(); }
+    TKovFileTime LastAccessDate() override { return fInner->LastAccessDate(); }
+    TKovFileTime LastChangeDate() override { return fInner->LastChangeDate(); }
+    TKovFileTime CreationDate() override { return fInner->CreationDate(); }
+
+private:
+    IHierarchicalEnumeratorPtr fInner;
+};
+
+// A local root whose walk goes through the test enumerator.
+class TTestWinRoot : public TWinRootData {
+public:
+    TTestWinRoot() : TWinRootData(nullptr, nullptr) {}
+    QString GetPathForEnumeratorFactory() const override { return "testfs://" + FullPath(); }
+};
+
+void WriteFile(const QString& path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(size, 'x'));
+}
+
+// Files, real bytes and allocated bytes below a folder, from stat.
+struct TTotals {
+    qint64 Files = 0, Size = 0, Allocated = 0;
+};
+TTotals StatTotals(const QString& folder)
+{
+    TTotals t;
+    for (const QFileInfo& info :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (info.isDir()) {
+            const TTotals sub = StatTotals(info.filePath());
+            t.Files += sub.Files;
+            t.Size += sub.Size;
+            t.Allocated += sub.Allocated;
+        } else {
+            struct stat st {};
+            ::stat(QFile::encodeName(info.filePath()).constData(), &st);
+            ++t.Files;
+            t.Size += st.st_size;
+            t.Allocated += static_cast<qint64>(st.st_blocks) * 512;
+        }
+    }
+    return t;
+}
+
+class ScanJobOnEngine : public ::testing::TestWithParam<TDBType> {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        TFileSystemEnumerator::RegisterWithFactory();
+        static std::once_flag once;
+        std::call_once(once, [] {
+            THierarchicalEnumeratorFactory::RegisterEnumerator<TTestEnumerator>("TTestEnumerator", true);
+        });
+        TServiceDataBase::SetDatabaseFolder(TestEnv::binDir() + "/database");
+        TServiceDataBase::SetEventLogWriter([this](const QString& text, int type) {
+            std::lock_guard<std::mutex> lock(eventsLock);
+            events.append({text, type});
+        });
+        tree = TestEnv::makeTempDir("tree");
+        if (GetParam() == FIREBIRD) {
+            const QString file = TestEnv::makeTempDir("scan") + "/scan.fdb";
+            CreateFirebirdDatabase(file);
+            cs = FirebirdFileConnectionString(file);
+        } else {
+            QString whyNot;
+            TestMariaDB* server = TestMariaDB::Get(&whyNot);
+            if (!server)
+                GTEST_SKIP() << whyNot.toStdString();
+            cs = server->CreateDatabase();
+        }
+    }
+    void TearDown() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(gHookLock);
+            gBeforeNext = nullptr;
+        }
+        root.reset();
+        TServiceDataBase::SetEventLogWriter(nullptr);
+    }
+
+    // The ROOTS row of the tree and its root, holding a fresh writer.
+    void MakeRoot(bool viaTestEnumerator = false, int historyDays = 30)
+    {
+        auto writer = NewWriter();
+        writer->CreateRootsTable();
+        Run("INSERT INTO ROOTS (PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, HISTORY_PERIOD, ERROR) "
+            "VALUES (?, 'S_1', '', 0, ?, '')",
+            {tree, historyDays});
+        rootId = Value("SELECT max(ROOT_ID) FROM ROOTS").toInt();
+        if (viaTestEnumerator) {
+            auto r = std::make_unique<TTestWinRoot>();
+            const TDBRecordSetPtr rows =
+                Check()->Query(TCustomRootData::GetRootsQuery(QString()) + " WHERE ROOT_ID=?", {rootId});
+            const TRootsRecord record = TRootsRecord::FromRecordSet(*rows);
+            r->AfterConstruction(&record);
+            root = std::move(r);
+        } else {
+            root = TRootScan::LoadRoot(Check(), rootId);
+        }
+        ASSERT_TRUE(root);
+        root->SetScanDataBase(std::move(writer));
+    }
+    std::unique_ptr<TServiceScanDataBase> NewWriter()
+    {
+        return std::make_unique<TServiceScanDataBase>(cs, 30, Prefix, QString(), true, false, false, true);
+    }
+    TServiceScanDataBase& Writer() { return *dynamic_cast<TServiceScanDataBase*>(root->ScanDataBase()); }
+    TDBConnectionPtr Check()
+    {
+        if (!check || !check->Connected()) {
+            check = TDBConnection::Create(cs);
+            check->Open();
+        }
+        return check;
+    }
+    QVariant Value(const QString& sql, const QVariantList& values = {})
+    {
+        auto rows = Check()->Query(sql, values);
+        return rows->Eof() ? QVariant() : rows->Field(0);
+    }
+    void Run(const QString& sql, const QVariantList& values = {}) { Check()->Execute(sql, values); }
+    QVariant RootValue(const QString& column)
+    {
+        return Value("SELECT " + column + " FROM ROOTS WHERE ROOT_ID = ?", {rootId});
+    }
+
+    struct TFolder {
+        int ID, Parent, Left, Right;
+        QString Name;
+        qint64 Files, Size;
+        bool Deleted;
+    };
+    QMap<int, TFolder> Folders()
+    {
+        QMap<int, TFolder> result;
+        auto rows = Check()->Query("SELECT FO_ID, PARENT_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, C_FILE_COUNT, "
+                                   "C_REAL_SIZE, DELETION_TIME FROM " +
+                                       Prefix + "FOLDERS",
+                                   {});
+        for (; !rows->Eof(); rows->MoveNext())
+            result.insert(rows->Field(0).toInt(),
+                          {rows->Field(0).toInt(), rows->Field(1).isNull() ? 0 : rows->Field(1).toInt(),
+                           rows->Field(2).toInt(), rows->Field(3).toInt(), rows->Field(4).toString(),
+                           rows->Field(5).toLongLong(), rows->Field(6).toLongLong(),
+                           !rows->Field(7).isNull()});
+        return result;
+    }
+    // Every live folder's range holds exactly its live descendants, and every
+    // live file carries its folder's number.
+    void ExpectConsistentNestedSets()
+    {
+        const QMap<int, TFolder> all = Folders();
+        QMap<int, TFolder> live;
+        for (const TFolder& f : all)
+            if (!f.Deleted)
+                live.insert(f.ID, f);
+        for (const TFolder& f : live) {
+            QSet<int> byParent, byRange;
+            for (const TFolder& g : live) {
+                for (int p = g.Parent; p != 0; p = live.contains(p) ? live[p].Parent : 0)
+                    if (p == f.ID)
+                        byParent << g.ID;
+                if (g.ID != f.ID && g.Left > f.Left && g.Left <= f.Right)
+                    byRange << g.ID;
+            }
+            EXPECT_EQ(byParent, byRange) << f.Name.toStdString();
+        }
+        auto files = Check()->Query(
+            "SELECT fi.PARENT_NSLEFT, fo.NS_LEFT, fi.CURRENT_NAME FROM " + Prefix + "FILES fi JOIN " +
+                Prefix + "FOLDERS fo ON fo.FO_ID = fi.PARENT_ID WHERE fi.DELETION_TIME is null",
+            {});
+        for (; !files->Eof(); files->MoveNext())
+            EXPECT_EQ(files->Field(0).toInt(), files->Field(1).toInt())
+                << files->Field(2).toString().toStdString();
+    }
+    void ExpectRootTotalsMatchTheTree()
+    {
+        const TTotals t = StatTotals(tree);
+        auto rows = Check()->Query("SELECT C_FILE_COUNT, C_REAL_SIZE, C_ALLOCATED_SIZE FROM " + Prefix +
+                                       "FOLDERS WHERE PARENT_ID is null",
+                                   {});
+        ASSERT_FALSE(rows->Eof());
+        EXPECT_EQ(rows->Field(0).toLongLong(), t.Files);
+        EXPECT_EQ(rows->Field(1).toLongLong(), t.Size);
+        EXPECT_EQ(rows->Field(2).toLongLong(), t.Allocated);
+    }
+    QVariant FileColumn(const QString& name, const QString& column)
+    {
+        return Value("SELECT " + column + " FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {name});
+    }
+    QVariant FolderColumn(const QString& name, const QString& column)
+    {
+        return Value("SELECT " + column + " FROM " + Prefix + "FOLDERS WHERE CURRENT_NAME = ?", {name});
+    }
+
+    void MakeTree()
+    {
+        WriteFile(tree + "/top.txt", 100);
+        WriteFile(tree + "/a/one.dat", 5000);
+        WriteFile(tree + "/a/two.dat", 1);
+        WriteFile(tree + "/a/b/three.log", 70000);
+        WriteFile(tree + "/a/b/c/four", 0);
+        WriteFile(tree + "/gone/x/old.txt", 300);
+        WriteFile(tree + "/gone/keep.txt", 10);
+        QDir().mkpath(tree + "/empty");
+    }
+
+    QString tree;
+    QString cs;
+    int rootId = 0;
+    std::unique_ptr<TCustomRootData> root;
+    TDBConnectionPtr check;
+    std::mutex eventsLock;
+    QList<QPair<QString, int>> events;
+};
+
+TEST_P(ScanJobOnEngine, FirstScanFillsTheTablesWithNestedSetsAndTotals)
+{
+    MakeTree();
+    MakeRoot();
+    const TDateTime before = Now();
+    const TRootScan::TResult r = TRootScan::Run(*root);
+    EXPECT_TRUE(r.InitialScan);
+    EXPECT_FALSE(r.Failed) << r.ErrorMessage.toStdString();
+
+    EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FOLDERS").toInt(), 7); // the root and 6 folders
+    EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FILES").toInt(), 7);
+    ExpectConsistentNestedSets();
+    ExpectRootTotalsMatchTheTree();
+    EXPECT_EQ(FolderColumn("a", "C_FILE_COUNT").toInt(), 4);
+    EXPECT_EQ(FolderColumn("a", "C_REAL_SIZE").toLongLong(), 75001);
+    EXPECT_EQ(FolderColumn("empty", "C_FILE_COUNT").toInt(), 0);
+    EXPECT_EQ(Value("SELECT FLAGS FROM " + Prefix + "FOLDERS WHERE PARENT_ID is null").toInt(), 1);
+
+    // The row shows a finished scan at once: the end-of-scan row is not left
+    // to a background queue.
+    EXPECT_GE(RootValue("FIRSTSCAN_TIME").toDouble(), before - 1e-6);
+    EXPECT_GE(RootValue("LASTSCAN_TIME").toDouble(), before - 1e-6);
+    EXPECT_GT(RootValue("LAST_DURATION").toDouble(), 0);
+    EXPECT_EQ(RootValue("TOTAL_FILES").toInt(), 7);
+    EXPECT_EQ(RootValue("STATUS").toString(), "");
+    EXPECT_FALSE(Writer().RootIsScanning(rootId));
+}
+
+TEST_P(ScanJobOnEngine, UpdateScanRecordsInsertsUpdatesVersionsAndDeletions)
+{
+    MakeTree();
+    MakeRoot();
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    const int grownId = FileColumn("one.dat", "FI_ID").toInt();
+
+    WriteFile(tree + "/a/one.dat", 9000);                                     // grown
+    ASSERT_TRUE(QFile::rename(tree + "/a/two.dat", tree + "/a/renamed.dat")); // renamed
+    ASSERT_TRUE(QFile::remove(tree + "/top.txt"));                            // deleted
+    ASSERT_TRUE(QDir(tree + "/gone").removeRecursively());                    // folder with its subtree
+    WriteFile(tree + "/a/b/new.txt", 42);                                     // new file in a known folder
+    WriteFile(tree + "/fresh/inner/n.bin", 7);                                // new folders
+
+    const TDateTime before = Now();
+    const TRootScan::TResult r = TRootScan::Run(*root);
+    const TDateTime after = Now();
+    EXPECT_FALSE(r.InitialScan);
+    EXPECT_FALSE(r.Failed) << r.ErrorMessage.toStdString();
+
+    EXPECT_EQ(FileColumn("one.dat", "C_REAL_SIZE").toLongLong(), 9000);
+    EXPECT_EQ(FileColumn("one.dat", "FI_ID").toInt(), grownId);
+    EXPECT_EQ(Value("SELECT REAL_SIZE FROM " + PrefixedTableName(tt_fileversion, Prefix) + " WHERE FI_ID = ?",
+                    {grownId})
+                  .toLongLong(),
+              5000);
+    EXPECT_EQ(FileColumn("new.txt", "DETECTEDWHILESCAN").toInt(), 1);
+    EXPECT_TRUE(FileColumn("renamed.dat", "DELETION_TIME").isNull());
+    for (const char* name : {"two.dat", "top.txt", "old.txt", "keep.txt"}) {
+        const double deleted = FileColumn(name, "DELETION_TIME").toDouble();
+        EXPECT_GE(deleted, before - 1.0 / 86400) << name;
+        EXPECT_LE(deleted, after) << name;
+    }
+    for (const char* name : {"gone", "x"})
+        EXPECT_FALSE(FolderColumn(name, "DELETION_TIME").isNull()) << name;
+    EXPECT_TRUE(FolderColumn("inner", "DELETION_TIME").isNull());
+    EXPECT_EQ(FolderColumn("fresh", "C_FILE_COUNT").toInt(), 1);
+    ExpectConsistentNestedSets();
+    ExpectRootTotalsMatchTheTree();
+    EXPECT_EQ(RootValue("TOTAL_FILES").toInt(), 6);
+
+    // A third scan of an unchanged tree changes nothing.
+    const int versions =
+        Value("SELECT count(*) FROM " + PrefixedTableName(tt_fileversion, Prefix) + "").toInt();
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    EXPECT_EQ(Value("SELECT count(*) FROM " + PrefixedTableName(tt_fileversion, Prefix) + "").toInt(),
+              versions);
+    ExpectRootTotalsMatchTheTree();
+}
+
+TEST_P(ScanJobOnEngine, EveryFolderOfADeepVanishedSubtreeIsDated)
+{
+    QString deep = tree + "/deep";
+    for (int i = 0; i < 110; ++i)
+        deep += "/d";
+    WriteFile(deep + "/bottom.txt", 1);
+    MakeRoot();
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    ASSERT_TRUE(QDir(tree + "/deep").removeRecursively());
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FOLDERS WHERE DELETION_TIME is null").toInt(), 1);
+    EXPECT_FALSE(FileColumn("bottom.txt", "DELETION_TIME").isNull());
+}
+
+TEST_P(ScanJobOnEngine, AFolderThatCannotBeListedKeepsItsRows)
+{
+    MakeTree();
+    MakeRoot(true);
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    {
+        std::lock_guard<std::mutex> lock(gHookLock);
+        gBeforeNext = [this](const QString& folder) {
+            if (folder.startsWith(tree + "/a"))
+                throw EOSError::CreateWithPath(WinError::ACCESS_DENIED, folder);
+        };
+    }
+    const TRootScan::TResult r = TRootScan::Run(*root);
+    EXPECT_FALSE(r.Failed);
+    for (const char* name : {"one.dat", "two.dat", "three.log"})
+        EXPECT_TRUE(FileColumn(name, "DELETION_TIME").isNull()) << name;
+    EXPECT_TRUE(FolderColumn("b", "DELETION_TIME").isNull());
+    EXPECT_EQ(FolderColumn("a", "ERROR_CODE").toInt(), 5);
+    std::lock_guard<std::mutex> lock(eventsLock);
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_TRUE(events.last().first.startsWith("Error in File System scan \"" + tree + "/a\":"))
+        << events.last().first.toStdString();
+    EXPECT_EQ(events.last().second, 2);
+}
+
+TEST_P(ScanJobOnEngine, PauseAndResumeShowInTheStatusNotTheError)
+{
+    MakeRoot();
+    TFolderDataHM::CreateRootFolder(root.get(), nullptr);
+    TScanJob job(root.get(), root->RootFolder(), &Writer(), true);
+    job.SetPause(true);
+    EXPECT_TRUE(job.Paused());
+    EXPECT_EQ(RootValue("STATUS").toString(), TCustomRootData::ScanPausedText());
+    EXPECT_EQ(RootValue("ERROR").toString(), "");
+    job.SetPause(false);
+    EXPECT_EQ(RootValue("STATUS").toString(), "");
+    EXPECT_EQ(RootValue("ERROR").toString(), "");
+}
+
+TEST_P(ScanJobOnEngine, OnlyOneWriterTakesTheRoot)
+{
+    MakeTree();
+    MakeRoot();
+    TFolderDataHM::CreateRootFolder(root.get(), nullptr);
+    Writer().BeforeScan(root.get(), false);
+    EXPECT_TRUE(Writer().RootIsScanning(rootId));
+    auto rival = NewWriter();
+    EXPECT_FALSE(rival->MarkRootAsScanning(root.get()));
+    try {
+        rival->BeforeScan(root.get(), false);
+        FAIL() << "a second scan took the root";
+    } catch (const EHRMDatabaseException& e) {
+        EXPECT_EQ(e.Message(), Format("The root with the ID %d is already scanning.", {rootId}));
+    }
+}
+
+TEST_P(ScanJobOnEngine, ARootFolderRowThatCannotBeWrittenFailsTheStart)
+{
+    MakeRoot();
+    Run("ALTER TABLE " + Prefix + "FOLDERS ADD CONSTRAINT S_1_NEVER CHECK (NS_LEFT < 0)");
+    TFolderDataHM::CreateRootFolder(root.get(), nullptr);
+    EXPECT_THROW(Writer().BeforeScan(root.get(), false), EBaseDBException);
+    EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FOLDERS").toInt(), 0);
+}
+
+TEST_P(ScanJobOnEngine, AnAbortedUpdateScanMarksNothingDeleted)
+{
+    MakeTree();
+    MakeRoot(true);
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    ASSERT_TRUE(QFile::remove(tree + "/top.txt"));
+    std::atomic<bool> release{false};
+    {
+        std::lock_guard<std::mutex> lock(gHookLock);
+        gBeforeNext = [&release](const QString&) {
+            while (!release)
+                std::this_thread::yield();
+        };
+    }
+    const TRootScan::TResult r = TRootScan::Run(*root, [&] {
+        if (!release) {
+            root->AbortScan(SysErrorMessage(WinError::CANCELLED), false);
+            release = true;
+        }
+    });
+    EXPECT_TRUE(r.Failed);
+    EXPECT_EQ(RootValue("ERROR_CODE").toInt(), 1223);
+    EXPECT_TRUE(FileColumn("top.txt", "DELETION_TIME").isNull());
+    EXPECT_FALSE(RootValue("LASTSCAN_TIME").isNull());
+}
+
+TEST_P(ScanJobOnEngine, UpdateScanHandsSubFoldersToOtherThreads)
+{
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 3; ++j)
+            WriteFile(QString("%1/f%2/s%3/file.txt").arg(tree).arg(i).arg(j), 10 + i);
+    MakeRoot(true);
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    WriteFile(tree + "/f3/s1/added.txt", 5);
+    ASSERT_TRUE(QDir(tree + "/f7").removeRecursively());
+
+    TWorkerThreadPool::SetProcessorSampler([](TProcessorTimes&) { return false; });
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    {
+        std::lock_guard<std::mutex> guard(gHookLock);
+        gBeforeNext = [&](const QString&) {
+            std::lock_guard<std::mutex> g(lock);
+            threads.insert(std::this_thread::get_id());
+        };
+    }
+    const TRootScan::TResult r = TRootScan::Run(*root);
+    TWorkerThreadPool::SetProcessorSampler(nullptr);
+    EXPECT_FALSE(r.Failed) << r.ErrorMessage.toStdString();
+    EXPECT_GT(threads.size(), 1);
+    ExpectConsistentNestedSets();
+    ExpectRootTotalsMatchTheTree();
+    EXPECT_FALSE(FolderColumn("f7", "DELETION_TIME").isNull());
+    EXPECT_TRUE(FileColumn("added.txt", "DELETION_TIME").isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ScanJobOnEngine, ::testing::Values(FIREBIRD, MY_SQL),
+                         [](const ::testing::TestParamInfo<TDBType>& info) {
+                             return info.param == FIREBIRD ? std::string("Firebird") : std::string("MariaDB");
+                         });
+
+} // namespace

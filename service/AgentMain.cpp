@@ -8,6 +8,7 @@
 #include "GlobalOptions.h"
 #include "GlobalOptionsHM.h"
 #include "Privileges.h"
+#include "ScanJob.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
     TCommandLineParser::SetParameters(arguments);
     TKovGlobalOptions::ServiceMode = true;
     TCoreStartup::Start(arguments);
+    // Roots scan through the service's scan job.
+    TScanJob::RegisterScanJobFactory();
 
     int code = 0;
     {

@@ -15,7 +15,7 @@
 #include "RecordSetFieldRow.h"
 #include "RegUtils.h"
 #include "RootList.h"
-#include "RootScanDataBase.h"
+#include "ServiceScanDataBase.h"
 #include "ServiceDataBase.h"
 #include "SysErrors.h"
 #include "SystemUtils.h"
@@ -54,11 +54,10 @@ QString ScanningNoteFile()
     return AppPaths::DataDir() + QStringLiteral("/Harrowmere_Agent.scanning");
 }
 
-// The roots' own writer, kept by the root for its scan.
-TServiceDataBase* RootWriter(TCustomRootData* pRoot)
+// The root's own writer, kept by the root for its scan.
+TServiceScanDataBase* RootWriter(TCustomRootData* pRoot)
 {
-    auto* wrapper = dynamic_cast<TRootScanDataBase*>(pRoot ? pRoot->ScanDataBase() : nullptr);
-    return wrapper ? wrapper->Writer() : nullptr;
+    return dynamic_cast<TServiceScanDataBase*>(pRoot ? pRoot->ScanDataBase() : nullptr);
 }
 
 // "h:mm:ss" of a duration in days.
@@ -651,25 +650,11 @@ bool TScanController::OpenRootDatabase(bool)
     const QString prefix =
         (scannedBefore && newTables ? QStringLiteral("NEW_") : QString()) + root->GetDataTablePrefix();
     try {
-        auto writer = std::make_unique<TServiceDataBase>(
+        auto writer = std::make_unique<TServiceScanDataBase>(
             fConnectionString, fCommandTimeOut, prefix, root->GetRemoteDatabase(), true,
             firstScanAborted || newTables, root->GetCalcMD5CheckSums(), false);
-        TWriterRootLink link;
-        link.Aborted = [root] { return root->Aborted(); };
-        link.MultiThreaded = [root] { return root->ScanMultiThreaded(); };
-        link.SetError = [root](const QString& message, int code) { root->SetLastError(message, code); };
-        link.ID = root->RootID();
-        link.Path = root->FullPath();
-        link.ErrorWritten = [root](const QString& message, int code) {
-            root->SetLastError(message, code >= 0 ? code : root->ErrorCode());
-            root->SetErrorWritten(true);
-        };
-        link.NextScanTime = [root] { return root->CalculateNextScanTime(); };
-        link.FirstScanBefore = [root](TDateTime time) {
-            return TDateUtils::IsValid(root->FirstScanTime()) && root->FirstScanTime() < time;
-        };
-        writer->SetRoot(root, link);
-        root->SetScanDataBase(std::make_unique<TRootScanDataBase>(std::move(writer)));
+        writer->SetRoot(root, TServiceDataBase::RootLinkFor(root));
+        root->SetScanDataBase(std::move(writer));
         return true;
     } catch (const std::exception& e) {
         if (fLogConnectionError) {
@@ -745,80 +730,30 @@ bool TScanController::PrepareScan()
 
 void TScanController::MarkScanStart(TCustomRootData* pRoot)
 {
-    TServiceDataBase* writer = RootWriter(pRoot);
+    TServiceScanDataBase* writer = RootWriter(pRoot);
     if (!writer)
         throw EKovException(QStringLiteral("The root has no database writer."));
-    const TDateTime begin = Now();
-    writer->SetBeginScanTime(begin);
-    {
-        TDBRecordSetPtr rows = fConnection->Query(
-            "SELECT LASTSCAN_TIME FROM " + RootsTable() + " WHERE ROOT_ID=?", {pRoot->RootID()});
-        writer->SetLastScanTime(!rows->Eof() && !rows->Field(0).isNull() ? rows->Field(0).toDouble() : 0);
-    }
-    QString set = QStringLiteral("SCANNOW=0, NEXTSCAN_TIME=NULL, LASTSCAN_TIME=NULL, ");
-    QVariantList values;
-    if (pRoot->GetLastDuration() == 0) {
-        set += QStringLiteral("FIRSTSCAN_TIME=?, ");
-        values << double(begin);
-    }
-    set += QStringLiteral("CLUSTER_SIZE=?, CAPACITY=?, FREESPACE=?, STATUS='', ERROR=NULL, ERROR_CODE=0, "
-                          "SCANNED_FILES=0");
-    values << qint64(pRoot->GetClusterSize()) << pRoot->GetCapacityBytes() << pRoot->GetFreeSpaceBytes()
-           << pRoot->RootID();
-    writer->ExecuteRootParamStatement(
-        "UPDATE " + writer->RootsTableName() + " SET " + set + " WHERE ROOT_ID=?", values);
-    InsertRootFolderRow(pRoot);
-}
-
-void TScanController::InsertRootFolderRow(TCustomRootData* pRoot)
-{
-    TServiceDataBase* writer = RootWriter(pRoot);
-    TFolderDataHM* folder = pRoot->RootFolder();
-    if (!writer || !folder)
-        return;
-    const QString folders = writer->FullDataTablePreFix() + QStringLiteral("FOLDERS");
-    writer->InWriterThread([&] {
-        TDBConnectionPtr connection = writer->GetDBConnection();
-        const QString select =
-            "SELECT FO_ID, NS_LEFT, NS_RIGHT, C_FILE_COUNT FROM " + folders + " WHERE PARENT_ID is null";
-        TDBRecordSetPtr rows = connection->Query(select);
-        bool isNew = false;
-        if (rows->Eof()) {
-            rows.reset();
-            TDBRecordSetPtr max = connection->Query("SELECT max(NS_RIGHT) FROM " + folders);
-            const int number = max->Eof() || max->Field(0).isNull() ? 1 : max->Field(0).toInt() + 1;
-            max.reset();
-            connection->Execute(
-                Format("INSERT INTO %s (PARENT_ID, NS_LEFT, NS_RIGHT, FRN, CREATION_TIME, "
-                       "CURRENT_NAME, C_OWNER, FLAGS, FULL_PATH) VALUES (NULL, %d, %d, 0, ?, ?, ?, 1, ?)",
-                       {folders, qint64(number), qint64(number)}),
-                {double(Now()), TServiceDataBase::FitText(pRoot->FullPath(), 255),
-                 TServiceDataBase::FitText(folder->GetOwner(), 255),
-                 TServiceDataBase::FitText(pRoot->GetLocalPath(), 255)});
-            rows = connection->Query(select);
-            isNew = true;
-        }
-        const TRecordSetFieldRow row(rows.get());
-        folder->AssignRoot(row, pRoot, isNew);
-    });
+    // Claims the root, resets its row and writes or reads the root folder's row.
+    writer->BeforeScan(pRoot, false);
 }
 
 void TScanController::MarkScanEnd(TCustomRootData* pRoot, int pFileCount)
 {
-    TServiceDataBase* writer = RootWriter(pRoot);
+    TServiceScanDataBase* writer = RootWriter(pRoot);
     if (!writer)
         return;
-    pRoot->BeginPreperationAfterScan();
-    const TDateTime begin = writer->BeginScanTime();
-    pRoot->SetLastScanTime(pRoot->Aborted() && writer->LastScanTime() != 0 ? writer->LastScanTime() : begin);
-    pRoot->SetLastDuration(Now() - begin);
+    const bool scannedBefore = pRoot->GetLastDuration() != 0;
+    // Rows still on their way belong to this scan: a failure among them
+    // fails the scan, so nothing it did not write is taken for deleted.
     try {
-        writer->ExecuteRootStatement(pRoot->GetUpdateAfterScanQuery(pFileCount));
-    } catch (...) {
-        pRoot->EndPreperationAfterScan();
-        throw;
+        writer->WriteBehind().Flush();
+    } catch (const std::exception& e) {
+        const auto* ole = dynamic_cast<const EOleException*>(&e);
+        if (!pRoot->ErrorWritten())
+            pRoot->ReportError(ExceptionMessage(e), ole ? static_cast<int>(ole->ErrorCode()) : -1, false);
     }
-    pRoot->EndPreperationAfterScan();
+    TFolderDataHM* rootFolder = pRoot->RootFolder();
+    writer->AfterScan(rootFolder->GetElementID(), pFileCount, scannedBefore);
 }
 
 void TScanController::LogScanResult(TCustomRootData* pRoot, bool pScannedBefore, int pFileCount)

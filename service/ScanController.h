@@ -113,7 +113,6 @@ private:
     bool PrepareScan();
     void ScanFinished(TWorkerThreadPool* pPool);
     void MarkScanStart(TCustomRootData* pRoot);
-    void InsertRootFolderRow(TCustomRootData* pRoot);
     void MarkScanEnd(TCustomRootData* pRoot, int pFileCount);
     void LogScanResult(TCustomRootData* pRoot, bool pScannedBefore, int pFileCount);
     void BeforeDeleteRoot(TCustomRootData* pRoot);

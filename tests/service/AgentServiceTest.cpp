@@ -146,3 +146,71 @@ TEST(AgentProgram, ReconnectsPausesContinuesAndStopsOnSignal)
     EXPECT_TRUE(EventLogged("The service has been stopped."));
     TRegUtils::DeleteHive(TScanController::SettingsKey);
 }
+
+// The program as it runs in the field: a root whose SCANNOW is set is scanned
+// by the service's own scan job into the embedded database, and ROOTS shows
+// the result.
+TEST(AgentProgram, ScansARootOnRequest)
+{
+    TEventLogStore::SetSyslogMirror(false);
+    TRegUtils::DeleteHive(TScanController::SettingsKey);
+    const QString dir = TestEnv::makeTempDir("agent-scan");
+    const QString tree = dir + "/tree";
+    TestEnv::writeFile(tree + "/a.txt", QByteArray(1000, 'a'));
+    TestEnv::writeFile(tree + "/sub/b.bin", QByteArray(5000, 'b'));
+    TestEnv::writeFile(tree + "/sub/deeper/c.dat", QByteArray(20, 'c'));
+    const QString file = dir + "/scan.fdb";
+    const QString cs = FirebirdFileConnectionString(file);
+    CreateFirebirdDatabase(file);
+    {
+        TDBConnectionPtr c = TDBConnection::Create(cs);
+        c->Open();
+        c->ExecuteScript(LoadTableCreationScript(TDBScriptType::ct_table, tt_roots,
+                                                 TestEnv::sourceDir() + "/db/scripts", "", "", FIREBIRD));
+        c->Execute("INSERT INTO ROOTS (ROOT_ID, PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, ERROR, FLAGS, "
+                   "NOTIFICATION, LAST_DURATION) VALUES (1, ?, 'T_1_', '', 1, '', 0, 0, 0)",
+                   {tree});
+    }
+    TRegUtils::SetKeyString(Value("ConnectionString"), cs);
+
+    QProcess agent;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HARROWMERE_AGENT_WAIT_DIVISOR", "50");
+    agent.setProcessEnvironment(env);
+    agent.setProcessChannelMode(QProcess::ForwardedChannels);
+    agent.start(HM_AGENT_PROGRAM, {});
+    ASSERT_TRUE(agent.waitForStarted());
+
+    TDBConnectionPtr check = TDBConnection::Create(cs);
+    check->Open();
+    auto rootValue = [&](const QString& column) {
+        auto rows = check->Query("SELECT " + column + " FROM ROOTS WHERE ROOT_ID=1");
+        return rows->Eof() ? QVariant() : rows->Field(0);
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        const QVariant duration = rootValue("LAST_DURATION");
+        return !duration.isNull() && duration.toDouble() > 0 && rootValue("SCANNOW").toInt() == 0;
+    }, 60000));
+    EXPECT_EQ(rootValue("ERROR_CODE").toInt(), 0) << rootValue("ERROR").toString().toStdString();
+    EXPECT_FALSE(rootValue("LASTSCAN_TIME").isNull());
+    {
+        const QString files = PrefixedTableName(tt_files, "T_1_");
+        const QString folders = PrefixedTableName(tt_folders, "T_1_");
+        auto rows = check->Query("SELECT count(*) FROM " + files);
+        ASSERT_FALSE(rows->Eof());
+        EXPECT_EQ(rows->Field(0).toInt(), 3);
+        rows = check->Query("SELECT C_REAL_SIZE, NS_LEFT, NS_RIGHT FROM " + folders + " WHERE PARENT_ID is null");
+        ASSERT_FALSE(rows->Eof());
+        EXPECT_EQ(rows->Field(0).toLongLong(), 6020);
+        const int left = rows->Field(1).toInt(), right = rows->Field(2).toInt();
+        rows = check->Query("SELECT count(*) FROM " + folders + " WHERE NS_LEFT >= ? AND NS_RIGHT <= ?",
+                            {left, right});
+        EXPECT_EQ(rows->Field(0).toInt(), 3); // the root, sub and sub/deeper
+    }
+    check.reset();
+
+    ::kill(agent.processId(), SIGTERM);
+    EXPECT_TRUE(agent.waitForFinished(20000));
+    EXPECT_EQ(agent.exitCode(), 0);
+    TRegUtils::DeleteHive(TScanController::SettingsKey);
+}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the main job.
 set -euo pipefail
-# The folder to walk, taken before changing into the checkout: default, the current folder.
+# The folder to scan, taken before changing into the checkout: default, the current folder.
 folder="$(realpath -- "${1:-.}")"
 cd "$(dirname "$0")"
 
@@ -14,7 +14,7 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 
 echo
-echo "Scanning into the database and exporting a report are not built yet. What runs today is the"
-echo "walk of a folder through the enumerators, as a scan will do it:"
+echo "Scanning $folder into a fresh embedded database with the service's scan job; the totals"
+echo "below are read back from the database. (Report export is not built yet.)"
 echo
-./build/bin/harrowmere-bench enumerate "$folder"
+./build/bin/harrowmere-bench scan "$folder"

@@ -9,6 +9,7 @@
 #include "RegUtils.h"
 #include "ServiceControlChannel.h"
 #include "TestEnv.h"
+#include "TestMariaDB.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -150,7 +151,9 @@ TEST(AgentProgram, ReconnectsPausesContinuesAndStopsOnSignal)
 // The program as it runs in the field: a root whose SCANNOW is set is scanned
 // by the service's own scan job into the embedded database, and ROOTS shows
 // the result.
-TEST(AgentProgram, ScansARootOnRequest)
+class AgentScan : public ::testing::TestWithParam<TDBType> {};
+
+TEST_P(AgentScan, ScansARootOnRequest)
 {
     TEventLogStore::SetSyslogMirror(false);
     TRegUtils::DeleteHive(TScanController::SettingsKey);
@@ -159,14 +162,23 @@ TEST(AgentProgram, ScansARootOnRequest)
     TestEnv::writeFile(tree + "/a.txt", QByteArray(1000, 'a'));
     TestEnv::writeFile(tree + "/sub/b.bin", QByteArray(5000, 'b'));
     TestEnv::writeFile(tree + "/sub/deeper/c.dat", QByteArray(20, 'c'));
-    const QString file = dir + "/scan.fdb";
-    const QString cs = FirebirdFileConnectionString(file);
-    CreateFirebirdDatabase(file);
+    QString cs;
+    if (GetParam() == FIREBIRD) {
+        const QString file = dir + "/scan.fdb";
+        cs = FirebirdFileConnectionString(file);
+        CreateFirebirdDatabase(file);
+    } else {
+        QString whyNot;
+        TestMariaDB* server = TestMariaDB::Get(&whyNot);
+        if (!server)
+            GTEST_SKIP() << whyNot.toStdString();
+        cs = server->CreateDatabase();
+    }
     {
         TDBConnectionPtr c = TDBConnection::Create(cs);
         c->Open();
         c->ExecuteScript(LoadTableCreationScript(TDBScriptType::ct_table, tt_roots,
-                                                 TestEnv::sourceDir() + "/db/scripts", "", "", FIREBIRD));
+                                                 TestEnv::sourceDir() + "/db/scripts", "", "", GetParam()));
         c->Execute("INSERT INTO ROOTS (ROOT_ID, PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, ERROR, FLAGS, "
                    "NOTIFICATION, LAST_DURATION) VALUES (1, ?, 'T_1_', '', 1, '', 0, 0, 0)",
                    {tree});
@@ -187,10 +199,12 @@ TEST(AgentProgram, ScansARootOnRequest)
         auto rows = check->Query("SELECT " + column + " FROM ROOTS WHERE ROOT_ID=1");
         return rows->Eof() ? QVariant() : rows->Field(0);
     };
-    EXPECT_TRUE(WaitFor([&] {
-        const QVariant duration = rootValue("LAST_DURATION");
-        return !duration.isNull() && duration.toDouble() > 0 && rootValue("SCANNOW").toInt() == 0;
-    }, 60000));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const QVariant duration = rootValue("LAST_DURATION");
+            return !duration.isNull() && duration.toDouble() > 0 && rootValue("SCANNOW").toInt() == 0;
+        },
+        60000));
     EXPECT_EQ(rootValue("ERROR_CODE").toInt(), 0) << rootValue("ERROR").toString().toStdString();
     EXPECT_FALSE(rootValue("LASTSCAN_TIME").isNull());
     {
@@ -199,7 +213,8 @@ TEST(AgentProgram, ScansARootOnRequest)
         auto rows = check->Query("SELECT count(*) FROM " + files);
         ASSERT_FALSE(rows->Eof());
         EXPECT_EQ(rows->Field(0).toInt(), 3);
-        rows = check->Query("SELECT C_REAL_SIZE, NS_LEFT, NS_RIGHT FROM " + folders + " WHERE PARENT_ID is null");
+        rows = check->Query("SELECT C_REAL_SIZE, NS_LEFT, NS_RIGHT FROM " + folders +
+                            " WHERE PARENT_ID is null");
         ASSERT_FALSE(rows->Eof());
         EXPECT_EQ(rows->Field(0).toLongLong(), 6020);
         const int left = rows->Field(1).toInt(), right = rows->Field(2).toInt();
@@ -214,3 +229,8 @@ TEST(AgentProgram, ScansARootOnRequest)
     EXPECT_EQ(agent.exitCode(), 0);
     TRegUtils::DeleteHive(TScanController::SettingsKey);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, AgentScan, ::testing::Values(FIREBIRD, MY_SQL),
+                         [](const ::testing::TestParamInfo<TDBType>& info) {
+                             return info.param == FIREBIRD ? std::string("Firebird") : std::string("MariaDB");
+                         });

@@ -884,7 +884,17 @@ void TCustomRootData::StartScanPool(const std::shared_ptr<IWorkItem>& pJob, int 
         fScanPool->OnNewThread = [this](TWorkerThreadPool*, TKovThread*) { ImpersonateLogOnToken(); };
     }
     fScanPool->SetMaxCpuUsage(pMaxCPUUsage);
-    fScanPool->OnAllWorkItemsDone = std::move(pFinished);
+    // The pool reports its end through the main thread's queue, so the end
+    // of the scan before may still be on its way when this scan starts, and
+    // the pool hands it to the handler set now. Only an empty pool ends a
+    // scan: a late report would end this one before its folders are written.
+    if (pFinished)
+        fScanPool->OnAllWorkItemsDone = [finished = std::move(pFinished)](TWorkerThreadPool* pPool) {
+            if (!pPool || pPool->WorkItemsCount() == 0)
+                finished(pPool);
+        };
+    else
+        fScanPool->OnAllWorkItemsDone = nullptr;
     fScanPool->SetMaxRunningThreads(pMaxThreads);
     fScanPool->SetMaxIdleTime(1000);
 
@@ -895,6 +905,13 @@ void TCustomRootData::StartScanPool(const std::shared_ptr<IWorkItem>& pJob, int 
         fAbortMessage.clear();
     }
     fScanMultiThreaded = pMaxThreads >= 2 && !pInitialScan;
+#ifdef HARROWMERE_SERVICE
+    // The root folder is made before the scan knows how many threads it
+    // runs on, yet every job adds to its totals and to its count of folders
+    // in scan: without its lock, updates from two threads at once get lost.
+    if (fRootFolder)
+        fRootFolder->CreateLockIfMultiThreaded();
+#endif
     fScanPool->AddWorkItem(pJob);
 }
 
@@ -938,7 +955,6 @@ bool TCustomRootData::AbortScan(const QString& pMessage, bool pLogToRegistry)
     fAbortMessage = pMessage;
     return true;
 }
-
 
 void TCustomRootData::UpdateScanStatus(const QString& pCurrentPath, bool pInitialScan)
 {

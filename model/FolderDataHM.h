@@ -182,13 +182,15 @@ public:
     {
         return fLock != nullptr;
     }
+    // Gives the folder its lock when its root scans with several threads.
+    // Run before any job of the scan can reach the folder.
+    void CreateLockIfMultiThreaded();
 #endif
 
 private:
     void ResetFields();
 #ifdef HARROWMERE_SERVICE
     void InitForScan(IHierarchicalEnumerator& pEnumerator);
-    void CreateLockIfMultiThreaded();
     // Locks the folder's own lock when it has one.
     std::unique_lock<std::recursive_mutex> LockFolder() const;
 #endif

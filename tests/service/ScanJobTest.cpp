@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -518,10 +519,49 @@ TEST_P(ScanJobOnEngine, UpdateScanHandsSubFoldersToOtherThreads)
     TWorkerThreadPool::SetProcessorSampler(nullptr);
     EXPECT_FALSE(r.Failed) << r.ErrorMessage.toStdString();
     EXPECT_GT(threads.size(), 1);
+    // Every job adds to the root folder's totals: after a single-threaded
+    // first scan it still has to get its lock.
+    EXPECT_TRUE(root->RootFolder()->HasLock());
     ExpectConsistentNestedSets();
     ExpectRootTotalsMatchTheTree();
     EXPECT_FALSE(FolderColumn("f7", "DELETION_TIME").isNull());
     EXPECT_TRUE(FileColumn("added.txt", "DELETION_TIME").isNull());
+}
+
+TEST_P(ScanJobOnEngine, ALateEndReportOfTheScanBeforeDoesNotEndTheNextScan)
+{
+    MakeTree();
+    MakeRoot(true);
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    std::atomic<bool> release{false};
+    {
+        std::lock_guard<std::mutex> lock(gHookLock);
+        gBeforeNext = [&release](const QString&) {
+            while (!release)
+                std::this_thread::yield();
+        };
+    }
+    root->SetRootFolder(nullptr);
+    TFolderDataHM::CreateRootFolder(root.get(), nullptr);
+    Writer().BeforeScan(root.get(), false);
+    int ends = 0;
+    root->Scan(nullptr, [&ends](TWorkerThreadPool*) { ++ends; });
+    TWorkerThreadPool* pool = root->ScanPool();
+    ASSERT_TRUE(pool && pool->OnAllWorkItemsDone);
+    // The pool hands a report queued at the end of the scan before to the
+    // handler of the scan running now.
+    pool->OnAllWorkItemsDone(pool);
+    EXPECT_EQ(ends, 0);
+    release = true;
+    // The pool counts its last item done a moment before it queues the report.
+    for (int idle = 0; ends == 0 && idle < 200;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!pool->WorkActive())
+            ++idle;
+    }
+    EXPECT_EQ(ends, 1);
+    Writer().WriteBehind().Flush();
+    Writer().AfterScan(root->RootFolder()->GetElementID(), root->RootFolder()->GetFileCount(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ScanJobOnEngine, ::testing::Values(FIREBIRD, MY_SQL),

@@ -42,6 +42,12 @@ QString writeFile(const QString& path, const QByteArray& contents)
     return path;
 }
 
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 void setup()
 {
     QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/hm-test-XXXXXX";

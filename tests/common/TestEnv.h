@@ -15,6 +15,8 @@ QString makeTempDir(const QString& name);
 
 // Writes a file (creating its folders) and returns its path.
 QString writeFile(const QString& path, const QByteArray& contents);
+// A file's bytes; empty when it cannot be read.
+QByteArray readFile(const QString& path);
 
 // The source tree and the build tree's program folder.
 QString sourceDir();

@@ -15,12 +15,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Every test runs with a command line, program folder and printing system
 // of its own, and gets the process-wide settings back afterwards.
 class OptionsStore : public ::testing::Test {
@@ -105,8 +99,8 @@ TEST_F(OptionsStore, RoundTripOfASampleHierarchy)
     EXPECT_EQ(root.attribute("Type"), "TSampleOptions");
     EXPECT_EQ(root.firstChildElement("Tag").text(), "0");
     EXPECT_EQ(root.firstChildElement("MessageLevel").text(), "4");
-    EXPECT_FALSE(ReadAll(fFile).contains("mail secret"));
-    EXPECT_FALSE(ReadAll(fFile).contains(">smtp<"));
+    EXPECT_FALSE(TestEnv::readFile(fFile).contains("mail secret"));
+    EXPECT_FALSE(TestEnv::readFile(fFile).contains(">smtp<"));
     EXPECT_TRUE(root.firstChildElement("BigNames").firstChildElement("String0").isNull());
     EXPECT_EQ(root.firstChildElement("SimilarFoldersBottomPanelHeight").text(), "250");
     EXPECT_EQ(root.firstChildElement("TreeMap.Colors2D").firstChildElement("Width").text(), "77");
@@ -207,7 +201,7 @@ TEST_F(OptionsStore, CorruptedFileIsNeitherFatalNorLost)
     EXPECT_EQ(o->LastReadVersion(), o->CurrentVersion());
     o->fNumber = 3;
     ASSERT_TRUE(o->WriteOptions());
-    EXPECT_EQ(ReadAll(fFile + ".damaged"), garbage);
+    EXPECT_EQ(TestEnv::readFile(fFile + ".damaged"), garbage);
     EXPECT_TRUE(TXMLUtils::IsValidXMLFile(fFile));
 
     // A bad value in an otherwise good file keeps its default and the rest reads.
@@ -240,7 +234,7 @@ TEST_F(OptionsStore, UnknownOptionsOfNewerProgramsSurvive)
     EXPECT_EQ(o->LastReadVersion(), TVersion(2, 1));
     EXPECT_EQ(o->LastReadAppVersion(), TVersion(9, 9, 3));
     ASSERT_TRUE(o->WriteOptions());
-    EXPECT_TRUE(ReadAll(fFile).contains("<FromTheFuture>yes</FromTheFuture>"));
+    EXPECT_TRUE(TestEnv::readFile(fFile).contains("<FromTheFuture>yes</FromTheFuture>"));
 }
 
 TEST_F(OptionsStore, FactoryResetWritesDefaultsAndKeepsRegisteredEntries)
@@ -351,10 +345,10 @@ TEST_F(OptionsStore, CommonOptionsThreadsAndPrinters)
     TKOVCommonGlobalOptions::Printers = p;
 
     ASSERT_TRUE(o->WriteOptions());
-    EXPECT_FALSE(ReadAll(fFile).contains("<PrinterName>"));
+    EXPECT_FALSE(TestEnv::readFile(fFile).contains("<PrinterName>"));
     o->SetPrinterName("Missing");
     EXPECT_EQ(selected, "Office");
     o->SetPrinterName("Plotter");
     ASSERT_TRUE(o->WriteOptions());
-    EXPECT_TRUE(ReadAll(fFile).contains("<PrinterName>Plotter</PrinterName>"));
+    EXPECT_TRUE(TestEnv::readFile(fFile).contains("<PrinterName>Plotter</PrinterName>"));
 }

@@ -8,12 +8,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 TXMLOptionsReaderWriter MakeRW(const QString& file, int backups = 0, bool raise = false,
                                bool exclusive = false)
 {
@@ -162,7 +156,7 @@ TEST(XMLOptionsReaderWriter, UnparsableFileIsKeptAside)
     EXPECT_FALSE(rw.ReadInteger("A", a));
     rw.WriteInteger("B", 2);
     ASSERT_TRUE(rw.EnsureWriteSettings(false));
-    EXPECT_EQ(ReadAll(dir + "/o.config.damaged"), "<Root><A>1</A>");
+    EXPECT_EQ(TestEnv::readFile(dir + "/o.config.damaged"), "<Root><A>1</A>");
     EXPECT_TRUE(TXMLUtils::IsValidXMLFile(file));
 }
 
@@ -186,8 +180,8 @@ TEST(XMLOptionsReaderWriter, BackupRotation)
         rw.WriteInteger("Gen", i);
         ASSERT_TRUE(rw.EnsureWriteSettings(true));
     }
-    EXPECT_TRUE(ReadAll(dir + "/GlobalOptions.bak1.config").contains("<Gen>2</Gen>"));
-    EXPECT_TRUE(ReadAll(dir + "/GlobalOptions.bak2.config").contains("<Gen>1</Gen>"));
+    EXPECT_TRUE(TestEnv::readFile(dir + "/GlobalOptions.bak1.config").contains("<Gen>2</Gen>"));
+    EXPECT_TRUE(TestEnv::readFile(dir + "/GlobalOptions.bak2.config").contains("<Gen>1</Gen>"));
     EXPECT_FALSE(QFileInfo::exists(dir + "/GlobalOptions.bak3.config"));
 
     const QString other = dir + "/none.config";

@@ -9,12 +9,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Writes one document with the given settings and returns its bytes.
 QByteArray WriteDoc(const std::function<void(TXMLFileStream&)>& body, bool indent = false,
                     bool shortForm = false, bool prolog = false)
@@ -27,7 +21,7 @@ QByteArray WriteDoc(const std::function<void(TXMLFileStream&)>& body, bool inden
     xml.StartDocument();
     body(xml);
     xml.EndDocument();
-    return ReadAll(path);
+    return TestEnv::readFile(path);
 }
 
 } // namespace
@@ -87,7 +81,7 @@ TEST(XMLFileStream, DeclarationOnlyForNewFiles)
         xml.AddElement("two", nullptr);
         xml.EndDocument();
     }
-    EXPECT_EQ(ReadAll(path),
+    EXPECT_EQ(TestEnv::readFile(path),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><one></one><two></two>");
 
     TXMLFileStream declared(path, false, "ISO-8859-1");
@@ -96,7 +90,7 @@ TEST(XMLFileStream, DeclarationOnlyForNewFiles)
     declared.AddElement("x", QString::fromUtf8("ä"), nullptr);
     declared.EndDocument();
     // The declaration names the given encoding; the bytes stay UTF-8.
-    EXPECT_EQ(ReadAll(path),
+    EXPECT_EQ(TestEnv::readFile(path),
               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"no\"?>\r\n<x>\xC3\xA4</x>\r\n");
 }
 

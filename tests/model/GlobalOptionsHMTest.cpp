@@ -13,12 +13,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Every test has its own options file, command line and machine scope; the
 // machine scope counts as writable unless a test says otherwise.
 class ProductOptions : public ::testing::Test {
@@ -125,7 +119,7 @@ TEST_F(ProductOptions, OptionsRoundTripThroughTheOptionsFile)
         o->fFileTypes->AddNewGroup(TStandardFileTypes::CreateGroup("Mine", "", "", "*.mine"));
         ASSERT_TRUE(o->WriteOptions());
     }
-    const QByteArray xml = ReadAll(fFile);
+    const QByteArray xml = TestEnv::readFile(fFile);
     EXPECT_FALSE(xml.contains("ssh secret"));
     const auto doc = TXMLUtils::ReadXMLDocumentFromFile(fFile);
     ASSERT_TRUE(doc.has_value());
@@ -307,7 +301,7 @@ TEST_F(ProductOptions, ConnectionStringsGoWhereTheSetupSays)
                   "Provider=MSDASQL.1;secret;Driver={MySQL ODBC};Server=db");
         ASSERT_TRUE(o->WriteOptions());
     }
-    const QByteArray xml = ReadAll(fFile);
+    const QByteArray xml = TestEnv::readFile(fFile);
     EXPECT_FALSE(xml.contains("top")) << xml.constData();
     EXPECT_FALSE(xml.contains("a;b"));
     {
@@ -329,7 +323,7 @@ TEST_F(ProductOptions, ConnectionStringsGoWhereTheSetupSays)
         EXPECT_EQ(o->ReadConnectionString(), "Data Source=/srv/x.fdb;Password=pw1");
         ASSERT_TRUE(o->WriteOptions());
     }
-    EXPECT_FALSE(ReadAll(fFile).contains("pw1"));
+    EXPECT_FALSE(TestEnv::readFile(fFile).contains("pw1"));
     auto o = Open();
     EXPECT_EQ(o->ReadConnectionString(), "Data Source=/srv/x.fdb;Password=pw1");
     EXPECT_EQ(o->ReadConnectionString(true), secret);
@@ -400,7 +394,7 @@ TEST_F(ProductOptions, TheFileManagerEntryIsWrittenAndRemoved)
                                                             "Scan with &Harrowmere",
                                                             "\"/opt/hm/Harrowmere\" \"%1\"\nX=1");
     EXPECT_TRUE(TKOVDiskSpaceGlobalOptions::HasExplorerContextMenuEntry("HM Test"));
-    const QString text = QString::fromUtf8(ReadAll(file));
+    const QString text = QString::fromUtf8(TestEnv::readFile(file));
     EXPECT_TRUE(text.contains("\nName=Scan with Harrowmere\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("\nExec=\"/opt/hm/Harrowmere\" %f X=1\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("\nIcon=/opt/hm/icon.png\n"));

@@ -25,6 +25,7 @@
 #include "DBUtils.h"
 #include "DateTime.h"
 #include "EventLogStore.h"
+#include "WindowsEventLog.h"
 #include "FolderDataHM.h"
 #include "Privileges.h"
 #include "RegUtils.h"
@@ -746,9 +747,10 @@ QString EventSource()
     return name.isEmpty() ? QStringLiteral("HarrowmereAgent") : name;
 }
 
+// Through the event-log unit, which masks every password a text carries.
 void LogEvent(quint32 pEventType, const QString& pText)
 {
-    TEventLogStore().Append(pEventType, EventSource(), 0, pText);
+    TWindowsEventLog::LogError(pText, pEventType, 0, EventSource());
 }
 
 QString SettingsValue(const QString& pName)

@@ -2,10 +2,11 @@
 // execution, transactions, locking, logging and small database utilities.
 #include "ServiceDataBase.h"
 
+#include "WindowsEventLog.h"
+
 #include "ConnectionString.h"
 #include "DBExceptions.h"
 #include "DBUtils.h"
-#include "EventLogStore.h"
 #include "FileErrors.h"
 #include "Format.h"
 #include "RegUtils.h"
@@ -838,8 +839,8 @@ void TServiceDataBase::LogEvent(const QString& text, int eventType, bool withCal
             return;
         }
         lock.unlock();
-        TEventLogStore().Append(static_cast<quint32>(eventType), QStringLiteral("Harrowmere_Agent"), 0,
-                                entry);
+        TWindowsEventLog::LogError(entry, static_cast<quint32>(eventType), 0,
+                                   QStringLiteral("Harrowmere_Agent"));
     } catch (...) {
     }
 }

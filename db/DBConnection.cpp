@@ -143,6 +143,7 @@ void TDBConnection::Open()
 void TDBConnection::Close()
 {
     CheckThread();
+    DropKept();
     if (QSqlDatabase::contains(FName))
         QSqlDatabase::database(FName, false).close();
     FTransactionLevel = 0;
@@ -190,6 +191,7 @@ void TDBConnection::RaiseError(const QSqlError& error, const QString& sql)
     if (IsLostConnection(error)) {
         FLost = true;
         FTransactionLevel = 0;
+        DropKept();
         const QString lost = "The connection to the database server was lost: " + text;
         throw EDBConnectionLost(EDBError::StatementMessage(lost, sql, FCommandTimeout), code, text, sql,
                                 FCommandTimeout);
@@ -220,6 +222,59 @@ std::unique_ptr<QSqlQuery> TDBConnection::Run(const QString& sql, const QVariant
     if (!ok)
         RaiseError(q->lastError(), sql);
     return q;
+}
+
+namespace {
+
+// More distinct kept statements than this are not expected of one writer;
+// past it the cache starts over rather than growing.
+constexpr int MaxKeptStatements = 64;
+
+} // namespace
+
+std::shared_ptr<QSqlQuery> TDBConnection::RunKept(const QString& sql, const QVariantList& params)
+{
+    CheckOpen(sql);
+    std::shared_ptr<QSqlQuery> q = FKept.value(sql);
+    // A kept query still read by a record set is left to it.
+    if (!q || q.use_count() > 2) {
+        q = std::make_shared<QSqlQuery>(QSqlDatabase::database(FName, false));
+        q->setForwardOnly(true);
+        if (!q->prepare(sql)) {
+            FKept.remove(sql);
+            RaiseError(q->lastError(), sql);
+        }
+        if (FKept.size() >= MaxKeptStatements)
+            FKept.clear();
+        FKept.insert(sql, q);
+    }
+    for (int i = 0; i < params.size(); ++i)
+        q->bindValue(i, params[i]);
+    if (!q->exec()) {
+        const QSqlError error = q->lastError();
+        FKept.remove(sql);
+        RaiseError(error, sql);
+    }
+    return q;
+}
+
+void TDBConnection::DropKept()
+{
+    FKept.clear();
+}
+
+TDBRecordSetPtr TDBConnection::ExecuteKept(const QString& sql, const QVariantList& params, bool withRecords,
+                                           qint64* recordsAffected)
+{
+    if (FTransactionLevel == 0 || params.isEmpty())
+        return Execute(sql, params, withRecords, recordsAffected);
+    std::shared_ptr<QSqlQuery> q = RunKept(sql, params);
+    if (recordsAffected)
+        *recordsAffected = q->isSelect() ? -1 : q->numRowsAffected();
+    if (withRecords)
+        return std::make_shared<TDBRecordSet>(shared_from_this(), std::move(q));
+    q->finish();
+    return nullptr;
 }
 
 bool TDBConnection::IsDefinition(const QString& sql) const
@@ -292,6 +347,7 @@ void TDBConnection::CommitTrans()
         throw EBaseDBException("No transaction is open.");
     if (FTransactionLevel == 1) {
         QSqlDatabase db = QSqlDatabase::database(FName, false);
+        DropKept();
         if (!db.commit())
             RaiseError(db.lastError(), "COMMIT");
     } else if (FKind != MS_SQL_SERVER) {
@@ -307,6 +363,7 @@ void TDBConnection::RollbackTrans()
         throw EBaseDBException("No transaction is open.");
     if (FTransactionLevel == 1) {
         QSqlDatabase db = QSqlDatabase::database(FName, false);
+        DropKept();
         if (!db.rollback())
             RaiseError(db.lastError(), "ROLLBACK");
     } else if (FKind == MS_SQL_SERVER) {
@@ -319,7 +376,7 @@ void TDBConnection::RollbackTrans()
 
 // ---------------------------------------------------------------- record set
 
-TDBRecordSet::TDBRecordSet(TDBConnectionPtr connection, std::unique_ptr<QSqlQuery> query)
+TDBRecordSet::TDBRecordSet(TDBConnectionPtr connection, std::shared_ptr<QSqlQuery> query)
     : FConnection(std::move(connection)), FQuery(std::move(query))
 {
     FActive = FQuery && FQuery->isActive() && FQuery->isSelect();

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -56,6 +57,12 @@ public:
     // without rows), and the affected rows in recordsAffected when given.
     TDBRecordSetPtr Execute(const QString& sql, const QVariantList& params, bool withRecords,
                             qint64* recordsAffected);
+    // The same for a statement run again and again inside a transaction
+    // (bulk inserts, updates by key): it stays prepared until the outermost
+    // transaction ends, each later run only binds new values. Outside a
+    // transaction it is prepared every time, as every other statement.
+    TDBRecordSetPtr ExecuteKept(const QString& sql, const QVariantList& params, bool withRecords,
+                                qint64* recordsAffected);
     // Runs a script statement by statement (see SQLScript.h).
     void ExecuteScript(const QString& script);
 
@@ -79,6 +86,10 @@ private:
     bool IsLostConnection(const QSqlError& error) const;
     void ApplyCommandTimeout();
     std::unique_ptr<QSqlQuery> Run(const QString& sql, const QVariantList& params, bool forwardOnly);
+    std::shared_ptr<QSqlQuery> RunKept(const QString& sql, const QVariantList& params);
+    // Prepared statements belong to the transaction they were prepared in:
+    // they go before it ends.
+    void DropKept();
     void RunPlain(const QString& sql);
     bool IsDefinition(const QString& sql) const;
 
@@ -91,6 +102,7 @@ private:
     int FTransactionLevel = 0;
     bool FLost = false;
     bool FEmbedded = false;
+    QHash<QString, std::shared_ptr<QSqlQuery>> FKept;
     friend class TDBRecordSet;
 };
 
@@ -100,7 +112,7 @@ private:
 // memory to count them.
 class TDBRecordSet {
 public:
-    TDBRecordSet(TDBConnectionPtr connection, std::unique_ptr<QSqlQuery> query);
+    TDBRecordSet(TDBConnectionPtr connection, std::shared_ptr<QSqlQuery> query);
     ~TDBRecordSet();
 
     bool Active() const { return FActive; }
@@ -126,7 +138,7 @@ private:
     void Fetch();
 
     TDBConnectionPtr FConnection;
-    std::unique_ptr<QSqlQuery> FQuery;
+    std::shared_ptr<QSqlQuery> FQuery;
     QStringList FFieldNames;
     QSqlRecord FCurrent;
     std::vector<QSqlRecord> FAll; // the rows from FBase on, once read into memory

@@ -41,6 +41,10 @@ public:
     TDBCommandType CommandType() const { return FType; }
     void SetCommandType(TDBCommandType type) { FType = type; }
     bool OnRootConnection() const { return FRootConnection; }
+    // A statement run many times inside one transaction stays prepared there
+    // (see TDBConnection::ExecuteKept).
+    bool KeepPrepared() const { return FKeepPrepared; }
+    void SetKeepPrepared(bool keep) { FKeepPrepared = keep; }
 
     int ParamCount() const { return FParams.size(); }
     TDBParameter& Param(int index) { return FParams[index]; }
@@ -74,6 +78,7 @@ private:
     QString FText;
     TDBCommandType FType = cmd_Text;
     bool FRootConnection;
+    bool FKeepPrepared = false;
     QList<TDBParameter> FParams;
 };
 using TDBCommandPtr = std::shared_ptr<TDBCommand>;

@@ -37,11 +37,12 @@ TRootScan::TResult TRootScan::Run(TCustomRootData& pRoot, const TWaitHook& pWhil
     for (;;) {
         if (*done || (pool && !pool->WorkActive()))
             break;
+        // Events are handled, but the wait sleeps between looks: a busy
+        // loop here would take a processor from the scan and its writer.
         if (QCoreApplication::instance() &&
             QThread::currentThread() == QCoreApplication::instance()->thread())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        else
-            QThread::msleep(10);
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(5);
         if (pWhileWaiting)
             pWhileWaiting();
     }

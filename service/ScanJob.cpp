@@ -48,6 +48,8 @@ struct TScanJob::TWalk {
     TFileList Inserts;
     TFileList Updates;
     std::unique_ptr<TFolderList> NewFolders;
+    // The folder's key while its row may still be queued (initial scans).
+    TPendingFolderKey Key;
     QHash<QString, TStored<TFileRow>> Files;
     QHash<QString, TStored<TFolderRow>> SubFolders;
     // The listing ended with an error: what was not met may still exist.
@@ -99,7 +101,8 @@ void TScanJob::DoWork()
         fRootFolder->SetScanInProcess(true);
     }
     if (fScanIsInitialScan)
-        ScanFolderInitial(fFolderToScan, fFolderEnumerator);
+        ScanFolderInitial(fFolderToScan, fFolderEnumerator,
+                          std::make_shared<int>(fFolderToScan->GetElementID()));
     else if (fFolderToScan->IsNew())
         ScanNewFolder(fFolderToScan, fFolderEnumerator);
     else
@@ -160,11 +163,11 @@ void TScanJob::EnumerationFailed(TWalk& pWalk, quint32 pCode, const QString& pMe
     head.replace(QLatin1String("%s"), pWalk.Folder->GetFullPath());
     const bool isRoot = pWalk.Folder == fRootFolder;
     LogScanError(head + "\r\n" + message, isRoot ? 1 : 2, pCode != WinError::ACCESS_DENIED);
-    if (fDBAccess && pWalk.Folder->GetElementID() > 0) {
-        const int id = pWalk.Folder->GetElementID();
+    if (fDBAccess && (pWalk.Key || pWalk.Folder->GetElementID() > 0)) {
+        TPendingFolderKey key = pWalk.Key ? pWalk.Key : std::make_shared<int>(pWalk.Folder->GetElementID());
         TServiceDataBase* db = fDBAccess;
         fDBAccess->WriteBehind().Run(
-            [db, id, pCode] { db->SetFolderErrorCode(id, static_cast<int>(pCode)); });
+            [db, key, pCode] { db->SetFolderErrorCode(*key, static_cast<int>(pCode)); });
     }
 }
 
@@ -215,7 +218,7 @@ void TScanJob::FlushInserts(TWalk& pWalk)
         rows << TServiceScanDataBase::FileRow(*file);
     pWalk.Inserts.clear();
     if (fDBAccess)
-        fDBAccess->WriteBehind().InsertFiles(std::move(rows));
+        fDBAccess->WriteBehind().InsertFiles(std::move(rows), pWalk.Key);
 }
 
 void TScanJob::FlushUpdates(TWalk& pWalk)
@@ -233,13 +236,15 @@ void TScanJob::FlushUpdates(TWalk& pWalk)
 
 // ---- initial scan -------------------------------------------------------------------------
 
-void TScanJob::ScanFolderInitial(TFolderDataHM* pFolder, const IHierarchicalEnumeratorPtr& pEnumerator)
+void TScanJob::ScanFolderInitial(TFolderDataHM* pFolder, const IHierarchicalEnumeratorPtr& pEnumerator,
+                                 const TPendingFolderKey& pKey)
 {
     if (!pEnumerator || Stop())
         return;
     TWalk walk;
     walk.Folder = pFolder;
     walk.Enumerator = pEnumerator;
+    walk.Key = pKey;
     try {
         while (NextEntry(walk)) {
             IHierarchicalEnumerator& e = *pEnumerator;
@@ -252,13 +257,13 @@ void TScanJob::ScanFolderInitial(TFolderDataHM* pFolder, const IHierarchicalEnum
                 fRoot->UpdateScanStatus(child->GetFullPath(), true);
                 if (Stop())
                     break;
-                if (fDBAccess) {
-                    TFolderRow row = TServiceScanDataBase::FolderRow(*child);
-                    row.ParentID = pFolder->GetElementID();
-                    fDBAccess->InsertFolderOnInitialScan(row);
-                    child->SetElementID(row.ID);
-                }
-                ScanFolderInitial(child.get(), e.GetChildHierachicalEnumerator());
+                // The walk does not wait for the folder's key: its row and
+                // everything below it are queued, and the keys are filled in
+                // as the rows are written.
+                auto key = std::make_shared<int>(0);
+                if (fDBAccess)
+                    fDBAccess->WriteBehind().InsertFolder(TServiceScanDataBase::FolderRow(*child), pKey, key);
+                ScanFolderInitial(child.get(), e.GetChildHierachicalEnumerator(), key);
                 pFolder->SetNSRight(child->GetNSRight());
             } else {
                 auto file = std::make_unique<TFileDataHM>(e, pFolder, QueryOwners());
@@ -277,7 +282,7 @@ void TScanJob::ScanFolderInitial(TFolderDataHM* pFolder, const IHierarchicalEnum
         return;
     if (fDBAccess) {
         try {
-            fDBAccess->WriteBehind().UpdateFolderSizes(TServiceScanDataBase::FolderRow(*pFolder), true);
+            fDBAccess->WriteBehind().UpdateFolderSizes(TServiceScanDataBase::FolderRow(*pFolder), true, pKey);
         } catch (const EOleException&) {
             // An earlier write failed; the scan's end reports it.
         }
@@ -301,20 +306,17 @@ void TScanJob::ScanKnownFolder(TFolderDataHM* pFolder, const IHierarchicalEnumer
     if (ok && fDBAccess) {
         try {
             TFileRows files;
-            fDBAccess->GetFilesOfAFolder(pFolder->GetElementID(), files);
+            TFolderRows folders;
+            fDBAccess->StoredRowsOfFolder(pFolder->GetElementID(), pFolder->GetNSLeft(), files, folders);
             for (TFileRow& f : files) {
                 const QString name = key(f.Name);
                 walk.Files.insert(name, {std::move(f), false});
             }
-            ok = !Stop();
-            if (ok) {
-                TFolderRows folders;
-                fDBAccess->GetSubFoldersOfAFolder(pFolder->GetElementID(), folders);
-                for (TFolderRow& f : folders) {
-                    const QString name = key(f.Name);
-                    walk.SubFolders.insert(name, {std::move(f), false});
-                }
+            for (TFolderRow& f : folders) {
+                const QString name = key(f.Name);
+                walk.SubFolders.insert(name, {std::move(f), false});
             }
+            ok = !Stop();
         } catch (const EOleException& e) {
             DatabaseFailed(e);
             ok = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HierarchicalEnumerator.h"
+#include "ScanWriteBehind.h"
 #include "WorkItem.h"
 
 #include <QString>
@@ -55,7 +56,10 @@ public:
 private:
     struct TWalk;
 
-    void ScanFolderInitial(TFolderDataHM* pFolder, const IHierarchicalEnumeratorPtr& pEnumerator);
+    // pKey: where the folder's database key is (or will be, once the
+    // queued row is written).
+    void ScanFolderInitial(TFolderDataHM* pFolder, const IHierarchicalEnumeratorPtr& pEnumerator,
+                           const TPendingFolderKey& pKey);
     void ScanKnownFolder(TFolderDataHM* pFolder, const IHierarchicalEnumeratorPtr& pEnumerator);
     void ScanNewFolder(TFolderDataHM* pFolder, const IHierarchicalEnumeratorPtr& pEnumerator);
     void CompleteFolder(TFolderDataHM* pFolder);

@@ -1,14 +1,7 @@
 #include "ScanWriteBehind.h"
 
+#include "DBExceptions.h"
 #include "ServiceDataBase.h"
-
-namespace {
-
-// Rows of new files joined into one hand-over to the writer (one
-// transaction of several multi-row statements).
-constexpr int JoinedInsertRows = 2000;
-
-} // namespace
 
 TScanWriteBehind::TScanWriteBehind(TServiceDataBase& writer, int maxQueuedRows)
     : fWriter(writer), fMaxQueuedRows(maxQueuedRows), fThread([this] { Loop(); })
@@ -25,12 +18,18 @@ TScanWriteBehind::~TScanWriteBehind()
     fThread.join();
 }
 
-void TScanWriteBehind::InsertFiles(TFileRows files)
+void TScanWriteBehind::InsertFolder(const TFolderRow& folder, TPendingFolderKey parent, TPendingFolderKey key)
+{
+    TItem item{wkInsertFolder, {}, folder, false, {}, std::move(parent), std::move(key)};
+    Push(std::move(item), 1);
+}
+
+void TScanWriteBehind::InsertFiles(TFileRows files, TPendingFolderKey parent)
 {
     if (files.isEmpty())
         return;
     const int n = files.size();
-    Push(TItem{wkInsertFiles, std::move(files), {}, false, {}}, n);
+    Push(TItem{wkInsertFiles, std::move(files), {}, false, {}, std::move(parent), {}}, n);
 }
 
 void TScanWriteBehind::UpdateFiles(TFileRows files)
@@ -38,17 +37,17 @@ void TScanWriteBehind::UpdateFiles(TFileRows files)
     if (files.isEmpty())
         return;
     const int n = files.size();
-    Push(TItem{wkUpdateFiles, std::move(files), {}, false, {}}, n);
+    Push(TItem{wkUpdateFiles, std::move(files), {}, false, {}, {}, {}}, n);
 }
 
-void TScanWriteBehind::UpdateFolderSizes(const TFolderRow& folder, bool updateNSRight)
+void TScanWriteBehind::UpdateFolderSizes(const TFolderRow& folder, bool updateNSRight, TPendingFolderKey key)
 {
-    Push(TItem{wkFolderSizes, {}, folder, updateNSRight, {}}, 1);
+    Push(TItem{wkFolderSizes, {}, folder, updateNSRight, {}, {}, std::move(key)}, 1);
 }
 
 void TScanWriteBehind::Run(std::function<void()> operation)
 {
-    Push(TItem{wkOperation, {}, {}, false, std::move(operation)}, 1);
+    Push(TItem{wkOperation, {}, {}, false, std::move(operation), {}, {}}, 1);
 }
 
 void TScanWriteBehind::Push(TItem item, int rows)
@@ -94,7 +93,7 @@ void TScanWriteBehind::Loop()
         lock.unlock();
         int rows = 0;
         for (const TItem& item : items)
-            rows += item.Kind == wkInsertFiles || item.Kind == wkUpdateFiles ? item.Files.size() : 1;
+            rows += item.Kind == wkInsertFiles || item.Kind == wkUpdateFiles ? static_cast<int>(item.Files.size()) : 1;
         std::exception_ptr error;
         try {
             Write(items);
@@ -113,47 +112,54 @@ void TScanWriteBehind::Loop()
     }
 }
 
-void TScanWriteBehind::Write(std::deque<TItem>& items)
+void TScanWriteBehind::Write(const std::deque<TItem>& items)
 {
-    size_t i = 0;
-    while (i < items.size()) {
-        TItem& item = items[i];
-        switch (item.Kind) {
-        case wkInsertFiles: {
-            TFileRows joined = std::move(item.Files);
-            ++i;
-            while (i < items.size() && items[i].Kind == wkInsertFiles &&
-                   joined.size() + items[i].Files.size() <= JoinedInsertRows) {
-                joined += items[i].Files;
-                ++i;
+    // Runs twice when the first attempt lost its connection: the items stay
+    // as they are, keys are filled in anew.
+    fWriter.WriteAsOneTransaction([&] {
+        for (const TItem& item : items) {
+            if (item.Kind != wkInsertFolder)
+                continue;
+            TFolderRow row = item.Folder;
+            if (item.Parent)
+                row.ParentID = *item.Parent;
+            fWriter.InsertFolderOnInitialScan(row);
+            if (row.ID <= 0)
+                throw EBaseDBException("The database gave no key for the folder \"" + row.FullPath + "\".", -1);
+            if (item.Key)
+                *item.Key = row.ID;
+        }
+        TFileRows joined;
+        for (const TItem& item : items) {
+            if (item.Kind != wkInsertFiles)
+                continue;
+            const qsizetype first = joined.size();
+            joined += item.Files;
+            if (item.Parent)
+                for (qsizetype k = first; k < joined.size(); ++k)
+                    joined[k].ParentID = *item.Parent;
+        }
+        fWriter.InsertFiles(joined);
+        for (const TItem& item : items) {
+            switch (item.Kind) {
+            case wkUpdateFiles:
+                fWriter.UpdateFiles(item.Files);
+                break;
+            case wkFolderSizes:
+                if (item.Key) {
+                    TFolderRow row = item.Folder;
+                    row.ID = *item.Key;
+                    fWriter.UpdateCachedFolderSizes(row, item.UpdateNSRight, false);
+                } else {
+                    fWriter.UpdateCachedFolderSizes(item.Folder, item.UpdateNSRight, false);
+                }
+                break;
+            case wkOperation:
+                item.Operation();
+                break;
+            default:
+                break;
             }
-            fWriter.InsertFiles(joined);
-            break;
         }
-        case wkUpdateFiles:
-            fWriter.UpdateFiles(item.Files);
-            ++i;
-            break;
-        case wkFolderSizes: {
-            // Consecutive folder sizes go to the writer's thread as one
-            // hand-over; the statement lock is taken here, never on the
-            // writer's own thread, where a scan thread holding it would wait
-            // for this very hand-over.
-            size_t end = i;
-            while (end < items.size() && items[end].Kind == wkFolderSizes)
-                ++end;
-            TServiceDataBase::TStatementLock held(fWriter);
-            fWriter.InWriterThread([&] {
-                for (size_t k = i; k < end; ++k)
-                    fWriter.UpdateCachedFolderSizes(items[k].Folder, items[k].UpdateNSRight, false);
-            });
-            i = end;
-            break;
-        }
-        case wkOperation:
-            item.Operation();
-            ++i;
-            break;
-        }
-    }
+    });
 }

@@ -450,7 +450,7 @@ void TServiceDataBase::ReleaseLockIf(bool flag)
 // ---------------------------------------------------------------- execution
 
 TDBRecordSetPtr TServiceDataBase::Send(bool rootConnection, const QString& sql, const QVariantList& values,
-                                       bool withRecords)
+                                       bool withRecords, bool keepPrepared)
 {
     fRecordsAffected = -1;
     if (fOffline) {
@@ -462,14 +462,15 @@ TDBRecordSetPtr TServiceDataBase::Send(bool rootConnection, const QString& sql, 
     if (!c)
         throw EDBError(EDBError::StatementMessage("The database connection is not open.", sql, fTimeOut), -1,
                        "The database connection is not open.", sql, fTimeOut);
-    return c->Execute(sql, values, withRecords, &fRecordsAffected);
+    return keepPrepared ? c->ExecuteKept(sql, values, withRecords, &fRecordsAffected)
+                        : c->Execute(sql, values, withRecords, &fRecordsAffected);
 }
 
 TDBRecordSetPtr TServiceDataBase::SendCommand(TDBCommand& command, bool withRecords)
 {
     TDBRecordSetPtr rows;
     for (const TDBStatement& s : command.Statements(fDBType, withRecords))
-        rows = Send(command.OnRootConnection(), s.SQL, s.Values, s.WithRecords);
+        rows = Send(command.OnRootConnection(), s.SQL, s.Values, s.WithRecords, command.KeepPrepared());
     if (command.CommandType() == cmd_StoredProc && rows && !rows->Eof()) {
         // Output and return values come back as the call's row.
         for (int i = 0; i < command.ParamCount(); ++i) {
@@ -744,6 +745,50 @@ bool TServiceDataBase::CommitTrans(bool tryReconnect)
             return CommitTrans(false);
         }
         return true;
+    });
+}
+
+void TServiceDataBase::WriteAsOneTransaction(const std::function<void()>& writes)
+{
+    TStatementLock lock(*this);
+    fThread->Invoke([&] {
+        if (!DialectHasTransactions(fDBType) || fTransactionCount > 0) {
+            writes();
+            return;
+        }
+        const bool neverReconnect = fNeverTryReconnect;
+        struct TRestore {
+            TServiceDataBase& DB;
+            bool Value;
+            ~TRestore() { DB.fNeverTryReconnect = Value; }
+        } restore{*this, neverReconnect};
+        for (int attempt = 0;; ++attempt) {
+            try {
+                // A statement failing inside must not reconnect and repeat
+                // itself alone: the whole transaction is repeated here.
+                fNeverTryReconnect = true;
+                BeginTrans(false);
+                writes();
+                if (!CommitTrans(false))
+                    throw EBaseDBException(
+                        "The connection to the database was lost; the rows of the transaction were not written.",
+                        -1);
+                return;
+            } catch (const EOleException& e) {
+                while (fTransactionCount > 0 && RollbackTrans()) {
+                }
+                fTransactionCount = 0;
+                fNeverTryReconnect = neverReconnect;
+                QString failed;
+                if (attempt > 0 || neverReconnect || Connect(true, true, false, true, failed) != 0)
+                    throw EBaseDBException(e.Message(), e.ErrorCode());
+            } catch (...) {
+                while (fTransactionCount > 0 && RollbackTrans()) {
+                }
+                fTransactionCount = 0;
+                throw;
+            }
+        }
     });
 }
 

@@ -210,6 +210,13 @@ public:
     bool CommitTrans(bool tryReconnect = true);
     bool RollbackTrans();
     bool InTransaction();
+    // Runs the writes of the closure as one transaction on the writer's
+    // thread: a failure inside it rolls all of them back, and after one
+    // reconnect the closure runs again as a whole, so that nothing of it is
+    // lost or written twice; a second failure raises EBaseDBException. The
+    // closure must be safe to run twice. Inside an open transaction, or on a
+    // dialect without transactions, it simply runs.
+    void WriteAsOneTransaction(const std::function<void()>& writes);
     // The MySQL tables are InnoDB tables, which keep transactions.
     static bool DialectHasTransactions(TDBType dialect) { return dialect != MS_ACCESS; }
 
@@ -348,6 +355,10 @@ public:
     // The undeleted rows below a folder, appended to the list; the count.
     int GetFilesOfAFolder(int folderId, TFileRows& files);
     int GetSubFoldersOfAFolder(int folderId, TFolderRows& folders);
+    // The rows GetFilesOfAFolder and GetSubFoldersOfAFolder give, for every
+    // folder not deleted whose NS_LEFT lies in [fromNSLeft, toNSLeft], in
+    // three statements.
+    void GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStoredFolderRange& range);
     // Look-ups by file reference number (EFileNotFoundException when none).
     void GetNSLeftAndIDByFolderFRN(qint64 frn, int& id, int& nsLeft);
     int GetFolderIDByFRN(qint64 frn);
@@ -570,7 +581,7 @@ private:
 
     // The one place a statement meets the database (writer's thread only).
     TDBRecordSetPtr Send(bool rootConnection, const QString& sql, const QVariantList& values,
-                         bool withRecords);
+                         bool withRecords, bool keepPrepared = false);
     TDBRecordSetPtr SendCommand(TDBCommand& command, bool withRecords);
     // After a failure: reconnect when allowed. True when the statement may
     // be repeated; raises when the connection was replaced inside a
@@ -605,6 +616,7 @@ private:
     void BindFileRow(TDBCommand& command, int base, const TFileRow& file);
     void BindFileVersionRow(TDBCommand& command, int base, const TFileRow& stored);
     void WriteFilesOnce(const TFileRows& files, bool perRow);
+    void WriteFilesInChunks(const TFileRows& files, bool perRow);
     // Writer-thread bodies of the operations above.
     void NestedSetsOfFolder(int folderId, int& nsLeft, int& nsRight);
     void InsertNumberedFolder(TFolderRow& folder, int parentId);

@@ -149,7 +149,9 @@ int TServiceDataBase::MultiRowInsertChunk(TDBType dialect)
 {
     switch (dialect) {
     case FIREBIRD:
-        return 50; // measured best; more rows per block were slower again
+        // Measured best with the block kept prepared: larger blocks cost
+        // more per row again (their parameter buffers are large).
+        return 20;
     case MS_SQL_SERVER:
         return 150; // at most 2100 parameters per statement
     case MY_SQL:
@@ -458,6 +460,17 @@ void TServiceDataBase::PrepareCommands()
         c.Append("NS_RIGHT2", pt_Integer, 4);
         c.Append("NS_LEFT", pt_Integer, 4);
     }
+
+    // What a scan runs once per row or per folder stays prepared inside the
+    // transaction of a write batch instead of being prepared for every run.
+    for (TPreparedCommand hot :
+         {pc_InsertFile, pc_InsertFiles, pc_InsertFolder, pc_InsertFileVersion, pc_InsertFilesVersion,
+          pc_InsertFolderVersion, pc_UpdateCachedFolderSizes, pc_UpdateCachedFolderSizesOnInitialScan,
+          pc_UpdateCurrentFileInfo, pc_UpdateCurrentFileInfoWithMD5, pc_UpdateCurrentFileInfoWithHardlinks,
+          pc_UpdateCurrentFileInfoWithMD5AndHardlinks, pc_UpdateCurrentFileInfoNoSizes,
+          pc_UpdateCurrentFileInfoNoSizesWithMD5})
+        if (fCommands[hot])
+            fCommands[hot]->SetKeepPrepared(true);
 }
 
 QString TServiceDataBase::ProcedureSchemaOwner()
@@ -761,6 +774,13 @@ void TServiceDataBase::ExecuteInsertFolderVersionQuery(const TFolderRow& folder,
 void TServiceDataBase::WriteFilesOnce(const TFileRows& files, bool perRow)
 {
     BeginTrans(false);
+    WriteFilesInChunks(files, perRow);
+    if (!CommitTrans(false))
+        throw EBaseDBException("The connection to the database was lost; the files were not written.", -1);
+}
+
+void TServiceDataBase::WriteFilesInChunks(const TFileRows& files, bool perRow)
+{
     if (perRow) {
         for (const TFileRow& f : files) {
             // A connection that is gone loses the batch: that must fail the
@@ -775,8 +795,6 @@ void TServiceDataBase::WriteFilesOnce(const TFileRows& files, bool perRow)
         for (int i = 0; i < files.size(); i += chunk)
             ExecuteInsertFilesQuery(files.mid(i, chunk), false);
     }
-    if (!CommitTrans(false))
-        throw EBaseDBException("The connection to the database was lost; the files were not written.", -1);
 }
 
 void TServiceDataBase::InsertFiles(const TFileRows& files)
@@ -796,6 +814,12 @@ void TServiceDataBase::InsertFiles(const TFileRows& files)
                 for (int i = 0; i < files.size(); i += chunk)
                     ExecuteInsertFilesQuery(files.mid(i, chunk), true);
             }
+            return;
+        }
+        if (fTransactionCount > 0) {
+            // Part of a caller's transaction, which is repeated as a whole
+            // after a failure.
+            WriteFilesInChunks(files, perRow);
             return;
         }
         // The batch is one transaction; after a failure it is written again

@@ -107,6 +107,75 @@ int TServiceDataBase::GetSubFoldersOfAFolder(int folderId, TFolderRows& folders)
     });
 }
 
+void TServiceDataBase::GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStoredFolderRange& range)
+{
+    // The folders of the range by their numbering, then their rows by the
+    // parent keys in lists of known integers: each step along an index.
+    constexpr int KeysPerStatement = 200;
+    const QString full = FullDataTablePreFix();
+    const QString folders = FoldersTableName(full);
+    const QString files = FilesTableName(full);
+    const QString notDeleted = NotDeletedCondition(fDBType);
+    TStatementLock lock(*this);
+    fThread->Invoke([&] {
+        CloseRecordSet();
+        QList<int> keys;
+        TDBRecordSetPtr rows = Send(false,
+                                    "SELECT FO_ID FROM " + folders + " WHERE NS_LEFT >= ? AND NS_LEFT <= ? AND " +
+                                        notDeleted,
+                                    {fromNSLeft, toNSLeft}, true);
+        for (; rows && !rows->Eof(); rows->MoveNext())
+            keys << rows->Field(0).toInt();
+        rows.reset();
+        for (qsizetype i = 0; i < keys.size(); i += KeysPerStatement) {
+            QStringList list;
+            for (int key : keys.mid(i, KeysPerStatement)) {
+                range.Folders.insert(key);
+                list << QString::number(key);
+            }
+            const QString parents = " WHERE PARENT_ID IN (" + list.join(',') + ") AND " + notDeleted;
+            rows = Send(false,
+                        "SELECT FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, CREATION_TIME, C_FILE_COUNT, C_OWNER, "
+                        "PARENT_ID FROM " +
+                            folders + parents,
+                        {}, true);
+            for (; rows && !rows->Eof(); rows->MoveNext()) {
+                TFolderRow f;
+                f.ID = rows->Field(0).toInt();
+                f.NSLeft = rows->Field(1).toInt();
+                f.NSRight = rows->Field(2).toInt();
+                f.Name = rows->Field(3).toString();
+                f.CreationTime = rows->Field(4).toDouble();
+                f.FileCount = rows->Field(5).toInt();
+                f.Owner = rows->Field(6).toString();
+                f.ParentID = rows->Field(7).toInt();
+                range.SubFolders[f.ParentID] << f;
+            }
+            rows = Send(false,
+                        "SELECT FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME, C_LASTACCESS_TIME, "
+                        "C_HARDLINKS, C_OWNER, C_ALLOCATED_SIZE, C_REAL_SIZE, C_ATTRIBUTES, PARENT_ID FROM " +
+                            files + parents,
+                        {}, true);
+            for (; rows && !rows->Eof(); rows->MoveNext()) {
+                TFileRow f;
+                f.ID = rows->Field(0).toInt();
+                f.Name = rows->Field(1).toString();
+                f.CreationTime = rows->Field(2).toDouble();
+                f.LastWriteTime = rows->Field(3).toDouble();
+                f.LastAccessTime = rows->Field(4).toDouble();
+                f.HardLinks = rows->Field(5).toInt();
+                f.Owner = rows->Field(6).toString();
+                f.AllocatedSize = rows->Field(7).toLongLong();
+                f.RealSize = rows->Field(8).toLongLong();
+                f.Attributes = static_cast<quint32>(rows->Field(9).toLongLong());
+                f.ParentID = rows->Field(10).toInt();
+                range.Files[f.ParentID] << f;
+            }
+            rows.reset();
+        }
+    });
+}
+
 void TServiceDataBase::GetNSLeftAndIDByFolderFRN(qint64 frn, int& id, int& nsLeft)
 {
     fThread->Invoke([&] {

@@ -1,5 +1,6 @@
 #include "ServiceScanDataBase.h"
 
+#include "DBExceptions.h"
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
 
@@ -37,6 +38,74 @@ TScanWriteBehind& TServiceScanDataBase::WriteBehind()
     if (!fWriteBehind)
         fWriteBehind = std::make_unique<TScanWriteBehind>(*this);
     return *fWriteBehind;
+}
+
+void TServiceScanDataBase::BeforeScan(TCustomRootData* root, bool dropGUIIndexes)
+{
+    ForgetStoredRows();
+    TServiceDataBase::BeforeScan(root, dropGUIIndexes);
+}
+
+void TServiceScanDataBase::AfterScan(int rootFolderId, int fileCount, bool rootWasScannedBefore)
+{
+    ForgetStoredRows();
+    TServiceDataBase::AfterScan(rootFolderId, fileCount, rootWasScannedBefore);
+}
+
+void TServiceScanDataBase::ForgetStoredRows()
+{
+    std::lock_guard<std::mutex> lock(fStoredLock);
+    fStored = TStoredFolderRange();
+}
+
+void TServiceScanDataBase::StoredRowsOfFolder(int folderId, int nsLeftHint, TFileRows& files,
+                                              TFolderRows& subFolders)
+{
+    // Rows read ahead for folders the walk never reached (excluded, gone)
+    // are dropped past this many folders rather than kept.
+    constexpr int MaxKeptFolders = 50 * StoredRowsRange;
+    std::unique_lock<std::mutex> lock(fStoredLock);
+    // Whole blocks of the numbering: threads walking the tree in any order
+    // read each block once.
+    const int first = nsLeftHint > 0 ? (nsLeftHint / StoredRowsRange) * StoredRowsRange : -1;
+    fStoredRead.wait(lock, [&] { return !fBlocksReading.contains(first); });
+    if (!fStored.Folders.contains(folderId) && first >= 0) {
+        fBlocksReading.insert(first);
+        lock.unlock();
+        TStoredFolderRange range;
+        bool read = true;
+        try {
+            GetRowsOfFolderRange(first, first + StoredRowsRange - 1, range);
+        } catch (const EOleException&) {
+            // The folder's own statements below reconnect and report.
+            read = false;
+        }
+        lock.lock();
+        fBlocksReading.remove(first);
+        fStoredRead.notify_all();
+        if (read) {
+            if (fStored.Folders.size() > MaxKeptFolders)
+                fStored = TStoredFolderRange();
+            for (int id : std::as_const(range.Folders)) {
+                // A folder already kept stays as it was read first.
+                if (fStored.Folders.contains(id))
+                    continue;
+                fStored.Folders.insert(id);
+                if (auto f = range.Files.find(id); f != range.Files.end())
+                    fStored.Files.insert(id, std::move(*f));
+                if (auto d = range.SubFolders.find(id); d != range.SubFolders.end())
+                    fStored.SubFolders.insert(id, std::move(*d));
+            }
+        }
+    }
+    if (fStored.Folders.remove(folderId)) {
+        files = fStored.Files.take(folderId);
+        subFolders = fStored.SubFolders.take(folderId);
+        return;
+    }
+    lock.unlock();
+    GetFilesOfAFolder(folderId, files);
+    GetSubFoldersOfAFolder(folderId, subFolders);
 }
 
 TFolderRow TServiceScanDataBase::FolderRow(TFolderDataHM& pFolder)

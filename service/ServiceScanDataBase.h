@@ -5,6 +5,8 @@
 #include "ServiceDataBase.h"
 
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 
 class TFileDataHM;
 class TFolderDataHM;
@@ -31,10 +33,29 @@ public:
     // The queue of the current scan's rows (made on first use).
     TScanWriteBehind& WriteBehind();
 
+    // The scan's start and end; the stored rows read ahead go with them.
+    void BeforeScan(TCustomRootData* root, bool dropGUIIndexes);
+    void AfterScan(int rootFolderId, int fileCount, bool rootWasScannedBefore);
+
+    // The stored files and sub-folders of a known folder for an update
+    // scan. The walk meets folders in about the order of their numbering, so
+    // the rows of the folders numbered from nsLeftHint on are read together
+    // and kept until their folders come; a folder outside what was read
+    // (its numbers moved, or no hint) is read alone.
+    void StoredRowsOfFolder(int folderId, int nsLeftHint, TFileRows& files, TFolderRows& subFolders);
+    // Folders read together.
+    static constexpr int StoredRowsRange = 400;
+
     // The values the writer binds for a folder or file record.
     static TFolderRow FolderRow(TFolderDataHM& pFolder);
     static TFileRow FileRow(const TFileDataHM& pFile);
 
 private:
+    void ForgetStoredRows();
+
     std::unique_ptr<TScanWriteBehind> fWriteBehind;
+    std::mutex fStoredLock;
+    std::condition_variable fStoredRead;
+    TStoredFolderRange fStored;
+    QSet<int> fBlocksReading; // first numbers of the blocks being read
 };

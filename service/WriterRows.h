@@ -3,7 +3,9 @@
 #include "KovTypes.h"
 #include "ScanFlags.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 // The values the database writer's insert executors bind for one folder or
@@ -49,3 +51,12 @@ struct TFolderRow {
     int FileCount = 0;
 };
 using TFolderRows = QList<TFolderRow>;
+
+// The stored rows of the folders in one range of the folder numbering
+// (NS_LEFT), by folder key: which folders the range holds, and the files and
+// sub-folders of each (a folder without any has no entry there).
+struct TStoredFolderRange {
+    QSet<int> Folders;
+    QHash<int, TFileRows> Files;
+    QHash<int, TFolderRows> SubFolders;
+};

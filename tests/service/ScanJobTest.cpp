@@ -34,6 +34,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -511,8 +512,13 @@ TEST_P(ScanJobOnEngine, UpdateScanHandsSubFoldersToOtherThreads)
     {
         std::lock_guard<std::mutex> guard(gHookLock);
         gBeforeNext = [&](const QString&) {
-            std::lock_guard<std::mutex> g(lock);
-            threads.insert(std::this_thread::get_id());
+            {
+                std::lock_guard<std::mutex> g(lock);
+                threads.insert(std::this_thread::get_id());
+            }
+            // Each entry takes a moment, as on a real disk: a walk that
+            // ends at once could take every handed-off folder back itself.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         };
     }
     const TRootScan::TResult r = TRootScan::Run(*root);

@@ -48,6 +48,40 @@ TEST(FirebirdEmbedded, NewFileIsSharedByTwoProcessesAndClosedToOthers)
               "UTF8");
 }
 
+// A statement kept prepared inside a transaction runs again with new values
+// and counts its rows; it is prepared anew in the next transaction, and a
+// failed run does not spoil the next one.
+TEST(FirebirdEmbedded, KeptStatementRunsAgainWithNewValues)
+{
+    const QString file = TestEnv::makeTempDir("fb") + "/kept.fdb";
+    CreateFirebirdDatabase(file);
+    auto db = TDBConnection::Create(FirebirdFileConnectionString(file));
+    db->Open();
+    db->Execute("CREATE TABLE T (ID INTEGER, NAME VARCHAR(5))");
+    const QString insert = "INSERT INTO T (ID, NAME) VALUES (?, ?)";
+    qint64 affected = -1;
+
+    db->BeginTrans();
+    for (int i = 1; i <= 3; ++i) {
+        db->ExecuteKept(insert, {i, "n" + QString::number(i)}, false, &affected);
+        EXPECT_EQ(affected, 1);
+    }
+    db->ExecuteKept("UPDATE T SET NAME = ? WHERE ID >= ?", {"u", 2}, false, &affected);
+    EXPECT_EQ(affected, 2);
+    EXPECT_THROW(db->ExecuteKept(insert, {9, "far too long"}, false, &affected), EDBError);
+    db->ExecuteKept(insert, {4, "n4"}, false, &affected);
+    db->CommitTrans();
+
+    db->BeginTrans();
+    db->ExecuteKept(insert, {5, "n5"}, false, &affected);
+    db->RollbackTrans();
+    // Outside a transaction it is an ordinary statement, committed at once.
+    db->ExecuteKept(insert, {6, "n6"}, false, &affected);
+
+    auto rows = db->Query("SELECT LIST(ID || NAME, ',') FROM (SELECT ID, NAME FROM T ORDER BY ID)");
+    EXPECT_EQ(rows->Field(0).toString(), "1n1,2u,3u,4n4,6n6");
+}
+
 TEST(FirebirdEmbedded, CreatingOverAnExistingFileFailsWithTheEngineMessage)
 {
     const QString file = TestEnv::makeTempDir("fb") + "/twice.fdb";

@@ -313,6 +313,55 @@ protected:
     QList<QPair<QString, int>> events;
 };
 
+// The stored rows an update scan reads per block of folders are those read
+// folder by folder; each folder is handed out once, and a folder asked for
+// again (or with a wrong number) is read alone.
+TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
+{
+    MakeTree();
+    MakeRoot();
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    TServiceScanDataBase& db = Writer();
+    db.BeforeScan(root.get(), false);
+    QList<QPair<int, int>> folders;
+    for (auto rows = Check()->Query("SELECT FO_ID, NS_LEFT FROM " + Prefix + "FOLDERS"); !rows->Eof();
+         rows->MoveNext())
+        folders << qMakePair(rows->Field(0).toInt(), rows->Field(1).toInt());
+    ASSERT_EQ(folders.size(), 7);
+    auto files = [](const TFileRows& list) {
+        QStringList v;
+        for (const TFileRow& f : list)
+            v << QString("%1 %2 %3 %4").arg(f.ID).arg(f.Name).arg(f.RealSize).arg(f.ParentID);
+        v.sort();
+        return v;
+    };
+    auto subFolders = [](const TFolderRows& list) {
+        QStringList v;
+        for (const TFolderRow& f : list)
+            v << QString("%1 %2 %3 %4").arg(f.ID).arg(f.Name).arg(f.NSLeft).arg(f.NSRight);
+        v.sort();
+        return v;
+    };
+    int withFiles = 0;
+    for (const auto& [id, left] : folders) {
+        TFileRows together, alone;
+        TFolderRows subTogether, subAlone;
+        db.StoredRowsOfFolder(id, left, together, subTogether);
+        db.GetFilesOfAFolder(id, alone);
+        db.GetSubFoldersOfAFolder(id, subAlone);
+        EXPECT_EQ(files(together), files(alone)) << id;
+        EXPECT_EQ(subFolders(subTogether), subFolders(subAlone)) << id;
+        withFiles += together.isEmpty() ? 0 : 1;
+        TFileRows again;
+        TFolderRows subAgain;
+        db.StoredRowsOfFolder(id, id == folders[0].first ? 0 : left, again, subAgain);
+        EXPECT_EQ(files(again), files(alone)) << id;
+        EXPECT_EQ(subFolders(subAgain), subFolders(subAlone)) << id;
+    }
+    EXPECT_EQ(withFiles, 6);
+    db.AfterScan(root->RootFolder()->GetElementID(), 7, true);
+}
+
 TEST_P(ScanJobOnEngine, FirstScanFillsTheTablesWithNestedSetsAndTotals)
 {
     MakeTree();

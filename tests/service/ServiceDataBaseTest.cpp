@@ -271,6 +271,55 @@ TEST_P(WriterOnEngine, LostConnectionNeverLosesOrDoublesABatch)
     EXPECT_EQ(Count(p + "FILES"), 80);
 }
 
+// A batch written as one transaction is repeated as a whole, once, after a
+// failure: nothing of the failed attempt stays, nothing is written twice.
+TEST_P(WriterOnEngine, OneTransactionIsRepeatedAsAWholeOnceAfterAFailure)
+{
+    auto db = Writer();
+    const QString p = db->FullDataTablePreFix();
+    TFolderRow top;
+    top.ParentID = -1;
+    top.Name = "top";
+    db->ExecuteInsertFolderQuery(top, -1);
+
+    int runs = 0;
+    db->WriteAsOneTransaction([&] {
+        ++runs;
+        db->InsertFiles(Files(top.ID, 30, "w"));
+        if (runs == 1)
+            throw EBaseDBException("The statement failed.", -1);
+        db->InsertFiles(Files(top.ID, 30, "x"));
+    });
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(Count(p + "FILES"), 60);
+
+    // Failing again raises, and the rows of both attempts are gone.
+    runs = 0;
+    EXPECT_THROW(db->WriteAsOneTransaction([&] {
+        ++runs;
+        db->InsertFiles(Files(top.ID, 5, "y"));
+        db->ExecuteStatement("INSERT INTO NO_SUCH_TABLE VALUES (1)", false, false);
+    }),
+                 EBaseDBException);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(Count(p + "FILES"), 60);
+
+    // Without reconnecting there is no second attempt; the setting stays.
+    db->SetNeverTryReconnect(true);
+    runs = 0;
+    EXPECT_THROW(db->WriteAsOneTransaction([&] {
+        ++runs;
+        throw EBaseDBException("The statement failed.", -1);
+    }),
+                 EBaseDBException);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(db->NeverTryReconnect());
+    db->SetNeverTryReconnect(false);
+    EXPECT_FALSE(db->InTransaction());
+    db->InsertFiles(Files(top.ID, 2, "z"));
+    EXPECT_EQ(Count(p + "FILES"), 62);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, WriterOnEngine, ::testing::Values(FIREBIRD, MY_SQL),
                          [](const auto& info) { return info.param == FIREBIRD ? "Firebird" : "MariaDB"; });
 

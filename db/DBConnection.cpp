@@ -392,6 +392,15 @@ TDBRecordSet::TDBRecordSet(TDBConnectionPtr connection, std::shared_ptr<QSqlQuer
 
 TDBRecordSet::~TDBRecordSet() = default;
 
+QVariantList TDBRecordSet::RowValues() const
+{
+    QVariantList values;
+    values.reserve(FFieldNames.size());
+    for (int i = 0; i < FFieldNames.size(); ++i)
+        values << FQuery->value(i);
+    return values;
+}
+
 void TDBRecordSet::Fetch()
 {
     if (FMaterialised) {
@@ -402,12 +411,12 @@ void TDBRecordSet::Fetch()
         return;
     }
     if (FQuery && FQuery->next()) {
-        FCurrent = FQuery->record();
+        FCurrent = RowValues();
         FEof = false;
         return;
     }
     FEof = true;
-    FCurrent = QSqlRecord();
+    FCurrent.clear();
     if (FQuery) {
         if (FQuery->lastError().isValid())
             FConnection->RaiseError(FQuery->lastError(), FQuery->lastQuery());
@@ -434,7 +443,7 @@ void TDBRecordSet::MoveFirst()
     if (FQuery && !FQuery->isForwardOnly() && !FMaterialised) {
         FPosition = 0;
         FEof = !FQuery->first();
-        FCurrent = FEof ? QSqlRecord() : FQuery->record();
+        FCurrent = FEof ? QVariantList() : RowValues();
         return;
     }
     if (!FMaterialised || FBase != 0)
@@ -459,7 +468,7 @@ int TDBRecordSet::RecordCount()
         FAll.push_back(FCurrent);
     if (FQuery) {
         while (FQuery->next())
-            FAll.push_back(FQuery->record());
+            FAll.push_back(RowValues());
         if (FQuery->lastError().isValid())
             FConnection->RaiseError(FQuery->lastError(), FQuery->lastQuery());
         FQuery->finish();
@@ -477,7 +486,7 @@ void TDBRecordSet::Close()
     FAll.clear();
     FActive = false;
     FEof = true;
-    FCurrent = QSqlRecord();
+    FCurrent.clear();
 }
 
 QString TDBRecordSet::FieldName(int index) const

@@ -135,13 +135,16 @@ public:
     bool IsNull(int index) const { return Field(index).isNull(); }
 
 private:
+    QVariantList RowValues() const;
     void Fetch();
 
     TDBConnectionPtr FConnection;
     std::shared_ptr<QSqlQuery> FQuery;
     QStringList FFieldNames;
-    QSqlRecord FCurrent;
-    std::vector<QSqlRecord> FAll; // the rows from FBase on, once read into memory
+    // Values only: a driver's full record of a row can cost a catalogue
+    // look-up per column, for every row.
+    QVariantList FCurrent;
+    std::vector<QVariantList> FAll; // the rows from FBase on, once read into memory
     int FBase = 0;
     bool FActive = false;
     bool FEof = true;

@@ -3,6 +3,8 @@
 // updates of changed files and folder totals, and the MD5 selection.
 #include "ServiceDataBase.h"
 
+#include <algorithm>
+
 #include "DBExceptions.h"
 #include "FileErrors.h"
 #include "Format.h"
@@ -110,7 +112,7 @@ int TServiceDataBase::GetSubFoldersOfAFolder(int folderId, TFolderRows& folders)
 void TServiceDataBase::GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStoredFolderRange& range)
 {
     // The folders of the range by their numbering, then their rows by the
-    // parent keys in lists of known integers: each step along an index.
+    // parent keys: each step along an index.
     constexpr int KeysPerStatement = 200;
     const QString full = FullDataTablePreFix();
     const QString folders = FoldersTableName(full);
@@ -127,18 +129,30 @@ void TServiceDataBase::GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStore
         for (; rows && !rows->Eof(); rows->MoveNext())
             keys << rows->Field(0).toInt();
         rows.reset();
-        for (qsizetype i = 0; i < keys.size(); i += KeysPerStatement) {
-            QStringList list;
-            for (int key : keys.mid(i, KeysPerStatement)) {
-                range.Folders.insert(key);
-                list << QString::number(key);
+        for (int key : std::as_const(keys))
+            range.Folders.insert(key);
+        // Keys of one block were mostly given in one run: a range of keys
+        // then walks one stretch of the index; scattered keys go as lists.
+        std::sort(keys.begin(), keys.end());
+        QList<QPair<QString, QVariantList>> conditions;
+        if (!keys.isEmpty() && qint64(keys.last()) - keys.first() < 2 * qint64(keys.size())) {
+            conditions << qMakePair(" WHERE PARENT_ID >= ? AND PARENT_ID <= ? AND " + notDeleted,
+                                    QVariantList{keys.first(), keys.last()});
+        } else {
+            for (qsizetype i = 0; i < keys.size(); i += KeysPerStatement) {
+                QStringList list;
+                for (int key : keys.mid(i, KeysPerStatement))
+                    list << QString::number(key);
+                conditions << qMakePair(" WHERE PARENT_ID IN (" + list.join(',') + ") AND " + notDeleted,
+                                        QVariantList());
             }
-            const QString parents = " WHERE PARENT_ID IN (" + list.join(',') + ") AND " + notDeleted;
+        }
+        for (const auto& [parents, values] : std::as_const(conditions)) {
             rows = Send(false,
                         "SELECT FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, CREATION_TIME, C_FILE_COUNT, C_OWNER, "
                         "PARENT_ID FROM " +
                             folders + parents,
-                        {}, true);
+                        values, true);
             for (; rows && !rows->Eof(); rows->MoveNext()) {
                 TFolderRow f;
                 f.ID = rows->Field(0).toInt();
@@ -149,13 +163,14 @@ void TServiceDataBase::GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStore
                 f.FileCount = rows->Field(5).toInt();
                 f.Owner = rows->Field(6).toString();
                 f.ParentID = rows->Field(7).toInt();
-                range.SubFolders[f.ParentID] << f;
+                if (range.Folders.contains(f.ParentID))
+                    range.SubFolders[f.ParentID] << f;
             }
             rows = Send(false,
                         "SELECT FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME, C_LASTACCESS_TIME, "
                         "C_HARDLINKS, C_OWNER, C_ALLOCATED_SIZE, C_REAL_SIZE, C_ATTRIBUTES, PARENT_ID FROM " +
                             files + parents,
-                        {}, true);
+                        values, true);
             for (; rows && !rows->Eof(); rows->MoveNext()) {
                 TFileRow f;
                 f.ID = rows->Field(0).toInt();
@@ -169,7 +184,8 @@ void TServiceDataBase::GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStore
                 f.RealSize = rows->Field(8).toLongLong();
                 f.Attributes = static_cast<quint32>(rows->Field(9).toLongLong());
                 f.ParentID = rows->Field(10).toInt();
-                range.Files[f.ParentID] << f;
+                if (range.Folders.contains(f.ParentID))
+                    range.Files[f.ParentID] << f;
             }
             rows.reset();
         }

@@ -314,20 +314,14 @@ protected:
 };
 
 // The stored rows an update scan reads per block of folders are those read
-// folder by folder; each folder is handed out once, and a folder asked for
-// again (or with a wrong number) is read alone.
+// folder by folder, whether the block's keys run together or lie scattered;
+// each folder is handed out once, and a folder asked for again (or with a
+// wrong number) is read alone.
 TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
 {
     MakeTree();
     MakeRoot();
     ASSERT_FALSE(TRootScan::Run(*root).Failed);
-    TServiceScanDataBase& db = Writer();
-    db.BeforeScan(root.get(), false);
-    QList<QPair<int, int>> folders;
-    for (auto rows = Check()->Query("SELECT FO_ID, NS_LEFT FROM " + Prefix + "FOLDERS"); !rows->Eof();
-         rows->MoveNext())
-        folders << qMakePair(rows->Field(0).toInt(), rows->Field(1).toInt());
-    ASSERT_EQ(folders.size(), 7);
     auto files = [](const TFileRows& list) {
         QStringList v;
         for (const TFileRow& f : list)
@@ -342,24 +336,45 @@ TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
         v.sort();
         return v;
     };
-    int withFiles = 0;
-    for (const auto& [id, left] : folders) {
-        TFileRows together, alone;
-        TFolderRows subTogether, subAlone;
-        db.StoredRowsOfFolder(id, left, together, subTogether);
-        db.GetFilesOfAFolder(id, alone);
-        db.GetSubFoldersOfAFolder(id, subAlone);
-        EXPECT_EQ(files(together), files(alone)) << id;
-        EXPECT_EQ(subFolders(subTogether), subFolders(subAlone)) << id;
-        withFiles += together.isEmpty() ? 0 : 1;
-        TFileRows again;
-        TFolderRows subAgain;
-        db.StoredRowsOfFolder(id, id == folders[0].first ? 0 : left, again, subAgain);
-        EXPECT_EQ(files(again), files(alone)) << id;
-        EXPECT_EQ(subFolders(subAgain), subFolders(subAlone)) << id;
-    }
-    EXPECT_EQ(withFiles, 6);
-    db.AfterScan(root->RootFolder()->GetElementID(), 7, true);
+    auto compareAll = [&](int expectedFolders, int expectedWithFiles) {
+        TServiceScanDataBase& db = Writer();
+        db.BeforeScan(root.get(), false);
+        QList<QPair<int, int>> folders;
+        for (auto rows = Check()->Query("SELECT FO_ID, NS_LEFT FROM " + Prefix + "FOLDERS"); !rows->Eof();
+             rows->MoveNext())
+            folders << qMakePair(rows->Field(0).toInt(), rows->Field(1).toInt());
+        ASSERT_EQ(folders.size(), expectedFolders);
+        int withFiles = 0;
+        for (const auto& [id, left] : folders) {
+            TFileRows together, alone;
+            TFolderRows subTogether, subAlone;
+            db.StoredRowsOfFolder(id, left, together, subTogether);
+            db.GetFilesOfAFolder(id, alone);
+            db.GetSubFoldersOfAFolder(id, subAlone);
+            EXPECT_EQ(files(together), files(alone)) << id;
+            EXPECT_EQ(subFolders(subTogether), subFolders(subAlone)) << id;
+            withFiles += together.isEmpty() ? 0 : 1;
+            TFileRows again;
+            TFolderRows subAgain;
+            db.StoredRowsOfFolder(id, id == folders[0].first ? 0 : left, again, subAgain);
+            EXPECT_EQ(files(again), files(alone)) << id;
+            EXPECT_EQ(subFolders(subAgain), subFolders(subAlone)) << id;
+        }
+        EXPECT_EQ(withFiles, expectedWithFiles);
+        db.AfterScan(root->RootFolder()->GetElementID(), 0, true);
+    };
+    compareAll(7, 6);
+
+    // A folder added later with a key far from the others.
+    const QString folders = Prefix + "FOLDERS";
+    if (GetParam() == FIREBIRD)
+        Run("ALTER SEQUENCE " + SequenceName(folders, FIREBIRD) + " RESTART WITH 1000");
+    else
+        Run("ALTER TABLE " + folders + " AUTO_INCREMENT = 1000");
+    WriteFile(tree + "/a/later/new.txt", 3);
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    ASSERT_GE(FolderColumn("later", "FO_ID").toInt(), 1000);
+    compareAll(8, 7);
 }
 
 TEST_P(ScanJobOnEngine, FirstScanFillsTheTablesWithNestedSetsAndTotals)

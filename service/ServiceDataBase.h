@@ -262,6 +262,9 @@ public:
     static QString BuildInsert(TDBType dialect, TDBTableType tableType, const QString& table, int rows);
     // Firebird: several rows in one EXECUTE BLOCK with typed parameters.
     static QString BuildExecuteBlockInsert(TDBTableType tableType, const QString& table, int rows);
+    // The dialect's multi-row insert text for that many rows, made once per
+    // table and row count (writer's thread only).
+    const QString& MultiRowInsertText(TDBTableType tableType, const QString& table, int rows);
     // The dialect's current-date query (empty for UNDEF; ENotImplemented otherwise).
     static QString TestConnectionQuery(TDBType dialect);
     // Rows per multi-row statement.
@@ -661,6 +664,7 @@ private:
     bool fUseMD5CheckSum = false;
     std::atomic<bool> fPaused{false};
     bool fNeverTryReconnect = false;
+    QHash<QString, QString> fMultiRowInsertTexts;
     // The connection was replaced while a transaction was open.
     bool fTransactionLost = false;
     bool fAdjustProcedureSchema = false;

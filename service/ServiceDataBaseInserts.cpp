@@ -145,6 +145,16 @@ QString TServiceDataBase::BuildExecuteBlockInsert(TDBTableType tableType, const 
     return "EXECUTE BLOCK (" + declarations.join(", ") + ") AS BEGIN " + inserts.join(' ') + " END";
 }
 
+const QString& TServiceDataBase::MultiRowInsertText(TDBTableType tableType, const QString& table, int rows)
+{
+    const QString key = QString::number(tableType) + ' ' + QString::number(rows) + ' ' + table;
+    auto found = fMultiRowInsertTexts.find(key);
+    if (found == fMultiRowInsertTexts.end())
+        found = fMultiRowInsertTexts.insert(key, fDBType == FIREBIRD ? BuildExecuteBlockInsert(tableType, table, rows)
+                                                                     : BuildInsert(fDBType, tableType, table, rows));
+    return *found;
+}
+
 int TServiceDataBase::MultiRowInsertChunk(TDBType dialect)
 {
     switch (dialect) {
@@ -594,20 +604,24 @@ void TServiceDataBase::ExecuteInsertFilesQuery(const TFileRows& files, bool tryR
     fThread->Invoke([&] {
         TDBCommand& c = Command(pc_InsertFiles);
         const QString table = FilesTableName(FullDataTablePreFix());
-        c.SetCommandText(fDBType == FIREBIRD ? BuildExecuteBlockInsert(tt_files, table, files.size())
-                                             : BuildInsert(fDBType, tt_files, table, files.size()));
+        c.SetCommandText(MultiRowInsertText(tt_files, table, files.size()));
         RunInsert(c, tryReconnect,
                   {.Send =
                        [&] {
-                           for (int i = 0; i < files.size(); ++i) {
-                               for (int k = 0; k < FileColumns; ++k)
-                                   c.Append(FileParamNames[k] + QString::number(i), FileParamTypes[k],
-                                            FileParamSizes[k]);
-                               BindFileRow(c, i * FileColumns, files[i]);
+                           // The parameters of a block of this many rows stay
+                           // for the next block of the same size.
+                           if (c.ParamCount() != files.size() * FileColumns) {
+                               c.Clear();
+                               for (int i = 0; i < files.size(); ++i)
+                                   for (int k = 0; k < FileColumns; ++k)
+                                       c.Append(FileParamNames[k] + QString::number(i), FileParamTypes[k],
+                                                FileParamSizes[k]);
                            }
+                           for (int i = 0; i < files.size(); ++i)
+                               BindFileRow(c, i * FileColumns, files[i]);
                            SendCommand(c, false);
                        },
-                   .Release = [&] { c.Clear(); },
+                   .Release = {},
                    .Repeat = [&] { ExecuteInsertFilesQuery(files, false); },
                    .Log =
                        [&](const QString& message, const QString& text) {
@@ -657,8 +671,7 @@ void TServiceDataBase::ExecuteInsertFilesVersionQuery(const TFileRows& files, bo
             return;
         TDBCommand& c = Command(pc_InsertFilesVersion);
         const QString table = FileVersionTableName(FullDataTablePreFix());
-        c.SetCommandText(fDBType == FIREBIRD ? BuildExecuteBlockInsert(tt_fileversion, table, selected.size())
-                                             : BuildInsert(fDBType, tt_fileversion, table, selected.size()));
+        c.SetCommandText(MultiRowInsertText(tt_fileversion, table, selected.size()));
         RunInsert(c, tryReconnect,
                   {.Send =
                        [&] {

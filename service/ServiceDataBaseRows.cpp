@@ -64,6 +64,26 @@ TFileRow TServiceDataBase::FileRowFromRecord(const TDBRecordSetPtr& rows, int pa
 
 // ---------------------------------------------------------------- reading
 
+namespace {
+
+// A sub-folder row of the columns FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME,
+// CREATION_TIME, C_FILE_COUNT, C_OWNER (in this order).
+TFolderRow StoredSubFolder(const TDBRecordSet& rows, int parentId)
+{
+    TFolderRow f;
+    f.ID = rows.Field(0).toInt();
+    f.NSLeft = rows.Field(1).toInt();
+    f.NSRight = rows.Field(2).toInt();
+    f.Name = rows.Field(3).toString();
+    f.CreationTime = rows.Field(4).toDouble();
+    f.FileCount = rows.Field(5).toInt();
+    f.Owner = rows.Field(6).toString();
+    f.ParentID = parentId;
+    return f;
+}
+
+} // namespace
+
 int TServiceDataBase::GetFilesOfAFolder(int folderId, TFileRows& files)
 {
     TStatementLock lock(*this);
@@ -91,16 +111,7 @@ int TServiceDataBase::GetSubFoldersOfAFolder(int folderId, TFolderRows& folders)
         ExecuteCommand(c, true, true);
         int n = 0;
         while (!RecordSetEmpty()) {
-            TFolderRow f;
-            f.ID = fRecordSet->Field(0).toInt();
-            f.NSLeft = fRecordSet->Field(1).toInt();
-            f.NSRight = fRecordSet->Field(2).toInt();
-            f.Name = fRecordSet->Field(3).toString();
-            f.CreationTime = fRecordSet->Field(4).toDouble();
-            f.FileCount = fRecordSet->Field(5).toInt();
-            f.Owner = fRecordSet->Field(6).toString();
-            f.ParentID = folderId;
-            folders << f;
+            folders << StoredSubFolder(*fRecordSet, folderId);
             ++n;
             fRecordSet->MoveNext();
         }
@@ -154,17 +165,9 @@ void TServiceDataBase::GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStore
                             folders + parents,
                         values, true);
             for (; rows && !rows->Eof(); rows->MoveNext()) {
-                TFolderRow f;
-                f.ID = rows->Field(0).toInt();
-                f.NSLeft = rows->Field(1).toInt();
-                f.NSRight = rows->Field(2).toInt();
-                f.Name = rows->Field(3).toString();
-                f.CreationTime = rows->Field(4).toDouble();
-                f.FileCount = rows->Field(5).toInt();
-                f.Owner = rows->Field(6).toString();
-                f.ParentID = rows->Field(7).toInt();
-                if (range.Folders.contains(f.ParentID))
-                    range.SubFolders[f.ParentID] << f;
+                const int parent = rows->Field(7).toInt();
+                if (range.Folders.contains(parent))
+                    range.SubFolders[parent] << StoredSubFolder(*rows, parent);
             }
             rows = Send(false,
                         "SELECT FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME, C_LASTACCESS_TIME, "

@@ -46,6 +46,15 @@ protected:
         f.CreationTime = 45000.75;
         return f;
     }
+    static TFolderRow TopFolder(TServiceDataBase& db)
+    {
+        TFolderRow top;
+        top.ParentID = -1;
+        top.Name = "top";
+        db.ExecuteInsertFolderQuery(top, -1);
+        return top;
+    }
+
     static TFileRows Files(int parent, int n, const QString& stem)
     {
         TFileRows list;
@@ -239,10 +248,7 @@ TEST_P(WriterOnEngine, LostConnectionNeverLosesOrDoublesABatch)
 {
     auto db = Writer();
     const QString p = db->FullDataTablePreFix();
-    TFolderRow top;
-    top.ParentID = -1;
-    top.Name = "top";
-    db->ExecuteInsertFolderQuery(top, -1);
+    const TFolderRow top = TopFolder(*db);
 
     if (GetParam() == FIREBIRD) {
         ASSERT_TRUE(db->BeginTrans());
@@ -277,10 +283,7 @@ TEST_P(WriterOnEngine, OneTransactionIsRepeatedAsAWholeOnceAfterAFailure)
 {
     auto db = Writer();
     const QString p = db->FullDataTablePreFix();
-    TFolderRow top;
-    top.ParentID = -1;
-    top.Name = "top";
-    db->ExecuteInsertFolderQuery(top, -1);
+    const TFolderRow top = TopFolder(*db);
 
     int runs = 0;
     db->WriteAsOneTransaction([&] {

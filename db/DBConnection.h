@@ -2,10 +2,10 @@
 
 #include "DBType.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>

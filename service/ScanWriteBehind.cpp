@@ -93,7 +93,9 @@ void TScanWriteBehind::Loop()
         lock.unlock();
         int rows = 0;
         for (const TItem& item : items)
-            rows += item.Kind == wkInsertFiles || item.Kind == wkUpdateFiles ? static_cast<int>(item.Files.size()) : 1;
+            rows += item.Kind == wkInsertFiles || item.Kind == wkUpdateFiles
+                        ? static_cast<int>(item.Files.size())
+                        : 1;
         std::exception_ptr error;
         try {
             Write(items);
@@ -114,8 +116,8 @@ void TScanWriteBehind::Loop()
 
 void TScanWriteBehind::Write(const std::deque<TItem>& items)
 {
-    // Runs twice when the first attempt lost its connection: the items stay
-    // as they are, keys are filled in anew.
+    // Runs again as a whole after a failed attempt: the items stay as they
+    // are, and the keys are filled in anew.
     fWriter.WriteAsOneTransaction([&] {
         for (const TItem& item : items) {
             if (item.Kind != wkInsertFolder)
@@ -125,7 +127,8 @@ void TScanWriteBehind::Write(const std::deque<TItem>& items)
                 row.ParentID = *item.Parent;
             fWriter.InsertFolderOnInitialScan(row);
             if (row.ID <= 0)
-                throw EBaseDBException("The database gave no key for the folder \"" + row.FullPath + "\".", -1);
+                throw EBaseDBException("The database gave no key for the folder \"" + row.FullPath + "\".",
+                                       -1);
             if (item.Key)
                 *item.Key = row.ID;
         }

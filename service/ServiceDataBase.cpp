@@ -770,9 +770,9 @@ void TServiceDataBase::WriteAsOneTransaction(const std::function<void()>& writes
                 BeginTrans(false);
                 writes();
                 if (!CommitTrans(false))
-                    throw EBaseDBException(
-                        "The connection to the database was lost; the rows of the transaction were not written.",
-                        -1);
+                    throw EBaseDBException("The connection to the database was lost; the rows of the "
+                                           "transaction were not written.",
+                                           -1);
                 return;
             } catch (const EOleException& e) {
                 while (fTransactionCount > 0 && RollbackTrans()) {

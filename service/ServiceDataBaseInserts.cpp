@@ -150,8 +150,9 @@ const QString& TServiceDataBase::MultiRowInsertText(TDBTableType tableType, cons
     const QString key = QString::number(tableType) + ' ' + QString::number(rows) + ' ' + table;
     auto found = fMultiRowInsertTexts.find(key);
     if (found == fMultiRowInsertTexts.end())
-        found = fMultiRowInsertTexts.insert(key, fDBType == FIREBIRD ? BuildExecuteBlockInsert(tableType, table, rows)
-                                                                     : BuildInsert(fDBType, tableType, table, rows));
+        found = fMultiRowInsertTexts.insert(key, fDBType == FIREBIRD
+                                                     ? BuildExecuteBlockInsert(tableType, table, rows)
+                                                     : BuildInsert(fDBType, tableType, table, rows));
     return *found;
 }
 

@@ -133,10 +133,9 @@ void TServiceDataBase::GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStore
     fThread->Invoke([&] {
         CloseRecordSet();
         QList<int> keys;
-        TDBRecordSetPtr rows = Send(false,
-                                    "SELECT FO_ID FROM " + folders + " WHERE NS_LEFT >= ? AND NS_LEFT <= ? AND " +
-                                        notDeleted,
-                                    {fromNSLeft, toNSLeft}, true);
+        TDBRecordSetPtr rows = Send(
+            false, "SELECT FO_ID FROM " + folders + " WHERE NS_LEFT >= ? AND NS_LEFT <= ? AND " + notDeleted,
+            {fromNSLeft, toNSLeft}, true);
         for (; rows && !rows->Eof(); rows->MoveNext())
             keys << rows->Field(0).toInt();
         rows.reset();
@@ -159,11 +158,12 @@ void TServiceDataBase::GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStore
             }
         }
         for (const auto& [parents, values] : std::as_const(conditions)) {
-            rows = Send(false,
-                        "SELECT FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, CREATION_TIME, C_FILE_COUNT, C_OWNER, "
-                        "PARENT_ID FROM " +
-                            folders + parents,
-                        values, true);
+            rows =
+                Send(false,
+                     "SELECT FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, CREATION_TIME, C_FILE_COUNT, C_OWNER, "
+                     "PARENT_ID FROM " +
+                         folders + parents,
+                     values, true);
             for (; rows && !rows->Eof(); rows->MoveNext()) {
                 const int parent = rows->Field(7).toInt();
                 if (range.Folders.contains(parent))

@@ -56,6 +56,7 @@ void TServiceScanDataBase::ForgetStoredRows()
 {
     std::lock_guard<std::mutex> lock(fStoredLock);
     fStored = TStoredFolderRange();
+    fBlocksRead.clear();
 }
 
 void TServiceScanDataBase::StoredRowsOfFolder(int folderId, int nsLeftHint, TFileRows& files,
@@ -69,7 +70,9 @@ void TServiceScanDataBase::StoredRowsOfFolder(int folderId, int nsLeftHint, TFil
     // read each block once.
     const int first = nsLeftHint > 0 ? (nsLeftHint / StoredRowsRange) * StoredRowsRange : -1;
     fStoredRead.wait(lock, [&] { return !fBlocksReading.contains(first); });
-    if (!fStored.Folders.contains(folderId) && first >= 0) {
+    // A block is read once per scan: a folder missing from one already read
+    // has moved (its numbers shifted by new folders) and is read alone.
+    if (!fStored.Folders.contains(folderId) && first >= 0 && !fBlocksRead.contains(first)) {
         fBlocksReading.insert(first);
         lock.unlock();
         TStoredFolderRange range;
@@ -84,6 +87,7 @@ void TServiceScanDataBase::StoredRowsOfFolder(int folderId, int nsLeftHint, TFil
         fBlocksReading.remove(first);
         fStoredRead.notify_all();
         if (read) {
+            fBlocksRead.insert(first);
             if (fStored.Folders.size() > MaxKeptFolders)
                 fStored = TStoredFolderRange();
             for (int id : std::as_const(range.Folders)) {

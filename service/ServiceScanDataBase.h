@@ -4,8 +4,8 @@
 #include "ScanWriteBehind.h"
 #include "ServiceDataBase.h"
 
-#include <memory>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 class TFileDataHM;
@@ -58,4 +58,5 @@ private:
     std::condition_variable fStoredRead;
     TStoredFolderRange fStored;
     QSet<int> fBlocksReading; // first numbers of the blocks being read
+    QSet<int> fBlocksRead;    // and of those read in this scan
 };

@@ -127,7 +127,8 @@ bool TestMariaDB::Start(QString* whyNot)
     }
     // A port freed by a killed server may still be held briefly, and a test
     // program running beside this one may take the same free port between our
-    // probe and the server's bind: a server that dies at start gets a new port.
+    // probe and the server's bind: a server that does not answer gets a new
+    // port.
     for (int attempt = 1;; ++attempt) {
         FPort = FreeLoopbackPort();
         FProcess = std::make_unique<QProcess>();
@@ -154,10 +155,11 @@ bool TestMariaDB::Start(QString* whyNot)
         }
         if (answered)
             break;
-        const bool died = !Running();
+        // A server that stalled at start on a loaded machine gets another
+        // try as well, like one that died.
         FProcess->kill();
         FProcess->waitForFinished(10000);
-        if (!died || attempt == 3) {
+        if (attempt == 3) {
             *whyNot = "mariadbd did not answer; see " + FDir + "/error.log";
             return false;
         }

@@ -137,7 +137,11 @@ bool TestMariaDB::Start(QString* whyNot)
         p.setArguments({"--no-defaults", "--datadir=" + FDir + "/data", "--socket=" + FDir + "/sock",
                         "--port=" + QString::number(FPort), "--bind-address=127.0.0.1", "--user=root",
                         "--skip-log-bin", "--skip-name-resolve", "--innodb-buffer-pool-size=16M",
-                        "--innodb-flush-log-at-trx-commit=0", "--log-error=" + FDir + "/error.log"});
+                        "--innodb-flush-log-at-trx-commit=0", "--log-error=" + FDir + "/error.log",
+                        // Each server its own folder for temporary tables:
+                        // servers of test programs running side by side in
+                        // one folder lost each other's files there.
+                        "--tmpdir=" + FDir});
         p.setStandardOutputFile(QProcess::nullDevice());
         p.setStandardErrorFile(QProcess::nullDevice());
         p.start();

@@ -573,6 +573,24 @@ protected:
     virtual void UpgradeRootsTable();
 
 private:
+    // Raises the data connection's command time-out to at least `seconds`
+    // for its lifetime (statements over whole tables) and puts the old value
+    // back at its end, also when a statement failed.
+    class TLongStatements {
+    public:
+        TLongStatements(TServiceDataBase& db, int seconds);
+        ~TLongStatements();
+        TLongStatements(const TLongStatements&) = delete;
+        TLongStatements& operator=(const TLongStatements&) = delete;
+
+    private:
+        void Set(int seconds);
+        TServiceDataBase& fDB;
+        int fOld = 0;
+        bool fRaised = false;
+    };
+
+private:
     void Init();
     int Connect(bool tryReconnect, bool createDataTables, bool reCreateDataTables, bool logErrors,
                 QString& failedConnectionString);

@@ -33,6 +33,33 @@ constexpr int LongStatementTimeOut = 1800;
 
 } // namespace
 
+TServiceDataBase::TLongStatements::TLongStatements(TServiceDataBase& db, int seconds) : fDB(db)
+{
+    fOld = fDB.fThread->Invoke([&] { return fDB.fConnection ? fDB.fConnection->CommandTimeout() : 0; });
+    fRaised = fOld < seconds;
+    if (fRaised)
+        Set(seconds);
+}
+
+TServiceDataBase::TLongStatements::~TLongStatements()
+{
+    if (!fRaised)
+        return;
+    try {
+        Set(fOld);
+    } catch (...) {
+        // A connection that went takes its time-out with it.
+    }
+}
+
+void TServiceDataBase::TLongStatements::Set(int seconds)
+{
+    fDB.fThread->Invoke([&] {
+        if (fDB.fConnection && fDB.fConnection->Connected())
+            fDB.fConnection->SetCommandTimeout(seconds);
+    });
+}
+
 TWriterRootLink TServiceDataBase::RootLinkFor(TCustomRootData* root)
 {
     TWriterRootLink link;
@@ -206,27 +233,10 @@ void TServiceDataBase::BeforeScan(TCustomRootData* root, bool dropGUIIndexes)
         const QString files = PrefixedTableName(tt_files, FullDataTablePreFix());
         const QString folders = PrefixedTableName(tt_folders, FullDataTablePreFix());
         const QString empty = fDBType == MS_ACCESS ? QStringLiteral("0") : QStringLiteral("null");
-        const int timeOut = fThread->Invoke([&] { return fConnection ? fConnection->CommandTimeout() : 0; });
-        const bool raise = timeOut < LongStatementTimeOut;
-        auto setTimeOut = [&](int seconds) {
-            fThread->Invoke([&] {
-                if (fConnection && fConnection->Connected())
-                    fConnection->SetCommandTimeout(seconds);
-            });
-        };
-        if (raise)
-            setTimeOut(LongStatementTimeOut);
-        try {
-            ExecuteStatement("UPDATE " + files + " SET PARENT_NSLEFT = " + empty, false, false);
-            ExecuteStatement("UPDATE " + folders + " SET ERROR_CODE = " + empty, false, true);
-            ExecuteStatement("UPDATE " + folders + " SET FLAGS=1 WHERE FLAGS is null", false, true);
-        } catch (...) {
-            if (raise)
-                setTimeOut(timeOut);
-            throw;
-        }
-        if (raise)
-            setTimeOut(timeOut);
+        TLongStatements longStatements(*this, LongStatementTimeOut);
+        ExecuteStatement("UPDATE " + files + " SET PARENT_NSLEFT = " + empty, false, false);
+        ExecuteStatement("UPDATE " + folders + " SET ERROR_CODE = " + empty, false, true);
+        ExecuteStatement("UPDATE " + folders + " SET FLAGS=1 WHERE FLAGS is null", false, true);
     }
     AdjustInsertFolderProcedureOwner();
     if (!initial)
@@ -254,35 +264,24 @@ void TServiceDataBase::AfterScan(int rootFolderId, int fileCount, bool rootWasSc
     if (rootWasScannedBefore) {
         const bool onlyInitial =
             root->RowDBType() == MS_SQL_SERVER && (root->GetArchiveInterval() == 0 || root->OnlyInitScans());
-        const int timeOut = fThread->Invoke([&] { return fConnection ? fConnection->CommandTimeout() : 0; });
-        const bool raise = timeOut < LongStatementTimeOut;
-        auto setTimeOut = [&](int seconds) {
-            fThread->Invoke([&] {
-                if (fConnection && fConnection->Connected())
-                    fConnection->SetCommandTimeout(seconds);
-            });
-        };
-        if (raise)
-            setTimeOut(LongStatementTimeOut);
-        try {
-            DropIndizesBeforNSUpdate();
-            SetFilesParentNSLeft();
-            if (!aborted && !onlyInitial && !root->ErrorWritten())
-                SetDeletionTimes(rootFolderId, fBeginScanTime);
-            if (!onlyInitial)
-                UpdateFoldersNSRight();
-            const int period = root->GetArchiveInterval();
-            if (!aborted && period != -1 && !onlyInitial)
-                DeleteRootDataSince(fRootLink, fBeginScanTime - std::max(period, 0));
-        } catch (...) {
+        {
+            TLongStatements longStatements(*this, LongStatementTimeOut);
+            try {
+                DropIndizesBeforNSUpdate();
+                SetFilesParentNSLeft();
+                if (!aborted && !onlyInitial && !root->ErrorWritten())
+                    SetDeletionTimes(rootFolderId, fBeginScanTime);
+                if (!onlyInitial)
+                    UpdateFoldersNSRight();
+                const int period = root->GetArchiveInterval();
+                if (!aborted && period != -1 && !onlyInitial)
+                    DeleteRootDataSince(fRootLink, fBeginScanTime - std::max(period, 0));
+            } catch (...) {
+                EnsureScanIndices(true);
+                throw;
+            }
             EnsureScanIndices(true);
-            if (raise)
-                setTimeOut(timeOut);
-            throw;
         }
-        EnsureScanIndices(true);
-        if (raise)
-            setTimeOut(timeOut);
         RebuildFragmentedIndexes();
     }
 

@@ -8,8 +8,8 @@
 #include "FirebirdEmbedded.h"
 #include "RegUtils.h"
 #include "ServiceControlChannel.h"
+#include "TestDatabase.h"
 #include "TestEnv.h"
-#include "TestMariaDB.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -162,18 +162,10 @@ TEST_P(AgentScan, ScansARootOnRequest)
     TestEnv::writeFile(tree + "/a.txt", QByteArray(1000, 'a'));
     TestEnv::writeFile(tree + "/sub/b.bin", QByteArray(5000, 'b'));
     TestEnv::writeFile(tree + "/sub/deeper/c.dat", QByteArray(20, 'c'));
-    QString cs;
-    if (GetParam() == FIREBIRD) {
-        const QString file = dir + "/scan.fdb";
-        cs = FirebirdFileConnectionString(file);
-        CreateFirebirdDatabase(file);
-    } else {
-        QString whyNot;
-        TestMariaDB* server = TestMariaDB::Get(&whyNot);
-        if (!server)
-            GTEST_SKIP() << whyNot.toStdString();
-        cs = server->CreateDatabase();
-    }
+    QString whyNot;
+    const QString cs = FreshTestDatabase(GetParam(), dir, &whyNot);
+    if (cs.isEmpty())
+        GTEST_SKIP() << whyNot.toStdString();
     {
         TDBConnectionPtr c = TDBConnection::Create(cs);
         c->Open();

@@ -8,7 +8,6 @@
 #include "DBSchema.h"
 #include "DateTime.h"
 #include "FileSystemEnumerator.h"
-#include "FirebirdEmbedded.h"
 #include "FolderDataHM.h"
 #include "Format.h"
 #include "HierarchicalEnumeratorFactory.h"
@@ -18,8 +17,8 @@
 #include "RootsRecord.h"
 #include "ServiceScanDataBase.h"
 #include "SysErrors.h"
+#include "TestDatabase.h"
 #include "TestEnv.h"
-#include "TestMariaDB.h"
 #include "WorkerThreadPool.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +32,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -138,7 +137,7 @@ TTotals StatTotals(const QString& folder)
     return t;
 }
 
-class ScanJobOnEngine : public ::testing::TestWithParam<TDBType> {
+class ScanJobOnEngine : public ::testing::TestWithParam<TDBType>, protected TDatabaseCheck {
 protected:
     void SetUp() override
     {
@@ -155,17 +154,10 @@ protected:
             events.append({text, type});
         });
         tree = TestEnv::makeTempDir("tree");
-        if (GetParam() == FIREBIRD) {
-            const QString file = TestEnv::makeTempDir("scan") + "/scan.fdb";
-            CreateFirebirdDatabase(file);
-            cs = FirebirdFileConnectionString(file);
-        } else {
-            QString whyNot;
-            TestMariaDB* server = TestMariaDB::Get(&whyNot);
-            if (!server)
-                GTEST_SKIP() << whyNot.toStdString();
-            cs = server->CreateDatabase();
-        }
+        QString whyNot;
+        cs = FreshTestDatabase(GetParam(), TestEnv::makeTempDir("scan"), &whyNot);
+        if (cs.isEmpty())
+            GTEST_SKIP() << whyNot.toStdString();
     }
     void TearDown() override
     {
@@ -182,9 +174,9 @@ protected:
     {
         auto writer = NewWriter();
         writer->CreateRootsTable();
-        Run("INSERT INTO ROOTS (PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, HISTORY_PERIOD, ERROR) "
-            "VALUES (?, 'S_1', '', 0, ?, '')",
-            {tree, historyDays});
+        RunSql("INSERT INTO ROOTS (PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, HISTORY_PERIOD, ERROR) "
+               "VALUES (?, 'S_1', '', 0, ?, '')",
+               {tree, historyDays});
         rootId = Value("SELECT max(ROOT_ID) FROM ROOTS").toInt();
         if (viaTestEnumerator) {
             auto r = std::make_unique<TTestWinRoot>();
@@ -204,20 +196,6 @@ protected:
         return std::make_unique<TServiceScanDataBase>(cs, 30, Prefix, QString(), true, false, false, true);
     }
     TServiceScanDataBase& Writer() { return *dynamic_cast<TServiceScanDataBase*>(root->ScanDataBase()); }
-    TDBConnectionPtr Check()
-    {
-        if (!check || !check->Connected()) {
-            check = TDBConnection::Create(cs);
-            check->Open();
-        }
-        return check;
-    }
-    QVariant Value(const QString& sql, const QVariantList& values = {})
-    {
-        auto rows = Check()->Query(sql, values);
-        return rows->Eof() ? QVariant() : rows->Field(0);
-    }
-    void Run(const QString& sql, const QVariantList& values = {}) { Check()->Execute(sql, values); }
     QVariant RootValue(const QString& column)
     {
         return Value("SELECT " + column + " FROM ROOTS WHERE ROOT_ID = ?", {rootId});
@@ -305,10 +283,8 @@ protected:
     }
 
     QString tree;
-    QString cs;
     int rootId = 0;
     std::unique_ptr<TCustomRootData> root;
-    TDBConnectionPtr check;
     std::mutex eventsLock;
     QList<QPair<QString, int>> events;
 };
@@ -368,9 +344,9 @@ TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
     // A folder added later with a key far from the others.
     const QString folders = Prefix + "FOLDERS";
     if (GetParam() == FIREBIRD)
-        Run("ALTER SEQUENCE " + SequenceName(folders, FIREBIRD) + " RESTART WITH 1000");
+        RunSql("ALTER SEQUENCE " + SequenceName(folders, FIREBIRD) + " RESTART WITH 1000");
     else
-        Run("ALTER TABLE " + folders + " AUTO_INCREMENT = 1000");
+        RunSql("ALTER TABLE " + folders + " AUTO_INCREMENT = 1000");
     WriteFile(tree + "/a/later/new.txt", 3);
     ASSERT_FALSE(TRootScan::Run(*root).Failed);
     ASSERT_GE(FolderColumn("later", "FO_ID").toInt(), 1000);
@@ -528,7 +504,7 @@ TEST_P(ScanJobOnEngine, OnlyOneWriterTakesTheRoot)
 TEST_P(ScanJobOnEngine, ARootFolderRowThatCannotBeWrittenFailsTheStart)
 {
     MakeRoot();
-    Run("ALTER TABLE " + Prefix + "FOLDERS ADD CONSTRAINT S_1_NEVER CHECK (NS_LEFT < 0)");
+    RunSql("ALTER TABLE " + Prefix + "FOLDERS ADD CONSTRAINT S_1_NEVER CHECK (NS_LEFT < 0)");
     TFolderDataHM::CreateRootFolder(root.get(), nullptr);
     EXPECT_THROW(Writer().BeforeScan(root.get(), false), EBaseDBException);
     EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FOLDERS").toInt(), 0);

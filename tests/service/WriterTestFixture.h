@@ -7,6 +7,7 @@
 #include "CustomDataBase.h"
 #include "FirebirdEmbedded.h"
 #include "ServiceDataBase.h"
+#include "TestDatabase.h"
 #include "TestEnv.h"
 #include "TestMariaDB.h"
 
@@ -16,7 +17,7 @@
 #include <ctime>
 #include <memory>
 
-class TWriterTestFixture : public ::testing::TestWithParam<TDBType> {
+class TWriterTestFixture : public ::testing::TestWithParam<TDBType>, protected TDatabaseCheck {
 public:
     // The data-table prefix of the root the tests write.
     static inline const QString Prefix = QStringLiteral("T_1_");
@@ -55,20 +56,6 @@ protected:
     {
         return std::make_unique<TServiceDataBase>(cs, 30, prefix, QString(), true, false, false, true);
     }
-    // A connection of the test's own thread for checking what landed.
-    TDBConnectionPtr Check()
-    {
-        if (!check || !check->Connected()) {
-            check = TDBConnection::Create(cs);
-            check->Open();
-        }
-        return check;
-    }
-    QVariant Value(const QString& sql, const QVariantList& values = {})
-    {
-        auto rows = Check()->Query(sql, values);
-        return rows->Eof() ? QVariant() : rows->Field(0);
-    }
     // The server ends the writer's connection, as a network failure would.
     void DropWriterConnection(TServiceDataBase& db)
     {
@@ -85,8 +72,6 @@ protected:
     }
 
     TestMariaDB* server = nullptr;
-    QString cs;
-    TDBConnectionPtr check;
     QList<QPair<QString, int>> logged;
     QList<QPair<QString, int>> events;
 };

@@ -30,21 +30,10 @@ protected:
     }
     int Count(const QString& table) { return Value("SELECT COUNT(*) FROM " + table).toInt(); }
 
+    // Sizes past 32 bits.
     static TFileRow File(int parent, const QString& name)
     {
-        TFileRow f;
-        f.ParentID = parent;
-        f.ParentNSLeft = 1;
-        f.Name = name;
-        f.RealSize = (1LL << 40) + 3;
-        f.AllocatedSize = 4096;
-        f.Attributes = 32;
-        f.FileType = "TXT";
-        f.Owner = "owner";
-        f.LastAccessTime = 45000.25;
-        f.LastWriteTime = 45000.5;
-        f.CreationTime = 45000.75;
-        return f;
+        return TWriterTestFixture::File(parent, name, (1LL << 40) + 3, 32);
     }
     static TFolderRow TopFolder(TServiceDataBase& db)
     {

@@ -44,22 +44,6 @@ protected:
             Check()->Query("SELECT NS_LEFT, NS_RIGHT FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {id});
         return rows->Eof() ? qMakePair(-1, -1) : qMakePair(rows->Field(0).toInt(), rows->Field(1).toInt());
     }
-    static TFileRow File(int parent, const QString& name, qint64 size = 1000)
-    {
-        TFileRow f;
-        f.ParentID = parent;
-        f.ParentNSLeft = 1;
-        f.Name = name;
-        f.RealSize = size;
-        f.AllocatedSize = 4096;
-        f.Attributes = 0x80000020u; // the high bit survives as unsigned
-        f.FileType = "TXT";
-        f.Owner = "owner";
-        f.LastAccessTime = 45000.25;
-        f.LastWriteTime = 45000.5;
-        f.CreationTime = 45000.75;
-        return f;
-    }
     int FileID(const QString& name)
     {
         return Value("SELECT FI_ID FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {name}).toInt();

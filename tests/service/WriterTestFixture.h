@@ -52,6 +52,26 @@ protected:
     // How the writer reaches a fresh database on the server.
     virtual QString MariaDBConnectionString() { return server->CreateDatabase(); }
 
+    // A new file's row under the parent folder with fixed times, owner and type;
+    // the default attributes have the high bit set, which must survive as unsigned.
+    static TFileRow File(int parent, const QString& name, qint64 size = 1000,
+                         quint32 attributes = 0x80000020u)
+    {
+        TFileRow f;
+        f.ParentID = parent;
+        f.ParentNSLeft = 1;
+        f.Name = name;
+        f.RealSize = size;
+        f.AllocatedSize = 4096;
+        f.Attributes = attributes;
+        f.FileType = "TXT";
+        f.Owner = "owner";
+        f.LastAccessTime = 45000.25;
+        f.LastWriteTime = 45000.5;
+        f.CreationTime = 45000.75;
+        return f;
+    }
+
     std::unique_ptr<TServiceDataBase> Writer(const QString& prefix = Prefix)
     {
         return std::make_unique<TServiceDataBase>(cs, 30, prefix, QString(), true, false, false, true);

@@ -436,11 +436,11 @@ public:
     // conditional statement), inserts or refreshes the root folder's row and
     // readies the tables. Raises EHRMDatabaseException when the row is
     // missing or another scan holds the root.
-    void BeforeScan(TCustomRootData* root, bool dropGUIIndexes);
+    virtual void BeforeScan(TCustomRootData* root, bool dropGUIIndexes);
     // Re-derives the numbers, dates what the scan did not find, purges old
     // history and writes the root's end-of-scan row, waiting for it (one
     // retry after a reconnect); raises when that row cannot be written.
-    void AfterScan(int rootFolderId, int fileCount, bool rootWasScannedBefore);
+    virtual void AfterScan(int rootFolderId, int fileCount, bool rootWasScannedBefore);
     // The root folder's row: inserted (numbered behind the last folder) when
     // the tables hold none, else read into the record.
     void InsertRoot(TFolderDataHM* rootFolder, TDateTime scanTime, bool updateRootIfExists);

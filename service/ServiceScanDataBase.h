@@ -34,8 +34,8 @@ public:
     TScanWriteBehind& WriteBehind();
 
     // The scan's start and end; the stored rows read ahead go with them.
-    void BeforeScan(TCustomRootData* root, bool dropGUIIndexes);
-    void AfterScan(int rootFolderId, int fileCount, bool rootWasScannedBefore);
+    void BeforeScan(TCustomRootData* root, bool dropGUIIndexes) override;
+    void AfterScan(int rootFolderId, int fileCount, bool rootWasScannedBefore) override;
 
     // The stored files and sub-folders of a known folder for an update
     // scan. The walk meets folders in about the order of their numbering, so

@@ -157,12 +157,9 @@ void TServiceDataBase::AddFolder(TFolderRow& folder, qint64 parentFRN)
 void TServiceDataBase::SetFilesParentNSLeft()
 {
     TStatementLock lock(*this);
-    try {
-        ExecuteStatement(GetRefreshFilesParentNSLeftQuery(fDBType, FullDataTablePreFix()), false, true, false,
-                         2);
-    } catch (const EBaseDBException&) {
-        return;
-    }
+    // A failure is raised: files left without their folder's number vanish
+    // from every range query, so the scan's end must not pass as done.
+    ExecuteStatement(GetRefreshFilesParentNSLeftQuery(fDBType, FullDataTablePreFix()), false, true, false, 2);
     if (ReportToEventLog())
         LogEvent(QStringLiteral("Updated files parent NS left values."), 4);
 }
@@ -184,19 +181,10 @@ void TServiceDataBase::UpdateFoldersNSRight()
                 CloseRecordSet();
                 return v;
             };
-            int v = 0;
-            try {
-                v = overflow();
-            } catch (const EBaseDBException&) {
-                return;
-            }
+            // Failures are raised: ranges left short would hide folders.
+            int v = overflow();
             while (v > 0) {
-                try {
-                    ExecuteStatementOn(false, GetPropagateNSRightQuery(v, fDBType, prefix), false, true,
-                                       false, 2);
-                } catch (const EBaseDBException&) {
-                    return;
-                }
+                ExecuteStatementOn(false, GetPropagateNSRightQuery(v, fDBType, prefix), false, true, false, 2);
                 // A pass that lifts nothing would find the same child again
                 // and again.
                 if (fRecordsAffected == 0)

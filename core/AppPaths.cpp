@@ -1,5 +1,7 @@
 #include "AppPaths.h"
 
+#include "FileNames.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -56,7 +58,7 @@ QString Ensure(const QString& dir)
 {
     if (!QDir(dir).exists()) {
         QDir().mkpath(dir);
-        ::chmod(QFile::encodeName(dir).constData(), 0700);
+        ::chmod(FileNames::Encode(dir).constData(), 0700);
     }
     return dir;
 }

@@ -5,6 +5,7 @@
 #include "Dialog.h"
 #include "DirectoryHelpers.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "FileSystemCalls.h"
 #include "Path.h"
 #include "ShellPaths.h"
@@ -1084,7 +1085,7 @@ bool IOGetLinkTarget(const QString& path, bool /*allowShortcut*/, QString& targe
     if (n <= 0)
         return false;
     buf.truncate(n);
-    target = QFile::decodeName(buf);
+    target = FileNames::Decode(buf);
     if (!target.startsWith(u'/')) {
         const QString parent = ParentOf(p);
         target =

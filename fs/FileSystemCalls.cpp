@@ -1,5 +1,6 @@
 #include "FileSystemCalls.h"
 
+#include "FileNames.h"
 #include "SysErrors.h"
 
 #include <QFile>
@@ -12,7 +13,7 @@ namespace FileSystemCalls {
 
 QByteArray Path(const QString& path)
 {
-    return QFile::encodeName(path);
+    return FileNames::Encode(path);
 }
 
 QString ParentOf(const QString& path)

@@ -1,5 +1,7 @@
 #include "RegistryStore.h"
 
+#include "FileNames.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -467,7 +469,7 @@ QString errnoText(int err)
 
 QByteArray enc(const QString& s)
 {
-    return QFile::encodeName(s);
+    return FileNames::Encode(s);
 }
 
 struct FdCloser {

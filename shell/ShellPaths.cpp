@@ -1,5 +1,6 @@
 #include "ShellPaths.h"
 
+#include "FileNames.h"
 #include "FormatSettings.h"
 #include "MountTable.h"
 #include "PathList.h"
@@ -20,7 +21,7 @@ namespace {
 
 QByteArray nativePath(const QString& path)
 {
-    return QFile::encodeName(path);
+    return FileNames::Encode(path);
 }
 
 bool startsWithDriveLetter2(const QString& p)

@@ -1,5 +1,6 @@
 #include "FileHelpers.h"
 #include "DirectoryHelpers.h"
+#include "FileNames.h"
 #include "FileSystemCalls.h"
 #include "Path.h"
 #include "ShellPaths.h"
@@ -23,7 +24,7 @@ namespace {
 
 QByteArray sys(const QString& p)
 {
-    return QFile::encodeName(p);
+    return FileNames::Encode(p);
 }
 
 QByteArray readAll(const QString& path)
@@ -514,4 +515,30 @@ TEST(FileHelpers, DeleteFileOrFolderToTrashOrForGood)
     EXPECT_FALSE(exists(trashed));
     EXPECT_FALSE(IODeleteFileOrFolder(dir + "/missing", false, true));
     EXPECT_FALSE(IODeleteFileOrFolder("", false, true));
+}
+
+// A stored name reaches its own file, whether its bytes are not UTF-8, are a
+// real character of the range that stands for single bytes, or are the real
+// replacement character.
+TEST(FileHelpers, ANameThatIsNotUtf8LeadsBackToItsFile)
+{
+    const QString dir = TestEnv::makeTempDir("names");
+    const QByteArray names[] = {"x\xFF", "x\xEF\x9F\xBF", "x\xEF\xBF\xBD"};
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ::open((sys(dir) + '/' + names[i]).constData(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "abc", i + 1), i + 1);
+        ::close(fd);
+    }
+    auto path = [&](const QByteArray& name) { return dir + '/' + FileNames::Decode(name); };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(IOFileExists(path(names[i]))) << i;
+        EXPECT_EQ(IOGetFileSize(path(names[i])), i + 1);
+    }
+    IOMoveFile(path(names[0]), path("moved\xFE"));
+    EXPECT_EQ(lstatOf(path("moved\xFE")).st_size, 1);
+    EXPECT_EQ(IODeleteFile(path(names[1])), 0u);
+    EXPECT_FALSE(exists(path(names[0])));
+    EXPECT_FALSE(exists(path(names[1])));
+    EXPECT_EQ(lstatOf(path(names[2])).st_size, 3);
 }

@@ -122,7 +122,7 @@ int spawnDetached(const QString& program, const QStringList& arguments,
     std::vector<QByteArray> words;
     words.push_back(FileNames::Encode(program));
     for (const QString& a : arguments)
-        words.push_back(a.toLocal8Bit());
+        words.push_back(FileNames::Encode(a));
     std::vector<char*> argv;
     for (QByteArray& w : words)
         argv.push_back(w.data());

@@ -1,4 +1,5 @@
 #include "FileNames.h"
+#include "Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -99,4 +100,7 @@ TEST(FileNames, ShowsEscapedBytesReadably)
     EXPECT_FALSE(FileNames::HasEscapes(stored));
     EXPECT_TRUE(FileNames::HasEscapes(FileNames::Decode(QByteArray("\x80"))));
     EXPECT_TRUE(FileNames::Decode(nullptr).isNull());
+    // Errors name such a path readably.
+    const EOSError error = EOSError::CreateWithPath(2, FileNames::Decode(QByteArray("/t/a\xFF")));
+    EXPECT_TRUE(error.Message().endsWith(QStringLiteral("Path: /t/a\\xFF"))) << error.Message().toStdString();
 }

@@ -154,6 +154,48 @@ TEST_P(ScanFileNames, NamesThatDifferOnlyInInvalidBytesStayDistinct)
                      .isNull());
 }
 
+// Older versions stored every byte that is not UTF-8 as U+FFFD: the next
+// update scan marks such a row deleted and stores the file under its
+// reversible name.
+TEST_P(ScanFileNames, ARowStoredWithTheReplacementCharacterIsMended)
+{
+    const QMap<QByteArray, qint64> disk{{"old\xFF.txt", 10}, {"other.txt", 200}};
+    for (auto it = disk.begin(); it != disk.end(); ++it)
+        Write(it.key(), it.value());
+    MakeRoot();
+    Scan();
+    const QString legacy = QString("old") + QChar(0xFFFD) + ".txt";
+    RunSql("UPDATE " + Prefix + "FILES SET CURRENT_NAME = ? WHERE C_REAL_SIZE = 10", {legacy});
+
+    Scan();
+    ExpectRowsMatch(disk);
+    EXPECT_FALSE(
+        Value("SELECT DELETION_TIME FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {legacy}).isNull());
+}
+
+// Older versions stored every byte that is not UTF-8 as U+FFFD, so one
+// folder may hold two live rows of one name. The next update scan marks both
+// deleted and stores the files under their reversible names. Disabled until
+// the update scan marks a stored row deleted when another stored row of the
+// folder has the same name (today the second hides the first, which stays live).
+TEST_P(ScanFileNames, DISABLED_RowsStoredWithReplacementCharactersAreMended)
+{
+    QMap<QByteArray, qint64> disk{{"coll\xFF.txt", 10}, {"coll\xFE.txt", 200}};
+    for (auto it = disk.begin(); it != disk.end(); ++it)
+        Write(it.key(), it.value());
+    MakeRoot();
+    Scan();
+    RunSql("UPDATE " + Prefix + "FILES SET CURRENT_NAME = ?", {QString("coll") + QChar(0xFFFD) + ".txt"});
+
+    Scan();
+    ExpectRowsMatch(disk);
+    EXPECT_EQ(
+        Value("SELECT count(*) FROM " + Prefix + "FILES WHERE CURRENT_NAME = ? AND DELETION_TIME is null",
+              {QString("coll") + QChar(0xFFFD) + ".txt"})
+            .toInt(),
+        0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ScanFileNames, ::testing::Values(FIREBIRD, MY_SQL), [](const auto& info) {
     return std::string(info.param == FIREBIRD ? "Firebird" : "MariaDB");
 });

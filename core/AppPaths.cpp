@@ -3,7 +3,6 @@
 #include "FileNames.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <sys/stat.h>
 #include <unistd.h>

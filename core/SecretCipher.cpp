@@ -5,7 +5,6 @@
 #include "SysErrors.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <openssl/evp.h>

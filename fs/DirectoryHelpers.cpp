@@ -12,7 +12,6 @@
 #include "SystemUtils.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>

@@ -3,8 +3,6 @@
 #include "FileNames.h"
 #include "SysErrors.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

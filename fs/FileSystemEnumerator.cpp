@@ -15,8 +15,6 @@
 #include "UserAccounts.h"
 #include "VolumeInformation.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #include "SystemUtils.h"
 
+#include "FileNames.h"
 #include "ShellPaths.h"
 #include "ThreadSafeCache.h"
 
@@ -336,7 +337,7 @@ QString TSystem::GetExecutingFile()
         if (n < 0)
             return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
         if (n < buf.size())
-            return QFile::decodeName(buf.left(int(n)));
+            return FileNames::Decode(buf.left(int(n)));
         buf.resize(buf.size() * 2);
     }
 }
@@ -596,7 +597,7 @@ qint64 TSystem::Search(const QString& pPattern, const QString& pFileName, TOpenM
 {
     if (pPattern.isEmpty())
         return 0;
-    const int fd = ::open(QFile::encodeName(pFileName).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(FileNames::Encode(pFileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         raiseForPath(pFileName);
     struct Closer {

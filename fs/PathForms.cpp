@@ -2,6 +2,7 @@
 // system and the product.
 #include "Path.h"
 
+#include "FileNames.h"
 #include "MountTable.h"
 #include "PathList.h"
 #include "SambaShares.h"
@@ -433,7 +434,7 @@ struct TPrivateTempFolder {
     {
         // Removed at the end only when nothing was left in it.
         if (!path.isEmpty())
-            ::rmdir(QFile::encodeName(path).constData());
+            ::rmdir(FileNames::Encode(path).constData());
     }
 };
 
@@ -444,9 +445,9 @@ QString TPath::GetTempPath()
     static TPrivateTempFolder folder;
     static std::once_flag once;
     std::call_once(once, [] {
-        QByteArray templ = QFile::encodeName(GetTempDirectory() + QStringLiteral("harrowmere-XXXXXX"));
+        QByteArray templ = FileNames::Encode(GetTempDirectory() + QStringLiteral("harrowmere-XXXXXX"));
         if (::mkdtemp(templ.data()))
-            folder.path = QFile::decodeName(templ);
+            folder.path = FileNames::Decode(templ);
     });
     // Without a private folder the shared one is used, as the platform would.
     return folder.path.isEmpty() ? GetTempDirectory() : folder.path + u'/';

@@ -3,6 +3,7 @@
 #include "CommandLineParser.h"
 #include "EventLogStore.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "MainThread.h"
 #include "ServiceUnitFile.h"
 #include "SysErrors.h"
@@ -118,7 +119,7 @@ int THarrowmere_Agent::Run(const QStringList& pArguments)
         return code;
     }
     if (const QByteArray units = qgetenv("HARROWMERE_UNITDIR"); !units.isEmpty())
-        TServiceUnit::SetUnitFolder(QString::fromLocal8Bit(units));
+        TServiceUnit::SetUnitFolder(FileNames::Decode(units));
 
     fApplication = std::make_unique<TKOVServiceApplication>(ServiceName);
     fApplication->Description = ServiceDescription;

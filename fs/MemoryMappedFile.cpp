@@ -88,6 +88,7 @@ void TReadOnlyMemoryMappedFile::Init(TKovFileStream* pFileStream, quint32 pWindo
     fFreeFileStreamInDestructor = false;
     fWindowSize = pWindowSize;
     fOffset = pPreambleLength;
+    fRequested = pPreambleLength;
     fEOF = false;
     fAllocationGranularity = TSystem::GetMemoryAllocationGranularity();
     fAutoAlignOffset = true;
@@ -154,11 +155,13 @@ void TReadOnlyMemoryMappedFile::SetWindowPosition(qint64 pPosition)
     // fall back into the last view and a reader would never finish.
     if (pPosition >= PresentSize()) {
         fOffset = fSize;
+        fRequested = fSize;
         fEOF = true;
         fActualWindowSize = 0;
         return;
     }
     fOffset = pPosition;
+    fRequested = pPosition;
     MapWindow();
 }
 

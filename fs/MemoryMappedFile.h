@@ -27,6 +27,8 @@ public:
 class IReadOnlyMemoryMappedFile : public IMemoryMappedFile {
 public:
     virtual qint64 WindowPosition() const = 0;
+    // The position last asked for, before it was aligned down to a view start.
+    virtual qint64 RequestedPosition() const = 0;
     virtual quint32 WindowSize() const = 0;
     virtual bool AutoAlignOffset() const = 0;
     virtual TKovFileStream* FileStream() const = 0;
@@ -74,6 +76,7 @@ public:
     TReadOnlyMemoryMappedFile& operator=(const TReadOnlyMemoryMappedFile&) = delete;
 
     qint64 WindowPosition() const override { return fOffset; }
+    qint64 RequestedPosition() const override { return fRequested; }
     // A position at or past the file's present end is EOF; any other is
     // aligned down (or refused when AutoAlignOffset is off) and read.
     void SetWindowPosition(qint64 pPosition) override;
@@ -94,6 +97,7 @@ private:
     TKovFileStream* fStream = nullptr;
     int fHandle = -1;
     qint64 fOffset = 0;
+    qint64 fRequested = 0;
     quint32 fWindowSize = 0;
     bool fAutoAlignOffset = true;
     quint32 fAllocationGranularity = 0;

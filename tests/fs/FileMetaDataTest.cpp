@@ -144,4 +144,19 @@ TEST_F(FileMetaDataTest, SlowColumnsArriveInTheBackgroundOnce)
     TKovGlobalOptions::UpdateStatusAction = oldAction;
 }
 
+TEST_F(FileMetaDataTest, APausedPoolDoesNotHoldTheMainThread)
+{
+    const QString file = TestEnv::writeFile(dir + "/p.txt", "x");
+    TMetaDataCache cache;
+    auto item = TQueryShellInformationWorkItem::Create(file, cache.PresenterLink(), vt_MD5, qintptr(&cache));
+    item->DoWork();
+    item->SetPause(true);
+    item->GetOnWorkDone()(); // returns at once and looks again later
+    QString value;
+    EXPECT_FALSE(cache.TryGetCached(vt_MD5, value));
+    item->SetPause(false);
+    ASSERT_TRUE(ProcessUntil([&] { return cache.TryGetCached(vt_MD5, value); }));
+    EXPECT_EQ(value, "9dd4e461268c8034f5c8564e155c67a6");
+}
+
 } // namespace

@@ -119,6 +119,8 @@ QString TIntegerList::GetAsString() const
 void TIntegerList::SetAsString(const QString& pText)
 {
     Clear();
+    if (pText.isEmpty())
+        return;
     QStringList parts;
     SplitDelimitedQuoted(pText, parts, QLatin1Char(';'), false, false);
     for (const QString& part : parts) {

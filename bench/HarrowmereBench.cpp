@@ -19,8 +19,8 @@
 // digests agree.
 
 #include "EnumerateBenchmark.h"
-#include "Md5Benchmark.h"
 #include "Exceptions.h"
+#include "Md5Benchmark.h"
 #include "PasswordMask.h"
 #include "ScanBenchmark.h"
 

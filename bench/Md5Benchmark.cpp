@@ -15,8 +15,10 @@ QString RunMd5sum(const QString& pFile)
 {
     QProcess process;
     process.start(QStringLiteral("md5sum"), {QStringLiteral("--"), pFile});
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw Exception(QStringLiteral("md5sum failed: %1").arg(QString::fromLocal8Bit(process.readAllStandardError())));
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        throw Exception(
+            QStringLiteral("md5sum failed: %1").arg(QString::fromLocal8Bit(process.readAllStandardError())));
     return QString::fromLatin1(process.readAllStandardOutput().left(32));
 }
 

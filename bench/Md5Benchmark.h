@@ -4,8 +4,8 @@
 
 struct TMd5BenchmarkResult {
     qint64 Bytes = 0;
-    double Seconds = 0;        // best of the rounds, our digest
-    double Md5sumSeconds = 0;  // best of the rounds, the system's md5sum
+    double Seconds = 0;       // best of the rounds, our digest
+    double Md5sumSeconds = 0; // best of the rounds, the system's md5sum
     QString Digest;
     QString Md5sumDigest;
 };

@@ -4,8 +4,8 @@
 #include "ThreadSafeCache.h"
 
 #include "FormatSettings.h"
-#include "MemoryMappedFile.h"
 #include "MainThread.h"
+#include "MemoryMappedFile.h"
 #include "RegUtils.h"
 #include "RegistryStore.h"
 #include "SysErrors.h"
@@ -99,7 +99,6 @@ qint64 horspool(const uchar* hay, qint64 n, const QByteArray& pattern)
     }
     return -1;
 }
-
 
 qint64 searchStream(int fd, const QString& path, const QByteArray& pattern)
 {

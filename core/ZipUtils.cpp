@@ -91,7 +91,8 @@ bool WriteEntry(zip_t* pArchive, zip_int64_t pIndex, int pFolder, const QByteArr
         "." + pName + "." + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".part";
     bool ok = false;
     {
-        TFd out(::openat(pFolder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        TFd out(::openat(pFolder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         0644));
         if (out.Value >= 0) {
             ok = true;
             char buffer[65536];
@@ -160,7 +161,8 @@ QString ExtractFileFromZip(const QString& pZipFileName, const QString& pDestinat
     return result + parts.join(QLatin1Char('/'));
 }
 
-bool ReadFileFromZip(const QString& pZipFileName, const QString& pFileName, qint64 pMaxSize, QByteArray& pData)
+bool ReadFileFromZip(const QString& pZipFileName, const QString& pFileName, qint64 pMaxSize,
+                     QByteArray& pData)
 {
     pData.clear();
     TArchive archive(pZipFileName);

@@ -20,7 +20,8 @@ QString ExtractFileFromZip(const QString& pZipFileName, const QString& pDestinat
 
 // The bytes of the entry ExtractFileFromZip would take, read into memory:
 // false when there is none, it cannot be read or it is larger than pMaxSize.
-bool ReadFileFromZip(const QString& pZipFileName, const QString& pFileName, qint64 pMaxSize, QByteArray& pData);
+bool ReadFileFromZip(const QString& pZipFileName, const QString& pFileName, qint64 pMaxSize,
+                     QByteArray& pData);
 
 // The index of the item of an archive being built that a file path is stored
 // under: the path without the drive's colon (pOnlyRemoveDriveChar), the path

@@ -85,8 +85,8 @@ TSid SidOf(const PosixAcl::TEntry& pEntry)
 void Decode(const QList<PosixAcl::TEntry>& pEntries, quint8 pFlags, TAccessControlList& pList)
 {
     for (const PosixAcl::TEntry& e : pEntries)
-        pList.Items.append(TAccessControlElement(SidOf(e), aetAccessAllowed,
-                                                 RightsOf(e.Permissions, e.Tag == PosixAcl::tagOwner), pFlags));
+        pList.Items.append(TAccessControlElement(
+            SidOf(e), aetAccessAllowed, RightsOf(e.Permissions, e.Tag == PosixAcl::tagOwner), pFlags));
 }
 
 // The POSIX entries of the list: per account, its allowed rights less its
@@ -102,7 +102,8 @@ QList<PosixAcl::TEntry> Encode(const TAccessControlList& pList, bool pDefault, c
     for (const TAccessControlElement& e : pList.Items) {
         const bool inheritable = e.Inheritance & (TInheritanceFlags::hfObjectInheritAce |
                                                   TInheritanceFlags::hfContainerInheritAce);
-        const bool applies = pDefault ? pFile.IsFolder && (e.IsInheritOnly() || inheritable) : !e.IsInheritOnly();
+        const bool applies =
+            pDefault ? pFile.IsFolder && (e.IsInheritOnly() || inheritable) : !e.IsInheritOnly();
         if (!applies)
             continue;
         const QString key = e.Sid.ToString();
@@ -214,7 +215,8 @@ QString TAccessControlElement::ToString(bool pName, TAclInheritance pInheritance
         return QString();
     if (pName)
         return UserName();
-    return RightsText(AccessRights, AccessElementType == aetAccessAllowed ? QLatin1Char('+') : QLatin1Char('-'));
+    return RightsText(AccessRights,
+                      AccessElementType == aetAccessAllowed ? QLatin1Char('+') : QLatin1Char('-'));
 }
 
 QString TAccessControlElement::ToString(TAclInheritance pInheritance, bool pShowAll) const
@@ -241,7 +243,8 @@ bool TAccessControlList::Equals(const TAccessControlList* pOther) const
         return false;
     for (const TAccessControlElement& mine : Items) {
         const bool found = std::any_of(pOther->Items.begin(), pOther->Items.end(), [&](const auto& theirs) {
-            return theirs.UserName().compare(mine.UserName(), Qt::CaseInsensitive) == 0 && mine.Equals(theirs);
+            return theirs.UserName().compare(mine.UserName(), Qt::CaseInsensitive) == 0 &&
+                   mine.Equals(theirs);
         });
         if (!found)
             return false;
@@ -256,7 +259,8 @@ void TAccessControlList::MergeInto(const TAccessControlList& pForeign)
         const TAccessControlElement theirs = pForeign.Items[i];
         // The same account, not the same name: a user and a group may share
         // a name here (every user's private group does).
-        auto own = std::find_if(Items.begin(), Items.end(), [&](const auto& e) { return e.Sid == theirs.Sid; });
+        auto own =
+            std::find_if(Items.begin(), Items.end(), [&](const auto& e) { return e.Sid == theirs.Sid; });
         if (own == Items.end()) {
             Items.append(theirs);
             continue;
@@ -320,8 +324,9 @@ QString TAccessControlList::ToString(TAclInheritance pShow, const QString& pSepa
             *it = {(it->Allowed | a) & ~d, it->Denied | d};
     }
     QStringList names = byName.keys();
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     QString text;
     for (const QString& name : names) {
         const TRights& r = byName[name];
@@ -388,7 +393,8 @@ void TUserPermission::Merge(const TUserPermission& pOther)
 {
     SetDeniedPermissions(pOther.DeniedPermissions() | DeniedPermissions());
     SetAllowedPermissions(pOther.AllowedPermissions() | AllowedPermissions());
-    fList.Items.removeIf([&](const TAccessControlElement& e) { return e.Sid == fSid && e.AccessRights == 0; });
+    fList.Items.removeIf(
+        [&](const TAccessControlElement& e) { return e.Sid == fSid && e.AccessRights == 0; });
 }
 
 // ---------------------------------------------------------------------------
@@ -544,7 +550,8 @@ bool TFileSecurity::SetUserAccessRights(const QString& pFullPath, quint32 pRight
         sid = GetProcessUserSid();
     }
     if (!sid.IsValid())
-        throw EOSError(QStringLiteral("SID of user invalid or could not be retrieved"), WinError::NONE_MAPPED);
+        throw EOSError(QStringLiteral("SID of user invalid or could not be retrieved"),
+                       WinError::NONE_MAPPED);
     TFileSecurity security(pFullPath);
     TAccessControlList* list;
     try {
@@ -561,7 +568,8 @@ bool TFileSecurity::SetUserAccessRights(const QString& pFullPath, quint32 pRight
         return e.Sid == sid && e.AccessElementType == aetAccessDenied && e.AccessRights == 0;
     });
     auto allowed = std::find_if(list->Items.begin(), list->Items.end(), [&](const TAccessControlElement& e) {
-        return e.Sid == sid && e.AccessElementType == aetAccessAllowed && !e.IsInherited() && !e.IsInheritOnly();
+        return e.Sid == sid && e.AccessElementType == aetAccessAllowed && !e.IsInherited() &&
+               !e.IsInheritOnly();
     });
     if (allowed != list->Items.end()) {
         allowed->AccessRights |= pRights;
@@ -588,7 +596,8 @@ bool TFileSecurity::GrandFullAccessPermissions(const QString& pFullPath, const T
         TAccessControlList& list = security.GetAccessControlList();
         TAccessControlElement added(pUserSid, aetAccessAllowed, GenericAll);
         if (IsFolder(pFullPath))
-            added.Inheritance = TInheritanceFlags::hfObjectInheritAce | TInheritanceFlags::hfContainerInheritAce;
+            added.Inheritance =
+                TInheritanceFlags::hfObjectInheritAce | TInheritanceFlags::hfContainerInheritAce;
         list.Items.append(added);
         security.ApplyAccessControlList();
         return true;
@@ -615,8 +624,8 @@ bool TFileSecurity::SetEveryoneRWEDAccessToFileOrFolder(const QString& pFilePath
     }
     if (pRecursive && folder) {
         // What links in the folder point to is not changed.
-        const QFileInfoList children =
-            QDir(pFilePath).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QFileInfoList children = QDir(pFilePath).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                                     QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo& child : children)
             if (!child.isSymLink())
                 ok = SetEveryoneRWEDAccessToFileOrFolder(child.filePath(), false, true) && ok;

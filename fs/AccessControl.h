@@ -42,7 +42,8 @@ TSid EveryoneSid();
 class TAccessControlElement {
 public:
     TAccessControlElement() = default;
-    TAccessControlElement(const TSid& pSid, TAccessElementType pType, quint32 pRights, quint8 pInheritance = 0);
+    TAccessControlElement(const TSid& pSid, TAccessElementType pType, quint32 pRights,
+                          quint8 pInheritance = 0);
 
     quint8 Inheritance = 0;
     TSid Sid;
@@ -148,7 +149,8 @@ public:
     static bool GrandFullAccessPermissions(const QString& pFullPath, const TSid& pUserSid);
     // Everyone gets read, write, execute and delete; with pRecursive on a
     // folder also every file and folder directly inside it (links skipped).
-    static bool SetEveryoneRWEDAccessToFileOrFolder(const QString& pFilePath, bool pRecursive, bool pInherited);
+    static bool SetEveryoneRWEDAccessToFileOrFolder(const QString& pFilePath, bool pRecursive,
+                                                    bool pInherited);
     static bool CopyAccessControlList(const QString& pSource, const QString& pDestination);
 
 private:

@@ -17,9 +17,9 @@ constexpr quint32 EventTypeError = 1;
 
 // Green to red, as red, green, blue.
 constexpr int ClassColors[21][3] = {
-    {0, 208, 0},   {32, 208, 0},  {64, 208, 0},  {87, 208, 0},   {112, 208, 0},  {128, 208, 0},  {144, 208, 0},
-    {160, 216, 0}, {176, 224, 0}, {200, 224, 0}, {224, 224, 0},  {224, 200, 0},  {224, 176, 0},  {224, 152, 0},
-    {224, 128, 0}, {224, 112, 0}, {224, 96, 0},  {224, 80, 0},   {224, 64, 0},   {224, 32, 0},   {224, 0, 0},
+    {0, 208, 0},   {32, 208, 0},  {64, 208, 0},  {87, 208, 0},  {112, 208, 0}, {128, 208, 0}, {144, 208, 0},
+    {160, 216, 0}, {176, 224, 0}, {200, 224, 0}, {224, 224, 0}, {224, 200, 0}, {224, 176, 0}, {224, 152, 0},
+    {224, 128, 0}, {224, 112, 0}, {224, 96, 0},  {224, 80, 0},  {224, 64, 0},  {224, 32, 0},  {224, 0, 0},
 };
 
 [[noreturn]] void IndexError(int pIndex)
@@ -129,7 +129,8 @@ void TIntegerList::SetAsString(const QString& pText)
         if (ok)
             Add(value);
         else
-            TWindowsEventLog::LogError(QStringLiteral("'%1' is not a valid integer value").arg(part), EventTypeError);
+            TWindowsEventLog::LogError(QStringLiteral("'%1' is not a valid integer value").arg(part),
+                                       EventTypeError);
     }
 }
 
@@ -221,7 +222,8 @@ QString TFileAges::FileAgeLabelFromDays(qint64 pDays)
     const int number = FileAgeFromDays(pDays, unit);
     static const char* const singular[] = {"Day", "Week", "Month", "Year"};
     static const char* const plural[] = {"Days", "Weeks", "Months", "Years"};
-    return QStringLiteral("%1 %2").arg(number).arg(QLatin1String(number == 1 ? singular[unit] : plural[unit]));
+    return QStringLiteral("%1 %2").arg(number).arg(
+        QLatin1String(number == 1 ? singular[unit] : plural[unit]));
 }
 
 QString TFileAges::DateTypeToStr(TDateType pDateType)
@@ -262,12 +264,14 @@ QString TFileAges::SQLFilter(int pIndex, const QString& pColumnName) const
 {
     QString filter;
     if (pIndex > 0)
-        filter = QStringLiteral(" (%1 < %2) ").arg(pColumnName, TDateUtils::ToSQLString(FileAgeFromNow(pIndex - 1)));
+        filter = QStringLiteral(" (%1 < %2) ")
+                     .arg(pColumnName, TDateUtils::ToSQLString(FileAgeFromNow(pIndex - 1)));
     if (pIndex == GetCount() - 1 && pIndex > 0)
         return filter;
     if (!filter.isEmpty())
         filter += QStringLiteral("and");
-    return filter + QStringLiteral(" (%1 >= %2) ").arg(pColumnName, TDateUtils::ToSQLString(FileAgeFromNow(pIndex)));
+    return filter +
+           QStringLiteral(" (%1 >= %2) ").arg(pColumnName, TDateUtils::ToSQLString(FileAgeFromNow(pIndex)));
 }
 
 // ---------------------------------------------------------------------------
@@ -313,7 +317,8 @@ QString TSizeDistribution::GetLabel(int pIndex) const
         return QStringLiteral("<= ") + LabelFromPlainSize(GetItem(0));
     if (pIndex == count - 1)
         return QStringLiteral("> ") + LabelFromPlainSize(GetItem(pIndex - 1));
-    return LabelFromPlainSize(GetItem(pIndex - 1)) + QStringLiteral(" - ") + LabelFromPlainSize(GetItem(pIndex));
+    return LabelFromPlainSize(GetItem(pIndex - 1)) + QStringLiteral(" - ") +
+           LabelFromPlainSize(GetItem(pIndex));
 }
 
 QString TSizeDistribution::SQLFilter(int pIndex, const QString& pColumnName) const

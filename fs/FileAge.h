@@ -150,7 +150,8 @@ public:
     // Adds to the class of the age (today at midnight - the time) in days.
     void IncrementOne(const IBasicSizeData& pSizeData, TDateTime pDateTime);
     // The same with the enumerator's current object's time of that type.
-    void IncrementOne(IHierarchicalEnumerator& pEnumerator, TDateType pDateType, const IBasicSizeData& pSizeData);
+    void IncrementOne(IHierarchicalEnumerator& pEnumerator, TDateType pDateType,
+                      const IBasicSizeData& pSizeData);
     // One empty "FileAgeDistribution" element: per class "Days_", "Size_"
     // and "Allocated_" + border. Nothing without classes.
     void WriteToXMLFile(TXMLFileStream& pWriter) const;

@@ -146,7 +146,8 @@ QString TFileFilterUtils::GetFilterString(const TFileFilters& pFilters, bool pSh
         result = JoinWithSeparator(result, Entry(AllFilesCaption, AllFilesPattern, pShowExtensions),
                                    QStringLiteral("|"));
     else if (supported)
-        result = JoinWithSeparator(Entry(SupportedFilesCaption, collected, false), result, QStringLiteral("|"));
+        result =
+            JoinWithSeparator(Entry(SupportedFilesCaption, collected, false), result, QStringLiteral("|"));
     return result;
 }
 
@@ -191,9 +192,9 @@ void TFileFilterUtils::ApplyFileTypeItems(TFileTypeItems& pItems, const TFileFil
     add(ffHtml);
     add(ffRtf);
     add(pFilters.Contains(ffExcelOpen) ? ffExcelOpen : ffExcelSave);
-    for (TFileFilter kind : {ffCsv, ffXml, ffXslt, ffEml, ffMsg, ffZip, ffPng, ffBmp, ffJpeg, ffGif, ffMdb, ffPdf,
-                             ffSQL, ffCSS, ffBatch, ffExec, ffWord, ffPowerPoint, ffPublisher, ffAccess,
-                             ffFireBird})
+    for (TFileFilter kind : {ffCsv,   ffXml,  ffXslt, ffEml,        ffMsg,       ffZip,    ffPng,
+                             ffBmp,   ffJpeg, ffGif,  ffMdb,        ffPdf,       ffSQL,    ffCSS,
+                             ffBatch, ffExec, ffWord, ffPowerPoint, ffPublisher, ffAccess, ffFireBird})
         add(kind);
     if (pFilters.Contains(ffAllFiles) || pItems.isEmpty())
         pItems.append({AllFilesCaption, AllFilesPattern});

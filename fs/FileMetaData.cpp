@@ -35,10 +35,10 @@ const QString StorageSet = QStringLiteral("{B725F130-47EF-101A-A5F1-02608C9EEBAC
 const QString OwnerSet = QStringLiteral("{9B174B34-40FF-11D2-A27E-00C04FC30871}");
 
 // Files whose Office columns are read (others give empty text untouched).
-const QString OfficePatterns =
-    QStringLiteral("*.123;*.book;*.dic;*.doc;*.docx;*.dot;*.dot?;*.fm;*.frx;*.lex;*.lwp;*.mde;*.mdt;*.mpp;*.mwp;"
-                   "*.nk2;*.odp;*.odt;*.odm;*.one*;*.pdf;*.pip;*.pot;*.potx;*.pps;*.ppt;*.ppt?;*.pwi;*.pub;*.rtf;"
-                   "*.sam;*.thmx;*.vdx;*.vsd;*.vss;*.wk?;*.xla;*.xlam;*.xlk;*.xls;*.xls?;*.xlt;*.xlt?");
+const QString OfficePatterns = QStringLiteral(
+    "*.123;*.book;*.dic;*.doc;*.docx;*.dot;*.dot?;*.fm;*.frx;*.lex;*.lwp;*.mde;*.mdt;*.mpp;*.mwp;"
+    "*.nk2;*.odp;*.odt;*.odm;*.one*;*.pdf;*.pip;*.pot;*.potx;*.pps;*.ppt;*.ppt?;*.pwi;*.pub;*.rtf;"
+    "*.sam;*.thmx;*.vdx;*.vsd;*.vss;*.wk?;*.xla;*.xlam;*.xlk;*.xls;*.xls?;*.xlt;*.xlt?");
 
 bool IsDateColumn(TViewType pViewType)
 {
@@ -112,7 +112,8 @@ QVariant ShellColumn(const QString& pPath, TViewType pViewType)
         return QMimeDatabase().mimeTypeForFile(fileInfo, QMimeDatabase::MatchExtension).comment();
     }
     case vt_OfficeAuthor: {
-        const QString author = ReadOfficeProperty(pPath, QLatin1String(OlePropertySet::SummaryInformation), 4);
+        const QString author =
+            ReadOfficeProperty(pPath, QLatin1String(OlePropertySet::SummaryInformation), 4);
         return author.isEmpty() ? QVariant() : QVariant(author);
     }
     case vt_OfficeLastSaveDate:
@@ -237,8 +238,9 @@ QVariant QueryFileMetaData(const QString& pPath, TViewType pViewType)
         // An empty file has no rate: 0, not a division by zero.
         const qint64 compressed = IOGetCompressedFileSize(pPath, false);
         const qint64 size = FileSize(pPath);
-        value = compressed > 0 && size > 0 ? int(std::nearbyint(100.0 - double(compressed) / double(size) * 100.0))
-                                           : 0;
+        value = compressed > 0 && size > 0
+                    ? int(std::nearbyint(100.0 - double(compressed) / double(size) * 100.0))
+                    : 0;
         break;
     }
     case vt_Permissions:
@@ -377,8 +379,8 @@ void TCustomMetaDataCache::Assign(TCustomMetaDataCache& pMetaDataCache)
 
 // ---------------------------------------------------------------------------
 
-QString TMetaDataCache::GetMetaData(const QString& pFullPath, TViewType pViewType, bool pAllowAsyncCalculation,
-                                    bool pQueryDataIfNotCached)
+QString TMetaDataCache::GetMetaData(const QString& pFullPath, TViewType pViewType,
+                                    bool pAllowAsyncCalculation, bool pQueryDataIfNotCached)
 {
     QString value;
     if (TryGetCached(pViewType, value))
@@ -408,9 +410,9 @@ QString TMetaDataCache::GetMetaData(const QString& pFullPath, TViewType pViewTyp
 
 // ---------------------------------------------------------------------------
 
-TQueryShellInformationWorkItem::TQueryShellInformationWorkItem(const QString& pFilePath,
-                                                               TCustomMetaDataCache::TPresenterLink pPresenter,
-                                                               TViewType pViewType, qintptr pTag)
+TQueryShellInformationWorkItem::TQueryShellInformationWorkItem(
+    const QString& pFilePath, TCustomMetaDataCache::TPresenterLink pPresenter, TViewType pViewType,
+    qintptr pTag)
     : fFilePath(pFilePath), fViewType(pViewType), fShellInformationPresenter(std::move(pPresenter))
 {
     SetTag(pTag);
@@ -423,10 +425,12 @@ void TQueryShellInformationWorkItem::DoWork()
 }
 
 std::shared_ptr<TQueryShellInformationWorkItem>
-TQueryShellInformationWorkItem::Create(const QString& pFilePath, TCustomMetaDataCache::TPresenterLink pPresenter,
-                                       TViewType pViewType, qintptr pTag)
+TQueryShellInformationWorkItem::Create(const QString& pFilePath,
+                                       TCustomMetaDataCache::TPresenterLink pPresenter, TViewType pViewType,
+                                       qintptr pTag)
 {
-    auto item = std::make_shared<TQueryShellInformationWorkItem>(pFilePath, std::move(pPresenter), pViewType, pTag);
+    auto item =
+        std::make_shared<TQueryShellInformationWorkItem>(pFilePath, std::move(pPresenter), pViewType, pTag);
     item->fSelf = item;
     return item;
 }

@@ -31,8 +31,8 @@ QString CalculatingText();
 class TCustomMetaDataCache : public IMetaDataCache {
 public:
     // The owner's answer for a column: set pHandled and pValue to answer it.
-    using TGetMetaDataEvent =
-        std::function<void(TCustomMetaDataCache& pCache, TViewType pViewType, bool& pHandled, QString& pValue)>;
+    using TGetMetaDataEvent = std::function<void(TCustomMetaDataCache& pCache, TViewType pViewType,
+                                                 bool& pHandled, QString& pValue)>;
 
     TCustomMetaDataCache();
     // Terminates this cache's background work.
@@ -72,9 +72,9 @@ public:
 class TQueryShellInformationWorkItem : public TBasicWorkItem {
 public:
     // Items are made through Create: the work-done step keeps its item.
-    static std::shared_ptr<TQueryShellInformationWorkItem> Create(const QString& pFilePath,
-                                                                  TCustomMetaDataCache::TPresenterLink pPresenter,
-                                                                  TViewType pViewType, qintptr pTag);
+    static std::shared_ptr<TQueryShellInformationWorkItem>
+    Create(const QString& pFilePath, TCustomMetaDataCache::TPresenterLink pPresenter, TViewType pViewType,
+           qintptr pTag);
     TQueryShellInformationWorkItem(const QString& pFilePath, TCustomMetaDataCache::TPresenterLink pPresenter,
                                    TViewType pViewType, qintptr pTag);
     void DoWork() override;

@@ -9,8 +9,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -98,7 +98,8 @@ struct TFileState {
     timespec Modified{};
     bool operator==(const TFileState& o) const
     {
-        return Size == o.Size && Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec;
+        return Size == o.Size && Modified.tv_sec == o.Modified.tv_sec &&
+               Modified.tv_nsec == o.Modified.tv_nsec;
     }
 };
 

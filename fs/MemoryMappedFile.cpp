@@ -128,9 +128,10 @@ void TReadOnlyMemoryMappedFile::MapWindow()
     if (fAutoAlignOffset)
         fOffset = aligned;
     else if (aligned != fOffset)
-        throw EInvalidArgumentValue(QStringLiteral("fOffset"), QString::number(fOffset),
-                                    QStringLiteral("The offset must be a multiple of the allocation granularity. "
-                                                   "You maybe want to set AutoAlignOffset to true."));
+        throw EInvalidArgumentValue(
+            QStringLiteral("fOffset"), QString::number(fOffset),
+            QStringLiteral("The offset must be a multiple of the allocation granularity. "
+                           "You maybe want to set AutoAlignOffset to true."));
     const qint64 want = qMin<qint64>(fWindowSize, PresentSize() - fOffset);
     if (want <= 0) {
         fActualWindowSize = 0;

@@ -66,7 +66,8 @@ public:
     TReadOnlyMemoryMappedFile(const QString& pFileName, bool pKeepLastAccessTime, quint32 pWindowSize,
                               bool pIgnorePreamble);
     // Wraps an open descriptor; with pOwnsHandle it is closed at the end.
-    TReadOnlyMemoryMappedFile(int pFileHandle, bool pKeepLastAccessTime, quint32 pWindowSize, bool pOwnsHandle);
+    TReadOnlyMemoryMappedFile(int pFileHandle, bool pKeepLastAccessTime, quint32 pWindowSize,
+                              bool pOwnsHandle);
     // Reads an open stream from pPreambleLength on; with pOwnsStream the
     // stream is freed at the end.
     TReadOnlyMemoryMappedFile(TKovFileStream* pFileStream, quint32 pWindowSize, qint32 pPreambleLength,

@@ -61,7 +61,8 @@ QString ReadOfficeProperty(const QString& pPath, const QString& pFormatId, int p
     if (pFormatId.compare(QLatin1String(OlePropertySet::SummaryInformation), Qt::CaseInsensitive) != 0)
         return QString();
     QVariant value;
-    if (!OlePropertySet::ReadSummaryProperty(pPath, pPropertyId, value) || value.typeId() != QMetaType::QString)
+    if (!OlePropertySet::ReadSummaryProperty(pPath, pPropertyId, value) ||
+        value.typeId() != QMetaType::QString)
         return QString();
     return value.toString();
 }

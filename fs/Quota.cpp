@@ -122,8 +122,8 @@ void TQuota::SetUser(const QString& pUserName)
 const DiskQuota::TUserQuota& TQuota::Values(const char* pSource) const
 {
     if (!fQuotaUser)
-        throw EQuotaException(QStringLiteral("The QuotaUser CoObject was not assigned"), WinError::INVALID_HANDLE,
-                              QLatin1String(pSource));
+        throw EQuotaException(QStringLiteral("The QuotaUser CoObject was not assigned"),
+                              WinError::INVALID_HANDLE, QLatin1String(pSource));
     return *fQuotaUser;
 }
 
@@ -177,7 +177,8 @@ QString TQuota::GetUserQuota(const QString& pUser, const QString& pDrive, TQuota
         return Unlimited;
     if (pQuotaView == qvThreshold && (NoLimit(limit) || threshold == -1))
         return Unlimited;
-    const int percent = usage != 0 && !NoLimit(limit) ? int(std::lround(double(usage) / double(limit) * 100.0)) : 0;
+    const int percent =
+        usage != 0 && !NoLimit(limit) ? int(std::lround(double(usage) / double(limit) * 100.0)) : 0;
     switch (pQuotaView) {
     case qvUsage:
         return SizeText(usage, pUnit);

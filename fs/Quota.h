@@ -11,7 +11,13 @@
 #include <memory>
 #include <optional>
 
-enum TUserQuotaState { uqNoQuotaPrivileges, uqNoUserPrivileges, uqQuotaNotAvail, uqUserNameError, uqQuotaError };
+enum TUserQuotaState {
+    uqNoQuotaPrivileges,
+    uqNoUserPrivileges,
+    uqQuotaNotAvail,
+    uqUserNameError,
+    uqQuotaError
+};
 using TUserQuotaStates = TEnumSet<TUserQuotaState, 5>;
 
 enum TQuotaViewType { qvUsage, qvThreshold, qvLimit, qvRelative, qvUsageRelative };

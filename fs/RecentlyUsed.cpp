@@ -192,9 +192,10 @@ bool AddToDesktopRecentDocuments(const QString& pFilePath, const QString& pAppli
     if (!dataHome.startsWith(QLatin1Char('/')))
         dataHome = QDir::homePath() + QStringLiteral("/.local/share");
     const QString file = dataHome + QStringLiteral("/recently-used.xbel");
-    const QString application = !pApplicationName.isEmpty()           ? pApplicationName
-                                : QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Harrowmere")
-                                                                                : QCoreApplication::applicationName();
+    const QString application = !pApplicationName.isEmpty() ? pApplicationName
+                                : QCoreApplication::applicationName().isEmpty()
+                                    ? QStringLiteral("Harrowmere")
+                                    : QCoreApplication::applicationName();
     QDomDocument doc;
     QFile in(file);
     if (in.exists()) {
@@ -204,8 +205,8 @@ bool AddToDesktopRecentDocuments(const QString& pFilePath, const QString& pAppli
     }
     QDomElement root = doc.documentElement();
     if (root.isNull()) {
-        doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
-                                                        QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+        doc.appendChild(doc.createProcessingInstruction(
+            QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
         root = doc.createElement(QStringLiteral("xbel"));
         root.setAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
         root.setAttribute(QStringLiteral("xmlns:bookmark"), BookmarkNs);
@@ -229,8 +230,8 @@ bool AddToDesktopRecentDocuments(const QString& pFilePath, const QString& pAppli
     }
     bookmark.setAttribute(QStringLiteral("modified"), now);
     bookmark.setAttribute(QStringLiteral("visited"), now);
-    QDomElement metadata = EnsureChild(doc, EnsureChild(doc, bookmark, QStringLiteral("info")),
-                                       QStringLiteral("metadata"));
+    QDomElement metadata =
+        EnsureChild(doc, EnsureChild(doc, bookmark, QStringLiteral("info")), QStringLiteral("metadata"));
     metadata.setAttribute(QStringLiteral("owner"), QStringLiteral("http://freedesktop.org"));
     QDomElement mime = EnsureChild(doc, metadata, QStringLiteral("mime:mime-type"));
     mime.setAttribute(QStringLiteral("type"), QMimeDatabase().mimeTypeForFile(pFilePath).name());

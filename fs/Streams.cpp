@@ -73,8 +73,9 @@ TKovFileStream::TKovFileStream(const QString& pFileName, quint16 pMode)
 TKovFileStream::TKovFileStream(int pHandle) : fHandle(pHandle)
 {
     if (pHandle < 0)
-        throw EOSError(QStringLiteral("Cannot open file \"%1\". %2").arg(QString(), SysErrorMessage(GetLastOSError())),
-                       GetLastOSError());
+        throw EOSError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(QString(), SysErrorMessage(GetLastOSError())),
+            GetLastOSError());
     const off_t position = ::lseek(pHandle, 0, SEEK_CUR);
     fPosition = position < 0 ? 0 : position;
 }
@@ -94,7 +95,8 @@ void TKovFileStream::Open(const QString& pFileName, int pFlags)
     while (fHandle < 0 && errno == EINTR);
     if (fHandle < 0) {
         const quint32 code = GetLastOSError();
-        throw EOSError(QStringLiteral("Cannot open file \"%1\". %2").arg(pFileName, SysErrorMessage(code)), code);
+        throw EOSError(QStringLiteral("Cannot open file \"%1\". %2").arg(pFileName, SysErrorMessage(code)),
+                       code);
     }
 }
 
@@ -323,9 +325,9 @@ void TKOVFileOperationLogFileStream::LogZippedFileEvent(const QString& pItem)
 void TKOVFileOperationLogFileStream::LogBuringFile(const QString& pFileName, quint32 pErrorCode)
 {
     if (pErrorCode != 0) {
-        WriteWideStringLine(
-            QStringLiteral("Failed to burn file \"%1\". Error: %2").arg(pFileName, SysErrorMessage(pErrorCode)),
-            true);
+        WriteWideStringLine(QStringLiteral("Failed to burn file \"%1\". Error: %2")
+                                .arg(pFileName, SysErrorMessage(pErrorCode)),
+                            true);
         ++fFailedFiles;
         return;
     }

@@ -79,7 +79,8 @@ TEST_F(ZipUtilsTest, PlantedLinksAreReplacedNotFollowed)
     QDir().mkpath(out);
     const QString victim = TestEnv::writeFile(dir + "/victim.txt", "keep");
     QDir().mkpath(dir + "/elsewhere");
-    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(out + "/f.txt").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(out + "/f.txt").constData()),
+              0);
     ASSERT_EQ(::symlink(QFile::encodeName(dir + "/elsewhere").constData(),
                         QFile::encodeName(out + "/sub").constData()),
               0);

@@ -61,7 +61,8 @@ TEST_F(AccessControlTest, ListTexts)
     EXPECT_EQ(list.ToString(aiAll, ", "), "daemon: -w+r+x, root: full, ");
     EXPECT_EQ(list.ToString(aiInheritedOnly), "");
     SetAclStringFormat(TAclStringFormat::BitVector);
-    EXPECT_EQ(list.ToString(), "daemon: -" + Bits(0x2) + "+" + Bits(0x1200A9) + " | root: +" + Bits(0x1F01FF) + " | ");
+    EXPECT_EQ(list.ToString(),
+              "daemon: -" + Bits(0x2) + "+" + Bits(0x1200A9) + " | root: +" + Bits(0x1F01FF) + " | ");
     SetAclStringFormat(TAclStringFormat::UnixEnhanced);
 
     TAccessControlList empty;
@@ -81,8 +82,11 @@ TEST_F(AccessControlTest, ElementsCompareAndOrder)
     EXPECT_EQ(denied.ComparePrivileges(TAccessControlElement(Daemon, aetAccessDenied, 0x3)), prLower);
 
     TAccessControlList list;
-    list.Items = {{Daemon, aetAccessAllowed, 1, 0x10}, {Bin, aetAccessAllowed, 1, 0x03},
-                  {Daemon, aetAccessAllowed, 2}, {Bin, aetAccessDenied, 4}, {Daemon, aetAccessDenied, 8, 0x10}};
+    list.Items = {{Daemon, aetAccessAllowed, 1, 0x10},
+                  {Bin, aetAccessAllowed, 1, 0x03},
+                  {Daemon, aetAccessAllowed, 2},
+                  {Bin, aetAccessDenied, 4},
+                  {Daemon, aetAccessDenied, 8, 0x10}};
     list.OrderCanonically();
     QList<quint32> order;
     for (const auto& e : list.Items)
@@ -94,7 +98,9 @@ TEST_F(AccessControlTest, MergeReplacesHigherAndCombinesDifferent)
 {
     TAccessControlList own, foreign;
     own.Items = {{Daemon, aetAccessAllowed, 0x1}, {Bin, aetAccessDenied, 0x2}};
-    foreign.Items = {{Daemon, aetAccessAllowed, 0x21}, {Bin, aetAccessAllowed, 0x1}, {EveryoneSid(), aetAccessAllowed, 0x1}};
+    foreign.Items = {{Daemon, aetAccessAllowed, 0x21},
+                     {Bin, aetAccessAllowed, 0x1},
+                     {EveryoneSid(), aetAccessAllowed, 0x1}};
     own.MergeInto(foreign);
     ASSERT_EQ(own.Items.size(), 4);
     EXPECT_EQ(own.ToString(), "bin: -w+r   daemon: +r+x   Everyone: +r   ");
@@ -105,8 +111,9 @@ TEST_F(AccessControlTest, FileTextsInBothFormats)
     const QString file = withAcl("f");
     EXPECT_EQ(TFileSecurity::GetPermissions(file), "bin: +r   daemon: +r+w   root: full   ");
     SetAclStringFormat(TAclStringFormat::BitVector);
-    EXPECT_EQ(TFileSecurity::GetPermissions(file), "bin: +" + Bits(0x120089) + " | daemon: +" + Bits(0x12019F) +
-                                                       " | root: +" + Bits(0x1F01FF) + " | ");
+    EXPECT_EQ(TFileSecurity::GetPermissions(file), "bin: +" + Bits(0x120089) + " | daemon: +" +
+                                                       Bits(0x12019F) + " | root: +" + Bits(0x1F01FF) +
+                                                       " | ");
     SetAclStringFormat(TAclStringFormat::UnixEnhanced);
     TFileSecurity security(file);
     EXPECT_EQ(security.GetOwner(), "root");
@@ -179,7 +186,8 @@ TEST_F(AccessControlTest, EveryoneRecursiveSkipsLinksAndGrandchildren)
     const QString outside = TestEnv::writeFile(dir + "/outside.txt", "o");
     for (const QString& p : {top, top + "/a.txt", top + "/sub", top + "/sub/deep.txt", outside})
         ::chmod(QFile::encodeName(p).constData(), 0700);
-    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(top + "/link").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(top + "/link").constData()),
+              0);
     EXPECT_TRUE(TFileSecurity::SetEveryoneRWEDAccessToFileOrFolder(top, true, true));
     const QString granted = "Everyone: +r+w+x   root: full   ";
     EXPECT_EQ(TFileSecurity::GetPermissions(top), granted);

@@ -31,7 +31,8 @@ protected:
         for (int id = 0; id < rows; ++id) {
             int hits = 0;
             for (int c = 0; c < classes.GetCount(); ++c)
-                hits += Value("SELECT COUNT(*) FROM F WHERE ID = ? AND" + classes.SQLFilter(c, column), {id}).toInt();
+                hits += Value("SELECT COUNT(*) FROM F WHERE ID = ? AND" + classes.SQLFilter(c, column), {id})
+                            .toInt();
             EXPECT_EQ(hits, 1) << column.toStdString() << " row " << id;
         }
     }
@@ -45,7 +46,8 @@ TEST_F(FileAgeSqlTest, EveryFileInOneClass)
     QList<double> dates{Now(), Today() + 0.5};
     for (qint64 border : ages.Items)
         if (border < 100000)
-            dates << Today() - double(border) << Today() - double(border) - 0.25 << Today() - double(border) + 0.25;
+            dates << Today() - double(border) << Today() - double(border) - 0.25
+                  << Today() - double(border) + 0.25;
     dates << 1.0;
     QList<qint64> bytes{0, 1};
     for (qint64 border : sizes.Items)

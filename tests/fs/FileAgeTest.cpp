@@ -33,11 +33,12 @@ TXMLSAXAttributes AttributesOf(const QString& xml)
 
 TEST(FileAgeTest, DefaultLabels)
 {
-    EXPECT_EQ(Labels(TFileAges()), QStringList({"1 Day", "1 Day - 1 Week", "1 Week - 1 Month", "1 Month - 6 Months",
-                                                 "6 Months - 1 Year", "1 Year - 2 Years", "> 2 Years"}));
+    EXPECT_EQ(Labels(TFileAges()),
+              QStringList({"1 Day", "1 Day - 1 Week", "1 Week - 1 Month", "1 Month - 6 Months",
+                           "6 Months - 1 Year", "1 Year - 2 Years", "> 2 Years"}));
     EXPECT_EQ(Labels(TSizeDistribution()),
-              QStringList({"<= 512 Bytes", "512 Bytes - 1KB", "1KB - 2KB", "2KB - 4KB", "4KB - 8KB", "8KB - 16KB",
-                           "16KB - 32KB", "32KB - 1MB", "1MB - 2MB", "2MB - 10MB", "> 10MB"}));
+              QStringList({"<= 512 Bytes", "512 Bytes - 1KB", "1KB - 2KB", "2KB - 4KB", "4KB - 8KB",
+                           "8KB - 16KB", "16KB - 32KB", "32KB - 1MB", "1MB - 2MB", "2MB - 10MB", "> 10MB"}));
 }
 
 TEST(FileAgeTest, RoundedUnits)
@@ -47,10 +48,10 @@ TEST(FileAgeTest, RoundedUnits)
         int number;
         TDateValue unit;
     } cases[] = {
-        {0, 0, dvDays},     {1, 1, dvDays},     {14, 2, dvWeeks},   {21, 3, dvWeeks},    {28, 4, dvWeeks},
-        {45, 6, dvWeeks},   {60, 2, dvMonths},  {91, 3, dvMonths},  {182, 6, dvMonths},  {365, 1, dvYears},
+        {0, 0, dvDays},      {1, 1, dvDays},    {14, 2, dvWeeks},   {21, 3, dvWeeks},     {28, 4, dvWeeks},
+        {45, 6, dvWeeks},    {60, 2, dvMonths}, {91, 3, dvMonths},  {182, 6, dvMonths},   {365, 1, dvYears},
         {400, 13, dvMonths}, {730, 2, dvYears}, {1096, 3, dvYears}, {1100, 36, dvMonths}, {1461, 4, dvYears},
-        {23, 23, dvDays},   {31, 1, dvMonths},
+        {23, 23, dvDays},    {31, 1, dvMonths},
     };
     for (const auto& c : cases) {
         TDateValue unit = dvYears;
@@ -154,8 +155,9 @@ TEST(FileAgeTest, HistogramsRoundTripAndFold)
     EXPECT_EQ(folded.GetFileAge(3).Files, 0);
     auto two = std::make_shared<TFileAges>(false, nullptr);
     two->SetAsString("1;7");
-    TFileAgeDistribution added(two, AttributesOf("<F Days_1=\"1\" Size_1=\"5\" Days_3=\"2\" Size_3=\"20\" Days_7=\"4\" "
-                                                 "Size_7=\"40\" Allocated_7=\"48\"/>"));
+    TFileAgeDistribution added(
+        two, AttributesOf("<F Days_1=\"1\" Size_1=\"5\" Days_3=\"2\" Size_3=\"20\" Days_7=\"4\" "
+                          "Size_7=\"40\" Allocated_7=\"48\"/>"));
     EXPECT_EQ(added.GetFileAge(1).Files, 6);
     EXPECT_EQ(added.GetFileAge(1).Size, 60);
     EXPECT_EQ(added.GetFileAge(1).Allocated, 68);

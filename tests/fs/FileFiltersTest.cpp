@@ -44,7 +44,8 @@ TEST(FileFiltersTest, FilterStrings)
         bool show;
         const char* expected;
     } cases[] = {
-        {{ffText, ffCsv, ffAllFiles}, true,
+        {{ffText, ffCsv, ffAllFiles},
+         true,
          "Text Files (*.txt)|*.txt|CSV Files (*.csv)|*.csv|All Files (*.*)|*.*"},
         {{ffText, ffCsv, ffSupported}, false, "Supported Files|*.txt;*.csv|Text Files|*.txt|CSV Files|*.csv"},
         {{ffSupported}, false, "All Files|*.*"},

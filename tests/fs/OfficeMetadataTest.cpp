@@ -22,8 +22,8 @@ QString MakePackage(const QString& path, const QList<std::pair<QByteArray, QByte
     int error = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     for (const auto& [name, data] : parts)
-        zip_file_add(z, name.constData(), zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0),
-                     ZIP_FL_ENC_UTF_8);
+        zip_file_add(z, name.constData(),
+                     zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0), ZIP_FL_ENC_UTF_8);
     zip_close(z);
     return path;
 }
@@ -31,7 +31,8 @@ QString MakePackage(const QString& path, const QList<std::pair<QByteArray, QByte
 QByteArray CoreXml(const QByteArray& creator, const QByteArray& modified)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-           "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+           "<cp:coreProperties "
+           "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
            "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\">"
            "<dc:title>Quarterly</dc:title><dc:creator>" +
            creator + "</dc:creator><dcterms:modified>" + modified + "</dcterms:modified></cp:coreProperties>";
@@ -78,10 +79,12 @@ TEST_F(OfficeMetadataTest, BrokenAndHostilePackagesGiveNothing)
     EXPECT_EQ(ReadOfficeLastSaveTime(noCore).Date(), 0u);
 
     const QString entities = MakePackage(
-        dir + "/b.xlsx", {{"docProps/core.xml", "<!DOCTYPE r [<!ENTITY e \"boom\">]><r><dc:creator>&e;</dc:creator></r>"}});
+        dir + "/b.xlsx",
+        {{"docProps/core.xml", "<!DOCTYPE r [<!ENTITY e \"boom\">]><r><dc:creator>&e;</dc:creator></r>"}});
     EXPECT_EQ(ReadOfficeXmlCoreProperty(entities, 4), "");
 
-    const QString huge = MakePackage(dir + "/c.pptx", {{"docProps/core.xml", CoreXml(QByteArray(1100000, 'x'), "")}});
+    const QString huge =
+        MakePackage(dir + "/c.pptx", {{"docProps/core.xml", CoreXml(QByteArray(1100000, 'x'), "")}});
     EXPECT_EQ(ReadOfficeXmlCoreProperty(huge, 4), "");
 
     const QString badDate = MakePackage(dir + "/d.docx", {{"docProps/core.xml", CoreXml("x", "20xx-01-01")}});

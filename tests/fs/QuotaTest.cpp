@@ -65,15 +65,11 @@ TEST_F(QuotaTest, Texts)
         TSizeUnit unit;
         const char* text;
     } cases[] = {
-        {"root", qvRelative, suAuto, "50%"},
-        {"root", qvUsageRelative, suMega, "512 MB  (50%)"},
-        {"root", qvLimit, suGiga, "1 GB"},     // the limit alone decides
-        {"root", qvThreshold, suGiga, "unlimited"},
-        {"daemon", qvLimit, suByte, "unlimited"},
-        {"daemon", qvRelative, suByte, "0%"},
-        {"daemon", qvUsage, suKilo, "4 KB"},
-        {"bin", qvUsage, suKilo, "access denied"},
-        {"no-such-account-here", qvUsage, suKilo, "unknown"},
+        {"root", qvRelative, suAuto, "50%"},        {"root", qvUsageRelative, suMega, "512 MB  (50%)"},
+        {"root", qvLimit, suGiga, "1 GB"}, // the limit alone decides
+        {"root", qvThreshold, suGiga, "unlimited"}, {"daemon", qvLimit, suByte, "unlimited"},
+        {"daemon", qvRelative, suByte, "0%"},       {"daemon", qvUsage, suKilo, "4 KB"},
+        {"bin", qvUsage, suKilo, "access denied"},  {"no-such-account-here", qvUsage, suKilo, "unknown"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TQuota::GetUserQuota(c.user, "/data/x", c.view, c.unit), c.text) << c.user << " " << c.view;

@@ -15,7 +15,10 @@ class RecentlyUsedTest : public ::testing::Test {
 protected:
     void SetUp() override { dir = TestEnv::makeTempDir("recent"); }
     void TearDown() override { QDir(dir).removeRecursively(); }
-    TXMLOptionsReaderWriter Options() { return TXMLOptionsReaderWriter(dir + "/o.config", "Root", false, true, 0, true); }
+    TXMLOptionsReaderWriter Options()
+    {
+        return TXMLOptionsReaderWriter(dir + "/o.config", "Root", false, true, 0, true);
+    }
     QString dir;
 };
 

@@ -114,7 +114,8 @@ TEST_F(StreamsTest, OperationLogCounts)
     EXPECT_EQ(log.AffectedFiles(), 2);
     EXPECT_EQ(log.FailedFiles(), 2);
     const QByteArray text = TestEnv::readFile(path("op.log"));
-    EXPECT_TRUE(text.startsWith("\xEF\xBB\xBF\"a b\"\r\n\"c\"\r\nFailed to burn file \"d\". Error: ")) << text.constData();
+    EXPECT_TRUE(text.startsWith("\xEF\xBB\xBF\"a b\"\r\n\"c\"\r\nFailed to burn file \"d\". Error: "))
+        << text.constData();
     EXPECT_TRUE(text.endsWith("Operation canceled by user!\r\n"));
 }
 

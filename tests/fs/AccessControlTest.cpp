@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "PosixAcl.h"
+#include "UserAccounts.h"
 
 #include "TestEnv.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,24 @@ QString Bits(quint32 mask)
     return QStringLiteral("%1").arg(mask, 32, 2, QLatin1Char('0'));
 }
 
+// The account that runs the tests (owner of the files they make).
+QString Me()
+{
+    return SidToUserName(TSid::ForUid(::geteuid()));
+}
+
+// The expected text of name/rights pairs: sorted by name ignoring case,
+// each followed by the separator.
+QString Text(QList<std::pair<QString, QString>> entries, const QString& separator = "   ")
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+    QString text;
+    for (const auto& [name, rights] : entries)
+        text += name + ": " + rights + separator;
+    return text;
+}
+
 class AccessControlTest : public ::testing::Test {
 protected:
     void SetUp() override { dir = TestEnv::makeTempDir("acl"); }
@@ -32,7 +52,7 @@ protected:
         SetAclStringFormat(TAclStringFormat::UnixEnhanced);
         QDir(dir).removeRecursively();
     }
-    // A file (or folder) owned by the test's user with mode 0750, user
+    // A file (or folder) owned by the test's user with mode 0700, user
     // daemon rw- and group bin r--.
     QString withAcl(const QString& name, bool folder = false)
     {
@@ -41,7 +61,7 @@ protected:
             QDir().mkpath(path);
         else
             TestEnv::writeFile(path, "x");
-        ::chmod(QFile::encodeName(path).constData(), 0750);
+        ::chmod(QFile::encodeName(path).constData(), 0700);
         PosixAcl::TAcls acls;
         EXPECT_EQ(PosixAcl::Read(path, acls), 0u);
         acls.Access.append({PosixAcl::tagUser, 1, 6});
@@ -109,14 +129,14 @@ TEST_F(AccessControlTest, MergeReplacesHigherAndCombinesDifferent)
 TEST_F(AccessControlTest, FileTextsInBothFormats)
 {
     const QString file = withAcl("f");
-    EXPECT_EQ(TFileSecurity::GetPermissions(file), "bin: +r   daemon: +r+w   root: full   ");
+    EXPECT_EQ(TFileSecurity::GetPermissions(file), Text({{"bin", "+r"}, {"daemon", "+r+w"}, {Me(), "full"}}));
     SetAclStringFormat(TAclStringFormat::BitVector);
-    EXPECT_EQ(TFileSecurity::GetPermissions(file), "bin: +" + Bits(0x120089) + " | daemon: +" +
-                                                       Bits(0x12019F) + " | root: +" + Bits(0x1F01FF) +
-                                                       " | ");
+    EXPECT_EQ(TFileSecurity::GetPermissions(file),
+              Text({{"bin", "+" + Bits(0x120089)}, {"daemon", "+" + Bits(0x12019F)}, {Me(), "+" + Bits(0x1F01FF)}},
+                   " | "));
     SetAclStringFormat(TAclStringFormat::UnixEnhanced);
     TFileSecurity security(file);
-    EXPECT_EQ(security.GetOwner(), "root");
+    EXPECT_EQ(security.GetOwner(), Me());
     EXPECT_EQ(TFileSecurity::GetPermissions(dir + "/missing").isEmpty(), false); // the error's message
 
     // A folder's default entries stay out of the text.
@@ -125,7 +145,7 @@ TEST_F(AccessControlTest, FileTextsInBothFormats)
     PosixAcl::Read(folder, acls);
     acls.Default = {{PosixAcl::tagOwner, 0, 7}, {PosixAcl::tagOwningGroup, 0, 0}, {PosixAcl::tagOther, 0, 7}};
     ASSERT_EQ(PosixAcl::Write(folder, acls), 0u);
-    EXPECT_EQ(TFileSecurity::GetPermissions(folder), "bin: +r   daemon: +r+w   root: full   ");
+    EXPECT_EQ(TFileSecurity::GetPermissions(folder), Text({{"bin", "+r"}, {"daemon", "+r+w"}, {Me(), "full"}}));
 }
 
 TEST_F(AccessControlTest, MergeAndWriteBackRoundTrip)
@@ -155,15 +175,15 @@ TEST_F(AccessControlTest, DeniedBitsComeOffAndUnknownAccountsFail)
     TFileSecurity security(file);
     security.GetAccessControlList().Items.append({Daemon, aetAccessDenied, 0x2});
     security.ApplyAccessControlList();
-    EXPECT_EQ(TFileSecurity::GetPermissions(file), "bin: +r   daemon: +r   root: full   ");
+    EXPECT_EQ(TFileSecurity::GetPermissions(file), Text({{"bin", "+r"}, {"daemon", "+r"}, {Me(), "full"}}));
 
     // Granting takes the rights out of a denied entry instead of adding to it.
     TFileSecurity denied(file);
     denied.GetAccessControlList().Items.append({Bin, aetAccessDenied, 0x120089});
     denied.ApplyAccessControlList();
-    EXPECT_EQ(TFileSecurity::GetPermissions(file), "daemon: +r   root: full   ");
+    EXPECT_EQ(TFileSecurity::GetPermissions(file), Text({{"daemon", "+r"}, {Me(), "full"}}));
     EXPECT_TRUE(TFileSecurity::SetUserAccessRights(file, 0x120116, "daemon"));
-    EXPECT_EQ(TFileSecurity::GetPermissions(file), "daemon: +r+w   root: full   ");
+    EXPECT_EQ(TFileSecurity::GetPermissions(file), Text({{"daemon", "+r+w"}, {Me(), "full"}}));
     EXPECT_THROW(TFileSecurity::SetUserAccessRights(file, 1, "no-such-user-here"), EOSError);
 
     TFileSecurity unknown(file);
@@ -189,12 +209,12 @@ TEST_F(AccessControlTest, EveryoneRecursiveSkipsLinksAndGrandchildren)
     ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(top + "/link").constData()),
               0);
     EXPECT_TRUE(TFileSecurity::SetEveryoneRWEDAccessToFileOrFolder(top, true, true));
-    const QString granted = "Everyone: +r+w+x   root: full   ";
+    const QString granted = Text({{"Everyone", "+r+w+x"}, {Me(), "full"}});
     EXPECT_EQ(TFileSecurity::GetPermissions(top), granted);
     EXPECT_EQ(TFileSecurity::GetPermissions(top + "/a.txt"), granted);
     EXPECT_EQ(TFileSecurity::GetPermissions(top + "/sub"), granted);
-    EXPECT_EQ(TFileSecurity::GetPermissions(top + "/sub/deep.txt"), "root: full   ");
-    EXPECT_EQ(TFileSecurity::GetPermissions(outside), "root: full   ");
+    EXPECT_EQ(TFileSecurity::GetPermissions(top + "/sub/deep.txt"), Text({{Me(), "full"}}));
+    EXPECT_EQ(TFileSecurity::GetPermissions(outside), Text({{Me(), "full"}}));
 }
 
 } // namespace

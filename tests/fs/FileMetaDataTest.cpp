@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "GlobalOptions.h"
 #include "OlePropertySet.h"
+#include "UserAccounts.h"
 #include "WorkerThreadPool.h"
 
 #include "TestEnv.h"
@@ -70,7 +71,7 @@ TEST_F(FileMetaDataTest, FileColumns)
         {file, vt_MD5, "9dd4e461268c8034f5c8564e155c67a6"},
         {file, vt_SHA256, "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881"},
         {file, vt_OfficeAuthor, ""},
-        {file, vt_Owner, "root"},
+        {file, vt_Owner, SidToUserName(TSid::ForUid(::geteuid()))},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QueryFileMetaDataText(c.path, c.column), c.text) << ViewTypeName(c.column).toStdString();

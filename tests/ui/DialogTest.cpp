@@ -57,6 +57,7 @@ protected:
     void TearDown() override
     {
         TDialog::SetPresenter(nullptr);
+        TDialog::OpenAddress = fOpenAddress;
         TModalBracket::SetNotification(nullptr);
         TKovGlobalOptions::ServiceMode = false;
         TKovGlobalOptions::CommandLineArguments = [] { return QCoreApplication::arguments(); };
@@ -66,6 +67,7 @@ protected:
     QList<TEventLogStoreRecord> entries() const { return TEventLogStore("Application", fLogDir).ReadAll(); }
 
     QString fLogDir;
+    std::function<bool(const QString&)> fOpenAddress = TDialog::OpenAddress;
     std::shared_ptr<FakePresenter> fake;
     QStringList opened;
 };

@@ -92,7 +92,7 @@ void TProgressDialog::Show()
         form->setWindowTitle(fCaptionForm);
         form->setWindowIcon(QApplication::windowIcon());
         auto* layout = new QVBoxLayout(form);
-        layout->setContentsMargins(fBorderWidth, fBorderWidth, fBorderWidth, fBorderWidth + 5);
+        layout->setContentsMargins(fBorderWidth + 6, fBorderWidth + 6, fBorderWidth + 6, fBorderWidth + 6);
         layout->addWidget(fProgressPanel);
         if (!fCancelCaption.isEmpty()) {
             fCancelButton = new QPushButton(fCancelCaption, form);

@@ -130,7 +130,7 @@ TKovTaskDialogForm::TKovTaskDialogForm(const TDialogRequest& r, QWidget* pParent
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
                                       Qt::LinksAccessibleByKeyboard);
-        text->setMinimumWidth(320);
+        text->setMinimumWidth(380);
         if (r.OnHyperLinkClicked) {
             text->setTextFormat(Qt::RichText);
             text->setText(LinkOnlyHtml(r.Text));

@@ -28,7 +28,12 @@ protected:
             return true;
         };
     }
-    void TearDown() override { TDialog::SetPresenter(nullptr); }
+    void TearDown() override
+    {
+        TDialog::SetPresenter(nullptr);
+        TDialog::OpenAddress = fOpenAddress;
+    }
+    std::function<bool(const QString&)> fOpenAddress = TDialog::OpenAddress;
 
     // Presses the button that answers the modal result in the next dialog.
     static void Press(TModalResult result, bool tick = false)

@@ -13,6 +13,9 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     TestEnv::setup();
+    // Listing the tests (ctest's discovery) needs no display either.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     int rc = 0;
     {
         QApplication app(argc, argv);

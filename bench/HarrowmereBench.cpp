@@ -10,8 +10,16 @@
 // scans the folder into a fresh database as the service does and prints
 // "files=N folders=N size=N allocated=N rows=N seconds=S" from the root
 // folder's row, and "rescan_seconds=S" after a second, unchanged scan.
+//
+//   harrowmere-bench md5 FILE
+//
+// hashes the file with the system's MD5 and with md5sum, alternately with a
+// warm cache, and prints "bytes=N seconds=S md5sum_seconds=S ratio=R" (ratio:
+// md5sum's time over ours, above 1 when ours is faster) and whether the
+// digests agree.
 
 #include "EnumerateBenchmark.h"
+#include "Md5Benchmark.h"
 #include "Exceptions.h"
 #include "PasswordMask.h"
 #include "ScanBenchmark.h"
@@ -27,7 +35,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: harrowmere-bench enumerate [--threads N] FOLDER\n"
-                         "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan]\n");
+                         "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan]\n"
+                         "       harrowmere-bench md5 FILE\n");
     return 2;
 }
 
@@ -67,6 +76,23 @@ int RunScan(const QStringList& args)
     return 0;
 }
 
+int RunMd5(const QStringList& args)
+{
+    if (args.size() != 1 || !QFileInfo(args.first()).isFile())
+        return Usage();
+    try {
+        const TMd5BenchmarkResult r = TMd5Benchmark::Run(args.first());
+        std::printf("bytes=%lld seconds=%.3f md5sum_seconds=%.3f ratio=%.3f\n", r.Bytes, r.Seconds,
+                    r.Md5sumSeconds, r.Seconds > 0 ? r.Md5sumSeconds / r.Seconds : 0.0);
+        std::printf(r.Digest == r.Md5sumDigest ? "digests agree: %s\n" : "digests differ: %s\n",
+                    qPrintable(r.Digest));
+        return r.Digest == r.Md5sumDigest ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "harrowmere-bench: %s\n", qPrintable(ExceptionMessage(e)));
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -75,6 +101,8 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args.first() == QLatin1String("scan"))
         return RunScan(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("md5"))
+        return RunMd5(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("enumerate"))
         return Usage();
 

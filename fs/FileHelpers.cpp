@@ -666,9 +666,8 @@ bool IODeleteFileAtReboot(const QString& path)
 {
     if (path.isEmpty() || !path.startsWith(u'/'))
         return false; // only absolute paths: the list is worked off elsewhere
-    struct statx st;
-    if (Stat(path, false, st) != 0)
-        return false;
+    // A file that does not exist yet is accepted: temporary names are
+    // registered before their files are written.
     QMutexLocker lock(&gPendingLock);
     AppPaths::Ensure(AppPaths::DataDir());
     const QByteArray file = Path(IOPendingDeletesFile());

@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   zlib1g-dev libpcre2-dev libjpeg-dev libssl-dev libcap-dev libacl1-dev libattr1-dev
   libssh-dev libcurl4-openssl-dev libzip-dev libxlsxwriter-dev libpam0g-dev libldap-dev slapd
+  libgsf-1-dev
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   mariadb-server mariadb-client
   dbus dbus-x11 xvfb xauth fonts-dejavu-core fonts-liberation

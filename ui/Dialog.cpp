@@ -118,9 +118,19 @@ IDialogPresenterPtr TDialog::Presenter()
     return gPresenter;
 }
 
+bool TDialog::IsUnattended()
+{
+    return !TKovGlobalOptions::MainFormVisible() || noGuiFlag();
+}
+
+void TDialog::LogUnattended(const QString& pText)
+{
+    logQuiet(pText, DialogTypeEventType(TKovDialogType::dtInformation));
+}
+
 bool TDialog::IsQuiet()
 {
-    if (!TKovGlobalOptions::MainFormVisible() || noGuiFlag())
+    if (IsUnattended())
         return true;
     const IDialogPresenterPtr presenter = Presenter();
     return !presenter || !presenter->CanShow();

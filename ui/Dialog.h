@@ -127,6 +127,11 @@ public:
     static IDialogPresenterPtr Presenter();
     // Whether a dialog now would only be logged.
     static bool IsQuiet();
+    // Nobody to ask: no visible main form, "NOGUI", "EMBEDDING", the agent.
+    static bool IsUnattended();
+    // What an input or file dialog writes to the event log when nobody can
+    // answer it (it then answers Cancel).
+    static void LogUnattended(const QString& pText);
 
     // ---- help and support ----
     // The knowledge base's web site (a setting; no trailing "/").

@@ -35,6 +35,7 @@ void TListViewNavigation::Update()
         QFont f = font();
         f.setBold(true);
         row->setFont(0, f);
+        row->setSizeHint(0, QSize(0, fontMetrics().height() + 10));
         groups.insert(g.GroupIndex, row);
     }
     for (const TMenuItem& m : MenuItems) {
@@ -44,6 +45,7 @@ void TListViewNavigation::Update()
         auto* row = group ? new QTreeWidgetItem(group, {m.Caption()}) : new QTreeWidgetItem(this, {m.Caption()});
         if (m.ImageIndex >= 0 && m.ImageIndex < fImages.size())
             row->setIcon(0, fImages[m.ImageIndex]);
+        row->setSizeHint(0, QSize(0, fontMetrics().height() + 8));
         fRows.append(row);
     }
     expandAll();

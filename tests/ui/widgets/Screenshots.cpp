@@ -1,4 +1,17 @@
 #include "AboutBox.h"
+#include "ButtonEx.h"
+#include "CheckBoxFileDialog.h"
+#include "ComboBoxes.h"
+#include "GroupBox.h"
+#include "InputQuery.h"
+#include "Int64Edit.h"
+#include "KOVEdit.h"
+#include "LinkLabel.h"
+#include "ListViewNavigation.h"
+#include "PageControl.h"
+#include "Panel.h"
+#include "SpinEdit.h"
+#include "TestEnv.h"
 #include "Dialog.h"
 #include "GlobalOptions.h"
 #include "ProgressClock.h"
@@ -12,6 +25,10 @@
 #include "WinProgressDialog.h"
 
 #include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -133,4 +150,152 @@ TEST_F(Screenshots, SplashAndAbout)
         });
     };
     box.Execute();
+}
+
+TEST_F(Screenshots, InputQueries)
+{
+    const auto shoot = [](const QString& name) {
+        OnNextModal([=](QWidget* w) {
+            QTest::qWait(150);
+            SaveShot(w, name);
+            for (auto* b : w->findChildren<QPushButton*>())
+                if (b->text() == "Cancel")
+                    b->click();
+        });
+    };
+    QString value = "Weekly report";
+    shoot("query-string");
+    TInputQuery::QueryString("Rename", "New name of the report:", value);
+    QString user = "admin", password = "x";
+    shoot("query-user-password");
+    TInputQuery::UserAndPwd("Log on to the server", "User name:", "Password:", u'*', user, password);
+    int count = 25;
+    shoot("query-integer");
+    TInputQuery::QueryInteger("Largest files", "Number of files to list:", count, 1, 1000, 5);
+    TDateTime when = 46000.75;
+    shoot("query-date-time");
+    TInputQuery::DatePicker("Scan date", "Show the scan taken at:", when, 0, 0, TDateKind::dtkDate, false);
+    QString chosen;
+    shoot("query-combo-box");
+    TInputQuery::ComboBox("Chart", "Chart type:", {"Pie", "Bar", "Treemap"}, chosen, nullptr, true, true);
+}
+
+TEST_F(Screenshots, SaveDialogWithCheckBoxes)
+{
+    TKovSaveDialogProperties p = TKovSaveDialogProperties::Create("Export the report");
+    p.FileFilters = TFileFilters{TFileFilter::ffHtml, TFileFilter::ffCsv, TFileFilter::ffXml, TFileFilter::ffAllFiles};
+    p.FileFilterSelected = TFileFilter::ffHtml;
+    p.CheckBoxCaption1 = "O&pen file after saving";
+    p.CheckState1 = true;
+    p.CheckBoxCaption2 = "&Include column headers";
+    p.DefaultFolder = TestEnv::makeTempDir("shot-save");
+    QAction settings("Export &settings...");
+    OnNextModal([](QWidget* w) {
+        w->resize(760, 480);
+        QTest::qWait(300);
+        SaveShot(w, "save-dialog-check-boxes");
+        QMetaObject::invokeMethod(w, "reject");
+    });
+    TKOVCheckBoxSaveDialog::ShowCheckBoxDialog(nullptr, p, &settings);
+}
+
+TEST_F(Screenshots, EditsAndControls)
+{
+    QWidget form;
+    form.setWindowTitle("Edits");
+    auto* layout = new QFormLayout(&form);
+    auto* spin = new TKOVSpinEdit;
+    spin->SetMaxValue(500);
+    spin->SetValue(120);
+    layout->addRow("Spin edit:", spin);
+    auto* checked = new TKOVSpinEdit;
+    checked->SetShowCheckBox(true);
+    checked->SetChecked(true);
+    checked->SetValue(30);
+    layout->addRow("With check box:", checked);
+    auto* unchecked = new TKOVSpinEdit;
+    unchecked->SetShowCheckBox(true);
+    unchecked->SetValue(7);
+    layout->addRow("Switched off:", unchecked);
+    auto* size = new TSizeValueEdit;
+    size->SetValue(512 * 1048576LL);
+    size->setMinimumWidth(220);
+    layout->addRow("Size edit:", size);
+    auto* dates = new TDateFormatComboBox;
+    layout->addRow("Date format:", dates);
+    auto* edit = new TKOVEdit;
+    edit->SetValidChars("0123456789");
+    edit->SetText("4711");
+    layout->addRow("Digits only:", edit);
+    auto* link = new TKovLinkLabel;
+    link->setText("<a href=\"x\">Test the mail settings</a>");
+    layout->addRow("Link label:", link);
+    auto* buttons = new QHBoxLayout;
+    auto* left = new TButtonEx("&Import...");
+    left->SetTextAlign(Qt::AlignLeft);
+    left->setMinimumWidth(140);
+    buttons->addWidget(left);
+    auto* panel = new TKovPanel;
+    panel->GradientActive = true;
+    panel->GradientColor1 = 0xF0E0C0;
+    panel->GradientColor2 = 0xA05020;
+    panel->GradientColor3 = clNone;
+    panel->setMinimumSize(140, 28);
+    buttons->addWidget(panel);
+    layout->addRow("Button, panel:", buttons);
+    form.resize(420, 320);
+    form.show();
+    QTest::qWait(200);
+    SaveShot(&form, "edits");
+}
+
+TEST_F(Screenshots, PagesWithNavigationList)
+{
+    QWidget form;
+    form.setWindowTitle("Options");
+    auto* layout = new QHBoxLayout(&form);
+    auto* pages = new TKovPageControl;
+    const char* names[] = {"General", "Database", "Scan service", "Mail", "Charts"};
+    for (const char* name : names) {
+        auto* page = new QWidget;
+        page->setObjectName(QString(name).remove(' ') + "Sheet");
+        auto* pageLayout = new QVBoxLayout(page);
+        auto* box = new TKovGroupBox(QString(name) + " settings");
+        auto* boxLayout = new QFormLayout(box);
+        boxLayout->addRow("Setting one:", new QLineEdit("value"));
+        boxLayout->addRow("Setting two:", new QLineEdit);
+        pageLayout->addWidget(box);
+        pageLayout->addStretch();
+        pages->addTab(page, name);
+    }
+    auto* nav = new TListViewNavigation;
+    nav->SetPageControl(pages);
+    nav->MenuGroups = {{"Program", 0, {}}, {"Scanning", 1, {}}};
+    const struct {
+        const char* caption;
+        int group;
+        const char* page;
+    } items[] = {{"General", 0, "GeneralSheet"}, {"Mail", 0, "MailSheet"}, {"Database", 1, "DatabaseSheet"},
+                 {"Scan service", 1, "ScanserviceSheet"}};
+    for (const auto& i : items) {
+        TMenuItem m;
+        m.SetCaption(i.caption);
+        m.GroupIndex = i.group;
+        m.FocusControlName = i.page;
+        nav->MenuItems.append(m);
+    }
+    nav->AddMissingPages();
+    nav->setFixedWidth(170);
+    layout->addWidget(nav);
+    auto* left = new TKovPageControl;
+    left->setTabPosition(QTabWidget::West);
+    for (const char* name : {"Roots", "Schedule", "Filters", "Advanced"})
+        left->addTab(new QLabel(QString("The %1 page").arg(name)), name);
+    layout->addWidget(pages, 1);
+    layout->addWidget(left, 1);
+    nav->SetSelectedItemIndex(2);
+    form.resize(900, 340);
+    form.show();
+    QTest::qWait(200);
+    SaveShot(&form, "pages-navigation-list");
 }

@@ -1,10 +1,9 @@
 #include "ProgressPanel.h"
 
 #include "ApplicationHelper.h"
-#include "Format.h"
-#include "FormatSettings.h"
 #include "ProgressBar.h"
 #include "ProgressClock.h"
+#include "ProgressTexts.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -13,19 +12,10 @@ namespace {
 
 QString number(qint64 value)
 {
-    return FormatFixed(double(value), 0, TFormatSettings::FromSystemLocale(), true);
+    return ProgressTexts::Count(value);
 }
 
 } // namespace
-
-QString TProgressPanel::FormatDuration(qint64 pMs, bool pHours)
-{
-    const qint64 s = qMax<qint64>(0, pMs) / 1000;
-    const QString mmss = QStringLiteral("%1:%2")
-                             .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-                             .arg(s % 60, 2, 10, QLatin1Char('0'));
-    return pHours ? QStringLiteral("%1:").arg(s / 3600 % 24, 2, 10, QLatin1Char('0')) + mmss : mmss;
-}
 
 TProgressPanel::TProgressPanel(QWidget* pParent) : QGroupBox(pParent)
 {
@@ -167,13 +157,13 @@ void TProgressPanel::Display(bool pForce)
         const qint64 elapsed = now - fStart;
         const double total = double(qint64(fMax) - fMin) * elapsed / double(qint64(fPosition) - fMin);
         const qint64 left = qint64(total) - (ProgressClock::NowMs() - fStart);
-        fTimeLeft->setText(FormatDuration(left, fShowHoursIfRequired && left > hour));
+        fTimeLeft->setText(ProgressTexts::Duration(left, fShowHoursIfRequired && left > hour));
     }
     if (!Started()) {
         fTimeNeeded->setText(QStringLiteral("00:00"));
     } else {
         const qint64 needed = now - fStart;
-        fTimeNeeded->setText(FormatDuration(needed, fShowHoursIfRequired && needed > hour));
+        fTimeNeeded->setText(ProgressTexts::Duration(needed, fShowHoursIfRequired && needed > hour));
     }
     if (isVisible() && parentWidget() && parentWidget()->isVisible())
         TApplicationHelper::PumpMessages();

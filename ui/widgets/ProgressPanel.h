@@ -59,9 +59,6 @@ public:
     QString TimeNeededText() const;
     TKovProgressBar* Bar() const { return fBar; }
 
-    // "nn:ss", or "hh:nn:ss" above one hour when hours are asked for.
-    static QString FormatDuration(qint64 pMs, bool pHours);
-
 private:
     void Display(bool pForce);
 

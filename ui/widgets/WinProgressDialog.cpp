@@ -1,9 +1,8 @@
 #include "WinProgressDialog.h"
 
-#include "Format.h"
-#include "FormatSettings.h"
 #include "MainThread.h"
 #include "ProgressClock.h"
+#include "ProgressTexts.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -16,7 +15,7 @@ namespace {
 
 QString number(qint64 value)
 {
-    return FormatFixed(double(value), 0, TFormatSettings::FromSystemLocale(), true);
+    return ProgressTexts::Count(value);
 }
 
 QString themeIcon(TCommonAVI animation)
@@ -43,9 +42,7 @@ QString themeIcon(TCommonAVI animation)
 // Minutes and seconds, with hours above one hour.
 QString duration(qint64 ms)
 {
-    const qint64 s = ms / 1000;
-    const QString ms2 = QStringLiteral("%1:%2").arg(s / 60 % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
-    return s >= 3600 ? QStringLiteral("%1:").arg(s / 3600, 2, 10, QLatin1Char('0')) + ms2 : ms2;
+    return ProgressTexts::Duration(ms, ms >= 3600 * 1000);
 }
 
 } // namespace

@@ -234,6 +234,30 @@ void TKOVFormBehaviour::DoStatusUpdate(TUpdateActionLevel pLevel, const QString&
         OnStatusUpdate(pLevel, pHintText);
 }
 
+void TKOVFormBehaviour::Maximize()
+{
+    fForm->setWindowState((fForm->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+
+void TKOVFormBehaviour::Minimize()
+{
+    fForm->setWindowState(fForm->windowState() | Qt::WindowMinimized);
+}
+
+void TKOVFormBehaviour::HideFormTaskbarButton()
+{
+    const bool visible = fForm->isVisible();
+    fForm->hide();
+    fForm->setWindowFlag(Qt::Tool, true);
+    fForm->setVisible(visible);
+}
+
+void TKOVFormBehaviour::ForceForegroundWindow()
+{
+    fForm->raise();
+    fForm->activateWindow();
+}
+
 int TKOVFormBehaviour::SpaceWidth()
 {
     if (fSpaceWidth <= 0)

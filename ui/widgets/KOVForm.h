@@ -45,6 +45,11 @@ public:
     void FormClosed();
     bool CloseQuery();
     void MouseButton(Qt::MouseButton pButton);
+    void Maximize();
+    void Minimize();
+    // The window leaves the task bar (a tool window).
+    void HideFormTaskbarButton();
+    void ForceForegroundWindow();
     int SpaceWidth();
     int SpaceHeight();
 

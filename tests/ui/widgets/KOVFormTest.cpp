@@ -227,3 +227,16 @@ TEST_F(BaseForm, EndOfSessionAsksOnce)
     EXPECT_EQ(form.asked, 2);
     form.Behaviour()->PreserveFormSettings = false;
 }
+
+TEST_F(BaseForm, MainFormOnASmallScreenStartsMaximised)
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    TKOVMainForm main;
+    main.setObjectName("SmallScreenMain");
+    main.Behaviour()->PreserveFormSettings = false;
+    main.resize(300, 200);
+    main.show();
+    EXPECT_EQ(main.isMaximized(), work.left() + work.width() <= 800);
+    main.Behaviour()->Minimize();
+    EXPECT_TRUE(main.isMinimized());
+}

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -116,6 +117,17 @@ bool TWinProgressDialog::Execute(QWidget* pParent)
     // Up while the caller works on: the rest of the program is blocked, the
     // caller is not.
     dialog->setWindowModality((fFlags & ProgressDialogFlags::Modal) ? Qt::ApplicationModal : Qt::NonModal);
+    // Cancel keeps the window up with the cancel message until the caller
+    // closes it (Qt's own handling would hide it at once).
+    fCancelled = false;
+    QObject::disconnect(dialog, &QProgressDialog::canceled, dialog, &QProgressDialog::cancel);
+    connect(dialog, &QProgressDialog::canceled, this, [this] {
+        fCancelled = true;
+        if (fDialog)
+            if (auto* button = fDialog->findChild<QPushButton*>())
+                button->setEnabled(false);
+        Refresh();
+    });
     fDialog = dialog;
     Refresh();
     if (fParent || pParent) {
@@ -166,7 +178,7 @@ void TWinProgressDialog::Close()
 
 bool TWinProgressDialog::IsCancelled() const
 {
-    return fDialog && fDialog->wasCanceled();
+    return fDialog && fCancelled;
 }
 
 QString TWinProgressDialog::FooterText() const
@@ -208,8 +220,8 @@ void TWinProgressDialog::Refresh()
             lines << fm.elidedText(l, Qt::ElideMiddle, width);
         fLabel->setText(lines.join(u'\n'));
     }
-    if (fDialog->wasCanceled() && !fCancelMessage.isEmpty())
-        fDialog->setLabelText(fCancelMessage);
+    if (fCancelled && !fCancelMessage.isEmpty() && fLabel)
+        fLabel->setText(fCancelMessage);
 }
 
 void TWinProgressDialog::RefreshLater()

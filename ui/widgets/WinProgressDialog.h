@@ -134,4 +134,5 @@ private:
     QString fItemUnit;
     QString fStatusCaption;
     bool fRefreshQueued = false;
+    bool fCancelled = false;
 };

@@ -184,9 +184,11 @@ TEST_F(Progress, ShellStyleDialogNestsAndFillsItsLines)
     d.ZipProgress(nullptr, 100, abort);
     EXPECT_EQ(d.Position(), 100);
     EXPECT_FALSE(abort);
-    d.Window()->cancel();
+    d.SetCancelMessage("Cancelling...");
+    emit d.Window()->canceled();
     d.ZipProgress(nullptr, 100, abort);
     EXPECT_TRUE(abort);
+    EXPECT_TRUE(d.Window()->isVisible()); // up with the cancel message until closed
     d.Close();
 }
 
@@ -198,7 +200,7 @@ TEST_F(Progress, CancelHandlerIsCalledOnce)
     int calls = 0;
     d.OnCancel = [&](TWinProgressDialog*) { ++calls; };
     d.Show();
-    d.Window()->cancel();
+    emit d.Window()->canceled();
     QEventLoop loop;
     QTimer::singleShot(350, &loop, &QEventLoop::quit);
     loop.exec();

@@ -102,6 +102,7 @@ void TProgressDialog::Show()
                 fCancelButton->setEnabled(false);
             });
         }
+        fHeight = qMax(fHeight, form->sizeHint().height());
         form->resize(fWidth, fHeight);
         fForm = form;
     }

@@ -101,7 +101,9 @@ TKovTaskDialogForm::TKovTaskDialogForm(const TDialogRequest& r, QWidget* pParent
     setWindowTitle(r.WindowTitle);
     setObjectName(QStringLiteral("TaskDialog"));
     auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(14, 14, 14, 12);
     auto* top = new QHBoxLayout;
+    top->setSpacing(12);
     outer->addLayout(top);
     const QIcon icon = PictureIcon(r.Picture);
     if (!icon.isNull()) {
@@ -175,6 +177,7 @@ TKovTaskDialogForm::TKovTaskDialogForm(const TDialogRequest& r, QWidget* pParent
         bottom->addWidget(fCheckBox);
     }
     bottom->addWidget(box, 1);
+    outer->addSpacing(10);
     outer->addLayout(bottom);
 
     for (const auto& [button, result] : fButtons) {

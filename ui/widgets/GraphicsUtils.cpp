@@ -8,6 +8,51 @@
 #include <QPainter>
 #include <QToolTip>
 
+QPalette::ColorRole SystemColorRole(int pIndex)
+{
+    static const QPalette::ColorRole roles[] = {
+        QPalette::Button,          // 0 scroll bar
+        QPalette::Window,          // 1 desktop
+        QPalette::Highlight,       // 2 active caption
+        QPalette::Mid,             // 3 inactive caption
+        QPalette::Window,          // 4 menu
+        QPalette::Base,            // 5 window
+        QPalette::Shadow,          // 6 window frame
+        QPalette::WindowText,      // 7 menu text
+        QPalette::Text,            // 8 window text
+        QPalette::HighlightedText, // 9 caption text
+        QPalette::Button,          // 10 active border
+        QPalette::Button,          // 11 inactive border
+        QPalette::Dark,            // 12 application work space
+        QPalette::Highlight,       // 13 highlight
+        QPalette::HighlightedText, // 14 highlighted text
+        QPalette::Button,          // 15 button face
+        QPalette::Dark,            // 16 button shadow
+        QPalette::PlaceholderText, // 17 grey text
+        QPalette::ButtonText,      // 18 button text
+        QPalette::PlaceholderText, // 19 inactive caption text
+        QPalette::Light,           // 20 button highlight
+        QPalette::Shadow,          // 21 dark 3-D shadow
+        QPalette::Midlight,        // 22 3-D light
+        QPalette::ToolTipText,     // 23 info text
+        QPalette::ToolTipBase,     // 24 info background
+        QPalette::Button,          // 25 (unused)
+        QPalette::Link,            // 26 hot light
+        QPalette::Highlight,       // 27 active caption gradient
+        QPalette::Mid,             // 28 inactive caption gradient
+        QPalette::Highlight,       // 29 menu highlight
+        QPalette::Window,          // 30 menu bar
+    };
+    return pIndex >= 0 && pIndex < int(std::size(roles)) ? roles[pIndex] : QPalette::Button;
+}
+
+void RegisterSystemColors()
+{
+    TColorHelper::SystemColorResolver = [](int index) {
+        return FromQColor(QApplication::palette().color(QPalette::Active, SystemColorRole(index)));
+    };
+}
+
 QColor ToQColor(TColor pColor)
 {
     if (pColor == clNone)

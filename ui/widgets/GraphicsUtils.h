@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QPalette>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -18,6 +19,12 @@ class QPainter;
 using TKovColorList = TChartColorList;
 
 enum class TGradientDirection { gdHorizontal, gdVertical };
+
+// System colours (high byte $FF) from now on resolve through the
+// application's palette: one table maps each system colour index to its
+// palette role. The GUI calls it at start.
+void RegisterSystemColors();
+QPalette::ColorRole SystemColorRole(int pIndex);
 
 // The colour as Qt draws it; system colours resolved, clNone transparent.
 QColor ToQColor(TColor pColor);

@@ -1,5 +1,6 @@
 #include "GraphicsUtils.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -44,4 +45,16 @@ TEST(GraphicsUtils, ColourSquaresOfTheChartColours)
     EXPECT_EQ(squares.GetImageIndex(0x00FF00), 1);
     EXPECT_EQ(squares.GetImageIndex(0x123456), -1);
     TChartColors::SetList(nullptr);
+}
+
+TEST(GraphicsUtils, SystemColoursComeFromThePalette)
+{
+    const auto saved = TColorHelper::SystemColorResolver;
+    RegisterSystemColors();
+    const QPalette palette = QApplication::palette();
+    EXPECT_EQ(ToQColor(clWindow), palette.color(QPalette::Active, QPalette::Base));
+    EXPECT_EQ(ToQColor(clBtnFace), palette.color(QPalette::Active, QPalette::Button));
+    EXPECT_EQ(ToQColor(clHighlight), palette.color(QPalette::Active, QPalette::Highlight));
+    EXPECT_EQ(TColorHelper::IsDark(clWindowText), TColorHelper::IsDark(FromQColor(palette.color(QPalette::Text))));
+    TColorHelper::SystemColorResolver = saved;
 }

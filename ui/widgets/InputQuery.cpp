@@ -4,6 +4,7 @@
 #include "Dialog.h"
 #include "DateUtils.h"
 #include "KOVForm.h"
+#include "MainThread.h"
 #include "SpinEdit.h"
 
 #include <QApplication>
@@ -278,6 +279,11 @@ bool TInputQuery::QueryString(const QString& pCaption, const QString& pPrompt, Q
 
 bool TInputQuery::Password(const QString& pCaption, const QString& pPrompt, QChar pPasswordChar, QString& pValue)
 {
+    if (!MainThread::IsMainThread()) {
+        bool result{};
+        MainThread::Synchronize([&] { result = Password(pCaption, pPrompt, pPasswordChar, pValue); });
+        return result;
+    }
     if (unattended(pCaption, pPrompt))
         return false;
     TQueryForm form(pCaption, pPrompt);
@@ -293,6 +299,11 @@ bool TInputQuery::Password(const QString& pCaption, const QString& pPrompt, QCha
 bool TInputQuery::UserAndPwd(const QString& pCaption, const QString& pUserPrompt, const QString& pPwdPrompt,
                              QChar pPasswordChar, QString& pUser, QString& pPassword)
 {
+    if (!MainThread::IsMainThread()) {
+        bool result{};
+        MainThread::Synchronize([&] { result = UserAndPwd(pCaption, pUserPrompt, pPwdPrompt, pPasswordChar, pUser, pPassword); });
+        return result;
+    }
     if (unattended(pCaption, pUserPrompt))
         return false;
     TQueryForm form(pCaption, pUserPrompt);
@@ -312,6 +323,11 @@ bool TInputQuery::Query3Strings(const QString& pCaption, const QString& pPrompt1
                                 const QString& pPrompt3, QChar pPasswordChar, QString& pValue1, QString& pValue2,
                                 QString& pValue3)
 {
+    if (!MainThread::IsMainThread()) {
+        bool result{};
+        MainThread::Synchronize([&] { result = Query3Strings(pCaption, pPrompt1, pPrompt2, pPrompt3, pPasswordChar, pValue1, pValue2, pValue3); });
+        return result;
+    }
     if (unattended(pCaption, pPrompt1))
         return false;
     TQueryForm form(pCaption, pPrompt1);
@@ -333,6 +349,11 @@ bool TInputQuery::Query3Strings(const QString& pCaption, const QString& pPrompt1
 bool TInputQuery::QueryInteger(const QString& pCaption, const QString& pPrompt, int& pValue, int pMinValue,
                                int pMaxValue, int pIncrementValue)
 {
+    if (!MainThread::IsMainThread()) {
+        bool result{};
+        MainThread::Synchronize([&] { result = QueryInteger(pCaption, pPrompt, pValue, pMinValue, pMaxValue, pIncrementValue); });
+        return result;
+    }
     if (unattended(pCaption, pPrompt))
         return false;
     TQueryForm form(pCaption, pPrompt);
@@ -354,6 +375,11 @@ bool TInputQuery::DatePicker(const QString& pCaption, const QString& pPrompt, TD
                              TDateTime pMinValue, TDateTime pMaxValue, TDateKind pDateKind,
                              bool pReturnFalseIfValueNotChanged)
 {
+    if (!MainThread::IsMainThread()) {
+        bool result{};
+        MainThread::Synchronize([&] { result = DatePicker(pCaption, pPrompt, pValue, pMinValue, pMaxValue, pDateKind, pReturnFalseIfValueNotChanged); });
+        return result;
+    }
     if (unattended(pCaption, pPrompt))
         return false;
     TQueryForm form(pCaption, pPrompt);
@@ -408,6 +434,11 @@ bool TInputQuery::DatePicker(const QString& pCaption, const QString& pPrompt, TD
 int TInputQuery::ComboBox(const QString& pCaption, const QString& pPrompt, const QStringList& pValues,
                           QString& pSelectedText, const QList<QIcon>* pImageList, bool pFixedList, bool pShowCancel)
 {
+    if (!MainThread::IsMainThread()) {
+        int result{};
+        MainThread::Synchronize([&] { result = ComboBox(pCaption, pPrompt, pValues, pSelectedText, pImageList, pFixedList, pShowCancel); });
+        return result;
+    }
     if (unattended(pCaption, pPrompt))
         return -2;
     TQueryForm form(pCaption, pPrompt);

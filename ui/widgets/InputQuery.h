@@ -61,7 +61,7 @@ private:
 enum class TDateKind { dtkDate, dtkTime };
 
 // Small modal questions for one value. Values change only when OK was
-// pressed. With nobody to ask (no visible main form, "NOGUI") nothing is
+// pressed. A call from another thread is shown on the main thread. With nobody to ask (no visible main form, "NOGUI") nothing is
 // shown: the question is logged and answered Cancel.
 class TInputQuery {
 public:

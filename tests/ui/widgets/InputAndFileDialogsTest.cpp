@@ -15,7 +15,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimeEdit>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +87,23 @@ TEST(InputQuery, ValuesChangeOnlyOnOk)
     });
     EXPECT_TRUE(TInputQuery::QueryInteger("Count", "How many?", number, 1, 100, 1));
     EXPECT_EQ(number, 100);
+}
+
+TEST(InputQuery, AskedFromAWorkerThreadOnTheMainThread)
+{
+    QString value = "old";
+    std::atomic<int> result{-1};
+    OnNextModal([](QWidget* w) {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        w->findChild<QLineEdit*>()->setText("from worker");
+        pressOk(w);
+    });
+    std::thread worker([&] { result = TInputQuery::QueryString("Caption", "Name:", value) ? 1 : 0; });
+    while (result == -1)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(value, "from worker");
 }
 
 TEST(InputQuery, DatePickersAndComboBox)

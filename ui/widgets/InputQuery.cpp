@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimeEdit>
 
 #include <algorithm>
@@ -229,8 +230,21 @@ int TSingleControlDialog::Show()
     fDialog->setMinimumSize(std::max({width + fControl->minimumWidth() - fControl->width(), 2 * buttonWidth + 56,
                                   2 * promptLeft + promptWidth}),
                             height + fControl->minimumHeight() - fControl->height());
+    // F1 opens the help of the focused control.
+    QShortcut* help = nullptr;
+    if (fOwnsDialog) {
+        help = new QShortcut(QKeySequence(Qt::Key_F1), fDialog);
+        QObject::connect(help, &QShortcut::activated, fDialog, [this] {
+            try {
+                TKOVHelp::ShowContextHelp(fDialog, QApplication::focusWidget());
+            } catch (const Exception& e) {
+                TDialog::ShowError(e.Message());
+            }
+        });
+    }
     TModalBracket bracket;
     const int result = fDialog->exec();
+    delete help;
     fDialog->removeEventFilter(&resizer);
     return result;
 }

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -223,4 +224,24 @@ TEST(FileDialogs, CheckBoxesAndPrompts)
         return int(fd->nameFilters().indexOf(fd->nameFilters().filter("*").last()));
     });
     EXPECT_EQ(PromptForFileName({TFileFilter::ffText}, TFileFilter::ffText, "Save list", {}, true), dir + "/notes.txt");
+}
+
+TEST(SingleControlDialog, ListBoxChoiceOnlyOnOk)
+{
+    int index = 0;
+    OnNextModal([](QWidget* w) {
+        auto* list = w->findChild<QListWidget*>();
+        ASSERT_TRUE(list);
+        EXPECT_GE(list->width(), 300);
+        list->setCurrentRow(2);
+        pressCancel(w);
+    });
+    EXPECT_EQ(TSingleControlDialog::ShowListBoxDialog({"a", "b", "c"}, index, "Pick one:", "List"), QDialog::Rejected);
+    EXPECT_EQ(index, 0);
+    OnNextModal([](QWidget* w) {
+        w->findChild<QListWidget*>()->setCurrentRow(2);
+        pressOk(w);
+    });
+    EXPECT_EQ(TSingleControlDialog::ShowListBoxDialog({"a", "b", "c"}, index, "Pick one:", "List"), QDialog::Accepted);
+    EXPECT_EQ(index, 2);
 }

@@ -159,6 +159,7 @@ void TKovBaseSelectionList::fireCompleted()
 
 void TKovBaseSelectionList::ResetCalculation()
 {
+    fCalculationToken = std::make_shared<int>(0);
     GlobalThreadPool().TerminateWorkItems(0, reinterpret_cast<qintptr>(this),
                                           TWorkItemClass::Of<TKovFolderSizeWorkItem>());
     fSize = 0;
@@ -257,6 +258,7 @@ std::unique_ptr<TKovSelectionList> TKovSelectionList::CreateCopy(const TKovSelec
 TKovSelectionList::~TKovSelectionList()
 {
     fDestroying = true;
+    fCalculationToken.reset();
     ResetCalculation();
     closeSearches();
 }
@@ -516,9 +518,9 @@ void TKovSelectionList::StartSizeCalculation(const QString& path, bool subtract)
     auto item = std::make_shared<TKovFolderSizeWorkItem>(path, true, FollowReparsePoint);
     item->SetFactor(subtract ? -1 : 1);
     item->SetGroupTag(reinterpret_cast<qintptr>(this));
-    item->SetOnTerminate([this](TBasicWorkItem* sender) {
+    item->SetOnTerminate([this, token = std::weak_ptr<int>(fCalculationToken)](TBasicWorkItem* sender) {
         // A cancelled item never reaches the list (which may be gone by then).
-        if (sender->TerminateRequested())
+        if (sender->TerminateRequested() || token.expired())
             return;
         SizeCalculationDone(sender);
     });

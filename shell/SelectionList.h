@@ -78,6 +78,9 @@ protected:
     int fFileCount = 0;
     int fFolderCount = 0;
     bool fDestroying = false;
+    // Replaced whenever the calculation is cancelled: an item that slipped
+    // past the cancellation finds its token expired and changes nothing.
+    std::shared_ptr<int> fCalculationToken = std::make_shared<int>(0);
 
 private:
     mutable std::mutex fLock;

@@ -33,6 +33,12 @@ public:
     static bool IsInTrash(const QString& path);
     // Reads an info file; false when it is not one.
     static bool ReadInfo(const QString& trashFolder, const QString& name, TTrashEntry& entry);
+    // Moves an object into the trash of its file system (the home trash when
+    // it lies on the home trash's file system, else the volume's own), with an
+    // info file whose path is percent-encoded, so any name reads back. 0, or
+    // the error number (the object stays where it was); trashedPath gets its
+    // new place.
+    static quint32 MoveToTrash(const QString& path, QString* trashedPath = nullptr);
     // Puts an entry back where it was: 0, or 183 when something exists there
     // now (nothing is overwritten), 3 when its folder is gone, or the error of
     // the move. The info file goes only after the object is back.

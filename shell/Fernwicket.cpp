@@ -89,8 +89,9 @@ void TFernwicket::SetFolder(const QString& path)
     SetFolderIdList(list);
 }
 
-void TFernwicket::SetFolderIdList(const IItemIdList& value)
+void TFernwicket::SetFolderIdList(const IItemIdList& newValue)
 {
+    const IItemIdList value = newValue; // may be one of our own fields
     if (!valid(value)) {
         FFolderIdList.reset();
         fObjectIndex = -1;
@@ -126,8 +127,9 @@ IItemIdList TFernwicket::AbsoluteItemIdList() const
     return FAbsoluteIdList;
 }
 
-void TFernwicket::SetAbsoluteItemIdList(const IItemIdList& value)
+void TFernwicket::SetAbsoluteItemIdList(const IItemIdList& newValue)
 {
+    const IItemIdList value = newValue; // may be one of our own fields
     if (!value)
         return;
     if (value->Depth() == 0) {

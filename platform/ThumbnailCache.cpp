@@ -9,9 +9,49 @@
 #include <QMimeDatabase>
 #include <QUrl>
 
+#include <QBuffer>
+#include <QtEndian>
+
 #include <cstdlib>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// A PNG chunk: length, type, data, CRC of type and data.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    chunk += type + data;
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4));
+    QByteArray tail(4, '\0');
+    qToBigEndian<quint32>(quint32(crc), tail.data());
+    return chunk + tail;
+}
+
+// The PNG with the thumbnail keys as plain tEXt chunks behind the header,
+// where every reader of the cache looks for them (the library compresses
+// long values into zTXt chunks).
+QByteArray encodeThumbnail(const QImage& image, const QList<QPair<QByteArray, QByteArray>>& texts)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    // A copy of the pixels alone: the library would write the image's own texts.
+    const QImage plain =
+        QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format()).copy();
+    if (!QImageWriter(&buffer, "png").write(plain))
+        return QByteArray();
+    const qsizetype headerEnd = 8 + 4 + 4 + 13 + 4; // signature and IHDR
+    QByteArray chunks;
+    for (const auto& [key, value] : texts)
+        chunks += pngChunk("tEXt", key + '\0' + value);
+    return png.left(headerEnd) + chunks + png.mid(headerEnd);
+}
+
+} // namespace
 
 QString TThumbnailCache::CacheFolder()
 {
@@ -92,10 +132,16 @@ QImage TThumbnailCache::Thumbnail(const QString& path, int size)
         image = image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     const QFileInfo info(absolute);
-    image.setText(QStringLiteral("Thumb::URI"), QString::fromUtf8(UriOf(absolute)));
-    image.setText(QStringLiteral("Thumb::MTime"), QString::number(info.lastModified().toSecsSinceEpoch()));
-    image.setText(QStringLiteral("Thumb::Size"), QString::number(info.size()));
-    image.setText(QStringLiteral("Thumb::Mimetype"), QMimeDatabase().mimeTypeForFile(info).name());
+    const QList<QPair<QByteArray, QByteArray>> texts = {
+        {"Thumb::URI", UriOf(absolute)},
+        {"Thumb::MTime", QByteArray::number(info.lastModified().toSecsSinceEpoch())},
+        {"Thumb::Size", QByteArray::number(info.size())},
+        {"Thumb::Mimetype", QMimeDatabase().mimeTypeForFile(info).name().toLatin1()}};
+    for (const auto& [key, value] : texts)
+        image.setText(QString::fromLatin1(key), QString::fromUtf8(value));
+    const QByteArray encoded = encodeThumbnail(image, texts);
+    if (encoded.isEmpty())
+        return image;
 
     // Written beside its final name and renamed, so readers never see half a file.
     const QString target = CacheFileFor(absolute, size);
@@ -108,16 +154,8 @@ QImage TThumbnailCache::Thumbnail(const QString& path, int size)
     const int fd = ::mkstemp(temp.data()); // mode 0600
     if (fd < 0)
         return image;
-    bool written = false;
-    {
-        QFile file;
-        if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            QImageWriter writer(&file, "png");
-            written = writer.write(image) && file.flush();
-        } else {
-            ::close(fd);
-        }
-    }
+    const bool written = ::write(fd, encoded.constData(), size_t(encoded.size())) == encoded.size();
+    ::close(fd);
     if (!written || ::rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
         ::unlink(temp.constData());
     return image;

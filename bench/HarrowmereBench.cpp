@@ -10,13 +10,20 @@
 // scans the folder into a fresh database as the service does and prints
 // "files=N folders=N size=N allocated=N rows=N seconds=S" from the root
 // folder's row, and "rescan_seconds=S" after a second, unchanged scan.
+//
+//   harrowmere-bench foldersize FOLDER
+//
+// totals the folder as the check-box selections do and prints
+// "files=N folders=N size=N seconds=S".
 
 #include "EnumerateBenchmark.h"
+#include "FolderSizeWorkItem.h"
 #include "Exceptions.h"
 #include "PasswordMask.h"
 #include "ScanBenchmark.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -27,7 +34,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: harrowmere-bench enumerate [--threads N] FOLDER\n"
-                         "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan]\n");
+                         "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan]\n"
+                         "       harrowmere-bench foldersize FOLDER\n");
     return 2;
 }
 
@@ -67,6 +75,19 @@ int RunScan(const QStringList& args)
     return 0;
 }
 
+int RunFolderSize(const QStringList& args)
+{
+    if (args.size() != 1 || !QFileInfo(args.first()).isDir())
+        return Usage();
+    TKovFolderSizeWorkItem item(QFileInfo(args.first()).canonicalFilePath(), true, false);
+    QElapsedTimer timer;
+    timer.start();
+    item.DoWork();
+    std::printf("files=%d folders=%d size=%lld seconds=%.3f\n", item.FileCount(), item.FolderCount(), item.Size(),
+                timer.nsecsElapsed() / 1e9);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -75,6 +96,8 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args.first() == QLatin1String("scan"))
         return RunScan(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("foldersize"))
+        return RunFolderSize(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("enumerate"))
         return Usage();
 

@@ -113,6 +113,8 @@ public:
     // The error number of the last failed rename (0 after success).
     quint32 LastError() const { return fLastError; }
     bool ShowObjectAccordingShowOptions(TKovShellShowOptions options) const;
+    // Network drives are mounted by the system here: there is no dialog to show.
+    bool ShowNetConnectionDialog() const { return false; }
 
     // The full paths of the selection (MultiObjects, else the object).
     TKovPathList GetSelectedPaths() const;

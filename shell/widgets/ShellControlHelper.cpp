@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QStyle>
+#include <QTreeView>
 
 bool TShellControlHelper::EnableAutoComplete(QLineEdit* edit, bool fileSystem, bool)
 {
@@ -41,6 +42,19 @@ QMimeData* TShellControlHelper::GetDataObjectForMultiFiles(const QStringList& fi
 void TShellControlHelper::ApplyExplorerFont(QFont& font)
 {
     font = QApplication::font("QAbstractItemView");
+}
+
+void TShellControlHelper::ApplyExplorerStyle(QAbstractItemView* view)
+{
+    if (!view)
+        return;
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    if (auto* tree = qobject_cast<QTreeView*>(view)) {
+        tree->setRootIsDecorated(true);
+        tree->setAnimated(true);
+        tree->setUniformRowHeights(true);
+    }
 }
 
 bool TShellControlHelper::ShellSingleClickActivate()

@@ -10,6 +10,7 @@
 class QLineEdit;
 class QWidget;
 class QFont;
+class QAbstractItemView;
 
 // What the shell controls need to look and behave like the desktop's file
 // manager: completion, settings, fonts, data objects and registry reads.
@@ -22,6 +23,8 @@ public:
     // Copy data (uri-list) for files from any folders.
     static QMimeData* GetDataObjectForMultiFiles(const QStringList& files);
     static void ApplyExplorerFont(QFont& font);
+    // Whole rows selected, smooth scrolling; trees without root decoration lines.
+    static void ApplyExplorerStyle(QAbstractItemView* view);
     // Extensions and tips shown, recycle confirmation on, no libraries.
     static bool ShellShowExtensions() { return true; }
     static bool ShellShowInfoTip() { return true; }

@@ -54,3 +54,10 @@ QImage TShellThumbnails::GetThumbnailBitmap(const QString& path, int width, int 
         return image;
     return IconPicture(path, width > 0 ? width : 200, height > 0 ? height : 200, backgroundColor);
 }
+
+bool TShellThumbnails::SaveThumbnailToJPEG(const QString& sourceFile, const QString& thumbnailFile, int width,
+                                           int height, int quality)
+{
+    const QImage image = ThumbnailOnly(sourceFile, width, height);
+    return !image.isNull() && image.convertToFormat(QImage::Format_RGB32).save(thumbnailFile, "JPEG", quality);
+}

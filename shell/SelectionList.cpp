@@ -28,7 +28,8 @@ QString withoutStar(const QString& path)
     return path.endsWith(u'*') ? path.chopped(1) : path;
 }
 
-// Without a trailing "/"; the root stays "/".
+// Without a trailing "/"; the root stays "/". Only "/" counts here:
+// backslashes and colons are ordinary characters of names on this system.
 QString withoutSlash(const QString& path)
 {
     QString p = path;

@@ -70,6 +70,13 @@ TEST_F(ItemIdListTest, VirtualRootsAndSpecialFolders)
     EXPECT_EQ(parse(VirtualRoot::Trash)->SpecialFolder(), TKovShellFolder::SF_BITBUCKET);
     EXPECT_EQ(parse(dir + "/a")->SpecialFolder(), TKovShellFolder::SF_FILESYSTEMFOLDER);
     EXPECT_EQ(TKovItemIdList::Parse("dEsKtOp")->Depth(), 0);
+    // A path that begins with a special folder's name is found by enumeration.
+    TestEnv::writeFile(ShellTestHome() + "/found.txt", "x");
+    const IItemIdList found = TKovItemIdList::Parse("Home/found.txt");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Path(), ShellTestHome() + "/found.txt");
+    EXPECT_EQ(TKovItemIdList::Parse("Home/absent.txt"), nullptr);
+    QFile::remove(ShellTestHome() + "/found.txt");
     EXPECT_TRUE(TKovItemIdList::IsNetworkPidl(parse("//server")));
     EXPECT_EQ(GetNetResourceName(parse("//server")), "//server");
 }

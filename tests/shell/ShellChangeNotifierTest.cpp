@@ -1,5 +1,9 @@
 #include "PoolTestSupport.h"
+#include "Fernwicket.h"
+#include "MountTable.h"
 #include "ShellChangeNotifier.h"
+#include "ShellFolderEnumeratorWorkItem.h"
+#include "WorkerThreadPool.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -123,6 +127,35 @@ TEST_F(ShellChangeNotifierTest, PlaceholderAndRegistrations)
     other.SetEnabled(false);
     other.ItemFound(TKovItemIdList::CreateFromPath(dir), TNotificationEvent::neFolderCreate);
     EXPECT_EQ(found, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A slow folder (the Network) is enumerated on the pool; its objects reach
+// OnChangePIDL as created items, pass after pass until the count stops growing.
+TEST(ShellFolderEnumeratorTest, SlowFoldersArriveThroughTheNotifier)
+{
+    TMountTable::SetFixture("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                            "2 1 0:50 / /mnt/share rw - cifs //fileserver/data rw\n");
+    TKovShellChangeNotifier notifier;
+    std::vector<QString> found;
+    notifier.OnChangePIDL = [&](TKovShellChangeNotifier*, TNotificationEvent e, const IItemIdList& p1,
+                                const IItemIdList&) {
+        EXPECT_EQ(e, TNotificationEvent::neFolderCreate);
+        found.push_back(p1->Path());
+    };
+    TFernwicket network;
+    network.SetSpecialFolder(TKovShellFolder::SF_NETWORK);
+    ASSERT_TRUE(network.FolderIdList()->IsSlow());
+    auto item = std::make_shared<TShellFolderEnumeratorWorkItem>(&notifier, &network);
+    item->PassDelay = 5;
+    GlobalThreadPool().AddWorkItem(item);
+    ASSERT_TRUE(WaitUntil([] { return !GlobalThreadPool().WorkActive(); }));
+    // One server, found in each of the four passes.
+    EXPECT_EQ(found, std::vector<QString>(4, QStringLiteral("//fileserver")));
+    TMountTable::ClearFixture();
 }
 
 } // namespace

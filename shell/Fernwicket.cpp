@@ -173,8 +173,10 @@ void TFernwicket::SetObjectName(const QString& value)
     if (!v.contains(u'/')) {
         if (!valid(FFolderIdList))
             throw EFernwicketError(QStringLiteral("No active folder was set."));
+        // A file-system folder parses the name; virtual folders are searched.
         const IItemIdList child = TKovItemIdList::CreateFromPath(v, FFolderIdList);
-        if (!child->IsInvalid() && child->Depth() > 0) {
+        if (!child->IsInvalid() && child->Depth() > 0 && child->Path().startsWith(u'/') &&
+            child->RootClass() != VirtualRoot::Trash) {
             SetItemIdList(child->GetLastPart());
             return;
         }

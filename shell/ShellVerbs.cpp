@@ -77,6 +77,18 @@ TShellVerbs::TResult TShellVerbs::Delete(const QStringList& paths, const TConfir
     for (const QString& path : paths) {
         if (!existsNoFollow(path))
             continue;
+        TTrashEntry entry;
+        if (TTrashStore::FindByFilesPath(path, entry)) {
+            // An entry of the Trash can only go for good: always asked.
+            const TAnswer answer = confirmPermanent ? confirmPermanent(path) : TAnswer::No;
+            if (answer == TAnswer::Cancel)
+                break;
+            if (answer == TAnswer::Yes && IODeleteFileOrFolder(path, false, false))
+                QFile::remove(entry.InfoPath());
+            if (!existsNoFollow(path))
+                result.Done << path;
+            continue;
+        }
         // Our own trashing: the info files of the library's leave names with
         // "%" or line breaks unreadable.
         if (TTrashStore::MoveToTrash(path) != 0) {

@@ -26,7 +26,8 @@ public:
     // "open": hands the absolute path, as the one argument, to xdg-open.
     static bool Open(const QString& path);
     // "delete": each path to the trash; where no trash takes it, the user is
-    // asked before it is deleted for good. Done lists the paths that are gone.
+    // asked before it is deleted for good; entries of the Trash itself are
+    // deleted for good only when confirmed. Done lists the paths that are gone.
     static TResult Delete(const QStringList& paths, const TConfirm& confirmPermanent);
     // "undelete": puts entries of the trash (their paths in files/) back;
     // never over an existing object (183).

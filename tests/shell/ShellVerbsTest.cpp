@@ -67,7 +67,15 @@ TEST_F(ShellVerbsTest, DeleteFillsTheTrashAndUndeleteRestores)
     EXPECT_EQ(restored.Error, 183u);
     EXPECT_EQ(TestEnv::readFile(paths[0]), "new");
     EXPECT_EQ(TestEnv::readFile(paths[2]), names[2].toUtf8());
-    EXPECT_EQ(TTrashStore::Entries().size(), 1);
+    ASSERT_EQ(TTrashStore::Entries().size(), 1);
+    // The last entry goes for good only when confirmed.
+    const TTrashEntry left = TTrashStore::Entries().first();
+    EXPECT_TRUE(TShellVerbs::Delete({left.FilesPath()}, nullptr).Done.isEmpty());
+    EXPECT_TRUE(QFile::exists(left.FilesPath()));
+    const auto gone = TShellVerbs::Delete({left.FilesPath()}, [](const QString&) { return TShellVerbs::TAnswer::Yes; });
+    EXPECT_EQ(gone.Done, QStringList({left.FilesPath()}));
+    EXPECT_TRUE(TTrashStore::Entries().isEmpty());
+    EXPECT_FALSE(QFile::exists(left.InfoPath()));
 }
 
 TEST_F(ShellVerbsTest, DeleteReportsNothingWhenCancelled)

@@ -61,7 +61,7 @@ private:
     };
     int fFd = -1;
     QSocketNotifier* fNotifier = nullptr;
-    QHash<int, TWatch> fPaths;        // watch descriptor -> folder
-    QHash<QString, bool> fTops;       // top folder -> recursive
+    QHash<int, TWatch> fPaths;  // watch descriptor -> folder
+    QHash<QString, bool> fTops; // top folder -> recursive
     bool fWarnedOutOfWatches = false;
 };

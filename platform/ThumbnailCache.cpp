@@ -13,9 +13,9 @@
 #include <QtEndian>
 
 #include <cstdlib>
-#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -25,7 +25,8 @@ QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
     QByteArray chunk(4, '\0');
     qToBigEndian<quint32>(quint32(data.size()), chunk.data());
     chunk += type + data;
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4));
+    const uLong crc =
+        crc32(0L, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4));
     QByteArray tail(4, '\0');
     qToBigEndian<quint32>(quint32(crc), tail.data());
     return chunk + tail;

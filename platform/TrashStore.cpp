@@ -20,7 +20,8 @@
 namespace {
 int renameNoReplace(const QByteArray& from, const QByteArray& to)
 {
-    return int(::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
+    return int(
+        ::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
 }
 bool isDirNoLink(const QString& path, struct stat* out = nullptr)
 {
@@ -54,7 +55,8 @@ bool trashFor(const QString& path, QString& trash, QString& infoPath)
     if (::stat(QFile::encodeName(homeTop).constData(), &homeStat) == 0 && homeStat.st_dev == object.st_dev) {
         trash = home;
         infoPath = path;
-        return makePrivateFolder(home + QStringLiteral("/files")) && makePrivateFolder(home + QStringLiteral("/info"));
+        return makePrivateFolder(home + QStringLiteral("/files")) &&
+               makePrivateFolder(home + QStringLiteral("/info"));
     }
     TMountEntry mount;
     if (!TMountTable::FindMountFor(path, mount))
@@ -66,11 +68,13 @@ bool trashFor(const QString& path, QString& trash, QString& infoPath)
     struct stat shared;
     if (isDirNoLink(top + QStringLiteral("/.Trash"), &shared) && (shared.st_mode & S_ISVTX)) {
         trash = top + QStringLiteral("/.Trash/") + uid;
-        if (makePrivateFolder(trash + QStringLiteral("/files")) && makePrivateFolder(trash + QStringLiteral("/info")))
+        if (makePrivateFolder(trash + QStringLiteral("/files")) &&
+            makePrivateFolder(trash + QStringLiteral("/info")))
             return true;
     }
     trash = top + QStringLiteral("/.Trash-") + uid;
-    return makePrivateFolder(trash + QStringLiteral("/files")) && makePrivateFolder(trash + QStringLiteral("/info"));
+    return makePrivateFolder(trash + QStringLiteral("/files")) &&
+           makePrivateFolder(trash + QStringLiteral("/info"));
 }
 
 } // namespace
@@ -98,7 +102,8 @@ QStringList TTrashStore::TrashFolders()
     const QString uid = QString::number(::getuid());
     for (const TMountEntry& m : TMountTable::Entries()) {
         const QString top = m.MountPoint == QLatin1String("/") ? QString() : m.MountPoint;
-        for (const QString& candidate : {top + QStringLiteral("/.Trash/") + uid, top + QStringLiteral("/.Trash-") + uid})
+        for (const QString& candidate :
+             {top + QStringLiteral("/.Trash/") + uid, top + QStringLiteral("/.Trash-") + uid})
             if (QFileInfo(candidate + QStringLiteral("/files")).isDir() && !folders.contains(candidate))
                 folders << candidate;
     }
@@ -138,7 +143,8 @@ QList<TTrashEntry> TTrashStore::Entries()
     QList<TTrashEntry> entries;
     for (const QString& folder : TrashFolders()) {
         const QStringList names =
-            QDir(folder + QStringLiteral("/files")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+            QDir(folder + QStringLiteral("/files"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& name : names) {
             TTrashEntry entry;
             if (ReadInfo(folder, name, entry))
@@ -173,11 +179,11 @@ quint32 TTrashStore::MoveToTrash(const QString& path, QString* trashedPath)
     QString trash, infoPath;
     if (!trashFor(absolute, trash, infoPath))
         return QFileInfo::exists(absolute) || QFileInfo(absolute).isSymLink() ? WinError::ACCESS_DENIED
-                                                                               : WinError::FILE_NOT_FOUND;
+                                                                              : WinError::FILE_NOT_FOUND;
     const QString name = QFileInfo(absolute).fileName();
-    const QByteArray info = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(infoPath, "/") + "\nDeletionDate=" +
-                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
-                            "\n";
+    const QByteArray info =
+        "[Trash Info]\nPath=" + QUrl::toPercentEncoding(infoPath, "/") + "\nDeletionDate=" +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + "\n";
     for (int n = 1; n < 10000; ++n) {
         QString candidate = name;
         if (n > 1) {
@@ -185,7 +191,8 @@ quint32 TTrashStore::MoveToTrash(const QString& path, QString* trashedPath)
             candidate = dot > 0 ? name.left(dot) + QStringLiteral(".%1").arg(n) + name.mid(dot)
                                 : name + QStringLiteral(".%1").arg(n);
         }
-        const QByteArray infoFile = QFile::encodeName(trash + QStringLiteral("/info/") + candidate + QStringLiteral(".trashinfo"));
+        const QByteArray infoFile =
+            QFile::encodeName(trash + QStringLiteral("/info/") + candidate + QStringLiteral(".trashinfo"));
         // Creating the info file exclusively claims the name.
         const int fd = ::open(infoFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {

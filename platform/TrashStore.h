@@ -15,7 +15,10 @@ struct TTrashEntry {
     QDateTime DeletionDate;
 
     QString FilesPath() const { return TrashFolder + QStringLiteral("/files/") + Name; }
-    QString InfoPath() const { return TrashFolder + QStringLiteral("/info/") + Name + QStringLiteral(".trashinfo"); }
+    QString InfoPath() const
+    {
+        return TrashFolder + QStringLiteral("/info/") + Name + QStringLiteral(".trashinfo");
+    }
     // The name the user knows it by: the last part of the original path.
     QString OriginalName() const;
 };

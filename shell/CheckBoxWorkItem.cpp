@@ -2,8 +2,8 @@
 
 #include "SelectionList.h"
 
-TCheckBoxWorkItem::TCheckBoxWorkItem(const IItemIdList& pidl, TKovSelectionList* selectionList, ICheckBoxViewer* viewer,
-                                     qintptr tag, qintptr groupTag)
+TCheckBoxWorkItem::TCheckBoxWorkItem(const IItemIdList& pidl, TKovSelectionList* selectionList,
+                                     ICheckBoxViewer* viewer, qintptr tag, qintptr groupTag)
     : fPIDL(pidl), fSelectionList(selectionList), fCheckBoxViewer(viewer)
 {
     SetTag(tag);

@@ -18,8 +18,8 @@ public:
 // Finds the check state of an object in a selection list on a pool worker.
 class TCheckBoxWorkItem : public TBasicWorkItem {
 public:
-    TCheckBoxWorkItem(const IItemIdList& pidl, TKovSelectionList* selectionList, ICheckBoxViewer* viewer, qintptr tag,
-                      qintptr groupTag);
+    TCheckBoxWorkItem(const IItemIdList& pidl, TKovSelectionList* selectionList, ICheckBoxViewer* viewer,
+                      qintptr tag, qintptr groupTag);
     void DoWork() override;
     void Terminate() override;
     TKovSelectionState CheckState() const { return fSelectionState; }

@@ -1,10 +1,10 @@
 #include "Fernwicket.h"
 
+#include "FilterMask.h"
 #include "OptionsReaderWriter.h"
 #include "SelectionList.h"
 #include "ShellFolderEnumeratorWorkItem.h"
 #include "ShellNamespace.h"
-#include "FilterMask.h"
 #include "ShellPaths.h"
 #include "SysErrors.h"
 #include "SystemImageList.h"
@@ -186,7 +186,8 @@ void TFernwicket::SetObjectName(const QString& value)
                 return;
             }
         }
-        throw EFernwicketError(QStringLiteral("Error: Cannot find Object \"%1\" in Folder \"%2\"").arg(v, Folder()));
+        throw EFernwicketError(
+            QStringLiteral("Error: Cannot find Object \"%1\" in Folder \"%2\"").arg(v, Folder()));
     }
     if (IsRootPath(v)) {
         SetFolder(v);
@@ -208,8 +209,9 @@ QString TFernwicket::FullPath() const
 
 TKovShellFolder TFernwicket::SpecialFolder() const
 {
-    return valid(FFolderIdList) || (FFolderIdList && FFolderIdList->Depth() == 0) ? FFolderIdList->SpecialFolder()
-                                                                                : TKovShellFolder::SF_INVALID;
+    return valid(FFolderIdList) || (FFolderIdList && FFolderIdList->Depth() == 0)
+               ? FFolderIdList->SpecialFolder()
+               : TKovShellFolder::SF_INVALID;
 }
 
 void TFernwicket::SetSpecialFolder(TKovShellFolder value)
@@ -441,7 +443,8 @@ bool TFernwicket::RenameObject(QString& newName)
 {
     fLastError = 0;
     const QString typed = newName;
-    if (typed.isEmpty() || typed == u"." || typed == u".." || typed.contains(u'/') || typed.contains(QChar(0))) {
+    if (typed.isEmpty() || typed == u"." || typed == u".." || typed.contains(u'/') ||
+        typed.contains(QChar(0))) {
         fLastError = WinError::INVALID_NAME;
         return false;
     }
@@ -508,12 +511,14 @@ bool TFernwicket::HasDifferentRoots() const
 
 int TFernwicket::IconNumber() const
 {
-    return TKovSystemImageList::GetIndexFromItemIdList(AbsoluteItemIdList(), TKovImageListSize::si_small, false);
+    return TKovSystemImageList::GetIndexFromItemIdList(AbsoluteItemIdList(), TKovImageListSize::si_small,
+                                                       false);
 }
 
 int TFernwicket::SelectedIconNumber() const
 {
-    return TKovSystemImageList::GetIndexFromItemIdList(AbsoluteItemIdList(), TKovImageListSize::si_small, true);
+    return TKovSystemImageList::GetIndexFromItemIdList(AbsoluteItemIdList(), TKovImageListSize::si_small,
+                                                       true);
 }
 
 int TFernwicket::GetOverlayIndex() const

@@ -53,8 +53,8 @@ class TFernwicket {
 public:
     using TNotifyEvent = std::function<void(TFernwicket* sender)>;
     using TOnContextMenuSelectEvent = std::function<void(const QString& command, bool& execute)>;
-    using TOnBeforeShellCommand =
-        std::function<void(TFernwicket* sender, const QString& command, const TKovPathList& paths, bool& allowExecute)>;
+    using TOnBeforeShellCommand = std::function<void(TFernwicket* sender, const QString& command,
+                                                     const TKovPathList& paths, bool& allowExecute)>;
 
     TFernwicket();
     // nullptr gives an empty browser; otherwise the options, filter, folder and

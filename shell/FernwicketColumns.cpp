@@ -25,9 +25,12 @@ struct ColumnDef {
 QList<ColumnDef> fileColumns()
 {
     return {
-        {TShellColumns::Name(), "Name", 30, TColumnAlignment::Left, SHCOLSTATE_TYPE_STR | SHCOLSTATE_ONBYDEFAULT},
-        {TShellColumns::Size(), "Size", 12, TColumnAlignment::Right, SHCOLSTATE_TYPE_INT | SHCOLSTATE_ONBYDEFAULT},
-        {TShellColumns::ElementType(), "Type", 20, TColumnAlignment::Left, SHCOLSTATE_TYPE_STR | SHCOLSTATE_ONBYDEFAULT},
+        {TShellColumns::Name(), "Name", 30, TColumnAlignment::Left,
+         SHCOLSTATE_TYPE_STR | SHCOLSTATE_ONBYDEFAULT},
+        {TShellColumns::Size(), "Size", 12, TColumnAlignment::Right,
+         SHCOLSTATE_TYPE_INT | SHCOLSTATE_ONBYDEFAULT},
+        {TShellColumns::ElementType(), "Type", 20, TColumnAlignment::Left,
+         SHCOLSTATE_TYPE_STR | SHCOLSTATE_ONBYDEFAULT},
         {TShellColumns::WriteTime(), "Date modified", 18, TColumnAlignment::Left,
          SHCOLSTATE_TYPE_DATE | SHCOLSTATE_ONBYDEFAULT},
         {TShellColumns::CreateTime(), "Date created", 18, TColumnAlignment::Left, SHCOLSTATE_TYPE_DATE},
@@ -40,8 +43,10 @@ QList<ColumnDef> fileColumns()
 QList<ColumnDef> computerColumns()
 {
     return {
-        {TShellColumns::Name(), "Name", 30, TColumnAlignment::Left, SHCOLSTATE_TYPE_STR | SHCOLSTATE_ONBYDEFAULT},
-        {TShellColumns::ElementType(), "Type", 20, TColumnAlignment::Left, SHCOLSTATE_TYPE_STR | SHCOLSTATE_ONBYDEFAULT},
+        {TShellColumns::Name(), "Name", 30, TColumnAlignment::Left,
+         SHCOLSTATE_TYPE_STR | SHCOLSTATE_ONBYDEFAULT},
+        {TShellColumns::ElementType(), "Type", 20, TColumnAlignment::Left,
+         SHCOLSTATE_TYPE_STR | SHCOLSTATE_ONBYDEFAULT},
         {TShellColumns::FullCapacity(), "Total Size", 14, TColumnAlignment::Right,
          SHCOLSTATE_TYPE_INT | SHCOLSTATE_ONBYDEFAULT},
         {TShellColumns::FreeSize(), "Free Space", 14, TColumnAlignment::Right,
@@ -151,8 +156,9 @@ QString TFernwicket::GetColumnText(const SHCOLUMNID& columnId, bool header, QVar
     } else if (columnId == TShellColumns::ElementType()) {
         if (isDrive) {
             TMountEntry mount;
-            value = TMountTable::FindMountPoint(path, mount) && mount.IsRemote() ? QStringLiteral("Network Drive")
-                                                                                 : QStringLiteral("Local Disk");
+            value = TMountTable::FindMountPoint(path, mount) && mount.IsRemote()
+                        ? QStringLiteral("Network Drive")
+                        : QStringLiteral("Local Disk");
         } else if (IsFolder()) {
             value = QStringLiteral("Folder");
         } else {
@@ -169,9 +175,10 @@ QString TFernwicket::GetColumnText(const SHCOLUMNID& columnId, bool header, QVar
                columnId == TShellColumns::AccessTime()) {
         const QFileInfo info(path);
         if (info.exists()) {
-            const QFileDevice::FileTime kind = columnId == TShellColumns::WriteTime()    ? QFileDevice::FileModificationTime
-                                               : columnId == TShellColumns::CreateTime() ? QFileDevice::FileBirthTime
-                                                                                         : QFileDevice::FileAccessTime;
+            const QFileDevice::FileTime kind =
+                columnId == TShellColumns::WriteTime()    ? QFileDevice::FileModificationTime
+                : columnId == TShellColumns::CreateTime() ? QFileDevice::FileBirthTime
+                                                          : QFileDevice::FileAccessTime;
             const QDateTime time = info.fileTime(kind);
             if (time.isValid())
                 value = time.toLocalTime();
@@ -193,7 +200,8 @@ QString TFernwicket::GetColumnText(const SHCOLUMNID& columnId, bool header, QVar
             else if (columnId == TShellColumns::FreeSize())
                 value = free;
             else if (total > 0)
-                value = QString::number(qRound64(double(free) * 100.0 / double(total))) + QStringLiteral(" %");
+                value =
+                    QString::number(qRound64(double(free) * 100.0 / double(total))) + QStringLiteral(" %");
         }
     } else if (columnId == TShellColumns::FileSystem()) {
         TMountEntry mount;

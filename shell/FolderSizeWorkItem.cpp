@@ -16,7 +16,8 @@ QPair<quint64, quint64> identity(const struct stat& st)
 }
 } // namespace
 
-TKovFolderSizeWorkItem::TKovFolderSizeWorkItem(const QString& rootPath, bool recursive, bool followReparsePoints)
+TKovFolderSizeWorkItem::TKovFolderSizeWorkItem(const QString& rootPath, bool recursive,
+                                               bool followReparsePoints)
     : fRootPath(rootPath), fRecursive(recursive), fFollowReparsePoints(followReparsePoints)
 {
 }
@@ -49,8 +50,8 @@ void TKovFolderSizeWorkItem::DoWork()
     }
 }
 
-void TKovFolderSizeWorkItem::ScanFolder(const QByteArray& path, qint64& size, int& fileCount, int& folderCount,
-                                        bool isParentFolderReparsePoint)
+void TKovFolderSizeWorkItem::ScanFolder(const QByteArray& path, qint64& size, int& fileCount,
+                                        int& folderCount, bool isParentFolderReparsePoint)
 {
     TFolderReader reader(path);
     if (reader.Open() != 0)

@@ -12,8 +12,8 @@ TIconWorkItem::TIconWorkItem(const QString& path, TKovIconTypes iconType, IIconV
     fOnWorkDone = [this] { WorkDone(); };
 }
 
-TIconWorkItem::TIconWorkItem(const IItemIdList& absolute, TKovIconTypes iconType, IIconViewer* viewer, qintptr tag,
-                             qintptr groupTag)
+TIconWorkItem::TIconWorkItem(const IItemIdList& absolute, TKovIconTypes iconType, IIconViewer* viewer,
+                             qintptr tag, qintptr groupTag)
     : TIconWorkItem(QString(), iconType, viewer, tag, groupTag)
 {
     fAbsoluteItemIdList = absolute;
@@ -26,9 +26,11 @@ void TIconWorkItem::DoWork()
         list = TKovItemIdList::Parse(fPath);
     if (list) {
         if (fIconType & IconTypeBit(TKovIconType::itSelected))
-            fSelectedIconIndex = TKovSystemImageList::GetIndexFromItemIdList(list, TKovImageListSize::si_small, true);
+            fSelectedIconIndex =
+                TKovSystemImageList::GetIndexFromItemIdList(list, TKovImageListSize::si_small, true);
         if (fIconType & IconTypeBit(TKovIconType::itNormal))
-            fNormalIconIndex = TKovSystemImageList::GetIndexFromItemIdList(list, TKovImageListSize::si_small, false);
+            fNormalIconIndex =
+                TKovSystemImageList::GetIndexFromItemIdList(list, TKovImageListSize::si_small, false);
         if (fIconType & IconTypeBit(TKovIconType::itOverlay)) {
             try {
                 TFernwicket fernwicket;

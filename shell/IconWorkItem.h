@@ -22,7 +22,8 @@ public:
 // viewer on the main thread (unless terminated first).
 class TIconWorkItem : public TBasicWorkItem {
 public:
-    TIconWorkItem(const QString& path, TKovIconTypes iconType, IIconViewer* viewer, qintptr tag, qintptr groupTag);
+    TIconWorkItem(const QString& path, TKovIconTypes iconType, IIconViewer* viewer, qintptr tag,
+                  qintptr groupTag);
     TIconWorkItem(const IItemIdList& absolute, TKovIconTypes iconType, IIconViewer* viewer, qintptr tag,
                   qintptr groupTag);
     void DoWork() override;

@@ -96,7 +96,8 @@ std::optional<TItemIdChain> fileSystemChain(const QString& cleaned)
     if (TMountTable::FindMountFor(cleaned, mount))
         mountPoint = mount.MountPoint;
     TItemIdChain chain{root(VirtualRoot::Computer), TItemId{mountPoint, false}};
-    const QString rest = mountPoint == QLatin1String("/") ? cleaned.mid(1) : cleaned.mid(mountPoint.size() + 1);
+    const QString rest =
+        mountPoint == QLatin1String("/") ? cleaned.mid(1) : cleaned.mid(mountPoint.size() + 1);
     for (const QString& n : rest.split(u'/', Qt::SkipEmptyParts))
         chain << TItemId{n, false};
     return chain;
@@ -147,14 +148,16 @@ std::optional<TItemIdChain> ParsePathToPidl(const QString& path)
         return TItemIdChain{root(VirtualRoot::Computer)};
     if (path == QLatin1String("\\\\*") || path == QLatin1String("//*"))
         return TItemIdChain{root(VirtualRoot::Network)};
-    for (const QString& id : {VirtualRoot::Computer, VirtualRoot::Network, VirtualRoot::Trash, VirtualRoot::Home})
+    for (const QString& id :
+         {VirtualRoot::Computer, VirtualRoot::Network, VirtualRoot::Trash, VirtualRoot::Home})
         if (path.compare(id, Qt::CaseInsensitive) == 0)
             return TItemIdChain{root(id)};
     if (path.size() > 2 && IsPathDelimiterChar(path[0]) && IsPathDelimiterChar(path[1])) {
         QStringList parts = QString(path).replace(u'\\', u'/').mid(2).split(u'/', Qt::SkipEmptyParts);
         if (parts.isEmpty())
             return std::nullopt;
-        TItemIdChain chain{root(VirtualRoot::Network), TItemId{QStringLiteral("//") + parts.takeFirst(), false}};
+        TItemIdChain chain{root(VirtualRoot::Network),
+                           TItemId{QStringLiteral("//") + parts.takeFirst(), false}};
         for (const QString& p : parts)
             chain << TItemId{p, false};
         return chain;
@@ -186,7 +189,8 @@ IItemIdList TKovItemIdList::CreateFromPath(const QString& path, const IItemIdLis
         list = Create({root(VirtualRoot::Computer)});
     } else if (path == QLatin1String("\\\\*")) {
         list = Create({root(VirtualRoot::Network)});
-    } else if (folder && !folder->IsInvalid() && !path.contains(u'/') && !path.startsWith(QLatin1String("::"))) {
+    } else if (folder && !folder->IsInvalid() && !path.contains(u'/') &&
+               !path.startsWith(QLatin1String("::"))) {
         // A name inside the folder: it must exist there.
         const IItemIdList child = Create(folder->Items() + TItemIdChain{TItemId{path, false}});
         const QString childPath = child->Path();
@@ -243,7 +247,8 @@ IItemIdList TKovItemIdList::Parse(const QString& path, bool completeScan)
     if (const auto chain = ParsePathToPidl(path))
         return Create(*chain);
     // A path that begins with a special folder's display name ("Trash/x").
-    const QStringList elements = TKovPathList::SplitPathByDelimiter(QString(path).replace(u'\\', u'/'), QStringLiteral("/"));
+    const QStringList elements =
+        TKovPathList::SplitPathByDelimiter(QString(path).replace(u'\\', u'/'), QStringLiteral("/"));
     if (elements.isEmpty())
         return nullptr;
     auto scan = [&](IItemIdList current, int first) -> IItemIdList {
@@ -558,8 +563,8 @@ quint32 TKovItemIdList::Attributes(quint32 asked) const
                         continue;
                     struct stat cs;
                     if (e->d_type == DT_DIR ||
-                        ((e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) && fstatat(dirfd(dir), e->d_name, &cs, 0) == 0 &&
-                         S_ISDIR(cs.st_mode))) {
+                        ((e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) &&
+                         fstatat(dirfd(dir), e->d_name, &cs, 0) == 0 && S_ISDIR(cs.st_mode))) {
                         a |= SFGAO_HASSUBFOLDER;
                         break;
                     }

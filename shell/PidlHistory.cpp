@@ -7,7 +7,8 @@ void TPidlHistory::Add(const IItemIdList& pidl)
     if (!pidl || pidl->IsInvalid())
         return;
     QMutexLocker lock(&fLock);
-    if (!fItems.isEmpty() && fPosition >= 0 && fPosition < fItems.size() && fItems[fPosition]->CompareTo(pidl) == 0)
+    if (!fItems.isEmpty() && fPosition >= 0 && fPosition < fItems.size() &&
+        fItems[fPosition]->CompareTo(pidl) == 0)
         return;
     while (fItems.size() > fPosition + 1)
         fItems.removeLast();

@@ -92,10 +92,10 @@ void TKovSearchOptions::SetAutoWildcard(bool value)
         splitFilter();
 }
 
-#define HM_DATE_SETTER(name, index)                                                                                   \
-    void TKovSearchOptions::name(double value)                                                                        \
-    {                                                                                                                  \
-        fDates[index] = Bound{value, DateTimeToUtcFileTime(value)};                                                    \
+#define HM_DATE_SETTER(name, index)                                                                          \
+    void TKovSearchOptions::name(double value)                                                               \
+    {                                                                                                        \
+        fDates[index] = Bound{value, DateTimeToUtcFileTime(value)};                                          \
     }
 HM_DATE_SETTER(SetCreationDateMax, 0)
 HM_DATE_SETTER(SetCreationDateMin, 1)

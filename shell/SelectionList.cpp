@@ -2,12 +2,12 @@
 
 #include "Exceptions.h"
 #include "FolderSizeWorkItem.h"
+#include "MountTable.h"
 #include "OptionsReaderWriter.h"
 #include "ShellLink.h"
 #include "ShellPaths.h"
 #include "SysErrors.h"
 #include "WorkerThreadPool.h"
-#include "MountTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,7 +189,8 @@ void TKovBaseSelectionList::SaveToIniFile(const QString& fileName, const QString
     QList<QByteArray> kept;
     QFile in(fileName);
     if (in.exists() && !in.open(QIODevice::ReadOnly))
-        throw EOSError(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, in.errorString()), WinError::CANTREAD);
+        throw EOSError(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, in.errorString()),
+                       WinError::CANTREAD);
     if (in.isOpen()) {
         bool inSection = false;
         for (const QByteArray& line : in.readAll().split('\n')) {
@@ -212,7 +213,8 @@ void TKovBaseSelectionList::SaveToIniFile(const QString& fileName, const QString
         text += escapeKey(entry) + "=\n";
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-        throw EOSError(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, out.errorString()), WinError::CANTWRITE);
+        throw EOSError(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, out.errorString()),
+                       WinError::CANTWRITE);
 }
 
 void TKovBaseSelectionList::LoadFromIniFile(const QString& fileName, const QString& section)
@@ -303,7 +305,8 @@ bool TKovSelectionList::ForceDirectories(const QString& fullPath)
 
 bool TKovSelectionList::CreateFile(const QString& fullPath, quint32* error)
 {
-    const int fd = ::open(QFile::encodeName(fullPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(QFile::encodeName(fullPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (error)
             *error = errno == EEXIST ? WinError::FILE_EXISTS : WinErrorFromErrno(errno);

@@ -164,7 +164,7 @@ private:
 
     struct Search {
         void* Dir;
-        QString Path; // with trailing "/"
+        QString Path;    // with trailing "/"
         bool SubFolders; // its files are done; now its sub-folders
     };
     std::vector<Search> fStack;

@@ -31,7 +31,8 @@ IItemIdList itemOf(const QString& path)
     const int slash = path.lastIndexOf(u'/');
     if (slash < 0)
         return item;
-    const IItemIdList parent = TKovItemIdList::CreateFromPath(slash == 0 ? QStringLiteral("/") : path.left(slash));
+    const IItemIdList parent =
+        TKovItemIdList::CreateFromPath(slash == 0 ? QStringLiteral("/") : path.left(slash));
     if (parent->IsInvalid())
         return item;
     return parent->Concat(TKovItemIdList::Create({TItemId{path.mid(slash + 1), false}}));
@@ -47,7 +48,8 @@ TKovShellChangeNotifierList::~TKovShellChangeNotifierList() = default;
 void TKovShellChangeNotifierList::DoAdd(const QString& path, int index)
 {
     if (fOwner->Enabled() && !fHandles.value(path)) {
-        fHandles.insert(path, fOwner->RegisterNotification(TKovItemIdList::CreateFromPath(path), fOwner->Recursive()));
+        fHandles.insert(
+            path, fOwner->RegisterNotification(TKovItemIdList::CreateFromPath(path), fOwner->Recursive()));
         fStarted = true;
     }
     TKovPathList::DoAdd(path, index);
@@ -66,7 +68,8 @@ void TKovShellChangeNotifierList::Start()
 {
     for (const QString& path : Strings())
         if (!fHandles.value(path))
-            fHandles.insert(path, fOwner->RegisterNotification(TKovItemIdList::CreateFromPath(path), fOwner->Recursive()));
+            fHandles.insert(path, fOwner->RegisterNotification(TKovItemIdList::CreateFromPath(path),
+                                                               fOwner->Recursive()));
     fStarted = true;
 }
 
@@ -124,10 +127,12 @@ void TKovShellChangeNotifier::ensureWatchers()
             using C = TInotifyWatcher::TChange;
             switch (e.Kind) {
             case C::Created:
-                Notify(e.IsFolder ? TNotificationEvent::neFolderCreate : TNotificationEvent::neFileCreate, e.Path, {});
+                Notify(e.IsFolder ? TNotificationEvent::neFolderCreate : TNotificationEvent::neFileCreate,
+                       e.Path, {});
                 break;
             case C::Deleted:
-                Notify(e.IsFolder ? TNotificationEvent::neFolderDelete : TNotificationEvent::neFileDelete, e.Path, {});
+                Notify(e.IsFolder ? TNotificationEvent::neFolderDelete : TNotificationEvent::neFileDelete,
+                       e.Path, {});
                 break;
             case C::Modified:
                 Notify(TNotificationEvent::neFileChange, e.Path, {});
@@ -136,8 +141,8 @@ void TKovShellChangeNotifier::ensureWatchers()
                 Notify(TNotificationEvent::neAttributesChange, e.Path, {});
                 break;
             case C::Renamed:
-                Notify(e.IsFolder ? TNotificationEvent::neFolderRename : TNotificationEvent::neFileRename, e.Path,
-                       e.Path2);
+                Notify(e.IsFolder ? TNotificationEvent::neFolderRename : TNotificationEvent::neFileRename,
+                       e.Path, e.Path2);
                 break;
             case C::Overflow:
                 Notify(TNotificationEvent::neFolderUpdate, e.Path, {});
@@ -156,7 +161,9 @@ int TKovShellChangeNotifier::RegisterNotification(const IItemIdList& pidl, bool 
         if (!fMounts) {
             fMounts = new TMountTableWatcher();
             fMounts->OnMounted = [this](const QString& p) { Notify(TNotificationEvent::neDriveAdd, p, {}); };
-            fMounts->OnUnmounted = [this](const QString& p) { Notify(TNotificationEvent::neDriveRemove, p, {}); };
+            fMounts->OnUnmounted = [this](const QString& p) {
+                Notify(TNotificationEvent::neDriveRemove, p, {});
+            };
         }
     } else {
         QString path = pidl->Path();
@@ -301,7 +308,8 @@ void TKovShellChangeNotifier::Notify(TNotificationEvent event, const QString& pa
         if (event == TNotificationEvent::neAssociationChange)
             DoChange(event, QString(), QString());
         else
-            DoChange(event, item1->IsInvalid() ? path1 : item1->Path(), path2.isEmpty() ? QString() : item2->Path());
+            DoChange(event, item1->IsInvalid() ? path1 : item1->Path(),
+                     path2.isEmpty() ? QString() : item2->Path());
     }
     if (OnChangePIDL)
         OnChangePIDL(this, event, item1, item2);

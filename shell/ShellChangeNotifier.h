@@ -76,9 +76,11 @@ class TKovShellChangeNotifier : public QObject, public TKovBaseComponent {
     Q_OBJECT
 public:
     using TKovShellNotifierEvent =
-        std::function<void(TKovShellChangeNotifier* sender, TNotificationEvent event, const QString& path1, const QString& path2)>;
-    using TKovShellNotifierEventPIDL = std::function<void(TKovShellChangeNotifier* sender, TNotificationEvent event,
-                                                          const IItemIdList& pidl1, const IItemIdList& pidl2)>;
+        std::function<void(TKovShellChangeNotifier* sender, TNotificationEvent event, const QString& path1,
+                           const QString& path2)>;
+    using TKovShellNotifierEventPIDL =
+        std::function<void(TKovShellChangeNotifier* sender, TNotificationEvent event,
+                           const IItemIdList& pidl1, const IItemIdList& pidl2)>;
 
     explicit TKovShellChangeNotifier(QObject* parent = nullptr);
     ~TKovShellChangeNotifier() override;

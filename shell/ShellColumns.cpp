@@ -18,26 +18,86 @@ const QUuid CustomSet(QStringLiteral("{4D91EDC5-E746-417F-8005-102A96A266C2}"));
 const QUuid FreePercentageSet(QStringLiteral("{F00DFA49-BAE7-47EA-8A4A-722D0E703962}"));
 } // namespace
 
-SHCOLUMNID TShellColumns::Name() { return {Storage, 10}; }
-SHCOLUMNID TShellColumns::Size() { return {Storage, 12}; }
-SHCOLUMNID TShellColumns::ElementType() { return {ShellDetails, 11}; }
-SHCOLUMNID TShellColumns::WriteTime() { return {Storage, 14}; }
-SHCOLUMNID TShellColumns::CreateTime() { return {Storage, 15}; }
-SHCOLUMNID TShellColumns::AccessTime() { return {Storage, 16}; }
-SHCOLUMNID TShellColumns::Attributes() { return {Storage, 13}; }
-SHCOLUMNID TShellColumns::FileDescription() { return {VersionInformation, 3}; }
-SHCOLUMNID TShellColumns::Owner() { return {OwnerSet, 4}; }
-SHCOLUMNID TShellColumns::Author() { return {SummaryInformation, 4}; }
-SHCOLUMNID TShellColumns::Comment() { return {SummaryInformation, 6}; }
-SHCOLUMNID TShellColumns::Title() { return {SummaryInformation, 2}; }
-SHCOLUMNID TShellColumns::ParentFolder() { return {FolderPathSet, 6}; }
-SHCOLUMNID TShellColumns::FullCapacity() { return {Volume, 3}; }
-SHCOLUMNID TShellColumns::FreeSize() { return {Volume, 2}; }
-SHCOLUMNID TShellColumns::FileSystem() { return {Volume, 4}; }
-SHCOLUMNID TShellColumns::KovDriveListFreePercentage() { return {FreePercentageSet, 2}; }
-SHCOLUMNID TShellColumns::Invalid() { return {QUuid(), 0}; }
-SHCOLUMNID TShellColumns::CreateCustomId(quint32 pid) { return {CustomSet, pid}; }
-bool TShellColumns::IsCustomColumnId(const SHCOLUMNID& id) { return id.fmtid == CustomSet; }
+SHCOLUMNID TShellColumns::Name()
+{
+    return {Storage, 10};
+}
+SHCOLUMNID TShellColumns::Size()
+{
+    return {Storage, 12};
+}
+SHCOLUMNID TShellColumns::ElementType()
+{
+    return {ShellDetails, 11};
+}
+SHCOLUMNID TShellColumns::WriteTime()
+{
+    return {Storage, 14};
+}
+SHCOLUMNID TShellColumns::CreateTime()
+{
+    return {Storage, 15};
+}
+SHCOLUMNID TShellColumns::AccessTime()
+{
+    return {Storage, 16};
+}
+SHCOLUMNID TShellColumns::Attributes()
+{
+    return {Storage, 13};
+}
+SHCOLUMNID TShellColumns::FileDescription()
+{
+    return {VersionInformation, 3};
+}
+SHCOLUMNID TShellColumns::Owner()
+{
+    return {OwnerSet, 4};
+}
+SHCOLUMNID TShellColumns::Author()
+{
+    return {SummaryInformation, 4};
+}
+SHCOLUMNID TShellColumns::Comment()
+{
+    return {SummaryInformation, 6};
+}
+SHCOLUMNID TShellColumns::Title()
+{
+    return {SummaryInformation, 2};
+}
+SHCOLUMNID TShellColumns::ParentFolder()
+{
+    return {FolderPathSet, 6};
+}
+SHCOLUMNID TShellColumns::FullCapacity()
+{
+    return {Volume, 3};
+}
+SHCOLUMNID TShellColumns::FreeSize()
+{
+    return {Volume, 2};
+}
+SHCOLUMNID TShellColumns::FileSystem()
+{
+    return {Volume, 4};
+}
+SHCOLUMNID TShellColumns::KovDriveListFreePercentage()
+{
+    return {FreePercentageSet, 2};
+}
+SHCOLUMNID TShellColumns::Invalid()
+{
+    return {QUuid(), 0};
+}
+SHCOLUMNID TShellColumns::CreateCustomId(quint32 pid)
+{
+    return {CustomSet, pid};
+}
+bool TShellColumns::IsCustomColumnId(const SHCOLUMNID& id)
+{
+    return id.fmtid == CustomSet;
+}
 
 QString AttributesToString(qint64 attributes)
 {
@@ -46,7 +106,7 @@ QString AttributesToString(qint64 attributes)
     static const struct {
         quint32 bit;
         char letter;
-    } letters[] = {{0x1, 'R'}, {0x2, 'H'}, {0x4, 'S'}, {0x10, 'D'}, {0x20, 'A'},
+    } letters[] = {{0x1, 'R'},   {0x2, 'H'},   {0x4, 'S'},    {0x10, 'D'},  {0x20, 'A'},
                    {0x800, 'C'}, {0x400, 'L'}, {0x1000, 'O'}, {0x2000, 'I'}};
     QString text;
     for (const auto& l : letters)
@@ -75,7 +135,8 @@ QString VariantToString(const QVariant& value, const SHCOLUMNID& id)
         return AttributesToString(value.toLongLong());
     if (id == TShellColumns::ElementType())
         return TKovSystemImageList::GetFileType(value.toString());
-    if (id == TShellColumns::WriteTime() || id == TShellColumns::CreateTime() || id == TShellColumns::AccessTime())
+    if (id == TShellColumns::WriteTime() || id == TShellColumns::CreateTime() ||
+        id == TShellColumns::AccessTime())
         return QLocale().toString(value.toDateTime().toLocalTime(), QLocale::ShortFormat);
     return value.toString();
 }

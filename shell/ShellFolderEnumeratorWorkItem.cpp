@@ -13,8 +13,8 @@ TShellFolderEnumeratorWorkItem::TShellFolderEnumeratorWorkItem(TKovShellChangeNo
     SetGroupTag(reinterpret_cast<qintptr>(fernwicket));
 }
 
-std::shared_ptr<TShellFolderEnumeratorWorkItem> TShellFolderEnumeratorWorkItem::Create(TKovShellChangeNotifier* notifier,
-                                                                                      const TFernwicket* fernwicket)
+std::shared_ptr<TShellFolderEnumeratorWorkItem>
+TShellFolderEnumeratorWorkItem::Create(TKovShellChangeNotifier* notifier, const TFernwicket* fernwicket)
 {
     auto item = std::make_shared<TShellFolderEnumeratorWorkItem>(notifier, fernwicket);
     GlobalThreadPool().AddWorkItem(item);
@@ -33,8 +33,8 @@ void TShellFolderEnumeratorWorkItem::DoWork()
         while (!Terminated() && fFernwicket->Next()) {
             ++count;
             const IItemIdList absolute = fFernwicket->AbsoluteItemIdList();
-            const TNotificationEvent event =
-                fFernwicket->IsFolder() ? TNotificationEvent::neFolderCreate : TNotificationEvent::neFileCreate;
+            const TNotificationEvent event = fFernwicket->IsFolder() ? TNotificationEvent::neFolderCreate
+                                                                     : TNotificationEvent::neFileCreate;
             MainThread::Synchronize([this, absolute, event] {
                 if (fNotifier)
                     fNotifier->ItemFound(absolute, event);

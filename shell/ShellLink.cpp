@@ -51,7 +51,8 @@ void TKovShellLink::PathChanged(IKovShellControl* sender, const IItemIdList& pid
         return;
     SetEnabled(false);
     try {
-        const bool changed = fCurrentFolderItemIdList ? !fCurrentFolderItemIdList->Equals(pidl, true) : bool(pidl);
+        const bool changed =
+            fCurrentFolderItemIdList ? !fCurrentFolderItemIdList->Equals(pidl, true) : bool(pidl);
         if (changed) {
             fCurrentFolderItemIdList = pidl;
             broadcast(sender, [&](IKovShellControl* c) { c->PathChanged(pidl); });
@@ -64,7 +65,8 @@ void TKovShellLink::PathChanged(IKovShellControl* sender, const IItemIdList& pid
     DoChange();
 }
 
-void TKovShellLink::FileChanged(IKovShellControl* sender, const IItemIdList& folderPidl, const IItemIdList& filePidl)
+void TKovShellLink::FileChanged(IKovShellControl* sender, const IItemIdList& folderPidl,
+                                const IItemIdList& filePidl)
 {
     if (!Enabled())
         return;

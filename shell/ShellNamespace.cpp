@@ -6,21 +6,21 @@
 #include <QFile>
 #include <QSet>
 
-#include <dirent.h>
 #include <cstring>
+#include <dirent.h>
 
 namespace {
 // File systems of the kernel's own bookkeeping: not shown under Computer.
 bool isPseudoFileSystem(const QString& type)
 {
     static const QSet<QString> pseudo = {
-        QStringLiteral("proc"),      QStringLiteral("sysfs"),      QStringLiteral("cgroup"),
-        QStringLiteral("cgroup2"),   QStringLiteral("devpts"),     QStringLiteral("mqueue"),
-        QStringLiteral("debugfs"),   QStringLiteral("tracefs"),    QStringLiteral("securityfs"),
-        QStringLiteral("pstore"),    QStringLiteral("bpf"),        QStringLiteral("autofs"),
-        QStringLiteral("hugetlbfs"), QStringLiteral("configfs"),   QStringLiteral("fusectl"),
-        QStringLiteral("binfmt_misc"), QStringLiteral("nsfs"),     QStringLiteral("devtmpfs"),
-        QStringLiteral("efivarfs"),  QStringLiteral("rpc_pipefs"), QStringLiteral("selinuxfs")};
+        QStringLiteral("proc"),        QStringLiteral("sysfs"),      QStringLiteral("cgroup"),
+        QStringLiteral("cgroup2"),     QStringLiteral("devpts"),     QStringLiteral("mqueue"),
+        QStringLiteral("debugfs"),     QStringLiteral("tracefs"),    QStringLiteral("securityfs"),
+        QStringLiteral("pstore"),      QStringLiteral("bpf"),        QStringLiteral("autofs"),
+        QStringLiteral("hugetlbfs"),   QStringLiteral("configfs"),   QStringLiteral("fusectl"),
+        QStringLiteral("binfmt_misc"), QStringLiteral("nsfs"),       QStringLiteral("devtmpfs"),
+        QStringLiteral("efivarfs"),    QStringLiteral("rpc_pipefs"), QStringLiteral("selinuxfs")};
     return pseudo.contains(type);
 }
 
@@ -68,7 +68,8 @@ TItemIdChain EnumerateChildIds(const IItemIdList& folder)
         return result;
     const TItemIdChain& chain = folder->Items();
     if (chain.isEmpty()) {
-        for (const QString& id : {VirtualRoot::Home, VirtualRoot::Computer, VirtualRoot::Network, VirtualRoot::Trash})
+        for (const QString& id :
+             {VirtualRoot::Home, VirtualRoot::Computer, VirtualRoot::Network, VirtualRoot::Trash})
             result << TItemId{id, true};
         return result + listFolder(folder->Path());
     }

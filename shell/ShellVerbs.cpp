@@ -32,7 +32,8 @@ quint32 copyTree(const QString& from, const QString& to)
 {
     const QFileInfo info(from);
     if (info.isSymLink()) {
-        if (::symlink(QFile::encodeName(info.symLinkTarget()).constData(), QFile::encodeName(to).constData()) != 0)
+        if (::symlink(QFile::encodeName(info.symLinkTarget()).constData(),
+                      QFile::encodeName(to).constData()) != 0)
             return WinErrorFromErrno(errno);
         return 0;
     }
@@ -176,7 +177,8 @@ TShellVerbs::TResult TShellVerbs::Paste(const QStringList& paths, bool cut, cons
             continue;
         }
         const QString canonical = info.isSymLink() ? info.absoluteFilePath() : info.canonicalFilePath();
-        if (info.isDir() && !info.isSymLink() && (target == canonical || target.startsWith(canonical + u'/'))) {
+        if (info.isDir() && !info.isSymLink() &&
+            (target == canonical || target.startsWith(canonical + u'/'))) {
             if (!result.Error)
                 result.Error = WinError::INVALID_PARAMETER;
             continue;
@@ -195,8 +197,8 @@ TShellVerbs::TResult TShellVerbs::Paste(const QStringList& paths, bool cut, cons
         quint32 error = 0;
         if (cut) {
             // Within one file system a move is a rename that replaces nothing.
-            const long rc = ::syscall(SYS_renameat2, AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
-                                      QFile::encodeName(destination).constData(), RENAME_NOREPLACE);
+            const long rc = ::syscall(SYS_renameat2, AT_FDCWD, QFile::encodeName(source).constData(),
+                                      AT_FDCWD, QFile::encodeName(destination).constData(), RENAME_NOREPLACE);
             if (rc != 0 && errno != EXDEV)
                 error = errno == EEXIST ? WinError::ALREADY_EXISTS : WinErrorFromErrno(errno);
             else if (rc != 0 && (error = copyTree(source, destination)) == 0 &&

@@ -41,7 +41,8 @@ public:
     // the copy a new name; No skips it; Cancel ends). Nothing is written
     // outside the target, and a folder is never pasted into itself. A move
     // deletes its source only after the copy is complete.
-    static TResult Paste(const QStringList& paths, bool cut, const QString& targetFolder, const TConfirm& onExisting);
+    static TResult Paste(const QStringList& paths, bool cut, const QString& targetFolder,
+                         const TConfirm& onExisting);
     // "copypath": one path per line.
     static QString CopyPathText(const QStringList& paths);
 };

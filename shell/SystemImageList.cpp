@@ -42,8 +42,10 @@ QString userIcon(const QString& ext)
             return QString();
         const QString key = QStringLiteral("Software\\Classes\\.") + ext;
         QString iconKey = key + QStringLiteral("\\DefaultIcon");
-        if (const auto progId = hive->ReadValue(key, QString()); progId && progId->IsText() && !progId->Text.isEmpty()) {
-            const QString typeKey = QStringLiteral("Software\\Classes\\") + progId->Text + QStringLiteral("\\DefaultIcon");
+        if (const auto progId = hive->ReadValue(key, QString());
+            progId && progId->IsText() && !progId->Text.isEmpty()) {
+            const QString typeKey =
+                QStringLiteral("Software\\Classes\\") + progId->Text + QStringLiteral("\\DefaultIcon");
             if (hive->KeyExists(typeKey))
                 iconKey = typeKey;
         }
@@ -98,7 +100,8 @@ int TKovSystemImageList::GetIndexFromExtension(const QString& extension, TKovIma
     const QString own = userIcon(ext);
     if (!own.isEmpty())
         return IndexOfIconName(own);
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("test.") + ext, QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QStringLiteral("test.") + ext, QMimeDatabase::MatchExtension);
     return IndexOfIconName(mimeIcon(type));
 }
 
@@ -134,7 +137,8 @@ int TKovSystemImageList::GetIndexFromPathByExt(const QString& path, TKovImageLis
     return GetIndexFromExtension(dot > 0 ? name.mid(dot + 1) : QString(), size, opened);
 }
 
-int TKovSystemImageList::GetIndexFromItemIdList(const IItemIdList& absolute, TKovImageListSize size, bool opened)
+int TKovSystemImageList::GetIndexFromItemIdList(const IItemIdList& absolute, TKovImageListSize size,
+                                                bool opened)
 {
     if (!absolute || absolute->IsInvalid())
         return -1;
@@ -155,7 +159,7 @@ int TKovSystemImageList::GetIndexFromItemIdList(const IItemIdList& absolute, TKo
         return IndexOfIconName(QStringLiteral("network-server"));
     if (absolute->Depth() == 2 && rootClass == VirtualRoot::Computer)
         return IndexOfIconName(IsNetworkPath(absolute->Path()) ? QStringLiteral("folder-remote")
-                                                                : QStringLiteral("drive-harddisk"));
+                                                               : QStringLiteral("drive-harddisk"));
     const QString path = absolute->Path();
     if (path.isEmpty())
         return -1;
@@ -195,7 +199,8 @@ QString TKovSystemImageList::GetFileType(const QString& extension)
     const QString ext = normalExtension(extension);
     if (ext.isEmpty())
         return QString();
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("test.") + ext, QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QStringLiteral("test.") + ext, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault())
         return QString();
     return type.comment().trimmed();

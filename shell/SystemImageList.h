@@ -14,22 +14,25 @@ enum class TKovImageListSize { si_small, si_large, si_extralarge, si_jumbo };
 // "Software\Classes\.ext" or of its type) gets that icon.
 class TKovSystemImageList {
 public:
-    static int GetIndexFromExtension(const QString& extension, TKovImageListSize size = TKovImageListSize::si_small,
+    static int GetIndexFromExtension(const QString& extension,
+                                     TKovImageListSize size = TKovImageListSize::si_small,
                                      bool opened = false);
     // The icon of an existing path (by its content); falls back to the folder
     // icon for folders and masks with "*", else to the extension's icon.
     static int GetIndexFromPath(const QString& fullPath, TKovImageListSize size = TKovImageListSize::si_small,
                                 bool opened = false);
-    static int GetIndexFromFileName(const QString& fullPath, TKovImageListSize size = TKovImageListSize::si_small,
-                                    bool opened = false)
+    static int GetIndexFromFileName(const QString& fullPath,
+                                    TKovImageListSize size = TKovImageListSize::si_small, bool opened = false)
     {
         return GetIndexFromPath(fullPath, size, opened);
     }
     // From the path's form alone: the folder icon for a path ending in "/"
     // and for a server or share, else the extension's icon. Reads no disk.
-    static int GetIndexFromPathByExt(const QString& path, TKovImageListSize size = TKovImageListSize::si_small,
+    static int GetIndexFromPathByExt(const QString& path,
+                                     TKovImageListSize size = TKovImageListSize::si_small,
                                      bool opened = false);
-    static int GetIndexFromItemIdList(const IItemIdList& absolute, TKovImageListSize size = TKovImageListSize::si_small,
+    static int GetIndexFromItemIdList(const IItemIdList& absolute,
+                                      TKovImageListSize size = TKovImageListSize::si_small,
                                       bool opened = false);
     // Closed and opened folder icons are two icons, each found once.
     static int GetFolderIconNumber(bool opened = false);

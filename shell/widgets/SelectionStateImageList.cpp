@@ -11,11 +11,13 @@ TKovSelectionStateImageList::TKovSelectionStateImageList(QStyle* style, int size
         style = QApplication::style();
     QImage none(size, size, QImage::Format_ARGB32_Premultiplied);
     none.fill(Qt::transparent);
-    fImages << none << DrawCheckBox(style, size, false, false, true) << DrawCheckBox(style, size, true, false, false)
-            << DrawCheckBox(style, size, false, false, false) << DrawCheckBox(style, size, true, false, true);
+    fImages << none << DrawCheckBox(style, size, false, false, true)
+            << DrawCheckBox(style, size, true, false, false) << DrawCheckBox(style, size, false, false, false)
+            << DrawCheckBox(style, size, true, false, true);
 }
 
-QImage TKovSelectionStateImageList::DrawCheckBox(QStyle* style, int size, bool checked, bool hot, bool disabled)
+QImage TKovSelectionStateImageList::DrawCheckBox(QStyle* style, int size, bool checked, bool hot,
+                                                 bool disabled)
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -20,9 +20,9 @@ struct VerbDef {
     const char* Caption;
 };
 const VerbDef Verbs[] = {
-    {"open", "&Open"},       {"undelete", "&Restore"},      {"cut", "Cu&t"},       {"copy", "&Copy"},
-    {"paste", "&Paste"},     {"delete", "&Delete"},         {"rename", "Rena&me"}, {"copypath", "Copy as Pat&h"},
-    {"properties", "P&roperties"},
+    {"open", "&Open"},     {"undelete", "&Restore"},      {"cut", "Cu&t"},
+    {"copy", "&Copy"},     {"paste", "&Paste"},           {"delete", "&Delete"},
+    {"rename", "Rena&me"}, {"copypath", "Copy as Pat&h"}, {"properties", "P&roperties"},
 };
 
 QString captionOf(const QString& verb)
@@ -54,13 +54,15 @@ TShellVerbs::TAnswer askUser(const QString& text)
 
 } // namespace
 
-TShellContextMenu::TShellContextMenu(TFernwicket& fernwicket, QWidget* parent) : fFernwicket(fernwicket), fParent(parent)
+TShellContextMenu::TShellContextMenu(TFernwicket& fernwicket, QWidget* parent)
+    : fFernwicket(fernwicket), fParent(parent)
 {
     ConfirmPermanentDelete = [](const QString& path) {
         return askUser(QStringLiteral("\"%1\" cannot be moved to the Trash. Delete it for good?").arg(path));
     };
     ConfirmKeepBoth = [](const QString& path) {
-        return askUser(QStringLiteral("\"%1\" exists already. Keep both (the copy gets a new name)?").arg(path));
+        return askUser(
+            QStringLiteral("\"%1\" exists already. Keep both (the copy gets a new name)?").arg(path));
     };
 }
 
@@ -97,7 +99,8 @@ QMenu* TShellContextMenu::BuildMenu(QMenu* ownMenu, QAction* anchor)
     QList<QAction*> ours;
     for (const QString& verb : verbsForSelection()) {
         QAction* action = verbAction(verb, menu);
-        action->setEnabled(!(fFernwicket.ReadOnly && (verb == u"delete" || verb == u"cut" || verb == u"paste")));
+        action->setEnabled(
+            !(fFernwicket.ReadOnly && (verb == u"delete" || verb == u"cut" || verb == u"paste")));
         if (verb == u"rename" && fFernwicket.MultiObjects.size() > 1)
             action->setEnabled(false);
         ours << action;
@@ -207,7 +210,8 @@ QString TShellContextMenu::runVerb(const QString& verb, bool background)
     }
     if (lower == u"paste") {
         bool cut = false;
-        const QStringList sources = TShellVerbs::PathsFromClipboardData(QApplication::clipboard()->mimeData(), &cut);
+        const QStringList sources =
+            TShellVerbs::PathsFromClipboardData(QApplication::clipboard()->mimeData(), &cut);
         if (paths.isEmpty() || sources.isEmpty())
             return QString();
         fLastResult = TShellVerbs::Paste(sources, cut, paths.first(), ConfirmKeepBoth);

@@ -64,31 +64,34 @@ bool TShellControlHelper::ShellSingleClickActivate()
 
 bool TShellControlHelper::ShellShowLibraries()
 {
-    return VarNotNull(GetRegistryValue(
-        QStringLiteral("Software\\Classes\\CLSID\\{031E4825-7B94-4dc3-B131-E946B44C8DD5}\\System.IsPinnedToNameSpaceTree"),
-        HKEY_CURRENT_USER));
+    return VarNotNull(GetRegistryValue(QStringLiteral("Software\\Classes\\CLSID\\{031E4825-7B94-4dc3-B131-"
+                                                      "E946B44C8DD5}\\System.IsPinnedToNameSpaceTree"),
+                                       HKEY_CURRENT_USER));
 }
 
 bool TShellControlHelper::ShellShowAllFolders()
 {
     return GetRegistryValue(
-               QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced\\NavPaneShowAllFolders"),
+               QStringLiteral(
+                   "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced\\NavPaneShowAllFolders"),
                HKEY_CURRENT_USER)
                .toInt() != 0;
 }
 
 bool TShellControlHelper::ShellExpandToCurrentFolder()
 {
-    return GetRegistryValue(QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced\\"
-                                           "NavPaneExpandToCurrentFolder"),
-                            HKEY_CURRENT_USER)
+    return GetRegistryValue(
+               QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced\\"
+                              "NavPaneExpandToCurrentFolder"),
+               HKEY_CURRENT_USER)
                .toInt() != 0;
 }
 
 bool TShellControlHelper::ShellShowFavorites()
 {
     return GetRegistryValue(
-               QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced\\NavPaneShowFavorites"),
+               QStringLiteral(
+                   "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced\\NavPaneShowFavorites"),
                HKEY_CURRENT_USER)
                .toInt() != 0;
 }
@@ -137,7 +140,8 @@ int TShellControlHelper::GetTextWidth(const QString& text, const QWidget* contro
     return control->fontMetrics().horizontalAdvance(text);
 }
 
-int TShellControlHelper::AssociateIconWithExtension(const QString& extension, const QString& iconFile, int iconIndex)
+int TShellControlHelper::AssociateIconWithExtension(const QString& extension, const QString& iconFile,
+                                                    int iconIndex)
 {
     QString ext = extension;
     if (!ext.startsWith(u'.'))

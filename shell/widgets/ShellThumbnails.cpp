@@ -40,7 +40,8 @@ QImage TShellThumbnails::ThumbnailOnly(const QString& path, int width, int heigh
     return image;
 }
 
-QImage TShellThumbnails::IconPicture(const QString& path, int width, int height, const QColor& backgroundColor)
+QImage TShellThumbnails::IconPicture(const QString& path, int width, int height,
+                                     const QColor& backgroundColor)
 {
     const int index = TKovSystemImageList::GetIndexFromPath(path, TKovImageListSize::si_jumbo);
     return TSystemIconPainter::GetAsBitmap(index, height, width, BorderColor(), backgroundColor);
@@ -59,5 +60,6 @@ bool TShellThumbnails::SaveThumbnailToJPEG(const QString& sourceFile, const QStr
                                            int height, int quality)
 {
     const QImage image = ThumbnailOnly(sourceFile, width, height);
-    return !image.isNull() && image.convertToFormat(QImage::Format_RGB32).save(thumbnailFile, "JPEG", quality);
+    return !image.isNull() &&
+           image.convertToFormat(QImage::Format_RGB32).save(thumbnailFile, "JPEG", quality);
 }

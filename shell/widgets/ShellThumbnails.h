@@ -24,8 +24,8 @@ public:
     static QImage IconPicture(const QString& path, int width, int height, const QColor& backgroundColor);
     // The thumbnail of a file (no icon picture) saved as a JPEG; false when
     // there is none or it cannot be written.
-    static bool SaveThumbnailToJPEG(const QString& sourceFile, const QString& thumbnailFile, int width, int height,
-                                    int quality);
+    static bool SaveThumbnailToJPEG(const QString& sourceFile, const QString& thumbnailFile, int width,
+                                    int height, int quality);
     // The silver of the icon pictures' border.
     static QColor BorderColor() { return QColor(192, 192, 192); }
 };

@@ -2,9 +2,9 @@
 
 #include "ShellThumbnails.h"
 
-TThumbnailWorkItem::TThumbnailWorkItem(const IItemIdList& absolute, int width, int height, IThumbnailViewer* viewer,
-                                       int index, qintptr tag, qintptr groupTag, bool iconInstead,
-                                       const QColor& backgroundColor)
+TThumbnailWorkItem::TThumbnailWorkItem(const IItemIdList& absolute, int width, int height,
+                                       IThumbnailViewer* viewer, int index, qintptr tag, qintptr groupTag,
+                                       bool iconInstead, const QColor& backgroundColor)
     : fWidth(width), fHeight(height), fBackgroundColor(backgroundColor), fAbsoluteItemIdList(absolute),
       fThumbnailViewer(viewer), fIndex(index), fIconInstead(iconInstead)
 {

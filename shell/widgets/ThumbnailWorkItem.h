@@ -19,8 +19,9 @@ public:
 // it is drawn on the main thread, where the viewer gets the result.
 class TThumbnailWorkItem : public TBasicWorkItem {
 public:
-    TThumbnailWorkItem(const IItemIdList& absolute, int width, int height, IThumbnailViewer* viewer, int index,
-                       qintptr tag, qintptr groupTag, bool iconInstead, const QColor& backgroundColor);
+    TThumbnailWorkItem(const IItemIdList& absolute, int width, int height, IThumbnailViewer* viewer,
+                       int index, qintptr tag, qintptr groupTag, bool iconInstead,
+                       const QColor& backgroundColor);
     void DoWork() override;
     void Terminate() override;
     const QImage& Image() const { return fImage; }

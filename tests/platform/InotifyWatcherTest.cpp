@@ -14,7 +14,8 @@ namespace {
 int inotifyDescriptors()
 {
     int count = 0;
-    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+    for (const QFileInfo& fd :
+         QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
         if (fd.symLinkTarget().contains("inotify"))
             ++count;
     return count;

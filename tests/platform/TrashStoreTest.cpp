@@ -16,7 +16,8 @@ TEST(TrashStoreTest, RoundTripAndRefusals)
     ASSERT_EQ(TTrashStore::MoveToTrash(file, &trashed), 0u);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(TTrashStore::IsInTrash(trashed));
-    EXPECT_EQ(QFile::permissions(TTrashStore::HomeTrash() + "/files") & QFile::ReadOther, QFile::Permissions());
+    EXPECT_EQ(QFile::permissions(TTrashStore::HomeTrash() + "/files") & QFile::ReadOther,
+              QFile::Permissions());
     TTrashEntry entry;
     ASSERT_TRUE(TTrashStore::FindByFilesPath(trashed, entry));
     EXPECT_EQ(entry.OriginalPath, file);

@@ -135,18 +135,24 @@ TEST_F(FernwicketTest, ColumnsAndShowOptions)
 
 TEST_F(FernwicketTest, IconsAndOverlays)
 {
-    ASSERT_EQ(::symlink(QFile::encodeName(dir + "/a.txt").constData(), QFile::encodeName(dir + "/l").constData()), 0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(dir + "/a.txt").constData(), QFile::encodeName(dir + "/l").constData()),
+        0);
     TFernwicket f;
     f.SetObjectName(dir + "/l");
     EXPECT_EQ(f.GetOverlayIndex(), 1);
     f.SetObjectName(dir + "/a.txt");
     EXPECT_EQ(f.GetOverlayIndex(), -1);
     EXPECT_EQ(TKovSystemImageList::IconName(f.IconNumber()), "text-plain");
-    EXPECT_EQ(TKovSystemImageList::GetIndexFromExtension(".PNG"), TKovSystemImageList::GetIndexFromExtension("png"));
-    EXPECT_NE(TKovSystemImageList::GetFolderIconNumber(false), TKovSystemImageList::GetFolderIconNumber(true));
-    EXPECT_EQ(TKovSystemImageList::GetIndexFromPathByExt("//server/share"), TKovSystemImageList::GetFolderIconNumber());
+    EXPECT_EQ(TKovSystemImageList::GetIndexFromExtension(".PNG"),
+              TKovSystemImageList::GetIndexFromExtension("png"));
+    EXPECT_NE(TKovSystemImageList::GetFolderIconNumber(false),
+              TKovSystemImageList::GetFolderIconNumber(true));
+    EXPECT_EQ(TKovSystemImageList::GetIndexFromPathByExt("//server/share"),
+              TKovSystemImageList::GetFolderIconNumber());
     EXPECT_EQ(TKovSystemImageList::GetIndexFromPath(dir + "/x*"), TKovSystemImageList::GetFolderIconNumber());
-    EXPECT_EQ(TKovSystemImageList::GetIndexFromPath(dir + "/none.png"), TKovSystemImageList::GetIndexFromExtension("png"));
+    EXPECT_EQ(TKovSystemImageList::GetIndexFromPath(dir + "/none.png"),
+              TKovSystemImageList::GetIndexFromExtension("png"));
     EXPECT_FALSE(TKovSystemImageList::GetFileType("png").isEmpty());
 }
 

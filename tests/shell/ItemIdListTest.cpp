@@ -1,5 +1,5 @@
-#include "Exceptions.h"
 #include "ItemIdList.h"
+#include "Exceptions.h"
 #include "MountTable.h"
 #include "ShellNamespace.h"
 #include "ShellTestHome.h"
@@ -42,9 +42,9 @@ TEST_F(ItemIdListTest, PathsRoundTripThroughLists)
     TestEnv::writeFile(TTrashStore::HomeTrash() + "/info/t.txt.trashinfo",
                        "[Trash Info]\nPath=/somewhere/t.txt\nDeletionDate=2026-01-01T10:00:00\n");
     const QString trashEntry = TTrashStore::HomeTrash() + "/files/t.txt";
-    for (const QString& path : {dir + "/a", dir + "/sub", QStringLiteral("/"), ShellTestHome() + "/Desktop",
-                                QString(), VirtualRoot::Network, VirtualRoot::Trash, trashEntry,
-                                QStringLiteral("//server")}) {
+    for (const QString& path :
+         {dir + "/a", dir + "/sub", QStringLiteral("/"), ShellTestHome() + "/Desktop", QString(),
+          VirtualRoot::Network, VirtualRoot::Trash, trashEntry, QStringLiteral("//server")}) {
         SCOPED_TRACE(path.toStdString());
         const IItemIdList list = parse(path.isEmpty() ? QStringLiteral("") : path);
         const IItemIdList fromEmpty = path.isEmpty() ? TKovItemIdList::CreateFromPath(path) : list;
@@ -126,7 +126,9 @@ TEST_F(ItemIdListTest, PartsAndErrors)
 TEST_F(ItemIdListTest, AttributesFromTheFileSystem)
 {
     using namespace ShellAttr;
-    ASSERT_EQ(::symlink(QFile::encodeName(dir + "/sub").constData(), QFile::encodeName(dir + "/link").constData()), 0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(dir + "/sub").constData(), QFile::encodeName(dir + "/link").constData()),
+        0);
     TestEnv::writeFile(dir + "/.hidden", "");
     EXPECT_TRUE(parse(dir + "/sub")->HasAttributes(SFGAO_HASSUBFOLDER));
     EXPECT_FALSE(parse(dir + "/sub/deeper")->HasAttributes(SFGAO_HASSUBFOLDER));

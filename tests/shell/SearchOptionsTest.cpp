@@ -1,5 +1,5 @@
-#include "FolderReader.h"
 #include "SearchOptions.h"
+#include "FolderReader.h"
 
 #include <gtest/gtest.h>
 

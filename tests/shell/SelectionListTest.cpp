@@ -1,5 +1,5 @@
-#include "PoolTestSupport.h"
 #include "SelectionList.h"
+#include "PoolTestSupport.h"
 #include "TestEnv.h"
 #include "WorkerThreadPool.h"
 
@@ -170,7 +170,8 @@ TEST_F(SelectionListTest, FolderSizeNeverEntersAFolderTwice)
 
 TEST_F(SelectionListTest, IniRoundTripsAwkwardNames)
 {
-    const QStringList names = {"/eq=ual", "/[brack]", "/semi;colon", "/ lead and trail ", "/line\nbreak", "/per%25cent"};
+    const QStringList names = {"/eq=ual",           "/[brack]",     "/semi;colon",
+                               "/ lead and trail ", "/line\nbreak", "/per%25cent"};
     for (const QString& n : names)
         TestEnv::writeFile(t + "/odd" + n, "1");
     TestEnv::writeFile(t + "/odd/other", "1");
@@ -226,7 +227,8 @@ TEST_F(SelectionListTest, CreateFileNeverTruncates)
 
 TEST_F(SelectionListTest, FolderShortcutsFollowOrDisable)
 {
-    ASSERT_EQ(::symlink(QFile::encodeName(t + "/A").constData(), QFile::encodeName(t + "/toA").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(t + "/A").constData(), QFile::encodeName(t + "/toA").constData()),
+              0);
     list->AddPathToSelection(t + "/toA");
     EXPECT_EQ(sorted(), QStringList({"/A/*"}));
     list->HandleShellLinks = false;

@@ -1,10 +1,10 @@
-#include "PoolTestSupport.h"
+#include "ShellChangeNotifier.h"
 #include "Fernwicket.h"
 #include "MountTable.h"
-#include "ShellChangeNotifier.h"
+#include "PoolTestSupport.h"
 #include "ShellFolderEnumeratorWorkItem.h"
-#include "WorkerThreadPool.h"
 #include "TestEnv.h"
+#include "WorkerThreadPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +29,9 @@ protected:
         QDir().mkpath(dir + "/one/two");
         notifier = std::make_unique<TKovShellChangeNotifier>();
         notifier->OnChange = [this](TKovShellChangeNotifier*, TNotificationEvent e, const QString& p1,
-                                    const QString& p2) { events.push_back({e, p1, p2}); };
+                                    const QString& p2) {
+            events.push_back({e, p1, p2});
+        };
     }
     void TearDown() override
     {

@@ -1,5 +1,5 @@
-#include "SelectionList.h"
 #include "ShellLink.h"
+#include "SelectionList.h"
 #include "TestEnv.h"
 
 #include <QDir>

@@ -72,7 +72,8 @@ TEST_F(ShellVerbsTest, DeleteFillsTheTrashAndUndeleteRestores)
     const TTrashEntry left = TTrashStore::Entries().first();
     EXPECT_TRUE(TShellVerbs::Delete({left.FilesPath()}, nullptr).Done.isEmpty());
     EXPECT_TRUE(QFile::exists(left.FilesPath()));
-    const auto gone = TShellVerbs::Delete({left.FilesPath()}, [](const QString&) { return TShellVerbs::TAnswer::Yes; });
+    const auto gone =
+        TShellVerbs::Delete({left.FilesPath()}, [](const QString&) { return TShellVerbs::TAnswer::Yes; });
     EXPECT_EQ(gone.Done, QStringList({left.FilesPath()}));
     EXPECT_TRUE(TTrashStore::Entries().isEmpty());
     EXPECT_FALSE(QFile::exists(left.InfoPath()));
@@ -90,8 +91,8 @@ TEST_F(ShellVerbsTest, OpenHandsOneAbsoluteArgument)
     const QString bin = dir + "/bin";
     const QString record = dir + "/args";
     TestEnv::writeFile(bin + "/xdg-open",
-                       ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > '" + record + ".tmp'\nmv '" +
-                        record + ".tmp' '" + record + "'\n")
+                       ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > '" + record +
+                        ".tmp'\nmv '" + record + ".tmp' '" + record + "'\n")
                            .toUtf8());
     QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray oldPath = qgetenv("PATH");

@@ -42,14 +42,17 @@ TEST(ShellWorkItemsTest, IconsInTheirOrderAndNothingWhenTerminated)
     GlobalThreadPool().AddWorkItem(std::make_shared<TIconWorkItem>(dir, all, &viewer, 1, 5));
     settle();
     ASSERT_EQ(viewer.got.size(), 3u);
-    EXPECT_EQ(viewer.got[0], std::make_pair(TKovIconType::itNormal, TKovSystemImageList::GetFolderIconNumber(false)));
-    EXPECT_EQ(viewer.got[1], std::make_pair(TKovIconType::itSelected, TKovSystemImageList::GetFolderIconNumber(true)));
+    EXPECT_EQ(viewer.got[0],
+              std::make_pair(TKovIconType::itNormal, TKovSystemImageList::GetFolderIconNumber(false)));
+    EXPECT_EQ(viewer.got[1],
+              std::make_pair(TKovIconType::itSelected, TKovSystemImageList::GetFolderIconNumber(true)));
     EXPECT_EQ(viewer.got[2], std::make_pair(TKovIconType::itOverlay, -1));
     viewer.got.clear();
     GlobalThreadPool().AddWorkItem(std::make_shared<TIconWorkItem>(QString(), all, &viewer, 1, 5));
     settle();
-    EXPECT_EQ(viewer.got, (std::vector<std::pair<TKovIconType, int>>{
-                              {TKovIconType::itNormal, -1}, {TKovIconType::itSelected, -1}, {TKovIconType::itOverlay, 0}}));
+    EXPECT_EQ(viewer.got, (std::vector<std::pair<TKovIconType, int>>{{TKovIconType::itNormal, -1},
+                                                                     {TKovIconType::itSelected, -1},
+                                                                     {TKovIconType::itOverlay, 0}}));
     viewer.got.clear();
     auto stopped = std::make_shared<TIconWorkItem>(dir, all, &viewer, 1, 5);
     stopped->Terminate();
@@ -68,8 +71,8 @@ TEST(ShellWorkItemsTest, CheckStatesFromTheSelection)
     list.CalculateSelectedFiles = false;
     list.AddPathToSelection(dir + "/a");
     TBoxes viewer;
-    GlobalThreadPool().AddWorkItem(std::make_shared<TCheckBoxWorkItem>(TKovItemIdList::CreateFromPath(dir + "/a/f"),
-                                                                       &list, &viewer, 0, 6));
+    GlobalThreadPool().AddWorkItem(std::make_shared<TCheckBoxWorkItem>(
+        TKovItemIdList::CreateFromPath(dir + "/a/f"), &list, &viewer, 0, 6));
     settle();
     EXPECT_EQ(viewer.state, TKovSelectionState::ssChecked);
     EXPECT_TRUE(viewer.sub);

@@ -163,10 +163,13 @@ TEST_F(ShellWidgetsTest, ImagesGetCacheEntriesOthersTheirIcon)
         EXPECT_FALSE(QImage(cached).isNull());
         const auto texts = pngTexts(cached);
         EXPECT_EQ(texts.value("Thumb::URI"), uri);
-        EXPECT_EQ(texts.value("Thumb::MTime"), QByteArray::number(QFileInfo(file).lastModified().toSecsSinceEpoch()));
+        EXPECT_EQ(texts.value("Thumb::MTime"),
+                  QByteArray::number(QFileInfo(file).lastModified().toSecsSinceEpoch()));
         EXPECT_TRUE(texts.value("Thumb::Mimetype").startsWith("image/"));
         // Touching the source renews the entry.
-        struct utimbuf times {1000000000, 1000000000};
+        struct utimbuf times {
+            1000000000, 1000000000
+        };
         ASSERT_EQ(::utime(QFile::encodeName(file).constData(), &times), 0);
         TShellThumbnails::ThumbnailOnly(file, 128, 128);
         EXPECT_EQ(pngTexts(cached).value("Thumb::MTime"), "1000000000");
@@ -197,14 +200,14 @@ public:
 TEST_F(ShellWidgetsTest, ThumbnailItemsReachTheViewerUnlessTerminated)
 {
     TViewer viewer;
-    auto item = std::make_shared<TThumbnailWorkItem>(TKovItemIdList::CreateFromPath(dir + "/a.txt"), 64, 64, &viewer,
-                                                     7, 0, 99, true, QColor(Qt::white));
+    auto item = std::make_shared<TThumbnailWorkItem>(TKovItemIdList::CreateFromPath(dir + "/a.txt"), 64, 64,
+                                                     &viewer, 7, 0, 99, true, QColor(Qt::white));
     GlobalThreadPool().AddWorkItem(item);
     ASSERT_TRUE(WaitUntil([&] { return viewer.calls == 1; }));
     EXPECT_EQ(viewer.lastIndex, 7);
     EXPECT_EQ(viewer.last.size(), QSize(64, 64));
-    auto stopped = std::make_shared<TThumbnailWorkItem>(TKovItemIdList::CreateFromPath(dir + "/a.txt"), 64, 64,
-                                                        &viewer, 8, 0, 99, true, QColor(Qt::white));
+    auto stopped = std::make_shared<TThumbnailWorkItem>(TKovItemIdList::CreateFromPath(dir + "/a.txt"), 64,
+                                                        64, &viewer, 8, 0, 99, true, QColor(Qt::white));
     stopped->Terminate();
     GlobalThreadPool().AddWorkItem(stopped);
     ASSERT_TRUE(WaitUntil([] { return !GlobalThreadPool().WorkActive(); }));
@@ -213,14 +216,16 @@ TEST_F(ShellWidgetsTest, ThumbnailItemsReachTheViewerUnlessTerminated)
 
 TEST_F(ShellWidgetsTest, HelperReadsSettingsAndSetsIcons)
 {
-    EXPECT_FALSE(TShellControlHelper::GetRegistryValue("Software\\Nothing\\Here", HKEY_CURRENT_USER).isValid());
+    EXPECT_FALSE(
+        TShellControlHelper::GetRegistryValue("Software\\Nothing\\Here", HKEY_CURRENT_USER).isValid());
     EXPECT_FALSE(TShellControlHelper::VarNotNull(QVariant(0)));
     EXPECT_FALSE(TShellControlHelper::VarNotNull(QString()));
     EXPECT_TRUE(TShellControlHelper::VarNotNull(QString("x")));
     const int index = TShellControlHelper::AssociateIconWithExtension("hmtest", "my-own-icon", -1);
     EXPECT_EQ(TKovSystemImageList::IconName(index), "my-own-icon");
-    EXPECT_EQ(TShellControlHelper::GetRegistryValue("Software\\Classes\\.hmtest\\DefaultIcon\\", HKEY_CURRENT_USER),
-              QVariant(QString("my-own-icon")));
+    EXPECT_EQ(
+        TShellControlHelper::GetRegistryValue("Software\\Classes\\.hmtest\\DefaultIcon\\", HKEY_CURRENT_USER),
+        QVariant(QString("my-own-icon")));
 }
 
 // A verb menu merged behind an own anchor item, and the five check-box images.

@@ -34,6 +34,14 @@ QStringList TShellControlHelper::GetFilenamesFromClipboard()
     return TShellVerbs::PathsFromClipboardData(QApplication::clipboard()->mimeData());
 }
 
+QWidget* TShellControlHelper::GetOwningWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    return tops.isEmpty() ? nullptr : tops.first();
+}
+
 QMimeData* TShellControlHelper::GetDataObjectForMultiFiles(const QStringList& files)
 {
     return TShellVerbs::CreateClipboardData(files, false);

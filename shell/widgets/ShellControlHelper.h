@@ -20,6 +20,9 @@ public:
     // neither source switches completion off. True when set.
     static bool EnableAutoComplete(QLineEdit* edit, bool fileSystem, bool url);
     static QStringList GetFilenamesFromClipboard();
+    // The window that owns the dialogs of the shell operations: the active
+    // window, else the first top-level window; nullptr without any.
+    static QWidget* GetOwningWindow();
     // Copy data (uri-list) for files from any folders.
     static QMimeData* GetDataObjectForMultiFiles(const QStringList& files);
     static void ApplyExplorerFont(QFont& font);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileIconProvider>
+#include <QFileInfo>
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
@@ -30,6 +31,9 @@ QIcon fallbackIcon(const QString& name)
 
 QIcon iconFor(const QString& name)
 {
+    // An icon set for an extension may name a picture file rather than a theme icon.
+    if (name.startsWith(u'/') && QFileInfo(name).isFile())
+        return QIcon(name);
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     QIcon icon = QIcon::fromTheme(name);

@@ -4,6 +4,7 @@
 #include "ShellContextMenu.h"
 #include "ShellControlHelper.h"
 #include "ShellThumbnails.h"
+#include "SystemIconPainter.h"
 #include "SystemImageList.h"
 #include "TestEnv.h"
 #include "ThumbnailCache.h"
@@ -226,6 +227,12 @@ TEST_F(ShellWidgetsTest, HelperReadsSettingsAndSetsIcons)
     EXPECT_EQ(
         TShellControlHelper::GetRegistryValue("Software\\Classes\\.hmtest\\DefaultIcon\\", HKEY_CURRENT_USER),
         QVariant(QString("my-own-icon")));
+    // A picture file as the icon is drawn from that file.
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir + "/icon.png"));
+    const int fileIcon = TShellControlHelper::AssociateIconWithExtension(".hmpic", dir + "/icon.png", 0);
+    EXPECT_EQ(QColor(TSystemIconPainter::Image(fileIcon, 32).pixel(16, 16)), QColor(Qt::red));
 }
 
 // A verb menu merged behind an own anchor item, and the five check-box images.

@@ -17,14 +17,21 @@
 // warm cache, and prints "bytes=N seconds=S md5sum_seconds=S ratio=R" (ratio:
 // md5sum's time over ours, above 1 when ours is faster) and whether the
 // digests agree.
+//
+//   harrowmere-bench foldersize FOLDER
+//
+// totals the folder as the check-box selections do and prints
+// "files=N folders=N size=N seconds=S".
 
 #include "EnumerateBenchmark.h"
+#include "FolderSizeWorkItem.h"
 #include "Exceptions.h"
 #include "Md5Benchmark.h"
 #include "PasswordMask.h"
 #include "ScanBenchmark.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -36,7 +43,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: harrowmere-bench enumerate [--threads N] FOLDER\n"
                          "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan]\n"
-                         "       harrowmere-bench md5 FILE\n");
+                         "       harrowmere-bench md5 FILE\n"
+                         "       harrowmere-bench foldersize FOLDER\n");
     return 2;
 }
 
@@ -93,6 +101,19 @@ int RunMd5(const QStringList& args)
     }
 }
 
+int RunFolderSize(const QStringList& args)
+{
+    if (args.size() != 1 || !QFileInfo(args.first()).isDir())
+        return Usage();
+    TKovFolderSizeWorkItem item(QFileInfo(args.first()).canonicalFilePath(), true, false);
+    QElapsedTimer timer;
+    timer.start();
+    item.DoWork();
+    std::printf("files=%d folders=%d size=%lld seconds=%.3f\n", item.FileCount(), item.FolderCount(), item.Size(),
+                timer.nsecsElapsed() / 1e9);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -103,6 +124,8 @@ int main(int argc, char* argv[])
         return RunScan(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("md5"))
         return RunMd5(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("foldersize"))
+        return RunFolderSize(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("enumerate"))
         return Usage();
 

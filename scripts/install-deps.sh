@@ -13,6 +13,7 @@ PACKAGES=(
   mariadb-server mariadb-client
   dbus dbus-x11 xvfb xauth fonts-dejavu-core fonts-liberation
   duc
+  openssh-server samba libsmbclient-dev
 )
 
 missing=()

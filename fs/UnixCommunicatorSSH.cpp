@@ -341,7 +341,7 @@ QString TUnixCommunicatorSSH::ListFolder(const QString& pFolder)
                             .arg(status)
                             .arg(reason.isEmpty() ? QStringLiteral(".") : ": " + reason));
                 }
-                output.truncate(at + 1);
+                output.truncate(at);
                 return QString::fromUtf8(output);
             }
         }

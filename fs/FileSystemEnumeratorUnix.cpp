@@ -33,8 +33,9 @@ TFileSystemEnumeratorUnix::TFileSystemEnumeratorUnix(const QString& pPath,
     fChain << WithoutTrailingSlash(fPath);
 }
 
-IHierarchicalEnumeratorPtr TFileSystemEnumeratorUnix::CreateFor(const QString& pSourceIdentifier,
-                                                                const THierarchicalEnumeratorOptions& pOptions)
+IHierarchicalEnumeratorPtr
+TFileSystemEnumeratorUnix::CreateFor(const QString& pSourceIdentifier,
+                                     const THierarchicalEnumeratorOptions& pOptions)
 {
     static const QString prefix = QStringLiteral("ssh:");
     if (!pSourceIdentifier.startsWith(prefix, Qt::CaseInsensitive))
@@ -45,8 +46,8 @@ IHierarchicalEnumeratorPtr TFileSystemEnumeratorUnix::CreateFor(const QString& p
     return std::make_shared<TFileSystemEnumeratorUnix>(path, pOptions);
 }
 
-IHierarchicalEnumeratorPtr TFileSystemEnumeratorUnix::CreateForPath(const QString& pPath,
-                                                                    const THierarchicalEnumeratorOptions& pOptions)
+IHierarchicalEnumeratorPtr
+TFileSystemEnumeratorUnix::CreateForPath(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions)
 {
     return CreateFor(pPath, pOptions);
 }
@@ -62,10 +63,10 @@ void TFileSystemEnumeratorUnix::RegisterWithFactory()
 
 void TFileSystemEnumeratorUnix::List()
 {
-    IUnixCommunicatorPtr communicator = fCommunicator ? fCommunicator : TUnixCommunicatorBase::GlobalCommunicator();
+    IUnixCommunicatorPtr communicator =
+        fCommunicator ? fCommunicator : TUnixCommunicatorBase::GlobalCommunicator();
     if (!communicator)
-        throw EKOVCommunicatorError(
-            QStringLiteral("No SSH connection is set up to list \"%1\".").arg(fPath));
+        throw EKOVCommunicatorError(QStringLiteral("No SSH connection is set up to list \"%1\".").arg(fPath));
     fCommunicator = communicator;
     fEntries = TUnixListingParser::ParseListing(communicator->ListFolder(fPath), &fCountBlocks);
     fListed = true;

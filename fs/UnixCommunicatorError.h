@@ -6,7 +6,10 @@
 // scan takes it as a failed listing of that folder: nothing unseen is deleted.
 class EKOVCommunicatorError : public EOSError {
 public:
-    EKOVCommunicatorError(quint32 pErrorCode, const QString& pErrorMessage) : EOSError(pErrorMessage, pErrorCode) {}
+    EKOVCommunicatorError(quint32 pErrorCode, const QString& pErrorMessage)
+        : EOSError(pErrorMessage, pErrorCode)
+    {
+    }
     explicit EKOVCommunicatorError(const QString& pErrorMessage) : EOSError(pErrorMessage, 0) {}
     QString ErrorMessage() const { return Message(); }
 };

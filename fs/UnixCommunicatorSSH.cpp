@@ -31,7 +31,9 @@ QString RandomMarker()
 {
     quint64 words[2];
     QRandomGenerator::system()->fillRange(words);
-    return QStringLiteral("HM-END-%1%2").arg(words[0], 16, 16, QLatin1Char('0')).arg(words[1], 16, 16, QLatin1Char('0'));
+    return QStringLiteral("HM-END-%1%2")
+        .arg(words[0], 16, 16, QLatin1Char('0'))
+        .arg(words[1], 16, 16, QLatin1Char('0'));
 }
 
 // Private keys that only their owner may read: anything else is refused, as
@@ -39,7 +41,8 @@ QString RandomMarker()
 QStringList OwnerOnlyKeys(const QString& pFolder)
 {
     QStringList keys;
-    const QFileInfoList files = QDir(pFolder).entryInfoList({QStringLiteral("id_*")}, QDir::Files, QDir::Name);
+    const QFileInfoList files =
+        QDir(pFolder).entryInfoList({QStringLiteral("id_*")}, QDir::Files, QDir::Name);
     for (const QFileInfo& file : files) {
         if (file.suffix() == QLatin1String("pub"))
             continue;
@@ -47,9 +50,10 @@ QStringList OwnerOnlyKeys(const QString& pFolder)
         if (::stat(QFile::encodeName(file.absoluteFilePath()).constData(), &st) != 0)
             continue;
         if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-            TCommonMessageManager::WriteWarning(QStringLiteral("The SSH key \"%1\" is ignored: it must belong to this "
-                                                               "account and be readable by its owner only.")
-                                                    .arg(file.absoluteFilePath()));
+            TCommonMessageManager::WriteWarning(
+                QStringLiteral("The SSH key \"%1\" is ignored: it must belong to this "
+                               "account and be readable by its owner only.")
+                    .arg(file.absoluteFilePath()));
             continue;
         }
         keys << file.absoluteFilePath();
@@ -159,7 +163,8 @@ bool TUnixCommunicatorSSH::VerifyHostKey(THostKeyCheck pCheck, const QString& pA
 {
     ssh_key key = nullptr;
     if (ssh_get_server_publickey(fSession, &key) != SSH_OK) {
-        fLastError = QStringLiteral("The SSH server %1 shows no host key: %2").arg(fInfo.Host, SessionError());
+        fLastError =
+            QStringLiteral("The SSH server %1 shows no host key: %2").arg(fInfo.Host, SessionError());
         return false;
     }
     unsigned char* hash = nullptr;
@@ -200,8 +205,9 @@ bool TUnixCommunicatorSSH::VerifyHostKey(THostKeyCheck pCheck, const QString& pA
             return true;
         }
         if (pCheck == THostKeyCheck::Accept)
-            fLastError = QStringLiteral("The SSH server %1 now shows the host key %2, not %3: nothing was stored.")
-                             .arg(where, fFingerprint, pAcceptFingerprint);
+            fLastError =
+                QStringLiteral("The SSH server %1 now shows the host key %2, not %3: nothing was stored.")
+                    .arg(where, fFingerprint, pAcceptFingerprint);
         else
             fLastError = QStringLiteral("The host key of the SSH server %1 is not known: %2. Accept it to "
                                         "scan this host.")
@@ -209,7 +215,8 @@ bool TUnixCommunicatorSSH::VerifyHostKey(THostKeyCheck pCheck, const QString& pA
         return false;
     case SSH_KNOWN_HOSTS_ERROR:
     default:
-        fLastError = QStringLiteral("The known hosts of %1 cannot be read: %2").arg(fInfo.KnownHostsFile(), SessionError());
+        fLastError = QStringLiteral("The known hosts of %1 cannot be read: %2")
+                         .arg(fInfo.KnownHostsFile(), SessionError());
         return false;
     }
 }
@@ -223,15 +230,16 @@ bool TUnixCommunicatorSSH::Authenticate()
     if (methods & SSH_AUTH_METHOD_PUBLICKEY) {
         for (const QString& path : OwnerOnlyKeys(fInfo.EffectiveConfigDir())) {
             ssh_key key = nullptr;
-            if (ssh_pki_import_privkey_file(QFile::encodeName(path).constData(), nullptr, nullptr, nullptr, &key) !=
-                SSH_OK)
+            if (ssh_pki_import_privkey_file(QFile::encodeName(path).constData(), nullptr, nullptr, nullptr,
+                                            &key) != SSH_OK)
                 continue;
             result = ssh_userauth_publickey(fSession, nullptr, key);
             ssh_key_free(key);
             if (result == SSH_AUTH_SUCCESS)
                 return true;
         }
-        if (qEnvironmentVariableIsSet("SSH_AUTH_SOCK") && ssh_userauth_agent(fSession, nullptr) == SSH_AUTH_SUCCESS)
+        if (qEnvironmentVariableIsSet("SSH_AUTH_SOCK") &&
+            ssh_userauth_agent(fSession, nullptr) == SSH_AUTH_SUCCESS)
             return true;
     }
     const QByteArray password = fInfo.Password.toUtf8();
@@ -244,7 +252,8 @@ bool TUnixCommunicatorSSH::Authenticate()
             // The first prompt of each round asks for the password.
             const int prompts = ssh_userauth_kbdint_getnprompts(fSession);
             for (int i = 0; i < prompts; ++i)
-                ssh_userauth_kbdint_setanswer(fSession, static_cast<unsigned int>(i), i == 0 ? password.constData() : "");
+                ssh_userauth_kbdint_setanswer(fSession, static_cast<unsigned int>(i),
+                                              i == 0 ? password.constData() : "");
             result = ssh_userauth_kbdint(fSession, nullptr, nullptr);
         }
         if (result == SSH_AUTH_SUCCESS)
@@ -260,7 +269,8 @@ bool TUnixCommunicatorSSH::OpenShell()
     fChannel = ssh_channel_new(fSession);
     if (!fChannel || ssh_channel_open_session(fChannel) != SSH_OK ||
         ssh_channel_request_exec(fChannel, "exec /bin/sh") != SSH_OK) {
-        fLastError = QStringLiteral("No shell could be started on the SSH server %1: %2").arg(fInfo.Host, SessionError());
+        fLastError = QStringLiteral("No shell could be started on the SSH server %1: %2")
+                         .arg(fInfo.Host, SessionError());
         return false;
     }
     return true;
@@ -293,8 +303,8 @@ QString TUnixCommunicatorSSH::ListFolder(const QString& pFolder)
         if (n == SSH_ERROR) {
             const QString reason = SessionError();
             Drop();
-            throw EKOVCommunicatorError(
-                QStringLiteral("The listing of \"%1\" could not be sent to %2: %3").arg(pFolder, fInfo.Host, reason));
+            throw EKOVCommunicatorError(QStringLiteral("The listing of \"%1\" could not be sent to %2: %3")
+                                            .arg(pFolder, fInfo.Host, reason));
         }
         written += n;
     }
@@ -308,7 +318,8 @@ QString TUnixCommunicatorSSH::ListFolder(const QString& pFolder)
     for (;;) {
         // Waits for output; error output alone is looked at every 100 ms.
         const qint64 left = qint64(fInfo.TimeOutMs) - sinceData.elapsed();
-        const int ready = ssh_channel_poll_timeout(fChannel, int(qBound<qint64>(qint64(0), left, qint64(100))), 0);
+        const int ready =
+            ssh_channel_poll_timeout(fChannel, int(qBound<qint64>(qint64(0), left, qint64(100))), 0);
         bool gotData = false;
         if (ready > 0) {
             const int n = ssh_channel_read_nonblocking(fChannel, buffer, sizeof(buffer), 0);
@@ -328,7 +339,8 @@ QString TUnixCommunicatorSSH::ListFolder(const QString& pFolder)
             const qsizetype lineEnd = output.indexOf('\n', at + end.size());
             if (lineEnd >= 0) {
                 bool ok = false;
-                const int status = output.mid(at + end.size(), lineEnd - at - end.size()).trimmed().toInt(&ok);
+                const int status =
+                    output.mid(at + end.size(), lineEnd - at - end.size()).trimmed().toInt(&ok);
                 // Anything after the marker line is not ours: start afresh.
                 if (lineEnd + 1 != output.size())
                     Drop();
@@ -345,19 +357,21 @@ QString TUnixCommunicatorSSH::ListFolder(const QString& pFolder)
                 return QString::fromUtf8(output);
             }
         }
-        if (ready == SSH_ERROR || ready == SSH_EOF || ssh_channel_is_eof(fChannel) || !ssh_channel_is_open(fChannel)) {
-            const QString reason = ready == SSH_ERROR ? SessionError() : QStringLiteral("the connection was closed");
+        if (ready == SSH_ERROR || ready == SSH_EOF || ssh_channel_is_eof(fChannel) ||
+            !ssh_channel_is_open(fChannel)) {
+            const QString reason =
+                ready == SSH_ERROR ? SessionError() : QStringLiteral("the connection was closed");
             Drop();
             throw EKOVCommunicatorError(
-                WinError::BROKEN_PIPE, QStringLiteral("The listing of \"%1\" on %2 broke off: %3").arg(pFolder, fInfo.Host, reason));
+                WinError::BROKEN_PIPE,
+                QStringLiteral("The listing of \"%1\" on %2 broke off: %3").arg(pFolder, fInfo.Host, reason));
         }
         if (sinceData.elapsed() >= qint64(fInfo.TimeOutMs)) {
             Drop();
             throw EKOVCommunicatorError(
-                WinError::TIMEOUT,
-                QStringLiteral("The listing of \"%1\" on %2 timed out: no data for %3 ms.")
-                    .arg(pFolder, fInfo.Host)
-                    .arg(fInfo.TimeOutMs));
+                WinError::TIMEOUT, QStringLiteral("The listing of \"%1\" on %2 timed out: no data for %3 ms.")
+                                       .arg(pFolder, fInfo.Host)
+                                       .arg(fInfo.TimeOutMs));
         }
     }
 }
@@ -395,7 +409,8 @@ bool TUnixCommunicatorSSH::TestConnection(const TUnixConnectInfo& pInfo, const Q
     try {
         communicator.ListFolder(pUnixPath);
     } catch (const EKOVCommunicatorError& e) {
-        pErrorMessage = QStringLiteral("Could not find path \"%1\" on server \"%2\".").arg(pUnixPath, pInfo.Host);
+        pErrorMessage =
+            QStringLiteral("Could not find path \"%1\" on server \"%2\".").arg(pUnixPath, pInfo.Host);
         TCommonMessageManager::WriteDebug(pErrorMessage + ' ' + e.Message());
         return false;
     }
@@ -436,7 +451,8 @@ bool TUnixCommunicatorSSH::PrepareGlobalCommunicator(const TUnixConnectInfo& pIn
         try {
             communicator->CheckLSSupportLongOptions(pTestPath);
         } catch (const EKOVCommunicatorError& e) {
-            TCommonMessageManager::WriteDebug("TUnixCommunicatorSSH.PrepareGlobalCommunicator: " + e.Message());
+            TCommonMessageManager::WriteDebug("TUnixCommunicatorSSH.PrepareGlobalCommunicator: " +
+                                              e.Message());
             reached = false;
         }
     }

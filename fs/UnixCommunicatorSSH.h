@@ -59,13 +59,15 @@ public:
 
     // Connects once and lists pUnixPath; false with the reason in
     // pErrorMessage (an unknown host key names host and fingerprint).
-    static bool TestConnection(const TUnixConnectInfo& pInfo, const QString& pUnixPath, QString& pErrorMessage);
+    static bool TestConnection(const TUnixConnectInfo& pInfo, const QString& pUnixPath,
+                               QString& pErrorMessage);
     // The SHA-256 fingerprint ("SHA256:...") the host shows now; empty with
     // the reason in pErrorMessage when it cannot be reached.
     static QString HostKeyFingerprint(const TUnixConnectInfo& pInfo, QString& pErrorMessage);
     // Stores the host's key in the known_hosts file, but only when the host
     // still shows the key of pFingerprint and no other key is stored for it.
-    static bool AcceptHostKey(const TUnixConnectInfo& pInfo, const QString& pFingerprint, QString& pErrorMessage);
+    static bool AcceptHostKey(const TUnixConnectInfo& pInfo, const QString& pFingerprint,
+                              QString& pErrorMessage);
 
     // Makes the process-wide communicator of the "ssh:" roots for this host
     // (what a root does before each scan). The listing-command override is

@@ -31,8 +31,10 @@ bool TUnixFileAttributes::Equals(const TUnixFileAttributes& pValue) const
 
 QString TUnixFileAttributes::ToString() const
 {
-    QString text =
-        QStringLiteral("Name: %1; Owner: %2; Size: %3; Attributes: %4").arg(ObjectName, Owner).arg(FileSize).arg(Attributes);
+    QString text = QStringLiteral("Name: %1; Owner: %2; Size: %3; Attributes: %4")
+                       .arg(ObjectName, Owner)
+                       .arg(FileSize)
+                       .arg(Attributes);
     if (CreationDate.Date() != 0) {
         const timespec t = FileSystemCalls::FromFileTime(CreationDate.Date());
         text += ";Created: " + QDateTime::fromSecsSinceEpoch(t.tv_sec).toLocalTime().toString(Qt::ISODate);
@@ -69,10 +71,11 @@ QString WithoutColours(const QString& pLine)
 
 bool TUnixListingParser::ParseLine(const QString& pLine, TUnixFileAttributes& pEntry)
 {
-    static const QRegularExpression head(QStringLiteral(
-        "^([-dlbcpsD])([-rwxsStTlL]{9})[.+@]?\\s+(\\d+)\\s+(\\S+)\\s+(\\S+)\\s+(?:(\\d+)|\\d+,\\s*\\d+)\\s(.*)$"));
-    static const QRegularExpression isoTime(
-        QStringLiteral("^\\s*(\\d{4}-\\d{2}-\\d{2}) (\\d{2}:\\d{2}:\\d{2})(?:\\.(\\d{1,9}))? ([-+])(\\d{2})(\\d{2}) (.*)$"));
+    static const QRegularExpression head(
+        QStringLiteral("^([-dlbcpsD])([-rwxsStTlL]{9})[.+@]?\\s+(\\d+)\\s+(\\S+)\\s+(\\S+)\\s+(?:(\\d+)|\\d+,"
+                       "\\s*\\d+)\\s(.*)$"));
+    static const QRegularExpression isoTime(QStringLiteral(
+        "^\\s*(\\d{4}-\\d{2}-\\d{2}) (\\d{2}:\\d{2}:\\d{2})(?:\\.(\\d{1,9}))? ([-+])(\\d{2})(\\d{2}) (.*)$"));
     static const QRegularExpression shortTime(
         QStringLiteral("^\\s*\\S+\\s+\\d{1,2}\\.?\\s+(?:\\d{1,2}:\\d{2}|\\d{4}) (.*)$"));
     static const QRegularExpression total(QStringLiteral("^(?:total|insgesamt)\\s+\\d+$"),
@@ -107,8 +110,8 @@ bool TUnixListingParser::ParseLine(const QString& pLine, TUnixFileAttributes& pE
         const QTime time = QTime::fromString(iso.captured(2), QStringLiteral("hh:mm:ss"));
         if (!date.isValid() || !time.isValid())
             Unreadable(pLine, QStringLiteral("the time stamp is not a valid date and time"));
-        const int offset =
-            (iso.captured(4) == QLatin1String("-") ? -1 : 1) * (iso.captured(5).toInt() * 3600 + iso.captured(6).toInt() * 60);
+        const int offset = (iso.captured(4) == QLatin1String("-") ? -1 : 1) *
+                           (iso.captured(5).toInt() * 3600 + iso.captured(6).toInt() * 60);
         const qint64 seconds = QDateTime(date, time, QTimeZone::utc()).toSecsSinceEpoch() - offset;
         const quint32 nanos = iso.captured(3).leftJustified(9, QLatin1Char('0')).toUInt();
         pEntry.CreationDate = TKovFileTime(FileSystemCalls::ToFileTime(seconds, nanos));

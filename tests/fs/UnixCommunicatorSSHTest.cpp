@@ -1,7 +1,7 @@
+#include "UnixCommunicatorSSH.h"
 #include "FileSystemEnumeratorUnix.h"
 #include "TestEnv.h"
 #include "TestSshd.h"
-#include "UnixCommunicatorSSH.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +48,8 @@ protected:
 
 TEST_F(UnixCommunicatorSSHTest, ListsNamesExactlyAndRunsNothingFromThem)
 {
-    const QStringList names = {"it's", "say \"hi\"", "$HOME", "a;b", " two  blanks ", "-leading", "grüße", "$(touch canary)"};
+    const QStringList names = {"it's",          "say \"hi\"", "$HOME", "a;b",
+                               " two  blanks ", "-leading",   "grüße", "$(touch canary)"};
     for (const QString& name : names)
         TestEnv::writeFile(Tree + "/" + name, name.toUtf8());
     QDir(Tree).mkdir("$(touch canary2)");
@@ -136,7 +137,8 @@ TEST_F(UnixCommunicatorSSHTest, UnknownHostKeysAreRefusedUntilAccepted)
     EXPECT_FALSE(QFile::exists(info.KnownHostsFile()));
 
     EXPECT_EQ(TUnixCommunicatorSSH::HostKeyFingerprint(info, error), Server->Fingerprint());
-    EXPECT_TRUE(TUnixCommunicatorSSH::AcceptHostKey(info, Server->Fingerprint(), error)) << error.toStdString();
+    EXPECT_TRUE(TUnixCommunicatorSSH::AcceptHostKey(info, Server->Fingerprint(), error))
+        << error.toStdString();
     EXPECT_TRUE(TUnixCommunicatorSSH::TestConnection(info, Tree, error)) << error.toStdString();
 }
 
@@ -148,8 +150,8 @@ TEST_F(UnixCommunicatorSSHTest, AChangedHostKeyIsRefused)
     ASSERT_TRUE(keygen.waitForFinished(10000));
     QFile pub(info.ConfigDir + "/other.pub");
     ASSERT_TRUE(pub.open(QIODevice::ReadOnly));
-    TestEnv::writeFile(info.KnownHostsFile(),
-                       QString("[127.0.0.1]:%1 ").arg(Server->Port()).toUtf8() + pub.readAll().split(' ').mid(0, 2).join(' ') + "\n");
+    TestEnv::writeFile(info.KnownHostsFile(), QString("[127.0.0.1]:%1 ").arg(Server->Port()).toUtf8() +
+                                                  pub.readAll().split(' ').mid(0, 2).join(' ') + "\n");
     QString error;
     EXPECT_FALSE(TUnixCommunicatorSSH::TestConnection(info, Tree, error));
     EXPECT_TRUE(error.contains("changed")) << error.toStdString();
@@ -160,7 +162,8 @@ TEST_F(UnixCommunicatorSSHTest, AChangedHostKeyIsRefused)
 TEST_F(UnixCommunicatorSSHTest, KeysThatOthersMayReadAreNotUsed)
 {
     const TUnixConnectInfo info = Info(true);
-    QFile::setPermissions(info.ConfigDir + "/id_ed25519", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    QFile::setPermissions(info.ConfigDir + "/id_ed25519",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     QString error;
     EXPECT_FALSE(TUnixCommunicatorSSH::TestConnection(info, Tree, error));
     EXPECT_TRUE(error.contains("access denied")) << error.toStdString();

@@ -1,5 +1,5 @@
-#include "FileSystemEnumeratorUnix.h"
 #include "FileSystemCalls.h"
+#include "FileSystemEnumeratorUnix.h"
 #include "SizeData.h"
 #include "UnixFileAttributes.h"
 
@@ -35,24 +35,24 @@ struct LineCase {
 TEST(UnixListingParser, ReadsEntryLines)
 {
     const LineCase cases[] = {
-        {"-rw-r--r-- 1 alice staff 1025 2026-03-01 10:00:00.250000000 +0100 plain.txt", "plain.txt", "-rw-r--r--",
-         1025, "alice", "", Epoch("2026-03-01T09:00:00Z")},
+        {"-rw-r--r-- 1 alice staff 1025 2026-03-01 10:00:00.250000000 +0100 plain.txt", "plain.txt",
+         "-rw-r--r--", 1025, "alice", "", Epoch("2026-03-01T09:00:00Z")},
         // A negative offset, blanks, quotes and non-ASCII in the name.
-        {"-rw-r--r-- 1 bob users 7 2026-03-01 04:00:00.000000000 -0500  it's \"a\" $x; ü", " it's \"a\" $x; ü",
-         "-rw-r--r--", 7, "bob", "", Epoch("2026-03-01T09:00:00Z")},
+        {"-rw-r--r-- 1 bob users 7 2026-03-01 04:00:00.000000000 -0500  it's \"a\" $x; ü",
+         " it's \"a\" $x; ü", "-rw-r--r--", 7, "bob", "", Epoch("2026-03-01T09:00:00Z")},
         // SELinux and ACL markers, sticky bits.
-        {"drwxrwxrwt. 12 root root 4096 2026-03-01 09:00:00.0 +0000 tmp", "tmp", "drwxrwxrwt", 4096, "root", "",
-         Epoch("2026-03-01T09:00:00Z")},
-        {"drwxr-x--T+ 2 root root 6 2026-03-01 09:00:00.0 +0000 -leading", "-leading", "drwxr-x--T", 6, "root", "",
-         Epoch("2026-03-01T09:00:00Z")},
-        {"lrwxrwxrwx 1 root root 4 2026-03-01 09:00:00.0 +0000 my link -> /srv/da ta", "my link", "lrwxrwxrwx", 4,
-         "root", "/srv/da ta", Epoch("2026-03-01T09:00:00Z")},
+        {"drwxrwxrwt. 12 root root 4096 2026-03-01 09:00:00.0 +0000 tmp", "tmp", "drwxrwxrwt", 4096, "root",
+         "", Epoch("2026-03-01T09:00:00Z")},
+        {"drwxr-x--T+ 2 root root 6 2026-03-01 09:00:00.0 +0000 -leading", "-leading", "drwxr-x--T", 6,
+         "root", "", Epoch("2026-03-01T09:00:00Z")},
+        {"lrwxrwxrwx 1 root root 4 2026-03-01 09:00:00.0 +0000 my link -> /srv/da ta", "my link",
+         "lrwxrwxrwx", 4, "root", "/srv/da ta", Epoch("2026-03-01T09:00:00Z")},
         // Without the long options the whole name behind the time is kept.
         {"-rw-r--r-- 1 alice staff 3 Mar  1 10:00 two words", "two words", "-rw-r--r--", 3, "alice", "", 0},
         {"-rw-r--r-- 1 alice staff 3 Mar  1  2025 old file", "old file", "-rw-r--r--", 3, "alice", "", 0},
         // Colour codes around the name.
-        {"drwxr-xr-x 2 a b 6 2026-03-01 09:00:00.0 +0000 \x1b[01;34mblue dir\x1b[0m", "blue dir", "drwxr-xr-x", 6, "a",
-         "", Epoch("2026-03-01T09:00:00Z")},
+        {"drwxr-xr-x 2 a b 6 2026-03-01 09:00:00.0 +0000 \x1b[01;34mblue dir\x1b[0m", "blue dir",
+         "drwxr-xr-x", 6, "a", "", Epoch("2026-03-01T09:00:00Z")},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.Line);
@@ -72,10 +72,11 @@ TEST(UnixListingParser, ReadsEntryLines)
 
 TEST(UnixListingParser, SkipsLinesThatAreNoEntries)
 {
-    for (const char* line : {"total 48", "insgesamt 12", "crw-rw-rw- 1 root root 1, 3 2026-03-01 09:00:00.0 +0000 null",
-                             "prw-r--r-- 1 root root 0 2026-03-01 09:00:00.0 +0000 fifo",
-                             "drwxr-xr-x 2 a b 6 2026-03-01 09:00:00.0 +0000 .",
-                             "drwxr-xr-x 2 a b 6 2026-03-01 09:00:00.0 +0000 .."}) {
+    for (const char* line :
+         {"total 48", "insgesamt 12", "crw-rw-rw- 1 root root 1, 3 2026-03-01 09:00:00.0 +0000 null",
+          "prw-r--r-- 1 root root 0 2026-03-01 09:00:00.0 +0000 fifo",
+          "drwxr-xr-x 2 a b 6 2026-03-01 09:00:00.0 +0000 .",
+          "drwxr-xr-x 2 a b 6 2026-03-01 09:00:00.0 +0000 .."}) {
         TUnixFileAttributes entry;
         EXPECT_FALSE(TUnixListingParser::ParseLine(line, entry)) << line;
     }
@@ -98,11 +99,11 @@ TEST(UnixListingParser, FailsOnLinesItCannotRead)
 TEST(UnixListingParser, ReadsAWholeListing)
 {
     qint64 blocks = -1;
-    const auto entries = TUnixListingParser::ParseListing(
-        "insgesamt 48\n"
-        "drwxr-xr-x 2 a b 6 2026-03-01 09:00:00.0 +0000 sub\n"
-        "-rw-r--r-- 1 a b 3 2026-03-01 09:00:00.0 +0000 file\n",
-        &blocks);
+    const auto entries =
+        TUnixListingParser::ParseListing("insgesamt 48\n"
+                                         "drwxr-xr-x 2 a b 6 2026-03-01 09:00:00.0 +0000 sub\n"
+                                         "-rw-r--r-- 1 a b 3 2026-03-01 09:00:00.0 +0000 file\n",
+                                         &blocks);
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].ObjectName, "sub");
     EXPECT_TRUE(entries[0].IsFolder());
@@ -166,7 +167,8 @@ TEST(FileSystemEnumeratorUnix, EntersLinksOnlyWhereNoCycleCanArise)
     auto fake = std::make_shared<FakeCommunicator>();
     fake->Listings["/r"] = Line("l", "up -> /") + Line("l", "self -> /r") + Line("l", "rel -> ../x") +
                            Line("l", "parent -> /r/..x") + Line("l", "ok -> /srv/data");
-    fake->Listings["/r/ok"] = Line("l", "back -> /srv") + Line("l", "loop -> /srv/data/") + Line("l", "on -> /opt");
+    fake->Listings["/r/ok"] =
+        Line("l", "back -> /srv") + Line("l", "loop -> /srv/data/") + Line("l", "on -> /opt");
     THierarchicalEnumeratorOptions follow;
     follow.Flags.Include(heoFollowLinks);
 

@@ -4,6 +4,7 @@
 #include "FileSystemEnumeratorUnix.h"
 #include "HierarchicalEnumeratorFactory.h"
 #include "IPv4RangeEnumerator.h"
+#include "MSSQLEnumerators.h"
 #include "NeighbourhoodEnumerator.h"
 #include "ShareEnumerator.h"
 #include "UncFolderEnumerator.h"
@@ -21,5 +22,7 @@ void RegisterRemoteEnumerators()
         F::RegisterEnumerator<TDomainComputerEnumerator>(QStringLiteral("TDomainComputerEnumerator"), true);
         F::RegisterEnumerator<TShareEnumerator>(QStringLiteral("TShareEnumerator"), false);
         TFileSystemEnumeratorUnix::RegisterWithFactory();
+        F::RegisterEnumerator<TKOVHierarchicalMSSQLDBEnumerator>(
+            QStringLiteral("TKOVHierarchicalMSSQLDBEnumerator"), false);
     });
 }

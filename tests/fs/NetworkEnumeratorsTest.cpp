@@ -216,6 +216,12 @@ TEST_F(SmbSharesTest, FoldersAreReadWithTheKeptLoginElseAsGuest)
     EXPECT_EQ(size.GetFiles(), 1);
     EXPECT_NE(sub->LastChangeDate().Date(), 0u);
 
+    qint64 total = 0, free = 0;
+    QString error;
+    EXPECT_EQ(TSmbClient::ShareSpace(Server->Address(), "data", total, free, error), 0u) << error.toStdString();
+    EXPECT_GT(total, 0);
+    EXPECT_GE(free, 0);
+
     EXPECT_EQ(TNetwork::DisconnectNetworkResource(Data, false), 0u);
     EXPECT_EQ(TNetwork::DisconnectNetworkResource(Data, false), 2250u);
 }

@@ -54,11 +54,11 @@ TFileSystemEnumeratorUnix::CreateForPath(const QString& pPath, const THierarchic
 
 void TFileSystemEnumeratorUnix::RegisterWithFactory()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        THierarchicalEnumeratorFactory::RegisterEnumerator<TFileSystemEnumeratorUnix>(
-            QStringLiteral("TFileSystemEnumeratorUnix"), false);
-    });
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
+    const QString name = QStringLiteral("TFileSystemEnumeratorUnix");
+    if (!THierarchicalEnumeratorFactory::RegisteredClassNames().contains(name))
+        THierarchicalEnumeratorFactory::RegisterEnumerator<TFileSystemEnumeratorUnix>(name, false);
 }
 
 void TFileSystemEnumeratorUnix::List()

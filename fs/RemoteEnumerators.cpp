@@ -11,18 +11,28 @@
 
 #include <mutex>
 
+namespace {
+
+// Registers the class unless it is registered already (a registry a test
+// put back may have lost it).
+template <typename T> void RegisterOnce(const QString& pName, bool pHighPriority)
+{
+    if (!THierarchicalEnumeratorFactory::RegisteredClassNames().contains(pName))
+        THierarchicalEnumeratorFactory::RegisterEnumerator<T>(pName, pHighPriority);
+}
+
+} // namespace
+
 void RegisterRemoteEnumerators()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using F = THierarchicalEnumeratorFactory;
-        F::RegisterEnumerator<TUncFolderEnumerator>(QStringLiteral("TUncFolderEnumerator"), true);
-        F::RegisterEnumerator<TIpV4ClassCNetEnumerator>(QStringLiteral("TIpV4ClassCNetEnumerator"), true);
-        F::RegisterEnumerator<TNetworkComputerEnumerator>(QStringLiteral("TNetworkComputerEnumerator"), true);
-        F::RegisterEnumerator<TDomainComputerEnumerator>(QStringLiteral("TDomainComputerEnumerator"), true);
-        F::RegisterEnumerator<TShareEnumerator>(QStringLiteral("TShareEnumerator"), false);
-        TFileSystemEnumeratorUnix::RegisterWithFactory();
-        F::RegisterEnumerator<TKOVHierarchicalMSSQLDBEnumerator>(
-            QStringLiteral("TKOVHierarchicalMSSQLDBEnumerator"), false);
-    });
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
+    RegisterOnce<TUncFolderEnumerator>(QStringLiteral("TUncFolderEnumerator"), true);
+    RegisterOnce<TIpV4ClassCNetEnumerator>(QStringLiteral("TIpV4ClassCNetEnumerator"), true);
+    RegisterOnce<TNetworkComputerEnumerator>(QStringLiteral("TNetworkComputerEnumerator"), true);
+    RegisterOnce<TDomainComputerEnumerator>(QStringLiteral("TDomainComputerEnumerator"), true);
+    RegisterOnce<TShareEnumerator>(QStringLiteral("TShareEnumerator"), false);
+    TFileSystemEnumeratorUnix::RegisterWithFactory();
+    RegisterOnce<TKOVHierarchicalMSSQLDBEnumerator>(QStringLiteral("TKOVHierarchicalMSSQLDBEnumerator"),
+                                                    false);
 }

@@ -24,6 +24,12 @@ TEST(RemoteEnumerators, EachRootFormReachesItsEnumerator)
     EXPECT_NE(std::dynamic_pointer_cast<TNetworkComputerEnumerator>(F::CreateForPath("\\\\*", {})), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<TFileSystemEnumeratorUnix>(F::CreateFor("ssh:///home", {})), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<TFileSystemEnumerator>(F::CreateForPath("/srv", {})), nullptr);
+    // Registering again adds nothing.
+    const QStringList names = F::RegisteredClassNames();
+    RegisterRemoteEnumerators();
+    EXPECT_EQ(F::RegisteredClassNames(), names);
+    EXPECT_EQ(names.mid(0, 4), (QStringList{"TDomainComputerEnumerator", "TNetworkComputerEnumerator",
+                                            "TIpV4ClassCNetEnumerator", "TUncFolderEnumerator"}));
 }
 
 TEST(NeighbourhoodEnumerator, ListsTheServersOfTheWorkgroupsBrowsingShows)

@@ -189,3 +189,15 @@ TEST_F(UnixCommunicatorSSHTest, TheRootCommunicatorReportsWhyItCannotConnect)
     EXPECT_EQ(Names(*listed).keys(), QStringList{"x"});
     TUnixCommunicatorBase::SetGlobalCommunicator(nullptr);
 }
+
+TEST_F(UnixCommunicatorSSHTest, WithoutLongOptionsNamesStayWholeAndTimesAreUnknown)
+{
+    TestEnv::writeFile(Tree + "/two  words and more", "abc");
+    ASSERT_TRUE(TUnixCommunicatorSSH::PrepareGlobalCommunicator(Info(true), Tree, true));
+    auto root = TFileSystemEnumeratorUnix::CreateFor("ssh://" + Tree, {});
+    ASSERT_TRUE(root->Next());
+    EXPECT_EQ(root->GetObjectName(), "two  words and more");
+    EXPECT_EQ(root->GetSize(), 3);
+    EXPECT_EQ(root->CreationDate().Date(), 0u);
+    TUnixCommunicatorBase::SetGlobalCommunicator(nullptr);
+}

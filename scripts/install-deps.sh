@@ -15,6 +15,7 @@ PACKAGES=(
   dbus dbus-x11 xvfb xauth fonts-dejavu-core fonts-liberation
   duc
   adwaita-icon-theme hicolor-icon-theme xdg-utils
+  openssh-server samba libsmbclient-dev
 )
 
 missing=()

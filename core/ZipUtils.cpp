@@ -1,6 +1,7 @@
 #include "ZipUtils.h"
 
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "SysErrors.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ struct TArchive {
     explicit TArchive(const QString& pFileName)
     {
         int error = 0;
-        Handle = zip_open(QFile::encodeName(pFileName).constData(), ZIP_RDONLY, &error);
+        Handle = zip_open(FileNames::Encode(pFileName).constData(), ZIP_RDONLY, &error);
     }
     ~TArchive()
     {
@@ -140,12 +141,12 @@ QString ExtractFileFromZip(const QString& pZipFileName, const QString& pDestinat
             return QString();
         parts = {pFileName};
     }
-    TFd folder(::open(QFile::encodeName(pDestinationFolder).constData(), O_DIRECTORY | O_RDONLY | O_CLOEXEC));
+    TFd folder(::open(FileNames::Encode(pDestinationFolder).constData(), O_DIRECTORY | O_RDONLY | O_CLOEXEC));
     if (folder.Value < 0)
         RaiseLastOSError(pDestinationFolder);
     // Each sub-folder is entered without following a link.
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        const QByteArray part = QFile::encodeName(parts[i]);
+        const QByteArray part = FileNames::Encode(parts[i]);
         if (::mkdirat(folder.Value, part.constData(), 0755) != 0 && errno != EEXIST)
             return QString();
         TFd next(::openat(folder.Value, part.constData(), O_DIRECTORY | O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -153,7 +154,7 @@ QString ExtractFileFromZip(const QString& pZipFileName, const QString& pDestinat
             return QString();
         folder = std::move(next);
     }
-    if (!WriteEntry(archive.Handle, index, folder.Value, QFile::encodeName(parts.last())))
+    if (!WriteEntry(archive.Handle, index, folder.Value, FileNames::Encode(parts.last())))
         return QString();
     QString result = pDestinationFolder;
     if (!result.endsWith(QLatin1Char('/')))

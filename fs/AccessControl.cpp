@@ -1,6 +1,7 @@
 #include "AccessControl.h"
 
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "PosixAcl.h"
 #include "SysErrors.h"
 #include "UserAccounts.h"
@@ -138,7 +139,7 @@ QList<PosixAcl::TEntry> Encode(const TAccessControlList& pList, bool pDefault, c
 bool IsFolder(const QString& pPath)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(pPath).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::lstat(FileNames::Encode(pPath).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace
@@ -416,7 +417,7 @@ void TFileSecurity::ReadOwnerAndGroup()
     if (fOwnerRead)
         return;
     struct stat st {};
-    if (::lstat(QFile::encodeName(fFilePath).constData(), &st) != 0)
+    if (::lstat(FileNames::Encode(fFilePath).constData(), &st) != 0)
         RaiseLastOSError(fFilePath);
     fOwnerSid = TSid::ForUid(st.st_uid);
     fGroupSid = TSid::ForGid(st.st_gid);
@@ -443,7 +444,7 @@ void TFileSecurity::SetOwner(const QString& pName)
     uid_t uid = 0;
     if (!GetSidForUserName(pName, sid) || !sid.IsUnixUser(&uid))
         throw EOSError::CreateWithPath(WinError::NONE_MAPPED, pName);
-    if (::lchown(QFile::encodeName(fFilePath).constData(), uid, gid_t(-1)) != 0)
+    if (::lchown(FileNames::Encode(fFilePath).constData(), uid, gid_t(-1)) != 0)
         RaiseLastOSError(fFilePath);
     fOwnerRead = false;
 }
@@ -454,7 +455,7 @@ void TFileSecurity::SetGroup(const QString& pName)
     gid_t gid = 0;
     if (!GetSidForUserName(pName, sid) || !sid.IsUnixGroup(&gid))
         throw EOSError::CreateWithPath(WinError::NONE_MAPPED, pName);
-    if (::lchown(QFile::encodeName(fFilePath).constData(), uid_t(-1), gid) != 0)
+    if (::lchown(FileNames::Encode(fFilePath).constData(), uid_t(-1), gid) != 0)
         RaiseLastOSError(fFilePath);
     fOwnerRead = false;
 }

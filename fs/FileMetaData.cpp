@@ -5,6 +5,7 @@
 #include "DateUtils.h"
 #include "Exceptions.h"
 #include "FileHelpers.h"
+#include "FileNames.h"
 #include "GlobalOptions.h"
 #include "Hashes.h"
 #include "HierarchicalEnumerator.h"
@@ -87,7 +88,7 @@ QVariant ShellColumn(const QString& pPath, TViewType pViewType)
         return FileSize(pPath);
     case vt_Alloc: {
         struct stat st {};
-        if (::lstat(QFile::encodeName(pPath).constData(), &st) != 0)
+        if (::lstat(FileNames::Encode(pPath).constData(), &st) != 0)
             return QVariant();
         return qint64(st.st_blocks) * 512;
     }
@@ -126,7 +127,7 @@ QVariant ShellColumn(const QString& pPath, TViewType pViewType)
 QString ExtendedAttribute(const QString& pPath, const char* pName)
 {
     char buffer[4096];
-    const ssize_t n = ::lgetxattr(QFile::encodeName(pPath).constData(), pName, buffer, sizeof buffer);
+    const ssize_t n = ::lgetxattr(FileNames::Encode(pPath).constData(), pName, buffer, sizeof buffer);
     return n > 0 ? QString::fromUtf8(buffer, n) : QString();
 }
 

@@ -1,5 +1,7 @@
 #include "PrivateTempFolder.h"
 
+#include "FileNames.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -16,7 +18,7 @@ namespace {
 bool Unused(const QString& pFolder)
 {
     const QByteArray lock =
-        QFile::encodeName(pFolder + QLatin1Char('/') + QLatin1String(TPrivateTempFolder::LockFileName));
+        FileNames::Encode(pFolder + QLatin1Char('/') + QLatin1String(TPrivateTempFolder::LockFileName));
     const int fd = ::open(lock.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -32,7 +34,7 @@ bool Unused(const QString& pFolder)
 bool RemovePathNoFollow(const QString& pPath)
 {
     struct stat st {};
-    const QByteArray path = QFile::encodeName(pPath);
+    const QByteArray path = FileNames::Encode(pPath);
     if (::lstat(path.constData(), &st) != 0)
         return errno == ENOENT;
     if (S_ISDIR(st.st_mode))
@@ -43,10 +45,10 @@ bool RemovePathNoFollow(const QString& pPath)
 TPrivateTempFolder::TPrivateTempFolder(const QString& pBase)
 {
     RemoveLeftovers(pBase);
-    QByteArray templ = QFile::encodeName(pBase + QLatin1String(Prefix) + QStringLiteral("XXXXXX"));
+    QByteArray templ = FileNames::Encode(pBase + QLatin1String(Prefix) + QStringLiteral("XXXXXX"));
     if (!::mkdtemp(templ.data()))
         return;
-    fPath = QFile::decodeName(templ);
+    fPath = FileNames::Decode(templ);
     const QByteArray lock = templ + '/' + LockFileName;
     fLock = ::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fLock >= 0)
@@ -70,7 +72,7 @@ int TPrivateTempFolder::RemoveLeftovers(const QString& pBase)
     for (const QString& name : names) {
         const QString folder = QDir(pBase).filePath(name);
         struct stat st {};
-        if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        if (::lstat(FileNames::Encode(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
             st.st_uid != ::geteuid())
             continue;
         if (Unused(folder) && RemovePathNoFollow(folder))

@@ -2,6 +2,7 @@
 
 #include "DirectoryHelpers.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "Path.h"
 #include "SysErrors.h"
 
@@ -89,7 +90,7 @@ TKovFileStream::~TKovFileStream()
 void TKovFileStream::Open(const QString& pFileName, int pFlags)
 {
     fFileName = pFileName;
-    const QByteArray name = QFile::encodeName(TPath::GetUnicodeAPICallPath(pFileName));
+    const QByteArray name = FileNames::Encode(TPath::GetUnicodeAPICallPath(pFileName));
     do
         fHandle = ::open(name.constData(), pFlags | O_CLOEXEC, 0666);
     while (fHandle < 0 && errno == EINTR);

@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "CommonMessageManager.h"
+#include "FileNames.h"
 #include "RegUtils.h"
 #include "SysErrors.h"
 
@@ -47,7 +48,7 @@ QStringList OwnerOnlyKeys(const QString& pFolder)
         if (file.suffix() == QLatin1String("pub"))
             continue;
         struct stat st {};
-        if (::stat(QFile::encodeName(file.absoluteFilePath()).constData(), &st) != 0)
+        if (::stat(FileNames::Encode(file.absoluteFilePath()).constData(), &st) != 0)
             continue;
         if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
             TCommonMessageManager::WriteWarning(
@@ -129,7 +130,7 @@ bool TUnixCommunicatorSSH::OpenSession(THostKeyCheck pCheck, const QString& pAcc
     }
     const QByteArray host = fInfo.Host.toUtf8();
     const QByteArray user = fInfo.User.toUtf8();
-    const QByteArray knownHosts = QFile::encodeName(fInfo.KnownHostsFile());
+    const QByteArray knownHosts = FileNames::Encode(fInfo.KnownHostsFile());
     const unsigned int port = static_cast<unsigned int>(fInfo.Port);
     // The connect itself waits at most the listing time-out (in seconds).
     const long timeOut = qMax<long>(1, static_cast<long>((fInfo.TimeOutMs + 999) / 1000));
@@ -230,7 +231,7 @@ bool TUnixCommunicatorSSH::Authenticate()
     if (methods & SSH_AUTH_METHOD_PUBLICKEY) {
         for (const QString& path : OwnerOnlyKeys(fInfo.EffectiveConfigDir())) {
             ssh_key key = nullptr;
-            if (ssh_pki_import_privkey_file(QFile::encodeName(path).constData(), nullptr, nullptr, nullptr,
+            if (ssh_pki_import_privkey_file(FileNames::Encode(path).constData(), nullptr, nullptr, nullptr,
                                             &key) != SSH_OK)
                 continue;
             result = ssh_userauth_publickey(fSession, nullptr, key);

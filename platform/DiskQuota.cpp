@@ -1,5 +1,7 @@
 #include "DiskQuota.h"
 
+#include "FileNames.h"
+
 #include <QFile>
 #include <QMutex>
 
@@ -31,8 +33,8 @@ public:
     {
         if (fFd >= 0)
             ::close(fFd);
-        fDevice = QFile::encodeName(pDevice);
-        fFd = ::open(QFile::encodeName(pMountPoint).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fDevice = FileNames::Encode(pDevice);
+        fFd = ::open(FileNames::Encode(pMountPoint).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         struct if_dqinfo info {};
         if (Call(Q_GETINFO, 0, &info) == 0)
             return DiskQuota::qrOk;

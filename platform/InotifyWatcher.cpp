@@ -1,5 +1,7 @@
 #include "InotifyWatcher.h"
 
+#include "FileNames.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QSocketNotifier>
@@ -91,7 +93,7 @@ void TInotifyWatcher::Clear()
 
 int TInotifyWatcher::addOne(const QString& folder, const QString& top)
 {
-    const int wd = inotify_add_watch(fFd, QFile::encodeName(folder).constData(), WatchMask);
+    const int wd = inotify_add_watch(fFd, FileNames::Encode(folder).constData(), WatchMask);
     if (wd < 0) {
         if (errno == ENOSPC && !fWarnedOutOfWatches) {
             fWarnedOutOfWatches = true;
@@ -108,7 +110,7 @@ void TInotifyWatcher::addTree(const QString& folder, const QString& top, bool re
 {
     if (!recursive)
         return;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR* dir = ::opendir(FileNames::Encode(folder).constData());
     if (!dir)
         return;
     QStringList subFolders;
@@ -121,7 +123,7 @@ void TInotifyWatcher::addTree(const QString& folder, const QString& top, bool re
             isDir = fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
         if (isDir)
-            subFolders << joinPath(folder, QFile::decodeName(entry->d_name));
+            subFolders << joinPath(folder, FileNames::Decode(entry->d_name));
     }
     ::closedir(dir);
     for (const QString& sub : subFolders)
@@ -181,7 +183,7 @@ void TInotifyWatcher::readEvents()
             }
             if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF))
                 continue; // the parent's watch reports it
-            const QString name = ev->len ? QFile::decodeName(ev->name) : QString();
+            const QString name = ev->len ? FileNames::Decode(ev->name) : QString();
             const QString path = joinPath(watch.Path, name);
             const bool folder = ev->mask & IN_ISDIR;
             const bool recursive = fTops.value(watch.Top, false);

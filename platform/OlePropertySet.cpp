@@ -1,5 +1,7 @@
 #include "OlePropertySet.h"
 
+#include "FileNames.h"
+
 #include <QFile>
 
 #include <gsf/gsf-doc-meta-data.h>
@@ -74,7 +76,7 @@ bool OlePropertySet::ReadSummaryProperty(const QString& pFileName, int pProperty
         return false;
     EnsureInitialised();
     GError* error = nullptr;
-    TUnref<GsfInput> input(gsf_input_stdio_new(QFile::encodeName(pFileName).constData(), &error));
+    TUnref<GsfInput> input(gsf_input_stdio_new(FileNames::Encode(pFileName).constData(), &error));
     if (error)
         g_error_free(error);
     if (!input.Object)
@@ -116,7 +118,7 @@ bool OlePropertySet::WriteSummaryProperties(const QString& pFileName, const QMap
 {
     EnsureInitialised();
     GError* error = nullptr;
-    TUnref<GsfOutput> output(gsf_output_stdio_new(QFile::encodeName(pFileName).constData(), &error));
+    TUnref<GsfOutput> output(gsf_output_stdio_new(FileNames::Encode(pFileName).constData(), &error));
     if (error)
         g_error_free(error);
     if (!output.Object)

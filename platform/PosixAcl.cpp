@@ -1,5 +1,6 @@
 #include "PosixAcl.h"
 
+#include "FileNames.h"
 #include "SysErrors.h"
 
 #include <QFile>
@@ -123,7 +124,7 @@ bool Encode(const QList<PosixAcl::TEntry>& pEntries, acl_t& pAcl)
 
 quint32 PosixAcl::Read(const QString& pPath, TAcls& pAcls)
 {
-    const QByteArray path = QFile::encodeName(pPath);
+    const QByteArray path = FileNames::Encode(pPath);
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0)
         return GetLastOSError();
@@ -151,7 +152,7 @@ quint32 PosixAcl::Read(const QString& pPath, TAcls& pAcls)
 
 quint32 PosixAcl::Write(const QString& pPath, const TAcls& pAcls)
 {
-    const QByteArray path = QFile::encodeName(pPath);
+    const QByteArray path = FileNames::Encode(pPath);
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0)
         return GetLastOSError();

@@ -1,5 +1,7 @@
 #include "ThumbnailCache.h"
 
+#include "FileNames.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -149,15 +151,15 @@ QImage TThumbnailCache::Thumbnail(const QString& path, int size)
     const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder))
         return image;
-    ::chmod(QFile::encodeName(CacheFolder()).constData(), 0700);
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
-    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.hm-thumb-XXXXXX"));
+    ::chmod(FileNames::Encode(CacheFolder()).constData(), 0700);
+    ::chmod(FileNames::Encode(folder).constData(), 0700);
+    QByteArray temp = FileNames::Encode(folder + QStringLiteral("/.hm-thumb-XXXXXX"));
     const int fd = ::mkstemp(temp.data()); // mode 0600
     if (fd < 0)
         return image;
     const bool written = ::write(fd, encoded.constData(), size_t(encoded.size())) == encoded.size();
     ::close(fd);
-    if (!written || ::rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
+    if (!written || ::rename(temp.constData(), FileNames::Encode(target).constData()) != 0)
         ::unlink(temp.constData());
     return image;
 }

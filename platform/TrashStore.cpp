@@ -1,5 +1,6 @@
 #include "TrashStore.h"
 
+#include "FileNames.h"
 #include "MountTable.h"
 #include "SysErrors.h"
 
@@ -26,7 +27,7 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 bool isDirNoLink(const QString& path, struct stat* out = nullptr)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::lstat(FileNames::Encode(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     if (out)
         *out = st;
@@ -38,21 +39,21 @@ bool makePrivateFolder(const QString& path)
     if (isDirNoLink(path))
         return true;
     return QDir().mkpath(QFileInfo(path).absolutePath()) &&
-           (::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || isDirNoLink(path));
+           (::mkdir(FileNames::Encode(path).constData(), 0700) == 0 || isDirNoLink(path));
 }
 
 // The trash for an object and the form its path takes in the info file.
 bool trashFor(const QString& path, QString& trash, QString& infoPath)
 {
     struct stat object;
-    if (::lstat(QFile::encodeName(path).constData(), &object) != 0)
+    if (::lstat(FileNames::Encode(path).constData(), &object) != 0)
         return false;
     const QString home = TTrashStore::HomeTrash();
     QString homeTop = home;
     while (!homeTop.isEmpty() && !QFileInfo::exists(homeTop))
         homeTop = QFileInfo(homeTop).absolutePath();
     struct stat homeStat;
-    if (::stat(QFile::encodeName(homeTop).constData(), &homeStat) == 0 && homeStat.st_dev == object.st_dev) {
+    if (::stat(FileNames::Encode(homeTop).constData(), &homeStat) == 0 && homeStat.st_dev == object.st_dev) {
         trash = home;
         infoPath = path;
         return makePrivateFolder(home + QStringLiteral("/files")) &&
@@ -192,7 +193,7 @@ quint32 TTrashStore::MoveToTrash(const QString& path, QString* trashedPath)
                                 : name + QStringLiteral(".%1").arg(n);
         }
         const QByteArray infoFile =
-            QFile::encodeName(trash + QStringLiteral("/info/") + candidate + QStringLiteral(".trashinfo"));
+            FileNames::Encode(trash + QStringLiteral("/info/") + candidate + QStringLiteral(".trashinfo"));
         // Creating the info file exclusively claims the name.
         const int fd = ::open(infoFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -207,7 +208,7 @@ quint32 TTrashStore::MoveToTrash(const QString& path, QString* trashedPath)
             ::unlink(infoFile.constData());
             return WinError::CANTWRITE;
         }
-        if (renameNoReplace(QFile::encodeName(absolute), QFile::encodeName(target)) != 0) {
+        if (renameNoReplace(FileNames::Encode(absolute), FileNames::Encode(target)) != 0) {
             const int err = errno;
             ::unlink(infoFile.constData());
             if (err == EEXIST)
@@ -223,8 +224,8 @@ quint32 TTrashStore::MoveToTrash(const QString& path, QString* trashedPath)
 
 quint32 TTrashStore::Restore(const TTrashEntry& entry)
 {
-    const QByteArray from = QFile::encodeName(entry.FilesPath());
-    const QByteArray to = QFile::encodeName(entry.OriginalPath);
+    const QByteArray from = FileNames::Encode(entry.FilesPath());
+    const QByteArray to = FileNames::Encode(entry.OriginalPath);
     struct stat st;
     if (::lstat(to.constData(), &st) == 0)
         return WinError::ALREADY_EXISTS;

@@ -8,6 +8,7 @@
 #include "GlobalOptions.h"
 #include "GlobalOptionsHM.h"
 #include "Privileges.h"
+#include "RemoteRoots.h"
 #include "ScanJob.h"
 
 #include <QCoreApplication>
@@ -22,8 +23,10 @@ int main(int argc, char** argv)
     TCommandLineParser::SetParameters(arguments);
     TKovGlobalOptions::ServiceMode = true;
     TCoreStartup::Start(arguments);
-    // Roots scan through the service's scan job.
+    // Roots scan through the service's scan job; remote roots list through
+    // their own enumerators, SSH roots connect before their scans.
     TScanJob::RegisterScanJobFactory();
+    InstallRemoteRoots();
 
     int code = 0;
     {

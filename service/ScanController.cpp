@@ -713,9 +713,15 @@ void TScanController::AbortScan()
         return;
     try {
         root->TerminateScanItems();
+        // The jobs stop at their next step; until then they use the folder
+        // tree and the writer, which must outlive them.
+        if (TWorkerThreadPool* pool = root->ScanPool())
+            while (pool->WorkActive())
+                QThread::msleep(10);
         root->FreeScanObjects();
     } catch (const std::exception&) {
     }
+    fScanEndDue = false;
 }
 
 void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime)
@@ -748,6 +754,7 @@ void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime
         // The pool reports its end on the main thread, which must stay free
         // for the service manager's requests: the end itself (the last
         // writes, the upkeep, the root's row) runs on the service thread.
+        fScanEndDue = false;
         pRoot->Scan(nullptr, [this](TWorkerThreadPool*) { fScanEndDue = true; });
     } catch (const std::exception& e) {
         // No scan could start: the row must not stay "scanning".

@@ -52,6 +52,10 @@ struct TScanJob::TWalk {
     TPendingFolderKey Key;
     QHash<QString, TStored<TFileRow>> Files;
     QHash<QString, TStored<TFolderRow>> SubFolders;
+    // Stored rows that share their name with another live row of the folder
+    // (older versions stored undecodable bytes as one replacement
+    // character): no file can be theirs, so they go as not found.
+    QList<int> DuplicateFiles, DuplicateFolders;
     // The listing ended with an error: what was not met may still exist.
     bool ListingFailed = false;
 };
@@ -320,11 +324,17 @@ void TScanJob::ScanKnownFolder(TFolderDataHM* pFolder, const IHierarchicalEnumer
             fDBAccess->StoredRowsOfFolder(pFolder->GetElementID(), pFolder->GetNSLeft(), files, folders);
             for (TFileRow& f : files) {
                 const QString name = key(f.Name);
-                walk.Files.insert(name, {std::move(f), false});
+                if (walk.Files.contains(name))
+                    walk.DuplicateFiles << f.ID;
+                else
+                    walk.Files.insert(name, {std::move(f), false});
             }
             for (TFolderRow& f : folders) {
                 const QString name = key(f.Name);
-                walk.SubFolders.insert(name, {std::move(f), false});
+                if (walk.SubFolders.contains(name))
+                    walk.DuplicateFolders << f.ID;
+                else
+                    walk.SubFolders.insert(name, {std::move(f), false});
             }
             ok = !Stop();
         } catch (const EOleException& e) {
@@ -419,7 +429,7 @@ void TScanJob::ScanKnownFolder(TFolderDataHM* pFolder, const IHierarchicalEnumer
     // Rows not met again lost their files, unless the listing broke off:
     // then they may only be out of reach, and their history is kept.
     if (fDBAccess && !walk.ListingFailed && !TerminateRequested() && !Stop()) {
-        QList<int> files, folders;
+        QList<int> files = walk.DuplicateFiles, folders = walk.DuplicateFolders;
         for (const auto& f : std::as_const(walk.Files))
             if (!f.Detected)
                 files << f.Value.ID;

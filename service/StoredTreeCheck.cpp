@@ -1,15 +1,14 @@
 #include "StoredTreeCheck.h"
 
-#include "FolderReader.h"
+#include "FileNames.h"
 
-#include <QFile>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
-#include <functional>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,11 +42,11 @@ void Walk(int pFd, const QString& pRelative, TStoredTreeCheck::TTotals& pTotals,
         if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const QString path =
-            (pRelative.isEmpty() ? QString() : pRelative + '/') + TFolderEntry::DecodeFileName(QByteArray(name));
+            (pRelative.isEmpty() ? QString() : pRelative + '/') + FileNames::Decode(QByteArray(name));
         const bool folder = S_ISDIR(st.st_mode);
         struct stat target {};
-        const bool linkToFolder = S_ISLNK(st.st_mode) && ::fstatat(::dirfd(dir), name, &target, 0) == 0 &&
-                                  S_ISDIR(target.st_mode);
+        const bool linkToFolder =
+            S_ISLNK(st.st_mode) && ::fstatat(::dirfd(dir), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
         if (folder) {
             ++pTotals.Folders;
             if (pPaths)
@@ -73,7 +72,7 @@ void Walk(int pFd, const QString& pRelative, TStoredTreeCheck::TTotals& pTotals,
 TStoredTreeCheck::TTotals WalkTree(const QString& pTreePath, QSet<QString>* pPaths)
 {
     TStoredTreeCheck::TTotals totals;
-    const int fd = ::open(QFile::encodeName(pTreePath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(FileNames::Encode(pTreePath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0)
         Walk(fd, QString(), totals, pPaths);
     return totals;
@@ -144,7 +143,8 @@ QStringList TStoredTreeCheck::Problems(const TDBConnectionPtr& pConnection, cons
             open.removeLast();
         if (f->Parent == 0) {
             if (!open.isEmpty())
-                problems << QStringLiteral("the root folder lies inside folder \"%1\"").arg(open.last()->Name);
+                problems
+                    << QStringLiteral("the root folder lies inside folder \"%1\"").arg(open.last()->Name);
         } else if (open.isEmpty() || open.last()->ID != f->Parent) {
             problems << QStringLiteral("folder \"%1\" (NS_LEFT %2) is not inside its parent's range")
                             .arg(f->Name)
@@ -203,12 +203,13 @@ QStringList TStoredTreeCheck::Problems(const TDBConnectionPtr& pConnection, cons
     QSet<QString> onDisk;
     const TTotals totals = WalkTree(pTreePath, &onDisk);
     QStringList missing = QStringList(onDisk.cbegin(), onDisk.cend());
-    missing.erase(std::remove_if(missing.begin(), missing.end(),
-                                 [&](const QString& p) { return stored.contains(p); }),
-                  missing.end());
+    missing.erase(
+        std::remove_if(missing.begin(), missing.end(), [&](const QString& p) { return stored.contains(p); }),
+        missing.end());
     QStringList extra = QStringList(stored.cbegin(), stored.cend());
-    extra.erase(std::remove_if(extra.begin(), extra.end(), [&](const QString& p) { return onDisk.contains(p); }),
-                extra.end());
+    extra.erase(
+        std::remove_if(extra.begin(), extra.end(), [&](const QString& p) { return onDisk.contains(p); }),
+        extra.end());
     missing.sort();
     extra.sort();
     // A few names say enough; a broken scan would list thousands.
@@ -217,7 +218,8 @@ QStringList TStoredTreeCheck::Problems(const TDBConnectionPtr& pConnection, cons
     for (const QString& p : extra.mid(0, 10))
         problems << QStringLiteral("\"%1\" has a live row but is not on disk").arg(p);
     if (missing.size() + extra.size() > 20)
-        problems << QStringLiteral("%1 paths missing and %2 extra in all").arg(missing.size()).arg(extra.size());
+        problems
+            << QStringLiteral("%1 paths missing and %2 extra in all").arg(missing.size()).arg(extra.size());
 
     if (root.Files != totals.Files || root.Size != totals.Size || root.Allocated != totals.Allocated)
         problems << QStringLiteral("root folder: %1 files, %2 bytes, %3 allocated; the tree: %4, %5, %6")

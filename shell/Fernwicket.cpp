@@ -1,5 +1,6 @@
 #include "Fernwicket.h"
 
+#include "FileNames.h"
 #include "FilterMask.h"
 #include "OptionsReaderWriter.h"
 #include "SelectionList.h"
@@ -455,8 +456,8 @@ bool TFernwicket::RenameObject(QString& newName)
     const QString oldPath = FullPath();
     const QString folder = oldPath.left(oldPath.lastIndexOf(u'/') + 1);
     const QString newPath = folder + typed;
-    const long rc = ::syscall(SYS_renameat2, AT_FDCWD, QFile::encodeName(oldPath).constData(), AT_FDCWD,
-                              QFile::encodeName(newPath).constData(), RENAME_NOREPLACE);
+    const long rc = ::syscall(SYS_renameat2, AT_FDCWD, FileNames::Encode(oldPath).constData(), AT_FDCWD,
+                              FileNames::Encode(newPath).constData(), RENAME_NOREPLACE);
     if (rc != 0) {
         fLastError = errno == EEXIST ? WinError::ALREADY_EXISTS : WinErrorFromErrno(errno);
         return false;

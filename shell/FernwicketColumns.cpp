@@ -1,4 +1,5 @@
 #include "Fernwicket.h"
+#include "FileNames.h"
 
 #include "DateTime.h"
 #include "MountTable.h"
@@ -64,13 +65,13 @@ bool inComputer(const IItemIdList& folder)
 qint64 attributeWord(const QString& path)
 {
     struct stat lst;
-    if (::lstat(QFile::encodeName(path).constData(), &lst) != 0)
+    if (::lstat(FileNames::Encode(path).constData(), &lst) != 0)
         return -1;
     qint64 a = 0;
     struct stat st = lst;
     if (S_ISLNK(lst.st_mode)) {
         a |= 0x400;
-        ::stat(QFile::encodeName(path).constData(), &st);
+        ::stat(FileNames::Encode(path).constData(), &st);
     }
     if (S_ISDIR(st.st_mode))
         a |= 0x10;

@@ -1,5 +1,6 @@
 #include "FolderSizeWorkItem.h"
 
+#include "FileNames.h"
 #include "FolderReader.h"
 #include "ShellPaths.h"
 
@@ -27,7 +28,7 @@ void TKovFolderSizeWorkItem::DoWork()
     QString root = fRootPath;
     while (root.size() > 1 && root.endsWith(u'/'))
         root.chop(1);
-    const QByteArray native = QFile::encodeName(root);
+    const QByteArray native = FileNames::Encode(root);
     struct stat lst;
     if (root.isEmpty() || ::lstat(native.constData(), &lst) != 0)
         return;
@@ -74,8 +75,8 @@ void TKovFolderSizeWorkItem::ScanFolder(const QByteArray& path, qint64& size, in
                 continue;
             if (entry.IsSymLink()) {
                 // A link into the scanned tree (or to its root) is never followed.
-                const QString target = QFileInfo(QFile::decodeName(full)).canonicalFilePath();
-                const QString root = QFile::decodeName(fRootNative);
+                const QString target = QFileInfo(FileNames::Decode(full)).canonicalFilePath();
+                const QString root = FileNames::Decode(fRootNative);
                 if (target.isEmpty() || target + u'/' == root || target.startsWith(root))
                     continue;
                 struct stat st;

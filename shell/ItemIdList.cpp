@@ -1,6 +1,7 @@
 #include "ItemIdList.h"
 
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "MountTable.h"
 #include "PathList.h"
 #include "SambaShares.h"
@@ -52,7 +53,7 @@ QString joinNames(QString base, const TItemIdChain& chain, int from)
 
 bool lstatOk(const QString& path, struct stat& st)
 {
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(FileNames::Encode(path).constData(), &st) == 0;
 }
 
 QString rootDisplayName(const QString& classId)
@@ -538,7 +539,7 @@ quint32 TKovItemIdList::Attributes(quint32 asked) const
         // A share path of a server that is not mounted here.
         return (SFGAO_FOLDER | SFGAO_FILESYSANCESTOR) & asked;
     }
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNames::Encode(path);
     struct stat lst;
     if (::lstat(native.constData(), &lst) != 0)
         return 0;

@@ -121,7 +121,7 @@ bool TKovSearchOptions::MatchesDates(const TFolderEntry& entry) const
 
 bool TKovSearchOptions::Matches(const TFolderEntry& entry, const QString& folderPath) const
 {
-    const QString name = entry.DisplayName();
+    const QString name = entry.Name();
     if (name == u"." || name == u"..")
         return false;
     const bool folder = entry.IsDirectory();

@@ -1,6 +1,7 @@
 #include "SelectionList.h"
 
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "FolderSizeWorkItem.h"
 #include "MountTable.h"
 #include "OptionsReaderWriter.h"
@@ -68,13 +69,13 @@ QStringList childrenOf(const QString& folder, bool* readable = nullptr)
 {
     QStringList result;
     const QString base = withSlash(folder);
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR* dir = ::opendir(FileNames::Encode(folder).constData());
     if (readable)
         *readable = dir != nullptr;
     if (!dir)
         return result;
     while (dirent* e = ::readdir(dir)) {
-        const QString name = QFile::decodeName(e->d_name);
+        const QString name = FileNames::Decode(e->d_name);
         if (!TKovSelectionList::IsFolderToIgnore(name))
             result << base + name;
     }
@@ -269,7 +270,7 @@ TKovSelectionList::~TKovSelectionList()
 bool TKovSelectionList::IsFile(const QString& path)
 {
     struct stat st;
-    return !path.isEmpty() && ::stat(QFile::encodeName(withoutSlash(path)).constData(), &st) == 0 &&
+    return !path.isEmpty() && ::stat(FileNames::Encode(withoutSlash(path)).constData(), &st) == 0 &&
            !S_ISDIR(st.st_mode);
 }
 
@@ -280,7 +281,7 @@ bool TKovSelectionList::IsFolder(const QString& path)
     if (IsRootPath(path))
         return true;
     struct stat st;
-    return ::stat(QFile::encodeName(withoutSlash(path)).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(FileNames::Encode(withoutSlash(path)).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool TKovSelectionList::IsFolderShortcut(const QString& path, QString* target)
@@ -306,7 +307,7 @@ bool TKovSelectionList::ForceDirectories(const QString& fullPath)
 bool TKovSelectionList::CreateFile(const QString& fullPath, quint32* error)
 {
     const int fd =
-        ::open(QFile::encodeName(fullPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ::open(FileNames::Encode(fullPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (error)
             *error = errno == EEXIST ? WinError::FILE_EXISTS : WinErrorFromErrno(errno);
@@ -763,7 +764,7 @@ QString TKovSelectionList::FindNext()
                 fStack.pop_back();
                 continue;
             }
-            const QString name = QFile::decodeName(e->d_name);
+            const QString name = FileNames::Decode(e->d_name);
             if (IsFolderToIgnore(name))
                 continue;
             const bool filesPhase = !top.SubFolders;
@@ -781,7 +782,7 @@ QString TKovSelectionList::FindNext()
             }
             if (type == DT_DIR) {
                 const QString sub = folder + name + u'/';
-                if (DIR* subDir = ::opendir(QFile::encodeName(sub).constData()))
+                if (DIR* subDir = ::opendir(FileNames::Encode(sub).constData()))
                     fStack.push_back(Search{subDir, sub, false});
             }
             continue;
@@ -792,7 +793,7 @@ QString TKovSelectionList::FindNext()
             if (!entry.endsWith(u'*'))
                 continue;
             const QString folder = withoutStar(entry);
-            if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+            if (DIR* dir = ::opendir(FileNames::Encode(folder).constData())) {
                 fStack.push_back(Search{dir, folder, false});
                 opened = true;
                 break;

@@ -1,5 +1,6 @@
 #include "ShellNamespace.h"
 
+#include "FileNames.h"
 #include "MountTable.h"
 #include "TrashStore.h"
 
@@ -36,13 +37,13 @@ QString serverOf(const QString& source)
 TItemIdChain listFolder(const QString& path)
 {
     TItemIdChain result;
-    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    DIR* dir = ::opendir(FileNames::Encode(path).constData());
     if (!dir)
         return result;
     while (dirent* e = ::readdir(dir)) {
         if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
             continue;
-        result << TItemId{QFile::decodeName(e->d_name), false};
+        result << TItemId{FileNames::Decode(e->d_name), false};
     }
     ::closedir(dir);
     return result;

@@ -1,6 +1,7 @@
 #include "ShellVerbs.h"
 
 #include "FileHelpers.h"
+#include "FileNames.h"
 #include "SysErrors.h"
 #include "TrashStore.h"
 
@@ -24,7 +25,7 @@ const char* const CutMarkerFormat = "x-special/gnome-copied-files";
 bool existsNoFollow(const QString& path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(FileNames::Encode(path).constData(), &st) == 0;
 }
 
 // Copies a file or a folder tree to a name that does not exist yet.
@@ -32,13 +33,13 @@ quint32 copyTree(const QString& from, const QString& to)
 {
     const QFileInfo info(from);
     if (info.isSymLink()) {
-        if (::symlink(QFile::encodeName(info.symLinkTarget()).constData(),
-                      QFile::encodeName(to).constData()) != 0)
+        if (::symlink(FileNames::Encode(info.symLinkTarget()).constData(),
+                      FileNames::Encode(to).constData()) != 0)
             return WinErrorFromErrno(errno);
         return 0;
     }
     if (info.isDir()) {
-        if (::mkdir(QFile::encodeName(to).constData(), 0777) != 0)
+        if (::mkdir(FileNames::Encode(to).constData(), 0777) != 0)
             return errno == EEXIST ? WinError::ALREADY_EXISTS : WinErrorFromErrno(errno);
         const QStringList names =
             QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -197,8 +198,8 @@ TShellVerbs::TResult TShellVerbs::Paste(const QStringList& paths, bool cut, cons
         quint32 error = 0;
         if (cut) {
             // Within one file system a move is a rename that replaces nothing.
-            const long rc = ::syscall(SYS_renameat2, AT_FDCWD, QFile::encodeName(source).constData(),
-                                      AT_FDCWD, QFile::encodeName(destination).constData(), RENAME_NOREPLACE);
+            const long rc = ::syscall(SYS_renameat2, AT_FDCWD, FileNames::Encode(source).constData(),
+                                      AT_FDCWD, FileNames::Encode(destination).constData(), RENAME_NOREPLACE);
             if (rc != 0 && errno != EXDEV)
                 error = errno == EEXIST ? WinError::ALREADY_EXISTS : WinErrorFromErrno(errno);
             else if (rc != 0 && (error = copyTree(source, destination)) == 0 &&

@@ -35,6 +35,15 @@ QString Value(const QString& pName)
     return TScanController::SettingsKey + '\\' + pName;
 }
 
+// What the service wrote to its event log, for the message of a failure.
+QString ServiceEvents()
+{
+    QString text;
+    for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
+        text += r.TimeGenerated.toString("hh:mm:ss.zzz ") + r.MessageText.left(300) + '\n';
+    return text;
+}
+
 bool WaitFor(const std::function<bool()>& pCondition, int pMs)
 {
     QDeadlineTimer deadline(pMs);
@@ -46,14 +55,15 @@ bool WaitFor(const std::function<bool()>& pCondition, int pMs)
     return true;
 }
 
-// 20,000 files in 240 folders: long enough a scan to be caught part-way.
+// 5,000 files in 125 folders; the scans are caught part-way by pausing the
+// service, whatever the machine's speed.
 void MakeTree(const QString& pTree)
 {
-    for (int d = 0; d < 40; ++d)
-        for (int s = 0; s < 5; ++s) {
+    for (int d = 0; d < 25; ++d)
+        for (int s = 0; s < 4; ++s) {
             const QString folder = QString("%1/d%2/s%3").arg(pTree).arg(d).arg(s);
             QDir().mkpath(folder);
-            for (int f = 0; f < 100; ++f)
+            for (int f = 0; f < 50; ++f)
                 TestEnv::writeFile(folder + QString("/f%1.txt").arg(f), QByteArray((d + s + f) % 50, 'x'));
         }
 }
@@ -63,15 +73,15 @@ void MakeTree(const QString& pTree)
 // (their numbers shift the others) and a deleted subtree.
 void ChangeTree(const QString& pTree)
 {
-    for (int d = 0; d < 39; ++d) {
-        for (int s = 0; s < 5; ++s) {
+    for (int d = 0; d < 24; ++d) {
+        for (int s = 0; s < 4; ++s) {
             const QString folder = QString("%1/d%2/s%3").arg(pTree).arg(d).arg(s);
             TestEnv::writeFile(folder + "/new.txt", QByteArray(7, 'n'));
             TestEnv::writeFile(folder + "/f0.txt", QByteArray(500, 'g'));
         }
         TestEnv::writeFile(QString("%1/d%2/added/inner/a.txt").arg(pTree).arg(d), QByteArray(3, 'a'));
     }
-    QDir(pTree + "/d39").removeRecursively();
+    QDir(pTree + "/d24").removeRecursively();
 }
 
 class AgentRecovery : public ::testing::Test {
@@ -217,7 +227,8 @@ protected:
     // that says what happened).
     void ExpectClosedWithError(const QString& pError)
     {
-        EXPECT_TRUE(WaitFor([&] { return !Scanning() && !RootValue("LASTSCAN_TIME").isNull(); }, 120000));
+        EXPECT_TRUE(WaitFor([&] { return !Scanning() && !RootValue("LASTSCAN_TIME").isNull(); }, 120000))
+            << ServiceEvents().toStdString();
         EXPECT_NE(RootValue("ERROR_CODE").toInt(), 0);
         EXPECT_TRUE(RootValue("ERROR").toString().contains(pError, Qt::CaseInsensitive))
             << RootValue("ERROR").toString().toStdString();

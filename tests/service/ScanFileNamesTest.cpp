@@ -178,7 +178,7 @@ TEST_P(ScanFileNames, ARowStoredWithTheReplacementCharacterIsMended)
 // deleted and stores the files under their reversible names. Disabled until
 // the update scan marks a stored row deleted when another stored row of the
 // folder has the same name (today the second hides the first, which stays live).
-TEST_P(ScanFileNames, DISABLED_RowsStoredWithReplacementCharactersAreMended)
+TEST_P(ScanFileNames, RowsStoredWithReplacementCharactersAreMended)
 {
     QMap<QByteArray, qint64> disk{{"coll\xFF.txt", 10}, {"coll\xFE.txt", 200}};
     for (auto it = disk.begin(); it != disk.end(); ++it)

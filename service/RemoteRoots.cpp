@@ -1,0 +1,11 @@
+#include "RemoteRoots.h"
+
+#include "RemoteEnumerators.h"
+#include "RootKinds.h"
+#include "SSHRootProbe.h"
+
+void InstallRemoteRoots()
+{
+    RegisterRemoteEnumerators();
+    InstallSSHRootProbe<TSSHRootData>();
+}

@@ -1,0 +1,183 @@
+#include "SchemaSteps.h"
+
+#include "DBExceptions.h"
+#include "DBUtils.h"
+#include "FileErrors.h"
+
+namespace {
+
+const TDBTableType DataTables[] = {tt_folders, tt_files, tt_folderversion, tt_fileversion};
+const TDBTableType DataTablesReversed[] = {tt_fileversion, tt_folderversion, tt_files, tt_folders};
+
+QString DriverMessage(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const EDBError*>(&e))
+        return db->DriverText();
+    return ExceptionMessage(e);
+}
+
+bool HasSequences(TDBType dialect)
+{
+    return dialect == ORACLE || dialect == FIREBIRD;
+}
+
+} // namespace
+
+QString TSchemaSteps::WithUnderscore(const QString& prefix)
+{
+    return prefix.isEmpty() || prefix.endsWith('_') ? prefix : prefix + '_';
+}
+
+bool TSchemaSteps::RunCreationScript(TDBScriptType kind, TDBTableType tableType, const QString& prefix)
+{
+    QString text;
+    try {
+        text = LoadTableCreationScript(kind, tableType, SchemaScriptFolder(), SchemaDatabaseName(),
+                                       WithUnderscore(prefix), SchemaDialect());
+        RunSchemaStatement(text);
+        return true;
+    } catch (const EFileNotFoundException& e) {
+        SchemaStepFailed(e.Message(), QString(), 1);
+    } catch (const EOleException& e) {
+        SchemaStepFailed(DriverMessage(e), text, 1);
+    }
+    return false;
+}
+
+bool TSchemaSteps::CreateTable(TDBTableType tableType, const QString& prefix)
+{
+    const QString p = WithUnderscore(prefix);
+    if (SchemaTableExists(PrefixedTableName(tableType, p)))
+        return false;
+    if (!RunCreationScript(TDBScriptType::ct_table, tableType, p))
+        return false;
+    CreateForeignKeysForTable(tableType, p);
+    // The folder insert procedure writes the folder versions: it comes with
+    // the version table.
+    if (tableType == tt_folderversion)
+        CreateInsertProcedure(p);
+    if (HasSequences(SchemaDialect())) {
+        CreateSequence(tableType, p);
+        CreateAutoKeyTrigger(tableType, p);
+    }
+    return true;
+}
+
+bool TSchemaSteps::CreateDataTables(const QString& prefix)
+{
+    bool created = false;
+    for (TDBTableType t : DataTables)
+        created = CreateTable(t, prefix) || created;
+    return created;
+}
+
+bool TSchemaSteps::DropDataTables(const QString& prefix, bool checkExists, bool asViews)
+{
+    bool ok = true;
+    for (TDBTableType t : DataTablesReversed)
+        ok = DropDataTable(t, prefix, checkExists, asViews) && ok;
+    return ok;
+}
+
+bool TSchemaSteps::DropDataTable(TDBTableType tableType, const QString& prefix, bool checkExists, bool asView)
+{
+    const QString name = PrefixedTableName(tableType, WithUnderscore(prefix));
+    if (checkExists && !SchemaTableExists(name))
+        return true;
+    // The folder insert procedure uses the version tables; Firebird keeps a
+    // table while a procedure uses it, so the procedure goes first.
+    if (!asView && (tableType == tt_folderversion || tableType == tt_fileversion))
+        DropInsertProcedure(prefix);
+    const QString sql =
+        (asView ? QStringLiteral("DROP VIEW ") : QStringLiteral("DROP TABLE ")) + SchemaQualifier() + name;
+    try {
+        RunSchemaStatement(sql);
+    } catch (const EOleException& e) {
+        SchemaStepFailed(DriverMessage(e), sql, 2);
+        return false;
+    }
+    if (!asView)
+        DropSequence(tableType, prefix);
+    return true;
+}
+
+void TSchemaSteps::CreateInsertProcedure(const QString& prefix)
+{
+    const TDBType d = SchemaDialect();
+    if (d == MS_SQL_SERVER || d == MY_SQL || d == FIREBIRD)
+        RunCreationScript(TDBScriptType::ct_procedure, tt_folders, prefix);
+}
+
+void TSchemaSteps::DropInsertProcedure(const QString& prefix)
+{
+    const TDBType d = SchemaDialect();
+    if (d == MS_ACCESS || d == IBM_DB2)
+        return;
+    const QString name = InsertProcedureName(FoldersTableName(WithUnderscore(prefix)), d);
+    try {
+        if (!SchemaProcedureExists(name))
+            return;
+    } catch (const EOleException&) {
+        return;
+    }
+    const QString sql = QStringLiteral("DROP PROCEDURE ") + SchemaQualifier() + name;
+    try {
+        RunSchemaStatement(sql);
+    } catch (const EOleException& e) {
+        SchemaStepFailed(DriverMessage(e), sql, 2);
+    }
+}
+
+void TSchemaSteps::CreateSequence(TDBTableType tableType, const QString& prefix)
+{
+    if (!HasSequences(SchemaDialect()))
+        return;
+    const QString sql =
+        CreateSequenceQuery(PrefixedTableName(tableType, WithUnderscore(prefix)), SchemaDialect());
+    try {
+        RunSchemaStatement(sql);
+    } catch (const EOleException& e) {
+        SchemaStepFailed(DriverMessage(e), sql, 1);
+    }
+}
+
+void TSchemaSteps::DropSequence(TDBTableType tableType, const QString& prefix)
+{
+    if (!HasSequences(SchemaDialect()))
+        return;
+    const QString sql =
+        DropSequenceQuery(PrefixedTableName(tableType, WithUnderscore(prefix)), SchemaDialect());
+    try {
+        RunSchemaStatement(sql);
+    } catch (const EOleException& e) {
+        // A table made by an older program may have none.
+        SchemaStepFailed(DriverMessage(e), sql, 2);
+    }
+}
+
+void TSchemaSteps::CreateAutoKeyTrigger(TDBTableType tableType, const QString& prefix)
+{
+    if (!HasSequences(SchemaDialect()))
+        return;
+    const QString sql = CreateAutoKeyTriggerQuery(
+        tableType, PrefixedTableName(tableType, WithUnderscore(prefix)), SchemaDialect());
+    try {
+        RunSchemaStatement(sql);
+    } catch (const EOleException& e) {
+        SchemaStepFailed(DriverMessage(e), sql, 1);
+    }
+}
+
+void TSchemaSteps::CreateForeignKeysForTable(TDBTableType tableType, const QString& prefix)
+{
+    const TDBType d = SchemaDialect();
+    const QString p = WithUnderscore(prefix);
+    if (!ForeignKeyOfTable(tableType))
+        return;
+    const QString sql = CreateForeignKeyQueryForTable(tableType, SchemaQualifier(), p, d);
+    try {
+        RunSchemaStatement(sql);
+    } catch (const EOleException& e) {
+        SchemaStepFailed(DriverMessage(e), sql, 2);
+    }
+}

@@ -22,9 +22,12 @@ namespace {
 constexpr int TextColumn = 255;
 constexpr int PatternColumn = 500;
 
+// An empty text is stored as the empty text, not as null: the service asks
+// for SERVER_NAME = ''.
 QString Fit(const QString& text, int length = TextColumn)
 {
-    return PrepareTextForColumn(text, false, true, length);
+    const QString fitted = PrepareTextForColumn(text, false, true, length);
+    return fitted.isNull() ? QStringLiteral("") : fitted;
 }
 
 QString ServiceName()

@@ -63,6 +63,29 @@ bool TSchemaSteps::CreateTable(TDBTableType tableType, const QString& prefix)
     return true;
 }
 
+bool TSchemaSteps::CreateEventLogTable()
+{
+    if (!CreateTable(tt_eventlog, QString()))
+        return false;
+    const QString table = EventLogTableName(SchemaQualifier());
+    const TDBType d = SchemaDialect();
+    const TDBPerformanceObjectType kind = d == MS_SQL_SERVER ? pt_index_nonclustered : pt_index;
+    // No index can be made in an Access file here.
+    if (d == MS_ACCESS)
+        return true;
+    for (const auto& [name, column] :
+         {std::pair{"EventLog_Index_ROOT", "ROOT_ID"}, {"EventLog_Index_TIME", "EVENTTIME"}}) {
+        const QString sql =
+            CreateIndexQuery(kind, QString::fromLatin1(name), table, QString(), QString::fromLatin1(column));
+        try {
+            RunSchemaStatement(sql);
+        } catch (const EOleException& e) {
+            SchemaStepFailed(DriverMessage(e), sql, 2);
+        }
+    }
+    return true;
+}
+
 bool TSchemaSteps::CreateDataTables(const QString& prefix)
 {
     bool created = false;

@@ -44,6 +44,8 @@ public:
     // and Firebird the key sequence and its trigger. True when the table was
     // made here.
     bool CreateTable(TDBTableType tableType, const QString& prefix);
+    // EVENTLOG with its indices on ROOT_ID and EVENTTIME; true when made here.
+    bool CreateEventLogTable();
     // CreateTable of the four data tables in order (folders, files, folder
     // versions, file versions); true when any of them was made.
     bool CreateDataTables(const QString& prefix);

@@ -72,13 +72,7 @@ bool TGUIDataBase::CreateRootsTable()
 
 bool TGUIDataBase::CreateLogEventTable()
 {
-    const bool created = CreateTable(tt_eventlog, QString());
-    if (created) {
-        const QString table = EventLogTableName(DatabaseNamePrefix());
-        CreateIndex(QStringLiteral("EventLog_Index_ROOT"), table, QStringLiteral("ROOT_ID"), false, false);
-        CreateIndex(QStringLiteral("EventLog_Index_TIME"), table, QStringLiteral("EVENTTIME"), false, false);
-    }
-    return created;
+    return CreateEventLogTable();
 }
 
 bool TGUIDataBase::CreatePostScanActionsTable()

@@ -179,7 +179,7 @@ TEST(DataPump, CopiesAScannedRootFirebirdToMariaDBToFirebirdKeepingEverything)
     }
     const QString prefix = "T_" + QString::number(id) + "_";
     auto pump = [&](const QString& from, const QString& to) {
-        TDataPump p(from, to);
+        TDataPump p(from, to, TGUIDataBase::ScriptFolder());
         const TDataPump::TResult r = p.Pump(true, {id}, 50, nullptr);
         EXPECT_EQ(r.Copied, QList<int>{id}) << r.Skipped.join("\n").toStdString();
         EXPECT_GT(r.Rows, 40);
@@ -246,7 +246,8 @@ TEST(DataPump, SkipsATakenIdDroppingNothingAndWritesAFaithfulRootsScript)
     ASSERT_TRUE(d.CreateTableStructure(DataTablePrefix(id, FIREBIRD), false));
     d.ExecuteQuery("INSERT INTO T_1_FOLDERS (CURRENT_NAME) VALUES ('kept')", {}, false, true, 2);
 
-    const TDataPump::TResult r = TDataPump(source, dest).Pump(true, {}, 50, nullptr);
+    const TDataPump::TResult r =
+        TDataPump(source, dest, TGUIDataBase::ScriptFolder()).Pump(true, {}, 50, nullptr);
     EXPECT_TRUE(r.Copied.isEmpty());
     ASSERT_EQ(r.Skipped.size(), 1);
     EXPECT_TRUE(r.Skipped[0].contains("/from/source"));
@@ -261,7 +262,7 @@ TEST(DataPump, SkipsATakenIdDroppingNothingAndWritesAFaithfulRootsScript)
     s.ExecuteQuery(
         "UPDATE ROOTS SET EXCLUDE_PATTERN=?, COST_VALUE=0.1, SSH_USER_PWD=?, SCANHOUR=0.3333333333333333",
         {"it's \\ *.tmp", "enc:'x'"}, false, true, 2);
-    const QString script = TDataPump(source, source).RootsScript({});
+    const QString script = TDataPump(source, source, QString()).RootsScript({});
     const QString fresh = FreshTestDatabase(FIREBIRD, TestEnv::makeTempDir("pump-f"), &whyNot);
     TGUIDataBase f(fresh);
     ASSERT_TRUE(f.CreateDatebaseStructure());

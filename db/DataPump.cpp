@@ -1,10 +1,10 @@
 #include "DataPump.h"
 
+#include "ConnectionSchemaSteps.h"
 #include "ConnectionString.h"
+#include "CustomDataBase.h"
 #include "DBExceptions.h"
 #include "DBUtils.h"
-#include "GUIDataBase.h"
-#include "SchemaSteps.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -256,8 +256,9 @@ const QString TDataPump::RootsScriptColumns = QStringLiteral(
     "DAYS,"
     "SCHEDULE_MONTH_DAYS,EXCLUDE_PATTERN,NOTIFICATION,PARENT_ID,FLAGS,ROLE_READ_DATA,COST_VALUE,COST_UNIT");
 
-TDataPump::TDataPump(const QString& sourceConStr, const QString& destinationConStr)
-    : fSourceConStr(sourceConStr), fDestConStr(destinationConStr),
+TDataPump::TDataPump(const QString& sourceConStr, const QString& destinationConStr,
+                     const QString& scriptFolder)
+    : fSourceConStr(sourceConStr), fDestConStr(destinationConStr), fScriptFolder(scriptFolder),
       fSourceDBType(ConnectionStringToDBType(sourceConStr)),
       fDestDBType(ConnectionStringToDBType(destinationConStr))
 {
@@ -292,10 +293,11 @@ TDataPump::TResult TDataPump::Pump(bool dropExisting, const QList<int>& rootIds,
         result.Skipped << QStringLiteral("Could not find any root directories in connected Database.");
         return result;
     }
-    TGUIDataBase dest(fDestConStr);
-    dest.SetCommandTimeout(900);
-    dest.CreateRootsTable();
-    dest.CreateLogEventTable();
+    TDBConnectionPtr destination = copier.DestinationConnection();
+    TConnectionSchemaSteps dest(destination, fScriptFolder);
+    const QString destRoots = dest.SchemaQualifier() + "ROOTS";
+    dest.CreateTable(tt_roots, QString());
+    dest.CreateEventLogTable();
     for (; !roots->Eof(); roots->MoveNext()) {
         const int id = roots->Field(QStringLiteral("ROOT_ID")).toInt();
         const QString path = roots->Field(QStringLiteral("PATH")).toString();
@@ -305,14 +307,16 @@ TDataPump::TResult TDataPump::Pump(bool dropExisting, const QList<int>& rootIds,
             result.Skipped << name + " was not exported: its data-table prefix is not a plain name.";
             continue;
         }
-        auto taken = copier.DestinationConnection()->Query("SELECT 1 FROM " + dest.DatabaseNamePrefix() +
-                                                           "ROOTS WHERE ROOT_ID=" + QString::number(id));
+        auto taken =
+            destination->Query("SELECT 1 FROM " + destRoots + " WHERE ROOT_ID=" + QString::number(id));
         if (!taken->Eof()) {
             result.Skipped << name + " was not exported: the destination has a root with its ID.";
             continue;
         }
         taken->Close();
-        if (!dest.CreateTableStructure(prefix, dropExisting)) {
+        if (dropExisting)
+            dest.DropDataTables(prefix, true, false);
+        if (!dest.CreateDataTables(prefix)) {
             result.Skipped << name + " was not exported: its tables exist in the destination.";
             continue;
         }
@@ -322,9 +326,12 @@ TDataPump::TResult TDataPump::Pump(bool dropExisting, const QList<int>& rootIds,
             ok = copier.Copy(prefix, prefix, batch, progress);
         if (!ok) {
             // No half copy that looks whole: its row and tables go again.
-            dest.ExecuteQuery("DELETE FROM " + dest.DatabaseNamePrefix() +
-                                  "ROOTS WHERE ROOT_ID=" + QString::number(id),
-                              {}, false, true, 2);
+            const QString remove = "DELETE FROM " + destRoots + " WHERE ROOT_ID=" + QString::number(id);
+            try {
+                destination->Execute(remove);
+            } catch (const EOleException& e) {
+                LogDatabaseError(DriverMessage(e), remove, 1, destination->CommandTimeout());
+            }
             dest.DropDataTables(prefix, true, false);
             result.Skipped << name + " was not exported! " + copier.LastError() +
                                   " The partial copy was removed.";

@@ -62,7 +62,8 @@ private:
 
 class TDataPump {
 public:
-    TDataPump(const QString& sourceConStr, const QString& destinationConStr);
+    // The script folder holds the table-creation scripts for the destination.
+    TDataPump(const QString& sourceConStr, const QString& destinationConStr, const QString& scriptFolder);
 
     struct TResult {
         QList<int> Copied;
@@ -87,6 +88,7 @@ public:
 private:
     QString fSourceConStr;
     QString fDestConStr;
+    QString fScriptFolder;
     TDBType fSourceDBType;
     TDBType fDestDBType;
 };

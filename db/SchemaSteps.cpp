@@ -23,6 +23,31 @@ bool HasSequences(TDBType dialect)
 
 } // namespace
 
+const QList<TRootsUpgradeColumn>& RootsUpgradeColumns()
+{
+    static const QList<TRootsUpgradeColumn> columns = {
+        {"SSH_SERVER_NAME", ct_UnicodeString, 255, ""},
+        {"SSH_SERVER_PORT", ct_Integer, 0, ""},
+        {"SSH_USER_NAME", ct_UnicodeString, 255, ""},
+        {"SSH_USER_PWD", ct_UnicodeString, 255, ""},
+        {"CLEAN_COLLECT", ct_Boolean, 0, ""},
+        {"SAVE_MD5_CHECKSUM", ct_Boolean, 0, ""},
+        {"REFRESH_ROOTS", ct_Boolean, 0, ""},
+        {"FULL_PATH_SET", ct_Boolean, 0, "1"},
+        {"SCHEDULE_WEEK_DAYS", ct_Integer, 0, "0"},
+        {"SCHEDULE_MONTH_DAYS", ct_Int64, 0, "0"},
+        {"EXCLUDE_PATTERN", ct_UnicodeString, 500, "~snapshot"},
+        {"NOTIFICATION", ct_Integer, 0, "0"},
+        {"PARENT_ID", ct_Integer, 0, "NULL"},
+        {"FLAGS", ct_Integer, 0, "0"},
+        {"ROLE_READ_DATA", ct_UnicodeString, 500, ""},
+        {"COST_VALUE", ct_Double, 0, ""},
+        {"COST_UNIT", ct_UnicodeString, 255, ""},
+        {"DIR_TREE_SIM", ct_Boolean, 0, ""},
+    };
+    return columns;
+}
+
 QString TSchemaSteps::WithUnderscore(const QString& prefix)
 {
     return prefix.isEmpty() || prefix.endsWith('_') ? prefix : prefix + '_';

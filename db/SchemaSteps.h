@@ -3,7 +3,18 @@
 #include "DBSchema.h"
 #include "DBType.h"
 
+#include <QList>
 #include <QString>
+
+// A ROOTS column that newer versions added, in the order an older table
+// gains them; the newest one (the last) says that a table is current.
+struct TRootsUpgradeColumn {
+    const char* Name;
+    TDBColumnType Type;
+    int Size;
+    const char* Default;
+};
+const QList<TRootsUpgradeColumn>& RootsUpgradeColumns();
 
 // The steps that create and drop the scan database's tables with the objects
 // that belong to them (foreign keys, insert procedure, sequences, auto-key

@@ -225,43 +225,18 @@ bool TGUIDataBase::CreateDatebaseStructure()
         return false;
     if (ColumnExistsInTable(roots, QStringLiteral("DIR_TREE_SIM")))
         return true;
-    const struct {
-        const char* name;
-        TDBColumnType type;
-        int size;
-        const char* defaultValue;
-    } columns[] = {
-        {"SSH_SERVER_NAME", ct_UnicodeString, 255, ""},
-        {"SSH_SERVER_PORT", ct_Integer, 0, ""},
-        {"SSH_USER_NAME", ct_UnicodeString, 255, ""},
-        {"SSH_USER_PWD", ct_UnicodeString, 255, ""},
-        {"CLEAN_COLLECT", ct_Boolean, 0, ""},
-        {"SAVE_MD5_CHECKSUM", ct_Boolean, 0, ""},
-        {"REFRESH_ROOTS", ct_Boolean, 0, ""},
-        {"FULL_PATH_SET", ct_Boolean, 0, "1"},
-        {"SCHEDULE_WEEK_DAYS", ct_Integer, 0, "0"},
-        {"SCHEDULE_MONTH_DAYS", ct_Int64, 0, "0"},
-        {"EXCLUDE_PATTERN", ct_UnicodeString, 500, "~snapshot"},
-        {"NOTIFICATION", ct_Integer, 0, "0"},
-        {"PARENT_ID", ct_Integer, 0, "NULL"},
-        {"FLAGS", ct_Integer, 0, "0"},
-        {"ROLE_READ_DATA", ct_UnicodeString, 500, ""},
-        {"COST_VALUE", ct_Double, 0, ""},
-        {"COST_UNIT", ct_UnicodeString, 255, ""},
-        {"DIR_TREE_SIM", ct_Boolean, 0, ""},
-    };
-    for (const auto& c : columns) {
-        const QString name = QString::fromLatin1(c.name);
+    for (const TRootsUpgradeColumn& c : RootsUpgradeColumns()) {
+        const QString name = QString::fromLatin1(c.Name);
         if (ColumnExistsInTable(roots, name))
             continue;
-        const QString defaultValue = QString::fromLatin1(c.defaultValue);
-        if (!AddColumnToTable(roots, name, defaultValue, an_DontChange, c.size, c.type))
+        const QString defaultValue = QString::fromLatin1(c.Default);
+        if (!AddColumnToTable(roots, name, defaultValue, an_DontChange, c.Size, c.Type))
             continue;
         // Not every engine gives the rows already there a new column's
         // default: they get it here.
         if (!defaultValue.isEmpty() && defaultValue != "NULL")
             ExecuteQuery("UPDATE " + roots + " SET " + name + "=" +
-                             (c.type == ct_UnicodeString
+                             (c.Type == ct_UnicodeString
                                   ? TDbUtils::SqlTextLiteral(defaultValue, GetCurrentDB())
                                   : defaultValue) +
                              " WHERE " + name + " IS NULL",

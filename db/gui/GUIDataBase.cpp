@@ -202,7 +202,14 @@ void TGUIDataBase::ExecuteFireAndForgetQuery(const QStringList& queries, bool ra
 {
     const TDBType d = GetCurrentDB();
     if (!TKOVCommonGlobalOptions::AutomatedStart() && d != MS_ACCESS && d != FIREBIRD) {
-        QueueFireAndForgetQuery(queries, FireAndForgetConnection(), raiseExceptions, std::move(onTerminate));
+        // Nobody waits for the statements: a failure goes to the log.
+        auto logged = [onTerminate = std::move(onTerminate)](TSQLQueryWorkItem* item) {
+            if (item && !item->ErrorMessage().isEmpty())
+                LogDatabaseError(item->ErrorMessage(), item->SQLQuery().join("\r\n"), 1, item->CommandTimeOut());
+            if (onTerminate)
+                onTerminate(item);
+        };
+        QueueFireAndForgetQuery(queries, FireAndForgetConnection(), raiseExceptions, std::move(logged));
         return;
     }
     // At once, on this thread's connection; the event follows before the

@@ -201,6 +201,14 @@ public:
     // marks changed.
     void SetFolderDeletionTime(int folderId, int nsLeft, int nsRight, TDateTime deletionTime,
                                const QString& tablePrefix, bool rootScanning);
+    // Every file of the folder not yet marked; unless a scan runs, the
+    // folder and its ancestors lose what the marks changed.
+    void SetDeletionTimeForAllFilesOfFolder(int folderId, int folderNSLeft, TDateTime deletionTime,
+                                            const QString& tablePrefix, bool rootScanning);
+    // Stores the file's new hard-link count and sizes; the folders above
+    // lose the difference old minus new.
+    void UpdateFileHardLinks(int fileId, int parentNSLeft, int hardLinks, const TBasicSizeData& newSize,
+                             const TBasicSizeData& oldSize, const QString& tablePrefix);
     void UpdateFileAttributes(int fileId, quint32 attributes, const QString& tablePrefix);
     void UpdateFolderAttributes(int folderId, quint32 attributes, const QString& tablePrefix);
     void UpdateCompressionForAllSubItems(int nsLeft, int nsRight, bool decompress,
@@ -213,6 +221,19 @@ public:
                                const QString& tablePrefix);
     // FULL_PATH of the folders carrying the list's bit.
     QStringList CheckedFolderPaths(quint32 checkFlag, const QString& tablePrefix);
+
+    // --- reads ------------------------------------------------------------------
+    // FULL_PATH of the folder; empty when there is none (errors go to the event log).
+    QString QueryFolderPath(int folderId, const QString& tablePrefix);
+    // Files not deleted whose checksum is missing; -1 on an error.
+    int NumberOfMD5CheckSumsToCalculate(const QString& filesTableName);
+    // The file's checksum as 32 lower-case hexadecimal digits; empty without one.
+    QString QueryMD5CheckSum(int fileId, const QString& filesTableName);
+    static QString MD5CheckSumText(qint64 low, qint64 high);
+    // NS_LEFT and NS_RIGHT of the deleted folders right below the folder, in
+    // row order; a database error reaches the caller.
+    void QueryDeletedSubFolderNestedSetValues(int folderId, const QString& foldersTable,
+                                              QList<int>& nsLeftValues, QList<int>& nsRightValues);
 
     // --- post-scan actions -----------------------------------------------------------
     void InsertIntoPostScanActions(int rootId, const QString& actionsAsXML, const QString& conditionsAsXML,
@@ -242,6 +263,10 @@ protected:
                           const QString& tablePrefix);
     void SubtractFromAncestors(int left, int right, qint64 files, qint64 size, qint64 allocated,
                                const QString& tablePrefix);
+
+    // Runs the work in one transaction of the calling thread's connection;
+    // a database error rolls it back and is reported with the statement.
+    bool InTransaction(const std::function<void(QString& sql)>& work);
 
 private:
     bool ExecuteOnce(const QString& query, const QVariantList& params, bool queryHasResult);

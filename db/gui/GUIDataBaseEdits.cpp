@@ -147,6 +147,68 @@ void TGUIDataBase::SetFolderDeletionTime(int folderId, int nsLeft, int nsRight, 
     }
 }
 
+bool TGUIDataBase::InTransaction(const std::function<void(QString& sql)>& work)
+{
+    std::lock_guard lock(fLock);
+    TDBConnectionPtr c = GetDBConnection();
+    if (!c) {
+        ReportDatabaseError("The database connection could not be opened.", QString(), true);
+        return false;
+    }
+    QString sql;
+    c->BeginTrans();
+    try {
+        work(sql);
+        c->CommitTrans();
+        return true;
+    } catch (const EOleException& e) {
+        try {
+            c->RollbackTrans();
+        } catch (...) {
+        }
+        ReportDatabaseError(DriverMessage(e), sql, true);
+        return false;
+    }
+}
+
+void TGUIDataBase::SetDeletionTimeForAllFilesOfFolder(int folderId, int folderNSLeft, TDateTime deletionTime,
+                                                      const QString& tablePrefix, bool rootScanning)
+{
+    const QString emptyName = GetCurrentDB() == MS_ACCESS ? QStringLiteral("''") : QStringLiteral("null");
+    const QString files = Table(tt_files, tablePrefix);
+    const QString where = " WHERE PARENT_ID=" + QString::number(folderId) + " and DELETION_TIME is null";
+    InTransaction([&](QString& sql) {
+        // What the marks change is what the folders above lose.
+        sql = "SELECT COUNT(*), SUM(C_REAL_SIZE), SUM(C_ALLOCATED_SIZE) FROM " + files + where;
+        ExecuteQuery(sql, {}, true, false, 2);
+        const qint64 count = GetInt64ReturnValue(0), size = GetInt64ReturnValue(1),
+                     allocated = GetInt64ReturnValue(2);
+        CloseRecordSet();
+        sql = "UPDATE " + files + " SET DELETION_TIME=" + TimeToSQLText(deletionTime) +
+              ", CURRENT_NAME=" + emptyName + where;
+        ExecuteQuery(sql, {}, false, false, 2);
+        if (!rootScanning && RecordsAffectedCount() > 0)
+            SubtractFromAncestors(folderNSLeft, folderNSLeft, count, size, allocated, tablePrefix);
+    });
+}
+
+void TGUIDataBase::UpdateFileHardLinks(int fileId, int parentNSLeft, int hardLinks,
+                                       const TBasicSizeData& newSize, const TBasicSizeData& oldSize,
+                                       const QString& tablePrefix)
+{
+    InTransaction([&](QString& sql) {
+        sql = "UPDATE " + Table(tt_files, tablePrefix) + " SET C_HARDLINKS=" + QString::number(hardLinks) +
+              ", C_REAL_SIZE=" + QString::number(newSize.GetSize()) +
+              ", C_ALLOCATED_SIZE=" + QString::number(newSize.GetAllocated()) +
+              " WHERE FI_ID=" + QString::number(fileId);
+        ExecuteQuery(sql, {}, false, false, 2);
+        if (RecordsAffectedCount() > 0)
+            SubtractFromAncestors(parentNSLeft, parentNSLeft, oldSize.GetFiles() - newSize.GetFiles(),
+                                  oldSize.GetSize() - newSize.GetSize(),
+                                  oldSize.GetAllocated() - newSize.GetAllocated(), tablePrefix);
+    });
+}
+
 void TGUIDataBase::UpdateFileAttributes(int fileId, quint32 attributes, const QString& tablePrefix)
 {
     const QString a = QString::number(static_cast<qint32>(attributes)), id = QString::number(fileId);

@@ -147,3 +147,39 @@ TEST_P(TEditsTest, PostScanActionsAreStoredWholeAndReadBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TEditsTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);
+
+TEST_P(TEditsTest, FolderFilesAndHardLinksCorrectTheTotalsByWhatChanged)
+{
+    db->SetFileDeletionTime(b1, 4, Size(200), 46000.5, "T_1");
+    db->SetDeletionTimeForAllFilesOfFolder(b, 4, 46001.0, "T_1", false);
+    EXPECT_EQ(FolderSize(b), 0);
+    EXPECT_EQ(FolderSize(root), 100);
+    db->SetDeletionTimeForAllFilesOfFolder(b, 4, 46002.0, "T_1", false);
+    EXPECT_EQ(FolderSize(root), 100);
+
+    TBasicSizeData now = Size(40);
+    db->UpdateFileHardLinks(a1, 2, 2, now, Size(100), "T_1");
+    EXPECT_EQ(FolderSize(a), 40);
+    EXPECT_EQ(FolderSize(root), 40);
+    EXPECT_EQ(Value("SELECT C_HARDLINKS FROM T_1_FILES WHERE FI_ID=?", {a1}).toInt(), 2);
+    EXPECT_EQ(FolderFiles(root), 1);
+}
+
+TEST_P(TEditsTest, ReadsPathsChecksumsAndDeletedSubFolders)
+{
+    EXPECT_EQ(db->QueryFolderPath(b, "T_1"), "/r/b/");
+    EXPECT_EQ(db->QueryFolderPath(99999, "T_1"), "");
+    ASSERT_TRUE(db->AddMD5CheckSumColumns(db->DatabaseNamePrefix() + "T_1_FILES"));
+    RunSql("UPDATE T_1_FILES SET MD5_CHECKSUM_LOW=?, MD5_CHECKSUM_HIGH=? WHERE FI_ID=?",
+           {qint64(0x0102030405060708LL), qint64(0x1112131415161718LL), a1});
+    RunSql("UPDATE T_1_FILES SET MD5_CHECKSUM_LOW=0, MD5_CHECKSUM_HIGH=0 WHERE FI_ID=?", {b1});
+    const QString files = db->DatabaseNamePrefix() + "T_1_FILES";
+    EXPECT_EQ(db->QueryMD5CheckSum(a1, files), "18171615141312110807060504030201");
+    EXPECT_EQ(db->QueryMD5CheckSum(b1, files), "");
+    EXPECT_EQ(db->NumberOfMD5CheckSumsToCalculate(files), 1);
+    db->SetFolderDeletionTime(b, 4, 5, 46001.0, "T_1", false);
+    QList<int> lefts, rights;
+    db->QueryDeletedSubFolderNestedSetValues(root, db->DatabaseNamePrefix() + "T_1_FOLDERS", lefts, rights);
+    EXPECT_EQ(lefts, QList<int>{4});
+    EXPECT_EQ(rights, QList<int>{5});
+}

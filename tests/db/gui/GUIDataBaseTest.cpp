@@ -4,6 +4,7 @@
 #include "ConnectionString.h"
 #include "DBExceptions.h"
 #include "DBSchema.h"
+#include "EventLogCollection.h"
 #include "FirebirdEmbedded.h"
 #include "TestMariaDB.h"
 
@@ -213,3 +214,39 @@ TEST_P(TGatewayTest, ReadOnlyLoginHasNoWriteAccessAndIsProbedOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TGatewayTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);
+
+TEST_P(TGatewayTest, BackgroundStatementsRunAtOnceOnFirebirdAndInAutomatedRuns)
+{
+    ASSERT_TRUE(db->CreateDatebaseStructure());
+    const int id = db->InsertNewRoot("/a", false, nullptr);
+    bool called = false;
+    db->ExecuteFireAndForgetQuery("UPDATE ROOTS SET SCANHOUR=7 WHERE ROOT_ID=" + QString::number(id), false,
+                                  [&](TSQLQueryWorkItem*) { called = true; });
+    if (GetParam() == FIREBIRD)
+        EXPECT_TRUE(called);
+    db->WaitForFireAndForgetQueries();
+    EXPECT_TRUE(called);
+    EXPECT_EQ(Value("SELECT SCANHOUR FROM ROOTS WHERE ROOT_ID=?", {id}).toInt(), 7);
+    // A failing one is logged with its statement, nobody waits for it.
+    db->ExecuteFireAndForgetQuery("UPDATE NO_SUCH_TABLE SET X=1", false, nullptr);
+    db->WaitForFireAndForgetQueries();
+    ASSERT_FALSE(logged.isEmpty());
+    EXPECT_TRUE(logged.last().first.contains("NO_SUCH_TABLE"));
+}
+
+TEST_P(TGatewayTest, EventLogRowsOfARootAreReadInOrder)
+{
+    ASSERT_TRUE(db->CreateDatebaseStructure());
+    ASSERT_TRUE(db->CreateLogEventTable());
+    TEventLogCollection none(Check(), 5, "*");
+    EXPECT_TRUE(none.Empty());
+    EXPECT_EQ(none.Count(), -1);
+    RunSql("INSERT INTO EVENTLOG (ROOT_ID, EVENT_ID, ORIGINALPATH) VALUES (5, 1, '/x/a')");
+    RunSql("INSERT INTO EVENTLOG (ROOT_ID, EVENT_ID, ORIGINALPATH) VALUES (6, 1, '/x/b')");
+    TEventLogCollection some(Check(), 5, "*");
+    EXPECT_EQ(some.Count(), 1);
+    auto entry = some.GetNext();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->OriginalFullPath(), "/x/a");
+    EXPECT_FALSE(some.GetNext());
+}

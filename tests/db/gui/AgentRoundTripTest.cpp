@@ -11,7 +11,9 @@
 #include "TestMariaDB.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -125,6 +127,33 @@ TEST_P(TGatewayWithAgent, ARootAddedWithScanNowIsScannedAndDeletedWithoutTrace)
         EXPECT_EQ(Count("SELECT COUNT(*) FROM EVENTLOG WHERE ROOT_ID=?", {id}), 0);
     for (const char* t : {"_FOLDERS", "_FILES", "_FolderVersion", "_FileVersion"})
         EXPECT_FALSE(db->TableExists(prefix + t)) << t;
+}
+
+// An abort request (NOTIFICATION 1) written while the root scans ends the
+// scan before its end: the root is not scanning any more and not every file
+// has its row.
+TEST_P(TGatewayWithAgent, AnAbortRequestEndsARunningScan)
+{
+    const QString tree = TestEnv::makeTempDir("agent-abort") + "/tree";
+    const int files = 60000;
+    for (int d = 0; d < files / 500; ++d) {
+        QDir().mkpath(tree + QString("/d%1").arg(d));
+        for (int f = 0; f < 500; ++f)
+            QFile(tree + QString("/d%1/f%2").arg(d).arg(f)).open(QIODevice::WriteOnly);
+    }
+    ASSERT_TRUE(db->CreateDatebaseStructure());
+    const int id = db->InsertNewRoot(tree, true, nullptr);
+    TAgent agent(cs);
+    auto scanning = [&] {
+        auto r = Check()->Query("SELECT FIRSTSCAN_TIME, LASTSCAN_TIME FROM ROOTS WHERE ROOT_ID=?", {id});
+        return !r->Eof() && !r->IsNull(0) && r->IsNull(1);
+    };
+    ASSERT_TRUE(WaitFor(scanning));
+    db->UpdateRootNotifications(id, 1);
+    ASSERT_TRUE(WaitFor([&] { return !scanning(); }));
+    const QString prefix = PrefixOf(id);
+    EXPECT_LT(Count("SELECT COUNT(*) FROM " + prefix + "_FILES"), files);
+    EXPECT_TRUE(WaitFor([&] { return Value("SELECT NOTIFICATION FROM ROOTS WHERE ROOT_ID=?", {id}).toInt() == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TGatewayWithAgent, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

@@ -135,7 +135,7 @@ TEST_P(TGatewayWithAgent, ARootAddedWithScanNowIsScannedAndDeletedWithoutTrace)
 TEST_P(TGatewayWithAgent, AnAbortRequestEndsARunningScan)
 {
     const QString tree = TestEnv::makeTempDir("agent-abort") + "/tree";
-    const int files = 60000;
+    const int files = 120000;
     for (int d = 0; d < files / 500; ++d) {
         QDir().mkpath(tree + QString("/d%1").arg(d));
         for (int f = 0; f < 500; ++f)

@@ -205,7 +205,8 @@ void TGUIDataBase::ExecuteFireAndForgetQuery(const QStringList& queries, bool ra
         // Nobody waits for the statements: a failure goes to the log.
         auto logged = [onTerminate = std::move(onTerminate)](TSQLQueryWorkItem* item) {
             if (item && !item->ErrorMessage().isEmpty())
-                LogDatabaseError(item->ErrorMessage(), item->SQLQuery().join("\r\n"), 1, item->CommandTimeOut());
+                LogDatabaseError(item->ErrorMessage(), item->SQLQuery().join("\r\n"), 1,
+                                 item->CommandTimeOut());
             if (onTerminate)
                 onTerminate(item);
         };

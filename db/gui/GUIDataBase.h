@@ -152,6 +152,12 @@ public:
     void UpdateAllRootsFullPathSet(bool value);
     void UpdateAllRootsCostValue(double value);
     void UpdateAllRootsCostUnit(const QString& value);
+    // Starts the root's data-consistency check (the work item comes from
+    // the factory the GUI sets): at once on Access and Firebird, else in the
+    // background.
+    void SynchronizeRootTableContent(TCustomRootData* root);
+    using TConsistencyCheckFactory = std::function<IWorkItemPtr(TCustomRootData* root, TGUIDataBase* db)>;
+    static void SetConsistencyCheckFactory(TConsistencyCheckFactory factory);
     // The server name a new root gets: this computer's host name when the
     // scan service is installed here, else empty (replaced by tests).
     static std::function<QString()> LocalServerName;

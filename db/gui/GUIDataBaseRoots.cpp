@@ -37,6 +37,38 @@ QString ServiceName()
 
 } // namespace
 
+namespace {
+std::mutex gFactoryLock;
+TGUIDataBase::TConsistencyCheckFactory gConsistencyCheckFactory;
+} // namespace
+
+void TGUIDataBase::SetConsistencyCheckFactory(TConsistencyCheckFactory factory)
+{
+    std::lock_guard lock(gFactoryLock);
+    gConsistencyCheckFactory = std::move(factory);
+}
+
+void TGUIDataBase::SynchronizeRootTableContent(TCustomRootData* root)
+{
+    if (!root)
+        return;
+    SetRootStatus(root->RootID(), QStringLiteral("Check Data Consistency") + "...");
+    TConsistencyCheckFactory factory;
+    {
+        std::lock_guard lock(gFactoryLock);
+        factory = gConsistencyCheckFactory;
+    }
+    IWorkItemPtr item = factory ? factory(root, this) : nullptr;
+    if (!item)
+        return;
+    const TDBType d = GetCurrentDB();
+    if (d == MS_ACCESS || d == FIREBIRD) {
+        item->DoWork();
+        return;
+    }
+    QueueWorkItem(item);
+}
+
 std::function<QString()> TGUIDataBase::LocalServerName = [] {
     return TServiceControl::GetState(ServiceName()) == 1060 ? QString() : TSystem::GetDnsHostName();
 };

@@ -153,7 +153,8 @@ TEST_P(TGatewayWithAgent, AnAbortRequestEndsARunningScan)
     ASSERT_TRUE(WaitFor([&] { return !scanning(); }));
     const QString prefix = PrefixOf(id);
     EXPECT_LT(Count("SELECT COUNT(*) FROM " + prefix + "_FILES"), files);
-    EXPECT_TRUE(WaitFor([&] { return Value("SELECT NOTIFICATION FROM ROOTS WHERE ROOT_ID=?", {id}).toInt() == 0; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return Value("SELECT NOTIFICATION FROM ROOTS WHERE ROOT_ID=?", {id}).toInt() == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TGatewayWithAgent, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

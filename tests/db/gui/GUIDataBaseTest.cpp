@@ -6,6 +6,7 @@
 #include "DBSchema.h"
 #include "EventLogCollection.h"
 #include "FirebirdEmbedded.h"
+#include "RootsExport.h"
 #include "TestMariaDB.h"
 
 #include <QThread>
@@ -249,4 +250,34 @@ TEST_P(TGatewayTest, EventLogRowsOfARootAreReadInOrder)
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->OriginalFullPath(), "/x/a");
     EXPECT_FALSE(some.GetNext());
+}
+
+namespace {
+
+class TChoosers : public IRootsExportChoosers {
+public:
+    QString destination, file;
+    QString QueryConnectionString(const QString&, const QString&, const QString&) override
+    {
+        return destination;
+    }
+    QString QuerySQLFileName() override { return file; }
+};
+
+} // namespace
+
+TEST_P(TGatewayTest, ExportCommandsRefuseTheSameDatabaseAndWriteTheScript)
+{
+    ASSERT_TRUE(db->CreateDatebaseStructure());
+    const int id = db->InsertNewRoot("/it's/here", false, nullptr);
+    auto choosers = std::make_shared<TChoosers>();
+    SetRootsExportChoosers(choosers);
+    choosers->destination = cs.toUpper();
+    EXPECT_FALSE(TRootsExport::ExportToSQLServer({id}, *db));
+    choosers->file = TestEnv::makeTempDir("export") + "/roots.sql";
+    EXPECT_TRUE(TRootsExport::ExportInsertRootsQuery({id}, cs));
+    EXPECT_TRUE(QString::fromUtf8(TestEnv::readFile(choosers->file)).contains("'/it''s/here'"));
+    // Nothing chosen and no one to confirm "all": nothing happens.
+    SetRootsExportChoosers(nullptr);
+    EXPECT_FALSE(TRootsExport::ExportInsertRootsQuery({}, cs));
 }

@@ -9,7 +9,11 @@
 #include "HierarchicalEnumerator.h"
 #include "SchemaSQL.h"
 
+#include <QFile>
 #include <QMutex>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <cmath>
 
@@ -722,4 +726,305 @@ bool TSearchOptionCollectionHM::RemoveSearchOptions(TViewType column)
             removed = true;
         }
     return removed;
+}
+
+// ---------------------------------------------------------------- XML form
+
+namespace {
+
+// Characters XML 1.0 does not allow become the replacement character.
+QString XmlSafe(const QString& text)
+{
+    QString safe = text;
+    for (QChar& ch : safe) {
+        const char16_t c = ch.unicode();
+        if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF)
+            ch = QChar(0xFFFD);
+    }
+    return safe;
+}
+
+QString Number(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+} // namespace
+
+void TSearchOptionHM::WriteValues(QXmlStreamWriter& writer) const
+{
+    writer.writeAttribute(QStringLiteral("ViewType"), QString::number(static_cast<int>(ViewType)));
+    writer.writeAttribute(QStringLiteral("SearchOperator"),
+                          QString::number(static_cast<int>(SearchOperator)));
+}
+
+void TSearchOptionHM::ReadValues(const QXmlStreamAttributes& a, const QStringList&)
+{
+    ViewType = static_cast<TViewType>(a.value(QStringLiteral("ViewType")).toInt());
+    const int op = a.value(QStringLiteral("SearchOperator")).toInt();
+    SearchOperator = op >= soEqual && op <= soNone ? static_cast<TSearchOperator>(op) : soNone;
+}
+
+void TSearchOptionStringHM::WriteValues(QXmlStreamWriter& w) const
+{
+    TSearchOptionHM::WriteValues(w);
+    w.writeAttribute(QStringLiteral("OperationValue"), XmlSafe(OperationValue));
+}
+
+void TSearchOptionStringHM::ReadValues(const QXmlStreamAttributes& a, const QStringList& v)
+{
+    TSearchOptionHM::ReadValues(a, v);
+    OperationValue = a.value(QStringLiteral("OperationValue")).toString();
+}
+
+void TSearchOptionIntHM::WriteValues(QXmlStreamWriter& w) const
+{
+    TSearchOptionHM::WriteValues(w);
+    w.writeAttribute(QStringLiteral("OperationValue"), QString::number(OperationValue));
+    w.writeAttribute(QStringLiteral("SizeType"), QString::number(static_cast<int>(SizeType)));
+}
+
+void TSearchOptionIntHM::ReadValues(const QXmlStreamAttributes& a, const QStringList& v)
+{
+    TSearchOptionHM::ReadValues(a, v);
+    OperationValue = a.value(QStringLiteral("OperationValue")).toLongLong();
+    const int unit = a.value(QStringLiteral("SizeType")).toInt();
+    SizeType = unit >= suByte && unit <= suTera ? static_cast<TSizeUnit>(unit) : suByte;
+}
+
+void TSearchOptionDateHM::WriteValues(QXmlStreamWriter& w) const
+{
+    TSearchOptionHM::WriteValues(w);
+    w.writeAttribute(QStringLiteral("OperationValue"), Number(OperationValue));
+}
+
+void TSearchOptionDateHM::ReadValues(const QXmlStreamAttributes& a, const QStringList& v)
+{
+    TSearchOptionHM::ReadValues(a, v);
+    OperationValue = a.value(QStringLiteral("OperationValue")).toDouble();
+}
+
+void TSearchOptionSinceDateHM::WriteValues(QXmlStreamWriter& w) const
+{
+    TSearchOptionHM::WriteValues(w);
+    w.writeAttribute(QStringLiteral("OperationValue"), QString::number(OperationValue));
+}
+
+void TSearchOptionSinceDateHM::ReadValues(const QXmlStreamAttributes& a, const QStringList& v)
+{
+    TSearchOptionHM::ReadValues(a, v);
+    OperationValue = a.value(QStringLiteral("OperationValue")).toInt();
+}
+
+void TSearchOptionTwoDatesHM::WriteValues(QXmlStreamWriter& w) const
+{
+    TSearchOptionHM::WriteValues(w);
+    w.writeAttribute(QStringLiteral("OperationValue1"), Number(OperationValue1));
+    w.writeAttribute(QStringLiteral("OperationValue2"), Number(OperationValue2));
+}
+
+void TSearchOptionTwoDatesHM::ReadValues(const QXmlStreamAttributes& a, const QStringList& v)
+{
+    TSearchOptionHM::ReadValues(a, v);
+    OperationValue1 = a.value(QStringLiteral("OperationValue1")).toDouble();
+    OperationValue2 = a.value(QStringLiteral("OperationValue2")).toDouble();
+}
+
+void TSearchOptionTStringsHM::WriteValues(QXmlStreamWriter& w) const
+{
+    TSearchOptionHM::WriteValues(w);
+    w.writeAttribute(QStringLiteral("IncludeFolders"),
+                     IncludeFolders ? QStringLiteral("1") : QStringLiteral("0"));
+    for (const QString& value : OperationValue)
+        w.writeTextElement(QStringLiteral("OperationValue"), XmlSafe(value));
+}
+
+void TSearchOptionTStringsHM::ReadValues(const QXmlStreamAttributes& a, const QStringList& v)
+{
+    TSearchOptionHM::ReadValues(a, v);
+    IncludeFolders = a.value(QStringLiteral("IncludeFolders")) == u"1";
+    OperationValue = v;
+}
+
+void TSearchOptionAttributesHM::WriteValues(QXmlStreamWriter& w) const
+{
+    TSearchOptionHM::WriteValues(w);
+    w.writeAttribute(QStringLiteral("Negate"), Negate ? QStringLiteral("1") : QStringLiteral("0"));
+    QStringList bits;
+    for (int bit : OperationValue)
+        bits << QString::number(bit);
+    w.writeAttribute(QStringLiteral("OperationValue"), bits.join(','));
+}
+
+void TSearchOptionAttributesHM::ReadValues(const QXmlStreamAttributes& a, const QStringList& v)
+{
+    TSearchOptionHM::ReadValues(a, v);
+    Negate = a.value(QStringLiteral("Negate")) == u"1";
+    OperationValue.clear();
+    for (const QString& bit :
+         a.value(QStringLiteral("OperationValue")).toString().split(',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int b = bit.toInt(&ok);
+        if (ok && b >= 0 && b < 32)
+            OperationValue << b;
+    }
+}
+
+void TSearchOptionFullPathHM::WriteValues(QXmlStreamWriter& w) const
+{
+    TSearchOptionHM::WriteValues(w);
+    w.writeAttribute(QStringLiteral("OperationValue"), QString::number(OperationValue));
+}
+
+void TSearchOptionFullPathHM::ReadValues(const QXmlStreamAttributes& a, const QStringList& v)
+{
+    TSearchOptionHM::ReadValues(a, v);
+    OperationValue = a.value(QStringLiteral("OperationValue")).toUInt();
+    ViewType = vt_FullPath;
+}
+
+std::unique_ptr<TSearchOptionHM> TSearchOptionHM::CreateByClassName(const QString& name)
+{
+    if (name == u"TSearchOptionStringHM")
+        return std::make_unique<TSearchOptionStringHM>();
+    if (name == u"TSearchOptionIntHM")
+        return std::make_unique<TSearchOptionIntHM>();
+    if (name == u"TSearchOptionDateHM")
+        return std::make_unique<TSearchOptionDateHM>();
+    if (name == u"TSearchOptionSinceDateHM")
+        return std::make_unique<TSearchOptionSinceDateHM>();
+    if (name == u"TSearchOptionTwoDatesHM")
+        return std::make_unique<TSearchOptionTwoDatesHM>();
+    if (name == u"TSearchOptionTStringsHM")
+        return std::make_unique<TSearchOptionTStringsHM>();
+    if (name == u"TSearchOptionAttributesHM")
+        return std::make_unique<TSearchOptionAttributesHM>();
+    if (name == u"TSearchOptionFullPathHM")
+        return std::make_unique<TSearchOptionFullPathHM>();
+    if (name == u"TSearchOptionHM")
+        return std::make_unique<TSearchOptionHM>();
+    return nullptr;
+}
+
+QString TSearchOptionCollectionHM::ToXMLString() const
+{
+    QString xml;
+    QXmlStreamWriter w(&xml);
+    w.setAutoFormatting(true);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("TSearchOptionCollectionHM"));
+    w.writeAttribute(QStringLiteral("KonjunktiveJoin"),
+                     KonjunktiveJoin ? QStringLiteral("1") : QStringLiteral("0"));
+    for (const auto& item : fItems) {
+        w.writeStartElement(QStringLiteral("CollectionItem"));
+        w.writeAttribute(QStringLiteral("ClassName"), item->ClassName());
+        item->WriteValues(w);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndDocument();
+    return xml;
+}
+
+bool TSearchOptionCollectionHM::FromXMLString(const QString& xml)
+{
+    QXmlStreamReader r(xml);
+    if (!r.readNextStartElement() || r.name() != u"TSearchOptionCollectionHM")
+        return false;
+    TSearchOptionCollectionHM read(r.attributes().value(QStringLiteral("KonjunktiveJoin")) != u"0");
+    while (r.readNextStartElement()) {
+        if (r.name() != u"CollectionItem") {
+            r.skipCurrentElement();
+            continue;
+        }
+        const QXmlStreamAttributes attributes = r.attributes();
+        QStringList values;
+        while (r.readNextStartElement()) {
+            if (r.name() == u"OperationValue")
+                values << r.readElementText();
+            else
+                r.skipCurrentElement();
+        }
+        if (auto item = TSearchOptionHM::CreateByClassName(
+                attributes.value(QStringLiteral("ClassName")).toString())) {
+            item->ReadValues(attributes, values);
+            read.Add(std::move(item));
+        }
+    }
+    if (r.hasError())
+        return false;
+    Assign(read);
+    return true;
+}
+
+void TSearchOptionCollectionHM::SaveToXML(const QString& fileName) const
+{
+    const QByteArray bytes = ToXMLString().toUtf8();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Exception("Cannot write \"" + fileName + "\": " + file.errorString());
+}
+
+bool TSearchOptionCollectionHM::ApplyFromXML(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    return FromXMLString(QString::fromUtf8(file.readAll()));
+}
+
+// ---------------------------------------------------------------- saved searches
+
+TSearchQueryCollectionHM::TSearchQueryCollectionHM()
+{
+    for (TPredefinedSearches search : {psOldestFiles, psBiggestFiles, psTempFiles, psLongPathFiles})
+        Add(PredefinedSearchName(search),
+            std::make_shared<TSearchOptionCollectionHM>(TSearchOptionCollectionHM::Predefined(search)));
+}
+
+QString TSearchQueryCollectionHM::PredefinedSearchName(TPredefinedSearches search)
+{
+    switch (search) {
+    case psOldestFiles:
+        return QStringLiteral("Oldest Files");
+    case psBiggestFiles:
+        return QStringLiteral("Biggest Files");
+    case psTempFiles:
+        return QStringLiteral("Temporary Files");
+    case psLongPathFiles:
+        return QStringLiteral("Files With Long Paths");
+    default:
+        return QString();
+    }
+}
+
+void TSearchQueryCollectionHM::Add(const QString& name, std::shared_ptr<TSearchOptionCollectionHM> options)
+{
+    fItems.append({name, options ? std::move(options) : std::make_shared<TSearchOptionCollectionHM>()});
+}
+
+int TSearchQueryCollectionHM::IndexOf(const QString& name) const
+{
+    const QString bare = name.startsWith('&') ? name.mid(1) : name;
+    for (int i = 0; i < fItems.size(); ++i)
+        if (fItems[i].Name.compare(name, Qt::CaseInsensitive) == 0 ||
+            fItems[i].Name.compare(bare, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool TSearchQueryCollectionHM::Delete(const QString& name)
+{
+    const int i = IndexOf(name);
+    if (i < 0)
+        return false;
+    fItems.removeAt(i);
+    return true;
+}
+
+std::shared_ptr<TSearchOptionCollectionHM>
+TSearchQueryCollectionHM::GetSearchOptionsByName(const QString& name) const
+{
+    const int i = IndexOf(name);
+    return i < 0 ? nullptr : fItems[i].SearchOptions;
 }

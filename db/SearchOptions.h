@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+class QXmlStreamAttributes;
+class QXmlStreamWriter;
+
 // File-search criteria: each criterion renders itself as a fragment of a
 // WHERE clause over a root's files table ("fi", its folders "fo", its file
 // versions "fv"), as a readable label and as HTML; a collection joins them
@@ -110,6 +113,13 @@ public:
     QString LabelString() const;
     QString HTMLString(bool bold) const;
 
+    // The class name the XML form carries, and the values it stores.
+    virtual QString ClassName() const { return QStringLiteral("TSearchOptionHM"); }
+    virtual void WriteValues(QXmlStreamWriter& writer) const;
+    virtual void ReadValues(const QXmlStreamAttributes& attributes, const QStringList& values);
+    // A criterion of the class name; null for an unknown one.
+    static std::unique_ptr<TSearchOptionHM> CreateByClassName(const QString& className);
+
     TFilePropertyHM FileProperty() const { return ViewTypeToFileProperty(ViewType); }
     void SetFileProperty(TFilePropertyHM property) { ViewType = FilePropertyToViewType(property); }
 
@@ -133,6 +143,10 @@ public:
     {
         return std::make_unique<TSearchOptionStringHM>(*this);
     }
+    QString ClassName() const override { return QStringLiteral("TSearchOptionStringHM"); }
+    void WriteValues(QXmlStreamWriter& writer) const override;
+    void ReadValues(const QXmlStreamAttributes& attributes, const QStringList& values) override;
+
     QString ToString(bool useCurrentData, const QString& tablePrefix,
                      const TSearchSQLContext& context) const override;
     QString OperationValueLabelStr() const override { return OperationValue; }
@@ -152,6 +166,10 @@ public:
     {
         return std::make_unique<TSearchOptionIntHM>(*this);
     }
+    QString ClassName() const override { return QStringLiteral("TSearchOptionIntHM"); }
+    void WriteValues(QXmlStreamWriter& writer) const override;
+    void ReadValues(const QXmlStreamAttributes& attributes, const QStringList& values) override;
+
     QString ToString(bool useCurrentData, const QString& tablePrefix,
                      const TSearchSQLContext& context) const override;
     QString OperationValueLabelStr() const override;
@@ -170,6 +188,10 @@ public:
     {
         return std::make_unique<TSearchOptionDateHM>(*this);
     }
+    QString ClassName() const override { return QStringLiteral("TSearchOptionDateHM"); }
+    void WriteValues(QXmlStreamWriter& writer) const override;
+    void ReadValues(const QXmlStreamAttributes& attributes, const QStringList& values) override;
+
     QString ToString(bool useCurrentData, const QString& tablePrefix,
                      const TSearchSQLContext& context) const override;
     QString OperationValueLabelStr() const override;
@@ -188,6 +210,10 @@ public:
     {
         return std::make_unique<TSearchOptionSinceDateHM>(*this);
     }
+    QString ClassName() const override { return QStringLiteral("TSearchOptionSinceDateHM"); }
+    void WriteValues(QXmlStreamWriter& writer) const override;
+    void ReadValues(const QXmlStreamAttributes& attributes, const QStringList& values) override;
+
     QString ToString(bool useCurrentData, const QString& tablePrefix,
                      const TSearchSQLContext& context) const override;
     QString OperationValueLabelStr() const override;
@@ -207,6 +233,10 @@ public:
     {
         return std::make_unique<TSearchOptionTwoDatesHM>(*this);
     }
+    QString ClassName() const override { return QStringLiteral("TSearchOptionTwoDatesHM"); }
+    void WriteValues(QXmlStreamWriter& writer) const override;
+    void ReadValues(const QXmlStreamAttributes& attributes, const QStringList& values) override;
+
     QString ToString(bool useCurrentData, const QString& tablePrefix,
                      const TSearchSQLContext& context) const override;
     QString OperationValueLabelStr() const override;
@@ -231,6 +261,10 @@ public:
     {
         return std::make_unique<TSearchOptionTStringsHM>(*this);
     }
+    QString ClassName() const override { return QStringLiteral("TSearchOptionTStringsHM"); }
+    void WriteValues(QXmlStreamWriter& writer) const override;
+    void ReadValues(const QXmlStreamAttributes& attributes, const QStringList& values) override;
+
     QString ToString(bool useCurrentData, const QString& tablePrefix,
                      const TSearchSQLContext& context) const override;
     QString OperationValueLabelStr() const override;
@@ -251,6 +285,10 @@ public:
     {
         return std::make_unique<TSearchOptionAttributesHM>(*this);
     }
+    QString ClassName() const override { return QStringLiteral("TSearchOptionAttributesHM"); }
+    void WriteValues(QXmlStreamWriter& writer) const override;
+    void ReadValues(const QXmlStreamAttributes& attributes, const QStringList& values) override;
+
     QString ToString(bool useCurrentData, const QString& tablePrefix,
                      const TSearchSQLContext& context) const override;
     QString OperatorLabelStr() const override;
@@ -271,6 +309,10 @@ public:
     {
         return std::make_unique<TSearchOptionFullPathHM>(*this);
     }
+    QString ClassName() const override { return QStringLiteral("TSearchOptionFullPathHM"); }
+    void WriteValues(QXmlStreamWriter& writer) const override;
+    void ReadValues(const QXmlStreamAttributes& attributes, const QStringList& values) override;
+
     QString ToString(bool useCurrentData, const QString& tablePrefix,
                      const TSearchSQLContext& context) const override;
     QString OperationValueLabelStr() const override { return QString::number(OperationValue); }
@@ -313,8 +355,44 @@ public:
     TSearchOptionAttributesHM* GetAttributesSearchOptions(bool negate, TSearchOperator op) const;
     bool RemoveSearchOptions(TViewType column);
 
+    // The XML form: the join and every criterion with its class name and
+    // values. Reading an unknown class skips that criterion; text that is
+    // not such XML leaves the collection unchanged and answers false.
+    QString ToXMLString() const;
+    bool FromXMLString(const QString& xml);
+    // Raises an exception naming the file when it cannot be written.
+    void SaveToXML(const QString& fileName) const;
+    // False, leaving the collection unchanged, when the file does not exist.
+    bool ApplyFromXML(const QString& fileName);
+
     bool KonjunktiveJoin = true;
 
 private:
     std::vector<std::unique_ptr<TSearchOptionHM>> fItems;
+};
+
+// A saved search: a name and its criteria.
+struct TSearchQueryHM {
+    QString Name;
+    std::shared_ptr<TSearchOptionCollectionHM> SearchOptions;
+};
+
+// The saved searches; a new list starts with the four predefined ones. A
+// copy shares the criteria collections of its source.
+class TSearchQueryCollectionHM {
+public:
+    TSearchQueryCollectionHM();
+    TSearchQueryCollectionHM(const TSearchQueryCollectionHM& other) = default;
+
+    static QString PredefinedSearchName(TPredefinedSearches search);
+    void Add(const QString& name, std::shared_ptr<TSearchOptionCollectionHM> options);
+    // Names compare ignoring case; a menu caption's leading "&" is ignored.
+    bool Delete(const QString& name);
+    std::shared_ptr<TSearchOptionCollectionHM> GetSearchOptionsByName(const QString& name) const;
+    int Count() const { return fItems.size(); }
+    const TSearchQueryHM& GetItem(int index) const { return fItems.at(index); }
+
+private:
+    int IndexOf(const QString& name) const;
+    QList<TSearchQueryHM> fItems;
 };

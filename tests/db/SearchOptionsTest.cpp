@@ -174,3 +174,42 @@ INSTANTIATE_TEST_SUITE_P(Engines, SearchOptionsOnEngines, ::testing::Values(FIRE
                          [](const ::testing::TestParamInfo<TDBType>& info) {
                              return info.param == FIREBIRD ? std::string("Firebird") : std::string("MariaDB");
                          });
+
+TEST(SearchOptionsXML, EveryCriterionComesBackAsItWas)
+{
+    TSearchOptionCollectionHM c = TSearchOptionCollectionHM::Predefined(psTempFiles);
+    c.Add(std::make_unique<TSearchOptionStringHM>("it's <&> \"x\"\\\x01", soEqual, vt_Owner));
+    c.Add(std::make_unique<TSearchOptionIntHM>(3 * 1073741824LL, soHigher, vt_Size));
+    c.Add(std::make_unique<TSearchOptionDateHM>(45000.25, soLower, vt_LastChange));
+    c.Add(std::make_unique<TSearchOptionSinceDateHM>(30, soHigher, vt_LastAccess));
+    c.Add(std::make_unique<TSearchOptionTwoDatesHM>(1.5, 2.5, soNotBetween, vt_CreationDate));
+    c.Add(std::make_unique<TSearchOptionAttributesHM>(QList<int>{10}, true, soBitWiseAnd, vt_Attributes));
+    c.Add(std::make_unique<TSearchOptionFullPathHM>(300, soHigher));
+    const QString file = TestEnv::makeTempDir("searchxml") + "/search.xml";
+    c.SaveToXML(file);
+    TSearchOptionCollectionHM back(true);
+    ASSERT_TRUE(back.ApplyFromXML(file));
+    EXPECT_FALSE(back.KonjunktiveJoin);
+    ASSERT_EQ(back.Count(), c.Count());
+    EXPECT_EQ(back.ToString(true, "T_1_", Context(MY_SQL)),
+              c.ToString(true, "T_1_", Context(MY_SQL)).replace("\x01", "\xEF\xBF\xBD"));
+    EXPECT_TRUE(back.ExcludeReparsePoints());
+    EXPECT_FALSE(back.ApplyFromXML(file + ".missing"));
+    EXPECT_FALSE(back.FromXMLString("not xml"));
+    EXPECT_EQ(back.Count(), c.Count());
+}
+
+TEST(SearchOptionsSaved, PredefinedSearchesAreFoundByMenuCaption)
+{
+    TSearchQueryCollectionHM saved;
+    ASSERT_EQ(saved.Count(), 4);
+    const auto oldest = saved.GetSearchOptionsByName("&Oldest Files");
+    ASSERT_TRUE(oldest);
+    EXPECT_TRUE(oldest->GetSearchOption(vt_LastChange, soLower));
+    TSearchQueryCollectionHM copy(saved);
+    EXPECT_EQ(copy.GetSearchOptionsByName("oldest files"), oldest);
+    EXPECT_TRUE(copy.Delete("Biggest Files"));
+    EXPECT_EQ(copy.Count(), 3);
+    EXPECT_EQ(saved.Count(), 4);
+    EXPECT_FALSE(copy.GetSearchOptionsByName("Biggest Files"));
+}

@@ -62,8 +62,12 @@ bool TSchemaSteps::RunCreationScript(TDBScriptType kind, TDBTableType tableType,
         RunSchemaStatement(text);
         return true;
     } catch (const EFileNotFoundException& e) {
+        if (ScriptFailureRaises())
+            throw;
         SchemaStepFailed(e.Message(), QString(), 1);
     } catch (const EOleException& e) {
+        if (ScriptFailureRaises())
+            throw;
         SchemaStepFailed(DriverMessage(e), text, 1);
     }
     return false;
@@ -152,8 +156,14 @@ bool TSchemaSteps::DropDataTable(TDBTableType tableType, const QString& prefix, 
 void TSchemaSteps::CreateInsertProcedure(const QString& prefix)
 {
     const TDBType d = SchemaDialect();
-    if (d == MS_SQL_SERVER || d == MY_SQL || d == FIREBIRD)
-        RunCreationScript(TDBScriptType::ct_procedure, tt_folders, prefix);
+    if (d != MS_SQL_SERVER && d != MY_SQL && d != FIREBIRD)
+        return;
+    try {
+        if (SchemaProcedureExists(InsertProcedureName(FoldersTableName(WithUnderscore(prefix)), d)))
+            return;
+    } catch (const EOleException&) {
+    }
+    RunCreationScript(TDBScriptType::ct_procedure, tt_folders, prefix);
 }
 
 void TSchemaSteps::DropInsertProcedure(const QString& prefix)

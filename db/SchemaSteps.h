@@ -46,6 +46,9 @@ public:
     // the event log: 1 error, 2 warning.
     virtual void SchemaStepFailed(const QString& message, const QString& sql, int eventType) = 0;
 
+    // A failed creation script is raised to the caller instead of reported.
+    virtual bool ScriptFailureRaises() { return false; }
+
     // --- the steps ---------------------------------------------------------------
     // Runs the creation script of the kind for the table; false (reported)
     // when the script is missing or the database refused it.
@@ -67,13 +70,13 @@ public:
     bool DropDataTable(TDBTableType tableType, const QString& prefix, bool checkExists, bool asView);
 
     // Only the folders table has an insert procedure (SQL Server, MySQL,
-    // Firebird; Oracle keeps its inserts in the writer).
-    void CreateInsertProcedure(const QString& prefix);
+    // Firebird); made unless it exists.
+    virtual void CreateInsertProcedure(const QString& prefix);
     void DropInsertProcedure(const QString& prefix);
     // Oracle and Firebird only; nothing elsewhere.
-    void CreateSequence(TDBTableType tableType, const QString& prefix);
+    virtual void CreateSequence(TDBTableType tableType, const QString& prefix);
     void DropSequence(TDBTableType tableType, const QString& prefix);
-    void CreateAutoKeyTrigger(TDBTableType tableType, const QString& prefix);
+    virtual void CreateAutoKeyTrigger(TDBTableType tableType, const QString& prefix);
     void CreateForeignKeysForTable(TDBTableType tableType, const QString& prefix);
 
     static QString WithUnderscore(const QString& prefix);

@@ -225,8 +225,12 @@ public:
                                  const QString& tablePrefix);
     bool UpdateFilesCheckState(const QList<int>& checkedFileIds, quint32 checkFlag,
                                const QString& tablePrefix);
-    // FULL_PATH of the folders carrying the list's bit.
-    QStringList CheckedFolderPaths(quint32 checkFlag, const QString& tablePrefix);
+    // FULL_PATH of the folders carrying the list's bit, without a trailing
+    // "/", for the selection list. With a current root path, paths stored
+    // under another form of the root's path (the root folder's stored path)
+    // are given under the current one; without a root-folder row, none.
+    QStringList CheckedFolderPaths(quint32 checkFlag, const QString& tablePrefix,
+                                   const QString& currentRootPath = QString());
 
     // --- reads ------------------------------------------------------------------
     // FULL_PATH of the folder; empty when there is none (errors go to the event log).

@@ -299,19 +299,34 @@ bool TGUIDataBase::UpdateFilesCheckState(const QList<int>& checkedFileIds, quint
     return UpdateCheckState(tt_files, checkedFileIds, checkFlag, tablePrefix);
 }
 
-QStringList TGUIDataBase::CheckedFolderPaths(quint32 checkFlag, const QString& tablePrefix)
+QStringList TGUIDataBase::CheckedFolderPaths(quint32 checkFlag, const QString& tablePrefix,
+                                             const QString& currentRootPath)
 {
+    auto withSlash = [](const QString& p) { return p.endsWith('/') ? p : p + '/'; };
     QStringList paths;
     std::lock_guard lock(fLock);
+    QString storedRoot;
+    if (!currentRootPath.isEmpty()) {
+        if (!ExecuteQuery("SELECT FULL_PATH FROM " + Table(tt_folders, tablePrefix) +
+                          " WHERE PARENT_ID is null") ||
+            RecordSetEmptyOrNull()) {
+            CloseRecordSet();
+            return paths;
+        }
+        storedRoot = withSlash(GetStrReturnValue(0));
+        CloseRecordSet();
+    }
     if (!ExecuteQuery("SELECT FULL_PATH FROM " + Table(tt_folders, tablePrefix) + " WHERE " +
                       BitTestSQL("CHECK_STATE", checkFlag, false, GetCurrentDB())))
         return paths;
-    while (!RecordSetEmpty()) {
+    const QString current = currentRootPath.isEmpty() ? QString() : withSlash(currentRootPath);
+    for (; !RecordSetEmpty(); fRecordSet->MoveNext()) {
         QString path = GetStrReturnValue(0);
+        if (!current.isEmpty() && !path.startsWith(current) && path.startsWith(storedRoot))
+            path = current + path.mid(storedRoot.size());
         while (path.size() > 1 && path.endsWith('/'))
             path.chop(1);
         paths.append(path);
-        fRecordSet->MoveNext();
     }
     CloseRecordSet();
     return paths;

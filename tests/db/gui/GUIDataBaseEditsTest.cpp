@@ -101,6 +101,11 @@ TEST_P(TEditsTest, CheckListsClearAndSetInRunsOfAThousandTouchingOnlyTheirBit)
     EXPECT_EQ(Value("SELECT CHECK_STATE FROM T_1_FOLDERS WHERE FO_ID=?", {a}).toInt(), 1);
     EXPECT_EQ(Value("SELECT CHECK_STATE FROM T_1_FOLDERS WHERE FO_ID=?", {b}).toInt(), 5);
     EXPECT_EQ(db->CheckedFolderPaths(4, "T_1"), QStringList{"/r/b"});
+    // The root's path changed form (a mount seen under another path): the
+    // stored start becomes the current one.
+    RunSql("UPDATE T_1_FOLDERS SET FULL_PATH='/r/' WHERE FO_ID=?", {root});
+    EXPECT_EQ(db->CheckedFolderPaths(4, "T_1", "/mnt/r"), QStringList{"/mnt/r/b"});
+    EXPECT_EQ(db->CheckedFolderPaths(4, "T_1", "/r"), QStringList{"/r/b"});
     ASSERT_TRUE(db->UpdateFoldersCheckState({}, 4, "T_1"));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM T_1_FOLDERS WHERE CHECK_STATE=1"), 3);
     ASSERT_TRUE(db->UpdateFilesCheckState({a1, b2}, 2, "T_1"));

@@ -278,6 +278,20 @@ protected:
     // a database error rolls it back and is reported with the statement.
     bool InTransaction(const std::function<void(QString& sql)>& work);
 
+    // Lifts the command time-out while it lives (long schema work).
+    class TNoCommandTimeout {
+    public:
+        explicit TNoCommandTimeout(TGUIDataBase& db) : fDB(db), fTimeout(db.fCommandTimeout)
+        {
+            db.fCommandTimeout = 0;
+        }
+        ~TNoCommandTimeout() { fDB.fCommandTimeout = fTimeout; }
+
+    private:
+        TGUIDataBase& fDB;
+        int fTimeout;
+    };
+
 private:
     bool ExecuteOnce(const QString& query, const QVariantList& params, bool queryHasResult);
 

@@ -65,50 +65,26 @@ void TGUIDataBase::SubtractFromAncestors(int left, int right, qint64 files, qint
 void TGUIDataBase::SetFileDeletionTime(int fileId, int parentNSLeft, const TBasicSizeData& size,
                                        TDateTime deletionTime, const QString& tablePrefix)
 {
-    const TDBType d = GetCurrentDB();
-    const QString emptyName = d == MS_ACCESS ? QStringLiteral("''") : QStringLiteral("null");
-    std::lock_guard lock(fLock);
-    TDBConnectionPtr c = GetDBConnection();
-    if (!c) {
-        ReportDatabaseError("The database connection could not be opened.", QString(), true);
-        return;
-    }
-    const QString mark = "UPDATE " + Table(tt_files, tablePrefix) +
-                         " SET DELETION_TIME=" + TimeToSQLText(deletionTime) + ", CURRENT_NAME=" + emptyName +
-                         " WHERE FI_ID=" + QString::number(fileId) + " AND DELETION_TIME is null";
+    const QString emptyName = GetCurrentDB() == MS_ACCESS ? QStringLiteral("''") : QStringLiteral("null");
     // The mark and the correction it causes land together or not at all.
-    c->BeginTrans();
-    try {
-        ExecuteQuery(mark, {}, false, false, 2);
+    InTransaction([&](QString& sql) {
+        sql = "UPDATE " + Table(tt_files, tablePrefix) + " SET DELETION_TIME=" + TimeToSQLText(deletionTime) +
+              ", CURRENT_NAME=" + emptyName + " WHERE FI_ID=" + QString::number(fileId) +
+              " AND DELETION_TIME is null";
+        ExecuteQuery(sql, {}, false, false, 2);
         if (RecordsAffectedCount() > 0)
             SubtractFromAncestors(parentNSLeft, parentNSLeft, size.GetFiles(), size.GetSize(),
                                   size.GetAllocated(), tablePrefix);
-        c->CommitTrans();
-    } catch (const EOleException& e) {
-        try {
-            c->RollbackTrans();
-        } catch (...) {
-        }
-        ReportDatabaseError(DriverMessage(e), mark, true);
-    }
+    });
 }
 
 void TGUIDataBase::SetFolderDeletionTime(int folderId, int nsLeft, int nsRight, TDateTime deletionTime,
                                          const QString& tablePrefix, bool rootScanning)
 {
-    const TDBType d = GetCurrentDB();
-    const QString emptyName = d == MS_ACCESS ? QStringLiteral("''") : QStringLiteral("null");
+    const QString emptyName = GetCurrentDB() == MS_ACCESS ? QStringLiteral("''") : QStringLiteral("null");
     const QString left = QString::number(nsLeft), right = QString::number(nsRight);
     const QString time = TimeToSQLText(deletionTime);
-    std::lock_guard lock(fLock);
-    TDBConnectionPtr c = GetDBConnection();
-    if (!c) {
-        ReportDatabaseError("The database connection could not be opened.", QString(), true);
-        return;
-    }
-    QString sql;
-    c->BeginTrans();
-    try {
+    InTransaction([&](QString& sql) {
         // The folder's totals count only what is not yet marked: they are
         // what leaves the ancestors.
         sql = "SELECT C_FILE_COUNT, C_REAL_SIZE, C_ALLOCATED_SIZE, DELETION_TIME, PARENT_ID FROM " +
@@ -116,7 +92,6 @@ void TGUIDataBase::SetFolderDeletionTime(int folderId, int nsLeft, int nsRight, 
         ExecuteQuery(sql, {}, true, false, 2);
         if (RecordSetEmpty()) {
             CloseRecordSet();
-            c->CommitTrans();
             return;
         }
         const qint64 files = GetInt64ReturnValue(0), size = GetInt64ReturnValue(1),
@@ -127,24 +102,17 @@ void TGUIDataBase::SetFolderDeletionTime(int folderId, int nsLeft, int nsRight, 
               ", CURRENT_NAME=" + emptyName + " WHERE (NS_LEFT>=" + left + " and NS_RIGHT<=" + right + ")" +
               " and (PARENT_ID is not null) and DELETION_TIME is null";
         ExecuteQuery(sql, {}, false, false, 2);
+        if (rootScanning)
+            return;
         qint64 changed = qMax<qint64>(0, RecordsAffectedCount());
-        if (!rootScanning) {
-            sql = "UPDATE " + Table(tt_files, tablePrefix) + " SET DELETION_TIME=" + time +
-                  ", CURRENT_NAME=" + emptyName + " WHERE PARENT_NSLEFT>=" + left +
-                  " and PARENT_NSLEFT<=" + right + " and DELETION_TIME is null";
-            ExecuteQuery(sql, {}, false, false, 2);
-            changed += qMax<qint64>(0, RecordsAffectedCount());
-            if (!wasMarked && changed > 0)
-                SubtractFromAncestors(nsLeft, nsRight, files, size, allocated, tablePrefix);
-        }
-        c->CommitTrans();
-    } catch (const EOleException& e) {
-        try {
-            c->RollbackTrans();
-        } catch (...) {
-        }
-        ReportDatabaseError(DriverMessage(e), sql, true);
-    }
+        sql = "UPDATE " + Table(tt_files, tablePrefix) + " SET DELETION_TIME=" + time +
+              ", CURRENT_NAME=" + emptyName + " WHERE PARENT_NSLEFT>=" + left +
+              " and PARENT_NSLEFT<=" + right + " and DELETION_TIME is null";
+        ExecuteQuery(sql, {}, false, false, 2);
+        changed += qMax<qint64>(0, RecordsAffectedCount());
+        if (!wasMarked && changed > 0)
+            SubtractFromAncestors(nsLeft, nsRight, files, size, allocated, tablePrefix);
+    });
 }
 
 bool TGUIDataBase::InTransaction(const std::function<void(QString& sql)>& work)
@@ -251,40 +219,22 @@ void TGUIDataBase::UpdateCompressionForAllSubItems(int nsLeft, int nsRight, bool
 bool TGUIDataBase::UpdateCheckState(TDBTableType tableType, const QList<int>& ids, quint32 checkFlag,
                                     const QString& tablePrefix)
 {
-    const TDBType d = GetCurrentDB();
     const QString table = Table(tableType, tablePrefix);
     const QString key = PrimaryKeyColumn(tableType);
     const QString bit = QString::number(checkFlag);
-    std::lock_guard lock(fLock);
-    TDBConnectionPtr c = GetDBConnection();
-    if (!c) {
-        ReportDatabaseError("The database connection could not be opened.", QString(), true);
-        return false;
-    }
-    QString sql = "UPDATE " + table + " SET CHECK_STATE=CHECK_STATE - " + bit + " WHERE " +
-                  BitTestSQL("CHECK_STATE", checkFlag, false, d);
     // Clearing and setting are one step: a failure keeps the list it had.
-    c->BeginTrans();
-    try {
+    return InTransaction([&](QString& sql) {
+        sql = "UPDATE " + table + " SET CHECK_STATE=CHECK_STATE - " + bit + " WHERE " +
+              BitTestSQL("CHECK_STATE", checkFlag, false, GetCurrentDB());
         ExecuteQuery(sql, {}, false, false, 2);
         for (int start = 0; start < ids.size(); start += IdsPerStatement) {
-            TFileIDs run;
-            for (int i = start; i < qMin<int>(ids.size(), start + IdsPerStatement); ++i)
-                run.append(ids[i]);
+            const TFileIDs run(ids.begin() + start,
+                               ids.begin() + qMin<int>(ids.size(), start + IdsPerStatement));
             sql = "UPDATE " + table + " SET CHECK_STATE=CHECK_STATE + " + bit + " WHERE (" + key + " in (" +
                   run.ToSQLString() + "))";
             ExecuteQuery(sql, {}, false, false, 2);
         }
-        c->CommitTrans();
-        return true;
-    } catch (const EOleException& e) {
-        try {
-            c->RollbackTrans();
-        } catch (...) {
-        }
-        ReportDatabaseError(DriverMessage(e), sql, true);
-        return false;
-    }
+    });
 }
 
 bool TGUIDataBase::UpdateFoldersCheckState(const QList<int>& checkedFolderIds, quint32 checkFlag,

@@ -154,13 +154,7 @@ bool TGUIDataBase::DeleteRoot(TCustomRootData* root)
 
 bool TGUIDataBase::DeleteRoot(int rootId, const QString& dataTablePrefix, bool isVirtual)
 {
-    const int timeout = fCommandTimeout;
-    fCommandTimeout = 0;
-    struct TRestore {
-        TGUIDataBase* db;
-        int timeout;
-        ~TRestore() { db->fCommandTimeout = timeout; }
-    } restore{this, timeout};
+    const TNoCommandTimeout noTimeout(*this);
     std::lock_guard lock(fLock);
     try {
         const QString id = QString::number(rootId);

@@ -206,13 +206,7 @@ bool TGUIDataBase::CreateDatebaseStructure()
         if (answer == drYes)
             SetRecoveryModelToSimpleMode(QString());
     }
-    const int timeout = fCommandTimeout;
-    fCommandTimeout = 0;
-    struct TRestore {
-        TGUIDataBase* db;
-        int timeout;
-        ~TRestore() { db->fCommandTimeout = timeout; }
-    } restore{this, timeout};
+    const TNoCommandTimeout noTimeout(*this);
 
     try {
         if (CreateRootsTable())

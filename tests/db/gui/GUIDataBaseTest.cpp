@@ -2,11 +2,13 @@
 #include "GatewayFixture.h"
 
 #include "ConnectionString.h"
+#include "CustomRootData.h"
 #include "DBExceptions.h"
 #include "DBSchema.h"
 #include "EventLogCollection.h"
 #include "FirebirdEmbedded.h"
 #include "RootsExport.h"
+#include "RootsRecord.h"
 #include "TestMariaDB.h"
 
 #include <QThread>
@@ -280,4 +282,24 @@ TEST_P(TGatewayTest, ExportCommandsRefuseTheSameDatabaseAndWriteTheScript)
     // Nothing chosen and no one to confirm "all": nothing happens.
     SetRootsExportChoosers(nullptr);
     EXPECT_FALSE(TRootsExport::ExportInsertRootsQuery({}, cs));
+}
+
+TEST_P(TGatewayTest, ANewRootPathReachesTheRowAndTheRootFolder)
+{
+    ASSERT_TRUE(db->CreateDatebaseStructure());
+    const int id = db->InsertNewRoot("/old", false, nullptr);
+    const QString prefix = PrefixOf(id);
+    ASSERT_TRUE(db->CreateTableStructure(prefix, false));
+    RunSql("INSERT INTO " + prefix + "_FOLDERS (CURRENT_NAME, NS_LEFT, NS_RIGHT) VALUES ('/old', 1, 2)");
+    auto rows =
+        Check()->Query(TCustomRootData::GetRootsQuery(QString()) + " WHERE ROOT_ID=" + QString::number(id));
+    std::unique_ptr<TCustomRootData> root(
+        TCustomRootData::CreateNewRoot(nullptr, TRootsRecord::FromRecordSet(*rows)));
+    rows.reset();
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(db->UpdateRootPath(root.get(), "/new/O'Neil\\x", nullptr, 3));
+    EXPECT_EQ(Value("SELECT PATH FROM ROOTS WHERE ROOT_ID=?", {id}).toString(), "/new/O'Neil\\x");
+    EXPECT_EQ(Value("SELECT FLAGS FROM ROOTS WHERE ROOT_ID=?", {id}).toInt(), 3);
+    EXPECT_EQ(Value("SELECT CURRENT_NAME FROM " + prefix + "_FOLDERS WHERE PARENT_ID is null").toString(),
+              "/new/O'Neil\\x");
 }

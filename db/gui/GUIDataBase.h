@@ -245,6 +245,28 @@ public:
     void QueryDeletedSubFolderNestedSetValues(int folderId, const QString& foldersTable,
                                               QList<int>& nsLeftValues, QList<int>& nsRightValues);
 
+    // The size reads run statements the folder nodes build; the gateway
+    // runs them under its lock and falls back as the tree expects.
+    // The root's root-folder row (no record set for a merged root, or, when
+    // asked, for a root whose FOLDERS table is missing); errors go to the
+    // error display when asked, else to the event log.
+    bool OpenRootFolderRecordSet(TCustomRootData* root, const QString& rootFolderQuery, bool showDBErrors,
+                                 bool checkTableExists);
+    // The cached totals of the row from column 7, or every value -1 (to be
+    // computed) without cached sizes; unchanged without a row.
+    bool QuerySizeDataByRoot(TCustomRootData* root, const QString& rootFolderQuery, bool showDBErrors,
+                             bool useCachedSizes, bool checkTableExists, TSizeData& sizeData);
+    // The count query's value; NS_RIGHT - NS_LEFT when it gives none or fails.
+    int QueryFolderCount(const QString& countQuery, int nsLeft, int nsRight);
+    // Sectors of 2048 bytes: the folder count, the query's value and one;
+    // unchanged (current) when the query fails.
+    int QueryFolderCDSize(const QString& cdSizeQuery, int folderCount, int current);
+    // The query's value, 0 for none; unchanged (current) when it fails.
+    qint64 QueryFolderWastedSpace(const QString& wastedQuery, qint64 current);
+    // Real size, allocated size and file count of the interval's row; an
+    // empty result gives zeros and false.
+    bool FillDistributionSizeData(const QString& distributionQuery, TBasicSizeData& entry);
+
     // --- post-scan actions -----------------------------------------------------------
     void InsertIntoPostScanActions(int rootId, const QString& actionsAsXML, const QString& conditionsAsXML,
                                    bool overrideExistingRootAction);

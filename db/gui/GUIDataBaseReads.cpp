@@ -2,7 +2,9 @@
 // node query texts.
 #include "GUIDataBase.h"
 
+#include "CustomRootData.h"
 #include "DBExceptions.h"
+#include "RecordSetFieldRow.h"
 #include "SchemaSQL.h"
 
 #include <QtEndian>
@@ -94,4 +96,99 @@ void TGUIDataBase::QueryDeletedSubFolderNestedSetValues(int folderId, const QStr
         nsRightValues.append(GetIntReturnValue(1));
     }
     CloseRecordSet();
+}
+
+bool TGUIDataBase::OpenRootFolderRecordSet(TCustomRootData* root, const QString& rootFolderQuery,
+                                           bool showDBErrors, bool checkTableExists)
+{
+    CloseRecordSet();
+    fRecordSet.reset();
+    if (!root || root->IsVirtualRoot() || rootFolderQuery.isEmpty())
+        return false;
+    if (checkTableExists && !TableExists(DatabaseNamePrefix() + FoldersTableName(root->GetDataTablePrefix())))
+        return false;
+    try {
+        return ExecuteQuery(rootFolderQuery, {}, true, false, 2);
+    } catch (const EOleException& e) {
+        if (showDBErrors)
+            ReportDatabaseError(DriverMessage(e), rootFolderQuery, true);
+        else
+            LogErrorToEventLog(DriverMessage(e) + "\r\n" + rootFolderQuery, 2, true);
+        return false;
+    }
+}
+
+bool TGUIDataBase::QuerySizeDataByRoot(TCustomRootData* root, const QString& rootFolderQuery,
+                                       bool showDBErrors, bool useCachedSizes, bool checkTableExists,
+                                       TSizeData& sizeData)
+{
+    std::lock_guard lock(fLock);
+    if (OpenRootFolderRecordSet(root, rootFolderQuery, showDBErrors, checkTableExists) && !RecordSetEmpty()) {
+        if (useCachedSizes) {
+            const TRecordSetFieldRow row(fRecordSet.get());
+            sizeData.Assign(&row, 7);
+        } else {
+            sizeData.Reset(-1);
+        }
+    }
+    CloseRecordSet();
+    return true;
+}
+
+int TGUIDataBase::QueryFolderCount(const QString& countQuery, int nsLeft, int nsRight)
+{
+    std::lock_guard lock(fLock);
+    int count = nsRight - nsLeft;
+    try {
+        ExecuteQuery(countQuery, {}, true, false, 2);
+        if (!RecordSetEmptyOrNull())
+            count = GetIntReturnValue(0);
+    } catch (const EOleException& e) {
+        LogErrorToEventLog(DriverMessage(e) + "\r\n" + countQuery, 2, true);
+    }
+    CloseRecordSet();
+    return count;
+}
+
+int TGUIDataBase::QueryFolderCDSize(const QString& cdSizeQuery, int folderCount, int current)
+{
+    std::lock_guard lock(fLock);
+    int sectors = current;
+    try {
+        ExecuteQuery(cdSizeQuery, {}, true, false, 2);
+        sectors = folderCount + (RecordSetEmptyOrNull() ? 0 : GetIntReturnValue(0)) + 1;
+    } catch (const EOleException& e) {
+        LogErrorToEventLog(DriverMessage(e) + "\r\n" + cdSizeQuery, 2, true);
+    }
+    CloseRecordSet();
+    return sectors;
+}
+
+qint64 TGUIDataBase::QueryFolderWastedSpace(const QString& wastedQuery, qint64 current)
+{
+    std::lock_guard lock(fLock);
+    qint64 wasted = current;
+    try {
+        ExecuteQuery(wastedQuery, {}, true, false, 2);
+        wasted = RecordSetEmptyOrNull() ? 0 : GetInt64ReturnValue(0);
+    } catch (const EOleException& e) {
+        LogErrorToEventLog(DriverMessage(e) + "\r\n" + wastedQuery, 2, true);
+    }
+    CloseRecordSet();
+    return wasted;
+}
+
+bool TGUIDataBase::FillDistributionSizeData(const QString& distributionQuery, TBasicSizeData& entry)
+{
+    std::lock_guard lock(fLock);
+    if (!ExecuteQuery(distributionQuery, {}, true, true, 2) || RecordSetEmpty()) {
+        CloseRecordSet();
+        entry.Reset(0);
+        return false;
+    }
+    entry.SetSize(GetSize());
+    entry.SetAllocated(GetAllocated());
+    entry.SetFiles(GetFiles());
+    CloseRecordSet();
+    return true;
 }

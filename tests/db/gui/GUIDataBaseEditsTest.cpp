@@ -188,3 +188,26 @@ TEST_P(TEditsTest, ReadsPathsChecksumsAndDeletedSubFolders)
     EXPECT_EQ(lefts, QList<int>{4});
     EXPECT_EQ(rights, QList<int>{5});
 }
+
+TEST_P(TEditsTest, SizeReadsFallBackAsTheTreeExpects)
+{
+    EXPECT_EQ(db->QueryFolderCount(
+                  "SELECT COUNT(*) FROM T_1_FOLDERS WHERE PARENT_ID=" + QString::number(root), 1, 6),
+              2);
+    EXPECT_EQ(db->QueryFolderCount("SELECT nonsense FROM NO_SUCH_TABLE", 1, 6), 5);
+    EXPECT_EQ(db->QueryFolderCDSize("SELECT SUM(C_REAL_SIZE) / 100 FROM T_1_FILES", 2, 7), 9);
+    EXPECT_EQ(db->QueryFolderCDSize("SELECT MAX(C_REAL_SIZE) FROM T_1_FILES WHERE FI_ID < 0", 0, 7), 1);
+    EXPECT_EQ(db->QueryFolderCDSize("SELECT broken FROM NO_SUCH_TABLE", 0, 7), 7);
+    EXPECT_EQ(db->QueryFolderWastedSpace("SELECT MAX(C_REAL_SIZE) FROM T_1_FILES WHERE FI_ID < 0", 3), 0);
+    EXPECT_EQ(db->QueryFolderWastedSpace("SELECT broken FROM NO_SUCH_TABLE", 3), 3);
+    TBasicSizeData entry(qint64(5));
+    EXPECT_TRUE(db->FillDistributionSizeData(
+        "SELECT SUM(C_REAL_SIZE), SUM(C_ALLOCATED_SIZE), COUNT(*) FROM T_1_FILES WHERE PARENT_ID=" +
+            QString::number(b),
+        entry));
+    EXPECT_EQ(entry.GetSize(), 500);
+    EXPECT_EQ(entry.GetFiles(), 2);
+    EXPECT_FALSE(db->FillDistributionSizeData(
+        "SELECT C_REAL_SIZE, C_ALLOCATED_SIZE, 1 FROM T_1_FILES WHERE FI_ID < 0", entry));
+    EXPECT_EQ(entry.GetSize(), 0);
+}

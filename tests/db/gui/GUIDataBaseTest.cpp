@@ -302,4 +302,24 @@ TEST_P(TGatewayTest, ANewRootPathReachesTheRowAndTheRootFolder)
     EXPECT_EQ(Value("SELECT FLAGS FROM ROOTS WHERE ROOT_ID=?", {id}).toInt(), 3);
     EXPECT_EQ(Value("SELECT CURRENT_NAME FROM " + prefix + "_FOLDERS WHERE PARENT_ID is null").toString(),
               "/new/O'Neil\\x");
+
+    // The root folder's cached totals, or values to compute.
+    RunSql("UPDATE " + prefix + "_FOLDERS SET C_REAL_SIZE=77, C_ALLOCATED_SIZE=88, C_FILE_COUNT=3");
+    const QString query =
+        "SELECT 0, 0, 0, 0, 0, 0, 0, C_REAL_SIZE, C_ALLOCATED_SIZE, C_FILE_COUNT, 0, 0, 1 FROM " +
+        db->DatabaseNamePrefix() + prefix + "_FOLDERS WHERE PARENT_ID is null";
+    TSizeData size(qint64(0));
+    EXPECT_TRUE(db->QuerySizeDataByRoot(root.get(), query, false, true, true, size));
+    EXPECT_EQ(size.GetSize(), 77);
+    EXPECT_EQ(size.GetAllocated(), 88);
+    EXPECT_EQ(size.GetFiles(), 3);
+    EXPECT_TRUE(db->QuerySizeDataByRoot(root.get(), query, false, false, true, size));
+    EXPECT_EQ(size.GetSize(), -1);
+    // Firebird drops a table only when no other attachment has it in use.
+    check.reset();
+    ASSERT_TRUE(db->DropDataTables(prefix, true, false));
+    size.Reset(5);
+    EXPECT_TRUE(db->QuerySizeDataByRoot(root.get(), query, true, true, true, size));
+    EXPECT_EQ(size.GetSize(), 5);
+    EXPECT_TRUE(logged.isEmpty());
 }

@@ -300,6 +300,9 @@ protected:
     // a database error rolls it back and is reported with the statement.
     bool InTransaction(const std::function<void(QString& sql)>& work);
 
+    // An ALTER DATABASE on SQL Server for a checked database name (the
+    // connected one when empty); errors are shown, the result false.
+    bool RunAlterDatabase(const QString& database, const std::function<QString(const QString&)>& statement);
     // Lifts the command time-out while it lives (long schema work).
     class TNoCommandTimeout {
     public:

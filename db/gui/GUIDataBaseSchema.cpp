@@ -261,45 +261,50 @@ QString TGUIDataBase::GetTableOwner(const QString& table)
     return owner;
 }
 
-bool TGUIDataBase::SetRecoveryModelToSimpleMode(const QString& database)
+namespace {
+
+// A database name that goes into an ALTER DATABASE statement's text: only a
+// plain name (shown as an error otherwise); empty when it is none.
+QString AlterableDatabaseName(const QString& name)
+{
+    if (!TDbUtils::IsValidDatabaseName(name, MS_SQL_SERVER)) {
+        TDialog::ShowError("Not a valid database name: \"" + name + "\"");
+        return QString();
+    }
+    return TDbUtils::UnquotedDatabaseName(name, MS_SQL_SERVER);
+}
+
+} // namespace
+
+bool TGUIDataBase::RunAlterDatabase(const QString& database,
+                                    const std::function<QString(const QString&)>& statement)
 {
     if (GetCurrentDB() != MS_SQL_SERVER)
         return false;
-    const QString name = database.isEmpty() ? GetConnectedDBName() : database;
-    // The name goes into the statement's text: only a plain database name.
-    if (!TDbUtils::IsValidDatabaseName(name, MS_SQL_SERVER)) {
-        TDialog::ShowError("Not a valid database name: \"" + name + "\"");
+    const QString name = AlterableDatabaseName(database.isEmpty() ? GetConnectedDBName() : database);
+    if (name.isEmpty())
         return false;
-    }
     try {
-        return ExecuteQuery("ALTER DATABASE [" + TDbUtils::UnquotedDatabaseName(name, MS_SQL_SERVER) +
-                                "] SET RECOVERY SIMPLE",
-                            {}, false, false, 2);
+        return ExecuteQuery(statement(name), {}, false, false, 2);
     } catch (const EOleException& e) {
         TDialog::ShowError(DriverMessage(e));
         return false;
     }
 }
 
+bool TGUIDataBase::SetRecoveryModelToSimpleMode(const QString& database)
+{
+    return RunAlterDatabase(
+        database, [](const QString& name) { return "ALTER DATABASE [" + name + "] SET RECOVERY SIMPLE"; });
+}
+
 bool TGUIDataBase::SetLogFileLimit(const QString& database, int fileLimitInKB)
 {
-    if (GetCurrentDB() != MS_SQL_SERVER)
-        return false;
-    const QString name = database.isEmpty() ? GetConnectedDBName() : database;
-    if (!TDbUtils::IsValidDatabaseName(name, MS_SQL_SERVER)) {
-        TDialog::ShowError("Not a valid database name: \"" + name + "\"");
-        return false;
-    }
-    const QString plain = TDbUtils::UnquotedDatabaseName(name, MS_SQL_SERVER);
-    try {
-        return ExecuteQuery("ALTER DATABASE [" + plain + "] MODIFY FILE ( NAME = N" +
-                                TDbUtils::QuoteSqlText(plain + "_log") +
-                                ", MAXSIZE = " + QString::number(fileLimitInKB) + "KB )",
-                            {}, false, false, 2);
-    } catch (const EOleException& e) {
-        TDialog::ShowError(DriverMessage(e));
-        return false;
-    }
+    return RunAlterDatabase(database, [&](const QString& name) {
+        return "ALTER DATABASE [" + name + "] MODIFY FILE ( NAME = N" +
+               TDbUtils::QuoteSqlText(name + "_log") + ", MAXSIZE = " + QString::number(fileLimitInKB) +
+               "KB )";
+    });
 }
 
 void TGUIDataBase::EnsureUserPermissions(const QString& userWithDomain)

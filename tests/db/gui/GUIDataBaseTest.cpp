@@ -323,3 +323,13 @@ TEST_P(TGatewayTest, ANewRootPathReachesTheRowAndTheRootFolder)
     EXPECT_EQ(size.GetSize(), 5);
     EXPECT_TRUE(logged.isEmpty());
 }
+
+TEST(GatewayWithoutEngine, ADatabaseNameThatIsNoPlainNameNeverReachesAlterDatabase)
+{
+    TGUIDataBase server(
+        BuildConnectionString(MS_SQL_SERVER, "127.0.0.1", false, false, 1, QString(), "scans", "pw", "user"));
+    for (const char* name : {"x]; DROP TABLE ROOTS; --", "a'b"})
+        EXPECT_FALSE(server.SetRecoveryModelToSimpleMode(name)) << name;
+    EXPECT_FALSE(server.SetLogFileLimit("x]", 1024));
+    EXPECT_EQ(server.ExecutionCount(), 0);
+}

@@ -22,7 +22,14 @@
 //
 // totals the folder as the check-box selections do and prints
 // "files=N folders=N size=N seconds=S".
+//
+//   harrowmere-bench pump FROM TO [--root ID] [--batch N]
+//
+// copies the scanned roots (or one) of the database FROM into the database
+// TO (connection strings) with their tables and prints "roots=N rows=N
+// seconds=S"; roots not copied are named on standard error.
 
+#include "DataPump.h"
 #include "EnumerateBenchmark.h"
 #include "FolderSizeWorkItem.h"
 #include "Exceptions.h"
@@ -44,7 +51,8 @@ int Usage()
     std::fprintf(stderr, "usage: harrowmere-bench enumerate [--threads N] FOLDER\n"
                          "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan]\n"
                          "       harrowmere-bench md5 FILE\n"
-                         "       harrowmere-bench foldersize FOLDER\n");
+                         "       harrowmere-bench foldersize FOLDER\n"
+                         "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n");
     return 2;
 }
 
@@ -114,6 +122,46 @@ int RunFolderSize(const QStringList& args)
     return 0;
 }
 
+int RunPump(const QStringList& args)
+{
+    QStringList strings;
+    QList<int> roots;
+    int batch = 50;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        bool ok = true;
+        if (args[i] == QLatin1String("--root") && i + 1 < args.size()) {
+            roots.append(args[++i].toInt(&ok));
+        } else if (args[i] == QLatin1String("--batch") && i + 1 < args.size()) {
+            batch = args[++i].toInt(&ok);
+            ok = ok && batch > 0 && batch <= 1000;
+        } else if (!args[i].startsWith(QLatin1String("--"))) {
+            strings.append(args[i]);
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return Usage();
+    }
+    if (strings.size() != 2)
+        return Usage();
+    try {
+        QElapsedTimer timer;
+        timer.start();
+        TDataPump pump(strings[0], strings[1], QCoreApplication::applicationDirPath() + "/database");
+        const TDataPump::TResult r = pump.Pump(false, roots, batch, nullptr);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        for (const QString& skipped : r.Skipped)
+            std::fprintf(stderr, "%s\n", qPrintable(PasswordMask::MaskPasswords(skipped)));
+        std::printf("roots=%lld rows=%lld seconds=%.3f\n", static_cast<long long>(r.Copied.size()), r.Rows,
+                    seconds);
+        return r.Copied.isEmpty() ? 1 : 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "harrowmere-bench: %s\n",
+                     qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -126,6 +174,8 @@ int main(int argc, char* argv[])
         return RunMd5(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("foldersize"))
         return RunFolderSize(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("pump"))
+        return RunPump(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("enumerate"))
         return Usage();
 

@@ -258,6 +258,11 @@ void TCustomDataBase::QueueFireAndForgetQuery(const QStringList& queries, TDBCon
         queries, std::move(connection), raiseExceptions, std::move(onTerminate)));
 }
 
+void TCustomDataBase::QueueWorkItem(const IWorkItemPtr& item)
+{
+    FireAndForgetQueryThreadPool()->AddWorkItem(item);
+}
+
 void TCustomDataBase::WaitForFireAndForgetQueries()
 {
     TWorkerThreadPool* pool = nullptr;

@@ -121,6 +121,8 @@ public:
                                  TSQLQueryTerminateEvent onTerminate);
     void QueueFireAndForgetQuery(const QStringList& queries, TDBConnectionPtr connection,
                                  bool raiseExceptions, TSQLQueryTerminateEvent onTerminate);
+    // Any other background work on the same pool.
+    void QueueWorkItem(const IWorkItemPtr& item);
     // Waits until every background statement is done (tests, shutdown).
     void WaitForFireAndForgetQueries();
 

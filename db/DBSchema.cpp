@@ -595,9 +595,11 @@ QString CreateAutoKeyTriggerQuery(TDBTableType tableType, const QString& tableNa
                    "CREATE TRIGGER \"%1\" BEFORE INSERT ON %2 FOR EACH ROW BEGIN SELECT %3.NEXTVAL INTO "
                    ":NEW.%4 FROM DUAL; END;")
             .arg(trigger, tableName, sequence, key);
+    // A key given with the row (a copied root keeps its keys) stays.
     if (dialect == FIREBIRD)
         return QStringLiteral(
-                   "CREATE TRIGGER \"%1\" FOR %2 BEFORE INSERT AS  BEGIN NEW.%3 = GEN_ID(%4, 1); END;")
+                   "CREATE TRIGGER \"%1\" FOR %2 BEFORE INSERT AS  BEGIN IF (NEW.%3 IS NULL) THEN NEW.%3 = "
+                   "GEN_ID(%4, 1); END;")
             .arg(trigger, tableName, key, sequence);
     return QString();
 }

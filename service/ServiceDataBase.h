@@ -508,8 +508,6 @@ public:
                           const QString& dataTablePrefix, const QString& dbSchema);
     void CreateAutoKeyTrigger(TDBTableType table, const QString& dataTablePrefix);
     void CreateSequence(TDBTableType table, const QString& tablePrefix);
-    void CreateForeignKeysForTable(const QString& tableName, TDBTableType table, const QString& dbSchema,
-                                   const QString& dataTablePrefix);
     void CreateForeignKey(const QString& keyName, const QString& tableName, const QString& columnName,
                           const QString& refTableName, bool updateCascade, bool deleteCascade,
                           const QString& refColumnName = QString());

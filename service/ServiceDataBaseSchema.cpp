@@ -7,6 +7,7 @@
 #include "DBUtils.h"
 #include "FileErrors.h"
 #include "Format.h"
+#include "SchemaSteps.h"
 
 #include <QMutex>
 #include <QThread>
@@ -27,6 +28,50 @@ QString Message(const std::exception& e)
         return db->DriverText();
     return ExceptionMessage(e);
 }
+
+// The schema steps every program shares, run by the writer: a failed table
+// script reaches the caller, the writer's own insert procedure step (which
+// also serves Oracle) is kept.
+class TWriterSchemaSteps : public TSchemaSteps {
+public:
+    TWriterSchemaSteps(TServiceDataBase& db, const QString& dbSchema) : fDB(db), fSchema(dbSchema) {}
+    TDBType SchemaDialect() override { return fDB.CurrentDB(); }
+    void RunSchemaStatement(const QString& sql) override
+    {
+        fDB.ExecuteStatement(sql, false, false, false, 2);
+    }
+    bool SchemaTableExists(const QString& table) override { return fDB.TableExists(table, fSchema); }
+    bool SchemaProcedureExists(const QString& name) override { return fDB.ProcedureExists(name); }
+    QString SchemaQualifier() override
+    {
+        if (fSchema.isEmpty())
+            return QString();
+        return SchemaDialect() == MY_SQL ? '`' + fSchema + "`." : '"' + fSchema + "\".";
+    }
+    QString SchemaDatabaseName() override { return fSchema; }
+    QString SchemaScriptFolder() override { return TServiceDataBase::DatabaseFolder(); }
+    void SchemaStepFailed(const QString& message, const QString& sql, int eventType) override
+    {
+        TServiceDataBase::LogEvent(message + (sql.isEmpty() ? QString() : "\r\n" + sql), eventType);
+    }
+    bool ScriptFailureRaises() override { return true; }
+    void CreateInsertProcedure(const QString& prefix) override
+    {
+        fDB.CreateInsertProcedure(tt_folders, WithUnderscore(prefix), fSchema);
+    }
+    void CreateSequence(TDBTableType table, const QString& prefix) override
+    {
+        fDB.CreateSequence(table, prefix);
+    }
+    void CreateAutoKeyTrigger(TDBTableType table, const QString& prefix) override
+    {
+        fDB.CreateAutoKeyTrigger(table, prefix);
+    }
+
+private:
+    TServiceDataBase& fDB;
+    QString fSchema;
+};
 
 } // namespace
 
@@ -65,20 +110,6 @@ void TServiceDataBase::CreateSequence(TDBTableType table, const QString& tablePr
         LogDBError("Failed to create SEQUENCE for table " + TableTypeToName(table) + ".\r\n" + e.Message(),
                    QString(), QString(), false, 1);
     }
-}
-
-void TServiceDataBase::CreateForeignKeysForTable(const QString& tableName, TDBTableType table,
-                                                 const QString& dbSchema, const QString& dataTablePrefix)
-{
-    const QString qualifier =
-        dbSchema.isEmpty() ? QString() : (fDBType == MY_SQL ? '`' + dbSchema + "`." : '"' + dbSchema + "\".");
-    const std::optional<TForeignKeyDefinition> key = ForeignKeyOfTable(table);
-    if (!key)
-        return;
-    const QString prefixed = PrefixedTableName(table, dataTablePrefix);
-    CreateForeignKey(ForeignKeyName(prefixed, fDBType), qualifier + tableName, key->Column,
-                     qualifier + PrefixedTableName(key->Referenced, dataTablePrefix), key->Cascade,
-                     key->Cascade, PrimaryKeyColumn(key->Referenced));
 }
 
 void TServiceDataBase::CreateForeignKey(const QString& keyName, const QString& tableName,
@@ -263,21 +294,7 @@ void TServiceDataBase::RenameDataTables(const QString& fromPrefix, const QString
 bool TServiceDataBase::CreateTable(TDBTableType table, const QString& dataTablePrefix,
                                    const QString& dbSchema)
 {
-    const QString name = PrefixedTableName(table, dataTablePrefix);
-    if (TableExists(name, dbSchema))
-        return false;
-    const QString folder = DatabaseFolder();
-    CreateFromScript(TDBScriptType::ct_table, table, folder, dataTablePrefix, dbSchema);
-    CreateForeignKeysForTable(name, table, dbSchema, dataTablePrefix);
-    if (fDBType == ORACLE || fDBType == FIREBIRD) {
-        CreateSequence(table, dataTablePrefix);
-        CreateAutoKeyTrigger(table, dataTablePrefix);
-    }
-    // The folder insert procedure writes the folder versions: it comes with
-    // the version table.
-    if (table == tt_folderversion)
-        CreateInsertProcedure(tt_folders, dataTablePrefix, dbSchema);
-    return true;
+    return TWriterSchemaSteps(*this, dbSchema).CreateTable(table, dataTablePrefix);
 }
 
 bool TServiceDataBase::CreateTableStructure(const QString& dataTablePrefix, const QString& dbSchema)

@@ -6,6 +6,7 @@
 #include "DBExceptions.h"
 #include "DBUtils.h"
 #include "Format.h"
+#include "SchemaSteps.h"
 
 namespace {
 
@@ -28,33 +29,7 @@ void TServiceDataBase::UpgradeRootsTable()
         ColumnExistsInTable(roots, QStringLiteral("DIR_TREE_SIM")))
         return;
     TStatementLock lock(*this);
-    struct TColumn {
-        const char* Name;
-        TDBColumnType Type;
-        int Size;
-        const char* Default;
-    };
-    const TColumn columns[] = {
-        {"SSH_SERVER_NAME", ct_UnicodeString, 255, ""},
-        {"SSH_SERVER_PORT", ct_Integer, 0, ""},
-        {"SSH_USER_NAME", ct_UnicodeString, 255, ""},
-        {"SSH_USER_PWD", ct_UnicodeString, 255, ""},
-        {"CLEAN_COLLECT", ct_Boolean, 0, ""},
-        {"SAVE_MD5_CHECKSUM", ct_Boolean, 0, ""},
-        {"REFRESH_ROOTS", ct_Boolean, 0, ""},
-        {"FULL_PATH_SET", ct_Boolean, 0, "1"},
-        {"SCHEDULE_WEEK_DAYS", ct_Integer, 0, "0"},
-        {"SCHEDULE_MONTH_DAYS", ct_Integer, 0, "0"},
-        {"EXCLUDE_PATTERN", ct_UnicodeString, 500, "~snapshot"},
-        {"NOTIFICATION", ct_Integer, 0, "0"},
-        {"PARENT_ID", ct_Integer, 0, "NULL"},
-        {"FLAGS", ct_Integer, 0, "0"},
-        {"ROLE_READ_DATA", ct_UnicodeString, 500, ""},
-        {"COST_VALUE", ct_Double, 0, ""},
-        {"COST_UNIT", ct_UnicodeString, 255, ""},
-        {"DIR_TREE_SIM", ct_Boolean, 0, ""},
-    };
-    for (const TColumn& c : columns) {
+    for (const TRootsUpgradeColumn& c : RootsUpgradeColumns()) {
         const QString name = QLatin1String(c.Name);
         if (ColumnExistsInTable(roots, name))
             continue;

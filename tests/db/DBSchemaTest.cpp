@@ -250,9 +250,10 @@ TEST(DBSchema, TriggersSequencesAndIdentities)
         QString(
             "CREATE TRIGGER \"T_1_FOLDERS_AUTOKEY\" BEFORE INSERT ON T_1_FOLDERS FOR EACH ROW BEGIN SELECT "
             "T_1_FOLDERS_SEQ.NEXTVAL INTO :NEW.FO_ID FROM DUAL; END;"));
-    EXPECT_EQ(CreateAutoKeyTriggerQuery(tt_eventlog, "EVENTLOG", FIREBIRD),
-              QString("CREATE TRIGGER \"EVENTLOG_AUTOKEY\" FOR EVENTLOG BEFORE INSERT AS  BEGIN NEW.ID = "
-                      "GEN_ID(EVENTLOG_SEQ, 1); END;"));
+    EXPECT_EQ(
+        CreateAutoKeyTriggerQuery(tt_eventlog, "EVENTLOG", FIREBIRD),
+        QString("CREATE TRIGGER \"EVENTLOG_AUTOKEY\" FOR EVENTLOG BEFORE INSERT AS  BEGIN IF (NEW.ID IS "
+                "NULL) THEN NEW.ID = GEN_ID(EVENTLOG_SEQ, 1); END;"));
     EXPECT_EQ(CreateAutoKeyTriggerQuery(tt_roots, "ROOTS", MY_SQL), QString());
     EXPECT_EQ(CreateSequenceQuery("T_1_FileVersion", FIREBIRD),
               QString("CREATE SEQUENCE T_1_FILEVERSION_SEQ"));

@@ -1,0 +1,299 @@
+// ROOTS rows: insertion with the key from the insert itself, deletion with
+// the root's rows and tables, settings and the requests to the service.
+#include "GUIDataBase.h"
+
+#include "CustomRootData.h"
+#include "DBExceptions.h"
+#include "DBUtils.h"
+#include "Format.h"
+#include "GlobalOptionsHM.h"
+#include "InsertedKey.h"
+#include "SchemaSQL.h"
+#include "ServiceUtils.h"
+#include "SystemUtils.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+
+namespace {
+
+// Texts of ROOTS columns that the GUI writes are cut to what the column
+// fitting allows.
+constexpr int TextColumn = 255;
+constexpr int PatternColumn = 500;
+
+// An empty text is stored as the empty text, not as null: the service asks
+// for SERVER_NAME = ''.
+QString Fit(const QString& text, int length = TextColumn)
+{
+    const QString fitted = PrepareTextForColumn(text, false, true, length);
+    return fitted.isNull() ? QStringLiteral("") : fitted;
+}
+
+QString ServiceName()
+{
+    return QStringLiteral("Harrowmere_Agent");
+}
+
+} // namespace
+
+namespace {
+std::mutex gFactoryLock;
+TGUIDataBase::TConsistencyCheckFactory gConsistencyCheckFactory;
+} // namespace
+
+void TGUIDataBase::SetConsistencyCheckFactory(TConsistencyCheckFactory factory)
+{
+    std::lock_guard lock(gFactoryLock);
+    gConsistencyCheckFactory = std::move(factory);
+}
+
+void TGUIDataBase::SynchronizeRootTableContent(TCustomRootData* root)
+{
+    if (!root)
+        return;
+    SetRootStatus(root->RootID(), QStringLiteral("Check Data Consistency") + "...");
+    TConsistencyCheckFactory factory;
+    {
+        std::lock_guard lock(gFactoryLock);
+        factory = gConsistencyCheckFactory;
+    }
+    IWorkItemPtr item = factory ? factory(root, this) : nullptr;
+    if (!item)
+        return;
+    const TDBType d = GetCurrentDB();
+    if (d == MS_ACCESS || d == FIREBIRD) {
+        item->DoWork();
+        return;
+    }
+    QueueWorkItem(item);
+}
+
+std::function<QString()> TGUIDataBase::LocalServerName = [] {
+    return TServiceControl::GetState(ServiceName()) == 1060 ? QString() : TSystem::GetDnsHostName();
+};
+
+int TGUIDataBase::InsertNewRoot(const QString& rootPath, bool scanNow, const TRootSSHLogin* sshLoginInfo,
+                                int retryCount)
+{
+    const TDBType d = GetCurrentDB();
+    const TScanType kind = GetScanTypeByPath(rootPath);
+    const bool unix = sshLoginInfo != nullptr;
+    TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    const bool windows = kind == TScanType::st_Windows;
+    const bool followLinks = options && (windows || unix) && options->FollowReparsePoints();
+    const int history = options ? options->property("ScanArchiveDistanceDefault").toInt() : 365;
+    const bool ads = options && windows && options->ScanADS();
+    const bool md5 = options && windows && options->property("ScanMD5CheckSum").toBool();
+    const bool sim = options && windows && options->property("CalcDirTreeSim").toBool();
+    const int flags =
+        options && kind == TScanType::st_Exchange && options->ScanExchangeWithRedemption() ? 1 : 0;
+    const double costValue = options ? options->property("DefaultCostPerGB").toDouble() : 1.0;
+    const QString costUnit = options ? options->property("DefaultCostUnit").toString() : QString();
+    const QString server =
+        kind == TScanType::st_Virtual ? QStringLiteral("INVALID SERVER") : LocalServerName();
+
+    QString columns = QStringLiteral("PATH,SCANNOW,SCANHOUR,FOLLOWREPARSEPOINTS,HISTORY_PERIOD,DATA_TABLE_"
+                                     "PREFIX,FILES_SCANNED,INCLUDE_ADS,"
+                                     "SAVE_MD5_CHECKSUM,DIR_TREE_SIM,SERVER_NAME,FLAGS,COST_VALUE,COST_UNIT");
+    // The prefix follows from the key; until then the row carries none, and
+    // nobody sees the row before both are written (one transaction).
+    QString values = "(?, " + BooleanToSQLText(scanNow) + ", 1, " + BooleanToSQLText(followLinks) + ", " +
+                     QString::number(history) + ", ?, 0, " + BooleanToSQLText(ads) + ", " +
+                     BooleanToSQLText(md5) + ", " + BooleanToSQLText(sim) + ", ?, " + QString::number(flags) +
+                     ", ?, ?";
+    QVariantList params{Fit(rootPath), QString(), Fit(server), costValue, Fit(costUnit)};
+    if (unix) {
+        columns += QStringLiteral(",SSH_SERVER_NAME,SSH_SERVER_PORT,SSH_USER_NAME,SSH_USER_PWD");
+        values += ", ?, " + QString::number(sshLoginInfo->Port) + ", ?, ?)";
+        params << Fit(sshLoginInfo->ServerName) << Fit(sshLoginInfo->UserName)
+               << Fit(sshLoginInfo->EncryptedPassword);
+    } else {
+        values += ")";
+    }
+    const QString table = Roots();
+    const QString insert = "INSERT INTO " + table + " (" + columns + ") VALUES " + values;
+
+    std::lock_guard lock(fLock);
+    for (;;) {
+        TDBConnectionPtr c;
+        try {
+            c = TDBConnectionPool::ForThread(fConnectionString, fConnectionTimeout, fCommandTimeout);
+            ++fExecutions;
+            c->BeginTrans();
+            const qint64 id = ExecuteInsertReturningKey(*c, insert, params, table, QStringLiteral("ROOT_ID"));
+            c->Execute("UPDATE " + table + " SET DATA_TABLE_PREFIX=? WHERE ROOT_ID=" + QString::number(id),
+                       {DataTablePrefix(id, d)});
+            c->CommitTrans();
+            return static_cast<int>(id);
+        } catch (const EOleException& e) {
+            if (c) {
+                try {
+                    if (c->InTransaction())
+                        c->RollbackTrans();
+                } catch (...) {
+                }
+            }
+            if (retryCount > 0) {
+                --retryCount;
+                QThread::msleep(QRandomGenerator::global()->bounded(5, 50));
+                continue;
+            }
+            const auto* db = dynamic_cast<const EDBError*>(&e);
+            throw ECommandExecuteDBException(db ? db->DriverText() : e.Message(), -1);
+        }
+    }
+}
+
+bool TGUIDataBase::DeleteRoot(TCustomRootData* root)
+{
+    if (!root)
+        return false;
+    return DeleteRoot(root->RootID(), root->DataTablePrefix(), root->IsVirtualRoot());
+}
+
+bool TGUIDataBase::DeleteRoot(int rootId, const QString& dataTablePrefix, bool isVirtual)
+{
+    const TNoCommandTimeout noTimeout(*this);
+    std::lock_guard lock(fLock);
+    try {
+        const QString id = QString::number(rootId);
+        if (!ExecuteQuery("DELETE FROM " + Roots() + " WHERE ROOT_ID=" + id, {}, false, true, 2))
+            return false;
+        // The row must be gone before its tables go: a root whose row
+        // stays keeps its data.
+        if (!ExecuteQuery("SELECT 1 FROM " + Roots() + " WHERE ROOT_ID=" + id, {}, true, true, 2) ||
+            !RecordSetEmpty()) {
+            CloseRecordSet();
+            return false;
+        }
+        CloseRecordSet();
+        const QString qualifier = DatabaseNamePrefix();
+        if (TableExists(EventLogTableName()))
+            ExecuteQuery("DELETE FROM " + EventLogTableName(qualifier) + " WHERE ROOT_ID=" + id, {}, false,
+                         true, 2);
+        if (TableExists(PostScanActionsTableName()))
+            ExecuteQuery("DELETE FROM " + PostScanActionsTableName(qualifier) + " WHERE ROOT_ID=" + id, {},
+                         false, true, 2);
+        // Only a valid prefix names tables to drop.
+        if (!dataTablePrefix.isEmpty() && TDbUtils::IsValidQualifiedName(dataTablePrefix) &&
+            !dataTablePrefix.contains('.'))
+            DropDataTables(dataTablePrefix, true, isVirtual);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TGUIDataBase::UpdateRootColumns(int rootId, const QString& setClause, const QVariantList& values)
+{
+    return ExecuteQuery(Format("UPDATE %s SET %s WHERE ROOT_ID=%d", {Roots(), setClause, rootId}), values,
+                        false, true, 2);
+}
+
+bool TGUIDataBase::UpdateRootPath(TCustomRootData* root, const QString& newRootPath,
+                                  const TRootSSHLogin* sshLogin, int newFlags)
+{
+    if (!root)
+        return false;
+    try {
+        QString set = QStringLiteral("PATH=?");
+        QVariantList values{Fit(newRootPath)};
+        if (newFlags > 0)
+            set += ", FLAGS=" + QString::number(newFlags);
+        if (sshLogin && root->IsSSHScan()) {
+            set += ", SSH_SERVER_NAME=?, SSH_USER_NAME=?, SSH_USER_PWD=?, SSH_SERVER_PORT=" +
+                   QString::number(sshLogin->Port);
+            values << Fit(sshLogin->ServerName) << Fit(sshLogin->UserName)
+                   << Fit(sshLogin->EncryptedPassword);
+        }
+        if (!UpdateRootColumns(root->RootID(), set, values))
+            return false;
+        if (!root->IsVirtualRoot()) {
+            const QString prefix = root->DataTablePrefix();
+            if (!prefix.isEmpty() && TableExists(FoldersTableName(TSchemaSteps::WithUnderscore(prefix))))
+                ExecuteQuery("UPDATE " + Table(tt_folders, prefix) +
+                                 " SET CURRENT_NAME=? WHERE PARENT_ID is null",
+                             {Fit(newRootPath)}, false, true, 2);
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TGUIDataBase::UpdateRootNotifications(int rootId, quint32 notification)
+{
+    UpdateRootColumns(rootId, "NOTIFICATION=" + QString::number(notification) +
+                                  ", REFRESH_ROOTS=" + BooleanToSQLText(true));
+}
+
+void TGUIDataBase::SetRootStatus(int rootId, const QString& status)
+{
+    UpdateRootColumns(rootId, QStringLiteral("STATUS=?"), {Fit(status)});
+}
+
+void TGUIDataBase::UpdateRootExcludePattern(TCustomRootData* root)
+{
+    if (root)
+        UpdateRootExcludePattern(root->RootID(), root->ExcludePatternsText());
+}
+
+void TGUIDataBase::UpdateRootExcludePattern(int rootId, const QString& patternsText)
+{
+    UpdateRootColumns(rootId, QStringLiteral("EXCLUDE_PATTERN=?"), {Fit(patternsText, PatternColumn)});
+}
+
+void TGUIDataBase::UpdateRootParentID(int rootId, int newParentId)
+{
+    UpdateRootColumns(rootId, "PARENT_ID=" + QString::number(newParentId));
+}
+
+void TGUIDataBase::ClearRootParentID(int rootId)
+{
+    UpdateRootColumns(rootId, QStringLiteral("PARENT_ID = NULL"));
+}
+
+void TGUIDataBase::UpdateRootDataTablePrefix(int rootId, const QString& dataTablePrefix)
+{
+    UpdateRootColumns(rootId, QStringLiteral("DATA_TABLE_PREFIX=?"), {Fit(dataTablePrefix)});
+}
+
+void TGUIDataBase::UpdateRootCredentials(int rootId, const QString& userName, const QString& encPassword)
+{
+    UpdateRootColumns(rootId, QStringLiteral("SSH_USER_NAME=?, SSH_USER_PWD=?"),
+                      {Fit(userName), Fit(encPassword)});
+}
+
+void TGUIDataBase::UpdateRootCredentialsUser(int rootId, const QString& userName)
+{
+    UpdateRootColumns(rootId, QStringLiteral("SSH_USER_NAME=?"), {Fit(userName)});
+}
+
+void TGUIDataBase::UpdateRootCredentialsPassword(int rootId, const QString& encPassword)
+{
+    UpdateRootColumns(rootId, QStringLiteral("SSH_USER_PWD=?"), {Fit(encPassword)});
+}
+
+void TGUIDataBase::UpdateAllRootsScanPriority(int scanPriority)
+{
+    ExecuteQuery("UPDATE " + Roots() + " SET SCAN_PRIORITY=" + QString::number(qBound(0, scanPriority, 6)),
+                 {}, false, true, 2);
+}
+
+void TGUIDataBase::UpdateAllRootsFullPathSet(bool value)
+{
+    ExecuteQuery(Format("UPDATE %s SET FULL_PATH_SET=%s, REFRESH_ROOTS=%s",
+                        {Roots(), BooleanToSQLText(value), BooleanToSQLText(true)}),
+                 {}, false, true, 2);
+}
+
+void TGUIDataBase::UpdateAllRootsCostValue(double value)
+{
+    ExecuteQuery("UPDATE " + Roots() + " SET COST_VALUE=?", {value}, false, true, 2);
+}
+
+void TGUIDataBase::UpdateAllRootsCostUnit(const QString& value)
+{
+    ExecuteQuery("UPDATE " + Roots() + " SET COST_UNIT=?", {Fit(value)}, false, true, 2);
+}

@@ -1063,8 +1063,12 @@ bool TCustomRootData::RefreshScheduleTrigger(const IFieldRow& pRow)
     const TDateTime scanTime =
         nextScan != 0 ? nextScan : Today() + (schedule.ScanHour - std::trunc(schedule.ScanHour));
     if (fScheduleTrigger) {
-        if (fScheduleTrigger->Equals(type, scanTime, schedule.Interval(), schedule.DaysOfWeek(),
-                                     schedule.DaysOfMonth()))
+        // Compared as a trigger made of the row: a trigger moves its start to
+        // its next run (a weekly one on its own weekday a week on), so the
+        // row's time itself would differ on every look that day.
+        const auto fromRow = TCustomScheduleTrigger::CreateScheduleTrigger(
+            type, scanTime, schedule.Interval(), schedule.DaysOfWeek(), schedule.DaysOfMonth());
+        if (fromRow && fScheduleTrigger->Equals(fromRow.get()))
             return false;
     } else if (schedule.ScanHour == TScheduleRowValues::NoScheduleScanHour) {
         return false;

@@ -212,8 +212,13 @@ TEST_F(RootScanTest, ScheduleFromItsColumns)
     EXPECT_EQ(root.GetScheduleTrigger()->GetScheduleType(), TScheduleType::st_Weekly);
     EXPECT_EQ(root.ScheduleInterval(), 2u);
     EXPECT_GT(root.CalculateNextScanTime(), Now());
-    // The same values again change nothing.
+    // The same values again change nothing, whichever weekday is today's.
     EXPECT_FALSE(root.RefreshScheduleTrigger(TValueRow({2.7, 0.75, 0x04, 0, QVariant()})));
+    for (int day = 1; day <= 7; ++day) { // the row's week-day bits
+        root.RefreshScheduleTrigger(TValueRow({2.7, 0.75, 1 << day, 0, QVariant()}));
+        EXPECT_FALSE(root.RefreshScheduleTrigger(TValueRow({2.7, 0.75, 1 << day, 0, QVariant()}))) << day;
+    }
+    EXPECT_TRUE(root.RefreshScheduleTrigger(TValueRow({2.7, 0.75, 0x04, 0, QVariant()})));
 
     EXPECT_TRUE(root.RefreshScheduleTrigger(TValueRow({3, 0.25, 0, 0, QVariant()})));
     EXPECT_EQ(root.GetScheduleTrigger()->GetScheduleType(), TScheduleType::st_Daily);

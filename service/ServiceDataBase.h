@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -576,6 +577,8 @@ private:
     // Raises the data connection's command time-out to at least `seconds`
     // for its lifetime (statements over whole tables) and puts the old value
     // back at its end, also when a statement failed.
+    // Statements over a root's whole tables may take this long.
+    static constexpr int LongStatementTimeOut = 1800;
     class TLongStatements {
     public:
         TLongStatements(TServiceDataBase& db, int seconds);
@@ -598,6 +601,10 @@ private:
     int AfterOpen(bool createDataTables, bool reCreateDataTables, QString& failedConnectionString);
     void OpenFailed(const QString& message, const QString& connectionString, bool& logFlag);
     void CloseConnections();
+    // On the writer's thread, inside the shift's transaction: clears the
+    // numbers of the file rows that a shift from `first` on would leave
+    // behind (those not cleared before); answers the new check bound.
+    int ClearFilesParentNSLeftFrom(int first);
     void RaiseConnectFailure(int code, const QString& failedConnectionString);
 
     // The one place a statement meets the database (writer's thread only).
@@ -661,6 +668,13 @@ private:
     TWriterRootLink fRootLink;
     TDateTime fBeginScanTime = 0;
     TDateTime fLastScanTime = 0;
+    // During an update scan the file rows keep their folder numbers until a
+    // shift moves the numbers of their folders: only then, and only from the
+    // first moved number on, are they cleared. From fNSLeftCheckFrom on a
+    // file's number may differ from its folder's (INT_MAX: nothing moved;
+    // INT_MIN outside an update scan: any row may differ).
+    bool fUpdateScanRunning = false;
+    int fNSLeftCheckFrom = std::numeric_limits<int>::min();
     QString fConnectionString;
     QString fDataBaseName;
     TDBType fDBType = UNDEF;

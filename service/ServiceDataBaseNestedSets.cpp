@@ -7,6 +7,8 @@
 #include "Format.h"
 #include "SchemaSQL.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------- reads
 
 void TServiceDataBase::NestedSetsOfFolder(int folderId, int& nsLeft, int& nsRight)
@@ -103,7 +105,9 @@ void TServiceDataBase::InsertFoldersOnUpdateScan(TFolderRows& folders, int paren
         // The three shifting statements stand or fall together: a shift
         // half done would leave overlapping ranges.
         BeginTrans(true);
+        int checkFrom = fNSLeftCheckFrom;
         try {
+            checkFrom = ClearFilesParentNSLeftFrom(right + 1);
             ShiftNestedSets(left, right, folders.size());
         } catch (const EOleException&) {
             RollbackTrans();
@@ -112,6 +116,7 @@ void TServiceDataBase::InsertFoldersOnUpdateScan(TFolderRows& folders, int paren
         if (!CommitTrans(true))
             throw EBaseDBException(
                 "The connection to the database was lost; the new folders were not numbered.", -1);
+        fNSLeftCheckFrom = checkFrom;
         for (int i = 0; i < folders.size(); ++i) {
             // A lost connection ends the inserts; the reserved numbers stay
             // free, the numbering needs no density.
@@ -149,7 +154,27 @@ void TServiceDataBase::AddFolder(TFolderRow& folder, qint64 parentFRN)
             throw EBaseDBException("The connection to the database was lost; the folder \"" + folder.Name +
                                        "\" was not written.",
                                    -1);
+        // Rows of a running update scan still queued with the old numbers
+        // are put right at its end.
+        if (fUpdateScanRunning)
+            fNSLeftCheckFrom = std::min(fNSLeftCheckFrom, right + 1);
     });
+}
+
+int TServiceDataBase::ClearFilesParentNSLeftFrom(int first)
+{
+    // Rows behind an earlier shift point are cleared already; rows in front
+    // of this one keep their numbers, their folders do not move.
+    if (!fUpdateScanRunning || first >= fNSLeftCheckFrom)
+        return fNSLeftCheckFrom;
+    QString sql = "UPDATE " + PrefixedTableName(tt_files, FullDataTablePreFix()) + " SET PARENT_NSLEFT = " +
+                  (fDBType == MS_ACCESS ? QStringLiteral("0") : QStringLiteral("null")) +
+                  " WHERE PARENT_NSLEFT>=" + QString::number(first);
+    if (fNSLeftCheckFrom != std::numeric_limits<int>::max())
+        sql += " and PARENT_NSLEFT<" + QString::number(fNSLeftCheckFrom);
+    TLongStatements longStatements(*this, LongStatementTimeOut);
+    ExecuteStatementOn(false, sql, false, true, false, 2);
+    return first;
 }
 
 // ---------------------------------------------------------------- repairs
@@ -158,8 +183,11 @@ void TServiceDataBase::SetFilesParentNSLeft()
 {
     TStatementLock lock(*this);
     try {
-        ExecuteStatement(GetRefreshFilesParentNSLeftQuery(fDBType, FullDataTablePreFix()), false, true, false,
-                         2);
+        // Only rows without a number or whose folder may have moved are
+        // compared, and only those that differ are written.
+        ExecuteStatement(
+            GetRefreshStaleFilesParentNSLeftQuery(fDBType, FullDataTablePreFix(), fNSLeftCheckFrom), false,
+            true, false, 2);
     } catch (const EBaseDBException&) {
         return;
     }

@@ -587,6 +587,18 @@ QString GetRefreshStaleFilesParentNSLeftQuery(TDBType dialect, const QString& pr
         stale += QStringLiteral("fi.PARENT_NSLEFT<>") + folderLeft + ')';
     }
     stale += ')';
+    if (dialect == FIREBIRD && checkFrom != std::numeric_limits<int>::max()) {
+        // Driven by the folders that may have moved, through the key index
+        // of PARENT_ID, instead of a look-up per file row; the rows without
+        // a number below them are the other form's.
+        QString moved = QStringLiteral("(SELECT FO_ID, NS_LEFT FROM ") + FO(prefix);
+        if (checkFrom != std::numeric_limits<int>::min())
+            moved += QStringLiteral(" WHERE NS_LEFT>=") + Num(checkFrom);
+        return QStringLiteral("MERGE INTO ") + fi + QStringLiteral(" USING ") +
+               TableAlias(moved + ')', QStringLiteral("fo"), dialect) + QStringLiteral(" ON ") + on +
+               QStringLiteral(" WHEN MATCHED AND (fi.PARENT_NSLEFT is null or fi.PARENT_NSLEFT<>fo.NS_LEFT) "
+                              "THEN UPDATE SET PARENT_NSLEFT = fo.NS_LEFT");
+    }
     switch (dialect) {
     case MS_ACCESS:
     case MY_SQL:

@@ -307,7 +307,7 @@ void TScanJob::ScanKnownFolder(TFolderDataHM* pFolder, const IHierarchicalEnumer
         try {
             TFileRows files;
             TFolderRows folders;
-            fDBAccess->StoredRowsOfFolder(pFolder->GetElementID(), pFolder->GetNSLeft(), files, folders);
+            fDBAccess->StoredRowsOfFolder(pFolder->GetElementID(), files, folders);
             for (TFileRow& f : files) {
                 const QString name = key(f.Name);
                 walk.Files.insert(name, {std::move(f), false});

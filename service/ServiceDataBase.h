@@ -363,6 +363,11 @@ public:
     // folder not deleted whose NS_LEFT lies in [fromNSLeft, toNSLeft], in
     // three statements.
     void GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStoredFolderRange& range);
+    // The same for the folders of the keys given (in two statements when the
+    // keys run together, else per 200 keys).
+    void GetRowsOfFolders(QList<int> keys, TStoredFolderRange& range);
+    // The keys of the folders not deleted, in the order of their numbers.
+    QList<int> GetLiveFolderKeysInNumberOrder();
     // Look-ups by file reference number (EFileNotFoundException when none).
     void GetNSLeftAndIDByFolderFRN(qint64 frn, int& id, int& nsLeft);
     int GetFolderIDByFRN(qint64 frn);
@@ -601,10 +606,12 @@ private:
     int AfterOpen(bool createDataTables, bool reCreateDataTables, QString& failedConnectionString);
     void OpenFailed(const QString& message, const QString& connectionString, bool& logFlag);
     void CloseConnections();
-    // On the writer's thread, inside the shift's transaction: clears the
-    // numbers of the file rows that a shift from `first` on would leave
-    // behind (those not cleared before); answers the new check bound.
-    int ClearFilesParentNSLeftFrom(int first);
+    // On the writer's thread, inside the transaction of a shift of `count`
+    // numbers from `first` on: keeps the file rows' numbers from pointing at
+    // other folders (moves or clears them); answers the state to take once
+    // the shift is committed.
+    struct TFileNumbers;
+    TFileNumbers KeepFileNumbersForShift(int first, int count);
     void RaiseConnectFailure(int code, const QString& failedConnectionString);
 
     // The one place a statement meets the database (writer's thread only).
@@ -668,13 +675,19 @@ private:
     TWriterRootLink fRootLink;
     TDateTime fBeginScanTime = 0;
     TDateTime fLastScanTime = 0;
-    // During an update scan the file rows keep their folder numbers until a
-    // shift moves the numbers of their folders: only then, and only from the
-    // first moved number on, are they cleared. From fNSLeftCheckFrom on a
-    // file's number may differ from its folder's (INT_MAX: nothing moved;
-    // INT_MIN outside an update scan: any row may differ).
+    // The file rows' folder numbers during an update scan: the first shift
+    // of the folder numbers moves them along; later shifts clear them from
+    // their first moved number on (rows from ClearedFrom on were cleared).
+    // From CheckFrom on a row's number may differ from its folder's (numbers
+    // queued before a shift): the end of the scan compares those rows.
+    // Outside an update scan every row is compared (CheckFrom INT_MIN).
+    struct TFileNumbers {
+        int CheckFrom = std::numeric_limits<int>::min();
+        int ClearedFrom = std::numeric_limits<int>::max();
+        bool Moved = false;
+    };
     bool fUpdateScanRunning = false;
-    int fNSLeftCheckFrom = std::numeric_limits<int>::min();
+    TFileNumbers fFileNumbers;
     QString fConnectionString;
     QString fDataBaseName;
     TDBType fDBType = UNDEF;

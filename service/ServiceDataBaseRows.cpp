@@ -124,23 +124,52 @@ void TServiceDataBase::GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStore
 {
     // The folders of the range by their numbering, then their rows by the
     // parent keys: each step along an index.
+    const QString folders = FoldersTableName(FullDataTablePreFix());
+    const QString notDeleted = NotDeletedCondition(fDBType);
+    QList<int> keys;
+    {
+        TStatementLock lock(*this);
+        fThread->Invoke([&] {
+            CloseRecordSet();
+            TDBRecordSetPtr rows = Send(false,
+                                        "SELECT FO_ID FROM " + folders +
+                                            " WHERE NS_LEFT >= ? AND NS_LEFT <= ? AND " + notDeleted,
+                                        {fromNSLeft, toNSLeft}, true);
+            for (; rows && !rows->Eof(); rows->MoveNext())
+                keys << rows->Field(0).toInt();
+        });
+    }
+    GetRowsOfFolders(keys, range);
+}
+
+QList<int> TServiceDataBase::GetLiveFolderKeysInNumberOrder()
+{
+    QList<int> keys;
+    const QString sql = "SELECT FO_ID FROM " + FoldersTableName(FullDataTablePreFix()) + " WHERE " +
+                        NotDeletedCondition(fDBType) + " ORDER BY NS_LEFT";
+    TStatementLock lock(*this);
+    fThread->Invoke([&] {
+        CloseRecordSet();
+        TDBRecordSetPtr rows = Send(false, sql, {}, true);
+        for (; rows && !rows->Eof(); rows->MoveNext())
+            keys << rows->Field(0).toInt();
+    });
+    return keys;
+}
+
+void TServiceDataBase::GetRowsOfFolders(QList<int> keys, TStoredFolderRange& range)
+{
     constexpr int KeysPerStatement = 200;
     const QString full = FullDataTablePreFix();
     const QString folders = FoldersTableName(full);
     const QString files = FilesTableName(full);
     const QString notDeleted = NotDeletedCondition(fDBType);
+    for (int key : std::as_const(keys))
+        range.Folders.insert(key);
     TStatementLock lock(*this);
     fThread->Invoke([&] {
         CloseRecordSet();
-        QList<int> keys;
-        TDBRecordSetPtr rows = Send(
-            false, "SELECT FO_ID FROM " + folders + " WHERE NS_LEFT >= ? AND NS_LEFT <= ? AND " + notDeleted,
-            {fromNSLeft, toNSLeft}, true);
-        for (; rows && !rows->Eof(); rows->MoveNext())
-            keys << rows->Field(0).toInt();
-        rows.reset();
-        for (int key : std::as_const(keys))
-            range.Folders.insert(key);
+        TDBRecordSetPtr rows;
         // Keys of one block were mostly given in one run: a range of keys
         // then walks one stretch of the index; scattered keys go as lists.
         std::sort(keys.begin(), keys.end());

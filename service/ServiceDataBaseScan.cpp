@@ -227,17 +227,17 @@ void TServiceDataBase::BeforeScan(TCustomRootData* root, bool dropGUIIndexes)
 
     TStatementLock lock(*this);
     fUpdateScanRunning = false;
-    fNSLeftCheckFrom = std::numeric_limits<int>::min();
+    fFileNumbers = {};
     InsertRoot(rootFolder, fBeginScanTime, true);
     if (!initial) {
         const QString folders = PrefixedTableName(tt_folders, FullDataTablePreFix());
         const QString empty = fDBType == MS_ACCESS ? QStringLiteral("0") : QStringLiteral("null");
         TLongStatements longStatements(*this, LongStatementTimeOut);
-        // The files keep their folder numbers until a shift moves them
-        // (InsertFoldersOnUpdateScan): a scan that adds no folder rewrites
-        // none of them. Only rows that change are written.
+        // The files keep their folder numbers: only a shift for new folders
+        // (InsertFoldersOnUpdateScan) touches them, a scan that adds no
+        // folder rewrites none. Only rows that change are written.
         fUpdateScanRunning = true;
-        fNSLeftCheckFrom = std::numeric_limits<int>::max();
+        fFileNumbers.CheckFrom = std::numeric_limits<int>::max();
         ExecuteStatement("UPDATE " + folders + " SET ERROR_CODE = " + empty + " WHERE ERROR_CODE" +
                              NullTestSQL(fDBType, true, false),
                          false, true);
@@ -272,12 +272,12 @@ void TServiceDataBase::AfterScan(int rootFolderId, int fileCount, bool rootWasSc
         {
             TLongStatements longStatements(*this, LongStatementTimeOut);
             try {
-                // The index only slows a rewrite of many file rows down.
-                if (fNSLeftCheckFrom != std::numeric_limits<int>::max())
-                    DropIndizesBeforNSUpdate();
+                // The index on PARENT_ID stays: the numbers are no longer
+                // rewritten as a whole, and the deletion dating below finds
+                // the files of vanished folders through it.
                 SetFilesParentNSLeft();
                 fUpdateScanRunning = false;
-                fNSLeftCheckFrom = std::numeric_limits<int>::min();
+                fFileNumbers = {};
                 if (!aborted && !onlyInitial && !root->ErrorWritten())
                     SetDeletionTimes(rootFolderId, fBeginScanTime);
                 if (!onlyInitial)

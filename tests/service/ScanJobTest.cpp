@@ -292,8 +292,7 @@ protected:
 
 // The stored rows an update scan reads per block of folders are those read
 // folder by folder, whether the block's keys run together or lie scattered;
-// each folder is handed out once, and a folder asked for again (or with a
-// wrong number) is read alone.
+// each folder is handed out once, and a folder asked for again is read alone.
 TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
 {
     MakeTree();
@@ -316,16 +315,16 @@ TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
     auto compareAll = [&](int expectedFolders, int expectedWithFiles) {
         TServiceScanDataBase& db = Writer();
         db.BeforeScan(root.get(), false);
-        QList<QPair<int, int>> folders;
-        for (auto rows = Check()->Query("SELECT FO_ID, NS_LEFT FROM " + Prefix + "FOLDERS"); !rows->Eof();
+        QList<int> folders;
+        for (auto rows = Check()->Query("SELECT FO_ID FROM " + Prefix + "FOLDERS"); !rows->Eof();
              rows->MoveNext())
-            folders << qMakePair(rows->Field(0).toInt(), rows->Field(1).toInt());
+            folders << rows->Field(0).toInt();
         ASSERT_EQ(folders.size(), expectedFolders);
         int withFiles = 0;
-        for (const auto& [id, left] : folders) {
+        for (int id : folders) {
             TFileRows together, alone;
             TFolderRows subTogether, subAlone;
-            db.StoredRowsOfFolder(id, left, together, subTogether);
+            db.StoredRowsOfFolder(id, together, subTogether);
             db.GetFilesOfAFolder(id, alone);
             db.GetSubFoldersOfAFolder(id, subAlone);
             EXPECT_EQ(files(together), files(alone)) << id;
@@ -333,7 +332,7 @@ TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
             withFiles += together.isEmpty() ? 0 : 1;
             TFileRows again;
             TFolderRows subAgain;
-            db.StoredRowsOfFolder(id, id == folders[0].first ? 0 : left, again, subAgain);
+            db.StoredRowsOfFolder(id, again, subAgain);
             EXPECT_EQ(files(again), files(alone)) << id;
             EXPECT_EQ(subFolders(subAgain), subFolders(subAlone)) << id;
         }

@@ -385,6 +385,8 @@ void TScanJob::ScanKnownFolder(TFolderDataHM* pFolder, const IHierarchicalEnumer
             if (found != walk.SubFolders.end()) {
                 const TFolderRow& stored = found->Value;
                 found->Detected = true;
+                if (fDBAccess)
+                    fDBAccess->RememberStoredFolder(stored);
                 child->SetElementID(stored.ID);
                 if (!cleanCollect)
                     child->SetOwner(stored.Owner);
@@ -551,8 +553,12 @@ void TScanJob::UpdateSizesUpwards(TFolderDataHM* pFolder)
         return;
     if (pFolder->OwnerReReadNeeded())
         pFolder->QueryOwner();
-    if (fDBAccess)
-        fDBAccess->WriteBehind().UpdateFolderSizes(TServiceScanDataBase::FolderRow(*pFolder), false);
+    if (fDBAccess) {
+        // A folder whose values are those stored needs no write.
+        const TFolderRow row = TServiceScanDataBase::FolderRow(*pFolder);
+        if (!fDBAccess->FolderUnchanged(row))
+            fDBAccess->WriteBehind().UpdateFolderSizes(row, false);
+    }
     TFolderDataHM* parent = ParentOf(pFolder);
     if (parent && !parent->HasFolderState(fsScanInProcess) && !Stop())
         UpdateSizesUpwards(parent);

@@ -143,19 +143,28 @@ void TScanWriteBehind::Write(const std::deque<TItem>& items)
                     joined[k].ParentID = *item.Parent;
         }
         fWriter.InsertFiles(joined);
+        // Folder sizes go together, in order, until something else comes.
+        TFolderRows sizes;
+        bool sizesWithNSRight = false;
+        auto writeSizes = [&] {
+            fWriter.UpdateCachedFolderSizes(sizes, sizesWithNSRight);
+            sizes.clear();
+        };
         for (const TItem& item : items) {
+            if (item.Kind == wkFolderSizes) {
+                if (!sizes.isEmpty() && sizesWithNSRight != item.UpdateNSRight)
+                    writeSizes();
+                sizesWithNSRight = item.UpdateNSRight;
+                sizes << item.Folder;
+                if (item.Key)
+                    sizes.last().ID = *item.Key;
+                continue;
+            }
+            if (!sizes.isEmpty() && (item.Kind == wkUpdateFiles || item.Kind == wkOperation))
+                writeSizes();
             switch (item.Kind) {
             case wkUpdateFiles:
                 fWriter.UpdateFiles(item.Files);
-                break;
-            case wkFolderSizes:
-                if (item.Key) {
-                    TFolderRow row = item.Folder;
-                    row.ID = *item.Key;
-                    fWriter.UpdateCachedFolderSizes(row, item.UpdateNSRight, false);
-                } else {
-                    fWriter.UpdateCachedFolderSizes(item.Folder, item.UpdateNSRight, false);
-                }
                 break;
             case wkOperation:
                 item.Operation();
@@ -164,5 +173,7 @@ void TScanWriteBehind::Write(const std::deque<TItem>& items)
                 break;
             }
         }
+        if (!sizes.isEmpty())
+            writeSizes();
     });
 }

@@ -401,6 +401,9 @@ public:
     // Raises EBaseDBException when the connection is gone: sizes that were not
     // written must fail the scan.
     void UpdateCachedFolderSizes(const TFolderRow& folder, bool updateNSRight, bool useLock = true);
+    // The same for many folders in order, in as few round trips as the
+    // engine allows; no lock (the scan's queue writes them).
+    void UpdateCachedFolderSizes(const TFolderRows& folders, bool updateNSRight);
     void UpdateFolderByChangeJournal(const TFolderRow& folder);
     // Keeps the totals of all ancestors right after one element changed;
     // true when the totals changed. A changed file's stored row is read.
@@ -658,6 +661,7 @@ private:
     void UpdateCurrentFileRow(const TFileRow& file);
     void UpdateFileRowsBatch(const TFileRows& files);
     void WriteCachedFolderSizes(const TFolderRow& folder, bool updateNSRight);
+    void WriteCachedFolderSizes(const TFolderRows& folders, bool updateNSRight);
     void WriteRootStatus(int rootId, const QString& status, int fileCount);
     bool DataConnectionOpen() const;
     TFileRow FileRowFromRecord(const TDBRecordSetPtr& rows, int parentId) const;

@@ -3,12 +3,12 @@
 // updates of changed files and folder totals, and the MD5 selection.
 #include "ServiceDataBase.h"
 
-#include <algorithm>
-
 #include "DBExceptions.h"
 #include "FileErrors.h"
 #include "Format.h"
 #include "SchemaSQL.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -79,6 +79,14 @@ TFolderRow StoredSubFolder(const TDBRecordSet& rows, int parentId)
     f.FileCount = rows.Field(5).toInt();
     f.Owner = rows.Field(6).toString();
     f.ParentID = parentId;
+    // What the folder's size update writes, so that an unchanged folder
+    // needs none.
+    f.RealSize = rows.Field(8).toLongLong();
+    f.AllocatedSize = rows.Field(9).toLongLong();
+    f.Attributes = static_cast<quint32>(rows.Field(10).toLongLong());
+    f.FRN = rows.Field(11).toLongLong();
+    f.LastAccessTime = rows.Field(12).toDouble();
+    f.LastWriteTime = rows.Field(13).toDouble();
     return f;
 }
 
@@ -190,7 +198,8 @@ void TServiceDataBase::GetRowsOfFolders(QList<int> keys, TStoredFolderRange& ran
             rows =
                 Send(false,
                      "SELECT FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, CREATION_TIME, C_FILE_COUNT, C_OWNER, "
-                     "PARENT_ID FROM " +
+                     "PARENT_ID, C_REAL_SIZE, C_ALLOCATED_SIZE, C_ATTRIBUTES, FRN, C_LASTACCESS_TIME, "
+                     "C_LASTWRITE_TIME FROM " +
                          folders + parents,
                      values, true);
             for (; rows && !rows->Eof(); rows->MoveNext()) {
@@ -571,10 +580,71 @@ void TServiceDataBase::WriteCachedFolderSizes(const TFolderRow& folder, bool upd
     DetachTrailing(which);
 }
 
+void TServiceDataBase::WriteCachedFolderSizes(const TFolderRows& folders, bool updateNSRight)
+{
+    // Firebird takes a block of updates in one round trip, kept prepared as
+    // the file inserts are; elsewhere the prepared update runs per folder.
+    constexpr int BlockRows = 20;
+    if (fDBType != FIREBIRD) {
+        for (const TFolderRow& f : folders)
+            WriteCachedFolderSizes(f, updateNSRight);
+        return;
+    }
+    const QString table = FoldersTableName(FullDataTablePreFix());
+    for (qsizetype first = 0; first < folders.size(); first += BlockRows) {
+        const int rows = int(std::min<qsizetype>(BlockRows, folders.size() - first));
+        const QString key = QString("folder sizes %1 %2 %3").arg(rows).arg(updateNSRight).arg(table);
+        auto text = fMultiRowInsertTexts.find(key);
+        if (text == fMultiRowInsertTexts.end()) {
+            QStringList declarations, updates;
+            for (int r = 0; r < rows; ++r) {
+                auto p = [r](int k) { return QStringLiteral("P%1_%2").arg(r).arg(k); };
+                const QStringList types{"BIGINT",           "BIGINT",  "INTEGER", "INTEGER",
+                                        "VARCHAR(255)",     "INTEGER", "BIGINT",  "DOUBLE PRECISION",
+                                        "DOUBLE PRECISION", "INTEGER"};
+                for (int k = 0; k < types.size(); ++k)
+                    if (k != 5 || updateNSRight)
+                        declarations << p(k) + " " + types[k] + " = ?";
+                updates << "UPDATE " + table + " SET C_REAL_SIZE=:" + p(0) + ", C_ALLOCATED_SIZE=:" + p(1) +
+                               ", C_FILE_COUNT=:" + p(2) + ", C_ATTRIBUTES=:" + p(3) + ", C_OWNER=:" + p(4) +
+                               (updateNSRight ? ", NS_RIGHT=:" + p(5) : QString()) + ", FRN=:" + p(6) +
+                               ", C_LASTACCESS_TIME=:" + p(7) + ", C_LASTWRITE_TIME=:" + p(8) +
+                               " WHERE FO_ID=:" + p(9) + ";";
+            }
+            text = fMultiRowInsertTexts.insert(key, "EXECUTE BLOCK (" + declarations.join(", ") +
+                                                        ") AS BEGIN " + updates.join(' ') + " END");
+        }
+        QVariantList values;
+        for (qsizetype i = first; i < first + rows; ++i) {
+            const TFolderRow& f = folders[i];
+            values << qlonglong(f.RealSize) << qlonglong(f.AllocatedSize) << f.FileCount
+                   << static_cast<qint32>(f.Attributes) << FitText(f.Owner, 255);
+            if (updateNSRight)
+                values << f.NSRight;
+            values << FRNValue(f.FRN) << f.LastAccessTime << f.LastWriteTime << f.ID;
+        }
+        try {
+            Send(false, *text, values, false, true);
+        } catch (const EOleException& e) {
+            const QString message = ExceptionMessage(e);
+            // Inside a transaction a lost connection raises here: the whole
+            // batch is written again, never half of it.
+            if (!ReconnectForRetry(true, message))
+                throw EBaseDBException(message, e.ErrorCode());
+            Send(false, *text, values, false, true);
+        }
+    }
+}
+
 void TServiceDataBase::UpdateCachedFolderSizes(const TFolderRow& folder, bool updateNSRight, bool useLock)
 {
     TLockIf held(*this, useLock && StatementLockNeeded());
     fThread->Invoke([&] { WriteCachedFolderSizes(folder, updateNSRight); });
+}
+
+void TServiceDataBase::UpdateCachedFolderSizes(const TFolderRows& folders, bool updateNSRight)
+{
+    fThread->Invoke([&] { WriteCachedFolderSizes(folders, updateNSRight); });
 }
 
 void TServiceDataBase::UpdateFolderByChangeJournal(const TFolderRow& folder)

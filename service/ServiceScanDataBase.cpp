@@ -4,6 +4,8 @@
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
 
+#include <cmath>
+
 TServiceScanDataBase::~TServiceScanDataBase()
 {
     // The queue writes through this writer: it goes first.
@@ -57,6 +59,7 @@ void TServiceScanDataBase::ForgetStoredRows()
     std::lock_guard<std::mutex> lock(fStoredLock);
     fStored = TStoredFolderRange();
     fBlocksRead.clear();
+    fStoredFolderValues.clear();
     fBlockOfFolder.clear();
     fBlocks.clear();
     fBlocksMade = false;
@@ -135,6 +138,33 @@ void TServiceScanDataBase::StoredRowsOfFolder(int folderId, TFileRows& files, TF
     lock.unlock();
     GetFilesOfAFolder(folderId, files);
     GetSubFoldersOfAFolder(folderId, subFolders);
+}
+
+void TServiceScanDataBase::RememberStoredFolder(const TFolderRow& stored)
+{
+    TFolderRow values = stored;
+    values.Name.clear();
+    values.FullPath.clear();
+    std::lock_guard<std::mutex> lock(fStoredLock);
+    fStoredFolderValues.insert(values.ID, values);
+}
+
+bool TServiceScanDataBase::FolderUnchanged(const TFolderRow& folder)
+{
+    TFolderRow stored;
+    {
+        std::lock_guard<std::mutex> lock(fStoredLock);
+        if (!fStoredFolderValues.contains(folder.ID))
+            return false;
+        stored = fStoredFolderValues.take(folder.ID);
+    }
+    // Times are day numbers: a tenth of a millisecond apart is the same time.
+    auto same = [](double a, double b) { return std::abs(a - b) < 1e-9; };
+    return stored.RealSize == folder.RealSize && stored.AllocatedSize == folder.AllocatedSize &&
+           stored.FileCount == folder.FileCount && stored.Attributes == folder.Attributes &&
+           stored.Owner == FitText(folder.Owner, 255) && stored.FRN == folder.FRN &&
+           same(stored.LastAccessTime, folder.LastAccessTime) &&
+           same(stored.LastWriteTime, folder.LastWriteTime);
 }
 
 TFolderRow TServiceScanDataBase::FolderRow(TFolderDataHM& pFolder)

@@ -47,6 +47,12 @@ public:
     // Folders read together.
     static constexpr int StoredRowsRange = 400;
 
+    // The stored values of a known folder that an update scan met again;
+    // FolderUnchanged answers (once) whether the folder's new values are
+    // those, so that its size update can be left out.
+    void RememberStoredFolder(const TFolderRow& stored);
+    bool FolderUnchanged(const TFolderRow& folder);
+
     // The values the writer binds for a folder or file record.
     static TFolderRow FolderRow(TFolderDataHM& pFolder);
     static TFileRow FileRow(const TFileDataHM& pFile);
@@ -58,6 +64,7 @@ private:
     std::mutex fStoredLock;
     std::condition_variable fStoredRead;
     TStoredFolderRange fStored;
+    QHash<int, TFolderRow> fStoredFolderValues;
     QHash<int, int> fBlockOfFolder; // folder key -> block
     QHash<int, QList<int>> fBlocks; // block -> folder keys
     bool fBlocksMade = false;

@@ -391,6 +391,11 @@ public:
     int GetLastInsertedID(TDBTableType tableType);
 
     void InsertFolderOnInitialScan(TFolderRow& folder);
+    // Folders of an initial scan in order, in as few round trips as the
+    // engine allows; parentInList[i] >= 0 names an earlier folder of the
+    // list as the parent of folder i (its key is not known before). The IDs
+    // (and parent IDs) are set.
+    void InsertFoldersOnInitialScan(TFolderRows& folders, const QList<int>& parentInList);
     void InsertFile(const TFileRow& file);
     // Inserts a file reported by the change journal below the folder of
     // the FRN (the row's parent ID and NS_LEFT are set).

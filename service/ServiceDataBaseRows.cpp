@@ -425,6 +425,84 @@ void TServiceDataBase::InsertFolderOnInitialScan(TFolderRow& folder)
     fThread->Invoke([&] { InsertNumberedFolder(folder, -1); });
 }
 
+void TServiceDataBase::InsertFoldersOnInitialScan(TFolderRows& folders, const QList<int>& parentInList)
+{
+    TStatementLock lock(*this);
+    fThread->Invoke([&] {
+        auto parentOf = [&](qsizetype i) {
+            return parentInList.value(i, -1) >= 0 ? folders[parentInList[i]].ID : folders[i].ParentID;
+        };
+        if (fDBType != FIREBIRD) {
+            for (qsizetype i = 0; i < folders.size(); ++i) {
+                folders[i].ParentID = parentOf(i);
+                InsertNumberedFolder(folders[i], -1);
+            }
+            return;
+        }
+        // Blocks of procedure calls in one round trip each; a parent inserted
+        // earlier in the same block is named by its place there, its key
+        // being known inside the block only.
+        constexpr int BlockRows = 20;
+        const QString procedure = Command(pc_InsertFolder).CommandText();
+        for (qsizetype first = 0; first < folders.size(); first += BlockRows) {
+            const int rows = int(std::min<qsizetype>(BlockRows, folders.size() - first));
+            const QString key = QString("folder inserts %1 %2").arg(rows).arg(procedure);
+            auto text = fMultiRowInsertTexts.find(key);
+            if (text == fMultiRowInsertTexts.end()) {
+                const QStringList types{"VARCHAR(255)", "INTEGER",          "INTEGER",
+                                        "VARCHAR(255)", "INTEGER",          "BIGINT",
+                                        "VARCHAR(500)", "DOUBLE PRECISION", "INTEGER"};
+                QStringList declarations, keys, calls;
+                for (int r = 0; r < rows; ++r) {
+                    auto a = [r](int k) { return QStringLiteral(":A%1_%2").arg(r).arg(k); };
+                    for (int k = 0; k < types.size(); ++k)
+                        declarations << a(k).mid(1) + " " + types[k] + " = ?";
+                    keys << QStringLiteral("K%1 INTEGER").arg(r);
+                    QString parent = a(1);
+                    if (r > 0) {
+                        parent = "CASE " + a(8);
+                        for (int q = 0; q < r; ++q)
+                            parent += QStringLiteral(" WHEN %1 THEN :K%1").arg(q);
+                        parent += " ELSE " + a(1) + " END";
+                    }
+                    calls << "EXECUTE PROCEDURE " + procedure + "(" + a(0) + ", " + parent + ", " + a(2) +
+                                 ", " + a(3) + ", " + a(4) + ", " + a(5) + ", " + a(6) + ", " + a(7) +
+                                 QStringLiteral(") RETURNING_VALUES :K%1;").arg(r);
+                }
+                text = fMultiRowInsertTexts.insert(key, "EXECUTE BLOCK (" + declarations.join(", ") +
+                                                            ") RETURNS (" + keys.join(", ") + ") AS BEGIN " +
+                                                            calls.join(' ') + " SUSPEND; END");
+            }
+            QVariantList values;
+            for (qsizetype i = first; i < first + rows; ++i) {
+                const TFolderRow& f = folders[i];
+                const int inBlock = parentInList.value(i, -1) >= first ? int(parentInList[i] - first) : -1;
+                values << FitText(f.Name, 255) << (inBlock >= 0 ? -1 : parentOf(i)) << f.NSLeft
+                       << FitText(f.Owner, 255) << static_cast<qint32>(f.Attributes) << qlonglong(f.FRN)
+                       << FitText(f.FullPath, 500) << f.CreationTime << inBlock;
+            }
+            TDBRecordSetPtr answer;
+            try {
+                answer = Send(false, *text, values, true, true);
+            } catch (const EOleException& e) {
+                // Inside a transaction a lost connection raises here: the
+                // whole batch is written again, never half of it.
+                if (!ReconnectForRetry(true, ExceptionMessage(e)))
+                    throw EBaseDBException(ExceptionMessage(e), e.ErrorCode());
+                answer = Send(false, *text, values, true, true);
+            }
+            if (!answer || answer->Eof())
+                throw EBaseDBException("The database gave no keys for the folder \"" +
+                                           folders[first].FullPath + "\" and those after it.",
+                                       -1);
+            for (int r = 0; r < rows; ++r) {
+                folders[first + r].ParentID = parentOf(first + r);
+                folders[first + r].ID = answer->IsNull(r) ? -1 : answer->Field(r).toInt();
+            }
+        }
+    });
+}
+
 void TServiceDataBase::InsertFile(const TFileRow& file)
 {
     TStatementLock lock(*this);

@@ -14,13 +14,28 @@
 // of the folder were changed (it changes the folder!), the stored rows then
 // checked against the tree; with --floor, "floor_seconds=S", the engine's own
 // time to insert as many file rows from a loop inside it.
+//
+//   harrowmere-bench md5 FILE
+//
+// hashes the file with the system's MD5 and with md5sum, alternately with a
+// warm cache, and prints "bytes=N seconds=S md5sum_seconds=S ratio=R" (ratio:
+// md5sum's time over ours, above 1 when ours is faster) and whether the
+// digests agree.
+//
+//   harrowmere-bench foldersize FOLDER
+//
+// totals the folder as the check-box selections do and prints
+// "files=N folders=N size=N seconds=S".
 
 #include "EnumerateBenchmark.h"
 #include "Exceptions.h"
+#include "FolderSizeWorkItem.h"
+#include "Md5Benchmark.h"
 #include "PasswordMask.h"
 #include "ScanBenchmark.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -33,7 +48,9 @@ int Usage()
     std::fprintf(stderr,
                  "usage: harrowmere-bench enumerate [--threads N] FOLDER\n"
                  "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan] [--touch N] "
-                 "[--floor]\n");
+                 "[--floor]\n"
+                 "       harrowmere-bench md5 FILE\n"
+                 "       harrowmere-bench foldersize FOLDER\n");
     return 2;
 }
 
@@ -85,6 +102,36 @@ int RunScan(const QStringList& args)
     return 0;
 }
 
+int RunMd5(const QStringList& args)
+{
+    if (args.size() != 1 || !QFileInfo(args.first()).isFile())
+        return Usage();
+    try {
+        const TMd5BenchmarkResult r = TMd5Benchmark::Run(args.first());
+        std::printf("bytes=%lld seconds=%.3f md5sum_seconds=%.3f ratio=%.3f\n", r.Bytes, r.Seconds,
+                    r.Md5sumSeconds, r.Seconds > 0 ? r.Md5sumSeconds / r.Seconds : 0.0);
+        std::printf(r.Digest == r.Md5sumDigest ? "digests agree: %s\n" : "digests differ: %s\n",
+                    qPrintable(r.Digest));
+        return r.Digest == r.Md5sumDigest ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "harrowmere-bench: %s\n", qPrintable(ExceptionMessage(e)));
+        return 1;
+    }
+}
+
+int RunFolderSize(const QStringList& args)
+{
+    if (args.size() != 1 || !QFileInfo(args.first()).isDir())
+        return Usage();
+    TKovFolderSizeWorkItem item(QFileInfo(args.first()).canonicalFilePath(), true, false);
+    QElapsedTimer timer;
+    timer.start();
+    item.DoWork();
+    std::printf("files=%d folders=%d size=%lld seconds=%.3f\n", item.FileCount(), item.FolderCount(),
+                item.Size(), timer.nsecsElapsed() / 1e9);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -93,6 +140,10 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args.first() == QLatin1String("scan"))
         return RunScan(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("md5"))
+        return RunMd5(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("foldersize"))
+        return RunFolderSize(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("enumerate"))
         return Usage();
 

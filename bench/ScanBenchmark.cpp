@@ -11,15 +11,12 @@
 #include "InsertFloor.h"
 #include "RootScan.h"
 #include "ServiceScanDataBase.h"
+#include "StoredTreeCheck.h"
 #include "TreeChanges.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
-
-#include <sys/stat.h>
 
 #include <memory>
 
@@ -41,43 +38,6 @@ double ScanOnce(TCustomRootData& root)
     if (r.Failed)
         throw EKovException("The scan failed: " + r.ErrorMessage);
     return timer.nsecsElapsed() / 1e9;
-}
-
-// The stored rows of the root after its last scan against the tree on disk.
-void CheckStoredRows(const TDBConnectionPtr& c, const QString& prefix, const QString& folder)
-{
-    qint64 files = 0, size = 0, allocated = 0;
-    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-         it.hasNext();) {
-        struct stat st {};
-        if (::lstat(QFile::encodeName(it.next()).constData(), &st) != 0)
-            continue;
-        ++files;
-        size += st.st_size;
-        allocated += static_cast<qint64>(st.st_blocks) * 512;
-    }
-    TDBRecordSetPtr root = c->Query("SELECT C_FILE_COUNT, C_REAL_SIZE, C_ALLOCATED_SIZE FROM " + prefix +
-                                        "FOLDERS WHERE PARENT_ID is null",
-                                    {});
-    const qint64 liveFiles = Count(c, "SELECT count(*) FROM " + prefix + "FILES WHERE DELETION_TIME is null");
-    const qint64 stale =
-        Count(c, "SELECT count(*) FROM " + prefix + "FILES fi JOIN " + prefix +
-                     "FOLDERS fo ON fo.FO_ID = fi.PARENT_ID WHERE fi.PARENT_NSLEFT is null or "
-                     "fi.PARENT_NSLEFT <> fo.NS_LEFT");
-    if (root->Eof() || root->Field(0).toLongLong() != files || root->Field(1).toLongLong() != size ||
-        root->Field(2).toLongLong() != allocated || liveFiles != files || stale != 0)
-        throw EKovException(
-            QString("The stored rows do not match the tree: %1 files, %2 bytes, %3 allocated "
-                    "on disk; %4 files, %5 bytes, %6 allocated, %7 live file rows and %8 file "
-                    "rows without their folder's number in the database.")
-                .arg(files)
-                .arg(size)
-                .arg(allocated)
-                .arg(root->Eof() ? -1 : root->Field(0).toLongLong())
-                .arg(root->Eof() ? -1 : root->Field(1).toLongLong())
-                .arg(root->Eof() ? -1 : root->Field(2).toLongLong())
-                .arg(liveFiles)
-                .arg(stale));
 }
 
 } // namespace
@@ -136,8 +96,11 @@ TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& c
     result.Rows =
         folders + Count(check, "SELECT count(*) FROM " + prefix + "FILES WHERE DELETION_TIME is null");
     rows.reset();
-    if (options.Touch > 0)
-        CheckStoredRows(check, prefix, folder);
+    if (options.Touch > 0) {
+        const QStringList problems = TStoredTreeCheck::Problems(check, prefix, folder);
+        if (!problems.isEmpty())
+            throw EKovException("The stored rows do not match the tree:\n" + problems.join('\n'));
+    }
     check->Close();
     root.reset();
     if (options.Floor)

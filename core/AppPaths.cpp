@@ -1,7 +1,8 @@
 #include "AppPaths.h"
 
+#include "FileNames.h"
+
 #include <QDir>
-#include <QFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,7 +57,7 @@ QString Ensure(const QString& dir)
 {
     if (!QDir(dir).exists()) {
         QDir().mkpath(dir);
-        ::chmod(QFile::encodeName(dir).constData(), 0700);
+        ::chmod(FileNames::Encode(dir).constData(), 0700);
     }
     return dir;
 }

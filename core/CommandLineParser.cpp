@@ -1,6 +1,7 @@
 #include "CommandLineParser.h"
 
 #include "CommonMessageManager.h"
+#include "FileNames.h"
 #include "FormatSettings.h"
 #include "MapiMessage.h"
 #include "StringUtils.h"
@@ -42,7 +43,7 @@ QStringList readProcessParameters()
         if (bytes.endsWith('\0'))
             bytes.chop(1);
         for (const QByteArray& a : bytes.split('\0'))
-            result.append(QString::fromLocal8Bit(a));
+            result.append(FileNames::Decode(a));
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "Exceptions.h"
 
+#include "FileNames.h"
 #include "SysErrors.h"
 
 #include <QCoreApplication>
@@ -156,7 +157,7 @@ EOSError EOSError::CreateWithPath(quint32 errorCode, const QString& path)
 {
     QString text = SysErrorMessage(errorCode);
     if (!path.isEmpty())
-        text += " Path: " + path;
+        text += " Path: " + FileNames::ForDisplay(path);
     return EOSError(text, errorCode);
 }
 

@@ -1,6 +1,7 @@
 #include "FileMessageHandler.h"
 
 #include "AppPaths.h"
+#include "FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,7 @@ QString absolutePath(const QString& path)
 bool appendUtf8(const QString& path, const QString& text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = FileNames::Encode(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;

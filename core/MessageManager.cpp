@@ -1,6 +1,7 @@
 #include "MessageManager.h"
 
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "Format.h"
 #include "MainThread.h"
 
@@ -76,8 +77,11 @@ void TMessageManager::WriteToHandlers(const QString& message, const QString& exc
 {
     const auto handlers = Handlers();
     QMutexLocker lock(&fWriteLock);
+    // Paths in messages show bytes that are not UTF-8 readably.
+    const QString shown = FileNames::ForDisplay(message);
+    const QString shownException = FileNames::ForDisplay(exceptionText);
     for (const auto& h : *handlers)
-        h->Write(message, exceptionText, level, category);
+        h->Write(shown, shownException, level, category);
 }
 
 bool TMessageManager::HasHandlerForLevel(TMessageLevel level) const

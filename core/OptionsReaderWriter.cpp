@@ -1,6 +1,7 @@
 #include "OptionsReaderWriter.h"
 
 #include "CommonMessageManager.h"
+#include "FileNames.h"
 #include "Format.h"
 #include "Serializer.h"
 #include "StringUtils.h"
@@ -100,7 +101,7 @@ void TXMLOptionsReaderWriter::LoadFile()
         TCommonMessageManager::WriteWarning(
             Format("An error occurred while opening file \"%s\".", {fXMLFileName}) + reason);
     };
-    const QByteArray path = QFile::encodeName(fXMLFileName);
+    const QByteArray path = FileNames::Encode(fXMLFileName);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return openFailed(ErrnoText(errno));

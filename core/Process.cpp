@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "CommonMessageManager.h"
 #include "Debug.h"
+#include "FileNames.h"
 #include "MainThread.h"
 #include "PasswordMask.h"
 #include "SysErrors.h"
@@ -10,13 +11,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +35,19 @@ qintptr raw(TProcessHandle h)
 bool isNoHandle(TProcessHandle h)
 {
     return h == InvalidProcessHandle || h == NoProcessHandle;
+}
+
+// The kind of a path, asked through the file-name encoding so that a stored
+// name with bytes that are not UTF-8 reaches its file; 0 when it is missing.
+mode_t kindOf(const QString& path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(FileNames::Encode(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+bool isExecutableFile(const QString& path)
+{
+    return kindOf(path) == S_IFREG && ::access(FileNames::Encode(path).constData(), X_OK) == 0;
 }
 
 QString unquoted(const QString& s)
@@ -143,7 +157,7 @@ void TProcess::SetFileName(const QString& pFileName)
     if (pFileName.isEmpty())
         throw EArgumentNilException(QStringLiteral("pFileName"));
     QString name = unquoted(pFileName);
-    if (QFileInfo(name).isDir() && !name.endsWith(u'/'))
+    if (kindOf(name) == S_IFDIR && !name.endsWith(u'/'))
         name += u'/';
     fFileName = name.contains(u' ') ? u'"' + name + u'"' : name;
     if (fWorkingDirectory.isEmpty()) {
@@ -215,14 +229,14 @@ bool TProcess::StartThroughShell()
         fVerb.isEmpty() || runAs || fVerb.compare(QStringLiteral("open"), Qt::CaseInsensitive) == 0;
     ChildProcess::TSpawnSpec spec;
     const QString program = FindProgram(file);
-    if (!program.isEmpty() && QFileInfo(program).isExecutable() && openVerb) {
+    if (!program.isEmpty() && isExecutableFile(program) && openVerb) {
         spec.Program = program;
         spec.Arguments = args;
         if (runAs && ::geteuid() != 0) {
             spec.Program = FindProgram(QStringLiteral("pkexec"));
             spec.Arguments = QStringList{program} + args;
         }
-    } else if (QFileInfo::exists(file) || file.contains(QStringLiteral("://")) ||
+    } else if (kindOf(file) != 0 || file.contains(QStringLiteral("://")) ||
                file.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive)) {
         // Documents, folders and addresses open with the desktop's handler.
         spec.Program = FindProgram(QStringLiteral("xdg-open"));
@@ -234,7 +248,7 @@ bool TProcess::StartThroughShell()
                                           {file, SysErrorMessage(fLastError)});
         return false;
     }
-    if (!fWorkingDirectory.isEmpty() && QFileInfo(fWorkingDirectory).isDir())
+    if (kindOf(fWorkingDirectory) == S_IFDIR)
         spec.WorkingDirectory = fWorkingDirectory;
 
     ChildProcess::TSpawned spawned;
@@ -745,14 +759,13 @@ QString TProcess::FindProgram(const QString& pFileName)
     // A name with a folder part is taken as it is; a bare name only through
     // PATH, never from the current folder.
     if (name.contains(u'/')) {
-        const QFileInfo fi(name);
-        return fi.isFile() ? fi.absoluteFilePath() : QString();
+        return kindOf(name) == S_IFREG ? QDir::cleanPath(QDir::current().absoluteFilePath(name)) : QString();
     }
     const QStringList folders = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
     for (const QString& folder : folders) {
-        const QFileInfo fi(QDir(folder.trimmed()), name);
-        if (fi.isFile() && fi.isExecutable())
-            return fi.absoluteFilePath();
+        const QString candidate = QDir::cleanPath(QDir(folder.trimmed()).absoluteFilePath(name));
+        if (isExecutableFile(candidate))
+            return candidate;
     }
     return QString();
 }

@@ -1,10 +1,10 @@
 #include "SecretCipher.h"
 
 #include "AppPaths.h"
+#include "FileNames.h"
 #include "SysErrors.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <openssl/evp.h>
@@ -29,7 +29,7 @@ const char* const KeyFileName = "secret.key";
 
 QByteArray encodePath(const QString& path)
 {
-    return QFile::encodeName(path);
+    return FileNames::Encode(path);
 }
 
 // Whether we may create files in the folder, or could create the folder.

@@ -1,10 +1,12 @@
 #include "SystemUtils.h"
 
+#include "FileNames.h"
 #include "ShellPaths.h"
 #include "ThreadSafeCache.h"
 
 #include "FormatSettings.h"
 #include "MainThread.h"
+#include "MemoryMappedFile.h"
 #include "RegUtils.h"
 #include "RegistryStore.h"
 #include "SysErrors.h"
@@ -99,10 +101,9 @@ qint64 horspool(const uchar* hay, qint64 n, const QByteArray& pattern)
     return -1;
 }
 
-constexpr qint64 kSearchBlock = 32 * 1024 * 1024;
-
 qint64 searchStream(int fd, const QString& path, const QByteArray& pattern)
 {
+    const qint64 kSearchBlock = TSystem::SearchBlockSize;
     QByteArray buffer(int(kSearchBlock), Qt::Uninitialized);
     qint64 pos = 0;
     for (;;) {
@@ -127,29 +128,26 @@ qint64 searchStream(int fd, const QString& path, const QByteArray& pattern)
     }
 }
 
-qint64 searchMapped(int fd, const QString& path, const QByteArray& pattern)
+// The mapped mode reads through the sliding window, which fills its views
+// with pread: a file shortened meanwhile ends the search instead of the process.
+qint64 searchMapped(int fd, const QByteArray& pattern)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        raiseForPath(path);
-    const qint64 size = st.st_size;
-    const qint64 granularity = TSystem::GetMemoryAllocationGranularity();
-    qint64 pos = 0;
-    while (pos < size) {
-        const qint64 len = std::min(kSearchBlock, size - pos);
-        void* view = ::mmap(nullptr, size_t(len), PROT_READ, MAP_PRIVATE, fd, pos);
-        if (view == MAP_FAILED)
-            raiseForPath(path);
-        const qint64 found = horspool(static_cast<const uchar*>(view), len, pattern);
-        ::munmap(view, size_t(len));
+    TReadOnlyMemoryMappedFile file(fd, false, quint32(TSystem::SearchBlockSize), false);
+    while (!file.IsEOF()) {
+        const qint64 offset = file.WindowPosition();
+        const qint64 len = file.ActualWindowSize();
+        const qint64 found = horspool(file.WindowPointer(), len, pattern);
         if (found >= 0)
-            return pos + found;
-        if (pos + len >= size)
-            break;
-        const qint64 next = (pos + len - pattern.size()) / granularity * granularity;
-        if (next <= pos)
-            break; // a pattern longer than a view
-        pos = next;
+            return offset + found;
+        const qint64 next = offset + len - pattern.size();
+        if (next / file.AllocationGranularity() * file.AllocationGranularity() <= offset) {
+            if (offset + len < file.Size())
+                file.SetWindowPosition(offset + len); // a pattern longer than a view
+            else
+                break;
+            continue;
+        }
+        file.SetWindowPosition(next);
     }
     return -1;
 }
@@ -336,7 +334,7 @@ QString TSystem::GetExecutingFile()
         if (n < 0)
             return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
         if (n < buf.size())
-            return QFile::decodeName(buf.left(int(n)));
+            return FileNames::Decode(buf.left(int(n)));
         buf.resize(buf.size() * 2);
     }
 }
@@ -592,11 +590,13 @@ bool TSystem::SetForegroundApplication(qint64 pProcessId)
     return GetWindowFromProcessID(pProcessId) != 0;
 }
 
+qint64 TSystem::SearchBlockSize = 32 * 1024 * 1024;
+
 qint64 TSystem::Search(const QString& pPattern, const QString& pFileName, TOpenMode pOpenMode)
 {
     if (pPattern.isEmpty())
         return 0;
-    const int fd = ::open(QFile::encodeName(pFileName).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(FileNames::Encode(pFileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         raiseForPath(pFileName);
     struct Closer {
@@ -622,7 +622,7 @@ qint64 TSystem::Search(const QString& pPattern, const QString& pFileName, TOpenM
         pattern = pPattern.toLocal8Bit(); // the system's 8-bit encoding
     }
     auto search = [&](const QByteArray& p) {
-        return pOpenMode == omMMFile ? searchMapped(fd, pFileName, p) : searchStream(fd, pFileName, p);
+        return pOpenMode == omMMFile ? searchMapped(fd, p) : searchStream(fd, pFileName, p);
     };
     qint64 found = search(pattern);
     if (found < 0 && !hasMark)

@@ -1,5 +1,6 @@
 #include "Version.h"
 
+#include "FileNames.h"
 #include "SysErrors.h"
 #include "VersionResource.h"
 
@@ -130,7 +131,7 @@ public:
     TAccessTimeKeeper(const QString& path, bool keep) : fPath(path)
     {
         struct stat st {};
-        fKeep = keep && ::stat(QFile::encodeName(path).constData(), &st) == 0;
+        fKeep = keep && ::stat(FileNames::Encode(path).constData(), &st) == 0;
         if (fKeep)
             fAccessTime = st.st_atim;
     }
@@ -140,7 +141,7 @@ public:
         if (!fKeep)
             return;
         fKeep = false;
-        const QByteArray name = QFile::encodeName(fPath);
+        const QByteArray name = FileNames::Encode(fPath);
         struct stat st {};
         if (::stat(name.constData(), &st) != 0)
             RaiseLastOSError(fPath);

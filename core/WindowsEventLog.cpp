@@ -3,6 +3,7 @@
 #include "CommonMessageManager.h"
 #include "DateTime.h"
 #include "EventLogStore.h"
+#include "FileNames.h"
 #include "PasswordMask.h"
 #include "SystemUtils.h"
 
@@ -156,8 +157,8 @@ bool TKOVEventLog::WriteEntry(const QString& pMessage, quint32 pEventType, const
             SetEventSourceName(QString());
         const quint32 record = TEventLogStore(fLogName, StoreFolder())
                                    .Append(pEventType, fEventSourceName, pEventID & 0xFFFF,
-                                           PasswordMask::MaskPasswords(pMessage), pCategory & 0xFFFF,
-                                           PasswordMask::MaskPasswords(pRawData));
+                                           PasswordMask::MaskPasswords(FileNames::ForDisplay(pMessage)),
+                                           pCategory & 0xFFFF, PasswordMask::MaskPasswords(pRawData));
         if (record == 0) {
             TCommonMessageManager::WriteDebug(QStringLiteral("Could not Create Event"));
             return false;

@@ -2,6 +2,7 @@
 
 #include "CommonMessageManager.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "OptionsReaderWriter.h"
 #include "Serializer.h"
 
@@ -253,12 +254,12 @@ bool TXMLUtils::SaveFileAtomically(const QString& pFileName, const QByteArray& p
     if (!QDir().mkpath(dir))
         return fail("Cannot create the folder \"" + dir + "\"", errno ? errno : EACCES);
 
-    QByteArray tmpl = QFile::encodeName(target) + ".XXXXXX";
+    QByteArray tmpl = FileNames::Encode(target) + ".XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         return fail("Cannot create a temporary file in \"" + dir + "\"", errno);
     struct stat st;
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0)
+    if (::stat(FileNames::Encode(target).constData(), &st) == 0)
         (void)::fchmod(fd, st.st_mode & 07777);
     qsizetype done = 0;
     while (done < pBytes.size()) {
@@ -278,12 +279,12 @@ bool TXMLUtils::SaveFileAtomically(const QString& pFileName, const QByteArray& p
         ::unlink(tmpl.constData());
         return fail("Cannot write \"" + target + "\"", err);
     }
-    if (::rename(tmpl.constData(), QFile::encodeName(target).constData()) != 0) {
+    if (::rename(tmpl.constData(), FileNames::Encode(target).constData()) != 0) {
         const int err = errno;
         ::unlink(tmpl.constData());
         return fail("Cannot replace \"" + target + "\"", err);
     }
-    const int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    const int dfd = ::open(FileNames::Encode(dir).constData(), O_RDONLY | O_DIRECTORY);
     if (dfd >= 0) {
         (void)::fsync(dfd);
         ::close(dfd);

@@ -118,9 +118,26 @@ TDBType ConnectionStringToDBType(const QString& connectionString)
                             GetConnectionStringODBCDriver(connectionString));
 }
 
-QString GetConnectionStringValue(const QString& connectionString, const QString& key)
+namespace {
+
+// The first occurrence of the key that is not inside a double-quoted value.
+int TopLevelKeyPosition(const QString& connectionString, const QString& key)
 {
-    const int pos = connectionString.indexOf(key);
+    bool quoted = false;
+    for (int i = 0; i < connectionString.size(); ++i) {
+        if (!quoted && connectionString.mid(i, key.size()) == key)
+            return i;
+        if (connectionString[i] == '"')
+            quoted = !quoted;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString GetConnectionStringValue(const QString& connectionString, const QString& key, bool topLevelOnly)
+{
+    const int pos = topLevelOnly ? TopLevelKeyPosition(connectionString, key) : connectionString.indexOf(key);
     if (pos < 0 || key.isEmpty())
         return QString();
     const int start = pos + key.size();
@@ -138,7 +155,7 @@ QString GetConnectionStringProvider(const QString& cs)
 }
 QString GetConnectionStringDataSource(const QString& cs)
 {
-    return GetConnectionStringValue(cs, ";Data Source=");
+    return GetConnectionStringValue(cs, ";Data Source=", true);
 }
 QString GetConnectionStringLocation(const QString& cs)
 {
@@ -146,12 +163,12 @@ QString GetConnectionStringLocation(const QString& cs)
 }
 QString GetConnectionStringUserID(const QString& cs)
 {
-    return GetConnectionStringValue(cs, ";User ID=");
+    return GetConnectionStringValue(cs, ";User ID=", true);
 }
 
 QString GetConnectionStringDatabase(const QString& cs)
 {
-    const QString catalog = GetConnectionStringValue(cs, ";Initial Catalog=");
+    const QString catalog = GetConnectionStringValue(cs, ";Initial Catalog=", true);
     return catalog.isEmpty() ? GetConnectionStringODBCDatabase(cs) : catalog;
 }
 
@@ -159,7 +176,7 @@ QString GetConnectionStringPassword(const QString& cs)
 {
     if (ConnectionStringToDBType(cs) == MS_ACCESS)
         return GetConnectionStringValue(cs, ";Jet OLEDB:Database Password=");
-    return GetConnectionStringValue(cs, ";Password=");
+    return GetConnectionStringValue(cs, ";Password=", true);
 }
 
 QString GetConnectionStringODBCDriver(const QString& cs)
@@ -384,14 +401,34 @@ QString FirebirdFileConnectionString(const QString& file)
     return BuildConnectionString(FIREBIRD, file, false, false, 0, QString(), QString(), QString(), "SYSDBA");
 }
 
+QString UnquotedConnectionStringValue(QString value)
+{
+    if (value.startsWith('"')) {
+        value.remove(0, 1);
+        if (value.endsWith('"'))
+            value.chop(1);
+    }
+    return value;
+}
+
+QString QuotedConnectionStringValue(const QString& value)
+{
+    if (value.contains('"'))
+        throw EInvalidArgumentValue(
+            QStringLiteral("The value \"%1\" cannot be written into a connection string: "
+                           "it holds a double quote.")
+                .arg(value));
+    return '"' + value + '"';
+}
+
 void TKOVDBConnectData::AssignFrom(const QString& cs)
 {
     Application = QCoreApplication::applicationName();
-    Server = GetConnectionStringDataSource(cs);
-    Database = GetConnectionStringDatabase(cs);
+    Server = UnquotedConnectionStringValue(GetConnectionStringDataSource(cs));
+    Database = UnquotedConnectionStringValue(GetConnectionStringDatabase(cs));
     IntegratedSecurity = UsesIntegratedSecurity(cs);
     if (!IntegratedSecurity) {
-        Password = GetConnectionStringPassword(cs);
-        User = GetConnectionStringUserID(cs);
+        Password = UnquotedConnectionStringValue(GetConnectionStringPassword(cs));
+        User = UnquotedConnectionStringValue(GetConnectionStringUserID(cs));
     }
 }

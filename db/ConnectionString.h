@@ -23,7 +23,16 @@ TDBType ConnectionStringToDBType(const QString& connectionString);
 // The value after the first (case-sensitive) occurrence of the key, up to the
 // next ";" - or, when it starts with a double quote, up to the next double
 // quote (the opening quote belongs to the value). Empty when the key is missing.
-QString GetConnectionStringValue(const QString& connectionString, const QString& key);
+// With topLevelOnly, an occurrence of the key inside a double-quoted value
+// (a database name holding ";Data Source=...") is not taken for the key.
+QString GetConnectionStringValue(const QString& connectionString, const QString& key,
+                                 bool topLevelOnly = false);
+// A value as stored in double quotes given back without them.
+QString UnquotedConnectionStringValue(QString value);
+// A value for a connection string, always in double quotes, so that no ";"
+// or key in it is read as a part of the string; a value holding a double
+// quote cannot be written and raises EInvalidArgumentValue.
+QString QuotedConnectionStringValue(const QString& value);
 
 QString GetConnectionStringProvider(const QString& connectionString);
 QString GetConnectionStringDataSource(const QString& connectionString);

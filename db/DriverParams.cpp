@@ -94,7 +94,7 @@ TDriverParams DriverParamsFromConnectionString(const QString& cs)
         // SQL Server goes through ODBC with the FreeTDS driver. The data source
         // is "host", "host\instance" or "host,port".
         p.Driver = "QODBC";
-        QString server = GetConnectionStringDataSource(cs);
+        QString server = Unquoted(GetConnectionStringDataSource(cs));
         QString port;
         const int comma = server.indexOf(',');
         if (comma >= 0) {
@@ -104,7 +104,7 @@ TDriverParams DriverParamsFromConnectionString(const QString& cs)
         QString odbc = "DRIVER={FreeTDS};SERVER=" + ODBCAttributeValue(server);
         if (!port.isEmpty())
             odbc += ";PORT=" + ODBCAttributeValue(port);
-        const QString db = GetConnectionStringDatabase(cs);
+        const QString db = Unquoted(GetConnectionStringDatabase(cs));
         if (!db.isEmpty())
             odbc += ";DATABASE=" + ODBCAttributeValue(db);
         // User and password go into the attribute list braced: the driver

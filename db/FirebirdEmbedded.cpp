@@ -4,6 +4,7 @@
 #include "ConnectionString.h"
 #include "DBExceptions.h"
 #include "DriverParams.h"
+#include "FileNames.h"
 #include "Format.h"
 
 #include <QDir>
@@ -46,9 +47,9 @@ bool LinkAtomically(const QString& target, const QString& path)
         return true;
     const QString tmp = path + ".new-" + QString::number(getpid());
     QFile::remove(tmp);
-    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(tmp).constData()) != 0)
+    if (::symlink(FileNames::Encode(target).constData(), FileNames::Encode(tmp).constData()) != 0)
         return false;
-    return ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) == 0;
+    return ::rename(FileNames::Encode(tmp).constData(), FileNames::Encode(path).constData()) == 0;
 }
 
 QString StatusText(const ISC_STATUS* status)
@@ -77,8 +78,8 @@ void PrepareOnce()
     const QString root = FirebirdRootFolder();
     const QString lock = FirebirdLockFolder();
     QDir().mkpath(lock);
-    ::chmod(QFile::encodeName(root).constData(), 0770);
-    ::chmod(QFile::encodeName(lock).constData(), 0770);
+    ::chmod(FileNames::Encode(root).constData(), 0770);
+    ::chmod(FileNames::Encode(lock).constData(), 0770);
 
     const QStringList entries =
         QDir(engine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -104,8 +105,8 @@ void PrepareOnce()
             throw EConnectionFailedException(Format("Cannot write \"%s\".", {confPath}));
     }
 
-    qputenv("FIREBIRD", QFile::encodeName(root));
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    qputenv("FIREBIRD", FileNames::Encode(root));
+    qputenv("FIREBIRD_LOCK", FileNames::Encode(lock));
 }
 
 } // namespace
@@ -177,7 +178,7 @@ void CreateFirebirdDatabase(const QString& file, const QString& user, const QStr
     ISC_STATUS_ARRAY detach = {};
     isc_detach_database(detach, &db);
     if (!server)
-        ::chmod(QFile::encodeName(file).constData(), 0660);
+        ::chmod(FileNames::Encode(file).constData(), 0660);
 }
 
 QString DefaultFirebirdConnectionString(const QString& folder)

@@ -91,17 +91,22 @@ void TKOVCustomDBConnection::ConnectIfNeeded(const TKOVDBConnectData& data)
 
 QString TCalcConnectionStringForIntegratedSecurity::Execute(const TKOVDBConnectData& data)
 {
+    // Every value quoted: a database name read from a server can never add
+    // or replace a part of the string (the server the credentials go to).
     return Format(
         "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=%s;"
         "Data Source=%s;Application Name=%s",
-        {data.Database, data.Server, data.Application});
+        {QuotedConnectionStringValue(data.Database), QuotedConnectionStringValue(data.Server),
+         QuotedConnectionStringValue(data.Application)});
 }
 
 QString TCalcConnectionStringForNonIntegratedSecurity::Execute(const TKOVDBConnectData& data)
 {
     return Format("Provider=SQLOLEDB.1;Password=%s;Persist Security Info=True;User ID=%s;Initial Catalog=%s;"
                   "Data Source=%s;Application Name=%s",
-                  {data.Password, data.User, data.Database, data.Server, data.Application});
+                  {QuotedConnectionStringValue(data.Password), QuotedConnectionStringValue(data.User),
+                   QuotedConnectionStringValue(data.Database), QuotedConnectionStringValue(data.Server),
+                   QuotedConnectionStringValue(data.Application)});
 }
 
 void TKOVMSSQLConnection::DoConnect(const TKOVDBConnectData& data)

@@ -3,6 +3,7 @@
 #include "Dialog.h"
 #include "Exceptions.h"
 #include "FileHelpers.h"
+#include "FileNames.h"
 #include "FileSystemCalls.h"
 #include "MountTable.h"
 #include "Path.h"
@@ -11,7 +12,6 @@
 #include "SystemUtils.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -85,7 +85,7 @@ quint32 listFolder(const QString& folder, std::vector<Entry>& out, int limit = 0
         if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
             continue;
         Entry e;
-        e.name = QFile::decodeName(QByteArray(d->d_name));
+        e.name = FileNames::Decode(QByteArray(d->d_name));
         unsigned char type = d->d_type;
         if (type == DT_UNKNOWN) {
             struct stat st;

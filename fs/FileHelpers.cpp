@@ -5,10 +5,12 @@
 #include "Dialog.h"
 #include "DirectoryHelpers.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "FileSystemCalls.h"
 #include "Path.h"
 #include "ShellPaths.h"
 #include "SysErrors.h"
+#include "TrashFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -666,9 +668,8 @@ bool IODeleteFileAtReboot(const QString& path)
 {
     if (path.isEmpty() || !path.startsWith(u'/'))
         return false; // only absolute paths: the list is worked off elsewhere
-    struct statx st;
-    if (Stat(path, false, st) != 0)
-        return false;
+    // A file that does not exist yet is accepted: temporary names are
+    // registered before their files are written.
     QMutexLocker lock(&gPendingLock);
     AppPaths::Ensure(AppPaths::DataDir());
     const QByteArray file = Path(IOPendingDeletesFile());
@@ -731,8 +732,7 @@ bool IODeleteFileOrFolder(const QString& path, bool toRecycleBin, bool force)
         return false;
     bool ok = false;
     if (toRecycleBin) {
-        QString trashed;
-        ok = QFile::moveToTrash(path, &trashed);
+        ok = TrashFolder::MoveToTrash(path) == 0;
     } else if (S_ISDIR(st.stx_mode)) {
         ok = IODeleteFolder(path, false) == 0;
     } else {
@@ -1084,7 +1084,7 @@ bool IOGetLinkTarget(const QString& path, bool /*allowShortcut*/, QString& targe
     if (n <= 0)
         return false;
     buf.truncate(n);
-    target = QFile::decodeName(buf);
+    target = FileNames::Decode(buf);
     if (!target.startsWith(u'/')) {
         const QString parent = ParentOf(p);
         target =

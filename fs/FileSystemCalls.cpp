@@ -1,8 +1,7 @@
 #include "FileSystemCalls.h"
 
+#include "FileNames.h"
 #include "SysErrors.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,7 +11,7 @@ namespace FileSystemCalls {
 
 QByteArray Path(const QString& path)
 {
-    return QFile::encodeName(path);
+    return FileNames::Encode(path);
 }
 
 QString ParentOf(const QString& path)

@@ -15,8 +15,6 @@
 #include "UserAccounts.h"
 #include "VolumeInformation.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -33,11 +31,6 @@ namespace {
 constexpr quint8 CompressionUncompressed = 1;
 constexpr quint8 CompressionCompressed = 2;
 constexpr quint8 CompressionStreams = 4;
-
-QByteArray EncodePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
 
 bool HasWildcard(const QString& text)
 {
@@ -85,7 +78,7 @@ TFileSystemEnumerator::TFileSystemEnumerator(const QString& path,
     if (path.isEmpty())
         throw EInvalidArgumentValue(QStringLiteral("pPath"), path,
                                     QStringLiteral("no qualified path identifier"));
-    fRawPath = EncodePath(path);
+    fRawPath = FileNames::Encode(path);
 }
 
 TFileSystemEnumerator::TFileSystemEnumerator(const TFileSystemEnumerator& parent, const QByteArray& rawPath,
@@ -95,7 +88,7 @@ TFileSystemEnumerator::TFileSystemEnumerator(const TFileSystemEnumerator& parent
       fParentWasSymLink(parent.fEntry.IsSymLink() || parent.fEntry.IsMountRoot),
       fIdentity(std::move(identity))
 {
-    fPath = TFolderEntry::DecodeFileName(rawPath);
+    fPath = FileNames::Decode(rawPath);
 }
 
 TFileSystemEnumerator::~TFileSystemEnumerator()
@@ -212,8 +205,7 @@ void TFileSystemEnumerator::OpenListing()
 
 bool TFileSystemEnumerator::MatchesPattern(const QByteArray& rawName) const
 {
-    return fPattern.isEmpty() ||
-           PathMatchSpec(TFolderEntry::DecodeFileName(rawName), fPattern, Qt::CaseSensitive);
+    return fPattern.isEmpty() || PathMatchSpec(FileNames::Decode(rawName), fPattern, Qt::CaseSensitive);
 }
 
 bool TFileSystemEnumerator::Next()
@@ -262,14 +254,13 @@ void TFileSystemEnumerator::Reset()
 
 QString TFileSystemEnumerator::GetObjectName()
 {
-    return fEntry.DisplayName();
+    return fEntry.Name();
 }
 
 QString TFileSystemEnumerator::GetFullPath()
 {
     if (fFullPath.isEmpty())
-        fFullPath =
-            fSingleObjectOnly ? TFolderEntry::DecodeFileName(ObjectRawPath()) : fPath + fEntry.DisplayName();
+        fFullPath = fSingleObjectOnly ? FileNames::Decode(ObjectRawPath()) : fPath + fEntry.Name();
     return fFullPath;
 }
 
@@ -309,7 +300,7 @@ bool TFileSystemEnumerator::IsSystemObject()
 
 QString TFileSystemEnumerator::GetFileExtension()
 {
-    const QString name = fEntry.DisplayName();
+    const QString name = fEntry.Name();
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot > 0 ? name.mid(dot) : QString();
 }
@@ -403,14 +394,15 @@ void TFileSystemEnumerator::EnsureRootPath()
 {
     if (!fRootPath.isEmpty())
         return;
-    QByteArray real = RealPath(fSingleObjectOnly ? EncodePath(TPath::ExtractFilePath(fPath)) : fRawPath);
+    QByteArray real =
+        RealPath(fSingleObjectOnly ? FileNames::Encode(TPath::ExtractFilePath(fPath)) : fRawPath);
     if (real.isEmpty())
         real = fRawPath;
     TMountEntry mount;
     fRootPath =
-        TMountTable::FindMountFor(QFile::decodeName(real), mount) ? mount.MountPoint : QStringLiteral("/");
+        TMountTable::FindMountFor(FileNames::Decode(real), mount) ? mount.MountPoint : QStringLiteral("/");
     struct stat st;
-    if (stat(EncodePath(fRootPath).constData(), &st) == 0)
+    if (stat(FileNames::Encode(fRootPath).constData(), &st) == 0)
         fRootDevice = (static_cast<quint64>(major(st.st_dev)) << 32) | minor(st.st_dev);
 }
 
@@ -474,7 +466,7 @@ bool TFileSystemEnumerator::MayDescend()
         return false;
     if (fEntry.IsSymLink()) {
         const QByteArray real = RealPath(GetRawFullPath());
-        if (!real.isEmpty() && IsSameOrBelow(EncodePath(fRootPath), real))
+        if (!real.isEmpty() && IsSameOrBelow(FileNames::Encode(fRootPath), real))
             return false; // the root or one of its ancestors
     }
     return true;

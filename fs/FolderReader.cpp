@@ -2,8 +2,6 @@
 
 #include "SysErrors.h"
 
-#include <QStringDecoder>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -142,13 +140,6 @@ bool TFolderEntry::IsSymLink() const
 bool TFolderEntry::IsRegular() const
 {
     return (Mode & S_IFMT) == S_IFREG;
-}
-
-QString TFolderEntry::DecodeFileName(const QByteArray& raw)
-{
-    // QString::fromUtf8 replaces every invalid sequence with U+FFFD and never
-    // drops the rest of the name.
-    return QString::fromUtf8(raw);
 }
 
 quint64 TFolderEntry::FileTimeFromUnix(qint64 seconds, quint32 nanoseconds)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileNames.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -48,10 +50,9 @@ struct TFolderEntry {
     bool IsDirectory() const { return Attributes & FileAttr::Directory; }
     bool IsSymLink() const;
     bool IsRegular() const;
-    // The name for display: UTF-8 decoded, invalid bytes as U+FFFD.
-    QString DisplayName() const { return DecodeFileName(RawName); }
+    // The name as text, reversibly (see FileNames): what the database stores.
+    QString Name() const { return FileNames::Decode(RawName); }
 
-    static QString DecodeFileName(const QByteArray& raw);
     // The file time of a POSIX time.
     static quint64 FileTimeFromUnix(qint64 seconds, quint32 nanoseconds);
 };

@@ -31,18 +31,6 @@ QList<THierarchicalEnumeratorClass> RegisteredClasses()
     return Registry().Classes;
 }
 
-// An IPv4 address whose last byte may hold "*" or "?": an address range, not
-// a path with a wildcard part.
-bool IsIPv4Range(const QString& text)
-{
-    static const QRegularExpression re(
-        QStringLiteral(
-            "^(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(?:25[0-5\\?\\*]|2[0-4\\?][0-9\\?\\*]|"
-            "[01\\?]?[0-9\\?][0-9\\?\\*]|[012]\\*|\\*?|\\?)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re.match(text).hasMatch();
-}
-
 QString StripDelimiters(QString text)
 {
     while (!text.isEmpty() && (text.front() == '\\' || text.front() == '/'))
@@ -53,6 +41,16 @@ QString StripDelimiters(QString text)
 }
 
 } // namespace
+
+bool THierarchicalEnumeratorFactory::IsIPv4Range(const QString& text)
+{
+    static const QRegularExpression re(
+        QStringLiteral(
+            "^(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(?:25[0-5\\?\\*]|2[0-4\\?][0-9\\?\\*]|"
+            "[01\\?]?[0-9\\?][0-9\\?\\*]|[012]\\*|\\*?|\\?)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re.match(text).hasMatch();
+}
 
 void THierarchicalEnumeratorFactory::RegisterEnumerator(const THierarchicalEnumeratorClass& enumeratorClass,
                                                         bool highPriority)

@@ -65,6 +65,9 @@ public:
     // EInvalidArgumentValue ("pPath", "Path may not be empty").
     static IHierarchicalEnumeratorPtr CreateForPath(const QString& path,
                                                     const THierarchicalEnumeratorOptions& options);
+    // An IPv4 address whose last byte may hold "*" or "?" (an address range,
+    // not a path with a wildcard part), without leading or trailing delimiters.
+    static bool IsIPv4Range(const QString& text);
     // The URL behind as many characters as the prefix has (cut by count, not
     // compared), one leading "//" removed.
     static QString ExtractPath(const QString& prefix, const QString& url);

@@ -3,6 +3,7 @@
 #include "IPv6Address.h"
 #include "PathList.h"
 #include "ShellPaths.h"
+#include "TrashFolder.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -681,9 +682,7 @@ bool TPath::IsRecycleBinFolder(const QString& path)
     // The freedesktop Trash: per volume ".Trash" / ".Trash-<uid>", and the home trash.
     if (path.contains(QStringLiteral("/.Trash")))
         return true;
-    const QString homeTrash =
-        GetSpecialFolderPath(TKovShellFolder::SF_LOCAL_APPDATA) + QStringLiteral("/Trash");
-    return isBelowPosix(WithoutTrailingDelimiter(path), homeTrash);
+    return isBelowPosix(WithoutTrailingDelimiter(path), TrashFolder::HomeTrash());
 }
 
 bool TPath::IsShadowCopy(const QString& path)

@@ -2,8 +2,10 @@
 // system and the product.
 #include "Path.h"
 
+#include "FileNames.h"
 #include "MountTable.h"
 #include "PathList.h"
+#include "PrivateTempFolder.h"
 #include "SambaShares.h"
 #include "ShellApi.h"
 #include "ShellPaths.h"
@@ -425,31 +427,13 @@ QString TPath::GetDotNetRootPath()
     return Combine(GetWindowsPath(), QStringLiteral("Microsoft.NET/Framework"));
 }
 
-namespace {
-
-struct TPrivateTempFolder {
-    QString path;
-    ~TPrivateTempFolder()
-    {
-        // Removed at the end only when nothing was left in it.
-        if (!path.isEmpty())
-            ::rmdir(QFile::encodeName(path).constData());
-    }
-};
-
-} // namespace
-
 QString TPath::GetTempPath()
 {
-    static TPrivateTempFolder folder;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QByteArray templ = QFile::encodeName(GetTempDirectory() + QStringLiteral("harrowmere-XXXXXX"));
-        if (::mkdtemp(templ.data()))
-            folder.path = QFile::decodeName(templ);
-    });
+    // Made on first use: leftovers of killed processes go first; the folder
+    // and everything in it go at the end.
+    static TPrivateTempFolder folder(GetTempDirectory());
     // Without a private folder the shared one is used, as the platform would.
-    return folder.path.isEmpty() ? GetTempDirectory() : folder.path + u'/';
+    return folder.Path().isEmpty() ? GetTempDirectory() : folder.Path() + u'/';
 }
 
 QString TPath::GetTempFilename(const QString& extension)

@@ -1,5 +1,6 @@
 #include "VolumeInformation.h"
 
+#include "FileNames.h"
 #include "MountTable.h"
 #include "Path.h"
 #include "ShellPaths.h"
@@ -67,7 +68,7 @@ QString labelOf(const TMountEntry& mount)
             target == mount.Source || (!device.isEmpty() && (target == device || resolved == device));
         if (!same)
             continue;
-        QByteArray raw = QFile::encodeName(link.fileName());
+        QByteArray raw = FileNames::Encode(link.fileName());
         QByteArray decoded;
         for (int i = 0; i < raw.size(); ++i) {
             if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x') {
@@ -130,7 +131,7 @@ bool TVolumeInformationCache::GetDriveInformation(const QString& pathOrDrive, TV
     TMountEntry mount;
     struct statvfs st;
     if (local.isEmpty() || !TMountTable::FindMountFor(local, mount) ||
-        ::statvfs(QFile::encodeName(local).constData(), &st) != 0)
+        ::statvfs(FileNames::Encode(local).constData(), &st) != 0)
         return false; // not cached: an unreachable volume is asked again next time
     info.FileSystem = mount.FileSystemType;
     bool fatOrCdfs = false;
@@ -160,7 +161,7 @@ qint32 GetDriveClusterSize(const QString& drive, const QString& fileSystemName, 
         isCdfs(fileSystemName) || fileSystemName.contains(QStringLiteral("FAT"), Qt::CaseInsensitive);
     const QString local = localFolderOf(drive);
     struct statvfs st;
-    if (local.isEmpty() || ::statvfs(QFile::encodeName(local).constData(), &st) != 0)
+    if (local.isEmpty() || ::statvfs(FileNames::Encode(local).constData(), &st) != 0)
         return DefaultClusterSize;
     // On CD file systems the block size is the sector size.
     const qint64 unit = isCdfs(fileSystemName) ? qint64(st.f_bsize) : qint64(st.f_frsize);

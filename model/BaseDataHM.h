@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DateUtils.h"
+#include "FileNames.h"
 #include "HierarchicalEnumerator.h"
 #include "SizeObject.h"
 #include "TreeNodeHost.h"
@@ -161,9 +162,10 @@ public:
     {
         fElementID = id;
     }
+    // The name for people: bytes that are not UTF-8 shown as "\xFF".
     QString DisplayName() const
     {
-        return GetName();
+        return FileNames::ForDisplay(GetName());
     }
     bool ImageIndexKnown() const
     {

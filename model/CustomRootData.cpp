@@ -5,6 +5,8 @@
 #include "DateUtils.h"
 #include "DirectoryHelpers.h"
 #include "Exceptions.h"
+#include "FileHelpers.h"
+#include "SysErrors.h"
 #include "FileSystemEnumerator.h"
 #include "Format.h"
 #include "HierarchicalEnumeratorFactory.h"
@@ -30,7 +32,6 @@
 #include "Privileges.h"
 #include "RegUtils.h"
 #include "ScanDataBase.h"
-#include "SysErrors.h"
 #include "SystemUtils.h"
 #include "WorkerThreadPool.h"
 
@@ -638,6 +639,17 @@ bool TCustomRootData::IsAccessible(int pRetryCount)
             // delimiter so that the folder itself is listed (a missing folder
             // then fails as a folder, not as a missing single file).
             const QString path = GetPathForEnumeratorFactory();
+            // A root names a folder: a file there is refused as the system
+            // refuses to list it, not scanned as a tree of one file.
+            QString object = path;
+            if (object.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+                object = object.mid(7);
+            if (object.startsWith(u'/') && !object.startsWith(QLatin1String("//"))) {
+                while (object.size() > 1 && object.endsWith(u'/'))
+                    object.chop(1);
+                if (IOFileExists(object))
+                    throw EOSError::CreateForCode(WinError::DIRECTORY);
+            }
             IHierarchicalEnumeratorPtr enumerator =
                 path.contains(QLatin1String("://"))
                     ? THierarchicalEnumeratorFactory::CreateFor(path, GetEnumeratorOptions())

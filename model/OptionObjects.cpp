@@ -3,28 +3,6 @@
 #include "Exceptions.h"
 #include "OptionsReaderWriter.h"
 
-// ---- class borders ----
-
-TFileAges::TFileAges(QObject* pParent) : TKovList(pParent)
-{
-    Reset();
-}
-
-void TFileAges::Reset()
-{
-    Items = {1, 7, 30, 182, 365, 730, 2147483647};
-}
-
-TSizeDistribution::TSizeDistribution(QObject* pParent) : TKovList(pParent)
-{
-    Reset();
-}
-
-void TSizeDistribution::Reset()
-{
-    Items = {512, 1024, 2048, 4096, 8192, 16384, 32768, 1048576, 2097152, 10485760, 2147483647};
-}
-
 // ---- media ----
 
 TMediaOptions::TMediaOptions(QObject* pParent) : TKovCollection(&TMediaSettings::staticMetaObject, pParent)

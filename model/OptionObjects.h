@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileAge.h"
 #include "FileHelpers.h"
 #include "OptionTypes.h"
 #include "Serializer.h"
@@ -13,22 +14,6 @@
 // The object-valued options of the product. Most of them are filled in by
 // the views and dialogs that use them; here they carry what the options file
 // needs: their own section, their defaults, and reading and writing.
-
-// Class borders of the file-age view, in days.
-class TFileAges : public TKovList {
-    Q_OBJECT
-public:
-    Q_INVOKABLE explicit TFileAges(QObject* pParent = nullptr);
-    void Reset();
-};
-
-// Class borders of the size-distribution view, in bytes.
-class TSizeDistribution : public TKovList {
-    Q_OBJECT
-public:
-    Q_INVOKABLE explicit TSizeDistribution(QObject* pParent = nullptr);
-    void Reset();
-};
 
 // A saved search: its name and its criteria (as their XML text).
 class TSearchQueryHM : public TKovCollectionItem {

@@ -4,6 +4,7 @@
 #include "CustomDataBase.h"
 #include "DBSchema.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "FilterMask.h"
 #include "Format.h"
 #include "Path.h"
@@ -293,7 +294,7 @@ bool TWinRootData::CanRename(const QString& pFullPath) const
     if (!info.exists() && !info.isSymLink())
         return false;
     const QString parent = info.absolutePath();
-    return ::access(QFile::encodeName(parent).constData(), W_OK | X_OK) == 0;
+    return ::access(FileNames::Encode(parent).constData(), W_OK | X_OK) == 0;
 }
 
 void TWinRootData::SetFullPath(const QString& pValue)

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -184,7 +186,7 @@ std::vector<QByteArray> environmentFor(const std::optional<TRunAs>& runAs)
         if (!replaced(*e))
             env.emplace_back(*e);
     if (runAs) {
-        env.push_back("HOME=" + QFile::encodeName(runAs->Home));
+        env.push_back("HOME=" + FileNames::Encode(runAs->Home));
         env.push_back("USER=" + runAs->UserName.toLocal8Bit());
         env.push_back("LOGNAME=" + runAs->UserName.toLocal8Bit());
     }
@@ -225,15 +227,15 @@ int Spawn(const TSpawnSpec& spec, TSpawned& spawned)
 {
     spawned = TSpawned();
     // Absolute, because the child changes its folder before it executes the program.
-    const QByteArray program = QFile::encodeName(QFileInfo(spec.Program).absoluteFilePath());
+    const QByteArray program = FileNames::Encode(QFileInfo(spec.Program).absoluteFilePath());
     std::vector<QByteArray> args;
-    args.push_back(QFile::encodeName(spec.Program));
+    args.push_back(FileNames::Encode(spec.Program));
     for (const QString& a : spec.Arguments)
-        args.push_back(QFile::encodeName(a));
+        args.push_back(FileNames::Encode(a));
     std::vector<char*> argv = pointers(args);
     std::vector<QByteArray> env = environmentFor(spec.RunAs);
     std::vector<char*> envp = pointers(env);
-    const QByteArray folder = QFile::encodeName(spec.WorkingDirectory);
+    const QByteArray folder = FileNames::Encode(spec.WorkingDirectory);
     std::vector<gid_t> groups = spec.RunAs ? spec.RunAs->Groups : std::vector<gid_t>();
 
     int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, report[2] = {-1, -1};
@@ -366,7 +368,7 @@ bool LookUpRunAs(uid_t uid, TRunAs& runAs)
     runAs.Uid = uid;
     runAs.Gid = pw.pw_gid;
     runAs.UserName = QString::fromLocal8Bit(pw.pw_name);
-    runAs.Home = QFile::decodeName(pw.pw_dir);
+    runAs.Home = FileNames::Decode(pw.pw_dir);
     int count = 64;
     runAs.Groups.assign(count, 0);
     while (::getgrouplist(pw.pw_name, pw.pw_gid, runAs.Groups.data(), &count) < 0) {
@@ -522,7 +524,7 @@ bool ReadProcessInfo(pid_t pid, TProcessInfo& info)
     // the program's first argument gives the whole name when it agrees.
     info.Name = QString::fromLocal8Bit(readSmallFile(dir + QStringLiteral("/comm")).trimmed());
     const QByteArray cmdline = readSmallFile(dir + QStringLiteral("/cmdline"));
-    const QString first = QFileInfo(QFile::decodeName(cmdline.left(cmdline.indexOf('\0')))).fileName();
+    const QString first = QFileInfo(FileNames::Decode(cmdline.left(cmdline.indexOf('\0')))).fileName();
     if (!info.Name.isEmpty() && first.startsWith(info.Name))
         info.Name = first;
     return true;

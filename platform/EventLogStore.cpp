@@ -1,6 +1,7 @@
 #include "EventLogStore.h"
 
 #include "AppPaths.h"
+#include "FileNames.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -259,7 +260,7 @@ quint32 TEventLogStore::Append(quint32 eventType, const QString& source, quint32
         const QString folder = path.left(path.lastIndexOf(u'/'));
         AppPaths::Ensure(folder);
         FdGuard fd{
-            ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600)};
+            ::open(FileNames::Encode(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600)};
         if (fd.fd < 0) {
             if (gSyslogMirror)
                 mirrorToSyslog(r);
@@ -291,7 +292,7 @@ namespace {
 QList<TEventLogStoreRecord> readAllRecords(const QString& path)
 {
     QList<TEventLogStoreRecord> out;
-    FdGuard fd{::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)};
+    FdGuard fd{::open(FileNames::Encode(path).constData(), O_RDONLY | O_CLOEXEC)};
     if (fd.fd < 0)
         return out;
     while (flock(fd.fd, LOCK_SH) != 0) {

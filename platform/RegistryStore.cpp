@@ -1,8 +1,9 @@
 #include "RegistryStore.h"
 
+#include "FileNames.h"
+
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QScopeGuard>
@@ -467,7 +468,7 @@ QString errnoText(int err)
 
 QByteArray enc(const QString& s)
 {
-    return QFile::encodeName(s);
+    return FileNames::Encode(s);
 }
 
 struct FdCloser {

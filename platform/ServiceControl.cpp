@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "ChildProcess.h"
+#include "FileNames.h"
 #include "SysErrors.h"
 
 #include <QDBusConnection>
@@ -119,14 +120,14 @@ int spawnDetached(const QString& program, const QStringList& arguments,
                   const std::optional<ChildProcess::TRunAs>& runAs, pid_t& pid)
 {
     std::vector<QByteArray> words;
-    words.push_back(QFile::encodeName(program));
+    words.push_back(FileNames::Encode(program));
     for (const QString& a : arguments)
-        words.push_back(a.toLocal8Bit());
+        words.push_back(FileNames::Encode(a));
     std::vector<char*> argv;
     for (QByteArray& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    const QByteArray path = QFile::encodeName(program);
+    const QByteArray path = FileNames::Encode(program);
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)

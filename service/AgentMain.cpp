@@ -14,6 +14,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread exists, so that every thread inherits the mask.
+    THarrowmere_Agent::BlockStopSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(THarrowmere_Agent::DisplayName);
     const QStringList arguments = QCoreApplication::arguments();

@@ -3,6 +3,7 @@
 #include "CommandLineParser.h"
 #include "EventLogStore.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "MainThread.h"
 #include "ServiceUnitFile.h"
 #include "SysErrors.h"
@@ -12,7 +13,8 @@
 #include <QThread>
 
 #include <csignal>
-#include <sys/socket.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 const QString THarrowmere_Agent::ServiceName = QStringLiteral("Harrowmere_Agent");
@@ -21,14 +23,18 @@ const QString THarrowmere_Agent::ServiceDescription = QStringLiteral("Harrowmere
 
 namespace {
 
-// The write end of the pipe that carries SIGTERM and SIGINT to the event loop.
-int gSignalPipe[2] = {-1, -1};
-
-void OnStopSignal(int)
+// The signals that stop the service.
+sigset_t StopSignals()
 {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
 }
+
+// Reads the stop signals as data; -1 until the handlers are installed.
+int gSignalFd = -1;
 
 } // namespace
 
@@ -101,10 +107,7 @@ THarrowmere_Agent::~THarrowmere_Agent()
         fServiceThread->wait();
     }
     fScanController.reset();
-    if (gSignalPipe[0] >= 0) {
-        ::signal(SIGTERM, SIG_DFL);
-        ::signal(SIGINT, SIG_DFL);
-    }
+    fSignalNotifier.reset();
 }
 
 int THarrowmere_Agent::Run(const QStringList& pArguments)
@@ -116,7 +119,7 @@ int THarrowmere_Agent::Run(const QStringList& pArguments)
         return code;
     }
     if (const QByteArray units = qgetenv("HARROWMERE_UNITDIR"); !units.isEmpty())
-        TServiceUnit::SetUnitFolder(QString::fromLocal8Bit(units));
+        TServiceUnit::SetUnitFolder(FileNames::Decode(units));
 
     fApplication = std::make_unique<TKOVServiceApplication>(ServiceName);
     fApplication->Description = ServiceDescription;
@@ -156,21 +159,36 @@ int THarrowmere_Agent::Run(const QStringList& pArguments)
     return code != 0 ? code : fExitCode;
 }
 
+void THarrowmere_Agent::BlockStopSignals()
+{
+    const sigset_t set = StopSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 bool THarrowmere_Agent::InstallSignalHandlers()
 {
-    if (gSignalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
-        return false;
-    fSignalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+    // No handler runs for a stop signal in any thread: the database client
+    // libraries install handlers of their own (the embedded engine shuts its
+    // attachments down on SIGTERM, in the middle of a write), and whichever
+    // thread a handler would run on, the scan could not end in order. The
+    // signals stay blocked in every thread (threads inherit the mask of the
+    // thread that makes them) and are read from a descriptor by the event
+    // loop, which stops the service as the control channel's stop does.
+    BlockStopSignals();
+    if (gSignalFd < 0) {
+        const sigset_t set = StopSignals();
+        gSignalFd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+        if (gSignalFd < 0)
+            return false;
+    }
+    fSignalNotifier = std::make_unique<QSocketNotifier>(gSignalFd, QSocketNotifier::Read);
     QObject::connect(fSignalNotifier.get(), &QSocketNotifier::activated, [this] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = ::read(gSignalPipe[0], &byte, 1);
+        signalfd_siginfo info{};
+        while (::read(gSignalFd, &info, sizeof info) == sizeof info) {
+        }
         ServiceStop();
     });
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+    return true;
 }
 
 void THarrowmere_Agent::ServiceStart()

@@ -30,7 +30,8 @@ struct TAgentCommandLine {
 // service manager: the main thread runs the event loop with the control
 // socket (pause, continue, stop), the service thread runs the execute loop
 // that drives the scan controller about once a second. SIGTERM and SIGINT
-// stop it like a stop request.
+// stop it like a stop request: they are blocked in every thread and read by
+// the event loop, so that no library's handler ever runs for them.
 class THarrowmere_Agent {
 public:
     static const QString ServiceName;
@@ -50,6 +51,10 @@ public:
     ~THarrowmere_Agent();
     THarrowmere_Agent(const THarrowmere_Agent&) = delete;
     THarrowmere_Agent& operator=(const THarrowmere_Agent&) = delete;
+
+    // Blocks SIGTERM and SIGINT in the calling thread. Called first in
+    // main(), before any thread exists, so that every thread inherits it.
+    static void BlockStopSignals();
 
     // The whole program after the application object exists; the exit code.
     int Run(const QStringList& pArguments);

@@ -17,6 +17,7 @@
 #include "RootList.h"
 #include "ServiceDataBase.h"
 #include "ServiceScanDataBase.h"
+#include "StringUtils.h"
 #include "SysErrors.h"
 #include "SystemUtils.h"
 #include "WindowsEventLog.h"
@@ -58,6 +59,11 @@ QString ScanningNoteFile()
 TServiceScanDataBase* RootWriter(TCustomRootData* pRoot)
 {
     return dynamic_cast<TServiceScanDataBase*>(pRoot ? pRoot->ScanDataBase() : nullptr);
+}
+
+QString DatabaseFailedMessage()
+{
+    return QStringLiteral("Database connection failed while scanning.");
 }
 
 // "h:mm:ss" of a duration in days.
@@ -125,8 +131,12 @@ void TScanController::StopController()
 void TScanController::Shutdown(quint32 pMaxWaitMs)
 {
     const quint64 start = TSystem::TickCount();
-    while (ScanActive() && !TSystem::IsTimeElapsed(start, pMaxWaitMs))
-        QThread::msleep(20);
+    while (ScanActive() && !TSystem::IsTimeElapsed(start, pMaxWaitMs)) {
+        if (fScanEndDue)
+            ProcessScanEnd();
+        else
+            QThread::msleep(20);
+    }
     AbortScan();
     fRootList.reset();
     fDBAccess.reset();
@@ -259,10 +269,11 @@ void TScanController::SetConnectionString(const QString& pValue)
     if (pValue == fConnectionString && !fErrorWithinLastQuery)
         return;
     if (TCustomRootData* root = fCurrentScanRoot.load()) {
-        root->AbortScan(fErrorWithinLastQuery
-                            ? QStringLiteral("Database connection failed while scanning.")
-                            : QStringLiteral("Database connection has been changed while scanning."),
-                        true);
+        const QString message = fErrorWithinLastQuery
+                                    ? DatabaseFailedMessage()
+                                    : QStringLiteral("Database connection has been changed while scanning.");
+        NoteScanningRoot(root->RootID(), message);
+        root->AbortScan(message, true);
         if (!Wait(AbortWaitMs))
             return;
     }
@@ -364,55 +375,147 @@ QString TScanController::RootsTable() const
     return fDBAccess ? fDBAccess->RootsTableName() : QStringLiteral("ROOTS");
 }
 
-void TScanController::NoteScanningRoot(int pRootID)
+QMap<int, QString> TScanController::ScanningNotes() const
 {
-    if (pRootID < 0) {
+    // The first line names the database, every other line is a root's ID
+    // and message, tab-separated. A note about another database is not ours
+    // to act on.
+    QMap<int, QString> notes;
+    QFile file(ScanningNoteFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return notes;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.isEmpty() || QString::fromUtf8(lines[0]) != ConnectionStringTarget(fConnectionString))
+        return notes;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype tab = lines[i].indexOf('\t');
+        bool ok = false;
+        const int id = lines[i].left(tab < 0 ? lines[i].size() : tab).toInt(&ok);
+        if (ok)
+            notes.insert(id, tab < 0 ? QString() : QString::fromUtf8(lines[i].mid(tab + 1)));
+    }
+    return notes;
+}
+
+void TScanController::WriteScanningNotes(const QMap<int, QString>& pNotes)
+{
+    if (pNotes.isEmpty()) {
         QFile::remove(ScanningNoteFile());
         return;
     }
     AppPaths::Ensure(AppPaths::DataDir());
+    QByteArray text = ConnectionStringTarget(fConnectionString).toUtf8();
+    for (auto it = pNotes.cbegin(); it != pNotes.cend(); ++it) {
+        QString message = it.value();
+        message.replace('\n', ' ').replace('\r', ' ').replace('\t', ' ');
+        text += '\n' + QByteArray::number(it.key()) + '\t' + message.toUtf8();
+    }
     QSaveFile file(ScanningNoteFile());
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QByteArray::number(pRootID) + '\n' + ConnectionStringTarget(fConnectionString).toUtf8());
+        file.write(text + '\n');
         file.commit();
     }
 }
 
+void TScanController::NoteScanningRoot(int pRootID, const QString& pMessage)
+{
+    const std::lock_guard<std::mutex> lock(fNotesLock);
+    QMap<int, QString> notes = ScanningNotes();
+    notes.insert(pRootID, pMessage);
+    WriteScanningNotes(notes);
+}
+
+void TScanController::ForgetScanningRoot(int pRootID)
+{
+    const std::lock_guard<std::mutex> lock(fNotesLock);
+    QMap<int, QString> notes = ScanningNotes();
+    if (notes.remove(pRootID) > 0)
+        WriteScanningNotes(notes);
+}
+
 void TScanController::MarkInterruptedScans()
 {
-    if (!fRootList || !fDBAccess)
+    if (!fConnection || !fDBAccess)
         return;
-    int ownRoot = -1;
-    {
-        QFile file(ScanningNoteFile());
-        if (file.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> lines = file.readAll().split('\n');
-            if (lines.size() >= 2 && QString::fromUtf8(lines[1]) == ConnectionStringTarget(fConnectionString))
-                ownRoot = lines[0].toInt();
-        }
+    const QMap<int, QString> notes = ScanningNotes();
+    // What the database says now: the root list in memory may have been
+    // read before the scan began.
+    struct TScanning {
+        int ID;
+        QString Servers, Prefix, DataBase;
+        bool ScannedBefore;
+    };
+    QList<TScanning> scanning;
+    try {
+        for (TDBRecordSetPtr rows = fConnection->Query(
+                 "SELECT ROOT_ID, SERVER_NAME, DATA_TABLE_PREFIX, DATA_BASE, LAST_DURATION FROM " + RootsTable() +
+                 " WHERE FIRSTSCAN_TIME is not null and LASTSCAN_TIME is null");
+             !rows->Eof(); rows->MoveNext())
+            scanning.append({rows->Field(0).toInt(), rows->Field(1).toString(), rows->Field(2).toString(),
+                             rows->Field(3).toString(), rows->Field(4).toDouble() != 0});
+    } catch (const std::exception& e) {
+        LogEvent("Database error: " + ExceptionMessage(e), EventLogType::Warning);
+        return;
     }
-    for (TCustomRootData* root : *fRootList) {
-        if (!root->InScanProgress())
+    QList<int> done;
+    const TCustomRootData* current = fCurrentScanRoot.load();
+    for (const TScanning& row : scanning) {
+        if (current && current->RootID() == row.ID)
             continue;
-        // A root that names no computer may be in a scan of another service
-        // right now; only the note says it was ours.
-        const bool named = !root->ServerNameList().isEmpty() && CanBeScannedByServer(root, false, false);
-        if (!named && root->RootID() != ownRoot)
+        QStringList servers;
+        SplitDelimitedQuoted(row.Servers, servers, ';', false, false);
+        bool named = false;
+        for (const QString& server : servers)
+            named |= server.trimmed().compare(fServerName, Qt::CaseInsensitive) == 0;
+        if (!named && !notes.contains(row.ID))
             continue;
-        try {
-            const QString message =
-                QStringLiteral("The scan terminated unexpectedly. (See: Windows event log)");
-            fDBAccess->ExecuteRootParamStatement(
-                "UPDATE " + RootsTable() +
-                    " SET ERROR=?, ERROR_CODE=?, SCANNOW=0, LASTSCAN_TIME=?, "
-                    "STATUS='' WHERE ROOT_ID=?",
-                {message, qint32(0x80004004u), double(Now()), root->RootID()});
-            root->SetLastError(message, qint32(0x80004004u));
-        } catch (const std::exception&) {
-            // Not worth stopping the connect for.
-        }
+        QString message = notes.value(row.ID);
+        if (message.isEmpty())
+            message = QStringLiteral("The scan terminated unexpectedly. (See: Windows event log)");
+        if (CloseInterruptedScan(row.ID, row.Prefix, row.DataBase, row.ScannedBefore, message))
+            done << row.ID;
     }
-    NoteScanningRoot(-1);
+    // Noted roots that are no longer scanning were closed already.
+    for (auto it = notes.cbegin(); it != notes.cend(); ++it)
+        if (std::none_of(scanning.cbegin(), scanning.cend(), [&](const TScanning& row) { return row.ID == it.key(); }))
+            done << it.key();
+    const std::lock_guard<std::mutex> lock(fNotesLock);
+    QMap<int, QString> now = ScanningNotes();
+    for (int id : done)
+        if (!(current && current->RootID() == id))
+            now.remove(id);
+    WriteScanningNotes(now);
+}
+
+bool TScanController::CloseInterruptedScan(int pRootID, const QString& pTablePrefix, const QString& pDataBase,
+                                           bool pScannedBefore, const QString& pMessage)
+{
+    try {
+        if (pScannedBefore) {
+            // The tables hold the tree of the scan before, possibly with the
+            // update scan's upkeep half done.
+            TServiceDataBase tables(fConnectionString, fCommandTimeOut, pTablePrefix, pDataBase, false, false,
+                                    false, false);
+            tables.FinishInterruptedUpkeep();
+        }
+        fDBAccess->ExecuteRootParamStatement(
+            "UPDATE " + RootsTable() +
+                " SET ERROR=?, ERROR_CODE=?, SCANNOW=0, LASTSCAN_TIME=?, STATUS='' WHERE ROOT_ID=? and "
+                "LASTSCAN_TIME is null",
+            {TServiceDataBase::FitText(pMessage, 2000), qint32(0x80004004u), double(Now()), pRootID});
+        if (fRootList)
+            if (TCustomRootData* root = fRootList->GetRootByID(pRootID))
+                root->SetLastError(pMessage, qint32(0x80004004u));
+        LogEvent(Format("The interrupted scan of the root with the ID %d was closed: %s",
+                        {qint64(pRootID), pMessage}),
+                 EventLogType::Warning);
+        return true;
+    } catch (const std::exception& e) {
+        LogEvent(Format("The interrupted scan of the root with the ID %d could not be closed yet: %s",
+                        {qint64(pRootID), ExceptionMessage(e)}),
+                 EventLogType::Warning);
+        return false;
+    }
 }
 
 // ---- one step ----------------------------------------------------------------------------------
@@ -435,14 +538,17 @@ bool TScanController::PollForWork()
         if (!fErrorWithinLastQuery)
             LogEvent("Database error: " + ExceptionMessage(e), EventLogType::Warning);
         fErrorWithinLastQuery = true;
-        if (TCustomRootData* root = fCurrentScanRoot.load())
-            root->AbortScan(QStringLiteral("Database connection failed while scanning."), true);
+        if (TCustomRootData* root = fCurrentScanRoot.load()) {
+            NoteScanningRoot(root->RootID(), DatabaseFailedMessage());
+            root->AbortScan(DatabaseFailedMessage(), true);
+        }
         return false;
     }
 }
 
 void TScanController::ScanRoots()
 {
+    ProcessScanEnd();
     if (!Connected() || fTerminating)
         return;
     const quint64 interval = quint64(std::max(0, ReadInt(QStringLiteral("UpdateRootsInterval"), 1))) * 1000;
@@ -600,6 +706,8 @@ void TScanController::BeforeDeleteRoot(TCustomRootData* pRoot)
 
 void TScanController::AbortScan()
 {
+    // Not while the scan's end runs on the main thread with the same objects.
+    const std::lock_guard<std::recursive_mutex> lock(fCheckNotificationsLock);
     TCustomRootData* root = fCurrentScanRoot.exchange(nullptr);
     if (!root)
         return;
@@ -619,6 +727,10 @@ void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime
         return;
     }
     pRoot->SetUpdateNextScanTimeAtEnd(pUpdateNextScanTime);
+    // Noted before the root is claimed: a crash right after the claim must
+    // still find the root as this service's.
+    const bool notedBefore = ScanningNotes().contains(pRoot->RootID());
+    NoteScanningRoot(pRoot->RootID(), QString());
     bool prepared = false;
     try {
         prepared = PrepareScan();
@@ -627,16 +739,21 @@ void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime
                  EventLogType::Error);
     }
     if (!prepared) {
+        if (!notedBefore && !RootIsScanning(pRoot->RootID()))
+            ForgetScanningRoot(pRoot->RootID());
         AbortScan();
         return;
     }
-    NoteScanningRoot(pRoot->RootID());
     try {
-        pRoot->Scan(nullptr, [this](TWorkerThreadPool* pool) { ScanFinished(pool); });
+        // The pool reports its end on the main thread, which must stay free
+        // for the service manager's requests: the end itself (the last
+        // writes, the upkeep, the root's row) runs on the service thread.
+        pRoot->Scan(nullptr, [this](TWorkerThreadPool*) { fScanEndDue = true; });
     } catch (const std::exception& e) {
         // No scan could start: the row must not stay "scanning".
         pRoot->AbortScan(ExceptionMessage(e), false);
-        ScanFinished(nullptr);
+        fScanEndDue = true;
+        ProcessScanEnd();
     }
 }
 
@@ -773,16 +890,20 @@ void TScanController::LogScanResult(TCustomRootData* pRoot, bool pScannedBefore,
     LogEvent(text, EventLogType::Information);
 }
 
-void TScanController::ScanFinished(TWorkerThreadPool*)
+void TScanController::ProcessScanEnd()
 {
+    if (!fScanEndDue.exchange(false))
+        return;
     const std::lock_guard<std::recursive_mutex> lock(fCheckNotificationsLock);
     TCustomRootData* root = fCurrentScanRoot.load();
     if (!root || !root->RootFolder())
         return;
+    bool closed = false;
     try {
         const bool scannedBefore = root->GetLastDuration() != 0;
         const int fileCount = root->RootFolder()->GetFileCount();
         MarkScanEnd(root, fileCount);
+        closed = true;
         LogScanResult(root, scannedBefore, fileCount);
     } catch (const std::exception& e) {
         LogEvent(Format("Error while scanning \"%s\":", {root->FullPath()}) + ExceptionMessage(e),
@@ -792,7 +913,17 @@ void TScanController::ScanFinished(TWorkerThreadPool*)
         root->FreeScanObjects();
     } catch (const std::exception&) {
     }
-    NoteScanningRoot(-1);
+    if (closed) {
+        ForgetScanningRoot(root->RootID());
+    } else {
+        // The end could not be written (the database went away): the root
+        // is closed, and its upkeep finished, once the connection is back.
+        QString message = root->AbortMessage();
+        if (message.isEmpty())
+            message = DatabaseFailedMessage();
+        NoteScanningRoot(root->RootID(), message);
+        fErrorWithinLastQuery = true;
+    }
     fCurrentScanRoot = nullptr;
     fMD5CheckSumsToCalculate = true;
 }

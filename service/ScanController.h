@@ -4,6 +4,7 @@
 #include "DBType.h"
 #include "KovTypes.h"
 
+#include <QMap>
 #include <QString>
 
 #include <atomic>
@@ -23,8 +24,9 @@ class TWorkerThreadPool;
 // work, acts on the GUI's notification bits, starts at most one scan at a
 // time and finishes it afterwards.
 //
-// Everything runs on the service thread except ScanFinished, which the
-// root's scan pool calls on the main thread when its last job is done.
+// Everything runs on the service thread; the root's scan pool only flags the
+// end of its last job (on the main thread), and the next step, or the
+// shutdown, writes the scan's end.
 class TScanController {
 public:
     // The machine-wide settings key below HKEY_LOCAL_MACHINE.
@@ -73,14 +75,22 @@ public:
     // Frees the running scan's objects and forgets the root.
     void AbortScan();
     void CheckNotifications();
+    // Writes the end of a scan whose jobs are all done (the last rows, the
+    // upkeep, the root's row); does nothing before that.
+    void ProcessScanEnd();
     // NOTIFICATION and REFRESH_ROOTS back to 0, only while NOTIFICATION still
     // holds the value read: a request the GUI wrote in between stays.
     void ClearNotifications(TCustomRootData* pRoot, quint32 pValueRead);
-    // Records "The scan terminated unexpectedly." on the roots that this
-    // service left in scan progress: those it was scanning itself (noted in
-    // the settings while a scan runs) and those that name this computer.
-    // A root that any computer may scan and that another service is
-    // scanning right now is left alone.
+    // Closes the scans that this computer left "scanning" in ROOTS without a
+    // scan running here: those noted as its own (claimed and not closed, as
+    // after a crash, a stop or a lost connection) and those of roots that
+    // name this computer. A root that any computer may scan and that
+    // another service is scanning right now is left alone. The upkeep an
+    // update scan had begun is finished first (every file's PARENT_NSLEFT
+    // derived again, folder ranges whole), so that the stored tree is the
+    // last consistent one; then the row gets the noted message (default
+    // "The scan terminated unexpectedly."), LASTSCAN_TIME and no status. A
+    // root that cannot be closed now stays noted for the next connect.
     void MarkInterruptedScans();
     bool Paused() const { return fPaused.load(); }
 
@@ -111,12 +121,20 @@ private:
     bool RootIsScanning(int pRootID);
     bool OpenRootDatabase(bool pRetry);
     bool PrepareScan();
-    void ScanFinished(TWorkerThreadPool* pPool);
+
     void MarkScanStart(TCustomRootData* pRoot);
     void MarkScanEnd(TCustomRootData* pRoot, int pFileCount);
     void LogScanResult(TCustomRootData* pRoot, bool pScannedBefore, int pFileCount);
     void BeforeDeleteRoot(TCustomRootData* pRoot);
-    void NoteScanningRoot(int pRootID);
+    // The roots this service claimed and has not closed, each with the
+    // message it is closed with when found still scanning. Kept in a file
+    // beside the data so that the next start finds them.
+    QMap<int, QString> ScanningNotes() const;
+    void WriteScanningNotes(const QMap<int, QString>& pNotes);
+    void NoteScanningRoot(int pRootID, const QString& pMessage);
+    void ForgetScanningRoot(int pRootID);
+    bool CloseInterruptedScan(int pRootID, const QString& pTablePrefix, const QString& pDataBase,
+                              bool pScannedBefore, const QString& pMessage);
     QString RootsTable() const;
     void WriteLastServiceError(int pValue);
     int ReadInt(const QString& pName, int pDefault) const;
@@ -133,8 +151,10 @@ private:
     bool fRegistryWritable = true;
 
     std::recursive_mutex fCheckNotificationsLock;
-    // Set on the service thread, cleared by the scan's end on the main thread.
+    std::mutex fNotesLock;
+    // Set on the service thread when a scan starts, cleared by its end.
     std::atomic<TCustomRootData*> fCurrentScanRoot{nullptr};
+    std::atomic<bool> fScanEndDue{false};
     bool fErrorWithinLastQuery = false;
     bool fLogConnectionError = true;
     bool fLogErrorIfConnectionStringIsEmpty = true;

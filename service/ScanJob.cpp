@@ -150,6 +150,14 @@ void TScanJob::DatabaseFailed(const std::exception& pError)
         const auto* db = dynamic_cast<const EOleException*>(&pError);
         fRoot->ReportError(ExceptionMessage(pError), db ? static_cast<int>(db->ErrorCode()) : -1, false);
     }
+    // Nothing queued after a failed write is written: the whole walk ends,
+    // on every thread, and the scan's end reports it.
+    if (fRoot && !fRoot->Aborted())
+        fRoot->AbortScan(dynamic_cast<const EConnectionFailedException*>(&pError) ||
+                                 dynamic_cast<const EDBConnectionLost*>(&pError)
+                             ? QStringLiteral("Database connection failed while scanning.")
+                             : ExceptionMessage(pError),
+                         false);
     Terminate();
 }
 
@@ -239,14 +247,16 @@ void TScanJob::FlushUpdates(TWalk& pWalk)
 void TScanJob::ScanFolderInitial(TFolderDataHM* pFolder, const IHierarchicalEnumeratorPtr& pEnumerator,
                                  const TPendingFolderKey& pKey)
 {
-    if (!pEnumerator || Stop())
+    if (Stop())
         return;
     TWalk walk;
     walk.Folder = pFolder;
     walk.Enumerator = pEnumerator;
     walk.Key = pKey;
     try {
-        while (NextEntry(walk)) {
+        // A folder that is not entered (a link to a folder) has no listing:
+        // its row still gets its sizes, zero, below.
+        while (pEnumerator && NextEntry(walk)) {
             IHierarchicalEnumerator& e = *pEnumerator;
             if (Excluded(e))
                 continue;

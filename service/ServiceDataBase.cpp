@@ -190,6 +190,11 @@ bool TServiceDataBase::Reconnect(bool tryReconnect, bool createDataTables, bool 
     }) == 0;
 }
 
+namespace {
+// Attempts, 10 s apart, to reach the database again during a scan.
+constexpr int ScanReconnectAttempts = 3;
+} // namespace
+
 int TServiceDataBase::Connect(bool tryReconnect, bool createDataTables, bool reCreateDataTables,
                               bool logErrors, QString& failedConnectionString)
 {
@@ -212,7 +217,9 @@ int TServiceDataBase::Connect(bool tryReconnect, bool createDataTables, bool reC
         UpgradeRootsTable();
         return 0;
     }
-    if (!tryReconnect)
+    // Once a scan gave its database up, its later statements fail at once
+    // instead of each waiting as long again: the scan is ending.
+    if (!tryReconnect || (fRoot && fScanDatabaseGone))
         return r;
     int attempts = 0;
     for (;;) {
@@ -220,6 +227,14 @@ int TServiceDataBase::Connect(bool tryReconnect, bool createDataTables, bool reC
         if (r == 0)
             r = AfterOpen(createDataTables, reCreateDataTables, failedConnectionString);
         if (r != 0) {
+            // A scan waits a while for its database, not for ever: when it
+            // stays away the scan ends as failed, and the service closes
+            // the root once the database is back.
+            if (attempts >= ScanReconnectAttempts) {
+                if (fRoot)
+                    fScanDatabaseGone = true;
+                return r;
+            }
             for (int i = 0; i < 10; ++i) {
                 QThread::msleep(1000);
                 const bool aborted = fRootLink.Aborted && fRootLink.Aborted();

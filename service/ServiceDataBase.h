@@ -347,10 +347,15 @@ public:
     // Files at or behind the first new number move up by the count (no lock,
     // no transaction: the caller holds them).
     void UpdateFilesNestedSetsForNewFoldersNoTrans(int firstNewNSLeft, int count);
-    // Every file's PARENT_NSLEFT := NS_LEFT of its folder; errors are dropped.
+    // Every file's PARENT_NSLEFT := NS_LEFT of its folder; raises on failure.
     void SetFilesParentNSLeft();
-    // Lifts right numbers that lie below a child's, one level per pass.
+    // Lifts right numbers that lie below a child's, one level per pass;
+    // raises on failure.
     void UpdateFoldersNSRight();
+    // After an update scan that ended without its end (the database went
+    // away, the service stopped or crashed): derives the numbers again so
+    // that the tables hold a whole tree.
+    void FinishInterruptedUpkeep();
     // Opens the numbers R+1 .. R+n behind the parent (L, R); no lock, no
     // transaction of its own.
     void ShiftNestedSets(int parentNSLeft, int parentNSRight, int count);
@@ -717,6 +722,8 @@ private:
     QString fLastErrorMessage;
     bool fUseMD5CheckSum = false;
     std::atomic<bool> fPaused{false};
+    // The scan's reconnect attempts ran out: no further attempt this scan.
+    std::atomic<bool> fScanDatabaseGone{false};
     bool fNeverTryReconnect = false;
     QHash<QString, QString> fMultiRowInsertTexts;
     // The connection was replaced while a transaction was open.

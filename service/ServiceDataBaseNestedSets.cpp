@@ -199,21 +199,18 @@ TServiceDataBase::TFileNumbers TServiceDataBase::KeepFileNumbersForShift(int fir
 void TServiceDataBase::SetFilesParentNSLeft()
 {
     TStatementLock lock(*this);
-    try {
-        // Only rows without a number or whose folder may have moved are
-        // compared, and only those that differ are written.
-        const QString prefix = FullDataTablePreFix();
-        if (fFileNumbers.CheckFrom != std::numeric_limits<int>::max())
-            ExecuteStatement(GetRefreshStaleFilesParentNSLeftQuery(fDBType, prefix, fFileNumbers.CheckFrom),
-                             false, true, false, 2);
-        // Rows left without a number, by this scan or by one that ended
-        // before its end.
-        ExecuteStatement(
-            GetRefreshStaleFilesParentNSLeftQuery(fDBType, prefix, std::numeric_limits<int>::max()), false,
-            true, false, 2);
-    } catch (const EBaseDBException&) {
-        return;
-    }
+    // A failure is raised: files left without their folder's number vanish
+    // from every range query, so the scan's end must not pass as done. Only
+    // rows without a number or whose folder may have moved are compared, and
+    // only those that differ are written.
+    const QString prefix = FullDataTablePreFix();
+    if (fFileNumbers.CheckFrom != std::numeric_limits<int>::max())
+        ExecuteStatement(GetRefreshStaleFilesParentNSLeftQuery(fDBType, prefix, fFileNumbers.CheckFrom),
+                         false, true, false, 2);
+    // Rows left without a number, by this scan or by one that ended before
+    // its end.
+    ExecuteStatement(GetRefreshStaleFilesParentNSLeftQuery(fDBType, prefix, std::numeric_limits<int>::max()),
+                     false, true, false, 2);
     if (ReportToEventLog())
         LogEvent(QStringLiteral("Updated files parent NS left values."), 4);
 }
@@ -235,19 +232,11 @@ void TServiceDataBase::UpdateFoldersNSRight()
                 CloseRecordSet();
                 return v;
             };
-            int v = 0;
-            try {
-                v = overflow();
-            } catch (const EBaseDBException&) {
-                return;
-            }
+            // Failures are raised: ranges left short would hide folders.
+            int v = overflow();
             while (v > 0) {
-                try {
-                    ExecuteStatementOn(false, GetPropagateNSRightQuery(v, fDBType, prefix), false, true,
-                                       false, 2);
-                } catch (const EBaseDBException&) {
-                    return;
-                }
+                ExecuteStatementOn(false, GetPropagateNSRightQuery(v, fDBType, prefix), false, true, false,
+                                   2);
                 // A pass that lifts nothing would find the same child again
                 // and again.
                 if (fRecordsAffected == 0)

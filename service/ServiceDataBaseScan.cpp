@@ -113,10 +113,18 @@ bool TServiceDataBase::MarkRootAsScanning(TCustomRootData* root)
     // root free cannot both take it, the row count tells the loser. A root
     // never scanned gets its first scan time here, so that the row counts
     // as scanning for everybody else from this statement on.
+    // The first scan time stays once a scan has finished; the row, not the
+    // root object (which may not have been read again since), tells.
     const QString empty = fDBType == MS_ACCESS ? QStringLiteral("0") : QStringLiteral("null");
     QString set = "LASTSCAN_TIME=" + empty;
-    if (root->GetLastDuration() == 0 || root->FirstScanTime() == 0)
-        set += ", FIRSTSCAN_TIME=" + TimeToSQLText(Now());
+    if (fDBType == MS_ACCESS) {
+        if (root->GetLastDuration() == 0 || root->FirstScanTime() == 0)
+            set += ", FIRSTSCAN_TIME=" + TimeToSQLText(Now());
+    } else {
+        set += ", FIRSTSCAN_TIME=CASE WHEN FIRSTSCAN_TIME is null or LAST_DURATION is null or LAST_DURATION=0 "
+               "THEN " +
+               TimeToSQLText(Now()) + " ELSE FIRSTSCAN_TIME END";
+    }
     const QString sql =
         Format("UPDATE %s SET %s WHERE ROOT_ID=%d and (FIRSTSCAN_TIME %s or LASTSCAN_TIME %s)",
                {RootsTableName(), set, root->RootID(), NullTestSQL(fDBType, false, false),
@@ -246,6 +254,13 @@ void TServiceDataBase::BeforeScan(TCustomRootData* root, bool dropGUIIndexes)
     AdjustInsertFolderProcedureOwner();
     if (!initial)
         RebuildFragmentedIndexes();
+}
+
+void TServiceDataBase::FinishInterruptedUpkeep()
+{
+    TLongStatements longStatements(*this, LongStatementTimeOut);
+    SetFilesParentNSLeft();
+    UpdateFoldersNSRight();
 }
 
 void TServiceDataBase::AfterScan(int rootFolderId, int fileCount, bool rootWasScannedBefore)

@@ -1,26 +1,31 @@
 #include "ShellPaths.h"
 
+#include "FileNames.h"
 #include "FormatSettings.h"
 #include "MountTable.h"
 #include "PathList.h"
 #include "SysErrors.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QUrl>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
 QByteArray nativePath(const QString& path)
 {
-    return QFile::encodeName(path);
+    return FileNames::Encode(path);
 }
 
 bool startsWithDriveLetter2(const QString& p)
@@ -312,14 +317,32 @@ bool IsWow64()
 
 QString GetShortcutTarget(const QString& linkPath)
 {
-    const QFileInfo fi(linkPath);
-    if (fi.isSymLink())
-        return fi.symLinkTarget();
+    // By the path's own bytes, so that a name that is not UTF-8 is found and
+    // a target that is not UTF-8 comes back whole.
+    const QByteArray native = nativePath(linkPath);
+    struct stat st;
+    if (linkPath.isEmpty() || ::lstat(native.constData(), &st) != 0)
+        return QString();
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray buf(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(native.constData(), buf.data(), buf.size());
+        if (n <= 0)
+            return QString();
+        buf.truncate(n);
+        const QString target = FileNames::Decode(buf);
+        return QDir::cleanPath(target.startsWith(u'/') ? target
+                                                       : QFileInfo(linkPath).absolutePath() + u'/' + target);
+    }
     if (!linkPath.endsWith(QStringLiteral(".desktop")))
         return QString();
-    QFile f(linkPath);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return QString();
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QString();
+    }
     bool inEntry = false;
     bool isLink = false;
     QString url;
@@ -339,6 +362,8 @@ QString GetShortcutTarget(const QString& linkPath)
     if (!isLink || url.isEmpty())
         return QString();
     const QUrl u(url);
+    if (u.isLocalFile() && u.host().isEmpty())
+        return FileNames::Decode(QByteArray::fromPercentEncoding(u.path(QUrl::FullyEncoded).toLatin1()));
     if (u.isLocalFile())
         return u.toLocalFile();
     return url.startsWith(u'/') ? url : QString();

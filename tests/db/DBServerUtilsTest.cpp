@@ -120,10 +120,10 @@ class TAnsweringPresenter : public IDialogPresenter {
 public:
     explicit TAnsweringPresenter(TKovDialogResult answer) : FAnswer(answer) {}
     bool CanShow() const override { return true; }
-    int Present(TTaskDialogProperties& properties, TKovDialogType) override
+    TModalResult Present(TDialogRequest& request) override
     {
-        Texts << properties.Text;
-        return DialogResultToButtonID(FAnswer);
+        Texts << request.Text;
+        return DialogResultToModalResult(FAnswer);
     }
     QStringList Texts;
 

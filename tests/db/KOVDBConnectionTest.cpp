@@ -1,5 +1,7 @@
 #include "KOVDBConnection.h"
+
 #include "DBExceptions.h"
+#include "DriverParams.h"
 #include "TestMariaDB.h"
 
 #include <gtest/gtest.h>
@@ -43,12 +45,36 @@ TEST(KOVDBConnection, ConnectionStringsPerSecurityKind)
     d.Server = "Srv";
     d.User = "u";
     d.Password = "p";
-    EXPECT_EQ(TCalcConnectionStringForIntegratedSecurity::Execute(d),
-              "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=Db;"
-              "Data Source=Srv;Application Name=App");
-    EXPECT_EQ(TCalcConnectionStringForNonIntegratedSecurity::Execute(d),
-              "Provider=SQLOLEDB.1;Password=p;Persist Security Info=True;User ID=u;Initial Catalog=Db;"
-              "Data Source=Srv;Application Name=App");
+    EXPECT_EQ(
+        TCalcConnectionStringForIntegratedSecurity::Execute(d),
+        "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=\"Db\";"
+        "Data Source=\"Srv\";Application Name=\"App\"");
+    EXPECT_EQ(
+        TCalcConnectionStringForNonIntegratedSecurity::Execute(d),
+        "Provider=SQLOLEDB.1;Password=\"p\";Persist Security Info=True;User ID=\"u\";Initial Catalog=\"Db\";"
+        "Data Source=\"Srv\";Application Name=\"App\"");
+}
+
+TEST(KOVDBConnection, ADatabaseNameNeverChangesWhereTheConnectionGoes)
+{
+    TKOVDBConnectData d;
+    d.Application = "App";
+    d.Server = "Srv";
+    d.User = "u";
+    d.Password = "p;w";
+    for (const QString& name : {QString("x;Data Source=elsewhere"), QString("O'Brien"), QString("a]b")}) {
+        d.Database = name;
+        const QString cs = TCalcConnectionStringForNonIntegratedSecurity::Execute(d);
+        TKOVDBConnectData back;
+        back.AssignFrom(cs);
+        EXPECT_EQ(back.Server, "Srv") << cs.toStdString();
+        EXPECT_EQ(back.Database, name) << cs.toStdString();
+        EXPECT_EQ(back.Password, "p;w") << cs.toStdString();
+        const TDriverParams params = DriverParamsFromConnectionString(cs);
+        EXPECT_TRUE(params.DatabaseName.contains(";SERVER=Srv;")) << params.DatabaseName.toStdString();
+    }
+    d.Database = "say \"hi\"";
+    EXPECT_THROW(TCalcConnectionStringForNonIntegratedSecurity::Execute(d), EInvalidArgumentValue);
 }
 
 TEST(KOVDBConnection, RegistryAndUnreachableServer)
@@ -65,6 +91,17 @@ TEST(KOVDBConnection, RegistryAndUnreachableServer)
     EXPECT_THROW(connection->Connect(d), EKOVDBConnection);
     EXPECT_FALSE(connection->IsConnected());
     EXPECT_FALSE(mssql->ConnectionString().contains("ignored"));
+    // With a password: the driver's error, the password masked.
+    d.IntegratedSecurity = false;
+    d.User = "sa";
+    d.Password = "s3cret-pw";
+    try {
+        connection->Connect(d);
+        FAIL() << "connected to a closed port";
+    } catch (const EKOVDBConnection& e) {
+        EXPECT_FALSE(e.Message().contains("s3cret-pw")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("127.0.0.1")) << e.Message().toStdString();
+    }
 
     TKOVCustomDBConnection::UnregisterClass(TKOVDBType::dtMSQL);
     try {

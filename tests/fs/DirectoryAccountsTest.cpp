@@ -1,4 +1,7 @@
 #include "DirectorySearch.h"
+#include "DomainComputerEnumerator.h"
+#include "GroupsEnumerators.h"
+#include "Network.h"
 #include "TestEnv.h"
 #include "UserAccounts.h"
 
@@ -32,6 +35,12 @@ objectclass ( 1.3.6.1.4.1.32473.2.1 NAME 'user' SUP top STRUCTURAL MUST cn
   MAY ( sAMAccountName $ objectSid $ memberOf $ displayName $ description ) )
 objectclass ( 1.3.6.1.4.1.32473.2.2 NAME 'group' SUP top STRUCTURAL MUST cn
   MAY ( sAMAccountName $ objectSid $ memberOf $ description ) )
+attributetype ( 1.3.6.1.4.1.32473.1.4 NAME 'operatingSystem' EQUALITY caseIgnoreMatch
+  SYNTAX 1.3.6.1.4.1.1466.115.121.1.15 SINGLE-VALUE )
+attributetype ( 1.3.6.1.4.1.32473.1.5 NAME 'userAccountControl' EQUALITY integerMatch
+  SYNTAX 1.3.6.1.4.1.1466.115.121.1.27 SINGLE-VALUE )
+objectclass ( 1.3.6.1.4.1.32473.2.3 NAME 'computer' SUP top STRUCTURAL MUST cn
+  MAY ( sAMAccountName $ operatingSystem $ userAccountControl ) )
 )";
 
 const char* const adminsDN = "cn=Admins (built-in),ou=groups,dc=hm,dc=test";
@@ -68,7 +77,22 @@ QByteArray entries()
            "\nmemberOf: cn=Staff,ou=groups,dc=hm,dc=test\n\n"
            "dn: cn=Bob,ou=people,dc=hm,dc=test\nobjectClass: user\ncn: Bob\nsAMAccountName: bob\n"
            "objectSid:: " +
-           sidValue("S-1-5-21-1-2-3-1002") + "\nmemberOf: cn=Staff,ou=groups,dc=hm,dc=test\n";
+           sidValue("S-1-5-21-1-2-3-1002") +
+           "\nmemberOf: cn=Staff,ou=groups,dc=hm,dc=test\n\n"
+           // A group whose name holds a comma, and users whose names hold filter characters.
+           "dn: cn=Admins\\, Domain,ou=groups,dc=hm,dc=test\nobjectClass: group\ncn: Admins, Domain\n\n"
+           "dn: cn=Carol Star,ou=people,dc=hm,dc=test\nobjectClass: user\ncn: Carol Star\n"
+           "sAMAccountName: car(o)l*\nmemberOf: cn=Admins\\, Domain,ou=groups,dc=hm,dc=test\n"
+           "memberOf: cn=Staff,ou=groups,dc=hm,dc=test\nmemberOf: CN=Staff,OU=groups,DC=hm,DC=test\n\n"
+           "dn: cn=Carol,ou=people,dc=hm,dc=test\nobjectClass: user\ncn: Carol\nsAMAccountName: carol\n"
+           "memberOf: cn=Everyone,ou=groups,dc=hm,dc=test\n\n"
+           "dn: ou=computers,dc=hm,dc=test\nobjectClass: organizationalUnit\nou: computers\n\n"
+           "dn: cn=WS01,ou=computers,dc=hm,dc=test\nobjectClass: computer\ncn: WS01\n"
+           "operatingSystem: Windows 10 Pro\nuserAccountControl: 4096\n\n"
+           "dn: cn=SRV01,ou=computers,dc=hm,dc=test\nobjectClass: computer\ncn: SRV01\n"
+           "operatingSystem: Windows Server 2019 Standard\nuserAccountControl: 4096\n\n"
+           "dn: cn=DC01,ou=computers,dc=hm,dc=test\nobjectClass: computer\ncn: DC01\n"
+           "operatingSystem: Samba\nuserAccountControl: 532480\n";
 }
 
 int freePort()
@@ -201,6 +225,53 @@ TEST_F(DirectoryAccountsTest, NestedGroupsOfAUser)
     EXPECT_EQ(sorted, (QStringList{"Administrators", "Everyone", "Staff"}));
     EXPECT_TRUE(TUser::IsInGroup(QStringLiteral("bob"), QStringLiteral("every*")));
     EXPECT_FALSE(TUser::IsInGroup(QStringLiteral("bob"), QStringLiteral("Admin*")));
+}
+
+TEST_F(DirectoryAccountsTest, GroupsOfAnAccountAreTheFirstNamesOfItsGroups)
+{
+    TNetwork::ClearCaches();
+    auto names = [](IHierarchicalEnumerator&& e) {
+        QStringList list;
+        while (e.Next())
+            list << e.GetObjectName();
+        return list;
+    };
+    EXPECT_EQ(names(TUserGroupsEnumerator("car(o)l*", "")), (QStringList{"Admins, Domain", "Staff"}));
+    EXPECT_EQ(names(TUserGroupsEnumerator("carol", "")), QStringList{"Everyone"});
+    EXPECT_EQ(names(TUserGroupsEnumerator("car*", "")), QStringList{});
+    EXPECT_EQ(names(TADGroupGroupsEnumerator("Staff", "")), QStringList{"Everyone"});
+    EXPECT_EQ(TBaseGroupsEnumerator::FirstRdnValue("CN=R\\C3\\A9sum\\C3\\A9\\+x,OU=a"),
+              QString::fromUtf8("Résumé+x"));
+    TNetwork::ClearCaches();
+}
+
+TEST_F(DirectoryAccountsTest, DomainComputersComeFromTheDirectory)
+{
+    TNetwork::ClearCaches();
+    ASSERT_EQ(TNetwork::GetMachineDomainName(), "hm.test");
+    auto e = TDomainComputerEnumerator::CreateForPath("\\\\HM.test\\\\", {});
+    ASSERT_NE(e, nullptr);
+    auto* computers = dynamic_cast<TDomainComputerEnumerator*>(e.get());
+    QMap<QString, int> images;
+    while (e->Next())
+        images[e->GetFullPath()] = computers->GetImageIndex();
+    EXPECT_FALSE(computers->IsFallBackUsed());
+    EXPECT_EQ(images, (QMap<QString, int>{
+                          {"\\\\DC01", imgServer}, {"\\\\SRV01", imgServer}, {"\\\\WS01", imgComputer}}));
+    EXPECT_EQ(TDomainComputerEnumerator::CreateForPath("\\\\other.test", {}), nullptr);
+    EXPECT_TRUE(TNetwork::IsWindowsServer("\\\\SRV01"));
+    EXPECT_TRUE(TNetwork::IsWindowsServer("DC01"));
+    EXPECT_FALSE(TNetwork::IsWindowsServer("WS01"));
+
+    // Outside a domain: localhost alone.
+    TDirectorySearch::SetSettings(TDirectorySettings());
+    TNetwork::ClearCaches();
+    TDomainComputerEnumerator alone;
+    ASSERT_TRUE(alone.Next());
+    EXPECT_EQ(alone.GetFullPath(), "\\\\localhost");
+    EXPECT_EQ(alone.GetImageIndex(), imgServer);
+    EXPECT_FALSE(alone.Next());
+    TNetwork::ClearCaches();
 }
 
 } // namespace

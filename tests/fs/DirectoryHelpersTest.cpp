@@ -54,10 +54,10 @@ class AnsweringPresenter : public IDialogPresenter {
 public:
     explicit AnsweringPresenter(TKovDialogResult a) : answer(a) {}
     bool CanShow() const override { return true; }
-    int Present(TTaskDialogProperties& p, TKovDialogType) override
+    TModalResult Present(TDialogRequest& r) override
     {
-        asked = p.Title + "|" + p.Text;
-        return DialogResultToButtonID(answer);
+        asked = r.MainInstruction + "|" + r.Text;
+        return DialogResultToModalResult(answer);
     }
     TKovDialogResult answer;
     QString asked;

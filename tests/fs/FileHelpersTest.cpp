@@ -1,9 +1,11 @@
 #include "FileHelpers.h"
 #include "DirectoryHelpers.h"
+#include "FileNames.h"
 #include "FileSystemCalls.h"
 #include "Path.h"
 #include "ShellPaths.h"
 #include "SysErrors.h"
+#include "TrashFolder.h"
 
 #include "TestEnv.h"
 
@@ -23,7 +25,7 @@ namespace {
 
 QByteArray sys(const QString& p)
 {
-    return QFile::encodeName(p);
+    return FileNames::Encode(p);
 }
 
 QByteArray readAll(const QString& path)
@@ -514,4 +516,65 @@ TEST(FileHelpers, DeleteFileOrFolderToTrashOrForGood)
     EXPECT_FALSE(exists(trashed));
     EXPECT_FALSE(IODeleteFileOrFolder(dir + "/missing", false, true));
     EXPECT_FALSE(IODeleteFileOrFolder("", false, true));
+}
+
+// A stored name reaches its own file, whether its bytes are not UTF-8, are a
+// real character of the range that stands for single bytes, or are the real
+// replacement character.
+TEST(FileHelpers, ANameThatIsNotUtf8LeadsBackToItsFile)
+{
+    const QString dir = TestEnv::makeTempDir("names");
+    const QByteArray names[] = {"x\xFF", "x\xEF\x9F\xBF", "x\xEF\xBF\xBD"};
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ::open((sys(dir) + '/' + names[i]).constData(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "abc", i + 1), i + 1);
+        ::close(fd);
+    }
+    auto path = [&](const QByteArray& name) { return dir + '/' + FileNames::Decode(name); };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(IOFileExists(path(names[i]))) << i;
+        EXPECT_EQ(IOGetFileSize(path(names[i])), i + 1);
+    }
+    IOMoveFile(path(names[0]), path("moved\xFE"));
+    EXPECT_EQ(lstatOf(path("moved\xFE")).st_size, 1);
+    EXPECT_EQ(IODeleteFile(path(names[1])), 0u);
+    EXPECT_FALSE(exists(path(names[0])));
+    EXPECT_FALSE(exists(path(names[1])));
+    EXPECT_EQ(lstatOf(path(names[2])).st_size, 3);
+}
+
+// The trash takes the file the stored name stands for, under its own bytes,
+// and records where it came from.
+TEST(FileHelpers, ANameThatIsNotUtf8GoesToTheTrashAsItself)
+{
+    const QString dir = TestEnv::makeTempDir("trashnames");
+    const QByteArray invalid = sys(dir) + "/t\xFF";
+    const QByteArray real = sys(dir) + "/t\xEF\x9F\xBF";
+    for (const QByteArray& p : {invalid, real})
+        ASSERT_EQ(::close(::open(p.constData(), O_CREAT | O_WRONLY, 0600)), 0);
+
+    ASSERT_TRUE(IODeleteFileOrFolder(FileNames::Decode(invalid), true, false));
+    struct stat st;
+    EXPECT_NE(::lstat(invalid.constData(), &st), 0);
+    EXPECT_EQ(::lstat(real.constData(), &st), 0);
+    const QByteArray trash = sys(TrashFolder::HomeTrash());
+    EXPECT_EQ(::lstat((trash + "/files/t\xFF").constData(), &st), 0);
+    QByteArray info(4096, '\0');
+    const int fd = ::open((trash + "/info/t\xFF.trashinfo").constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    info.truncate(std::max<ssize_t>(0, ::read(fd, info.data(), info.size())));
+    ::close(fd);
+    EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=" + invalid.toPercentEncoding("/") + "\nDeletionDate="))
+        << info.toStdString();
+
+    // A second deletion of the same name takes a name of its own.
+    ASSERT_EQ(::close(::open(invalid.constData(), O_CREAT | O_WRONLY, 0600)), 0);
+    ASSERT_TRUE(IODeleteFileOrFolder(FileNames::Decode(invalid), true, false));
+    EXPECT_EQ(::lstat((trash + "/files/t\xFF.2").constData(), &st), 0);
+    EXPECT_EQ(::lstat((trash + "/info/t\xFF.2.trashinfo").constData(), &st), 0);
+    ::unlink((trash + "/files/t\xFF").constData());
+    ::unlink((trash + "/files/t\xFF.2").constData());
+    ::unlink((trash + "/info/t\xFF.trashinfo").constData());
+    ::unlink((trash + "/info/t\xFF.2.trashinfo").constData());
 }

@@ -1,4 +1,5 @@
 #include "FileSystemEnumerator.h"
+#include "FileNames.h"
 #include "HierarchicalEnumeratorFactory.h"
 #include "Privileges.h"
 #include "SizeData.h"
@@ -21,7 +22,7 @@ namespace {
 
 QByteArray raw(const QString& path)
 {
-    return QFile::encodeName(path);
+    return FileNames::Encode(path);
 }
 
 void makeDir(const QByteArray& path)
@@ -182,10 +183,11 @@ TEST_F(FileSystemEnumeratorTest, TotalsOfAGeneratedTreeAgreeWithDuAndFind)
     // du counts each hard-linked file once; the walk gives each link its share.
     EXPECT_EQ(t.Allocated, du - sumLines(dirBlocks) * 512);
 
-    // A name that is not UTF-8 is listed, readable, and its folder entered.
-    EXPECT_TRUE(t.Names.contains(QString::fromUtf8("bad-\xff\xfe-folder")));
-    EXPECT_TRUE(t.Names.contains(QString::fromUtf8("inside \xc3(")));
-    EXPECT_TRUE(t.Names.contains(QString("inside ") + QChar(0xFFFD) + "("));
+    // A name that is not UTF-8 is listed in its reversible form, and its
+    // folder entered.
+    EXPECT_TRUE(t.Names.contains(FileNames::Decode(QByteArray("bad-\xff\xfe-folder"))));
+    EXPECT_TRUE(t.Names.contains(FileNames::Decode(QByteArray("inside \xc3("))));
+    EXPECT_TRUE(t.Names.contains(QString("inside ") + QChar(0xF7C3) + "("));
     EXPECT_TRUE(t.Names.contains("new\nline"));
 }
 
@@ -242,7 +244,7 @@ TEST_F(FileSystemEnumeratorTest, SizeRecordOfOneFile)
          {Case{0, 0, 0, 0}, Case{1, 4096, 4095, 1}, Case{2049, 4096, 2047, 2}, Case{8192, 8192, 0, 4}}) {
         const QByteArray path = r + "/f" + QByteArray::number(c.Length);
         makeFile(path, c.Length);
-        auto e = TFileSystemEnumerator::CreateForObject(QFile::decodeName(path));
+        auto e = TFileSystemEnumerator::CreateForObject(FileNames::Decode(path));
         TSizeData s;
         e->CalculateObjectSize(s);
         EXPECT_EQ(s.GetSize(), c.Length);
@@ -251,7 +253,7 @@ TEST_F(FileSystemEnumeratorTest, SizeRecordOfOneFile)
         EXPECT_EQ(s.GetCDSectors(), c.CDSectors) << c.Length;
         EXPECT_EQ(s.GetFiles(), 1);
         EXPECT_EQ(s.GetCompression(), 1);
-        EXPECT_EQ(e->GetFullPath(), QFile::decodeName(path));
+        EXPECT_EQ(e->GetFullPath(), FileNames::Decode(path));
     }
 }
 
@@ -332,7 +334,7 @@ TEST_F(FileSystemEnumeratorTest, LinksToAnotherFileSystemAreEnteredOnlyWhenFollo
 
     const TWalkTotals plain = walkPath(dir);
     const TWalkTotals followed = walkPath(dir, {heoFollowLinks});
-    QDir(QFile::decodeName(other)).removeRecursively();
+    QDir(FileNames::Decode(other)).removeRecursively();
 
     EXPECT_EQ(plain.Files, 1);
     EXPECT_EQ(plain.Size, 5);

@@ -151,6 +151,7 @@ protected:
         QDeadlineTimer deadline(30000);
         while (controller->ScanActive() && !deadline.hasExpired()) {
             QCoreApplication::processEvents();
+            controller->ProcessScanEnd();
             QThread::msleep(5);
         }
         ASSERT_FALSE(controller->ScanActive());
@@ -267,7 +268,7 @@ TEST_F(ScanControllerTest, OnlyOwnInterruptedScansAreMarked)
     AddRoot(3);                             // this service was scanning it
     Sql("UPDATE ROOTS SET FIRSTSCAN_TIME=?, LASTSCAN_TIME=NULL", {double(Now()) - 1});
     TestEnv::writeFile(AppPaths::DataDir() + "/Harrowmere_Agent.scanning",
-                       "3\n" + ConnectionStringTarget(FirebirdFileConnectionString(file)).toUtf8());
+                       ConnectionStringTarget(FirebirdFileConnectionString(file)).toUtf8() + "\n3\t\n");
     Start();
     const QString message = "The scan terminated unexpectedly. (See: Windows event log)";
     EXPECT_TRUE(Field(1, "LASTSCAN_TIME").isNull());

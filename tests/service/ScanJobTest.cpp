@@ -9,6 +9,7 @@
 #include "DateTime.h"
 #include "FileSystemEnumerator.h"
 #include "FolderDataHM.h"
+#include "FolderReader.h"
 #include "Format.h"
 #include "HierarchicalEnumeratorFactory.h"
 #include "ProcessorTimes.h"
@@ -17,6 +18,7 @@
 #include "RootScan.h"
 #include "RootsRecord.h"
 #include "ServiceScanDataBase.h"
+#include "StoredTreeCheck.h"
 #include "SysErrors.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
@@ -27,10 +29,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMap>
-#include <QSet>
-
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -38,6 +36,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -113,31 +112,6 @@ void WriteFile(const QString& path, qint64 size)
     f.write(QByteArray(size, 'x'));
 }
 
-// Files, real bytes and allocated bytes below a folder, from stat.
-struct TTotals {
-    qint64 Files = 0, Size = 0, Allocated = 0;
-};
-TTotals StatTotals(const QString& folder)
-{
-    TTotals t;
-    for (const QFileInfo& info :
-         QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (info.isDir()) {
-            const TTotals sub = StatTotals(info.filePath());
-            t.Files += sub.Files;
-            t.Size += sub.Size;
-            t.Allocated += sub.Allocated;
-        } else {
-            struct stat st {};
-            ::stat(QFile::encodeName(info.filePath()).constData(), &st);
-            ++t.Files;
-            t.Size += st.st_size;
-            t.Allocated += static_cast<qint64>(st.st_blocks) * 512;
-        }
-    }
-    return t;
-}
-
 class ScanJobOnEngine : public ::testing::TestWithParam<TDBType>, protected TDatabaseCheck {
 protected:
     void SetUp() override
@@ -202,65 +176,11 @@ protected:
         return Value("SELECT " + column + " FROM ROOTS WHERE ROOT_ID = ?", {rootId});
     }
 
-    struct TFolder {
-        int ID, Parent, Left, Right;
-        QString Name;
-        qint64 Files, Size;
-        bool Deleted;
-    };
-    QMap<int, TFolder> Folders()
+    // The stored rows are the tree's, and sound among themselves.
+    void ExpectStoredRowsMatchTheTree()
     {
-        QMap<int, TFolder> result;
-        auto rows = Check()->Query("SELECT FO_ID, PARENT_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, C_FILE_COUNT, "
-                                   "C_REAL_SIZE, DELETION_TIME FROM " +
-                                       Prefix + "FOLDERS",
-                                   {});
-        for (; !rows->Eof(); rows->MoveNext())
-            result.insert(rows->Field(0).toInt(),
-                          {rows->Field(0).toInt(), rows->Field(1).isNull() ? 0 : rows->Field(1).toInt(),
-                           rows->Field(2).toInt(), rows->Field(3).toInt(), rows->Field(4).toString(),
-                           rows->Field(5).toLongLong(), rows->Field(6).toLongLong(),
-                           !rows->Field(7).isNull()});
-        return result;
-    }
-    // Every live folder's range holds exactly its live descendants, and every
-    // live file carries its folder's number.
-    void ExpectConsistentNestedSets()
-    {
-        const QMap<int, TFolder> all = Folders();
-        QMap<int, TFolder> live;
-        for (const TFolder& f : all)
-            if (!f.Deleted)
-                live.insert(f.ID, f);
-        for (const TFolder& f : live) {
-            QSet<int> byParent, byRange;
-            for (const TFolder& g : live) {
-                for (int p = g.Parent; p != 0; p = live.contains(p) ? live[p].Parent : 0)
-                    if (p == f.ID)
-                        byParent << g.ID;
-                if (g.ID != f.ID && g.Left > f.Left && g.Left <= f.Right)
-                    byRange << g.ID;
-            }
-            EXPECT_EQ(byParent, byRange) << f.Name.toStdString();
-        }
-        auto files = Check()->Query(
-            "SELECT fi.PARENT_NSLEFT, fo.NS_LEFT, fi.CURRENT_NAME FROM " + Prefix + "FILES fi JOIN " +
-                Prefix + "FOLDERS fo ON fo.FO_ID = fi.PARENT_ID WHERE fi.DELETION_TIME is null",
-            {});
-        for (; !files->Eof(); files->MoveNext())
-            EXPECT_EQ(files->Field(0).toInt(), files->Field(1).toInt())
-                << files->Field(2).toString().toStdString();
-    }
-    void ExpectRootTotalsMatchTheTree()
-    {
-        const TTotals t = StatTotals(tree);
-        auto rows = Check()->Query("SELECT C_FILE_COUNT, C_REAL_SIZE, C_ALLOCATED_SIZE FROM " + Prefix +
-                                       "FOLDERS WHERE PARENT_ID is null",
-                                   {});
-        ASSERT_FALSE(rows->Eof());
-        EXPECT_EQ(rows->Field(0).toLongLong(), t.Files);
-        EXPECT_EQ(rows->Field(1).toLongLong(), t.Size);
-        EXPECT_EQ(rows->Field(2).toLongLong(), t.Allocated);
+        const QStringList problems = TStoredTreeCheck::Problems(Check(), Prefix, tree);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
     }
     QVariant FileColumn(const QString& name, const QString& column)
     {
@@ -364,8 +284,7 @@ TEST_P(ScanJobOnEngine, FirstScanFillsTheTablesWithNestedSetsAndTotals)
 
     EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FOLDERS").toInt(), 7); // the root and 6 folders
     EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FILES").toInt(), 7);
-    ExpectConsistentNestedSets();
-    ExpectRootTotalsMatchTheTree();
+    ExpectStoredRowsMatchTheTree();
     EXPECT_EQ(FolderColumn("a", "C_FILE_COUNT").toInt(), 4);
     EXPECT_EQ(FolderColumn("a", "C_REAL_SIZE").toLongLong(), 75001);
     EXPECT_EQ(FolderColumn("empty", "C_FILE_COUNT").toInt(), 0);
@@ -395,10 +314,13 @@ TEST_P(ScanJobOnEngine, UpdateScanRecordsInsertsUpdatesVersionsAndDeletions)
     WriteFile(tree + "/a/b/new.txt", 42);                                     // new file in a known folder
     WriteFile(tree + "/fresh/inner/n.bin", 7);                                // new folders
 
+    const QVariant firstScan = RootValue("FIRSTSCAN_TIME");
     const TDateTime before = Now();
     const TRootScan::TResult r = TRootScan::Run(*root);
     const TDateTime after = Now();
     EXPECT_FALSE(r.InitialScan);
+    // An update scan keeps the time of the first.
+    EXPECT_EQ(RootValue("FIRSTSCAN_TIME"), firstScan);
     EXPECT_FALSE(r.Failed) << r.ErrorMessage.toStdString();
 
     EXPECT_EQ(FileColumn("one.dat", "C_REAL_SIZE").toLongLong(), 9000);
@@ -418,8 +340,7 @@ TEST_P(ScanJobOnEngine, UpdateScanRecordsInsertsUpdatesVersionsAndDeletions)
         EXPECT_FALSE(FolderColumn(name, "DELETION_TIME").isNull()) << name;
     EXPECT_TRUE(FolderColumn("inner", "DELETION_TIME").isNull());
     EXPECT_EQ(FolderColumn("fresh", "C_FILE_COUNT").toInt(), 1);
-    ExpectConsistentNestedSets();
-    ExpectRootTotalsMatchTheTree();
+    ExpectStoredRowsMatchTheTree();
     EXPECT_EQ(RootValue("TOTAL_FILES").toInt(), 6);
 
     // A third scan of an unchanged tree changes nothing.
@@ -428,7 +349,40 @@ TEST_P(ScanJobOnEngine, UpdateScanRecordsInsertsUpdatesVersionsAndDeletions)
     ASSERT_FALSE(TRootScan::Run(*root).Failed);
     EXPECT_EQ(Value("SELECT count(*) FROM " + PrefixedTableName(tt_fileversion, Prefix) + "").toInt(),
               versions);
-    ExpectRootTotalsMatchTheTree();
+    ExpectStoredRowsMatchTheTree();
+}
+
+// A link to a folder is a folder row with the link bit that holds nothing:
+// zero sizes after the first scan as after every other.
+TEST_P(ScanJobOnEngine, ALinkToAFolderKeepsItsRowWithZeroSizes)
+{
+    WriteFile(tree + "/real/inside.txt", 500);
+    ASSERT_EQ(::symlink("real", QFile::encodeName(tree + "/link").constData()), 0);
+    MakeRoot();
+    for (int scan = 0; scan < 2; ++scan) {
+        ASSERT_FALSE(TRootScan::Run(*root).Failed) << scan;
+        EXPECT_FALSE(FolderColumn("link", "C_REAL_SIZE").isNull()) << scan;
+        EXPECT_EQ(FolderColumn("link", "C_REAL_SIZE").toLongLong(), 0) << scan;
+        EXPECT_EQ(FolderColumn("link", "C_ALLOCATED_SIZE").toLongLong(), 0) << scan;
+        EXPECT_EQ(FolderColumn("link", "C_FILE_COUNT").toInt(), 0) << scan;
+        EXPECT_TRUE(FolderColumn("link", "C_ATTRIBUTES").toInt() & FileAttr::ReparsePoint) << scan;
+        EXPECT_EQ(FolderColumn("real", "C_REAL_SIZE").toLongLong(), 500) << scan;
+        ExpectStoredRowsMatchTheTree();
+    }
+}
+
+// A root whose path names a file is refused, before any scan, as a path
+// that is no folder.
+TEST_P(ScanJobOnEngine, ARootThatIsAFileIsRefused)
+{
+    const QString folder = tree;
+    tree = folder + "/plain.txt";
+    WriteFile(tree, 10);
+    MakeRoot();
+    EXPECT_FALSE(root->IsAccessible(0));
+    EXPECT_EQ(RootValue("ERROR_CODE").toInt(), 267);
+    EXPECT_EQ(RootValue("ERROR").toString(), "The directory name is invalid.");
+    EXPECT_TRUE(RootValue("FIRSTSCAN_TIME").isNull()); // never taken for a scan
 }
 
 // The stored rows of a root, with paths for keys, in a form two roots of the
@@ -540,8 +494,7 @@ TEST_P(ScanJobOnEngine, AnUpdateScanStoresWhatClearingAllNumbersFirstStores)
     EXPECT_TRUE(deeper[0].endsWith(" nsleft=" + FolderColumn("deeper", "NS_LEFT").toString() +
                                    " detected=1 deleted=0 5"))
         << deeper[0].toStdString();
-    ExpectConsistentNestedSets();
-    ExpectRootTotalsMatchTheTree();
+    ExpectStoredRowsMatchTheTree();
     eager.reset();
 }
 
@@ -682,8 +635,7 @@ TEST_P(ScanJobOnEngine, UpdateScanHandsSubFoldersToOtherThreads)
     // Every job adds to the root folder's totals: after a single-threaded
     // first scan it still has to get its lock.
     EXPECT_TRUE(root->RootFolder()->HasLock());
-    ExpectConsistentNestedSets();
-    ExpectRootTotalsMatchTheTree();
+    ExpectStoredRowsMatchTheTree();
     EXPECT_FALSE(FolderColumn("f7", "DELETION_TIME").isNull());
     EXPECT_TRUE(FileColumn("added.txt", "DELETION_TIME").isNull());
 }

@@ -1,4 +1,5 @@
 #include "ShellPaths.h"
+#include "FileNames.h"
 #include "FormatSettings.h"
 #include "MountTable.h"
 #include "ShellApi.h"
@@ -10,6 +11,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -257,4 +260,12 @@ TEST(ShortcutTargetTest, SymbolicLinksAndLinkEntries)
     EXPECT_EQ(GetShortcutTarget(dir + "/l.desktop"), target);
     EXPECT_EQ(GetShortcutTarget(target), "");
     EXPECT_EQ(GetShortcutTarget(dir + "/missing"), "");
+
+    // A link and a target whose names are not UTF-8, by their stored names.
+    const QByteArray raw = FileNames::Encode(dir);
+    ASSERT_EQ(::symlink("t\xFE", (raw + "/l\xFF").constData()), 0);
+    EXPECT_EQ(GetShortcutTarget(FileNames::Decode(raw + "/l\xFF")), FileNames::Decode(raw + "/t\xFE"));
+    TestEnv::writeFile(dir + "/n.desktop", "[Desktop Entry]\nType=Link\nURL=file://" +
+                                               (raw + "/t\xFE").toPercentEncoding("/") + "\n");
+    EXPECT_EQ(GetShortcutTarget(dir + "/n.desktop"), FileNames::Decode(raw + "/t\xFE"));
 }

@@ -1,0 +1,237 @@
+#include "TrashStore.h"
+
+#include "MountTable.h"
+#include "SysErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <linux/fs.h>
+#include <sys/syscall.h>
+
+namespace {
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    return int(
+        ::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
+}
+bool isDirNoLink(const QString& path, struct stat* out = nullptr)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (out)
+        *out = st;
+    return true;
+}
+
+bool makePrivateFolder(const QString& path)
+{
+    if (isDirNoLink(path))
+        return true;
+    return QDir().mkpath(QFileInfo(path).absolutePath()) &&
+           (::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || isDirNoLink(path));
+}
+
+// The trash for an object and the form its path takes in the info file.
+bool trashFor(const QString& path, QString& trash, QString& infoPath)
+{
+    struct stat object;
+    if (::lstat(QFile::encodeName(path).constData(), &object) != 0)
+        return false;
+    const QString home = TTrashStore::HomeTrash();
+    QString homeTop = home;
+    while (!homeTop.isEmpty() && !QFileInfo::exists(homeTop))
+        homeTop = QFileInfo(homeTop).absolutePath();
+    struct stat homeStat;
+    if (::stat(QFile::encodeName(homeTop).constData(), &homeStat) == 0 && homeStat.st_dev == object.st_dev) {
+        trash = home;
+        infoPath = path;
+        return makePrivateFolder(home + QStringLiteral("/files")) &&
+               makePrivateFolder(home + QStringLiteral("/info"));
+    }
+    TMountEntry mount;
+    if (!TMountTable::FindMountFor(path, mount))
+        return false;
+    const QString top = mount.MountPoint == QLatin1String("/") ? QString() : mount.MountPoint;
+    const QString uid = QString::number(::getuid());
+    infoPath = path.mid(top.size() + 1);
+    // $top/.Trash/<uid> only when .Trash is a real folder with the sticky bit.
+    struct stat shared;
+    if (isDirNoLink(top + QStringLiteral("/.Trash"), &shared) && (shared.st_mode & S_ISVTX)) {
+        trash = top + QStringLiteral("/.Trash/") + uid;
+        if (makePrivateFolder(trash + QStringLiteral("/files")) &&
+            makePrivateFolder(trash + QStringLiteral("/info")))
+            return true;
+    }
+    trash = top + QStringLiteral("/.Trash-") + uid;
+    return makePrivateFolder(trash + QStringLiteral("/files")) &&
+           makePrivateFolder(trash + QStringLiteral("/info"));
+}
+
+} // namespace
+
+QString TTrashEntry::OriginalName() const
+{
+    const QString p = OriginalPath;
+    const int slash = p.lastIndexOf(u'/');
+    return slash >= 0 ? p.mid(slash + 1) : p;
+}
+
+QString TTrashStore::HomeTrash()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return data + QStringLiteral("/Trash");
+}
+
+QStringList TTrashStore::TrashFolders()
+{
+    QStringList folders;
+    if (QFileInfo(HomeTrash()).isDir())
+        folders << HomeTrash();
+    const QString uid = QString::number(::getuid());
+    for (const TMountEntry& m : TMountTable::Entries()) {
+        const QString top = m.MountPoint == QLatin1String("/") ? QString() : m.MountPoint;
+        for (const QString& candidate :
+             {top + QStringLiteral("/.Trash/") + uid, top + QStringLiteral("/.Trash-") + uid})
+            if (QFileInfo(candidate + QStringLiteral("/files")).isDir() && !folders.contains(candidate))
+                folders << candidate;
+    }
+    return folders;
+}
+
+bool TTrashStore::ReadInfo(const QString& trashFolder, const QString& name, TTrashEntry& entry)
+{
+    QFile file(trashFolder + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.isEmpty() || lines.first().trimmed() != "[Trash Info]")
+        return false;
+    entry = TTrashEntry();
+    entry.TrashFolder = trashFolder;
+    entry.Name = name;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("Path="))
+            entry.OriginalPath = QUrl::fromPercentEncoding(line.mid(5));
+        else if (line.startsWith("DeletionDate="))
+            entry.DeletionDate = QDateTime::fromString(QString::fromLatin1(line.mid(13)), Qt::ISODate);
+    }
+    if (entry.OriginalPath.isEmpty())
+        return false;
+    // A per-volume trash stores paths relative to the volume's top.
+    if (!entry.OriginalPath.startsWith(u'/')) {
+        QString top = trashFolder;
+        top.truncate(top.lastIndexOf(QStringLiteral("/.Trash")));
+        entry.OriginalPath = (top.isEmpty() ? QString() : top) + u'/' + entry.OriginalPath;
+    }
+    return true;
+}
+
+QList<TTrashEntry> TTrashStore::Entries()
+{
+    QList<TTrashEntry> entries;
+    for (const QString& folder : TrashFolders()) {
+        const QStringList names =
+            QDir(folder + QStringLiteral("/files"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& name : names) {
+            TTrashEntry entry;
+            if (ReadInfo(folder, name, entry))
+                entries << entry;
+        }
+    }
+    return entries;
+}
+
+bool TTrashStore::FindByFilesPath(const QString& filesPath, TTrashEntry& entry)
+{
+    const int slash = filesPath.lastIndexOf(u'/');
+    if (slash < 0)
+        return false;
+    const QString folder = filesPath.left(slash);
+    if (!folder.endsWith(QStringLiteral("/files")))
+        return false;
+    return ReadInfo(folder.chopped(6), filesPath.mid(slash + 1), entry);
+}
+
+bool TTrashStore::IsInTrash(const QString& path)
+{
+    for (const QString& folder : TrashFolders())
+        if (path == folder || path.startsWith(folder + u'/'))
+            return true;
+    return false;
+}
+
+quint32 TTrashStore::MoveToTrash(const QString& path, QString* trashedPath)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QString trash, infoPath;
+    if (!trashFor(absolute, trash, infoPath))
+        return QFileInfo::exists(absolute) || QFileInfo(absolute).isSymLink() ? WinError::ACCESS_DENIED
+                                                                              : WinError::FILE_NOT_FOUND;
+    const QString name = QFileInfo(absolute).fileName();
+    const QByteArray info =
+        "[Trash Info]\nPath=" + QUrl::toPercentEncoding(infoPath, "/") + "\nDeletionDate=" +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + "\n";
+    for (int n = 1; n < 10000; ++n) {
+        QString candidate = name;
+        if (n > 1) {
+            const int dot = name.lastIndexOf(u'.');
+            candidate = dot > 0 ? name.left(dot) + QStringLiteral(".%1").arg(n) + name.mid(dot)
+                                : name + QStringLiteral(".%1").arg(n);
+        }
+        const QByteArray infoFile =
+            QFile::encodeName(trash + QStringLiteral("/info/") + candidate + QStringLiteral(".trashinfo"));
+        // Creating the info file exclusively claims the name.
+        const int fd = ::open(infoFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return WinErrorFromErrno(errno);
+        }
+        const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
+        ::close(fd);
+        const QString target = trash + QStringLiteral("/files/") + candidate;
+        if (!written) {
+            ::unlink(infoFile.constData());
+            return WinError::CANTWRITE;
+        }
+        if (renameNoReplace(QFile::encodeName(absolute), QFile::encodeName(target)) != 0) {
+            const int err = errno;
+            ::unlink(infoFile.constData());
+            if (err == EEXIST)
+                continue;
+            return WinErrorFromErrno(err);
+        }
+        if (trashedPath)
+            *trashedPath = target;
+        return 0;
+    }
+    return WinError::ALREADY_EXISTS;
+}
+
+quint32 TTrashStore::Restore(const TTrashEntry& entry)
+{
+    const QByteArray from = QFile::encodeName(entry.FilesPath());
+    const QByteArray to = QFile::encodeName(entry.OriginalPath);
+    struct stat st;
+    if (::lstat(to.constData(), &st) == 0)
+        return WinError::ALREADY_EXISTS;
+    if (!QFileInfo(QFileInfo(entry.OriginalPath).absolutePath()).isDir())
+        return WinError::PATH_NOT_FOUND;
+    if (renameNoReplace(from, to) != 0)
+        return errno == EEXIST ? WinError::ALREADY_EXISTS : WinErrorFromErrno(errno);
+    QFile::remove(entry.InfoPath());
+    return 0;
+}

@@ -1,0 +1,234 @@
+#include "StoredTreeCheck.h"
+
+#include "FileNames.h"
+#include "FolderReader.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct TStoredFolder {
+    int ID = 0;
+    int Parent = 0; // 0: the root folder
+    qint64 Left = 0;
+    qint64 Right = 0;
+    QString Name;
+    qint64 Files = 0;
+    qint64 Size = 0;
+    qint64 Allocated = 0;
+};
+
+// Walks the folder below pFd, adding every entry's path (relative to the
+// top, names decoded as the scan decodes them) to pPaths.
+void Walk(int pFd, const QString& pRelative, TStoredTreeCheck::TTotals& pTotals, QSet<QString>* pPaths)
+{
+    DIR* dir = ::fdopendir(pFd);
+    if (!dir) {
+        ::close(pFd);
+        return;
+    }
+    while (dirent* d = ::readdir(dir)) {
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const QString path = (pRelative.isEmpty() ? QString() : pRelative + '/') + FileNames::Decode(name);
+        const bool folder = S_ISDIR(st.st_mode);
+        struct stat target {};
+        const bool linkToFolder =
+            S_ISLNK(st.st_mode) && ::fstatat(::dirfd(dir), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        if (folder) {
+            ++pTotals.Folders;
+            if (pPaths)
+                pPaths->insert(path + '/');
+            const int sub = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0)
+                Walk(sub, path, pTotals, pPaths);
+        } else if (linkToFolder) {
+            ++pTotals.Folders;
+            if (pPaths)
+                pPaths->insert(path + '/');
+        } else {
+            ++pTotals.Files;
+            pTotals.Size += st.st_size;
+            pTotals.Allocated += qint64(st.st_blocks) * 512;
+            if (pPaths)
+                pPaths->insert(path);
+        }
+    }
+    ::closedir(dir);
+}
+
+TStoredTreeCheck::TTotals WalkTree(const QString& pTreePath, QSet<QString>* pPaths)
+{
+    TStoredTreeCheck::TTotals totals;
+    const int fd = ::open(QFile::encodeName(pTreePath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        Walk(fd, QString(), totals, pPaths);
+    return totals;
+}
+
+} // namespace
+
+TStoredTreeCheck::TTotals TStoredTreeCheck::TreeTotals(const QString& pTreePath)
+{
+    return WalkTree(pTreePath, nullptr);
+}
+
+QStringList TStoredTreeCheck::Problems(const TDBConnectionPtr& pConnection, const QString& pTablePrefix,
+                                       const QString& pTreePath)
+{
+    QStringList problems;
+    QHash<int, TStoredFolder> folders;
+    for (TDBRecordSetPtr rows = pConnection->Query(
+             "SELECT FO_ID, PARENT_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, C_FILE_COUNT, C_REAL_SIZE, "
+             "C_ALLOCATED_SIZE FROM " +
+             pTablePrefix + "FOLDERS WHERE DELETION_TIME is null");
+         !rows->Eof(); rows->MoveNext()) {
+        TStoredFolder f;
+        f.ID = rows->Field(0).toInt();
+        f.Parent = rows->Field(1).isNull() ? 0 : rows->Field(1).toInt();
+        f.Left = rows->Field(2).toLongLong();
+        f.Right = rows->Field(3).toLongLong();
+        f.Name = rows->Field(4).toString();
+        f.Files = rows->Field(5).toLongLong();
+        f.Size = rows->Field(6).toLongLong();
+        f.Allocated = rows->Field(7).toLongLong();
+        folders.insert(f.ID, f);
+    }
+
+    // Exactly one live root folder, and every live folder's parent is live.
+    QList<const TStoredFolder*> roots;
+    for (const TStoredFolder& f : folders) {
+        if (f.Parent == 0)
+            roots << &f;
+        else if (!folders.contains(f.Parent))
+            problems << QStringLiteral("live folder %1 (\"%2\") has no live parent %3")
+                            .arg(f.ID)
+                            .arg(f.Name)
+                            .arg(f.Parent);
+    }
+    if (roots.size() != 1) {
+        problems << QStringLiteral("%1 live root folders instead of one").arg(roots.size());
+        return problems;
+    }
+    const TStoredFolder& root = *roots.first();
+
+    // Nested sets: in NS_LEFT order, a folder's innermost enclosing range is
+    // its parent's, and it lies inside it. That holds for every folder
+    // exactly when every range holds its descendants and nothing else.
+    QList<const TStoredFolder*> ordered;
+    for (const TStoredFolder& f : folders)
+        ordered << &f;
+    std::sort(ordered.begin(), ordered.end(),
+              [](const TStoredFolder* a, const TStoredFolder* b) { return a->Left < b->Left; });
+    QList<const TStoredFolder*> open;
+    for (const TStoredFolder* f : ordered) {
+        if (f->Right < f->Left)
+            problems << QStringLiteral("folder \"%1\": NS_RIGHT %2 below NS_LEFT %3")
+                            .arg(f->Name)
+                            .arg(f->Right)
+                            .arg(f->Left);
+        while (!open.isEmpty() && open.last()->Right < f->Left)
+            open.removeLast();
+        if (f->Parent == 0) {
+            if (!open.isEmpty())
+                problems
+                    << QStringLiteral("the root folder lies inside folder \"%1\"").arg(open.last()->Name);
+        } else if (open.isEmpty() || open.last()->ID != f->Parent) {
+            problems << QStringLiteral("folder \"%1\" (NS_LEFT %2) is not inside its parent's range")
+                            .arg(f->Name)
+                            .arg(f->Left);
+        } else if (open.last()->Left == f->Left || f->Right > open.last()->Right) {
+            problems << QStringLiteral("folder \"%1\" (%2..%3) overlaps its parent's range %4..%5")
+                            .arg(f->Name)
+                            .arg(f->Left)
+                            .arg(f->Right)
+                            .arg(open.last()->Left)
+                            .arg(open.last()->Right);
+        }
+        open << f;
+    }
+
+    // Paths: one live row per path, and the live paths are the tree's.
+    QHash<int, QString> folderPaths;
+    std::function<QString(int)> pathOf = [&](int id) -> QString {
+        if (auto it = folderPaths.constFind(id); it != folderPaths.cend())
+            return *it;
+        const TStoredFolder& f = folders[id];
+        QString path;
+        if (f.Parent != 0 && folders.contains(f.Parent)) {
+            const QString parent = pathOf(f.Parent);
+            path = parent + f.Name + '/';
+        }
+        folderPaths.insert(id, path);
+        return path;
+    };
+    QSet<QString> stored;
+    auto addStored = [&](const QString& path) {
+        if (stored.contains(path))
+            problems << QStringLiteral("two live rows for \"%1\"").arg(path);
+        stored.insert(path);
+    };
+    for (const TStoredFolder& f : folders)
+        if (f.Parent != 0)
+            addStored(pathOf(f.ID));
+    for (TDBRecordSetPtr rows = pConnection->Query("SELECT PARENT_ID, PARENT_NSLEFT, CURRENT_NAME FROM " +
+                                                   pTablePrefix + "FILES WHERE DELETION_TIME is null");
+         !rows->Eof(); rows->MoveNext()) {
+        const int parent = rows->Field(0).toInt();
+        const QString name = rows->Field(2).toString();
+        if (!folders.contains(parent)) {
+            problems << QStringLiteral("live file \"%1\" has no live folder %2").arg(name).arg(parent);
+            continue;
+        }
+        const QVariant nsLeft = rows->Field(1);
+        if (nsLeft.isNull() || nsLeft.toLongLong() != folders[parent].Left)
+            problems << QStringLiteral("file \"%1\": PARENT_NSLEFT %2, its folder's NS_LEFT %3")
+                            .arg(pathOf(parent) + name)
+                            .arg(nsLeft.isNull() ? QStringLiteral("null") : nsLeft.toString())
+                            .arg(folders[parent].Left);
+        addStored(pathOf(parent) + name);
+    }
+    QSet<QString> onDisk;
+    const TTotals totals = WalkTree(pTreePath, &onDisk);
+    QStringList missing = QStringList(onDisk.cbegin(), onDisk.cend());
+    missing.erase(
+        std::remove_if(missing.begin(), missing.end(), [&](const QString& p) { return stored.contains(p); }),
+        missing.end());
+    QStringList extra = QStringList(stored.cbegin(), stored.cend());
+    extra.erase(
+        std::remove_if(extra.begin(), extra.end(), [&](const QString& p) { return onDisk.contains(p); }),
+        extra.end());
+    missing.sort();
+    extra.sort();
+    // A few names say enough; a broken scan would list thousands.
+    for (const QString& p : missing.mid(0, 10))
+        problems << QStringLiteral("\"%1\" is on disk but has no live row").arg(p);
+    for (const QString& p : extra.mid(0, 10))
+        problems << QStringLiteral("\"%1\" has a live row but is not on disk").arg(p);
+    if (missing.size() + extra.size() > 20)
+        problems
+            << QStringLiteral("%1 paths missing and %2 extra in all").arg(missing.size()).arg(extra.size());
+
+    if (root.Files != totals.Files || root.Size != totals.Size || root.Allocated != totals.Allocated)
+        problems << QStringLiteral("root folder: %1 files, %2 bytes, %3 allocated; the tree: %4, %5, %6")
+                        .arg(root.Files)
+                        .arg(root.Size)
+                        .arg(root.Allocated)
+                        .arg(totals.Files)
+                        .arg(totals.Size)
+                        .arg(totals.Allocated);
+    return problems;
+}

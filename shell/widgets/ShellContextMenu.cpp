@@ -1,0 +1,253 @@
+#include "ShellContextMenu.h"
+
+#include "Dialog.h"
+#include "ShellPropertiesDialog.h"
+#include "TrashStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+
+namespace {
+
+const char* const VerbProperty = "hmShellVerb";
+
+struct VerbDef {
+    const char* Verb;
+    const char* Caption;
+};
+const VerbDef Verbs[] = {
+    {"open", "&Open"},     {"undelete", "&Restore"},      {"cut", "Cu&t"},
+    {"copy", "&Copy"},     {"paste", "&Paste"},           {"delete", "&Delete"},
+    {"rename", "Rena&me"}, {"copypath", "Copy as Pat&h"}, {"properties", "P&roperties"},
+};
+
+QString captionOf(const QString& verb)
+{
+    for (const VerbDef& v : Verbs)
+        if (verb == QLatin1String(v.Verb))
+            return QString::fromLatin1(v.Caption);
+    return verb;
+}
+
+QAction* verbAction(const QString& verb, QObject* owner)
+{
+    auto* action = new QAction(captionOf(verb), owner);
+    action->setProperty(VerbProperty, verb);
+    return action;
+}
+
+TShellVerbs::TAnswer askUser(const QString& text)
+{
+    switch (TDialog::Show(text, TKovDialogType::dtConfirmation, {dbYes, dbNo, dbCancel}, drNo)) {
+    case drYes:
+        return TShellVerbs::TAnswer::Yes;
+    case drCancel:
+        return TShellVerbs::TAnswer::Cancel;
+    default:
+        return TShellVerbs::TAnswer::No;
+    }
+}
+
+} // namespace
+
+TShellContextMenu::TShellContextMenu(TFernwicket& fernwicket, QWidget* parent)
+    : fFernwicket(fernwicket), fParent(parent)
+{
+    ConfirmPermanentDelete = [](const QString& path) {
+        return askUser(QStringLiteral("\"%1\" cannot be moved to the Trash. Delete it for good?").arg(path));
+    };
+    ConfirmKeepBoth = [](const QString& path) {
+        return askUser(
+            QStringLiteral("\"%1\" exists already. Keep both (the copy gets a new name)?").arg(path));
+    };
+}
+
+QString TShellContextMenu::VerbOf(const QAction* action)
+{
+    return action ? action->property(VerbProperty).toString() : QString();
+}
+
+QStringList TShellContextMenu::verbsForSelection() const
+{
+    const TKovPathList paths = fFernwicket.GetSelectedPaths();
+    bool inTrash = !paths.IsEmpty();
+    bool oneFolder = paths.Count() == 1;
+    for (const QString& p : paths.Strings()) {
+        inTrash = inTrash && TTrashStore::IsInTrash(p) && !TTrashStore::TrashFolders().contains(p);
+        oneFolder = oneFolder && QFileInfo(p).isDir();
+    }
+    QStringList verbs;
+    if (inTrash)
+        return {QStringLiteral("undelete"), QStringLiteral("delete"), QStringLiteral("copypath"),
+                QStringLiteral("properties")};
+    verbs << QStringLiteral("open") << QStringLiteral("cut") << QStringLiteral("copy");
+    if (oneFolder)
+        verbs << QStringLiteral("paste");
+    verbs << QStringLiteral("delete") << QStringLiteral("rename") << QStringLiteral("copypath")
+          << QStringLiteral("properties");
+    return verbs;
+}
+
+QMenu* TShellContextMenu::BuildMenu(QMenu* ownMenu, QAction* anchor)
+{
+    auto* menu = new QMenu(fParent);
+    QList<QAction*> own = ownMenu ? ownMenu->actions() : QList<QAction*>();
+    QList<QAction*> ours;
+    for (const QString& verb : verbsForSelection()) {
+        QAction* action = verbAction(verb, menu);
+        action->setEnabled(
+            !(fFernwicket.ReadOnly && (verb == u"delete" || verb == u"cut" || verb == u"paste")));
+        if (verb == u"rename" && fFernwicket.MultiObjects.size() > 1)
+            action->setEnabled(false);
+        ours << action;
+    }
+    int at = int(own.size());
+    if (fFernwicket.ShowContextMenuOnTop)
+        at = 0;
+    else if (anchor && own.contains(anchor))
+        at = int(own.indexOf(anchor)) + 1;
+    for (int i = 0; i < at; ++i)
+        menu->addAction(own[i]);
+    if (at > 0 && !own.isEmpty())
+        menu->addSeparator();
+    menu->addActions(ours);
+    if (at < own.size())
+        menu->addSeparator();
+    for (int i = at; i < own.size(); ++i)
+        menu->addAction(own[i]);
+    return menu;
+}
+
+QMenu* TShellContextMenu::BuildBackgroundMenu(QMenu* ownMenu)
+{
+    auto* menu = new QMenu(fParent);
+    QList<QAction*> own = ownMenu ? ownMenu->actions() : QList<QAction*>();
+    if (!fFernwicket.ShowContextMenuOnTop)
+        menu->addActions(own);
+    if (!own.isEmpty() && !fFernwicket.ShowContextMenuOnTop)
+        menu->addSeparator();
+    auto* refresh = new QAction(QStringLiteral("&Refresh"), menu);
+    refresh->setProperty(VerbProperty, QStringLiteral("refresh"));
+    auto* thumbnails = new QAction(QStringLiteral("&Thumbnails"), menu);
+    thumbnails->setProperty(VerbProperty, QStringLiteral("thumbnails"));
+    QAction* paste = verbAction(QStringLiteral("paste"), menu);
+    paste->setEnabled(!fFernwicket.ReadOnly &&
+                      !TShellVerbs::PathsFromClipboardData(QApplication::clipboard()->mimeData()).isEmpty());
+    menu->addActions({refresh, thumbnails, paste});
+    if (fFernwicket.ShowContextMenuOnTop && !own.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(own);
+    }
+    return menu;
+}
+
+QString TShellContextMenu::trackMenu(QMenu* menu, const QPoint& pos, bool background)
+{
+    QAction* chosen = menu->exec(pos);
+    const QString verb = VerbOf(chosen);
+    QString result;
+    if (!verb.isEmpty())
+        result = runVerb(verb, background);
+    delete menu;
+    return result;
+}
+
+QString TShellContextMenu::ShowContextMenu(const QPoint& pos, QMenu* ownMenu, QAction* anchor)
+{
+    if (!fFernwicket.CheckIfValid(false) || fFernwicket.GetSelectedPaths().IsEmpty()) {
+        if (ownMenu)
+            ownMenu->exec(pos);
+        return QStringLiteral("__ERROR__");
+    }
+    const QString verb = trackMenu(BuildMenu(ownMenu, anchor), pos, false);
+    fFernwicket.MultiObjects.clear();
+    return verb;
+}
+
+QString TShellContextMenu::ShowBackgroundMenu(const QPoint& pos, QMenu* ownMenu)
+{
+    if (!fFernwicket.CheckIfValid(true))
+        return QString();
+    return trackMenu(BuildBackgroundMenu(ownMenu), pos, true);
+}
+
+QString TShellContextMenu::runVerb(const QString& verb, bool background)
+{
+    fLastResult = TShellVerbs::TResult();
+    if (!fFernwicket.DoBeforeShellCommand(verb))
+        return verb;
+    const QString lower = verb.toLower();
+    if (!fFernwicket.DoContextMenuSelect(verb) ||
+        (fFernwicket.ReadOnly && (lower == u"delete" || lower == u"cut" || lower == u"paste")))
+        return QString();
+    const QStringList paths = background ? QStringList{fFernwicket.FolderIdList()->Path()}
+                                         : fFernwicket.GetSelectedPaths().Strings();
+    if (lower == u"refresh" || lower == u"thumbnails")
+        return lower;
+    if (lower == u"rename") {
+        if (!fFernwicket.OnRename)
+            return QString();
+        fFernwicket.OnRename(&fFernwicket);
+        return lower;
+    }
+    if (lower == u"open" || lower == u"default")
+        return InvokeDefaultContextMenuCommand(paths) ? QStringLiteral("open") : QString();
+    if (lower == u"delete") {
+        fLastResult = TShellVerbs::Delete(paths, ConfirmPermanentDelete);
+        return fLastResult.Verb;
+    }
+    if (lower == u"undelete") {
+        fLastResult = TShellVerbs::Undelete(paths);
+        return fLastResult.Verb;
+    }
+    if (lower == u"cut" || lower == u"copy") {
+        QApplication::clipboard()->setMimeData(TShellVerbs::CreateClipboardData(paths, lower == u"cut"));
+        return lower;
+    }
+    if (lower == u"paste") {
+        bool cut = false;
+        const QStringList sources =
+            TShellVerbs::PathsFromClipboardData(QApplication::clipboard()->mimeData(), &cut);
+        if (paths.isEmpty() || sources.isEmpty())
+            return QString();
+        fLastResult = TShellVerbs::Paste(sources, cut, paths.first(), ConfirmKeepBoth);
+        if (cut && !fLastResult.Done.isEmpty())
+            QApplication::clipboard()->clear();
+        return fLastResult.Verb;
+    }
+    if (lower == u"copypath") {
+        QApplication::clipboard()->setText(TShellVerbs::CopyPathText(paths));
+        return lower;
+    }
+    if (lower == u"properties") {
+        auto* dialog = new TShellPropertiesDialog(paths, fParent);
+        dialog->show();
+        return lower;
+    }
+    return QString();
+}
+
+bool TShellContextMenu::InvokeContextMenuCommand(const QString& verb)
+{
+    QString v = verb.isEmpty() ? QStringLiteral("default") : verb;
+    if (v.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0 && fFernwicket.MultiObjects.isEmpty() &&
+        !fFernwicket.GetAttributes(ShellAttr::SFGAO_CANDELETE)) {
+        fFernwicket.MultiObjects.clear();
+        return false;
+    }
+    const QString ran = runVerb(v, false);
+    fFernwicket.MultiObjects.clear();
+    return !ran.isEmpty();
+}
+
+bool TShellContextMenu::InvokeDefaultContextMenuCommand(const QStringList& paths)
+{
+    bool any = false;
+    for (const QString& p : paths)
+        any = TShellVerbs::Open(p) || any;
+    return any;
+}

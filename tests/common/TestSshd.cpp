@@ -1,0 +1,219 @@
+#include "TestSshd.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::unique_ptr<TestSshd> gServer;
+
+class StopSshd : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (gServer)
+            gServer->Stop();
+        gServer.reset();
+    }
+};
+const auto* gStopRegistration = ::testing::AddGlobalTestEnvironment(new StopSshd);
+
+bool Run(const QString& program, const QStringList& args, QString* output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(10000) || !p.waitForFinished(30000))
+        return false;
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool WriteText(const QString& path, const QByteArray& text, QFile::Permissions permissions)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(text);
+    file.close();
+    return file.setPermissions(permissions);
+}
+
+} // namespace
+
+TestSshd* TestSshd::Get(QString* whyNot)
+{
+    if (!gServer) {
+        std::unique_ptr<TestSshd> server(new TestSshd);
+        if (!server->Start(whyNot))
+            return nullptr;
+        gServer = std::move(server);
+    } else if (!gServer->FProcess && !gServer->Launch(whyNot)) {
+        return nullptr;
+    }
+    return gServer.get();
+}
+
+TestSshd::~TestSshd()
+{
+    Stop();
+    if (!FDir.isEmpty())
+        QDir(FDir).removeRecursively();
+}
+
+QString TestSshd::User() const
+{
+    const passwd* pw = ::getpwuid(::geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
+}
+
+bool TestSshd::Start(QString* whyNot)
+{
+    if (!QFile::exists("/usr/sbin/sshd") || !QFile::exists("/usr/bin/ssh-keygen")) {
+        if (whyNot)
+            *whyNot = "sshd or ssh-keygen is not installed";
+        return false;
+    }
+    QByteArray work = (QDir::tempPath() + "/hm-sshd-XXXXXX").toLocal8Bit();
+    if (!mkdtemp(work.data()))
+        return false;
+    FDir = QString::fromLocal8Bit(work);
+    QString out;
+    if (!Run("/usr/bin/ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", FDir + "/host_key"}, &out) ||
+        !Run("/usr/bin/ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", FDir + "/id_ed25519"}, &out) ||
+        !Run("/usr/bin/ssh-keygen", {"-lf", FDir + "/host_key.pub"}, &out)) {
+        if (whyNot)
+            *whyNot = "ssh-keygen failed: " + out;
+        return false;
+    }
+    FFingerprint = out.section(' ', 1, 1);
+    QFile::copy(FDir + "/id_ed25519.pub", FDir + "/authorized_keys");
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return false;
+        FPort = probe.serverPort();
+    }
+    const QByteArray config = QString("Port %1\n"
+                                      "ListenAddress 127.0.0.1\n"
+                                      "HostKey %2/host_key\n"
+                                      "PidFile %2/sshd.pid\n"
+                                      "AuthorizedKeysFile %2/authorized_keys\n"
+                                      "StrictModes no\n"
+                                      "UsePAM no\n"
+                                      "PermitRootLogin prohibit-password\n"
+                                      "PasswordAuthentication no\n"
+                                      "KbdInteractiveAuthentication no\n"
+                                      "PubkeyAuthentication yes\n"
+                                      "SetEnv TZ=%3\n"
+                                      "LogLevel ERROR\n")
+                                  .arg(FPort)
+                                  .arg(FDir, SessionZone())
+                                  .toUtf8();
+    if (!WriteText(FDir + "/sshd_config", config, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    // Privilege separation needs its empty folder.
+    QDir().mkpath("/run/sshd");
+    return Launch(whyNot);
+}
+
+bool TestSshd::Launch(QString* whyNot)
+{
+    FProcess = std::make_unique<QProcess>();
+    FProcess->setProcessChannelMode(QProcess::MergedChannels);
+    FProcess->start("/usr/sbin/sshd", {"-D", "-e", "-f", FDir + "/sshd_config"});
+    if (!FProcess->waitForStarted(10000)) {
+        if (whyNot)
+            *whyNot = "sshd does not start";
+        FProcess.reset();
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(FPort));
+        if (socket.waitForConnected(200))
+            return true;
+        if (FProcess->state() == QProcess::NotRunning)
+            break;
+        QThread::msleep(20);
+    }
+    if (whyNot)
+        *whyNot = "sshd does not answer: " + QString::fromLocal8Bit(FProcess->readAll());
+    Kill();
+    return false;
+}
+
+QString TestSshd::MakeClientDir(bool pKnown) const
+{
+    static int count = 0;
+    const QString dir = QString("%1/client-%2").arg(FDir).arg(++count);
+    QDir().mkpath(dir);
+    QFile::copy(FDir + "/id_ed25519", dir + "/id_ed25519");
+    QFile::setPermissions(dir + "/id_ed25519", QFile::ReadOwner | QFile::WriteOwner);
+    if (pKnown) {
+        QFile pub(FDir + "/host_key.pub");
+        pub.open(QIODevice::ReadOnly);
+        const QByteArray key = pub.readAll().split(' ').mid(0, 2).join(' ');
+        WriteText(dir + "/known_hosts", QString("[127.0.0.1]:%1 ").arg(FPort).toUtf8() + key + "\n",
+                  QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return dir;
+}
+
+// The pids below pPid (the per-connection servers and their shells).
+static QList<qint64> Descendants(qint64 pPid)
+{
+    QList<qint64> result;
+    QFile children(QString("/proc/%1/task/%1/children").arg(pPid));
+    if (!children.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray& word : children.readAll().split(' ')) {
+        bool ok = false;
+        const qint64 child = word.trimmed().toLongLong(&ok);
+        if (ok) {
+            result << Descendants(child);
+            result << child;
+        }
+    }
+    return result;
+}
+
+void TestSshd::Kill()
+{
+    if (!FProcess)
+        return;
+    // Open connections must break as well, as when the host goes down.
+    for (qint64 pid : Descendants(FProcess->processId()))
+        ::kill(pid_t(pid), SIGKILL);
+    FProcess->kill();
+    FProcess->waitForFinished(10000);
+    FProcess.reset();
+}
+
+void TestSshd::Stop()
+{
+    if (!FProcess)
+        return;
+    for (qint64 pid : Descendants(FProcess->processId()))
+        ::kill(pid_t(pid), SIGTERM);
+    FProcess->terminate();
+    if (!FProcess->waitForFinished(10000))
+        FProcess->kill();
+    FProcess->waitForFinished(10000);
+    FProcess.reset();
+}

@@ -1,0 +1,349 @@
+// The service program when a scan is cut short from outside: the database
+// server stops and returns, the service is stopped, or it is killed. After
+// each, with no repair by hand, the root is not left scanning, the next
+// request is served, and the stored rows equal the tree.
+#include "AgentService.h"
+
+#include "ConnectionString.h"
+#include "DBSchema.h"
+#include "EventLogStore.h"
+#include "RegUtils.h"
+#include "ServiceControlChannel.h"
+#include "StoredTreeCheck.h"
+#include "TestDatabase.h"
+#include "TestEnv.h"
+#include "TcpForwarder.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString Prefix = "T_1_";
+
+QString Value(const QString& pName)
+{
+    return TScanController::SettingsKey + '\\' + pName;
+}
+
+bool WaitFor(const std::function<bool()>& pCondition, int pMs)
+{
+    QDeadlineTimer deadline(pMs);
+    while (!pCondition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// 20,000 files in 240 folders: long enough a scan to be caught part-way.
+void MakeTree(const QString& pTree)
+{
+    for (int d = 0; d < 40; ++d)
+        for (int s = 0; s < 5; ++s) {
+            const QString folder = QString("%1/d%2/s%3").arg(pTree).arg(d).arg(s);
+            QDir().mkpath(folder);
+            for (int f = 0; f < 100; ++f)
+                TestEnv::writeFile(folder + QString("/f%1.txt").arg(f), QByteArray((d + s + f) % 50, 'x'));
+        }
+}
+
+// Changes everywhere, so that an update scan writes from its start to its
+// end: new files in every folder, grown files, new folders in many places
+// (their numbers shift the others) and a deleted subtree.
+void ChangeTree(const QString& pTree)
+{
+    for (int d = 0; d < 39; ++d) {
+        for (int s = 0; s < 5; ++s) {
+            const QString folder = QString("%1/d%2/s%3").arg(pTree).arg(d).arg(s);
+            TestEnv::writeFile(folder + "/new.txt", QByteArray(7, 'n'));
+            TestEnv::writeFile(folder + "/f0.txt", QByteArray(500, 'g'));
+        }
+        TestEnv::writeFile(QString("%1/d%2/added/inner/a.txt").arg(pTree).arg(d), QByteArray(3, 'a'));
+    }
+    QDir(pTree + "/d39").removeRecursively();
+}
+
+class AgentRecovery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TEventLogStore::SetSyslogMirror(false);
+        TRegUtils::DeleteHive(TScanController::SettingsKey);
+        dir = TestEnv::makeTempDir("agent-recovery");
+        tree = dir + "/tree";
+        MakeTree(tree);
+    }
+    void TearDown() override
+    {
+        check.reset();
+        StopAgent(SIGKILL);
+        TRegUtils::DeleteHive(TScanController::SettingsKey);
+        QDir(dir).removeRecursively();
+    }
+
+    void UseDatabase(const QString& pConnectionString)
+    {
+        cs = pConnectionString;
+        TDBConnectionPtr c = TDBConnection::Create(cs);
+        c->Open();
+        c->ExecuteScript(LoadTableCreationScript(TDBScriptType::ct_table, tt_roots,
+                                                 TestEnv::sourceDir() + "/db/scripts", "", "",
+                                                 ConnectionStringToDBType(cs)));
+        c->Execute("INSERT INTO ROOTS (ROOT_ID, PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, ERROR, FLAGS, "
+                   "NOTIFICATION, LAST_DURATION) VALUES (1, ?, 'T_1_', '', 0, '', 0, 0, 0)",
+                   {tree});
+        TRegUtils::SetKeyString(Value("ConnectionString"), cs);
+    }
+
+    void StartAgent()
+    {
+        agent = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HARROWMERE_AGENT_WAIT_DIVISOR", "50");
+        agent->setProcessEnvironment(env);
+        agent->setProcessChannelMode(QProcess::ForwardedChannels);
+        agent->start(HM_AGENT_PROGRAM, {});
+        ASSERT_TRUE(agent->waitForStarted());
+    }
+    // Ends the agent with the signal; the exit code (-1 when killed).
+    int StopAgent(int pSignal)
+    {
+        if (!agent || agent->state() == QProcess::NotRunning)
+            return agent ? agent->exitCode() : 0;
+        ::kill(agent->processId(), pSignal);
+        if (!agent->waitForFinished(120000)) {
+            agent->kill();
+            agent->waitForFinished();
+            return -2;
+        }
+        return agent->exitStatus() == QProcess::NormalExit ? agent->exitCode() : -1;
+    }
+    // Sends the request; waits for the state unless it is 0.
+    void Control(const char* pRequest, quint32 pState)
+    {
+        quint32 state = 0;
+        ASSERT_EQ(ServiceControlChannel::Request(THarrowmere_Agent::ServiceName, pRequest, 5000, state), 0u);
+        if (pState == 0)
+            return;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return ServiceControlChannel::Request(THarrowmere_Agent::ServiceName, "STATE", 5000, state) ==
+                           0 &&
+                       state == pState;
+            },
+            20000))
+            << pRequest;
+    }
+
+    TDBConnectionPtr Check()
+    {
+        try {
+            if (check && check->Connected()) {
+                check->Query("SELECT 1 FROM ROOTS WHERE ROOT_ID=0");
+                return check;
+            }
+        } catch (const std::exception&) {
+        }
+        check = TDBConnection::Create(cs);
+        check->Open();
+        return check;
+    }
+    QVariant RootValue(const QString& pColumn)
+    {
+        try {
+            auto rows = Check()->Query("SELECT " + pColumn + " FROM ROOTS WHERE ROOT_ID=1");
+            return rows->Eof() ? QVariant() : rows->Field(0);
+        } catch (const std::exception&) {
+            check.reset();
+            return QVariant();
+        }
+    }
+    bool Scanning()
+    {
+        return !RootValue("FIRSTSCAN_TIME").isNull() && RootValue("LASTSCAN_TIME").isNull();
+    }
+    qint64 StoredFiles()
+    {
+        try {
+            return Check()->Query("SELECT count(*) FROM " + Prefix + "FILES")->Field(0).toLongLong();
+        } catch (const std::exception&) {
+            check.reset();
+            return 0;
+        }
+    }
+
+    // Asks for a scan and waits until the service took the request and the
+    // root shows the scan running; then pauses the service, so that what
+    // the test does next meets the scan part-way whatever the machine's
+    // speed.
+    void StartScanAndPauseIt(const std::function<bool()>& pUnderWay)
+    {
+        Check()->Execute("UPDATE ROOTS SET SCANNOW=1 WHERE ROOT_ID=1");
+        ASSERT_TRUE(WaitFor([&] { return Scanning() && pUnderWay(); }, 60000));
+        Control("PAUSE", ServiceState::Paused);
+        ASSERT_TRUE(Scanning()) << "the scan ended before it could be caught";
+    }
+    // Asks for a scan and waits for its end; false when it did not end well.
+    void ScanToTheEnd()
+    {
+        const double before = RootValue("LASTSCAN_TIME").toDouble();
+        Check()->Execute("UPDATE ROOTS SET SCANNOW=1 WHERE ROOT_ID=1");
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const QVariant last = RootValue("LASTSCAN_TIME");
+                return !last.isNull() && last.toDouble() > before && RootValue("SCANNOW").toInt() == 0 &&
+                       RootValue("STATUS").toString().isEmpty();
+            },
+            120000));
+        ASSERT_EQ(RootValue("ERROR_CODE").toInt(), 0) << RootValue("ERROR").toString().toStdString();
+    }
+    void ExpectStoredRowsMatchTheTree()
+    {
+        const QStringList problems = TStoredTreeCheck::Problems(Check(), Prefix, tree);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    }
+    // The root was closed as a failed scan (not scanning, a time, an error
+    // that says what happened).
+    void ExpectClosedWithError(const QString& pError)
+    {
+        EXPECT_TRUE(WaitFor([&] { return !Scanning() && !RootValue("LASTSCAN_TIME").isNull(); }, 120000));
+        EXPECT_NE(RootValue("ERROR_CODE").toInt(), 0);
+        EXPECT_TRUE(RootValue("ERROR").toString().contains(pError, Qt::CaseInsensitive))
+            << RootValue("ERROR").toString().toStdString();
+    }
+
+    QString dir, tree, cs;
+    TDBConnectionPtr check;
+    std::unique_ptr<QProcess> agent;
+};
+
+// The database server stops part-way through a scan and returns some
+// seconds later: the scan ends as failed, the root is closed once the server
+// is back, and the next scan is whole.
+class AgentRecoveryOnMariaDB : public AgentRecovery, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AgentRecoveryOnMariaDB, TheDatabaseGoesAwayAndReturns)
+{
+    const bool updateScan = GetParam();
+    QString whyNot;
+    TestMariaDB* server = TestMariaDB::Get(&whyNot);
+    if (!server)
+        GTEST_SKIP() << whyNot.toStdString();
+    const QString name = GetConnectionStringODBCDatabase(server->CreateDatabase());
+    TcpForwarder forwarder(server->Port());
+    UseDatabase(BuildConnectionString(MY_SQL, "127.0.0.1", false, false, forwarder.Port(), "{MySQL}", name,
+                                      server->Password(), server->User()));
+    StartAgent();
+    if (updateScan) {
+        ScanToTheEnd();
+        ChangeTree(tree);
+    }
+    StartScanAndPauseIt([] { return true; });
+
+    server->Stop();
+    // Going on needs the database (the scan's status is written), so the
+    // answer may take as long as the connection attempts do.
+    Control("CONTINUE", 0);
+    // The scan meets the missing server, tries again as the writer does, and
+    // ends as failed (its end cannot be written, or the service gives the
+    // connection up); only then does the server return.
+    EXPECT_TRUE(WaitFor(
+        [] {
+            for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
+                if (r.MessageText.startsWith("Error while scanning") ||
+                    r.MessageText.startsWith("The connection to the database failed!"))
+                    return true;
+            return false;
+        },
+        120000));
+    server = TestMariaDB::Get(&whyNot);
+    ASSERT_NE(server, nullptr) << whyNot.toStdString();
+    forwarder.SetTarget(server->Port());
+
+    // The scan's own error or the service's word on it; either names the
+    // lost connection.
+    ExpectClosedWithError("connection");
+    if (updateScan) {
+        // The tree of the scan before is whole again.
+        const QStringList problems = TStoredTreeCheck::Problems(Check(), Prefix, tree);
+        for (const QString& p : problems)
+            EXPECT_FALSE(p.contains("PARENT_NSLEFT") || p.contains("range")) << p.toStdString();
+    }
+    ScanToTheEnd();
+    ExpectStoredRowsMatchTheTree();
+    EXPECT_EQ(StopAgent(SIGTERM), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scans, AgentRecoveryOnMariaDB, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("UpdateScan") : std::string("FirstScan");
+                         });
+
+// A stop or a kill part-way through a scan of the embedded database.
+struct TInterruption {
+    const char* Name;
+    int Signal;
+    bool UpdateScan;
+};
+
+class AgentRecoveryOnFirebird : public AgentRecovery, public ::testing::WithParamInterface<TInterruption> {};
+
+TEST_P(AgentRecoveryOnFirebird, TheServiceIsStoppedOrKilledPartWay)
+{
+    const TInterruption& c = GetParam();
+    QString whyNot;
+    UseDatabase(FreshTestDatabase(FIREBIRD, dir, &whyNot));
+    StartAgent();
+    if (c.UpdateScan) {
+        ScanToTheEnd();
+        ChangeTree(tree);
+        StartScanAndPauseIt([] { return true; });
+    } else {
+        StartScanAndPauseIt([this] { return StoredFiles() > 0; });
+    }
+    Control("CONTINUE", ServiceState::Running);
+    check.reset(); // the embedded file is shared; no reader stands in the way
+
+    if (c.Signal == SIGTERM) {
+        // The walk ends, the batch under way is written or rolled back, the
+        // root is closed as aborted, and only then does the service end.
+        EXPECT_EQ(StopAgent(SIGTERM), 0);
+        EXPECT_FALSE(Scanning());
+        EXPECT_EQ(RootValue("ERROR").toString(), "Service has been stopped/restarted while scanning.");
+        if (c.UpdateScan) {
+            const QStringList problems = TStoredTreeCheck::Problems(Check(), Prefix, tree);
+            for (const QString& p : problems)
+                EXPECT_FALSE(p.contains("PARENT_NSLEFT") || p.contains("range")) << p.toStdString();
+        }
+        StartAgent();
+    } else {
+        EXPECT_EQ(StopAgent(SIGKILL), -1);
+        StartAgent();
+        ExpectClosedWithError("The scan terminated unexpectedly. (See: Windows event log)");
+    }
+    ScanToTheEnd();
+    ExpectStoredRowsMatchTheTree();
+    EXPECT_EQ(StopAgent(SIGTERM), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interruptions, AgentRecoveryOnFirebird,
+                         ::testing::Values(TInterruption{"StopDuringFirstScan", SIGTERM, false},
+                                           TInterruption{"StopDuringUpdateScan", SIGTERM, true},
+                                           TInterruption{"KillDuringFirstScan", SIGKILL, false},
+                                           TInterruption{"KillDuringUpdateScan", SIGKILL, true}),
+                         [](const ::testing::TestParamInfo<TInterruption>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+} // namespace

@@ -1,0 +1,272 @@
+#include "Fernwicket.h"
+#include "PoolTestSupport.h"
+#include "SelectionStateImageList.h"
+#include "ShellContextMenu.h"
+#include "ShellControlHelper.h"
+#include "ShellThumbnails.h"
+#include "SystemIconPainter.h"
+#include "SystemImageList.h"
+#include "TestEnv.h"
+#include "ThumbnailCache.h"
+#include "ThumbnailWorkItem.h"
+#include "WorkerThreadPool.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QMenu>
+#include <QPainter>
+#include <QUrl>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+QString screenshotPath(const QString& name)
+{
+    const QString dir = QStringLiteral(HM_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    return dir + u'/' + name + qEnvironmentVariable("HM_SCREENSHOT_SUFFIX") + QStringLiteral(".png");
+}
+
+class ShellWidgetsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = TestEnv::makeTempDir(QStringLiteral("widgets"));
+        TestEnv::writeFile(dir + "/a.txt", "text");
+        QDir().mkpath(dir + "/folder");
+    }
+    void TearDown() override { QDir(dir).removeRecursively(); }
+    QString dir;
+};
+
+QStringList texts(const QMenu* menu)
+{
+    QStringList result;
+    for (const QAction* a : menu->actions())
+        result << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return result;
+}
+
+TEST_F(ShellWidgetsTest, VerbsMergeBehindTheAnchorOrOnTop)
+{
+    QMenu own;
+    own.addAction("First");
+    QAction* anchor = own.addAction("Anchor");
+    own.addAction("Last");
+    TFernwicket f;
+    f.SetObjectName(dir + "/a.txt");
+    TShellContextMenu menu(f);
+    std::unique_ptr<QMenu> built(menu.BuildMenu(&own, anchor));
+    const QStringList items = texts(built.get());
+    ASSERT_GE(items.size(), 6);
+    EXPECT_EQ(items.mid(0, 4), QStringList({"First", "Anchor", "-", "&Open"}));
+    EXPECT_EQ(items.last(), "Last");
+    EXPECT_TRUE(items.contains("&Delete"));
+    f.ShowContextMenuOnTop = true;
+    built.reset(menu.BuildMenu(&own, anchor));
+    EXPECT_EQ(texts(built.get()).first(), "&Open");
+    EXPECT_EQ(texts(built.get()).last(), "Last");
+}
+
+TEST_F(ShellWidgetsTest, VerbsRunOrAreRefused)
+{
+    TFernwicket f;
+    f.SetObjectName(dir + "/a.txt");
+    TShellContextMenu menu(f);
+    f.MultiObjects = QStringList{dir + "/a.txt", dir + "/folder"};
+    EXPECT_TRUE(menu.InvokeContextMenuCommand("copypath"));
+    EXPECT_EQ(QApplication::clipboard()->text(), dir + "/a.txt\n" + dir + "/folder");
+    EXPECT_TRUE(f.MultiObjects.isEmpty());
+    f.ReadOnly = true;
+    EXPECT_FALSE(menu.InvokeContextMenuCommand("delete"));
+    EXPECT_TRUE(QFile::exists(dir + "/a.txt"));
+    f.ReadOnly = false;
+    QString vetoed;
+    f.OnContextMenuSelect = [&](const QString& verb, bool& execute) {
+        vetoed = verb;
+        execute = false;
+    };
+    EXPECT_FALSE(menu.InvokeContextMenuCommand("delete"));
+    EXPECT_EQ(vetoed, "delete");
+    f.OnContextMenuSelect = nullptr;
+    EXPECT_TRUE(menu.InvokeContextMenuCommand("copy"));
+    f.SetObjectName(dir + "/folder");
+    EXPECT_TRUE(menu.InvokeContextMenuCommand("paste"));
+    EXPECT_EQ(TestEnv::readFile(dir + "/folder/a.txt"), "text");
+    EXPECT_EQ(menu.LastResult().Done, QStringList({dir + "/folder/a.txt"}));
+}
+
+TEST_F(ShellWidgetsTest, CheckBoxImagesFollowTheStates)
+{
+    TKovSelectionStateImageList images;
+    ASSERT_EQ(images.Count(), 5);
+    const QImage& none = images.Image(TKovSelectionState::ssUnused);
+    for (int y = 0; y < none.height(); ++y)
+        for (int x = 0; x < none.width(); ++x)
+            ASSERT_EQ(qAlpha(none.pixel(x, y)), 0);
+    EXPECT_NE(images.Image(TKovSelectionState::ssChecked), images.Image(TKovSelectionState::ssUnChecked));
+    EXPECT_NE(images.Image(TKovSelectionState::ssChecked), images.Image(TKovSelectionState::ssGrayed));
+    EXPECT_NE(images.Image(TKovSelectionState::ssUnChecked), images.Image(TKovSelectionState::ssDisabled));
+}
+
+// The tEXt chunks of a PNG file, as any reader of the cache sees them.
+QMap<QByteArray, QByteArray> pngTexts(const QString& file)
+{
+    QMap<QByteArray, QByteArray> texts;
+    const QByteArray d = TestEnv::readFile(file);
+    for (qsizetype i = 8; i + 12 <= d.size();) {
+        const quint32 length = qFromBigEndian<quint32>(d.constData() + i);
+        const QByteArray type = d.mid(i + 4, 4);
+        if (type == "tEXt") {
+            const QByteArray data = d.mid(i + 8, length);
+            texts.insert(data.left(data.indexOf('\0')), data.mid(data.indexOf('\0') + 1));
+        }
+        i += 12 + length;
+    }
+    return texts;
+}
+
+QImage testPicture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QPainter(&image).fillRect(0, 0, w / 2, h / 2, Qt::yellow);
+    return image;
+}
+
+TEST_F(ShellWidgetsTest, ImagesGetCacheEntriesOthersTheirIcon)
+{
+    const QString png = dir + "/pic one.png";
+    const QString jpeg = dir + "/pic%2.jpg";
+    ASSERT_TRUE(testPicture(640, 480).save(png));
+    ASSERT_TRUE(testPicture(300, 600).save(jpeg));
+    for (const QString& file : {png, jpeg}) {
+        SCOPED_TRACE(file.toStdString());
+        const QImage thumb = TShellThumbnails::ThumbnailOnly(file, 128, 128);
+        ASSERT_FALSE(thumb.isNull());
+        EXPECT_LE(qMax(thumb.width(), thumb.height()), 128);
+        // What other readers look for: normal/<md5 of the URI>.png, 0600,
+        // with the URI and modification time of the source.
+        const QByteArray uri = QUrl::fromLocalFile(file).toEncoded();
+        const QString cached = TThumbnailCache::CacheFolder() + "/normal/" +
+                               QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
+        ASSERT_TRUE(QFile::exists(cached));
+        EXPECT_EQ(QFile::permissions(cached) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        EXPECT_FALSE(QImage(cached).isNull());
+        const auto texts = pngTexts(cached);
+        EXPECT_EQ(texts.value("Thumb::URI"), uri);
+        EXPECT_EQ(texts.value("Thumb::MTime"),
+                  QByteArray::number(QFileInfo(file).lastModified().toSecsSinceEpoch()));
+        EXPECT_TRUE(texts.value("Thumb::Mimetype").startsWith("image/"));
+        // Touching the source renews the entry.
+        struct utimbuf times {
+            1000000000, 1000000000
+        };
+        ASSERT_EQ(::utime(QFile::encodeName(file).constData(), &times), 0);
+        TShellThumbnails::ThumbnailOnly(file, 128, 128);
+        EXPECT_EQ(pngTexts(cached).value("Thumb::MTime"), "1000000000");
+    }
+    // Files in the cache never get one.
+    EXPECT_TRUE(TThumbnailCache::Thumbnail(TThumbnailCache::CacheFileFor(png, 128), 128).isNull());
+    // Other files: their icon in a silver border on the background.
+    EXPECT_TRUE(TShellThumbnails::ThumbnailOnly(dir + "/a.txt", 0, 0).isNull());
+    const QImage icon = TShellThumbnails::GetThumbnailBitmap(dir + "/a.txt", 96, 96, true, Qt::white);
+    ASSERT_EQ(icon.size(), QSize(96, 96));
+    EXPECT_EQ(QColor(icon.pixel(1, 1)), QColor(192, 192, 192));
+    EXPECT_EQ(QColor(icon.pixel(0, 0)), QColor(Qt::white));
+}
+
+class TViewer : public IThumbnailViewer {
+public:
+    void ThumbnailLoaded(const QImage& image, int index, qintptr) override
+    {
+        last = image;
+        lastIndex = index;
+        ++calls;
+    }
+    QImage last;
+    int lastIndex = -1;
+    int calls = 0;
+};
+
+TEST_F(ShellWidgetsTest, ThumbnailItemsReachTheViewerUnlessTerminated)
+{
+    TViewer viewer;
+    auto item = std::make_shared<TThumbnailWorkItem>(TKovItemIdList::CreateFromPath(dir + "/a.txt"), 64, 64,
+                                                     &viewer, 7, 0, 99, true, QColor(Qt::white));
+    GlobalThreadPool().AddWorkItem(item);
+    ASSERT_TRUE(WaitUntil([&] { return viewer.calls == 1; }));
+    EXPECT_EQ(viewer.lastIndex, 7);
+    EXPECT_EQ(viewer.last.size(), QSize(64, 64));
+    auto stopped = std::make_shared<TThumbnailWorkItem>(TKovItemIdList::CreateFromPath(dir + "/a.txt"), 64,
+                                                        64, &viewer, 8, 0, 99, true, QColor(Qt::white));
+    stopped->Terminate();
+    GlobalThreadPool().AddWorkItem(stopped);
+    ASSERT_TRUE(WaitUntil([] { return !GlobalThreadPool().WorkActive(); }));
+    EXPECT_EQ(viewer.calls, 1);
+}
+
+TEST_F(ShellWidgetsTest, HelperReadsSettingsAndSetsIcons)
+{
+    EXPECT_FALSE(
+        TShellControlHelper::GetRegistryValue("Software\\Nothing\\Here", HKEY_CURRENT_USER).isValid());
+    EXPECT_FALSE(TShellControlHelper::VarNotNull(QVariant(0)));
+    EXPECT_FALSE(TShellControlHelper::VarNotNull(QString()));
+    EXPECT_TRUE(TShellControlHelper::VarNotNull(QString("x")));
+    const int index = TShellControlHelper::AssociateIconWithExtension("hmtest", "my-own-icon", -1);
+    EXPECT_EQ(TKovSystemImageList::IconName(index), "my-own-icon");
+    EXPECT_EQ(
+        TShellControlHelper::GetRegistryValue("Software\\Classes\\.hmtest\\DefaultIcon\\", HKEY_CURRENT_USER),
+        QVariant(QString("my-own-icon")));
+    // A picture file as the icon is drawn from that file.
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir + "/icon.png"));
+    const int fileIcon = TShellControlHelper::AssociateIconWithExtension(".hmpic", dir + "/icon.png", 0);
+    EXPECT_EQ(QColor(TSystemIconPainter::Image(fileIcon, 32).pixel(16, 16)), QColor(Qt::red));
+}
+
+// A verb menu merged behind an own anchor item, and the five check-box images.
+TEST(Screenshot, ContextMenuAndCheckBoxes)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("shot"));
+    TestEnv::writeFile(dir + "/report.txt", "x");
+    QMenu own;
+    own.addAction("Show in tree");
+    QAction* anchor = own.addAction("Scan this folder");
+    own.addSeparator();
+    own.addAction("Own item after the verbs");
+    TFernwicket f;
+    f.SetObjectName(dir + "/report.txt");
+    TShellContextMenu menu(f);
+    std::unique_ptr<QMenu> built(menu.BuildMenu(&own, anchor));
+    built->ensurePolished();
+    built->adjustSize();
+    const QImage menuImage = built->grab().toImage();
+    ASSERT_FALSE(menuImage.isNull());
+
+    TKovSelectionStateImageList boxes(nullptr, 16);
+    const int scale = 3;
+    QImage shot(menuImage.width() + 40 + 5 * 16 * scale + 4 * 8, qMax(menuImage.height(), 16 * scale) + 20,
+                QImage::Format_ARGB32);
+    shot.fill(QApplication::palette().color(QPalette::Window));
+    QPainter painter(&shot);
+    painter.drawImage(10, 10, menuImage);
+    int x = menuImage.width() + 30;
+    for (int i = 0; i < boxes.Count(); ++i, x += 16 * scale + 8)
+        painter.drawImage(QRect(x, 10, 16 * scale, 16 * scale), boxes.Image(i));
+    painter.end();
+    EXPECT_TRUE(shot.save(screenshotPath("shell-context-menu-and-check-boxes")));
+    QDir(dir).removeRecursively();
+}
+
+} // namespace

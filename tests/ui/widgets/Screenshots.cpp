@@ -1,0 +1,301 @@
+#include "AboutBox.h"
+#include "ButtonEx.h"
+#include "CheckBoxFileDialog.h"
+#include "ComboBoxes.h"
+#include "GroupBox.h"
+#include "InputQuery.h"
+#include "Int64Edit.h"
+#include "KOVEdit.h"
+#include "LinkLabel.h"
+#include "ListViewNavigation.h"
+#include "PageControl.h"
+#include "Panel.h"
+#include "SpinEdit.h"
+#include "TestEnv.h"
+#include "Dialog.h"
+#include "GlobalOptions.h"
+#include "ProgressClock.h"
+#include "ProgressDialog.h"
+#include "ProgressForm.h"
+#include "ProgressPanel.h"
+#include "QtDialogPresenter.h"
+#include "SplashScreen.h"
+#include "TaskDialogForm.h"
+#include "WidgetTestUtils.h"
+#include "WinProgressDialog.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using WidgetTest::OnNextModal;
+using WidgetTest::SaveShot;
+
+// Pictures of the key windows for people to look at (build/screenshots);
+// run under Xvfb by ctest. Without a screenshot folder they are skipped.
+namespace {
+
+class Screenshots : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (WidgetTest::ScreenshotDir().isEmpty())
+            GTEST_SKIP() << "no screenshot folder (HM_SCREENSHOT_DIR)";
+        TQtDialogPresenter::Register();
+        TDialog::OpenAddress = [](const QString&) { return true; };
+    }
+    void TearDown() override
+    {
+        TDialog::SetPresenter(nullptr);
+        TDialog::OpenAddress = fOpenAddress;
+    }
+    // Shoots the next dialog and presses the button answering the result.
+    static void ShootAndPress(const QString& name, TModalResult result)
+    {
+        OnNextModal([=](QWidget* w) {
+            QTest::qWait(150);
+            SaveShot(w, name);
+            auto* form = qobject_cast<TKovTaskDialogForm*>(w);
+            ASSERT_TRUE(form);
+            form->ButtonFor(result)->click();
+        });
+    }
+    std::function<bool(const QString&)> fOpenAddress = TDialog::OpenAddress;
+};
+
+} // namespace
+
+TEST_F(Screenshots, Dialogs)
+{
+    ShootAndPress("dialog-confirmation", mrNo);
+    TDialog::Show("Delete the selected scan roots?", "Their scans and history are removed from the database.",
+                  TKovDialogType::dtConfirmation, {dbYes, dbNo}, drNo);
+    ShootAndPress("dialog-error-with-help", mrClose);
+    TDialog::ShowError("Scan failed",
+                       "The folder \"/srv/data/projects_2024\" could not be read.\r\nPermission denied.",
+                       TKovDialogType::dtError, {dbClose}, drClose);
+    ShootAndPress("dialog-task-command-links", 101);
+    bool state = false;
+    TDialog::ShowTaskDialog("The database already holds scans of this root.", "How do you want to go on?",
+                            "Harrowmere", diQuestion, {dbCancel}, {"&Update the existing scans", "&Start afresh"},
+                            {"Keeps the history and adds a new scan.", "Removes the old scans first."}, 100,
+                            "Do this for all roots", state);
+    ShootAndPress("dialog-do-not-ask-again", mrOk);
+    TDialog::ShowDoNotAskAgainDialog("The export is written in the background; you can go on working.",
+                                     "Export started", diInformation, {dbOk}, drOk, "{SHOT-1}");
+    ShootAndPress("dialog-check-box", 101);
+    TDialog::ShowCheckBoxDialog("Some files are in use. Skip them?", diWarning, {dbCancel}, drCancel,
+                                "Apply to all files", state, {"Skip", "Retry"}, true);
+}
+
+TEST_F(Screenshots, ProgressWindows)
+{
+    qint64 now = 1000;
+    ProgressClock::Set([&] { return now; });
+    TProgressDialog dialog;
+    dialog.SetMax(12000);
+    dialog.Show();
+    now += 1500;
+    dialog.StepBy(4000);
+    now += 500;
+    dialog.StepBy(1000);
+    ASSERT_TRUE(dialog.WindowShowing());
+    SaveShot(dialog.Form(), "progress-dialog");
+    dialog.Close();
+
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    TWinProgressDialog win(&owner);
+    win.SetCaption("Exporting");
+    win.SetAnimation(aviCopyFiles);
+    win.SetAutoCalcFooter(true);
+    win.SetMax(2400);
+    win.Show();
+    win.StepIt(1, QString(), QString());
+    now += 2000;
+    win.StepIt(599, QString(), QString());
+    win.SetTextLine2("/srv/data/projects/2024/a-rather-long-folder-name/with/many/levels/report-final.xlsx");
+    QTest::qWait(100);
+    SaveShot(win.Window(), "progress-shell-style");
+    win.Close();
+    ProgressClock::Set(nullptr);
+}
+
+TEST_F(Screenshots, SplashAndAbout)
+{
+    TKovGlobalOptions::CommandLineArguments = [] { return QStringList{"program"}; };
+    TSplashScreen::Show();
+    TSplashScreen::ShowStatusMessage("Opening the scan database...");
+    QTest::qWait(200);
+    SaveShot(TSplashScreen::Form(), "splash");
+    TSplashScreen::Hide(0);
+    TKovGlobalOptions::CommandLineArguments = [] { return QCoreApplication::arguments(); };
+
+    TKovAboutBox box;
+    box.EMail = "support@harrowmere.com";
+    box.ProductHomeUrl = "https://www.harrowmere.com/harrowmere";
+    box.AdditionalCopyRightText = "Uses Qt (LGPL 3) and GoogleTest (BSD).";
+    box.OnShow = [](TKovAboutForm* form) {
+        QTimer::singleShot(200, form, [form] {
+            SaveShot(form, "about");
+            form->accept();
+        });
+    };
+    box.Execute();
+}
+
+TEST_F(Screenshots, InputQueries)
+{
+    const auto shoot = [](const QString& name) {
+        OnNextModal([=](QWidget* w) {
+            QTest::qWait(150);
+            SaveShot(w, name);
+            for (auto* b : w->findChildren<QPushButton*>())
+                if (b->text() == "Cancel")
+                    b->click();
+        });
+    };
+    QString value = "Weekly report";
+    shoot("query-string");
+    TInputQuery::QueryString("Rename", "New name of the report:", value);
+    QString user = "admin", password = "x";
+    shoot("query-user-password");
+    TInputQuery::UserAndPwd("Log on to the server", "User name:", "Password:", u'*', user, password);
+    int count = 25;
+    shoot("query-integer");
+    TInputQuery::QueryInteger("Largest files", "Number of files to list:", count, 1, 1000, 5);
+    TDateTime when = 46000.75;
+    shoot("query-date-time");
+    TInputQuery::DatePicker("Scan date", "Show the scan taken at:", when, 0, 0, TDateKind::dtkDate, false);
+    QString chosen;
+    shoot("query-combo-box");
+    TInputQuery::ComboBox("Chart", "Chart type:", {"Pie", "Bar", "Treemap"}, chosen, nullptr, true, true);
+}
+
+TEST_F(Screenshots, SaveDialogWithCheckBoxes)
+{
+    TKovSaveDialogProperties p = TKovSaveDialogProperties::Create("Export the report");
+    p.FileFilters = TFileFilters{TFileFilter::ffHtml, TFileFilter::ffCsv, TFileFilter::ffXml, TFileFilter::ffAllFiles};
+    p.FileFilterSelected = TFileFilter::ffHtml;
+    p.CheckBoxCaption1 = "O&pen file after saving";
+    p.CheckState1 = true;
+    p.CheckBoxCaption2 = "&Include column headers";
+    p.DefaultFolder = TestEnv::makeTempDir("shot-save");
+    QAction settings("Export &settings...");
+    OnNextModal([](QWidget* w) {
+        w->resize(760, 480);
+        QTest::qWait(300);
+        SaveShot(w, "save-dialog-check-boxes");
+        QMetaObject::invokeMethod(w, "reject");
+    });
+    TKOVCheckBoxSaveDialog::ShowCheckBoxDialog(nullptr, p, &settings);
+}
+
+TEST_F(Screenshots, EditsAndControls)
+{
+    QWidget form;
+    form.setWindowTitle("Edits");
+    auto* layout = new QFormLayout(&form);
+    auto* spin = new TKOVSpinEdit;
+    spin->SetMaxValue(500);
+    spin->SetValue(120);
+    layout->addRow("Spin edit:", spin);
+    auto* checked = new TKOVSpinEdit;
+    checked->SetShowCheckBox(true);
+    checked->SetChecked(true);
+    checked->SetValue(30);
+    layout->addRow("With check box:", checked);
+    auto* unchecked = new TKOVSpinEdit;
+    unchecked->SetShowCheckBox(true);
+    unchecked->SetValue(7);
+    layout->addRow("Switched off:", unchecked);
+    auto* size = new TSizeValueEdit;
+    size->SetValue(512 * 1048576LL);
+    size->setMinimumWidth(220);
+    layout->addRow("Size edit:", size);
+    auto* dates = new TDateFormatComboBox;
+    layout->addRow("Date format:", dates);
+    auto* edit = new TKOVEdit;
+    edit->SetValidChars("0123456789");
+    edit->SetText("4711");
+    layout->addRow("Digits only:", edit);
+    auto* link = new TKovLinkLabel;
+    link->setText("<a href=\"x\">Test the mail settings</a>");
+    layout->addRow("Link label:", link);
+    auto* buttons = new QHBoxLayout;
+    auto* left = new TButtonEx("&Import...");
+    left->SetTextAlign(Qt::AlignLeft);
+    left->setMinimumWidth(140);
+    buttons->addWidget(left);
+    auto* panel = new TKovPanel;
+    panel->GradientActive = true;
+    panel->GradientColor1 = 0xF0E0C0;
+    panel->GradientColor2 = 0xA05020;
+    panel->GradientColor3 = clNone;
+    panel->setMinimumSize(140, 28);
+    buttons->addWidget(panel);
+    layout->addRow("Button, panel:", buttons);
+    form.resize(420, 320);
+    form.show();
+    QTest::qWait(200);
+    SaveShot(&form, "edits");
+}
+
+TEST_F(Screenshots, PagesWithNavigationList)
+{
+    QWidget form;
+    form.setWindowTitle("Options");
+    auto* layout = new QHBoxLayout(&form);
+    auto* pages = new TKovPageControl;
+    const char* names[] = {"General", "Database", "Scan service", "Mail", "Charts"};
+    for (const char* name : names) {
+        auto* page = new QWidget;
+        page->setObjectName(QString(name).remove(' ') + "Sheet");
+        auto* pageLayout = new QVBoxLayout(page);
+        auto* box = new TKovGroupBox(QString(name) + " settings");
+        auto* boxLayout = new QFormLayout(box);
+        boxLayout->addRow("Setting one:", new QLineEdit("value"));
+        boxLayout->addRow("Setting two:", new QLineEdit);
+        pageLayout->addWidget(box);
+        pageLayout->addStretch();
+        pages->addTab(page, name);
+    }
+    auto* nav = new TListViewNavigation;
+    nav->SetPageControl(pages);
+    nav->MenuGroups = {{"Program", 0, {}}, {"Scanning", 1, {}}};
+    const struct {
+        const char* caption;
+        int group;
+        const char* page;
+    } items[] = {{"General", 0, "GeneralSheet"}, {"Mail", 0, "MailSheet"}, {"Database", 1, "DatabaseSheet"},
+                 {"Scan service", 1, "ScanserviceSheet"}};
+    for (const auto& i : items) {
+        TMenuItem m;
+        m.SetCaption(i.caption);
+        m.GroupIndex = i.group;
+        m.FocusControlName = i.page;
+        nav->MenuItems.append(m);
+    }
+    nav->AddMissingPages();
+    nav->setFixedWidth(170);
+    layout->addWidget(nav);
+    auto* left = new TKovPageControl;
+    left->setTabPosition(QTabWidget::West);
+    for (const char* name : {"Roots", "Schedule", "Filters", "Advanced"})
+        left->addTab(new QLabel(QString("The %1 page").arg(name)), name);
+    layout->addWidget(pages, 1);
+    layout->addWidget(left, 1);
+    nav->SetSelectedItemIndex(2);
+    form.resize(900, 340);
+    form.show();
+    QTest::qWait(200);
+    SaveShot(&form, "pages-navigation-list");
+}

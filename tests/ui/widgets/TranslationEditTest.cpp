@@ -1,0 +1,82 @@
+#include "KOVEdit.h"
+#include "Translation.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#ifdef HM_TEST_BUNDLES
+TEST(Translation, ABundleOfTheRightVersionTurnsTheTextsGerman)
+{
+    const QString dir = HM_TEST_BUNDLES;
+    EXPECT_FALSE(TTranslation::BundleVersion(dir + "/right/program.de").isEmpty());
+    EXPECT_EQ(TTranslation::BundleVersion(dir + "/wrong/program.de"), "0.0.9");
+    EXPECT_EQ(TTranslation::BundlePath("/opt/x/Harrowmere.exe"), "/opt/x/Harrowmere.de");
+
+    TTranslation::Initialize(dir + "/wrong/program");
+    EXPECT_FALSE(TTranslation::IsTranslationAvailable());
+    EXPECT_EQ(TTranslation::Text("Cancel"), "Cancel");
+    TTranslation::Reset();
+
+    TTranslation::Initialize(dir + "/missing/program");
+    EXPECT_FALSE(TTranslation::IsTranslationAvailable());
+    TTranslation::Reset();
+
+    TTranslation::Initialize(dir + "/right/program");
+    EXPECT_TRUE(TTranslation::IsTranslationAvailable());
+    EXPECT_EQ(TTranslation::Text("Cancel"), "Abbrechen");
+    TTranslation::Initialize(dir + "/wrong/program"); // once per process
+    EXPECT_TRUE(TTranslation::IsTranslationAvailable());
+    TTranslation::Reset();
+    EXPECT_EQ(TTranslation::Text("Cancel"), "Cancel");
+}
+#endif
+
+TEST(KOVEdit, TypedCharactersAreFilteredAndReplaced)
+{
+    TKOVEdit edit;
+    edit.SetValidChars("0123456789,.");
+    edit.CharacterReplacementMap().insert(u',', ".");
+    QTest::keyClicks(&edit, "1a2,5");
+    EXPECT_EQ(edit.text(), "12.5");
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), "12.");
+    QTest::keyClick(&edit, Qt::Key_Escape); // no character of the set: nothing inserted
+    EXPECT_EQ(edit.text(), "12.");
+    edit.SetText("7x8,9");
+    EXPECT_EQ(edit.text(), "78.9");
+
+    TKOVEdit free;
+    free.CharacterReplacementMap().insert(u'a', "<A>");
+    free.SetText("Banana");
+    EXPECT_EQ(free.text(), "B<A>n<A>n<A>"); // the capital too, replacements unchecked
+}
+
+TEST(KOVEdit, PasteInsertsTheFilteredTextAndLeavesTheClipboardAlone)
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    auto* data = new QMimeData;
+    data->setText("12ab34");
+    data->setHtml("<b>12ab34</b>");
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    data->setImageData(picture);
+    clipboard->setMimeData(data);
+
+    TKOVEdit edit;
+    edit.SetValidChars("0123456789");
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit.text(), "1234");
+    const QMimeData* after = clipboard->mimeData();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->text(), "12ab34");
+    EXPECT_TRUE(after->hasHtml());
+    EXPECT_TRUE(after->hasImage());
+
+    SetClipboardTextWithRetry(clipboard, "plain");
+    EXPECT_EQ(GetClipboardTextWithRetry(clipboard), "plain");
+}

@@ -1,0 +1,69 @@
+#include "WidgetTestUtils.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace WidgetTest {
+
+void InstallModalGuard(int pLimitMs)
+{
+    auto* timer = new QTimer(qApp);
+    auto seen = std::make_shared<QPointer<QWidget>>();
+    auto since = std::make_shared<qint64>(0);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* modal = QApplication::activeModalWidget();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (modal != seen->data()) {
+            *seen = modal;
+            *since = now;
+            return;
+        }
+        if (modal && now - *since > pLimitMs) {
+            ADD_FAILURE() << "A modal window stayed open: " << modal->windowTitle().toStdString();
+            modal->close();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(0);
+            *since = now;
+        }
+    });
+    timer->start(100);
+}
+
+void OnNextModal(std::function<void(QWidget*)> pAction)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, pAction] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        pAction(modal);
+    });
+    timer->start(10);
+}
+
+QString ScreenshotDir()
+{
+    return qEnvironmentVariable("HM_SCREENSHOT_DIR");
+}
+
+void SaveShot(QWidget* pWidget, const QString& pName)
+{
+    const QString dir = ScreenshotDir();
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QApplication::processEvents();
+    EXPECT_TRUE(pWidget->grab().save(dir + "/" + pName + ".png")) << pName.toStdString();
+}
+
+} // namespace WidgetTest

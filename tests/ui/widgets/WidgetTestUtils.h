@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace WidgetTest {
+
+// Fails the running test when a modal window stays open longer than the
+// limit, and closes it.
+void InstallModalGuard(int pLimitMs);
+
+// Runs the action on the next modal window once it is shown (from inside
+// its event loop).
+void OnNextModal(std::function<void(QWidget*)> pAction);
+
+// The folder screenshots go to; empty when none are asked for.
+QString ScreenshotDir();
+// Writes the widget as <name>.png into the screenshot folder.
+void SaveShot(QWidget* pWidget, const QString& pName);
+
+} // namespace WidgetTest

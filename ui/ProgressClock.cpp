@@ -1,0 +1,34 @@
+#include "ProgressClock.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+
+namespace {
+
+QMutex gLock;
+std::function<qint64()> gClock;
+
+qint64 realNow()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    // Never 0: callers take 0 for "not started".
+    return timer.elapsed() + 1;
+}
+
+} // namespace
+
+qint64 ProgressClock::NowMs()
+{
+    QMutexLocker lock(&gLock);
+    return gClock ? gClock() : realNow();
+}
+
+void ProgressClock::Set(std::function<qint64()> pClock)
+{
+    QMutexLocker lock(&gLock);
+    gClock = std::move(pClock);
+}

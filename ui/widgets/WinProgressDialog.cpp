@@ -1,0 +1,343 @@
+#include "WinProgressDialog.h"
+
+#include "MainThread.h"
+#include "ProgressClock.h"
+#include "ProgressTexts.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+QString number(qint64 value)
+{
+    return ProgressTexts::Count(value);
+}
+
+QString themeIcon(TCommonAVI animation)
+{
+    switch (animation) {
+    case aviFindFolder:
+    case aviFindFile:
+    case aviFindComputer:
+        return QStringLiteral("system-search");
+    case aviCopyFiles:
+    case aviCopyFile:
+        return QStringLiteral("edit-copy");
+    case aviRecycleFile:
+    case aviEmptyRecycle:
+        return QStringLiteral("user-trash");
+    case aviDeleteFile:
+        return QStringLiteral("edit-delete");
+    case aviNone:
+        break;
+    }
+    return QString();
+}
+
+// Minutes and seconds, with hours above one hour.
+QString duration(qint64 ms)
+{
+    return ProgressTexts::Duration(ms, ms >= 3600 * 1000);
+}
+
+} // namespace
+
+TWinProgressDialog::TWinProgressDialog(QObject* pOwner) : QObject(pOwner)
+{
+    auto* widget = qobject_cast<QWidget*>(pOwner);
+    if (!widget)
+        throw EInvalidContainer(QStringLiteral("Error: Component must be owned by TForm or descendent of TForm %1")
+                                    .arg(pOwner ? QString::fromLatin1(pOwner->metaObject()->className()) : QStringLiteral("nil")));
+    fParent = widget;
+    Init();
+}
+
+TWinProgressDialog::TWinProgressDialog(QObject* pOwner, TProgressDialogOptions pFlags) : TWinProgressDialog(pOwner)
+{
+    fFlags = pFlags;
+}
+
+TWinProgressDialog::TWinProgressDialog(QWidget* pParent, bool pAutoCalcFooter, TCommonAVI pAnimation)
+{
+    fParent = pParent;
+    Init();
+    SetAutoCalcFooter(pAutoCalcFooter);
+    fAnimation = pAnimation;
+}
+
+TWinProgressDialog::~TWinProgressDialog()
+{
+    if (fDialog) {
+        fShowCount = 1;
+        Close();
+    }
+}
+
+void TWinProgressDialog::Init()
+{
+    fFooter = QStringLiteral(" ");
+    fItemUnit = QStringLiteral("Items");
+    fStatusCaption = QStringLiteral("Processing %max% %unit%");
+}
+
+void TWinProgressDialog::SetFlag(quint32 pFlag, bool pValue)
+{
+    fFlags = pValue ? (fFlags | pFlag) : (fFlags & ~pFlag);
+}
+
+bool TWinProgressDialog::Execute(QWidget* pParent)
+{
+    fPosition = 0;
+    fStartMs = ProgressClock::NowMs();
+    auto* dialog = new QProgressDialog(pParent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setObjectName(QStringLiteral("WinProgressDialog"));
+    dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
+    dialog->setMinimumDuration(0);
+    dialog->setMinimumWidth(420);
+    fLabel = new QLabel(dialog);
+    fLabel->setTextFormat(Qt::PlainText);
+    fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    dialog->setLabel(fLabel);
+    dialog->setWindowTitle(fCaption);
+    const QString icon = themeIcon(fAnimation);
+    if (!icon.isEmpty())
+        dialog->setWindowIcon(QIcon::fromTheme(icon));
+    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+    if (!(fFlags & ProgressDialogFlags::NoMinimize))
+        flags |= Qt::WindowMinimizeButtonHint;
+    dialog->setWindowFlags(flags);
+    // Up while the caller works on: the rest of the program is blocked, the
+    // caller is not.
+    dialog->setWindowModality((fFlags & ProgressDialogFlags::Modal) ? Qt::ApplicationModal : Qt::NonModal);
+    // Cancel keeps the window up with the cancel message until the caller
+    // closes it (Qt's own handling would hide it at once).
+    fCancelled = false;
+    QObject::disconnect(dialog, &QProgressDialog::canceled, dialog, &QProgressDialog::cancel);
+    connect(dialog, &QProgressDialog::canceled, this, [this] {
+        fCancelled = true;
+        if (fDialog)
+            if (auto* button = fDialog->findChild<QPushButton*>())
+                button->setEnabled(false);
+        Refresh();
+    });
+    fDialog = dialog;
+    Refresh();
+    if (fParent || pParent) {
+        const QWidget* anchor = pParent ? pParent : fParent.data();
+        dialog->move(anchor->window()->geometry().topLeft() + QPoint(20, 20));
+    } else {
+        dialog->move(20, 20);
+    }
+    dialog->show();
+    if (OnCancel) {
+        fCancelTimer = new QTimer(this);
+        connect(fCancelTimer, &QTimer::timeout, this, [this] {
+            if (IsCancelled()) {
+                fCancelTimer->stop();
+                if (OnCancel)
+                    OnCancel(this);
+            }
+        });
+        fCancelTimer->start(100);
+    }
+    return dialog->isVisible();
+}
+
+void TWinProgressDialog::Show()
+{
+    ++fShowCount;
+    if (!fDialog)
+        Execute(fParent);
+}
+
+void TWinProgressDialog::Close()
+{
+    if (--fShowCount > 0)
+        return;
+    fShowCount = 0;
+    if (fCancelTimer) {
+        fCancelTimer->stop();
+        fCancelTimer->deleteLater();
+        fCancelTimer = nullptr;
+    }
+    if (fDialog) {
+        fDialog->hide();
+        fDialog->deleteLater();
+        fDialog = nullptr;
+        fLabel = nullptr;
+    }
+}
+
+bool TWinProgressDialog::IsCancelled() const
+{
+    return fDialog && fCancelled;
+}
+
+QString TWinProgressDialog::FooterText() const
+{
+    if (!AutoCalcFooter())
+        return fFooter;
+    // The linear estimate: the time per item so far times the items left.
+    const qint64 elapsed = ProgressClock::NowMs() - fStartMs;
+    if (fPosition <= 0 || fMax <= 0)
+        return QString();
+    const qint64 left = elapsed * qMax(0, fMax - fPosition) / fPosition;
+    return QStringLiteral("%1 remaining").arg(duration(left));
+}
+
+QString TWinProgressDialog::ShownLine(int pIndex) const
+{
+    return pIndex >= 0 && pIndex < 3 ? fShown[pIndex] : QString();
+}
+
+void TWinProgressDialog::Refresh()
+{
+    fRefreshQueued = false;
+    fShown[2] = FooterText();
+    if (!fDialog)
+        return;
+    fDialog->setWindowTitle(fCaption);
+    if (Marquee())
+        fDialog->setRange(0, 0);
+    else {
+        fDialog->setRange(0, qMax(0, fMax));
+        fDialog->setValue(qBound(0, fPosition, qMax(0, fMax)));
+    }
+    if (fLabel) {
+        // Long texts (paths) are shortened in the middle, as a path would be.
+        const QFontMetrics fm(fLabel->font());
+        const int width = qMax(300, fDialog->width() - 40);
+        QStringList lines;
+        for (const QString& l : fShown)
+            lines << fm.elidedText(l, Qt::ElideMiddle, width);
+        fLabel->setText(lines.join(u'\n'));
+    }
+    if (fCancelled && !fCancelMessage.isEmpty() && fLabel)
+        fLabel->setText(fCancelMessage);
+}
+
+void TWinProgressDialog::RefreshLater()
+{
+    if (MainThread::IsMainThread()) {
+        Refresh();
+        return;
+    }
+    if (fRefreshQueued)
+        return;
+    fRefreshQueued = true;
+    QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+}
+
+void TWinProgressDialog::SetCaption(const QString& pCaption)
+{
+    fCaption = pCaption;
+    RefreshLater();
+}
+
+void TWinProgressDialog::SetTextLine1(const QString& pValue)
+{
+    fLine1 = pValue;
+    const qint64 now = ProgressClock::NowMs();
+    if (fLine1LastUpdate == 0 || now - fLine1LastUpdate > fTextLineDelay) {
+        fShown[0] = pValue;
+        fLine1LastUpdate = now;
+        RefreshLater();
+    }
+}
+
+void TWinProgressDialog::SetTextLine2(const QString& pValue)
+{
+    fLine2 = pValue;
+    const qint64 now = ProgressClock::NowMs();
+    if (fLine2LastUpdate == 0 || now - fLine2LastUpdate > fTextLineDelay) {
+        fShown[1] = pValue;
+        fLine2LastUpdate = now;
+        RefreshLater();
+    }
+}
+
+void TWinProgressDialog::SetTextFooter(const QString& pValue)
+{
+    fFooter = pValue;
+    RefreshLater();
+}
+
+void TWinProgressDialog::SetCancelMessage(const QString& pValue)
+{
+    fCancelMessage = pValue;
+    RefreshLater();
+}
+
+void TWinProgressDialog::SetMax(int pValue)
+{
+    fMax = pValue;
+    RefreshLater();
+}
+
+void TWinProgressDialog::SetPosition(int pValue)
+{
+    // Setting it while still at 0 starts the time estimate afresh.
+    if (fPosition == 0)
+        fStartMs = ProgressClock::NowMs();
+    fPosition = pValue;
+    RefreshLater();
+}
+
+void TWinProgressDialog::StepIt()
+{
+    StepIt(1, QString(), QString(), false);
+}
+
+void TWinProgressDialog::StepBy(int pDelta)
+{
+    StepIt(pDelta, QString(), QString(), false);
+}
+
+void TWinProgressDialog::StepIt(int pDelta, const QString& pLine1, const QString& pLine2)
+{
+    StepIt(pDelta, pLine1, pLine2, !AutoCalcFooter());
+}
+
+void TWinProgressDialog::StepIt(int pDelta, const QString& pLine1, const QString& pLine2, bool pResetFootor)
+{
+    SetPosition(fPosition + pDelta);
+    UpdateTextLines(pLine1, pLine2, pResetFootor);
+    const qint64 now = ProgressClock::NowMs();
+    if (now - fTimer > 500) {
+        QString status = fStatusCaption;
+        status.replace(QStringLiteral("%max%"), number(fMax))
+            .replace(QStringLiteral("%unit%"), fItemUnit)
+            .replace(QStringLiteral("%pos%"), number(fPosition));
+        SetTextLine1(status);
+        SetTextLine2(QStringLiteral("%1 left: ").arg(fItemUnit) + number(qint64(fMax) - fPosition));
+        fTimer = now;
+        if (MainThread::IsMainThread())
+            QCoreApplication::processEvents();
+    }
+}
+
+void TWinProgressDialog::UpdateTextLines(const QString& pLine1, const QString& pLine2, bool pResetFootor)
+{
+    if (!pLine1.isEmpty())
+        SetTextLine1(pLine1);
+    if (!pLine2.isEmpty())
+        SetTextLine2(pLine2);
+    if (pResetFootor)
+        SetTextFooter(QString());
+}
+
+void TWinProgressDialog::ZipProgress(QObject*, int pProgress, bool& pAbort)
+{
+    SetPosition(pProgress);
+    if (!AutoCalcFooter())
+        SetTextFooter(QString());
+    pAbort = IsCancelled();
+}

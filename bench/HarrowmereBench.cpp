@@ -5,11 +5,15 @@
 // prints "files=N folders=N size=N allocated=N seconds=S"; levels that
 // cannot be listed are named on standard error and do not stop the walk.
 //
-//   harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan]
+//   harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan] [--touch N] [--floor]
 //
 // scans the folder into a fresh database as the service does and prints
 // "files=N folders=N size=N allocated=N rows=N seconds=S" from the root
-// folder's row, and "rescan_seconds=S" after a second, unchanged scan.
+// folder's row after the last scan; "rescan_seconds=S" for a second,
+// unchanged scan; with --touch, "changed_seconds=S" for a scan after N files
+// of the folder were changed (it changes the folder!), the stored rows then
+// checked against the tree; with --floor, "floor_seconds=S", the engine's own
+// time to insert as many file rows from a loop inside it.
 //
 //   harrowmere-bench md5 FILE
 //
@@ -31,8 +35,8 @@
 
 #include "DataPump.h"
 #include "EnumerateBenchmark.h"
-#include "FolderSizeWorkItem.h"
 #include "Exceptions.h"
+#include "FolderSizeWorkItem.h"
 #include "Md5Benchmark.h"
 #include "PasswordMask.h"
 #include "ScanBenchmark.h"
@@ -48,11 +52,13 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: harrowmere-bench enumerate [--threads N] FOLDER\n"
-                         "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan]\n"
-                         "       harrowmere-bench md5 FILE\n"
-                         "       harrowmere-bench foldersize FOLDER\n"
-                         "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n");
+    std::fprintf(stderr,
+                 "usage: harrowmere-bench enumerate [--threads N] FOLDER\n"
+                 "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan] [--touch N] "
+                 "[--floor]\n"
+                 "       harrowmere-bench md5 FILE\n"
+                 "       harrowmere-bench foldersize FOLDER\n"
+                 "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n");
     return 2;
 }
 
@@ -60,12 +66,19 @@ int RunScan(const QStringList& args)
 {
     QString folder;
     QString db;
-    bool rescan = false;
+    TScanBenchmarkOptions options;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--db") && i + 1 < args.size()) {
             db = args[++i];
         } else if (args[i] == QLatin1String("--rescan")) {
-            rescan = true;
+            options.Rescan = true;
+        } else if (args[i] == QLatin1String("--floor")) {
+            options.Floor = true;
+        } else if (args[i] == QLatin1String("--touch") && i + 1 < args.size()) {
+            bool ok = false;
+            options.Touch = args[++i].toInt(&ok);
+            if (!ok || options.Touch < 4)
+                return Usage();
         } else if (folder.isEmpty() && !args[i].startsWith(QLatin1String("--"))) {
             folder = args[i];
         } else {
@@ -78,11 +91,16 @@ int RunScan(const QStringList& args)
         return Usage();
     }
     try {
-        const TScanBenchmarkResult r = TScanBenchmark::Run(info.canonicalFilePath(), db, rescan);
-        std::printf("files=%lld folders=%lld size=%lld allocated=%lld rows=%lld seconds=%.3f\n", r.Files,
+        const TScanBenchmarkResult r = TScanBenchmark::Run(info.canonicalFilePath(), db, options);
+        std::printf("files=%lld folders=%lld size=%lld allocated=%lld rows=%lld seconds=%.3f", r.Files,
                     r.Folders, r.Size, r.Allocated, r.Rows, r.Seconds);
-        if (rescan)
-            std::printf("rescan_seconds=%.3f\n", r.RescanSeconds);
+        if (r.RescanSeconds >= 0)
+            std::printf(" rescan_seconds=%.3f", r.RescanSeconds);
+        if (r.ChangedSeconds >= 0)
+            std::printf(" changed_seconds=%.3f", r.ChangedSeconds);
+        if (r.FloorSeconds >= 0)
+            std::printf(" floor_seconds=%.3f", r.FloorSeconds);
+        std::printf("\n");
     } catch (const std::exception& e) {
         // Connection strings may carry a password: the message is masked.
         std::fprintf(stderr, "harrowmere-bench: %s\n",
@@ -117,8 +135,8 @@ int RunFolderSize(const QStringList& args)
     QElapsedTimer timer;
     timer.start();
     item.DoWork();
-    std::printf("files=%d folders=%d size=%lld seconds=%.3f\n", item.FileCount(), item.FolderCount(), item.Size(),
-                timer.nsecsElapsed() / 1e9);
+    std::printf("files=%d folders=%d size=%lld seconds=%.3f\n", item.FileCount(), item.FolderCount(),
+                item.Size(), timer.nsecsElapsed() / 1e9);
     return 0;
 }
 

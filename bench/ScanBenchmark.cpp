@@ -8,8 +8,11 @@
 #include "FileSystemEnumerator.h"
 #include "FirebirdEmbedded.h"
 #include "FolderDataHM.h"
+#include "InsertFloor.h"
 #include "RootScan.h"
 #include "ServiceScanDataBase.h"
+#include "StoredTreeCheck.h"
+#include "TreeChanges.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,7 +42,8 @@ double ScanOnce(TCustomRootData& root)
 
 } // namespace
 
-TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& connectionString, bool rescan)
+TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& connectionString,
+                                         const TScanBenchmarkOptions& options)
 {
     TFileSystemEnumerator::RegisterWithFactory();
     TServiceDataBase::SetDatabaseFolder(QCoreApplication::applicationDirPath() + "/database");
@@ -71,8 +75,12 @@ TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& c
 
     TScanBenchmarkResult result;
     result.Seconds = ScanOnce(*root);
-    if (rescan)
+    if (options.Rescan)
         result.RescanSeconds = ScanOnce(*root);
+    if (options.Touch > 0) {
+        TTreeChanges::Apply(folder, options.Touch);
+        result.ChangedSeconds = ScanOnce(*root);
+    }
 
     TDBRecordSetPtr rows = check->Query("SELECT C_FILE_COUNT, C_REAL_SIZE, C_ALLOCATED_SIZE FROM " + prefix +
                                             "FOLDERS WHERE PARENT_ID is null",
@@ -88,7 +96,14 @@ TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& c
     result.Rows =
         folders + Count(check, "SELECT count(*) FROM " + prefix + "FILES WHERE DELETION_TIME is null");
     rows.reset();
+    if (options.Touch > 0) {
+        const QStringList problems = TStoredTreeCheck::Problems(check, prefix, folder);
+        if (!problems.isEmpty())
+            throw EKovException("The stored rows do not match the tree:\n" + problems.join('\n'));
+    }
     check->Close();
     root.reset();
+    if (options.Floor)
+        result.FloorSeconds = TInsertFloor::Measure(cs, result.Files);
     return result;
 }

@@ -11,12 +11,22 @@ struct TScanBenchmarkResult {
     qint64 Allocated = 0;
     qint64 Rows = 0; // rows of the folders and files tables
     double Seconds = 0;
-    double RescanSeconds = -1; // -1: no second scan
+    double RescanSeconds = -1;  // -1: no second scan
+    double ChangedSeconds = -1; // -1: no scan after changes
+    double FloorSeconds = -1;   // -1: not measured
+};
+
+struct TScanBenchmarkOptions {
+    bool Rescan = false; // a second scan of the unchanged tree
+    int Touch = 0;       // files changed (TTreeChanges) before a last scan
+    bool Floor = false;  // the engine's own insert time for as many rows
 };
 
 class TScanBenchmark {
 public:
     // An empty connection string makes an embedded Firebird file in a
-    // private temporary folder. Raises on every failure.
-    static TScanBenchmarkResult Run(const QString& folder, const QString& connectionString, bool rescan);
+    // private temporary folder. Raises on every failure, and when the rows
+    // stored after a scan of a changed tree do not match the tree.
+    static TScanBenchmarkResult Run(const QString& folder, const QString& connectionString,
+                                    const TScanBenchmarkOptions& options);
 };

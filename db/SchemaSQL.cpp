@@ -4,6 +4,8 @@
 
 #include <QMetaType>
 
+#include <limits>
+
 namespace {
 
 QString Dotted(const QString& alias)
@@ -566,6 +568,60 @@ QString GetRefreshFilesParentNSLeftQuery(TDBType dialect, const QString& prefix)
     }
 }
 
+QString GetRefreshStaleFilesParentNSLeftQuery(TDBType dialect, const QString& prefix, int checkFrom)
+{
+    const QString fi = TableAlias(FI(prefix), QStringLiteral("fi"), dialect);
+    const QString fo = TableAlias(FO(prefix), QStringLiteral("fo"), dialect);
+    const QString on = QStringLiteral(" (fi.PARENT_ID = fo.FO_ID) ");
+    const bool joined = dialect != FIREBIRD && dialect != IBM_DB2;
+    const QString folderLeft =
+        joined ? QStringLiteral("fo.NS_LEFT")
+               : QStringLiteral("(SELECT fo.NS_LEFT FROM ") + fo + QStringLiteral(" WHERE ") + on + ')';
+    // Only rows that lost their number, or whose number may have moved, are
+    // compared; only rows that differ are written.
+    QString stale = QStringLiteral("(fi.PARENT_NSLEFT") + NullTestSQL(dialect, false, false);
+    if (checkFrom != std::numeric_limits<int>::max()) {
+        stale += QStringLiteral(" or (");
+        if (checkFrom != std::numeric_limits<int>::min())
+            stale += QStringLiteral("fi.PARENT_NSLEFT>=") + Num(checkFrom) + QStringLiteral(" and ");
+        stale += QStringLiteral("fi.PARENT_NSLEFT<>") + folderLeft + ')';
+    }
+    stale += ')';
+    if (dialect == FIREBIRD && checkFrom != std::numeric_limits<int>::max()) {
+        // Driven by the folders that may have moved, through the key index
+        // of PARENT_ID, instead of a look-up per file row; the rows without
+        // a number below them are the other form's.
+        QString moved = QStringLiteral("(SELECT FO_ID, NS_LEFT FROM ") + FO(prefix);
+        if (checkFrom != std::numeric_limits<int>::min())
+            moved += QStringLiteral(" WHERE NS_LEFT>=") + Num(checkFrom);
+        return QStringLiteral("MERGE INTO ") + fi + QStringLiteral(" USING ") +
+               TableAlias(moved + ')', QStringLiteral("fo"), dialect) + QStringLiteral(" ON ") + on +
+               QStringLiteral(" WHEN MATCHED AND (fi.PARENT_NSLEFT is null or fi.PARENT_NSLEFT<>fo.NS_LEFT) "
+                              "THEN UPDATE SET PARENT_NSLEFT = fo.NS_LEFT");
+    }
+    switch (dialect) {
+    case MS_ACCESS:
+    case MY_SQL:
+        return QStringLiteral("UPDATE ") + fi + QStringLiteral(", ") + fo +
+               QStringLiteral(" SET fi.PARENT_NSLEFT = fo.NS_LEFT WHERE ") + on + QStringLiteral(" and ") +
+               stale;
+    case IBM_DB2:
+    case FIREBIRD:
+        return QStringLiteral("UPDATE ") + fi + QStringLiteral(" SET fi.PARENT_NSLEFT = ") + folderLeft +
+               QStringLiteral(" WHERE ") + stale;
+    case ORACLE:
+        return QStringLiteral("MERGE INTO ") + fi + QStringLiteral(" USING ") +
+               TableAlias(QStringLiteral("(SELECT FO_ID, NS_LEFT FROM ") + FO(prefix) + ')',
+                          QStringLiteral("fo"), dialect) +
+               QStringLiteral(" ON ") + on +
+               QStringLiteral(" WHEN MATCHED THEN UPDATE SET fi.PARENT_NSLEFT = fo.NS_LEFT WHERE ") + stale;
+    default:
+        return QStringLiteral("UPDATE fi SET fi.PARENT_NSLEFT = fo.NS_LEFT FROM ") + fi +
+               QStringLiteral(" INNER JOIN ") + fo + QStringLiteral(" ON ") + on + QStringLiteral(" WHERE ") +
+               stale;
+    }
+}
+
 QString GetPropagateNSRightQuery(int nsRight, TDBType dialect, const QString& prefix)
 {
     const QString n = Num(nsRight);
@@ -627,6 +683,30 @@ QString GetResetUndetectedFilesQuery(TDBType dialect, const QString& prefix)
     default:
         return QStringLiteral("UPDATE fi  SET fi.DETECTEDWHILESCAN=0  FROM ") + fi +
                QStringLiteral(" INNER JOIN ") + fo + QStringLiteral(" ON ") + c;
+    }
+}
+
+QString GetResetChangedUndetectedFilesQuery(TDBType dialect, const QString& prefix)
+{
+    const QString notDetected = DetectedWhileScanSQL(dialect, tt_folders, true, QStringLiteral("fo"));
+    const QString stillDetected = DetectedWhileScanSQL(dialect, tt_files, false, QStringLiteral("fi"));
+    switch (dialect) {
+    case FIREBIRD:
+        // Driven by the few undetected folders through the key index of
+        // PARENT_ID, instead of a look-up per file row.
+        return QStringLiteral("MERGE INTO ") + TableAlias(FI(prefix), QStringLiteral("fi"), dialect) +
+               QStringLiteral(" USING ") +
+               TableAlias(QStringLiteral("(SELECT FO_ID FROM ") + FO(prefix) + QStringLiteral(" fo WHERE ") +
+                              notDetected + ')',
+                          QStringLiteral("fo"), dialect) +
+               QStringLiteral(" ON (fi.PARENT_ID = fo.FO_ID) WHEN MATCHED AND ") + stillDetected +
+               QStringLiteral(" THEN UPDATE SET DETECTEDWHILESCAN=0");
+    case MS_ACCESS:
+    case MY_SQL:
+    case IBM_DB2:
+        return GetResetUndetectedFilesQuery(dialect, prefix) + QStringLiteral(" and ") + stillDetected;
+    default:
+        return GetResetUndetectedFilesQuery(dialect, prefix) + QStringLiteral(" WHERE ") + stillDetected;
     }
 }
 

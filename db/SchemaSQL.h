@@ -103,6 +103,14 @@ QString GetMaxOverflowingChildNSRightQuery(TDBType dialect, const QString& prefi
 
 // Repairs of the nested-set data after a scan.
 QString GetRefreshFilesParentNSLeftQuery(TDBType dialect, const QString& prefix);
+// The same for the rows that need it only: those without a number, and
+// those from checkFrom on whose number differs from their folder's (INT_MIN:
+// every row is compared, INT_MAX: only rows without a number). On Firebird
+// the form for a checkFrom below INT_MAX takes the rows of the folders from
+// checkFrom on only: the form for INT_MAX then takes the rest.
+QString GetRefreshStaleFilesParentNSLeftQuery(TDBType dialect, const QString& prefix, int checkFrom);
 QString GetPropagateNSRightQuery(int nsRight, TDBType dialect, const QString& prefix);
 QString GetResetUndetectedFilesQuery(TDBType dialect, const QString& prefix);
+// The same, writing only the rows whose flag is still set.
+QString GetResetChangedUndetectedFilesQuery(TDBType dialect, const QString& prefix);
 QString GetClearDetectedFlagOfChildrenQuery(TDBType dialect, const QString& prefix);

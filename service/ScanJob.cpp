@@ -321,7 +321,7 @@ void TScanJob::ScanKnownFolder(TFolderDataHM* pFolder, const IHierarchicalEnumer
         try {
             TFileRows files;
             TFolderRows folders;
-            fDBAccess->StoredRowsOfFolder(pFolder->GetElementID(), pFolder->GetNSLeft(), files, folders);
+            fDBAccess->StoredRowsOfFolder(pFolder->GetElementID(), files, folders);
             for (TFileRow& f : files) {
                 const QString name = key(f.Name);
                 if (walk.Files.contains(name))
@@ -405,6 +405,8 @@ void TScanJob::ScanKnownFolder(TFolderDataHM* pFolder, const IHierarchicalEnumer
             if (found != walk.SubFolders.end()) {
                 const TFolderRow& stored = found->Value;
                 found->Detected = true;
+                if (fDBAccess)
+                    fDBAccess->RememberStoredFolder(stored);
                 child->SetElementID(stored.ID);
                 if (!cleanCollect)
                     child->SetOwner(stored.Owner);
@@ -571,8 +573,12 @@ void TScanJob::UpdateSizesUpwards(TFolderDataHM* pFolder)
         return;
     if (pFolder->OwnerReReadNeeded())
         pFolder->QueryOwner();
-    if (fDBAccess)
-        fDBAccess->WriteBehind().UpdateFolderSizes(TServiceScanDataBase::FolderRow(*pFolder), false);
+    if (fDBAccess) {
+        // A folder whose values are those stored needs no write.
+        const TFolderRow row = TServiceScanDataBase::FolderRow(*pFolder);
+        if (!fDBAccess->FolderUnchanged(row))
+            fDBAccess->WriteBehind().UpdateFolderSizes(row, false);
+    }
     TFolderDataHM* parent = ParentOf(pFolder);
     if (parent && !parent->HasFolderState(fsScanInProcess) && !Stop())
         UpdateSizesUpwards(parent);

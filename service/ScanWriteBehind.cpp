@@ -3,6 +3,8 @@
 #include "DBExceptions.h"
 #include "ServiceDataBase.h"
 
+#include <QHash>
+
 TScanWriteBehind::TScanWriteBehind(TServiceDataBase& writer, int maxQueuedRows)
     : fWriter(writer), fMaxQueuedRows(maxQueuedRows), fThread([this] { Loop(); })
 {
@@ -119,13 +121,31 @@ void TScanWriteBehind::Write(const std::deque<TItem>& items)
     // Runs again as a whole after a failed attempt: the items stay as they
     // are, and the keys are filled in anew.
     fWriter.WriteAsOneTransaction([&] {
+        TFolderRows folders;
+        QList<int> parentInList;
+        QHash<const int*, int> placeOfKey;
         for (const TItem& item : items) {
             if (item.Kind != wkInsertFolder)
                 continue;
             TFolderRow row = item.Folder;
-            if (item.Parent)
-                row.ParentID = *item.Parent;
-            fWriter.InsertFolderOnInitialScan(row);
+            int parent = -1;
+            if (item.Parent) {
+                // A parent queued in this batch gets its key only now.
+                parent = placeOfKey.value(item.Parent.get(), -1);
+                if (parent < 0)
+                    row.ParentID = *item.Parent;
+            }
+            if (item.Key)
+                placeOfKey.insert(item.Key.get(), int(folders.size()));
+            folders << row;
+            parentInList << parent;
+        }
+        fWriter.InsertFoldersOnInitialScan(folders, parentInList);
+        int place = 0;
+        for (const TItem& item : items) {
+            if (item.Kind != wkInsertFolder)
+                continue;
+            const TFolderRow& row = folders[place++];
             if (row.ID <= 0)
                 throw EBaseDBException("The database gave no key for the folder \"" + row.FullPath + "\".",
                                        -1);
@@ -143,19 +163,28 @@ void TScanWriteBehind::Write(const std::deque<TItem>& items)
                     joined[k].ParentID = *item.Parent;
         }
         fWriter.InsertFiles(joined);
+        // Folder sizes go together, in order, until something else comes.
+        TFolderRows sizes;
+        bool sizesWithNSRight = false;
+        auto writeSizes = [&] {
+            fWriter.UpdateCachedFolderSizes(sizes, sizesWithNSRight);
+            sizes.clear();
+        };
         for (const TItem& item : items) {
+            if (item.Kind == wkFolderSizes) {
+                if (!sizes.isEmpty() && sizesWithNSRight != item.UpdateNSRight)
+                    writeSizes();
+                sizesWithNSRight = item.UpdateNSRight;
+                sizes << item.Folder;
+                if (item.Key)
+                    sizes.last().ID = *item.Key;
+                continue;
+            }
+            if (!sizes.isEmpty() && (item.Kind == wkUpdateFiles || item.Kind == wkOperation))
+                writeSizes();
             switch (item.Kind) {
             case wkUpdateFiles:
                 fWriter.UpdateFiles(item.Files);
-                break;
-            case wkFolderSizes:
-                if (item.Key) {
-                    TFolderRow row = item.Folder;
-                    row.ID = *item.Key;
-                    fWriter.UpdateCachedFolderSizes(row, item.UpdateNSRight, false);
-                } else {
-                    fWriter.UpdateCachedFolderSizes(item.Folder, item.UpdateNSRight, false);
-                }
                 break;
             case wkOperation:
                 item.Operation();
@@ -164,5 +193,7 @@ void TScanWriteBehind::Write(const std::deque<TItem>& items)
                 break;
             }
         }
+        if (!sizes.isEmpty())
+            writeSizes();
     });
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -367,6 +368,11 @@ public:
     // folder not deleted whose NS_LEFT lies in [fromNSLeft, toNSLeft], in
     // three statements.
     void GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStoredFolderRange& range);
+    // The same for the folders of the keys given (in two statements when the
+    // keys run together, else per 200 keys).
+    void GetRowsOfFolders(QList<int> keys, TStoredFolderRange& range);
+    // The keys of the folders not deleted, in the order of their numbers.
+    QList<int> GetLiveFolderKeysInNumberOrder();
     // Look-ups by file reference number (EFileNotFoundException when none).
     void GetNSLeftAndIDByFolderFRN(qint64 frn, int& id, int& nsLeft);
     int GetFolderIDByFRN(qint64 frn);
@@ -390,6 +396,11 @@ public:
     int GetLastInsertedID(TDBTableType tableType);
 
     void InsertFolderOnInitialScan(TFolderRow& folder);
+    // Folders of an initial scan in order, in as few round trips as the
+    // engine allows; parentInList[i] >= 0 names an earlier folder of the
+    // list as the parent of folder i (its key is not known before). The IDs
+    // (and parent IDs) are set.
+    void InsertFoldersOnInitialScan(TFolderRows& folders, const QList<int>& parentInList);
     void InsertFile(const TFileRow& file);
     // Inserts a file reported by the change journal below the folder of
     // the FRN (the row's parent ID and NS_LEFT are set).
@@ -400,6 +411,9 @@ public:
     // Raises EBaseDBException when the connection is gone: sizes that were not
     // written must fail the scan.
     void UpdateCachedFolderSizes(const TFolderRow& folder, bool updateNSRight, bool useLock = true);
+    // The same for many folders in order, in as few round trips as the
+    // engine allows; no lock (the scan's queue writes them).
+    void UpdateCachedFolderSizes(const TFolderRows& folders, bool updateNSRight);
     void UpdateFolderByChangeJournal(const TFolderRow& folder);
     // Keeps the totals of all ancestors right after one element changed;
     // true when the totals changed. A changed file's stored row is read.
@@ -579,6 +593,8 @@ private:
     // Raises the data connection's command time-out to at least `seconds`
     // for its lifetime (statements over whole tables) and puts the old value
     // back at its end, also when a statement failed.
+    // Statements over a root's whole tables may take this long.
+    static constexpr int LongStatementTimeOut = 1800;
     class TLongStatements {
     public:
         TLongStatements(TServiceDataBase& db, int seconds);
@@ -601,6 +617,12 @@ private:
     int AfterOpen(bool createDataTables, bool reCreateDataTables, QString& failedConnectionString);
     void OpenFailed(const QString& message, const QString& connectionString, bool& logFlag);
     void CloseConnections();
+    // On the writer's thread, inside the transaction of a shift of `count`
+    // numbers from `first` on: keeps the file rows' numbers from pointing at
+    // other folders (moves or clears them); answers the state to take once
+    // the shift is committed.
+    struct TFileNumbers;
+    TFileNumbers KeepFileNumbersForShift(int first, int count);
     void RaiseConnectFailure(int code, const QString& failedConnectionString);
 
     // The one place a statement meets the database (writer's thread only).
@@ -647,6 +669,7 @@ private:
     void UpdateCurrentFileRow(const TFileRow& file);
     void UpdateFileRowsBatch(const TFileRows& files);
     void WriteCachedFolderSizes(const TFolderRow& folder, bool updateNSRight);
+    void WriteCachedFolderSizes(const TFolderRows& folders, bool updateNSRight);
     void WriteRootStatus(int rootId, const QString& status, int fileCount);
     bool DataConnectionOpen() const;
     TFileRow FileRowFromRecord(const TDBRecordSetPtr& rows, int parentId) const;
@@ -664,6 +687,19 @@ private:
     TWriterRootLink fRootLink;
     TDateTime fBeginScanTime = 0;
     TDateTime fLastScanTime = 0;
+    // The file rows' folder numbers during an update scan: the first shift
+    // of the folder numbers moves them along; later shifts clear them from
+    // their first moved number on (rows from ClearedFrom on were cleared).
+    // From CheckFrom on a row's number may differ from its folder's (numbers
+    // queued before a shift): the end of the scan compares those rows.
+    // Outside an update scan every row is compared (CheckFrom INT_MIN).
+    struct TFileNumbers {
+        int CheckFrom = std::numeric_limits<int>::min();
+        int ClearedFrom = std::numeric_limits<int>::max();
+        bool Moved = false;
+    };
+    bool fUpdateScanRunning = false;
+    TFileNumbers fFileNumbers;
     QString fConnectionString;
     QString fDataBaseName;
     TDBType fDBType = UNDEF;

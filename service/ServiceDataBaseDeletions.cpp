@@ -115,7 +115,7 @@ void TServiceDataBase::SetDeletionTimes(int, TDateTime deletionTime)
 
     runIgnoringErrors(GetMarkUndetectedFoldersDeletedQuery(fDBType, prefix, -1, -1, deletionTime),
                       QStringLiteral("Set folders deletion time"));
-    runIgnoringErrors(GetResetUndetectedFilesQuery(fDBType, prefix), QString());
+    runIgnoringErrors(GetResetChangedUndetectedFilesQuery(fDBType, prefix), QString());
     runIgnoringErrors(GetMarkUndetectedFilesDeletedQuery(fDBType, prefix, -1, -1, deletionTime),
                       QStringLiteral("Set files deletion time"));
 }

@@ -309,7 +309,8 @@ void TServiceDataBase::PrepareCommands()
                                    files + " WHERE PARENT_ID=? and " + notDeleted)
         .Append("PARENT_ID", pt_Integer, 4);
     make(pc_GetSubFoldersOfAFolder,
-         "SELECT FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, CREATION_TIME, C_FILE_COUNT, C_OWNER FROM " +
+         "SELECT FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, CREATION_TIME, C_FILE_COUNT, C_OWNER, PARENT_ID, "
+         "C_REAL_SIZE, C_ALLOCATED_SIZE, C_ATTRIBUTES, FRN, C_LASTACCESS_TIME, C_LASTWRITE_TIME FROM " +
              folders + " WHERE PARENT_ID=? and " + notDeleted)
         .Append("PARENT_ID", pt_Integer, 4);
     make(pc_GetNestedSetsOfFolder, "SELECT NS_RIGHT, NS_LEFT FROM " + folders + " WHERE FO_ID=?")

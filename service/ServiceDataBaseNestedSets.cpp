@@ -7,6 +7,8 @@
 #include "Format.h"
 #include "SchemaSQL.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------- reads
 
 void TServiceDataBase::NestedSetsOfFolder(int folderId, int& nsLeft, int& nsRight)
@@ -103,7 +105,9 @@ void TServiceDataBase::InsertFoldersOnUpdateScan(TFolderRows& folders, int paren
         // The three shifting statements stand or fall together: a shift
         // half done would leave overlapping ranges.
         BeginTrans(true);
+        TFileNumbers numbers = fFileNumbers;
         try {
+            numbers = KeepFileNumbersForShift(right + 1, folders.size());
             ShiftNestedSets(left, right, folders.size());
         } catch (const EOleException&) {
             RollbackTrans();
@@ -112,6 +116,7 @@ void TServiceDataBase::InsertFoldersOnUpdateScan(TFolderRows& folders, int paren
         if (!CommitTrans(true))
             throw EBaseDBException(
                 "The connection to the database was lost; the new folders were not numbered.", -1);
+        fFileNumbers = numbers;
         for (int i = 0; i < folders.size(); ++i) {
             // A lost connection ends the inserts; the reserved numbers stay
             // free, the numbering needs no density.
@@ -149,7 +154,44 @@ void TServiceDataBase::AddFolder(TFolderRow& folder, qint64 parentFRN)
             throw EBaseDBException("The connection to the database was lost; the folder \"" + folder.Name +
                                        "\" was not written.",
                                    -1);
+        // Rows of a running update scan still queued with the old numbers
+        // are put right at its end.
+        if (fUpdateScanRunning)
+            fFileNumbers.CheckFrom = std::min(fFileNumbers.CheckFrom, right + 1);
     });
+}
+
+TServiceDataBase::TFileNumbers TServiceDataBase::KeepFileNumbersForShift(int first, int count)
+{
+    TFileNumbers next = fFileNumbers;
+    if (!fUpdateScanRunning)
+        return next;
+    next.CheckFrom = std::min(next.CheckFrom, first);
+    const QString files = PrefixedTableName(tt_files, FullDataTablePreFix());
+    QString sql;
+    if (!next.Moved && next.ClearedFrom == std::numeric_limits<int>::max()) {
+        // The first shift of a scan moves the numbers with their folders:
+        // one write per row behind it, and they stay valid.
+        sql = Format("UPDATE %s SET PARENT_NSLEFT=PARENT_NSLEFT+%d WHERE PARENT_NSLEFT>=%d",
+                     {files, count, first});
+        next.Moved = true;
+    } else if (first < next.ClearedFrom) {
+        // Later shifts clear the numbers instead, each row at most once
+        // however many shifts follow; rows behind an earlier clearing point
+        // are clear already, rows in front of this one keep their numbers
+        // (their folders do not move).
+        sql = "UPDATE " + files + " SET PARENT_NSLEFT = " +
+              (fDBType == MS_ACCESS ? QStringLiteral("0") : QStringLiteral("null")) +
+              " WHERE PARENT_NSLEFT>=" + QString::number(first);
+        if (next.ClearedFrom != std::numeric_limits<int>::max())
+            sql += " and PARENT_NSLEFT<" + QString::number(next.ClearedFrom);
+        next.ClearedFrom = first;
+    } else {
+        return next;
+    }
+    TLongStatements longStatements(*this, LongStatementTimeOut);
+    ExecuteStatementOn(false, sql, false, true, false, 2);
+    return next;
 }
 
 // ---------------------------------------------------------------- repairs
@@ -158,8 +200,17 @@ void TServiceDataBase::SetFilesParentNSLeft()
 {
     TStatementLock lock(*this);
     // A failure is raised: files left without their folder's number vanish
-    // from every range query, so the scan's end must not pass as done.
-    ExecuteStatement(GetRefreshFilesParentNSLeftQuery(fDBType, FullDataTablePreFix()), false, true, false, 2);
+    // from every range query, so the scan's end must not pass as done. Only
+    // rows without a number or whose folder may have moved are compared, and
+    // only those that differ are written.
+    const QString prefix = FullDataTablePreFix();
+    if (fFileNumbers.CheckFrom != std::numeric_limits<int>::max())
+        ExecuteStatement(GetRefreshStaleFilesParentNSLeftQuery(fDBType, prefix, fFileNumbers.CheckFrom),
+                         false, true, false, 2);
+    // Rows left without a number, by this scan or by one that ended before
+    // its end.
+    ExecuteStatement(GetRefreshStaleFilesParentNSLeftQuery(fDBType, prefix, std::numeric_limits<int>::max()),
+                     false, true, false, 2);
     if (ReportToEventLog())
         LogEvent(QStringLiteral("Updated files parent NS left values."), 4);
 }
@@ -184,7 +235,8 @@ void TServiceDataBase::UpdateFoldersNSRight()
             // Failures are raised: ranges left short would hide folders.
             int v = overflow();
             while (v > 0) {
-                ExecuteStatementOn(false, GetPropagateNSRightQuery(v, fDBType, prefix), false, true, false, 2);
+                ExecuteStatementOn(false, GetPropagateNSRightQuery(v, fDBType, prefix), false, true, false,
+                                   2);
                 // A pass that lifts nothing would find the same child again
                 // and again.
                 if (fRecordsAffected == 0)

@@ -3,12 +3,12 @@
 // updates of changed files and folder totals, and the MD5 selection.
 #include "ServiceDataBase.h"
 
-#include <algorithm>
-
 #include "DBExceptions.h"
 #include "FileErrors.h"
 #include "Format.h"
 #include "SchemaSQL.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -79,6 +79,14 @@ TFolderRow StoredSubFolder(const TDBRecordSet& rows, int parentId)
     f.FileCount = rows.Field(5).toInt();
     f.Owner = rows.Field(6).toString();
     f.ParentID = parentId;
+    // What the folder's size update writes, so that an unchanged folder
+    // needs none.
+    f.RealSize = rows.Field(8).toLongLong();
+    f.AllocatedSize = rows.Field(9).toLongLong();
+    f.Attributes = static_cast<quint32>(rows.Field(10).toLongLong());
+    f.FRN = rows.Field(11).toLongLong();
+    f.LastAccessTime = rows.Field(12).toDouble();
+    f.LastWriteTime = rows.Field(13).toDouble();
     return f;
 }
 
@@ -124,23 +132,52 @@ void TServiceDataBase::GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStore
 {
     // The folders of the range by their numbering, then their rows by the
     // parent keys: each step along an index.
+    const QString folders = FoldersTableName(FullDataTablePreFix());
+    const QString notDeleted = NotDeletedCondition(fDBType);
+    QList<int> keys;
+    {
+        TStatementLock lock(*this);
+        fThread->Invoke([&] {
+            CloseRecordSet();
+            TDBRecordSetPtr rows = Send(false,
+                                        "SELECT FO_ID FROM " + folders +
+                                            " WHERE NS_LEFT >= ? AND NS_LEFT <= ? AND " + notDeleted,
+                                        {fromNSLeft, toNSLeft}, true);
+            for (; rows && !rows->Eof(); rows->MoveNext())
+                keys << rows->Field(0).toInt();
+        });
+    }
+    GetRowsOfFolders(keys, range);
+}
+
+QList<int> TServiceDataBase::GetLiveFolderKeysInNumberOrder()
+{
+    QList<int> keys;
+    const QString sql = "SELECT FO_ID FROM " + FoldersTableName(FullDataTablePreFix()) + " WHERE " +
+                        NotDeletedCondition(fDBType) + " ORDER BY NS_LEFT";
+    TStatementLock lock(*this);
+    fThread->Invoke([&] {
+        CloseRecordSet();
+        TDBRecordSetPtr rows = Send(false, sql, {}, true);
+        for (; rows && !rows->Eof(); rows->MoveNext())
+            keys << rows->Field(0).toInt();
+    });
+    return keys;
+}
+
+void TServiceDataBase::GetRowsOfFolders(QList<int> keys, TStoredFolderRange& range)
+{
     constexpr int KeysPerStatement = 200;
     const QString full = FullDataTablePreFix();
     const QString folders = FoldersTableName(full);
     const QString files = FilesTableName(full);
     const QString notDeleted = NotDeletedCondition(fDBType);
+    for (int key : std::as_const(keys))
+        range.Folders.insert(key);
     TStatementLock lock(*this);
     fThread->Invoke([&] {
         CloseRecordSet();
-        QList<int> keys;
-        TDBRecordSetPtr rows = Send(
-            false, "SELECT FO_ID FROM " + folders + " WHERE NS_LEFT >= ? AND NS_LEFT <= ? AND " + notDeleted,
-            {fromNSLeft, toNSLeft}, true);
-        for (; rows && !rows->Eof(); rows->MoveNext())
-            keys << rows->Field(0).toInt();
-        rows.reset();
-        for (int key : std::as_const(keys))
-            range.Folders.insert(key);
+        TDBRecordSetPtr rows;
         // Keys of one block were mostly given in one run: a range of keys
         // then walks one stretch of the index; scattered keys go as lists.
         std::sort(keys.begin(), keys.end());
@@ -161,7 +198,8 @@ void TServiceDataBase::GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStore
             rows =
                 Send(false,
                      "SELECT FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, CREATION_TIME, C_FILE_COUNT, C_OWNER, "
-                     "PARENT_ID FROM " +
+                     "PARENT_ID, C_REAL_SIZE, C_ALLOCATED_SIZE, C_ATTRIBUTES, FRN, C_LASTACCESS_TIME, "
+                     "C_LASTWRITE_TIME FROM " +
                          folders + parents,
                      values, true);
             for (; rows && !rows->Eof(); rows->MoveNext()) {
@@ -387,6 +425,84 @@ void TServiceDataBase::InsertFolderOnInitialScan(TFolderRow& folder)
     fThread->Invoke([&] { InsertNumberedFolder(folder, -1); });
 }
 
+void TServiceDataBase::InsertFoldersOnInitialScan(TFolderRows& folders, const QList<int>& parentInList)
+{
+    TStatementLock lock(*this);
+    fThread->Invoke([&] {
+        auto parentOf = [&](qsizetype i) {
+            return parentInList.value(i, -1) >= 0 ? folders[parentInList[i]].ID : folders[i].ParentID;
+        };
+        if (fDBType != FIREBIRD) {
+            for (qsizetype i = 0; i < folders.size(); ++i) {
+                folders[i].ParentID = parentOf(i);
+                InsertNumberedFolder(folders[i], -1);
+            }
+            return;
+        }
+        // Blocks of procedure calls in one round trip each; a parent inserted
+        // earlier in the same block is named by its place there, its key
+        // being known inside the block only.
+        constexpr int BlockRows = 20;
+        const QString procedure = Command(pc_InsertFolder).CommandText();
+        for (qsizetype first = 0; first < folders.size(); first += BlockRows) {
+            const int rows = int(std::min<qsizetype>(BlockRows, folders.size() - first));
+            const QString key = QString("folder inserts %1 %2").arg(rows).arg(procedure);
+            auto text = fMultiRowInsertTexts.find(key);
+            if (text == fMultiRowInsertTexts.end()) {
+                const QStringList types{"VARCHAR(255)", "INTEGER",          "INTEGER",
+                                        "VARCHAR(255)", "INTEGER",          "BIGINT",
+                                        "VARCHAR(500)", "DOUBLE PRECISION", "INTEGER"};
+                QStringList declarations, keys, calls;
+                for (int r = 0; r < rows; ++r) {
+                    auto a = [r](int k) { return QStringLiteral(":A%1_%2").arg(r).arg(k); };
+                    for (int k = 0; k < types.size(); ++k)
+                        declarations << a(k).mid(1) + " " + types[k] + " = ?";
+                    keys << QStringLiteral("K%1 INTEGER").arg(r);
+                    QString parent = a(1);
+                    if (r > 0) {
+                        parent = "CASE " + a(8);
+                        for (int q = 0; q < r; ++q)
+                            parent += QStringLiteral(" WHEN %1 THEN :K%1").arg(q);
+                        parent += " ELSE " + a(1) + " END";
+                    }
+                    calls << "EXECUTE PROCEDURE " + procedure + "(" + a(0) + ", " + parent + ", " + a(2) +
+                                 ", " + a(3) + ", " + a(4) + ", " + a(5) + ", " + a(6) + ", " + a(7) +
+                                 QStringLiteral(") RETURNING_VALUES :K%1;").arg(r);
+                }
+                text = fMultiRowInsertTexts.insert(key, "EXECUTE BLOCK (" + declarations.join(", ") +
+                                                            ") RETURNS (" + keys.join(", ") + ") AS BEGIN " +
+                                                            calls.join(' ') + " SUSPEND; END");
+            }
+            QVariantList values;
+            for (qsizetype i = first; i < first + rows; ++i) {
+                const TFolderRow& f = folders[i];
+                const int inBlock = parentInList.value(i, -1) >= first ? int(parentInList[i] - first) : -1;
+                values << FitText(f.Name, 255) << (inBlock >= 0 ? -1 : parentOf(i)) << f.NSLeft
+                       << FitText(f.Owner, 255) << static_cast<qint32>(f.Attributes) << qlonglong(f.FRN)
+                       << FitText(f.FullPath, 500) << f.CreationTime << inBlock;
+            }
+            TDBRecordSetPtr answer;
+            try {
+                answer = Send(false, *text, values, true, true);
+            } catch (const EOleException& e) {
+                // Inside a transaction a lost connection raises here: the
+                // whole batch is written again, never half of it.
+                if (!ReconnectForRetry(true, ExceptionMessage(e)))
+                    throw EBaseDBException(ExceptionMessage(e), e.ErrorCode());
+                answer = Send(false, *text, values, true, true);
+            }
+            if (!answer || answer->Eof())
+                throw EBaseDBException("The database gave no keys for the folder \"" +
+                                           folders[first].FullPath + "\" and those after it.",
+                                       -1);
+            for (int r = 0; r < rows; ++r) {
+                folders[first + r].ParentID = parentOf(first + r);
+                folders[first + r].ID = answer->IsNull(r) ? -1 : answer->Field(r).toInt();
+            }
+        }
+    });
+}
+
 void TServiceDataBase::InsertFile(const TFileRow& file)
 {
     TStatementLock lock(*this);
@@ -542,10 +658,71 @@ void TServiceDataBase::WriteCachedFolderSizes(const TFolderRow& folder, bool upd
     DetachTrailing(which);
 }
 
+void TServiceDataBase::WriteCachedFolderSizes(const TFolderRows& folders, bool updateNSRight)
+{
+    // Firebird takes a block of updates in one round trip, kept prepared as
+    // the file inserts are; elsewhere the prepared update runs per folder.
+    constexpr int BlockRows = 20;
+    if (fDBType != FIREBIRD) {
+        for (const TFolderRow& f : folders)
+            WriteCachedFolderSizes(f, updateNSRight);
+        return;
+    }
+    const QString table = FoldersTableName(FullDataTablePreFix());
+    for (qsizetype first = 0; first < folders.size(); first += BlockRows) {
+        const int rows = int(std::min<qsizetype>(BlockRows, folders.size() - first));
+        const QString key = QString("folder sizes %1 %2 %3").arg(rows).arg(updateNSRight).arg(table);
+        auto text = fMultiRowInsertTexts.find(key);
+        if (text == fMultiRowInsertTexts.end()) {
+            QStringList declarations, updates;
+            for (int r = 0; r < rows; ++r) {
+                auto p = [r](int k) { return QStringLiteral("P%1_%2").arg(r).arg(k); };
+                const QStringList types{"BIGINT",           "BIGINT",  "INTEGER", "INTEGER",
+                                        "VARCHAR(255)",     "INTEGER", "BIGINT",  "DOUBLE PRECISION",
+                                        "DOUBLE PRECISION", "INTEGER"};
+                for (int k = 0; k < types.size(); ++k)
+                    if (k != 5 || updateNSRight)
+                        declarations << p(k) + " " + types[k] + " = ?";
+                updates << "UPDATE " + table + " SET C_REAL_SIZE=:" + p(0) + ", C_ALLOCATED_SIZE=:" + p(1) +
+                               ", C_FILE_COUNT=:" + p(2) + ", C_ATTRIBUTES=:" + p(3) + ", C_OWNER=:" + p(4) +
+                               (updateNSRight ? ", NS_RIGHT=:" + p(5) : QString()) + ", FRN=:" + p(6) +
+                               ", C_LASTACCESS_TIME=:" + p(7) + ", C_LASTWRITE_TIME=:" + p(8) +
+                               " WHERE FO_ID=:" + p(9) + ";";
+            }
+            text = fMultiRowInsertTexts.insert(key, "EXECUTE BLOCK (" + declarations.join(", ") +
+                                                        ") AS BEGIN " + updates.join(' ') + " END");
+        }
+        QVariantList values;
+        for (qsizetype i = first; i < first + rows; ++i) {
+            const TFolderRow& f = folders[i];
+            values << qlonglong(f.RealSize) << qlonglong(f.AllocatedSize) << f.FileCount
+                   << static_cast<qint32>(f.Attributes) << FitText(f.Owner, 255);
+            if (updateNSRight)
+                values << f.NSRight;
+            values << FRNValue(f.FRN) << f.LastAccessTime << f.LastWriteTime << f.ID;
+        }
+        try {
+            Send(false, *text, values, false, true);
+        } catch (const EOleException& e) {
+            const QString message = ExceptionMessage(e);
+            // Inside a transaction a lost connection raises here: the whole
+            // batch is written again, never half of it.
+            if (!ReconnectForRetry(true, message))
+                throw EBaseDBException(message, e.ErrorCode());
+            Send(false, *text, values, false, true);
+        }
+    }
+}
+
 void TServiceDataBase::UpdateCachedFolderSizes(const TFolderRow& folder, bool updateNSRight, bool useLock)
 {
     TLockIf held(*this, useLock && StatementLockNeeded());
     fThread->Invoke([&] { WriteCachedFolderSizes(folder, updateNSRight); });
+}
+
+void TServiceDataBase::UpdateCachedFolderSizes(const TFolderRows& folders, bool updateNSRight)
+{
+    fThread->Invoke([&] { WriteCachedFolderSizes(folders, updateNSRight); });
 }
 
 void TServiceDataBase::UpdateFolderByChangeJournal(const TFolderRow& folder)

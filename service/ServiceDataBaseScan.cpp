@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -27,9 +28,6 @@ public:
 private:
     QVariantList fValues;
 };
-
-// Update scans touch every row of the root's tables in one statement.
-constexpr int LongStatementTimeOut = 1800;
 
 } // namespace
 
@@ -236,14 +234,21 @@ void TServiceDataBase::BeforeScan(TCustomRootData* root, bool dropGUIIndexes)
     EnsureScanIndices(initial);
 
     TStatementLock lock(*this);
+    fUpdateScanRunning = false;
+    fFileNumbers = {};
     InsertRoot(rootFolder, fBeginScanTime, true);
     if (!initial) {
-        const QString files = PrefixedTableName(tt_files, FullDataTablePreFix());
         const QString folders = PrefixedTableName(tt_folders, FullDataTablePreFix());
         const QString empty = fDBType == MS_ACCESS ? QStringLiteral("0") : QStringLiteral("null");
         TLongStatements longStatements(*this, LongStatementTimeOut);
-        ExecuteStatement("UPDATE " + files + " SET PARENT_NSLEFT = " + empty, false, false);
-        ExecuteStatement("UPDATE " + folders + " SET ERROR_CODE = " + empty, false, true);
+        // The files keep their folder numbers: only a shift for new folders
+        // (InsertFoldersOnUpdateScan) touches them, a scan that adds no
+        // folder rewrites none. Only rows that change are written.
+        fUpdateScanRunning = true;
+        fFileNumbers.CheckFrom = std::numeric_limits<int>::max();
+        ExecuteStatement("UPDATE " + folders + " SET ERROR_CODE = " + empty + " WHERE ERROR_CODE" +
+                             NullTestSQL(fDBType, true, false),
+                         false, true);
         ExecuteStatement("UPDATE " + folders + " SET FLAGS=1 WHERE FLAGS is null", false, true);
     }
     AdjustInsertFolderProcedureOwner();
@@ -282,8 +287,12 @@ void TServiceDataBase::AfterScan(int rootFolderId, int fileCount, bool rootWasSc
         {
             TLongStatements longStatements(*this, LongStatementTimeOut);
             try {
-                DropIndizesBeforNSUpdate();
+                // The index on PARENT_ID stays: the numbers are no longer
+                // rewritten as a whole, and the deletion dating below finds
+                // the files of vanished folders through it.
                 SetFilesParentNSLeft();
+                fUpdateScanRunning = false;
+                fFileNumbers = {};
                 if (!aborted && !onlyInitial && !root->ErrorWritten())
                     SetDeletionTimes(rootFolderId, fBeginScanTime);
                 if (!onlyInitial)

@@ -84,33 +84,40 @@ void TServiceDataBase::DeleteRootDataSince(const TWriterRootLink& root, TDateTim
                                    "DELETE FROM " + FilesTableName(full) + " WHERE " +
                                        DeletedCondition(fDBType) + " AND (" + upTo + ") ",
                                    false, true, false, 2);
-                if (dropKey)
-                    DropForeignKey(key, FoldersTableName(fDataTablePreFix));
-                else if (fDBType == MY_SQL)
-                    ExecuteStatementOn(false, QStringLiteral("SET FOREIGN_KEY_CHECKS=0"), false, true, false,
-                                       2);
-                else
-                    EnableForeignKey(key, folders, false);
-                auto restore = [&] {
+                // The key is dropped and made again (checking every folder
+                // row) only when there are folders to purge.
+                const QString purged =
+                    " FROM " + folders + " WHERE " + DeletedCondition(fDBType) + " AND (" + upTo + ") ";
+                OpenQuery(false, "SELECT count(*)" + purged, true, false, 2);
+                // No answer at all (a recording writer) counts as folders to purge.
+                const bool anyFolder = RecordSetEmptyOrNull() || fRecordSet->Field(0).toLongLong() > 0;
+                CloseRecordSet();
+                if (anyFolder) {
                     if (dropKey)
-                        CreateForeignKey(key, folders, QStringLiteral("PARENT_ID"), folders, false, false,
-                                         QStringLiteral("FO_ID"));
+                        DropForeignKey(key, FoldersTableName(fDataTablePreFix));
                     else if (fDBType == MY_SQL)
-                        ExecuteStatementOn(false, QStringLiteral("SET FOREIGN_KEY_CHECKS=1"), false, true,
+                        ExecuteStatementOn(false, QStringLiteral("SET FOREIGN_KEY_CHECKS=0"), false, true,
                                            false, 2);
                     else
-                        EnableForeignKey(key, folders, true);
-                };
-                try {
-                    ExecuteStatementOn(false,
-                                       "DELETE FROM " + folders + " WHERE " + DeletedCondition(fDBType) +
-                                           " AND (" + upTo + ") ",
-                                       false, true, false, 2);
-                } catch (...) {
+                        EnableForeignKey(key, folders, false);
+                    auto restore = [&] {
+                        if (dropKey)
+                            CreateForeignKey(key, folders, QStringLiteral("PARENT_ID"), folders, false, false,
+                                             QStringLiteral("FO_ID"));
+                        else if (fDBType == MY_SQL)
+                            ExecuteStatementOn(false, QStringLiteral("SET FOREIGN_KEY_CHECKS=1"), false, true,
+                                               false, 2);
+                        else
+                            EnableForeignKey(key, folders, true);
+                    };
+                    try {
+                        ExecuteStatementOn(false, "DELETE" + purged, false, true, false, 2);
+                    } catch (...) {
+                        restore();
+                        throw;
+                    }
                     restore();
-                    throw;
                 }
-                restore();
             } catch (const EBaseDBException& e) {
                 ReportDatabaseError("Error while deleting database entries: \r\n" + e.Message(), QString(),
                                     1);

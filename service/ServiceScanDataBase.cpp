@@ -4,6 +4,8 @@
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
 
+#include <cmath>
+
 TServiceScanDataBase::~TServiceScanDataBase()
 {
     // The queue writes through this writer: it goes first.
@@ -57,37 +59,63 @@ void TServiceScanDataBase::ForgetStoredRows()
     std::lock_guard<std::mutex> lock(fStoredLock);
     fStored = TStoredFolderRange();
     fBlocksRead.clear();
+    fStoredFolderValues.clear();
+    fBlockOfFolder.clear();
+    fBlocks.clear();
+    fBlocksMade = false;
 }
 
-void TServiceScanDataBase::StoredRowsOfFolder(int folderId, int nsLeftHint, TFileRows& files,
-                                              TFolderRows& subFolders)
+void TServiceScanDataBase::StoredRowsOfFolder(int folderId, TFileRows& files, TFolderRows& subFolders)
 {
     // Rows read ahead for folders the walk never reached (excluded, gone)
     // are dropped past this many folders rather than kept.
     constexpr int MaxKeptFolders = 50 * StoredRowsRange;
     std::unique_lock<std::mutex> lock(fStoredLock);
-    // Whole blocks of the numbering: threads walking the tree in any order
-    // read each block once.
-    const int first = nsLeftHint > 0 ? (nsLeftHint / StoredRowsRange) * StoredRowsRange : -1;
-    fStoredRead.wait(lock, [&] { return !fBlocksReading.contains(first); });
-    // A block is read once per scan: a folder missing from one already read
-    // has moved (its numbers shifted by new folders) and is read alone.
-    if (!fStored.Folders.contains(folderId) && first >= 0 && !fBlocksRead.contains(first)) {
-        fBlocksReading.insert(first);
+    if (!fBlocksMade) {
+        // The blocks are cut once per scan from the folders' order at its
+        // start: new folders move the numbers, not the blocks.
+        fStoredRead.wait(lock, [&] { return !fBlocksMaking; });
+        if (!fBlocksMade) {
+            fBlocksMaking = true;
+            lock.unlock();
+            QList<int> keys;
+            try {
+                keys = GetLiveFolderKeysInNumberOrder();
+            } catch (const EOleException&) {
+                // Every folder is then read alone, with its own reconnect.
+            }
+            lock.lock();
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                fBlockOfFolder.insert(keys[i], int(i / StoredRowsRange));
+                fBlocks[int(i / StoredRowsRange)] << keys[i];
+            }
+            fBlocksMaking = false;
+            fBlocksMade = true;
+            fStoredRead.notify_all();
+        }
+    }
+    // Whole blocks: threads walking the tree in any order read each block
+    // once.
+    const int block = fBlockOfFolder.value(folderId, -1);
+    fStoredRead.wait(lock, [&] { return !fBlocksReading.contains(block); });
+    // A block is read once per scan: a folder asked for again is read alone.
+    if (!fStored.Folders.contains(folderId) && block >= 0 && !fBlocksRead.contains(block)) {
+        fBlocksReading.insert(block);
+        const QList<int> keys = fBlocks.value(block);
         lock.unlock();
         TStoredFolderRange range;
         bool read = true;
         try {
-            GetRowsOfFolderRange(first, first + StoredRowsRange - 1, range);
+            GetRowsOfFolders(keys, range);
         } catch (const EOleException&) {
             // The folder's own statements below reconnect and report.
             read = false;
         }
         lock.lock();
-        fBlocksReading.remove(first);
+        fBlocksReading.remove(block);
         fStoredRead.notify_all();
         if (read) {
-            fBlocksRead.insert(first);
+            fBlocksRead.insert(block);
             if (fStored.Folders.size() > MaxKeptFolders)
                 fStored = TStoredFolderRange();
             for (int id : std::as_const(range.Folders)) {
@@ -110,6 +138,33 @@ void TServiceScanDataBase::StoredRowsOfFolder(int folderId, int nsLeftHint, TFil
     lock.unlock();
     GetFilesOfAFolder(folderId, files);
     GetSubFoldersOfAFolder(folderId, subFolders);
+}
+
+void TServiceScanDataBase::RememberStoredFolder(const TFolderRow& stored)
+{
+    TFolderRow values = stored;
+    values.Name.clear();
+    values.FullPath.clear();
+    std::lock_guard<std::mutex> lock(fStoredLock);
+    fStoredFolderValues.insert(values.ID, values);
+}
+
+bool TServiceScanDataBase::FolderUnchanged(const TFolderRow& folder)
+{
+    TFolderRow stored;
+    {
+        std::lock_guard<std::mutex> lock(fStoredLock);
+        if (!fStoredFolderValues.contains(folder.ID))
+            return false;
+        stored = fStoredFolderValues.take(folder.ID);
+    }
+    // Times are day numbers: a tenth of a millisecond apart is the same time.
+    auto same = [](double a, double b) { return std::abs(a - b) < 1e-9; };
+    return stored.RealSize == folder.RealSize && stored.AllocatedSize == folder.AllocatedSize &&
+           stored.FileCount == folder.FileCount && stored.Attributes == folder.Attributes &&
+           stored.Owner == FitText(folder.Owner, 255) && stored.FRN == folder.FRN &&
+           same(stored.LastAccessTime, folder.LastAccessTime) &&
+           same(stored.LastWriteTime, folder.LastWriteTime);
 }
 
 TFolderRow TServiceScanDataBase::FolderRow(TFolderDataHM& pFolder)

@@ -39,12 +39,19 @@ public:
 
     // The stored files and sub-folders of a known folder for an update
     // scan. The walk meets folders in about the order of their numbering, so
-    // the rows of the folders numbered from nsLeftHint on are read together
-    // and kept until their folders come; a folder outside what was read
-    // (its numbers moved, or no hint) is read alone.
-    void StoredRowsOfFolder(int folderId, int nsLeftHint, TFileRows& files, TFolderRows& subFolders);
+    // the rows of the folders next to this one in that order (as it was when
+    // the scan began) are read together and kept until their folders come;
+    // a folder outside what was read (new since, or asked for again) is read
+    // alone.
+    void StoredRowsOfFolder(int folderId, TFileRows& files, TFolderRows& subFolders);
     // Folders read together.
     static constexpr int StoredRowsRange = 400;
+
+    // The stored values of a known folder that an update scan met again;
+    // FolderUnchanged answers (once) whether the folder's new values are
+    // those, so that its size update can be left out.
+    void RememberStoredFolder(const TFolderRow& stored);
+    bool FolderUnchanged(const TFolderRow& folder);
 
     // The values the writer binds for a folder or file record.
     static TFolderRow FolderRow(TFolderDataHM& pFolder);
@@ -57,6 +64,11 @@ private:
     std::mutex fStoredLock;
     std::condition_variable fStoredRead;
     TStoredFolderRange fStored;
-    QSet<int> fBlocksReading; // first numbers of the blocks being read
-    QSet<int> fBlocksRead;    // and of those read in this scan
+    QHash<int, TFolderRow> fStoredFolderValues;
+    QHash<int, int> fBlockOfFolder; // folder key -> block
+    QHash<int, QList<int>> fBlocks; // block -> folder keys
+    bool fBlocksMade = false;
+    bool fBlocksMaking = false;
+    QSet<int> fBlocksReading; // blocks being read
+    QSet<int> fBlocksRead;    // and those read in this scan
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const QString P = "T_1_";
@@ -352,6 +354,28 @@ TEST(SchemaSQL, RepairUpdatesPerDialect)
     EXPECT_EQ(GetPropagateNSRightQuery(7, MS_ACCESS, P), GetPropagateNSRightQuery(7, MY_SQL, P));
     EXPECT_EQ(GetResetUndetectedFilesQuery(IBM_DB2, P).left(60),
               GetResetUndetectedFilesQuery(FIREBIRD, P).left(60));
+}
+
+// The forms that write only rows that change, in the dialects that cannot
+// run here.
+TEST(SchemaSQL, RepairsThatWriteOnlyChangedRows)
+{
+    EXPECT_EQ(
+        GetRefreshStaleFilesParentNSLeftQuery(MS_SQL_SERVER, P, 5),
+        "UPDATE fi SET fi.PARENT_NSLEFT = fo.NS_LEFT FROM  T_1_FILES AS fi  INNER JOIN  T_1_FOLDERS AS fo  "
+        "ON  (fi.PARENT_ID = fo.FO_ID)  WHERE (fi.PARENT_NSLEFT is  null  or (fi.PARENT_NSLEFT>=5 and "
+        "fi.PARENT_NSLEFT<>fo.NS_LEFT))");
+    EXPECT_TRUE(
+        GetRefreshStaleFilesParentNSLeftQuery(ORACLE, P, std::numeric_limits<int>::max())
+            .endsWith(
+                "WHEN MATCHED THEN UPDATE SET fi.PARENT_NSLEFT = fo.NS_LEFT WHERE (fi.PARENT_NSLEFT is  "
+                "null )"));
+    EXPECT_TRUE(GetRefreshStaleFilesParentNSLeftQuery(MS_ACCESS, P, std::numeric_limits<int>::min())
+                    .endsWith(" and (fi.PARENT_NSLEFT=0  or (fi.PARENT_NSLEFT<>fo.NS_LEFT))"));
+    EXPECT_EQ(GetResetChangedUndetectedFilesQuery(MS_SQL_SERVER, P),
+              GetResetUndetectedFilesQuery(MS_SQL_SERVER, P) + " WHERE fi.DETECTEDWHILESCAN <> 0");
+    EXPECT_EQ(GetResetChangedUndetectedFilesQuery(IBM_DB2, P),
+              GetResetUndetectedFilesQuery(IBM_DB2, P) + " and fi.DETECTEDWHILESCAN <> 0");
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const QString Scripts = TestEnv::sourceDir() + "/db/scripts";
@@ -338,6 +340,11 @@ void BuildersOnTheEngine(Engine& e)
         e.Value("SELECT " + LengthExpression("CURRENT_NAME", e.d) + " FROM " + fo + " WHERE FO_ID=1").toInt(),
         1);
 
+    // Rows without a number only: file 1 keeps its wrong one; then every row.
+    e.Exec(GetRefreshStaleFilesParentNSLeftQuery(e.d, p, std::numeric_limits<int>::max()));
+    EXPECT_EQ(e.Value("SELECT PARENT_NSLEFT FROM " + fi + " WHERE FI_ID=1").toInt(), 99);
+    e.Exec(GetRefreshStaleFilesParentNSLeftQuery(e.d, p, std::numeric_limits<int>::min()));
+    EXPECT_EQ(e.Value("SELECT PARENT_NSLEFT FROM " + fi + " WHERE FI_ID=1").toInt(), 2);
     e.Exec(GetRefreshFilesParentNSLeftQuery(e.d, p));
     EXPECT_EQ(e.Value("SELECT PARENT_NSLEFT FROM " + fi + " WHERE FI_ID=1").toInt(), 2);
 
@@ -347,6 +354,10 @@ void BuildersOnTheEngine(Engine& e)
     EXPECT_EQ(e.Value("SELECT NS_RIGHT FROM " + fo + " WHERE FO_ID=1").toInt(), 12);
     EXPECT_TRUE(e.Value(GetMaxOverflowingChildNSRightQuery(e.d, p)).isNull());
 
+    e.Exec(GetResetChangedUndetectedFilesQuery(e.d, p));
+    EXPECT_EQ(e.Rows("SELECT FI_ID FROM " + fi + " WHERE " + DetectedWhileScanSQL(e.d, tt_files, true) +
+                     " ORDER BY FI_ID"),
+              QList<QVariantList>{{QVariant(2)}});
     e.Exec(GetResetUndetectedFilesQuery(e.d, p));
     EXPECT_EQ(e.Rows("SELECT FI_ID FROM " + fi + " WHERE " + DetectedWhileScanSQL(e.d, tt_files, true) +
                      " ORDER BY FI_ID"),

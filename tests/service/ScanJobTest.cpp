@@ -12,6 +12,7 @@
 #include "FolderReader.h"
 #include "Format.h"
 #include "HierarchicalEnumeratorFactory.h"
+#include "ProcessorTimes.h"
 #include "RootKinds.h"
 #include "RootOptions.h"
 #include "RootScan.h"
@@ -28,7 +29,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-
 
 #include <atomic>
 #include <chrono>
@@ -212,8 +212,7 @@ protected:
 
 // The stored rows an update scan reads per block of folders are those read
 // folder by folder, whether the block's keys run together or lie scattered;
-// each folder is handed out once, and a folder asked for again (or with a
-// wrong number) is read alone.
+// each folder is handed out once, and a folder asked for again is read alone.
 TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
 {
     MakeTree();
@@ -236,16 +235,16 @@ TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
     auto compareAll = [&](int expectedFolders, int expectedWithFiles) {
         TServiceScanDataBase& db = Writer();
         db.BeforeScan(root.get(), false);
-        QList<QPair<int, int>> folders;
-        for (auto rows = Check()->Query("SELECT FO_ID, NS_LEFT FROM " + Prefix + "FOLDERS"); !rows->Eof();
+        QList<int> folders;
+        for (auto rows = Check()->Query("SELECT FO_ID FROM " + Prefix + "FOLDERS"); !rows->Eof();
              rows->MoveNext())
-            folders << qMakePair(rows->Field(0).toInt(), rows->Field(1).toInt());
+            folders << rows->Field(0).toInt();
         ASSERT_EQ(folders.size(), expectedFolders);
         int withFiles = 0;
-        for (const auto& [id, left] : folders) {
+        for (int id : folders) {
             TFileRows together, alone;
             TFolderRows subTogether, subAlone;
-            db.StoredRowsOfFolder(id, left, together, subTogether);
+            db.StoredRowsOfFolder(id, together, subTogether);
             db.GetFilesOfAFolder(id, alone);
             db.GetSubFoldersOfAFolder(id, subAlone);
             EXPECT_EQ(files(together), files(alone)) << id;
@@ -253,7 +252,7 @@ TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
             withFiles += together.isEmpty() ? 0 : 1;
             TFileRows again;
             TFolderRows subAgain;
-            db.StoredRowsOfFolder(id, id == folders[0].first ? 0 : left, again, subAgain);
+            db.StoredRowsOfFolder(id, again, subAgain);
             EXPECT_EQ(files(again), files(alone)) << id;
             EXPECT_EQ(subFolders(subAgain), subFolders(subAlone)) << id;
         }
@@ -384,6 +383,119 @@ TEST_P(ScanJobOnEngine, ARootThatIsAFileIsRefused)
     EXPECT_EQ(RootValue("ERROR_CODE").toInt(), 267);
     EXPECT_EQ(RootValue("ERROR").toString(), "The directory name is invalid.");
     EXPECT_TRUE(RootValue("FIRSTSCAN_TIME").isNull()); // never taken for a scan
+}
+
+// The stored rows of a root, with paths for keys, in a form two roots of the
+// same tree can be compared in: nested-set numbers, flags, deletion (not its
+// time), totals; files with their folder number and detected flag.
+QStringList StoredRowsOf(const TDBConnectionPtr& db, const QString& prefix)
+{
+    QMap<int, QPair<int, QString>> folders;
+    auto rows = db->Query("SELECT FO_ID, PARENT_ID, CURRENT_NAME FROM " + prefix + "FOLDERS", {});
+    for (; !rows->Eof(); rows->MoveNext())
+        folders.insert(rows->Field(0).toInt(),
+                       {rows->Field(1).isNull() ? 0 : rows->Field(1).toInt(), rows->Field(2).toString()});
+    auto path = [&](int id) {
+        QString p;
+        for (; id != 0 && folders.contains(id); id = folders[id].first)
+            p = folders[id].second + '/' + p;
+        return p;
+    };
+    QStringList result;
+    rows = db->Query("SELECT FO_ID, NS_LEFT, NS_RIGHT, FLAGS, DELETION_TIME, C_FILE_COUNT, C_REAL_SIZE, "
+                     "C_ALLOCATED_SIZE FROM " +
+                         prefix + "FOLDERS",
+                     {});
+    for (; !rows->Eof(); rows->MoveNext())
+        result << QString("folder %1 %2-%3 flags=%4 deleted=%5 %6 %7 %8")
+                      .arg(path(rows->Field(0).toInt()), rows->Field(1).toString(), rows->Field(2).toString(),
+                           rows->Field(3).toString())
+                      .arg(!rows->Field(4).isNull())
+                      .arg(rows->Field(5).toLongLong())
+                      .arg(rows->Field(6).toLongLong())
+                      .arg(rows->Field(7).toLongLong());
+    rows = db->Query("SELECT PARENT_ID, CURRENT_NAME, PARENT_NSLEFT, DETECTEDWHILESCAN, DELETION_TIME, "
+                     "C_REAL_SIZE FROM " +
+                         prefix + "FILES",
+                     {});
+    for (; !rows->Eof(); rows->MoveNext())
+        result << QString("file %1%2 nsleft=%3 detected=%4 deleted=%5 %6")
+                      .arg(path(rows->Field(0).toInt()), rows->Field(1).toString(),
+                           rows->Field(2).isNull() ? QStringLiteral("null") : rows->Field(2).toString(),
+                           rows->Field(3).toString())
+                      .arg(!rows->Field(4).isNull())
+                      .arg(rows->Field(5).toLongLong());
+    result.sort();
+    return result;
+}
+
+// The files keep their folder numbers through an update scan unless folders
+// are inserted, and then lose only those behind the insert; whatever the
+// order, the stored rows after the scan are those of a scan that cleared
+// every number before it began and derived all of them at its end. Many new
+// folders in several places (at several depths, siblings, below new folders)
+// move the numbers of much of the tree.
+TEST_P(ScanJobOnEngine, AnUpdateScanStoresWhatClearingAllNumbersFirstStores)
+{
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                WriteFile(QString("%1/p%2/q%3/f%4.dat").arg(tree).arg(i).arg(j).arg(k), 100 * i + 10 * j + k);
+    MakeRoot();
+    // A second root of the same tree, in tables of its own.
+    RunSql("INSERT INTO ROOTS (PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, HISTORY_PERIOD, ERROR) "
+           "VALUES (?, 'S_2', '', 0, 30, '')",
+           {tree});
+    std::unique_ptr<TCustomRootData> eager =
+        TRootScan::LoadRoot(Check(), Value("SELECT max(ROOT_ID) FROM ROOTS").toInt());
+    ASSERT_TRUE(eager);
+    eager->SetScanDataBase(
+        std::make_unique<TServiceScanDataBase>(cs, 30, "S_2_", QString(), true, false, false, true));
+    // One thread: both roots number their new folders in the same order.
+    TWorkerThreadPool::SetProcessorSampler([](TProcessorTimes& t) {
+        static std::atomic<quint64> total{0};
+        t.Total = total += 1000;
+        t.Idle = 0;
+        return true;
+    });
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    ASSERT_FALSE(TRootScan::Run(*eager).Failed);
+
+    // An update scan that inserts no folder leaves every number in place.
+    Writer().BeforeScan(root.get(), false);
+    EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FILES WHERE PARENT_NSLEFT is null").toInt(), 0);
+    Writer().AfterScan(root->RootFolder()->GetElementID(), root->RootFolder()->GetFileCount(), true);
+
+    WriteFile(tree + "/p0/q0/new1/a.txt", 3);
+    WriteFile(tree + "/p0/new2/b.txt", 4);
+    WriteFile(tree + "/p2/q1/new3/deeper/c.txt", 5);
+    WriteFile(tree + "/p2/q1/new4/d.txt", 6);
+    WriteFile(tree + "/p4/newA/e.txt", 7);
+    WriteFile(tree + "/p4/newB/f.txt", 8);
+    WriteFile(tree + "/p5/q2/g.txt", 9);
+    WriteFile(tree + "/newtop/h.txt", 10);
+    WriteFile(tree + "/p1/q0/f0.dat", 5000);                                         // grown
+    ASSERT_TRUE(QFile::rename(tree + "/p1/q1/f1.dat", tree + "/p1/q1/renamed.dat")); // renamed
+    ASSERT_TRUE(QFile::remove(tree + "/p5/q0/f2.dat"));                              // deleted
+    ASSERT_TRUE(QDir(tree + "/p3/q2").removeRecursively());                          // a folder
+
+    RunSql("UPDATE S_2_FILES SET PARENT_NSLEFT = null");
+    const TRootScan::TResult e = TRootScan::Run(*eager);
+    const TRootScan::TResult r = TRootScan::Run(*root);
+    TWorkerThreadPool::SetProcessorSampler(nullptr);
+    ASSERT_FALSE(e.Failed) << e.ErrorMessage.toStdString();
+    ASSERT_FALSE(r.Failed) << r.ErrorMessage.toStdString();
+    EXPECT_FALSE(r.InitialScan);
+
+    const QStringList lazyRows = StoredRowsOf(Check(), Prefix);
+    EXPECT_EQ(lazyRows, StoredRowsOf(Check(), "S_2_"));
+    const QStringList deeper = lazyRows.filter("/p2/q1/new3/deeper/c.txt ");
+    ASSERT_EQ(deeper.size(), 1);
+    EXPECT_TRUE(deeper[0].endsWith(" nsleft=" + FolderColumn("deeper", "NS_LEFT").toString() +
+                                   " detected=1 deleted=0 5"))
+        << deeper[0].toStdString();
+    ExpectStoredRowsMatchTheTree();
+    eager.reset();
 }
 
 TEST_P(ScanJobOnEngine, EveryFolderOfADeepVanishedSubtreeIsDated)

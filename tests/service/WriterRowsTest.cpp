@@ -487,6 +487,60 @@ TEST_P(RowsOnEngine, StatusErrorsAndRequestsInRoots)
 
 // Folder sizes whose connection went are written after a reconnect, or the
 // caller learns that they were not written.
+// Folders of a first scan and their sizes go many to a statement: a parent
+// earlier in the same list (in the same block or in one before) and a
+// parent known before give the same rows as one insert per folder.
+TEST_P(RowsOnEngine, QueuedFoldersAndSizesGoTogetherWithTheirParents)
+{
+    auto db = Writer();
+    TFolderRow known;
+    known.Name = "/known";
+    known.NSLeft = 1;
+    known.ParentID = -1;
+    db->InsertFolderOnInitialScan(known);
+    TFolderRows folders;
+    QList<int> parentInList;
+    for (int i = 0; i < 45; ++i) {
+        TFolderRow f;
+        f.Name = QString("f%1").arg(i);
+        f.NSLeft = i + 2;
+        f.FRN = BigFRN + i;
+        f.FullPath = "/known/" + f.Name;
+        f.ParentID = known.ID;
+        folders << f;
+        // In the same block, in a block before, or the folder known before.
+        parentInList << (i % 3 == 0 ? -1 : i % 3 == 1 ? i - 1 : i / 2);
+    }
+    db->InsertFoldersOnInitialScan(folders, parentInList);
+    for (int i = 0; i < folders.size(); ++i) {
+        ASSERT_GT(folders[i].ID, 0) << i;
+        const int parent = parentInList[i] < 0 ? known.ID : folders[parentInList[i]].ID;
+        EXPECT_EQ(folders[i].ParentID, parent) << i;
+        EXPECT_EQ(
+            Value("SELECT PARENT_ID FROM " + Prefix + "FOLDERS WHERE CURRENT_NAME = ?", {folders[i].Name})
+                .toInt(),
+            parent)
+            << i;
+        folders[i].NSRight = 100 + i;
+        folders[i].FileCount = i;
+        folders[i].RealSize = 1000LL * i;
+    }
+    EXPECT_EQ(Value("SELECT count(*) FROM " + PrefixedTableName(tt_folderversion, Prefix)).toInt(), 46);
+    EXPECT_EQ(Value("SELECT FRN FROM " + Prefix + "FOLDERS WHERE CURRENT_NAME = 'f44'").toLongLong(),
+              BigFRN + 44);
+
+    db->UpdateCachedFolderSizes(folders, true);
+    for (int i = 0; i < folders.size(); ++i) {
+        auto rows = Check()->Query("SELECT C_FILE_COUNT, C_REAL_SIZE, NS_RIGHT FROM " + Prefix +
+                                       "FOLDERS WHERE FO_ID = ?",
+                                   {folders[i].ID});
+        ASSERT_FALSE(rows->Eof());
+        EXPECT_EQ(rows->Field(0).toInt(), i);
+        EXPECT_EQ(rows->Field(1).toLongLong(), 1000LL * i);
+        EXPECT_EQ(rows->Field(2).toInt(), 100 + i);
+    }
+}
+
 TEST_P(RowsOnEngine, FolderSizesAreNeverSkippedSilently)
 {
     auto db = Writer();

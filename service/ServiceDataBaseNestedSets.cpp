@@ -102,6 +102,14 @@ void TServiceDataBase::InsertFoldersOnUpdateScan(TFolderRows& folders, int paren
     fThread->Invoke([&] {
         int left = -1, right = -1;
         NestedSetsOfFolder(parentId, left, right);
+        // Without the parent's numbers the new folders would be numbered
+        // anywhere: nothing is written, the scan fails instead. (A writer
+        // that only records its statements reads no numbers.)
+        if (!fOffline && (left < 1 || right < left))
+            throw EBaseDBException(Format("The numbers of the folder with the key %d could not be read; its new "
+                                          "sub-folders were not written.",
+                                          {qint64(parentId)}),
+                                   -1);
         // The three shifting statements stand or fall together: a shift
         // half done would leave overlapping ranges.
         BeginTrans(true);

@@ -8,6 +8,7 @@
 #include "FirebirdEmbedded.h"
 #include "RegUtils.h"
 #include "ServiceControlChannel.h"
+#include "StoredTreeCheck.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
 
@@ -199,21 +200,8 @@ TEST_P(AgentScan, ScansARootOnRequest)
         60000));
     EXPECT_EQ(rootValue("ERROR_CODE").toInt(), 0) << rootValue("ERROR").toString().toStdString();
     EXPECT_FALSE(rootValue("LASTSCAN_TIME").isNull());
-    {
-        const QString files = PrefixedTableName(tt_files, "T_1_");
-        const QString folders = PrefixedTableName(tt_folders, "T_1_");
-        auto rows = check->Query("SELECT count(*) FROM " + files);
-        ASSERT_FALSE(rows->Eof());
-        EXPECT_EQ(rows->Field(0).toInt(), 3);
-        rows = check->Query("SELECT C_REAL_SIZE, NS_LEFT, NS_RIGHT FROM " + folders +
-                            " WHERE PARENT_ID is null");
-        ASSERT_FALSE(rows->Eof());
-        EXPECT_EQ(rows->Field(0).toLongLong(), 6020);
-        const int left = rows->Field(1).toInt(), right = rows->Field(2).toInt();
-        rows = check->Query("SELECT count(*) FROM " + folders + " WHERE NS_LEFT >= ? AND NS_RIGHT <= ?",
-                            {left, right});
-        EXPECT_EQ(rows->Field(0).toInt(), 3); // the root, sub and sub/deeper
-    }
+    const QStringList problems = TStoredTreeCheck::Problems(check, "T_1_", tree);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
     check.reset();
 
     ::kill(agent.processId(), SIGTERM);

@@ -10,7 +10,7 @@
 #include "Path.h"
 #include "ShellPaths.h"
 #include "SysErrors.h"
-#include "TrashFolder.h"
+#include "TrashStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -732,7 +732,7 @@ bool IODeleteFileOrFolder(const QString& path, bool toRecycleBin, bool force)
         return false;
     bool ok = false;
     if (toRecycleBin) {
-        ok = TrashFolder::MoveToTrash(path) == 0;
+        ok = TTrashStore::MoveToTrash(path) == 0;
     } else if (S_ISDIR(st.stx_mode)) {
         ok = IODeleteFolder(path, false) == 0;
     } else {

@@ -3,7 +3,7 @@
 #include "IPv6Address.h"
 #include "PathList.h"
 #include "ShellPaths.h"
-#include "TrashFolder.h"
+#include "TrashStore.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -682,7 +682,7 @@ bool TPath::IsRecycleBinFolder(const QString& path)
     // The freedesktop Trash: per volume ".Trash" / ".Trash-<uid>", and the home trash.
     if (path.contains(QStringLiteral("/.Trash")))
         return true;
-    return isBelowPosix(WithoutTrailingDelimiter(path), TrashFolder::HomeTrash());
+    return isBelowPosix(WithoutTrailingDelimiter(path), TTrashStore::HomeTrash());
 }
 
 bool TPath::IsShadowCopy(const QString& path)

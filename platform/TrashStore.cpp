@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -124,7 +123,7 @@ bool TTrashStore::ReadInfo(const QString& trashFolder, const QString& name, TTra
     entry.Name = name;
     for (const QByteArray& line : lines) {
         if (line.startsWith("Path="))
-            entry.OriginalPath = QUrl::fromPercentEncoding(line.mid(5));
+            entry.OriginalPath = FileNames::Decode(QByteArray::fromPercentEncoding(line.mid(5)));
         else if (line.startsWith("DeletionDate="))
             entry.DeletionDate = QDateTime::fromString(QString::fromLatin1(line.mid(13)), Qt::ISODate);
     }
@@ -183,7 +182,7 @@ quint32 TTrashStore::MoveToTrash(const QString& path, QString* trashedPath)
                                                                               : WinError::FILE_NOT_FOUND;
     const QString name = QFileInfo(absolute).fileName();
     const QByteArray info =
-        "[Trash Info]\nPath=" + QUrl::toPercentEncoding(infoPath, "/") + "\nDeletionDate=" +
+        "[Trash Info]\nPath=" + FileNames::Encode(infoPath).toPercentEncoding("/") + "\nDeletionDate=" +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + "\n";
     for (int n = 1; n < 10000; ++n) {
         QString candidate = name;

@@ -5,7 +5,7 @@
 #include "Path.h"
 #include "ShellPaths.h"
 #include "SysErrors.h"
-#include "TrashFolder.h"
+#include "TrashStore.h"
 
 #include "TestEnv.h"
 
@@ -558,7 +558,7 @@ TEST(FileHelpers, ANameThatIsNotUtf8GoesToTheTrashAsItself)
     struct stat st;
     EXPECT_NE(::lstat(invalid.constData(), &st), 0);
     EXPECT_EQ(::lstat(real.constData(), &st), 0);
-    const QByteArray trash = sys(TrashFolder::HomeTrash());
+    const QByteArray trash = sys(TTrashStore::HomeTrash());
     EXPECT_EQ(::lstat((trash + "/files/t\xFF").constData(), &st), 0);
     QByteArray info(4096, '\0');
     const int fd = ::open((trash + "/info/t\xFF.trashinfo").constData(), O_RDONLY);

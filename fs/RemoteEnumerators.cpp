@@ -4,7 +4,6 @@
 #include "FileSystemEnumeratorUnix.h"
 #include "HierarchicalEnumeratorFactory.h"
 #include "IPv4RangeEnumerator.h"
-#include "MSSQLEnumerators.h"
 #include "NeighbourhoodEnumerator.h"
 #include "ShareEnumerator.h"
 #include "UncFolderEnumerator.h"
@@ -33,6 +32,4 @@ void RegisterRemoteEnumerators()
     RegisterOnce<TDomainComputerEnumerator>(QStringLiteral("TDomainComputerEnumerator"), true);
     RegisterOnce<TShareEnumerator>(QStringLiteral("TShareEnumerator"), false);
     TFileSystemEnumeratorUnix::RegisterWithFactory();
-    RegisterOnce<TKOVHierarchicalMSSQLDBEnumerator>(QStringLiteral("TKOVHierarchicalMSSQLDBEnumerator"),
-                                                    false);
 }

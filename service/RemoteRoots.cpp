@@ -1,5 +1,6 @@
 #include "RemoteRoots.h"
 
+#include "MSSQLEnumerators.h"
 #include "RemoteEnumerators.h"
 #include "RootKinds.h"
 #include "SSHRootProbe.h"
@@ -7,5 +8,6 @@
 void InstallRemoteRoots()
 {
     RegisterRemoteEnumerators();
+    RegisterMSSQLEnumerator();
     InstallSSHRootProbe<TSSHRootData>();
 }

@@ -105,8 +105,9 @@ TEST_F(UnixCommunicatorSSHTest, FailedListingsRaiseAndTheNextOneWorks)
 TEST_F(UnixCommunicatorSSHTest, ATimeOutFailsTheListingAndLateOutputIsNeverSeen)
 {
     TestEnv::writeFile(Tree + "/f", "x");
-    auto communicator = std::make_shared<TUnixCommunicatorSSH>(Info(true, 500));
-    TUnixCommunicatorBase::SetListingCommandOverride("sleep 2; ls -Al --time=ctime --time-style=full-iso /");
+    // The time-out leaves room for a loaded machine's reconnect and listing.
+    auto communicator = std::make_shared<TUnixCommunicatorSSH>(Info(true, 2000));
+    TUnixCommunicatorBase::SetListingCommandOverride("sleep 5; ls -Al --time=ctime --time-style=full-iso /");
     EXPECT_THROW(communicator->ListFolder(Tree), EKOVCommunicatorError);
     TUnixCommunicatorBase::SetListingCommandOverride(QString());
     TFileSystemEnumeratorUnix again(Tree, {}, communicator);

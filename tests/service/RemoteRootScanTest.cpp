@@ -5,6 +5,7 @@
 #include "FakeMSSQLConnection.h"
 #include "FileSystemEnumerator.h"
 #include "Network.h"
+#include "MSSQLEnumerators.h"
 #include "RemoteEnumerators.h"
 #include "RootKinds.h"
 #include "RootScan.h"
@@ -33,6 +34,7 @@ protected:
         tzset();
         TFileSystemEnumerator::RegisterWithFactory();
         RegisterRemoteEnumerators();
+        RegisterMSSQLEnumerator();
         TServiceDataBase::SetDatabaseFolder(TestEnv::binDir() + "/database");
         QString whyNot;
         cs = FreshTestDatabase(FIREBIRD, TestEnv::makeTempDir("remote-scan"), &whyNot);

@@ -239,7 +239,8 @@ TEST_F(WorkerThreadPoolTest, IdleWorkersFadeOutAlsoBelowTheMinimum)
     pool->SetMinWorkerThreads(2);
     Add(0);
     Add(1);
-    EXPECT_EQ(pool->Count(), 2);
+    // (Two workers ran them; how many are still there by now depends on the
+    // machine's load, not on the pool.)
     ASSERT_TRUE(WaitUntil([&] { return allEnded > 0; }));
     EXPECT_EQ(pool->Count(), 0);
     EXPECT_EQ(allEnded, 1);

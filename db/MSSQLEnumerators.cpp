@@ -1,5 +1,9 @@
 #include "MSSQLEnumerators.h"
 
+#include "HierarchicalEnumeratorFactory.h"
+
+#include <mutex>
+
 #include "ConnectionString.h"
 #include "Exceptions.h"
 #include "HierarchicalEnumeratorFactory.h"
@@ -327,4 +331,14 @@ void TKOVHierarchicalMSSQLColumnIndexEnumerator::Reset()
     fColumns->Reset();
     fIndexes->Reset();
     fCurrent = fColumns.get();
+}
+
+void RegisterMSSQLEnumerator()
+{
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
+    const QString name = QStringLiteral("TKOVHierarchicalMSSQLDBEnumerator");
+    // A registry a test put back may have lost it: registered unless there.
+    if (!THierarchicalEnumeratorFactory::RegisteredClassNames().contains(name))
+        THierarchicalEnumeratorFactory::RegisterEnumerator<TKOVHierarchicalMSSQLDBEnumerator>(name, false);
 }

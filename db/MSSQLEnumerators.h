@@ -152,3 +152,7 @@ private:
     std::shared_ptr<TKOVHierarchicalMSSQLIndexEnumerator> fIndexes;
     TKOVHierarchicalDBEnumerator* fCurrent;
 };
+
+// Registers the SQL Server catalogue enumerator ("sql:" roots) with the
+// enumerator factory, once.
+void RegisterMSSQLEnumerator();

@@ -1,5 +1,7 @@
 #include "TestMariaDB.h"
 
+#include "LoopbackPort.h"
+
 #include "ConnectionString.h"
 #include "TestEnv.h"
 
@@ -10,7 +12,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QThread>
 #include <QUuid>
 
@@ -33,14 +34,6 @@ public:
     }
 };
 const auto* gStopRegistration = ::testing::AddGlobalTestEnvironment(new StopServer);
-
-int FreeLoopbackPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 bool RunTool(const QString& program, const QStringList& args, const QByteArray& input, QString* output)
 {
@@ -130,7 +123,7 @@ bool TestMariaDB::Start(QString* whyNot)
     // probe and the server's bind: a server that does not answer gets a new
     // port.
     for (int attempt = 1;; ++attempt) {
-        FPort = FreeLoopbackPort();
+        FPort = LoopbackPort::Free();
         FProcess = std::make_unique<QProcess>();
         QProcess& p = *FProcess;
         p.setProgram(server);

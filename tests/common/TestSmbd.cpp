@@ -1,11 +1,10 @@
 #include "TestSmbd.h"
 
+#include "LoopbackPort.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -98,12 +97,9 @@ bool TestSmbd::Start(QString* whyNot)
     for (const char* sub : {"private", "lock", "state", "cache", "pid", "ncalrpc", "shares/data",
                             "shares/public", "shares/hidden"})
         QDir().mkpath(FDir + "/" + sub);
-    {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            return false;
-        FPort = probe.serverPort();
-    }
+    FPort = LoopbackPort::Free();
+    if (FPort == 0)
+        return false;
     const QString config =
         QString("[global]\n"
                 "  workgroup = HMTEST\n"
@@ -152,17 +148,8 @@ bool TestSmbd::Start(QString* whyNot)
     FProcess->setChildProcessModifier([] { ::setsid(); });
     FProcess->start("/usr/sbin/smbd", {"--foreground", "--no-process-group",
                                        "--configfile=" + FDir + "/smb.conf", "--debug-stdout"});
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 15000) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, quint16(FPort));
-        if (socket.waitForConnected(200))
-            return true;
-        if (FProcess->state() == QProcess::NotRunning)
-            break;
-        QThread::msleep(50);
-    }
+    if (LoopbackPort::WaitUntilAnswered(FPort, *FProcess, 15000))
+        return true;
     if (whyNot)
         *whyNot = "smbd does not answer: " + QString::fromLocal8Bit(FProcess->readAll());
     Stop();

@@ -1,11 +1,10 @@
 #include "TestSshd.h"
 
+#include "LoopbackPort.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -101,12 +100,9 @@ bool TestSshd::Start(QString* whyNot)
     }
     FFingerprint = out.section(' ', 1, 1);
     QFile::copy(FDir + "/id_ed25519.pub", FDir + "/authorized_keys");
-    {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            return false;
-        FPort = probe.serverPort();
-    }
+    FPort = LoopbackPort::Free();
+    if (FPort == 0)
+        return false;
     const QByteArray config = QString("Port %1\n"
                                       "ListenAddress 127.0.0.1\n"
                                       "HostKey %2/host_key\n"
@@ -141,17 +137,8 @@ bool TestSshd::Launch(QString* whyNot)
         FProcess.reset();
         return false;
     }
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, quint16(FPort));
-        if (socket.waitForConnected(200))
-            return true;
-        if (FProcess->state() == QProcess::NotRunning)
-            break;
-        QThread::msleep(20);
-    }
+    if (LoopbackPort::WaitUntilAnswered(FPort, *FProcess, 10000))
+        return true;
     if (whyNot)
         *whyNot = "sshd does not answer: " + QString::fromLocal8Bit(FProcess->readAll());
     Kill();

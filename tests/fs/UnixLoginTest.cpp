@@ -1,11 +1,12 @@
 // Password and keyboard-interactive log-ins against a small SSH server of the
 // test's own (the test sshd takes keys only).
+#include "FileNames.h"
+#include "LoopbackPort.h"
 #include "TestEnv.h"
 #include "UnixCommunicatorSSH.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 
 #include <libssh/libssh.h>
 #include <libssh/server.h>
@@ -40,16 +41,12 @@ public:
         QFile pub(pDir + "/host.pub");
         pub.open(QIODevice::ReadOnly);
         HostKey = pub.readAll().split(' ').mid(0, 2).join(' ');
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            Port = probe.serverPort();
-        }
+        Port = LoopbackPort::Free();
         fBind = ssh_bind_new();
         const unsigned int port = static_cast<unsigned int>(Port);
         ssh_bind_options_set(fBind, SSH_BIND_OPTIONS_BINDADDR, "127.0.0.1");
         ssh_bind_options_set(fBind, SSH_BIND_OPTIONS_BINDPORT, &port);
-        const QByteArray key = QFile::encodeName(pDir + "/host");
+        const QByteArray key = FileNames::Encode(pDir + "/host");
         ssh_bind_options_set(fBind, SSH_BIND_OPTIONS_HOSTKEY, key.constData());
         Listening = ssh_bind_listen(fBind) == SSH_OK;
         if (Listening)

@@ -33,6 +33,11 @@
 
 const QString TScanController::SettingsKey = QStringLiteral("Software\\Kov Software\\Harrowmere");
 
+QString TScanController::DatabaseFailedText()
+{
+    return QStringLiteral("Database connection failed while scanning.");
+}
+
 namespace {
 
 constexpr quint32 ReconnectWaitAfterErrorMs = 15000;
@@ -59,11 +64,6 @@ QString ScanningNoteFile()
 TServiceScanDataBase* RootWriter(TCustomRootData* pRoot)
 {
     return dynamic_cast<TServiceScanDataBase*>(pRoot ? pRoot->ScanDataBase() : nullptr);
-}
-
-QString DatabaseFailedMessage()
-{
-    return QStringLiteral("Database connection failed while scanning.");
 }
 
 // "h:mm:ss" of a duration in days.
@@ -270,7 +270,7 @@ void TScanController::SetConnectionString(const QString& pValue)
         return;
     if (TCustomRootData* root = fCurrentScanRoot.load()) {
         const QString message = fErrorWithinLastQuery
-                                    ? DatabaseFailedMessage()
+                                    ? DatabaseFailedText()
                                     : QStringLiteral("Database connection has been changed while scanning.");
         NoteScanningRoot(root->RootID(), message);
         root->AbortScan(message, true);
@@ -417,12 +417,14 @@ void TScanController::WriteScanningNotes(const QMap<int, QString>& pNotes)
     }
 }
 
-void TScanController::NoteScanningRoot(int pRootID, const QString& pMessage)
+bool TScanController::NoteScanningRoot(int pRootID, const QString& pMessage)
 {
     const std::lock_guard<std::mutex> lock(fNotesLock);
     QMap<int, QString> notes = ScanningNotes();
+    const bool noted = notes.contains(pRootID);
     notes.insert(pRootID, pMessage);
     WriteScanningNotes(notes);
+    return noted;
 }
 
 void TScanController::ForgetScanningRoot(int pRootID)
@@ -539,8 +541,8 @@ bool TScanController::PollForWork()
             LogEvent("Database error: " + ExceptionMessage(e), EventLogType::Warning);
         fErrorWithinLastQuery = true;
         if (TCustomRootData* root = fCurrentScanRoot.load()) {
-            NoteScanningRoot(root->RootID(), DatabaseFailedMessage());
-            root->AbortScan(DatabaseFailedMessage(), true);
+            NoteScanningRoot(root->RootID(), DatabaseFailedText());
+            root->AbortScan(DatabaseFailedText(), true);
         }
         return false;
     }
@@ -735,8 +737,7 @@ void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime
     pRoot->SetUpdateNextScanTimeAtEnd(pUpdateNextScanTime);
     // Noted before the root is claimed: a crash right after the claim must
     // still find the root as this service's.
-    const bool notedBefore = ScanningNotes().contains(pRoot->RootID());
-    NoteScanningRoot(pRoot->RootID(), QString());
+    const bool notedBefore = NoteScanningRoot(pRoot->RootID(), QString());
     bool prepared = false;
     try {
         prepared = PrepareScan();
@@ -927,7 +928,7 @@ void TScanController::ProcessScanEnd()
         // is closed, and its upkeep finished, once the connection is back.
         QString message = root->AbortMessage();
         if (message.isEmpty())
-            message = DatabaseFailedMessage();
+            message = DatabaseFailedText();
         NoteScanningRoot(root->RootID(), message);
         fErrorWithinLastQuery = true;
     }

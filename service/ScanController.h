@@ -31,6 +31,8 @@ class TScanController {
 public:
     // The machine-wide settings key below HKEY_LOCAL_MACHINE.
     static const QString SettingsKey;
+    // What a scan that lost its database is closed with.
+    static QString DatabaseFailedText();
 
     explicit TScanController(bool pStartAfterCreate = false);
     ~TScanController();
@@ -131,7 +133,8 @@ private:
     // beside the data so that the next start finds them.
     QMap<int, QString> ScanningNotes() const;
     void WriteScanningNotes(const QMap<int, QString>& pNotes);
-    void NoteScanningRoot(int pRootID, const QString& pMessage);
+    // Answers whether the root was noted already.
+    bool NoteScanningRoot(int pRootID, const QString& pMessage);
     void ForgetScanningRoot(int pRootID);
     bool CloseInterruptedScan(int pRootID, const QString& pTablePrefix, const QString& pDataBase,
                               bool pScannedBefore, const QString& pMessage);

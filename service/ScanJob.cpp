@@ -9,6 +9,7 @@
 #include "FolderDataHM.h"
 #include "HierarchicalEnumeratorFactory.h"
 #include "PatternMatching.h"
+#include "ScanController.h"
 #include "ServiceScanDataBase.h"
 #include "SysErrors.h"
 #include "WorkerThreadPool.h"
@@ -159,7 +160,7 @@ void TScanJob::DatabaseFailed(const std::exception& pError)
     if (fRoot && !fRoot->Aborted())
         fRoot->AbortScan(dynamic_cast<const EConnectionFailedException*>(&pError) ||
                                  dynamic_cast<const EDBConnectionLost*>(&pError)
-                             ? QStringLiteral("Database connection failed while scanning.")
+                             ? TScanController::DatabaseFailedText()
                              : ExceptionMessage(pError),
                          false);
     Terminate();

@@ -1,14 +1,17 @@
 #include "ShellVerbs.h"
 
+#include "ChildProcess.h"
 #include "FileHelpers.h"
 #include "FileNames.h"
+#include "MimeApplications.h"
 #include "SysErrors.h"
 #include "TrashStore.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QProcess>
+#include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <cerrno>
@@ -21,6 +24,9 @@
 namespace {
 
 const char* const CutMarkerFormat = "x-special/gnome-copied-files";
+const QLatin1String OpenWithPrefix("openwith:");
+// As many types as the menus consult for one selection.
+constexpr qsizetype MaxSelectionTypes = 16;
 
 bool existsNoFollow(const QString& path)
 {
@@ -69,8 +75,78 @@ bool TShellVerbs::Open(const QString& path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     // One argument, never a command line: names with blanks, quotes or
-    // dashes stay one path.
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {absolute});
+    // dashes stay one path, and a name that is no UTF-8 keeps its bytes.
+    ChildProcess::TSpawnSpec spec;
+    spec.Program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (spec.Program.isEmpty())
+        return false;
+    spec.Arguments = QStringList{absolute};
+    ChildProcess::TSpawned spawned;
+    if (ChildProcess::Spawn(spec, spawned) != 0)
+        return false;
+    ChildProcess::CloseHandle(spawned.Handle);
+    return true;
+}
+
+QStringList TShellVerbs::SelectionTypes(const QStringList& paths)
+{
+    const QMimeDatabase db;
+    QStringList types;
+    for (const QString& p : paths) {
+        // By name alone (folders by their kind): a large selection reads no file.
+        const QString type = db.mimeTypeForFile(QFileInfo(p), QMimeDatabase::MatchExtension).name();
+        if (!types.contains(type))
+            types << type;
+        if (types.size() == MaxSelectionTypes)
+            break;
+    }
+    types.sort();
+    return types;
+}
+
+QList<TShellVerbs::TApplicationVerb> TShellVerbs::ApplicationVerbs(const QStringList& paths)
+{
+    QList<TApplicationVerb> verbs;
+    if (paths.isEmpty())
+        return verbs;
+    for (const TMimeApplications::TApplication& app :
+         TMimeApplications::ApplicationsForAll(SelectionTypes(paths))) {
+        for (const TDesktopEntry::TAction& action : app.Entry.Actions()) {
+            if (!TDesktopEntry::TakesFiles(action.Exec))
+                continue;
+            TApplicationVerb verb;
+            verb.Verb = OpenWithPrefix + app.DesktopId + (action.Id.isEmpty() ? QString() : u'#' + action.Id);
+            verb.Caption = action.Id.isEmpty() ? app.Entry.Name()
+                                               : app.Entry.Name() + QStringLiteral(": ") + action.Name;
+            verb.Icon = action.Icon;
+            verb.IsDefault = app.IsDefault && action.Id.isEmpty();
+            verbs << verb;
+        }
+    }
+    return verbs;
+}
+
+bool TShellVerbs::IsApplicationVerb(const QString& verb)
+{
+    return verb.startsWith(OpenWithPrefix);
+}
+
+TShellVerbs::TResult TShellVerbs::OpenWith(const QString& verb, const QStringList& paths)
+{
+    TResult result;
+    const QString rest = verb.mid(OpenWithPrefix.size());
+    const QString id = rest.section(u'#', 0, 0);
+    const QString action = rest.section(u'#', 1);
+    TDesktopEntry entry;
+    if (!IsApplicationVerb(verb) || !TMimeApplications::FindEntry(id, entry) ||
+        !entry.IsUsableApplication()) {
+        result.Error = WinError::FILE_NOT_FOUND;
+        return result;
+    }
+    result.Error = entry.Launch(action, paths);
+    if (result.Error == 0)
+        result.Verb = verb;
+    return result;
 }
 
 TShellVerbs::TResult TShellVerbs::Delete(const QStringList& paths, const TConfirm& confirmPermanent)

@@ -25,6 +25,23 @@ public:
 
     // "open": hands the absolute path, as the one argument, to xdg-open.
     static bool Open(const QString& path);
+
+    // The verbs the installed applications add: "openwith:ID" opens the
+    // selection with the desktop entry ID, "openwith:ID#ACTION" with one of
+    // its actions that takes files. Offered are the applications that open
+    // every type of the selection (its distinct MIME types, at most 16), the
+    // default first.
+    struct TApplicationVerb {
+        QString Verb;
+        QString Caption;
+        QString Icon; // a theme icon name or a picture file
+        bool IsDefault = false;
+    };
+    static QStringList SelectionTypes(const QStringList& paths);
+    static QList<TApplicationVerb> ApplicationVerbs(const QStringList& paths);
+    static bool IsApplicationVerb(const QString& verb);
+    // Starts the application of the verb with the paths (each one argument).
+    static TResult OpenWith(const QString& verb, const QStringList& paths);
     // "delete": each path to the trash; where no trash takes it, the user is
     // asked before it is deleted for good; entries of the Trash itself are
     // deleted for good only when confirmed. Done lists the paths that are gone.

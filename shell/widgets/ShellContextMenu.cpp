@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QFont>
+#include <QIcon>
 #include <QMenu>
 #include <QMimeData>
 
@@ -18,26 +20,53 @@ const char* const VerbProperty = "hmShellVerb";
 struct VerbDef {
     const char* Verb;
     const char* Caption;
+    const char* Hint; // shown in the status bar while the entry is highlighted
 };
 const VerbDef Verbs[] = {
-    {"open", "&Open"},     {"undelete", "&Restore"},      {"cut", "Cu&t"},
-    {"copy", "&Copy"},     {"paste", "&Paste"},           {"delete", "&Delete"},
-    {"rename", "Rena&me"}, {"copypath", "Copy as Pat&h"}, {"properties", "P&roperties"},
+    {"open", "&Open", "Opens the selected items with their default applications."},
+    {"undelete", "&Restore", "Puts the selected items back where they were deleted."},
+    {"cut", "Cu&t", "Moves the selected items to the clipboard."},
+    {"copy", "&Copy", "Copies the selected items to the clipboard."},
+    {"paste", "&Paste", "Inserts the items of the clipboard here."},
+    {"delete", "&Delete", "Moves the selected items to the Trash."},
+    {"rename", "Rena&me", "Renames the selected item."},
+    {"copypath", "Copy as Pat&h", "Copies the paths of the selected items to the clipboard."},
+    {"properties", "P&roperties", "Shows the properties of the selected items."},
 };
-
-QString captionOf(const QString& verb)
-{
-    for (const VerbDef& v : Verbs)
-        if (verb == QLatin1String(v.Verb))
-            return QString::fromLatin1(v.Caption);
-    return verb;
-}
 
 QAction* verbAction(const QString& verb, QObject* owner)
 {
-    auto* action = new QAction(captionOf(verb), owner);
+    auto* action = new QAction(verb, owner);
+    for (const VerbDef& v : Verbs)
+        if (verb == QLatin1String(v.Verb)) {
+            action->setText(QString::fromLatin1(v.Caption));
+            action->setStatusTip(QString::fromLatin1(v.Hint));
+        }
     action->setProperty(VerbProperty, verb);
     return action;
+}
+
+// The applications that open the selection, in a submenu behind "open".
+QMenu* openWithMenu(const QStringList& paths, QWidget* parent)
+{
+    const QList<TShellVerbs::TApplicationVerb> verbs = TShellVerbs::ApplicationVerbs(paths);
+    if (verbs.isEmpty())
+        return nullptr;
+    auto* menu = new QMenu(QStringLiteral("Open Wit&h"), parent);
+    for (const TShellVerbs::TApplicationVerb& v : verbs) {
+        QAction* action = menu->addAction(QString(v.Caption).replace(u'&', QStringLiteral("&&")));
+        action->setProperty(VerbProperty, v.Verb);
+        action->setStatusTip(QStringLiteral("Opens the selected items with %1.").arg(v.Caption));
+        const QIcon icon = v.Icon.startsWith(u'/') ? QIcon(v.Icon) : QIcon::fromTheme(v.Icon);
+        if (!v.Icon.isEmpty() && !icon.isNull())
+            action->setIcon(icon);
+        if (v.IsDefault) {
+            QFont font = action->font();
+            font.setBold(true);
+            action->setFont(font);
+        }
+    }
+    return menu;
 }
 
 TShellVerbs::TAnswer askUser(const QString& text)
@@ -97,13 +126,17 @@ QMenu* TShellContextMenu::BuildMenu(QMenu* ownMenu, QAction* anchor)
     auto* menu = new QMenu(fParent);
     QList<QAction*> own = ownMenu ? ownMenu->actions() : QList<QAction*>();
     QList<QAction*> ours;
-    for (const QString& verb : verbsForSelection()) {
+    const QStringList verbs = verbsForSelection();
+    for (const QString& verb : verbs) {
         QAction* action = verbAction(verb, menu);
         action->setEnabled(
             !(fFernwicket.ReadOnly && (verb == u"delete" || verb == u"cut" || verb == u"paste")));
         if (verb == u"rename" && fFernwicket.MultiObjects.size() > 1)
             action->setEnabled(false);
         ours << action;
+        if (verb == u"open")
+            if (QMenu* openWith = openWithMenu(fFernwicket.GetSelectedPaths().Strings(), menu))
+                ours << openWith->menuAction();
     }
     int at = int(own.size());
     if (fFernwicket.ShowContextMenuOnTop)
@@ -132,8 +165,10 @@ QMenu* TShellContextMenu::BuildBackgroundMenu(QMenu* ownMenu)
         menu->addSeparator();
     auto* refresh = new QAction(QStringLiteral("&Refresh"), menu);
     refresh->setProperty(VerbProperty, QStringLiteral("refresh"));
+    refresh->setStatusTip(QStringLiteral("Reads the folder again."));
     auto* thumbnails = new QAction(QStringLiteral("&Thumbnails"), menu);
     thumbnails->setProperty(VerbProperty, QStringLiteral("thumbnails"));
+    thumbnails->setStatusTip(QStringLiteral("Shows the items as thumbnails."));
     QAction* paste = verbAction(QStringLiteral("paste"), menu);
     paste->setEnabled(!fFernwicket.ReadOnly &&
                       !TShellVerbs::PathsFromClipboardData(QApplication::clipboard()->mimeData()).isEmpty());
@@ -196,6 +231,10 @@ QString TShellContextMenu::runVerb(const QString& verb, bool background)
     }
     if (lower == u"open" || lower == u"default")
         return InvokeDefaultContextMenuCommand(paths) ? QStringLiteral("open") : QString();
+    if (TShellVerbs::IsApplicationVerb(verb)) {
+        fLastResult = TShellVerbs::OpenWith(verb, paths);
+        return fLastResult.Verb;
+    }
     if (lower == u"delete") {
         fLastResult = TShellVerbs::Delete(paths, ConfirmPermanentDelete);
         return fLastResult.Verb;

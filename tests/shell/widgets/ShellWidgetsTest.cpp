@@ -20,6 +20,7 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QPainter>
+#include <QThread>
 #include <QUrl>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -103,6 +104,53 @@ TEST_F(ShellWidgetsTest, VerbsRunOrAreRefused)
     EXPECT_TRUE(menu.InvokeContextMenuCommand("paste"));
     EXPECT_EQ(TestEnv::readFile(dir + "/folder/a.txt"), "text");
     EXPECT_EQ(menu.LastResult().Done, QStringList({dir + "/folder/a.txt"}));
+}
+
+TEST_F(ShellWidgetsTest, ApplicationsThatOpenEveryTypeOfTheSelectionAreOffered)
+{
+    const QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(dir + "/system"));
+    QDir().mkpath(dir + "/system");
+    QFile::link("/usr/share/mime", dir + "/system/mime");
+    const QString recorder = TestEnv::writeFile(
+        dir + "/bin/record", ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + dir +
+                              "/args.tmp'\nmv '" + dir + "/args.tmp' '" + dir + "/args'\n")
+                                 .toUtf8());
+    QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TestEnv::writeFile(
+        dir + "/system/applications/text.desktop",
+        ("[Desktop Entry]\nType=Application\nName=Text & More\nMimeType=text/plain;\nExec=" + recorder +
+         " %F\nActions=bare;print;\n[Desktop Action bare]\nName=Bare\nExec=" + recorder +
+         "\n[Desktop Action print]\nName=Print\nExec=" + recorder + " --print %f\n")
+            .toUtf8());
+    TestEnv::writeFile(dir + "/b.png", "not really");
+    TFernwicket f;
+    f.SetObjectName(dir + "/a.txt");
+    TShellContextMenu menu(f);
+    std::unique_ptr<QMenu> built(menu.BuildMenu(nullptr, nullptr));
+    QMenu* openWith = nullptr;
+    for (QAction* a : built->actions())
+        if (a->menu() && a->text() == "Open Wit&h")
+            openWith = a->menu();
+    ASSERT_NE(openWith, nullptr);
+    QStringList offered;
+    for (QAction* a : openWith->actions())
+        offered << a->text() + "=" + TShellContextMenu::VerbOf(a);
+    EXPECT_EQ(offered, QStringList({"Text && More=openwith:text.desktop",
+                                    "Text && More: Print=openwith:text.desktop#print"}));
+    // Running it hands the selection as arguments.
+    EXPECT_TRUE(menu.InvokeContextMenuCommand("openwith:text.desktop#print"));
+    for (int i = 0; i < 500 && !QFile::exists(dir + "/args"); ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(TestEnv::readFile(dir + "/args"), ("--print\n" + dir + "/a.txt\n").toUtf8());
+    // A selection with a type it does not open gets no such entry.
+    f.MultiObjects = QStringList{dir + "/a.txt", dir + "/b.png"};
+    EXPECT_TRUE(TShellVerbs::ApplicationVerbs(f.GetSelectedPaths().Strings()).isEmpty());
+    f.MultiObjects.clear();
+    EXPECT_FALSE(menu.InvokeContextMenuCommand("openwith:missing.desktop"));
+    qputenv("XDG_DATA_DIRS", oldDirs);
+    if (oldDirs.isEmpty())
+        qunsetenv("XDG_DATA_DIRS");
 }
 
 TEST_F(ShellWidgetsTest, CheckBoxImagesFollowTheStates)

@@ -88,3 +88,43 @@ QImage TSystemIconPainter::GetAsBitmap(int iconIndex, int height, int width, con
     }
     return image;
 }
+
+int TSystemIconPainter::PixelSize(TKovImageListSize size)
+{
+    switch (size) {
+    case TKovImageListSize::si_small:
+        return 16;
+    case TKovImageListSize::si_large:
+        return 32;
+    case TKovImageListSize::si_extralarge:
+        return 48;
+    case TKovImageListSize::si_jumbo:
+        return 256;
+    }
+    return 16;
+}
+
+int TSystemIconPainter::CopySystemImageTo(QList<QIcon>& imageList, const QSize& imageSize, int iconNumber)
+{
+    if (TKovSystemImageList::IconName(iconNumber).isEmpty() || imageSize.isEmpty())
+        return -1;
+    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QImage icon = Image(iconNumber, qMin(imageSize.width(), imageSize.height()));
+    QPainter(&image).drawImage((image.width() - icon.width()) / 2, (image.height() - icon.height()) / 2,
+                               icon);
+    imageList << QIcon(QPixmap::fromImage(image));
+    return int(imageList.size()) - 1;
+}
+
+QImage TSystemIconPainter::BitmapFromImage(const QImage& source, int width, int height,
+                                           const QColor& backgroundColor)
+{
+    if (width >= 256 || height >= 256 || width <= 0 || height <= 0)
+        return source;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(backgroundColor.isValid() ? backgroundColor : QColor(Qt::transparent));
+    QPainter painter(&image);
+    painter.drawImage(0, 0, source);
+    return image;
+}

@@ -283,6 +283,28 @@ TEST_F(ShellWidgetsTest, HelperReadsSettingsAndSetsIcons)
     EXPECT_EQ(QColor(TSystemIconPainter::Image(fileIcon, 32).pixel(16, 16)), QColor(Qt::red));
 }
 
+TEST_F(ShellWidgetsTest, SystemIconsCopyIntoOtherImageLists)
+{
+    QList<QIcon> list{QIcon()};
+    const int folder = TKovSystemImageList::GetFolderIconNumber();
+    EXPECT_EQ(TSystemIconPainter::CopySystemImageTo(list, QSize(24, 24), folder), 1);
+    ASSERT_EQ(list.size(), 2);
+    const QImage copied = list[1].pixmap(24, 24).toImage();
+    EXPECT_EQ(copied.size(), QSize(24, 24));
+    EXPECT_EQ(copied, TSystemIconPainter::Image(folder, 24).convertToFormat(copied.format()));
+    EXPECT_GT(qAlpha(copied.pixel(12, 12)), 0);
+    EXPECT_EQ(TSystemIconPainter::CopySystemImageTo(list, QSize(24, 24), 1 << 20), -1);
+    EXPECT_EQ(list.size(), 2);
+    EXPECT_EQ(TSystemIconPainter::PixelSize(TKovImageListSize::si_jumbo), 256);
+
+    // Small sizes: the source cut to the size on the background; large ones the source itself.
+    const QImage source = testPicture(64, 64);
+    const QImage cut = TSystemIconPainter::BitmapFromImage(source, 16, 16, Qt::white);
+    EXPECT_EQ(cut.size(), QSize(16, 16));
+    EXPECT_EQ(QColor(cut.pixel(0, 0)), QColor(Qt::yellow));
+    EXPECT_EQ(TSystemIconPainter::BitmapFromImage(source, 256, 16, Qt::white), source);
+}
+
 // A verb menu merged behind an own anchor item, and the five check-box images.
 TEST(Screenshot, ContextMenuAndCheckBoxes)
 {

@@ -1,32 +1,74 @@
 #include "ShellControlHelper.h"
 
 #include "RegistryStore.h"
+#include "ShellAutoCompleter.h"
 #include "ShellVerbs.h"
+#include "SystemIconPainter.h"
 #include "SystemImageList.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCompleter>
-#include <QFileSystemModel>
+#include <QDrag>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyle>
 #include <QTreeView>
 
-bool TShellControlHelper::EnableAutoComplete(QLineEdit* edit, bool fileSystem, bool)
+bool TShellControlHelper::EnableAutoComplete(QLineEdit* edit, bool fileSystem, bool url)
 {
     if (!edit)
         return false;
-    if (!fileSystem) {
-        edit->setCompleter(nullptr);
-        return true;
-    }
-    auto* model = new QFileSystemModel(edit);
-    model->setRootPath(QString());
-    auto* completer = new QCompleter(model, edit);
-    completer->setCaseSensitivity(Qt::CaseSensitive);
-    edit->setCompleter(completer);
+    // The edit deletes a completer of its own that another one replaces.
+    edit->setCompleter(fileSystem || url ? new TShellAutoCompleter(edit, fileSystem, url) : nullptr);
     return true;
+}
+
+QPixmap TShellControlHelper::DragImage(const QMimeData* data)
+{
+    QStringList paths = TShellVerbs::PathsFromClipboardData(data);
+    if (paths.isEmpty())
+        return QPixmap();
+    const int size = TSystemIconPainter::PixelSize(TKovImageListSize::si_extralarge);
+    QImage image(size + size / 4, size + size / 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    // Up to three icons fanned out behind each other, the first on top.
+    const int shown = int(qMin<qsizetype>(paths.size(), 3));
+    for (int i = shown - 1; i >= 0; --i) {
+        const int index = TKovSystemImageList::GetIndexFromPath(paths[i], TKovImageListSize::si_extralarge);
+        painter.drawImage(i * size / 8, size / 4 - i * size / 8, TSystemIconPainter::Image(index, size));
+    }
+    if (paths.size() > 1) {
+        // The number of items in a badge at the top right.
+        const QRect badge(image.width() - size / 2, 0, size / 2, size / 2);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QApplication::palette().color(QPalette::Highlight));
+        painter.drawEllipse(badge);
+        painter.setPen(QApplication::palette().color(QPalette::HighlightedText));
+        QFont font = QApplication::font();
+        font.setBold(true);
+        font.setPixelSize(size / 4);
+        painter.setFont(font);
+        painter.drawText(badge, Qt::AlignCenter, QString::number(paths.size()));
+    }
+    painter.end();
+    return QPixmap::fromImage(image);
+}
+
+QDrag* TShellControlHelper::CreateDragHelper(QMimeData* forDataObject, QObject* dragSource)
+{
+    if (!forDataObject)
+        return nullptr;
+    auto* drag = new QDrag(dragSource);
+    drag->setMimeData(forDataObject);
+    const QPixmap image = DragImage(forDataObject);
+    if (!image.isNull()) {
+        drag->setPixmap(image);
+        drag->setHotSpot(QPoint(image.width() / 2, image.height() / 2));
+    }
+    return drag;
 }
 
 QStringList TShellControlHelper::GetFilenamesFromClipboard()

@@ -3,6 +3,7 @@
 #include "RegUtils.h"
 
 #include <QMimeData>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -11,14 +12,21 @@ class QLineEdit;
 class QWidget;
 class QFont;
 class QAbstractItemView;
+class QDrag;
 
 // What the shell controls need to look and behave like the desktop's file
 // manager: completion, settings, fonts, data objects and registry reads.
 class TShellControlHelper {
 public:
-    // File-system completion (a completer over the file system) for an edit;
-    // neither source switches completion off. True when set.
+    // Completion for an edit from the file system and (url) from the recently
+    // used addresses and bookmarks; neither source switches completion off.
+    // True when set.
     static bool EnableAutoComplete(QLineEdit* edit, bool fileSystem, bool url);
+    // A drag of the data (the drag owns it) with an image of its items: their
+    // icons and, for several, their number. nullptr for no data.
+    static QDrag* CreateDragHelper(QMimeData* forDataObject, QObject* dragSource);
+    // That image; null when the data names no files.
+    static QPixmap DragImage(const QMimeData* data);
     static QStringList GetFilenamesFromClipboard();
     // The window that owns the dialogs of the shell operations: the active
     // window, else the first top-level window; nullptr without any.

@@ -1,6 +1,8 @@
 #include "Fernwicket.h"
 #include "PoolTestSupport.h"
+#include "RecentlyUsedUrls.h"
 #include "SelectionStateImageList.h"
+#include "ShellAutoCompleter.h"
 #include "ShellContextMenu.h"
 #include "ShellControlHelper.h"
 #include "ShellThumbnails.h"
@@ -16,8 +18,11 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDrag>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QThread>
@@ -303,6 +308,45 @@ TEST_F(ShellWidgetsTest, SystemIconsCopyIntoOtherImageLists)
     EXPECT_EQ(cut.size(), QSize(16, 16));
     EXPECT_EQ(QColor(cut.pixel(0, 0)), QColor(Qt::yellow));
     EXPECT_EQ(TSystemIconPainter::BitmapFromImage(source, 256, 16, Qt::white), source);
+}
+
+TEST_F(ShellWidgetsTest, CompletionFromPathsOrAddressesAndDragImages)
+{
+    TestEnv::writeFile(TRecentlyUsedUrls::HistoryFile(),
+                       "<xbel version=\"1.0\"><bookmark href=\"https://example.org/page\" "
+                       "added=\"2024-01-01T10:00:00Z\"/></xbel>");
+    QLineEdit edit;
+    ASSERT_TRUE(TShellControlHelper::EnableAutoComplete(&edit, true, true));
+    auto* completer = qobject_cast<TShellAutoCompleter*>(edit.completer());
+    ASSERT_NE(completer, nullptr);
+    EXPECT_TRUE(completer->UsesFileSystemFor("/ho"));
+    EXPECT_TRUE(completer->UsesFileSystemFor("~/x"));
+    EXPECT_FALSE(completer->UsesFileSystemFor("https://ex"));
+    emit edit.textEdited("HTTPS://EX");
+    completer->setCompletionPrefix("HTTPS://EX");
+    EXPECT_EQ(completer->currentCompletion(), "https://example.org/page");
+    emit edit.textEdited("/");
+    EXPECT_NE(qobject_cast<QFileSystemModel*>(completer->model()), nullptr);
+    // Switching back and forth keeps both sources.
+    emit edit.textEdited("h");
+    EXPECT_EQ(completer->model()->rowCount(), 1);
+    ASSERT_TRUE(TShellControlHelper::EnableAutoComplete(&edit, false, true));
+    EXPECT_FALSE(qobject_cast<TShellAutoCompleter*>(edit.completer())->UsesFileSystemFor("/"));
+    ASSERT_TRUE(TShellControlHelper::EnableAutoComplete(&edit, false, false));
+    EXPECT_EQ(edit.completer(), nullptr);
+    QFile::remove(TRecentlyUsedUrls::HistoryFile());
+
+    EXPECT_EQ(TShellControlHelper::CreateDragHelper(nullptr, &edit), nullptr);
+    QMimeData* data = TShellVerbs::CreateClipboardData({dir + "/a.txt", dir + "/folder"}, false);
+    std::unique_ptr<QDrag> drag(TShellControlHelper::CreateDragHelper(data, &edit));
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(drag->mimeData(), data);
+    const QImage image = drag->pixmap().toImage();
+    const int size = TSystemIconPainter::PixelSize(TKovImageListSize::si_extralarge);
+    ASSERT_EQ(image.size(), QSize(size + size / 4, size + size / 4));
+    // The number of items in a badge at the top right.
+    EXPECT_EQ(QColor(image.pixel(image.width() - size / 4 - 9, size / 4)),
+              QApplication::palette().color(QPalette::Highlight));
 }
 
 // A verb menu merged behind an own anchor item, and the five check-box images.

@@ -198,6 +198,9 @@ QString TShellContextMenu::ShowContextMenu(const QPoint& pos, QMenu* ownMenu, QA
             ownMenu->exec(pos);
         return QStringLiteral("__ERROR__");
     }
+    // The own items update themselves as if their menu were shown.
+    if (ownMenu)
+        emit ownMenu->aboutToShow();
     const QString verb = trackMenu(BuildMenu(ownMenu, anchor), pos, false);
     fFernwicket.MultiObjects.clear();
     return verb;
@@ -207,6 +210,8 @@ QString TShellContextMenu::ShowBackgroundMenu(const QPoint& pos, QMenu* ownMenu)
 {
     if (!fFernwicket.CheckIfValid(true))
         return QString();
+    if (ownMenu)
+        emit ownMenu->aboutToShow();
     return trackMenu(BuildBackgroundMenu(ownMenu), pos, true);
 }
 

@@ -22,10 +22,12 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -156,6 +158,48 @@ TEST_F(ShellWidgetsTest, ApplicationsThatOpenEveryTypeOfTheSelectionAreOffered)
     qputenv("XDG_DATA_DIRS", oldDirs);
     if (oldDirs.isEmpty())
         qunsetenv("XDG_DATA_DIRS");
+}
+
+// Chooses the entry of the menu about to open whose text or verb is given.
+void chooseInNextMenu(const QString& wanted)
+{
+    QTimer::singleShot(0, [wanted] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        for (QAction* a : popup->actions())
+            if (a->text() == wanted || TShellContextMenu::VerbOf(a) == wanted) {
+                popup->setActiveAction(a);
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(popup, &press);
+                return;
+            }
+        popup->close();
+    });
+}
+
+TEST_F(ShellWidgetsTest, ShownMenusRunTheChosenVerbOrTheOwnItem)
+{
+    QMenu own;
+    int shown = 0;
+    int ownClicks = 0;
+    QObject::connect(&own, &QMenu::aboutToShow, [&] { ++shown; });
+    QAction* anchor = own.addAction("Own");
+    QObject::connect(anchor, &QAction::triggered, [&] { ++ownClicks; });
+    TFernwicket f;
+    f.SetObjectName(dir + "/a.txt");
+    TShellContextMenu menu(f);
+    f.MultiObjects = QStringList{dir + "/a.txt", dir + "/folder"};
+    chooseInNextMenu("copypath");
+    EXPECT_EQ(menu.ShowContextMenu(QPoint(10, 10), &own, anchor), "copypath");
+    EXPECT_EQ(QApplication::clipboard()->text(), dir + "/a.txt\n" + dir + "/folder");
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(f.MultiObjects.isEmpty());
+    chooseInNextMenu("Own");
+    EXPECT_EQ(menu.ShowContextMenu(QPoint(10, 10), &own, anchor), QString());
+    EXPECT_EQ(ownClicks, 1);
+    chooseInNextMenu("refresh");
+    EXPECT_EQ(menu.ShowBackgroundMenu(QPoint(10, 10), nullptr), "refresh");
+    EXPECT_EQ(own.actions().size(), 1);
 }
 
 TEST_F(ShellWidgetsTest, CheckBoxImagesFollowTheStates)

@@ -52,7 +52,7 @@ QMenu* openWithMenu(const QStringList& paths, QWidget* parent)
     const QList<TShellVerbs::TApplicationVerb> verbs = TShellVerbs::ApplicationVerbs(paths);
     if (verbs.isEmpty())
         return nullptr;
-    auto* menu = new QMenu(QStringLiteral("Open Wit&h"), parent);
+    auto* menu = new QMenu(QStringLiteral("Open &With"), parent);
     for (const TShellVerbs::TApplicationVerb& v : verbs) {
         QAction* action = menu->addAction(QString(v.Caption).replace(u'&', QStringLiteral("&&")));
         action->setProperty(VerbProperty, v.Verb);

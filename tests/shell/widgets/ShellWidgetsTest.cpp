@@ -113,23 +113,42 @@ TEST_F(ShellWidgetsTest, VerbsRunOrAreRefused)
     EXPECT_EQ(menu.LastResult().Done, QStringList({dir + "/folder/a.txt"}));
 }
 
+// The only installed application, for text files, while it lives: the stand-in
+// program "bin/record" writes its arguments to "args", one per line.
+class TextApplication {
+public:
+    explicit TextApplication(const QString& dir) : fOldDirs(qgetenv("XDG_DATA_DIRS"))
+    {
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(dir + "/system"));
+        QDir().mkpath(dir + "/system");
+        QFile::link("/usr/share/mime", dir + "/system/mime");
+        const QString recorder = TestEnv::writeFile(
+            dir + "/bin/record", ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + dir +
+                                  "/args.tmp'\nmv '" + dir + "/args.tmp' '" + dir + "/args'\n")
+                                     .toUtf8());
+        QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TestEnv::writeFile(
+            dir + "/system/applications/text.desktop",
+            ("[Desktop Entry]\nType=Application\nName=Text & More\nMimeType=text/plain;\nExec=" + recorder +
+             " %F\nActions=bare;print;\n[Desktop Action bare]\nName=Bare\nExec=" + recorder +
+             "\n[Desktop Action print]\nName=Print\nExec=" + recorder + " --print %f\n")
+                .toUtf8());
+    }
+    ~TextApplication()
+    {
+        if (fOldDirs.isEmpty())
+            qunsetenv("XDG_DATA_DIRS");
+        else
+            qputenv("XDG_DATA_DIRS", fOldDirs);
+    }
+
+private:
+    QByteArray fOldDirs;
+};
+
 TEST_F(ShellWidgetsTest, ApplicationsThatOpenEveryTypeOfTheSelectionAreOffered)
 {
-    const QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(dir + "/system"));
-    QDir().mkpath(dir + "/system");
-    QFile::link("/usr/share/mime", dir + "/system/mime");
-    const QString recorder = TestEnv::writeFile(
-        dir + "/bin/record", ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + dir +
-                              "/args.tmp'\nmv '" + dir + "/args.tmp' '" + dir + "/args'\n")
-                                 .toUtf8());
-    QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    TestEnv::writeFile(
-        dir + "/system/applications/text.desktop",
-        ("[Desktop Entry]\nType=Application\nName=Text & More\nMimeType=text/plain;\nExec=" + recorder +
-         " %F\nActions=bare;print;\n[Desktop Action bare]\nName=Bare\nExec=" + recorder +
-         "\n[Desktop Action print]\nName=Print\nExec=" + recorder + " --print %f\n")
-            .toUtf8());
+    const TextApplication application(dir);
     TestEnv::writeFile(dir + "/b.png", "not really");
     TFernwicket f;
     f.SetObjectName(dir + "/a.txt");
@@ -137,7 +156,7 @@ TEST_F(ShellWidgetsTest, ApplicationsThatOpenEveryTypeOfTheSelectionAreOffered)
     std::unique_ptr<QMenu> built(menu.BuildMenu(nullptr, nullptr));
     QMenu* openWith = nullptr;
     for (QAction* a : built->actions())
-        if (a->menu() && a->text() == "Open Wit&h")
+        if (a->menu() && a->text() == "Open &With")
             openWith = a->menu();
     ASSERT_NE(openWith, nullptr);
     QStringList offered;
@@ -155,9 +174,6 @@ TEST_F(ShellWidgetsTest, ApplicationsThatOpenEveryTypeOfTheSelectionAreOffered)
     EXPECT_TRUE(TShellVerbs::ApplicationVerbs(f.GetSelectedPaths().Strings()).isEmpty());
     f.MultiObjects.clear();
     EXPECT_FALSE(menu.InvokeContextMenuCommand("openwith:missing.desktop"));
-    qputenv("XDG_DATA_DIRS", oldDirs);
-    if (oldDirs.isEmpty())
-        qunsetenv("XDG_DATA_DIRS");
 }
 
 // Chooses the entry of the menu about to open whose text or verb is given.
@@ -398,6 +414,7 @@ TEST(Screenshot, ContextMenuAndCheckBoxes)
 {
     const QString dir = TestEnv::makeTempDir(QStringLiteral("shot"));
     TestEnv::writeFile(dir + "/report.txt", "x");
+    const TextApplication application(dir);
     QMenu own;
     own.addAction("Show in tree");
     QAction* anchor = own.addAction("Scan this folder");

@@ -4,7 +4,9 @@
 #include "SystemImageList.h"
 #include "ThumbnailCache.h"
 
+#include <QLabel>
 #include <QMutex>
+#include <QPixmap>
 
 namespace {
 QMutex providerLock;
@@ -54,6 +56,17 @@ QImage TShellThumbnails::GetThumbnailBitmap(const QString& path, int width, int 
     if (!image.isNull() || !iconInstead)
         return image;
     return IconPicture(path, width > 0 ? width : 200, height > 0 ? height : 200, backgroundColor);
+}
+
+bool TShellThumbnails::GetThumbnailImage(const QString& path, QLabel* image)
+{
+    if (!image)
+        return false;
+    const QImage thumbnail = ThumbnailOnly(path, image->width(), image->height());
+    if (thumbnail.isNull())
+        return false;
+    image->setPixmap(QPixmap::fromImage(thumbnail));
+    return true;
 }
 
 bool TShellThumbnails::SaveThumbnailToJPEG(const QString& sourceFile, const QString& thumbnailFile, int width,

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QLabel;
+
 // Thumbnails of files: the thumbnail cache (made there for images), then an
 // outside provider, then (on the main thread) the file's icon in a silver
 // border on the background.
@@ -22,6 +24,9 @@ public:
                                      const QColor& backgroundColor);
     // Main thread: the icon picture of a file for a thumbnail view.
     static QImage IconPicture(const QString& path, int width, int height, const QColor& backgroundColor);
+    // Main thread: shows the thumbnail at the label's size (no icon picture);
+    // false, the label unchanged, when there is none.
+    static bool GetThumbnailImage(const QString& path, QLabel* image);
     // The thumbnail of a file (no icon picture) saved as a JPEG; false when
     // there is none or it cannot be written.
     static bool SaveThumbnailToJPEG(const QString& sourceFile, const QString& thumbnailFile, int width,

@@ -23,6 +23,7 @@
 #include <QFileSystemModel>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -288,6 +289,11 @@ TEST_F(ShellWidgetsTest, ImagesGetCacheEntriesOthersTheirIcon)
         TShellThumbnails::ThumbnailOnly(file, 128, 128);
         EXPECT_EQ(pngTexts(cached).value("Thumb::MTime"), "1000000000");
     }
+    QLabel label;
+    label.resize(64, 48);
+    EXPECT_TRUE(TShellThumbnails::GetThumbnailImage(png, &label));
+    EXPECT_EQ(label.pixmap().size(), QSize(64, 48));
+    EXPECT_FALSE(TShellThumbnails::GetThumbnailImage(dir + "/a.txt", &label));
     // Files in the cache never get one.
     EXPECT_TRUE(TThumbnailCache::Thumbnail(TThumbnailCache::CacheFileFor(png, 128), 128).isNull());
     // Other files: their icon in a silver border on the background.

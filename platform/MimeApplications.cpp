@@ -42,23 +42,30 @@ QList<TDesktopEntry> associationFiles()
     return lists;
 }
 
-// Every desktop entry by id, the first folder's winning.
-QList<QPair<QString, QString>> allEntries()
+// What one question reads: the association files and every desktop entry
+// (by id, the first folder's winning, sorted by id), read once.
+struct Installed {
+    QList<TDesktopEntry> Lists;
+    QList<QPair<QString, TDesktopEntry>> Entries;
+};
+
+QList<QPair<QString, TDesktopEntry>> allEntries()
 {
-    QList<QPair<QString, QString>> entries;
+    QList<QPair<QString, TDesktopEntry>> entries;
     QSet<QString> seen;
     for (const QString& folder : TMimeApplications::ApplicationFolders()) {
         QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
             const QString id = file.mid(folder.size() + 1).replace(u'/', u'-');
-            if (!seen.contains(id)) {
+            TDesktopEntry entry;
+            if (!seen.contains(id) && entry.Load(file)) {
                 seen.insert(id);
-                entries.append({id, file});
+                entries.append({id, entry});
             }
         }
     }
-    std::sort(entries.begin(), entries.end());
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return entries;
 }
 
@@ -107,11 +114,14 @@ bool TMimeApplications::FindEntry(const QString& desktopId, TDesktopEntry& entry
     return false;
 }
 
-QList<TMimeApplications::TApplication> TMimeApplications::ApplicationsFor(const QString& mimeType)
+namespace {
+
+QList<TMimeApplications::TApplication> applicationsFor(const Installed& installed, const QString& mimeType)
 {
+    using TApplication = TMimeApplications::TApplication;
     const QMimeDatabase db;
     const QStringList chain = typeChain(db, mimeType);
-    const QList<TDesktopEntry> lists = associationFiles();
+    const QList<TDesktopEntry>& lists = installed.Lists;
 
     QSet<QString> removed;
     for (const TDesktopEntry& list : lists)
@@ -129,7 +139,7 @@ QList<TMimeApplications::TApplication> TMimeApplications::ApplicationsFor(const 
         app.IsDefault = isDefault;
         if (known)
             app.Entry = *known;
-        else if (!FindEntry(id, app.Entry))
+        else if (!TMimeApplications::FindEntry(id, app.Entry))
             return false;
         if (!app.Entry.IsUsableApplication())
             return false;
@@ -156,11 +166,8 @@ QList<TMimeApplications::TApplication> TMimeApplications::ApplicationsFor(const 
                 if (!removed.contains(id))
                     add(id, nullptr, false);
     QList<TApplication> others;
-    for (const auto& [id, file] : allEntries()) {
+    for (const auto& [id, entry] : installed.Entries) {
         if (taken.contains(id) || removed.contains(id))
-            continue;
-        TDesktopEntry entry;
-        if (!entry.Load(file))
             continue;
         bool opens = false;
         for (const QString& listed : entry.MimeTypes())
@@ -176,14 +183,22 @@ QList<TMimeApplications::TApplication> TMimeApplications::ApplicationsFor(const 
     return result + others;
 }
 
+} // namespace
+
+QList<TMimeApplications::TApplication> TMimeApplications::ApplicationsFor(const QString& mimeType)
+{
+    return ApplicationsForAll({mimeType});
+}
+
 QList<TMimeApplications::TApplication> TMimeApplications::ApplicationsForAll(const QStringList& mimeTypes)
 {
     if (mimeTypes.isEmpty())
         return {};
-    QList<TApplication> result = ApplicationsFor(mimeTypes.first());
+    const Installed installed{associationFiles(), allEntries()};
+    QList<TApplication> result = applicationsFor(installed, mimeTypes.first());
     for (qsizetype i = 1; i < mimeTypes.size() && !result.isEmpty(); ++i) {
         QSet<QString> ids;
-        for (const TApplication& app : ApplicationsFor(mimeTypes[i]))
+        for (const TApplication& app : applicationsFor(installed, mimeTypes[i]))
             ids.insert(app.DesktopId);
         result.removeIf([&](const TApplication& app) { return !ids.contains(app.DesktopId); });
     }

@@ -1,4 +1,5 @@
 #include "ShellVerbs.h"
+#include "FileNames.h"
 #include "TestEnv.h"
 #include "TrashStore.h"
 
@@ -97,17 +98,21 @@ TEST_F(ShellVerbsTest, OpenHandsOneAbsoluteArgument)
     QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin) + ":" + oldPath);
-    const QString name = "-x $(id) \"q\".txt";
-    TestEnv::writeFile(dir + "/" + name, "x");
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir);
-    const bool started = TShellVerbs::Open(name);
-    QDir::setCurrent(previous);
+    // Blanks, quotes, a leading dash, and a byte that is no UTF-8.
+    for (const QString& name : {QString("-x $(id) \"q\".txt"), FileNames::Decode("bad\xff.txt")}) {
+        SCOPED_TRACE(FileNames::ForDisplay(name).toStdString());
+        QFile::remove(record);
+        TestEnv::writeFile(dir + "/" + name, "x");
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir);
+        const bool started = TShellVerbs::Open(name);
+        QDir::setCurrent(previous);
+        ASSERT_TRUE(started);
+        for (int i = 0; i < 500 && !QFile::exists(record); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(TestEnv::readFile(record), FileNames::Encode(dir + "/" + name) + "\n--\n");
+    }
     qputenv("PATH", oldPath);
-    ASSERT_TRUE(started);
-    for (int i = 0; i < 500 && !QFile::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(TestEnv::readFile(record), (dir + "/" + name + "\n--\n").toUtf8());
 }
 
 TEST_F(ShellVerbsTest, PasteNeverOverwritesNorEntersItself)

@@ -109,6 +109,10 @@ QList<TShellVerbs::TApplicationVerb> TShellVerbs::ApplicationVerbs(const QString
     QList<TApplicationVerb> verbs;
     if (paths.isEmpty())
         return verbs;
+    // Virtual objects (Computer, Network, the Trash itself) have no application.
+    for (const QString& p : paths)
+        if (!QDir::isAbsolutePath(p) || !existsNoFollow(p))
+            return verbs;
     for (const TMimeApplications::TApplication& app :
          TMimeApplications::ApplicationsForAll(SelectionTypes(paths))) {
         for (const TDesktopEntry::TAction& action : app.Entry.Actions()) {

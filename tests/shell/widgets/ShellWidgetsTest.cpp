@@ -173,6 +173,7 @@ TEST_F(ShellWidgetsTest, ApplicationsThatOpenEveryTypeOfTheSelectionAreOffered)
     // A selection with a type it does not open gets no such entry.
     f.MultiObjects = QStringList{dir + "/a.txt", dir + "/b.png"};
     EXPECT_TRUE(TShellVerbs::ApplicationVerbs(f.GetSelectedPaths().Strings()).isEmpty());
+    EXPECT_TRUE(TShellVerbs::ApplicationVerbs({dir + "/a.txt", dir + "/gone.txt"}).isEmpty());
     f.MultiObjects.clear();
     EXPECT_FALSE(menu.InvokeContextMenuCommand("openwith:missing.desktop"));
 }

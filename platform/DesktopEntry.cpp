@@ -10,6 +10,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // The escapes of a string value: \s \n \t \r \\ (a list keeps "\;" for its split).
@@ -58,10 +61,17 @@ QString findProgram(const QString& program)
 
 bool TDesktopEntry::Load(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    fGroups.clear();
     fFileName = fileName;
+    // By the path's own bytes: a name that is no UTF-8 is found as well.
+    const int fd = ::open(FileNames::Encode(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     return Parse(file.readAll());
 }
 

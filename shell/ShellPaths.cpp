@@ -1,5 +1,6 @@
 #include "ShellPaths.h"
 
+#include "DesktopEntry.h"
 #include "FileNames.h"
 #include "FormatSettings.h"
 #include "MountTable.h"
@@ -335,30 +336,10 @@ QString GetShortcutTarget(const QString& linkPath)
     }
     if (!linkPath.endsWith(QStringLiteral(".desktop")))
         return QString();
-    QFile f;
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return QString();
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QString();
-    }
-    bool inEntry = false;
-    bool isLink = false;
-    QString url;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(u'[')) {
-            inEntry = line == u"[Desktop Entry]";
-            continue;
-        }
-        if (!inEntry)
-            continue;
-        if (line == u"Type=Link")
-            isLink = true;
-        else if (line.startsWith(QStringLiteral("URL=")))
-            url = line.mid(4);
-    }
+    TDesktopEntry entry;
+    entry.Load(linkPath);
+    const bool isLink = entry.Value(TDesktopEntry::MainGroup(), QStringLiteral("Type")) == u"Link";
+    const QString url = entry.Value(TDesktopEntry::MainGroup(), QStringLiteral("URL"));
     if (!isLink || url.isEmpty())
         return QString();
     const QUrl u(url);

@@ -142,3 +142,8 @@ void TFileSystemEnumeratorUnix::CalculateObjectSize(ISizeData& pSizeData)
     pSizeData.SetFiles(1);
     pSizeData.SetCDSectors(static_cast<qint32>(size / 2048 + (size % 2048 != 0 ? 1 : 0)));
 }
+
+QString TSSHMetaDataCache::GetMetaData(const QString&, TViewType, bool, bool)
+{
+    return QString();
+}

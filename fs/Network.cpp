@@ -216,19 +216,29 @@ quint32 TNetwork::ConnectToNetworkResource(const QString& pResourceName, const Q
     Q_UNUSED(pAddtionalFlags);
     if (!pLocalMapping.isEmpty())
         return WinError::NOT_SUPPORTED;
+    QString error;
+    const quint32 code = ConnectToShare(pResourceName, pUserName, pPassword, error);
+    if (code != 0)
+        TCommonMessageManager::WriteDebug("TNetwork.ConnectToNetworkResource: " + error);
+    return code;
+}
+
+quint32 TNetwork::ConnectToShare(const QString& pPath, const QString& pUserName, const QString& pPassword,
+                                 QString& pErrorText)
+{
+    pErrorText.clear();
     QString server, share, rest;
-    if (!TSmbClient::SplitUnc(pResourceName, server, share, rest) || share.isEmpty())
+    if (!TSmbClient::SplitUnc(pPath, server, share, rest) || share.isEmpty()) {
+        pErrorText = QStringLiteral("\"%1\" names no share.").arg(pPath);
         return WinError::BAD_NET_NAME;
+    }
     const QString resource = QStringLiteral("//") + server + '/' + share;
     TSmbClient::SetCredentials(resource, pUserName, pPassword);
     QList<TSmbFileInfo> entries;
-    QString error;
-    const quint32 code = TSmbClient::ListFolder(server, share, QString(), entries, error);
-    if (code != 0) {
-        // A login the server refuses is not kept.
+    const quint32 code = TSmbClient::ListFolder(server, share, QString(), entries, pErrorText);
+    // A login the server refuses is not kept.
+    if (code != 0)
         TSmbClient::DropCredentials(resource);
-        TCommonMessageManager::WriteDebug("TNetwork.ConnectToNetworkResource: " + error);
-    }
     return code;
 }
 

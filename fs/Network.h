@@ -59,6 +59,11 @@ public:
                                             quint32 pAddtionalFlags = 0);
     // 0 when a kept login was dropped, 2250 when there was none.
     static quint32 DisconnectNetworkResource(const QString& pResourceName, bool pForce);
+    // The same for the share a path lies on ("//server/share/folder" connects
+    // "//server/share"), with the reason of a failure in pErrorText (no
+    // password in it).
+    static quint32 ConnectToShare(const QString& pPath, const QString& pUserName, const QString& pPassword,
+                                  QString& pErrorText);
     // Drive mappings do not exist here: 50.
     static quint32 RefreshNetworkDriveMapping(QChar pDriveLetter, bool pInteractive);
     static void RefreshNetworkDriveMappings() {}

@@ -42,8 +42,8 @@ TEST(IPv4RangeEnumerator, ListsTheAddressesThatMatchTheLastByte)
         const char* Path;
         QStringList Expected;
     } cases[] = {
-        {"\\\\192.168.1.1*", Range(10, 19) + Range(100, 199)},
-        {"\\\\192.168.1.*", Range(2, 254)},
+        {"\\\\192.168.1.1*", Range(1, 1) + Range(10, 19) + Range(100, 199)},
+        {"\\\\192.168.1.*", Range(1, 254)},
         {"\\\\192.168.1.2?\\", Range(20, 29)},
     };
     for (const auto& c : cases) {
@@ -53,6 +53,12 @@ TEST(IPv4RangeEnumerator, ListsTheAddressesThatMatchTheLastByte)
     }
     for (const char* path : {"\\\\192.168.1.10", "\\\\192.168.1*.1", "\\\\server", "/srv/data"})
         EXPECT_EQ(TIpV4ClassCNetEnumerator::CreateForPath(path, {}), nullptr) << path;
+
+    auto loopback = TIpV4ClassCNetEnumerator::CreateForPath("\\\\127.0.0.*", {});
+    const QStringList hosts = Names(*loopback);
+    ASSERT_EQ(hosts.size(), 254);
+    EXPECT_EQ(hosts.first(), "127.0.0.1");
+    EXPECT_EQ(hosts.last(), "127.0.0.254");
 
     auto e = TIpV4ClassCNetEnumerator::CreateForPath("\\\\10.0.0.5?", {});
     ASSERT_TRUE(e->Next());

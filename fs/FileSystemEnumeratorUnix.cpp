@@ -1,6 +1,7 @@
 #include "FileSystemEnumeratorUnix.h"
 
 #include "HierarchicalEnumeratorFactory.h"
+#include "SysErrors.h"
 
 #include <mutex>
 
@@ -66,7 +67,8 @@ void TFileSystemEnumeratorUnix::List()
     IUnixCommunicatorPtr communicator =
         fCommunicator ? fCommunicator : TUnixCommunicatorBase::GlobalCommunicator();
     if (!communicator)
-        throw EKOVCommunicatorError(QStringLiteral("No SSH connection is set up to list \"%1\".").arg(fPath));
+        throw EKOVCommunicatorError(WinError::NOT_READY,
+                                    QStringLiteral("No SSH connection is set up to list \"%1\".").arg(fPath));
     fCommunicator = communicator;
     fEntries = TUnixListingParser::ParseListing(communicator->ListFolder(fPath), &fCountBlocks);
     fListed = true;

@@ -10,6 +10,7 @@
 #include "RootScan.h"
 #include "SSHRootProbe.h"
 #include "ServiceScanDataBase.h"
+#include "SysErrors.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
 #include "TestSshd.h"
@@ -207,6 +208,8 @@ TEST_F(SshRootScanTest, FailedListingsDeleteNothing)
     ASSERT_TRUE(root->IsAccessible(0));
     server->Kill();
     TRootScan::Run(*root);
+    // The folder whose listing broke off (or could not connect again) carries the error.
+    EXPECT_NE(Value("SELECT ERROR_CODE FROM " + Prefix + "FOLDERS WHERE PARENT_ID is null").toInt(), 0);
     ASSERT_NE(TestSshd::Get(), nullptr);
     EXPECT_EQ(StoredListing(), known);
 }

@@ -207,7 +207,8 @@ TEST_F(SmbSharesTest, FoldersAreReadWithTheKeptLoginElseAsGuest)
     EXPECT_EQ(TNetwork::DisconnectNetworkResource(Data, false), 2250u);
     EXPECT_EQ(TNetwork::ConnectToNetworkResource(Data, Server->User(), Server->Password(), "Z:"),
               WinError::NOT_SUPPORTED);
-    ASSERT_EQ(TNetwork::ConnectToNetworkResource(Data, Server->User(), Server->Password()), 0u);
+    // A login with its domain reaches the server's own.
+    ASSERT_EQ(TNetwork::ConnectToNetworkResource(Data, "HMTEST\\" + Server->User(), Server->Password()), 0u);
 
     TUncFolderEnumerator data(Data, {});
     ASSERT_TRUE(data.Next());

@@ -228,14 +228,27 @@ quint32 TNetwork::ConnectToShare(const QString& pPath, const QString& pUserName,
 {
     pErrorText.clear();
     QString server, share, rest;
-    if (!TSmbClient::SplitUnc(pPath, server, share, rest) || share.isEmpty()) {
-        pErrorText = QStringLiteral("\"%1\" names no share.").arg(pPath);
+    if (!TSmbClient::SplitUnc(pPath, server, share, rest)) {
+        pErrorText = QStringLiteral("\"%1\" names no server.").arg(pPath);
         return WinError::BAD_NET_NAME;
     }
-    const QString resource = QStringLiteral("//") + server + '/' + share;
+    // Logins are kept per server: a range or the whole network has none.
+    if (server.contains(QLatin1Char('*')) || server.contains(QLatin1Char('?'))) {
+        pErrorText =
+            QStringLiteral("A login cannot be kept for \"%1\": it names no single server.").arg(pPath);
+        return WinError::BAD_NET_NAME;
+    }
+    // A server alone: the login is kept for all its shares.
+    const QString resource = QStringLiteral("//") + server + (share.isEmpty() ? QString() : '/' + share);
     TSmbClient::SetCredentials(resource, pUserName, pPassword);
-    QList<TSmbFileInfo> entries;
-    const quint32 code = TSmbClient::ListFolder(server, share, QString(), entries, pErrorText);
+    quint32 code;
+    if (share.isEmpty()) {
+        QList<TSmbShareInfo> shares;
+        code = TSmbClient::ListShares(server, shares, pErrorText);
+    } else {
+        QList<TSmbFileInfo> entries;
+        code = TSmbClient::ListFolder(server, share, QString(), entries, pErrorText);
+    }
     // A login the server refuses is not kept.
     if (code != 0)
         TSmbClient::DropCredentials(resource);

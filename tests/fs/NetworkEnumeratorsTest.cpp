@@ -207,6 +207,18 @@ TEST_F(SmbSharesTest, FoldersAreReadWithTheKeptLoginElseAsGuest)
     EXPECT_EQ(TNetwork::DisconnectNetworkResource(Data, false), 2250u);
     EXPECT_EQ(TNetwork::ConnectToNetworkResource(Data, Server->User(), Server->Password(), "Z:"),
               WinError::NOT_SUPPORTED);
+    // A server's login is kept for its shares; a range has no single server.
+    const QString server = "//" + Server->Address();
+    QString why;
+    EXPECT_EQ(TNetwork::ConnectToShare(server, Server->User(), Server->Password(), why), 0u)
+        << why.toStdString();
+    TUncFolderEnumerator viaServer(Data, {});
+    EXPECT_TRUE(viaServer.Next());
+    EXPECT_EQ(TNetwork::DisconnectNetworkResource(server, false), 0u);
+    EXPECT_EQ(TNetwork::ConnectToShare("//127.0.0.*", Server->User(), Server->Password(), why),
+              WinError::BAD_NET_NAME);
+    EXPECT_TRUE(why.contains("127.0.0.*")) << why.toStdString();
+
     // A login with its domain reaches the server's own.
     ASSERT_EQ(TNetwork::ConnectToNetworkResource(Data, "HMTEST\\" + Server->User(), Server->Password()), 0u);
 

@@ -5,6 +5,15 @@
 // prints "files=N folders=N size=N allocated=N seconds=S"; levels that
 // cannot be listed are named on standard error and do not stop the walk.
 //
+//   harrowmere-bench enumerate ssh:///PATH --ssh USER@HOST:PORT --identity KEY --known-hosts FILE
+//
+// walks PATH on the host over SSH as a scan does, then times the host's
+// "find PATH -printf '%y %s\n'" through the ssh client and prints
+// "files=N folders=N size=N seconds=S find_seconds=S ratio=R" (ratio: our
+// time over find's) and whether the totals agree; then "loop_seconds=S
+// loop_ratio=R" for the same cd and listing of every folder in one remote
+// loop, the least one listing per folder can cost.
+//
 //   harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan] [--touch N] [--floor]
 //
 // scans the folder into a fresh database as the service does and prints
@@ -40,6 +49,7 @@
 #include "Md5Benchmark.h"
 #include "PasswordMask.h"
 #include "ScanBenchmark.h"
+#include "SshEnumerateBenchmark.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -54,6 +64,8 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: harrowmere-bench enumerate [--threads N] FOLDER\n"
+                 "       harrowmere-bench enumerate ssh:///PATH --ssh USER@HOST:PORT --identity KEY "
+                 "--known-hosts FILE\n"
                  "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan] [--touch N] "
                  "[--floor]\n"
                  "       harrowmere-bench md5 FILE\n"
@@ -180,6 +192,55 @@ int RunPump(const QStringList& args)
     }
 }
 
+int RunSshEnumerate(const QStringList& args)
+{
+    TSshEnumerateOptions options;
+    QString target;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == QLatin1String("--ssh") && hasValue) {
+            target = args[++i];
+        } else if (args[i] == QLatin1String("--identity") && hasValue) {
+            options.IdentityFile = args[++i];
+        } else if (args[i] == QLatin1String("--known-hosts") && hasValue) {
+            options.KnownHostsFile = args[++i];
+        } else if (args[i] == QLatin1String("--threads") && hasValue) {
+            bool ok = false;
+            options.Threads = args[++i].toInt(&ok);
+            if (!ok || options.Threads < 1 || options.Threads > 256)
+                return Usage();
+        } else if (options.Path.isEmpty() && args[i].startsWith(QLatin1String("ssh://"))) {
+            options.Path = args[i].mid(6);
+        } else {
+            return Usage();
+        }
+    }
+    if (!options.Path.startsWith(QLatin1Char('/')) || options.IdentityFile.isEmpty() ||
+        options.KnownHostsFile.isEmpty() || !TSshEnumerateBenchmark::ParseTarget(target, options))
+        return Usage();
+    try {
+        const TSshEnumerateResult r = TSshEnumerateBenchmark::Run(options);
+        for (const QString& e : r.Walk.ErrorMessages)
+            std::fprintf(stderr, "%s\n", qPrintable(e));
+        std::printf("files=%lld folders=%lld size=%lld seconds=%.3f find_seconds=%.3f ratio=%.2f\n",
+                    r.Walk.Files, r.Walk.Folders, r.Walk.Size, r.Walk.Seconds, r.FindSeconds,
+                    r.FindSeconds > 0 ? r.Walk.Seconds / r.FindSeconds : 0.0);
+        const bool agree =
+            r.Walk.Files == r.FindFiles && r.Walk.Folders == r.FindFolders && r.Walk.Size == r.FindSize;
+        if (agree)
+            std::printf("totals agree\n");
+        else
+            std::printf("totals differ: find files=%lld folders=%lld size=%lld\n", r.FindFiles, r.FindFolders,
+                        r.FindSize);
+        std::printf("loop_seconds=%.3f loop_ratio=%.2f\n", r.LoopSeconds,
+                    r.FindSeconds > 0 ? r.LoopSeconds / r.FindSeconds : 0.0);
+        return agree && r.Walk.Errors == 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "harrowmere-bench: %s\n", qPrintable(ExceptionMessage(e)));
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -196,6 +257,9 @@ int main(int argc, char* argv[])
         return RunPump(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("enumerate"))
         return Usage();
+    for (const QString& arg : args)
+        if (arg.startsWith(QLatin1String("ssh://")))
+            return RunSshEnumerate(args.mid(1));
 
     int threads = 0;
     QString folder;

@@ -1,8 +1,12 @@
 #include "DBHierarchicalEnumerator.h"
 
 #include "DBConnection.h"
+#include "Exceptions.h"
+#include "PasswordMask.h"
+#include "SysErrors.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 TKOVParentData TKOVParentData::Create(const QString& pFullPath, const QString& pObjectName,
                                       TAttributes pAttributes, const TKovFileTime& pCreationDate,
@@ -50,7 +54,21 @@ QList<QVariantHash> TKOVHierarchicalDBEnumerator::Rows(const QString& pStatement
 bool TKOVHierarchicalDBEnumerator::Next()
 {
     if (!fLoaded) {
-        fRows = Rows(CollectionQuery());
+        try {
+            fRows = Rows(CollectionQuery());
+        } catch (const EOSError&) {
+            throw;
+        } catch (const Exception& e) {
+            // A level that cannot be read is a failed listing for the scan,
+            // which then keeps the level's rows and records the reason.
+            // One line: a root's error keeps only the first, and the
+            // driver's reason comes last.
+            const bool connected = fConnection && fConnection->IsConnected();
+            QString message = PasswordMask::MaskPasswords(e.Message());
+            message.replace(QRegularExpression(QStringLiteral("\\s*[\r\n]+\\s*")), QStringLiteral(" "));
+            throw EOSError(message.trimmed(),
+                           connected ? WinError::ACCESS_DENIED : WinError::CONNECTION_REFUSED);
+        }
         fLoaded = true;
         fIndex = -1;
     }

@@ -50,6 +50,9 @@ public:
     // The rows of a statement, connecting first when needed.
     QList<QVariantHash> Rows(const QString& pStatement);
 
+    // Reads the level on its first call. A level that cannot be read raises
+    // EOSError with the driver's text (passwords masked): 1225 when no
+    // connection could be made, else 5.
     bool Next() override;
     // The next Next runs the collection query again.
     void Reset() override;

@@ -342,3 +342,8 @@ void RegisterMSSQLEnumerator()
     if (!THierarchicalEnumeratorFactory::RegisteredClassNames().contains(name))
         THierarchicalEnumeratorFactory::RegisterEnumerator<TKOVHierarchicalMSSQLDBEnumerator>(name, false);
 }
+
+QString TSQLMetaDataCache::GetMetaData(const QString&, TViewType, bool, bool)
+{
+    return QString();
+}

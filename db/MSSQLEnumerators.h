@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DBHierarchicalEnumerator.h"
+#include "FileMetaData.h"
 
 #include <QHash>
 
@@ -151,6 +152,14 @@ private:
     std::shared_ptr<TKOVHierarchicalMSSQLColumnEnumerator> fColumns;
     std::shared_ptr<TKOVHierarchicalMSSQLIndexEnumerator> fIndexes;
     TKOVHierarchicalDBEnumerator* fCurrent;
+};
+
+// The metadata cache of catalogue objects: they are no files, so every
+// column a view would compute from a file answers empty text.
+class TSQLMetaDataCache : public TCustomMetaDataCache {
+public:
+    QString GetMetaData(const QString& pFullPath, TViewType pViewType, bool pAllowAsyncCalculation,
+                        bool pQueryDataIfNotCached) override;
 };
 
 // Registers the SQL Server catalogue enumerator ("sql:" roots) with the

@@ -1,6 +1,7 @@
 #include "FileSystemEnumeratorUnix.h"
 
 #include "HierarchicalEnumeratorFactory.h"
+#include "SysErrors.h"
 
 #include <mutex>
 
@@ -66,7 +67,8 @@ void TFileSystemEnumeratorUnix::List()
     IUnixCommunicatorPtr communicator =
         fCommunicator ? fCommunicator : TUnixCommunicatorBase::GlobalCommunicator();
     if (!communicator)
-        throw EKOVCommunicatorError(QStringLiteral("No SSH connection is set up to list \"%1\".").arg(fPath));
+        throw EKOVCommunicatorError(WinError::NOT_READY,
+                                    QStringLiteral("No SSH connection is set up to list \"%1\".").arg(fPath));
     fCommunicator = communicator;
     fEntries = TUnixListingParser::ParseListing(communicator->ListFolder(fPath), &fCountBlocks);
     fListed = true;
@@ -141,4 +143,9 @@ void TFileSystemEnumeratorUnix::CalculateObjectSize(ISizeData& pSizeData)
     pSizeData.SetAllocated(wasted == 0 ? size : (size / cluster + 1) * cluster);
     pSizeData.SetFiles(1);
     pSizeData.SetCDSectors(static_cast<qint32>(size / 2048 + (size % 2048 != 0 ? 1 : 0)));
+}
+
+QString TSSHMetaDataCache::GetMetaData(const QString&, TViewType, bool, bool)
+{
+    return QString();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileMetaData.h"
 #include "HierarchicalEnumerator.h"
 #include "UnixCommunicator.h"
 #include "UnixFileAttributes.h"
@@ -68,4 +69,13 @@ private:
     qsizetype fIndex = -1;
     TUnixFileAttributes fCurrent;
     qint64 fCountBlocks = 0;
+};
+
+// The metadata cache of objects on a Unix host: the columns a view would
+// compute from a local file (owner, permissions, checksums ...) cannot be
+// read from here, so every column answers empty text.
+class TSSHMetaDataCache : public TCustomMetaDataCache {
+public:
+    QString GetMetaData(const QString& pFullPath, TViewType pViewType, bool pAllowAsyncCalculation,
+                        bool pQueryDataIfNotCached) override;
 };

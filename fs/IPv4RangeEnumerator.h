@@ -3,9 +3,9 @@
 #include "NetworkComputerEnumerator.h"
 
 // The addresses of one class-C network whose last byte matches a name
-// pattern: "\\192.168.1.1*" lists 192.168.1.10 to .19 and .100 to .199.
-// Addresses .2 to .254 are tried (.0 and .255 are no hosts; .1 is the
-// gateway's, left out as the system has always done).
+// pattern: "\\192.168.1.1*" lists 192.168.1.1, .10 to .19 and .100 to
+// .199. Addresses .1 to .254 are tried (.0 and .255 are no hosts); .1 is a
+// host like any other (on loopback it is the only one).
 class TIpV4ClassCNetEnumerator : public TBaseNetworkComputerEnumerator {
 public:
     // pNetwork: "a.b.c.pattern".
@@ -17,13 +17,13 @@ public:
                                                     const THierarchicalEnumeratorOptions& pOptions);
 
     bool Next() override;
-    void Reset() override { fCounter = 1; }
+    void Reset() override { fCounter = 0; }
     QString GetObjectName() override { return fNetworkPrefix + QString::number(fCounter); }
     QString GetEnumeratedPath() override { return QStringLiteral("\\\\") + fNetworkPrefix + fLastPart; }
     int GetImageIndex() override { return imgComputer; }
 
 private:
-    int fCounter = 1;
+    int fCounter = 0;
     QString fNetworkPrefix;
     QString fLastPart;
 };

@@ -216,19 +216,42 @@ quint32 TNetwork::ConnectToNetworkResource(const QString& pResourceName, const Q
     Q_UNUSED(pAddtionalFlags);
     if (!pLocalMapping.isEmpty())
         return WinError::NOT_SUPPORTED;
-    QString server, share, rest;
-    if (!TSmbClient::SplitUnc(pResourceName, server, share, rest) || share.isEmpty())
-        return WinError::BAD_NET_NAME;
-    const QString resource = QStringLiteral("//") + server + '/' + share;
-    TSmbClient::SetCredentials(resource, pUserName, pPassword);
-    QList<TSmbFileInfo> entries;
     QString error;
-    const quint32 code = TSmbClient::ListFolder(server, share, QString(), entries, error);
-    if (code != 0) {
-        // A login the server refuses is not kept.
-        TSmbClient::DropCredentials(resource);
+    const quint32 code = ConnectToShare(pResourceName, pUserName, pPassword, error);
+    if (code != 0)
         TCommonMessageManager::WriteDebug("TNetwork.ConnectToNetworkResource: " + error);
+    return code;
+}
+
+quint32 TNetwork::ConnectToShare(const QString& pPath, const QString& pUserName, const QString& pPassword,
+                                 QString& pErrorText)
+{
+    pErrorText.clear();
+    QString server, share, rest;
+    if (!TSmbClient::SplitUnc(pPath, server, share, rest)) {
+        pErrorText = QStringLiteral("\"%1\" names no server.").arg(pPath);
+        return WinError::BAD_NET_NAME;
     }
+    // Logins are kept per server: a range or the whole network has none.
+    if (server.contains(QLatin1Char('*')) || server.contains(QLatin1Char('?'))) {
+        pErrorText =
+            QStringLiteral("A login cannot be kept for \"%1\": it names no single server.").arg(pPath);
+        return WinError::BAD_NET_NAME;
+    }
+    // A server alone: the login is kept for all its shares.
+    const QString resource = QStringLiteral("//") + server + (share.isEmpty() ? QString() : '/' + share);
+    TSmbClient::SetCredentials(resource, pUserName, pPassword);
+    quint32 code;
+    if (share.isEmpty()) {
+        QList<TSmbShareInfo> shares;
+        code = TSmbClient::ListShares(server, shares, pErrorText);
+    } else {
+        QList<TSmbFileInfo> entries;
+        code = TSmbClient::ListFolder(server, share, QString(), entries, pErrorText);
+    }
+    // A login the server refuses is not kept.
+    if (code != 0)
+        TSmbClient::DropCredentials(resource);
     return code;
 }
 

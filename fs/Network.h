@@ -59,6 +59,13 @@ public:
                                             quint32 pAddtionalFlags = 0);
     // 0 when a kept login was dropped, 2250 when there was none.
     static quint32 DisconnectNetworkResource(const QString& pResourceName, bool pForce);
+    // The same for the share a path lies on ("//server/share/folder" connects
+    // "//server/share"; "//server" keeps the login for the server's shares,
+    // asking for their list, which a server may show anyone), with the
+    // reason of a failure in pErrorText (no password in it). A range or the
+    // whole network ("//10.0.0.*", "//*") names no single server: 67.
+    static quint32 ConnectToShare(const QString& pPath, const QString& pUserName, const QString& pPassword,
+                                  QString& pErrorText);
     // Drive mappings do not exist here: 50.
     static quint32 RefreshNetworkDriveMapping(QChar pDriveLetter, bool pInteractive);
     static void RefreshNetworkDriveMappings() {}

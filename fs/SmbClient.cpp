@@ -14,6 +14,7 @@
 namespace {
 
 struct TLogin {
+    QByteArray Domain;
     QByteArray User;
     QByteArray Password;
 };
@@ -45,8 +46,8 @@ void CopyOut(const QByteArray& pValue, char* pBuffer, int pLength)
     pBuffer[n] = 0;
 }
 
-void Authenticate(SMBCCTX*, const char* pServer, const char* pShare, char*, int, char* pUser, int pUserLength,
-                  char* pPassword, int pPasswordLength)
+void Authenticate(SMBCCTX*, const char* pServer, const char* pShare, char* pDomain, int pDomainLength,
+                  char* pUser, int pUserLength, char* pPassword, int pPasswordLength)
 {
     const QString server = QString::fromUtf8(pServer);
     const QString share = QString::fromUtf8(pShare);
@@ -57,6 +58,8 @@ void Authenticate(SMBCCTX*, const char* pServer, const char* pShare, char*, int,
             State().Logins.value(LoginKey(server, share), State().Logins.value(LoginKey(server, QString())));
     }
     // No login kept: the guest account.
+    if (!login.Domain.isEmpty())
+        CopyOut(login.Domain, pDomain, pDomainLength);
     CopyOut(login.User, pUser, pUserLength);
     CopyOut(login.Password, pPassword, pPasswordLength);
 }
@@ -207,10 +210,15 @@ void TSmbClient::SetCredentials(const QString& pResource, const QString& pUser, 
     if (!SplitUnc(pResource, server, share, rest))
         return;
     std::lock_guard guard(State().Lock);
-    if (pUser.isEmpty())
+    if (pUser.isEmpty()) {
         State().Logins.remove(LoginKey(server, share));
-    else
-        State().Logins.insert(LoginKey(server, share), TLogin{pUser.toUtf8(), pPassword.toUtf8()});
+    } else {
+        const qsizetype slash = pUser.indexOf(QLatin1Char('\\'));
+        const QString domain = slash > 0 ? pUser.left(slash) : QString();
+        const QString user = slash >= 0 ? pUser.mid(slash + 1) : pUser;
+        State().Logins.insert(LoginKey(server, share),
+                              TLogin{domain.toUtf8(), user.toUtf8(), pPassword.toUtf8()});
+    }
     ++State().Generation;
 }
 

@@ -35,7 +35,8 @@ public:
     static quint16 Port();
 
     // Keeps the login for "\\server" or "\\server\share" (either
-    // delimiter); an empty user removes it. Contexts made afterwards use it.
+    // delimiter); an empty user removes it. "DOMAIN\user" logs on to that
+    // domain. Contexts made afterwards use it.
     static void SetCredentials(const QString& pResource, const QString& pUser, const QString& pPassword);
     // Whether a login was kept (and is now dropped).
     static bool DropCredentials(const QString& pResource);

@@ -123,9 +123,11 @@ bool TUnixCommunicatorSSH::OpenSession(THostKeyCheck pCheck, const QString& pAcc
 {
     Drop();
     fLastError.clear();
+    fLastErrorCode = 0;
     fSession = ssh_new();
     if (!fSession) {
         fLastError = QStringLiteral("No SSH session could be created.");
+        fLastErrorCode = WinError::NOT_READY;
         return false;
     }
     const QByteArray host = fInfo.Host.toUtf8();
@@ -150,6 +152,7 @@ bool TUnixCommunicatorSSH::OpenSession(THostKeyCheck pCheck, const QString& pAcc
                          .arg(fInfo.Host)
                          .arg(fInfo.Port)
                          .arg(SessionError());
+        fLastErrorCode = WinError::BAD_NETPATH;
         Drop();
         return false;
     }
@@ -174,6 +177,7 @@ bool TUnixCommunicatorSSH::VerifyHostKey(THostKeyCheck pCheck, const QString& pA
     ssh_key_free(key);
     if (hashed != 0) {
         fLastError = QStringLiteral("The host key of the SSH server %1 cannot be read.").arg(fInfo.Host);
+        fLastErrorCode = WinError::ACCESS_DENIED;
         return false;
     }
     char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLength);
@@ -193,6 +197,7 @@ bool TUnixCommunicatorSSH::VerifyHostKey(THostKeyCheck pCheck, const QString& pA
                                     "connection is refused. If the change is expected, remove the old key "
                                     "from %3.")
                          .arg(where, fFingerprint, fInfo.KnownHostsFile());
+        fLastErrorCode = WinError::ACCESS_DENIED;
         return false;
     case SSH_KNOWN_HOSTS_UNKNOWN:
     case SSH_KNOWN_HOSTS_NOT_FOUND:
@@ -201,6 +206,7 @@ bool TUnixCommunicatorSSH::VerifyHostKey(THostKeyCheck pCheck, const QString& pA
             if (ssh_session_update_known_hosts(fSession) != SSH_OK) {
                 fLastError = QStringLiteral("The host key of the SSH server %1 could not be stored in %2: %3")
                                  .arg(where, fInfo.KnownHostsFile(), SessionError());
+                fLastErrorCode = WinError::ACCESS_DENIED;
                 return false;
             }
             return true;
@@ -213,11 +219,13 @@ bool TUnixCommunicatorSSH::VerifyHostKey(THostKeyCheck pCheck, const QString& pA
             fLastError = QStringLiteral("The host key of the SSH server %1 is not known: %2. Accept it to "
                                         "scan this host.")
                              .arg(where, fFingerprint);
+        fLastErrorCode = WinError::ACCESS_DENIED;
         return false;
     case SSH_KNOWN_HOSTS_ERROR:
     default:
         fLastError = QStringLiteral("The known hosts of %1 cannot be read: %2")
                          .arg(fInfo.KnownHostsFile(), SessionError());
+        fLastErrorCode = WinError::ACCESS_DENIED;
         return false;
     }
 }
@@ -262,6 +270,7 @@ bool TUnixCommunicatorSSH::Authenticate()
     }
     fLastError = QStringLiteral("The SSH server %1 refused the log-in of the user \"%2\" (access denied).")
                      .arg(fInfo.Host, fInfo.User);
+    fLastErrorCode = WinError::ACCESS_DENIED;
     return false;
 }
 
@@ -272,6 +281,7 @@ bool TUnixCommunicatorSSH::OpenShell()
         ssh_channel_request_exec(fChannel, "exec /bin/sh") != SSH_OK) {
         fLastError = QStringLiteral("No shell could be started on the SSH server %1: %2")
                          .arg(fInfo.Host, SessionError());
+        fLastErrorCode = WinError::BROKEN_PIPE;
         return false;
     }
     return true;
@@ -294,7 +304,7 @@ QString TUnixCommunicatorSSH::ListFolder(const QString& pFolder)
 {
     std::lock_guard guard(fLock);
     if (!Connect())
-        throw EKOVCommunicatorError(fLastError);
+        throw EKOVCommunicatorError(fLastErrorCode != 0 ? fLastErrorCode : WinError::NOT_READY, fLastError);
     const QString marker = RandomMarker();
     const QByteArray command = "cd -- " + ShellQuoted(pFolder) + " && " + LSCommand().toUtf8() +
                                "; printf '\\n%s %d\\n' " + marker.toLatin1() + " $?\n";
@@ -381,7 +391,7 @@ void TUnixCommunicatorSSH::CheckLSSupportLongOptions(const QString& pTestPath)
 {
     std::lock_guard guard(fLock);
     if (!Connect())
-        throw EKOVCommunicatorError(fLastError);
+        throw EKOVCommunicatorError(fLastErrorCode != 0 ? fLastErrorCode : WinError::NOT_READY, fLastError);
     const quint32 savedTimeOut = fInfo.TimeOutMs;
     fInfo.TimeOutMs = qMin<quint32>(savedTimeOut, 5000);
     fLSSupportLongOptions = true;

@@ -92,6 +92,8 @@ private:
     ssh_session_struct* fSession = nullptr;
     ssh_channel_struct* fChannel = nullptr;
     QString fLastError;
+    // Its number: 53 host not reached, 5 host key or log-in refused, 109 no shell.
+    quint32 fLastErrorCode = 0;
     QString fFingerprint;
     mutable std::recursive_mutex fLock;
 };

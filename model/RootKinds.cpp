@@ -7,6 +7,7 @@
 #include "FileNames.h"
 #include "FilterMask.h"
 #include "Format.h"
+#include "Network.h"
 #include "Path.h"
 #include "PathList.h"
 #include "Privileges.h"
@@ -208,6 +209,16 @@ bool TWinRootData::Refresh(const TRootsRecord* pRecord, bool pSetConfigPropertie
     return changed;
 }
 
+namespace {
+
+// A share's stored login is its SMB login, never a local user's.
+bool IsSharePath(const QString& pPath)
+{
+    return pPath.startsWith(QLatin1String("//")) || pPath.startsWith(QLatin1String("\\\\"));
+}
+
+} // namespace
+
 qint64 TWinRootData::GetLogOnToken() const
 {
     return fLogOnToken ? static_cast<qint64>(fLogOnToken->Uid) : -1;
@@ -217,6 +228,20 @@ bool TWinRootData::LogOnUser()
 {
     if (fScanUserName.isEmpty())
         return true;
+    if (IsSharePath(fFullPath)) {
+        // A share mounted here is read at its mount point, whose mount
+        // carries its own login. Any other is checked against the share and
+        // kept for every thread of the scan; nothing here acts as that user.
+        if (TPath::ToLocal(fFullPath) != fFullPath)
+            return true;
+        QString error;
+        const quint32 code = TNetwork::ConnectToShare(fFullPath, fScanUserName, fScanPassword, error);
+#ifdef HARROWMERE_SERVICE
+        if (code != 0)
+            ReportError(error, static_cast<int>(code), false);
+#endif
+        return code == 0;
+    }
     QStringList parts;
     SplitDelimitedQuoted(fScanUserName, parts, u'\\', false, false);
     QString domain;
@@ -243,7 +268,8 @@ bool TWinRootData::LogOnUser()
 
 void TWinRootData::LogOffUser()
 {
-    if (fScanUserName.isEmpty())
+    // A share's login stays kept until the root disconnects.
+    if (fScanUserName.isEmpty() || IsSharePath(fFullPath))
         return;
     const TRootLogOnCalls calls = LogOnCalls();
     if (calls.RevertToSelf)
@@ -254,6 +280,8 @@ bool TWinRootData::Disconnect()
 {
     if (!TCustomRootData::Disconnect())
         return false;
+    if (!fScanUserName.isEmpty() && IsSharePath(fFullPath))
+        TNetwork::DisconnectNetworkResource(fFullPath, true);
     if (!fLogOnToken)
         return true;
     fLogOnToken.reset();

@@ -54,7 +54,10 @@ public:
     qint64 GetLogOnToken() const override;
 
     // True at once without a user name; else logs on (DOMAIN\user splits
-    // into domain and user) and impersonates on the calling thread.
+    // into domain and user) and impersonates on the calling thread. A share's
+    // login is its SMB login instead: checked against the share and kept
+    // (a refused one is the scan's error in the service); a share mounted
+    // here needs none.
     bool LogOnUser() override;
     void LogOffUser() override;
     bool Disconnect() override;

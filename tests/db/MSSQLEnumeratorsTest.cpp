@@ -1,6 +1,7 @@
 #include "MSSQLEnumerators.h"
 #include "FakeMSSQLConnection.h"
 #include "SizeData.h"
+#include "SysErrors.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -186,4 +187,30 @@ TEST_F(MSSQLEnumeratorsTest, AStatementTheServerRefusesReachesTheCaller)
     ASSERT_TRUE(root->Next());
     // No answer for the process list: the error comes out of the date query.
     EXPECT_THROW(root->LastAccessDate(), EKOVDBConnection);
+}
+
+TEST_F(MSSQLEnumeratorsTest, ALevelThatCannotBeReadIsAFailedListing)
+{
+    // The fake knows no column query for this table: the level fails as a
+    // listing does, so the scan keeps its rows.
+    TKOVHierarchicalMSSQLColumnEnumerator columns(
+        TKOVDBConnectData(), TKOVHierarchicalDBEnumerator::NewConnection(TKOVDBType::dtMSQL),
+        TKOVParentData::Create("srv1\\master\\t", "unknown", attrDirectory, {}, {}, {}));
+    try {
+        columns.Next();
+        FAIL() << "an unknown statement was answered";
+    } catch (const EOSError& e) {
+        EXPECT_EQ(e.ErrorCode(), WinError::ACCESS_DENIED);
+        EXPECT_FALSE(e.Message().isEmpty());
+    }
+}
+
+TEST(SQLMetaDataCache, AnswersNothingForCatalogueObjects)
+{
+    TSQLMetaDataCache cache;
+    const QString path = QCoreApplication::applicationFilePath();
+    for (const TViewType column : {vt_Owner, vt_MD5, vt_Version, vt_FileType})
+        for (const bool async : {false, true})
+            EXPECT_EQ(cache.GetMetaData(path, column, async, true), QString())
+                << ViewTypeName(column).toStdString();
 }

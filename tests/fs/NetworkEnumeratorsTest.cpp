@@ -42,8 +42,8 @@ TEST(IPv4RangeEnumerator, ListsTheAddressesThatMatchTheLastByte)
         const char* Path;
         QStringList Expected;
     } cases[] = {
-        {"\\\\192.168.1.1*", Range(10, 19) + Range(100, 199)},
-        {"\\\\192.168.1.*", Range(2, 254)},
+        {"\\\\192.168.1.1*", Range(1, 1) + Range(10, 19) + Range(100, 199)},
+        {"\\\\192.168.1.*", Range(1, 254)},
         {"\\\\192.168.1.2?\\", Range(20, 29)},
     };
     for (const auto& c : cases) {
@@ -53,6 +53,12 @@ TEST(IPv4RangeEnumerator, ListsTheAddressesThatMatchTheLastByte)
     }
     for (const char* path : {"\\\\192.168.1.10", "\\\\192.168.1*.1", "\\\\server", "/srv/data"})
         EXPECT_EQ(TIpV4ClassCNetEnumerator::CreateForPath(path, {}), nullptr) << path;
+
+    auto loopback = TIpV4ClassCNetEnumerator::CreateForPath("\\\\127.0.0.*", {});
+    const QStringList hosts = Names(*loopback);
+    ASSERT_EQ(hosts.size(), 254);
+    EXPECT_EQ(hosts.first(), "127.0.0.1");
+    EXPECT_EQ(hosts.last(), "127.0.0.254");
 
     auto e = TIpV4ClassCNetEnumerator::CreateForPath("\\\\10.0.0.5?", {});
     ASSERT_TRUE(e->Next());
@@ -201,7 +207,20 @@ TEST_F(SmbSharesTest, FoldersAreReadWithTheKeptLoginElseAsGuest)
     EXPECT_EQ(TNetwork::DisconnectNetworkResource(Data, false), 2250u);
     EXPECT_EQ(TNetwork::ConnectToNetworkResource(Data, Server->User(), Server->Password(), "Z:"),
               WinError::NOT_SUPPORTED);
-    ASSERT_EQ(TNetwork::ConnectToNetworkResource(Data, Server->User(), Server->Password()), 0u);
+    // A server's login is kept for its shares; a range has no single server.
+    const QString server = "//" + Server->Address();
+    QString why;
+    EXPECT_EQ(TNetwork::ConnectToShare(server, Server->User(), Server->Password(), why), 0u)
+        << why.toStdString();
+    TUncFolderEnumerator viaServer(Data, {});
+    EXPECT_TRUE(viaServer.Next());
+    EXPECT_EQ(TNetwork::DisconnectNetworkResource(server, false), 0u);
+    EXPECT_EQ(TNetwork::ConnectToShare("//127.0.0.*", Server->User(), Server->Password(), why),
+              WinError::BAD_NET_NAME);
+    EXPECT_TRUE(why.contains("127.0.0.*")) << why.toStdString();
+
+    // A login with its domain reaches the server's own.
+    ASSERT_EQ(TNetwork::ConnectToNetworkResource(Data, "HMTEST\\" + Server->User(), Server->Password()), 0u);
 
     TUncFolderEnumerator data(Data, {});
     ASSERT_TRUE(data.Next());

@@ -1,5 +1,6 @@
 #include "UnixCommunicatorSSH.h"
 #include "FileSystemEnumeratorUnix.h"
+#include "SysErrors.h"
 #include "TestEnv.h"
 #include "TestSshd.h"
 
@@ -180,6 +181,8 @@ TEST_F(UnixCommunicatorSSHTest, TheRootCommunicatorReportsWhyItCannotConnect)
         FAIL() << "no error";
     } catch (const EKOVCommunicatorError& error) {
         EXPECT_TRUE(error.Message().contains(Server->Fingerprint())) << error.Message().toStdString();
+        // A number the scan can mark the folder with.
+        EXPECT_EQ(error.ErrorCode(), WinError::ACCESS_DENIED);
     }
     info = Info(true);
     EXPECT_TRUE(TUnixCommunicatorSSH::PrepareGlobalCommunicator(info, Tree, false));

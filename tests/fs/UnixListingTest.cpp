@@ -216,3 +216,17 @@ TEST(FileSystemEnumeratorUnix, SizesOnStorageCountWholeClusters)
         EXPECT_EQ(e.GetFullPath(), "/r/f");
     }
 }
+
+TEST(SSHMetaDataCache, AnswersNothingFromTheLocalFileOfTheSamePath)
+{
+    // "/etc/hostname" here is not the host's file: no column may read it.
+    TSSHMetaDataCache cache;
+    cache.OnGetMetaData = [](TCustomMetaDataCache&, TViewType, bool& handled, QString& value) {
+        handled = true;
+        value = "local";
+    };
+    for (const TViewType column : {vt_Owner, vt_Permissions, vt_MD5, vt_Name, vt_LinkTarget})
+        for (const bool async : {false, true})
+            EXPECT_EQ(cache.GetMetaData("/etc/hostname", column, async, true), QString())
+                << ViewTypeName(column).toStdString();
+}

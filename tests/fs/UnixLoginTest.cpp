@@ -62,6 +62,13 @@ public:
     QByteArray HostKey;
     bool Listening = false;
     std::atomic<int> Prompts{0};
+    std::atomic<int> AuthRequests{0};
+    // Waits until the client went away.
+    void Join()
+    {
+        if (fThread.joinable())
+            fThread.join();
+    }
 
 private:
     void Serve()
@@ -78,6 +85,8 @@ private:
             const int type = ssh_message_type(message);
             const int subtype = ssh_message_subtype(message);
             bool replied = false;
+            if (type == SSH_REQUEST_AUTH)
+                ++AuthRequests;
             if (type == SSH_REQUEST_AUTH && subtype == SSH_AUTH_METHOD_PASSWORD &&
                 fMethod == SSH_AUTH_METHOD_PASSWORD && PasswordOf(message) == Password) {
                 authenticated = true;
@@ -166,5 +175,42 @@ TEST(UnixLogin, PasswordThenKeyboardInteractive)
             EXPECT_GE(server.Prompts.load(), 1);
         }
         communicator.Disconnect();
+    }
+}
+
+TEST(UnixLogin, NoLogInReachesAHostWhoseKeyIsUnknownOrChanged)
+{
+    if (!QFile::exists("/usr/bin/ssh-keygen"))
+        GTEST_SKIP() << "ssh-keygen is not installed";
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "unknown");
+        const QString dir = TestEnv::makeTempDir("hostkey");
+        TLoginServer server(SSH_AUTH_METHOD_PASSWORD, dir);
+        ASSERT_TRUE(server.Listening);
+        TUnixConnectInfo info;
+        info.Host = "127.0.0.1";
+        info.Port = server.Port;
+        info.User = "tester";
+        info.Password = Password;
+        info.ConfigDir = dir + "/client";
+        info.TimeOutMs = 10000;
+        if (changed) {
+            QProcess keygen;
+            keygen.start("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", dir + "/other"});
+            ASSERT_TRUE(keygen.waitForFinished(10000));
+            QFile pub(dir + "/other.pub");
+            ASSERT_TRUE(pub.open(QIODevice::ReadOnly));
+            TestEnv::writeFile(info.KnownHostsFile(), QString("[127.0.0.1]:%1 ").arg(server.Port).toUtf8() +
+                                                          pub.readAll().split(' ').mid(0, 2).join(' ') +
+                                                          "\n");
+        }
+        {
+            TUnixCommunicatorSSH communicator(info);
+            EXPECT_FALSE(communicator.Connect());
+            EXPECT_TRUE(communicator.LastError().contains("SHA256:"))
+                << communicator.LastError().toStdString();
+        }
+        server.Join();
+        EXPECT_EQ(server.AuthRequests.load(), 0);
     }
 }

@@ -4,8 +4,10 @@
 #include "CustomRootData.h"
 #include "FakeMSSQLConnection.h"
 #include "FileSystemEnumerator.h"
-#include "Network.h"
+#include "LoopbackPort.h"
 #include "MSSQLEnumerators.h"
+#include "MountTable.h"
+#include "Network.h"
 #include "RemoteEnumerators.h"
 #include "RootKinds.h"
 #include "RootScan.h"
@@ -98,22 +100,49 @@ TEST_F(RemoteRootScanTest, AShareScansOverSmbAndARefusedLoginDeletesNothing)
     TestEnv::writeFile(folder + "/a/b/it's two.txt", "22");
     TestEnv::writeFile(folder + "/top.txt", QByteArray(100, 'y'));
 
-    ASSERT_EQ(TNetwork::ConnectToNetworkResource(share, server->User(), server->Password()), 0u);
+    // The root's stored login is its SMB login, checked when the root is.
     MakeRoot(share);
+    root->SetUserName(server->User());
+    root->SetPassword(server->Password());
     ASSERT_TRUE(Scan()) << root->ErrorText().toStdString();
     EXPECT_EQ(Live("FILES"), (QStringList{"it's two.txt", "one.bin", "top.txt"}));
     EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + Prefix + "FOLDERS WHERE PARENT_ID is null").toLongLong(),
               ApparentBytes(folder));
 
-    // Without the login: the guest is refused; nothing is taken for deleted.
-    TNetwork::DisconnectNetworkResource(share, true);
-    EXPECT_EQ(TNetwork::ConnectToNetworkResource(share, server->User(), "wrong"), 5u);
+    // A wrong password is refused with the reason; nothing is taken for deleted.
+    root->SetPassword("wrong");
     QFile::remove(folder + "/top.txt");
     EXPECT_FALSE(Scan());
     EXPECT_TRUE(RootValue("ERROR").toString().contains("access denied"))
         << RootValue("ERROR").toString().toStdString();
     EXPECT_EQ(Live("FILES"), (QStringList{"it's two.txt", "one.bin", "top.txt"}));
+
+    // Without a login the guest is asked, and the share refuses it.
+    root->SetUserName(QString());
+    root->SetPassword(QString());
+    EXPECT_FALSE(Scan());
+    EXPECT_EQ(Live("FILES"), (QStringList{"it's two.txt", "one.bin", "top.txt"}));
     TSmbClient::SetPort(0);
+}
+
+TEST_F(RemoteRootScanTest, AMountedShareScansAtItsMountPoint)
+{
+    const QString mount = TestEnv::makeTempDir("cifs-mount");
+    TestEnv::writeFile(mount + "/sub/file.txt", "12345");
+    TestEnv::writeFile(mount + "/top.bin", QByteArray(300, 'z'));
+    TMountTable::SetFixture(
+        QString("36 25 0:50 / %1 rw,relatime - cifs //srv/Share rw\n").arg(mount).toUtf8());
+    // The mount carries its own login: nothing logs on with the stored one.
+    MakeRoot("//srv/share");
+    root->SetUserName("nobody-here");
+    root->SetPassword("unused");
+    const bool scanned = Scan();
+    TMountTable::ClearFixture();
+    ASSERT_TRUE(scanned) << root->ErrorText().toStdString();
+    EXPECT_EQ(Live("FILES"), (QStringList{"file.txt", "top.bin"}));
+    EXPECT_EQ(Live("FOLDERS"), (QStringList{"sub"}));
+    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + Prefix + "FOLDERS WHERE PARENT_ID is null").toLongLong(),
+              305);
 }
 
 TEST_F(RemoteRootScanTest, ASqlServerCatalogueScansAsATree)
@@ -181,4 +210,25 @@ TEST_F(RemoteRootScanTest, ASqlServerCatalogueScansAsATree)
     EXPECT_EQ(Live("FILES"), (QStringList{"PK_OBrien", "id"}));
     EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + Prefix + "FILES WHERE CURRENT_NAME = 'id'").toLongLong(),
               12);
+}
+
+TEST_F(RemoteRootScanTest, AnUnreachableSqlServerIsTheRootsErrorWithoutItsPassword)
+{
+    const int port = LoopbackPort::Free();
+    ASSERT_NE(port, 0);
+    MakeRoot(QString("sql://Provider=SQLOLEDB.1;Password=s3cret-pw;Persist Security Info=True;User ID=sa;"
+                     "Initial Catalog=master;Data Source=127.0.0.1,%1")
+                 .arg(port));
+    bool scanned = true;
+    try {
+        scanned = Scan();
+    } catch (const std::exception& e) {
+        FAIL() << "the check raised: " << e.what();
+    }
+    EXPECT_FALSE(scanned);
+    const QString error = RootValue("ERROR").toString();
+    // The driver's own reason, with the server it could not reach.
+    EXPECT_TRUE(error.contains("Unable to connect")) << error.toStdString();
+    EXPECT_TRUE(error.contains("127.0.0.1")) << error.toStdString();
+    EXPECT_FALSE(error.contains("s3cret-pw")) << error.toStdString();
 }

@@ -1,6 +1,6 @@
 // Scans of an "ssh:" root on the private sshd through the scan job into an
 // embedded Firebird file: names, sizes, owners and UTC times; update scans;
-// listings that time out, fail or break; unknown host keys.
+// listings that time out, fail or break; unknown and changed host keys.
 #include "AppPaths.h"
 #include "CustomRootData.h"
 #include "DateTime.h"
@@ -10,6 +10,7 @@
 #include "RootScan.h"
 #include "SSHRootProbe.h"
 #include "ServiceScanDataBase.h"
+#include "SysErrors.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
 #include "TestSshd.h"
@@ -207,11 +208,13 @@ TEST_F(SshRootScanTest, FailedListingsDeleteNothing)
     ASSERT_TRUE(root->IsAccessible(0));
     server->Kill();
     TRootScan::Run(*root);
+    // The folder whose listing broke off (or could not connect again) carries the error.
+    EXPECT_NE(Value("SELECT ERROR_CODE FROM " + Prefix + "FOLDERS WHERE PARENT_ID is null").toInt(), 0);
     ASSERT_NE(TestSshd::Get(), nullptr);
     EXPECT_EQ(StoredListing(), known);
 }
 
-TEST_F(SshRootScanTest, AnUnknownHostKeyFailsTheScanWithItsFingerprint)
+TEST_F(SshRootScanTest, AnUnknownOrChangedHostKeyFailsTheScanWithItsFingerprint)
 {
     MakeTree();
     MakeRoot();
@@ -229,5 +232,22 @@ TEST_F(SshRootScanTest, AnUnknownHostKeyFailsTheScanWithItsFingerprint)
     QString why;
     ASSERT_TRUE(TUnixCommunicatorSSH::AcceptHostKey(info, server->Fingerprint(), why)) << why.toStdString();
     EXPECT_FALSE(Scan().Failed);
-    EXPECT_EQ(StoredListing(), FindListing(tree));
+    const auto scanned = StoredListing();
+    EXPECT_EQ(scanned, FindListing(tree));
+
+    // A host that shows another key than the stored one is refused; no row changes.
+    const QString keys = TestEnv::makeTempDir("other-host-key");
+    QProcess keygen;
+    keygen.start("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", keys + "/key"});
+    ASSERT_TRUE(keygen.waitForFinished(10000));
+    QFile pub(keys + "/key.pub");
+    ASSERT_TRUE(pub.open(QIODevice::ReadOnly));
+    TestEnv::writeFile(sshDir + "/known_hosts", QString("[127.0.0.1]:%1 ").arg(server->Port()).toUtf8() +
+                                                    pub.readAll().split(' ').mid(0, 2).join(' ') + "\n");
+    ASSERT_TRUE(QFile::remove(tree + "/top.txt"));
+    EXPECT_TRUE(Scan().Failed);
+    const QString changed = RootValue("ERROR").toString();
+    EXPECT_TRUE(changed.contains("changed")) << changed.toStdString();
+    EXPECT_TRUE(changed.contains(server->Fingerprint())) << changed.toStdString();
+    EXPECT_EQ(StoredListing(), scanned);
 }

@@ -10,14 +10,15 @@
 #include "RegUtils.h"
 #include "ServiceControlChannel.h"
 #include "StoredTreeCheck.h"
+#include "TcpForwarder.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
-#include "TcpForwarder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -179,10 +180,7 @@ protected:
             return QVariant();
         }
     }
-    bool Scanning()
-    {
-        return !RootValue("FIRSTSCAN_TIME").isNull() && RootValue("LASTSCAN_TIME").isNull();
-    }
+    bool Scanning() { return !RootValue("FIRSTSCAN_TIME").isNull() && RootValue("LASTSCAN_TIME").isNull(); }
     qint64 StoredFiles()
     {
         try {
@@ -225,12 +223,12 @@ protected:
     }
     // The root was closed as a failed scan (not scanning, a time, an error
     // that says what happened).
-    void ExpectClosedWithError(const QString& pError)
+    void ExpectClosedWithError(const QRegularExpression& pError)
     {
         EXPECT_TRUE(WaitFor([&] { return !Scanning() && !RootValue("LASTSCAN_TIME").isNull(); }, 120000))
             << ServiceEvents().toStdString();
         EXPECT_NE(RootValue("ERROR_CODE").toInt(), 0);
-        EXPECT_TRUE(RootValue("ERROR").toString().contains(pError, Qt::CaseInsensitive))
+        EXPECT_TRUE(RootValue("ERROR").toString().contains(pError))
             << RootValue("ERROR").toString().toStdString();
     }
 
@@ -283,8 +281,9 @@ TEST_P(AgentRecoveryOnMariaDB, TheDatabaseGoesAwayAndReturns)
     forwarder.SetTarget(server->Port());
 
     // The scan's own error or the service's word on it; either names the
-    // lost connection.
-    ExpectClosedWithError("connection");
+    // lost connection, in whichever of the driver's words the moment of the
+    // outage gave ("Lost connection", "Can't connect", "has gone away").
+    ExpectClosedWithError(QRegularExpression("connect|gone away", QRegularExpression::CaseInsensitiveOption));
     if (updateScan) {
         // The tree of the scan before is whole again.
         const QStringList problems = TStoredTreeCheck::Problems(Check(), Prefix, tree);
@@ -341,7 +340,8 @@ TEST_P(AgentRecoveryOnFirebird, TheServiceIsStoppedOrKilledPartWay)
     } else {
         EXPECT_EQ(StopAgent(SIGKILL), -1);
         StartAgent();
-        ExpectClosedWithError("The scan terminated unexpectedly. (See: Windows event log)");
+        ExpectClosedWithError(QRegularExpression(
+            QRegularExpression::escape("The scan terminated unexpectedly. (See: Windows event log)")));
     }
     ScanToTheEnd();
     ExpectStoredRowsMatchTheTree();

@@ -110,6 +110,25 @@ void TVirtualTreeModel::Clear()
     endResetModel();
 }
 
+void TVirtualTreeModel::EnsureColumnCount(int pCount)
+{
+    const int before = int(Columns.size());
+    if (pCount > before) {
+        // columnCount() answers at least 1: only columns beyond that are new.
+        const int shown = columnCount();
+        if (pCount > shown)
+            beginInsertColumns(QModelIndex(), shown, pCount - 1);
+        while (Columns.size() < pCount)
+            Columns.append(QString());
+        if (pCount > shown)
+            endInsertColumns();
+    }
+    while (ColumnHints.size() < Columns.size())
+        ColumnHints.append(QString());
+    while (ColumnAlignments.size() < Columns.size())
+        ColumnAlignments.append(Qt::AlignLeft);
+}
+
 TVirtualNode* TVirtualTreeModel::NodeOf(const QModelIndex& pIndex) const
 {
     return pIndex.isValid() ? static_cast<TVirtualNode*>(pIndex.internalPointer()) : fRoot.get();
@@ -200,6 +219,8 @@ QVariant TVirtualTreeModel::data(const QModelIndex& pIndex, int pRole) const
         return OnGetText ? OnGetText(node, pIndex.column()) : QString();
     if (pRole == Qt::CheckStateRole && pIndex.column() == 0 && CheckBoxes)
         return int(node->CheckState);
+    if (pRole == Qt::TextAlignmentRole && pIndex.column() < ColumnAlignments.size())
+        return int(ColumnAlignments.at(pIndex.column()) | Qt::AlignVCenter);
     return QVariant();
 }
 
@@ -228,8 +249,14 @@ Qt::ItemFlags TVirtualTreeModel::flags(const QModelIndex& pIndex) const
 
 QVariant TVirtualTreeModel::headerData(int pSection, Qt::Orientation pOrientation, int pRole) const
 {
-    if (pOrientation == Qt::Horizontal && pRole == Qt::DisplayRole)
+    if (pOrientation != Qt::Horizontal)
+        return QVariant();
+    if (pRole == Qt::DisplayRole)
         return Columns.value(pSection);
+    if (pRole == Qt::ToolTipRole && pSection < ColumnHints.size())
+        return ColumnHints.at(pSection);
+    if (pRole == Qt::TextAlignmentRole && pSection < ColumnAlignments.size())
+        return int(ColumnAlignments.at(pSection) | Qt::AlignVCenter);
     return QVariant();
 }
 

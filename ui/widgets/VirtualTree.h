@@ -44,6 +44,13 @@ public:
     int TotalCount() const { return fTotalCount; }
 
     QStringList Columns;
+    // Per column, when given: the header's hint and the texts' alignment.
+    QStringList ColumnHints;
+    QList<Qt::Alignment> ColumnAlignments;
+    // Adds empty columns up to the count.
+    void EnsureColumnCount(int pCount);
+    // The header's texts or hints changed.
+    void HeaderChanged() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
     std::function<QString(const TVirtualNode*, int pColumn)> OnGetText;
     // Column 0 carries check boxes.
     bool CheckBoxes = true;

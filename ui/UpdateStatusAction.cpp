@@ -51,7 +51,8 @@ void TUpdateStatusAction::Trigger(TUpdateActionLevel pUpdateLevel, const QString
     if (MainThread::IsMainThread())
         TUpdateStatusAction(pUpdateLevel, pStatusText).Execute();
     else
-        MainThread::Queue([pUpdateLevel, pStatusText] { TUpdateStatusAction(pUpdateLevel, pStatusText).Execute(); });
+        MainThread::Queue(
+            [pUpdateLevel, pStatusText] { TUpdateStatusAction(pUpdateLevel, pStatusText).Execute(); });
 }
 
 void TUpdateStatusAction::InstallAsOptionsNotifier()

@@ -35,8 +35,9 @@ TEST(ColumnSets, TheProgramsDefaultColumns)
     EXPECT_EQ(c.Count(), 44);
     EXPECT_FALSE(c.Contains(vt_FRN));
     EXPECT_FALSE(c.Contains(vt_Description));
-    EXPECT_EQ(DisplayOrder(c, cmScreen), QList<TViewType>({vt_Name, vt_Size, vt_Alloc, vt_Percent, vt_Files, vt_Folders,
-                                                           vt_LastChange, vt_LastAccess, vt_Owner, vt_Annotation}));
+    EXPECT_EQ(DisplayOrder(c, cmScreen),
+              QList<TViewType>({vt_Name, vt_Size, vt_Alloc, vt_Percent, vt_Files, vt_Folders, vt_LastChange,
+                                vt_LastAccess, vt_Owner, vt_Annotation}));
     EXPECT_EQ(c.Column(vt_Name).Media().GetItem(cmScreen).Width, 188); // 187.5 to the even neighbour
     EXPECT_EQ(c.Column(vt_Name).Media().GetItem(cmPrinter).Width, 600);
     EXPECT_EQ(c.Column(vt_Name).Media().GetItem(cmTouchUI).Width, 240);
@@ -119,7 +120,8 @@ TEST(MediaSettings, DefaultsPerMedium)
     EXPECT_EQ(media.Settings(cmHTML).GetListSeparator(), "</td><td>");
     EXPECT_EQ(media.Settings(cmXML).GetListSeparator(), "\r\n");
     EXPECT_EQ(media.Settings(cmText).GetListSeparator(), "\t");
-    EXPECT_EQ(media.Settings(cmText).fIncludedObjectTypes, (THierachicalObjectTypes{htFolder, htFileCollection}));
+    EXPECT_EQ(media.Settings(cmText).fIncludedObjectTypes,
+              (THierachicalObjectTypes{htFolder, htFileCollection}));
     EXPECT_EQ(media.Settings(cmText).fCharts, TDiskSpaceManagementViewTypes{dvtPieChart});
     EXPECT_EQ(media.Settings(cmText).fUseHyperLinks, hetClickableAndColorized);
     EXPECT_THROW(TMediaSettings(TMediaType(10)), EUnknownEnumException);

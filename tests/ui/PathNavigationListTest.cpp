@@ -45,7 +45,8 @@ TEST(PathNavigationList, Hints)
     TPathNavigationList list;
     EXPECT_EQ(list.GetNavigationHint(true), "Navigation in this direction is not possible");
     const QString longPath = "/srv/storage/projects/archive/2024/reports";
-    for (const QString& p : {QString("/srv/short"), longPath, QString("/srv/storage/projects/archive/2024/*.*")})
+    for (const QString& p :
+         {QString("/srv/short"), longPath, QString("/srv/storage/projects/archive/2024/*.*")})
         list.Add(p);
     list.Navigate(false);
     list.Add(longPath);

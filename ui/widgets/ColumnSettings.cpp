@@ -52,8 +52,9 @@ QList<TColumn*> byOrder(TViewTypeColumns& pColumns, TMediaType pMedium)
 // The XML export writes these columns itself, or not at all.
 const TViewTypes& xmlHidden()
 {
-    static const TViewTypes set{vt_FileType, vt_Extension, vt_Version,    vt_Hardlinks,
-                                vt_ADS,      vt_MD5,       vt_OfficeAuthor, vt_OfficeLastSaveDate, vt_SHA256};
+    static const TViewTypes set{vt_FileType, vt_Extension, vt_Version,      vt_Hardlinks,
+                                vt_ADS,      vt_MD5,       vt_OfficeAuthor, vt_OfficeLastSaveDate,
+                                vt_SHA256};
     return set;
 }
 
@@ -75,7 +76,7 @@ void TColumnSettings::ApplyColumnSettings(TViewTypeColumns& pColumns, QTreeWidge
     for (int i = 0; i < count; ++i) {
         TColumn& column = pColumns.Column(pColumns.GetColumnPosition(medium, i));
         header->setText(i, headerOf(pColumns, column));
-        header->setTextAlignment(i, int(alignmentOf(column) | Qt::AlignVCenter));
+        header->setTextAlignment(i, alignmentOf(column) | Qt::AlignVCenter);
         header->setData(i, ViewTypeRole, int(column.ViewType()));
         pListView->setColumnWidth(i, column.Media().GetItem(medium).Width);
     }
@@ -120,7 +121,8 @@ void TColumnSettings::ApplyColumnSettings(TViewTypeColumns& pColumns, TVirtualSt
     pTree->SortTree();
 }
 
-void TColumnSettings::ApplyColumnSettings(TViewTypeColumns& pColumns, QListWidget* pCheckList, TMediaType pMedium)
+void TColumnSettings::ApplyColumnSettings(TViewTypeColumns& pColumns, QListWidget* pCheckList,
+                                          TMediaType pMedium)
 {
     pCheckList->clear();
     for (TColumn* column : byOrder(pColumns, pMedium)) {
@@ -164,7 +166,8 @@ void TColumnSettings::ExtractColumnSettings(TViewTypeColumns& pColumns, TVirtual
     ApplyColumnSettings(pColumns, pTree, true);
 }
 
-void TColumnSettings::ExtractColumnSettings(TViewTypeColumns& pColumns, QListWidget* pCheckList, TMediaType pMedium)
+void TColumnSettings::ExtractColumnSettings(TViewTypeColumns& pColumns, QListWidget* pCheckList,
+                                            TMediaType pMedium)
 {
     for (int i = 0; i < pCheckList->count(); ++i) {
         const QListWidgetItem* item = pCheckList->item(i);
@@ -204,7 +207,8 @@ void TColumnSettings::AssignTo(TViewTypeColumns& pColumns, QListWidget* pCheckLi
 {
     ApplyColumnSettings(pColumns, pCheckList, pMedium);
     for (int i = 0; i < pCheckList->count(); ++i)
-        pCheckList->item(i)->setText(ViewTypeCaption(TViewType(pCheckList->item(i)->data(ViewTypeRole).toInt()), true));
+        pCheckList->item(i)->setText(
+            ViewTypeCaption(TViewType(pCheckList->item(i)->data(ViewTypeRole).toInt()), true));
 }
 
 void TColumnSettings::UseScreenPixelsPerInch()

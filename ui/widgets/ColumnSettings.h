@@ -18,7 +18,8 @@ public:
     // The tree's column at each column's order gets its caption, hint,
     // alignment, visibility and (when asked) width; the sort column stays,
     // within the columns there are.
-    static void ApplyColumnSettings(TViewTypeColumns& pColumns, TVirtualStringTreeEx* pTree, bool pAdjustHeaderWidth);
+    static void ApplyColumnSettings(TViewTypeColumns& pColumns, TVirtualStringTreeEx* pTree,
+                                    bool pAdjustHeaderWidth);
     // The same with widths, then the tree sorted again.
     static void ApplyColumnSettings(TViewTypeColumns& pColumns, TVirtualStringTreeEx* pTree);
     // Every column in order, ticked when visible on the medium.
@@ -28,7 +29,8 @@ public:
     // Widths, positions (the new orders) and visibility from the header.
     static void ExtractColumnSettings(TViewTypeColumns& pColumns, TVirtualStringTreeEx* pTree);
     // Ticked entries visible, each at its place in the list.
-    static void ExtractColumnSettings(TViewTypeColumns& pColumns, QListWidget* pCheckList, TMediaType pMedium);
+    static void ExtractColumnSettings(TViewTypeColumns& pColumns, QListWidget* pCheckList,
+                                      TMediaType pMedium);
 
     // The column choice list: every column by its long caption, ticked when
     // visible; its state image (2 or 3, disabled 4 or 1) under StateImageRole.

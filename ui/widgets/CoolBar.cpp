@@ -78,7 +78,8 @@ bool TKovCoolBand::eventFilter(QObject* pObject, QEvent* pEvent)
         fDragStartWidth = width();
         return true;
     }
-    if (pEvent->type() == QEvent::MouseMove && (static_cast<QMouseEvent*>(pEvent)->buttons() & Qt::LeftButton)) {
+    if (pEvent->type() == QEvent::MouseMove &&
+        (static_cast<QMouseEvent*>(pEvent)->buttons() & Qt::LeftButton)) {
         // Dragging the grip to the left widens the band, as it moves its start.
         const int delta = fDragStartX - int(static_cast<QMouseEvent*>(pEvent)->globalPosition().x());
         SetWidth(std::max(fDragStartWidth + delta, minimumSizeHint().width()));

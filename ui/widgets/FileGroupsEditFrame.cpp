@@ -7,6 +7,8 @@
 #include "PatternManager.h"
 #include "StandardFileTypes.h"
 
+#include "Translation.h"
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -19,11 +21,6 @@
 
 namespace {
 
-QString text(const char* pSource)
-{
-    return QCoreApplication::translate("Harrowmere", pSource);
-}
-
 // The group a tree node stands for, by its index in the list.
 constexpr int GroupRole = Qt::UserRole;
 
@@ -31,12 +28,13 @@ constexpr int GroupRole = Qt::UserRole;
 
 TFileGroupsEditFrame::TFileGroupsEditFrame(QWidget* pParent)
     : QWidget(pParent), fGroups(std::make_unique<TStandardFileTypes>()), fTree(new QTreeWidget),
-      fPatterns(new TKovPatternManager), fCaption(new QLineEdit), fAddButton(new QPushButton(text("Add &Group"))),
-      fRemoveButton(new QPushButton(text("&Remove")))
+      fPatterns(new TKovPatternManager), fCaption(new QLineEdit),
+      fAddButton(new QPushButton(TTranslation::Text("Add &Group"))),
+      fRemoveButton(new QPushButton(TTranslation::Text("&Remove")))
 {
     fGroups->Clear();
     auto* layout = new QVBoxLayout(this);
-    auto* definitions = new QGroupBox(text("Group definitions"));
+    auto* definitions = new QGroupBox(TTranslation::Text("Group definitions"));
     auto* defLayout = new QVBoxLayout(definitions);
     auto* config = new QHBoxLayout;
     config->addWidget(fCaption, 1);
@@ -53,7 +51,7 @@ TFileGroupsEditFrame::TFileGroupsEditFrame(QWidget* pParent)
     fTree->viewport()->setAcceptDrops(true);
     fTree->setDropIndicatorShown(true);
     fTree->viewport()->installEventFilter(this);
-    auto* files = new QGroupBox(text("Associated file types"));
+    auto* files = new QGroupBox(TTranslation::Text("Associated file types"));
     auto* filesLayout = new QVBoxLayout(files);
     filesLayout->addWidget(fPatterns);
     layout->addWidget(definitions);
@@ -64,9 +62,11 @@ TFileGroupsEditFrame::TFileGroupsEditFrame(QWidget* pParent)
     fPatterns->AutoFormatForPaths = true;
     fPatterns->ListBox()->setDragEnabled(true);
     fPatterns->ListBox()->setDragDropMode(QAbstractItemView::DragOnly);
-    fPatterns->AddButton()->setToolTip(text("Adds a new pattern for the selected file group"));
-    fPatterns->RemoveButton()->setToolTip(text("Deletes the selected pattern"));
-    fPatterns->OnBeforeInsertNewPattern = [this](QString& insert, bool& reject) { BeforeInsert(insert, reject); };
+    fPatterns->AddButton()->setToolTip(TTranslation::Text("Adds a new pattern for the selected file group"));
+    fPatterns->RemoveButton()->setToolTip(TTranslation::Text("Deletes the selected pattern"));
+    fPatterns->OnBeforeInsertNewPattern = [this](QString& insert, bool& reject) {
+        BeforeInsert(insert, reject);
+    };
     fPatterns->OnAfterInsertNewPattern = [this](const QString&) {
         RefreshPatterns();
         if (TFileTypeGroupBase* g = SelectedGroup())
@@ -135,7 +135,8 @@ TFileTypeGroupBase* TFileGroupsEditFrame::SelectedGroup() const
     return item ? GroupByCaption(item->text(0), Qt::CaseInsensitive) : nullptr;
 }
 
-TFileTypeGroupBase* TFileGroupsEditFrame::GroupByCaption(const QString& pCaption, Qt::CaseSensitivity pCase) const
+TFileTypeGroupBase* TFileGroupsEditFrame::GroupByCaption(const QString& pCaption,
+                                                         Qt::CaseSensitivity pCase) const
 {
     for (int i = 0; i < fGroups->Count(); ++i)
         if (fGroups->GroupAt(i).Caption().compare(pCaption, pCase) == 0)
@@ -191,9 +192,10 @@ void TFileGroupsEditFrame::BeforeInsert(QString& pInsert, bool& pReject)
     ext.remove(u'.');
     static const QString bad = QStringLiteral("/\\:<>|\"");
     if (std::any_of(ext.cbegin(), ext.cend(), [](QChar c) { return bad.contains(c); })) {
-        TDialog::Show(text("The extension contains invalid characters.") + u'\r' +
-                          text("Extension must not contain:") + QStringLiteral(" / \\ : \" < > |") + u'\r' +
-                          text("Extension not added."),
+        TDialog::Show(TTranslation::Text("The extension contains invalid characters.") + u'\r' +
+                          TTranslation::Text("Extension must not contain:") +
+                          QStringLiteral(" / \\ : \" < > |") + u'\r' +
+                          TTranslation::Text("Extension not added."),
                       TKovDialogType::dtError, {dbOk}, drOk);
         pReject = true;
         return;
@@ -207,8 +209,9 @@ void TFileGroupsEditFrame::AddGroup()
     if (caption.isEmpty())
         return;
     if (GroupByCaption(caption, Qt::CaseInsensitive)) {
-        TDialog::Show(text("A group named \"%s\" already exists").replace(QStringLiteral("%s"), caption),
-                      TKovDialogType::dtInformation, {dbOk}, drOk);
+        TDialog::Show(
+            TTranslation::Text("A group named \"%s\" already exists").replace(QStringLiteral("%s"), caption),
+            TKovDialogType::dtInformation, {dbOk}, drOk);
         return;
     }
     fGroups->AddNewGroup(TStandardFileTypes::CreateGroup(caption, QString(), caption, QString()));
@@ -228,7 +231,8 @@ void TFileGroupsEditFrame::EditGroupDescription()
         return;
     QString description = g->Description();
     TInputQuery::QueryString(QApplication::applicationName(),
-                             text("Please enter a description for the new file type group"), description);
+                             TTranslation::Text("Please enter a description for the new file type group"),
+                             description);
     g->SetDescription(description);
     emit Changed();
     fTree->setToolTip(description);
@@ -242,9 +246,9 @@ void TFileGroupsEditFrame::RemoveGroup()
     if (!item)
         return;
     const QString caption = item->text(0);
-    if (ConfirmDelete &&
-        TDialog::Show(text("Do you really want to delete the group \"%s\"?").replace(QStringLiteral("%s"), caption),
-                      TKovDialogType::dtConfirmation, {dbOk, dbCancel}, drOk) != drOk)
+    if (ConfirmDelete && TDialog::Show(TTranslation::Text("Do you really want to delete the group \"%s\"?")
+                                           .replace(QStringLiteral("%s"), caption),
+                                       TKovDialogType::dtConfirmation, {dbOk, dbCancel}, drOk) != drOk)
         return;
     // The list has no removal of its own: it is rebuilt without the group.
     TStandardFileTypes rest;

@@ -62,7 +62,8 @@ bool TListViewEx::TryTextToDateTime(const QString& pText, double& pValue, const 
     pValue = 0;
     const qsizetype first = pText.indexOf(pSettings.DateSeparator);
     // A date has its separator at the end or twice ("1.5" is a number).
-    const bool isDate = first >= 0 && (first == pText.size() - 1 || pText.indexOf(pSettings.DateSeparator, first + 1) > 0);
+    const bool isDate =
+        first >= 0 && (first == pText.size() - 1 || pText.indexOf(pSettings.DateSeparator, first + 1) > 0);
     const bool isTime = pText.contains(pSettings.TimeSeparator);
     if (!isDate && !isTime)
         return false;
@@ -185,11 +186,13 @@ void TListViewEx::SetSortDirection(TSortDirection pValue)
 
 void TListViewEx::UpdateSortArrow()
 {
-    const bool shown = fSortDirection != TSortDirection::sdNone && fSortColumn >= 0 && fSortColumn < columnCount();
+    const bool shown =
+        fSortDirection != TSortDirection::sdNone && fSortColumn >= 0 && fSortColumn < columnCount();
     header()->setSortIndicatorShown(shown);
     if (shown)
-        header()->setSortIndicator(fSortColumn, fSortDirection == TSortDirection::sdAscending ? Qt::AscendingOrder
-                                                                                               : Qt::DescendingOrder);
+        header()->setSortIndicator(fSortColumn, fSortDirection == TSortDirection::sdAscending
+                                                    ? Qt::AscendingOrder
+                                                    : Qt::DescendingOrder);
 }
 
 void TListViewEx::ColumnClicked(int pColumn)
@@ -293,7 +296,8 @@ void TListViewEx::SetColumnVisible(int pColumn, bool pVisible)
     const auto it = fColumnInfo.constFind(pColumn);
     const int width = it != fColumnInfo.constEnd() && it->Width > 0
                           ? it->Width
-                          : GetTextWidth(headerItem()->text(pColumn)) + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+                          : GetTextWidth(headerItem()->text(pColumn)) +
+                                2 * style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
     setColumnWidth(pColumn, width);
     fColumnInfo[pColumn].Visible = true;
 }
@@ -319,7 +323,8 @@ QMenu* TListViewEx::ColumnMenu()
 
 QString TListViewEx::SettingsKey() const
 {
-    return QStringLiteral("Software\\Kov Software\\") + QApplication::applicationName() + u'\\' + objectName();
+    return QStringLiteral("Software\\Kov Software\\") + QApplication::applicationName() + u'\\' +
+           objectName();
 }
 
 void TListViewEx::LoadSettings()
@@ -327,10 +332,12 @@ void TListViewEx::LoadSettings()
     TRegistryIniBase ini(SettingsKey());
     bool ok = false;
     const int order = ini.ReadString(QString(), QStringLiteral("SortOrder"), QString()).toInt(&ok);
-    const int column = ini.ReadString(QString(), QStringLiteral("SortColumn"), QString::number(fSortColumn)).toInt();
+    const int column =
+        ini.ReadString(QString(), QStringLiteral("SortColumn"), QString::number(fSortColumn)).toInt();
     for (int c = 0; c < columnCount(); ++c) {
         const QString section = QStringLiteral("ListColumn") + QString::number(c);
-        const int width = ini.ReadString(section, QStringLiteral("Width"), QString::number(columnWidth(c))).toInt();
+        const int width =
+            ini.ReadString(section, QStringLiteral("Width"), QString::number(columnWidth(c))).toInt();
         if (width > 0)
             setColumnWidth(c, width);
     }

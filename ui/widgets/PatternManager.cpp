@@ -13,6 +13,8 @@
 #include "Serializer.h"
 #include "StringUtils.h"
 
+#include "Translation.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -28,11 +30,6 @@ const QString TKovPatternManager::UncheckedPrefix = QStringLiteral("<||");
 
 namespace {
 
-QString text(const char* pSource)
-{
-    return QCoreApplication::translate("Harrowmere", pSource);
-}
-
 QString describe(const std::exception& e)
 {
     if (const auto* k = dynamic_cast<const Exception*>(&e))
@@ -43,8 +40,9 @@ QString describe(const std::exception& e)
 } // namespace
 
 TKovPatternManager::TKovPatternManager(QWidget* pParent)
-    : QWidget(pParent), fEdit(new QLineEdit), fAddButton(new TButtonEx(text("Add &Pattern"))),
-      fRemoveButton(new TButtonEx(text("Re&move"))), fListBox(new TListViewEx), fPanel(new QWidget)
+    : QWidget(pParent), fEdit(new QLineEdit), fAddButton(new TButtonEx(TTranslation::Text("Add &Pattern"))),
+      fRemoveButton(new TButtonEx(TTranslation::Text("Re&move"))), fListBox(new TListViewEx),
+      fPanel(new QWidget)
 {
     resize(250, 150);
     auto* layout = new QHBoxLayout(this);
@@ -366,30 +364,31 @@ QMenu* TKovPatternManager::ListMenu()
 {
     if (!fMenu) {
         fMenu = new QMenu(this);
-        QAction* edit = fMenu->addAction(text("Edit Pattern"), this, [this] {
+        QAction* edit = fMenu->addAction(TTranslation::Text("Edit Pattern"), this, [this] {
             if (fListBox->currentItem())
                 fListBox->editItem(fListBox->currentItem(), 0);
         });
-        edit->setStatusTip(text("Edit the selected pattern"));
-        fMenu->addAction(text("Re&move"), this, &TKovPatternManager::RemoveSelected)
-            ->setStatusTip(text("Delete the selected pattern"));
+        edit->setStatusTip(TTranslation::Text("Edit the selected pattern"));
+        fMenu->addAction(TTranslation::Text("Re&move"), this, &TKovPatternManager::RemoveSelected)
+            ->setStatusTip(TTranslation::Text("Delete the selected pattern"));
         fMenu->addSeparator();
         if (fShowCheckBoxes) {
-            fMenu->addAction(text("Check"), this, [this] { CheckSelected(true); })
-                ->setStatusTip(text("Check the selected pattern"));
-            fMenu->addAction(text("Uncheck"), this, [this] { CheckSelected(false); })
-                ->setStatusTip(text("Uncheck the selected pattern"));
+            fMenu->addAction(TTranslation::Text("Check"), this, [this] { CheckSelected(true); })
+                ->setStatusTip(TTranslation::Text("Check the selected pattern"));
+            fMenu->addAction(TTranslation::Text("Uncheck"), this, [this] { CheckSelected(false); })
+                ->setStatusTip(TTranslation::Text("Uncheck the selected pattern"));
             fMenu->addSeparator();
         }
-        fMenu->addAction(text("&Import"), this, &TKovPatternManager::Import)
-            ->setStatusTip(text("Import patterns from an XML file that was exported before"));
-        fMenu->addAction(text("&Export"), this, &TKovPatternManager::Export)
-            ->setStatusTip(text("Export the patterns as XML file to restore it later"));
+        fMenu->addAction(TTranslation::Text("&Import"), this, &TKovPatternManager::Import)
+            ->setStatusTip(TTranslation::Text("Import patterns from an XML file that was exported before"));
+        fMenu->addAction(TTranslation::Text("&Export"), this, &TKovPatternManager::Export)
+            ->setStatusTip(TTranslation::Text("Export the patterns as XML file to restore it later"));
     }
     const bool selected = !fListBox->selectedItems().isEmpty();
     const QList<QAction*> actions = fMenu->actions();
     for (int i = 0; i < actions.size(); ++i)
-        if (!actions[i]->isSeparator() && actions[i]->text() != text("&Import") && actions[i]->text() != text("&Export"))
+        if (!actions[i]->isSeparator() && actions[i]->text() != TTranslation::Text("&Import") &&
+            actions[i]->text() != TTranslation::Text("&Export"))
             actions[i]->setEnabled(selected);
     return fMenu;
 }
@@ -404,8 +403,8 @@ void TKovPatternManager::ExportToFile(const QString& pFileName, bool pCheckedOnl
         // One pattern a line, UTF-8 where the other system used its code page.
         IOWriteTextToFileUTF8(pFileName, patterns.join(QStringLiteral("\r\n")), false);
     } else if (ext == u"CSV") {
-        IOWriteTextToFileUTF8(pFileName,
-                              TStringList::MakeDelimitedText(patterns, FormatSettings().ListSeparator, u'"'), false);
+        IOWriteTextToFileUTF8(
+            pFileName, TStringList::MakeDelimitedText(patterns, FormatSettings().ListSeparator, u'"'), false);
     } else {
         TStringList list;
         list.Strings = patterns;
@@ -437,7 +436,8 @@ bool TKovPatternManager::ImportFromFile(const QString& pFileName)
             } else {
                 content = content.trimmed();
                 if (!content.isEmpty())
-                    SplitDelimitedQuoted(content, patterns, FormatSettings().ListSeparator, false, false, u'"');
+                    SplitDelimitedQuoted(content, patterns, FormatSettings().ListSeparator, false, false,
+                                         u'"');
             }
         } else {
             QFile f(pFileName);
@@ -445,7 +445,8 @@ bool TKovPatternManager::ImportFromFile(const QString& pFileName)
                 throw EConvertError(f.errorString() + QStringLiteral(": ") + pFileName);
             TStringList list;
             if (!TKovGlobalOptions::ReadObjectFromXMLString(&list, QString::fromUtf8(f.readAll())))
-                throw EConvertError(QStringLiteral("The file holds no patterns that can be read: ") + pFileName);
+                throw EConvertError(QStringLiteral("The file holds no patterns that can be read: ") +
+                                    pFileName);
             patterns = list.Strings;
         }
     } catch (const std::exception& e) {
@@ -463,11 +464,13 @@ bool TKovPatternManager::ImportFromFile(const QString& pFileName)
 
 void TKovPatternManager::Export()
 {
-    TKovSaveDialogProperties p = TKovSaveDialogProperties::Create(text("Save patterns as XML file"));
+    TKovSaveDialogProperties p =
+        TKovSaveDialogProperties::Create(TTranslation::Text("Save patterns as XML file"));
     p.DefaultExtension = QStringLiteral("xml");
-    p.FileFilters = TFileFilters{TFileFilter::ffAllFiles, TFileFilter::ffText, TFileFilter::ffCsv, TFileFilter::ffXml};
+    p.FileFilters =
+        TFileFilters{TFileFilter::ffAllFiles, TFileFilter::ffText, TFileFilter::ffCsv, TFileFilter::ffXml};
     p.FileFilterSelected = TFileFilter::ffXml;
-    p.CheckBoxCaption1 = text("&Export checked patterns only");
+    p.CheckBoxCaption1 = TTranslation::Text("&Export checked patterns only");
     if (TKOVCheckBoxSaveDialog::ShowCheckBoxDialog(this, p))
         ExportToFile(p.FileName, p.CheckState1);
 }
@@ -475,8 +478,9 @@ void TKovPatternManager::Export()
 void TKovPatternManager::Import()
 {
     const QString file = TKOVCheckBoxOpenDialog::ShowDialog(
-        text("Load patterns from XML file"),
-        TFileFilters{TFileFilter::ffAllFiles, TFileFilter::ffText, TFileFilter::ffCsv, TFileFilter::ffXml}, QString());
+        TTranslation::Text("Load patterns from XML file"),
+        TFileFilters{TFileFilter::ffAllFiles, TFileFilter::ffText, TFileFilter::ffCsv, TFileFilter::ffXml},
+        QString());
     if (!file.isEmpty())
         ImportFromFile(file);
 }

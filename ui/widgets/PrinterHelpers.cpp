@@ -3,6 +3,8 @@
 #include "Dialog.h"
 #include "Exceptions.h"
 
+#include "Translation.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPrinter>
@@ -14,11 +16,6 @@ namespace {
 
 std::unique_ptr<QPrinter> gPrinter;
 std::unique_ptr<QPainter> gPainter;
-
-QString text(const char* pSource)
-{
-    return QCoreApplication::translate("Harrowmere", pSource);
-}
 
 class EPrinter : public Exception {
 public:
@@ -34,7 +31,7 @@ QPrinter& selectedPrinter()
         // A printer that was added since, or the default one.
         const QString fallback = QPrinterInfo::defaultPrinterName();
         if (fallback.isEmpty() && names.isEmpty())
-            throw EPrinter(text("There is no default printer currently selected."));
+            throw EPrinter(TTranslation::Text("There is no default printer currently selected."));
         printer.setPrinterName(fallback.isEmpty() ? names.first() : fallback);
     }
     return printer;
@@ -42,7 +39,8 @@ QPrinter& selectedPrinter()
 
 void showPrinterError(const QString& pSeparator, const QString& pMessage)
 {
-    TDialog::ShowError(text("Printer Error") + pSeparator + pMessage, TKovDialogType::dtError, {dbClose}, drClose);
+    TDialog::ShowError(TTranslation::Text("Printer Error") + pSeparator + pMessage, TKovDialogType::dtError,
+                       {dbClose}, drClose);
 }
 
 } // namespace
@@ -110,9 +108,9 @@ bool TKovPrinter::PrinterAvailable(bool pShowError)
         return !selectedPrinter().printerName().isEmpty();
     } catch (const std::exception& e) {
         if (pShowError)
-            showPrinterError(QStringLiteral("\r\n"),
-                             dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message()
-                                                                 : QString::fromLocal8Bit(e.what()));
+            showPrinterError(QStringLiteral("\r\n"), dynamic_cast<const Exception*>(&e)
+                                                         ? static_cast<const Exception&>(e).Message()
+                                                         : QString::fromLocal8Bit(e.what()));
         return false;
     }
 }

@@ -7,6 +7,8 @@
 #include "ShellApi.h"
 #include "UserAccounts.h"
 
+#include "Translation.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,11 +18,6 @@
 
 namespace {
 
-QString text(const char* pSource)
-{
-    return QCoreApplication::translate("Harrowmere", pSource);
-}
-
 constexpr quint32 ErrorInvalidAccount = 1315;
 
 } // namespace
@@ -28,10 +25,11 @@ constexpr quint32 ErrorInvalidAccount = 1315;
 TInnoSetupCustomForm::TInnoSetupCustomForm(QWidget* pParent)
     : TKOVForm(pParent), fTop(new TKovPanel(this)), fHeadline(new QLabel(QStringLiteral("Headline"))),
       fSubHeadline(new QLabel(QStringLiteral("SubHeadline"))), fLogo(new QLabel), fCenter(new QWidget),
-      fNext(new QPushButton(text("Next >"))), fCancel(new QPushButton(text("Cancel")))
+      fNext(new QPushButton(TTranslation::Text("Next >"))),
+      fCancel(new QPushButton(TTranslation::Text("Cancel")))
 {
     setObjectName(QStringLiteral("InnoSetupCustomForm"));
-    setWindowTitle(text("Setup"));
+    setWindowTitle(TTranslation::Text("Setup"));
     Behaviour()->BorderStyle = TFormBorderStyle::bsDialog;
     Behaviour()->Position = TFormPosition::poScreenCenter;
     Behaviour()->PreserveFormSettings = false;
@@ -82,7 +80,7 @@ bool TInnoSetupCustomForm::TDialogGate()
 {
     if (!TDialog::IsUnattended())
         return false;
-    TDialog::LogUnattended(text("Setup"));
+    TDialog::LogUnattended(TTranslation::Text("Setup"));
     return true;
 }
 
@@ -111,24 +109,27 @@ TServiceLogOnForm::TServiceLogOnForm(QWidget* pParent)
 {
     setObjectName(QStringLiteral("ServiceLogOnForm"));
     setWindowTitle(QStringLiteral("Setup - Harrowmere"));
-    HeadlineLabel()->setText(text("Scan Service Log On"));
-    SubHeadlineLabel()->setText(text("Which user account should be used to perform the scans?"));
+    HeadlineLabel()->setText(TTranslation::Text("Scan Service Log On"));
+    SubHeadlineLabel()->setText(
+        TTranslation::Text("Which user account should be used to perform the scans?"));
     auto* layout = new QVBoxLayout(CenterPanel());
     layout->setContentsMargins(35, 13, 35, 13);
-    auto* caption = new QLabel(
-        text("Please select a user account with sufficient access rights to the directories you want to scan."));
+    auto* caption = new QLabel(TTranslation::Text(
+        "Please select a user account with sufficient access rights to the directories you want to scan."));
     caption->setObjectName(QStringLiteral("CaptionLabel"));
     caption->setWordWrap(true);
-    auto* caption2 = new QLabel(text("To use the standard system account leave all fields blank (not recommended).") +
-                                u' ' + text("Please note, that the standard system account has no access to network drives!"));
+    auto* caption2 = new QLabel(
+        TTranslation::Text("To use the standard system account leave all fields blank (not recommended).") +
+        u' ' +
+        TTranslation::Text("Please note, that the standard system account has no access to network drives!"));
     caption2->setObjectName(QStringLiteral("Caption2Label"));
     caption2->setWordWrap(true);
     layout->addWidget(caption);
     layout->addWidget(caption2);
     layout->addSpacing(17);
-    layout->addWidget(new QLabel(text("User name:")));
+    layout->addWidget(new QLabel(TTranslation::Text("User name:")));
     layout->addWidget(fUserName);
-    layout->addWidget(new QLabel(text("Domain:")));
+    layout->addWidget(new QLabel(TTranslation::Text("Domain:")));
     layout->addWidget(fDomain);
     layout->addStretch(1);
     fUserName->setObjectName(QStringLiteral("UserNameEdit"));
@@ -181,12 +182,14 @@ bool TServiceLogOnForm::ValidatePage()
     QStringList lines;
     if (code != ErrorInvalidAccount)
         lines << FormatSystemErrorMessage(code);
-    lines << text("The user account you entered is not valid.")
-          << text("Please ensure your settings. Otherwise the service log on is set to the local system account,")
-          << text("which can produce errors while scanning network drives.") << QString()
-          << text("Select \"Yes\" to correct your settings.")
-          << text("Select \"No\" to logon the system service as local system account.");
-    if (TDialog::Show(lines.join(QStringLiteral("\r\n")), TKovDialogType::dtWarning, {dbYes, dbNo}, drYes) == drNo) {
+    lines << TTranslation::Text("The user account you entered is not valid.")
+          << TTranslation::Text("Please ensure your settings. Otherwise the service log on is set to the "
+                                "local system account,")
+          << TTranslation::Text("which can produce errors while scanning network drives.") << QString()
+          << TTranslation::Text("Select \"Yes\" to correct your settings.")
+          << TTranslation::Text("Select \"No\" to logon the system service as local system account.");
+    if (TDialog::Show(lines.join(QStringLiteral("\r\n")), TKovDialogType::dtWarning, {dbYes, dbNo}, drYes) ==
+        drNo) {
         UseLocalSystem = true;
         return true;
     }
@@ -196,7 +199,8 @@ bool TServiceLogOnForm::ValidatePage()
 QString TServiceLogOnForm::GetPageResult()
 {
     const QString user = GetUserName();
-    if (UseLocalSystem || user.compare(QStringLiteral("SYSTEM"), Qt::CaseInsensitive) == 0 || user.trimmed().isEmpty())
+    if (UseLocalSystem || user.compare(QStringLiteral("SYSTEM"), Qt::CaseInsensitive) == 0 ||
+        user.trimmed().isEmpty())
         return QString();
     return QStringLiteral("/log ") + GetAccountName();
 }

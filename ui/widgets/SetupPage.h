@@ -73,7 +73,10 @@ public:
     QLineEdit* DomainEdit() const { return fDomain; }
     bool UseLocalSystem = false;
 
-    static QString QueryInnoSetupPage() { return TInnoSetupCustomForm::QueryInnoSetupPage<TServiceLogOnForm>(); }
+    static QString QueryInnoSetupPage()
+    {
+        return TInnoSetupCustomForm::QueryInnoSetupPage<TServiceLogOnForm>();
+    }
 
 private:
     QLineEdit* fUserName;

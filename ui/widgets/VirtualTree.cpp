@@ -35,7 +35,8 @@ protected:
             const TColor base = FromQColor(fTree->palette().color(QPalette::Base));
             pOption->backgroundBrush = QBrush(ToQColor(TColorHelper::GetReducedColor(base)));
         }
-        if (pIndex.column() == 0 && fTree->OnBeforeCheckBoxDraw && (pOption->features & QStyleOptionViewItem::HasCheckIndicator)) {
+        if (pIndex.column() == 0 && fTree->OnBeforeCheckBoxDraw &&
+            (pOption->features & QStyleOptionViewItem::HasCheckIndicator)) {
             Qt::CheckState state = pOption->checkState;
             fTree->OnBeforeCheckBoxDraw(fTree->Model()->NodeOf(pIndex), state);
             pOption->checkState = state;
@@ -150,9 +151,9 @@ void TVirtualTreeModel::SetCheckState(TVirtualNode* pNode, Qt::CheckState pState
     emit dataChanged(index, index, {Qt::CheckStateRole});
 }
 
-void TVirtualTreeModel::SortChildren(TVirtualNode* pNode,
-                                     const std::function<bool(const TVirtualNode*, const TVirtualNode*)>& pLess,
-                                     bool pRecursive)
+void TVirtualTreeModel::SortChildren(
+    TVirtualNode* pNode, const std::function<bool(const TVirtualNode*, const TVirtualNode*)>& pLess,
+    bool pRecursive)
 {
     TVirtualNode* top = pNode ? pNode : fRoot.get();
     emit layoutAboutToBeChanged();
@@ -418,7 +419,8 @@ QMenu* TVTHeaderEx::ColumnMenu()
     delete fMenu;
     fMenu = new QMenu(this);
     for (int c = 0; c < count(); ++c) {
-        QAction* action = fMenu->addAction(model() ? model()->headerData(c, Qt::Horizontal).toString() : QString());
+        QAction* action =
+            fMenu->addAction(model() ? model()->headerData(c, Qt::Horizontal).toString() : QString());
         action->setCheckable(true);
         const bool visible = !isSectionHidden(c);
         action->setChecked(visible);
@@ -468,8 +470,8 @@ void TVirtualStringTreeEx::setSelectionModel(QItemSelectionModel* pSelectionMode
 {
     QTreeView::setSelectionModel(pSelectionModel);
     if (pSelectionModel)
-        connect(pSelectionModel, &QItemSelectionModel::selectionChanged, this, &TVirtualStringTreeEx::SyncSelection,
-                Qt::UniqueConnection);
+        connect(pSelectionModel, &QItemSelectionModel::selectionChanged, this,
+                &TVirtualStringTreeEx::SyncSelection, Qt::UniqueConnection);
 }
 
 QString TVirtualStringTreeEx::AccessibleNameOf(const QString& pComponentName)
@@ -648,7 +650,8 @@ void TVirtualStringTreeEx::FullExpand(TVirtualNode* pNode)
     // One layout at the end: until then an expansion is only recorded.
     scheduleDelayedItemsLayout();
     TVirtualNode* stop = pNode ? pNode->NextAfterSubtree() : nullptr;
-    for (TVirtualNode* n = pNode ? pNode : fModel->Root()->FirstChild(); n && n != stop; n = n->NextInTree()) {
+    for (TVirtualNode* n = pNode ? pNode : fModel->Root()->FirstChild(); n && n != stop;
+         n = n->NextInTree()) {
         if (!n->Children.empty()) {
             const QModelIndex index = fModel->IndexOf(n);
             if (!isExpanded(index))
@@ -684,7 +687,8 @@ void TVirtualStringTreeEx::SelectNodeSecure(TVirtualNode* pNode)
 
 void TVirtualStringTreeEx::InvertSelection()
 {
-    if (selectionMode() != QAbstractItemView::MultiSelection && selectionMode() != QAbstractItemView::ExtendedSelection)
+    if (selectionMode() != QAbstractItemView::MultiSelection &&
+        selectionMode() != QAbstractItemView::ExtendedSelection)
         return;
     BeginUpdate();
     QItemSelection all;
@@ -695,7 +699,8 @@ void TVirtualStringTreeEx::InvertSelection()
         parents.pop_back();
         if (p->Children.empty())
             continue;
-        all.select(fModel->IndexOf(p->Children.front().get()), fModel->IndexOf(p->Children.back().get(), last));
+        all.select(fModel->IndexOf(p->Children.front().get()),
+                   fModel->IndexOf(p->Children.back().get(), last));
         for (const auto& c : p->Children)
             if (!c->Children.empty())
                 parents.push_back(c.get());
@@ -751,10 +756,13 @@ void TVirtualStringTreeEx::SortTree(TVirtualNode* pNode)
         const QString tb = fModel->OnGetText ? fModel->OnGetText(b, column) : QString();
         return QString::localeAwareCompare(ta, tb);
     };
-    fModel->SortChildren(pNode, [&](const TVirtualNode* a, const TVirtualNode* b) {
-        const int c = compare(a, b);
-        return descending ? c > 0 : c < 0;
-    }, pNode == nullptr);
+    fModel->SortChildren(
+        pNode,
+        [&](const TVirtualNode* a, const TVirtualNode* b) {
+            const int c = compare(a, b);
+            return descending ? c > 0 : c < 0;
+        },
+        pNode == nullptr);
 }
 
 void TVirtualStringTreeEx::keyPressEvent(QKeyEvent* pEvent)
@@ -778,7 +786,8 @@ void TVirtualStringTreeEx::mouseMoveEvent(QMouseEvent* pEvent)
     // Qt drags with the left button only; the right button's drag offers
     // every effect and lets the drop target ask which one.
     if (fRightPressed && (pEvent->buttons() & Qt::RightButton) &&
-        (pEvent->position().toPoint() - fRightPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        (pEvent->position().toPoint() - fRightPressPos).manhattanLength() >=
+            QApplication::startDragDistance()) {
         fRightPressed = false;
         const QModelIndexList rows = selectionModel()->selectedRows();
         if (!rows.isEmpty()) {

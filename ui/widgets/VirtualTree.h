@@ -62,7 +62,8 @@ public:
     void SetCheckState(TVirtualNode* pNode, Qt::CheckState pState);
     // Sorts the children of the node (every level below it with pRecursive)
     // by the comparison, stable; the view keeps its expanded nodes.
-    void SortChildren(TVirtualNode* pNode, const std::function<bool(const TVirtualNode*, const TVirtualNode*)>& pLess,
+    void SortChildren(TVirtualNode* pNode,
+                      const std::function<bool(const TVirtualNode*, const TVirtualNode*)>& pLess,
                       bool pRecursive);
 
     QModelIndex index(int pRow, int pColumn, const QModelIndex& pParent = QModelIndex()) const override;

@@ -34,7 +34,7 @@ TEST(ColumnSettings, AHeaderDragReachesTheOptionsFile)
     ASSERT_EQ(h->count(), 44);
     EXPECT_EQ(tree.Model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
               ViewTypeCaption(vt_Size, false)); // texts through the model's header data
-    EXPECT_TRUE(h->isSectionHidden(1));          // the full path is not on the screen
+    EXPECT_TRUE(h->isSectionHidden(1));         // the full path is not on the screen
     EXPECT_EQ(h->sectionSize(0), 150);
 
     h->moveSection(h->visualIndex(2), 0); // the user drags "Size" to the front
@@ -42,8 +42,8 @@ TEST(ColumnSettings, AHeaderDragReachesTheOptionsFile)
     EXPECT_EQ(columns.Column(vt_Size).Media().GetItem(cmScreen).Order, 0);
     EXPECT_EQ(columns.Column(vt_Name).Media().GetItem(cmScreen).Order, 1);
 
-    TXMLOptionsReaderWriter file(TestEnv::makeTempDir("column-drag") + "/options.xml", "Options", false, true, 0,
-                                 true);
+    TXMLOptionsReaderWriter file(TestEnv::makeTempDir("column-drag") + "/options.xml", "Options", false, true,
+                                 0, true);
     columns.WriteProperties(file, "Columns");
     TColumns back;
     back.ReadProperties(file, "Columns");
@@ -74,5 +74,6 @@ TEST(ColumnSettings, ColumnChoiceLists)
     EXPECT_EQ(list.topLevelItem(0)->text(0), ViewTypeCaption(vt_Name, true));
     list.setEnabled(false);
     TColumnSettings::AssignTo(columns, &list, cmText);
-    EXPECT_EQ(list.topLevelItem(1)->data(0, TColumnSettings::StateImageRole).toInt(), 4); // full path, text: shown
+    EXPECT_EQ(list.topLevelItem(1)->data(0, TColumnSettings::StateImageRole).toInt(),
+              4); // full path, text: shown
 }

@@ -34,7 +34,8 @@ struct Bar {
 
 TEST(CoolBar, LayoutsMoveBandsByNameAndRoundTrip)
 {
-    TXMLOptionsReaderWriter file(TestEnv::makeTempDir("cool-bar") + "/bands.xml", "Options", false, true, 0, true);
+    TXMLOptionsReaderWriter file(TestEnv::makeTempDir("cool-bar") + "/bands.xml", "Options", false, true, 0,
+                                 true);
     Bar stored;
     EXPECT_EQ(stored.bar.GetBandByName("TBVIEW"), stored.bar.Band(2)); // case ignored
     EXPECT_FALSE(stored.bar.GetBandByName("nothing"));

@@ -42,19 +42,20 @@ TEST(ListViewEx, CompareTable)
         const char* b;
         int expected;
     } cases[] = {
-        {"1.234,5", "999", 1},        // numbers with thousands and decimals
-        {"12,-", "12", 0},            // a price written 12,-
-        {"12 %", "12%", 0},           // a unit after the number
-        {"5 MB", "10 KB", -1},        // the unit is dropped
+        {"1.234,5", "999", 1},           // numbers with thousands and decimals
+        {"12,-", "12", 0},               // a price written 12,-
+        {"12 %", "12%", 0},              // a unit after the number
+        {"5 MB", "10 KB", -1},           // the unit is dropped
         {"02.01.2024", "01.02.2023", 1}, // dates by time
-        {"10:30", "9:15", 1},         // times
+        {"10:30", "9:15", 1},            // times
     };
     for (const auto& c : cases)
         EXPECT_EQ(TListViewEx::CompareTexts(c.a, c.b, s), c.expected) << c.a << " / " << c.b;
 
     double v = 0;
-    EXPECT_FALSE(TListViewEx::TryTextToNumber("1.23,4", v, s)); // the decimal separator is no fourth character
-    EXPECT_FALSE(TListViewEx::TryTextToNumber("$12", v, s));    // the cut leaves nothing
+    EXPECT_FALSE(
+        TListViewEx::TryTextToNumber("1.23,4", v, s));       // the decimal separator is no fourth character
+    EXPECT_FALSE(TListViewEx::TryTextToNumber("$12", v, s)); // the cut leaves nothing
     EXPECT_TRUE(TListViewEx::TryTextToNumber("1.234.567", v, s));
     EXPECT_EQ(v, 1234567);
     EXPECT_FALSE(TListViewEx::TryTextToDateTime("1.5", v, s)); // one separator: no date

@@ -120,7 +120,8 @@ TEST(FileGroupsEditor, ExtensionsGroupsAndDrags)
         const char* inserted;
     } cases[] = {{".TXT", "*.TXT"}, {"*txt", "*.txt"}, {"txt", "*.txt"}, {".*md", "*.md"}};
     for (const auto& c : cases)
-        EXPECT_EQ(TFileGroupsEditFrame::FormatExtensionPattern(QString(c.typed).remove("*.")), QString(c.inserted).remove("*.").prepend("*."))
+        EXPECT_EQ(TFileGroupsEditFrame::FormatExtensionPattern(QString(c.typed).remove("*.")),
+                  QString(c.inserted).remove("*.").prepend("*."))
             << c.typed;
 
     TKovPatternManager* p = frame.Patterns();

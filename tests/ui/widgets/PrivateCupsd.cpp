@@ -20,9 +20,9 @@ bool writeFile(const QString& path, const QByteArray& text, QFileDevice::Permiss
     return f.setPermissions(perms);
 }
 
-const QFileDevice::Permissions Public = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                        QFileDevice::ExeOther;
+const QFileDevice::Permissions Public =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+    QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
 
 } // namespace
 
@@ -73,9 +73,10 @@ bool PrivateCupsd::Start(QString& pWhy)
         QFile::link(QString("/usr/lib/cups/") + helper, fDir + "/bin/" + helper);
     const QByteArray d = fDir.toLocal8Bit();
     bool ok = writeFile(fDir + "/root/cupsd.conf",
-                        "Listen " + d + "/cups.sock\nLogLevel warn\nWebInterface No\nDefaultAuthType None\n"
-                        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                        "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n",
+                        "Listen " + d +
+                            "/cups.sock\nLogLevel warn\nWebInterface No\nDefaultAuthType None\n"
+                            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                            "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n",
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                             QFileDevice::ReadOther);
     ok = ok && writeFile(fDir + "/root/cups-files.conf",
@@ -124,7 +125,8 @@ bool PrivateCupsd::Admin(const QStringList& pArguments)
     env.insert("CUPS_SERVER", Socket());
     admin.setProcessEnvironment(env);
     admin.start(QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/bin"}), pArguments);
-    return admin.waitForFinished(10000) && admin.exitStatus() == QProcess::NormalExit && admin.exitCode() == 0;
+    return admin.waitForFinished(10000) && admin.exitStatus() == QProcess::NormalExit &&
+           admin.exitCode() == 0;
 }
 
 bool PrivateCupsd::AddQueue(const QString& pName)

@@ -71,7 +71,8 @@ TEST(VirtualTree, MasterCheckBoxFollowsTheNodesAndSetsThem)
     tree.resize(300, 200);
     tree.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
-    QTest::mouseClick(tree.Header()->viewport(), Qt::LeftButton, {}, tree.Header()->MasterCheckBoxRect().center());
+    QTest::mouseClick(tree.Header()->viewport(), Qt::LeftButton, {},
+                      tree.Header()->MasterCheckBoxRect().center());
     EXPECT_EQ(tree.Header()->MasterCheckState(), Qt::Checked);
     EXPECT_EQ(tree.UnCheckedCount(), 0);
 
@@ -102,18 +103,23 @@ TEST(VirtualTree, CountsAndWalksOverAHundredThousandNodes)
     const struct {
         TMarkState state;
         int firstChildren; // of the first top node
-    } counts[] = {{TMarkState::msAll, 999}, {TMarkState::msChecked, 1}, {TMarkState::msNotChecked, 998},
-                  {TMarkState::msSelected, 1}, {TMarkState::msNotSelected, 998}};
+    } counts[] = {{TMarkState::msAll, 999},
+                  {TMarkState::msChecked, 1},
+                  {TMarkState::msNotChecked, 998},
+                  {TMarkState::msSelected, 1},
+                  {TMarkState::msNotSelected, 998}};
     for (const auto& c : counts)
         EXPECT_EQ(TVirtualNodeHelper::ChildCount(first, c.state), c.firstChildren) << int(c.state);
     EXPECT_EQ(TVirtualNodeHelper::FirstChild(first, TMarkState::msChecked), first->Children[1].get());
     EXPECT_EQ(TVirtualNodeHelper::NextSibling(first->Children[1].get(), TMarkState::msNotChecked),
               first->Children[2].get()); // mixed counts as not checked
     EXPECT_EQ(TVirtualNodeHelper::Next(first, TMarkState::msChecked), first->Children[1].get());
-    EXPECT_EQ(TVirtualNodeHelper::Next(first->Children[1].get(), TMarkState::msChecked), root->Children[1].get());
+    EXPECT_EQ(TVirtualNodeHelper::Next(first->Children[1].get(), TMarkState::msChecked),
+              root->Children[1].get());
     // Mixed nodes are walked as not checked; a checked node is skipped with
     // its subtree and the walk goes on after it.
-    EXPECT_EQ(TVirtualNodeHelper::Next(first->Children[1].get(), TMarkState::msNotChecked), first->Children[2].get());
+    EXPECT_EQ(TVirtualNodeHelper::Next(first->Children[1].get(), TMarkState::msNotChecked),
+              first->Children[2].get());
     EXPECT_EQ(TVirtualNodeHelper::Next(first->Children[998].get(), TMarkState::msNotChecked),
               root->Children[2].get());
     EXPECT_EQ(TVirtualNodeHelper::Next(first->Children[4].get(), TMarkState::msNotSelected),
@@ -172,7 +178,9 @@ TEST(VirtualTree, SortColumnMenuAndAccessibleName)
     TVirtualNode* root = tree.Model()->Root();
     const QString firstSize = tree.Model()->OnGetText(root->FirstChild(), 1);
     const QString lastSize = tree.Model()->OnGetText(root->Children.back().get(), 1);
-    EXPECT_LT(QString::localeAwareCompare(firstSize, lastSize) * (h->sortIndicatorOrder() == Qt::AscendingOrder ? 1 : -1), 0);
+    EXPECT_LT(QString::localeAwareCompare(firstSize, lastSize) *
+                  (h->sortIndicatorOrder() == Qt::AscendingOrder ? 1 : -1),
+              0);
     // The sort column is drawn in a reduced shade of the background.
     tree.clearSelection();
     const QImage shot = tree.viewport()->grab().toImage();

@@ -6,6 +6,8 @@
 #include "ListViewEx.h"
 #include "PatternManager.h"
 #include "StandardFileTypes.h"
+#include "SystemIconPainter.h"
+#include "SystemImageList.h"
 
 #include "Translation.h"
 
@@ -23,6 +25,11 @@ namespace {
 
 // The group a tree node stands for, by its index in the list.
 constexpr int GroupRole = Qt::UserRole;
+
+QIcon systemIcon(int pIndex)
+{
+    return pIndex < 0 ? QIcon() : QIcon(QPixmap::fromImage(TSystemIconPainter::Image(pIndex, 16)));
+}
 
 } // namespace
 
@@ -69,8 +76,11 @@ TFileGroupsEditFrame::TFileGroupsEditFrame(QWidget* pParent)
     };
     fPatterns->OnAfterInsertNewPattern = [this](const QString&) {
         RefreshPatterns();
-        if (TFileTypeGroupBase* g = SelectedGroup())
+        if (TFileTypeGroupBase* g = SelectedGroup()) {
             g->UpdateSystemIconIndex();
+            if (fTree->currentItem())
+                fTree->currentItem()->setIcon(0, systemIcon(g->SystemIconIndex()));
+        }
         fTree->viewport()->update();
     };
     connect(fPatterns, &TKovPatternManager::Changed, this, &TFileGroupsEditFrame::PatternsChanged);
@@ -122,6 +132,7 @@ void TFileGroupsEditFrame::RefreshTree()
         item->setData(0, GroupRole, i);
         item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
         item->setToolTip(0, g.Description());
+        item->setIcon(0, systemIcon(g.SystemIconIndex()));
     }
     fTree->sortItems(0, Qt::AscendingOrder);
     if (fTree->topLevelItemCount() > 0)
@@ -152,6 +163,12 @@ void TFileGroupsEditFrame::RefreshPatterns()
     const bool updating = fIsUpdating;
     fIsUpdating = true;
     fPatterns->Assign(g->Items(), true);
+    // Each extension with the icon files of its kind have.
+    TListViewEx* list = fPatterns->ListBox();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        item->setIcon(0, systemIcon(TKovSystemImageList::GetIndexFromPathByExt(item->text(0))));
+    }
     fIsUpdating = updating;
 }
 

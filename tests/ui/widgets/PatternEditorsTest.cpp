@@ -1,5 +1,6 @@
 #include "FileGroupsEditFrame.h"
 #include "PatternManager.h"
+#include "PatternManagerEdit.h"
 
 #include "Dialog.h"
 #include "FormatSettings.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -158,4 +160,33 @@ TEST(FileGroupsEditor, ExtensionsGroupsAndDrags)
     EXPECT_LT(source->IndexOf("*.ZZQ"), 0);
     EXPECT_GE(frame.GroupByCaption(other->text(0), Qt::CaseSensitive)->IndexOf("*.ZZQ"), 0);
     EXPECT_LT(p->IndexOf("*.ZZQ"), 0);
+}
+
+TEST(PatternManagerEdit, TypingAndTheDialog)
+{
+    TKovPatternManagerEdit edit;
+    edit.SetText("*.tmp;<||*.bak;\"a;b\"");
+    EXPECT_EQ(edit.Edit()->text(), "*.tmp;a;b"); // the checked ones; the edit shows them joined
+    EXPECT_EQ(edit.Patterns().Count(), 3);
+    EXPECT_EQ(edit.GetPatternNoUncheckedAsText(), "*.tmp;a;b");
+
+    // Typing replaces every pattern, unchecked ones included.
+    QTest::keyClicks(edit.Edit(), ";*.iso");
+    EXPECT_EQ(edit.Patterns().Count(), 4); // "*.tmp", "a", "b", "*.iso"
+    EXPECT_EQ(edit.Patterns().IndexOf("<||*.bak"), -1);
+
+    // The dialog: an entry unchecked there comes back with the prefix.
+    OnNextModal([](QWidget* w) {
+        auto* manager = w->findChild<TKovPatternManager*>();
+        ASSERT_TRUE(manager);
+        manager->ListBox()->topLevelItem(manager->IndexOf("*.iso"))->setCheckState(0, Qt::Unchecked);
+        for (auto* b : w->findChildren<QPushButton*>())
+            if (b->text() == "OK")
+                b->click();
+    });
+    ASSERT_TRUE(edit.EditPatterns());
+    EXPECT_GE(edit.Patterns().IndexOf("<||*.iso"), 0);
+    EXPECT_FALSE(edit.Edit()->text().contains("iso"));
+    OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_FALSE(edit.EditPatterns());
 }

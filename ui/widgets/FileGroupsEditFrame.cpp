@@ -31,6 +31,13 @@ QIcon systemIcon(int pIndex)
     return pIndex < 0 ? QIcon() : QIcon(QPixmap::fromImage(TSystemIconPainter::Image(pIndex, 16)));
 }
 
+// A group's icon: its index names an icon of the file-type icon list.
+QIcon groupIcon(TFileTypeGroupBase& pGroup)
+{
+    const QString name = TFileTypeIcons::IconName(pGroup.SystemIconIndex());
+    return name.isEmpty() ? QIcon() : systemIcon(TKovSystemImageList::IndexOfIconName(name));
+}
+
 } // namespace
 
 TFileGroupsEditFrame::TFileGroupsEditFrame(QWidget* pParent)
@@ -79,7 +86,7 @@ TFileGroupsEditFrame::TFileGroupsEditFrame(QWidget* pParent)
         if (TFileTypeGroupBase* g = SelectedGroup()) {
             g->UpdateSystemIconIndex();
             if (fTree->currentItem())
-                fTree->currentItem()->setIcon(0, systemIcon(g->SystemIconIndex()));
+                fTree->currentItem()->setIcon(0, groupIcon(*g));
         }
         fTree->viewport()->update();
     };
@@ -132,7 +139,7 @@ void TFileGroupsEditFrame::RefreshTree()
         item->setData(0, GroupRole, i);
         item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
         item->setToolTip(0, g.Description());
-        item->setIcon(0, systemIcon(g.SystemIconIndex()));
+        item->setIcon(0, groupIcon(g));
     }
     fTree->sortItems(0, Qt::AscendingOrder);
     if (fTree->topLevelItemCount() > 0)

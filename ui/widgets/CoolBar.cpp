@@ -80,8 +80,17 @@ bool TKovCoolBand::eventFilter(QObject* pObject, QEvent* pEvent)
     }
     if (pEvent->type() == QEvent::MouseMove &&
         (static_cast<QMouseEvent*>(pEvent)->buttons() & Qt::LeftButton)) {
+        auto* e = static_cast<QMouseEvent*>(pEvent);
+        // Dragged down past the band, the band starts a new row; dragged up
+        // onto the row above, it joins it again.
+        const int y = int(e->position().y());
+        if ((y > height() && !fBreak) || (y < -height() / 2 && fBreak)) {
+            SetBreak(!fBreak);
+            fBar->Realign();
+            return true;
+        }
         // Dragging the grip to the left widens the band, as it moves its start.
-        const int delta = fDragStartX - int(static_cast<QMouseEvent*>(pEvent)->globalPosition().x());
+        const int delta = fDragStartX - int(e->globalPosition().x());
         SetWidth(std::max(fDragStartWidth + delta, minimumSizeHint().width()));
         return true;
     }

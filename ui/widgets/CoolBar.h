@@ -11,7 +11,8 @@ class QVBoxLayout;
 class TKovCoolBar;
 
 // One band of the cool bar: a tool bar named after the control it holds,
-// with a grip that resizes it.
+// with a grip that resizes it (left and right) and moves it to a row of its
+// own or back (down and up).
 class TKovCoolBand : public QToolBar {
     Q_OBJECT
 public:

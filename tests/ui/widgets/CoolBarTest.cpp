@@ -4,7 +4,10 @@
 #include "OptionsReaderWriter.h"
 #include "TestEnv.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
 #include <QMenuBar>
 
 #include <gtest/gtest.h>
@@ -90,4 +93,26 @@ TEST(ImageList, DisabledImagesAreGreyWithTheirAlpha)
     EXPECT_EQ(qRed(p), qGreen(p));
     EXPECT_EQ(qGreen(p), qBlue(p));
     EXPECT_FALSE(list.Icon(0).pixmap(4, 4, QIcon::Disabled).isNull());
+}
+
+TEST(CoolBar, TheGripResizesAndBreaksABand)
+{
+    Bar b;
+    b.bar.resize(600, 80);
+    b.bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b.bar));
+    TKovCoolBand* band = b.bar.Band(1);
+    QWidget* grip = band->findChild<QWidget*>("BandGrip");
+    ASSERT_TRUE(grip);
+    const int before = band->width();
+    QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(2, 5));
+    QMouseEvent left(QEvent::MouseMove, QPointF(-38, 5), grip->mapToGlobal(QPointF(-38, 5)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(grip, &left);
+    EXPECT_EQ(band->Width(), before + 40);
+    QMouseEvent down(QEvent::MouseMove, QPointF(2, band->height() + 5), grip->mapToGlobal(QPointF(2, band->height() + 5)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(grip, &down);
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(2, 5));
+    EXPECT_TRUE(band->Break());
 }

@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -37,6 +38,7 @@ TListViewEx::TListViewEx(QWidget* pParent) : QTreeWidget(pParent)
         if (OnColumnResize)
             OnColumnResize(column, width);
     });
+    header()->viewport()->installEventFilter(this);
 }
 
 TListViewEx::~TListViewEx()
@@ -355,6 +357,37 @@ void TListViewEx::SaveSettings()
     for (int c = 0; c < columnCount(); ++c)
         ini.WriteString(QStringLiteral("ListColumn") + QString::number(c), QStringLiteral("Width"),
                         QString::number(isColumnHidden(c) ? 0 : columnWidth(c)));
+}
+
+// ---- column resizing by the user ----
+
+bool TListViewEx::eventFilter(QObject* pObject, QEvent* pEvent)
+{
+    if (pObject != header()->viewport())
+        return QTreeWidget::eventFilter(pObject, pEvent);
+    if (pEvent->type() == QEvent::MouseButtonPress) {
+        auto* e = static_cast<QMouseEvent*>(pEvent);
+        // A press on a divider: the section to its left is resized.
+        const int x = int(e->position().x());
+        const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, header());
+        for (int visual = 0; visual < header()->count(); ++visual) {
+            const int logical = header()->logicalIndex(visual);
+            if (header()->isSectionHidden(logical))
+                continue;
+            const int right = header()->sectionViewportPosition(logical) + header()->sectionSize(logical);
+            if (e->button() == Qt::LeftButton && std::abs(x - right) <= grip) {
+                fResizingColumn = logical;
+                if (OnBeginColumnResize)
+                    OnBeginColumnResize(logical, header()->sectionSize(logical));
+                break;
+            }
+        }
+    } else if (pEvent->type() == QEvent::MouseButtonRelease && fResizingColumn >= 0) {
+        const int column = std::exchange(fResizingColumn, -1);
+        if (OnEndColumnResize)
+            OnEndColumnResize(column, header()->sectionSize(column));
+    }
+    return QTreeWidget::eventFilter(pObject, pEvent);
 }
 
 // ---- drawing and keys ----

@@ -37,7 +37,11 @@ public:
     // A comparison of the caller's: answers the order of two items in
     // ascending direction (the list turns it round for descending).
     std::function<int(QTreeWidgetItem*, QTreeWidgetItem*, int)> OnCompare;
+    // While the user drags a column divider: its start, every step and its
+    // end, with the column and its width.
+    std::function<void(int pColumnIndex, int pColumnWidth)> OnBeginColumnResize;
     std::function<void(int pColumnIndex, int pColumnWidth)> OnColumnResize;
+    std::function<void(int pColumnIndex, int pColumnWidth)> OnEndColumnResize;
 
     void Resort();
     void CheckAll();
@@ -68,6 +72,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
     bool viewportEvent(QEvent* pEvent) override;
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
     void showEvent(QShowEvent* pEvent) override;
 
@@ -88,4 +93,5 @@ private:
     bool fSettingsLoaded = false;
     QMap<int, TColumnExInfo> fColumnInfo;
     QMenu* fColumnMenu = nullptr;
+    int fResizingColumn = -1;
 };

@@ -148,3 +148,26 @@ TEST(ListViewEx, SettingsComeBackAndAHiddenColumnReturnsAtItsWidth)
     EXPECT_GE(fresh.columnWidth(1), fresh.GetTextWidth("Kind"));
     EXPECT_LT(fresh.columnWidth(1), fresh.GetTextWidth("Kind") + 40);
 }
+
+TEST(ListViewEx, DraggingADividerReportsItsStartStepsAndEnd)
+{
+    TListViewEx list;
+    list.setHeaderLabels({"Pattern", "Kind"});
+    list.setColumnWidth(0, 120);
+    list.resize(400, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QStringList seen;
+    list.OnBeginColumnResize = [&](int c, int w) { seen << QString("begin %1 %2").arg(c).arg(w); };
+    list.OnColumnResize = [&](int c, int w) { seen << QString("step %1 %2").arg(c).arg(w); };
+    list.OnEndColumnResize = [&](int c, int w) { seen << QString("end %1 %2").arg(c).arg(w); };
+    QWidget* h = list.header()->viewport();
+    QTest::mousePress(h, Qt::LeftButton, {}, QPoint(120, 5));
+    QTest::mouseMove(h, QPoint(150, 5));
+    QTest::mouseRelease(h, Qt::LeftButton, {}, QPoint(150, 5));
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.first(), "begin 0 120");
+    EXPECT_TRUE(seen.contains("step 0 150")) << seen.join(", ").toStdString();
+    EXPECT_TRUE(seen.contains("end 0 150")) << seen.join(", ").toStdString();
+    EXPECT_EQ(list.columnWidth(0), 150);
+}

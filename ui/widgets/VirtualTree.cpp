@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -800,4 +801,45 @@ void TVirtualStringTreeEx::mouseMoveEvent(QMouseEvent* pEvent)
         return;
     }
     QTreeView::mouseMoveEvent(pEvent);
+}
+
+void TVirtualStringTreeEx::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+    // One flag for every tree: whether the right button drives this drag.
+    gRightButtonDrag = (pEvent->buttons() & Qt::RightButton) != 0;
+    if (OnDragOver || OnDragDrop)
+        pEvent->acceptProposedAction();
+    else
+        QTreeView::dragEnterEvent(pEvent);
+}
+
+void TVirtualStringTreeEx::dragMoveEvent(QDragMoveEvent* pEvent)
+{
+    if (!OnDragOver) {
+        QTreeView::dragMoveEvent(pEvent);
+        fLastDropEffect = pEvent->isAccepted() ? pEvent->dropAction() : Qt::IgnoreAction;
+        return;
+    }
+    Qt::DropAction effect = pEvent->proposedAction();
+    if (OnDragOver(pEvent, effect)) {
+        pEvent->setDropAction(effect);
+        pEvent->accept();
+        fLastDropEffect = effect;
+    } else {
+        pEvent->ignore();
+        fLastDropEffect = Qt::IgnoreAction;
+    }
+}
+
+void TVirtualStringTreeEx::dropEvent(QDropEvent* pEvent)
+{
+    if (!OnDragDrop) {
+        QTreeView::dropEvent(pEvent);
+        return;
+    }
+    const Qt::DropActions allowed =
+        gRightButtonDrag ? Qt::CopyAction | Qt::MoveAction | Qt::LinkAction : pEvent->possibleActions();
+    OnDragDrop(pEvent, allowed);
+    pEvent->setDropAction(fLastDropEffect == Qt::IgnoreAction ? pEvent->proposedAction() : fLastDropEffect);
+    pEvent->accept();
 }

@@ -154,6 +154,12 @@ public:
     std::function<void(int pColumn, bool pVisible)> OnColumnVisibilityChanged;
     // May change the check state a node's box is drawn with.
     std::function<void(const TVirtualNode*, Qt::CheckState& pCheckImage)> OnBeforeCheckBoxDraw;
+    // A drag over the tree: accept it, and choose the effect. The last
+    // accepted effect is kept (none when refused).
+    std::function<bool(QDropEvent*, Qt::DropAction& pEffect)> OnDragOver;
+    // A drop: the effects the drop may have (every one for a right-button drag).
+    std::function<void(QDropEvent*, Qt::DropActions pAllowed)> OnDragDrop;
+    Qt::DropAction LastDropEffect() const { return fLastDropEffect; }
     // The sort order of two nodes in a column; the texts by default.
     std::function<int(const TVirtualNode*, const TVirtualNode*, int pColumn)> OnCompareNodes;
 
@@ -196,6 +202,9 @@ protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void dragEnterEvent(QDragEnterEvent* pEvent) override;
+    void dragMoveEvent(QDragMoveEvent* pEvent) override;
+    void dropEvent(QDropEvent* pEvent) override;
     bool event(QEvent* pEvent) override;
 
 private:
@@ -208,4 +217,5 @@ private:
     int fUpdateCount = 0;
     QPoint fRightPressPos;
     bool fRightPressed = false;
+    Qt::DropAction fLastDropEffect = Qt::IgnoreAction;
 };

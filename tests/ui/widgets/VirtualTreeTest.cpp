@@ -3,7 +3,10 @@
 #include "Exceptions.h"
 
 #include <QHeaderView>
+#include <QApplication>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -199,4 +202,45 @@ TEST(VirtualTree, SortColumnMenuAndAccessibleName)
     tree.Header()->ColumnMenu()->actions()[1]->trigger();
     EXPECT_FALSE(h->isSectionHidden(1));
     EXPECT_EQ(told, (QList<QPair<int, bool>>{{1, false}, {1, true}}));
+}
+
+TEST(VirtualTree, DropsAskTheOwnerAndARightButtonDragAllowsEveryEffect)
+{
+    TVirtualStringTreeEx tree;
+    Generate(tree, 3, 0);
+    tree.setDragDropMode(QAbstractItemView::DragDrop);
+    tree.resize(300, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    bool accept = false;
+    tree.OnDragOver = [&](QDropEvent*, Qt::DropAction& effect) {
+        effect = Qt::LinkAction;
+        return accept;
+    };
+    Qt::DropActions allowed;
+    tree.OnDragDrop = [&](QDropEvent*, Qt::DropActions a) { allowed = a; };
+    QMimeData data;
+    data.setText("x");
+    const QPoint at = tree.visualRect(tree.Model()->IndexOf(tree.Model()->Root()->FirstChild())).center();
+
+    QDragEnterEvent start(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, {});
+    QApplication::sendEvent(tree.viewport(), &start);
+    QDragMoveEvent refused(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, {});
+    QApplication::sendEvent(tree.viewport(), &refused);
+    EXPECT_EQ(tree.LastDropEffect(), Qt::IgnoreAction);
+    accept = true;
+    QDragMoveEvent accepted(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, {});
+    QApplication::sendEvent(tree.viewport(), &accepted);
+    EXPECT_EQ(tree.LastDropEffect(), Qt::LinkAction);
+
+    QDropEvent left(at, Qt::CopyAction, &data, Qt::NoButton, {});
+    QApplication::sendEvent(tree.viewport(), &left);
+    EXPECT_EQ(allowed, Qt::DropActions(Qt::CopyAction));
+
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::RightButton, {});
+    QApplication::sendEvent(tree.viewport(), &enter);
+    EXPECT_TRUE(TVirtualStringTreeEx::RightButtonDrag());
+    QDropEvent right(at, Qt::CopyAction, &data, Qt::RightButton, {});
+    QApplication::sendEvent(tree.viewport(), &right);
+    EXPECT_EQ(allowed, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
 }

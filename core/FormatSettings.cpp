@@ -75,6 +75,7 @@ TFormatSettings TFormatSettings::FromSystemLocale()
         return Invariant();
     TFormatSettings s;
     s.DecimalSeparator = loc.decimalPoint().isEmpty() ? QChar('.') : loc.decimalPoint().at(0);
+    s.ListSeparator = s.DecimalSeparator == u',' ? QChar(';') : QChar(',');
     s.ThousandSeparator = loc.groupSeparator().isEmpty() ? QChar(',') : loc.groupSeparator().at(0);
     s.ShortDateFormat = fromQtPattern(loc.dateFormat(QLocale::ShortFormat));
     s.LongDateFormat = fromQtPattern(loc.dateFormat(QLocale::LongFormat));

@@ -11,6 +11,9 @@ struct TFormatSettings {
     QChar ThousandSeparator = ',';
     QChar DateSeparator = '/';
     QChar TimeSeparator = ':';
+    // Locales here name no list separator: ";" where the decimal separator
+    // is ",", else ",".
+    QChar ListSeparator = ',';
     QString ShortDateFormat = "dd/mm/yyyy";
     QString LongDateFormat = "dddd, d mmmm yyyy";
     QString ShortTimeFormat = "hh:nn";

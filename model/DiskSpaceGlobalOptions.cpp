@@ -117,7 +117,7 @@ void TKOVDiskSpaceGlobalOptions::InitDefaults()
     if (!fMedia)
         fMedia = new TMediaOptions(this);
     if (!fColumns)
-        fColumns = new TViewTypeColumns(this);
+        fColumns = new TColumns(this);
     ResetChartColors();
 }
 
@@ -139,7 +139,7 @@ void TKOVDiskSpaceGlobalOptions::ResetToFactorySettings()
 {
     TKOVCommonGlobalOptions::ResetToFactorySettings();
     if (fColumns)
-        fColumns->Initialize();
+        fColumns->Initialize(true);
 }
 
 void TKOVDiskSpaceGlobalOptions::ResetChartColors()

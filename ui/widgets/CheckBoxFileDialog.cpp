@@ -31,6 +31,31 @@ bool isAllFilesMask(const QString& mask)
     return mask.isEmpty() || mask == QStringLiteral("*.*") || mask == QStringLiteral("*");
 }
 
+// The file types of a set of kinds (all files and the combined entry by the
+// set's rules), pFirst first, each with its kind.
+void fillTypes(const TFileFilters& kinds, TFileFilter pFirst, QList<QPair<TFileFilter, TFileTypeItem>>& types)
+{
+    TFileTypeItems items;
+    if (pFirst == TFileFilter::ffUndefined)
+        TFileFilterUtils::FillFileTypeItems(kinds, items);
+    else
+        TFileFilterUtils::FillFileTypeItemsDefaultFirst(kinds, items, pFirst);
+    for (const TFileTypeItem& item : items) {
+        TFileFilter kind = TFileFilter::ffUndefined;
+        for (int k = 0; k < FileFilterCount; ++k) {
+            TFileTypeItems one;
+            TFileFilterUtils::FillFileTypeItems(TFileFilters{TFileFilter(k)}, one);
+            if (!one.isEmpty() && one.first().FileMask == item.FileMask) {
+                kind = TFileFilter(k);
+                break;
+            }
+        }
+        if (isAllFilesMask(item.FileMask))
+            kind = TFileFilter::ffAllFiles;
+        types.append({kind, item});
+    }
+}
+
 } // namespace
 
 TKOVCheckBoxOpenDialog::TKOVCheckBoxOpenDialog(QWidget* pOwner) : QObject(pOwner), fOwner(pOwner) {}
@@ -67,6 +92,49 @@ void TKOVCheckBoxOpenDialog::Initialize(const QString& pDefaultExt, const TFileF
     InitCheckBoxes(pCaption1, pChecked1, pCaption2, pChecked2);
 }
 
+void TKOVCheckBoxOpenDialog::InitFileTypes(const TFileFilters& pFilters)
+{
+    fTypes.clear();
+    for (int k = 0; k < FileFilterCount; ++k) {
+        if (!pFilters.Contains(TFileFilter(k)))
+            continue;
+        TFileTypeItems one;
+        TFileFilterUtils::FillFileTypeItems(TFileFilters{TFileFilter(k)}, one);
+        if (!one.isEmpty())
+            fTypes.append({TFileFilter(k), one.first()});
+    }
+}
+
+QString TKOVCheckBoxOpenDialog::DelimitedFileNames(const QStringList& pNames)
+{
+    QStringList parts;
+    for (QString name : pNames) {
+        const bool quote = std::any_of(name.cbegin(), name.cend(),
+                                       [](QChar c) { return c <= u' ' || c == u';' || c == u'"'; });
+        if (quote)
+            name = u'"' + name.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+        parts << name;
+    }
+    return parts.join(u';');
+}
+
+bool TKOVCheckBoxOpenDialog::ShowCheckBoxDialog(QWidget* pOwner, TKovSaveDialogProperties& pProperties,
+                                                QAction* pCustomAction)
+{
+    TKOVCheckBoxOpenDialog d(pOwner);
+    pProperties.AssignTo(d);
+    d.AllowMultiSelect = pProperties.AllowMultiSelect;
+    if (pCustomAction)
+        d.AdditionalActions.append(pCustomAction);
+    if (!d.Execute())
+        return false;
+    pProperties.FileName = d.AllowMultiSelect ? DelimitedFileNames(d.Files) : d.FileName;
+    pProperties.FileFilterSelected = d.FileType();
+    pProperties.CheckState1 = d.Checked1;
+    pProperties.CheckState2 = d.Checked2;
+    return true;
+}
+
 void TKOVCheckBoxOpenDialog::InitCheckBoxes(const QString& pCaption1, bool pChecked1, const QString& pCaption2,
                                             bool pChecked2)
 {
@@ -94,28 +162,12 @@ bool TKOVCheckBoxOpenDialog::RunDialog()
 {
     // The file types: every kind of the set (all files and the combined
     // entry come with the set's rules), the chosen kind first.
-    fTypes.clear();
-    TFileFilters kinds = fFileFilters;
-    if (kinds.IsEmpty())
-        kinds = TFileFilters{TFileFilter::ffAllFiles};
-    TFileTypeItems items;
-    if (fFileType == TFileFilter::ffUndefined)
-        TFileFilterUtils::FillFileTypeItems(kinds, items);
-    else
-        TFileFilterUtils::FillFileTypeItemsDefaultFirst(kinds, items, fFileType);
-    for (const TFileTypeItem& item : items) {
-        TFileFilter kind = TFileFilter::ffUndefined;
-        for (int k = 0; k < FileFilterCount; ++k) {
-            TFileTypeItems one;
-            TFileFilterUtils::FillFileTypeItems(TFileFilters{TFileFilter(k)}, one);
-            if (!one.isEmpty() && one.first().FileMask == item.FileMask) {
-                kind = TFileFilter(k);
-                break;
-            }
-        }
-        if (isAllFilesMask(item.FileMask))
-            kind = TFileFilter::ffAllFiles;
-        fTypes.append({kind, item});
+    if (fFileFilters.IsEmpty()) {
+        if (fTypes.isEmpty())
+            InitFileTypes(TFileFilters{TFileFilter::ffAllFiles});
+    } else {
+        fTypes.clear();
+        fillTypes(fFileFilters, fFileType, fTypes);
     }
     if (DefaultExtension.isEmpty() && fFileType != TFileFilter::ffAllFiles && fFileType != TFileFilter::ffUndefined)
         DefaultExtension = TFileFilterUtils::GetDefaultExt(fFileType);
@@ -266,13 +318,44 @@ bool TKOVCheckBoxSaveDialog::Execute()
     return true;
 }
 
+TKOVCheckBoxSaveDialog::TKOVCheckBoxSaveDialog(QWidget* pOwner, const TKovSaveDialogProperties& pProperties,
+                                               QAction* pCustomAction)
+    : TKOVCheckBoxSaveDialog(pOwner)
+{
+    pProperties.AssignTo(*this);
+    if (pCustomAction)
+        AdditionalActions.append(pCustomAction);
+}
+
+bool TKOVCheckBoxSaveDialog::ShowCheckBoxDialog(QWidget* pOwner, TKOVCheckBoxSaveDialogResult& pResult,
+                                                const TFileFilters& pFileFilters, TFileFilter pDefaultFilter,
+                                                const QString& pCaption1, bool pChecked1, const QString& pCaption2,
+                                                bool pChecked2, bool pShowFileTypeExtension,
+                                                QFileDialog::Options pOptions, QAction* pCustomAction)
+{
+    TKovSaveDialogProperties p = TKovSaveDialogProperties::Create(QString());
+    p.FileName.clear();
+    p.FileFilters = pFileFilters;
+    p.FileFilterSelected = pDefaultFilter;
+    p.CheckBoxCaption1 = pCaption1;
+    p.CheckState1 = pChecked1;
+    p.CheckBoxCaption2 = pCaption2;
+    p.CheckState2 = pChecked2;
+    p.ShowFileTypeExtensions = pShowFileTypeExtension;
+    p.Options = pOptions;
+    if (!ShowCheckBoxDialog(pOwner, p, pCustomAction))
+        return false;
+    pResult.FileName = p.FileName;
+    pResult.FileType = p.FileFilterSelected;
+    pResult.Checked1 = p.CheckState1;
+    pResult.Checked2 = p.CheckState2;
+    return true;
+}
+
 bool TKOVCheckBoxSaveDialog::ShowCheckBoxDialog(QWidget* pOwner, TKovSaveDialogProperties& pProperties,
                                                 QAction* pCustomAction)
 {
-    TKOVCheckBoxSaveDialog d(pOwner);
-    pProperties.AssignTo(d);
-    if (pCustomAction)
-        d.AdditionalActions.append(pCustomAction);
+    TKOVCheckBoxSaveDialog d(pOwner, pProperties, pCustomAction);
     if (!d.Execute())
         return false;
     pProperties.FileName = d.FileName;

@@ -40,6 +40,9 @@ public:
     void Initialize(const QString& pDefaultExt, const TFileFilters& pFilters, const QString& pCaption1,
                     bool pChecked1, const QString& pCaption2, bool pChecked2);
     void InitCheckBoxes(const QString& pCaption1, bool pChecked1, const QString& pCaption2, bool pChecked2);
+    // The dialog's file types: one per kind of the set, in kind order. Used
+    // when FileFilters is empty.
+    void InitFileTypes(const TFileFilters& pFilters);
 
     // Runs the dialog; true on OK.
     virtual bool Execute();
@@ -50,6 +53,15 @@ public:
 
     // The file dialog whose Execute is running, nullptr otherwise.
     static TKOVCheckBoxOpenDialog* ExecutingCheckBoxDialog;
+
+    // Runs an open dialog set up from the properties; on OK writes back the
+    // name (several chosen files: one text delimited by ";", quoted with
+    // double quotes where needed), the kind and both check boxes.
+    static bool ShowCheckBoxDialog(QWidget* pOwner, struct TKovSaveDialogProperties& pProperties,
+                                   QAction* pCustomAction = nullptr);
+    // Several names as one text: ";" between them, a name with a blank, ";"
+    // or a double quote enclosed in double quotes (inner ones doubled).
+    static QString DelimitedFileNames(const QStringList& pNames);
 
     // The first chosen path, empty on cancel.
     static QString ShowDialog(const QString& pTitle, const TFileFilters& pFilters, const QString& pInitialDir,
@@ -80,9 +92,19 @@ class TKOVCheckBoxSaveDialog : public TKOVCheckBoxOpenDialog {
     Q_OBJECT
 public:
     explicit TKOVCheckBoxSaveDialog(QWidget* pOwner = nullptr);
+    // Set up from the properties, with the extra button when given.
+    TKOVCheckBoxSaveDialog(QWidget* pOwner, const struct TKovSaveDialogProperties& pProperties,
+                           QAction* pCustomAction);
     bool Execute() override;
 
     static bool ShowCheckBoxDialog(QWidget* pOwner, struct TKovSaveDialogProperties& pProperties,
+                                   QAction* pCustomAction = nullptr);
+    // The same from single values; the result is filled on OK. The options
+    // are added to the dialog's; pShowFileTypeExtension is kept for callers.
+    static bool ShowCheckBoxDialog(QWidget* pOwner, struct TKOVCheckBoxSaveDialogResult& pResult,
+                                   const TFileFilters& pFileFilters, TFileFilter pDefaultFilter,
+                                   const QString& pCaption1, bool pChecked1, const QString& pCaption2,
+                                   bool pChecked2, bool pShowFileTypeExtension, QFileDialog::Options pOptions,
                                    QAction* pCustomAction = nullptr);
 
 protected:
@@ -102,6 +124,8 @@ struct TKovSaveDialogProperties {
     QString Title;
     bool IsSubComponent = false;
     QString DefaultFolder;
+    // The open dialog: several files may be chosen.
+    bool AllowMultiSelect = false;
 
     static TKovSaveDialogProperties Create(const QString& pTitle);
     static TKovSaveDialogProperties GraphicExport(const QString& pFileName, bool pOpenAfterSavingChecked);

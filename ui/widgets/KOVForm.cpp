@@ -4,12 +4,14 @@
 #include "ControlHelpers.h"
 #include "Debug.h"
 #include "Dialog.h"
+#include "ExceptionLog.h"
 #include "Exceptions.h"
 #include "MessageManager.h"
 #include "OptionsReaderWriter.h"
 #include "RegUtils.h"
 #include "RegistryStore.h"
 #include "SplashScreen.h"
+#include "UpdateStatusAction.h"
 #include "WindowPlacement.h"
 
 #include <QAbstractScrollArea>
@@ -36,6 +38,25 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
 namespace {
 
 QList<TKOVFormBehaviour*> gBehaviours;
+int gActionHandler = 0;
+
+// The forms take the status-update action as the action dispatch offers it:
+// the active form first, else the main form; one form handles it.
+bool dispatchToForms(const TUpdateStatusAction& pAction)
+{
+    TKOVFormBehaviour* target = nullptr;
+    for (TKOVFormBehaviour* b : gBehaviours) {
+        const QWidget* form = qobject_cast<QWidget*>(b->parent());
+        if (form && form->isActiveWindow())
+            target = b;
+    }
+    for (TKOVFormBehaviour* b : gBehaviours)
+        if (!target && b->IsMainForm())
+            target = b;
+    if (!target && !gBehaviours.isEmpty())
+        target = gBehaviours.first();
+    return target && target->ExecuteAction(pAction);
+}
 
 QString placementRegistryKey()
 {
@@ -67,7 +88,33 @@ TKOVFormBehaviour::TKOVFormBehaviour(QWidget* pForm, std::function<bool()> pClos
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TKOVFormBehaviour::CommitDataRequest);
     gBehaviours.append(this);
+    if (!gActionHandler)
+        gActionHandler = TUpdateStatusAction::AddHandler(dispatchToForms);
+    // The options store tells the views through the action once a form exists.
+    if (!TKovGlobalOptions::UpdateStatusAction)
+        TUpdateStatusAction::InstallAsOptionsNotifier();
     connect(this, &QObject::destroyed, [this] { gBehaviours.removeAll(this); });
+}
+
+QString TKOVFormBehaviour::ApplicationHint;
+
+bool TKOVFormBehaviour::ExecuteAction(const TUpdateStatusAction& pAction)
+{
+    ApplicationHint = pAction.Hint;
+    switch (pAction.UpdateLevel()) {
+    case ualRepaint:
+        TKOVForm::InvalidateControls(fForm);
+        break;
+    case ualQuick:
+    case ualFull:
+        DoStatusUpdate(pAction.UpdateLevel(), pAction.StatusText());
+        break;
+    case ualConfigChanged:
+        for (TKOVFormBehaviour* b : All())
+            b->DoStatusUpdate(pAction.UpdateLevel(), pAction.StatusText());
+        break;
+    }
+    return true;
 }
 
 QList<TKOVFormBehaviour*> TKOVFormBehaviour::All()
@@ -170,6 +217,9 @@ void TKOVFormBehaviour::FormClosed()
 {
     if (PreserveFormSettings && BorderStyle != TFormBorderStyle::bsDialog)
         SaveWindowPlacement();
+    // The program is ending: what fails from here on is only logged.
+    if (IsMainForm())
+        TExceptionLogUtils::TurnOffExceptionLog();
 }
 
 bool TKOVFormBehaviour::CloseQuery()
@@ -220,16 +270,6 @@ void TKOVFormBehaviour::ShowHelp(QObject* pSender)
 
 void TKOVFormBehaviour::DoStatusUpdate(TUpdateActionLevel pLevel, const QString& pHintText)
 {
-    if (pLevel == ualRepaint) {
-        TKOVForm::InvalidateControls(fForm);
-        return;
-    }
-    if (pLevel == ualConfigChanged) {
-        for (TKOVFormBehaviour* b : All())
-            if (b->OnStatusUpdate)
-                b->OnStatusUpdate(pLevel, pHintText);
-        return;
-    }
     if (OnStatusUpdate)
         OnStatusUpdate(pLevel, pHintText);
 }
@@ -468,6 +508,11 @@ void TKOVForm::done(int pResult)
 TKOVMainForm::TKOVMainForm(QWidget* pParent)
     : QMainWindow(pParent), fBehaviour(new TKOVFormBehaviour(this, [this] { return CanClose(); }))
 {
+}
+
+TKOVMainForm::~TKOVMainForm()
+{
+    TExceptionLogUtils::TurnOffExceptionLog();
 }
 
 void TKOVMainForm::closeEvent(QCloseEvent* pEvent)

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QSessionManager;
+class TUpdateStatusAction;
 
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum class TFormPosition { poDesigned, poDefault, poScreenCenter, poMainFormCenter };
@@ -36,7 +37,13 @@ public:
     void SetFormCaption(const QString& pTitle);
     void OpenConfigFile();
     void ShowHelp(QObject* pSender);
+    // Calls OnStatusUpdate.
     void DoStatusUpdate(TUpdateActionLevel pLevel, const QString& pHintText);
+    // The status-update action: repaint all controls, tell this form, or (a
+    // changed configuration) tell every form. The hint becomes the
+    // application's. Always handled.
+    bool ExecuteAction(const TUpdateStatusAction& pAction);
+    static QString ApplicationHint;
     // The end of the session asks whether the form may close, once; the
     // close that follows takes that answer without asking again.
     bool QueryEndSession();
@@ -121,6 +128,8 @@ class TKOVMainForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TKOVMainForm(QWidget* pParent = nullptr);
+    // The crash report goes off with the main window.
+    ~TKOVMainForm() override;
     TKOVFormBehaviour* Behaviour() const { return fBehaviour; }
     virtual bool CanClose() { return true; }
 

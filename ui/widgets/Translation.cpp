@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QResource>
 #include <QTranslator>
 
@@ -15,8 +16,69 @@ QString gBundle;
 QTranslator* gTranslator = nullptr;
 
 const QString Root = QStringLiteral("/harrowmere-language");
+const QString ProgramRoot = QStringLiteral(":/harrowmere-program");
+
+TLibModule& mainModule()
+{
+    static TLibModule m{ProgramRoot, ProgramRoot, ProgramRoot, ProgramRoot};
+    return m;
+}
+
+// A module's numbered texts, read once per module.
+QHash<QString, QHash<int, QString>>& tables()
+{
+    static QHash<QString, QHash<int, QString>> t;
+    return t;
+}
+
+QHash<int, QString> readTable(const TModuleHandle& pModule)
+{
+    QHash<int, QString> table;
+    QFile f(pModule + QStringLiteral("/strings"));
+    if (!f.open(QIODevice::ReadOnly))
+        return table;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).remove(u'\r');
+        if (line.startsWith(u'#'))
+            continue;
+        const qsizetype tab = line.indexOf(u'\t');
+        bool ok = false;
+        const int id = line.left(tab).toInt(&ok);
+        if (tab > 0 && ok)
+            table.insert(id, line.mid(tab + 1).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+    }
+    return table;
+}
 
 } // namespace
+
+TModuleHandle TTranslation::ProgramModule()
+{
+    return ProgramRoot;
+}
+
+TLibModule* TTranslation::GetModule(const TModuleHandle& pInstance)
+{
+    TLibModule& m = mainModule();
+    if (pInstance == m.Instance || pInstance == m.CodeInstance || pInstance == m.DataInstance)
+        return &m;
+    return nullptr;
+}
+
+QString TTranslation::GetStringResource(const TModuleHandle& pResourceFileHandle, int pResourceID)
+{
+    auto it = tables().find(pResourceFileHandle);
+    if (it == tables().end())
+        it = tables().insert(pResourceFileHandle, readTable(pResourceFileHandle));
+    return it->value(pResourceID).left(255);
+}
+
+QString TTranslation::GetStringResource(int pResourceID)
+{
+    // Without a bundle the texts are the program's own.
+    return GetStringResource(IsTranslationAvailable() ? u':' + Root : ProgramRoot, pResourceID);
+}
+
 
 QString TTranslation::BundlePath(const QString& pExecutablePath)
 {
@@ -51,6 +113,8 @@ void TTranslation::Initialize(const QString& pExecutablePath)
     if (!version.isEmpty() && TVersion::Parse(version).CompareTo(TVersion::ProgramVersion()) == 0 &&
         QResource::registerResource(bundle, Root)) {
         gBundle = bundle;
+        mainModule().ResInstance = u':' + Root;
+        tables().remove(u':' + Root);
         gTranslator = new QTranslator(QCoreApplication::instance());
         if (gTranslator->load(u':' + Root + QStringLiteral("/harrowmere_de.qm")))
             QCoreApplication::installTranslator(gTranslator);
@@ -78,5 +142,7 @@ void TTranslation::Reset()
     if (!gBundle.isEmpty())
         QResource::unregisterResource(gBundle, Root);
     gBundle.clear();
+    mainModule().ResInstance = ProgramRoot;
+    tables().remove(u':' + Root);
     gInitialised = false;
 }

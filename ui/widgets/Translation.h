@@ -2,6 +2,22 @@
 
 #include <QString>
 
+// A module whose resources the program reads: the program itself or a
+// loaded language bundle, named by the root of its resources.
+using TModuleHandle = QString;
+
+// The program's module record: its own handles and the one that every
+// resource (numbered texts, translations) is read from.
+struct TLibModule {
+    TModuleHandle Instance;
+    TModuleHandle CodeInstance;
+    TModuleHandle DataInstance;
+    TModuleHandle ResInstance;
+};
+
+// The numbers of the program's numbered texts.
+enum TStringResourceId { srOK = 1, srCancel = 2, srExport = 3, srNoHelpFile = 4 };
+
 // The program's German language file: "<program>.de" beside the
 // executable, a binary resource bundle holding the compiled translations and
 // the program version they were made for. A bundle of another version, or
@@ -19,6 +35,16 @@ public:
     static QString BundleVersion(const QString& pBundlePath);
     // The text in the program's language ("Harrowmere" context).
     static QString Text(const char* pSource);
+    // The program's own resources.
+    static TModuleHandle ProgramModule();
+    // The record whose instance, code or data handle is pInstance; null for
+    // another module.
+    static TLibModule* GetModule(const TModuleHandle& pInstance);
+    // The numbered text of a module, at most 255 characters; empty when the
+    // module has none of that number.
+    static QString GetStringResource(const TModuleHandle& pResourceFileHandle, int pResourceID);
+    // The same from the language bundle, else from the program.
+    static QString GetStringResource(int pResourceID);
     // Forgets the loaded bundle (tests).
     static void Reset();
 };

@@ -245,3 +245,51 @@ TEST(SingleControlDialog, ListBoxChoiceOnlyOnOk)
     EXPECT_EQ(TSingleControlDialog::ShowListBoxDialog({"a", "b", "c"}, index, "Pick one:", "List"), QDialog::Accepted);
     EXPECT_EQ(index, 2);
 }
+
+TEST(FileDialogs, OpenDialogHandsBackSeveralNamesAsOneText)
+{
+    EXPECT_EQ(TKOVCheckBoxOpenDialog::DelimitedFileNames({"/a/b.txt", "/a/c d.txt", "/a/e;f", "/a/\"g\""}),
+              "/a/b.txt;\"/a/c d.txt\";\"/a/e;f\";\"/a/\"\"g\"\"\"");
+
+    const QString dir = TestEnv::makeTempDir("open-dialog");
+    for (const char* name : {"one.txt", "two.txt"}) {
+        QFile f(dir + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TKovSaveDialogProperties p = TKovSaveDialogProperties::Create("Open lists");
+    p.FileFilters = TFileFilters{TFileFilter::ffText};
+    p.FileFilterSelected = TFileFilter::ffText;
+    p.FileName.clear();
+    p.DefaultFolder = dir;
+    p.AllowMultiSelect = true;
+    OnNextModal([](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"one.txt\" \"two.txt\"");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    ASSERT_TRUE(TKOVCheckBoxOpenDialog::ShowCheckBoxDialog(nullptr, p));
+    EXPECT_EQ(p.FileName, dir + "/one.txt;" + dir + "/two.txt");
+
+    // The kinds alone, in kind order, when the dialog has no set of kinds.
+    TKOVCheckBoxOpenDialog d;
+    d.InitFileTypes(TFileFilters{TFileFilter::ffHtml, TFileFilter::ffText});
+    ASSERT_EQ(d.FileTypes().size(), 2);
+    EXPECT_LT(int(d.FileTypes()[0].first), int(d.FileTypes()[1].first));
+}
+
+TEST(FileDialogs, SaveDialogFromSingleValues)
+{
+    const QString dir = TestEnv::makeTempDir("save-values");
+    TKOVCheckBoxSaveDialogResult r;
+    answerFileDialog(dir + "/sizes", [](QFileDialog* fd) {
+        EXPECT_TRUE(fd->findChild<QCheckBox*>("CheckBox2")->isChecked());
+        return 0; // the default kind comes first
+    });
+    ASSERT_TRUE(TKOVCheckBoxSaveDialog::ShowCheckBoxDialog(nullptr, r, {TFileFilter::ffText, TFileFilter::ffCsv},
+                                                           TFileFilter::ffCsv, "First", false, "Second", true,
+                                                           false, {}));
+    EXPECT_EQ(r.FileName, dir + "/sizes.csv");
+    EXPECT_EQ(r.FileType, TFileFilter::ffCsv);
+    EXPECT_FALSE(r.Checked1);
+    EXPECT_TRUE(r.Checked2);
+}

@@ -1,9 +1,11 @@
 #include "CommonGlobalOptions.h"
 #include "Dialog.h"
+#include "ExceptionLog.h"
 #include "KOVForm.h"
 #include "RegUtils.h"
 #include "RegistryStore.h"
 #include "TestEnv.h"
+#include "UpdateStatusAction.h"
 #include "WindowPlacement.h"
 
 #include <QAction>
@@ -15,6 +17,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -239,4 +243,53 @@ TEST_F(BaseForm, MainFormOnASmallScreenStartsMaximised)
     EXPECT_EQ(main.isMaximized(), work.left() + work.width() <= 800);
     main.Behaviour()->Minimize();
     EXPECT_TRUE(main.isMinimized());
+}
+
+TEST_F(BaseForm, StatusUpdatesReachTheFormsThroughTheAction)
+{
+    TKOVMainForm main;
+    TKOVForm other;
+    QList<QPair<int, QString>> seenMain, seenOther;
+    main.Behaviour()->OnStatusUpdate = [&](TUpdateActionLevel l, const QString& t) { seenMain.append({l, t}); };
+    other.Behaviour()->OnStatusUpdate = [&](TUpdateActionLevel l, const QString& t) { seenOther.append({l, t}); };
+
+    TUpdateStatusAction::Trigger(ualQuick, "scanning");
+    TUpdateStatusAction::Trigger(ualRepaint, "ignored");
+    ASSERT_EQ(seenMain.size(), 1); // the main form handles it; a repaint tells nobody
+    EXPECT_EQ(seenMain[0], qMakePair(int(ualQuick), QString("scanning")));
+    EXPECT_TRUE(seenOther.isEmpty());
+
+    TUpdateStatusAction::Trigger(ualConfigChanged, "options");
+    EXPECT_EQ(seenMain.size(), 2);
+    EXPECT_EQ(seenOther.size(), 1); // every form hears of changed options, once
+
+    // From a worker thread the action is queued to the main thread.
+    std::thread worker([] { TUpdateStatusAction::Trigger(ualFull, "done"); });
+    worker.join();
+    EXPECT_EQ(seenMain.size(), 2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seenMain.size(), 3);
+    EXPECT_EQ(seenMain[2].second, "done");
+
+    // The options store reaches the forms the same way.
+    ASSERT_TRUE(TKovGlobalOptions::UpdateStatusAction);
+    TKovGlobalOptions::UpdateStatusAction(ualFull);
+    EXPECT_EQ(seenMain.size(), 4);
+}
+
+TEST_F(BaseForm, ClosingTheMainFormTurnsTheCrashReportOff)
+{
+    TExceptionLogUtils::ResetExceptionLog();
+    {
+        TKOVForm dialog;
+        dialog.show();
+        dialog.close();
+    }
+    EXPECT_FALSE(TExceptionLogUtils::IsExceptionLogTurnedOff());
+    TKOVMainForm main;
+    main.Behaviour()->PreserveFormSettings = false;
+    main.show();
+    main.close();
+    EXPECT_TRUE(TExceptionLogUtils::IsExceptionLogTurnedOff());
+    TExceptionLogUtils::ResetExceptionLog();
 }

@@ -23,12 +23,24 @@
 #include "TaskDialogForm.h"
 #include "WidgetTestUtils.h"
 #include "WinProgressDialog.h"
+#include "ColumnSettings.h"
+#include "CoolBar.h"
+#include "FileGroupsEditFrame.h"
+#include "ListViewEx.h"
+#include "PatternManager.h"
+#include "SetupPage.h"
+#include "StandardFileTypes.h"
+#include "VirtualTree.h"
 
 #include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -298,4 +310,147 @@ TEST_F(Screenshots, PagesWithNavigationList)
     form.show();
     QTest::qWait(200);
     SaveShot(&form, "pages-navigation-list");
+}
+
+TEST_F(Screenshots, VirtualTreeWithMasterCheckBoxAndSortColumn)
+{
+    TVirtualStringTreeEx tree;
+    tree.setWindowTitle("Top files");
+    tree.setObjectName("lvTopFiles_List");
+    TVirtualTreeModel* m = tree.Model();
+    m->Columns = {"Name", "Size", "Files", "Last change"};
+    m->ColumnAlignments = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignLeft};
+    const char* names[] = {"projects", "photos", "backup", "music", "documents"};
+    m->OnGetText = [&](const TVirtualNode* n, int column) -> QString {
+        const int seed = n->Level() * 7 + n->Index;
+        switch (column) {
+        case 0:
+            return n->Level() == 0 ? QString(names[n->Index % 5]) : QString("file-%1.dat").arg(n->Index);
+        case 1:
+            return QString("%1 MB").arg((seed * 37) % 900 + 10);
+        case 2:
+            return QString::number((seed * 13) % 200);
+        default:
+            return QString("2026-0%1-1%2").arg(seed % 9 + 1).arg(seed % 10);
+        }
+    };
+    for (int i = 0; i < 5; ++i) {
+        TVirtualNode* t = m->AddChild(nullptr);
+        t->CheckState = i == 1 ? Qt::Unchecked : Qt::Checked;
+        for (int j = 0; j < 3; ++j)
+            m->AddChild(t)->CheckState = t->CheckState;
+    }
+    tree.SetShowMasterCheckbox(true);
+    tree.header()->setSortIndicator(1, Qt::DescendingOrder);
+    tree.FullExpand(m->Root()->FirstChild());
+    tree.resize(560, 380);
+    tree.show();
+    QTest::qWait(200);
+    SaveShot(&tree, "virtual-tree");
+}
+
+TEST_F(Screenshots, ListViewsWithSortArrowAndEmptyMessage)
+{
+    QWidget form;
+    form.setWindowTitle("Lists");
+    auto* layout = new QHBoxLayout(&form);
+    auto* list = new TListViewEx;
+    list->setHeaderLabels({"Extension", "Size", "Files"});
+    const char* rows[][3] = {{"*.iso", "4.812,0 MB", "3"}, {"*.mkv", "999 MB", "41"}, {"*.zip", "12,5 MB", "7"},
+                             {"*.pdf", "300 KB", "212"}};
+    for (const auto& r : rows)
+        new QTreeWidgetItem(list, QStringList{r[0], r[1], r[2]});
+    list->SetSortDirection(TSortDirection::sdDescending);
+    list->SetSortColumn(2);
+    auto* empty = new TListViewEx;
+    empty->setHeaderLabels({"Pattern"});
+    empty->EmptyListMessage = "No patterns yet. Type one on the right and press Add Pattern.";
+    layout->addWidget(list, 3);
+    layout->addWidget(empty, 2);
+    form.resize(720, 260);
+    form.show();
+    QTest::qWait(200);
+    SaveShot(&form, "list-views");
+}
+
+TEST_F(Screenshots, PatternManagerAndFileGroups)
+{
+    TKovPatternManager patterns;
+    patterns.setWindowTitle("Exclude patterns");
+    patterns.Assign({"*.tmp", "<||*.bak", "/var/cache/*", "*\\Temp\\*", "*.iso"}, true);
+    patterns.SetSorted(true);
+    patterns.Edit()->setText("*.log");
+    patterns.resize(460, 220);
+    patterns.show();
+    QTest::qWait(200);
+    SaveShot(&patterns, "pattern-manager");
+
+    TFileGroupsEditFrame groups;
+    groups.setWindowTitle("File groups");
+    TStandardFileTypes standard;
+    groups.Assign(standard);
+    groups.resize(620, 520);
+    groups.show();
+    QTest::qWait(200);
+    SaveShot(&groups, "file-groups");
+}
+
+TEST_F(Screenshots, ColumnChoice)
+{
+    TColumns columns;
+    QWidget form;
+    form.setWindowTitle("Columns");
+    auto* layout = new QHBoxLayout(&form);
+    auto* check = new QListWidget;
+    TColumnSettings::AssignTo(columns, check, cmScreen);
+    auto* list = new QTreeWidget;
+    list->setHeaderLabels({"XML export columns"});
+    TColumnSettings::AssignTo(columns, list, cmXML);
+    layout->addWidget(check);
+    layout->addWidget(list);
+    form.resize(560, 420);
+    form.show();
+    QTest::qWait(200);
+    SaveShot(&form, "column-choice");
+}
+
+TEST_F(Screenshots, LogOnPage)
+{
+    OnNextModal([](QWidget* w) {
+        auto* page = qobject_cast<TServiceLogOnForm*>(w);
+        ASSERT_TRUE(page);
+        page->UserNameEdit()->setText("scanner");
+        QTest::qWait(150);
+        SaveShot(w, "log-on-page");
+        page->reject();
+    });
+    TServiceLogOnForm::QueryInnoSetupPage();
+}
+
+TEST_F(Screenshots, CoolBar)
+{
+    QMainWindow window;
+    window.setWindowTitle("Harrowmere");
+    auto* bar = new TKovCoolBar;
+    auto* menu = new QMenuBar;
+    menu->setObjectName("MainMenu");
+    for (const char* m : {"&File", "&Edit", "&View", "&Scan", "&Help"})
+        menu->addMenu(m);
+    bar->AddBand(menu);
+    auto* scan = new QToolBar;
+    scan->setObjectName("tbScan");
+    for (const char* action : {"Scan", "Stop", "Save"})
+        scan->addAction(action);
+    bar->AddBand(scan, 220, true);
+    auto* view = new QToolBar;
+    view->setObjectName("tbView");
+    for (const char* action : {"Back", "Forward", "Up", "Zoom"})
+        view->addAction(action);
+    bar->AddBand(view);
+    window.setMenuWidget(bar);
+    window.setCentralWidget(new QLabel("  The views"));
+    window.resize(640, 200);
+    window.show();
+    QTest::qWait(200);
+    SaveShot(&window, "cool-bar");
 }

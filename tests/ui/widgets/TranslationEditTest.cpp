@@ -26,13 +26,24 @@ TEST(Translation, ABundleOfTheRightVersionTurnsTheTextsGerman)
     EXPECT_FALSE(TTranslation::IsTranslationAvailable());
     TTranslation::Reset();
 
+    EXPECT_EQ(TTranslation::GetStringResource(srCancel), "Cancel"); // the program's own table
     TTranslation::Initialize(dir + "/right/program");
     EXPECT_TRUE(TTranslation::IsTranslationAvailable());
     EXPECT_EQ(TTranslation::Text("Cancel"), "Abbrechen");
+    EXPECT_EQ(TTranslation::GetStringResource(srCancel), "Abbrechen");
+    const TLibModule* m = TTranslation::GetModule(TTranslation::ProgramModule());
+    ASSERT_TRUE(m);
+    EXPECT_NE(m->ResInstance, m->Instance); // resources come from the bundle
+    EXPECT_EQ(TTranslation::GetStringResource(m->Instance, srCancel), "Cancel");
+    EXPECT_EQ(TTranslation::GetStringResource(m->ResInstance, srNoHelpFile),
+              QString::fromUtf8("F\u00fcr dieses Projekt ist keine Hilfedatei festgelegt"));
+    EXPECT_TRUE(TTranslation::GetStringResource(m->ResInstance, 9999).isEmpty());
+    EXPECT_FALSE(TTranslation::GetModule(":/elsewhere"));
     TTranslation::Initialize(dir + "/wrong/program"); // once per process
     EXPECT_TRUE(TTranslation::IsTranslationAvailable());
     TTranslation::Reset();
     EXPECT_EQ(TTranslation::Text("Cancel"), "Cancel");
+    EXPECT_EQ(TTranslation::GetStringResource(srExport), "Export");
 }
 #endif
 

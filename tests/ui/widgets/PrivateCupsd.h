@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// A print server of the test's own: cupsd from a temporary server root,
+// listening only on a socket in that folder (clients find it through
+// CUPS_SERVER). A queue writes its jobs, and their titles, to files there.
+class PrivateCupsd {
+public:
+    PrivateCupsd();
+    ~PrivateCupsd();
+    // False (and the reason) when no server could be started here.
+    bool Start(QString& pWhy);
+    QString Socket() const { return fDir + "/cups.sock"; }
+    // A raw queue whose jobs land in Output(name); made the default.
+    bool AddQueue(const QString& pName);
+    QString Output(const QString& pName) const { return fDir + "/out/" + pName + ".prn"; }
+    QString OutputTitle(const QString& pName) const { return Output(pName) + ".title"; }
+
+private:
+    bool Admin(const QStringList& pArguments);
+    QString fDir;
+    QProcess fServer;
+};

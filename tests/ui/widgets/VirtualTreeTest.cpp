@@ -1,0 +1,246 @@
+#include "VirtualTree.h"
+
+#include "Exceptions.h"
+
+#include <QHeaderView>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A progress control that counts and cancels after a number of steps.
+struct CountingProgress : IKovProgressControl {
+    int max = 0, steps = 0, shown = 0, closed = 0, cancelAfter = -1;
+    int GetMax() const override { return max; }
+    void SetMax(int v) override { max = v; }
+    void SetCaption(const QString&) override {}
+    void StepIt() override { ++steps; }
+    void StepIt(int d, const QString&, const QString&) override { steps += d; }
+    void StepBy(int d) override { steps += d; }
+    void Show() override { ++shown; }
+    void Close() override { ++closed; }
+    bool IsCancelled() const override { return cancelAfter >= 0 && steps >= cancelAfter; }
+};
+
+// 100 top nodes with 999 children each below the first ten levels:
+// 100 + 100 * 999 = 100,000 nodes.
+void Generate(TVirtualStringTreeEx& tree, int top = 100, int children = 999)
+{
+    TVirtualTreeModel* m = tree.Model();
+    m->Columns = {"Name", "Size"};
+    m->OnGetText = [](const TVirtualNode* n, int column) {
+        return column == 0 ? QString("node %1").arg(n->Index) : QString::number(1000 - n->Index);
+    };
+    tree.setModel(nullptr); // no view while 100,000 rows arrive
+    for (int i = 0; i < top; ++i) {
+        TVirtualNode* t = m->AddChild(nullptr);
+        for (int j = 0; j < children; ++j)
+            m->AddChild(t);
+    }
+    tree.setModel(m);
+}
+
+// Clicks a node's check box as the user would.
+void Check(TVirtualStringTreeEx& tree, TVirtualNode* n, Qt::CheckState s)
+{
+    tree.Model()->setData(tree.Model()->IndexOf(n), int(s), Qt::CheckStateRole);
+}
+
+} // namespace
+
+TEST(VirtualTree, MasterCheckBoxFollowsTheNodesAndSetsThem)
+{
+    TVirtualStringTreeEx tree;
+    Generate(tree, 3, 0);
+    tree.SetShowMasterCheckbox(true);
+    TVirtualNode* root = tree.Model()->Root();
+    EXPECT_EQ(tree.Header()->MasterCheckState(), Qt::Unchecked);
+    Check(tree, root->Children[0].get(), Qt::Checked);
+    EXPECT_EQ(tree.Header()->MasterCheckState(), Qt::PartiallyChecked);
+    Check(tree, root->Children[1].get(), Qt::Checked);
+    EXPECT_EQ(tree.Header()->MasterCheckState(), Qt::PartiallyChecked);
+    Check(tree, root->Children[2].get(), Qt::Checked);
+    EXPECT_EQ(tree.Header()->MasterCheckState(), Qt::Checked);
+    for (auto& n : root->Children)
+        Check(tree, n.get(), Qt::Unchecked);
+    EXPECT_EQ(tree.Header()->MasterCheckState(), Qt::Unchecked);
+
+    // A click on the header box sets every node.
+    tree.resize(300, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    QTest::mouseClick(tree.Header()->viewport(), Qt::LeftButton, {},
+                      tree.Header()->MasterCheckBoxRect().center());
+    EXPECT_EQ(tree.Header()->MasterCheckState(), Qt::Checked);
+    EXPECT_EQ(tree.UnCheckedCount(), 0);
+
+    // One node alone: the header mirrors it at once.
+    TVirtualStringTreeEx single;
+    Generate(single, 1, 0);
+    single.SetShowMasterCheckbox(true);
+    Check(single, single.Model()->Root()->FirstChild(), Qt::Checked);
+    EXPECT_EQ(single.Header()->MasterCheckState(), Qt::Checked);
+}
+
+TEST(VirtualTree, CountsAndWalksOverAHundredThousandNodes)
+{
+    TVirtualStringTreeEx tree;
+    Generate(tree);
+    ASSERT_EQ(tree.Model()->TotalCount(), 100000);
+    TVirtualNode* root = tree.Model()->Root();
+    TVirtualNode* first = root->FirstChild();
+    EXPECT_EQ(tree.UnCheckedCount(), 100000);
+    EXPECT_EQ(tree.UnSelectedCount(), 100000); // collapsed nodes count too
+    tree.SelectNodeSecure(first->Children[5].get());
+    EXPECT_TRUE(tree.IsNodeSelected());
+    EXPECT_EQ(tree.UnSelectedCount(), 99999);
+
+    first->Children[1]->CheckState = Qt::Checked;
+    first->Children[2]->CheckState = Qt::PartiallyChecked;
+    root->Children[1]->CheckState = Qt::Checked;
+    const struct {
+        TMarkState state;
+        int firstChildren; // of the first top node
+    } counts[] = {{TMarkState::msAll, 999},
+                  {TMarkState::msChecked, 1},
+                  {TMarkState::msNotChecked, 998},
+                  {TMarkState::msSelected, 1},
+                  {TMarkState::msNotSelected, 998}};
+    for (const auto& c : counts)
+        EXPECT_EQ(TVirtualNodeHelper::ChildCount(first, c.state), c.firstChildren) << int(c.state);
+    EXPECT_EQ(TVirtualNodeHelper::FirstChild(first, TMarkState::msChecked), first->Children[1].get());
+    EXPECT_EQ(TVirtualNodeHelper::NextSibling(first->Children[1].get(), TMarkState::msNotChecked),
+              first->Children[2].get()); // mixed counts as not checked
+    EXPECT_EQ(TVirtualNodeHelper::Next(first, TMarkState::msChecked), first->Children[1].get());
+    EXPECT_EQ(TVirtualNodeHelper::Next(first->Children[1].get(), TMarkState::msChecked),
+              root->Children[1].get());
+    // Mixed nodes are walked as not checked; a checked node is skipped with
+    // its subtree and the walk goes on after it.
+    EXPECT_EQ(TVirtualNodeHelper::Next(first->Children[1].get(), TMarkState::msNotChecked),
+              first->Children[2].get());
+    EXPECT_EQ(TVirtualNodeHelper::Next(first->Children[998].get(), TMarkState::msNotChecked),
+              root->Children[2].get());
+    EXPECT_EQ(TVirtualNodeHelper::Next(first->Children[4].get(), TMarkState::msNotSelected),
+              first->Children[6].get());
+    EXPECT_THROW(TVirtualNodeHelper::Next(first, TMarkState(9)), EUnknownEnumException);
+    EXPECT_EQ(TVirtualNodeHelper::FirstChild(first, TMarkState(9)), nullptr);
+}
+
+TEST(VirtualTree, FullExpandWithProgressAndCancellation)
+{
+    TVirtualStringTreeEx tree;
+    Generate(tree);
+    CountingProgress progress;
+    tree.ProgressDialog = &progress;
+    progress.cancelAfter = 50;
+    tree.FullExpand();
+    EXPECT_EQ(progress.steps, 50);
+    EXPECT_EQ(progress.max, 100000);
+    EXPECT_EQ(progress.closed, 1);
+    EXPECT_TRUE(tree.HasNonExpandedItems());
+
+    // A maximum set by the caller stays; the last node's subtree ends the walk.
+    CountingProgress whole;
+    whole.max = 7;
+    tree.ProgressDialog = &whole;
+    TVirtualNode* last = tree.Model()->Root()->Children.back().get();
+    tree.FullExpand(last);
+    EXPECT_EQ(whole.max, 7);
+    EXPECT_EQ(whole.steps, 1000);
+    EXPECT_TRUE(tree.IsExpanded(last));
+
+    tree.ProgressDialog = nullptr;
+    tree.FullExpand();
+    EXPECT_FALSE(tree.HasNonExpandedItems());
+    TVirtualNode* deep = tree.Model()->Root()->Children[3]->Children[7].get();
+    tree.collapseAll();
+    tree.ExpandTo(deep);
+    EXPECT_TRUE(tree.IsExpanded(deep->Parent));
+}
+
+TEST(VirtualTree, SortColumnMenuAndAccessibleName)
+{
+    TVirtualStringTreeEx tree;
+    Generate(tree, 5, 3);
+    tree.setObjectName("lvTopFiles_List");
+    tree.resize(400, 300);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    EXPECT_EQ(tree.accessibleName(), "lv Top Files List");
+    EXPECT_EQ(TVirtualStringTreeEx::AccessibleNameOf("lvTopFiles_List"), "lv Top Files List");
+
+    // A click on "Size" sorts by it (1000 - index: the last node first).
+    QHeaderView* h = tree.header();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, 5));
+    EXPECT_EQ(h->sortIndicatorSection(), 1);
+    TVirtualNode* root = tree.Model()->Root();
+    const QString firstSize = tree.Model()->OnGetText(root->FirstChild(), 1);
+    const QString lastSize = tree.Model()->OnGetText(root->Children.back().get(), 1);
+    EXPECT_LT(QString::localeAwareCompare(firstSize, lastSize) *
+                  (h->sortIndicatorOrder() == Qt::AscendingOrder ? 1 : -1),
+              0);
+    // The sort column is drawn in a reduced shade of the background.
+    tree.clearSelection();
+    const QImage shot = tree.viewport()->grab().toImage();
+    const int y = tree.visualRect(tree.Model()->IndexOf(root->Children[3].get())).center().y();
+    const QColor sortColour = shot.pixelColor(tree.columnViewportPosition(1) + tree.columnWidth(1) - 3, y);
+    const QColor plain = shot.pixelColor(tree.columnViewportPosition(0) + tree.columnWidth(0) - 3, y);
+    EXPECT_NE(sortColour.rgb(), plain.rgb());
+
+    // The column menu hides and shows columns and tells the owner.
+    QList<QPair<int, bool>> told;
+    tree.OnColumnVisibilityChanged = [&](int c, bool v) { told.append({c, v}); };
+    QMenu* menu = tree.Header()->ColumnMenu();
+    ASSERT_EQ(menu->actions().size(), 2);
+    menu->actions()[1]->trigger();
+    EXPECT_TRUE(h->isSectionHidden(1));
+    tree.Header()->ColumnMenu()->actions()[1]->trigger();
+    EXPECT_FALSE(h->isSectionHidden(1));
+    EXPECT_EQ(told, (QList<QPair<int, bool>>{{1, false}, {1, true}}));
+}
+
+TEST(VirtualTree, DropsAskTheOwnerAndARightButtonDragAllowsEveryEffect)
+{
+    TVirtualStringTreeEx tree;
+    Generate(tree, 3, 0);
+    tree.setDragDropMode(QAbstractItemView::DragDrop);
+    tree.resize(300, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    bool accept = false;
+    tree.OnDragOver = [&](QDropEvent*, Qt::DropAction& effect) {
+        effect = Qt::LinkAction;
+        return accept;
+    };
+    Qt::DropActions allowed;
+    tree.OnDragDrop = [&](QDropEvent*, Qt::DropActions a) { allowed = a; };
+    QMimeData data;
+    data.setText("x");
+    const QPoint at = tree.visualRect(tree.Model()->IndexOf(tree.Model()->Root()->FirstChild())).center();
+
+    QDragEnterEvent start(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, {});
+    QApplication::sendEvent(tree.viewport(), &start);
+    QDragMoveEvent refused(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, {});
+    QApplication::sendEvent(tree.viewport(), &refused);
+    EXPECT_EQ(tree.LastDropEffect(), Qt::IgnoreAction);
+    accept = true;
+    QDragMoveEvent accepted(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, {});
+    QApplication::sendEvent(tree.viewport(), &accepted);
+    EXPECT_EQ(tree.LastDropEffect(), Qt::LinkAction);
+
+    QDropEvent left(at, Qt::CopyAction, &data, Qt::NoButton, {});
+    QApplication::sendEvent(tree.viewport(), &left);
+    EXPECT_EQ(allowed, Qt::DropActions(Qt::CopyAction));
+
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::RightButton, {});
+    QApplication::sendEvent(tree.viewport(), &enter);
+    EXPECT_TRUE(TVirtualStringTreeEx::RightButtonDrag());
+    QDropEvent right(at, Qt::CopyAction, &data, Qt::RightButton, {});
+    QApplication::sendEvent(tree.viewport(), &right);
+    EXPECT_EQ(allowed, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+}

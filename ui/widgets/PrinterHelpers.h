@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPageLayout>
+#include <QString>
+
+class QPainter;
+class QPrinter;
+
+// The program's printer (one per process, like the system's current
+// printer) and the checks that decide whether printing is offered. A job is
+// "printing" while a painter is active on the printer.
+class TKovPrinter {
+public:
+    TKovPrinter() = delete;
+
+    static QPrinter& Printer();
+    // The painter of the running job; inactive between jobs.
+    static QPainter& Painter();
+
+    // Starts a job titled pTitle (the application's title when empty); true
+    // when the printer now prints. A printer error is shown ("Printer
+    // Error: ...") and answers false.
+    static bool StartPrintJob(const QString& pTitle);
+    static bool StartPrintJob(const QString& pTitle, QPageLayout::Orientation pOrientation);
+    // Ends the running job: it goes to the printer.
+    static bool EndPrintJob();
+    static bool IsPrinting();
+    // The system's default printer; pName unchanged when there is none.
+    static void GetDefaultPrinterName(QString& pName);
+    // A printer is selected (the default one when none was). Without one,
+    // false, and with pShowError one error message.
+    static bool PrinterAvailable(bool pShowError);
+    // Available and no job running.
+    static bool PrinterReady(bool pShowError);
+    // Forgets the printer (a new one takes the system's default).
+    static void Reset();
+};

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "FileAge.h"
+#include "FileFilters.h"
 #include "FileHelpers.h"
+#include "HierarchicalEnumerator.h"
 #include "OptionTypes.h"
+#include "RecursionLevel.h"
 #include "Serializer.h"
 #include "SizeFormat.h"
 #include "ViewTypes.h"
-#include "FileFilters.h"
-#include "HierarchicalEnumerator.h"
-#include "RecursionLevel.h"
 
 #include <QObject>
 
@@ -104,9 +104,18 @@ public:
     TRecursionLevel GetRecursionLevel() const;
 
     int IncludedObjectTypesMask() const { return int(fIncludedObjectTypes.ToMask()); }
-    void SetIncludedObjectTypesMask(int pValue) { fIncludedObjectTypes = THierachicalObjectTypes::FromMask(quint64(pValue) & 7); }
-    int ChartsMask() const { return int(fCharts.ToMask()); }
-    void SetChartsMask(int pValue) { fCharts = TDiskSpaceManagementViewTypes::FromMask(quint32(pValue)); }
+    void SetIncludedObjectTypesMask(int pValue)
+    {
+        fIncludedObjectTypes = THierachicalObjectTypes::FromMask(quint64(pValue) & 7);
+    }
+    // Only chart views (the first ten kinds and similar folders) go with a
+    // report; other bits in a stored mask are dropped.
+    static constexpr quint32 ChartViewsMask = 0x403FF;
+    int ChartsMask() const { return int(fCharts.ToMask() & ChartViewsMask); }
+    void SetChartsMask(int pValue)
+    {
+        fCharts = TDiskSpaceManagementViewTypes::FromMask(quint32(pValue) & ChartViewsMask);
+    }
 
     // The default separator of a medium (HTML cells, the locale's list
     // separator for CSV, lines for XML, else a tab).
@@ -273,8 +282,8 @@ public:
     void NormalizeOrders();
 
     TViewTypes HiddenAtStartup;
-    TViewTypes ViewTypesWithRelatedValue{vt_Percent, vt_SizeChange, vt_SizeChangePercent, vt_SizeChangeLastWeek,
-                                         vt_SizeChangeLastMonth};
+    TViewTypes ViewTypesWithRelatedValue{vt_Percent, vt_SizeChange, vt_SizeChangePercent,
+                                         vt_SizeChangeLastWeek, vt_SizeChangeLastMonth};
 
     void WriteProperties(IOptionsReaderWriter& pWriter, const QString& pPrefix) override;
     void ReadProperties(IOptionsReaderWriter& pReader, const QString& pPrefix) override;

@@ -45,6 +45,8 @@ QString GetDiskSpaceViewTypeCaption(TDiskSpaceManagementViewType pViewType)
         return Tr("Directory tree");
     case dvtSimilarFolders:
         return Tr("Similar folders");
+    default:
+        break;
     }
     throw EUnknownEnumException(QStringLiteral("TDiskSpaceManagementViewType"), int(pViewType));
 }

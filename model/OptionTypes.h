@@ -5,7 +5,8 @@
 // Enumerations of the product's options. Their ordinals are stored in the
 // options file.
 
-// The views of the main window's chart page and tabs.
+// The views of the main window's chart page and tabs. The ordinal is a set
+// bit in stored chart attachments, so the order is fixed.
 enum TDiskSpaceManagementViewType {
     dvtPieChart,
     dvtBarChart,
@@ -17,7 +18,14 @@ enum TDiskSpaceManagementViewType {
     dvtExtensionsPieChart,
     dvtUsersPieChart,
     dvtSizeOfFiles,
+    dvtTop100Files,
     dvtDirectoryTree,
+    dvtDetails,
+    dvtExtensionStats,
+    dvtUserStats,
+    dvtDrivesList,
+    dvtOverviewPanel,
+    dvtDuplicates,
     dvtSimilarFolders,
 };
 

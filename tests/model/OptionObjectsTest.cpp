@@ -191,7 +191,10 @@ TEST(MediaSettings, RoundTripThroughTheOptionsFile)
     TMediaOptions media;
     media.Settings(cmCSV).fListSeparator = lsTab;
     media.Settings(cmExcel).fIncludedObjectTypes.Include(htFile);
-    media.Settings(cmPDF).fCharts = TDiskSpaceManagementViewTypes{dvtBarChart, dvtTreemap};
+    // Similar folders is a chart view (bit 18); the details list is not and
+    // does not go with a report.
+    media.Settings(cmPDF).fCharts =
+        TDiskSpaceManagementViewTypes{dvtBarChart, dvtTreemap, dvtSimilarFolders, dvtDetails};
     media.Settings(cmMail).fUseHyperLinks = hetNotClickable;
     media.Settings(cmText).SetListSeparator("#");
     media.WriteProperties(*file, "Media");
@@ -201,7 +204,9 @@ TEST(MediaSettings, RoundTripThroughTheOptionsFile)
     EXPECT_EQ(back.Settings(cmCSV).fListSeparator, lsTab);
     EXPECT_EQ(back.Settings(cmCSV).GetListSeparator(), "\t");
     EXPECT_TRUE(back.Settings(cmExcel).fIncludedObjectTypes.Contains(htFile));
-    EXPECT_EQ(back.Settings(cmPDF).fCharts, (TDiskSpaceManagementViewTypes{dvtBarChart, dvtTreemap}));
+    EXPECT_EQ(back.Settings(cmPDF).fCharts,
+              (TDiskSpaceManagementViewTypes{dvtBarChart, dvtTreemap, dvtSimilarFolders}));
+    EXPECT_EQ(back.Settings(cmPDF).ChartsMask(), (1 << 1) | (1 << 2) | (1 << 18));
     EXPECT_EQ(back.Settings(cmMail).fUseHyperLinks, hetNotClickable);
     EXPECT_EQ(back.Settings(cmText).GetListSeparator(), "#");
 

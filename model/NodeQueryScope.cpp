@@ -7,6 +7,7 @@
 #include "CustomRootData.h"
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
+#include "NodeReads.h"
 #include "SchemaSQL.h"
 #ifndef HARROWMERE_SERVICE
 #include "GlobalOptionsHM.h"
@@ -68,4 +69,9 @@ TNodeQueryScope NodeQueryScope(const TFolderDataHM& folder)
 TNodeQueryScope NodeQueryScope(const TFileDataHM& file)
 {
     return ScopeOfElement(file);
+}
+
+INodeReads* NodeReadsOf(TCustomRootData* pRoot)
+{
+    return pRoot ? dynamic_cast<INodeReads*>(pRoot->GetDataBase()) : nullptr;
 }

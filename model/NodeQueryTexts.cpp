@@ -452,3 +452,13 @@ bool SearchIsCaseSensitive()
 {
     return TSearchSQLContext::Current().CaseSensitive;
 }
+
+bool FilterIsSet(const TSearchOptionCollectionHM* filter)
+{
+    return filter && !filter->IsEmpty();
+}
+
+bool FilterShowsReparsePoints(const TSearchOptionCollectionHM* filter)
+{
+    return !filter || !filter->ExcludeReparsePoints();
+}

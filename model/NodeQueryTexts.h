@@ -184,3 +184,7 @@ TNodeQueryScope NodeQueryScope(const TFileDataHM& file);
 QString RootFullDataTablePrefix(TCustomRootData* root);
 // The process-wide case sensitivity the search criteria render with.
 bool SearchIsCaseSensitive();
+// A filter with criteria is set.
+bool FilterIsSet(const TSearchOptionCollectionHM* filter);
+// True unless the filter excludes reparse points.
+bool FilterShowsReparsePoints(const TSearchOptionCollectionHM* filter);

@@ -5,7 +5,7 @@
 // prints "files=N folders=N size=N allocated=N seconds=S"; levels that
 // cannot be listed are named on standard error and do not stop the walk.
 //
-//   harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan] [--touch N] [--floor]
+//   harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan] [--touch N] [--floor] [--again]
 //
 // scans the folder into a fresh database as the service does and prints
 // "files=N folders=N size=N allocated=N rows=N seconds=S" from the root
@@ -13,7 +13,8 @@
 // unchanged scan; with --touch, "changed_seconds=S" for a scan after N files
 // of the folder were changed (it changes the folder!), the stored rows then
 // checked against the tree; with --floor, "floor_seconds=S", the engine's own
-// time to insert as many file rows from a loop inside it.
+// time to insert as many file rows from a loop inside it; with --again (and
+// --db) the root the database already holds for the folder is scanned again.
 //
 //   harrowmere-bench md5 FILE
 //
@@ -55,7 +56,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: harrowmere-bench enumerate [--threads N] FOLDER\n"
                  "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan] [--touch N] "
-                 "[--floor]\n"
+                 "[--floor] [--again]\n"
                  "       harrowmere-bench md5 FILE\n"
                  "       harrowmere-bench foldersize FOLDER\n"
                  "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n");
@@ -74,6 +75,8 @@ int RunScan(const QStringList& args)
             options.Rescan = true;
         } else if (args[i] == QLatin1String("--floor")) {
             options.Floor = true;
+        } else if (args[i] == QLatin1String("--again")) {
+            options.Again = true;
         } else if (args[i] == QLatin1String("--touch") && i + 1 < args.size()) {
             bool ok = false;
             options.Touch = args[++i].toInt(&ok);

@@ -271,8 +271,8 @@ public:
     // While the first scan runs: the totals of the file rows below the folder.
     void ReloadRootFolderOnInitalScan(TFolderDataHM* folder);
     // The totals of one class of a distribution; false (entry zero) for none.
-    bool FillDistributionSizeData(const QString& intervalCondition, TFolderDataHM* folder, bool includeSubFolders,
-                                  TDateTime lastWriteTime, TBasicSizeData& entry);
+    bool FillDistributionSizeData(const QString& intervalCondition, TFolderDataHM* folder,
+                                  bool includeSubFolders, TDateTime lastWriteTime, TBasicSizeData& entry);
 
     // The size reads run statements the folder nodes build; the gateway
     // runs them under its lock and falls back as the tree expects.

@@ -6,6 +6,7 @@
 #include "DirectoryHelpers.h"
 #include "Exceptions.h"
 #include "FileHelpers.h"
+#include "SysErrors.h"
 #include "FileSystemEnumerator.h"
 #include "Format.h"
 #include "HierarchicalEnumeratorFactory.h"
@@ -17,7 +18,6 @@
 #include "ShellPaths.h"
 #include "SizeData.h"
 #include "StringUtils.h"
-#include "SysErrors.h"
 #include "VolumeInformation.h"
 
 #include <QCoreApplication>
@@ -27,12 +27,12 @@
 #include "DBUtils.h"
 #include "DateTime.h"
 #include "EventLogStore.h"
+#include "WindowsEventLog.h"
 #include "FolderDataHM.h"
 #include "Privileges.h"
 #include "RegUtils.h"
 #include "ScanDataBase.h"
 #include "SystemUtils.h"
-#include "WindowsEventLog.h"
 #include "WorkerThreadPool.h"
 
 #include <QRegularExpression>

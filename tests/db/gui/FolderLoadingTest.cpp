@@ -2,11 +2,14 @@
 // counts and totals from the database, and what a failed load leaves.
 #include "GatewayFixture.h"
 
+#include "DuplicateFileGroup.h"
 #include "FileCollectionHM.h"
 #include "FolderDataHM.h"
 #include "MemoryNodeTree.h"
 #include "NodeReads.h"
 #include "RootList.h"
+#include "SpecifiedDataCollectionHM.h"
+#include "SpecifiedDataHM.h"
 #include "TreeNodeHost.h"
 
 #include <QDir>
@@ -88,6 +91,15 @@ protected:
         WriteFile(tree + "/a/two.bin", 1);
         WriteFile(tree + "/a/x/deep.dat", 3000);
         WriteFile(tree + "/b/three.dat", 4097);
+        // A duplicate pair: same name, size and last write.
+        WriteFile(tree + "/a/dup.bin", 12000);
+        WriteFile(tree + "/b/dup.bin", 12000);
+        const QDateTime when = QDateTime::currentDateTime().addDays(-3);
+        for (const QString& dup : {tree + "/a/dup.bin", tree + "/b/dup.bin"}) {
+            QFile f(dup);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+        }
         Scan(false);
     }
     void TearDown() override
@@ -175,7 +187,7 @@ TEST_P(FolderLoadingTest, CountsCDSizeAndWastedSpaceComeFromTheRows)
     EXPECT_EQ(top->GetFolderCount(), 3);
     const qint64 cluster = root->GetClusterSize();
     qint64 sectors = 0, wasted = 0;
-    for (qint64 size : {10, 5000, 1, 3000, 4097}) {
+    for (qint64 size : {10, 5000, 1, 3000, 4097, 12000, 12000}) {
         sectors += (size + 2047) / 2048;
         if (cluster > 0 && size % cluster)
             wasted += cluster - size % cluster;
@@ -252,9 +264,63 @@ TEST_P(FolderLoadingTest, TheSizeAtTheFirstScansTimeIsTheFirstScansTotal)
     std::unique_ptr<TFolderDataHM> top = LoadRootFolder();
     db->GetTotalFolderInfo(top.get(), firstScan, nullptr, TQueryColumns());
     EXPECT_EQ(top->GetRealSize(), firstTotal);
-    EXPECT_EQ(top->GetFileCount(), 5);
+    EXPECT_EQ(top->GetFileCount(), 7);
     db->GetTotalFolderInfo(top.get(), 0, nullptr, TQueryColumns());
     EXPECT_EQ(top->GetRealSize(), firstTotal + 700);
+}
+
+TEST_P(FolderLoadingTest, StatisticsRowsDuplicatesAndTopFilesMatchTheTree)
+{
+    std::unique_ptr<TFolderDataHM> top = LoadRootFolder();
+    const TDBConnectionPtr connection = db->GetDBConnection();
+
+    std::map<QString, TTotals> types;
+    TFileTypDataCollectionHM byType(connection, top.get(), 0, nullptr);
+    while (auto row = byType.GetNextData())
+        types[row->Key()] = {row->GetFileCount(), row->GetRealSize()};
+    const std::map<QString, TTotals> expectedTypes{{"txt", {1, 10}}, {"bin", {4, 29001}}, {"dat", {2, 7097}}};
+    ASSERT_EQ(types.size(), expectedTypes.size());
+    for (const auto& [key, totals] : expectedTypes) {
+        EXPECT_EQ(types[key].Files, totals.Files) << key.toStdString();
+        EXPECT_EQ(types[key].Bytes, totals.Bytes) << key.toStdString();
+    }
+    TUserDataCollectionHM byOwner(connection, top.get(), 0, nullptr);
+    auto owner = byOwner.GetNextData();
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->GetFileCount(), 7);
+    EXPECT_FALSE(byOwner.GetNextData());
+
+    TDuplicateFileGroupCollection groups(connection, top.get());
+    auto group = groups.GetNextData(nullptr);
+    ASSERT_TRUE(group);
+    EXPECT_FALSE(groups.GetNextData(nullptr));
+    EXPECT_EQ(group->Key(), "dup.bin");
+    EXPECT_EQ(group->GetFileCount(), 2);
+    EXPECT_EQ(group->GetRealSize(), 24000);
+    EXPECT_EQ(group->FileSize(), 12000);
+    auto members = group->Files(connection, top.get(), true)->GenerateFileList();
+    QStringList paths;
+    std::vector<TFileDataHM*> nodes;
+    for (auto& file : members) {
+        paths << file->GetFullPath();
+        nodes.push_back(file.get());
+    }
+    paths.sort();
+    EXPECT_EQ(paths, QStringList({tree + "/a/dup.bin", tree + "/b/dup.bin"}));
+    EXPECT_EQ(TDuplicateFileGroup::CompareFileListByteByByte(nodes, nullptr), 0);
+    {
+        QFile change(tree + "/b/dup.bin");
+        ASSERT_TRUE(change.open(QIODevice::ReadWrite));
+        change.write("z");
+    }
+    EXPECT_EQ(TDuplicateFileGroup::CompareFileListByteByByte(nodes, nullptr), 2);
+
+    // Twice the asked number, biggest first.
+    auto biggest = TFileCollectionHM::CreateTopFiles(connection, top.get(), 2, 0, true)->GenerateFileList();
+    QList<qint64> sizes;
+    for (const auto& file : biggest)
+        sizes << file->GetRealSize();
+    EXPECT_EQ(sizes, QList<qint64>({12000, 12000, 5000, 4097}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FolderLoadingTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

@@ -5,6 +5,7 @@
 #include "DuplicateFileGroup.h"
 #include "FileCollectionHM.h"
 #include "FolderDataHM.h"
+#include "FolderEnumerator.h"
 #include "MemoryNodeTree.h"
 #include "NodeReads.h"
 #include "RootList.h"
@@ -321,6 +322,32 @@ TEST_P(FolderLoadingTest, StatisticsRowsDuplicatesAndTopFilesMatchTheTree)
     for (const auto& file : biggest)
         sizes << file->GetRealSize();
     EXPECT_EQ(sizes, QList<qint64>({12000, 12000, 5000, 4097}));
+}
+
+TEST_P(FolderLoadingTest, EnumeratorsWalkChildrenAndFilesByLevel)
+{
+    std::unique_ptr<TFolderDataHM> top = LoadRootFolder();
+    auto names = [](const IElementEnumeratorPtr& e) {
+        QStringList found;
+        while (e->MoveNext())
+            found << QFileInfo(e->GetCurrent()->GetFullPath()).fileName();
+        found.sort();
+        return found;
+    };
+    // The expanded level does not load a collapsed folder.
+    EXPECT_TRUE(names(GetEnumeratorFiltered(top.get(), TRecursionLevel::Expanded())).isEmpty());
+    EXPECT_FALSE(top->IsExpanded());
+    // Folders and files (not the files node): loads the level first.
+    const TRecursionLevel foldersAndFiles =
+        TRecursionLevel::Create(vt_DirLevel, 2147483647, false, THierachicalObjectTypes{htFolder, htFile});
+    EXPECT_EQ(names(GetEnumeratorFiltered(top.get(), foldersAndFiles)), QStringList({"a", "b", "top.txt"}));
+    EXPECT_TRUE(top->IsExpanded());
+    EXPECT_EQ(names(GetEnumerator(top.get())), QStringList({"*.*", "a", "b"}));
+    for (const auto& child : top->LoadedChildren())
+        if (child->GetName() == "a")
+            EXPECT_EQ(names(GetEnumeratorFiltered(child.get(), TRecursionLevel::AllFiles())),
+                      QStringList({"dup.bin", "one.bin", "two.bin"}));
+    EXPECT_TRUE(names(GetEnumerator(top->LoadedFilesNode()->GenerateFileList().front().get())).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FolderLoadingTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

@@ -4,6 +4,7 @@
 
 #include "DuplicateFileGroup.h"
 #include "FileCollectionHM.h"
+#include "FileDictionary.h"
 #include "FolderDataHM.h"
 #include "FolderEnumerator.h"
 #include "MemoryNodeTree.h"
@@ -348,6 +349,41 @@ TEST_P(FolderLoadingTest, EnumeratorsWalkChildrenAndFilesByLevel)
             EXPECT_EQ(names(GetEnumeratorFiltered(child.get(), TRecursionLevel::AllFiles())),
                       QStringList({"dup.bin", "one.bin", "two.bin"}));
     EXPECT_TRUE(names(GetEnumerator(top->LoadedFilesNode()->GenerateFileList().front().get())).isEmpty());
+}
+
+TEST_P(FolderLoadingTest, EditsOfNodesReachTheRowsAndTheTotals)
+{
+    std::unique_ptr<TFolderDataHM> top = LoadRootFolder();
+    const qint64 before = top->GetRealSize();
+    TMemoryNodeTree view;
+    top->AddToTree(view, true);
+    top->ExpandTreeNode(view, nullptr, true, false);
+    TFolderDataHM* b = nullptr;
+    for (const auto& child : top->LoadedChildren())
+        if (child->GetName() == "b")
+            b = static_cast<TFolderDataHM*>(child.get());
+    ASSERT_TRUE(b);
+    auto files = TFileCollectionHM(db->GetDBConnection(), b, 0, false, false, nullptr).GenerateFileList();
+    TFileDataHM* three = nullptr;
+    for (auto& f : files)
+        if (f->GetName() == "three.dat")
+            three = f.get();
+    ASSERT_TRUE(three);
+    db->SetFileDeletionTime(three, 46000);
+    db->SetFileDeletionTime(three, 46001); // a second mark changes nothing
+    const QString rootSize = "SELECT C_REAL_SIZE FROM B_1_FOLDERS WHERE PARENT_ID is null";
+    EXPECT_EQ(Value(rootSize).toLongLong(), before - 4097);
+    EXPECT_EQ(Value("SELECT DELETION_TIME FROM B_1_FILES WHERE FI_ID=?", {three->GetElementID()}).toDouble(),
+              46000);
+
+    TFileDictionary checked(false);
+    for (auto& f : files)
+        checked.Add(f.get());
+    ASSERT_TRUE(db->UpdateFilesCheckState(checked, 4, QStringLiteral("B_1_")));
+    EXPECT_EQ(Count("SELECT count(*) FROM B_1_FILES WHERE CHECK_STATE=4"), qint64(files.size()));
+    auto checkedFiles =
+        TFileCollectionHM::CreateCheckedFiles(db->GetDBConnection(), top.get(), 4)->GenerateFileList();
+    EXPECT_EQ(checkedFiles.size(), files.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FolderLoadingTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

@@ -2,6 +2,7 @@
 
 #include "FileCollectionHM.h"
 
+#include "ClipboardText.h"
 #include "CustomRootData.h"
 #include "DBExceptions.h"
 #include "FolderDataHM.h"
@@ -244,6 +245,15 @@ QString TFileCollectionHM::ClipboardText(IKovProgressControl* pProgress, bool& p
     if (pProgress)
         pProgress->Close();
     return text;
+}
+
+bool TFileCollectionHM::CopyToClipboard(IKovProgressControl* pProgress)
+{
+    if (GetFileCount() <= 0)
+        return false;
+    bool cancelled = false;
+    const QString text = ClipboardText(pProgress, cancelled);
+    return !cancelled && WriteClipboardText(text);
 }
 
 quint32 TFileCollectionHM::SaveFilesFullPath(const QString& pFileName, const QString& pDelimiter,

@@ -59,6 +59,9 @@ public:
                               IKovProgressControl* pProgress = nullptr);
     // The clipboard text of the list: title line, column header, a line per file.
     QString ClipboardText(IKovProgressControl* pProgress, bool& pCancelled);
+    // Puts that text on the clipboard; nothing without files or when
+    // cancelled. True when written.
+    bool CopyToClipboard(IKovProgressControl* pProgress = nullptr);
 
     const QString& Statement() const { return fStatement; }
     bool IncludeSubFolders() const { return fIncludeSubFolders; }

@@ -2,6 +2,7 @@
 // counts and totals from the database, and what a failed load leaves.
 #include "GatewayFixture.h"
 
+#include "ClipboardText.h"
 #include "DuplicateFileGroup.h"
 #include "FileCollectionHM.h"
 #include "FileDictionary.h"
@@ -180,6 +181,19 @@ TEST_P(FolderLoadingTest, AnExpansionLoadsOneLevelThatMatchesTheTree)
     const auto list = files->GenerateFileList();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->GetFullPath(), tree + "/top.txt");
+    QString copied;
+    SetClipboardWriter([&copied](const QString& text) {
+        copied = text;
+        return true;
+    });
+    EXPECT_TRUE(files->CopyToClipboard());
+    SetClipboardWriter(nullptr);
+    EXPECT_TRUE(copied.contains(tree + "/top.txt\t10\r\n")) << copied.toStdString();
+    const QString saved = TestEnv::makeTempDir("saved") + "/paths.txt";
+    EXPECT_EQ(files->SaveFilesFullPath(saved, ";", false), 0u);
+    QFile savedFile(saved);
+    ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(savedFile.readAll()), tree + "/top.txt;");
 }
 
 TEST_P(FolderLoadingTest, CountsCDSizeAndWastedSpaceComeFromTheRows)

@@ -95,6 +95,8 @@ public:
     QString GetShortPath() const override;
     quint32 GetErrorCode() const override { return static_cast<quint32>(fErrorCode); }
     void SetErrorCode(qint32 pValue) { fErrorCode = pValue; }
+    // The folder count when known; otherwise (GUI) one row tells, without
+    // counting the whole range.
     bool HasSubfolders() override;
     bool StillExisting() const override;
     bool Exists() const override;
@@ -273,6 +275,8 @@ private:
     std::vector<std::unique_ptr<TBaseDataHM>> fChildren;
     std::unique_ptr<TDeletedDataHM> fDeletedNode;
     std::unique_ptr<TFileCollectionHM> fFilesNode;
+    // Whether a live sub-folder exists, asked once: -1 not asked.
+    qint8 fHasLiveSubFolder = -1;
 #endif
 #ifdef HARROWMERE_SERVICE
     qint64 fFRN = -1;

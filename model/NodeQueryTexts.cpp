@@ -393,6 +393,14 @@ QString TFolderQueryTexts::GetFolderCountQuery(TDateTime pLastChangeDate, bool p
            A(GetFollowReparsePointsClause(pFollowReparsePoints, QStringLiteral("fo"))) + T();
 }
 
+QString TFolderQueryTexts::GetFirstSubFolderQuery(bool pFollowReparsePoints) const
+{
+    return TopNSelect(1, fScope.Dialect,
+                      "fo.FO_ID FROM " + FO() + " fo WHERE " + A(E(QStringLiteral("fo"), 0)) +
+                          A(ParentIDCondition(fScope.Id, QStringLiteral("fo"))) +
+                          A(GetFollowReparsePointsClause(pFollowReparsePoints, QStringLiteral("fo"))) + T());
+}
+
 QString TFolderQueryTexts::CountBody(TDateTime t, bool follow, const TSearchOptionCollectionHM* search) const
 {
     return " WHERE " + A(E(QStringLiteral("fi"), t)) +

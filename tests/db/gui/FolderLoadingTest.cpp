@@ -243,6 +243,7 @@ TEST_P(FolderLoadingTest, AFailedReadLeavesTheFolderUnexpandedAndWarns)
     std::unique_ptr<TFolderDataHM> top = LoadRootFolder();
     TMemoryNodeTree view;
     top->AddToTree(view, true);
+    ASSERT_TRUE(top->HasSubfolders());
     if (GetParam() == MY_SQL) {
         // The server ends the gateway's own connection.
         const QVariant id = db->GetDBConnection()->Query("SELECT CONNECTION_ID()")->Field(0);

@@ -408,6 +408,14 @@ TFileCollectionHM* TFolderDataHM::LoadedFilesNode() const
     return nullptr;
 }
 
+void TFolderDataHM::AddAllFilesToFileDictionary(TFileDictionary& pFiles)
+{
+    INodeReads* reads = NodeReadsOf(GetRoot());
+    TFileCollectionHM files(reads ? reads->NodeConnection() : TDBConnectionPtr(), this, 0, false, true,
+                            TreeNodeHost().SearchFilter());
+    files.AddAllFilesToFileDictionary(pFiles);
+}
+
 TFileCollectionHM* TFolderDataHM::FilesNode()
 {
     if (TFileCollectionHM* loaded = LoadedFilesNode())

@@ -11,6 +11,7 @@
 class TFolderDataHM;
 class TDeletedDataHM;
 class TFileCollectionHM;
+class TFileDictionary;
 class IKovProgressControl;
 
 // The loading and scanning states of a folder, in this order; a 16-bit set.
@@ -177,6 +178,9 @@ public:
     // The files node of the folder's own files for enumerations: the loaded
     // one, else one made on demand and kept.
     TFileCollectionHM* FilesNode();
+    // Every file below the folder (current state, the options' filter) into
+    // the dictionary; database errors reach the caller.
+    void AddAllFilesToFileDictionary(TFileDictionary& pFiles);
     // The files node among the loaded children; none without.
     TFileCollectionHM* LoadedFilesNode() const;
 #else

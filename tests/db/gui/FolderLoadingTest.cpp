@@ -391,6 +391,13 @@ TEST_P(FolderLoadingTest, EditsOfNodesReachTheRowsAndTheTotals)
     EXPECT_EQ(Value("SELECT DELETION_TIME FROM B_1_FILES WHERE FI_ID=?", {three->GetElementID()}).toDouble(),
               46000);
 
+    TFileDictionary belowA(true);
+    for (const auto& child : top->LoadedChildren())
+        if (child->GetName() == "a")
+            static_cast<TFolderDataHM*>(child.get())->AddAllFilesToFileDictionary(belowA);
+    EXPECT_EQ(belowA.Count(), 4);
+    EXPECT_EQ(belowA.TotalFileSize(), 5000 + 1 + 3000 + 12000);
+
     TFileDictionary checked(false);
     for (auto& f : files)
         checked.Add(f.get());

@@ -11,6 +11,7 @@
 #include "DBExceptions.h"
 #include "DBSchema.h"
 #include "DeletedDataHM.h"
+#include "FileAge.h"
 #include "FileCollectionHM.h"
 #include "FolderCollectionHM.h"
 #include "GlobalOptionsHM.h"
@@ -193,6 +194,8 @@ void TFolderDataHM::Reset()
 #ifndef HARROWMERE_SERVICE
     fHasLiveSubFolder = -1;
     fDeletedNode.reset();
+    fFileAgeDistribution.reset();
+    fSizeDistribution.reset();
 #endif
 }
 
@@ -406,6 +409,50 @@ TFileCollectionHM* TFolderDataHM::LoadedFilesNode() const
         if (child->GetHierarchicalObjectType() == htFileCollection)
             return static_cast<TFileCollectionHM*>(child.get());
     return nullptr;
+}
+
+TFileAgeDistribution* TFolderDataHM::GetFileAgeDistribution()
+{
+    if (!fFileAgeDistribution) {
+        auto classes = std::make_shared<TFileAges>(true, nullptr);
+        if (const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance())
+            if (auto* own = options->property("FileAges").value<TFileAges*>())
+                classes->Assign(*own);
+        fFileAgeDistribution = std::make_unique<TFileAgeDistribution>(classes);
+    }
+    return fFileAgeDistribution.get();
+}
+
+TFileAgeDistribution* TFolderDataHM::GetSizeDistribution()
+{
+    if (!fSizeDistribution) {
+        auto classes = std::make_shared<TSizeDistribution>(true, nullptr);
+        if (const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance())
+            if (auto* own = options->property("SizeDist").value<TSizeDistribution*>())
+                classes->Assign(*own);
+        fSizeDistribution = std::make_unique<TFileAgeDistribution>(classes);
+    }
+    return fSizeDistribution.get();
+}
+
+TViewType TFolderDataHM::DistributionColumn(bool pFileAges)
+{
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    if (pFileAges)
+        return options ? options->FileAgesDateType() : vt_LastChange;
+    return options ? options->SizeDistributionSizeType() : vt_Size;
+}
+
+void TFolderDataHM::ClearFileAgesDataCollection()
+{
+    if (fFileAgeDistribution)
+        fFileAgeDistribution->Reset();
+}
+
+void TFolderDataHM::ClearSizeDistributionDataCollection()
+{
+    if (fSizeDistribution)
+        fSizeDistribution->Reset();
 }
 
 void TFolderDataHM::AddAllFilesToFileDictionary(TFileDictionary& pFiles)

@@ -12,6 +12,7 @@ class TFolderDataHM;
 class TDeletedDataHM;
 class TFileCollectionHM;
 class TFileDictionary;
+class TFileAgeDistribution;
 class IKovProgressControl;
 
 // The loading and scanning states of a folder, in this order; a 16-bit set.
@@ -166,6 +167,16 @@ public:
     void QueryWastedSpace(TDateTime pTimeStamp);
     void UpdateAnnotation(const QString& pAnnotation) override;
 
+    // ---- Distributions ----
+    // Totals per file-age class and per size class of the options' classes
+    // (the defaults without options), made on first use; the gateway fills
+    // them (FillDistribution). The column each one classifies by.
+    TFileAgeDistribution* GetFileAgeDistribution();
+    TFileAgeDistribution* GetSizeDistribution();
+    static TViewType DistributionColumn(bool pFileAges);
+    void ClearFileAgesDataCollection();
+    void ClearSizeDistributionDataCollection();
+
     // ---- Pseudo nodes ----
     TDeletedDataHM* AddDeletedNode();
     TDeletedDataHM* AddDeletedNodeToTree(INodeTree& pTree);
@@ -279,6 +290,8 @@ private:
     std::vector<std::unique_ptr<TBaseDataHM>> fChildren;
     std::unique_ptr<TDeletedDataHM> fDeletedNode;
     std::unique_ptr<TFileCollectionHM> fFilesNode;
+    std::unique_ptr<TFileAgeDistribution> fFileAgeDistribution;
+    std::unique_ptr<TFileAgeDistribution> fSizeDistribution;
     // Whether a live sub-folder exists, asked once: -1 not asked.
     qint8 fHasLiveSubFolder = -1;
 #endif

@@ -293,6 +293,9 @@ public:
     void ReloadRootFolder(TFolderDataHM* folder);
     // While the first scan runs: the totals of the file rows below the folder.
     void ReloadRootFolderOnInitalScan(TFolderDataHM* folder);
+    // Every class of the folder's file-age (or size) distribution from the
+    // file rows below it at the time; false when a query failed.
+    bool FillDistribution(TFolderDataHM* folder, bool fileAges, TDateTime lastWriteTime);
     // The totals of one class of a distribution; false (entry zero) for none.
     bool FillDistributionSizeData(const QString& intervalCondition, TFolderDataHM* folder,
                                   bool includeSubFolders, TDateTime lastWriteTime, TBasicSizeData& entry);

@@ -4,6 +4,7 @@
 
 #include "CustomRootData.h"
 #include "DBExceptions.h"
+#include "FileAge.h"
 #include "FolderDataHM.h"
 #include "RecordSetFieldRow.h"
 #include "SchemaSQL.h"
@@ -169,4 +170,23 @@ bool TGUIDataBase::FillDistributionSizeData(const QString& intervalCondition, TF
                                                                          lastWriteTime,
                                                                          TreeNodeHost().SearchFilter()),
                                     entry);
+}
+
+bool TGUIDataBase::FillDistribution(TFolderDataHM* folder, bool fileAges, TDateTime lastWriteTime)
+{
+    TFileAgeDistribution* distribution =
+        fileAges ? folder->GetFileAgeDistribution() : folder->GetSizeDistribution();
+    distribution->Reset();
+    const QString column = QualifiedColumnName(TFolderDataHM::DistributionColumn(fileAges), true, true);
+    bool ok = true;
+    for (int i = 0; i < distribution->Count(); ++i) {
+        try {
+            FillDistributionSizeData(distribution->FileAges()->SQLFilter(i, column), folder, true,
+                                     lastWriteTime, distribution->GetFileAge(i));
+        } catch (const EOleException& e) {
+            LogErrorToEventLog(ExceptionMessage(e), 2, true);
+            ok = false;
+        }
+    }
+    return ok;
 }

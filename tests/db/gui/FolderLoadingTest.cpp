@@ -4,6 +4,7 @@
 
 #include "ClipboardText.h"
 #include "DuplicateFileGroup.h"
+#include "FileAge.h"
 #include "FileCollectionHM.h"
 #include "FileDictionary.h"
 #include "FolderDataHM.h"
@@ -331,6 +332,20 @@ TEST_P(FolderLoadingTest, StatisticsRowsDuplicatesAndTopFilesMatchTheTree)
         change.write("z");
     }
     EXPECT_EQ(TDuplicateFileGroup::CompareFileListByteByByte(nodes, nullptr), 2);
+
+    // Size classes of the default borders.
+    ASSERT_TRUE(db->FillDistribution(top.get(), false, 0));
+    TFileAgeDistribution* classes = top->GetSizeDistribution();
+    std::vector<TTotals> expectedClasses(size_t(classes->Count()));
+    for (qint64 size : {10, 5000, 1, 3000, 4097, 12000, 12000}) {
+        TTotals& c = expectedClasses[size_t(classes->FileAges()->ClassOf(double(size)))];
+        ++c.Files;
+        c.Bytes += size;
+    }
+    for (int i = 0; i < classes->Count(); ++i) {
+        EXPECT_EQ(classes->GetFileAge(i).Files, expectedClasses[size_t(i)].Files) << i;
+        EXPECT_EQ(classes->GetFileAge(i).Size, expectedClasses[size_t(i)].Bytes) << i;
+    }
 
     // Twice the asked number, biggest first.
     auto biggest = TFileCollectionHM::CreateTopFiles(connection, top.get(), 2, 0, true)->GenerateFileList();

@@ -220,6 +220,45 @@ void TFileCollectionHM::AddAllFilesToFileDictionary(TFileDictionary& pFiles)
         pFiles.Add(pFiles.OwnsFiles() ? file.release() : new TFileDataHM(file.get()));
 }
 
+void TFileCollectionHM::AddCheckedFilesToDictionary(TFileDictionary& pFiles, quint32 pCheckFlag,
+                                                    TFolderDataHM* pRootFolder,
+                                                    const TDBConnectionPtr& pConnection)
+{
+    if (pRootFolder)
+        CreateCheckedFiles(pConnection, pRootFolder, pCheckFlag)->AddAllFilesToFileDictionary(pFiles);
+}
+
+TCheckState TFileCollectionHM::GetCheckState() const
+{
+    ITreeNodeHost& host = TreeNodeHost();
+    if (!host.HasOptions())
+        return TCheckState::csUncheckedNormal;
+    const TCheckState state = host.CheckStateByPath(GetFullPath());
+    if (state != TCheckState::csMixedNormal && state != TCheckState::csMixedPressed)
+        return state;
+    auto* self = const_cast<TFileCollectionHM*>(this);
+    try {
+        self->Reset(2);
+    } catch (const EOleException&) {
+        return TCheckState::csMixedPressed;
+    }
+    bool anyChecked = false, anyUnchecked = false;
+    TCheckState result = TCheckState::csMixedPressed;
+    bool first = true;
+    while (std::unique_ptr<TFileDataHM> file = self->GetNextFile()) {
+        const TCheckState fileState = file->GetCheckState();
+        const bool checked =
+            fileState == TCheckState::csCheckedNormal || fileState == TCheckState::csCheckedPressed;
+        (checked ? anyChecked : anyUnchecked) = true;
+        if (first)
+            result = fileState;
+        first = false;
+        if (anyChecked && anyUnchecked)
+            return TCheckState::csMixedNormal;
+    }
+    return result;
+}
+
 std::vector<std::unique_ptr<TFileDataHM>> TFileCollectionHM::GenerateFileList()
 {
     std::vector<std::unique_ptr<TFileDataHM>> files;

@@ -54,6 +54,14 @@ public:
     void Refresh(TDateTime pLastWriteTime, const TSearchOptionCollectionHM* pSearchOptions);
     // Copies of every file into the dictionary (which owns them).
     void AddAllFilesToFileDictionary(TFileDictionary& pFiles);
+    // Copies of the files of the root folder's root that carry the check
+    // list's bit (the whole root, deleted rows included) into the dictionary.
+    static void AddCheckedFilesToDictionary(TFileDictionary& pFiles, quint32 pCheckFlag,
+                                            TFolderDataHM* pRootFolder, const TDBConnectionPtr& pConnection);
+    // The check state of the node's path; where the path list calls it
+    // mixed, the files decide: the first file's state, mixed as soon as a
+    // checked and an unchecked one were seen, pressed-mixed without files.
+    TCheckState GetCheckState() const override;
     // Every file, owned by the list.
     std::vector<std::unique_ptr<TFileDataHM>> GenerateFileList();
     // Each file's full path followed by the delimiter, written (or appended)

@@ -602,6 +602,16 @@ PVirtualNode TFolderDataHM::AddToTree(INodeTree& pTree, bool pSelectIfRoot)
     return node;
 }
 
+void TFolderDataHM::LinkRootFolderToRootNode(PVirtualNode pTreeNode, INodeTree& pTree)
+{
+    fVirtualNode = pTreeNode;
+    UpdateHasChildren(pTree, false);
+    pTree.Select(pTreeNode);
+    const TNodeRootInfo info = RootInfo();
+    if (pTree.HasChildren(pTreeNode) && (pTree.ChildCount(pTreeNode) > 0 || info.HasBeenScanned))
+        pTree.Expand(pTreeNode);
+}
+
 void TFolderDataHM::UpdateHasChildren(INodeTree& pTree, bool pUseNestedSets)
 {
     if (!fVirtualNode)

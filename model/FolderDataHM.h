@@ -143,6 +143,9 @@ public:
     // Frees the loaded children (their tree nodes must be gone).
     void ClearLoadedChildren();
     PVirtualNode AddToTree(INodeTree& pTree, bool pSelectIfRoot) override;
+    // Binds a root folder to an existing top-level node: selected, and
+    // expanded when it has children and the root holds folders.
+    void LinkRootFolderToRootNode(PVirtualNode pTreeNode, INodeTree& pTree);
     // The expander: for a merged root whether it has members, with nested
     // sets NS_LEFT < NS_RIGHT, else HasSubfolders.
     void UpdateHasChildren(INodeTree& pTree, bool pUseNestedSets);

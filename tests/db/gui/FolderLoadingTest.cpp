@@ -34,6 +34,11 @@ public:
     {
         return NodeRootInfoOf(const_cast<TCustomRootData*>(root));
     }
+    TCheckState CheckStateByPath(const QString& path) override
+    {
+        // The folder's entry is mixed; its files are checked.
+        return path.endsWith("*.*") ? TCheckState::csMixedNormal : TCheckState::csCheckedNormal;
+    }
 };
 
 struct TTotals {
@@ -182,6 +187,7 @@ TEST_P(FolderLoadingTest, AnExpansionLoadsOneLevelThatMatchesTheTree)
     const auto list = files->GenerateFileList();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->GetFullPath(), tree + "/top.txt");
+    EXPECT_EQ(files->GetCheckState(), TCheckState::csCheckedNormal);
     QString copied;
     SetClipboardWriter([&copied](const QString& text) {
         copied = text;

@@ -27,23 +27,16 @@ TCustomRootData* TDeletedDataHM::GetRoot() const
     return fParentFolder ? fParentFolder->GetRoot() : nullptr;
 }
 
-QString TDeletedDataHM::WithDelimiter(const QString& pPath) const
-{
-    if (pPath.isEmpty())
-        return pPath;
-    const TCustomRootData* root = GetRoot();
-    const QString delimiter = root ? root->GetPathDelimiter() : QStringLiteral("\\");
-    return pPath.endsWith(delimiter) ? pPath : pPath + delimiter;
-}
-
 QString TDeletedDataHM::GetFullPath() const
 {
-    return WithDelimiter(fParentFolder ? fParentFolder->GetFullPath() : QString()) + DeletedFoldersText();
+    return IncludePathDelimiter(fParentFolder ? fParentFolder->GetFullPath() : QString()) +
+           DeletedFoldersText();
 }
 
 QString TDeletedDataHM::GetShortPath() const
 {
-    return WithDelimiter(fParentFolder ? fParentFolder->GetShortPath() : QString()) + DeletedFoldersText();
+    return IncludePathDelimiter(fParentFolder ? fParentFolder->GetShortPath() : QString()) +
+           DeletedFoldersText();
 }
 
 QString TDeletedDataHM::GetFormattedString(TViewType pViewType, const TSizeFormat& pSizeFormat,

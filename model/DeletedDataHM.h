@@ -34,8 +34,6 @@ public:
     void RemoveFromTree(INodeTree& pTree);
 
 private:
-    QString WithDelimiter(const QString& pPath) const;
-
     QList<int> fDeletedNSLeftValues;
     QList<int> fDeletedNSRightValues;
 };

@@ -5,8 +5,11 @@
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
+#include "GlobalOptionsHM.h"
 #include "NodeQueryTexts.h"
 #include "Streams.h"
+
+#include <QCoreApplication>
 
 TDuplicateFileGroup::TDuplicateFileGroup(const IFieldRow& pRow, const TSizeData& pParentSize,
                                          INodeTree* pList, bool pHasMD5Columns)
@@ -19,11 +22,66 @@ TDuplicateFileGroup::TDuplicateFileGroup(const IFieldRow& pRow, const TSizeData&
         fMD5Low = pRow.Field(9).toLongLong();
         fMD5High = pRow.Field(10).toLongLong();
     }
+    if (const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance())
+        fCriteria = options->DuplicatesCriteria();
+    fList = pList;
     if (pList) {
         fGroupNode = pList->AddChild(nullptr, nullptr);
         pList->SetCheckType(fGroupNode, TCheckType::ctTriStateCheckBox);
         pList->SetHasChildren(fGroupNode, true);
     }
+}
+
+QString TDuplicateFileGroup::CommonText(TViewType pViewType) const
+{
+    if (!fList || !fGroupNode)
+        return QString();
+    QString common;
+    bool first = true;
+    for (PVirtualNode node = fList->FirstChild(fGroupNode); node; node = fList->NextSibling(node)) {
+        const TBaseDataHM* file = fList->NodeData(node);
+        if (!file)
+            continue;
+        const QString text = file->GetFormattedString(pViewType);
+        if (first)
+            common = text;
+        else if (text.compare(common, Qt::CaseInsensitive) != 0)
+            return QCoreApplication::translate("TDuplicateFileGroup", "(Multiple)");
+        first = false;
+    }
+    return common;
+}
+
+QString TDuplicateFileGroup::GetFormattedString(TViewType pViewType, const TSizeFormat& pSizeFormat,
+                                                qint64 pParentSize) const
+{
+    switch (pViewType) {
+    case vt_FullPath:
+        return fKey;
+    case vt_LastChange:
+        if ((fCriteria & 0x200) && fGroupLastChange != 0)
+            return TDateUtils::DateTimeToString(fGroupLastChange, TreeNodeHost().DateTimeFormat(), true);
+        return CommonText(pViewType);
+    case vt_LastAccess:
+    case vt_Owner:
+    case vt_Hardlinks:
+        return CommonText(pViewType);
+    default:
+        return TSpecifiedDataHM::GetFormattedString(pViewType, pSizeFormat, pParentSize);
+    }
+}
+
+int TDuplicateFileGroup::Compare(const TSizeObject* pOther, TViewType pViewType) const
+{
+    const auto* other = dynamic_cast<const TDuplicateFileGroup*>(pOther);
+    if (!other)
+        return TSpecifiedDataHM::Compare(pOther, pViewType);
+    if (pViewType == vt_LastChange)
+        return CompareValue(fGroupLastChange, other->fGroupLastChange);
+    if (pViewType == vt_Owner)
+        return CompareValue(CommonText(vt_Owner).compare(other->CommonText(vt_Owner), Qt::CaseInsensitive),
+                            0);
+    return TSpecifiedDataHM::Compare(pOther, pViewType);
 }
 
 QString TDuplicateFileGroup::GetDuplicateFilesQuery(TFolderDataHM* pFolder, bool pIncludeSubFolders,

@@ -31,6 +31,13 @@ public:
     qint64 MD5High() const { return fMD5High; }
     PVirtualNode GroupNode() const { return fGroupNode; }
 
+    // Name and path: the key; last write: the group's time when the criteria
+    // include it; last access, owner and links: the files' common text, or
+    // "(Multiple)" (the files are the group node's children in the list).
+    QString GetFormattedString(TViewType pViewType, const TSizeFormat& pSizeFormat,
+                               qint64 pParentSize = -1) const override;
+    int Compare(const TSizeObject* pOther, TViewType pViewType) const override;
+
     // The statement of the group's files below the folder and its values
     // (the name when the criteria include it).
     QString GetDuplicateFilesQuery(TFolderDataHM* pFolder, bool pIncludeSubFolders,
@@ -51,6 +58,10 @@ private:
     qint64 fMD5Low = 0;
     qint64 fMD5High = 0;
     PVirtualNode fGroupNode = nullptr;
+    INodeTree* fList = nullptr;
+    int fCriteria = 0;
+
+    QString CommonText(TViewType pViewType) const;
 };
 
 #endif

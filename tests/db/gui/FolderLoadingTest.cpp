@@ -315,7 +315,8 @@ TEST_P(FolderLoadingTest, StatisticsRowsDuplicatesAndTopFilesMatchTheTree)
     EXPECT_FALSE(byOwner.GetNextData());
 
     TDuplicateFileGroupCollection groups(connection, top.get());
-    auto group = groups.GetNextData(nullptr);
+    TMemoryNodeTree duplicatesList;
+    auto group = groups.GetNextData(&duplicatesList);
     ASSERT_TRUE(group);
     EXPECT_FALSE(groups.GetNextData(nullptr));
     EXPECT_EQ(group->Key(), "dup.bin");
@@ -331,6 +332,10 @@ TEST_P(FolderLoadingTest, StatisticsRowsDuplicatesAndTopFilesMatchTheTree)
     }
     paths.sort();
     EXPECT_EQ(paths, QStringList({tree + "/a/dup.bin", tree + "/b/dup.bin"}));
+    for (auto& file : members)
+        duplicatesList.AddChild(group->GroupNode(), file.get());
+    EXPECT_EQ(group->GetFormattedString(vt_FullPath, TSizeFormat()), "dup.bin");
+    EXPECT_EQ(group->GetFormattedString(vt_Owner, TSizeFormat()), members[0]->GetOwner());
     EXPECT_EQ(TDuplicateFileGroup::CompareFileListByteByByte(nodes, nullptr), 0);
     {
         QFile change(tree + "/b/dup.bin");

@@ -9,6 +9,11 @@
 #include <vector>
 
 class TFolderDataHM;
+class TDeletedDataHM;
+class TFileCollectionHM;
+class TFileDictionary;
+class TFileAgeDistribution;
+class IKovProgressControl;
 
 // The loading and scanning states of a folder, in this order; a 16-bit set.
 enum TFolderState {
@@ -92,6 +97,8 @@ public:
     QString GetShortPath() const override;
     quint32 GetErrorCode() const override { return static_cast<quint32>(fErrorCode); }
     void SetErrorCode(qint32 pValue) { fErrorCode = pValue; }
+    // The folder count when known; otherwise (GUI) one row tells, without
+    // counting the whole range.
     bool HasSubfolders() override;
     bool StillExisting() const override;
     bool Exists() const override;
@@ -106,6 +113,90 @@ public:
     {
         return 0;
     }
+
+    // ---- Loading ----
+    // A folder of an XML report below the parent (none: the report's root
+    // folder); the numbers only mark the depth and whether it has children.
+    static std::unique_ptr<TFolderDataHM> CreateForXML(TFolderDataHM* pParent, TCustomRootData* pRoot);
+    // Reads the folder's children, one level: the files node (when it has
+    // files worth showing) and the sub-folders, added to the tree; the
+    // folder owns them. A load already running only asks for the details
+    // afterwards. A cancelled load, or one whose connection failed, drops
+    // what it read and leaves the folder unexpanded; a database failure is
+    // logged as a warning (after one reconnect attempt) and raised only with
+    // pDoThrowException.
+    void ExpandTreeNode(INodeTree& pTree, IKovProgressControl* pProgressDialog, bool pDoThrowException,
+                        bool pResort);
+    bool FillDetailsAfterExpanding() const
+    {
+        return HasFolderState(fsFillDetailsAfterExpanding);
+    }
+    void SetFillDetailsAfterExpanding()
+    {
+        AddFolderState(fsFillDetailsAfterExpanding);
+    }
+    // The children the folder loaded, in tree order (files node first).
+    const std::vector<std::unique_ptr<TBaseDataHM>>& LoadedChildren() const
+    {
+        return fChildren;
+    }
+    // Frees the loaded children (their tree nodes must be gone).
+    void ClearLoadedChildren();
+    PVirtualNode AddToTree(INodeTree& pTree, bool pSelectIfRoot) override;
+    // Binds a root folder to an existing top-level node: selected, and
+    // expanded when it has children and the root holds folders.
+    void LinkRootFolderToRootNode(PVirtualNode pTreeNode, INodeTree& pTree);
+    // The expander: for a merged root whether it has members, with nested
+    // sets NS_LEFT < NS_RIGHT, else HasSubfolders.
+    void UpdateHasChildren(INodeTree& pTree, bool pUseNestedSets);
+    // With the option set: the folder takes the sum of its shown children's
+    // sizes when it differs, and so on upwards; false when it differed.
+    bool UpdateNodeSizeByChildSizes(INodeTree& pTree);
+    // The real size a folder or files node must exceed to be shown when
+    // empty folders are hidden.
+    double GetMinSizeBorder() const;
+    // This folder or the loaded one below whose range holds pNSLeft,
+    // expanding on the way; none when no child holds it.
+    TFolderDataHM* GetLeaveFolderByNSLeft(INodeTree& pTree, qint32 pNSLeft);
+    // The name the tree shows: the last segment of the path.
+    QString GetShellName() const;
+
+    // ---- Counts the FOLDERS row does not hold ----
+    qint32 GetFolderCount() const override;
+    qint64 GetCDSize() const override;
+    qint64 GetWastedSpace() const override;
+    void QueryFolderCount(TDateTime pTimeStamp);
+    void QueryCDSize(TDateTime pTimeStamp);
+    void QueryWastedSpace(TDateTime pTimeStamp);
+    void UpdateAnnotation(const QString& pAnnotation) override;
+
+    // ---- Distributions ----
+    // Totals per file-age class and per size class of the options' classes
+    // (the defaults without options), made on first use; the gateway fills
+    // them (FillDistribution). The column each one classifies by.
+    TFileAgeDistribution* GetFileAgeDistribution();
+    TFileAgeDistribution* GetSizeDistribution();
+    static TViewType DistributionColumn(bool pFileAges);
+    void ClearFileAgesDataCollection();
+    void ClearSizeDistributionDataCollection();
+
+    // ---- Pseudo nodes ----
+    TDeletedDataHM* AddDeletedNode();
+    TDeletedDataHM* AddDeletedNodeToTree(INodeTree& pTree);
+    void RemoveDeletedNode(INodeTree& pTree);
+    TDeletedDataHM* GetDeletedNode() const
+    {
+        return fDeletedNode.get();
+    }
+    void QueryDeletedSubFolderNestedSetValues(QList<int>& pNSLeftValues, QList<int>& pNSRightValues);
+    // The files node of the folder's own files for enumerations: the loaded
+    // one, else one made on demand and kept.
+    TFileCollectionHM* FilesNode();
+    // Every file below the folder (current state, the options' filter) into
+    // the dictionary; database errors reach the caller.
+    void AddAllFilesToFileDictionary(TFileDictionary& pFiles);
+    // The files node among the loaded children; none without.
+    TFileCollectionHM* LoadedFilesNode() const;
 #else
     // ---- Scan records ----
     // A folder entry below the parent, in state fsScanInProcess, sizes 0,
@@ -198,6 +289,15 @@ private:
     qint32 fNSRight = 0;
     qint32 fErrorCode = 0;
     TFolderStates fFolderStates;
+#ifndef HARROWMERE_SERVICE
+    std::vector<std::unique_ptr<TBaseDataHM>> fChildren;
+    std::unique_ptr<TDeletedDataHM> fDeletedNode;
+    std::unique_ptr<TFileCollectionHM> fFilesNode;
+    std::unique_ptr<TFileAgeDistribution> fFileAgeDistribution;
+    std::unique_ptr<TFileAgeDistribution> fSizeDistribution;
+    // Whether a live sub-folder exists, asked once: -1 not asked.
+    qint8 fHasLiveSubFolder = -1;
+#endif
 #ifdef HARROWMERE_SERVICE
     qint64 fFRN = -1;
     bool fIsNew = false;

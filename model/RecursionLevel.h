@@ -3,9 +3,13 @@
 #include "HierarchicalEnumerator.h"
 #include "ViewTypes.h"
 
-// Which elements a tree export visits: a depth limit (vt_DirLevel) or a size
-// limit (a size column), whether only what is expanded in the tree view is
-// walked, and the kinds of element included.
+#include <QString>
+
+class IHierarchicalElement;
+
+// Which elements a walk of the tree visits: a limit on a column (the
+// directory level, or a size), whether only expanded nodes count, and the
+// element kinds.
 struct TRecursionLevel {
     TViewType ViewType = vt_DirLevel;
     double Value = 2147483647;
@@ -13,11 +17,28 @@ struct TRecursionLevel {
     THierachicalObjectTypes HierarchicalObjectTypes{htFolder, htFileCollection};
 
     bool operator==(const TRecursionLevel& other) const = default;
+
+    static TRecursionLevel Create(TViewType pViewType, double pValue, bool pIncludeExpandedOnly,
+                                  THierachicalObjectTypes pHierarchicalObjectTypes);
+    static TRecursionLevel Full();
+    static TRecursionLevel AllFiles();
+    static TRecursionLevel Expanded();
+    bool Equals(const TRecursionLevel& pCompareTo) const;
+    // The directory level above 100 (unlimited), folders and files nodes,
+    // not only expanded ones.
+    bool IsFull() const;
+#ifndef HARROWMERE_SERVICE
+    // The element's kind is included and its value is at most the limit
+    // (directory level) or at least it (any other column).
+    bool ShouldInclude(const IHierarchicalElement* pData) const;
+#endif
+    // A size limit in whole megabytes.
+    QString ToString() const;
 };
 
 // A level with these four values.
 inline TRecursionLevel InitRecursionLevel(TViewType pViewType, bool pIncludeExpandedOnly,
                                           THierachicalObjectTypes pHierarchicalObjectTypes, double pValue)
 {
-    return TRecursionLevel{pViewType, pValue, pIncludeExpandedOnly, pHierarchicalObjectTypes};
+    return TRecursionLevel::Create(pViewType, pValue, pIncludeExpandedOnly, pHierarchicalObjectTypes);
 }

@@ -17,6 +17,7 @@ PACKAGES=(
   adwaita-icon-theme hicolor-icon-theme xdg-utils
   openssh-server samba libsmbclient-dev
   cups-daemon cups-client
+  libglib2.0-bin
 )
 
 missing=()

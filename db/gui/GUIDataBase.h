@@ -2,6 +2,7 @@
 
 #include "CustomDataBase.h"
 #include "DBSchema.h"
+#include "RootGateway.h"
 #include "SchemaSteps.h"
 #include "SizeData.h"
 
@@ -47,9 +48,14 @@ void SetDatabaseErrorDisplay(std::shared_ptr<IDatabaseErrorDisplay> display);
 // set of a statement hold it across both steps (EnterCriticalSection).
 // Work on other threads uses a clone: same connection string, own lock and
 // record set.
-class TGUIDataBase : public TCustomDataBase, public virtual IBasicSizeData, protected TSchemaSteps {
+class TGUIDataBase : public TCustomDataBase,
+                     public virtual IBasicSizeData,
+                     protected TSchemaSteps,
+                     public IRootGateway {
 public:
     explicit TGUIDataBase(const QString& connectionString);
+    // A new gateway for the connection string (its own connections and lock).
+    std::unique_ptr<TCustomDataBase> CreateGateway(const QString& connectionString) const override;
     ~TGUIDataBase() override;
 
     std::unique_ptr<TGUIDataBase> Clone() const;

@@ -1,0 +1,235 @@
+// A root's size records, growth values, history window and cost.
+#include "CustomRootData.h"
+
+#ifndef HARROWMERE_SERVICE
+#include "CustomDataBase.h"
+#include "DBExceptions.h"
+#include "DateTime.h"
+#include "DateUtils.h"
+#include "Exceptions.h"
+#include "Format.h"
+#include "ProductTypes.h"
+#include "RootGateway.h"
+#include "RootList.h"
+#include "RootOptions.h"
+#include "SchemaSQL.h"
+#include "SizeData.h"
+#include "ThreadUtils.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+std::mutex gGrowthWorkLock;
+TCustomRootData::TSizeGrowthWork gGrowthWork;
+
+// The busy cursor of the GUI while a growth value is computed at once; a
+// program without a GUI application has none.
+class TBusyCursor {
+public:
+    TBusyCursor()
+    {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::instance()) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+            fSet = true;
+        }
+    }
+    ~TBusyCursor()
+    {
+        if (fSet)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool fSet = false;
+};
+
+} // namespace
+
+void TCustomRootData::SetSizeGrowthWork(TSizeGrowthWork pWork)
+{
+    std::lock_guard lock(gGrowthWorkLock);
+    gGrowthWork = std::move(pWork);
+}
+
+void TCustomRootData::SetSizeData(const TSizeData* pValue)
+{
+    if (pValue)
+        SizeData() = *pValue;
+    else
+        SizeData().Reset(0);
+}
+
+void TCustomRootData::SubSize(const TSizeData& pValue)
+{
+    SizeData().Sub(pValue);
+    if (fContainer)
+        fContainer->SubSize(pValue);
+}
+
+TSizeData& TCustomRootData::GetOriginalSizeData()
+{
+    if (!fUnfilteredSizeData)
+        fUnfilteredSizeData = std::make_unique<TSizeData>(-1);
+    return *fUnfilteredSizeData;
+}
+
+void TCustomRootData::ResetOriginalSizes()
+{
+    GetOriginalSizeData().Reset(0);
+    for (auto& increase : fSizeIncreases)
+        if (increase)
+            increase->Reset();
+}
+
+bool TCustomRootData::QueryOriginalSizes(TCustomDataBase* pDBAccess, bool pCheckTableExists)
+{
+    TCustomDataBase* db = pDBAccess ? pDBAccess : GetDataBase();
+    auto* gateway = dynamic_cast<IRootGateway*>(db);
+    if (!gateway)
+        return false;
+    const QString query = Format(
+        "SELECT %s FROM %s fo WHERE PARENT_ID is null",
+        {SelectColumnList(tt_folders, true, db->CurrentDB(), false, GetClusterSize()), FoldersTable(true)});
+    if (!gateway->QuerySizeDataByRoot(this, query, false, true, pCheckTableExists, GetOriginalSizeData()))
+        return false;
+    for (auto& increase : fSizeIncreases)
+        if (increase)
+            increase->SetRelatedSize(GetOriginalSizeData().Size);
+    if (fParentID != -1)
+        if (TRootList* list = OwnerRootList())
+            if (TCustomRootData* container = list->GetRootByID(fParentID))
+                container->Refresh(static_cast<const TRootsRecord*>(nullptr), true);
+    return true;
+}
+
+TSizeIncrease& TCustomRootData::GetSizeIncrease(TViewType pViewType)
+{
+    int index = 0;
+    switch (pViewType) {
+    case vt_SizeChange:
+    case vt_SizeChangePercent:
+    case vt_FilesChange:
+        index = 0;
+        break;
+    case vt_SizeChangeLastWeek:
+        index = 1;
+        break;
+    case vt_SizeChangeLastMonth:
+        index = 2;
+        break;
+    default:
+        throw EUnknownEnumException(QStringLiteral("TViewType"), pViewType);
+    }
+    if (!fSizeIncreases[index])
+        fSizeIncreases[index] = std::make_unique<TSizeIncrease>(GetOriginalSizeData().Size);
+    return *fSizeIncreases[index];
+}
+
+void TCustomRootData::CalculateSizeGrowth(TDateTime pStartDate, TViewType pIncreaseType,
+                                          bool pCalcualteAsynchronous)
+{
+    TSizeIncrease& increase = GetSizeIncrease(pIncreaseType);
+    if (increase.IsCalculating() || increase.IsSet() || increase.CalculationFailed())
+        return;
+    TBusyCursor cursor;
+    increase.SetIsCalculating(true);
+    TDBConnectionPtr connection;
+    try {
+        connection = OpenDatabaseConnection(GetDataConnectionString());
+        connection->SetCommandTimeout(TRootOptions::Current().DBCommandTimeout);
+    } catch (const EConnectionFailedException& e) {
+        // Marked failed, so that the list shows it and nobody waits for it.
+        LogDatabaseError(e.Message(), QString(), 1, 0);
+        increase.SetCalculationFailed(true);
+        return;
+    }
+    TSizeGrowthWork work;
+    {
+        std::lock_guard lock(gGrowthWorkLock);
+        work = gGrowthWork;
+    }
+    if (!work) {
+        increase.SetIsCalculating(false);
+        return;
+    }
+    if (!pCalcualteAsynchronous) {
+        work(this, pIncreaseType, connection, pStartDate, increase);
+        return;
+    }
+    const std::weak_ptr<bool> alive = fAlive;
+    TSizeIncrease* target = &increase;
+    TProcedureWorkItem::Create([this, alive, work, pIncreaseType, connection, pStartDate, target] {
+        if (!alive.expired())
+            work(this, pIncreaseType, connection, pStartDate, *target);
+    });
+}
+
+TDateTime TCustomRootData::GetHistoryBegin()
+{
+    if (fHistoryBeginTime != 0)
+        return fHistoryBeginTime;
+    if (fFirstScanTime != 0)
+        return fFirstScanTime;
+    return Now();
+}
+
+TDateTime TCustomRootData::GetHistoryEnd()
+{
+    if (fHistoryEndTime != 0)
+        return fHistoryEndTime;
+    if (!GetChangeJournalActive() && fLastScanTime != 0)
+        return fLastScanTime;
+    return Now();
+}
+
+bool TCustomRootData::HistoryIntervalEmpty()
+{
+    return !(GetHistoryEnd() > GetHistoryBegin());
+}
+
+TDateTime TCustomRootData::GetLastScanTimeForSizeChange() const
+{
+    if (!GetChangeJournalActive() && fLastScanTime != 0)
+        return fLastScanTime;
+    return Now();
+}
+
+TDateTime TCustomRootData::GetCurrentTimeStamp(TDateTime pTimeStamp) const
+{
+    const auto day = [](TDateTime value) { return std::floor(value); };
+    if ((GetChangeJournalActive() || IsVirtualRoot()) && day(pTimeStamp) == day(Now()))
+        return Now();
+    if (day(pTimeStamp) == day(fFirstScanTime))
+        return fFirstScanTime;
+    if (day(pTimeStamp) == day(fLastScanTime))
+        return fLastScanTime;
+    return pTimeStamp;
+}
+
+quint16 TCustomRootData::GetDuplicatesCriteria() const
+{
+    if (fContainer)
+        return fContainer->GetDuplicatesCriteria();
+    const TRootOptionValues options = TRootOptions::Current();
+    const quint16 criteria = static_cast<quint16>(options.DuplicatesCriteria);
+    if (!options.OptionsExist || criteria == 0 || ((criteria & 0x800) && !GetCalcMD5CheckSums()))
+        return 517;
+    return criteria;
+}
+
+bool TCustomRootData::GetShowFiles() const
+{
+    return !TRootOptions::Current().HideFilesAlways && fShowFiles;
+}
+
+double TCustomRootData::GetCostOfSize(qint64 pBytes) const
+{
+    return GetCostPerGB() * static_cast<double>(pBytes) / 1073741824.0;
+}
+
+#endif

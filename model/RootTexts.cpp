@@ -108,7 +108,7 @@ QString TCustomRootData::GetFormattedString(TRootViewType pViewType, const TSize
         QString error = fErrorText;
         if (!error.isEmpty() && !error.startsWith(QLatin1String("Error: ")))
             error = "Error: " + error;
-        if (fErrorCode == 5)
+        if (fErrorCode == 5 && !error.isEmpty())
             error +=
                 " (" + Tr("In order to resolve this issue please refer to ") + "\"Help > F.A.Q. > Scans\")";
         return JoinWithSeparator(error, GetStatusText(), QStringLiteral(" State: "));

@@ -6,6 +6,12 @@
 #include "FolderDataHM.h"
 #include "Path.h"
 #include "RecordPaths.h"
+#ifndef HARROWMERE_SERVICE
+#include "GlobalOptionsHM.h"
+#include "NodeReads.h"
+
+#include <QFile>
+#endif
 
 #ifdef HARROWMERE_SERVICE
 #include "DBSchema.h"
@@ -168,6 +174,186 @@ qint64 TFileDataHM::GetADSSize() const
     if (!StillExisting())
         return 0;
     return IOGetAlternateDataStreamsSize(GetFullPath());
+}
+
+TFileDataHM::TFileDataHM(const IFieldRow& pRow, TFolderDataHM* pParent) : TFileDataHM()
+{
+    if (pParent)
+        SetParentFolder(pParent);
+    Assign(pRow);
+}
+
+TFileDataHM::TFileDataHM(const IFieldRow& pRow, TCustomRootData* pRoot) : TFileDataHM()
+{
+    // The root first: it prepares the display name.
+    if (pRoot)
+        SetRoot(pRoot);
+    Assign(pRow);
+}
+
+void TFileDataHM::Assign(const IFieldRow& pRow)
+{
+    if (!pRow.HasRecord())
+        return;
+    auto has = [&pRow](int index) { return !pRow.Field(index).isNull(); };
+    auto time = [&pRow](int index) { return TKovFileTime::FromDateTime(pRow.Field(index).toDouble()); };
+    if (has(0))
+        SetName(pRow.Field(0).toString());
+    fSizeRecord.Assign(&pRow, 1);
+    if (has(7))
+        fLastAccessTime = time(7);
+    if (has(8))
+        fLastChangeTime = time(8);
+    if (has(9))
+        SetOwner(pRow.Field(9).toString());
+    if (has(10))
+        fCreationTime = time(10);
+    if (has(11))
+        fElementID = pRow.Field(11).toInt();
+    if (has(12))
+        AssignAttributes(static_cast<TAttributes>(pRow.Field(12).toLongLong()));
+    if (has(13))
+        fNSLeft = pRow.Field(13).toInt();
+    if (has(14))
+        fParentID = pRow.Field(14).toInt();
+    if (has(15))
+        fAnnotation = pRow.Field(15).toString();
+}
+
+TCustomRootData* TFileDataHM::GetRoot() const
+{
+    if (fRootData)
+        return fRootData;
+    return fParentFolder ? fParentFolder->GetRoot() : nullptr;
+}
+
+QString TFileDataHM::GetParentPath() const
+{
+    if (fParentPathCache.isEmpty() && !fParentFolder)
+        QueryPath();
+    return TElementDataHM::GetParentPath();
+}
+
+void TFileDataHM::QueryPath() const
+{
+    if (!fParentPathCache.isEmpty() || fParentID < 0)
+        return;
+    TCustomRootData* root = GetRoot();
+    INodeReads* reads = NodeReadsOf(root);
+    if (!reads)
+        return;
+    fParentPathCache = reads->QueryFolderPath(fParentID, RootFullDataTablePrefix(root));
+}
+
+bool TFileDataHM::PathIsSubPathOf(const QString& pSuperPath) const
+{
+    const auto below = [](QString path, QString super) {
+        // Whole segments: the super path's last segment must end where a
+        // delimiter (or the path) ends.
+        while (super.size() > 1 && (super.endsWith(u'/') || super.endsWith(u'\\')))
+            super.chop(1);
+        while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\')))
+            path.chop(1);
+        if (super.isEmpty())
+            return false;
+        if (path == super)
+            return true;
+        if (super == u"/")
+            return path.startsWith(u'/');
+        return path.startsWith(super) && (path.at(super.size()) == u'/' || path.at(super.size()) == u'\\');
+    };
+    const QString parent = GetParentPath();
+    if (below(parent, pSuperPath))
+        return true;
+    if (TreeNodeHost().UseAlwaysUNC())
+        return false;
+    const QString localParent = TPath::ToLocal(parent);
+    const QString localSuper = TPath::ToLocal(pSuperPath);
+    return !localParent.isEmpty() && !localSuper.isEmpty() && below(localParent, localSuper);
+}
+
+void TFileDataHM::UpdateAnnotation(const QString& pAnnotation)
+{
+    fAnnotation = pAnnotation;
+    TCustomRootData* root = GetRoot();
+    if (INodeReads* reads = NodeReadsOf(root))
+        reads->SetFileAnnotation(fElementID, pAnnotation, RootFullDataTablePrefix(root));
+}
+
+QString TFileDataHM::MoveTarget() const
+{
+    TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    if (!options)
+        return QString();
+    const QString movePath = options->property("MovePath").toString();
+    QString base = movePath.endsWith(u'/') ? movePath : movePath + u'/';
+    if (!options->property("MovePreserveDirStructure").toBool())
+        return base + GetName();
+    QString full = GetFullPath();
+    while (full.startsWith(u'/'))
+        full.remove(0, 1);
+    return base + full;
+}
+
+bool TFileDataHM::CreateLink() const
+{
+    return IOCreateSymbolicLink(GetFullPath(), MoveTarget()) == 0;
+}
+
+bool TFileDataHM::CreateCopyDeleteShortCut(const QString& pMovedPath) const
+{
+    if (WriteCopyDeleteLauncher(GetFullPath(), pMovedPath))
+        return true;
+    return IOCreateSymbolicLink(GetFullPath(), pMovedPath) == 0;
+}
+
+QString TFileDataHM::DesktopExecArgument(const QString& pArgument)
+{
+    QString quoted = QStringLiteral("\"");
+    for (QChar c : pArgument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted += u'"';
+    // The key's value is a string first: its own backslashes are doubled;
+    // "%" starts a field code.
+    quoted.replace(u'\\', QStringLiteral("\\\\"));
+    quoted.replace(u'%', QStringLiteral("%%"));
+    return quoted;
+}
+
+bool TFileDataHM::WriteCopyDeleteLauncher(const QString& pOriginalPath, const QString& pMovedPath)
+{
+    const QString launcher = pOriginalPath + QStringLiteral(".desktop");
+    for (const QString& text : {pOriginalPath, pMovedPath})
+        for (QChar c : text)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                return false;
+    // The paths travel as arguments: the script text never changes. The
+    // launcher goes only after the file is back in its place.
+    const QString script = QStringLiteral(
+        "[ ! -e \"$2\" ] && mv -- \"$1\" \"$2\" && rm -f -- \"$3\" && exec xdg-open \"$2\"");
+    QString name = TPath::ExtractFileName(pOriginalPath);
+    name.replace(u'\\', QStringLiteral("\\\\"));
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name +
+                         QStringLiteral("\nExec=sh -c ") + DesktopExecArgument(script) + u' ' +
+                         DesktopExecArgument(QStringLiteral("harrowmere-restore")) + u' ' +
+                         DesktopExecArgument(pMovedPath) + u' ' + DesktopExecArgument(pOriginalPath) + u' ' +
+                         DesktopExecArgument(launcher) + QStringLiteral("\nTerminal=false\n");
+    QFile file(launcher);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    if (!written ||
+        !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)) {
+        QFile::remove(launcher);
+        return false;
+    }
+    return true;
 }
 
 #else

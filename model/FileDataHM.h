@@ -48,6 +48,48 @@ public:
 #ifndef HARROWMERE_SERVICE
     QString GetFileType() const override;
     qint64 GetADSSize() const override;
+
+    // ---- Rows of the files select list ----
+    // Below the parent folder (none: no parent).
+    TFileDataHM(const IFieldRow& pRow, TFolderDataHM* pParent);
+    // Attached to the root only (files of several folders).
+    TFileDataHM(const IFieldRow& pRow, TCustomRootData* pRoot);
+    // Reads the current row by position (see SelectColumnList for files); a
+    // null field keeps the value: 0 name, 1-6 sizes, 7 last access, 8 last
+    // write, 9 owner, 10 creation, 11 FI_ID, 12 attributes, 13 PARENT_NSLEFT,
+    // 14 PARENT_ID and 15 annotation when the row has them.
+    void Assign(const IFieldRow& pRow);
+
+    TCustomRootData* GetRoot() const override;
+    // The cached parent path; without one the parent folder's full path or
+    // the folder path the database holds for PARENT_ID.
+    QString GetParentPath() const override;
+    // Fills the parent path once from the FULL_PATH of the parent row.
+    void QueryPath() const;
+    // The parent path equals the path or lies below it, compared by whole
+    // segments and case-sensitively ("/data/a" does not hold "/data/ab/x"),
+    // also in the local form of both (a mounted share's path).
+    bool PathIsSubPathOf(const QString& pSuperPath) const;
+    void UpdateAnnotation(const QString& pAnnotation) override;
+
+    // ---- Links after a move ----
+    // Where the move dialog's options put the file.
+    QString MoveTarget() const;
+    // A symbolic link at the old place to the moved file.
+    bool CreateLink() const;
+    // A launcher at the old place that moves the file back from pMovedPath
+    // and opens it (see WriteCopyDeleteLauncher); a name a launcher cannot
+    // carry gets a symbolic link instead.
+    bool CreateCopyDeleteShortCut(const QString& pMovedPath) const;
+    // Writes "<original>.desktop", executable: its Exec runs a fixed sh
+    // script with the paths as positional arguments, which moves the file
+    // back only when nothing took its place, then removes the launcher and
+    // opens the file. False (nothing written) for names with control
+    // characters, which a desktop entry cannot carry.
+    static bool WriteCopyDeleteLauncher(const QString& pOriginalPath, const QString& pMovedPath);
+    // One argument of a desktop entry's Exec line: quoted, with the quoting
+    // and the string escapes and "%" doubled.
+    static QString DesktopExecArgument(const QString& pArgument);
 #else
     // A file record from the current row of the writer's files-of-a-folder
     // query: FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME,

@@ -7,6 +7,16 @@
 #include "RecordPaths.h"
 
 #include <QCoreApplication>
+#ifndef HARROWMERE_SERVICE
+#include "DBExceptions.h"
+#include "DBSchema.h"
+#include "DeletedDataHM.h"
+#include "FileCollectionHM.h"
+#include "FolderCollectionHM.h"
+#include "GlobalOptionsHM.h"
+#include "NodeReads.h"
+#include "ProgressControl.h"
+#endif
 
 #include <algorithm>
 
@@ -332,6 +342,350 @@ bool TFolderDataHM::OnUpdateScan() const
 QString TFolderDataHM::GetFileType() const
 {
     return QCoreApplication::translate("TFolderDataHM", "Folder");
+}
+
+// ---- Loading -----------------------------------------------------------------------
+
+std::unique_ptr<TFolderDataHM> TFolderDataHM::CreateForXML(TFolderDataHM* pParent, TCustomRootData* pRoot)
+{
+    auto folder = std::make_unique<TFolderDataHM>();
+    folder->SetParentFolder(pParent);
+    folder->SetRoot(pRoot);
+    if (pParent) {
+        pParent->fNSRight = pParent->fNSLeft + 1;
+        folder->fNSLeft = pParent->fNSRight;
+    } else {
+        folder->AddFolderState(fsIsRoot);
+        folder->fNSLeft = 1;
+    }
+    folder->fNSRight = folder->fNSLeft;
+    folder->AddFolderState(fsExpanded);
+    return folder;
+}
+
+void TFolderDataHM::ClearLoadedChildren()
+{
+    fChildren.clear();
+}
+
+double TFolderDataHM::GetMinSizeBorder() const
+{
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    if (!options || !GetRoot())
+        return 0;
+    const double value = options->property("FilterFolderValue").toInt();
+    if (options->property("PercentFilterFolderMode").toBool())
+        return double(RootInfo().RealSize) * value / 100;
+    return value * 1048576;
+}
+
+TFileCollectionHM* TFolderDataHM::LoadedFilesNode() const
+{
+    for (const auto& child : fChildren)
+        if (child->GetHierarchicalObjectType() == htFileCollection)
+            return static_cast<TFileCollectionHM*>(child.get());
+    return nullptr;
+}
+
+TFileCollectionHM* TFolderDataHM::FilesNode()
+{
+    if (TFileCollectionHM* loaded = LoadedFilesNode())
+        return loaded;
+    if (!fFilesNode) {
+        INodeReads* reads = NodeReadsOf(GetRoot());
+        fFilesNode = std::make_unique<TFileCollectionHM>(reads ? reads->NodeConnection() : TDBConnectionPtr(), this,
+                                                         GetPreviousSizesTime(), true, false,
+                                                         TreeNodeHost().SearchFilter());
+    }
+    return fFilesNode.get();
+}
+
+void TFolderDataHM::ExpandTreeNode(INodeTree& pTree, IKovProgressControl* pProgressDialog, bool pDoThrowException,
+                                   bool pResort)
+{
+    if (IsExpanded() || !HasSubfolders())
+        return;
+    if (IsExpanding()) {
+        SetFillDetailsAfterExpanding();
+        return;
+    }
+    AddFolderState(fsExpanding);
+    ITreeNodeHost& host = TreeNodeHost();
+    if (host.ShowCompareInTreeView())
+        AddDeletedNodeToTree(pTree);
+    else
+        RemoveDeletedNode(pTree);
+    if (IsVirtualRootFolder()) {
+        AddFolderState(fsExpanded);
+        SubFolderState(fsExpanding);
+        if (pResort)
+            pTree.SortTree();
+        return;
+    }
+
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    const bool showEmpty = !options || options->ShowEmptyFolders();
+    const QString onlyOwner = options ? options->property("OnlyFoldersOfThisOwner").toString() : QString();
+    const double minSize = GetMinSizeBorder();
+    const TDateTime time = GetPreviousSizesTime();
+    const TSearchOptionCollectionHM* filter = host.SearchFilter();
+    INodeReads* reads = NodeReadsOf(GetRoot());
+
+    // Everything read goes into the tree only as a whole: a load that stops
+    // early leaves no partial level behind (the size check would take the
+    // partial sum for the folder's size).
+    std::vector<std::unique_ptr<TBaseDataHM>> read;
+    bool cancelled = false;
+    QString failure;
+    try {
+        std::unique_ptr<TFileCollectionHM> files;
+        std::unique_ptr<TFolderCollectionHM> folders;
+        for (int attempt = 0;; ++attempt) {
+            const char* what = "TFileCollectionHM";
+            try {
+                if (!reads)
+                    throw EBaseDBException(QCoreApplication::translate("TFolderDataHM", "The root has no database."));
+                const TDBConnectionPtr connection = reads->NodeConnection();
+                files = std::make_unique<TFileCollectionHM>(connection, this, time, true, false, filter);
+                what = "TFolderCollection";
+                folders = std::make_unique<TFolderCollectionHM>(connection, this, time, FilterShowsReparsePoints(filter),
+                                                                !FilterIsSet(filter));
+                break;
+            } catch (const EOleException& e) {
+                LogNodeWarning(QStringLiteral("Error while creating ") + what + ": " + ExceptionMessage(e));
+                if (attempt > 0 || !host.TryReConnect())
+                    throw;
+            }
+        }
+        if (files->GetFileCount() > 0 && (showEmpty || files->GetRealSize() > minSize))
+            read.push_back(std::move(files));
+        if (pProgressDialog) {
+            pProgressDialog->SetMax(folders->Count());
+            pProgressDialog->SetCaption(QCoreApplication::translate("TFolderDataHM", "Expanding Folders"));
+            pProgressDialog->Show();
+        }
+        while (std::unique_ptr<TFolderDataHM> folder = folders->GetNextFolder()) {
+            if (folder->GetFileCount() < 0 && reads)
+                reads->GetTotalFolderInfo(folder.get(), time, filter, TQueryColumns());
+            const bool tooSmall = !showEmpty && !(folder->GetRealSize() > minSize);
+            const bool otherOwner =
+                !onlyOwner.isEmpty() && onlyOwner.compare(folder->GetOwner(), Qt::CaseInsensitive) != 0;
+            if (!tooSmall && !otherOwner)
+                read.push_back(std::move(folder));
+            if (pProgressDialog) {
+                if (pProgressDialog->IsCancelled()) {
+                    cancelled = true;
+                    break;
+                }
+                pProgressDialog->StepIt(1, QCoreApplication::translate("TFolderDataHM", "Folders done:"),
+                                        QCoreApplication::translate("TFolderDataHM", "Folders left:"));
+            }
+        }
+    } catch (const EOleException& e) {
+        failure = ExceptionMessage(e);
+        if (pProgressDialog)
+            pProgressDialog->Close();
+        SubFolderState(fsExpanding);
+        LogNodeWarning(QCoreApplication::translate("TFolderDataHM", "The folder \"%1\" was not expanded: %2")
+                           .arg(GetFullPath(), failure));
+        if (pResort)
+            pTree.SortTree();
+        if (pDoThrowException && !QCoreApplication::closingDown())
+            throw;
+        return;
+    } catch (...) {
+        SubFolderState(fsExpanding);
+        if (pDoThrowException && !QCoreApplication::closingDown())
+            throw;
+        return;
+    }
+    if (pProgressDialog)
+        pProgressDialog->Close();
+    SubFolderState(fsExpanding);
+    if (cancelled)
+        return;
+    pTree.BeginUpdate();
+    for (auto& child : read) {
+        if (child->IsFolder())
+            static_cast<TFolderDataHM*>(child.get())->AddToTree(pTree, true);
+        else
+            child->AddToTree(pTree, true);
+        fChildren.push_back(std::move(child));
+    }
+    pTree.EndUpdate();
+    AddFolderState(fsExpanded);
+    if (pResort)
+        pTree.SortTree();
+}
+
+PVirtualNode TFolderDataHM::AddToTree(INodeTree& pTree, bool pSelectIfRoot)
+{
+    const PVirtualNode node = TBaseDataHM::AddToTree(pTree, pSelectIfRoot);
+    UpdateHasChildren(pTree, !IsRoot());
+    return node;
+}
+
+void TFolderDataHM::UpdateHasChildren(INodeTree& pTree, bool pUseNestedSets)
+{
+    if (!fVirtualNode)
+        return;
+    bool hasChildren;
+    if (IsVirtualRootFolder())
+        hasChildren = fChildren.size() > 0 || GetFolderCount() > 0;
+    else if (pUseNestedSets)
+        hasChildren = fNSLeft < fNSRight;
+    else
+        hasChildren = HasSubfolders();
+    pTree.SetHasChildren(fVirtualNode, hasChildren);
+}
+
+bool TFolderDataHM::UpdateNodeSizeByChildSizes(INodeTree& pTree)
+{
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    if (!options || !options->DoCheckFolderSizeByChildSizes() || !fVirtualNode)
+        return true;
+    TSizeData sum(qint64(0));
+    sum.Compression = fSizeRecord.Compression;
+    for (PVirtualNode node = pTree.FirstChild(fVirtualNode); node; node = pTree.NextSibling(node)) {
+        const TBaseDataHM* child = pTree.NodeData(node);
+        if (!child || dynamic_cast<const TDeletedDataHM*>(child))
+            continue;
+        const TSizeData& r = child->SizeRecord();
+        sum.Size += r.Size;
+        sum.Allocated += r.Allocated;
+        sum.Files += r.Files;
+        sum.Wasted += qMax<qint64>(r.Wasted, 0);
+        sum.CDSectors += qMax(r.CDSectors, 0);
+        sum.Folders += qMax(r.Folders, 0);
+        sum.Compression |= r.Compression;
+    }
+    if (sum.Size == fSizeRecord.Size && sum.Allocated == fSizeRecord.Allocated && sum.Files == fSizeRecord.Files)
+        return true;
+    fSizeRecord.Size = sum.Size;
+    fSizeRecord.Allocated = sum.Allocated;
+    fSizeRecord.Files = sum.Files;
+    fSizeRecord.Compression = sum.Compression;
+    if (auto* parent = AsFolder(fParentFolder))
+        parent->UpdateNodeSizeByChildSizes(pTree);
+    return false;
+}
+
+TFolderDataHM* TFolderDataHM::GetLeaveFolderByNSLeft(INodeTree& pTree, qint32 pNSLeft)
+{
+    if (fNSLeft == pNSLeft)
+        return this;
+    ExpandTreeNode(pTree, nullptr, true, true);
+    for (const auto& child : fChildren) {
+        TFolderDataHM* folder = AsFolder(child.get());
+        if (folder && folder->fNSLeft <= pNSLeft && pNSLeft <= folder->fNSRight)
+            return folder->GetLeaveFolderByNSLeft(pTree, pNSLeft);
+    }
+    return nullptr;
+}
+
+QString TFolderDataHM::GetShellName() const
+{
+    QString path = GetName();
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash >= 0 && path.size() > 1 ? path.mid(slash + 1) : path;
+}
+
+// ---- Counts ------------------------------------------------------------------------
+
+qint32 TFolderDataHM::GetFolderCount() const
+{
+    const_cast<TFolderDataHM*>(this)->QueryFolderCount(0);
+    return fSizeRecord.Folders;
+}
+
+qint64 TFolderDataHM::GetCDSize() const
+{
+    const_cast<TFolderDataHM*>(this)->QueryCDSize(0);
+    return TElementDataHM::GetCDSize();
+}
+
+qint64 TFolderDataHM::GetWastedSpace() const
+{
+    const_cast<TFolderDataHM*>(this)->QueryWastedSpace(0);
+    return TElementDataHM::GetWastedSpace();
+}
+
+void TFolderDataHM::QueryFolderCount(TDateTime pTimeStamp)
+{
+    if (fSizeRecord.Folders >= 0 || IsXMLImport())
+        return;
+    if (fNSLeft == fNSRight && !IsVirtualRootFolder()) {
+        fSizeRecord.Folders = 0;
+        return;
+    }
+    if (INodeReads* reads = NodeReadsOf(GetRoot()))
+        reads->QueryFolderCount(this, pTimeStamp);
+}
+
+void TFolderDataHM::QueryCDSize(TDateTime pTimeStamp)
+{
+    if (HasFolderState(fsCDSizeIsSet) || IsXMLImport() || !GetRoot() || !RootInfo().HasBeenScanned)
+        return;
+    INodeReads* reads = NodeReadsOf(GetRoot());
+    if (!reads)
+        return;
+    QueryFolderCount(0);
+    reads->QueryFolderCDSize(this, pTimeStamp);
+    AddFolderState(fsCDSizeIsSet);
+}
+
+void TFolderDataHM::QueryWastedSpace(TDateTime pTimeStamp)
+{
+    if (HasFolderState(fsWastedSpaceIsSet) || IsXMLImport() || !GetRoot() || !RootInfo().HasBeenScanned)
+        return;
+    INodeReads* reads = NodeReadsOf(GetRoot());
+    if (!reads)
+        return;
+    reads->QueryFolderWastedSpace(this, pTimeStamp);
+    AddFolderState(fsWastedSpaceIsSet);
+}
+
+void TFolderDataHM::UpdateAnnotation(const QString& pAnnotation)
+{
+    fAnnotation = pAnnotation;
+    TCustomRootData* root = GetRoot();
+    if (INodeReads* reads = NodeReadsOf(root))
+        reads->SetFolderAnnotation(fElementID, pAnnotation, RootFullDataTablePrefix(root));
+}
+
+// ---- Pseudo nodes ------------------------------------------------------------------
+
+TDeletedDataHM* TFolderDataHM::AddDeletedNode()
+{
+    if (!fDeletedNode && !IsVirtualRootFolder())
+        fDeletedNode = std::make_unique<TDeletedDataHM>(this);
+    return fDeletedNode.get();
+}
+
+TDeletedDataHM* TFolderDataHM::AddDeletedNodeToTree(INodeTree& pTree)
+{
+    if (!HasSubfolders())
+        return nullptr;
+    TDeletedDataHM* node = AddDeletedNode();
+    if (node && !node->GetVirtualNode() && fVirtualNode)
+        node->AddToTree(pTree, false);
+    return node;
+}
+
+void TFolderDataHM::RemoveDeletedNode(INodeTree& pTree)
+{
+    if (fDeletedNode)
+        fDeletedNode->RemoveFromTree(pTree);
+}
+
+void TFolderDataHM::QueryDeletedSubFolderNestedSetValues(QList<int>& pNSLeftValues, QList<int>& pNSRightValues)
+{
+    TCustomRootData* root = GetRoot();
+    if (INodeReads* reads = NodeReadsOf(root))
+        reads->QueryDeletedSubFolderNestedSetValues(fElementID, FoldersTableName(RootFullDataTablePrefix(root)),
+                                                    pNSLeftValues, pNSRightValues);
 }
 
 #else

@@ -9,6 +9,9 @@
 #include <vector>
 
 class TFolderDataHM;
+class TDeletedDataHM;
+class TFileCollectionHM;
+class IKovProgressControl;
 
 // The loading and scanning states of a folder, in this order; a 16-bit set.
 enum TFolderState {
@@ -106,6 +109,62 @@ public:
     {
         return 0;
     }
+
+    // ---- Loading ----
+    // A folder of an XML report below the parent (none: the report's root
+    // folder); the numbers only mark the depth and whether it has children.
+    static std::unique_ptr<TFolderDataHM> CreateForXML(TFolderDataHM* pParent, TCustomRootData* pRoot);
+    // Reads the folder's children, one level: the files node (when it has
+    // files worth showing) and the sub-folders, added to the tree; the
+    // folder owns them. A load already running only asks for the details
+    // afterwards. A cancelled load, or one whose connection failed, drops
+    // what it read and leaves the folder unexpanded; a database failure is
+    // logged as a warning (after one reconnect attempt) and raised only with
+    // pDoThrowException.
+    void ExpandTreeNode(INodeTree& pTree, IKovProgressControl* pProgressDialog, bool pDoThrowException,
+                        bool pResort);
+    bool FillDetailsAfterExpanding() const { return HasFolderState(fsFillDetailsAfterExpanding); }
+    void SetFillDetailsAfterExpanding() { AddFolderState(fsFillDetailsAfterExpanding); }
+    // The children the folder loaded, in tree order (files node first).
+    const std::vector<std::unique_ptr<TBaseDataHM>>& LoadedChildren() const { return fChildren; }
+    // Frees the loaded children (their tree nodes must be gone).
+    void ClearLoadedChildren();
+    PVirtualNode AddToTree(INodeTree& pTree, bool pSelectIfRoot) override;
+    // The expander: for a merged root whether it has members, with nested
+    // sets NS_LEFT < NS_RIGHT, else HasSubfolders.
+    void UpdateHasChildren(INodeTree& pTree, bool pUseNestedSets);
+    // With the option set: the folder takes the sum of its shown children's
+    // sizes when it differs, and so on upwards; false when it differed.
+    bool UpdateNodeSizeByChildSizes(INodeTree& pTree);
+    // The real size a folder or files node must exceed to be shown when
+    // empty folders are hidden.
+    double GetMinSizeBorder() const;
+    // This folder or the loaded one below whose range holds pNSLeft,
+    // expanding on the way; none when no child holds it.
+    TFolderDataHM* GetLeaveFolderByNSLeft(INodeTree& pTree, qint32 pNSLeft);
+    // The name the tree shows: the last segment of the path.
+    QString GetShellName() const;
+
+    // ---- Counts the FOLDERS row does not hold ----
+    qint32 GetFolderCount() const override;
+    qint64 GetCDSize() const override;
+    qint64 GetWastedSpace() const override;
+    void QueryFolderCount(TDateTime pTimeStamp);
+    void QueryCDSize(TDateTime pTimeStamp);
+    void QueryWastedSpace(TDateTime pTimeStamp);
+    void UpdateAnnotation(const QString& pAnnotation) override;
+
+    // ---- Pseudo nodes ----
+    TDeletedDataHM* AddDeletedNode();
+    TDeletedDataHM* AddDeletedNodeToTree(INodeTree& pTree);
+    void RemoveDeletedNode(INodeTree& pTree);
+    TDeletedDataHM* GetDeletedNode() const { return fDeletedNode.get(); }
+    void QueryDeletedSubFolderNestedSetValues(QList<int>& pNSLeftValues, QList<int>& pNSRightValues);
+    // The files node of the folder's own files for enumerations: the loaded
+    // one, else one made on demand and kept.
+    TFileCollectionHM* FilesNode();
+    // The files node among the loaded children; none without.
+    TFileCollectionHM* LoadedFilesNode() const;
 #else
     // ---- Scan records ----
     // A folder entry below the parent, in state fsScanInProcess, sizes 0,
@@ -198,6 +257,11 @@ private:
     qint32 fNSRight = 0;
     qint32 fErrorCode = 0;
     TFolderStates fFolderStates;
+#ifndef HARROWMERE_SERVICE
+    std::vector<std::unique_ptr<TBaseDataHM>> fChildren;
+    std::unique_ptr<TDeletedDataHM> fDeletedNode;
+    std::unique_ptr<TFileCollectionHM> fFilesNode;
+#endif
 #ifdef HARROWMERE_SERVICE
     qint64 fFRN = -1;
     bool fIsNew = false;

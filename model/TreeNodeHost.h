@@ -15,6 +15,7 @@
 
 class TBaseDataHM;
 class TCustomRootData;
+class TSearchOptionCollectionHM;
 class IHierarchicalRoot;
 
 // What a node needs to know about the scan root it belongs to. The nodes never
@@ -83,6 +84,12 @@ public:
     virtual int ChildCount(PVirtualNode node) = 0;
     // The node and everything below it.
     virtual int TotalCount(PVirtualNode node) = 0;
+    // Marks whether the node shows an expander before its children are read.
+    virtual void SetHasChildren(PVirtualNode, bool) {}
+    // Sorts the whole tree again by the current column.
+    virtual void SortTree() {}
+    virtual PVirtualNode SelectedNode() { return nullptr; }
+    virtual PVirtualNode NodeParent(PVirtualNode) { return nullptr; }
 };
 #endif
 
@@ -164,6 +171,13 @@ public:
     virtual IHierarchicalRoot* HierarchicalRoot(const TCustomRootData* root) = 0;
     // A metadata text (permissions, version, author, link target, hashes).
     virtual QString MetaDataText(const TBaseDataHM* node, const QString& fullPath, TViewType viewType) = 0;
+
+    // ---- Loading ----
+    // The options' current file filter; none when no filter is set.
+    virtual const TSearchOptionCollectionHM* SearchFilter() { return nullptr; }
+    // Asks the main window to connect again after a lost connection; true
+    // when it is connected again.
+    virtual bool TryReConnect() { return false; }
 #endif
 };
 

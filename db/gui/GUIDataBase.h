@@ -2,6 +2,7 @@
 
 #include "CustomDataBase.h"
 #include "DBSchema.h"
+#include "NodeReads.h"
 #include "RootGateway.h"
 #include "SchemaSteps.h"
 #include "SizeData.h"
@@ -50,6 +51,7 @@ void SetDatabaseErrorDisplay(std::shared_ptr<IDatabaseErrorDisplay> display);
 // record set.
 class TGUIDataBase : public TCustomDataBase,
                      public virtual IBasicSizeData,
+                     public INodeReads,
                      protected TSchemaSteps,
                      public IRootGateway {
 public:
@@ -200,8 +202,8 @@ public:
     static QString ScriptFolder();
 
     // --- element edits and check states ----------------------------------------------
-    void SetFileAnnotation(int fileId, const QString& annotation, const QString& tablePrefix);
-    void SetFolderAnnotation(int folderId, const QString& annotation, const QString& tablePrefix);
+    void SetFileAnnotation(int fileId, const QString& annotation, const QString& tablePrefix) override;
+    void SetFolderAnnotation(int folderId, const QString& annotation, const QString& tablePrefix) override;
     void RenameFolder(int folderId, const QString& newName, const QString& tablePrefix);
     void RenameFile(int fileId, const QString& newName, const QString& tablePrefix);
     // Marks the file deleted when it is not yet; subtracts its sizes from
@@ -240,7 +242,7 @@ public:
 
     // --- reads ------------------------------------------------------------------
     // FULL_PATH of the folder; empty when there is none (errors go to the event log).
-    QString QueryFolderPath(int folderId, const QString& tablePrefix);
+    QString QueryFolderPath(int folderId, const QString& tablePrefix) override;
     // Files not deleted whose checksum is missing; -1 on an error.
     int NumberOfMD5CheckSumsToCalculate(const QString& filesTableName);
     // The file's checksum as 32 lower-case hexadecimal digits; empty without one.
@@ -249,7 +251,32 @@ public:
     // NS_LEFT and NS_RIGHT of the deleted folders right below the folder, in
     // row order; a database error reaches the caller.
     void QueryDeletedSubFolderNestedSetValues(int folderId, const QString& foldersTable,
-                                              QList<int>& nsLeftValues, QList<int>& nsRightValues);
+                                              QList<int>& nsLeftValues, QList<int>& nsRightValues) override;
+
+    // --- reads of folder nodes ------------------------------------------------------
+    TDBConnectionPtr NodeConnection() override { return GetDBConnection(); }
+    // The folder count from the count query (reparse points as the filter
+    // says); NS_RIGHT - NS_LEFT when it gives none or fails.
+    void QueryFolderCount(TFolderDataHM* folder, TDateTime time) override;
+    // Sectors of 2048 bytes, the folders' own included; unchanged on a failure.
+    void QueryFolderCDSize(TFolderDataHM* folder, TDateTime time) override;
+    void QueryFolderWastedSpace(TFolderDataHM* folder, TDateTime time) override;
+    // Totals from the file rows; at an earlier time the version rows' part
+    // is added. Errors reach the caller.
+    void GetTotalFolderInfo(TFolderDataHM* folder, TDateTime lastWriteTime,
+                            const TSearchOptionCollectionHM* searchOptions, TQueryColumns columns) override;
+    // The root's top folder from its row (cached sizes when the root shows
+    // the present without a filter); a new node, or the root's own one
+    // refilled. None without a row set.
+    std::unique_ptr<TFolderDataHM> QueryRootFolderByRoot(TCustomRootData* root, bool showDBErrors,
+                                                         bool useCachedSizes);
+    // Fills the root folder again from its row (sizes reset for a merged root).
+    void ReloadRootFolder(TFolderDataHM* folder);
+    // While the first scan runs: the totals of the file rows below the folder.
+    void ReloadRootFolderOnInitalScan(TFolderDataHM* folder);
+    // The totals of one class of a distribution; false (entry zero) for none.
+    bool FillDistributionSizeData(const QString& intervalCondition, TFolderDataHM* folder, bool includeSubFolders,
+                                  TDateTime lastWriteTime, TBasicSizeData& entry);
 
     // The size reads run statements the folder nodes build; the gateway
     // runs them under its lock and falls back as the tree expects.

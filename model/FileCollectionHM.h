@@ -1,0 +1,88 @@
+#pragma once
+
+#ifndef HARROWMERE_SERVICE
+
+#include "BaseDataHM.h"
+#include "DBConnection.h"
+#include "FileDataHM.h"
+#include "ProgressControl.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+#include <vector>
+
+class TFolderDataHM;
+class TSearchOptionCollectionHM;
+
+// A folder's files as one node: the files pseudo node of the tree ("[Files]"),
+// and the result set behind the details, top-files, duplicates and
+// checked-files lists. It holds a statement and reads its rows only when
+// the first file is asked for; files are never kept as tree nodes.
+class TFileCollectionHM : public TBaseDataHM {
+public:
+    // The folder's files (with pIncludeSubFolders those below it too) at the
+    // time (0: current data), filtered; with pCalculateTotalSizeOnCreate the
+    // totals are read at once. Database errors (EOleException) reach the caller.
+    TFileCollectionHM(const TDBConnectionPtr& pConnection, TFolderDataHM* pFolder, TDateTime pLastChangeDate,
+                      bool pCalculateTotalSizeOnCreate, bool pIncludeSubFolders,
+                      const TSearchOptionCollectionHM* pSearchOptions);
+    // The biggest files (twice the count is read), opened at once.
+    static std::unique_ptr<TFileCollectionHM> CreateTopFiles(const TDBConnectionPtr& pConnection,
+                                                             TFolderDataHM* pFolder, int pFileCount,
+                                                             TDateTime pLastWriteTime, bool pIncludeSubFolders);
+    // The files of a root's folder carrying the check list's bit, the whole
+    // root, deleted rows included.
+    static std::unique_ptr<TFileCollectionHM> CreateCheckedFiles(const TDBConnectionPtr& pConnection,
+                                                                 TFolderDataHM* pRootFolder, quint32 pCheckFlag);
+    // Any statement over the files select list, with bound values.
+    TFileCollectionHM(const TDBConnectionPtr& pConnection, TFolderDataHM* pFolder, const QString& pStatement,
+                      const QVariantList& pParameters, bool pIncludeSubFolders);
+    ~TFileCollectionHM() override;
+
+    // The next file, or none at the end or when the rows cannot be read.
+    // With pOwnsFile the collection keeps the node (valid while it lives).
+    std::unique_ptr<TFileDataHM> GetNextFile();
+    TFileDataHM* GetNextOwnedFile();
+    // Back to the first row: the statement runs again; a database error is
+    // retried after 5 to 49 ms, then raised.
+    void Reset(int pRetryCount = 2);
+    // New totals and statement for another time or filter.
+    void Refresh(TDateTime pLastWriteTime, const TSearchOptionCollectionHM* pSearchOptions);
+    // Every file, owned by the list.
+    std::vector<std::unique_ptr<TFileDataHM>> GenerateFileList();
+    // Each file's full path followed by the delimiter, written (or appended)
+    // in UTF-8: 0, or the error number of the write; 1223 when cancelled.
+    quint32 SaveFilesFullPath(const QString& pFileName, const QString& pDelimiter, bool pAppend,
+                              IKovProgressControl* pProgress = nullptr);
+    // The clipboard text of the list: title line, column header, a line per file.
+    QString ClipboardText(IKovProgressControl* pProgress, bool& pCancelled);
+
+    const QString& Statement() const { return fStatement; }
+    bool IncludeSubFolders() const { return fIncludeSubFolders; }
+    TFolderDataHM* Folder() const;
+
+    // ---- node behaviour ----
+    THierachicalObjectType GetHierarchicalObjectType() const override { return htFileCollection; }
+    QString GetFullPath() const override;
+    QString GetShortPath() const override;
+    int GetPathLength() const override;
+    bool StillExisting() const override;
+    // While unknown (-1), the rows of the open record set.
+    qint32 GetFileCount() const override;
+
+private:
+    void Setup(const TDBConnectionPtr& pConnection, TFolderDataHM* pFolder, bool pIncludeSubFolders);
+    void CalculateTotals(TDateTime pLastChangeDate, const TSearchOptionCollectionHM* pSearchOptions);
+    void Open();
+
+    QString fStatement;
+    QVariantList fParameters;
+    TDBConnectionPtr fConnection;
+    TDBRecordSetPtr fRecordSet;
+    bool fIncludeSubFolders = false;
+    std::vector<std::unique_ptr<TFileDataHM>> fOwnedFiles;
+};
+
+#endif

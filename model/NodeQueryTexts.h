@@ -1,0 +1,190 @@
+#pragma once
+
+#include "DBType.h"
+#include "DateUtils.h"
+#include "KovTypes.h"
+#include "ViewTypes.h"
+
+#include <QList>
+#include <QString>
+
+class TSearchOptionCollectionHM;
+class TFolderDataHM;
+class TFileDataHM;
+class TCustomRootData;
+
+// The size columns an aggregate or a file read asks for; empty asks for the
+// full size record.
+enum TQueryColumn { c_size, c_alloc, c_files };
+using TQueryColumns = TEnumSet<TQueryColumn, 8>;
+
+// Everything the texts of a folder's (or file's) reads depend on: the node's
+// numbers, its root's tables and dialect and the options that shape the
+// duplicates search. A node fills it from itself and its root
+// (TFolderDataHM::QueryScope); tests fill it by hand.
+struct TNodeQueryScope {
+    TDBType Dialect = UNDEF;
+    // The root's full data-table prefix with its "_" (on MySQL with the
+    // database qualifier of a root kept in another database).
+    QString Prefix;
+    qint64 ClusterSize = 0;
+    // The root is being scanned: file rows are joined with their folder row.
+    bool OnUpdateScan = false;
+    // The top folder of a merged root: no rows of its own, no range.
+    bool VirtualRootFolder = false;
+    // False while the program runs without options: no existence conditions.
+    bool HasGlobalOptions = true;
+    // Texts compare upper-cased on both sides when set (search criteria).
+    bool CaseSensitive = true;
+    // FO_ID (a file's FI_ID for file texts), NS_LEFT, NS_RIGHT.
+    int Id = -1;
+    int NSLeft = 0;
+    int NSRight = 0;
+    // NS_LEFT and NS_RIGHT of the deleted direct sub-folders.
+    QList<int> DeletedLefts;
+    QList<int> DeletedRights;
+    // Duplicates: criteria bits (1 name, 4 size, $200 last write, $800 MD5)
+    // and the options' exclusions.
+    int DuplicatesCriteria = 517;
+    bool DuplicatesExcludeSystemFiles = false;
+    bool DuplicatesExcludeHardLinks = false;
+    qint64 DuplicatesMinValue = 0;
+    QString DuplicatesExcludePattern;
+
+    // No sub-folders: NS_LEFT = NS_RIGHT, and not a merged root's top folder.
+    bool IsLeaf() const { return NSLeft == NSRight && !VirtualRootFolder; }
+};
+
+// The element existed at the time: created at or before it and not deleted,
+// or deleted after it (only the first part for time 0). Empty without options.
+QString ExistingAtTimeStampCondition(const TNodeQueryScope& scope, const QString& alias, TDateTime time);
+// Of a file's version rows ("fv") the one that holds its values at the time.
+// A version row keeps the values a file had before a change, its old write
+// time included: the state at t is the newest row written at or before t,
+// and only files changed after t ("fi" current row) have one that applies.
+QString FileVersionAtTimeStampCondition(const TNodeQueryScope& scope, TDateTime time);
+
+// The statements a folder node runs, built from its scope. The column order
+// of every result is the contract with the readers of nodes and sizes.
+class TFolderQueryTexts {
+public:
+    explicit TFolderQueryTexts(TNodeQueryScope scope) : fScope(std::move(scope)) {}
+    const TNodeQueryScope& Scope() const { return fScope; }
+
+    QString GetChildFolderQuery(TDateTime pCreationTimeMin, bool pFollowReparsePoints,
+                                bool pUseCurrentData) const;
+    QString GetFilesQuery(TDateTime pLastChangeDate, bool pIncludeSubFolders,
+                          const TSearchOptionCollectionHM* pSearchOptions) const;
+    QString GetTopFilesQuery(int pFileCount, TDateTime pLastChangeDate, bool pIncludeSubFolders,
+                             const TSearchOptionCollectionHM* pSearchOptions) const;
+    QString GetCheckedFilesQuery(quint32 pCheckFlag) const;
+    QString GetFileTypesQuery(TDateTime pLastChangeDate, bool pIncludeSubFolders,
+                              const TSearchOptionCollectionHM* pSearchOptions) const;
+    QString GetUsersQuery(TDateTime pLastChangeDate, bool pIncludeSubFolders,
+                          const TSearchOptionCollectionHM* pSearchOptions) const;
+    QString GetDuplicateFilesQuery(bool pIncludeSubFolders,
+                                   const TSearchOptionCollectionHM* pSearchOptions) const;
+
+    // Parts of history totals: a FILES part and a version part of the same
+    // shape; the version part gives the earlier values minus the current.
+    QString GetFolderCurrentInformationQuery(const TSearchOptionCollectionHM* pSearchOptions,
+                                             TQueryColumns pColumns) const;
+    QString GetFolderFormerInformationQueryFILESPart(TDateTime pLastChangeDate,
+                                                     const TSearchOptionCollectionHM* pSearchOptions,
+                                                     bool pLimitFolders, TQueryColumns pColumns) const;
+    QString GetFileFormerInformationQueryFILESPart(TDateTime pLastChangeDate,
+                                                   const TSearchOptionCollectionHM* pSearchOptions,
+                                                   bool pIncludeSubFolders, TQueryColumns pColumns) const;
+    QString GetFolderFormerInformationQueryFileVersionPart(TDateTime pLastChangeDate,
+                                                           const TSearchOptionCollectionHM* pSearchOptions,
+                                                           TQueryColumns pColumns) const;
+    QString GetFileFormerInformationQueryFileVersionPart(TDateTime pLastChangeDate,
+                                                         const TSearchOptionCollectionHM* pSearchOptions,
+                                                         TQueryColumns pColumns) const;
+    QString
+    GetDeletedSubFolderFileFormerInformationQueryFILESPart(TDateTime pLastChangeDate,
+                                                           const TSearchOptionCollectionHM* pSearchOptions,
+                                                           TQueryColumns pColumns) const;
+    QString GetDeletedSubFolderFileFormerInformationQueryFileVersionPart(
+        TDateTime pLastChangeDate, const TSearchOptionCollectionHM* pSearchOptions,
+        TQueryColumns pColumns) const;
+
+    // Counts the FOLDERS row does not hold.
+    QString GetFolderCountQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints) const;
+    QString GetFolderCDSizeQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints,
+                                 const TSearchOptionCollectionHM* pSearchOptions) const;
+    QString GetFolderWastedSpaceQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints,
+                                      const TSearchOptionCollectionHM* pSearchOptions) const;
+    // Totals of one class of a distribution; pIntervalCondition is the
+    // class's condition on its column (the distribution builds it).
+    QString GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,
+                                 TDateTime pLastChangeDate,
+                                 const TSearchOptionCollectionHM* pSearchOptions) const;
+    QString GetFollowReparsePointsClause(bool pFollowReparsePoints, const QString& pTableAlias) const;
+
+private:
+    enum TAggregateKind { akFolders, akFiles, akVersion };
+    enum TGroupKind { gkFileType, gkOwner, gkDuplicates };
+
+    QString FO() const;
+    QString FI() const;
+    QString FOV() const;
+    QString FIV() const;
+    QString T() const;
+    QString W() const;
+    QString S(const TSearchOptionCollectionHM* options, bool current) const;
+    QString F(bool sub, bool deleted) const;
+    QString Agg(TAggregateKind kind, TQueryColumns columns, bool details) const;
+    QString E(const QString& alias, TDateTime t) const
+    {
+        return ExistingAtTimeStampCondition(fScope, alias, t);
+    }
+    QString V(TDateTime t) const { return FileVersionAtTimeStampCondition(fScope, t); }
+    QString FilesPart(TDateTime t, const TSearchOptionCollectionHM* search, TQueryColumns columns, bool limit,
+                      bool sub, bool details) const;
+    QString VersionPart(TDateTime t, const TSearchOptionCollectionHM* search, TQueryColumns columns,
+                        bool details, const QString& where, bool sub, bool deleted) const;
+    QString Grouped(TGroupKind kind, bool sub, const QString& extra, TDateTime t) const;
+    QString CountBody(TDateTime t, bool follow, const TSearchOptionCollectionHM* search) const;
+
+    TNodeQueryScope fScope;
+};
+
+// The statements of a file node (Id is its FI_ID).
+class TFileQueryTexts {
+public:
+    explicit TFileQueryTexts(TNodeQueryScope scope) : fScope(std::move(scope)) {}
+    QString GetFileFormerInformationQueryFILESPart(TDateTime pLastWriteTime,
+                                                   const TSearchOptionCollectionHM* pSearchOptions,
+                                                   TQueryColumns pColumns) const;
+    QString GetFileFormerInformationQueryFileVersionPart(TDateTime pLastWriteTime,
+                                                         const TSearchOptionCollectionHM* pSearchOptions,
+                                                         TQueryColumns pColumns) const;
+
+private:
+    QString Cols(TQueryColumns columns, bool current) const;
+    TNodeQueryScope fScope;
+};
+
+// A text made to fit a database column: on MySQL replacement characters
+// (U+FFFD) go first; then it is cut to the length (-1: no cut) and, for a
+// database without Unicode, reduced to what Latin-1 holds.
+QString FitTextForDatabase(const QString& text, int maxLength, TDBType dialect, bool unicodeDatabase = true);
+// The same with every backslash doubled first on MySQL when asked (for texts
+// that end up inside a literal).
+QString FitTextForDatabaseEscaped(const QString& text, bool escapeBackslashes, int maxLength, TDBType dialect,
+                                  bool unicodeDatabase = true);
+
+// The scope of a folder or file node: its numbers, its root's tables,
+// dialect and cluster size and the options' duplicates settings.
+TNodeQueryScope NodeQueryScope(const TFolderDataHM& folder);
+TNodeQueryScope NodeQueryScope(const TFileDataHM& file);
+// The root's data-table prefix with "_", qualified on MySQL by the database
+// of a root kept in another one.
+QString RootFullDataTablePrefix(TCustomRootData* root);
+// The process-wide case sensitivity the search criteria render with.
+bool SearchIsCaseSensitive();
+// A filter with criteria is set.
+bool FilterIsSet(const TSearchOptionCollectionHM* filter);
+// True unless the filter excludes reparse points.
+bool FilterShowsReparsePoints(const TSearchOptionCollectionHM* filter);

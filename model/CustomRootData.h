@@ -531,6 +531,9 @@ public:
     QString InsertFoldersProcedureName() const;
     QString GetDataTableOwner();
     QString GetDataTableOwnerPrefix();
+    // The root folder's row: the select list with the stored sizes when
+    // pUseCachedData, without them otherwise.
+    QString GetRootFolderQuery(bool pUseCachedData);
     // The list's connection string, with the root's database when it has one.
     QString GetDataConnectionString();
     // The list's gateway for the root rows.

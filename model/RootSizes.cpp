@@ -92,10 +92,8 @@ bool TCustomRootData::QueryOriginalSizes(TCustomDataBase* pDBAccess, bool pCheck
     auto* gateway = dynamic_cast<IRootGateway*>(db);
     if (!gateway)
         return false;
-    const QString query = Format(
-        "SELECT %s FROM %s fo WHERE PARENT_ID is null",
-        {SelectColumnList(tt_folders, true, db->CurrentDB(), false, GetClusterSize()), FoldersTable(true)});
-    if (!gateway->QuerySizeDataByRoot(this, query, false, true, pCheckTableExists, GetOriginalSizeData()))
+    if (!gateway->QuerySizeDataByRoot(this, GetRootFolderQuery(true), false, true, pCheckTableExists,
+                                      GetOriginalSizeData()))
         return false;
     for (auto& increase : fSizeIncreases)
         if (increase)

@@ -93,6 +93,15 @@ QString TCustomRootData::GetDataTableOwnerPrefix()
     return owner.isEmpty() ? QString() : owner + '.';
 }
 
+QString TCustomRootData::GetRootFolderQuery(bool pUseCachedData)
+{
+    TCustomDataBase* db = GetDataBase();
+    const TDBType dialect = db ? db->CurrentDB() : UNDEF;
+    return Format(
+        "SELECT %s FROM %s fo WHERE PARENT_ID is null",
+        {SelectColumnList(tt_folders, true, dialect, !pUseCachedData, GetClusterSize()), FoldersTable(true)});
+}
+
 QString TCustomRootData::GetDataConnectionString()
 {
     const QString list = fListDataBase ? fListDataBase->ConnectionString() : QString();

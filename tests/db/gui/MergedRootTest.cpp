@@ -4,6 +4,7 @@
 #include "GatewayFixture.h"
 
 #include "ConnectionString.h"
+#include "NodeQueryTexts.h"
 #include "RootList.h"
 #include "SizeData.h"
 #include "TestMariaDB.h"
@@ -123,6 +124,23 @@ TEST_P(TMergedRootTest, SumsItsMembersFindsDuplicatesWithTheirTruePathsAndRebuil
               QStringList({QString("%1|/data/first|same.txt").arg(first),
                            QString("%1|/data/second|same.txt").arg(second)}));
     EXPECT_EQ(Value("SELECT COUNT(*) FROM " + merged->FileVersionTable(true)).toInt(), 0);
+    // The folder model's duplicates statement over the merged root's views
+    // finds the pair as one group of two.
+    TNodeQueryScope scope;
+    scope.Dialect = GetParam();
+    scope.Prefix = merged->FullDataTablePreFix();
+    scope.VirtualRootFolder = true;
+    scope.HasGlobalOptions = false;
+    const QString groups = TFolderQueryTexts(scope).GetDuplicateFilesQuery(true, nullptr);
+    EXPECT_EQ(Rows(Check()->Query(groups)).size(), 1) << groups.toStdString();
+    {
+        // Released before the views change: Firebird drops no view a reader holds.
+        auto group = Check()->Query(groups);
+        ASSERT_FALSE(group->Eof());
+        EXPECT_EQ(group->Field(0).toString(), "same.txt");
+        EXPECT_EQ(group->Field(1).toLongLong(), 200);
+        EXPECT_EQ(group->Field(3).toInt(), 2);
+    }
 
     // A member leaves for good: its sizes and rows go, its row is free again.
     merged->RemoveRoot(Root(second), true, false);

@@ -18,6 +18,7 @@
 #include "Path.h"
 #include "PatternMatching.h"
 #ifndef HARROWMERE_SERVICE
+#include "FolderDataHM.h"
 #include "ProductTypes.h"
 #endif
 #include "RecordPaths.h"

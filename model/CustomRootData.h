@@ -569,6 +569,18 @@ public:
     }
 
     // --- sizes, growth and history (GUI) --------------------------------------------------------
+    // The root folder from the root's data with its totals (read from the
+    // files when the row has none); takes its numbers and sizes. None when
+    // it cannot be read, or, unless asked to make one, when there is no row.
+    std::unique_ptr<TFolderDataHM> QueryRootFolder(bool pShowDBErrors, bool pCreateNewFolder);
+    // The same with the stored (unfiltered) totals, which the root keeps as
+    // its unfiltered sizes; a copy of the kept folder when asked and there.
+    std::unique_ptr<TFolderDataHM> QueryRootFolderWithOriginalSizes(bool pUseCachedFolder,
+                                                                    TCustomDataBase* pDBAccess);
+    qint32 RootFolderID() const
+    {
+        return fRootFolderID;
+    }
     void SetSizeData(const TSizeData* pValue);
     // Subtracts the sizes here and in the container.
     void SubSize(const TSizeData& pValue);
@@ -858,6 +870,7 @@ protected:
     TDateTime fHistoryBeginTime = 0;
     TDateTime fHistoryEndTime = 0;
     std::unique_ptr<TSizeData> fUnfilteredSizeData;
+    std::unique_ptr<TFolderDataHM> fCachedRootFolder;
     // Lives as long as the root: work that finishes later applies nothing
     // to a root that is gone.
     std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);

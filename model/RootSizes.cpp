@@ -7,8 +7,11 @@
 #include "DateTime.h"
 #include "DateUtils.h"
 #include "Exceptions.h"
+#include "FolderDataHM.h"
 #include "Format.h"
+#include "NodeReads.h"
 #include "ProductTypes.h"
+#include "RecordSetFieldRow.h"
 #include "RootGateway.h"
 #include "RootList.h"
 #include "RootOptions.h"
@@ -84,6 +87,81 @@ void TCustomRootData::ResetOriginalSizes()
     for (auto& increase : fSizeIncreases)
         if (increase)
             increase->Reset();
+    fCachedRootFolder.reset();
+}
+
+namespace {
+
+// The root folder row through the gateway's lock; none when it cannot be
+// read (reported to the error display when asked, else logged).
+std::unique_ptr<TFolderDataHM> ReadRootFolder(TCustomRootData* pRoot, TCustomDataBase* pDB,
+                                              bool pUseCachedData, bool pShowDBErrors, bool pCreateNewFolder)
+{
+    auto* gateway = dynamic_cast<IRootGateway*>(pDB);
+    if (!pDB || !gateway || pRoot->IsVirtualRoot())
+        return pCreateNewFolder ? TFolderDataHM::CreateRootFolder(nullptr, pRoot, pUseCachedData) : nullptr;
+    const QString query = pRoot->GetRootFolderQuery(pUseCachedData);
+    gateway->EnterCriticalSection();
+    std::unique_ptr<TFolderDataHM> folder;
+    try {
+        if (pDB->ExecuteQuery(query, {}, true, pShowDBErrors, 2)) {
+            const TRecordSetFieldRow row(pDB->RecordSet().get());
+            if (row.HasRecord() || pCreateNewFolder)
+                folder = TFolderDataHM::CreateRootFolder(&row, pRoot, pUseCachedData);
+        }
+    } catch (const EOleException& e) {
+        LogNodeWarning(e.Message() + "\r\n" + query);
+    }
+    pDB->CloseRecordSet();
+    gateway->LeaveCriticalSection();
+    return folder;
+}
+
+} // namespace
+
+std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolder(bool pShowDBErrors, bool pCreateNewFolder)
+{
+    std::unique_ptr<TFolderDataHM> folder =
+        ReadRootFolder(this, GetDataBase(), true, pShowDBErrors, pCreateNewFolder);
+    if (!folder)
+        return nullptr;
+    if (folder->GetFileCount() < 0)
+        if (INodeReads* reads = NodeReadsOf(this)) {
+            try {
+                reads->GetTotalFolderInfo(folder.get(), fPreviousSizesTime, nullptr, TQueryColumns());
+            } catch (const EOleException& e) {
+                LogNodeWarning(e.Message());
+            }
+        }
+    fRootFolderID = folder->GetElementID();
+    fRootNSLeft = folder->GetNSLeft();
+    fRootNSRight = folder->GetNSRight();
+    SizeData() = folder->SizeRecord();
+    return folder;
+}
+
+std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolderWithOriginalSizes(bool pUseCachedFolder,
+                                                                                 TCustomDataBase* pDBAccess)
+{
+    if (pUseCachedFolder && fCachedRootFolder)
+        return fCachedRootFolder->Clone();
+    std::unique_ptr<TFolderDataHM> folder =
+        ReadRootFolder(this, pDBAccess ? pDBAccess : GetDataBase(), true, false, true);
+    if (!folder)
+        return nullptr;
+    fRootFolderID = folder->GetElementID();
+    fRootNSLeft = folder->GetNSLeft();
+    fRootNSRight = folder->GetNSRight();
+    GetOriginalSizeData() = folder->SizeRecord();
+    for (auto& increase : fSizeIncreases)
+        if (increase)
+            increase->SetRelatedSize(GetOriginalSizeData().Size);
+    if (fParentID != -1)
+        if (TRootList* list = OwnerRootList())
+            if (TCustomRootData* container = list->GetRootByID(fParentID))
+                container->Refresh(static_cast<const TRootsRecord*>(nullptr), true);
+    fCachedRootFolder = folder->Clone();
+    return folder;
 }
 
 bool TCustomRootData::QueryOriginalSizes(TCustomDataBase* pDBAccess, bool pCheckTableExists)

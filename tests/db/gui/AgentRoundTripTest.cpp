@@ -185,14 +185,13 @@ TEST_P(TGatewayWithAgent, AfterAFileGrowsTheSizeAtTheFirstScanIsTheFirstScansTot
                Value("SELECT LASTSCAN_TIME FROM ROOTS WHERE ROOT_ID=?", {id}).toDouble() > lastScan;
     }));
     list.Refresh(true);
-    std::unique_ptr<TFolderDataHM> folder;
-    {
-        std::lock_guard lock(db->Lock());
-        ASSERT_TRUE(root->GetDataBase()->ExecuteQuery(root->GetRootFolderQuery(true), {}, true, true, 2));
-        const TRecordSetFieldRow row(root->GetDataBase()->RecordSet().get());
-        folder = TFolderDataHM::CreateRootFolder(&row, root, true);
-        db->CloseRecordSet();
-    }
+    std::unique_ptr<TFolderDataHM> folder = root->QueryRootFolder(false, false);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(root->SizeData().Size, firstTotal + 5000);
+    EXPECT_EQ(root->RootFolderID(), folder->GetElementID());
+    std::unique_ptr<TFolderDataHM> original = root->QueryRootFolderWithOriginalSizes(false, nullptr);
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(root->GetOriginalSizeData().Size, firstTotal + 5000);
     ASSERT_NE(folder, nullptr);
     db->GetTotalFolderInfo(folder.get(), 0, nullptr, TQueryColumns());
     EXPECT_EQ(folder->GetRealSize(), firstTotal + 5000);

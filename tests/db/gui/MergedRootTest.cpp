@@ -5,6 +5,7 @@
 
 #include "ConnectionString.h"
 #include "NodeQueryTexts.h"
+#include "ProductTypes.h"
 #include "RootList.h"
 #include "SizeData.h"
 #include "TestMariaDB.h"
@@ -165,6 +166,30 @@ TEST_P(TMergedRootTest, AMemberWithoutSizesLeavesTheSumsUnset)
     merged->AddRoot(Root(second), false, false);
     EXPECT_EQ(merged->GetOriginalSizeData().Size, -1);
     EXPECT_EQ(merged->SizeData().Size, 250);
+}
+
+// A root added to a second merged root leaves the first; growth values are
+// the members' sums; the removal question names the container.
+TEST_P(TMergedRootTest, AMemberMovesBetweenMergedRoots)
+{
+    TVirtualRootData* one = list->GetVirtualRoot("One", false);
+    TVirtualRootData* two = list->GetVirtualRoot("Two", false);
+    ASSERT_TRUE(one && two);
+    one->AddRoot(Root(first), true, false);
+    one->AddRoot(Root(second), true, false);
+    two->AddRoot(Root(second), true, false);
+    EXPECT_EQ(one->GetIncludedRoots()->Count(), 1);
+    EXPECT_EQ(two->GetIncludedRoots()->Count(), 1);
+    EXPECT_EQ(Root(second)->ParentID(), two->RootID());
+    EXPECT_EQ(Value("SELECT PARENT_ID FROM ROOTS WHERE ROOT_ID=?", {second}).toInt(), two->RootID());
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + one->FilesTable(true)).toInt(), 1);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + two->FilesTable(true)).toInt(), 2);
+
+    Root(first)->GetSizeIncrease(vt_SizeChange).SetValues(10, 1);
+    one->CalculateSizeGrowth(0, vt_SizeChange, false);
+    EXPECT_EQ(one->GetSizeIncrease(vt_SizeChange).Size(), 10);
+    EXPECT_EQ(one->GetRemoveMessage(),
+              "Remove Container \"One\" from the database?\n\nNote: All included scans will persist.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TMergedRootTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

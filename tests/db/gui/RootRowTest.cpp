@@ -154,4 +154,34 @@ TEST_P(TRootRowTest, ARootInAnotherDatabaseGetsItsOwnGateway)
     EXPECT_EQ(root->GetDataConnectionString(), separate->ConnectionString());
 }
 
+// Tables of an older version get the columns the program reads; current
+// ones are left alone; the GUI's indices are made once; removal takes the
+// row and the tables.
+TEST_P(TRootRowTest, UpkeepOfTheRootsTablesAndRemoval)
+{
+    const QString prefix = PrefixOf(id);
+    ASSERT_TRUE(db->CreateTableStructure(prefix, false));
+    const QString folders = root->FoldersTable(true);
+    const QString files = root->FilesTable(true);
+    ASSERT_TRUE(db->DropColumnFromTable(folders, "CHECK_STATE"));
+    ASSERT_TRUE(db->DropColumnFromTable(files, "CHECK_STATE"));
+    EXPECT_TRUE(root->UpdateDatabaseStructure());
+    EXPECT_TRUE(db->ColumnExistsInTable(folders, "CHECK_STATE"));
+    EXPECT_TRUE(db->ColumnExistsInTable(files, "CHECK_STATE"));
+    // Current tables: nothing runs beyond the two probes.
+    const int before = db->ExecutionCount();
+    EXPECT_TRUE(root->UpdateDatabaseStructure());
+    EXPECT_LE(db->ExecutionCount() - before, 2);
+
+    root->EnsureGUIIndices();
+    for (const QString& index : {prefix + "_FILES_1", prefix + "_FILES_7", prefix + "_FOLDERS_3"})
+        EXPECT_TRUE(db->IndexExists("INDEX_" + index)) << index.toStdString();
+    root->EnsureGUIIndices(); // a second time changes nothing
+    EXPECT_TRUE(logged.isEmpty());
+
+    EXPECT_TRUE(root->RemoveFromDatabase());
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ROOTS").toInt(), 0);
+    EXPECT_FALSE(db->TableExists(prefix + "_FOLDERS"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TRootRowTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

@@ -184,4 +184,18 @@ TEST_P(TRootRowTest, UpkeepOfTheRootsTablesAndRemoval)
     EXPECT_FALSE(db->TableExists(prefix + "_FOLDERS"));
 }
 
+// The scan password is stored encrypted and reads back as it was given.
+TEST_P(TRootRowTest, CredentialsAreStoredEncrypted)
+{
+    const QString password = QString::fromUtf8("p'w\\\xEF\xBF\xBD");
+    root->UpdateScanCredentials("DOMAIN\\scan'user", password);
+    EXPECT_EQ(Column("SSH_USER_NAME").toString(), "DOMAIN\\scan'user");
+    const QString stored = Column("SSH_USER_PWD").toString();
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_FALSE(stored.contains(password));
+    root->SetPassword(QString());
+    root->SetStoredPassword(stored);
+    EXPECT_EQ(root->GetPassword(), password);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TRootRowTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

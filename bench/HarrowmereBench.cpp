@@ -5,7 +5,7 @@
 // prints "files=N folders=N size=N allocated=N seconds=S"; levels that
 // cannot be listed are named on standard error and do not stop the walk.
 //
-//   harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan] [--touch N] [--floor]
+//   harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan] [--touch N] [--floor] [--again]
 //
 // scans the folder into a fresh database as the service does and prints
 // "files=N folders=N size=N allocated=N rows=N seconds=S" from the root
@@ -13,7 +13,8 @@
 // unchanged scan; with --touch, "changed_seconds=S" for a scan after N files
 // of the folder were changed (it changes the folder!), the stored rows then
 // checked against the tree; with --floor, "floor_seconds=S", the engine's own
-// time to insert as many file rows from a loop inside it.
+// time to insert as many file rows from a loop inside it; with --again (and
+// --db) the root the database already holds for the folder is scanned again.
 //
 //   harrowmere-bench md5 FILE
 //
@@ -32,6 +33,21 @@
 // copies the scanned roots (or one) of the database FROM into the database
 // TO (connection strings) with their tables and prints "roots=N rows=N
 // seconds=S"; roots not copied are named on standard error.
+//
+//   harrowmere-bench tree FOLDER [--db CONNECTION-STRING]
+//
+// scans the folder into a fresh embedded database (or into the given one
+// unless it holds the folder already), loads it as the directory tree does
+// (a new root list, the root folder, its first level with the files node's
+// totals) and prints each first-level node "name<TAB>files<TAB>bytes", then
+// "files=N load_seconds=S count_seconds=S ratio=R": the load against a
+// SELECT COUNT(*) of the root's files on the same connection, medians of 5
+// alternating runs.
+//
+//   harrowmere-bench generate FOLDER --files N --folders N [--seed N]
+//
+// makes a reproducible tree of that many files (0 to 8191 bytes) and
+// folders and prints "files=N folders=N bytes=N".
 
 #include "DataPump.h"
 #include "EnumerateBenchmark.h"
@@ -40,6 +56,14 @@
 #include "Md5Benchmark.h"
 #include "PasswordMask.h"
 #include "ScanBenchmark.h"
+#include "TreeGenerator.h"
+
+#include "ConnectionString.h"
+#include "DBConnection.h"
+#include "FirebirdEmbedded.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,10 +79,12 @@ int Usage()
     std::fprintf(stderr,
                  "usage: harrowmere-bench enumerate [--threads N] FOLDER\n"
                  "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan] [--touch N] "
-                 "[--floor]\n"
+                 "[--floor] [--again]\n"
                  "       harrowmere-bench md5 FILE\n"
                  "       harrowmere-bench foldersize FOLDER\n"
-                 "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n");
+                 "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n"
+                 "       harrowmere-bench tree FOLDER [--db CONNECTION-STRING]\n"
+                 "       harrowmere-bench generate FOLDER --files N --folders N [--seed N]\n");
     return 2;
 }
 
@@ -74,6 +100,8 @@ int RunScan(const QStringList& args)
             options.Rescan = true;
         } else if (args[i] == QLatin1String("--floor")) {
             options.Floor = true;
+        } else if (args[i] == QLatin1String("--again")) {
+            options.Again = true;
         } else if (args[i] == QLatin1String("--touch") && i + 1 < args.size()) {
             bool ok = false;
             options.Touch = args[++i].toInt(&ok);
@@ -180,6 +208,100 @@ int RunPump(const QStringList& args)
     }
 }
 
+// Whether the database's ROOTS table names the folder.
+bool HoldsFolder(const QString& cs, const QString& folder)
+{
+    try {
+        TDBConnectionPtr c = TDBConnection::Create(cs);
+        c->Open();
+        const bool held =
+            c->Query("SELECT count(*) FROM ROOTS WHERE PATH = ?", {folder})->Field(0).toInt() > 0;
+        c->Close();
+        return held;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int RunTree(const QStringList& args)
+{
+    QString folder, db;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--db") && i + 1 < args.size())
+            db = args[++i];
+        else if (folder.isEmpty() && !args[i].startsWith(QLatin1String("--")))
+            folder = args[i];
+        else
+            return Usage();
+    }
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir()) {
+        std::fprintf(stderr, "harrowmere-bench: not a folder: %s\n", qPrintable(folder));
+        return Usage();
+    }
+    folder = info.canonicalFilePath();
+    try {
+        QTemporaryDir temp;
+        if (db.isEmpty()) {
+            if (!temp.isValid())
+                throw EKovException("No temporary folder: " + temp.errorString());
+            CreateFirebirdDatabase(temp.path() + "/tree.fdb");
+            db = FirebirdFileConnectionString(temp.path() + "/tree.fdb");
+        }
+        if (!HoldsFolder(db, folder)) {
+            const TScanBenchmarkResult r = TScanBenchmark::Run(folder, db, TScanBenchmarkOptions());
+            std::fprintf(stderr, "scanned files=%lld seconds=%.3f\n", r.Files, r.Seconds);
+        }
+        // The loading runs in the GUI's build of the model: a program of its
+        // own. The connection string goes through standard input.
+        QProcess load;
+        load.setProcessChannelMode(QProcess::ForwardedChannels);
+        load.start(QCoreApplication::applicationDirPath() + "/harrowmere-bench-tree", {folder});
+        if (!load.waitForStarted())
+            throw EKovException("harrowmere-bench-tree did not start: " + load.errorString());
+        load.write(db.toUtf8() + '\n');
+        load.closeWriteChannel();
+        load.waitForFinished(-1);
+        return load.exitStatus() == QProcess::NormalExit ? load.exitCode() : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "harrowmere-bench: %s\n",
+                     qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
+        return 1;
+    }
+}
+
+int RunGenerate(const QStringList& args)
+{
+    QString folder;
+    qint64 files = -1, folders = -1;
+    quint32 seed = 1;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        bool ok = true;
+        if (args[i] == QLatin1String("--files") && i + 1 < args.size())
+            files = args[++i].toLongLong(&ok);
+        else if (args[i] == QLatin1String("--folders") && i + 1 < args.size())
+            folders = args[++i].toLongLong(&ok);
+        else if (args[i] == QLatin1String("--seed") && i + 1 < args.size())
+            seed = args[++i].toUInt(&ok);
+        else if (folder.isEmpty() && !args[i].startsWith(QLatin1String("--")))
+            folder = args[i];
+        else
+            ok = false;
+        if (!ok)
+            return Usage();
+    }
+    if (folder.isEmpty() || files < 0 || folders < 0)
+        return Usage();
+    try {
+        const TTreeGeneratorResult r = TTreeGenerator::Run(folder, files, folders, seed);
+        std::printf("files=%lld folders=%lld bytes=%lld\n", r.Files, r.Folders, r.Bytes);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "harrowmere-bench: %s\n", qPrintable(ExceptionMessage(e)));
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -194,6 +316,10 @@ int main(int argc, char* argv[])
         return RunFolderSize(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("pump"))
         return RunPump(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("tree"))
+        return RunTree(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("generate"))
+        return RunGenerate(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("enumerate"))
         return Usage();
 

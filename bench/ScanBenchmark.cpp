@@ -63,9 +63,11 @@ TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& c
     writer->CreateRootsTable();
     TDBConnectionPtr check = TDBConnection::Create(cs);
     check->Open();
-    check->Execute("INSERT INTO ROOTS (PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, HISTORY_PERIOD, ERROR) "
-                   "VALUES (?, ?, '', 0, 0, '')",
-                   {folder, RootPrefix});
+    if (!options.Again)
+        check->Execute(
+            "INSERT INTO ROOTS (PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, HISTORY_PERIOD, ERROR) "
+            "VALUES (?, ?, '', 0, 0, '')",
+            {folder, RootPrefix});
     const int rootId =
         check->Query("SELECT max(ROOT_ID) FROM ROOTS WHERE PATH = ?", {folder})->Field(0).toInt();
     std::unique_ptr<TCustomRootData> root = TRootScan::LoadRoot(check, rootId);

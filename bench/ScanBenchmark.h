@@ -20,6 +20,7 @@ struct TScanBenchmarkOptions {
     bool Rescan = false; // a second scan of the unchanged tree
     int Touch = 0;       // files changed (TTreeChanges) before a last scan
     bool Floor = false;  // the engine's own insert time for as many rows
+    bool Again = false;  // scan the root the database holds for the folder again
 };
 
 class TScanBenchmark {

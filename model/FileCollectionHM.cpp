@@ -2,6 +2,7 @@
 
 #include "FileCollectionHM.h"
 
+#include "ClipboardText.h"
 #include "CustomRootData.h"
 #include "DBExceptions.h"
 #include "FolderDataHM.h"
@@ -46,10 +47,11 @@ std::unique_ptr<TFileCollectionHM> TFileCollectionHM::CreateTopFiles(const TDBCo
                                                                      TDateTime pLastWriteTime,
                                                                      bool pIncludeSubFolders)
 {
-    const QString sql = TFolderQueryTexts(NodeQueryScope(*pFolder))
-                            .GetTopFilesQuery(pFileCount, pLastWriteTime, pIncludeSubFolders,
-                                              TreeNodeHost().SearchFilter());
-    auto files = std::make_unique<TFileCollectionHM>(pConnection, pFolder, sql, QVariantList(), pIncludeSubFolders);
+    const QString sql =
+        TFolderQueryTexts(NodeQueryScope(*pFolder))
+            .GetTopFilesQuery(pFileCount, pLastWriteTime, pIncludeSubFolders, TreeNodeHost().SearchFilter());
+    auto files =
+        std::make_unique<TFileCollectionHM>(pConnection, pFolder, sql, QVariantList(), pIncludeSubFolders);
     files->Open();
     return files;
 }
@@ -72,7 +74,8 @@ TFileCollectionHM::~TFileCollectionHM()
     }
 }
 
-void TFileCollectionHM::Setup(const TDBConnectionPtr& pConnection, TFolderDataHM* pFolder, bool pIncludeSubFolders)
+void TFileCollectionHM::Setup(const TDBConnectionPtr& pConnection, TFolderDataHM* pFolder,
+                              bool pIncludeSubFolders)
 {
     fName = '[' + QCoreApplication::translate("TFileCollectionHM", "Files") + ']';
     fSizeRecord.Files = -1;
@@ -87,16 +90,17 @@ TFolderDataHM* TFileCollectionHM::Folder() const
     return fParentFolder && fParentFolder->IsFolder() ? static_cast<TFolderDataHM*>(fParentFolder) : nullptr;
 }
 
-void TFileCollectionHM::CalculateTotals(TDateTime pLastChangeDate, const TSearchOptionCollectionHM* pSearchOptions)
+void TFileCollectionHM::CalculateTotals(TDateTime pLastChangeDate,
+                                        const TSearchOptionCollectionHM* pSearchOptions)
 {
     TFolderDataHM* folder = Folder();
     if (!fConnection || !folder)
         return;
     const TFolderQueryTexts texts(NodeQueryScope(*folder));
-    TDBRecordSetPtr rows = fConnection->Query(
-        texts.GetFileFormerInformationQueryFILESPart(pLastChangeDate, pSearchOptions, fIncludeSubFolders,
-                                                     TQueryColumns()),
-        {});
+    TDBRecordSetPtr rows =
+        fConnection->Query(texts.GetFileFormerInformationQueryFILESPart(pLastChangeDate, pSearchOptions,
+                                                                        fIncludeSubFolders, TQueryColumns()),
+                           {});
     if (rows->Eof() || rows->IsNull(0)) {
         ResetSizes();
         fSizeRecord.Files = 0;
@@ -122,8 +126,9 @@ void TFileCollectionHM::CalculateTotals(TDateTime pLastChangeDate, const TSearch
     rows.reset();
     if (pLastChangeDate == 0)
         return;
-    rows = fConnection->Query(
-        texts.GetFolderFormerInformationQueryFileVersionPart(pLastChangeDate, pSearchOptions, TQueryColumns()), {});
+    rows = fConnection->Query(texts.GetFolderFormerInformationQueryFileVersionPart(
+                                  pLastChangeDate, pSearchOptions, TQueryColumns()),
+                              {});
     if (!rows->Eof() && !rows->IsNull(0)) {
         const TRecordSetFieldRow versions(rows.get());
         const qint32 files = fSizeRecord.Files;
@@ -192,9 +197,8 @@ std::unique_ptr<TFileDataHM> TFileCollectionHM::GetNextFile()
     if (!fRecordSet || fRecordSet->Eof())
         return nullptr;
     const TRecordSetFieldRow row(fRecordSet.get());
-    std::unique_ptr<TFileDataHM> file = fIncludeSubFolders
-                                            ? std::make_unique<TFileDataHM>(row, GetRoot())
-                                            : std::make_unique<TFileDataHM>(row, Folder());
+    std::unique_ptr<TFileDataHM> file = fIncludeSubFolders ? std::make_unique<TFileDataHM>(row, GetRoot())
+                                                           : std::make_unique<TFileDataHM>(row, Folder());
     fRecordSet->MoveNext();
     return file;
 }
@@ -243,8 +247,17 @@ QString TFileCollectionHM::ClipboardText(IKovProgressControl* pProgress, bool& p
     return text;
 }
 
-quint32 TFileCollectionHM::SaveFilesFullPath(const QString& pFileName, const QString& pDelimiter, bool pAppend,
-                                             IKovProgressControl* pProgress)
+bool TFileCollectionHM::CopyToClipboard(IKovProgressControl* pProgress)
+{
+    if (GetFileCount() <= 0)
+        return false;
+    bool cancelled = false;
+    const QString text = ClipboardText(pProgress, cancelled);
+    return !cancelled && WriteClipboardText(text);
+}
+
+quint32 TFileCollectionHM::SaveFilesFullPath(const QString& pFileName, const QString& pDelimiter,
+                                             bool pAppend, IKovProgressControl* pProgress)
 {
     QString text;
     Reset(2);
@@ -273,12 +286,14 @@ quint32 TFileCollectionHM::SaveFilesFullPath(const QString& pFileName, const QSt
 
 QString TFileCollectionHM::GetFullPath() const
 {
-    return IncludePathDelimiter(fParentFolder ? fParentFolder->GetFullPath() : QString()) + QStringLiteral("*.*");
+    return IncludePathDelimiter(fParentFolder ? fParentFolder->GetFullPath() : QString()) +
+           QStringLiteral("*.*");
 }
 
 QString TFileCollectionHM::GetShortPath() const
 {
-    return IncludePathDelimiter(fParentFolder ? fParentFolder->GetShortPath() : QString()) + QStringLiteral("*.*");
+    return IncludePathDelimiter(fParentFolder ? fParentFolder->GetShortPath() : QString()) +
+           QStringLiteral("*.*");
 }
 
 int TFileCollectionHM::GetPathLength() const

@@ -31,11 +31,12 @@ public:
     // The biggest files (twice the count is read), opened at once.
     static std::unique_ptr<TFileCollectionHM> CreateTopFiles(const TDBConnectionPtr& pConnection,
                                                              TFolderDataHM* pFolder, int pFileCount,
-                                                             TDateTime pLastWriteTime, bool pIncludeSubFolders);
+                                                             TDateTime pLastWriteTime,
+                                                             bool pIncludeSubFolders);
     // The files of a root's folder carrying the check list's bit, the whole
     // root, deleted rows included.
-    static std::unique_ptr<TFileCollectionHM> CreateCheckedFiles(const TDBConnectionPtr& pConnection,
-                                                                 TFolderDataHM* pRootFolder, quint32 pCheckFlag);
+    static std::unique_ptr<TFileCollectionHM>
+    CreateCheckedFiles(const TDBConnectionPtr& pConnection, TFolderDataHM* pRootFolder, quint32 pCheckFlag);
     // Any statement over the files select list, with bound values.
     TFileCollectionHM(const TDBConnectionPtr& pConnection, TFolderDataHM* pFolder, const QString& pStatement,
                       const QVariantList& pParameters, bool pIncludeSubFolders);
@@ -58,6 +59,9 @@ public:
                               IKovProgressControl* pProgress = nullptr);
     // The clipboard text of the list: title line, column header, a line per file.
     QString ClipboardText(IKovProgressControl* pProgress, bool& pCancelled);
+    // Puts that text on the clipboard; nothing without files or when
+    // cancelled. True when written.
+    bool CopyToClipboard(IKovProgressControl* pProgress = nullptr);
 
     const QString& Statement() const { return fStatement; }
     bool IncludeSubFolders() const { return fIncludeSubFolders; }

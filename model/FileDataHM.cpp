@@ -332,8 +332,8 @@ bool TFileDataHM::WriteCopyDeleteLauncher(const QString& pOriginalPath, const QS
                 return false;
     // The paths travel as arguments: the script text never changes. The
     // launcher goes only after the file is back in its place.
-    const QString script = QStringLiteral(
-        "[ ! -e \"$2\" ] && mv -- \"$1\" \"$2\" && rm -f -- \"$3\" && exec xdg-open \"$2\"");
+    const QString script =
+        QStringLiteral("[ ! -e \"$2\" ] && mv -- \"$1\" \"$2\" && rm -f -- \"$3\" && exec xdg-open \"$2\"");
     QString name = TPath::ExtractFileName(pOriginalPath);
     name.replace(u'\\', QStringLiteral("\\\\"));
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name +

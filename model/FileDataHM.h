@@ -10,7 +10,6 @@
 
 class TFolderDataHM;
 
-
 // One file of a scanned root. Not kept in the folder tree: the list, the
 // collection or the scan job that made it owns it.
 class TFileDataHM : public TElementDataHM {

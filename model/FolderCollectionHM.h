@@ -15,8 +15,8 @@ class TFolderCollectionHM {
 public:
     // Current values are read when no time is given and no filter is set.
     // Database errors (EOleException) reach the caller.
-    TFolderCollectionHM(const TDBConnectionPtr& pConnection, TFolderDataHM* pFolder, TDateTime pMinCreationDate,
-                        bool pFollowReparsePoints, bool pSearchOptionsEmpty);
+    TFolderCollectionHM(const TDBConnectionPtr& pConnection, TFolderDataHM* pFolder,
+                        TDateTime pMinCreationDate, bool pFollowReparsePoints, bool pSearchOptionsEmpty);
     ~TFolderCollectionHM();
 
     // The folder of the current row below the parent, then the next row;

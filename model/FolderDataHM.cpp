@@ -393,15 +393,15 @@ TFileCollectionHM* TFolderDataHM::FilesNode()
         return loaded;
     if (!fFilesNode) {
         INodeReads* reads = NodeReadsOf(GetRoot());
-        fFilesNode = std::make_unique<TFileCollectionHM>(reads ? reads->NodeConnection() : TDBConnectionPtr(), this,
-                                                         GetPreviousSizesTime(), true, false,
+        fFilesNode = std::make_unique<TFileCollectionHM>(reads ? reads->NodeConnection() : TDBConnectionPtr(),
+                                                         this, GetPreviousSizesTime(), true, false,
                                                          TreeNodeHost().SearchFilter());
     }
     return fFilesNode.get();
 }
 
-void TFolderDataHM::ExpandTreeNode(INodeTree& pTree, IKovProgressControl* pProgressDialog, bool pDoThrowException,
-                                   bool pResort)
+void TFolderDataHM::ExpandTreeNode(INodeTree& pTree, IKovProgressControl* pProgressDialog,
+                                   bool pDoThrowException, bool pResort)
 {
     if (IsExpanded() || !HasSubfolders())
         return;
@@ -444,12 +444,13 @@ void TFolderDataHM::ExpandTreeNode(INodeTree& pTree, IKovProgressControl* pProgr
             const char* what = "TFileCollectionHM";
             try {
                 if (!reads)
-                    throw EBaseDBException(QCoreApplication::translate("TFolderDataHM", "The root has no database."));
+                    throw EBaseDBException(
+                        QCoreApplication::translate("TFolderDataHM", "The root has no database."));
                 const TDBConnectionPtr connection = reads->NodeConnection();
                 files = std::make_unique<TFileCollectionHM>(connection, this, time, true, false, filter);
                 what = "TFolderCollection";
-                folders = std::make_unique<TFolderCollectionHM>(connection, this, time, FilterShowsReparsePoints(filter),
-                                                                !FilterIsSet(filter));
+                folders = std::make_unique<TFolderCollectionHM>(
+                    connection, this, time, FilterShowsReparsePoints(filter), !FilterIsSet(filter));
                 break;
             } catch (const EOleException& e) {
                 LogNodeWarning(QStringLiteral("Error while creating ") + what + ": " + ExceptionMessage(e));
@@ -559,7 +560,8 @@ bool TFolderDataHM::UpdateNodeSizeByChildSizes(INodeTree& pTree)
         sum.Folders += qMax(r.Folders, 0);
         sum.Compression |= r.Compression;
     }
-    if (sum.Size == fSizeRecord.Size && sum.Allocated == fSizeRecord.Allocated && sum.Files == fSizeRecord.Files)
+    if (sum.Size == fSizeRecord.Size && sum.Allocated == fSizeRecord.Allocated &&
+        sum.Files == fSizeRecord.Files)
         return true;
     fSizeRecord.Size = sum.Size;
     fSizeRecord.Allocated = sum.Allocated;
@@ -680,12 +682,13 @@ void TFolderDataHM::RemoveDeletedNode(INodeTree& pTree)
         fDeletedNode->RemoveFromTree(pTree);
 }
 
-void TFolderDataHM::QueryDeletedSubFolderNestedSetValues(QList<int>& pNSLeftValues, QList<int>& pNSRightValues)
+void TFolderDataHM::QueryDeletedSubFolderNestedSetValues(QList<int>& pNSLeftValues,
+                                                         QList<int>& pNSRightValues)
 {
     TCustomRootData* root = GetRoot();
     if (INodeReads* reads = NodeReadsOf(root))
-        reads->QueryDeletedSubFolderNestedSetValues(fElementID, FoldersTableName(RootFullDataTablePrefix(root)),
-                                                    pNSLeftValues, pNSRightValues);
+        reads->QueryDeletedSubFolderNestedSetValues(
+            fElementID, FoldersTableName(RootFullDataTablePrefix(root)), pNSLeftValues, pNSRightValues);
 }
 
 #else

@@ -123,10 +123,19 @@ public:
     // pDoThrowException.
     void ExpandTreeNode(INodeTree& pTree, IKovProgressControl* pProgressDialog, bool pDoThrowException,
                         bool pResort);
-    bool FillDetailsAfterExpanding() const { return HasFolderState(fsFillDetailsAfterExpanding); }
-    void SetFillDetailsAfterExpanding() { AddFolderState(fsFillDetailsAfterExpanding); }
+    bool FillDetailsAfterExpanding() const
+    {
+        return HasFolderState(fsFillDetailsAfterExpanding);
+    }
+    void SetFillDetailsAfterExpanding()
+    {
+        AddFolderState(fsFillDetailsAfterExpanding);
+    }
     // The children the folder loaded, in tree order (files node first).
-    const std::vector<std::unique_ptr<TBaseDataHM>>& LoadedChildren() const { return fChildren; }
+    const std::vector<std::unique_ptr<TBaseDataHM>>& LoadedChildren() const
+    {
+        return fChildren;
+    }
     // Frees the loaded children (their tree nodes must be gone).
     void ClearLoadedChildren();
     PVirtualNode AddToTree(INodeTree& pTree, bool pSelectIfRoot) override;
@@ -158,7 +167,10 @@ public:
     TDeletedDataHM* AddDeletedNode();
     TDeletedDataHM* AddDeletedNodeToTree(INodeTree& pTree);
     void RemoveDeletedNode(INodeTree& pTree);
-    TDeletedDataHM* GetDeletedNode() const { return fDeletedNode.get(); }
+    TDeletedDataHM* GetDeletedNode() const
+    {
+        return fDeletedNode.get();
+    }
     void QueryDeletedSubFolderNestedSetValues(QList<int>& pNSLeftValues, QList<int>& pNSRightValues);
     // The files node of the folder's own files for enumerations: the loaded
     // one, else one made on demand and kept.

@@ -9,6 +9,7 @@
 #include "FolderDataHM.h"
 #include "NodeReads.h"
 #include "SchemaSQL.h"
+#include "TreeNodeHost.h"
 #ifndef HARROWMERE_SERVICE
 #include "GlobalOptionsHM.h"
 #endif
@@ -46,9 +47,10 @@ TNodeQueryScope ScopeOfElement(const TElementDataHM& element)
         scope.OnUpdateScan = root->InScanProgress();
     }
 #ifndef HARROWMERE_SERVICE
-    TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
-    scope.HasGlobalOptions = options != nullptr;
-    if (options) {
+    // The host answers for the options: the program runs with options
+    // whenever it has a host of its own.
+    scope.HasGlobalOptions = TreeNodeHost().HasOptions();
+    if (TGlobalOptionsHM* options = TGlobalOptionsHM::Instance()) {
         scope.DuplicatesCriteria = options->DuplicatesCriteria();
         scope.DuplicatesExcludeSystemFiles = options->property("DuplicatesExcludeSystemFiles").toBool();
         scope.DuplicatesExcludeHardLinks = options->property("DuplicatesExcludeHardLinks").toBool();
@@ -77,4 +79,27 @@ TNodeQueryScope NodeQueryScope(const TFileDataHM& file)
 INodeReads* NodeReadsOf(TCustomRootData* pRoot)
 {
     return pRoot ? dynamic_cast<INodeReads*>(pRoot->GetDataBase()) : nullptr;
+}
+
+TNodeRootInfo NodeRootInfoOf(TCustomRootData* pRoot)
+{
+    TNodeRootInfo info;
+    if (!pRoot)
+        return info;
+    const QString delimiter = pRoot->GetPathDelimiter();
+    // A local root on this system has a POSIX path whatever its kind says.
+    info.PathDelimiter =
+        delimiter.isEmpty() || pRoot->FullPath().startsWith(u'/') ? QChar(u'/') : delimiter.at(0);
+    info.HasBeenScanned = pRoot->HasBeenScanned();
+    info.ScanPaused = pRoot->ScanPaused();
+    info.InScanProgress = pRoot->InScanProgress();
+    info.ErrorText = pRoot->ErrorText();
+    info.HasLastScanTime = pRoot->LastScanTime() != 0;
+    info.IsWindows = pRoot->IsWindowsScan();
+    info.IsSSH = pRoot->IsSSHScan();
+    info.IsExchange = pRoot->IsExchangeScan();
+    info.IsVirtual = pRoot->IsVirtualRoot();
+    info.IsXMLReport = pRoot->IsXMLImport();
+    info.RealSize = pRoot->SizeData().Size;
+    return info;
 }

@@ -279,6 +279,42 @@ QString TFolderQueryTexts::GetDuplicateFilesQuery(bool pIncludeSubFolders,
     return Grouped(gkDuplicates, pIncludeSubFolders, extra, 0);
 }
 
+QString TFolderQueryTexts::GetDuplicateGroupFilesQuery(qint64 pFileSize, qint64 pMD5Low, qint64 pMD5High,
+                                                       bool pIncludeSubFolders,
+                                                       const TSearchOptionCollectionHM* pSearchOptions) const
+{
+    const int b = fScope.DuplicatesCriteria;
+    QStringList criteria;
+    if (b & 0x1)
+        criteria << QStringLiteral("(fi.CURRENT_NAME = ?)");
+    if (b & 0x4)
+        criteria << "(fi.C_REAL_SIZE = " + QString::number(pFileSize) + ")";
+    if (b & 0x800)
+        criteria << "(fi.MD5_CHECKSUM_LOW = " + Int64ToSQLText(fScope.Dialect, pMD5Low) +
+                        ") and (fi.MD5_CHECKSUM_HIGH = " + Int64ToSQLText(fScope.Dialect, pMD5High) + ")";
+    const QString m = !(b & 0x4) && fScope.DuplicatesMinValue > 0
+                          ? "(fi.C_REAL_SIZE >= " + QString::number(fScope.DuplicatesMinValue) + ")"
+                          : QString();
+    const QString y =
+        fScope.DuplicatesExcludeSystemFiles
+            ? AttributeNotSetSQL(4, true, fScope.Dialect, QStringLiteral("fv"), QStringLiteral("fi"))
+            : QString();
+    const QString l = fScope.DuplicatesExcludeHardLinks
+                          ? QStringLiteral("((fi.C_HARDLINKS is null) or (fi.C_HARDLINKS < 2))")
+                          : QString();
+    TSearchOptionCollectionHM exclusions;
+    if (!fScope.DuplicatesExcludePattern.isEmpty())
+        exclusions.Add(std::make_unique<TSearchOptionTStringsHM>(fScope.DuplicatesExcludePattern, u':', false,
+                                                                 soNotLike, vt_Name));
+    if (fScope.DuplicatesMinValue > 0 && !(b & 0x4) && !(b & 0x800))
+        exclusions.Add(
+            std::make_unique<TSearchOptionIntHM>(fScope.DuplicatesMinValue, soHigherEqual, vt_Size));
+    return "SELECT " + SelectColumnList(tt_files, true, fScope.Dialect, false, fScope.ClusterSize) +
+           " FROM " + FI() + " fi " + W() + A(criteria.join(And)) + A(F(pIncludeSubFolders, false)) + A(m) +
+           A(y) + A(l) + A(E(QStringLiteral("fi"), 0)) + A(S(pSearchOptions, true)) +
+           A(S(&exclusions, true)) + T();
+}
+
 // ---- history totals ----------------------------------------------------------------
 
 QString TFolderQueryTexts::FilesPart(TDateTime t, const TSearchOptionCollectionHM* search,

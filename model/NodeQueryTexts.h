@@ -84,6 +84,11 @@ public:
                           const TSearchOptionCollectionHM* pSearchOptions) const;
     QString GetDuplicateFilesQuery(bool pIncludeSubFolders,
                                    const TSearchOptionCollectionHM* pSearchOptions) const;
+    // The files of one duplicate group: the group's name travels as the one
+    // "?" when the criteria include the name.
+    QString GetDuplicateGroupFilesQuery(qint64 pFileSize, qint64 pMD5Low, qint64 pMD5High,
+                                        bool pIncludeSubFolders,
+                                        const TSearchOptionCollectionHM* pSearchOptions) const;
 
     // Parts of history totals: a FILES part and a version part of the same
     // shape; the version part gives the earlier values minus the current.

@@ -3,6 +3,7 @@
 #include "DBConnection.h"
 #include "DateUtils.h"
 #include "NodeQueryTexts.h"
+#include "TreeNodeHost.h"
 
 #include <QList>
 #include <QString>
@@ -28,12 +29,15 @@ public:
     // The folder's totals from its file rows (at an earlier state when the
     // time is set). Database errors reach the caller.
     virtual void GetTotalFolderInfo(TFolderDataHM* pFolder, TDateTime pLastWriteTime,
-                                    const TSearchOptionCollectionHM* pSearchOptions, TQueryColumns pColumns) = 0;
+                                    const TSearchOptionCollectionHM* pSearchOptions,
+                                    TQueryColumns pColumns) = 0;
     virtual void QueryDeletedSubFolderNestedSetValues(int pFolderID, const QString& pFoldersTable,
-                                                      QList<int>& pNSLeftValues, QList<int>& pNSRightValues) = 0;
+                                                      QList<int>& pNSLeftValues,
+                                                      QList<int>& pNSRightValues) = 0;
     // FULL_PATH of the folder row; empty when there is none.
     virtual QString QueryFolderPath(int pFolderID, const QString& pTablePrefix) = 0;
-    virtual void SetFolderAnnotation(int pFolderID, const QString& pAnnotation, const QString& pTablePrefix) = 0;
+    virtual void SetFolderAnnotation(int pFolderID, const QString& pAnnotation,
+                                     const QString& pTablePrefix) = 0;
     virtual void SetFileAnnotation(int pFileID, const QString& pAnnotation, const QString& pTablePrefix) = 0;
 };
 
@@ -41,3 +45,6 @@ public:
 INodeReads* NodeReadsOf(TCustomRootData* pRoot);
 // Writes a warning of the node classes to the event log (type 2).
 void LogNodeWarning(const QString& pText);
+// What the nodes ask of their root, read from the root itself (hosts that
+// have nothing to add answer with it).
+TNodeRootInfo NodeRootInfoOf(TCustomRootData* pRoot);

@@ -1,8 +1,9 @@
-// Kept apart: the event log's entry class and the event-log table's share a name.
+#include "CustomDataBase.h"
 #include "NodeReads.h"
-#include "WindowsEventLog.h"
 
 void LogNodeWarning(const QString& pText)
 {
-    TWindowsEventLog::LogError(pText, 2);
+    // A node's warnings are about reads of the database: they take the
+    // database layer's road to the event log (passwords masked).
+    LogDatabaseError(pText, QString(), 2, 0);
 }

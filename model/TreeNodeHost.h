@@ -174,10 +174,16 @@ public:
 
     // ---- Loading ----
     // The options' current file filter; none when no filter is set.
-    virtual const TSearchOptionCollectionHM* SearchFilter() { return nullptr; }
+    virtual const TSearchOptionCollectionHM* SearchFilter()
+    {
+        return nullptr;
+    }
     // Asks the main window to connect again after a lost connection; true
     // when it is connected again.
-    virtual bool TryReConnect() { return false; }
+    virtual bool TryReConnect()
+    {
+        return false;
+    }
 #endif
 };
 

@@ -16,6 +16,7 @@ PACKAGES=(
   duc
   adwaita-icon-theme hicolor-icon-theme xdg-utils
   openssh-server samba libsmbclient-dev
+  libglib2.0-bin
 )
 
 missing=()

@@ -20,6 +20,7 @@ class TCustomRootData;
 class TBaseDataHM;
 class TFileDataHM;
 class TFolderDataHM;
+class TFileDictionary;
 class TSizeData;
 
 // The SSH login of a Unix root as ROOTS stores it: the password in its
@@ -233,6 +234,26 @@ public:
                                  const QString& tablePrefix);
     bool UpdateFilesCheckState(const QList<int>& checkedFileIds, quint32 checkFlag,
                                const QString& tablePrefix);
+    // --- the same for nodes: an empty prefix is the node's root's -------------------
+    void SetFileDeletionTime(TFileDataHM* file, TDateTime deletionTime,
+                             const QString& tablePrefix = QString());
+    void SetFolderDeletionTime(TFolderDataHM* folder, TDateTime deletionTime,
+                               const QString& tablePrefix = QString());
+    void SetDeletionTimeForAllFilesOfFolder(TFolderDataHM* folder, TDateTime deletionTime);
+    // Every element in order up to the first empty entry; elements whose
+    // full path is among the skipped ones are left alone.
+    void SetElementsDeletionTimes(const QList<TBaseDataHM*>& elements, TDateTime deletionTime,
+                                  const QString& tablePrefix = QString(),
+                                  const QStringList& skippedFiles = {});
+    // The file's new link count and sizes; the folders above lose old minus new.
+    void UpdateFileHardLinks(TFileDataHM* file, const TSizeData& oldFileSize,
+                             const QString& tablePrefix = QString());
+    void UpdateFileAttributes(TFileDataHM* file);
+    void UpdateFolderAttributes(TFolderDataHM* folder);
+    void UpdateCompressionForAllSubItems(TFolderDataHM* folder, bool decompress);
+    bool UpdateFilesCheckState(const TFileDictionary& checkedFiles, quint32 checkFlag,
+                               const QString& tablePrefix);
+
     // FULL_PATH of the folders carrying the list's bit, without a trailing
     // "/", for the selection list. With a current root path, paths stored
     // under another form of the root's path (the root folder's stored path)
@@ -275,8 +296,8 @@ public:
     // While the first scan runs: the totals of the file rows below the folder.
     void ReloadRootFolderOnInitalScan(TFolderDataHM* folder);
     // The totals of one class of a distribution; false (entry zero) for none.
-    bool FillDistributionSizeData(const QString& intervalCondition, TFolderDataHM* folder, bool includeSubFolders,
-                                  TDateTime lastWriteTime, TBasicSizeData& entry);
+    bool FillDistributionSizeData(const QString& intervalCondition, TFolderDataHM* folder,
+                                  bool includeSubFolders, TDateTime lastWriteTime, TBasicSizeData& entry);
 
     // The size reads run statements the folder nodes build; the gateway
     // runs them under its lock and falls back as the tree expects.

@@ -33,8 +33,9 @@ QString RootFolderQuery(TCustomRootData* root, TDBType dialect, bool useCachedSi
 
 void TGUIDataBase::QueryFolderCount(TFolderDataHM* folder, TDateTime time)
 {
-    folder->SizeRecord().Folders = QueryFolderCount(TextsOf(folder).GetFolderCountQuery(time, ShowReparsePoints()),
-                                                    folder->GetNSLeft(), folder->GetNSRight());
+    folder->SizeRecord().Folders =
+        QueryFolderCount(TextsOf(folder).GetFolderCountQuery(time, ShowReparsePoints()), folder->GetNSLeft(),
+                         folder->GetNSRight());
 }
 
 void TGUIDataBase::QueryFolderCDSize(TFolderDataHM* folder, TDateTime time)
@@ -57,9 +58,10 @@ void TGUIDataBase::GetTotalFolderInfo(TFolderDataHM* folder, TDateTime lastWrite
 {
     const TFolderQueryTexts texts = TextsOf(folder);
     std::lock_guard lock(fLock);
-    const QString sql = lastWriteTime == 0
-                            ? texts.GetFolderCurrentInformationQuery(searchOptions, columns)
-                            : texts.GetFolderFormerInformationQueryFILESPart(lastWriteTime, searchOptions, true, columns);
+    const QString sql =
+        lastWriteTime == 0
+            ? texts.GetFolderCurrentInformationQuery(searchOptions, columns)
+            : texts.GetFolderFormerInformationQueryFILESPart(lastWriteTime, searchOptions, true, columns);
     ExecuteQuery(sql, {}, true, false, 2);
     const TRecordSetFieldRow row(fRecordSet.get());
     if (RecordSetEmptyOrNull())
@@ -69,8 +71,8 @@ void TGUIDataBase::GetTotalFolderInfo(TFolderDataHM* folder, TDateTime lastWrite
     CloseRecordSet();
     if (lastWriteTime == 0)
         return;
-    ExecuteQuery(texts.GetFolderFormerInformationQueryFileVersionPart(lastWriteTime, searchOptions, columns), {},
-                 true, false, 2);
+    ExecuteQuery(texts.GetFolderFormerInformationQueryFileVersionPart(lastWriteTime, searchOptions, columns),
+                 {}, true, false, 2);
     if (!RecordSetEmptyOrNull()) {
         // The version rows hold the earlier values minus the current ones of
         // files changed since: their sum turns the current totals into the
@@ -84,13 +86,14 @@ void TGUIDataBase::GetTotalFolderInfo(TFolderDataHM* folder, TDateTime lastWrite
 }
 
 std::unique_ptr<TFolderDataHM> TGUIDataBase::QueryRootFolderByRoot(TCustomRootData* root, bool showDBErrors,
-                                                                  bool useCachedSizes)
+                                                                   bool useCachedSizes)
 {
     if (!root)
         return nullptr;
     std::lock_guard lock(fLock);
     std::unique_ptr<TFolderDataHM> folder;
-    if (OpenRootFolderRecordSet(root, RootFolderQuery(root, GetCurrentDB(), useCachedSizes), showDBErrors, true)) {
+    if (OpenRootFolderRecordSet(root, RootFolderQuery(root, GetCurrentDB(), useCachedSizes), showDBErrors,
+                                true)) {
         const TRecordSetFieldRow row(fRecordSet.get());
         folder = TFolderDataHM::CreateRootFolder(&row, root, useCachedSizes);
     } else {
@@ -108,8 +111,8 @@ void TGUIDataBase::ReloadRootFolder(TFolderDataHM* folder)
         folder->ResetRootFolder();
         return;
     }
-    const bool useCached = !root->HasBeenScanned() ||
-                           (folder->GetPreviousSizesTime() == 0 && !FilterIsSet(TreeNodeHost().SearchFilter()));
+    const bool useCached = !root->HasBeenScanned() || (folder->GetPreviousSizesTime() == 0 &&
+                                                       !FilterIsSet(TreeNodeHost().SearchFilter()));
     std::lock_guard lock(fLock);
     try {
         ExecuteQuery(RootFolderQuery(root, GetCurrentDB(), useCached), {}, true, false, 2);
@@ -128,8 +131,9 @@ void TGUIDataBase::ReloadRootFolderOnInitalScan(TFolderDataHM* folder)
 {
     std::lock_guard lock(fLock);
     try {
-        ExecuteQuery(TextsOf(folder).GetFolderFormerInformationQueryFILESPart(0, nullptr, true, TQueryColumns()), {},
-                     true, false, 2);
+        ExecuteQuery(
+            TextsOf(folder).GetFolderFormerInformationQueryFILESPart(0, nullptr, true, TQueryColumns()), {},
+            true, false, 2);
     } catch (const EOleException&) {
         return;
     }
@@ -143,9 +147,11 @@ void TGUIDataBase::ReloadRootFolderOnInitalScan(TFolderDataHM* folder)
 }
 
 bool TGUIDataBase::FillDistributionSizeData(const QString& intervalCondition, TFolderDataHM* folder,
-                                            bool includeSubFolders, TDateTime lastWriteTime, TBasicSizeData& entry)
+                                            bool includeSubFolders, TDateTime lastWriteTime,
+                                            TBasicSizeData& entry)
 {
     return FillDistributionSizeData(TextsOf(folder).GetDistributionQuery(intervalCondition, includeSubFolders,
-                                                                         lastWriteTime, TreeNodeHost().SearchFilter()),
+                                                                         lastWriteTime,
+                                                                         TreeNodeHost().SearchFilter()),
                                     entry);
 }

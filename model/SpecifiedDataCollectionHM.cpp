@@ -1,0 +1,92 @@
+#ifndef HARROWMERE_SERVICE
+
+#include "SpecifiedDataCollectionHM.h"
+
+#include "DuplicateFileGroup.h"
+#include "FileCollectionHM.h"
+#include "FolderDataHM.h"
+#include "NodeQueryTexts.h"
+#include "RecordSetFieldRow.h"
+#include "SpecifiedDataHM.h"
+
+TSpecifiedDataCollectionHM::TSpecifiedDataCollectionHM(const TBaseDataHM* pNode)
+{
+    if (!pNode)
+        return;
+    fTotalSize = pNode->SizeRecord();
+    if (pNode->IsFolder()) {
+        fFolder = const_cast<TFolderDataHM*>(static_cast<const TFolderDataHM*>(pNode));
+    } else if (pNode->GetHierarchicalObjectType() == htFileCollection) {
+        fFolder = static_cast<const TFileCollectionHM*>(pNode)->Folder();
+        fIncludeSubFolders = static_cast<const TFileCollectionHM*>(pNode)->IncludeSubFolders();
+    }
+}
+
+TSpecifiedDataCollectionHM::~TSpecifiedDataCollectionHM() = default;
+
+void TSpecifiedDataCollectionHM::Open(const TDBConnectionPtr& pConnection, const QString& pStatement)
+{
+    if (!pConnection || !pConnection->Connected() || !fFolder)
+        return;
+    fRecordSet = pConnection->Query(pStatement, {});
+    if (!fRecordSet->Eof())
+        fCount = fRecordSet->RecordCount();
+}
+
+bool TSpecifiedDataCollectionHM::Empty() const
+{
+    return !fRecordSet || fRecordSet->Eof();
+}
+
+std::unique_ptr<TSpecifiedDataHM> TSpecifiedDataCollectionHM::GetNextData()
+{
+    if (Empty())
+        return nullptr;
+    const TRecordSetFieldRow row(fRecordSet.get());
+    auto data = std::make_unique<TSpecifiedDataHM>(row, fTotalSize, fIndex++);
+    fRecordSet->MoveNext();
+    return data;
+}
+
+TFileTypDataCollectionHM::TFileTypDataCollectionHM(const TDBConnectionPtr& pConnection,
+                                                   const TBaseDataHM* pNodeData, TDateTime pLastWriteTime,
+                                                   const TSearchOptionCollectionHM* pSearchOptions)
+    : TSpecifiedDataCollectionHM(pNodeData)
+{
+    if (fFolder)
+        Open(pConnection, TFolderQueryTexts(NodeQueryScope(*fFolder))
+                              .GetFileTypesQuery(pLastWriteTime, fIncludeSubFolders, pSearchOptions));
+}
+
+TUserDataCollectionHM::TUserDataCollectionHM(const TDBConnectionPtr& pConnection,
+                                             const TBaseDataHM* pNodeData, TDateTime pLastWriteTime,
+                                             const TSearchOptionCollectionHM* pSearchOptions)
+    : TSpecifiedDataCollectionHM(pNodeData)
+{
+    if (fFolder)
+        Open(pConnection, TFolderQueryTexts(NodeQueryScope(*fFolder))
+                              .GetUsersQuery(pLastWriteTime, fIncludeSubFolders, pSearchOptions));
+}
+
+TDuplicateFileGroupCollection::TDuplicateFileGroupCollection(const TDBConnectionPtr& pConnection,
+                                                             const TBaseDataHM* pNodeData)
+    : TSpecifiedDataCollectionHM(pNodeData)
+{
+    if (fFolder)
+        Open(pConnection, TFolderQueryTexts(NodeQueryScope(*fFolder))
+                              .GetDuplicateFilesQuery(fIncludeSubFolders, TreeNodeHost().SearchFilter()));
+}
+
+std::unique_ptr<TDuplicateFileGroup> TDuplicateFileGroupCollection::GetNextData(INodeTree* pList)
+{
+    if (Empty())
+        return nullptr;
+    const TRecordSetFieldRow row(fRecordSet.get());
+    const bool md5 = (NodeQueryScope(*fFolder).DuplicatesCriteria & 0x800) != 0;
+    auto group = std::make_unique<TDuplicateFileGroup>(row, fTotalSize, pList, md5);
+    ++fIndex;
+    fRecordSet->MoveNext();
+    return group;
+}
+
+#endif

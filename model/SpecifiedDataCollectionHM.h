@@ -1,0 +1,65 @@
+#pragma once
+
+#ifndef HARROWMERE_SERVICE
+
+#include "DBConnection.h"
+#include "DateUtils.h"
+#include "SizeData.h"
+#include "TreeNodeHost.h"
+
+#include <memory>
+
+class TBaseDataHM;
+class TDuplicateFileGroup;
+class TFolderDataHM;
+class TSearchOptionCollectionHM;
+class TSpecifiedDataHM;
+
+// Grouped statistics of the file rows below a node (a folder with its
+// sub-folders, or a files node with its folder's own files), read row by
+// row. Database errors (EOleException) reach the caller.
+class TSpecifiedDataCollectionHM {
+public:
+    virtual ~TSpecifiedDataCollectionHM();
+    bool Empty() const;
+    int Count() const { return fCount; }
+    // The node's totals, which the rows' percentages refer to.
+    const TSizeData& TotalSize() const { return fTotalSize; }
+    // The current row, then the next; none at the end.
+    std::unique_ptr<TSpecifiedDataHM> GetNextData();
+
+protected:
+    explicit TSpecifiedDataCollectionHM(const TBaseDataHM* pNode);
+    void Open(const TDBConnectionPtr& pConnection, const QString& pStatement);
+    // The folder whose rows are grouped and whether its sub-folders count.
+    TFolderDataHM* fFolder = nullptr;
+    bool fIncludeSubFolders = true;
+    TDBRecordSetPtr fRecordSet;
+    int fCount = -1;
+    TSizeData fTotalSize;
+    int fIndex = 0;
+};
+
+// Per file type (extension).
+class TFileTypDataCollectionHM : public TSpecifiedDataCollectionHM {
+public:
+    TFileTypDataCollectionHM(const TDBConnectionPtr& pConnection, const TBaseDataHM* pNodeData,
+                             TDateTime pLastWriteTime, const TSearchOptionCollectionHM* pSearchOptions);
+};
+
+// Per owner.
+class TUserDataCollectionHM : public TSpecifiedDataCollectionHM {
+public:
+    TUserDataCollectionHM(const TDBConnectionPtr& pConnection, const TBaseDataHM* pNodeData,
+                          TDateTime pLastWriteTime, const TSearchOptionCollectionHM* pSearchOptions);
+};
+
+// Duplicate groups, with the options' filter, at the current state.
+class TDuplicateFileGroupCollection : public TSpecifiedDataCollectionHM {
+public:
+    TDuplicateFileGroupCollection(const TDBConnectionPtr& pConnection, const TBaseDataHM* pNodeData);
+    // The next group, with its node in the list when one is given.
+    std::unique_ptr<TDuplicateFileGroup> GetNextData(INodeTree* pList);
+};
+
+#endif

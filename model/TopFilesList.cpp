@@ -1,0 +1,27 @@
+#ifndef HARROWMERE_SERVICE
+
+#include "TopFilesList.h"
+
+int TTopFilesList::Add(std::unique_ptr<TFileDataHM>& pFile)
+{
+    if (int(fFiles.size()) >= fMax)
+        return -1;
+    fFiles.push_back(std::move(pFile));
+    return int(fFiles.size()) - 1;
+}
+
+void TTopFilesList::AddBiggest(const TTopFilesList& pTopFiles)
+{
+    for (const auto& file : pTopFiles.fFiles) {
+        size_t at = 0;
+        while (at < fFiles.size() && fFiles[at]->GetRealSize() >= file->GetRealSize())
+            ++at;
+        if (int(at) >= fMax)
+            continue;
+        fFiles.insert(fFiles.begin() + at, std::make_unique<TFileDataHM>(file.get()));
+    }
+    while (int(fFiles.size()) > fMax)
+        fFiles.pop_back();
+}
+
+#endif

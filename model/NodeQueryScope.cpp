@@ -20,9 +20,6 @@ QString RootFullDataTablePrefix(TCustomRootData* root)
 {
     if (!root)
         return QString();
-#ifndef HARROWMERE_SERVICE
-    return root->FullDataTablePreFix();
-#endif
     const QString prefix = root->GetDataTablePrefix();
     const QString database = root->GetRemoteDatabase();
     TCustomDataBase* db = root->GetDataBase();

@@ -9,6 +9,7 @@
 
 class TCustomDataBase;
 class TCustomRootData;
+class TFolderDataHM;
 class TSizeData;
 struct TRootSSHLogin;
 
@@ -54,6 +55,9 @@ public:
                                     int length, TAcceptNullType acceptNull, const QString& defaultValue) = 0;
     virtual bool QuerySizeDataByRoot(TCustomRootData* root, const QString& rootFolderQuery, bool showDBErrors,
                                      bool useCachedSizes, bool checkTableExists, TSizeData& sizeData) = 0;
+    // The root's top folder from its row; a reset one without a row.
+    virtual std::unique_ptr<TFolderDataHM> QueryRootFolderByRoot(TCustomRootData* root, bool showDBErrors,
+                                                                 bool useCachedSizes) = 0;
     virtual void EnterCriticalSection() = 0;
     virtual void LeaveCriticalSection() = 0;
 };

@@ -11,7 +11,6 @@
 #include "Format.h"
 #include "NodeReads.h"
 #include "ProductTypes.h"
-#include "RecordSetFieldRow.h"
 #include "RootGateway.h"
 #include "RootList.h"
 #include "RootOptions.h"
@@ -92,37 +91,20 @@ void TCustomRootData::ResetOriginalSizes()
 
 namespace {
 
-// The root folder row through the gateway's lock; none when it cannot be
-// read (reported to the error display when asked, else logged).
-std::unique_ptr<TFolderDataHM> ReadRootFolder(TCustomRootData* pRoot, TCustomDataBase* pDB,
-                                              bool pUseCachedData, bool pShowDBErrors, bool pCreateNewFolder)
+// The root folder through the database's gateway; none without one.
+std::unique_ptr<TFolderDataHM> ReadRootFolder(TCustomRootData* pRoot, TCustomDataBase* pDB, bool pShowDBErrors)
 {
     auto* gateway = dynamic_cast<IRootGateway*>(pDB);
-    if (!pDB || !gateway || pRoot->IsVirtualRoot())
-        return pCreateNewFolder ? TFolderDataHM::CreateRootFolder(nullptr, pRoot, pUseCachedData) : nullptr;
-    const QString query = pRoot->GetRootFolderQuery(pUseCachedData);
-    gateway->EnterCriticalSection();
-    std::unique_ptr<TFolderDataHM> folder;
-    try {
-        if (pDB->ExecuteQuery(query, {}, true, pShowDBErrors, 2)) {
-            const TRecordSetFieldRow row(pDB->RecordSet().get());
-            if (row.HasRecord() || pCreateNewFolder)
-                folder = TFolderDataHM::CreateRootFolder(&row, pRoot, pUseCachedData);
-        }
-    } catch (const EOleException& e) {
-        LogNodeWarning(e.Message() + "\r\n" + query);
-    }
-    pDB->CloseRecordSet();
-    gateway->LeaveCriticalSection();
-    return folder;
+    return gateway ? gateway->QueryRootFolderByRoot(pRoot, pShowDBErrors, true) : nullptr;
 }
 
 } // namespace
 
 std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolder(bool pShowDBErrors, bool pCreateNewFolder)
 {
+    Q_UNUSED(pCreateNewFolder); // the gateway gives a reset folder for a missing row
     std::unique_ptr<TFolderDataHM> folder =
-        ReadRootFolder(this, GetDataBase(), true, pShowDBErrors, pCreateNewFolder);
+        ReadRootFolder(this, GetDataBase(), pShowDBErrors);
     if (!folder)
         return nullptr;
     if (folder->GetFileCount() < 0)
@@ -146,7 +128,7 @@ std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolderWithOriginalSizes
     if (pUseCachedFolder && fCachedRootFolder)
         return fCachedRootFolder->Clone();
     std::unique_ptr<TFolderDataHM> folder =
-        ReadRootFolder(this, pDBAccess ? pDBAccess : GetDataBase(), true, false, true);
+        ReadRootFolder(this, pDBAccess ? pDBAccess : GetDataBase(), false);
     if (!folder)
         return nullptr;
     fRootFolderID = folder->GetElementID();

@@ -20,6 +20,7 @@
 #ifndef HARROWMERE_SERVICE
 #include "FolderDataHM.h"
 #include "ProductTypes.h"
+#include "TopFilesList.h"
 #endif
 #include "RecordPaths.h"
 #include "RootOptions.h"

@@ -32,6 +32,7 @@ class TSizeData;
 class IRootGateway;
 class TSizeFormat;
 class TSizeIncrease;
+class TTopFilesList;
 struct TRootSSHLogin;
 
 // Transient state bits of a root.
@@ -581,6 +582,12 @@ public:
     {
         return fRootFolderID;
     }
+    // The biggest files, room for twice the options' count; made on first use.
+    TTopFilesList& GetTopFiles();
+    // Fills the list from the root's data (as of the chosen earlier time).
+    virtual void QueryTopFiles();
+    void ClearTopFiles();
+    bool TopFilesEmpty() const;
     void SetSizeData(const TSizeData* pValue);
     // Subtracts the sizes here and in the container.
     void SubSize(const TSizeData& pValue);
@@ -871,6 +878,7 @@ protected:
     TDateTime fHistoryEndTime = 0;
     std::unique_ptr<TSizeData> fUnfilteredSizeData;
     std::unique_ptr<TFolderDataHM> fCachedRootFolder;
+    std::unique_ptr<TTopFilesList> fTopFiles;
     // Lives as long as the root: work that finishes later applies nothing
     // to a root that is gone.
     std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);

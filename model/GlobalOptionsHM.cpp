@@ -149,6 +149,8 @@ const bool RootOptionsSourceSet = [] {
         values.HideFilesAlways = options->HideFilesAlways();
         values.ReportToEventLog = options->ReportToEventLog();
         values.DBCommandTimeout = options->DBCommandTimeout();
+        if (const QVariant count = options->property("TopFilesCount"); count.isValid())
+            values.TopFilesCount = count.toInt();
 #endif
 #ifdef HARROWMERE_SERVICE
         values.MaxCPUUsage = options->MaxCPUUsage();

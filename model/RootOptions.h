@@ -41,6 +41,8 @@ struct TRootOptionValues {
     bool ReportToEventLog = false;
     // Seconds a statement of a separate connection may run.
     qint32 DBCommandTimeout = 120;
+    // How many biggest files a root lists.
+    qint32 TopFilesCount = 100;
 
     static TRootOptionValues Defaults();
 };

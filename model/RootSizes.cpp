@@ -7,6 +7,7 @@
 #include "DateTime.h"
 #include "DateUtils.h"
 #include "Exceptions.h"
+#include "FileCollectionHM.h"
 #include "FolderDataHM.h"
 #include "Format.h"
 #include "NodeReads.h"
@@ -17,6 +18,7 @@
 #include "SchemaSQL.h"
 #include "SizeData.h"
 #include "ThreadUtils.h"
+#include "TopFilesList.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -92,7 +94,8 @@ void TCustomRootData::ResetOriginalSizes()
 namespace {
 
 // The root folder through the database's gateway; none without one.
-std::unique_ptr<TFolderDataHM> ReadRootFolder(TCustomRootData* pRoot, TCustomDataBase* pDB, bool pShowDBErrors)
+std::unique_ptr<TFolderDataHM> ReadRootFolder(TCustomRootData* pRoot, TCustomDataBase* pDB,
+                                              bool pShowDBErrors)
 {
     auto* gateway = dynamic_cast<IRootGateway*>(pDB);
     return gateway ? gateway->QueryRootFolderByRoot(pRoot, pShowDBErrors, true) : nullptr;
@@ -103,8 +106,7 @@ std::unique_ptr<TFolderDataHM> ReadRootFolder(TCustomRootData* pRoot, TCustomDat
 std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolder(bool pShowDBErrors, bool pCreateNewFolder)
 {
     Q_UNUSED(pCreateNewFolder); // the gateway gives a reset folder for a missing row
-    std::unique_ptr<TFolderDataHM> folder =
-        ReadRootFolder(this, GetDataBase(), pShowDBErrors);
+    std::unique_ptr<TFolderDataHM> folder = ReadRootFolder(this, GetDataBase(), pShowDBErrors);
     if (!folder)
         return nullptr;
     if (folder->GetFileCount() < 0)
@@ -290,4 +292,46 @@ double TCustomRootData::GetCostOfSize(qint64 pBytes) const
     return GetCostPerGB() * static_cast<double>(pBytes) / 1073741824.0;
 }
 
+#endif
+
+#ifndef HARROWMERE_SERVICE
+TTopFilesList& TCustomRootData::GetTopFiles()
+{
+    if (!fTopFiles)
+        fTopFiles = std::make_unique<TTopFilesList>(2 * TRootOptions::Current().TopFilesCount);
+    return *fTopFiles;
+}
+
+void TCustomRootData::ClearTopFiles()
+{
+    if (fTopFiles)
+        fTopFiles = std::make_unique<TTopFilesList>(fTopFiles->Max());
+}
+
+bool TCustomRootData::TopFilesEmpty() const
+{
+    return !fTopFiles || fTopFiles->Count() == 0;
+}
+
+void TCustomRootData::QueryTopFiles()
+{
+    if (!HasBeenScanned())
+        return;
+    // The files' parent is the kept root folder, which lives as long as they.
+    if (!fCachedRootFolder && !QueryRootFolderWithOriginalSizes(false, nullptr))
+        return;
+    INodeReads* reads = NodeReadsOf(this);
+    if (!reads || !fCachedRootFolder)
+        return;
+    try {
+        auto files = TFileCollectionHM::CreateTopFiles(reads->NodeConnection(), fCachedRootFolder.get(),
+                                                       TRootOptions::Current().TopFilesCount,
+                                                       fPreviousSizesTime, true);
+        while (std::unique_ptr<TFileDataHM> file = files->GetNextFile())
+            if (GetTopFiles().Add(file) < 0)
+                break;
+    } catch (const EOleException& e) {
+        LogNodeWarning(e.Message());
+    }
+}
 #endif

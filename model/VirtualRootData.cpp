@@ -12,6 +12,7 @@
 #include "ShellPaths.h"
 #include "SizeData.h"
 #include "StringUtils.h"
+#include "TopFilesList.h"
 
 #include <QCoreApplication>
 
@@ -197,6 +198,7 @@ bool TVirtualRootData::Rename(const QString& pNewName)
 void TVirtualRootData::UpdateEnvironment()
 {
     RecreateUnionViews();
+    ClearTopFiles();
 }
 
 // --- union views -------------------------------------------------------------------------------
@@ -589,6 +591,18 @@ void TVirtualRootData::CalculateSizeGrowth(TDateTime, TViewType pIncreaseType, b
     if (!IsEmpty())
         for (TCustomRootData* member : *GetIncludedRoots())
             increase.Add(member->GetSizeIncrease(pIncreaseType));
+}
+
+void TVirtualRootData::QueryTopFiles()
+{
+    ClearTopFiles();
+    if (IsEmpty())
+        return;
+    for (TCustomRootData* member : *GetIncludedRoots()) {
+        if (member->TopFilesEmpty())
+            member->QueryTopFiles();
+        GetTopFiles().AddBiggest(member->GetTopFiles());
+    }
 }
 
 void TVirtualRootData::CheckDataConsistency()

@@ -89,6 +89,8 @@ public:
                              bool pCalcualteAsynchronous) override;
     bool UpdateDatabaseStructure() override { return RecreateUnionViews(); }
     void CheckDataConsistency() override;
+    // The members' biggest files merged, the biggest kept.
+    void QueryTopFiles() override;
     bool CheckDataConsistencyExecuting() override;
     void PrepareBeforeDelete() override;
     QString GetScheduleText() override { return QString(); }

@@ -9,6 +9,7 @@
 #include "RootList.h"
 #include "SizeData.h"
 #include "TestMariaDB.h"
+#include "TopFilesList.h"
 #include "VirtualRootData.h"
 
 namespace {
@@ -142,6 +143,12 @@ TEST_P(TMergedRootTest, SumsItsMembersFindsDuplicatesWithTheirTruePathsAndRebuil
         EXPECT_EQ(group->Field(1).toLongLong(), 200);
         EXPECT_EQ(group->Field(3).toInt(), 2);
     }
+
+    // The biggest files of both members, largest first.
+    merged->QueryTopFiles();
+    ASSERT_EQ(merged->GetTopFiles().Count(), 3);
+    EXPECT_EQ(merged->GetTopFiles().Item(0)->GetRealSize(), 100);
+    EXPECT_EQ(merged->GetTopFiles().Item(2)->GetName(), "other.bin");
 
     // A member leaves for good: its sizes and rows go, its row is free again.
     merged->RemoveRoot(Root(second), true, false);

@@ -809,6 +809,9 @@ protected:
     // Sets the flag column; switching on also sets the notification bit and
     // REFRESH_ROOTS so that the service acts on it.
     void WriteServiceFlag(const QString& pColumn, bool pValue, quint32 pNotification);
+    // New unfiltered sizes: the growth values take them as reference and a
+    // merged root holding this one sums again.
+    void OriginalSizesRead();
     // The owner list when it is the program's root list.
     class TRootList* OwnerRootList() const;
 #endif

@@ -103,6 +103,17 @@ std::unique_ptr<TFolderDataHM> ReadRootFolder(TCustomRootData* pRoot, TCustomDat
 
 } // namespace
 
+void TCustomRootData::OriginalSizesRead()
+{
+    for (auto& increase : fSizeIncreases)
+        if (increase)
+            increase->SetRelatedSize(GetOriginalSizeData().Size);
+    if (fParentID != -1)
+        if (TRootList* list = OwnerRootList())
+            if (TCustomRootData* container = list->GetRootByID(fParentID))
+                container->Refresh(static_cast<const TRootsRecord*>(nullptr), true);
+}
+
 std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolder(bool pShowDBErrors, bool pCreateNewFolder)
 {
     Q_UNUSED(pCreateNewFolder); // the gateway gives a reset folder for a missing row
@@ -137,13 +148,7 @@ std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolderWithOriginalSizes
     fRootNSLeft = folder->GetNSLeft();
     fRootNSRight = folder->GetNSRight();
     GetOriginalSizeData() = folder->SizeRecord();
-    for (auto& increase : fSizeIncreases)
-        if (increase)
-            increase->SetRelatedSize(GetOriginalSizeData().Size);
-    if (fParentID != -1)
-        if (TRootList* list = OwnerRootList())
-            if (TCustomRootData* container = list->GetRootByID(fParentID))
-                container->Refresh(static_cast<const TRootsRecord*>(nullptr), true);
+    OriginalSizesRead();
     fCachedRootFolder = folder->Clone();
     return folder;
 }
@@ -157,13 +162,7 @@ bool TCustomRootData::QueryOriginalSizes(TCustomDataBase* pDBAccess, bool pCheck
     if (!gateway->QuerySizeDataByRoot(this, GetRootFolderQuery(true), false, true, pCheckTableExists,
                                       GetOriginalSizeData()))
         return false;
-    for (auto& increase : fSizeIncreases)
-        if (increase)
-            increase->SetRelatedSize(GetOriginalSizeData().Size);
-    if (fParentID != -1)
-        if (TRootList* list = OwnerRootList())
-            if (TCustomRootData* container = list->GetRootByID(fParentID))
-                container->Refresh(static_cast<const TRootsRecord*>(nullptr), true);
+    OriginalSizesRead();
     return true;
 }
 

@@ -628,6 +628,12 @@ public:
     static TRootViewType ViewTypeToRootViewType(TViewType pViewType);
     QString GetFormattedString(TRootViewType pViewType, const TSizeFormat& pSizeFormat, bool pUseOriginalSizes);
     int Compare(TCustomRootData* pData, TRootViewType pCompareType, bool pUseOriginalSizes);
+    // The column's number for charts and exports, scaled by the format, and
+    // the unit used.
+    TSizeUnit GetFormattedSizeValueAndUnit(TRootViewType pViewType, const TSizeFormat& pSizeFormat, double& pValue);
+    double GetFormattedSizeValue(TRootViewType pViewType, const TSizeFormat& pSizeFormat);
+    // The growth colour of the size-change columns, else the window text's.
+    quint32 GetIncreaseColor(TRootViewType pViewType);
     virtual QString GetScheduleText();
     virtual QString GetFirstScanText();
     virtual QString GetLastScanText();

@@ -196,6 +196,58 @@ int TCustomRootData::Compare(TCustomRootData* pData, TRootViewType pCompareType,
     return result;
 }
 
+TSizeUnit TCustomRootData::GetFormattedSizeValueAndUnit(TRootViewType pViewType,
+                                                        const TSizeFormat& pSizeFormat, double& pValue)
+{
+    switch (pViewType) {
+    case rt_SizeChange:
+    case rt_SizeChangePercent:
+    case rt_SizeChangeLastWeek:
+    case rt_SizeChangeLastMonth: {
+        const TViewType viewType = RootViewTypeToViewType(pViewType);
+        return GetSizeIncrease(viewType).GetFormattedValue(viewType, pSizeFormat, pValue);
+    }
+    case rt_Free: {
+        TSizeUnit unit = pSizeFormat.SizeUnit;
+        pValue = GetFreeSpaceBytes() == -1 ? -1 : pSizeFormat.FormatValue(GetFreeSpaceBytes(), unit);
+        return unit;
+    }
+    case rt_FreePercent:
+        pValue = GetFreePercent();
+        return suDefault;
+    default: {
+        TSizeUnit unit = suDefault;
+        TViewType viewType = vt_Size;
+        if (pViewType == rt_Alloc || pViewType == rt_Files)
+            viewType = RootViewTypeToViewType(pViewType);
+        pValue = SizeData().GetFormattedValue(viewType, pSizeFormat, -1, vt_Size, unit);
+        return unit;
+    }
+    }
+}
+
+double TCustomRootData::GetFormattedSizeValue(TRootViewType pViewType, const TSizeFormat& pSizeFormat)
+{
+    double value = 0;
+    GetFormattedSizeValueAndUnit(pViewType, pSizeFormat, value);
+    return value;
+}
+
+quint32 TCustomRootData::GetIncreaseColor(TRootViewType pViewType)
+{
+    switch (pViewType) {
+    case rt_SizeChange:
+    case rt_SizeChangePercent:
+    case rt_SizeChangeLastWeek:
+    case rt_SizeChangeLastMonth: {
+        const TViewType viewType = RootViewTypeToViewType(pViewType);
+        return GetSizeIncrease(viewType).GetIncreaseColor(viewType);
+    }
+    default:
+        return IncreaseColorWindowText;
+    }
+}
+
 QString TCustomRootData::GetScheduleText()
 {
     if (const TCustomScheduleTrigger* trigger = GetScheduleTrigger())

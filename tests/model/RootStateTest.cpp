@@ -98,6 +98,13 @@ TEST_F(RootStateTest, DurationsFreePercentAndOrder)
         EXPECT_DOUBLE_EQ(root.GetFreePercent(), d.percent) << d.capacity << " " << d.freeSpace;
     }
 
+    root.Set("/srv/a", 4 * 1048576, 1048576);
+    EXPECT_DOUBLE_EQ(root.GetFormattedSizeValue(rt_Free, TSizeFormat(suMega)), 1.0);
+    EXPECT_DOUBLE_EQ(root.GetFormattedSizeValue(rt_FreePercent, TSizeFormat(suMega)), 25.0);
+    root.SizeData().Allocated = 3 * 1048576;
+    EXPECT_DOUBLE_EQ(root.GetFormattedSizeValue(rt_Alloc, TSizeFormat(suMega)), 3.0);
+    EXPECT_EQ(root.GetIncreaseColor(rt_Alloc), IncreaseColorWindowText);
+
     // Equal free space: the reverse natural order of the local paths.
     TStateRoot a, b;
     a.Set("/srv/data9", 10, 5);

@@ -76,11 +76,17 @@ int main(int argc, char* argv[])
                     root = roots[i];
             if (!root)
                 throw EKovException("The database holds no root for " + folder);
+            const qint64 listed = timer.nsecsElapsed();
             std::unique_ptr<TFolderDataHM> top = db.QueryRootFolderByRoot(root, false, true);
+            const qint64 rooted = timer.nsecsElapsed();
             TMemoryNodeTree tree;
             top->AddToTree(tree, true);
+            const qint64 added = timer.nsecsElapsed();
             top->ExpandTreeNode(tree, nullptr, true, false);
             loads.push_back(timer.nsecsElapsed() / 1e9);
+            if (qEnvironmentVariableIsSet("HM_BENCH_DETAIL"))
+                std::fprintf(stderr, "list=%.4f root=%.4f add=%.4f expand=%.4f\n", listed / 1e9,
+                             (rooted - listed) / 1e9, (added - rooted) / 1e9, loads.back() - added / 1e9);
             lines.clear();
             for (const auto& child : top->LoadedChildren())
                 lines << child->GetName() + '\t' + QString::number(child->GetFileCount()) + '\t' +

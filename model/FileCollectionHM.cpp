@@ -5,6 +5,7 @@
 #include "ClipboardText.h"
 #include "CustomRootData.h"
 #include "DBExceptions.h"
+#include "FileDictionary.h"
 #include "FolderDataHM.h"
 #include "NodeQueryTexts.h"
 #include "RecordSetFieldRow.h"
@@ -210,6 +211,13 @@ TFileDataHM* TFileCollectionHM::GetNextOwnedFile()
         return nullptr;
     fOwnedFiles.push_back(std::move(file));
     return fOwnedFiles.back().get();
+}
+
+void TFileCollectionHM::AddAllFilesToFileDictionary(TFileDictionary& pFiles)
+{
+    Reset(2);
+    while (std::unique_ptr<TFileDataHM> file = GetNextFile())
+        pFiles.Add(pFiles.OwnsFiles() ? file.release() : new TFileDataHM(file.get()));
 }
 
 std::vector<std::unique_ptr<TFileDataHM>> TFileCollectionHM::GenerateFileList()

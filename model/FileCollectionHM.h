@@ -15,6 +15,7 @@
 
 class TFolderDataHM;
 class TSearchOptionCollectionHM;
+class TFileDictionary;
 
 // A folder's files as one node: the files pseudo node of the tree ("[Files]"),
 // and the result set behind the details, top-files, duplicates and
@@ -51,6 +52,8 @@ public:
     void Reset(int pRetryCount = 2);
     // New totals and statement for another time or filter.
     void Refresh(TDateTime pLastWriteTime, const TSearchOptionCollectionHM* pSearchOptions);
+    // Copies of every file into the dictionary (which owns them).
+    void AddAllFilesToFileDictionary(TFileDictionary& pFiles);
     // Every file, owned by the list.
     std::vector<std::unique_ptr<TFileDataHM>> GenerateFileList();
     // Each file's full path followed by the delimiter, written (or appended)

@@ -153,6 +153,9 @@ void TFolderDataHM::Assign(const IFieldRow& pRow, bool pAssignSizeData)
 #endif
     fFolderStates.Exclude(fsCDSizeIsSet);
     fFolderStates.Exclude(fsWastedSpaceIsSet);
+#ifndef HARROWMERE_SERVICE
+    fHasLiveSubFolder = -1;
+#endif
 }
 
 void TFolderDataHM::AssignSizes(const IFieldRow& pRow, int pStartIndex)
@@ -187,6 +190,10 @@ void TFolderDataHM::Reset()
     for (TFolderState state : {fsExpanded, fsExpanding, fsScanInProcess, fsFillDetailsAfterExpanding,
                                fsCDSizeIsSet, fsWastedSpaceIsSet})
         fFolderStates.Exclude(state);
+#ifndef HARROWMERE_SERVICE
+    fHasLiveSubFolder = -1;
+    fDeletedNode.reset();
+#endif
 }
 
 // ---- States ----------------------------------------------------------------------
@@ -292,6 +299,20 @@ QString TFolderDataHM::GetShortPath() const
 
 bool TFolderDataHM::HasSubfolders()
 {
+#ifndef HARROWMERE_SERVICE
+    // Counting reads every folder row of the range; whether there is one
+    // at all is a look-up by the parent's index. The count stays for when
+    // it is shown.
+    if (fSizeRecord.Folders < 0 && !IsVirtualRootFolder() && !IsXMLImport()) {
+        if (fNSLeft == fNSRight)
+            return false;
+        if (fHasLiveSubFolder < 0)
+            if (INodeReads* reads = NodeReadsOf(GetRoot()))
+                fHasLiveSubFolder = reads->HasLiveSubFolder(this) ? 1 : 0;
+        if (fHasLiveSubFolder >= 0)
+            return fHasLiveSubFolder == 1;
+    }
+#endif
     return GetFolderCount() > 0;
 }
 
@@ -385,6 +406,14 @@ TFileCollectionHM* TFolderDataHM::LoadedFilesNode() const
         if (child->GetHierarchicalObjectType() == htFileCollection)
             return static_cast<TFileCollectionHM*>(child.get());
     return nullptr;
+}
+
+void TFolderDataHM::AddAllFilesToFileDictionary(TFileDictionary& pFiles)
+{
+    INodeReads* reads = NodeReadsOf(GetRoot());
+    TFileCollectionHM files(reads ? reads->NodeConnection() : TDBConnectionPtr(), this, 0, false, true,
+                            TreeNodeHost().SearchFilter());
+    files.AddAllFilesToFileDictionary(pFiles);
 }
 
 TFileCollectionHM* TFolderDataHM::FilesNode()

@@ -11,6 +11,7 @@
 class TFolderDataHM;
 class TDeletedDataHM;
 class TFileCollectionHM;
+class TFileDictionary;
 class IKovProgressControl;
 
 // The loading and scanning states of a folder, in this order; a 16-bit set.
@@ -95,6 +96,8 @@ public:
     QString GetShortPath() const override;
     quint32 GetErrorCode() const override { return static_cast<quint32>(fErrorCode); }
     void SetErrorCode(qint32 pValue) { fErrorCode = pValue; }
+    // The folder count when known; otherwise (GUI) one row tells, without
+    // counting the whole range.
     bool HasSubfolders() override;
     bool StillExisting() const override;
     bool Exists() const override;
@@ -175,6 +178,9 @@ public:
     // The files node of the folder's own files for enumerations: the loaded
     // one, else one made on demand and kept.
     TFileCollectionHM* FilesNode();
+    // Every file below the folder (current state, the options' filter) into
+    // the dictionary; database errors reach the caller.
+    void AddAllFilesToFileDictionary(TFileDictionary& pFiles);
     // The files node among the loaded children; none without.
     TFileCollectionHM* LoadedFilesNode() const;
 #else
@@ -273,6 +279,8 @@ private:
     std::vector<std::unique_ptr<TBaseDataHM>> fChildren;
     std::unique_ptr<TDeletedDataHM> fDeletedNode;
     std::unique_ptr<TFileCollectionHM> fFilesNode;
+    // Whether a live sub-folder exists, asked once: -1 not asked.
+    qint8 fHasLiveSubFolder = -1;
 #endif
 #ifdef HARROWMERE_SERVICE
     qint64 fFRN = -1;

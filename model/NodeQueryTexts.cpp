@@ -41,6 +41,14 @@ TSearchSQLContext SearchContext(const TNodeQueryScope& scope)
     return context;
 }
 
+// The criteria's text, empty without criteria.
+QString SearchText(const TNodeQueryScope& scope, const TSearchOptionCollectionHM* options, bool current)
+{
+    if (!options || options->IsEmpty())
+        return QString();
+    return options->ToString(current, scope.Prefix, SearchContext(scope));
+}
+
 } // namespace
 
 QString ExistingAtTimeStampCondition(const TNodeQueryScope& scope, const QString& alias, TDateTime time)
@@ -98,9 +106,7 @@ QString TFolderQueryTexts::W() const
 
 QString TFolderQueryTexts::S(const TSearchOptionCollectionHM* options, bool current) const
 {
-    if (!options || options->IsEmpty())
-        return QString();
-    return options->ToString(current, fScope.Prefix, SearchContext(fScope));
+    return SearchText(fScope, options, current);
 }
 
 QString TFolderQueryTexts::F(bool sub, bool deleted) const
@@ -393,6 +399,14 @@ QString TFolderQueryTexts::GetFolderCountQuery(TDateTime pLastChangeDate, bool p
            A(GetFollowReparsePointsClause(pFollowReparsePoints, QStringLiteral("fo"))) + T();
 }
 
+QString TFolderQueryTexts::GetFirstSubFolderQuery(bool pFollowReparsePoints) const
+{
+    return TopNSelect(1, fScope.Dialect,
+                      "fo.FO_ID FROM " + FO() + " fo WHERE " + A(E(QStringLiteral("fo"), 0)) +
+                          A(ParentIDCondition(fScope.Id, QStringLiteral("fo"))) +
+                          A(GetFollowReparsePointsClause(pFollowReparsePoints, QStringLiteral("fo"))) + T());
+}
+
 QString TFolderQueryTexts::CountBody(TDateTime t, bool follow, const TSearchOptionCollectionHM* search) const
 {
     return " WHERE " + A(E(QStringLiteral("fi"), t)) +
@@ -442,9 +456,7 @@ QString TFileQueryTexts::GetFileFormerInformationQueryFILESPart(
     TDateTime pLastWriteTime, const TSearchOptionCollectionHM* pSearchOptions, TQueryColumns pColumns) const
 {
     const TDateTime t = pLastWriteTime;
-    const QString search = pSearchOptions && !pSearchOptions->IsEmpty()
-                               ? pSearchOptions->ToString(t == 0, fScope.Prefix, SearchContext(fScope))
-                               : QString();
+    const QString search = SearchText(fScope, pSearchOptions, t == 0);
     return "SELECT " + Cols(pColumns, true) + " FROM " + FilesTableName(fScope.Prefix) +
            " fi WHERE  (fi.FI_ID = " + QString::number(fScope.Id) + ") and " +
            A(t != 0 ? ExistingAtTimeStampCondition(fScope, QStringLiteral("fi"), t) : QString()) + A(search) +
@@ -455,9 +467,7 @@ QString TFileQueryTexts::GetFileFormerInformationQueryFileVersionPart(
     TDateTime pLastWriteTime, const TSearchOptionCollectionHM* pSearchOptions, TQueryColumns pColumns) const
 {
     const TDateTime t = pLastWriteTime;
-    const QString search = pSearchOptions && !pSearchOptions->IsEmpty()
-                               ? pSearchOptions->ToString(t == 0, fScope.Prefix, SearchContext(fScope))
-                               : QString();
+    const QString search = SearchText(fScope, pSearchOptions, t == 0);
     return "SELECT " + Cols(pColumns, false) + " FROM " + FileVersionTableName(fScope.Prefix) + " fv, " +
            FilesTableName(fScope.Prefix) + " fi WHERE  (fi.FI_ID = fv.FI_ID) and " +
            A(FileVersionAtTimeStampCondition(fScope, t)) + " (fi.FI_ID = " + QString::number(fScope.Id) +

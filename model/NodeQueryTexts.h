@@ -116,6 +116,8 @@ public:
 
     // Counts the FOLDERS row does not hold.
     QString GetFolderCountQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints) const;
+    // One sub-folder's ID (not deleted), when there is one.
+    QString GetFirstSubFolderQuery(bool pFollowReparsePoints) const;
     QString GetFolderCDSizeQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints,
                                  const TSearchOptionCollectionHM* pSearchOptions) const;
     QString GetFolderWastedSpaceQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints,

@@ -26,6 +26,9 @@ public:
     virtual void QueryFolderCount(TFolderDataHM* pFolder, TDateTime pTime) = 0;
     virtual void QueryFolderCDSize(TFolderDataHM* pFolder, TDateTime pTime) = 0;
     virtual void QueryFolderWastedSpace(TFolderDataHM* pFolder, TDateTime pTime) = 0;
+    // Whether a sub-folder not deleted lies directly below the folder: one
+    // row by the parent's index, where the count reads the whole range.
+    virtual bool HasLiveSubFolder(TFolderDataHM* pFolder) = 0;
     // The folder's totals from its file rows (at an earlier state when the
     // time is set). Database errors reach the caller.
     virtual void GetTotalFolderInfo(TFolderDataHM* pFolder, TDateTime pLastWriteTime,

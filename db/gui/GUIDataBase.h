@@ -282,6 +282,8 @@ public:
     // Sectors of 2048 bytes, the folders' own included; unchanged on a failure.
     void QueryFolderCDSize(TFolderDataHM* folder, TDateTime time) override;
     void QueryFolderWastedSpace(TFolderDataHM* folder, TDateTime time) override;
+    // True on a failure: the expander then shows and the load finds out.
+    bool HasLiveSubFolder(TFolderDataHM* folder) override;
     // Totals from the file rows; at an earlier time the version rows' part
     // is added. Errors reach the caller.
     void GetTotalFolderInfo(TFolderDataHM* folder, TDateTime lastWriteTime,

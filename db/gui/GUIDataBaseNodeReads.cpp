@@ -52,6 +52,21 @@ void TGUIDataBase::QueryFolderWastedSpace(TFolderDataHM* folder, TDateTime time)
     folder->SizeRecord().Wasted = QueryFolderWastedSpace(sql, folder->SizeRecord().Wasted);
 }
 
+bool TGUIDataBase::HasLiveSubFolder(TFolderDataHM* folder)
+{
+    const QString sql = TextsOf(folder).GetFirstSubFolderQuery(ShowReparsePoints());
+    std::lock_guard lock(fLock);
+    bool found = true;
+    try {
+        ExecuteQuery(sql, {}, true, false, 2);
+        found = !RecordSetEmpty();
+    } catch (const EOleException& e) {
+        LogErrorToEventLog(ExceptionMessage(e) + "\r\n" + sql, 2, true);
+    }
+    CloseRecordSet();
+    return found;
+}
+
 void TGUIDataBase::GetTotalFolderInfo(TFolderDataHM* folder, TDateTime lastWriteTime,
                                       const TSearchOptionCollectionHM* searchOptions, TQueryColumns columns)
 {

@@ -243,6 +243,7 @@ TEST_P(FolderLoadingTest, AFailedReadLeavesTheFolderUnexpandedAndWarns)
     std::unique_ptr<TFolderDataHM> top = LoadRootFolder();
     TMemoryNodeTree view;
     top->AddToTree(view, true);
+    ASSERT_TRUE(top->HasSubfolders());
     if (GetParam() == MY_SQL) {
         // The server ends the gateway's own connection.
         const QVariant id = db->GetDBConnection()->Query("SELECT CONNECTION_ID()")->Field(0);
@@ -389,6 +390,13 @@ TEST_P(FolderLoadingTest, EditsOfNodesReachTheRowsAndTheTotals)
     EXPECT_EQ(Value(rootSize).toLongLong(), before - 4097);
     EXPECT_EQ(Value("SELECT DELETION_TIME FROM B_1_FILES WHERE FI_ID=?", {three->GetElementID()}).toDouble(),
               46000);
+
+    TFileDictionary belowA(true);
+    for (const auto& child : top->LoadedChildren())
+        if (child->GetName() == "a")
+            static_cast<TFolderDataHM*>(child.get())->AddAllFilesToFileDictionary(belowA);
+    EXPECT_EQ(belowA.Count(), 4);
+    EXPECT_EQ(belowA.TotalFileSize(), 5000 + 1 + 3000 + 12000);
 
     TFileDictionary checked(false);
     for (auto& f : files)

@@ -1,6 +1,11 @@
 #include "CustomRootData.h"
 
+#include "ConnectionString.h"
 #include "CustomDataBase.h"
+#include "DBUtils.h"
+#include "RootGateway.h"
+#include "RootList.h"
+#include "VirtualRootData.h"
 #include "DBSchema.h"
 #include "DateUtils.h"
 #include "DirectoryHelpers.h"
@@ -12,6 +17,11 @@
 #include "HierarchicalEnumeratorFactory.h"
 #include "Path.h"
 #include "PatternMatching.h"
+#ifndef HARROWMERE_SERVICE
+#include "FolderDataHM.h"
+#include "ProductTypes.h"
+#include "TopFilesList.h"
+#endif
 #include "RecordPaths.h"
 #include "RootOptions.h"
 #include "SchemaSQL.h"
@@ -113,6 +123,10 @@ TCustomRootData::~TCustomRootData()
 #ifdef HARROWMERE_SERVICE
     // Workers may still run items that use the root.
     fScanPool.reset();
+#endif
+#ifndef HARROWMERE_SERVICE
+    if (auto* merged = dynamic_cast<TVirtualRootData*>(fContainer))
+        merged->ForgetMember(this);
 #endif
     if (fOwnsDataBase)
         delete fDataBase;
@@ -552,6 +566,27 @@ TCustomDataBase* TCustomRootData::GetDataBase()
     if (!fDataBase) {
         fDataBase = fListDataBase;
         fOwnsDataBase = false;
+#ifndef HARROWMERE_SERVICE
+        // A root whose data lives in another database of the server reads it
+        // through a gateway of its own.
+        if (fListDataBase && !fRemoteDatabase.isEmpty()) {
+            const QString listConnection = fListDataBase->ConnectionString();
+            const TDBType dialect = fListDataBase->CurrentDB();
+            if (fRemoteDatabase.compare(GetConnectionStringDatabase(listConnection), Qt::CaseInsensitive) != 0 &&
+                dialect != FIREBIRD && dialect != MS_ACCESS) {
+                if (IRootGateway* gateway = RootGateway()) {
+                    if (!TDbUtils::IsValidDatabaseName(fRemoteDatabase, dialect)) {
+                        // A stored name that no connection may carry: no data.
+                        fDataBase = nullptr;
+                        return nullptr;
+                    }
+                    fDataBase = gateway->CreateGateway(SetConnectionStringDatabase(fRemoteDatabase, listConnection))
+                                    .release();
+                    fOwnsDataBase = true;
+                }
+            }
+        }
+#endif
     }
     return fDataBase;
 }
@@ -568,13 +603,26 @@ void TCustomRootData::SetRemoteDatabase(const QString& pValue)
     fDatabasePrefixCache.clear();
 }
 
-QString TCustomRootData::RootsTable(bool) const
+QString TCustomRootData::RootsTable(bool pIncludeSchemaName) const
 {
+#ifndef HARROWMERE_SERVICE
+    if (pIncludeSchemaName)
+        if (const TRootList* list = OwnerRootList())
+            return RootsTableName(list->DatabasePrefix());
+#else
+    Q_UNUSED(pIncludeSchemaName);
+#endif
     return RootsTableName();
 }
 
-QString TCustomRootData::FoldersTable(bool) const
+QString TCustomRootData::FoldersTable(bool pIncludeSchemaName) const
 {
+#ifndef HARROWMERE_SERVICE
+    if (pIncludeSchemaName)
+        return const_cast<TCustomRootData*>(this)->FullDataTablePreFix() + PrefixedTableName(tt_folders, QString());
+#else
+    Q_UNUSED(pIncludeSchemaName);
+#endif
     return FoldersTableName(GetDataTablePrefix());
 }
 
@@ -689,6 +737,7 @@ bool TCustomRootData::StillExisting()
     return IODirectoryExists(fFullPath);
 }
 
+#ifdef HARROWMERE_SERVICE
 quint32 TCustomRootData::QueryVolumeInformation()
 {
     if (fVolumeQueryState != 0)
@@ -708,6 +757,8 @@ quint32 TCustomRootData::QueryVolumeInformation()
     fVolumeQueryState = 1;
     return 0;
 }
+
+#endif
 
 QString TCustomRootData::GetFileSystemName()
 {

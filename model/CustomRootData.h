@@ -1,6 +1,9 @@
 #pragma once
 
+#include "DBConnection.h"
+#include "DBSchema.h"
 #include "DBType.h"
+#include "ViewTypes.h"
 #include "HierarchicalEnumerator.h"
 #include "KovTypes.h"
 #include "OptionTypes.h"
@@ -26,6 +29,11 @@ class TCustomDataBase;
 class TCustomRootDataList;
 class TPathPatterns;
 class TSizeData;
+class IRootGateway;
+class TSizeFormat;
+class TSizeIncrease;
+class TTopFilesList;
+struct TRootSSHLogin;
 
 // Transient state bits of a root.
 enum TRootState {
@@ -159,8 +167,14 @@ public:
     virtual bool IsAccessible(int pRetryCount);
     // The root's folder still exists.
     virtual bool StillExisting();
-    // Reads the drive facts once; 0 or the error number.
+    // Reads the drive facts once; 0 or the error number. In the GUI program
+    // the facts are read on a worker and applied on the main thread, and the
+    // answer is 0 at once.
     virtual quint32 QueryVolumeInformation();
+#ifndef HARROWMERE_SERVICE
+    // Repaints the scans list after drive facts arrived (the main window sets it).
+    static void SetScansListInvalidator(std::function<void()> pInvalidate);
+#endif
     // Empty until the drive facts are read.
     QString GetFileSystemName();
     QString GetVolumeName();
@@ -423,6 +437,213 @@ public:
     // the kind of the root's database when the options name none.
     TDBType RowDBType();
 
+#ifndef HARROWMERE_SERVICE
+    // --- scan requests and state (GUI) ---------------------------------------------------
+    // Asks the service for a scan of the whole root (SCANNOW) unless one
+    // runs; a partial scan (an element given) raises ENotImplemented.
+    virtual void Scan(TBaseDataHM* pElement);
+    void Scan()
+    {
+        Scan(nullptr);
+    }
+    void SetScanNowRequest(bool pValue);
+    // False when no scan runs; else the abort bit (1) goes into NOTIFICATION.
+    virtual bool AbortScan();
+    // Skips the next scheduled scan.
+    void CancleNextScan();
+    void DeactivateScheduledScan()
+    {
+        fScheduleTrigger.reset();
+    }
+    // Days between scans of the schedule; 0 without one.
+    int GetScanInterval() const;
+    // A daily schedule of that many days; 0 removes the schedule.
+    void SetScanInterval(int pValue);
+    // "UPDATE <ROOTS> SET <column>=<value> WHERE ROOT_ID=<id>"; for values
+    // that are no outside text (numbers, flags), which are bound instead.
+    QString BuildRootUpdateQuery(const QString& pColumn, const QString& pValue, bool pQuoted) const;
+    // The state bits with rsInitializing (never scanned completely) and
+    // rsScanning added.
+    virtual TRootStates GetState();
+    void SetState(const TRootStates& pValue)
+    {
+        fState = pValue;
+    }
+    // "update scan running", "initial scan running", "not scanned yet",
+    // "error in last scan" or "scanned".
+    virtual QString GetScanState();
+    double GetPercentOfScan();
+    bool IsScannedMoreThanOnce();
+    bool FirstScanWasAborted();
+    bool FirstScanBefore(TDateTime pTimeStampe) const;
+    bool FirstScanBeforeOneWeek() const;
+    bool FirstScanBeforeOneMonth() const;
+    // Asks the user for the observing server and writes it.
+    void UpdateServerName();
+    // The text input the GUI offers (caption, prompt, value); none unattended.
+    using TTextQuery = std::function<bool(const QString& pCaption, const QString& pPrompt, QString& pValue)>;
+    static void SetTextQuery(TTextQuery pQuery);
+    // Writes SERVER_NAME (bound); the root takes it on its next refresh.
+    void UpdateServerName(const QString& pServerName);
+    // Starts the scan service on this computer when it is the first
+    // observing server (or none is named); another computer's service cannot
+    // be started from here and is only logged.
+    void StartObservingServiceIfNotRunning();
+
+    // --- settings written to the row (GUI) ------------------------------------------------
+    void SetFollowLinks(bool pValue);
+    void SetTrackHardLinksAndADS(bool pValue);
+    void SetChangeJournalActive(bool pValue);
+    void SetCleanCollect(bool pValue);
+    virtual void SetArchiveInterval(qint32 pValue);
+    void SetCostUnit(const QString& pValue);
+    void SetCostPerGB(double pValue);
+    void UpdateAuthorizedUsers(const QString& pAuthorizedUsers);
+    // Writes DATA_BASE on server databases; a name the dialect cannot take
+    // raises EInvalidArgumentValue and writes nothing.
+    void UpdateDatabase(const QString& pDatabase);
+    void SetParentID(qint32 pValue);
+    virtual void ApplyExcludePatterns(const QStringList& pPatterns);
+    void UpdateLastScanTime(TDateTime pValue);
+    void UpdateLastError(const QString& pErrorMessage);
+    void ClearLastError()
+    {
+        UpdateLastError(QString());
+    }
+    bool UpdatePathAndSSHLogin(const QString& pNewRootPath, const TRootSSHLogin* pSSHLogin);
+    bool UpdatePath(const QString& pNewRootPath)
+    {
+        return UpdatePathAndSSHLogin(pNewRootPath, nullptr);
+    }
+    virtual void UpdateScanCredentials(const QString& pUserName, const QString& pPassword);
+    virtual void UpdateScanCredentialsUser(const QString& pUserName);
+    virtual void UpdateScanCredentialsPassword(const QString& pPassword);
+
+    // --- tables, database and upkeep (GUI) -------------------------------------------------
+    // The database name (quoted when asked) and "." for a root in another
+    // database; on MySQL the connected database's qualifier; else empty.
+    QString GetDatabasePrefix(bool pAddDoubleQuotes);
+    QString FullDataTablePreFix();
+    QString FilesTable(bool pIncludeSchemaName);
+    QString FolderVersionTable(bool pIncludeSchemaName);
+    QString FileVersionTable(bool pIncludeSchemaName);
+    QString DirTreeSimTable(bool pIncludeSchemaName);
+    QString ForeignKeyName(TDBTableType pTableType) const;
+    QString InsertFoldersProcedureName() const;
+    QString GetDataTableOwner();
+    QString GetDataTableOwnerPrefix();
+    // The root folder's row: the select list with the stored sizes when
+    // pUseCachedData, without them otherwise.
+    QString GetRootFolderQuery(bool pUseCachedData);
+    // The list's connection string, with the root's database when it has one.
+    QString GetDataConnectionString();
+    // The list's gateway for the root rows.
+    TCustomDataBase* GetListDataBase() const
+    {
+        return fListDataBase;
+    }
+    virtual bool UpdateDatabaseStructure();
+    void EnsureGUIIndices();
+    virtual void CheckDataConsistency();
+    virtual bool CheckDataConsistencyExecuting();
+    bool TestDatabaseAccess();
+    virtual void PrepareBeforeDelete();
+    virtual bool RemoveFromDatabase();
+
+    // --- drive (GUI) -------------------------------------------------------------------------
+    QString GetDrive() const;
+    // The byte counts in the options' size unit.
+    double GetCapacity() const;
+    double GetFreeSpace() const;
+    // Free space in percent of the capacity; 0 when either is unknown.
+    double GetFreePercent() const;
+    QString GetClusterString() const;
+    QString GetDriveInformation(const TSizeFormat& pSizeFormat, const QString& pSeparator);
+    // The drive facts of the volume (run on a worker in the GUI); the error
+    // number, 0 when all were read.
+    quint32 ReadVolumeData();
+    // Available (fAvailability 1), determined once as the options ask.
+    bool RootExists();
+    quint8 VolumeQueryState() const
+    {
+        return fVolumeQueryState.load();
+    }
+
+    // --- sizes, growth and history (GUI) --------------------------------------------------------
+    // The root folder from the root's data with its totals (read from the
+    // files when the row has none); takes its numbers and sizes. None when
+    // it cannot be read, or, unless asked to make one, when there is no row.
+    std::unique_ptr<TFolderDataHM> QueryRootFolder(bool pShowDBErrors, bool pCreateNewFolder);
+    // The same with the stored (unfiltered) totals, which the root keeps as
+    // its unfiltered sizes; a copy of the kept folder when asked and there.
+    std::unique_ptr<TFolderDataHM> QueryRootFolderWithOriginalSizes(bool pUseCachedFolder,
+                                                                    TCustomDataBase* pDBAccess);
+    qint32 RootFolderID() const
+    {
+        return fRootFolderID;
+    }
+    // The biggest files, room for twice the options' count; made on first use.
+    TTopFilesList& GetTopFiles();
+    // Fills the list from the root's data (as of the chosen earlier time).
+    virtual void QueryTopFiles();
+    void ClearTopFiles();
+    bool TopFilesEmpty() const;
+    void SetSizeData(const TSizeData* pValue);
+    // Subtracts the sizes here and in the container.
+    void SubSize(const TSizeData& pValue);
+    // The unfiltered sizes; every value -1 until read.
+    TSizeData& GetOriginalSizeData();
+    void ResetOriginalSizes();
+    // Reads the unfiltered sizes through the gateway; false when it fails.
+    bool QueryOriginalSizes(TCustomDataBase* pDBAccess, bool pCheckTableExists);
+    // vt_SizeChange, vt_SizeChangePercent, vt_FilesChange: since the last
+    // scan; vt_SizeChangeLastWeek, vt_SizeChangeLastMonth; others raise.
+    TSizeIncrease& GetSizeIncrease(TViewType pViewType);
+    // Computes a growth value with its own connection; a connection that
+    // cannot be opened is logged and marks the value failed.
+    virtual void CalculateSizeGrowth(TDateTime pStartDate, TViewType pIncreaseType, bool pCalcualteAsynchronous);
+    // The work that computes a growth value on the given connection (made by
+    // the charts); without one the value stays as it is.
+    using TSizeGrowthWork = std::function<void(TCustomRootData* pRoot, TViewType pIncreaseType,
+                                               TDBConnectionPtr pConnection, TDateTime pStartDate,
+                                               TSizeIncrease& pIncrease)>;
+    static void SetSizeGrowthWork(TSizeGrowthWork pWork);
+    // Sets the history window (0: follow the scans).
+    void SetHistoryInterval(TDateTime pBegin, TDateTime pEnd)
+    {
+        fHistoryBeginTime = pBegin;
+        fHistoryEndTime = pEnd;
+    }
+    virtual TDateTime GetHistoryBegin();
+    virtual TDateTime GetHistoryEnd();
+    bool HistoryIntervalEmpty();
+    TDateTime GetLastScanTimeForSizeChange() const;
+    TDateTime GetCurrentTimeStamp(TDateTime pTimeStamp) const;
+    virtual quint16 GetDuplicatesCriteria() const;
+    bool GetShowFiles() const;
+    double GetCostOfSize(qint64 pBytes) const;
+
+    // --- scans-list texts (GUI) ------------------------------------------------------------------
+    static TViewType RootViewTypeToViewType(TRootViewType pViewType);
+    static TRootViewType ViewTypeToRootViewType(TViewType pViewType);
+    QString GetFormattedString(TRootViewType pViewType, const TSizeFormat& pSizeFormat, bool pUseOriginalSizes);
+    int Compare(TCustomRootData* pData, TRootViewType pCompareType, bool pUseOriginalSizes);
+    // The column's number for charts and exports, scaled by the format, and
+    // the unit used.
+    TSizeUnit GetFormattedSizeValueAndUnit(TRootViewType pViewType, const TSizeFormat& pSizeFormat, double& pValue);
+    double GetFormattedSizeValue(TRootViewType pViewType, const TSizeFormat& pSizeFormat);
+    // The growth colour of the size-change columns, else the window text's.
+    quint32 GetIncreaseColor(TRootViewType pViewType);
+    virtual QString GetScheduleText();
+    virtual QString GetFirstScanText();
+    virtual QString GetLastScanText();
+    virtual QString GetNextScanText();
+    QString GetLastDurationText() const;
+    QString GetTitleString(const TTitleInfoTypes& pIncludeTitleInfo);
+    virtual QString GetRemoveMessage();
+    virtual int GetStateImageIndex() const;
+#endif
+
 #ifdef HARROWMERE_SERVICE
     // --- scan (service) -------------------------------------------------------------------
     // The machine-wide settings key the service reports its state in.
@@ -582,6 +803,24 @@ protected:
     void SetRemoteDatabase(const QString& pValue);
     void UpdateScheduleScan();
     void UpdateNextScanTime();
+#ifndef HARROWMERE_SERVICE
+    // The gateway's root statements; none without a GUI gateway.
+    IRootGateway* RootGateway() const;
+    IRootGateway* DataGateway();
+    // One column of the row, the value bound; run now through the list's
+    // gateway (errors reported there).
+    bool WriteRootColumns(const QString& pAssignments, const QVariantList& pValues);
+    // A text as the row's columns take it: at most 255 characters.
+    static QString RowText(const QString& pText);
+    // Sets the flag column; switching on also sets the notification bit and
+    // REFRESH_ROOTS so that the service acts on it.
+    void WriteServiceFlag(const QString& pColumn, bool pValue, quint32 pNotification);
+    // New unfiltered sizes: the growth values take them as reference and a
+    // merged root holding this one sums again.
+    void OriginalSizesRead();
+    // The owner list when it is the program's root list.
+    class TRootList* OwnerRootList() const;
+#endif
 #ifdef HARROWMERE_SERVICE
     // The least time between two progress writes (milliseconds).
     void SetStatusInterval(quint64 pMilliseconds)
@@ -623,7 +862,8 @@ protected:
     quint32 fClusterSize = 1;
     QString fFileSystemName = QStringLiteral("@");
     QString fVolumeName = QStringLiteral("@");
-    quint8 fVolumeQueryState = 0;
+    // 0 not asked, 2 running, 1 done, 3 failed.
+    std::atomic<quint8> fVolumeQueryState{0};
     // Thread priority from idle (0) to time-critical (6); 3 is normal.
     quint8 fScanPriority = 3;
     qint32 fArchiveInterval = 0;
@@ -645,6 +885,14 @@ protected:
     TDateTime fPreviousSizesTime = 0;
     TDateTime fHistoryBeginTime = 0;
     TDateTime fHistoryEndTime = 0;
+    std::unique_ptr<TSizeData> fUnfilteredSizeData;
+    std::unique_ptr<TFolderDataHM> fCachedRootFolder;
+    std::unique_ptr<TTopFilesList> fTopFiles;
+    // Lives as long as the root: work that finishes later applies nothing
+    // to a root that is gone.
+    std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
+    // Since the last scan, last week, last month.
+    std::unique_ptr<TSizeIncrease> fSizeIncreases[3];
 #else
     bool fOnlyInitScans = false;
     bool fPreparingScanData = false;

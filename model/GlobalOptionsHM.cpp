@@ -142,6 +142,16 @@ const bool RootOptionsSourceSet = [] {
         flag("GreyOutDeletedFiles", values.GreyOutDeletedFiles);
         flag("HideUniqueIdOfExchangeItems", values.HideUniqueIdOfExchangeItems);
         values.OLEAuthentificatedUser = options->property("OLEAuthentificatedUser").toString();
+        flag("CheckRootExist", values.CheckRootExist);
+        if (const QVariant criteria = options->property("DuplicatesCriteria"); criteria.isValid())
+            values.DuplicatesCriteria = criteria.toInt();
+#ifndef HARROWMERE_SERVICE
+        values.HideFilesAlways = options->HideFilesAlways();
+        values.ReportToEventLog = options->ReportToEventLog();
+        values.DBCommandTimeout = options->DBCommandTimeout();
+        if (const QVariant count = options->property("TopFilesCount"); count.isValid())
+            values.TopFilesCount = count.toInt();
+#endif
 #ifdef HARROWMERE_SERVICE
         values.MaxCPUUsage = options->MaxCPUUsage();
 #endif

@@ -1,5 +1,9 @@
 #include "RootKinds.h"
 
+#ifndef HARROWMERE_SERVICE
+#include "VirtualRootData.h"
+#endif
+
 #include "CommonMessageManager.h"
 #include "CustomDataBase.h"
 #include "DBSchema.h"
@@ -140,6 +144,10 @@ TCustomRootData* TCustomRootData::CreateNewRoot(TCustomRootDataList* pOwner, con
         }
         if (factory)
             root.reset(factory(pOwner, db));
+#ifndef HARROWMERE_SERVICE
+        else
+            root = std::make_unique<TVirtualRootData>(pOwner, db);
+#endif
         break;
     }
     default:
@@ -348,23 +356,6 @@ QString TWinRootData::GetTitle()
         }
     }
     return TCustomRootData::GetTitle();
-}
-
-void TWinRootData::WriteServiceFlag(const QString& pColumn, bool pValue, quint32 pNotification)
-{
-    QString assignments;
-    if (pValue) {
-        fNotifications |= pNotification;
-        assignments = Format(
-            "%s=%s, NOTIFICATION=%d, REFRESH_ROOTS=%s",
-            {pColumn, BooleanToSQLText(true), static_cast<qint64>(fNotifications), BooleanToSQLText(true)});
-    } else {
-        assignments = Format("%s=%s", {pColumn, BooleanToSQLText(false)});
-    }
-    if (TCustomDataBase* db = fListDataBase)
-        db->ExecuteQuery(Format("UPDATE %s SET %s WHERE ROOT_ID=%d",
-                                {RootsTable(true), assignments, static_cast<qint64>(fRootID)}),
-                         {}, false, false, 2);
 }
 
 void TWinRootData::SetCalcMD5CheckSums(bool pValue)

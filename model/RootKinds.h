@@ -82,10 +82,6 @@ protected:
     void SetFullPath(const QString& pValue) override;
 
 private:
-#ifndef HARROWMERE_SERVICE
-    void WriteServiceFlag(const QString& pColumn, bool pValue, quint32 pNotification);
-#endif
-
     QString fScanUserName;
     QString fScanPassword;
     TUserTokenPtr fLogOnToken;

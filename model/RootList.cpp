@@ -1,5 +1,10 @@
 #include "RootList.h"
 
+#ifndef HARROWMERE_SERVICE
+#include "RootGateway.h"
+#include "VirtualRootData.h"
+#endif
+
 #include "CommonMessageManager.h"
 #include "ConnectionString.h"
 #include "CustomDataBase.h"
@@ -767,6 +772,33 @@ void TRootList::GetAllVitrualRootNames(QStringList& pVirtualRootNames) const
             pVirtualRootNames << root->GetPlainPath();
     }
 }
+
+#ifndef HARROWMERE_SERVICE
+TVirtualRootData* TRootList::GetVirtualRoot(const QString& pName, bool pAddToDirectoryTree)
+{
+    Q_UNUSED(pAddToDirectoryTree); // the main window adds the node
+    for (TCustomRootData* root : *this)
+        if (root->IsVirtualRoot() && root->GetPlainPath().compare(pName, Qt::CaseInsensitive) == 0)
+            return dynamic_cast<TVirtualRootData*>(root);
+    auto* gateway = dynamic_cast<IRootGateway*>(DBRootAccess());
+    if (!gateway)
+        return nullptr;
+    const QString prefix = QStringLiteral("merged://");
+    const QString path = pName.startsWith(prefix, Qt::CaseInsensitive) ? pName : prefix + pName;
+    const int id = gateway->InsertNewRoot(path, false, nullptr, 2);
+    Refresh(true);
+    return dynamic_cast<TVirtualRootData*>(GetRootByID(id));
+}
+
+void TRootList::RemoveVirtualRoot(TVirtualRootData* pRoot, bool pDeleteFromDatabase)
+{
+    if (!pRoot)
+        return;
+    pRoot->UngroupAllRoots(pDeleteFromDatabase);
+    ShownRoots().Remove(pRoot);
+    Remove(pRoot);
+}
+#endif
 
 QString TRootList::ToLocal(const QString& pPath)
 {

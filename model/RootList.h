@@ -12,6 +12,7 @@
 #include <mutex>
 
 class TPathPatterns;
+class TVirtualRootData;
 
 enum TPathScannedType { ps_IsRoot, ps_Included, ps_NotScanned };
 
@@ -180,6 +181,14 @@ public:
                                    bool pRegardExcludedRoots, TCustomRootData* pDefaultRoot) const;
     // The plain paths of the merged roots in list order.
     void GetAllVitrualRootNames(QStringList& pVirtualRootNames) const;
+#ifndef HARROWMERE_SERVICE
+    // The merged root of that name (any ASCII case); made with a new ROOTS
+    // row when there is none. None when no row can be made.
+    TVirtualRootData* GetVirtualRoot(const QString& pName, bool pAddToDirectoryTree);
+    // Ungroups the members (deleting the merged root's row when asked) and
+    // frees the merged root.
+    void RemoveVirtualRoot(TVirtualRootData* pRoot, bool pDeleteFromDatabase);
+#endif
 
     static QString ToLocal(const QString& pPath);
     static TScanType GetScanTypeByPath(const QString& pPath) { return ::GetScanTypeByPath(pPath); }

@@ -33,6 +33,16 @@ struct TRootOptionValues {
     // when none. The root list checks read rights for it instead of the
     // logged-on user.
     QString OLEAuthentificatedUser;
+    // Roots are tested for existence before they are shown as available.
+    bool CheckRootExist = true;
+    // The duplicate criteria bits; 0 without options (the roots then use 517).
+    qint32 DuplicatesCriteria = 0;
+    bool HideFilesAlways = false;
+    bool ReportToEventLog = false;
+    // Seconds a statement of a separate connection may run.
+    qint32 DBCommandTimeout = 120;
+    // How many biggest files a root lists.
+    qint32 TopFilesCount = 100;
 
     static TRootOptionValues Defaults();
 };

@@ -634,9 +634,15 @@ bool TScanController::CanBeScannedByServer(TCustomRootData* pRoot, bool pSuccess
             Wait(fRandomWait());
         return pSuccessIfEmpty;
     }
-    for (const QString& server : servers)
-        if (server.trimmed().compare(fServerName, Qt::CaseInsensitive) == 0)
-            return true;
+    for (int i = 0; i < servers.size(); ++i) {
+        if (servers[i].trimmed().compare(fServerName, Qt::CaseInsensitive) != 0)
+            continue;
+        // A server named later leaves the servers before it ten seconds each
+        // to take the root first.
+        if (pWaitIfNeeded && i > 0)
+            Wait(static_cast<quint32>(i) * 10000);
+        return true;
+    }
     return false;
 }
 

@@ -109,6 +109,11 @@ public:
     // The default waits last this many times less (at least 1).
     void SetWaitDivisor(int pDivisor) { fWaitDivisor = pDivisor < 1 ? 1 : pDivisor; }
 
+    // Whether this computer may scan the root: its server list names it (a
+    // later entry waits 10 s per entry before it when waiting is asked), or
+    // the list is empty and that is enough (after a random wait when asked).
+    bool CanBeScannedByServer(TCustomRootData* pRoot, bool pSuccessIfEmpty, bool pWaitIfNeeded);
+
     // The whole-process event-log writer of the service (type 1, 2, 4).
     static void LogEvent(const QString& pText, int pEventType);
 
@@ -119,7 +124,6 @@ private:
     void AfterConnectAttempt();
     bool PollForWork();
     void DoIdleWork();
-    bool CanBeScannedByServer(TCustomRootData* pRoot, bool pSuccessIfEmpty, bool pWaitIfNeeded);
     bool RootIsScanning(int pRootID);
     bool OpenRootDatabase(bool pRetry);
     bool PrepareScan();

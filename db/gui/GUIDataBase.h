@@ -3,6 +3,7 @@
 #include "CustomDataBase.h"
 #include "DBSchema.h"
 #include "NodeReads.h"
+#include "RootGateway.h"
 #include "SchemaSteps.h"
 #include "SizeData.h"
 
@@ -52,9 +53,12 @@ void SetDatabaseErrorDisplay(std::shared_ptr<IDatabaseErrorDisplay> display);
 class TGUIDataBase : public TCustomDataBase,
                      public virtual IBasicSizeData,
                      public INodeReads,
-                     protected TSchemaSteps {
+                     protected TSchemaSteps,
+                     public IRootGateway {
 public:
     explicit TGUIDataBase(const QString& connectionString);
+    // A new gateway for the connection string (its own connections and lock).
+    std::unique_ptr<TCustomDataBase> CreateGateway(const QString& connectionString) const override;
     ~TGUIDataBase() override;
 
     std::unique_ptr<TGUIDataBase> Clone() const;

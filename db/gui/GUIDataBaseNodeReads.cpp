@@ -24,10 +24,9 @@ bool ShowReparsePoints()
 
 // The root-folder row of the root's FOLDERS table, with the stored sizes or
 // without them.
-QString RootFolderQuery(TCustomRootData* root, TDBType dialect, bool useCachedSizes)
+QString RootFolderQuery(TCustomRootData* root, TDBType, bool useCachedSizes)
 {
-    return "SELECT " + SelectColumnList(tt_folders, true, dialect, !useCachedSizes, root->GetClusterSize()) +
-           " FROM " + FoldersTableName(RootFullDataTablePrefix(root)) + " fo WHERE PARENT_ID is null";
+    return root->GetRootFolderQuery(useCachedSizes);
 }
 
 } // namespace

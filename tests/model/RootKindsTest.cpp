@@ -125,9 +125,12 @@ TEST_F(RootKindsTest, CreateNewRootPicksTheKindByRow)
         EXPECT_EQ(list.IndexOf(root), id - 1);
         ++id;
     }
-    // A merged row needs the merged-root class; without it nothing is made.
-    EXPECT_EQ(TCustomRootData::CreateNewRoot(&list, TRootsRecord(Row(20, "merged://Projects"))), nullptr);
-    EXPECT_EQ(list.Count(), id - 1);
+    // A merged row makes a merged root unless another class is registered.
+    TCustomRootData* merged = TCustomRootData::CreateNewRoot(&list, TRootsRecord(Row(20, "merged://Projects")));
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->GetClassName(), "TVirtualRootData");
+    EXPECT_EQ(merged->GetPlainPath(), "Projects");
+    EXPECT_EQ(list.Count(), id);
     RegisterVirtualRootKind([](TCustomRootDataList* owner, TCustomDataBase* base) -> TCustomRootData* {
         return new TSQLRootData(owner, base); // any class stands in for it here
     });

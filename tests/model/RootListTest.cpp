@@ -121,7 +121,6 @@ void ExerciseList(TScanDB& db)
     db.Insert({2, "ssh://unixhost/var", "unixhost"});
     db.Insert({4, "exchange://mail"});
     db.Insert({5, "sql://;Data Source=dbsrv"});
-    db.Insert({6, "merged://Projects"}); // no merged-root class here: skipped
 
     TRootList list(db.connection, nullptr, db.gateway.get());
     ASSERT_TRUE(list.IsConnected());

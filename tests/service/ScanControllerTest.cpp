@@ -327,3 +327,43 @@ TEST_F(ScanControllerTest, MissingConnectionStringIsReportedOnce)
     controller->RefreshSettings();
     EXPECT_EQ(EventTexts().size(), before + 1);
 }
+
+// Server lists: this computer named later waits ten seconds per server before
+// it (only when waiting is asked); a quoted entry holding ";" is one name.
+TEST_F(ScanControllerTest, ObservingServerListDecidesAndDelays)
+{
+    CreateDatabase();
+    Start();
+    const QString self = controller->ServerName();
+    struct {
+        QString servers;
+        bool successIfEmpty;
+        bool expected;
+        quint32 wait;
+    } const cases[] = {
+        {"A;" + self.toUpper(), false, true, 10000},
+        {"A;\"x;y\";" + self.toLower(), false, true, 20000},
+        {self, false, true, 0},
+        {"\"x;" + self + "\"", false, false, 0},
+        {"another", true, false, 0},
+        {"", true, true, 7},
+        {"", false, false, 0},
+    };
+    TCustomRootDataList list(true);
+    int id = 1;
+    for (const auto& c : cases) {
+        QVariantList row(rcColumnCount);
+        row[rcROOT_ID] = id++;
+        row[rcPATH] = scanned;
+        row[rcSERVER_NAME] = c.servers;
+        row[rcFLAGS] = 0;
+        TCustomRootData* root = TCustomRootData::CreateNewRoot(&list, TRootsRecord(row));
+        ASSERT_NE(root, nullptr);
+        waits.clear();
+        EXPECT_EQ(controller->CanBeScannedByServer(root, c.successIfEmpty, true), c.expected) << c.servers.toStdString();
+        EXPECT_EQ(waits.value(0, 0), c.wait) << c.servers.toStdString();
+        waits.clear();
+        EXPECT_EQ(controller->CanBeScannedByServer(root, c.successIfEmpty, false), c.expected);
+        EXPECT_TRUE(waits.isEmpty());
+    }
+}

@@ -7,7 +7,10 @@
 #include "ConnectionString.h"
 #include "EventLogStore.h"
 #include "FirebirdEmbedded.h"
+#include "FolderDataHM.h"
+#include "RecordSetFieldRow.h"
 #include "RegUtils.h"
+#include "RootList.h"
 #include "TestMariaDB.h"
 
 #include <QDeadlineTimer>
@@ -155,6 +158,47 @@ TEST_P(TGatewayWithAgent, AnAbortRequestEndsARunningScan)
     EXPECT_LT(Count("SELECT COUNT(*) FROM " + prefix + "_FILES"), files);
     EXPECT_TRUE(
         WaitFor([&] { return Value("SELECT NOTIFICATION FROM ROOTS WHERE ROOT_ID=?", {id}).toInt() == 0; }));
+}
+
+// A file grows and the root is scanned again: the root folder's totals at
+// the first scan's time are the first scan's, the current ones have grown.
+TEST_P(TGatewayWithAgent, AfterAFileGrowsTheSizeAtTheFirstScanIsTheFirstScansTotal)
+{
+    const QString tree = MakeTree(TestEnv::makeTempDir("agent-grow"));
+    ASSERT_TRUE(db->CreateDatebaseStructure());
+    const int id = db->InsertNewRoot(tree, true, nullptr);
+    TAgent agent(cs);
+    ASSERT_TRUE(WaitFor([&] { return Scanned(Check(), id); }));
+    const qint64 firstTotal = FileBytes(tree);
+    const double lastScan = Value("SELECT LASTSCAN_TIME FROM ROOTS WHERE ROOT_ID=?", {id}).toDouble();
+    QThread::msleep(1100); // a write time the scan can tell apart
+    TestEnv::writeFile(tree + "/a.txt", QByteArray(6000, 'a'));
+    TRootList::SetUserIncludedTest([](const QString&, const QString&) { return true; });
+    TDBConnectionPtr connection = TDBConnection::Create(cs);
+    connection->Open();
+    TRootList list(connection, nullptr, db.get());
+    TCustomRootData* root = list.GetRootByID(id);
+    ASSERT_NE(root, nullptr);
+    root->Scan();
+    ASSERT_TRUE(WaitFor([&] {
+        return Scanned(Check(), id) &&
+               Value("SELECT LASTSCAN_TIME FROM ROOTS WHERE ROOT_ID=?", {id}).toDouble() > lastScan;
+    }));
+    list.Refresh(true);
+    std::unique_ptr<TFolderDataHM> folder = root->QueryRootFolder(false, false);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(root->SizeData().Size, firstTotal + 5000);
+    EXPECT_EQ(root->RootFolderID(), folder->GetElementID());
+    std::unique_ptr<TFolderDataHM> original = root->QueryRootFolderWithOriginalSizes(false, nullptr);
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(root->GetOriginalSizeData().Size, firstTotal + 5000);
+    ASSERT_NE(folder, nullptr);
+    db->GetTotalFolderInfo(folder.get(), 0, nullptr, TQueryColumns());
+    EXPECT_EQ(folder->GetRealSize(), firstTotal + 5000);
+    db->GetTotalFolderInfo(folder.get(), root->FirstScanTime(), nullptr, TQueryColumns());
+    EXPECT_EQ(folder->GetRealSize(), firstTotal);
+    EXPECT_EQ(folder->GetFileCount(), 22);
+    TRootList::SetUserIncludedTest(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TGatewayWithAgent, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

@@ -1,0 +1,9 @@
+#include "GUIDataBase.h"
+
+std::unique_ptr<TCustomDataBase> TGUIDataBase::CreateGateway(const QString& connectionString) const
+{
+    auto gateway = std::make_unique<TGUIDataBase>(connectionString);
+    gateway->fCommandTimeout = fCommandTimeout;
+    gateway->fConnectionTimeout = fConnectionTimeout;
+    return gateway;
+}

@@ -179,6 +179,15 @@ public:
     QString GetFileSystemName();
     QString GetVolumeName();
     virtual int GetCustomImageIndex() const { return -1; }
+#ifndef HARROWMERE_SERVICE
+    // The root's icon as an index of the system image list, which the GUI
+    // draws by its name: the folder icon, or with GreyOutDeletedFiles the
+    // path's own icon once it is known (looked up on the worker pool once,
+    // the scans list repainted afterwards; the folder icon until then).
+    virtual int GetImageIndex();
+    // The path's own icon when the path still exists, else the folder icon.
+    void DetermineImageIndex();
+#endif
     // The scan password as the row stores it, and back. A stored value that
     // cannot be decrypted raises ESecretDecryptError.
     QString GetStoredPassword() const;
@@ -880,6 +889,7 @@ protected:
     QString fCostUnit;
     QString fTitle;
     qint32 fImageIndex = -2;
+    bool fImageIndexQueued = false;
     quint8 fAvailability = 0;
     bool fShowFiles = true;
     TDateTime fPreviousSizesTime = 0;

@@ -3,12 +3,17 @@
 #include "FileCollectionHM.h"
 
 #include "ClipboardText.h"
+#include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
 #include "DBExceptions.h"
+#include "FileAge.h"
 #include "FileDictionary.h"
 #include "FolderDataHM.h"
 #include "NodeQueryTexts.h"
+#include "NodeReads.h"
+#include "PathList.h"
 #include "RecordSetFieldRow.h"
+#include "SystemImageList.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -220,12 +225,169 @@ void TFileCollectionHM::AddAllFilesToFileDictionary(TFileDictionary& pFiles)
         pFiles.Add(pFiles.OwnsFiles() ? file.release() : new TFileDataHM(file.get()));
 }
 
+bool TFileCollectionHM::ForEachFile(const std::function<bool(TFileDataHM&)>& pVisit) const
+{
+    auto* self = const_cast<TFileCollectionHM*>(this);
+    try {
+        self->Reset(2);
+    } catch (const EOleException& e) {
+        LogNodeWarning(ExceptionMessage(e) + "\r\n" + fStatement);
+        return false;
+    }
+    while (std::unique_ptr<TFileDataHM> file = self->GetNextFile())
+        if (!pVisit(*file))
+            break;
+    return true;
+}
+
+void TFileCollectionHM::ForEachCheckedFile(quint32 pCheckFlag, TFolderDataHM* pRootFolder,
+                                           const TDBConnectionPtr& pConnection, IKovProgressControl* pProgress,
+                                           const std::function<void(TFileDataHM&)>& pVisit)
+{
+    if (!pRootFolder)
+        return;
+    const std::unique_ptr<TFileCollectionHM> files = CreateCheckedFiles(pConnection, pRootFolder, pCheckFlag);
+    bool shown = false;
+    files->ForEachFile([&](TFileDataHM& file) {
+        if (pProgress && !shown) {
+            // The count is known once the rows are open.
+            pProgress->SetMax(qMax(files->GetFileCount(), 0));
+            pProgress->Show();
+            shown = true;
+        }
+        pVisit(file);
+        if (!pProgress)
+            return true;
+        pProgress->StepIt();
+        return !pProgress->IsCancelled();
+    });
+    if (pProgress)
+        pProgress->Close();
+}
+
 void TFileCollectionHM::AddCheckedFilesToDictionary(TFileDictionary& pFiles, quint32 pCheckFlag,
                                                     TFolderDataHM* pRootFolder,
-                                                    const TDBConnectionPtr& pConnection)
+                                                    const TDBConnectionPtr& pConnection,
+                                                    bool pAddToGlobalCheckedPaths)
 {
-    if (pRootFolder)
-        CreateCheckedFiles(pConnection, pRootFolder, pCheckFlag)->AddAllFilesToFileDictionary(pFiles);
+    TKovPathList* checkedPaths = pAddToGlobalCheckedPaths ? TreeNodeHost().GlobalCheckedPaths() : nullptr;
+    ForEachCheckedFile(pCheckFlag, pRootFolder, pConnection, nullptr, [&](TFileDataHM& file) {
+        if (checkedPaths)
+            file.AddToSelectionList(*checkedPaths);
+        pFiles.Add(new TFileDataHM(&file));
+    });
+}
+
+void TFileCollectionHM::AddCheckedFilesToSelectionList(TKovPathList& pSelectionList, quint32 pCheckFlag,
+                                                       TFolderDataHM* pRootFolder,
+                                                       const TDBConnectionPtr& pConnection,
+                                                       IKovProgressControl* pProgress)
+{
+    ForEachCheckedFile(pCheckFlag, pRootFolder, pConnection, pProgress,
+                       [&pSelectionList](TFileDataHM& file) { file.AddToSelectionList(pSelectionList); });
+}
+
+void TFileCollectionHM::AddAllCheckedFilesToFileDictionary(TFileDictionary& pFiles)
+{
+    ForEachFile([&pFiles](TFileDataHM& file) {
+        const TCheckState state = file.GetCheckState();
+        if (state == TCheckState::csCheckedNormal || state == TCheckState::csCheckedPressed)
+            pFiles.Add(new TFileDataHM(&file));
+        return true;
+    });
+}
+
+void TFileCollectionHM::AddAllFilesToList(std::vector<std::unique_ptr<TFileDataHM>>& pList)
+{
+    ForEachFile([&pList](TFileDataHM& file) {
+        pList.push_back(std::make_unique<TFileDataHM>(&file));
+        return true;
+    });
+}
+
+void TFileCollectionHM::AddToSelectionList(TKovPathList& pList) const
+{
+    ForEachFile([&pList](TFileDataHM& file) {
+        file.AddToSelectionList(pList);
+        return true;
+    });
+}
+
+void TFileCollectionHM::RemoveFromSelectionList(TKovPathList& pList) const
+{
+    ForEachFile([&pList](TFileDataHM& file) {
+        file.RemoveFromSelectionList(pList);
+        return true;
+    });
+}
+
+void TFileCollectionHM::ApplyCompression(bool pDecompress)
+{
+    ForEachFile([pDecompress](TFileDataHM& file) {
+        file.ApplyCompression(pDecompress);
+        return true;
+    });
+}
+
+void TFileCollectionHM::FillFernwicketWithChilds(QStringList& pMultiObjects)
+{
+    ForEachFile([&pMultiObjects](TFileDataHM& file) {
+        pMultiObjects.append(file.GetFullPath());
+        return true;
+    });
+}
+
+bool TFileCollectionHM::InvokeContextMenuCommand(const QString& pCommand)
+{
+    if (IsSSHScan() || IsExchangeScan())
+        return false;
+    ITreeNodeHost& host = TreeNodeHost();
+    QStringList paths;
+    FillFernwicketWithChilds(paths);
+    if (paths.isEmpty())
+        return false;
+    return host.ShellInvokeVerbOnObjects(paths, pCommand,
+                                         host.HasOptions() && !TKOVCommonGlobalOptions::AutomatedStart());
+}
+
+TFileAgeDistribution* TFileCollectionHM::GetFileAgeDistribution()
+{
+    if (!fFileAgeDistribution)
+        fFileAgeDistribution = TFolderDataHM::NewDistribution(true);
+    return fFileAgeDistribution.get();
+}
+
+TFileAgeDistribution* TFileCollectionHM::GetSizeDistribution()
+{
+    if (!fSizeDistribution)
+        fSizeDistribution = TFolderDataHM::NewDistribution(false);
+    return fSizeDistribution.get();
+}
+
+void TFileCollectionHM::ClearFileAgesDataCollection()
+{
+    if (fFileAgeDistribution)
+        fFileAgeDistribution->Reset();
+}
+
+void TFileCollectionHM::ClearSizeDistributionDataCollection()
+{
+    if (fSizeDistribution)
+        fSizeDistribution->Reset();
+}
+
+int TFileCollectionHM::GetImageIndex() const
+{
+    if (IsExchangeScan())
+        return -1;
+    if (fImageIndex == -2)
+        fImageIndex = TKovSystemImageList::GetUnknownFileIconNumber();
+    return fImageIndex;
+}
+
+int TFileCollectionHM::GetCustomImageIndex() const
+{
+    return IsExchangeScan() ? 105 : -1;
 }
 
 TCheckState TFileCollectionHM::GetCheckState() const

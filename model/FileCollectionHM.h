@@ -10,12 +10,15 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class TFolderDataHM;
 class TSearchOptionCollectionHM;
 class TFileDictionary;
+class TFileAgeDistribution;
+class TKovPathList;
 
 // A folder's files as one node: the files pseudo node of the tree ("[Files]"),
 // and the result set behind the details, top-files, duplicates and
@@ -56,8 +59,30 @@ public:
     void AddAllFilesToFileDictionary(TFileDictionary& pFiles);
     // Copies of the files of the root folder's root that carry the check
     // list's bit (the whole root, deleted rows included) into the dictionary.
+    // With pAddToGlobalCheckedPaths each file's path also goes into the
+    // options' checked-path list (when there is one).
     static void AddCheckedFilesToDictionary(TFileDictionary& pFiles, quint32 pCheckFlag,
-                                            TFolderDataHM* pRootFolder, const TDBConnectionPtr& pConnection);
+                                            TFolderDataHM* pRootFolder, const TDBConnectionPtr& pConnection,
+                                            bool pAddToGlobalCheckedPaths = false);
+    // The paths of those files into the selection list; the progress shows
+    // them one by one and stops the walk when cancelled.
+    static void AddCheckedFilesToSelectionList(TKovPathList& pSelectionList, quint32 pCheckFlag,
+                                               TFolderDataHM* pRootFolder, const TDBConnectionPtr& pConnection,
+                                               IKovProgressControl* pProgress = nullptr);
+    // Copies of the files whose check mark is set.
+    void AddAllCheckedFilesToFileDictionary(TFileDictionary& pFiles);
+    // Every file appended to the list, which owns them.
+    void AddAllFilesToList(std::vector<std::unique_ptr<TFileDataHM>>& pList);
+    // Every file's path added to (removed from) the list.
+    void AddToSelectionList(TKovPathList& pList) const override;
+    void RemoveFromSelectionList(TKovPathList& pList) const override;
+    // Queues the compression change of every file.
+    void ApplyCompression(bool pDecompress) override;
+    // Every file's full path appended to a shell object's MultiObjects.
+    void FillFernwicketWithChilds(QStringList& pMultiObjects);
+    // The verb on all files at once; false for SSH and Exchange roots and
+    // when the shell did not run it.
+    bool InvokeContextMenuCommand(const QString& pCommand) override;
     // The check state of the node's path; where the path list calls it
     // mixed, the files decide: the first file's state, mixed as soon as a
     // checked and an unchecked one were seen, pressed-mixed without files.
@@ -78,7 +103,19 @@ public:
     bool IncludeSubFolders() const { return fIncludeSubFolders; }
     TFolderDataHM* Folder() const;
 
+    // ---- Distributions ----
+    // Totals of the folder's own files per file-age class and per size
+    // class of the options (the defaults without options), made on first
+    // use; the gateway fills them.
+    TFileAgeDistribution* GetFileAgeDistribution();
+    TFileAgeDistribution* GetSizeDistribution();
+    void ClearFileAgesDataCollection();
+    void ClearSizeDistributionDataCollection();
+
     // ---- node behaviour ----
+    // The icon of files of no known type; none for Exchange roots.
+    int GetImageIndex() const override;
+    int GetCustomImageIndex() const override;
     THierachicalObjectType GetHierarchicalObjectType() const override { return htFileCollection; }
     QString GetFullPath() const override;
     QString GetShortPath() const override;
@@ -91,6 +128,14 @@ private:
     void Setup(const TDBConnectionPtr& pConnection, TFolderDataHM* pFolder, bool pIncludeSubFolders);
     void CalculateTotals(TDateTime pLastChangeDate, const TSearchOptionCollectionHM* pSearchOptions);
     void Open();
+    // Rewinds and hands every file to the visitor until it answers false.
+    // False when the rows could not be read (logged).
+    bool ForEachFile(const std::function<bool(TFileDataHM&)>& pVisit) const;
+    // Walks the files of the root folder's root that carry the check bit,
+    // with the progress as described for the selection list.
+    static void ForEachCheckedFile(quint32 pCheckFlag, TFolderDataHM* pRootFolder,
+                                   const TDBConnectionPtr& pConnection, IKovProgressControl* pProgress,
+                                   const std::function<void(TFileDataHM&)>& pVisit);
 
     QString fStatement;
     QVariantList fParameters;
@@ -98,6 +143,8 @@ private:
     TDBRecordSetPtr fRecordSet;
     bool fIncludeSubFolders = false;
     std::vector<std::unique_ptr<TFileDataHM>> fOwnedFiles;
+    std::unique_ptr<TFileAgeDistribution> fFileAgeDistribution;
+    std::unique_ptr<TFileAgeDistribution> fSizeDistribution;
 };
 
 #endif

@@ -16,7 +16,10 @@
 #include "FolderCollectionHM.h"
 #include "GlobalOptionsHM.h"
 #include "NodeReads.h"
+#include "HierarchicalObjectData.h"
 #include "ProgressControl.h"
+#include "ShellPaths.h"
+#include "SystemImageList.h"
 #endif
 
 #include <algorithm>
@@ -368,6 +371,85 @@ QString TFolderDataHM::GetFileType() const
     return QCoreApplication::translate("TFolderDataHM", "Folder");
 }
 
+// ---- Display -----------------------------------------------------------------------
+
+int TFolderDataHM::GetImageIndex() const
+{
+    TCustomRootData* root = GetRoot();
+    // The root decides on its own icon, which may still be on its way.
+    if (IsRoot() && root)
+        return root->GetImageIndex();
+    if (root && root->IsExchangeScan())
+        return -1;
+    if (fImageIndex == -2)
+        fImageIndex = TreeNodeHost().DetermineIconsOnFileExt() || !Exists()
+                          ? TKovSystemImageList::GetFolderIconNumber()
+                          : TKovSystemImageList::GetIndexFromPath(GetFullPath());
+    return fImageIndex;
+}
+
+int TFolderDataHM::GetCustomImageIndex() const
+{
+    const TCustomRootData* root = GetRoot();
+    if (IsRoot() && root)
+        return root->GetCustomImageIndex();
+    return root && root->IsExchangeScan() ? 103 : -1;
+}
+
+int TFolderDataHM::GetOverlayImageIndex() const
+{
+    if (IsRoot() && GetRoot()) {
+        const TNodeRootInfo info = RootInfo();
+        if (!info.ErrorText.isEmpty() && !info.HasBeenScanned)
+            return 61;
+    }
+    return TElementDataHM::GetOverlayImageIndex();
+}
+
+QString TFolderDataHM::GetLongHintText() const
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("TFolderDataHM", text); };
+    QString text;
+    if (GetRoot() && !RootInfo().HasBeenScanned)
+        text += GetScanAddOn().toUpper() + QStringLiteral("\r\n");
+    const TSizeFormat format = TreeNodeHost().ScreenSizeFormat();
+    if (IsReparsePoint()) {
+        QString target;
+        IOGetLinkTarget(GetFullPath(), false, target);
+        text += TBaseHierarchicalObjectData::FormatHintLine(tr("Link Target").toUpper(), target);
+        qint64 capacity = -1;
+        qint64 freeBytes = -1;
+        if (GetVolumeSpace(GetFullPath(), capacity, freeBytes) && freeBytes >= 0)
+            text += TBaseHierarchicalObjectData::FormatHintLine(
+                tr("Free space"), TSizeFormat(format.SizeUnit, format.Decimals, iuAlways).Format(freeBytes));
+    } else if (IsRoot() && GetRoot()) {
+        text += TBaseHierarchicalObjectData::FormatHintLine(tr("Free space"),
+                                                            GetRoot()->GetFormattedString(rt_Free, format, false));
+    }
+    return text + TElementDataHM::GetLongHintText();
+}
+
+void TFolderDataHM::ApplyFormattingToFont(QFont& pFont, QColor& pColor, bool pColorForTree) const
+{
+    TElementDataHM::ApplyFormattingToFont(pFont, pColor, pColorForTree);
+    ITreeNodeHost& host = TreeNodeHost();
+    if (pColor != host.WindowTextColor() || !host.ColorForCompressed())
+        return;
+    if (GetFormattedValue(vt_CompressionRate) > 0) {
+        // The rate shows compressed content the flags did not record.
+        const_cast<TFolderDataHM*>(this)->fSizeRecord.Compression |= 2;
+        pColor = host.ToColor(0xA00000);
+    }
+}
+
+void TFolderDataHM::SetRootFolderPathFromXML(const QString& pPath)
+{
+    if (!IsRoot())
+        return;
+    SetName(pPath);
+    fExistence = StillExisting() ? 1 : 2;
+}
+
 // ---- Loading -----------------------------------------------------------------------
 
 std::unique_ptr<TFolderDataHM> TFolderDataHM::CreateForXML(TFolderDataHM* pParent, TCustomRootData* pRoot)
@@ -411,27 +493,34 @@ TFileCollectionHM* TFolderDataHM::LoadedFilesNode() const
     return nullptr;
 }
 
-TFileAgeDistribution* TFolderDataHM::GetFileAgeDistribution()
+std::unique_ptr<TFileAgeDistribution> TFolderDataHM::NewDistribution(bool pFileAges)
 {
-    if (!fFileAgeDistribution) {
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    if (pFileAges) {
         auto classes = std::make_shared<TFileAges>(true, nullptr);
-        if (const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance())
+        if (options)
             if (auto* own = options->property("FileAges").value<TFileAges*>())
                 classes->Assign(*own);
-        fFileAgeDistribution = std::make_unique<TFileAgeDistribution>(classes);
+        return std::make_unique<TFileAgeDistribution>(classes);
     }
+    auto classes = std::make_shared<TSizeDistribution>(true, nullptr);
+    if (options)
+        if (auto* own = options->property("SizeDist").value<TSizeDistribution*>())
+            classes->Assign(*own);
+    return std::make_unique<TFileAgeDistribution>(classes);
+}
+
+TFileAgeDistribution* TFolderDataHM::GetFileAgeDistribution()
+{
+    if (!fFileAgeDistribution)
+        fFileAgeDistribution = NewDistribution(true);
     return fFileAgeDistribution.get();
 }
 
 TFileAgeDistribution* TFolderDataHM::GetSizeDistribution()
 {
-    if (!fSizeDistribution) {
-        auto classes = std::make_shared<TSizeDistribution>(true, nullptr);
-        if (const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance())
-            if (auto* own = options->property("SizeDist").value<TSizeDistribution*>())
-                classes->Assign(*own);
-        fSizeDistribution = std::make_unique<TFileAgeDistribution>(classes);
-    }
+    if (!fSizeDistribution)
+        fSizeDistribution = NewDistribution(false);
     return fSizeDistribution.get();
 }
 

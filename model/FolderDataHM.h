@@ -114,6 +114,25 @@ public:
         return 0;
     }
 
+    // ---- Display ----
+    // Once per node: the root's icon for a root folder, none for Exchange,
+    // the folder icon when icons go by type or the folder is gone, else the
+    // icon of the path (indexes of the system image list).
+    int GetImageIndex() const override;
+    // The root's for a root folder; 103 for folders of Exchange roots.
+    int GetCustomImageIndex() const override;
+    // 61 for the root folder of a root with an error that was never scanned.
+    int GetOverlayImageIndex() const override;
+    // The scan state of a root not scanned yet, the target and free space
+    // of a link or the free space of a root's drive, then the columns.
+    QString GetLongHintText() const override;
+    // A folder that holds compressed content takes the compressed colour
+    // where nothing else coloured it.
+    void ApplyFormattingToFont(QFont& pFont, QColor& pColor, bool pColorForTree) const override;
+    // A root folder of an XML report takes the path as its name and learns
+    // whether it still exists; other folders ignore it.
+    void SetRootFolderPathFromXML(const QString& pPath);
+
     // ---- Loading ----
     // A folder of an XML report below the parent (none: the report's root
     // folder); the numbers only mark the depth and whether it has children.
@@ -176,6 +195,8 @@ public:
     // them (FillDistribution). The column each one classifies by.
     TFileAgeDistribution* GetFileAgeDistribution();
     TFileAgeDistribution* GetSizeDistribution();
+    // An empty distribution over the options' file-age (or size) classes.
+    static std::unique_ptr<TFileAgeDistribution> NewDistribution(bool pFileAges);
     static TViewType DistributionColumn(bool pFileAges);
     void ClearFileAgesDataCollection();
     void ClearSizeDistributionDataCollection();

@@ -12,6 +12,7 @@
 #include "ShellPaths.h"
 #include "SizeFormat.h"
 #include "SysErrors.h"
+#include "SystemImageList.h"
 #include "ThreadUtils.h"
 #include "VolumeInformation.h"
 
@@ -142,6 +143,53 @@ quint32 TCustomRootData::QueryVolumeInformation()
             InvalidateScansList();
         });
     return 0;
+}
+
+void TCustomRootData::DetermineImageIndex()
+{
+    fImageIndex = StillExisting() ? TKovSystemImageList::GetIndexFromPath(GetLocalPath())
+                                  : TKovSystemImageList::GetFolderIconNumber();
+}
+
+int TCustomRootData::GetImageIndex()
+{
+    if (fImageIndex != -2)
+        return fImageIndex;
+    const int folderIcon = TKovSystemImageList::GetFolderIconNumber();
+    if (!TRootOptions::Current().GreyOutDeletedFiles) {
+        fImageIndex = folderIcon;
+        return fImageIndex;
+    }
+    const TKovGlobalOptions* options = TKovGlobalOptions::Instance();
+    // Roots that never look at the disk, and programs without event loop,
+    // decide at once.
+    const bool readsDisk = !IsSSHScan() && !IsExchangeScan() && !IsVirtualRoot();
+    if (!readsDisk || !options || options->NOGUI() || !QCoreApplication::instance()) {
+        DetermineImageIndex();
+        return fImageIndex;
+    }
+    // One look-up per root, however often the list paints it meanwhile. The
+    // worker touches no field of the root: the index is applied on the main
+    // thread.
+    if (!fImageIndexQueued) {
+        fImageIndexQueued = true;
+        auto index = std::make_shared<int>(folderIcon);
+        const std::weak_ptr<bool> alive = fAlive;
+        const QString path = fFullPath;
+        const QString localPath = GetLocalPath();
+        TProcedureWorkItem::Create(
+            [index, path, localPath] {
+                if (IODirectoryExists(path))
+                    *index = TKovSystemImageList::GetIndexFromPath(localPath);
+            },
+            [this, alive, index] {
+                if (alive.expired())
+                    return;
+                fImageIndex = *index;
+                InvalidateScansList();
+            });
+    }
+    return folderIcon;
 }
 
 QString TCustomRootData::GetDrive() const

@@ -159,7 +159,9 @@ public:
     QString GetPathForEnumeratorFactory() const override;
     QString PrepareDisplayName(const QString& pFileName) const override;
     int GetCustomImageIndex() const override { return 106; }
-    int GetImageIndex() const { return -1; }
+#ifndef HARROWMERE_SERVICE
+    int GetImageIndex() override { return -1; }
+#endif
 
     // The mailbox store is scanned through the MAPI library (heoLegacy).
     bool GetScanWithRedemption() const { return fEnumeratorOptions.Contains(heoLegacy); }

@@ -1,5 +1,6 @@
 #include "TreeNodeHost.h"
 
+#include "PathCompression.h"
 #include "ProductTypes.h"
 
 #include <atomic>
@@ -26,6 +27,11 @@ QColor TDefaultTreeNodeHost::ToColor(quint32 colorValue)
     if (colorValue & 0xFF000000)
         return WindowTextColor();
     return QColor(int(colorValue & 0xFF), int((colorValue >> 8) & 0xFF), int((colorValue >> 16) & 0xFF));
+}
+
+void TDefaultTreeNodeHost::QueueCompression(const QString& path, bool decompress)
+{
+    QueuePathCompression(path, decompress);
 }
 #endif
 

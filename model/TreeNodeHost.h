@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #ifndef HARROWMERE_SERVICE
 #include <QColor>
 #include <QFont>
@@ -17,6 +18,7 @@ class TBaseDataHM;
 class TCustomRootData;
 class TSearchOptionCollectionHM;
 class IHierarchicalRoot;
+class TKovPathList;
 
 // What a node needs to know about the scan root it belongs to. The nodes never
 // call the root class themselves: the host reads these values from it, so the
@@ -128,6 +130,11 @@ public:
 #ifndef HARROWMERE_SERVICE
     // ---- Display options ----
     virtual bool ColorForCompressed() = 0;
+    // Folder icons by type only, without reading the folder.
+    virtual bool DetermineIconsOnFileExt()
+    {
+        return true;
+    }
     virtual bool PercentBoldMode() = 0;
     virtual double BoldValue() = 0;
     // The options' current view type (main size column).
@@ -158,6 +165,13 @@ public:
     // Renames the object; the shell may change the new name. False on a shell error.
     virtual bool ShellRename(const QString& path, QString& newName) = 0;
     virtual bool ShellInvokeVerb(const QString& path, const QString& verb) = 0;
+    // Runs the verb on the objects at once (a shell object's MultiObjects),
+    // the shell showing its own errors only when asked; false when it did
+    // not run.
+    virtual bool ShellInvokeVerbOnObjects(const QStringList&, const QString&, bool)
+    {
+        return false;
+    }
     // Queues the compression change of the object on the worker pool.
     virtual void QueueCompression(const QString& path, bool decompress) = 0;
     virtual void SetRootCleanCollect(const TCustomRootData* root) = 0;
@@ -175,6 +189,11 @@ public:
     // ---- Loading ----
     // The options' current file filter; none when no filter is set.
     virtual const TSearchOptionCollectionHM* SearchFilter()
+    {
+        return nullptr;
+    }
+    // The options' list of checked paths; none without.
+    virtual TKovPathList* GlobalCheckedPaths()
     {
         return nullptr;
     }
@@ -286,7 +305,8 @@ public:
     {
         return false;
     }
-    void QueueCompression(const QString&, bool) override {}
+    // Changes the compression on the worker pool; a failure is logged.
+    void QueueCompression(const QString& path, bool decompress) override;
     void SetRootCleanCollect(const TCustomRootData*) override {}
     TNodeTotals QueryExtensionTotals(const TBaseDataHM*) override
     {

@@ -21,6 +21,8 @@ class TBaseDataHM;
 class TFileDataHM;
 class TFolderDataHM;
 class TFileDictionary;
+class TFileCollectionHM;
+class TFileAgeDistribution;
 class TSizeData;
 
 // The SSH login of a Unix root as ROOTS stores it: the password in its
@@ -300,6 +302,12 @@ public:
     // Every class of the folder's file-age (or size) distribution from the
     // file rows below it at the time; false when a query failed.
     bool FillDistribution(TFolderDataHM* folder, bool fileAges, TDateTime lastWriteTime);
+    // The same for a files node: its folder's own files only.
+    bool FillDistribution(TFileCollectionHM* files, bool fileAges, TDateTime lastWriteTime);
+    // Every class of the distribution from the folder's file rows (with
+    // those of its sub-folders when asked); false when a query failed.
+    bool FillDistribution(TFolderDataHM* folder, TFileAgeDistribution* distribution, bool fileAges,
+                          bool includeSubFolders, TDateTime lastWriteTime);
     // The totals of one class of a distribution; false (entry zero) for none.
     bool FillDistributionSizeData(const QString& intervalCondition, TFolderDataHM* folder,
                                   bool includeSubFolders, TDateTime lastWriteTime, TBasicSizeData& entry);

@@ -173,14 +173,19 @@ bool TGUIDataBase::FillDistributionSizeData(const QString& intervalCondition, TF
 
 bool TGUIDataBase::FillDistribution(TFolderDataHM* folder, bool fileAges, TDateTime lastWriteTime)
 {
-    TFileAgeDistribution* distribution =
-        fileAges ? folder->GetFileAgeDistribution() : folder->GetSizeDistribution();
+    return FillDistribution(folder, fileAges ? folder->GetFileAgeDistribution() : folder->GetSizeDistribution(),
+                            fileAges, true, lastWriteTime);
+}
+
+bool TGUIDataBase::FillDistribution(TFolderDataHM* folder, TFileAgeDistribution* distribution, bool fileAges,
+                                    bool includeSubFolders, TDateTime lastWriteTime)
+{
     distribution->Reset();
     const QString column = QualifiedColumnName(TFolderDataHM::DistributionColumn(fileAges), true, true);
     bool ok = true;
     for (int i = 0; i < distribution->Count(); ++i) {
         try {
-            FillDistributionSizeData(distribution->FileAges()->SQLFilter(i, column), folder, true,
+            FillDistributionSizeData(distribution->FileAges()->SQLFilter(i, column), folder, includeSubFolders,
                                      lastWriteTime, distribution->GetFileAge(i));
         } catch (const EOleException& e) {
             LogErrorToEventLog(ExceptionMessage(e), 2, true);

@@ -17,10 +17,9 @@ quint32 ChangePathCompression(const QString& pPath, bool pDecompress)
         error == WinError::INVALID_FUNCTION
             ? QCoreApplication::translate("PathCompression", "the file system does not support compression")
             : SysErrorMessage(error);
-    const QString text = pDecompress ? QCoreApplication::translate("PathCompression",
-                                                                   "\"%1\" could not be decompressed: %2")
-                                     : QCoreApplication::translate("PathCompression",
-                                                                   "\"%1\" could not be compressed: %2");
+    const QString text =
+        pDecompress ? QCoreApplication::translate("PathCompression", "\"%1\" could not be decompressed: %2")
+                    : QCoreApplication::translate("PathCompression", "\"%1\" could not be compressed: %2");
     LogNodeWarning(text.arg(pPath, reason));
     return error;
 }

@@ -241,7 +241,8 @@ bool TFileCollectionHM::ForEachFile(const std::function<bool(TFileDataHM&)>& pVi
 }
 
 void TFileCollectionHM::ForEachCheckedFile(quint32 pCheckFlag, TFolderDataHM* pRootFolder,
-                                           const TDBConnectionPtr& pConnection, IKovProgressControl* pProgress,
+                                           const TDBConnectionPtr& pConnection,
+                                           IKovProgressControl* pProgress,
                                            const std::function<void(TFileDataHM&)>& pVisit)
 {
     if (!pRootFolder)

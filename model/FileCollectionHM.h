@@ -67,7 +67,8 @@ public:
     // The paths of those files into the selection list; the progress shows
     // them one by one and stops the walk when cancelled.
     static void AddCheckedFilesToSelectionList(TKovPathList& pSelectionList, quint32 pCheckFlag,
-                                               TFolderDataHM* pRootFolder, const TDBConnectionPtr& pConnection,
+                                               TFolderDataHM* pRootFolder,
+                                               const TDBConnectionPtr& pConnection,
                                                IKovProgressControl* pProgress = nullptr);
     // Copies of the files whose check mark is set.
     void AddAllCheckedFilesToFileDictionary(TFileDictionary& pFiles);

@@ -15,8 +15,8 @@
 #include "FileCollectionHM.h"
 #include "FolderCollectionHM.h"
 #include "GlobalOptionsHM.h"
-#include "NodeReads.h"
 #include "HierarchicalObjectData.h"
+#include "NodeReads.h"
 #include "ProgressControl.h"
 #include "ShellPaths.h"
 #include "SystemImageList.h"
@@ -423,8 +423,8 @@ QString TFolderDataHM::GetLongHintText() const
             text += TBaseHierarchicalObjectData::FormatHintLine(
                 tr("Free space"), TSizeFormat(format.SizeUnit, format.Decimals, iuAlways).Format(freeBytes));
     } else if (IsRoot() && GetRoot()) {
-        text += TBaseHierarchicalObjectData::FormatHintLine(tr("Free space"),
-                                                            GetRoot()->GetFormattedString(rt_Free, format, false));
+        text += TBaseHierarchicalObjectData::FormatHintLine(
+            tr("Free space"), GetRoot()->GetFormattedString(rt_Free, format, false));
     }
     return text + TElementDataHM::GetLongHintText();
 }

@@ -160,7 +160,10 @@ public:
     QString PrepareDisplayName(const QString& pFileName) const override;
     int GetCustomImageIndex() const override { return 106; }
 #ifndef HARROWMERE_SERVICE
-    int GetImageIndex() override { return -1; }
+    int GetImageIndex() override
+    {
+        return -1;
+    }
 #endif
 
     // The mailbox store is scanned through the MAPI library (heoLegacy).

@@ -173,7 +173,8 @@ bool TGUIDataBase::FillDistributionSizeData(const QString& intervalCondition, TF
 
 bool TGUIDataBase::FillDistribution(TFolderDataHM* folder, bool fileAges, TDateTime lastWriteTime)
 {
-    return FillDistribution(folder, fileAges ? folder->GetFileAgeDistribution() : folder->GetSizeDistribution(),
+    return FillDistribution(folder,
+                            fileAges ? folder->GetFileAgeDistribution() : folder->GetSizeDistribution(),
                             fileAges, true, lastWriteTime);
 }
 
@@ -185,8 +186,8 @@ bool TGUIDataBase::FillDistribution(TFolderDataHM* folder, TFileAgeDistribution*
     bool ok = true;
     for (int i = 0; i < distribution->Count(); ++i) {
         try {
-            FillDistributionSizeData(distribution->FileAges()->SQLFilter(i, column), folder, includeSubFolders,
-                                     lastWriteTime, distribution->GetFileAge(i));
+            FillDistributionSizeData(distribution->FileAges()->SQLFilter(i, column), folder,
+                                     includeSubFolders, lastWriteTime, distribution->GetFileAge(i));
         } catch (const EOleException& e) {
             LogErrorToEventLog(ExceptionMessage(e), 2, true);
             ok = false;

@@ -819,13 +819,22 @@ void TServiceDataBase::SetMD5CheckSumOfFile(qint64 low, qint64 high, int parentI
                      false, true, false, 2);
 }
 
+void TServiceDataBase::SetMD5CheckSumFailed(int parentId, int fileId, const QString& filesTable)
+{
+    ExecuteStatement("UPDATE " + filesTable +
+                         " SET MD5_CHECKSUM_LOW=null, MD5_CHECKSUM_HIGH=0 WHERE PARENT_ID=" +
+                         QString::number(parentId) + " and FI_ID=" + QString::number(fileId),
+                     false, true, false, 2);
+}
+
 bool TServiceDataBase::CalculateNextMD5CheckSum(int maximum, const QString& filesTablePrefix,
                                                 const TMD5GroupHandler& handOver)
 {
     TStatementLock lock(*this, true);
     QString rest = "FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME, C_LASTACCESS_TIME, C_HARDLINKS, "
                    "C_OWNER, C_ALLOCATED_SIZE, C_REAL_SIZE, C_ATTRIBUTES, PARENT_ID, PARENT_NSLEFT FROM " +
-                   FilesTableName(filesTablePrefix) + " WHERE MD5_CHECKSUM_LOW is null and DELETION_TIME" +
+                   FilesTableName(filesTablePrefix) +
+                   " WHERE MD5_CHECKSUM_LOW is null and MD5_CHECKSUM_HIGH is null and DELETION_TIME" +
                    NullTestSQL(fDBType, false, false) + " ORDER BY PARENT_ID";
     if (fDBType == MS_ACCESS)
         rest += ",FI_ID";

@@ -118,44 +118,51 @@ void TMD5CheckSumWorkItem::DoWork()
 {
     const QString filesTable = FilesTableName(fRoot.TablePrefix);
     QString folderPath;
-    bool first = true;
+    QList<TServiceDataBase::TStoredMD5> done;
+    bool anyStored = false;
     auto stop = [&] { return Terminated() || !fDBAccess || fDBAccess->Paused(); };
+    // What was hashed is stored also when the item stops early; a paused
+    // writer takes nothing, and those files are offered again.
+    auto store = [&] {
+        if (done.isEmpty() || !fDBAccess || fDBAccess->Paused())
+            return true;
+        try {
+            fDBAccess->SetMD5CheckSums(done, filesTable);
+        } catch (const EOleException& e) {
+            TScanController::LogEvent(e.Message() + "\r\n" + folderPath, EventLogType::Error);
+            return false;
+        }
+        if (anyStored && fStored)
+            fStored();
+        done.clear();
+        return true;
+    };
     for (const TFileRow& file : std::as_const(fFiles)) {
         if (stop())
-            return;
-        QString fullPath;
-        try {
-            // All files of the item lie in one folder.
-            if (first) {
+            break;
+        // All files of the item lie in one folder.
+        if (folderPath.isEmpty()) {
+            try {
                 folderPath = fDBAccess->GetFolderPathByNsLeft(file.ParentNSLeft, fRoot.TablePrefix, true);
-                if (!folderPath.endsWith(u'/'))
-                    folderPath += u'/';
-                first = false;
+            } catch (const EOleException& e) {
+                TScanController::LogEvent(e.Message() + "\r\n" + file.Name, EventLogType::Error);
+                return;
             }
-        } catch (const EOleException& e) {
-            TScanController::LogEvent(e.Message() + "\r\n" + folderPath + file.Name, EventLogType::Error);
-            return;
+            if (!folderPath.endsWith(u'/'))
+                folderPath += u'/';
         }
-        fullPath = folderPath + file.Name;
-        const TMD5Hash hash = HashFileBeneath(fRoot.Path, fullPath, fRoot.FollowLinks);
-        if (stop())
-            return;
-        try {
-            if (hash.IsInvalid()) {
-                fDBAccess->SetMD5CheckSumFailed(file.ParentID, file.ID, filesTable);
-            } else {
-                qint64 low = 0;
-                qint64 high = 0;
-                TMD5::ToInt64(hash, low, high);
-                fDBAccess->SetMD5CheckSumOfFile(low, high, file.ParentID, file.ID, filesTable);
-                if (fStored)
-                    fStored();
-            }
-        } catch (const EOleException& e) {
-            TScanController::LogEvent(e.Message() + "\r\n" + fullPath, EventLogType::Error);
-            return;
+        const TMD5Hash hash = HashFileBeneath(fRoot.Path, folderPath + file.Name, fRoot.FollowLinks);
+        TServiceDataBase::TStoredMD5 row;
+        row.ParentID = file.ParentID;
+        row.FileID = file.ID;
+        row.Failed = hash.IsInvalid();
+        if (!row.Failed) {
+            TMD5::ToInt64(hash, row.Low, row.High);
+            anyStored = true;
         }
+        done.append(row);
     }
+    store();
 }
 
 // ---------------------------------------------------------------------------

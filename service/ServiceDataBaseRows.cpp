@@ -819,12 +819,30 @@ void TServiceDataBase::SetMD5CheckSumOfFile(qint64 low, qint64 high, int parentI
                      false, true, false, 2);
 }
 
-void TServiceDataBase::SetMD5CheckSumFailed(int parentId, int fileId, const QString& filesTable)
+void TServiceDataBase::SetMD5CheckSums(const QList<TStoredMD5>& files, const QString& filesTable)
 {
-    ExecuteStatement("UPDATE " + filesTable +
-                         " SET MD5_CHECKSUM_LOW=null, MD5_CHECKSUM_HIGH=0 WHERE PARENT_ID=" +
-                         QString::number(parentId) + " and FI_ID=" + QString::number(fileId),
-                     false, true, false, 2);
+    // One commit for the lot: a commit per file costs more than its hashing.
+    const QString sql =
+        "UPDATE " + filesTable + " SET MD5_CHECKSUM_LOW=?, MD5_CHECKSUM_HIGH=? WHERE PARENT_ID=? and FI_ID=?";
+    TStatementLock lock(*this);
+    fThread->Invoke([&] {
+        TDBConnectionPtr connection = GetDBConnection();
+        connection->BeginTrans();
+        try {
+            for (const TStoredMD5& f : files)
+                connection->ExecuteKept(sql,
+                                        {f.Failed ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(f.Low),
+                                         f.Failed ? qint64(0) : f.High, f.ParentID, f.FileID},
+                                        false, nullptr);
+            connection->CommitTrans();
+        } catch (...) {
+            try {
+                connection->RollbackTrans();
+            } catch (...) {
+            }
+            throw;
+        }
+    });
 }
 
 bool TServiceDataBase::CalculateNextMD5CheckSum(int maximum, const QString& filesTablePrefix,

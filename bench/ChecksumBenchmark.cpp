@@ -74,15 +74,7 @@ TChecksumBenchmarkResult TChecksumBenchmark::Run(const QString& pFolder, const Q
                                                  bool pSimilar)
 {
     std::unique_ptr<QTemporaryDir> temp;
-    QString cs = pConnectionString;
-    if (cs.isEmpty()) {
-        temp = std::make_unique<QTemporaryDir>();
-        if (!temp->isValid())
-            throw EKovException("No temporary folder: " + temp->errorString());
-        const QString file = temp->path() + "/bench.fdb";
-        CreateFirebirdDatabase(file);
-        cs = FirebirdFileConnectionString(file);
-    }
+    const QString cs = pConnectionString.isEmpty() ? TScanBenchmark::FreshDatabase(temp) : pConnectionString;
     const TScanBenchmarkResult scan = TScanBenchmark::Run(pFolder, cs, TScanBenchmarkOptions());
     TChecksumBenchmarkResult result;
     result.Files = scan.Files;

@@ -129,6 +129,7 @@ protected:
         return rows->Eof() ? QVariant() : rows->Field(0);
     }
     int Count(const QString& sql) { return Value1(sql).toInt(); }
+    int ResultPairs() { return Count("SELECT COUNT(*) FROM T_1_SimScores"); }
     bool TableExists(const QString& table) { return !check->Query(TableExistsQuery(FIREBIRD, table))->Eof(); }
     void Scan()
     {
@@ -207,6 +208,17 @@ TEST_F(IdleWorkTest, ChecksumsThenSimilarFoldersAndBadFilesGetTheFailedMarker)
     EXPECT_TRUE(events.contains(tree + "\r\nCalculating MD5 checksums..."));
     EXPECT_TRUE(events.contains(tree + "\r\nFinished MD5 checksums."));
     EXPECT_TRUE(events.contains(tree + "\r\nFinished search for similar folders."));
+
+    // NOTIFICATION 12 (as the GUI writes it) asks for checksums and then the search again.
+    const auto searches = [&] {
+        return EventTexts().count(tree + "\r\nFinished search for similar folders.");
+    };
+    ASSERT_EQ(searches(), 1);
+    check->Execute("UPDATE ROOTS SET NOTIFICATION=12, REFRESH_ROOTS=1 WHERE ROOT_ID=1");
+    ASSERT_TRUE(StepUntil([&] { return searches() == 2 && !controller->IdleWork().WorkActive(); }))
+        << EventTexts().join("|").toStdString()
+        << " N=" << Value1("SELECT NOTIFICATION FROM ROOTS").toString().toStdString();
+    EXPECT_EQ(ResultPairs(), 1);
 
     // A rescan brings a changed file back, and it is hashed.
     Write("E/gone.txt", "back again");

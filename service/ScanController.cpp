@@ -12,6 +12,7 @@
 #include "FolderDataHM.h"
 #include "Format.h"
 #include "GlobalOptionsHM.h"
+#include "IdleWork.h"
 #include "RecordSetFieldRow.h"
 #include "RegUtils.h"
 #include "RootList.h"
@@ -46,7 +47,6 @@ constexpr quint32 AbortWaitMs = 5000;
 constexpr quint32 AfterConnectWaitMs = 3000;
 constexpr quint32 CloseRetryWaitMs = 2000;
 constexpr quint32 RandomWaitLimitMs = 5000;
-constexpr quint64 IdleCheckIntervalMs = 300000;
 
 QString Value(const QString& pName)
 {
@@ -90,6 +90,7 @@ TScanController::TScanController(bool pStartAfterCreate)
 TScanController::~TScanController()
 {
     fTerminating = true;
+    fIdleWork.reset();
     {
         // A scan still running ends before its root goes.
         const std::lock_guard<std::recursive_mutex> lock(fCheckNotificationsLock);
@@ -158,6 +159,8 @@ bool TScanController::PauseController()
     fPaused = true;
     if (fDBAccess)
         fDBAccess->SetPaused(true);
+    if (fIdleWork)
+        fIdleWork->SetPaused(true);
     if (TCustomRootData* root = fCurrentScanRoot.load()) {
         if (TServiceDataBase* writer = RootWriter(root))
             writer->SetPaused(true);
@@ -174,6 +177,8 @@ bool TScanController::ContinueController()
     RefreshSettings();
     if (fDBAccess)
         fDBAccess->SetPaused(false);
+    if (fIdleWork)
+        fIdleWork->SetPaused(false);
     if (TCustomRootData* root = fCurrentScanRoot.load()) {
         if (TServiceDataBase* writer = RootWriter(root))
             writer->SetPaused(false);
@@ -363,6 +368,8 @@ void TScanController::Connect(const QString& pConnectionString)
 
 void TScanController::AfterConnectAttempt()
 {
+    if (fIdleWork)
+        fIdleWork->Reset();
     if (Connected()) {
         Wait(AfterConnectWaitMs);
     } else {
@@ -608,22 +615,16 @@ void TScanController::ScanRoots()
         DoIdleWork();
 }
 
+TIdleWork& TScanController::IdleWork()
+{
+    if (!fIdleWork)
+        fIdleWork = std::make_unique<TIdleWork>(*this);
+    return *fIdleWork;
+}
+
 void TScanController::DoIdleWork()
 {
-    if (!Connected() || ScanActive() || fPaused)
-        return;
-    // Checksums and similarity are computed by the idle work items; without
-    // them the controller only keeps its throttle so that a later build
-    // picks the work up at the same pace.
-    const quint64 now = TSystem::TickCount();
-    if (fMD5CheckSumsToCalculate || now - fLastMD5CheckSumTickCount >= IdleCheckIntervalMs) {
-        fMD5CheckSumsToCalculate = false;
-        fLastMD5CheckSumTickCount = now;
-    }
-    if (fDirTreeSimToCalculate || now - fLastDirTreeSimCheckTickCount >= IdleCheckIntervalMs) {
-        fDirTreeSimToCalculate = false;
-        fLastDirTreeSimCheckTickCount = now;
-    }
+    IdleWork().DoIdleWork();
 }
 
 bool TScanController::CanBeScannedByServer(TCustomRootData* pRoot, bool pSuccessIfEmpty, bool pWaitIfNeeded)
@@ -678,8 +679,10 @@ void TScanController::CheckNotifications()
             root->AbortScan(SysErrorMessage(WinError::CANCELLED), false);
         if (notification & 4)
             fMD5CheckSumsToCalculate = true;
-        if (notification & 8)
+        if (notification & 8) {
             fDirTreeSimToCalculate = true;
+            IdleWork().SimilarityOutOfDate(root->RootID());
+        }
     }
 }
 
@@ -704,6 +707,8 @@ void TScanController::ClearNotifications(TCustomRootData* pRoot, quint32 pValueR
 
 void TScanController::BeforeDeleteRoot(TCustomRootData* pRoot)
 {
+    if (fIdleWork)
+        fIdleWork->BeforeDeleteRoot(pRoot);
     if (pRoot == fCurrentScanRoot.load()) {
         pRoot->TerminateScanItems();
         fCurrentScanRoot = nullptr;
@@ -813,6 +818,8 @@ bool TScanController::OpenRootDatabase(bool)
 bool TScanController::PrepareScan()
 {
     TCustomRootData* root = fCurrentScanRoot.load();
+    if (fIdleWork)
+        fIdleWork->Terminate();
     {
         TDBRecordSetPtr rows =
             fConnection->Query("SELECT ROOT_ID FROM " + RootsTable() + " WHERE ROOT_ID=?", {root->RootID()});
@@ -938,6 +945,8 @@ void TScanController::ProcessScanEnd()
         NoteScanningRoot(root->RootID(), message);
         fErrorWithinLastQuery = true;
     }
+    if (root->GetCalcDirTreeSim())
+        IdleWork().SimilarityOutOfDate(root->RootID());
     fCurrentScanRoot = nullptr;
     fMD5CheckSumsToCalculate = true;
 }

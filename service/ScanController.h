@@ -14,6 +14,7 @@
 #include <mutex>
 
 class TCustomRootData;
+class TIdleWork;
 class TRootList;
 class TServiceDataBase;
 class TWorkerThreadPool;
@@ -117,7 +118,11 @@ public:
     // The whole-process event-log writer of the service (type 1, 2, 4).
     static void LogEvent(const QString& pText, int pEventType);
 
+    // The checksum and similar-folder work done while no scan runs.
+    TIdleWork& IdleWork();
+
 private:
+    friend class TIdleWork;
     // Steps of a connect; see the .cpp.
     void Connect(const QString& pConnectionString);
     void CloseConnection();
@@ -172,6 +177,7 @@ private:
     bool fDirTreeSimToCalculate = true;
     quint64 fLastMD5CheckSumTickCount = 0;
     quint64 fLastDirTreeSimCheckTickCount = 0;
+    std::unique_ptr<TIdleWork> fIdleWork;
 
     std::atomic<bool> fTerminating{false};
     std::mutex fWaitLock;

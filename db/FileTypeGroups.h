@@ -3,7 +3,7 @@
 #include "PatternMatching.h"
 #include "Serializer.h"
 #include "SizeData.h"
-#include "VirtualTree.h"
+#include "VirtualTreeInterface.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "ScanController.h"
 
 #include "AppPaths.h"
+#include "ChangeJournals.h"
 #include "ConnectionString.h"
 #include "CustomRootData.h"
 #include "DBExceptions.h"
@@ -83,6 +84,7 @@ QString DurationText(TDateTime pDays)
 TScanController::TScanController(bool pStartAfterCreate)
 {
     fRandomWait = [] { return QRandomGenerator::global()->bounded(RandomWaitLimitMs); };
+    fChangeJournals = std::make_unique<TChangeJournals>(*this);
     if (pStartAfterCreate)
         StartController();
 }
@@ -96,6 +98,7 @@ TScanController::~TScanController()
         if (TCustomRootData* root = fCurrentScanRoot.load())
             root->TerminateScanItems();
     }
+    fChangeJournals.reset();
     fRootList.reset();
     fDBAccess.reset();
     CloseConnection();
@@ -138,6 +141,7 @@ void TScanController::Shutdown(quint32 pMaxWaitMs)
             QThread::msleep(20);
     }
     AbortScan();
+    fChangeJournals->StopAllChangeJournals();
     fRootList.reset();
     fDBAccess.reset();
     CloseConnection();
@@ -165,6 +169,7 @@ bool TScanController::PauseController()
     if (fRootList)
         for (TCustomRootData* root : *fRootList)
             root->PauseScan(true);
+    fChangeJournals->PauseChangeJournals();
     return true;
 }
 
@@ -181,6 +186,7 @@ bool TScanController::ContinueController()
     if (fRootList)
         for (TCustomRootData* root : *fRootList)
             root->PauseScan(false);
+    fChangeJournals->ContinueChangeJournals();
     return true;
 }
 
@@ -299,6 +305,7 @@ void TScanController::CloseConnection()
 
 void TScanController::Connect(const QString& pConnectionString)
 {
+    fChangeJournals->StopAllChangeJournals();
     CloseConnection();
     fConnectionString = pConnectionString;
     if (pConnectionString.isEmpty())
@@ -553,6 +560,7 @@ void TScanController::ScanRoots()
     ProcessScanEnd();
     if (!Connected() || fTerminating)
         return;
+    fChangeJournals->Step();
     const quint64 interval = quint64(std::max(0, ReadInt(QStringLiteral("UpdateRootsInterval"), 1))) * 1000;
     if (fLastRootsUpdate != 0 && TSystem::TickCount() - fLastRootsUpdate < interval)
         return;
@@ -724,6 +732,7 @@ void TScanController::AbortScan()
     } catch (const std::exception&) {
     }
     fScanEndDue = false;
+    fChangeJournals->PrepareChangeJournalAfterScan(root);
 }
 
 void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime)
@@ -734,6 +743,7 @@ void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime
     if (!OpenRootDatabase(true)) {
         return;
     }
+    fChangeJournals->PrepareChangeJournalBeforeScan(pRoot);
     pRoot->SetUpdateNextScanTimeAtEnd(pUpdateNextScanTime);
     // Noted before the root is claimed: a crash right after the claim must
     // still find the root as this service's.
@@ -934,4 +944,5 @@ void TScanController::ProcessScanEnd()
     }
     fCurrentScanRoot = nullptr;
     fMD5CheckSumsToCalculate = true;
+    fChangeJournals->PrepareChangeJournalAfterScan(root);
 }

@@ -55,6 +55,9 @@ THierarchicalEnumeratorOptions Options(bool pFollow)
     return THierarchicalEnumeratorOptions::Create(flags, 0);
 }
 
+// A record given up because its root went into a scan.
+struct TRecordGivenUp {};
+
 // A new folder's row: nothing below it is counted yet.
 TFolderRow NewFolderRow(TFolderDataHM& pFolder)
 {
@@ -179,12 +182,17 @@ void TProcessChangeJournalWorkItem::DoWork()
                 return;
             continue;
         }
+        const std::lock_guard work(fWorkLock);
+        if (RootInScan && RootInScan(record->RootID))
+            continue;
         try {
             ProcessUSNRecord(*record);
             QString prefix = record->TablePrefix;
             if (prefix.endsWith('_'))
                 prefix.chop(1);
             fDatabases->DefaultDatabase()->SetRootNextUSN(prefix, record->NextUsn);
+        } catch (const TRecordGivenUp&) {
+            continue;
         } catch (const std::exception& e) {
             const QString message = ExceptionMessage(e);
             if (Logging())
@@ -210,6 +218,7 @@ void TProcessChangeJournalWorkItem::DoWork()
 
 void TProcessChangeJournalWorkItem::ProcessUSNRecord(const TChangeJournalInfo& pRecord)
 {
+    fRootID = pRecord.RootID;
     const quint32 reason = pRecord.USNRecord.Reason;
     if (Logging())
         WriteChangeJournalLog(pRecord, QStringLiteral("ProcessUSNRecord"), Unknown);
@@ -400,6 +409,8 @@ void TProcessChangeJournalWorkItem::ScanNewFolder(TServiceDataBase& pDB, const Q
     QList<TSub> folders;
     try {
         while (!Terminated() && e.Next()) {
+            if (RootInScan && RootInScan(fRootID))
+                throw TRecordGivenUp();
             if (e.IsFolder()) {
                 TFolderDataHM node(e, pPath);
                 TFolderRow row = NewFolderRow(node);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class TServiceDataBase;
 class TServiceDataBaseList;
@@ -41,6 +42,12 @@ public:
     // A record that could not be applied (the item ended on an error): its
     // root is asked for an update scan. Called on the item's thread.
     std::function<void(int pRootID)> OnRootNeedsScan;
+    // Whether the root is being scanned: its records are left alone, and a
+    // record under way is given up (the scan sees what it would have added).
+    std::function<bool(int pRootID)> RootInScan;
+    // Held while a record is applied: who takes a root into a scan waits
+    // on it for the record under way to end.
+    std::mutex& WorkLock() { return fWorkLock; }
     // The writers could not be made: the records stay queued.
     bool ConnectionFailed() const { return fConnectionFailed; }
 
@@ -70,4 +77,6 @@ private:
     std::unique_ptr<TServiceDataBaseList> fDatabases;
     bool fConnectionFailed = false;
     bool fReportToEventLog = false;
+    std::mutex fWorkLock;
+    int fRootID = 0; // of the record under way
 };

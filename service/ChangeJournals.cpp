@@ -307,6 +307,10 @@ void TChangeJournals::PrepareChangeJournalBeforeScan(TCustomRootData* pRoot)
         fScanRequests.remove(pRoot->RootID());
     }
     RemoveFromChangeJournalQueue(pRoot->RootID());
+    // A record of the root under way ends (or is given up) before the scan.
+    if (fItem) {
+        const std::lock_guard work(fItem->WorkLock());
+    }
     if (fController.ReportToEventLog()) {
         Log("Removed all Entries form ChangeJournalQueue of drive " + drive, EventLogType::Information);
         Log("Pause Journal Records for Drive: " + drive, EventLogType::Information);
@@ -370,6 +374,11 @@ void TChangeJournals::EnsureChangeJournalProcessing()
     auto item = std::make_shared<TProcessChangeJournalWorkItem>(fChangeJournalQueue, fController.ConnectionString(),
                                                                 fController.ReportToEventLog());
     item->OnRootNeedsScan = [this](int id) { RequestScan(id); };
+    item->RootInScan = [this](int id) {
+        const std::lock_guard lock(fRootsLock);
+        const auto it = fRoots.constFind(id);
+        return it == fRoots.cend() || it->Held;
+    };
     item->SetPause(fPaused);
     fItem = item;
     fChangeJournalThreadPool->AddWorkItem(item);

@@ -263,8 +263,11 @@ TEST_P(ChangeJournalAgent, FollowsChangesOfEachRootWithoutRescan)
 }
 
 // Records the kernel could not keep give one update scan, after which the
-// rows are those of the tree.
-TEST_P(ChangeJournalAgent, LostRecordsGiveOneUpdateScan)
+// rows are those of the tree. (On the server engine only: the 17,000 new
+// rows cost the embedded one a minute and more.)
+class ChangeJournalOverflow : public ChangeJournalAgent {};
+
+TEST_P(ChangeJournalOverflow, LostRecordsGiveOneUpdateScan)
 {
     const QString hold = dir + "/hold";
     StartAgent(hold);
@@ -294,4 +297,10 @@ INSTANTIATE_TEST_SUITE_P(Sources, ChangeJournalAgent,
                          [](const ::testing::TestParamInfo<TJournalParam>& info) {
                              return std::string(info.param.Engine == FIREBIRD ? "Firebird" : "MariaDB") +
                                     (info.param.Inotify ? "Inotify" : "Fanotify");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Sources, ChangeJournalOverflow,
+                         ::testing::Values(TJournalParam{MY_SQL, false}, TJournalParam{MY_SQL, true}),
+                         [](const ::testing::TestParamInfo<TJournalParam>& info) {
+                             return std::string(info.param.Inotify ? "Inotify" : "Fanotify");
                          });

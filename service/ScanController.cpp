@@ -13,6 +13,7 @@
 #include "FolderDataHM.h"
 #include "Format.h"
 #include "GlobalOptionsHM.h"
+#include "PostScanActions.h"
 #include "RecordSetFieldRow.h"
 #include "RegUtils.h"
 #include "RootList.h"
@@ -922,6 +923,9 @@ void TScanController::ProcessScanEnd()
         const int fileCount = root->RootFolder()->GetFileCount();
         MarkScanEnd(root, fileCount);
         closed = true;
+        if (!root->Aborted())
+            if (TServiceScanDataBase* writer = RootWriter(root))
+                RunPostScanActions(*writer, root);
         LogScanResult(root, scannedBefore, fileCount);
     } catch (const std::exception& e) {
         LogEvent(Format("Error while scanning \"%s\":", {root->FullPath()}) + ExceptionMessage(e),

@@ -41,6 +41,25 @@ bool Below(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + '/');
 }
 
+// fanotify and inotify share the kernel's event bits.
+static_assert(FAN_CREATE == IN_CREATE && FAN_DELETE == IN_DELETE && FAN_MOVED_FROM == IN_MOVED_FROM &&
+              FAN_MOVED_TO == IN_MOVED_TO && FAN_MODIFY == IN_MODIFY && FAN_ATTRIB == IN_ATTRIB);
+
+quint32 ReasonOf(quint64 mask)
+{
+    static const struct {
+        quint64 Kernel;
+        quint32 Reason;
+    } map[] = {{IN_CREATE, UsnReason::FileCreate},       {IN_DELETE, UsnReason::FileDelete},
+               {IN_MOVED_FROM, UsnReason::RenameOldName}, {IN_MOVED_TO, UsnReason::RenameNewName},
+               {IN_MODIFY, UsnReason::DataOverwrite},     {IN_ATTRIB, UsnReason::StreamChange}};
+    quint32 reason = 0;
+    for (const auto& m : map)
+        if (mask & m.Kernel)
+            reason |= m.Reason;
+    return reason;
+}
+
 bool HoldRequested()
 {
     static const QByteArray hold = qgetenv("HARROWMERE_CHANGE_JOURNAL_HOLD");
@@ -297,12 +316,9 @@ void TChangeJournal::Deliver(quint32 reason, bool folder, const TFolder& parent,
 
 void TChangeJournal::Listen()
 {
-    bool held = false;
     for (;;) {
         pollfd fds[2] = {{fStopFd, POLLIN, 0}, {fFd, POLLIN, 0}};
         const bool hold = HoldRequested();
-        if (hold != held)
-            held = hold;
         const int n = ::poll(fds, hold ? 1 : 2, 100);
         if (n < 0 && errno != EINTR) {
             Gap("poll: " + ErrnoText(errno));
@@ -312,9 +328,10 @@ void TChangeJournal::Listen()
             return;
         if (hold || n <= 0 || !(fds[1].revents & POLLIN))
             continue;
-        const bool ok = fSource == TSource::Fanotify ? ReadFanotify() : ReadInotify();
-        if (!ok)
-            continue;
+        if (fSource == TSource::Fanotify)
+            ReadFanotify();
+        else
+            ReadInotify();
     }
 }
 
@@ -397,19 +414,7 @@ bool TChangeJournal::ReadFanotify()
         // record dates its subtree.
         if (!ResolveHandle(handle, parent))
             continue;
-        quint32 reason = 0;
-        if (m->mask & FAN_CREATE)
-            reason |= UsnReason::FileCreate;
-        if (m->mask & FAN_DELETE)
-            reason |= UsnReason::FileDelete;
-        if (m->mask & FAN_MOVED_FROM)
-            reason |= UsnReason::RenameOldName;
-        if (m->mask & FAN_MOVED_TO)
-            reason |= UsnReason::RenameNewName;
-        if (m->mask & FAN_MODIFY)
-            reason |= UsnReason::DataOverwrite;
-        if (m->mask & FAN_ATTRIB)
-            reason |= UsnReason::StreamChange;
+        const quint32 reason = ReasonOf(m->mask);
         if (reason != 0 && !name.isEmpty() && name != ".")
             Deliver(reason, folder, parent, name);
     }
@@ -449,19 +454,7 @@ bool TChangeJournal::ReadInotify()
         if (name.isEmpty())
             continue;
         const bool folder = (e->mask & IN_ISDIR) != 0;
-        quint32 reason = 0;
-        if (e->mask & IN_CREATE)
-            reason |= UsnReason::FileCreate;
-        if (e->mask & IN_DELETE)
-            reason |= UsnReason::FileDelete;
-        if (e->mask & IN_MOVED_FROM)
-            reason |= UsnReason::RenameOldName;
-        if (e->mask & IN_MOVED_TO)
-            reason |= UsnReason::RenameNewName;
-        if (e->mask & IN_MODIFY)
-            reason |= UsnReason::DataOverwrite;
-        if (e->mask & IN_ATTRIB)
-            reason |= UsnReason::StreamChange;
+        const quint32 reason = ReasonOf(e->mask);
         if (folder && (e->mask & IN_MOVED_FROM))
             DropWatchesBelow(Child(parent.Path, name));
         // A new folder is watched from now on; what it held before its

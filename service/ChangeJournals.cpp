@@ -113,10 +113,9 @@ void TChangeJournals::Gap(const QString& pDrive, const QString& pWhy)
             if (root.Drive == pDrive)
                 fScanRequests.insert(root.RootID);
     }
-    if (fController.ReportToEventLog())
-        Log("Change Journal error: records of drive \"" + pDrive + "\" were lost (" + pWhy +
-                "); its roots are scanned again.",
-            EventLogType::Warning);
+    Log("Change Journal error: records of drive \"" + pDrive + "\" were lost (" + pWhy +
+            "); its roots are scanned again.",
+        EventLogType::Warning);
 }
 
 void TChangeJournals::RequestScan(int pRootID)

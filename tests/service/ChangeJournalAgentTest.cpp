@@ -3,6 +3,8 @@
 // changes elsewhere change nothing, and lost records give one update scan.
 #include "AgentService.h"
 
+#include "AgentProgramHelpers.h"
+
 #include "ConnectionString.h"
 #include "DBSchema.h"
 #include "EventLogStore.h"
@@ -26,38 +28,11 @@
 
 namespace {
 
-QString Value(const QString& pName)
-{
-    return TScanController::SettingsKey + '\\' + pName;
-}
-
-bool WaitFor(const std::function<bool()>& pCondition, int pMs)
-{
-    QDeadlineTimer deadline(pMs);
-    while (!pCondition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
-// What the service wrote to its event log, for the message of a failure.
-QString ServiceEvents()
-{
-    QString text;
-    for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
-        text += r.TimeGenerated.toString("hh:mm:ss.zzz ") + r.MessageText.left(300) + '\n';
-    return text;
-}
+using namespace AgentProgram;
 
 int ScansFinished(const QString& pPath)
 {
-    int n = 0;
-    for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
-        if (r.MessageText.startsWith("Scan finished: \"" + pPath + "\""))
-            ++n;
-    return n;
+    return EventsStartingWith("Scan finished: \"" + pPath + "\"");
 }
 
 struct TRoot {
@@ -104,9 +79,9 @@ protected:
             c->Execute("INSERT INTO ROOTS (ROOT_ID, PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, ERROR, FLAGS, "
                        "NOTIFICATION, LAST_DURATION, USE_CHGJRL) VALUES (?, ?, ?, '', 1, '', 0, 0, 0, 1)",
                        {r.ID, r.Path, r.Prefix()});
-        TRegUtils::SetKeyString(Value("ConnectionString"), cs);
-        TRegUtils::SetKeyValue(Value("ProcessChangeJournalIntervall"), 1000);
-        TRegUtils::SetKeyString(Value("ChangeJournalLogFileName"), dir + "/journal.log");
+        TRegUtils::SetKeyString(Setting("ConnectionString"), cs);
+        TRegUtils::SetKeyValue(Setting("ProcessChangeJournalIntervall"), 1000);
+        TRegUtils::SetKeyString(Setting("ChangeJournalLogFileName"), dir + "/journal.log");
     }
 
     void TearDown() override
@@ -143,7 +118,7 @@ protected:
             ASSERT_TRUE(WaitFor([&] { return ScansFinished(r.Path) >= 1 && RootValue(r, "SCANNOW").toInt() == 0; },
                                 120000))
                 << r.Path.toStdString() << "\n"
-                << ServiceEvents().toStdString();
+                << Events().toStdString();
     }
 
     QVariant RootValue(const TRoot& pRoot, const QString& pColumn)

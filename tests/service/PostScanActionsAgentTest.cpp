@@ -4,6 +4,8 @@
 // the next scan moves nothing more.
 #include "AgentService.h"
 
+#include "AgentProgramHelpers.h"
+
 #include "DBSchema.h"
 #include "EventLogStore.h"
 #include "Path.h"
@@ -30,29 +32,7 @@
 
 namespace {
 
-QString Value(const QString& pName)
-{
-    return TScanController::SettingsKey + '\\' + pName;
-}
-
-bool WaitFor(const std::function<bool()>& pCondition, int pMs)
-{
-    QDeadlineTimer deadline(pMs);
-    while (!pCondition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
-int EventsStartingWith(const QString& pText)
-{
-    int n = 0;
-    for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
-        n += r.MessageText.startsWith(pText) ? 1 : 0;
-    return n;
-}
+using namespace AgentProgram;
 
 QString ReadText(const QString& pPath)
 {
@@ -137,7 +117,7 @@ TEST_P(PostScanAgent, MovesMatchingFilesAndLeavesLinks)
         c->Execute("INSERT INTO POSTSCANACTIONS (ACTION_ID, ROOT_ID, CONDITIONAL, ACTIONS) VALUES (1, 1, ?, ?)",
                    {criteria.ToXMLString(), actions.ToXMLString()});
     }
-    TRegUtils::SetKeyString(Value("ConnectionString"), cs);
+    TRegUtils::SetKeyString(Setting("ConnectionString"), cs);
 
     agent = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -43,10 +43,17 @@ TChangeJournals::TChangeJournals(TScanController& pController)
 
 TChangeJournals::~TChangeJournals()
 {
+    Shutdown();
+}
+
+void TChangeJournals::Shutdown()
+{
     StopAllChangeJournals();
     if (fChangeJournalThreadPool) {
         fChangeJournalThreadPool->TerminateWorkItems();
-        while (fChangeJournalThreadPool->WorkActive())
+        // The item ends at its next step; its end is not waited for on the
+        // main thread, which may be gone already.
+        for (int waited = 0; fChangeJournalThreadPool->WorkItemsCount() != 0 && waited < 10000; waited += 10)
             QThread::msleep(10);
     }
     fItem.reset();

@@ -40,6 +40,9 @@ public:
     // Listening starts for the roots that need it and stops for the others.
     void UpdateChangeJournals();
     void StopAllChangeJournals();
+    // The service ends: listening stops and the processing ends before the
+    // connection goes.
+    void Shutdown();
     void PrepareChangeJournalBeforeScan(TCustomRootData* pRoot);
     void PrepareChangeJournalAfterScan(TCustomRootData* pRoot);
     void PauseChangeJournals();

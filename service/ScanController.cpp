@@ -142,7 +142,7 @@ void TScanController::Shutdown(quint32 pMaxWaitMs)
             QThread::msleep(20);
     }
     AbortScan();
-    fChangeJournals->StopAllChangeJournals();
+    fChangeJournals->Shutdown();
     fRootList.reset();
     fDBAccess.reset();
     CloseConnection();

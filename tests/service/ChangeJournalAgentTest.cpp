@@ -235,6 +235,11 @@ TEST_P(ChangeJournalAgent, FollowsChangesOfEachRootWithoutRescan)
         }
     }
     EXPECT_FALSE(text.contains("; Name: p.txt;"));
+
+    // A stop ends the listening and the processing cleanly.
+    ::kill(agent->processId(), SIGTERM);
+    EXPECT_TRUE(agent->waitForFinished(60000));
+    EXPECT_EQ(agent->exitCode(), 0);
 }
 
 // Records the kernel could not keep give one update scan, after which the

@@ -187,10 +187,20 @@ void TChangeJournal::Close()
 
 bool TChangeJournal::AddRoot(const QString& path, bool streams)
 {
+    bool addStreams = false;
     {
         const std::lock_guard lock(fLock);
         fRoots.insert(path, streams);
+        addStreams = streams && !fStreams;
         fStreams = fStreams || streams;
+    }
+    if (fSource == TSource::Fanotify && fFd >= 0 && addStreams &&
+        ::fanotify_mark(fFd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, FAN_ATTRIB | FAN_ONDIR, AT_FDCWD,
+                        QFile::encodeName(fDrive).constData()) != 0) {
+        const std::lock_guard lock(fLock);
+        fLastError = "fanotify: " + ErrnoText(errno);
+        fRoots.remove(path);
+        return false;
     }
     if (fSource != TSource::Inotify || fFd < 0)
         return true;
@@ -328,10 +338,10 @@ void TChangeJournal::Listen()
             return;
         if (hold || n <= 0 || !(fds[1].revents & POLLIN))
             continue;
-        if (fSource == TSource::Fanotify)
-            ReadFanotify();
-        else
-            ReadInotify();
+        const bool read = fSource == TSource::Fanotify ? ReadFanotify() : ReadInotify();
+        // A read error was reported as a gap; the next try waits a moment.
+        if (!read)
+            ::poll(fds, 1, 100);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "RootList.h"
 #include "ScanController.h"
 #include "ServiceDataBase.h"
+#include "SystemUtils.h"
 #include "EventLogStore.h"
 #include "WindowsEventLog.h"
 #include "WorkerThreadPool.h"
@@ -82,6 +83,9 @@ void TChangeJournals::AddToChangeJournalQueue(const QString& pDrive, const TUsnR
         const std::lock_guard lock(fRootsLock);
         for (TRootEntry& root : fRoots) {
             if (root.Drive != pDrive || !Below(pRecord.ParentPath, root.Path))
+                continue;
+            // Attribute changes count only where named streams are counted.
+            if (pRecord.Reason == UsnReason::StreamChange && !root.Streams)
                 continue;
             auto info = std::make_shared<TChangeJournalInfo>();
             info->USNRecord = pRecord;
@@ -158,10 +162,15 @@ void TChangeJournals::StartChangeJournal(TCustomRootData* pRoot)
         if (fRoots.contains(pRoot->RootID()))
             return;
     }
+    if (const auto retry = fRetryAfter.constFind(pRoot->RootID());
+        retry != fRetryAfter.cend() && TSystem::TickCount() < *retry)
+        return;
     EnsureChangeJournalProcessing();
     const QString path = pRoot->FullPath();
     const QString drive = DriveOf(path);
     const auto failed = [&](const QString& why) {
+        // Tried again a minute later, not at every turn of the controller.
+        fRetryAfter.insert(pRoot->RootID(), TSystem::TickCount() + 60000);
         if (fFailureMarked.contains(pRoot->RootID()))
             return;
         fFailureMarked.insert(pRoot->RootID());
@@ -202,6 +211,7 @@ void TChangeJournals::StartChangeJournal(TCustomRootData* pRoot)
         entry.TablePrefix = pRoot->GetDataTablePrefix();
         entry.Drive = drive;
         entry.FollowReparsePoints = pRoot->GetFollowLinks();
+        entry.Streams = pRoot->GetTrackHardLinksAndADS();
         fRoots.insert(entry.RootID, entry);
     }
     if (!journal->AddRoot(path, pRoot->GetTrackHardLinksAndADS())) {
@@ -213,6 +223,7 @@ void TChangeJournals::StartChangeJournal(TCustomRootData* pRoot)
         return;
     }
     fFailureMarked.remove(pRoot->RootID());
+    fRetryAfter.remove(pRoot->RootID());
     try {
         if (TServiceDataBase* db = fController.DBAccess())
             db->CreateChangeJournalIndizes(pRoot->GetDataTablePrefix(), pRoot->GetRemoteDatabase());

@@ -61,6 +61,7 @@ private:
         QString TablePrefix;
         QString Drive;
         bool FollowReparsePoints = false;
+        bool Streams = false;
         bool Held = false;
         QList<TChangeJournalInfoPtr> HeldRecords;
     };
@@ -84,6 +85,8 @@ private:
     QHash<int, TRootEntry> fRoots;
     QSet<int> fScanRequests;
     QSet<int> fFailureMarked;
+    // Roots whose listening failed are tried again from this tick count on.
+    QHash<int, quint64> fRetryAfter;
     std::shared_ptr<TChangeJournalQueue> fChangeJournalQueue;
     std::unique_ptr<TWorkerThreadPool> fChangeJournalThreadPool;
     std::shared_ptr<TProcessChangeJournalWorkItem> fItem;

@@ -84,8 +84,8 @@ private:
 class TActionCollectionHM : public TKovCollection {
     Q_OBJECT
 public:
-    explicit TActionCollectionHM(int pRootID = 0, const QString& pTablePrefix = QString(), qint32 pClusterSize = 0,
-                                 QObject* pParent = nullptr);
+    explicit TActionCollectionHM(int pRootID = 0, const QString& pTablePrefix = QString(),
+                                 qint32 pClusterSize = 0, QObject* pParent = nullptr);
 
     TBasicActionHM* GetItem(int pIndex) const { return ItemAs<TBasicActionHM>(pIndex); }
     int RootID() const { return fRootID; }

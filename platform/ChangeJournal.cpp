@@ -50,7 +50,7 @@ quint32 ReasonOf(quint64 mask)
     static const struct {
         quint64 Kernel;
         quint32 Reason;
-    } map[] = {{IN_CREATE, UsnReason::FileCreate},       {IN_DELETE, UsnReason::FileDelete},
+    } map[] = {{IN_CREATE, UsnReason::FileCreate},        {IN_DELETE, UsnReason::FileDelete},
                {IN_MOVED_FROM, UsnReason::RenameOldName}, {IN_MOVED_TO, UsnReason::RenameNewName},
                {IN_MODIFY, UsnReason::DataOverwrite},     {IN_ATTRIB, UsnReason::StreamChange}};
     quint32 reason = 0;
@@ -70,13 +70,37 @@ bool HoldRequested()
 
 QString UsnReasonText(quint32 reason, const QString& separator)
 {
-    static const char* const names[31] = {
-        "DATA_OVERWRITE", "DATA_EXTEND", "DATA_TRUNCATION", "$00000008", "NAMED_DATA_OVERWRITE",
-        "NAMED_DATA_EXTEND", "NAMED_DATA_TRUNCATION", "$00000080", "FILE_CREATE", "FILE_DELETE", "EA_CHANGE",
-        "SECURITY_CHANGE", "RENAME_OLD_NAME", "RENAME_NEW_NAME", "INDEXABLE_CHANG", "BASIC_INFO_CHANGE",
-        "HARD_LINK_CHANGE", "COMPRESSION_CHANGE", "ENCRYPTION_CHANGE", "OBJECT_ID_CHANGE",
-        "REPARSE_POINT_CHANGE", "STREAM_CHANGE", "FILE_RENAME(HRM)", nullptr, nullptr, "$02000000",
-        "$04000000", "$08000000", "$10000000", "$20000000", "$40000000"};
+    static const char* const names[31] = {"DATA_OVERWRITE",
+                                          "DATA_EXTEND",
+                                          "DATA_TRUNCATION",
+                                          "$00000008",
+                                          "NAMED_DATA_OVERWRITE",
+                                          "NAMED_DATA_EXTEND",
+                                          "NAMED_DATA_TRUNCATION",
+                                          "$00000080",
+                                          "FILE_CREATE",
+                                          "FILE_DELETE",
+                                          "EA_CHANGE",
+                                          "SECURITY_CHANGE",
+                                          "RENAME_OLD_NAME",
+                                          "RENAME_NEW_NAME",
+                                          "INDEXABLE_CHANG",
+                                          "BASIC_INFO_CHANGE",
+                                          "HARD_LINK_CHANGE",
+                                          "COMPRESSION_CHANGE",
+                                          "ENCRYPTION_CHANGE",
+                                          "OBJECT_ID_CHANGE",
+                                          "REPARSE_POINT_CHANGE",
+                                          "STREAM_CHANGE",
+                                          "FILE_RENAME(HRM)",
+                                          nullptr,
+                                          nullptr,
+                                          "$02000000",
+                                          "$04000000",
+                                          "$08000000",
+                                          "$10000000",
+                                          "$20000000",
+                                          "$40000000"};
     QString text;
     for (int bit = 0; bit < 31; ++bit)
         if ((reason & (1u << bit)) && names[bit])
@@ -121,7 +145,8 @@ bool TChangeJournal::Open()
         fSource = TSource::Fanotify;
         const int fd = ::fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_CLOEXEC | FAN_NONBLOCK,
                                        O_RDONLY | O_LARGEFILE);
-        const int mount = fd < 0 ? -1 : ::open(QFile::encodeName(fDrive).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int mount =
+            fd < 0 ? -1 : ::open(QFile::encodeName(fDrive).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0 && mount >= 0 &&
             ::fanotify_mark(fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, Mask(), AT_FDCWD,
                             QFile::encodeName(fDrive).constData()) == 0) {
@@ -355,8 +380,8 @@ bool TChangeJournal::ResolveHandle(const QByteArray& handle, TFolder& folder)
             return true;
         }
     }
-    const int fd = ::open_by_handle_at(fMountFd, reinterpret_cast<file_handle*>(const_cast<char*>(handle.data())),
-                                       O_PATH | O_CLOEXEC);
+    const int fd = ::open_by_handle_at(
+        fMountFd, reinterpret_cast<file_handle*>(const_cast<char*>(handle.data())), O_PATH | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -411,7 +436,8 @@ bool TChangeJournal::ReadFanotify()
         if (!fid)
             continue;
         const auto* fh = reinterpret_cast<const file_handle*>(fid->handle);
-        const QByteArray handle(reinterpret_cast<const char*>(fh), int(sizeof(file_handle) + fh->handle_bytes));
+        const QByteArray handle(reinterpret_cast<const char*>(fh),
+                                int(sizeof(file_handle) + fh->handle_bytes));
         const QByteArray name(reinterpret_cast<const char*>(fh->f_handle) + fh->handle_bytes);
         const bool folder = (m->mask & FAN_ONDIR) != 0;
         // A folder that moved or went takes the cached paths below it along.

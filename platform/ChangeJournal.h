@@ -132,7 +132,7 @@ private:
     std::thread fListener;
     std::atomic<qint64> fNextUsn{1};
     mutable std::mutex fLock;
-    QHash<QString, bool> fRoots; // path -> streams wanted
+    QHash<QString, bool> fRoots;         // path -> streams wanted
     QHash<QByteArray, TFolder> fHandles; // fanotify: folder handle -> folder
     QHash<int, TFolder> fWatches;        // inotify: watch -> folder
     QString fLastError;

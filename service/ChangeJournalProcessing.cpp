@@ -3,6 +3,7 @@
 #include "DBExceptions.h"
 #include "DateTime.h"
 #include "DateUtils.h"
+#include "EventLogStore.h"
 #include "FileDataHM.h"
 #include "FileErrors.h"
 #include "FileHelpers.h"
@@ -13,7 +14,6 @@
 #include "ServiceDataBaseList.h"
 #include "ServiceScanDataBase.h"
 #include "SysErrors.h"
-#include "EventLogStore.h"
 #include "WindowsEventLog.h"
 
 #include <QDateTime>
@@ -87,7 +87,8 @@ TDateTime TChangeJournalInfo::TimeStamp() const
 }
 
 TProcessChangeJournalWorkItem::TProcessChangeJournalWorkItem(std::shared_ptr<TChangeJournalQueue> pQueue,
-                                                             QString pConnectionString, bool pReportToEventLog)
+                                                             QString pConnectionString,
+                                                             bool pReportToEventLog)
     : fChangeJournalQueue(std::move(pQueue)), fConnectionString(std::move(pConnectionString)),
       fReportToEventLog(pReportToEventLog)
 {
@@ -123,8 +124,8 @@ bool TProcessChangeJournalWorkItem::Logging()
     return gLogging.load();
 }
 
-void TProcessChangeJournalWorkItem::WriteChangeJournalLog(const TChangeJournalInfo& pRecord, const QString& pText,
-                                                          const QString& pPath, int)
+void TProcessChangeJournalWorkItem::WriteChangeJournalLog(const TChangeJournalInfo& pRecord,
+                                                          const QString& pText, const QString& pPath, int)
 {
     const QString file = TRegUtils::GetKeyString(TScanController::SettingsKey + "\\ChangeJournalLogFileName");
     const QString line = pText + "; Name: " + pRecord.USNRecord.FileName + "; Path: " + pPath +
@@ -196,11 +197,12 @@ void TProcessChangeJournalWorkItem::DoWork()
         } catch (const std::exception& e) {
             const QString message = ExceptionMessage(e);
             if (Logging())
-                WriteChangeJournalLog(*record,
-                                      "Change Journal error: Error in ProcessChangeJournalThread Execute!\rError "
-                                      "Message: " +
-                                          message,
-                                      Unknown, 2);
+                WriteChangeJournalLog(
+                    *record,
+                    "Change Journal error: Error in ProcessChangeJournalThread Execute!\rError "
+                    "Message: " +
+                        message,
+                    Unknown, 2);
             if (fReportToEventLog)
                 TScanController::LogEvent(
                     "Change Journal error: Error in ProcessChangeJournalThread Execute!\r\nError Message: " +
@@ -274,8 +276,8 @@ QString TProcessChangeJournalWorkItem::ElementPath(const TChangeJournalInfo& pRe
     bool system = false;
     QString path;
     try {
-        path = Writer(pRecord)->GetFolderPathByFRN(qint64(pRecord.USNRecord.ParentFileReferenceNumber), nsLeft,
-                                                   system);
+        path = Writer(pRecord)->GetFolderPathByFRN(qint64(pRecord.USNRecord.ParentFileReferenceNumber),
+                                                   nsLeft, system);
     } catch (const EFileNotFoundException&) {
         path.clear();
     }
@@ -290,8 +292,9 @@ void TProcessChangeJournalWorkItem::DeleteIfNotOnDisk(const TChangeJournalInfo& 
     bool gone = true;
     if (folder.isEmpty()) {
         if (Logging())
-            WriteChangeJournalLog(pRecord, QStringLiteral("ChangeJournal: parent folder reference not found in "
-                                                          "the database"),
+            WriteChangeJournalLog(pRecord,
+                                  QStringLiteral("ChangeJournal: parent folder reference not found in "
+                                                 "the database"),
                                   Unknown);
     } else if (!pRecord.USNRecord.IsFolder()) {
         gone = !OnDisk(Join(folder, pRecord.USNRecord.FileName));
@@ -307,7 +310,8 @@ void TProcessChangeJournalWorkItem::DeleteIfNotOnDisk(const TChangeJournalInfo& 
     if (pRecord.USNRecord.IsFolder()) {
         // The folder itself is gone: its reference number is the stored one.
         const int id = db->GetFolderIDByNameAndParentFRN(pRecord.USNRecord.FileName, parent);
-        const QString sql = "SELECT FRN FROM " + FoldersTableName(db->FullDataTablePreFix()) + " WHERE FO_ID=?";
+        const QString sql =
+            "SELECT FRN FROM " + FoldersTableName(db->FullDataTablePreFix()) + " WHERE FO_ID=?";
         const qint64 frn = db->InWriterThread([&] {
             db->ExecuteParamStatement(sql, {id}, true);
             const qint64 value = db->RecordSetEmpty() ? -1 : db->RecordSet()->Field(0).toLongLong();
@@ -316,11 +320,13 @@ void TProcessChangeJournalWorkItem::DeleteIfNotOnDisk(const TChangeJournalInfo& 
         });
         db->SetFolderDeletionTimeByFRNandFolderName(frn, pRecord.USNRecord.FileName, time, true);
         if (Logging())
-            WriteChangeJournalLog(pRecord, QStringLiteral("ChangeJournal: Delete Folder from database"), Unknown);
+            WriteChangeJournalLog(pRecord, QStringLiteral("ChangeJournal: Delete Folder from database"),
+                                  Unknown);
     } else {
         db->SetFileDeletionTimeByParentFRNAndFileName(parent, pRecord.USNRecord.FileName, time);
         if (Logging())
-            WriteChangeJournalLog(pRecord, QStringLiteral("ChangeJournal: Delete File from database"), Unknown);
+            WriteChangeJournalLog(pRecord, QStringLiteral("ChangeJournal: Delete File from database"),
+                                  Unknown);
     }
 }
 
@@ -390,8 +396,8 @@ void TProcessChangeJournalWorkItem::AddFolderToDatabase(const TChangeJournalInfo
     if (db->FRNExistsInDataBase(row.FRN, row.Name))
         return;
     if (Logging())
-        WriteChangeJournalLog(pRecord, QStringLiteral("ChangeJournal: Add Folder to database (Scan Subfolders)"),
-                              row.FullPath);
+        WriteChangeJournalLog(
+            pRecord, QStringLiteral("ChangeJournal: Add Folder to database (Scan Subfolders)"), row.FullPath);
     AddEmptyFolder(*db, row, qint64(pRecord.USNRecord.ParentFileReferenceNumber));
     if (!e->IsFolder() || e->MayDescend())
         ScanNewFolder(*db, row.FullPath, row.FRN, pRecord.FollowReparsePoints);
@@ -461,7 +467,8 @@ void TProcessChangeJournalWorkItem::ModifyInDatabase(const TChangeJournalInfo& p
     if (pStreamsOnly || db->UpdateParentFolderInfo(row, parentNSLeft))
         row.ScanFlags.Include(TScanFlag::sfUpdateSizes);
     else if (Logging())
-        WriteChangeJournalLog(pRecord, QStringLiteral("ChangeJournal: Upade no sizes, just time stamps!"), Unknown);
+        WriteChangeJournalLog(pRecord, QStringLiteral("ChangeJournal: Upade no sizes, just time stamps!"),
+                              Unknown);
     if (storedWrite != row.LastWriteTime)
         row.ScanFlags.Include(TScanFlag::sfCreateNewFileVersion);
     db->UpdateFile(row);
@@ -469,7 +476,8 @@ void TProcessChangeJournalWorkItem::ModifyInDatabase(const TChangeJournalInfo& p
 
 // ---- queue look-ahead ------------------------------------------------------------------------
 
-int TProcessChangeJournalWorkItem::ExistsInChangeJournalQueue(const TChangeJournalInfo& pRecord, quint32 pMask)
+int TProcessChangeJournalWorkItem::ExistsInChangeJournalQueue(const TChangeJournalInfo& pRecord,
+                                                              quint32 pMask)
 {
     const std::lock_guard lock(fChangeJournalQueue->Lock);
     const auto& items = fChangeJournalQueue->Items;
@@ -495,7 +503,8 @@ void TProcessChangeJournalWorkItem::RemoveFromQueueUpTo(const TChangeJournalInfo
     }
 }
 
-void TProcessChangeJournalWorkItem::RemoveDuplicatesFromQueue(const TChangeJournalInfo& pRecord, quint32 pMask)
+void TProcessChangeJournalWorkItem::RemoveDuplicatesFromQueue(const TChangeJournalInfo& pRecord,
+                                                              quint32 pMask)
 {
     const std::lock_guard lock(fChangeJournalQueue->Lock);
     auto& items = fChangeJournalQueue->Items;

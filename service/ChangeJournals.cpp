@@ -4,6 +4,7 @@
 #include "CustomRootData.h"
 #include "DateTime.h"
 #include "DateUtils.h"
+#include "EventLogStore.h"
 #include "Format.h"
 #include "MountTable.h"
 #include "RegUtils.h"
@@ -11,7 +12,6 @@
 #include "ScanController.h"
 #include "ServiceDataBase.h"
 #include "SystemUtils.h"
-#include "EventLogStore.h"
 #include "WindowsEventLog.h"
 #include "WorkerThreadPool.h"
 
@@ -192,13 +192,14 @@ void TChangeJournals::StartChangeJournal(TCustomRootData* pRoot)
         made->OnNewRecord = [this, drive](const TUsnRecord& r) { AddToChangeJournalQueue(drive, r); };
         made->OnGap = [this, drive](const QString& why) { Gap(drive, why); };
         if (!made->Open()) {
-            Log(Format("Change Journals could not be activated for drive \"%s\"!", {drive}) + "\r\nError: " +
-                    made->LastErrorText(),
+            Log(Format("Change Journals could not be activated for drive \"%s\"!", {drive}) +
+                    "\r\nError: " + made->LastErrorText(),
                 EventLogType::Error);
             failed(made->LastErrorText());
             return;
         }
-        Log(Format("Started listening to Change Journals of drive \"%s\".", {drive}), EventLogType::Information);
+        Log(Format("Started listening to Change Journals of drive \"%s\".", {drive}),
+            EventLogType::Information);
         journal = made.get();
         fChangeJournals[drive] = std::move(made);
     }
@@ -388,8 +389,8 @@ void TChangeJournals::EnsureChangeJournalProcessing()
         fChangeJournalThreadPool = std::make_unique<TWorkerThreadPool>(false);
     if (fChangeJournalThreadPool->WorkItemsCount() != 0)
         return;
-    auto item = std::make_shared<TProcessChangeJournalWorkItem>(fChangeJournalQueue, fController.ConnectionString(),
-                                                                fController.ReportToEventLog());
+    auto item = std::make_shared<TProcessChangeJournalWorkItem>(
+        fChangeJournalQueue, fController.ConnectionString(), fController.ReportToEventLog());
     item->OnRootNeedsScan = [this](int id) { RequestScan(id); };
     item->RootInScan = [this](int id) {
         const std::lock_guard lock(fRootsLock);

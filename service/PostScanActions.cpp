@@ -203,7 +203,8 @@ void TMoveRun::ExecutePerFile(const TFileRow& pFile, TDateTime pTime)
     switch (fAction.CreateStubFiles()) {
     case TStubFileType::sfShellShortCut:
         if (const qint32 result = IOCreateShortcut(path, target); result < 0)
-            fAction.Log("Error creating shell shortcut \"" + path + "\": " + SysErrorMessage(quint32(result) & 0xFFFF));
+            fAction.Log("Error creating shell shortcut \"" + path +
+                        "\": " + SysErrorMessage(quint32(result) & 0xFFFF));
         break;
     case TStubFileType::sfCopyDeleteShortCut:
         fAction.Log("Error while CreateCopyDeletShortCut (FullPath: " + path +
@@ -222,7 +223,8 @@ void TMoveRun::ExecutePerFile(const TFileRow& pFile, TDateTime pTime)
     }
     // Where the file went is recorded whatever became of its row.
     try {
-        fDB.LogAction(path, fRoot.RootID, EventIdFileMoved, pTime, fAction.Condition(), fAction.Destination());
+        fDB.LogAction(path, fRoot.RootID, EventIdFileMoved, pTime, fAction.Condition(),
+                      fAction.Destination());
     } catch (const std::exception& e) {
         fAction.Log("Error while LogAction (FullPath: " + path + "): " + ExceptionMessage(e));
     }
@@ -250,10 +252,11 @@ void ReplaceFileWithStubFile(TServiceDataBase& pWriter, const TFileRow& pFile, c
         // No link was left: the folders lose the whole file.
     }
     const QString n = QString::number(pFile.ParentNSLeft);
-    pWriter.ExecuteStatement(Format("UPDATE %s SET C_FILE_COUNT=C_FILE_COUNT-(%d), C_REAL_SIZE=C_REAL_SIZE-(%d), "
-                                    "C_ALLOCATED_SIZE=C_ALLOCATED_SIZE-(%d)",
-                                    {FoldersTableName(prefix), count, size, allocated}) +
-                             " WHERE NS_LEFT<=" + n + " and NS_RIGHT>=" + n);
+    pWriter.ExecuteStatement(
+        Format("UPDATE %s SET C_FILE_COUNT=C_FILE_COUNT-(%d), C_REAL_SIZE=C_REAL_SIZE-(%d), "
+               "C_ALLOCATED_SIZE=C_ALLOCATED_SIZE-(%d)",
+               {FoldersTableName(prefix), count, size, allocated}) +
+        " WHERE NS_LEFT<=" + n + " and NS_RIGHT>=" + n);
 }
 
 void TActionExecutorHM::Execute(TServiceDataBase& pWriter, const TRootFacts& pRoot)
@@ -271,9 +274,9 @@ void TActionExecutorHM::Execute(TServiceDataBase& pWriter, const TRootFacts& pRo
         criteria.FromXMLString(criteriaXML);
         TActionCollectionHM actions(pRoot.RootID, pRoot.TablePrefix, pRoot.BytesPerCluster);
         if (!actions.FromXMLString(actionsXML)) {
-            TScanController::LogEvent(Format("The post-scan actions of the root \"%s\" could not be read.",
-                                             {pRoot.RootPath}),
-                                      EventLogType::Warning);
+            TScanController::LogEvent(
+                Format("The post-scan actions of the root \"%s\" could not be read.", {pRoot.RootPath}),
+                EventLogType::Warning);
             continue;
         }
         actions.SetRunner([&](TBasicActionHM& action) {
@@ -303,9 +306,9 @@ void RunPostScanActions(TServiceDataBase& pWriter, TCustomRootData* pRoot)
         facts.FollowLinks = pRoot->GetFollowLinks();
         TActionExecutorHM::Execute(pWriter, facts);
     } catch (const std::exception& e) {
-        TScanController::LogEvent(Format("Error while running the post-scan actions of \"%s\": ",
-                                         {pRoot->FullPath()}) +
-                                      ExceptionMessage(e),
-                                  EventLogType::Warning);
+        TScanController::LogEvent(
+            Format("Error while running the post-scan actions of \"%s\": ", {pRoot->FullPath()}) +
+                ExceptionMessage(e),
+            EventLogType::Warning);
     }
 }

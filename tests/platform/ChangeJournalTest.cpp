@@ -122,7 +122,8 @@ TEST_P(ChangeJournalReader, DeliversTheRecordsOfItsRootsOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ChangeJournalReader,
-                         ::testing::Values(TChangeJournal::TSource::Fanotify, TChangeJournal::TSource::Inotify),
+                         ::testing::Values(TChangeJournal::TSource::Fanotify,
+                                           TChangeJournal::TSource::Inotify),
                          [](const ::testing::TestParamInfo<TChangeJournal::TSource>& info) {
                              return std::string(info.param == TChangeJournal::TSource::Fanotify ? "Fanotify"
                                                                                                 : "Inotify");

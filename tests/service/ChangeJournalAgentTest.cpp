@@ -74,11 +74,13 @@ protected:
         TDBConnectionPtr c = TDBConnection::Create(cs);
         c->Open();
         c->ExecuteScript(LoadTableCreationScript(TDBScriptType::ct_table, tt_roots,
-                                                 TestEnv::sourceDir() + "/db/scripts", "", "", GetParam().Engine));
+                                                 TestEnv::sourceDir() + "/db/scripts", "", "",
+                                                 GetParam().Engine));
         for (const TRoot& r : roots)
-            c->Execute("INSERT INTO ROOTS (ROOT_ID, PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, ERROR, FLAGS, "
-                       "NOTIFICATION, LAST_DURATION, USE_CHGJRL) VALUES (?, ?, ?, '', 1, '', 0, 0, 0, 1)",
-                       {r.ID, r.Path, r.Prefix()});
+            c->Execute(
+                "INSERT INTO ROOTS (ROOT_ID, PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, ERROR, FLAGS, "
+                "NOTIFICATION, LAST_DURATION, USE_CHGJRL) VALUES (?, ?, ?, '', 1, '', 0, 0, 0, 1)",
+                {r.ID, r.Path, r.Prefix()});
         TRegUtils::SetKeyString(Setting("ConnectionString"), cs);
         TRegUtils::SetKeyValue(Setting("ProcessChangeJournalIntervall"), 1000);
         TRegUtils::SetKeyString(Setting("ChangeJournalLogFileName"), dir + "/journal.log");
@@ -115,8 +117,8 @@ protected:
         check->Open();
         // The first scan, then the update scan that listening starts with.
         for (const TRoot& r : roots)
-            ASSERT_TRUE(WaitFor([&] { return ScansFinished(r.Path) >= 1 && RootValue(r, "SCANNOW").toInt() == 0; },
-                                120000))
+            ASSERT_TRUE(WaitFor(
+                [&] { return ScansFinished(r.Path) >= 1 && RootValue(r, "SCANNOW").toInt() == 0; }, 120000))
                 << r.Path.toStdString() << "\n"
                 << Events().toStdString();
     }
@@ -135,10 +137,14 @@ protected:
             const QString below = "FROM " + FilesTableName(pRoot.Prefix()) +
                                   " fi WHERE fi.DELETION_TIME is null and fi.PARENT_NSLEFT>=fo.NS_LEFT and "
                                   "fi.PARENT_NSLEFT<=fo.NS_RIGHT";
-            auto rows = check->Query("SELECT fo.CURRENT_NAME FROM " + FoldersTableName(pRoot.Prefix()) +
-                                     " fo WHERE fo.DELETION_TIME is null and (COALESCE(fo.C_FILE_COUNT,-1)<>(SELECT "
-                                     "COUNT(*) " + below + ") or COALESCE(fo.C_REAL_SIZE,-1)<>(SELECT "
-                                     "COALESCE(SUM(fi.C_REAL_SIZE),0) " + below + "))");
+            auto rows =
+                check->Query("SELECT fo.CURRENT_NAME FROM " + FoldersTableName(pRoot.Prefix()) +
+                             " fo WHERE fo.DELETION_TIME is null and (COALESCE(fo.C_FILE_COUNT,-1)<>(SELECT "
+                             "COUNT(*) " +
+                             below +
+                             ") or COALESCE(fo.C_REAL_SIZE,-1)<>(SELECT "
+                             "COALESCE(SUM(fi.C_REAL_SIZE),0) " +
+                             below + "))");
             for (; !rows->Eof(); rows->MoveNext())
                 problems << "folder totals: " + rows->Field(0).toString();
             return problems;
@@ -200,8 +206,10 @@ TEST_P(ChangeJournalAgent, FollowsChangesOfEachRootWithoutRescan)
          "tree"},
         {"delete a file", [&] { QFile::remove(one + "/renamed.txt"); }, "renamed.txt"},
         {"delete a folder tree", [&] { QDir(one + "/tree").removeRecursively(); }, "tree"},
-        {"change in the second root", [&] { TestEnv::writeFile(dir + "/two/u.txt", QByteArray(44, 'u')); }, "u.txt"},
-        {"change in the nested root", [&] { TestEnv::writeFile(one + "/nested/m.txt", QByteArray(55, 'm')); }, "m.txt"},
+        {"change in the second root", [&] { TestEnv::writeFile(dir + "/two/u.txt", QByteArray(44, 'u')); },
+         "u.txt"},
+        {"change in the nested root", [&] { TestEnv::writeFile(one + "/nested/m.txt", QByteArray(55, 'm')); },
+         "m.txt"},
         {"change outside every root",
          [&] { TestEnv::writeFile(dir + "/outside/p.txt", QByteArray(66, 'p')); }, ""},
     };

@@ -109,13 +109,14 @@ TEST_P(PostScanAgent, MovesMatchingFilesAndLeavesLinks)
         TDBConnectionPtr c = TDBConnection::Create(cs);
         c->Open();
         for (TDBTableType table : {tt_roots, tt_postscanactions})
-            c->ExecuteScript(LoadTableCreationScript(TDBScriptType::ct_table, table,
-                                                     TestEnv::sourceDir() + "/db/scripts", "", "", GetParam()));
+            c->ExecuteScript(LoadTableCreationScript(
+                TDBScriptType::ct_table, table, TestEnv::sourceDir() + "/db/scripts", "", "", GetParam()));
         c->Execute("INSERT INTO ROOTS (ROOT_ID, PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, ERROR, FLAGS, "
                    "NOTIFICATION, LAST_DURATION) VALUES (1, ?, 'T_1_', '', 1, '', 0, 0, 0)",
                    {root});
-        c->Execute("INSERT INTO POSTSCANACTIONS (ACTION_ID, ROOT_ID, CONDITIONAL, ACTIONS) VALUES (1, 1, ?, ?)",
-                   {criteria.ToXMLString(), actions.ToXMLString()});
+        c->Execute(
+            "INSERT INTO POSTSCANACTIONS (ACTION_ID, ROOT_ID, CONDITIONAL, ACTIONS) VALUES (1, 1, ?, ?)",
+            {criteria.ToXMLString(), actions.ToXMLString()});
     }
     TRegUtils::SetKeyString(Setting("ConnectionString"), cs);
 
@@ -134,7 +135,8 @@ TEST_P(PostScanAgent, MovesMatchingFilesAndLeavesLinks)
     const QString text = ReadText(log);
     for (const QString& p : moved) {
         const QString target = archive + TPath::RemoveDriveIndicatorChar(p);
-        EXPECT_TRUE(text.contains("File \"" + p + "\" Moved to \"" + target + "\"  successful.")) << p.toStdString();
+        EXPECT_TRUE(text.contains("File \"" + p + "\" Moved to \"" + target + "\"  successful."))
+            << p.toStdString();
         EXPECT_EQ(ReadText(target).toUtf8(), big) << p.toStdString();
         EXPECT_EQ(QFileInfo(p).symLinkTarget(), target) << p.toStdString();
         auto rows = check->Query("SELECT COUNT(*) FROM EVENTLOG WHERE EVENT_ID=16 and ORIGINALPATH=? and "
@@ -150,7 +152,8 @@ TEST_P(PostScanAgent, MovesMatchingFilesAndLeavesLinks)
         // Either still in place (reported failed) or moved; never lost.
         const qsizetype at = text.indexOf("/odd");
         const QString line = at < 0 ? QString() : text.mid(at, text.indexOf('\n', at) - at);
-        EXPECT_TRUE(::access(rawName.constData(), F_OK) == 0 || line.contains("successful.")) << line.toStdString();
+        EXPECT_TRUE(::access(rawName.constData(), F_OK) == 0 || line.contains("successful."))
+            << line.toStdString();
         EXPECT_TRUE(line.contains(" failed! (") || line.contains("successful.")) << text.toStdString();
     }
     EXPECT_EQ(ReadText(root + "/keep.txt").toUtf8(), big);
@@ -172,10 +175,12 @@ TEST_P(PostScanAgent, MovesMatchingFilesAndLeavesLinks)
     const int movedLines = text.count(" successful.");
     const int scans = EventsStartingWith("Scan finished: \"" + root + "\"");
     check->Execute("UPDATE ROOTS SET SCANNOW=1 WHERE ROOT_ID=1");
-    ASSERT_TRUE(WaitFor([&] { return EventsStartingWith("Scan finished: \"" + root + "\"") > scans; }, 120000));
+    ASSERT_TRUE(
+        WaitFor([&] { return EventsStartingWith("Scan finished: \"" + root + "\"") > scans; }, 120000));
     ASSERT_TRUE(WaitFor([&] { return ReadText(log).count("TFileMoveAction Finished") == 2; }, 60000));
     EXPECT_EQ(ReadText(log).count(" successful."), movedLines);
-    EXPECT_EQ(check->Query("SELECT COUNT(*) FROM EVENTLOG WHERE EVENT_ID=16")->Field(0).toInt(), moved.size());
+    EXPECT_EQ(check->Query("SELECT COUNT(*) FROM EVENTLOG WHERE EVENT_ID=16")->Field(0).toInt(),
+              moved.size());
     problems = TStoredTreeCheck::Problems(check, "T_1_", root);
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }

@@ -1,6 +1,7 @@
 #include "ScanController.h"
 
 #include "AppPaths.h"
+#include "ChangeJournals.h"
 #include "ConnectionString.h"
 #include "CustomRootData.h"
 #include "DBExceptions.h"
@@ -13,6 +14,7 @@
 #include "Format.h"
 #include "GlobalOptionsHM.h"
 #include "IdleWork.h"
+#include "PostScanActions.h"
 #include "RecordSetFieldRow.h"
 #include "RegUtils.h"
 #include "RootList.h"
@@ -83,6 +85,7 @@ QString DurationText(TDateTime pDays)
 TScanController::TScanController(bool pStartAfterCreate)
 {
     fRandomWait = [] { return QRandomGenerator::global()->bounded(RandomWaitLimitMs); };
+    fChangeJournals = std::make_unique<TChangeJournals>(*this);
     if (pStartAfterCreate)
         StartController();
 }
@@ -97,6 +100,7 @@ TScanController::~TScanController()
         if (TCustomRootData* root = fCurrentScanRoot.load())
             root->TerminateScanItems();
     }
+    fChangeJournals.reset();
     fRootList.reset();
     fDBAccess.reset();
     CloseConnection();
@@ -139,6 +143,7 @@ void TScanController::Shutdown(quint32 pMaxWaitMs)
             QThread::msleep(20);
     }
     AbortScan();
+    fChangeJournals->Shutdown();
     fRootList.reset();
     fDBAccess.reset();
     CloseConnection();
@@ -168,6 +173,7 @@ bool TScanController::PauseController()
     if (fRootList)
         for (TCustomRootData* root : *fRootList)
             root->PauseScan(true);
+    fChangeJournals->PauseChangeJournals();
     return true;
 }
 
@@ -186,6 +192,7 @@ bool TScanController::ContinueController()
     if (fRootList)
         for (TCustomRootData* root : *fRootList)
             root->PauseScan(false);
+    fChangeJournals->ContinueChangeJournals();
     return true;
 }
 
@@ -304,6 +311,7 @@ void TScanController::CloseConnection()
 
 void TScanController::Connect(const QString& pConnectionString)
 {
+    fChangeJournals->StopAllChangeJournals();
     CloseConnection();
     fConnectionString = pConnectionString;
     if (pConnectionString.isEmpty())
@@ -560,6 +568,7 @@ void TScanController::ScanRoots()
     ProcessScanEnd();
     if (!Connected() || fTerminating)
         return;
+    fChangeJournals->Step();
     const quint64 interval = quint64(std::max(0, ReadInt(QStringLiteral("UpdateRootsInterval"), 1))) * 1000;
     if (fLastRootsUpdate != 0 && TSystem::TickCount() - fLastRootsUpdate < interval)
         return;
@@ -735,6 +744,7 @@ void TScanController::AbortScan()
     } catch (const std::exception&) {
     }
     fScanEndDue = false;
+    fChangeJournals->PrepareChangeJournalAfterScan(root);
 }
 
 void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime)
@@ -745,6 +755,7 @@ void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime
     if (!OpenRootDatabase(true)) {
         return;
     }
+    fChangeJournals->PrepareChangeJournalBeforeScan(pRoot);
     pRoot->SetUpdateNextScanTimeAtEnd(pUpdateNextScanTime);
     // Noted before the root is claimed: a crash right after the claim must
     // still find the root as this service's.
@@ -925,6 +936,9 @@ void TScanController::ProcessScanEnd()
         const int fileCount = root->RootFolder()->GetFileCount();
         MarkScanEnd(root, fileCount);
         closed = true;
+        if (!root->Aborted())
+            if (TServiceScanDataBase* writer = RootWriter(root))
+                RunPostScanActions(*writer, root);
         LogScanResult(root, scannedBefore, fileCount);
     } catch (const std::exception& e) {
         LogEvent(Format("Error while scanning \"%s\":", {root->FullPath()}) + ExceptionMessage(e),
@@ -949,4 +963,5 @@ void TScanController::ProcessScanEnd()
         IdleWork().SimilarityOutOfDate(root->RootID());
     fCurrentScanRoot = nullptr;
     fMD5CheckSumsToCalculate = true;
+    fChangeJournals->PrepareChangeJournalAfterScan(root);
 }

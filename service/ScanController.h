@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+class TChangeJournals;
 class TCustomRootData;
 class TIdleWork;
 class TRootList;
@@ -96,6 +97,10 @@ public:
     // root that cannot be closed now stays noted for the next connect.
     void MarkInterruptedScans();
     bool Paused() const { return fPaused.load(); }
+    // Whether this computer may scan the root (its SERVER_NAME list names
+    // it; an empty list answers pSuccessIfEmpty, after the random wait when asked).
+    bool CanBeScannedByServer(TCustomRootData* pRoot, bool pSuccessIfEmpty, bool pWaitIfNeeded);
+    TChangeJournals* ChangeJournals() const { return fChangeJournals.get(); }
 
     // ---- test seams
     // Waits on the service thread: answers false when the wait was cut short
@@ -186,4 +191,5 @@ private:
     TWaitFunction fWait;
     int fWaitDivisor = 1;
     TRandomWait fRandomWait;
+    std::unique_ptr<TChangeJournals> fChangeJournals;
 };

@@ -97,9 +97,6 @@ public:
     // root that cannot be closed now stays noted for the next connect.
     void MarkInterruptedScans();
     bool Paused() const { return fPaused.load(); }
-    // Whether this computer may scan the root (its SERVER_NAME list names
-    // it; an empty list answers pSuccessIfEmpty, after the random wait when asked).
-    bool CanBeScannedByServer(TCustomRootData* pRoot, bool pSuccessIfEmpty, bool pWaitIfNeeded);
     TChangeJournals* ChangeJournals() const { return fChangeJournals.get(); }
 
     // ---- test seams

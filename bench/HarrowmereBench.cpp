@@ -32,6 +32,21 @@
 // md5sum's time over ours, above 1 when ours is faster) and whether the
 // digests agree.
 //
+//   harrowmere-bench checksums FOLDER [--db CONNECTION-STRING]
+//
+// scans the folder into a fresh database, runs the scan service's checksum
+// work items without the idle pace until no file lacks a checksum, then
+// md5sum over the same files (find and xargs), and prints "files=N bytes=N
+// seconds=S md5sum_seconds=S ratio=R" (md5sum's time over ours) and
+// "differing=N", the files whose stored checksum is not md5sum's.
+//
+//   harrowmere-bench similar FOLDER [--db CONNECTION-STRING]
+//
+// the same, then the similar-folder search at score 80 (load, candidates,
+// climb, store) and, when rmlint is installed, its folder merge on the same
+// tree: "folders=N pairs=N checksum_seconds=S search_seconds=S
+// rmlint_seconds=S ratio=R" (our search's time over rmlint's).
+//
 //   harrowmere-bench foldersize FOLDER
 //
 // totals the folder as the check-box selections do and prints
@@ -58,6 +73,7 @@
 // makes a reproducible tree of that many files (0 to 8191 bytes) and
 // folders and prints "files=N folders=N bytes=N".
 
+#include "ChecksumBenchmark.h"
 #include "DataPump.h"
 #include "EnumerateBenchmark.h"
 #include "Exceptions.h"
@@ -93,6 +109,8 @@ int Usage()
                  "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan] [--touch N] "
                  "[--floor] [--again]\n"
                  "       harrowmere-bench md5 FILE\n"
+                 "       harrowmere-bench checksums FOLDER [--db CONNECTION-STRING]\n"
+                 "       harrowmere-bench similar FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench foldersize FOLDER\n"
                  "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n"
                  "       harrowmere-bench tree FOLDER [--db CONNECTION-STRING]\n"
@@ -163,6 +181,45 @@ int RunMd5(const QStringList& args)
         return r.Digest == r.Md5sumDigest ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "harrowmere-bench: %s\n", qPrintable(ExceptionMessage(e)));
+        return 1;
+    }
+}
+
+int RunChecksums(const QStringList& args, bool similar)
+{
+    QString folder;
+    QString db;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--db") && i + 1 < args.size())
+            db = args[++i];
+        else if (folder.isEmpty() && !args[i].startsWith(QLatin1String("--")))
+            folder = args[i];
+        else
+            return Usage();
+    }
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir())
+        return Usage();
+    try {
+        const TChecksumBenchmarkResult r = TChecksumBenchmark::Run(info.canonicalFilePath(), db, similar);
+        if (!similar) {
+            std::printf("files=%lld bytes=%lld seconds=%.3f md5sum_seconds=%.3f ratio=%.3f\n", r.Files,
+                        r.Bytes, r.Seconds, r.Md5sumSeconds,
+                        r.Seconds > 0 ? r.Md5sumSeconds / r.Seconds : 0.0);
+        } else {
+            std::printf("folders=%lld pairs=%lld checksum_seconds=%.3f search_seconds=%.3f", r.Folders,
+                        r.Pairs, r.Seconds, r.SearchSeconds);
+            if (r.RmlintSeconds >= 0)
+                std::printf(" rmlint_seconds=%.3f ratio=%.3f\n", r.RmlintSeconds,
+                            r.RmlintSeconds > 0 ? r.SearchSeconds / r.RmlintSeconds : 0.0);
+            else
+                std::printf(" rmlint_seconds=n/a ratio=n/a\n");
+        }
+        std::printf("differing=%lld\n", r.Differing);
+        return r.Differing == 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "harrowmere-bench: %s\n",
+                     qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
         return 1;
     }
 }
@@ -373,6 +430,10 @@ int main(int argc, char* argv[])
         return RunScan(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("md5"))
         return RunMd5(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("checksums"))
+        return RunChecksums(args.mid(1), false);
+    if (!args.isEmpty() && args.first() == QLatin1String("similar"))
+        return RunChecksums(args.mid(1), true);
     if (!args.isEmpty() && args.first() == QLatin1String("foldersize"))
         return RunFolderSize(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("pump"))

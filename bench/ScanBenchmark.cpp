@@ -42,21 +42,23 @@ double ScanOnce(TCustomRootData& root)
 
 } // namespace
 
+QString TScanBenchmark::FreshDatabase(std::unique_ptr<QTemporaryDir>& pFolder)
+{
+    pFolder = std::make_unique<QTemporaryDir>();
+    if (!pFolder->isValid())
+        throw EKovException("No temporary folder: " + pFolder->errorString());
+    const QString file = pFolder->path() + "/bench.fdb";
+    CreateFirebirdDatabase(file);
+    return FirebirdFileConnectionString(file);
+}
+
 TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& connectionString,
                                          const TScanBenchmarkOptions& options)
 {
     TFileSystemEnumerator::RegisterWithFactory();
     TServiceDataBase::SetDatabaseFolder(QCoreApplication::applicationDirPath() + "/database");
     std::unique_ptr<QTemporaryDir> temp;
-    QString cs = connectionString;
-    if (cs.isEmpty()) {
-        temp = std::make_unique<QTemporaryDir>();
-        if (!temp->isValid())
-            throw EKovException("No temporary folder: " + temp->errorString());
-        const QString file = temp->path() + "/bench.fdb";
-        CreateFirebirdDatabase(file);
-        cs = FirebirdFileConnectionString(file);
-    }
+    const QString cs = connectionString.isEmpty() ? FreshDatabase(temp) : connectionString;
 
     const QString prefix = RootPrefix + '_';
     auto writer = std::make_unique<TServiceScanDataBase>(cs, 30, prefix, QString(), true, false, false, true);

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class QTemporaryDir;
+
 // Scans a folder into a fresh database the way the service does and reads
 // the root folder's row back.
 struct TScanBenchmarkResult {
@@ -25,6 +29,9 @@ struct TScanBenchmarkOptions {
 
 class TScanBenchmark {
 public:
+    // An embedded Firebird file in a new private temporary folder (kept in
+    // pFolder); answers its connection string.
+    static QString FreshDatabase(std::unique_ptr<QTemporaryDir>& pFolder);
     // An empty connection string makes an embedded Firebird file in a
     // private temporary folder. Raises on every failure, and when the rows
     // stored after a scan of a changed tree do not match the tree.

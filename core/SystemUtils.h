@@ -23,7 +23,6 @@ public:
 class TSystem {
 public:
     enum TProcessMessages { pmNoMessages, pmPaintMessages, pmAllMessages, pmDialogMessages, pmDefault };
-    enum TOpenMode { omStream, omMMFile };
 
     // The host name without its domain part; read once and kept; empty when
     // the query fails (then asked again next time).
@@ -80,11 +79,6 @@ public:
     static quintptr GetWindowFromProcessID(qint64 pProcessId);
     static bool SetForegroundApplication(const QString& pClassName, const QString& pWindowTitle);
     static bool SetForegroundApplication(qint64 pProcessId);
-    // Byte offset of the first occurrence of the text in the file; -1 when
-    // absent, 0 for an empty pattern. Open and read errors raise EOSError.
-    static qint64 Search(const QString& pPattern, const QString& pFileName, TOpenMode pOpenMode = omStream);
-    // Size of the blocks and views Search reads; tests lower it.
-    static qint64 SearchBlockSize;
 };
 
 // Tolerant conversions of values from database fields and automation calls.

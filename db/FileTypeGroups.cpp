@@ -214,3 +214,32 @@ void TFileTypeGroupList::ReadProperties(IOptionsReaderWriter& pReader, const QSt
         fGroups.emplace_back(NewGroup(caption, extension, description, patterns.join(u';')));
     }
 }
+
+// ---------------------------------------------------------------------------
+// TBasicFileTypeGroupData
+
+void TBasicFileTypeGroupData::AddToTreeView(IVirtualTree& pTree, void* pUserData)
+{
+    Node = pTree.AddTopLevelNode(pUserData);
+    pTree.SetHasChildren(Node, true);
+}
+
+bool TBasicFileTypeGroupData::NodeIsFileTypeGroup(PVirtualNode) const
+{
+    return false;
+}
+
+void TBasicFileTypeGroupData::AssignGeneric(const QObject* pSource, bool pRaiseIfNoPropertyMatched)
+{
+    TKOVSerializer::AssignGenericProperties(this, pSource, pRaiseIfNoPropertyMatched);
+}
+
+void TBasicFileTypeGroupData::ReadOptions(IOptionsReaderWriter& pReader, const QString& pPrefix)
+{
+    TKOVSerializer::ReadObjectFromOptions(this, pReader, pPrefix);
+}
+
+void TBasicFileTypeGroupData::WriteOptions(IOptionsReaderWriter& pWriter, const QString& pPrefix)
+{
+    TKOVSerializer::WriteObjectToOptions(this, pWriter, pPrefix);
+}

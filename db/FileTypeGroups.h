@@ -3,6 +3,7 @@
 #include "PatternMatching.h"
 #include "Serializer.h"
 #include "SizeData.h"
+#include "VirtualTreeInterface.h"
 
 #include <QObject>
 #include <QString>
@@ -13,18 +14,32 @@
 
 // What a file-type group carries while the extension and group views are
 // filled: the group's size total and its node in a tree view (not owned).
-class TBasicFileTypeGroupData {
+// Descendants publish their settings as properties; those are what
+// AssignGeneric copies and ReadOptions/WriteOptions store.
+class TBasicFileTypeGroupData : public QObject {
+    Q_OBJECT
 public:
-    TBasicFileTypeGroupData() = default;
-    virtual ~TBasicFileTypeGroupData() = default;
+    Q_INVOKABLE explicit TBasicFileTypeGroupData(QObject* pParent = nullptr) : QObject(pParent) {}
+
     void Reset()
     {
         SizeData.Reset(0);
         Node = nullptr;
     }
+    // Adds a top-level node carrying the user data, remembers it as Node and
+    // marks it as having children (the view adds them on expansion).
+    void AddToTreeView(IVirtualTree& pTree, void* pUserData);
+    // Whether the tree node stands for a file-type group. Only a descendant
+    // that knows the view's node data can tell; this class knows none.
+    virtual bool NodeIsFileTypeGroup(PVirtualNode pNode) const;
+    // Copies every property both objects publish by name; with
+    // pRaiseIfNoPropertyMatched, raises EInvalidArgumentValue when none did.
+    void AssignGeneric(const QObject* pSource, bool pRaiseIfNoPropertyMatched);
+    void ReadOptions(IOptionsReaderWriter& pReader, const QString& pPrefix);
+    void WriteOptions(IOptionsReaderWriter& pWriter, const QString& pPrefix);
 
     TBasicSizeData SizeData;
-    void* Node = nullptr;
+    PVirtualNode Node = nullptr;
 };
 
 // Small icons of file types. A positive index names an icon of the

@@ -975,11 +975,43 @@ bool TSearchOptionCollectionHM::ApplyFromXML(const QString& fileName)
 
 // ---------------------------------------------------------------- saved searches
 
-TSearchQueryCollectionHM::TSearchQueryCollectionHM()
+TSearchQueryHM::TSearchQueryHM(QObject* pParent)
+    : TKovCollectionItem(pParent), SearchOptions(std::make_shared<TSearchOptionCollectionHM>())
 {
+}
+
+QString TSearchQueryHM::SearchOptionsXML() const
+{
+    return SearchOptions ? SearchOptions->ToXMLString() : QString();
+}
+
+void TSearchQueryHM::SetSearchOptionsXML(const QString& pXML)
+{
+    auto options = std::make_shared<TSearchOptionCollectionHM>();
+    if (!pXML.isEmpty() && !options->FromXMLString(pXML))
+        options = std::make_shared<TSearchOptionCollectionHM>();
+    SearchOptions = std::move(options);
+}
+
+TSearchQueryCollectionHM::TSearchQueryCollectionHM(QObject* pParent)
+    : TKovCollection(&TSearchQueryHM::staticMetaObject, pParent)
+{
+}
+
+TSearchQueryCollectionHM::TSearchQueryCollectionHM(const TSearchQueryCollectionHM& pOther, QObject* pParent)
+    : TSearchQueryCollectionHM(pParent)
+{
+    for (int i = 0; i < pOther.Count(); ++i)
+        Add(pOther.GetItem(i)->Name, pOther.GetItem(i)->SearchOptions);
+}
+
+std::unique_ptr<TSearchQueryCollectionHM> TSearchQueryCollectionHM::WithPredefined()
+{
+    auto list = std::make_unique<TSearchQueryCollectionHM>();
     for (TPredefinedSearches search : {psOldestFiles, psBiggestFiles, psTempFiles, psLongPathFiles})
-        Add(PredefinedSearchName(search),
-            std::make_shared<TSearchOptionCollectionHM>(TSearchOptionCollectionHM::Predefined(search)));
+        list->Add(PredefinedSearchName(search),
+                  std::make_shared<TSearchOptionCollectionHM>(TSearchOptionCollectionHM::Predefined(search)));
+    return list;
 }
 
 QString TSearchQueryCollectionHM::PredefinedSearchName(TPredefinedSearches search)
@@ -1000,15 +1032,18 @@ QString TSearchQueryCollectionHM::PredefinedSearchName(TPredefinedSearches searc
 
 void TSearchQueryCollectionHM::Add(const QString& name, std::shared_ptr<TSearchOptionCollectionHM> options)
 {
-    fItems.append({name, options ? std::move(options) : std::make_shared<TSearchOptionCollectionHM>()});
+    auto* item = static_cast<TSearchQueryHM*>(TKovCollection::Add());
+    item->Name = name;
+    if (options)
+        item->SearchOptions = std::move(options);
 }
 
 int TSearchQueryCollectionHM::IndexOf(const QString& name) const
 {
     const QString bare = name.startsWith('&') ? name.mid(1) : name;
-    for (int i = 0; i < fItems.size(); ++i)
-        if (fItems[i].Name.compare(name, Qt::CaseInsensitive) == 0 ||
-            fItems[i].Name.compare(bare, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->Name.compare(name, Qt::CaseInsensitive) == 0 ||
+            GetItem(i)->Name.compare(bare, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -1018,7 +1053,7 @@ bool TSearchQueryCollectionHM::Delete(const QString& name)
     const int i = IndexOf(name);
     if (i < 0)
         return false;
-    fItems.removeAt(i);
+    TKovCollection::Delete(i);
     return true;
 }
 
@@ -1026,5 +1061,5 @@ std::shared_ptr<TSearchOptionCollectionHM>
 TSearchQueryCollectionHM::GetSearchOptionsByName(const QString& name) const
 {
     const int i = IndexOf(name);
-    return i < 0 ? nullptr : fItems[i].SearchOptions;
+    return i < 0 ? nullptr : GetItem(i)->SearchOptions;
 }

@@ -2,6 +2,7 @@
 
 #include "DBType.h"
 #include "KovTypes.h"
+#include "Serializer.h"
 #include "SizeFormat.h"
 #include "ViewTypes.h"
 
@@ -371,28 +372,39 @@ private:
     std::vector<std::unique_ptr<TSearchOptionHM>> fItems;
 };
 
-// A saved search: a name and its criteria.
-struct TSearchQueryHM {
+// A saved search: a name and its criteria. The options file keeps the
+// criteria as their XML text.
+class TSearchQueryHM : public TKovCollectionItem {
+    Q_OBJECT
+    Q_PROPERTY(QString Name MEMBER Name)
+    Q_PROPERTY(QString SearchOptions READ SearchOptionsXML WRITE SetSearchOptionsXML)
+public:
+    Q_INVOKABLE explicit TSearchQueryHM(QObject* pParent = nullptr);
+    QString SearchOptionsXML() const;
+    // Text that is not a stored criteria list leaves an empty one.
+    void SetSearchOptionsXML(const QString& pXML);
+
     QString Name;
     std::shared_ptr<TSearchOptionCollectionHM> SearchOptions;
 };
 
-// The saved searches; a new list starts with the four predefined ones. A
-// copy shares the criteria collections of its source.
-class TSearchQueryCollectionHM {
+// The saved searches. The options' list starts empty; WithPredefined gives
+// the four predefined ones. A copy shares the criteria collections of its
+// source.
+class TSearchQueryCollectionHM : public TKovCollection {
+    Q_OBJECT
 public:
-    TSearchQueryCollectionHM();
-    TSearchQueryCollectionHM(const TSearchQueryCollectionHM& other) = default;
+    Q_INVOKABLE explicit TSearchQueryCollectionHM(QObject* pParent = nullptr);
+    TSearchQueryCollectionHM(const TSearchQueryCollectionHM& pOther, QObject* pParent = nullptr);
+    static std::unique_ptr<TSearchQueryCollectionHM> WithPredefined();
 
     static QString PredefinedSearchName(TPredefinedSearches search);
     void Add(const QString& name, std::shared_ptr<TSearchOptionCollectionHM> options);
     // Names compare ignoring case; a menu caption's leading "&" is ignored.
     bool Delete(const QString& name);
     std::shared_ptr<TSearchOptionCollectionHM> GetSearchOptionsByName(const QString& name) const;
-    int Count() const { return fItems.size(); }
-    const TSearchQueryHM& GetItem(int index) const { return fItems.at(index); }
+    TSearchQueryHM* GetItem(int pIndex) const { return ItemAs<TSearchQueryHM>(pIndex); }
 
 private:
     int IndexOf(const QString& name) const;
-    QList<TSearchQueryHM> fItems;
 };

@@ -125,6 +125,12 @@ quint64 TMD5Hash::HashValueLow() const
     return Word(HashByteArray.data() + 8);
 }
 
+size_t qHash(const TMD5Hash& pHash, size_t pSeed)
+{
+    // The digest's words are already evenly spread.
+    return size_t(pHash.HashValueLow() ^ pHash.HashValueHigh()) ^ pSeed;
+}
+
 int TMD5Hash::Compare(const TMD5Hash& pHash) const
 {
     return CompareWords({{HashValueHigh(), pHash.HashValueHigh()}, {HashValueLow(), pHash.HashValueLow()}});
@@ -264,26 +270,47 @@ bool THashUtils::Calculate(const QString& pFilePath, THashType pHashType, bool p
         // reading in blocks that stay in the processor's cache keeps pace
         // with the system's own digest tools, a 32 MiB view does not.
         TReadOnlyMemoryMappedFile file(pFilePath, pKeepLastAccessTime, 0, false);
-        TKovFileStream* stream = file.FileStream();
-        const TFileState before = StateOf(stream->Handle());
-        if (before.Size == 0) {
-            GetEmptyHash(pHashType, pHash);
-            return true;
-        }
-        ::posix_fadvise(stream->Handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
-        uchar value[EVP_MAX_MD_SIZE];
-        const std::span<uchar> result(value, pHash.size());
-        stream->Seek(0);
-        if (!Calculate(stream, pHashType, before.Size, result, HashBlockSize))
-            return false;
-        // A file written to while it was read has no digest.
-        if (!(StateOf(stream->Handle()) == before))
-            return false;
-        std::copy(result.begin(), result.end(), pHash.begin());
-        return true;
+        return CalculateOpenFile(file.FileStream(), pHashType, pHash);
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool THashUtils::CalculateHandle(int pFileHandle, THashType pHashType, std::span<uchar> pHash)
+{
+    InitializeHash(pHash);
+    if (pFileHandle < 0 || !Algorithm(pHashType))
+        return false;
+    try {
+        TKovFileStream stream(pFileHandle);
+        struct Release {
+            TKovFileStream& s;
+            ~Release() { s.ReleaseHandle(); }
+        } release{stream};
+        return CalculateOpenFile(&stream, pHashType, pHash);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool THashUtils::CalculateOpenFile(TKovFileStream* pStream, THashType pHashType, std::span<uchar> pHash)
+{
+    const TFileState before = StateOf(pStream->Handle());
+    if (before.Size == 0) {
+        GetEmptyHash(pHashType, pHash);
+        return true;
+    }
+    ::posix_fadvise(pStream->Handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    uchar value[EVP_MAX_MD_SIZE];
+    const std::span<uchar> result(value, pHash.size());
+    pStream->Seek(0);
+    if (!Calculate(pStream, pHashType, before.Size, result, HashBlockSize))
+        return false;
+    // A file written to while it was read has no digest.
+    if (!(StateOf(pStream->Handle()) == before))
+        return false;
+    std::copy(result.begin(), result.end(), pHash.begin());
+    return true;
 }
 
 QString THashUtils::Calculate(const QString& pFilePath, THashType pHashType, bool pKeepLastAccessTime)

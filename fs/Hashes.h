@@ -30,7 +30,11 @@ struct TMD5Hash {
     QString ToString() const;
     void AssignTo(TMD5Hash& pHash) const { pHash = *this; }
     std::span<uchar> Bytes() { return HashByteArray; }
+    bool operator==(const TMD5Hash& pHash) const { return Equals(pHash); }
+    bool operator<(const TMD5Hash& pHash) const { return Compare(pHash) < 0; }
 };
+// For hash sets of digests.
+size_t qHash(const TMD5Hash& pHash, size_t pSeed = 0);
 
 struct TSHA256Hash {
     std::array<uchar, 32> HashByteArray;
@@ -67,6 +71,9 @@ public:
                           std::span<uchar> pHash);
     static bool Calculate(const QString& pFilePath, THashType pHashType, bool pKeepLastAccessTime,
                           std::span<uchar> pHash);
+    // The whole of an open file, from its start; the descriptor stays the
+    // caller's (and stays open).
+    static bool CalculateHandle(int pFileHandle, THashType pHashType, std::span<uchar> pHash);
     // Lower-case hex; empty when it failed or for ht_unknown.
     static QString Calculate(const QString& pFilePath, THashType pHashType, bool pKeepLastAccessTime);
 
@@ -86,6 +93,9 @@ public:
     static quint32 HashTypeToAlgorithmID(THashType pHashType);
     // 64-bit FNV-1a over the UTF-16 code units.
     static qint64 FNV1a(const QString& pString);
+
+private:
+    static bool CalculateOpenFile(TKovFileStream* pStream, THashType pHashType, std::span<uchar> pHash);
 };
 
 template <typename THash, THashType Type> class TDigest {

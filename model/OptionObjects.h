@@ -6,6 +6,8 @@
 #include "HierarchicalEnumerator.h"
 #include "OptionTypes.h"
 #include "RecursionLevel.h"
+#include "SSHLoginInformation.h"
+#include "SearchOptions.h"
 #include "Serializer.h"
 #include "SizeFormat.h"
 #include "ViewTypes.h"
@@ -19,27 +21,6 @@
 // The object-valued options of the product. Most of them are filled in by
 // the views and dialogs that use them; here they carry what the options file
 // needs: their own section, their defaults, and reading and writing.
-
-// A saved search: its name and its criteria (as their XML text).
-class TSearchQueryHM : public TKovCollectionItem {
-    Q_OBJECT
-    Q_PROPERTY(QString Name MEMBER fName)
-    Q_PROPERTY(QString SearchOptions MEMBER fSearchOptions)
-public:
-    Q_INVOKABLE explicit TSearchQueryHM(QObject* pParent = nullptr) : TKovCollectionItem(pParent) {}
-    QString fName;
-    QString fSearchOptions;
-};
-
-class TSearchQueryCollectionHM : public TKovCollection {
-    Q_OBJECT
-public:
-    Q_INVOKABLE explicit TSearchQueryCollectionHM(QObject* pParent = nullptr)
-        : TKovCollection(&TSearchQueryHM::staticMetaObject, pParent)
-    {
-    }
-    TSearchQueryHM* GetItem(int pIndex) const { return ItemAs<TSearchQueryHM>(pIndex); }
-};
 
 // Export settings of one medium, kept by older program versions.
 class TExportOption : public TKovCollectionItem {
@@ -181,27 +162,6 @@ public:
     Q_INVOKABLE explicit TDeduplicationOptions(QObject* pParent = nullptr) : QObject(pParent) {}
     TLinkType fLinkType = ltHardLink;
     bool fHoldPermissions = true;
-};
-
-// The login of an SSH host. The password is stored encrypted (never in
-// the clear) under "EncryptedPwd".
-class TSSHLoginInformation : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString ServerName MEMBER ServerName)
-    Q_PROPERTY(int Port MEMBER Port)
-    Q_PROPERTY(QString UserName MEMBER UserName)
-    Q_PROPERTY(QString EncryptedPwd MEMBER Password)
-    Q_CLASSINFO("encrypt:EncryptedPwd", "29741")
-public:
-    Q_INVOKABLE explicit TSSHLoginInformation(QObject* pParent = nullptr) : QObject(pParent) {}
-    bool IsEmpty() const
-    {
-        return ServerName.isEmpty() && UserName.isEmpty() && Password.isEmpty() && Port == 22;
-    }
-    QString ServerName;
-    int Port = 22;
-    QString UserName;
-    QString Password;
 };
 
 // The mail server settings of the mail transports. The password is stored

@@ -14,6 +14,7 @@ PACKAGES=(
   mariadb-server mariadb-client
   dbus dbus-x11 xvfb xauth fonts-dejavu-core fonts-liberation
   duc
+  rmlint
   adwaita-icon-theme hicolor-icon-theme xdg-utils
   openssh-server samba libsmbclient-dev
   cups-daemon cups-client

@@ -1,6 +1,7 @@
 #include "ScanController.h"
 
 #include "AppPaths.h"
+#include "ChangeJournals.h"
 #include "ConnectionString.h"
 #include "CustomRootData.h"
 #include "DBExceptions.h"
@@ -12,6 +13,8 @@
 #include "FolderDataHM.h"
 #include "Format.h"
 #include "GlobalOptionsHM.h"
+#include "IdleWork.h"
+#include "PostScanActions.h"
 #include "RecordSetFieldRow.h"
 #include "RegUtils.h"
 #include "RootList.h"
@@ -46,7 +49,6 @@ constexpr quint32 AbortWaitMs = 5000;
 constexpr quint32 AfterConnectWaitMs = 3000;
 constexpr quint32 CloseRetryWaitMs = 2000;
 constexpr quint32 RandomWaitLimitMs = 5000;
-constexpr quint64 IdleCheckIntervalMs = 300000;
 
 QString Value(const QString& pName)
 {
@@ -83,6 +85,7 @@ QString DurationText(TDateTime pDays)
 TScanController::TScanController(bool pStartAfterCreate)
 {
     fRandomWait = [] { return QRandomGenerator::global()->bounded(RandomWaitLimitMs); };
+    fChangeJournals = std::make_unique<TChangeJournals>(*this);
     if (pStartAfterCreate)
         StartController();
 }
@@ -90,12 +93,14 @@ TScanController::TScanController(bool pStartAfterCreate)
 TScanController::~TScanController()
 {
     fTerminating = true;
+    fIdleWork.reset();
     {
         // A scan still running ends before its root goes.
         const std::lock_guard<std::recursive_mutex> lock(fCheckNotificationsLock);
         if (TCustomRootData* root = fCurrentScanRoot.load())
             root->TerminateScanItems();
     }
+    fChangeJournals.reset();
     fRootList.reset();
     fDBAccess.reset();
     CloseConnection();
@@ -138,6 +143,7 @@ void TScanController::Shutdown(quint32 pMaxWaitMs)
             QThread::msleep(20);
     }
     AbortScan();
+    fChangeJournals->Shutdown();
     fRootList.reset();
     fDBAccess.reset();
     CloseConnection();
@@ -158,6 +164,8 @@ bool TScanController::PauseController()
     fPaused = true;
     if (fDBAccess)
         fDBAccess->SetPaused(true);
+    if (fIdleWork)
+        fIdleWork->SetPaused(true);
     if (TCustomRootData* root = fCurrentScanRoot.load()) {
         if (TServiceDataBase* writer = RootWriter(root))
             writer->SetPaused(true);
@@ -165,6 +173,7 @@ bool TScanController::PauseController()
     if (fRootList)
         for (TCustomRootData* root : *fRootList)
             root->PauseScan(true);
+    fChangeJournals->PauseChangeJournals();
     return true;
 }
 
@@ -174,6 +183,8 @@ bool TScanController::ContinueController()
     RefreshSettings();
     if (fDBAccess)
         fDBAccess->SetPaused(false);
+    if (fIdleWork)
+        fIdleWork->SetPaused(false);
     if (TCustomRootData* root = fCurrentScanRoot.load()) {
         if (TServiceDataBase* writer = RootWriter(root))
             writer->SetPaused(false);
@@ -181,6 +192,7 @@ bool TScanController::ContinueController()
     if (fRootList)
         for (TCustomRootData* root : *fRootList)
             root->PauseScan(false);
+    fChangeJournals->ContinueChangeJournals();
     return true;
 }
 
@@ -299,6 +311,7 @@ void TScanController::CloseConnection()
 
 void TScanController::Connect(const QString& pConnectionString)
 {
+    fChangeJournals->StopAllChangeJournals();
     CloseConnection();
     fConnectionString = pConnectionString;
     if (pConnectionString.isEmpty())
@@ -363,6 +376,8 @@ void TScanController::Connect(const QString& pConnectionString)
 
 void TScanController::AfterConnectAttempt()
 {
+    if (fIdleWork)
+        fIdleWork->Reset();
     if (Connected()) {
         Wait(AfterConnectWaitMs);
     } else {
@@ -553,6 +568,7 @@ void TScanController::ScanRoots()
     ProcessScanEnd();
     if (!Connected() || fTerminating)
         return;
+    fChangeJournals->Step();
     const quint64 interval = quint64(std::max(0, ReadInt(QStringLiteral("UpdateRootsInterval"), 1))) * 1000;
     if (fLastRootsUpdate != 0 && TSystem::TickCount() - fLastRootsUpdate < interval)
         return;
@@ -608,22 +624,16 @@ void TScanController::ScanRoots()
         DoIdleWork();
 }
 
+TIdleWork& TScanController::IdleWork()
+{
+    if (!fIdleWork)
+        fIdleWork = std::make_unique<TIdleWork>(*this);
+    return *fIdleWork;
+}
+
 void TScanController::DoIdleWork()
 {
-    if (!Connected() || ScanActive() || fPaused)
-        return;
-    // Checksums and similarity are computed by the idle work items; without
-    // them the controller only keeps its throttle so that a later build
-    // picks the work up at the same pace.
-    const quint64 now = TSystem::TickCount();
-    if (fMD5CheckSumsToCalculate || now - fLastMD5CheckSumTickCount >= IdleCheckIntervalMs) {
-        fMD5CheckSumsToCalculate = false;
-        fLastMD5CheckSumTickCount = now;
-    }
-    if (fDirTreeSimToCalculate || now - fLastDirTreeSimCheckTickCount >= IdleCheckIntervalMs) {
-        fDirTreeSimToCalculate = false;
-        fLastDirTreeSimCheckTickCount = now;
-    }
+    IdleWork().DoIdleWork();
 }
 
 bool TScanController::CanBeScannedByServer(TCustomRootData* pRoot, bool pSuccessIfEmpty, bool pWaitIfNeeded)
@@ -678,8 +688,10 @@ void TScanController::CheckNotifications()
             root->AbortScan(SysErrorMessage(WinError::CANCELLED), false);
         if (notification & 4)
             fMD5CheckSumsToCalculate = true;
-        if (notification & 8)
+        if (notification & 8) {
             fDirTreeSimToCalculate = true;
+            IdleWork().SimilarityOutOfDate(root->RootID());
+        }
     }
 }
 
@@ -704,6 +716,8 @@ void TScanController::ClearNotifications(TCustomRootData* pRoot, quint32 pValueR
 
 void TScanController::BeforeDeleteRoot(TCustomRootData* pRoot)
 {
+    if (fIdleWork)
+        fIdleWork->BeforeDeleteRoot(pRoot);
     if (pRoot == fCurrentScanRoot.load()) {
         pRoot->TerminateScanItems();
         fCurrentScanRoot = nullptr;
@@ -730,6 +744,7 @@ void TScanController::AbortScan()
     } catch (const std::exception&) {
     }
     fScanEndDue = false;
+    fChangeJournals->PrepareChangeJournalAfterScan(root);
 }
 
 void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime)
@@ -740,6 +755,7 @@ void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime
     if (!OpenRootDatabase(true)) {
         return;
     }
+    fChangeJournals->PrepareChangeJournalBeforeScan(pRoot);
     pRoot->SetUpdateNextScanTimeAtEnd(pUpdateNextScanTime);
     // Noted before the root is claimed: a crash right after the claim must
     // still find the root as this service's.
@@ -813,6 +829,8 @@ bool TScanController::OpenRootDatabase(bool)
 bool TScanController::PrepareScan()
 {
     TCustomRootData* root = fCurrentScanRoot.load();
+    if (fIdleWork)
+        fIdleWork->Terminate();
     {
         TDBRecordSetPtr rows =
             fConnection->Query("SELECT ROOT_ID FROM " + RootsTable() + " WHERE ROOT_ID=?", {root->RootID()});
@@ -918,6 +936,9 @@ void TScanController::ProcessScanEnd()
         const int fileCount = root->RootFolder()->GetFileCount();
         MarkScanEnd(root, fileCount);
         closed = true;
+        if (!root->Aborted())
+            if (TServiceScanDataBase* writer = RootWriter(root))
+                RunPostScanActions(*writer, root);
         LogScanResult(root, scannedBefore, fileCount);
     } catch (const std::exception& e) {
         LogEvent(Format("Error while scanning \"%s\":", {root->FullPath()}) + ExceptionMessage(e),
@@ -938,6 +959,9 @@ void TScanController::ProcessScanEnd()
         NoteScanningRoot(root->RootID(), message);
         fErrorWithinLastQuery = true;
     }
+    if (root->GetCalcDirTreeSim())
+        IdleWork().SimilarityOutOfDate(root->RootID());
     fCurrentScanRoot = nullptr;
     fMD5CheckSumsToCalculate = true;
+    fChangeJournals->PrepareChangeJournalAfterScan(root);
 }

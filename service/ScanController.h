@@ -13,7 +13,9 @@
 #include <memory>
 #include <mutex>
 
+class TChangeJournals;
 class TCustomRootData;
+class TIdleWork;
 class TRootList;
 class TServiceDataBase;
 class TWorkerThreadPool;
@@ -95,6 +97,7 @@ public:
     // root that cannot be closed now stays noted for the next connect.
     void MarkInterruptedScans();
     bool Paused() const { return fPaused.load(); }
+    TChangeJournals* ChangeJournals() const { return fChangeJournals.get(); }
 
     // ---- test seams
     // Waits on the service thread: answers false when the wait was cut short
@@ -117,7 +120,11 @@ public:
     // The whole-process event-log writer of the service (type 1, 2, 4).
     static void LogEvent(const QString& pText, int pEventType);
 
+    // The checksum and similar-folder work done while no scan runs.
+    TIdleWork& IdleWork();
+
 private:
+    friend class TIdleWork;
     // Steps of a connect; see the .cpp.
     void Connect(const QString& pConnectionString);
     void CloseConnection();
@@ -172,6 +179,7 @@ private:
     bool fDirTreeSimToCalculate = true;
     quint64 fLastMD5CheckSumTickCount = 0;
     quint64 fLastDirTreeSimCheckTickCount = 0;
+    std::unique_ptr<TIdleWork> fIdleWork;
 
     std::atomic<bool> fTerminating{false};
     std::mutex fWaitLock;
@@ -180,4 +188,5 @@ private:
     TWaitFunction fWait;
     int fWaitDivisor = 1;
     TRandomWait fRandomWait;
+    std::unique_ptr<TChangeJournals> fChangeJournals;
 };

@@ -435,8 +435,19 @@ public:
     // Errors are logged, not raised.
     void UpdateFoldersFullPath(int folderId, const QString& fullPath, const QString& tablePrefix);
     void SetMD5CheckSumOfFile(qint64 low, qint64 high, int parentId, int fileId, const QString& filesTable);
-    // Selects up to the maximum files without checksum of the files table of
-    // the prefix and hands them over grouped by folder, in PARENT_ID order.
+    // Checksums of several files in one transaction. A file that could not
+    // be hashed gets no low half and 0 as the high half, which every reader
+    // takes as "no checksum" and the selection below skips.
+    struct TStoredMD5 {
+        int ParentID = 0;
+        int FileID = 0;
+        bool Failed = false;
+        qint64 Low = 0;
+        qint64 High = 0;
+    };
+    void SetMD5CheckSums(const QList<TStoredMD5>& files, const QString& filesTable);
+    // Selects up to the maximum files without checksum (and not failed) of
+    // the files table of the prefix and hands them over grouped by folder, in PARENT_ID order.
     // True when files were found or the writer is paused.
     using TMD5GroupHandler = std::function<void(TFileRows group)>;
     bool CalculateNextMD5CheckSum(int maximum, const QString& filesTablePrefix,

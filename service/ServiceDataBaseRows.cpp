@@ -819,13 +819,40 @@ void TServiceDataBase::SetMD5CheckSumOfFile(qint64 low, qint64 high, int parentI
                      false, true, false, 2);
 }
 
+void TServiceDataBase::SetMD5CheckSums(const QList<TStoredMD5>& files, const QString& filesTable)
+{
+    // One commit for the lot: a commit per file costs more than its hashing.
+    const QString sql =
+        "UPDATE " + filesTable + " SET MD5_CHECKSUM_LOW=?, MD5_CHECKSUM_HIGH=? WHERE PARENT_ID=? and FI_ID=?";
+    TStatementLock lock(*this);
+    fThread->Invoke([&] {
+        TDBConnectionPtr connection = GetDBConnection();
+        connection->BeginTrans();
+        try {
+            for (const TStoredMD5& f : files)
+                connection->ExecuteKept(sql,
+                                        {f.Failed ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(f.Low),
+                                         f.Failed ? qint64(0) : f.High, f.ParentID, f.FileID},
+                                        false, nullptr);
+            connection->CommitTrans();
+        } catch (...) {
+            try {
+                connection->RollbackTrans();
+            } catch (...) {
+            }
+            throw;
+        }
+    });
+}
+
 bool TServiceDataBase::CalculateNextMD5CheckSum(int maximum, const QString& filesTablePrefix,
                                                 const TMD5GroupHandler& handOver)
 {
     TStatementLock lock(*this, true);
     QString rest = "FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME, C_LASTACCESS_TIME, C_HARDLINKS, "
                    "C_OWNER, C_ALLOCATED_SIZE, C_REAL_SIZE, C_ATTRIBUTES, PARENT_ID, PARENT_NSLEFT FROM " +
-                   FilesTableName(filesTablePrefix) + " WHERE MD5_CHECKSUM_LOW is null and DELETION_TIME" +
+                   FilesTableName(filesTablePrefix) +
+                   " WHERE MD5_CHECKSUM_LOW is null and MD5_CHECKSUM_HIGH is null and DELETION_TIME" +
                    NullTestSQL(fDBType, false, false) + " ORDER BY PARENT_ID";
     if (fDBType == MS_ACCESS)
         rest += ",FI_ID";

@@ -38,8 +38,9 @@ QString TGUIDataBase::QueryFolderPath(int folderId, const QString& tablePrefix)
 
 int TGUIDataBase::NumberOfMD5CheckSumsToCalculate(const QString& filesTableName)
 {
+    // A file that could not be hashed (0 as the high half) is not waiting.
     const QString sql = "SELECT count(FI_ID) FROM " + filesTableName +
-                        " WHERE MD5_CHECKSUM_LOW is null and DELETION_TIME" +
+                        " WHERE MD5_CHECKSUM_LOW is null and MD5_CHECKSUM_HIGH is null and DELETION_TIME" +
                         NullTestSQL(GetCurrentDB(), false, false);
     std::lock_guard lock(fLock);
     try {

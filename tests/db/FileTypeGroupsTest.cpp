@@ -1,4 +1,6 @@
 #include "FileTypeGroups.h"
+#include "Exceptions.h"
+#include "LabelledGroupData.h"
 #include "OptionsReaderWriter.h"
 
 #include "TestEnv.h"
@@ -137,4 +139,67 @@ TEST_F(FileTypeGroups, AssignCopiesTheGroups)
     EXPECT_EQ(copy.GetItem(0).Count(), 3);
     EXPECT_EQ(source.GetItem(0).Count(), 2);
     EXPECT_FALSE(source.GetItem(0).Matches("a.ogg"));
+}
+
+namespace {
+
+// Records what the group data does with the view.
+class TRecordingTree : public IVirtualTree {
+public:
+    PVirtualNode AddTopLevelNode(void* userData) override
+    {
+        UserData.append(userData);
+        return reinterpret_cast<PVirtualNode>(quintptr(UserData.size()));
+    }
+    void SetHasChildren(PVirtualNode node, bool hasChildren) override { Expandable[node] = hasChildren; }
+    QList<void*> UserData;
+    QMap<PVirtualNode, bool> Expandable;
+};
+
+} // namespace
+
+TEST(FileTypeGroupData, AddToTreeViewRemembersAnExpandableNodeUntilReset)
+{
+    TBasicFileTypeGroupData data;
+    EXPECT_EQ(data.SizeData.Size, 0);
+    EXPECT_EQ(data.Node, nullptr);
+    TRecordingTree tree;
+    int marker = 0;
+    data.SizeData.Size = 42;
+    data.AddToTreeView(tree, &marker);
+    ASSERT_EQ(tree.UserData, QList<void*>{&marker});
+    ASSERT_NE(data.Node, nullptr);
+    EXPECT_TRUE(tree.Expandable.value(data.Node));
+    EXPECT_FALSE(data.NodeIsFileTypeGroup(data.Node));
+    data.Reset();
+    EXPECT_EQ(data.Node, nullptr);
+    EXPECT_EQ(data.SizeData.Size, 0);
+}
+
+TEST(FileTypeGroupData, PublishedSettingsAreAssignedAndStored)
+{
+    TLabelledGroupData source;
+    source.Label = "Music";
+    source.Colour = 0x00FF00;
+    TLabelledGroupData copy;
+    copy.AssignGeneric(&source, true);
+    EXPECT_EQ(copy.Label, "Music");
+    EXPECT_EQ(copy.Colour, 0x00FF00);
+    // Nothing in common: raises only when asked to.
+    TBasicFileTypeGroupData plain;
+    QObject unrelated;
+    EXPECT_NO_THROW(plain.AssignGeneric(&unrelated, false));
+    EXPECT_THROW(plain.AssignGeneric(&unrelated, true), EInvalidArgumentValue);
+
+    const QString file = TestEnv::makeTempDir("ftg-data") + "/GlobalOptions.config";
+    {
+        TXMLOptionsReaderWriter store(file, "GlobalOptions", false, true, 0, true);
+        source.WriteOptions(store, "Audio");
+        ASSERT_TRUE(store.EnsureWriteSettings(false));
+    }
+    TXMLOptionsReaderWriter store(file, "GlobalOptions", false, true, 0, true);
+    TLabelledGroupData read;
+    read.ReadOptions(store, "Audio");
+    EXPECT_EQ(read.Label, "Music");
+    EXPECT_EQ(read.Colour, 0x00FF00);
 }

@@ -201,7 +201,8 @@ TEST(SearchOptionsXML, EveryCriterionComesBackAsItWas)
 
 TEST(SearchOptionsSaved, PredefinedSearchesAreFoundByMenuCaption)
 {
-    TSearchQueryCollectionHM saved;
+    const auto predefined = TSearchQueryCollectionHM::WithPredefined();
+    TSearchQueryCollectionHM& saved = *predefined;
     ASSERT_EQ(saved.Count(), 4);
     const auto oldest = saved.GetSearchOptionsByName("&Oldest Files");
     ASSERT_TRUE(oldest);

@@ -113,10 +113,13 @@ TEST_F(ProductOptions, OptionsRoundTripThroughTheOptionsFile)
         o->SetSizeUnit(suGiga);
         o->fFileAges->Items = {2, 2147483647};
         o->fDefaultSSHLogin->ServerName = "host";
-        o->fDefaultSSHLogin->Password = "ssh secret";
+        o->fDefaultSSHLogin->SetPassword("ssh secret");
         o->fExportOptions->GetItem(2)->fUseByteValues = true;
         o->fColumns->Column(vt_Size).Media().GetItem(cmExcel).Width = 321;
         o->fFileTypes->AddNewGroup(TStandardFileTypes::CreateGroup("Mine", "", "", "*.mine"));
+        EXPECT_EQ(o->fPredefinedSearchOptions->Count(), 0);
+        o->fPredefinedSearchOptions->Add("Old", std::make_shared<TSearchOptionCollectionHM>(
+                                                    TSearchOptionCollectionHM::Predefined(psOldestFiles)));
         ASSERT_TRUE(o->WriteOptions());
     }
     const QByteArray xml = TestEnv::readFile(fFile);
@@ -144,12 +147,17 @@ TEST_F(ProductOptions, OptionsRoundTripThroughTheOptionsFile)
     EXPECT_EQ(o->SizeUnit(), suGiga);
     EXPECT_EQ(o->fFileAges->Items, QList<qint64>({2, 2147483647}));
     EXPECT_EQ(o->fDefaultSSHLogin->ServerName, "host");
-    EXPECT_EQ(o->fDefaultSSHLogin->Password, "ssh secret");
+    EXPECT_EQ(o->fDefaultSSHLogin->GetPassword(), "ssh secret");
     EXPECT_TRUE(o->fExportOptions->GetItem(2)->fUseByteValues);
     EXPECT_EQ(o->fColumns->Column(vt_Size).Media().GetItem(cmExcel).Width, 321);
     ASSERT_EQ(o->fFileTypes->Count(), 19);
     EXPECT_EQ(o->fFileTypes->GetItem(17).Caption(), "Mine");
     EXPECT_TRUE(o->fFileTypes->GetItem(18).IsFallBackGroup());
+    // A saved search comes back with its criteria, not only its name.
+    ASSERT_EQ(o->fPredefinedSearchOptions->Count(), 1);
+    const auto old = o->fPredefinedSearchOptions->GetSearchOptionsByName("old");
+    ASSERT_TRUE(old);
+    EXPECT_TRUE(old->GetSearchOption(vt_LastChange, soLower));
 }
 
 TEST_F(ProductOptions, AnOlderNameOfAnOptionIsStillRead)

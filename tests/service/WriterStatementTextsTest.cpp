@@ -609,7 +609,7 @@ TEST(WriterTexts, MD5SelectionPerDialect)
     const QString columns =
         "FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME, C_LASTACCESS_TIME, C_HARDLINKS, "
         "C_OWNER, C_ALLOCATED_SIZE, C_REAL_SIZE, C_ATTRIBUTES, PARENT_ID, PARENT_NSLEFT FROM "
-        "T_5_FILES WHERE MD5_CHECKSUM_LOW is null and DELETION_TIME";
+        "T_5_FILES WHERE MD5_CHECKSUM_LOW is null and MD5_CHECKSUM_HIGH is null and DELETION_TIME";
     struct Case {
         TDBType d;
         QString sql;

@@ -182,6 +182,9 @@ TEST_P(TEditsTest, ReadsPathsChecksumsAndDeletedSubFolders)
     EXPECT_EQ(db->QueryMD5CheckSum(a1, files), "18171615141312110807060504030201");
     EXPECT_EQ(db->QueryMD5CheckSum(b1, files), "");
     EXPECT_EQ(db->NumberOfMD5CheckSumsToCalculate(files), 1);
+    // A file that could not be hashed is not waiting any more.
+    RunSql("UPDATE T_1_FILES SET MD5_CHECKSUM_HIGH=0 WHERE MD5_CHECKSUM_LOW is null");
+    EXPECT_EQ(db->NumberOfMD5CheckSumsToCalculate(files), 0);
     db->SetFolderDeletionTime(b, 4, 5, 46001.0, "T_1", false);
     QList<int> lefts, rights;
     db->QueryDeletedSubFolderNestedSetValues(root, db->DatabaseNamePrefix() + "T_1_FOLDERS", lefts, rights);

@@ -1,0 +1,15 @@
+#pragma once
+
+// A tree control's node, opaque to everything below the widgets.
+struct TVirtualNode;
+using PVirtualNode = TVirtualNode*;
+
+// What the layers below the widgets do with a lazily filled tree view: add a
+// top-level node carrying a pointer of their own, and mark a node as having
+// children that the view asks for when the node is expanded.
+class IVirtualTree {
+public:
+    virtual ~IVirtualTree() = default;
+    virtual PVirtualNode AddTopLevelNode(void* pUserData) = 0;
+    virtual void SetHasChildren(PVirtualNode pNode, bool pHasChildren) = 0;
+};

@@ -1,0 +1,158 @@
+#include "SimilarFolderResults.h"
+
+#include "DBConnection.h"
+#include "DBExceptions.h"
+#include "DBSchema.h"
+#include "Debug.h"
+#include "SchemaSQL.h"
+
+#include <QSqlDatabase>
+
+#include <atomic>
+#include <mutex>
+
+#include <unistd.h>
+
+namespace {
+
+QString Base36(quint64 pValue, int pWidth)
+{
+    QString text = QString::number(pValue, 36).toUpper();
+    if (text.size() > pWidth)
+        text = text.right(pWidth);
+    return text.rightJustified(pWidth, u'0');
+}
+
+QString WorkTableStem(const QString& pTablePrefix)
+{
+    return TSimilarFolderSQL::CheckedTablePrefix(pTablePrefix) + QStringLiteral("SimScoresTMP");
+}
+
+// Drops a table; false when it could not (it is missing).
+bool TryDrop(TDBConnection& pConnection, const QString& pTable)
+{
+    try {
+        pConnection.Execute("DROP TABLE " + pTable);
+        return true;
+    } catch (const EOleException& e) {
+        TDebug::Write(e.Message());
+        return false;
+    }
+}
+
+} // namespace
+
+QString TSimScoresSQL::WorkTableName(const QString& pTablePrefix, const QString& pRunTag)
+{
+    return WorkTableStem(pTablePrefix) + pRunTag;
+}
+
+QString TSimScoresSQL::NewRunTag()
+{
+    static std::atomic<quint32> counter{0};
+    return Base36(quint64(::getpid()), 4) + Base36(++counter, 2);
+}
+
+QString TSimScoresSQL::CreateWorkTable(TDBType pDialect, const QString& pWorkTable)
+{
+    const QString integer = ColumnTypeDDL(ct_Integer, 0, pDialect);
+    return "CREATE Table " + pWorkTable + " (FOLDER1 " + integer + ", SIM_SCORE " +
+           ColumnTypeDDL(ct_Double, 0, pDialect) + ", FOLDER2 " + integer + ")";
+}
+
+QString TSimScoresSQL::InsertWorkRow(const QString& pWorkTable)
+{
+    return "INSERT INTO " + pWorkTable + "(FOLDER1, SIM_SCORE, FOLDER2) VALUES (?, ?, ?)";
+}
+
+QString TSimScoresSQL::CreateResultTable(TDBType pDialect, const QString& pResultTable)
+{
+    const QString integer = ColumnTypeDDL(ct_Integer, 0, pDialect);
+    const QString text = ColumnTypeDDL(ct_UnicodeString, 500, pDialect);
+    const QString int64 = ColumnTypeDDL(ct_Int64, 19, pDialect);
+    return "CREATE Table " + pResultTable + " (FOLDER1 " + integer + ", FOLDER2 " + integer +
+           ", FOLDER1_NSRIGHT " + integer + ", FOLDER2_NSRIGHT " + integer + ", SIM_SCORE " +
+           ColumnTypeDDL(ct_Double, 0, pDialect) + ", FOLDER1_FULL_PATH " + text + ", FOLDER1_SIZE " + int64 +
+           ", FOLDER1_FILECOUNT " + integer + ",FOLDER2_FULL_PATH " + text + ", FOLDER2_SIZE " + int64 +
+           ", FOLDER2_FILECOUNT " + integer + ")";
+}
+
+QString TSimScoresSQL::CopyToResultTable(TDBType pDialect, const QString& pResultTable,
+                                         const QString& pWorkTable, const QString& pFoldersTable)
+{
+    // Deleted rows may share an NS_LEFT with the live folder: only live
+    // rows give the folder columns, so each pair is stored once.
+    const QString live = NotDeletedCondition(pDialect, QStringLiteral("t2f"));
+    const QString select =
+        "t1.FOLDER1, t1.FOLDER2, t1.FOLDER1_NSRIGHT, NS_RIGHT AS FOLDER2_NSRIGHT, t1.SIM_SCORE, "
+        "t1.FOLDER1_FULL_PATH, "
+        "t1.FOLDER1_SIZE, t1.FOLDER1_FILECOUNT, FULL_PATH AS FOLDER2_FULL_PATH, C_REAL_SIZE AS FOLDER2_SIZE, "
+        "C_FILE_COUNT AS FOLDER2_FILECOUNT";
+    const QString alias = pDialect == ORACLE ? QStringLiteral(" t1 ") : QStringLiteral(" AS t1 ");
+    const QString source =
+        "(SELECT sc.FOLDER1, sc.FOLDER2, NS_RIGHT AS FOLDER1_NSRIGHT, sc.SIM_SCORE, FULL_PATH AS "
+        "FOLDER1_FULL_PATH, C_REAL_SIZE AS FOLDER1_SIZE, C_FILE_COUNT AS FOLDER1_FILECOUNT FROM " +
+        pWorkTable + " sc LEFT JOIN " + pFoldersTable + " t2f ON sc.FOLDER1 = t2f.NS_LEFT AND " + live + ")" +
+        alias + "LEFT JOIN " + pFoldersTable + " t2f ON t1.FOLDER2 = t2f.NS_LEFT AND " + live;
+    return "INSERT INTO " + pResultTable + " SELECT " + select + " FROM " + source;
+}
+
+void FillSimScoresTemp(TDBConnection& pConnection, const QString& pWorkTable,
+                       const TSimScoreResults& pResults)
+{
+    const QString sql = TSimScoresSQL::InsertWorkRow(pWorkTable);
+    pConnection.BeginTrans();
+    try {
+        for (const auto& [score, pairs] : pResults)
+            for (const TFolderPair& pair : pairs) {
+                const qint64 a = pair.Folder1NSLeft;
+                const qint64 b = pair.Folder2NSLeft;
+                pConnection.ExecuteKept(sql, {qint32(qMin(a, b)), score, qint32(qMax(a, b))}, false, nullptr);
+            }
+        pConnection.CommitTrans();
+    } catch (...) {
+        try {
+            pConnection.RollbackTrans();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void CopySimScoresToResultTable(TDBConnection& pConnection, const TDBConnectionConfig& pConfig,
+                                const QString& pWorkTable, const QString& pResultTableName)
+{
+    pConnection.Execute(TSimScoresSQL::CopyToResultTable(pConfig.DBType, pResultTableName, pWorkTable,
+                                                         FoldersTableName(pConfig.TablePrefixTree1)));
+}
+
+void SaveSimScores(const TSimScoreResults& pResults, const TDBConnectionConfig& pConfig,
+                   const QString& pResultTableName)
+{
+    // Definitions of one process's connections at the same time confuse an
+    // embedded engine's metadata: one store at a time per process.
+    static std::mutex storeLock;
+    const std::lock_guard<std::mutex> lock(storeLock);
+    TSimilarFolderConnection connection(pConfig.ConnectionString);
+    const TDBType dialect = pConfig.DBType;
+    const QString stem = WorkTableStem(pConfig.TablePrefixTree1);
+    TSimilarFolderSQL::CheckedTablePrefix(pResultTableName);
+
+    // Work tables an interrupted store of this root left behind.
+    for (const QString& table : connection->Database().tables())
+        if (table.startsWith(stem, Qt::CaseInsensitive))
+            TryDrop(*connection, table);
+
+    const QString work = TSimScoresSQL::WorkTableName(pConfig.TablePrefixTree1, TSimScoresSQL::NewRunTag());
+    connection->Execute(TSimScoresSQL::CreateWorkTable(dialect, work));
+    try {
+        FillSimScoresTemp(*connection, work, pResults);
+        TryDrop(*connection, pResultTableName);
+        connection->Execute(TSimScoresSQL::CreateResultTable(dialect, pResultTableName));
+        CopySimScoresToResultTable(*connection, pConfig, work, pResultTableName);
+    } catch (...) {
+        TryDrop(*connection, work);
+        throw;
+    }
+    connection->Execute("DROP Table " + work);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// What the tests that run the service program share: its settings, waits
+// with a deadline and a look at its event log.
+#include "EventLogStore.h"
+#include "ScanController.h"
+
+#include <QDeadlineTimer>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+
+namespace AgentProgram {
+
+inline QString Setting(const QString& pName)
+{
+    return TScanController::SettingsKey + '\\' + pName;
+}
+
+// Polls until the condition holds; false when the deadline passed first.
+inline bool WaitFor(const std::function<bool()>& pCondition, int pMs)
+{
+    QDeadlineTimer deadline(pMs);
+    while (!pCondition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// The service's event-log entries that start with the text.
+inline int EventsStartingWith(const QString& pText)
+{
+    int n = 0;
+    for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
+        n += r.MessageText.startsWith(pText) ? 1 : 0;
+    return n;
+}
+
+// All of them, for the message of a failure.
+inline QString Events()
+{
+    QString text;
+    for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
+        text += r.TimeGenerated.toString("hh:mm:ss.zzz ") + r.MessageText.left(300) + '\n';
+    return text;
+}
+
+} // namespace AgentProgram

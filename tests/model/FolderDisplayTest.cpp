@@ -4,12 +4,11 @@
 #include "CustomDataBase.h"
 #include "CustomRootData.h"
 #include "FolderDataHM.h"
-#include "GlobalOptionsHM.h"
 #include "NodeReads.h"
 #include "PathCompression.h"
+#include "ProgramOptionsGuard.h"
 #include "RootTestFixture.h"
 #include "SystemImageList.h"
-#include "SystemUtils.h"
 #include "TestEnv.h"
 #include "TreeNodeHost.h"
 
@@ -135,11 +134,7 @@ TEST_F(FolderDisplayTest, ARootLooksForItsOwnIconOnlyWithGreyOutDeletedFiles)
 
     // In the program it arrives on the main thread, looked up once however
     // often the list asks meanwhile.
-    TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
-    TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
-    TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
-    auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(
-        nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
+    const TProgramOptionsGuard options;
     int repaints = 0;
     TCustomRootData::SetScansListInvalidator([&] { ++repaints; });
     TPathRoot shown(dir + "/sub");
@@ -155,8 +150,6 @@ TEST_F(FolderDisplayTest, ARootLooksForItsOwnIconOnlyWithGreyOutDeletedFiles)
     EXPECT_EQ(repaints, 1);
     EXPECT_EQ(shown.GetImageIndex(), TKovSystemImageList::GetIndexFromPath(dir + "/sub"));
     TCustomRootData::SetScansListInvalidator(nullptr);
-    options.reset();
-    TKovGlobalOptions::ExecutableFolder = [] { return TSystem::GetExecutableDir(); };
 }
 
 TEST_F(FolderDisplayTest, TheRootFolderOfAFailedRootCarriesTheErrorOverlay)

@@ -1,8 +1,8 @@
 // A root's drive facts (read on a worker, applied on the main thread while
 // the program's options exist) and the start of the observing service.
 #include "CustomRootData.h"
-#include "GlobalOptionsHM.h"
 #include "MainThread.h"
+#include "ProgramOptionsGuard.h"
 #include "RegUtils.h"
 #include "RootTestFixture.h"
 #include "ServiceControl.h"
@@ -77,11 +77,7 @@ TEST_F(RootDriveTest, WithoutTheProgramTheFactsAreReadAtOnce)
 
 TEST_F(RootDriveTest, InTheProgramTheFactsArriveOnTheMainThread)
 {
-    TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
-    TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
-    TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
-    auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(
-        nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
+    const TProgramOptionsGuard options;
     int repaints = 0;
     TCustomRootData::SetScansListInvalidator([&] {
         EXPECT_TRUE(MainThread::IsMainThread());
@@ -101,8 +97,6 @@ TEST_F(RootDriveTest, InTheProgramTheFactsArriveOnTheMainThread)
     EXPECT_GT(root.GetCapacityBytes(), 0);
     EXPECT_FALSE(root.GetFileSystemName().isEmpty());
     TCustomRootData::SetScansListInvalidator(nullptr);
-    options.reset();
-    TKovGlobalOptions::ExecutableFolder = [] { return TSystem::GetExecutableDir(); };
 }
 
 TEST_F(RootDriveTest, TheObservingServiceStartsOnlyOnThisComputer)

@@ -10,13 +10,9 @@
 #include "MemoryNodeTree.h"
 #include "NodeReads.h"
 #include "PathList.h"
-#include "ProgressControl.h"
 #include "RootList.h"
 #include "TreeNodeHost.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QSet>
 
 namespace {
@@ -53,35 +49,6 @@ public:
     TKovPathList GlobalChecked;
 };
 
-class TCancelAfter : public IKovProgressControl {
-public:
-    explicit TCancelAfter(int steps) : fLimit(steps) {}
-    int GetMax() const override { return Max; }
-    void SetMax(int value) override { Max = value; }
-    void SetCaption(const QString&) override {}
-    void StepIt() override { ++Steps; }
-    void StepIt(int, const QString&, const QString&) override { ++Steps; }
-    void StepBy(int) override {}
-    void Show() override { Shown = true; }
-    void Close() override { Closed = true; }
-    bool IsCancelled() const override { return Steps >= fLimit; }
-    int Max = 0;
-    int Steps = 0;
-    bool Shown = false;
-    bool Closed = false;
-
-private:
-    int fLimit;
-};
-
-void WriteFile(const QString& path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(size, 'x'));
-}
-
 } // namespace
 
 class FilesNodeOperationsTest : public TGatewayFixture {
@@ -96,10 +63,9 @@ protected:
         WriteFile(tree + "/a/one.bin", 5000);
         WriteFile(tree + "/a/two.bin", 1);
         WriteFile(tree + "/a/x/deep.dat", 3000);
-        QProcess bench;
-        bench.start(HM_BENCH_PROGRAM, {"scan", tree, "--db", cs});
-        ASSERT_TRUE(bench.waitForFinished(120000));
-        ASSERT_EQ(bench.exitCode(), 0) << bench.readAllStandardError().toStdString();
+        ScanWithBench(tree, cs);
+        if (HasFatalFailure())
+            return;
         roots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
         ASSERT_EQ(roots->Count(), 1);
         top = db->QueryRootFolderByRoot((*roots)[0], false, true);
@@ -211,7 +177,7 @@ TEST_P(FilesNodeOperationsTest, CheckedFilesOfARootReachSelectionListsAndDiction
 
     // Cancelled after the first file: that one is in, the walk stops.
     TKovPathList partial;
-    TCancelAfter progress(1);
+    TCancelAfterSteps progress(1);
     TFileCollectionHM::AddCheckedFilesToSelectionList(partial, 4, top.get(), db->GetDBConnection(),
                                                       &progress);
     EXPECT_EQ(partial.Count(), 1);

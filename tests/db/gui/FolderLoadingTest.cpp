@@ -46,14 +46,6 @@ struct TTotals {
     qint64 Bytes = 0;
 };
 
-void WriteFile(const QString& path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(size, 'x'));
-}
-
 // What find and du -sb say: files and bytes below the folder (or of its own
 // files only).
 TTotals OnDisk(const QString& folder, bool ownOnly)
@@ -68,21 +60,6 @@ TTotals OnDisk(const QString& folder, bool ownOnly)
     }
     return t;
 }
-
-class TProgressCancelledAfterOne : public IKovProgressControl {
-public:
-    int GetMax() const override { return fMax; }
-    void SetMax(int value) override { fMax = value; }
-    void SetCaption(const QString&) override {}
-    void StepIt() override { ++fSteps; }
-    void StepIt(int, const QString&, const QString&) override { ++fSteps; }
-    void StepBy(int) override {}
-    void Show() override {}
-    void Close() override {}
-    bool IsCancelled() const override { return fSteps >= 1; }
-    int fMax = 0;
-    int fSteps = 0;
-};
 
 } // namespace
 
@@ -117,16 +94,7 @@ protected:
         SetTreeNodeHost(nullptr);
         TGatewayFixture::TearDown();
     }
-    void Scan(bool again)
-    {
-        QStringList args{"scan", tree, "--db", cs};
-        if (again)
-            args << "--again";
-        QProcess bench;
-        bench.start(HM_BENCH_PROGRAM, args);
-        ASSERT_TRUE(bench.waitForFinished(120000));
-        ASSERT_EQ(bench.exitCode(), 0) << bench.readAllStandardError().toStdString();
-    }
+    void Scan(bool again) { ScanWithBench(tree, cs, again); }
     // The root list over the gateway and the root's top folder.
     std::unique_ptr<TFolderDataHM> LoadRootFolder()
     {
@@ -234,7 +202,7 @@ TEST_P(FolderLoadingTest, ACancelledLoadLeavesTheFolderUnexpandedWithNothingRead
     std::unique_ptr<TFolderDataHM> top = LoadRootFolder();
     TMemoryNodeTree view;
     top->AddToTree(view, true);
-    TProgressCancelledAfterOne progress;
+    TCancelAfterSteps progress(1);
     top->ExpandTreeNode(view, &progress, true, false);
     EXPECT_FALSE(top->IsExpanded());
     EXPECT_FALSE(top->IsExpanding());

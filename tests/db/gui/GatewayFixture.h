@@ -5,8 +5,14 @@
 // the gateway reports is caught in `logged`.
 #include "CustomDataBase.h"
 #include "GUIDataBase.h"
+#include "ProgressControl.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -49,3 +55,49 @@ inline std::string EngineName(const ::testing::TestParamInfo<TDBType>& info)
 {
     return info.param == FIREBIRD ? "Firebird" : "MariaDB";
 }
+
+// A file of that many bytes, its folders made.
+inline void WriteFile(const QString& path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(size, 'x'));
+}
+
+#ifdef HM_BENCH_PROGRAM
+// Scans the folder into the database as the benchmark program does (again:
+// an update scan of the root it holds).
+inline void ScanWithBench(const QString& folder, const QString& connectionString, bool again = false)
+{
+    QStringList args{"scan", folder, "--db", connectionString};
+    if (again)
+        args << "--again";
+    QProcess bench;
+    bench.start(HM_BENCH_PROGRAM, args);
+    ASSERT_TRUE(bench.waitForFinished(120000));
+    ASSERT_EQ(bench.exitCode(), 0) << bench.readAllStandardError().toStdString();
+}
+#endif
+
+// A progress that the user cancels once it was stepped that often.
+class TCancelAfterSteps : public IKovProgressControl {
+public:
+    explicit TCancelAfterSteps(int steps) : fLimit(steps) {}
+    int GetMax() const override { return Max; }
+    void SetMax(int value) override { Max = value; }
+    void SetCaption(const QString&) override {}
+    void StepIt() override { ++Steps; }
+    void StepIt(int, const QString&, const QString&) override { ++Steps; }
+    void StepBy(int) override {}
+    void Show() override { Shown = true; }
+    void Close() override { Closed = true; }
+    bool IsCancelled() const override { return Steps >= fLimit; }
+    int Max = 0;
+    int Steps = 0;
+    bool Shown = false;
+    bool Closed = false;
+
+private:
+    int fLimit;
+};

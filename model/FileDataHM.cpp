@@ -9,6 +9,7 @@
 #ifndef HARROWMERE_SERVICE
 #include "GlobalOptionsHM.h"
 #include "NodeReads.h"
+#include "RootList.h"
 
 #include <QFile>
 #endif
@@ -101,7 +102,12 @@ QString TFileDataHM::GetFullPath() const
 #ifdef HARROWMERE_SERVICE
     return IncludeRecordDelimiter(GetRoot(), GetParentPath()) + GetName();
 #else
-    return IncludePathDelimiter(GetParentPath()) + GetName();
+    // A parent path read from the database ends with the root's own
+    // delimiter already.
+    const QString parent = GetParentPath();
+    if (parent.endsWith(u'/') || parent.endsWith(u'\\'))
+        return parent + GetName();
+    return IncludePathDelimiter(parent) + GetName();
 #endif
 }
 
@@ -191,12 +197,33 @@ TFileDataHM::TFileDataHM(const IFieldRow& pRow, TCustomRootData* pRoot) : TFileD
     Assign(pRow);
 }
 
+namespace {
+
+// The member of a merged root with that ROOT_ID; none for other roots.
+TCustomRootData* MemberRootOf(TCustomRootData* pRoot, int pRootID)
+{
+    const TCustomRootDataList* members = pRoot ? pRoot->MemberRoots() : nullptr;
+    if (!members)
+        return nullptr;
+    for (TCustomRootData* member : *members)
+        if (member->RootID() == pRootID)
+            return member;
+    return nullptr;
+}
+
+} // namespace
+
 void TFileDataHM::Assign(const IFieldRow& pRow)
 {
     if (!pRow.HasRecord())
         return;
     auto has = [&pRow](int index) { return !pRow.Field(index).isNull(); };
     auto time = [&pRow](int index) { return TKovFileTime::FromDateTime(pRow.Field(index).toDouble()); };
+    // A merged root's row ends with its member's ROOT_ID: the file belongs
+    // to that member, whose tables hold its folder and take its edits.
+    if (pRow.FieldCount() > 16 && has(16))
+        if (TCustomRootData* member = MemberRootOf(GetRoot(), pRow.Field(16).toInt()))
+            SetRoot(member);
     if (has(0))
         SetName(pRow.Field(0).toString());
     fSizeRecord.Assign(&pRow, 1);
@@ -242,7 +269,8 @@ void TFileDataHM::QueryPath() const
     INodeReads* reads = NodeReadsOf(root);
     if (!reads)
         return;
-    fParentPathCache = reads->QueryFolderPath(fParentID, RootFullDataTablePrefix(root));
+    fParentPathCache =
+        IncludeRecordDelimiter(root, reads->QueryFolderPath(fParentID, RootFullDataTablePrefix(root)));
 }
 
 bool TFileDataHM::PathIsSubPathOf(const QString& pSuperPath) const

@@ -4,8 +4,10 @@
 #include "GatewayFixture.h"
 
 #include "ConnectionString.h"
+#include "FileDataHM.h"
 #include "NodeQueryTexts.h"
 #include "ProductTypes.h"
+#include "RecordSetFieldRow.h"
 #include "RootList.h"
 #include "SizeData.h"
 #include "TestMariaDB.h"
@@ -144,11 +146,39 @@ TEST_P(TMergedRootTest, SumsItsMembersFindsDuplicatesWithTheirTruePathsAndRebuil
         EXPECT_EQ(group->Field(3).toInt(), 2);
     }
 
-    // The biggest files of both members, largest first.
+    // The group's files: each row names its member, whose tables give its
+    // folder and take its edits.
+    scope.MergedRoot = true;
+    {
+        auto rows =
+            Check()->Query(TFolderQueryTexts(scope).GetDuplicateGroupFilesQuery(100, 0, 0, true, nullptr),
+                           {QString("same.txt")});
+        QStringList paths;
+        for (; !rows->Eof(); rows->MoveNext()) {
+            const TRecordSetFieldRow row(rows.get());
+            TFileDataHM file(row, merged);
+            paths << file.GetFullPath();
+            if (file.GetRoot() == Root(second))
+                file.UpdateAnnotation("second's");
+        }
+        paths.sort();
+        EXPECT_EQ(paths, QStringList({"/data/first/same.txt", "/data/second/same.txt"}));
+    }
+    EXPECT_EQ(Rows(Check()->Query("SELECT ROOT_ID, FI_ID, ANNOTATION FROM " + files +
+                                  " WHERE CURRENT_NAME='same.txt' ORDER BY ROOT_ID")),
+              QStringList({QString("%1|1|").arg(first), QString("%1|1|second's").arg(second)}));
+
+    // The biggest files of both members, largest first, with their paths.
     merged->QueryTopFiles();
     ASSERT_EQ(merged->GetTopFiles().Count(), 3);
     EXPECT_EQ(merged->GetTopFiles().Item(0)->GetRealSize(), 100);
     EXPECT_EQ(merged->GetTopFiles().Item(2)->GetName(), "other.bin");
+    QStringList topPaths;
+    for (int i = 0; i < merged->GetTopFiles().Count(); ++i)
+        topPaths << merged->GetTopFiles().Item(i)->GetFullPath();
+    topPaths.sort();
+    EXPECT_EQ(topPaths,
+              QStringList({"/data/first/same.txt", "/data/second/other.bin", "/data/second/same.txt"}));
 
     // A member leaves for good: its sizes and rows go, its row is free again.
     merged->RemoveRoot(Root(second), true, false);

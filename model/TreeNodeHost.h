@@ -90,6 +90,9 @@ public:
     virtual void SortTree() {}
     virtual PVirtualNode SelectedNode() { return nullptr; }
     virtual PVirtualNode NodeParent(PVirtualNode) { return nullptr; }
+    // Moves the node with its children to the end of the parent's children
+    // (none: the top level).
+    virtual void MoveNode(PVirtualNode, PVirtualNode) {}
 };
 #endif
 

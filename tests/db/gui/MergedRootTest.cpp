@@ -225,6 +225,19 @@ TEST_P(TMergedRootTest, AMemberMovesBetweenMergedRoots)
     Root(first)->GetSizeIncrease(vt_SizeChange).SetValues(10, 1);
     one->CalculateSizeGrowth(0, vt_SizeChange, false);
     EXPECT_EQ(one->GetSizeIncrease(vt_SizeChange).Size(), 10);
+    // A member whose value is not set yet leaves the sum unset; once it is
+    // set, the values add up, related sizes included.
+    two->AddRoot(Root(first), true, false);
+    Root(first)->GetSizeIncrease(vt_SizeChangeLastWeek).SetValues(-5, 0);
+    Root(first)->GetSizeIncrease(vt_SizeChangeLastWeek).SetRelatedSize(100);
+    two->CalculateSizeGrowth(0, vt_SizeChangeLastWeek, false);
+    EXPECT_FALSE(two->GetSizeIncrease(vt_SizeChangeLastWeek).IsSet());
+    Root(second)->GetSizeIncrease(vt_SizeChangeLastWeek).SetValues(20, 2);
+    Root(second)->GetSizeIncrease(vt_SizeChangeLastWeek).SetRelatedSize(150);
+    two->CalculateSizeGrowth(0, vt_SizeChangeLastWeek, false);
+    EXPECT_TRUE(two->GetSizeIncrease(vt_SizeChangeLastWeek).IsSet());
+    EXPECT_EQ(two->GetSizeIncrease(vt_SizeChangeLastWeek).Size(), 15);
+    EXPECT_EQ(two->GetSizeIncrease(vt_SizeChangeLastWeek).RelatedSize(), 250);
     EXPECT_EQ(one->GetRemoveMessage(),
               "Remove Container \"One\" from the database?\n\nNote: All included scans will persist.");
 }

@@ -7,10 +7,14 @@
 #include "Path.h"
 #include "RecordPaths.h"
 #ifndef HARROWMERE_SERVICE
+#include "DateUtils.h"
+#include "Format.h"
 #include "GlobalOptionsHM.h"
 #include "NodeReads.h"
 #include "RootList.h"
+#include "SystemUtils.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #endif
 
@@ -306,6 +310,38 @@ void TFileDataHM::UpdateAnnotation(const QString& pAnnotation)
     TCustomRootData* root = GetRoot();
     if (INodeReads* reads = NodeReadsOf(root))
         reads->SetFileAnnotation(fElementID, pAnnotation, RootFullDataTablePrefix(root));
+}
+
+PVirtualNode TFileDataHM::AddToList(INodeTree& pList, PVirtualNode pParentNode, bool pCheckSupport)
+{
+    if (TreeNodeHost().IsTopFilesList(&pList)) {
+        const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+        if (options && options->property("TopFilesExcludeSystemFiles").toBool()) {
+            const QString parent = GetParentPath();
+            if (TPath::IsSystemVolumeInformationFolder(parent) || TPath::IsRecycleBinFolder(parent))
+                return nullptr;
+        }
+    }
+    PVirtualNode node = TElementDataHM::AddToList(pList, pParentNode, pCheckSupport);
+    pList.InvalidateNode(node);
+    return node;
+}
+
+QString TFileDataHM::ShortCutDescription(const QString& pMovePath)
+{
+    // The account is read once: it does not change while the program runs.
+    static const QString user = TSystem::GetUserName();
+    return Format(
+        "This file was moved using %s to \"%s\" by user \"%s\" on %s",
+        {QCoreApplication::applicationName(), pMovePath, user, TDateUtils::DateTimeToString(Now(), false)});
+}
+
+bool TFileDataHM::CreateShortCut() const
+{
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    const QString movePath = options ? options->property("MovePath").toString() : QString();
+    return IOCreateShortcut(GetFullPath(), MoveTarget(), QString(), QString(), ShortCutDescription(movePath),
+                            1) == 0;
 }
 
 QString TFileDataHM::MoveTarget() const

@@ -146,6 +146,11 @@ public:
     virtual bool ShowCompareInTreeView() = 0;
     virtual TViewType CurrentViewType() = 0;
     virtual bool CurrentRootIsVirtual() = 0;
+    // Whether the list is the main window's top-files list.
+    virtual bool IsTopFilesList(const INodeTree*)
+    {
+        return false;
+    }
     // Pixel width of the text on the main form's canvas.
     virtual int TextWidth(const QString& text) = 0;
     virtual bool IsAutomationServer() = 0;

@@ -5,6 +5,7 @@
 
 #include "ConnectionString.h"
 #include "FileDataHM.h"
+#include "FileDictionary.h"
 #include "NodeQueryTexts.h"
 #include "ProductTypes.h"
 #include "RecordSetFieldRow.h"
@@ -154,15 +155,21 @@ TEST_P(TMergedRootTest, SumsItsMembersFindsDuplicatesWithTheirTruePathsAndRebuil
             Check()->Query(TFolderQueryTexts(scope).GetDuplicateGroupFilesQuery(100, 0, 0, true, nullptr),
                            {QString("same.txt")});
         QStringList paths;
+        TMultiRootFileDictionary moves(true);
         for (; !rows->Eof(); rows->MoveNext()) {
             const TRecordSetFieldRow row(rows.get());
             TFileDataHM file(row, merged);
             paths << file.GetFullPath();
             if (file.GetRoot() == Root(second))
                 file.UpdateAnnotation("second's");
+            // A move or delete works per member: the files sort by theirs.
+            moves.Add(new TFileDataHM(&file));
         }
         paths.sort();
         EXPECT_EQ(paths, QStringList({"/data/first/same.txt", "/data/second/same.txt"}));
+        ASSERT_EQ(moves.Entries().size(), 2u);
+        EXPECT_EQ(moves.Entries().count(first), 1u);
+        EXPECT_EQ(moves.Entries().at(second)->Find(1)->GetFullPath(), "/data/second/same.txt");
     }
     EXPECT_EQ(Rows(Check()->Query("SELECT ROOT_ID, FI_ID, ANNOTATION FROM " + files +
                                   " WHERE CURRENT_NAME='same.txt' ORDER BY ROOT_ID")),

@@ -260,7 +260,11 @@ TCustomRootData* TFileDataHM::GetRoot() const
 
 QString TFileDataHM::GetParentPath() const
 {
-    if (fParentPathCache.isEmpty() && !fParentFolder)
+    // The top folder of a merged root stands for its members' folders: the
+    // file's own folder comes from its member's tables.
+    const bool mergedTop = fParentFolder && fParentFolder->IsRoot() && fParentFolder->GetRoot() &&
+                           fParentFolder->GetRoot()->IsVirtualRoot();
+    if (fParentPathCache.isEmpty() && (!fParentFolder || mergedTop))
         QueryPath();
     return TElementDataHM::GetParentPath();
 }

@@ -44,6 +44,16 @@ void Launch(const QString& launcher, const QString& fakeBin, const QString& unti
         QThread::msleep(50);
 }
 
+// Program options of their own, in a private folder.
+TKovGlobalOptionsPtr<TGlobalOptionsHM> OpenOptions()
+{
+    TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
+    TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
+    TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
+    return TKovGlobalOptions::Create<TGlobalOptionsHM>(
+        nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
+}
+
 // A host whose top-files list is the one it was given.
 class TTopFilesHost : public TDefaultTreeNodeHost {
 public:
@@ -58,11 +68,7 @@ private:
 
 TEST(FileNodeLinks, TheTopFilesListLeavesOutSystemFolders)
 {
-    TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
-    TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
-    TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
-    auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(
-        nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
+    auto options = OpenOptions();
     TMemoryNodeTree topFiles, details;
     TTopFilesHost host(&topFiles);
     SetTreeNodeHost(&host);
@@ -92,11 +98,7 @@ TEST(FileNodeLinks, TheTopFilesListLeavesOutSystemFolders)
 TEST(FileNodeLinks, TheShortcutPointsAtTheMovedFileAndNamesTheMove)
 {
     const QString dir = TestEnv::makeTempDir("shortcut");
-    TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
-    TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
-    TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
-    auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(
-        nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
+    auto options = OpenOptions();
     options->setProperty("MovePath", dir + "/moved");
     options->setProperty("MovePreserveDirStructure", false);
     TFileDataHM file;

@@ -6,6 +6,7 @@
 #include "ConnectionString.h"
 #include "FileDataHM.h"
 #include "FileDictionary.h"
+#include "FolderDataHM.h"
 #include "NodeQueryTexts.h"
 #include "ProductTypes.h"
 #include "RecordSetFieldRow.h"
@@ -156,10 +157,13 @@ TEST_P(TMergedRootTest, SumsItsMembersFindsDuplicatesWithTheirTruePathsAndRebuil
                            {QString("same.txt")});
         QStringList paths;
         TMultiRootFileDictionary moves(true);
+        const auto top = TFolderDataHM::CreateRootFolder(nullptr, merged, true);
         for (; !rows->Eof(); rows->MoveNext()) {
             const TRecordSetFieldRow row(rows.get());
             TFileDataHM file(row, merged);
             paths << file.GetFullPath();
+            // Below the merged root's top folder the file finds its own folder.
+            EXPECT_EQ(TFileDataHM(row, top.get()).GetFullPath(), file.GetFullPath());
             if (file.GetRoot() == Root(second))
                 file.UpdateAnnotation("second's");
             // A move or delete works per member: the files sort by theirs.

@@ -175,6 +175,10 @@ TEST_P(TMergedRootTest, SumsItsMembersFindsDuplicatesWithTheirTruePathsAndRebuil
         EXPECT_EQ(moves.Entries().count(first), 1u);
         EXPECT_EQ(moves.Entries().at(second)->Find(1)->GetFullPath(), "/data/second/same.txt");
     }
+    // An earlier state joins version rows within their member.
+    const QString earlier = TFolderQueryTexts(scope).GetFilesQuery(46000.5, true, nullptr);
+    EXPECT_TRUE(earlier.contains("fi.ROOT_ID = fv.ROOT_ID")) << earlier.toStdString();
+    EXPECT_EQ(Rows(Check()->Query(earlier)).size(), 0);
     EXPECT_EQ(Rows(Check()->Query("SELECT ROOT_ID, FI_ID, ANNOTATION FROM " + files +
                                   " WHERE CURRENT_NAME='same.txt' ORDER BY ROOT_ID")),
               QStringList({QString("%1|1|").arg(first), QString("%1|1|second's").arg(second)}));

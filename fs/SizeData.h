@@ -28,6 +28,8 @@ public:
     virtual bool HasRecord() const = 0;
     // The field at that position; a null QVariant for a database NULL.
     virtual QVariant Field(int index) const = 0;
+    // How many fields the row has; -1 when the source does not tell.
+    virtual int FieldCount() const { return -1; }
 };
 
 // Access to the three basic sizes. Interface references never govern the

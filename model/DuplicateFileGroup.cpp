@@ -24,12 +24,53 @@ TDuplicateFileGroup::TDuplicateFileGroup(const IFieldRow& pRow, const TSizeData&
     }
     if (const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance())
         fCriteria = options->DuplicatesCriteria();
+    fParentSize = pParentSize;
     fList = pList;
     if (pList) {
         fGroupNode = pList->AddChild(nullptr, nullptr);
         pList->SetCheckType(fGroupNode, TCheckType::ctTriStateCheckBox);
         pList->SetHasChildren(fGroupNode, true);
     }
+}
+
+namespace {
+
+// A row without values: a group made empty.
+class TNoRow : public IFieldRow {
+public:
+    bool HasRecord() const override { return false; }
+    QVariant Field(int) const override { return QVariant(); }
+};
+
+} // namespace
+
+TDuplicateFileGroup::TDuplicateFileGroup(const TSizeData& pParentSize, INodeTree* pList)
+    : TDuplicateFileGroup(TNoRow(), pParentSize, pList, false)
+{
+    fSizeRecord.Reset(0);
+    fKey.clear();
+}
+
+void TDuplicateFileGroup::Add(TFileDataHM* pFile)
+{
+    if (!pFile)
+        return;
+    if (fList && pFile->GetVirtualNode())
+        fList->MoveNode(pFile->GetVirtualNode(), fGroupNode);
+    AddSize(*pFile);
+    if (fKey.isEmpty())
+        fKey = pFile->GetName();
+    if (fFileSize == 0)
+        fFileSize = pFile->GetRealSize();
+}
+
+void TDuplicateFileGroup::Remove(TFileDataHM* pFile)
+{
+    if (!pFile)
+        return;
+    SubSize(*pFile);
+    if (fList && pFile->GetVirtualNode())
+        fList->MoveNode(pFile->GetVirtualNode(), nullptr);
 }
 
 QString TDuplicateFileGroup::CommonText(TViewType pViewType) const
@@ -116,49 +157,94 @@ void Drop(TFileDataHM* pFile, INodeTree* pList)
 
 } // namespace
 
-int TDuplicateFileGroup::CompareFileListByteByByte(std::vector<TFileDataHM*>& pFiles, INodeTree* pList)
+int TDuplicateFileGroup::CompareFileListByteByByte(
+    std::vector<TFileDataHM*>& pFiles, INodeTree* pList, TDuplicateFileGroup* pGroup,
+    bool pCreateNewFileGroup, std::vector<std::unique_ptr<TDuplicateFileGroup>>* pNewGroups)
 {
     if (pFiles.size() < 2)
         return 0;
+    const auto open = [](TFileDataHM* file) {
+        return std::make_unique<TKovFileStream>(file->GetFullPath(),
+                                                quint16(TFileMode::fmOpenRead | TFileMode::fmShareDenyNone));
+    };
     std::unique_ptr<TKovFileStream> reference;
     try {
-        reference = std::make_unique<TKovFileStream>(
-            pFiles.front()->GetFullPath(), quint16(TFileMode::fmOpenRead | TFileMode::fmShareDenyNone));
+        reference = open(pFiles.front());
     } catch (const std::exception&) {
-        // No reference content: the next file takes its place.
+        // No reference content: the next file takes its place; this one
+        // stays as it is.
         std::vector<TFileDataHM*> rest(pFiles.begin() + 1, pFiles.end());
-        const int count = CompareFileListByteByByte(rest, pList);
+        const int count = CompareFileListByteByByte(rest, pList, pGroup, pCreateNewFileGroup, pNewGroups);
         pFiles.erase(pFiles.begin() + 1, pFiles.end());
         pFiles.insert(pFiles.end(), rest.begin(), rest.end());
         return count;
     }
     std::vector<TFileDataHM*> matched{pFiles.front()}, rest;
+    TDuplicateFileGroup* newGroup = nullptr;
     for (auto it = pFiles.rbegin(); it + 1 != pFiles.rend(); ++it) {
+        bool equal = false;
         try {
-            TKovFileStream other((*it)->GetFullPath(),
-                                 quint16(TFileMode::fmOpenRead | TFileMode::fmShareDenyNone));
+            const std::unique_ptr<TKovFileStream> other = open(*it);
             reference->Seek(0);
-            (reference->ContentEquals(other) ? matched : rest).push_back(*it);
+            equal = reference->ContentEquals(*other);
         } catch (const std::exception&) {
+            continue; // unreadable: neither a match nor compared again
         }
+        if (!equal) {
+            rest.push_back(*it);
+            continue;
+        }
+        matched.push_back(*it);
+        if (!pCreateNewFileGroup || !pGroup || !pList || !pNewGroups)
+            continue;
+        if (!newGroup) {
+            pNewGroups->push_back(std::make_unique<TDuplicateFileGroup>(pGroup->fParentSize, pList));
+            newGroup = pNewGroups->back().get();
+            pGroup->Remove(pFiles.front());
+            newGroup->Add(pFiles.front());
+        }
+        pGroup->Remove(*it);
+        newGroup->Add(*it);
     }
+    if (newGroup)
+        pList->Expand(newGroup->GroupNode());
     int count = 0;
-    if (matched.size() == 1) {
+    const bool anyMatch = matched.size() > 1;
+    if (!anyMatch) {
+        if (pGroup)
+            pGroup->SubSize(*pFiles.front());
         Drop(pFiles.front(), pList);
         matched.clear();
         ++count;
     }
     if (rest.size() == 1) {
+        if (pGroup)
+            pGroup->SubSize(*rest.front());
         Drop(rest.front(), pList);
         rest.clear();
         ++count;
     } else if (rest.size() > 1) {
         std::reverse(rest.begin(), rest.end());
-        count += CompareFileListByteByByte(rest, pList);
+        count += CompareFileListByteByByte(rest, pList, pGroup, anyMatch || pCreateNewFileGroup, pNewGroups);
     }
     pFiles = matched;
     pFiles.insert(pFiles.end(), rest.begin(), rest.end());
     return count;
+}
+
+int TDuplicateFileGroup::CompareChildNodesByteByByte(
+    std::vector<std::unique_ptr<TDuplicateFileGroup>>& pNewGroups)
+{
+    if (!fList || !fGroupNode)
+        return 0;
+    fList->Expand(fGroupNode);
+    std::vector<TFileDataHM*> files;
+    for (PVirtualNode node = fList->FirstChild(fGroupNode); node; node = fList->NextSibling(node))
+        if (auto* file = dynamic_cast<TFileDataHM*>(fList->NodeData(node)))
+            files.push_back(file);
+    if (files.empty())
+        return 0;
+    return CompareFileListByteByByte(files, fList, this, false, &pNewGroups);
 }
 
 #endif

@@ -24,6 +24,15 @@ public:
     // gets its top-level node there.
     TDuplicateFileGroup(const IFieldRow& pRow, const TSizeData& pParentSize, INodeTree* pList,
                         bool pHasMD5Columns);
+    // An empty group (sizes 0) with its node in the list: the byte
+    // comparison gathers files that match each other in it.
+    TDuplicateFileGroup(const TSizeData& pParentSize, INodeTree* pList);
+
+    // The file's node goes below the group's node; its sizes count; an
+    // empty key takes the file's name.
+    void Add(TFileDataHM* pFile);
+    // Its sizes no longer count; its node leaves the group's node.
+    void Remove(TFileDataHM* pFile);
 
     qint64 FileSize() const { return fFileSize; }
     TDateTime GroupLastChange() const { return fGroupLastChange; }
@@ -49,8 +58,18 @@ public:
     // Compares the files' contents: the first is the reference; files that
     // differ from it are compared among themselves in turn. Files that match
     // nothing are taken out of the list (their tree nodes deleted when they
-    // have one) and counted; files that cannot be read are passed over.
-    static int CompareFileListByteByByte(std::vector<TFileDataHM*>& pFiles, INodeTree* pList);
+    // have one) and counted; files that cannot be read are passed over (an
+    // unreadable reference hands its place to the next file). With
+    // pCreateNewFileGroup, files of pGroup that match each other move into
+    // a new group of the list (handed to pNewGroups); without it the first
+    // matching set stays in pGroup and later sets get new groups.
+    static int
+    CompareFileListByteByByte(std::vector<TFileDataHM*>& pFiles, INodeTree* pList,
+                              TDuplicateFileGroup* pGroup = nullptr, bool pCreateNewFileGroup = false,
+                              std::vector<std::unique_ptr<TDuplicateFileGroup>>* pNewGroups = nullptr);
+    // The comparison over the files below the group's node; groups it makes
+    // are handed to pNewGroups (the list's owner keeps them).
+    int CompareChildNodesByteByByte(std::vector<std::unique_ptr<TDuplicateFileGroup>>& pNewGroups);
 
 private:
     qint64 fFileSize = 0;
@@ -60,6 +79,7 @@ private:
     PVirtualNode fGroupNode = nullptr;
     INodeTree* fList = nullptr;
     int fCriteria = 0;
+    TSizeData fParentSize;
 
     QString CommonText(TViewType pViewType) const;
 };

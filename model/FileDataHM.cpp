@@ -7,9 +7,14 @@
 #include "Path.h"
 #include "RecordPaths.h"
 #ifndef HARROWMERE_SERVICE
+#include "DateUtils.h"
+#include "Format.h"
 #include "GlobalOptionsHM.h"
 #include "NodeReads.h"
+#include "RootList.h"
+#include "SystemUtils.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #endif
 
@@ -101,7 +106,12 @@ QString TFileDataHM::GetFullPath() const
 #ifdef HARROWMERE_SERVICE
     return IncludeRecordDelimiter(GetRoot(), GetParentPath()) + GetName();
 #else
-    return IncludePathDelimiter(GetParentPath()) + GetName();
+    // A parent path read from the database ends with the root's own
+    // delimiter already.
+    const QString parent = GetParentPath();
+    if (parent.endsWith(u'/') || parent.endsWith(u'\\'))
+        return parent + GetName();
+    return IncludePathDelimiter(parent) + GetName();
 #endif
 }
 
@@ -191,12 +201,33 @@ TFileDataHM::TFileDataHM(const IFieldRow& pRow, TCustomRootData* pRoot) : TFileD
     Assign(pRow);
 }
 
+namespace {
+
+// The member of a merged root with that ROOT_ID; none for other roots.
+TCustomRootData* MemberRootOf(TCustomRootData* pRoot, int pRootID)
+{
+    const TCustomRootDataList* members = pRoot ? pRoot->MemberRoots() : nullptr;
+    if (!members)
+        return nullptr;
+    for (TCustomRootData* member : *members)
+        if (member->RootID() == pRootID)
+            return member;
+    return nullptr;
+}
+
+} // namespace
+
 void TFileDataHM::Assign(const IFieldRow& pRow)
 {
     if (!pRow.HasRecord())
         return;
     auto has = [&pRow](int index) { return !pRow.Field(index).isNull(); };
     auto time = [&pRow](int index) { return TKovFileTime::FromDateTime(pRow.Field(index).toDouble()); };
+    // A merged root's row ends with its member's ROOT_ID: the file belongs
+    // to that member, whose tables hold its folder and take its edits.
+    if (pRow.FieldCount() > 16 && has(16))
+        if (TCustomRootData* member = MemberRootOf(GetRoot(), pRow.Field(16).toInt()))
+            SetRoot(member);
     if (has(0))
         SetName(pRow.Field(0).toString());
     fSizeRecord.Assign(&pRow, 1);
@@ -229,7 +260,11 @@ TCustomRootData* TFileDataHM::GetRoot() const
 
 QString TFileDataHM::GetParentPath() const
 {
-    if (fParentPathCache.isEmpty() && !fParentFolder)
+    // The top folder of a merged root stands for its members' folders: the
+    // file's own folder comes from its member's tables.
+    const bool mergedTop = fParentFolder && fParentFolder->IsRoot() && fParentFolder->GetRoot() &&
+                           fParentFolder->GetRoot()->IsVirtualRoot();
+    if (fParentPathCache.isEmpty() && (!fParentFolder || mergedTop))
         QueryPath();
     return TElementDataHM::GetParentPath();
 }
@@ -242,7 +277,8 @@ void TFileDataHM::QueryPath() const
     INodeReads* reads = NodeReadsOf(root);
     if (!reads)
         return;
-    fParentPathCache = reads->QueryFolderPath(fParentID, RootFullDataTablePrefix(root));
+    fParentPathCache =
+        IncludeRecordDelimiter(root, reads->QueryFolderPath(fParentID, RootFullDataTablePrefix(root)));
 }
 
 bool TFileDataHM::PathIsSubPathOf(const QString& pSuperPath) const
@@ -278,6 +314,38 @@ void TFileDataHM::UpdateAnnotation(const QString& pAnnotation)
     TCustomRootData* root = GetRoot();
     if (INodeReads* reads = NodeReadsOf(root))
         reads->SetFileAnnotation(fElementID, pAnnotation, RootFullDataTablePrefix(root));
+}
+
+PVirtualNode TFileDataHM::AddToList(INodeTree& pList, PVirtualNode pParentNode, bool pCheckSupport)
+{
+    if (TreeNodeHost().IsTopFilesList(&pList)) {
+        const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+        if (options && options->property("TopFilesExcludeSystemFiles").toBool()) {
+            const QString parent = GetParentPath();
+            if (TPath::IsSystemVolumeInformationFolder(parent) || TPath::IsRecycleBinFolder(parent))
+                return nullptr;
+        }
+    }
+    PVirtualNode node = TElementDataHM::AddToList(pList, pParentNode, pCheckSupport);
+    pList.InvalidateNode(node);
+    return node;
+}
+
+QString TFileDataHM::ShortCutDescription(const QString& pMovePath)
+{
+    // The account is read once: it does not change while the program runs.
+    static const QString user = TSystem::GetUserName();
+    return Format(
+        "This file was moved using %s to \"%s\" by user \"%s\" on %s",
+        {QCoreApplication::applicationName(), pMovePath, user, TDateUtils::DateTimeToString(Now(), false)});
+}
+
+bool TFileDataHM::CreateShortCut() const
+{
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    const QString movePath = options ? options->property("MovePath").toString() : QString();
+    return IOCreateShortcut(GetFullPath(), MoveTarget(), QString(), QString(), ShortCutDescription(movePath),
+                            1) == 0;
 }
 
 QString TFileDataHM::MoveTarget() const

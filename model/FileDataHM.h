@@ -70,10 +70,21 @@ public:
     // also in the local form of both (a mounted share's path).
     bool PathIsSubPathOf(const QString& pSuperPath) const;
     void UpdateAnnotation(const QString& pAnnotation) override;
+    // Not into the main window's top-files list when the options leave out
+    // system files and the file lies in a "System Volume Information"
+    // folder or a recycle bin (none then); else as any element, repainted.
+    PVirtualNode AddToList(INodeTree& pList, PVirtualNode pParentNode, bool pCheckSupport) override;
 
     // ---- Links after a move ----
     // Where the move dialog's options put the file.
     QString MoveTarget() const;
+    // A shortcut at the old place to the moved file, described by
+    // ShortCutDescription: a symbolic link here, which cannot carry the
+    // description (the system keeps no comments on links).
+    bool CreateShortCut() const;
+    // "This file was moved using <title> to "<move path>" by user "<user>"
+    // on <date>".
+    static QString ShortCutDescription(const QString& pMovePath);
     // A symbolic link at the old place to the moved file.
     bool CreateLink() const;
     // A launcher at the old place that moves the file back from pMovedPath

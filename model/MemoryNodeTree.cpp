@@ -118,4 +118,25 @@ PVirtualNode TMemoryNodeTree::NodeParent(PVirtualNode node)
     return parent && parent != fRoot.get() ? reinterpret_cast<PVirtualNode>(parent) : nullptr;
 }
 
+void TMemoryNodeTree::MoveNode(PVirtualNode node, PVirtualNode parent)
+{
+    TNode* n = Of(node);
+    TNode* target = Of(parent);
+    if (!n->Parent || n == target)
+        return;
+    for (TNode* up = target; up; up = up->Parent)
+        if (up == n)
+            return; // not below itself
+    auto& siblings = n->Parent->Children;
+    const auto at =
+        std::find_if(siblings.begin(), siblings.end(), [n](const auto& c) { return c.get() == n; });
+    if (at == siblings.end())
+        return;
+    std::unique_ptr<TNode> moved = std::move(*at);
+    siblings.erase(at);
+    moved->Parent = target;
+    target->Children.push_back(std::move(moved));
+    target->HasChildren = true;
+}
+
 #endif

@@ -33,6 +33,7 @@ public:
     void SetHasChildren(PVirtualNode node, bool value) override;
     PVirtualNode SelectedNode() override { return fSelected; }
     PVirtualNode NodeParent(PVirtualNode node) override;
+    void MoveNode(PVirtualNode node, PVirtualNode parent) override;
     void SortTree() override { ++fSorts; }
 
     int Sorts() const { return fSorts; }

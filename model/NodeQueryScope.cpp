@@ -42,6 +42,7 @@ TNodeQueryScope ScopeOfElement(const TElementDataHM& element)
         scope.Prefix = RootFullDataTablePrefix(root);
         scope.ClusterSize = root->GetClusterSize();
         scope.OnUpdateScan = root->InScanProgress();
+        scope.MergedRoot = root->IsVirtualRoot() && !root->IsXMLImport();
     }
 #ifndef HARROWMERE_SERVICE
     // The host answers for the options: the program runs with options

@@ -62,12 +62,31 @@ QString ExistingAtTimeStampCondition(const TNodeQueryScope& scope, const QString
            Dotted(alias, "CREATION_TIME <= ") + D(time) + ")) ";
 }
 
+namespace {
+
+// The files select list; a merged root's rows end with their member.
+QString FileColumns(const TNodeQueryScope& scope, bool current)
+{
+    const QString columns = SelectColumnList(tt_files, current, scope.Dialect, false, scope.ClusterSize);
+    return scope.MergedRoot ? columns + QStringLiteral(",fi.ROOT_ID ") : columns;
+}
+
+// A file row with its version rows: in a merged root's views only within
+// one member.
+QString VersionJoin(const TNodeQueryScope& scope)
+{
+    return scope.MergedRoot ? QStringLiteral(" (fi.FI_ID = fv.FI_ID) and (fi.ROOT_ID = fv.ROOT_ID) and ")
+                            : QStringLiteral(" (fi.FI_ID = fv.FI_ID) and ");
+}
+
+} // namespace
+
 QString FileVersionAtTimeStampCondition(const TNodeQueryScope& scope, TDateTime time)
 {
     const QString t = D(time);
     return " fv.ID = (SELECT max(fv2.ID) FROM " + PrefixedTableName(tt_fileversion, scope.Prefix) + " fv2" +
-           " WHERE fv2.FI_ID = fv.FI_ID and fv2.LASTWRITE_TIME <= " + t + ") and fi.C_LASTWRITE_TIME > " + t +
-           ' ';
+           " WHERE fv2.FI_ID = fv.FI_ID and " + (scope.MergedRoot ? "fv2.ROOT_ID = fv.ROOT_ID and " : "") +
+           "fv2.LASTWRITE_TIME <= " + t + ") and fi.C_LASTWRITE_TIME > " + t + ' ';
 }
 
 // ---- building blocks --------------------------------------------------------------
@@ -189,13 +208,12 @@ QString TFolderQueryTexts::GetFilesQuery(TDateTime pLastChangeDate, bool pInclud
 {
     const TDateTime t = pLastChangeDate;
     if (t == 0)
-        return "SELECT " + SelectColumnList(tt_files, true, fScope.Dialect, false, fScope.ClusterSize) +
-               " FROM " + FI() + " fi" + W() + A(F(pIncludeSubFolders, false)) +
-               A(E(QStringLiteral("fi"), 0)) + A(S(pSearchOptions, true)) + T();
-    return "SELECT " + SelectColumnList(tt_files, false, fScope.Dialect, false, fScope.ClusterSize) +
-           " FROM " + FIV() + " fv, " + FI() + " fi" + W() + " (fi.FI_ID = fv.FI_ID) and " + A(V(t)) +
-           A(F(pIncludeSubFolders, false)) + A(E(QStringLiteral("fi"), t)) + A(S(pSearchOptions, false)) +
-           T();
+        return "SELECT " + FileColumns(fScope, true) + " FROM " + FI() + " fi" + W() +
+               A(F(pIncludeSubFolders, false)) + A(E(QStringLiteral("fi"), 0)) + A(S(pSearchOptions, true)) +
+               T();
+    return "SELECT " + FileColumns(fScope, false) + " FROM " + FIV() + " fv, " + FI() + " fi" + W() +
+           VersionJoin(fScope) + A(V(t)) + A(F(pIncludeSubFolders, false)) + A(E(QStringLiteral("fi"), t)) +
+           A(S(pSearchOptions, false)) + T();
 }
 
 QString TFolderQueryTexts::GetTopFilesQuery(int pFileCount, TDateTime pLastChangeDate,
@@ -217,8 +235,7 @@ QString TFolderQueryTexts::GetTopFilesQuery(int pFileCount, TDateTime pLastChang
 
 QString TFolderQueryTexts::GetCheckedFilesQuery(quint32 pCheckFlag) const
 {
-    return "SELECT " + SelectColumnList(tt_files, true, fScope.Dialect, false, fScope.ClusterSize) +
-           " FROM " + FI() + " fi WHERE " +
+    return "SELECT " + FileColumns(fScope, true) + " FROM " + FI() + " fi WHERE " +
            BitTestSQL(QStringLiteral("CHECK_STATE"), pCheckFlag, false, fScope.Dialect);
 }
 
@@ -315,10 +332,9 @@ QString TFolderQueryTexts::GetDuplicateGroupFilesQuery(qint64 pFileSize, qint64 
     if (fScope.DuplicatesMinValue > 0 && !(b & 0x4) && !(b & 0x800))
         exclusions.Add(
             std::make_unique<TSearchOptionIntHM>(fScope.DuplicatesMinValue, soHigherEqual, vt_Size));
-    return "SELECT " + SelectColumnList(tt_files, true, fScope.Dialect, false, fScope.ClusterSize) +
-           " FROM " + FI() + " fi " + W() + A(criteria.join(And)) + A(F(pIncludeSubFolders, false)) + A(m) +
-           A(y) + A(l) + A(E(QStringLiteral("fi"), 0)) + A(S(pSearchOptions, true)) +
-           A(S(&exclusions, true)) + T();
+    return "SELECT " + FileColumns(fScope, true) + " FROM " + FI() + " fi " + W() + A(criteria.join(And)) +
+           A(F(pIncludeSubFolders, false)) + A(m) + A(y) + A(l) + A(E(QStringLiteral("fi"), 0)) +
+           A(S(pSearchOptions, true)) + A(S(&exclusions, true)) + T();
 }
 
 // ---- history totals ----------------------------------------------------------------
@@ -336,7 +352,7 @@ QString TFolderQueryTexts::VersionPart(TDateTime t, const TSearchOptionCollectio
                                        bool deleted) const
 {
     return Agg(akVersion, columns, details) + " FROM " + FIV() + " fv, " + FI() + " fi" + where +
-           " (fi.FI_ID = fv.FI_ID) and " + A(V(t)) + A(F(sub, deleted)) + A(E(QStringLiteral("fi"), t)) +
+           VersionJoin(fScope) + A(V(t)) + A(F(sub, deleted)) + A(E(QStringLiteral("fi"), t)) +
            A(S(search, false)) + T();
 }
 
@@ -469,7 +485,7 @@ QString TFileQueryTexts::GetFileFormerInformationQueryFileVersionPart(
     const TDateTime t = pLastWriteTime;
     const QString search = SearchText(fScope, pSearchOptions, t == 0);
     return "SELECT " + Cols(pColumns, false) + " FROM " + FileVersionTableName(fScope.Prefix) + " fv, " +
-           FilesTableName(fScope.Prefix) + " fi WHERE  (fi.FI_ID = fv.FI_ID) and " +
+           FilesTableName(fScope.Prefix) + " fi WHERE " + VersionJoin(fScope) +
            A(FileVersionAtTimeStampCondition(fScope, t)) + " (fi.FI_ID = " + QString::number(fScope.Id) +
            ") and " + A(ExistingAtTimeStampCondition(fScope, QStringLiteral("fi"), t)) + A(search) +
            TrueCondition(fScope.Dialect);

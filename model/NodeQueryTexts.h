@@ -32,6 +32,9 @@ struct TNodeQueryScope {
     bool OnUpdateScan = false;
     // The top folder of a merged root: no rows of its own, no range.
     bool VirtualRootFolder = false;
+    // The tables are a merged root's views: keys repeat across members, so
+    // rows join on their member's ROOT_ID too and file rows end with it.
+    bool MergedRoot = false;
     // False while the program runs without options: no existence conditions.
     bool HasGlobalOptions = true;
     // Texts compare upper-cased on both sides when set (search criteria).

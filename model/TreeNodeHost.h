@@ -92,6 +92,9 @@ public:
     virtual void SortTree() {}
     virtual PVirtualNode SelectedNode() { return nullptr; }
     virtual PVirtualNode NodeParent(PVirtualNode) { return nullptr; }
+    // Moves the node with its children to the end of the parent's children
+    // (none: the top level).
+    virtual void MoveNode(PVirtualNode, PVirtualNode) {}
 };
 #endif
 
@@ -150,6 +153,11 @@ public:
     virtual bool ShowCompareInTreeView() = 0;
     virtual TViewType CurrentViewType() = 0;
     virtual bool CurrentRootIsVirtual() = 0;
+    // Whether the list is the main window's top-files list.
+    virtual bool IsTopFilesList(const INodeTree*)
+    {
+        return false;
+    }
     // Pixel width of the text on the main form's canvas.
     virtual int TextWidth(const QString& text) = 0;
     virtual bool IsAutomationServer() = 0;

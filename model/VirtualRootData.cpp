@@ -588,9 +588,18 @@ void TVirtualRootData::CalculateSizeGrowth(TDateTime, TViewType pIncreaseType, b
     if (increase.IsCalculating() || increase.IsSet() || increase.CalculationFailed())
         return;
     increase.Reset();
-    if (!IsEmpty())
-        for (TCustomRootData* member : *GetIncludedRoots())
-            increase.Add(member->GetSizeIncrease(pIncreaseType));
+    if (IsEmpty())
+        return;
+    // The members' values as they are; one not set (still calculating,
+    // failed or never asked) leaves the sum unset, to be summed again later.
+    TSizeIncrease sum;
+    for (TCustomRootData* member : *GetIncludedRoots()) {
+        const TSizeIncrease& value = member->GetSizeIncrease(pIncreaseType);
+        if (!value.IsSet())
+            return;
+        sum.Add(value);
+    }
+    increase.Assign(sum);
 }
 
 void TVirtualRootData::QueryTopFiles()

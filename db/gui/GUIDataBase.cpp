@@ -442,5 +442,8 @@ QString TGUIDataBase::Roots()
 
 QString TGUIDataBase::Table(TDBTableType tableType, const QString& tablePrefix)
 {
-    return DatabaseNamePrefix() + PrefixedTableName(tableType, TSchemaSteps::WithUnderscore(tablePrefix));
+    // A prefix that names its database already (a root kept in another
+    // database, as the nodes give it) keeps that database.
+    const QString table = PrefixedTableName(tableType, TSchemaSteps::WithUnderscore(tablePrefix));
+    return tablePrefix.contains(u'.') ? table : DatabaseNamePrefix() + table;
 }

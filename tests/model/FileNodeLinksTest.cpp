@@ -1,10 +1,14 @@
 // File nodes below paths, and the launcher that brings a moved file back.
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
+#include "GlobalOptionsHM.h"
+#include "MemoryNodeTree.h"
 #include "TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -40,7 +44,75 @@ void Launch(const QString& launcher, const QString& fakeBin, const QString& unti
         QThread::msleep(50);
 }
 
+// Program options of their own, in a private folder.
+TKovGlobalOptionsPtr<TGlobalOptionsHM> OpenOptions()
+{
+    TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
+    TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
+    TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
+    return TKovGlobalOptions::Create<TGlobalOptionsHM>(
+        nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
+}
+
+// A host whose top-files list is the one it was given.
+class TTopFilesHost : public TDefaultTreeNodeHost {
+public:
+    explicit TTopFilesHost(const INodeTree* list) : fList(list) {}
+    bool IsTopFilesList(const INodeTree* list) override { return list == fList; }
+
+private:
+    const INodeTree* fList;
+};
+
 } // namespace
+
+TEST(FileNodeLinks, TheTopFilesListLeavesOutSystemFolders)
+{
+    auto options = OpenOptions();
+    TMemoryNodeTree topFiles, details;
+    TTopFilesHost host(&topFiles);
+    SetTreeNodeHost(&host);
+    const struct {
+        const char* parent;
+        bool listed;
+    } cases[] = {{"/data/docs/", true},
+                 {"/mnt/c/System Volume Information/", false},
+                 {"/mnt/c/$RECYCLE.BIN/S-1-5/", false},
+                 {"/media/usb/.Trash-1000/files/", false}};
+    for (const auto& c : cases) {
+        TFileDataHM file;
+        file.SetName("big.iso");
+        file.SetParentPathCache(c.parent);
+        EXPECT_EQ(file.AddToList(topFiles, nullptr, false) != nullptr, c.listed) << c.parent;
+        // Other lists take every file.
+        EXPECT_NE(file.AddToList(details, nullptr, false), nullptr) << c.parent;
+    }
+    options->setProperty("TopFilesExcludeSystemFiles", false);
+    TFileDataHM file;
+    file.SetName("big.iso");
+    file.SetParentPathCache("/mnt/c/System Volume Information/");
+    EXPECT_NE(file.AddToList(topFiles, nullptr, false), nullptr);
+    SetTreeNodeHost(nullptr);
+}
+
+TEST(FileNodeLinks, TheShortcutPointsAtTheMovedFileAndNamesTheMove)
+{
+    const QString dir = TestEnv::makeTempDir("shortcut");
+    auto options = OpenOptions();
+    options->setProperty("MovePath", dir + "/moved");
+    options->setProperty("MovePreserveDirStructure", false);
+    TFileDataHM file;
+    file.SetName("report \"q\".txt");
+    file.SetParentPathCache(dir + "/");
+    TestEnv::writeFile(dir + "/moved/report \"q\".txt", "moved");
+    ASSERT_TRUE(file.CreateShortCut());
+    EXPECT_EQ(QFileInfo(file.GetFullPath()).symLinkTarget(), dir + "/moved/report \"q\".txt");
+    EXPECT_EQ(ReadAll(file.GetFullPath()), "moved");
+    const QString text = TFileDataHM::ShortCutDescription(dir + "/moved");
+    EXPECT_TRUE(text.startsWith("This file was moved using " + QCoreApplication::applicationName() +
+                                " to \"" + dir + "/moved\" by user \""))
+        << text.toStdString();
+}
 
 TEST(FileNodeLinks, PathIsSubPathOfComparesWholeSegments)
 {

@@ -4,8 +4,12 @@
 #include "GatewayFixture.h"
 
 #include "ConnectionString.h"
+#include "FileDataHM.h"
+#include "FileDictionary.h"
+#include "FolderDataHM.h"
 #include "NodeQueryTexts.h"
 #include "ProductTypes.h"
+#include "RecordSetFieldRow.h"
 #include "RootList.h"
 #include "SizeData.h"
 #include "TestMariaDB.h"
@@ -144,11 +148,52 @@ TEST_P(TMergedRootTest, SumsItsMembersFindsDuplicatesWithTheirTruePathsAndRebuil
         EXPECT_EQ(group->Field(3).toInt(), 2);
     }
 
-    // The biggest files of both members, largest first.
+    // The group's files: each row names its member, whose tables give its
+    // folder and take its edits.
+    scope.MergedRoot = true;
+    {
+        auto rows =
+            Check()->Query(TFolderQueryTexts(scope).GetDuplicateGroupFilesQuery(100, 0, 0, true, nullptr),
+                           {QString("same.txt")});
+        QStringList paths;
+        TMultiRootFileDictionary moves(true);
+        const auto top = TFolderDataHM::CreateRootFolder(nullptr, merged, true);
+        for (; !rows->Eof(); rows->MoveNext()) {
+            const TRecordSetFieldRow row(rows.get());
+            TFileDataHM file(row, merged);
+            paths << file.GetFullPath();
+            // Below the merged root's top folder the file finds its own folder.
+            EXPECT_EQ(TFileDataHM(row, top.get()).GetFullPath(), file.GetFullPath());
+            if (file.GetRoot() == Root(second))
+                file.UpdateAnnotation("second's");
+            // A move or delete works per member: the files sort by theirs.
+            moves.Add(new TFileDataHM(&file));
+        }
+        paths.sort();
+        EXPECT_EQ(paths, QStringList({"/data/first/same.txt", "/data/second/same.txt"}));
+        ASSERT_EQ(moves.Entries().size(), 2u);
+        EXPECT_EQ(moves.Entries().count(first), 1u);
+        EXPECT_EQ(moves.Entries().at(second)->Find(1)->GetFullPath(), "/data/second/same.txt");
+    }
+    // An earlier state joins version rows within their member.
+    const QString earlier = TFolderQueryTexts(scope).GetFilesQuery(46000.5, true, nullptr);
+    EXPECT_TRUE(earlier.contains("fi.ROOT_ID = fv.ROOT_ID")) << earlier.toStdString();
+    EXPECT_EQ(Rows(Check()->Query(earlier)).size(), 0);
+    EXPECT_EQ(Rows(Check()->Query("SELECT ROOT_ID, FI_ID, ANNOTATION FROM " + files +
+                                  " WHERE CURRENT_NAME='same.txt' ORDER BY ROOT_ID")),
+              QStringList({QString("%1|1|").arg(first), QString("%1|1|second's").arg(second)}));
+
+    // The biggest files of both members, largest first, with their paths.
     merged->QueryTopFiles();
     ASSERT_EQ(merged->GetTopFiles().Count(), 3);
     EXPECT_EQ(merged->GetTopFiles().Item(0)->GetRealSize(), 100);
     EXPECT_EQ(merged->GetTopFiles().Item(2)->GetName(), "other.bin");
+    QStringList topPaths;
+    for (int i = 0; i < merged->GetTopFiles().Count(); ++i)
+        topPaths << merged->GetTopFiles().Item(i)->GetFullPath();
+    topPaths.sort();
+    EXPECT_EQ(topPaths,
+              QStringList({"/data/first/same.txt", "/data/second/other.bin", "/data/second/same.txt"}));
 
     // A member leaves for good: its sizes and rows go, its row is free again.
     merged->RemoveRoot(Root(second), true, false);
@@ -195,6 +240,19 @@ TEST_P(TMergedRootTest, AMemberMovesBetweenMergedRoots)
     Root(first)->GetSizeIncrease(vt_SizeChange).SetValues(10, 1);
     one->CalculateSizeGrowth(0, vt_SizeChange, false);
     EXPECT_EQ(one->GetSizeIncrease(vt_SizeChange).Size(), 10);
+    // A member whose value is not set yet leaves the sum unset; once it is
+    // set, the values add up, related sizes included.
+    two->AddRoot(Root(first), true, false);
+    Root(first)->GetSizeIncrease(vt_SizeChangeLastWeek).SetValues(-5, 0);
+    Root(first)->GetSizeIncrease(vt_SizeChangeLastWeek).SetRelatedSize(100);
+    two->CalculateSizeGrowth(0, vt_SizeChangeLastWeek, false);
+    EXPECT_FALSE(two->GetSizeIncrease(vt_SizeChangeLastWeek).IsSet());
+    Root(second)->GetSizeIncrease(vt_SizeChangeLastWeek).SetValues(20, 2);
+    Root(second)->GetSizeIncrease(vt_SizeChangeLastWeek).SetRelatedSize(150);
+    two->CalculateSizeGrowth(0, vt_SizeChangeLastWeek, false);
+    EXPECT_TRUE(two->GetSizeIncrease(vt_SizeChangeLastWeek).IsSet());
+    EXPECT_EQ(two->GetSizeIncrease(vt_SizeChangeLastWeek).Size(), 15);
+    EXPECT_EQ(two->GetSizeIncrease(vt_SizeChangeLastWeek).RelatedSize(), 250);
     EXPECT_EQ(one->GetRemoveMessage(),
               "Remove Container \"One\" from the database?\n\nNote: All included scans will persist.");
 }

@@ -15,6 +15,7 @@
 #include <QStyleOptionHeader>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -514,8 +515,12 @@ void TVirtualStringTreeEx::EndUpdate()
 {
     if (fUpdateCount > 0)
         --fUpdateCount;
-    if (fUpdateCount == 0 && fShowMasterCheckbox)
+    if (fUpdateCount > 0)
+        return;
+    if (fShowMasterCheckbox)
         fHeader->SetMasterCheckState(GetCommonCheckState());
+    if (std::exchange(fChangePending, false))
+        EnsureNodeSelected();
 }
 
 Qt::CheckState TVirtualStringTreeEx::GetCommonCheckState() const
@@ -574,6 +579,21 @@ void TVirtualStringTreeEx::SyncSelection(const QItemSelection& pSelected, const 
     };
     mark(pDeselected, false);
     mark(pSelected, true);
+    if (IsUpdating())
+        fChangePending = true;
+    else
+        EnsureNodeSelected();
+}
+
+void TVirtualStringTreeEx::EnsureNodeSelected()
+{
+    if (!AlwaysSelectNode || SelectionLocked || fChangePending || !selectionModel() ||
+        selectionModel()->hasSelection() || model() != fModel || fModel->TotalCount() == 0)
+        return;
+    QModelIndex index = currentIndex();
+    if (!index.isValid())
+        index = fModel->IndexOf(fModel->Root()->FirstChild());
+    selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 bool TVirtualStringTreeEx::IsNodeSelected() const
@@ -688,6 +708,8 @@ void TVirtualStringTreeEx::SelectNodeSecure(TVirtualNode* pNode)
 
 void TVirtualStringTreeEx::InvertSelection()
 {
+    if (SelectionLocked)
+        return;
     if (selectionMode() != QAbstractItemView::MultiSelection &&
         selectionMode() != QAbstractItemView::ExtendedSelection)
         return;

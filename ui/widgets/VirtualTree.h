@@ -183,6 +183,13 @@ public:
     void FullExpand(TVirtualNode* pNode = nullptr);
     void ExpandTo(TVirtualNode* pNode);
     void SelectNodeSecure(TVirtualNode* pNode);
+    // The tree keeps a node selected: when a change leaves no node selected
+    // (and the selection is not locked), the focused node is selected again,
+    // or the first node when none has the focus. On by default.
+    bool AlwaysSelectNode = true;
+    // No selection changes by the program (inversion, automatic selection).
+    bool SelectionLocked = false;
+    void EnsureNodeSelected();
     void InvertSelection();
     void ExpandSelected(bool pExpand);
     // By the header's sort column and direction: the node's children, or the
@@ -215,6 +222,8 @@ private:
     TVTHeaderEx* fHeader;
     bool fShowMasterCheckbox = false;
     int fUpdateCount = 0;
+    // A selection change arrived during an update: handled at its end.
+    bool fChangePending = false;
     QPoint fRightPressPos;
     bool fRightPressed = false;
     Qt::DropAction fLastDropEffect = Qt::IgnoreAction;

@@ -244,3 +244,46 @@ TEST(VirtualTree, DropsAskTheOwnerAndARightButtonDragAllowsEveryEffect)
     QApplication::sendEvent(tree.viewport(), &right);
     EXPECT_EQ(allowed, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
 }
+
+TEST(VirtualTree, AChangeThatLeavesNoSelectionSelectsANodeAgain)
+{
+    TVirtualStringTreeEx tree;
+    Generate(tree, 3, 2);
+    TVirtualNode* root = tree.Model()->Root();
+    EXPECT_FALSE(tree.IsNodeSelected()); // nothing changed yet
+
+    // The focused node comes back; without one, the first node.
+    tree.SelectNodeSecure(root->Children[1].get());
+    tree.clearSelection();
+    EXPECT_TRUE(root->Children[1]->Selected);
+    EXPECT_EQ(tree.UnSelectedCount(), 8);
+    tree.selectionModel()->clearCurrentIndex();
+    tree.clearSelection();
+    EXPECT_TRUE(root->Children[0]->Selected);
+    EXPECT_EQ(tree.UnSelectedCount(), 8);
+
+    // Inside an update the change waits for its end.
+    tree.BeginUpdate();
+    tree.clearSelection();
+    EXPECT_FALSE(tree.IsNodeSelected());
+    tree.EndUpdate();
+    EXPECT_TRUE(root->Children[0]->Selected);
+
+    // A locked selection, or the option off, leaves it empty.
+    const struct {
+        bool locked, always;
+    } off[] = {{true, true}, {false, false}};
+    for (const auto& c : off) {
+        tree.SelectNodeSecure(root->Children[2].get());
+        tree.SelectionLocked = c.locked;
+        tree.AlwaysSelectNode = c.always;
+        tree.clearSelection();
+        EXPECT_FALSE(tree.IsNodeSelected()) << c.locked;
+        EXPECT_EQ(tree.UnSelectedCount(), 9);
+        tree.SelectionLocked = false;
+        tree.AlwaysSelectNode = true;
+    }
+    tree.SelectionLocked = true;
+    tree.InvertSelection();
+    EXPECT_FALSE(tree.IsNodeSelected());
+}

@@ -27,6 +27,11 @@ class TTreeDelegate : public QStyledItemDelegate {
 public:
     explicit TTreeDelegate(TVirtualStringTreeEx* pTree) : QStyledItemDelegate(pTree), fTree(pTree) {}
 
+    QSize sizeHint(const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override
+    {
+        return {QStyledItemDelegate::sizeHint(pOption, pIndex).width(), fTree->DefaultNodeHeight};
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* pOption, const QModelIndex& pIndex) const override
     {
@@ -414,6 +419,18 @@ void TVTHeaderEx::mousePressEvent(QMouseEvent* pEvent)
         return;
     }
     QHeaderView::mousePressEvent(pEvent);
+}
+
+void TVTHeaderEx::AutoFitColumns(int pRangeStartCol, int pRangeEndCol)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    const int last = pRangeEndCol < 0 ? count() - 1 : std::min(pRangeEndCol, count() - 1);
+    for (int c = std::max(pRangeStartCol, 0); c <= last; ++c)
+        if (!isSectionHidden(c))
+            fTree->resizeColumnToContents(c);
 }
 
 QMenu* TVTHeaderEx::ColumnMenu()

@@ -122,6 +122,9 @@ public:
     QRect MasterCheckBoxRect() const;
     // The menu of checkable columns, built anew (tests click its actions).
     QMenu* ColumnMenu();
+    // Fits the visible columns of the range (to the last with -1) to their
+    // header and node texts, under the hourglass cursor.
+    void AutoFitColumns(int pRangeStartCol = 0, int pRangeEndCol = -1);
 
 signals:
     void MasterCheckBoxClicked(Qt::CheckState pNewState);
@@ -151,6 +154,8 @@ public:
     TVTHeaderEx* Header() const { return fHeader; }
 
     IKovProgressControl* ProgressDialog = nullptr;
+    // The height of every node in pixels.
+    int DefaultNodeHeight = 20;
     std::function<void(int pColumn, bool pVisible)> OnColumnVisibilityChanged;
     // May change the check state a node's box is drawn with.
     std::function<void(const TVirtualNode*, Qt::CheckState& pCheckImage)> OnBeforeCheckBoxDraw;

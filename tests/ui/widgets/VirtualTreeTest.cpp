@@ -287,3 +287,24 @@ TEST(VirtualTree, AChangeThatLeavesNoSelectionSelectsANodeAgain)
     tree.InvertSelection();
     EXPECT_FALSE(tree.IsNodeSelected());
 }
+
+TEST(VirtualTree, NodeHeightAndFittedColumns)
+{
+    TVirtualStringTreeEx tree;
+    Generate(tree, 3, 0);
+    tree.resize(400, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    const QModelIndex first = tree.Model()->IndexOf(tree.Model()->Root()->FirstChild());
+    EXPECT_EQ(tree.visualRect(first).height(), 20);
+    tree.DefaultNodeHeight = 28;
+    tree.doItemsLayout();
+    EXPECT_EQ(tree.visualRect(first).height(), 28);
+
+    tree.setColumnWidth(0, 3);
+    const int narrow = tree.columnWidth(0);
+    tree.Header()->AutoFitColumns(1);
+    EXPECT_EQ(tree.columnWidth(0), narrow); // outside the range
+    tree.Header()->AutoFitColumns();
+    EXPECT_GT(tree.columnWidth(0), tree.fontMetrics().horizontalAdvance("node 2"));
+}

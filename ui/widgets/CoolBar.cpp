@@ -76,6 +76,7 @@ bool TKovCoolBand::eventFilter(QObject* pObject, QEvent* pEvent)
         auto* e = static_cast<QMouseEvent*>(pEvent);
         fDragStartX = int(e->globalPosition().x());
         fDragStartWidth = width();
+        fDragStartBandWidth = fWidth;
         return true;
     }
     if (pEvent->type() == QEvent::MouseMove &&
@@ -87,6 +88,24 @@ bool TKovCoolBand::eventFilter(QObject* pObject, QEvent* pEvent)
         if ((y > height() && !fBreak) || (y < -height() / 2 && fBreak)) {
             SetBreak(!fBreak);
             fBar->Realign();
+            return true;
+        }
+        // Dragged over the middle of a neighbour in the same row, the band
+        // changes places with it; a drag that moves the band leaves its width.
+        const int x = fBar->mapFromGlobal(e->globalPosition().toPoint()).x();
+        const int index = fBar->IndexOfBand(this);
+        const TKovCoolBand* left = !fBreak ? fBar->Band(index - 1) : nullptr;
+        const TKovCoolBand* right = fBar->Band(index + 1);
+        int target = -1;
+        if (left && x < left->geometry().center().x())
+            target = index - 1;
+        else if (right && !right->Break() && x > right->geometry().center().x())
+            target = index + 1;
+        if (target >= 0) {
+            SetWidth(fDragStartBandWidth);
+            fBar->MoveBandInRow(this, target);
+            fDragStartX = int(e->globalPosition().x());
+            fDragStartWidth = width();
             return true;
         }
         // Dragging the grip to the left widens the band, as it moves its start.
@@ -131,6 +150,29 @@ void TKovCoolBar::MoveBand(TKovCoolBand* pBand, int pIndex)
     fBands.move(from, pIndex);
 }
 
+bool TKovCoolBar::MoveBandInRow(TKovCoolBand* pBand, int pIndex)
+{
+    const int from = IndexOfBand(pBand);
+    if (from < 0)
+        return false;
+    int first = from;
+    while (first > 0 && !fBands.at(first)->Break())
+        --first;
+    int last = from;
+    while (last + 1 < fBands.size() && !fBands.at(last + 1)->Break())
+        ++last;
+    if (pIndex < first || pIndex > last)
+        return false;
+    if (pIndex == from)
+        return true;
+    const bool rowBreak = fBands.at(first)->Break();
+    fBands.at(first)->SetBreak(false);
+    fBands.move(from, pIndex);
+    fBands.at(first)->SetBreak(rowBreak);
+    Realign();
+    return true;
+}
+
 void TKovCoolBar::Realign()
 {
     // The rows are built anew: each band that breaks, and the first, starts one.
@@ -153,6 +195,8 @@ void TKovCoolBar::Realign()
     }
     if (row)
         row->addStretch(1);
+    // The new places count at once: a drag in progress measures against them.
+    fRows->activate();
 }
 
 void TKovCoolBar::WriteProperties(IOptionsReaderWriter& pWriter, const QString& pPrefix)

@@ -11,7 +11,8 @@ class QVBoxLayout;
 class TKovCoolBar;
 
 // One band of the cool bar: a tool bar named after the control it holds,
-// with a grip that resizes it (left and right) and moves it to a row of its
+// with a grip that resizes it (left and right), moves it past a neighbour in
+// its row (dragged over the neighbour's middle) and moves it to a row of its
 // own or back (down and up).
 class TKovCoolBand : public QToolBar {
     Q_OBJECT
@@ -37,6 +38,7 @@ private:
     bool fBreak = false;
     int fDragStartX = 0;
     int fDragStartWidth = 0;
+    int fDragStartBandWidth = -1;
 };
 
 // The main window's bar of bands (the menu bar and the tool bars) in rows,
@@ -54,7 +56,12 @@ public:
     // The first band whose control has the name, case ignored; null when
     // none has (bands without a control never match).
     TKovCoolBand* GetBandByName(const QString& pName) const;
+    int IndexOfBand(const TKovCoolBand* pBand) const { return int(fBands.indexOf(pBand)); }
     void MoveBand(TKovCoolBand* pBand, int pIndex);
+    // Moves the band to the index within its own row; the row keeps its
+    // start (its first band carries the break). False, and nothing moves,
+    // when the index lies outside the band's row.
+    bool MoveBandInRow(TKovCoolBand* pBand, int pIndex);
     // Lays the rows out again after a change of order, width or break.
     void Realign();
 

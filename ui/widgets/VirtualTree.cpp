@@ -15,6 +15,7 @@
 #include <QStyleOptionHeader>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -25,6 +26,11 @@ bool gRightButtonDrag = false;
 class TTreeDelegate : public QStyledItemDelegate {
 public:
     explicit TTreeDelegate(TVirtualStringTreeEx* pTree) : QStyledItemDelegate(pTree), fTree(pTree) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override
+    {
+        return {QStyledItemDelegate::sizeHint(pOption, pIndex).width(), fTree->DefaultNodeHeight};
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* pOption, const QModelIndex& pIndex) const override
@@ -415,6 +421,18 @@ void TVTHeaderEx::mousePressEvent(QMouseEvent* pEvent)
     QHeaderView::mousePressEvent(pEvent);
 }
 
+void TVTHeaderEx::AutoFitColumns(int pRangeStartCol, int pRangeEndCol)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    const int last = pRangeEndCol < 0 ? count() - 1 : std::min(pRangeEndCol, count() - 1);
+    for (int c = std::max(pRangeStartCol, 0); c <= last; ++c)
+        if (!isSectionHidden(c))
+            fTree->resizeColumnToContents(c);
+}
+
 QMenu* TVTHeaderEx::ColumnMenu()
 {
     delete fMenu;
@@ -514,8 +532,12 @@ void TVirtualStringTreeEx::EndUpdate()
 {
     if (fUpdateCount > 0)
         --fUpdateCount;
-    if (fUpdateCount == 0 && fShowMasterCheckbox)
+    if (fUpdateCount > 0)
+        return;
+    if (fShowMasterCheckbox)
         fHeader->SetMasterCheckState(GetCommonCheckState());
+    if (std::exchange(fChangePending, false))
+        EnsureNodeSelected();
 }
 
 Qt::CheckState TVirtualStringTreeEx::GetCommonCheckState() const
@@ -574,6 +596,21 @@ void TVirtualStringTreeEx::SyncSelection(const QItemSelection& pSelected, const 
     };
     mark(pDeselected, false);
     mark(pSelected, true);
+    if (IsUpdating())
+        fChangePending = true;
+    else
+        EnsureNodeSelected();
+}
+
+void TVirtualStringTreeEx::EnsureNodeSelected()
+{
+    if (!AlwaysSelectNode || SelectionLocked || fChangePending || !selectionModel() ||
+        selectionModel()->hasSelection() || model() != fModel || fModel->TotalCount() == 0)
+        return;
+    QModelIndex index = currentIndex();
+    if (!index.isValid())
+        index = fModel->IndexOf(fModel->Root()->FirstChild());
+    selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 bool TVirtualStringTreeEx::IsNodeSelected() const
@@ -688,6 +725,8 @@ void TVirtualStringTreeEx::SelectNodeSecure(TVirtualNode* pNode)
 
 void TVirtualStringTreeEx::InvertSelection()
 {
+    if (SelectionLocked)
+        return;
     if (selectionMode() != QAbstractItemView::MultiSelection &&
         selectionMode() != QAbstractItemView::ExtendedSelection)
         return;

@@ -122,6 +122,9 @@ public:
     QRect MasterCheckBoxRect() const;
     // The menu of checkable columns, built anew (tests click its actions).
     QMenu* ColumnMenu();
+    // Fits the visible columns of the range (to the last with -1) to their
+    // header and node texts, under the hourglass cursor.
+    void AutoFitColumns(int pRangeStartCol = 0, int pRangeEndCol = -1);
 
 signals:
     void MasterCheckBoxClicked(Qt::CheckState pNewState);
@@ -151,6 +154,8 @@ public:
     TVTHeaderEx* Header() const { return fHeader; }
 
     IKovProgressControl* ProgressDialog = nullptr;
+    // The height of every node in pixels.
+    int DefaultNodeHeight = 20;
     std::function<void(int pColumn, bool pVisible)> OnColumnVisibilityChanged;
     // May change the check state a node's box is drawn with.
     std::function<void(const TVirtualNode*, Qt::CheckState& pCheckImage)> OnBeforeCheckBoxDraw;
@@ -183,6 +188,13 @@ public:
     void FullExpand(TVirtualNode* pNode = nullptr);
     void ExpandTo(TVirtualNode* pNode);
     void SelectNodeSecure(TVirtualNode* pNode);
+    // The tree keeps a node selected: when a change leaves no node selected
+    // (and the selection is not locked), the focused node is selected again,
+    // or the first node when none has the focus. On by default.
+    bool AlwaysSelectNode = true;
+    // No selection changes by the program (inversion, automatic selection).
+    bool SelectionLocked = false;
+    void EnsureNodeSelected();
     void InvertSelection();
     void ExpandSelected(bool pExpand);
     // By the header's sort column and direction: the node's children, or the
@@ -215,6 +227,8 @@ private:
     TVTHeaderEx* fHeader;
     bool fShowMasterCheckbox = false;
     int fUpdateCount = 0;
+    // A selection change arrived during an update: handled at its end.
+    bool fChangePending = false;
     QPoint fRightPressPos;
     bool fRightPressed = false;
     Qt::DropAction fLastDropEffect = Qt::IgnoreAction;

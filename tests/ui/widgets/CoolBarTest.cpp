@@ -116,3 +116,60 @@ TEST(CoolBar, TheGripResizesAndBreaksABand)
     QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(2, 5));
     EXPECT_TRUE(band->Break());
 }
+
+TEST(CoolBar, TheGripMovesABandWithinItsRow)
+{
+    TXMLOptionsReaderWriter file(TestEnv::makeTempDir("cool-bar-drag") + "/bands.xml", "Options", false, true, 0,
+                                 true);
+    const auto addFind = [](Bar& bar) {
+        auto* control = new QLabel("tbFind");
+        control->setObjectName("tbFind");
+        bar.bar.AddBand(control);
+    };
+    Bar b;
+    addFind(b);
+    b.bar.Band(2)->SetBreak(true); // rows: MainMenu, tbScan | tbView, tbFind
+    b.bar.Realign();
+    b.bar.resize(600, 80);
+    b.bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b.bar));
+    // Drags the band's grip to a point of the bar.
+    const auto drag = [&](TKovCoolBand* band, QPoint to) {
+        QWidget* grip = band->findChild<QWidget*>("BandGrip");
+        QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(2, 5));
+        const QPointF global = b.bar.mapToGlobal(QPointF(to));
+        QMouseEvent move(QEvent::MouseMove, grip->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(grip, &move);
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFromGlobal(global.toPoint()));
+    };
+    TKovCoolBand* scan = b.bar.Band(1);
+    TKovCoolBand* menu = b.bar.Band(0);
+    drag(scan, QPoint(menu->geometry().center().x() - 5, menu->geometry().center().y()));
+    EXPECT_EQ(b.Names(), QStringList({"tbScan", "MainMenu", "tbView", "tbFind"}));
+    EXPECT_EQ(scan->Width(), -1); // moved, not resized
+    EXPECT_LT(scan->x(), menu->x());
+    // Not past the middle of the neighbour: no move.
+    drag(menu, QPoint(scan->geometry().center().x() + 5, scan->geometry().center().y()));
+    EXPECT_EQ(b.Names(), QStringList({"tbScan", "MainMenu", "tbView", "tbFind"}));
+    // A band that starts a row does not leave it sideways.
+    drag(b.bar.Band(2), QPoint(5, b.bar.Band(2)->geometry().center().y()));
+    EXPECT_EQ(b.Names(), QStringList({"tbScan", "MainMenu", "tbView", "tbFind"}));
+    EXPECT_FALSE(b.bar.MoveBandInRow(b.bar.Band(2), 0));
+
+    // Within the second row the row's break stays with its first band.
+    TKovCoolBand* view = b.bar.Band(2);
+    TKovCoolBand* find = b.bar.Band(3);
+    drag(find, QPoint(view->geometry().center().x() - 5, view->geometry().center().y()));
+    EXPECT_EQ(b.Names(), QStringList({"tbScan", "MainMenu", "tbFind", "tbView"}));
+    EXPECT_TRUE(find->Break());
+    EXPECT_FALSE(view->Break());
+
+    // The new order is stored as any layout is.
+    b.bar.WriteProperties(file, "CoolBar");
+    Bar back;
+    addFind(back);
+    back.bar.ReadProperties(file, "CoolBar");
+    EXPECT_EQ(back.Names(), QStringList({"tbScan", "MainMenu", "tbFind", "tbView"}));
+    EXPECT_TRUE(back.bar.Band(2)->Break());
+    EXPECT_FALSE(back.bar.Band(3)->Break());
+}

@@ -244,3 +244,67 @@ TEST(VirtualTree, DropsAskTheOwnerAndARightButtonDragAllowsEveryEffect)
     QApplication::sendEvent(tree.viewport(), &right);
     EXPECT_EQ(allowed, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
 }
+
+TEST(VirtualTree, AChangeThatLeavesNoSelectionSelectsANodeAgain)
+{
+    TVirtualStringTreeEx tree;
+    Generate(tree, 3, 2);
+    TVirtualNode* root = tree.Model()->Root();
+    EXPECT_FALSE(tree.IsNodeSelected()); // nothing changed yet
+
+    // The focused node comes back; without one, the first node.
+    tree.SelectNodeSecure(root->Children[1].get());
+    tree.clearSelection();
+    EXPECT_TRUE(root->Children[1]->Selected);
+    EXPECT_EQ(tree.UnSelectedCount(), 8);
+    tree.selectionModel()->clearCurrentIndex();
+    tree.clearSelection();
+    EXPECT_TRUE(root->Children[0]->Selected);
+    EXPECT_EQ(tree.UnSelectedCount(), 8);
+
+    // Inside an update the change waits for its end.
+    tree.BeginUpdate();
+    tree.clearSelection();
+    EXPECT_FALSE(tree.IsNodeSelected());
+    tree.EndUpdate();
+    EXPECT_TRUE(root->Children[0]->Selected);
+
+    // A locked selection, or the option off, leaves it empty.
+    const struct {
+        bool locked, always;
+    } off[] = {{true, true}, {false, false}};
+    for (const auto& c : off) {
+        tree.SelectNodeSecure(root->Children[2].get());
+        tree.SelectionLocked = c.locked;
+        tree.AlwaysSelectNode = c.always;
+        tree.clearSelection();
+        EXPECT_FALSE(tree.IsNodeSelected()) << c.locked;
+        EXPECT_EQ(tree.UnSelectedCount(), 9);
+        tree.SelectionLocked = false;
+        tree.AlwaysSelectNode = true;
+    }
+    tree.SelectionLocked = true;
+    tree.InvertSelection();
+    EXPECT_FALSE(tree.IsNodeSelected());
+}
+
+TEST(VirtualTree, NodeHeightAndFittedColumns)
+{
+    TVirtualStringTreeEx tree;
+    Generate(tree, 3, 0);
+    tree.resize(400, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    const QModelIndex first = tree.Model()->IndexOf(tree.Model()->Root()->FirstChild());
+    EXPECT_EQ(tree.visualRect(first).height(), 20);
+    tree.DefaultNodeHeight = 28;
+    tree.doItemsLayout();
+    EXPECT_EQ(tree.visualRect(first).height(), 28);
+
+    tree.setColumnWidth(0, 3);
+    const int narrow = tree.columnWidth(0);
+    tree.Header()->AutoFitColumns(1);
+    EXPECT_EQ(tree.columnWidth(0), narrow); // outside the range
+    tree.Header()->AutoFitColumns();
+    EXPECT_GT(tree.columnWidth(0), tree.fontMetrics().horizontalAdvance("node 2"));
+}

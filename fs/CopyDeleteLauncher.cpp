@@ -1,6 +1,7 @@
 #include "CopyDeleteLauncher.h"
 
 #include "FileHelpers.h"
+#include "FileNames.h"
 #include "Path.h"
 
 #include <QFile>
@@ -39,12 +40,14 @@ QString ExecPrefix()
            DesktopExecArgument(ScriptName) + u' ';
 }
 
-bool HasControlCharacters(const QString& pText)
+// Control characters and bytes that are no UTF-8 cannot stand in a
+// desktop entry.
+bool CannotBeCarried(const QString& pText)
 {
     for (QChar c : pText)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return true;
-    return false;
+    return FileNames::HasEscapes(pText);
 }
 
 } // namespace
@@ -56,7 +59,7 @@ QString CopyDeleteLauncherPath(const QString& pOriginalPath)
 
 bool WriteCopyDeleteLauncher(const QString& pOriginalPath, const QString& pMovedPath)
 {
-    if (HasControlCharacters(pOriginalPath) || HasControlCharacters(pMovedPath))
+    if (CannotBeCarried(pOriginalPath) || CannotBeCarried(pMovedPath))
         return false;
     const QString launcher = CopyDeleteLauncherPath(pOriginalPath);
     QString name = TPath::ExtractFileName(pOriginalPath);

@@ -11,8 +11,9 @@
 QString CopyDeleteLauncherPath(const QString& pOriginalPath);
 
 // Writes the launcher, executable, never over an existing file. False
-// (nothing written) for names with control characters, which a desktop
-// entry cannot carry, or when the file could not be written.
+// (nothing written) for names with control characters or bytes that are no
+// UTF-8, which a desktop entry cannot carry, or when the file could not be
+// written.
 bool WriteCopyDeleteLauncher(const QString& pOriginalPath, const QString& pMovedPath);
 
 // The launcher, or a symbolic link at pOriginalPath to pMovedPath when the

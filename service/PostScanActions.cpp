@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "FileDataHM.h"
 #include "FileHelpers.h"
+#include "FileNames.h"
 #include "FileSystemEnumerator.h"
 #include "Format.h"
 #include "OptionsReaderWriter.h"
@@ -39,7 +40,7 @@ TStat StatOf(const QString& path)
 {
     struct stat st {};
     TStat s;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(FileNames::Encode(path).constData(), &st) != 0)
         return s;
     s.Exists = true;
     s.Link = S_ISLNK(st.st_mode);
@@ -73,6 +74,8 @@ bool ReachedWithoutLinks(const QString& pRoot, const QString& pPath)
 TFileRow RowOnDisk(const QString& pFolder, const QString& pPath)
 {
     TFileSystemEnumeratorPtr e = TFileSystemEnumerator::CreateForObject(pPath);
+    if (e->GetLastErrorCode() == WinError::FILE_NOT_FOUND)
+        throw EOSError::CreateWithPath(WinError::FILE_NOT_FOUND, pPath);
     TFileDataHM file(*e, pFolder, false);
     return TServiceScanDataBase::FileRow(file);
 }

@@ -3,6 +3,8 @@
 // post-scan actions.)
 #include "CopyDeleteLauncher.h"
 
+#include "FileHelpers.h"
+#include "FileNames.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -37,12 +39,15 @@ TEST(CopyDeleteLauncher, NamesALauncherCannotCarryGetALink)
     const QString dir = TestEnv::makeTempDir("launcher");
     const QString moved = dir + "/moved";
     TestEnv::writeFile(moved, "m");
-    for (const QString& name : {QString("new\nline"), QString("tab\there"), QString("del\x7f")}) {
+    for (const QString& name : {QString("new\nline"), QString("tab\there"), QString("del\x7f"),
+                                FileNames::Decode(QByteArray("odd\xff"))}) {
         const QString original = dir + '/' + name;
         EXPECT_FALSE(WriteCopyDeleteLauncher(original, moved)) << name.toStdString();
         EXPECT_FALSE(QFile::exists(CopyDeleteLauncherPath(original))) << name.toStdString();
         EXPECT_EQ(CreateCopyDeleteStub(original, moved), original) << name.toStdString();
-        EXPECT_EQ(QFileInfo(original).symLinkTarget(), moved) << name.toStdString();
+        QString target;
+        EXPECT_TRUE(IOGetLinkTarget(original, false, target)) << name.toStdString();
+        EXPECT_EQ(target, moved) << name.toStdString();
     }
     // Nothing can be left where something already lies.
     quint32 error = 0;

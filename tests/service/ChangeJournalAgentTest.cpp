@@ -17,13 +17,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -204,6 +207,17 @@ TEST_P(ChangeJournalAgent, FollowsChangesOfEachRootWithoutRescan)
              TestEnv::writeFile(one + "/tree/z/f3.txt", QByteArray(33, '3'));
          },
          "tree"},
+        {"names that need care",
+         [&] {
+             TestEnv::writeFile(one + "/q\"uote's 100%.txt", QByteArray(7, 'q'));
+             TestEnv::writeFile(one + "/new\nline.txt", QByteArray(8, 'l'));
+             // A name that is no UTF-8.
+             FILE* out = ::fopen((QFile::encodeName(one) + "/odd\xff.txt").constData(), "w");
+             ASSERT_TRUE(out);
+             ::fputs("odd", out);
+             ::fclose(out);
+         },
+         "q\"uote's 100%.txt"},
         {"delete a file", [&] { QFile::remove(one + "/renamed.txt"); }, "renamed.txt"},
         {"delete a folder tree", [&] { QDir(one + "/tree").removeRecursively(); }, "tree"},
         {"change in the second root", [&] { TestEnv::writeFile(dir + "/two/u.txt", QByteArray(44, 'u')); },
@@ -243,6 +257,13 @@ TEST_P(ChangeJournalAgent, FollowsChangesOfEachRootWithoutRescan)
         }
     }
     EXPECT_FALSE(text.contains("; Name: p.txt;"));
+    // A line tells the record: its folder's inode and its reasons.
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(one).constData(), &folder), 0);
+    EXPECT_TRUE(text.contains(
+        QRegularExpression("; Name: new\\.txt; Path: [^;]*; ParentFRN: " + QString::number(folder.st_ino) +
+                           "; Reason: [^;]*FILE_CREATE [^;]*; Event time: ")))
+        << text.toStdString();
 
     // A stop ends the listening and the processing cleanly.
     ::kill(agent->processId(), SIGTERM);

@@ -4,6 +4,7 @@
 #include "CustomRootData.h"
 #include "DBSchema.h"
 #include "DateTime.h"
+#include "DirectoryHelpers.h"
 #include "EventLogStore.h"
 #include "Exceptions.h"
 #include "FileDataHM.h"
@@ -186,7 +187,7 @@ void TMoveRun::ExecutePerFile(const TFileRow& pFile, TDateTime pTime)
         return;
     }
     const QString targetFolder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(targetFolder)) {
+    if (!IOForceDirectories(targetFolder)) {
         const QString text = "Could not create File Path: \r\n" + targetFolder;
         fAction.Log(text);
         TScanController::LogEvent(text, EventLogType::Warning);

@@ -7,6 +7,7 @@
 #include "AgentProgramHelpers.h"
 
 #include "DBSchema.h"
+#include "DirectoryHelpers.h"
 #include "EventLogStore.h"
 #include "FileHelpers.h"
 #include "FileNames.h"
@@ -46,7 +47,7 @@ QString ReadText(const QString& pPath)
 // Files by names that may stand for bytes that are no UTF-8.
 void WriteRaw(const QString& pPath, const QByteArray& pBytes)
 {
-    QDir().mkpath(QFileInfo(pPath).path());
+    IOForceDirectories(QFileInfo(pPath).path());
     FILE* out = ::fopen(FileNames::Encode(pPath).constData(), "w");
     ASSERT_TRUE(out) << pPath.toStdString();
     ::fwrite(pBytes.constData(), 1, size_t(pBytes.size()), out);
@@ -97,8 +98,13 @@ TEST_P(PostScanAgent, MovesMatchingFilesAndLeavesLinks)
     const QString archive = dir + "/archive/";
     const QByteArray big(2000, 'b');
     // Moved: names that need care in SQL, in logs and in paths.
-    const QStringList moved = {root + "/a.dat",        root + "/sub/b.dat",     root + "/q\"uote's.dat",
-                               root + "/per%cent.dat", root + "/new\nline.dat", root + "/odd\uF7FF.dat"};
+    const QStringList moved = {root + "/a.dat",
+                               root + "/sub/b.dat",
+                               root + "/q\"uote's.dat",
+                               root + "/per%cent.dat",
+                               root + "/new\nline.dat",
+                               root + "/odd\uF7FF.dat",
+                               root + "/odd\uF7FE folder/c.dat"};
     for (const QString& p : moved)
         WriteRaw(p, big);
     TestEnv::writeFile(root + "/small.dat", QByteArray(10, 's')); // too small

@@ -7,6 +7,7 @@
 #include "Path.h"
 #include "RecordPaths.h"
 #ifndef HARROWMERE_SERVICE
+#include "CopyDeleteLauncher.h"
 #include "DateUtils.h"
 #include "Format.h"
 #include "GlobalOptionsHM.h"
@@ -370,58 +371,7 @@ bool TFileDataHM::CreateLink() const
 
 bool TFileDataHM::CreateCopyDeleteShortCut(const QString& pMovedPath) const
 {
-    if (WriteCopyDeleteLauncher(GetFullPath(), pMovedPath))
-        return true;
-    return IOCreateSymbolicLink(GetFullPath(), pMovedPath) == 0;
-}
-
-QString TFileDataHM::DesktopExecArgument(const QString& pArgument)
-{
-    QString quoted = QStringLiteral("\"");
-    for (QChar c : pArgument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        quoted += c;
-    }
-    quoted += u'"';
-    // The key's value is a string first: its own backslashes are doubled;
-    // "%" starts a field code.
-    quoted.replace(u'\\', QStringLiteral("\\\\"));
-    quoted.replace(u'%', QStringLiteral("%%"));
-    return quoted;
-}
-
-bool TFileDataHM::WriteCopyDeleteLauncher(const QString& pOriginalPath, const QString& pMovedPath)
-{
-    const QString launcher = pOriginalPath + QStringLiteral(".desktop");
-    for (const QString& text : {pOriginalPath, pMovedPath})
-        for (QChar c : text)
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-                return false;
-    // The paths travel as arguments: the script text never changes. The
-    // launcher goes only after the file is back in its place.
-    const QString script =
-        QStringLiteral("[ ! -e \"$2\" ] && mv -- \"$1\" \"$2\" && rm -f -- \"$3\" && exec xdg-open \"$2\"");
-    QString name = TPath::ExtractFileName(pOriginalPath);
-    name.replace(u'\\', QStringLiteral("\\\\"));
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name +
-                         QStringLiteral("\nExec=sh -c ") + DesktopExecArgument(script) + u' ' +
-                         DesktopExecArgument(QStringLiteral("harrowmere-restore")) + u' ' +
-                         DesktopExecArgument(pMovedPath) + u' ' + DesktopExecArgument(pOriginalPath) + u' ' +
-                         DesktopExecArgument(launcher) + QStringLiteral("\nTerminal=false\n");
-    QFile file(launcher);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    if (!written ||
-        !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)) {
-        QFile::remove(launcher);
-        return false;
-    }
-    return true;
+    return !CreateCopyDeleteStub(GetFullPath(), pMovedPath).isEmpty();
 }
 
 #else

@@ -88,18 +88,9 @@ public:
     // A symbolic link at the old place to the moved file.
     bool CreateLink() const;
     // A launcher at the old place that moves the file back from pMovedPath
-    // and opens it (see WriteCopyDeleteLauncher); a name a launcher cannot
-    // carry gets a symbolic link instead.
+    // and opens it (CopyDeleteLauncher.h); a name a launcher cannot carry
+    // gets a symbolic link instead.
     bool CreateCopyDeleteShortCut(const QString& pMovedPath) const;
-    // Writes "<original>.desktop", executable: its Exec runs a fixed sh
-    // script with the paths as positional arguments, which moves the file
-    // back only when nothing took its place, then removes the launcher and
-    // opens the file. False (nothing written) for names with control
-    // characters, which a desktop entry cannot carry.
-    static bool WriteCopyDeleteLauncher(const QString& pOriginalPath, const QString& pMovedPath);
-    // One argument of a desktop entry's Exec line: quoted, with the quoting
-    // and the string escapes and "%" doubled.
-    static QString DesktopExecArgument(const QString& pArgument);
 #else
     // A file record from the current row of the writer's files-of-a-folder
     // query: FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME,

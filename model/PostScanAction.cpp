@@ -50,7 +50,8 @@ int TBasicActionHM::RootID() const
 bool TBasicActionHM::OpenLog()
 {
     CloseLog();
-    if (fLogFilePath.isEmpty())
+    // A relative log file would land in the service's working folder.
+    if (fLogFilePath.isEmpty() || !QDir::isAbsolutePath(fLogFilePath))
         return false;
     QDir().mkpath(QFileInfo(fLogFilePath).absolutePath());
     auto file = std::make_unique<QFile>(fLogFilePath);

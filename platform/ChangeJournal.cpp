@@ -1,7 +1,8 @@
 #include "ChangeJournal.h"
 
+#include "FileNames.h"
+
 #include <QDateTime>
-#include <QFile>
 
 #include <cerrno>
 #include <climits>
@@ -26,14 +27,14 @@ QString ErrnoText(int code)
 quint64 InodeOf(const QString& path)
 {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(FileNames::Encode(path).constData(), &st) != 0)
         return 0;
     return st.st_ino;
 }
 
 QString Child(const QString& folder, const QByteArray& name)
 {
-    return (folder.endsWith('/') ? folder : folder + '/') + QFile::decodeName(name);
+    return (folder.endsWith('/') ? folder : folder + '/') + FileNames::Decode(name);
 }
 
 bool Below(const QString& path, const QString& folder)
@@ -146,10 +147,10 @@ bool TChangeJournal::Open()
         const int fd = ::fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_CLOEXEC | FAN_NONBLOCK,
                                        O_RDONLY | O_LARGEFILE);
         const int mount =
-            fd < 0 ? -1 : ::open(QFile::encodeName(fDrive).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            fd < 0 ? -1 : ::open(FileNames::Encode(fDrive).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0 && mount >= 0 &&
             ::fanotify_mark(fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, Mask(), AT_FDCWD,
-                            QFile::encodeName(fDrive).constData()) == 0) {
+                            FileNames::Encode(fDrive).constData()) == 0) {
             fFd = fd;
             fMountFd = mount;
         } else {
@@ -221,7 +222,7 @@ bool TChangeJournal::AddRoot(const QString& path, bool streams)
     }
     if (fSource == TSource::Fanotify && fFd >= 0 && addStreams &&
         ::fanotify_mark(fFd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, FAN_ATTRIB | FAN_ONDIR, AT_FDCWD,
-                        QFile::encodeName(fDrive).constData()) != 0) {
+                        FileNames::Encode(fDrive).constData()) != 0) {
         const std::lock_guard lock(fLock);
         fLastError = "fanotify: " + ErrnoText(errno);
         fRoots.remove(path);
@@ -272,7 +273,7 @@ bool TChangeJournal::InRoots(const QString& folder) const
 
 bool TChangeJournal::WatchTree(const QString& path)
 {
-    const QByteArray raw = QFile::encodeName(path);
+    const QByteArray raw = FileNames::Encode(path);
     const int wd = ::inotify_add_watch(fFd, raw.constData(), Mask());
     if (wd < 0) {
         const int code = errno;
@@ -338,7 +339,7 @@ void TChangeJournal::Deliver(quint32 reason, bool folder, const TFolder& parent,
     TUsnRecord r;
     r.Reason = reason;
     r.FileAttributes = folder ? UsnDirectoryAttribute : 0;
-    r.FileName = QFile::decodeName(name);
+    r.FileName = FileNames::Decode(name);
     r.ParentPath = parent.Path;
     r.ParentFileReferenceNumber = parent.Inode;
     r.FileReferenceNumber =
@@ -392,7 +393,7 @@ bool TChangeJournal::ResolveHandle(const QByteArray& handle, TFolder& folder)
     ::close(fd);
     if (!ok)
         return false;
-    folder.Path = QFile::decodeName(QByteArray(target, int(len)));
+    folder.Path = FileNames::Decode(QByteArray(target, int(len)));
     folder.Inode = st.st_ino;
     const std::lock_guard lock(fLock);
     if (fHandles.size() > 100000)

@@ -7,6 +7,7 @@
 #include "FileDataHM.h"
 #include "FileErrors.h"
 #include "FileHelpers.h"
+#include "FileNames.h"
 #include "FileSystemEnumerator.h"
 #include "FolderDataHM.h"
 #include "RegUtils.h"
@@ -17,7 +18,6 @@
 #include "WindowsEventLog.h"
 
 #include <QDateTime>
-#include <QFile>
 
 #include <atomic>
 
@@ -39,7 +39,7 @@ const QString Unknown = QStringLiteral("<unknown>");
 bool OnDisk(const QString& path)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(FileNames::Encode(path).constData(), &st) == 0;
 }
 
 QString Join(const QString& folder, const QString& name)
@@ -350,10 +350,13 @@ TFileSystemEnumeratorPtr ElementOnDisk(const QString& pFolder, const TChangeJour
                                      pRecord.USNRecord.FileName);
     const QString path = Join(pFolder, pRecord.USNRecord.FileName);
     try {
-        return TFileSystemEnumerator::CreateForObject(path, Options(pRecord.FollowReparsePoints));
+        TFileSystemEnumeratorPtr e =
+            TFileSystemEnumerator::CreateForObject(path, Options(pRecord.FollowReparsePoints));
+        if (e->GetLastErrorCode() != WinError::FILE_NOT_FOUND)
+            return e;
     } catch (const EOSError&) {
-        throw EFileNotFoundException("Could not find file/folder: " + path);
     }
+    throw EFileNotFoundException("Could not find file/folder: " + path);
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "PostScanActions.h"
 
+#include "CopyDeleteLauncher.h"
 #include "CustomRootData.h"
 #include "DBSchema.h"
 #include "DateTime.h"
+#include "DirectoryHelpers.h"
 #include "EventLogStore.h"
 #include "Exceptions.h"
 #include "FileDataHM.h"
 #include "FileHelpers.h"
+#include "FileNames.h"
 #include "FileSystemEnumerator.h"
 #include "Format.h"
 #include "OptionsReaderWriter.h"
@@ -38,7 +41,7 @@ TStat StatOf(const QString& path)
 {
     struct stat st {};
     TStat s;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(FileNames::Encode(path).constData(), &st) != 0)
         return s;
     s.Exists = true;
     s.Link = S_ISLNK(st.st_mode);
@@ -72,6 +75,8 @@ bool ReachedWithoutLinks(const QString& pRoot, const QString& pPath)
 TFileRow RowOnDisk(const QString& pFolder, const QString& pPath)
 {
     TFileSystemEnumeratorPtr e = TFileSystemEnumerator::CreateForObject(pPath);
+    if (e->GetLastErrorCode() == WinError::FILE_NOT_FOUND)
+        throw EOSError::CreateWithPath(WinError::FILE_NOT_FOUND, pPath);
     TFileDataHM file(*e, pFolder, false);
     return TServiceScanDataBase::FileRow(file);
 }
@@ -168,6 +173,9 @@ void TMoveRun::ExecutePerFile(const TFileRow& pFile, TDateTime pTime)
         return;
     }
     const TStat source = StatOf(path);
+    // A launcher this system left for a file moved earlier stays in place.
+    if (source.Regular && IsCopyDeleteLauncher(path))
+        return;
     try {
         const TFileRow now = source.Regular ? RowOnDisk(folder, path) : TFileRow();
         if (!source.Regular || now.RealSize != pFile.RealSize || now.LastWriteTime != pFile.LastWriteTime) {
@@ -179,7 +187,7 @@ void TMoveRun::ExecutePerFile(const TFileRow& pFile, TDateTime pTime)
         return;
     }
     const QString targetFolder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(targetFolder)) {
+    if (!IOForceDirectories(targetFolder)) {
         const QString text = "Could not create File Path: \r\n" + targetFolder;
         fAction.Log(text);
         TScanController::LogEvent(text, EventLogType::Warning);
@@ -200,16 +208,23 @@ void TMoveRun::ExecutePerFile(const TFileRow& pFile, TDateTime pTime)
         return;
     }
     fAction.Log(Format("File \"%s\" Moved to \"%s\" ", {path, target}) + " successful.");
+    QString stub; // what was left at the old place
     switch (fAction.CreateStubFiles()) {
     case TStubFileType::sfShellShortCut:
         if (const qint32 result = IOCreateShortcut(path, target); result < 0)
             fAction.Log("Error creating shell shortcut \"" + path +
                         "\": " + SysErrorMessage(quint32(result) & 0xFFFF));
+        else
+            stub = path;
         break;
-    case TStubFileType::sfCopyDeleteShortCut:
-        fAction.Log("Error while CreateCopyDeletShortCut (FullPath: " + path +
-                    "): a link that moves the file back is not available on this platform.");
+    case TStubFileType::sfCopyDeleteShortCut: {
+        quint32 error = 0;
+        stub = CreateCopyDeleteStub(path, target, &error);
+        if (stub.isEmpty())
+            fAction.Log("Error while CreateCopyDeletShortCut (FullPath: " + path +
+                        "): " + SysErrorMessage(error));
         break;
+    }
     case TStubFileType::sfNone:
         break;
     default:
@@ -217,7 +232,7 @@ void TMoveRun::ExecutePerFile(const TFileRow& pFile, TDateTime pTime)
                                 fAction.CreateStubFilesName());
     }
     try {
-        ReplaceFileWithStubFile(fDB, pFile, path, Now());
+        ReplaceFileWithStubFile(fDB, pFile, stub, Now());
     } catch (const std::exception& e) {
         fAction.Log("Error while ReplaceFileWithStubFile (FullPath: " + path + "): " + ExceptionMessage(e));
     }
@@ -232,7 +247,7 @@ void TMoveRun::ExecutePerFile(const TFileRow& pFile, TDateTime pTime)
 
 } // namespace
 
-void ReplaceFileWithStubFile(TServiceDataBase& pWriter, const TFileRow& pFile, const QString& pFullPath,
+void ReplaceFileWithStubFile(TServiceDataBase& pWriter, const TFileRow& pFile, const QString& pStubPath,
                              TDateTime pTime)
 {
     const QString prefix = pWriter.FullDataTablePreFix();
@@ -241,15 +256,17 @@ void ReplaceFileWithStubFile(TServiceDataBase& pWriter, const TFileRow& pFile, c
                                   {double(pTime), pFile.ID});
     qint64 count = 1, size = pFile.RealSize, allocated = pFile.AllocatedSize;
     try {
-        TFileRow stub = RowOnDisk(QFileInfo(pFullPath).path(), pFullPath);
-        stub.ParentID = pFile.ParentID;
-        stub.ParentNSLeft = pFile.ParentNSLeft;
-        pWriter.InsertFile(stub);
-        count -= 1;
-        size -= stub.RealSize;
-        allocated -= stub.AllocatedSize;
+        if (!pStubPath.isEmpty()) {
+            TFileRow stub = RowOnDisk(QFileInfo(pStubPath).path(), pStubPath);
+            stub.ParentID = pFile.ParentID;
+            stub.ParentNSLeft = pFile.ParentNSLeft;
+            pWriter.InsertFile(stub);
+            count -= 1;
+            size -= stub.RealSize;
+            allocated -= stub.AllocatedSize;
+        }
     } catch (const EOSError&) {
-        // No link was left: the folders lose the whole file.
+        // The stub is gone again: the folders lose the whole file.
     }
     const QString n = QString::number(pFile.ParentNSLeft);
     pWriter.ExecuteStatement(

@@ -31,8 +31,8 @@ public:
 // errors go to the event log.
 void RunPostScanActions(TServiceDataBase& pWriter, TCustomRootData* pRoot);
 
-// The moved file's row is dated deleted; the link left in its place (read
-// where it was made) gets a row of its own, and the folders above lose what
-// the file held beyond the link.
-void ReplaceFileWithStubFile(TServiceDataBase& pWriter, const TFileRow& pFile, const QString& pFullPath,
+// The moved file's row is dated deleted; the stub left for it (read at
+// pStubPath, in the file's folder; empty when none was left) gets a row of
+// its own, and the folders above lose what the file held beyond the stub.
+void ReplaceFileWithStubFile(TServiceDataBase& pWriter, const TFileRow& pFile, const QString& pStubPath,
                              TDateTime pTime);

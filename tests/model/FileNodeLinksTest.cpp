@@ -1,4 +1,5 @@
-// File nodes below paths, and the launcher that brings a moved file back.
+// File nodes below paths. (The launcher a moved file leaves is tested in
+// the file-system and post-scan action tests.)
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
@@ -9,9 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -21,27 +19,6 @@ QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void Write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// Runs the launcher as a desktop would and waits until it has done its work.
-void Launch(const QString& launcher, const QString& fakeBin, const QString& until, int waits = 100)
-{
-    QProcess gio;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PATH", fakeBin + ':' + env.value("PATH"));
-    gio.setProcessEnvironment(env);
-    gio.start("gio", {"launch", launcher});
-    ASSERT_TRUE(gio.waitForFinished(10000));
-    ASSERT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
-    for (int i = 0; i < waits && !QFile::exists(until); ++i)
-        QThread::msleep(50);
 }
 
 // Program options of their own, in a private folder.
@@ -128,52 +105,4 @@ TEST(FileNodeLinks, PathIsSubPathOfComparesWholeSegments)
                  {"/data/a", false},   {"/data/AB", false}, {"/data/ab/x/y", false}, {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(file.PathIsSubPathOf(c.super), c.below) << c.super;
-}
-
-TEST(FileNodeLinks, TheLauncherBringsBackExactlyThatFile)
-{
-    if (QStandardPaths::findExecutable("gio").isEmpty())
-        GTEST_SKIP() << "gio is not installed";
-    const QString names[] = {"quote\"s 'and' more", "$(touch pwned)", "100% sure", "two  blanks ",
-                             "back\\slash `tick`;&|"};
-    for (const QString& name : names) {
-        const QString dir = TestEnv::makeTempDir("launch");
-        const QString fakeBin = dir + "/bin";
-        QDir().mkpath(fakeBin);
-        // The desktop's opener is replaced: it records what it was asked to open.
-        Write(fakeBin + "/xdg-open",
-              QByteArray("#!/bin/sh\nprintf '%s' \"$1\" > \"") + (dir + "/opened").toUtf8() + "\"\n");
-        QFile::setPermissions(fakeBin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir().mkpath(dir + "/old");
-        QDir().mkpath(dir + "/moved");
-        const QString original = dir + "/old/" + name;
-        const QString moved = dir + "/moved/" + name;
-        Write(moved, "content of " + name.toUtf8());
-
-        ASSERT_TRUE(TFileDataHM::WriteCopyDeleteLauncher(original, moved)) << name.toStdString();
-        Launch(original + ".desktop", fakeBin, dir + "/opened");
-        EXPECT_EQ(ReadAll(original), "content of " + name.toUtf8()) << name.toStdString();
-        EXPECT_FALSE(QFile::exists(moved)) << name.toStdString();
-        EXPECT_FALSE(QFile::exists(original + ".desktop")) << name.toStdString();
-        EXPECT_EQ(ReadAll(dir + "/opened"), original.toUtf8()) << name.toStdString();
-        EXPECT_FALSE(QFile::exists(dir + "/old/pwned") || QFile::exists("pwned"));
-    }
-}
-
-TEST(FileNodeLinks, TheLauncherStaysWhenTheFileCannotComeBack)
-{
-    if (QStandardPaths::findExecutable("gio").isEmpty())
-        GTEST_SKIP() << "gio is not installed";
-    const QString dir = TestEnv::makeTempDir("launch");
-    const QString original = dir + "/taken.txt";
-    const QString moved = dir + "/moved.txt";
-    Write(moved, "moved");
-    ASSERT_TRUE(TFileDataHM::WriteCopyDeleteLauncher(original, moved));
-    Write(original, "something else took the place");
-    Launch(original + ".desktop", dir, dir + "/never", 20);
-    EXPECT_EQ(ReadAll(original), "something else took the place");
-    EXPECT_EQ(ReadAll(moved), "moved");
-    EXPECT_TRUE(QFile::exists(original + ".desktop"));
-    // A name a launcher cannot carry is refused.
-    EXPECT_FALSE(TFileDataHM::WriteCopyDeleteLauncher(dir + "/new\nline", moved));
 }

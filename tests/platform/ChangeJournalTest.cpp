@@ -2,6 +2,7 @@
 // through fanotify (as root) and inotify.
 #include "ChangeJournal.h"
 
+#include "FileNames.h"
 #include "MountTable.h"
 #include "TestEnv.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +85,12 @@ TEST_P(ChangeJournalReader, DeliversTheRecordsOfItsRootsOnly)
     TestEnv::writeFile(root + "/new/inner.txt", "x");
     QFile::remove(root + "/b.txt");
     TestEnv::writeFile(dir + "/outside/o.txt", "o");
+    {
+        // A name that is no UTF-8.
+        FILE* out = ::fopen((QFile::encodeName(root) + "/odd\xff").constData(), "w");
+        ASSERT_TRUE(out);
+        ::fclose(out);
+    }
     TestEnv::writeFile(root + "/last.txt", "z");
     waitFor("last.txt");
     journal.Close();
@@ -91,7 +99,7 @@ TEST_P(ChangeJournalReader, DeliversTheRecordsOfItsRootsOnly)
     ASSERT_EQ(::stat(QFile::encodeName(root + "/sub").constData(), &sub), 0);
 
     struct Case {
-        const char* name;
+        QString name;
         quint32 reason;
         QString parent;
         bool folder;
@@ -105,13 +113,14 @@ TEST_P(ChangeJournalReader, DeliversTheRecordsOfItsRootsOnly)
         {"inner.txt", UsnReason::FileCreate, root + "/new", false},
         {"b.txt", UsnReason::FileDelete, root, false},
         {"last.txt", UsnReason::FileCreate, root, false},
+        {FileNames::Decode(QByteArray("odd\xff")), UsnReason::FileCreate, root, false},
     };
     for (const Case& c : cases) {
         const auto r = find(c.name, c.reason);
-        ASSERT_TRUE(r.has_value()) << c.name << " " << c.reason;
-        EXPECT_EQ(r->ParentPath, c.parent) << c.name;
-        EXPECT_EQ(r->IsFolder(), c.folder) << c.name;
-        EXPECT_NE(r->ParentFileReferenceNumber, 0u) << c.name;
+        ASSERT_TRUE(r.has_value()) << c.name.toStdString() << " " << c.reason;
+        EXPECT_EQ(r->ParentPath, c.parent) << c.name.toStdString();
+        EXPECT_EQ(r->IsFolder(), c.folder) << c.name.toStdString();
+        EXPECT_NE(r->ParentFileReferenceNumber, 0u) << c.name.toStdString();
     }
     EXPECT_EQ(find("a.txt", UsnReason::FileCreate)->ParentFileReferenceNumber, quint64(sub.st_ino));
     EXPECT_FALSE(find("o.txt", 0xFFFFFFFFu).has_value());

@@ -17,13 +17,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -204,6 +207,17 @@ TEST_P(ChangeJournalAgent, FollowsChangesOfEachRootWithoutRescan)
              TestEnv::writeFile(one + "/tree/z/f3.txt", QByteArray(33, '3'));
          },
          "tree"},
+        {"names that need care",
+         [&] {
+             TestEnv::writeFile(one + "/q\"uote's 100%.txt", QByteArray(7, 'q'));
+             TestEnv::writeFile(one + "/new\nline.txt", QByteArray(8, 'l'));
+             // A name that is no UTF-8.
+             FILE* out = ::fopen((QFile::encodeName(one) + "/odd\xff.txt").constData(), "w");
+             ASSERT_TRUE(out);
+             ::fputs("odd", out);
+             ::fclose(out);
+         },
+         "q\"uote's 100%.txt"},
         {"delete a file", [&] { QFile::remove(one + "/renamed.txt"); }, "renamed.txt"},
         {"delete a folder tree", [&] { QDir(one + "/tree").removeRecursively(); }, "tree"},
         {"change in the second root", [&] { TestEnv::writeFile(dir + "/two/u.txt", QByteArray(44, 'u')); },
@@ -243,6 +257,13 @@ TEST_P(ChangeJournalAgent, FollowsChangesOfEachRootWithoutRescan)
         }
     }
     EXPECT_FALSE(text.contains("; Name: p.txt;"));
+    // A line tells the record: its folder's inode and its reasons.
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(one).constData(), &folder), 0);
+    EXPECT_TRUE(text.contains(
+        QRegularExpression("; Name: new\\.txt; Path: [^;]*; ParentFRN: " + QString::number(folder.st_ino) +
+                           "; Reason: [^;]*FILE_CREATE [^;]*; Event time: ")))
+        << text.toStdString();
 
     // A stop ends the listening and the processing cleanly.
     ::kill(agent->processId(), SIGTERM);
@@ -251,8 +272,7 @@ TEST_P(ChangeJournalAgent, FollowsChangesOfEachRootWithoutRescan)
 }
 
 // Records the kernel could not keep give one update scan, after which the
-// rows are those of the tree. (On the server engine only: the 17,000 new
-// rows cost the embedded one a minute and more.)
+// rows are those of the tree.
 class ChangeJournalOverflow : public ChangeJournalAgent {};
 
 TEST_P(ChangeJournalOverflow, LostRecordsGiveOneUpdateScan)
@@ -265,18 +285,27 @@ TEST_P(ChangeJournalOverflow, LostRecordsGiveOneUpdateScan)
     const int before = ScansFinished(two.Path);
     const QVariant lastScan = RootValue(two, "LASTSCAN_TIME");
     TestEnv::writeFile(hold, "");
-    // More records than the kernel's queue holds (16384 by default).
+    // More records than the kernel's queue holds (16384 by default), from
+    // files made and removed again, so that the scan stays small...
     const QString many = two.Path + "/many";
     QDir().mkpath(many);
     for (int i = 0; i < 17000; ++i) {
-        QFile f(many + QString("/f%1").arg(i));
+        const QString name = many + QString("/f%1").arg(i);
+        QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        ASSERT_TRUE(QFile::remove(name));
     }
+    // ...and changes whose records the full queue cannot take.
+    for (int i = 0; i < 5; ++i)
+        TestEnv::writeFile(many + QString("/kept%1.txt").arg(i), QByteArray(10 * i, 'k'));
+    QFile::remove(dir + "/two/t.txt");
     QFile::remove(hold);
     EXPECT_TRUE(WaitFor([&] { return ScansFinished(two.Path) > before; }, 120000));
     EXPECT_NE(RootValue(two, "LASTSCAN_TIME"), lastScan);
     ExpectAllCurrent("after the overflow");
     EXPECT_EQ(ScansFinished(two.Path), before + 1);
+    EXPECT_TRUE(Events().contains("the kernel queue overflowed")) << Events().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ChangeJournalAgent,
@@ -288,7 +317,9 @@ INSTANTIATE_TEST_SUITE_P(Sources, ChangeJournalAgent,
                          });
 
 INSTANTIATE_TEST_SUITE_P(Sources, ChangeJournalOverflow,
-                         ::testing::Values(TJournalParam{MY_SQL, false}, TJournalParam{MY_SQL, true}),
+                         ::testing::Values(TJournalParam{FIREBIRD, false}, TJournalParam{FIREBIRD, true},
+                                           TJournalParam{MY_SQL, false}, TJournalParam{MY_SQL, true}),
                          [](const ::testing::TestParamInfo<TJournalParam>& info) {
-                             return std::string(info.param.Inotify ? "Inotify" : "Fanotify");
+                             return std::string(info.param.Engine == FIREBIRD ? "Firebird" : "MariaDB") +
+                                    (info.param.Inotify ? "Inotify" : "Fanotify");
                          });

@@ -7,7 +7,10 @@
 #include "AgentProgramHelpers.h"
 
 #include "DBSchema.h"
+#include "DirectoryHelpers.h"
 #include "EventLogStore.h"
+#include "FileHelpers.h"
+#include "FileNames.h"
 #include "Path.h"
 #include "PostScanAction.h"
 #include "RegUtils.h"
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -38,6 +42,28 @@ QString ReadText(const QString& pPath)
 {
     QFile f(pPath);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Files by names that may stand for bytes that are no UTF-8.
+void WriteRaw(const QString& pPath, const QByteArray& pBytes)
+{
+    IOForceDirectories(QFileInfo(pPath).path());
+    FILE* out = ::fopen(FileNames::Encode(pPath).constData(), "w");
+    ASSERT_TRUE(out) << pPath.toStdString();
+    ::fwrite(pBytes.constData(), 1, size_t(pBytes.size()), out);
+    ::fclose(out);
+}
+
+QByteArray ReadRaw(const QString& pPath)
+{
+    QByteArray bytes;
+    if (FILE* in = ::fopen(FileNames::Encode(pPath).constData(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = ::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            bytes.append(buffer, qsizetype(n));
+        ::fclose(in);
+    }
+    return bytes;
 }
 
 } // namespace
@@ -72,23 +98,20 @@ TEST_P(PostScanAgent, MovesMatchingFilesAndLeavesLinks)
     const QString archive = dir + "/archive/";
     const QByteArray big(2000, 'b');
     // Moved: names that need care in SQL, in logs and in paths.
-    const QStringList moved = {root + "/a.dat", root + "/sub/b.dat", root + "/q\"uote's.dat",
-                               root + "/per%cent.dat", root + "/new\nline.dat"};
+    const QStringList moved = {root + "/a.dat",
+                               root + "/sub/b.dat",
+                               root + "/q\"uote's.dat",
+                               root + "/per%cent.dat",
+                               root + "/new\nline.dat",
+                               root + "/odd\uF7FF.dat",
+                               root + "/odd\uF7FE folder/c.dat"};
     for (const QString& p : moved)
-        TestEnv::writeFile(p, big);
+        WriteRaw(p, big);
     TestEnv::writeFile(root + "/small.dat", QByteArray(10, 's')); // too small
     TestEnv::writeFile(root + "/keep.txt", big);                  // other name
     TestEnv::writeFile(root + "/taken.dat", big);                 // its target exists
     const QString taken = archive + TPath::RemoveDriveIndicatorChar(root + "/taken.dat");
     TestEnv::writeFile(taken, "old");
-    // A name that is no UTF-8: the service reports it, nothing is lost.
-    const QByteArray rawName = QFile::encodeName(root) + "/odd\xff.dat";
-    {
-        FILE* out = ::fopen(rawName.constData(), "w");
-        ASSERT_TRUE(out);
-        ::fwrite(big.constData(), 1, size_t(big.size()), out);
-        ::fclose(out);
-    }
 
     QString whyNot;
     const QString cs = FreshTestDatabase(GetParam(), dir, &whyNot);
@@ -99,12 +122,18 @@ TEST_P(PostScanAgent, MovesMatchingFilesAndLeavesLinks)
     criteria.Add(std::make_unique<TSearchOptionTStringsHM>(QStringList{"*.dat"}, false, soLike, vt_Name));
     criteria.Add(std::make_unique<TSearchOptionIntHM>(1000, soHigherEqual, vt_Size));
     TActionCollectionHM actions;
-    auto* refused = qobject_cast<TFileMoveAction*>(actions.Add(&TFileMoveAction::staticMetaObject));
-    refused->SetLogFilePath(dir + "/refused.log");
-    refused->SetDestination("relative/archive");
+    // Run in order: two refused destinations, the move, and a second move
+    // that finds only the first one's links.
+    auto* empty = qobject_cast<TFileMoveAction*>(actions.Add(&TFileMoveAction::staticMetaObject));
+    empty->SetLogFilePath(dir + "/empty.log");
+    auto* relative = qobject_cast<TFileMoveAction*>(actions.Add(&TFileMoveAction::staticMetaObject));
+    relative->SetDestination("relative/archive");
     auto* move = qobject_cast<TFileMoveAction*>(actions.Add(&TFileMoveAction::staticMetaObject));
     move->SetDestination(archive);
     move->SetCreateStubFiles(TStubFileType::sfShellShortCut);
+    auto* second = qobject_cast<TFileMoveAction*>(actions.Add(&TFileMoveAction::staticMetaObject));
+    second->SetLogFilePath(dir + "/second.log");
+    second->SetDestination(archive);
     {
         TDBConnectionPtr c = TDBConnection::Create(cs);
         c->Open();
@@ -125,6 +154,10 @@ TEST_P(PostScanAgent, MovesMatchingFilesAndLeavesLinks)
     env.insert("HARROWMERE_AGENT_WAIT_DIVISOR", "50");
     agent->setProcessEnvironment(env);
     agent->setProcessChannelMode(QProcess::ForwardedChannels);
+    // Whatever lands relative to the working folder shows there.
+    const QString workingFolder = dir + "/cwd";
+    QDir().mkpath(workingFolder);
+    agent->setWorkingDirectory(workingFolder);
     agent->start(HM_AGENT_PROGRAM, {});
     ASSERT_TRUE(agent->waitForStarted());
     const QString log = archive + "Log.txt";
@@ -137,8 +170,9 @@ TEST_P(PostScanAgent, MovesMatchingFilesAndLeavesLinks)
         const QString target = archive + TPath::RemoveDriveIndicatorChar(p);
         EXPECT_TRUE(text.contains("File \"" + p + "\" Moved to \"" + target + "\"  successful."))
             << p.toStdString();
-        EXPECT_EQ(ReadText(target).toUtf8(), big) << p.toStdString();
-        EXPECT_EQ(QFileInfo(p).symLinkTarget(), target) << p.toStdString();
+        EXPECT_EQ(ReadRaw(target), big) << p.toStdString();
+        QString link;
+        EXPECT_TRUE(IOGetLinkTarget(p, false, link) && link == target) << p.toStdString();
         auto rows = check->Query("SELECT COUNT(*) FROM EVENTLOG WHERE EVENT_ID=16 and ORIGINALPATH=? and "
                                  "DESTINATIONPATH=? and DISCRIBTION<>''",
                                  {p, target});
@@ -148,20 +182,18 @@ TEST_P(PostScanAgent, MovesMatchingFilesAndLeavesLinks)
     EXPECT_TRUE(text.contains("File \"" + root + "/taken.dat\" Moved to \"" + taken + "\"  failed! ("));
     EXPECT_EQ(ReadText(taken), "old");
     EXPECT_EQ(ReadText(root + "/taken.dat").toUtf8(), big);
-    {
-        // Either still in place (reported failed) or moved; never lost.
-        const qsizetype at = text.indexOf("/odd");
-        const QString line = at < 0 ? QString() : text.mid(at, text.indexOf('\n', at) - at);
-        EXPECT_TRUE(::access(rawName.constData(), F_OK) == 0 || line.contains("successful."))
-            << line.toStdString();
-        EXPECT_TRUE(line.contains(" failed! (") || line.contains("successful.")) << text.toStdString();
-    }
     EXPECT_EQ(ReadText(root + "/keep.txt").toUtf8(), big);
     EXPECT_FALSE(QFileInfo(root + "/small.dat").isSymLink());
-    // The relative destination moved nothing and said why.
-    EXPECT_TRUE(ReadText(dir + "/refused.log").contains("no absolute folder"));
-    EXPECT_FALSE(QDir("relative").exists());
+    // The empty and the relative destination moved nothing and said why.
+    EXPECT_TRUE(ReadText(dir + "/empty.log").contains("The destination \"\" "))
+        << ReadText(dir + "/empty.log").toStdString();
+    EXPECT_GE(EventsStartingWith("The destination \"\" "), 1);
     EXPECT_GE(EventsStartingWith("The destination \"relative/archive/\""), 1);
+    EXPECT_TRUE(QDir(workingFolder).isEmpty());
+    // The second move found only links.
+    const QString secondLog = ReadText(dir + "/second.log");
+    EXPECT_TRUE(secondLog.contains("TFileMoveAction Finished")) << secondLog.toStdString();
+    EXPECT_FALSE(secondLog.contains("successful.")) << secondLog.toStdString();
 
     auto count = [&](const QString& where) {
         return check->Query("SELECT COUNT(*) FROM T_1_FILES WHERE " + where)->Field(0).toInt();

@@ -149,19 +149,23 @@ QString TSimilarFolderSQL::CandidatePairsQuery(TDBType pDialect, const QString& 
     const QString p1 = CheckedTablePrefix(pPrefix1);
     const QString p2 = CheckedTablePrefix(pPrefix2);
     const bool oneTree = p1 == p2;
+    // Each side is first reduced to its distinct (folder, checksum) rows and
+    // the join to distinct folder pairs: many copies of one small file then
+    // cost one row per folder pair, not one per pair of copies.
     const QString notNull = NullTestSQL(pDialect, true, true);
-    QString sql = "SELECT t1.PARENT_NSLEFT AS NSLeftDirTree1, t2.PARENT_NSLEFT AS NSLeftDirTree2 FROM " +
-                  FilesTableName(p1) + " t1, " + FilesTableName(p2) + " t2 WHERE (t1.MD5_CHECKSUM_LOW " +
-                  notNull + ") AND (t2.MD5_CHECKSUM_LOW " + notNull + ") AND (t1.PARENT_NSLEFT BETWEEN " +
-                  QString::number(pStart.Folder1NSLeft) + " AND " + QString::number(pNSRight1) +
-                  ") AND (t2.PARENT_NSLEFT BETWEEN " + QString::number(pStart.Folder2NSLeft) + " AND " +
-                  QString::number(pNSRight2) +
-                  ") AND (t1.MD5_CHECKSUM_HIGH = t2.MD5_CHECKSUM_HIGH) AND (t1.MD5_CHECKSUM_LOW = "
+    auto side = [&](const QString& pPrefix, qint64 pFrom, qint64 pTo, const QString& pAlias) {
+        return "(SELECT DISTINCT PARENT_NSLEFT, MD5_CHECKSUM_HIGH, MD5_CHECKSUM_LOW FROM " +
+               FilesTableName(pPrefix) + " WHERE (MD5_CHECKSUM_LOW " + notNull + ") AND (PARENT_NSLEFT BETWEEN " +
+               QString::number(pFrom) + " AND " + QString::number(pTo) + ") AND (C_REAL_SIZE > 0) AND " +
+               NotDeletedCondition(pDialect) + ") " + pAlias;
+    };
+    QString sql = "SELECT DISTINCT t1.PARENT_NSLEFT AS NSLeftDirTree1, t2.PARENT_NSLEFT AS NSLeftDirTree2 FROM " +
+                  side(p1, pStart.Folder1NSLeft, pNSRight1, "t1") + ", " +
+                  side(p2, pStart.Folder2NSLeft, pNSRight2, "t2") +
+                  " WHERE (t1.MD5_CHECKSUM_HIGH = t2.MD5_CHECKSUM_HIGH) AND (t1.MD5_CHECKSUM_LOW = "
                   "t2.MD5_CHECKSUM_LOW)";
     if (oneTree)
         sql += " AND (t1.PARENT_NSLEFT < t2.PARENT_NSLEFT)";
-    sql += " AND (t1.C_REAL_SIZE > 0) AND (t2.C_REAL_SIZE > 0) AND " + NotDeletedCondition(pDialect, "t1") +
-           " AND " + NotDeletedCondition(pDialect, "t2");
     return sql;
 }
 

@@ -170,8 +170,8 @@ bool HasTable(TDBConnection& pConnection, const QString& pTable)
 // replaced in one transaction, so a failure leaves the previous rows and a
 // store of another process at the same time waits for or conflicts with
 // this one instead of mixing rows.
-void StoreOnce(TDBConnection& pConnection, const TSimScoreResults& pResults, const TDBConnectionConfig& pConfig,
-               const QString& pResultTableName)
+void StoreOnce(TDBConnection& pConnection, const TSimScoreResults& pResults,
+               const TDBConnectionConfig& pConfig, const QString& pResultTableName)
 {
     const TDBType dialect = pConfig.DBType;
     const QString work = TSimScoresSQL::WorkTableName(pConfig.TablePrefixTree1, TSimScoresSQL::NewRunTag());

@@ -155,15 +155,16 @@ QString TSimilarFolderSQL::CandidatePairsQuery(TDBType pDialect, const QString& 
     const QString notNull = NullTestSQL(pDialect, true, true);
     auto side = [&](const QString& pPrefix, qint64 pFrom, qint64 pTo, const QString& pAlias) {
         return "(SELECT DISTINCT PARENT_NSLEFT, MD5_CHECKSUM_HIGH, MD5_CHECKSUM_LOW FROM " +
-               FilesTableName(pPrefix) + " WHERE (MD5_CHECKSUM_LOW " + notNull + ") AND (PARENT_NSLEFT BETWEEN " +
-               QString::number(pFrom) + " AND " + QString::number(pTo) + ") AND (C_REAL_SIZE > 0) AND " +
-               NotDeletedCondition(pDialect) + ") " + pAlias;
+               FilesTableName(pPrefix) + " WHERE (MD5_CHECKSUM_LOW " + notNull +
+               ") AND (PARENT_NSLEFT BETWEEN " + QString::number(pFrom) + " AND " + QString::number(pTo) +
+               ") AND (C_REAL_SIZE > 0) AND " + NotDeletedCondition(pDialect) + ") " + pAlias;
     };
-    QString sql = "SELECT DISTINCT t1.PARENT_NSLEFT AS NSLeftDirTree1, t2.PARENT_NSLEFT AS NSLeftDirTree2 FROM " +
-                  side(p1, pStart.Folder1NSLeft, pNSRight1, "t1") + ", " +
-                  side(p2, pStart.Folder2NSLeft, pNSRight2, "t2") +
-                  " WHERE (t1.MD5_CHECKSUM_HIGH = t2.MD5_CHECKSUM_HIGH) AND (t1.MD5_CHECKSUM_LOW = "
-                  "t2.MD5_CHECKSUM_LOW)";
+    QString sql =
+        "SELECT DISTINCT t1.PARENT_NSLEFT AS NSLeftDirTree1, t2.PARENT_NSLEFT AS NSLeftDirTree2 FROM " +
+        side(p1, pStart.Folder1NSLeft, pNSRight1, "t1") + ", " +
+        side(p2, pStart.Folder2NSLeft, pNSRight2, "t2") +
+        " WHERE (t1.MD5_CHECKSUM_HIGH = t2.MD5_CHECKSUM_HIGH) AND (t1.MD5_CHECKSUM_LOW = "
+        "t2.MD5_CHECKSUM_LOW)";
     if (oneTree)
         sql += " AND (t1.PARENT_NSLEFT < t2.PARENT_NSLEFT)";
     return sql;

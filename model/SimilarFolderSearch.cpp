@@ -304,24 +304,35 @@ QSet<TMD5Hash> SubtreeLabels(qint64 pFolder, const TDirTreeInfoCollection& pInfo
 
 } // namespace
 
+qint64 TDuplicateLabelPenaltyMetric::SubtreeLabelCount(qint64 pFolder, const TDirTreeInfoCollection& pInfos)
+{
+    QHash<qint64, qint64>& counts = fLabelCounts[&pInfos];
+    auto it = counts.constFind(pFolder);
+    if (it != counts.cend())
+        return it.value();
+    const qint64 n = SubtreeLabels(pFolder, pInfos).size();
+    counts.insert(pFolder, n);
+    return n;
+}
+
 double TDuplicateLabelPenaltyMetric::CalculateFolderSimilarity(const TFolderPair& pFolderPair,
                                                                const TDirTreeInfoCollection& pDirTree1Infos,
                                                                const TDirTreeInfoCollection& pDirTree2Infos,
                                                                int pMinTreshold)
 {
-    const QSet<TMD5Hash> l1 = SubtreeLabels(pFolderPair.Folder1NSLeft, pDirTree1Infos);
-    if (l1.isEmpty())
+    const qint64 n1 = SubtreeLabelCount(pFolderPair.Folder1NSLeft, pDirTree1Infos);
+    if (n1 == 0)
         return 0;
-    const QSet<TMD5Hash> l2 = SubtreeLabels(pFolderPair.Folder2NSLeft, pDirTree2Infos);
-    if (l2.isEmpty())
+    const qint64 n2 = SubtreeLabelCount(pFolderPair.Folder2NSLeft, pDirTree2Infos);
+    if (n2 == 0)
         return 0;
-    const qint64 n1 = l1.size();
-    const qint64 n2 = l2.size();
     const qint64 files1 = pDirTree1Infos.Find(pFolderPair.Folder1NSLeft)->FileCount;
     const qint64 files2 = pDirTree2Infos.Find(pFolderPair.Folder2NSLeft)->FileCount;
     const qint64 penalty = qAbs((files1 - n1) - (files2 - n2));
     if (pMinTreshold > double(qMin(n1, n2)) / double(qMax(n1, n2) + penalty) * 100)
         return -1;
+    const QSet<TMD5Hash> l1 = SubtreeLabels(pFolderPair.Folder1NSLeft, pDirTree1Infos);
+    const QSet<TMD5Hash> l2 = SubtreeLabels(pFolderPair.Folder2NSLeft, pDirTree2Infos);
     const QSet<TMD5Hash>& smaller = n1 <= n2 ? l1 : l2;
     const QSet<TMD5Hash>& larger = n1 <= n2 ? l2 : l1;
     qint64 common = 0;

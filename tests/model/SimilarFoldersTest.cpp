@@ -285,7 +285,6 @@ TDirTreeInfoCollection Folders(const QList<QList<int>>& pLabelSets, const QList<
 
 TEST(SimilarFolderMetric, ScoresAndPrunes)
 {
-    TDuplicateLabelPenaltyMetric metric;
     struct Case {
         QList<int> labels1, labels2;
         int files1, files2, threshold;
@@ -300,6 +299,7 @@ TEST(SimilarFolderMetric, ScoresAndPrunes)
     };
     for (const Case& c : cases) {
         const TDirTreeInfoCollection infos = Folders({c.labels1, c.labels2}, {c.files1, c.files2});
+        TDuplicateLabelPenaltyMetric metric; // one per search: it keeps counts of the folders it saw
         EXPECT_DOUBLE_EQ(metric.CalculateFolderSimilarity({2, 3}, infos, infos, c.threshold), c.expected)
             << c.files1 << "/" << c.files2 << " threshold " << c.threshold;
     }

@@ -175,6 +175,15 @@ TEST_P(SimilarFolders, AFailedLoadKeepsThePreviousResults)
     connection->Execute("UPDATE T_1_FOLDERS SET DELETION_TIME=46000 WHERE FO_ID=4");
     EXPECT_THROW(SearchSimilarFolders(Settings()), EOleException);
     EXPECT_EQ(ResultRows(), QList<QVariantList>{kExpectedPair});
+    connection->Execute("UPDATE T_1_FOLDERS SET DELETION_TIME=NULL WHERE FO_ID=4");
+    if (GetParam() == MY_SQL) {
+        // The server drops the search's connection: the error is raised, the pairs stay.
+        const QString id = TSimilarFolderConnection(cs)->Query("SELECT CONNECTION_ID()")->Field(0).toString();
+        connection->Execute("KILL " + id);
+        EXPECT_THROW(SearchSimilarFolders(Settings()), std::exception);
+        EXPECT_EQ(ResultRows(), QList<QVariantList>{kExpectedPair});
+        TADOConnectionAutoDictionary::FreeGlobalInstance();
+    }
     // A root without results: an empty table.
     connection->Execute("DELETE FROM T_1_FILES");
     SearchSimilarFolders(Settings());

@@ -45,6 +45,22 @@ bool TryDrop(TDBConnection& pConnection, const QString& pTable)
     }
 }
 
+// Runs the statements in one transaction; a failure rolls it back and raises.
+template <typename F> void InTransaction(TDBConnection& pConnection, F&& pStatements)
+{
+    pConnection.BeginTrans();
+    try {
+        pStatements();
+        pConnection.CommitTrans();
+    } catch (...) {
+        try {
+            pConnection.RollbackTrans();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 QString TSimScoresSQL::WorkTableName(const QString& pTablePrefix, const QString& pRunTag)
@@ -106,22 +122,14 @@ void FillSimScoresTemp(TDBConnection& pConnection, const QString& pWorkTable,
                        const TSimScoreResults& pResults)
 {
     const QString sql = TSimScoresSQL::InsertWorkRow(pWorkTable);
-    pConnection.BeginTrans();
-    try {
+    InTransaction(pConnection, [&] {
         for (const auto& [score, pairs] : pResults)
             for (const TFolderPair& pair : pairs) {
                 const qint64 a = pair.Folder1NSLeft;
                 const qint64 b = pair.Folder2NSLeft;
                 pConnection.ExecuteKept(sql, {qint32(qMin(a, b)), score, qint32(qMax(a, b))}, false, nullptr);
             }
-        pConnection.CommitTrans();
-    } catch (...) {
-        try {
-            pConnection.RollbackTrans();
-        } catch (...) {
-        }
-        throw;
-    }
+    });
 }
 
 void CopySimScoresToResultTable(TDBConnection& pConnection, const TDBConnectionConfig& pConfig,
@@ -180,18 +188,10 @@ void StoreOnce(TDBConnection& pConnection, const TSimScoreResults& pResults,
         FillSimScoresTemp(pConnection, work, pResults);
         if (!HasTable(pConnection, pResultTableName))
             pConnection.Execute(TSimScoresSQL::CreateResultTable(dialect, pResultTableName));
-        pConnection.BeginTrans();
-        try {
+        InTransaction(pConnection, [&] {
             pConnection.Execute("DELETE FROM " + pResultTableName);
             CopySimScoresToResultTable(pConnection, pConfig, work, pResultTableName);
-            pConnection.CommitTrans();
-        } catch (...) {
-            try {
-                pConnection.RollbackTrans();
-            } catch (...) {
-            }
-            throw;
-        }
+        });
     } catch (...) {
         TryDrop(pConnection, work);
         throw;

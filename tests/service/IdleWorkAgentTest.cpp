@@ -9,6 +9,7 @@
 #include "DBSchema.h"
 #include "EventLogStore.h"
 #include "Hashes.h"
+#include "IdleWorkTree.h"
 #include "RegUtils.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
@@ -69,8 +70,7 @@ protected:
     }
     void Write(const QString& pRelative, const QByteArray& pContents)
     {
-        QDir().mkpath(QFileInfo(root + "/" + pRelative).path());
-        TestEnv::writeFile(root + "/" + pRelative, pContents);
+        IdleWorkTree::Write(root, pRelative, pContents);
     }
     QVariant Value(const QString& pSql)
     {
@@ -90,22 +90,7 @@ TEST_P(IdleWorkAgent, ChecksumsAndSimilarFoldersWhileIdle)
     TRegUtils::DeleteHive(TScanController::SettingsKey);
     dir = TestEnv::makeTempDir("idleagent");
     root = dir + "/root";
-    // A and B are the same, down to their subfolders; C and D share three
-    // of four checksums (60).
-    for (const char* side : {"A", "B"}) {
-        Write(QString(side) + "/sub/one.txt", "one");
-        Write(QString(side) + "/sub/two.txt", "two");
-        Write(QString(side) + "/sub2/three.txt", "three");
-        Write(QString(side) + "/four.txt", "four");
-    }
-    for (const char* side : {"C", "D"})
-        for (const char* name : {"five", "six", "seven"})
-            Write(QString(side) + "/" + name, name);
-    Write("C/eight", "eight");
-    Write("D/nine", "nine");
-    Write("E/gone.txt", "gone");
-    Write("E/fifo", "will be a fifo");
-    Write("F/behind.txt", "behind a link");
+    IdleWorkTree::Create(root);
 
     QString whyNot;
     const QString cs = FreshTestDatabase(GetParam(), dir, &whyNot);

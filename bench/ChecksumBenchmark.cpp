@@ -41,7 +41,9 @@ QHash<QString, QString> Md5sumOf(const QString& pFolder, double& pSeconds)
                {pFolder, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-print0")});
     xargs.start(QStringLiteral("xargs"),
                 {QStringLiteral("-0"), QStringLiteral("md5sum"), QStringLiteral("--")});
-    if (!find.waitForFinished(-1) || !xargs.waitForFinished(-1) || xargs.exitCode() != 0)
+    // xargs first: waiting for find alone leaves md5sum's output unread, and
+    // once that pipe is full all three processes wait for each other.
+    if (!xargs.waitForFinished(-1) || !find.waitForFinished(-1) || xargs.exitCode() != 0)
         throw EKovException("md5sum failed: " + QString::fromLocal8Bit(xargs.readAllStandardError()));
     pSeconds = timer.nsecsElapsed() / 1e9;
     QHash<QString, QString> sums;

@@ -6,11 +6,16 @@
 #include "Debug.h"
 #include "SchemaSQL.h"
 
+#include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QThread>
 
 #include <atomic>
 #include <mutex>
 
+#include <cerrno>
+
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +42,22 @@ bool TryDrop(TDBConnection& pConnection, const QString& pTable)
     } catch (const EOleException& e) {
         TDebug::Write(e.Message());
         return false;
+    }
+}
+
+// Runs the statements in one transaction; a failure rolls it back and raises.
+template <typename F> void InTransaction(TDBConnection& pConnection, F&& pStatements)
+{
+    pConnection.BeginTrans();
+    try {
+        pStatements();
+        pConnection.CommitTrans();
+    } catch (...) {
+        try {
+            pConnection.RollbackTrans();
+        } catch (...) {
+        }
+        throw;
     }
 }
 
@@ -101,22 +122,14 @@ void FillSimScoresTemp(TDBConnection& pConnection, const QString& pWorkTable,
                        const TSimScoreResults& pResults)
 {
     const QString sql = TSimScoresSQL::InsertWorkRow(pWorkTable);
-    pConnection.BeginTrans();
-    try {
+    InTransaction(pConnection, [&] {
         for (const auto& [score, pairs] : pResults)
             for (const TFolderPair& pair : pairs) {
                 const qint64 a = pair.Folder1NSLeft;
                 const qint64 b = pair.Folder2NSLeft;
                 pConnection.ExecuteKept(sql, {qint32(qMin(a, b)), score, qint32(qMax(a, b))}, false, nullptr);
             }
-        pConnection.CommitTrans();
-    } catch (...) {
-        try {
-            pConnection.RollbackTrans();
-        } catch (...) {
-        }
-        throw;
-    }
+    });
 }
 
 void CopySimScoresToResultTable(TDBConnection& pConnection, const TDBConnectionConfig& pConfig,
@@ -126,6 +139,68 @@ void CopySimScoresToResultTable(TDBConnection& pConnection, const TDBConnectionC
                                                          FoldersTableName(pConfig.TablePrefixTree1)));
 }
 
+namespace {
+
+// The process id in a work table's run tag; -1 when the name holds none.
+qint64 RunTagProcess(const QString& pTable, const QString& pStem)
+{
+    if (pTable.size() != pStem.size() + 6)
+        return -1;
+    bool ok = false;
+    const qint64 pid = pTable.mid(pStem.size(), 4).toLongLong(&ok, 36);
+    return ok ? pid : -1;
+}
+
+// Work tables of this root that no running store of this machine owns: this
+// process's (its stores run one at a time) and those of ended processes.
+void DropLeftoverWorkTables(TDBConnection& pConnection, const QString& pStem)
+{
+    const qint64 self = qint64(::getpid()) % (36 * 36 * 36 * 36);
+    for (const QString& table : pConnection.Database().tables()) {
+        if (!table.startsWith(pStem, Qt::CaseInsensitive))
+            continue;
+        const qint64 pid = RunTagProcess(table, pStem);
+        if (pid == self || pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+            TryDrop(pConnection, table);
+    }
+}
+
+bool HasTable(TDBConnection& pConnection, const QString& pTable)
+{
+    const QString bare = pTable.section(u'.', -1);
+    for (const QString& table : pConnection.Database().tables())
+        if (table.compare(bare, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// One store: the work table is filled, then the result table's rows are
+// replaced in one transaction, so a failure leaves the previous rows and a
+// store of another process at the same time waits for or conflicts with
+// this one instead of mixing rows.
+void StoreOnce(TDBConnection& pConnection, const TSimScoreResults& pResults,
+               const TDBConnectionConfig& pConfig, const QString& pResultTableName)
+{
+    const TDBType dialect = pConfig.DBType;
+    const QString work = TSimScoresSQL::WorkTableName(pConfig.TablePrefixTree1, TSimScoresSQL::NewRunTag());
+    pConnection.Execute(TSimScoresSQL::CreateWorkTable(dialect, work));
+    try {
+        FillSimScoresTemp(pConnection, work, pResults);
+        if (!HasTable(pConnection, pResultTableName))
+            pConnection.Execute(TSimScoresSQL::CreateResultTable(dialect, pResultTableName));
+        InTransaction(pConnection, [&] {
+            pConnection.Execute("DELETE FROM " + pResultTableName);
+            CopySimScoresToResultTable(pConnection, pConfig, work, pResultTableName);
+        });
+    } catch (...) {
+        TryDrop(pConnection, work);
+        throw;
+    }
+    pConnection.Execute("DROP Table " + work);
+}
+
+} // namespace
+
 void SaveSimScores(const TSimScoreResults& pResults, const TDBConnectionConfig& pConfig,
                    const QString& pResultTableName)
 {
@@ -134,25 +209,23 @@ void SaveSimScores(const TSimScoreResults& pResults, const TDBConnectionConfig& 
     static std::mutex storeLock;
     const std::lock_guard<std::mutex> lock(storeLock);
     TSimilarFolderConnection connection(pConfig.ConnectionString);
-    const TDBType dialect = pConfig.DBType;
     const QString stem = WorkTableStem(pConfig.TablePrefixTree1);
     TSimilarFolderSQL::CheckedTablePrefix(pResultTableName);
+    DropLeftoverWorkTables(*connection, stem);
 
-    // Work tables an interrupted store of this root left behind.
-    for (const QString& table : connection->Database().tables())
-        if (table.startsWith(stem, Qt::CaseInsensitive))
-            TryDrop(*connection, table);
-
-    const QString work = TSimScoresSQL::WorkTableName(pConfig.TablePrefixTree1, TSimScoresSQL::NewRunTag());
-    connection->Execute(TSimScoresSQL::CreateWorkTable(dialect, work));
-    try {
-        FillSimScoresTemp(*connection, work, pResults);
-        TryDrop(*connection, pResultTableName);
-        connection->Execute(TSimScoresSQL::CreateResultTable(dialect, pResultTableName));
-        CopySimScoresToResultTable(*connection, pConfig, work, pResultTableName);
-    } catch (...) {
-        TryDrop(*connection, work);
-        throw;
+    // A store of another process at the same moment (the GUI's and the
+    // service's) conflicts on the result table's rows or definitions: the
+    // later one tries again after a pause, a lost connection fails every try.
+    constexpr int attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            StoreOnce(*connection, pResults, pConfig, pResultTableName);
+            return;
+        } catch (const EOleException& e) {
+            if (attempt == attempts || !connection->Connected())
+                throw;
+            TDebug::Write("Storing similar folders failed, trying again: " + e.Message());
+            QThread::msleep(unsigned(100 * attempt + QRandomGenerator::global()->bounded(200)));
+        }
     }
-    connection->Execute("DROP Table " + work);
 }

@@ -25,11 +25,12 @@ public:
                                      const QString& pFoldersTable);
 };
 
-// Rebuilds the result table from the scores: the pairs go into a work table
-// of this run, the result table is made again and filled from it with both
-// folders' columns, and the work table goes. Work tables that earlier stores
-// of the root left behind are dropped first. Database errors raise; until
-// the work table is complete the previous result table stays untouched.
+// Replaces the result table's rows by the scores: the pairs go into a work
+// table of this run and the result table (made when missing) is emptied and
+// filled from it with both folders' columns in one transaction; the work
+// table goes. Work tables that ended stores of the root left behind are
+// dropped first. A conflict with a store of another process is tried again;
+// database errors raise and leave the previous rows.
 void SaveSimScores(const TSimScoreResults& pResults, const TDBConnectionConfig& pConfig,
                    const QString& pResultTableName);
 // Every pair with the smaller NS_LEFT first.

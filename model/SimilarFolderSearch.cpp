@@ -149,19 +149,24 @@ QString TSimilarFolderSQL::CandidatePairsQuery(TDBType pDialect, const QString& 
     const QString p1 = CheckedTablePrefix(pPrefix1);
     const QString p2 = CheckedTablePrefix(pPrefix2);
     const bool oneTree = p1 == p2;
+    // Each side is first reduced to its distinct (folder, checksum) rows and
+    // the join to distinct folder pairs: many copies of one small file then
+    // cost one row per folder pair, not one per pair of copies.
     const QString notNull = NullTestSQL(pDialect, true, true);
-    QString sql = "SELECT t1.PARENT_NSLEFT AS NSLeftDirTree1, t2.PARENT_NSLEFT AS NSLeftDirTree2 FROM " +
-                  FilesTableName(p1) + " t1, " + FilesTableName(p2) + " t2 WHERE (t1.MD5_CHECKSUM_LOW " +
-                  notNull + ") AND (t2.MD5_CHECKSUM_LOW " + notNull + ") AND (t1.PARENT_NSLEFT BETWEEN " +
-                  QString::number(pStart.Folder1NSLeft) + " AND " + QString::number(pNSRight1) +
-                  ") AND (t2.PARENT_NSLEFT BETWEEN " + QString::number(pStart.Folder2NSLeft) + " AND " +
-                  QString::number(pNSRight2) +
-                  ") AND (t1.MD5_CHECKSUM_HIGH = t2.MD5_CHECKSUM_HIGH) AND (t1.MD5_CHECKSUM_LOW = "
-                  "t2.MD5_CHECKSUM_LOW)";
+    auto side = [&](const QString& pPrefix, qint64 pFrom, qint64 pTo, const QString& pAlias) {
+        return "(SELECT DISTINCT PARENT_NSLEFT, MD5_CHECKSUM_HIGH, MD5_CHECKSUM_LOW FROM " +
+               FilesTableName(pPrefix) + " WHERE (MD5_CHECKSUM_LOW " + notNull +
+               ") AND (PARENT_NSLEFT BETWEEN " + QString::number(pFrom) + " AND " + QString::number(pTo) +
+               ") AND (C_REAL_SIZE > 0) AND " + NotDeletedCondition(pDialect) + ") " + pAlias;
+    };
+    QString sql =
+        "SELECT DISTINCT t1.PARENT_NSLEFT AS NSLeftDirTree1, t2.PARENT_NSLEFT AS NSLeftDirTree2 FROM " +
+        side(p1, pStart.Folder1NSLeft, pNSRight1, "t1") + ", " +
+        side(p2, pStart.Folder2NSLeft, pNSRight2, "t2") +
+        " WHERE (t1.MD5_CHECKSUM_HIGH = t2.MD5_CHECKSUM_HIGH) AND (t1.MD5_CHECKSUM_LOW = "
+        "t2.MD5_CHECKSUM_LOW)";
     if (oneTree)
         sql += " AND (t1.PARENT_NSLEFT < t2.PARENT_NSLEFT)";
-    sql += " AND (t1.C_REAL_SIZE > 0) AND (t2.C_REAL_SIZE > 0) AND " + NotDeletedCondition(pDialect, "t1") +
-           " AND " + NotDeletedCondition(pDialect, "t2");
     return sql;
 }
 
@@ -299,24 +304,35 @@ QSet<TMD5Hash> SubtreeLabels(qint64 pFolder, const TDirTreeInfoCollection& pInfo
 
 } // namespace
 
+qint64 TDuplicateLabelPenaltyMetric::SubtreeLabelCount(qint64 pFolder, const TDirTreeInfoCollection& pInfos)
+{
+    QHash<qint64, qint64>& counts = fLabelCounts[&pInfos];
+    auto it = counts.constFind(pFolder);
+    if (it != counts.cend())
+        return it.value();
+    const qint64 n = SubtreeLabels(pFolder, pInfos).size();
+    counts.insert(pFolder, n);
+    return n;
+}
+
 double TDuplicateLabelPenaltyMetric::CalculateFolderSimilarity(const TFolderPair& pFolderPair,
                                                                const TDirTreeInfoCollection& pDirTree1Infos,
                                                                const TDirTreeInfoCollection& pDirTree2Infos,
                                                                int pMinTreshold)
 {
-    const QSet<TMD5Hash> l1 = SubtreeLabels(pFolderPair.Folder1NSLeft, pDirTree1Infos);
-    if (l1.isEmpty())
+    const qint64 n1 = SubtreeLabelCount(pFolderPair.Folder1NSLeft, pDirTree1Infos);
+    if (n1 == 0)
         return 0;
-    const QSet<TMD5Hash> l2 = SubtreeLabels(pFolderPair.Folder2NSLeft, pDirTree2Infos);
-    if (l2.isEmpty())
+    const qint64 n2 = SubtreeLabelCount(pFolderPair.Folder2NSLeft, pDirTree2Infos);
+    if (n2 == 0)
         return 0;
-    const qint64 n1 = l1.size();
-    const qint64 n2 = l2.size();
     const qint64 files1 = pDirTree1Infos.Find(pFolderPair.Folder1NSLeft)->FileCount;
     const qint64 files2 = pDirTree2Infos.Find(pFolderPair.Folder2NSLeft)->FileCount;
     const qint64 penalty = qAbs((files1 - n1) - (files2 - n2));
     if (pMinTreshold > double(qMin(n1, n2)) / double(qMax(n1, n2) + penalty) * 100)
         return -1;
+    const QSet<TMD5Hash> l1 = SubtreeLabels(pFolderPair.Folder1NSLeft, pDirTree1Infos);
+    const QSet<TMD5Hash> l2 = SubtreeLabels(pFolderPair.Folder2NSLeft, pDirTree2Infos);
     const QSet<TMD5Hash>& smaller = n1 <= n2 ? l1 : l2;
     const QSet<TMD5Hash>& larger = n1 <= n2 ? l2 : l1;
     qint64 common = 0;

@@ -184,12 +184,20 @@ private:
 
 // The Jaccard index of the two subtrees' label sets, with the difference of
 // their files that add no label of their own added to the union; -1 when it
-// cannot reach the threshold.
+// cannot reach the threshold. One object serves one search: it keeps what it
+// counted of the collections, which must not change meanwhile.
 class TDuplicateLabelPenaltyMetric : public IMetric {
 public:
     double CalculateFolderSimilarity(const TFolderPair& pFolderPair,
                                      const TDirTreeInfoCollection& pDirTree1Infos,
                                      const TDirTreeInfoCollection& pDirTree2Infos, int pMinTreshold) override;
+
+private:
+    // The number of distinct labels of a folder's subtree, kept per search:
+    // the climb asks for the same folders many times, and most pairs are
+    // ruled out by these numbers alone.
+    qint64 SubtreeLabelCount(qint64 pFolder, const TDirTreeInfoCollection& pInfos);
+    QHash<const TDirTreeInfoCollection*, QHash<qint64, qint64>> fLabelCounts;
 };
 
 // From each candidate, climbs towards the start folders while the best pair

@@ -175,13 +175,22 @@ TEST_P(SimilarFolders, AFailedLoadKeepsThePreviousResults)
     connection->Execute("UPDATE T_1_FOLDERS SET DELETION_TIME=46000 WHERE FO_ID=4");
     EXPECT_THROW(SearchSimilarFolders(Settings()), EOleException);
     EXPECT_EQ(ResultRows(), QList<QVariantList>{kExpectedPair});
+    connection->Execute("UPDATE T_1_FOLDERS SET DELETION_TIME=NULL WHERE FO_ID=4");
+    if (GetParam() == MY_SQL) {
+        // The server drops the search's connection: the error is raised, the pairs stay.
+        const QString id = TSimilarFolderConnection(cs)->Query("SELECT CONNECTION_ID()")->Field(0).toString();
+        connection->Execute("KILL " + id);
+        EXPECT_THROW(SearchSimilarFolders(Settings()), std::exception);
+        EXPECT_EQ(ResultRows(), QList<QVariantList>{kExpectedPair});
+        TADOConnectionAutoDictionary::FreeGlobalInstance();
+    }
     // A root without results: an empty table.
     connection->Execute("DELETE FROM T_1_FILES");
     SearchSimilarFolders(Settings());
     EXPECT_TRUE(ResultRows().isEmpty());
 }
 
-TEST_P(SimilarFolders, StoresOfTwoRootsAtOnceBothComplete)
+TEST_P(SimilarFolders, StoresAtOnceAllComplete)
 {
     CreateTree("T_2_");
     // Left-overs of an interrupted store of root 1 go with its next store.
@@ -195,12 +204,15 @@ TEST_P(SimilarFolders, StoresOfTwoRootsAtOnceBothComplete)
         }
         TADOConnectionAutoDictionary::FreeGlobalInstance();
     };
+    QString error3;
     std::thread first(store, QString("T_1_"), std::ref(error1));
     std::thread second(store, QString("T_2_"), std::ref(error2));
+    std::thread third(store, QString("T_1_"), std::ref(error3));
     first.join();
     second.join();
-    EXPECT_TRUE(error1.isEmpty()) << error1.toStdString();
-    EXPECT_TRUE(error2.isEmpty()) << error2.toStdString();
+    third.join();
+    for (const QString& error : {error1, error2, error3})
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(ResultRows("T_1_SimScores"), QList<QVariantList>{kExpectedPair});
     EXPECT_EQ(ResultRows("T_2_SimScores"), QList<QVariantList>{kExpectedPair});
     for (const QString& table : connection->Database().tables())
@@ -282,7 +294,6 @@ TDirTreeInfoCollection Folders(const QList<QList<int>>& pLabelSets, const QList<
 
 TEST(SimilarFolderMetric, ScoresAndPrunes)
 {
-    TDuplicateLabelPenaltyMetric metric;
     struct Case {
         QList<int> labels1, labels2;
         int files1, files2, threshold;
@@ -297,6 +308,7 @@ TEST(SimilarFolderMetric, ScoresAndPrunes)
     };
     for (const Case& c : cases) {
         const TDirTreeInfoCollection infos = Folders({c.labels1, c.labels2}, {c.files1, c.files2});
+        TDuplicateLabelPenaltyMetric metric; // one per search: it keeps counts of the folders it saw
         EXPECT_DOUBLE_EQ(metric.CalculateFolderSimilarity({2, 3}, infos, infos, c.threshold), c.expected)
             << c.files1 << "/" << c.files2 << " threshold " << c.threshold;
     }
@@ -325,7 +337,8 @@ TEST(SimilarFolderSQL, StatementsTakeOnlyNumbersAndCheckedPrefixes)
         const QString folders = TSimilarFolderSQL::FolderInfosQuery(dialect, "T_1_", 1);
         EXPECT_TRUE(folders.contains(NotDeletedCondition(dialect, "f1"))) << folders.toStdString();
         const QString pairs = TSimilarFolderSQL::CandidatePairsQuery(dialect, "T_1_", "T_1_", {1, 1}, 90, 90);
-        EXPECT_TRUE(pairs.contains("(t1.PARENT_NSLEFT BETWEEN 1 AND 90)"));
+        EXPECT_TRUE(pairs.startsWith("SELECT DISTINCT t1.PARENT_NSLEFT")) << pairs.toStdString();
+        EXPECT_EQ(pairs.count("(PARENT_NSLEFT BETWEEN 1 AND 90)"), 2);
         EXPECT_TRUE(pairs.contains("AND (t1.PARENT_NSLEFT < t2.PARENT_NSLEFT)"));
         EXPECT_FALSE(TSimilarFolderSQL::CandidatePairsQuery(dialect, "T_1_", "T_2_", {1, 1}, 9, 9)
                          .contains("t1.PARENT_NSLEFT < t2.PARENT_NSLEFT"));

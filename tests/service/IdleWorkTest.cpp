@@ -10,6 +10,7 @@
 #include "EventLogStore.h"
 #include "FileSystemEnumerator.h"
 #include "FirebirdEmbedded.h"
+#include "IdleWorkTree.h"
 #include "RegUtils.h"
 #include "ScanController.h"
 #include "ScanJob.h"
@@ -57,21 +58,7 @@ protected:
         QFile::remove(AppPaths::DataDir() + "/Harrowmere_Agent.scanning");
         dir = TestEnv::makeTempDir("idlework");
         tree = TestEnv::makeTempDir("idlework-tree");
-        // A and B are the same; C and D share three of four files.
-        for (const char* side : {"A", "B"}) {
-            Write(QString(side) + "/sub/one.txt", "one");
-            Write(QString(side) + "/sub/two.txt", "two");
-            Write(QString(side) + "/sub2/three.txt", "three");
-            Write(QString(side) + "/four.txt", "four");
-        }
-        for (const char* side : {"C", "D"})
-            for (const char* name : {"five", "six", "seven"})
-                Write(QString(side) + "/" + name, name);
-        Write("C/eight", "eight");
-        Write("D/nine", "nine");
-        Write("E/gone.txt", "gone");
-        Write("E/fifo", "will be a fifo");
-        Write("F/behind.txt", "behind a link");
+        IdleWorkTree::Create(tree);
         QString file = dir + "/scan.fdb";
         CreateFirebirdDatabase(file);
         cs = FirebirdFileConnectionString(file);
@@ -105,8 +92,7 @@ protected:
 
     void Write(const QString& relative, const QByteArray& contents)
     {
-        QDir().mkpath(QFileInfo(tree + "/" + relative).path());
-        TestEnv::writeFile(tree + "/" + relative, contents);
+        IdleWorkTree::Write(tree, relative, contents);
     }
     // Steps until the condition holds (the pool's ends come through this
     // thread's events).

@@ -143,7 +143,7 @@ void TMD5CheckSumWorkItem::DoWork()
         // All files of the item lie in one folder.
         if (folderPath.isEmpty()) {
             try {
-                folderPath = fDBAccess->GetFolderPathByNsLeft(file.ParentNSLeft, fRoot.TablePrefix, true);
+                folderPath = fDBAccess->GetFolderPathByID(file.ParentID, fRoot.TablePrefix);
             } catch (const EOleException& e) {
                 TScanController::LogEvent(e.Message() + "\r\n" + file.Name, EventLogType::Error);
                 return;

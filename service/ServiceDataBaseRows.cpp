@@ -28,6 +28,28 @@ QString FileNotFound(const QString& name, qint64 parentFRN)
     return "Could not detect file (Name: " + name + "; Parent-FRN :" + QString::number(parentFRN);
 }
 
+// The names of a folder and its ancestors, the root folder first, as a path.
+QString JoinFolderNames(const QStringList& names, bool& isSystemFolder)
+{
+    if (names.isEmpty())
+        return QString();
+    // The root folder's row holds the root path; its form tells the delimiter.
+    const QString& root = names.first();
+    const QChar delimiter = root.contains('\\') && !root.contains('/') ? QChar('\\') : QChar('/');
+    QString path;
+    for (const QString& name : names) {
+        if (name.compare(QLatin1String("System Volume Information"), Qt::CaseInsensitive) == 0)
+            isSystemFolder = true;
+        path += name;
+        if (!path.endsWith(delimiter))
+            path += delimiter;
+    }
+    // The file-system root itself keeps its one delimiter.
+    if (path.size() > 1)
+        path.chop(1);
+    return path;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- helpers
@@ -296,23 +318,35 @@ QString TServiceDataBase::GetFolderPathByNsLeft(int nsLeft, bool& isSystemFolder
         CloseRecordSet();
         return list;
     });
-    if (names.isEmpty())
-        return QString();
-    // The root folder's row holds the root path; its form tells the delimiter.
-    const QString& root = names.first();
-    const QChar delimiter = root.contains('\\') && !root.contains('/') ? QChar('\\') : QChar('/');
-    QString path;
-    for (const QString& name : names) {
-        if (name.compare(QLatin1String("System Volume Information"), Qt::CaseInsensitive) == 0)
-            isSystemFolder = true;
-        path += name;
-        if (!path.endsWith(delimiter))
-            path += delimiter;
-    }
-    // The file-system root itself keeps its one delimiter.
-    if (path.size() > 1)
-        path.chop(1);
-    return path;
+    return JoinFolderNames(names, isSystemFolder);
+}
+
+QString TServiceDataBase::GetFolderPathByID(int folderID, const QString& tablePrefix)
+{
+    TLockIf held(*this, true);
+    const QStringList names = fThread->Invoke([&] {
+        // Up the parent links by the key, one row each: no scan of the table.
+        QStringList list;
+        QSet<int> seen;
+        for (int id = folderID; id >= 0 && !seen.contains(id);) {
+            seen.insert(id);
+            OpenQuery(false,
+                      "SELECT PARENT_ID, CURRENT_NAME FROM " + FoldersTableName(tablePrefix) +
+                          " WHERE FO_ID=" + QString::number(id),
+                      true, false, 2);
+            if (RecordSetEmpty()) {
+                CloseRecordSet();
+                break;
+            }
+            const QVariant parent = fRecordSet->Field(0);
+            list.prepend(fRecordSet->Field(1).toString());
+            id = parent.isNull() ? -1 : parent.toInt();
+            CloseRecordSet();
+        }
+        return list;
+    });
+    bool isSystemFolder = false;
+    return JoinFolderNames(names, isSystemFolder);
 }
 
 QString TServiceDataBase::GetFolderPathByNsLeft(int nsLeft, const QString& tablePrefix, bool lock)

@@ -143,7 +143,10 @@ void TMD5CheckSumWorkItem::DoWork()
         // All files of the item lie in one folder.
         if (folderPath.isEmpty()) {
             try {
-                folderPath = fDBAccess->GetFolderPathByID(file.ParentID, fRoot.TablePrefix);
+                const std::lock_guard<std::mutex> lock(fRoot.FolderPaths->Lock);
+                if (!fRoot.FolderPaths->Paths)
+                    fRoot.FolderPaths->Paths = fDBAccess->GetFolderPaths(fRoot.TablePrefix);
+                folderPath = fRoot.FolderPaths->Paths->value(file.ParentID);
             } catch (const EOleException& e) {
                 TScanController::LogEvent(e.Message() + "\r\n" + file.Name, EventLogType::Error);
                 return;

@@ -4,6 +4,7 @@
 #include "WorkItem.h"
 #include "WriterRows.h"
 
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -20,6 +21,14 @@ class TScanController;
 class TServiceDataBase;
 class TWorkerThreadPool;
 
+// The folder paths of a root by FO_ID, read once by the first item that
+// needs them: the folder rows do not change while idle work runs (a scan
+// stops it first).
+struct TIdleFolderPaths {
+    std::mutex Lock;
+    std::optional<QHash<int, QString>> Paths;
+};
+
 // What idle work needs of a root, taken when the work is queued: the root
 // list may re-read or drop the root while the work runs.
 struct TIdleRootInfo {
@@ -29,6 +38,8 @@ struct TIdleRootInfo {
     QString TablePrefix;
     bool FollowLinks = false;
     bool CalcDirTreeSim = false;
+    // Shared by the copies of one queuing.
+    std::shared_ptr<TIdleFolderPaths> FolderPaths = std::make_shared<TIdleFolderPaths>();
     static TIdleRootInfo Of(TCustomRootData* pRoot);
 };
 

@@ -384,9 +384,9 @@ public:
     QString GetFolderPathByNsLeft(int nsLeft, bool& isSystemFolder, const QString& tablePrefix = QString(),
                                   bool lock = true);
     QString GetFolderPathByNsLeft(int nsLeft, const QString& tablePrefix = QString(), bool lock = true);
-    // The same path found from the folder's FO_ID along PARENT_ID, a keyed
-    // look-up per level instead of a search of the whole folders table.
-    QString GetFolderPathByID(int folderID, const QString& tablePrefix);
+    // The paths of all folders of the prefix's folders table (as above), by
+    // FO_ID, from one read of the table: for work on many folders at once.
+    QHash<int, QString> GetFolderPaths(const QString& tablePrefix);
     int GetFolderIDByNameAndParentFRN(const QString& name, qint64 parentFRN);
     int GetFileIDAndLastWriteTimeByNameAndParentFRN(const QString& name, qint64 parentFRN,
                                                     TDateTime& lastWriteTime);

@@ -321,32 +321,36 @@ QString TServiceDataBase::GetFolderPathByNsLeft(int nsLeft, bool& isSystemFolder
     return JoinFolderNames(names, isSystemFolder);
 }
 
-QString TServiceDataBase::GetFolderPathByID(int folderID, const QString& tablePrefix)
+QHash<int, QString> TServiceDataBase::GetFolderPaths(const QString& tablePrefix)
 {
     TLockIf held(*this, true);
-    const QStringList names = fThread->Invoke([&] {
-        // Up the parent links by the key, one row each: no scan of the table.
-        QStringList list;
-        QSet<int> seen;
-        for (int id = folderID; id >= 0 && !seen.contains(id);) {
-            seen.insert(id);
-            OpenQuery(false,
-                      "SELECT PARENT_ID, CURRENT_NAME FROM " + FoldersTableName(tablePrefix) +
-                          " WHERE FO_ID=" + QString::number(id),
-                      true, false, 2);
-            if (RecordSetEmpty()) {
-                CloseRecordSet();
-                break;
-            }
-            const QVariant parent = fRecordSet->Field(0);
-            list.prepend(fRecordSet->Field(1).toString());
-            id = parent.isNull() ? -1 : parent.toInt();
-            CloseRecordSet();
+    // One read of the folders' parent links; the paths are put together here.
+    const QHash<int, QPair<int, QString>> rows = fThread->Invoke([&] {
+        QHash<int, QPair<int, QString>> list;
+        OpenQuery(false, "SELECT FO_ID, PARENT_ID, CURRENT_NAME FROM " + FoldersTableName(tablePrefix), true,
+                  false, 2);
+        while (!RecordSetEmpty()) {
+            const QVariant parent = fRecordSet->Field(1);
+            list.insert(fRecordSet->Field(0).toInt(),
+                        {parent.isNull() ? -1 : parent.toInt(), fRecordSet->Field(2).toString()});
+            fRecordSet->MoveNext();
         }
+        CloseRecordSet();
         return list;
     });
-    bool isSystemFolder = false;
-    return JoinFolderNames(names, isSystemFolder);
+    QHash<int, QString> paths;
+    paths.reserve(rows.size());
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        QStringList names;
+        QSet<int> seen;
+        for (int id = it.key(); rows.contains(id) && !seen.contains(id); id = rows.value(id).first) {
+            seen.insert(id);
+            names.prepend(rows.value(id).second);
+        }
+        bool isSystemFolder = false;
+        paths.insert(it.key(), JoinFolderNames(names, isSystemFolder));
+    }
+    return paths;
 }
 
 QString TServiceDataBase::GetFolderPathByNsLeft(int nsLeft, const QString& tablePrefix, bool lock)

@@ -6,7 +6,9 @@
 #include <QUuid>
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 #include <unistd.h>
 
 namespace TestEnv {
@@ -20,9 +22,15 @@ QString root()
     return gRoot;
 }
 
-QString sourceDir() { return QStringLiteral(HM_SOURCE_DIR); }
+QString sourceDir()
+{
+    return QStringLiteral(HM_SOURCE_DIR);
+}
 
-QString binDir() { return QStringLiteral(HM_TEST_BIN_DIR); }
+QString binDir()
+{
+    return QStringLiteral(HM_TEST_BIN_DIR);
+}
 
 QString makeTempDir(const QString& name)
 {
@@ -71,8 +79,12 @@ void setup()
 
 void teardown()
 {
-    if (!gRoot.isEmpty() && !std::getenv("HM_KEEP_TEST_FILES"))
-        QDir(gRoot).removeRecursively();
+    // By bytes: tests leave names that are not valid UTF-8, which a removal
+    // through QString paths cannot reach.
+    if (!gRoot.isEmpty() && !std::getenv("HM_KEEP_TEST_FILES")) {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(gRoot.toLocal8Bit().toStdString()), ignored);
+    }
 }
 
 } // namespace TestEnv

@@ -3,7 +3,7 @@
 #ifndef HARROWMERE_SERVICE
 
 #include "DBConnection.h"
-#include "SpecifiedDataHM.h"
+#include "StatisticsRow.h"
 #include "TreeNodeHost.h"
 
 #include <QVariantList>

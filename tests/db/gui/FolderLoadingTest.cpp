@@ -12,8 +12,8 @@
 #include "MemoryNodeTree.h"
 #include "NodeReads.h"
 #include "RootList.h"
-#include "SpecifiedDataCollectionHM.h"
-#include "SpecifiedDataHM.h"
+#include "StatisticsCollections.h"
+#include "StatisticsRow.h"
 #include "TreeNodeHost.h"
 
 #include <QDir>

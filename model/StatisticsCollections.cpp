@@ -1,13 +1,13 @@
 #ifndef HARROWMERE_SERVICE
 
-#include "SpecifiedDataCollectionHM.h"
+#include "StatisticsCollections.h"
 
 #include "DuplicateFileGroup.h"
 #include "FileCollectionHM.h"
 #include "FolderDataHM.h"
 #include "NodeQueryTexts.h"
 #include "RecordSetFieldRow.h"
-#include "SpecifiedDataHM.h"
+#include "StatisticsRow.h"
 
 TSpecifiedDataCollectionHM::TSpecifiedDataCollectionHM(const TBaseDataHM* pNode)
 {

@@ -1,6 +1,6 @@
 #ifndef HARROWMERE_SERVICE
 
-#include "SpecifiedDataHM.h"
+#include "StatisticsRow.h"
 
 #include "ShellPaths.h"
 

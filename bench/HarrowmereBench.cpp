@@ -100,6 +100,14 @@
 
 namespace {
 
+// Names the failure on standard error, passwords masked; the exit code.
+int Failed(const std::exception& e)
+{
+    std::fprintf(stderr, "harrowmere-bench: %s\n",
+                 qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
+    return 1;
+}
+
 int Usage()
 {
     std::fprintf(stderr,
@@ -161,9 +169,7 @@ int RunScan(const QStringList& args)
         std::printf("\n");
     } catch (const std::exception& e) {
         // Connection strings may carry a password: the message is masked.
-        std::fprintf(stderr, "harrowmere-bench: %s\n",
-                     qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
-        return 1;
+        return Failed(e);
     }
     return 0;
 }
@@ -180,8 +186,7 @@ int RunMd5(const QStringList& args)
                     qPrintable(r.Digest));
         return r.Digest == r.Md5sumDigest ? 0 : 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "harrowmere-bench: %s\n", qPrintable(ExceptionMessage(e)));
-        return 1;
+        return Failed(e);
     }
 }
 
@@ -218,9 +223,7 @@ int RunChecksums(const QStringList& args, bool similar)
         std::printf("differing=%lld\n", r.Differing);
         return r.Differing == 0 ? 0 : 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "harrowmere-bench: %s\n",
-                     qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
-        return 1;
+        return Failed(e);
     }
 }
 
@@ -271,9 +274,7 @@ int RunPump(const QStringList& args)
                     seconds);
         return r.Copied.isEmpty() ? 1 : 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "harrowmere-bench: %s\n",
-                     qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
-        return 1;
+        return Failed(e);
     }
 }
 
@@ -321,8 +322,7 @@ int RunSshEnumerate(const QStringList& args)
                     r.FindSeconds > 0 ? r.LoopSeconds / r.FindSeconds : 0.0);
         return agree && r.Walk.Errors == 0 ? 0 : 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "harrowmere-bench: %s\n", qPrintable(ExceptionMessage(e)));
-        return 1;
+        return Failed(e);
     }
 }
 
@@ -382,9 +382,7 @@ int RunTree(const QStringList& args)
         load.waitForFinished(-1);
         return load.exitStatus() == QProcess::NormalExit ? load.exitCode() : 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "harrowmere-bench: %s\n",
-                     qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
-        return 1;
+        return Failed(e);
     }
 }
 
@@ -415,8 +413,7 @@ int RunGenerate(const QStringList& args)
         std::printf("files=%lld folders=%lld bytes=%lld\n", r.Files, r.Folders, r.Bytes);
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "harrowmere-bench: %s\n", qPrintable(ExceptionMessage(e)));
-        return 1;
+        return Failed(e);
     }
 }
 
@@ -481,8 +478,7 @@ int main(int argc, char* argv[])
         std::printf("files=%lld folders=%lld size=%lld allocated=%lld seconds=%.3f\n", r.Files, r.Folders,
                     r.Size, r.Allocated, r.Seconds);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "harrowmere-bench: %s\n", qPrintable(ExceptionMessage(e)));
-        return 1;
+        return Failed(e);
     }
     return 0;
 }

@@ -6,10 +6,13 @@
 #include "ScanController.h"
 
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QString>
 #include <QThread>
 
 #include <functional>
+
+#include <csignal>
 
 namespace AgentProgram {
 
@@ -46,6 +49,18 @@ inline QString Events()
     for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
         text += r.TimeGenerated.toString("hh:mm:ss.zzz ") + r.MessageText.left(300) + '\n';
     return text;
+}
+
+// Stops a program still running as its service manager would (SIGTERM),
+// killing it when it does not end within a minute.
+inline void Stop(QProcess* pAgent)
+{
+    if (!pAgent || pAgent->state() == QProcess::NotRunning)
+        return;
+    ::kill(pAgent->processId(), SIGTERM);
+    if (!pAgent->waitForFinished(60000))
+        pAgent->kill();
+    pAgent->waitForFinished();
 }
 
 } // namespace AgentProgram

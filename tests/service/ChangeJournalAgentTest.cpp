@@ -92,12 +92,7 @@ protected:
     void TearDown() override
     {
         check.reset();
-        if (agent && agent->state() != QProcess::NotRunning) {
-            ::kill(agent->processId(), SIGTERM);
-            if (!agent->waitForFinished(60000))
-                agent->kill();
-            agent->waitForFinished();
-        }
+        AgentProgram::Stop(agent.get());
         TRegUtils::DeleteHive(TScanController::SettingsKey);
         if (!dir.isEmpty())
             QDir(dir).removeRecursively();

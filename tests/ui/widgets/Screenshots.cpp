@@ -1,49 +1,49 @@
 #include "AboutBox.h"
 #include "ButtonEx.h"
 #include "CheckBoxFileDialog.h"
+#include "ColumnSettings.h"
 #include "ComboBoxes.h"
+#include "CoolBar.h"
+#include "Dialog.h"
+#include "FileGroupsEditFrame.h"
+#include "GlobalOptions.h"
 #include "GroupBox.h"
 #include "InputQuery.h"
 #include "Int64Edit.h"
 #include "KOVEdit.h"
 #include "LinkLabel.h"
+#include "ListViewEx.h"
 #include "ListViewNavigation.h"
 #include "PageControl.h"
 #include "Panel.h"
-#include "SpinEdit.h"
-#include "TestEnv.h"
-#include "Dialog.h"
-#include "GlobalOptions.h"
+#include "PatternManager.h"
 #include "ProgressClock.h"
 #include "ProgressDialog.h"
 #include "ProgressForm.h"
 #include "ProgressPanel.h"
 #include "QtDialogPresenter.h"
+#include "SetupPage.h"
+#include "SpinEdit.h"
 #include "SplashScreen.h"
+#include "StandardFileTypes.h"
 #include "TaskDialogForm.h"
+#include "TestEnv.h"
+#include "VirtualTree.h"
 #include "WidgetTestUtils.h"
 #include "WinProgressDialog.h"
-#include "ColumnSettings.h"
-#include "CoolBar.h"
-#include "FileGroupsEditFrame.h"
-#include "ListViewEx.h"
-#include "PatternManager.h"
-#include "SetupPage.h"
-#include "StandardFileTypes.h"
-#include "VirtualTree.h"
 
 #include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QToolButton>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,8 @@ TEST_F(Screenshots, Dialogs)
     ShootAndPress("dialog-task-command-links", 101);
     bool state = false;
     TDialog::ShowTaskDialog("The database already holds scans of this root.", "How do you want to go on?",
-                            "Harrowmere", diQuestion, {dbCancel}, {"&Update the existing scans", "&Start afresh"},
+                            "Harrowmere", diQuestion, {dbCancel},
+                            {"&Update the existing scans", "&Start afresh"},
                             {"Keeps the history and adds a new scan.", "Removes the old scans first."}, 100,
                             "Do this for all roots", state);
     ShootAndPress("dialog-do-not-ask-again", mrOk);
@@ -195,7 +196,8 @@ TEST_F(Screenshots, InputQueries)
 TEST_F(Screenshots, SaveDialogWithCheckBoxes)
 {
     TKovSaveDialogProperties p = TKovSaveDialogProperties::Create("Export the report");
-    p.FileFilters = TFileFilters{TFileFilter::ffHtml, TFileFilter::ffCsv, TFileFilter::ffXml, TFileFilter::ffAllFiles};
+    p.FileFilters =
+        TFileFilters{TFileFilter::ffHtml, TFileFilter::ffCsv, TFileFilter::ffXml, TFileFilter::ffAllFiles};
     p.FileFilterSelected = TFileFilter::ffHtml;
     p.CheckBoxCaption1 = "O&pen file after saving";
     p.CheckState1 = true;
@@ -287,7 +289,9 @@ TEST_F(Screenshots, PagesWithNavigationList)
         const char* caption;
         int group;
         const char* page;
-    } items[] = {{"General", 0, "GeneralSheet"}, {"Mail", 0, "MailSheet"}, {"Database", 1, "DatabaseSheet"},
+    } items[] = {{"General", 0, "GeneralSheet"},
+                 {"Mail", 0, "MailSheet"},
+                 {"Database", 1, "DatabaseSheet"},
                  {"Scan service", 1, "ScanserviceSheet"}};
     for (const auto& i : items) {
         TMenuItem m;
@@ -321,15 +325,22 @@ TEST_F(Screenshots, VirtualTreeWithMasterCheckBoxAndSortColumn)
     m->Columns = {"Name", "Size", "Files", "Last change"};
     m->ColumnAlignments = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignLeft};
     const char* names[] = {"projects", "photos", "backup", "music", "documents"};
+    // A file's size follows from its place; a folder shows the sum of its
+    // three files, as a user would expect.
+    const auto fileMB = [](int folder, int file) { return (folder * 3 + file) * 23 + 10; };
     m->OnGetText = [&](const TVirtualNode* n, int column) -> QString {
-        const int seed = n->Level() * 7 + n->Index;
+        const bool folder = n->Level() == 0;
+        const int folderIndex = folder ? n->Index : n->Parent->Index;
+        const int seed = folderIndex * 3 + (folder ? 0 : n->Index);
         switch (column) {
         case 0:
-            return n->Level() == 0 ? QString(names[n->Index % 5]) : QString("file-%1.dat").arg(n->Index);
+            return folder ? QString(names[n->Index % 5]) : QString("file-%1.dat").arg(n->Index);
         case 1:
-            return QString("%1 MB").arg((seed * 37) % 900 + 10);
+            return QString("%1 MB").arg(folder ? fileMB(folderIndex, 0) + fileMB(folderIndex, 1) +
+                                                     fileMB(folderIndex, 2)
+                                               : fileMB(folderIndex, n->Index));
         case 2:
-            return QString::number((seed * 13) % 200);
+            return folder ? QString("3") : QString();
         default:
             return QString("2026-0%1-1%2").arg(seed % 9 + 1).arg(seed % 10);
         }
@@ -341,9 +352,11 @@ TEST_F(Screenshots, VirtualTreeWithMasterCheckBoxAndSortColumn)
             m->AddChild(t)->CheckState = t->CheckState;
     }
     tree.SetShowMasterCheckbox(true);
-    tree.header()->setSortIndicator(1, Qt::DescendingOrder);
+    // The rows are in ascending size; the arrow says so.
+    tree.header()->setSortIndicator(1, Qt::AscendingOrder);
     tree.FullExpand(m->Root()->FirstChild());
     tree.resize(560, 380);
+    tree.header()->resizeSection(0, 190);
     tree.show();
     QTest::qWait(200);
     SaveShot(&tree, "virtual-tree");
@@ -356,7 +369,9 @@ TEST_F(Screenshots, ListViewsWithSortArrowAndEmptyMessage)
     auto* layout = new QHBoxLayout(&form);
     auto* list = new TListViewEx;
     list->setHeaderLabels({"Extension", "Size", "Files"});
-    const char* rows[][3] = {{"*.iso", "4.812,0 MB", "3"}, {"*.mkv", "999 MB", "41"}, {"*.zip", "12,5 MB", "7"},
+    const char* rows[][3] = {{"*.iso", "4.812,0 MB", "3"},
+                             {"*.mkv", "999 MB", "41"},
+                             {"*.zip", "12,5 MB", "7"},
                              {"*.pdf", "300 KB", "212"}};
     for (const auto& r : rows)
         new QTreeWidgetItem(list, QStringList{r[0], r[1], r[2]});

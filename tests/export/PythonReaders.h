@@ -2,6 +2,7 @@
 
 // Real readers for the exported files: Python's own modules read them and
 // hand the rows back as JSON, so a test sees what another program sees.
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -15,7 +16,9 @@ namespace PythonReaders {
 inline QByteArray Run(const QString& pScript, const QStringList& pArguments, QString* pError = nullptr)
 {
     QProcess python;
-    python.start("python3", QStringList{"-c", pScript} + pArguments);
+    // The system's interpreter: the Debian packages of the readers serve it.
+    const QString program = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    python.start(program, QStringList{"-c", pScript} + pArguments);
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         if (pError)
             *pError = QString::fromUtf8(python.readAllStandardError());

@@ -1,5 +1,6 @@
 #include "FileLinks.h"
 
+#include "FileNames.h"
 #include "Path.h"
 
 #include <QUrl>
@@ -8,7 +9,14 @@ namespace {
 
 bool IsNetworkPath(const QString& pPath)
 {
-    return pPath.startsWith(u"//") || pPath.startsWith(u"\\\\");
+    return pPath.startsWith(QStringLiteral("//")) || pPath.startsWith(QStringLiteral("\\\\"));
+}
+
+// The path's bytes on disk, percent-encoded but for the unreserved
+// characters and "/": a name that is not UTF-8 keeps its bytes.
+QString EncodedPath(const QString& pPath)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(FileNames::Encode(pPath), "/"));
 }
 
 } // namespace
@@ -19,28 +27,21 @@ QString TFileLinks::FileUrl(const QString& pPath)
         QString path = pPath;
         path.replace(u'\\', u'/');
         const QString server = TPath::GetServerName(path);
-        const bool thisComputer = server.compare(u"localhost", Qt::CaseInsensitive) == 0 ||
+        const bool thisComputer = server.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
                                   server.compare(TPath::ComputerName(), Qt::CaseInsensitive) == 0;
         const QString local = thisComputer ? TPath::ToLocal(path, true) : QString();
-        if (local.isEmpty()) {
-            QUrl url;
-            url.setScheme(u"smb"_qs);
-            const int slash = path.indexOf(u'/', 2);
-            url.setHost(slash < 0 ? path.mid(2) : path.mid(2, slash - 2));
-            url.setPath(slash < 0 ? u"/"_qs : path.mid(slash), QUrl::DecodedMode);
-            return url.toString(QUrl::FullyEncoded);
-        }
-        return QUrl::fromLocalFile(local).toString(QUrl::FullyEncoded);
+        if (local.isEmpty() || IsNetworkPath(local))
+            return QStringLiteral("smb:") + EncodedPath(path);
+        return QStringLiteral("file://") + EncodedPath(local);
     }
-    return QUrl::fromLocalFile(pPath).toString(QUrl::FullyEncoded);
+    return QStringLiteral("file://") + EncodedPath(pPath);
 }
 
 QString TFileLinks::PathOfUrl(const QString& pUrl)
 {
-    const QUrl url(pUrl, QUrl::StrictMode);
-    if (url.scheme() == u"file")
-        return url.toLocalFile();
-    if (url.scheme() == u"smb")
-        return QStringLiteral("//") + url.host() + url.path(QUrl::FullyDecoded);
+    if (pUrl.startsWith(QStringLiteral("file://")))
+        return FileNames::Decode(QByteArray::fromPercentEncoding(pUrl.mid(7).toLatin1()));
+    if (pUrl.startsWith(QStringLiteral("smb://")))
+        return FileNames::Decode(QByteArray::fromPercentEncoding(pUrl.mid(4).toLatin1()));
     return QString();
 }

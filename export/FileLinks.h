@@ -4,8 +4,9 @@
 
 // Links to files in exported documents: a local path becomes "file://" and
 // the percent-encoded path, a path on another computer ("//server/share/x")
-// "smb://server/share/x"; "#", "%", "?", blanks and every byte outside
-// ASCII are encoded, so that the link decodes to the path again.
+// "smb://server/share/x". Every byte of the path on disk but the unreserved
+// characters and "/" is encoded ("#", "%", "?", blanks, quotes, bytes that
+// are not UTF-8), so that the link decodes to the file's very bytes.
 class TFileLinks {
 public:
     TFileLinks() = delete;

@@ -78,8 +78,9 @@ wb.save(sys.argv[1])
 }
 
 // The text content of the document's elements as html5lib parses it:
-// "title", "rows" (the cell texts of every table row in document order),
-// "hrefs", "imgs", the body's last child tag, and the parse errors.
+// "title", "rows" (of every table row in document order: "cells", the cell
+// texts, and "href", its first link), "hrefs", "imgs", the counts of
+// "bodies", "heads" and "hrs", and of the parse "errors".
 inline QJsonObject HtmlDocument(const QString& pFile)
 {
     static const char* script = R"PY(
@@ -89,7 +90,10 @@ with open(sys.argv[1], 'rb') as f:
     doc = parser.parse(f.read(), transport_encoding='utf-8')
 def text(e):
     return ''.join(e.itertext())
-rows = [[text(c) for c in tr if c.tag in ('td', 'th')] for tr in doc.iter('tr')]
+rows = []
+for tr in doc.iter('tr'):
+    links = [a.get('href') for a in tr.iter('a')]
+    rows.append({"cells": [text(c) for c in tr if c.tag in ('td', 'th')], "href": links[0] if links else None})
 out = {"title": ''.join(text(t) for t in doc.iter('title')),
        "rows": rows,
        "hrefs": [a.get('href') for a in doc.iter('a')],

@@ -25,8 +25,13 @@ int TXlsxSheet::LastRow() const
     int last = -1;
     if (!Rows.empty())
         last = static_cast<int>(Rows.rbegin()->first);
-    if (!RowInfos.empty())
-        last = std::max(last, static_cast<int>(RowInfos.rbegin()->first));
+    // A row that only carries the button of a folded group above is not used.
+    for (auto info = RowInfos.rbegin(); info != RowInfos.rend(); ++info) {
+        if (info->second.Hidden || info->second.Level > 0 || info->second.Height >= 0) {
+            last = std::max(last, static_cast<int>(info->first));
+            break;
+        }
+    }
     return last;
 }
 

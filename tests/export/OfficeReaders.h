@@ -10,7 +10,8 @@
 
 namespace OfficeReaders {
 
-// Every sheet of a workbook by name: "cells" (ref, value, type, format,
+// Every sheet of a workbook by name: "cells" (ref, value, type, kind ("s"
+// text, "n" number, "f" formula, "d" date), format,
 // link, bold, italic, color), "levels" and "hidden" of rows by row number,
 // "widths" of columns by letter.
 inline QJsonObject XlsxSheets(const QString& pFile)
@@ -28,7 +29,7 @@ for ws in wb.worksheets:
             v = c.value
             if isinstance(v, (datetime.datetime, datetime.date)):
                 v = v.isoformat()
-            cells.append({"ref": c.coordinate, "value": v, "type": type(c.value).__name__,
+            cells.append({"ref": c.coordinate, "value": v, "type": type(c.value).__name__, "kind": c.data_type,
                           "format": c.number_format, "link": c.hyperlink.target if c.hyperlink else None,
                           "bold": bool(c.font.b), "italic": bool(c.font.i),
                           "color": c.font.color.rgb if c.font.color is not None and isinstance(c.font.color.rgb, str) else None})
@@ -107,18 +108,69 @@ json.dump(out, sys.stdout)
     return QJsonDocument::fromJson(PythonReaders::Run(script, {pFile})).object();
 }
 
-// The first sheet of a workbook converted to CSV by the office suite
-// (headless); its rows, or none when the suite is missing or fails.
-inline QList<QStringList> OfficeCsvRows(const QString& pFile)
+// The first sheet of a workbook (or a document the spreadsheet imports
+// with the input filter) converted to CSV by the office suite (headless);
+// its rows, or none when the suite is missing or fails.
+inline QList<QStringList> OfficeCsvRows(const QString& pFile, const QString& pInputFilter = QString())
 {
     QTemporaryDir out;
     QTemporaryDir profile;
     QProcess office;
-    office.start("soffice", {"-env:UserInstallation=file://" + profile.path(), "--headless", "--convert-to",
-                             "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", out.path(), pFile});
+    QStringList arguments{"-env:UserInstallation=file://" + profile.path(),
+                          "--headless",
+                          "--convert-to",
+                          "csv:Text - txt - csv (StarCalc):44,34,76",
+                          "--outdir",
+                          out.path(),
+                          pFile};
+    if (!pInputFilter.isEmpty())
+        arguments << "--infilter=" + pInputFilter;
+    office.start("soffice", arguments);
     if (!office.waitForFinished(180000) || office.exitCode() != 0)
         return {};
     return PythonReaders::CsvRows(out.path() + "/" + QFileInfo(pFile).completeBaseName() + ".csv", ",");
+}
+
+// The rows of the tables of an RTF document: the text of each cell with
+// its escapes, "\\uN?" characters, tabs and line breaks decoded.
+inline QList<QStringList> RtfTableRows(const QString& pFile)
+{
+    static const char* script = R"PY(
+import json, re, sys
+data = open(sys.argv[1], 'rb').read().decode('ascii')
+rows, cells, units = [], [], []
+token = re.compile(r"\\u(-?\d+)\??|\\([a-z]+)(-?\d+)? ?|\\([\\{}])|[{}]|([^\\{}\r\n]+)|[\r\n]")
+for m in token.finditer(data):
+    if m.group(1) is not None:
+        units.append(int(m.group(1)) & 0xFFFF)
+    elif m.group(2) is not None:
+        word = m.group(2)
+        if word == 'cell':
+            cells.append(b''.join(u.to_bytes(2, 'little') for u in units).decode('utf-16-le', 'replace'))
+            units = []
+        elif word == 'row':
+            rows.append(cells)
+            cells = []
+        elif word == 'tab':
+            units.append(9)
+        elif word == 'line':
+            units.append(10)
+        elif word in ('pard', 'trowd'):
+            units = []
+    elif m.group(4) is not None:
+        units.append(ord(m.group(4)))
+    elif m.group(5) is not None:
+        units.extend(ord(c) for c in m.group(5))
+json.dump(rows, sys.stdout)
+)PY";
+    QList<QStringList> rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(PythonReaders::Run(script, {pFile})).array()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
 }
 
 } // namespace OfficeReaders

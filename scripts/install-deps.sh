@@ -19,6 +19,7 @@ PACKAGES=(
   openssh-server samba libsmbclient-dev
   cups-daemon cups-client
   libglib2.0-bin
+  poppler-utils
 )
 
 missing=()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ViewTypes.h"
+
+#include <QString>
+
+class IKovProgressControl;
+class TBaseDataHM;
+
+// The directory tree as separated text, for the clipboard and the e-mail of
+// a tree: it follows the tree as shown (what is expanded is copied) unless
+// the medium exports whole branches. Values are joined by the medium's own
+// list separator; a value holding the separator, a double quote, CR or LF
+// is enclosed in double quotes with its quotes doubled.
+class TTreeTextExport {
+public:
+    TTreeTextExport() = delete;
+
+    // The node's text: the header block when the medium asks for it, the
+    // column captions, then a line per node (and with pWithFiles per file of
+    // each folder, read from the database). False when the progress was
+    // cancelled; pText then holds what was built up to that point.
+    static bool ExportNodeAsText(TBaseDataHM* pNode, TMediaType pMedium, IKovProgressControl* pProgress,
+                                 QString& pText, bool pWithFiles);
+    // The text medium's tree text on the clipboard; false when cancelled (the
+    // text built so far is still copied) or when the clipboard took nothing.
+    static bool CopyNodeTextToClipboard(TBaseDataHM* pNode, IKovProgressControl* pProgress, bool pWithFiles);
+    // One line of a node without line break: the medium's visible columns
+    // in order (size-change columns left out with pSkipSizeChange).
+    static QString ElementExportLine(TBaseDataHM* pNode, TMediaType pMedium, bool pSkipSizeChange);
+    // The captions, each followed by the separator, then CR LF.
+    static QString ColumnHeaderExportLine(TMediaType pMedium, bool pSkipSizeChange);
+    // The value as one field: quoted when it holds the separator, a double
+    // quote, CR or LF.
+    static QString Field(const QString& pValue, const QString& pSeparator);
+};

@@ -1,5 +1,6 @@
 #include "ReportBands.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -225,7 +226,7 @@ bool TBandReport::WritePDF(QIODevice& pDevice, const QString& pTitle) const
 {
     QPdfWriter writer(&pDevice);
     writer.setTitle(pTitle);
-    writer.setCreator(fName);
+    writer.setCreator(QCoreApplication::applicationName());
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     QPainter painter;
     if (!painter.begin(&writer))

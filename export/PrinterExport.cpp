@@ -4,6 +4,7 @@
 #include "CustomRootData.h"
 #include "DateTime.h"
 #include "Dialog.h"
+#include "FileNames.h"
 #include "FolderDataHM.h"
 #include "FolderEnumerator.h"
 #include "FormatSettings.h"
@@ -85,9 +86,15 @@ Qt::Alignment AlignmentOf(const TColumn& pColumn)
     }
 }
 
+// A column's text as people read it: bytes of a name that are not UTF-8 shown escaped.
+QString Shown(const QString& pText)
+{
+    return FileNames::HasEscapes(pText) ? FileNames::ForDisplay(pText) : pText;
+}
+
 QString NodePath(TBaseDataHM* pNode)
 {
-    const QString path = pNode->GetFormattedString(vt_FullPath, TSizeFormat::Default);
+    const QString path = Shown(pNode->GetFormattedString(vt_FullPath, TSizeFormat::Default));
     const QString unc = TPath::ToUNC(path, true);
     return unc.isEmpty() ? path : unc;
 }
@@ -197,7 +204,7 @@ void FillRow(TRowWalk& pWalk, TBaseDataHM* pNode, int pDepth)
         if (!memo)
             continue;
         memo->Visible = true;
-        memo->Text = pNode->GetFormattedString(column->ViewType(), pWalk.SizeFormat);
+        memo->Text = Shown(pNode->GetFormattedString(column->ViewType(), pWalk.SizeFormat));
         memo->Color = pWalk.TextColor;
         memo->Bold = bold;
         memo->Alignment = AlignmentOf(*column) | Qt::AlignVCenter;

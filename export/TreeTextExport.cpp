@@ -5,6 +5,7 @@
 #include "DateTime.h"
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
+#include "FileNames.h"
 #include "FolderDataHM.h"
 #include "FormatSettings.h"
 #include "GlobalOptionsHM.h"
@@ -26,6 +27,13 @@ QString Tr(const char* pText)
 
 const TMediaSettings& MediaOf(TMediaType pMedium)
 {
+    return TTreeTextExport::MediaSettings(pMedium);
+}
+
+} // namespace
+
+const TMediaSettings& TTreeTextExport::MediaSettings(TMediaType pMedium)
+{
     if (const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance(); options && options->fMedia)
         return options->fMedia->Settings(pMedium);
     static std::unique_ptr<TMediaSettings> defaults[MediaTypeCount];
@@ -33,6 +41,8 @@ const TMediaSettings& MediaOf(TMediaType pMedium)
         defaults[pMedium] = std::make_unique<TMediaSettings>(pMedium);
     return *defaults[pMedium];
 }
+
+namespace {
 
 // The options' column set; the default columns without options.
 TViewTypeColumns& ColumnSet()
@@ -109,7 +119,7 @@ private:
 };
 
 struct TTextWalk {
-    TMediaType Medium;
+    const TMediaSettings& Settings;
     IKovProgressControl* Progress;
     bool WithFiles;
     QString& Text;
@@ -122,7 +132,7 @@ void AppendFiles(TTextWalk& pWalk, TFileCollectionHM* pFiles)
         return;
     pFiles->Reset();
     while (std::unique_ptr<TFileDataHM> file = pFiles->GetNextFile())
-        pWalk.Text += TTreeTextExport::ElementExportLine(file.get(), pWalk.Medium, false) + "\r\n";
+        pWalk.Text += TTreeTextExport::ElementExportLine(file.get(), pWalk.Settings, false) + "\r\n";
 }
 
 bool IsCollapsed(TBaseDataHM* pNode)
@@ -141,13 +151,13 @@ void Walk(TTextWalk& pWalk, TBaseDataHM* pNode, bool pFilesListedByParent)
     }
     const THierachicalObjectType kind = pNode->GetHierarchicalObjectType();
     if (!pWalk.WithFiles) {
-        pWalk.Text += TTreeTextExport::ElementExportLine(pNode, pWalk.Medium, false) + "\r\n";
+        pWalk.Text += TTreeTextExport::ElementExportLine(pNode, pWalk.Settings, false) + "\r\n";
     } else if (kind == htFileCollection) {
         // A folder's files go out once: below their folder's line.
         if (!pFilesListedByParent)
             AppendFiles(pWalk, static_cast<TFileCollectionHM*>(pNode));
     } else {
-        pWalk.Text += TTreeTextExport::ElementExportLine(pNode, pWalk.Medium, false) + "\r\n";
+        pWalk.Text += TTreeTextExport::ElementExportLine(pNode, pWalk.Settings, false) + "\r\n";
         if (kind == htFolder)
             AppendFiles(pWalk, static_cast<TFolderDataHM*>(pNode)->FilesNode());
     }
@@ -155,7 +165,7 @@ void Walk(TTextWalk& pWalk, TBaseDataHM* pNode, bool pFilesListedByParent)
         return;
     auto* folder = static_cast<TFolderDataHM*>(pNode);
     if (IsCollapsed(pNode) || !pNode->GetFirstChild()) {
-        if (!MediaOf(pWalk.Medium).ExportFullBranch())
+        if (!pWalk.Settings.ExportFullBranch())
             return;
         if (!folder->IsExpanded()) {
             INodeTree* tree = folder->GetRoot() ? TreeNodeHost().RootTree(folder->GetRoot()) : nullptr;
@@ -183,7 +193,12 @@ QString TTreeTextExport::Field(const QString& pValue, const QString& pSeparator)
 
 QString TTreeTextExport::ElementExportLine(TBaseDataHM* pNode, TMediaType pMedium, bool pSkipSizeChange)
 {
-    const TMediaSettings& media = MediaOf(pMedium);
+    return ElementExportLine(pNode, MediaOf(pMedium), pSkipSizeChange);
+}
+
+QString TTreeTextExport::ElementExportLine(TBaseDataHM* pNode, const TMediaSettings& media, bool pSkipSizeChange)
+{
+    const TMediaType pMedium = media.MediaType();
     const QString separator = media.GetListSeparator();
     const TSizeFormat sizeFormat = media.GetSizeFormat();
     const bool dropGrouping = DropGrouping(pMedium, separator);
@@ -191,6 +206,8 @@ QString TTreeTextExport::ElementExportLine(TBaseDataHM* pNode, TMediaType pMediu
     QStringList values;
     for (TViewType viewType : VisibleColumns(pMedium, pSkipSizeChange)) {
         QString value = pNode->GetFormattedString(viewType, sizeFormat);
+        if (FileNames::HasEscapes(value))
+            value = FileNames::ForDisplay(value);
         if (dropGrouping && (SizeViewTypes().Contains(viewType) || PercentViewTypes().Contains(viewType) ||
                              viewType == vt_Files || viewType == vt_Folders))
             value.remove(thousands);
@@ -201,7 +218,13 @@ QString TTreeTextExport::ElementExportLine(TBaseDataHM* pNode, TMediaType pMediu
 
 QString TTreeTextExport::ColumnHeaderExportLine(TMediaType pMedium, bool pSkipSizeChange)
 {
-    const QString separator = MediaOf(pMedium).GetListSeparator();
+    return ColumnHeaderExportLine(MediaOf(pMedium), pSkipSizeChange);
+}
+
+QString TTreeTextExport::ColumnHeaderExportLine(const TMediaSettings& pSettings, bool pSkipSizeChange)
+{
+    const TMediaType pMedium = pSettings.MediaType();
+    const QString separator = pSettings.GetListSeparator();
     QString line;
     for (TViewType viewType : VisibleColumns(pMedium, pSkipSizeChange))
         line += Field(ViewTypeCaption(viewType, false), separator) + separator;
@@ -211,16 +234,23 @@ QString TTreeTextExport::ColumnHeaderExportLine(TMediaType pMedium, bool pSkipSi
 bool TTreeTextExport::ExportNodeAsText(TBaseDataHM* pNode, TMediaType pMedium, IKovProgressControl* pProgress,
                                        QString& pText, bool pWithFiles)
 {
+    return ExportNodeAsText(pNode, MediaOf(pMedium), pProgress, pText, pWithFiles);
+}
+
+bool TTreeTextExport::ExportNodeAsText(TBaseDataHM* pNode, const TMediaSettings& media,
+                                       IKovProgressControl* pProgress, QString& pText, bool pWithFiles)
+{
     pText.clear();
     if (!pNode)
         return false;
-    const TMediaSettings& media = MediaOf(pMedium);
     TTextWalkScope scope(pNode, media);
     if (media.fIncludeHeader) {
         const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
         pText += QCoreApplication::applicationName() + " " + Tr("Report") + " " +
                  FormatDateTime(FormatSettings().LongDateFormat, Now()) + "\r\n";
-        const QString path = pNode->GetFormattedString(vt_FullPath, TSizeFormat::Default);
+        QString path = pNode->GetFormattedString(vt_FullPath, TSizeFormat::Default);
+        if (FileNames::HasEscapes(path))
+            path = FileNames::ForDisplay(path);
         const QString unc = TPath::ToUNC(path, true);
         const QString shown = unc.isEmpty() ? path : unc;
         pText += (options ? options->GenerateReportTitle(shown) : shown) + "\r\n";
@@ -229,14 +259,14 @@ bool TTreeTextExport::ExportNodeAsText(TBaseDataHM* pNode, TMediaType pMedium, I
         if (TreeNodeHost().SearchMode())
             pText += TreeNodeHost().SearchInformation() + "\r\n";
     }
-    pText += ColumnHeaderExportLine(pMedium, false);
+    pText += ColumnHeaderExportLine(media, false);
     if (pProgress) {
         pProgress->SetMax(pNode->NumberOfTreeNodes());
         pProgress->SetCaption(QCoreApplication::applicationName() + " - " + Tr("Export to Clipboard"));
         pProgress->StepIt(0, Tr("Folders done:"), Tr("Folders left:"));
         pProgress->Show();
     }
-    TTextWalk walk{pMedium, pProgress, pWithFiles, pText};
+    TTextWalk walk{media, pProgress, pWithFiles, pText};
     Walk(walk, pNode, false);
     if (pProgress)
         pProgress->Close();
@@ -245,8 +275,14 @@ bool TTreeTextExport::ExportNodeAsText(TBaseDataHM* pNode, TMediaType pMedium, I
 
 bool TTreeTextExport::CopyNodeTextToClipboard(TBaseDataHM* pNode, IKovProgressControl* pProgress, bool pWithFiles)
 {
+    return CopyNodeTextToClipboard(pNode, MediaOf(cmText), pProgress, pWithFiles);
+}
+
+bool TTreeTextExport::CopyNodeTextToClipboard(TBaseDataHM* pNode, const TMediaSettings& pSettings,
+                                              IKovProgressControl* pProgress, bool pWithFiles)
+{
     QString text;
-    const bool complete = ExportNodeAsText(pNode, cmText, pProgress, text, pWithFiles);
+    const bool complete = ExportNodeAsText(pNode, pSettings, pProgress, text, pWithFiles);
     if (!pNode)
         return false;
     const bool copied = WriteClipboardText(text) || TGuiClipboard::SetTextWithRetry(text);

@@ -6,6 +6,7 @@
 
 class IKovProgressControl;
 class TBaseDataHM;
+class TMediaSettings;
 
 // The directory tree as separated text, for the clipboard and the e-mail of
 // a tree: it follows the tree as shown (what is expanded is copied) unless
@@ -30,6 +31,16 @@ public:
     static QString ElementExportLine(TBaseDataHM* pNode, TMediaType pMedium, bool pSkipSizeChange);
     // The captions, each followed by the separator, then CR LF.
     static QString ColumnHeaderExportLine(TMediaType pMedium, bool pSkipSizeChange);
+    // The same with settings of this export's own (separator, columns'
+    // medium, size format, header, whole branches).
+    static bool ExportNodeAsText(TBaseDataHM* pNode, const TMediaSettings& pSettings, IKovProgressControl* pProgress,
+                                 QString& pText, bool pWithFiles);
+    static bool CopyNodeTextToClipboard(TBaseDataHM* pNode, const TMediaSettings& pSettings,
+                                        IKovProgressControl* pProgress, bool pWithFiles);
+    static QString ElementExportLine(TBaseDataHM* pNode, const TMediaSettings& pSettings, bool pSkipSizeChange);
+    static QString ColumnHeaderExportLine(const TMediaSettings& pSettings, bool pSkipSizeChange);
+    // The options' settings of the medium; the medium's defaults without options.
+    static const TMediaSettings& MediaSettings(TMediaType pMedium);
     // The value as one field: quoted when it holds the separator, a double
     // quote, CR or LF.
     static QString Field(const QString& pValue, const QString& pSeparator);

@@ -72,32 +72,28 @@ void TBandReport::PlaceBand(TReportBand& pBand, double pTop)
     fLastTop = pTop;
 }
 
-void TBandReport::StartPage()
+void TBandReport::PlaceBands(TReportBandKind pKind)
 {
-    fPages.emplace_back();
-    fCursor = Margin;
     for (auto& band : fBands)
-        if (band->Kind() == TReportBandKind::bkPageHeader && band->Visible) {
+        if (band->Kind() == pKind && band->Visible) {
             PlaceBand(*band, fCursor);
             fCursor += band->Height;
         }
 }
 
+void TBandReport::StartPage(bool pFirst)
+{
+    fPages.emplace_back();
+    fCursor = Margin;
+    if (pFirst)
+        PlaceBands(TReportBandKind::bkReportTitle);
+    PlaceBands(TReportBandKind::bkPageHeader);
+}
+
 void TBandReport::BeginBuild()
 {
     fPages.clear();
-    fPages.emplace_back();
-    fCursor = Margin;
-    for (auto& band : fBands)
-        if (band->Kind() == TReportBandKind::bkReportTitle && band->Visible) {
-            PlaceBand(*band, fCursor);
-            fCursor += band->Height;
-        }
-    for (auto& band : fBands)
-        if (band->Kind() == TReportBandKind::bkPageHeader && band->Visible) {
-            PlaceBand(*band, fCursor);
-            fCursor += band->Height;
-        }
+    StartPage(true);
 }
 
 void TBandReport::NewPage()
@@ -105,7 +101,7 @@ void TBandReport::NewPage()
     if (fPages.empty())
         BeginBuild();
     else
-        StartPage();
+        StartPage(false);
 }
 
 double TBandReport::FreeSpace() const

@@ -112,7 +112,9 @@ public:
 
 private:
     void PlaceBand(TReportBand& pBand, double pTop);
-    void StartPage();
+    // A new page: the title band on the first, the page header on each.
+    void StartPage(bool pFirst);
+    void PlaceBands(TReportBandKind pKind);
     double FooterHeight() const;
 
     QString fName;

@@ -1,11 +1,18 @@
 #include "TestEnv.h"
 
+#ifdef HM_TEST_WIDGET_APPLICATION
+#include <QApplication>
+using TTestApplication = QApplication;
+#else
 #include <QGuiApplication>
+using TTestApplication = QGuiApplication;
+#endif
 
 #include <gtest/gtest.h>
 
-// Reports and the clipboard need a GUI application (fonts, clipboard); on
-// the offscreen platform it needs no display.
+// Reports and the clipboard need a GUI application (fonts, clipboard), the
+// export controls a widget application; on the offscreen platform neither
+// needs a display.
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -14,7 +21,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int rc = 0;
     {
-        QGuiApplication app(argc, argv);
+        TTestApplication app(argc, argv);
         app.setApplicationName(QStringLiteral("Harrowmere"));
         rc = RUN_ALL_TESTS();
     }

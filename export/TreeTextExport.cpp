@@ -12,7 +12,9 @@
 #include "GuiClipboard.h"
 #include "OptionObjects.h"
 #include "Path.h"
+#include "NodeReads.h"
 #include "ProgressControl.h"
+#include "SearchOptions.h"
 
 #include <QCoreApplication>
 
@@ -284,6 +286,78 @@ bool TTreeTextExport::CopyNodeTextToClipboard(TBaseDataHM* pNode, const TMediaSe
     QString text;
     const bool complete = ExportNodeAsText(pNode, pSettings, pProgress, text, pWithFiles);
     if (!pNode)
+        return false;
+    const bool copied = WriteClipboardText(text) || TGuiClipboard::SetTextWithRetry(text);
+    return complete && copied;
+}
+
+bool TTreeTextExport::GroupedDataFilesText(TBaseDataHM* pTreeSelection, TViewType pViewType,
+                                           const QStringList& pValues, const QString& pSeparator,
+                                           IKovProgressControl* pProgress, QString& pText)
+{
+    pText.clear();
+    if (!pTreeSelection)
+        return false;
+    TFolderDataHM* folder = nullptr;
+    bool subFolders = false;
+    if (pTreeSelection->GetHierarchicalObjectType() == htFolder) {
+        folder = static_cast<TFolderDataHM*>(pTreeSelection);
+        subFolders = true;
+    } else if (pTreeSelection->GetHierarchicalObjectType() == htFileCollection &&
+               pTreeSelection->GetParentFolder() && pTreeSelection->GetParentFolder()->IsFolder()) {
+        folder = static_cast<TFolderDataHM*>(pTreeSelection->GetParentFolder());
+    }
+    INodeReads* reads = folder ? NodeReadsOf(folder->GetRoot()) : nullptr;
+    if (!reads)
+        return false;
+    TSearchOptionCollectionHM options;
+    if (const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter())
+        options.Assign(*filter);
+    options.Add(std::make_unique<TSearchOptionTStringsHM>(pValues, false, soIn, pViewType));
+    TFileCollectionHM files(reads->NodeConnection(), folder, pTreeSelection->GetPreviousSizesTime(), true,
+                            subFolders, &options);
+
+    const QList<TViewType> columns{vt_FullPath, vt_Size, vt_LastAccess, vt_LastChange, vt_Owner};
+    const TSizeFormat sizeFormat = MediaOf(cmText).GetSizeFormat();
+    QStringList captions;
+    for (TViewType column : columns)
+        captions << Field(ViewTypeCaption(column, false), pSeparator);
+    pText = captions.join(pSeparator) + "\r\n";
+    if (pProgress) {
+        pProgress->SetMax(files.GetFileCount());
+        pProgress->SetCaption(QCoreApplication::applicationName() + " - " + Tr("Export to Clipboard"));
+        pProgress->StepIt(0, Tr("Files done:"), Tr("Files left:"));
+        pProgress->Show();
+    }
+    bool cancelled = false;
+    while (std::unique_ptr<TFileDataHM> file = files.GetNextFile()) {
+        if (pProgress && pProgress->IsCancelled()) {
+            cancelled = true;
+            break;
+        }
+        QStringList values;
+        for (TViewType column : columns) {
+            QString value = file->GetFormattedString(column, sizeFormat);
+            if (FileNames::HasEscapes(value))
+                value = FileNames::ForDisplay(value);
+            values << Field(value, pSeparator);
+        }
+        pText += values.join(pSeparator) + "\r\n";
+        if (pProgress)
+            pProgress->StepIt();
+    }
+    if (pProgress)
+        pProgress->Close();
+    return !cancelled;
+}
+
+bool TTreeTextExport::CopyGroupedDataFilesToClipboard(TBaseDataHM* pTreeSelection, TViewType pViewType,
+                                                      const QStringList& pValues, const QString& pSeparator,
+                                                      IKovProgressControl* pProgress)
+{
+    QString text;
+    const bool complete = GroupedDataFilesText(pTreeSelection, pViewType, pValues, pSeparator, pProgress, text);
+    if (text.isEmpty())
         return false;
     const bool copied = WriteClipboardText(text) || TGuiClipboard::SetTextWithRetry(text);
     return complete && copied;

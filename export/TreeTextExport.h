@@ -41,6 +41,19 @@ public:
     static QString ColumnHeaderExportLine(const TMediaSettings& pSettings, bool pSkipSizeChange);
     // The options' settings of the medium; the medium's defaults without options.
     static const TMediaSettings& MediaSettings(TMediaType pMedium);
+    // The files behind the selected rows of a grouped list: those below the
+    // tree selection (a folder with its sub-folders, or the folder of a files
+    // node alone) whose column pViewType holds one of pValues, under the
+    // program's filter. A header of the captions of full path, size, last
+    // access, last change and owner, then a line per file, joined by the
+    // separator. False when there is no folder to read or the progress was
+    // cancelled (pText then holds the files read so far).
+    static bool GroupedDataFilesText(TBaseDataHM* pTreeSelection, TViewType pViewType, const QStringList& pValues,
+                                     const QString& pSeparator, IKovProgressControl* pProgress, QString& pText);
+    // The same text on the clipboard (also what a cancelled read collected).
+    static bool CopyGroupedDataFilesToClipboard(TBaseDataHM* pTreeSelection, TViewType pViewType,
+                                                const QStringList& pValues, const QString& pSeparator,
+                                                IKovProgressControl* pProgress);
     // The value as one field: quoted when it holds the separator, a double
     // quote, CR or LF.
     static QString Field(const QString& pValue, const QString& pSeparator);

@@ -126,6 +126,32 @@ TEST_F(TreeTextOfScannedTree, EveryFolderAndFileReadsBackRowByRowWithTheExportsS
     }
 }
 
+TEST_F(TreeTextOfScannedTree, TheFilesOfSelectedGroupsReadBackWithTheirPaths)
+{
+    const QStringList wanted{"file it's", "file semi;colon", "file dq\"name"};
+    for (const QString& separator : {QString(";"), QString("\t")}) {
+        SCOPED_TRACE(separator.toStdString());
+        ASSERT_TRUE(TTreeTextExport::CopyGroupedDataFilesToClipboard(fScan->Top(), vt_Name, wanted, separator, nullptr));
+        const QList<QStringList> rows = ReadBack(Clipboard(), separator);
+        ASSERT_EQ(rows.size(), 4);
+        EXPECT_EQ(rows[0], (QStringList{"Full Path", "Size", "Last Accessed", "Last Modified", "Owner"}));
+        QStringList paths;
+        for (const QStringList& row : rows.mid(1)) {
+            ASSERT_EQ(row.size(), 5);
+            paths << row[0];
+        }
+        paths.sort();
+        QStringList expected;
+        for (const QString& name : wanted)
+            expected << fNames->Top() + "/" + name;
+        expected.sort();
+        EXPECT_EQ(paths, expected);
+    }
+    // Nothing to read without a folder.
+    QString text;
+    EXPECT_FALSE(TTreeTextExport::GroupedDataFilesText(nullptr, vt_Name, wanted, ";", nullptr, text));
+}
+
 class TreeTextTest : public TReportTreeFixture {
 protected:
     void SetUp() override

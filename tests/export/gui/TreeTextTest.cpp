@@ -262,4 +262,11 @@ TEST_F(TreeTextTest, TheHeaderBlockNamesTheProgramAndThePath)
     EXPECT_TRUE(lines[0].startsWith("Harrowmere Report ")) << lines[0].toStdString();
     EXPECT_EQ(lines[1], "/srv/data");
     EXPECT_EQ(lines[3], "Name\tSize\t");
+
+    // The title template's variables are expanded, never the path's text.
+    qputenv("HM_REPORT_OWNER", "ops");
+    Options().fReportTitle = "%HM_REPORT_OWNER%: %PATH%";
+    fTop->SetRootFolderPathFromXML("/srv/%HM_REPORT_OWNER%");
+    EXPECT_EQ(Lines()[1], "ops: /srv/%HM_REPORT_OWNER%");
+    qunsetenv("HM_REPORT_OWNER");
 }

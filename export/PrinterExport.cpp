@@ -86,10 +86,16 @@ Qt::Alignment AlignmentOf(const TColumn& pColumn)
     }
 }
 
-// A column's text as people read it: bytes of a name that are not UTF-8 shown escaped.
+// A column's text as people read it on one printed line: bytes of a name
+// that are not UTF-8 shown escaped, control characters (tab, line breaks)
+// as blanks.
 QString Shown(const QString& pText)
 {
-    return FileNames::HasEscapes(pText) ? FileNames::ForDisplay(pText) : pText;
+    QString text = FileNames::HasEscapes(pText) ? FileNames::ForDisplay(pText) : pText;
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    return text;
 }
 
 QString NodePath(TBaseDataHM* pNode)
@@ -120,6 +126,12 @@ struct TColumnCursor {
         return left;
     }
 };
+
+// Columns that would run over the paper's printable width are left out.
+bool Fits(double pLeft, double pWidth)
+{
+    return pLeft + pWidth <= TBandReport::PrintableWidth + 0.5;
+}
 
 void HideFrom(TBandReport& pReport, const QString& pPrefix, int pFirst)
 {
@@ -198,9 +210,11 @@ void FillRow(TRowWalk& pWalk, TBaseDataHM* pNode, int pDepth)
     TColumnCursor cursor;
     int n = 0;
     for (TColumn* column : pWalk.Columns) {
-        TReportObject* memo = report.FindObject("Memo" + QString::number(++n));
         const double width = column->Media().GetItem(cmPrinter).FastReportWidth();
         const double left = cursor.Next(AlignmentOf(*column), width);
+        if (!Fits(left, width))
+            break;
+        TReportObject* memo = report.FindObject("Memo" + QString::number(++n));
         if (!memo)
             continue;
         memo->Visible = true;
@@ -370,6 +384,8 @@ bool THRMPrinterExport::PreparePrintedReport(TBandReport& pReport, TBaseDataHM* 
     for (TColumn* column : PrinterColumns().Columns(cmPrinter, true)) {
         const double width = column->Media().GetItem(cmPrinter).FastReportWidth();
         const double left = cursor.Next(AlignmentOf(*column), width);
+        if (!Fits(left, width))
+            break;
         TReportObject* caption = pReport.FindObject("HeaderMemo" + QString::number(++n));
         if (!caption)
             continue;
@@ -430,6 +446,8 @@ void THRMPrinterExport::FillListPrintReport(TBandReport& pReport, const TPrinted
     int n = 0;
     for (const TPrintedList::TColumn& column : pList.Columns) {
         const double left = cursor.Next(column.Alignment, column.Width);
+        if (!Fits(left, column.Width))
+            break;
         lefts.append(left);
         TReportObject* caption = pReport.FindObject("HeaderMemo" + QString::number(++n));
         if (!caption)
@@ -449,7 +467,7 @@ void THRMPrinterExport::FillListPrintReport(TBandReport& pReport, const TPrinted
     TReportBand* row = pReport.FindBand("MasterData1");
     for (int r : pList.Rows) {
         int m = 0;
-        for (const TPrintedList::TColumn& column : pList.Columns) {
+        for (const TPrintedList::TColumn& column : pList.Columns.mid(0, lefts.size())) {
             TReportObject* memo = pReport.FindObject("Memo" + QString::number(m + 1));
             if (memo) {
                 memo->Visible = true;

@@ -184,14 +184,16 @@ void PaintObject(QPainter& pPainter, const TReportObject& pObject, double pTop)
         font.setBold(pObject.Bold);
         pPainter.setFont(font);
         pPainter.setPen(pObject.Color);
-        QRectF area = box;
+        // Text keeps a small padding inside its box, so that neighbouring
+        // columns never touch.
+        QRectF area = box.adjusted(TBandReport::TextPadding, 0, -TBandReport::TextPadding, 0);
         if (pObject.AutoWidth)
             area.setWidth(std::max(box.width(), QFontMetricsF(font).horizontalAdvance(pObject.Text) + 2));
         // One line per memo; what does not fit is cut at the memo's edge.
         QString text = pObject.Text;
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         pPainter.save();
-        pPainter.setClipRect(area.adjusted(0, -1, 0, 1));
+        pPainter.setClipRect(area.adjusted(0, -1, 1, 1));
         pPainter.drawText(area, int(pObject.Alignment) | Qt::TextDontClip, text);
         pPainter.restore();
         break;

@@ -79,6 +79,8 @@ public:
     static constexpr double Margin = 10.0 / 25.4 * 96;
     // The width between the margins.
     static constexpr double PrintableWidth = PageWidth - 2 * Margin;
+    // Space between a memo's edges and its text.
+    static constexpr double TextPadding = 2;
 
     TReportBand& AddBand(const QString& pName, TReportBandKind pKind, double pHeight);
     TReportBand* FindBand(const QString& pName);

@@ -1,6 +1,10 @@
 // The printed tree report, read back from its PDF with poppler's tools.
-#include "ReportTreeFixture.h"
+#include "AwkwardNameTree.h"
 #include "ReportTemplates.h"
+#include "ReportTreeFixture.h"
+#include "ScannedTree.h"
+
+#include "FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +127,7 @@ TEST_F(PrintedReportTest, ThePdfIsA4WithTitleHeadersAndRowsIndentedPerLevel)
         ASSERT_TRUE(name && size && files) << page;
         EXPECT_LT(name->X, size->X);
         EXPECT_LT(size->X, files->X);
-        EXPECT_NEAR(name->X, Points(TBandReport::Margin + ReportTemplates::ColumnsStart), 1.0);
+        EXPECT_NEAR(name->X, Points(TBandReport::Margin + ReportTemplates::ColumnsStart + TBandReport::TextPadding), 1.0);
         if (page == 1) {
             EXPECT_LT(title->Y, name->Y);
         }
@@ -132,7 +136,7 @@ TEST_F(PrintedReportTest, ThePdfIsA4WithTitleHeadersAndRowsIndentedPerLevel)
     const QStringList order{"/srv/data", "alpha", "deeper", "deepest", "many", "row00", "row79"};
     double lastY = -1;
     int lastPage = 1;
-    const double left = Points(TBandReport::Margin + ReportTemplates::ColumnsStart);
+    const double left = Points(TBandReport::Margin + ReportTemplates::ColumnsStart + TBandReport::TextPadding);
     const TWord* top = nullptr;
     for (const TWord& word : words)
         if (word.Text == "/srv/data" && word.Page == 1 && std::abs(word.X - left) < 0.5)
@@ -216,6 +220,27 @@ TEST_F(PrintedReportTest, TheSortMarkerStandsRightOfTheSortedCaption)
     }
 }
 
+TEST_F(PrintedReportTest, ColumnsBeyondThePrintableWidthAreLeftOut)
+{
+    Folder(Top(), "a", 1);
+    ShowColumns(cmPrinter, {vt_Name, vt_FullPath, vt_Size, vt_Owner, vt_LastChange,
+                            vt_LastAccess, vt_CreationDate, vt_Attributes, vt_Files, vt_Folders});
+    auto report = Built();
+    double right = 0;
+    int captions = 0;
+    for (int n = 1; n <= ReportTemplates::MaxMemos; ++n)
+        if (const TReportObject* caption = report->FindObject("HeaderMemo" + QString::number(n)); caption && caption->Visible) {
+            ++captions;
+            right = std::max(right, caption->Left + caption->Width);
+        }
+    EXPECT_GT(captions, 2);
+    EXPECT_LT(captions, 10);
+    EXPECT_LE(right, TBandReport::PrintableWidth + 0.5);
+    for (const TPlacedBand& band : report->Pages()[0])
+        for (const TReportObject& object : band.Objects)
+            EXPECT_LE(object.Left + object.Width, TBandReport::PrintableWidth + 0.5) << object.Name.toStdString();
+}
+
 TEST_F(PrintedReportTest, AnAncestorWithASiblingStillToComeDrawsItsLineBesideTheRow)
 {
     TFolderDataHM* a = Folder(Top(), "a", 1);
@@ -257,4 +282,35 @@ TEST_F(PrintedReportTest, AFileThatCannotBeWrittenGivesTheErrorAndFalse)
     EXPECT_TRUE(QFileInfo("/dev/full").exists() && !QFileInfo("/dev/full").isFile());
     EXPECT_TRUE(THRMPrinterExport::SaveTreeReportAsPDF(Top(), fRoot.get(), existing));
     EXPECT_TRUE(TestEnv::readFile(existing).startsWith("%PDF"));
+}
+
+// The awkward names scanned into a database, printed whole.
+TEST(PrintedReportOfScannedTree, EveryNameIsPrintedAsTheProgramShowsIt)
+{
+    TProgramOptionsGuard options;
+    TAwkwardNameTree names;
+    TScannedTree scan(names.Top());
+    ASSERT_TRUE(scan.Error().isEmpty()) << scan.Error().toStdString();
+    TMediaSettings& printer = TGlobalOptionsHM::Instance()->fMedia->Settings(cmPrinter);
+    printer.SetExportFullBranch(true);
+    const QString dir = TestEnv::makeTempDir("scanned-report");
+    const QString pdf = dir + "/scanned.pdf";
+    THRMPrinterExport::DropPrinterColumns();
+    ASSERT_TRUE(THRMPrinterExport::SaveTreeReportAsPDF(scan.Top(), scan.Root(), pdf));
+    QProcess process;
+    process.start("pdftotext", {"-raw", pdf, "-"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    // One printed line per name: control characters become blanks.
+    const QString text = QString::fromUtf8(process.readAllStandardOutput()).simplified();
+    for (const QByteArray& raw : TAwkwardNameTree::Names()) {
+        QString shown = FileNames::ForDisplay(FileNames::Decode(raw));
+        shown.replace(QRegularExpression("[\\t\\r\\n]"), " ");
+        EXPECT_TRUE(text.contains(shown.simplified())) << shown.toStdString();
+    }
+    EXPECT_TRUE(text.contains("deeper"));
+    QDir().mkpath(HM_SCREENSHOT_DIR);
+    QProcess::execute("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf,
+                                   QString(HM_SCREENSHOT_DIR) + "/printed-tree-report-awkward-names"});
+    THRMPrinterExport::DropPrinterColumns();
+    QDir(dir).removeRecursively();
 }

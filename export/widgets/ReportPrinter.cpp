@@ -1,5 +1,6 @@
 #include "ReportPrinter.h"
 
+#include "Dialog.h"
 #include "PrinterHelpers.h"
 #include "ReportTemplates.h"
 
@@ -83,7 +84,8 @@ bool THRMReportPrinter::PrintActiveList(const QTreeView& pView, TBaseDataHM* pSe
     std::unique_ptr<TBandReport> report = ReportTemplates::CreateListReport();
     THRMPrinterExport::FillListPrintReport(*report, list);
     const QString title = QCoreApplication::applicationName() + " - " + pListName;
-    if (!pShowPrintDialog)
+    // Nobody to answer a preview in an unattended run: it prints at once.
+    if (!pShowPrintDialog || TDialog::IsUnattended())
         return PrintReport(*report, title);
     if (!TKovPrinter::PrinterReady(true))
         return false;

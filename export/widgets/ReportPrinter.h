@@ -24,7 +24,7 @@ public:
     // selected ones.
     static TPrintedList ListOfView(const QTreeView& pView, bool pSelectedOnly);
     // Nothing without a node. With pShowPrintDialog a preview with the
-    // print dialog; else printed at once.
+    // print dialog (not in an unattended run); else printed at once.
     static bool PrintActiveList(const QTreeView& pView, TBaseDataHM* pSelectedTreeNodeData, const QString& pListName,
                                 const QString& pPath, bool pSelectedOnly, bool pShowPrintDialog);
 };

@@ -7,7 +7,11 @@
 
 #include "PrinterHelpers.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTimer>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QThread>
@@ -133,4 +137,35 @@ TEST_F(ReportPrinterTest, WithoutANodeNothingIsPrinted)
 {
     QTreeView view;
     EXPECT_FALSE(THRMReportPrinter::PrintActiveList(view, nullptr, "Details list", "/", false, false));
+}
+
+TEST_F(ReportPrinterTest, ThePreviewShowsTheListReportsPages)
+{
+    if (!gServer)
+        GTEST_SKIP() << gWhy.toStdString();
+    QStandardItemModel model(0, 1);
+    model.setHorizontalHeaderLabels({"Name"});
+    for (int i = 0; i < 120; ++i)
+        model.appendRow(new QStandardItem(QString("row %1").arg(i)));
+    QTreeView view;
+    view.setModel(&model);
+    int pages = -1;
+    std::function<void()> look = [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!preview) {
+            QTimer::singleShot(50, look);
+            return;
+        }
+        if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
+            pages = widget->pageCount();
+        preview->reject();
+    };
+    QTimer::singleShot(50, look);
+    EXPECT_FALSE(THRMReportPrinter::PrintActiveList(view, Top(), "Details list", "/srv/data", false, true));
+    TPrintedList list = THRMReportPrinter::ListOfView(view, false);
+    list.ListName = "Details list";
+    auto report = ReportTemplates::CreateListReport();
+    THRMPrinterExport::FillListPrintReport(*report, list);
+    EXPECT_EQ(report->PageCount(), 2);
+    EXPECT_EQ(pages, report->PageCount());
 }

@@ -270,3 +270,30 @@ TEST_F(TreeTextTest, TheHeaderBlockNamesTheProgramAndThePath)
     EXPECT_EQ(Lines()[1], "ops: /srv/%HM_REPORT_OWNER%");
     qunsetenv("HM_REPORT_OWNER");
 }
+
+TEST_F(TreeTextTest, GroupingIsLeftOutWhereItCouldBeTakenForAnotherSeparator)
+{
+    TFolderDataHM* big = Folder(Top(), "big", 1234567);
+    struct {
+        QChar Decimal, Thousands;
+        TMediaType Medium;
+        QString Separator, Size;
+    } const cases[] = {{'.', ',', cmText, "\t", "1,234,567"},
+                       {',', ',', cmText, "\t", "1234567"},
+                       {'.', ',', cmCSV, ",", "1234567"},
+                       {'.', ',', cmCSV, ";", "1,234,567"}};
+    for (const auto& c : cases) {
+        TFormatSettings locale = TFormatSettings::Invariant();
+        locale.DecimalSeparator = c.Decimal;
+        locale.ThousandSeparator = c.Thousands;
+        SetFormatSettings(locale);
+        ShowColumns(c.Medium, {vt_Name, vt_Size});
+        TMediaSettings& media = Media(c.Medium);
+        media.fSizeUnit = suByte;
+        media.fIncludeUnits = false;
+        media.SetListSeparator(c.Separator);
+        EXPECT_EQ(TTreeTextExport::ElementExportLine(big, c.Medium, false), "big" + c.Separator + c.Size)
+            << c.Separator.toStdString() << " " << QString(c.Decimal).toStdString();
+        EXPECT_EQ(FormatSettings().ThousandSeparator, c.Thousands); // the process keeps its settings
+    }
+}

@@ -91,6 +91,10 @@ TEST_F(ReportPrinterTest, TheTreeReportIsPrintedAsOneJobOnTheDefaultPrinter)
     for (const char* expected : {"Harrowmere Report:", "Name", "Size", "/srv/data", "alpha", "beta", "Page 1 of 1"})
         EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
     EXPECT_LT(text.indexOf("alpha"), text.indexOf("beta"));
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    EXPECT_TRUE(info.readAllStandardOutput().contains("(A4)"));
     QFile title(gServer->OutputTitle("reports"));
     ASSERT_TRUE(title.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(title.readAll()).startsWith("Harrowmere Report:"));
@@ -133,10 +137,15 @@ TEST_F(ReportPrinterTest, TheListReportPrintsTheVisibleColumnsAndTheSelectedRows
     }
 }
 
-TEST_F(ReportPrinterTest, WithoutANodeNothingIsPrinted)
+TEST_F(ReportPrinterTest, NothingIsPrintedWithoutANodeOrWhileAJobRuns)
 {
+    if (!gServer)
+        GTEST_SKIP() << gWhy.toStdString();
     QTreeView view;
     EXPECT_FALSE(THRMReportPrinter::PrintActiveList(view, nullptr, "Details list", "/", false, false));
+    ASSERT_TRUE(TKovPrinter::StartPrintJob("running"));
+    EXPECT_FALSE(THRMReportPrinter::PrintTreeReport(Top(), fRoot.get()));
+    TKovPrinter::EndPrintJob();
 }
 
 TEST_F(ReportPrinterTest, ThePreviewShowsTheListReportsPages)

@@ -20,6 +20,7 @@ PACKAGES=(
   cups-daemon cups-client
   libglib2.0-bin
   poppler-utils
+  libxml2-utils ncdu
 )
 
 missing=()

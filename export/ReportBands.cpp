@@ -16,16 +16,16 @@ TReportBand::TReportBand(const QString& pName, TReportBandKind pKind, double pHe
 
 TReportObject& TReportBand::Add(const TReportObject& pObject)
 {
+    if (!fIndex.contains(pObject.Name))
+        fIndex.insert(pObject.Name, fObjects.size());
     fObjects.push_back(pObject);
     return fObjects.back();
 }
 
 TReportObject* TReportBand::Find(const QString& pName)
 {
-    for (TReportObject& object : fObjects)
-        if (object.Name == pName)
-            return &object;
-    return nullptr;
+    const auto it = fIndex.constFind(pName);
+    return it == fIndex.constEnd() ? nullptr : &fObjects[*it];
 }
 
 TBandReport::TBandReport(const QString& pName) : fName(pName) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -60,6 +61,8 @@ private:
     QString fName;
     TReportBandKind fKind;
     std::vector<TReportObject> fObjects;
+    // Rows are filled by name many times a row: the names' positions.
+    QHash<QString, size_t> fIndex;
 };
 
 // A band as it was shown: its objects at that moment, at a place on a page.

@@ -20,6 +20,7 @@ PACKAGES=(
   cups-daemon cups-client
   libglib2.0-bin
   python3-html5lib python3-openpyxl libreoffice-calc-nogui
+  poppler-utils
   libxml2-utils ncdu
 )
 

@@ -248,3 +248,22 @@ TEST_F(ExcelExportTest, RefusedWorkbooksAndACancelledExportLeaveTheFileAlone)
     EXPECT_FALSE(exporter.Export(fScan->Top(), "/dev/full", TRecursionLevel::AllFiles(), nullptr, nullptr));
     EXPECT_EQ(QDir(fOut).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
+
+TEST_F(ExcelExportTest, AnExportAppendedToAWorkbookMadeElsewhereKeepsItsFormulaAndLink)
+{
+    const QString file = fOut + "/made-by-openpyxl.xlsx";
+    ASSERT_TRUE(OfficeReaders::MakeWorkbook(file, "plain"));
+    TExcelExport exporter("data"); // sheet names compare without case
+    Configure(exporter, [](TMediaSettings& pSettings) { pSettings.fAppendtoExistingFiles = true; });
+    ASSERT_TRUE(exporter.Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
+    const QJsonObject sheets = OfficeReaders::XlsxSheets(file);
+    ASSERT_EQ(sheets.keys(), QStringList{"Data"});
+    const TSheetCells sheet = CellsOf(sheets.value("Data").toObject());
+    EXPECT_EQ(sheet.Rows[3]["A"].value("value").toString(), "=SUM(A1:A2)");
+    EXPECT_EQ(sheet.Rows[3]["A"].value("kind").toString(), "f");
+    EXPECT_EQ(sheet.Rows[1]["B"].value("link").toString(), "https://example.org/page?q=1");
+    EXPECT_EQ(sheet.Rows[1]["A"].value("format").toString(), "0.000");
+    // The export's header row two rows below the last one used.
+    EXPECT_FALSE(sheet.Rows.contains(4));
+    EXPECT_TRUE(sheet.Rows[5]["A"].value("bold").toBool());
+}

@@ -7,6 +7,7 @@
 #include "FormatSettings.h"
 #include "OptionObjects.h"
 #include "ProgressControl.h"
+#include "ReportHeader.h"
 #include "StringUtils.h"
 
 #include <QCoreApplication>
@@ -18,47 +19,11 @@ namespace {
 constexpr int MaxOutlineDepth = 6;
 constexpr double FirstValidDate = 25569; // 1970-01-01
 
-const TViewTypes& PercentColumns()
-{
-    static const TViewTypes columns{vt_Percent, vt_CompressionRate, vt_SizeChangePercent};
-    return columns;
-}
-
-const TViewTypes& SizeColumns()
-{
-    static const TViewTypes columns{vt_Size,
-                                    vt_Alloc,
-                                    vt_Wasted,
-                                    vt_CDSize,
-                                    vt_AverageFileSize,
-                                    vt_ADS,
-                                    vt_SizeChange,
-                                    vt_SizeChangeLastWeek,
-                                    vt_SizeChangeLastMonth};
-    return columns;
-}
-
 const TViewTypes& CountColumns()
 {
     static const TViewTypes columns{vt_Files,      vt_Folders,     vt_DirLevel, vt_Hardlinks,
                                     vt_PathLength, vt_FilesChange, vt_Cost};
     return columns;
-}
-
-const TViewTypes& DateColumns()
-{
-    static const TViewTypes columns{vt_LastChange, vt_LastAccess, vt_CreationDate, vt_CurrentDate,
-                                    vt_OfficeLastSaveDate};
-    return columns;
-}
-
-QString ReportTitleLine()
-{
-    const TFormatSettings& locale = FormatSettings();
-    const TDateTime now = Now();
-    return QCoreApplication::applicationName() + QStringLiteral(" Report, ") +
-           FormatDateTime(locale.ShortDateFormat, now) + QStringLiteral("  ") +
-           FormatDateTime(locale.ShortTimeFormat, now);
 }
 
 } // namespace
@@ -109,6 +74,7 @@ bool TExcelExport::Export(IHierarchicalElement* pRootFolder, const QString& pFil
             fCurrentSheet = fExcelFile->AddSheetWithUniqueName(sheetName);
             fCurrentRow = 0;
         }
+        TXlsxSheet* startSheet = fCurrentSheet;
         const int startRow = fCurrentRow;
         if (settings.fIncludeHeader)
             fCurrentRow += 4;
@@ -123,14 +89,10 @@ bool TExcelExport::Export(IHierarchicalElement* pRootFolder, const QString& pFil
             if (!sheet->IsEmpty())
                 fExcelFile->AutoFitColumns(sheet.get(), 0, columns - 1);
         if (settings.fIncludeHeader) {
-            TXlsxSheet* first = existing ? existing : fCurrentSheet;
-            fExcelFile->WriteText(first, 0, startRow, ReportTitleLine());
-            fExcelFile->WriteText(first, 0, startRow + 1,
-                                  root
-                                      ? root->GetTitleString({itPath, itScanSettings, itLimitToUserExtension})
-                                      : pRootFolder->GetFullPath());
-            fExcelFile->WriteText(first, 0, startRow + 2,
-                                  root ? root->GetTitleString({itDriveInfo}) : QString());
+            TXlsxSheet* first = startSheet;
+            fExcelFile->WriteText(first, 0, startRow, TReportHeader::TitleLine());
+            fExcelFile->WriteText(first, 0, startRow + 1, TReportHeader::RootTitle(pRootFolder));
+            fExcelFile->WriteText(first, 0, startRow + 2, TReportHeader::DriveInformation(pRootFolder));
             fExcelFile->SetReportHeaderFormat(first, 2, startRow);
         }
         // A cancelled export writes nothing: the file stays as it was.
@@ -175,7 +137,7 @@ void TExcelExport::WriteCell(IHierarchicalElement* pElement, TViewType pViewType
     TXlsxSheet* sheet = fCurrentSheet;
     const int row = fCurrentRow;
     const bool units = fSizeFormat.IncludeUnit != iuNoUnit;
-    if (PercentColumns().Contains(pViewType)) {
+    if (PercentViewTypes().Contains(pViewType)) {
         const double value = pElement->GetFormattedValue(pViewType, fSizeFormat);
         if (value >= TKOVXLSReadWrite::NoValue || std::isnan(value)) {
             fExcelFile->WriteText(sheet, pColumn, row, QStringLiteral("n/a"));
@@ -188,7 +150,7 @@ void TExcelExport::WriteCell(IHierarchicalElement* pElement, TViewType pViewType
         } else {
             fExcelFile->WriteNumber(sheet, pColumn, row, value);
         }
-    } else if (SizeColumns().Contains(pViewType)) {
+    } else if (SizeViewTypes().Contains(pViewType)) {
         double value = 0;
         const TSizeUnit unit = pElement->GetFormattedValue(pViewType, fSizeFormat, value);
         fExcelFile->WriteNumber(sheet, pColumn, row, value);
@@ -201,7 +163,7 @@ void TExcelExport::WriteCell(IHierarchicalElement* pElement, TViewType pViewType
             target = pElement->GetParentElement();
         fExcelFile->AddPathAsLink(sheet, pColumn, row, target->GetFullPath(), MediaSettings().fUseHyperLinks,
                                   ColumnText(pElement, pViewType));
-    } else if (DateColumns().Contains(pViewType)) {
+    } else if (DateViewTypes().Contains(pViewType)) {
         const double value = pElement->GetFormattedValue(pViewType, fSizeFormat);
         if (value >= FirstValidDate)
             fExcelFile->WriteDateTime(sheet, pColumn, row, value, true);

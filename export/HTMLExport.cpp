@@ -9,6 +9,7 @@
 #include "FolderEnumerator.h"
 #include "FormatSettings.h"
 #include "OptionObjects.h"
+#include "ReportHeader.h"
 #include "XMLUtils.h"
 
 #include <QCoreApplication>
@@ -64,15 +65,6 @@ const char* FoldingScript = "<script>\r\n"
                             ".first-col { width: 30%; }</style></noscript>\r\n";
 
 const QString Nbsp5 = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
-
-QString ReportTitleLine()
-{
-    const TFormatSettings& locale = FormatSettings();
-    const TDateTime now = Now();
-    return QCoreApplication::applicationName() + QStringLiteral(" Report, ") +
-           FormatDateTime(locale.ShortDateFormat, now) + QStringLiteral("  ") +
-           FormatDateTime(locale.ShortTimeFormat, now);
-}
 
 QString AlignmentName(TColumnAlignment pAlignment)
 {
@@ -191,18 +183,14 @@ void THTMLExport::WriteDocumentStart(IHierarchicalElement* pRootFolder, const QS
         fStream->WriteLine(QStringLiteral("<HR>"));
     }
     if (MediaSettings().fIncludeHeader) {
-        TCustomRootData* root = RootOf(pRootFolder);
-        fStream->WriteLine(QStringLiteral("<h1 align=\"center\">") + Escape(ReportTitleLine()) +
+        fStream->WriteLine(QStringLiteral("<h1 align=\"center\">") + Escape(TReportHeader::TitleLine()) +
                            QStringLiteral("</h1>"));
         fStream->WriteLine(QStringLiteral("<h1 align=\"center\">") +
-                           Escape(root
-                                      ? root->GetTitleString({itPath, itScanSettings, itLimitToUserExtension})
-                                      : pRootFolder->GetFullPath()) +
-                           QStringLiteral("</h1>"));
-        fStream->WriteLine(QStringLiteral("<h3>") +
-                           Escape(root ? root->GetTitleString({itDriveInfo}) : QString())
-                               .replace(u' ', QStringLiteral("&nbsp;")) +
-                           QStringLiteral("</h3>"));
+                           Escape(TReportHeader::RootTitle(pRootFolder)) + QStringLiteral("</h1>"));
+        fStream->WriteLine(
+            QStringLiteral("<h3>") +
+            Escape(TReportHeader::DriveInformation(pRootFolder)).replace(u' ', QStringLiteral("&nbsp;")) +
+            QStringLiteral("</h3>"));
     }
     if (pAdditionalFiles) {
         const QString reportFolder = QFileInfo(fFileName).absolutePath();

@@ -1,33 +1,18 @@
 // The Excel report of a scanned tree with awkward names, read back by
 // openpyxl and once by the office suite: typed cells, unit formats, dates,
 // links, outline levels, appending, refusals and cancel.
-#include "AwkwardNameTree.h"
+#include "AwkwardScanFixture.h"
 #include "OfficeReaders.h"
-#include "ScannedTree.h"
 
 #include "ExcelExport.h"
 #include "FileLinks.h"
 #include "FileNames.h"
 #include "OptionObjects.h"
-#include "ProgressControl.h"
 
 #include <QDir>
 #include <QJsonArray>
 
 namespace {
-
-class TCancelled : public IKovProgressControl {
-public:
-    int GetMax() const override { return 0; }
-    void SetMax(int) override {}
-    void SetCaption(const QString&) override {}
-    void StepIt() override {}
-    void StepIt(int, const QString&, const QString&) override {}
-    void StepBy(int) override {}
-    void Show() override {}
-    void Close() override {}
-    bool IsCancelled() const override { return true; }
-};
 
 // One sheet's cells by row (1-based, as openpyxl counts) and column letter.
 struct TSheetCells {
@@ -56,25 +41,8 @@ QString Letter(int pColumn)
 
 } // namespace
 
-class ExcelExportTest : public ::testing::Test {
+class ExcelExportTest : public TAwkwardScanFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        fNames = new TAwkwardNameTree();
-        fScan = new TScannedTree(fNames->Top());
-    }
-    static void TearDownTestSuite()
-    {
-        delete fScan;
-        delete fNames;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(fScan->Error().isEmpty()) << fScan->Error().toStdString();
-        fOut = TestEnv::makeTempDir("xlsxout");
-    }
-    void TearDown() override { QDir(fOut).removeRecursively(); }
-
     // Files with sizes in units, no header, a new sheet; pChange adjusts the rest.
     static void Configure(TExcelExport& pExporter, const std::function<void(TMediaSettings&)>& pChange = {})
     {
@@ -88,30 +56,7 @@ protected:
             pChange(settings);
         pExporter.SetMediaSettings(settings);
     }
-    static QList<TViewType> Columns(TExcelExport& pExporter)
-    {
-        ExportColumns::Prepare(pExporter.MediaSettings());
-        const QList<TViewType> columns = pExporter.ExportViewTypes();
-        ExportColumns::Free();
-        return columns;
-    }
-    // The path a file's row links to, with the bytes that are not UTF-8 as
-    // the replacement character, as the tree's paths hold them.
-    static QByteArray LinkedPath(const QByteArray& pRelative)
-    {
-        QString path = fNames->PathOf(pRelative);
-        for (QChar& c : path)
-            if (c.unicode() >= FileNames::FirstEscape && c.unicode() <= FileNames::LastEscape)
-                c = QChar(0xFFFD);
-        return FileNames::Encode(path);
-    }
-
-    static TAwkwardNameTree* fNames;
-    static TScannedTree* fScan;
-    QString fOut;
 };
-TAwkwardNameTree* ExcelExportTest::fNames = nullptr;
-TScannedTree* ExcelExportTest::fScan = nullptr;
 
 TEST_F(ExcelExportTest, EveryFileIsARowOfTypedCellsWithItsLink)
 {
@@ -119,7 +64,7 @@ TEST_F(ExcelExportTest, EveryFileIsARowOfTypedCellsWithItsLink)
     Configure(exporter);
     const QString file = fOut + "/files.xlsx";
     ASSERT_TRUE(exporter.Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
-    const QList<TViewType> columns = Columns(exporter);
+    const QList<TViewType> columns = ColumnsOf(exporter);
     const int path = columns.indexOf(vt_FullPath);
     const int size = columns.indexOf(vt_Size);
     ASSERT_GE(path, 0);
@@ -179,7 +124,7 @@ TEST_F(ExcelExportTest, AnExpandableReportHasOutlineLevelsFoldedBelowTheFirst)
     });
     const QString file = fOut + "/tree.xlsx";
     ASSERT_TRUE(exporter.Export(fScan->Top(), file, TRecursionLevel::Full(), nullptr, nullptr));
-    const int path = Columns(exporter).indexOf(vt_FullPath);
+    const int path = ColumnsOf(exporter).indexOf(vt_FullPath);
     const TSheetCells sheet = CellsOf(OfficeReaders::XlsxSheets(file).value("Tree").toObject());
     QMap<QString, int> rowOf;
     for (auto row = sheet.Rows.begin(); row != sheet.Rows.end(); ++row)
@@ -236,7 +181,7 @@ TEST_F(ExcelExportTest, RefusedWorkbooksAndACancelledExportLeaveTheFileAlone)
         const QByteArray before = TestEnv::readFile(file);
         TExcelExport exporter("Data");
         Configure(exporter);
-        TCancelled cancelled;
+        TCancelAfter cancelled(0);
         EXPECT_FALSE(exporter.Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr,
                                      c.Cancel ? &cancelled : nullptr));
         EXPECT_EQ(TestEnv::readFile(file), before);

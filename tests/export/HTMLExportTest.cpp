@@ -1,59 +1,19 @@
 // Both HTML reports of a scanned tree with awkward names, read back by
 // html5lib: names and sizes as shown, links that decode to the files' bytes,
 // appending into one document, failures and cancel reported as false.
-#include "AwkwardNameTree.h"
+#include "AwkwardScanFixture.h"
 #include "OfficeReaders.h"
-#include "ScannedTree.h"
 
 #include "FileLinks.h"
 #include "FileNames.h"
 #include "HTMLExport.h"
 #include "OptionObjects.h"
-#include "ProgressControl.h"
 
 #include <QDir>
 #include <QJsonArray>
 
-namespace {
-
-class TCancelAfter : public IKovProgressControl {
-public:
-    explicit TCancelAfter(int pSteps) : fLeft(pSteps) {}
-    int GetMax() const override { return 0; }
-    void SetMax(int) override {}
-    void SetCaption(const QString&) override {}
-    void StepIt() override { --fLeft; }
-    void StepIt(int, const QString&, const QString&) override {}
-    void StepBy(int) override {}
-    void Show() override {}
-    void Close() override {}
-    bool IsCancelled() const override { return fLeft <= 0; }
-
-private:
-    int fLeft;
-};
-
-} // namespace
-
-class HTMLExportTest : public ::testing::Test {
+class HTMLExportTest : public TAwkwardScanFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        fNames = new TAwkwardNameTree();
-        fScan = new TScannedTree(fNames->Top());
-    }
-    static void TearDownTestSuite()
-    {
-        delete fScan;
-        delete fNames;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(fScan->Error().isEmpty()) << fScan->Error().toStdString();
-        fOut = TestEnv::makeTempDir("htmlout");
-    }
-    void TearDown() override { QDir(fOut).removeRecursively(); }
-
     static std::unique_ptr<THTMLExport> Make(bool pExpandable, bool pAppend)
     {
         std::unique_ptr<THTMLExport> exporter;
@@ -74,9 +34,7 @@ protected:
     // name and the size.
     static QMap<QByteArray, QStringList> FileRows(THTMLExport& pExporter, const QJsonObject& pDocument)
     {
-        ExportColumns::Prepare(pExporter.MediaSettings());
-        const QList<TViewType> columns = pExporter.ExportViewTypes();
-        ExportColumns::Free();
+        const QList<TViewType> columns = ColumnsOf(pExporter);
         const int name = columns.indexOf(vt_Name);
         const int size = columns.indexOf(vt_Size);
         EXPECT_GE(name, 0);
@@ -105,24 +63,12 @@ protected:
             if (entry.Size < 0)
                 continue;
             const QString path = fNames->PathOf(entry.Path);
-            // The tree's paths hold a byte that is not UTF-8 as the
-            // replacement character.
-            QString linked = path;
-            for (QChar& c : linked)
-                if (c.unicode() >= FileNames::FirstEscape && c.unicode() <= FileNames::LastEscape)
-                    c = QChar(0xFFFD);
-            result[FileNames::Encode(linked)] = {FileNames::ForDisplay(path.mid(path.lastIndexOf('/') + 1)),
-                                                 QString::number(entry.Size)};
+            result[LinkedPath(entry.Path)] = {FileNames::ForDisplay(path.mid(path.lastIndexOf('/') + 1)),
+                                              QString::number(entry.Size)};
         }
         return result;
     }
-
-    static TAwkwardNameTree* fNames;
-    static TScannedTree* fScan;
-    QString fOut;
 };
-TAwkwardNameTree* HTMLExportTest::fNames = nullptr;
-TScannedTree* HTMLExportTest::fScan = nullptr;
 
 TEST_F(HTMLExportTest, EveryFileReadsBackWithItsNameSizeAndLink)
 {

@@ -211,6 +211,20 @@ bool WriteSheet(lxw_workbook* pWorkbook, const TXlsxSheet& pSheet, const std::ve
             }
         }
     }
+    for (const TXlsxImage& image : pSheet.Images) {
+        lxw_image_options options{};
+        options.x_offset = image.XOffset;
+        options.y_offset = image.YOffset;
+        options.x_scale = image.XScale;
+        options.y_scale = image.YScale;
+        const lxw_error e = worksheet_insert_image_buffer_opt(
+            ws, image.Row, image.Col, reinterpret_cast<const unsigned char*>(image.Data.constData()),
+            static_cast<size_t>(image.Data.size()), &options);
+        if (e != LXW_NO_ERROR) {
+            pError = WriteError(e);
+            return false;
+        }
+    }
     if (pSheet.Hidden)
         worksheet_hide(ws);
     return true;

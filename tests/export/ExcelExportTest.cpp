@@ -212,3 +212,23 @@ TEST_F(ExcelExportTest, AnExportAppendedToAWorkbookMadeElsewhereKeepsItsFormulaA
     EXPECT_FALSE(sheet.Rows.contains(4));
     EXPECT_TRUE(sheet.Rows[5]["A"].value("bold").toBool());
 }
+
+TEST_F(ExcelExportTest, TheReportHeaderAndTheTitleInTheSheetName)
+{
+    TExcelExport exporter("%title% x");
+    Configure(exporter, [](TMediaSettings& pSettings) { pSettings.fIncludeHeader = true; });
+    const QString file = fOut + "/header.xlsx";
+    ASSERT_TRUE(exporter.Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
+    const QJsonObject sheets = OfficeReaders::XlsxSheets(file);
+    ASSERT_EQ(sheets.size(), 1);
+    const QString name = sheets.keys().first();
+    EXPECT_LE(name.size(), 31);
+    EXPECT_FALSE(name.contains('/'));
+    EXPECT_FALSE(name.contains("%title%", Qt::CaseInsensitive));
+    const TSheetCells sheet = CellsOf(sheets.value(name).toObject());
+    EXPECT_TRUE(sheet.Rows[1]["A"].value("value").toString().contains(" Report, "));
+    EXPECT_TRUE(sheet.Rows[1]["A"].value("bold").toBool());
+    EXPECT_FALSE(sheet.Rows.contains(4));
+    EXPECT_TRUE(sheet.Rows[5]["A"].value("bold").toBool()); // the column headers
+    EXPECT_TRUE(sheet.Rows.contains(6));
+}

@@ -156,3 +156,38 @@ TEST(HTMLExport, LinksAndTextsAreEscaped)
         EXPECT_EQ(THTMLExport::FormatAsHyperLink(c.Path, c.Caption), c.Expected);
     EXPECT_EQ(THTMLExport::Escape(QString("a\x01") + "b"), "a\ufffdb");
 }
+
+TEST_F(HTMLExportTest, TheExpandableReportFoldsFoldersBelowTheStart)
+{
+    TDynamicHTMLExport exporter;
+    TMediaSettings settings(cmHTML);
+    settings.fIncludeHeader = true;
+    settings.fIncludedObjectTypes = {htFolder, htFileCollection};
+    exporter.SetMediaSettings(settings);
+    const QString file = fOut + "/tree.html";
+    ASSERT_TRUE(exporter.Export(fScan->Top(), file, TRecursionLevel::Full(), nullptr, nullptr));
+    const QString html = QString::fromUtf8(TestEnv::readFile(file));
+    const QString nbsp5 = QString("&nbsp;").repeated(5);
+    // The start element: neither indented nor folded.
+    const QString start = "<tr><td class=\"first-col\" width=\"";
+    const int first = html.indexOf(start);
+    ASSERT_GE(first, 0);
+    EXPECT_FALSE(html.mid(html.indexOf("\">", first) + 2, 6).startsWith("&nbsp;"));
+    // One level below with children: five blanks, the marker, and the
+    // children in a folded div; two levels below without: fifteen blanks.
+    auto lead = [&](const QString& pPath, const QString& pName) {
+        const int row = html.indexOf(THTMLExport::FormatAsHyperLink(pPath, pName));
+        EXPECT_GE(row, 0) << pName.toStdString();
+        const int cell = html.indexOf("\">", html.lastIndexOf(start, row)) + 2;
+        return std::make_pair(html.mid(cell, row - cell), row);
+    };
+    const auto plain = lead(fNames->Top() + "/plain", "plain");
+    EXPECT_EQ(plain.first, nbsp5 + "<span onclick=\"toggleFolding(this)\">+&nbsp;</span>");
+    EXPECT_EQ(html.indexOf("<div class=\"leaf\">", plain.second),
+              html.indexOf("</tr></table>", plain.second) + 15);
+    EXPECT_EQ(lead(fNames->Top() + "/plain/deeper", "deeper").first, nbsp5 + nbsp5 + nbsp5);
+    EXPECT_TRUE(html.contains("</td><td  align=\"right\" width=\""));
+    const QJsonObject document = OfficeReaders::HtmlDocument(file);
+    EXPECT_TRUE(document.value("title").toString().contains(" Report, "));
+    EXPECT_EQ(document.value("heads").toInt(), 1);
+}

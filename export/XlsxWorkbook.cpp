@@ -174,11 +174,11 @@ bool WriteSheet(lxw_workbook* pWorkbook, const TXlsxSheet& pSheet, const std::ve
             lxw_format* f = format(cell.Format);
             auto link = pSheet.Links.find({row, col});
             if (link != pSheet.Links.end()) {
-                QString caption = cell.Kind == TXlsxCell::ckString    ? cell.Text
-                                  : cell.Kind == TXlsxCell::ckBlank   ? QString()
-                                  : cell.Kind == TXlsxCell::ckFormula ? NumberText(cell.Number)
-                                                                      : NumberText(cell.Number);
+                // Links stand on text cells (the reader refuses others).
                 if (cell.Kind != TXlsxCell::ckFormula) {
+                    const QString caption = cell.Kind == TXlsxCell::ckString  ? cell.Text
+                                            : cell.Kind == TXlsxCell::ckBlank ? QString()
+                                                                              : NumberText(cell.Number);
                     QByteArray url = WriterUrl(link->second);
                     QByteArray text = caption.toUtf8();
                     if (worksheet_write_url_opt(ws, row, col, url.constData(), f,

@@ -493,8 +493,31 @@ bool ReadDrawing(const TZipArchive& pZip, const QString& pPart, TXlsxSheet& pShe
     return r.Check(pError);
 }
 
+bool ReadSheetData(const TZipArchive& pZip, const QString& pPart, TXlsxSheet& pSheet,
+                   const QStringList& pStrings, const std::vector<int>& pXfFormats, QString& pError);
+
+// The writer puts a link on a text cell only: a link on a formula or a
+// number could not be written back as it is.
 bool ReadSheet(const TZipArchive& pZip, const QString& pPart, TXlsxSheet& pSheet, const QStringList& pStrings,
                const std::vector<int>& pXfFormats, QString& pError)
+{
+    if (!ReadSheetData(pZip, pPart, pSheet, pStrings, pXfFormats, pError))
+        return false;
+    for (const auto& [place, target] : pSheet.Links) {
+        const TXlsxCell* cell = pSheet.FindCell(place.first, place.second);
+        if (cell && cell->Kind != TXlsxCell::ckString && cell->Kind != TXlsxCell::ckBlank) {
+            pError =
+                QStringLiteral("The sheet \"%1\" holds links on cells that are not text, which this program "
+                               "cannot write back.")
+                    .arg(pSheet.Name);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadSheetData(const TZipArchive& pZip, const QString& pPart, TXlsxSheet& pSheet,
+                   const QStringList& pStrings, const std::vector<int>& pXfFormats, QString& pError)
 {
     QByteArray data;
     if (!pZip.Read(pPart, data, pError))

@@ -125,7 +125,8 @@ TEST_F(XlsxWorkbookTest, WorkbooksThatCannotBeCarriedAreRefusedAndLeftAlone)
     };
     for (const TCase& c :
          {TCase{"chart", "charts"}, TCase{"merged", "mergeCells"}, TCase{"comment", "comments"},
-          TCase{"garbage", "cannot be opened"}, TCase{"truncated", "cannot be opened"}}) {
+          TCase{"linkednumber", "links on cells that are not text"}, TCase{"garbage", "cannot be opened"},
+          TCase{"truncated", "cannot be opened"}}) {
         SCOPED_TRACE(c.Kind.toStdString());
         const QString file = fDir + "/" + c.Kind + ".xlsx";
         if (c.Kind == "garbage") {
@@ -145,7 +146,7 @@ TEST_F(XlsxWorkbookTest, WorkbooksThatCannotBeCarriedAreRefusedAndLeftAlone)
         EXPECT_EQ(code, TKOVXLSReadWrite::ErrorBadFileType);
         EXPECT_EQ(TestEnv::readFile(file), before);
     }
-    EXPECT_EQ(QDir(fDir).entryList(QDir::Files | QDir::Hidden).size(), 5);
+    EXPECT_EQ(QDir(fDir).entryList(QDir::Files | QDir::Hidden).size(), 6);
 }
 
 TEST_F(XlsxWorkbookTest, TheOldFormatIsRefused)

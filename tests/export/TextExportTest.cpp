@@ -177,6 +177,35 @@ TEST_F(TextExportTest, ACancelledExportGivesFalse)
         exporter.Export(fScan->Top(), fOut + "/c.csv", TRecursionLevel::AllFiles(), nullptr, &cancelled));
 }
 
+TEST_F(TextExportTest, TheProgressCountsTheFoldersAndEndsClosed)
+{
+    class TRecording : public IKovProgressControl {
+    public:
+        int GetMax() const override { return Max; }
+        void SetMax(int pValue) override { Max = pValue; }
+        void SetCaption(const QString& pCaption) override { Caption = pCaption; }
+        void StepIt() override { ++Steps; }
+        void StepIt(int, const QString&, const QString&) override { ++Steps; }
+        void StepBy(int pDelta) override { Steps += pDelta; }
+        void Show() override { Shown = true; }
+        void Close() override { Closed = true; }
+        bool IsCancelled() const override { return false; }
+        int Max = 0;
+        int Steps = 0;
+        bool Shown = false;
+        bool Closed = false;
+        QString Caption;
+    } progress;
+    TCSVExport exporter;
+    Configure(exporter, ",");
+    ASSERT_TRUE(
+        exporter.Export(fScan->Top(), fOut + "/p.csv", TRecursionLevel::AllFiles(), nullptr, &progress));
+    EXPECT_EQ(progress.Max, 14); // the folders below the top folder
+    EXPECT_TRUE(progress.Caption.endsWith(" CSVExport")) << progress.Caption.toStdString();
+    EXPECT_TRUE(progress.Closed);
+    EXPECT_GE(progress.Steps, 14);
+}
+
 TEST_F(TextExportTest, APlainTextExporterRefusesACsvPath)
 {
     TTextExport exporter;

@@ -2,6 +2,7 @@
 // Python's csv module; failures of the output report false.
 #include "AwkwardNameTree.h"
 #include "PythonReaders.h"
+#include "RecordingProgress.h"
 #include "ScannedTree.h"
 
 #include "ExportOptions.h"
@@ -17,23 +18,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-class TCancelled : public IKovProgressControl {
-public:
-    int GetMax() const override { return 0; }
-    void SetMax(int) override {}
-    void SetCaption(const QString&) override {}
-    void StepIt() override {}
-    void StepIt(int, const QString&, const QString&) override {}
-    void StepBy(int) override {}
-    void Show() override {}
-    void Close() override {}
-    bool IsCancelled() const override { return true; }
-};
-
-} // namespace
 
 class TextExportTest : public ::testing::Test {
 protected:
@@ -172,30 +156,14 @@ TEST_F(TextExportTest, ACancelledExportGivesFalse)
 {
     TCSVExport exporter;
     Configure(exporter, ",");
-    TCancelled cancelled;
+    TRecordingProgress cancelled(0);
     EXPECT_FALSE(
         exporter.Export(fScan->Top(), fOut + "/c.csv", TRecursionLevel::AllFiles(), nullptr, &cancelled));
 }
 
 TEST_F(TextExportTest, TheProgressCountsTheFoldersAndEndsClosed)
 {
-    class TRecording : public IKovProgressControl {
-    public:
-        int GetMax() const override { return Max; }
-        void SetMax(int pValue) override { Max = pValue; }
-        void SetCaption(const QString& pCaption) override { Caption = pCaption; }
-        void StepIt() override { ++Steps; }
-        void StepIt(int, const QString&, const QString&) override { ++Steps; }
-        void StepBy(int pDelta) override { Steps += pDelta; }
-        void Show() override { Shown = true; }
-        void Close() override { Closed = true; }
-        bool IsCancelled() const override { return false; }
-        int Max = 0;
-        int Steps = 0;
-        bool Shown = false;
-        bool Closed = false;
-        QString Caption;
-    } progress;
+    TRecordingProgress progress;
     TCSVExport exporter;
     Configure(exporter, ",");
     ASSERT_TRUE(

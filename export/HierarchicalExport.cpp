@@ -155,13 +155,17 @@ TCustomRootData* TBaseExport::RootOf(const IHierarchicalElement* pElement)
     return node ? node->GetRoot() : nullptr;
 }
 
+int TBaseExport::FolderCount(IHierarchicalElement* pElement)
+{
+    const auto* node = dynamic_cast<const TBaseDataHM*>(pElement);
+    return node ? std::max(0, int(node->GetFolderCount())) : 0;
+}
+
 bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
 {
     ExportColumns::Prepare(MediaSettings());
     if (fProgress) {
-        const double folders =
-            pRootFolder ? pRootFolder->GetFormattedValue(vt_Folders, TSizeFormat::Default) : 0;
-        fProgress->SetMax(std::max(10, int(std::lround(folders))));
+        fProgress->SetMax(std::max(10, FolderCount(pRootFolder)));
         fProgress->SetCaption(QCoreApplication::applicationName() + " " + MediaTypeToString(MediaType()) +
                               QStringLiteral("Export"));
         if (!noGui())
@@ -236,8 +240,7 @@ bool TBaseExport::ExportElement(IHierarchicalElement* pElement)
     if (fProgress && kind == htFolder) {
         fProgress->StepIt();
         if (!visited)
-            fProgress->StepBy(
-                int(std::lround(pElement->GetFormattedValue(vt_Folders, TSizeFormat::Default))));
+            fProgress->StepBy(FolderCount(pElement));
     }
     return visited;
 }

@@ -77,6 +77,8 @@ protected:
     virtual bool ExportElement(IHierarchicalElement* pElement);
 
     bool IsCancelled() const;
+    // The folders below the element (0 when unknown).
+    static int FolderCount(IHierarchicalElement* pElement);
     bool Started() const { return fFinalizationNeedsToBeCalled; }
     // The element's text of a column in the medium's size format; bytes of
     // names that are not UTF-8 as "\xFF".

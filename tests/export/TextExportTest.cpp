@@ -2,8 +2,10 @@
 // Python's csv module; failures of the output report false.
 #include "AwkwardNameTree.h"
 #include "PythonReaders.h"
+#include "RecordingProgress.h"
 #include "ScannedTree.h"
 
+#include "ExportOptions.h"
 #include "FileNames.h"
 #include "NotSupportedException.h"
 #include "OptionObjects.h"
@@ -16,23 +18,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-class TCancelled : public IKovProgressControl {
-public:
-    int GetMax() const override { return 0; }
-    void SetMax(int) override {}
-    void SetCaption(const QString&) override {}
-    void StepIt() override {}
-    void StepIt(int, const QString&, const QString&) override {}
-    void StepBy(int) override {}
-    void Show() override {}
-    void Close() override {}
-    bool IsCancelled() const override { return true; }
-};
-
-} // namespace
 
 class TextExportTest : public ::testing::Test {
 protected:
@@ -171,9 +156,22 @@ TEST_F(TextExportTest, ACancelledExportGivesFalse)
 {
     TCSVExport exporter;
     Configure(exporter, ",");
-    TCancelled cancelled;
+    TRecordingProgress cancelled(0);
     EXPECT_FALSE(
         exporter.Export(fScan->Top(), fOut + "/c.csv", TRecursionLevel::AllFiles(), nullptr, &cancelled));
+}
+
+TEST_F(TextExportTest, TheProgressCountsTheFoldersAndEndsClosed)
+{
+    TRecordingProgress progress;
+    TCSVExport exporter;
+    Configure(exporter, ",");
+    ASSERT_TRUE(
+        exporter.Export(fScan->Top(), fOut + "/p.csv", TRecursionLevel::AllFiles(), nullptr, &progress));
+    EXPECT_EQ(progress.Max, 14); // the folders below the top folder
+    EXPECT_TRUE(progress.Caption.endsWith(" CSVExport")) << progress.Caption.toStdString();
+    EXPECT_TRUE(progress.Closed);
+    EXPECT_GE(progress.Steps, 14);
 }
 
 TEST_F(TextExportTest, APlainTextExporterRefusesACsvPath)
@@ -189,4 +187,78 @@ TEST(ListSeparatorCaption, NamesEveryChoiceAndRefusesOthers)
     EXPECT_EQ(ListSeparatorCaption(lsDefault), "Default (System regional settings)");
     EXPECT_EQ(ListSeparatorCaption(lsTab), "Tabulator");
     EXPECT_THROW(ListSeparatorCaption(7), EUnknownEnumException);
+}
+
+TEST_F(TextExportTest, TheLevelLimitsWhatIsWritten)
+{
+    struct TCase {
+        const char* What;
+        TRecursionLevel Level;
+        int Lines;
+    };
+    // The top folder's tree: "plain" (4096 bytes below it) and twelve
+    // folders of 1000 to 2100 bytes, each with its files node.
+    const TCase cases[] = {
+        {"level 0: the root only",
+         TRecursionLevel::Create(vt_DirLevel, 0, false, {htFolder, htFileCollection}), 1},
+        {"level 1: and its children",
+         TRecursionLevel::Create(vt_DirLevel, 1, false, {htFolder, htFileCollection}), 1 + 13},
+        {"at least 1900 bytes", TRecursionLevel::Create(vt_Size, 1900, false, {htFolder}), 1 + 3 + 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTextExport exporter;
+        TMediaSettings settings(cmText);
+        settings.fIncludeHeader = false;
+        settings.fIncludedObjectTypes = {htFolder};
+        exporter.SetMediaSettings(settings);
+        const QString file = fOut + "/level.txt";
+        ASSERT_TRUE(exporter.Export(fScan->Top(), file, c.Level, nullptr, nullptr));
+        const QList<QStringList> rows = PythonReaders::CsvRows(file, "\t");
+        EXPECT_EQ(rows.size(), c.Lines);
+        QFile::remove(file);
+    }
+}
+
+TEST_F(TextExportTest, AnAppendingExportAddsItsReportAfterTheFirst)
+{
+    TTextExport first;
+    TMediaSettings settings(cmText);
+    settings.fAppendtoExistingFiles = true;
+    first.SetMediaSettings(settings);
+    const QString file = fOut + "/twice.txt";
+    const TRecursionLevel rootOnly = TRecursionLevel::Create(vt_DirLevel, 0, false, {htFolder});
+    ASSERT_TRUE(first.Export(fScan->Top(), file, rootOnly, nullptr, nullptr));
+    const QByteArray once = TestEnv::readFile(file);
+    TTextExport second;
+    second.SetMediaSettings(settings);
+    ASSERT_TRUE(second.Export(fScan->Top(), file, rootOnly, nullptr, nullptr));
+    const QByteArray twice = TestEnv::readFile(file);
+    EXPECT_TRUE(twice.startsWith(once));
+    // One byte-order mark; the second report starts with its empty line.
+    EXPECT_EQ(twice.count("\xEF\xBB\xBF"), 1);
+    EXPECT_TRUE(twice.mid(once.size()).startsWith("\r\n"));
+}
+
+TEST_F(TextExportTest, HeadersArePaddedToFifteenCharacters)
+{
+    TTextExport exporter;
+    ExportColumns::Prepare(exporter.MediaSettings());
+    const QStringList headers = exporter.GetColumnHeaders("|").split('|');
+    ExportColumns::Free();
+    ASSERT_FALSE(headers.isEmpty());
+    for (const QString& header : headers) {
+        EXPECT_GE(header.size(), 15) << header.toStdString();
+        if (header.size() > 15) {
+            EXPECT_FALSE(header.endsWith(' ')) << "a long header is not padded";
+        }
+    }
+}
+
+TEST(ExportOptions, TakeTheKindFromThePathWhenNoneIsGiven)
+{
+    EXPECT_EQ(TExportOptions::Create("/t/chart.png", TFileFilter::ffUndefined, -1, -1).FileType,
+              TFileFilter::ffPng);
+    EXPECT_EQ(TExportOptions::Create("/t/chart.png", TFileFilter::ffBmp, 10, 20).FileType,
+              TFileFilter::ffBmp);
 }

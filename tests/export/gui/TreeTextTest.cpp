@@ -104,6 +104,8 @@ TEST_F(TreeTextOfScannedTree, EveryFolderAndFileReadsBackRowByRowWithTheExportsS
         ASSERT_GT(rows.size(), 2);
         // The captions, each followed by the separator.
         EXPECT_EQ(rows[0], (QStringList{"Name", "Size", ""}));
+        // The top folder, then every folder and file once.
+        EXPECT_EQ(rows.size(), 2 + fNames->Entries().size());
         QMap<QString, QString> folders, files;
         for (int i = 1; i < rows.size(); ++i) {
             ASSERT_EQ(rows[i].size(), 2) << rows[i].join('|').toStdString();

@@ -195,6 +195,24 @@ TEST_F(PrintedReportTest, TheTitleBandFollowsTheMediumsHeaderSetting)
     }
 }
 
+TEST_F(PrintedReportTest, RowsAreBoldAsTheNodesAskOnlyWhenTheOptionSaysSo)
+{
+    Folder(Top(), "big", 90);
+    Folder(Top(), "small", 10);
+    fHost.RootSize = 100;
+    for (bool bold : {true, false}) {
+        Options().fShowBoldInReport = bold;
+        QMap<QString, bool> rows;
+        const auto report = Built();
+        for (const TPlacedBand& band : report->Pages()[0])
+            for (const TReportObject& object : band.Objects)
+                if (object.Name == "Memo1")
+                    rows[object.Text] = object.Bold;
+        EXPECT_EQ(rows.value("big"), bold);
+        EXPECT_FALSE(rows.value("small"));
+    }
+}
+
 TEST_F(PrintedReportTest, TheSortMarkerStandsRightOfTheSortedCaption)
 {
     Folder(Top(), "a", 1);

@@ -31,10 +31,16 @@ public:
         TNodeRootInfo info;
         info.PathDelimiter = u'/';
         info.IsWindows = false;
+        info.RealSize = RootSize;
         return info;
     }
     INodeTree* RootTree(const TCustomRootData*) override { return Tree; }
+    // Nodes above half the root's size are shown bold.
+    bool HasOptions() override { return RootSize > 0; }
+    bool PercentBoldMode() override { return true; }
+    double BoldValue() override { return 50; }
     INodeTree* Tree = nullptr;
+    qint64 RootSize = 0;
 };
 
 class TKeepingPresenter : public IDialogPresenter {

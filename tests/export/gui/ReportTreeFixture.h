@@ -3,8 +3,8 @@
 // A scanned tree held in memory, shown in a tree control of its own, for the
 // printed report and the tree text: the program's options with chosen
 // columns per medium, and a dialog presenter that keeps what it was asked.
-#include "DialogPresenter.h"
 #include "Dialog.h"
+#include "DialogPresenter.h"
 #include "FolderDataHM.h"
 #include "FormatSettings.h"
 #include "GlobalOptionsHM.h"

@@ -133,7 +133,8 @@ TEST_F(TreeTextOfScannedTree, TheFilesOfSelectedGroupsReadBackWithTheirPaths)
     const QStringList wanted{"file it's", "file semi;colon", "file dq\"name"};
     for (const QString& separator : {QString(";"), QString("\t")}) {
         SCOPED_TRACE(separator.toStdString());
-        ASSERT_TRUE(TTreeTextExport::CopyGroupedDataFilesToClipboard(fScan->Top(), vt_Name, wanted, separator, nullptr));
+        ASSERT_TRUE(TTreeTextExport::CopyGroupedDataFilesToClipboard(fScan->Top(), vt_Name, wanted, separator,
+                                                                     nullptr));
         const QList<QStringList> rows = ReadBack(Clipboard(), separator);
         ASSERT_EQ(rows.size(), 4);
         EXPECT_EQ(rows[0], (QStringList{"Full Path", "Size", "Last Accessed", "Last Modified", "Owner"}));
@@ -251,7 +252,8 @@ TEST_F(TreeTextTest, TheMediumsUnitHoldsForTheCopyAndTheProgramsUnitComesBack)
     Media(cmText).fSizeUnit = suMega;
     Media(cmText).fIncludeUnits = true;
     const QStringList lines = Lines();
-    EXPECT_TRUE(QRegularExpression("^big\t3(\\.0+)? MB$").match(lines[2]).hasMatch()) << lines[2].toStdString();
+    EXPECT_TRUE(QRegularExpression("^big\t3(\\.0+)? MB$").match(lines[2]).hasMatch())
+        << lines[2].toStdString();
     EXPECT_EQ(Options().SizeUnit(), suKilo);
     EXPECT_FALSE(fRoot->StateBits().Contains(rsExporting));
 }

@@ -496,7 +496,7 @@ bool THRMPrinterExport::SaveReportAsPDF(const TBandReport& pReport, const QStrin
 {
     TReportFile file(pFilePath);
     QString error;
-    const TReportObject* title = const_cast<TBandReport&>(pReport).FindObject("TitleMemo");
+    const TReportObject* title = pReport.FindObject("TitleMemo");
     const QString documentTitle = title && !title->Text.isEmpty() ? title->Text : pReport.Name();
     if (file.Open(error) && pReport.WritePDF(file.Device(), documentTitle) && file.Commit(error))
         return true;

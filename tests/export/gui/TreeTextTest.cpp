@@ -128,6 +128,31 @@ TEST_F(TreeTextOfScannedTree, EveryFolderAndFileReadsBackRowByRowWithTheExportsS
     }
 }
 
+TEST_F(TreeTextOfScannedTree, AFilesNodeOnItsOwnGivesItsFiles)
+{
+    TFolderDataHM* top = fScan->Top();
+    top->ExpandTreeNode(fScan->View(), nullptr, true, false);
+    TBaseDataHM* files = top->GetFirstChild();
+    while (files && files->GetHierarchicalObjectType() != htFileCollection)
+        files = files->GetNextSibling();
+    ASSERT_TRUE(files);
+    TMediaSettings settings(cmText);
+    settings.fIncludeHeader = false;
+    settings.SetListSeparator("\t");
+    QString text;
+    ASSERT_TRUE(TTreeTextExport::ExportNodeAsText(files, settings, nullptr, text, true));
+    const QList<QStringList> rows = ReadBack(text, "\t");
+    QStringList names;
+    for (const QStringList& row : rows.mid(1))
+        names << row.value(0);
+    QStringList expected;
+    for (const QByteArray& raw : TAwkwardNameTree::Names())
+        expected << "file " + FileNames::ForDisplay(FileNames::Decode(raw));
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected);
+}
+
 TEST_F(TreeTextOfScannedTree, TheFilesOfSelectedGroupsReadBackWithTheirPaths)
 {
     const QStringList wanted{"file it's", "file semi;colon", "file dq\"name"};

@@ -5,6 +5,7 @@
 #include "ScannedTree.h"
 #include "TreeTextExport.h"
 
+#include "FileCollectionHM.h"
 #include "FileNames.h"
 #include "ProgressControl.h"
 
@@ -68,7 +69,19 @@ protected:
         delete fNames;
         delete fOptions;
     }
-    void SetUp() override { ASSERT_TRUE(fScan->Error().isEmpty()) << fScan->Error().toStdString(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(fScan->Error().isEmpty()) << fScan->Error().toStdString();
+        // The text medium shows the name and the size.
+        TViewTypeColumns& columns = *TGlobalOptionsHM::Instance()->fColumns;
+        int hidden = 2;
+        for (TColumn* column : columns.AllColumns()) {
+            TColumnInfo& info = column->Media().GetItem(cmText);
+            info.Visible = column->ViewType() == vt_Name || column->ViewType() == vt_Size;
+            info.Order = column->ViewType() == vt_Name ? 0 : column->ViewType() == vt_Size ? 1 : hidden++;
+        }
+        columns.InvalidateColumnOrder();
+    }
 
     static TProgramOptionsGuard* fOptions;
     static TAwkwardNameTree* fNames;
@@ -81,14 +94,6 @@ TScannedTree* TreeTextOfScannedTree::fScan = nullptr;
 TEST_F(TreeTextOfScannedTree, EveryFolderAndFileReadsBackRowByRowWithTheExportsSeparator)
 {
     TGlobalOptionsHM& options = *TGlobalOptionsHM::Instance();
-    TViewTypeColumns& columns = *options.fColumns;
-    int hidden = 2;
-    for (TColumn* column : columns.AllColumns()) {
-        TColumnInfo& info = column->Media().GetItem(cmText);
-        info.Visible = column->ViewType() == vt_Name || column->ViewType() == vt_Size;
-        info.Order = column->ViewType() == vt_Name ? 0 : column->ViewType() == vt_Size ? 1 : hidden++;
-    }
-    columns.InvalidateColumnOrder();
 
     for (const QString& separator : {QString("\t"), QString(";"), QString(",")}) {
         SCOPED_TRACE(separator.toStdString());
@@ -130,12 +135,9 @@ TEST_F(TreeTextOfScannedTree, EveryFolderAndFileReadsBackRowByRowWithTheExportsS
 
 TEST_F(TreeTextOfScannedTree, AFilesNodeOnItsOwnGivesItsFiles)
 {
-    TFolderDataHM* top = fScan->Top();
-    top->ExpandTreeNode(fScan->View(), nullptr, true, false);
-    TBaseDataHM* files = top->GetFirstChild();
-    while (files && files->GetHierarchicalObjectType() != htFileCollection)
-        files = files->GetNextSibling();
+    TBaseDataHM* files = fScan->Top()->FilesNode();
     ASSERT_TRUE(files);
+    ASSERT_EQ(files->GetHierarchicalObjectType(), htFileCollection);
     TMediaSettings settings(cmText);
     settings.fIncludeHeader = false;
     settings.SetListSeparator("\t");

@@ -181,7 +181,7 @@ TEST_F(ExcelExportTest, RefusedWorkbooksAndACancelledExportLeaveTheFileAlone)
         const QByteArray before = TestEnv::readFile(file);
         TExcelExport exporter("Data");
         Configure(exporter);
-        TCancelAfter cancelled(0);
+        TRecordingProgress cancelled(0);
         EXPECT_FALSE(exporter.Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr,
                                      c.Cancel ? &cancelled : nullptr));
         EXPECT_EQ(TestEnv::readFile(file), before);

@@ -132,7 +132,7 @@ TEST_F(HTMLExportTest, FailuresAndCancelGiveFalse)
         EXPECT_FALSE(Make(expandable, false)
                          ->Export(fScan->Top(), "/nonexistent-folder/r.html", TRecursionLevel::AllFiles(),
                                   nullptr, nullptr));
-        TCancelAfter cancel(3);
+        TRecordingProgress cancel(3);
         const QString file = fOut + "/cancelled.html";
         EXPECT_FALSE(Make(expandable, false)
                          ->Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr, &cancel));

@@ -6,6 +6,7 @@
 
 #include "FileLinks.h"
 #include "FileNames.h"
+#include "GlobalOptionsHM.h"
 #include "HTMLExport.h"
 #include "OptionObjects.h"
 
@@ -190,4 +191,36 @@ TEST_F(HTMLExportTest, TheExpandableReportFoldsFoldersBelowTheStart)
     const QJsonObject document = OfficeReaders::HtmlDocument(file);
     EXPECT_TRUE(document.value("title").toString().contains(" Report, "));
     EXPECT_EQ(document.value("heads").toInt(), 1);
+}
+
+TEST_F(HTMLExportTest, TheUserStyleSheetIsLinkedOrCopiedInline)
+{
+    TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
+    TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
+    TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
+    auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(
+        nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
+    const QString css =
+        TestEnv::writeFile(fOut + "/own.css", "td { color: red; } </style><script>x()</script>");
+    struct TCase {
+        QString Sheet, Expected;
+    };
+    const TCase cases[] = {
+        {"https://example.org/a.css?x=1&y=2",
+         "<link rel=\"stylesheet\" href=\"https://example.org/a.css?x=1&amp;y=2\" type=\"text/css\">"},
+        {fOut + "/missing #1.css",
+         "<link rel=\"stylesheet\" href=\"file://" + fOut + "/missing%20%231.css\" type=\"text/css\">"},
+        {css, "<style>\r\ntd { color: red; } <\\/style><script>x()<\\/script>\r\n</style>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Sheet.toStdString());
+        options->fHTMLStyleSheet = c.Sheet;
+        const QString file = fOut + "/styled.html";
+        ASSERT_TRUE(
+            Make(false, false)->Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
+        const QString html = QString::fromUtf8(TestEnv::readFile(file));
+        EXPECT_TRUE(html.contains(c.Expected)) << html.left(400).toStdString();
+        EXPECT_FALSE(html.contains("</style><script>x()")); // the sheet cannot end the style element
+        QFile::remove(file);
+    }
 }

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 
@@ -194,6 +195,16 @@ TEST_F(XMLReportTest, AFailedOrCancelledExportLeavesTheOldReportAlone)
     // No folder: nothing is written.
     EXPECT_FALSE(WriteRootToXMLFile(fScan->Root(), nullptr, fOut + "/none.xml", nullptr));
     EXPECT_FALSE(QFile::exists(fOut + "/none.xml"));
+}
+
+TEST_F(XMLReportTest, AReportSavedThroughALinkReplacesTheFileItNames)
+{
+    const QString real = TestEnv::writeFile(fOut + "/real.xml", "old");
+    const QString link = fOut + "/link.xml";
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(WriteRootToXMLFile(fScan->Root(), fScan->Top(), link, nullptr));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(TestEnv::readFile(real).contains("<Root Type="));
 }
 
 TEST_F(XMLReportTest, AStyleSheetInTheReportsFolderIsReferencedAndNotCopiedOntoItself)

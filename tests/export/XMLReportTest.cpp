@@ -166,6 +166,34 @@ TEST_F(XMLReportTest, AnExpandedOnlyReportSaysSoAndItsReaderWarns)
     EXPECT_TRUE(TCustomRootData::ReadRootFromXMLFile(back.Roots, back.Tree, file, nullptr));
 }
 
+TEST_F(XMLReportTest, ALevelOfZeroWritesTheTopFolderWithItsTotalsOnly)
+{
+    const QString file = fOut + "/level0.xml";
+    THRMXMLExport exporter;
+    ASSERT_TRUE(exporter.Export(
+        fScan->Top(), file, TRecursionLevel::Create(vt_DirLevel, 0, false, {htFolder}), nullptr, nullptr));
+    const QByteArray text = TestEnv::readFile(file);
+    EXPECT_EQ(text.count("<Folder "), 1);
+    EXPECT_EQ(text.count("<SizeData "), 1);
+    EXPECT_TRUE(text.contains("<FileAgeDistribution")) << "a leaf carries its distributions";
+    EXPECT_TRUE(text.contains("<ExpandedOnly>-1</ExpandedOnly>"));
+}
+
+TEST_F(XMLReportTest, ACancelledReadStopsQuietlyAndKeepsWhatItRead)
+{
+    const QString file = fOut + "/read.xml";
+    ASSERT_TRUE(WriteRootToXMLFile(fScan->Root(), fScan->Top(), file, nullptr));
+    TReadBack back;
+    TRecordingProgress progress(3);
+    THRMXMLReader reader(back.Roots, back.Tree, &progress);
+    reader.Parse(file);
+    EXPECT_TRUE(reader.Aborted());
+    EXPECT_TRUE(reader.ErrorMessage().isEmpty());
+    EXPECT_TRUE(progress.Closed);
+    ASSERT_EQ(back.Roots.Count(), 1);
+    EXPECT_GT(back.Tree.TotalCount(nullptr), 1);
+}
+
 TEST_F(XMLReportTest, AFailedOrCancelledExportLeavesTheOldReportAlone)
 {
     const QString file = fOut + "/kept.xml";

@@ -19,7 +19,7 @@ PACKAGES=(
   openssh-server samba libsmbclient-dev
   cups-daemon cups-client
   libglib2.0-bin
-  libxml2-utils ncdu
+  libxml2-utils ncdu python3
 )
 
 missing=()

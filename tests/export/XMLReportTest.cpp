@@ -2,6 +2,7 @@
 // accepts it, ours opens it again as a read-only root with the same tree,
 // and hostile or broken reports end in one clear error.
 #include "AwkwardNameTree.h"
+#include "PythonReaders.h"
 #include "RecordingProgress.h"
 #include "ScannedTree.h"
 
@@ -127,6 +128,12 @@ TEST_F(XMLReportTest, AReportReopensAsAReadOnlyRootWithTheSameTree)
     EXPECT_TRUE(bytes.contains("<ExpandedOnly>0</ExpandedOnly>"));
     EXPECT_TRUE(bytes.contains("dq&quot;name")) << "a quote in fullpath";
     EXPECT_TRUE(bytes.contains("a&amp;b"));
+    // Another XML reader gives back every folder's name as the program shows it.
+    QString error;
+    const QStringList names = PythonReaders::XmlTexts(file, "Name", &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    for (const QByteArray& name : TAwkwardNameTree::Names())
+        EXPECT_TRUE(names.contains(FileNames::ForDisplay(FileNames::Decode(name)))) << name.toStdString();
 
     TReadBack back;
     TXMLRootData* root = back.Read(file);

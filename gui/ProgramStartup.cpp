@@ -67,12 +67,13 @@ TStartupEnvironment TStartupEnvironment::System()
     // answers as cancelled.
     environment.QueryConnectionString = [](const QString&, const QString&) { return QString(); };
     environment.UpdateDatabaseStructure = [](TMainForm& pForm) { return pForm.UpdateDatabaseStructure(); };
+    environment.ProgramFolder = QCoreApplication::applicationDirPath();
     return environment;
 }
 
-QString THarrowmereStartup::AgentProgram()
+QString THarrowmereStartup::AgentProgram(const TStartupEnvironment& pEnvironment)
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/service/HarrowmereAgent");
+    return pEnvironment.ProgramFolder + QStringLiteral("/service/HarrowmereAgent");
 }
 
 QStringList THarrowmereStartup::InstallerArguments(const QStringList& pArguments,
@@ -104,7 +105,7 @@ int THarrowmereStartup::InstallService(const QStringList& pArguments, const TSta
     if (pEnvironment.ServiceState() != 1060)
         return 0;
     // The program that is checked is the one that is started.
-    const QString program = AgentProgram();
+    const QString program = AgentProgram(pEnvironment);
     if (!QFileInfo(program).isExecutable()) {
         TWindowsEventLog::LogError(QStringLiteral("The scan service program \"%1\" was not found.").arg(program), 1);
         return 2;
@@ -182,7 +183,8 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     const bool embedding = TCommandLineParser::FindSwitch(QStringLiteral("EMBEDDING"), switches);
     const bool connectionString = TCommandLineParser::FindSwitch(QStringLiteral("CONNECTIONSTRING"), switches);
     const bool updateDatabase = TCommandLineParser::FindSwitch(QStringLiteral("UPDATEDATABASE"), switches);
-    TQtDialogPresenter::Register();
+    if (!TDialog::Presenter())
+        TQtDialogPresenter::Register();
     if (!embedding && !connectionString)
         TSplashScreen::Show();
     QCoreApplication::processEvents();

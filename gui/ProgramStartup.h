@@ -27,6 +27,9 @@ struct TStartupEnvironment {
     // Upgrades the structure of every root; false on failure.
     std::function<bool(TMainForm& pForm)> UpdateDatabaseStructure;
 
+    // The folder of the program; the scan service is below it.
+    QString ProgramFolder;
+
     // The real surroundings.
     static TStartupEnvironment System();
 };
@@ -50,7 +53,7 @@ public:
     // "/LOG", account, "/PWD", password) or the log-on page's answer.
     static QStringList InstallerArguments(const QStringList& pArguments, const TStartupEnvironment& pEnvironment);
     // The scan service's program below the program folder.
-    static QString AgentProgram();
+    static QString AgentProgram(const TStartupEnvironment& pEnvironment);
 
     // "CONNECTIONSTRING" [value | "-"]: stores the string given, read from
     // standard input for "-", or asked for with the database page when none

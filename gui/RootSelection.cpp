@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cerrno>
@@ -713,25 +714,28 @@ void TRootSelection::AbortScansOfStoppedLocalService()
 
 // ------------------------------------------------------------------ restricted mode
 
-QStringList TRootSelection::SplitRestrictedModeText(const QString& text)
+TRootSelection::TRestrictedModeFile TRootSelection::ParseRestrictedModeText(const QString& text)
 {
-    QStringList parts;
-    QString current;
-    bool quoted = false;
-    for (const QChar c : text) {
-        if (c == '"')
-            quoted = !quoted;
-        if (c == ';' && !quoted) {
-            parts << current;
-            current.clear();
-            continue;
-        }
-        current += c;
+    static const QString key = QStringLiteral("ConnectionString:");
+    TRestrictedModeFile parsed;
+    QString names = text;
+    if (text.trimmed().startsWith(key)) {
+        // Our connection strings hold ";" themselves: the string is the rest
+        // of the line.
+        const QString trimmed = text.trimmed();
+        const int lineEnd = trimmed.indexOf('\n');
+        QString cs = trimmed.mid(key.size(), lineEnd < 0 ? -1 : lineEnd - key.size()).trimmed();
+        if (cs.startsWith(';'))
+            cs = cs.mid(1).trimmed();
+        parsed.ConnectionString = cs;
+        names = lineEnd < 0 ? QString() : trimmed.mid(lineEnd + 1);
     }
-    parts << current;
-    for (QString& p : parts)
-        p = p.trimmed();
-    return parts;
+    for (QString name : names.split(QRegularExpression(QStringLiteral("[;\r\n]")), Qt::SkipEmptyParts)) {
+        name = name.trimmed();
+        if (!name.isEmpty())
+            parsed.AccessibleDatabases << name;
+    }
+    return parsed;
 }
 
 bool TRootSelection::ReadRestrictedModeFile(QString* connectionString)
@@ -745,18 +749,10 @@ bool TRootSelection::ReadRestrictedModeFile(QString* connectionString)
     QString text;
     if (file.open(QIODevice::ReadOnly))
         text = QString::fromUtf8(file.readAll());
-    QStringList entries = SplitRestrictedModeText(text);
-    entries.removeAll(QString());
-    if (entries.size() > 1 && entries.first().startsWith(QStringLiteral("ConnectionString:"))) {
-        QString cs = entries.at(1);
-        if (cs.size() >= 2 && cs.startsWith('"') && cs.endsWith('"'))
-            cs = cs.mid(1, cs.size() - 2);
-        if (connectionString)
-            *connectionString = cs;
-        entries.removeFirst();
-        entries.removeFirst();
-    }
-    fAccessibleDatabases = entries;
+    const TRestrictedModeFile parsed = ParseRestrictedModeText(text);
+    if (connectionString)
+        *connectionString = parsed.ConnectionString;
+    fAccessibleDatabases = parsed.AccessibleDatabases;
     return true;
 }
 

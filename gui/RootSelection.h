@@ -133,8 +133,15 @@ public:
     void SetRestrictedMode(bool value);
     const QStringList& AccessibleDatabases() const { return fAccessibleDatabases; }
 
-    // Splits the file's text at ";" (not inside double quotes).
-    static QStringList SplitRestrictedModeText(const QString& text);
+    // The restricted-mode file's text: "ConnectionString:" with the
+    // connection string to the end of its line (optionally after ";"), then
+    // the names of the databases the user may see, separated by ";" or line
+    // breaks. Without "ConnectionString:" the whole text names databases.
+    struct TRestrictedModeFile {
+        QString ConnectionString;
+        QStringList AccessibleDatabases;
+    };
+    static TRestrictedModeFile ParseRestrictedModeText(const QString& text);
 
 private:
     bool Automated() const;

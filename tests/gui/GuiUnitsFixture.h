@@ -155,6 +155,7 @@ protected:
         TGlobalOptionsHM::ScanServiceState = [] { return 1; };
         fOptions = TKovGlobalOptions::Create<TGlobalOptionsHM>(
             nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
+        window = TFakeWindow();
         presenter = std::make_shared<TScriptedPresenter>();
         TDialog::SetPresenter(presenter);
         connection = std::make_unique<TDatabaseConnection>(&window);

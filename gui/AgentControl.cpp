@@ -7,9 +7,9 @@
 #include "RegUtils.h"
 #include "ServiceControlChannel.h"
 #include "ServiceUtils.h"
+#include "SystemUtils.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 namespace {
 
@@ -31,11 +31,7 @@ const QString TAgentControl::ServiceName = QStringLiteral("Harrowmere_Agent");
 
 TAgentControl::TAgentControl(IAgentControlHost* host, QObject* parent) : QObject(parent), fHost(host)
 {
-    Wait = [](int ms) {
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, int(qMax<qint64>(1, deadline.remainingTime())));
-    };
+    Wait = [](int ms) { TSystem::Delay(quint32(ms), TSystem::pmAllMessages); };
     fMainTimer.setInterval(MainTimerInterval);
     connect(&fMainTimer, &QTimer::timeout, this, &TAgentControl::MainTimerTimer);
 }

@@ -11,10 +11,10 @@
 #include "GlobalOptionsHM.h"
 #include "MainThread.h"
 #include "PasswordMask.h"
+#include "SystemUtils.h"
 #include "WindowsEventLog.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -57,11 +57,7 @@ std::unique_ptr<TGUIDataBase> makeGateway(const QString& connectionString, int c
 TDatabaseConnection::TDatabaseConnection(IDatabaseConnectionHost* host, QObject* parent)
     : QObject(parent), fHost(host)
 {
-    Wait = [](int ms) {
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, int(qMax<qint64>(1, deadline.remainingTime())));
-    };
+    Wait = [](int ms) { TSystem::Delay(quint32(ms), TSystem::pmAllMessages); };
     fReconnectTimer.setInterval(ReconnectInterval);
     connect(&fReconnectTimer, &QTimer::timeout, this, &TDatabaseConnection::DatabaseReconnectTimerTimer);
 }

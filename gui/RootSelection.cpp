@@ -223,6 +223,7 @@ void TRootSelection::RemoveRootFromTreeView(TCustomRootData* root, bool keepRoot
 
 void TRootSelection::RemoveSelectedRootFromTreeView()
 {
+    fLastComboPath.clear();
     TCustomRootData* root = CurrentRoot();
     if (root && root->Container())
         root = root->Container();
@@ -231,6 +232,7 @@ void TRootSelection::RemoveSelectedRootFromTreeView()
 
 void TRootSelection::RemoveAllRootsFromTreeView()
 {
+    fLastComboPath.clear();
     const QList<TCustomRootData*> shown(ShownRoots().begin(), ShownRoots().end());
     for (TCustomRootData* root : shown)
         if (ShownRoots().IndexOf(root) >= 0)
@@ -254,6 +256,70 @@ void TRootSelection::ReloadRootCombo()
 {
     RefreshGlobalRoots(false);
     fHost->SetRootComboRoots(RootComboRoots());
+}
+
+void TRootSelection::ReloadRoot(TCustomRootData* root, const QString& subPath)
+{
+    ReloadRootCombo();
+    AddRootToTree(root, subPath, true, true, false, true);
+}
+
+void TRootSelection::ReloadSelectedRoot()
+{
+    if (TCustomRootData* root = CurrentRoot())
+        ReloadRoot(root, fHost->SelectedNodeIsRoot() ? QString() : fHost->SelectedNodePath());
+}
+
+void TRootSelection::ReloadAllRoots(bool reloadSilently, bool forceReload)
+{
+    fHost->ClearAllViews();
+    const QString path = fHost->SelectedNodeIsRoot() ? QString() : fHost->SelectedNodePath();
+    if (Automated())
+        RefreshGlobalRoots(false);
+    else
+        ReloadRootCombo();
+    TCustomRootData* current = CurrentRoot();
+    QList<TCustomRootData*> order;
+    for (TCustomRootData* root : ShownRoots())
+        if (root != current && !root->Container())
+            order.prepend(root);
+    if (current)
+        order << current;
+    for (TCustomRootData* root : order)
+        AddRootToTree(root, QString(), reloadSilently, false, forceReload, true);
+    if (CurrentRoot()) {
+        if (!path.isEmpty())
+            fHost->SelectPathInTree(path);
+        fHost->FillSelectedSheet();
+        fHost->ReloadOverViewPanel();
+    }
+}
+
+bool TRootSelection::SelectRootOfSelectedNode()
+{
+    TCustomRootData* root = fHost->SelectedNodeRoot();
+    if (!root || root == CurrentRoot())
+        return false;
+    SetCurrentRoot(root);
+    return true;
+}
+
+void TRootSelection::RootComboSelected(const QString& path)
+{
+    auto plain = [](QString p) {
+        while (p.size() > 1 && (p.endsWith('/') || p.endsWith('\\')))
+            p.chop(1);
+        return p;
+    };
+    if (!fLastComboPath.isEmpty() && plain(path).compare(plain(fLastComboPath), Qt::CaseInsensitive) == 0)
+        return;
+    fLastComboPath = path;
+    PathEntered(path, false, TScanType::st_Windows);
+}
+
+void TRootSelection::RootComboEntered(const QString& path)
+{
+    PathEntered(path, false, TScanType::st_Windows);
 }
 
 // ------------------------------------------------------------------ new roots

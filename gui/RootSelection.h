@@ -36,9 +36,14 @@ public:
     virtual void SelectRootNode(TCustomRootData* root, bool select) = 0;
     virtual bool SelectPathInTree(const QString& path) = 0;
     virtual bool SelectedNodeIsRoot() const = 0;
+    // The root of the selected node and the node's path (none, empty when
+    // nothing is selected).
+    virtual TCustomRootData* SelectedNodeRoot() const = 0;
+    virtual QString SelectedNodePath() const = 0;
     // An empty tree clears the current root; otherwise a node is selected.
     virtual void EnsureSelectionInDirectoryTree() = 0;
     virtual void ClearAllViews() = 0;
+    virtual void FillSelectedSheet() = 0;
     virtual void ReloadOverViewPanel() = 0;
     virtual void UpdateCaption() = 0;
     // --- the root combo: the roots after the drives ----------------------------------------
@@ -93,6 +98,16 @@ public:
     void RemoveSelectedRootFromTreeView();
     void RemoveAllRootsFromTreeView();
     void ReloadRootCombo();
+    void ReloadRoot(TCustomRootData* root, const QString& subPath);
+    void ReloadSelectedRoot();
+    // Every shown root again, the current one last, the selection kept.
+    void ReloadAllRoots(bool reloadSilently, bool forceReload);
+    // True when the selected node's root became the current root.
+    bool SelectRootOfSelectedNode();
+    // The root combo: an entry chosen while the list closes, and Enter in
+    // its edit field.
+    void RootComboSelected(const QString& path);
+    void RootComboEntered(const QString& path);
     // The roots the combo lists: no XML reports, containers, or roots whose
     // database cannot be reached.
     QList<TCustomRootData*> RootComboRoots() const;
@@ -160,6 +175,7 @@ private:
     std::unique_ptr<TRootList> fRootList;
     QStringList fAccessibleDatabases;
     QSet<int> fScanRequested;
+    QString fLastComboPath;
     bool fRestrictedMode = false;
     bool fRestrictedModeFile = false;
     // Remembered answers of a run of additions.

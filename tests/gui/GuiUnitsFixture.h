@@ -14,6 +14,7 @@
 #include "TestEnv.h"
 
 #include "GlobalOptionsHM.h"
+#include "RegUtils.h"
 #include "SystemUtils.h"
 
 #include <QList>
@@ -114,6 +115,9 @@ public:
     void SelectRootNode(TCustomRootData*, bool) override {}
     bool SelectPathInTree(const QString&) override { return true; }
     bool SelectedNodeIsRoot() const override { return true; }
+    TCustomRootData* SelectedNodeRoot() const override { return current; }
+    QString SelectedNodePath() const override { return QString(); }
+    void FillSelectedSheet() override {}
     void EnsureSelectionInDirectoryTree() override
     {
         if (treeRoots.isEmpty())
@@ -155,6 +159,9 @@ protected:
         TGlobalOptionsHM::ScanServiceState = [] { return 1; };
         fOptions = TKovGlobalOptions::Create<TGlobalOptionsHM>(
             nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
+        // Machine settings of earlier tests are gone.
+        for (const char* value : {"ConnectionString", "RestrictedMode", "LastServiceError"})
+            fOptions->RegistryWriterHKLM()->DeleteKey(QString(), value);
         window = TFakeWindow();
         presenter = std::make_shared<TScriptedPresenter>();
         TDialog::SetPresenter(presenter);

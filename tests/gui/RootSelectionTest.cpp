@@ -142,6 +142,30 @@ TEST_F(RootSelectionTest, AFolderInsideARootOpensTheRootAndDeletionAsksFirst)
     EXPECT_EQ(window.current, nullptr);
 }
 
+TEST_F(RootSelectionTest, ReloadingAllRootsKeepsThemAndTheCurrentOne)
+{
+    Connect();
+    TCustomRootData* first = roots->AddScanForPath(Folder("first"), false, TScanType::st_Windows, true);
+    TCustomRootData* second = roots->AddScanForPath(Folder("second"), false, TScanType::st_Windows, true);
+    ASSERT_TRUE(first && second);
+    roots->SetCurrentRoot(first);
+    presenter->requests.clear();
+
+    roots->ReloadAllRoots(true, false);
+    EXPECT_TRUE(presenter->requests.isEmpty());
+    EXPECT_EQ(window.treeRoots.size(), 2);
+    EXPECT_EQ(window.current, first);
+    EXPECT_EQ(ShownRoots().Count(), 2);
+
+    // The same combo entry twice opens it once.
+    roots->RemoveAllRootsFromTreeView();
+    roots->RootComboSelected(second->FullPath());
+    roots->RemoveAllRootsFromTreeView();
+    roots->RootComboSelected(second->FullPath() + "/");
+    EXPECT_EQ(window.treeRoots, QList<TCustomRootData*>{second});
+    EXPECT_EQ(Rows(), 2);
+}
+
 // With the local service stopped, only the roots this computer scans are
 // marked aborted; another computer's scan goes on.
 TEST_F(RootSelectionTest, AStoppedLocalServiceAbortsOnlyThisComputersScans)

@@ -107,6 +107,12 @@ TAgentControl::TMenuState TAgentControl::MenuState(quint32 state)
     return m;
 }
 
+void TAgentControl::PanelDoubleClicked()
+{
+    if (!IsClient())
+        fHost->ShowOptionsPage(ServicePage);
+}
+
 void TAgentControl::StartMainTimer()
 {
     if (IsClient() || !options() || !options()->IsUserAnAdmin())

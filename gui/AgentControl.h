@@ -60,6 +60,8 @@ public:
         bool Stop = false;
     };
     static TMenuState MenuState(quint32 state);
+    // A double click on the panel opens the options on the service page.
+    void PanelDoubleClicked();
 
     // The main timer, switched on when the form shows (not for a remote
     // client or a user who is no administrator).

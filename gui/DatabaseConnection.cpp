@@ -172,6 +172,14 @@ bool TDatabaseConnection::InitConnection()
 bool TDatabaseConnection::Connected()
 {
     InitConnection();
+    if (fRootConnection && !fRootConnection->Connected() && !fConnectionInterrupted && MainThread::IsMainThread()) {
+        // Broken without an error shown yet (a statement's retry may have
+        // opened another connection): the root connection follows now.
+        if (!TryReConnect()) {
+            fReconnectTimer.start();
+            fHost->ShowStatusPanelText(StatusPanelHint, ConnectionErrorText);
+        }
+    }
     return fRootConnection && fRootConnection->Connected();
 }
 

@@ -128,6 +128,37 @@ TEST_F(TGuiUnitsFixture, TheFirstRunMakesTheEmbeddedDatabaseAndStoresItsString)
     EXPECT_TRUE(window.rootComboEnabled);
 }
 
+// Another database from the options: the roots are read from it and its
+// string is stored; one that refuses leaves the window without a root
+// combo but running.
+TEST_F(TGuiUnitsFixture, ChangingTheDatabaseReadsItsRootsAndStoresItsString)
+{
+    const QString firstFile = TestEnv::makeTempDir("first") + "/scan.fdb";
+    const QString secondFile = TestEnv::makeTempDir("second") + "/scan.fdb";
+    CreateFirebirdDatabase(firstFile);
+    CreateFirebirdDatabase(secondFile);
+    const QString first = FirebirdFileConnectionString(firstFile);
+    const QString second = FirebirdFileConnectionString(secondFile);
+    {
+        TGUIDataBase other(second);
+        ASSERT_TRUE(other.CreateDatebaseStructure());
+        other.InsertNewRoot(TestEnv::makeTempDir("in-second"), false, nullptr);
+    }
+    connection->SetConnectionString(first);
+    ASSERT_TRUE(connection->InitConnection());
+    EXPECT_EQ(roots->RootList()->Count(), 0);
+
+    EXPECT_TRUE(connection->ChangeDatabaseConnection(second));
+    EXPECT_EQ(roots->RootList()->Count(), 1);
+    EXPECT_EQ(TGlobalOptionsHM::Instance()->ReadConnectionString(false), second);
+
+    EXPECT_FALSE(connection->ChangeDatabaseConnection(RefusingConnectionString(FIREBIRD)));
+    EXPECT_EQ(waits, (QList<int>{2222, 6666, 20000}));
+    EXPECT_FALSE(window.rootComboEnabled);
+    EXPECT_EQ(window.terminated, 0);
+    EXPECT_EQ(TGlobalOptionsHM::Instance()->ReadConnectionString(false), second);
+}
+
 // A cut connection: one dialog, the reconnect timer every 15 s with the
 // error in panel 3, and statements working again once the server is back.
 TEST_F(TGuiUnitsFixture, ACutConnectionReconnectsWhenTheServerIsBack)

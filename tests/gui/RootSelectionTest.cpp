@@ -125,6 +125,9 @@ TEST_F(RootSelectionTest, AFolderInsideARootOpensTheRootAndDeletionAsksFirst)
     roots->RemoveAllRootsFromTreeView();
     ASSERT_TRUE(window.treeRoots.isEmpty());
 
+    // "Select Directory..." waits for the Add Scan dialog: nothing happens.
+    roots->ScanActionExecute();
+    EXPECT_EQ(Rows(), 1);
     presenter->requests.clear();
     presenter->answers = {mrYes};
     roots->PathEntered(folder + "/inner", false, TScanType::st_Windows);
@@ -145,9 +148,14 @@ TEST_F(RootSelectionTest, AFolderInsideARootOpensTheRootAndDeletionAsksFirst)
 TEST_F(RootSelectionTest, ReloadingAllRootsKeepsThemAndTheCurrentOne)
 {
     Connect();
-    TCustomRootData* first = roots->AddScanForPath(Folder("first"), false, TScanType::st_Windows, true);
-    TCustomRootData* second = roots->AddScanForPath(Folder("second"), false, TScanType::st_Windows, true);
-    ASSERT_TRUE(first && second);
+    // As the command line adds them: silently, scanned now.
+    roots->PathEntered(Folder("first"), true, TScanType::st_Windows);
+    roots->PathEntered(Folder("second"), true, TScanType::st_Windows);
+    EXPECT_TRUE(presenter->requests.isEmpty());
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ROOTS WHERE SCANNOW=1").toInt(), 2);
+    ASSERT_EQ(window.treeRoots.size(), 2);
+    TCustomRootData* first = window.treeRoots[0];
+    TCustomRootData* second = window.treeRoots[1];
     roots->SetCurrentRoot(first);
     presenter->requests.clear();
 

@@ -126,10 +126,11 @@ TEST(AgentPanel, ImageAndMenuFollowTheState)
     }
 }
 
-// The real agent, run by the built-in supervisor: started with the GUI,
-// then paused, continued and stopped from the panel's commands; the panel is
-// redrawn on the tick after each change.
-TEST_F(AgentControlTest, StartPauseAndStopReachTheAgent)
+// The real agent, run by the built-in supervisor: started with the GUI, it
+// scans a folder typed into the window; then it is paused, continued and
+// stopped from the panel's commands, and the panel is redrawn on the tick
+// after each change.
+TEST_F(AgentControlTest, TheAgentStartsScansATypedFolderAndFollowsThePanel)
 {
     TServiceUnit::SetUnitFolder(TestEnv::makeTempDir("units"));
     ServiceControlLayer::SetManager(ServiceControlLayer::CreateSupervisor());
@@ -162,6 +163,27 @@ TEST_F(AgentControlTest, StartPauseAndStopReachTheAgent)
     agent->AutoStartService();
     ASSERT_TRUE(WaitForState(ServiceState::Running));
     EXPECT_TRUE(presenter->requests.isEmpty());
+
+    connection->SetConnectionString(FirebirdFileConnectionString(file));
+    ASSERT_TRUE(connection->InitConnection());
+    const QString tree = TestEnv::makeTempDir("typed-tree");
+    TestEnv::writeFile(tree + "/a.txt", QByteArray(3000, 'a'));
+    TestEnv::writeFile(tree + "/sub/b.bin", QByteArray(7000, 'b'));
+    roots->PathEntered(tree, true, TScanType::st_Windows);
+    ASSERT_EQ(window.treeRoots.size(), 1);
+    const int id = window.treeRoots[0]->RootID();
+    TDBConnectionPtr check = TDBConnection::Create(FirebirdFileConnectionString(file));
+    check->Open();
+    auto scanned = [&] {
+        auto rows = check->Query("SELECT LAST_DURATION, SCANNOW, TOTAL_FILES FROM ROOTS WHERE ROOT_ID=?", {id});
+        return !rows->Eof() && rows->Field(0).toDouble() > 0 && rows->Field(1).toInt() == 0 &&
+               rows->Field(2).toInt() == 2;
+    };
+    QDeadlineTimer deadline(60000);
+    while (!scanned() && !deadline.hasExpired())
+        QThread::msleep(100);
+    EXPECT_TRUE(scanned());
+    check.reset();
     agent->MainTimerTimer();
     EXPECT_EQ(window.statusBarRepaints, 1);
     agent->QueryServiceState(); // the panel draws the state

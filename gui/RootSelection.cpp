@@ -14,7 +14,9 @@
 #include "RegUtils.h"
 #include "ServiceControlChannel.h"
 #include "ServiceUtils.h"
+#include "PathList.h"
 #include "ShellPaths.h"
+#include "SmbClient.h"
 #include "SysErrors.h"
 #include "SystemUtils.h"
 #include "VirtualRootData.h"
@@ -25,6 +27,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -397,6 +400,19 @@ void TRootSelection::PathEntered(const QString& path, bool silent, TScanType sca
 
 QString TRootSelection::UnreachableText(const QString& path)
 {
+    QString server, share, rest;
+    if (TSmbClient::SplitUnc(path, server, share, rest)) {
+        // A share is asked over the network; a refused login or right still
+        // leaves it reachable for the service's own account.
+        QList<TSmbFileInfo> entries;
+        QList<TSmbShareInfo> shares;
+        QString error;
+        const quint32 code = share.isEmpty() ? TSmbClient::ListShares(server, shares, error)
+                                             : TSmbClient::ListFolder(server, share, rest, entries, error);
+        if (code == 0 || code == 5 || code == 1326)
+            return QString();
+        return Format(tr("Path \"%s\":"), {path}) + CRLF + SysErrorMessage(code);
+    }
     struct stat st {};
     const QByteArray p = QFile::encodeName(path);
     if (::stat(p.constData(), &st) == 0) {
@@ -416,9 +432,15 @@ TCustomRootData* TRootSelection::AddScanForPath(const QString& path, bool offerA
 {
     if (fRestrictedMode)
         return nullptr;
+    if (silent)
+        fApplyForAllAnswer = AddAndScanNow;
     if (scanType == TScanType::st_Windows) {
-        if (hasPattern(path)) {
-            ExpandPattern(path, true, scanType);
+        if (hasPattern(path) || TKovPathList::IsUncServer(path)) {
+            // A server alone stands for all of its shares.
+            QString server = path;
+            while (server.endsWith('/') || server.endsWith('\\'))
+                server.chop(1);
+            ExpandPattern(hasPattern(path) ? path : server + "/*", true, scanType);
             return nullptr;
         }
         const QString unreachable = UnreachableText(path);
@@ -428,9 +450,7 @@ TCustomRootData* TRootSelection::AddScanForPath(const QString& path, bool offerA
         }
     }
     int answer;
-    if (silent) {
-        answer = fApplyForAllAnswer = AddAndScanNow;
-    } else if (fApplyForAllAnswer != -1) {
+    if (fApplyForAllAnswer != -1) {
         answer = fApplyForAllAnswer;
     } else {
         QString shown = TRootList::ToLocal(path);
@@ -467,24 +487,52 @@ TCustomRootData* TRootSelection::AddScanForPath(const QString& path, bool offerA
     return root;
 }
 
-TCustomRootData* TRootSelection::ExpandPattern(const QString& path, bool askEach, TScanType scanType)
+QStringList TRootSelection::PatternMembers(const QString& path, QString& error)
 {
-    const int slash = path.lastIndexOf('/');
+    const int slash = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
     const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
     const QString pattern = path.mid(slash + 1);
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList({pattern}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    QStringList members;
+    if (TKovPathList::IsUncServer(folder)) {
+        // The shares of the server; administrative ones ("$") are no roots.
+        QString server, share, rest;
+        TSmbClient::SplitUnc(folder, server, share, rest);
+        QList<TSmbShareInfo> shares;
+        if (const quint32 code = TSmbClient::ListShares(server, shares, error)) {
+            if (error.isEmpty())
+                error = SysErrorMessage(code);
+            return members;
+        }
+        const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(pattern),
+                                       QRegularExpression::CaseInsensitiveOption);
+        for (const TSmbShareInfo& s : shares)
+            if (!s.Name.endsWith('$') && match.match(s.Name).hasMatch())
+                members << "//" + server + "/" + s.Name;
+        return members;
+    }
+    for (const QFileInfo& entry :
+         QDir(folder).entryInfoList({pattern}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+        members << entry.absoluteFilePath();
+    return members;
+}
+
+TCustomRootData* TRootSelection::ExpandPattern(const QString& path, bool askEach, TScanType scanType)
+{
+    QString error;
+    const QStringList members = PatternMembers(path, error);
     QString server;
     try {
-        server = GetServerNameOfPath(folder);
+        if (!error.isEmpty())
+            throw Exception(error);
+        const int slash = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+        server = GetServerNameOfPath(slash <= 0 ? QStringLiteral("/") : path.left(slash));
     } catch (const std::exception& e) {
         TDialog::ShowError(ExceptionMessage(e) + CRLF + Format(tr("Server name \"%s\""), {path}),
                            TKovDialogType::dtError, {dbClose}, drClose);
         return nullptr;
     }
     TVirtualRootData* container = nullptr;
-    for (const QFileInfo& entry : entries) {
-        const QString member = entry.absoluteFilePath();
+    for (const QString& member : members) {
         TCustomRootData* root = askEach ? AddScanForPath(member, true, scanType, false)
                                         : ScanDirectory(member, false, scanType);
         if (fAddAnywayAnswer == drNoToAll)

@@ -164,6 +164,8 @@ private:
     // Roots for the folders that match a pattern, in a container named after
     // the path's server.
     TCustomRootData* ExpandPattern(const QString& path, bool askEach, TScanType scanType);
+    // The folders (or a server's shares) that match the pattern of the path.
+    static QStringList PatternMembers(const QString& path, QString& error);
     // Starts (or continues) the local service for a scan now.
     void StartScanServiceIfStopped();
     // The error text when the folder cannot be reached, empty otherwise.

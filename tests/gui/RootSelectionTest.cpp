@@ -8,6 +8,8 @@
 #include "SystemUtils.h"
 #include "TestDatabase.h"
 #include "TestMariaDB.h"
+#include "TestSmbd.h"
+#include "SmbClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,6 +174,40 @@ TEST_F(RootSelectionTest, ReloadingAllRootsKeepsThemAndTheCurrentOne)
     roots->RootComboSelected(second->FullPath() + "/");
     EXPECT_EQ(window.treeRoots, QList<TCustomRootData*>{second});
     EXPECT_EQ(Rows(), 2);
+}
+
+// A server alone stands for its shares: one root per share (not the
+// administrative ones) in a container named after the server; a share that
+// is not there adds nothing.
+TEST_F(RootSelectionTest, AServerAloneBecomesAContainerOfItsShares)
+{
+    QString whyNot;
+    TestSmbd* smb = TestSmbd::Get(&whyNot);
+    if (!smb)
+        GTEST_SKIP() << whyNot.toStdString();
+    TSmbClient::SetPort(quint16(smb->Port()));
+    struct TPort {
+        ~TPort() { TSmbClient::SetPort(0); }
+    } port;
+    Connect();
+
+    roots->PathEntered("//" + smb->Address(), true, TScanType::st_Windows);
+    EXPECT_TRUE(presenter->requests.isEmpty());
+    QStringList paths;
+    auto rows = Check()->Query("SELECT PATH FROM ROOTS WHERE PATH LIKE '//%' ORDER BY PATH");
+    for (; !rows->Eof(); rows->MoveNext())
+        paths << rows->Field(0).toString();
+    EXPECT_EQ(paths, (QStringList{"//" + smb->Address() + "/data", "//" + smb->Address() + "/public"}));
+    bool containerShown = false;
+    for (TCustomRootData* root : window.treeRoots)
+        if (root->IsVirtualRoot())
+            containerShown = root->MemberRoots() && root->MemberRoots()->Count() == 2;
+    EXPECT_TRUE(containerShown);
+
+    const qint64 before = Rows();
+    roots->PathEntered("//" + smb->Address() + "/nosuch", false, TScanType::st_Windows);
+    EXPECT_EQ(dialogsContaining("Path \""), 1);
+    EXPECT_EQ(Rows(), before);
 }
 
 // With the local service stopped, only the roots this computer scans are

@@ -8,6 +8,7 @@
 #include "ServiceControlChannel.h"
 #include "ServiceUnitFile.h"
 #include "ServiceUtils.h"
+#include "SysErrors.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -101,6 +102,21 @@ TEST_F(AgentControlTest, TheMainTimerShowsTheServicesLastErrorAndClearsIt)
             EXPECT_EQ(Machine()->ReadString(QString(), "LastAccessDeniedPath", "x"), QString());
         }
     }
+}
+
+// A start that fails with the GUI shows the system's text and opens the
+// options on the service page.
+TEST_F(AgentControlTest, AFailedAutoStartShowsTheErrorAndTheServicePage)
+{
+    auto manager = std::make_shared<TFakeServiceManager>();
+    manager->startResult = 1058; // disabled
+    ServiceControlLayer::SetManager(manager);
+    agent->AutoStartService();
+    ServiceControlLayer::SetManager(nullptr);
+    EXPECT_EQ(manager->started, QStringList{TAgentControl::ServiceName});
+    ASSERT_EQ(presenter->requests.size(), 1);
+    EXPECT_TRUE(TScriptedPresenter::Texts(presenter->requests[0]).contains(SysErrorMessage(1058)));
+    EXPECT_EQ(window.optionsPages, QList<int>{TAgentControl::ServicePage});
 }
 
 TEST(AgentPanel, ImageAndMenuFollowTheState)

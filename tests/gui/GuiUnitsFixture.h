@@ -11,6 +11,7 @@
 #include "FolderDataHM.h"
 #include "GUIDataBase.h"
 #include "RootSelection.h"
+#include "ServiceControl.h"
 #include "TestEnv.h"
 
 #include "GlobalOptionsHM.h"
@@ -42,6 +43,25 @@ public:
     static QString Texts(const TDialogRequest& r) { return r.WindowTitle + "\n" + r.MainInstruction + "\n" + r.Text; }
     QList<TModalResult> answers;
     QList<TDialogRequest> requests;
+};
+
+// A service manager whose scan service is installed and stopped; starting
+// it answers the error number set.
+class TFakeServiceManager : public IServiceManager {
+public:
+    quint32 startResult = 0;
+    QStringList started;
+    quint32 Start(const QString& name) override
+    {
+        started << name;
+        return startResult;
+    }
+    quint32 Stop(const QString&) override { return 0; }
+    quint32 QueryState(const QString&) override { return 1; }
+    quint32 Install(const TServiceUnit&) override { return 0; }
+    quint32 Uninstall(const QString&) override { return 0; }
+    quint32 Reconfigure(const TServiceUnit&) override { return 0; }
+    TServiceStartType StartType(const QString&) override { return TServiceStartType::stAuto; }
 };
 
 class TFakeWindow : public IDatabaseConnectionHost, public IRootSelectionHost, public IAgentControlHost {

@@ -16,18 +16,6 @@
 
 namespace {
 
-// A service manager whose scan service is installed and stopped.
-class TStoppedServiceManager : public IServiceManager {
-public:
-    quint32 Start(const QString&) override { return 0; }
-    quint32 Stop(const QString&) override { return 0; }
-    quint32 QueryState(const QString&) override { return 1; }
-    quint32 Install(const TServiceUnit&) override { return 0; }
-    quint32 Uninstall(const QString&) override { return 0; }
-    quint32 Reconfigure(const TServiceUnit&) override { return 0; }
-    TServiceStartType StartType(const QString&) override { return TServiceStartType::stAuto; }
-};
-
 } // namespace
 
 class RootSelectionTest : public TGuiUnitsFixture, protected TDatabaseCheck {
@@ -215,7 +203,7 @@ TEST_F(RootSelectionTest, AServerAloneBecomesAContainerOfItsShares)
 TEST_F(RootSelectionTest, AStoppedLocalServiceAbortsOnlyThisComputersScans)
 {
     Connect();
-    ServiceControlLayer::SetManager(std::make_shared<TStoppedServiceManager>());
+    ServiceControlLayer::SetManager(std::make_shared<TFakeServiceManager>());
     TGUIDataBase* db = connection->DBRootAccess();
     const int local = db->InsertNewRoot(Folder("local"), false, nullptr);
     const int remote = db->InsertNewRoot(Folder("remote"), false, nullptr);

@@ -43,7 +43,8 @@ bool TAgentControl::IsClient()
 
 void TAgentControl::AutoStartService()
 {
-    if (IsClient() || TKOVCommonGlobalOptions::AutomatedStart() || !options() || !options()->property("AutoStartService").toBool())
+    if (IsClient() || TKOVCommonGlobalOptions::AutomatedStart() || !options() ||
+        !options()->property("AutoStartService").toBool())
         return;
     quint32 result = 0;
     const quint32 state = TServiceControl::GetState(ServiceName);
@@ -154,25 +155,30 @@ void TAgentControl::HandleServiceError(int error)
     } else if (error == seScanPath || error == seScanMessage) {
         TKovRegIniFile* machine = options() ? options()->RegistryWriterHKLM() : nullptr;
         if (machine) {
-            const QString path = machine->ReadString(QString(), QStringLiteral("LastAccessDeniedPath"), QString());
+            const QString path =
+                machine->ReadString(QString(), QStringLiteral("LastAccessDeniedPath"), QString());
             const QString message =
                 machine->ReadString(QString(), QStringLiteral("LastScanErrorMessage"), QString());
             Wait(5000);
             QString text = message;
             if (message.contains(QStringLiteral("timeout"), Qt::CaseInsensitive))
-                text += CRLF + tr("Note: A timeout error most likely indicates that the server is not reachable. "
-                                  "Please check if the server has been started correctly.");
+                text +=
+                    CRLF + tr("Note: A timeout error most likely indicates that the server is not reachable. "
+                              "Please check if the server has been started correctly.");
             if (error == seScanPath)
-                text += CRLF + CRLF +
-                        tr("The scan service \"Harrowmere Agent\" may not have sufficient access permissions or the "
-                           "directory no longer exists.") +
-                        CRLF + tr("Please find detailed information about this error in your Windows event log.") +
-                        CRLF +
-                        Format(tr("Information on how to resolve this problem may be found in the %s manual."),
-                               {caption});
+                text +=
+                    CRLF + CRLF +
+                    tr("The scan service \"Harrowmere Agent\" may not have sufficient access permissions or "
+                       "the "
+                       "directory no longer exists.") +
+                    CRLF +
+                    tr("Please find detailed information about this error in your Windows event log.") +
+                    CRLF +
+                    Format(tr("Information on how to resolve this problem may be found in the %s manual."),
+                           {caption});
             bool check = false;
-            TDialog::ShowTaskDialog(text, Format(tr("An error occurred while scanning \"%s\"."), {path}), caption,
-                                    diError, {dbOk}, drOk, QString(), check);
+            TDialog::ShowTaskDialog(text, Format(tr("An error occurred while scanning \"%s\"."), {path}),
+                                    caption, diError, {dbOk}, drOk, QString(), check);
             machine->WriteString(QString(), QStringLiteral("LastScanErrorMessage"), QString());
             machine->WriteString(QString(), QStringLiteral("LastAccessDeniedPath"), QString());
         }

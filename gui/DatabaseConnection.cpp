@@ -106,13 +106,17 @@ void TDatabaseConnection::FirstRunDatabaseSetUp()
         const QString title = QCoreApplication::applicationName();
         const QString text =
             tr("Would you like to configure the database connection now?") + CRLF + CRLF +
-            Format(tr("Before you can use %s, you have to select a database which will store the collected data."),
+            Format(tr("Before you can use %s, you have to select a database which will store the collected "
+                      "data."),
                    {title}) +
             CRLF +
             Format(tr("It is recommended to use %s since it provides a better performance than %s."),
-                   {tr("an SQL server (MS SQL, MySQL, ORACLE or DB2)"), tr("a local embedded Firebird database")}) +
-            CRLF + CRLF + tr("If you want to select and configure an existing SQL server, click on \"Yes\".") +
-            CRLF + Format(tr("If you click on \"No\", %s will start with %s."), {title, tr("an embedded Firebird database")});
+                   {tr("an SQL server (MS SQL, MySQL, ORACLE or DB2)"),
+                    tr("a local embedded Firebird database")}) +
+            CRLF + CRLF +
+            tr("If you want to select and configure an existing SQL server, click on \"Yes\".") + CRLF +
+            Format(tr("If you click on \"No\", %s will start with %s."),
+                   {title, tr("an embedded Firebird database")});
         yes = TDialog::Show(text, TKovDialogType::dtConfirmation, {dbYes, dbNo}, drYes) == drYes;
     }
     if (yes) {
@@ -150,9 +154,11 @@ void TDatabaseConnection::RestrictDatabaseFolder(const QString& folder)
         struct stat st {};
         if (::stat(p.constData(), &st) != 0)
             continue;
-        if (haveGroup && st.st_gid != settings.st_gid && ::chown(p.constData(), uid_t(-1), settings.st_gid) != 0)
+        if (haveGroup && st.st_gid != settings.st_gid &&
+            ::chown(p.constData(), uid_t(-1), settings.st_gid) != 0)
             TWindowsEventLog::LogError(Format(tr("The group of \"%s\" could not be set."), {path}), 2);
-        const mode_t mode = S_ISDIR(st.st_mode) ? (S_IRWXU | S_IRWXG | S_ISGID) : (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP);
+        const mode_t mode =
+            S_ISDIR(st.st_mode) ? (S_IRWXU | S_IRWXG | S_ISGID) : (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP);
         ::chmod(p.constData(), mode);
     }
 }
@@ -172,7 +178,8 @@ bool TDatabaseConnection::InitConnection()
 bool TDatabaseConnection::Connected()
 {
     InitConnection();
-    if (fRootConnection && !fRootConnection->Connected() && !fConnectionInterrupted && MainThread::IsMainThread()) {
+    if (fRootConnection && !fRootConnection->Connected() && !fConnectionInterrupted &&
+        MainThread::IsMainThread()) {
         // Broken without an error shown yet (a statement's retry may have
         // opened another connection): the root connection follows now.
         if (!TryReConnect()) {
@@ -217,7 +224,8 @@ bool TDatabaseConnection::EstablishConnection(bool initialConnection)
         if (!initialConnection && !fHost->UpdateAllRootsDatabaseStructure())
             TDialog::ShowError(
                 tr("The Update of the database structure was not successful!") + CRLF + CRLF +
-                    tr("Please Stop the system service \"Harrowmere Agent\" and all instances of Harrowmere") +
+                    tr("Please Stop the system service \"Harrowmere Agent\" and all instances of "
+                       "Harrowmere") +
                     CRLF + tr("and run Harrowmere.exe with the command line option \"/UPDATEDATABASE\"."),
                 TKovDialogType::dtError, {dbClose}, drClose);
         fHost->SetRootComboEnabled(true);
@@ -278,8 +286,8 @@ bool TDatabaseConnection::PrepareDatabase(bool checkWriteAccess)
             return false;
         const TKovDialogResult answer = TDialog::ShowDoNotAskAgainDialog(
             tr("Do you want to customize your connection settings?"),
-            tr("The user has no write access on the connected database."), diWarning,
-            {dbYes, dbNo}, drYes, QStringLiteral("{0FE69622-850B-416c-870F-B0790427A542}"));
+            tr("The user has no write access on the connected database."), diWarning, {dbYes, dbNo}, drYes,
+            QStringLiteral("{0FE69622-850B-416c-870F-B0790427A542}"));
         if (answer == drYes)
             return false;
     }
@@ -319,14 +327,15 @@ bool TDatabaseConnection::ChangeDatabaseOnConnectedSQLServer(const QString& data
     if (!IsValidDatabaseName(databaseName)) {
         // The name comes from the ROOTS row: it must not add keys to the string.
         if (showFailure)
-            TDialog::ShowError(
-                Format(tr("The database name \"%s\" of the root cannot be used: it contains one of the characters "
-                          "; = \" ' { } or a control character."),
-                       {databaseName}),
-                TKovDialogType::dtError, {dbClose}, drClose);
+            TDialog::ShowError(Format(tr("The database name \"%s\" of the root cannot be used: it contains "
+                                         "one of the characters "
+                                         "; = \" ' { } or a control character."),
+                                      {databaseName}),
+                               TKovDialogType::dtError, {dbClose}, drClose);
         return false;
     }
-    const QString target = databaseName.isEmpty() ? rootString : SetConnectionStringDatabase(databaseName, rootString);
+    const QString target =
+        databaseName.isEmpty() ? rootString : SetConnectionStringDatabase(databaseName, rootString);
     if (current == target)
         return false;
     if (target == rootString) {
@@ -335,7 +344,8 @@ bool TDatabaseConnection::ChangeDatabaseOnConnectedSQLServer(const QString& data
         return true;
     }
     try {
-        TDBConnectionPtr c = TDBConnectionPool::ForThread(target, fRootConnection->ConnectionTimeout(), commandTimeout());
+        TDBConnectionPtr c =
+            TDBConnectionPool::ForThread(target, fRootConnection->ConnectionTimeout(), commandTimeout());
         fConnection = c;
         fDBAccess = makeGateway(target, fRootConnection->ConnectionTimeout());
         return true;
@@ -350,11 +360,11 @@ bool TDatabaseConnection::ChangeDatabaseOnConnectedSQLServer(const QString& data
 
 void TDatabaseConnection::AskToConfigureConnection()
 {
-    const QString text = tr("The Harrowmere Client encountered a problem with your database connection.") + CRLF +
-                         tr("Please check your database settings and try again.") + CRLF + CRLF +
+    const QString text = tr("The Harrowmere Client encountered a problem with your database connection.") +
+                         CRLF + tr("Please check your database settings and try again.") + CRLF + CRLF +
                          tr("Do you want to configure the database connection now?");
-    if (TDialog::ShowError(tr("Database Connection Issue"), text, TKovDialogType::dtError, {dbYes, dbNo}, drOk) !=
-        drYes)
+    if (TDialog::ShowError(tr("Database Connection Issue"), text, TKovDialogType::dtError, {dbYes, dbNo},
+                           drOk) != drYes)
         return;
     fOptionsForceConnectionChange = true;
     fHost->ShowOptionsPage(DatabasePage);
@@ -401,8 +411,8 @@ void TDatabaseConnection::ShowDatabaseError(const QString& text, bool tryReconne
     // every further failing statement would only repeat the same dialog.
     if (fConnectionInterrupted)
         return;
-    TDialog::ShowError(tr("Database error: ") + CRLF + PasswordMask::MaskPasswords(text), TKovDialogType::dtError,
-                       {dbClose}, drClose);
+    TDialog::ShowError(tr("Database error: ") + CRLF + PasswordMask::MaskPasswords(text),
+                       TKovDialogType::dtError, {dbClose}, drClose);
     if (tryReconnect && !TryReConnect()) {
         fReconnectTimer.start();
         fHost->ShowStatusPanelText(StatusPanelHint, ConnectionErrorText);

@@ -11,10 +11,10 @@
 #include "FolderDataHM.h"
 #include "Format.h"
 #include "GlobalOptionsHM.h"
+#include "PathList.h"
 #include "RegUtils.h"
 #include "ServiceControlChannel.h"
 #include "ServiceUtils.h"
-#include "PathList.h"
 #include "ShellPaths.h"
 #include "SmbClient.h"
 #include "SysErrors.h"
@@ -88,9 +88,9 @@ void TRootSelection::RefreshGlobalRoots(bool recreate)
         if (fRootList)
             RemoveAllRootsFromTreeView();
         fRootList.reset();
-        fRootList = std::make_unique<TRootList>(connection, fAccessibleDatabases.isEmpty() ? nullptr
-                                                                                        : &fAccessibleDatabases,
-                                                fConnection->DBRootAccess());
+        fRootList = std::make_unique<TRootList>(
+            connection, fAccessibleDatabases.isEmpty() ? nullptr : &fAccessibleDatabases,
+            fConnection->DBRootAccess());
         return;
     }
     fRootList->Refresh(true);
@@ -427,8 +427,8 @@ QString TRootSelection::UnreachableText(const QString& path)
     return Format(tr("Path \"%s\":"), {path}) + CRLF + SysErrorMessage(WinErrorFromErrno(err));
 }
 
-TCustomRootData* TRootSelection::AddScanForPath(const QString& path, bool offerApplyForAll, TScanType scanType,
-                                                bool silent)
+TCustomRootData* TRootSelection::AddScanForPath(const QString& path, bool offerApplyForAll,
+                                                TScanType scanType, bool silent)
 {
     if (fRestrictedMode)
         return nullptr;
@@ -456,18 +456,19 @@ TCustomRootData* TRootSelection::AddScanForPath(const QString& path, bool offerA
         QString shown = TRootList::ToLocal(path);
         shown.replace(QStringLiteral("\\n"), QStringLiteral("\\\\n"));
         TKovDialogCustomButtons buttons;
-        buttons.Add(tr("Add and &scan now"), tr("Adds the scan to the database and executes the first scan now"),
-                    AddAndScanNow);
+        buttons.Add(tr("Add and &scan now"),
+                    tr("Adds the scan to the database and executes the first scan now"), AddAndScanNow);
         buttons.Add(tr("Add to &database"),
                     tr("Adds the scan to the database and opens the scan configuration for further "
                        "settings/scheduling"),
                     AddToDatabase);
         buttons.Add(tr("&Cancel"), QString(), CancelAdding);
         bool applyForAll = false;
-        answer = TDialog::ShowTaskDialog(Format(tr("Do you want to scan \"%s\" now?"), {shown}), tr("Scan directory"),
-                                         QCoreApplication::applicationName(), diQuestion, {},
-                                         std::make_shared<TKovDialogCustomButtons>(buttons), AddAndScanNow,
-                                         offerApplyForAll ? tr("&Apply for all") : QString(), applyForAll);
+        answer =
+            TDialog::ShowTaskDialog(Format(tr("Do you want to scan \"%s\" now?"), {shown}),
+                                    tr("Scan directory"), QCoreApplication::applicationName(), diQuestion, {},
+                                    std::make_shared<TKovDialogCustomButtons>(buttons), AddAndScanNow,
+                                    offerApplyForAll ? tr("&Apply for all") : QString(), applyForAll);
         if (applyForAll)
             fApplyForAllAnswer = answer;
     }
@@ -533,8 +534,8 @@ TCustomRootData* TRootSelection::ExpandPattern(const QString& path, bool askEach
     }
     TVirtualRootData* container = nullptr;
     for (const QString& member : members) {
-        TCustomRootData* root = askEach ? AddScanForPath(member, true, scanType, false)
-                                        : ScanDirectory(member, false, scanType);
+        TCustomRootData* root =
+            askEach ? AddScanForPath(member, true, scanType, false) : ScanDirectory(member, false, scanType);
         if (fAddAnywayAnswer == drNoToAll)
             break;
         if (!root || !fRootList)
@@ -557,10 +558,9 @@ void TRootSelection::StartScanServiceIfStopped()
     const quint32 state = TServiceControl::GetState(AgentServiceName);
     if (state != ServiceState::Stopped && state != ServiceState::Paused)
         return;
-    if (!Automated() &&
-        TDialog::Show(tr("The scan service \"Harrowmere Agent\" is not running.") + CRLF +
-                          tr("Do you want to start it now?"),
-                      TKovDialogType::dtConfirmation, {dbYes, dbNo}, drYes) != drYes)
+    if (!Automated() && TDialog::Show(tr("The scan service \"Harrowmere Agent\" is not running.") + CRLF +
+                                          tr("Do you want to start it now?"),
+                                      TKovDialogType::dtConfirmation, {dbYes, dbNo}, drYes) != drYes)
         return;
     if (state == ServiceState::Paused)
         TServiceControl::Continue(AgentServiceName);
@@ -586,8 +586,9 @@ TCustomRootData* TRootSelection::ScanDirectory(const QString& path, bool scanNow
         }
         const QString unreachable = UnreachableText(path);
         if (!unreachable.isEmpty() && fAddAnywayAnswer != drYesToAll && fAddAnywayAnswer != drNoToAll) {
-            fAddAnywayAnswer = TDialog::Show(unreachable + CRLF + tr("Do you want to add the directory anyway?"),
-                                             TKovDialogType::dtError, {dbYes, dbNo, dbYesToAll, dbNoToAll}, drNo);
+            fAddAnywayAnswer =
+                TDialog::Show(unreachable + CRLF + tr("Do you want to add the directory anyway?"),
+                              TKovDialogType::dtError, {dbYes, dbNo, dbYesToAll, dbNoToAll}, drNo);
         }
         if (!unreachable.isEmpty() && (fAddAnywayAnswer == drNo || fAddAnywayAnswer == drNoToAll))
             return nullptr;
@@ -682,9 +683,10 @@ bool TRootSelection::RemoveRootFromDatabase(TCustomRootData* root, bool askForPe
     const QString path = root->FullPath();
     root->PrepareBeforeDelete();
     if (!root->RemoveFromDatabase()) {
-        TDialog::ShowError(Format(tr("Could not remove \"%s\" from database."), {path}) + CRLF +
-                               tr("Please ensure that the database tables are not accessed by any other process."),
-                           TKovDialogType::dtError, {dbClose}, drClose);
+        TDialog::ShowError(
+            Format(tr("Could not remove \"%s\" from database."), {path}) + CRLF +
+                tr("Please ensure that the database tables are not accessed by any other process."),
+            TKovDialogType::dtError, {dbClose}, drClose);
         return false;
     }
     RemoveRootFromTreeView(root, false);
@@ -710,18 +712,19 @@ void TRootSelection::ScanRootNow(TCustomRootData* root, bool silent)
     }
     if (root->IsWindowsScan() && !root->IsAccessible(0)) {
         const QString located =
-            Format(tr("The directory \"%s\" could not be located on your file system."), {root->FullPath()}) + CRLF +
-            CRLF + tr("You may not have sufficient access permissions or the directory no longer exists.");
+            Format(tr("The directory \"%s\" could not be located on your file system."), {root->FullPath()}) +
+            CRLF + CRLF +
+            tr("You may not have sufficient access permissions or the directory no longer exists.");
         if (Automated()) {
             TDialog::ShowError(located, TKovDialogType::dtError, {dbClose}, drClose);
             return;
         }
-        const TKovDialogResult answer =
-            TDialog::Show(located + CRLF + CRLF +
-                              tr("If the directory was renamed or moved choose \"Yes\" to select the new location now.") +
-                              CRLF + tr("Choose \"Cancel\" to abort the scan.") + CRLF +
-                              tr("Choose \"No\" to proceed anyway."),
-                          TKovDialogType::dtInformation, {dbYes, dbNo, dbCancel}, drCancel);
+        const TKovDialogResult answer = TDialog::Show(
+            located + CRLF + CRLF +
+                tr("If the directory was renamed or moved choose \"Yes\" to select the new location now.") +
+                CRLF + tr("Choose \"Cancel\" to abort the scan.") + CRLF +
+                tr("Choose \"No\" to proceed anyway."),
+            TKovDialogType::dtInformation, {dbYes, dbNo, dbCancel}, drCancel);
         if (answer == drCancel)
             return;
         if (answer == drYes && !ChangeScanLocation(root))
@@ -730,10 +733,10 @@ void TRootSelection::ScanRootNow(TCustomRootData* root, bool silent)
     TGlobalOptionsHM* o = options();
     if (!silent && o && o->property("ShowScanNowConfirmationDialog").toBool()) {
         bool doNotShowAgain = false;
-        const TKovDialogResult answer = TDialog::ShowTaskDialog(
-            Format(tr("Do you want to scan \"%s\" now?"), {root->GetLocalPath()}), QString(),
-            QCoreApplication::applicationName(), diQuestion, {dbOk, dbCancel}, drOk, tr("&Do not show again"),
-            doNotShowAgain);
+        const TKovDialogResult answer =
+            TDialog::ShowTaskDialog(Format(tr("Do you want to scan \"%s\" now?"), {root->GetLocalPath()}),
+                                    QString(), QCoreApplication::applicationName(), diQuestion,
+                                    {dbOk, dbCancel}, drOk, tr("&Do not show again"), doNotShowAgain);
         if (answer == drCancel)
             return;
         if (doNotShowAgain)
@@ -762,8 +765,8 @@ bool TRootSelection::ChangeScanLocation(TCustomRootData* root)
     if (!path.endsWith('/'))
         path += '/';
     if (!root->UpdatePath(path)) {
-        TDialog::ShowError(tr("Error while trying to write to the Database!"), TKovDialogType::dtError, {dbClose},
-                           drClose);
+        TDialog::ShowError(tr("Error while trying to write to the Database!"), TKovDialogType::dtError,
+                           {dbClose}, drClose);
         return false;
     }
     for (TCustomRootData* shown : QList<TCustomRootData*>(ShownRoots().begin(), ShownRoots().end()))
@@ -819,7 +822,8 @@ void TRootSelection::AbortScansOfStoppedLocalService()
         if (!root->InScanProgress() || !RootNamesThisComputer(root))
             continue;
         root->UpdateLastScanTime(Now());
-        root->UpdateLastError(tr("The scan was aborted: the scan service \"Harrowmere Agent\" is not running."));
+        root->UpdateLastError(
+            tr("The scan was aborted: the scan service \"Harrowmere Agent\" is not running."));
         changed = true;
     }
     if (changed)

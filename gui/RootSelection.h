@@ -116,7 +116,8 @@ public:
     // "Select Directory...": the Add Scan dialog, then the chosen path.
     void ScanActionExecute();
     void PathEntered(const QString& path, bool silent, TScanType scanType);
-    TCustomRootData* AddScanForPath(const QString& path, bool offerApplyForAll, TScanType scanType, bool silent);
+    TCustomRootData* AddScanForPath(const QString& path, bool offerApplyForAll, TScanType scanType,
+                                    bool silent);
     TCustomRootData* ScanDirectory(const QString& path, bool scanNow, TScanType scanType);
     TCustomRootData* AddRootToDatabase(const QString& path, bool scanNow);
     bool HasScanRequestedMark(const TCustomRootData* root) const;

@@ -64,11 +64,27 @@ TEST_F(AgentControlTest, TheMainTimerShowsTheServicesLastErrorAndClearsIt)
         QList<int> waits;
         QList<int> optionsPages;
     } cases[] = {
-        {4, "", "failed to connect to the database", {"Do you want to configure the database connection?"}, {}, {}, {12}},
-        {16, "Access denied", "An error occurred while scanning \"/data/share\".",
-         {"Access denied", "may not have sufficient access permissions"}, {"Note: A timeout"}, {5000}, {}},
-        {32, "Connection TIMEOUT expired", "An error occurred while scanning \"/data/share\".",
-         {"Connection TIMEOUT expired", "Note: A timeout error"}, {"may not have sufficient"}, {5000}, {}},
+        {4,
+         "",
+         "failed to connect to the database",
+         {"Do you want to configure the database connection?"},
+         {},
+         {},
+         {12}},
+        {16,
+         "Access denied",
+         "An error occurred while scanning \"/data/share\".",
+         {"Access denied", "may not have sufficient access permissions"},
+         {"Note: A timeout"},
+         {5000},
+         {}},
+        {32,
+         "Connection TIMEOUT expired",
+         "An error occurred while scanning \"/data/share\".",
+         {"Connection TIMEOUT expired", "Note: A timeout error"},
+         {"may not have sufficient"},
+         {5000},
+         {}},
         {8, "kept", "", {}, {}, {}, {}},
     };
     for (const auto& c : cases) {
@@ -191,7 +207,8 @@ TEST_F(AgentControlTest, TheAgentStartsScansATypedFolderAndFollowsThePanel)
     TDBConnectionPtr check = TDBConnection::Create(FirebirdFileConnectionString(file));
     check->Open();
     auto scanned = [&] {
-        auto rows = check->Query("SELECT LAST_DURATION, SCANNOW, TOTAL_FILES FROM ROOTS WHERE ROOT_ID=?", {id});
+        auto rows =
+            check->Query("SELECT LAST_DURATION, SCANNOW, TOTAL_FILES FROM ROOTS WHERE ROOT_ID=?", {id});
         return !rows->Eof() && rows->Field(0).toDouble() > 0 && rows->Field(1).toInt() == 0 &&
                rows->Field(2).toInt() == 2;
     };

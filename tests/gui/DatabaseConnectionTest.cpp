@@ -26,8 +26,8 @@ QString RefusingConnectionString(TDBType engine)
 {
     if (engine == FIREBIRD)
         return FirebirdFileConnectionString(TestEnv::makeTempDir("missing") + "/none/scan.fdb");
-    return BuildConnectionString(MY_SQL, "127.0.0.1", false, false, LoopbackPort::Free(), "{MySQL ODBC 5.1 Driver}",
-                                 "scan", Secret, "scanner");
+    return BuildConnectionString(MY_SQL, "127.0.0.1", false, false, LoopbackPort::Free(),
+                                 "{MySQL ODBC 5.1 Driver}", "scan", Secret, "scanner");
 }
 
 std::string EngineName(const ::testing::TestParamInfo<TDBType>& info)
@@ -49,11 +49,13 @@ TEST_P(RefusingDatabase, WaitsThreeTimesLogsTwiceShowsOneErrorAndEnds)
     ASSERT_EQ(logged.size(), 2);
     for (const TEventLogStoreRecord& r : logged) {
         EXPECT_EQ(r.EventType, 1u);
-        EXPECT_TRUE(r.MessageText.startsWith("The connection to the database failed!")) << r.MessageText.toStdString();
+        EXPECT_TRUE(r.MessageText.startsWith("The connection to the database failed!"))
+            << r.MessageText.toStdString();
         EXPECT_FALSE(r.MessageText.contains(Secret));
     }
     ASSERT_EQ(presenter->requests.size(), 1);
-    EXPECT_TRUE(TScriptedPresenter::Texts(presenter->requests[0]).contains("The connection to the database failed!"));
+    EXPECT_TRUE(
+        TScriptedPresenter::Texts(presenter->requests[0]).contains("The connection to the database failed!"));
     EXPECT_FALSE(TScriptedPresenter::Texts(presenter->requests[0]).contains(Secret));
     // The options dialog answers Cancel: the program ends.
     EXPECT_EQ(window.optionsPages, QList<int>{TDatabaseConnection::DatabasePage});
@@ -98,11 +100,13 @@ TEST_F(TGuiUnitsFixture, TheFirstRunMakesTheEmbeddedDatabaseAndStoresItsString)
         SCOPED_TRACE(int(answer));
         presenter->answers = {answer};
         connection->SetConnectionString(QString());
-        TGlobalOptionsHM::Instance()->RegistryWriterHKLM()->WriteString(QString(), "ConnectionString", QString());
+        TGlobalOptionsHM::Instance()->RegistryWriterHKLM()->WriteString(QString(), "ConnectionString",
+                                                                        QString());
         connection->FirstRunDatabaseSetUp();
 
         ASSERT_EQ(presenter->requests.size(), 1);
-        EXPECT_TRUE(presenter->requests[0].Text.contains("Would you like to configure the database connection now?") ||
+        EXPECT_TRUE(presenter->requests[0].Text.contains(
+                        "Would you like to configure the database connection now?") ||
                     presenter->requests[0].MainInstruction.contains("Would you like to configure"));
         presenter->requests.clear();
         EXPECT_EQ(window.optionsPages.size(), answer == mrYes ? 1 : 0);
@@ -112,7 +116,8 @@ TEST_F(TGuiUnitsFixture, TheFirstRunMakesTheEmbeddedDatabaseAndStoresItsString)
         EXPECT_EQ(connection->ConnectionString(), FirebirdFileConnectionString(file));
         EXPECT_TRUE(QFile::exists(file));
         TKovRegIniFile* machine = TGlobalOptionsHM::Instance()->RegistryWriterHKLM();
-        EXPECT_EQ(machine->ReadString(QString(), "ConnectionString", QString()), connection->ConnectionString());
+        EXPECT_EQ(machine->ReadString(QString(), "ConnectionString", QString()),
+                  connection->ConnectionString());
         EXPECT_TRUE(machine->ReadBool(QString(), "InitialDatabaseConnectionDone", false));
         for (const QString& path : {AppPaths::DataDir(), file}) {
             struct stat st {};
@@ -236,7 +241,8 @@ TEST_F(TGuiUnitsFixture, RootsOfAnotherDatabaseOnTheServerSwitchTheCurrentConnec
         SCOPED_TRACE(c.name.toStdString());
         presenter->requests.clear();
         EXPECT_EQ(connection->ChangeDatabaseOnConnectedSQLServer(c.name, true), c.switched);
-        EXPECT_EQ(GetConnectionStringDatabase(connection->NativeConnection()->ConnectionString()), c.database);
+        EXPECT_EQ(GetConnectionStringDatabase(connection->NativeConnection()->ConnectionString()),
+                  c.database);
         EXPECT_EQ(GetConnectionStringDatabase(connection->DBAccess()->GetConnectionString()), c.database);
         EXPECT_EQ(presenter->requests.size(), c.dialogs);
         EXPECT_EQ(connection->NativeRootConnection()->ConnectionString(), rootDatabase);

@@ -34,13 +34,16 @@ public:
     {
         requests << request;
         if (answers.isEmpty())
-            return request.DefaultButton != mrNone ? request.DefaultButton
+            return request.DefaultButton != mrNone   ? request.DefaultButton
                    : request.CommonButtons.isEmpty() ? mrOk
                                                      : request.CommonButtons.first();
         return answers.takeFirst();
     }
     // Every text of a request, for searching.
-    static QString Texts(const TDialogRequest& r) { return r.WindowTitle + "\n" + r.MainInstruction + "\n" + r.Text; }
+    static QString Texts(const TDialogRequest& r)
+    {
+        return r.WindowTitle + "\n" + r.MainInstruction + "\n" + r.Text;
+    }
     QList<TModalResult> answers;
     QList<TDialogRequest> requests;
 };
@@ -89,7 +92,10 @@ public:
     void TerminateApplication() override { ++terminated; }
     void SetRootComboEnabled(bool enabled) override { rootComboEnabled = enabled; }
     void ShowDatabaseInStatusBar() override {}
-    void ShowStatusPanelText(int panel, const QString& text) override { panelTexts << QString::number(panel) + ":" + text; }
+    void ShowStatusPanelText(int panel, const QString& text) override
+    {
+        panelTexts << QString::number(panel) + ":" + text;
+    }
     void DecideRestrictedMode() override
     {
         if (roots)
@@ -100,7 +106,10 @@ public:
         if (roots)
             roots->RefreshGlobalRoots(recreate);
     }
-    bool UpdateAllRootsDatabaseStructure() override { return !roots || roots->UpdateAllRootsDatabaseStructure(); }
+    bool UpdateAllRootsDatabaseStructure() override
+    {
+        return !roots || roots->UpdateAllRootsDatabaseStructure();
+    }
     void ClearAllRoots() override
     {
         if (roots)
@@ -147,7 +156,10 @@ public:
     void ReloadOverViewPanel() override {}
     void UpdateCaption() override {}
     void SetRootComboRoots(const QList<TCustomRootData*>&) override {}
-    void StartScanStateWorkItem(TCustomRootData* root, int delay) override { scanStateItems << qMakePair(root->RootID(), delay); }
+    void StartScanStateWorkItem(TCustomRootData* root, int delay) override
+    {
+        scanStateItems << qMakePair(root->RootID(), delay);
+    }
     void StopRootWorkItems(TCustomRootData*) override {}
     void AddNewRootsToScansList() override {}
     void RemoveRootFromScansList(int) override {}

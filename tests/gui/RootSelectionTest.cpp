@@ -5,11 +5,11 @@
 #include "GlobalOptionsHM.h"
 #include "RegUtils.h"
 #include "ServiceControl.h"
+#include "SmbClient.h"
 #include "SystemUtils.h"
 #include "TestDatabase.h"
 #include "TestMariaDB.h"
 #include "TestSmbd.h"
-#include "SmbClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,7 +248,8 @@ TEST_F(RootSelectionTest, RestrictedModeWritesNothingButBrowses)
             TestMariaDB* server = TestMariaDB::Get(&whyNot);
             const QString database = GetConnectionStringDatabase(cs);
             ASSERT_TRUE(server->RunAsRoot("CREATE USER IF NOT EXISTS 'reader'@'%' IDENTIFIED BY 'reader-pw';"
-                                          "GRANT SELECT ON `" + database + "`.* TO 'reader'@'%';"));
+                                          "GRANT SELECT ON `" +
+                                          database + "`.* TO 'reader'@'%';"));
             userCs = BuildConnectionString(MY_SQL, "127.0.0.1", false, false, server->Port(),
                                            "{MySQL ODBC 5.1 Driver}", database, "reader-pw", "reader");
         }

@@ -83,6 +83,7 @@ std::function<TReportSaveChoice(const TFileFilters&, TFileFilter, const QString&
 std::function<void(const QString&)> TDiskSpaceManagementController::OpenFile = [](const QString& pFileName) {
     TProcess::Start(pFileName);
 };
+TListMailExporter TDiskSpaceManagementController::ListMailExporter;
 std::function<QString()> TDiskSpaceManagementController::TemporaryFolder = [] { return TPath::GetTempPath(); };
 
 TExportOptions TExportOptions::Create(const QString& pFilePath, TFileFilter pFileType, int pImageWidth,
@@ -361,6 +362,28 @@ bool TDiskSpaceManagementController::PerformExport(IHierarchicalElement* pFolder
         !RootHasState(pFolder, rsRemoving))
         OpenFile(fileName);
     return result;
+}
+
+bool TDiskSpaceManagementController::PerformEmailListExport(
+    QAbstractItemView* pList, const QString& pScanPath, const QString& pTitle,
+    const TDiskSpaceManagementViewTypes& pEmailExportChartAttachments, int pFilter)
+{
+    if (!ListMailExporter)
+        return false;
+    TListMailRequest request;
+    request.List = pList;
+    request.ScanPath = pScanPath;
+    request.Title = pTitle;
+    request.Filter = pFilter;
+    request.Progress = GetProgressForm();
+    request.Images = ExportChartImages(TemporaryFolder() + u'/' + ApplicationTitle() + QStringLiteral(".jpg"),
+                                       pEmailExportChartAttachments);
+    try {
+        return ListMailExporter(request);
+    } catch (const EInvalidArgumentValue& e) {
+        ShowEmailSettingsDialog(QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 void TDiskSpaceManagementController::ShowEmailSettingsDialog(const QString& pMessage)

@@ -15,6 +15,7 @@
 class IHierarchicalElement;
 class IScanRoots;
 class QAction;
+class QAbstractItemView;
 
 // The right-hand side of the main window is model, view and presenter: the
 // main window is the view, each chart, the treemap and the directory tree has
@@ -125,6 +126,11 @@ public:
                                const TDiskSpaceManagementViewTypes& pEmailExportChartAttachments) = 0;
     virtual bool UIExport(IHierarchicalElement* pFolder, const TMediaTypes& pMediaTypes, QAction* pCustomAction,
                           const QString& pFileName) = 0;
+    // Mails the rows of a list view (pFilter: which rows, as the list's
+    // export takes it) with the chart images of the set attached.
+    virtual bool PerformEmailListExport(QAbstractItemView* pList, const QString& pScanPath, const QString& pTitle,
+                                        const TDiskSpaceManagementViewTypes& pEmailExportChartAttachments,
+                                        int pFilter) = 0;
     virtual void UpdatePresenters(TUpdateActionLevel pUpdateLevel,
                                   const TDiskSpaceManagementViewTypes& pDSMViewTypes) = 0;
     virtual QStringList Export(const TExportOptions& pExportOptions,

@@ -6,6 +6,7 @@
 #include "FolderDataHM.h"
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
+#include "MainTreeNodeHost.h"
 #include "WorkerThreadPool.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusTipEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QThread>
@@ -74,10 +76,17 @@ TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent)
     }
     if (TKOVCommonGlobalOptions::AutomatedStart())
         fShowMainForm = false;
+    // The nodes of the tree ask the window from the start.
+    fTreeNodeHost = std::make_unique<TMainTreeNodeHost>(*this);
+    SetTreeNodeHost(fTreeNodeHost.get());
     CreateLayout();
     CreateActions();
     CreateTimers();
     InitializeForm();
+    if (auto* tree = qobject_cast<QAbstractItemView*>(DirTree))
+        tree->viewport()->installEventFilter(this);
+    if (qEnvironmentVariableIsSet(ExitAfterFirstPaintVariable))
+        connect(this, &TMainForm::FirstRootPaint, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 TMainForm::~TMainForm()
@@ -93,6 +102,7 @@ TMainForm::~TMainForm()
     // Presenters and controller before the roots they point at.
     fController.reset();
     fPresenter.reset();
+    SetTreeNodeHost(nullptr);
     fOwnedOptions.reset();
     if (gMainForm == this)
         gMainForm = nullptr;
@@ -435,6 +445,37 @@ void TMainForm::StopWork()
         fSizeChangesThreadPool.reset();
     }
     ClearAllCharts();
+}
+
+bool TMainForm::TreeShowsExpandedRoot() const
+{
+    auto* tree = qobject_cast<QTreeView*>(DirTree);
+    QAbstractItemModel* model = tree ? tree->model() : nullptr;
+    if (!model || model->rowCount() == 0)
+        return false;
+    const QModelIndex root = model->index(0, 0);
+    return tree->isExpanded(root) && model->rowCount(root) > 0;
+}
+
+bool TMainForm::event(QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::StatusTip) {
+        fStateDisplays.ShowHint(static_cast<QStatusTipEvent*>(pEvent)->tip());
+        return true;
+    }
+    return TKOVMainForm::event(pEvent);
+}
+
+bool TMainForm::eventFilter(QObject* pObject, QEvent* pEvent)
+{
+    const bool result = TKOVMainForm::eventFilter(pObject, pEvent);
+    if (!fRootPainted && pEvent->type() == QEvent::Paint && DirTree &&
+        pObject == qobject_cast<QAbstractItemView*>(DirTree)->viewport() && TreeShowsExpandedRoot()) {
+        fRootPainted = true;
+        // After the paint has reached the screen.
+        QTimer::singleShot(0, this, [this] { emit FirstRootPaint(); });
+    }
+    return result;
 }
 
 // ---- view interface --------------------------------------------------------------------------

@@ -24,6 +24,8 @@ class TBaseDataHM;
 class TFolderDataHM;
 class TCustomRootData;
 class TMainStatusBar;
+class TMainTreeNodeHost;
+class INodeTree;
 class THarrowmereController;
 class TWorkerThreadPool;
 
@@ -138,6 +140,10 @@ public:
     // Upgrades the tables of every root; false when one fails.
     virtual bool UpdateDatabaseStructure() { return false; }
     virtual IScanRoots* ScanRoots() const { return nullptr; }
+    // The directory tree as the nodes see it; none without.
+    virtual INodeTree* NodeTree() const { return nullptr; }
+    // Connects again after a lost connection; true when connected.
+    virtual bool TryReConnect() { return false; }
     void DragLeave();
     IShellDropTargetPtr ShellDropTarget;
     // The program folder.
@@ -191,11 +197,22 @@ public:
     bool DBConnectionInterupted = false;
     bool RestrictedMode = false;
 
+    // The environment variable that ends the program after its first paint
+    // of a root with its first-level folders (used to time the start-up).
+    static constexpr const char* ExitAfterFirstPaintVariable = "HARROWMERE_EXIT_AFTER_FIRST_PAINT";
+    // The tree shows a root node, expanded, with its first-level folders.
+    bool TreeShowsExpandedRoot() const;
+
 signals:
     // The form is shown and the event loop idles for the first time.
     void FirstIdle();
+    // The tree was painted showing an expanded root for the first time.
+    void FirstRootPaint();
 
 protected:
+    // Status tips of menus and tool bars are the application's hints.
+    bool event(QEvent* pEvent) override;
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
     void showEvent(QShowEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
@@ -215,6 +232,7 @@ private:
     TKovGlobalOptionsPtr<TGlobalOptionsHM> fOwnedOptions;
     std::unique_ptr<THarrowmereController> fController;
     std::shared_ptr<THarrowmereVTPresenter> fPresenter;
+    std::unique_ptr<TMainTreeNodeHost> fTreeNodeHost;
     TStateDisplays fStateDisplays{*this};
     std::unique_ptr<TWorkerThreadPool> fSizeChangesThreadPool;
     QTimer* fMainTimer = nullptr;
@@ -224,4 +242,5 @@ private:
     int fStoredTabIndex = 0;
     bool fShowMainForm = true;
     bool fShown = false;
+    bool fRootPainted = false;
 };

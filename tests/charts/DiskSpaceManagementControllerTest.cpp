@@ -267,6 +267,35 @@ TEST_F(ControllerTest, InvalidMailSettingsOfferTheMailPage)
     }
 }
 
+TEST_F(ControllerTest, ListMailGetsTheChartImagesAndOffersTheMailPageOnBadSettings)
+{
+    dir = TestEnv::makeTempDir("mail");
+    const auto previousFolder = TDiskSpaceManagementController::TemporaryFolder;
+    TDiskSpaceManagementController::TemporaryFolder = [this] { return dir; };
+    Register(dvtPieChart);
+    // No mail export of lists yet: nothing is sent.
+    EXPECT_FALSE(controller.PerformEmailListExport(nullptr, "/data", "Details", {dvtPieChart}, 0));
+
+    QList<TListMailRequest> sent;
+    TDiskSpaceManagementController::ListMailExporter = [&](const TListMailRequest& r) {
+        sent << r;
+        if (r.Title == "bad")
+            throw EInvalidArgumentValue(QStringLiteral("No sender given."));
+        return true;
+    };
+    EXPECT_TRUE(controller.PerformEmailListExport(nullptr, "/data", "Details", {dvtPieChart}, 1));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].Images, QStringList{dir + "/" + QCoreApplication::applicationName() + "_Folders pie chart.jpg"});
+    EXPECT_EQ(sent[0].Filter, 1);
+    {
+        TScriptedDialogs dialogs({100});
+        EXPECT_FALSE(controller.PerformEmailListExport(nullptr, "/data", "bad", {}, 0));
+        EXPECT_EQ(controller.Options->Pages, QList<int>{11});
+    }
+    TDiskSpaceManagementController::ListMailExporter = nullptr;
+    TDiskSpaceManagementController::TemporaryFolder = previousFolder;
+}
+
 TEST_F(ControllerTest, StatusTextAndDropTargetPassThrough)
 {
     controller.ShowStatusText("hello");

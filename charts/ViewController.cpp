@@ -1,0 +1,4 @@
+#include "ViewController.h"
+
+TViewController::TViewController() = default;
+TViewController::~TViewController() = default;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ViewContracts.h"
+
+#include <QList>
+
+// Routes print, export and copy to the views of the active tab.
+class TViewController {
+public:
+    TViewController();
+    ~TViewController();
+};

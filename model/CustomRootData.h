@@ -655,6 +655,12 @@ public:
     virtual QString GetRemoveMessage();
     virtual int GetStateImageIndex() const;
 
+    // Expires when the root goes: work that ends later looks here first.
+    std::weak_ptr<bool> AliveToken() const
+    {
+        return fAlive;
+    }
+
     // --- the root's node in the directory tree (GUI) -------------------------------------
     // The tree the root's nodes are shown in (the host's); none without.
     INodeTree* GetTree() const;

@@ -1,12 +1,16 @@
-#include "MainForm.h"
+// The GUI program.
+#include "CoreStartup.h"
+#include "ProgramStartup.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Harrowmere"));
-    TMainForm form;
-    form.show();
-    return app.exec();
+    QCoreApplication::setApplicationName(QStringLiteral("Harrowmere"));
+    const QStringList arguments = QCoreApplication::arguments();
+    TCoreStartup::Start(arguments);
+    const int code = THarrowmereStartup::Run(arguments, TStartupEnvironment::System());
+    TCoreStartup::Stop();
+    return code;
 }

@@ -1,4 +1,0 @@
-#include "ViewController.h"
-
-TViewController::TViewController() = default;
-TViewController::~TViewController() = default;

@@ -7,6 +7,7 @@
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
 #include "MainTreeNodeHost.h"
+#include "RootList.h"
 #include "WorkerThreadPool.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
@@ -79,6 +81,21 @@ TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainFor
     fTreeNodeHost = std::make_unique<TMainTreeNodeHost>(*this);
     SetTreeNodeHost(fTreeNodeHost.get());
     CreateLayout();
+    fDatabase = std::make_unique<TDatabaseConnection>(this);
+    fRoots = std::make_unique<TRootSelection>(this, fDatabase.get());
+    fAgent = std::make_unique<TAgentControl>(this);
+    fContainers = std::make_unique<TContainerCommands>(this);
+    TScanStateWorkItem::SetHost(this);
+    connect(RootCombo, &QComboBox::activated, this,
+            [this](int pIndex) { fRoots->RootComboSelected(RootCombo->itemText(pIndex)); });
+    connect(RootCombo->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { fRoots->RootComboEntered(RootCombo->currentText()); });
+    connect(this, &TMainForm::FirstIdle, this, &TMainForm::ApplicationIdle);
+    connect(MainStatusBar, &TMainStatusBar::PanelContextMenu, this,
+            [this](int pPanel, const QPoint& pPosition) {
+                if (pPanel == 5)
+                    ShowAgentMenu(pPosition);
+            });
     CreateActions();
     CreateTimers();
     InitializeForm();
@@ -91,7 +108,9 @@ TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainFor
 
 TMainForm::~TMainForm()
 {
+    fGoing = true;
     StopWork();
+    TScanStateWorkItem::SetHost(nullptr);
     if (fOptions && !fOptions->NOGUI() && !TKOVCommonGlobalOptions::AutomatedStart()) {
         fOptions->fTabIndex = ActivePage();
         if (LeftPanel && isVisible())
@@ -99,9 +118,19 @@ TMainForm::~TMainForm()
         if (ScansList && ScansList->isVisible())
             fOptions->fScansListHeight = ScansList->height();
     }
-    // Presenters and controller before the roots they point at.
+    // Presenters and controller before the roots they point at; the roots
+    // before the tree that shows them, the connections last.
     fController.reset();
     fPresenter.reset();
+    fContainers.reset();
+    fRoots.reset();
+    delete fDirTree;
+    fDirTree = nullptr;
+    DirTree = nullptr;
+    ShownRoots().Clear();
+    fDatabase->FreeDatabaseObjects(true);
+    fDatabase.reset();
+    fAgent.reset();
     SetTreeNodeHost(nullptr);
     fOwnedOptions.reset();
     if (gMainForm == this)
@@ -174,9 +203,8 @@ void TMainForm::CreateLayout()
 
     ScansListSplitter = new QSplitter(Qt::Vertical, LeftPanel);
     ScansListSplitter->setObjectName(QStringLiteral("ScansListSplitter"));
-    auto* tree = new QTreeView(ScansListSplitter);
-    tree->setHeaderHidden(true);
-    DirTree = tree;
+    fDirTree = new TDirTree(this, ScansListSplitter);
+    DirTree = fDirTree;
     DirTree->setObjectName(QStringLiteral("DirTree"));
     ScansList = new QTreeView(ScansListSplitter);
     ScansList->setObjectName(QStringLiteral("ScansList"));
@@ -306,22 +334,12 @@ void TMainForm::CreateTimers()
 
 QTimer* TMainForm::MainTimer()
 {
-    if (!fMainTimer) {
-        fMainTimer = new QTimer(this);
-        fMainTimer->setObjectName(QStringLiteral("MainTimer"));
-        fMainTimer->setInterval(5000);
-    }
-    return fMainTimer;
+    return fAgent->MainTimer();
 }
 
 QTimer* TMainForm::DatabaseReconnectTimer()
 {
-    if (!fDatabaseReconnectTimer) {
-        fDatabaseReconnectTimer = new QTimer(this);
-        fDatabaseReconnectTimer->setObjectName(QStringLiteral("DatabaseReconnectTimer"));
-        fDatabaseReconnectTimer->setInterval(15000);
-    }
-    return fDatabaseReconnectTimer;
+    return fDatabase->DatabaseReconnectTimer();
 }
 
 QTimer* TMainForm::UpdateStatusBarTimer()
@@ -333,7 +351,7 @@ void TMainForm::InitializeForm()
 {
     // The directory tree's presenter first; the chart presenters come with
     // their pages.
-    fPresenter = std::make_shared<THarrowmereVTPresenter>(nullptr);
+    fPresenter = std::make_shared<THarrowmereVTPresenter>(&fDirTree->NodeTree());
     fController = std::make_unique<THarrowmereController>(this);
     fController->RegisterPresenter(dvtDirectoryTree, fPresenter);
     if (fOptions) {
@@ -346,6 +364,14 @@ void TMainForm::InitializeForm()
         fStoredTabIndex = tab;
     }
     UpdateDisplayActions();
+    fRoots->InitRestrictedMode();
+    fDatabase->FirstRunDatabaseSetUp();
+    const bool automated = TKOVCommonGlobalOptions::AutomatedStart();
+    if (automated && fDatabase->ConnectionString().isEmpty())
+        return;
+    fAgent->AutoStartService();
+    if (automated)
+        fDatabase->InitConnection();
 }
 
 // ---- command line ----------------------------------------------------------------------------
@@ -403,7 +429,11 @@ void TMainForm::FormShow()
         ScansListSplitter->setSizes({std::max(0, ScansListSplitter->height() - scans), scans});
     }
     MainPageControlChange(MainPageControl->currentIndex());
+    fAgent->ForgetServiceState();
     fStateDisplays.LayoutStatusPanels();
+    if (!TAgentControl::IsClient())
+        fAgent->StartMainTimer();
+    RepaintStatusBar();
     UpdateCaption();
     if (!CurrentRoot())
         ClearAllViews(false, false);
@@ -434,9 +464,8 @@ void TMainForm::StopWork()
     // Every pool and thread stops and is waited for before anything their
     // work items use goes: the timers first, then the work items of the
     // global pool and the size-change pool, however long they take.
-    for (QTimer* timer : {fMainTimer, fDatabaseReconnectTimer, fUpdateStatusBarTimer})
-        if (timer)
-            timer->stop();
+    for (QTimer* timer : {fAgent->MainTimer(), fDatabase->DatabaseReconnectTimer(), fUpdateStatusBarTimer})
+        timer->stop();
     GlobalThreadPool().TerminateWorkItems();
     WaitForPool(GlobalThreadPool());
     if (fSizeChangesThreadPool) {
@@ -579,6 +608,8 @@ void TMainForm::SetActivePage(int pPage)
 
 void TMainForm::FillSelectedSheet()
 {
+    if (fPresenter)
+        fPresenter->THarrowmerePresenter::SetCurrentFolder(SelectedTreeNodeData());
     TCustomRootData* root = CurrentRoot();
     if (root && root->HasBeenScanned())
         fController->UpdatePresenters(ualFull, {});
@@ -735,7 +766,7 @@ TCustomRootData* TMainForm::CurrentRoot() const
 
 TBaseDataHM* TMainForm::SelectedTreeNodeData() const
 {
-    return fPresenter ? fPresenter->CurrentFolder() : nullptr;
+    return fDirTree ? fDirTree->SelectedElement() : nullptr;
 }
 
 TFolderDataHM* TMainForm::SelectedFolder() const
@@ -783,6 +814,8 @@ void TMainForm::StatusBarTimerTick()
 
 void TMainForm::StatusPanelDoubleClicked(int pPanel)
 {
+    if (pPanel == 5)
+        fAgent->PanelDoubleClicked();
     if (pPanel == 4 && !MainStatusBar->PanelText(4).isEmpty()) {
         if (IOptionsUIPtr options = fController->GetOptionsUI())
             options->ShowModal(12);

@@ -219,6 +219,8 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     auto form = std::make_unique<TMainForm>(options.get());
     form->TakeOptions(std::move(options));
     form->ProcessCommandLine(pArguments);
+    if (form->TerminationRequested())
+        return 1;
     if (updateDatabase)
         return UpdateDatabase(*form, pEnvironment);
     TSplashScreen::Hide(0);

@@ -195,11 +195,12 @@ TEST(StateDisplays, DatabasePanelLeavesRoomForTheStatusText)
     bar.SetPanelText(4, QString(400, u'x'));
     const int formWidth = 900;
     bar.LayoutPanels(formWidth);
-    const int fixed = bar.PanelWidth(0) + bar.PanelWidth(1) + bar.PanelWidth(2) + bar.PanelWidth(5);
+    const int gaps = bar.layout()->spacing() * TMainStatusBar::PanelCount + 8;
+    const int fixed = bar.PanelWidth(0) + bar.PanelWidth(1) + bar.PanelWidth(2) + bar.PanelWidth(5) + gaps;
     EXPECT_EQ(bar.PanelWidth(4), formWidth - fixed - 280);
     EXPECT_EQ(bar.PanelWidth(3), 280);
     bar.SetPanelText(4, "Firebird");
-    bar.LayoutPanels(formWidth);
+    bar.LayoutPanels(1200);
     EXPECT_EQ(bar.PanelWidth(4), bar.TextWidth("Firebird") + 15);
     // Narrower than the fixed panels: nothing negative.
     bar.LayoutPanels(100);

@@ -8,6 +8,7 @@
 #include "MainStatusBar.h"
 #include "MainTreeNodeHost.h"
 #include "RootList.h"
+#include "SystemUtils.h"
 #include "WorkerThreadPool.h"
 
 #include <QAction>
@@ -65,6 +66,8 @@ bool IsChartPageChart(TDiskSpaceManagementViewType pType)
 
 } // namespace
 
+std::function<void(int)> TMainForm::ConnectionWait;
+
 TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainForm(pParent), fOptions(pOptions)
 {
     gMainForm = this;
@@ -79,9 +82,17 @@ TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainFor
         fShowMainForm = false;
     // The nodes of the tree ask the window from the start.
     fTreeNodeHost = std::make_unique<TMainTreeNodeHost>(*this);
+    // Dialogs ask only while the window is (to be) shown; hidden, they log
+    // and answer their default.
+    MainFormVisibleHook = [] {
+        const TMainForm* form = TMainForm::Instance();
+        return !form || (form->fShowMainForm && !form->fGoing);
+    };
     SetTreeNodeHost(fTreeNodeHost.get());
     CreateLayout();
     fDatabase = std::make_unique<TDatabaseConnection>(this);
+    if (ConnectionWait)
+        fDatabase->Wait = ConnectionWait;
     fRoots = std::make_unique<TRootSelection>(this, fDatabase.get());
     fAgent = std::make_unique<TAgentControl>(this);
     fContainers = std::make_unique<TContainerCommands>(this);
@@ -132,6 +143,7 @@ TMainForm::~TMainForm()
     fDatabase.reset();
     fAgent.reset();
     SetTreeNodeHost(nullptr);
+    MainFormVisibleHook = nullptr;
     fOwnedOptions.reset();
     if (gMainForm == this)
         gMainForm = nullptr;
@@ -395,6 +407,7 @@ void TMainForm::ProcessCommandLine(const QStringList& pArguments)
         }
         if (argument.compare(QStringLiteral("-EMBEDDING"), Qt::CaseInsensitive) == 0) {
             fShowMainForm = false;
+            TKovGlobalOptions::ApplicationShowMainForm = false;
             continue;
         }
         break;

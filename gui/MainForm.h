@@ -87,6 +87,9 @@ public:
     // False once "-EMBEDDING" or the automated start hides the form.
     bool ShowMainForm() const { return fShowMainForm; }
     static bool IsPathArgument(const QString& pArgument);
+    // The waits between connection tries of every new form (none: the
+    // connection's own, which process events); tests record them.
+    static std::function<void(int pMilliseconds)> ConnectionWait;
     // Opens a path given on the command line as a root, without asking.
     // Before the first connection the paths wait for it.
     virtual void PathEntered(const QString& pPath);

@@ -155,7 +155,8 @@ int THarrowmereStartup::UpdateDatabase(TMainForm& pForm, const TStartupEnvironme
         TDialog::ShowError(ConnectionFailedText(connectionString));
         return 1;
     }
-    if (!pEnvironment.UpdateDatabaseStructure(pForm)) {
+    if (!(pEnvironment.UpdateDatabaseStructure ? pEnvironment.UpdateDatabaseStructure(pForm)
+                                               : pForm.UpdateDatabaseStructure())) {
         TDialog::ShowError(
             QStringLiteral("The Update of the database structure was not successful!") +
             QStringLiteral("\r\n\r\n") +

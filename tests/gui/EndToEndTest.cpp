@@ -7,6 +7,8 @@
 #include "AppPaths.h"
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
+#include "DBConnection.h"
+#include "SharedConnections.h"
 #include "Dialog.h"
 #include "DialogPresenter.h"
 #include "DirTreeModel.h"
@@ -113,6 +115,9 @@ protected:
         QDir().mkpath(base + "/exe");
         TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
         TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_CURRENT_USER);
+        // No connection of earlier tests keeps the embedded file open.
+        TDBConnectionPool::Reset();
+        TADOConnectionAutoDictionary::FreeGlobalInstance();
         QFile::remove(AppPaths::DataDir() + "/Harrowmere.fdb");
         qputenv("HARROWMERE_UNITDIR", (base + "/units").toLocal8Bit());
         qputenv("HARROWMERE_AGENT_WAIT_DIVISOR", "50");

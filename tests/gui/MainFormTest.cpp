@@ -23,6 +23,7 @@ public:
 
 class MainFormTest : public ::testing::Test {
 protected:
+    void TearDown() override { TKovGlobalOptions::ApplicationShowMainForm = true; }
     TProgramOptionsGuard guard;
     TGlobalOptionsHM& options = *guard.Get();
 };

@@ -8,7 +8,6 @@
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
 #include "DBConnection.h"
-#include "SharedConnections.h"
 #include "Dialog.h"
 #include "DialogPresenter.h"
 #include "DirTreeModel.h"
@@ -22,6 +21,7 @@
 #include "ServiceControlChannel.h"
 #include "ServiceUnitFile.h"
 #include "ServiceUtils.h"
+#include "SharedConnections.h"
 #include "SystemUtils.h"
 #include "TestEnv.h"
 #include "TestMariaDB.h"
@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
@@ -259,6 +260,40 @@ TEST_P(EndToEnd, AFolderTypedIntoTheWindowIsScannedByTheAgentAndShownWithDuSizes
     ASSERT_NE(rootFolder, nullptr);
     EXPECT_EQ(rootFolder->GetRealSize(), DuFiles(tree, true));
     EXPECT_TRUE(dialogs->Others.isEmpty()) << dialogs->Others.join("\n").toStdString();
+
+    // Pause, start and stop from the status bar's panel reach the agent; the
+    // panel follows on the next main-timer tick.
+    const struct {
+        int command;
+        quint32 state;
+        const char* shown;
+    } steps[] = {{TAgentControl::acPause, ServiceState::Paused, "paused"},
+                 {TAgentControl::acStart, ServiceState::Running, "running"}};
+    for (const auto& step : steps) {
+        form->Agent()->AgentStateExecute(step.command);
+        EXPECT_TRUE(WaitFor([&] { return TServiceControl::GetState(Agent) == step.state; }, 30000));
+        form->Agent()->MainTimerTimer();
+        EXPECT_TRUE(form->MainStatusBar->Panel(5)->toolTip().endsWith(step.shown))
+            << form->MainStatusBar->Panel(5)->toolTip().toStdString();
+    }
+
+    // The program itself opens the scanned root given on its command line
+    // and ends after the first paint of its folders when asked to.
+    {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(TMainForm::ExitAfterFirstPaintVariable, "1");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(TestEnv::binDir() + "/Harrowmere", {tree});
+        const bool ended = program.waitForFinished(60000);
+        if (!ended)
+            program.kill();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
 
     // The screenshot of the X screen, two levels expanded.
     if (!WidgetTest::ScreenshotDir().isEmpty()) {

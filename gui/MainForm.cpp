@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
@@ -271,6 +272,29 @@ void TMainForm::CreateActions()
     QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     ExitAction = fileMenu->addAction(QStringLiteral("Exit"), this, &TMainForm::close);
     ExitAction->setObjectName(QStringLiteral("ExitAction"));
+
+    QMenu* scanMenu = menuBar()->addMenu(QStringLiteral("&Scan"));
+    ScanNowAction = scanMenu->addAction(QStringLiteral("Scan &Now"), this, [this] {
+        if (TCustomRootData* root = CurrentRoot())
+            fRoots->ScanRootNow(root, false);
+    });
+    ScanNowAction->setObjectName(QStringLiteral("ScanNowAction"));
+    DeleteScanAction = scanMenu->addAction(QStringLiteral("&Delete Scan"), this, [this] {
+        if (SelectedNodeIsRoot())
+            fRoots->DeleteSelectedRoot();
+    });
+    DeleteScanAction->setObjectName(QStringLiteral("DeleteScanAction"));
+    scanMenu->addSeparator();
+    scanMenu->addAction(fContainers->VirtualRootAction());
+    ScanToolBar->addAction(ScanNowAction);
+    ScanToolBar->addAction(DeleteScanAction);
+    connect(scanMenu, &QMenu::aboutToShow, this, [this] {
+        UpdateScanActions();
+        fContainers->UpdateActions();
+    });
+    DirTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DirTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pPosition) { ShowTreePopup(DirTree->mapToGlobal(pPosition)); });
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     auto addGroup = [&](QList<QAction*>& pList, const QList<QPair<QString, int>>& pItems,
@@ -619,8 +643,16 @@ void TMainForm::SetActivePage(int pPage)
         fOptions->fTabIndex = ActivePage();
 }
 
+void TMainForm::UpdateScanActions()
+{
+    const bool writable = !fRoots->RestrictedMode();
+    ScanNowAction->setEnabled(writable && CurrentRoot());
+    DeleteScanAction->setEnabled(writable && SelectedNodeIsRoot());
+}
+
 void TMainForm::FillSelectedSheet()
 {
+    UpdateScanActions();
     if (fPresenter)
         fPresenter->THarrowmerePresenter::SetCurrentFolder(SelectedTreeNodeData());
     TCustomRootData* root = CurrentRoot();

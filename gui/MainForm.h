@@ -270,6 +270,11 @@ public:
     QAction* ShowDataToolBarAction = nullptr;
     QAction* ShowOverViewPanelAction = nullptr;
     QAction* ExitAction = nullptr;
+    // The scan band: scan the current root now, delete it; both write to
+    // the database and are off in restricted mode.
+    QAction* ScanNowAction = nullptr;
+    QAction* DeleteScanAction = nullptr;
+    void UpdateScanActions();
     void SizeUnitActionExecute(int pTag);
     void SizeTypeActionExecute(int pTag);
     void DecimalsActionExecute(int pTag);
@@ -311,6 +316,9 @@ private:
     void StopWork();
     void ApplicationIdle();
     void ShowAgentMenu(const QPoint& pPosition);
+    // The tree's popup: the root's commands and containers, the shell's
+    // commands for any other element.
+    void ShowTreePopup(const QPoint& pPosition);
 
     TGlobalOptionsHM* fOptions;
     TKovGlobalOptionsPtr<TGlobalOptionsHM> fOwnedOptions;

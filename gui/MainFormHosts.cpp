@@ -188,6 +188,29 @@ void TMainForm::ShowAgentMenu(const QPoint& pPosition)
     menu.exec(pPosition);
 }
 
+void TMainForm::ShowTreePopup(const QPoint& pPosition)
+{
+    TBaseDataHM* element = SelectedTreeNodeData();
+    if (!element || !element->GetRoot())
+        return;
+    TCustomRootData* root = element->GetRoot();
+    if (!element->IsRoot()) {
+        root->ShowContextMenu({element}, pPosition);
+        return;
+    }
+    UpdateScanActions();
+    QMenu menu(this);
+    menu.addAction(ScanNowAction);
+    menu.addAction(DeleteScanAction);
+    menu.addSeparator();
+    fContainers->RootPopupPopup(root);
+    QAction* container = fContainers->VirtualRootContextMenuItem();
+    container->setMenu(root->IsVirtualRoot() ? nullptr : fContainers->BuildContainerSubmenu());
+    menu.addAction(container);
+    menu.addAction(fContainers->VirtualRootContextMenuItem2());
+    menu.exec(pPosition);
+}
+
 // ---- IRootSelectionHost ----------------------------------------------------------------------
 
 void TMainForm::SetPresenterRoot(TCustomRootData* pRoot)
@@ -305,8 +328,8 @@ void TMainForm::ApplyRestrictedMode(bool pRestricted)
     // scan commands, no container commands.
     if (QLineEdit* edit = RootCombo->lineEdit())
         edit->setReadOnly(pRestricted);
-    for (QAction* action : ScanToolBar->actions())
-        action->setEnabled(!pRestricted);
+    if (ScanNowAction)
+        UpdateScanActions();
     if (fContainers)
         fContainers->UpdateActions();
 }

@@ -3,10 +3,13 @@
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
 #include "ProgramOptionsGuard.h"
+#include "RegUtils.h"
 #include "StateDisplays.h"
 #include "WorkItem.h"
 #include "WorkerThreadPool.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -124,6 +127,24 @@ TEST_F(MainFormTest, DisplayActionsFollowTheOptions)
     form.ShowOverViewPanelAction->trigger();
     EXPECT_FALSE(options.fShowOverViewPanel);
     EXPECT_TRUE(form.OverViewBand->isHidden());
+}
+
+TEST(MainFormRestricted, RestrictedModeOffersNothingThatWrites)
+{
+    for (bool restricted : {true, false}) {
+        {
+            TKovRegIniFile machine(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
+            machine.WriteBool(QString(), "RestrictedMode", restricted);
+        }
+        TProgramOptionsGuard guard;
+        TMainForm form(guard.Get());
+        form.UpdateScanActions();
+        EXPECT_EQ(form.Roots()->RestrictedMode(), restricted);
+        EXPECT_EQ(form.RootCombo->lineEdit()->isReadOnly(), restricted);
+        EXPECT_FALSE(form.ScanNowAction->isEnabled()); // no root either way
+        EXPECT_EQ(form.Containers()->VirtualRootAction()->isEnabled(), false);
+    }
+    TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
 }
 
 TEST_F(MainFormTest, ControllerHandsOutANewOptionsDialogEachTime)

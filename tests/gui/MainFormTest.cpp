@@ -211,6 +211,41 @@ TEST(StateDisplays, CaptionTellsTheScanState)
             c.expected);
 }
 
+// A window without root: only the status bar and the connection state.
+class BarOnlyHost : public IStateDisplaysHost {
+public:
+    TGlobalOptionsHM* Options() const override { return nullptr; }
+    TCustomRootData* CurrentRoot() const override { return nullptr; }
+    TBaseDataHM* SelectedElement() const override { return nullptr; }
+    TViewType CurrentViewType() const override { return vt_Size; }
+    bool ConnectionInterrupted() const override { return Interrupted; }
+    QString SearchInformation() const override { return QString(); }
+    TMainStatusBar* StatusBar() const override { return const_cast<TMainStatusBar*>(&Bar); }
+    QWidget* OverviewPanel() const override { return nullptr; }
+    int FormWidth() const override { return 1000; }
+    void SetCaption(const QString& pCaption) override { Caption = pCaption; }
+    TMainStatusBar Bar;
+    bool Interrupted = false;
+    QString Caption;
+};
+
+TEST(StateDisplays, HintsLeaveTheConnectionErrorInPlace)
+{
+    BarOnlyHost host;
+    TStateDisplays displays(host);
+    displays.ShowHint("Open the\r\nfolder ");
+    EXPECT_EQ(host.Bar.PanelText(3), "Open the  folder");
+    displays.ShowHint(QString());
+    EXPECT_EQ(host.Bar.PanelText(3), QString());
+    host.Interrupted = true;
+    host.Bar.SetPanelText(3, "Database Connection Error!");
+    displays.ShowHint("Open the folder");
+    displays.ShowHint(QString());
+    EXPECT_EQ(host.Bar.PanelText(3), "Database Connection Error!");
+    displays.UpdateCaption();
+    EXPECT_EQ(host.Caption, QCoreApplication::applicationName());
+}
+
 TEST(StateDisplays, DatabasePanelLeavesRoomForTheStatusText)
 {
     TMainStatusBar bar;

@@ -49,7 +49,8 @@ void UseFoldersBelow(const QString& pTemp)
     const QStringList names{"data", "etc", "config", "share", "run"};
     for (const QString& name : names)
         QDir().mkpath(pTemp + '/' + name);
-    QFile::setPermissions(pTemp + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(pTemp + "/run",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("HARROWMERE_DATADIR", QFile::encodeName(pTemp + "/data"));
     qputenv("HARROWMERE_SYSCONFDIR", QFile::encodeName(pTemp + "/etc"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(pTemp + "/config"));
@@ -80,8 +81,9 @@ double TimedRun(const QString& pProgram, const QStringList& pArguments, const QB
         throw EKovException(pWhat + " did not end within " + QString::number(RunTimeoutMs / 1000) + " s");
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw EKovException(pWhat + " failed (exit code " + QString::number(process.exitCode()) +
-                            "): " + PasswordMask::MaskPasswords(QString::fromLocal8Bit(process.readAllStandardError())));
+        throw EKovException(
+            pWhat + " failed (exit code " + QString::number(process.exitCode()) +
+            "): " + PasswordMask::MaskPasswords(QString::fromLocal8Bit(process.readAllStandardError())));
     return seconds;
 }
 
@@ -121,7 +123,8 @@ TFirstPaintResult TFirstPaintBenchmark::Run(const TFirstPaintOptions& pOptions)
     // The GUI keeps the connection string for its later starts.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    TimedRun(program, {"CONNECTIONSTRING", "-"}, cs.toUtf8() + '\n', environment, "Storing the connection string");
+    TimedRun(program, {"CONNECTIONSTRING", "-"}, cs.toUtf8() + '\n', environment,
+             "Storing the connection string");
     QProcessEnvironment gui = environment;
     gui.insert("HARROWMERE_EXIT_AFTER_FIRST_PAINT", "1");
 

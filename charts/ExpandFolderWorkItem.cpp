@@ -110,10 +110,11 @@ void TExpandFolderWorkItem::DoWork()
             if (!connection)
                 throw EBaseDBException(QStringLiteral("No connection to the database."));
             files = std::make_unique<TFileCollectionHM>(connection, fFolder, time, true, false, filter);
-            if (Terminated() || files->GetFileCount() == 0 || (!showEmpty && !(files->GetRealSize() > minSize)))
+            if (Terminated() || files->GetFileCount() == 0 ||
+                (!showEmpty && !(files->GetRealSize() > minSize)))
                 files.reset();
-            folders = std::make_unique<TFolderCollectionHM>(connection, fFolder, time,
-                                                            FilterShowsReparsePoints(filter), !FilterIsSet(filter));
+            folders = std::make_unique<TFolderCollectionHM>(
+                connection, fFolder, time, FilterShowsReparsePoints(filter), !FilterIsSet(filter));
             break;
         } catch (const EOleException&) {
             if (attempt > 0)
@@ -142,8 +143,9 @@ void TExpandFolderWorkItem::DoWork()
                 fDBAccess->GetTotalFolderInfo(folder.get(), time, filter, TQueryColumns());
             if (Terminated())
                 break;
-            const bool shown = (showEmpty || folder->GetRealSize() > minSize) &&
-                               (onlyOwner.isEmpty() || onlyOwner.compare(folder->GetOwner(), Qt::CaseInsensitive) == 0);
+            const bool shown =
+                (showEmpty || folder->GetRealSize() > minSize) &&
+                (onlyOwner.isEmpty() || onlyOwner.compare(folder->GetOwner(), Qt::CaseInsensitive) == 0);
             if (shown)
                 Hand(std::move(folder));
         }

@@ -8,7 +8,8 @@
 #include <QMenu>
 
 TContainerCommands::TContainerCommands(IContainerHost* pHost, QObject* pParent)
-    : QObject(pParent), fHost(pHost), fVirtualRootAction(new QAction(tr("Group all Scans in &Container"), this)),
+    : QObject(pParent), fHost(pHost),
+      fVirtualRootAction(new QAction(tr("Group all Scans in &Container"), this)),
       fVirtualRootContextMenuItem(new QAction(tr("Add to C&ontainer"), this)),
       fVirtualRootContextMenuItem2(new QAction(tr("Remove from Co&ntainer"), this))
 {
@@ -137,7 +138,8 @@ QMenu* TContainerCommands::BuildContainerSubmenu()
         fSubmenu->addSeparator();
     QAction* add = fSubmenu->addAction(AddContainerCaption());
     add->setToolTip(AddContainerCaption());
-    connect(add, &QAction::triggered, this, [this] { VirtualRootModifyActionExecute(AddContainerCaption()); });
+    connect(add, &QAction::triggered, this,
+            [this] { VirtualRootModifyActionExecute(AddContainerCaption()); });
     fSubmenu->setEnabled(!fHost->RestrictedMode());
     fVirtualRootContextMenuItem->setMenu(fSubmenu.get());
     return fSubmenu.get();
@@ -154,8 +156,8 @@ void TContainerCommands::VirtualRootModifyActionExecute(const QString& pHint)
             QString name = pHint;
             if (name.isEmpty() || name.compare(AddContainerCaption(), Qt::CaseInsensitive) == 0) {
                 name = GetUniqueContainerName();
-                if (!fHost->AskText(tr("Container Name"), tr("Please enter a name of a new or existing container:"),
-                                    name) ||
+                if (!fHost->AskText(tr("Container Name"),
+                                    tr("Please enter a name of a new or existing container:"), name) ||
                     name.trimmed().isEmpty())
                     return;
                 name = name.trimmed();

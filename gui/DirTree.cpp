@@ -60,8 +60,8 @@ private:
 } // namespace
 
 TDirTree::TDirTree(IDirTreeHost* pHost, QWidget* pParent)
-    : QTreeView(pParent), fHost(pHost), fModel(new TDirTreeModel(this)), fDelegate(new TDirTreeDelegate(this)),
-      fChangeDelay(new QTimer(this))
+    : QTreeView(pParent), fHost(pHost), fModel(new TDirTreeModel(this)),
+      fDelegate(new TDirTreeDelegate(this)), fChangeDelay(new QTimer(this))
 {
     setObjectName(QStringLiteral("DirTree"));
     setHeaderHidden(true);
@@ -75,7 +75,8 @@ TDirTree::TDirTree(IDirTreeHost* pHost, QWidget* pParent)
     setModel(fModel);
     setItemDelegate(fDelegate);
     fModel->SetLoader([this](PVirtualNode node) { DirTreeExpanding(node); });
-    connect(fModel, &TDirTreeModel::ExpandRequested, this, [this](const QModelIndex& index) { expand(index); });
+    connect(fModel, &TDirTreeModel::ExpandRequested, this,
+            [this](const QModelIndex& index) { expand(index); });
     connect(fModel, &TDirTreeModel::SelectRequested, this,
             [this](const QModelIndex& index) { setCurrentIndex(index); });
     connect(fModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { fLastChangedNode = nullptr; });
@@ -400,7 +401,8 @@ void TDirTree::Navigate(bool pForward)
 void TDirTree::CreateActions()
 {
     FullExpandAction = new QAction(tr("&Full Expand"), this);
-    connect(FullExpandAction, &QAction::triggered, this, [this] { ExpandSelectedNodeToLevel(FullExpandLevels); });
+    connect(FullExpandAction, &QAction::triggered, this,
+            [this] { ExpandSelectedNodeToLevel(FullExpandLevels); });
     for (int level = 1; level <= 6; ++level) {
         QAction* action = new QAction(tr("To Level &%1").arg(level), this);
         action->setData(level);
@@ -455,7 +457,8 @@ void TDirTree::UpdateActions()
     const QString caption = ExpandBySizeAction->text();
     const int colon = caption.indexOf(u':');
     const QString head = colon >= 0 ? caption.left(colon + 2) : caption + QStringLiteral(": ");
-    ExpandBySizeAction->setText(head + QString::number(options ? options->property("ExpandMinSize").toInt() : 10) +
+    ExpandBySizeAction->setText(head +
+                                QString::number(options ? options->property("ExpandMinSize").toInt() : 10) +
                                 QStringLiteral(" MB"));
     ExpandBySizeAction->setEnabled(hasRoot);
     HideEmptyFoldersAction->setChecked(options && !options->ShowEmptyFolders());
@@ -476,9 +479,10 @@ void TDirTree::ExpandSetMinSize()
 {
     TGlobalOptionsHM* options = Options();
     int value = options ? options->property("ExpandMinSize").toInt() : 10;
-    if (fHost && fHost->AskInteger(tr("Minimum Expand Size"),
-                                   tr("Specify the minimum size for expanding and removing in MB:"), value, 1,
-                                   2147483647) &&
+    if (fHost &&
+        fHost->AskInteger(tr("Minimum Expand Size"),
+                          tr("Specify the minimum size for expanding and removing in MB:"), value, 1,
+                          2147483647) &&
         options)
         options->setProperty("ExpandMinSize", value);
     UpdateActions();
@@ -538,7 +542,8 @@ void TDirTree::keyboardSearch(const QString& pSearch)
     for (int i = 0; i < visible.size(); ++i) {
         const QModelIndex index = visible[(start + i + (pSearch.size() == 1 ? 1 : 0)) % visible.size()];
         const TBaseDataHM* element = fModel->DataOf(index);
-        if (element && element->DisplayName().left(pSearch.size()).compare(pSearch, Qt::CaseInsensitive) == 0) {
+        if (element &&
+            element->DisplayName().left(pSearch.size()).compare(pSearch, Qt::CaseInsensitive) == 0) {
             setCurrentIndex(index);
             scrollTo(index);
             return;

@@ -33,7 +33,8 @@ public:
     // A progress display for loading and expanding; none to show none.
     virtual std::unique_ptr<IKovProgressControl> CreateProgress() = 0;
     // Asks for a whole number; false when cancelled.
-    virtual bool AskInteger(const QString& pCaption, const QString& pPrompt, int& pValue, int pMin, int pMax) = 0;
+    virtual bool AskInteger(const QString& pCaption, const QString& pPrompt, int& pValue, int pMin,
+                            int pMax) = 0;
     // Deletes the selected folder (the Delete key).
     virtual void DeleteSelectedFolder() = 0;
     // Starts the size-change queries of the folder's loaded children.

@@ -70,8 +70,9 @@ int TDirTreeDelegate::ValueColumnWidth(const QModelIndex& pIndex, const QFontMet
     const bool parentBold = parent.data(TDirTreeModel::BoldRole).toBool();
     int width;
     if (unit == suAuto && IsSizeValued(TDirTreeModel::SortViewType()))
-        width = WidthOf(pMetrics, QStringLiteral("000,") + QString(qMax(decimals < 2 ? 1 : decimals, 1), u'0') +
-                                      QStringLiteral(" MB"),
+        width = WidthOf(pMetrics,
+                        QStringLiteral("000,") + QString(qMax(decimals < 2 ? 1 : decimals, 1), u'0') +
+                            QStringLiteral(" MB"),
                         parentBold);
     else
         width = WidthOf(pMetrics, SignedText(parent), parentBold);
@@ -131,8 +132,8 @@ void TDirTreeDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pOp
         const int length = BarLength(area.width(), fraction);
         if (length > 0 && area.height() > 0) {
             ITreeNodeHost& host = TreeNodeHost();
-            const QColor from = host.ToColor(options ? options->property("IndicatorBarColor1").toUInt()
-                                                     : 0xFFFFFF - 0x0F0F);
+            const QColor from =
+                host.ToColor(options ? options->property("IndicatorBarColor1").toUInt() : 0xFFFFFF - 0x0F0F);
             const QColor to =
                 host.ToColor(options ? options->property("IndicatorBarColor2").toUInt() : 0xFF8080);
             QLinearGradient gradient(area.topLeft(), area.topRight());
@@ -153,9 +154,8 @@ void TDirTreeDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pOp
     if (selected || !color.isValid())
         color = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     pPainter->setPen(color);
-    const int indent = qobject_cast<const QTreeView*>(widget)
-                           ? static_cast<const QTreeView*>(widget)->indentation()
-                           : 20;
+    const int indent =
+        qobject_cast<const QTreeView*>(widget) ? static_cast<const QTreeView*>(widget)->indentation() : 20;
     const int space = metrics.horizontalAdvance(u' ');
     const int valueWidth = ValueColumnWidth(pIndex, metrics, indent);
     const QRect row(x, cell.top(), cell.right() - x, cell.height());
@@ -170,8 +170,7 @@ void TDirTreeDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pOp
         x += percentWidth + 3 * space;
     }
     pPainter->drawText(QRect(x, row.top(), qMax(0, cell.right() - x), row.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter,
-                       pIndex.data(TDirTreeModel::CaptionRole).toString());
+                       Qt::AlignLeft | Qt::AlignVCenter, pIndex.data(TDirTreeModel::CaptionRole).toString());
     Q_UNUSED(text);
     pPainter->restore();
 }

@@ -12,7 +12,8 @@ class TDirTreeDelegate : public QStyledItemDelegate {
 public:
     explicit TDirTreeDelegate(QObject* pParent = nullptr);
 
-    void paint(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override;
+    void paint(QPainter* pPainter, const QStyleOptionViewItem& pOption,
+               const QModelIndex& pIndex) const override;
     QSize sizeHint(const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override;
 
     // The width of the node's value column in the font's metrics; the

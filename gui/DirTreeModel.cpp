@@ -67,7 +67,9 @@ const TBaseDataHM* RootFolderOf(const TBaseDataHM* pElement)
 
 } // namespace
 
-TDirTreeModel::TDirTreeModel(QObject* pParent) : QAbstractItemModel(pParent), fRoot(std::make_unique<TNode>()) {}
+TDirTreeModel::TDirTreeModel(QObject* pParent) : QAbstractItemModel(pParent), fRoot(std::make_unique<TNode>())
+{
+}
 
 TDirTreeModel::~TDirTreeModel()
 {

@@ -71,7 +71,8 @@ protected:
     // The container a root's row names, by its path; empty for none.
     QString ContainerOfRow(int rootId)
     {
-        return Value("SELECT r.PATH FROM ROOTS r, ROOTS m WHERE m.ROOT_ID=? AND r.ROOT_ID=m.PARENT_ID", {rootId})
+        return Value("SELECT r.PATH FROM ROOTS r, ROOTS m WHERE m.ROOT_ID=? AND r.ROOT_ID=m.PARENT_ID",
+                     {rootId})
             .toString();
     }
     QStringList Entries(QMenu* menu)

@@ -166,7 +166,8 @@ TEST_P(DirTreeTest, ExpandingLoadsOneLevelLargestFirstWithTheSizesOfDu)
     const QModelIndex big = IndexOf(Child(rootNode, "big"));
     const double share = 80700.0 / 89810.0;
     EXPECT_NEAR(big.data(TDirTreeModel::BarFractionRole).toDouble(), share, 1e-9);
-    EXPECT_EQ(big.data(TDirTreeModel::PercentTextRole).toString(), QString::number(100 * share, 'f', 1) + " %");
+    EXPECT_EQ(big.data(TDirTreeModel::PercentTextRole).toString(),
+              QString::number(100 * share, 'f', 1) + " %");
     EXPECT_EQ(IndexOf(rootNode).data(TDirTreeModel::BarFractionRole).toDouble(), 1.0);
     EXPECT_TRUE(IndexOf(rootNode).data(TDirTreeModel::PercentTextRole).toString().isEmpty());
     EXPECT_FALSE(big.data(TDirTreeModel::ValueTextRole).toString().isEmpty());

@@ -3,8 +3,8 @@
 #include "GatewayFixture.h"
 
 #include "FileCollectionHM.h"
-#include "FolderDataHM.h"
 #include "FileMetaData.h"
+#include "FolderDataHM.h"
 #include "MemoryNodeTree.h"
 #include "NodeReads.h"
 #include "RootList.h"

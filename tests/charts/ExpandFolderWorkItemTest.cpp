@@ -15,14 +15,9 @@
 
 namespace {
 
-class TItemHost : public TDefaultTreeNodeHost {
+class TItemHost : public TShownRootHost {
 public:
-    bool HasOptions() override { return true; }
-    TNodeRootInfo RootInfo(const TCustomRootData* root) override
-    {
-        return NodeRootInfoOf(const_cast<TCustomRootData*>(root));
-    }
-    INodeTree* RootTree(const TCustomRootData*) override { return &Tree; }
+    TItemHost() { ShownTree = &Tree; }
     TMemoryNodeTree Tree;
 };
 

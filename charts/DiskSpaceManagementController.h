@@ -22,6 +22,17 @@ struct TReportExportRequest {
 // mail settings.
 using TReportExporter = std::function<bool(const TReportExportRequest&)>;
 
+// What the mail exporter of a list view is handed.
+struct TListMailRequest {
+    QAbstractItemView* List = nullptr;
+    QString ScanPath;
+    QString Title;
+    int Filter = 0;
+    IKovProgressControl* Progress = nullptr;
+    QStringList Images;
+};
+using TListMailExporter = std::function<bool(const TListMailRequest&)>;
+
 // What the save dialog of a report export answers.
 struct TReportSaveChoice {
     bool Accepted = false;
@@ -48,6 +59,8 @@ public:
     // ---- report exporters, one per medium ----
     static void RegisterReportExporter(TMediaType pMediaType, TReportExporter pExporter);
     static void UnregisterReportExporter(TMediaType pMediaType);
+    // The mail export of list views; none until it is built.
+    static TListMailExporter ListMailExporter;
     // The save dialog of UIExport (replaced by tests).
     static std::function<TReportSaveChoice(const TFileFilters& pFilters, TFileFilter pSelected,
                                            const QString& pFileName, QAction* pCustomAction)>
@@ -66,9 +79,13 @@ public:
                        const TDiskSpaceManagementViewTypes& pEmailExportChartAttachments) override;
     bool UIExport(IHierarchicalElement* pFolder, const TMediaTypes& pMediaTypes, QAction* pCustomAction,
                   const QString& pFileName) override;
+    bool PerformEmailListExport(QAbstractItemView* pList, const QString& pScanPath, const QString& pTitle,
+                                const TDiskSpaceManagementViewTypes& pEmailExportChartAttachments,
+                                int pFilter) override;
     void UpdatePresenters(TUpdateActionLevel pUpdateLevel,
                           const TDiskSpaceManagementViewTypes& pDSMViewTypes) override;
-    QStringList Export(const TExportOptions& pExportOptions, const TDiskSpaceManagementViewTypes& pDSMViewTypes,
+    QStringList Export(const TExportOptions& pExportOptions,
+                       const TDiskSpaceManagementViewTypes& pDSMViewTypes,
                        bool pAddViewTypeToFileName) override;
     bool Print(const TDiskSpaceManagementViewTypes& pDSMViewTypes, bool pShowPrintDialog,
                bool pFirstPageOnly) override;

@@ -15,7 +15,7 @@ TApplyNTFSCompressionWorkItem::TApplyNTFSCompressionWorkItem(const QString& pPat
 }
 
 std::shared_ptr<TApplyNTFSCompressionWorkItem> TApplyNTFSCompressionWorkItem::Queue(const QString& pPath,
-                                                                                     bool pDecompress)
+                                                                                    bool pDecompress)
 {
     auto item = std::make_shared<TApplyNTFSCompressionWorkItem>(pPath, pDecompress);
     GlobalThreadPool().AddWorkItem(item);

@@ -82,10 +82,10 @@ bool TScanStateWorkItem::RefreshRoot()
     const TDBConnectionPtr connection = fDBAccess->GetDBConnection();
     if (!connection)
         return true;
-    const TDBRecordSetPtr rows = connection->Query(
-        QStringLiteral("SELECT ") + TRootsRecord::ColumnList() + QStringLiteral(" FROM ") + fRootsTable +
-            QStringLiteral(" WHERE ROOT_ID=?"),
-        {fRootID});
+    const TDBRecordSetPtr rows =
+        connection->Query(QStringLiteral("SELECT ") + TRootsRecord::ColumnList() + QStringLiteral(" FROM ") +
+                              fRootsTable + QStringLiteral(" WHERE ROOT_ID=?"),
+                          {fRootID});
     if (!rows || rows->Eof())
         return false; // the row is gone: nothing to follow
     const TRootsRecord record = TRootsRecord::FromRecordSet(*rows);

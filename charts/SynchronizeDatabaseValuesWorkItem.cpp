@@ -112,10 +112,9 @@ bool TSynchronizeDatabaseValuesWorkItem::Run(TDateTime pStart)
         if (Execute(children) <= 0)
             break;
     }
-    for (const QString& statement :
-         {GetMarkUndetectedFoldersDeletedQuery(dialect, fPrefix, -1, -1, pStart),
-          GetResetUndetectedFilesQuery(dialect, fPrefix),
-          GetMarkUndetectedFilesDeletedQuery(dialect, fPrefix, -1, -1, pStart)}) {
+    for (const QString& statement : {GetMarkUndetectedFoldersDeletedQuery(dialect, fPrefix, -1, -1, pStart),
+                                     GetResetUndetectedFilesQuery(dialect, fPrefix),
+                                     GetMarkUndetectedFilesDeletedQuery(dialect, fPrefix, -1, -1, pStart)}) {
         if (Terminated())
             return false;
         Execute(statement);

@@ -42,18 +42,10 @@ const TGlobalOptionsHM* Options()
     return TGlobalOptionsHM::Instance();
 }
 
+// The view types whose values may be negative.
 bool IsSignedViewType(TViewType pViewType)
 {
-    switch (pViewType) {
-    case vt_SizeChange:
-    case vt_SizeChangePercent:
-    case vt_SizeChangeLastWeek:
-    case vt_SizeChangeLastMonth:
-    case vt_FilesChange:
-        return true;
-    default:
-        return false;
-    }
+    return TSizeObject::IsSizeChangeViewType(pViewType);
 }
 
 // The topmost folder above the element: the root folder it belongs to.

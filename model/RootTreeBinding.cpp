@@ -201,7 +201,8 @@ bool TCustomRootData::InvokeContextMenuCommand(const QList<TBaseDataHM*>& pFolde
 
 void TCustomRootData::ShowPropDialog()
 {
-    TreeNodeHost().ShellInvokeVerbOnObjects({GetLocalPath()}, QStringLiteral("properties"), ShellShowsErrors());
+    TreeNodeHost().ShellInvokeVerbOnObjects({GetLocalPath()}, QStringLiteral("properties"),
+                                            ShellShowsErrors());
 }
 
 std::unique_ptr<TCustomMetaDataCache> TCustomRootData::CreateMetaDataCache() const

@@ -43,7 +43,10 @@ protected:
         roots.reset();
         TGatewayFixture::TearDown();
     }
-    qint64 Deleted(const QString& table) { return Count("SELECT COUNT(*) FROM " + table + " WHERE DELETION_TIME IS NOT NULL"); }
+    qint64 Deleted(const QString& table)
+    {
+        return Count("SELECT COUNT(*) FROM " + table + " WHERE DELETION_TIME IS NOT NULL");
+    }
     int FolderId(const QString& name)
     {
         return Value("SELECT MIN(FO_ID) FROM " + folders + " WHERE CURRENT_NAME=?", {name}).toInt();
@@ -81,7 +84,8 @@ TEST_P(ConsistencyCheckTest, AVanishedSubtreeOfAnyDepthIsDatedDeleted)
 
 TEST_P(ConsistencyCheckTest, LiveFoldersBelowADeletedOneFollowInBoundedStatements)
 {
-    Exec("UPDATE " + folders + " SET FLAGS=FLAGS+1 WHERE " + DetectedWhileScanSQL(GetParam(), tt_folders, true));
+    Exec("UPDATE " + folders + " SET FLAGS=FLAGS+1 WHERE " +
+         DetectedWhileScanSQL(GetParam(), tt_folders, true));
     Exec("UPDATE " + files + " SET DETECTEDWHILESCAN=1");
     Exec("UPDATE " + folders + " SET DELETION_TIME=40000 WHERE FO_ID=?", {FolderId("many")});
 
@@ -134,8 +138,8 @@ TEST(ApplyNTFSCompressionWorkItem, WalksEveryEntryDepthFirstAndNamesFailures)
     QStringList changed = item.Changed();
     EXPECT_EQ(changed.takeFirst(), folder);
     changed.sort();
-    EXPECT_EQ(changed, QStringList({folder + "/a", folder + "/a/b", folder + "/a/b/two.txt", folder + "/a/one.txt",
-                                    folder + "/three.txt"}));
+    EXPECT_EQ(changed, QStringList({folder + "/a", folder + "/a/b", folder + "/a/b/two.txt",
+                                    folder + "/a/one.txt", folder + "/three.txt"}));
 
     TApplyNTFSCompressionWorkItem missing(folder + "/none", true);
     missing.DoWork();

@@ -21,21 +21,14 @@
 
 namespace {
 
-class TTreeHost : public TDefaultTreeNodeHost {
+class TTreeHost : public TShownRootHost {
 public:
-    bool HasOptions() override { return true; }
-    TNodeRootInfo RootInfo(const TCustomRootData* root) override
-    {
-        return NodeRootInfoOf(const_cast<TCustomRootData*>(root));
-    }
-    INodeTree* RootTree(const TCustomRootData*) override { return Tree; }
     TViewType CurrentViewType() override { return ViewType; }
     bool ShellInvokeVerbOnObjects(const QStringList& paths, const QString& verb, bool) override
     {
         Verbs << verb + ":" + paths.join(',');
         return true;
     }
-    INodeTree* Tree = nullptr;
     TViewType ViewType = vt_Size;
     QStringList Verbs;
 };
@@ -99,7 +92,7 @@ protected:
         QDir().mkpath(folder + "/empty");
         ScanWithBench(folder, cs);
         tree = std::make_unique<TDirTree>(&window);
-        host.Tree = &tree->NodeTree();
+        host.ShownTree = &tree->NodeTree();
         SetTreeNodeHost(&host);
         roots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
         ASSERT_EQ(roots->Count(), 1);

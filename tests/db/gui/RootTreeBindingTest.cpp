@@ -3,8 +3,8 @@
 #include "GatewayFixture.h"
 
 #include "FileCollectionHM.h"
-#include "FolderDataHM.h"
 #include "FileMetaData.h"
+#include "FolderDataHM.h"
 #include "MemoryNodeTree.h"
 #include "NodeReads.h"
 #include "RootList.h"
@@ -12,14 +12,9 @@
 
 namespace {
 
-class TBindingHost : public TDefaultTreeNodeHost {
+class TBindingHost : public TShownRootHost {
 public:
-    bool HasOptions() override { return true; }
-    TNodeRootInfo RootInfo(const TCustomRootData* root) override
-    {
-        return NodeRootInfoOf(const_cast<TCustomRootData*>(root));
-    }
-    INodeTree* RootTree(const TCustomRootData*) override { return &Tree; }
+    TBindingHost() { ShownTree = &Tree; }
     bool ShellInvokeVerbOnObjects(const QStringList& paths, const QString& verb, bool) override
     {
         Paths = paths;

@@ -11,6 +11,7 @@
 #include "Dialog.h"
 #include "DialogPresenter.h"
 #include "DirTreeModel.h"
+#include "DuSizes.h"
 #include "FolderDataHM.h"
 #include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
@@ -67,22 +68,6 @@ public:
 };
 
 const QString Agent = QStringLiteral("Harrowmere_Agent");
-
-// What du says of the files below a folder: apparent (-b) or allocated
-// (-B1) bytes, the folders' own blocks left out.
-qint64 DuFiles(const QString& pFolder, bool pApparent)
-{
-    QProcess du;
-    du.start("du", {"-a", pApparent ? "-b" : "-B1", pFolder});
-    du.waitForFinished(30000);
-    qint64 total = 0;
-    for (const QByteArray& line : du.readAllStandardOutput().split('\n')) {
-        const int tab = line.indexOf('\t');
-        if (tab > 0 && QFileInfo(QString::fromUtf8(line.mid(tab + 1))).isFile())
-            total += line.left(tab).toLongLong();
-    }
-    return total;
-}
 
 // Processes events until the condition holds; false after the limit.
 bool WaitFor(const std::function<bool()>& pCondition, int pMilliseconds = 60000)

@@ -47,7 +47,8 @@ TGlobalOptionsHM* Options()
 TReportSaveChoice DefaultQueryReportFile(const TFileFilters& pFilters, TFileFilter pSelected,
                                          const QString& pFileName, QAction* pCustomAction)
 {
-    TKovSaveDialogProperties properties = TKovSaveDialogProperties::Create(QStringLiteral("Save Harrowmere Data"));
+    TKovSaveDialogProperties properties =
+        TKovSaveDialogProperties::Create(QStringLiteral("Save Harrowmere Data"));
     properties.FileName = pFileName;
     properties.FileFilters = pFilters;
     properties.FileFilterSelected = pSelected;
@@ -66,13 +67,20 @@ TReportSaveChoice DefaultQueryReportFile(const TFileFilters& pFilters, TFileFilt
 TFileFilter FilterOfMedium(TMediaType pMedium)
 {
     switch (pMedium) {
-    case cmExcel: return TFileFilter::ffExcelSave;
-    case cmText: return TFileFilter::ffText;
-    case cmHTML: return TFileFilter::ffHtml;
-    case cmCSV: return TFileFilter::ffCsv;
-    case cmXML: return TFileFilter::ffXml;
-    case cmPDF: return TFileFilter::ffPdf;
-    default: return TFileFilter::ffUndefined;
+    case cmExcel:
+        return TFileFilter::ffExcelSave;
+    case cmText:
+        return TFileFilter::ffText;
+    case cmHTML:
+        return TFileFilter::ffHtml;
+    case cmCSV:
+        return TFileFilter::ffCsv;
+    case cmXML:
+        return TFileFilter::ffXml;
+    case cmPDF:
+        return TFileFilter::ffPdf;
+    default:
+        return TFileFilter::ffUndefined;
     }
 }
 
@@ -84,7 +92,9 @@ std::function<void(const QString&)> TDiskSpaceManagementController::OpenFile = [
     TProcess::Start(pFileName);
 };
 TListMailExporter TDiskSpaceManagementController::ListMailExporter;
-std::function<QString()> TDiskSpaceManagementController::TemporaryFolder = [] { return TPath::GetTempPath(); };
+std::function<QString()> TDiskSpaceManagementController::TemporaryFolder = [] {
+    return TPath::GetTempPath();
+};
 
 TExportOptions TExportOptions::Create(const QString& pFilePath, TFileFilter pFileType, int pImageWidth,
                                       int pImageHeight)
@@ -98,11 +108,11 @@ TExportOptions TExportOptions::Create(const QString& pFilePath, TFileFilter pFil
     return options;
 }
 
-TDiskSpaceManagementController::TDiskSpaceManagementController(IDiskSpaceManagementView* pView)
-    : fView(pView)
+TDiskSpaceManagementController::TDiskSpaceManagementController(IDiskSpaceManagementView* pView) : fView(pView)
 {
     if (gController)
-        throw EInvalidArgumentValue(QStringLiteral("A controller has already been created for this application."));
+        throw EInvalidArgumentValue(
+            QStringLiteral("A controller has already been created for this application."));
     gController = this;
 }
 
@@ -133,8 +143,8 @@ IKovProgressControl* TDiskSpaceManagementController::GetProgressForm()
     if (!fProgressForm && !(Options() && Options()->NOGUI())) {
         QWidget* owner = fProgressOwner ? fProgressOwner : QApplication::activeWindow();
         if (owner) {
-            auto dialog = std::make_unique<TWinProgressDialog>(
-                owner, ProgressDialogFlags::AutoTime | ProgressDialogFlags::NoMinimize);
+            auto dialog = std::make_unique<TWinProgressDialog>(owner, ProgressDialogFlags::AutoTime |
+                                                                          ProgressDialogFlags::NoMinimize);
             dialog->SetCaption(ApplicationTitle());
             dialog->SetTextLine1(QStringLiteral("Folders"));
             fProgressForm = std::move(dialog);
@@ -174,7 +184,8 @@ void TDiskSpaceManagementController::UpdatePresenters(TUpdateActionLevel pUpdate
         const auto viewType = TDiskSpaceManagementViewType(i);
         // A copy: an update may register or drop nothing, but keeps the
         // presenter alive while it runs.
-        if (const IPresenterPtr presenter = fPresenters.value(i); presenter && IsSelected(viewType, pDSMViewTypes))
+        if (const IPresenterPtr presenter = fPresenters.value(i);
+            presenter && IsSelected(viewType, pDSMViewTypes))
             presenter->Update(pUpdateLevel);
     }
 }
@@ -296,9 +307,9 @@ bool TDiskSpaceManagementController::UIExport(IHierarchicalElement* pFolder, con
     return PerformExport(pFolder, fileName, medium, level, TDiskSpaceManagementViewTypes());
 }
 
-bool TDiskSpaceManagementController::PerformExport(IHierarchicalElement* pFolder, const QString& pFileName,
-                                                   TMediaType pMediaType, const TRecursionLevel& pRecursionLevel,
-                                                   const TDiskSpaceManagementViewTypes& pEmailExportChartAttachments)
+bool TDiskSpaceManagementController::PerformExport(
+    IHierarchicalElement* pFolder, const QString& pFileName, TMediaType pMediaType,
+    const TRecursionLevel& pRecursionLevel, const TDiskSpaceManagementViewTypes& pEmailExportChartAttachments)
 {
     const bool automated = TKOVCommonGlobalOptions::AutomatedStart();
     TGlobalOptionsHM* options = Options();
@@ -307,7 +318,8 @@ bool TDiskSpaceManagementController::PerformExport(IHierarchicalElement* pFolder
                       TKovDialogType::dtInformation, {dbOk}, drOk);
         return false;
     }
-    const bool appends = options && options->fMedia && options->fMedia->Settings(pMediaType).fAppendtoExistingFiles;
+    const bool appends =
+        options && options->fMedia && options->fMedia->Settings(pMediaType).fAppendtoExistingFiles;
     QString fileName = pFileName;
     if (pMediaType == cmExcel && fileName.isEmpty() && options)
         fileName = options->fDefaultExcelExportFile;
@@ -315,8 +327,8 @@ bool TDiskSpaceManagementController::PerformExport(IHierarchicalElement* pFolder
         if (automated || pMediaType == cmMail)
             return false;
         const TKovDialogResult answer = TDialog::Show(
-            QStringLiteral("A file named \"%1\" already exists.").arg(QFileInfo(fileName).fileName()) + u'\n' +
-                QStringLiteral("Are you sure you want to replace the existing file?"),
+            QStringLiteral("A file named \"%1\" already exists.").arg(QFileInfo(fileName).fileName()) +
+                u'\n' + QStringLiteral("Are you sure you want to replace the existing file?"),
             TKovDialogType::dtConfirmation, {dbYes, dbNo}, drNo);
         if (answer != drYes)
             return false;
@@ -334,17 +346,20 @@ bool TDiskSpaceManagementController::PerformExport(IHierarchicalElement* pFolder
     request.RecursionLevel = pRecursionLevel;
     request.Progress = GetProgressForm();
     const quint32 mediumCharts =
-        options && options->fMedia ? quint32(options->fMedia->Settings(pMediaType).ChartsMask()) & ChartViewsMask : 0;
+        options && options->fMedia
+            ? quint32(options->fMedia->Settings(pMediaType).ChartsMask()) & ChartViewsMask
+            : 0;
     if (pMediaType == cmHTML && mediumCharts != 0) {
-        request.Images = ExportChartImages(QFileInfo(fileName).path() + u'/' + QFileInfo(fileName).completeBaseName() +
-                                               QStringLiteral(".jpg"),
-                                           TDiskSpaceManagementViewTypes::FromMask(mediumCharts));
+        request.Images =
+            ExportChartImages(QFileInfo(fileName).path() + u'/' + QFileInfo(fileName).completeBaseName() +
+                                  QStringLiteral(".jpg"),
+                              TDiskSpaceManagementViewTypes::FromMask(mediumCharts));
     } else if (pMediaType == cmMail) {
-        const TDiskSpaceManagementViewTypes charts = pEmailExportChartAttachments.IsEmpty()
-                                                         ? TDiskSpaceManagementViewTypes::FromMask(mediumCharts)
-                                                         : pEmailExportChartAttachments;
-        request.Images = ExportChartImages(TemporaryFolder() + u'/' + ApplicationTitle() + QStringLiteral(".jpg"),
-                                           charts);
+        const TDiskSpaceManagementViewTypes charts =
+            pEmailExportChartAttachments.IsEmpty() ? TDiskSpaceManagementViewTypes::FromMask(mediumCharts)
+                                                   : pEmailExportChartAttachments;
+        request.Images =
+            ExportChartImages(TemporaryFolder() + u'/' + ApplicationTitle() + QStringLiteral(".jpg"), charts);
     }
     bool result = false;
     try {
@@ -355,8 +370,8 @@ bool TDiskSpaceManagementController::PerformExport(IHierarchicalElement* pFolder
         ShowEmailSettingsDialog(QString::fromUtf8(e.what()));
         return false;
     }
-    qDebug().noquote() << (
-        QStringLiteral("Export done in %1 s.").arg(double(TSystem::TickCount() - start) / 1000.0, 0, 'f', 2));
+    qDebug().noquote() << (QStringLiteral("Export done in %1 s.")
+                               .arg(double(TSystem::TickCount() - start) / 1000.0, 0, 'f', 2));
     const bool cancelled = request.Progress && request.Progress->IsCancelled();
     if (!automated && pMediaType != cmMail && result && options && options->fOpenSavedFiles && !cancelled &&
         !RootHasState(pFolder, rsRemoving))
@@ -391,8 +406,8 @@ void TDiskSpaceManagementController::ShowEmailSettingsDialog(const QString& pMes
     auto buttons = std::make_shared<TKovDialogCustomButtons>();
     buttons->append(TKovDialogCustomButton::Create(QStringLiteral("Review settings"),
                                                    QStringLiteral("Go to the email settings page."), 100));
-    buttons->append(
-        TKovDialogCustomButton::Create(QStringLiteral("&Cancel"), QStringLiteral("Cancel and go back."), 101));
+    buttons->append(TKovDialogCustomButton::Create(QStringLiteral("&Cancel"),
+                                                   QStringLiteral("Cancel and go back."), 101));
     const TModalResult answer =
         TDialog::ShowTaskDialog(pMessage, QStringLiteral("Invalid email settings"),
                                 QStringLiteral("Invalid email settings"), diWarning, buttons, 100);

@@ -84,7 +84,8 @@ public:
                                 int pFilter) override;
     void UpdatePresenters(TUpdateActionLevel pUpdateLevel,
                           const TDiskSpaceManagementViewTypes& pDSMViewTypes) override;
-    QStringList Export(const TExportOptions& pExportOptions, const TDiskSpaceManagementViewTypes& pDSMViewTypes,
+    QStringList Export(const TExportOptions& pExportOptions,
+                       const TDiskSpaceManagementViewTypes& pDSMViewTypes,
                        bool pAddViewTypeToFileName) override;
     bool Print(const TDiskSpaceManagementViewTypes& pDSMViewTypes, bool pShowPrintDialog,
                bool pFirstPageOnly) override;

@@ -119,22 +119,25 @@ public:
     virtual IKovProgressControl* GetProgressForm() = 0;
     virtual IOptionsUIPtr GetOptionsUI() = 0;
     virtual IScanRoots* GetScanRoots() = 0;
-    virtual void RegisterPresenter(TDiskSpaceManagementViewType pChartType, const IPresenterPtr& pPresenter) = 0;
+    virtual void RegisterPresenter(TDiskSpaceManagementViewType pChartType,
+                                   const IPresenterPtr& pPresenter) = 0;
     virtual IPresenterPtr GetPresenter(TDiskSpaceManagementViewType pChartType) const = 0;
     virtual bool PerformExport(IHierarchicalElement* pFolder, const QString& pFileName, TMediaType pMediaType,
                                const TRecursionLevel& pRecursionLevel,
                                const TDiskSpaceManagementViewTypes& pEmailExportChartAttachments) = 0;
-    virtual bool UIExport(IHierarchicalElement* pFolder, const TMediaTypes& pMediaTypes, QAction* pCustomAction,
-                          const QString& pFileName) = 0;
+    virtual bool UIExport(IHierarchicalElement* pFolder, const TMediaTypes& pMediaTypes,
+                          QAction* pCustomAction, const QString& pFileName) = 0;
     // Mails the rows of a list view (pFilter: which rows, as the list's
     // export takes it) with the chart images of the set attached.
-    virtual bool PerformEmailListExport(QAbstractItemView* pList, const QString& pScanPath, const QString& pTitle,
+    virtual bool PerformEmailListExport(QAbstractItemView* pList, const QString& pScanPath,
+                                        const QString& pTitle,
                                         const TDiskSpaceManagementViewTypes& pEmailExportChartAttachments,
                                         int pFilter) = 0;
     virtual void UpdatePresenters(TUpdateActionLevel pUpdateLevel,
                                   const TDiskSpaceManagementViewTypes& pDSMViewTypes) = 0;
     virtual QStringList Export(const TExportOptions& pExportOptions,
-                               const TDiskSpaceManagementViewTypes& pDSMViewTypes, bool pAddViewTypeToFileName) = 0;
+                               const TDiskSpaceManagementViewTypes& pDSMViewTypes,
+                               bool pAddViewTypeToFileName) = 0;
     virtual bool Print(const TDiskSpaceManagementViewTypes& pDSMViewTypes, bool pShowPrintDialog,
                        bool pFirstPageOnly) = 0;
     virtual bool CopyToClipboard(TDiskSpaceManagementViewType pDSMViewType) = 0;

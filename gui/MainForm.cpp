@@ -19,8 +19,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStatusTipEvent>
 #include <QSplitter>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -35,14 +35,14 @@ TMainForm* gMainForm = nullptr;
 
 // The captions of the pages, in their order.
 const char* const PageCaptions[TMainForm::PageCount] = {
-    "Charts", "History", "Details", "Extensions", "Users", "Top 100 Files", "Duplicate Files",
-    "Distributions", "Similar Folders", "Dash Board", "Post Scan"};
+    "Charts",          "History",       "Details",         "Extensions", "Users",    "Top 100 Files",
+    "Duplicate Files", "Distributions", "Similar Folders", "Dash Board", "Post Scan"};
 const char* const PageNames[TMainForm::PageCount] = {
-    "ChartSheet",      "HistorySheet",      "DetailsSheet",   "ExtensionsSheet",
-    "UsersSheet",      "TopFilesSheet",     "DuplicatesSheet", "DistributionSheet",
+    "ChartSheet",        "HistorySheet",   "DetailsSheet",    "ExtensionsSheet",
+    "UsersSheet",        "TopFilesSheet",  "DuplicatesSheet", "DistributionSheet",
     "SimilarFoldersTab", "DashBoardSheet", "PostScanTabSheet"};
-const char* const PageToolBarNames[] = {"ChartToolBar",      "HistoryToolBar",  "DetailsToolBar",
-                                        "ExtensionsToolBar", "UsersToolBar",    "TopFilesToolBar",
+const char* const PageToolBarNames[] = {"ChartToolBar",      "HistoryToolBar",     "DetailsToolBar",
+                                        "ExtensionsToolBar", "UsersToolBar",       "TopFilesToolBar",
                                         "DuplicatesToolBar", "DistributionToolBar"};
 
 // Waits until the pool has no work left, handing the main thread's share
@@ -57,14 +57,13 @@ void WaitForPool(TWorkerThreadPool& pPool)
 
 bool IsChartPageChart(TDiskSpaceManagementViewType pType)
 {
-    return pType == dvtPieChart || pType == dvtBarChart || pType == dvtTreemap || pType == dvtExtensionsPieChart ||
-           pType == dvtUsersPieChart;
+    return pType == dvtPieChart || pType == dvtBarChart || pType == dvtTreemap ||
+           pType == dvtExtensionsPieChart || pType == dvtUsersPieChart;
 }
 
 } // namespace
 
-TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent)
-    : TKOVMainForm(pParent), fOptions(pOptions)
+TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainForm(pParent), fOptions(pOptions)
 {
     gMainForm = this;
     setObjectName(QStringLiteral("MainForm"));
@@ -86,7 +85,8 @@ TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent)
     if (auto* tree = qobject_cast<QAbstractItemView*>(DirTree))
         tree->viewport()->installEventFilter(this);
     if (qEnvironmentVariableIsSet(ExitAfterFirstPaintVariable))
-        connect(this, &TMainForm::FirstRootPaint, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        connect(
+            this, &TMainForm::FirstRootPaint, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 TMainForm::~TMainForm()
@@ -488,28 +488,38 @@ int TMainForm::ActivePage() const
 bool TMainForm::IsVisible(TDiskSpaceManagementViewType pViewType) const
 {
     switch (pViewType) {
-    case dvtDirectoryTree: return DirTree && DirTree->isVisibleTo(this);
-    case dvtDrivesList: return ScansList && ScansList->isVisibleTo(this);
-    case dvtOverviewPanel: return OverViewBand && OverViewBand->isVisibleTo(this);
-    default: break;
+    case dvtDirectoryTree:
+        return DirTree && DirTree->isVisibleTo(this);
+    case dvtDrivesList:
+        return ScansList && ScansList->isVisibleTo(this);
+    case dvtOverviewPanel:
+        return OverViewBand && OverViewBand->isVisibleTo(this);
+    default:
+        break;
     }
     const TDiskSpaceManagementViewType chartType = fOptions ? fOptions->ChartType() : dvtPieChart;
     switch (ActivePage()) {
-    case ChartSheet: return IsChartPageChart(chartType) && pViewType == chartType;
-    case HistorySheet: return pViewType == dvtHistory && chartType == dvtHistory;
-    case DetailsSheet: return pViewType == dvtDetails;
+    case ChartSheet:
+        return IsChartPageChart(chartType) && pViewType == chartType;
+    case HistorySheet:
+        return pViewType == dvtHistory && chartType == dvtHistory;
+    case DetailsSheet:
+        return pViewType == dvtDetails;
     case ExtensionsSheet:
-        return pViewType == dvtExtensionStats || (pViewType == dvtExtensionsBarChart &&
-                                                  chartType == dvtExtensionsBarChart &&
-                                                  ExtensionsChart->isVisibleTo(this));
+        return pViewType == dvtExtensionStats ||
+               (pViewType == dvtExtensionsBarChart && chartType == dvtExtensionsBarChart &&
+                ExtensionsChart->isVisibleTo(this));
     case UsersSheet:
-        return pViewType == dvtUserStats ||
-               (pViewType == dvtUsersBarChart && chartType == dvtUsersBarChart && UsersChart->isVisibleTo(this));
-    case TopFilesSheet: return pViewType == dvtTop100Files;
+        return pViewType == dvtUserStats || (pViewType == dvtUsersBarChart && chartType == dvtUsersBarChart &&
+                                             UsersChart->isVisibleTo(this));
+    case TopFilesSheet:
+        return pViewType == dvtTop100Files;
     case DistributionSheet:
         return (pViewType == dvtAgeOfFiles || pViewType == dvtSizeOfFiles) && pViewType == chartType;
-    case SimilarFoldersTab: return pViewType == dvtSimilarFolders;
-    default: return false; // Duplicate Files is never reported visible
+    case SimilarFoldersTab:
+        return pViewType == dvtSimilarFolders;
+    default:
+        return false; // Duplicate Files is never reported visible
     }
 }
 
@@ -535,15 +545,26 @@ void TMainForm::MainPageControlChange(int pPage)
     if (fOptions) {
         fOptions->fTabIndex = pPage;
         switch (pPage) {
-        case ChartSheet: fOptions->SetChartType(fOptions->fChartTypeOnChartPage); break;
-        case HistorySheet: fOptions->SetChartType(dvtHistory); break;
-        case ExtensionsSheet: fOptions->SetChartType(dvtExtensionsBarChart); break;
-        case UsersSheet: fOptions->SetChartType(dvtUsersBarChart); break;
+        case ChartSheet:
+            fOptions->SetChartType(fOptions->fChartTypeOnChartPage);
+            break;
+        case HistorySheet:
+            fOptions->SetChartType(dvtHistory);
+            break;
+        case ExtensionsSheet:
+            fOptions->SetChartType(dvtExtensionsBarChart);
+            break;
+        case UsersSheet:
+            fOptions->SetChartType(dvtUsersBarChart);
+            break;
         case DistributionSheet:
             fOptions->SetChartType(fOptions->fShowFileAges ? dvtAgeOfFiles : dvtSizeOfFiles);
             break;
-        case SimilarFoldersTab: fOptions->SetChartType(dvtSimilarFolders); break;
-        default: break;
+        case SimilarFoldersTab:
+            fOptions->SetChartType(dvtSimilarFolders);
+            break;
+        default:
+            break;
         }
     }
     FillSelectedSheet();
@@ -601,15 +622,20 @@ IPresenterPtr TMainForm::GetChartPresenter() const
     switch (ActivePage()) {
     case ChartSheet:
         if (!IsChartPageChart(chartType))
-            throw EUnknownEnumException(QStringLiteral("TDiskSpaceManagementViewType"),
-                                        qint64(chartType));
+            throw EUnknownEnumException(QStringLiteral("TDiskSpaceManagementViewType"), qint64(chartType));
         return fController->GetPresenter(chartType);
-    case ExtensionsSheet: return fController->GetPresenter(dvtExtensionsBarChart);
-    case UsersSheet: return fController->GetPresenter(dvtUsersBarChart);
-    case DistributionSheet: return fController->GetPresenter(fOptions->fShowFileAges ? dvtAgeOfFiles : dvtSizeOfFiles);
-    case HistorySheet: return fController->GetPresenter(dvtHistory);
-    case SimilarFoldersTab: return fController->GetPresenter(dvtSimilarFolders);
-    default: return nullptr;
+    case ExtensionsSheet:
+        return fController->GetPresenter(dvtExtensionsBarChart);
+    case UsersSheet:
+        return fController->GetPresenter(dvtUsersBarChart);
+    case DistributionSheet:
+        return fController->GetPresenter(fOptions->fShowFileAges ? dvtAgeOfFiles : dvtSizeOfFiles);
+    case HistorySheet:
+        return fController->GetPresenter(dvtHistory);
+    case SimilarFoldersTab:
+        return fController->GetPresenter(dvtSimilarFolders);
+    default:
+        return nullptr;
     }
 }
 

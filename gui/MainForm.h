@@ -177,9 +177,9 @@ public:
     void RequestSelectionStatus() { fStatusBarTimerTag = 1; }
 
     // ---- display actions ----
-    QList<QAction*> SizeUnitActions;   // tags 0..5: byte, KB, MB, GB, TB, mixed
-    QList<QAction*> SizeTypeActions;   // tags are view types
-    QList<QAction*> DecimalsActions;   // tags 0..3
+    QList<QAction*> SizeUnitActions; // tags 0..5: byte, KB, MB, GB, TB, mixed
+    QList<QAction*> SizeTypeActions; // tags are view types
+    QList<QAction*> DecimalsActions; // tags 0..3
     QAction* AlphaBSortAction = nullptr;
     QAction* NumericSortAction = nullptr;
     QAction* ShowScanToolbarAction = nullptr;

@@ -107,7 +107,8 @@ int THarrowmereStartup::InstallService(const QStringList& pArguments, const TSta
     // The program that is checked is the one that is started.
     const QString program = AgentProgram(pEnvironment);
     if (!QFileInfo(program).isExecutable()) {
-        TWindowsEventLog::LogError(QStringLiteral("The scan service program \"%1\" was not found.").arg(program), 1);
+        TWindowsEventLog::LogError(
+            QStringLiteral("The scan service program \"%1\" was not found.").arg(program), 1);
         return 2;
     }
     const int code = pEnvironment.RunProgram(program, InstallerArguments(pArguments, pEnvironment));
@@ -117,7 +118,8 @@ int THarrowmereStartup::InstallService(const QStringList& pArguments, const TSta
 int THarrowmereStartup::StoreConnectionString(TGlobalOptionsHM& pOptions, const QStringList& pArguments,
                                               const TStartupEnvironment& pEnvironment)
 {
-    QString value = TCommandLineParser::FindPathAfterSwitch(QStringLiteral("CONNECTIONSTRING"), pArguments.mid(1));
+    QString value =
+        TCommandLineParser::FindPathAfterSwitch(QStringLiteral("CONNECTIONSTRING"), pArguments.mid(1));
     if (value == QStringLiteral("-")) {
         // From standard input: a password on the command line would be
         // visible to every user of the machine.
@@ -127,10 +129,10 @@ int THarrowmereStartup::StoreConnectionString(TGlobalOptionsHM& pOptions, const 
             return 87;
         }
     } else if (value.isEmpty()) {
-        value = pEnvironment.QueryConnectionString(
-            QCoreApplication::applicationName() + QStringLiteral(" - ") +
-                QStringLiteral("Configure Database Connection"),
-            pOptions.ReadConnectionString(true));
+        value =
+            pEnvironment.QueryConnectionString(QCoreApplication::applicationName() + QStringLiteral(" - ") +
+                                                   QStringLiteral("Configure Database Connection"),
+                                               pOptions.ReadConnectionString(true));
     }
     if (!value.isEmpty())
         pOptions.WriteConnectionString(value, true);
@@ -157,7 +159,8 @@ int THarrowmereStartup::UpdateDatabase(TMainForm& pForm, const TStartupEnvironme
         TDialog::ShowError(
             QStringLiteral("The Update of the database structure was not successful!") +
             QStringLiteral("\r\n\r\n") +
-            QStringLiteral("Please Stop the system service \"Harrowmere Agent\" and all instances of Harrowmere") +
+            QStringLiteral(
+                "Please Stop the system service \"Harrowmere Agent\" and all instances of Harrowmere") +
             QStringLiteral("\r\n") +
             QStringLiteral("and run Harrowmere.exe with the command line option \"/UPDATEDATABASE\"."));
         return 1;
@@ -181,7 +184,8 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     QCoreApplication::setApplicationName(QStringLiteral("Harrowmere"));
     const QStringList switches = pArguments.mid(1);
     const bool embedding = TCommandLineParser::FindSwitch(QStringLiteral("EMBEDDING"), switches);
-    const bool connectionString = TCommandLineParser::FindSwitch(QStringLiteral("CONNECTIONSTRING"), switches);
+    const bool connectionString =
+        TCommandLineParser::FindSwitch(QStringLiteral("CONNECTIONSTRING"), switches);
     const bool updateDatabase = TCommandLineParser::FindSwitch(QStringLiteral("UPDATEDATABASE"), switches);
     if (!TDialog::Presenter())
         TQtDialogPresenter::Register();

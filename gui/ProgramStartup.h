@@ -51,7 +51,8 @@ public:
     static int InstallService(const QStringList& pArguments, const TStartupEnvironment& pEnvironment);
     // The installer's arguments for a command line ("/INSTALL", any,
     // "/LOG", account, "/PWD", password) or the log-on page's answer.
-    static QStringList InstallerArguments(const QStringList& pArguments, const TStartupEnvironment& pEnvironment);
+    static QStringList InstallerArguments(const QStringList& pArguments,
+                                          const TStartupEnvironment& pEnvironment);
     // The scan service's program below the program folder.
     static QString AgentProgram(const TStartupEnvironment& pEnvironment);
 

@@ -27,13 +27,27 @@ bool RootWasScanned(TCustomRootData* pRoot)
 // Columns the overview panel never shows.
 const TViewTypes& SkippedOverviewColumns()
 {
-    static const TViewTypes skipped{vt_FullPath,          vt_Percent,        vt_Attributes,
-                                    vt_FileType,          vt_Extension,      vt_PathWithoutName,
-                                    vt_DirLevel,          vt_Version,        vt_Annotation,
-                                    vt_CurrentDate,       vt_Hardlinks,      vt_ADS,
-                                    vt_MD5,               vt_UserFullName,   vt_UserComment,
-                                    vt_OfficeAuthor,      vt_OfficeLastSaveDate, vt_SHA256,
-                                    vt_InheritPermissions, vt_OwnPermissions, vt_FRN};
+    static const TViewTypes skipped{vt_FullPath,
+                                    vt_Percent,
+                                    vt_Attributes,
+                                    vt_FileType,
+                                    vt_Extension,
+                                    vt_PathWithoutName,
+                                    vt_DirLevel,
+                                    vt_Version,
+                                    vt_Annotation,
+                                    vt_CurrentDate,
+                                    vt_Hardlinks,
+                                    vt_ADS,
+                                    vt_MD5,
+                                    vt_UserFullName,
+                                    vt_UserComment,
+                                    vt_OfficeAuthor,
+                                    vt_OfficeLastSaveDate,
+                                    vt_SHA256,
+                                    vt_InheritPermissions,
+                                    vt_OwnPermissions,
+                                    vt_FRN};
     return skipped;
 }
 
@@ -46,8 +60,9 @@ QString TStateDisplays::CaptionText(const QString& pApplicationTitle, TViewType 
     QString caption = pApplicationTitle + QStringLiteral(" - ") + ViewTypeCaption(pViewType, false) +
                       QStringLiteral(" - ") + pRootTitle;
     if (!pScanned)
-        caption += QStringLiteral("  \"%1\"").arg(pScanning ? QStringLiteral("scan in progress")
-                                                             : QStringLiteral("not scanned yet"));
+        caption +=
+            QStringLiteral("  \"%1\"")
+                .arg(pScanning ? QStringLiteral("scan in progress") : QStringLiteral("not scanned yet"));
     if (!pSearchInformation.isEmpty())
         caption += QStringLiteral("  [%1]").arg(pSearchInformation);
     return caption;
@@ -56,7 +71,8 @@ QString TStateDisplays::CaptionText(const QString& pApplicationTitle, TViewType 
 QString TStateDisplays::FreeSpaceText(qint64 pFreeSpace, qint64 pCapacity)
 {
     return QStringLiteral("%1: %2 (of: %3)")
-        .arg(QStringLiteral("Free space"), FormatShellSize(false, pFreeSpace), FormatShellSize(false, pCapacity));
+        .arg(QStringLiteral("Free space"), FormatShellSize(false, pFreeSpace),
+             FormatShellSize(false, pCapacity));
 }
 
 QString TStateDisplays::CountText(qint64 pCount, const QString& pWord)
@@ -80,8 +96,8 @@ void TStateDisplays::UpdateCaption()
     }
     const bool scanned = root->HasBeenScanned();
     const bool scanning = root->StateBits().Contains(rsScanning) || root->InScanProgress() || root->ScanNow();
-    fHost.SetCaption(CaptionText(ApplicationTitle(), fHost.CurrentViewType(), root->GetTitle(), scanned, scanning,
-                                 fHost.SearchInformation()));
+    fHost.SetCaption(CaptionText(ApplicationTitle(), fHost.CurrentViewType(), root->GetTitle(), scanned,
+                                 scanning, fHost.SearchInformation()));
 }
 
 void TStateDisplays::ReloadOverViewPanel()
@@ -167,7 +183,8 @@ void TStateDisplays::UpdateStatusBar()
         if (root->HasBeenScanned())
             bar->SetPanelText(3, root->GetClusterString());
         else if (!root->GetStatusText().isEmpty())
-            bar->SetPanelText(3, QStringLiteral("%1: %2").arg(QStringLiteral("Scanning"), root->GetStatusText()));
+            bar->SetPanelText(
+                3, QStringLiteral("%1: %2").arg(QStringLiteral("Scanning"), root->GetStatusText()));
         else
             bar->SetPanelText(3, QString());
     }

@@ -53,8 +53,9 @@ public:
 
     // The caption for a root: title, view type, root title, and the scan
     // state and search filter when they apply.
-    static QString CaptionText(const QString& pApplicationTitle, TViewType pViewType, const QString& pRootTitle,
-                               bool pScanned, bool pScanning, const QString& pSearchInformation);
+    static QString CaptionText(const QString& pApplicationTitle, TViewType pViewType,
+                               const QString& pRootTitle, bool pScanned, bool pScanning,
+                               const QString& pSearchInformation);
     // "%s: %s (of: %s)" with "Free space".
     static QString FreeSpaceText(qint64 pFreeSpace, qint64 pCapacity);
     // "%.0n %s": the count with thousands separators, then the word.

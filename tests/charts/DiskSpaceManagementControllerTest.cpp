@@ -14,7 +14,10 @@ namespace {
 
 class FakeView : public IDiskSpaceManagementView {
 public:
-    bool IsVisible(TDiskSpaceManagementViewType pViewType) const override { return Visible.Contains(pViewType); }
+    bool IsVisible(TDiskSpaceManagementViewType pViewType) const override
+    {
+        return Visible.Contains(pViewType);
+    }
     void ShowStatusText(const QString& pText) override { Status = pText; }
     TDiskSpaceManagementViewTypes Visible;
     QString Status;
@@ -180,7 +183,8 @@ TEST_F(ControllerTest, ImageNamesChangeOnlyTheFileName)
         {"/r/noext", dvtBarChart, "/r/noext_Folders bar chart"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TDiskSpaceManagementController::AddViewTypeToFileName(c.path, c.view), c.expected) << c.path.toStdString();
+        EXPECT_EQ(TDiskSpaceManagementController::AddViewTypeToFileName(c.path, c.view), c.expected)
+            << c.path.toStdString();
 }
 
 TEST_F(ControllerTest, ExportWritesOneImagePerSelectedChart)
@@ -188,13 +192,13 @@ TEST_F(ControllerTest, ExportWritesOneImagePerSelectedChart)
     dir = TestEnv::makeTempDir("images.jpg");
     auto pie = Register(dvtPieChart);
     auto history = Register(dvtHistory);
-    const QStringList named = controller.Export(TExportOptions::Create(dir + "/chart.jpg"),
-                                                {dvtPieChart, dvtHistory}, true);
+    const QStringList named =
+        controller.Export(TExportOptions::Create(dir + "/chart.jpg"), {dvtPieChart, dvtHistory}, true);
     EXPECT_EQ(named, (QStringList{dir + "/chart_Folders pie chart.jpg", dir + "/chart_History chart.jpg"}));
     EXPECT_EQ(pie->Updates, QList<TUpdateActionLevel>{ualFull});
 
-    const QStringList unique = controller.Export(TExportOptions::Create(dir + "/plain.jpg"),
-                                                 {dvtPieChart, dvtHistory}, false);
+    const QStringList unique =
+        controller.Export(TExportOptions::Create(dir + "/plain.jpg"), {dvtPieChart, dvtHistory}, false);
     ASSERT_EQ(unique.size(), 2);
     EXPECT_EQ(unique[0], dir + "/plain.jpg");
     EXPECT_NE(unique[1], unique[0]);
@@ -285,7 +289,8 @@ TEST_F(ControllerTest, ListMailGetsTheChartImagesAndOffersTheMailPageOnBadSettin
     };
     EXPECT_TRUE(controller.PerformEmailListExport(nullptr, "/data", "Details", {dvtPieChart}, 1));
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent[0].Images, QStringList{dir + "/" + QCoreApplication::applicationName() + "_Folders pie chart.jpg"});
+    EXPECT_EQ(sent[0].Images,
+              QStringList{dir + "/" + QCoreApplication::applicationName() + "_Folders pie chart.jpg"});
     EXPECT_EQ(sent[0].Filter, 1);
     {
         TScriptedDialogs dialogs({100});

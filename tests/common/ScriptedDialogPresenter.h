@@ -11,13 +11,16 @@
 // object; the previous presenter comes back afterwards.
 class TScriptedDialogPresenter : public IDialogPresenter {
 public:
-    explicit TScriptedDialogPresenter(QList<TModalResult> pAnswers = {mrOk}) : fAnswers(std::move(pAnswers)) {}
+    explicit TScriptedDialogPresenter(QList<TModalResult> pAnswers = {mrOk}) : fAnswers(std::move(pAnswers))
+    {
+    }
     bool CanShow() const override { return true; }
     TModalResult Present(TDialogRequest& pRequest) override
     {
         Titles << pRequest.WindowTitle;
         Texts << pRequest.MainInstruction + pRequest.Text;
-        const TModalResult answer = fAnswers.value(std::min<qsizetype>(Texts.size() - 1, fAnswers.size() - 1), mrOk);
+        const TModalResult answer =
+            fAnswers.value(std::min<qsizetype>(Texts.size() - 1, fAnswers.size() - 1), mrOk);
         return answer;
     }
     QStringList Titles;
@@ -31,7 +34,8 @@ private:
 class TScriptedDialogs {
 public:
     explicit TScriptedDialogs(QList<TModalResult> pAnswers = {mrOk})
-        : Presenter(std::make_shared<TScriptedDialogPresenter>(std::move(pAnswers))), fPrevious(TDialog::Presenter())
+        : Presenter(std::make_shared<TScriptedDialogPresenter>(std::move(pAnswers))),
+          fPrevious(TDialog::Presenter())
     {
         TDialog::SetPresenter(Presenter);
     }

@@ -90,7 +90,9 @@ TEST_F(MainFormTest, CommandLinePathsOpenUntilAnotherSwitch)
         QStringList paths;
         bool shown;
     } cases[] = {
-        {{"p", existing, "relative", "-EMBEDDING", "/not/there"}, {existing, "relative", "/not/there"}, false},
+        {{"p", existing, "relative", "-EMBEDDING", "/not/there"},
+         {existing, "relative", "/not/there"},
+         false},
         {{"p", "a", "-embedding"}, {"a"}, false},
         {{"p", "a", "/NOGUI", "b", "-EMBEDDING"}, {"a"}, true},
         {{"p", "-DEBUGLOG", "a"}, {}, true},
@@ -139,7 +141,9 @@ TEST_F(MainFormTest, ControllerHandsOutANewOptionsDialogEachTime)
 // A work item that runs until it is told to stop.
 class EndlessItem : public TBasicWorkItem {
 public:
-    EndlessItem(std::atomic<bool>& pStarted, std::atomic<bool>& pEnded) : fStarted(pStarted), fEnded(pEnded) {}
+    EndlessItem(std::atomic<bool>& pStarted, std::atomic<bool>& pEnded) : fStarted(pStarted), fEnded(pEnded)
+    {
+    }
     void DoWork() override
     {
         fStarted = true;
@@ -180,8 +184,9 @@ TEST(StateDisplays, CaptionTellsTheScanState)
         {true, false, "Name like *.txt", "Harrowmere - Allocated - /data  [Name like *.txt]"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TStateDisplays::CaptionText("Harrowmere", vt_Alloc, "/data", c.scanned, c.scanning, c.search),
-                  c.expected);
+        EXPECT_EQ(
+            TStateDisplays::CaptionText("Harrowmere", vt_Alloc, "/data", c.scanned, c.scanning, c.search),
+            c.expected);
 }
 
 TEST(StateDisplays, DatabasePanelLeavesRoomForTheStatusText)

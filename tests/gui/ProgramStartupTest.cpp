@@ -67,7 +67,9 @@ TEST_F(StartupTest, InstallerGetsTheAccountButNeverAPassword)
     } cases[] = {
         {{"p", "/INSTALL", "x", "/LOG", "SYSTEM"}, "", {"/install", "/silent"}},
         {{"p", "/INSTALL", "x", "/log", "system", "/PWD", "pw"}, "", {"/install", "/silent"}},
-        {{"p", "/INSTALL", "x", "/LOG", "alice", "/PWD", "secret"}, "", {"/install", "/silent", "/LOG", "alice"}},
+        {{"p", "/INSTALL", "x", "/LOG", "alice", "/PWD", "secret"},
+         "",
+         {"/install", "/silent", "/LOG", "alice"}},
         {{"p", "/INSTALL"}, "/log bob", {"/install", "/silent", "/log", "bob"}},
         {{"p", "/INSTALL"}, "/LOG bob /PWD secret", {"/install", "/silent", "/LOG", "bob"}},
         {{"p", "/INSTALL"}, "", {"/install", "/silent"}},
@@ -133,7 +135,8 @@ TEST_F(StartupTest, ConnectionStringFromArgumentStandardInputOrTheDatabasePage)
         standardInput = c.input;
         queryAnswer = c.answer;
         queried.clear();
-        EXPECT_EQ(THarrowmereStartup::StoreConnectionString(options, c.arguments, environment), c.code) << c.name;
+        EXPECT_EQ(THarrowmereStartup::StoreConnectionString(options, c.arguments, environment), c.code)
+            << c.name;
         EXPECT_EQ(options.ReadConnectionString(true), c.stored) << c.name;
         EXPECT_EQ(queried.isEmpty(), c.arguments.size() > 2) << c.name;
     }

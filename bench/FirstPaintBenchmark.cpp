@@ -123,7 +123,7 @@ TFirstPaintResult TFirstPaintBenchmark::Run(const TFirstPaintOptions& pOptions)
     // The GUI keeps the connection string for its later starts.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    TimedRun(program, {"CONNECTIONSTRING", "-"}, cs.toUtf8() + '\n', environment,
+    TimedRun(program, {"/CONNECTIONSTRING", "-"}, cs.toUtf8() + '\n', environment,
              "Storing the connection string");
     QProcessEnvironment gui = environment;
     gui.insert("HARROWMERE_EXIT_AFTER_FIRST_PAINT", "1");

@@ -7,6 +7,8 @@
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
 #include "MainTreeNodeHost.h"
+#include "RootList.h"
+#include "SystemUtils.h"
 #include "WorkerThreadPool.h"
 
 #include <QAction>
@@ -17,6 +19,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
@@ -63,6 +67,8 @@ bool IsChartPageChart(TDiskSpaceManagementViewType pType)
 
 } // namespace
 
+std::function<void(int)> TMainForm::ConnectionWait;
+
 TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainForm(pParent), fOptions(pOptions)
 {
     gMainForm = this;
@@ -77,8 +83,31 @@ TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainFor
         fShowMainForm = false;
     // The nodes of the tree ask the window from the start.
     fTreeNodeHost = std::make_unique<TMainTreeNodeHost>(*this);
+    // Dialogs ask only while the window is (to be) shown; hidden, they log
+    // and answer their default.
+    MainFormVisibleHook = [] {
+        const TMainForm* form = TMainForm::Instance();
+        return !form || (form->fShowMainForm && !form->fGoing);
+    };
     SetTreeNodeHost(fTreeNodeHost.get());
     CreateLayout();
+    fDatabase = std::make_unique<TDatabaseConnection>(this);
+    if (ConnectionWait)
+        fDatabase->Wait = ConnectionWait;
+    fRoots = std::make_unique<TRootSelection>(this, fDatabase.get());
+    fAgent = std::make_unique<TAgentControl>(this);
+    fContainers = std::make_unique<TContainerCommands>(this);
+    TScanStateWorkItem::SetHost(this);
+    connect(RootCombo, &QComboBox::activated, this,
+            [this](int pIndex) { fRoots->RootComboSelected(RootCombo->itemText(pIndex)); });
+    connect(RootCombo->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { fRoots->RootComboEntered(RootCombo->currentText()); });
+    connect(this, &TMainForm::FirstIdle, this, &TMainForm::ApplicationIdle);
+    connect(MainStatusBar, &TMainStatusBar::PanelContextMenu, this,
+            [this](int pPanel, const QPoint& pPosition) {
+                if (pPanel == 5)
+                    ShowAgentMenu(pPosition);
+            });
     CreateActions();
     CreateTimers();
     InitializeForm();
@@ -91,7 +120,9 @@ TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainFor
 
 TMainForm::~TMainForm()
 {
+    fGoing = true;
     StopWork();
+    TScanStateWorkItem::SetHost(nullptr);
     if (fOptions && !fOptions->NOGUI() && !TKOVCommonGlobalOptions::AutomatedStart()) {
         fOptions->fTabIndex = ActivePage();
         if (LeftPanel && isVisible())
@@ -99,10 +130,21 @@ TMainForm::~TMainForm()
         if (ScansList && ScansList->isVisible())
             fOptions->fScansListHeight = ScansList->height();
     }
-    // Presenters and controller before the roots they point at.
+    // Presenters and controller before the roots they point at; the roots
+    // before the tree that shows them, the connections last.
     fController.reset();
     fPresenter.reset();
+    fContainers.reset();
+    fRoots.reset();
+    delete fDirTree;
+    fDirTree = nullptr;
+    DirTree = nullptr;
+    ShownRoots().Clear();
+    fDatabase->FreeDatabaseObjects(true);
+    fDatabase.reset();
+    fAgent.reset();
     SetTreeNodeHost(nullptr);
+    MainFormVisibleHook = nullptr;
     fOwnedOptions.reset();
     if (gMainForm == this)
         gMainForm = nullptr;
@@ -174,9 +216,8 @@ void TMainForm::CreateLayout()
 
     ScansListSplitter = new QSplitter(Qt::Vertical, LeftPanel);
     ScansListSplitter->setObjectName(QStringLiteral("ScansListSplitter"));
-    auto* tree = new QTreeView(ScansListSplitter);
-    tree->setHeaderHidden(true);
-    DirTree = tree;
+    fDirTree = new TDirTree(this, ScansListSplitter);
+    DirTree = fDirTree;
     DirTree->setObjectName(QStringLiteral("DirTree"));
     ScansList = new QTreeView(ScansListSplitter);
     ScansList->setObjectName(QStringLiteral("ScansList"));
@@ -231,6 +272,29 @@ void TMainForm::CreateActions()
     QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     ExitAction = fileMenu->addAction(QStringLiteral("Exit"), this, &TMainForm::close);
     ExitAction->setObjectName(QStringLiteral("ExitAction"));
+
+    QMenu* scanMenu = menuBar()->addMenu(QStringLiteral("&Scan"));
+    ScanNowAction = scanMenu->addAction(QStringLiteral("Scan &Now"), this, [this] {
+        if (TCustomRootData* root = CurrentRoot())
+            fRoots->ScanRootNow(root, false);
+    });
+    ScanNowAction->setObjectName(QStringLiteral("ScanNowAction"));
+    DeleteScanAction = scanMenu->addAction(QStringLiteral("&Delete Scan"), this, [this] {
+        if (SelectedNodeIsRoot())
+            fRoots->DeleteSelectedRoot();
+    });
+    DeleteScanAction->setObjectName(QStringLiteral("DeleteScanAction"));
+    scanMenu->addSeparator();
+    scanMenu->addAction(fContainers->VirtualRootAction());
+    ScanToolBar->addAction(ScanNowAction);
+    ScanToolBar->addAction(DeleteScanAction);
+    connect(scanMenu, &QMenu::aboutToShow, this, [this] {
+        UpdateScanActions();
+        fContainers->UpdateActions();
+    });
+    DirTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DirTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pPosition) { ShowTreePopup(DirTree->mapToGlobal(pPosition)); });
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     auto addGroup = [&](QList<QAction*>& pList, const QList<QPair<QString, int>>& pItems,
@@ -306,22 +370,12 @@ void TMainForm::CreateTimers()
 
 QTimer* TMainForm::MainTimer()
 {
-    if (!fMainTimer) {
-        fMainTimer = new QTimer(this);
-        fMainTimer->setObjectName(QStringLiteral("MainTimer"));
-        fMainTimer->setInterval(5000);
-    }
-    return fMainTimer;
+    return fAgent->MainTimer();
 }
 
 QTimer* TMainForm::DatabaseReconnectTimer()
 {
-    if (!fDatabaseReconnectTimer) {
-        fDatabaseReconnectTimer = new QTimer(this);
-        fDatabaseReconnectTimer->setObjectName(QStringLiteral("DatabaseReconnectTimer"));
-        fDatabaseReconnectTimer->setInterval(15000);
-    }
-    return fDatabaseReconnectTimer;
+    return fDatabase->DatabaseReconnectTimer();
 }
 
 QTimer* TMainForm::UpdateStatusBarTimer()
@@ -333,7 +387,7 @@ void TMainForm::InitializeForm()
 {
     // The directory tree's presenter first; the chart presenters come with
     // their pages.
-    fPresenter = std::make_shared<THarrowmereVTPresenter>(nullptr);
+    fPresenter = std::make_shared<THarrowmereVTPresenter>(&fDirTree->NodeTree());
     fController = std::make_unique<THarrowmereController>(this);
     fController->RegisterPresenter(dvtDirectoryTree, fPresenter);
     if (fOptions) {
@@ -346,6 +400,14 @@ void TMainForm::InitializeForm()
         fStoredTabIndex = tab;
     }
     UpdateDisplayActions();
+    fRoots->InitRestrictedMode();
+    fDatabase->FirstRunDatabaseSetUp();
+    const bool automated = TKOVCommonGlobalOptions::AutomatedStart();
+    if (automated && fDatabase->ConnectionString().isEmpty())
+        return;
+    fAgent->AutoStartService();
+    if (automated)
+        fDatabase->InitConnection();
 }
 
 // ---- command line ----------------------------------------------------------------------------
@@ -369,6 +431,7 @@ void TMainForm::ProcessCommandLine(const QStringList& pArguments)
         }
         if (argument.compare(QStringLiteral("-EMBEDDING"), Qt::CaseInsensitive) == 0) {
             fShowMainForm = false;
+            TKovGlobalOptions::ApplicationShowMainForm = false;
             continue;
         }
         break;
@@ -403,7 +466,11 @@ void TMainForm::FormShow()
         ScansListSplitter->setSizes({std::max(0, ScansListSplitter->height() - scans), scans});
     }
     MainPageControlChange(MainPageControl->currentIndex());
+    fAgent->ForgetServiceState();
     fStateDisplays.LayoutStatusPanels();
+    if (!TAgentControl::IsClient())
+        fAgent->StartMainTimer();
+    RepaintStatusBar();
     UpdateCaption();
     if (!CurrentRoot())
         ClearAllViews(false, false);
@@ -434,9 +501,8 @@ void TMainForm::StopWork()
     // Every pool and thread stops and is waited for before anything their
     // work items use goes: the timers first, then the work items of the
     // global pool and the size-change pool, however long they take.
-    for (QTimer* timer : {fMainTimer, fDatabaseReconnectTimer, fUpdateStatusBarTimer})
-        if (timer)
-            timer->stop();
+    for (QTimer* timer : {fAgent->MainTimer(), fDatabase->DatabaseReconnectTimer(), fUpdateStatusBarTimer})
+        timer->stop();
     GlobalThreadPool().TerminateWorkItems();
     WaitForPool(GlobalThreadPool());
     if (fSizeChangesThreadPool) {
@@ -577,8 +643,18 @@ void TMainForm::SetActivePage(int pPage)
         fOptions->fTabIndex = ActivePage();
 }
 
+void TMainForm::UpdateScanActions()
+{
+    const bool writable = !fRoots->RestrictedMode();
+    ScanNowAction->setEnabled(writable && CurrentRoot());
+    DeleteScanAction->setEnabled(writable && SelectedNodeIsRoot());
+}
+
 void TMainForm::FillSelectedSheet()
 {
+    UpdateScanActions();
+    if (fPresenter)
+        fPresenter->THarrowmerePresenter::SetCurrentFolder(SelectedTreeNodeData());
     TCustomRootData* root = CurrentRoot();
     if (root && root->HasBeenScanned())
         fController->UpdatePresenters(ualFull, {});
@@ -735,7 +811,7 @@ TCustomRootData* TMainForm::CurrentRoot() const
 
 TBaseDataHM* TMainForm::SelectedTreeNodeData() const
 {
-    return fPresenter ? fPresenter->CurrentFolder() : nullptr;
+    return fDirTree ? fDirTree->SelectedElement() : nullptr;
 }
 
 TFolderDataHM* TMainForm::SelectedFolder() const
@@ -783,6 +859,8 @@ void TMainForm::StatusBarTimerTick()
 
 void TMainForm::StatusPanelDoubleClicked(int pPanel)
 {
+    if (pPanel == 5)
+        fAgent->PanelDoubleClicked();
     if (pPanel == 4 && !MainStatusBar->PanelText(4).isEmpty()) {
         if (IOptionsUIPtr options = fController->GetOptionsUI())
             options->ShowModal(12);

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "AgentControl.h"
+#include "ContainerCommands.h"
+#include "DatabaseConnection.h"
+#include "DirTree.h"
 #include "GlobalOptionsHM.h"
 #include "HarrowmerePresenter.h"
 #include "KOVForm.h"
+#include "RootSelection.h"
+#include "ScanStateWorkItem.h"
 #include "StateDisplays.h"
 #include "ViewContracts.h"
 
@@ -37,7 +43,13 @@ class TWorkerThreadPool;
 class TMainForm : public TKOVMainForm,
                   public IDiskSpaceManagementView,
                   public ISearch,
-                  public IStateDisplaysHost {
+                  public IStateDisplaysHost,
+                  public IDatabaseConnectionHost,
+                  public IRootSelectionHost,
+                  public IAgentControlHost,
+                  public IDirTreeHost,
+                  public IContainerHost,
+                  public IScanStateHost {
     Q_OBJECT
 public:
     // The pages of MainPageControl, in their order.
@@ -75,8 +87,12 @@ public:
     // False once "-EMBEDDING" or the automated start hides the form.
     bool ShowMainForm() const { return fShowMainForm; }
     static bool IsPathArgument(const QString& pArgument);
+    // The waits between connection tries of every new form (none: the
+    // connection's own, which process events); tests record them.
+    static std::function<void(int pMilliseconds)> ConnectionWait;
     // Opens a path given on the command line as a root, without asking.
-    virtual void PathEntered(const QString&) {}
+    // Before the first connection the paths wait for it.
+    virtual void PathEntered(const QString& pPath);
 
     // ---- IDiskSpaceManagementView ----
     bool IsVisible(TDiskSpaceManagementViewType pViewType) const override;
@@ -86,9 +102,10 @@ public:
     // ---- IStateDisplaysHost ----
     TGlobalOptionsHM* Options() const override { return fOptions; }
     TCustomRootData* CurrentRoot() const override;
+    TCustomRootData* CurrentRoot() override { return std::as_const(*this).CurrentRoot(); }
     TBaseDataHM* SelectedElement() const override { return SelectedTreeNodeData(); }
     TViewType CurrentViewType() const override;
-    bool ConnectionInterrupted() const override { return DBConnectionInterupted; }
+    bool ConnectionInterrupted() const override;
     QString SearchInformation() const override { return QString(); }
     TMainStatusBar* StatusBar() const override { return MainStatusBar; }
     QWidget* OverviewPanel() const override { return OverViewPanel; }
@@ -99,12 +116,13 @@ public:
     TDiskSpaceManagementViewTypes GetVisibleViews() const;
     int ActivePage() const;
     void SetActivePage(int pPage);
-    void FillSelectedSheet();
+    void FillSelectedSheet() override;
     void ClearSelectedSheet();
     void RefillSelectedSheet();
     void RefreshSelectedSheet();
     void ClearLists(bool pOnlyPerDirectoryLists, bool pKeepActiveList);
     void ClearAllViews(bool pOnlyPerDirectoryLists, bool pKeepActiveList);
+    void ClearAllViews() override { ClearAllViews(false, false); }
     void ClearAllCharts();
     void SetViewsToCurrentSettings();
     // The presenter of the chart the user sees; none when no chart is shown.
@@ -115,18 +133,19 @@ public:
     TSizeUnit CurrentSizeUnit() const;
 
     // ---- state displays ----
-    void ReloadStateViews() { fStateDisplays.ReloadStateViews(); }
-    void UpdateCaption() { fStateDisplays.UpdateCaption(); }
-    void ReloadOverViewPanel() { fStateDisplays.ReloadOverViewPanel(); }
+    void ReloadStateViews() override { fStateDisplays.ReloadStateViews(); }
+    void UpdateCaption() override { fStateDisplays.UpdateCaption(); }
+    void ReloadOverViewPanel() override { fStateDisplays.ReloadOverViewPanel(); }
     void UpdateStatusBar() { fStateDisplays.UpdateStatusBar(); }
     void UpdateSelectionStatus() { fStateDisplays.UpdateSelectionStatus(); }
-    void ShowDatabaseInStatusBar(const QString& pText) { fStateDisplays.ShowDatabaseInStatusBar(pText); }
+    // The connected database in panel 4.
+    void ShowDatabaseInStatusBar() override;
     TStateDisplays& StateDisplays() { return fStateDisplays; }
 
     // ---- selection ----
     TBaseDataHM* SelectedTreeNodeData() const;
     TFolderDataHM* SelectedFolder() const;
-    QString SelectedNodePath() const;
+    QString SelectedNodePath() const override;
     bool ElementOfScannedRoot(TBaseDataHM* pElement) const;
     // Selects the tree node of the element.
     void DirectoryChanged(TBaseDataHM* pElement);
@@ -134,16 +153,81 @@ public:
     IDiskSpaceManagementController* Controller() const;
 
     // ---- database and roots ----
-    virtual QString ConnectionString() const { return QString(); }
+    QString ConnectionString() const;
     // The root database is connected.
-    virtual bool Connected() const { return false; }
+    bool Connected() const;
     // Upgrades the tables of every root; false when one fails.
-    virtual bool UpdateDatabaseStructure() { return false; }
-    virtual IScanRoots* ScanRoots() const { return nullptr; }
-    // The directory tree as the nodes see it; none without.
-    virtual INodeTree* NodeTree() const { return nullptr; }
+    bool UpdateDatabaseStructure();
+    IScanRoots* ScanRoots() const;
+    // The directory tree as the nodes see it.
+    INodeTree* NodeTree() const;
     // Connects again after a lost connection; true when connected.
-    virtual bool TryReConnect() { return false; }
+    bool TryReConnect();
+    // The program asked to end with a failure (exit code 1).
+    bool TerminationRequested() const { return fTerminationRequested; }
+    TDatabaseConnection* Database() const { return fDatabase.get(); }
+    TRootSelection* Roots() const { return fRoots.get(); }
+    TAgentControl* Agent() const { return fAgent.get(); }
+    TContainerCommands* Containers() const { return fContainers.get(); }
+    TDirTree* DirectoryTree() const { return fDirTree; }
+
+    // ---- IDatabaseConnectionHost, IAgentControlHost ----
+    bool ShowOptionsPage(int pPage) override;
+    void TerminateApplication() override;
+    void SetRootComboEnabled(bool pEnabled) override;
+    void ShowStatusPanelText(int pPanel, const QString& pText) override;
+    void DecideRestrictedMode() override;
+    void RefreshGlobalRoots(bool pRecreate) override;
+    bool UpdateAllRootsDatabaseStructure() override;
+    void ClearAllRoots() override;
+    void RefillScansList() override {}
+    void ReopenLastRoots() override;
+    void AbortScansOfStoppedLocalService() override;
+    void EnableConfigScans() override;
+    void RepaintStatusBar() override;
+    // ---- IRootSelectionHost ----
+    void SetPresenterRoot(TCustomRootData* pRoot) override;
+    TCustomRootData* PresenterRoot() const override { return CurrentRoot(); }
+    void AddToTree(TCustomRootData* pRoot, std::unique_ptr<TFolderDataHM> pFolder, bool pSelect,
+                   bool pReuseNode) override;
+    void RemoveFromTree(TCustomRootData* pRoot, bool pKeepNode) override;
+    void SelectRootNode(TCustomRootData* pRoot, bool pSelect) override;
+    bool SelectPathInTree(const QString& pPath) override;
+    bool SelectedNodeIsRoot() const override;
+    TCustomRootData* SelectedNodeRoot() const override;
+    void EnsureSelectionInDirectoryTree() override;
+    void SetRootComboRoots(const QList<TCustomRootData*>& pRoots) override;
+    void StartScanStateWorkItem(TCustomRootData* pRoot, int pRefreshDelaySeconds) override;
+    void StopRootWorkItems(TCustomRootData* pRoot) override;
+    void AddNewRootsToScansList() override {}
+    void RemoveRootFromScansList(int) override {}
+    bool ShowAddScanDialog(QString&, TScanType&) override { return false; }
+    void ShowConfigureScans(TCustomRootData*) override {}
+    bool BrowseForFolder(const QString& pTitle, QString& pPath) override;
+    void ApplyRestrictedMode(bool pRestricted) override;
+    // ---- IDirTreeHost ----
+    void SetCurrentRoot(TCustomRootData* pRoot) override;
+    void RefreshStatusAndOverview() override;
+    void ShowStatusText(int pPanel, const QString& pText) override { ShowStatusPanelText(pPanel, pText); }
+    void ReloadAllRoots() override;
+    std::unique_ptr<IKovProgressControl> CreateProgress() override;
+    bool AskInteger(const QString& pCaption, const QString& pPrompt, int& pValue, int pMin,
+                    int pMax) override;
+    void DeleteSelectedFolder() override;
+    void StartSizeChangeQueries(TFolderDataHM*) override {}
+    void SetShowCompareInTreeView(bool pValue) override;
+    // ---- IContainerHost ----
+    TRootList* RootList() override;
+    bool RestrictedMode() override;
+    void RemoveRootFromDatabase(TCustomRootData* pRoot) override;
+    void RemoveRootFromTreeView(TCustomRootData* pRoot, bool pKeepRootNode) override;
+    void ClearChartsAndRefreshStatus() override;
+    bool AskText(const QString& pCaption, const QString& pPrompt, QString& pValue) override;
+    // ---- IScanStateHost ----
+    bool MainFormExists() override { return !fGoing; }
+    void InvalidateScansList() override;
+    void ReloadRoot(TCustomRootData* pRoot) override;
+    bool ShowDrivesPanel() override;
     void DragLeave();
     IShellDropTargetPtr ShellDropTarget;
     // The program folder.
@@ -186,6 +270,11 @@ public:
     QAction* ShowDataToolBarAction = nullptr;
     QAction* ShowOverViewPanelAction = nullptr;
     QAction* ExitAction = nullptr;
+    // The scan band: scan the current root now, delete it; both write to
+    // the database and are off in restricted mode.
+    QAction* ScanNowAction = nullptr;
+    QAction* DeleteScanAction = nullptr;
+    void UpdateScanActions();
     void SizeUnitActionExecute(int pTag);
     void SizeTypeActionExecute(int pTag);
     void DecimalsActionExecute(int pTag);
@@ -193,9 +282,7 @@ public:
     // Checks and shows what the options say.
     void UpdateDisplayActions();
 
-    // The connection to the database is lost (panel 3 shows the error).
-    bool DBConnectionInterupted = false;
-    bool RestrictedMode = false;
+    bool ShowCompareInTreeView = false;
 
     // The environment variable that ends the program after its first paint
     // of a root with its first-level folders (used to time the start-up).
@@ -227,6 +314,11 @@ private:
     void StatusBarTimerTick();
     void StatusPanelDoubleClicked(int pPanel);
     void StopWork();
+    void ApplicationIdle();
+    void ShowAgentMenu(const QPoint& pPosition);
+    // The tree's popup: the root's commands and containers, the shell's
+    // commands for any other element.
+    void ShowTreePopup(const QPoint& pPosition);
 
     TGlobalOptionsHM* fOptions;
     TKovGlobalOptionsPtr<TGlobalOptionsHM> fOwnedOptions;
@@ -235,12 +327,19 @@ private:
     std::unique_ptr<TMainTreeNodeHost> fTreeNodeHost;
     TStateDisplays fStateDisplays{*this};
     std::unique_ptr<TWorkerThreadPool> fSizeChangesThreadPool;
-    QTimer* fMainTimer = nullptr;
-    QTimer* fDatabaseReconnectTimer = nullptr;
     QTimer* fUpdateStatusBarTimer = nullptr;
     int fStatusBarTimerTag = 0;
     int fStoredTabIndex = 0;
     bool fShowMainForm = true;
     bool fShown = false;
     bool fRootPainted = false;
+    bool fTerminationRequested = false;
+    bool fGoing = false;
+    TDirTree* fDirTree = nullptr;
+    std::unique_ptr<TDatabaseConnection> fDatabase;
+    std::unique_ptr<TRootSelection> fRoots;
+    std::unique_ptr<TAgentControl> fAgent;
+    std::unique_ptr<TContainerCommands> fContainers;
+    // Paths of the command line, opened once the database is connected.
+    QStringList fPendingPaths;
 };

@@ -1,7 +1,9 @@
 #include "MainStatusBar.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QToolTip>
 
@@ -69,7 +71,9 @@ int TMainStatusBar::TextWidth(const QString& pText) const
 
 void TMainStatusBar::LayoutPanels(int pFormWidth)
 {
-    const int fixed = PanelWidth(0) + PanelWidth(1) + PanelWidth(2) + PanelWidth(5);
+    // The bar's own margins and the gaps between the panels come off first.
+    const int gaps = layout() ? layout()->spacing() * PanelCount + 2 * 4 : 0;
+    const int fixed = PanelWidth(0) + PanelWidth(1) + PanelWidth(2) + PanelWidth(5) + std::max(0, gaps);
     SetPanelWidth(4, std::max(0, std::min(TextWidth(PanelText(4)) + 15, pFormWidth - fixed - 280)));
     SetPanelWidth(3, std::max(0, pFormWidth - fixed - PanelWidth(4)));
 }
@@ -87,6 +91,13 @@ void TMainStatusBar::mouseDoubleClickEvent(QMouseEvent* pEvent)
     if (fLastMouseDownPanel >= 0)
         emit PanelDoubleClicked(fLastMouseDownPanel);
     QStatusBar::mouseDoubleClickEvent(pEvent);
+}
+
+void TMainStatusBar::contextMenuEvent(QContextMenuEvent* pEvent)
+{
+    const int panel = PanelAt(pEvent->pos().x());
+    if (panel >= 0)
+        emit PanelContextMenu(panel, pEvent->globalPos());
 }
 
 void TMainStatusBar::mouseMoveEvent(QMouseEvent* pEvent)

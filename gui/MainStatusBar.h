@@ -32,11 +32,13 @@ public:
 
 signals:
     void PanelDoubleClicked(int pPanel);
+    void PanelContextMenu(int pPanel, const QPoint& pGlobalPosition);
 
 protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
 private:
     std::array<QLabel*, PanelCount> fPanels{};

@@ -155,7 +155,8 @@ int THarrowmereStartup::UpdateDatabase(TMainForm& pForm, const TStartupEnvironme
         TDialog::ShowError(ConnectionFailedText(connectionString));
         return 1;
     }
-    if (!pEnvironment.UpdateDatabaseStructure(pForm)) {
+    if (!(pEnvironment.UpdateDatabaseStructure ? pEnvironment.UpdateDatabaseStructure(pForm)
+                                               : pForm.UpdateDatabaseStructure())) {
         TDialog::ShowError(
             QStringLiteral("The Update of the database structure was not successful!") +
             QStringLiteral("\r\n\r\n") +
@@ -219,6 +220,8 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     auto form = std::make_unique<TMainForm>(options.get());
     form->TakeOptions(std::move(options));
     form->ProcessCommandLine(pArguments);
+    if (form->TerminationRequested())
+        return 1;
     if (updateDatabase)
         return UpdateDatabase(*form, pEnvironment);
     TSplashScreen::Hide(0);

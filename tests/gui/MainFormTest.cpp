@@ -3,10 +3,13 @@
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
 #include "ProgramOptionsGuard.h"
+#include "RegUtils.h"
 #include "StateDisplays.h"
 #include "WorkItem.h"
 #include "WorkerThreadPool.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,7 @@ public:
 
 class MainFormTest : public ::testing::Test {
 protected:
+    void TearDown() override { TKovGlobalOptions::ApplicationShowMainForm = true; }
     TProgramOptionsGuard guard;
     TGlobalOptionsHM& options = *guard.Get();
 };
@@ -125,6 +129,24 @@ TEST_F(MainFormTest, DisplayActionsFollowTheOptions)
     EXPECT_TRUE(form.OverViewBand->isHidden());
 }
 
+TEST(MainFormRestricted, RestrictedModeOffersNothingThatWrites)
+{
+    for (bool restricted : {true, false}) {
+        {
+            TKovRegIniFile machine(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
+            machine.WriteBool(QString(), "RestrictedMode", restricted);
+        }
+        TProgramOptionsGuard guard;
+        TMainForm form(guard.Get());
+        form.UpdateScanActions();
+        EXPECT_EQ(form.Roots()->RestrictedMode(), restricted);
+        EXPECT_EQ(form.RootCombo->lineEdit()->isReadOnly(), restricted);
+        EXPECT_FALSE(form.ScanNowAction->isEnabled()); // no root either way
+        EXPECT_EQ(form.Containers()->VirtualRootAction()->isEnabled(), false);
+    }
+    TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
+}
+
 TEST_F(MainFormTest, ControllerHandsOutANewOptionsDialogEachTime)
 {
     TMainForm form(&options);
@@ -189,17 +211,53 @@ TEST(StateDisplays, CaptionTellsTheScanState)
             c.expected);
 }
 
+// A window without root: only the status bar and the connection state.
+class BarOnlyHost : public IStateDisplaysHost {
+public:
+    TGlobalOptionsHM* Options() const override { return nullptr; }
+    TCustomRootData* CurrentRoot() const override { return nullptr; }
+    TBaseDataHM* SelectedElement() const override { return nullptr; }
+    TViewType CurrentViewType() const override { return vt_Size; }
+    bool ConnectionInterrupted() const override { return Interrupted; }
+    QString SearchInformation() const override { return QString(); }
+    TMainStatusBar* StatusBar() const override { return const_cast<TMainStatusBar*>(&Bar); }
+    QWidget* OverviewPanel() const override { return nullptr; }
+    int FormWidth() const override { return 1000; }
+    void SetCaption(const QString& pCaption) override { Caption = pCaption; }
+    TMainStatusBar Bar;
+    bool Interrupted = false;
+    QString Caption;
+};
+
+TEST(StateDisplays, HintsLeaveTheConnectionErrorInPlace)
+{
+    BarOnlyHost host;
+    TStateDisplays displays(host);
+    displays.ShowHint("Open the\r\nfolder ");
+    EXPECT_EQ(host.Bar.PanelText(3), "Open the  folder");
+    displays.ShowHint(QString());
+    EXPECT_EQ(host.Bar.PanelText(3), QString());
+    host.Interrupted = true;
+    host.Bar.SetPanelText(3, "Database Connection Error!");
+    displays.ShowHint("Open the folder");
+    displays.ShowHint(QString());
+    EXPECT_EQ(host.Bar.PanelText(3), "Database Connection Error!");
+    displays.UpdateCaption();
+    EXPECT_EQ(host.Caption, QCoreApplication::applicationName());
+}
+
 TEST(StateDisplays, DatabasePanelLeavesRoomForTheStatusText)
 {
     TMainStatusBar bar;
     bar.SetPanelText(4, QString(400, u'x'));
     const int formWidth = 900;
     bar.LayoutPanels(formWidth);
-    const int fixed = bar.PanelWidth(0) + bar.PanelWidth(1) + bar.PanelWidth(2) + bar.PanelWidth(5);
+    const int gaps = bar.layout()->spacing() * TMainStatusBar::PanelCount + 8;
+    const int fixed = bar.PanelWidth(0) + bar.PanelWidth(1) + bar.PanelWidth(2) + bar.PanelWidth(5) + gaps;
     EXPECT_EQ(bar.PanelWidth(4), formWidth - fixed - 280);
     EXPECT_EQ(bar.PanelWidth(3), 280);
     bar.SetPanelText(4, "Firebird");
-    bar.LayoutPanels(formWidth);
+    bar.LayoutPanels(1200);
     EXPECT_EQ(bar.PanelWidth(4), bar.TextWidth("Firebird") + 15);
     // Narrower than the fixed panels: nothing negative.
     bar.LayoutPanels(100);

@@ -1,7 +1,10 @@
 #include "ProgramStartup.h"
 
 #include "CommonGlobalOptions.h"
+#include "ConnectionString.h"
+#include "FirebirdEmbedded.h"
 #include "GlobalOptionsHM.h"
+#include "MainForm.h"
 #include "ProgramOptionsGuard.h"
 #include "RegUtils.h"
 #include "ScriptedDialogPresenter.h"
@@ -151,6 +154,36 @@ TEST_F(StartupTest, UpdateWithoutConnectionStringEndsAtOnce)
     EXPECT_EQ(THarrowmereStartup::Run({"p", "/UPDATEDATABASE"}, environment), 0);
     EXPECT_TRUE(dialogs.Presenter->Texts.isEmpty());
     EXPECT_FALSE(TKOVCommonGlobalOptions::AutomatedStart());
+}
+
+TEST_F(StartupTest, UpdateOfTheDatabaseFailsWithoutConnectionAndWorksWithIt)
+{
+    TProgramOptionsGuard guard;
+    TScriptedDialogs dialogs;
+    QList<int> waits;
+    TMainForm::ConnectionWait = [&waits](int pMs) { waits << pMs; };
+    const QString folder = TestEnv::makeTempDir("update");
+    struct Case {
+        const char* name;
+        bool create;
+        int code;
+        QList<int> waits;
+    } cases[] = {{"missing", false, 1, {2222, 6666, 20000}}, {"embedded", true, 0, {}}};
+    for (const Case& c : cases) {
+        const QString file = folder + "/" + c.name + ".fdb";
+        if (c.create)
+            CreateFirebirdDatabase(file);
+        // The program's own options object reads the stored string.
+        TGlobalOptionsHM::Instance()->WriteConnectionString(FirebirdFileConnectionString(file), true);
+        waits.clear();
+        EXPECT_EQ(THarrowmereStartup::Run({"p", "/UPDATEDATABASE"}, environment), c.code) << c.name;
+        EXPECT_EQ(waits, c.waits) << c.name;
+        // Started for the update: no questions, no dialogs.
+        EXPECT_TRUE(dialogs.Presenter->Texts.isEmpty()) << dialogs.Presenter->Texts.join('\n').toStdString();
+        TKOVCommonGlobalOptions::ResetAutomatedStartFlag();
+    }
+    TMainForm::ConnectionWait = nullptr;
+    QDir(folder).removeRecursively();
 }
 
 TEST_F(StartupTest, ConnectionFailureHidesThePassword)

@@ -108,7 +108,9 @@ TFirstPaintResult TFirstPaintBenchmark::Run(const TFirstPaintOptions& pOptions)
     if (ConnectionStringToDBType(cs) != FIREBIRD)
         throw EKovException("The reference count runs isql-fb: the database must be a Firebird one");
     PrepareFirebirdEnvironment();
-    const QString database = GetConnectionStringDataSource(cs);
+    const QString database = ConnectionStringTarget(cs);
+    if (database.isEmpty())
+        throw EKovException("The connection string names no database file");
 
     // The root, untimed: a seeded tree of sparse files, scanned through the service's writer.
     const QString tree = temp.path() + "/tree";
@@ -123,7 +125,7 @@ TFirstPaintResult TFirstPaintBenchmark::Run(const TFirstPaintOptions& pOptions)
     // The GUI keeps the connection string for its later starts.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    TimedRun(program, {"CONNECTIONSTRING", "-"}, cs.toUtf8() + '\n', environment,
+    TimedRun(program, {"/CONNECTIONSTRING", "-"}, cs.toUtf8() + '\n', environment,
              "Storing the connection string");
     QProcessEnvironment gui = environment;
     gui.insert("HARROWMERE_EXIT_AFTER_FIRST_PAINT", "1");
@@ -134,6 +136,7 @@ TFirstPaintResult TFirstPaintBenchmark::Run(const TFirstPaintOptions& pOptions)
     const auto countOnce = [&] {
         QProcess check;
         check.setProcessEnvironment(environment);
+        check.setProcessChannelMode(QProcess::MergedChannels);
         QElapsedTimer timer;
         timer.start();
         check.start("isql-fb", isql);
@@ -145,8 +148,8 @@ TFirstPaintResult TFirstPaintBenchmark::Run(const TFirstPaintOptions& pOptions)
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         const QString output = QString::fromLocal8Bit(check.readAllStandardOutput());
         if (!output.contains(QString::number(result.Files)))
-            throw EKovException("isql-fb did not count the file rows: " + output +
-                                QString::fromLocal8Bit(check.readAllStandardError()));
+            throw EKovException("isql-fb did not count the file rows (exit code " +
+                                QString::number(check.exitCode()) + "): " + output);
         return seconds;
     };
     const auto paintOnce = [&] { return TimedRun(program, {root}, QByteArray(), gui, "Harrowmere"); };

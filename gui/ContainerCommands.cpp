@@ -69,10 +69,10 @@ void TContainerCommands::UpdateActions()
 
 void TContainerCommands::VirtualRootActionExecute()
 {
-    if (!VirtualRootActionEnabled())
-        return;
     TRootList* roots = fHost->RootList();
-    if (TVirtualRootData* container = roots->GetVirtualRoot(DefaultContainerName(), true)) {
+    TVirtualRootData* container =
+        VirtualRootActionEnabled() ? roots->GetVirtualRoot(DefaultContainerName(), true) : nullptr;
+    if (container) {
         for (TCustomRootData* root : QList<TCustomRootData*>(roots->begin(), roots->end()))
             if (!root->IsVirtualRoot() && !root->IsXMLImport()) {
                 container->AddRoot(root, false, true);

@@ -412,9 +412,14 @@ void TDirTreeModel::fetchMore(const QModelIndex& pParent)
     TNode* node = static_cast<TNode*>(pParent.internalPointer());
     node->LoadAsked = true;
     fLoader(Handle(node));
-    // A load that found nothing leaves no expander behind.
-    if (node->Children.empty())
+    if (node->Children.empty()) {
+        // A load that did not get through (no finished scan, a database
+        // error) may be asked again; one that found nothing leaves no expander.
+        const auto* folder = dynamic_cast<const TFolderDataHM*>(node->Data);
+        if (folder && !folder->IsExpanded())
+            node->LoadAsked = false;
         emit dataChanged(pParent, pParent);
+    }
 }
 
 Qt::ItemFlags TDirTreeModel::flags(const QModelIndex& pIndex) const

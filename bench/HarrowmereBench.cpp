@@ -81,11 +81,23 @@
 //
 // makes a reproducible tree of that many files (0 to 8191 bytes) and
 // folders and prints "files=N folders=N bytes=N".
+//
+//   harrowmere-bench first-paint [--files N] [--db CONNECTION-STRING]
+//
+// writes, untimed, a root of N files (default 1,000,000 in one folder per 20
+// files, seeded, sparse) through the service's writer into a fresh embedded
+// database (or the given Firebird one); then, alternating after one warm-up
+// each, times five starts of Harrowmere offscreen that open the root and end
+// after their first paint of it with its first-level folders, and five
+// isql-fb runs of SELECT COUNT(*) over the root's files table, and prints
+// "files=N folders=N first_paint_seconds=S count_seconds=S ratio=R" (medians;
+// ratio: the GUI's time over the count's).
 
 #include "ChecksumBenchmark.h"
 #include "DataPump.h"
 #include "EnumerateBenchmark.h"
 #include "Exceptions.h"
+#include "FirstPaintBenchmark.h"
 #include "FolderSizeWorkItem.h"
 #include "Md5Benchmark.h"
 #include "PasswordMask.h"
@@ -134,7 +146,8 @@ int Usage()
                  "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n"
                  "       harrowmere-bench tree FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench export FOLDER --format csv|xml [--db CONNECTION-STRING]\n"
-                 "       harrowmere-bench generate FOLDER --files N --folders N [--seed N]\n");
+                 "       harrowmere-bench generate FOLDER --files N --folders N [--seed N]\n"
+                 "       harrowmere-bench first-paint [--files N] [--db CONNECTION-STRING]\n");
     return 2;
 }
 
@@ -479,6 +492,31 @@ int RunExport(const QStringList& args)
     }
 }
 
+int RunFirstPaint(const QStringList& args)
+{
+    TFirstPaintOptions options;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        bool ok = true;
+        if (args[i] == QLatin1String("--files") && i + 1 < args.size())
+            options.Files = args[++i].toLongLong(&ok);
+        else if (args[i] == QLatin1String("--db") && i + 1 < args.size())
+            options.ConnectionString = args[++i];
+        else
+            ok = false;
+        if (!ok || options.Files < 1)
+            return Usage();
+    }
+    try {
+        const TFirstPaintResult r = TFirstPaintBenchmark::Run(options);
+        std::printf("files=%lld folders=%lld first_paint_seconds=%.3f count_seconds=%.3f ratio=%.2f\n", r.Files,
+                    r.Folders, r.FirstPaintSeconds, r.CountSeconds,
+                    r.CountSeconds > 0 ? r.FirstPaintSeconds / r.CountSeconds : 0.0);
+        return 0;
+    } catch (const std::exception& e) {
+        return Failed(e);
+    }
+}
+
 int RunGenerate(const QStringList& args)
 {
     QString folder;
@@ -534,6 +572,8 @@ int main(int argc, char* argv[])
         return RunExport(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("generate"))
         return RunGenerate(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("first-paint"))
+        return RunFirstPaint(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("enumerate"))
         return Usage();
     for (const QString& arg : args)

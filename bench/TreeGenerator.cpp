@@ -8,7 +8,8 @@
 
 #include <vector>
 
-TTreeGeneratorResult TTreeGenerator::Run(const QString& pRoot, qint64 pFiles, qint64 pFolders, quint32 pSeed)
+TTreeGeneratorResult TTreeGenerator::Run(const QString& pRoot, qint64 pFiles, qint64 pFolders, quint32 pSeed,
+                                         bool pSparse)
 {
     QRandomGenerator random(pSeed);
     if (!QDir().mkpath(pRoot))
@@ -35,7 +36,8 @@ TTreeGeneratorResult TTreeGenerator::Run(const QString& pRoot, qint64 pFiles, qi
         const QString& folder = folders[size_t(random.bounded(qint64(folders.size())))];
         const int size = int(random.bounded(8192));
         QFile file(folder + QStringLiteral("/f%1.dat").arg(i));
-        if (!file.open(QIODevice::WriteOnly) || file.write(block.constData(), size) != size)
+        if (!file.open(QIODevice::WriteOnly) ||
+            !(pSparse ? file.resize(size) : file.write(block.constData(), size) == size))
             throw EKovException("Cannot write " + file.fileName());
         ++result.Files;
         result.Bytes += size;

@@ -54,3 +54,20 @@ function(hm_add_test_dir name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# hm_add_widget_test_dir(NAME LIBS ...): a test program for widgets, with the
+# widget tests' main (a QApplication, offscreen) and their helpers.
+function(hm_add_widget_test_dir name)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/ui/widgets/WidgetTestMain.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/ui/widgets/WidgetTestUtils.cpp)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/ui/widgets)
+  target_compile_options(${name} PRIVATE ${HM_WARNINGS})
+  target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/common/QtPrinters.h)
+  target_link_libraries(${name} PRIVATE hm_testmain Qt6::Test ${ARGN})
+  target_precompile_headers(${name} PRIVATE ${HM_QT_PCH} <gtest/gtest.h> <QtWidgets>)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -479,6 +479,16 @@ void TFolderDataHM::AdoptChild(std::unique_ptr<TBaseDataHM> pChild)
     fChildren.push_back(std::move(pChild));
 }
 
+PVirtualNode TFolderDataHM::AdoptLoadedChild(std::unique_ptr<TBaseDataHM> pChild, INodeTree& pTree)
+{
+    if (!pChild)
+        return nullptr;
+    const PVirtualNode node = pChild->IsFolder() ? static_cast<TFolderDataHM*>(pChild.get())->AddToTree(pTree, true)
+                                                 : pChild->AddToTree(pTree, true);
+    AdoptChild(std::move(pChild));
+    return node;
+}
+
 double TFolderDataHM::GetMinSizeBorder() const
 {
     const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();

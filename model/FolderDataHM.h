@@ -164,6 +164,9 @@ public:
     // Takes a child made outside a database load (a report being read) as
     // the last of the loaded children.
     void AdoptChild(std::unique_ptr<TBaseDataHM> pChild);
+    // Takes a child read elsewhere (a folder or the files node below this
+    // folder) and adds it to the tree; the folder owns it from now on.
+    PVirtualNode AdoptLoadedChild(std::unique_ptr<TBaseDataHM> pChild, INodeTree& pTree);
     PVirtualNode AddToTree(INodeTree& pTree, bool pSelectIfRoot) override;
     // Binds a root folder to an existing top-level node: selected, and
     // expanded when it has children and the root holds folders.

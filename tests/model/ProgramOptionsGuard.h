@@ -22,6 +22,7 @@ public:
         fOptions.reset();
         TKovGlobalOptions::ExecutableFolder = [] { return TSystem::GetExecutableDir(); };
     }
+    TGlobalOptionsHM* Get() const { return fOptions.get(); }
     TProgramOptionsGuard(const TProgramOptionsGuard&) = delete;
     TProgramOptionsGuard& operator=(const TProgramOptionsGuard&) = delete;
 

@@ -5,9 +5,11 @@
 // the gateway reports is caught in `logged`.
 #include "CustomDataBase.h"
 #include "GUIDataBase.h"
+#include "NodeReads.h"
 #include "ProgressControl.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
+#include "TreeNodeHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,4 +102,17 @@ public:
 
 private:
     int fLimit;
+};
+
+// The nodes' environment of a program with options whose roots are shown in
+// one tree (none: no tree).
+class TShownRootHost : public TDefaultTreeNodeHost {
+public:
+    bool HasOptions() override { return true; }
+    TNodeRootInfo RootInfo(const TCustomRootData* root) override
+    {
+        return NodeRootInfoOf(const_cast<TCustomRootData*>(root));
+    }
+    INodeTree* RootTree(const TCustomRootData*) override { return ShownTree; }
+    INodeTree* ShownTree = nullptr;
 };

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "DBConnection.h"
+#include "GUIDataBase.h"
+
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// What the database connection needs of the main window. The window keeps
+// the dialogs, the status bar and the roots; the connection keeps the
+// connections and their gateways.
+class IDatabaseConnectionHost {
+public:
+    virtual ~IDatabaseConnectionHost() = default;
+    // The options dialog on a page; true when the user confirmed it.
+    virtual bool ShowOptionsPage(int page) = 0;
+    // Ends the program with a failure exit code.
+    virtual void TerminateApplication() = 0;
+    virtual void SetRootComboEnabled(bool enabled) = 0;
+    // The connected database in the status bar.
+    virtual void ShowDatabaseInStatusBar() = 0;
+    virtual void ShowStatusPanelText(int panel, const QString& text) = 0;
+    // The roots of the newly connected database.
+    virtual void DecideRestrictedMode() = 0;
+    virtual void RefreshGlobalRoots(bool recreate) = 0;
+    virtual bool UpdateAllRootsDatabaseStructure() = 0;
+    // Before another database is connected: every root leaves the window.
+    virtual void ClearAllRoots() = 0;
+    virtual void RefillScansList() = 0;
+    // After the first connection: the roots shown last time, and the scans
+    // the stopped local service can no longer finish.
+    virtual void ReopenLastRoots() = 0;
+    virtual void AbortScansOfStoppedLocalService() = 0;
+    virtual void EnableConfigScans() = 0;
+};
+
+// The main window's connections to the scan database: the first-run choice
+// of a database, the first connection (from the idle handler, or at once in
+// automation mode) with its retries, the preparation of the database, the
+// switch between databases of one server, and the reconnect after a lost
+// connection.
+//
+// The root connection is this thread's pooled connection for the root
+// database (the gateways' statements on this thread share it); the current
+// root's connection is the same one until a root of another database on the
+// same server is shown.
+class TDatabaseConnection : public QObject, public IDatabaseErrorDisplay {
+    Q_OBJECT
+public:
+    // Options-dialog pages this unit opens.
+    static constexpr int DatabasePage = 12;
+    static constexpr int ReconnectInterval = 15000;
+    static constexpr int InitialConnectionTimeout = 10;
+    static constexpr int ReconnectConnectionTimeout = 1;
+
+    explicit TDatabaseConnection(IDatabaseConnectionHost* host, QObject* parent = nullptr);
+    ~TDatabaseConnection() override;
+
+    // The waits between connection tries; by default they process events
+    // for that long. Tests record them instead.
+    std::function<void(int ms)> Wait;
+
+    // --- connection string --------------------------------------------------------------
+    // Reading in automation mode loads the stored one when still empty.
+    QString ConnectionString();
+    // Stores it and lets the options take its database settings.
+    void SetConnectionString(const QString& connectionString);
+
+    // The first-run set-up: the stored string, or the question which
+    // database to use. "No" makes the embedded database in the data folder.
+    void FirstRunDatabaseSetUp();
+
+    // --- connecting ---------------------------------------------------------------------
+    // The first connection, once; true when connected.
+    bool InitConnection();
+    bool Connected();
+    bool EstablishConnection(bool initialConnection);
+    bool ConnectWithRetries(const QString& connectionString, bool showOptionsDialog, int triesLeft = 3);
+    bool PrepareDatabase(bool checkWriteAccess);
+    bool ChangeDatabaseConnection(const QString& connectionString);
+    bool ChangeDatabaseOnConnectedSQLServer(const QString& databaseName, bool showFailure);
+    void AskToConfigureConnection();
+    void FreeDatabaseObjects(bool closeConnections);
+    // One call of the application's idle handler.
+    void ApplicationIdle();
+
+    // The wait before a try with that many tries left: 60000 / 3^tries ms.
+    static int RetryWait(int triesLeft);
+    // Whether a database name can go into a connection string.
+    static bool IsValidDatabaseName(const QString& databaseName);
+
+    // --- lost connections ----------------------------------------------------------------
+    void ShowDatabaseError(const QString& text, bool tryReconnect) override;
+    bool TryReConnect();
+    // One tick of the reconnect timer.
+    void DatabaseReconnectTimerTimer();
+    QTimer* DatabaseReconnectTimer() { return &fReconnectTimer; }
+    // Set while the connection is known to be lost.
+    bool ConnectionInterrupted() const { return fConnectionInterrupted; }
+
+    // --- what the window and the model use -------------------------------------------------
+    TGUIDataBase* DBRootAccess() const { return fDBRootAccess.get(); }
+    TGUIDataBase* DBAccess() const { return fDBAccess ? fDBAccess.get() : fDBRootAccess.get(); }
+    TDBConnectionPtr NativeRootConnection() const { return fRootConnection; }
+    TDBConnectionPtr NativeConnection() const { return fConnection ? fConnection : fRootConnection; }
+    bool ConnectionInitialized() const { return fConnectionInitialized; }
+    TDBType CurrentDB();
+
+private:
+    bool Automated() const;
+    void OpenRootConnection(const QString& connectionString, int connectionTimeout);
+    // The default database folder: owner and the machine settings' group only.
+    static void RestrictDatabaseFolder(const QString& folder);
+
+    IDatabaseConnectionHost* fHost;
+    QString fConnectionString;
+    TDBConnectionPtr fRootConnection;
+    TDBConnectionPtr fConnection; // null while it is the root connection
+    std::unique_ptr<TGUIDataBase> fDBRootAccess;
+    std::unique_ptr<TGUIDataBase> fDBAccess; // null while it is the root gateway
+    QRecursiveMutex fInitConnectionLock;
+    QTimer fReconnectTimer;
+    bool fConnectionInitialized = false;
+    bool fInitializingConnection = false;
+    bool fConnectionInterrupted = false;
+    bool fOptionsForceConnectionChange = false;
+};

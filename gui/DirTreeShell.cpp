@@ -1,0 +1,47 @@
+#include "DirTreeShell.h"
+
+#include "Fernwicket.h"
+#include "ShellContextMenu.h"
+
+namespace {
+
+// A browser whose selection is the paths: the first as its object, all of
+// them as its several objects.
+void Select(TFernwicket& pBrowser, const QStringList& pPaths, bool pShowErrors)
+{
+    pBrowser.SetObjectName(pPaths.first());
+    if (pPaths.size() > 1)
+        pBrowser.MultiObjects = pPaths;
+    pBrowser.ShowErrorMessages = pShowErrors;
+}
+
+} // namespace
+
+bool TDirTreeShell::InvokeVerb(const QStringList& pPaths, const QString& pVerb, bool pShowErrors,
+                               QWidget* pParent)
+{
+    if (pPaths.isEmpty())
+        return false;
+    try {
+        TFernwicket browser;
+        Select(browser, pPaths, pShowErrors);
+        TShellContextMenu menu(browser, pParent);
+        return menu.InvokeContextMenuCommand(pVerb);
+    } catch (const EFernwicketError&) {
+        return false;
+    }
+}
+
+bool TDirTreeShell::ShowContextMenu(const QStringList& pPaths, const QPoint& pPosition, QWidget* pParent)
+{
+    if (pPaths.isEmpty())
+        return false;
+    try {
+        TFernwicket browser;
+        Select(browser, pPaths, true);
+        TShellContextMenu menu(browser, pParent);
+        return menu.ShowContextMenu(pPosition, nullptr, nullptr) != QStringLiteral("__ERROR__");
+    } catch (const EFernwicketError&) {
+        return false;
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPoint>
+#include <QStringList>
+
+class QWidget;
+
+// The shell side of the directory tree's elements: verbs ("open", "copy",
+// "cut", "properties", …) and the shell's context menu on a set of paths,
+// through the program's own namespace layer. The GUI's node host answers
+// the nodes' shell requests with these.
+class TDirTreeShell {
+public:
+    TDirTreeShell() = delete;
+    // Runs the verb on the paths; false when it did not run. Errors are shown
+    // only when asked (else logged).
+    static bool InvokeVerb(const QStringList& pPaths, const QString& pVerb, bool pShowErrors,
+                           QWidget* pParent);
+    // Shows the context menu of the paths at the screen position and runs
+    // the chosen verb; false when there was nothing to show.
+    static bool ShowContextMenu(const QStringList& pPaths, const QPoint& pPosition, QWidget* pParent);
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "DiskSpaceManagementController.h"
+
+class TMainForm;
+
+// The options dialog until it is built: every request answers Cancel, so
+// the flows that offer it run as cancelled.
+class TCancelledOptionsUI : public IOptionsUI {
+public:
+    int ShowModal(int) override { return 2; }
+};
+
+// The GUI program's view controller: the current folder, the scan roots, the
+// options dialog and the shell drag and drop come from the main window.
+class THarrowmereController : public TDiskSpaceManagementController {
+public:
+    explicit THarrowmereController(TMainForm* pForm);
+
+    // A new options dialog on every call; the last one is kept.
+    IOptionsUIPtr GetOptionsUI() override;
+    IHierarchicalElement* GetCurrentFolder() override;
+    void SetCurrentFolder(IHierarchicalElement* pFolder) override;
+    IScanRoots* GetScanRoots() override;
+    void DragLeave() override;
+    IShellDropTargetPtr GetShellDropTarget() override;
+    void SetShellDropTarget(const IShellDropTargetPtr& pTarget) override;
+
+    // What makes the options dialog (replaced by the options dialog once it
+    // exists, and by tests).
+    static std::function<IOptionsUIPtr(TMainForm* pOwner)> CreateOptionsUI;
+
+private:
+    TMainForm* fForm;
+};

@@ -1,0 +1,345 @@
+#pragma once
+
+#include "AgentControl.h"
+#include "ContainerCommands.h"
+#include "DatabaseConnection.h"
+#include "DirTree.h"
+#include "GlobalOptionsHM.h"
+#include "HarrowmerePresenter.h"
+#include "KOVForm.h"
+#include "RootSelection.h"
+#include "ScanStateWorkItem.h"
+#include "StateDisplays.h"
+#include "ViewContracts.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class TBaseDataHM;
+class TFolderDataHM;
+class TCustomRootData;
+class TMainStatusBar;
+class TMainTreeNodeHost;
+class INodeTree;
+class THarrowmereController;
+class TWorkerThreadPool;
+
+// The main window: the directory tree with the root combo and the list of
+// scans on the left, the pages of the right-hand views, the tool bars on top
+// and the status bar. It is the view of the view controller, owns the
+// options object once the program hands it over, and stops every pool and
+// thread before it frees what their work uses.
+class TMainForm : public TKOVMainForm,
+                  public IDiskSpaceManagementView,
+                  public ISearch,
+                  public IStateDisplaysHost,
+                  public IDatabaseConnectionHost,
+                  public IRootSelectionHost,
+                  public IAgentControlHost,
+                  public IDirTreeHost,
+                  public IContainerHost,
+                  public IScanStateHost {
+    Q_OBJECT
+public:
+    // The pages of MainPageControl, in their order.
+    enum TMainPage {
+        ChartSheet,
+        HistorySheet,
+        DetailsSheet,
+        ExtensionsSheet,
+        UsersSheet,
+        TopFilesSheet,
+        DuplicatesSheet,
+        DistributionSheet,
+        SimilarFoldersTab,
+        DashBoardSheet,
+        PostScanTabSheet,
+    };
+    static constexpr int PageCount = PostScanTabSheet + 1;
+
+    // pOptions: the program's options object (not owned until TakeOptions).
+    explicit TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent = nullptr);
+    ~TMainForm() override;
+
+    // The program's main window; none before it is created and after it is gone.
+    static TMainForm* Instance();
+
+    // The form frees the options object when it goes.
+    void TakeOptions(TKovGlobalOptionsPtr<TGlobalOptionsHM> pOptions);
+
+    // The program's arguments (index 0 the program): plain paths are opened
+    // as roots, "-EMBEDDING" keeps the form hidden, any other switch ends
+    // the handling. A path is an argument that does not start with "-" and
+    // either does not start with "/" or names something that exists or has
+    // a folder part (absolute paths start with "/" here).
+    void ProcessCommandLine(const QStringList& pArguments);
+    // False once "-EMBEDDING" or the automated start hides the form.
+    bool ShowMainForm() const { return fShowMainForm; }
+    static bool IsPathArgument(const QString& pArgument);
+    // The waits between connection tries of every new form (none: the
+    // connection's own, which process events); tests record them.
+    static std::function<void(int pMilliseconds)> ConnectionWait;
+    // Opens a path given on the command line as a root, without asking.
+    // Before the first connection the paths wait for it.
+    virtual void PathEntered(const QString& pPath);
+
+    // ---- IDiskSpaceManagementView ----
+    bool IsVisible(TDiskSpaceManagementViewType pViewType) const override;
+    void ShowStatusText(const QString& pText) override;
+    // ---- ISearch ----
+    void StartSearch() override {}
+    // ---- IStateDisplaysHost ----
+    TGlobalOptionsHM* Options() const override { return fOptions; }
+    TCustomRootData* CurrentRoot() const override;
+    TCustomRootData* CurrentRoot() override { return std::as_const(*this).CurrentRoot(); }
+    TBaseDataHM* SelectedElement() const override { return SelectedTreeNodeData(); }
+    TViewType CurrentViewType() const override;
+    bool ConnectionInterrupted() const override;
+    QString SearchInformation() const override { return QString(); }
+    TMainStatusBar* StatusBar() const override { return MainStatusBar; }
+    QWidget* OverviewPanel() const override { return OverViewPanel; }
+    int FormWidth() const override { return width(); }
+    void SetCaption(const QString& pCaption) override { setWindowTitle(pCaption); }
+
+    // ---- views ----
+    TDiskSpaceManagementViewTypes GetVisibleViews() const;
+    int ActivePage() const;
+    void SetActivePage(int pPage);
+    void FillSelectedSheet() override;
+    void ClearSelectedSheet();
+    void RefillSelectedSheet();
+    void RefreshSelectedSheet();
+    void ClearLists(bool pOnlyPerDirectoryLists, bool pKeepActiveList);
+    void ClearAllViews(bool pOnlyPerDirectoryLists, bool pKeepActiveList);
+    void ClearAllViews() override { ClearAllViews(false, false); }
+    void ClearAllCharts();
+    void SetViewsToCurrentSettings();
+    // The presenter of the chart the user sees; none when no chart is shown.
+    IPresenterPtr GetChartPresenter() const;
+    // Stops the size-change work items of the element (none: all) and waits
+    // until they have ended.
+    void TerminateSizeChangeWorkItems(TBaseDataHM* pElement = nullptr);
+    TSizeUnit CurrentSizeUnit() const;
+
+    // ---- state displays ----
+    void ReloadStateViews() override { fStateDisplays.ReloadStateViews(); }
+    void UpdateCaption() override { fStateDisplays.UpdateCaption(); }
+    void ReloadOverViewPanel() override { fStateDisplays.ReloadOverViewPanel(); }
+    void UpdateStatusBar() { fStateDisplays.UpdateStatusBar(); }
+    void UpdateSelectionStatus() { fStateDisplays.UpdateSelectionStatus(); }
+    // The connected database in panel 4.
+    void ShowDatabaseInStatusBar() override;
+    TStateDisplays& StateDisplays() { return fStateDisplays; }
+
+    // ---- selection ----
+    TBaseDataHM* SelectedTreeNodeData() const;
+    TFolderDataHM* SelectedFolder() const;
+    QString SelectedNodePath() const override;
+    bool ElementOfScannedRoot(TBaseDataHM* pElement) const;
+    // Selects the tree node of the element.
+    void DirectoryChanged(TBaseDataHM* pElement);
+    THarrowmereVTPresenter* TreePresenter() const { return fPresenter.get(); }
+    IDiskSpaceManagementController* Controller() const;
+
+    // ---- database and roots ----
+    QString ConnectionString() const;
+    // The root database is connected.
+    bool Connected() const;
+    // Upgrades the tables of every root; false when one fails.
+    bool UpdateDatabaseStructure();
+    IScanRoots* ScanRoots() const;
+    // The directory tree as the nodes see it.
+    INodeTree* NodeTree() const;
+    // Connects again after a lost connection; true when connected.
+    bool TryReConnect();
+    // The program asked to end with a failure (exit code 1).
+    bool TerminationRequested() const { return fTerminationRequested; }
+    TDatabaseConnection* Database() const { return fDatabase.get(); }
+    TRootSelection* Roots() const { return fRoots.get(); }
+    TAgentControl* Agent() const { return fAgent.get(); }
+    TContainerCommands* Containers() const { return fContainers.get(); }
+    TDirTree* DirectoryTree() const { return fDirTree; }
+
+    // ---- IDatabaseConnectionHost, IAgentControlHost ----
+    bool ShowOptionsPage(int pPage) override;
+    void TerminateApplication() override;
+    void SetRootComboEnabled(bool pEnabled) override;
+    void ShowStatusPanelText(int pPanel, const QString& pText) override;
+    void DecideRestrictedMode() override;
+    void RefreshGlobalRoots(bool pRecreate) override;
+    bool UpdateAllRootsDatabaseStructure() override;
+    void ClearAllRoots() override;
+    void RefillScansList() override {}
+    void ReopenLastRoots() override;
+    void AbortScansOfStoppedLocalService() override;
+    void EnableConfigScans() override;
+    void RepaintStatusBar() override;
+    // ---- IRootSelectionHost ----
+    void SetPresenterRoot(TCustomRootData* pRoot) override;
+    TCustomRootData* PresenterRoot() const override { return CurrentRoot(); }
+    void AddToTree(TCustomRootData* pRoot, std::unique_ptr<TFolderDataHM> pFolder, bool pSelect,
+                   bool pReuseNode) override;
+    void RemoveFromTree(TCustomRootData* pRoot, bool pKeepNode) override;
+    void SelectRootNode(TCustomRootData* pRoot, bool pSelect) override;
+    bool SelectPathInTree(const QString& pPath) override;
+    bool SelectedNodeIsRoot() const override;
+    TCustomRootData* SelectedNodeRoot() const override;
+    void EnsureSelectionInDirectoryTree() override;
+    void SetRootComboRoots(const QList<TCustomRootData*>& pRoots) override;
+    void StartScanStateWorkItem(TCustomRootData* pRoot, int pRefreshDelaySeconds) override;
+    void StopRootWorkItems(TCustomRootData* pRoot) override;
+    void AddNewRootsToScansList() override {}
+    void RemoveRootFromScansList(int) override {}
+    bool ShowAddScanDialog(QString&, TScanType&) override { return false; }
+    void ShowConfigureScans(TCustomRootData*) override {}
+    bool BrowseForFolder(const QString& pTitle, QString& pPath) override;
+    void ApplyRestrictedMode(bool pRestricted) override;
+    // ---- IDirTreeHost ----
+    void SetCurrentRoot(TCustomRootData* pRoot) override;
+    void RefreshStatusAndOverview() override;
+    void ShowStatusText(int pPanel, const QString& pText) override { ShowStatusPanelText(pPanel, pText); }
+    void ReloadAllRoots() override;
+    std::unique_ptr<IKovProgressControl> CreateProgress() override;
+    bool AskInteger(const QString& pCaption, const QString& pPrompt, int& pValue, int pMin,
+                    int pMax) override;
+    void DeleteSelectedFolder() override;
+    void StartSizeChangeQueries(TFolderDataHM*) override {}
+    void SetShowCompareInTreeView(bool pValue) override;
+    // ---- IContainerHost ----
+    TRootList* RootList() override;
+    bool RestrictedMode() override;
+    void RemoveRootFromDatabase(TCustomRootData* pRoot) override;
+    void RemoveRootFromTreeView(TCustomRootData* pRoot, bool pKeepRootNode) override;
+    void ClearChartsAndRefreshStatus() override;
+    bool AskText(const QString& pCaption, const QString& pPrompt, QString& pValue) override;
+    // ---- IScanStateHost ----
+    bool MainFormExists() override { return !fGoing; }
+    void InvalidateScansList() override;
+    void ReloadRoot(TCustomRootData* pRoot) override;
+    bool ShowDrivesPanel() override;
+    void DragLeave();
+    IShellDropTargetPtr ShellDropTarget;
+    // The program folder.
+    static QString ApplicationPath();
+
+    // ---- controls ----
+    QToolBar* ScanToolBar = nullptr;
+    QToolBar* DataToolBar = nullptr;
+    QToolBar* OverViewBand = nullptr;
+    QWidget* OverViewPanel = nullptr;
+    QWidget* LeftPanel = nullptr;
+    QWidget* LeftTopPanel = nullptr;
+    QComboBox* RootCombo = nullptr;
+    QToolButton* ConfigScansButton = nullptr;
+    QWidget* DirTree = nullptr;
+    QSplitter* ScansListSplitter = nullptr;
+    QTreeView* ScansList = nullptr;
+    QSplitter* MainVerticalSplitter = nullptr;
+    QTabWidget* MainPageControl = nullptr;
+    // The tool bars of the first eight pages; none for the last three.
+    QList<QToolBar*> PageToolBars;
+    QWidget* ExtensionsChart = nullptr;
+    QWidget* UsersChart = nullptr;
+    TMainStatusBar* MainStatusBar = nullptr;
+
+    // ---- timers ----
+    QTimer* MainTimer();
+    QTimer* DatabaseReconnectTimer();
+    QTimer* UpdateStatusBarTimer();
+    // A refresh request for the next status-bar tick.
+    void RequestSelectionStatus() { fStatusBarTimerTag = 1; }
+
+    // ---- display actions ----
+    QList<QAction*> SizeUnitActions; // tags 0..5: byte, KB, MB, GB, TB, mixed
+    QList<QAction*> SizeTypeActions; // tags are view types
+    QList<QAction*> DecimalsActions; // tags 0..3
+    QAction* AlphaBSortAction = nullptr;
+    QAction* NumericSortAction = nullptr;
+    QAction* ShowScanToolbarAction = nullptr;
+    QAction* ShowDataToolBarAction = nullptr;
+    QAction* ShowOverViewPanelAction = nullptr;
+    QAction* ExitAction = nullptr;
+    // The scan band: scan the current root now, delete it; both write to
+    // the database and are off in restricted mode.
+    QAction* ScanNowAction = nullptr;
+    QAction* DeleteScanAction = nullptr;
+    void UpdateScanActions();
+    void SizeUnitActionExecute(int pTag);
+    void SizeTypeActionExecute(int pTag);
+    void DecimalsActionExecute(int pTag);
+    void SortActionExecute(int pTag);
+    // Checks and shows what the options say.
+    void UpdateDisplayActions();
+
+    bool ShowCompareInTreeView = false;
+
+    // The environment variable that ends the program after its first paint
+    // of a root with its first-level folders (used to time the start-up).
+    static constexpr const char* ExitAfterFirstPaintVariable = "HARROWMERE_EXIT_AFTER_FIRST_PAINT";
+    // The tree shows a root node, expanded, with its first-level folders.
+    bool TreeShowsExpandedRoot() const;
+
+signals:
+    // The form is shown and the event loop idles for the first time.
+    void FirstIdle();
+    // The tree was painted showing an expanded root for the first time.
+    void FirstRootPaint();
+
+protected:
+    // Status tips of menus and tool bars are the application's hints.
+    bool event(QEvent* pEvent) override;
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
+    void showEvent(QShowEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
+
+private:
+    void CreateLayout();
+    void CreateActions();
+    void CreateTimers();
+    void InitializeForm();
+    void FormShow();
+    void MainPageControlChange(int pPage);
+    void StatusBarTimerTick();
+    void StatusPanelDoubleClicked(int pPanel);
+    void StopWork();
+    void ApplicationIdle();
+    void ShowAgentMenu(const QPoint& pPosition);
+    // The tree's popup: the root's commands and containers, the shell's
+    // commands for any other element.
+    void ShowTreePopup(const QPoint& pPosition);
+
+    TGlobalOptionsHM* fOptions;
+    TKovGlobalOptionsPtr<TGlobalOptionsHM> fOwnedOptions;
+    std::unique_ptr<THarrowmereController> fController;
+    std::shared_ptr<THarrowmereVTPresenter> fPresenter;
+    std::unique_ptr<TMainTreeNodeHost> fTreeNodeHost;
+    TStateDisplays fStateDisplays{*this};
+    std::unique_ptr<TWorkerThreadPool> fSizeChangesThreadPool;
+    QTimer* fUpdateStatusBarTimer = nullptr;
+    int fStatusBarTimerTag = 0;
+    int fStoredTabIndex = 0;
+    bool fShowMainForm = true;
+    bool fShown = false;
+    bool fRootPainted = false;
+    bool fTerminationRequested = false;
+    bool fGoing = false;
+    TDirTree* fDirTree = nullptr;
+    std::unique_ptr<TDatabaseConnection> fDatabase;
+    std::unique_ptr<TRootSelection> fRoots;
+    std::unique_ptr<TAgentControl> fAgent;
+    std::unique_ptr<TContainerCommands> fContainers;
+    // Paths of the command line, opened once the database is connected.
+    QStringList fPendingPaths;
+};

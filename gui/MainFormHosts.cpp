@@ -1,0 +1,442 @@
+// The main window as the host of the units it is made of: the database
+// connection, the root selection, the agent control, the directory tree and
+// the container commands.
+#include "MainForm.h"
+
+#include "BaseDataHM.h"
+#include "ConnectionString.h"
+#include "CustomRootData.h"
+#include "DirTreeModel.h"
+#include "FolderDataHM.h"
+#include "HarrowmereController.h"
+#include "MainStatusBar.h"
+#include "RootList.h"
+#include "WinProgressDialog.h"
+#include "WorkerThreadPool.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+// ---- database and roots ----------------------------------------------------------------------
+
+QString TMainForm::ConnectionString() const
+{
+    return fDatabase->ConnectionString();
+}
+
+bool TMainForm::Connected() const
+{
+    return fDatabase->Connected();
+}
+
+bool TMainForm::UpdateDatabaseStructure()
+{
+    return fRoots->UpdateAllRootsDatabaseStructure();
+}
+
+IScanRoots* TMainForm::ScanRoots() const
+{
+    return fRoots->RootList();
+}
+
+INodeTree* TMainForm::NodeTree() const
+{
+    return fDirTree ? &fDirTree->NodeTree() : nullptr;
+}
+
+bool TMainForm::TryReConnect()
+{
+    return fDatabase->TryReConnect();
+}
+
+bool TMainForm::ConnectionInterrupted() const
+{
+    return fDatabase && fDatabase->ConnectionInterrupted();
+}
+
+void TMainForm::PathEntered(const QString& pPath)
+{
+    if (!fDatabase->Connected()) {
+        fPendingPaths << pPath;
+        return;
+    }
+    fRoots->PathEntered(pPath, true, TScanType::st_Windows);
+}
+
+void TMainForm::ApplicationIdle()
+{
+    fDatabase->ApplicationIdle();
+    if (fDatabase->Connected()) {
+        const QStringList paths = std::exchange(fPendingPaths, {});
+        for (const QString& path : paths)
+            fRoots->PathEntered(path, true, TScanType::st_Windows);
+    }
+}
+
+// ---- IDatabaseConnectionHost, IAgentControlHost ----------------------------------------------
+
+bool TMainForm::ShowOptionsPage(int pPage)
+{
+    const IOptionsUIPtr options = fController->GetOptionsUI();
+    return options && options->ShowModal(pPage) == 1;
+}
+
+void TMainForm::TerminateApplication()
+{
+    // Before the message loop runs too: the start-up asks afterwards.
+    fTerminationRequested = true;
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+}
+
+void TMainForm::SetRootComboEnabled(bool pEnabled)
+{
+    RootCombo->setEnabled(pEnabled);
+}
+
+void TMainForm::ShowDatabaseInStatusBar()
+{
+    const QString connection = fDatabase->ConnectionString();
+    const TDBType kind = fDatabase->CurrentDB();
+    const QString database = kind == MY_SQL || kind == FIREBIRD ? GetConnectionStringODBCDatabase(connection)
+                                                                : GetConnectionStringDatabase(connection);
+    fStateDisplays.ShowDatabaseInStatusBar(
+        DatabaseStatusBarText(kind, ConnectionStringTarget(connection), database).trimmed());
+}
+
+void TMainForm::ShowStatusPanelText(int pPanel, const QString& pText)
+{
+    if (pPanel >= 0 && pPanel < TMainStatusBar::PanelCount)
+        MainStatusBar->SetPanelText(pPanel, pText);
+}
+
+void TMainForm::DecideRestrictedMode()
+{
+    fRoots->DecideRestrictedMode();
+}
+
+void TMainForm::RefreshGlobalRoots(bool pRecreate)
+{
+    fRoots->RefreshGlobalRoots(pRecreate);
+}
+
+bool TMainForm::UpdateAllRootsDatabaseStructure()
+{
+    return fRoots->UpdateAllRootsDatabaseStructure();
+}
+
+void TMainForm::ClearAllRoots()
+{
+    fRoots->RemoveAllRootsFromTreeView();
+    ClearAllViews(false, false);
+    TerminateSizeChangeWorkItems();
+}
+
+void TMainForm::ReopenLastRoots()
+{
+    fRoots->ReopenLastRoots();
+}
+
+void TMainForm::AbortScansOfStoppedLocalService()
+{
+    fRoots->AbortScansOfStoppedLocalService();
+}
+
+void TMainForm::EnableConfigScans()
+{
+    ConfigScansButton->setEnabled(true);
+}
+
+void TMainForm::RepaintStatusBar()
+{
+    const quint32 state = fAgent->QueryServiceState();
+    static const QStyle::StandardPixmap icons[] = {QStyle::SP_MediaPlay, QStyle::SP_MediaPause,
+                                                   QStyle::SP_MediaStop, QStyle::SP_MessageBoxQuestion};
+    static const char* const names[] = {"running", "paused", "stopped", "not running"};
+    const int image = TAgentControl::StateImageIndex(state);
+    QLabel* panel = MainStatusBar->Panel(5);
+    panel->setPixmap(style()->standardIcon(icons[image]).pixmap(16, 16));
+    panel->setToolTip(QStringLiteral("Scan service: %1").arg(QLatin1String(names[image])));
+    MainStatusBar->update();
+}
+
+void TMainForm::ShowAgentMenu(const QPoint& pPosition)
+{
+    const TAgentControl::TMenuState state = TAgentControl::MenuState(fAgent->QueryServiceState());
+    QMenu menu(this);
+    const struct {
+        const char* caption;
+        int command;
+        bool enabled;
+    } entries[] = {{"&Start", TAgentControl::acStart, state.Start},
+                   {"&Pause", TAgentControl::acPause, state.Pause},
+                   {"S&top", TAgentControl::acStop, state.Stop}};
+    for (const auto& e : entries) {
+        QAction* action = menu.addAction(QString::fromLatin1(e.caption));
+        action->setEnabled(e.enabled);
+        const int command = e.command;
+        connect(action, &QAction::triggered, this, [this, command] { fAgent->AgentStateExecute(command); });
+    }
+    menu.exec(pPosition);
+}
+
+void TMainForm::ShowTreePopup(const QPoint& pPosition)
+{
+    TBaseDataHM* element = SelectedTreeNodeData();
+    if (!element || !element->GetRoot())
+        return;
+    TCustomRootData* root = element->GetRoot();
+    if (!element->IsRoot()) {
+        root->ShowContextMenu({element}, pPosition);
+        return;
+    }
+    UpdateScanActions();
+    QMenu menu(this);
+    menu.addAction(ScanNowAction);
+    menu.addAction(DeleteScanAction);
+    menu.addSeparator();
+    fContainers->RootPopupPopup(root);
+    QAction* container = fContainers->VirtualRootContextMenuItem();
+    container->setMenu(root->IsVirtualRoot() ? nullptr : fContainers->BuildContainerSubmenu());
+    menu.addAction(container);
+    menu.addAction(fContainers->VirtualRootContextMenuItem2());
+    menu.exec(pPosition);
+}
+
+// ---- IRootSelectionHost ----------------------------------------------------------------------
+
+void TMainForm::SetPresenterRoot(TCustomRootData* pRoot)
+{
+    fPresenter->SetCurrentRoot(pRoot);
+    if (pRoot) {
+        const int entry = RootCombo->findData(pRoot->RootID());
+        if (entry >= 0)
+            RootCombo->setCurrentIndex(entry);
+    }
+    ReloadStateViews();
+}
+
+void TMainForm::AddToTree(TCustomRootData* pRoot, std::unique_ptr<TFolderDataHM> pFolder, bool pSelect, bool)
+{
+    pRoot->ShowRootFolder(std::move(pFolder), pSelect);
+    // A selected root shows its first level; a kept node that was expanded
+    // before its scan ended loads its folders now.
+    if (pSelect && pRoot->TreeNode() && pRoot->HasBeenScanned()) {
+        const QModelIndex index = fDirTree->Model()->IndexOf(pRoot->TreeNode());
+        fDirTree->collapse(index);
+        fDirTree->expand(index);
+    }
+}
+
+void TMainForm::RemoveFromTree(TCustomRootData* pRoot, bool pKeepNode)
+{
+    pRoot->RemoveFromTree(pKeepNode);
+}
+
+void TMainForm::SelectRootNode(TCustomRootData* pRoot, bool pSelect)
+{
+    if (pSelect && pRoot && pRoot->TreeNode())
+        fDirTree->SelectNode(pRoot->TreeNode());
+}
+
+bool TMainForm::SelectPathInTree(const QString& pPath)
+{
+    TCustomRootData* root = CurrentRoot();
+    if (!root || !root->HasBeenScanned())
+        return false;
+    if (pPath.isEmpty() || pPath == root->FullPath()) {
+        SelectRootNode(root, true);
+        return true;
+    }
+    TFolderDataHM* folder = root->FindFolder(pPath, nullptr);
+    if (!folder || !folder->GetVirtualNode())
+        return false;
+    ClearSelectedSheet();
+    fDirTree->SelectNode(folder->GetVirtualNode());
+    return true;
+}
+
+bool TMainForm::SelectedNodeIsRoot() const
+{
+    TBaseDataHM* selected = SelectedTreeNodeData();
+    return selected && selected->IsRoot();
+}
+
+TCustomRootData* TMainForm::SelectedNodeRoot() const
+{
+    TBaseDataHM* selected = SelectedTreeNodeData();
+    return selected ? selected->GetRoot() : nullptr;
+}
+
+void TMainForm::EnsureSelectionInDirectoryTree()
+{
+    QAbstractItemModel* model = fDirTree->model();
+    if (model->rowCount() == 0) {
+        fPresenter->SetCurrentRoot(nullptr);
+        fPresenter->SetCurrentFolder(nullptr);
+        fStateDisplays.ClearStatusPanels();
+        UpdateCaption();
+        return;
+    }
+    if (!fDirTree->currentIndex().isValid())
+        fDirTree->setCurrentIndex(model->index(0, 0));
+}
+
+void TMainForm::SetRootComboRoots(const QList<TCustomRootData*>& pRoots)
+{
+    const QSignalBlocker block(RootCombo);
+    const QString typed = RootCombo->currentText();
+    RootCombo->clear();
+    for (TCustomRootData* root : pRoots)
+        RootCombo->addItem(root->FullPath(), root->RootID());
+    RootCombo->setEditText(typed);
+}
+
+void TMainForm::StartScanStateWorkItem(TCustomRootData* pRoot, int pRefreshDelaySeconds)
+{
+    TScanStateWorkItem::Start(pRoot, pRefreshDelaySeconds);
+}
+
+void TMainForm::StopRootWorkItems(TCustomRootData* pRoot)
+{
+    if (pRoot)
+        GlobalThreadPool().TerminateWorkItems(pRoot->RootID());
+}
+
+bool TMainForm::BrowseForFolder(const QString& pTitle, QString& pPath)
+{
+    if (TKOVCommonGlobalOptions::AutomatedStart())
+        return false;
+    const QString chosen = QFileDialog::getExistingDirectory(this, pTitle, pPath);
+    if (chosen.isEmpty())
+        return false;
+    pPath = chosen;
+    return true;
+}
+
+void TMainForm::ApplyRestrictedMode(bool pRestricted)
+{
+    // Nothing that writes to the database is offered: no typed paths, no
+    // scan commands, no container commands.
+    if (QLineEdit* edit = RootCombo->lineEdit())
+        edit->setReadOnly(pRestricted);
+    if (ScanNowAction)
+        UpdateScanActions();
+    if (fContainers)
+        fContainers->UpdateActions();
+}
+
+// ---- IDirTreeHost ----------------------------------------------------------------------------
+
+void TMainForm::SetCurrentRoot(TCustomRootData* pRoot)
+{
+    fRoots->SetCurrentRoot(pRoot);
+}
+
+void TMainForm::RefreshStatusAndOverview()
+{
+    ReloadOverViewPanel();
+    UpdateStatusBar();
+}
+
+void TMainForm::ReloadAllRoots()
+{
+    fRoots->ReloadAllRoots(true, true);
+}
+
+std::unique_ptr<IKovProgressControl> TMainForm::CreateProgress()
+{
+    if (TKOVCommonGlobalOptions::AutomatedStart() || !isVisible())
+        return nullptr;
+    auto progress = std::make_unique<TWinProgressDialog>(this, ProgressDialogFlags::AutoTime |
+                                                                   ProgressDialogFlags::NoMinimize);
+    progress->SetCaption(QCoreApplication::applicationName() + QStringLiteral(" - Full Expand"));
+    return progress;
+}
+
+bool TMainForm::AskInteger(const QString& pCaption, const QString& pPrompt, int& pValue, int pMin, int pMax)
+{
+    bool ok = false;
+    const int value = QInputDialog::getInt(this, pCaption, pPrompt, pValue, pMin, pMax, 1, &ok);
+    if (ok)
+        pValue = value;
+    return ok;
+}
+
+void TMainForm::DeleteSelectedFolder()
+{
+    // Deleting files and folders comes with the element commands; a root
+    // leaves the database through its own command.
+    if (SelectedNodeIsRoot() && !fRoots->RestrictedMode())
+        fRoots->DeleteSelectedRoot();
+}
+
+void TMainForm::SetShowCompareInTreeView(bool pValue)
+{
+    ShowCompareInTreeView = pValue;
+    if (!pValue)
+        TerminateSizeChangeWorkItems();
+    fDirTree->viewport()->update();
+}
+
+// ---- IContainerHost --------------------------------------------------------------------------
+
+TRootList* TMainForm::RootList()
+{
+    return fRoots->RootList();
+}
+
+bool TMainForm::RestrictedMode()
+{
+    return fRoots->RestrictedMode();
+}
+
+void TMainForm::RemoveRootFromDatabase(TCustomRootData* pRoot)
+{
+    fRoots->RemoveRootFromDatabase(pRoot, false);
+}
+
+void TMainForm::RemoveRootFromTreeView(TCustomRootData* pRoot, bool pKeepRootNode)
+{
+    fRoots->RemoveRootFromTreeView(pRoot, pKeepRootNode);
+}
+
+void TMainForm::ClearChartsAndRefreshStatus()
+{
+    ClearAllCharts();
+    ReloadStateViews();
+}
+
+bool TMainForm::AskText(const QString& pCaption, const QString& pPrompt, QString& pValue)
+{
+    bool ok = false;
+    const QString value = QInputDialog::getText(this, pCaption, pPrompt, QLineEdit::Normal, pValue, &ok);
+    if (ok)
+        pValue = value;
+    return ok;
+}
+
+// ---- IScanStateHost --------------------------------------------------------------------------
+
+void TMainForm::InvalidateScansList()
+{
+    ScansList->viewport()->update();
+}
+
+void TMainForm::ReloadRoot(TCustomRootData* pRoot)
+{
+    fRoots->ReloadRoot(pRoot, QString());
+}
+
+bool TMainForm::ShowDrivesPanel()
+{
+    return fOptions && fOptions->fShowDrivesPanel;
+}

@@ -1,0 +1,112 @@
+#include "MainStatusBar.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QToolTip>
+
+namespace {
+constexpr int DesignWidths[TMainStatusBar::PanelCount] = {280, 100, 100, 280, 50, 41};
+}
+
+TMainStatusBar::TMainStatusBar(QWidget* pParent) : QStatusBar(pParent)
+{
+    setObjectName(QStringLiteral("MainStatusBar"));
+    setSizeGripEnabled(false);
+    setMouseTracking(true);
+    for (int i = 0; i < PanelCount; ++i) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setMouseTracking(true);
+        label->setTextFormat(Qt::PlainText);
+        label->setFixedWidth(DesignWidths[i]);
+        // Clicks reach the bar, which finds the panel by position.
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (i == 5)
+            label->setAlignment(Qt::AlignCenter);
+        addPermanentWidget(label, i == 3 ? 1 : 0);
+        fPanels[i] = label;
+    }
+}
+
+QString TMainStatusBar::PanelText(int pPanel) const
+{
+    return fPanels.at(pPanel)->text();
+}
+
+void TMainStatusBar::SetPanelText(int pPanel, const QString& pText)
+{
+    fPanels.at(pPanel)->setText(pText);
+}
+
+int TMainStatusBar::PanelWidth(int pPanel) const
+{
+    return fPanels.at(pPanel)->width();
+}
+
+void TMainStatusBar::SetPanelWidth(int pPanel, int pWidth)
+{
+    fPanels.at(pPanel)->setFixedWidth(std::max(0, pWidth));
+}
+
+int TMainStatusBar::PanelAt(int pX) const
+{
+    int right = 0;
+    for (int i = 0; i < PanelCount; ++i) {
+        right += fPanels[i]->width();
+        if (pX < right)
+            return i;
+    }
+    return -1;
+}
+
+int TMainStatusBar::TextWidth(const QString& pText) const
+{
+    return QFontMetrics(font()).horizontalAdvance(pText);
+}
+
+void TMainStatusBar::LayoutPanels(int pFormWidth)
+{
+    // The bar's own margins and the gaps between the panels come off first.
+    const int gaps = layout() ? layout()->spacing() * PanelCount + 2 * 4 : 0;
+    const int fixed = PanelWidth(0) + PanelWidth(1) + PanelWidth(2) + PanelWidth(5) + std::max(0, gaps);
+    SetPanelWidth(4, std::max(0, std::min(TextWidth(PanelText(4)) + 15, pFormWidth - fixed - 280)));
+    SetPanelWidth(3, std::max(0, pFormWidth - fixed - PanelWidth(4)));
+}
+
+void TMainStatusBar::mousePressEvent(QMouseEvent* pEvent)
+{
+    fLastMouseDownPanel = PanelAt(int(pEvent->position().x()));
+    QStatusBar::mousePressEvent(pEvent);
+}
+
+void TMainStatusBar::mouseDoubleClickEvent(QMouseEvent* pEvent)
+{
+    if (fLastMouseDownPanel < 0)
+        fLastMouseDownPanel = PanelAt(int(pEvent->position().x()));
+    if (fLastMouseDownPanel >= 0)
+        emit PanelDoubleClicked(fLastMouseDownPanel);
+    QStatusBar::mouseDoubleClickEvent(pEvent);
+}
+
+void TMainStatusBar::contextMenuEvent(QContextMenuEvent* pEvent)
+{
+    const int panel = PanelAt(pEvent->pos().x());
+    if (panel >= 0)
+        emit PanelContextMenu(panel, pEvent->globalPos());
+}
+
+void TMainStatusBar::mouseMoveEvent(QMouseEvent* pEvent)
+{
+    // Panel 2 shows its whole text as a hint when it is cut off.
+    const int panel = PanelAt(int(pEvent->position().x()));
+    if (panel == 2 && PanelWidth(2) < TextWidth(PanelText(2)) + 6)
+        setToolTip(PanelText(2));
+    else
+        setToolTip(QString());
+    QStatusBar::mouseMoveEvent(pEvent);
+}

@@ -1,0 +1,81 @@
+#include "MainTreeNodeHost.h"
+
+#include "CommonGlobalOptions.h"
+#include "CustomRootData.h"
+#include "GlobalOptionsHM.h"
+#include "MainForm.h"
+#include "NodeReads.h"
+
+#include <QFontMetrics>
+#include <QPalette>
+
+bool TMainTreeNodeHost::HasOptions()
+{
+    return fForm.Options() != nullptr;
+}
+
+TDateFormat TMainTreeNodeHost::DateTimeFormat()
+{
+    return fForm.Options() ? fForm.Options()->DateTimeFormat() : TDefaultTreeNodeHost::DateTimeFormat();
+}
+
+TSizeFormat TMainTreeNodeHost::ScreenSizeFormat()
+{
+    return fForm.Options() ? fForm.Options()->SizeFormat() : TDefaultTreeNodeHost::ScreenSizeFormat();
+}
+
+TNodeRootInfo TMainTreeNodeHost::RootInfo(const TCustomRootData* pRoot)
+{
+    return NodeRootInfoOf(const_cast<TCustomRootData*>(pRoot));
+}
+
+TViewType TMainTreeNodeHost::OptionsViewType()
+{
+    return fForm.Options() ? fForm.Options()->ViewType() : vt_Size;
+}
+
+TViewType TMainTreeNodeHost::CurrentViewType()
+{
+    return fForm.CurrentViewType();
+}
+
+bool TMainTreeNodeHost::CurrentRootIsVirtual()
+{
+    TCustomRootData* root = fForm.CurrentRoot();
+    return root && root->StateBits().Contains(rsIsContainer);
+}
+
+int TMainTreeNodeHost::SpaceWidth()
+{
+    return QFontMetrics(fForm.font()).horizontalAdvance(u' ');
+}
+
+int TMainTreeNodeHost::TextWidth(const QString& pText)
+{
+    return QFontMetrics(fForm.font()).horizontalAdvance(pText);
+}
+
+bool TMainTreeNodeHost::IsAutomationServer()
+{
+    return TKOVCommonGlobalOptions::AutomatedStart();
+}
+
+QColor TMainTreeNodeHost::WindowTextColor()
+{
+    return fForm.palette().color(QPalette::WindowText);
+}
+
+QColor TMainTreeNodeHost::GrayTextColor()
+{
+    return fForm.palette().color(QPalette::Disabled, QPalette::WindowText);
+}
+
+INodeTree* TMainTreeNodeHost::RootTree(const TCustomRootData*)
+{
+    return fForm.NodeTree();
+}
+
+bool TMainTreeNodeHost::TryReConnect()
+{
+    return fForm.TryReConnect();
+}

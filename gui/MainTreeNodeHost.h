@@ -1,0 +1,32 @@
+#pragma once
+
+#include "TreeNodeHost.h"
+
+class TMainForm;
+
+// The environment the tree's nodes see in the GUI program: the options, the
+// roots, the main window's directory tree and fonts.
+class TMainTreeNodeHost : public TDefaultTreeNodeHost {
+public:
+    explicit TMainTreeNodeHost(TMainForm& pForm) : fForm(pForm) {}
+
+    bool HasOptions() override;
+    bool UseAlwaysUNC() override { return false; }
+    TDateFormat DateTimeFormat() override;
+    TSizeFormat ScreenSizeFormat() override;
+    TNodeRootInfo RootInfo(const TCustomRootData* pRoot) override;
+    TViewType OptionsViewType() override;
+    bool HasMainForm() override { return true; }
+    TViewType CurrentViewType() override;
+    bool CurrentRootIsVirtual() override;
+    int SpaceWidth() override;
+    int TextWidth(const QString& pText) override;
+    bool IsAutomationServer() override;
+    QColor WindowTextColor() override;
+    QColor GrayTextColor() override;
+    INodeTree* RootTree(const TCustomRootData* pRoot) override;
+    bool TryReConnect() override;
+
+private:
+    TMainForm& fForm;
+};

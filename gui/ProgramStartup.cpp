@@ -1,0 +1,233 @@
+#include "ProgramStartup.h"
+
+#include "CommandLineParser.h"
+#include "CommonGlobalOptions.h"
+#include "ConnectionString.h"
+#include "CoreStartup.h"
+#include "Dialog.h"
+#include "GlobalOptionsHM.h"
+#include "KOVForm.h"
+#include "MainForm.h"
+#include "Privileges.h"
+#include "Process.h"
+#include "QtDialogPresenter.h"
+#include "ServiceUtils.h"
+#include "SetupPage.h"
+#include "SplashScreen.h"
+#include "SystemUtils.h"
+#include "WindowsEventLog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace {
+
+const QString AgentServiceName = QStringLiteral("Harrowmere_Agent");
+
+bool SameText(const QString& pA, const QString& pB)
+{
+    return pA.compare(pB, Qt::CaseInsensitive) == 0;
+}
+
+int RunAndWait(const QString& pProgram, const QStringList& pArguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(pProgram, pArguments);
+    if (!process.waitForStarted(-1))
+        return -1;
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+QByteArray ReadAllStandardInput()
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return {};
+    return input.readAll();
+}
+
+} // namespace
+
+TStartupEnvironment TStartupEnvironment::System()
+{
+    TStartupEnvironment environment;
+    environment.ServiceState = [] { return TServiceControl::GetState(AgentServiceName); };
+    environment.RunProgram = RunAndWait;
+    environment.QueryServiceLogOn = [] { return TServiceLogOnForm::QueryInnoSetupPage(); };
+    environment.ReadStandardInput = ReadAllStandardInput;
+    // The database page comes with the options dialog; until then it
+    // answers as cancelled.
+    environment.QueryConnectionString = [](const QString&, const QString&) { return QString(); };
+    environment.UpdateDatabaseStructure = [](TMainForm& pForm) { return pForm.UpdateDatabaseStructure(); };
+    environment.ProgramFolder = QCoreApplication::applicationDirPath();
+    return environment;
+}
+
+QString THarrowmereStartup::AgentProgram(const TStartupEnvironment& pEnvironment)
+{
+    return pEnvironment.ProgramFolder + QStringLiteral("/service/HarrowmereAgent");
+}
+
+QStringList THarrowmereStartup::InstallerArguments(const QStringList& pArguments,
+                                                   const TStartupEnvironment& pEnvironment)
+{
+    QStringList result{QStringLiteral("/install"), QStringLiteral("/silent")};
+    // Arguments count from 1: "/INSTALL", any, "/LOG", account, "/PWD", password.
+    QStringList logOn;
+    if (pArguments.size() > 4 && SameText(pArguments.at(3), QStringLiteral("/LOG"))) {
+        if (!SameText(pArguments.at(4), QStringLiteral("SYSTEM")))
+            logOn = {QStringLiteral("/LOG"), pArguments.at(4)};
+    } else if (pEnvironment.QueryServiceLogOn) {
+        logOn = TProcess::SplitArguments(pEnvironment.QueryServiceLogOn());
+    }
+    // The account goes on, a password never: it would stand on the
+    // installer's command line for every user of the machine to read.
+    for (int i = 0; i < logOn.size(); ++i) {
+        if (SameText(logOn.at(i), QStringLiteral("/PWD"))) {
+            ++i;
+            continue;
+        }
+        result << logOn.at(i);
+    }
+    return result;
+}
+
+int THarrowmereStartup::InstallService(const QStringList& pArguments, const TStartupEnvironment& pEnvironment)
+{
+    if (pEnvironment.ServiceState() != 1060)
+        return 0;
+    // The program that is checked is the one that is started.
+    const QString program = AgentProgram(pEnvironment);
+    if (!QFileInfo(program).isExecutable()) {
+        TWindowsEventLog::LogError(
+            QStringLiteral("The scan service program \"%1\" was not found.").arg(program), 1);
+        return 2;
+    }
+    const int code = pEnvironment.RunProgram(program, InstallerArguments(pArguments, pEnvironment));
+    return code < 0 ? 1 : code;
+}
+
+int THarrowmereStartup::StoreConnectionString(TGlobalOptionsHM& pOptions, const QStringList& pArguments,
+                                              const TStartupEnvironment& pEnvironment)
+{
+    QString value =
+        TCommandLineParser::FindPathAfterSwitch(QStringLiteral("CONNECTIONSTRING"), pArguments.mid(1));
+    if (value == QStringLiteral("-")) {
+        // From standard input: a password on the command line would be
+        // visible to every user of the machine.
+        value = QString::fromUtf8(pEnvironment.ReadStandardInput()).trimmed();
+        if (value.isEmpty()) {
+            std::fputs("No connection string on standard input.\n", stderr);
+            return 87;
+        }
+    } else if (value.isEmpty()) {
+        value =
+            pEnvironment.QueryConnectionString(QCoreApplication::applicationName() + QStringLiteral(" - ") +
+                                                   QStringLiteral("Configure Database Connection"),
+                                               pOptions.ReadConnectionString(true));
+    }
+    if (!value.isEmpty())
+        pOptions.WriteConnectionString(value, true);
+    return 0;
+}
+
+QString THarrowmereStartup::ConnectionFailedText(const QString& pConnectionString)
+{
+    return QStringLiteral("The connection to the database failed!") + QStringLiteral("\r\n\r\n") +
+           GetConnectionDescription(pConnectionString, false, QStringLiteral("\r\n")) +
+           QStringLiteral("\r\n\r\n Connection String: ") + MaskConnectionStringPassword(pConnectionString);
+}
+
+int THarrowmereStartup::UpdateDatabase(TMainForm& pForm, const TStartupEnvironment& pEnvironment)
+{
+    const QString connectionString = pForm.ConnectionString();
+    if (connectionString.isEmpty())
+        return 0;
+    if (!pForm.Connected()) {
+        TDialog::ShowError(ConnectionFailedText(connectionString));
+        return 1;
+    }
+    if (!(pEnvironment.UpdateDatabaseStructure ? pEnvironment.UpdateDatabaseStructure(pForm)
+                                               : pForm.UpdateDatabaseStructure())) {
+        TDialog::ShowError(
+            QStringLiteral("The Update of the database structure was not successful!") +
+            QStringLiteral("\r\n\r\n") +
+            QStringLiteral(
+                "Please Stop the system service \"Harrowmere Agent\" and all instances of Harrowmere") +
+            QStringLiteral("\r\n") +
+            QStringLiteral("and run Harrowmere.exe with the command line option \"/UPDATEDATABASE\"."));
+        return 1;
+    }
+    return 0;
+}
+
+void THarrowmereStartup::EnableBackupPrivilege(TGlobalOptionsHM& pOptions)
+{
+    TKovRegIniFile* machine = pOptions.RegistryWriterHKLM();
+    if (!machine || machine->ReadBool(QString(), QStringLiteral("DisableRightsElevation"), false) ||
+        !pOptions.IsUserAnAdmin())
+        return;
+    if (!TPrivilege::GetPrivilege(TPrivilege::SE_BACKUP_NAME))
+        TWindowsEventLog::LogError(QStringLiteral("Backup-Privilege denied"), 2);
+}
+
+int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnvironment& pEnvironment)
+{
+    TCommandLineParser::SetParameters(pArguments);
+    QCoreApplication::setApplicationName(QStringLiteral("Harrowmere"));
+    const QStringList switches = pArguments.mid(1);
+    const bool embedding = TCommandLineParser::FindSwitch(QStringLiteral("EMBEDDING"), switches);
+    const bool connectionString =
+        TCommandLineParser::FindSwitch(QStringLiteral("CONNECTIONSTRING"), switches);
+    const bool updateDatabase = TCommandLineParser::FindSwitch(QStringLiteral("UPDATEDATABASE"), switches);
+    if (!TDialog::Presenter())
+        TQtDialogPresenter::Register();
+    if (!embedding && !connectionString)
+        TSplashScreen::Show();
+    QCoreApplication::processEvents();
+    TSplashScreen::ShowStatusMessage(QStringLiteral("Loading..."));
+    TKOVHelp::HelpFile = QStringLiteral("Harrowmere.chm");
+
+    if (SameText(pArguments.value(1), QStringLiteral("/INSTALL"))) {
+        TSplashScreen::Hide(0);
+        return InstallService(pArguments, pEnvironment);
+    }
+
+    auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr);
+    if (TSystem::InSaveMode())
+        TDialog::Show(QStringLiteral("Your operating Windows system was booted in save mode.") +
+                          QStringLiteral("\r\n") + QStringLiteral("No scans can be executed in save mode."),
+                      TKovDialogType::dtWarning, {dbClose}, drClose);
+    if (updateDatabase) {
+        if (options->ReadConnectionString(false).isEmpty())
+            return 0;
+        TKOVCommonGlobalOptions::SetAutomatedStartFlag(true);
+    }
+    if (connectionString) {
+        TSplashScreen::Hide(0);
+        return StoreConnectionString(*options, pArguments, pEnvironment);
+    }
+    EnableBackupPrivilege(*options);
+
+    auto form = std::make_unique<TMainForm>(options.get());
+    form->TakeOptions(std::move(options));
+    form->ProcessCommandLine(pArguments);
+    if (form->TerminationRequested())
+        return 1;
+    if (updateDatabase)
+        return UpdateDatabase(*form, pEnvironment);
+    TSplashScreen::Hide(0);
+    if (form->ShowMainForm())
+        form->show();
+    const int code = QCoreApplication::exec();
+    form.reset();
+    return code;
+}

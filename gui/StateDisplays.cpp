@@ -1,0 +1,250 @@
+#include "StateDisplays.h"
+
+#include "BaseDataHM.h"
+#include "CustomRootData.h"
+#include "GlobalOptionsHM.h"
+#include "MainStatusBar.h"
+#include "OptionObjects.h"
+#include "ShellPaths.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QWidget>
+
+namespace {
+
+QString ApplicationTitle()
+{
+    return QCoreApplication::applicationName();
+}
+
+bool RootWasScanned(TCustomRootData* pRoot)
+{
+    return pRoot && pRoot->HasBeenScanned();
+}
+
+// Columns the overview panel never shows.
+const TViewTypes& SkippedOverviewColumns()
+{
+    static const TViewTypes skipped{vt_FullPath,
+                                    vt_Percent,
+                                    vt_Attributes,
+                                    vt_FileType,
+                                    vt_Extension,
+                                    vt_PathWithoutName,
+                                    vt_DirLevel,
+                                    vt_Version,
+                                    vt_Annotation,
+                                    vt_CurrentDate,
+                                    vt_Hardlinks,
+                                    vt_ADS,
+                                    vt_MD5,
+                                    vt_UserFullName,
+                                    vt_UserComment,
+                                    vt_OfficeAuthor,
+                                    vt_OfficeLastSaveDate,
+                                    vt_SHA256,
+                                    vt_InheritPermissions,
+                                    vt_OwnPermissions,
+                                    vt_FRN};
+    return skipped;
+}
+
+} // namespace
+
+QString TStateDisplays::CaptionText(const QString& pApplicationTitle, TViewType pViewType,
+                                    const QString& pRootTitle, bool pScanned, bool pScanning,
+                                    const QString& pSearchInformation)
+{
+    QString caption = pApplicationTitle + QStringLiteral(" - ") + ViewTypeCaption(pViewType, false) +
+                      QStringLiteral(" - ") + pRootTitle;
+    if (!pScanned)
+        caption +=
+            QStringLiteral("  \"%1\"")
+                .arg(pScanning ? QStringLiteral("scan in progress") : QStringLiteral("not scanned yet"));
+    if (!pSearchInformation.isEmpty())
+        caption += QStringLiteral("  [%1]").arg(pSearchInformation);
+    return caption;
+}
+
+QString TStateDisplays::FreeSpaceText(qint64 pFreeSpace, qint64 pCapacity)
+{
+    return QStringLiteral("%1: %2 (of: %3)")
+        .arg(QStringLiteral("Free space"), FormatShellSize(false, pFreeSpace),
+             FormatShellSize(false, pCapacity));
+}
+
+QString TStateDisplays::CountText(qint64 pCount, const QString& pWord)
+{
+    return QStringLiteral("%1 %2").arg(QLocale().toString(pCount), pWord);
+}
+
+void TStateDisplays::ReloadStateViews()
+{
+    UpdateCaption();
+    ReloadOverViewPanel();
+    UpdateStatusBar();
+}
+
+void TStateDisplays::UpdateCaption()
+{
+    TCustomRootData* root = fHost.Options() ? fHost.CurrentRoot() : nullptr;
+    if (!root) {
+        fHost.SetCaption(ApplicationTitle());
+        return;
+    }
+    const bool scanned = root->HasBeenScanned();
+    const bool scanning = root->StateBits().Contains(rsScanning) || root->InScanProgress() || root->ScanNow();
+    fHost.SetCaption(CaptionText(ApplicationTitle(), fHost.CurrentViewType(), root->GetTitle(), scanned,
+                                 scanning, fHost.SearchInformation()));
+}
+
+void TStateDisplays::ReloadOverViewPanel()
+{
+    QWidget* panel = fHost.OverviewPanel();
+    if (!panel)
+        return;
+    for (QObject* child : panel->children()) {
+        if (auto* label = qobject_cast<QLabel*>(child))
+            delete label;
+    }
+    TCustomRootData* root = fHost.CurrentRoot();
+    TBaseDataHM* selected = fHost.SelectedElement();
+    TBaseDataHM* folder = selected;
+    while (folder && folder->GetParentFolder())
+        folder = folder->GetParentFolder();
+    if (!root || !selected || !folder || QCoreApplication::closingDown()) {
+        panel->setFixedHeight(23);
+        return;
+    }
+    panel->setToolTip(QStringLiteral("Details of ") + selected->GetFullPath());
+    const int rowHeight = panel->fontMetrics().height() + 2;
+    const int left = 4;
+    const int maxRight = std::max(panel->width(), 200);
+    int x = left;
+    int y = 2;
+    int rows = 1;
+    auto place = [&](const QString& pText, bool pBold) {
+        auto* label = new QLabel(pText, panel);
+        label->setTextFormat(Qt::PlainText);
+        QFont font = label->font();
+        font.setBold(pBold);
+        label->setFont(font);
+        label->adjustSize();
+        if (x > left && x + label->width() > maxRight) {
+            x = left;
+            y += rowHeight;
+            ++rows;
+        }
+        label->move(x, y);
+        label->show();
+        x += label->width();
+    };
+    const bool scanned = RootWasScanned(root);
+    TGlobalOptionsHM* options = fHost.Options();
+    QList<TViewType> columns;
+    if (options && options->fColumns) {
+        for (TColumn* column : options->fColumns->Columns(cmScreen, true))
+            columns << column->ViewType();
+    } else {
+        columns = {vt_Name, vt_Size, vt_Alloc, vt_Files, vt_Folders};
+    }
+    bool first = true;
+    for (TViewType viewType : columns) {
+        if (SkippedOverviewColumns().Contains(viewType) || (viewType == vt_Folders && !scanned) ||
+            (viewType == vt_Error && selected->GetErrorCode() == 0))
+            continue;
+        if (!(first && viewType == vt_Name))
+            place(ViewTypeCaption(viewType, false) + QStringLiteral(": "), true);
+        QString value = selected->GetFormattedString(viewType);
+        if (first && selected->IsXMLImport())
+            value += QStringLiteral(" [XML Import]");
+        place(value + QStringLiteral("     "), false);
+        first = false;
+    }
+    x = maxRight; // the second part starts a row of its own
+    place(QStringLiteral("History Interval: "), true);
+    place(TDateUtils::DateTimeToString(root->GetHistoryBegin(), dfDate) + QStringLiteral(" - ") +
+              TDateUtils::DateTimeToString(root->LastScanTime(), dfDate),
+          false);
+    panel->setFixedHeight(rowHeight * rows + 3);
+}
+
+void TStateDisplays::UpdateStatusBar()
+{
+    TCustomRootData* root = fHost.CurrentRoot();
+    TMainStatusBar* bar = fHost.StatusBar();
+    if (!root || !bar || !fHost.SelectedElement())
+        return;
+    if (root->GetFreeSpaceBytes() != -1)
+        bar->SetPanelText(0, FreeSpaceText(root->GetFreeSpaceBytes(), root->GetCapacityBytes()));
+    if (!fHost.ConnectionInterrupted()) {
+        if (root->HasBeenScanned())
+            bar->SetPanelText(3, root->GetClusterString());
+        else if (!root->GetStatusText().isEmpty())
+            bar->SetPanelText(
+                3, QStringLiteral("%1: %2").arg(QStringLiteral("Scanning"), root->GetStatusText()));
+        else
+            bar->SetPanelText(3, QString());
+    }
+    UpdateSelectionStatus();
+}
+
+void TStateDisplays::UpdateSelectionStatus()
+{
+    TMainStatusBar* bar = fHost.StatusBar();
+    TBaseDataHM* selected = fHost.SelectedElement();
+    if (!bar || !selected)
+        return;
+    // The lists that sum up selections come with their own pages; the tree
+    // shows the selected folder's file count.
+    bar->SetPanelText(1, CountText(selected->GetFileCount(), QStringLiteral("Files")));
+    bar->SetPanelText(2, QString());
+}
+
+void TStateDisplays::ShowStatusText(const QString& pText)
+{
+    if (TMainStatusBar* bar = fHost.StatusBar())
+        bar->SetPanelText(3, pText);
+    UpdateSelectionStatus();
+}
+
+void TStateDisplays::ShowDatabaseInStatusBar(const QString& pDatabaseText)
+{
+    if (TMainStatusBar* bar = fHost.StatusBar()) {
+        bar->SetPanelText(4, pDatabaseText);
+        LayoutStatusPanels();
+        bar->update();
+    }
+}
+
+void TStateDisplays::LayoutStatusPanels()
+{
+    if (TMainStatusBar* bar = fHost.StatusBar())
+        bar->LayoutPanels(fHost.FormWidth());
+}
+
+void TStateDisplays::ShowHint(const QString& pHint)
+{
+    TMainStatusBar* bar = fHost.StatusBar();
+    if (!bar || QCoreApplication::closingDown() || fHost.ConnectionInterrupted())
+        return;
+    if (!pHint.isEmpty()) {
+        QString text = pHint;
+        text.replace(u'\r', u' ').replace(u'\n', u' ');
+        bar->SetPanelText(3, text.trimmed());
+        return;
+    }
+    TCustomRootData* root = fHost.CurrentRoot();
+    bar->SetPanelText(3, root ? root->GetClusterString() : QString());
+}
+
+void TStateDisplays::ClearStatusPanels()
+{
+    if (TMainStatusBar* bar = fHost.StatusBar()) {
+        bar->SetPanelText(0, QString());
+        bar->SetPanelText(1, QString());
+        bar->SetPanelText(3, QString());
+    }
+}

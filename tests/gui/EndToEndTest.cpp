@@ -1,0 +1,301 @@
+// The GUI program end to end: its own start-up on fresh folders, the first
+// run's choice of the embedded database (or a MariaDB connection string),
+// the scan service started by the window, a folder typed into the root combo
+// and scanned by the real agent, and the expanded tree against du.
+#include "MainForm.h"
+
+#include "AppPaths.h"
+#include "CommonGlobalOptions.h"
+#include "CustomRootData.h"
+#include "DBConnection.h"
+#include "Dialog.h"
+#include "DialogPresenter.h"
+#include "DirTreeModel.h"
+#include "DuSizes.h"
+#include "FolderDataHM.h"
+#include "GUIDataBase.h"
+#include "GlobalOptionsHM.h"
+#include "MainStatusBar.h"
+#include "ProgramStartup.h"
+#include "RegUtils.h"
+#include "ServiceControl.h"
+#include "ServiceControlChannel.h"
+#include "ServiceUnitFile.h"
+#include "ServiceUtils.h"
+#include "SharedConnections.h"
+#include "SystemUtils.h"
+#include "TestEnv.h"
+#include "TestMariaDB.h"
+#include "WidgetTestUtils.h"
+
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// Answers the first-run question "No" and the question what to do with a
+// typed folder "Add and scan now"; any other dialog gets its default and is
+// kept, so that the test can show it.
+class TEndToEndDialogs : public IDialogPresenter {
+public:
+    bool CanShow() const override { return true; }
+    TModalResult Present(TDialogRequest& pRequest) override
+    {
+        const QString text = pRequest.MainInstruction + "\n" + pRequest.Text;
+        if (text.contains("configure the database connection now"))
+            return mrNo;
+        for (const TKovDialogCustomButton& button : pRequest.CustomButtons)
+            if (button.ModalResult == TRootSelection::AddAndScanNow) {
+                ++AddQuestions;
+                return TRootSelection::AddAndScanNow;
+            }
+        Others << text;
+        return pRequest.DefaultButton != mrNone ? pRequest.DefaultButton : mrCancel;
+    }
+    int AddQuestions = 0;
+    QStringList Others;
+};
+
+const QString Agent = QStringLiteral("Harrowmere_Agent");
+
+// Processes events until the condition holds; false after the limit.
+bool WaitFor(const std::function<bool()>& pCondition, int pMilliseconds = 60000)
+{
+    QDeadlineTimer deadline(pMilliseconds);
+    while (!pCondition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+enum class TEngine { Firebird, MariaDB };
+
+class EndToEnd : public ::testing::TestWithParam<TEngine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TEngine::MariaDB) {
+            QString whyNot;
+            server = TestMariaDB::Get(&whyNot);
+            if (!server)
+                GTEST_SKIP() << whyNot.toStdString();
+        }
+        // Fresh settings and units; the data folder is the test program's own
+        // (the embedded engine keeps its lock folder there for the process).
+        base = TestEnv::makeTempDir("end-to-end");
+        QDir().mkpath(base + "/units");
+        QDir().mkpath(base + "/exe");
+        TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
+        TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_CURRENT_USER);
+        // No connection of earlier tests keeps the embedded file open.
+        TDBConnectionPool::Reset();
+        TADOConnectionAutoDictionary::FreeGlobalInstance();
+        QFile::remove(AppPaths::DataDir() + "/Harrowmere.fdb");
+        qputenv("HARROWMERE_UNITDIR", (base + "/units").toLocal8Bit());
+        qputenv("HARROWMERE_AGENT_WAIT_DIVISOR", "50");
+        TServiceUnit::SetUnitFolder(base + "/units");
+        ServiceControlLayer::SetManager(ServiceControlLayer::CreateSupervisor());
+        TKOVCommonGlobalOptions::ResetAutomatedStartFlag();
+        TKovGlobalOptions::ExecutableFolder = [d = base + "/exe"] { return d; };
+        TGUIDataBase::SetScriptFolder(TestEnv::binDir() + "/database");
+        dialogs = std::make_shared<TEndToEndDialogs>();
+        TDialog::SetPresenter(dialogs);
+        TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
+        TGlobalOptionsHM::ScanServiceState = [] { return TServiceControl::GetState(Agent); };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        options.reset();
+        TDialog::SetPresenter(nullptr);
+        if (TServiceControl::GetState(Agent) != ServiceState::Stopped &&
+            TServiceControl::GetState(Agent) != 1060)
+            TServiceControl::Stop(Agent, QString(), true, 30000);
+        QFile pid(ServiceControlChannel::PidFilePath(Agent));
+        if (pid.open(QIODevice::ReadOnly)) {
+            const pid_t p = pid_t(pid.readAll().trimmed().toLongLong());
+            if (p > 0 && ::kill(p, 0) == 0)
+                ::kill(p, SIGKILL);
+        }
+        TServiceControl::Uninstall(Agent);
+        ServiceControlLayer::SetManager(nullptr);
+        TServiceUnit::SetUnitFolder(QString());
+        TKovGlobalOptions::ExecutableFolder = [] { return TSystem::GetExecutableDir(); };
+        TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
+        TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
+        TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_CURRENT_USER);
+        qunsetenv("HARROWMERE_UNITDIR");
+        qunsetenv("HARROWMERE_AGENT_WAIT_DIVISOR");
+        TKOVCommonGlobalOptions::ResetAutomatedStartFlag();
+        if (!base.isEmpty())
+            QDir(base).removeRecursively();
+    }
+
+    // The scan service installed as "/INSTALL" does it: the service program
+    // below the program folder, run as the installer.
+    void InstallAgent()
+    {
+        TStartupEnvironment environment = TStartupEnvironment::System();
+        environment.ProgramFolder = TestEnv::binDir();
+        ASSERT_EQ(THarrowmereStartup::InstallService({"Harrowmere", "/INSTALL", "x", "/LOG", "SYSTEM"},
+                                                     environment),
+                  0);
+        ASSERT_EQ(TServiceControl::GetState(Agent), ServiceState::Stopped);
+    }
+
+    TestMariaDB* server = nullptr;
+    std::shared_ptr<TEndToEndDialogs> dialogs;
+    QString base;
+    TKovGlobalOptionsPtr<TGlobalOptionsHM> options;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_P(EndToEnd, AFolderTypedIntoTheWindowIsScannedByTheAgentAndShownWithDuSizes)
+{
+    InstallAgent();
+    // The tree to scan: folders of different sizes, two levels deep.
+    const QString tree = TestEnv::makeTempDir("scanned");
+    TestEnv::writeFile(tree + "/top.txt", QByteArray(10, 't'));
+    TestEnv::writeFile(tree + "/big/one.bin", QByteArray(50000, 'o'));
+    TestEnv::writeFile(tree + "/big/inner/deep.dat", QByteArray(30000, 'd'));
+    TestEnv::writeFile(tree + "/big/inner/more/x.dat", QByteArray(700, 'x'));
+    TestEnv::writeFile(tree + "/mid/three.dat", QByteArray(9000, '3'));
+    TestEnv::writeFile(tree + "/small/a.txt", QByteArray(100, 'a'));
+
+    options = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr);
+    // First run: "No" makes the embedded database; MariaDB's string is stored
+    // beforehand, as "CONNECTIONSTRING" does.
+    if (GetParam() == TEngine::MariaDB)
+        options->WriteConnectionString(server->CreateDatabase(), true);
+    form = std::make_unique<TMainForm>(options.get());
+    const QString stored = options->ReadConnectionString(true);
+    if (GetParam() == TEngine::Firebird) {
+        EXPECT_TRUE(stored.contains(AppPaths::DataDir() + "/Harrowmere.fdb")) << stored.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(AppPaths::DataDir() + "/Harrowmere.fdb"));
+    }
+    // The window started the agent.
+    EXPECT_TRUE(WaitFor([] { return TServiceControl::GetState(Agent) == ServiceState::Running; }, 30000));
+
+    form->resize(1100, 750);
+    form->show();
+    ASSERT_TRUE(WaitFor([&] { return form->Connected(); }, 30000));
+    EXPECT_FALSE(form->MainStatusBar->PanelText(4).isEmpty());
+
+    // Typed into the root combo, added and scanned now.
+    form->RootCombo->setEditText(tree);
+    QTest::keyClick(form->RootCombo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(dialogs->AddQuestions, 1);
+    ASSERT_NE(form->CurrentRoot(), nullptr) << dialogs->Others.join("\n").toStdString();
+    TCustomRootData* root = form->CurrentRoot();
+    EXPECT_EQ(root->FullPath(), tree);
+    EXPECT_TRUE(form->windowTitle().contains("\"scan in progress\"")) << form->windowTitle().toStdString();
+    QStringList captions;
+    const bool done = WaitFor(
+        [&] {
+            if (captions.value(captions.size() - 1) != form->windowTitle())
+                captions << form->windowTitle();
+            return !form->windowTitle().contains("\"");
+        },
+        90000);
+    ASSERT_TRUE(done) << captions.join("\n").toStdString();
+    EXPECT_TRUE(captions.first().endsWith("  \"scan in progress\"")) << captions.first().toStdString();
+    root = form->CurrentRoot();
+    ASSERT_NE(root, nullptr);
+
+    // The expanded root: folders largest first, with du's sizes.
+    TDirTree* view = form->DirectoryTree();
+    TDirTreeModel* model = view->Model();
+    ASSERT_EQ(model->rowCount(), 1);
+    const QModelIndex rootIndex = model->index(0, 0);
+    view->expand(rootIndex);
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount(rootIndex) >= 3; }, 10000));
+    QStringList names;
+    for (int i = 0; i < model->rowCount(rootIndex); ++i) {
+        const QModelIndex child = model->index(i, 0, rootIndex);
+        auto* folder = dynamic_cast<TFolderDataHM*>(model->DataOf(child));
+        if (!folder)
+            continue;
+        names << folder->GetName();
+        const QString path = tree + "/" + folder->GetName();
+        EXPECT_EQ(folder->GetRealSize(), DuFiles(path, true)) << path.toStdString();
+        EXPECT_EQ(folder->GetAllocatedSize(), DuFiles(path, false)) << path.toStdString();
+        EXPECT_FALSE(model->data(child, TDirTreeModel::PercentTextRole).toString().isEmpty());
+        const double bar = model->data(child, TDirTreeModel::BarFractionRole).toDouble();
+        EXPECT_GT(bar, 0.0);
+        EXPECT_LE(bar, 1.0);
+        // Not expanded: no children loaded.
+        EXPECT_EQ(model->rowCount(child), 0) << path.toStdString();
+    }
+    EXPECT_EQ(names, (QStringList{"big", "mid", "small"}));
+    auto* rootFolder = model->DataOf(rootIndex);
+    ASSERT_NE(rootFolder, nullptr);
+    EXPECT_EQ(rootFolder->GetRealSize(), DuFiles(tree, true));
+    EXPECT_TRUE(dialogs->Others.isEmpty()) << dialogs->Others.join("\n").toStdString();
+
+    // Pause, start and stop from the status bar's panel reach the agent; the
+    // panel follows on the next main-timer tick.
+    const struct {
+        int command;
+        quint32 state;
+        const char* shown;
+    } steps[] = {{TAgentControl::acPause, ServiceState::Paused, "paused"},
+                 {TAgentControl::acStart, ServiceState::Running, "running"}};
+    for (const auto& step : steps) {
+        form->Agent()->AgentStateExecute(step.command);
+        EXPECT_TRUE(WaitFor([&] { return TServiceControl::GetState(Agent) == step.state; }, 30000));
+        form->Agent()->MainTimerTimer();
+        EXPECT_TRUE(form->MainStatusBar->Panel(5)->toolTip().endsWith(step.shown))
+            << form->MainStatusBar->Panel(5)->toolTip().toStdString();
+    }
+
+    // The program itself opens the scanned root given on its command line
+    // and ends after the first paint of its folders when asked to.
+    {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(TMainForm::ExitAfterFirstPaintVariable, "1");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(TestEnv::binDir() + "/Harrowmere", {tree});
+        const bool ended = program.waitForFinished(60000);
+        if (!ended)
+            program.kill();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    // The screenshot of the X screen, two levels expanded.
+    if (!WidgetTest::ScreenshotDir().isEmpty()) {
+        view->expand(model->index(0, 0, rootIndex));
+        WaitFor([&] { return model->rowCount(model->index(0, 0, rootIndex)) > 0; }, 10000);
+        view->setCurrentIndex(model->index(0, 0, rootIndex));
+        WaitFor([] { return false; }, 1500);
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        QDir().mkpath(WidgetTest::ScreenshotDir());
+        EXPECT_TRUE(shot.save(WidgetTest::ScreenshotDir() + "/main-window.png"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EndToEnd, ::testing::Values(TEngine::Firebird, TEngine::MariaDB),
+                         [](const auto& pInfo) {
+                             return pInfo.param == TEngine::Firebird ? std::string("Firebird")
+                                                                     : std::string("MariaDB");
+                         });
+
+} // namespace

@@ -1,0 +1,8 @@
+#include "WindowsEventLog.h"
+
+#include <QString>
+
+void SetEventLogFolder(const QString& folder)
+{
+    TWindowsEventLog::SetStoreFolder(folder);
+}

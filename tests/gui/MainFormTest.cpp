@@ -1,0 +1,269 @@
+#include "MainForm.h"
+
+#include "HarrowmereController.h"
+#include "MainStatusBar.h"
+#include "ProgramOptionsGuard.h"
+#include "RegUtils.h"
+#include "StateDisplays.h"
+#include "WorkItem.h"
+#include "WorkerThreadPool.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The form with the roots' entry point recorded.
+class RecordingForm : public TMainForm {
+public:
+    using TMainForm::TMainForm;
+    void PathEntered(const QString& pPath) override { Paths << pPath; }
+    QStringList Paths;
+};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void TearDown() override { TKovGlobalOptions::ApplicationShowMainForm = true; }
+    TProgramOptionsGuard guard;
+    TGlobalOptionsHM& options = *guard.Get();
+};
+
+TEST_F(MainFormTest, ElevenPagesInOrderAndAStoredPageBeyondTheLastOneShowsTheLast)
+{
+    options.fTabIndex = 99;
+    TMainForm form(&options);
+    const QStringList expected{"Charts",          "History",       "Details",         "Extensions",
+                               "Users",           "Top 100 Files", "Duplicate Files", "Distributions",
+                               "Similar Folders", "Dash Board",    "Post Scan"};
+    QStringList captions;
+    for (int i = 0; i < form.MainPageControl->count(); ++i)
+        captions << form.MainPageControl->tabText(i);
+    EXPECT_EQ(captions, expected);
+    EXPECT_EQ(form.ActivePage(), TMainForm::PostScanTabSheet);
+    EXPECT_EQ(form.PageToolBars.size(), 8);
+    EXPECT_EQ(form.MainStatusBar->findChildren<QLabel*>().size(), TMainStatusBar::PanelCount);
+}
+
+TEST_F(MainFormTest, VisibleViewsFollowThePageAndTheChartType)
+{
+    TMainForm form(&options);
+    form.show();
+    struct Case {
+        int page;
+        TDiskSpaceManagementViewType chartOnChartPage;
+        bool fileAges;
+        TDiskSpaceManagementViewTypes expected;
+    } cases[] = {
+        {TMainForm::ChartSheet, dvtPieChart, true, {dvtPieChart}},
+        {TMainForm::ChartSheet, dvtTreemap, true, {dvtTreemap}},
+        {TMainForm::HistorySheet, dvtPieChart, true, {dvtHistory}},
+        {TMainForm::DetailsSheet, dvtPieChart, true, {dvtDetails}},
+        {TMainForm::ExtensionsSheet, dvtPieChart, true, {dvtExtensionStats, dvtExtensionsBarChart}},
+        {TMainForm::UsersSheet, dvtPieChart, true, {dvtUserStats, dvtUsersBarChart}},
+        {TMainForm::TopFilesSheet, dvtPieChart, true, {dvtTop100Files}},
+        {TMainForm::DuplicatesSheet, dvtPieChart, true, {}},
+        {TMainForm::DistributionSheet, dvtPieChart, true, {dvtAgeOfFiles}},
+        {TMainForm::DistributionSheet, dvtPieChart, false, {dvtSizeOfFiles}},
+        {TMainForm::SimilarFoldersTab, dvtPieChart, true, {dvtSimilarFolders}},
+        {TMainForm::DashBoardSheet, dvtPieChart, true, {}},
+    };
+    const TDiskSpaceManagementViewTypes always{dvtDirectoryTree, dvtDrivesList, dvtOverviewPanel};
+    for (const Case& c : cases) {
+        options.fChartTypeOnChartPage = c.chartOnChartPage;
+        options.fShowFileAges = c.fileAges;
+        form.SetActivePage(TMainForm::DetailsSheet);
+        form.SetActivePage(c.page);
+        TDiskSpaceManagementViewTypes expected = c.expected;
+        for (int i = 0; i < DiskSpaceViewTypeCount; ++i)
+            if (always.Contains(TDiskSpaceManagementViewType(i)))
+                expected.Include(TDiskSpaceManagementViewType(i));
+        EXPECT_EQ(form.GetVisibleViews().ToMask(), expected.ToMask()) << "page " << c.page;
+        EXPECT_EQ(options.fTabIndex, c.page);
+    }
+    EXPECT_FALSE(form.IsVisible(dvtDuplicates));
+}
+
+TEST_F(MainFormTest, CommandLinePathsOpenUntilAnotherSwitch)
+{
+    const QString existing = TestEnv::makeTempDir("root");
+    struct Case {
+        QStringList arguments;
+        QStringList paths;
+        bool shown;
+    } cases[] = {
+        {{"p", existing, "relative", "-EMBEDDING", "/not/there"},
+         {existing, "relative", "/not/there"},
+         false},
+        {{"p", "a", "-embedding"}, {"a"}, false},
+        {{"p", "a", "/NOGUI", "b", "-EMBEDDING"}, {"a"}, true},
+        {{"p", "-DEBUGLOG", "a"}, {}, true},
+        {{"p"}, {}, true},
+    };
+    for (const Case& c : cases) {
+        RecordingForm form(&options);
+        form.ProcessCommandLine(c.arguments);
+        EXPECT_EQ(form.Paths, c.paths) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(form.ShowMainForm(), c.shown) << c.arguments.join(' ').toStdString();
+    }
+}
+
+TEST_F(MainFormTest, DisplayActionsFollowTheOptions)
+{
+    TMainForm form(&options);
+    form.SizeUnitActionExecute(suGiga);
+    EXPECT_EQ(options.SizeUnit(), suGiga);
+    form.SizeTypeActionExecute(vt_Size);
+    EXPECT_EQ(options.ViewType(), vt_Size);
+    form.SortActionExecute(0);
+    EXPECT_TRUE(options.SortByName());
+    for (QAction* action : form.SizeUnitActions)
+        EXPECT_EQ(action->isChecked(), action->data().toInt() == suGiga);
+    for (QAction* action : form.SizeTypeActions)
+        EXPECT_EQ(action->isChecked(), action->data().toInt() == vt_Size);
+    EXPECT_TRUE(form.AlphaBSortAction->isChecked());
+    form.ShowOverViewPanelAction->trigger();
+    EXPECT_FALSE(options.fShowOverViewPanel);
+    EXPECT_TRUE(form.OverViewBand->isHidden());
+}
+
+TEST(MainFormRestricted, RestrictedModeOffersNothingThatWrites)
+{
+    for (bool restricted : {true, false}) {
+        {
+            TKovRegIniFile machine(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
+            machine.WriteBool(QString(), "RestrictedMode", restricted);
+        }
+        TProgramOptionsGuard guard;
+        TMainForm form(guard.Get());
+        form.UpdateScanActions();
+        EXPECT_EQ(form.Roots()->RestrictedMode(), restricted);
+        EXPECT_EQ(form.RootCombo->lineEdit()->isReadOnly(), restricted);
+        EXPECT_FALSE(form.ScanNowAction->isEnabled()); // no root either way
+        EXPECT_EQ(form.Containers()->VirtualRootAction()->isEnabled(), false);
+    }
+    TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
+}
+
+TEST_F(MainFormTest, ControllerHandsOutANewOptionsDialogEachTime)
+{
+    TMainForm form(&options);
+    IDiskSpaceManagementController* controller = TDiskSpaceManagementController::Instance();
+    ASSERT_EQ(controller, form.Controller());
+    const IOptionsUIPtr first = controller->GetOptionsUI();
+    const IOptionsUIPtr second = controller->GetOptionsUI();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->ShowModal(12), 2); // Cancel until the options dialog exists
+    EXPECT_EQ(controller->GetCurrentFolder(), nullptr);
+    EXPECT_NE(controller->GetPresenter(dvtDirectoryTree), nullptr);
+}
+
+// A work item that runs until it is told to stop.
+class EndlessItem : public TBasicWorkItem {
+public:
+    EndlessItem(std::atomic<bool>& pStarted, std::atomic<bool>& pEnded) : fStarted(pStarted), fEnded(pEnded)
+    {
+    }
+    void DoWork() override
+    {
+        fStarted = true;
+        while (!Terminated())
+            SleepUnlessTerminated(50);
+        QThread::msleep(700); // longer than any fixed grace period
+        fEnded = true;
+    }
+
+private:
+    std::atomic<bool>& fStarted;
+    std::atomic<bool>& fEnded;
+};
+
+TEST_F(MainFormTest, ClosingStopsAndWaitsForTheWorkItems)
+{
+    std::atomic<bool> started{false}, ended{false};
+    {
+        TMainForm form(&options);
+        GlobalThreadPool().AddWorkItem(std::make_shared<EndlessItem>(started, ended));
+        while (!started)
+            QThread::msleep(5);
+    }
+    EXPECT_TRUE(ended.load());
+    EXPECT_FALSE(GlobalThreadPool().WorkActive());
+}
+
+TEST(StateDisplays, CaptionTellsTheScanState)
+{
+    struct Case {
+        bool scanned, scanning;
+        QString search;
+        QString expected;
+    } cases[] = {
+        {true, false, "", "Harrowmere - Allocated - /data"},
+        {false, true, "", "Harrowmere - Allocated - /data  \"scan in progress\""},
+        {false, false, "", "Harrowmere - Allocated - /data  \"not scanned yet\""},
+        {true, false, "Name like *.txt", "Harrowmere - Allocated - /data  [Name like *.txt]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            TStateDisplays::CaptionText("Harrowmere", vt_Alloc, "/data", c.scanned, c.scanning, c.search),
+            c.expected);
+}
+
+// A window without root: only the status bar and the connection state.
+class BarOnlyHost : public IStateDisplaysHost {
+public:
+    TGlobalOptionsHM* Options() const override { return nullptr; }
+    TCustomRootData* CurrentRoot() const override { return nullptr; }
+    TBaseDataHM* SelectedElement() const override { return nullptr; }
+    TViewType CurrentViewType() const override { return vt_Size; }
+    bool ConnectionInterrupted() const override { return Interrupted; }
+    QString SearchInformation() const override { return QString(); }
+    TMainStatusBar* StatusBar() const override { return const_cast<TMainStatusBar*>(&Bar); }
+    QWidget* OverviewPanel() const override { return nullptr; }
+    int FormWidth() const override { return 1000; }
+    void SetCaption(const QString& pCaption) override { Caption = pCaption; }
+    TMainStatusBar Bar;
+    bool Interrupted = false;
+    QString Caption;
+};
+
+TEST(StateDisplays, HintsLeaveTheConnectionErrorInPlace)
+{
+    BarOnlyHost host;
+    TStateDisplays displays(host);
+    displays.ShowHint("Open the\r\nfolder ");
+    EXPECT_EQ(host.Bar.PanelText(3), "Open the  folder");
+    displays.ShowHint(QString());
+    EXPECT_EQ(host.Bar.PanelText(3), QString());
+    host.Interrupted = true;
+    host.Bar.SetPanelText(3, "Database Connection Error!");
+    displays.ShowHint("Open the folder");
+    displays.ShowHint(QString());
+    EXPECT_EQ(host.Bar.PanelText(3), "Database Connection Error!");
+    displays.UpdateCaption();
+    EXPECT_EQ(host.Caption, QCoreApplication::applicationName());
+}
+
+TEST(StateDisplays, DatabasePanelLeavesRoomForTheStatusText)
+{
+    TMainStatusBar bar;
+    bar.SetPanelText(4, QString(400, u'x'));
+    const int formWidth = 900;
+    bar.LayoutPanels(formWidth);
+    const int gaps = bar.layout()->spacing() * TMainStatusBar::PanelCount + 8;
+    const int fixed = bar.PanelWidth(0) + bar.PanelWidth(1) + bar.PanelWidth(2) + bar.PanelWidth(5) + gaps;
+    EXPECT_EQ(bar.PanelWidth(4), formWidth - fixed - 280);
+    EXPECT_EQ(bar.PanelWidth(3), 280);
+    bar.SetPanelText(4, "Firebird");
+    bar.LayoutPanels(1200);
+    EXPECT_EQ(bar.PanelWidth(4), bar.TextWidth("Firebird") + 15);
+    // Narrower than the fixed panels: nothing negative.
+    bar.LayoutPanels(100);
+    EXPECT_EQ(bar.PanelWidth(3), 0);
+    EXPECT_EQ(bar.PanelWidth(4), 0);
+    EXPECT_EQ(TStateDisplays::CountText(1234567, "Files"), QLocale().toString(1234567) + " Files");
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+#include "ProgramStartup.h"
+
+#include "CommonGlobalOptions.h"
+#include "ConnectionString.h"
+#include "FirebirdEmbedded.h"
+#include "GlobalOptionsHM.h"
+#include "MainForm.h"
+#include "ProgramOptionsGuard.h"
+#include "RegUtils.h"
+#include "ScriptedDialogPresenter.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Start-up with recorded surroundings: the service state and the log-on
+// page's answer are set by the test, started programs are only recorded.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = TestEnv::makeTempDir("program");
+        environment.ProgramFolder = folder;
+        environment.ServiceState = [this] { return serviceState; };
+        environment.RunProgram = [this](const QString& pProgram, const QStringList& pArguments) {
+            started << (QStringList{pProgram} + pArguments);
+            return installerCode;
+        };
+        environment.QueryServiceLogOn = [this] { return logOnAnswer; };
+        environment.ReadStandardInput = [this] { return standardInput; };
+        environment.QueryConnectionString = [this](const QString& pTitle, const QString& pCurrent) {
+            queried << pTitle << pCurrent;
+            return queryAnswer;
+        };
+    }
+    void TearDown() override
+    {
+        QDir(folder).removeRecursively();
+        TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
+        TKOVCommonGlobalOptions::ResetAutomatedStartFlag();
+    }
+    QString MakeAgent()
+    {
+        const QString agent = TestEnv::writeFile(folder + "/service/HarrowmereAgent", "#!/bin/sh\n");
+        QFile::setPermissions(agent, QFile::permissions(agent) | QFileDevice::ExeOwner);
+        return agent;
+    }
+
+    QString folder;
+    TStartupEnvironment environment;
+    quint32 serviceState = 1060;
+    int installerCode = 0;
+    QString logOnAnswer;
+    QByteArray standardInput;
+    QString queryAnswer;
+    QList<QStringList> started;
+    QStringList queried;
+};
+
+TEST_F(StartupTest, InstallerGetsTheAccountButNeverAPassword)
+{
+    struct Case {
+        QStringList arguments;
+        QString logOnAnswer;
+        QStringList expected;
+    } cases[] = {
+        {{"p", "/INSTALL", "x", "/LOG", "SYSTEM"}, "", {"/install", "/silent"}},
+        {{"p", "/INSTALL", "x", "/log", "system", "/PWD", "pw"}, "", {"/install", "/silent"}},
+        {{"p", "/INSTALL", "x", "/LOG", "alice", "/PWD", "secret"},
+         "",
+         {"/install", "/silent", "/LOG", "alice"}},
+        {{"p", "/INSTALL"}, "/log bob", {"/install", "/silent", "/log", "bob"}},
+        {{"p", "/INSTALL"}, "/LOG bob /PWD secret", {"/install", "/silent", "/LOG", "bob"}},
+        {{"p", "/INSTALL"}, "", {"/install", "/silent"}},
+    };
+    for (const Case& c : cases) {
+        logOnAnswer = c.logOnAnswer;
+        EXPECT_EQ(THarrowmereStartup::InstallerArguments(c.arguments, environment), c.expected)
+            << c.arguments.join(' ').toStdString();
+    }
+}
+
+TEST_F(StartupTest, InstallRunsTheCheckedProgramAndPassesItsExitCodeOn)
+{
+    const QStringList arguments{"p", "/INSTALL", "x", "/LOG", "SYSTEM"};
+    // Missing program: nothing started, a failure.
+    EXPECT_EQ(THarrowmereStartup::InstallService(arguments, environment), 2);
+    EXPECT_TRUE(started.isEmpty());
+
+    const QString agent = MakeAgent();
+    installerCode = 5;
+    EXPECT_EQ(THarrowmereStartup::InstallService(arguments, environment), 5);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0], (QStringList{agent, "/install", "/silent"}));
+
+    // Installed already: nothing started.
+    serviceState = 4;
+    EXPECT_EQ(THarrowmereStartup::InstallService(arguments, environment), 0);
+    EXPECT_EQ(started.size(), 1);
+}
+
+TEST_F(StartupTest, InstallIsOnlyTheFirstArgument)
+{
+    MakeAgent();
+    serviceState = 4;
+    EXPECT_EQ(THarrowmereStartup::Run({"p", "/install", "x"}, environment), 0);
+    EXPECT_TRUE(started.isEmpty());
+    serviceState = 1060;
+    EXPECT_EQ(THarrowmereStartup::Run({"p", "/INSTALL", "x", "/LOG", "SYSTEM"}, environment), 0);
+    EXPECT_EQ(started.size(), 1);
+}
+
+TEST_F(StartupTest, ConnectionStringFromArgumentStandardInputOrTheDatabasePage)
+{
+    TProgramOptionsGuard guard;
+    TGlobalOptionsHM& options = *guard.Get();
+    const QString given = "Provider=MSDASQL;Driver=MariaDB;Server=127.0.0.1;Database=hm;UID=u;PWD=secret";
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QByteArray input;
+        QString answer;
+        int code;
+        QString stored;
+    } cases[] = {
+        {"value", {"p", "/CONNECTIONSTRING", given}, "", "", 0, given},
+        {"stdin", {"p", "/CONNECTIONSTRING", "-"}, (given + "\n").toUtf8(), "", 0, given},
+        {"empty stdin", {"p", "-CONNECTIONSTRING", "-"}, "\n", "", 87, ""},
+        {"page cancelled", {"p", "/CONNECTIONSTRING"}, "", "", 0, ""},
+        {"page answered", {"p", "/CONNECTIONSTRING"}, "", "Provider=x", 0, "Provider=x"},
+    };
+    for (const Case& c : cases) {
+        TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
+        standardInput = c.input;
+        queryAnswer = c.answer;
+        queried.clear();
+        EXPECT_EQ(THarrowmereStartup::StoreConnectionString(options, c.arguments, environment), c.code)
+            << c.name;
+        EXPECT_EQ(options.ReadConnectionString(true), c.stored) << c.name;
+        EXPECT_EQ(queried.isEmpty(), c.arguments.size() > 2) << c.name;
+    }
+    ASSERT_EQ(queried.size(), 2);
+    EXPECT_EQ(queried[0], "Harrowmere - Configure Database Connection");
+}
+
+TEST_F(StartupTest, UpdateWithoutConnectionStringEndsAtOnce)
+{
+    TProgramOptionsGuard guard;
+    TScriptedDialogs dialogs;
+    EXPECT_EQ(THarrowmereStartup::Run({"p", "/UPDATEDATABASE"}, environment), 0);
+    EXPECT_TRUE(dialogs.Presenter->Texts.isEmpty());
+    EXPECT_FALSE(TKOVCommonGlobalOptions::AutomatedStart());
+}
+
+TEST_F(StartupTest, UpdateOfTheDatabaseFailsWithoutConnectionAndWorksWithIt)
+{
+    TProgramOptionsGuard guard;
+    TScriptedDialogs dialogs;
+    QList<int> waits;
+    TMainForm::ConnectionWait = [&waits](int pMs) { waits << pMs; };
+    const QString folder = TestEnv::makeTempDir("update");
+    struct Case {
+        const char* name;
+        bool create;
+        int code;
+        QList<int> waits;
+    } cases[] = {{"missing", false, 1, {2222, 6666, 20000}}, {"embedded", true, 0, {}}};
+    for (const Case& c : cases) {
+        const QString file = folder + "/" + c.name + ".fdb";
+        if (c.create)
+            CreateFirebirdDatabase(file);
+        // The program's own options object reads the stored string.
+        TGlobalOptionsHM::Instance()->WriteConnectionString(FirebirdFileConnectionString(file), true);
+        waits.clear();
+        EXPECT_EQ(THarrowmereStartup::Run({"p", "/UPDATEDATABASE"}, environment), c.code) << c.name;
+        EXPECT_EQ(waits, c.waits) << c.name;
+        // Started for the update: no questions, no dialogs.
+        EXPECT_TRUE(dialogs.Presenter->Texts.isEmpty()) << dialogs.Presenter->Texts.join('\n').toStdString();
+        TKOVCommonGlobalOptions::ResetAutomatedStartFlag();
+    }
+    TMainForm::ConnectionWait = nullptr;
+    QDir(folder).removeRecursively();
+}
+
+TEST_F(StartupTest, ConnectionFailureHidesThePassword)
+{
+    const QString text = THarrowmereStartup::ConnectionFailedText(
+        "Provider=MSDASQL;Driver=MariaDB;Server=127.0.0.1;Database=hm;UID=u;PWD=topsecret");
+    EXPECT_TRUE(text.startsWith("The connection to the database failed!"));
+    EXPECT_TRUE(text.contains(" Connection String: "));
+    EXPECT_FALSE(text.contains("topsecret"));
+}
+
+} // namespace

@@ -127,6 +127,11 @@ TCustomRootData::~TCustomRootData()
 #ifndef HARROWMERE_SERVICE
     if (auto* merged = dynamic_cast<TVirtualRootData*>(fContainer))
         merged->ForgetMember(this);
+    // No node of the tree may keep the folder that goes with the root.
+    ShownRoots().Extract(this);
+    if (fTreeNode)
+        if (INodeTree* tree = GetTree())
+            tree->DeleteNode(fTreeNode);
 #endif
     if (fOwnsDataBase)
         delete fDataBase;

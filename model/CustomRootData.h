@@ -9,6 +9,7 @@
 #include "OptionTypes.h"
 #include "RootsRecord.h"
 #include "ScheduleTrigger.h"
+#include "TreeNodeHost.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,8 @@ class IRootGateway;
 class TSizeFormat;
 class TSizeIncrease;
 class TTopFilesList;
+class TCustomMetaDataCache;
+class QPoint;
 struct TRootSSHLogin;
 
 // Transient state bits of a root.
@@ -651,6 +654,59 @@ public:
     QString GetTitleString(const TTitleInfoTypes& pIncludeTitleInfo);
     virtual QString GetRemoveMessage();
     virtual int GetStateImageIndex() const;
+
+    // Expires when the root goes: work that ends later looks here first.
+    std::weak_ptr<bool> AliveToken() const
+    {
+        return fAlive;
+    }
+
+    // --- the root's node in the directory tree (GUI) -------------------------------------
+    // The tree the root's nodes are shown in (the host's); none without.
+    INodeTree* GetTree() const;
+    PVirtualNode TreeNode() const
+    {
+        return fTreeNode;
+    }
+    // Binds the node; with a node the root takes the sizes of the node's
+    // folder, and the folder's since-last-scan growth when the root has none.
+    void SetTreeNode(PVirtualNode pNode);
+    // The folder of the root's node; none without a node.
+    TFolderDataHM* GetRootFolder() const;
+    // The node object of a node of the root's tree.
+    TBaseDataHM* TreeData(PVirtualNode pNode) const;
+    // Shows the root folder: linked to the kept node when the root has one
+    // (RemoveFromTree keeping it), else added under the container's node (or
+    // at the top level) and selected when asked. The root keeps the folder
+    // until it leaves the tree. None without a tree or a folder.
+    PVirtualNode ShowRootFolder(std::unique_ptr<TFolderDataHM> pFolder, bool pSelect);
+    // Takes the container; the node moves under the container's node, or to
+    // the top level for none.
+    void SetParentRoot(TCustomRootData* pRoot);
+    // Repaints the root's node and the nodes of its containers upwards.
+    void InvalidateTreeNode();
+    // Takes the root out of the shown roots and the tree: with
+    // pKeepRootNode the node stays without children and the folder is
+    // reset, else the node and the folder go.
+    void RemoveFromTree(bool pKeepRootNode);
+    // Adds the root to the shown roots unless an equal root is there (an
+    // XML report root is always added).
+    void AddToShownRoots();
+    // The loaded folder with that path, expanding the folders on the way
+    // down from pStartFolder (none: the root folder); none when no folder of
+    // the root has the path.
+    TFolderDataHM* FindFolder(const QString& pPathToSearch, TFolderDataHM* pStartFolder);
+
+    // --- shell commands on elements of the root (GUI) ---------------------------------------
+    // The shell's context menu for the elements at the screen position;
+    // false when the host shows none.
+    bool ShowContextMenu(const QList<TBaseDataHM*>& pFolders, const QPoint& pPosition);
+    // Runs the verb on the elements (a files node stands for its files).
+    bool InvokeContextMenuCommand(const QList<TBaseDataHM*>& pFolders, const QString& pCommand);
+    // The "properties" verb on the root's path.
+    void ShowPropDialog();
+    // A new, empty metadata cache; the caller owns it.
+    std::unique_ptr<TCustomMetaDataCache> CreateMetaDataCache() const;
 #endif
 
 #ifdef HARROWMERE_SERVICE
@@ -901,6 +957,9 @@ protected:
     // Lives as long as the root: work that finishes later applies nothing
     // to a root that is gone.
     std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
+    // The root's node in the directory tree and the folder it shows.
+    PVirtualNode fTreeNode = nullptr;
+    std::unique_ptr<TFolderDataHM> fShownRootFolder;
     // Since the last scan, last week, last month.
     std::unique_ptr<TSizeIncrease> fSizeIncreases[3];
 #else

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class TSearchQueryCollectionHM;
 // What the options know of the connected database.
 struct TDatabaseConfiguration {
     TDBType DBType = UNDEF;

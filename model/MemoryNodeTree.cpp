@@ -139,4 +139,9 @@ void TMemoryNodeTree::MoveNode(PVirtualNode node, PVirtualNode parent)
     target->HasChildren = true;
 }
 
+void TMemoryNodeTree::SetNodeData(PVirtualNode node, TBaseDataHM* data)
+{
+    Of(node)->Data = data;
+}
+
 #endif

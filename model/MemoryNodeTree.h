@@ -35,6 +35,7 @@ public:
     PVirtualNode NodeParent(PVirtualNode node) override;
     void MoveNode(PVirtualNode node, PVirtualNode parent) override;
     void SortTree() override { ++fSorts; }
+    void SetNodeData(PVirtualNode node, TBaseDataHM* data) override;
 
     int Sorts() const { return fSorts; }
     bool IsExpanded(PVirtualNode node) const;

@@ -12,6 +12,7 @@
 #ifndef HARROWMERE_SERVICE
 #include <QColor>
 #include <QFont>
+#include <QPoint>
 #endif
 
 class TBaseDataHM;
@@ -95,6 +96,14 @@ public:
     // Moves the node with its children to the end of the parent's children
     // (none: the top level).
     virtual void MoveNode(PVirtualNode, PVirtualNode) {}
+    // Deletes every child of the node (the node stays).
+    virtual void DeleteNodeChildren(PVirtualNode node)
+    {
+        while (PVirtualNode child = FirstChild(node))
+            DeleteNode(child);
+    }
+    // Lets the node carry another node object.
+    virtual void SetNodeData(PVirtualNode, TBaseDataHM*) {}
 };
 #endif
 
@@ -177,6 +186,12 @@ public:
     // the shell showing its own errors only when asked; false when it did
     // not run.
     virtual bool ShellInvokeVerbOnObjects(const QStringList&, const QString&, bool)
+    {
+        return false;
+    }
+    // Shows the shell's context menu of the objects at the screen position;
+    // false when there is none to show.
+    virtual bool ShowShellContextMenu(const QStringList&, const QPoint&)
     {
         return false;
     }

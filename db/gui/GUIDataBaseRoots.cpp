@@ -63,7 +63,10 @@ void TGUIDataBase::SynchronizeRootTableContent(TCustomRootData* root)
         return;
     const TDBType d = GetCurrentDB();
     if (d == MS_ACCESS || d == FIREBIRD) {
+        // Run here, the item's completion (the root's status) runs here too.
         item->DoWork();
+        if (const std::function<void()> done = item->GetOnWorkDone())
+            done();
         return;
     }
     QueueWorkItem(item);

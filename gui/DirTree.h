@@ -1,0 +1,124 @@
+#pragma once
+
+#include "PathNavigationList.h"
+#include "ProgressControl.h"
+#include "TreeNodeHost.h"
+
+#include <QTreeView>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QTimer;
+class TCustomRootData;
+class TDirTreeDelegate;
+class TDirTreeModel;
+class TFolderDataHM;
+
+// What the directory tree asks of the main window.
+class IDirTreeHost {
+public:
+    virtual ~IDirTreeHost() = default;
+    virtual TCustomRootData* CurrentRoot() = 0;
+    // Makes the root current (it differs from the current one).
+    virtual void SetCurrentRoot(TCustomRootData* pRoot) = 0;
+    virtual void RefreshStatusAndOverview() = 0;
+    // Refills the active tab of the right-hand side.
+    virtual void FillSelectedSheet() = 0;
+    // Shows a text in a panel of the status bar (0 the first).
+    virtual void ShowStatusText(int pPanel, const QString& pText) = 0;
+    // Adds every shown root to the tree again (empty folders shown again).
+    virtual void ReloadAllRoots() = 0;
+    // A progress display for loading and expanding; none to show none.
+    virtual std::unique_ptr<IKovProgressControl> CreateProgress() = 0;
+    // Asks for a whole number; false when cancelled.
+    virtual bool AskInteger(const QString& pCaption, const QString& pPrompt, int& pValue, int pMin, int pMax) = 0;
+    // Deletes the selected folder (the Delete key).
+    virtual void DeleteSelectedFolder() = 0;
+    // Starts the size-change queries of the folder's loaded children.
+    virtual void StartSizeChangeQueries(TFolderDataHM* pFolder) = 0;
+    // Switches the size changes in the tree on or off (ShowCompareInTreeView);
+    // off ends the queued size-change queries.
+    virtual void SetShowCompareInTreeView(bool pValue) = 0;
+    virtual void UpdateCaption() = 0;
+};
+
+// The directory tree: every shown root as a top-level node with its folders
+// below, each line drawn with its value, share and indicator bar. Folders
+// are read from the database only when their node is expanded.
+class TDirTree : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TDirTree(IDirTreeHost* pHost, QWidget* pParent = nullptr);
+    ~TDirTree() override;
+
+    TDirTreeModel* Model() const { return fModel; }
+    INodeTree& NodeTree();
+    TPathNavigationList& Navigation() { return fNavigation; }
+
+    // ---- handlers ----
+    // Loads the children of the node that expands.
+    void DirTreeExpanding(PVirtualNode pNode);
+    // The selection moved: the node's root becomes current, the tab is refilled.
+    void DirTreeChange();
+    PVirtualNode SelectedNode() const;
+    TBaseDataHM* SelectedElement() const;
+    void SelectNode(PVirtualNode pNode);
+
+    // ---- expansion ----
+    // Expands the node's folders within the maximum level (260: no limit)
+    // whose real size reaches the minimum size (bytes; 0: any), collapsing
+    // the others when expanding visibly. Cancelling the progress stops it.
+    void ExpandNode(PVirtualNode pNode, bool pExpandVisibly, qint64 pMinSize, int pMaxLevel);
+    void ExpandSelectedNodeToLevel(int pLevels);
+    void ExpandSelectedNodeToSize(qint64 pMegaBytes);
+    // Removes the loaded folders that are empty or below the root's border.
+    void HideEmptyTreeNodes();
+    // The options' switch through the window: on reloads the roots, off hides.
+    void SetShowEmptyFolders(bool pValue);
+    // Shows or hides the size changes in the tree.
+    void SetShowSizeChanges(bool pValue);
+    bool IsExpandedNode(PVirtualNode pNode) const;
+
+    // ---- navigation ----
+    void Navigate(bool pForward);
+    // The loaded folder (or files node) with that path; none when not loaded.
+    PVirtualNode FindLoadedNode(const QString& pPath) const;
+
+    // ---- commands ----
+    QAction* FullExpandAction = nullptr;
+    std::array<QAction*, 6> ExpandLevelActions{};
+    QAction* ExpandBySizeAction = nullptr;
+    QAction* ExpandSetMinSizeAction = nullptr;
+    QAction* HideEmptyFoldersAction = nullptr;
+    QAction* ShowSizeChangesInTreeAction = nullptr;
+    QAction* TreeSelectParentAction = nullptr;
+    QAction* NavigateBackAction = nullptr;
+    QAction* NavigateForwardAction = nullptr;
+    QAction* ExpandAllAction = nullptr;
+    QAction* CollapseAllAction = nullptr;
+    // Enables, checks and captions the commands for the current state.
+    void UpdateActions();
+
+    void keyboardSearch(const QString& pSearch) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void currentChanged(const QModelIndex& pCurrent, const QModelIndex& pPrevious) override;
+
+private:
+    void CreateActions();
+    void ExpandSetMinSize();
+    void ShellVerbOnSelection(const QString& pVerb);
+    void VisitForExpansion(PVirtualNode pNode, bool pExpandVisibly, qint64 pMinSize, int pMaxLevel,
+                           IKovProgressControl* pProgress);
+
+    IDirTreeHost* fHost;
+    TDirTreeModel* fModel;
+    TDirTreeDelegate* fDelegate;
+    QTimer* fChangeDelay;
+    PVirtualNode fLastChangedNode = nullptr;
+    TPathNavigationList fNavigation;
+};

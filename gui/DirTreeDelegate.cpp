@@ -1,0 +1,177 @@
+#include "DirTreeDelegate.h"
+
+#include "DirTreeModel.h"
+#include "GlobalOptionsHM.h"
+#include "SizeFormat.h"
+#include "TreeNodeHost.h"
+
+#include <QApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTreeView>
+
+#include <cmath>
+
+namespace {
+
+// Values, captions and bars; bold text is 15 % wider.
+constexpr double BoldFactor = 1.15;
+const QString PercentTemplate = QStringLiteral("100.0 %");
+
+bool IsSizeValued(TViewType pViewType)
+{
+    switch (pViewType) {
+    case vt_Size:
+    case vt_Alloc:
+    case vt_Wasted:
+    case vt_CDSize:
+    case vt_AverageFileSize:
+    case vt_ADS:
+    case vt_SizeChange:
+    case vt_SizeChangeLastWeek:
+    case vt_SizeChangeLastMonth:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int WidthOf(const QFontMetrics& pMetrics, const QString& pText, bool pBold)
+{
+    const int width = pMetrics.horizontalAdvance(pText);
+    return pBold ? int(std::lround(width * BoldFactor)) : width;
+}
+
+QString SignedText(const QModelIndex& pIndex)
+{
+    const QString value = pIndex.data(TDirTreeModel::ValueTextRole).toString();
+    return pIndex.data(TDirTreeModel::SignedRole).toBool() && !value.startsWith(u'-') ? u'-' + value : value;
+}
+
+} // namespace
+
+TDirTreeDelegate::TDirTreeDelegate(QObject* pParent) : QStyledItemDelegate(pParent) {}
+
+int TDirTreeDelegate::BarLength(int pAreaWidth, double pFraction)
+{
+    if (pFraction < 0 || pAreaWidth <= 0)
+        return 0;
+    return int(std::lround(pAreaWidth * qMin(pFraction, 1.0)));
+}
+
+int TDirTreeDelegate::ValueColumnWidth(const QModelIndex& pIndex, const QFontMetrics& pMetrics, int pIndent)
+{
+    const QModelIndex parent = pIndex.parent();
+    if (!parent.isValid() || pIndex.data(TDirTreeModel::IsRootRole).toBool())
+        return WidthOf(pMetrics, SignedText(pIndex), pIndex.data(TDirTreeModel::BoldRole).toBool());
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    const TSizeUnit unit = options ? options->SizeUnit() : suAuto;
+    const int decimals = options ? options->Decimals() : 1;
+    const bool parentBold = parent.data(TDirTreeModel::BoldRole).toBool();
+    int width;
+    if (unit == suAuto && IsSizeValued(TDirTreeModel::SortViewType()))
+        width = WidthOf(pMetrics, QStringLiteral("000,") + QString(qMax(decimals < 2 ? 1 : decimals, 1), u'0') +
+                                      QStringLiteral(" MB"),
+                        parentBold);
+    else
+        width = WidthOf(pMetrics, SignedText(parent), parentBold);
+    const int space = qMax(1, pMetrics.horizontalAdvance(u' '));
+    return qMax(width, ValueColumnWidth(parent, pMetrics, pIndent) + 2 * space - pIndent);
+}
+
+QSize TDirTreeDelegate::sizeHint(const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(pOption, pIndex);
+    const QFontMetrics metrics(pOption.font);
+    const int indent = qobject_cast<const QTreeView*>(pOption.widget)
+                           ? static_cast<const QTreeView*>(pOption.widget)->indentation()
+                           : 20;
+    const int space = metrics.horizontalAdvance(u' ');
+    const int width = 20 + ValueColumnWidth(pIndex, metrics, indent) + 3 * space +
+                      metrics.horizontalAdvance(PercentTemplate) + 3 * space +
+                      WidthOf(metrics, pIndex.data(TDirTreeModel::CaptionRole).toString(), true);
+    size.setWidth(qMax(size.width(), width));
+    size.setHeight(qMax(size.height(), metrics.height() + 4));
+    return size;
+}
+
+void TDirTreeDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pOption,
+                             const QModelIndex& pIndex) const
+{
+    QStyleOptionViewItem option = pOption;
+    initStyleOption(&option, pIndex);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+
+    // The background and selection as the style draws them, without text.
+    const QString text = option.text;
+    option.text.clear();
+    const QIcon icon = option.icon;
+    option.icon = QIcon();
+    style->drawControl(QStyle::CE_ItemViewItem, &option, pPainter, widget);
+
+    pPainter->save();
+    const QRect cell = option.rect;
+    const int iconSize = option.decorationSize.width() > 0 ? option.decorationSize.width() : 16;
+    int x = cell.left() + 2;
+    if (!icon.isNull()) {
+        icon.paint(pPainter, QRect(x, cell.top() + (cell.height() - iconSize) / 2, iconSize, iconSize));
+        x += iconSize + 2;
+    }
+    const int textOffset = x;
+
+    // The indicator bar behind the texts.
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    const bool showBars = options ? options->property("ShowInidcatorBarsInTree").toBool() : fShowBars;
+    const double fraction = pIndex.data(TDirTreeModel::BarFractionRole).toDouble();
+    if (showBars && fraction >= 0) {
+        const int clientRight = widget ? widget->rect().right() : cell.right();
+        const QRect area(QPoint(textOffset + 1, cell.top() + 1),
+                         QPoint(qMin(cell.right(), clientRight) - 1, cell.bottom() - 1));
+        const int length = BarLength(area.width(), fraction);
+        if (length > 0 && area.height() > 0) {
+            ITreeNodeHost& host = TreeNodeHost();
+            const QColor from = host.ToColor(options ? options->property("IndicatorBarColor1").toUInt()
+                                                     : 0xFFFFFF - 0x0F0F);
+            const QColor to =
+                host.ToColor(options ? options->property("IndicatorBarColor2").toUInt() : 0xFF8080);
+            QLinearGradient gradient(area.topLeft(), area.topRight());
+            gradient.setColorAt(0, from);
+            gradient.setColorAt(1, to);
+            pPainter->fillRect(QRect(area.left(), area.top(), length, area.height()), gradient);
+        }
+    }
+
+    // Value, share and caption; ampersands stay literal (plain text drawing).
+    QFont font = option.font;
+    if (pIndex.data(TDirTreeModel::BoldRole).toBool())
+        font.setBold(true);
+    pPainter->setFont(font);
+    const QFontMetrics metrics(option.font);
+    const bool selected = option.state & QStyle::State_Selected;
+    QColor color = pIndex.data(Qt::ForegroundRole).value<QColor>();
+    if (selected || !color.isValid())
+        color = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    pPainter->setPen(color);
+    const int indent = qobject_cast<const QTreeView*>(widget)
+                           ? static_cast<const QTreeView*>(widget)->indentation()
+                           : 20;
+    const int space = metrics.horizontalAdvance(u' ');
+    const int valueWidth = ValueColumnWidth(pIndex, metrics, indent);
+    const QRect row(x, cell.top(), cell.right() - x, cell.height());
+    pPainter->drawText(QRect(x, row.top(), valueWidth, row.height()), Qt::AlignRight | Qt::AlignVCenter,
+                       pIndex.data(TDirTreeModel::ValueTextRole).toString());
+    x += valueWidth + 3 * space;
+    const QString percent = pIndex.data(TDirTreeModel::PercentTextRole).toString();
+    const int percentWidth = metrics.horizontalAdvance(PercentTemplate);
+    if (!percent.isEmpty()) {
+        pPainter->drawText(QRect(x, row.top(), percentWidth, row.height()), Qt::AlignRight | Qt::AlignVCenter,
+                           percent);
+        x += percentWidth + 3 * space;
+    }
+    pPainter->drawText(QRect(x, row.top(), qMax(0, cell.right() - x), row.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter,
+                       pIndex.data(TDirTreeModel::CaptionRole).toString());
+    Q_UNUSED(text);
+    pPainter->restore();
+}

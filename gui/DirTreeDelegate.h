@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class TDirTreeModel;
+
+// Draws a directory-tree line: the indicator bar behind it, the value
+// right-aligned in a column wide enough for the values of its level, the
+// share of the parent's value, then the caption.
+class TDirTreeDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TDirTreeDelegate(QObject* pParent = nullptr);
+
+    void paint(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override;
+    QSize sizeHint(const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override;
+
+    // The width of the node's value column in the font's metrics; the
+    // columns of a level line up and leave room for the widest sibling.
+    static int ValueColumnWidth(const QModelIndex& pIndex, const QFontMetrics& pMetrics, int pIndent);
+    // The length of the bar in an area of the width for a fraction (none below 0).
+    static int BarLength(int pAreaWidth, double pFraction);
+
+    // Bars are drawn while set (the options' switch is read at each paint
+    // when there are options).
+    void SetShowBars(bool pValue) { fShowBars = pValue; }
+
+private:
+    bool fShowBars = true;
+};

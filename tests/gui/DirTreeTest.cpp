@@ -1,0 +1,306 @@
+// The directory tree over a scanned root in embedded Firebird: folders load
+// when their node expands, in size order, with the sizes du gives, shares of
+// the parent and bars; level and size expansion, hiding empty folders,
+// history navigation and the keys.
+#include "GatewayFixture.h"
+
+#include "CustomRootData.h"
+#include "DirTree.h"
+#include "DirTreeDelegate.h"
+#include "DirTreeModel.h"
+#include "FolderDataHM.h"
+#include "NodeReads.h"
+#include "ProgramOptionsGuard.h"
+#include "RootList.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QProcess>
+
+#include <map>
+
+namespace {
+
+class TTreeHost : public TDefaultTreeNodeHost {
+public:
+    bool HasOptions() override { return true; }
+    TNodeRootInfo RootInfo(const TCustomRootData* root) override
+    {
+        return NodeRootInfoOf(const_cast<TCustomRootData*>(root));
+    }
+    INodeTree* RootTree(const TCustomRootData*) override { return Tree; }
+    TViewType CurrentViewType() override { return ViewType; }
+    bool ShellInvokeVerbOnObjects(const QStringList& paths, const QString& verb, bool) override
+    {
+        Verbs << verb + ":" + paths.join(',');
+        return true;
+    }
+    INodeTree* Tree = nullptr;
+    TViewType ViewType = vt_Size;
+    QStringList Verbs;
+};
+
+class TFakeWindow : public IDirTreeHost {
+public:
+    TCustomRootData* CurrentRoot() override { return Current; }
+    void SetCurrentRoot(TCustomRootData* root) override { Current = root; }
+    void RefreshStatusAndOverview() override { ++Refreshes; }
+    void FillSelectedSheet() override { ++Fills; }
+    void ShowStatusText(int panel, const QString& text) override { Status[panel] = text; }
+    void ReloadAllRoots() override {}
+    std::unique_ptr<IKovProgressControl> CreateProgress() override { return nullptr; }
+    bool AskInteger(const QString&, const QString&, int& value, int, int) override
+    {
+        value = Answer;
+        return true;
+    }
+    void DeleteSelectedFolder() override { ++Deletes; }
+    void StartSizeChangeQueries(TFolderDataHM*) override {}
+    void SetShowCompareInTreeView(bool) override {}
+    void UpdateCaption() override {}
+
+    TCustomRootData* Current = nullptr;
+    int Refreshes = 0, Fills = 0, Deletes = 0, Answer = 0;
+    std::map<int, QString> Status;
+};
+
+// What du says of every file below the folder: apparent bytes (-b) or
+// allocated bytes (-B1), the folders' own blocks left out.
+qint64 DuFiles(const QString& folder, bool apparent)
+{
+    QProcess du;
+    du.start("du", {"-a", apparent ? "-b" : "-B1", folder});
+    du.waitForFinished(30000);
+    qint64 total = 0;
+    for (const QByteArray& line : du.readAllStandardOutput().split('\n')) {
+        const int tab = line.indexOf('\t');
+        if (tab > 0 && QFileInfo(QString::fromUtf8(line.mid(tab + 1))).isFile())
+            total += line.left(tab).toLongLong();
+    }
+    return total;
+}
+
+} // namespace
+
+class DirTreeTest : public TGatewayFixture {
+protected:
+    void SetUp() override
+    {
+        TGatewayFixture::SetUp();
+        if (IsSkipped())
+            return;
+        folder = TestEnv::makeTempDir("dirtree");
+        WriteFile(folder + "/top.txt", 10);
+        WriteFile(folder + "/big/one.bin", 50000);
+        WriteFile(folder + "/big/inner/deep.dat", 30000);
+        WriteFile(folder + "/big/inner/more/x.dat", 700);
+        WriteFile(folder + "/mid/three.dat", 9000);
+        WriteFile(folder + "/small/a.txt", 100);
+        QDir().mkpath(folder + "/empty");
+        ScanWithBench(folder, cs);
+        tree = std::make_unique<TDirTree>(&window);
+        host.Tree = &tree->NodeTree();
+        SetTreeNodeHost(&host);
+        roots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
+        ASSERT_EQ(roots->Count(), 1);
+        root = (*roots)[0];
+        rootNode = root->ShowRootFolder(db->QueryRootFolderByRoot(root, false, true), true);
+        tree->resize(600, 400);
+        tree->show();
+    }
+    void TearDown() override
+    {
+        roots.reset();
+        tree.reset();
+        ShownRoots().Clear();
+        SetTreeNodeHost(nullptr);
+        TGatewayFixture::TearDown();
+    }
+    TDirTreeModel& model() { return *tree->Model(); }
+    QModelIndex IndexOf(PVirtualNode node) { return model().IndexOf(node); }
+    PVirtualNode Child(PVirtualNode parent, const QString& name)
+    {
+        for (PVirtualNode n = model().FirstChild(parent); n; n = model().NextSibling(n))
+            if (model().NodeData(n)->GetName() == name)
+                return n;
+        return nullptr;
+    }
+    QStringList Names(PVirtualNode parent)
+    {
+        QStringList names;
+        for (PVirtualNode n = model().FirstChild(parent); n; n = model().NextSibling(n))
+            names << model().NodeData(n)->GetName();
+        return names;
+    }
+    TFolderDataHM* FolderAt(PVirtualNode node) { return static_cast<TFolderDataHM*>(model().NodeData(node)); }
+
+    TTreeHost host;
+    TFakeWindow window;
+    QString folder;
+    std::unique_ptr<TDirTree> tree;
+    std::unique_ptr<TRootList> roots;
+    TCustomRootData* root = nullptr;
+    PVirtualNode rootNode = nullptr;
+};
+
+TEST_P(DirTreeTest, ExpandingLoadsOneLevelLargestFirstWithTheSizesOfDu)
+{
+    EXPECT_EQ(model().rowCount(IndexOf(rootNode)), 0);
+    EXPECT_TRUE(model().hasChildren(IndexOf(rootNode)));
+    tree->expand(IndexOf(rootNode));
+    // Largest first; the files node holds the root's own file.
+    EXPECT_EQ(Names(rootNode), QStringList({"big", "mid", "small", "[Files]", "empty"}));
+    for (const QString& name : {"big", "mid", "small"}) {
+        TFolderDataHM* child = FolderAt(Child(rootNode, name));
+        EXPECT_FALSE(child->IsExpanded()) << name.toStdString();
+        EXPECT_TRUE(child->LoadedChildren().empty()) << name.toStdString();
+        EXPECT_EQ(child->GetRealSize(), DuFiles(folder + "/" + name, true)) << name.toStdString();
+        EXPECT_EQ(child->GetAllocatedSize(), DuFiles(folder + "/" + name, false)) << name.toStdString();
+    }
+    EXPECT_EQ(FolderAt(rootNode)->GetRealSize(), DuFiles(folder, true));
+    EXPECT_EQ(FolderAt(rootNode)->GetAllocatedSize(), DuFiles(folder, false));
+    EXPECT_TRUE(model().hasChildren(IndexOf(Child(rootNode, "big"))));
+    EXPECT_FALSE(model().hasChildren(IndexOf(Child(rootNode, "empty"))));
+
+    // Shares of the parent and bars against the root folder.
+    const QModelIndex big = IndexOf(Child(rootNode, "big"));
+    const double share = 80700.0 / 89810.0;
+    EXPECT_NEAR(big.data(TDirTreeModel::BarFractionRole).toDouble(), share, 1e-9);
+    EXPECT_EQ(big.data(TDirTreeModel::PercentTextRole).toString(), QString::number(100 * share, 'f', 1) + " %");
+    EXPECT_EQ(IndexOf(rootNode).data(TDirTreeModel::BarFractionRole).toDouble(), 1.0);
+    EXPECT_TRUE(IndexOf(rootNode).data(TDirTreeModel::PercentTextRole).toString().isEmpty());
+    EXPECT_FALSE(big.data(TDirTreeModel::ValueTextRole).toString().isEmpty());
+    EXPECT_EQ(big.data(TDirTreeModel::CaptionRole).toString(), "big");
+
+    // The next level comes on its own expansion only.
+    tree->expand(big);
+    // 50000 bytes of own files come before the 30700 bytes of "inner".
+    EXPECT_EQ(Names(Child(rootNode, "big")), QStringList({"[Files]", "inner"}));
+    EXPECT_TRUE(FolderAt(Child(Child(rootNode, "big"), "inner"))->LoadedChildren().empty());
+}
+
+TEST_P(DirTreeTest, LevelAndSizeExpansion)
+{
+    tree->SelectNode(rootNode);
+    tree->ExpandSelectedNodeToLevel(1);
+    EXPECT_TRUE(tree->IsExpandedNode(rootNode));
+    const PVirtualNode big = Child(rootNode, "big");
+    EXPECT_FALSE(tree->IsExpandedNode(big));
+
+    tree->ExpandSelectedNodeToLevel(3);
+    const PVirtualNode inner = Child(big, "inner");
+    ASSERT_TRUE(inner);
+    EXPECT_TRUE(tree->IsExpandedNode(big));
+    EXPECT_TRUE(tree->IsExpandedNode(inner));
+    EXPECT_FALSE(tree->IsExpandedNode(Child(inner, "more")));
+
+    // Back to level 1: the folders below collapse again, loaded as they are.
+    tree->ExpandSelectedNodeToLevel(1);
+    EXPECT_FALSE(tree->IsExpandedNode(big));
+    EXPECT_TRUE(FolderAt(big)->IsExpanded());
+
+    // By size: folders of at least 30000 bytes open, at any depth; a
+    // folder without sub-folders keeps its state.
+    tree->ExpandNode(rootNode, true, 30000, 260);
+    EXPECT_TRUE(tree->IsExpandedNode(big));
+    EXPECT_TRUE(tree->IsExpandedNode(inner));
+    EXPECT_FALSE(tree->IsExpandedNode(Child(inner, "more")));
+    EXPECT_FALSE(tree->IsExpandedNode(Child(rootNode, "mid")));
+}
+
+TEST_P(DirTreeTest, HidingEmptyFoldersMovesTheirSelectionToTheRoot)
+{
+    tree->expand(IndexOf(rootNode));
+    const PVirtualNode empty = Child(rootNode, "empty");
+    ASSERT_TRUE(empty);
+    tree->SelectNode(empty);
+    tree->HideEmptyTreeNodes();
+    EXPECT_EQ(Child(rootNode, "empty"), nullptr);
+    EXPECT_EQ(tree->SelectedNode(), rootNode);
+    EXPECT_EQ(Names(rootNode), QStringList({"big", "mid", "small", "[Files]"}));
+}
+
+TEST_P(DirTreeTest, SelectionMakesTheRootCurrentAndFeedsTheHistory)
+{
+    tree->expand(IndexOf(rootNode));
+    tree->SelectNode(rootNode);
+    tree->DirTreeChange();
+    EXPECT_EQ(window.Current, root);
+    EXPECT_EQ(window.Refreshes, 1);
+    tree->SelectNode(Child(rootNode, "mid"));
+    tree->DirTreeChange();
+    EXPECT_EQ(window.Fills, 2);
+    EXPECT_TRUE(tree->NavigateBackAction->isEnabled());
+    tree->Navigate(false);
+    EXPECT_EQ(tree->SelectedNode(), rootNode);
+    tree->Navigate(true);
+    EXPECT_EQ(tree->SelectedNode(), Child(rootNode, "mid"));
+}
+
+TEST_P(DirTreeTest, KeysRunVerbsExpansionAndDeletion)
+{
+    tree->SelectNode(rootNode);
+    QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::KeypadModifier, "*");
+    QApplication::sendEvent(tree.get(), &star);
+    ASSERT_TRUE(Child(Child(rootNode, "big"), "inner"));
+    EXPECT_TRUE(tree->IsExpandedNode(Child(Child(Child(rootNode, "big"), "inner"), "more")) ||
+                !FolderAt(Child(Child(Child(rootNode, "big"), "inner"), "more"))->HasSubfolders());
+    EXPECT_TRUE(tree->IsExpandedNode(Child(Child(rootNode, "big"), "inner")));
+
+    tree->SelectNode(Child(rootNode, "mid"));
+    struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString verb;
+    } cases[] = {{Qt::Key_Return, Qt::AltModifier, "properties"},
+                 {Qt::Key_C, Qt::ControlModifier, "copy"},
+                 {Qt::Key_X, Qt::ControlModifier, "cut"}};
+    for (const auto& c : cases) {
+        host.Verbs.clear();
+        QKeyEvent key(QEvent::KeyPress, c.key, c.mods);
+        QApplication::sendEvent(tree.get(), &key);
+        EXPECT_EQ(host.Verbs, QStringList{c.verb + ":" + folder + "/mid"}) << c.verb.toStdString();
+    }
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(tree.get(), &del);
+    EXPECT_EQ(window.Deletes, 1);
+
+    // Typing finds a node by the start of its name, whatever the case.
+    tree->keyboardSearch("SMA");
+    EXPECT_EQ(tree->SelectedNode(), Child(rootNode, "small"));
+}
+
+TEST_P(DirTreeTest, TheMinimumSizeIsAskedAndShownInTheCaption)
+{
+    TProgramOptionsGuard options;
+    window.Current = root;
+    window.Answer = 42;
+    tree->ExpandSetMinSizeAction->trigger();
+    EXPECT_EQ(tree->ExpandBySizeAction->text(), "Expand Folder &over: 42 MB");
+    EXPECT_TRUE(tree->ExpandBySizeAction->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DirTreeTest, ::testing::Values(FIREBIRD), EngineName);
+
+TEST(DirTreeDelegate, BarLengthsAndValueColumns)
+{
+    struct {
+        int width;
+        double fraction;
+        int length;
+    } bars[] = {{200, 0.5, 100}, {200, 1.0, 200}, {200, -1, 0}, {3, 0.5, 2}, {0, 0.7, 0}, {100, 2.0, 100}};
+    for (const auto& b : bars)
+        EXPECT_EQ(TDirTreeDelegate::BarLength(b.width, b.fraction), b.length) << b.width << " " << b.fraction;
+}
+
+TEST(DirTreeModel, SiblingsLargestFirstOrByNameTopLevelNeverMoves)
+{
+    TFolderDataHM a, b;
+    a.SetName("alpha");
+    b.SetName("beta");
+    a.SizeRecord().Size = 10;
+    b.SizeRecord().Size = 20;
+    EXPECT_GT(TDirTreeModel::CompareNodes(&a, &b, false, false, vt_Size), 0);
+    EXPECT_LT(TDirTreeModel::CompareNodes(&a, &b, false, true, vt_Size), 0);
+    EXPECT_EQ(TDirTreeModel::CompareNodes(&a, &b, true, false, vt_Size), 0);
+}

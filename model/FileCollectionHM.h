@@ -45,6 +45,9 @@ public:
     TFileCollectionHM(const TDBConnectionPtr& pConnection, TFolderDataHM* pFolder, const QString& pStatement,
                       const QVariantList& pParameters, bool pIncludeSubFolders);
     ~TFileCollectionHM() override;
+    // The files node of a folder read from an XML report: its sizes come
+    // from the report, it has no statement and hands out no files.
+    static std::unique_ptr<TFileCollectionHM> CreateForXML(TFolderDataHM* pParent);
 
     // The next file, or none at the end or when the rows cannot be read.
     // With pOwnsFile the collection keeps the node (valid while it lives).

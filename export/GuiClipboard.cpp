@@ -1,0 +1,37 @@
+#include "GuiClipboard.h"
+
+#include "ClipboardText.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QThread>
+
+int TGuiClipboard::RetryDelay = 2000;
+
+namespace {
+
+bool TrySet(QClipboard* pClipboard, const QString& pText)
+{
+    pClipboard->setText(pText, QClipboard::Clipboard);
+    return pClipboard->text(QClipboard::Clipboard) == pText;
+}
+
+} // namespace
+
+bool TGuiClipboard::SetTextWithRetry(const QString& pText)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    if (TrySet(clipboard, pText))
+        return true;
+    QThread::msleep(RetryDelay);
+    return TrySet(clipboard, pText);
+}
+
+void TGuiClipboard::Register()
+{
+    SetClipboardWriter([](const QString& pText) { return SetTextWithRetry(pText); });
+}

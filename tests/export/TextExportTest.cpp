@@ -1,0 +1,192 @@
+// Text and CSV reports of a scanned tree with awkward names, read back by
+// Python's csv module; failures of the output report false.
+#include "AwkwardNameTree.h"
+#include "PythonReaders.h"
+#include "ScannedTree.h"
+
+#include "FileNames.h"
+#include "NotSupportedException.h"
+#include "OptionObjects.h"
+#include "ProgressControl.h"
+#include "TextExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class TCancelled : public IKovProgressControl {
+public:
+    int GetMax() const override { return 0; }
+    void SetMax(int) override {}
+    void SetCaption(const QString&) override {}
+    void StepIt() override {}
+    void StepIt(int, const QString&, const QString&) override {}
+    void StepBy(int) override {}
+    void Show() override {}
+    void Close() override {}
+    bool IsCancelled() const override { return true; }
+};
+
+} // namespace
+
+class TextExportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        fNames = new TAwkwardNameTree();
+        fScan = new TScannedTree(fNames->Top());
+    }
+    static void TearDownTestSuite()
+    {
+        delete fScan;
+        delete fNames;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(fScan->Error().isEmpty()) << fScan->Error().toStdString();
+        fOut = TestEnv::makeTempDir("textout");
+    }
+    void TearDown() override { QDir(fOut).removeRecursively(); }
+
+    // Settings of this export only: files, plain byte sizes, no header.
+    template <typename TExporter> static void Configure(TExporter& pExporter, const QString& pSeparator)
+    {
+        TMediaSettings settings(pExporter.MediaType());
+        settings.fIncludeHeader = false;
+        settings.fSizeUnit = suByte;
+        settings.fIncludeUnits = false;
+        settings.fIncludedObjectTypes = {htFile};
+        settings.SetListSeparator(pSeparator);
+        pExporter.SetMediaSettings(settings);
+    }
+    // The file paths and sizes of the rows, as the export's columns place them.
+    template <typename TExporter>
+    static QMap<QString, QString> PathsAndSizes(TExporter& pExporter, const QList<QStringList>& pRows)
+    {
+        ExportColumns::Prepare(pExporter.MediaSettings());
+        const QList<TViewType> columns = pExporter.ExportViewTypes();
+        ExportColumns::Free();
+        const int path = columns.indexOf(vt_FullPath);
+        const int size = columns.indexOf(vt_Size);
+        EXPECT_GE(path, 0);
+        EXPECT_GE(size, 0);
+        QMap<QString, QString> result;
+        for (const QStringList& row : pRows) {
+            EXPECT_EQ(row.size(), columns.size()) << row.join('|').toStdString();
+            // Sizes as the program shows them, grouping aside.
+            if (row.size() == columns.size())
+                result[row[path]] = QString(row[size]).remove(u',');
+        }
+        return result;
+    }
+    static QMap<QString, QString> ExpectedFiles()
+    {
+        QMap<QString, QString> result;
+        for (const auto& entry : fNames->Entries())
+            if (entry.Size >= 0)
+                result[FileNames::ForDisplay(fNames->PathOf(entry.Path))] = QString::number(entry.Size);
+        return result;
+    }
+
+    static TAwkwardNameTree* fNames;
+    static TScannedTree* fScan;
+    QString fOut;
+};
+TAwkwardNameTree* TextExportTest::fNames = nullptr;
+TScannedTree* TextExportTest::fScan = nullptr;
+
+TEST_F(TextExportTest, EveryFileReadsBackWithItsNameAndSize)
+{
+    struct TCase {
+        bool Csv;
+        QString Separator;
+    };
+    for (const TCase& c : {TCase{true, ","}, TCase{true, ";"}, TCase{false, "\t"}, TCase{false, ";"}}) {
+        SCOPED_TRACE(c.Separator.toStdString());
+        const QString file = fOut + (c.Csv ? "/report.csv" : "/report.txt");
+        QMap<QString, QString> got;
+        if (c.Csv) {
+            TCSVExport exporter;
+            Configure(exporter, c.Separator);
+            ASSERT_TRUE(exporter.Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
+            got = PathsAndSizes(exporter, PythonReaders::CsvRows(file, c.Separator));
+        } else {
+            TTextExport exporter;
+            Configure(exporter, c.Separator);
+            ASSERT_TRUE(exporter.Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
+            got = PathsAndSizes(exporter, PythonReaders::CsvRows(file, c.Separator));
+        }
+        EXPECT_EQ(got.keys(), ExpectedFiles().keys());
+        EXPECT_EQ(got, ExpectedFiles());
+        EXPECT_TRUE(TestEnv::readFile(file).startsWith("\xEF\xBB\xBF"));
+        QFile::remove(file);
+    }
+}
+
+TEST_F(TextExportTest, AFolderReportHasTheHeaderAndOneLinePerFolderInWalkOrder)
+{
+    TTextExport exporter;
+    TMediaSettings settings(cmText);
+    settings.fIncludeHeader = true;
+    exporter.SetMediaSettings(settings);
+    const QString file = fOut + "/folders.txt";
+    ASSERT_TRUE(exporter.Export(fScan->Top(), file, TRecursionLevel::Full(), nullptr, nullptr));
+    const QStringList lines = QString::fromUtf8(TestEnv::readFile(file).mid(3)).split("\r\n");
+    ASSERT_GT(lines.size(), 6);
+    EXPECT_TRUE(lines[0].isEmpty());
+    EXPECT_TRUE(lines[1].contains(" Report, "));
+    EXPECT_TRUE(lines[4].isEmpty());
+    // The root's line comes first, a parent before its children.
+    EXPECT_TRUE(lines[6].contains(fNames->Top())) << lines[6].toStdString();
+    const int plain = lines.indexOf(QRegularExpression(".*/plain\\t.*"));
+    const int deeper = lines.indexOf(QRegularExpression(".*/plain/deeper\\t.*"));
+    EXPECT_GT(plain, 6);
+    EXPECT_GT(deeper, plain);
+}
+
+TEST_F(TextExportTest, AnOutputThatFailsGivesFalse)
+{
+    const QString locked = fOut + "/locked";
+    QDir().mkpath(locked);
+    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0500), 0);
+    for (const QString& path : {QStringLiteral("/dev/full"), locked + "/report.csv",
+                                QStringLiteral("/nonexistent-folder/report.csv")}) {
+        SCOPED_TRACE(path.toStdString());
+        if (path.startsWith(locked) && geteuid() == 0)
+            continue; // root writes anywhere
+        TCSVExport exporter;
+        Configure(exporter, ",");
+        EXPECT_FALSE(exporter.Export(fScan->Top(), path, TRecursionLevel::AllFiles(), nullptr, nullptr));
+        EXPECT_FALSE(fScan->Root()->StateBits().Contains(rsExporting));
+    }
+    chmod(QFile::encodeName(locked).constData(), 0700);
+}
+
+TEST_F(TextExportTest, ACancelledExportGivesFalse)
+{
+    TCSVExport exporter;
+    Configure(exporter, ",");
+    TCancelled cancelled;
+    EXPECT_FALSE(
+        exporter.Export(fScan->Top(), fOut + "/c.csv", TRecursionLevel::AllFiles(), nullptr, &cancelled));
+}
+
+TEST_F(TextExportTest, APlainTextExporterRefusesACsvPath)
+{
+    TTextExport exporter;
+    EXPECT_THROW(exporter.Export(fScan->Top(), fOut + "/x.csv", TRecursionLevel::Full(), nullptr, nullptr),
+                 ENotSupportedException);
+    EXPECT_FALSE(QFile::exists(fOut + "/x.csv"));
+}
+
+TEST(ListSeparatorCaption, NamesEveryChoiceAndRefusesOthers)
+{
+    EXPECT_EQ(ListSeparatorCaption(lsDefault), "Default (System regional settings)");
+    EXPECT_EQ(ListSeparatorCaption(lsTab), "Tabulator");
+    EXPECT_THROW(ListSeparatorCaption(7), EUnknownEnumException);
+}

@@ -6,9 +6,10 @@
 #include <QGuiApplication>
 #include <QThread>
 
-int TGuiClipboard::RetryDelay = 2000;
-
 namespace {
+
+// The wait before the second try, in milliseconds.
+constexpr unsigned long RetryDelay = 2000;
 
 bool TrySet(QClipboard* pClipboard, const QString& pText)
 {

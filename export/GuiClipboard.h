@@ -13,6 +13,4 @@ public:
     static bool SetTextWithRetry(const QString& pText);
     // Makes it the writer the libraries' clipboard copies go to.
     static void Register();
-    // The wait before the second try, in milliseconds (tests shorten it).
-    static int RetryDelay;
 };

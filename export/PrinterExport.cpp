@@ -156,7 +156,7 @@ void PlaceMarker(TBandReport& pReport, const QString& pName, const TReportObject
         font.setBold(pCaption.Bold);
         const double text = std::min(pCaption.Width, QFontMetricsF(font).horizontalAdvance(pCaption.Text));
         marker->Left = (pCaption.Alignment & Qt::AlignRight) ? pCaption.Left + pCaption.Width + pGap
-                                                              : pCaption.Left + text + pGap;
+                                                             : pCaption.Left + text + pGap;
         marker->Visible = true;
     }
 }
@@ -197,7 +197,7 @@ std::vector<TBaseDataHM*> ChildrenOf(TRowWalk& pWalk, TBaseDataHM* pNode)
     return children;
 }
 
-void FillRow(TRowWalk& pWalk, TBaseDataHM* pNode, int pDepth)
+void FillRow(TRowWalk& pWalk, TBaseDataHM* pNode)
 {
     TBandReport& report = pWalk.Report;
     QFont font;
@@ -239,13 +239,12 @@ void FillRow(TRowWalk& pWalk, TBaseDataHM* pNode, int pDepth)
         line->Visible = !own;
     if (TReportObject* line = report.FindObject("TreeLine3"))
         line->Visible = !own && pNode->GetNextSibling();
-    (void)pDepth;
 }
 
-void PrintNode(TRowWalk& pWalk, TBaseDataHM* pNode, int pDepth)
+void PrintNode(TRowWalk& pWalk, TBaseDataHM* pNode)
 {
     TBandReport& report = pWalk.Report;
-    FillRow(pWalk, pNode, pDepth);
+    FillRow(pWalk, pNode);
     if (report.FreeSpace() < ReportTemplates::RowHeight)
         report.NewPage();
     if (TReportBand* row = report.FindBand("MasterData1"))
@@ -256,8 +255,8 @@ void PrintNode(TRowWalk& pWalk, TBaseDataHM* pNode, int pDepth)
     TReportBand* ancestors = report.FindBand("MasterData2");
     if (line1 && line4 && ancestors) {
         int distance = 1;
-        for (TBaseDataHM* ancestor = pNode->GetParentFolder(); ancestor && ancestor != pWalk.ReportNode &&
-                                                               pNode != pWalk.ReportNode;
+        for (TBaseDataHM* ancestor = pNode->GetParentFolder();
+             ancestor && ancestor != pWalk.ReportNode && pNode != pWalk.ReportNode;
              ancestor = ancestor->GetParentFolder(), ++distance) {
             if (ancestor->GetNextSibling()) {
                 line4->Left = line1->Left - ReportTemplates::LevelIndent * distance;
@@ -275,7 +274,7 @@ void PrintNode(TRowWalk& pWalk, TBaseDataHM* pNode, int pDepth)
         if (TReportObject* object = report.FindObject(name))
             object->Left += ReportTemplates::LevelIndent;
     for (TBaseDataHM* child : children)
-        PrintNode(pWalk, child, pDepth + 1);
+        PrintNode(pWalk, child);
     for (const QString& name : moved)
         if (TReportObject* object = report.FindObject(name))
             object->Left -= ReportTemplates::LevelIndent;
@@ -356,12 +355,14 @@ bool THRMPrinterExport::PreparePrintedReport(TBandReport& pReport, TBaseDataHM* 
         SetText(pReport, "PathMemo", pathText);
         SetText(pReport, "RootMemo", pRoot->GetDriveInformation(sizeFormat, QStringLiteral("    ")));
         const QString gap = QStringLiteral("    ");
-        QString folder = Tr("This Folder: ") + Tr("Size") + ": " + sizeFormat.Format(pReportNode->GetRealSize());
+        QString folder =
+            Tr("This Folder: ") + Tr("Size") + ": " + sizeFormat.Format(pReportNode->GetRealSize());
         folder += gap + Tr("Used: ") + sizeFormat.Format(pReportNode->GetAllocatedSize());
         if (pRoot->GetCapacityBytes() > 0)
-            folder += gap + Tr("Percent of Drive: ") +
-                      QString::number(100.0 * pReportNode->GetAllocatedSize() / pRoot->GetCapacityBytes(), 'f', 1) +
-                      " %";
+            folder +=
+                gap + Tr("Percent of Drive: ") +
+                QString::number(100.0 * pReportNode->GetAllocatedSize() / pRoot->GetCapacityBytes(), 'f', 1) +
+                " %";
         folder += gap + Tr("Files") + ": " + QString::number(pReportNode->GetFileCount());
         if (pReportNode->GetWastedSpace() >= 0)
             folder += gap + Tr("Wasted Space") + ": " + sizeFormat.Format(pReportNode->GetWastedSpace());
@@ -405,22 +406,25 @@ bool THRMPrinterExport::PreparePrintedReport(TBandReport& pReport, TBaseDataHM* 
     return true;
 }
 
-void THRMPrinterExport::PrintReport(TBandReport& pTreeReport, TBaseDataHM* pReportNode, TCustomRootData* pRoot)
+void THRMPrinterExport::PrintReport(TBandReport& pTreeReport, TBaseDataHM* pReportNode,
+                                    TCustomRootData* pRoot)
 {
     if (!pReportNode)
         return;
     TExportingRoot exporting(pRoot);
     const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
-    TRowWalk walk{pTreeReport, pReportNode, PrinterColumns().Columns(cmPrinter, true), PrinterSizeFormat(),
-                  false, true, QColor(), nullptr};
+    TRowWalk walk{
+        pTreeReport, pReportNode, PrinterColumns().Columns(cmPrinter, true), PrinterSizeFormat(), false, true,
+        QColor(),    nullptr};
     walk.FullBranch = PrinterMedia().ExportFullBranch();
     walk.BoldInReport = !options || options->fShowBoldInReport;
     walk.TextColor = TreeNodeHost().WindowTextColor();
     walk.Tree = pRoot ? TreeNodeHost().RootTree(pRoot) : nullptr;
-    PrintNode(walk, pReportNode, 0);
+    PrintNode(walk, pReportNode);
 }
 
-bool THRMPrinterExport::BuildTreeReport(TBandReport& pReport, TBaseDataHM* pReportNode, TCustomRootData* pRoot)
+bool THRMPrinterExport::BuildTreeReport(TBandReport& pReport, TBaseDataHM* pReportNode,
+                                        TCustomRootData* pRoot)
 {
     if (!PreparePrintedReport(pReport, pReportNode, pRoot))
         return false;
@@ -432,9 +436,9 @@ bool THRMPrinterExport::BuildTreeReport(TBandReport& pReport, TBaseDataHM* pRepo
 
 void THRMPrinterExport::FillListPrintReport(TBandReport& pReport, const TPrintedList& pList)
 {
-    const QString title = pList.ListName.isEmpty()
-                              ? QString()
-                              : QCoreApplication::applicationName() + " - " + pList.ListName + "\r\n" + pList.Path;
+    const QString title = pList.ListName.isEmpty() ? QString()
+                                                   : QCoreApplication::applicationName() + " - " +
+                                                         pList.ListName + "\r\n" + pList.Path;
     SetText(pReport, "TitleMemo", title);
     if (TReportBand* band = pReport.FindBand("ReportTitle1"))
         band->Visible = !title.isEmpty();
@@ -471,7 +475,8 @@ void THRMPrinterExport::FillListPrintReport(TBandReport& pReport, const TPrinted
             TReportObject* memo = pReport.FindObject("Memo" + QString::number(m + 1));
             if (memo) {
                 memo->Visible = true;
-                memo->Text = pList.Model ? pList.Model->index(r, column.Section).data().toString() : QString();
+                memo->Text =
+                    pList.Model ? pList.Model->index(r, column.Section).data().toString() : QString();
                 memo->Alignment = column.Alignment | Qt::AlignVCenter;
                 memo->Left = lefts[m];
                 memo->Width = column.Width;
@@ -491,13 +496,14 @@ bool THRMPrinterExport::SaveReportAsPDF(const TBandReport& pReport, const QStrin
 {
     TReportFile file(pFilePath);
     QString error;
-    const TReportObject* title = const_cast<TBandReport&>(pReport).FindObject("TitleMemo");
+    const TReportObject* title = pReport.FindObject("TitleMemo");
     const QString documentTitle = title && !title->Text.isEmpty() ? title->Text : pReport.Name();
     if (file.Open(error) && pReport.WritePDF(file.Device(), documentTitle) && file.Commit(error))
         return true;
     if (error.isEmpty())
         error = file.ErrorString();
-    TDialog::ShowError(Tr("An error occurred while saving file \"%s\".").replace("%s", pFilePath) + "\n" + error);
+    TDialog::ShowError(Tr("An error occurred while saving file \"%s\".").replace("%s", pFilePath) + "\n" +
+                       error);
     return false;
 }
 

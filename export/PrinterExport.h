@@ -53,7 +53,8 @@ public:
     // failure shows "An error occurred while saving file "%s"." with the
     // reason and answers false.
     static bool SaveReportAsPDF(const TBandReport& pReport, const QString& pFilePath);
-    static bool SaveTreeReportAsPDF(TBaseDataHM* pReportNode, TCustomRootData* pRoot, const QString& pFilePath);
+    static bool SaveTreeReportAsPDF(TBaseDataHM* pReportNode, TCustomRootData* pRoot,
+                                    const QString& pFilePath);
 
     // The printer medium's columns (from the details list's when the medium
     // follows it), made on first use and dropped by PreparePrintedReport.

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 
+#include <utility>
+
 TReportBand::TReportBand(const QString& pName, TReportBandKind pKind, double pHeight)
     : Height(pHeight), fName(pName), fKind(pKind)
 {
@@ -23,6 +25,12 @@ TReportObject& TReportBand::Add(const TReportObject& pObject)
 }
 
 TReportObject* TReportBand::Find(const QString& pName)
+{
+    const auto it = fIndex.constFind(pName);
+    return it == fIndex.constEnd() ? nullptr : &fObjects[*it];
+}
+
+const TReportObject* TReportBand::Find(const QString& pName) const
 {
     const auto it = fIndex.constFind(pName);
     return it == fIndex.constEnd() ? nullptr : &fObjects[*it];
@@ -48,6 +56,14 @@ TReportObject* TBandReport::FindObject(const QString& pName)
 {
     for (auto& band : fBands)
         if (TReportObject* object = band->Find(pName))
+            return object;
+    return nullptr;
+}
+
+const TReportObject* TBandReport::FindObject(const QString& pName) const
+{
+    for (const auto& band : fBands)
+        if (const TReportObject* object = std::as_const(*band).Find(pName))
             return object;
     return nullptr;
 }

@@ -55,6 +55,7 @@ public:
     TReportObject& Add(const TReportObject& pObject);
     // None when the band holds no object of that name.
     TReportObject* Find(const QString& pName);
+    const TReportObject* Find(const QString& pName) const;
     const std::vector<TReportObject>& Objects() const { return fObjects; }
 
 private:
@@ -89,6 +90,7 @@ public:
     TReportBand* FindBand(const QString& pName);
     // The object of that name in any band; none when no band holds it.
     TReportObject* FindObject(const QString& pName);
+    const TReportObject* FindObject(const QString& pName) const;
 
     // ---- Building ----
     // Drops the pages built before and opens the first one: the title band

@@ -10,9 +10,9 @@
 #include "FormatSettings.h"
 #include "GlobalOptionsHM.h"
 #include "GuiClipboard.h"
+#include "NodeReads.h"
 #include "OptionObjects.h"
 #include "Path.h"
-#include "NodeReads.h"
 #include "ProgressControl.h"
 #include "SearchOptions.h"
 
@@ -176,7 +176,8 @@ void Walk(TTextWalk& pWalk, TBaseDataHM* pNode, bool pFilesListedByParent)
             folder->ExpandTreeNode(*tree, nullptr, false, false);
         }
     }
-    for (TBaseDataHM* child = pNode->GetFirstChild(); child && !pWalk.Cancelled; child = child->GetNextSibling())
+    for (TBaseDataHM* child = pNode->GetFirstChild(); child && !pWalk.Cancelled;
+         child = child->GetNextSibling())
         Walk(pWalk, child, pWalk.WithFiles);
 }
 
@@ -185,7 +186,8 @@ void Walk(TTextWalk& pWalk, TBaseDataHM* pNode, bool pFilesListedByParent)
 QString TTreeTextExport::Field(const QString& pValue, const QString& pSeparator)
 {
     const bool quote = pValue.contains(QLatin1Char('"')) || pValue.contains(QLatin1Char('\r')) ||
-                       pValue.contains(QLatin1Char('\n')) || (!pSeparator.isEmpty() && pValue.contains(pSeparator));
+                       pValue.contains(QLatin1Char('\n')) ||
+                       (!pSeparator.isEmpty() && pValue.contains(pSeparator));
     if (!quote)
         return pValue;
     QString inner = pValue;
@@ -198,7 +200,8 @@ QString TTreeTextExport::ElementExportLine(TBaseDataHM* pNode, TMediaType pMediu
     return ElementExportLine(pNode, MediaOf(pMedium), pSkipSizeChange);
 }
 
-QString TTreeTextExport::ElementExportLine(TBaseDataHM* pNode, const TMediaSettings& media, bool pSkipSizeChange)
+QString TTreeTextExport::ElementExportLine(TBaseDataHM* pNode, const TMediaSettings& media,
+                                           bool pSkipSizeChange)
 {
     const TMediaType pMedium = media.MediaType();
     const QString separator = media.GetListSeparator();
@@ -275,7 +278,8 @@ bool TTreeTextExport::ExportNodeAsText(TBaseDataHM* pNode, const TMediaSettings&
     return !walk.Cancelled;
 }
 
-bool TTreeTextExport::CopyNodeTextToClipboard(TBaseDataHM* pNode, IKovProgressControl* pProgress, bool pWithFiles)
+bool TTreeTextExport::CopyNodeTextToClipboard(TBaseDataHM* pNode, IKovProgressControl* pProgress,
+                                              bool pWithFiles)
 {
     return CopyNodeTextToClipboard(pNode, MediaOf(cmText), pProgress, pWithFiles);
 }
@@ -356,7 +360,8 @@ bool TTreeTextExport::CopyGroupedDataFilesToClipboard(TBaseDataHM* pTreeSelectio
                                                       IKovProgressControl* pProgress)
 {
     QString text;
-    const bool complete = GroupedDataFilesText(pTreeSelection, pViewType, pValues, pSeparator, pProgress, text);
+    const bool complete =
+        GroupedDataFilesText(pTreeSelection, pViewType, pValues, pSeparator, pProgress, text);
     if (text.isEmpty())
         return false;
     const bool copied = WriteClipboardText(text) || TGuiClipboard::SetTextWithRetry(text);

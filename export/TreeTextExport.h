@@ -33,11 +33,12 @@ public:
     static QString ColumnHeaderExportLine(TMediaType pMedium, bool pSkipSizeChange);
     // The same with settings of this export's own (separator, columns'
     // medium, size format, header, whole branches).
-    static bool ExportNodeAsText(TBaseDataHM* pNode, const TMediaSettings& pSettings, IKovProgressControl* pProgress,
-                                 QString& pText, bool pWithFiles);
+    static bool ExportNodeAsText(TBaseDataHM* pNode, const TMediaSettings& pSettings,
+                                 IKovProgressControl* pProgress, QString& pText, bool pWithFiles);
     static bool CopyNodeTextToClipboard(TBaseDataHM* pNode, const TMediaSettings& pSettings,
                                         IKovProgressControl* pProgress, bool pWithFiles);
-    static QString ElementExportLine(TBaseDataHM* pNode, const TMediaSettings& pSettings, bool pSkipSizeChange);
+    static QString ElementExportLine(TBaseDataHM* pNode, const TMediaSettings& pSettings,
+                                     bool pSkipSizeChange);
     static QString ColumnHeaderExportLine(const TMediaSettings& pSettings, bool pSkipSizeChange);
     // The options' settings of the medium; the medium's defaults without options.
     static const TMediaSettings& MediaSettings(TMediaType pMedium);
@@ -48,8 +49,9 @@ public:
     // access, last change and owner, then a line per file, joined by the
     // separator. False when there is no folder to read or the progress was
     // cancelled (pText then holds the files read so far).
-    static bool GroupedDataFilesText(TBaseDataHM* pTreeSelection, TViewType pViewType, const QStringList& pValues,
-                                     const QString& pSeparator, IKovProgressControl* pProgress, QString& pText);
+    static bool GroupedDataFilesText(TBaseDataHM* pTreeSelection, TViewType pViewType,
+                                     const QStringList& pValues, const QString& pSeparator,
+                                     IKovProgressControl* pProgress, QString& pText);
     // The same text on the clipboard (also what a cancelled read collected).
     static bool CopyGroupedDataFilesToClipboard(TBaseDataHM* pTreeSelection, TViewType pViewType,
                                                 const QStringList& pValues, const QString& pSeparator,

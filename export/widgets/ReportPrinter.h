@@ -25,6 +25,7 @@ public:
     static TPrintedList ListOfView(const QTreeView& pView, bool pSelectedOnly);
     // Nothing without a node. With pShowPrintDialog a preview with the
     // print dialog (not in an unattended run); else printed at once.
-    static bool PrintActiveList(const QTreeView& pView, TBaseDataHM* pSelectedTreeNodeData, const QString& pListName,
-                                const QString& pPath, bool pSelectedOnly, bool pShowPrintDialog);
+    static bool PrintActiveList(const QTreeView& pView, TBaseDataHM* pSelectedTreeNodeData,
+                                const QString& pListName, const QString& pPath, bool pSelectedOnly,
+                                bool pShowPrintDialog);
 };

@@ -75,7 +75,8 @@ protected:
     QString SavePdf(const QString& pName = "tree.pdf")
     {
         const QString path = fDir + "/" + pName;
-        EXPECT_TRUE(THRMPrinterExport::SaveTreeReportAsPDF(Top(), fRoot.get(), path)) << fPresenter->Texts.join("\n").toStdString();
+        EXPECT_TRUE(THRMPrinterExport::SaveTreeReportAsPDF(Top(), fRoot.get(), path))
+            << fPresenter->Texts.join("\n").toStdString();
         return path;
     }
     std::unique_ptr<TBandReport> Built()
@@ -109,7 +110,9 @@ TEST_F(PrintedReportTest, ThePdfIsA4WithTitleHeadersAndRowsIndentedPerLevel)
 
     const QString pdf = SavePdf();
     const QString info = Run("pdfinfo", {pdf});
-    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))) << info.toStdString();
+    EXPECT_TRUE(
+        info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\n"))) << info.toStdString();
 
     const QList<TWord> words = WordsOf(pdf);
@@ -127,7 +130,9 @@ TEST_F(PrintedReportTest, ThePdfIsA4WithTitleHeadersAndRowsIndentedPerLevel)
         ASSERT_TRUE(name && size && files) << page;
         EXPECT_LT(name->X, size->X);
         EXPECT_LT(size->X, files->X);
-        EXPECT_NEAR(name->X, Points(TBandReport::Margin + ReportTemplates::ColumnsStart + TBandReport::TextPadding), 1.0);
+        EXPECT_NEAR(name->X,
+                    Points(TBandReport::Margin + ReportTemplates::ColumnsStart + TBandReport::TextPadding),
+                    1.0);
         if (page == 1) {
             EXPECT_LT(title->Y, name->Y);
         }
@@ -136,17 +141,20 @@ TEST_F(PrintedReportTest, ThePdfIsA4WithTitleHeadersAndRowsIndentedPerLevel)
     const QStringList order{"/srv/data", "alpha", "deeper", "deepest", "many", "row00", "row79"};
     double lastY = -1;
     int lastPage = 1;
-    const double left = Points(TBandReport::Margin + ReportTemplates::ColumnsStart + TBandReport::TextPadding);
+    const double left =
+        Points(TBandReport::Margin + ReportTemplates::ColumnsStart + TBandReport::TextPadding);
     const TWord* top = nullptr;
     for (const TWord& word : words)
         if (word.Text == "/srv/data" && word.Page == 1 && std::abs(word.X - left) < 0.5)
             top = &word; // the row, not the title's path or the footer's
     ASSERT_TRUE(top);
-    const QMap<QString, int> depth{{"alpha", 1}, {"deeper", 2}, {"deepest", 3}, {"many", 1}, {"row00", 2}, {"row79", 2}};
+    const QMap<QString, int> depth{{"alpha", 1}, {"deeper", 2}, {"deepest", 3},
+                                   {"many", 1},  {"row00", 2},  {"row79", 2}};
     for (const QString& name : order.mid(1)) {
         const TWord* row = Find(words, name);
         ASSERT_TRUE(row) << name.toStdString();
-        EXPECT_NEAR(row->X - top->X, Points(ReportTemplates::LevelIndent) * depth[name], 0.5) << name.toStdString();
+        EXPECT_NEAR(row->X - top->X, Points(ReportTemplates::LevelIndent) * depth[name], 0.5)
+            << name.toStdString();
         EXPECT_TRUE(row->Page > lastPage || row->Y > lastY) << name.toStdString();
         lastPage = row->Page;
         lastY = row->Y;
@@ -195,6 +203,24 @@ TEST_F(PrintedReportTest, TheTitleBandFollowsTheMediumsHeaderSetting)
     }
 }
 
+TEST_F(PrintedReportTest, RowsAreBoldAsTheNodesAskOnlyWhenTheOptionSaysSo)
+{
+    Folder(Top(), "big", 90);
+    Folder(Top(), "small", 10);
+    fHost.RootSize = 100;
+    for (bool bold : {true, false}) {
+        Options().fShowBoldInReport = bold;
+        QMap<QString, bool> rows;
+        const auto report = Built();
+        for (const TPlacedBand& band : report->Pages()[0])
+            for (const TReportObject& object : band.Objects)
+                if (object.Name == "Memo1")
+                    rows[object.Text] = object.Bold;
+        EXPECT_EQ(rows.value("big"), bold);
+        EXPECT_FALSE(rows.value("small"));
+    }
+}
+
 TEST_F(PrintedReportTest, TheSortMarkerStandsRightOfTheSortedCaption)
 {
     Folder(Top(), "a", 1);
@@ -223,13 +249,14 @@ TEST_F(PrintedReportTest, TheSortMarkerStandsRightOfTheSortedCaption)
 TEST_F(PrintedReportTest, ColumnsBeyondThePrintableWidthAreLeftOut)
 {
     Folder(Top(), "a", 1);
-    ShowColumns(cmPrinter, {vt_Name, vt_FullPath, vt_Size, vt_Owner, vt_LastChange,
-                            vt_LastAccess, vt_CreationDate, vt_Attributes, vt_Files, vt_Folders});
+    ShowColumns(cmPrinter, {vt_Name, vt_FullPath, vt_Size, vt_Owner, vt_LastChange, vt_LastAccess,
+                            vt_CreationDate, vt_Attributes, vt_Files, vt_Folders});
     auto report = Built();
     double right = 0;
     int captions = 0;
     for (int n = 1; n <= ReportTemplates::MaxMemos; ++n)
-        if (const TReportObject* caption = report->FindObject("HeaderMemo" + QString::number(n)); caption && caption->Visible) {
+        if (const TReportObject* caption = report->FindObject("HeaderMemo" + QString::number(n));
+            caption && caption->Visible) {
             ++captions;
             right = std::max(right, caption->Left + caption->Width);
         }
@@ -238,7 +265,8 @@ TEST_F(PrintedReportTest, ColumnsBeyondThePrintableWidthAreLeftOut)
     EXPECT_LE(right, TBandReport::PrintableWidth + 0.5);
     for (const TPlacedBand& band : report->Pages()[0])
         for (const TReportObject& object : band.Objects)
-            EXPECT_LE(object.Left + object.Width, TBandReport::PrintableWidth + 0.5) << object.Name.toStdString();
+            EXPECT_LE(object.Left + object.Width, TBandReport::PrintableWidth + 0.5)
+                << object.Name.toStdString();
 }
 
 TEST_F(PrintedReportTest, AnAncestorWithASiblingStillToComeDrawsItsLineBesideTheRow)

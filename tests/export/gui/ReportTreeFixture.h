@@ -3,8 +3,8 @@
 // A scanned tree held in memory, shown in a tree control of its own, for the
 // printed report and the tree text: the program's options with chosen
 // columns per medium, and a dialog presenter that keeps what it was asked.
-#include "DialogPresenter.h"
 #include "Dialog.h"
+#include "DialogPresenter.h"
 #include "FolderDataHM.h"
 #include "FormatSettings.h"
 #include "GlobalOptionsHM.h"
@@ -31,10 +31,16 @@ public:
         TNodeRootInfo info;
         info.PathDelimiter = u'/';
         info.IsWindows = false;
+        info.RealSize = RootSize;
         return info;
     }
     INodeTree* RootTree(const TCustomRootData*) override { return Tree; }
+    // Nodes above half the root's size are shown bold.
+    bool HasOptions() override { return RootSize > 0; }
+    bool PercentBoldMode() override { return true; }
+    double BoldValue() override { return 50; }
     INodeTree* Tree = nullptr;
+    qint64 RootSize = 0;
 };
 
 class TKeepingPresenter : public IDialogPresenter {

@@ -5,6 +5,7 @@
 #include "ScannedTree.h"
 #include "TreeTextExport.h"
 
+#include "FileCollectionHM.h"
 #include "FileNames.h"
 #include "ProgressControl.h"
 
@@ -68,7 +69,19 @@ protected:
         delete fNames;
         delete fOptions;
     }
-    void SetUp() override { ASSERT_TRUE(fScan->Error().isEmpty()) << fScan->Error().toStdString(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(fScan->Error().isEmpty()) << fScan->Error().toStdString();
+        // The text medium shows the name and the size.
+        TViewTypeColumns& columns = *TGlobalOptionsHM::Instance()->fColumns;
+        int hidden = 2;
+        for (TColumn* column : columns.AllColumns()) {
+            TColumnInfo& info = column->Media().GetItem(cmText);
+            info.Visible = column->ViewType() == vt_Name || column->ViewType() == vt_Size;
+            info.Order = column->ViewType() == vt_Name ? 0 : column->ViewType() == vt_Size ? 1 : hidden++;
+        }
+        columns.InvalidateColumnOrder();
+    }
 
     static TProgramOptionsGuard* fOptions;
     static TAwkwardNameTree* fNames;
@@ -81,14 +94,6 @@ TScannedTree* TreeTextOfScannedTree::fScan = nullptr;
 TEST_F(TreeTextOfScannedTree, EveryFolderAndFileReadsBackRowByRowWithTheExportsSeparator)
 {
     TGlobalOptionsHM& options = *TGlobalOptionsHM::Instance();
-    TViewTypeColumns& columns = *options.fColumns;
-    int hidden = 2;
-    for (TColumn* column : columns.AllColumns()) {
-        TColumnInfo& info = column->Media().GetItem(cmText);
-        info.Visible = column->ViewType() == vt_Name || column->ViewType() == vt_Size;
-        info.Order = column->ViewType() == vt_Name ? 0 : column->ViewType() == vt_Size ? 1 : hidden++;
-    }
-    columns.InvalidateColumnOrder();
 
     for (const QString& separator : {QString("\t"), QString(";"), QString(",")}) {
         SCOPED_TRACE(separator.toStdString());
@@ -104,6 +109,8 @@ TEST_F(TreeTextOfScannedTree, EveryFolderAndFileReadsBackRowByRowWithTheExportsS
         ASSERT_GT(rows.size(), 2);
         // The captions, each followed by the separator.
         EXPECT_EQ(rows[0], (QStringList{"Name", "Size", ""}));
+        // The top folder, then every folder and file once.
+        EXPECT_EQ(rows.size(), 2 + fNames->Entries().size());
         QMap<QString, QString> folders, files;
         for (int i = 1; i < rows.size(); ++i) {
             ASSERT_EQ(rows[i].size(), 2) << rows[i].join('|').toStdString();
@@ -126,12 +133,35 @@ TEST_F(TreeTextOfScannedTree, EveryFolderAndFileReadsBackRowByRowWithTheExportsS
     }
 }
 
+TEST_F(TreeTextOfScannedTree, AFilesNodeOnItsOwnGivesItsFiles)
+{
+    TBaseDataHM* files = fScan->Top()->FilesNode();
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->GetHierarchicalObjectType(), htFileCollection);
+    TMediaSettings settings(cmText);
+    settings.fIncludeHeader = false;
+    settings.SetListSeparator("\t");
+    QString text;
+    ASSERT_TRUE(TTreeTextExport::ExportNodeAsText(files, settings, nullptr, text, true));
+    const QList<QStringList> rows = ReadBack(text, "\t");
+    QStringList names;
+    for (const QStringList& row : rows.mid(1))
+        names << row.value(0);
+    QStringList expected;
+    for (const QByteArray& raw : TAwkwardNameTree::Names())
+        expected << "file " + FileNames::ForDisplay(FileNames::Decode(raw));
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected);
+}
+
 TEST_F(TreeTextOfScannedTree, TheFilesOfSelectedGroupsReadBackWithTheirPaths)
 {
     const QStringList wanted{"file it's", "file semi;colon", "file dq\"name"};
     for (const QString& separator : {QString(";"), QString("\t")}) {
         SCOPED_TRACE(separator.toStdString());
-        ASSERT_TRUE(TTreeTextExport::CopyGroupedDataFilesToClipboard(fScan->Top(), vt_Name, wanted, separator, nullptr));
+        ASSERT_TRUE(TTreeTextExport::CopyGroupedDataFilesToClipboard(fScan->Top(), vt_Name, wanted, separator,
+                                                                     nullptr));
         const QList<QStringList> rows = ReadBack(Clipboard(), separator);
         ASSERT_EQ(rows.size(), 4);
         EXPECT_EQ(rows[0], (QStringList{"Full Path", "Size", "Last Accessed", "Last Modified", "Owner"}));
@@ -249,7 +279,8 @@ TEST_F(TreeTextTest, TheMediumsUnitHoldsForTheCopyAndTheProgramsUnitComesBack)
     Media(cmText).fSizeUnit = suMega;
     Media(cmText).fIncludeUnits = true;
     const QStringList lines = Lines();
-    EXPECT_TRUE(QRegularExpression("^big\t3(\\.0+)? MB$").match(lines[2]).hasMatch()) << lines[2].toStdString();
+    EXPECT_TRUE(QRegularExpression("^big\t3(\\.0+)? MB$").match(lines[2]).hasMatch())
+        << lines[2].toStdString();
     EXPECT_EQ(Options().SizeUnit(), suKilo);
     EXPECT_FALSE(fRoot->StateBits().Contains(rsExporting));
 }

@@ -1,7 +1,7 @@
 // Reports printed on a queue of a private print server, and the list report
 // of a list view, read back with poppler's pdftotext.
-#include "PrivateCupsd.h"
 #include "ReportPrinter.h"
+#include "PrivateCupsd.h"
 #include "ReportTemplates.h"
 #include "ReportTreeFixture.h"
 
@@ -9,12 +9,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QTimer>
-#include <QFile>
 #include <QStandardItemModel>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -82,13 +82,15 @@ TEST_F(ReportPrinterTest, TheTreeReportIsPrintedAsOneJobOnTheDefaultPrinter)
         GTEST_SKIP() << gWhy.toStdString();
     TFolderDataHM* a = Folder(Top(), "alpha", 100);
     Folder(a, "beta", 50);
-    ASSERT_TRUE(THRMReportPrinter::PrintTreeReport(Top(), fRoot.get())) << fPresenter->Texts.join("\n").toStdString();
+    ASSERT_TRUE(THRMReportPrinter::PrintTreeReport(Top(), fRoot.get()))
+        << fPresenter->Texts.join("\n").toStdString();
     const QByteArray job = Job();
     ASSERT_TRUE(job.startsWith("%PDF")) << job.left(40).toStdString();
     const QString pdf = fDir + "/job.pdf";
     TestEnv::writeFile(pdf, job);
     const QString text = PdfText(pdf);
-    for (const char* expected : {"Harrowmere Report:", "Name", "Size", "/srv/data", "alpha", "beta", "Page 1 of 1"})
+    for (const char* expected :
+         {"Harrowmere Report:", "Name", "Size", "/srv/data", "alpha", "beta", "Page 1 of 1"})
         EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
     EXPECT_LT(text.indexOf("alpha"), text.indexOf("beta"));
     QProcess info;

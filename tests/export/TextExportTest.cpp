@@ -4,6 +4,7 @@
 #include "PythonReaders.h"
 #include "ScannedTree.h"
 
+#include "ExportOptions.h"
 #include "FileNames.h"
 #include "NotSupportedException.h"
 #include "OptionObjects.h"
@@ -189,4 +190,78 @@ TEST(ListSeparatorCaption, NamesEveryChoiceAndRefusesOthers)
     EXPECT_EQ(ListSeparatorCaption(lsDefault), "Default (System regional settings)");
     EXPECT_EQ(ListSeparatorCaption(lsTab), "Tabulator");
     EXPECT_THROW(ListSeparatorCaption(7), EUnknownEnumException);
+}
+
+TEST_F(TextExportTest, TheLevelLimitsWhatIsWritten)
+{
+    struct TCase {
+        const char* What;
+        TRecursionLevel Level;
+        int Lines;
+    };
+    // The top folder's tree: "plain" (4096 bytes below it) and twelve
+    // folders of 1000 to 2100 bytes, each with its files node.
+    const TCase cases[] = {
+        {"level 0: the root only",
+         TRecursionLevel::Create(vt_DirLevel, 0, false, {htFolder, htFileCollection}), 1},
+        {"level 1: and its children",
+         TRecursionLevel::Create(vt_DirLevel, 1, false, {htFolder, htFileCollection}), 1 + 13},
+        {"at least 1900 bytes", TRecursionLevel::Create(vt_Size, 1900, false, {htFolder}), 1 + 3 + 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTextExport exporter;
+        TMediaSettings settings(cmText);
+        settings.fIncludeHeader = false;
+        settings.fIncludedObjectTypes = {htFolder};
+        exporter.SetMediaSettings(settings);
+        const QString file = fOut + "/level.txt";
+        ASSERT_TRUE(exporter.Export(fScan->Top(), file, c.Level, nullptr, nullptr));
+        const QList<QStringList> rows = PythonReaders::CsvRows(file, "\t");
+        EXPECT_EQ(rows.size(), c.Lines);
+        QFile::remove(file);
+    }
+}
+
+TEST_F(TextExportTest, AnAppendingExportAddsItsReportAfterTheFirst)
+{
+    TTextExport first;
+    TMediaSettings settings(cmText);
+    settings.fAppendtoExistingFiles = true;
+    first.SetMediaSettings(settings);
+    const QString file = fOut + "/twice.txt";
+    const TRecursionLevel rootOnly = TRecursionLevel::Create(vt_DirLevel, 0, false, {htFolder});
+    ASSERT_TRUE(first.Export(fScan->Top(), file, rootOnly, nullptr, nullptr));
+    const QByteArray once = TestEnv::readFile(file);
+    TTextExport second;
+    second.SetMediaSettings(settings);
+    ASSERT_TRUE(second.Export(fScan->Top(), file, rootOnly, nullptr, nullptr));
+    const QByteArray twice = TestEnv::readFile(file);
+    EXPECT_TRUE(twice.startsWith(once));
+    // One byte-order mark; the second report starts with its empty line.
+    EXPECT_EQ(twice.count("\xEF\xBB\xBF"), 1);
+    EXPECT_TRUE(twice.mid(once.size()).startsWith("\r\n"));
+}
+
+TEST_F(TextExportTest, HeadersArePaddedToFifteenCharacters)
+{
+    TTextExport exporter;
+    ExportColumns::Prepare(exporter.MediaSettings());
+    const QStringList headers = exporter.GetColumnHeaders("|").split('|');
+    ExportColumns::Free();
+    ASSERT_FALSE(headers.isEmpty());
+    for (const QString& header : headers) {
+        EXPECT_GE(header.size(), 15) << header.toStdString();
+        if (header.size() > 15) {
+            EXPECT_FALSE(header.endsWith(' ')) << "a long header is not padded";
+        }
+    }
+}
+
+TEST(ExportOptions, TakeTheKindFromThePathWhenNoneIsGiven)
+{
+    EXPECT_EQ(TExportOptions::Create("/t/chart.png", TFileFilter::ffUndefined, -1, -1).FileType,
+              TFileFilter::ffPng);
+    EXPECT_EQ(TExportOptions::Create("/t/chart.png", TFileFilter::ffBmp, 10, 20).FileType,
+              TFileFilter::ffBmp);
 }

@@ -1,0 +1,561 @@
+#include "OLEApplication.h"
+
+#include "CustomRootData.h"
+#include "DateUtils.h"
+#include "GlobalOptionsHM.h"
+#include "OLESearchFilter.h"
+#include "SizeData.h"
+#include "Version.h"
+#include "ViewTypes.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+#include <pwd.h>
+
+namespace {
+
+struct TUnitName {
+    const char* Name;
+    TSizeUnit Unit;
+};
+constexpr TUnitName UnitNames[] = {{"Byte", suByte}, {"Bytes", suByte}, {"KB", suKilo}, {"MB", suMega},
+                                   {"GB", suGiga},   {"TB", suTera},    {"Mixed", suAuto}};
+
+} // namespace
+
+TOLEApplication::TOLEApplication(IAutomationHost* pHost, QObject* pParent) : TAutomationObject(pHost, pParent) {}
+
+QString TOLEApplication::FilterPath()
+{
+    return QStringLiteral("/SearchFilter");
+}
+
+void TOLEApplication::Lacks(const QString& pView, const QString& pMember)
+{
+    Fail(50, QStringLiteral("%1 needs the %2 of the main window, which this version does not offer yet.")
+                 .arg(pMember, pView));
+}
+
+QDBusVariant TOLEApplication::GetVersion()
+{
+    return Guard([&] { return QDBusVariant(TVersion::GetFileInfo(fiFileVersion)); });
+}
+
+int TOLEApplication::Decimals()
+{
+    return Guard([&] { return Options().Decimals(); });
+}
+
+void TOLEApplication::SetDecimals(int Value)
+{
+    Guard([&] {
+        if (Value < 0)
+            Fail(87, QStringLiteral("No negative decimals allowed: Value = ") + QString::number(Value));
+        Options().SetDecimals(Value);
+        Host()->RefreshViews();
+    });
+}
+
+QString TOLEApplication::SizeUnit()
+{
+    return Guard([&] {
+        const TSizeUnit unit = Options().SizeUnit();
+        if (unit == suAuto)
+            return QStringLiteral("Mixed");
+        return TSizeData::GetUnitString(unit, vt_Size).trimmed();
+    });
+}
+
+void TOLEApplication::SetSizeUnit(const QString& Value)
+{
+    Guard([&] {
+        for (const TUnitName& name : UnitNames) {
+            if (Value.compare(QLatin1String(name.Name), Qt::CaseInsensitive) == 0) {
+                Options().SetSizeUnit(name.Unit);
+                Host()->RefreshViews();
+                return;
+            }
+        }
+        Fail(87, QStringLiteral("TSizeUnit: Unknown size unit: %1 (Expected units are: \"Byte\", \"KB\", \"MB\", "
+                                "\"GB\", \"TB\" or \"Mixed\")")
+                     .arg(Value));
+    });
+}
+
+bool TOLEApplication::Visible()
+{
+    return Guard([&] { return !Options().NOGUI(); });
+}
+
+void TOLEApplication::SetVisible(bool Value)
+{
+    Guard([&] { Options().SetNOGUI(!Value); });
+}
+
+bool TOLEApplication::DateWithTime()
+{
+    return Guard([&] {
+        const TDateFormat format = Options().DateTimeFormat();
+        return format == dfDateTimeShort || format == dfDateTimeLong;
+    });
+}
+
+void TOLEApplication::SetDateWithTime(bool Value)
+{
+    Guard([&] { Options().SetDateTimeFormat(Value ? dfDateTimeLong : dfDate); });
+}
+
+QString TOLEApplication::ReportTitle()
+{
+    return Guard([&] { return Options().property("ReportTitle").toString(); });
+}
+
+void TOLEApplication::SetReportTitle(const QString& Value)
+{
+    Guard([&] {
+        Options().setProperty("ReportTitle", Value);
+        Options().setProperty("ChartTitle", Value);
+    });
+}
+
+bool TOLEApplication::IsColumnExpensive(int ColumnType)
+{
+    return Guard([&] { return ColumnType >= vt_SizeChange && ColumnType <= vt_SizeChangeLastMonth; });
+}
+
+QString TOLEApplication::GetColumnCaption(int ID)
+{
+    return Guard([&] {
+        return ID >= 0 && ID <= vt_Description ? ViewTypeCaption(TViewType(ID), false) : QString();
+    });
+}
+
+QDBusObjectPath TOLEApplication::Filter()
+{
+    return Guard([&] { return QDBusObjectPath(FilterPath()); });
+}
+
+void TOLEApplication::SetExtensionGroupFilter(const QString& GroupCaption)
+{
+    Guard([&] {
+        if (!GroupCaption.isEmpty() && GroupCaption != QStringLiteral("*"))
+            Lacks(QStringLiteral("extension groups of the file filter"), QStringLiteral("SetExtensionGroupFilter"));
+        TOLESearchFilter filter(Host());
+        filter.SetIncludePattern(QString());
+    });
+}
+
+QDBusVariant TOLEApplication::GetOption(const QString& Option)
+{
+    return Guard([&] {
+        if (Option.compare(QStringLiteral("IsConnected"), Qt::CaseInsensitive) == 0)
+            return QDBusVariant(Host()->Connected());
+        const QVariant value = Options().GetProperty(Option);
+        if (!value.isValid())
+            Fail(0, QStringLiteral("Unknown Option \"%1\": %2").arg(Option, QStringLiteral("no such option")));
+        return QDBusVariant(value.toString());
+    });
+}
+
+void TOLEApplication::SetOption(const QString& Option, const QString& Value)
+{
+    Guard([&] {
+        if (Option.compare(QStringLiteral("LimitToUser"), Qt::CaseInsensitive) == 0)
+            Lacks(QStringLiteral("owner filter"), QStringLiteral("SetOption"));
+        if (!Options().GetProperty(Option).isValid())
+            Fail(0, QStringLiteral("Unknown Option \"%1\": %2").arg(Option, QStringLiteral("no such option")));
+        bool number = false;
+        const qlonglong asNumber = Value.toLongLong(&number);
+        try {
+            Options().SetValue(Option, number ? QVariant(asNumber) : QVariant(Value));
+        } catch (const Exception& e) {
+            Fail(0, QStringLiteral("Passed Value (\"%1\") does not match the passed Option (\"%2\"): %3")
+                        .arg(Value, Option, e.Message()));
+        }
+    });
+}
+
+QString TOLEApplication::ConnectionString()
+{
+    return Guard([&] { return Options().ReadConnectionString(); });
+}
+
+QString TOLEApplication::RootDirectory()
+{
+    return Guard([&] { return Host()->SelectedPath(); });
+}
+
+void TOLEApplication::SetRootDirectory(const QString& Value)
+{
+    Guard([&] {
+        if (Value.isEmpty())
+            Fail(0, QStringLiteral("Root directory cannot be empty. Please specify a valid root directory first."));
+        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("RootDirectory"));
+    });
+}
+
+void TOLEApplication::SetAuthentificatedUser(const QString& User)
+{
+    Guard([&] {
+        if (!calledFromDBus())
+            Fail(5, QStringLiteral("The caller of SetAuthentificatedUser is not known."));
+        // The caller is the account that owns its connection; another name is refused.
+        const uint uid = connection().interface()->serviceUid(message().service()).value();
+        QString account = User.section(QLatin1Char('\\'), -1).section(QLatin1Char('@'), 0, 0);
+        const passwd* entry = ::getpwuid(uid);
+        if (!entry || account.compare(QString::fromLocal8Bit(entry->pw_name), Qt::CaseInsensitive) != 0) {
+            sendErrorReply(QDBusError::AccessDenied,
+                           QStringLiteral("\"%1\" is not the account of the caller.").arg(User));
+            return;
+        }
+        Options().setProperty("OLEAuthentificatedUser", User);
+    });
+}
+
+bool TOLEApplication::HideEmptyFolders()
+{
+    return Guard([&] { return !Options().ShowEmptyFolders(); });
+}
+
+qlonglong TOLEApplication::GetTotalDiskSpace()
+{
+    return Guard([&]() -> qlonglong {
+        TCustomRootData* root = Host()->CurrentRoot();
+        return root ? root->GetCapacityBytes() : 0;
+    });
+}
+
+qlonglong TOLEApplication::GetFreeSpace()
+{
+    return Guard([&]() -> qlonglong {
+        TCustomRootData* root = Host()->CurrentRoot();
+        return root ? root->GetFreeSpaceBytes() : 0;
+    });
+}
+
+int TOLEApplication::RootFolderID()
+{
+    return Guard([&]() -> int {
+        if (Host()->SelectedPath().isEmpty())
+            return 0;
+        Lacks(QStringLiteral("node identities of the directory tree"), QStringLiteral("RootFolderID"));
+    });
+}
+
+int TOLEApplication::FirstChildID(int ParentID)
+{
+    return Guard([&]() -> int {
+        if (ParentID == 0)
+            Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(ParentID));
+        Lacks(QStringLiteral("node identities of the directory tree"), QStringLiteral("FirstChildID"));
+    });
+}
+
+int TOLEApplication::NextSiblingID(int SiblingID)
+{
+    return Guard([&]() -> int {
+        if (SiblingID == 0)
+            Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(SiblingID));
+        Lacks(QStringLiteral("node identities of the directory tree"), QStringLiteral("NextSiblingID"));
+    });
+}
+
+bool TOLEApplication::IsFolder(int ID)
+{
+    return Guard([&]() -> bool {
+        if (ID == 0 || (ID & 1))
+            return false;
+        Lacks(QStringLiteral("node identities of the directory tree"), QStringLiteral("IsFolder"));
+    });
+}
+
+void TOLEApplication::ExpandToLevel(int EpandLevel)
+{
+    Guard([&] {
+        AutomationValues::SmallCode(EpandLevel, "EpandLevel");
+        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ExpandToLevel"));
+    });
+}
+
+int TOLEApplication::SortType()
+{
+    return Guard([&]() -> int {
+        const bool byName = Options().property("SortByName").toBool();
+        return byName ? int(vt_Name) : Options().property("ViewType").toInt();
+    });
+}
+
+void TOLEApplication::SetSortType(int Value)
+{
+    Guard([&] {
+        AutomationValues::SmallCode(Value, "Value");
+        Lacks(QStringLiteral("sorting of the lists"), QStringLiteral("SortType"));
+    });
+}
+
+void TOLEApplication::AddContainer(const QString &, const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("containers"), QStringLiteral("AddContainer")); });
+}
+
+void TOLEApplication::AddRootToDatabase(const QString &, bool, bool, bool, int, bool, const QString &, const QString &, const QString &, const QString &, const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("AddRootToDatabase")); });
+}
+
+void TOLEApplication::CSVExport(const QString &, bool, bool, bool, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("report export"), QStringLiteral("CSVExport")); });
+}
+
+void TOLEApplication::ChartExport(const QString &, const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("charts"), QStringLiteral("ChartExport")); });
+}
+
+void TOLEApplication::ChartExportEx(const QString &, const QString &, int, int)
+{
+    Guard([&] { Lacks(QStringLiteral("charts"), QStringLiteral("ChartExportEx")); });
+}
+
+bool TOLEApplication::ColumnVisible(int, int)
+{
+    return Guard([&]() -> bool { Lacks(QStringLiteral("list tabs"), QStringLiteral("ColumnVisible")); });
+}
+
+bool TOLEApplication::DetailsShowFilesOfAllSubfolders()
+{
+    return Guard([&]() -> bool { Lacks(QStringLiteral("details list"), QStringLiteral("DetailsShowFilesOfAllSubfolders")); });
+}
+
+void TOLEApplication::EmailExport(const QString &, const QString &, const QString &, const QString &, const QString &, const QString &, int, bool, const QString &, const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("mail"), QStringLiteral("EmailExport")); });
+}
+
+void TOLEApplication::ExcelExport(const QString &, const QString &, bool, bool, bool, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("Excel export"), QStringLiteral("ExcelExport")); });
+}
+
+void TOLEApplication::ExcelReport(const QString &, const QString &, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("charts"), QStringLiteral("ExcelReport")); });
+}
+
+void TOLEApplication::ExpandToSize(int)
+{
+    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ExpandToSize")); });
+}
+
+void TOLEApplication::ExportAllFiles(const QString &, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("details list"), QStringLiteral("ExportAllFiles")); });
+}
+
+int TOLEApplication::FileAgesCount()
+{
+    return Guard([&]() -> int { Lacks(QStringLiteral("file-age chart"), QStringLiteral("FileAgesCount")); });
+}
+
+void TOLEApplication::FlushAllRootDirectories()
+{
+    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("FlushAllRootDirectories")); });
+}
+
+QDBusVariant TOLEApplication::GetCaption(int)
+{
+    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetCaption")); });
+}
+
+QDBusVariant TOLEApplication::GetCheckState(int)
+{
+    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("check states"), QStringLiteral("GetCheckState")); });
+}
+
+int TOLEApplication::GetColumnInfo(int, int &)
+{
+    return Guard([&]() -> int { Lacks(QStringLiteral("list tabs"), QStringLiteral("GetColumnInfo")); });
+}
+
+QDBusVariant TOLEApplication::GetFileAgesValue(int, int, QDBusVariant &)
+{
+    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("file-age chart"), QStringLiteral("GetFileAgesValue")); });
+}
+
+QDBusVariant TOLEApplication::GetFolderInformation(int, int, bool)
+{
+    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetFolderInformation")); });
+}
+
+QDBusVariant TOLEApplication::GetFolderInformationByPath(const QString &, int, bool)
+{
+    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetFolderInformationByPath")); });
+}
+
+QDBusVariant TOLEApplication::GetHistoricalFolderInformation(int, int, bool, const QString &)
+{
+    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("history chart"), QStringLiteral("GetHistoricalFolderInformation")); });
+}
+
+int TOLEApplication::GetIdByPath(const QString &)
+{
+    return Guard([&]() -> int { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetIdByPath")); });
+}
+
+int TOLEApplication::GetRootID(const QString &)
+{
+    return Guard([&]() -> int { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetRootID")); });
+}
+
+QDBusVariant TOLEApplication::GetRootProperty(int, const QString &)
+{
+    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetRootProperty")); });
+}
+
+QDBusVariant TOLEApplication::GetSizeDistributionValue(int, int, QDBusVariant &)
+{
+    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("size-distribution chart"), QStringLiteral("GetSizeDistributionValue")); });
+}
+
+void TOLEApplication::HTMLExport(const QString &, bool, bool, bool, const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("report export"), QStringLiteral("HTMLExport")); });
+}
+
+QString TOLEApplication::HistoryIntervalBegin()
+{
+    return Guard([&]() -> QString { Lacks(QStringLiteral("history chart"), QStringLiteral("HistoryIntervalBegin")); });
+}
+
+QString TOLEApplication::HistoryIntervalEnd()
+{
+    return Guard([&]() -> QString { Lacks(QStringLiteral("history chart"), QStringLiteral("HistoryIntervalEnd")); });
+}
+
+bool TOLEApplication::IncludeDate()
+{
+    return Guard([&]() -> bool { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("IncludeDate")); });
+}
+
+void TOLEApplication::ListExport(const QString &, const QString &, bool, bool, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("list tabs"), QStringLiteral("ListExport")); });
+}
+
+QString TOLEApplication::Locale()
+{
+    return Guard([&]() -> QString { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("Locale")); });
+}
+
+void TOLEApplication::PDFExport(const QString &, bool, bool, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("printed report"), QStringLiteral("PDFExport")); });
+}
+
+void TOLEApplication::Print(bool, bool, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("printed report"), QStringLiteral("Print")); });
+}
+
+void TOLEApplication::ReloadRoots()
+{
+    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ReloadRoots")); });
+}
+
+void TOLEApplication::RemoveRootFromDatabase(const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("RemoveRootFromDatabase")); });
+}
+
+int TOLEApplication::RootCount()
+{
+    return Guard([&]() -> int { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("RootCount")); });
+}
+
+QString TOLEApplication::RootPaths(int)
+{
+    return Guard([&]() -> QString { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("RootPaths")); });
+}
+
+void TOLEApplication::ScanRootDirectory(const QString &, const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ScanRootDirectory")); });
+}
+
+void TOLEApplication::ScheduleScan(const QString &, const QString &, int, const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ScheduleScan")); });
+}
+
+void TOLEApplication::SetCheckState(int, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("check states"), QStringLiteral("SetCheckState")); });
+}
+
+void TOLEApplication::SetColumnVisible(int, int, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("list tabs"), QStringLiteral("SetColumnVisible")); });
+}
+
+void TOLEApplication::SetConnectionString(const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("SetConnectionString")); });
+}
+
+void TOLEApplication::SetDetailsShowFilesOfAllSubfolders(bool)
+{
+    Guard([&] { Lacks(QStringLiteral("details list"), QStringLiteral("SetDetailsShowFilesOfAllSubfolders")); });
+}
+
+void TOLEApplication::SetHideEmptyFolders(bool)
+{
+    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("SetHideEmptyFolders")); });
+}
+
+void TOLEApplication::SetHistoryIntervalBegin(const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("history chart"), QStringLiteral("SetHistoryIntervalBegin")); });
+}
+
+void TOLEApplication::SetHistoryIntervalEnd(const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("history chart"), QStringLiteral("SetHistoryIntervalEnd")); });
+}
+
+void TOLEApplication::SetIncludeDate(bool)
+{
+    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("SetIncludeDate")); });
+}
+
+void TOLEApplication::SetLocale(const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("SetLocale")); });
+}
+
+void TOLEApplication::SetRootProperty(int, const QString &, const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("SetRootProperty")); });
+}
+
+int TOLEApplication::SizeDistributionCount()
+{
+    return Guard([&]() -> int { Lacks(QStringLiteral("size-distribution chart"), QStringLiteral("SizeDistributionCount")); });
+}
+
+void TOLEApplication::StartScan(const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("StartScan")); });
+}
+
+void TOLEApplication::TextExport(const QString &, bool, bool, bool, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("report export"), QStringLiteral("TextExport")); });
+}
+
+void TOLEApplication::XMLExport(const QString &)
+{
+    Guard([&] { Lacks(QStringLiteral("report export"), QStringLiteral("XMLExport")); });
+}

@@ -211,6 +211,13 @@ int THarrowmereAutomation::Start()
         connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &THarrowmereAutomation::CallerLeft);
         fWatcher = watcher;
         fIdle.start();
+        // Without its bus an instance has nobody left to serve.
+        auto* busCheck = new QTimer(this);
+        connect(busCheck, &QTimer::timeout, this, [this] {
+            if (!QDBusConnection::sessionBus().isConnected())
+                End();
+        });
+        busCheck->start(1000);
     }
     return 0;
 }

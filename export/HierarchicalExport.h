@@ -12,6 +12,7 @@
 
 class IKovProgressControl;
 class TCustomRootData;
+class TDBConnection;
 class TMediaSettings;
 class TViewTypeColumns;
 
@@ -77,6 +78,8 @@ protected:
     virtual bool ExportElement(IHierarchicalElement* pElement);
 
     bool IsCancelled() const;
+    // The folders below the element (0 when unknown).
+    static int FolderCount(IHierarchicalElement* pElement);
     bool Started() const { return fFinalizationNeedsToBeCalled; }
     // The element's text of a column in the medium's size format; bytes of
     // names that are not UTF-8 as "\xFF".
@@ -91,6 +94,7 @@ protected:
 private:
     std::unique_ptr<TMediaSettings> fOwnSettings;
     TCustomRootData* fExportingRoot = nullptr;
+    std::shared_ptr<TDBConnection> fTransaction;
     bool fCursorSet = false;
 };
 

@@ -3,18 +3,21 @@
 #include "DateTime.h"
 #include "DateUtils.h"
 #include "DirectoryHelpers.h"
+#include "Exceptions.h"
 #include "FileLinks.h"
 #include "FormatSettings.h"
 #include "Path.h"
 #include "StringUtils.h"
 #include "XlsxWorkbookReader.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
 
 namespace {
 
+constexpr quint32 ErrorFileNotFound = 2;
 const QString InvalidSheetNameChars = QStringLiteral("[]/\\*?:");
 
 QString CleanSheetName(QString pName)
@@ -365,6 +368,29 @@ void TKOVXLSReadWrite::Text2Cell(const QString& pText, int pCol, int pRow, TXlsx
         return;
     }
     WriteText(pSheet, pCol, pRow, pText);
+}
+
+void TKOVXLSReadWrite::Image2Cell(const QString& pImagePath, int pCol, int pRow, TXlsxSheet* pSheet,
+                                  double pScale)
+{
+    static const QStringList imageSuffixes{u"bmp"_qs, u"jpg"_qs, u"jpeg"_qs, u"png"_qs};
+    if (!imageSuffixes.contains(QFileInfo(pImagePath).suffix().toLower()))
+        throw EInvalidPathException(QStringLiteral("The path does not belong to an image file."));
+    QFile file(pImagePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EOSError(file.errorString(), ErrorFileNotFound);
+    TXlsxImage image;
+    image.Row = static_cast<quint32>(pRow);
+    image.Col = static_cast<quint16>(pCol);
+    image.XScale = image.YScale = pScale;
+    image.Data = file.readAll();
+    constexpr double DefaultWidth = 8.43;
+    auto first = pSheet->Columns.find(0);
+    const double widthA =
+        first != pSheet->Columns.end() && first->second.Width > 0 ? first->second.Width : DefaultWidth;
+    for (quint16 c = 0; c <= 40; ++c) // A to AO
+        pSheet->Columns[c].Width = widthA * 80 / 64;
+    pSheet->Images.push_back(image);
 }
 
 void TKOVXLSReadWrite::AutoFitColumns(TXlsxSheet* pSheet, int pFirstColumn, int pLastColumn)

@@ -75,6 +75,11 @@ public:
     // Reads a display number: the value and its unit; false when the text
     // is no number by the locale's rules.
     static bool ParseDisplayNumber(const QString& pText, double& pValue, QString& pUnit);
+    // Inserts an image file (".bmp", ".jpg", ".jpeg", ".png") at a cell with
+    // a scale, after widening columns A to AO to 80/64 of column A's width.
+    // Raises EInvalidPathException for any other file name (".gif" too) and
+    // EOSError when the file cannot be read.
+    void Image2Cell(const QString& pImagePath, int pCol, int pRow, TXlsxSheet* pSheet, double pScale);
     // Widths of the columns from their longest text (at most 100 characters).
     void AutoFitColumns(TXlsxSheet* pSheet, int pFirstColumn, int pLastColumn);
 

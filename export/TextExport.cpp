@@ -12,27 +12,10 @@
 
 namespace {
 
+// The text columns, which CSV always quotes: the left-aligned ones.
 const TViewTypes& csvQuotedColumns()
 {
-    static const TViewTypes columns{vt_Name,
-                                    vt_FullPath,
-                                    vt_Owner,
-                                    vt_Attributes,
-                                    vt_FileType,
-                                    vt_Extension,
-                                    vt_PathWithoutName,
-                                    vt_Permissions,
-                                    vt_Version,
-                                    vt_Error,
-                                    vt_Annotation,
-                                    vt_TitleOfScan,
-                                    vt_MD5,
-                                    vt_OfficeAuthor,
-                                    vt_SHA256,
-                                    vt_InheritPermissions,
-                                    vt_OwnPermissions,
-                                    vt_LinkTarget};
-    return columns;
+    return LeftAlignedViewTypes();
 }
 
 QString quoted(const QString& pValue)

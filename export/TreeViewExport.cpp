@@ -53,10 +53,9 @@ QString Field(const QString& pValue, const QString& pIndent, const QString& pSep
               bool pDropGrouping)
 {
     const TFormatSettings& locale = FormatSettings();
-    const bool breaks = [&](const QString& pText) {
-        return pText.contains(pSeparator) || pText.contains(u'"') || pText.contains(u'\r') ||
-               pText.contains(u'\n') || (!pQuote.isEmpty() && pText.contains(pQuote));
-    }(pIndent + pValue);
+    const QString text = pIndent + pValue;
+    const bool breaks =
+        text.contains(pSeparator) || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
     const QString trimmed = pValue.trimmed();
     if (TTreeViewExport::IsNumberText(trimmed) && !trimmed.startsWith(locale.DecimalSeparator) &&
         !trimmed.startsWith(locale.ThousandSeparator)) {
@@ -67,8 +66,8 @@ QString Field(const QString& pValue, const QString& pIndent, const QString& pSep
             return pIndent + number;
     }
     if (!pQuote.isEmpty())
-        return Enclosed(pIndent + pValue, pQuote);
-    return breaks ? Enclosed(pIndent + pValue, QStringLiteral("\"")) : pIndent + pValue;
+        return Enclosed(text, pQuote);
+    return breaks ? Enclosed(text, QStringLiteral("\"")) : text;
 }
 
 QString Separator(const TTreeExportOptions& pOptions)

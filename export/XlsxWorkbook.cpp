@@ -174,11 +174,11 @@ bool WriteSheet(lxw_workbook* pWorkbook, const TXlsxSheet& pSheet, const std::ve
             lxw_format* f = format(cell.Format);
             auto link = pSheet.Links.find({row, col});
             if (link != pSheet.Links.end()) {
-                QString caption = cell.Kind == TXlsxCell::ckString    ? cell.Text
-                                  : cell.Kind == TXlsxCell::ckBlank   ? QString()
-                                  : cell.Kind == TXlsxCell::ckFormula ? NumberText(cell.Number)
-                                                                      : NumberText(cell.Number);
+                // Links stand on text cells (the reader refuses others).
                 if (cell.Kind != TXlsxCell::ckFormula) {
+                    const QString caption = cell.Kind == TXlsxCell::ckString  ? cell.Text
+                                            : cell.Kind == TXlsxCell::ckBlank ? QString()
+                                                                              : NumberText(cell.Number);
                     QByteArray url = WriterUrl(link->second);
                     QByteArray text = caption.toUtf8();
                     if (worksheet_write_url_opt(ws, row, col, url.constData(), f,
@@ -209,6 +209,20 @@ bool WriteSheet(lxw_workbook* pWorkbook, const TXlsxSheet& pSheet, const std::ve
                 pError = WriteError(e);
                 return false;
             }
+        }
+    }
+    for (const TXlsxImage& image : pSheet.Images) {
+        lxw_image_options options{};
+        options.x_offset = image.XOffset;
+        options.y_offset = image.YOffset;
+        options.x_scale = image.XScale;
+        options.y_scale = image.YScale;
+        const lxw_error e = worksheet_insert_image_buffer_opt(
+            ws, image.Row, image.Col, reinterpret_cast<const unsigned char*>(image.Data.constData()),
+            static_cast<size_t>(image.Data.size()), &options);
+        if (e != LXW_NO_ERROR) {
+            pError = WriteError(e);
+            return false;
         }
     }
     if (pSheet.Hidden)

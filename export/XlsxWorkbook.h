@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <map>
@@ -53,8 +54,20 @@ struct TXlsxColumnInfo {
     int Level = 0;
 };
 
+// A picture placed at a cell: its file's bytes (PNG, JPEG, BMP or GIF), the
+// offset from the cell's corner in pixels and the scale of its natural size.
+struct TXlsxImage {
+    quint32 Row = 0;
+    quint16 Col = 0;
+    int XOffset = 0;
+    int YOffset = 0;
+    double XScale = 1;
+    double YScale = 1;
+    QByteArray Data;
+};
+
 // One worksheet: cells by row and column (zero-based), row and column
-// settings and hyperlinks.
+// settings, hyperlinks and pictures.
 class TXlsxSheet {
 public:
     QString Name;
@@ -65,12 +78,13 @@ public:
     // External targets ("file:///...", "https://...") or, with a leading
     // "#", a place inside the workbook.
     std::map<std::pair<quint32, quint16>, QString> Links;
+    std::vector<TXlsxImage> Images;
 
     TXlsxCell& Cell(quint32 pRow, quint16 pCol) { return Rows[pRow][pCol]; }
     const TXlsxCell* FindCell(quint32 pRow, quint16 pCol) const;
     // The last row holding a cell or a row setting; -1 for an empty sheet.
     int LastRow() const;
-    bool IsEmpty() const { return Rows.empty(); }
+    bool IsEmpty() const { return Rows.empty() && Images.empty(); }
 };
 
 // A workbook held in memory and written whole: read from a file (see

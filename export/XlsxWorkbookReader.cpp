@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -20,7 +21,7 @@ struct TRefusedPart {
 const TRefusedPart RefusedParts[] = {
     {"xl/charts/", "charts"},
     {"xl/chartsheets/", "chart sheets"},
-    {"xl/drawings/", "drawings, images or comments"},
+    {"xl/drawings/vmlDrawing", "comments or controls"},
     {"xl/pivotTables/", "pivot tables"},
     {"xl/pivotCache/", "pivot tables"},
     {"xl/vbaProject.bin", "macros"},
@@ -391,8 +392,132 @@ double WriterColumnWidth(double pStored)
     return std::round(width * 100) / 100;
 }
 
+constexpr double EmuPerPixel = 9525;
+
+bool IsImageWeWrite(const QByteArray& pData)
+{
+    return pData.startsWith("\x89PNG") || pData.startsWith("\xFF\xD8") || pData.startsWith("BM") ||
+           pData.startsWith("GIF8");
+}
+
+// The pictures of a drawing part, each anchored at a cell; anything else in
+// the drawing (charts, shapes, groups) cannot be written back.
+bool ReadDrawing(const TZipArchive& pZip, const QString& pPart, TXlsxSheet& pSheet, QString& pError)
+{
+    QByteArray data;
+    if (!pZip.Read(pPart, data, pError))
+        return false;
+    QHash<QString, TRelationship> rels;
+    const int slash = pPart.lastIndexOf(u'/');
+    const QString folder = pPart.left(slash);
+    if (!ReadRelationships(
+            pZip, folder + QStringLiteral("/_rels/") + pPart.mid(slash + 1) + QStringLiteral(".rels"), rels,
+            pError))
+        return false;
+    auto refuse = [&](const QString& pWhat) {
+        pError = QStringLiteral("The sheet \"%1\" holds %2, which this program cannot write back.")
+                     .arg(pSheet.Name, pWhat);
+        return false;
+    };
+    TPartReader r(data, pPart);
+    while (r.Next()) {
+        if (!r.isStartElement())
+            continue;
+        const QString anchor = r.name().toString();
+        if (anchor == u"absoluteAnchor")
+            return refuse(QStringLiteral("a drawing that is not anchored at a cell"));
+        if (anchor != u"twoCellAnchor" && anchor != u"oneCellAnchor")
+            continue;
+        TXlsxImage image;
+        qint64 colOff = 0, rowOff = 0, cx = 0, cy = 0;
+        bool inFrom = false, picture = false;
+        QString embed;
+        int depth = 1;
+        while (depth > 0 && r.Next()) {
+            if (r.isEndElement()) {
+                if (r.name() == u"from")
+                    inFrom = false;
+                --depth;
+                continue;
+            }
+            if (!r.isStartElement())
+                continue;
+            ++depth;
+            const QStringView n = r.name();
+            if (n == u"from") {
+                inFrom = true;
+            } else if (inFrom && (n == u"col" || n == u"colOff" || n == u"row" || n == u"rowOff")) {
+                const QString name = n.toString();
+                const qint64 value = r.readElementText().trimmed().toLongLong();
+                --depth;
+                if (name == u"col")
+                    image.Col =
+                        static_cast<quint16>(std::clamp<qint64>(value, 0, TXlsxWorkbook::MaxColumns - 1));
+                else if (name == u"row")
+                    image.Row =
+                        static_cast<quint32>(std::clamp<qint64>(value, 0, TXlsxWorkbook::MaxRows - 1));
+                else if (name == u"colOff")
+                    colOff = value;
+                else
+                    rowOff = value;
+            } else if (n == u"pic") {
+                picture = true;
+            } else if (n == u"graphicFrame" || n == u"sp" || n == u"grpSp" || n == u"cxnSp" ||
+                       n == u"contentPart") {
+                return refuse(QStringLiteral("charts or shapes"));
+            } else if (n == u"blip") {
+                embed = r.attributes().value(RelationshipNs, QLatin1String("embed")).toString();
+            } else if (n == u"ext" && r.attributes().hasAttribute(QLatin1String("cx"))) {
+                cx = r.Attr(u"cx"_qs).toLongLong();
+                cy = r.Attr(u"cy"_qs).toLongLong();
+            }
+        }
+        if (!r.Check(pError))
+            return false;
+        if (!picture || embed.isEmpty() || !rels.contains(embed) || rels.value(embed).External)
+            return refuse(QStringLiteral("a drawing that is not a picture of its own"));
+        if (!pZip.Read(ResolvePart(folder, rels.value(embed).Target), image.Data, pError))
+            return false;
+        QImage picture2;
+        if (!IsImageWeWrite(image.Data) || !picture2.loadFromData(image.Data) || picture2.width() <= 0 ||
+            picture2.height() <= 0)
+            return refuse(QStringLiteral("a picture of a kind"));
+        image.XOffset = static_cast<int>(colOff / EmuPerPixel);
+        image.YOffset = static_cast<int>(rowOff / EmuPerPixel);
+        if (cx > 0 && cy > 0) {
+            image.XScale = cx / EmuPerPixel / picture2.width();
+            image.YScale = cy / EmuPerPixel / picture2.height();
+        }
+        pSheet.Images.push_back(image);
+    }
+    return r.Check(pError);
+}
+
+bool ReadSheetData(const TZipArchive& pZip, const QString& pPart, TXlsxSheet& pSheet,
+                   const QStringList& pStrings, const std::vector<int>& pXfFormats, QString& pError);
+
+// The writer puts a link on a text cell only: a link on a formula or a
+// number could not be written back as it is.
 bool ReadSheet(const TZipArchive& pZip, const QString& pPart, TXlsxSheet& pSheet, const QStringList& pStrings,
                const std::vector<int>& pXfFormats, QString& pError)
+{
+    if (!ReadSheetData(pZip, pPart, pSheet, pStrings, pXfFormats, pError))
+        return false;
+    for (const auto& [place, target] : pSheet.Links) {
+        const TXlsxCell* cell = pSheet.FindCell(place.first, place.second);
+        if (cell && cell->Kind != TXlsxCell::ckString && cell->Kind != TXlsxCell::ckBlank) {
+            pError =
+                QStringLiteral("The sheet \"%1\" holds links on cells that are not text, which this program "
+                               "cannot write back.")
+                    .arg(pSheet.Name);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadSheetData(const TZipArchive& pZip, const QString& pPart, TXlsxSheet& pSheet,
+                   const QStringList& pStrings, const std::vector<int>& pXfFormats, QString& pError)
 {
     QByteArray data;
     if (!pZip.Read(pPart, data, pError))
@@ -425,6 +550,19 @@ bool ReadSheet(const TZipArchive& pZip, const QString& pPart, TXlsxSheet& pSheet
         if (depth == 2) {
             if (n == u"cols" || n == u"sheetData" || n == u"hyperlinks")
                 continue;
+            if (n == u"drawing") {
+                const QString id = r.attributes().value(RelationshipNs, QLatin1String("id")).toString();
+                if (!rels.contains(id) ||
+                    !ReadDrawing(pZip, ResolvePart(folder, rels.value(id).Target), pSheet, pError)) {
+                    if (pError.isEmpty())
+                        pError = QStringLiteral("The sheet \"%1\" has a drawing without its part.")
+                                     .arg(pSheet.Name);
+                    return false;
+                }
+                r.skipCurrentElement();
+                --depth;
+                continue;
+            }
             if (!DroppedSheetElements.contains(n.toString())) {
                 pError =
                     QStringLiteral("The sheet \"%1\" holds \"%2\", which this program cannot write back.")

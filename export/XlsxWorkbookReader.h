@@ -5,11 +5,14 @@
 #include <QString>
 
 // Reads an .xlsx workbook into memory so that it can be extended and
-// written again whole. What this program cannot write back (charts,
-// drawings, pivot tables, macros, comments, tables, merged cells, defined
-// names and the other parts listed in the reader) makes the read fail with
-// the reason, so that nothing of the user's workbook is silently dropped;
-// page layout and view settings are not carried.
+// written again whole: cells, formulas, number formats, fonts, fills,
+// borders, alignment, links, row and column settings with the outline, and
+// pictures. What this program cannot write back (charts, shapes, pivot
+// tables, macros, comments, controls, tables, merged cells, defined names,
+// conditional formats, validations and the other parts the reader lists)
+// makes the read fail with the reason, so that nothing of the user's
+// workbook is silently dropped; page layout and view settings are not
+// carried.
 class TXlsxWorkbookReader {
 public:
     TXlsxWorkbookReader() = delete;

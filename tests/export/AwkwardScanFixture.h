@@ -7,7 +7,7 @@
 
 #include "FileNames.h"
 #include "HierarchicalExport.h"
-#include "ProgressControl.h"
+#include "RecordingProgress.h"
 
 #include <QDir>
 
@@ -54,22 +54,4 @@ protected:
     inline static TAwkwardNameTree* fNames = nullptr;
     inline static TScannedTree* fScan = nullptr;
     QString fOut;
-};
-
-// A progress display whose cancel button is pressed after a number of steps.
-class TCancelAfter : public IKovProgressControl {
-public:
-    explicit TCancelAfter(int pSteps) : fLeft(pSteps) {}
-    int GetMax() const override { return 0; }
-    void SetMax(int) override {}
-    void SetCaption(const QString&) override {}
-    void StepIt() override { --fLeft; }
-    void StepIt(int, const QString&, const QString&) override {}
-    void StepBy(int) override {}
-    void Show() override {}
-    void Close() override {}
-    bool IsCancelled() const override { return fLeft <= 0; }
-
-private:
-    int fLeft;
 };

@@ -181,7 +181,7 @@ TEST_F(ExcelExportTest, RefusedWorkbooksAndACancelledExportLeaveTheFileAlone)
         const QByteArray before = TestEnv::readFile(file);
         TExcelExport exporter("Data");
         Configure(exporter);
-        TCancelAfter cancelled(0);
+        TRecordingProgress cancelled(0);
         EXPECT_FALSE(exporter.Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr,
                                      c.Cancel ? &cancelled : nullptr));
         EXPECT_EQ(TestEnv::readFile(file), before);
@@ -211,4 +211,52 @@ TEST_F(ExcelExportTest, AnExportAppendedToAWorkbookMadeElsewhereKeepsItsFormulaA
     // The export's header row two rows below the last one used.
     EXPECT_FALSE(sheet.Rows.contains(4));
     EXPECT_TRUE(sheet.Rows[5]["A"].value("bold").toBool());
+}
+
+TEST_F(ExcelExportTest, TheReportHeaderAndTheTitleInTheSheetName)
+{
+    TExcelExport exporter("%title% x");
+    Configure(exporter, [](TMediaSettings& pSettings) { pSettings.fIncludeHeader = true; });
+    const QString file = fOut + "/header.xlsx";
+    ASSERT_TRUE(exporter.Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
+    const QJsonObject sheets = OfficeReaders::XlsxSheets(file);
+    ASSERT_EQ(sheets.size(), 1);
+    const QString name = sheets.keys().first();
+    EXPECT_LE(name.size(), 31);
+    EXPECT_FALSE(name.contains('/'));
+    EXPECT_FALSE(name.contains("%title%", Qt::CaseInsensitive));
+    const TSheetCells sheet = CellsOf(sheets.value(name).toObject());
+    EXPECT_TRUE(sheet.Rows[1]["A"].value("value").toString().contains(" Report, "));
+    EXPECT_TRUE(sheet.Rows[1]["A"].value("bold").toBool());
+    EXPECT_FALSE(sheet.Rows.contains(4));
+    EXPECT_TRUE(sheet.Rows[5]["A"].value("bold").toBool()); // the column headers
+    EXPECT_TRUE(sheet.Rows.contains(6));
+}
+
+TEST_F(ExcelExportTest, AFullSheetContinuesOnNewSheetsWithTheirHeaderRow)
+{
+    TExcelExport whole("Whole");
+    Configure(whole);
+    const QString file = fOut + "/over.xlsx";
+    ASSERT_TRUE(whole.Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
+    const int rows = CellsOf(OfficeReaders::XlsxSheets(file).value("Whole").toObject()).Rows.size() - 1;
+    QFile::remove(file);
+
+    TExcelExport exporter("Over");
+    Configure(exporter, [](TMediaSettings& pSettings) { pSettings.fExpandableReport = true; });
+    exporter.SetMaxRowCount(10);
+    EXPECT_TRUE(exporter.Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
+    const QJsonObject sheets = OfficeReaders::XlsxSheets(file);
+    ASSERT_GT(sheets.size(), 2);
+    EXPECT_TRUE(sheets.contains("Over"));
+    EXPECT_TRUE(sheets.contains("Over (2)"));
+    int data = 0;
+    for (const QString& name : sheets.keys()) {
+        const TSheetCells sheet = CellsOf(sheets.value(name).toObject());
+        EXPECT_LE(sheet.Rows.lastKey(), 10) << name.toStdString();
+        EXPECT_TRUE(sheet.Rows[1]["A"].value("bold").toBool()) << name.toStdString();
+        EXPECT_TRUE(sheet.Levels.isEmpty()); // no outline once a sheet overflowed
+        data += sheet.Rows.size() - 1;
+    }
+    EXPECT_EQ(data, rows);
 }

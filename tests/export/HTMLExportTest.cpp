@@ -6,6 +6,7 @@
 
 #include "FileLinks.h"
 #include "FileNames.h"
+#include "GlobalOptionsHM.h"
 #include "HTMLExport.h"
 #include "OptionObjects.h"
 
@@ -132,7 +133,7 @@ TEST_F(HTMLExportTest, FailuresAndCancelGiveFalse)
         EXPECT_FALSE(Make(expandable, false)
                          ->Export(fScan->Top(), "/nonexistent-folder/r.html", TRecursionLevel::AllFiles(),
                                   nullptr, nullptr));
-        TCancelAfter cancel(3);
+        TRecordingProgress cancel(3);
         const QString file = fOut + "/cancelled.html";
         EXPECT_FALSE(Make(expandable, false)
                          ->Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr, &cancel));
@@ -155,4 +156,71 @@ TEST(HTMLExport, LinksAndTextsAreEscaped)
     for (const TCase& c : cases)
         EXPECT_EQ(THTMLExport::FormatAsHyperLink(c.Path, c.Caption), c.Expected);
     EXPECT_EQ(THTMLExport::Escape(QString("a\x01") + "b"), "a\ufffdb");
+}
+
+TEST_F(HTMLExportTest, TheExpandableReportFoldsFoldersBelowTheStart)
+{
+    TDynamicHTMLExport exporter;
+    TMediaSettings settings(cmHTML);
+    settings.fIncludeHeader = true;
+    settings.fIncludedObjectTypes = {htFolder, htFileCollection};
+    exporter.SetMediaSettings(settings);
+    const QString file = fOut + "/tree.html";
+    ASSERT_TRUE(exporter.Export(fScan->Top(), file, TRecursionLevel::Full(), nullptr, nullptr));
+    const QString html = QString::fromUtf8(TestEnv::readFile(file));
+    const QString nbsp5 = QString("&nbsp;").repeated(5);
+    // The start element: neither indented nor folded.
+    const QString start = "<tr><td class=\"first-col\" width=\"";
+    const int first = html.indexOf(start);
+    ASSERT_GE(first, 0);
+    EXPECT_FALSE(html.mid(html.indexOf("\">", first) + 2, 6).startsWith("&nbsp;"));
+    // One level below with children: five blanks, the marker, and the
+    // children in a folded div; two levels below without: fifteen blanks.
+    auto lead = [&](const QString& pPath, const QString& pName) {
+        const int row = html.indexOf(THTMLExport::FormatAsHyperLink(pPath, pName));
+        EXPECT_GE(row, 0) << pName.toStdString();
+        const int cell = html.indexOf("\">", html.lastIndexOf(start, row)) + 2;
+        return std::make_pair(html.mid(cell, row - cell), row);
+    };
+    const auto plain = lead(fNames->Top() + "/plain", "plain");
+    EXPECT_EQ(plain.first, nbsp5 + "<span onclick=\"toggleFolding(this)\">+&nbsp;</span>");
+    EXPECT_EQ(html.indexOf("<div class=\"leaf\">", plain.second),
+              html.indexOf("</tr></table>", plain.second) + 15);
+    EXPECT_EQ(lead(fNames->Top() + "/plain/deeper", "deeper").first, nbsp5 + nbsp5 + nbsp5);
+    EXPECT_TRUE(html.contains("</td><td  align=\"right\" width=\""));
+    const QJsonObject document = OfficeReaders::HtmlDocument(file);
+    EXPECT_TRUE(document.value("title").toString().contains(" Report, "));
+    EXPECT_EQ(document.value("heads").toInt(), 1);
+}
+
+TEST_F(HTMLExportTest, TheUserStyleSheetIsLinkedOrCopiedInline)
+{
+    TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
+    TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
+    TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
+    auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(
+        nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
+    const QString css =
+        TestEnv::writeFile(fOut + "/own.css", "td { color: red; } </style><script>x()</script>");
+    struct TCase {
+        QString Sheet, Expected;
+    };
+    const TCase cases[] = {
+        {"https://example.org/a.css?x=1&y=2",
+         "<link rel=\"stylesheet\" href=\"https://example.org/a.css?x=1&amp;y=2\" type=\"text/css\">"},
+        {fOut + "/missing #1.css",
+         "<link rel=\"stylesheet\" href=\"file://" + fOut + "/missing%20%231.css\" type=\"text/css\">"},
+        {css, "<style>\r\ntd { color: red; } <\\/style><script>x()<\\/script>\r\n</style>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Sheet.toStdString());
+        options->fHTMLStyleSheet = c.Sheet;
+        const QString file = fOut + "/styled.html";
+        ASSERT_TRUE(
+            Make(false, false)->Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
+        const QString html = QString::fromUtf8(TestEnv::readFile(file));
+        EXPECT_TRUE(html.contains(c.Expected)) << html.left(400).toStdString();
+        EXPECT_FALSE(html.contains("</style><script>x()")); // the sheet cannot end the style element
+        QFile::remove(file);
+    }
 }

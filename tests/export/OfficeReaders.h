@@ -43,7 +43,8 @@ json.dump(out, sys.stdout)
 }
 
 // A workbook made by openpyxl: "plain" (a number format, a formula, a
-// link, a bold cell on the sheet "Data"), "chart", "merged", "comment".
+// link, a bold cell on the sheet "Data"), "chart", "merged", "comment",
+// "linkednumber" (a link on a number).
 inline bool MakeWorkbook(const QString& pFile, const QString& pKind)
 {
     static const char* script = R"PY(
@@ -69,6 +70,8 @@ if kind == "chart":
     ws.add_chart(chart, "D2")
 elif kind == "merged":
     ws.merge_cells("C1:C2")
+elif kind == "linkednumber":
+    ws["A2"].hyperlink = "https://example.org/two"
 elif kind == "comment":
     ws["A2"].comment = Comment("note", "someone")
 wb.save(sys.argv[1])

@@ -2,6 +2,7 @@
 // Python's csv module; failures of the output report false.
 #include "AwkwardNameTree.h"
 #include "PythonReaders.h"
+#include "RecordingProgress.h"
 #include "ScannedTree.h"
 
 #include "ExportOptions.h"
@@ -17,23 +18,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-class TCancelled : public IKovProgressControl {
-public:
-    int GetMax() const override { return 0; }
-    void SetMax(int) override {}
-    void SetCaption(const QString&) override {}
-    void StepIt() override {}
-    void StepIt(int, const QString&, const QString&) override {}
-    void StepBy(int) override {}
-    void Show() override {}
-    void Close() override {}
-    bool IsCancelled() const override { return true; }
-};
-
-} // namespace
 
 class TextExportTest : public ::testing::Test {
 protected:
@@ -172,9 +156,22 @@ TEST_F(TextExportTest, ACancelledExportGivesFalse)
 {
     TCSVExport exporter;
     Configure(exporter, ",");
-    TCancelled cancelled;
+    TRecordingProgress cancelled(0);
     EXPECT_FALSE(
         exporter.Export(fScan->Top(), fOut + "/c.csv", TRecursionLevel::AllFiles(), nullptr, &cancelled));
+}
+
+TEST_F(TextExportTest, TheProgressCountsTheFoldersAndEndsClosed)
+{
+    TRecordingProgress progress;
+    TCSVExport exporter;
+    Configure(exporter, ",");
+    ASSERT_TRUE(
+        exporter.Export(fScan->Top(), fOut + "/p.csv", TRecursionLevel::AllFiles(), nullptr, &progress));
+    EXPECT_EQ(progress.Max, 14); // the folders below the top folder
+    EXPECT_TRUE(progress.Caption.endsWith(" CSVExport")) << progress.Caption.toStdString();
+    EXPECT_TRUE(progress.Closed);
+    EXPECT_GE(progress.Steps, 14);
 }
 
 TEST_F(TextExportTest, APlainTextExporterRefusesACsvPath)

@@ -2,6 +2,7 @@
 // accepts it, ours opens it again as a read-only root with the same tree,
 // and hostile or broken reports end in one clear error.
 #include "AwkwardNameTree.h"
+#include "RecordingProgress.h"
 #include "ScannedTree.h"
 
 #include "FileCollectionHM.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 
@@ -22,24 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-class TCancelAfter : public IKovProgressControl {
-public:
-    explicit TCancelAfter(int pSteps) : fLimit(pSteps) {}
-    int GetMax() const override { return 0; }
-    void SetMax(int) override {}
-    void SetCaption(const QString&) override {}
-    void StepIt() override { ++fSteps; }
-    void StepIt(int, const QString&, const QString&) override { ++fSteps; }
-    void StepBy(int) override {}
-    void Show() override {}
-    void Close() override {}
-    bool IsCancelled() const override { return fSteps >= fLimit; }
-
-private:
-    int fLimit;
-    int fSteps = 0;
-};
 
 bool XmllintAccepts(const QString& pFile, QString* pOutput)
 {
@@ -193,7 +177,7 @@ TEST_F(XMLReportTest, AFailedOrCancelledExportLeavesTheOldReportAlone)
     for (const TCase& c : {TCase{"cancelled at once", 0}, TCase{"cancelled midway", 3}}) {
         SCOPED_TRACE(c.What);
         THRMXMLExport exporter;
-        TCancelAfter progress(c.CancelAfter);
+        TRecordingProgress progress(c.CancelAfter);
         EXPECT_FALSE(exporter.Export(fScan->Top(), file, TRecursionLevel::Full(), nullptr, &progress));
         EXPECT_EQ(TestEnv::readFile(file), "old report");
         EXPECT_EQ(QDir(fOut).entryList(QDir::Files | QDir::Hidden), QStringList({"kept.xml"}));
@@ -211,6 +195,16 @@ TEST_F(XMLReportTest, AFailedOrCancelledExportLeavesTheOldReportAlone)
     // No folder: nothing is written.
     EXPECT_FALSE(WriteRootToXMLFile(fScan->Root(), nullptr, fOut + "/none.xml", nullptr));
     EXPECT_FALSE(QFile::exists(fOut + "/none.xml"));
+}
+
+TEST_F(XMLReportTest, AReportSavedThroughALinkReplacesTheFileItNames)
+{
+    const QString real = TestEnv::writeFile(fOut + "/real.xml", "old");
+    const QString link = fOut + "/link.xml";
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(WriteRootToXMLFile(fScan->Root(), fScan->Top(), link, nullptr));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(TestEnv::readFile(real).contains("<Root Type="));
 }
 
 TEST_F(XMLReportTest, AStyleSheetInTheReportsFolderIsReferencedAndNotCopiedOntoItself)

@@ -5,9 +5,11 @@
 
 #include "FormatSettings.h"
 #include "KOVXLSReadWrite.h"
+#include "Path.h"
 #include "XlsxWorkbookReader.h"
 
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -123,7 +125,8 @@ TEST_F(XlsxWorkbookTest, WorkbooksThatCannotBeCarriedAreRefusedAndLeftAlone)
     };
     for (const TCase& c :
          {TCase{"chart", "charts"}, TCase{"merged", "mergeCells"}, TCase{"comment", "comments"},
-          TCase{"garbage", "cannot be opened"}, TCase{"truncated", "cannot be opened"}}) {
+          TCase{"linkednumber", "links on cells that are not text"}, TCase{"garbage", "cannot be opened"},
+          TCase{"truncated", "cannot be opened"}}) {
         SCOPED_TRACE(c.Kind.toStdString());
         const QString file = fDir + "/" + c.Kind + ".xlsx";
         if (c.Kind == "garbage") {
@@ -143,7 +146,7 @@ TEST_F(XlsxWorkbookTest, WorkbooksThatCannotBeCarriedAreRefusedAndLeftAlone)
         EXPECT_EQ(code, TKOVXLSReadWrite::ErrorBadFileType);
         EXPECT_EQ(TestEnv::readFile(file), before);
     }
-    EXPECT_EQ(QDir(fDir).entryList(QDir::Files | QDir::Hidden).size(), 5);
+    EXPECT_EQ(QDir(fDir).entryList(QDir::Files | QDir::Hidden).size(), 6);
 }
 
 TEST_F(XlsxWorkbookTest, TheOldFormatIsRefused)
@@ -243,4 +246,35 @@ TEST_F(XlsxWorkbookTest, DisplayTextsBecomeTypedCells)
     book->Text2Cell("42", 0, row, sheet, 1);
     EXPECT_EQ(sheet->FindCell(row, 0)->Kind, TXlsxCell::ckString);
     SetFormatSettings(saved);
+}
+
+TEST_F(XlsxWorkbookTest, PicturesAreCarriedWhenTheWorkbookIsWrittenAgain)
+{
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString png = fDir + "/chart.png";
+    ASSERT_TRUE(picture.save(png));
+    const QString file = fDir + "/pictures.xlsx";
+    QString error;
+    auto book = TKOVXLSReadWrite::CreateForFile(file, "x", error);
+    TXlsxSheet* sheet = book->AddSheetWithUniqueName("Chart");
+    book->Image2Cell(png, 2, 3, sheet, 0.5);
+    EXPECT_THROW(book->Image2Cell(fDir + "/chart.gif", 0, 0, sheet, 1), EInvalidPathException);
+    EXPECT_EQ(sheet->Columns.at(40).Width, 8.43 * 80 / 64);
+    ASSERT_TRUE(book->WriteSecure(error)) << error.toStdString();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        auto again = TKOVXLSReadWrite::CreateForFile(file, "x", error);
+        ASSERT_TRUE(again) << error.toStdString();
+        const TXlsxSheet* read = again->GetSheetByName("Chart");
+        ASSERT_EQ(read->Images.size(), 1u);
+        EXPECT_EQ(read->Images[0].Row, 3u);
+        EXPECT_EQ(read->Images[0].Col, 2u);
+        EXPECT_NEAR(read->Images[0].XScale, 0.5, 0.05);
+        EXPECT_NEAR(read->Images[0].YScale, 0.5, 0.05);
+        EXPECT_EQ(read->Images[0].Data, TestEnv::readFile(png));
+        again->WriteText(again->AddSheetWithUniqueName("More"), 0, 0, "text");
+        ASSERT_TRUE(again->WriteSecure(error)) << error.toStdString();
+    }
+    EXPECT_EQ(OfficeReaders::XlsxSheets(file).size(), 3);
 }

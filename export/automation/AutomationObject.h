@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+class TAutomationSession;
 class TCustomRootData;
 class TGlobalOptionsHM;
 
@@ -28,6 +29,9 @@ public:
     // Whether the window has an open database connection (it connects when
     // that has not happened yet).
     virtual bool Connected() = 0;
+    // The roots and the shown root of the members; none when the program
+    // has no database access to offer.
+    virtual TAutomationSession* Session() = 0;
 };
 
 // The D-Bus error of a failed member: "Harrowmere.Error.Code<N>" with the

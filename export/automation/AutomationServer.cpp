@@ -1,14 +1,15 @@
 #include "AutomationServer.h"
 
 #include "ApplicationAdaptor.h"
+#include "AutomationSession.h"
 #include "CommandLineParser.h"
 #include "CommonGlobalOptions.h"
+#include "FolderDataHM.h"
 #include "MainForm.h"
 #include "OLEApplication.h"
 #include "OLESearchFilter.h"
 #include "ProgramStartup.h"
 #include "SearchFilterAdaptor.h"
-#include "WindowsEventLog.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -55,16 +56,27 @@ QString ExecArgument(const QString& pText)
 // The main window as the automation objects see it.
 class TMainFormAutomationHost : public IAutomationHost {
 public:
-    explicit TMainFormAutomationHost(TMainForm& pForm) : fForm(pForm) {}
+    explicit TMainFormAutomationHost(TMainForm& pForm) : fForm(pForm), fSession(pForm) {}
     TGlobalOptionsHM* Options() const override { return fForm.Options(); }
-    QString SelectedPath() const override { return fForm.CurrentRoot() ? fForm.SelectedNodePath() : QString(); }
+    QString SelectedPath() const override
+    {
+        if (fSession.Top())
+            return fSession.Top()->GetFullPath();
+        return fForm.CurrentRoot() ? fForm.SelectedNodePath() : QString();
+    }
     void RefreshViews() override { fForm.SetViewsToCurrentSettings(); }
     void ReloadAllRoots() override {}
-    TCustomRootData* CurrentRoot() const override { return fForm.CurrentRoot(); }
-    bool Connected() override { return fForm.Connected(); }
+    TCustomRootData* CurrentRoot() const override
+    {
+        return fSession.Current() ? fSession.Current() : fForm.CurrentRoot();
+    }
+    bool Connected() override { return fForm.Connected() || fSession.Roots(); }
+    TAutomationSession* Session() override { return &fSession; }
 
 private:
     TMainForm& fForm;
+    // The window has no database connection and tree of its own to offer yet.
+    TAutomationSession fSession;
 };
 
 int StartForForm(TMainForm& pForm, const QStringList& pArguments)
@@ -168,8 +180,7 @@ int THarrowmereAutomation::Start()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        const QString text = QStringLiteral("No session bus: %1").arg(bus.lastError().message());
-        TWindowsEventLog::LogError(text, 1);
+        std::fprintf(stderr, "No session bus: %s\n", qPrintable(bus.lastError().message()));
         // An instance for a client cannot serve without the bus; the window
         // runs on without automation.
         return fEmbedding ? 1 : 0;

@@ -1,6 +1,14 @@
 #include "OLEApplication.h"
 
+#include "AutomationSession.h"
 #include "CustomRootData.h"
+#include "FolderDataHM.h"
+#include "HRMXMLExport.h"
+#include "HTMLExport.h"
+#include "RecursionLevel.h"
+#include "RootList.h"
+#include "SystemUtils.h"
+#include "TextExport.h"
 #include "DateUtils.h"
 #include "GlobalOptionsHM.h"
 #include "OLESearchFilter.h"
@@ -12,6 +20,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
+#include <QThread>
+
 #include <pwd.h>
 
 namespace {
@@ -22,6 +32,15 @@ struct TUnitName {
 };
 constexpr TUnitName UnitNames[] = {{"Byte", suByte}, {"Bytes", suByte}, {"KB", suKilo}, {"MB", suMega},
                                    {"GB", suGiga},   {"TB", suTera},    {"Mixed", suAuto}};
+
+bool SamePath(QString pA, QString pB)
+{
+    while (pA.endsWith(QLatin1Char('/')) && pA.size() > 1)
+        pA.chop(1);
+    while (pB.endsWith(QLatin1Char('/')) && pB.size() > 1)
+        pB.chop(1);
+    return pA == pB;
+}
 
 } // namespace
 
@@ -192,7 +211,189 @@ void TOLEApplication::SetRootDirectory(const QString& Value)
     Guard([&] {
         if (Value.isEmpty())
             Fail(0, QStringLiteral("Root directory cannot be empty. Please specify a valid root directory first."));
-        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("RootDirectory"));
+        TAutomationSession* session = Host()->Session();
+        TRootList* roots = session ? session->Roots() : nullptr;
+        if (!roots)
+            Fail(0, session ? session->LastError() : QStringLiteral("The connection to the database failed!"));
+        QString path = Value;
+        if (!path.endsWith(QStringLiteral("*.*")) && !path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        path = TSystem::ExpandEnvironmentStrings(path);
+        if (session->Top() && SamePath(session->Top()->GetFullPath(), path))
+            return;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            TCustomRootData* root = nullptr;
+            const TPathScannedType scanned = roots->PathIsScanned(path, root, true, false, session->Current());
+            if (scanned == ps_IsRoot && root) {
+                session->Show(root);
+                return;
+            }
+            if (scanned == ps_Included)
+                Lacks(QStringLiteral("selection of folders below a root"), QStringLiteral("RootDirectory"));
+            if (attempt == 0) {
+                // A root just added may not be listed yet.
+                QThread::msleep(1000);
+                session->RefreshRoots();
+            }
+        }
+        Fail(87, QStringLiteral("Root directory \"%1\" not found in database!").arg(path));
+    });
+}
+
+TRootList& TOLEApplication::ConnectedRoots() const
+{
+    TAutomationSession* session = Host()->Session();
+    TRootList* roots = session ? session->Roots() : nullptr;
+    if (!roots)
+        Fail(0, QStringLiteral("The connection to the database failed!"));
+    return *roots;
+}
+
+TAutomationSession& TOLEApplication::ShownSession() const
+{
+    TAutomationSession* session = Host()->Session();
+    if (!session || !session->Top())
+        Fail(0, QStringLiteral("No root directory has been loaded by now!"));
+    return *session;
+}
+
+TCustomRootData* TOLEApplication::RootAt(int pIndex) const
+{
+    TRootList& roots = ConnectedRoots();
+    if (pIndex < 0 || pIndex >= roots.Count())
+        Fail(0, QStringLiteral("Invalid Index passed (Index = %1; Roots count = %2)!").arg(pIndex).arg(roots.Count()));
+    return roots[pIndex];
+}
+
+int TOLEApplication::RootCount()
+{
+    return Guard([&] { return ConnectedRoots().Count(); });
+}
+
+QString TOLEApplication::RootPaths(int Index)
+{
+    return Guard([&] { return RootAt(Index)->FullPath(); });
+}
+
+int TOLEApplication::GetRootID(const QString& RootPath)
+{
+    return Guard([&] {
+        TCustomRootData* root = nullptr;
+        const int index = ConnectedRoots().PathIsRoot(RootPath, root, true, true);
+        if (index < 0)
+            Fail(87, QStringLiteral("Root directory \"%1\" not found in database!").arg(RootPath));
+        return index;
+    });
+}
+
+QDBusVariant TOLEApplication::GetRootProperty(int RootID, const QString& PropertyName)
+{
+    return Guard([&] {
+        TCustomRootData* root = RootAt(RootID);
+        const auto is = [&](const char* pName) { return PropertyName.compare(QLatin1String(pName), Qt::CaseInsensitive) == 0; };
+        if (is("ChangeJournal"))
+            return QDBusVariant(root->GetChangeJournalActive());
+        if (is("ScanState"))
+            return QDBusVariant(root->GetScanState());
+        if (is("LastScan"))
+            return QDBusVariant(double(root->LastScanTime()));
+        if (is("NextScan"))
+            return QDBusVariant(double(root->GetNextScanTime()));
+        if (is("ScanInterval"))
+            return QDBusVariant(root->GetScanInterval());
+        if (is("DisplayName"))
+            return QDBusVariant(root->GetPathWithoutURLPrefix());
+        if (is("LastError"))
+            return QDBusVariant(int(root->ErrorCode()));
+        if (is("Filtered"))
+            Lacks(QStringLiteral("file filter of the directory tree"), QStringLiteral("GetRootProperty"));
+        Fail(87, QStringLiteral("Unknown Root Property: %1 (Expected Properties are: \"ChangeJournal\", \"ScanState\", "
+                                "\"LastScan\", \"DisplayName\", \"LastError\" and \"Filtered\")")
+                     .arg(PropertyName));
+    });
+}
+
+void TOLEApplication::StartScan(const QString& Path)
+{
+    Guard([&] {
+        ConnectedRoots();
+        TAutomationSession& session = *Host()->Session();
+        QString path = TSystem::ExpandEnvironmentStrings(Path);
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        TCustomRootData* root = nullptr;
+        session.RefreshRoots();
+        if (session.Roots()->PathIsScanned(path, root, true, false, nullptr) == ps_IsRoot && root) {
+            root->SetScanNowRequest(true);
+            return;
+        }
+        // A new root asks for its scan with its row.
+        session.AddRoot(path, true);
+        if (session.Roots()->PathIsRoot(path, root, true, true) < 0)
+            Fail(0, QStringLiteral("Failed to add root directory \"%1\" to database!").arg(path));
+    });
+}
+
+void TOLEApplication::ReloadRoots()
+{
+    Guard([&] {
+        ConnectedRoots();
+        Host()->Session()->RefreshRoots();
+    });
+}
+
+QString TOLEApplication::ExportFile(const QString& pExportPath)
+{
+    ShownSession();
+    if (pExportPath.isEmpty())
+        Fail(87, QStringLiteral("No export path has been passed."));
+    return TSystem::ExpandEnvironmentStrings(pExportPath);
+}
+
+void TOLEApplication::WriteReport(IHierarchicalExport& pExporter, const QString& pFile, bool pFullBranch)
+{
+    TFolderDataHM* top = ShownSession().Top();
+    const bool written = pFullBranch ? pExporter.Export(top, pFile, TRecursionLevel::Full(), nullptr, nullptr)
+                                     : pExporter.Export(top, pFile, nullptr, nullptr);
+    if (!written)
+        Fail(0, QStringLiteral("Error while exporting to file \"%1\".").arg(pFile));
+}
+
+void TOLEApplication::XMLExport(const QString& ExportPath)
+{
+    Guard([&] {
+        THRMXMLExport exporter;
+        WriteReport(exporter, ExportFile(ExportPath), true);
+    });
+}
+
+void TOLEApplication::HTMLExport(const QString& ExportPath, bool ExportFullBranch, bool, bool, const QString& Charts)
+{
+    Guard([&] {
+        if (!Charts.isEmpty())
+            Lacks(QStringLiteral("charts"), QStringLiteral("HTMLExport"));
+        TStaticHTMLExport exporter;
+        WriteReport(exporter, ExportFile(ExportPath), ExportFullBranch);
+    });
+}
+
+void TOLEApplication::TextExport(const QString& ExportPath, bool ExportFullBranch, bool, bool, bool AppendToFile)
+{
+    Guard([&] {
+        if (AppendToFile)
+            Lacks(QStringLiteral("appending text export"), QStringLiteral("TextExport"));
+        TTextExport exporter;
+        WriteReport(exporter, ExportFile(ExportPath), ExportFullBranch);
+    });
+}
+
+void TOLEApplication::CSVExport(const QString& ExportPath, bool ExportFullBranch, bool, bool, bool AppendToFile)
+{
+    Guard([&] {
+        if (AppendToFile)
+            Lacks(QStringLiteral("appending text export"), QStringLiteral("CSVExport"));
+        TCSVExport exporter;
+        WriteReport(exporter, ExportFile(ExportPath), ExportFullBranch);
     });
 }
 
@@ -274,8 +475,9 @@ bool TOLEApplication::IsFolder(int ID)
 void TOLEApplication::ExpandToLevel(int EpandLevel)
 {
     Guard([&] {
-        AutomationValues::SmallCode(EpandLevel, "EpandLevel");
-        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ExpandToLevel"));
+        const int levels = AutomationValues::SmallCode(EpandLevel, "EpandLevel");
+        TAutomationSession& session = ShownSession();
+        session.Expand(levels < 0 ? 260 : levels);
     });
 }
 
@@ -305,10 +507,6 @@ void TOLEApplication::AddRootToDatabase(const QString &, bool, bool, bool, int, 
     Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("AddRootToDatabase")); });
 }
 
-void TOLEApplication::CSVExport(const QString &, bool, bool, bool, bool)
-{
-    Guard([&] { Lacks(QStringLiteral("report export"), QStringLiteral("CSVExport")); });
-}
 
 void TOLEApplication::ChartExport(const QString &, const QString &)
 {
@@ -405,25 +603,13 @@ int TOLEApplication::GetIdByPath(const QString &)
     return Guard([&]() -> int { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetIdByPath")); });
 }
 
-int TOLEApplication::GetRootID(const QString &)
-{
-    return Guard([&]() -> int { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetRootID")); });
-}
 
-QDBusVariant TOLEApplication::GetRootProperty(int, const QString &)
-{
-    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetRootProperty")); });
-}
 
 QDBusVariant TOLEApplication::GetSizeDistributionValue(int, int, QDBusVariant &)
 {
     return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("size-distribution chart"), QStringLiteral("GetSizeDistributionValue")); });
 }
 
-void TOLEApplication::HTMLExport(const QString &, bool, bool, bool, const QString &)
-{
-    Guard([&] { Lacks(QStringLiteral("report export"), QStringLiteral("HTMLExport")); });
-}
 
 QString TOLEApplication::HistoryIntervalBegin()
 {
@@ -460,25 +646,13 @@ void TOLEApplication::Print(bool, bool, bool)
     Guard([&] { Lacks(QStringLiteral("printed report"), QStringLiteral("Print")); });
 }
 
-void TOLEApplication::ReloadRoots()
-{
-    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ReloadRoots")); });
-}
 
 void TOLEApplication::RemoveRootFromDatabase(const QString &)
 {
     Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("RemoveRootFromDatabase")); });
 }
 
-int TOLEApplication::RootCount()
-{
-    return Guard([&]() -> int { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("RootCount")); });
-}
 
-QString TOLEApplication::RootPaths(int)
-{
-    return Guard([&]() -> QString { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("RootPaths")); });
-}
 
 void TOLEApplication::ScanRootDirectory(const QString &, const QString &)
 {
@@ -545,17 +719,5 @@ int TOLEApplication::SizeDistributionCount()
     return Guard([&]() -> int { Lacks(QStringLiteral("size-distribution chart"), QStringLiteral("SizeDistributionCount")); });
 }
 
-void TOLEApplication::StartScan(const QString &)
-{
-    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("StartScan")); });
-}
 
-void TOLEApplication::TextExport(const QString &, bool, bool, bool, bool)
-{
-    Guard([&] { Lacks(QStringLiteral("report export"), QStringLiteral("TextExport")); });
-}
 
-void TOLEApplication::XMLExport(const QString &)
-{
-    Guard([&] { Lacks(QStringLiteral("report export"), QStringLiteral("XMLExport")); });
-}

@@ -5,6 +5,10 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 
+class IHierarchicalExport;
+class TAutomationSession;
+class TRootList;
+
 // The automation object through which a client drives the running GUI
 // program: display settings, the root shown, its tree and the exports of
 // what the window shows. Members whose view the main window does not offer
@@ -104,5 +108,10 @@ public slots:
     void XMLExport(const QString &ExportPath);
 
 private:
+    TRootList& ConnectedRoots() const;
+    TAutomationSession& ShownSession() const;
+    TCustomRootData* RootAt(int pIndex) const;
+    QString ExportFile(const QString& pExportPath);
+    void WriteReport(IHierarchicalExport& pExporter, const QString& pFile, bool pFullBranch);
     [[noreturn]] static void Lacks(const QString& pView, const QString& pMember);
 };

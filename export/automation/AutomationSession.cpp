@@ -52,6 +52,11 @@ TRootList* TAutomationSession::Roots()
     try {
         TGUIDataBase::SetScriptFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/database"));
         auto database = std::make_unique<TGUIDataBase>(connectionString);
+        // As the window prepares its database: the ROOTS table made when missing.
+        if (!database->CreateDatebaseStructure()) {
+            fLastError = QStringLiteral("Cannot access/create database table \"ROOTS\".");
+            return nullptr;
+        }
         auto roots = std::make_unique<TRootList>(database->GetDBConnection(), nullptr, database.get());
         if (!roots->IsConnected()) {
             fLastError = roots->LastErrorMessage();

@@ -111,6 +111,7 @@ void TAutomationSession::Show(TCustomRootData* pRoot)
     top->AddToTree(*fTree, true);
     fTop = std::move(top);
     fCurrent = pRoot;
+    ++fGeneration;
 }
 
 void TAutomationSession::Expand(int pLevels)
@@ -123,8 +124,42 @@ void TAutomationSession::Expand(TFolderDataHM* pFolder, int pLevels)
 {
     if (pLevels <= 0)
         return;
-    pFolder->ExpandTreeNode(*fTree, nullptr, true, false);
+    ExpandNode(pFolder);
     for (TBaseDataHM* child = pFolder->GetFirstChild(); child; child = child->GetNextSibling())
         if (auto* folder = dynamic_cast<TFolderDataHM*>(child))
             Expand(folder, pLevels - 1);
+}
+
+void TAutomationSession::ExpandNode(TFolderDataHM* pFolder)
+{
+    if (fTree && !pFolder->IsExpanded())
+        pFolder->ExpandTreeNode(*fTree, nullptr, true, false);
+}
+
+TFolderDataHM* TAutomationSession::FindFolder(const QString& pPath)
+{
+    TFolderDataHM* folder = fTop.get();
+    while (folder) {
+        QString here = folder->GetFullPath();
+        if (!here.endsWith(QLatin1Char('/')))
+            here += QLatin1Char('/');
+        if (here == pPath)
+            return folder;
+        if (!pPath.startsWith(here))
+            return nullptr;
+        ExpandNode(folder);
+        TFolderDataHM* next = nullptr;
+        for (TBaseDataHM* child = folder->GetFirstChild(); child && !next; child = child->GetNextSibling()) {
+            auto* sub = dynamic_cast<TFolderDataHM*>(child);
+            if (!sub)
+                continue;
+            QString path = sub->GetFullPath();
+            if (!path.endsWith(QLatin1Char('/')))
+                path += QLatin1Char('/');
+            if (pPath.startsWith(path))
+                next = sub;
+        }
+        folder = next;
+    }
+    return nullptr;
 }

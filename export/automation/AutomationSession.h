@@ -40,6 +40,13 @@ public:
     TCustomRootData* Current() const { return fCurrent; }
     // Expands the shown root's tree that many levels deep.
     void Expand(int pLevels);
+    // Loads the folder's children into the tree.
+    void ExpandNode(TFolderDataHM* pFolder);
+    // The shown root's folder of the path (expanding on the way down); none
+    // when the path is not below the root.
+    TFolderDataHM* FindFolder(const QString& pPath);
+    // Counts the roots shown: element IDs of an earlier one are void.
+    int Generation() const { return fGeneration; }
     TFolderDataHM* Top() const { return fTop.get(); }
 
 private:
@@ -54,4 +61,5 @@ private:
     TCustomRootData* fCurrent = nullptr;
     std::unique_ptr<TFolderDataHM> fTop;
     QString fLastError;
+    int fGeneration = 0;
 };

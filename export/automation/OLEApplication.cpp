@@ -3,6 +3,7 @@
 #include "AutomationSession.h"
 #include "CustomRootData.h"
 #include "FolderDataHM.h"
+#include "SizeObject.h"
 #include "HRMXMLExport.h"
 #include "HTMLExport.h"
 #include "RecursionLevel.h"
@@ -21,6 +22,8 @@
 #include <QDBusMessage>
 
 #include <QThread>
+
+#include <algorithm>
 
 #include <pwd.h>
 
@@ -436,30 +439,73 @@ qlonglong TOLEApplication::GetFreeSpace()
     });
 }
 
+int TOLEApplication::IdOf(TBaseDataHM* pElement)
+{
+    if (!pElement)
+        return 0;
+    if (const auto found = fIds.constFind(pElement); found != fIds.constEnd())
+        return *found;
+    const int id = fNextId;
+    fNextId += 2;
+    fIds.insert(pElement, id);
+    fElements.insert(id, pElement);
+    return id;
+}
+
+TBaseDataHM* TOLEApplication::ElementOf(int pId)
+{
+    TAutomationSession* session = Host()->Session();
+    // Another root shown replaces the nodes; the IDs of the old ones go with them.
+    if (!session || session->Generation() != fGeneration) {
+        fIds.clear();
+        fElements.clear();
+        fGeneration = session ? session->Generation() : 0;
+    }
+    if (pId == 0)
+        Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(pId));
+    TBaseDataHM* element = fElements.value(pId);
+    if (!element)
+        Fail(87, QStringLiteral("An invalid ID (%1) was passed while navigating the Harrowmere directory tree!").arg(pId));
+    return element;
+}
+
 int TOLEApplication::RootFolderID()
 {
     return Guard([&]() -> int {
-        if (Host()->SelectedPath().isEmpty())
+        TAutomationSession* session = Host()->Session();
+        if (!session || !session->Top())
             return 0;
-        Lacks(QStringLiteral("node identities of the directory tree"), QStringLiteral("RootFolderID"));
+        if (session->Generation() != fGeneration) {
+            fIds.clear();
+            fElements.clear();
+            fGeneration = session->Generation();
+        }
+        return IdOf(session->Top());
     });
 }
 
 int TOLEApplication::FirstChildID(int ParentID)
 {
     return Guard([&]() -> int {
-        if (ParentID == 0)
-            Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(ParentID));
-        Lacks(QStringLiteral("node identities of the directory tree"), QStringLiteral("FirstChildID"));
+        if (ParentID & 1)
+            return 0;
+        TBaseDataHM* element = ElementOf(ParentID);
+        if (auto* folder = dynamic_cast<TFolderDataHM*>(element))
+            Host()->Session()->ExpandNode(folder);
+        if (TBaseDataHM* child = element->GetFirstChild())
+            return IdOf(child);
+        if (Options().property("OLEEnumerateSingleFiles").toBool())
+            Lacks(QStringLiteral("file lists of the details view"), QStringLiteral("FirstChildID"));
+        return 0;
     });
 }
 
 int TOLEApplication::NextSiblingID(int SiblingID)
 {
     return Guard([&]() -> int {
-        if (SiblingID == 0)
-            Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(SiblingID));
-        Lacks(QStringLiteral("node identities of the directory tree"), QStringLiteral("NextSiblingID"));
+        if (SiblingID & 1)
+            return 0;
+        return IdOf(ElementOf(SiblingID)->GetNextSibling());
     });
 }
 
@@ -468,7 +514,70 @@ bool TOLEApplication::IsFolder(int ID)
     return Guard([&]() -> bool {
         if (ID == 0 || (ID & 1))
             return false;
-        Lacks(QStringLiteral("node identities of the directory tree"), QStringLiteral("IsFolder"));
+        return dynamic_cast<TFolderDataHM*>(ElementOf(ID)) != nullptr;
+    });
+}
+
+int TOLEApplication::GetIdByPath(const QString& Path)
+{
+    return Guard([&] { return IdByPath(Path); });
+}
+
+int TOLEApplication::IdByPath(const QString& Path)
+{
+    {
+        TAutomationSession& session = ShownSession();
+        if (session.Generation() != fGeneration) {
+            fIds.clear();
+            fElements.clear();
+            fGeneration = session.Generation();
+        }
+        QString path = Path;
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        TFolderDataHM* folder = session.FindFolder(path);
+        if (!folder)
+            Fail(87, QStringLiteral("The folder \"%1\" is not part of the root shown.").arg(Path));
+        return IdOf(folder);
+    }
+}
+
+QDBusVariant TOLEApplication::FolderInformation(int pId, int pInfoType, bool pPlain)
+{
+    ShownSession();
+    const int infoType = AutomationValues::SmallCode(pInfoType, "InfoType");
+    if (infoType < 0 || infoType > vt_Description)
+        Fail(87, QStringLiteral("Unknown information type: %1").arg(infoType));
+    TBaseDataHM* element = ElementOf(pId);
+    const TViewType viewType = TViewType(infoType);
+    static const TViewType numeric[] = {
+        vt_Size,         vt_Alloc,           vt_Percent,     vt_Wasted,           vt_CDSize,
+        vt_Files,        vt_Folders,         vt_LastChange,  vt_LastAccess,       vt_CreationDate,
+        vt_Attributes,   vt_CompressionRate, vt_DirLevel,    vt_AverageFileSize,  vt_CurrentDate,
+        vt_Hardlinks,    vt_ADS,             vt_OfficeLastSaveDate, vt_SizeChange, vt_SizeChangePercent,
+        vt_SizeChangeLastWeek, vt_SizeChangeLastMonth, vt_PathLength, vt_FilesChange};
+    if (pPlain && std::find(std::begin(numeric), std::end(numeric), viewType) != std::end(numeric)) {
+        if (TSizeObject::IsSizeChangeViewType(viewType))
+            Lacks(QStringLiteral("size changes of the details view"), QStringLiteral("GetFolderInformation"));
+        double value = element->GetFormattedValue(viewType, Options().SizeFormat());
+        // Shares cross as numbers of percent.
+        if (viewType == vt_Percent || viewType == vt_CompressionRate || viewType == vt_SizeChangePercent)
+            value *= 100;
+        return QDBusVariant(value);
+    }
+    return QDBusVariant(element->GetFormattedString(viewType));
+}
+
+QDBusVariant TOLEApplication::GetFolderInformation(int ID, int InfoType, bool UsePlainValues)
+{
+    return Guard([&] { return FolderInformation(ID, InfoType, UsePlainValues); });
+}
+
+QDBusVariant TOLEApplication::GetFolderInformationByPath(const QString& Path, int InfoType, bool UsePlainValues)
+{
+    return Guard([&] {
+        const int id = IdByPath(Path);
+        return FolderInformation(id, InfoType, UsePlainValues);
     });
 }
 
@@ -583,25 +692,13 @@ QDBusVariant TOLEApplication::GetFileAgesValue(int, int, QDBusVariant &)
     return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("file-age chart"), QStringLiteral("GetFileAgesValue")); });
 }
 
-QDBusVariant TOLEApplication::GetFolderInformation(int, int, bool)
-{
-    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetFolderInformation")); });
-}
 
-QDBusVariant TOLEApplication::GetFolderInformationByPath(const QString &, int, bool)
-{
-    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetFolderInformationByPath")); });
-}
 
 QDBusVariant TOLEApplication::GetHistoricalFolderInformation(int, int, bool, const QString &)
 {
     return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("history chart"), QStringLiteral("GetHistoricalFolderInformation")); });
 }
 
-int TOLEApplication::GetIdByPath(const QString &)
-{
-    return Guard([&]() -> int { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetIdByPath")); });
-}
 
 
 

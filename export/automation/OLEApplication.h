@@ -4,8 +4,10 @@
 
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QHash>
 
 class IHierarchicalExport;
+class TBaseDataHM;
 class TAutomationSession;
 class TRootList;
 
@@ -108,10 +110,20 @@ public slots:
     void XMLExport(const QString &ExportPath);
 
 private:
+    // Element IDs: even numbers handed out per node of the shown root.
+    int IdOf(TBaseDataHM* pElement);
+    TBaseDataHM* ElementOf(int pId);
+    QDBusVariant FolderInformation(int pId, int pInfoType, bool pPlain);
+    int IdByPath(const QString& Path);
     TRootList& ConnectedRoots() const;
     TAutomationSession& ShownSession() const;
     TCustomRootData* RootAt(int pIndex) const;
     QString ExportFile(const QString& pExportPath);
     void WriteReport(IHierarchicalExport& pExporter, const QString& pFile, bool pFullBranch);
     [[noreturn]] static void Lacks(const QString& pView, const QString& pMember);
+
+    QHash<const TBaseDataHM*, int> fIds;
+    QHash<int, TBaseDataHM*> fElements;
+    int fNextId = 2;
+    int fGeneration = 0;
 };

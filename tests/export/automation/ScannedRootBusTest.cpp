@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -131,6 +134,53 @@ TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
         const QString text = QString::fromUtf8(TestEnv::readFile(fOut + QString::fromUtf8(report)));
         EXPECT_TRUE(text.contains(fRoot + QStringLiteral("/sub/deep"))) << report;
     }
+}
+
+// The value of a member's first result.
+QVariant ValueOf(const QDBusMessage& pReply)
+{
+    const QVariant value = pReply.arguments().value(0);
+    return value.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(value).variant() : value;
+}
+
+TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)
+{
+    ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(QStringLiteral("SetSizeUnit"), {QStringLiteral("Byte")}).type(), QDBusMessage::ReplyMessage);
+    const int top = ValueOf(Call(QStringLiteral("RootFolderID"))).toInt();
+    ASSERT_GT(top, 0);
+    EXPECT_EQ(top % 2, 0);
+    // Folder paths and their sizes in bytes, walked depth first.
+    QMap<QString, double> sizes;
+    std::function<void(int)> walk = [&](int id) {
+        for (int child = ValueOf(Call(QStringLiteral("FirstChildID"), {id})).toInt(); child != 0;
+             child = ValueOf(Call(QStringLiteral("NextSiblingID"), {child})).toInt()) {
+            if (!ValueOf(Call(QStringLiteral("IsFolder"), {child})).toBool())
+                continue;
+            const QString path = ValueOf(Call(QStringLiteral("GetFolderInformation"), {child, 1, false})).toString();
+            sizes[path] = ValueOf(Call(QStringLiteral("GetFolderInformation"), {child, 2, true})).toDouble();
+            walk(child);
+        }
+    };
+    sizes[fRoot] = ValueOf(Call(QStringLiteral("GetFolderInformation"), {top, 2, true})).toDouble();
+    walk(top);
+    EXPECT_EQ(sizes.value(fRoot), 10005.0);
+    EXPECT_EQ(sizes.value(fRoot + QStringLiteral("/sub")), 7000.0);
+    EXPECT_EQ(sizes.value(fRoot + QStringLiteral("/sub/deep")), 4000.0);
+
+    const int deep = ValueOf(Call(QStringLiteral("GetIdByPath"), {fRoot + QStringLiteral("/sub/deep")})).toInt();
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("GetFolderInformation"), {deep, 7, true})).toDouble(), 1.0);
+    // Percent of the parent (its allocated space, as the options say), as a number of percent.
+    EXPECT_NEAR(ValueOf(Call(QStringLiteral("GetFolderInformation"), {deep, 4, true})).toDouble(), 50.0, 0.01);
+    const struct {
+        int Id;
+        const char* Error;
+    } invalid[] = {{0, "Harrowmere.Error.Code87"}, {1000002, "Harrowmere.Error.Code87"}};
+    for (const auto& c : invalid) {
+        EXPECT_EQ(Call(QStringLiteral("FirstChildID"), {c.Id}).errorName(), QString::fromUtf8(c.Error)) << c.Id;
+        EXPECT_EQ(Call(QStringLiteral("GetFolderInformation"), {c.Id, 2, true}).errorName(), QString::fromUtf8(c.Error));
+    }
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("FirstChildID"), {3})).toInt(), 0);
 }
 
 TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)

@@ -163,3 +163,17 @@ TFolderDataHM* TAutomationSession::FindFolder(const QString& pPath)
     }
     return nullptr;
 }
+
+void TAutomationSession::Remove(TCustomRootData* pRoot)
+{
+    const QString path = pRoot->FullPath();
+    if (pRoot == fCurrent) {
+        fTop.reset();
+        fCurrent = nullptr;
+        ++fGeneration;
+    }
+    pRoot->PrepareBeforeDelete();
+    if (!pRoot->RemoveFromDatabase())
+        throw EKovException(QStringLiteral("Could not remove \"%1\" from database.").arg(path));
+    RefreshRoots();
+}

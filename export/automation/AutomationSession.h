@@ -35,6 +35,9 @@ public:
     // the database's failure.
     void AddRoot(const QString& pPath, bool pScanNow);
 
+    // Deletes the root and its data from the database; raises its failure.
+    void Remove(TCustomRootData* pRoot);
+
     // Shows the root: its top folder read from the database.
     void Show(TCustomRootData* pRoot);
     TCustomRootData* Current() const { return fCurrent; }

@@ -606,10 +606,6 @@ void TOLEApplication::SetSortType(int Value)
     });
 }
 
-void TOLEApplication::AddContainer(const QString &, const QString &)
-{
-    Guard([&] { Lacks(QStringLiteral("containers"), QStringLiteral("AddContainer")); });
-}
 
 void TOLEApplication::AddRootToDatabase(const QString &, bool, bool, bool, int, bool, const QString &, const QString &, const QString &, const QString &, const QString &)
 {
@@ -744,10 +740,6 @@ void TOLEApplication::Print(bool, bool, bool)
 }
 
 
-void TOLEApplication::RemoveRootFromDatabase(const QString &)
-{
-    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("RemoveRootFromDatabase")); });
-}
 
 
 
@@ -818,3 +810,27 @@ int TOLEApplication::SizeDistributionCount()
 
 
 
+
+void TOLEApplication::RemoveRootFromDatabase(const QString& Path)
+{
+    Guard([&] {
+        TRootList& roots = ConnectedRoots();
+        QString path = TSystem::ExpandEnvironmentStrings(Path);
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        TCustomRootData* root = nullptr;
+        // A path that is no root changes nothing and says so.
+        if (roots.PathIsRoot(path, root, false, true) < 0 || !root)
+            Fail(87, QStringLiteral("Root directory \"%1\" not found in database!").arg(path));
+        Host()->Session()->Remove(root);
+    });
+}
+
+void TOLEApplication::AddContainer(const QString& Name, const QString&)
+{
+    Guard([&] {
+        if (Name.isEmpty())
+            return;
+        Lacks(QStringLiteral("containers"), QStringLiteral("AddContainer"));
+    });
+}

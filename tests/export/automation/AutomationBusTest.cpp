@@ -163,6 +163,7 @@ TEST_F(AutomationBus, MembersAnswerOrFailWithTheirNumberAndMessage)
         {"FirstChildID", {0}, QStringLiteral("Harrowmere.Error.Code87"),
          QStringLiteral("Invalid folder ID (0) has been passed!"), {}},
         {"IsFolder", {0}, {}, {}, false},
+        {"AddContainer", {QString(), QString()}, {}, {}, {}},
         {"SetRootDirectory", {QString()}, QStringLiteral("Harrowmere.Error.Code0"),
          QStringLiteral("Root directory cannot be empty. Please specify a valid root directory first."), {}},
         {"ExpandToLevel", {200}, QStringLiteral("Harrowmere.Error.Code87"), {}, {}},

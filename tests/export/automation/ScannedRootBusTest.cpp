@@ -108,6 +108,11 @@ TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
         {"TextExport", {fOut + QStringLiteral("/r.txt"), true, true, true, false}, {}, {}},
         {"CSVExport", {fOut + QStringLiteral("/r.csv"), true, true, true, false}, {}, {}},
         {"XMLExport", {fOut + QStringLiteral("/missing/r.xml")}, QStringLiteral("Harrowmere.Error.Code0"), {}},
+        {"RemoveRootFromDatabase", {QStringLiteral("/no/such/root")}, QStringLiteral("Harrowmere.Error.Code87"), {}},
+        {"RootCount", {}, {}, 1},
+        {"RemoveRootFromDatabase", {fRoot}, {}, {}},
+        {"RootCount", {}, {}, 0},
+        {"RootDirectory", {}, {}, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Member);

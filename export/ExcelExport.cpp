@@ -166,7 +166,9 @@ void TExcelExport::WriteCell(IHierarchicalElement* pElement, TViewType pViewType
     } else if (DateViewTypes().Contains(pViewType)) {
         const double value = pElement->GetFormattedValue(pViewType, fSizeFormat);
         if (value >= FirstValidDate)
-            fExcelFile->WriteDateTime(sheet, pColumn, row, value, true);
+            // As the program shows dates: with the time of day unless it shows dates alone.
+            fExcelFile->WriteDateTime(sheet, pColumn, row, value,
+                                      TKOVDiskSpaceGlobalOptions::CurrentDateTimeFormat() != dfDate);
     } else if (CountColumns().Contains(pViewType)) {
         fExcelFile->WriteNumber(sheet, pColumn, row, pElement->GetFormattedValue(pViewType, fSizeFormat));
     } else {

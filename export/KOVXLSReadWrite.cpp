@@ -140,8 +140,11 @@ TXlsxSheet* TKOVXLSReadWrite::AddSheetWithName(const QString& pSheetName, int pI
         sheet = fWorkbook.Sheets[pIndex].get();
     else
         sheet = fWorkbook.AddSheet(QString(), pIndex);
-    QString name = pSheetName.isEmpty() ? GetUniqueSheetName(QString(), true) : CleanSheetName(pSheetName);
-    name = CutSheetName(name, TXlsxWorkbook::MaxSheetNameLength);
+    QString name = CutSheetName(CleanSheetName(pSheetName), TXlsxWorkbook::MaxSheetNameLength);
+    // A name the format refuses (empty, or with an apostrophe at either end)
+    // gives way to the date-time name.
+    if (name.isEmpty() || name.startsWith(u'\'') || name.endsWith(u'\''))
+        name = GetUniqueSheetName(QString(), true);
     TXlsxSheet* other = GetSheetByName(name);
     if (other && other != sheet)
         name = GetAlternativeSheetName(name, 2);

@@ -8,6 +8,7 @@
 #include "FileLinks.h"
 #include "FileNames.h"
 #include "OptionObjects.h"
+#include "TextExport.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -259,4 +260,35 @@ TEST_F(ExcelExportTest, AFullSheetContinuesOnNewSheetsWithTheirHeaderRow)
         data += sheet.Rows.size() - 1;
     }
     EXPECT_EQ(data, rows);
+}
+
+TEST_F(ExcelExportTest, FilesComeInTheOrderOfTheCsvReport)
+{
+    TExcelExport excel("Order");
+    Configure(excel);
+    ASSERT_TRUE(
+        excel.Export(fScan->Top(), fOut + "/order.xlsx", TRecursionLevel::AllFiles(), nullptr, nullptr));
+    TCSVExport csv;
+    TMediaSettings settings(cmCSV);
+    settings.fIncludeHeader = false;
+    settings.fIncludedObjectTypes = {htFile};
+    settings.SetListSeparator(";");
+    csv.SetMediaSettings(settings);
+    ASSERT_TRUE(csv.Export(fScan->Top(), fOut + "/order.csv", TRecursionLevel::AllFiles(), nullptr, nullptr));
+
+    const int csvPath = ColumnsOf(csv).indexOf(vt_FullPath);
+    QStringList fromCsv;
+    for (const QStringList& row : PythonReaders::CsvRows(fOut + "/order.csv", ";"))
+        fromCsv << row.value(csvPath);
+    const QString path = Letter(ColumnsOf(excel).indexOf(vt_FullPath));
+    const QSet<QString> files(fromCsv.begin(), fromCsv.end());
+    QStringList fromExcel;
+    const TSheetCells sheet =
+        CellsOf(OfficeReaders::XlsxSheets(fOut + "/order.xlsx").value("Order").toObject());
+    for (const auto& row : sheet.Rows)
+        if (files.contains(row[path].value("value").toString()))
+            fromExcel << row[path].value("value").toString();
+    EXPECT_EQ(fromCsv.size(), std::count_if(fNames->Entries().begin(), fNames->Entries().end(),
+                                            [](const auto& pEntry) { return pEntry.Size >= 0; }));
+    EXPECT_EQ(fromExcel, fromCsv);
 }

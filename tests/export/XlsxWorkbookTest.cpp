@@ -185,6 +185,7 @@ TEST_F(XlsxWorkbookTest, SheetNamesAreCleanedCutAndMadeUnique)
     ASSERT_TRUE(book);
     TXlsxSheet* first = book->AddSheetWithName("a[b]/c:d*e?f\\g", 0, false);
     EXPECT_EQ(first->Name, "a_b__c_d_e_f_g");
+    EXPECT_TRUE(book->AddSheetWithName("'quoted'", 0, false)->Name.startsWith("20"));
     const QString longName(40, u'n');
     TXlsxSheet* cut = book->AddSheetWithName(longName, 0, false);
     EXPECT_EQ(cut->Name, QString(31, u'n'));

@@ -5,6 +5,7 @@
 #include "DBConnection.h"
 #include "Dialog.h"
 #include "DiskSpaceGlobalOptions.h"
+#include "FileCollectionHM.h"
 #include "FileNames.h"
 #include "FolderEnumerator.h"
 #include "GlobalOptions.h"
@@ -262,6 +263,9 @@ bool TBaseExport::ExportElement(IHierarchicalElement* pElement)
                 visited = true;
                 ExportElement(children->Current());
             }
+            // The files are written: their rows need not stay in memory.
+            if (kind == htFileCollection)
+                static_cast<TFileCollectionHM*>(node)->CloseRows();
         }
     }
     if (fProgress && kind == htFolder) {

@@ -22,7 +22,7 @@ PACKAGES=(
   python3-dbus
   python3-html5lib python3-openpyxl libreoffice-calc-nogui
   poppler-utils
-  libxml2-utils ncdu
+  libxml2-utils ncdu python3
 )
 
 missing=()

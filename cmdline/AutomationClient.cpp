@@ -28,10 +28,9 @@ TAutomationClient::~TAutomationClient()
 
 QString TAutomationClient::OwnerWithPid(qint64 pPid) const
 {
-    QDBusMessage list = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("ListQueuedOwners"));
+    QDBusMessage list = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListQueuedOwners"));
     list << BusName;
     const QDBusMessage reply = fBus.call(list);
     if (reply.type() != QDBusMessage::ReplyMessage)
@@ -67,9 +66,10 @@ bool TAutomationClient::Start(const QString& pProgram)
             return false;
         }
     }
-    fFailure = QStringLiteral("org.freedesktop.DBus.Error.Timeout: \"%1\" did not serve %2 within %3 seconds.")
-                   .arg(pProgram, BusName)
-                   .arg(StartWaitMilliseconds / 1000);
+    fFailure =
+        QStringLiteral("org.freedesktop.DBus.Error.Timeout: \"%1\" did not serve %2 within %3 seconds.")
+            .arg(pProgram, BusName)
+            .arg(StartWaitMilliseconds / 1000);
     return false;
 }
 
@@ -78,7 +78,8 @@ bool TAutomationClient::Run(const QList<TAutomationCall>& pCalls)
     for (const TAutomationCall& call : pCalls) {
         QDBusMessage message = QDBusMessage::createMethodCall(
             fService, call.OnFilter ? fFilterPath : QStringLiteral("/Application"),
-            call.OnFilter ? QStringLiteral("Harrowmere.ISearchFilter") : QStringLiteral("Harrowmere.IApplication"),
+            call.OnFilter ? QStringLiteral("Harrowmere.ISearchFilter")
+                          : QStringLiteral("Harrowmere.IApplication"),
             call.Member);
         message.setArguments(call.Arguments);
         const QDBusMessage reply = fBus.call(message, QDBus::Block, -1);

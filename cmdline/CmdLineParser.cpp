@@ -18,7 +18,8 @@ const TPathSwitch PathSwitches[] = {
     {"/EXTENSIONSLIST", "Can not find Extensions export path!", &HarrowmereCmdLineParser::ExtensionsPath},
     {"/USERSLIST", "Can not find Users export path!", &HarrowmereCmdLineParser::UsersPath},
     {"/TOPFILESLIST", "Can not find Top Files export path!", &HarrowmereCmdLineParser::TopFilesPath},
-    {"/DUPLICATESLIST", "Can not find Duplicate Files export path!", &HarrowmereCmdLineParser::DuplicatesPath},
+    {"/DUPLICATESLIST", "Can not find Duplicate Files export path!",
+     &HarrowmereCmdLineParser::DuplicatesPath},
 };
 
 struct TChartSwitch {
@@ -34,7 +35,8 @@ const TChartSwitch ChartSwitches[] = {
     {"/TREEMAP", "Can not find Treemap chart export path!", "treemap", "TREEMAP"},
     {"/HISTORYCHART", "Can not find History graph export path!", "historychart", "HISTORY"},
     {"/FILEAGESCHART", "Can not find File Ages graph export path!", "ageoffileschart", "FILEAGES"},
-    {"/SIZEDISTRIBUTION", "Can not find Size Distribution graph export path!", "sizeoffileschart", "SIZEDIST"},
+    {"/SIZEDISTRIBUTION", "Can not find Size Distribution graph export path!", "sizeoffileschart",
+     "SIZEDIST"},
 };
 
 bool Is(const QString& pArgument, const char* pSwitch)
@@ -58,9 +60,11 @@ bool HarrowmereCmdLineParser::Parse(const QStringList& pArguments)
 {
     fMessages.clear();
     if (pArguments.isEmpty()) {
-        fMessages << QStringLiteral("You can not call HarrowmereCmdLineParser.exe without command line options.")
-                  << QStringLiteral("To get a list of valid command line options please take a look at the "
-                                    "Harrowmere help file \"Harrowmere.chm\", section \"Command Line Parser\".");
+        fMessages << QStringLiteral(
+                         "You can not call HarrowmereCmdLineParser.exe without command line options.")
+                  << QStringLiteral(
+                         "To get a list of valid command line options please take a look at the "
+                         "Harrowmere help file \"Harrowmere.chm\", section \"Command Line Parser\".");
         return false;
     }
     for (int i = 0; i < pArguments.size(); ++i) {
@@ -84,7 +88,8 @@ bool HarrowmereCmdLineParser::Parse(const QStringList& pArguments)
             bool ok = false;
             const int number = (megabytes ? value.left(value.size() - 2) : value).toInt(&ok);
             if (!ok) {
-                fMessages << QStringLiteral("Error while converting \"%1\" to integer: \"%2\" is not a whole number")
+                fMessages << QStringLiteral(
+                                 "Error while converting \"%1\" to integer: \"%2\" is not a whole number")
                                  .arg(value, megabytes ? value.left(value.size() - 2) : value)
                           << ExpandUsage;
                 return false;
@@ -156,10 +161,11 @@ QList<TAutomationCall> HarrowmereCmdLineParser::Calls() const
             calls.append({QStringLiteral("ListExport"), {*path, QLatin1String(type), true, false, false}});
     for (int chart = 0; chart < 6; ++chart)
         if (!ChartPaths[chart].isEmpty())
-            calls.append(
-                {QStringLiteral("ChartExport"), {ChartPaths[chart], QLatin1String(ChartSwitches[chart].ExportName)}});
+            calls.append({QStringLiteral("ChartExport"),
+                          {ChartPaths[chart], QLatin1String(ChartSwitches[chart].ExportName)}});
     if (!ExcelPath.isEmpty())
-        calls.append({QStringLiteral("ExcelExport"), {ExcelPath, QStringLiteral("%DATE% %TIME%"), false, true, true, false}});
+        calls.append({QStringLiteral("ExcelExport"),
+                      {ExcelPath, QStringLiteral("%DATE% %TIME%"), false, true, true, false}});
     if (!HtmlPath.isEmpty())
         calls.append({QStringLiteral("HTMLExport"), {HtmlPath, false, true, true, ChartList}});
     if (!TextPath.isEmpty())

@@ -23,25 +23,30 @@ int main(int argc, char** argv)
             std::printf("%s\n", qPrintable(line));
         return HarrowmereCmdLineParser::ParseFailure;
     }
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("HM_NO_BUS_RERUN")) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+        qEnvironmentVariableIsEmpty("HM_NO_BUS_RERUN")) {
         // Without a session bus (a scheduled job) the run gets a bus of its own.
         const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
         if (!runner.isEmpty()) {
             qputenv("HM_NO_BUS_RERUN", "1");
             QProcess rerun;
             rerun.setProcessChannelMode(QProcess::ForwardedChannels);
-            rerun.start(runner, QStringList{QStringLiteral("--"), QCoreApplication::applicationFilePath()} + arguments);
-            if (!rerun.waitForStarted(-1) || !rerun.waitForFinished(-1) || rerun.exitStatus() != QProcess::NormalExit)
+            rerun.start(runner, QStringList{QStringLiteral("--"), QCoreApplication::applicationFilePath()} +
+                                    arguments);
+            if (!rerun.waitForStarted(-1) || !rerun.waitForFinished(-1) ||
+                rerun.exitStatus() != QProcess::NormalExit)
                 return 1;
             return rerun.exitCode();
         }
     }
-    TAutomationClient client(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("harrowmere-run")));
+    TAutomationClient client(
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("harrowmere-run")));
     if (!client.Connected()) {
         std::printf("%s\n", qPrintable(client.FailureLine()));
         return 1;
     }
-    const QString program = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/Harrowmere")).absoluteFilePath();
+    const QString program =
+        QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/Harrowmere")).absoluteFilePath();
     bool ok = client.Start(program);
     if (ok) {
         QThread::msleep(100);

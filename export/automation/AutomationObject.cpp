@@ -1,8 +1,8 @@
 #include "AutomationObject.h"
 
 #include "DBExceptions.h"
-#include "Exceptions.h"
 #include "DateTime.h"
+#include "Exceptions.h"
 #include "FormatSettings.h"
 #include "ProductTypes.h"
 

@@ -47,7 +47,8 @@ QString ExecArgument(const QString& pText)
     if (!quote)
         return pText;
     QString escaped = pText;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('"'), QStringLiteral("\\\""));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
@@ -82,7 +83,8 @@ private:
 int StartForForm(TMainForm& pForm, const QStringList& pArguments)
 {
     auto host = std::make_unique<TMainFormAutomationHost>(pForm);
-    auto* server = new THarrowmereAutomation(host.get(), HasSwitch(pArguments, QStringLiteral("EMBEDDING")), &pForm);
+    auto* server =
+        new THarrowmereAutomation(host.get(), HasSwitch(pArguments, QStringLiteral("EMBEDDING")), &pForm);
     server->fOwnedHost = std::move(host);
     return server->Start();
 }
@@ -95,8 +97,8 @@ void THarrowmereAutomation::PrepareEnvironment(int pArgc, char** pArgv)
         for (const char* name : {"EMBEDDING", "REGSERVER", "UNREGSERVER"})
             windowless = windowless || (isSwitch && strcasecmp(pArgv[i] + 1, name) == 0);
     }
-    if (windowless && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (windowless && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
@@ -144,9 +146,10 @@ int THarrowmereAutomation::HandleRegistration(const QStringList& pArguments, con
         const QString text = QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 %3\n")
                                  .arg(name, ExecArgument(QFileInfo(pProgram).absoluteFilePath()),
                                       QStringLiteral("-EMBEDDING"));
-        if (!QDir().mkpath(ServiceFolder()) || !out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 ||
-            !out.commit()) {
-            std::fprintf(stderr, "Could not write \"%s\": %s\n", qPrintable(file), qPrintable(out.errorString()));
+        if (!QDir().mkpath(ServiceFolder()) || !out.open(QIODevice::WriteOnly) ||
+            out.write(text.toUtf8()) < 0 || !out.commit()) {
+            std::fprintf(stderr, "Could not write \"%s\": %s\n", qPrintable(file),
+                         qPrintable(out.errorString()));
             code = 5;
         }
     }

@@ -46,7 +46,8 @@ TRootList* TAutomationSession::Roots()
     TGlobalOptionsHM* options = fForm.Options();
     const QString connectionString = options ? options->ReadConnectionString() : QString();
     if (connectionString.isEmpty()) {
-        fLastError = QStringLiteral("No database connection configured for Harrowmere (connection string is empty).");
+        fLastError =
+            QStringLiteral("No database connection configured for Harrowmere (connection string is empty).");
         return nullptr;
     }
     try {

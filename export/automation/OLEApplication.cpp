@@ -2,18 +2,18 @@
 
 #include "AutomationSession.h"
 #include "CustomRootData.h"
+#include "DateUtils.h"
 #include "FolderDataHM.h"
-#include "SizeObject.h"
+#include "GlobalOptionsHM.h"
 #include "HRMXMLExport.h"
 #include "HTMLExport.h"
+#include "OLESearchFilter.h"
 #include "RecursionLevel.h"
 #include "RootList.h"
+#include "SizeData.h"
+#include "SizeObject.h"
 #include "SystemUtils.h"
 #include "TextExport.h"
-#include "DateUtils.h"
-#include "GlobalOptionsHM.h"
-#include "OLESearchFilter.h"
-#include "SizeData.h"
 #include "Version.h"
 #include "ViewTypes.h"
 
@@ -33,7 +33,7 @@ struct TUnitName {
     const char* Name;
     TSizeUnit Unit;
 };
-constexpr TUnitName UnitNames[] = {{"Byte", suByte}, {"Bytes", suByte}, {"KB", suKilo}, {"MB", suMega},
+constexpr TUnitName UnitNames[] = {{"Byte", suByte}, {"Bytes", suByte}, {"KB", suKilo},   {"MB", suMega},
                                    {"GB", suGiga},   {"TB", suTera},    {"Mixed", suAuto}};
 
 bool SamePath(QString pA, QString pB)
@@ -47,7 +47,9 @@ bool SamePath(QString pA, QString pB)
 
 } // namespace
 
-TOLEApplication::TOLEApplication(IAutomationHost* pHost, QObject* pParent) : TAutomationObject(pHost, pParent) {}
+TOLEApplication::TOLEApplication(IAutomationHost* pHost, QObject* pParent) : TAutomationObject(pHost, pParent)
+{
+}
 
 QString TOLEApplication::FilterPath()
 {
@@ -100,9 +102,10 @@ void TOLEApplication::SetSizeUnit(const QString& Value)
                 return;
             }
         }
-        Fail(87, QStringLiteral("TSizeUnit: Unknown size unit: %1 (Expected units are: \"Byte\", \"KB\", \"MB\", "
-                                "\"GB\", \"TB\" or \"Mixed\")")
-                     .arg(Value));
+        Fail(87,
+             QStringLiteral("TSizeUnit: Unknown size unit: %1 (Expected units are: \"Byte\", \"KB\", \"MB\", "
+                            "\"GB\", \"TB\" or \"Mixed\")")
+                 .arg(Value));
     });
 }
 
@@ -149,9 +152,8 @@ bool TOLEApplication::IsColumnExpensive(int ColumnType)
 
 QString TOLEApplication::GetColumnCaption(int ID)
 {
-    return Guard([&] {
-        return ID >= 0 && ID <= vt_Description ? ViewTypeCaption(TViewType(ID), false) : QString();
-    });
+    return Guard(
+        [&] { return ID >= 0 && ID <= vt_Description ? ViewTypeCaption(TViewType(ID), false) : QString(); });
 }
 
 QDBusObjectPath TOLEApplication::Filter()
@@ -163,7 +165,8 @@ void TOLEApplication::SetExtensionGroupFilter(const QString& GroupCaption)
 {
     Guard([&] {
         if (!GroupCaption.isEmpty() && GroupCaption != QStringLiteral("*"))
-            Lacks(QStringLiteral("extension groups of the file filter"), QStringLiteral("SetExtensionGroupFilter"));
+            Lacks(QStringLiteral("extension groups of the file filter"),
+                  QStringLiteral("SetExtensionGroupFilter"));
         TOLESearchFilter filter(Host());
         filter.SetIncludePattern(QString());
     });
@@ -176,7 +179,8 @@ QDBusVariant TOLEApplication::GetOption(const QString& Option)
             return QDBusVariant(Host()->Connected());
         const QVariant value = Options().GetProperty(Option);
         if (!value.isValid())
-            Fail(0, QStringLiteral("Unknown Option \"%1\": %2").arg(Option, QStringLiteral("no such option")));
+            Fail(0,
+                 QStringLiteral("Unknown Option \"%1\": %2").arg(Option, QStringLiteral("no such option")));
         return QDBusVariant(value.toString());
     });
 }
@@ -187,7 +191,8 @@ void TOLEApplication::SetOption(const QString& Option, const QString& Value)
         if (Option.compare(QStringLiteral("LimitToUser"), Qt::CaseInsensitive) == 0)
             Lacks(QStringLiteral("owner filter"), QStringLiteral("SetOption"));
         if (!Options().GetProperty(Option).isValid())
-            Fail(0, QStringLiteral("Unknown Option \"%1\": %2").arg(Option, QStringLiteral("no such option")));
+            Fail(0,
+                 QStringLiteral("Unknown Option \"%1\": %2").arg(Option, QStringLiteral("no such option")));
         bool number = false;
         const qlonglong asNumber = Value.toLongLong(&number);
         try {
@@ -213,11 +218,13 @@ void TOLEApplication::SetRootDirectory(const QString& Value)
 {
     Guard([&] {
         if (Value.isEmpty())
-            Fail(0, QStringLiteral("Root directory cannot be empty. Please specify a valid root directory first."));
+            Fail(0, QStringLiteral(
+                        "Root directory cannot be empty. Please specify a valid root directory first."));
         TAutomationSession* session = Host()->Session();
         TRootList* roots = session ? session->Roots() : nullptr;
         if (!roots)
-            Fail(0, session ? session->LastError() : QStringLiteral("The connection to the database failed!"));
+            Fail(0,
+                 session ? session->LastError() : QStringLiteral("The connection to the database failed!"));
         QString path = Value;
         if (!path.endsWith(QStringLiteral("*.*")) && !path.endsWith(QLatin1Char('/')))
             path += QLatin1Char('/');
@@ -226,7 +233,8 @@ void TOLEApplication::SetRootDirectory(const QString& Value)
             return;
         for (int attempt = 0; attempt < 2; ++attempt) {
             TCustomRootData* root = nullptr;
-            const TPathScannedType scanned = roots->PathIsScanned(path, root, true, false, session->Current());
+            const TPathScannedType scanned =
+                roots->PathIsScanned(path, root, true, false, session->Current());
             if (scanned == ps_IsRoot && root) {
                 session->Show(root);
                 return;
@@ -264,7 +272,9 @@ TCustomRootData* TOLEApplication::RootAt(int pIndex) const
 {
     TRootList& roots = ConnectedRoots();
     if (pIndex < 0 || pIndex >= roots.Count())
-        Fail(0, QStringLiteral("Invalid Index passed (Index = %1; Roots count = %2)!").arg(pIndex).arg(roots.Count()));
+        Fail(0, QStringLiteral("Invalid Index passed (Index = %1; Roots count = %2)!")
+                    .arg(pIndex)
+                    .arg(roots.Count()));
     return roots[pIndex];
 }
 
@@ -293,7 +303,9 @@ QDBusVariant TOLEApplication::GetRootProperty(int RootID, const QString& Propert
 {
     return Guard([&] {
         TCustomRootData* root = RootAt(RootID);
-        const auto is = [&](const char* pName) { return PropertyName.compare(QLatin1String(pName), Qt::CaseInsensitive) == 0; };
+        const auto is = [&](const char* pName) {
+            return PropertyName.compare(QLatin1String(pName), Qt::CaseInsensitive) == 0;
+        };
         if (is("ChangeJournal"))
             return QDBusVariant(root->GetChangeJournalActive());
         if (is("ScanState"))
@@ -310,8 +322,9 @@ QDBusVariant TOLEApplication::GetRootProperty(int RootID, const QString& Propert
             return QDBusVariant(int(root->ErrorCode()));
         if (is("Filtered"))
             Lacks(QStringLiteral("file filter of the directory tree"), QStringLiteral("GetRootProperty"));
-        Fail(87, QStringLiteral("Unknown Root Property: %1 (Expected Properties are: \"ChangeJournal\", \"ScanState\", "
-                                "\"LastScan\", \"DisplayName\", \"LastError\" and \"Filtered\")")
+        Fail(87, QStringLiteral(
+                     "Unknown Root Property: %1 (Expected Properties are: \"ChangeJournal\", \"ScanState\", "
+                     "\"LastScan\", \"DisplayName\", \"LastError\" and \"Filtered\")")
                      .arg(PropertyName));
     });
 }
@@ -370,7 +383,8 @@ void TOLEApplication::XMLExport(const QString& ExportPath)
     });
 }
 
-void TOLEApplication::HTMLExport(const QString& ExportPath, bool ExportFullBranch, bool, bool, const QString& Charts)
+void TOLEApplication::HTMLExport(const QString& ExportPath, bool ExportFullBranch, bool, bool,
+                                 const QString& Charts)
 {
     Guard([&] {
         if (!Charts.isEmpty())
@@ -380,7 +394,8 @@ void TOLEApplication::HTMLExport(const QString& ExportPath, bool ExportFullBranc
     });
 }
 
-void TOLEApplication::TextExport(const QString& ExportPath, bool ExportFullBranch, bool, bool, bool AppendToFile)
+void TOLEApplication::TextExport(const QString& ExportPath, bool ExportFullBranch, bool, bool,
+                                 bool AppendToFile)
 {
     Guard([&] {
         if (AppendToFile)
@@ -390,7 +405,8 @@ void TOLEApplication::TextExport(const QString& ExportPath, bool ExportFullBranc
     });
 }
 
-void TOLEApplication::CSVExport(const QString& ExportPath, bool ExportFullBranch, bool, bool, bool AppendToFile)
+void TOLEApplication::CSVExport(const QString& ExportPath, bool ExportFullBranch, bool, bool,
+                                bool AppendToFile)
 {
     Guard([&] {
         if (AppendToFile)
@@ -465,7 +481,9 @@ TBaseDataHM* TOLEApplication::ElementOf(int pId)
         Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(pId));
     TBaseDataHM* element = fElements.value(pId);
     if (!element)
-        Fail(87, QStringLiteral("An invalid ID (%1) was passed while navigating the Harrowmere directory tree!").arg(pId));
+        Fail(87,
+             QStringLiteral("An invalid ID (%1) was passed while navigating the Harrowmere directory tree!")
+                 .arg(pId));
     return element;
 }
 
@@ -550,12 +568,30 @@ QDBusVariant TOLEApplication::FolderInformation(int pId, int pInfoType, bool pPl
         Fail(87, QStringLiteral("Unknown information type: %1").arg(infoType));
     TBaseDataHM* element = ElementOf(pId);
     const TViewType viewType = TViewType(infoType);
-    static const TViewType numeric[] = {
-        vt_Size,         vt_Alloc,           vt_Percent,     vt_Wasted,           vt_CDSize,
-        vt_Files,        vt_Folders,         vt_LastChange,  vt_LastAccess,       vt_CreationDate,
-        vt_Attributes,   vt_CompressionRate, vt_DirLevel,    vt_AverageFileSize,  vt_CurrentDate,
-        vt_Hardlinks,    vt_ADS,             vt_OfficeLastSaveDate, vt_SizeChange, vt_SizeChangePercent,
-        vt_SizeChangeLastWeek, vt_SizeChangeLastMonth, vt_PathLength, vt_FilesChange};
+    static const TViewType numeric[] = {vt_Size,
+                                        vt_Alloc,
+                                        vt_Percent,
+                                        vt_Wasted,
+                                        vt_CDSize,
+                                        vt_Files,
+                                        vt_Folders,
+                                        vt_LastChange,
+                                        vt_LastAccess,
+                                        vt_CreationDate,
+                                        vt_Attributes,
+                                        vt_CompressionRate,
+                                        vt_DirLevel,
+                                        vt_AverageFileSize,
+                                        vt_CurrentDate,
+                                        vt_Hardlinks,
+                                        vt_ADS,
+                                        vt_OfficeLastSaveDate,
+                                        vt_SizeChange,
+                                        vt_SizeChangePercent,
+                                        vt_SizeChangeLastWeek,
+                                        vt_SizeChangeLastMonth,
+                                        vt_PathLength,
+                                        vt_FilesChange};
     if (pPlain && std::find(std::begin(numeric), std::end(numeric), viewType) != std::end(numeric)) {
         if (TSizeObject::IsSizeChangeViewType(viewType))
             Lacks(QStringLiteral("size changes of the details view"), QStringLiteral("GetFolderInformation"));
@@ -573,7 +609,8 @@ QDBusVariant TOLEApplication::GetFolderInformation(int ID, int InfoType, bool Us
     return Guard([&] { return FolderInformation(ID, InfoType, UsePlainValues); });
 }
 
-QDBusVariant TOLEApplication::GetFolderInformationByPath(const QString& Path, int InfoType, bool UsePlainValues)
+QDBusVariant TOLEApplication::GetFolderInformationByPath(const QString& Path, int InfoType,
+                                                         bool UsePlainValues)
 {
     return Guard([&] {
         const int id = IdByPath(Path);
@@ -606,19 +643,21 @@ void TOLEApplication::SetSortType(int Value)
     });
 }
 
-
-void TOLEApplication::AddRootToDatabase(const QString &, bool, bool, bool, int, bool, const QString &, const QString &, const QString &, const QString &, const QString &)
+void TOLEApplication::AddRootToDatabase(const QString&, bool, bool, bool, int, bool, const QString&,
+                                        const QString&, const QString&, const QString&, const QString&)
 {
-    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("AddRootToDatabase")); });
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"),
+              QStringLiteral("AddRootToDatabase"));
+    });
 }
 
-
-void TOLEApplication::ChartExport(const QString &, const QString &)
+void TOLEApplication::ChartExport(const QString&, const QString&)
 {
     Guard([&] { Lacks(QStringLiteral("charts"), QStringLiteral("ChartExport")); });
 }
 
-void TOLEApplication::ChartExportEx(const QString &, const QString &, int, int)
+void TOLEApplication::ChartExportEx(const QString&, const QString&, int, int)
 {
     Guard([&] { Lacks(QStringLiteral("charts"), QStringLiteral("ChartExportEx")); });
 }
@@ -630,30 +669,35 @@ bool TOLEApplication::ColumnVisible(int, int)
 
 bool TOLEApplication::DetailsShowFilesOfAllSubfolders()
 {
-    return Guard([&]() -> bool { Lacks(QStringLiteral("details list"), QStringLiteral("DetailsShowFilesOfAllSubfolders")); });
+    return Guard([&]() -> bool {
+        Lacks(QStringLiteral("details list"), QStringLiteral("DetailsShowFilesOfAllSubfolders"));
+    });
 }
 
-void TOLEApplication::EmailExport(const QString &, const QString &, const QString &, const QString &, const QString &, const QString &, int, bool, const QString &, const QString &)
+void TOLEApplication::EmailExport(const QString&, const QString&, const QString&, const QString&,
+                                  const QString&, const QString&, int, bool, const QString&, const QString&)
 {
     Guard([&] { Lacks(QStringLiteral("mail"), QStringLiteral("EmailExport")); });
 }
 
-void TOLEApplication::ExcelExport(const QString &, const QString &, bool, bool, bool, bool)
+void TOLEApplication::ExcelExport(const QString&, const QString&, bool, bool, bool, bool)
 {
     Guard([&] { Lacks(QStringLiteral("Excel export"), QStringLiteral("ExcelExport")); });
 }
 
-void TOLEApplication::ExcelReport(const QString &, const QString &, bool)
+void TOLEApplication::ExcelReport(const QString&, const QString&, bool)
 {
     Guard([&] { Lacks(QStringLiteral("charts"), QStringLiteral("ExcelReport")); });
 }
 
 void TOLEApplication::ExpandToSize(int)
 {
-    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ExpandToSize")); });
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ExpandToSize"));
+    });
 }
 
-void TOLEApplication::ExportAllFiles(const QString &, bool)
+void TOLEApplication::ExportAllFiles(const QString&, bool)
 {
     Guard([&] { Lacks(QStringLiteral("details list"), QStringLiteral("ExportAllFiles")); });
 }
@@ -665,71 +709,83 @@ int TOLEApplication::FileAgesCount()
 
 void TOLEApplication::FlushAllRootDirectories()
 {
-    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("FlushAllRootDirectories")); });
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"),
+              QStringLiteral("FlushAllRootDirectories"));
+    });
 }
 
 QDBusVariant TOLEApplication::GetCaption(int)
 {
-    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetCaption")); });
+    return Guard([&]() -> QDBusVariant {
+        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetCaption"));
+    });
 }
 
 QDBusVariant TOLEApplication::GetCheckState(int)
 {
-    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("check states"), QStringLiteral("GetCheckState")); });
+    return Guard(
+        [&]() -> QDBusVariant { Lacks(QStringLiteral("check states"), QStringLiteral("GetCheckState")); });
 }
 
-int TOLEApplication::GetColumnInfo(int, int &)
+int TOLEApplication::GetColumnInfo(int, int&)
 {
     return Guard([&]() -> int { Lacks(QStringLiteral("list tabs"), QStringLiteral("GetColumnInfo")); });
 }
 
-QDBusVariant TOLEApplication::GetFileAgesValue(int, int, QDBusVariant &)
+QDBusVariant TOLEApplication::GetFileAgesValue(int, int, QDBusVariant&)
 {
-    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("file-age chart"), QStringLiteral("GetFileAgesValue")); });
+    return Guard([&]() -> QDBusVariant {
+        Lacks(QStringLiteral("file-age chart"), QStringLiteral("GetFileAgesValue"));
+    });
 }
 
-
-
-QDBusVariant TOLEApplication::GetHistoricalFolderInformation(int, int, bool, const QString &)
+QDBusVariant TOLEApplication::GetHistoricalFolderInformation(int, int, bool, const QString&)
 {
-    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("history chart"), QStringLiteral("GetHistoricalFolderInformation")); });
+    return Guard([&]() -> QDBusVariant {
+        Lacks(QStringLiteral("history chart"), QStringLiteral("GetHistoricalFolderInformation"));
+    });
 }
 
-
-
-
-QDBusVariant TOLEApplication::GetSizeDistributionValue(int, int, QDBusVariant &)
+QDBusVariant TOLEApplication::GetSizeDistributionValue(int, int, QDBusVariant&)
 {
-    return Guard([&]() -> QDBusVariant { Lacks(QStringLiteral("size-distribution chart"), QStringLiteral("GetSizeDistributionValue")); });
+    return Guard([&]() -> QDBusVariant {
+        Lacks(QStringLiteral("size-distribution chart"), QStringLiteral("GetSizeDistributionValue"));
+    });
 }
-
 
 QString TOLEApplication::HistoryIntervalBegin()
 {
-    return Guard([&]() -> QString { Lacks(QStringLiteral("history chart"), QStringLiteral("HistoryIntervalBegin")); });
+    return Guard(
+        [&]() -> QString { Lacks(QStringLiteral("history chart"), QStringLiteral("HistoryIntervalBegin")); });
 }
 
 QString TOLEApplication::HistoryIntervalEnd()
 {
-    return Guard([&]() -> QString { Lacks(QStringLiteral("history chart"), QStringLiteral("HistoryIntervalEnd")); });
+    return Guard(
+        [&]() -> QString { Lacks(QStringLiteral("history chart"), QStringLiteral("HistoryIntervalEnd")); });
 }
 
 bool TOLEApplication::IncludeDate()
 {
-    return Guard([&]() -> bool { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("IncludeDate")); });
+    return Guard([&]() -> bool {
+        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("IncludeDate"));
+    });
 }
 
-void TOLEApplication::ListExport(const QString &, const QString &, bool, bool, bool)
+void TOLEApplication::ListExport(const QString&, const QString&, bool, bool, bool)
 {
     Guard([&] { Lacks(QStringLiteral("list tabs"), QStringLiteral("ListExport")); });
 }
 
 QString TOLEApplication::Locale()
 {
-    return Guard([&]() -> QString { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("Locale")); });
+    return Guard([&]() -> QString {
+        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("Locale"));
+    });
 }
 
-void TOLEApplication::PDFExport(const QString &, bool, bool, bool)
+void TOLEApplication::PDFExport(const QString&, bool, bool, bool)
 {
     Guard([&] { Lacks(QStringLiteral("printed report"), QStringLiteral("PDFExport")); });
 }
@@ -739,18 +795,19 @@ void TOLEApplication::Print(bool, bool, bool)
     Guard([&] { Lacks(QStringLiteral("printed report"), QStringLiteral("Print")); });
 }
 
-
-
-
-
-void TOLEApplication::ScanRootDirectory(const QString &, const QString &)
+void TOLEApplication::ScanRootDirectory(const QString&, const QString&)
 {
-    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ScanRootDirectory")); });
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"),
+              QStringLiteral("ScanRootDirectory"));
+    });
 }
 
-void TOLEApplication::ScheduleScan(const QString &, const QString &, int, const QString &)
+void TOLEApplication::ScheduleScan(const QString&, const QString&, int, const QString&)
 {
-    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ScheduleScan")); });
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ScheduleScan"));
+    });
 }
 
 void TOLEApplication::SetCheckState(int, bool)
@@ -763,53 +820,67 @@ void TOLEApplication::SetColumnVisible(int, int, bool)
     Guard([&] { Lacks(QStringLiteral("list tabs"), QStringLiteral("SetColumnVisible")); });
 }
 
-void TOLEApplication::SetConnectionString(const QString &)
+void TOLEApplication::SetConnectionString(const QString&)
 {
-    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("SetConnectionString")); });
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"),
+              QStringLiteral("SetConnectionString"));
+    });
 }
 
 void TOLEApplication::SetDetailsShowFilesOfAllSubfolders(bool)
 {
-    Guard([&] { Lacks(QStringLiteral("details list"), QStringLiteral("SetDetailsShowFilesOfAllSubfolders")); });
+    Guard(
+        [&] { Lacks(QStringLiteral("details list"), QStringLiteral("SetDetailsShowFilesOfAllSubfolders")); });
 }
 
 void TOLEApplication::SetHideEmptyFolders(bool)
 {
-    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("SetHideEmptyFolders")); });
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"),
+              QStringLiteral("SetHideEmptyFolders"));
+    });
 }
 
-void TOLEApplication::SetHistoryIntervalBegin(const QString &)
+void TOLEApplication::SetHistoryIntervalBegin(const QString&)
 {
     Guard([&] { Lacks(QStringLiteral("history chart"), QStringLiteral("SetHistoryIntervalBegin")); });
 }
 
-void TOLEApplication::SetHistoryIntervalEnd(const QString &)
+void TOLEApplication::SetHistoryIntervalEnd(const QString&)
 {
     Guard([&] { Lacks(QStringLiteral("history chart"), QStringLiteral("SetHistoryIntervalEnd")); });
 }
 
 void TOLEApplication::SetIncludeDate(bool)
 {
-    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("SetIncludeDate")); });
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"),
+              QStringLiteral("SetIncludeDate"));
+    });
 }
 
-void TOLEApplication::SetLocale(const QString &)
+void TOLEApplication::SetLocale(const QString&)
 {
-    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("SetLocale")); });
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("SetLocale"));
+    });
 }
 
-void TOLEApplication::SetRootProperty(int, const QString &, const QString &)
+void TOLEApplication::SetRootProperty(int, const QString&, const QString&)
 {
-    Guard([&] { Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("SetRootProperty")); });
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"),
+              QStringLiteral("SetRootProperty"));
+    });
 }
 
 int TOLEApplication::SizeDistributionCount()
 {
-    return Guard([&]() -> int { Lacks(QStringLiteral("size-distribution chart"), QStringLiteral("SizeDistributionCount")); });
+    return Guard([&]() -> int {
+        Lacks(QStringLiteral("size-distribution chart"), QStringLiteral("SizeDistributionCount"));
+    });
 }
-
-
-
 
 void TOLEApplication::RemoveRootFromDatabase(const QString& Path)
 {

@@ -24,22 +24,30 @@ public:
     static QString FilterPath();
 
 public slots:
-    void AddContainer(const QString &Name, const QString &ExistingRoots);
-    void AddRootToDatabase(const QString &Path, bool FollowMountPoints, bool TrackAlternateDataStreamsandHardLinks, bool CalculateMD5checksums, int PurgeInterval, bool UseChangeJournal, const QString &ExcludeFilter, const QString &ObservingServer, const QString &Database, const QString &Container, const QString &UserAccess);
-    void CSVExport(const QString &ExportPath, bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit, bool AppendToFile);
-    void ChartExport(const QString &ExportPath, const QString &ChartType);
-    void ChartExportEx(const QString &ExportPath, const QString &ChartType, int Width, int Height);
+    void AddContainer(const QString& Name, const QString& ExistingRoots);
+    void AddRootToDatabase(const QString& Path, bool FollowMountPoints,
+                           bool TrackAlternateDataStreamsandHardLinks, bool CalculateMD5checksums,
+                           int PurgeInterval, bool UseChangeJournal, const QString& ExcludeFilter,
+                           const QString& ObservingServer, const QString& Database, const QString& Container,
+                           const QString& UserAccess);
+    void CSVExport(const QString& ExportPath, bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit,
+                   bool AppendToFile);
+    void ChartExport(const QString& ExportPath, const QString& ChartType);
+    void ChartExportEx(const QString& ExportPath, const QString& ChartType, int Width, int Height);
     bool ColumnVisible(int ExportType, int InfoType);
     QString ConnectionString();
     bool DateWithTime();
     int Decimals();
     bool DetailsShowFilesOfAllSubfolders();
-    void EmailExport(const QString &ExportType, const QString &SendTo, const QString &Subject, const QString &MailBodyFormat, const QString &SendFrom, const QString &Server, int Port, bool UseSSL, const QString &Username, const QString &Password);
-    void ExcelExport(const QString &ExportPath, const QString &SheetName, bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit, bool AppendToSheet);
-    void ExcelReport(const QString &ExportPath, const QString &ExportTypes, bool IncludeHeader);
+    void EmailExport(const QString& ExportType, const QString& SendTo, const QString& Subject,
+                     const QString& MailBodyFormat, const QString& SendFrom, const QString& Server, int Port,
+                     bool UseSSL, const QString& Username, const QString& Password);
+    void ExcelExport(const QString& ExportPath, const QString& SheetName, bool ExportFullBranch,
+                     bool IncludeHeader, bool IncludeUnit, bool AppendToSheet);
+    void ExcelReport(const QString& ExportPath, const QString& ExportTypes, bool IncludeHeader);
     void ExpandToLevel(int EpandLevel);
     void ExpandToSize(int EpandSize);
-    void ExportAllFiles(const QString &ExportPath, bool AppendToFile);
+    void ExportAllFiles(const QString& ExportPath, bool AppendToFile);
     int FileAgesCount();
     QDBusObjectPath Filter();
     int FirstChildID(int ParentID);
@@ -47,67 +55,72 @@ public slots:
     QDBusVariant GetCaption(int ID);
     QDBusVariant GetCheckState(int ID);
     QString GetColumnCaption(int ID);
-    int GetColumnInfo(int ID, int &Align);
-    QDBusVariant GetFileAgesValue(int FolderID, int Index, QDBusVariant &NumFiles);
+    int GetColumnInfo(int ID, int& Align);
+    QDBusVariant GetFileAgesValue(int FolderID, int Index, QDBusVariant& NumFiles);
     QDBusVariant GetFolderInformation(int ID, int InfoType, bool UsePlainValues);
-    QDBusVariant GetFolderInformationByPath(const QString &Path, int InfoType, bool UsePlainValues);
+    QDBusVariant GetFolderInformationByPath(const QString& Path, int InfoType, bool UsePlainValues);
     qlonglong GetFreeSpace();
-    QDBusVariant GetHistoricalFolderInformation(int ID, int InfoType, bool UsePlainValues, const QString &TimeStamp);
-    int GetIdByPath(const QString &Path);
-    QDBusVariant GetOption(const QString &Option);
-    int GetRootID(const QString &RootPath);
-    QDBusVariant GetRootProperty(int RootID, const QString &PropertyName);
-    QDBusVariant GetSizeDistributionValue(int FolderID, int Index, QDBusVariant &NumFiles);
+    QDBusVariant GetHistoricalFolderInformation(int ID, int InfoType, bool UsePlainValues,
+                                                const QString& TimeStamp);
+    int GetIdByPath(const QString& Path);
+    QDBusVariant GetOption(const QString& Option);
+    int GetRootID(const QString& RootPath);
+    QDBusVariant GetRootProperty(int RootID, const QString& PropertyName);
+    QDBusVariant GetSizeDistributionValue(int FolderID, int Index, QDBusVariant& NumFiles);
     qlonglong GetTotalDiskSpace();
     QDBusVariant GetVersion();
-    void HTMLExport(const QString &ExportPath, bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit, const QString &Charts);
+    void HTMLExport(const QString& ExportPath, bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit,
+                    const QString& Charts);
     bool HideEmptyFolders();
     QString HistoryIntervalBegin();
     QString HistoryIntervalEnd();
     bool IncludeDate();
     bool IsColumnExpensive(int ColumnType);
     bool IsFolder(int ID);
-    void ListExport(const QString &ExportPath, const QString &ListType, bool IncludeHeader, bool AppendToFile, bool IncludeTitle);
+    void ListExport(const QString& ExportPath, const QString& ListType, bool IncludeHeader, bool AppendToFile,
+                    bool IncludeTitle);
     QString Locale();
     int NextSiblingID(int SiblingID);
-    void PDFExport(const QString &ExportPath, bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit);
+    void PDFExport(const QString& ExportPath, bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit);
     void Print(bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit);
     void ReloadRoots();
-    void RemoveRootFromDatabase(const QString &Path);
+    void RemoveRootFromDatabase(const QString& Path);
     QString ReportTitle();
     int RootCount();
     QString RootDirectory();
     int RootFolderID();
     QString RootPaths(int Index);
-    void ScanRootDirectory(const QString &Path, const QString &ScanTime);
-    void ScheduleScan(const QString &Path, const QString &ScanTime, int Interval, const QString &FirstScanDate);
-    void SetAuthentificatedUser(const QString &User);
+    void ScanRootDirectory(const QString& Path, const QString& ScanTime);
+    void ScheduleScan(const QString& Path, const QString& ScanTime, int Interval,
+                      const QString& FirstScanDate);
+    void SetAuthentificatedUser(const QString& User);
     void SetCheckState(int ID, bool State);
     void SetColumnVisible(int ExportType, int InfoType, bool Value);
-    void SetConnectionString(const QString &Value);
+    void SetConnectionString(const QString& Value);
     void SetDateWithTime(bool Value);
     void SetDecimals(int Value);
     void SetDetailsShowFilesOfAllSubfolders(bool Value);
-    void SetExtensionGroupFilter(const QString &GroupCaption);
+    void SetExtensionGroupFilter(const QString& GroupCaption);
     void SetHideEmptyFolders(bool Value);
-    void SetHistoryIntervalBegin(const QString &Value);
-    void SetHistoryIntervalEnd(const QString &Value);
+    void SetHistoryIntervalBegin(const QString& Value);
+    void SetHistoryIntervalEnd(const QString& Value);
     void SetIncludeDate(bool Value);
-    void SetLocale(const QString &Value);
-    void SetOption(const QString &Option, const QString &Value);
-    void SetReportTitle(const QString &Value);
-    void SetRootDirectory(const QString &Value);
-    void SetRootProperty(int RootID, const QString &PropertyName, const QString &PropertyValue);
-    void SetSizeUnit(const QString &Value);
+    void SetLocale(const QString& Value);
+    void SetOption(const QString& Option, const QString& Value);
+    void SetReportTitle(const QString& Value);
+    void SetRootDirectory(const QString& Value);
+    void SetRootProperty(int RootID, const QString& PropertyName, const QString& PropertyValue);
+    void SetSizeUnit(const QString& Value);
     void SetSortType(int Value);
     void SetVisible(bool Value);
     int SizeDistributionCount();
     QString SizeUnit();
     int SortType();
-    void StartScan(const QString &Path);
-    void TextExport(const QString &ExportPath, bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit, bool AppendToFile);
+    void StartScan(const QString& Path);
+    void TextExport(const QString& ExportPath, bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit,
+                    bool AppendToFile);
     bool Visible();
-    void XMLExport(const QString &ExportPath);
+    void XMLExport(const QString& ExportPath);
 
 private:
     // Element IDs: even numbers handed out per node of the shown root.

@@ -64,7 +64,10 @@ bool SameEntries(const QStringList& pA, const QStringList& pB)
 
 } // namespace
 
-TOLESearchFilter::TOLESearchFilter(IAutomationHost* pHost, QObject* pParent) : TAutomationObject(pHost, pParent) {}
+TOLESearchFilter::TOLESearchFilter(IAutomationHost* pHost, QObject* pParent)
+    : TAutomationObject(pHost, pParent)
+{
+}
 
 TSearchOptionCollectionHM* TOLESearchFilter::Collection()
 {
@@ -121,7 +124,8 @@ bool TOLESearchFilter::ApplyList(int pColumn, int pOperator, const QString& pTex
     }
     if (existing)
         Remove(collection, existing);
-    collection.Add(std::make_unique<TSearchOptionTStringsHM>(pText, QLatin1Char(';'), ListIncludesFolders(), op, column));
+    collection.Add(std::make_unique<TSearchOptionTStringsHM>(pText, QLatin1Char(';'), ListIncludesFolders(),
+                                                             op, column));
     return true;
 }
 
@@ -202,8 +206,9 @@ void TOLESearchFilter::SetDateBound(int pDateType, int pOperator, const QString&
     if (pDateType != vt_LastChange && pDateType != vt_LastAccess && pDateType != vt_CreationDate)
         Fail(87, QStringLiteral("Unknown Date Type: %1 (%2)")
                      .arg(pDateType)
-                     .arg(pDateType >= 0 && pDateType <= vt_Description ? ViewTypeCaption(TViewType(pDateType), false)
-                                                                         : QString()));
+                     .arg(pDateType >= 0 && pDateType <= vt_Description
+                              ? ViewTypeCaption(TViewType(pDateType), false)
+                              : QString()));
     struct ReloadAtEnd {
         TOLESearchFilter* self;
         ~ReloadAtEnd() { self->Reload(); }
@@ -216,7 +221,8 @@ void TOLESearchFilter::SetDateBound(int pDateType, int pOperator, const QString&
         else
             Remove(collection, existing);
     } else if (date != 0) {
-        collection.Add(std::make_unique<TSearchOptionDateHM>(date, TSearchOperator(pOperator), TViewType(pDateType)));
+        collection.Add(
+            std::make_unique<TSearchOptionDateHM>(date, TSearchOperator(pOperator), TViewType(pDateType)));
     }
 }
 
@@ -326,7 +332,8 @@ void TOLESearchFilter::SetAttributes(bool pNegate, const QDBusVariant& pValue)
         changed = existing->OperationValue != bits;
         existing->OperationValue = bits;
     } else {
-        collection.Add(std::make_unique<TSearchOptionAttributesHM>(bits, pNegate, soBitWiseAnd, vt_Attributes));
+        collection.Add(
+            std::make_unique<TSearchOptionAttributesHM>(bits, pNegate, soBitWiseAnd, vt_Attributes));
         changed = true;
     }
     if (changed)
@@ -371,8 +378,9 @@ void TOLESearchFilter::SetSizeBound(int pSizeType, int pOperator, int pValue)
     if (pSizeType != vt_Size && pSizeType != vt_Alloc && pSizeType != vt_Wasted)
         Fail(87, QStringLiteral("Unknown Size Type: %1 (%2)")
                      .arg(pSizeType)
-                     .arg(pSizeType >= 0 && pSizeType <= vt_Description ? ViewTypeCaption(TViewType(pSizeType), false)
-                                                                         : QString()));
+                     .arg(pSizeType >= 0 && pSizeType <= vt_Description
+                              ? ViewTypeCaption(TViewType(pSizeType), false)
+                              : QString()));
     struct ReloadAtEnd {
         TOLESearchFilter* self;
         ~ReloadAtEnd() { self->Reload(); }
@@ -392,8 +400,8 @@ void TOLESearchFilter::SetSizeBound(int pSizeType, int pOperator, int pValue)
             Remove(collection, existing);
         }
     } else if (pValue != 0) {
-        collection.Add(std::make_unique<TSearchOptionIntHM>(bytes, options.SizeUnit(), TSearchOperator(pOperator),
-                                                            TViewType(pSizeType)));
+        collection.Add(std::make_unique<TSearchOptionIntHM>(
+            bytes, options.SizeUnit(), TSearchOperator(pOperator), TViewType(pSizeType)));
     }
 }
 
@@ -436,9 +444,9 @@ int TOLESearchFilter::MinFullPathLength()
 {
     return Guard([&] {
         const TSearchOptionCollectionHM* collection = Collection();
-        auto* option =
-            collection ? dynamic_cast<TSearchOptionFullPathHM*>(collection->GetSearchOption(vt_FullPath, soHigherEqual))
-                       : nullptr;
+        auto* option = collection ? dynamic_cast<TSearchOptionFullPathHM*>(
+                                        collection->GetSearchOption(vt_FullPath, soHigherEqual))
+                                  : nullptr;
         return option ? int(option->OperationValue) : 0;
     });
 }

@@ -21,10 +21,12 @@ protected:
     {
         fFolder = TestEnv::makeTempDir(QStringLiteral("frontend"));
         // The front end starts the program beside it.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(HM_FRONT_END), fFolder + QStringLiteral("/HarrowmereCmdLineParser")));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(HM_FRONT_END), fFolder + QStringLiteral("/HarrowmereCmdLineParser")));
         QFile::setPermissions(fFolder + QStringLiteral("/HarrowmereCmdLineParser"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ASSERT_TRUE(QFile::link(QStringLiteral(HM_RECORDING_SERVER), fFolder + QStringLiteral("/Harrowmere")));
+        ASSERT_TRUE(
+            QFile::link(QStringLiteral(HM_RECORDING_SERVER), fFolder + QStringLiteral("/Harrowmere")));
     }
 
     TRun Run(const QStringList& pArguments, const QString& pFailMember = QString())
@@ -57,11 +59,12 @@ TEST_F(FrontEndRun, CallsTheStartedInstanceStepByStep)
                           QStringLiteral("r.xml"), QStringLiteral("/HTML"), QStringLiteral("r.html"),
                           QStringLiteral("/data/root")});
     EXPECT_EQ(run.Code, 0) << run.Output.toStdString();
-    EXPECT_EQ(run.Calls, (QStringList{"/Application SetVisible false", "/Application SetRootDirectory /data/root",
-                                      "/Application ExpandToLevel 3", "/Application Filter ",
-                                      "/SearchFilter SetIncludePattern *.txt",
-                                      "/Application HTMLExport r.html|false|true|true|",
-                                      "/Application XMLExport r.xml"}));
+    EXPECT_EQ(
+        run.Calls,
+        (QStringList{"/Application SetVisible false", "/Application SetRootDirectory /data/root",
+                     "/Application ExpandToLevel 3", "/Application Filter ",
+                     "/SearchFilter SetIncludePattern *.txt",
+                     "/Application HTMLExport r.html|false|true|true|", "/Application XMLExport r.xml"}));
 }
 
 TEST_F(FrontEndRun, AFailingStepStopsTheRunWithItsErrorAndExitOne)

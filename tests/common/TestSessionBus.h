@@ -20,12 +20,13 @@ public:
         const QString folder = TestEnv::makeTempDir(QStringLiteral("bus"));
         const QString config = TestEnv::writeFile(
             folder + QStringLiteral("/session.conf"),
-            QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig><type>session</type><listen>unix:dir=%1</listen>\n"
-                           "<servicedir>%2/dbus-1/services</servicedir><auth>EXTERNAL</auth>\n"
-                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+            QStringLiteral(
+                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                "<busconfig><type>session</type><listen>unix:dir=%1</listen>\n"
+                "<servicedir>%2/dbus-1/services</servicedir><auth>EXTERNAL</auth>\n"
+                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
                 .arg(folder, qEnvironmentVariable("XDG_DATA_HOME"))
                 .toUtf8());
         fOldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -56,7 +57,10 @@ public:
 
     const QString& Address() const { return fAddress; }
     // The test's own connection to the bus.
-    QDBusConnection Connection() const { return QDBusConnection::connectToBus(fAddress, QStringLiteral("test")); }
+    QDBusConnection Connection() const
+    {
+        return QDBusConnection::connectToBus(fAddress, QStringLiteral("test"));
+    }
 
 private:
     QProcess fDaemon;

@@ -30,15 +30,16 @@ public:
         if (!fWatcher.watchedServices().contains(pMessage.service()))
             fWatcher.addWatchedService(pMessage.service());
         if (pMessage.member() == qEnvironmentVariable("HM_FAIL_MEMBER"))
-            return pConnection.send(
-                pMessage.createErrorReply(QStringLiteral("Harrowmere.Error.Code87"), QStringLiteral("failed as asked")));
+            return pConnection.send(pMessage.createErrorReply(QStringLiteral("Harrowmere.Error.Code87"),
+                                                              QStringLiteral("failed as asked")));
         if (pMessage.member() == QStringLiteral("Filter"))
             return pConnection.send(
                 pMessage.createReply(QVariant::fromValue(QDBusObjectPath(QStringLiteral("/SearchFilter")))));
         return pConnection.send(pMessage.createReply());
     }
 
-    QDBusServiceWatcher fWatcher{QString(), QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForUnregistration};
+    QDBusServiceWatcher fWatcher{QString(), QDBusConnection::sessionBus(),
+                                 QDBusServiceWatcher::WatchForUnregistration};
 };
 
 } // namespace
@@ -48,10 +49,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
     TRecorder recorder;
-    QObject::connect(&recorder.fWatcher, &QDBusServiceWatcher::serviceUnregistered, &app, &QCoreApplication::quit);
+    QObject::connect(&recorder.fWatcher, &QDBusServiceWatcher::serviceUnregistered, &app,
+                     &QCoreApplication::quit);
     if (!bus.registerVirtualObject(QStringLiteral("/"), &recorder, QDBusConnection::SubPath))
         return 2;
-    bus.interface()->registerService(QStringLiteral("Harrowmere.Application"), QDBusConnectionInterface::QueueService,
+    bus.interface()->registerService(QStringLiteral("Harrowmere.Application"),
+                                     QDBusConnectionInterface::QueueService,
                                      QDBusConnectionInterface::DontAllowReplacement);
     QTimer::singleShot(30000, &app, &QCoreApplication::quit);
     return app.exec();

@@ -40,20 +40,21 @@ protected:
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
-    QDBusConnection Client() const { return QDBusConnection::connectToBus(fBus.Address(), QStringLiteral("client")); }
+    QDBusConnection Client() const
+    {
+        return QDBusConnection::connectToBus(fBus.Address(), QStringLiteral("client"));
+    }
 
     QDBusMessage Call(const QString& pMember, const QVariantList& pArguments = {},
-                      const QString& pPath = QStringLiteral("/Application"), const QString& pInterface = Interface)
+                      const QString& pPath = QStringLiteral("/Application"),
+                      const QString& pInterface = Interface)
     {
         QDBusMessage message = QDBusMessage::createMethodCall(Name, pPath, pInterface, pMember);
         message.setArguments(pArguments);
         return Client().call(message, QDBus::Block, 60000);
     }
 
-    bool NameHasOwner() const
-    {
-        return fBus.Connection().interface()->isServiceRegistered(Name).value();
-    }
+    bool NameHasOwner() const { return fBus.Connection().interface()->isServiceRegistered(Name).value(); }
 
     void WaitUntilNoInstance() const
     {
@@ -78,8 +79,8 @@ QStringList Methods(const QString& pXml, const QString& pInterface)
     QDomDocument document;
     document.setContent(pXml);
     QStringList methods;
-    for (QDomElement face = document.documentElement().firstChildElement(QStringLiteral("interface")); !face.isNull();
-         face = face.nextSiblingElement(QStringLiteral("interface"))) {
+    for (QDomElement face = document.documentElement().firstChildElement(QStringLiteral("interface"));
+         !face.isNull(); face = face.nextSiblingElement(QStringLiteral("interface"))) {
         if (face.attribute(QStringLiteral("name")) != pInterface)
             continue;
         for (QDomElement method = face.firstChildElement(QStringLiteral("method")); !method.isNull();
@@ -88,7 +89,8 @@ QStringList Methods(const QString& pXml, const QString& pInterface)
             for (QDomElement arg = method.firstChildElement(QStringLiteral("arg")); !arg.isNull();
                  arg = arg.nextSiblingElement(QStringLiteral("arg")))
                 text += QLatin1Char(' ') + arg.attribute(QStringLiteral("direction")) + QLatin1Char(':') +
-                        arg.attribute(QStringLiteral("name")) + QLatin1Char(':') + arg.attribute(QStringLiteral("type"));
+                        arg.attribute(QStringLiteral("name")) + QLatin1Char(':') +
+                        arg.attribute(QStringLiteral("type"));
             methods << text;
         }
     }
@@ -100,7 +102,8 @@ TEST_F(AutomationBus, RegistrationWritesActivationFilesAndRemovesThem)
     for (const QString& name : {Name, QStringLiteral("Harrowmere.SearchFilter")}) {
         const QString text = QString::fromUtf8(TestEnv::readFile(ServiceFile(name)));
         EXPECT_TRUE(text.contains(QStringLiteral("Name=") + name)) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("Exec=") + TestEnv::binDir() + QStringLiteral("/Harrowmere -EMBEDDING")))
+        EXPECT_TRUE(text.contains(QStringLiteral("Exec=") + TestEnv::binDir() +
+                                  QStringLiteral("/Harrowmere -EMBEDDING")))
             << text.toStdString();
     }
     const QDBusMessage version = Call(QStringLiteral("GetVersion"));
@@ -111,18 +114,20 @@ TEST_F(AutomationBus, RegistrationWritesActivationFilesAndRemovesThem)
     WaitUntilNoInstance();
     ASSERT_EQ(RunProgram(QStringLiteral("-UNREGSERVER")), 0);
     EXPECT_FALSE(QFile::exists(ServiceFile(Name)));
-    EXPECT_EQ(Call(QStringLiteral("GetVersion")).errorName(), QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"));
+    EXPECT_EQ(Call(QStringLiteral("GetVersion")).errorName(),
+              QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"));
 }
 
 TEST_F(AutomationBus, LiveIntrospectionEqualsTheInterfaceFile)
 {
-    const QString file = QString::fromUtf8(TestEnv::readFile(TestEnv::sourceDir() +
-                                                             QStringLiteral("/export/automation/Harrowmere.xml")));
+    const QString file = QString::fromUtf8(
+        TestEnv::readFile(TestEnv::sourceDir() + QStringLiteral("/export/automation/Harrowmere.xml")));
     const struct {
         const char* Path;
         const char* Interface;
         int Count;
-    } objects[] = {{"/Application", "Harrowmere.IApplication", 84}, {"/SearchFilter", "Harrowmere.ISearchFilter", 27}};
+    } objects[] = {{"/Application", "Harrowmere.IApplication", 84},
+                   {"/SearchFilter", "Harrowmere.ISearchFilter", 27}};
     // A member call makes this connection the instance's caller.
     ASSERT_EQ(Call(QStringLiteral("GetVersion")).type(), QDBusMessage::ReplyMessage);
     for (const auto& object : objects) {
@@ -131,7 +136,8 @@ TEST_F(AutomationBus, LiveIntrospectionEqualsTheInterfaceFile)
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         const QStringList expected = Methods(file, QString::fromUtf8(object.Interface));
         EXPECT_EQ(expected.size(), object.Count);
-        EXPECT_EQ(Methods(reply.arguments().value(0).toString(), QString::fromUtf8(object.Interface)), expected);
+        EXPECT_EQ(Methods(reply.arguments().value(0).toString(), QString::fromUtf8(object.Interface)),
+                  expected);
     }
 }
 
@@ -148,37 +154,66 @@ TEST_F(AutomationBus, MembersAnswerOrFailWithTheirNumberAndMessage)
     } cases[] = {
         {"SetSizeUnit", {QStringLiteral("kb")}, {}, {}, {}},
         {"SizeUnit", {}, {}, {}, QStringLiteral("KB")},
-        {"SetSizeUnit", {QStringLiteral("furlong")}, QStringLiteral("Harrowmere.Error.Code87"),
-         QStringLiteral("TSizeUnit: Unknown size unit: furlong (Expected units are: \"Byte\", \"KB\", \"MB\", \"GB\", "
-                        "\"TB\" or \"Mixed\")"),
+        {"SetSizeUnit",
+         {QStringLiteral("furlong")},
+         QStringLiteral("Harrowmere.Error.Code87"),
+         QStringLiteral(
+             "TSizeUnit: Unknown size unit: furlong (Expected units are: \"Byte\", \"KB\", \"MB\", \"GB\", "
+             "\"TB\" or \"Mixed\")"),
          {}},
-        {"SetDecimals", {-3}, QStringLiteral("Harrowmere.Error.Code87"),
-         QStringLiteral("No negative decimals allowed: Value = -3"), {}},
+        {"SetDecimals",
+         {-3},
+         QStringLiteral("Harrowmere.Error.Code87"),
+         QStringLiteral("No negative decimals allowed: Value = -3"),
+         {}},
         {"SetDecimals", {2}, {}, {}, {}},
         {"Decimals", {}, {}, {}, 2},
         {"IsColumnExpensive", {33}, {}, {}, true},
         {"IsColumnExpensive", {37}, {}, {}, false},
         {"GetColumnCaption", {49}, {}, {}, QString()},
         {"Filter", {}, {}, {}, QVariant::fromValue(QDBusObjectPath(QStringLiteral("/SearchFilter")))},
-        {"FirstChildID", {0}, QStringLiteral("Harrowmere.Error.Code87"),
-         QStringLiteral("Invalid folder ID (0) has been passed!"), {}},
+        {"FirstChildID",
+         {0},
+         QStringLiteral("Harrowmere.Error.Code87"),
+         QStringLiteral("Invalid folder ID (0) has been passed!"),
+         {}},
         {"IsFolder", {0}, {}, {}, false},
         {"AddContainer", {QString(), QString()}, {}, {}, {}},
-        {"SetRootDirectory", {QString()}, QStringLiteral("Harrowmere.Error.Code0"),
-         QStringLiteral("Root directory cannot be empty. Please specify a valid root directory first."), {}},
+        {"SetRootDirectory",
+         {QString()},
+         QStringLiteral("Harrowmere.Error.Code0"),
+         QStringLiteral("Root directory cannot be empty. Please specify a valid root directory first."),
+         {}},
         {"ExpandToLevel", {200}, QStringLiteral("Harrowmere.Error.Code87"), {}, {}},
         // Without a root shown an export fails, naming what is missing.
-        {"XMLExport", {QStringLiteral("/tmp/r.xml")}, QStringLiteral("Harrowmere.Error.Code0"),
-         QStringLiteral("No root directory has been loaded by now!"), {}},
-        {"ChartExport", {QStringLiteral("/tmp/p.png"), QStringLiteral("pie")}, QStringLiteral("Harrowmere.Error.Code50"),
-         QStringLiteral("ChartExport needs the charts of the main window, which this version does not offer yet."), {}},
-        {"RootCount", {}, QStringLiteral("Harrowmere.Error.Code0"),
-         QStringLiteral("The connection to the database failed!"), {}},
-        {"SetAuthentificatedUser", {QStringLiteral("no-such-account")},
-         QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"), {}, {}},
+        {"XMLExport",
+         {QStringLiteral("/tmp/r.xml")},
+         QStringLiteral("Harrowmere.Error.Code0"),
+         QStringLiteral("No root directory has been loaded by now!"),
+         {}},
+        {"ChartExport",
+         {QStringLiteral("/tmp/p.png"), QStringLiteral("pie")},
+         QStringLiteral("Harrowmere.Error.Code50"),
+         QStringLiteral(
+             "ChartExport needs the charts of the main window, which this version does not offer yet."),
+         {}},
+        {"RootCount",
+         {},
+         QStringLiteral("Harrowmere.Error.Code0"),
+         QStringLiteral("The connection to the database failed!"),
+         {}},
+        {"SetAuthentificatedUser",
+         {QStringLiteral("no-such-account")},
+         QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+         {},
+         {}},
         {"SetAuthentificatedUser", {QString::fromLocal8Bit(self->pw_name)}, {}, {}, {}},
         // A wrong signature gets the bus's error; the instance serves on.
-        {"SetDecimals", {QStringLiteral("two")}, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), {}, {}},
+        {"SetDecimals",
+         {QStringLiteral("two")},
+         QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+         {},
+         {}},
         {"Decimals", {}, {}, {}, 2},
     };
     for (const auto& c : cases) {

@@ -23,8 +23,8 @@ namespace {
 
 const QString Interface = QStringLiteral("Harrowmere.IApplication");
 
-int RunProgram(const QString& pProgram, const QStringList& pArguments, const QByteArray& pInput = QByteArray(),
-               QString* pOutput = nullptr)
+int RunProgram(const QString& pProgram, const QStringList& pArguments,
+               const QByteArray& pInput = QByteArray(), QString* pOutput = nullptr)
 {
     QProcess program;
     program.start(pProgram, pArguments);
@@ -53,15 +53,18 @@ protected:
         ASSERT_EQ(::write(fd, "12345", 5), 5);
         ::close(fd);
 
-        const QString connection = DefaultFirebirdConnectionString(TestEnv::makeTempDir(QStringLiteral("db")));
+        const QString connection =
+            DefaultFirebirdConnectionString(TestEnv::makeTempDir(QStringLiteral("db")));
         QString output;
-        ASSERT_EQ(RunProgram(QStringLiteral(HM_BENCH_PROGRAM), {QStringLiteral("scan"), fRoot, QStringLiteral("--db"),
-                                                                connection},
-                             {}, &output),
+        ASSERT_EQ(RunProgram(QStringLiteral(HM_BENCH_PROGRAM),
+                             {QStringLiteral("scan"), fRoot, QStringLiteral("--db"), connection}, {},
+                             &output),
                   0)
             << output.toStdString();
         const QString program = TestEnv::binDir() + QStringLiteral("/Harrowmere");
-        ASSERT_EQ(RunProgram(program, {QStringLiteral("/CONNECTIONSTRING"), QStringLiteral("-")}, connection.toUtf8()), 0);
+        ASSERT_EQ(RunProgram(program, {QStringLiteral("/CONNECTIONSTRING"), QStringLiteral("-")},
+                             connection.toUtf8()),
+                  0);
         ASSERT_EQ(RunProgram(program, {QStringLiteral("-REGSERVER")}), 0);
         fOut = TestEnv::makeTempDir(QStringLiteral("reports"));
     }
@@ -73,8 +76,8 @@ protected:
 
     QDBusMessage Call(const QString& pMember, const QVariantList& pArguments = {})
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("Harrowmere.Application"),
-                                                              QStringLiteral("/Application"), Interface, pMember);
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("Harrowmere.Application"), QStringLiteral("/Application"), Interface, pMember);
         message.setArguments(pArguments);
         return QDBusConnection::connectToBus(fBus.Address(), QStringLiteral("client"))
             .call(message, QDBus::Block, 120000);
@@ -107,8 +110,14 @@ TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
         {"HTMLExport", {fOut + QStringLiteral("/r.html"), false, true, true, QString()}, {}, {}},
         {"TextExport", {fOut + QStringLiteral("/r.txt"), true, true, true, false}, {}, {}},
         {"CSVExport", {fOut + QStringLiteral("/r.csv"), true, true, true, false}, {}, {}},
-        {"XMLExport", {fOut + QStringLiteral("/missing/r.xml")}, QStringLiteral("Harrowmere.Error.Code0"), {}},
-        {"RemoveRootFromDatabase", {QStringLiteral("/no/such/root")}, QStringLiteral("Harrowmere.Error.Code87"), {}},
+        {"XMLExport",
+         {fOut + QStringLiteral("/missing/r.xml")},
+         QStringLiteral("Harrowmere.Error.Code0"),
+         {}},
+        {"RemoveRootFromDatabase",
+         {QStringLiteral("/no/such/root")},
+         QStringLiteral("Harrowmere.Error.Code87"),
+         {}},
         {"RootCount", {}, {}, 1},
         {"RemoveRootFromDatabase", {fRoot}, {}, {}},
         {"RootCount", {}, {}, 0},
@@ -130,7 +139,8 @@ TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
     // The report's totals are the bytes, files and folders written above.
     QDomDocument xml;
     ASSERT_TRUE(xml.setContent(TestEnv::readFile(fOut + QStringLiteral("/r.xml"))));
-    const QDomElement totals = xml.documentElement().firstChildElement(QStringLiteral("Folder"))
+    const QDomElement totals = xml.documentElement()
+                                   .firstChildElement(QStringLiteral("Folder"))
                                    .firstChildElement(QStringLiteral("SizeData"));
     EXPECT_EQ(totals.attribute(QStringLiteral("Size")), QStringLiteral("10005"));
     EXPECT_EQ(totals.attribute(QStringLiteral("Files")), QStringLiteral("5"));
@@ -151,7 +161,8 @@ QVariant ValueOf(const QDBusMessage& pReply)
 TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)
 {
     ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
-    ASSERT_EQ(Call(QStringLiteral("SetSizeUnit"), {QStringLiteral("Byte")}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(QStringLiteral("SetSizeUnit"), {QStringLiteral("Byte")}).type(),
+              QDBusMessage::ReplyMessage);
     const int top = ValueOf(Call(QStringLiteral("RootFolderID"))).toInt();
     ASSERT_GT(top, 0);
     EXPECT_EQ(top % 2, 0);
@@ -162,7 +173,8 @@ TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)
              child = ValueOf(Call(QStringLiteral("NextSiblingID"), {child})).toInt()) {
             if (!ValueOf(Call(QStringLiteral("IsFolder"), {child})).toBool())
                 continue;
-            const QString path = ValueOf(Call(QStringLiteral("GetFolderInformation"), {child, 1, false})).toString();
+            const QString path =
+                ValueOf(Call(QStringLiteral("GetFolderInformation"), {child, 1, false})).toString();
             sizes[path] = ValueOf(Call(QStringLiteral("GetFolderInformation"), {child, 2, true})).toDouble();
             walk(child);
         }
@@ -173,17 +185,21 @@ TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)
     EXPECT_EQ(sizes.value(fRoot + QStringLiteral("/sub")), 7000.0);
     EXPECT_EQ(sizes.value(fRoot + QStringLiteral("/sub/deep")), 4000.0);
 
-    const int deep = ValueOf(Call(QStringLiteral("GetIdByPath"), {fRoot + QStringLiteral("/sub/deep")})).toInt();
+    const int deep =
+        ValueOf(Call(QStringLiteral("GetIdByPath"), {fRoot + QStringLiteral("/sub/deep")})).toInt();
     EXPECT_EQ(ValueOf(Call(QStringLiteral("GetFolderInformation"), {deep, 7, true})).toDouble(), 1.0);
     // Percent of the parent (its allocated space, as the options say), as a number of percent.
-    EXPECT_NEAR(ValueOf(Call(QStringLiteral("GetFolderInformation"), {deep, 4, true})).toDouble(), 50.0, 0.01);
+    EXPECT_NEAR(ValueOf(Call(QStringLiteral("GetFolderInformation"), {deep, 4, true})).toDouble(), 50.0,
+                0.01);
     const struct {
         int Id;
         const char* Error;
     } invalid[] = {{0, "Harrowmere.Error.Code87"}, {1000002, "Harrowmere.Error.Code87"}};
     for (const auto& c : invalid) {
-        EXPECT_EQ(Call(QStringLiteral("FirstChildID"), {c.Id}).errorName(), QString::fromUtf8(c.Error)) << c.Id;
-        EXPECT_EQ(Call(QStringLiteral("GetFolderInformation"), {c.Id, 2, true}).errorName(), QString::fromUtf8(c.Error));
+        EXPECT_EQ(Call(QStringLiteral("FirstChildID"), {c.Id}).errorName(), QString::fromUtf8(c.Error))
+            << c.Id;
+        EXPECT_EQ(Call(QStringLiteral("GetFolderInformation"), {c.Id, 2, true}).errorName(),
+                  QString::fromUtf8(c.Error));
     }
     EXPECT_EQ(ValueOf(Call(QStringLiteral("FirstChildID"), {3})).toInt(), 0);
 }
@@ -195,19 +211,24 @@ TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)
     EXPECT_EQ(RunProgram(frontEnd,
                          {QStringLiteral("/NOGUI"), QStringLiteral("/EXPAND"), QStringLiteral("3"),
                           QStringLiteral("/SIZEUNIT"), QStringLiteral("KB"), QStringLiteral("/XML"),
-                          fOut + QStringLiteral("/r.xml"), QStringLiteral("/HTML"), fOut + QStringLiteral("/r.html"),
-                          QStringLiteral("/SAVE"), fOut + QStringLiteral("/r.csv"), fRoot},
+                          fOut + QStringLiteral("/r.xml"), QStringLiteral("/HTML"),
+                          fOut + QStringLiteral("/r.html"), QStringLiteral("/SAVE"),
+                          fOut + QStringLiteral("/r.csv"), fRoot},
                          {}, &output),
               0)
         << output.toStdString();
     for (const char* report : {"/r.xml", "/r.html", "/r.csv"})
-        EXPECT_TRUE(QString::fromUtf8(TestEnv::readFile(fOut + QString::fromUtf8(report))).contains(QStringLiteral("sub")))
+        EXPECT_TRUE(QString::fromUtf8(TestEnv::readFile(fOut + QString::fromUtf8(report)))
+                        .contains(QStringLiteral("sub")))
             << report;
 
-    EXPECT_EQ(RunProgram(frontEnd, {QStringLiteral("/XML"), fOut + QStringLiteral("/x.xml"), QStringLiteral("/no/such")},
-                         {}, &output),
-              1);
-    EXPECT_EQ(output, QStringLiteral("Harrowmere.Error.Code87: Root directory \"/no/such/\" not found in database!\n"));
+    EXPECT_EQ(
+        RunProgram(frontEnd,
+                   {QStringLiteral("/XML"), fOut + QStringLiteral("/x.xml"), QStringLiteral("/no/such")}, {},
+                   &output),
+        1);
+    EXPECT_EQ(output, QStringLiteral(
+                          "Harrowmere.Error.Code87: Root directory \"/no/such/\" not found in database!\n"));
     EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/x.xml")));
 }
 

@@ -19,8 +19,10 @@ protected:
     static QStringList Entries(TViewType pColumn, TSearchOperator pOperator)
     {
         const TSearchOptionCollectionHM* collection = TOLESearchFilter::Collection();
-        auto* option = collection ? dynamic_cast<TSearchOptionTStringsHM*>(collection->GetSearchOption(pColumn, pOperator))
-                                  : nullptr;
+        auto* option =
+            collection
+                ? dynamic_cast<TSearchOptionTStringsHM*>(collection->GetSearchOption(pColumn, pOperator))
+                : nullptr;
         return option ? option->OperationValue : QStringList{QStringLiteral("<none>")};
     }
 
@@ -83,7 +85,8 @@ TEST_F(SearchFilter, SizeBoundsInTheCurrentUnit)
 {
     fHost.Options()->SetSizeUnit(suMega);
     fFilter.SetMaxSize(vt_Size, 10);
-    auto* option = dynamic_cast<TSearchOptionIntHM*>(TOLESearchFilter::Collection()->GetSearchOption(vt_Size, soLower));
+    auto* option =
+        dynamic_cast<TSearchOptionIntHM*>(TOLESearchFilter::Collection()->GetSearchOption(vt_Size, soLower));
     ASSERT_NE(option, nullptr);
     EXPECT_EQ(option->OperationValue, 10485760);
     EXPECT_EQ(fFilter.MaxSize(vt_Size), 10);
@@ -106,15 +109,17 @@ TEST_F(SearchFilter, BadValuesFailWithTheirNumberAndChangeNothing)
         QString MessageStart;
         bool Reloads;
     } cases[] = {
-        {"size type", [&] { fFilter.SetMinSize(vt_Files, 1); }, 87, QStringLiteral("Unknown Size Type: 7 ("), false},
-        {"64-bit overflow", [&] { fFilter.SetMaxSize(vt_Size, INT_MAX); }, 87, QStringLiteral("The size"), true},
+        {"size type", [&] { fFilter.SetMinSize(vt_Files, 1); }, 87, QStringLiteral("Unknown Size Type: 7 ("),
+         false},
+        {"64-bit overflow", [&] { fFilter.SetMaxSize(vt_Size, INT_MAX); }, 87, QStringLiteral("The size"),
+         true},
         {"signed byte", [&] { fFilter.SetMinSize(300, 1); }, 87, QStringLiteral("The value 300"), false},
         {"month 13", [&] { fFilter.SetMinDate(vt_LastChange, QStringLiteral("2024-13-01")); }, 87,
          QStringLiteral("Could not convert '2024-13-01' to valid date (Format: 'YYYY-MM-DD')"), false},
         {"date type", [&] { fFilter.SetMinDate(vt_Size, QStringLiteral("2024-01-01")); }, 87,
          QStringLiteral("Unknown Date Type: 2 ("), false},
-        {"attribute letter", [&] { fFilter.SetIncludeAttributes(QDBusVariant(QStringLiteral("RQ"))); }, 87, QString(),
-         false},
+        {"attribute letter", [&] { fFilter.SetIncludeAttributes(QDBusVariant(QStringLiteral("RQ"))); }, 87,
+         QString(), false},
         {"attribute date", [&] { fFilter.SetIncludeAttributes(QDBusVariant(QDate(2024, 1, 2))); }, 87,
          QStringLiteral("Parameter is not a String or Ordinal type: 2024-01-02"), false},
     };
@@ -132,8 +137,8 @@ TEST_F(SearchFilter, BadValuesFailWithTheirNumberAndChangeNothing)
 TEST_F(SearchFilter, DatesAttributesAndJoin)
 {
     fFilter.SetMinDate(vt_LastAccess, QStringLiteral("2024-02-29"));
-    auto* date =
-        dynamic_cast<TSearchOptionDateHM*>(TOLESearchFilter::Collection()->GetSearchOption(vt_LastAccess, soHigherEqual));
+    auto* date = dynamic_cast<TSearchOptionDateHM*>(
+        TOLESearchFilter::Collection()->GetSearchOption(vt_LastAccess, soHigherEqual));
     ASSERT_NE(date, nullptr);
     EXPECT_EQ(date->OperationValue, EncodeDate(2024, 2, 29));
     fFilter.SetMinDate(vt_LastAccess, QString());

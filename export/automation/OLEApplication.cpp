@@ -3,6 +3,7 @@
 #include "AutomationSession.h"
 #include "CustomRootData.h"
 #include "DateUtils.h"
+#include "Exceptions.h"
 #include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
 #include "HRMXMLExport.h"
@@ -35,6 +36,20 @@ struct TUnitName {
 };
 constexpr TUnitName UnitNames[] = {{"Byte", suByte}, {"Bytes", suByte}, {"KB", suKilo},   {"MB", suMega},
                                    {"GB", suGiga},   {"TB", suTera},    {"Mixed", suAuto}};
+
+// The option's value; an unknown option fails with the reason.
+QVariant OptionValue(TGlobalOptionsHM& pOptions, const QString& pOption)
+{
+    QString reason = QStringLiteral("no such option");
+    try {
+        const QVariant value = pOptions.GetProperty(pOption);
+        if (value.isValid())
+            return value;
+    } catch (const Exception& e) {
+        reason = e.Message();
+    }
+    TAutomationObject::Fail(0, QStringLiteral("Unknown Option \"%1\": %2").arg(pOption, reason));
+}
 
 bool SamePath(QString pA, QString pB)
 {
@@ -177,10 +192,7 @@ QDBusVariant TOLEApplication::GetOption(const QString& Option)
     return Guard([&] {
         if (Option.compare(QStringLiteral("IsConnected"), Qt::CaseInsensitive) == 0)
             return QDBusVariant(Host()->Connected());
-        const QVariant value = Options().GetProperty(Option);
-        if (!value.isValid())
-            Fail(0,
-                 QStringLiteral("Unknown Option \"%1\": %2").arg(Option, QStringLiteral("no such option")));
+        const QVariant value = OptionValue(Options(), Option);
         return QDBusVariant(value.toString());
     });
 }
@@ -190,9 +202,7 @@ void TOLEApplication::SetOption(const QString& Option, const QString& Value)
     Guard([&] {
         if (Option.compare(QStringLiteral("LimitToUser"), Qt::CaseInsensitive) == 0)
             Lacks(QStringLiteral("owner filter"), QStringLiteral("SetOption"));
-        if (!Options().GetProperty(Option).isValid())
-            Fail(0,
-                 QStringLiteral("Unknown Option \"%1\": %2").arg(Option, QStringLiteral("no such option")));
+        OptionValue(Options(), Option);
         bool number = false;
         const qlonglong asNumber = Value.toLongLong(&number);
         try {
@@ -834,11 +844,11 @@ void TOLEApplication::SetDetailsShowFilesOfAllSubfolders(bool)
         [&] { Lacks(QStringLiteral("details list"), QStringLiteral("SetDetailsShowFilesOfAllSubfolders")); });
 }
 
-void TOLEApplication::SetHideEmptyFolders(bool)
+void TOLEApplication::SetHideEmptyFolders(bool Value)
 {
     Guard([&] {
-        Lacks(QStringLiteral("directory tree with its database connection"),
-              QStringLiteral("SetHideEmptyFolders"));
+        Options().SetShowEmptyFolders(!Value);
+        Host()->RefreshViews();
     });
 }
 

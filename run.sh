@@ -13,8 +13,15 @@ export CCACHE_NOHASHDIR=true
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 
+# One folder holds the database, the settings and the reports of this run.
+work="$(mktemp -d "${TMPDIR:-/tmp}/harrowmere-run-XXXXXX")"
 echo
-echo "Scanning $folder into a fresh embedded database with the service's scan job; the totals"
-echo "below are read back from the database. (Report export is not built yet.)"
+echo "Scanning $folder with the scan service and reporting it through the automation server;"
+echo "database, settings and reports: $work"
 echo
-./build/bin/harrowmere-bench scan "$folder"
+export HARROWMERE_DATADIR="$work/data" HARROWMERE_SYSCONFDIR="$work/etc" XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HARROWMERE_DATADIR" "$HARROWMERE_SYSCONFDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$work/fblock"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+# A bus of its own, which also reads the activation files written into XDG_DATA_HOME.
+QT_QPA_PLATFORM=offscreen dbus-run-session -- bash scripts/main-job.sh "$folder" "$work"

@@ -1,4 +1,5 @@
 // The GUI program.
+#include "AutomationServer.h"
 #include "CoreStartup.h"
 #include "ProgramStartup.h"
 
@@ -6,11 +7,14 @@
 
 int main(int argc, char** argv)
 {
+    THarrowmereAutomation::PrepareEnvironment(argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Harrowmere"));
     const QStringList arguments = QCoreApplication::arguments();
     TCoreStartup::Start(arguments);
-    const int code = THarrowmereStartup::Run(arguments, TStartupEnvironment::System());
+    TStartupEnvironment environment = TStartupEnvironment::System();
+    THarrowmereAutomation::Attach(environment);
+    const int code = THarrowmereStartup::Run(arguments, environment);
     TCoreStartup::Stop();
     return code;
 }

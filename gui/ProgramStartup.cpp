@@ -188,6 +188,10 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     const bool connectionString =
         TCommandLineParser::FindSwitch(QStringLiteral("CONNECTIONSTRING"), switches);
     const bool updateDatabase = TCommandLineParser::FindSwitch(QStringLiteral("UPDATEDATABASE"), switches);
+    if (pEnvironment.RegisterAutomation) {
+        if (const int code = pEnvironment.RegisterAutomation(pArguments); code >= 0)
+            return code;
+    }
     if (!TDialog::Presenter())
         TQtDialogPresenter::Register();
     if (!embedding && !connectionString)
@@ -225,6 +229,10 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     if (updateDatabase)
         return UpdateDatabase(*form, pEnvironment);
     TSplashScreen::Hide(0);
+    if (pEnvironment.StartAutomation) {
+        if (const int code = pEnvironment.StartAutomation(*form, pArguments); code != 0)
+            return code;
+    }
     if (form->ShowMainForm())
         form->show();
     const int code = QCoreApplication::exec();

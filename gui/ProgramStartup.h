@@ -27,6 +27,12 @@ struct TStartupEnvironment {
     // Upgrades the structure of every root; false on failure.
     std::function<bool(TMainForm& pForm)> UpdateDatabaseStructure;
 
+    // Automation: "REGSERVER"/"UNREGSERVER" answer an exit code (-1: neither
+    // switch); the objects are served once the main window exists (0, or the
+    // exit code of a failure). Unset: the program serves no automation.
+    std::function<int(const QStringList& pArguments)> RegisterAutomation;
+    std::function<int(TMainForm& pForm, const QStringList& pArguments)> StartAutomation;
+
     // The folder of the program; the scan service is below it.
     QString ProgramFolder;
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// One call of the run on the automation objects: the member, the object
+// ("/Application" or the filter) and the arguments in order.
+struct TAutomationCall {
+    QString Member;
+    QVariantList Arguments;
+    bool OnFilter = false;
+    bool operator==(const TAutomationCall&) const = default;
+};
+
+// The switches of the console front end and the calls they turn into.
+class HarrowmereCmdLineParser {
+public:
+    // Exit code of a command line that was not understood (nothing started).
+    static constexpr int ParseFailure = 160;
+
+    // Reads every argument (without the program name); false with the
+    // message lines when one was not understood.
+    bool Parse(const QStringList& pArguments);
+    const QStringList& Messages() const { return fMessages; }
+    // The calls of the run in their order, after a successful Parse.
+    QList<TAutomationCall> Calls() const;
+
+    bool NoGui = false;
+    bool PrintFlag = false;
+    int ExpandLevel = 1;
+    int ExpandSize = -1;
+    QString SizeUnit, FilterPattern;
+    QString ExcelPath, HtmlPath, TextPath, CsvPath, XmlPath;
+    QString ExtensionsPath, UsersPath, TopFilesPath, DuplicatesPath;
+    // Image paths of the charts in the order of the run: pie, bar, treemap,
+    // history, file ages, size distribution.
+    QString ChartPaths[6];
+    QString ChartList;
+    QString RootDirectory;
+
+private:
+    QStringList fMessages;
+};

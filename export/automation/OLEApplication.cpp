@@ -1,0 +1,917 @@
+#include "OLEApplication.h"
+
+#include "AutomationSession.h"
+#include "CustomRootData.h"
+#include "DateUtils.h"
+#include "Exceptions.h"
+#include "FolderDataHM.h"
+#include "GlobalOptionsHM.h"
+#include "HRMXMLExport.h"
+#include "HTMLExport.h"
+#include "OLESearchFilter.h"
+#include "RecursionLevel.h"
+#include "RootList.h"
+#include "SizeData.h"
+#include "SizeObject.h"
+#include "SystemUtils.h"
+#include "TextExport.h"
+#include "Version.h"
+#include "ViewTypes.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+#include <QThread>
+
+#include <algorithm>
+
+#include <pwd.h>
+
+namespace {
+
+struct TUnitName {
+    const char* Name;
+    TSizeUnit Unit;
+};
+constexpr TUnitName UnitNames[] = {{"Byte", suByte}, {"Bytes", suByte}, {"KB", suKilo},   {"MB", suMega},
+                                   {"GB", suGiga},   {"TB", suTera},    {"Mixed", suAuto}};
+
+// The option's value; an unknown option fails with the reason.
+QVariant OptionValue(TGlobalOptionsHM& pOptions, const QString& pOption)
+{
+    QString reason = QStringLiteral("no such option");
+    try {
+        const QVariant value = pOptions.GetProperty(pOption);
+        if (value.isValid())
+            return value;
+    } catch (const Exception& e) {
+        reason = e.Message();
+    }
+    TAutomationObject::Fail(0, QStringLiteral("Unknown Option \"%1\": %2").arg(pOption, reason));
+}
+
+bool SamePath(QString pA, QString pB)
+{
+    while (pA.endsWith(QLatin1Char('/')) && pA.size() > 1)
+        pA.chop(1);
+    while (pB.endsWith(QLatin1Char('/')) && pB.size() > 1)
+        pB.chop(1);
+    return pA == pB;
+}
+
+} // namespace
+
+TOLEApplication::TOLEApplication(IAutomationHost* pHost, QObject* pParent) : TAutomationObject(pHost, pParent)
+{
+}
+
+QString TOLEApplication::FilterPath()
+{
+    return QStringLiteral("/SearchFilter");
+}
+
+void TOLEApplication::Lacks(const QString& pView, const QString& pMember)
+{
+    Fail(50, QStringLiteral("%1 needs the %2 of the main window, which this version does not offer yet.")
+                 .arg(pMember, pView));
+}
+
+QDBusVariant TOLEApplication::GetVersion()
+{
+    return Guard([&] { return QDBusVariant(TVersion::GetFileInfo(fiFileVersion)); });
+}
+
+int TOLEApplication::Decimals()
+{
+    return Guard([&] { return Options().Decimals(); });
+}
+
+void TOLEApplication::SetDecimals(int Value)
+{
+    Guard([&] {
+        if (Value < 0)
+            Fail(87, QStringLiteral("No negative decimals allowed: Value = ") + QString::number(Value));
+        Options().SetDecimals(Value);
+        Host()->RefreshViews();
+    });
+}
+
+QString TOLEApplication::SizeUnit()
+{
+    return Guard([&] {
+        const TSizeUnit unit = Options().SizeUnit();
+        if (unit == suAuto)
+            return QStringLiteral("Mixed");
+        return TSizeData::GetUnitString(unit, vt_Size).trimmed();
+    });
+}
+
+void TOLEApplication::SetSizeUnit(const QString& Value)
+{
+    Guard([&] {
+        for (const TUnitName& name : UnitNames) {
+            if (Value.compare(QLatin1String(name.Name), Qt::CaseInsensitive) == 0) {
+                Options().SetSizeUnit(name.Unit);
+                Host()->RefreshViews();
+                return;
+            }
+        }
+        Fail(87,
+             QStringLiteral("TSizeUnit: Unknown size unit: %1 (Expected units are: \"Byte\", \"KB\", \"MB\", "
+                            "\"GB\", \"TB\" or \"Mixed\")")
+                 .arg(Value));
+    });
+}
+
+bool TOLEApplication::Visible()
+{
+    return Guard([&] { return !Options().NOGUI(); });
+}
+
+void TOLEApplication::SetVisible(bool Value)
+{
+    Guard([&] { Options().SetNOGUI(!Value); });
+}
+
+bool TOLEApplication::DateWithTime()
+{
+    return Guard([&] {
+        const TDateFormat format = Options().DateTimeFormat();
+        return format == dfDateTimeShort || format == dfDateTimeLong;
+    });
+}
+
+void TOLEApplication::SetDateWithTime(bool Value)
+{
+    Guard([&] { Options().SetDateTimeFormat(Value ? dfDateTimeLong : dfDate); });
+}
+
+QString TOLEApplication::ReportTitle()
+{
+    return Guard([&] { return Options().property("ReportTitle").toString(); });
+}
+
+void TOLEApplication::SetReportTitle(const QString& Value)
+{
+    Guard([&] {
+        Options().setProperty("ReportTitle", Value);
+        Options().setProperty("ChartTitle", Value);
+    });
+}
+
+bool TOLEApplication::IsColumnExpensive(int ColumnType)
+{
+    return Guard([&] { return ColumnType >= vt_SizeChange && ColumnType <= vt_SizeChangeLastMonth; });
+}
+
+QString TOLEApplication::GetColumnCaption(int ID)
+{
+    return Guard(
+        [&] { return ID >= 0 && ID <= vt_Description ? ViewTypeCaption(TViewType(ID), false) : QString(); });
+}
+
+QDBusObjectPath TOLEApplication::Filter()
+{
+    return Guard([&] { return QDBusObjectPath(FilterPath()); });
+}
+
+void TOLEApplication::SetExtensionGroupFilter(const QString& GroupCaption)
+{
+    Guard([&] {
+        if (!GroupCaption.isEmpty() && GroupCaption != QStringLiteral("*"))
+            Lacks(QStringLiteral("extension groups of the file filter"),
+                  QStringLiteral("SetExtensionGroupFilter"));
+        TOLESearchFilter filter(Host());
+        filter.SetIncludePattern(QString());
+    });
+}
+
+QDBusVariant TOLEApplication::GetOption(const QString& Option)
+{
+    return Guard([&] {
+        if (Option.compare(QStringLiteral("IsConnected"), Qt::CaseInsensitive) == 0)
+            return QDBusVariant(Host()->Connected());
+        const QVariant value = OptionValue(Options(), Option);
+        return QDBusVariant(value.toString());
+    });
+}
+
+void TOLEApplication::SetOption(const QString& Option, const QString& Value)
+{
+    Guard([&] {
+        if (Option.compare(QStringLiteral("LimitToUser"), Qt::CaseInsensitive) == 0)
+            Lacks(QStringLiteral("owner filter"), QStringLiteral("SetOption"));
+        OptionValue(Options(), Option);
+        bool number = false;
+        const qlonglong asNumber = Value.toLongLong(&number);
+        try {
+            Options().SetValue(Option, number ? QVariant(asNumber) : QVariant(Value));
+        } catch (const Exception& e) {
+            Fail(0, QStringLiteral("Passed Value (\"%1\") does not match the passed Option (\"%2\"): %3")
+                        .arg(Value, Option, e.Message()));
+        }
+    });
+}
+
+QString TOLEApplication::ConnectionString()
+{
+    return Guard([&] { return Options().ReadConnectionString(); });
+}
+
+QString TOLEApplication::RootDirectory()
+{
+    return Guard([&] { return Host()->SelectedPath(); });
+}
+
+void TOLEApplication::SetRootDirectory(const QString& Value)
+{
+    Guard([&] {
+        if (Value.isEmpty())
+            Fail(0, QStringLiteral(
+                        "Root directory cannot be empty. Please specify a valid root directory first."));
+        TAutomationSession* session = Host()->Session();
+        TRootList* roots = session ? session->Roots() : nullptr;
+        if (!roots)
+            Fail(0,
+                 session ? session->LastError() : QStringLiteral("The connection to the database failed!"));
+        QString path = Value;
+        if (!path.endsWith(QStringLiteral("*.*")) && !path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        path = TSystem::ExpandEnvironmentStrings(path);
+        if (session->Top() && SamePath(session->Top()->GetFullPath(), path))
+            return;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            TCustomRootData* root = nullptr;
+            const TPathScannedType scanned =
+                roots->PathIsScanned(path, root, true, false, session->Current());
+            if (scanned == ps_IsRoot && root) {
+                session->Show(root);
+                return;
+            }
+            if (scanned == ps_Included)
+                Lacks(QStringLiteral("selection of folders below a root"), QStringLiteral("RootDirectory"));
+            if (attempt == 0) {
+                // A root just added may not be listed yet.
+                QThread::msleep(1000);
+                session->RefreshRoots();
+            }
+        }
+        Fail(87, QStringLiteral("Root directory \"%1\" not found in database!").arg(path));
+    });
+}
+
+TRootList& TOLEApplication::ConnectedRoots() const
+{
+    TAutomationSession* session = Host()->Session();
+    TRootList* roots = session ? session->Roots() : nullptr;
+    if (!roots)
+        Fail(0, QStringLiteral("The connection to the database failed!"));
+    return *roots;
+}
+
+TAutomationSession& TOLEApplication::ShownSession() const
+{
+    TAutomationSession* session = Host()->Session();
+    if (!session || !session->Top())
+        Fail(0, QStringLiteral("No root directory has been loaded by now!"));
+    return *session;
+}
+
+TCustomRootData* TOLEApplication::RootAt(int pIndex) const
+{
+    TRootList& roots = ConnectedRoots();
+    if (pIndex < 0 || pIndex >= roots.Count())
+        Fail(0, QStringLiteral("Invalid Index passed (Index = %1; Roots count = %2)!")
+                    .arg(pIndex)
+                    .arg(roots.Count()));
+    return roots[pIndex];
+}
+
+int TOLEApplication::RootCount()
+{
+    return Guard([&] { return ConnectedRoots().Count(); });
+}
+
+QString TOLEApplication::RootPaths(int Index)
+{
+    return Guard([&] { return RootAt(Index)->FullPath(); });
+}
+
+int TOLEApplication::GetRootID(const QString& RootPath)
+{
+    return Guard([&] {
+        TCustomRootData* root = nullptr;
+        const int index = ConnectedRoots().PathIsRoot(RootPath, root, true, true);
+        if (index < 0)
+            Fail(87, QStringLiteral("Root directory \"%1\" not found in database!").arg(RootPath));
+        return index;
+    });
+}
+
+QDBusVariant TOLEApplication::GetRootProperty(int RootID, const QString& PropertyName)
+{
+    return Guard([&] {
+        TCustomRootData* root = RootAt(RootID);
+        const auto is = [&](const char* pName) {
+            return PropertyName.compare(QLatin1String(pName), Qt::CaseInsensitive) == 0;
+        };
+        if (is("ChangeJournal"))
+            return QDBusVariant(root->GetChangeJournalActive());
+        if (is("ScanState"))
+            return QDBusVariant(root->GetScanState());
+        if (is("LastScan"))
+            return QDBusVariant(double(root->LastScanTime()));
+        if (is("NextScan"))
+            return QDBusVariant(double(root->GetNextScanTime()));
+        if (is("ScanInterval"))
+            return QDBusVariant(root->GetScanInterval());
+        if (is("DisplayName"))
+            return QDBusVariant(root->GetPathWithoutURLPrefix());
+        if (is("LastError"))
+            return QDBusVariant(int(root->ErrorCode()));
+        if (is("Filtered"))
+            Lacks(QStringLiteral("file filter of the directory tree"), QStringLiteral("GetRootProperty"));
+        Fail(87, QStringLiteral(
+                     "Unknown Root Property: %1 (Expected Properties are: \"ChangeJournal\", \"ScanState\", "
+                     "\"LastScan\", \"DisplayName\", \"LastError\" and \"Filtered\")")
+                     .arg(PropertyName));
+    });
+}
+
+void TOLEApplication::StartScan(const QString& Path)
+{
+    Guard([&] {
+        ConnectedRoots();
+        TAutomationSession& session = *Host()->Session();
+        QString path = TSystem::ExpandEnvironmentStrings(Path);
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        TCustomRootData* root = nullptr;
+        session.RefreshRoots();
+        if (session.Roots()->PathIsScanned(path, root, true, false, nullptr) == ps_IsRoot && root) {
+            root->SetScanNowRequest(true);
+            return;
+        }
+        // A new root asks for its scan with its row.
+        session.AddRoot(path, true);
+        if (session.Roots()->PathIsRoot(path, root, true, true) < 0)
+            Fail(0, QStringLiteral("Failed to add root directory \"%1\" to database!").arg(path));
+    });
+}
+
+void TOLEApplication::ReloadRoots()
+{
+    Guard([&] {
+        ConnectedRoots();
+        Host()->Session()->RefreshRoots();
+    });
+}
+
+QString TOLEApplication::ExportFile(const QString& pExportPath)
+{
+    ShownSession();
+    if (pExportPath.isEmpty())
+        Fail(87, QStringLiteral("No export path has been passed."));
+    return TSystem::ExpandEnvironmentStrings(pExportPath);
+}
+
+void TOLEApplication::WriteReport(IHierarchicalExport& pExporter, const QString& pFile, bool pFullBranch)
+{
+    TFolderDataHM* top = ShownSession().Top();
+    const bool written = pFullBranch ? pExporter.Export(top, pFile, TRecursionLevel::Full(), nullptr, nullptr)
+                                     : pExporter.Export(top, pFile, nullptr, nullptr);
+    if (!written)
+        Fail(0, QStringLiteral("Error while exporting to file \"%1\".").arg(pFile));
+}
+
+void TOLEApplication::XMLExport(const QString& ExportPath)
+{
+    Guard([&] {
+        THRMXMLExport exporter;
+        WriteReport(exporter, ExportFile(ExportPath), true);
+    });
+}
+
+void TOLEApplication::HTMLExport(const QString& ExportPath, bool ExportFullBranch, bool, bool,
+                                 const QString& Charts)
+{
+    Guard([&] {
+        if (!Charts.isEmpty())
+            Lacks(QStringLiteral("charts"), QStringLiteral("HTMLExport"));
+        TStaticHTMLExport exporter;
+        WriteReport(exporter, ExportFile(ExportPath), ExportFullBranch);
+    });
+}
+
+void TOLEApplication::TextExport(const QString& ExportPath, bool ExportFullBranch, bool, bool,
+                                 bool AppendToFile)
+{
+    Guard([&] {
+        if (AppendToFile)
+            Lacks(QStringLiteral("appending text export"), QStringLiteral("TextExport"));
+        TTextExport exporter;
+        WriteReport(exporter, ExportFile(ExportPath), ExportFullBranch);
+    });
+}
+
+void TOLEApplication::CSVExport(const QString& ExportPath, bool ExportFullBranch, bool, bool,
+                                bool AppendToFile)
+{
+    Guard([&] {
+        if (AppendToFile)
+            Lacks(QStringLiteral("appending text export"), QStringLiteral("CSVExport"));
+        TCSVExport exporter;
+        WriteReport(exporter, ExportFile(ExportPath), ExportFullBranch);
+    });
+}
+
+void TOLEApplication::SetAuthentificatedUser(const QString& User)
+{
+    Guard([&] {
+        if (!calledFromDBus())
+            Fail(5, QStringLiteral("The caller of SetAuthentificatedUser is not known."));
+        // The caller is the account that owns its connection; another name is refused.
+        const uint uid = connection().interface()->serviceUid(message().service()).value();
+        QString account = User.section(QLatin1Char('\\'), -1).section(QLatin1Char('@'), 0, 0);
+        const passwd* entry = ::getpwuid(uid);
+        if (!entry || account.compare(QString::fromLocal8Bit(entry->pw_name), Qt::CaseInsensitive) != 0) {
+            sendErrorReply(QDBusError::AccessDenied,
+                           QStringLiteral("\"%1\" is not the account of the caller.").arg(User));
+            return;
+        }
+        Options().setProperty("OLEAuthentificatedUser", User);
+    });
+}
+
+bool TOLEApplication::HideEmptyFolders()
+{
+    return Guard([&] { return !Options().ShowEmptyFolders(); });
+}
+
+qlonglong TOLEApplication::GetTotalDiskSpace()
+{
+    return Guard([&]() -> qlonglong {
+        TCustomRootData* root = Host()->CurrentRoot();
+        return root ? root->GetCapacityBytes() : 0;
+    });
+}
+
+qlonglong TOLEApplication::GetFreeSpace()
+{
+    return Guard([&]() -> qlonglong {
+        TCustomRootData* root = Host()->CurrentRoot();
+        return root ? root->GetFreeSpaceBytes() : 0;
+    });
+}
+
+int TOLEApplication::IdOf(TBaseDataHM* pElement)
+{
+    if (!pElement)
+        return 0;
+    if (const auto found = fIds.constFind(pElement); found != fIds.constEnd())
+        return *found;
+    const int id = fNextId;
+    fNextId += 2;
+    fIds.insert(pElement, id);
+    fElements.insert(id, pElement);
+    return id;
+}
+
+TBaseDataHM* TOLEApplication::ElementOf(int pId)
+{
+    TAutomationSession* session = Host()->Session();
+    // Another root shown replaces the nodes; the IDs of the old ones go with them.
+    if (!session || session->Generation() != fGeneration) {
+        fIds.clear();
+        fElements.clear();
+        fGeneration = session ? session->Generation() : 0;
+    }
+    if (pId == 0)
+        Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(pId));
+    TBaseDataHM* element = fElements.value(pId);
+    if (!element)
+        Fail(87,
+             QStringLiteral("An invalid ID (%1) was passed while navigating the Harrowmere directory tree!")
+                 .arg(pId));
+    return element;
+}
+
+int TOLEApplication::RootFolderID()
+{
+    return Guard([&]() -> int {
+        TAutomationSession* session = Host()->Session();
+        if (!session || !session->Top())
+            return 0;
+        if (session->Generation() != fGeneration) {
+            fIds.clear();
+            fElements.clear();
+            fGeneration = session->Generation();
+        }
+        return IdOf(session->Top());
+    });
+}
+
+int TOLEApplication::FirstChildID(int ParentID)
+{
+    return Guard([&]() -> int {
+        if (ParentID & 1)
+            return 0;
+        TBaseDataHM* element = ElementOf(ParentID);
+        if (auto* folder = dynamic_cast<TFolderDataHM*>(element))
+            Host()->Session()->ExpandNode(folder);
+        if (TBaseDataHM* child = element->GetFirstChild())
+            return IdOf(child);
+        if (Options().property("OLEEnumerateSingleFiles").toBool())
+            Lacks(QStringLiteral("file lists of the details view"), QStringLiteral("FirstChildID"));
+        return 0;
+    });
+}
+
+int TOLEApplication::NextSiblingID(int SiblingID)
+{
+    return Guard([&]() -> int {
+        if (SiblingID & 1)
+            return 0;
+        return IdOf(ElementOf(SiblingID)->GetNextSibling());
+    });
+}
+
+bool TOLEApplication::IsFolder(int ID)
+{
+    return Guard([&]() -> bool {
+        if (ID == 0 || (ID & 1))
+            return false;
+        return dynamic_cast<TFolderDataHM*>(ElementOf(ID)) != nullptr;
+    });
+}
+
+int TOLEApplication::GetIdByPath(const QString& Path)
+{
+    return Guard([&] { return IdByPath(Path); });
+}
+
+int TOLEApplication::IdByPath(const QString& Path)
+{
+    {
+        TAutomationSession& session = ShownSession();
+        if (session.Generation() != fGeneration) {
+            fIds.clear();
+            fElements.clear();
+            fGeneration = session.Generation();
+        }
+        QString path = Path;
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        TFolderDataHM* folder = session.FindFolder(path);
+        if (!folder)
+            Fail(87, QStringLiteral("The folder \"%1\" is not part of the root shown.").arg(Path));
+        return IdOf(folder);
+    }
+}
+
+QDBusVariant TOLEApplication::FolderInformation(int pId, int pInfoType, bool pPlain)
+{
+    ShownSession();
+    const int infoType = AutomationValues::SmallCode(pInfoType, "InfoType");
+    if (infoType < 0 || infoType > vt_Description)
+        Fail(87, QStringLiteral("Unknown information type: %1").arg(infoType));
+    TBaseDataHM* element = ElementOf(pId);
+    const TViewType viewType = TViewType(infoType);
+    static const TViewType numeric[] = {vt_Size,
+                                        vt_Alloc,
+                                        vt_Percent,
+                                        vt_Wasted,
+                                        vt_CDSize,
+                                        vt_Files,
+                                        vt_Folders,
+                                        vt_LastChange,
+                                        vt_LastAccess,
+                                        vt_CreationDate,
+                                        vt_Attributes,
+                                        vt_CompressionRate,
+                                        vt_DirLevel,
+                                        vt_AverageFileSize,
+                                        vt_CurrentDate,
+                                        vt_Hardlinks,
+                                        vt_ADS,
+                                        vt_OfficeLastSaveDate,
+                                        vt_SizeChange,
+                                        vt_SizeChangePercent,
+                                        vt_SizeChangeLastWeek,
+                                        vt_SizeChangeLastMonth,
+                                        vt_PathLength,
+                                        vt_FilesChange};
+    if (pPlain && std::find(std::begin(numeric), std::end(numeric), viewType) != std::end(numeric)) {
+        if (TSizeObject::IsSizeChangeViewType(viewType))
+            Lacks(QStringLiteral("size changes of the details view"), QStringLiteral("GetFolderInformation"));
+        double value = element->GetFormattedValue(viewType, Options().SizeFormat());
+        // Shares cross as numbers of percent.
+        if (viewType == vt_Percent || viewType == vt_CompressionRate || viewType == vt_SizeChangePercent)
+            value *= 100;
+        return QDBusVariant(value);
+    }
+    return QDBusVariant(element->GetFormattedString(viewType));
+}
+
+QDBusVariant TOLEApplication::GetFolderInformation(int ID, int InfoType, bool UsePlainValues)
+{
+    return Guard([&] { return FolderInformation(ID, InfoType, UsePlainValues); });
+}
+
+QDBusVariant TOLEApplication::GetFolderInformationByPath(const QString& Path, int InfoType,
+                                                         bool UsePlainValues)
+{
+    return Guard([&] {
+        const int id = IdByPath(Path);
+        return FolderInformation(id, InfoType, UsePlainValues);
+    });
+}
+
+void TOLEApplication::ExpandToLevel(int EpandLevel)
+{
+    Guard([&] {
+        const int levels = AutomationValues::SmallCode(EpandLevel, "EpandLevel");
+        TAutomationSession& session = ShownSession();
+        session.Expand(levels < 0 ? 260 : levels);
+    });
+}
+
+int TOLEApplication::SortType()
+{
+    return Guard([&]() -> int {
+        const bool byName = Options().property("SortByName").toBool();
+        return byName ? int(vt_Name) : Options().property("ViewType").toInt();
+    });
+}
+
+void TOLEApplication::SetSortType(int Value)
+{
+    Guard([&] {
+        AutomationValues::SmallCode(Value, "Value");
+        Lacks(QStringLiteral("sorting of the lists"), QStringLiteral("SortType"));
+    });
+}
+
+void TOLEApplication::AddRootToDatabase(const QString&, bool, bool, bool, int, bool, const QString&,
+                                        const QString&, const QString&, const QString&, const QString&)
+{
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"),
+              QStringLiteral("AddRootToDatabase"));
+    });
+}
+
+void TOLEApplication::ChartExport(const QString&, const QString&)
+{
+    Guard([&] { Lacks(QStringLiteral("charts"), QStringLiteral("ChartExport")); });
+}
+
+void TOLEApplication::ChartExportEx(const QString&, const QString&, int, int)
+{
+    Guard([&] { Lacks(QStringLiteral("charts"), QStringLiteral("ChartExportEx")); });
+}
+
+bool TOLEApplication::ColumnVisible(int, int)
+{
+    return Guard([&]() -> bool { Lacks(QStringLiteral("list tabs"), QStringLiteral("ColumnVisible")); });
+}
+
+bool TOLEApplication::DetailsShowFilesOfAllSubfolders()
+{
+    return Guard([&]() -> bool {
+        Lacks(QStringLiteral("details list"), QStringLiteral("DetailsShowFilesOfAllSubfolders"));
+    });
+}
+
+void TOLEApplication::EmailExport(const QString&, const QString&, const QString&, const QString&,
+                                  const QString&, const QString&, int, bool, const QString&, const QString&)
+{
+    Guard([&] { Lacks(QStringLiteral("mail"), QStringLiteral("EmailExport")); });
+}
+
+void TOLEApplication::ExcelExport(const QString&, const QString&, bool, bool, bool, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("Excel export"), QStringLiteral("ExcelExport")); });
+}
+
+void TOLEApplication::ExcelReport(const QString&, const QString&, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("charts"), QStringLiteral("ExcelReport")); });
+}
+
+void TOLEApplication::ExpandToSize(int)
+{
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ExpandToSize"));
+    });
+}
+
+void TOLEApplication::ExportAllFiles(const QString&, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("details list"), QStringLiteral("ExportAllFiles")); });
+}
+
+int TOLEApplication::FileAgesCount()
+{
+    return Guard([&]() -> int { Lacks(QStringLiteral("file-age chart"), QStringLiteral("FileAgesCount")); });
+}
+
+void TOLEApplication::FlushAllRootDirectories()
+{
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"),
+              QStringLiteral("FlushAllRootDirectories"));
+    });
+}
+
+QDBusVariant TOLEApplication::GetCaption(int)
+{
+    return Guard([&]() -> QDBusVariant {
+        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetCaption"));
+    });
+}
+
+QDBusVariant TOLEApplication::GetCheckState(int)
+{
+    return Guard(
+        [&]() -> QDBusVariant { Lacks(QStringLiteral("check states"), QStringLiteral("GetCheckState")); });
+}
+
+int TOLEApplication::GetColumnInfo(int, int&)
+{
+    return Guard([&]() -> int { Lacks(QStringLiteral("list tabs"), QStringLiteral("GetColumnInfo")); });
+}
+
+QDBusVariant TOLEApplication::GetFileAgesValue(int, int, QDBusVariant&)
+{
+    return Guard([&]() -> QDBusVariant {
+        Lacks(QStringLiteral("file-age chart"), QStringLiteral("GetFileAgesValue"));
+    });
+}
+
+QDBusVariant TOLEApplication::GetHistoricalFolderInformation(int, int, bool, const QString&)
+{
+    return Guard([&]() -> QDBusVariant {
+        Lacks(QStringLiteral("history chart"), QStringLiteral("GetHistoricalFolderInformation"));
+    });
+}
+
+QDBusVariant TOLEApplication::GetSizeDistributionValue(int, int, QDBusVariant&)
+{
+    return Guard([&]() -> QDBusVariant {
+        Lacks(QStringLiteral("size-distribution chart"), QStringLiteral("GetSizeDistributionValue"));
+    });
+}
+
+QString TOLEApplication::HistoryIntervalBegin()
+{
+    return Guard(
+        [&]() -> QString { Lacks(QStringLiteral("history chart"), QStringLiteral("HistoryIntervalBegin")); });
+}
+
+QString TOLEApplication::HistoryIntervalEnd()
+{
+    return Guard(
+        [&]() -> QString { Lacks(QStringLiteral("history chart"), QStringLiteral("HistoryIntervalEnd")); });
+}
+
+bool TOLEApplication::IncludeDate()
+{
+    return Guard([&]() -> bool {
+        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("IncludeDate"));
+    });
+}
+
+void TOLEApplication::ListExport(const QString&, const QString&, bool, bool, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("list tabs"), QStringLiteral("ListExport")); });
+}
+
+QString TOLEApplication::Locale()
+{
+    return Guard([&]() -> QString {
+        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("Locale"));
+    });
+}
+
+void TOLEApplication::PDFExport(const QString&, bool, bool, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("printed report"), QStringLiteral("PDFExport")); });
+}
+
+void TOLEApplication::Print(bool, bool, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("printed report"), QStringLiteral("Print")); });
+}
+
+void TOLEApplication::ScanRootDirectory(const QString&, const QString&)
+{
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"),
+              QStringLiteral("ScanRootDirectory"));
+    });
+}
+
+void TOLEApplication::ScheduleScan(const QString&, const QString&, int, const QString&)
+{
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ScheduleScan"));
+    });
+}
+
+void TOLEApplication::SetCheckState(int, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("check states"), QStringLiteral("SetCheckState")); });
+}
+
+void TOLEApplication::SetColumnVisible(int, int, bool)
+{
+    Guard([&] { Lacks(QStringLiteral("list tabs"), QStringLiteral("SetColumnVisible")); });
+}
+
+void TOLEApplication::SetConnectionString(const QString&)
+{
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"),
+              QStringLiteral("SetConnectionString"));
+    });
+}
+
+void TOLEApplication::SetDetailsShowFilesOfAllSubfolders(bool)
+{
+    Guard(
+        [&] { Lacks(QStringLiteral("details list"), QStringLiteral("SetDetailsShowFilesOfAllSubfolders")); });
+}
+
+void TOLEApplication::SetHideEmptyFolders(bool Value)
+{
+    Guard([&] {
+        Options().SetShowEmptyFolders(!Value);
+        Host()->RefreshViews();
+    });
+}
+
+void TOLEApplication::SetHistoryIntervalBegin(const QString&)
+{
+    Guard([&] { Lacks(QStringLiteral("history chart"), QStringLiteral("SetHistoryIntervalBegin")); });
+}
+
+void TOLEApplication::SetHistoryIntervalEnd(const QString&)
+{
+    Guard([&] { Lacks(QStringLiteral("history chart"), QStringLiteral("SetHistoryIntervalEnd")); });
+}
+
+void TOLEApplication::SetIncludeDate(bool)
+{
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"),
+              QStringLiteral("SetIncludeDate"));
+    });
+}
+
+void TOLEApplication::SetLocale(const QString&)
+{
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("SetLocale"));
+    });
+}
+
+void TOLEApplication::SetRootProperty(int, const QString&, const QString&)
+{
+    Guard([&] {
+        Lacks(QStringLiteral("directory tree with its database connection"),
+              QStringLiteral("SetRootProperty"));
+    });
+}
+
+int TOLEApplication::SizeDistributionCount()
+{
+    return Guard([&]() -> int {
+        Lacks(QStringLiteral("size-distribution chart"), QStringLiteral("SizeDistributionCount"));
+    });
+}
+
+void TOLEApplication::RemoveRootFromDatabase(const QString& Path)
+{
+    Guard([&] {
+        TRootList& roots = ConnectedRoots();
+        QString path = TSystem::ExpandEnvironmentStrings(Path);
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        TCustomRootData* root = nullptr;
+        // A path that is no root changes nothing and says so.
+        if (roots.PathIsRoot(path, root, false, true) < 0 || !root)
+            Fail(87, QStringLiteral("Root directory \"%1\" not found in database!").arg(path));
+        Host()->Session()->Remove(root);
+    });
+}
+
+void TOLEApplication::AddContainer(const QString& Name, const QString&)
+{
+    Guard([&] {
+        if (Name.isEmpty())
+            return;
+        Lacks(QStringLiteral("containers"), QStringLiteral("AddContainer"));
+    });
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "AutomationObject.h"
+
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QHash>
+
+class IHierarchicalExport;
+class TBaseDataHM;
+class TAutomationSession;
+class TRootList;
+
+// The automation object through which a client drives the running GUI
+// program: display settings, the root shown, its tree and the exports of
+// what the window shows. Members whose view the main window does not offer
+// yet fail with number 50, naming that view.
+class TOLEApplication : public TAutomationObject {
+    Q_OBJECT
+public:
+    explicit TOLEApplication(IAutomationHost* pHost, QObject* pParent = nullptr);
+
+    // The object path of the SearchFilter object that Filter hands out.
+    static QString FilterPath();
+
+public slots:
+    void AddContainer(const QString& Name, const QString& ExistingRoots);
+    void AddRootToDatabase(const QString& Path, bool FollowMountPoints,
+                           bool TrackAlternateDataStreamsandHardLinks, bool CalculateMD5checksums,
+                           int PurgeInterval, bool UseChangeJournal, const QString& ExcludeFilter,
+                           const QString& ObservingServer, const QString& Database, const QString& Container,
+                           const QString& UserAccess);
+    void CSVExport(const QString& ExportPath, bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit,
+                   bool AppendToFile);
+    void ChartExport(const QString& ExportPath, const QString& ChartType);
+    void ChartExportEx(const QString& ExportPath, const QString& ChartType, int Width, int Height);
+    bool ColumnVisible(int ExportType, int InfoType);
+    QString ConnectionString();
+    bool DateWithTime();
+    int Decimals();
+    bool DetailsShowFilesOfAllSubfolders();
+    void EmailExport(const QString& ExportType, const QString& SendTo, const QString& Subject,
+                     const QString& MailBodyFormat, const QString& SendFrom, const QString& Server, int Port,
+                     bool UseSSL, const QString& Username, const QString& Password);
+    void ExcelExport(const QString& ExportPath, const QString& SheetName, bool ExportFullBranch,
+                     bool IncludeHeader, bool IncludeUnit, bool AppendToSheet);
+    void ExcelReport(const QString& ExportPath, const QString& ExportTypes, bool IncludeHeader);
+    void ExpandToLevel(int EpandLevel);
+    void ExpandToSize(int EpandSize);
+    void ExportAllFiles(const QString& ExportPath, bool AppendToFile);
+    int FileAgesCount();
+    QDBusObjectPath Filter();
+    int FirstChildID(int ParentID);
+    void FlushAllRootDirectories();
+    QDBusVariant GetCaption(int ID);
+    QDBusVariant GetCheckState(int ID);
+    QString GetColumnCaption(int ID);
+    int GetColumnInfo(int ID, int& Align);
+    QDBusVariant GetFileAgesValue(int FolderID, int Index, QDBusVariant& NumFiles);
+    QDBusVariant GetFolderInformation(int ID, int InfoType, bool UsePlainValues);
+    QDBusVariant GetFolderInformationByPath(const QString& Path, int InfoType, bool UsePlainValues);
+    qlonglong GetFreeSpace();
+    QDBusVariant GetHistoricalFolderInformation(int ID, int InfoType, bool UsePlainValues,
+                                                const QString& TimeStamp);
+    int GetIdByPath(const QString& Path);
+    QDBusVariant GetOption(const QString& Option);
+    int GetRootID(const QString& RootPath);
+    QDBusVariant GetRootProperty(int RootID, const QString& PropertyName);
+    QDBusVariant GetSizeDistributionValue(int FolderID, int Index, QDBusVariant& NumFiles);
+    qlonglong GetTotalDiskSpace();
+    QDBusVariant GetVersion();
+    void HTMLExport(const QString& ExportPath, bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit,
+                    const QString& Charts);
+    bool HideEmptyFolders();
+    QString HistoryIntervalBegin();
+    QString HistoryIntervalEnd();
+    bool IncludeDate();
+    bool IsColumnExpensive(int ColumnType);
+    bool IsFolder(int ID);
+    void ListExport(const QString& ExportPath, const QString& ListType, bool IncludeHeader, bool AppendToFile,
+                    bool IncludeTitle);
+    QString Locale();
+    int NextSiblingID(int SiblingID);
+    void PDFExport(const QString& ExportPath, bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit);
+    void Print(bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit);
+    void ReloadRoots();
+    void RemoveRootFromDatabase(const QString& Path);
+    QString ReportTitle();
+    int RootCount();
+    QString RootDirectory();
+    int RootFolderID();
+    QString RootPaths(int Index);
+    void ScanRootDirectory(const QString& Path, const QString& ScanTime);
+    void ScheduleScan(const QString& Path, const QString& ScanTime, int Interval,
+                      const QString& FirstScanDate);
+    void SetAuthentificatedUser(const QString& User);
+    void SetCheckState(int ID, bool State);
+    void SetColumnVisible(int ExportType, int InfoType, bool Value);
+    void SetConnectionString(const QString& Value);
+    void SetDateWithTime(bool Value);
+    void SetDecimals(int Value);
+    void SetDetailsShowFilesOfAllSubfolders(bool Value);
+    void SetExtensionGroupFilter(const QString& GroupCaption);
+    void SetHideEmptyFolders(bool Value);
+    void SetHistoryIntervalBegin(const QString& Value);
+    void SetHistoryIntervalEnd(const QString& Value);
+    void SetIncludeDate(bool Value);
+    void SetLocale(const QString& Value);
+    void SetOption(const QString& Option, const QString& Value);
+    void SetReportTitle(const QString& Value);
+    void SetRootDirectory(const QString& Value);
+    void SetRootProperty(int RootID, const QString& PropertyName, const QString& PropertyValue);
+    void SetSizeUnit(const QString& Value);
+    void SetSortType(int Value);
+    void SetVisible(bool Value);
+    int SizeDistributionCount();
+    QString SizeUnit();
+    int SortType();
+    void StartScan(const QString& Path);
+    void TextExport(const QString& ExportPath, bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit,
+                    bool AppendToFile);
+    bool Visible();
+    void XMLExport(const QString& ExportPath);
+
+private:
+    // Element IDs: even numbers handed out per node of the shown root.
+    int IdOf(TBaseDataHM* pElement);
+    TBaseDataHM* ElementOf(int pId);
+    QDBusVariant FolderInformation(int pId, int pInfoType, bool pPlain);
+    int IdByPath(const QString& Path);
+    TRootList& ConnectedRoots() const;
+    TAutomationSession& ShownSession() const;
+    TCustomRootData* RootAt(int pIndex) const;
+    QString ExportFile(const QString& pExportPath);
+    void WriteReport(IHierarchicalExport& pExporter, const QString& pFile, bool pFullBranch);
+    [[noreturn]] static void Lacks(const QString& pView, const QString& pMember);
+
+    QHash<const TBaseDataHM*, int> fIds;
+    QHash<int, TBaseDataHM*> fElements;
+    int fNextId = 2;
+    int fGeneration = 0;
+};

@@ -1,0 +1,235 @@
+// The automation members and the front end on a folder scanned into an
+// embedded database, against the real program on a private bus.
+#include "FirebirdEmbedded.h"
+#include "TestEnv.h"
+#include "TestSessionBus.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Interface = QStringLiteral("Harrowmere.IApplication");
+
+int RunProgram(const QString& pProgram, const QStringList& pArguments,
+               const QByteArray& pInput = QByteArray(), QString* pOutput = nullptr)
+{
+    QProcess program;
+    program.start(pProgram, pArguments);
+    program.write(pInput);
+    program.closeWriteChannel();
+    if (!program.waitForFinished(120000))
+        return -1;
+    if (pOutput)
+        *pOutput = QString::fromUtf8(program.readAllStandardOutput());
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+}
+
+class ScannedRootBus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fRoot = TestEnv::makeTempDir(QStringLiteral("scanned"));
+        TestEnv::writeFile(fRoot + QStringLiteral("/a&b.txt"), QByteArray(1000, 'a'));
+        TestEnv::writeFile(fRoot + QStringLiteral("/<lt> \"q\".txt"), QByteArray(2000, 'b'));
+        TestEnv::writeFile(fRoot + QStringLiteral("/sub/one.txt"), QByteArray(3000, 'c'));
+        TestEnv::writeFile(fRoot + QStringLiteral("/sub/deep/two.bin"), QByteArray(4000, 'd'));
+        // A name that is no UTF-8.
+        const QByteArray raw = QFile::encodeName(fRoot) + "/bad\xff.txt";
+        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "12345", 5), 5);
+        ::close(fd);
+
+        const QString connection =
+            DefaultFirebirdConnectionString(TestEnv::makeTempDir(QStringLiteral("db")));
+        QString output;
+        ASSERT_EQ(RunProgram(QStringLiteral(HM_BENCH_PROGRAM),
+                             {QStringLiteral("scan"), fRoot, QStringLiteral("--db"), connection}, {},
+                             &output),
+                  0)
+            << output.toStdString();
+        const QString program = TestEnv::binDir() + QStringLiteral("/Harrowmere");
+        ASSERT_EQ(RunProgram(program, {QStringLiteral("/CONNECTIONSTRING"), QStringLiteral("-")},
+                             connection.toUtf8()),
+                  0);
+        ASSERT_EQ(RunProgram(program, {QStringLiteral("-REGSERVER")}), 0);
+        fOut = TestEnv::makeTempDir(QStringLiteral("reports"));
+    }
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        RunProgram(TestEnv::binDir() + QStringLiteral("/Harrowmere"), {QStringLiteral("-UNREGSERVER")});
+    }
+
+    QDBusMessage Call(const QString& pMember, const QVariantList& pArguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("Harrowmere.Application"), QStringLiteral("/Application"), Interface, pMember);
+        message.setArguments(pArguments);
+        return QDBusConnection::connectToBus(fBus.Address(), QStringLiteral("client"))
+            .call(message, QDBus::Block, 120000);
+    }
+
+    TTestSessionBus fBus;
+    QString fRoot;
+    QString fOut;
+};
+
+TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
+{
+    const QString root = fRoot + QLatin1Char('/');
+    const struct {
+        const char* Member;
+        QVariantList Arguments;
+        QString Error;
+        QVariant Result;
+    } cases[] = {
+        {"SetVisible", {false}, {}, {}},
+        {"RootCount", {}, {}, 1},
+        {"GetRootID", {root}, {}, 0},
+        {"GetRootID", {QStringLiteral("/no/such/root/")}, QStringLiteral("Harrowmere.Error.Code87"), {}},
+        {"RootPaths", {1}, QStringLiteral("Harrowmere.Error.Code0"), {}},
+        {"GetRootProperty", {0, QStringLiteral("ScanUser")}, QStringLiteral("Harrowmere.Error.Code87"), {}},
+        {"SetRootDirectory", {fRoot}, {}, {}},
+        {"RootDirectory", {}, {}, root},
+        {"ExpandToLevel", {2}, {}, {}},
+        {"XMLExport", {fOut + QStringLiteral("/r.xml")}, {}, {}},
+        {"HTMLExport", {fOut + QStringLiteral("/r.html"), false, true, true, QString()}, {}, {}},
+        {"TextExport", {fOut + QStringLiteral("/r.txt"), true, true, true, false}, {}, {}},
+        {"CSVExport", {fOut + QStringLiteral("/r.csv"), true, true, true, false}, {}, {}},
+        {"XMLExport",
+         {fOut + QStringLiteral("/missing/r.xml")},
+         QStringLiteral("Harrowmere.Error.Code0"),
+         {}},
+        {"RemoveRootFromDatabase",
+         {QStringLiteral("/no/such/root")},
+         QStringLiteral("Harrowmere.Error.Code87"),
+         {}},
+        {"RootCount", {}, {}, 1},
+        {"RemoveRootFromDatabase", {fRoot}, {}, {}},
+        {"RootCount", {}, {}, 0},
+        {"RootDirectory", {}, {}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Member);
+        const QDBusMessage reply = Call(QString::fromUtf8(c.Member), c.Arguments);
+        if (!c.Error.isEmpty()) {
+            EXPECT_EQ(reply.errorName(), c.Error) << reply.errorMessage().toStdString();
+            continue;
+        }
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        if (c.Result.isValid())
+            EXPECT_EQ(reply.arguments().value(0), c.Result);
+    }
+    EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/missing")));
+
+    // The report's totals are the bytes, files and folders written above.
+    QDomDocument xml;
+    ASSERT_TRUE(xml.setContent(TestEnv::readFile(fOut + QStringLiteral("/r.xml"))));
+    const QDomElement totals = xml.documentElement()
+                                   .firstChildElement(QStringLiteral("Folder"))
+                                   .firstChildElement(QStringLiteral("SizeData"));
+    EXPECT_EQ(totals.attribute(QStringLiteral("Size")), QStringLiteral("10005"));
+    EXPECT_EQ(totals.attribute(QStringLiteral("Files")), QStringLiteral("5"));
+    EXPECT_EQ(totals.attribute(QStringLiteral("Folders")), QStringLiteral("2"));
+    for (const char* report : {"/r.html", "/r.txt", "/r.csv"}) {
+        const QString text = QString::fromUtf8(TestEnv::readFile(fOut + QString::fromUtf8(report)));
+        EXPECT_TRUE(text.contains(fRoot + QStringLiteral("/sub/deep"))) << report;
+    }
+}
+
+// The value of a member's first result.
+QVariant ValueOf(const QDBusMessage& pReply)
+{
+    const QVariant value = pReply.arguments().value(0);
+    return value.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(value).variant() : value;
+}
+
+TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)
+{
+    ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(QStringLiteral("SetSizeUnit"), {QStringLiteral("Byte")}).type(),
+              QDBusMessage::ReplyMessage);
+    const int top = ValueOf(Call(QStringLiteral("RootFolderID"))).toInt();
+    ASSERT_GT(top, 0);
+    EXPECT_EQ(top % 2, 0);
+    // Folder paths and their sizes in bytes, walked depth first.
+    QMap<QString, double> sizes;
+    std::function<void(int)> walk = [&](int id) {
+        for (int child = ValueOf(Call(QStringLiteral("FirstChildID"), {id})).toInt(); child != 0;
+             child = ValueOf(Call(QStringLiteral("NextSiblingID"), {child})).toInt()) {
+            if (!ValueOf(Call(QStringLiteral("IsFolder"), {child})).toBool())
+                continue;
+            const QString path =
+                ValueOf(Call(QStringLiteral("GetFolderInformation"), {child, 1, false})).toString();
+            sizes[path] = ValueOf(Call(QStringLiteral("GetFolderInformation"), {child, 2, true})).toDouble();
+            walk(child);
+        }
+    };
+    sizes[fRoot] = ValueOf(Call(QStringLiteral("GetFolderInformation"), {top, 2, true})).toDouble();
+    walk(top);
+    EXPECT_EQ(sizes.value(fRoot), 10005.0);
+    EXPECT_EQ(sizes.value(fRoot + QStringLiteral("/sub")), 7000.0);
+    EXPECT_EQ(sizes.value(fRoot + QStringLiteral("/sub/deep")), 4000.0);
+
+    const int deep =
+        ValueOf(Call(QStringLiteral("GetIdByPath"), {fRoot + QStringLiteral("/sub/deep")})).toInt();
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("GetFolderInformation"), {deep, 7, true})).toDouble(), 1.0);
+    // Percent of the parent (its allocated space, as the options say), as a number of percent.
+    EXPECT_NEAR(ValueOf(Call(QStringLiteral("GetFolderInformation"), {deep, 4, true})).toDouble(), 50.0,
+                0.01);
+    const struct {
+        int Id;
+        const char* Error;
+    } invalid[] = {{0, "Harrowmere.Error.Code87"}, {1000002, "Harrowmere.Error.Code87"}};
+    for (const auto& c : invalid) {
+        EXPECT_EQ(Call(QStringLiteral("FirstChildID"), {c.Id}).errorName(), QString::fromUtf8(c.Error))
+            << c.Id;
+        EXPECT_EQ(Call(QStringLiteral("GetFolderInformation"), {c.Id, 2, true}).errorName(),
+                  QString::fromUtf8(c.Error));
+    }
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("FirstChildID"), {3})).toInt(), 0);
+}
+
+TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)
+{
+    const QString frontEnd = TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser");
+    QString output;
+    EXPECT_EQ(RunProgram(frontEnd,
+                         {QStringLiteral("/NOGUI"), QStringLiteral("/EXPAND"), QStringLiteral("3"),
+                          QStringLiteral("/SIZEUNIT"), QStringLiteral("KB"), QStringLiteral("/XML"),
+                          fOut + QStringLiteral("/r.xml"), QStringLiteral("/HTML"),
+                          fOut + QStringLiteral("/r.html"), QStringLiteral("/SAVE"),
+                          fOut + QStringLiteral("/r.csv"), fRoot},
+                         {}, &output),
+              0)
+        << output.toStdString();
+    for (const char* report : {"/r.xml", "/r.html", "/r.csv"})
+        EXPECT_TRUE(QString::fromUtf8(TestEnv::readFile(fOut + QString::fromUtf8(report)))
+                        .contains(QStringLiteral("sub")))
+            << report;
+
+    EXPECT_EQ(
+        RunProgram(frontEnd,
+                   {QStringLiteral("/XML"), fOut + QStringLiteral("/x.xml"), QStringLiteral("/no/such")}, {},
+                   &output),
+        1);
+    EXPECT_EQ(output, QStringLiteral(
+                          "Harrowmere.Error.Code87: Root directory \"/no/such/\" not found in database!\n"));
+    EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/x.xml")));
+}
+
+} // namespace

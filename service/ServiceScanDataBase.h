@@ -5,8 +5,11 @@
 #include "ServiceDataBase.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 class TFileDataHM;
 class TFolderDataHM;
@@ -46,6 +49,11 @@ public:
     void StoredRowsOfFolder(int folderId, TFileRows& files, TFolderRows& subFolders);
     // Folders read together.
     static constexpr int StoredRowsRange = 400;
+    // Threads that read blocks ahead of the walk, each on a connection of
+    // its own, and how many blocks past the furthest one asked for they
+    // read.
+    static constexpr int StoredRowsReaders = 2;
+    static constexpr int StoredRowsBlocksAhead = 6;
 
     // The stored values of a known folder that an update scan met again;
     // FolderUnchanged answers (once) whether the folder's new values are
@@ -59,6 +67,15 @@ public:
 
 private:
     void ForgetStoredRows();
+    void StartReaders();
+    void StopReaders();
+    void ReadAhead();
+    // Reads a block through `read` with the lock (held on entry and on
+    // return) let go meanwhile, and keeps its rows; false when it failed.
+    bool ReadBlock(std::unique_lock<std::mutex>& lock, int block,
+                   const std::function<void(const QList<int>&, TStoredFolderRange&)>& read);
+    // Puts a block's rows among those kept (the lock held).
+    void KeepBlock(int block, TStoredFolderRange& range);
 
     std::unique_ptr<TScanWriteBehind> fWriteBehind;
     std::mutex fStoredLock;
@@ -71,4 +88,8 @@ private:
     bool fBlocksMaking = false;
     QSet<int> fBlocksReading; // blocks being read
     QSet<int> fBlocksRead;    // and those read in this scan
+    int fFurthestBlock = -1;  // the furthest block asked for
+    int fNextAhead = 0;       // the first block a reader may still take
+    bool fReadersStop = false;
+    std::vector<std::thread> fReaders;
 };

@@ -211,8 +211,9 @@ protected:
 };
 
 // The stored rows an update scan reads per block of folders are those read
-// folder by folder, whether the block's keys run together or lie scattered;
-// each folder is handed out once, and a folder asked for again is read alone.
+// folder by folder, whether the block's keys run together or lie scattered
+// and whether the walk or a reader ahead of it read them; each folder is
+// handed out once, and a folder asked for again is read alone.
 TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
 {
     MakeTree();
@@ -271,6 +272,14 @@ TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
     ASSERT_FALSE(TRootScan::Run(*root).Failed);
     ASSERT_GE(FolderColumn("later", "FO_ID").toInt(), 1000);
     compareAll(8, 7);
+
+    // Enough folders for several blocks: those past the first are read
+    // ahead on connections of their own.
+    const int many = TServiceScanDataBase::StoredRowsRange + 20;
+    for (int i = 0; i < many; ++i)
+        WriteFile(tree + QString("/many/f%1/x").arg(i), i);
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    compareAll(8 + 1 + many, 7 + many);
 }
 
 TEST_P(ScanJobOnEngine, FirstScanFillsTheTablesWithNestedSetsAndTotals)
@@ -435,6 +444,50 @@ QStringList StoredRowsOf(const TDBConnectionPtr& db, const QString& prefix)
 // every number before it began and derived all of them at its end. Many new
 // folders in several places (at several depths, siblings, below new folders)
 // move the numbers of much of the tree.
+// A file row written after the folder numbers moved, with the number its
+// folder had before (rows still queued when the numbers moved), is put right
+// at the scan's end; rows written before moved with their folders.
+TEST_P(ScanJobOnEngine, RowsWrittenWithANumberFromBeforeAMoveArePutRight)
+{
+    MakeTree();
+    MakeRoot();
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    const QString folders = Prefix + "FOLDERS";
+    // The last folder in the numbering, and a parent whose subtree ends
+    // before it: new folders under that parent move the last one.
+    const int lastLeft = Value("SELECT max(NS_LEFT) FROM " + folders).toInt();
+    const int last = Value("SELECT FO_ID FROM " + folders + " WHERE NS_LEFT = ?", {lastLeft}).toInt();
+    const int parent = Value("SELECT min(FO_ID) FROM " + folders + " WHERE PARENT_ID is not null and NS_RIGHT < ?",
+                             {lastLeft})
+                           .toInt();
+    ASSERT_GT(parent, 0);
+    auto file = [&](const QString& name) {
+        TFileRow f;
+        f.ParentID = last;
+        f.ParentNSLeft = lastLeft;
+        f.Name = name;
+        f.FileType = "x";
+        return f;
+    };
+
+    TServiceScanDataBase& db = Writer();
+    db.BeforeScan(root.get(), false);
+    db.InsertFiles({file("before")});
+    TFolderRows fresh(2);
+    fresh[0].Name = "fresh1";
+    fresh[1].Name = "fresh2";
+    db.InsertFoldersOnUpdateScan(fresh, parent);
+    db.InsertFiles({file("after")});
+    db.AfterScan(root->RootFolder()->GetElementID(), 0, true);
+
+    const int moved = Value("SELECT NS_LEFT FROM " + folders + " WHERE FO_ID = ?", {last}).toInt();
+    EXPECT_EQ(moved, lastLeft + 2);
+    for (const char* name : {"before", "after"})
+        EXPECT_EQ(Value("SELECT PARENT_NSLEFT FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {name}).toInt(),
+                  moved)
+            << name;
+}
+
 TEST_P(ScanJobOnEngine, AnUpdateScanStoresWhatClearingAllNumbersFirstStores)
 {
     for (int i = 0; i < 6; ++i)

@@ -70,14 +70,16 @@ IHierarchicalElement* TCustomXMLExport::TopOf(IHierarchicalElement* pElement)
 
 bool TCustomXMLExport::BeginExport(const QString& pFileName, IHierarchicalElement* pRootFolder)
 {
-    fFileName = pFileName;
+    // A link is followed: the file it names gets the new report.
+    const QFileInfo given(pFileName);
+    fFileName = given.isSymLink() && given.exists() ? given.canonicalFilePath() : pFileName;
     fCompleted = false;
-    const QFileInfo target(pFileName);
+    const QFileInfo target(fFileName);
     try {
         // A device or pipe is written as it is; a file is replaced only
         // when the new report is complete.
         if (target.exists() && !target.isFile()) {
-            fWorkName = pFileName;
+            fWorkName = fFileName;
         } else {
             QTemporaryFile work(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
             work.setAutoRemove(false);

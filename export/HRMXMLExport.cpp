@@ -28,6 +28,9 @@ THRMXMLExport::TElementSizeData THRMXMLExport::GetElementSizeData(IHierarchicalE
     auto* node = dynamic_cast<TBaseDataHM*>(pElement);
     if (!node)
         return data;
+    auto* folder = dynamic_cast<TFolderDataHM*>(node);
+    if (folder)
+        fTotals.Apply(*folder);
     data.Sizes = node->SizeRecord();
     data.Sizes.Folders = node->GetFolderCount();
     if (fOptionalSizeColumns.Contains(vt_Wasted))
@@ -36,7 +39,7 @@ THRMXMLExport::TElementSizeData THRMXMLExport::GetElementSizeData(IHierarchicalE
         data.Sizes.CDSectors = static_cast<qint32>(node->GetCDSize() / 2048);
     data.Extensions = node->GetExtensionSizeArray();
     data.Owners = node->GetUserSizeArray();
-    if (auto* folder = dynamic_cast<TFolderDataHM*>(node))
+    if (folder)
         data.FileAges = folder->GetFileAgeDistribution();
     return data;
 }
@@ -45,6 +48,8 @@ void THRMXMLExport::WriteRootStart(IHierarchicalElement* pTopFolder)
 {
     TCustomXMLExport::WriteRootStart(pTopFolder);
     TCustomRootData* root = RootOf(pTopFolder);
+    if (auto* top = dynamic_cast<TFolderDataHM*>(pTopFolder))
+        fTotals.Read(*top);
     const TFormatSettings& locale = FormatSettings();
     const auto add = [this](const char* pTag, const QString& pText) {
         fStream->AddElement(QLatin1String(pTag), pText, nullptr);

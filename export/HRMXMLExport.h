@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CustomXMLExport.h"
+#include "FolderRangeTotals.h"
 
 // The product's XML report: each root starts with its header (program,
 // version, date, path, patterns, drive facts, whether only expanded folders
@@ -16,6 +17,9 @@ protected:
 
 private:
     void WriteTopFiles(TCustomRootData& pRoot);
+
+    // The range totals of the root being written, read once per root.
+    TFolderRangeTotals fTotals;
 };
 
 // Saves the root as XML report with every level, from its top folder (the

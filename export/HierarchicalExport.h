@@ -12,6 +12,7 @@
 
 class IKovProgressControl;
 class TCustomRootData;
+class TDBConnection;
 class TMediaSettings;
 class TViewTypeColumns;
 
@@ -93,6 +94,7 @@ protected:
 private:
     std::unique_ptr<TMediaSettings> fOwnSettings;
     TCustomRootData* fExportingRoot = nullptr;
+    std::shared_ptr<TDBConnection> fTransaction;
     bool fCursorSet = false;
 };
 

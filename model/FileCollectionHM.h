@@ -56,6 +56,9 @@ public:
     // Back to the first row: the statement runs again; a database error is
     // retried after 5 to 49 ms, then raised.
     void Reset(int pRetryCount = 2);
+    // Lets the rows read so far go (a walk of every file keeps no folder's
+    // rows); the next file read runs the statement again.
+    void CloseRows() { fRecordSet.reset(); }
     // New totals and statement for another time or filter.
     void Refresh(TDateTime pLastWriteTime, const TSearchOptionCollectionHM* pSearchOptions);
     // Copies of every file into the dictionary (which owns them).

@@ -21,7 +21,7 @@ PACKAGES=(
   libglib2.0-bin
   python3-html5lib python3-openpyxl libreoffice-calc-nogui
   poppler-utils
-  libxml2-utils ncdu
+  libxml2-utils ncdu python3
 )
 
 missing=()

@@ -46,4 +46,17 @@ inline QList<QStringList> CsvRows(const QString& pFile, const QString& pDelimite
     return rows;
 }
 
+// The texts of every element of that name in an XML file, as Python's own
+// XML parser reads them.
+inline QStringList XmlTexts(const QString& pFile, const QString& pTag, QString* pError = nullptr)
+{
+    static const char* script = "import json, sys, xml.etree.ElementTree as ET\n"
+                                "tree = ET.parse(sys.argv[1])\n"
+                                "json.dump([e.text or '' for e in tree.iter(sys.argv[2])], sys.stdout)\n";
+    QStringList texts;
+    for (const QJsonValue& text : QJsonDocument::fromJson(Run(script, {pFile, pTag}, pError)).array())
+        texts.append(text.toString());
+    return texts;
+}
+
 } // namespace PythonReaders

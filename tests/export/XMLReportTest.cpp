@@ -2,6 +2,7 @@
 // accepts it, ours opens it again as a read-only root with the same tree,
 // and hostile or broken reports end in one clear error.
 #include "AwkwardNameTree.h"
+#include "PythonReaders.h"
 #include "RecordingProgress.h"
 #include "ScannedTree.h"
 
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 
@@ -126,6 +128,12 @@ TEST_F(XMLReportTest, AReportReopensAsAReadOnlyRootWithTheSameTree)
     EXPECT_TRUE(bytes.contains("<ExpandedOnly>0</ExpandedOnly>"));
     EXPECT_TRUE(bytes.contains("dq&quot;name")) << "a quote in fullpath";
     EXPECT_TRUE(bytes.contains("a&amp;b"));
+    // Another XML reader gives back every folder's name as the program shows it.
+    QString error;
+    const QStringList names = PythonReaders::XmlTexts(file, "Name", &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    for (const QByteArray& name : TAwkwardNameTree::Names())
+        EXPECT_TRUE(names.contains(FileNames::ForDisplay(FileNames::Decode(name)))) << name.toStdString();
 
     TReadBack back;
     TXMLRootData* root = back.Read(file);
@@ -165,6 +173,34 @@ TEST_F(XMLReportTest, AnExpandedOnlyReportSaysSoAndItsReaderWarns)
     EXPECT_TRUE(TCustomRootData::ReadRootFromXMLFile(back.Roots, back.Tree, file, nullptr));
 }
 
+TEST_F(XMLReportTest, ALevelOfZeroWritesTheTopFolderWithItsTotalsOnly)
+{
+    const QString file = fOut + "/level0.xml";
+    THRMXMLExport exporter;
+    ASSERT_TRUE(exporter.Export(
+        fScan->Top(), file, TRecursionLevel::Create(vt_DirLevel, 0, false, {htFolder}), nullptr, nullptr));
+    const QByteArray text = TestEnv::readFile(file);
+    EXPECT_EQ(text.count("<Folder "), 1);
+    EXPECT_EQ(text.count("<SizeData "), 1);
+    EXPECT_TRUE(text.contains("<FileAgeDistribution")) << "a leaf carries its distributions";
+    EXPECT_TRUE(text.contains("<ExpandedOnly>-1</ExpandedOnly>"));
+}
+
+TEST_F(XMLReportTest, ACancelledReadStopsQuietlyAndKeepsWhatItRead)
+{
+    const QString file = fOut + "/read.xml";
+    ASSERT_TRUE(WriteRootToXMLFile(fScan->Root(), fScan->Top(), file, nullptr));
+    TReadBack back;
+    TRecordingProgress progress(3);
+    THRMXMLReader reader(back.Roots, back.Tree, &progress);
+    reader.Parse(file);
+    EXPECT_TRUE(reader.Aborted());
+    EXPECT_TRUE(reader.ErrorMessage().isEmpty());
+    EXPECT_TRUE(progress.Closed);
+    ASSERT_EQ(back.Roots.Count(), 1);
+    EXPECT_GT(back.Tree.TotalCount(nullptr), 1);
+}
+
 TEST_F(XMLReportTest, AFailedOrCancelledExportLeavesTheOldReportAlone)
 {
     const QString file = fOut + "/kept.xml";
@@ -194,6 +230,16 @@ TEST_F(XMLReportTest, AFailedOrCancelledExportLeavesTheOldReportAlone)
     // No folder: nothing is written.
     EXPECT_FALSE(WriteRootToXMLFile(fScan->Root(), nullptr, fOut + "/none.xml", nullptr));
     EXPECT_FALSE(QFile::exists(fOut + "/none.xml"));
+}
+
+TEST_F(XMLReportTest, AReportSavedThroughALinkReplacesTheFileItNames)
+{
+    const QString real = TestEnv::writeFile(fOut + "/real.xml", "old");
+    const QString link = fOut + "/link.xml";
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(WriteRootToXMLFile(fScan->Root(), fScan->Top(), link, nullptr));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(TestEnv::readFile(real).contains("<Root Type="));
 }
 
 TEST_F(XMLReportTest, AStyleSheetInTheReportsFolderIsReferencedAndNotCopiedOntoItself)

@@ -689,6 +689,23 @@ void TFolderDataHM::ExpandTreeNode(INodeTree& pTree, IKovProgressControl* pProgr
         pTree.SortTree();
 }
 
+void TFolderDataHM::AdoptLoadedLevel(INodeTree& pTree, std::vector<std::unique_ptr<TBaseDataHM>> pChildren,
+                                     bool pResort)
+{
+    pTree.BeginUpdate();
+    for (auto& child : pChildren) {
+        if (child->IsFolder())
+            static_cast<TFolderDataHM*>(child.get())->AddToTree(pTree, true);
+        else
+            child->AddToTree(pTree, true);
+        fChildren.push_back(std::move(child));
+    }
+    pTree.EndUpdate();
+    AddFolderState(fsExpanded);
+    if (pResort)
+        pTree.SortTree();
+}
+
 PVirtualNode TFolderDataHM::AddToTree(INodeTree& pTree, bool pSelectIfRoot)
 {
     const PVirtualNode node = TBaseDataHM::AddToTree(pTree, pSelectIfRoot);

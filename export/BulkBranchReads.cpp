@@ -12,7 +12,7 @@
 #include "SearchOptions.h"
 #include "TreeNodeHost.h"
 
-#include <limits>
+#include <algorithm>
 
 namespace {
 
@@ -40,8 +40,9 @@ QVariantList RowValues(const TDBRecordSet& pRows, int pFirst)
     return values;
 }
 
-// The position of PARENT_NSLEFT in the file select list.
-constexpr int FileParentLeftField = 13;
+// The positions of FI_ID and PARENT_ID in the file select list.
+constexpr int FileKeyField = 11;
+constexpr int FileParentField = 14;
 
 } // namespace
 
@@ -73,7 +74,7 @@ protected:
             return false;
         if (!fStarted) {
             fStarted = true;
-            if (!fReads.SeekFiles(fFolder)) {
+            if (!fReads.TakeFiles(fFolder, fRows)) {
                 INodeReads* reads = NodeReadsOf(fFolder.GetRoot());
                 fOwnFiles =
                     std::make_unique<TFileCollectionHM>(reads ? reads->NodeConnection() : TDBConnectionPtr(),
@@ -81,13 +82,20 @@ protected:
             }
         }
         for (;;) {
-            fFile = fOwnFiles ? fOwnFiles->GetNextFile() : fReads.NextFile(fFolder);
+            if (fOwnFiles) {
+                fFile = fOwnFiles->GetNextFile();
+            } else if (fNextRow < fRows.size()) {
+                const TValuesRow row(fRows[fNextRow++]);
+                fFile = std::make_unique<TFileDataHM>(row, &fFolder);
+            }
             if (!fFile) {
                 fFiles = false;
+                fRows.clear();
                 return false;
             }
             if (!fFilterFiles || fReads.fLevel.ShouldInclude(fFile.get()))
                 break;
+            fFile.reset();
         }
         fCurrent = fFile.get();
         return true;
@@ -103,27 +111,15 @@ private:
     bool fFilterFiles;
     bool fStarted = false;
     std::unique_ptr<TFileCollectionHM> fOwnFiles;
+    std::vector<QVariantList> fRows;
+    size_t fNextRow = 0;
     std::unique_ptr<TFileDataHM> fFile;
     IHierarchicalElement* fCurrent = nullptr;
 };
 
 TBulkBranchReads::TBulkBranchReads() = default;
 
-TBulkBranchReads::~TBulkBranchReads()
-{
-    Close();
-}
-
-void TBulkBranchReads::Close()
-{
-    if (!fFiles)
-        return;
-    try {
-        fFiles->Close();
-    } catch (...) {
-    }
-    fFiles.reset();
-}
+TBulkBranchReads::~TBulkBranchReads() = default;
 
 bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel)
 {
@@ -138,11 +134,11 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel)
     INodeReads* reads = NodeReadsOf(root);
     if (!reads)
         return false;
+    const TFolderQueryTexts texts(NodeQueryScope(pTop));
     try {
         fConnection = reads->NodeConnection();
         if (!fConnection || !fConnection->Connected())
             return false;
-        const TFolderQueryTexts texts(NodeQueryScope(pTop));
         for (TDBRecordSetPtr rows = fConnection->Query(texts.GetRangeChildFoldersQuery(), {}); !rows->Eof();
              rows->MoveNext()) {
             QVariantList values = RowValues(*rows, 0);
@@ -152,13 +148,25 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel)
         for (TDBRecordSetPtr rows = fConnection->Query(texts.GetRangeFilesNodeTotalsQuery(), {});
              !rows->Eof(); rows->MoveNext())
             fTotals[rows->Field(0).toInt()] = RowValues(*rows, 1);
-        fFilesQuery = texts.GetRangeFilesQuery();
     } catch (const std::exception&) {
         fChildRows.clear();
         fTotals.clear();
         fConnection.reset();
         return false;
     }
+    // The walk reaches the folders in nested-set order.
+    std::vector<std::pair<int, int>> lefts{{pTop.GetNSLeft(), pTop.GetElementID()}};
+    for (const auto& [parent, rows] : fChildRows)
+        for (const QVariantList& row : rows)
+            lefts.emplace_back(row.at(1).toInt(), row.at(0).toInt());
+    std::sort(lefts.begin(), lefts.end());
+    for (const auto& [left, id] : lefts) {
+        const auto totals = fTotals.find(id);
+        // The third total is the count of files.
+        fPlace[id] = fOrder.size();
+        fOrder.emplace_back(id, totals == fTotals.end() ? 0 : totals->second.value(2).toLongLong());
+    }
+    fTexts = std::make_unique<TFolderQueryTexts>(texts);
     fTop = &pTop;
     fRoot = root;
     fLevel = pLevel;
@@ -257,31 +265,59 @@ void TBulkBranchReads::Expand(TFolderDataHM& pFolder)
     pFolder.AdoptLoadedLevel(tree, std::move(read), true);
 }
 
-bool TBulkBranchReads::SeekFiles(const TFolderDataHM& pFolder)
+bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, std::vector<QVariantList>& pRows)
 {
-    const qint64 left = pFolder.GetNSLeft();
-    if (left <= fFilesFloor || !fConnection)
+    const auto place = fPlace.find(pFolder.GetElementID());
+    if (place == fPlace.end() || !fConnection)
         return false;
-    try {
-        if (!fFiles)
-            fFiles = fConnection->Query(fFilesQuery, {});
-        while (!fFiles->Eof() && fFiles->Field(FileParentLeftField).toLongLong() < left)
-            fFiles->MoveNext();
-    } catch (const std::exception&) {
-        Close();
-        fFilesFloor = std::numeric_limits<qint64>::max();
+    if (fOrder[place->second].second == 0)
+        return true; // no files: nothing to read
+    if (place->second < fBatchFirst)
         return false;
+    if (place->second >= fBatchEnd) {
+        try {
+            ReadBatch(place->second);
+        } catch (const std::exception&) {
+            fBatch.clear();
+            return false;
+        }
     }
-    fFilesFloor = left;
+    const auto rows = fBatch.find(pFolder.GetElementID());
+    if (rows == fBatch.end())
+        return false;
+    pRows = std::move(rows->second);
+    fBatch.erase(rows);
     return true;
 }
 
-std::unique_ptr<TFileDataHM> TBulkBranchReads::NextFile(TFolderDataHM& pFolder)
+void TBulkBranchReads::ReadBatch(size_t pFirst)
 {
-    if (!fFiles || fFiles->Eof() || fFiles->Field(FileParentLeftField).toLongLong() != pFolder.GetNSLeft())
-        return nullptr;
-    const TRecordSetFieldRow row(fFiles.get());
-    auto file = std::make_unique<TFileDataHM>(row, &pFolder);
-    fFiles->MoveNext();
-    return file;
+    // A few thousand rows at a time: the memory stays small and each
+    // statement finds its folders' rows through the PARENT_ID index.
+    constexpr qint64 BatchFiles = 5000;
+    constexpr int BatchFolders = 500;
+    fBatch.clear();
+    fBatchFirst = pFirst;
+    QList<int> ids;
+    qint64 files = 0;
+    size_t end = pFirst;
+    for (; end < fOrder.size() && files < BatchFiles && ids.size() < BatchFolders; ++end) {
+        if (fOrder[end].second == 0)
+            continue;
+        ids.append(fOrder[end].first);
+        files += fOrder[end].second;
+        fBatch[fOrder[end].first];
+    }
+    fBatchEnd = end;
+    for (TDBRecordSetPtr rows = fConnection->Query(fTexts->GetFilesOfFoldersQuery(ids), {}); !rows->Eof();
+         rows->MoveNext()) {
+        QVariantList values = RowValues(*rows, 0);
+        fBatch[values.at(FileParentField).toInt()].push_back(std::move(values));
+    }
+    // Each folder's rows in key order, as its own statement gives them.
+    for (auto& [id, folderRows] : fBatch)
+        std::stable_sort(folderRows.begin(), folderRows.end(),
+                         [](const QVariantList& a, const QVariantList& b) {
+                             return a.at(FileKeyField).toLongLong() < b.at(FileKeyField).toLongLong();
+                         });
 }

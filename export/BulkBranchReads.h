@@ -2,6 +2,7 @@
 
 #include "DBConnection.h"
 #include "FolderEnumerator.h"
+#include "NodeQueryTexts.h"
 #include "RecursionLevel.h"
 
 #include <QVariantList>
@@ -17,15 +18,16 @@ class TFolderDataHM;
 class TSearchOptionCollectionHM;
 
 // The reads of an export of a whole branch in bulk: the folder rows and the
-// files-node totals of the branch in one statement each, and its file rows
-// in one statement ordered by folder, consumed as the walk reaches each
-// folder. Each level the walk loads gets the nodes ExpandTreeNode would
-// make, in the same order, so the export is the same as one that loads on
-// demand; only the number of statements differs.
+// files-node totals of the branch in one statement each, and the file rows
+// in batches of folders in the order the walk reaches them (one statement
+// per batch, by the folders' index; a batch's rows are all that is held).
+// Each level the walk loads gets the nodes ExpandTreeNode would make, in the
+// same order, so the export is the same as one that loads on demand; only
+// the number of statements differs.
 //
 // It serves the full level of a scanned root's current data without a
-// filter; elsewhere (and for a folder the walk reaches out of the file
-// rows' order) the walk loads on demand.
+// filter; elsewhere (and for a folder the walk reaches out of the nested
+// sets' order) the walk loads on demand.
 class TBulkBranchReads {
 public:
     TBulkBranchReads();
@@ -40,30 +42,34 @@ public:
     // the level visits them, the folder loaded first; none for a node the
     // bulk reads do not cover.
     IElementEnumeratorPtr Children(TBaseDataHM* pNode);
-    // Lets the open file rows go.
-    void Close();
 
 private:
     class TChildren;
     bool Covers(const TFolderDataHM* pFolder) const;
     void Expand(TFolderDataHM& pFolder);
     bool HasSubfolders(TFolderDataHM& pFolder) const;
-    // Positions the file rows on the folder's first row; false when the
-    // rows already passed it (the walk then reads the folder's own).
-    bool SeekFiles(const TFolderDataHM& pFolder);
-    // The folder's next file from the file rows; none after its last.
-    std::unique_ptr<TFileDataHM> NextFile(TFolderDataHM& pFolder);
+    // The folder's file rows in key order, read with the batch it starts
+    // when needed; false when its batch has gone (the walk then reads the
+    // folder's own).
+    bool TakeFiles(const TFolderDataHM& pFolder, std::vector<QVariantList>& pRows);
+    void ReadBatch(size_t pFirst);
 
     TFolderDataHM* fTop = nullptr;
     TCustomRootData* fRoot = nullptr;
     TDBConnectionPtr fConnection;
     TRecursionLevel fLevel;
     const TSearchOptionCollectionHM* fFilter = nullptr;
-    QString fFilesQuery;
+    std::unique_ptr<TFolderQueryTexts> fTexts;
     // Sub-folder rows by PARENT_ID, in key order; files-node totals by
     // PARENT_ID. A folder's entries go when it is loaded.
     std::unordered_map<int, std::vector<QVariantList>> fChildRows;
     std::unordered_map<int, QVariantList> fTotals;
-    TDBRecordSetPtr fFiles;
-    qint64 fFilesFloor = -1;
+    // The branch's folders in nested-set order (FO_ID, file count) and
+    // each folder's place in it.
+    std::vector<std::pair<int, qint64>> fOrder;
+    std::unordered_map<int, size_t> fPlace;
+    // The batch read last: the places it covers and its rows by folder.
+    size_t fBatchFirst = 0;
+    size_t fBatchEnd = 0;
+    std::unordered_map<int, std::vector<QVariantList>> fBatch;
 };

@@ -480,11 +480,13 @@ QString TFolderQueryTexts::GetRangeFilesNodeTotalsQuery() const
            A(E(QStringLiteral("fi"), 0)) + T() + " GROUP BY fi.PARENT_ID";
 }
 
-QString TFolderQueryTexts::GetRangeFilesQuery() const
+QString TFolderQueryTexts::GetFilesOfFoldersQuery(const QList<int>& pFolderIDs) const
 {
-    return "SELECT " + FileColumns(fScope, true) + " FROM " + FI() + " fi WHERE " +
-           A(NestedSetRangeCondition(fScope.NSLeft, fScope.NSRight, false)) + A(E(QStringLiteral("fi"), 0)) +
-           T() + " ORDER BY fi.PARENT_NSLEFT, fi.FI_ID";
+    QStringList ids;
+    for (int id : pFolderIDs)
+        ids << QString::number(id);
+    return "SELECT " + FileColumns(fScope, true) + " FROM " + FI() + " fi WHERE fi.PARENT_ID in (" +
+           ids.join(u',') + ") and " + A(E(QStringLiteral("fi"), 0)) + T();
 }
 
 QString TFolderQueryTexts::GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,

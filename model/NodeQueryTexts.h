@@ -135,10 +135,10 @@ public:
     // the per-folder reads give, in one statement: every sub-folder row
     // (current data, PARENT_ID appended) by parent and key; the files-node
     // totals of every folder (PARENT_ID first, then the files-node columns)
-    // by parent; every file row by PARENT_NSLEFT and key.
+    // by parent; the file rows of a batch of folders by their index.
     QString GetRangeChildFoldersQuery() const;
     QString GetRangeFilesNodeTotalsQuery() const;
-    QString GetRangeFilesQuery() const;
+    QString GetFilesOfFoldersQuery(const QList<int>& pFolderIDs) const;
     // Totals of one class of a distribution; pIntervalCondition is the
     // class's condition on its column (the distribution builds it).
     QString GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,

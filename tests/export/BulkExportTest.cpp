@@ -128,7 +128,6 @@ TEST_P(BulkExportTest, ABranchReadInBulkIsExportedAsOneLoadedOnDemand)
     every.HierarchicalObjectTypes.Include(htFile);
     TBulkBranchReads reads;
     ASSERT_TRUE(reads.Read(*scan.Top(), every));
-    reads.Close();
 
     const TCase cases[] = {{"CSV of every file, root", false, true, false},
                            {"CSV of every file, branch", false, true, true},

@@ -295,7 +295,7 @@ void TBulkBranchReads::ReadBatch(size_t pFirst)
     // A few thousand rows at a time: the memory stays small and each
     // statement finds its folders' rows through the PARENT_ID index.
     constexpr qint64 BatchFiles = 5000;
-    constexpr int BatchFolders = 500;
+    constexpr int BatchFolders = 64;
     fBatch.clear();
     fBatchFirst = pFirst;
     QList<int> ids;

@@ -675,18 +675,7 @@ void TFolderDataHM::ExpandTreeNode(INodeTree& pTree, IKovProgressControl* pProgr
     SubFolderState(fsExpanding);
     if (cancelled)
         return;
-    pTree.BeginUpdate();
-    for (auto& child : read) {
-        if (child->IsFolder())
-            static_cast<TFolderDataHM*>(child.get())->AddToTree(pTree, true);
-        else
-            child->AddToTree(pTree, true);
-        fChildren.push_back(std::move(child));
-    }
-    pTree.EndUpdate();
-    AddFolderState(fsExpanded);
-    if (pResort)
-        pTree.SortTree();
+    AdoptLoadedLevel(pTree, std::move(read), pResort);
 }
 
 void TFolderDataHM::AdoptLoadedLevel(INodeTree& pTree, std::vector<std::unique_ptr<TBaseDataHM>> pChildren,

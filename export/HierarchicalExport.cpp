@@ -1,11 +1,13 @@
 #include "HierarchicalExport.h"
 
 #include "BaseDataHM.h"
+#include "BulkBranchReads.h"
 #include "CustomRootData.h"
 #include "DBConnection.h"
 #include "Dialog.h"
 #include "DiskSpaceGlobalOptions.h"
 #include "FileCollectionHM.h"
+#include "FolderDataHM.h"
 #include "FileNames.h"
 #include "FolderEnumerator.h"
 #include "GlobalOptions.h"
@@ -199,6 +201,13 @@ bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
                 fTransaction.reset(); // the reads run as before
             }
         }
+        // A branch walked whole is read in a few statements instead of
+        // several per folder.
+        if (auto* top = dynamic_cast<TFolderDataHM*>(pRootFolder); top && fUseBulkReads) {
+            auto bulk = std::make_unique<TBulkBranchReads>();
+            if (bulk->Read(*top, fRecursionLevel))
+                fBulkReads = std::move(bulk);
+        }
     }
     return true;
 }
@@ -208,6 +217,7 @@ void TBaseExport::EndExport(IHierarchicalElement*)
     if (!fFinalizationNeedsToBeCalled)
         return;
     fFinalizationNeedsToBeCalled = false;
+    fBulkReads.reset();
     if (fTransaction) {
         try {
             fTransaction->CommitTrans();
@@ -256,7 +266,9 @@ bool TBaseExport::ExportElement(IHierarchicalElement* pElement)
     }
     if (walk) {
         if (auto* node = dynamic_cast<TBaseDataHM*>(pElement)) {
-            IElementEnumeratorPtr children = GetEnumeratorFiltered(node, fRecursionLevel);
+            IElementEnumeratorPtr children = fBulkReads ? fBulkReads->Children(node) : nullptr;
+            if (!children)
+                children = GetEnumeratorFiltered(node, fRecursionLevel);
             while (children && children->MoveNext()) {
                 if (IsCancelled())
                     return false;

@@ -11,6 +11,7 @@
 #include <memory>
 
 class IKovProgressControl;
+class TBulkBranchReads;
 class TCustomRootData;
 class TDBConnection;
 class TMediaSettings;
@@ -67,6 +68,10 @@ public:
     // The medium's export columns in column order.
     QList<TViewType> ExportViewTypes();
 
+    // Whether a walk of a whole branch reads it in bulk (the default) or
+    // loads each level on demand; the output is the same.
+    void SetBulkReads(bool pValue) { fUseBulkReads = pValue; }
+
     // The scan root an element belongs to; none for elements of no root.
     static TCustomRootData* RootOf(const IHierarchicalElement* pElement);
 
@@ -95,6 +100,8 @@ private:
     std::unique_ptr<TMediaSettings> fOwnSettings;
     TCustomRootData* fExportingRoot = nullptr;
     std::shared_ptr<TDBConnection> fTransaction;
+    std::unique_ptr<TBulkBranchReads> fBulkReads;
+    bool fUseBulkReads = true;
     bool fCursorSet = false;
 };
 

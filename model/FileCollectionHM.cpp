@@ -113,27 +113,11 @@ void TFileCollectionHM::CalculateTotals(TDateTime pLastChangeDate,
                                                                         fIncludeSubFolders, TQueryColumns()),
                            {});
     if (rows->Eof() || rows->IsNull(0)) {
-        ResetSizes();
-        fSizeRecord.Files = 0;
+        AssignTotals(nullptr, 0);
         return;
     }
     const TRecordSetFieldRow row(rows.get());
-    fSizeRecord.Assign(&row, 0);
-    auto time = [&rows](int i) { return TKovFileTime::FromDateTime(rows->Field(i).toDouble()); };
-    fLastAccessTime = time(6);
-    fLastChangeTime = time(7);
-    fCreationTime = time(8);
-    const QString maxOwner = rows->Field(9).toString();
-    SetOwner(maxOwner.compare(rows->Field(10).toString(), Qt::CaseInsensitive) == 0
-                 ? maxOwner
-                 : QCoreApplication::translate("TFileCollectionHM", "Multiple"));
-    const auto maxAttributes = static_cast<TAttributes>(rows->Field(11).toLongLong());
-    const auto minAttributes = static_cast<TAttributes>(rows->Field(12).toLongLong());
-    if (maxAttributes & CompressedAttribute)
-        fSizeRecord.Compression |= 2;
-    if (!(minAttributes & CompressedAttribute))
-        fSizeRecord.Compression |= 1;
-    fAttributes = maxAttributes == minAttributes ? maxAttributes : MixedAttributes;
+    AssignTotals(&row, 0);
     rows.reset();
     if (pLastChangeDate == 0)
         return;
@@ -146,6 +130,32 @@ void TFileCollectionHM::CalculateTotals(TDateTime pLastChangeDate,
         fSizeRecord.Add(&versions, 0);
         fSizeRecord.Files = files;
     }
+}
+
+void TFileCollectionHM::AssignTotals(const IFieldRow* pRow, int pStart)
+{
+    if (!pRow || pRow->Field(pStart).isNull()) {
+        ResetSizes();
+        fSizeRecord.Files = 0;
+        return;
+    }
+    fSizeRecord.Assign(pRow, pStart);
+    auto field = [pRow, pStart](int i) { return pRow->Field(pStart + i); };
+    auto time = [&field](int i) { return TKovFileTime::FromDateTime(field(i).toDouble()); };
+    fLastAccessTime = time(6);
+    fLastChangeTime = time(7);
+    fCreationTime = time(8);
+    const QString maxOwner = field(9).toString();
+    SetOwner(maxOwner.compare(field(10).toString(), Qt::CaseInsensitive) == 0
+                 ? maxOwner
+                 : QCoreApplication::translate("TFileCollectionHM", "Multiple"));
+    const auto maxAttributes = static_cast<TAttributes>(field(11).toLongLong());
+    const auto minAttributes = static_cast<TAttributes>(field(12).toLongLong());
+    if (maxAttributes & CompressedAttribute)
+        fSizeRecord.Compression |= 2;
+    if (!(minAttributes & CompressedAttribute))
+        fSizeRecord.Compression |= 1;
+    fAttributes = maxAttributes == minAttributes ? maxAttributes : MixedAttributes;
 }
 
 void TFileCollectionHM::Open()

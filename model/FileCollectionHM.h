@@ -59,6 +59,9 @@ public:
     // Lets the rows read so far go (a walk of every file keeps no folder's
     // rows); the next file read runs the statement again.
     void CloseRows() { fRecordSet.reset(); }
+    // The totals of the current data from a row of the files-node totals
+    // columns starting at pStart; none: the folder has no files.
+    void AssignTotals(const IFieldRow* pRow, int pStart);
     // New totals and statement for another time or filter.
     void Refresh(TDateTime pLastWriteTime, const TSearchOptionCollectionHM* pSearchOptions);
     // Copies of every file into the dictionary (which owns them).

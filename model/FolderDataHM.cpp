@@ -685,8 +685,14 @@ void TFolderDataHM::ExpandTreeNode(INodeTree& pTree, IKovProgressControl* pProgr
     SubFolderState(fsExpanding);
     if (cancelled)
         return;
+    AdoptLoadedLevel(pTree, std::move(read), pResort);
+}
+
+void TFolderDataHM::AdoptLoadedLevel(INodeTree& pTree, std::vector<std::unique_ptr<TBaseDataHM>> pChildren,
+                                     bool pResort)
+{
     pTree.BeginUpdate();
-    for (auto& child : read) {
+    for (auto& child : pChildren) {
         if (child->IsFolder())
             static_cast<TFolderDataHM*>(child.get())->AddToTree(pTree, true);
         else

@@ -154,6 +154,10 @@ public:
     {
         AddFolderState(fsFillDetailsAfterExpanding);
     }
+    // Ends a load read elsewhere (an export's bulk reads) as ExpandTreeNode
+    // ends its own: the children go into the tree and the folder is expanded.
+    void AdoptLoadedLevel(INodeTree& pTree, std::vector<std::unique_ptr<TBaseDataHM>> pChildren,
+                          bool pResort);
     // The children the folder loaded, in tree order (files node first).
     const std::vector<std::unique_ptr<TBaseDataHM>>& LoadedChildren() const
     {

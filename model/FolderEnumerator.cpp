@@ -144,6 +144,11 @@ bool TFolderEnumeratorFiltered::DoMoveNext()
     return result;
 }
 
+INodeTree& WalkTreeOf(TFolderDataHM* pFolder)
+{
+    return TreeOf(pFolder);
+}
+
 IElementEnumeratorPtr GetEnumerator(TBaseDataHM* pNode)
 {
     if (!pNode || pNode->GetHierarchicalObjectType() == htFile)

@@ -11,6 +11,8 @@
 class TBaseDataHM;
 class TFileCollectionHM;
 class TFileDataHM;
+class TFolderDataHM;
+class INodeTree;
 
 using IElementEnumeratorPtr = IEnumeratorPtr<IHierarchicalElement*>;
 
@@ -73,6 +75,9 @@ protected:
 // where the level asks for children not yet read, its files node for a
 // files-only level; an empty one for files.
 IElementEnumeratorPtr GetEnumeratorFiltered(TBaseDataHM* pNode, const TRecursionLevel& pLevel);
+// The tree a walk loads the folder's levels into: the root's directory
+// tree, or one kept in memory for walks without a display.
+INodeTree& WalkTreeOf(TFolderDataHM* pFolder);
 // The children without files.
 IElementEnumeratorPtr GetEnumerator(TBaseDataHM* pNode);
 

@@ -465,6 +465,30 @@ TFolderQueryTexts::GetRangeFileTotalsByParentQuery(TDateTime pLastChangeDate, bo
            " GROUP BY fi.PARENT_NSLEFT ORDER BY fi.PARENT_NSLEFT";
 }
 
+QString TFolderQueryTexts::GetRangeChildFoldersQuery() const
+{
+    return "SELECT " + SelectColumnList(tt_folders, true, fScope.Dialect, false, fScope.ClusterSize) +
+           ",fo.PARENT_ID FROM " + FO() + " fo WHERE " + A(E(QStringLiteral("fo"), 0)) + "(fo.NS_LEFT > " +
+           QString::number(fScope.NSLeft) + " and fo.NS_LEFT <= " + QString::number(fScope.NSRight) +
+           ") ORDER BY fo.PARENT_ID, fo.FO_ID";
+}
+
+QString TFolderQueryTexts::GetRangeFilesNodeTotalsQuery() const
+{
+    return "SELECT fi.PARENT_ID, " + Agg(akFiles, TQueryColumns(), true).mid(7) + " FROM " + FI() +
+           " fi WHERE " + A(NestedSetRangeCondition(fScope.NSLeft, fScope.NSRight, false)) +
+           A(E(QStringLiteral("fi"), 0)) + T() + " GROUP BY fi.PARENT_ID";
+}
+
+QString TFolderQueryTexts::GetFilesOfFoldersQuery(const QList<int>& pFolderIDs) const
+{
+    QStringList ids;
+    for (int id : pFolderIDs)
+        ids << QString::number(id);
+    return "SELECT " + FileColumns(fScope, true) + " FROM " + FI() + " fi WHERE fi.PARENT_ID in (" +
+           ids.join(u',') + ") and " + A(E(QStringLiteral("fi"), 0)) + T();
+}
+
 QString TFolderQueryTexts::GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,
                                                 TDateTime pLastChangeDate,
                                                 const TSearchOptionCollectionHM* pSearchOptions) const

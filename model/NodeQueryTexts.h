@@ -131,6 +131,14 @@ public:
     QString GetRangeFolderLeftsQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints) const;
     QString GetRangeFileTotalsByParentQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints,
                                             const TSearchOptionCollectionHM* pSearchOptions) const;
+    // An export's bulk reads of the branch below the folder, each the rows
+    // the per-folder reads give, in one statement: every sub-folder row
+    // (current data, PARENT_ID appended) by parent and key; the files-node
+    // totals of every folder (PARENT_ID first, then the files-node columns)
+    // by parent; the file rows of a batch of folders by their index.
+    QString GetRangeChildFoldersQuery() const;
+    QString GetRangeFilesNodeTotalsQuery() const;
+    QString GetFilesOfFoldersQuery(const QList<int>& pFolderIDs) const;
     // Totals of one class of a distribution; pIntervalCondition is the
     // class's condition on its column (the distribution builds it).
     QString GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,

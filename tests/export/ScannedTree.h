@@ -14,6 +14,7 @@
 #include "TestEnv.h"
 #include "TreeNodeHost.h"
 
+#include <QDir>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -34,12 +35,18 @@ public:
 class TScannedTree {
 public:
     // Scans the folder; Error() tells what went wrong (the tree is then empty).
-    explicit TScannedTree(const QString& pFolder)
+    // On MariaDB without a server, Unavailable() tells why.
+    explicit TScannedTree(const QString& pFolder, TDBType pEngine = FIREBIRD)
     {
         SetTreeNodeHost(&fHost);
         TGUIDataBase::SetScriptFolder(TestEnv::binDir() + "/database");
         TGUIDataBase::LocalServerName = [] { return QString(); };
-        fConnection = FreshTestDatabase(FIREBIRD, TestEnv::makeTempDir("scandb"), nullptr);
+        fConnection =
+            FreshTestDatabase(pEngine, fDatabaseFolder = TestEnv::makeTempDir("scandb"), &fUnavailable);
+        if (fConnection.isEmpty()) {
+            fError = "no database: " + fUnavailable;
+            return;
+        }
         QProcess bench;
         bench.start(HM_BENCH_PROGRAM, {"scan", pFolder, "--db", fConnection});
         if (!bench.waitForFinished(120000) || bench.exitCode() != 0) {
@@ -65,11 +72,22 @@ public:
         fRoots.reset();
         fDatabase.reset();
         SetTreeNodeHost(nullptr);
+        QDir(fDatabaseFolder).removeRecursively();
     }
     TScannedTree(const TScannedTree&) = delete;
     TScannedTree& operator=(const TScannedTree&) = delete;
 
     const QString& Error() const { return fError; }
+    const QString& Unavailable() const { return fUnavailable; }
+    // The root folder read again, nothing below it loaded.
+    void Reload()
+    {
+        if (fTop)
+            fHost.View.DeleteNode(fTop->GetVirtualNode());
+        fTop = fDatabase->QueryRootFolderByRoot((*fRoots)[0], false, true);
+        if (fTop)
+            fTop->AddToTree(fHost.View, true);
+    }
     TFolderDataHM* Top() const { return fTop.get(); }
     TCustomRootData* Root() const { return fRoots ? (*fRoots)[0] : nullptr; }
     TMemoryNodeTree& View() { return fHost.View; }
@@ -77,7 +95,9 @@ public:
 private:
     TScannedTreeHost fHost;
     QString fConnection;
+    QString fDatabaseFolder;
     QString fError;
+    QString fUnavailable;
     std::unique_ptr<TGUIDataBase> fDatabase;
     std::unique_ptr<TRootList> fRoots;
     std::unique_ptr<TFolderDataHM> fTop;

@@ -1,0 +1,323 @@
+#include "BulkBranchReads.h"
+
+#include "CustomRootData.h"
+#include "DBExceptions.h"
+#include "FileCollectionHM.h"
+#include "FileDataHM.h"
+#include "FolderDataHM.h"
+#include "GlobalOptionsHM.h"
+#include "NodeQueryTexts.h"
+#include "NodeReads.h"
+#include "RecordSetFieldRow.h"
+#include "SearchOptions.h"
+#include "TreeNodeHost.h"
+
+#include <algorithm>
+
+namespace {
+
+// A row kept in memory, read as the nodes read a record set's row.
+class TValuesRow : public IFieldRow {
+public:
+    explicit TValuesRow(const QVariantList& pValues) : fValues(pValues) {}
+    bool HasRecord() const override { return true; }
+    QVariant Field(int pIndex) const override
+    {
+        return pIndex >= 0 && pIndex < fValues.size() ? fValues.at(pIndex) : QVariant();
+    }
+    int FieldCount() const override { return int(fValues.size()); }
+
+private:
+    const QVariantList& fValues;
+};
+
+QVariantList RowValues(const TDBRecordSet& pRows, int pFirst)
+{
+    QVariantList values;
+    values.reserve(pRows.FieldCount() - pFirst);
+    for (int i = pFirst; i < pRows.FieldCount(); ++i)
+        values.append(pRows.Field(i));
+    return values;
+}
+
+// The positions of FI_ID and PARENT_ID in the file select list.
+constexpr int FileKeyField = 11;
+constexpr int FileParentField = 14;
+
+} // namespace
+
+// The children of one node: the loaded children of the included kinds in
+// tree order, then the files the folder lists itself (from the branch's
+// file rows, or from its own statement when the rows passed it).
+class TBulkBranchReads::TChildren : public TEnumeratorIntf<IHierarchicalElement*> {
+public:
+    TChildren(TBulkBranchReads& pReads, TFolderDataHM& pFolder, bool pFolderChildren, bool pFiles,
+              bool pFilterFiles)
+        : fReads(pReads), fFolder(pFolder), fFiles(pFiles), fFilterFiles(pFilterFiles)
+    {
+        if (pFolderChildren)
+            for (const auto& child : pFolder.LoadedChildren())
+                if (fReads.fLevel.HierarchicalObjectTypes.Contains(child->GetHierarchicalObjectType()))
+                    fChildren.push_back(child.get());
+    }
+
+protected:
+    bool DoMoveNext() override
+    {
+        fFile.reset();
+        fCurrent = nullptr;
+        if (fNext < fChildren.size()) {
+            fCurrent = fChildren[fNext++];
+            return true;
+        }
+        if (!fFiles)
+            return false;
+        if (!fStarted) {
+            fStarted = true;
+            if (!fReads.TakeFiles(fFolder, fRows)) {
+                INodeReads* reads = NodeReadsOf(fFolder.GetRoot());
+                fOwnFiles =
+                    std::make_unique<TFileCollectionHM>(reads ? reads->NodeConnection() : TDBConnectionPtr(),
+                                                        &fFolder, 0, false, false, fReads.fFilter);
+            }
+        }
+        for (;;) {
+            if (fOwnFiles) {
+                fFile = fOwnFiles->GetNextFile();
+            } else if (fNextRow < fRows.size()) {
+                const TValuesRow row(fRows[fNextRow++]);
+                fFile = std::make_unique<TFileDataHM>(row, &fFolder);
+            }
+            if (!fFile) {
+                fFiles = false;
+                fRows.clear();
+                return false;
+            }
+            if (!fFilterFiles || fReads.fLevel.ShouldInclude(fFile.get()))
+                break;
+            fFile.reset();
+        }
+        fCurrent = fFile.get();
+        return true;
+    }
+    IHierarchicalElement* DoGetCurrent() const override { return fCurrent; }
+
+private:
+    TBulkBranchReads& fReads;
+    TFolderDataHM& fFolder;
+    std::vector<TBaseDataHM*> fChildren;
+    size_t fNext = 0;
+    bool fFiles;
+    bool fFilterFiles;
+    bool fStarted = false;
+    std::unique_ptr<TFileCollectionHM> fOwnFiles;
+    std::vector<QVariantList> fRows;
+    size_t fNextRow = 0;
+    std::unique_ptr<TFileDataHM> fFile;
+    IHierarchicalElement* fCurrent = nullptr;
+};
+
+TBulkBranchReads::TBulkBranchReads() = default;
+
+TBulkBranchReads::~TBulkBranchReads() = default;
+
+bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel)
+{
+    TCustomRootData* root = pTop.GetRoot();
+    const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter();
+    // Earlier states, filters, merged roots, reports and roots being
+    // scanned read otherwise: their levels load on demand.
+    if (!pLevel.IsFull() || !root || root->IsVirtualRoot() || root->IsXMLImport() || root->InScanProgress() ||
+        pTop.IsVirtualRootFolder() || pTop.IsXMLImport() || pTop.GetNSLeft() < 0 ||
+        pTop.GetPreviousSizesTime() != 0 || FilterIsSet(filter) || !FilterShowsReparsePoints(filter))
+        return false;
+    INodeReads* reads = NodeReadsOf(root);
+    if (!reads)
+        return false;
+    const TFolderQueryTexts texts(NodeQueryScope(pTop));
+    try {
+        fConnection = reads->NodeConnection();
+        if (!fConnection || !fConnection->Connected())
+            return false;
+        for (TDBRecordSetPtr rows = fConnection->Query(texts.GetRangeChildFoldersQuery(), {}); !rows->Eof();
+             rows->MoveNext()) {
+            QVariantList values = RowValues(*rows, 0);
+            const int parent = values.takeLast().toInt();
+            fChildRows[parent].push_back(std::move(values));
+        }
+        for (TDBRecordSetPtr rows = fConnection->Query(texts.GetRangeFilesNodeTotalsQuery(), {});
+             !rows->Eof(); rows->MoveNext())
+            fTotals[rows->Field(0).toInt()] = RowValues(*rows, 1);
+    } catch (const std::exception&) {
+        fChildRows.clear();
+        fTotals.clear();
+        fConnection.reset();
+        return false;
+    }
+    // The walk reaches the folders in nested-set order.
+    std::vector<std::pair<int, int>> lefts{{pTop.GetNSLeft(), pTop.GetElementID()}};
+    for (const auto& [parent, rows] : fChildRows)
+        for (const QVariantList& row : rows)
+            lefts.emplace_back(row.at(1).toInt(), row.at(0).toInt());
+    std::sort(lefts.begin(), lefts.end());
+    for (const auto& [left, id] : lefts) {
+        const auto totals = fTotals.find(id);
+        // The third total is the count of files.
+        fPlace[id] = fOrder.size();
+        fOrder.emplace_back(id, totals == fTotals.end() ? 0 : totals->second.value(2).toLongLong());
+    }
+    fTexts = std::make_unique<TFolderQueryTexts>(texts);
+    fTop = &pTop;
+    fRoot = root;
+    fLevel = pLevel;
+    fFilter = filter;
+    return true;
+}
+
+bool TBulkBranchReads::Covers(const TFolderDataHM* pFolder) const
+{
+    return fTop && pFolder && pFolder->GetRoot() == fRoot && !pFolder->IsXMLImport() &&
+           pFolder->GetNSLeft() >= fTop->GetNSLeft() && pFolder->GetNSLeft() <= fTop->GetNSRight() &&
+           !pFolder->IsExpanding();
+}
+
+IElementEnumeratorPtr TBulkBranchReads::Children(TBaseDataHM* pNode)
+{
+    if (!pNode)
+        return nullptr;
+    const THierachicalObjectTypes& types = fLevel.HierarchicalObjectTypes;
+    const bool files = types.Contains(htFile);
+    if (pNode->GetHierarchicalObjectType() == htFileCollection) {
+        auto* node = static_cast<TFileCollectionHM*>(pNode);
+        TFolderDataHM* folder = node->Folder();
+        if (!Covers(folder) || node->IncludeSubFolders() || folder->LoadedFilesNode() != node)
+            return nullptr;
+        return std::make_shared<TChildren>(*this, *folder, false, files, true);
+    }
+    if (pNode->GetHierarchicalObjectType() != htFolder)
+        return nullptr;
+    auto* folder = static_cast<TFolderDataHM*>(pNode);
+    if (!Covers(folder))
+        return nullptr;
+    Expand(*folder);
+    // Files the folder lists itself: those of a files node that is not
+    // walked as a child of its own.
+    const bool ownFiles = files && !(folder->LoadedFilesNode() && types.Contains(htFileCollection));
+    if (ownFiles && folder->LoadedFilesNode())
+        return nullptr; // its files node's own rows
+    return std::make_shared<TChildren>(*this, *folder, true, ownFiles, false);
+}
+
+bool TBulkBranchReads::HasSubfolders(TFolderDataHM& pFolder) const
+{
+    // As the folder answers: by its count once known, else whether a live
+    // sub-folder lies directly below it.
+    if (pFolder.SizeRecord().Folders >= 0)
+        return pFolder.GetFolderCount() > 0;
+    if (pFolder.GetNSLeft() == pFolder.GetNSRight())
+        return false;
+    return fChildRows.count(pFolder.GetElementID()) > 0;
+}
+
+void TBulkBranchReads::Expand(TFolderDataHM& pFolder)
+{
+    if (pFolder.IsExpanded() || !HasSubfolders(pFolder))
+        return;
+    INodeTree& tree = WalkTreeOf(&pFolder);
+    ITreeNodeHost& host = TreeNodeHost();
+    if (host.ShowCompareInTreeView())
+        pFolder.AddDeletedNodeToTree(tree);
+    else
+        pFolder.RemoveDeletedNode(tree);
+
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    const bool showEmpty = !options || options->ShowEmptyFolders();
+    const QString onlyOwner = options ? options->property("OnlyFoldersOfThisOwner").toString() : QString();
+    const double minSize = pFolder.GetMinSizeBorder();
+    INodeReads* reads = NodeReadsOf(pFolder.GetRoot());
+    const int id = pFolder.GetElementID();
+
+    std::vector<std::unique_ptr<TBaseDataHM>> read;
+    auto files = std::make_unique<TFileCollectionHM>(fConnection, &pFolder, 0, false, false, fFilter);
+    if (const auto totals = fTotals.find(id); totals != fTotals.end()) {
+        const TValuesRow row(totals->second);
+        files->AssignTotals(&row, 0);
+        fTotals.erase(totals);
+    } else {
+        files->AssignTotals(nullptr, 0);
+    }
+    if (files->GetFileCount() > 0 && (showEmpty || files->GetRealSize() > minSize))
+        read.push_back(std::move(files));
+    if (const auto rows = fChildRows.find(id); rows != fChildRows.end()) {
+        for (const QVariantList& values : rows->second) {
+            const TValuesRow row(values);
+            auto folder = std::make_unique<TFolderDataHM>(row, true, &pFolder);
+            if (folder->GetFileCount() < 0 && reads)
+                reads->GetTotalFolderInfo(folder.get(), 0, fFilter, TQueryColumns());
+            const bool tooSmall = !showEmpty && !(folder->GetRealSize() > minSize);
+            const bool otherOwner =
+                !onlyOwner.isEmpty() && onlyOwner.compare(folder->GetOwner(), Qt::CaseInsensitive) != 0;
+            if (!tooSmall && !otherOwner)
+                read.push_back(std::move(folder));
+        }
+        fChildRows.erase(rows);
+    }
+    pFolder.AdoptLoadedLevel(tree, std::move(read), true);
+}
+
+bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, std::vector<QVariantList>& pRows)
+{
+    const auto place = fPlace.find(pFolder.GetElementID());
+    if (place == fPlace.end() || !fConnection)
+        return false;
+    if (fOrder[place->second].second == 0)
+        return true; // no files: nothing to read
+    if (place->second < fBatchFirst)
+        return false;
+    if (place->second >= fBatchEnd) {
+        try {
+            ReadBatch(place->second);
+        } catch (const std::exception&) {
+            fBatch.clear();
+            return false;
+        }
+    }
+    const auto rows = fBatch.find(pFolder.GetElementID());
+    if (rows == fBatch.end())
+        return false;
+    pRows = std::move(rows->second);
+    fBatch.erase(rows);
+    return true;
+}
+
+void TBulkBranchReads::ReadBatch(size_t pFirst)
+{
+    // A few thousand rows at a time: the memory stays small and each
+    // statement finds its folders' rows through the PARENT_ID index.
+    constexpr qint64 BatchFiles = 5000;
+    constexpr int BatchFolders = 64;
+    fBatch.clear();
+    fBatchFirst = pFirst;
+    QList<int> ids;
+    qint64 files = 0;
+    size_t end = pFirst;
+    for (; end < fOrder.size() && files < BatchFiles && ids.size() < BatchFolders; ++end) {
+        if (fOrder[end].second == 0)
+            continue;
+        ids.append(fOrder[end].first);
+        files += fOrder[end].second;
+        fBatch[fOrder[end].first];
+    }
+    fBatchEnd = end;
+    for (TDBRecordSetPtr rows = fConnection->Query(fTexts->GetFilesOfFoldersQuery(ids), {}); !rows->Eof();
+         rows->MoveNext()) {
+        QVariantList values = RowValues(*rows, 0);
+        fBatch[values.at(FileParentField).toInt()].push_back(std::move(values));
+    }
+    // Each folder's rows in key order, as its own statement gives them.
+    for (auto& [id, folderRows] : fBatch)
+        std::stable_sort(folderRows.begin(), folderRows.end(),
+                         [](const QVariantList& a, const QVariantList& b) {
+                             return a.at(FileKeyField).toLongLong() < b.at(FileKeyField).toLongLong();
+                         });
+}

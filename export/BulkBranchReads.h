@@ -1,0 +1,75 @@
+#pragma once
+
+#include "DBConnection.h"
+#include "FolderEnumerator.h"
+#include "NodeQueryTexts.h"
+#include "RecursionLevel.h"
+
+#include <QVariantList>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class TBaseDataHM;
+class TCustomRootData;
+class TFileDataHM;
+class TFolderDataHM;
+class TSearchOptionCollectionHM;
+
+// The reads of an export of a whole branch in bulk: the folder rows and the
+// files-node totals of the branch in one statement each, and the file rows
+// in batches of folders in the order the walk reaches them (one statement
+// per batch, by the folders' index; a batch's rows are all that is held).
+// Each level the walk loads gets the nodes ExpandTreeNode would make, in the
+// same order, so the export is the same as one that loads on demand; only
+// the number of statements differs.
+//
+// It serves the full level of a scanned root's current data without a
+// filter; elsewhere (and for a folder the walk reaches out of the nested
+// sets' order) the walk loads on demand.
+class TBulkBranchReads {
+public:
+    TBulkBranchReads();
+    ~TBulkBranchReads();
+    TBulkBranchReads(const TBulkBranchReads&) = delete;
+    TBulkBranchReads& operator=(const TBulkBranchReads&) = delete;
+
+    // Reads the branch below the top folder; false when it cannot be read
+    // in bulk (nothing is kept then).
+    bool Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel);
+    // The children of a folder or files node of the branch as the walk at
+    // the level visits them, the folder loaded first; none for a node the
+    // bulk reads do not cover.
+    IElementEnumeratorPtr Children(TBaseDataHM* pNode);
+
+private:
+    class TChildren;
+    bool Covers(const TFolderDataHM* pFolder) const;
+    void Expand(TFolderDataHM& pFolder);
+    bool HasSubfolders(TFolderDataHM& pFolder) const;
+    // The folder's file rows in key order, read with the batch it starts
+    // when needed; false when its batch has gone (the walk then reads the
+    // folder's own).
+    bool TakeFiles(const TFolderDataHM& pFolder, std::vector<QVariantList>& pRows);
+    void ReadBatch(size_t pFirst);
+
+    TFolderDataHM* fTop = nullptr;
+    TCustomRootData* fRoot = nullptr;
+    TDBConnectionPtr fConnection;
+    TRecursionLevel fLevel;
+    const TSearchOptionCollectionHM* fFilter = nullptr;
+    std::unique_ptr<TFolderQueryTexts> fTexts;
+    // Sub-folder rows by PARENT_ID, in key order; files-node totals by
+    // PARENT_ID. A folder's entries go when it is loaded.
+    std::unordered_map<int, std::vector<QVariantList>> fChildRows;
+    std::unordered_map<int, QVariantList> fTotals;
+    // The branch's folders in nested-set order (FO_ID, file count) and
+    // each folder's place in it.
+    std::vector<std::pair<int, qint64>> fOrder;
+    std::unordered_map<int, size_t> fPlace;
+    // The batch read last: the places it covers and its rows by folder.
+    size_t fBatchFirst = 0;
+    size_t fBatchEnd = 0;
+    std::unordered_map<int, std::vector<QVariantList>> fBatch;
+};

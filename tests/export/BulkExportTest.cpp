@@ -1,0 +1,152 @@
+// An export of a whole branch reads it in bulk; the same export loading
+// each level on demand must give the same bytes, on both engines.
+#include "ScannedTree.h"
+
+#include "BulkBranchReads.h"
+#include "ExportOptions.h"
+#include "FolderEnumerator.h"
+#include "HRMXMLExport.h"
+#include "OptionObjects.h"
+#include "TextExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// Four levels: folders with files and sub-folders, leaves with files, an
+// empty folder; files made in an order their names do not follow.
+class TLevelsTree {
+public:
+    TLevelsTree() : fTop(TestEnv::makeTempDir("levels"))
+    {
+        const std::pair<const char*, int> entries[] = {
+            {"z.txt", 10},       {"a.bin", 3000},      {"d1/", 0},       {"d1/f2", 5000},
+            {"d1/f1", 100},      {"d1/d11/", 0},       {"d1/d11/g2", 2}, {"d1/d11/g1", 1},
+            {"d1/d11/d111/", 0}, {"d1/d11/d111/h", 7}, {"d1/d12/", 0},   {"d1/d13/", 0},
+            {"d1/d13/k", 9},     {"d2/", 0},           {"d2/m", 50},     {"d3/", 0}};
+        for (const auto& [path, size] : entries) {
+            const std::filesystem::path full = (fTop + '/' + path).toStdString();
+            if (QByteArray(path).endsWith('/'))
+                std::filesystem::create_directories(full);
+            else
+                std::ofstream(full) << std::string(size, 'x');
+        }
+    }
+    ~TLevelsTree() { QDir(fTop).removeRecursively(); }
+    const QString& Top() const { return fTop; }
+
+private:
+    QString fTop;
+};
+
+struct TCase {
+    const char* Name;
+    bool Xml;
+    bool Csv;
+    bool Branch;
+};
+
+QByteArray ReadAll(const QString& pPath)
+{
+    QFile file(pPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class BulkExportTest : public ::testing::TestWithParam<TDBType> {
+protected:
+    static void SetUpTestSuite() { fTree = new TLevelsTree(); }
+    static void TearDownTestSuite() { delete fTree; }
+    void SetUp() override { fOut = TestEnv::makeTempDir("bulkout"); }
+    void TearDown() override { QDir(fOut).removeRecursively(); }
+
+    // The folder exported: the top folder, or its sub-folder "d1".
+    static TFolderDataHM* Start(TScannedTree& pScan, bool pBranch)
+    {
+        TFolderDataHM* top = pScan.Top();
+        if (!pBranch)
+            return top;
+        top->ExpandTreeNode(pScan.View(), nullptr, true, true);
+        for (const auto& child : top->LoadedChildren())
+            if (child->IsFolder() && child->GetName() == QLatin1String("d1"))
+                return static_cast<TFolderDataHM*>(child.get());
+        return nullptr;
+    }
+
+    // The export of a freshly loaded root, read back; the report's date
+    // (the time of writing) is left out.
+    QByteArray Export(TScannedTree& pScan, const TCase& pCase, bool pBulk)
+    {
+        pScan.Reload();
+        TFolderDataHM* start = Start(pScan, pCase.Branch);
+        EXPECT_NE(start, nullptr);
+        if (!start)
+            return QByteArray();
+        const QString file = fOut + (pBulk ? "/bulk" : "/demand") + (pCase.Xml ? ".xml" : ".txt");
+        bool written = false;
+        if (pCase.Xml) {
+            THRMXMLExport exporter;
+            exporter.SetBulkReads(pBulk);
+            written = exporter.Export(start, file, TRecursionLevel::Full(), nullptr, nullptr);
+        } else {
+            std::unique_ptr<TTextExport> exporter =
+                pCase.Csv ? std::make_unique<TCSVExport>() : std::make_unique<TTextExport>();
+            TMediaSettings settings(exporter->MediaType());
+            settings.fIncludeHeader = false;
+            settings.fIncludedObjectTypes = {htFolder, htFileCollection, htFile};
+            exporter->SetMediaSettings(settings);
+            exporter->SetBulkReads(pBulk);
+            written = exporter->Export(start, file, TRecursionLevel::AllFiles(), nullptr, nullptr);
+        }
+        EXPECT_TRUE(written);
+        return QString::fromUtf8(ReadAll(file))
+            .remove(QRegularExpression(QStringLiteral("<Date>[^<]*</Date>")))
+            .toUtf8();
+    }
+
+    static TLevelsTree* fTree;
+    QString fOut;
+};
+
+TLevelsTree* BulkExportTest::fTree = nullptr;
+
+TEST_P(BulkExportTest, ABranchReadInBulkIsExportedAsOneLoadedOnDemand)
+{
+    TScannedTree scan(fTree->Top(), GetParam());
+    if (!scan.Unavailable().isEmpty())
+        GTEST_SKIP() << scan.Unavailable().toStdString();
+    ASSERT_TRUE(scan.Error().isEmpty()) << scan.Error().toStdString();
+
+    // The bulk reads serve a whole branch of the current data.
+    TRecursionLevel every = TRecursionLevel::Full();
+    every.HierarchicalObjectTypes.Include(htFile);
+    TBulkBranchReads reads;
+    ASSERT_TRUE(reads.Read(*scan.Top(), every));
+
+    const TCase cases[] = {{"CSV of every file, root", false, true, false},
+                           {"CSV of every file, branch", false, true, true},
+                           {"text of every file, branch", false, false, true},
+                           {"XML report, root", true, false, false},
+                           {"XML report, branch", true, false, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray demand = Export(scan, c, false);
+        const QByteArray bulk = Export(scan, c, true);
+        EXPECT_GT(demand.count('\n'), 5);
+        EXPECT_EQ(bulk.toStdString(), demand.toStdString());
+    }
+    // Every file and folder below the branch is in the CSV report.
+    const QByteArray csv = Export(scan, cases[1], true);
+    for (const char* name : {"f1", "f2", "g1", "g2", "h", "k", "d111", "d12", "d13"})
+        EXPECT_TRUE(csv.contains(name)) << name;
+    EXPECT_FALSE(csv.contains("z.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BulkExportTest, ::testing::Values(FIREBIRD, MY_SQL),
+                         [](const auto& info) { return info.param == FIREBIRD ? "Firebird" : "MariaDB"; });

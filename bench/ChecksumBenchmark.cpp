@@ -53,6 +53,38 @@ QHash<QString, QString> Md5sumOf(const QString& pFolder, double& pSeconds)
     return sums;
 }
 
+// Counts the planted pairs (folder names of the tree generator) and those
+// the search found: duplicates at 100, overlaps at any score.
+void CountPlanted(const QString& pConnectionString, const TSimScoreResults& pScores,
+                  TChecksumBenchmarkResult& pResult)
+{
+    TDBConnectionPtr db = TDBConnection::Create(pConnectionString);
+    db->Open();
+    QHash<qint64, QString> names;
+    for (TDBRecordSetPtr rows = db->Query("SELECT NS_LEFT, CURRENT_NAME FROM " + FoldersTableName(Prefix) +
+                                          " WHERE DELETION_TIME is null");
+         !rows->Eof(); rows->MoveNext())
+        names.insert(rows->Field(0).toLongLong(), rows->Field(1).toString());
+    db->Close();
+    for (const QString& name : std::as_const(names)) {
+        pResult.PlantedDuplicates += name.startsWith(QLatin1String("dup")) && name.endsWith(QLatin1String("-a"));
+        pResult.PlantedOverlaps += name.startsWith(QLatin1String("over")) && name.endsWith(QLatin1String("-a"));
+    }
+    // The two names of one planted pair, either way round.
+    auto planted = [&](const TFolderPair& pPair, const QString& pStem) {
+        const QString a = names.value(pPair.Folder1NSLeft), b = names.value(pPair.Folder2NSLeft);
+        if (!a.startsWith(pStem) || a.size() < 3 || b.size() != a.size() || a.chopped(2) != b.chopped(2))
+            return false;
+        return (a.endsWith(QLatin1String("-a")) && b.endsWith(QLatin1String("-b"))) ||
+               (a.endsWith(QLatin1String("-b")) && b.endsWith(QLatin1String("-a")));
+    };
+    for (const auto& [score, pairs] : pScores)
+        for (const TFolderPair& pair : pairs) {
+            pResult.PlantedDuplicatesAt100 += score >= 100 && planted(pair, QStringLiteral("dup"));
+            pResult.PlantedOverlapsFound += planted(pair, QStringLiteral("over"));
+        }
+}
+
 double RmlintSeconds(const QString& pFolder)
 {
     const QString rmlint = QStandardPaths::findExecutable(QStringLiteral("rmlint"));
@@ -138,6 +170,7 @@ TChecksumBenchmarkResult TChecksumBenchmark::Run(const QString& pFolder, const Q
         for (const auto& [score, pairs] : scores)
             result.Pairs += pairs.size();
         TADOConnectionAutoDictionary::FreeGlobalInstance();
+        CountPlanted(cs, scores, result);
         result.RmlintSeconds = RmlintSeconds(pFolder);
     }
     writer.reset();

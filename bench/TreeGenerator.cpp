@@ -70,35 +70,38 @@ private:
     QList<quint64> fBlock = QList<quint64>(8192);
 };
 
-// Sizes from the draws: MinSize - 1 + (MaxSize - MinSize + 2) ^ (u ^ k). A
-// larger k leans towards small files; k is chosen so that the sizes add up
-// to about the wanted bytes.
-std::vector<qint64> Sizes(const std::vector<double>& pDraws, const TTreeGeneratorOptions& pOptions)
+// Sizes from two draws per file. Evenly spread without a wanted total;
+// else spread evenly on a log scale, from MinSize to 64 KiB for most files
+// and up to MaxSize for the share of files that brings the total to about
+// the wanted bytes.
+std::vector<qint64> Sizes(const std::vector<std::pair<double, double>>& pDraws,
+                          const TTreeGeneratorOptions& pOptions)
 {
     const qint64 span = pOptions.MaxSize - pOptions.MinSize;
     std::vector<qint64> sizes(pDraws.size());
     if (pOptions.Bytes <= 0) {
         for (size_t i = 0; i < pDraws.size(); ++i)
-            sizes[i] = pOptions.MinSize + std::min<qint64>(span, qint64(pDraws[i] * double(span + 1)));
+            sizes[i] = pOptions.MinSize + std::min<qint64>(span, qint64(pDraws[i].first * double(span + 1)));
         return sizes;
     }
-    const double logSpan = std::log(double(span) + 2);
-    auto fill = [&](double k) {
+    const double logLarge = std::log(double(span) + 2);
+    const double logSmall = std::log(double(std::min<qint64>(span, 65536)) + 2);
+    auto fill = [&](double pLargeShare) {
         qint64 total = 0;
         for (size_t i = 0; i < pDraws.size(); ++i) {
-            const double v = std::exp(logSpan * std::pow(pDraws[i], k));
-            sizes[i] = pOptions.MinSize + std::clamp<qint64>(qint64(v) - 1, 0, span);
+            const double log = pDraws[i].second < pLargeShare ? logLarge : logSmall;
+            sizes[i] = pOptions.MinSize + std::clamp<qint64>(qint64(std::exp(log * pDraws[i].first)) - 1, 0, span);
             total += sizes[i];
         }
         return total;
     };
-    // The total falls as k grows.
-    double low = 1e-3, high = 1e4;
-    for (int i = 0; i < 80; ++i) {
-        const double k = std::sqrt(low * high);
-        (fill(k) > pOptions.Bytes ? low : high) = k;
+    // The total grows with the share of large files.
+    double low = 0, high = 1;
+    for (int i = 0; i < 50; ++i) {
+        const double share = (low + high) / 2;
+        (fill(share) > pOptions.Bytes ? high : low) = share;
     }
-    fill(std::sqrt(low * high));
+    fill((low + high) / 2);
     return sizes;
 }
 
@@ -156,11 +159,12 @@ TTreeGeneratorResult TTreeGenerator::Run(const QString& pRoot, const TTreeGenera
         writer.MakeFolder(path);
         folders.push_back(path);
     }
-    std::vector<double> draws(static_cast<size_t>(fileCount));
+    std::vector<std::pair<double, double>> draws(static_cast<size_t>(fileCount));
     std::vector<qsizetype> places(draws.size());
     for (size_t i = 0; i < draws.size(); ++i) {
         places[i] = qsizetype(random.bounded(qint64(folders.size())));
-        draws[i] = random.generateDouble();
+        draws[i].first = random.generateDouble();
+        draws[i].second = random.generateDouble();
     }
     const std::vector<qint64> sizes = Sizes(draws, pOptions);
     std::vector<bool> holdsFiles(folders.size(), false);

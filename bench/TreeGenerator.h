@@ -10,9 +10,9 @@ struct TTreeGeneratorOptions {
     quint32 Seed = 1;
     qint64 MinSize = 0;
     qint64 MaxSize = 8191;
-    // About this many bytes in all: file sizes then lean towards the small
-    // end, from MinSize to MaxSize, with the same few large files a real
-    // tree has. 0: sizes evenly spread between the two.
+    // About this many bytes in all: file sizes are then spread evenly on a
+    // log scale, most files up to 64 KiB and a share of them up to MaxSize.
+    // 0: sizes evenly spread between MinSize and MaxSize.
     qint64 Bytes = 0;
     // Pairs of identical folders ("dupN-a", "dupN-b": a folder with two
     // sub-folders, three files in each of the three), each side below another

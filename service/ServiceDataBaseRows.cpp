@@ -865,7 +865,9 @@ QString TServiceDataBase::BuildMD5Update(TDBType dialect, const QString& filesTa
     QStringList declarations, updates;
     for (int r = 0; r < rows; ++r) {
         const QString n = QString::number(r);
-        declarations << "L" + n + " BIGINT = ?" << "H" + n + " BIGINT = ?" << "P" + n + " INTEGER = ?"
+        declarations << "L" + n + " BIGINT = ?"
+                     << "H" + n + " BIGINT = ?"
+                     << "P" + n + " INTEGER = ?"
                      << "F" + n + " INTEGER = ?";
         updates << "UPDATE " + filesTable + " SET MD5_CHECKSUM_LOW=:L" + n + ", MD5_CHECKSUM_HIGH=:H" + n +
                        " WHERE PARENT_ID=:P" + n + " and FI_ID=:F" + n + ";";

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <future>
 #include <ctime>
+#include <future>
 
 namespace {
 
@@ -371,9 +371,7 @@ TEST_P(RowsOnEngine, ChecksumStoresWaitingTogetherShareATransactionAndFailAlone)
     std::shared_future<void> released = release.get_future().share();
     db->WriterThread().Post([released] { released.wait(); });
     QList<int> outcomes(3, -1);
-    auto report = [&](int i) {
-        return [&outcomes, i](std::exception_ptr e) { outcomes[i] = e ? 1 : 0; };
-    };
+    auto report = [&](int i) { return [&outcomes, i](std::exception_ptr e) { outcomes[i] = e ? 1 : 0; }; };
     db->SetMD5CheckSumsLater(first, table, report(0));
     db->SetMD5CheckSumsLater(second, Prefix + "MISSING", report(1));
     db->SetMD5CheckSumsLater(second, table, report(2));

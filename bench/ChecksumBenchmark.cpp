@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -125,10 +126,18 @@ TChecksumBenchmarkResult TChecksumBenchmark::Run(const QString& pFolder, const Q
     pool.SetMinWorkerThreads(QThread::idealThreadCount());
     QElapsedTimer timer;
     timer.start();
+    // With HM_BENCH_DETAIL the selections' share (with the stores that
+    // wait before them on the writer) is shown on standard error.
+    qint64 selectionNs = 0;
+    int rounds = 0;
     for (;;) {
         QList<TFileRows> groups;
+        QElapsedTimer selection;
+        selection.start();
         writer->CalculateNextMD5CheckSum(1000, Prefix,
                                          [&](TFileRows group) { groups.append(std::move(group)); });
+        selectionNs += selection.nsecsElapsed();
+        ++rounds;
         if (groups.isEmpty())
             break;
         for (TFileRows& group : groups)
@@ -139,6 +148,8 @@ TChecksumBenchmarkResult TChecksumBenchmark::Run(const QString& pFolder, const Q
         }
     }
     result.Seconds = timer.nsecsElapsed() / 1e9;
+    if (qEnvironmentVariableIsSet("HM_BENCH_DETAIL"))
+        std::fprintf(stderr, "selections=%d selection_seconds=%.3f\n", rounds, selectionNs / 1e9);
     pool.TerminateThreads(false);
 
     const QHash<QString, QString> sums = Md5sumOf(pFolder, result.Md5sumSeconds);

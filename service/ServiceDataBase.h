@@ -769,7 +769,7 @@ private:
     // Writes the waiting stores (writer's thread).
     void WriteWaitingMD5Stores();
     void WriteMD5Stores(const QList<std::shared_ptr<TMD5Store>>& stores);
-    void WriteMD5Rows(TDBConnection& connection, const TMD5Store& store);
+    void WriteMD5Rows(TDBConnection& connection, const QString& table, const QList<TStoredMD5>& files);
     // The connection was replaced while a transaction was open.
     bool fTransactionLost = false;
     bool fAdjustProcedureSchema = false;

@@ -881,7 +881,8 @@ int TServiceDataBase::MD5UpdateChunk(TDBType dialect)
     return dialect == FIREBIRD ? 20 : 1;
 }
 
-void TServiceDataBase::WriteMD5Rows(TDBConnection& connection, const TMD5Store& store)
+void TServiceDataBase::WriteMD5Rows(TDBConnection& connection, const QString& table,
+                                    const QList<TStoredMD5>& files)
 {
     const int chunk = MD5UpdateChunk(fDBType);
     auto add = [](QVariantList& params, const TStoredMD5& f) {
@@ -891,18 +892,18 @@ void TServiceDataBase::WriteMD5Rows(TDBConnection& connection, const TMD5Store& 
     };
     qsizetype i = 0;
     if (chunk > 1) {
-        const QString block = BuildMD5Update(fDBType, store.Table, chunk);
-        for (; i + chunk <= store.Files.size(); i += chunk) {
+        const QString block = BuildMD5Update(fDBType, table, chunk);
+        for (; i + chunk <= files.size(); i += chunk) {
             QVariantList params;
             for (qsizetype k = i; k < i + chunk; ++k)
-                add(params, store.Files[k]);
+                add(params, files[k]);
             connection.ExecuteKept(block, params, false, nullptr);
         }
     }
-    const QString single = BuildMD5Update(fDBType, store.Table, 1);
-    for (; i < store.Files.size(); ++i) {
+    const QString single = BuildMD5Update(fDBType, table, 1);
+    for (; i < files.size(); ++i) {
         QVariantList params;
-        add(params, store.Files[i]);
+        add(params, files[i]);
         connection.ExecuteKept(single, params, false, nullptr);
     }
 }
@@ -920,8 +921,16 @@ void TServiceDataBase::WriteMD5Stores(const QList<std::shared_ptr<TMD5Store>>& s
     auto write = [&](qsizetype first, qsizetype last) {
         connection->BeginTrans();
         try {
-            for (qsizetype i = first; i < last; ++i)
-                WriteMD5Rows(*connection, *stores[i]);
+            // The files of stores into one table go together, so that the
+            // blocks fill also when each folder has only a few files.
+            for (qsizetype i = first; i < last;) {
+                QList<TStoredMD5> files = stores[i]->Files;
+                qsizetype next = i + 1;
+                for (; next < last && stores[next]->Table == stores[i]->Table; ++next)
+                    files += stores[next]->Files;
+                WriteMD5Rows(*connection, stores[i]->Table, files);
+                i = next;
+            }
             connection->CommitTrans();
         } catch (...) {
             try {

@@ -12,6 +12,7 @@
 #include "TestEnv.h"
 
 #include <QDir>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,34 @@ TEST_P(SimilarFolders, StoresAtOnceAllComplete)
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(ResultRows("T_1_SimScores"), QList<QVariantList>{kExpectedPair});
     EXPECT_EQ(ResultRows("T_2_SimScores"), QList<QVariantList>{kExpectedPair});
+    for (const QString& table : connection->Database().tables())
+        EXPECT_FALSE(table.contains("SimScoresTMP", Qt::CaseInsensitive)) << table.toStdString();
+}
+
+TEST_P(SimilarFolders, StoresOfTwoProgramsAtOnceAllComplete)
+{
+    // Another program stores the root's result again and again, as the GUI
+    // does, while this one does the same, as the service does.
+    constexpr int Runs = 4;
+    SearchSimilarFolders(Settings()); // the result table is there
+    QProcess other;
+    other.start(HM_SIMSCORES_STORE, {cs, "T_1_", QString::number(Runs)});
+    ASSERT_TRUE(other.waitForStarted());
+    int runs = 0;
+    for (int i = 0; i < Runs; ++i, ++runs) {
+        try {
+            SearchSimilarFolders(Settings());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << ExceptionMessage(e).toStdString();
+            break;
+        }
+        // Whatever the other program has done by now, the table is whole.
+        EXPECT_EQ(ResultRows(), QList<QVariantList>{kExpectedPair}) << i;
+    }
+    ASSERT_TRUE(other.waitForFinished(120000));
+    EXPECT_EQ(runs, Runs);
+    EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    EXPECT_EQ(ResultRows(), QList<QVariantList>{kExpectedPair});
     for (const QString& table : connection->Database().tables())
         EXPECT_FALSE(table.contains("SimScoresTMP", Qt::CaseInsensitive)) << table.toStdString();
 }

@@ -175,8 +175,12 @@ TChecksumBenchmarkResult TChecksumBenchmark::Run(const QString& pFolder, const Q
         const TSimFolderSearchConfig settings =
             TSimFolderSearchConfig::Create(cs, ConnectionStringToDBType(cs), Prefix, 80);
         const TSimScoreResults scores = CalculateSimilarFolders(settings);
+        const double found = timer.nsecsElapsed() / 1e9;
         SaveSimScores(scores, {cs, settings.DBType, Prefix, Prefix}, settings.SaveDBTableName);
         result.SearchSeconds = timer.nsecsElapsed() / 1e9;
+        if (qEnvironmentVariableIsSet("HM_BENCH_DETAIL"))
+            std::fprintf(stderr, "search_found_seconds=%.3f store_seconds=%.3f\n", found,
+                         result.SearchSeconds - found);
         result.Pairs = 0;
         for (const auto& [score, pairs] : scores)
             result.Pairs += pairs.size();

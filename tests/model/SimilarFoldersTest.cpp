@@ -372,9 +372,11 @@ TEST(SimilarFolderSQL, StatementsTakeOnlyNumbersAndCheckedPrefixes)
         EXPECT_FALSE(TSimilarFolderSQL::CandidatePairsQuery(dialect, "T_1_", "T_2_", {1, 1}, 9, 9)
                          .contains("t1.PARENT_NSLEFT < t2.PARENT_NSLEFT"));
         const QString copy = TSimScoresSQL::CopyToResultTable(dialect, "T_1_SimScores", "W", "T_1_FOLDERS");
-        EXPECT_EQ(copy.contains(") AS t1 "), dialect != ORACLE);
         EXPECT_TRUE(
-            copy.contains("t2f ON t1.FOLDER2 = t2f.NS_LEFT AND " + NotDeletedCondition(dialect, "t2f")));
+            copy.endsWith(" FROM W sc, T_1_FOLDERS f1, T_1_FOLDERS f2 WHERE sc.FOLDER1 = f1.NS_LEFT AND " +
+                          NotDeletedCondition(dialect, "f1") + " AND sc.FOLDER2 = f2.NS_LEFT AND " +
+                          NotDeletedCondition(dialect, "f2")))
+            << copy.toStdString();
         const QString create = TSimScoresSQL::CreateResultTable(dialect, "T_1_SimScores");
         EXPECT_TRUE(create.contains("FOLDER1_FULL_PATH " + ColumnTypeDDL(ct_UnicodeString, 500, dialect)));
         EXPECT_TRUE(TSimilarFolders::DuplicatesQuery(dialect, "T_1_FILES", 2, 4, 5, 7)

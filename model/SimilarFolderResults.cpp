@@ -218,9 +218,23 @@ void SaveSimScores(const TSimScoreResults& pResults, const TDBConnectionConfig& 
             StoreOnce(*connection, pResults, pConfig, pResultTableName);
             return;
         } catch (const EOleException& e) {
-            if (attempt == attempts || !connection->Connected())
+            // A definition that fails when it is committed leaves the
+            // engine's transaction open without a handle (the driver forgets
+            // it), holding the catalogue's rows that the other program's
+            // store waits for: on Firebird only a new attachment ends it.
+            const bool reopen = pConfig.DBType == FIREBIRD;
+            if (attempt == attempts || (!reopen && !connection->Connected()))
                 throw;
             TDebug::Write("Storing similar folders failed, trying again: " + e.Message());
+            if (reopen) {
+                const std::exception_ptr error = std::current_exception();
+                try {
+                    connection->Close();
+                    connection->Open();
+                } catch (const EOleException&) {
+                    std::rethrow_exception(error);
+                }
+            }
             QThread::msleep(unsigned(100 * attempt + QRandomGenerator::global()->bounded(200)));
         }
     }

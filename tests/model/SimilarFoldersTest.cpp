@@ -223,9 +223,9 @@ TEST_P(SimilarFolders, StoresAtOnceAllComplete)
 TEST_P(SimilarFolders, StoresOfTwoProgramsAtOnceAllComplete)
 {
     // Another program stores the root's result again and again, as the GUI
-    // does, while this one does the same, as the service does.
+    // does, while this one does the same, as the service does; both first
+    // stores make the result table at about the same moment.
     constexpr int Runs = 4;
-    SearchSimilarFolders(Settings()); // the result table is there
     QProcess other;
     other.start(HM_SIMSCORES_STORE, {cs, "T_1_", QString::number(Runs)});
     ASSERT_TRUE(other.waitForStarted());
@@ -240,7 +240,7 @@ TEST_P(SimilarFolders, StoresOfTwoProgramsAtOnceAllComplete)
         // Whatever the other program has done by now, the table is whole.
         EXPECT_EQ(ResultRows(), QList<QVariantList>{kExpectedPair}) << i;
     }
-    ASSERT_TRUE(other.waitForFinished(120000));
+    ASSERT_TRUE(other.waitForFinished(60000));
     EXPECT_EQ(runs, Runs);
     EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
     EXPECT_EQ(ResultRows(), QList<QVariantList>{kExpectedPair});

@@ -70,6 +70,15 @@
 // SELECT COUNT(*) of the root's files on the same connection, medians of 5
 // alternating runs.
 //
+//   harrowmere-bench export FOLDER --format csv|xml [--db CONNECTION-STRING]
+//
+// scans the folder into a fresh embedded database (untimed), exports the
+// root as the GUI does (CSV with a line for every folder and file, or the
+// XML report at the full level) and prints "elements=N bytes=N seconds=S
+// peak_mib=N", then "ncdu_seconds=S ratio=R": the median of three runs of
+// "ncdu -0 -o FILE FOLDER" on the same tree with a warm cache, and our time
+// over ncdu's.
+//
 //   harrowmere-bench generate FOLDER --files N --folders N [--seed N] [--min-size N]
 //                    [--max-size N] [--bytes N] [--duplicates N] [--overlaps N]
 //
@@ -102,7 +111,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -128,6 +139,7 @@ int Usage()
                  "       harrowmere-bench foldersize FOLDER\n"
                  "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n"
                  "       harrowmere-bench tree FOLDER [--db CONNECTION-STRING]\n"
+                 "       harrowmere-bench export FOLDER --format csv|xml [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench generate FOLDER --files N --folders N [--seed N] [--min-size N]\n"
                  "                [--max-size N] [--bytes N] [--duplicates N] [--overlaps N]\n");
     return 2;
@@ -396,6 +408,87 @@ int RunTree(const QStringList& args)
     }
 }
 
+// The seconds of one run of ncdu writing its export of the folder; -1 when
+// it cannot run.
+double NcduSeconds(const QString& folder, const QString& output)
+{
+    QProcess ncdu;
+    QElapsedTimer timer;
+    timer.start();
+    ncdu.start("ncdu", {"-0", "-o", output, folder});
+    if (!ncdu.waitForFinished(-1) || ncdu.exitStatus() != QProcess::NormalExit || ncdu.exitCode() != 0)
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+int RunExport(const QStringList& args)
+{
+    QString folder, db, format;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--db") && i + 1 < args.size())
+            db = args[++i];
+        else if (args[i] == QLatin1String("--format") && i + 1 < args.size())
+            format = args[++i];
+        else if (folder.isEmpty() && !args[i].startsWith(QLatin1String("--")))
+            folder = args[i];
+        else
+            return Usage();
+    }
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir() ||
+        (format != QLatin1String("csv") && format != QLatin1String("xml"))) {
+        std::fprintf(stderr, "harrowmere-bench: not a folder or no format csv|xml: %s\n", qPrintable(folder));
+        return Usage();
+    }
+    folder = info.canonicalFilePath();
+    try {
+        QTemporaryDir temp;
+        if (!temp.isValid())
+            throw EKovException("No temporary folder: " + temp.errorString());
+        if (db.isEmpty()) {
+            CreateFirebirdDatabase(temp.path() + "/export.fdb");
+            db = FirebirdFileConnectionString(temp.path() + "/export.fdb");
+        }
+        if (!HoldsFolder(db, folder)) {
+            const TScanBenchmarkResult r = TScanBenchmark::Run(folder, db, TScanBenchmarkOptions());
+            std::fprintf(stderr, "scanned files=%lld seconds=%.3f\n", r.Files, r.Seconds);
+        }
+        // The cache is warm for both: ncdu reads the tree once first.
+        NcduSeconds(folder, temp.path() + "/warm.ncdu");
+        // The exporters walk the GUI's build of the model: a program of its
+        // own. The connection string goes through standard input.
+        QProcess exporter;
+        exporter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        exporter.start(QCoreApplication::applicationDirPath() + "/harrowmere-bench-export",
+                       {folder, temp.path() + "/export." + format, "--format", format});
+        if (!exporter.waitForStarted())
+            throw EKovException("harrowmere-bench-export did not start: " + exporter.errorString());
+        exporter.write(db.toUtf8() + '\n');
+        exporter.closeWriteChannel();
+        exporter.waitForFinished(-1);
+        const QByteArray line = exporter.readAllStandardOutput().trimmed();
+        if (exporter.exitStatus() != QProcess::NormalExit || exporter.exitCode() != 0)
+            return 1;
+        std::printf("%s\n", line.constData());
+        double ours = -1;
+        for (const QByteArray& field : line.split(' '))
+            if (field.startsWith("seconds="))
+                ours = field.mid(8).toDouble();
+        std::vector<double> runs;
+        for (int i = 0; i < 3; ++i)
+            runs.push_back(NcduSeconds(folder, temp.path() + "/run.ncdu"));
+        std::sort(runs.begin(), runs.end());
+        const double ncdu = runs[1];
+        if (ncdu < 0)
+            std::printf("ncdu_seconds=-1 (ncdu did not run)\n");
+        else
+            std::printf("ncdu_seconds=%.3f ratio=%.2f\n", ncdu, ncdu > 0 ? ours / ncdu : 0.0);
+        return 0;
+    } catch (const std::exception& e) {
+        return Failed(e);
+    }
+}
+
 int RunGenerate(const QStringList& args)
 {
     QString folder;
@@ -459,6 +552,8 @@ int main(int argc, char* argv[])
         return RunPump(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("tree"))
         return RunTree(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("export"))
+        return RunExport(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("generate"))
         return RunGenerate(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("enumerate"))

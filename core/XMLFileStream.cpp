@@ -31,6 +31,11 @@ void TXMLAttributes::AddAttribute(const QString& pName, const QString& pValue)
     QString value = TXMLFileStream::EscapeText(pValue);
     if (value.contains(QLatin1Char('"')))
         value.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    // A reader normalises a raw tab or line break in an attribute to a blank.
+    if (value.contains(QLatin1Char('\t')) || value.contains(QLatin1Char('\n'))) {
+        value.replace(QLatin1Char('\t'), QLatin1String("&#9;"));
+        value.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
+    }
     FData += QLatin1Char(' ') + pName + QLatin1String("=\"") + value + QLatin1Char('"');
 }
 
@@ -67,6 +72,9 @@ QString TXMLFileStream::EscapeText(const QString& pText)
         t.replace(QLatin1Char('<'), QLatin1String("&lt;"));
         t.replace(QLatin1Char('>'), QLatin1String("&gt;"));
     }
+    // A raw carriage return would reach a reader as a line feed.
+    if (t.contains(QLatin1Char('\r')))
+        t.replace(QLatin1Char('\r'), QLatin1String("&#13;"));
     return t;
 }
 
@@ -91,6 +99,8 @@ void TXMLFileStream::StartDocument()
     FBuffer.clear();
     FBuffer.reserve(BufferChars + 256);
     FOpenTag = false;
+    if (FByteOrderMark && isNew)
+        Write(QString(QChar(0xFEFF)));
     if (FIncludeProlog && isNew)
         Write(QStringLiteral("<?xml version=\"%1\" encoding=\"%2\" standalone=\"%3\"?>")
                   .arg(FVersion, FEncoding, FStandAlone ? QStringLiteral("yes") : QStringLiteral("no")) +
@@ -107,8 +117,14 @@ void TXMLFileStream::EndDocument()
         FStream.reset();
         throw;
     }
+    // What the system could not take at the end must not pass unnoticed.
+    errno = 0;
+    const bool flushed = FStream->flush();
     FStream->close();
+    const bool failed = !flushed || FStream->error() != QFileDevice::NoError;
     FStream.reset();
+    if (failed)
+        throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::CANTWRITE, FFileName);
 }
 
 void TXMLFileStream::Write(const QString& pText)

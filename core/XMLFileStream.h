@@ -7,7 +7,8 @@
 #include <QStringList>
 
 // Attribute text for TXMLFileStream: each attribute as a blank, its name,
-// "=" and its escaped value in quotation marks.
+// "=" and its escaped value in quotation marks (tabs and line breaks as
+// character references, so that they survive attribute normalisation).
 class TXMLAttributes {
 public:
     TXMLAttributes() = default;
@@ -54,13 +55,17 @@ public:
     // An element named after the list with one child "pattern" per entry.
     void WritePatternsToXMLFile(const QString& pListName, const QStringList& pEntries);
 
-    // "&" and "<" ">" become references; characters XML 1.0 does not allow
+    // "&" and "<" ">" become references, and so does a carriage return (a
+    // reader would see a line feed); characters XML 1.0 does not allow
     // (C0 controls other than TAB, LF and CR, lone surrogates, U+FFFE) become
     // U+FFFD, and U+FFFF is dropped. Quotation marks stay.
     static QString EscapeText(const QString& pText);
 
     bool EmptyShortForm() const { return FEmptyShortForm; }
     void SetEmptyShortForm(bool v) { FEmptyShortForm = v; }
+    // A new file starts with the UTF-8 byte-order mark (off by default).
+    bool ByteOrderMark() const { return FByteOrderMark; }
+    void SetByteOrderMark(bool v) { FByteOrderMark = v; }
     bool IncludeProlog() const { return FIncludeProlog; }
     void SetIncludeProlog(bool v) { FIncludeProlog = v; }
     bool Indent() const { return FIndent; }
@@ -86,6 +91,7 @@ private:
     bool FOpenTag = false;
     bool FEmptyShortForm = false;
     bool FIncludeProlog = true;
+    bool FByteOrderMark = false;
     bool FIndent = false;
     bool FStandAlone = false;
     QString FVersion = QStringLiteral("1.0");

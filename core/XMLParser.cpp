@@ -45,6 +45,14 @@ public:
                     fParser.OnEndElement(fReader.namespaceUri().toString(), fReader.name().toString(),
                                          fReader.qualifiedName().toString());
                 break;
+            case QXmlStreamReader::DTD:
+                if (!fParser.AllowDocumentType) {
+                    fError(int(QXmlStreamReader::NotWellFormedError), int(fReader.characterOffset()),
+                           int(fReader.lineNumber()), int(fReader.columnNumber()),
+                           QStringLiteral("The document type declaration is not allowed here."));
+                    return false;
+                }
+                break;
             case QXmlStreamReader::Characters:
                 if (fParser.OnCharacters && !fReader.isWhitespace())
                     fParser.OnCharacters(fReader.text().toString());

@@ -47,6 +47,11 @@ public:
     TXMLDocumentEvent OnStartDocument;
     TXMLDocumentEvent OnEndDocument;
 
+    // A document with a document type declaration (and so with entity
+    // declarations) is refused as malformed unless this is set; reports
+    // never carry one.
+    bool AllowDocumentType = true;
+
     bool Parse(const QString& pXML);
     // A file path or a "file:" URL. A file that cannot be opened raises EOSError.
     bool ParseURL(const QString& pURL);

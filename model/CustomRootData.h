@@ -33,6 +33,8 @@ class IRootGateway;
 class TSizeFormat;
 class TSizeIncrease;
 class TTopFilesList;
+class INodeTree;
+class IKovProgressControl;
 struct TRootSSHLogin;
 
 // Transient state bits of a root.
@@ -200,6 +202,16 @@ public:
 #ifndef HARROWMERE_SERVICE
     // The kept title, the plain path on first use.
     virtual QString GetTitle();
+    // The end of a root-level element of an XML report: "Filesystem",
+    // "BytesPerCluster" (a decimal number, else EConvertError) and "Title"
+    // are taken (names compared exactly); false for any other tag.
+    bool XMLReadEndTag(const QString& pTagName, const QString& pContent);
+    // Opens an XML report as read-only roots of the list, their folders
+    // added to the tree. Errors are shown (event log when unattended); false
+    // when the file holds no report; a report of expanded folders only
+    // warns. XMLReportReader.cpp.
+    static bool ReadRootFromXMLFile(TCustomRootDataList& pRoots, INodeTree& pTree, const QString& pFileName,
+                                    IKovProgressControl* pProgress);
 #endif
 
     // --- scan times and state ---------------------------------------------------------

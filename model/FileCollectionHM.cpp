@@ -70,6 +70,11 @@ std::unique_ptr<TFileCollectionHM> TFileCollectionHM::CreateCheckedFiles(const T
     return std::make_unique<TFileCollectionHM>(pConnection, pRootFolder, sql, QVariantList(), true);
 }
 
+std::unique_ptr<TFileCollectionHM> TFileCollectionHM::CreateForXML(TFolderDataHM* pParent)
+{
+    return std::make_unique<TFileCollectionHM>(TDBConnectionPtr(), pParent, QString(), QVariantList(), false);
+}
+
 TFileCollectionHM::~TFileCollectionHM()
 {
     if (fRecordSet) {

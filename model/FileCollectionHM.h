@@ -45,6 +45,9 @@ public:
     TFileCollectionHM(const TDBConnectionPtr& pConnection, TFolderDataHM* pFolder, const QString& pStatement,
                       const QVariantList& pParameters, bool pIncludeSubFolders);
     ~TFileCollectionHM() override;
+    // The files node of a folder read from an XML report: its sizes come
+    // from the report, it has no statement and hands out no files.
+    static std::unique_ptr<TFileCollectionHM> CreateForXML(TFolderDataHM* pParent);
 
     // The next file, or none at the end or when the rows cannot be read.
     // With pOwnsFile the collection keeps the node (valid while it lives).
@@ -53,6 +56,9 @@ public:
     // Back to the first row: the statement runs again; a database error is
     // retried after 5 to 49 ms, then raised.
     void Reset(int pRetryCount = 2);
+    // Lets the rows read so far go (a walk of every file keeps no folder's
+    // rows); the next file read runs the statement again.
+    void CloseRows() { fRecordSet.reset(); }
     // New totals and statement for another time or filter.
     void Refresh(TDateTime pLastWriteTime, const TSearchOptionCollectionHM* pSearchOptions);
     // Copies of every file into the dictionary (which owns them).

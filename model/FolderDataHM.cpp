@@ -474,6 +474,11 @@ void TFolderDataHM::ClearLoadedChildren()
     fChildren.clear();
 }
 
+void TFolderDataHM::AdoptChild(std::unique_ptr<TBaseDataHM> pChild)
+{
+    fChildren.push_back(std::move(pChild));
+}
+
 double TFolderDataHM::GetMinSizeBorder() const
 {
     const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();

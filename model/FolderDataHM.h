@@ -161,6 +161,9 @@ public:
     }
     // Frees the loaded children (their tree nodes must be gone).
     void ClearLoadedChildren();
+    // Takes a child made outside a database load (a report being read) as
+    // the last of the loaded children.
+    void AdoptChild(std::unique_ptr<TBaseDataHM> pChild);
     PVirtualNode AddToTree(INodeTree& pTree, bool pSelectIfRoot) override;
     // Binds a root folder to an existing top-level node: selected, and
     // expanded when it has children and the root holds folders.

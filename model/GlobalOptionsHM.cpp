@@ -949,9 +949,13 @@ QString GenerateTitle(const QString& pTemplate, const QString& pPath)
 {
     if (pTemplate.isEmpty())
         return pPath;
-    QString title = pTemplate;
-    title.replace(QLatin1String("%PATH%"), pPath, Qt::CaseInsensitive);
-    return TSystem::ExpandEnvironmentStrings(title);
+    // Only the template's own variables are expanded: a path holding "%...%"
+    // is shown as it is.
+    const QStringList parts = pTemplate.split(QLatin1String("%PATH%"), Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    QStringList expanded;
+    for (const QString& part : parts)
+        expanded << TSystem::ExpandEnvironmentStrings(part);
+    return expanded.join(pPath);
 }
 
 } // namespace

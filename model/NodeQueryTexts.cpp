@@ -445,6 +445,26 @@ QString TFolderQueryTexts::GetFolderWastedSpaceQuery(TDateTime pLastChangeDate, 
            FI() + " fi" + CountBody(pLastChangeDate, pFollowReparsePoints, pSearchOptions);
 }
 
+QString TFolderQueryTexts::GetRangeFolderLeftsQuery(TDateTime pLastChangeDate,
+                                                    bool pFollowReparsePoints) const
+{
+    return "SELECT fo.NS_LEFT FROM " + FO() + " fo WHERE " + A(E(QStringLiteral("fo"), pLastChangeDate)) +
+           A(NestedSetRangeCondition(fScope.NSLeft, fScope.NSRight, true)) +
+           A(GetFollowReparsePointsClause(pFollowReparsePoints, QStringLiteral("fo"))) + T() +
+           " ORDER BY fo.NS_LEFT";
+}
+
+QString
+TFolderQueryTexts::GetRangeFileTotalsByParentQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints,
+                                                   const TSearchOptionCollectionHM* pSearchOptions) const
+{
+    return "SELECT fi.PARENT_NSLEFT, SUM(" +
+           CDBlockCountExpression(fScope.Dialect, QStringLiteral("fi"), true) + "), SUM(" +
+           WastedSpaceExpression(fScope.Dialect, fScope.ClusterSize, QStringLiteral("fi"), true) + ") FROM " +
+           FI() + " fi" + CountBody(pLastChangeDate, pFollowReparsePoints, pSearchOptions) +
+           " GROUP BY fi.PARENT_NSLEFT ORDER BY fi.PARENT_NSLEFT";
+}
+
 QString TFolderQueryTexts::GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,
                                                 TDateTime pLastChangeDate,
                                                 const TSearchOptionCollectionHM* pSearchOptions) const

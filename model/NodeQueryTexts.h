@@ -125,6 +125,12 @@ public:
                                  const TSearchOptionCollectionHM* pSearchOptions) const;
     QString GetFolderWastedSpaceQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints,
                                       const TSearchOptionCollectionHM* pSearchOptions) const;
+    // The same for every folder of the range at once: the NS_LEFT of each
+    // folder the count counts, and per parent folder its files' CD blocks
+    // and wasted space (PARENT_NSLEFT, blocks, wasted).
+    QString GetRangeFolderLeftsQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints) const;
+    QString GetRangeFileTotalsByParentQuery(TDateTime pLastChangeDate, bool pFollowReparsePoints,
+                                            const TSearchOptionCollectionHM* pSearchOptions) const;
     // Totals of one class of a distribution; pIntervalCondition is the
     // class's condition on its column (the distribution builds it).
     QString GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,

@@ -47,7 +47,8 @@ bool TRecursionLevel::ShouldInclude(const IHierarchicalElement* pData) const
 {
     if (!pData || !HierarchicalObjectTypes.Contains(pData->GetHierarchicalObjectType()))
         return false;
-    const double value = pData->GetFormattedValue(ViewType, TSizeFormat());
+    // Size limits are in bytes: the values are compared unscaled.
+    const double value = pData->GetFormattedValue(ViewType, TSizeFormat::Plain);
     return ViewType == vt_DirLevel ? value <= Value : value >= Value;
 }
 #endif

@@ -1,5 +1,7 @@
 #include "RootKinds.h"
 
+#include "FolderDataHM.h"
+
 #ifndef HARROWMERE_SERVICE
 #include "VirtualRootData.h"
 #endif
@@ -665,6 +667,13 @@ bool TXMLRootData::Equals(const TCustomRootData* pRoot) const
 QString TXMLRootData::GetRemoveMessage() const
 {
     return Format("Remove \"%s\" from directory tree?", {RootLocalForm(fFullPath)});
+}
+
+TXMLRootData::~TXMLRootData() = default;
+
+void TXMLRootData::SetReportFolder(std::unique_ptr<TFolderDataHM> pFolder)
+{
+    fReportFolder = std::move(pFolder);
 }
 
 void TXMLRootData::SetFullPath(const QString& pValue)

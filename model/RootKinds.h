@@ -196,6 +196,10 @@ class TXMLRootData : public TCustomRootData {
 public:
     // Appends itself to pCollection (when given).
     TXMLRootData(TCustomRootDataList* pCollection, const QString& pFileName, bool pShowFiles);
+    ~TXMLRootData() override;
+    // The report's top folder with everything below it; the root owns it.
+    TFolderDataHM* ReportFolder() const { return fReportFolder.get(); }
+    void SetReportFolder(std::unique_ptr<TFolderDataHM> pFolder);
 
     QString GetClassName() const override { return QStringLiteral("TXMLRootData"); }
     bool IsXMLImport() const override { return true; }
@@ -240,6 +244,7 @@ private:
     QString fFileName;
     TScanType fScanType = TScanType::st_Unknown;
     const void* fTreeNode = nullptr;
+    std::unique_ptr<TFolderDataHM> fReportFolder;
 };
 
 // Makes the merged-root class known to CreateNewRoot (it lives in its own unit).

@@ -19,6 +19,9 @@ PACKAGES=(
   openssh-server samba libsmbclient-dev
   cups-daemon cups-client
   libglib2.0-bin
+  python3-html5lib python3-openpyxl libreoffice-calc-nogui
+  poppler-utils
+  libxml2-utils ncdu python3
 )
 
 missing=()

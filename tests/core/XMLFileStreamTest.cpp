@@ -115,7 +115,8 @@ TEST(XMLFileStream, ForbiddenCharactersGiveWellFormedXml)
     ASSERT_TRUE(doc.has_value());
     const QString expected = QString("bad\uFFFD\uFFFDname\uFFFDx\uFFFD\tend");
     EXPECT_EQ(doc->documentElement().text(), expected);
-    EXPECT_EQ(doc->documentElement().attribute("Name"), QString(expected).replace('\t', ' '));
+    // The tab survives attribute normalisation as a character reference.
+    EXPECT_EQ(doc->documentElement().attribute("Name"), expected);
 }
 
 TEST(XMLFileStream, FileTimeAndPatterns)

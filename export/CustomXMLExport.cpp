@@ -1,0 +1,291 @@
+#include "CustomXMLExport.h"
+
+#include "AssocSizeArray.h"
+#include "BaseDataHM.h"
+#include "CustomRootData.h"
+#include "ElementDataHM.h"
+#include "Exceptions.h"
+#include "FileAge.h"
+#include "FolderEnumerator.h"
+#include "OptionObjects.h"
+#include "ProgressControl.h"
+#include "SysErrors.h"
+#include "XMLFileStream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+// Columns the size data or the structure already carry.
+const TViewTypes& carriedColumns()
+{
+    static const TViewTypes columns{
+        vt_FullPath,           vt_Size,      vt_Alloc,   vt_Wasted,    vt_CDSize, vt_Files, vt_Folders,
+        vt_FileType,           vt_Extension, vt_Version, vt_Hardlinks, vt_ADS,    vt_MD5,   vt_OfficeAuthor,
+        vt_OfficeLastSaveDate, vt_SHA256};
+    return columns;
+}
+
+// Columns every "Folder" element has, whatever the export columns: the
+// reader builds the tree from them.
+const TViewTypes& fixedColumns()
+{
+    static const TViewTypes columns{vt_Name,         vt_Attributes, vt_LastAccess, vt_LastChange,
+                                    vt_CreationDate, vt_Annotation, vt_Error};
+    return columns;
+}
+
+QString errorText(const std::exception& pError)
+{
+    if (const auto* own = dynamic_cast<const Exception*>(&pError))
+        return own->Message();
+    return QString::fromLocal8Bit(pError.what());
+}
+
+} // namespace
+
+TCustomXMLExport::TCustomXMLExport(const QString& pStyleSheetFullPath)
+    : fStyleSheetFullPath(pStyleSheetFullPath)
+{
+}
+
+TCustomXMLExport::~TCustomXMLExport()
+{
+    TCustomXMLExport::EndExport(nullptr);
+}
+
+IHierarchicalElement* TCustomXMLExport::TopOf(IHierarchicalElement* pElement)
+{
+    IHierarchicalElement* top = pElement;
+    while (top && top->GetParentElement())
+        top = top->GetParentElement();
+    return top;
+}
+
+bool TCustomXMLExport::BeginExport(const QString& pFileName, IHierarchicalElement* pRootFolder)
+{
+    // A link is followed: the file it names gets the new report.
+    const QFileInfo given(pFileName);
+    fFileName = given.isSymLink() && given.exists() ? given.canonicalFilePath() : pFileName;
+    fCompleted = false;
+    const QFileInfo target(fFileName);
+    try {
+        // A device or pipe is written as it is; a file is replaced only
+        // when the new report is complete.
+        if (target.exists() && !target.isFile()) {
+            fWorkName = fFileName;
+        } else {
+            QTemporaryFile work(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
+            work.setAutoRemove(false);
+            errno = 0;
+            if (!work.open())
+                throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::ACCESS_DENIED,
+                                               pFileName);
+            fWorkName = work.fileName();
+        }
+        fStream = std::make_unique<TXMLFileStream>(fWorkName, false, QStringLiteral("UTF-8"));
+        fStream->SetVersion(QStringLiteral("1.0"));
+        fStream->SetStandAlone(false);
+        fStream->SetIndent(true);
+        fStream->SetEmptyShortForm(true);
+        fStream->SetByteOrderMark(true);
+        fStream->StartDocument();
+        if (!fStyleSheetFullPath.isEmpty() && QFileInfo(fStyleSheetFullPath).isFile()) {
+            fStream->ProcessingInstruction(QStringLiteral("xml-stylesheet"),
+                                           QStringLiteral("type=\"text/xsl\" href=\"%1\"")
+                                               .arg(QFileInfo(fStyleSheetFullPath).fileName()));
+            CopyStyleSheet();
+        }
+    } catch (const EOSError& e) {
+        fStream.reset();
+        if (fWorkName != pFileName && !fWorkName.isEmpty())
+            QFile::remove(fWorkName);
+        fWorkName.clear();
+        ShowExportError(QStringLiteral("An error occurred while saving file \"%1\".").arg(pFileName) +
+                        "\r\n" + e.Message());
+        return false;
+    }
+    return TBaseExport::BeginExport(pFileName, pRootFolder);
+}
+
+void TCustomXMLExport::CopyStyleSheet()
+{
+    const QFileInfo source(fStyleSheetFullPath);
+    const QString target = QFileInfo(fFileName).absolutePath() + "/" + source.fileName();
+    // A style sheet that already lies in the report's folder stays as it is.
+    if (QFileInfo(target).exists() && QFileInfo(target).canonicalFilePath() == source.canonicalFilePath())
+        return;
+    QFile::remove(target);
+    QFile::copy(source.absoluteFilePath(), target);
+}
+
+void TCustomXMLExport::Commit()
+{
+    if (fWorkName == fFileName)
+        return;
+    const QFileInfo target(fFileName);
+    const QFile::Permissions permissions =
+        target.exists() ? QFile(fFileName).permissions()
+                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QFile::setPermissions(fWorkName, permissions);
+    errno = 0;
+    if (std::rename(QFile::encodeName(fWorkName).constData(), QFile::encodeName(fFileName).constData()) != 0)
+        throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::ACCESS_DENIED, fFileName);
+    fWorkName.clear();
+}
+
+void TCustomXMLExport::EndExport(IHierarchicalElement* pRootFolder)
+{
+    TBaseExport::EndExport(pRootFolder);
+    if (fStream) {
+        try {
+            fStream->EndDocument();
+        } catch (...) {
+        }
+        fStream.reset();
+    }
+    // An unfinished report never replaces anything.
+    if (!fCompleted && !fWorkName.isEmpty() && fWorkName != fFileName)
+        QFile::remove(fWorkName);
+    fWorkName.clear();
+}
+
+bool TCustomXMLExport::Export(IHierarchicalElement* pRootFolder, const QString& pFilePath,
+                              const TRecursionLevel& pRecursionLevel, const QStringList* pAdditionalFiles,
+                              IKovProgressControl* pProgress)
+{
+    if (!TBaseExport::Export(pRootFolder, pFilePath, pRecursionLevel, pAdditionalFiles, pProgress))
+        return false;
+    bool result = false;
+    try {
+        result = ExportRoot(TopOf(pRootFolder));
+        fStream->EndDocument();
+        fStream.reset();
+        if (result) {
+            Commit();
+            fCompleted = true;
+        }
+    } catch (const std::exception& e) {
+        result = false;
+        ShowExportError(QStringLiteral("An error occurred while saving file \"%1\".").arg(pFilePath) +
+                        "\r\n" + errorText(e));
+    }
+    EndExport(pRootFolder);
+    return result;
+}
+
+bool TCustomXMLExport::ExportRoot(IHierarchicalElement* pTopFolder)
+{
+    WriteRootStart(pTopFolder);
+    const TCustomRootData* root = RootOf(pTopFolder);
+    if (root && root->StateBits().Contains(rsIsContainer)) {
+        // The members as roots of their own, within the level.
+        if (auto* node = dynamic_cast<TBaseDataHM*>(pTopFolder)) {
+            IElementEnumeratorPtr members = GetEnumeratorFiltered(node, fRecursionLevel);
+            while (members && members->MoveNext()) {
+                if (IsCancelled())
+                    break;
+                ExportRoot(members->Current());
+            }
+        }
+    } else {
+        ExportElement(pTopFolder);
+    }
+    fStream->EndElement(QStringLiteral("Root"));
+    if (!fProgress)
+        return true;
+    if (fProgress->IsCancelled())
+        return false;
+    fProgress->StepBy(3);
+    return true;
+}
+
+void TCustomXMLExport::WriteRootStart(IHierarchicalElement* pTopFolder)
+{
+    const TCustomRootData* root = RootOf(pTopFolder);
+    TXMLAttributes attributes;
+    attributes.AddAttribute(QStringLiteral("Type"),
+                            root ? root->GetClassName() : QStringLiteral("TCustomRootData"));
+    fStream->StartElement(QStringLiteral("Root"), &attributes);
+}
+
+void TCustomXMLExport::WriteFolderStart(IHierarchicalElement* pElement)
+{
+    const auto* node = dynamic_cast<const TBaseDataHM*>(pElement);
+    const THierachicalObjectType kind = pElement->GetHierarchicalObjectType();
+    const bool isFilesNode = kind == htFileCollection;
+    TXMLAttributes attributes;
+    attributes.AddAttribute(QStringLiteral("fullpath"),
+                            ColumnText(pElement, kind == htFolder ? vt_FullPath : vt_PathWithoutName));
+    attributes.AddAttribute(QStringLiteral("IsFilesNode"),
+                            isFilesNode ? QStringLiteral("-1") : QStringLiteral("0"));
+    fStream->StartElement(QStringLiteral("Folder"), &attributes);
+
+    fStream->AddElement(QStringLiteral("Name"), ColumnText(pElement, vt_Name), nullptr);
+    fStream->AddElement(QStringLiteral("Attributes"),
+                        kind == htFolder ? QString::number(pElement->GetAttributes()) : QStringLiteral("0"),
+                        nullptr);
+    fStream->WriteFileTimeToXMLFile(QStringLiteral("LastAccessDate"), pElement->GetLastAccessDate());
+    fStream->WriteFileTimeToXMLFile(QStringLiteral("LastChangeDate"), pElement->GetLastChangeDate());
+    fStream->WriteFileTimeToXMLFile(QStringLiteral("CreationDate"), pElement->GetCreationDate());
+    if (const auto* element = dynamic_cast<const TElementDataHM*>(pElement); element && kind == htFolder)
+        if (const QString annotation = element->GetAnnotation(); !annotation.isEmpty())
+            fStream->AddElement(QStringLiteral("Annotation"), annotation, nullptr);
+    const quint32 error = node ? node->GetErrorCode() : 0;
+    if (error != 0)
+        fStream->AddElement(QStringLiteral("Error"), QString::number(error), nullptr);
+
+    fOptionalSizeColumns = TViewTypes();
+    TViewTypes written;
+    for (TViewType viewType : ExportViewTypes()) {
+        if (viewType == vt_Wasted || viewType == vt_CDSize)
+            fOptionalSizeColumns.Include(viewType);
+        if (written.Contains(viewType) || carriedColumns().Contains(viewType))
+            continue;
+        written.Include(viewType);
+        if (viewType == vt_Error) {
+            if (error != 0)
+                fStream->AddElement(QStringLiteral("ErrorMessage"), QString::number(error), nullptr);
+            continue;
+        }
+        if (fixedColumns().Contains(viewType))
+            continue;
+        QString tag;
+        try {
+            tag = TColumn::ViewTypeToXMLTagName(viewType);
+        } catch (const Exception&) {
+            continue; // a column without a tag of its own stays out
+        }
+        fStream->AddElement(tag, ColumnText(pElement, viewType), nullptr);
+    }
+}
+
+bool TCustomXMLExport::ExportElement(IHierarchicalElement* pElement)
+{
+    WriteFolderStart(pElement);
+    const TElementSizeData data = GetElementSizeData(pElement);
+    data.Sizes.WriteToXMLFile(*fStream, QStringLiteral("SizeData"), fOptionalSizeColumns, QString());
+    bool visited = false;
+    try {
+        visited = TBaseExport::ExportElement(pElement);
+    } catch (...) {
+        fStream->EndElement(QStringLiteral("Folder"));
+        throw;
+    }
+    if (!visited) {
+        if (data.Extensions)
+            data.Extensions->WriteToXMLFile(*fStream);
+        if (data.Owners)
+            data.Owners->WriteToXMLFile(*fStream);
+        if (data.FileAges)
+            data.FileAges->WriteToXMLFile(*fStream);
+    }
+    fStream->EndElement(QStringLiteral("Folder"));
+    return visited;
+}

@@ -1,0 +1,47 @@
+#include "FileLinks.h"
+
+#include "FileNames.h"
+#include "Path.h"
+
+#include <QUrl>
+
+namespace {
+
+bool IsNetworkPath(const QString& pPath)
+{
+    return pPath.startsWith(QStringLiteral("//")) || pPath.startsWith(QStringLiteral("\\\\"));
+}
+
+// The path's bytes on disk, percent-encoded but for the unreserved
+// characters and "/": a name that is not UTF-8 keeps its bytes.
+QString EncodedPath(const QString& pPath)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(FileNames::Encode(pPath), "/"));
+}
+
+} // namespace
+
+QString TFileLinks::FileUrl(const QString& pPath)
+{
+    if (IsNetworkPath(pPath)) {
+        QString path = pPath;
+        path.replace(u'\\', u'/');
+        const QString server = TPath::GetServerName(path);
+        const bool thisComputer = server.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
+                                  server.compare(TPath::ComputerName(), Qt::CaseInsensitive) == 0;
+        const QString local = thisComputer ? TPath::ToLocal(path, true) : QString();
+        if (local.isEmpty() || IsNetworkPath(local))
+            return QStringLiteral("smb:") + EncodedPath(path);
+        return QStringLiteral("file://") + EncodedPath(local);
+    }
+    return QStringLiteral("file://") + EncodedPath(pPath);
+}
+
+QString TFileLinks::PathOfUrl(const QString& pUrl)
+{
+    if (pUrl.startsWith(QStringLiteral("file://")))
+        return FileNames::Decode(QByteArray::fromPercentEncoding(pUrl.mid(7).toLatin1()));
+    if (pUrl.startsWith(QStringLiteral("smb://")))
+        return FileNames::Decode(QByteArray::fromPercentEncoding(pUrl.mid(4).toLatin1()));
+    return QString();
+}

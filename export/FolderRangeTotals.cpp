@@ -1,0 +1,70 @@
+#include "FolderRangeTotals.h"
+
+#include "CustomRootData.h"
+#include "DBConnection.h"
+#include "FolderDataHM.h"
+#include "NodeQueryTexts.h"
+#include "NodeReads.h"
+#include "TreeNodeHost.h"
+
+#include <algorithm>
+
+bool TFolderRangeTotals::Read(TFolderDataHM& pTop)
+{
+    fRead = false;
+    TCustomRootData* root = pTop.GetRoot();
+    INodeReads* reads = NodeReadsOf(root);
+    if (!reads || pTop.IsXMLImport() || pTop.GetNSLeft() < 0)
+        return false;
+    try {
+        const TDBConnectionPtr connection = reads->NodeConnection();
+        const TFolderQueryTexts texts(NodeQueryScope(pTop));
+        const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter();
+        const bool follow = FilterShowsReparsePoints(filter);
+        fFolderLefts.clear();
+        for (TDBRecordSetPtr rows = connection->Query(texts.GetRangeFolderLeftsQuery(0, follow), {});
+             !rows->Eof(); rows->MoveNext())
+            fFolderLefts.push_back(rows->Field(0).toInt());
+        fParents.clear();
+        fBlocks.assign(1, 0);
+        fWasted.assign(1, 0);
+        for (TDBRecordSetPtr rows =
+                 connection->Query(texts.GetRangeFileTotalsByParentQuery(0, follow, filter), {});
+             !rows->Eof(); rows->MoveNext()) {
+            fParents.push_back(rows->Field(0).toInt());
+            fBlocks.push_back(fBlocks.back() + rows->Field(1).toLongLong());
+            fWasted.push_back(fWasted.back() + rows->Field(2).toLongLong());
+        }
+        std::sort(fFolderLefts.begin(), fFolderLefts.end());
+        fRead = std::is_sorted(fParents.begin(), fParents.end());
+    } catch (const std::exception&) {
+        fRead = false;
+    }
+    return fRead;
+}
+
+void TFolderRangeTotals::Apply(TFolderDataHM& pFolder) const
+{
+    if (!fRead || pFolder.GetNSLeft() < 0)
+        return;
+    const qint32 left = pFolder.GetNSLeft();
+    const qint32 right = pFolder.GetNSRight();
+    TSizeData& sizes = pFolder.SizeRecord();
+    if (sizes.Folders < 0) {
+        // As the count: the folders of the range but the folder itself.
+        const auto first = std::lower_bound(fFolderLefts.begin(), fFolderLefts.end(), left);
+        const auto last = std::upper_bound(fFolderLefts.begin(), fFolderLefts.end(), right);
+        sizes.Folders = left == right ? 0 : qint32(std::max<std::ptrdiff_t>(last - first - 1, 0));
+    }
+    const auto first = size_t(std::lower_bound(fParents.begin(), fParents.end(), left) - fParents.begin());
+    const auto last = size_t(std::upper_bound(fParents.begin(), fParents.end(), right) - fParents.begin());
+    if (!pFolder.HasFolderState(fsWastedSpaceIsSet)) {
+        sizes.Wasted = fWasted[last] - fWasted[first];
+        pFolder.AddFolderState(fsWastedSpaceIsSet);
+    }
+    if (!pFolder.HasFolderState(fsCDSizeIsSet)) {
+        // Every folder takes a block of its own, as in the folder's query.
+        sizes.CDSectors = qint32(std::max(sizes.Folders, 0) + (fBlocks[last] - fBlocks[first]) + 1);
+        pFolder.AddFolderState(fsCDSizeIsSet);
+    }
+}

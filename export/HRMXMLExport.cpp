@@ -1,0 +1,122 @@
+#include "HRMXMLExport.h"
+
+#include "CustomRootData.h"
+#include "DateTime.h"
+#include "Dialog.h"
+#include "FileDataHM.h"
+#include "FileNames.h"
+#include "FolderDataHM.h"
+#include "FormatSettings.h"
+#include "TopFilesList.h"
+#include "Version.h"
+#include "XMLFileStream.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString forDisplay(const QString& pText)
+{
+    return FileNames::HasEscapes(pText) ? FileNames::ForDisplay(pText) : pText;
+}
+
+} // namespace
+
+THRMXMLExport::TElementSizeData THRMXMLExport::GetElementSizeData(IHierarchicalElement* pElement)
+{
+    TElementSizeData data;
+    auto* node = dynamic_cast<TBaseDataHM*>(pElement);
+    if (!node)
+        return data;
+    auto* folder = dynamic_cast<TFolderDataHM*>(node);
+    if (folder)
+        fTotals.Apply(*folder);
+    data.Sizes = node->SizeRecord();
+    data.Sizes.Folders = node->GetFolderCount();
+    if (fOptionalSizeColumns.Contains(vt_Wasted))
+        data.Sizes.Wasted = node->GetWastedSpace();
+    if (fOptionalSizeColumns.Contains(vt_CDSize))
+        data.Sizes.CDSectors = static_cast<qint32>(node->GetCDSize() / 2048);
+    data.Extensions = node->GetExtensionSizeArray();
+    data.Owners = node->GetUserSizeArray();
+    if (folder)
+        data.FileAges = folder->GetFileAgeDistribution();
+    return data;
+}
+
+void THRMXMLExport::WriteRootStart(IHierarchicalElement* pTopFolder)
+{
+    TCustomXMLExport::WriteRootStart(pTopFolder);
+    TCustomRootData* root = RootOf(pTopFolder);
+    if (auto* top = dynamic_cast<TFolderDataHM*>(pTopFolder))
+        fTotals.Read(*top);
+    const TFormatSettings& locale = FormatSettings();
+    const auto add = [this](const char* pTag, const QString& pText) {
+        fStream->AddElement(QLatin1String(pTag), pText, nullptr);
+    };
+    add("Application", QCoreApplication::applicationName());
+    add("Version",
+        TVersion::GetFileInfo(fiProductVersion) + " (" + TVersion::GetFileInfo(fiFileVersion) + ")");
+    add("Date", FormatDateTime(locale.ShortDateFormat + " " + locale.LongTimeFormat, Now()));
+    add("Path", forDisplay(root ? root->GetLocalPath() : pTopFolder->GetFullPath()));
+    fStream->AddElement(QStringLiteral("ExcludePatterns"), nullptr);
+    fStream->WritePatternsToXMLFile(QStringLiteral("IncludePatterns"), {QStringLiteral("*")});
+    add("Filesystem", root ? root->GetFileSystemName() : QString());
+    add("BytesPerCluster", QString::number(root ? root->GetClusterSize() : 0));
+    add("Title", forDisplay(root ? root->GetTitleString({itPath}) : pTopFolder->GetFullPath()));
+    const auto* top = dynamic_cast<const TBaseDataHM*>(pTopFolder);
+    add("UsedBytesOnDrive", QString::number(top ? top->GetAllocatedSize() : 0));
+    // -1 while the free space was not read.
+    add("FreeBytesOnDrive", QString::number(root ? root->GetFreeSpaceBytes() : -1));
+    // Every partial report says so; its reader warns.
+    add("ExpandedOnly", fRecursionLevel.IsFull() ? QStringLiteral("0") : QStringLiteral("-1"));
+    if (root)
+        WriteTopFiles(*root);
+}
+
+void THRMXMLExport::WriteTopFiles(TCustomRootData& pRoot)
+{
+    if (pRoot.TopFilesEmpty())
+        return;
+    const TTopFilesList& files = pRoot.GetTopFiles();
+    TXMLAttributes list;
+    list.AddAttribute(QStringLiteral("Max"), QString::number(files.Count()));
+    fStream->StartElement(QStringLiteral("TTopSizeFileList"), &list);
+    for (int i = 0; i < files.Count(); ++i) {
+        const TFileDataHM* file = files.Item(i);
+        TXMLAttributes attributes;
+        attributes.AddAttribute(QStringLiteral("name"), forDisplay(file->GetName()));
+        attributes.AddAttribute(QStringLiteral("Path"), forDisplay(file->GetLocalParentPath()));
+        attributes.AddAttribute(QStringLiteral("Size"), QString::number(file->GetRealSize()));
+        attributes.AddAttribute(QStringLiteral("FileAttributes"),
+                                QString::number(quint32(file->GetAttributes())));
+        attributes.AddAttribute(QStringLiteral("LastChangeLow"),
+                                QString::number(file->GetLastChangeDate().dwLowDateTime));
+        attributes.AddAttribute(QStringLiteral("LastChangeHigh"),
+                                QString::number(file->GetLastChangeDate().dwHighDateTime));
+        attributes.AddAttribute(QStringLiteral("LastAccessLow"),
+                                QString::number(file->GetLastAccessDate().dwLowDateTime));
+        attributes.AddAttribute(QStringLiteral("LastAccessHigh"),
+                                QString::number(file->GetLastAccessDate().dwHighDateTime));
+        fStream->AddElement(QStringLiteral("TopFile"), &attributes);
+    }
+    fStream->EndElement(QStringLiteral("TTopSizeFileList"));
+}
+
+bool WriteRootToXMLFile(TCustomRootData* pRoot, IHierarchicalElement* pRootFolder, const QString& pFileName,
+                        IKovProgressControl* pProgress, const QString& pStyleSheet)
+{
+    TCustomRootData* root = pRoot ? pRoot : TBaseExport::RootOf(pRootFolder);
+    if (!pRootFolder) {
+        TDialog::ShowError(
+            QStringLiteral("An error occurred in the XML export.\r\nNo folder information for the root "
+                           "\"%1\" available.\r\n\r\nPlease reload the root directory and try again.")
+                .arg(root ? root->FullPath() : pFileName));
+        return false;
+    }
+    // The header carries the root's biggest files.
+    if (root && root->TopFilesEmpty() && !root->IsXMLImport())
+        root->QueryTopFiles();
+    THRMXMLExport exporter(pStyleSheet);
+    return exporter.Export(pRootFolder, pFileName, TRecursionLevel::Full(), nullptr, pProgress);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "CustomXMLExport.h"
+#include "FolderRangeTotals.h"
+
+// The product's XML report: each root starts with its header (program,
+// version, date, path, patterns, drive facts, whether only expanded folders
+// are in it, the top-files list), and each element's size data come from
+// its node. The folder model's report reader opens what this writes.
+class THRMXMLExport : public TCustomXMLExport {
+public:
+    using TCustomXMLExport::TCustomXMLExport;
+
+protected:
+    TElementSizeData GetElementSizeData(IHierarchicalElement* pElement) override;
+    void WriteRootStart(IHierarchicalElement* pTopFolder) override;
+
+private:
+    void WriteTopFiles(TCustomRootData& pRoot);
+
+    // The range totals of the root being written, read once per root.
+    TFolderRangeTotals fTotals;
+};
+
+// Saves the root as XML report with every level, from its top folder (the
+// root's list of biggest files loaded first when empty). Without a folder it
+// shows "No folder information ..." and writes nothing. Errors are shown;
+// false when the report was not written completely.
+bool WriteRootToXMLFile(TCustomRootData* pRoot, IHierarchicalElement* pRootFolder, const QString& pFileName,
+                        IKovProgressControl* pProgress = nullptr, const QString& pStyleSheet = QString());

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "StreamExport.h"
+
+// The HTML reports of a scanned tree. Every text (names, paths, titles,
+// headers) is escaped, and links and image sources are percent-encoded, so
+// that any file name shows as it is and nothing in it becomes markup.
+// Appending to an existing report replaces its closing tags only when the
+// file ends in them; otherwise the new report is added after the old text.
+class THTMLExport : public TStreamExport {
+public:
+    TMediaType MediaType() const override { return cmHTML; }
+    using TBaseExport::Export;
+
+    // A link to the file with the caption: "file://" and the percent-encoded
+    // path, or "smb://" for a path on another computer.
+    static QString FormatAsHyperLink(const QString& pPath, const QString& pCaption);
+    // Text for an HTML element or attribute value: markup characters become
+    // references, characters HTML forbids become U+FFFD.
+    static QString Escape(const QString& pText);
+
+    // The closing tags every report ends in (appending replaces them).
+    static const QByteArray ClosingTags;
+
+protected:
+    bool BeginExport(const QString& pFileName, IHierarchicalElement* pRootFolder) override;
+    // The head (new file) or the separator (appended report), the report's
+    // header and the chart images.
+    void WriteDocumentStart(IHierarchicalElement* pRootFolder, const QStringList* pAdditionalFiles);
+    // The cells of the element's row after the first cell's opening tag.
+    void WriteRowCells(IHierarchicalElement* pElement);
+    // Writes the document with pWriteBody between the start and the closing
+    // tags; false on a write error or cancel.
+    bool WriteReport(IHierarchicalElement* pRootFolder, const QString& pFilePath,
+                     const QStringList* pAdditionalFiles, const std::function<void()>& pWriteBody);
+    int ColumnWidth(TViewType pViewType) const;
+
+private:
+    void WriteStyleBlock();
+
+    QString fFileName;
+    bool fAppending = false;
+};
+
+// The expandable report: folders with children fold open and shut in the
+// browser.
+class TDynamicHTMLExport : public THTMLExport {
+public:
+    using TBaseExport::Export;
+    bool Export(IHierarchicalElement* pRootFolder, const QString& pFilePath,
+                const TRecursionLevel& pRecursionLevel, const QStringList* pAdditionalFiles,
+                IKovProgressControl* pProgress) override;
+
+protected:
+    bool ExportElement(IHierarchicalElement* pElement) override;
+
+private:
+    bool HasChildrenWithinLevel(IHierarchicalElement* pElement);
+    int fStartDirLevel = 0;
+};
+
+// The static report: one flat table (also the body of mailed reports).
+class TStaticHTMLExport : public THTMLExport {
+public:
+    using TBaseExport::Export;
+    bool Export(IHierarchicalElement* pRootFolder, const QString& pFilePath,
+                const TRecursionLevel& pRecursionLevel, const QStringList* pAdditionalFiles,
+                IKovProgressControl* pProgress) override;
+
+protected:
+    bool ExportElement(IHierarchicalElement* pElement) override;
+};

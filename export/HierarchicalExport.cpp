@@ -1,0 +1,309 @@
+#include "HierarchicalExport.h"
+
+#include "BaseDataHM.h"
+#include "CustomRootData.h"
+#include "DBConnection.h"
+#include "Dialog.h"
+#include "DiskSpaceGlobalOptions.h"
+#include "FileCollectionHM.h"
+#include "FileNames.h"
+#include "FolderEnumerator.h"
+#include "GlobalOptions.h"
+#include "NodeReads.h"
+#include "OptionObjects.h"
+#include "ProgressControl.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+TMediaOptions* programMedia()
+{
+    auto* options = TKOVDiskSpaceGlobalOptions::Instance();
+    return options ? options->fMedia : nullptr;
+}
+
+// The medium's defaults for a program without options.
+const TMediaSettings& defaultSettings(TMediaType pMedium)
+{
+    static std::mutex lock;
+    static std::array<std::unique_ptr<TMediaSettings>, MediaTypeCount> defaults;
+    std::lock_guard guard(lock);
+    if (!defaults[pMedium])
+        defaults[pMedium] = std::make_unique<TMediaSettings>(pMedium);
+    return *defaults[pMedium];
+}
+
+std::unique_ptr<TViewTypeColumns> gExportColumns;
+
+bool noGui()
+{
+    const TKovGlobalOptions* options = TKovGlobalOptions::Instance();
+    return (options && options->NOGUI()) || TKovGlobalOptions::FindCmdLineSwitch(QStringLiteral("NOGUI"));
+}
+
+} // namespace
+
+// ---- export columns ----
+
+void ExportColumns::Prepare(const TMediaSettings& pSettings)
+{
+    auto* options = TKOVDiskSpaceGlobalOptions::Instance();
+    if (options && options->fColumns) {
+        if (!gExportColumns)
+            gExportColumns = std::make_unique<TViewTypeColumns>(*options->fColumns, nullptr);
+        else
+            gExportColumns->Assign(*options->fColumns);
+    } else {
+        gExportColumns = std::make_unique<TColumns>();
+    }
+    const TMediaType medium = pSettings.MediaType();
+    if (pSettings.fUseDetailsViewColumns) {
+        for (TColumn* column : gExportColumns->AllColumns()) {
+            const TColumnInfo& screen = column->Media().GetItem(cmScreen);
+            TColumnInfo& own = column->Media().GetItem(medium);
+            own.Visible = screen.Visible;
+            own.Order = screen.Order;
+        }
+        auto setVisible = [](TViewType pViewType, TMediaType pMedium, bool pVisible) {
+            if (gExportColumns->Contains(pViewType))
+                gExportColumns->Column(pViewType).Media().GetItem(pMedium).Visible = pVisible;
+        };
+        if (medium == cmPrinter || medium == cmHTML) {
+            setVisible(vt_Name, medium, true);
+        } else if (medium == cmExcel || medium == cmText || medium == cmCSV || medium == cmMail) {
+            // A flat export needs the whole path.
+            if (gExportColumns->Contains(vt_FullPath) &&
+                !gExportColumns->Column(vt_FullPath).Media().GetItem(medium).Visible) {
+                setVisible(vt_FullPath, medium, true);
+                setVisible(vt_Name, medium, false);
+            }
+        }
+    }
+    gExportColumns->NormalizeOrders();
+    gExportColumns->InvalidateColumnOrder();
+}
+
+TViewTypeColumns& ExportColumns::Get()
+{
+    if (!gExportColumns) {
+        auto* options = TKOVDiskSpaceGlobalOptions::Instance();
+        if (options && options->fColumns)
+            gExportColumns = std::make_unique<TViewTypeColumns>(*options->fColumns, nullptr);
+        else
+            gExportColumns = std::make_unique<TColumns>();
+    }
+    return *gExportColumns;
+}
+
+void ExportColumns::Free()
+{
+    gExportColumns.reset();
+}
+
+// ---- TBaseExport ----
+
+TBaseExport::TBaseExport() = default;
+
+TBaseExport::~TBaseExport()
+{
+    try {
+        TBaseExport::EndExport(nullptr);
+    } catch (...) {
+    }
+}
+
+const TMediaSettings& TBaseExport::MediaSettings() const
+{
+    if (fOwnSettings)
+        return *fOwnSettings;
+    if (TMediaOptions* media = programMedia())
+        return media->Settings(MediaType());
+    return defaultSettings(MediaType());
+}
+
+void TBaseExport::SetMediaSettings(const TMediaSettings& pSettings)
+{
+    fOwnSettings = std::make_unique<TMediaSettings>(MediaType());
+    fOwnSettings->Assign(pSettings);
+}
+
+bool TBaseExport::Export(IHierarchicalElement* pRootFolder, const QString& pFilePath,
+                         const QStringList* pAdditionalFiles, IKovProgressControl* pProgress)
+{
+    return Export(pRootFolder, pFilePath, MediaSettings().GetRecursionLevel(), pAdditionalFiles, pProgress);
+}
+
+bool TBaseExport::Export(IHierarchicalElement* pRootFolder, const QString& pFilePath,
+                         const TRecursionLevel& pRecursionLevel, const QStringList*,
+                         IKovProgressControl* pProgress)
+{
+    fRecursionLevel = pRecursionLevel;
+    fRecursionLevel.HierarchicalObjectTypes.Include(htFolder);
+    // Files are reached through their folder's files node.
+    if (fRecursionLevel.HierarchicalObjectTypes.Contains(htFile))
+        fRecursionLevel.HierarchicalObjectTypes.Include(htFileCollection);
+    fProgress = pProgress;
+    return BeginExport(pFilePath, pRootFolder);
+}
+
+TCustomRootData* TBaseExport::RootOf(const IHierarchicalElement* pElement)
+{
+    const auto* node = dynamic_cast<const TBaseDataHM*>(pElement);
+    return node ? node->GetRoot() : nullptr;
+}
+
+int TBaseExport::FolderCount(IHierarchicalElement* pElement)
+{
+    const auto* node = dynamic_cast<const TBaseDataHM*>(pElement);
+    return node ? std::max(0, int(node->GetFolderCount())) : 0;
+}
+
+bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
+{
+    ExportColumns::Prepare(MediaSettings());
+    if (fProgress) {
+        fProgress->SetMax(std::max(10, FolderCount(pRootFolder)));
+        fProgress->SetCaption(QCoreApplication::applicationName() + " " + MediaTypeToString(MediaType()) +
+                              QStringLiteral("Export"));
+        if (!noGui())
+            fProgress->Show();
+    }
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        fCursorSet = true;
+    }
+    TKOVDiskSpaceGlobalOptions::BeginNoAsync();
+    fFinalizationNeedsToBeCalled = true;
+    fExportingRoot = RootOf(pRootFolder);
+    if (fExportingRoot) {
+        TRootStates state = fExportingRoot->StateBits();
+        state.Include(rsExporting);
+        fExportingRoot->SetStateBits(state);
+        // One transaction for the whole walk: every level it loads reads
+        // the same state of the database, and the many small reads do not
+        // each end a transaction of their own (ten times faster).
+        if (INodeReads* reads = NodeReadsOf(fExportingRoot)) {
+            try {
+                TDBConnectionPtr connection = reads->NodeConnection();
+                if (connection && connection->Connected()) {
+                    connection->BeginTrans();
+                    fTransaction = connection;
+                }
+            } catch (const std::exception&) {
+                fTransaction.reset(); // the reads run as before
+            }
+        }
+    }
+    return true;
+}
+
+void TBaseExport::EndExport(IHierarchicalElement*)
+{
+    if (!fFinalizationNeedsToBeCalled)
+        return;
+    fFinalizationNeedsToBeCalled = false;
+    if (fTransaction) {
+        try {
+            fTransaction->CommitTrans();
+        } catch (const std::exception&) {
+            try {
+                fTransaction->RollbackTrans();
+            } catch (const std::exception&) {
+            }
+        }
+        fTransaction.reset();
+    }
+    if (fExportingRoot) {
+        TRootStates state = fExportingRoot->StateBits();
+        state.Exclude(rsExporting);
+        fExportingRoot->SetStateBits(state);
+        fExportingRoot = nullptr;
+    }
+    ExportColumns::Free();
+    try {
+        TKOVDiskSpaceGlobalOptions::EndNoAsync();
+    } catch (...) {
+    }
+    if (fProgress)
+        fProgress->Close();
+    if (fCursorSet) {
+        QGuiApplication::restoreOverrideCursor();
+        fCursorSet = false;
+    }
+}
+
+bool TBaseExport::IsCancelled() const
+{
+    return fProgress && fProgress->IsCancelled();
+}
+
+bool TBaseExport::ExportElement(IHierarchicalElement* pElement)
+{
+    if (IsCancelled())
+        return false;
+    bool visited = false;
+    const THierachicalObjectType kind = pElement->GetHierarchicalObjectType();
+    bool walk = fRecursionLevel.ShouldInclude(pElement);
+    if (!walk && kind == htFileCollection) {
+        const TCustomRootData* root = RootOf(pElement);
+        walk = !(root && root->StateBits().Contains(rsRemoving));
+    }
+    if (walk) {
+        if (auto* node = dynamic_cast<TBaseDataHM*>(pElement)) {
+            IElementEnumeratorPtr children = GetEnumeratorFiltered(node, fRecursionLevel);
+            while (children && children->MoveNext()) {
+                if (IsCancelled())
+                    return false;
+                visited = true;
+                ExportElement(children->Current());
+            }
+            // The files are written: their rows need not stay in memory.
+            if (kind == htFileCollection)
+                static_cast<TFileCollectionHM*>(node)->CloseRows();
+        }
+    }
+    if (fProgress && kind == htFolder) {
+        fProgress->StepIt();
+        if (!visited)
+            fProgress->StepBy(FolderCount(pElement));
+    }
+    return visited;
+}
+
+QList<TViewType> TBaseExport::ExportViewTypes()
+{
+    TViewTypeColumns& columns = ExportColumns::Get();
+    QList<TViewType> result;
+    const int count = columns.GetColumnCount(MediaType());
+    for (int i = 0; i < count; ++i)
+        result.append(columns.GetColumnPosition(MediaType(), i));
+    return result;
+}
+
+QString TBaseExport::GetColumnHeaders(const QString& pHeaderDivider)
+{
+    const QString divider = pHeaderDivider.isEmpty() ? MediaSettings().GetListSeparator() : pHeaderDivider;
+    TViewTypeColumns& columns = ExportColumns::Get();
+    QStringList headers;
+    for (TViewType viewType : ExportViewTypes())
+        headers.append(columns.Column(viewType).Header().leftJustified(15, u' '));
+    return headers.join(divider);
+}
+
+QString TBaseExport::ColumnText(const IHierarchicalElement* pElement, TViewType pViewType) const
+{
+    // Names whose bytes are not UTF-8 go out as the program shows them.
+    const QString text = pElement->GetFormattedString(pViewType, MediaSettings().GetSizeFormat());
+    return FileNames::HasEscapes(text) ? FileNames::ForDisplay(text) : text;
+}
+
+void TBaseExport::ShowExportError(const QString& pMessage)
+{
+    TDialog::ShowError(pMessage);
+}

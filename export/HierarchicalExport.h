@@ -1,0 +1,110 @@
+#pragma once
+
+#include "HierarchicalElement.h"
+#include "RecursionLevel.h"
+#include "ViewTypes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class IKovProgressControl;
+class TCustomRootData;
+class TDBConnection;
+class TMediaSettings;
+class TViewTypeColumns;
+
+// An exporter of a scanned tree: used for one export. The result is true
+// when the export was written completely.
+class IHierarchicalExport {
+public:
+    virtual ~IHierarchicalExport() = default;
+    // With the medium's own level.
+    virtual bool Export(IHierarchicalElement* pRootFolder, const QString& pFilePath,
+                        const QStringList* pAdditionalFiles, IKovProgressControl* pProgress) = 0;
+    virtual bool Export(IHierarchicalElement* pRootFolder, const QString& pFilePath,
+                        const TRecursionLevel& pRecursionLevel, const QStringList* pAdditionalFiles,
+                        IKovProgressControl* pProgress) = 0;
+};
+using IHierarchicalExportPtr = std::shared_ptr<IHierarchicalExport>;
+
+// What every tree exporter shares: the walk within the level, the progress
+// display, the export columns, and the begin/end protocol that marks the
+// root as exporting and turns asynchronous loading off for the walk.
+//
+// A format's Export calls the base Export first (which ends in BeginExport),
+// stops on false, writes its document while walking with ExportElement, and
+// ends with EndExport, also when an exception leaves the walk (the
+// destructor ends an export that an exception abandoned).
+class TBaseExport : public IHierarchicalExport {
+public:
+    TBaseExport();
+    ~TBaseExport() override;
+    TBaseExport(const TBaseExport&) = delete;
+    TBaseExport& operator=(const TBaseExport&) = delete;
+
+    bool Export(IHierarchicalElement* pRootFolder, const QString& pFilePath,
+                const QStringList* pAdditionalFiles, IKovProgressControl* pProgress) override;
+    bool Export(IHierarchicalElement* pRootFolder, const QString& pFilePath,
+                const TRecursionLevel& pRecursionLevel, const QStringList* pAdditionalFiles,
+                IKovProgressControl* pProgress) override;
+
+    virtual TMediaType MediaType() const = 0;
+
+    // The settings of the medium: this exporter's own copy when one was set,
+    // else the program's options (the medium's defaults without options).
+    const TMediaSettings& MediaSettings() const;
+    // Gives this exporter settings of its own (separator, unit, header...);
+    // the program's options stay untouched.
+    void SetMediaSettings(const TMediaSettings& pSettings);
+
+    // The header texts of the medium's export columns in column order, each
+    // padded to 15 characters, joined by the divider (empty: the medium's
+    // list separator).
+    QString GetColumnHeaders(const QString& pHeaderDivider);
+    // The medium's export columns in column order.
+    QList<TViewType> ExportViewTypes();
+
+    // The scan root an element belongs to; none for elements of no root.
+    static TCustomRootData* RootOf(const IHierarchicalElement* pElement);
+
+protected:
+    virtual bool BeginExport(const QString& pFileName, IHierarchicalElement* pRootFolder);
+    // Safe to call more than once: only the first call after BeginExport acts.
+    virtual void EndExport(IHierarchicalElement* pRootFolder);
+    // Walks the children within the level; true when at least one was visited.
+    virtual bool ExportElement(IHierarchicalElement* pElement);
+
+    bool IsCancelled() const;
+    // The folders below the element (0 when unknown).
+    static int FolderCount(IHierarchicalElement* pElement);
+    bool Started() const { return fFinalizationNeedsToBeCalled; }
+    // The element's text of a column in the medium's size format; bytes of
+    // names that are not UTF-8 as "\xFF".
+    QString ColumnText(const IHierarchicalElement* pElement, TViewType pViewType) const;
+    // Shows an export error: in a dialog, or in the event log under "NOGUI".
+    static void ShowExportError(const QString& pMessage);
+
+    IKovProgressControl* fProgress = nullptr;
+    TRecursionLevel fRecursionLevel;
+    bool fFinalizationNeedsToBeCalled = false;
+
+private:
+    std::unique_ptr<TMediaSettings> fOwnSettings;
+    TCustomRootData* fExportingRoot = nullptr;
+    std::shared_ptr<TDBConnection> fTransaction;
+    bool fCursorSet = false;
+};
+
+// The export column set: one copy of the options' columns for the export
+// that runs (one at a time), with the medium's columns taken from the
+// details list where the medium asks for that.
+namespace ExportColumns {
+// Copies the options' columns and applies the medium's rules.
+void Prepare(const TMediaSettings& pSettings);
+// The set, made on first use when no export prepared it.
+TViewTypeColumns& Get();
+void Free();
+} // namespace ExportColumns

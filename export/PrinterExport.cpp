@@ -1,0 +1,517 @@
+#include "PrinterExport.h"
+
+#include "BaseDataHM.h"
+#include "CustomRootData.h"
+#include "DateTime.h"
+#include "Dialog.h"
+#include "FileNames.h"
+#include "FolderDataHM.h"
+#include "FolderEnumerator.h"
+#include "FormatSettings.h"
+#include "GlobalOptionsHM.h"
+#include "MemoryNodeTree.h"
+#include "OptionObjects.h"
+#include "Path.h"
+#include "ReportFile.h"
+#include "ReportTemplates.h"
+#include "Version.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontMetricsF>
+
+#include <memory>
+
+namespace {
+
+QString Tr(const char* pText)
+{
+    return QCoreApplication::translate("THRMPrinterExport", pText);
+}
+
+std::unique_ptr<TViewTypeColumns> gPrinterColumns;
+
+// The printer medium's settings; the defaults without options.
+const TMediaSettings& PrinterMedia()
+{
+    if (const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance(); options && options->fMedia)
+        return options->fMedia->Settings(cmPrinter);
+    static const TMediaSettings defaults(cmPrinter);
+    return defaults;
+}
+
+TSizeFormat PrinterSizeFormat()
+{
+    return PrinterMedia().GetSizeFormat();
+}
+
+// Marks the root as exporting for the guard's life.
+class TExportingRoot {
+public:
+    explicit TExportingRoot(TCustomRootData* pRoot) : fRoot(pRoot)
+    {
+        if (fRoot) {
+            TRootStates states = fRoot->StateBits();
+            fWasSet = states.Contains(rsExporting);
+            states.Include(rsExporting);
+            fRoot->SetStateBits(states);
+        }
+    }
+    ~TExportingRoot()
+    {
+        if (fRoot && !fWasSet) {
+            TRootStates states = fRoot->StateBits();
+            states.Exclude(rsExporting);
+            fRoot->SetStateBits(states);
+        }
+    }
+    TExportingRoot(const TExportingRoot&) = delete;
+    TExportingRoot& operator=(const TExportingRoot&) = delete;
+
+private:
+    TCustomRootData* fRoot;
+    bool fWasSet = false;
+};
+
+Qt::Alignment AlignmentOf(const TColumn& pColumn)
+{
+    switch (pColumn.Alignment()) {
+    case TColumnAlignment::taRightJustify:
+        return Qt::AlignRight;
+    case TColumnAlignment::taCenter:
+        return Qt::AlignHCenter;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+// A column's text as people read it on one printed line: bytes of a name
+// that are not UTF-8 shown escaped, control characters (tab, line breaks)
+// as blanks.
+QString Shown(const QString& pText)
+{
+    QString text = FileNames::HasEscapes(pText) ? FileNames::ForDisplay(pText) : pText;
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    return text;
+}
+
+QString NodePath(TBaseDataHM* pNode)
+{
+    const QString path = Shown(pNode->GetFormattedString(vt_FullPath, TSizeFormat::Default));
+    const QString unc = TPath::ToUNC(path, true);
+    return unc.isEmpty() ? path : unc;
+}
+
+QString LongDate(TDateTime pValue)
+{
+    return FormatDateTime(FormatSettings().LongDateFormat, pValue);
+}
+
+// The running left edge of the columns: a left-aligned column after a
+// right-aligned one keeps a gap to it.
+struct TColumnCursor {
+    double Left = ReportTemplates::ColumnsStart;
+    bool LastRight = false;
+    double Next(Qt::Alignment pAlignment, double pWidth)
+    {
+        const bool right = pAlignment & Qt::AlignRight;
+        if (LastRight && !right && Left > ReportTemplates::ColumnsStart)
+            Left += ReportTemplates::AlignmentGap;
+        const double left = Left;
+        Left += pWidth;
+        LastRight = right;
+        return left;
+    }
+};
+
+// Columns that would run over the paper's printable width are left out.
+bool Fits(double pLeft, double pWidth)
+{
+    return pLeft + pWidth <= TBandReport::PrintableWidth + 0.5;
+}
+
+void HideFrom(TBandReport& pReport, const QString& pPrefix, int pFirst)
+{
+    for (int n = pFirst; n <= ReportTemplates::MaxMemos; ++n)
+        if (TReportObject* memo = pReport.FindObject(pPrefix + QString::number(n)))
+            memo->Visible = false;
+}
+
+void SetText(TBandReport& pReport, const QString& pName, const QString& pText)
+{
+    if (TReportObject* memo = pReport.FindObject(pName))
+        memo->Text = pText;
+}
+
+void PlaceMarker(TBandReport& pReport, const QString& pName, const TReportObject& pCaption, double pGap)
+{
+    if (TReportObject* marker = pReport.FindObject(pName)) {
+        // Right of the caption's text: its right edge for right-aligned
+        // captions, else after the text.
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(pCaption.FontPixels);
+        font.setBold(pCaption.Bold);
+        const double text = std::min(pCaption.Width, QFontMetricsF(font).horizontalAdvance(pCaption.Text));
+        marker->Left = (pCaption.Alignment & Qt::AlignRight) ? pCaption.Left + pCaption.Width + pGap
+                                                             : pCaption.Left + text + pGap;
+        marker->Visible = true;
+    }
+}
+
+struct TRowWalk {
+    TBandReport& Report;
+    TBaseDataHM* ReportNode;
+    QList<TColumn*> Columns;
+    TSizeFormat SizeFormat;
+    bool FullBranch = false;
+    bool BoldInReport = true;
+    QColor TextColor;
+    INodeTree* Tree = nullptr;
+};
+
+bool IsExpanded(TBaseDataHM* pNode)
+{
+    if (!pNode->IsFolder())
+        return false;
+    return static_cast<TFolderDataHM*>(pNode)->IsExpanded();
+}
+
+// The node's children in tree order; for a whole branch the folder is
+// loaded first.
+std::vector<TBaseDataHM*> ChildrenOf(TRowWalk& pWalk, TBaseDataHM* pNode)
+{
+    std::vector<TBaseDataHM*> children;
+    if (!pNode->IsFolder())
+        return children;
+    auto* folder = static_cast<TFolderDataHM*>(pNode);
+    if (!folder->IsExpanded()) {
+        if (!pWalk.FullBranch || !pWalk.Tree)
+            return children;
+        folder->ExpandTreeNode(*pWalk.Tree, nullptr, false, false);
+    }
+    for (TBaseDataHM* child = pNode->GetFirstChild(); child; child = child->GetNextSibling())
+        children.push_back(child);
+    return children;
+}
+
+void FillRow(TRowWalk& pWalk, TBaseDataHM* pNode)
+{
+    TBandReport& report = pWalk.Report;
+    QFont font;
+    QColor color = pWalk.TextColor;
+    bool bold = false;
+    if (pWalk.BoldInReport) {
+        pNode->ApplyFormattingToFont(font, color, false);
+        bold = font.bold();
+    }
+    TColumnCursor cursor;
+    int n = 0;
+    for (TColumn* column : pWalk.Columns) {
+        const double width = column->Media().GetItem(cmPrinter).FastReportWidth();
+        const double left = cursor.Next(AlignmentOf(*column), width);
+        if (!Fits(left, width))
+            break;
+        TReportObject* memo = report.FindObject("Memo" + QString::number(++n));
+        if (!memo)
+            continue;
+        memo->Visible = true;
+        memo->Text = Shown(pNode->GetFormattedString(column->ViewType(), pWalk.SizeFormat));
+        memo->Color = pWalk.TextColor;
+        memo->Bold = bold;
+        memo->Alignment = AlignmentOf(*column) | Qt::AlignVCenter;
+        memo->AutoWidth = false;
+        if (n == 1) {
+            // The name column keeps its indentation and gives up its width.
+            memo->Width = std::max(0.0, left + width - memo->Left);
+        } else {
+            memo->Left = left;
+            memo->Width = width;
+        }
+    }
+    HideFrom(report, "Memo", n + 1);
+    const bool own = pNode == pWalk.ReportNode;
+    if (TReportObject* line = report.FindObject("TreeLine1"))
+        line->Visible = !own;
+    if (TReportObject* line = report.FindObject("TreeLine2"))
+        line->Visible = !own;
+    if (TReportObject* line = report.FindObject("TreeLine3"))
+        line->Visible = !own && pNode->GetNextSibling();
+}
+
+void PrintNode(TRowWalk& pWalk, TBaseDataHM* pNode)
+{
+    TBandReport& report = pWalk.Report;
+    FillRow(pWalk, pNode);
+    if (report.FreeSpace() < ReportTemplates::RowHeight)
+        report.NewPage();
+    if (TReportBand* row = report.FindBand("MasterData1"))
+        report.ShowBand(*row);
+    // Continuation lines of the ancestors that have siblings still to come.
+    TReportObject* line1 = report.FindObject("TreeLine1");
+    TReportObject* line4 = report.FindObject("TreeLine4");
+    TReportBand* ancestors = report.FindBand("MasterData2");
+    if (line1 && line4 && ancestors) {
+        int distance = 1;
+        for (TBaseDataHM* ancestor = pNode->GetParentFolder();
+             ancestor && ancestor != pWalk.ReportNode && pNode != pWalk.ReportNode;
+             ancestor = ancestor->GetParentFolder(), ++distance) {
+            if (ancestor->GetNextSibling()) {
+                line4->Left = line1->Left - ReportTemplates::LevelIndent * distance;
+                report.ShowBandOverLast(*ancestors);
+            }
+        }
+    }
+    if (!IsExpanded(pNode) && !pWalk.FullBranch)
+        return;
+    const std::vector<TBaseDataHM*> children = ChildrenOf(pWalk, pNode);
+    if (children.empty())
+        return;
+    const QStringList moved{"Memo1", "TreeLine1", "TreeLine2", "TreeLine3"};
+    for (const QString& name : moved)
+        if (TReportObject* object = report.FindObject(name))
+            object->Left += ReportTemplates::LevelIndent;
+    for (TBaseDataHM* child : children)
+        PrintNode(pWalk, child);
+    for (const QString& name : moved)
+        if (TReportObject* object = report.FindObject(name))
+            object->Left -= ReportTemplates::LevelIndent;
+}
+
+} // namespace
+
+TViewTypeColumns& THRMPrinterExport::PrinterColumns()
+{
+    if (!gPrinterColumns) {
+        const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+        if (options && options->fColumns) {
+            gPrinterColumns = std::make_unique<TViewTypeColumns>(*options->fColumns, nullptr);
+        } else {
+            auto defaults = std::make_unique<TColumns>();
+            defaults->Initialize(true);
+            gPrinterColumns = std::move(defaults);
+        }
+        if (PrinterMedia().fUseDetailsViewColumns) {
+            for (TColumn* column : gPrinterColumns->AllColumns()) {
+                TColumnInfo& printer = column->Media().GetItem(cmPrinter);
+                const TColumnInfo& screen = column->Media().GetItem(cmScreen);
+                printer.Visible = screen.Visible;
+                printer.Order = screen.Order;
+            }
+            if (gPrinterColumns->Contains(vt_Name))
+                gPrinterColumns->Column(vt_Name).Media().GetItem(cmPrinter).Visible = true;
+        }
+        gPrinterColumns->InvalidateColumnOrder();
+    }
+    return *gPrinterColumns;
+}
+
+void THRMPrinterExport::DropPrinterColumns()
+{
+    gPrinterColumns.reset();
+}
+
+QString THRMPrinterExport::ReportTitleText(TBaseDataHM* pReportNode)
+{
+    const TDateTime simulated = pReportNode ? pReportNode->GetPreviousSizesTime() : 0;
+    const QString date =
+        simulated != 0 ? LongDate(simulated) + QStringLiteral("  [Simulated]") : LongDate(Now());
+    return QCoreApplication::applicationName() + " " + Tr("Report") + ": " + date;
+}
+
+bool THRMPrinterExport::PreparePrintedReport(TBandReport& pReport, TBaseDataHM* pReportNode,
+                                             TCustomRootData* pRoot)
+{
+    DropPrinterColumns();
+    if (!pReportNode || !pRoot)
+        return false;
+    const TMediaSettings& media = PrinterMedia();
+    const TSizeFormat sizeFormat = media.GetSizeFormat();
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+
+    if (TReportBand* title = pReport.FindBand("ReportTitle1"))
+        title->Visible = media.fIncludeHeader;
+    if (media.fIncludeHeader) {
+        SetText(pReport, "TitleMemo", ReportTitleText(pReportNode));
+        SetText(pReport, "VersionMemo", "V " + TVersion::GetFileInfo(fiProductVersion));
+        const QString path = NodePath(pReportNode);
+        QString pathText;
+        if (options && !options->fReportTitle.isEmpty()) {
+            pathText = options->GenerateReportTitle(path);
+        } else {
+            pathText = path;
+            const QStringList& computers = pRoot->ServerNameList();
+            if (!computers.isEmpty() && !computers.first().isEmpty())
+                pathText = QStringLiteral("%1 %2 [%3]").arg(path, Tr("on"), computers.first());
+            if (TReportObject* memo = pReport.FindObject("PathMemo")) {
+                QFont font(QStringLiteral("DejaVu Sans"));
+                font.setPixelSize(memo->FontPixels);
+                font.setBold(memo->Bold);
+                pathText = QFontMetricsF(font).elidedText(pathText, Qt::ElideMiddle, memo->Width - 4);
+            }
+        }
+        SetText(pReport, "PathMemo", pathText);
+        SetText(pReport, "RootMemo", pRoot->GetDriveInformation(sizeFormat, QStringLiteral("    ")));
+        const QString gap = QStringLiteral("    ");
+        QString folder =
+            Tr("This Folder: ") + Tr("Size") + ": " + sizeFormat.Format(pReportNode->GetRealSize());
+        folder += gap + Tr("Used: ") + sizeFormat.Format(pReportNode->GetAllocatedSize());
+        if (pRoot->GetCapacityBytes() > 0)
+            folder +=
+                gap + Tr("Percent of Drive: ") +
+                QString::number(100.0 * pReportNode->GetAllocatedSize() / pRoot->GetCapacityBytes(), 'f', 1) +
+                " %";
+        folder += gap + Tr("Files") + ": " + QString::number(pReportNode->GetFileCount());
+        if (pReportNode->GetWastedSpace() >= 0)
+            folder += gap + Tr("Wasted Space") + ": " + sizeFormat.Format(pReportNode->GetWastedSpace());
+        SetText(pReport, "FolderMemo", folder);
+        const bool searchMode = TreeNodeHost().SearchMode();
+        if (TReportObject* memo = pReport.FindObject("SearchMemo")) {
+            memo->Visible = searchMode;
+            memo->Text = searchMode ? TreeNodeHost().SearchInformation() : QString();
+        }
+    }
+
+    // Page header: the captions of the visible printer columns.
+    for (const char* name : {"TriangleAsc", "TriangleDesc"})
+        if (TReportObject* marker = pReport.FindObject(name))
+            marker->Visible = false;
+    const bool byName = options ? options->SortByName() : false;
+    const TViewType current = options ? options->ViewType() : TreeNodeHost().OptionsViewType();
+    TColumnCursor cursor;
+    int n = 0;
+    for (TColumn* column : PrinterColumns().Columns(cmPrinter, true)) {
+        const double width = column->Media().GetItem(cmPrinter).FastReportWidth();
+        const double left = cursor.Next(AlignmentOf(*column), width);
+        if (!Fits(left, width))
+            break;
+        TReportObject* caption = pReport.FindObject("HeaderMemo" + QString::number(++n));
+        if (!caption)
+            continue;
+        caption->Visible = true;
+        caption->Text = column->Header();
+        caption->Alignment = AlignmentOf(*column) | Qt::AlignVCenter;
+        caption->AutoWidth = false;
+        caption->Width = width;
+        caption->Left = left;
+        if (byName && column->ViewType() == vt_Name)
+            PlaceMarker(pReport, "TriangleAsc", *caption, 2);
+        else if (!byName && column->ViewType() == current)
+            PlaceMarker(pReport, "TriangleDesc", *caption, 2);
+    }
+    HideFrom(pReport, "HeaderMemo", n + 1);
+    SetText(pReport, "PathFooterMemo", NodePath(pReportNode));
+    return true;
+}
+
+void THRMPrinterExport::PrintReport(TBandReport& pTreeReport, TBaseDataHM* pReportNode,
+                                    TCustomRootData* pRoot)
+{
+    if (!pReportNode)
+        return;
+    TExportingRoot exporting(pRoot);
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    TRowWalk walk{
+        pTreeReport, pReportNode, PrinterColumns().Columns(cmPrinter, true), PrinterSizeFormat(), false, true,
+        QColor(),    nullptr};
+    walk.FullBranch = PrinterMedia().ExportFullBranch();
+    walk.BoldInReport = !options || options->fShowBoldInReport;
+    walk.TextColor = TreeNodeHost().WindowTextColor();
+    walk.Tree = pRoot ? TreeNodeHost().RootTree(pRoot) : nullptr;
+    PrintNode(walk, pReportNode);
+}
+
+bool THRMPrinterExport::BuildTreeReport(TBandReport& pReport, TBaseDataHM* pReportNode,
+                                        TCustomRootData* pRoot)
+{
+    if (!PreparePrintedReport(pReport, pReportNode, pRoot))
+        return false;
+    pReport.BeginBuild();
+    PrintReport(pReport, pReportNode, pRoot);
+    pReport.EndBuild();
+    return true;
+}
+
+void THRMPrinterExport::FillListPrintReport(TBandReport& pReport, const TPrintedList& pList)
+{
+    const QString title = pList.ListName.isEmpty() ? QString()
+                                                   : QCoreApplication::applicationName() + " - " +
+                                                         pList.ListName + "\r\n" + pList.Path;
+    SetText(pReport, "TitleMemo", title);
+    if (TReportBand* band = pReport.FindBand("ReportTitle1"))
+        band->Visible = !title.isEmpty();
+    for (const char* name : {"TriangleAsc", "TriangleDesc"})
+        if (TReportObject* marker = pReport.FindObject(name))
+            marker->Visible = false;
+    TColumnCursor cursor;
+    QList<double> lefts;
+    int n = 0;
+    for (const TPrintedList::TColumn& column : pList.Columns) {
+        const double left = cursor.Next(column.Alignment, column.Width);
+        if (!Fits(left, column.Width))
+            break;
+        lefts.append(left);
+        TReportObject* caption = pReport.FindObject("HeaderMemo" + QString::number(++n));
+        if (!caption)
+            continue;
+        caption->Visible = true;
+        caption->Text = column.Caption;
+        caption->Alignment = column.Alignment | Qt::AlignVCenter;
+        caption->Left = left;
+        caption->Width = column.Width;
+        if (column.Section == pList.SortSection)
+            PlaceMarker(pReport, pList.SortDescending ? "TriangleDesc" : "TriangleAsc", *caption, 3);
+    }
+    HideFrom(pReport, "HeaderMemo", n + 1);
+    SetText(pReport, "DateFooterMemo", LongDate(Now()));
+
+    pReport.BeginBuild();
+    TReportBand* row = pReport.FindBand("MasterData1");
+    for (int r : pList.Rows) {
+        int m = 0;
+        for (const TPrintedList::TColumn& column : pList.Columns.mid(0, lefts.size())) {
+            TReportObject* memo = pReport.FindObject("Memo" + QString::number(m + 1));
+            if (memo) {
+                memo->Visible = true;
+                memo->Text =
+                    pList.Model ? pList.Model->index(r, column.Section).data().toString() : QString();
+                memo->Alignment = column.Alignment | Qt::AlignVCenter;
+                memo->Left = lefts[m];
+                memo->Width = column.Width;
+            }
+            ++m;
+        }
+        HideFrom(pReport, "Memo", m + 1);
+        if (pReport.FreeSpace() < ReportTemplates::RowHeight)
+            pReport.NewPage();
+        if (row)
+            pReport.ShowBand(*row);
+    }
+    pReport.EndBuild();
+}
+
+bool THRMPrinterExport::SaveReportAsPDF(const TBandReport& pReport, const QString& pFilePath)
+{
+    TReportFile file(pFilePath);
+    QString error;
+    const TReportObject* title = pReport.FindObject("TitleMemo");
+    const QString documentTitle = title && !title->Text.isEmpty() ? title->Text : pReport.Name();
+    if (file.Open(error) && pReport.WritePDF(file.Device(), documentTitle) && file.Commit(error))
+        return true;
+    if (error.isEmpty())
+        error = file.ErrorString();
+    TDialog::ShowError(Tr("An error occurred while saving file \"%s\".").replace("%s", pFilePath) + "\n" +
+                       error);
+    return false;
+}
+
+bool THRMPrinterExport::SaveTreeReportAsPDF(TBaseDataHM* pReportNode, TCustomRootData* pRoot,
+                                            const QString& pFilePath)
+{
+    std::unique_ptr<TBandReport> report = ReportTemplates::CreateTreeReport();
+    if (!BuildTreeReport(*report, pReportNode, pRoot))
+        return false;
+    return SaveReportAsPDF(*report, pFilePath);
+}

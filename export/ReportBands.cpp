@@ -1,0 +1,250 @@
+#include "ReportBands.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+
+#include <utility>
+
+TReportBand::TReportBand(const QString& pName, TReportBandKind pKind, double pHeight)
+    : Height(pHeight), fName(pName), fKind(pKind)
+{
+}
+
+TReportObject& TReportBand::Add(const TReportObject& pObject)
+{
+    if (!fIndex.contains(pObject.Name))
+        fIndex.insert(pObject.Name, fObjects.size());
+    fObjects.push_back(pObject);
+    return fObjects.back();
+}
+
+TReportObject* TReportBand::Find(const QString& pName)
+{
+    const auto it = fIndex.constFind(pName);
+    return it == fIndex.constEnd() ? nullptr : &fObjects[*it];
+}
+
+const TReportObject* TReportBand::Find(const QString& pName) const
+{
+    const auto it = fIndex.constFind(pName);
+    return it == fIndex.constEnd() ? nullptr : &fObjects[*it];
+}
+
+TBandReport::TBandReport(const QString& pName) : fName(pName) {}
+
+TReportBand& TBandReport::AddBand(const QString& pName, TReportBandKind pKind, double pHeight)
+{
+    fBands.push_back(std::make_unique<TReportBand>(pName, pKind, pHeight));
+    return *fBands.back();
+}
+
+TReportBand* TBandReport::FindBand(const QString& pName)
+{
+    for (auto& band : fBands)
+        if (band->Name() == pName)
+            return band.get();
+    return nullptr;
+}
+
+TReportObject* TBandReport::FindObject(const QString& pName)
+{
+    for (auto& band : fBands)
+        if (TReportObject* object = band->Find(pName))
+            return object;
+    return nullptr;
+}
+
+const TReportObject* TBandReport::FindObject(const QString& pName) const
+{
+    for (const auto& band : fBands)
+        if (const TReportObject* object = std::as_const(*band).Find(pName))
+            return object;
+    return nullptr;
+}
+
+double TBandReport::FooterHeight() const
+{
+    double height = 0;
+    for (const auto& band : fBands)
+        if (band->Kind() == TReportBandKind::bkPageFooter && band->Visible)
+            height += band->Height;
+    return height;
+}
+
+void TBandReport::PlaceBand(TReportBand& pBand, double pTop)
+{
+    TPlacedBand placed;
+    placed.Top = pTop;
+    for (const TReportObject& object : pBand.Objects())
+        if (object.Visible)
+            placed.Objects.push_back(object);
+    fPages.back().push_back(std::move(placed));
+    fLastTop = pTop;
+}
+
+void TBandReport::PlaceBands(TReportBandKind pKind)
+{
+    for (auto& band : fBands)
+        if (band->Kind() == pKind && band->Visible) {
+            PlaceBand(*band, fCursor);
+            fCursor += band->Height;
+        }
+}
+
+void TBandReport::StartPage(bool pFirst)
+{
+    fPages.emplace_back();
+    fCursor = Margin;
+    if (pFirst)
+        PlaceBands(TReportBandKind::bkReportTitle);
+    PlaceBands(TReportBandKind::bkPageHeader);
+}
+
+void TBandReport::BeginBuild()
+{
+    fPages.clear();
+    StartPage(true);
+}
+
+void TBandReport::NewPage()
+{
+    if (fPages.empty())
+        BeginBuild();
+    else
+        StartPage(false);
+}
+
+double TBandReport::FreeSpace() const
+{
+    return PageHeight - Margin - FooterHeight() - fCursor;
+}
+
+void TBandReport::ShowBand(TReportBand& pBand)
+{
+    if (fPages.empty())
+        BeginBuild();
+    if (!pBand.Visible)
+        return;
+    // A band taller than a whole page is cut at its end, not repeated.
+    if (pBand.Height > FreeSpace() && fCursor > Margin + 1)
+        NewPage();
+    PlaceBand(pBand, fCursor);
+    fCursor += pBand.Height;
+}
+
+void TBandReport::ShowBandOverLast(TReportBand& pBand)
+{
+    if (fPages.empty() || fPages.back().empty() || !pBand.Visible)
+        return;
+    PlaceBand(pBand, fLastTop);
+}
+
+void TBandReport::EndBuild()
+{
+    const int total = PageCount();
+    const double top = PageHeight - Margin - FooterHeight();
+    for (int page = 0; page < total; ++page) {
+        double cursor = top;
+        for (auto& band : fBands) {
+            if (band->Kind() != TReportBandKind::bkPageFooter || !band->Visible)
+                continue;
+            TPlacedBand placed;
+            placed.Top = cursor;
+            for (TReportObject object : band->Objects()) {
+                if (!object.Visible)
+                    continue;
+                object.Text.replace(QLatin1String("[Page#]"), QString::number(page + 1));
+                object.Text.replace(QLatin1String("[TotalPages#]"), QString::number(total));
+                placed.Objects.push_back(std::move(object));
+            }
+            fPages[page].push_back(std::move(placed));
+            cursor += band->Height;
+        }
+    }
+}
+
+namespace {
+
+void PaintObject(QPainter& pPainter, const TReportObject& pObject, double pTop)
+{
+    const QRectF box(pObject.Left, pTop + pObject.Top, pObject.Width, pObject.Height);
+    switch (pObject.Kind) {
+    case TReportObject::okLine:
+        pPainter.setPen(QPen(pObject.Color, 0.75));
+        pPainter.drawLine(box.topLeft(), box.bottomRight());
+        break;
+    case TReportObject::okTriangle: {
+        QPainterPath path;
+        if (pObject.PointsDown) {
+            path.moveTo(box.topLeft());
+            path.lineTo(box.topRight());
+            path.lineTo(box.center().x(), box.bottom());
+        } else {
+            path.moveTo(box.bottomLeft());
+            path.lineTo(box.bottomRight());
+            path.lineTo(box.center().x(), box.top());
+        }
+        path.closeSubpath();
+        pPainter.fillPath(path, pObject.Color);
+        break;
+    }
+    case TReportObject::okMemo: {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(pObject.FontPixels);
+        font.setBold(pObject.Bold);
+        pPainter.setFont(font);
+        pPainter.setPen(pObject.Color);
+        // Text keeps a small padding inside its box, so that neighbouring
+        // columns never touch.
+        QRectF area = box.adjusted(TBandReport::TextPadding, 0, -TBandReport::TextPadding, 0);
+        if (pObject.AutoWidth)
+            area.setWidth(std::max(box.width(), QFontMetricsF(font).horizontalAdvance(pObject.Text) + 2));
+        // One line per memo; what does not fit is cut at the memo's edge.
+        QString text = pObject.Text;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        pPainter.save();
+        pPainter.setClipRect(area.adjusted(0, -1, 1, 1));
+        pPainter.drawText(area, int(pObject.Alignment) | Qt::TextDontClip, text);
+        pPainter.restore();
+        break;
+    }
+    }
+}
+
+} // namespace
+
+bool TBandReport::Paint(QPainter& pPainter, const std::function<bool()>& pNewPage) const
+{
+    const double scale = pPainter.device()->logicalDpiX() / 96.0;
+    for (size_t page = 0; page < fPages.size(); ++page) {
+        if (page > 0 && !pNewPage())
+            return false;
+        pPainter.save();
+        pPainter.scale(scale, pPainter.device()->logicalDpiY() / 96.0);
+        pPainter.translate(Margin, 0);
+        for (const TPlacedBand& band : fPages[page])
+            for (const TReportObject& object : band.Objects)
+                PaintObject(pPainter, object, band.Top);
+        pPainter.restore();
+    }
+    return true;
+}
+
+bool TBandReport::WritePDF(QIODevice& pDevice, const QString& pTitle) const
+{
+    QPdfWriter writer(&pDevice);
+    writer.setTitle(pTitle);
+    writer.setCreator(QCoreApplication::applicationName());
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    const bool painted = Paint(painter, [&writer] { return writer.newPage(); });
+    return painter.end() && painted;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "StreamExport.h"
+
+// The plain text report: an optional header block, then one line per
+// included element in walk order, values joined by the medium's separator.
+// A value that holds the separator, a double quote, CR or LF is enclosed in
+// double quotes with its quotes doubled, so that every line reads back.
+class TTextExport : public TStreamExport {
+public:
+    TMediaType MediaType() const override { return cmText; }
+    using TBaseExport::Export;
+    // Raises ENotSupportedException for a ".csv" path unless this is a CSV
+    // exporter. False when the file cannot be opened or written or the
+    // export was cancelled.
+    bool Export(IHierarchicalElement* pRootFolder, const QString& pFilePath,
+                const TRecursionLevel& pRecursionLevel, const QStringList* pAdditionalFiles,
+                IKovProgressControl* pProgress) override;
+
+    // The report as a string (no file, no progress display, no byte-order mark).
+    static QString GetTextReportAsString(IHierarchicalElement* pRootNode,
+                                         const TRecursionLevel& pRecursionLevel);
+
+    // One line of the element: the values of the export columns.
+    QString GetElementLine(const IHierarchicalElement* pElement);
+
+protected:
+    bool ExportElement(IHierarchicalElement* pElement) override;
+    void WriteTextReport(IHierarchicalElement* pRootNode);
+    virtual bool IsCSV() const { return false; }
+    // The separator the values are joined by.
+    QString Separator() const;
+};
+
+// The CSV report: text columns in double quotes with inner quotes doubled;
+// numbers, sizes and dates never quoted, and without a thousands separator
+// that equals the list or decimal separator.
+class TCSVExport : public TTextExport {
+public:
+    TMediaType MediaType() const override { return cmCSV; }
+
+protected:
+    bool IsCSV() const override { return true; }
+};
+
+// The texts the options dialog shows for the separator choices; raises
+// EUnknownEnumException for any other value.
+QString ListSeparatorCaption(int pListSeparatorType);

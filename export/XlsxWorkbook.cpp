@@ -1,0 +1,300 @@
+#include "XlsxWorkbook.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+const TXlsxCell* TXlsxSheet::FindCell(quint32 pRow, quint16 pCol) const
+{
+    auto row = Rows.find(pRow);
+    if (row == Rows.end())
+        return nullptr;
+    auto cell = row->second.find(pCol);
+    return cell == row->second.end() ? nullptr : &cell->second;
+}
+
+int TXlsxSheet::LastRow() const
+{
+    int last = -1;
+    if (!Rows.empty())
+        last = static_cast<int>(Rows.rbegin()->first);
+    // A row that only carries the button of a folded group above is not used.
+    for (auto info = RowInfos.rbegin(); info != RowInfos.rend(); ++info) {
+        if (info->second.Hidden || info->second.Level > 0 || info->second.Height >= 0) {
+            last = std::max(last, static_cast<int>(info->first));
+            break;
+        }
+    }
+    return last;
+}
+
+TXlsxWorkbook::TXlsxWorkbook()
+{
+    fFormats.emplace_back();
+}
+
+TXlsxSheet* TXlsxWorkbook::AddSheet(const QString& pName, int pIndex)
+{
+    pIndex = std::clamp(pIndex, 0, static_cast<int>(Sheets.size()));
+    auto sheet = std::make_unique<TXlsxSheet>();
+    sheet->Name = pName;
+    TXlsxSheet* result = sheet.get();
+    Sheets.insert(Sheets.begin() + pIndex, std::move(sheet));
+    return result;
+}
+
+int TXlsxWorkbook::SheetIndex(const TXlsxSheet* pSheet) const
+{
+    for (size_t i = 0; i < Sheets.size(); ++i)
+        if (Sheets[i].get() == pSheet)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int TXlsxWorkbook::FormatIndex(const TXlsxFormat& pFormat)
+{
+    for (size_t i = 0; i < fFormats.size(); ++i)
+        if (fFormats[i] == pFormat)
+            return static_cast<int>(i);
+    fFormats.push_back(pFormat);
+    return static_cast<int>(fFormats.size() - 1);
+}
+
+int TXlsxWorkbook::NumberFormatCount() const
+{
+    QSet<QString> codes;
+    for (const TXlsxFormat& format : fFormats)
+        if (!format.NumFormat.isEmpty())
+            codes.insert(format.NumFormat);
+    return codes.size();
+}
+
+namespace {
+
+lxw_format* MakeFormat(lxw_workbook* pWorkbook, const TXlsxFormat& pFormat)
+{
+    lxw_format* f = workbook_add_format(pWorkbook);
+    if (!pFormat.NumFormat.isEmpty())
+        format_set_num_format(f, pFormat.NumFormat.toUtf8().constData());
+    else if (pFormat.NumFormatIndex > 0)
+        format_set_num_format_index(f, static_cast<uint8_t>(pFormat.NumFormatIndex));
+    if (pFormat.Bold)
+        format_set_bold(f);
+    if (pFormat.Italic)
+        format_set_italic(f);
+    if (pFormat.Underline == 1)
+        format_set_underline(f, LXW_UNDERLINE_SINGLE);
+    else if (pFormat.Underline == 2)
+        format_set_underline(f, LXW_UNDERLINE_DOUBLE);
+    if (pFormat.FontColor >= 0)
+        format_set_font_color(f, static_cast<lxw_color_t>(pFormat.FontColor));
+    if (!pFormat.FontName.isEmpty())
+        format_set_font_name(f, pFormat.FontName.toUtf8().constData());
+    if (pFormat.FontSize > 0)
+        format_set_font_size(f, pFormat.FontSize);
+    if (pFormat.FillColor >= 0) {
+        format_set_pattern(f, LXW_PATTERN_SOLID);
+        format_set_bg_color(f, static_cast<lxw_color_t>(pFormat.FillColor));
+    }
+    if (pFormat.BottomBorder)
+        format_set_bottom(f, static_cast<uint8_t>(pFormat.BottomBorder));
+    if (pFormat.TopBorder)
+        format_set_top(f, static_cast<uint8_t>(pFormat.TopBorder));
+    if (pFormat.LeftBorder)
+        format_set_left(f, static_cast<uint8_t>(pFormat.LeftBorder));
+    if (pFormat.RightBorder)
+        format_set_right(f, static_cast<uint8_t>(pFormat.RightBorder));
+    static const uint8_t horizontal[] = {LXW_ALIGN_NONE, LXW_ALIGN_LEFT, LXW_ALIGN_CENTER, LXW_ALIGN_RIGHT};
+    static const uint8_t vertical[] = {LXW_ALIGN_NONE, LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER,
+                                       LXW_ALIGN_VERTICAL_BOTTOM};
+    if (pFormat.HorizontalAlign > 0 && pFormat.HorizontalAlign < 4)
+        format_set_align(f, horizontal[pFormat.HorizontalAlign]);
+    if (pFormat.VerticalAlign > 0 && pFormat.VerticalAlign < 4)
+        format_set_align(f, vertical[pFormat.VerticalAlign]);
+    if (pFormat.WrapText)
+        format_set_text_wrap(f);
+    return f;
+}
+
+QString NumberText(double pValue)
+{
+    return QString::number(pValue, 'g', 15);
+}
+
+// The writer takes links as "internal:" places or escaped URLs.
+QByteArray WriterUrl(const QString& pTarget)
+{
+    if (pTarget.startsWith(u'#'))
+        return "internal:" + pTarget.mid(1).toUtf8();
+    return pTarget.toUtf8();
+}
+
+QString WriteError(lxw_error pError)
+{
+    QString text = QString::fromUtf8(lxw_strerror(pError));
+    if (errno != 0)
+        text += u' ' + QString::fromLocal8Bit(std::strerror(errno));
+    return text;
+}
+
+bool WriteSheet(lxw_workbook* pWorkbook, const TXlsxSheet& pSheet, const std::vector<lxw_format*>& pFormats,
+                QString& pError)
+{
+    lxw_worksheet* ws = workbook_add_worksheet(pWorkbook, pSheet.Name.toUtf8().constData());
+    if (!ws) {
+        pError = QStringLiteral("The sheet name \"%1\" is not valid.").arg(pSheet.Name);
+        return false;
+    }
+    auto format = [&](int pIndex) -> lxw_format* {
+        return pIndex > 0 && pIndex < static_cast<int>(pFormats.size()) ? pFormats[pIndex] : nullptr;
+    };
+    for (const auto& [col, info] : pSheet.Columns) {
+        lxw_row_col_options options{};
+        options.hidden = info.Hidden;
+        options.level = static_cast<uint8_t>(info.Level);
+        worksheet_set_column_opt(ws, col, col, info.Width < 0 ? LXW_DEF_COL_WIDTH : info.Width, nullptr,
+                                 &options);
+    }
+    for (const auto& [row, info] : pSheet.RowInfos) {
+        lxw_row_col_options options{};
+        options.hidden = info.Hidden;
+        options.level = static_cast<uint8_t>(info.Level);
+        options.collapsed = info.Collapsed;
+        worksheet_set_row_opt(ws, row, info.Height < 0 ? LXW_DEF_ROW_HEIGHT : info.Height, nullptr, &options);
+    }
+    for (const auto& [row, cells] : pSheet.Rows) {
+        for (const auto& [col, cell] : cells) {
+            lxw_format* f = format(cell.Format);
+            auto link = pSheet.Links.find({row, col});
+            if (link != pSheet.Links.end()) {
+                // Links stand on text cells (the reader refuses others).
+                if (cell.Kind != TXlsxCell::ckFormula) {
+                    const QString caption = cell.Kind == TXlsxCell::ckString  ? cell.Text
+                                            : cell.Kind == TXlsxCell::ckBlank ? QString()
+                                                                              : NumberText(cell.Number);
+                    QByteArray url = WriterUrl(link->second);
+                    QByteArray text = caption.toUtf8();
+                    if (worksheet_write_url_opt(ws, row, col, url.constData(), f,
+                                                caption.isEmpty() ? nullptr : text.constData(),
+                                                nullptr) == LXW_NO_ERROR)
+                        continue;
+                }
+            }
+            lxw_error e = LXW_NO_ERROR;
+            switch (cell.Kind) {
+            case TXlsxCell::ckNumber:
+                e = worksheet_write_number(ws, row, col, cell.Number, f);
+                break;
+            case TXlsxCell::ckString:
+                e = worksheet_write_string(ws, row, col, cell.Text.toUtf8().constData(), f);
+                break;
+            case TXlsxCell::ckBoolean:
+                e = worksheet_write_boolean(ws, row, col, cell.Number != 0, f);
+                break;
+            case TXlsxCell::ckFormula:
+                e = worksheet_write_formula_num(ws, row, col, cell.Text.toUtf8().constData(), f, cell.Number);
+                break;
+            case TXlsxCell::ckBlank:
+                e = worksheet_write_blank(ws, row, col, f);
+                break;
+            }
+            if (e != LXW_NO_ERROR && e != LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
+                pError = WriteError(e);
+                return false;
+            }
+        }
+    }
+    for (const TXlsxImage& image : pSheet.Images) {
+        lxw_image_options options{};
+        options.x_offset = image.XOffset;
+        options.y_offset = image.YOffset;
+        options.x_scale = image.XScale;
+        options.y_scale = image.YScale;
+        const lxw_error e = worksheet_insert_image_buffer_opt(
+            ws, image.Row, image.Col, reinterpret_cast<const unsigned char*>(image.Data.constData()),
+            static_cast<size_t>(image.Data.size()), &options);
+        if (e != LXW_NO_ERROR) {
+            pError = WriteError(e);
+            return false;
+        }
+    }
+    if (pSheet.Hidden)
+        worksheet_hide(ws);
+    return true;
+}
+
+} // namespace
+
+bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError) const
+{
+    // A link is followed, so the file it points to is replaced, not the link.
+    QFileInfo target(pFileName);
+    const QString finalName = target.exists() ? target.canonicalFilePath() : pFileName;
+    target = QFileInfo(finalName);
+    // A device or pipe is written to directly: it cannot be replaced.
+    const bool direct = target.exists() && !target.isFile();
+    QString temporaryName = finalName;
+    if (!direct) {
+        QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                 QStringLiteral(".XXXXXX"));
+        temporary.setAutoRemove(false);
+        if (!temporary.open()) {
+            pError = temporary.errorString();
+            return false;
+        }
+        temporaryName = temporary.fileName();
+    }
+    const QByteArray temporaryPath = QFile::encodeName(temporaryName);
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_FALSE;
+    lxw_workbook* wb = workbook_new_opt(temporaryPath.constData(), &options);
+    if (!wb) {
+        pError = QStringLiteral("The workbook could not be created.");
+        if (!direct)
+            QFile::remove(temporaryName);
+        return false;
+    }
+    QByteArray author = Creator.toUtf8();
+    lxw_doc_properties properties{};
+    properties.author = author.data();
+    workbook_set_properties(wb, &properties);
+
+    std::vector<lxw_format*> formats(fFormats.size(), nullptr);
+    for (size_t i = 1; i < fFormats.size(); ++i)
+        formats[i] = MakeFormat(wb, fFormats[i]);
+    bool ok = true;
+    for (const auto& sheet : Sheets)
+        if (!(ok = WriteSheet(wb, *sheet, formats, pError)))
+            break;
+    if (ok && !Sheets.empty()) {
+        int active = std::clamp(ActiveSheet, 0, static_cast<int>(Sheets.size()) - 1);
+        lxw_worksheet* ws = workbook_get_worksheet_by_name(wb, Sheets[active]->Name.toUtf8().constData());
+        if (ws && !Sheets[active]->Hidden)
+            worksheet_activate(ws);
+    }
+    errno = 0;
+    lxw_error closed = workbook_close(wb);
+    if (ok && closed != LXW_NO_ERROR) {
+        pError = WriteError(closed);
+        ok = false;
+    }
+    if (direct)
+        return ok;
+    if (ok && target.exists())
+        QFile::setPermissions(temporaryName, QFile::permissions(finalName));
+    if (ok && std::rename(temporaryPath.constData(), QFile::encodeName(finalName).constData()) != 0) {
+        pError = QString::fromLocal8Bit(std::strerror(errno));
+        ok = false;
+    }
+    if (!ok)
+        QFile::remove(temporaryName);
+    return ok;
+}

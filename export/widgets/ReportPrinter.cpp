@@ -1,0 +1,102 @@
+#include "ReportPrinter.h"
+
+#include "Dialog.h"
+#include "PrinterHelpers.h"
+#include "ReportTemplates.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTreeView>
+
+#include <memory>
+
+bool THRMReportPrinter::PrintReport(const TBandReport& pReport, const QString& pTitle)
+{
+    if (!TKovPrinter::PrinterReady(true))
+        return false;
+    QPrinter& printer = TKovPrinter::Printer();
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    if (!TKovPrinter::StartPrintJob(pTitle))
+        return false;
+    const bool painted = pReport.Paint(TKovPrinter::Painter(), [&printer] { return printer.newPage(); });
+    return TKovPrinter::EndPrintJob() && painted;
+}
+
+bool THRMReportPrinter::PrintTreeReport(TBaseDataHM* pReportNode, TCustomRootData* pRoot)
+{
+    if (!TKovPrinter::PrinterReady(true))
+        return false;
+    std::unique_ptr<TBandReport> report = ReportTemplates::CreateTreeReport();
+    if (!THRMPrinterExport::BuildTreeReport(*report, pReportNode, pRoot))
+        return false;
+    return PrintReport(*report, THRMPrinterExport::ReportTitleText(pReportNode));
+}
+
+TPrintedList THRMReportPrinter::ListOfView(const QTreeView& pView, bool pSelectedOnly)
+{
+    TPrintedList list;
+    list.Model = pView.model();
+    if (!list.Model)
+        return list;
+    const QHeaderView* header = pView.header();
+    // Screen pixels in report units.
+    const double scale = 96.0 / std::max(1, pView.logicalDpiX());
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int section = header->logicalIndex(visual);
+        if (header->isSectionHidden(section) || header->sectionSize(section) <= 5)
+            continue;
+        TPrintedList::TColumn column;
+        column.Section = section;
+        column.Caption = list.Model->headerData(section, Qt::Horizontal).toString();
+        column.Width = header->sectionSize(section) * scale;
+        const QVariant alignment = list.Model->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole);
+        column.Alignment = (alignment.isValid() ? Qt::Alignment(alignment.toInt()) : Qt::AlignLeft) &
+                           Qt::AlignHorizontal_Mask;
+        list.Columns.append(column);
+    }
+    if (header->isSortIndicatorShown()) {
+        list.SortSection = header->sortIndicatorSection();
+        list.SortDescending = header->sortIndicatorOrder() == Qt::DescendingOrder;
+    }
+    const QItemSelectionModel* selection = pView.selectionModel();
+    for (int row = 0; row < list.Model->rowCount(); ++row)
+        if (!pSelectedOnly || (selection && selection->isRowSelected(row, QModelIndex())))
+            list.Rows.append(row);
+    return list;
+}
+
+bool THRMReportPrinter::PrintActiveList(const QTreeView& pView, TBaseDataHM* pSelectedTreeNodeData,
+                                        const QString& pListName, const QString& pPath, bool pSelectedOnly,
+                                        bool pShowPrintDialog)
+{
+    if (!pSelectedTreeNodeData)
+        return false;
+    TPrintedList list = ListOfView(pView, pSelectedOnly);
+    list.ListName = pListName;
+    list.Path = pPath;
+    std::unique_ptr<TBandReport> report = ReportTemplates::CreateListReport();
+    THRMPrinterExport::FillListPrintReport(*report, list);
+    const QString title = QCoreApplication::applicationName() + " - " + pListName;
+    // Nobody to answer a preview in an unattended run: it prints at once.
+    if (!pShowPrintDialog || TDialog::IsUnattended())
+        return PrintReport(*report, title);
+    if (!TKovPrinter::PrinterReady(true))
+        return false;
+    QPrinter& printer = TKovPrinter::Printer();
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    printer.setDocName(title);
+    QPrintPreviewDialog preview(&printer);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&report](QPrinter* pPrinter) {
+        QPainter painter(pPrinter);
+        report->Paint(painter, [pPrinter] { return pPrinter->newPage(); });
+    });
+    return preview.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "PrinterExport.h"
+
+#include <QString>
+
+class QTreeView;
+
+// Printing the reports on the program's printer: the tree report of a node
+// without dialog, and the list report of a list view, previewed (with the
+// print dialog there) or printed at once.
+class THRMReportPrinter {
+public:
+    THRMReportPrinter() = delete;
+
+    // False (and the printer's message) when no printer is ready or the job
+    // could not be printed.
+    static bool PrintTreeReport(TBaseDataHM* pReportNode, TCustomRootData* pRoot);
+    // Paints a built report as one job on the program's printer (A4, the
+    // whole sheet).
+    static bool PrintReport(const TBandReport& pReport, const QString& pTitle);
+    // The list's visible columns wider than 5 pixels (captions, widths,
+    // alignment, sort marker) and its rows in list order, or only the
+    // selected ones.
+    static TPrintedList ListOfView(const QTreeView& pView, bool pSelectedOnly);
+    // Nothing without a node. With pShowPrintDialog a preview with the
+    // print dialog (not in an unattended run); else printed at once.
+    static bool PrintActiveList(const QTreeView& pView, TBaseDataHM* pSelectedTreeNodeData,
+                                const QString& pListName, const QString& pPath, bool pSelectedOnly,
+                                bool pShowPrintDialog);
+};

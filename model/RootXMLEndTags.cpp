@@ -1,0 +1,24 @@
+#include "CustomRootData.h"
+
+#ifndef HARROWMERE_SERVICE
+
+#include "XMLParser.h"
+
+bool TCustomRootData::XMLReadEndTag(const QString& pTagName, const QString& pContent)
+{
+    if (pTagName == QLatin1String("Filesystem")) {
+        fFileSystemName = pContent;
+        return true;
+    }
+    if (pTagName == QLatin1String("BytesPerCluster")) {
+        fClusterSize = static_cast<quint32>(XMLSizeAttributes::ToInt64(pContent));
+        return true;
+    }
+    if (pTagName == QLatin1String("Title")) {
+        fTitle = pContent;
+        return true;
+    }
+    return false;
+}
+
+#endif

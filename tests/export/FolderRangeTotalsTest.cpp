@@ -1,0 +1,58 @@
+// The totals of a whole range read at once equal what each folder's own
+// queries give.
+#include "AwkwardNameTree.h"
+#include "ScannedTree.h"
+
+#include "FolderEnumerator.h"
+#include "FolderRangeTotals.h"
+
+#include <functional>
+
+TEST(FolderRangeTotals, EveryFolderGetsWhatItsOwnQueriesGive)
+{
+    TAwkwardNameTree names;
+    TScannedTree scan(names.Top());
+    ASSERT_TRUE(scan.Error().isEmpty()) << scan.Error().toStdString();
+    // Every folder loaded.
+    std::vector<TFolderDataHM*> folders;
+    std::function<void(TFolderDataHM*)> load = [&](TFolderDataHM* pFolder) {
+        folders.push_back(pFolder);
+        pFolder->ExpandTreeNode(scan.View(), nullptr, true, false);
+        for (const auto& child : pFolder->LoadedChildren())
+            if (child->GetHierarchicalObjectType() == htFolder)
+                load(static_cast<TFolderDataHM*>(child.get()));
+    };
+    load(scan.Top());
+    ASSERT_EQ(folders.size(), 15u);
+
+    struct TValues {
+        qint32 Folders;
+        qint64 Wasted;
+        qint64 CDSize;
+        bool operator==(const TValues&) const = default;
+    };
+    auto forget = [](TFolderDataHM* pFolder) {
+        pFolder->SizeRecord().Folders = -1;
+        pFolder->SubFolderState(fsWastedSpaceIsSet);
+        pFolder->SubFolderState(fsCDSizeIsSet);
+    };
+    std::vector<TValues> queried;
+    for (TFolderDataHM* folder : folders) {
+        forget(folder);
+        queried.push_back({folder->GetFolderCount(), folder->GetWastedSpace(), folder->GetCDSize()});
+    }
+    EXPECT_EQ(queried[0].Folders, 14);
+    EXPECT_GT(queried[0].Wasted, 0);
+
+    TFolderRangeTotals totals;
+    ASSERT_TRUE(totals.Read(*scan.Top()));
+    for (size_t i = 0; i < folders.size(); ++i) {
+        SCOPED_TRACE(folders[i]->DisplayName().toStdString());
+        forget(folders[i]);
+        totals.Apply(*folders[i]);
+        // Read from the record: no query runs now.
+        const TSizeData& record = folders[i]->SizeRecord();
+        EXPECT_TRUE((TValues{record.Folders, record.Wasted, qint64(record.CDSectors) * 2048} == queried[i]))
+            << record.Folders << " " << record.Wasted << " " << record.CDSectors;
+    }
+}

@@ -1,0 +1,179 @@
+#pragma once
+
+// Workbooks and HTML documents as outside programs see them: openpyxl,
+// html5lib and the office suite's converter, through PythonReaders.
+#include "PythonReaders.h"
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace OfficeReaders {
+
+// Every sheet of a workbook by name: "cells" (ref, value, type, kind ("s"
+// text, "n" number, "f" formula, "d" date), format,
+// link, bold, italic, color), "levels" and "hidden" of rows by row number,
+// "widths" of columns by letter.
+inline QJsonObject XlsxSheets(const QString& pFile)
+{
+    static const char* script = R"PY(
+import json, sys, datetime, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+out = {}
+for ws in wb.worksheets:
+    cells = []
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is None:
+                continue
+            v = c.value
+            if isinstance(v, (datetime.datetime, datetime.date)):
+                v = v.isoformat()
+            cells.append({"ref": c.coordinate, "value": v, "type": type(c.value).__name__, "kind": c.data_type,
+                          "format": c.number_format, "link": c.hyperlink.target if c.hyperlink else None,
+                          "bold": bool(c.font.b), "italic": bool(c.font.i),
+                          "color": c.font.color.rgb if c.font.color is not None and isinstance(c.font.color.rgb, str) else None})
+    levels = {str(k): d.outlineLevel for k, d in ws.row_dimensions.items() if d.outlineLevel}
+    hidden = {str(k): True for k, d in ws.row_dimensions.items() if d.hidden}
+    widths = {k: d.width for k, d in ws.column_dimensions.items() if d.width}
+    out[ws.title] = {"cells": cells, "levels": levels, "hidden": hidden, "widths": widths}
+json.dump(out, sys.stdout)
+)PY";
+    return QJsonDocument::fromJson(PythonReaders::Run(script, {pFile})).object();
+}
+
+// A workbook made by openpyxl: "plain" (a number format, a formula, a
+// link, a bold cell on the sheet "Data"), "chart", "merged", "comment",
+// "linkednumber" (a link on a number).
+inline bool MakeWorkbook(const QString& pFile, const QString& pKind)
+{
+    static const char* script = R"PY(
+import sys, openpyxl
+from openpyxl.chart import BarChart, Reference
+from openpyxl.comments import Comment
+from openpyxl.styles import Font
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Data"
+ws["A1"] = 1.25
+ws["A1"].number_format = "0.000"
+ws["A2"] = 2
+ws["A3"] = "=SUM(A1:A2)"
+ws["B1"] = "site"
+ws["B1"].hyperlink = "https://example.org/page?q=1"
+ws["B2"] = "bold"
+ws["B2"].font = Font(bold=True)
+kind = sys.argv[2]
+if kind == "chart":
+    chart = BarChart()
+    chart.add_data(Reference(ws, min_col=1, min_row=1, max_row=2))
+    ws.add_chart(chart, "D2")
+elif kind == "merged":
+    ws.merge_cells("C1:C2")
+elif kind == "linkednumber":
+    ws["A2"].hyperlink = "https://example.org/two"
+elif kind == "comment":
+    ws["A2"].comment = Comment("note", "someone")
+wb.save(sys.argv[1])
+)PY";
+    QString error;
+    PythonReaders::Run(script, {pFile, pKind}, &error);
+    return error.isEmpty() && QFile::exists(pFile);
+}
+
+// The text content of the document's elements as html5lib parses it:
+// "title", "rows" (of every table row in document order: "cells", the cell
+// texts, and "href", its first link), "hrefs", "imgs", the counts of
+// "bodies", "heads" and "hrs", and of the parse "errors".
+inline QJsonObject HtmlDocument(const QString& pFile)
+{
+    static const char* script = R"PY(
+import json, sys, html5lib
+with open(sys.argv[1], 'rb') as f:
+    parser = html5lib.HTMLParser(strict=False, namespaceHTMLElements=False)
+    doc = parser.parse(f.read(), transport_encoding='utf-8')
+def text(e):
+    return ''.join(e.itertext())
+rows = []
+for tr in doc.iter('tr'):
+    links = [a.get('href') for a in tr.iter('a')]
+    rows.append({"cells": [text(c) for c in tr if c.tag in ('td', 'th')], "href": links[0] if links else None})
+out = {"title": ''.join(text(t) for t in doc.iter('title')),
+       "rows": rows,
+       "hrefs": [a.get('href') for a in doc.iter('a')],
+       "imgs": [i.get('src') for i in doc.iter('img')],
+       "bodies": len(list(doc.iter('body'))),
+       "heads": len(list(doc.iter('head'))),
+       "hrs": len(list(doc.iter('hr'))),
+       "errors": len(parser.errors)}
+json.dump(out, sys.stdout)
+)PY";
+    return QJsonDocument::fromJson(PythonReaders::Run(script, {pFile})).object();
+}
+
+// The first sheet of a workbook (or a document the spreadsheet imports
+// with the input filter) converted to CSV by the office suite (headless);
+// its rows, or none when the suite is missing or fails.
+inline QList<QStringList> OfficeCsvRows(const QString& pFile, const QString& pInputFilter = QString())
+{
+    QTemporaryDir out;
+    QTemporaryDir profile;
+    QProcess office;
+    QStringList arguments{"-env:UserInstallation=file://" + profile.path(),
+                          "--headless",
+                          "--convert-to",
+                          "csv:Text - txt - csv (StarCalc):44,34,76",
+                          "--outdir",
+                          out.path(),
+                          pFile};
+    if (!pInputFilter.isEmpty())
+        arguments << "--infilter=" + pInputFilter;
+    office.start("soffice", arguments);
+    if (!office.waitForFinished(180000) || office.exitCode() != 0)
+        return {};
+    return PythonReaders::CsvRows(out.path() + "/" + QFileInfo(pFile).completeBaseName() + ".csv", ",");
+}
+
+// The rows of the tables of an RTF document: the text of each cell with
+// its escapes, "\\uN?" characters, tabs and line breaks decoded.
+inline QList<QStringList> RtfTableRows(const QString& pFile)
+{
+    static const char* script = R"PY(
+import json, re, sys
+data = open(sys.argv[1], 'rb').read().decode('ascii')
+rows, cells, units = [], [], []
+token = re.compile(r"\\u(-?\d+)\??|\\([a-z]+)(-?\d+)? ?|\\([\\{}])|[{}]|([^\\{}\r\n]+)|[\r\n]")
+for m in token.finditer(data):
+    if m.group(1) is not None:
+        units.append(int(m.group(1)) & 0xFFFF)
+    elif m.group(2) is not None:
+        word = m.group(2)
+        if word == 'cell':
+            cells.append(b''.join(u.to_bytes(2, 'little') for u in units).decode('utf-16-le', 'replace'))
+            units = []
+        elif word == 'row':
+            rows.append(cells)
+            cells = []
+        elif word == 'tab':
+            units.append(9)
+        elif word == 'line':
+            units.append(10)
+        elif word in ('pard', 'trowd'):
+            units = []
+    elif m.group(4) is not None:
+        units.append(ord(m.group(4)))
+    elif m.group(5) is not None:
+        units.extend(ord(c) for c in m.group(5))
+json.dump(rows, sys.stdout)
+)PY";
+    QList<QStringList> rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(PythonReaders::Run(script, {pFile})).array()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+} // namespace OfficeReaders

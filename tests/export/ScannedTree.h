@@ -1,0 +1,84 @@
+#pragma once
+
+// A folder scanned into a fresh embedded database by the benchmark program
+// (as the agent scans it) and its root loaded as the directory tree loads
+// it. Exports walk it; it loads further levels on demand.
+#include "CustomRootData.h"
+#include "FirebirdEmbedded.h"
+#include "FolderDataHM.h"
+#include "GUIDataBase.h"
+#include "MemoryNodeTree.h"
+#include "NodeReads.h"
+#include "RootList.h"
+#include "TestDatabase.h"
+#include "TestEnv.h"
+#include "TreeNodeHost.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class TScannedTreeHost : public TDefaultTreeNodeHost {
+public:
+    bool HasOptions() override { return true; }
+    TNodeRootInfo RootInfo(const TCustomRootData* root) override
+    {
+        return NodeRootInfoOf(const_cast<TCustomRootData*>(root));
+    }
+    INodeTree* RootTree(const TCustomRootData*) override { return &View; }
+    TMemoryNodeTree View;
+};
+
+class TScannedTree {
+public:
+    // Scans the folder; Error() tells what went wrong (the tree is then empty).
+    explicit TScannedTree(const QString& pFolder)
+    {
+        SetTreeNodeHost(&fHost);
+        TGUIDataBase::SetScriptFolder(TestEnv::binDir() + "/database");
+        TGUIDataBase::LocalServerName = [] { return QString(); };
+        fConnection = FreshTestDatabase(FIREBIRD, TestEnv::makeTempDir("scandb"), nullptr);
+        QProcess bench;
+        bench.start(HM_BENCH_PROGRAM, {"scan", pFolder, "--db", fConnection});
+        if (!bench.waitForFinished(120000) || bench.exitCode() != 0) {
+            fError = "scan failed: " + QString::fromUtf8(bench.readAllStandardError());
+            return;
+        }
+        fDatabase = std::make_unique<TGUIDataBase>(fConnection);
+        fRoots = std::make_unique<TRootList>(fDatabase->GetDBConnection(), nullptr, fDatabase.get());
+        if (fRoots->Count() != 1) {
+            fError = "the database holds no single root";
+            return;
+        }
+        fTop = fDatabase->QueryRootFolderByRoot((*fRoots)[0], false, true);
+        if (!fTop) {
+            fError = "the root folder cannot be read";
+            return;
+        }
+        fTop->AddToTree(fHost.View, true);
+    }
+    ~TScannedTree()
+    {
+        fTop.reset();
+        fRoots.reset();
+        fDatabase.reset();
+        SetTreeNodeHost(nullptr);
+    }
+    TScannedTree(const TScannedTree&) = delete;
+    TScannedTree& operator=(const TScannedTree&) = delete;
+
+    const QString& Error() const { return fError; }
+    TFolderDataHM* Top() const { return fTop.get(); }
+    TCustomRootData* Root() const { return fRoots ? (*fRoots)[0] : nullptr; }
+    TMemoryNodeTree& View() { return fHost.View; }
+
+private:
+    TScannedTreeHost fHost;
+    QString fConnection;
+    QString fError;
+    std::unique_ptr<TGUIDataBase> fDatabase;
+    std::unique_ptr<TRootList> fRoots;
+    std::unique_ptr<TFolderDataHM> fTop;
+};

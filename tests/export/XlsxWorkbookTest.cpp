@@ -1,0 +1,281 @@
+// The workbook layer: what it writes reads back in openpyxl and in our own
+// reader; workbooks it cannot carry are refused and left byte for byte.
+#include "OfficeReaders.h"
+#include "TestEnv.h"
+
+#include "FormatSettings.h"
+#include "KOVXLSReadWrite.h"
+#include "Path.h"
+#include "XlsxWorkbookReader.h"
+
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+
+class XlsxWorkbookTest : public ::testing::Test {
+protected:
+    void SetUp() override { fDir = TestEnv::makeTempDir("xlsx"); }
+    void TearDown() override { QDir(fDir).removeRecursively(); }
+
+    // A workbook of every kind of cell the exports write.
+    QString WriteSample(const QString& pName)
+    {
+        QString error;
+        auto book = TKOVXLSReadWrite::CreateForFile(fDir + "/" + pName, "Harrowmere", error);
+        EXPECT_TRUE(book) << error.toStdString();
+        TXlsxSheet* sheet = book->AddSheetWithUniqueName("Report");
+        book->WriteText(sheet, 0, 0, "Name");
+        book->WriteText(sheet, 1, 0, "Size");
+        book->SetColumnHeaderFormat(sheet, 0, 1, 0);
+        book->AddPathAsLink(sheet, 0, 1, "/tmp/a b#c%d?e", hetClickableAndColorized, "a b#c%d?e");
+        book->WriteNumber(sheet, 1, 1, 1.5);
+        book->SetCellFormat(sheet, 1, 1, TKOVXLSReadWrite::GetNumberFormat(2, " GB"));
+        book->WriteText(sheet, 0, 2, "=1+1 \"q\" <t>&\ttab");
+        book->WriteDateTime(sheet, 1, 2, 45000.5, true);
+        book->Workbook().Sheets[0]->RowInfos[2] = {-1, true, 1, false};
+        book->AutoFitColumns(sheet, 0, 1);
+        EXPECT_TRUE(book->WriteSecure(error)) << error.toStdString();
+        return book->FileName();
+    }
+
+    QString fDir;
+};
+
+TEST_F(XlsxWorkbookTest, OpenpyxlReadsTypedCellsFormatsLinksDatesAndOutline)
+{
+    const QString file = WriteSample("sample.xlsx");
+    const QJsonObject sheet = OfficeReaders::XlsxSheets(file).value("Report").toObject();
+    const QJsonArray cells = sheet.value("cells").toArray();
+    ASSERT_EQ(cells.size(), 6);
+    auto cell = [&](const QString& pRef) {
+        for (const QJsonValue& c : cells)
+            if (c.toObject().value("ref").toString() == pRef)
+                return c.toObject();
+        return QJsonObject();
+    };
+    EXPECT_TRUE(cell("A1").value("bold").toBool());
+    EXPECT_EQ(cell("A2").value("value").toString(), "a b#c%d?e");
+    EXPECT_EQ(cell("A2").value("link").toString(), "file:///tmp/a%20b%23c%25d%3Fe");
+    EXPECT_EQ(cell("B2").value("type").toString(), "float");
+    EXPECT_EQ(cell("B2").value("value").toDouble(), 1.5);
+    EXPECT_EQ(cell("B2").value("format").toString(), "0.00\" GB\"");
+    EXPECT_EQ(cell("A3").value("value").toString(), "=1+1 \"q\" <t>&\ttab");
+    EXPECT_EQ(cell("A3").value("type").toString(), "str");
+    EXPECT_EQ(cell("B3").value("type").toString(), "datetime");
+    EXPECT_EQ(cell("B3").value("value").toString(), "2023-03-15T12:00:00");
+    EXPECT_EQ(sheet.value("levels").toObject().value("3").toInt(), 1);
+    EXPECT_TRUE(sheet.value("hidden").toObject().value("3").toBool());
+}
+
+TEST_F(XlsxWorkbookTest, OwnReaderGivesBackWhatWasWritten)
+{
+    const QString file = WriteSample("sample.xlsx");
+    QString error;
+    auto again = TKOVXLSReadWrite::CreateForFile(file, "x", error);
+    ASSERT_TRUE(again) << error.toStdString();
+    TXlsxSheet* sheet = again->GetSheetByName("REPORT");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(again->Creator(), "Harrowmere");
+    EXPECT_EQ(sheet->FindCell(2, 0)->Text, "=1+1 \"q\" <t>&\ttab");
+    EXPECT_EQ(sheet->FindCell(1, 1)->Number, 1.5);
+    EXPECT_EQ(again->Workbook().Format(sheet->FindCell(1, 1)->Format).NumFormat, "0.00\" GB\"");
+    EXPECT_TRUE(again->Workbook().Format(sheet->FindCell(0, 0)->Format).Bold);
+    EXPECT_EQ(again->Workbook().Format(sheet->FindCell(0, 0)->Format).BottomBorder, 1);
+    EXPECT_EQ(sheet->Links.at({1, 0}), "file:///tmp/a%20b%23c%25d%3Fe");
+    EXPECT_EQ(sheet->RowInfos.at(2).Level, 1);
+    EXPECT_NEAR(sheet->Columns.at(0).Width, 19, 0.1); // the longest text and 2
+    // Written again unchanged, it reads the same.
+    ASSERT_TRUE(again->WriteSecure(error)) << error.toStdString();
+    auto third = TKOVXLSReadWrite::CreateForFile(file, "x", error);
+    ASSERT_TRUE(third);
+    EXPECT_NEAR(third->GetSheetByName("Report")->Columns.at(0).Width, 19, 0.1);
+    EXPECT_EQ(third->GetSheetByName("Report")->Links.size(), 1u);
+}
+
+TEST_F(XlsxWorkbookTest, AWorkbookMadeElsewhereKeepsItsFormulaAndLinkWhenExtended)
+{
+    const QString file = fDir + "/made-by-openpyxl.xlsx";
+    ASSERT_TRUE(OfficeReaders::MakeWorkbook(file, "plain"));
+    QString error;
+    auto book = TKOVXLSReadWrite::CreateForFile(file, "Harrowmere", error);
+    ASSERT_TRUE(book) << error.toStdString();
+    TXlsxSheet* sheet = book->AddSheetWithUniqueName("Added");
+    book->WriteText(sheet, 0, 0, "new");
+    ASSERT_TRUE(book->WriteSecure(error)) << error.toStdString();
+
+    const QJsonObject sheets = OfficeReaders::XlsxSheets(file);
+    EXPECT_TRUE(sheets.contains("Added"));
+    const QJsonArray cells = sheets.value("Data").toObject().value("cells").toArray();
+    QMap<QString, QJsonObject> byRef;
+    for (const QJsonValue& c : cells)
+        byRef[c.toObject().value("ref").toString()] = c.toObject();
+    EXPECT_EQ(byRef["A3"].value("value").toString(), "=SUM(A1:A2)");
+    EXPECT_EQ(byRef["B1"].value("link").toString(), "https://example.org/page?q=1");
+    EXPECT_EQ(byRef["B1"].value("value").toString(), "site");
+    EXPECT_EQ(byRef["A1"].value("format").toString(), "0.000");
+    EXPECT_TRUE(byRef["B2"].value("bold").toBool());
+}
+
+TEST_F(XlsxWorkbookTest, WorkbooksThatCannotBeCarriedAreRefusedAndLeftAlone)
+{
+    struct TCase {
+        QString Kind;
+        QString Reason;
+    };
+    for (const TCase& c :
+         {TCase{"chart", "charts"}, TCase{"merged", "mergeCells"}, TCase{"comment", "comments"},
+          TCase{"linkednumber", "links on cells that are not text"}, TCase{"garbage", "cannot be opened"},
+          TCase{"truncated", "cannot be opened"}}) {
+        SCOPED_TRACE(c.Kind.toStdString());
+        const QString file = fDir + "/" + c.Kind + ".xlsx";
+        if (c.Kind == "garbage") {
+            TestEnv::writeFile(file, "not a workbook at all");
+        } else if (c.Kind == "truncated") {
+            ASSERT_TRUE(OfficeReaders::MakeWorkbook(file, "plain"));
+            const QByteArray bytes = TestEnv::readFile(file);
+            TestEnv::writeFile(file, bytes.left(bytes.size() / 2));
+        } else {
+            ASSERT_TRUE(OfficeReaders::MakeWorkbook(file, c.Kind));
+        }
+        const QByteArray before = TestEnv::readFile(file);
+        QString error;
+        int code = 0;
+        EXPECT_FALSE(TKOVXLSReadWrite::CreateForFile(file, "Harrowmere", error, &code));
+        EXPECT_TRUE(error.contains(c.Reason)) << error.toStdString();
+        EXPECT_EQ(code, TKOVXLSReadWrite::ErrorBadFileType);
+        EXPECT_EQ(TestEnv::readFile(file), before);
+    }
+    EXPECT_EQ(QDir(fDir).entryList(QDir::Files | QDir::Hidden).size(), 6);
+}
+
+TEST_F(XlsxWorkbookTest, TheOldFormatIsRefused)
+{
+    QString error;
+    int code = 0;
+    EXPECT_FALSE(TKOVXLSReadWrite::CreateForFile(fDir + "/old.XLS", "x", error, &code));
+    EXPECT_EQ(code, 123);
+    EXPECT_EQ(error, "The Excel 97 format (.xls) cannot be written on this platform.");
+}
+
+TEST_F(XlsxWorkbookTest, AFailedWriteLeavesTheFileAsItWas)
+{
+    const QString file = WriteSample("kept.xlsx");
+    const QByteArray before = TestEnv::readFile(file);
+    QString error;
+    auto book = TKOVXLSReadWrite::CreateForFile(file, "x", error);
+    ASSERT_TRUE(book);
+    // A name the format does not allow makes the write fail half-way.
+    book->Workbook().AddSheet("bad[name]", 0)->Cell(0, 0) = {TXlsxCell::ckNumber, 1, {}, 0};
+    EXPECT_FALSE(book->WriteSecure(error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(TestEnv::readFile(file), before);
+    EXPECT_EQ(QDir(fDir).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.xlsx"});
+    // A device is written to, never replaced; a full one gives the error.
+    TXlsxWorkbook empty;
+    empty.AddSheet("S", 0)->Cell(0, 0) = {TXlsxCell::ckNumber, 1, {}, 0};
+    EXPECT_FALSE(empty.Save("/dev/full", error));
+    EXPECT_FALSE(QFileInfo("/dev/full").isFile());
+}
+
+TEST_F(XlsxWorkbookTest, SheetNamesAreCleanedCutAndMadeUnique)
+{
+    QString error;
+    auto book = TKOVXLSReadWrite::CreateForFile(fDir + "/names.xlsx", "x", error);
+    ASSERT_TRUE(book);
+    TXlsxSheet* first = book->AddSheetWithName("a[b]/c:d*e?f\\g", 0, false);
+    EXPECT_EQ(first->Name, "a_b__c_d_e_f_g");
+    EXPECT_TRUE(book->AddSheetWithName("'quoted'", 0, false)->Name.startsWith("20"));
+    const QString longName(40, u'n');
+    TXlsxSheet* cut = book->AddSheetWithName(longName, 0, false);
+    EXPECT_EQ(cut->Name, QString(31, u'n'));
+    TXlsxSheet* clash = book->AddSheetWithName(longName.toUpper(), 0, false);
+    EXPECT_EQ(clash->Name, QString(27, u'N') + " (2)");
+    EXPECT_EQ(book->GetAlternativeSheetName(QString(31, u'n'), 2), QString(27, u'n') + " (3)");
+    const QString dated = book->GetUniqueSheetName("a_b__c_d_e_f_g", false);
+    EXPECT_TRUE(dated.startsWith("a_b__c_d_e_f_g 20")) << dated.toStdString();
+    EXPECT_LE(dated.size(), 31);
+    // The overflow to a new sheet named after the first one.
+    book->SetMaxRowCount(10);
+    TXlsxSheet* sheet = first;
+    int row = 9;
+    EXPECT_TRUE(book->CheckForNewSheet(sheet, row, true));
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(book->Workbook().SheetIndex(sheet), 1);
+}
+
+TEST_F(XlsxWorkbookTest, DisplayTextsBecomeTypedCells)
+{
+    TFormatSettings settings = TFormatSettings::Invariant();
+    const TFormatSettings saved = FormatSettings();
+    SetFormatSettings(settings);
+    struct TCase {
+        QString Text;
+        TXlsxCell::TKind Kind;
+        double Number;
+        QString Format;
+    };
+    const TCase cases[] = {
+        {"1,234.5 MB", TXlsxCell::ckNumber, 1234.5, "0.0\" MB\""},
+        {"12%", TXlsxCell::ckNumber, 0.12, "0.0%"},
+        {"42", TXlsxCell::ckNumber, 42, ""},
+        {"1,23 MB", TXlsxCell::ckString, 0, ""},
+        {"2024-01-31", TXlsxCell::ckNumber, 45322, "yyyy-mm-dd"},
+        {"=1+1", TXlsxCell::ckString, 0, ""},
+        {"abc def", TXlsxCell::ckString, 0, ""},
+    };
+    QString error;
+    auto book = TKOVXLSReadWrite::CreateForFile(fDir + "/typed.xlsx", "x", error);
+    TXlsxSheet* sheet = book->AddSheetWithUniqueName("T");
+    int row = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        book->Text2Cell(c.Text, 1, row, sheet, 1, false);
+        const TXlsxCell* cell = sheet->FindCell(row, 1);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->Kind, c.Kind);
+        if (c.Kind == TXlsxCell::ckNumber)
+            EXPECT_DOUBLE_EQ(cell->Number, c.Number);
+        else
+            EXPECT_EQ(cell->Text, c.Text);
+        EXPECT_EQ(book->Workbook().Format(cell->Format).NumFormat, c.Format);
+        ++row;
+    }
+    // A path becomes a link; the first column stays text.
+    book->Text2Cell("/srv/data", 1, row, sheet, 1, false);
+    EXPECT_EQ(sheet->Links.at({quint32(row), 1}), "file:///srv/data");
+    book->Text2Cell("42", 0, row, sheet, 1);
+    EXPECT_EQ(sheet->FindCell(row, 0)->Kind, TXlsxCell::ckString);
+    SetFormatSettings(saved);
+}
+
+TEST_F(XlsxWorkbookTest, PicturesAreCarriedWhenTheWorkbookIsWrittenAgain)
+{
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString png = fDir + "/chart.png";
+    ASSERT_TRUE(picture.save(png));
+    const QString file = fDir + "/pictures.xlsx";
+    QString error;
+    auto book = TKOVXLSReadWrite::CreateForFile(file, "x", error);
+    TXlsxSheet* sheet = book->AddSheetWithUniqueName("Chart");
+    book->Image2Cell(png, 2, 3, sheet, 0.5);
+    EXPECT_THROW(book->Image2Cell(fDir + "/chart.gif", 0, 0, sheet, 1), EInvalidPathException);
+    EXPECT_EQ(sheet->Columns.at(40).Width, 8.43 * 80 / 64);
+    ASSERT_TRUE(book->WriteSecure(error)) << error.toStdString();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        auto again = TKOVXLSReadWrite::CreateForFile(file, "x", error);
+        ASSERT_TRUE(again) << error.toStdString();
+        const TXlsxSheet* read = again->GetSheetByName("Chart");
+        ASSERT_EQ(read->Images.size(), 1u);
+        EXPECT_EQ(read->Images[0].Row, 3u);
+        EXPECT_EQ(read->Images[0].Col, 2u);
+        EXPECT_NEAR(read->Images[0].XScale, 0.5, 0.05);
+        EXPECT_NEAR(read->Images[0].YScale, 0.5, 0.05);
+        EXPECT_EQ(read->Images[0].Data, TestEnv::readFile(png));
+        again->WriteText(again->AddSheetWithUniqueName("More"), 0, 0, "text");
+        ASSERT_TRUE(again->WriteSecure(error)) << error.toStdString();
+    }
+    EXPECT_EQ(OfficeReaders::XlsxSheets(file).size(), 3);
+}

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -70,20 +71,14 @@ private:
     QList<quint64> fBlock = QList<quint64>(8192);
 };
 
-// Sizes from two draws per file. Evenly spread without a wanted total;
-// else spread evenly on a log scale, from MinSize to 64 KiB for most files
-// and up to MaxSize for the share of files that brings the total to about
-// the wanted bytes.
+// Sizes for a wanted total from two draws per file: spread evenly on a log
+// scale, from MinSize to 64 KiB for most files and up to MaxSize for the
+// share of files that brings the total to about the wanted bytes.
 std::vector<qint64> Sizes(const std::vector<std::pair<double, double>>& pDraws,
                           const TTreeGeneratorOptions& pOptions)
 {
     const qint64 span = pOptions.MaxSize - pOptions.MinSize;
     std::vector<qint64> sizes(pDraws.size());
-    if (pOptions.Bytes <= 0) {
-        for (size_t i = 0; i < pDraws.size(); ++i)
-            sizes[i] = pOptions.MinSize + std::min<qint64>(span, qint64(pDraws[i].first * double(span + 1)));
-        return sizes;
-    }
     const double logLarge = std::log(double(span) + 2);
     const double logSmall = std::log(double(std::min<qint64>(span, 65536)) + 2);
     auto fill = [&](double pLargeShare) {
@@ -161,12 +156,21 @@ TTreeGeneratorResult TTreeGenerator::Run(const QString& pRoot, const TTreeGenera
     }
     std::vector<std::pair<double, double>> draws(static_cast<size_t>(fileCount));
     std::vector<qsizetype> places(draws.size());
+    std::vector<qint64> sizes(draws.size());
+    const qint64 span = pOptions.MaxSize - pOptions.MinSize;
     for (size_t i = 0; i < draws.size(); ++i) {
         places[i] = qsizetype(random.bounded(qint64(folders.size())));
-        draws[i].first = random.generateDouble();
-        draws[i].second = random.generateDouble();
+        if (pOptions.Bytes > 0) {
+            draws[i].first = random.generateDouble();
+            draws[i].second = random.generateDouble();
+        } else {
+            // Evenly spread, drawn as the trees of earlier figures were.
+            sizes[i] = pOptions.MinSize + (span < INT_MAX ? qint64(random.bounded(int(span + 1)))
+                                                          : random.bounded(span + 1));
+        }
     }
-    const std::vector<qint64> sizes = Sizes(draws, pOptions);
+    if (pOptions.Bytes > 0)
+        sizes = Sizes(draws, pOptions);
     std::vector<bool> holdsFiles(folders.size(), false);
     qint64 content = 0;
     for (size_t i = 0; i < sizes.size(); ++i) {

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -51,6 +52,38 @@ QHash<QString, QString> Md5sumOf(const QString& pFolder, double& pSeconds)
         if (line.size() > 34)
             sums.insert(QString::fromLocal8Bit(line.mid(34)), QString::fromLatin1(line.left(32)));
     return sums;
+}
+
+// Counts the planted pairs (folder names of the tree generator) and those
+// the search found: duplicates at 100, overlaps at any score.
+void CountPlanted(const QString& pConnectionString, const TSimScoreResults& pScores,
+                  TChecksumBenchmarkResult& pResult)
+{
+    TDBConnectionPtr db = TDBConnection::Create(pConnectionString);
+    db->Open();
+    QHash<qint64, QString> names;
+    for (TDBRecordSetPtr rows = db->Query("SELECT NS_LEFT, CURRENT_NAME FROM " + FoldersTableName(Prefix) +
+                                          " WHERE DELETION_TIME is null");
+         !rows->Eof(); rows->MoveNext())
+        names.insert(rows->Field(0).toLongLong(), rows->Field(1).toString());
+    db->Close();
+    for (const QString& name : std::as_const(names)) {
+        pResult.PlantedDuplicates += name.startsWith(QLatin1String("dup")) && name.endsWith(QLatin1String("-a"));
+        pResult.PlantedOverlaps += name.startsWith(QLatin1String("over")) && name.endsWith(QLatin1String("-a"));
+    }
+    // The two names of one planted pair, either way round.
+    auto planted = [&](const TFolderPair& pPair, const QString& pStem) {
+        const QString a = names.value(pPair.Folder1NSLeft), b = names.value(pPair.Folder2NSLeft);
+        if (!a.startsWith(pStem) || a.size() < 3 || b.size() != a.size() || a.chopped(2) != b.chopped(2))
+            return false;
+        return (a.endsWith(QLatin1String("-a")) && b.endsWith(QLatin1String("-b"))) ||
+               (a.endsWith(QLatin1String("-b")) && b.endsWith(QLatin1String("-a")));
+    };
+    for (const auto& [score, pairs] : pScores)
+        for (const TFolderPair& pair : pairs) {
+            pResult.PlantedDuplicatesAt100 += score >= 100 && planted(pair, QStringLiteral("dup"));
+            pResult.PlantedOverlapsFound += planted(pair, QStringLiteral("over"));
+        }
 }
 
 double RmlintSeconds(const QString& pFolder)
@@ -93,10 +126,18 @@ TChecksumBenchmarkResult TChecksumBenchmark::Run(const QString& pFolder, const Q
     pool.SetMinWorkerThreads(QThread::idealThreadCount());
     QElapsedTimer timer;
     timer.start();
+    // With HM_BENCH_DETAIL the selections' share (with the stores that
+    // wait before them on the writer) is shown on standard error.
+    qint64 selectionNs = 0;
+    int rounds = 0;
     for (;;) {
         QList<TFileRows> groups;
+        QElapsedTimer selection;
+        selection.start();
         writer->CalculateNextMD5CheckSum(1000, Prefix,
                                          [&](TFileRows group) { groups.append(std::move(group)); });
+        selectionNs += selection.nsecsElapsed();
+        ++rounds;
         if (groups.isEmpty())
             break;
         for (TFileRows& group : groups)
@@ -107,6 +148,8 @@ TChecksumBenchmarkResult TChecksumBenchmark::Run(const QString& pFolder, const Q
         }
     }
     result.Seconds = timer.nsecsElapsed() / 1e9;
+    if (qEnvironmentVariableIsSet("HM_BENCH_DETAIL"))
+        std::fprintf(stderr, "selections=%d selection_seconds=%.3f\n", rounds, selectionNs / 1e9);
     pool.TerminateThreads(false);
 
     const QHash<QString, QString> sums = Md5sumOf(pFolder, result.Md5sumSeconds);
@@ -132,12 +175,17 @@ TChecksumBenchmarkResult TChecksumBenchmark::Run(const QString& pFolder, const Q
         const TSimFolderSearchConfig settings =
             TSimFolderSearchConfig::Create(cs, ConnectionStringToDBType(cs), Prefix, 80);
         const TSimScoreResults scores = CalculateSimilarFolders(settings);
+        const double found = timer.nsecsElapsed() / 1e9;
         SaveSimScores(scores, {cs, settings.DBType, Prefix, Prefix}, settings.SaveDBTableName);
         result.SearchSeconds = timer.nsecsElapsed() / 1e9;
+        if (qEnvironmentVariableIsSet("HM_BENCH_DETAIL"))
+            std::fprintf(stderr, "search_found_seconds=%.3f store_seconds=%.3f\n", found,
+                         result.SearchSeconds - found);
         result.Pairs = 0;
         for (const auto& [score, pairs] : scores)
             result.Pairs += pairs.size();
         TADOConnectionAutoDictionary::FreeGlobalInstance();
+        CountPlanted(cs, scores, result);
         result.RmlintSeconds = RmlintSeconds(pFolder);
     }
     writer.reset();

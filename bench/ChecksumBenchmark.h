@@ -15,6 +15,13 @@ struct TChecksumBenchmarkResult {
     qint64 Pairs = -1;    // similar folders found (-1: not searched)
     double SearchSeconds = -1;
     double RmlintSeconds = -1; // -1: rmlint not run
+    // Pairs of identical folders planted by the tree generator, and how
+    // many of them the search gave 100; the same for the planted overlaps
+    // found at all.
+    qint64 PlantedDuplicates = 0;
+    qint64 PlantedDuplicatesAt100 = 0;
+    qint64 PlantedOverlaps = 0;
+    qint64 PlantedOverlapsFound = 0;
 };
 
 class TChecksumBenchmark {

@@ -115,7 +115,12 @@ TFirstPaintResult TFirstPaintBenchmark::Run(const TFirstPaintOptions& pOptions)
     // The root, untimed: a seeded tree of sparse files, scanned through the service's writer.
     const QString tree = temp.path() + "/tree";
     const qint64 folders = pOptions.Folders > 0 ? pOptions.Folders : qMax<qint64>(1, pOptions.Files / 20);
-    TTreeGenerator::Run(tree, pOptions.Files, folders, pOptions.Seed, true);
+    TTreeGeneratorOptions generate;
+    generate.Files = pOptions.Files;
+    generate.Folders = folders;
+    generate.Seed = pOptions.Seed;
+    generate.Sparse = true;
+    TTreeGenerator::Run(tree, generate);
     const QString root = QFileInfo(tree).canonicalFilePath();
     const TScanBenchmarkResult scanned = TScanBenchmark::Run(root, cs, TScanBenchmarkOptions());
     TFirstPaintResult result;

@@ -45,7 +45,9 @@
 // the same, then the similar-folder search at score 80 (load, candidates,
 // climb, store) and, when rmlint is installed, its folder merge on the same
 // tree: "folders=N pairs=N checksum_seconds=S search_seconds=S
-// rmlint_seconds=S ratio=R" (our search's time over rmlint's).
+// rmlint_seconds=S ratio=R" (our search's time over rmlint's), then the
+// folder pairs planted by "generate" and how many the search found:
+// "planted_duplicates=N at_100=N planted_overlaps=N found=N".
 //
 //   harrowmere-bench foldersize FOLDER
 //
@@ -77,10 +79,14 @@
 // "ncdu -0 -o FILE FOLDER" on the same tree with a warm cache, and our time
 // over ncdu's.
 //
-//   harrowmere-bench generate FOLDER --files N --folders N [--seed N]
+//   harrowmere-bench generate FOLDER --files N --folders N [--seed N] [--min-size N]
+//                    [--max-size N] [--bytes N] [--duplicates N] [--overlaps N]
 //
-// makes a reproducible tree of that many files (0 to 8191 bytes) and
-// folders and prints "files=N folders=N bytes=N".
+// makes a reproducible tree of that many files (0 to 8191 bytes unless
+// given; with --bytes about that many bytes in all, mostly small files) and
+// folders, each file with content of its own; --duplicates plants pairs of
+// identical folders, --overlaps pairs of folders that share 9 of 10 files.
+// Prints "files=N folders=N bytes=N".
 //
 //   harrowmere-bench first-paint [--files N] [--db CONNECTION-STRING]
 //
@@ -146,7 +152,8 @@ int Usage()
                  "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n"
                  "       harrowmere-bench tree FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench export FOLDER --format csv|xml [--db CONNECTION-STRING]\n"
-                 "       harrowmere-bench generate FOLDER --files N --folders N [--seed N]\n"
+                 "       harrowmere-bench generate FOLDER --files N --folders N [--seed N] [--min-size N]\n"
+                 "                [--max-size N] [--bytes N] [--duplicates N] [--overlaps N]\n"
                  "       harrowmere-bench first-paint [--files N] [--db CONNECTION-STRING]\n");
     return 2;
 }
@@ -244,9 +251,12 @@ int RunChecksums(const QStringList& args, bool similar)
                             r.RmlintSeconds > 0 ? r.SearchSeconds / r.RmlintSeconds : 0.0);
             else
                 std::printf(" rmlint_seconds=n/a ratio=n/a\n");
+            std::printf("planted_duplicates=%lld at_100=%lld planted_overlaps=%lld found=%lld\n",
+                        r.PlantedDuplicates, r.PlantedDuplicatesAt100, r.PlantedOverlaps,
+                        r.PlantedOverlapsFound);
         }
         std::printf("differing=%lld\n", r.Differing);
-        return r.Differing == 0 ? 0 : 1;
+        return r.Differing == 0 && r.PlantedDuplicatesAt100 == r.PlantedDuplicates ? 0 : 1;
     } catch (const std::exception& e) {
         return Failed(e);
     }
@@ -520,16 +530,28 @@ int RunFirstPaint(const QStringList& args)
 int RunGenerate(const QStringList& args)
 {
     QString folder;
-    qint64 files = -1, folders = -1;
-    quint32 seed = 1;
+    TTreeGeneratorOptions options;
+    options.Files = -1;
+    options.Folders = -1;
     for (qsizetype i = 0; i < args.size(); ++i) {
         bool ok = true;
-        if (args[i] == QLatin1String("--files") && i + 1 < args.size())
-            files = args[++i].toLongLong(&ok);
-        else if (args[i] == QLatin1String("--folders") && i + 1 < args.size())
-            folders = args[++i].toLongLong(&ok);
-        else if (args[i] == QLatin1String("--seed") && i + 1 < args.size())
-            seed = args[++i].toUInt(&ok);
+        const bool value = i + 1 < args.size();
+        if (args[i] == QLatin1String("--files") && value)
+            options.Files = args[++i].toLongLong(&ok);
+        else if (args[i] == QLatin1String("--folders") && value)
+            options.Folders = args[++i].toLongLong(&ok);
+        else if (args[i] == QLatin1String("--seed") && value)
+            options.Seed = args[++i].toUInt(&ok);
+        else if (args[i] == QLatin1String("--min-size") && value)
+            options.MinSize = args[++i].toLongLong(&ok);
+        else if (args[i] == QLatin1String("--max-size") && value)
+            options.MaxSize = args[++i].toLongLong(&ok);
+        else if (args[i] == QLatin1String("--bytes") && value)
+            options.Bytes = args[++i].toLongLong(&ok);
+        else if (args[i] == QLatin1String("--duplicates") && value)
+            options.Duplicates = args[++i].toInt(&ok);
+        else if (args[i] == QLatin1String("--overlaps") && value)
+            options.Overlaps = args[++i].toInt(&ok);
         else if (folder.isEmpty() && !args[i].startsWith(QLatin1String("--")))
             folder = args[i];
         else
@@ -537,10 +559,10 @@ int RunGenerate(const QStringList& args)
         if (!ok)
             return Usage();
     }
-    if (folder.isEmpty() || files < 0 || folders < 0)
+    if (folder.isEmpty() || options.Files < 0 || options.Folders < 0)
         return Usage();
     try {
-        const TTreeGeneratorResult r = TTreeGenerator::Run(folder, files, folders, seed);
+        const TTreeGeneratorResult r = TTreeGenerator::Run(folder, options);
         std::printf("files=%lld folders=%lld bytes=%lld\n", r.Files, r.Folders, r.Bytes);
         return 0;
     } catch (const std::exception& e) {

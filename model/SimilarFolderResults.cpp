@@ -102,20 +102,16 @@ QString TSimScoresSQL::CopyToResultTable(TDBType pDialect, const QString& pResul
                                          const QString& pWorkTable, const QString& pFoldersTable)
 {
     // Deleted rows may share an NS_LEFT with the live folder: only live
-    // rows give the folder columns, so each pair is stored once.
-    const QString live = NotDeletedCondition(pDialect, QStringLiteral("t2f"));
-    const QString select =
-        "t1.FOLDER1, t1.FOLDER2, t1.FOLDER1_NSRIGHT, NS_RIGHT AS FOLDER2_NSRIGHT, t1.SIM_SCORE, "
-        "t1.FOLDER1_FULL_PATH, "
-        "t1.FOLDER1_SIZE, t1.FOLDER1_FILECOUNT, FULL_PATH AS FOLDER2_FULL_PATH, C_REAL_SIZE AS FOLDER2_SIZE, "
-        "C_FILE_COUNT AS FOLDER2_FILECOUNT";
-    const QString alias = pDialect == ORACLE ? QStringLiteral(" t1 ") : QStringLiteral(" AS t1 ");
-    const QString source =
-        "(SELECT sc.FOLDER1, sc.FOLDER2, NS_RIGHT AS FOLDER1_NSRIGHT, sc.SIM_SCORE, FULL_PATH AS "
-        "FOLDER1_FULL_PATH, C_REAL_SIZE AS FOLDER1_SIZE, C_FILE_COUNT AS FOLDER1_FILECOUNT FROM " +
-        pWorkTable + " sc LEFT JOIN " + pFoldersTable + " t2f ON sc.FOLDER1 = t2f.NS_LEFT AND " + live + ")" +
-        alias + "LEFT JOIN " + pFoldersTable + " t2f ON t1.FOLDER2 = t2f.NS_LEFT AND " + live;
-    return "INSERT INTO " + pResultTable + " SELECT " + select + " FROM " + source;
+    // rows give the folder columns, so each pair is stored once. A plain
+    // join lets the engine match the pairs and the folders in one pass
+    // (NS_LEFT has no index); every pair's folders are live folders the
+    // search has just read.
+    return "INSERT INTO " + pResultTable +
+           " SELECT sc.FOLDER1, sc.FOLDER2, f1.NS_RIGHT, f2.NS_RIGHT, sc.SIM_SCORE, f1.FULL_PATH, "
+           "f1.C_REAL_SIZE, f1.C_FILE_COUNT, f2.FULL_PATH, f2.C_REAL_SIZE, f2.C_FILE_COUNT FROM " +
+           pWorkTable + " sc, " + pFoldersTable + " f1, " + pFoldersTable +
+           " f2 WHERE sc.FOLDER1 = f1.NS_LEFT AND " + NotDeletedCondition(pDialect, QStringLiteral("f1")) +
+           " AND sc.FOLDER2 = f2.NS_LEFT AND " + NotDeletedCondition(pDialect, QStringLiteral("f2"));
 }
 
 void FillSimScoresTemp(TDBConnection& pConnection, const QString& pWorkTable,
@@ -222,9 +218,23 @@ void SaveSimScores(const TSimScoreResults& pResults, const TDBConnectionConfig& 
             StoreOnce(*connection, pResults, pConfig, pResultTableName);
             return;
         } catch (const EOleException& e) {
-            if (attempt == attempts || !connection->Connected())
+            // A definition that fails when it is committed leaves the
+            // engine's transaction open without a handle (the driver forgets
+            // it), holding the catalogue's rows that the other program's
+            // store waits for: on Firebird only a new attachment ends it.
+            const bool reopen = pConfig.DBType == FIREBIRD;
+            if (attempt == attempts || (!reopen && !connection->Connected()))
                 throw;
             TDebug::Write("Storing similar folders failed, trying again: " + e.Message());
+            if (reopen) {
+                const std::exception_ptr error = std::current_exception();
+                try {
+                    connection->Close();
+                    connection->Open();
+                } catch (const EOleException&) {
+                    std::rethrow_exception(error);
+                }
+            }
             QThread::msleep(unsigned(100 * attempt + QRandomGenerator::global()->bounded(200)));
         }
     }

@@ -122,20 +122,26 @@ void TMD5CheckSumWorkItem::DoWork()
     bool anyStored = false;
     auto stop = [&] { return Terminated() || !fDBAccess || fDBAccess->Paused(); };
     // What was hashed is stored also when the item stops early; a paused
-    // writer takes nothing, and those files are offered again.
+    // writer takes nothing, and those files are offered again. The item does
+    // not wait for the store: the writer puts the stores that wait together
+    // into one transaction while the items hash on.
     auto store = [&] {
         if (done.isEmpty() || !fDBAccess || fDBAccess->Paused())
-            return true;
-        try {
-            fDBAccess->SetMD5CheckSums(done, filesTable);
-        } catch (const EOleException& e) {
-            TScanController::LogEvent(e.Message() + "\r\n" + folderPath, EventLogType::Error);
-            return false;
-        }
-        if (anyStored && fStored)
-            fStored();
-        done.clear();
-        return true;
+            return;
+        fDBAccess->SetMD5CheckSumsLater(
+            done, filesTable,
+            [folderPath, stored = anyStored ? fStored : std::function<void()>()](std::exception_ptr pError) {
+                if (!pError) {
+                    if (stored)
+                        stored();
+                    return;
+                }
+                try {
+                    std::rethrow_exception(pError);
+                } catch (const std::exception& e) {
+                    TScanController::LogEvent(ExceptionMessage(e) + "\r\n" + folderPath, EventLogType::Error);
+                }
+            });
     };
     for (const TFileRow& file : std::as_const(fFiles)) {
         if (stop())
@@ -226,6 +232,9 @@ TIdleWork::~TIdleWork()
         fPool->TerminateThreads(false);
         fPool.reset();
     }
+    // The writers finish their waiting stores, whose reports reach this
+    // object's marks, while the marks are still there.
+    fWriters.clear();
     MarkMD5CalculationDone();
 }
 

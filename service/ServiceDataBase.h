@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -458,7 +459,24 @@ public:
         qint64 Low = 0;
         qint64 High = 0;
     };
+    // Callers on several threads at once share one transaction (one commit
+    // costs more than a folder's rows); each caller's files are stored
+    // together or not at all, and when the shared transaction fails every
+    // caller's files are tried again in a transaction of their own, so that
+    // a caller sees only its own failure.
     void SetMD5CheckSums(const QList<TStoredMD5>& files, const QString& filesTable);
+    // The same without waiting: the files go behind the statements handed
+    // to the writer so far (a later statement of this writer sees them), and
+    // done runs on the writer's thread with the store's failure or null. A
+    // writer paused by then drops them (they are offered again).
+    using TMD5StoreDone = std::function<void(std::exception_ptr error)>;
+    void SetMD5CheckSumsLater(const QList<TStoredMD5>& files, const QString& filesTable, TMD5StoreDone done);
+    // The statement that stores the checksums of that many files: on
+    // Firebird an EXECUTE BLOCK of one UPDATE per file, elsewhere one UPDATE
+    // (rows 1). Parameters per file: low half, high half, PARENT_ID, FI_ID.
+    static QString BuildMD5Update(TDBType dialect, const QString& filesTable, int rows);
+    // Files per multi-file checksum statement (1: one statement per file).
+    static int MD5UpdateChunk(TDBType dialect);
     // Selects up to the maximum files without checksum (and not failed) of
     // the files table of the prefix and hands them over grouped by folder, in PARENT_ID order.
     // True when files were found or the writer is paused.
@@ -748,6 +766,20 @@ private:
     std::atomic<bool> fScanDatabaseGone{false};
     bool fNeverTryReconnect = false;
     QHash<QString, QString> fMultiRowInsertTexts;
+    // Checksum stores waiting for the writer's thread; the first closure to
+    // run takes all of them into one transaction.
+    struct TMD5Store {
+        QList<TStoredMD5> Files;
+        QString Table;
+        std::exception_ptr Error;
+        TMD5StoreDone Done;
+    };
+    std::mutex fMD5StoresLock;
+    QList<std::shared_ptr<TMD5Store>> fMD5Stores;
+    // Writes the waiting stores (writer's thread).
+    void WriteWaitingMD5Stores();
+    void WriteMD5Stores(const QList<std::shared_ptr<TMD5Store>>& stores);
+    void WriteMD5Rows(TDBConnection& connection, const QString& table, const QList<TStoredMD5>& files);
     // The connection was replaced while a transaction was open.
     bool fTransactionLost = false;
     bool fAdjustProcedureSchema = false;

@@ -862,21 +862,80 @@ void TServiceDataBase::SetMD5CheckSumOfFile(qint64 low, qint64 high, int parentI
                      false, true, false, 2);
 }
 
-void TServiceDataBase::SetMD5CheckSums(const QList<TStoredMD5>& files, const QString& filesTable)
+QString TServiceDataBase::BuildMD5Update(TDBType dialect, const QString& filesTable, int rows)
 {
-    // One commit for the lot: a commit per file costs more than its hashing.
-    const QString sql =
-        "UPDATE " + filesTable + " SET MD5_CHECKSUM_LOW=?, MD5_CHECKSUM_HIGH=? WHERE PARENT_ID=? and FI_ID=?";
-    TStatementLock lock(*this);
-    fThread->Invoke([&] {
-        TDBConnectionPtr connection = GetDBConnection();
+    if (dialect != FIREBIRD || rows <= 1)
+        return "UPDATE " + filesTable +
+               " SET MD5_CHECKSUM_LOW=?, MD5_CHECKSUM_HIGH=? WHERE PARENT_ID=? and FI_ID=?";
+    QStringList declarations, updates;
+    for (int r = 0; r < rows; ++r) {
+        const QString n = QString::number(r);
+        declarations << "L" + n + " BIGINT = ?"
+                     << "H" + n + " BIGINT = ?"
+                     << "P" + n + " INTEGER = ?"
+                     << "F" + n + " INTEGER = ?";
+        updates << "UPDATE " + filesTable + " SET MD5_CHECKSUM_LOW=:L" + n + ", MD5_CHECKSUM_HIGH=:H" + n +
+                       " WHERE PARENT_ID=:P" + n + " and FI_ID=:F" + n + ";";
+    }
+    return "EXECUTE BLOCK (" + declarations.join(", ") + ") AS BEGIN " + updates.join(' ') + " END";
+}
+
+int TServiceDataBase::MD5UpdateChunk(TDBType dialect)
+{
+    // As the inserts' blocks: larger ones cost more per row again.
+    return dialect == FIREBIRD ? 20 : 1;
+}
+
+void TServiceDataBase::WriteMD5Rows(TDBConnection& connection, const QString& table,
+                                    const QList<TStoredMD5>& files)
+{
+    const int chunk = MD5UpdateChunk(fDBType);
+    auto add = [](QVariantList& params, const TStoredMD5& f) {
+        // The failed marker: no low half, 0 as the high half.
+        params << (f.Failed ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(f.Low))
+               << (f.Failed ? qint64(0) : f.High) << f.ParentID << f.FileID;
+    };
+    qsizetype i = 0;
+    if (chunk > 1) {
+        const QString block = BuildMD5Update(fDBType, table, chunk);
+        for (; i + chunk <= files.size(); i += chunk) {
+            QVariantList params;
+            for (qsizetype k = i; k < i + chunk; ++k)
+                add(params, files[k]);
+            connection.ExecuteKept(block, params, false, nullptr);
+        }
+    }
+    const QString single = BuildMD5Update(fDBType, table, 1);
+    for (; i < files.size(); ++i) {
+        QVariantList params;
+        add(params, files[i]);
+        connection.ExecuteKept(single, params, false, nullptr);
+    }
+}
+
+void TServiceDataBase::WriteMD5Stores(const QList<std::shared_ptr<TMD5Store>>& stores)
+{
+    TDBConnectionPtr connection;
+    try {
+        connection = GetDBConnection();
+    } catch (...) {
+        for (const auto& store : stores)
+            store->Error = std::current_exception();
+        return;
+    }
+    auto write = [&](qsizetype first, qsizetype last) {
         connection->BeginTrans();
         try {
-            for (const TStoredMD5& f : files)
-                connection->ExecuteKept(sql,
-                                        {f.Failed ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(f.Low),
-                                         f.Failed ? qint64(0) : f.High, f.ParentID, f.FileID},
-                                        false, nullptr);
+            // The files of stores into one table go together, so that the
+            // blocks fill also when each folder has only a few files.
+            for (qsizetype i = first; i < last;) {
+                QList<TStoredMD5> files = stores[i]->Files;
+                qsizetype next = i + 1;
+                for (; next < last && stores[next]->Table == stores[i]->Table; ++next)
+                    files += stores[next]->Files;
+                WriteMD5Rows(*connection, stores[i]->Table, files);
+                i = next;
+            }
             connection->CommitTrans();
         } catch (...) {
             try {
@@ -885,7 +944,83 @@ void TServiceDataBase::SetMD5CheckSums(const QList<TStoredMD5>& files, const QSt
             }
             throw;
         }
-    });
+    };
+    if (stores.size() > 1) {
+        try {
+            write(0, stores.size());
+            return;
+        } catch (...) {
+            // Each caller's files alone below: one folder's failure must not
+            // cost the others theirs.
+        }
+    }
+    for (qsizetype i = 0; i < stores.size(); ++i) {
+        try {
+            write(i, i + 1);
+        } catch (...) {
+            stores[i]->Error = std::current_exception();
+        }
+    }
+}
+
+void TServiceDataBase::WriteWaitingMD5Stores()
+{
+    QList<std::shared_ptr<TMD5Store>> stores;
+    {
+        const std::lock_guard<std::mutex> guard(fMD5StoresLock);
+        stores.swap(fMD5Stores);
+    }
+    if (stores.isEmpty())
+        return;
+    if (fPaused) {
+        // A scan needs the database: the files stay without checksum.
+        for (const auto& store : std::as_const(stores))
+            if (store->Done)
+                store->Done(nullptr);
+        return;
+    }
+    WriteMD5Stores(stores);
+    for (const auto& store : std::as_const(stores)) {
+        if (!store->Done)
+            continue;
+        try {
+            store->Done(store->Error);
+        } catch (...) {
+            // A report that fails must not stop the writer's thread.
+        }
+    }
+}
+
+void TServiceDataBase::SetMD5CheckSums(const QList<TStoredMD5>& files, const QString& filesTable)
+{
+    auto store = std::make_shared<TMD5Store>();
+    store->Files = files;
+    store->Table = filesTable;
+    {
+        const std::lock_guard<std::mutex> guard(fMD5StoresLock);
+        fMD5Stores.append(store);
+    }
+    TStatementLock lock(*this);
+    // Closures run one at a time in the order handed over: when this one
+    // runs, the store is either still waiting (and taken now, with every
+    // other waiting one) or was written by an earlier closure.
+    fThread->Invoke([this] { WriteWaitingMD5Stores(); });
+    if (store->Error)
+        std::rethrow_exception(store->Error);
+}
+
+void TServiceDataBase::SetMD5CheckSumsLater(const QList<TStoredMD5>& files, const QString& filesTable,
+                                            TMD5StoreDone done)
+{
+    auto store = std::make_shared<TMD5Store>();
+    store->Files = files;
+    store->Table = filesTable;
+    store->Done = std::move(done);
+    {
+        const std::lock_guard<std::mutex> guard(fMD5StoresLock);
+        fMD5Stores.append(store);
+    }
+    fThread->Post([this] { WriteWaitingMD5Stores(); });
 }
 
 bool TServiceDataBase::CalculateNextMD5CheckSum(int maximum, const QString& filesTablePrefix,

@@ -38,8 +38,11 @@ public:
         return result.get();
     }
 
-private:
+    // Queues the job behind the closures handed over so far and returns at
+    // once; the job must not raise.
     void Post(std::function<void()> job);
+
+private:
     void Run();
 
     std::mutex FLock;

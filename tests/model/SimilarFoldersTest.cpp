@@ -12,6 +12,7 @@
 #include "TestEnv.h"
 
 #include <QDir>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,26 @@ TEST_P(SimilarFolders, StoresAtOnceAllComplete)
         EXPECT_FALSE(table.contains("SimScoresTMP", Qt::CaseInsensitive)) << table.toStdString();
 }
 
+TEST_P(SimilarFolders, StoresOfTwoProgramsAtOnceAllComplete)
+{
+    // Two programs store the root's result again and again, as the GUI and
+    // the service do, into the root's result table.
+    constexpr int Runs = 4;
+    SearchSimilarFolders(Settings());
+    QProcess programs[2];
+    for (QProcess& program : programs) {
+        program.start(HM_SIMSCORES_STORE, {cs, "T_1_", QString::number(Runs)});
+        ASSERT_TRUE(program.waitForStarted());
+    }
+    for (QProcess& program : programs) {
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(ResultRows(), QList<QVariantList>{kExpectedPair});
+    for (const QString& table : connection->Database().tables())
+        EXPECT_FALSE(table.contains("SimScoresTMP", Qt::CaseInsensitive)) << table.toStdString();
+}
+
 TEST_P(SimilarFolders, TheLoaderListsPairsMarksDuplicatesAndJoinsPaths)
 {
     TSimilarFolders loader(cs, GetParam(), "T_1_");
@@ -343,9 +364,11 @@ TEST(SimilarFolderSQL, StatementsTakeOnlyNumbersAndCheckedPrefixes)
         EXPECT_FALSE(TSimilarFolderSQL::CandidatePairsQuery(dialect, "T_1_", "T_2_", {1, 1}, 9, 9)
                          .contains("t1.PARENT_NSLEFT < t2.PARENT_NSLEFT"));
         const QString copy = TSimScoresSQL::CopyToResultTable(dialect, "T_1_SimScores", "W", "T_1_FOLDERS");
-        EXPECT_EQ(copy.contains(") AS t1 "), dialect != ORACLE);
         EXPECT_TRUE(
-            copy.contains("t2f ON t1.FOLDER2 = t2f.NS_LEFT AND " + NotDeletedCondition(dialect, "t2f")));
+            copy.endsWith(" FROM W sc, T_1_FOLDERS f1, T_1_FOLDERS f2 WHERE sc.FOLDER1 = f1.NS_LEFT AND " +
+                          NotDeletedCondition(dialect, "f1") + " AND sc.FOLDER2 = f2.NS_LEFT AND " +
+                          NotDeletedCondition(dialect, "f2")))
+            << copy.toStdString();
         const QString create = TSimScoresSQL::CreateResultTable(dialect, "T_1_SimScores");
         EXPECT_TRUE(create.contains("FOLDER1_FULL_PATH " + ColumnTypeDDL(ct_UnicodeString, 500, dialect)));
         EXPECT_TRUE(TSimilarFolders::DuplicatesQuery(dialect, "T_1_FILES", 2, 4, 5, 7)

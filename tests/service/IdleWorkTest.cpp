@@ -235,6 +235,42 @@ TEST_F(IdleWorkTest, PauseStopsIdleWorkAndContinueResumesIt)
         [&] { return Count("SELECT COUNT(*) FROM T_1_FILES WHERE MD5_CHECKSUM_HIGH is not null") > 0; }));
 }
 
+TEST_F(IdleWorkTest, AScanRequestStopsIdleWork)
+{
+    // Folders of large files (sparse: they take no room), so that hashing
+    // still runs when the request comes.
+    constexpr int Folders = 8;
+    constexpr int PerFolder = 3;
+    for (int d = 0; d < Folders; ++d)
+        for (int f = 0; f < PerFolder; ++f) {
+            const QString name = QString("slow%1/big%2").arg(d).arg(f);
+            Write(name, QByteArray::number(d * PerFolder + f));
+            ASSERT_TRUE(QFile::resize(tree + "/" + name, qint64(96) << 20));
+        }
+    Scan();
+    const QString hashed = "SELECT COUNT(*) FROM T_1_FILES WHERE CURRENT_NAME LIKE 'big%' and "
+                           "MD5_CHECKSUM_HIGH is not null";
+    ASSERT_TRUE(StepUntil([&] { return controller->IdleWork().WorkActive(); }));
+
+    // A scan request as the GUI writes it: the next poll takes it and the
+    // scan stops the idle work. The running items end with their current
+    // file, the waiting ones do not run.
+    check->Execute("UPDATE ROOTS SET SCANNOW=1 WHERE ROOT_ID=1");
+    controller->ScanRoots();
+    EXPECT_EQ(Value1("SELECT SCANNOW FROM ROOTS WHERE ROOT_ID=1").toInt(), 0);
+    QDeadlineTimer deadline(60000);
+    while (controller->IdleWork().WorkActive() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    ASSERT_FALSE(controller->IdleWork().WorkActive());
+    QThread::msleep(500); // stores handed over at the end are written
+    EXPECT_LT(Count(hashed), Folders * PerFolder);
+
+    // After the scan the idle work goes on to the end.
+    ASSERT_TRUE(StepUntil([&] { return Count(hashed) == Folders * PerFolder; }, 120000));
+}
+
 TEST(IdleWorkHashing, OnlyRegularFilesBelowTheRootAreHashed)
 {
     const QString root = TestEnv::makeTempDir("beneath");

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <future>
 
 namespace {
 
@@ -334,6 +335,67 @@ TEST_P(RowsOnEngine, MD5SelectionHandsOverOneGroupPerFolder)
     db->SetPaused(true);
     EXPECT_TRUE(db->CalculateNextMD5CheckSum(3, Prefix, take));
     EXPECT_TRUE(groups.isEmpty());
+}
+
+TEST_P(RowsOnEngine, ChecksumStoresWaitingTogetherShareATransactionAndFailAlone)
+{
+    auto db = Writer();
+    const int root = Folder(*db, "root", 1, 3);
+    const int a = Folder(*db, "a", 2, 2, root);
+    const int b = Folder(*db, "b", 3, 3, root);
+    // 45 files: two blocks of 20 where the dialect has them, and five alone.
+    TFileRows files;
+    for (int i = 0; i < 45; ++i)
+        files << File(a, QString("a%1").arg(i));
+    files << File(b, "b0") << File(b, "b1");
+    db->InsertFiles(files);
+    const QString table = Prefix + "FILES";
+    auto stored = [&](int folder, const QString& name, int i, bool failed = false) {
+        TServiceDataBase::TStoredMD5 s;
+        s.ParentID = folder;
+        s.FileID = FileID(name);
+        s.Failed = failed;
+        s.Low = -1000 - i;
+        s.High = (1LL << 62) + i;
+        return s;
+    };
+    QList<TServiceDataBase::TStoredMD5> first, second;
+    for (int i = 0; i < 45; ++i)
+        first << stored(a, QString("a%1").arg(i), i);
+    second << stored(b, "b0", 0) << stored(b, "b1", 1, true);
+
+    // The writer's thread waits until all three stores wait behind it, so
+    // that they go into one transaction, which the store into a missing
+    // table breaks.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    db->WriterThread().Post([released] { released.wait(); });
+    QList<int> outcomes(3, -1);
+    auto report = [&](int i) { return [&outcomes, i](std::exception_ptr e) { outcomes[i] = e ? 1 : 0; }; };
+    db->SetMD5CheckSumsLater(first, table, report(0));
+    db->SetMD5CheckSumsLater(second, Prefix + "MISSING", report(1));
+    db->SetMD5CheckSumsLater(second, table, report(2));
+    release.set_value();
+    db->InWriterThread([] {}); // behind the stores
+    EXPECT_EQ(outcomes, QList<int>({0, 1, 0}));
+    for (int i : {0, 19, 20, 39, 40, 44}) {
+        const QString where = " FROM " + table + " WHERE CURRENT_NAME = 'a" + QString::number(i) + "'";
+        EXPECT_EQ(Value("SELECT MD5_CHECKSUM_LOW" + where).toLongLong(), -1000 - i) << i;
+        EXPECT_EQ(Value("SELECT MD5_CHECKSUM_HIGH" + where).toLongLong(), (1LL << 62) + i) << i;
+    }
+    // The failed marker: no low half, 0 as the high half; offered no more.
+    EXPECT_TRUE(Value("SELECT MD5_CHECKSUM_LOW FROM " + table + " WHERE CURRENT_NAME = 'b1'").isNull());
+    EXPECT_EQ(Value("SELECT MD5_CHECKSUM_HIGH FROM " + table + " WHERE CURRENT_NAME = 'b1'").toLongLong(), 0);
+    EXPECT_FALSE(db->CalculateNextMD5CheckSum(100, Prefix, [](TFileRows) {}));
+
+    // The waiting store raises its own failure only.
+    EXPECT_THROW(db->SetMD5CheckSums(second, Prefix + "MISSING"), std::exception);
+    // A paused writer drops what waits: those files are offered again.
+    Run("UPDATE " + table + " SET MD5_CHECKSUM_LOW = null, MD5_CHECKSUM_HIGH = null");
+    db->SetPaused(true);
+    db->SetMD5CheckSums(first, table);
+    db->SetPaused(false);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + table + " WHERE MD5_CHECKSUM_HIGH is null").toInt(), 47);
 }
 
 // ---------------------------------------------------------------- versions and purge

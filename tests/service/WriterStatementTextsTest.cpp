@@ -628,6 +628,23 @@ TEST(WriterTexts, MD5SelectionPerDialect)
     }
 }
 
+TEST(WriterTexts, ChecksumStorePerDialect)
+{
+    const QString one =
+        "UPDATE T_5_FILES SET MD5_CHECKSUM_LOW=?, MD5_CHECKSUM_HIGH=? WHERE PARENT_ID=? and FI_ID=?";
+    for (TDBType d : {MS_ACCESS, MS_SQL_SERVER, ORACLE, IBM_DB2, MY_SQL, FIREBIRD}) {
+        EXPECT_EQ(TServiceDataBase::BuildMD5Update(d, "T_5_FILES", 1), one) << d;
+        EXPECT_EQ(TServiceDataBase::MD5UpdateChunk(d), d == FIREBIRD ? 20 : 1) << d;
+    }
+    EXPECT_EQ(
+        TServiceDataBase::BuildMD5Update(FIREBIRD, "T_5_FILES", 2),
+        "EXECUTE BLOCK (L0 BIGINT = ?, H0 BIGINT = ?, P0 INTEGER = ?, F0 INTEGER = ?, "
+        "L1 BIGINT = ?, H1 BIGINT = ?, P1 INTEGER = ?, F1 INTEGER = ?) AS BEGIN "
+        "UPDATE T_5_FILES SET MD5_CHECKSUM_LOW=:L0, MD5_CHECKSUM_HIGH=:H0 WHERE PARENT_ID=:P0 and FI_ID=:F0; "
+        "UPDATE T_5_FILES SET MD5_CHECKSUM_LOW=:L1, MD5_CHECKSUM_HIGH=:H1 WHERE PARENT_ID=:P1 and FI_ID=:F1; "
+        "END");
+}
+
 // ---------------------------------------------------------------- ROOTS, EVENTLOG and the purge
 
 TEST(WriterTexts, RootRowsPerDialect)

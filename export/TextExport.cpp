@@ -1,5 +1,7 @@
 #include "TextExport.h"
 
+#include "DelimitedText.h"
+
 #include "CustomRootData.h"
 #include "DateTime.h"
 #include "Exceptions.h"
@@ -16,19 +18,6 @@ namespace {
 const TViewTypes& csvQuotedColumns()
 {
     return LeftAlignedViewTypes();
-}
-
-QString quoted(const QString& pValue)
-{
-    QString text = pValue;
-    text.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + text + u'"';
-}
-
-bool needsQuotes(const QString& pValue, const QString& pSeparator)
-{
-    return (!pSeparator.isEmpty() && pValue.contains(pSeparator)) || pValue.contains(u'"') ||
-           pValue.contains(u'\r') || pValue.contains(u'\n');
 }
 
 } // namespace
@@ -65,12 +54,12 @@ QString TTextExport::GetElementLine(const IHierarchicalElement* pElement)
     for (TViewType viewType : ExportViewTypes()) {
         QString value = ColumnText(pElement, viewType);
         if (IsCSV() && csvQuotedColumns().Contains(viewType)) {
-            value = quoted(value);
+            value = Quoted(value);
         } else {
             if (dropGrouping && !DateViewTypes().Contains(viewType))
                 value.remove(locale.ThousandSeparator);
-            if (needsQuotes(value, separator))
-                value = quoted(value);
+            if (NeedsQuotes(value, separator))
+                value = Quoted(value);
         }
         values.append(value);
     }

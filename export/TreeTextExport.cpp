@@ -1,5 +1,7 @@
 #include "TreeTextExport.h"
 
+#include "DelimitedText.h"
+
 #include "ClipboardText.h"
 #include "CustomRootData.h"
 #include "DateTime.h"
@@ -185,14 +187,7 @@ void Walk(TTextWalk& pWalk, TBaseDataHM* pNode, bool pFilesListedByParent)
 
 QString TTreeTextExport::Field(const QString& pValue, const QString& pSeparator)
 {
-    const bool quote = pValue.contains(QLatin1Char('"')) || pValue.contains(QLatin1Char('\r')) ||
-                       pValue.contains(QLatin1Char('\n')) ||
-                       (!pSeparator.isEmpty() && pValue.contains(pSeparator));
-    if (!quote)
-        return pValue;
-    QString inner = pValue;
-    inner.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
+    return DelimitedField(pValue, pSeparator);
 }
 
 QString TTreeTextExport::ElementExportLine(TBaseDataHM* pNode, TMediaType pMedium, bool pSkipSizeChange)

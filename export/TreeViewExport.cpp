@@ -1,5 +1,7 @@
 #include "TreeViewExport.h"
 
+#include "DelimitedText.h"
+
 #include "Dialog.h"
 #include "Exceptions.h"
 #include "ExportTextWriter.h"
@@ -41,21 +43,12 @@ int LevelOf(const QModelIndex& pIndex)
     return level;
 }
 
-QString Enclosed(const QString& pText, const QString& pQuote)
-{
-    QString text = pText;
-    text.replace(pQuote, pQuote + pQuote);
-    return pQuote + text + pQuote;
-}
-
 // One value of a delimited line.
 QString Field(const QString& pValue, const QString& pIndent, const QString& pSeparator, const QString& pQuote,
               bool pDropGrouping)
 {
     const TFormatSettings& locale = FormatSettings();
     const QString text = pIndent + pValue;
-    const bool breaks =
-        text.contains(pSeparator) || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
     const QString trimmed = pValue.trimmed();
     if (TTreeViewExport::IsNumberText(trimmed) && !trimmed.startsWith(locale.DecimalSeparator) &&
         !trimmed.startsWith(locale.ThousandSeparator)) {
@@ -66,8 +59,8 @@ QString Field(const QString& pValue, const QString& pIndent, const QString& pSep
             return pIndent + number;
     }
     if (!pQuote.isEmpty())
-        return Enclosed(text, pQuote);
-    return breaks ? Enclosed(text, QStringLiteral("\"")) : text;
+        return Quoted(text, pQuote);
+    return DelimitedField(text, pSeparator);
 }
 
 QString Separator(const TTreeExportOptions& pOptions)
@@ -293,7 +286,7 @@ QString TTreeViewExport::ExportTreeToText(const TTreeViewState& pTree, const TTr
         for (int column : pTree.Columns) {
             const QString caption = HeaderText(pTree, column);
             captions << (pOptions.Quote.isEmpty() ? Field(caption, QString(), separator, QString(), false)
-                                                  : Enclosed(caption, pOptions.Quote));
+                                                  : Quoted(caption, pOptions.Quote));
         }
         text += captions.join(separator) + QStringLiteral("\r\n");
     }

@@ -132,10 +132,15 @@ void TDirTreeDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pOp
         const int length = BarLength(area.width(), fraction);
         if (length > 0 && area.height() > 0) {
             ITreeNodeHost& host = TreeNodeHost();
-            const QColor from =
+            QColor from =
                 host.ToColor(options ? options->property("IndicatorBarColor1").toUInt() : 0xFFFFFF - 0x0F0F);
-            const QColor to =
+            QColor to =
                 host.ToColor(options ? options->property("IndicatorBarColor2").toUInt() : 0xFF8080);
+            // Over a selected line the bar lets the highlight through, so that its text stays readable.
+            if (option.state & QStyle::State_Selected) {
+                from.setAlpha(96);
+                to.setAlpha(96);
+            }
             QLinearGradient gradient(area.topLeft(), area.topRight());
             gradient.setColorAt(0, from);
             gradient.setColorAt(1, to);

@@ -8,8 +8,6 @@
 #include "StringUtils.h"
 #include "XMLParser.h"
 
-#include <chrono>
-
 #ifndef HARROWMERE_SERVICE
 #include "Format.h"
 #include "HierarchicalEnumeratorFactory.h"
@@ -249,19 +247,8 @@ bool TBaseDataHM::IsExchangeScan() const
 
 void TBaseDataHM::SetFileDates(IHierarchicalEnumerator& enumerator)
 {
-    // Reading the clock in local time costs more than the rest of a file's
-    // record: a time not after a "now" read less than a second ago is not
-    // after the present either, and only a later one reads the clock again.
-    thread_local TKovFileTime recentNow;
-    thread_local std::chrono::steady_clock::time_point recentAt;
-    auto notLater = [](TKovFileTime t) {
-        const auto at = std::chrono::steady_clock::now();
-        if (t <= recentNow && at - recentAt < std::chrono::seconds(1))
-            return t;
-        recentNow = TKovFileTime::FromDateTime(Now());
-        recentAt = at;
-        return t > recentNow ? recentNow : t;
-    };
+    const TKovFileTime now = TKovFileTime::FromDateTime(Now());
+    auto notLater = [&now](TKovFileTime t) { return t > now ? now : t; };
     fCreationTime = notLater(enumerator.CreationDate());
     fLastAccessTime = notLater(enumerator.LastAccessDate());
     fLastChangeTime = notLater(enumerator.LastChangeDate());

@@ -2,6 +2,7 @@
 
 #include "BaseDataHM.h"
 #include "CustomRootData.h"
+#include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
 #include "MainStatusBar.h"
 #include "OptionObjects.h"
@@ -157,6 +158,10 @@ void TStateDisplays::ReloadOverViewPanel()
             continue;
         if (!(first && viewType == vt_Name))
             place(ViewTypeCaption(viewType, false) + QStringLiteral(": "), true);
+        // A folder counts its sub-folders only when asked; until then the
+        // count reads -1.
+        if (viewType == vt_Folders && selected->IsFolder())
+            static_cast<TFolderDataHM*>(selected)->GetFolderCount();
         QString value = selected->GetFormattedString(viewType);
         if (first && selected->IsXMLImport())
             value += QStringLiteral(" [XML Import]");

@@ -246,6 +246,16 @@ TEST_P(EndToEnd, AFolderTypedIntoTheWindowIsScannedByTheAgentAndShownWithDuSizes
     EXPECT_EQ(rootFolder->GetRealSize(), DuFiles(tree, true));
     EXPECT_TRUE(dialogs->Others.isEmpty()) << dialogs->Others.join("\n").toStdString();
 
+    // The overview panel of "big" counts the folders below it: inner and more.
+    view->setCurrentIndex(model->index(0, 0, rootIndex));
+    form->ReloadOverViewPanel();
+    QStringList overview;
+    for (QLabel* label : form->OverviewPanel()->findChildren<QLabel*>())
+        overview << label->text().trimmed();
+    const qsizetype folders = overview.indexOf("Folders:");
+    ASSERT_GE(folders, 0) << overview.join("|").toStdString();
+    EXPECT_EQ(overview.value(folders + 1), "2") << overview.join("|").toStdString();
+
     // Pause, start and stop from the status bar's panel reach the agent; the
     // panel follows on the next main-timer tick.
     const struct {

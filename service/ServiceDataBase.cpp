@@ -275,6 +275,12 @@ int TServiceDataBase::TestConnection()
     });
 }
 
+QString TServiceDataBase::DataConnectionString() const
+{
+    return fDataBaseName.isEmpty() ? fConnectionString
+                                   : SetConnectionStringDatabase(fDataBaseName, fConnectionString);
+}
+
 int TServiceDataBase::OpenConnections(bool& logFlag, QString& failedConnectionString)
 {
     if (fOffline)
@@ -297,10 +303,7 @@ int TServiceDataBase::OpenConnections(bool& logFlag, QString& failedConnectionSt
             return code == 0 || !dynamic_cast<const EOleException*>(&e) ? NoConnectionCode : int(code);
         }
     };
-    const QString dataString = fDataBaseName.isEmpty()
-                                   ? fConnectionString
-                                   : SetConnectionStringDatabase(fDataBaseName, fConnectionString);
-    int r = open(dataString, fConnection);
+    int r = open(DataConnectionString(), fConnection);
     if (r == 0 && !fDataBaseName.isEmpty() && fDBType != MS_ACCESS)
         r = open(fConnectionString, fRootConnection);
     else

@@ -80,6 +80,10 @@ public:
         int SQLServerMajorVersion = 10;
     };
     explicit TServiceDataBase(const TOffline& offline);
+    // Only records its statements (no connection).
+    bool IsOffline() const { return fOffline; }
+    // The connection string of the data tables' connection.
+    QString DataConnectionString() const;
 
     ~TServiceDataBase() override;
 
@@ -371,6 +375,12 @@ public:
     // The same for the folders of the keys given (in two statements when the
     // keys run together, else per 200 keys).
     void GetRowsOfFolders(QList<int> keys, TStoredFolderRange& range);
+    // The statements of GetRowsOfFolders, sent through the query given (a
+    // statement with its values -> its rows), so that a connection of
+    // another thread can read them too.
+    using TRowQuery = std::function<TDBRecordSetPtr(const QString&, const QVariantList&)>;
+    static void ReadRowsOfFolders(const TRowQuery& query, TDBType dbType, const QString& fullPrefix,
+                                  QList<int> keys, TStoredFolderRange& range);
     // The keys of the folders not deleted, in the order of their numbers.
     QList<int> GetLiveFolderKeysInNumberOrder();
     // Look-ups by file reference number (EFileNotFoundException when none).

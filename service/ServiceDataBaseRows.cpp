@@ -189,70 +189,75 @@ QList<int> TServiceDataBase::GetLiveFolderKeysInNumberOrder()
 
 void TServiceDataBase::GetRowsOfFolders(QList<int> keys, TStoredFolderRange& range)
 {
-    constexpr int KeysPerStatement = 200;
     const QString full = FullDataTablePreFix();
-    const QString folders = FoldersTableName(full);
-    const QString files = FilesTableName(full);
-    const QString notDeleted = NotDeletedCondition(fDBType);
-    for (int key : std::as_const(keys))
-        range.Folders.insert(key);
     TStatementLock lock(*this);
     fThread->Invoke([&] {
         CloseRecordSet();
-        TDBRecordSetPtr rows;
-        // Keys of one block were mostly given in one run: a range of keys
-        // then walks one stretch of the index; scattered keys go as lists.
-        std::sort(keys.begin(), keys.end());
-        QList<QPair<QString, QVariantList>> conditions;
-        if (!keys.isEmpty() && qint64(keys.last()) - keys.first() < 2 * qint64(keys.size())) {
-            conditions << qMakePair(" WHERE PARENT_ID >= ? AND PARENT_ID <= ? AND " + notDeleted,
-                                    QVariantList{keys.first(), keys.last()});
-        } else {
-            for (qsizetype i = 0; i < keys.size(); i += KeysPerStatement) {
-                QStringList list;
-                for (int key : keys.mid(i, KeysPerStatement))
-                    list << QString::number(key);
-                conditions << qMakePair(" WHERE PARENT_ID IN (" + list.join(',') + ") AND " + notDeleted,
-                                        QVariantList());
-            }
+        ReadRowsOfFolders(
+            [this](const QString& sql, const QVariantList& values) { return Send(false, sql, values, true); },
+            fDBType, full, std::move(keys), range);
+    });
+}
+
+void TServiceDataBase::ReadRowsOfFolders(const TRowQuery& query, TDBType dbType, const QString& fullPrefix,
+                                         QList<int> keys, TStoredFolderRange& range)
+{
+    constexpr int KeysPerStatement = 200;
+    const QString folders = FoldersTableName(fullPrefix);
+    const QString files = FilesTableName(fullPrefix);
+    const QString notDeleted = NotDeletedCondition(dbType);
+    for (int key : std::as_const(keys))
+        range.Folders.insert(key);
+    TDBRecordSetPtr rows;
+    // Keys of one block were mostly given in one run: a range of keys
+    // then walks one stretch of the index; scattered keys go as lists.
+    std::sort(keys.begin(), keys.end());
+    QList<QPair<QString, QVariantList>> conditions;
+    if (!keys.isEmpty() && qint64(keys.last()) - keys.first() < 2 * qint64(keys.size())) {
+        conditions << qMakePair(" WHERE PARENT_ID >= ? AND PARENT_ID <= ? AND " + notDeleted,
+                                QVariantList{keys.first(), keys.last()});
+    } else {
+        for (qsizetype i = 0; i < keys.size(); i += KeysPerStatement) {
+            QStringList list;
+            for (int key : keys.mid(i, KeysPerStatement))
+                list << QString::number(key);
+            conditions << qMakePair(" WHERE PARENT_ID IN (" + list.join(',') + ") AND " + notDeleted,
+                                    QVariantList());
         }
-        for (const auto& [parents, values] : std::as_const(conditions)) {
-            rows =
-                Send(false,
-                     "SELECT FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, CREATION_TIME, C_FILE_COUNT, C_OWNER, "
+    }
+    for (const auto& [parents, values] : std::as_const(conditions)) {
+        rows = query("SELECT FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, CREATION_TIME, C_FILE_COUNT, C_OWNER, "
                      "PARENT_ID, C_REAL_SIZE, C_ALLOCATED_SIZE, C_ATTRIBUTES, FRN, C_LASTACCESS_TIME, "
                      "C_LASTWRITE_TIME FROM " +
                          folders + parents,
-                     values, true);
-            for (; rows && !rows->Eof(); rows->MoveNext()) {
-                const int parent = rows->Field(7).toInt();
-                if (range.Folders.contains(parent))
-                    range.SubFolders[parent] << StoredSubFolder(*rows, parent);
-            }
-            rows = Send(false,
-                        "SELECT FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME, C_LASTACCESS_TIME, "
-                        "C_HARDLINKS, C_OWNER, C_ALLOCATED_SIZE, C_REAL_SIZE, C_ATTRIBUTES, PARENT_ID FROM " +
-                            files + parents,
-                        values, true);
-            for (; rows && !rows->Eof(); rows->MoveNext()) {
-                TFileRow f;
-                f.ID = rows->Field(0).toInt();
-                f.Name = rows->Field(1).toString();
-                f.CreationTime = rows->Field(2).toDouble();
-                f.LastWriteTime = rows->Field(3).toDouble();
-                f.LastAccessTime = rows->Field(4).toDouble();
-                f.HardLinks = rows->Field(5).toInt();
-                f.Owner = rows->Field(6).toString();
-                f.AllocatedSize = rows->Field(7).toLongLong();
-                f.RealSize = rows->Field(8).toLongLong();
-                f.Attributes = static_cast<quint32>(rows->Field(9).toLongLong());
-                f.ParentID = rows->Field(10).toInt();
-                if (range.Folders.contains(f.ParentID))
-                    range.Files[f.ParentID] << f;
-            }
-            rows.reset();
+                     values);
+        for (; rows && !rows->Eof(); rows->MoveNext()) {
+            const int parent = rows->Field(7).toInt();
+            if (range.Folders.contains(parent))
+                range.SubFolders[parent] << StoredSubFolder(*rows, parent);
         }
-    });
+        rows = query("SELECT FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME, C_LASTACCESS_TIME, "
+                     "C_HARDLINKS, C_OWNER, C_ALLOCATED_SIZE, C_REAL_SIZE, C_ATTRIBUTES, PARENT_ID FROM " +
+                         files + parents,
+                     values);
+        for (; rows && !rows->Eof(); rows->MoveNext()) {
+            TFileRow f;
+            f.ID = rows->Field(0).toInt();
+            f.Name = rows->Field(1).toString();
+            f.CreationTime = rows->Field(2).toDouble();
+            f.LastWriteTime = rows->Field(3).toDouble();
+            f.LastAccessTime = rows->Field(4).toDouble();
+            f.HardLinks = rows->Field(5).toInt();
+            f.Owner = rows->Field(6).toString();
+            f.AllocatedSize = rows->Field(7).toLongLong();
+            f.RealSize = rows->Field(8).toLongLong();
+            f.Attributes = static_cast<quint32>(rows->Field(9).toLongLong());
+            f.ParentID = rows->Field(10).toInt();
+            if (range.Folders.contains(f.ParentID))
+                range.Files[f.ParentID] << f;
+        }
+        rows.reset();
+    }
 }
 
 void TServiceDataBase::GetNSLeftAndIDByFolderFRN(qint64 frn, int& id, int& nsLeft)

@@ -1,5 +1,6 @@
 #include "ServiceScanDataBase.h"
 
+#include "DBConnection.h"
 #include "DBExceptions.h"
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
@@ -8,6 +9,7 @@
 
 TServiceScanDataBase::~TServiceScanDataBase()
 {
+    StopReaders();
     // The queue writes through this writer: it goes first.
     fWriteBehind.reset();
 }
@@ -56,6 +58,7 @@ void TServiceScanDataBase::AfterScan(int rootFolderId, int fileCount, bool rootW
 
 void TServiceScanDataBase::ForgetStoredRows()
 {
+    StopReaders();
     std::lock_guard<std::mutex> lock(fStoredLock);
     fStored = TStoredFolderRange();
     fBlocksRead.clear();
@@ -63,13 +66,111 @@ void TServiceScanDataBase::ForgetStoredRows()
     fBlockOfFolder.clear();
     fBlocks.clear();
     fBlocksMade = false;
+    fFurthestBlock = -1;
+    fNextAhead = 0;
 }
 
-void TServiceScanDataBase::StoredRowsOfFolder(int folderId, TFileRows& files, TFolderRows& subFolders)
+void TServiceScanDataBase::StartReaders()
+{
+    // A writer that only records its statements has nothing to read.
+    if (IsOffline() || fBlocks.size() < 2)
+        return;
+    fReadersStop = false;
+    for (int i = 0; i < StoredRowsReaders; ++i)
+        fReaders.emplace_back([this] { ReadAhead(); });
+}
+
+void TServiceScanDataBase::StopReaders()
+{
+    {
+        std::lock_guard<std::mutex> lock(fStoredLock);
+        fReadersStop = true;
+    }
+    fStoredRead.notify_all();
+    for (std::thread& t : fReaders)
+        t.join();
+    fReaders.clear();
+}
+
+void TServiceScanDataBase::ReadAhead()
+{
+    // The walk waits for the stored rows of each folder it enters; these
+    // threads read them on connections of their own while the walk and the
+    // writes go on, a few blocks ahead of the walk. A reader that cannot
+    // connect or read stops: the walk then reads what is missing itself, on
+    // the writer's connection.
+    TDBConnectionPtr connection;
+    try {
+        connection = TDBConnection::Create(DataConnectionString());
+        connection->Open();
+    } catch (const EOleException&) {
+        return;
+    }
+    const TRowQuery query = [&connection](const QString& sql, const QVariantList& values) {
+        return connection->Execute(sql, values, true, nullptr);
+    };
+    const QString prefix = FullDataTablePreFix();
+    const TDBType dbType = connection->DBType();
+    std::unique_lock<std::mutex> lock(fStoredLock);
+    for (;;) {
+        int block = -1;
+        fStoredRead.wait(lock, [&] {
+            if (fReadersStop)
+                return true;
+            while (fNextAhead < fBlocks.size() &&
+                   (fBlocksRead.contains(fNextAhead) || fBlocksReading.contains(fNextAhead)))
+                ++fNextAhead;
+            if (fNextAhead >= fBlocks.size() || fNextAhead > fFurthestBlock + StoredRowsBlocksAhead)
+                return false;
+            block = fNextAhead++;
+            return true;
+        });
+        if (fReadersStop || block < 0)
+            break;
+        fBlocksReading.insert(block);
+        const QList<int> keys = fBlocks.value(block);
+        lock.unlock();
+        TStoredFolderRange range;
+        bool read = true;
+        try {
+            ReadRowsOfFolders(query, dbType, prefix, keys, range);
+        } catch (const EOleException&) {
+            read = false;
+        }
+        lock.lock();
+        fBlocksReading.remove(block);
+        if (read)
+            KeepBlock(block, range);
+        fStoredRead.notify_all();
+        if (!read)
+            break;
+    }
+    lock.unlock();
+    connection.reset();
+}
+
+void TServiceScanDataBase::KeepBlock(int block, TStoredFolderRange& range)
 {
     // Rows read ahead for folders the walk never reached (excluded, gone)
     // are dropped past this many folders rather than kept.
     constexpr int MaxKeptFolders = 50 * StoredRowsRange;
+    fBlocksRead.insert(block);
+    if (fStored.Folders.size() > MaxKeptFolders)
+        fStored = TStoredFolderRange();
+    for (int id : std::as_const(range.Folders)) {
+        // A folder already kept stays as it was read first.
+        if (fStored.Folders.contains(id))
+            continue;
+        fStored.Folders.insert(id);
+        if (auto f = range.Files.find(id); f != range.Files.end())
+            fStored.Files.insert(id, std::move(*f));
+        if (auto d = range.SubFolders.find(id); d != range.SubFolders.end())
+            fStored.SubFolders.insert(id, std::move(*d));
+    }
+}
+
+void TServiceScanDataBase::StoredRowsOfFolder(int folderId, TFileRows& files, TFolderRows& subFolders)
+{
     std::unique_lock<std::mutex> lock(fStoredLock);
     if (!fBlocksMade) {
         // The blocks are cut once per scan from the folders' order at its
@@ -91,12 +192,17 @@ void TServiceScanDataBase::StoredRowsOfFolder(int folderId, TFileRows& files, TF
             }
             fBlocksMaking = false;
             fBlocksMade = true;
+            StartReaders();
             fStoredRead.notify_all();
         }
     }
     // Whole blocks: threads walking the tree in any order read each block
     // once.
     const int block = fBlockOfFolder.value(folderId, -1);
+    if (block > fFurthestBlock) {
+        fFurthestBlock = block;
+        fStoredRead.notify_all();
+    }
     fStoredRead.wait(lock, [&] { return !fBlocksReading.contains(block); });
     // A block is read once per scan: a folder asked for again is read alone.
     if (!fStored.Folders.contains(folderId) && block >= 0 && !fBlocksRead.contains(block)) {
@@ -113,22 +219,9 @@ void TServiceScanDataBase::StoredRowsOfFolder(int folderId, TFileRows& files, TF
         }
         lock.lock();
         fBlocksReading.remove(block);
+        if (read)
+            KeepBlock(block, range);
         fStoredRead.notify_all();
-        if (read) {
-            fBlocksRead.insert(block);
-            if (fStored.Folders.size() > MaxKeptFolders)
-                fStored = TStoredFolderRange();
-            for (int id : std::as_const(range.Folders)) {
-                // A folder already kept stays as it was read first.
-                if (fStored.Folders.contains(id))
-                    continue;
-                fStored.Folders.insert(id);
-                if (auto f = range.Files.find(id); f != range.Files.end())
-                    fStored.Files.insert(id, std::move(*f));
-                if (auto d = range.SubFolders.find(id); d != range.SubFolders.end())
-                    fStored.SubFolders.insert(id, std::move(*d));
-            }
-        }
     }
     if (fStored.Folders.remove(folderId)) {
         files = fStored.Files.take(folderId);

@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 class TFileDataHM;
 class TFolderDataHM;
@@ -46,6 +48,11 @@ public:
     void StoredRowsOfFolder(int folderId, TFileRows& files, TFolderRows& subFolders);
     // Folders read together.
     static constexpr int StoredRowsRange = 400;
+    // Threads that read blocks ahead of the walk, each on a connection of
+    // its own, and how many blocks past the furthest one asked for they
+    // read.
+    static constexpr int StoredRowsReaders = 2;
+    static constexpr int StoredRowsBlocksAhead = 6;
 
     // The stored values of a known folder that an update scan met again;
     // FolderUnchanged answers (once) whether the folder's new values are
@@ -59,6 +66,11 @@ public:
 
 private:
     void ForgetStoredRows();
+    void StartReaders();
+    void StopReaders();
+    void ReadAhead();
+    // Puts a block's rows among those kept (the lock held).
+    void KeepBlock(int block, TStoredFolderRange& range);
 
     std::unique_ptr<TScanWriteBehind> fWriteBehind;
     std::mutex fStoredLock;
@@ -71,4 +83,8 @@ private:
     bool fBlocksMaking = false;
     QSet<int> fBlocksReading; // blocks being read
     QSet<int> fBlocksRead;    // and those read in this scan
+    int fFurthestBlock = -1;  // the furthest block asked for
+    int fNextAhead = 0;       // the first block a reader may still take
+    bool fReadersStop = false;
+    std::vector<std::thread> fReaders;
 };

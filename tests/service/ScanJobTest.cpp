@@ -211,8 +211,9 @@ protected:
 };
 
 // The stored rows an update scan reads per block of folders are those read
-// folder by folder, whether the block's keys run together or lie scattered;
-// each folder is handed out once, and a folder asked for again is read alone.
+// folder by folder, whether the block's keys run together or lie scattered
+// and whether the walk or a reader ahead of it read them; each folder is
+// handed out once, and a folder asked for again is read alone.
 TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
 {
     MakeTree();
@@ -271,6 +272,14 @@ TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
     ASSERT_FALSE(TRootScan::Run(*root).Failed);
     ASSERT_GE(FolderColumn("later", "FO_ID").toInt(), 1000);
     compareAll(8, 7);
+
+    // Enough folders for several blocks: those past the first are read
+    // ahead on connections of their own.
+    const int many = TServiceScanDataBase::StoredRowsRange + 20;
+    for (int i = 0; i < many; ++i)
+        WriteFile(tree + QString("/many/f%1/x").arg(i), i);
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    compareAll(8 + 1 + many, 7 + many);
 }
 
 TEST_P(ScanJobOnEngine, FirstScanFillsTheTablesWithNestedSetsAndTotals)

@@ -127,26 +127,35 @@ void TServiceScanDataBase::ReadAhead()
         });
         if (fReadersStop || block < 0)
             break;
-        fBlocksReading.insert(block);
-        const QList<int> keys = fBlocks.value(block);
-        lock.unlock();
-        TStoredFolderRange range;
-        bool read = true;
-        try {
+        const bool read = ReadBlock(lock, block, [&](const QList<int>& keys, TStoredFolderRange& range) {
             ReadRowsOfFolders(query, dbType, prefix, keys, range);
-        } catch (const EOleException&) {
-            read = false;
-        }
-        lock.lock();
-        fBlocksReading.remove(block);
-        if (read)
-            KeepBlock(block, range);
-        fStoredRead.notify_all();
+        });
         if (!read)
             break;
     }
     lock.unlock();
     connection.reset();
+}
+
+bool TServiceScanDataBase::ReadBlock(std::unique_lock<std::mutex>& lock, int block,
+                                     const std::function<void(const QList<int>&, TStoredFolderRange&)>& read)
+{
+    fBlocksReading.insert(block);
+    const QList<int> keys = fBlocks.value(block);
+    lock.unlock();
+    TStoredFolderRange range;
+    bool done = true;
+    try {
+        read(keys, range);
+    } catch (const EOleException&) {
+        done = false;
+    }
+    lock.lock();
+    fBlocksReading.remove(block);
+    if (done)
+        KeepBlock(block, range);
+    fStoredRead.notify_all();
+    return done;
 }
 
 void TServiceScanDataBase::KeepBlock(int block, TStoredFolderRange& range)
@@ -206,22 +215,10 @@ void TServiceScanDataBase::StoredRowsOfFolder(int folderId, TFileRows& files, TF
     fStoredRead.wait(lock, [&] { return !fBlocksReading.contains(block); });
     // A block is read once per scan: a folder asked for again is read alone.
     if (!fStored.Folders.contains(folderId) && block >= 0 && !fBlocksRead.contains(block)) {
-        fBlocksReading.insert(block);
-        const QList<int> keys = fBlocks.value(block);
-        lock.unlock();
-        TStoredFolderRange range;
-        bool read = true;
-        try {
-            GetRowsOfFolders(keys, range);
-        } catch (const EOleException&) {
-            // The folder's own statements below reconnect and report.
-            read = false;
-        }
-        lock.lock();
-        fBlocksReading.remove(block);
-        if (read)
-            KeepBlock(block, range);
-        fStoredRead.notify_all();
+        // A failure is left to the folder's own statements below, which
+        // reconnect and report.
+        ReadBlock(lock, block,
+                  [&](const QList<int>& keys, TStoredFolderRange& range) { GetRowsOfFolders(keys, range); });
     }
     if (fStored.Folders.remove(folderId)) {
         files = fStored.Files.take(folderId);

@@ -5,6 +5,7 @@
 #include "ServiceDataBase.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -69,6 +70,10 @@ private:
     void StartReaders();
     void StopReaders();
     void ReadAhead();
+    // Reads a block through `read` with the lock (held on entry and on
+    // return) let go meanwhile, and keeps its rows; false when it failed.
+    bool ReadBlock(std::unique_lock<std::mutex>& lock, int block,
+                   const std::function<void(const QList<int>&, TStoredFolderRange&)>& read);
     // Puts a block's rows among those kept (the lock held).
     void KeepBlock(int block, TStoredFolderRange& range);
 

@@ -1,6 +1,6 @@
 // Text and CSV reports of a scanned tree with awkward names, read back by
 // Python's csv module; failures of the output report false.
-#include "AwkwardNameTree.h"
+#include "AwkwardScanFixture.h"
 #include "PythonReaders.h"
 #include "RecordingProgress.h"
 #include "ScannedTree.h"
@@ -19,25 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-class TextExportTest : public ::testing::Test {
+class TextExportTest : public TAwkwardScanFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        fNames = new TAwkwardNameTree();
-        fScan = new TScannedTree(fNames->Top());
-    }
-    static void TearDownTestSuite()
-    {
-        delete fScan;
-        delete fNames;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(fScan->Error().isEmpty()) << fScan->Error().toStdString();
-        fOut = TestEnv::makeTempDir("textout");
-    }
-    void TearDown() override { QDir(fOut).removeRecursively(); }
-
     // Settings of this export only: files, plain byte sizes, no header.
     template <typename TExporter> static void Configure(TExporter& pExporter, const QString& pSeparator)
     {
@@ -78,12 +61,7 @@ protected:
         return result;
     }
 
-    static TAwkwardNameTree* fNames;
-    static TScannedTree* fScan;
-    QString fOut;
 };
-TAwkwardNameTree* TextExportTest::fNames = nullptr;
-TScannedTree* TextExportTest::fScan = nullptr;
 
 TEST_F(TextExportTest, EveryFileReadsBackWithItsNameAndSize)
 {

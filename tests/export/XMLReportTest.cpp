@@ -1,7 +1,7 @@
 // The XML report of a scanned tree with awkward names: another XML reader
 // accepts it, ours opens it again as a read-only root with the same tree,
 // and hostile or broken reports end in one clear error.
-#include "AwkwardNameTree.h"
+#include "AwkwardScanFixture.h"
 #include "PythonReaders.h"
 #include "RecordingProgress.h"
 #include "ScannedTree.h"
@@ -53,27 +53,13 @@ struct TReadBack {
 
 } // namespace
 
-class XMLReportTest : public ::testing::Test {
+class XMLReportTest : public TAwkwardScanFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        fNames = new TAwkwardNameTree();
-        fScan = new TScannedTree(fNames->Top());
-    }
-    static void TearDownTestSuite()
-    {
-        delete fScan;
-        delete fNames;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(fScan->Error().isEmpty()) << fScan->Error().toStdString();
-        fOut = TestEnv::makeTempDir("xmlout");
-    }
     void TearDown() override
     {
+        // Tests take the write right off the output folder.
         chmod(QFile::encodeName(fOut).constData(), 0700);
-        QDir(fOut).removeRecursively();
+        TAwkwardScanFixture::TearDown();
     }
 
     // The two trees agree node by node: kind, shown name, sizes, counts,
@@ -106,12 +92,7 @@ protected:
             ExpectSameTree(a[i].get(), b[i].get(), pWhere + "/" + a[i]->DisplayName());
     }
 
-    static TAwkwardNameTree* fNames;
-    static TScannedTree* fScan;
-    QString fOut;
 };
-TAwkwardNameTree* XMLReportTest::fNames = nullptr;
-TScannedTree* XMLReportTest::fScan = nullptr;
 
 TEST_F(XMLReportTest, AReportReopensAsAReadOnlyRootWithTheSameTree)
 {

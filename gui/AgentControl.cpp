@@ -15,11 +15,6 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("TAgentControl", text);
-}
-
 TGlobalOptionsHM* options()
 {
     return TGlobalOptionsHM::Instance();

@@ -29,11 +29,6 @@ const QString CRLF = QStringLiteral("\r\n");
 const QString ConnectionErrorText = QStringLiteral("Database Connection Error!");
 constexpr int StatusPanelHint = 3;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("TDatabaseConnection", text);
-}
-
 TGlobalOptionsHM* options()
 {
     return TGlobalOptionsHM::Instance();

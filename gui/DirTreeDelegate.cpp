@@ -3,11 +3,13 @@
 #include "DirTreeModel.h"
 #include "GlobalOptionsHM.h"
 #include "SizeFormat.h"
+#include "SystemIconPainter.h"
 #include "TreeNodeHost.h"
 
 #include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTreeView>
 
 #include <cmath>
@@ -48,6 +50,12 @@ QString SignedText(const QModelIndex& pIndex)
     return pIndex.data(TDirTreeModel::SignedRole).toBool() && !value.startsWith(u'-') ? u'-' + value : value;
 }
 
+// An index role's value; the default when the node gives none.
+int IndexOr(const QVariant& pValue, int pDefault)
+{
+    return pValue.isValid() ? pValue.toInt() : pDefault;
+}
+
 } // namespace
 
 TDirTreeDelegate::TDirTreeDelegate(QObject* pParent) : QStyledItemDelegate(pParent) {}
@@ -57,6 +65,49 @@ int TDirTreeDelegate::BarLength(int pAreaWidth, double pFraction)
     if (pFraction < 0 || pAreaWidth <= 0)
         return 0;
     return int(std::lround(pAreaWidth * qMin(pFraction, 1.0)));
+}
+
+bool TDirTreeDelegate::PaintOverlay(QPainter* pPainter, const QRect& pIconRect, int pOverlayIndex)
+{
+    if (pOverlayIndex != 1 && pOverlayIndex != 61)
+        return false;
+    pPainter->save();
+    pPainter->setRenderHint(QPainter::Antialiasing);
+    if (pOverlayIndex == 1) {
+        // A curved arrow on a white square in the lower-left corner.
+        const int edge = qMax(6, pIconRect.width() / 2);
+        const QRectF box(pIconRect.left(), pIconRect.bottom() + 1 - edge, edge, edge);
+        pPainter->setPen(QPen(Qt::black, 1));
+        pPainter->setBrush(Qt::white);
+        pPainter->drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        const qreal u = edge / 8.0;
+        QPainterPath arrow;
+        arrow.moveTo(box.left() + 2 * u, box.bottom() - 1.5 * u);
+        arrow.quadTo(box.left() + 2 * u, box.top() + 3 * u, box.right() - 2.5 * u, box.top() + 3 * u);
+        pPainter->setPen(QPen(QColor(0, 70, 200), qMax(1.0, u)));
+        pPainter->setBrush(Qt::NoBrush);
+        pPainter->drawPath(arrow);
+        QPolygonF head;
+        head << QPointF(box.right() - 1.5 * u, box.top() + 3 * u)
+             << QPointF(box.right() - 3.5 * u, box.top() + u)
+             << QPointF(box.right() - 3.5 * u, box.top() + 5 * u);
+        pPainter->setBrush(QColor(0, 70, 200));
+        pPainter->drawPolygon(head);
+    } else {
+        // A white cross on a red disc in the lower-right corner.
+        const int edge = qMax(6, pIconRect.width() * 5 / 8);
+        const QRectF disc(pIconRect.right() + 1 - edge, pIconRect.bottom() + 1 - edge, edge, edge);
+        pPainter->setPen(Qt::NoPen);
+        pPainter->setBrush(QColor(210, 30, 30));
+        pPainter->drawEllipse(disc);
+        const qreal inset = edge * 0.3;
+        pPainter->setPen(QPen(Qt::white, qMax(1.0, edge / 8.0)));
+        const QRectF cross = disc.adjusted(inset, inset, -inset, -inset);
+        pPainter->drawLine(cross.topLeft(), cross.bottomRight());
+        pPainter->drawLine(cross.topRight(), cross.bottomLeft());
+    }
+    pPainter->restore();
+    return true;
 }
 
 int TDirTreeDelegate::ValueColumnWidth(const QModelIndex& pIndex, const QFontMetrics& pMetrics, int pIndent)
@@ -114,11 +165,25 @@ void TDirTreeDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pOp
     pPainter->save();
     const QRect cell = option.rect;
     const int iconSize = option.decorationSize.width() > 0 ? option.decorationSize.width() : 16;
+    const int iconTop = cell.top() + (cell.height() - iconSize) / 2;
     int x = cell.left() + 2;
+    // The state image comes before the element's own icon.
+    const int stateIndex = IndexOr(pIndex.data(TDirTreeModel::StateImageRole), -1);
+    if (stateIndex != -1) {
+        const QImage state = TSystemIconPainter::Image(stateIndex, iconSize);
+        if (!state.isNull()) {
+            pPainter->drawImage(QRect(x, iconTop, iconSize, iconSize), state);
+            x += iconSize + 2;
+        }
+    }
+    const QRect iconRect(x, iconTop, iconSize, iconSize);
     if (!icon.isNull()) {
-        icon.paint(pPainter, QRect(x, cell.top() + (cell.height() - iconSize) / 2, iconSize, iconSize));
+        const bool ghosted = pIndex.data(TDirTreeModel::GhostedRole).toBool();
+        icon.paint(pPainter, iconRect, Qt::AlignCenter, ghosted ? QIcon::Disabled : QIcon::Normal);
         x += iconSize + 2;
     }
+    if (pIndex.column() == 0)
+        PaintOverlay(pPainter, iconRect, IndexOr(pIndex.data(TDirTreeModel::OverlayRole), -1));
     const int textOffset = x;
 
     // The indicator bar behind the texts.

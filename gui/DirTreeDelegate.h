@@ -19,6 +19,9 @@ public:
     // The width of the node's value column in the font's metrics; the
     // columns of a level line up and leave room for the widest sibling.
     static int ValueColumnWidth(const QModelIndex& pIndex, const QFontMetrics& pMetrics, int pIndent);
+    // Draws an overlay index over an icon's rectangle: a link arrow for 1,
+    // an error mark for 61; false (nothing drawn) for any other index.
+    static bool PaintOverlay(QPainter* pPainter, const QRect& pIconRect, int pOverlayIndex);
     // The length of the bar in an area of the width for a fraction (none below 0).
     static int BarLength(int pAreaWidth, double pFraction);
 

@@ -1,6 +1,7 @@
 #include "DirTreeModel.h"
 
 #include "BaseDataHM.h"
+#include "DeletedDataHM.h"
 #include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
 #include "SizeFormat.h"
@@ -469,6 +470,22 @@ QVariant TDirTreeModel::data(const QModelIndex& pIndex, int pRole) const
         return element->IsRoot() || !pIndex.parent().isValid();
     case SignedRole:
         return IsSignedViewType(viewType);
+    case GhostedRole: {
+        const auto* folder = dynamic_cast<const TFolderDataHM*>(element);
+        // The nodes of Unix roots and the root folders of containers are never ghosted.
+        if (element->IsSSHScan() || (folder && folder->IsVirtualRootFolder()))
+            return false;
+        return dynamic_cast<const TDeletedDataHM*>(element) != nullptr || element->ShowGreyedOut();
+    }
+    case OverlayRole: {
+        const int overlay = element->GetOverlayImageIndex();
+        if (overlay != -1)
+            return overlay;
+        const auto* folder = dynamic_cast<const TFolderDataHM*>(element);
+        return folder && folder->IsReparsePoint() ? 1 : -1;
+    }
+    case StateImageRole:
+        return element->GetCustomImageIndex();
     case Qt::ToolTipRole:
         return element->GetLongHintText();
     case Qt::FontRole:

@@ -31,7 +31,14 @@ public:
         // A top-level node or the root folder of a member of a container.
         IsRootRole,
         // The value's view type is signed.
-        SignedRole
+        SignedRole,
+        // The icon is drawn ghosted: a deleted element, or one that no
+        // longer exists while deleted files are greyed out.
+        GhostedRole,
+        // The overlay index drawn over the icon; -1 for none.
+        OverlayRole,
+        // The system image index drawn before the icon; -1 for none.
+        StateImageRole
     };
 
     explicit TDirTreeModel(QObject* pParent = nullptr);

@@ -10,12 +10,14 @@
 #include "DirTreeModel.h"
 #include "DuSizes.h"
 #include "FolderDataHM.h"
+#include "HierarchicalEnumerator.h"
 #include "NodeReads.h"
 #include "ProgramOptionsGuard.h"
 #include "RootList.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QProcess>
 
 #include <map>
@@ -30,8 +32,22 @@ public:
         Verbs << verb + ":" + paths.join(',');
         return true;
     }
+    bool GreyOutDeletedFiles() override { return Grey; }
+    TNodeRootInfo RootInfo(const TCustomRootData* root) override
+    {
+        TNodeRootInfo info = TShownRootHost::RootInfo(root);
+        info.IsSSH = Kind == "ssh";
+        info.IsExchange = Kind == "exchange";
+        if (Kind == "failed") {
+            info.ErrorText = "Access denied";
+            info.HasBeenScanned = false;
+        }
+        return info;
+    }
     TViewType ViewType = vt_Size;
     QStringList Verbs;
+    bool Grey = false;
+    QString Kind;
 };
 
 class TFakeWindow : public IDirTreeHost {
@@ -259,6 +275,44 @@ TEST_P(DirTreeTest, TheMinimumSizeIsAskedAndShownInTheCaption)
     EXPECT_TRUE(tree->ExpandBySizeAction->isEnabled());
 }
 
+TEST_P(DirTreeTest, GhostingOverlayAndStateImageOfTheNodes)
+{
+    // "mid" goes from disk after the scan; "small" is a folder link.
+    ASSERT_TRUE(QDir(folder + "/mid").removeRecursively());
+    tree->expand(IndexOf(rootNode));
+    FolderAt(Child(rootNode, "small"))->SetAttributes(attrReparsePoint | attrDirectory);
+    struct {
+        QString node, kind;
+        bool grey, ghosted;
+        int overlay, state;
+    } cases[] = {
+        {"mid", "", false, false, -1, -1},
+        {"mid", "", true, true, -1, -1},
+        {"big", "", true, false, -1, -1},
+        {"mid", "ssh", true, false, -1, -1},
+        {"mid", "exchange", true, false, -1, -1},
+        {"[Files]", "exchange", false, false, -1, 105},
+        {"small", "", true, false, 1, -1},
+        {"", "", true, false, -1, -1},
+        {"", "failed", false, false, 61, -1},
+    };
+    for (const auto& c : cases) {
+        host.Grey = c.grey;
+        host.Kind = c.kind;
+        const QModelIndex index = IndexOf(c.node.isEmpty() ? rootNode : Child(rootNode, c.node));
+        ASSERT_TRUE(index.isValid()) << c.node.toStdString();
+        const std::string what =
+            c.node.toStdString() + " " + c.kind.toStdString() + " " + (c.grey ? "grey" : "");
+        EXPECT_EQ(index.data(TDirTreeModel::GhostedRole).toBool(), c.ghosted) << what;
+        EXPECT_EQ(index.data(TDirTreeModel::OverlayRole).toInt(), c.overlay) << what;
+        EXPECT_EQ(index.data(TDirTreeModel::StateImageRole).toInt(), c.state) << what;
+    }
+    host.Kind.clear();
+    // The ghosted lines paint without fault.
+    host.Grey = true;
+    tree->grab();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DirTreeTest, ::testing::Values(FIREBIRD), EngineName);
 
 TEST(DirTreeDelegate, BarLengthsAndValueColumns)
@@ -270,6 +324,21 @@ TEST(DirTreeDelegate, BarLengthsAndValueColumns)
     } bars[] = {{200, 0.5, 100}, {200, 1.0, 200}, {200, -1, 0}, {3, 0.5, 2}, {0, 0.7, 0}, {100, 2.0, 100}};
     for (const auto& b : bars)
         EXPECT_EQ(TDirTreeDelegate::BarLength(b.width, b.fraction), b.length) << b.width << " " << b.fraction;
+}
+
+TEST(DirTreeDelegate, OnlyTheKnownOverlaysAreDrawn)
+{
+    for (int overlay : {1, 61, -1, 0, 98}) {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        const bool drawn = TDirTreeDelegate::PaintOverlay(&painter, image.rect(), overlay);
+        painter.end();
+        EXPECT_EQ(drawn, overlay == 1 || overlay == 61) << overlay;
+        QImage blank(image.size(), image.format());
+        blank.fill(Qt::transparent);
+        EXPECT_EQ(image != blank, drawn) << overlay;
+    }
 }
 
 TEST(DirTreeModel, SiblingsLargestFirstOrByNameTopLevelNeverMoves)

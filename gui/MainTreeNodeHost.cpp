@@ -19,6 +19,11 @@ TDateFormat TMainTreeNodeHost::DateTimeFormat()
     return fForm.Options() ? fForm.Options()->DateTimeFormat() : TDefaultTreeNodeHost::DateTimeFormat();
 }
 
+bool TMainTreeNodeHost::GreyOutDeletedFiles()
+{
+    return fForm.Options() && fForm.Options()->property("GreyOutDeletedFiles").toBool();
+}
+
 TSizeFormat TMainTreeNodeHost::ScreenSizeFormat()
 {
     return fForm.Options() ? fForm.Options()->SizeFormat() : TDefaultTreeNodeHost::ScreenSizeFormat();

@@ -12,6 +12,7 @@ public:
 
     bool HasOptions() override;
     bool UseAlwaysUNC() override { return false; }
+    bool GreyOutDeletedFiles() override;
     TDateFormat DateTimeFormat() override;
     TSizeFormat ScreenSizeFormat() override;
     TNodeRootInfo RootInfo(const TCustomRootData* pRoot) override;

@@ -5,6 +5,7 @@
 #include "ProgramOptionsGuard.h"
 #include "RegUtils.h"
 #include "StateDisplays.h"
+#include "TreeNodeHost.h"
 #include "WorkItem.h"
 #include "WorkerThreadPool.h"
 
@@ -127,6 +128,15 @@ TEST_F(MainFormTest, DisplayActionsFollowTheOptions)
     form.ShowOverViewPanelAction->trigger();
     EXPECT_FALSE(options.fShowOverViewPanel);
     EXPECT_TRUE(form.OverViewBand->isHidden());
+}
+
+TEST_F(MainFormTest, TheTreesNodesSeeTheGreyOutOption)
+{
+    TMainForm form(&options);
+    for (const bool grey : {true, false}) {
+        options.setProperty("GreyOutDeletedFiles", grey);
+        EXPECT_EQ(TreeNodeHost().GreyOutDeletedFiles(), grey);
+    }
 }
 
 TEST(MainFormRestricted, RestrictedModeOffersNothingThatWrites)

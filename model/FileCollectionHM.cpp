@@ -531,6 +531,11 @@ bool TFileCollectionHM::StillExisting() const
     return fParentFolder && fParentFolder->StillExisting();
 }
 
+bool TFileCollectionHM::Exists() const
+{
+    return fParentFolder && fParentFolder->Exists();
+}
+
 qint32 TFileCollectionHM::GetFileCount() const
 {
     if (fSizeRecord.Files == -1 && fRecordSet && !fRecordSet->Eof())

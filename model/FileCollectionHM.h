@@ -131,6 +131,9 @@ public:
     QString GetShortPath() const override;
     int GetPathLength() const override;
     bool StillExisting() const override;
+    // A files node stands for the files of its folder: it is there while
+    // the folder is (else every files node would show as deleted).
+    bool Exists() const override;
     // While unknown (-1), the rows of the open record set.
     qint32 GetFileCount() const override;
 

@@ -292,6 +292,7 @@ TEST_P(DirTreeTest, GhostingOverlayAndStateImageOfTheNodes)
         {"mid", "ssh", true, false, -1, -1},
         {"mid", "exchange", true, false, -1, -1},
         {"[Files]", "exchange", false, false, -1, 105},
+        {"[Files]", "", true, false, -1, -1},
         {"small", "", true, false, 1, -1},
         {"", "", true, false, -1, -1},
         {"", "failed", false, false, 61, -1},

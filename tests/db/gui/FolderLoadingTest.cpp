@@ -192,8 +192,9 @@ TEST_P(FolderLoadingTest, CountsCDSizeAndWastedSpaceComeFromTheRows)
     top->ExpandTreeNode(view, nullptr, true, false);
     const int before = db->ExecutionCount();
     for (const auto& child : top->LoadedChildren())
-        if (child->GetName() == "b")
+        if (child->GetName() == "b") {
             EXPECT_EQ(child->GetFolderCount(), 0);
+        }
     EXPECT_EQ(db->ExecutionCount(), before);
 }
 
@@ -354,9 +355,10 @@ TEST_P(FolderLoadingTest, EnumeratorsWalkChildrenAndFilesByLevel)
     EXPECT_TRUE(top->IsExpanded());
     EXPECT_EQ(names(GetEnumerator(top.get())), QStringList({"*.*", "a", "b"}));
     for (const auto& child : top->LoadedChildren())
-        if (child->GetName() == "a")
+        if (child->GetName() == "a") {
             EXPECT_EQ(names(GetEnumeratorFiltered(child.get(), TRecursionLevel::AllFiles())),
                       QStringList({"dup.bin", "one.bin", "two.bin"}));
+        }
     EXPECT_TRUE(names(GetEnumerator(top->LoadedFilesNode()->GenerateFileList().front().get())).isEmpty());
 }
 

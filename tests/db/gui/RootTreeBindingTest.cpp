@@ -89,8 +89,9 @@ TEST_P(RootTreeBindingTest, FindFolderLoadsOnlyTheWayDown)
     EXPECT_TRUE(top->IsExpanded());
     // "b" was passed by, not opened.
     for (const auto& child : top->LoadedChildren())
-        if (child->GetName() == "b")
+        if (child->GetName() == "b") {
             EXPECT_FALSE(static_cast<TFolderDataHM*>(child.get())->IsExpanded());
+        }
     EXPECT_EQ(root->FindFolder(folder + "/a/nothing", nullptr), nullptr);
 }
 

@@ -15,6 +15,8 @@ namespace TestEnv {
 
 namespace {
 QString gRoot;
+// False in a helper process that shares its parent's folders.
+bool gOwner = false;
 }
 
 QString root()
@@ -58,6 +60,14 @@ QByteArray readFile(const QString& path)
 
 void setup()
 {
+    // A test program that a test starts again as a helper process shares its
+    // parent's folders: the parent removes them, even when it has to kill
+    // the helper.
+    if (const char* inherited = std::getenv("HM_TEST_ROOT"); inherited && *inherited && QDir(inherited).exists()) {
+        gRoot = QString::fromLocal8Bit(inherited);
+        gOwner = false;
+        return;
+    }
     QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/hm-test-XXXXXX";
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
@@ -75,13 +85,15 @@ void setup()
         QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         setenv(d.var, p.toLocal8Bit().constData(), 1);
     }
+    setenv("HM_TEST_ROOT", tmpl.constData(), 1);
+    gOwner = true;
 }
 
 void teardown()
 {
     // By bytes: tests leave names that are not valid UTF-8, which a removal
     // through QString paths cannot reach.
-    if (!gRoot.isEmpty() && !std::getenv("HM_KEEP_TEST_FILES")) {
+    if (gOwner && !gRoot.isEmpty() && !std::getenv("HM_KEEP_TEST_FILES")) {
         std::error_code ignored;
         std::filesystem::remove_all(std::filesystem::path(gRoot.toLocal8Bit().toStdString()), ignored);
     }

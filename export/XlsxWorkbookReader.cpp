@@ -204,6 +204,19 @@ bool ReadRelationships(const TZipArchive& pZip, const QString& pPart, QHash<QStr
     return r.Check(pError);
 }
 
+// A part's bytes, the relationships stored beside it ("_rels/<name>.rels")
+// and the folder its relative targets start from.
+bool ReadPartWithRelationships(const TZipArchive& pZip, const QString& pPart, QByteArray& pData,
+                               QHash<QString, TRelationship>& pRelationships, QString& pFolder, QString& pError)
+{
+    if (!pZip.Read(pPart, pData, pError))
+        return false;
+    const int slash = pPart.lastIndexOf(u'/');
+    pFolder = pPart.left(slash);
+    return ReadRelationships(pZip, pFolder + QStringLiteral("/_rels/") + pPart.mid(slash + 1) + QStringLiteral(".rels"),
+                             pRelationships, pError);
+}
+
 int BorderStyle(QStringView pName)
 {
     static const char* names[] = {"none",
@@ -405,14 +418,9 @@ bool IsImageWeWrite(const QByteArray& pData)
 bool ReadDrawing(const TZipArchive& pZip, const QString& pPart, TXlsxSheet& pSheet, QString& pError)
 {
     QByteArray data;
-    if (!pZip.Read(pPart, data, pError))
-        return false;
     QHash<QString, TRelationship> rels;
-    const int slash = pPart.lastIndexOf(u'/');
-    const QString folder = pPart.left(slash);
-    if (!ReadRelationships(
-            pZip, folder + QStringLiteral("/_rels/") + pPart.mid(slash + 1) + QStringLiteral(".rels"), rels,
-            pError))
+    QString folder;
+    if (!ReadPartWithRelationships(pZip, pPart, data, rels, folder, pError))
         return false;
     auto refuse = [&](const QString& pWhat) {
         pError = QStringLiteral("The sheet \"%1\" holds %2, which this program cannot write back.")
@@ -520,14 +528,9 @@ bool ReadSheetData(const TZipArchive& pZip, const QString& pPart, TXlsxSheet& pS
                    const QStringList& pStrings, const std::vector<int>& pXfFormats, QString& pError)
 {
     QByteArray data;
-    if (!pZip.Read(pPart, data, pError))
-        return false;
     QHash<QString, TRelationship> rels;
-    const int slash = pPart.lastIndexOf(u'/');
-    const QString folder = pPart.left(slash);
-    if (!ReadRelationships(
-            pZip, folder + QStringLiteral("/_rels/") + pPart.mid(slash + 1) + QStringLiteral(".rels"), rels,
-            pError))
+    QString folder;
+    if (!ReadPartWithRelationships(pZip, pPart, data, rels, folder, pError))
         return false;
     auto format = [&](const QString& pStyle) {
         size_t index = pStyle.toUInt();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -294,7 +295,12 @@ TEST(Process, ProcessListHoldsThisProcessAndItsOwner)
     EXPECT_LT(filtered.size(), all.size());
 
     EXPECT_EQ(TProcess::GetFileName(pid), name);
-    EXPECT_EQ(TProcess::GetFileName(qint32(TProcess::GetPID(name))), name);
+    // ctest runs other copies of this program at once: the first one found
+    // may end before its name is read back.
+    const qint32 first = qint32(TProcess::GetPID(name));
+    ASSERT_GT(first, 0);
+    const QString firstName = TProcess::GetFileName(first);
+    EXPECT_TRUE(firstName == name || (firstName.isEmpty() && ::kill(first, 0) != 0)) << firstName.toStdString();
     EXPECT_EQ(TProcess::GetPID("harrowmere-no-such-process"), -1);
     EXPECT_TRUE(TProcess::IsRunning(pid));
 

@@ -479,6 +479,8 @@ public:
     {
         fScheduleTrigger.reset();
     }
+    // The next scan at that time, written into the row; the schedule stays.
+    void UpdateNextScanTime(TDateTime pValue);
     // Days between scans of the schedule; 0 without one.
     int GetScanInterval() const;
     // A daily schedule of that many days; 0 removes the schedule.

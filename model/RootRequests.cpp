@@ -137,6 +137,12 @@ void TCustomRootData::CancleNextScan()
     }
 }
 
+void TCustomRootData::UpdateNextScanTime(TDateTime pValue)
+{
+    fNextScanTime = pValue;
+    UpdateNextScanTime();
+}
+
 int TCustomRootData::GetScanInterval() const
 {
     const TScheduleRowValues values = TScheduleRowValues::FromTrigger(fScheduleTrigger.get());

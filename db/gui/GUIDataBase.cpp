@@ -38,6 +38,26 @@ void SetDatabaseErrorDisplay(std::shared_ptr<IDatabaseErrorDisplay> display)
     gDisplay = std::move(display);
 }
 
+namespace {
+thread_local TDatabaseErrorTrap* tInnermostTrap = nullptr;
+}
+
+TDatabaseErrorTrap::TDatabaseErrorTrap() : fOuter(tInnermostTrap)
+{
+    tInnermostTrap = this;
+}
+
+TDatabaseErrorTrap::~TDatabaseErrorTrap()
+{
+    tInnermostTrap = fOuter;
+}
+
+void TDatabaseErrorTrap::Catch(const QString& message)
+{
+    if (tInnermostTrap && tInnermostTrap->fFirstError.isEmpty())
+        tInnermostTrap->fFirstError = PasswordMask::MaskPasswords(message);
+}
+
 TGUIDataBase::TGUIDataBase(const QString& connectionString)
     : fConnectionString(connectionString), fCommandTimeout(TADOConnectionAutoDictionary::CommandTimeout())
 {
@@ -160,6 +180,7 @@ bool TGUIDataBase::ExecuteQuery(const QString& query, const QVariantList& params
 
 void TGUIDataBase::ReportDatabaseError(const QString& message, const QString& sql, bool tryReconnect)
 {
+    TDatabaseErrorTrap::Catch(message);
     std::shared_ptr<IDatabaseErrorDisplay> display;
     {
         QMutexLocker lock(&gDisplayLock);
@@ -219,6 +240,7 @@ void TGUIDataBase::ExecuteFireAndForgetQuery(const QStringList& queries, bool ra
     if (!c) {
         if (raiseExceptions)
             Connect();
+        TDatabaseErrorTrap::Catch(QStringLiteral("The database connection could not be opened."));
         LogDatabaseError("The database connection could not be opened.", queries.join("\r\n"), 1, 0);
         if (onTerminate)
             onTerminate(nullptr);
@@ -226,8 +248,10 @@ void TGUIDataBase::ExecuteFireAndForgetQuery(const QStringList& queries, bool ra
     }
     TSQLQueryWorkItem item(queries, c, raiseExceptions, nullptr);
     item.DoWork();
-    if (!item.ErrorMessage().isEmpty())
+    if (!item.ErrorMessage().isEmpty()) {
+        TDatabaseErrorTrap::Catch(item.ErrorMessage());
         LogDatabaseError(item.ErrorMessage(), queries.join("\r\n"), 1, c->CommandTimeout());
+    }
     if (onTerminate)
         onTerminate(&item);
 }

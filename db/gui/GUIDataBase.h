@@ -45,6 +45,26 @@ public:
 };
 void SetDatabaseErrorDisplay(std::shared_ptr<IDatabaseErrorDisplay> display);
 
+// While one lives, the database errors that statements of its thread report
+// (shown or logged, also those of statements run at once in place of a
+// background one) are kept here as well, so that a caller that must not
+// succeed on a failed write can tell. Traps nest; the innermost one keeps.
+class TDatabaseErrorTrap {
+public:
+    TDatabaseErrorTrap();
+    ~TDatabaseErrorTrap();
+    TDatabaseErrorTrap(const TDatabaseErrorTrap&) = delete;
+    TDatabaseErrorTrap& operator=(const TDatabaseErrorTrap&) = delete;
+    // The first error caught, every password masked; empty when none.
+    const QString& FirstError() const { return fFirstError; }
+    // Hands an error to the thread's innermost trap, when there is one.
+    static void Catch(const QString& message);
+
+private:
+    TDatabaseErrorTrap* fOuter;
+    QString fFirstError;
+};
+
 // The GUI program's road into the scan database. Every statement runs on the
 // calling thread's connection for the gateway's connection string (a Qt
 // connection belongs to one thread); the gateway's lock (re-entrant) is held

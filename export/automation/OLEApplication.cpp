@@ -339,27 +339,6 @@ QDBusVariant TOLEApplication::GetRootProperty(int RootID, const QString& Propert
     });
 }
 
-void TOLEApplication::StartScan(const QString& Path)
-{
-    Guard([&] {
-        ConnectedRoots();
-        TAutomationSession& session = *Host()->Session();
-        QString path = TSystem::ExpandEnvironmentStrings(Path);
-        if (!path.endsWith(QLatin1Char('/')))
-            path += QLatin1Char('/');
-        TCustomRootData* root = nullptr;
-        session.RefreshRoots();
-        if (session.Roots()->PathIsScanned(path, root, true, false, nullptr) == ps_IsRoot && root) {
-            root->SetScanNowRequest(true);
-            return;
-        }
-        // A new root asks for its scan with its row.
-        session.AddRoot(path, true);
-        if (session.Roots()->PathIsRoot(path, root, true, true) < 0)
-            Fail(0, QStringLiteral("Failed to add root directory \"%1\" to database!").arg(path));
-    });
-}
-
 void TOLEApplication::ReloadRoots()
 {
     Guard([&] {
@@ -653,25 +632,6 @@ void TOLEApplication::SetSortType(int Value)
     });
 }
 
-void TOLEApplication::AddRootToDatabase(const QString&, bool, bool, bool, int, bool, const QString&,
-                                        const QString&, const QString&, const QString&, const QString&)
-{
-    Guard([&] {
-        Lacks(QStringLiteral("directory tree with its database connection"),
-              QStringLiteral("AddRootToDatabase"));
-    });
-}
-
-void TOLEApplication::ChartExport(const QString&, const QString&)
-{
-    Guard([&] { Lacks(QStringLiteral("charts"), QStringLiteral("ChartExport")); });
-}
-
-void TOLEApplication::ChartExportEx(const QString&, const QString&, int, int)
-{
-    Guard([&] { Lacks(QStringLiteral("charts"), QStringLiteral("ChartExportEx")); });
-}
-
 bool TOLEApplication::ColumnVisible(int, int)
 {
     return Guard([&]() -> bool { Lacks(QStringLiteral("list tabs"), QStringLiteral("ColumnVisible")); });
@@ -688,16 +648,6 @@ void TOLEApplication::EmailExport(const QString&, const QString&, const QString&
                                   const QString&, const QString&, int, bool, const QString&, const QString&)
 {
     Guard([&] { Lacks(QStringLiteral("mail"), QStringLiteral("EmailExport")); });
-}
-
-void TOLEApplication::ExcelExport(const QString&, const QString&, bool, bool, bool, bool)
-{
-    Guard([&] { Lacks(QStringLiteral("Excel export"), QStringLiteral("ExcelExport")); });
-}
-
-void TOLEApplication::ExcelReport(const QString&, const QString&, bool)
-{
-    Guard([&] { Lacks(QStringLiteral("charts"), QStringLiteral("ExcelReport")); });
 }
 
 void TOLEApplication::ExpandToSize(int)
@@ -795,31 +745,6 @@ QString TOLEApplication::Locale()
     });
 }
 
-void TOLEApplication::PDFExport(const QString&, bool, bool, bool)
-{
-    Guard([&] { Lacks(QStringLiteral("printed report"), QStringLiteral("PDFExport")); });
-}
-
-void TOLEApplication::Print(bool, bool, bool)
-{
-    Guard([&] { Lacks(QStringLiteral("printed report"), QStringLiteral("Print")); });
-}
-
-void TOLEApplication::ScanRootDirectory(const QString&, const QString&)
-{
-    Guard([&] {
-        Lacks(QStringLiteral("directory tree with its database connection"),
-              QStringLiteral("ScanRootDirectory"));
-    });
-}
-
-void TOLEApplication::ScheduleScan(const QString&, const QString&, int, const QString&)
-{
-    Guard([&] {
-        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ScheduleScan"));
-    });
-}
-
 void TOLEApplication::SetCheckState(int, bool)
 {
     Guard([&] { Lacks(QStringLiteral("check states"), QStringLiteral("SetCheckState")); });
@@ -828,14 +753,6 @@ void TOLEApplication::SetCheckState(int, bool)
 void TOLEApplication::SetColumnVisible(int, int, bool)
 {
     Guard([&] { Lacks(QStringLiteral("list tabs"), QStringLiteral("SetColumnVisible")); });
-}
-
-void TOLEApplication::SetConnectionString(const QString&)
-{
-    Guard([&] {
-        Lacks(QStringLiteral("directory tree with its database connection"),
-              QStringLiteral("SetConnectionString"));
-    });
 }
 
 void TOLEApplication::SetDetailsShowFilesOfAllSubfolders(bool)
@@ -877,14 +794,6 @@ void TOLEApplication::SetLocale(const QString&)
     });
 }
 
-void TOLEApplication::SetRootProperty(int, const QString&, const QString&)
-{
-    Guard([&] {
-        Lacks(QStringLiteral("directory tree with its database connection"),
-              QStringLiteral("SetRootProperty"));
-    });
-}
-
 int TOLEApplication::SizeDistributionCount()
 {
     return Guard([&]() -> int {
@@ -892,26 +801,3 @@ int TOLEApplication::SizeDistributionCount()
     });
 }
 
-void TOLEApplication::RemoveRootFromDatabase(const QString& Path)
-{
-    Guard([&] {
-        TRootList& roots = ConnectedRoots();
-        QString path = TSystem::ExpandEnvironmentStrings(Path);
-        if (!path.endsWith(QLatin1Char('/')))
-            path += QLatin1Char('/');
-        TCustomRootData* root = nullptr;
-        // A path that is no root changes nothing and says so.
-        if (roots.PathIsRoot(path, root, false, true) < 0 || !root)
-            Fail(87, QStringLiteral("Root directory \"%1\" not found in database!").arg(path));
-        Host()->Session()->Remove(root);
-    });
-}
-
-void TOLEApplication::AddContainer(const QString& Name, const QString&)
-{
-    Guard([&] {
-        if (Name.isEmpty())
-            return;
-        Lacks(QStringLiteral("containers"), QStringLiteral("AddContainer"));
-    });
-}

@@ -134,6 +134,14 @@ private:
     QString ExportFile(const QString& pExportPath);
     void WriteReport(IHierarchicalExport& pExporter, const QString& pFile, bool pFullBranch);
     [[noreturn]] static void Lacks(const QString& pView, const QString& pMember);
+    // The root of the path, added to the database (not scanned) when it is
+    // none yet; fails naming the reason.
+    TCustomRootData* PreparedRoot(const QString& pPath);
+    // The root whose path equals the path; fails with 87 when there is none.
+    TCustomRootData* ExistingRoot(const QString& pPath);
+    // Image, PDF and printed reports of the selected element.
+    TBaseDataHM* ExportedElement() const;
+    void ExportCharts(const QString& pExportPath, const QString& pChartType, int pWidth, int pHeight);
 
     QHash<const TBaseDataHM*, int> fIds;
     QHash<int, TBaseDataHM*> fElements;

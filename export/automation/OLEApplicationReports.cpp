@@ -1,0 +1,284 @@
+// The members that write the shown root as workbook, PDF, printed report or
+// chart image. Each checks every name and need before it writes, and a
+// failed write leaves no file behind.
+#include "OLEApplication.h"
+
+#include "AutomationSession.h"
+#include "CustomRootData.h"
+#include "ExcelExport.h"
+#include "FolderDataHM.h"
+#include "GlobalOptionsHM.h"
+#include "MainForm.h"
+#include "OptionObjects.h"
+#include "Path.h"
+#include "PrinterExport.h"
+#include "PrinterHelpers.h"
+#include "ReportPrinter.h"
+#include "SystemUtils.h"
+#include "ViewContracts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+struct TViewName {
+    const char* Name;
+    TDiskSpaceManagementViewType View;
+};
+constexpr TViewName ViewNames[] = {
+    {"piechart", dvtPieChart},
+    {"pie", dvtPieChart},
+    {"barchart", dvtBarChart},
+    {"bar", dvtBarChart},
+    {"treemap", dvtTreemap},
+    {"extensionsbarchart", dvtExtensionsBarChart},
+    {"usersbarchart", dvtUsersBarChart},
+    {"ageoffileschart", dvtAgeOfFiles},
+    {"fileages", dvtAgeOfFiles},
+    {"historychart", dvtHistory},
+    {"history", dvtHistory},
+    {"extensionspiechart", dvtExtensionsPieChart},
+    {"userspiechart", dvtUsersPieChart},
+    {"sizeoffileschart", dvtSizeOfFiles},
+    {"sizedist", dvtSizeOfFiles},
+    {"topfileslist", dvtTop100Files},
+    {"topfiles", dvtTop100Files},
+    {"scantree", dvtDirectoryTree},
+    {"detailslist", dvtDetails},
+    {"details", dvtDetails},
+    {"extensionslist", dvtExtensionStats},
+    {"extensions", dvtExtensionStats},
+    {"userslist", dvtUserStats},
+    {"users", dvtUserStats},
+    {"scanslist", dvtDrivesList},
+    {"dupfileslist", dvtDuplicates},
+    {"dupfiles", dvtDuplicates},
+};
+
+const QString UnknownChartType = QStringLiteral(
+    "Unknown Chart Type: Expected Types are: \"piechart\", \"barchart\", \"treemap\", \"historychart\", "
+    "\"sizeoffileschart\", \"ageoffileschart\")");
+
+// The parts of a list of view names: split at ";", trimmed, an empty last
+// part dropped.
+QStringList NameParts(const QString& pText)
+{
+    QStringList parts = pText.split(QLatin1Char(';'));
+    for (QString& part : parts)
+        part = part.trimmed();
+    if (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    return parts;
+}
+
+bool ViewOfName(const QString& pName, TDiskSpaceManagementViewType& pView)
+{
+    for (const TViewName& name : ViewNames) {
+        if (pName.compare(QLatin1String(name.Name), Qt::CaseInsensitive) == 0) {
+            pView = name.View;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first name of the view, as messages show it.
+QString NameOfView(TDiskSpaceManagementViewType pView)
+{
+    for (const TViewName& name : ViewNames)
+        if (name.View == pView)
+            return QLatin1String(name.Name);
+    return QString::number(int(pView));
+}
+
+bool IsChart(TDiskSpaceManagementViewType pView)
+{
+    return pView <= dvtSizeOfFiles;
+}
+
+// The exportable presenter of a chart view; none while the window lacks it.
+IExportable* ChartOf(TDiskSpaceManagementViewType pView)
+{
+    TMainForm* form = TMainForm::Instance();
+    IDiskSpaceManagementController* controller = form ? form->Controller() : nullptr;
+    const IPresenterPtr presenter = controller ? controller->GetPresenter(pView) : nullptr;
+    return dynamic_cast<IExportable*>(presenter.get());
+}
+
+// A file name made valid with the variables expanded.
+QString ReportFile(const QString& pExportPath)
+{
+    return TSystem::ExpandEnvironmentStrings(TPath::GetValidFilePath(pExportPath));
+}
+
+// The folder of the file must exist: a report goes nowhere else.
+void RequireFolder(const QString& pFile)
+{
+    const QString folder = QFileInfo(pFile).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        TAutomationObject::Fail(3, QStringLiteral("The folder \"%1\" of the export file does not exist.").arg(folder));
+}
+
+// The export flags become the medium's settings, as a later export from the
+// window finds them.
+void ApplyExportFlags(TGlobalOptionsHM& pOptions, TMediaType pMedium, bool pFullBranch, bool pHeader, bool pUnit)
+{
+    if (!pOptions.fMedia)
+        return;
+    TMediaSettings& settings = pOptions.fMedia->Settings(pMedium);
+    settings.SetExportFullBranch(pFullBranch);
+    settings.fIncludeHeader = pHeader;
+    settings.fIncludeUnits = pUnit;
+}
+
+} // namespace
+
+TBaseDataHM* TOLEApplication::ExportedElement() const
+{
+    return ShownSession().Top();
+}
+
+void TOLEApplication::ExcelExport(const QString& ExportPath, const QString& SheetName, bool ExportFullBranch,
+                                  bool IncludeHeader, bool IncludeUnit, bool AppendToSheet)
+{
+    Guard([&] {
+        const QString file = ExportFile(ExportPath);
+        RequireFolder(file);
+        ApplyExportFlags(Options(), cmExcel, ExportFullBranch, IncludeHeader, IncludeUnit);
+        TExcelExport exporter(TSystem::ExpandEnvironmentStrings(SheetName));
+        TMediaSettings settings(exporter.MediaSettings(), nullptr);
+        settings.fAppendtoExistingFiles = AppendToSheet;
+        exporter.SetMediaSettings(settings);
+        WriteReport(exporter, file, ExportFullBranch);
+    });
+}
+
+void TOLEApplication::ExcelReport(const QString& ExportPath, const QString& ExportTypes, bool)
+{
+    Guard([&] {
+        const QString file = ExportFile(ExportPath);
+        // Every name and every view is checked before anything is written.
+        QList<TDiskSpaceManagementViewType> views;
+        for (const QString& part : NameParts(ExportTypes)) {
+            TDiskSpaceManagementViewType view;
+            if (!ViewOfName(part, view))
+                Fail(87, QStringLiteral("Unknown List Type: %1 (Expected Types are: \"scantree\", \"scanslist\", "
+                                        "\"piechart\", \"barchart\", \"treemap\", \"historychart\", "
+                                        "\"detailslist\", \"extensionslist\", \"userslist\", \"topfileslist\", "
+                                        "\"dupfileslist\", \"ageoffileschart\", \"sizeoffileschart\")")
+                             .arg(part));
+            views << view;
+        }
+        if (views.isEmpty())
+            Fail(87, QStringLiteral("No report type has been passed: ExportTypes is empty."));
+        for (const TDiskSpaceManagementViewType view : views) {
+            if (view == dvtDirectoryTree)
+                continue;
+            Lacks(NameOfView(view) + (IsChart(view) ? QStringLiteral(" chart") : QStringLiteral(" list")),
+                  QStringLiteral("ExcelReport"));
+        }
+        RequireFolder(file);
+        // Written beside the old workbook, which the new one replaces only
+        // once it is whole.
+        const QFileInfo target(file);
+        const QString partial = target.dir().filePath(
+            QStringLiteral(".%1.%2.partial.xlsx").arg(target.fileName()).arg(QCoreApplication::applicationPid()));
+        QFile::remove(partial);
+        try {
+            for (int i = int(views.size()) - 1; i >= 0; --i) {
+                TExcelExport exporter(QStringLiteral("Directory tree"));
+                TMediaSettings settings(exporter.MediaSettings(), nullptr);
+                settings.fAppendtoExistingFiles = false;
+                exporter.SetMediaSettings(settings);
+                WriteReport(exporter, partial, settings.ExportFullBranch());
+            }
+        } catch (...) {
+            QFile::remove(partial);
+            throw;
+        }
+        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(file).constData()) != 0) {
+            QFile::remove(partial);
+            Fail(0, QStringLiteral("Error while exporting to file \"%1\".").arg(file));
+        }
+    });
+}
+
+void TOLEApplication::PDFExport(const QString& ExportPath, bool ExportFullBranch, bool IncludeHeader,
+                                bool IncludeUnit)
+{
+    Guard([&] {
+        const QString file = ExportFile(ExportPath);
+        RequireFolder(file);
+        ApplyExportFlags(Options(), cmPrinter, ExportFullBranch, IncludeHeader, IncludeUnit);
+        if (!THRMPrinterExport::SaveTreeReportAsPDF(ExportedElement(), Host()->CurrentRoot(), file))
+            Fail(0, QStringLiteral("Error while exporting to file \"%1\".").arg(file));
+    });
+}
+
+void TOLEApplication::Print(bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit)
+{
+    Guard([&] {
+        TBaseDataHM* element = ExportedElement();
+        QString printer;
+        TKovPrinter::GetDefaultPrinterName(printer);
+        if (printer.isEmpty())
+            Fail(0, QStringLiteral("There is no default printer currently selected."));
+        ApplyExportFlags(Options(), cmPrinter, ExportFullBranch, IncludeHeader, IncludeUnit);
+        if (!THRMReportPrinter::PrintTreeReport(element, Host()->CurrentRoot()))
+            Fail(0, QStringLiteral("The report could not be printed on \"%1\".").arg(printer));
+    });
+}
+
+void TOLEApplication::ChartExport(const QString& ExportPath, const QString& ChartType)
+{
+    Guard([&] { ExportCharts(ExportPath, ChartType, -1, -1); });
+}
+
+void TOLEApplication::ChartExportEx(const QString& ExportPath, const QString& ChartType, int Width, int Height)
+{
+    Guard([&] { ExportCharts(ExportPath, ChartType, Width, Height); });
+}
+
+void TOLEApplication::ExportCharts(const QString& pExportPath, const QString& pChartType, int pWidth, int pHeight)
+{
+    QList<TDiskSpaceManagementViewType> views;
+    for (const QString& part : NameParts(pChartType)) {
+        TDiskSpaceManagementViewType view;
+        if (!ViewOfName(part, view) || !IsChart(view))
+            Fail(87, UnknownChartType);
+        if (!views.contains(view))
+            views << view;
+    }
+    if (views.isEmpty())
+        Fail(87, UnknownChartType);
+    // One file holds one image: a second chart would overwrite the first.
+    if (views.size() > 1)
+        Fail(87, QStringLiteral("Only one chart can be written to the file \"%1\" (ChartType = \"%2\").")
+                     .arg(pExportPath, pChartType));
+    const TDiskSpaceManagementViewType view = views.first();
+    ShownSession();
+    if (pExportPath.isEmpty())
+        Fail(87, QStringLiteral("No export path has been passed."));
+    const QString extension = QFileInfo(pExportPath).suffix().toLower();
+    static const QStringList images = {QStringLiteral("bmp"), QStringLiteral("jpg"), QStringLiteral("png"),
+                                       QStringLiteral("jpeg"), QStringLiteral("gif")};
+    static const QStringList texts = {QStringLiteral("txt"), QStringLiteral("csv")};
+    const bool textChart = view == dvtAgeOfFiles || view == dvtHistory || view == dvtSizeOfFiles;
+    if (!images.contains(extension) && !(textChart && texts.contains(extension)))
+        Fail(123, QStringLiteral("Not supported image file format \"%1\" in file name \"%2\".")
+                      .arg(QFileInfo(pExportPath).suffix().isEmpty() ? QString()
+                                                                      : QLatin1Char('.') + QFileInfo(pExportPath).suffix(),
+                           pExportPath));
+    IExportable* chart = ChartOf(view);
+    if (!chart)
+        Lacks(NameOfView(view) + QStringLiteral(" chart"), QStringLiteral("ChartExport"));
+    const QString file = ReportFile(pExportPath);
+    RequireFolder(file);
+    if (!chart->Export(TExportOptions::Create(file, TFileFilter::ffUndefined, pWidth, pHeight)))
+        Fail(0, QStringLiteral("Error while exporting chart to file \"%1\".").arg(file));
+}

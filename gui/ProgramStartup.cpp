@@ -115,11 +115,35 @@ int THarrowmereStartup::InstallService(const QStringList& pArguments, const TSta
     return code < 0 ? 1 : code;
 }
 
+namespace {
+
+bool IsSwitchArgument(const QString& pArgument, const QString& pName)
+{
+    return pArgument.size() > 1 && (pArgument[0] == u'/' || pArgument[0] == u'-') &&
+           QStringView(pArgument).mid(1).compare(pName, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool THarrowmereStartup::HasSwitch(const QStringList& pArguments, const QString& pName)
+{
+    for (qsizetype i = 1; i < pArguments.size(); ++i)
+        if (IsSwitchArgument(pArguments[i], pName))
+            return true;
+    return false;
+}
+
 int THarrowmereStartup::StoreConnectionString(TGlobalOptionsHM& pOptions, const QStringList& pArguments,
                                               const TStartupEnvironment& pEnvironment)
 {
-    QString value =
-        TCommandLineParser::FindPathAfterSwitch(QStringLiteral("CONNECTIONSTRING"), pArguments.mid(1));
+    // The argument after the switch, as it stands.
+    QString value;
+    for (qsizetype i = 1; i + 1 < pArguments.size(); ++i) {
+        if (IsSwitchArgument(pArguments[i], QStringLiteral("CONNECTIONSTRING"))) {
+            value = pArguments[i + 1];
+            break;
+        }
+    }
     if (value == QStringLiteral("-")) {
         // From standard input: a password on the command line would be
         // visible to every user of the machine.
@@ -183,11 +207,9 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
 {
     TCommandLineParser::SetParameters(pArguments);
     QCoreApplication::setApplicationName(QStringLiteral("Harrowmere"));
-    const QStringList switches = pArguments.mid(1);
-    const bool embedding = TCommandLineParser::FindSwitch(QStringLiteral("EMBEDDING"), switches);
-    const bool connectionString =
-        TCommandLineParser::FindSwitch(QStringLiteral("CONNECTIONSTRING"), switches);
-    const bool updateDatabase = TCommandLineParser::FindSwitch(QStringLiteral("UPDATEDATABASE"), switches);
+    const bool embedding = HasSwitch(pArguments, QStringLiteral("EMBEDDING"));
+    const bool connectionString = HasSwitch(pArguments, QStringLiteral("CONNECTIONSTRING"));
+    const bool updateDatabase = HasSwitch(pArguments, QStringLiteral("UPDATEDATABASE"));
     if (pEnvironment.RegisterAutomation) {
         if (const int code = pEnvironment.RegisterAutomation(pArguments); code >= 0)
             return code;

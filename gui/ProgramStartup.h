@@ -62,6 +62,9 @@ public:
     // The scan service's program below the program folder.
     static QString AgentProgram(const TStartupEnvironment& pEnvironment);
 
+    // Whether an argument after the program is the switch: its name after
+    // "/" or "-", any case.
+    static bool HasSwitch(const QStringList& pArguments, const QString& pName);
     // "CONNECTIONSTRING" [value | "-"]: stores the string given, read from
     // standard input for "-", or asked for with the database page when none
     // is given. Answers the exit code.

@@ -161,7 +161,6 @@ void TOLEApplication::ExcelExport(const QString& ExportPath, const QString& Shee
 void TOLEApplication::ExcelReport(const QString& ExportPath, const QString& ExportTypes, bool)
 {
     Guard([&] {
-        const QString file = ExportFile(ExportPath);
         // Every name and every view is checked before anything is written.
         QList<TDiskSpaceManagementViewType> views;
         for (const QString& part : NameParts(ExportTypes)) {
@@ -182,6 +181,7 @@ void TOLEApplication::ExcelReport(const QString& ExportPath, const QString& Expo
             Lacks(NameOfView(view) + (IsChart(view) ? QStringLiteral(" chart") : QStringLiteral(" list")),
                   QStringLiteral("ExcelReport"));
         }
+        const QString file = ExportFile(ExportPath);
         RequireFolder(file);
         // Written beside the old workbook, which the new one replaces only
         // once it is whole.
@@ -261,6 +261,9 @@ void TOLEApplication::ExportCharts(const QString& pExportPath, const QString& pC
         Fail(87, QStringLiteral("Only one chart can be written to the file \"%1\" (ChartType = \"%2\").")
                      .arg(pExportPath, pChartType));
     const TDiskSpaceManagementViewType view = views.first();
+    IExportable* chart = ChartOf(view);
+    if (!chart)
+        Lacks(NameOfView(view) + QStringLiteral(" chart"), QStringLiteral("ChartExport"));
     ShownSession();
     if (pExportPath.isEmpty())
         Fail(87, QStringLiteral("No export path has been passed."));
@@ -274,9 +277,6 @@ void TOLEApplication::ExportCharts(const QString& pExportPath, const QString& pC
                       .arg(QFileInfo(pExportPath).suffix().isEmpty() ? QString()
                                                                       : QLatin1Char('.') + QFileInfo(pExportPath).suffix(),
                            pExportPath));
-    IExportable* chart = ChartOf(view);
-    if (!chart)
-        Lacks(NameOfView(view) + QStringLiteral(" chart"), QStringLiteral("ChartExport"));
     const QString file = ReportFile(pExportPath);
     RequireFolder(file);
     if (!chart->Export(TExportOptions::Create(file, TFileFilter::ffUndefined, pWidth, pHeight)))

@@ -128,6 +128,7 @@ TEST_F(StartupTest, ConnectionStringFromArgumentStandardInputOrTheDatabasePage)
         QString stored;
     } cases[] = {
         {"value", {"p", "/CONNECTIONSTRING", given}, "", "", 0, given},
+        {"dash, small letters", {"p", "-connectionstring", given}, "", "", 0, given},
         {"stdin", {"p", "/CONNECTIONSTRING", "-"}, (given + "\n").toUtf8(), "", 0, given},
         {"empty stdin", {"p", "-CONNECTIONSTRING", "-"}, "\n", "", 87, ""},
         {"page cancelled", {"p", "/CONNECTIONSTRING"}, "", "", 0, ""},
@@ -145,6 +146,22 @@ TEST_F(StartupTest, ConnectionStringFromArgumentStandardInputOrTheDatabasePage)
     }
     ASSERT_EQ(queried.size(), 2);
     EXPECT_EQ(queried[0], "Harrowmere - Configure Database Connection");
+}
+
+TEST(StartupSwitches, AreTheirNameAfterSlashOrDashInAnyCase)
+{
+    const struct {
+        QStringList arguments;
+        bool found;
+    } cases[] = {
+        {{"p", "/CONNECTIONSTRING", "v"}, true}, {{"p", "-ConnectionString"}, true},
+        {{"p", "x", "/connectionstring"}, true}, {{"p", "CONNECTIONSTRING", "v"}, false},
+        {{"p", "xCONNECTIONSTRING"}, false},     {{"/CONNECTIONSTRING"}, false},
+        {{"p", "/CONNECTIONSTRINGS"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(THarrowmereStartup::HasSwitch(c.arguments, "CONNECTIONSTRING"), c.found)
+            << c.arguments.join(' ').toStdString();
 }
 
 TEST_F(StartupTest, UpdateWithoutConnectionStringEndsAtOnce)

@@ -206,7 +206,7 @@ TEST_F(AutomationBus, MembersAnswerOrFailWithTheirNumberAndMessage)
          {QStringLiteral("/tmp/p.png"), QStringLiteral("pie")},
          QStringLiteral("Harrowmere.Error.Code50"),
          QStringLiteral(
-             "ChartExport needs the charts of the main window, which this version does not offer yet."),
+             "ChartExport needs the piechart chart of the main window, which this version does not offer yet."),
          {}},
         {"RootCount",
          {},

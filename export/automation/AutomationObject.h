@@ -7,9 +7,9 @@
 #include <type_traits>
 #include <utility>
 
-class TAutomationSession;
 class TCustomRootData;
 class TGlobalOptionsHM;
+class TMainForm;
 
 // What the automation objects need of the running program: its options and
 // the main window's operations. The main window offers them through an
@@ -29,9 +29,9 @@ public:
     // Whether the window has an open database connection (it connects when
     // that has not happened yet).
     virtual bool Connected() = 0;
-    // The roots and the shown root of the members; none when the program
-    // has no database access to offer.
-    virtual TAutomationSession* Session() = 0;
+    // The main window whose connection, roots and directory tree the
+    // members act on; none without a window.
+    virtual TMainForm* Form() const = 0;
 };
 
 // The D-Bus error of a failed member: "Harrowmere.Error.Code<N>" with the

@@ -1,10 +1,8 @@
 #include "AutomationServer.h"
 
 #include "ApplicationAdaptor.h"
-#include "AutomationSession.h"
 #include "CommandLineParser.h"
 #include "CommonGlobalOptions.h"
-#include "FolderDataHM.h"
 #include "MainForm.h"
 #include "OLEApplication.h"
 #include "OLESearchFilter.h"
@@ -57,27 +55,20 @@ QString ExecArgument(const QString& pText)
 // The main window as the automation objects see it.
 class TMainFormAutomationHost : public IAutomationHost {
 public:
-    explicit TMainFormAutomationHost(TMainForm& pForm) : fForm(pForm), fSession(pForm) {}
+    explicit TMainFormAutomationHost(TMainForm& pForm) : fForm(pForm) {}
     TGlobalOptionsHM* Options() const override { return fForm.Options(); }
     QString SelectedPath() const override
     {
-        if (fSession.Top())
-            return fSession.Top()->GetFullPath();
         return fForm.CurrentRoot() ? fForm.SelectedNodePath() : QString();
     }
     void RefreshViews() override { fForm.SetViewsToCurrentSettings(); }
-    void ReloadAllRoots() override {}
-    TCustomRootData* CurrentRoot() const override
-    {
-        return fSession.Current() ? fSession.Current() : fForm.CurrentRoot();
-    }
-    bool Connected() override { return fForm.Connected() || fSession.Roots(); }
-    TAutomationSession* Session() override { return &fSession; }
+    void ReloadAllRoots() override { fForm.ReloadAllRoots(); }
+    TCustomRootData* CurrentRoot() const override { return fForm.CurrentRoot(); }
+    bool Connected() override { return fForm.Connected(); }
+    TMainForm* Form() const override { return &fForm; }
 
 private:
     TMainForm& fForm;
-    // The window has no database connection and tree of its own to offer yet.
-    TAutomationSession fSession;
 };
 
 int StartForForm(TMainForm& pForm, const QStringList& pArguments)

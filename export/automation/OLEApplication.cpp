@@ -1,16 +1,22 @@
 #include "OLEApplication.h"
 
-#include "AutomationSession.h"
 #include "CustomRootData.h"
+#include "DatabaseConnection.h"
 #include "DateUtils.h"
+#include "DirTree.h"
+#include "DirTreeModel.h"
 #include "Exceptions.h"
+#include "FileCollectionHM.h"
+#include "FileDataHM.h"
 #include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
 #include "HRMXMLExport.h"
 #include "HTMLExport.h"
+#include "MainForm.h"
 #include "OLESearchFilter.h"
 #include "RecursionLevel.h"
 #include "RootList.h"
+#include "RootSelection.h"
 #include "SizeData.h"
 #include "SizeObject.h"
 #include "SystemUtils.h"
@@ -25,6 +31,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 
 #include <pwd.h>
 
@@ -64,6 +71,12 @@ bool SamePath(QString pA, QString pB)
 
 TOLEApplication::TOLEApplication(IAutomationHost* pHost, QObject* pParent) : TAutomationObject(pHost, pParent)
 {
+}
+
+TOLEApplication::~TOLEApplication()
+{
+    for (const QMetaObject::Connection& watch : std::as_const(fWatches))
+        disconnect(watch);
 }
 
 QString TOLEApplication::FilterPath()
@@ -230,31 +243,40 @@ void TOLEApplication::SetRootDirectory(const QString& Value)
         if (Value.isEmpty())
             Fail(0, QStringLiteral(
                         "Root directory cannot be empty. Please specify a valid root directory first."));
-        TAutomationSession* session = Host()->Session();
-        TRootList* roots = session ? session->Roots() : nullptr;
-        if (!roots)
-            Fail(0,
-                 session ? session->LastError() : QStringLiteral("The connection to the database failed!"));
+        TMainForm* form = Host()->Form();
+        TDatabaseConnection* database = form ? form->Database() : nullptr;
+        if (!database || database->ConnectionString().isEmpty())
+            Fail(0, QStringLiteral(
+                        "No database connection configured for Harrowmere (connection string is empty)."));
+        TRootSelection& selection = *form->Roots();
+        if (!database->InitConnection())
+            selection.RefreshGlobalRoots(false);
+        if (!form->Connected() || !selection.RootList())
+            Fail(0, QStringLiteral("The connection to the database failed!"));
         QString path = Value;
         if (!path.endsWith(QStringLiteral("*.*")) && !path.endsWith(QLatin1Char('/')))
             path += QLatin1Char('/');
         path = TSystem::ExpandEnvironmentStrings(path);
-        if (session->Top() && SamePath(session->Top()->GetFullPath(), path))
+        if (form->CurrentRoot() && SamePath(form->SelectedNodePath(), path))
             return;
         for (int attempt = 0; attempt < 2; ++attempt) {
             TCustomRootData* root = nullptr;
             const TPathScannedType scanned =
-                roots->PathIsScanned(path, root, true, false, session->Current());
-            if (scanned == ps_IsRoot && root) {
-                session->Show(root);
+                selection.RootList()->PathIsScanned(path, root, true, false, form->CurrentRoot());
+            if ((scanned == ps_IsRoot || scanned == ps_Included) && root) {
+                // A folder below a root is selected in its root's tree; a
+                // failure to load the tree is the caller's failure too.
+                const QString folder = scanned == ps_Included ? path : QString();
+                if (!selection.AddRootToTree(root, folder, true, true, false, true) || !form->CurrentRoot())
+                    Fail(0, QStringLiteral("Failed to select root directory \"%1\"!").arg(path));
                 return;
             }
-            if (scanned == ps_Included)
-                Lacks(QStringLiteral("selection of folders below a root"), QStringLiteral("RootDirectory"));
             if (attempt == 0) {
                 // A root just added may not be listed yet.
                 QThread::msleep(1000);
-                session->RefreshRoots();
+                selection.RefreshGlobalRoots(false);
+                if (!selection.RootList())
+                    Fail(0, QStringLiteral("The connection to the database failed!"));
             }
         }
         Fail(87, QStringLiteral("Root directory \"%1\" not found in database!").arg(path));
@@ -263,19 +285,36 @@ void TOLEApplication::SetRootDirectory(const QString& Value)
 
 TRootList& TOLEApplication::ConnectedRoots() const
 {
-    TAutomationSession* session = Host()->Session();
-    TRootList* roots = session ? session->Roots() : nullptr;
+    TMainForm* form = Host()->Form();
+    TRootList* roots = form && form->Connected() && form->Roots() ? form->Roots()->RootList() : nullptr;
     if (!roots)
         Fail(0, QStringLiteral("The connection to the database failed!"));
     return *roots;
 }
 
-TAutomationSession& TOLEApplication::ShownSession() const
+TMainForm& TOLEApplication::ShownSession() const
 {
-    TAutomationSession* session = Host()->Session();
-    if (!session || !session->Top())
+    TMainForm* form = Host()->Form();
+    if (!form || !form->CurrentRoot() || !form->DirectoryTree())
         Fail(0, QStringLiteral("No root directory has been loaded by now!"));
-    return *session;
+    return *form;
+}
+
+TDirTreeModel& TOLEApplication::ShownTree()
+{
+    TDirTreeModel& model = *ShownSession().DirectoryTree()->Model();
+    WatchTree(model);
+    return model;
+}
+
+TBaseDataHM* TOLEApplication::ShownElement() const
+{
+    TMainForm& form = ShownSession();
+    if (TBaseDataHM* selected = form.SelectedTreeNodeData())
+        return selected;
+    if (TFolderDataHM* top = form.CurrentRoot()->GetRootFolder())
+        return top;
+    Fail(0, QStringLiteral("No root directory has been loaded by now!"));
 }
 
 TCustomRootData* TOLEApplication::RootAt(int pIndex) const
@@ -343,7 +382,7 @@ void TOLEApplication::ReloadRoots()
 {
     Guard([&] {
         ConnectedRoots();
-        Host()->Session()->RefreshRoots();
+        Host()->ReloadAllRoots();
     });
 }
 
@@ -355,11 +394,12 @@ QString TOLEApplication::ExportFile(const QString& pExportPath)
     return TSystem::ExpandEnvironmentStrings(pExportPath);
 }
 
-void TOLEApplication::WriteReport(IHierarchicalExport& pExporter, const QString& pFile, bool pFullBranch)
+void TOLEApplication::WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* pElement, const QString& pFile,
+                                  bool pFullBranch)
 {
-    TFolderDataHM* top = ShownSession().Top();
-    const bool written = pFullBranch ? pExporter.Export(top, pFile, TRecursionLevel::Full(), nullptr, nullptr)
-                                     : pExporter.Export(top, pFile, nullptr, nullptr);
+    const bool written = pFullBranch
+                             ? pExporter.Export(pElement, pFile, TRecursionLevel::Full(), nullptr, nullptr)
+                             : pExporter.Export(pElement, pFile, nullptr, nullptr);
     if (!written)
         Fail(0, QStringLiteral("Error while exporting to file \"%1\".").arg(pFile));
 }
@@ -367,8 +407,11 @@ void TOLEApplication::WriteReport(IHierarchicalExport& pExporter, const QString&
 void TOLEApplication::XMLExport(const QString& ExportPath)
 {
     Guard([&] {
+        const QString file = ExportFile(ExportPath);
         THRMXMLExport exporter;
-        WriteReport(exporter, ExportFile(ExportPath), true);
+        // The report holds the whole current root.
+        TBaseDataHM* top = ShownSession().CurrentRoot()->GetRootFolder();
+        WriteReport(exporter, top ? top : ShownElement(), file, true);
     });
 }
 
@@ -378,8 +421,9 @@ void TOLEApplication::HTMLExport(const QString& ExportPath, bool ExportFullBranc
     Guard([&] {
         if (!Charts.isEmpty())
             Lacks(QStringLiteral("charts"), QStringLiteral("HTMLExport"));
+        const QString file = ExportFile(ExportPath);
         TStaticHTMLExport exporter;
-        WriteReport(exporter, ExportFile(ExportPath), ExportFullBranch);
+        WriteReport(exporter, ShownElement(), file, ExportFullBranch);
     });
 }
 
@@ -389,8 +433,9 @@ void TOLEApplication::TextExport(const QString& ExportPath, bool ExportFullBranc
     Guard([&] {
         if (AppendToFile)
             Lacks(QStringLiteral("appending text export"), QStringLiteral("TextExport"));
+        const QString file = ExportFile(ExportPath);
         TTextExport exporter;
-        WriteReport(exporter, ExportFile(ExportPath), ExportFullBranch);
+        WriteReport(exporter, ShownElement(), file, ExportFullBranch);
     });
 }
 
@@ -400,8 +445,9 @@ void TOLEApplication::CSVExport(const QString& ExportPath, bool ExportFullBranch
     Guard([&] {
         if (AppendToFile)
             Lacks(QStringLiteral("appending text export"), QStringLiteral("CSVExport"));
+        const QString file = ExportFile(ExportPath);
         TCSVExport exporter;
-        WriteReport(exporter, ExportFile(ExportPath), ExportFullBranch);
+        WriteReport(exporter, ShownElement(), file, ExportFullBranch);
     });
 }
 
@@ -444,31 +490,87 @@ qlonglong TOLEApplication::GetFreeSpace()
     });
 }
 
-int TOLEApplication::IdOf(TBaseDataHM* pElement)
+int TOLEApplication::IdOf(PVirtualNode pNode)
 {
-    if (!pElement)
+    if (!pNode)
         return 0;
-    if (const auto found = fIds.constFind(pElement); found != fIds.constEnd())
+    if (const auto found = fIds.constFind(pNode); found != fIds.constEnd())
         return *found;
     const int id = fNextId;
     fNextId += 2;
-    fIds.insert(pElement, id);
-    fElements.insert(id, pElement);
+    fIds.insert(pNode, id);
+    fNodes.insert(id, pNode);
     return id;
+}
+
+void TOLEApplication::WatchTree(TDirTreeModel& pModel)
+{
+    if (fWatched == &pModel)
+        return;
+    for (const QMetaObject::Connection& watch : std::as_const(fWatches))
+        disconnect(watch);
+    fWatches.clear();
+    ForgetAllNodes();
+    fWatched = &pModel;
+    // A node that leaves the tree takes its ID along: a later node at the
+    // same address gets a new one.
+    fWatches << connect(&pModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                        &TOLEApplication::ForgetNodes, Qt::DirectConnection);
+    fWatches << connect(&pModel, &QAbstractItemModel::modelAboutToBeReset, this,
+                        &TOLEApplication::ForgetAllNodes, Qt::DirectConnection);
+    fWatches << connect(&pModel, &QObject::destroyed, this, &TOLEApplication::ForgetAllNodes,
+                        Qt::DirectConnection);
+}
+
+void TOLEApplication::ForgetNodes(const QModelIndex& pParent, int pFirst, int pLast)
+{
+    if (fIds.isEmpty() || !fWatched)
+        return;
+    TDirTreeModel& model = *fWatched;
+    const std::function<void(PVirtualNode)> forget = [&](PVirtualNode pNode) {
+        if (const auto found = fIds.constFind(pNode); found != fIds.constEnd()) {
+            fNodes.remove(*found);
+            fIds.erase(found);
+        }
+        for (PVirtualNode child = model.FirstChild(pNode); child; child = model.NextSibling(child))
+            forget(child);
+    };
+    for (int row = pFirst; row <= pLast; ++row)
+        if (const PVirtualNode node = model.NodeOf(model.index(row, 0, pParent)))
+            forget(node);
+}
+
+void TOLEApplication::ForgetAllNodes()
+{
+    fIds.clear();
+    fNodes.clear();
+}
+
+PVirtualNode TOLEApplication::NodeOf(int pId)
+{
+    if (pId == 0)
+        Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(pId));
+    ShownTree();
+    const PVirtualNode node = fNodes.value(pId);
+    if (!node)
+        Fail(87,
+             QStringLiteral("An invalid ID (%1) was passed while navigating the Harrowmere directory tree!")
+                 .arg(pId));
+    return node;
 }
 
 TBaseDataHM* TOLEApplication::ElementOf(int pId)
 {
-    TAutomationSession* session = Host()->Session();
-    // Another root shown replaces the nodes; the IDs of the old ones go with them.
-    if (!session || session->Generation() != fGeneration) {
-        fIds.clear();
-        fElements.clear();
-        fGeneration = session ? session->Generation() : 0;
+    if (pId & 1) {
+        const int index = pId / 2;
+        if (pId < 0 || index >= int(fCurrentFiles.size()))
+            Fail(87, QStringLiteral(
+                         "An invalid ID (%1) was passed while navigating the Harrowmere directory tree!")
+                         .arg(pId));
+        return fCurrentFiles[size_t(index)].get();
     }
-    if (pId == 0)
-        Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(pId));
-    TBaseDataHM* element = fElements.value(pId);
+    const PVirtualNode node = NodeOf(pId);
+    TBaseDataHM* element = ShownTree().NodeData(node);
     if (!element)
         Fail(87,
              QStringLiteral("An invalid ID (%1) was passed while navigating the Harrowmere directory tree!")
@@ -479,40 +581,52 @@ TBaseDataHM* TOLEApplication::ElementOf(int pId)
 int TOLEApplication::RootFolderID()
 {
     return Guard([&]() -> int {
-        TAutomationSession* session = Host()->Session();
-        if (!session || !session->Top())
+        TMainForm* form = Host()->Form();
+        if (!form || !form->CurrentRoot() || !form->DirectoryTree())
             return 0;
-        if (session->Generation() != fGeneration) {
-            fIds.clear();
-            fElements.clear();
-            fGeneration = session->Generation();
-        }
-        return IdOf(session->Top());
+        ShownTree();
+        return IdOf(form->DirectoryTree()->SelectedNode());
     });
 }
 
 int TOLEApplication::FirstChildID(int ParentID)
 {
     return Guard([&]() -> int {
-        if (ParentID & 1)
+        if (ParentID & 1) {
+            ElementOf(ParentID);
             return 0;
-        TBaseDataHM* element = ElementOf(ParentID);
-        if (auto* folder = dynamic_cast<TFolderDataHM*>(element))
-            Host()->Session()->ExpandNode(folder);
-        if (TBaseDataHM* child = element->GetFirstChild())
+        }
+        const PVirtualNode node = NodeOf(ParentID);
+        TDirTreeModel& tree = ShownTree();
+        TBaseDataHM* element = tree.NodeData(node);
+        // The folder's level is read as when the user opens its node.
+        if (dynamic_cast<TFolderDataHM*>(element))
+            ShownSession().DirectoryTree()->DirTreeExpanding(node);
+        if (const PVirtualNode child = tree.FirstChild(node))
             return IdOf(child);
-        if (Options().property("OLEEnumerateSingleFiles").toBool())
-            Lacks(QStringLiteral("file lists of the details view"), QStringLiteral("FirstChildID"));
-        return 0;
+        if (!element || !Options().property("OLEEnumerateSingleFiles").toBool())
+            return 0;
+        TFileCollectionHM* files = dynamic_cast<TFileCollectionHM*>(element);
+        if (!files)
+            if (auto* folder = dynamic_cast<TFolderDataHM*>(element))
+                files = folder->FilesNode();
+        fCurrentFiles.clear();
+        if (files)
+            fCurrentFiles = files->GenerateFileList();
+        return fCurrentFiles.empty() ? 0 : 1;
     });
 }
 
 int TOLEApplication::NextSiblingID(int SiblingID)
 {
     return Guard([&]() -> int {
-        if (SiblingID & 1)
-            return 0;
-        return IdOf(ElementOf(SiblingID)->GetNextSibling());
+        if (SiblingID & 1) {
+            ElementOf(SiblingID);
+            const size_t next = size_t(SiblingID / 2) + 1;
+            return next < fCurrentFiles.size() ? int(2 * next + 1) : 0;
+        }
+        const PVirtualNode node = NodeOf(SiblingID);
+        return IdOf(ShownTree().NextSibling(node));
     });
 }
 
@@ -532,21 +646,15 @@ int TOLEApplication::GetIdByPath(const QString& Path)
 
 int TOLEApplication::IdByPath(const QString& Path)
 {
-    {
-        TAutomationSession& session = ShownSession();
-        if (session.Generation() != fGeneration) {
-            fIds.clear();
-            fElements.clear();
-            fGeneration = session.Generation();
-        }
-        QString path = Path;
-        if (!path.endsWith(QLatin1Char('/')))
-            path += QLatin1Char('/');
-        TFolderDataHM* folder = session.FindFolder(path);
-        if (!folder)
-            Fail(87, QStringLiteral("The folder \"%1\" is not part of the root shown.").arg(Path));
-        return IdOf(folder);
-    }
+    TCustomRootData* root = ShownSession().CurrentRoot();
+    ShownTree();
+    QString path = Path;
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    TFolderDataHM* folder = root->FindFolder(path, nullptr);
+    if (!folder || !folder->GetVirtualNode())
+        Fail(87, QStringLiteral("The folder \"%1\" is not part of the root shown.").arg(Path));
+    return IdOf(folder->GetVirtualNode());
 }
 
 QDBusVariant TOLEApplication::FolderInformation(int pId, int pInfoType, bool pPlain)
@@ -611,8 +719,7 @@ void TOLEApplication::ExpandToLevel(int EpandLevel)
 {
     Guard([&] {
         const int levels = AutomationValues::SmallCode(EpandLevel, "EpandLevel");
-        TAutomationSession& session = ShownSession();
-        session.Expand(levels < 0 ? 260 : levels);
+        ShownSession().DirectoryTree()->ExpandSelectedNodeToLevel(levels < 0 ? 260 : levels);
     });
 }
 
@@ -650,11 +757,9 @@ void TOLEApplication::EmailExport(const QString&, const QString&, const QString&
     Guard([&] { Lacks(QStringLiteral("mail"), QStringLiteral("EmailExport")); });
 }
 
-void TOLEApplication::ExpandToSize(int)
+void TOLEApplication::ExpandToSize(int EpandSize)
 {
-    Guard([&] {
-        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("ExpandToSize"));
-    });
+    Guard([&] { ShownSession().DirectoryTree()->ExpandSelectedNodeToSize(EpandSize); });
 }
 
 void TOLEApplication::ExportAllFiles(const QString&, bool)

@@ -2,13 +2,23 @@
 
 #include "AutomationObject.h"
 
+#include "TreeNodeHost.h"
+
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QHash>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
 
 class IHierarchicalExport;
+class QModelIndex;
 class TBaseDataHM;
-class TAutomationSession;
+class TDirTreeModel;
+class TFileDataHM;
+class TMainForm;
 class TRootList;
 
 // The automation object through which a client drives the running GUI
@@ -19,6 +29,7 @@ class TOLEApplication : public TAutomationObject {
     Q_OBJECT
 public:
     explicit TOLEApplication(IAutomationHost* pHost, QObject* pParent = nullptr);
+    ~TOLEApplication() override;
 
     // The object path of the SearchFilter object that Filter hands out.
     static QString FilterPath();
@@ -123,28 +134,44 @@ public slots:
     void XMLExport(const QString& ExportPath);
 
 private:
-    // Element IDs: even numbers handed out per node of the shown root.
-    int IdOf(TBaseDataHM* pElement);
+    // Element IDs: an even number per node of the window's directory tree,
+    // the same for the node's whole life and void once the node has left the
+    // tree; the odd number 2 * i + 1 for the file at position i of the latest
+    // file enumeration.
+    int IdOf(PVirtualNode pNode);
+    PVirtualNode NodeOf(int pId);
     TBaseDataHM* ElementOf(int pId);
+    void WatchTree(TDirTreeModel& pModel);
+    void ForgetNodes(const QModelIndex& pParent, int pFirst, int pLast);
+    void ForgetAllNodes();
     QDBusVariant FolderInformation(int pId, int pInfoType, bool pPlain);
     int IdByPath(const QString& Path);
+    // The window's root list after the connection check; fails without.
     TRootList& ConnectedRoots() const;
-    TAutomationSession& ShownSession() const;
+    // The window with a root shown; fails without.
+    TMainForm& ShownSession() const;
+    // The directory tree of the window.
+    TDirTreeModel& ShownTree();
+    // What the user sees selected: the selected tree element, else the
+    // current root's folder.
+    TBaseDataHM* ShownElement() const;
     TCustomRootData* RootAt(int pIndex) const;
     QString ExportFile(const QString& pExportPath);
-    void WriteReport(IHierarchicalExport& pExporter, const QString& pFile, bool pFullBranch);
+    void WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* pElement, const QString& pFile,
+                     bool pFullBranch);
     [[noreturn]] static void Lacks(const QString& pView, const QString& pMember);
     // The root of the path, added to the database (not scanned) when it is
     // none yet; fails naming the reason.
     TCustomRootData* PreparedRoot(const QString& pPath);
     // The root whose path equals the path; fails with 87 when there is none.
     TCustomRootData* ExistingRoot(const QString& pPath);
-    // Image, PDF and printed reports of the selected element.
-    TBaseDataHM* ExportedElement() const;
+    // One chart view as image (or text) file.
     void ExportCharts(const QString& pExportPath, const QString& pChartType, int pWidth, int pHeight);
 
-    QHash<const TBaseDataHM*, int> fIds;
-    QHash<int, TBaseDataHM*> fElements;
+    QHash<PVirtualNode, int> fIds;
+    QHash<int, PVirtualNode> fNodes;
     int fNextId = 2;
-    int fGeneration = 0;
+    QPointer<TDirTreeModel> fWatched;
+    QList<QMetaObject::Connection> fWatches;
+    std::vector<std::unique_ptr<TFileDataHM>> fCurrentFiles;
 };

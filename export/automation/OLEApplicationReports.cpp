@@ -3,7 +3,6 @@
 // failed write leaves no file behind.
 #include "OLEApplication.h"
 
-#include "AutomationSession.h"
 #include "CustomRootData.h"
 #include "ExcelExport.h"
 #include "FolderDataHM.h"
@@ -102,9 +101,8 @@ bool IsChart(TDiskSpaceManagementViewType pView)
 }
 
 // The exportable presenter of a chart view; none while the window lacks it.
-IExportable* ChartOf(TDiskSpaceManagementViewType pView)
+IExportable* ChartOf(TMainForm* form, TDiskSpaceManagementViewType pView)
 {
-    TMainForm* form = TMainForm::Instance();
     IDiskSpaceManagementController* controller = form ? form->Controller() : nullptr;
     const IPresenterPtr presenter = controller ? controller->GetPresenter(pView) : nullptr;
     return dynamic_cast<IExportable*>(presenter.get());
@@ -138,11 +136,6 @@ void ApplyExportFlags(TGlobalOptionsHM& pOptions, TMediaType pMedium, bool pFull
 
 } // namespace
 
-TBaseDataHM* TOLEApplication::ExportedElement() const
-{
-    return ShownSession().Top();
-}
-
 void TOLEApplication::ExcelExport(const QString& ExportPath, const QString& SheetName, bool ExportFullBranch,
                                   bool IncludeHeader, bool IncludeUnit, bool AppendToSheet)
 {
@@ -154,7 +147,7 @@ void TOLEApplication::ExcelExport(const QString& ExportPath, const QString& Shee
         TMediaSettings settings(exporter.MediaSettings(), nullptr);
         settings.fAppendtoExistingFiles = AppendToSheet;
         exporter.SetMediaSettings(settings);
-        WriteReport(exporter, file, ExportFullBranch);
+        WriteReport(exporter, ShownElement(), file, ExportFullBranch);
     });
 }
 
@@ -195,7 +188,7 @@ void TOLEApplication::ExcelReport(const QString& ExportPath, const QString& Expo
                 TMediaSettings settings(exporter.MediaSettings(), nullptr);
                 settings.fAppendtoExistingFiles = false;
                 exporter.SetMediaSettings(settings);
-                WriteReport(exporter, partial, settings.ExportFullBranch());
+                WriteReport(exporter, ShownElement(), partial, settings.ExportFullBranch());
             }
         } catch (...) {
             QFile::remove(partial);
@@ -215,7 +208,7 @@ void TOLEApplication::PDFExport(const QString& ExportPath, bool ExportFullBranch
         const QString file = ExportFile(ExportPath);
         RequireFolder(file);
         ApplyExportFlags(Options(), cmPrinter, ExportFullBranch, IncludeHeader, IncludeUnit);
-        if (!THRMPrinterExport::SaveTreeReportAsPDF(ExportedElement(), Host()->CurrentRoot(), file))
+        if (!THRMPrinterExport::SaveTreeReportAsPDF(ShownElement(), ShownSession().CurrentRoot(), file))
             Fail(0, QStringLiteral("Error while exporting to file \"%1\".").arg(file));
     });
 }
@@ -223,13 +216,13 @@ void TOLEApplication::PDFExport(const QString& ExportPath, bool ExportFullBranch
 void TOLEApplication::Print(bool ExportFullBranch, bool IncludeHeader, bool IncludeUnit)
 {
     Guard([&] {
-        TBaseDataHM* element = ExportedElement();
+        TBaseDataHM* element = ShownElement();
         QString printer;
         TKovPrinter::GetDefaultPrinterName(printer);
         if (printer.isEmpty())
             Fail(0, QStringLiteral("There is no default printer currently selected."));
         ApplyExportFlags(Options(), cmPrinter, ExportFullBranch, IncludeHeader, IncludeUnit);
-        if (!THRMReportPrinter::PrintTreeReport(element, Host()->CurrentRoot()))
+        if (!THRMReportPrinter::PrintTreeReport(element, ShownSession().CurrentRoot()))
             Fail(0, QStringLiteral("The report could not be printed on \"%1\".").arg(printer));
     });
 }
@@ -261,7 +254,7 @@ void TOLEApplication::ExportCharts(const QString& pExportPath, const QString& pC
         Fail(87, QStringLiteral("Only one chart can be written to the file \"%1\" (ChartType = \"%2\").")
                      .arg(pExportPath, pChartType));
     const TDiskSpaceManagementViewType view = views.first();
-    IExportable* chart = ChartOf(view);
+    IExportable* chart = ChartOf(Host()->Form(), view);
     if (!chart)
         Lacks(NameOfView(view) + QStringLiteral(" chart"), QStringLiteral("ChartExport"));
     ShownSession();

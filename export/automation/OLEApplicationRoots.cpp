@@ -4,7 +4,6 @@
 #include "OLEApplication.h"
 
 #include "AgentControl.h"
-#include "AutomationSession.h"
 #include "CustomRootData.h"
 #include "DateTime.h"
 #include "DateUtils.h"
@@ -34,14 +33,6 @@ template <class F> void Written(F&& pWrites)
     std::forward<F>(pWrites)();
     if (!trap.FirstError().isEmpty())
         TAutomationObject::Fail(0, trap.FirstError());
-}
-
-// The window's root selection when it works on the member's root list.
-TRootSelection* WindowRoots(const TRootList& pRoots)
-{
-    TMainForm* form = TMainForm::Instance();
-    TRootSelection* selection = form ? form->Roots() : nullptr;
-    return selection && selection->RootList() == &pRoots ? selection : nullptr;
 }
 
 QString WithDelimiter(QString pPath)
@@ -146,27 +137,19 @@ TCustomRootData* AddToContainer(TRootList& pRoots, TCustomRootData* pRoot, const
 
 TCustomRootData* TOLEApplication::PreparedRoot(const QString& pPath)
 {
-    TMainForm* form = TMainForm::Instance();
-    const QString connectionString = form ? form->ConnectionString() : Options().ReadConnectionString();
-    if (connectionString.isEmpty())
+    TMainForm* form = Host()->Form();
+    if (!form || form->ConnectionString().isEmpty())
         Fail(0, QStringLiteral("No database connection configured for Harrowmere (connection string is empty)."));
     TRootList& roots = ConnectedRoots();
-    roots.Refresh(true);
+    TRootSelection& selection = *form->Roots();
+    Written([&] { selection.RefreshGlobalRoots(false); });
     const TScanType scanType = TRootList::GetScanTypeByPath(pPath);
     const QString path = RootPathOf(pPath);
     TCustomRootData* root = nullptr;
     if (roots.PathIsScanned(path, root, true, false, nullptr) == ps_IsRoot && root)
         return root;
     root = nullptr;
-    if (TRootSelection* selection = WindowRoots(roots)) {
-        Written([&] { root = selection->ScanDirectory(path, false, scanType); });
-    } else if (auto* gateway = dynamic_cast<IRootGateway*>(roots.DBRootAccess())) {
-        Written([&] {
-            const int id = gateway->InsertNewRoot(path, false, nullptr, 2);
-            roots.Refresh(true);
-            root = roots.GetRootByID(id);
-        });
-    }
+    Written([&] { root = selection.ScanDirectory(path, false, scanType); });
     if (!root)
         Fail(0, QStringLiteral("Failed to add root directory \"%1\" to database!").arg(path));
     return root;
@@ -186,10 +169,7 @@ void TOLEApplication::StartScan(const QString& Path)
 {
     Guard([&] {
         TCustomRootData* root = PreparedRoot(Path);
-        if (TRootSelection* selection = WindowRoots(ConnectedRoots()))
-            Written([&] { selection->ScanRootNow(root, true); });
-        else
-            Written([&] { root->SetScanNowRequest(true); });
+        Written([&] { Host()->Form()->Roots()->ScanRootNow(root, true); });
     });
 }
 
@@ -302,12 +282,8 @@ void TOLEApplication::RemoveRootFromDatabase(const QString& Path)
 {
     Guard([&] {
         TCustomRootData* root = ExistingRoot(Path);
-        TMainForm* form = TMainForm::Instance();
-        TRootSelection* selection = WindowRoots(ConnectedRoots());
-        if (!selection) {
-            Written([&] { Host()->Session()->Remove(root); });
-            return;
-        }
+        TMainForm* form = Host()->Form();
+        TRootSelection* selection = form->Roots();
         // The service does not scan the root while its rows go.
         TAgentControl* agent = form->Agent();
         const bool pause = agent && !TAgentControl::IsClient() && agent->QueryServiceState() == 4;
@@ -354,7 +330,7 @@ void TOLEApplication::AddContainer(const QString& Name, const QString& ExistingR
 void TOLEApplication::SetConnectionString(const QString& Value)
 {
     Guard([&] {
-        TMainForm* form = TMainForm::Instance();
+        TMainForm* form = Host()->Form();
         if (!form || !form->Database())
             Fail(0, QStringLiteral("The main window is not there to change the database connection."));
         TDatabaseConnection& database = *form->Database();

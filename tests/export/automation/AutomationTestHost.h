@@ -16,7 +16,7 @@ public:
     void ReloadAllRoots() override { ++Reloads; }
     TCustomRootData* CurrentRoot() const override { return nullptr; }
     bool Connected() override { return false; }
-    TAutomationSession* Session() override { return nullptr; }
+    TMainForm* Form() const override { return nullptr; }
 
     int Reloads = 0;
 

@@ -237,6 +237,43 @@ TEST_P(TGatewayTest, BackgroundStatementsRunAtOnceOnFirebirdAndInAutomatedRuns)
     EXPECT_TRUE(logged.last().first.contains("NO_SUCH_TABLE"));
 }
 
+TEST_P(TGatewayTest, AnErrorTrapKeepsTheFirstFailureOfItsStatements)
+{
+    ASSERT_TRUE(db->CreateDatebaseStructure());
+    const int id = db->InsertNewRoot("/a", false, nullptr);
+    const QString good = "UPDATE ROOTS SET SCANHOUR=7 WHERE ROOT_ID=" + QString::number(id);
+    const struct {
+        const char* name;
+        QStringList statements;
+        bool background;
+        const char* caught; // text the first failure holds; empty: none
+    } cases[] = {
+        {"shown", {good, "UPDATE NO_SUCH_TABLE SET X=1", "UPDATE OTHER_TABLE SET X=1"}, false, "NO_SUCH_TABLE"},
+        {"fine", {good}, false, ""},
+        // At once on Firebird only; on a server nobody waits for it.
+        {"background", {"UPDATE NO_SUCH_TABLE SET X=1"}, true, GetParam() == FIREBIRD ? "NO_SUCH_TABLE" : ""},
+    };
+    for (const auto& c : cases) {
+        TDatabaseErrorTrap outer;
+        {
+            TDatabaseErrorTrap trap;
+            for (const QString& sql : c.statements) {
+                if (c.background)
+                    db->ExecuteFireAndForgetQuery(sql, false, nullptr);
+                else
+                    db->ExecuteQuery(sql, {}, false, true, 0);
+            }
+            EXPECT_EQ(trap.FirstError().isEmpty(), !*c.caught) << c.name << trap.FirstError().toStdString();
+            EXPECT_TRUE(trap.FirstError().contains(c.caught)) << c.name;
+        }
+        db->WaitForFireAndForgetQueries();
+        // The innermost trap keeps; once it has gone the outer one catches.
+        EXPECT_TRUE(outer.FirstError().isEmpty()) << c.name;
+        db->ExecuteQuery("UPDATE THIRD_TABLE SET X=1", {}, false, true, 0);
+        EXPECT_TRUE(outer.FirstError().contains("THIRD_TABLE")) << c.name;
+    }
+}
+
 TEST_P(TGatewayTest, EventLogRowsOfARootAreReadInOrder)
 {
     ASSERT_TRUE(db->CreateDatebaseStructure());

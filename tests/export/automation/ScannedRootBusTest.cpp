@@ -10,6 +10,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QMap>
+#include <QPrinterInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,80 @@ TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)
                   QString::fromUtf8(c.Error));
     }
     EXPECT_EQ(ValueOf(Call(QStringLiteral("FirstChildID"), {3})).toInt(), 0);
+}
+
+TEST_F(ScannedRootBus, WorkbookPdfPrintAndChartsCheckTheirInputBeforeWriting)
+{
+    ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+    const QString workbook = fOut + QStringLiteral("/report.xlsx");
+    TestEnv::writeFile(workbook, "old");
+    const QString missing = fOut + QStringLiteral("/missing");
+    const struct {
+        const char* Member;
+        QVariantList Arguments;
+        const char* Error; // empty: success
+    } cases[] = {
+        {"ExcelExport", {fOut + QStringLiteral("/tree.xlsx"), QStringLiteral("Tree"), true, true, true, false}, ""},
+        {"ExcelExport", {missing + QStringLiteral("/t.xlsx"), QString(), true, true, true, false},
+         "Harrowmere.Error.Code3"},
+        // Names and views are checked before the old workbook is touched.
+        {"ExcelReport", {workbook, QStringLiteral("scantree;piechrat"), true}, "Harrowmere.Error.Code87"},
+        {"ExcelReport", {workbook, QStringLiteral("scantree;piechart"), true}, "Harrowmere.Error.Code50"},
+        {"ExcelReport", {workbook, QStringLiteral(";"), true}, "Harrowmere.Error.Code87"},
+        {"ExcelReport", {missing + QStringLiteral("/r.xlsx"), QStringLiteral("scantree"), true},
+         "Harrowmere.Error.Code3"},
+        {"PDFExport", {fOut + QStringLiteral("/r.pdf"), true, true, true}, ""},
+        {"PDFExport", {missing + QStringLiteral("/r.pdf"), true, true, true}, "Harrowmere.Error.Code3"},
+        {"PDFExport", {QString(), true, true, true}, "Harrowmere.Error.Code87"},
+        {"ChartExport", {fOut + QStringLiteral("/c.png"), QStringLiteral("piechrat")}, "Harrowmere.Error.Code87"},
+        {"ChartExport", {fOut + QStringLiteral("/c.png"), QStringLiteral("detailslist")},
+         "Harrowmere.Error.Code87"},
+        {"ChartExport", {fOut + QStringLiteral("/c.png"), QStringLiteral("barchart;pie")},
+         "Harrowmere.Error.Code87"},
+        {"ChartExportEx", {fOut + QStringLiteral("/c.png"), QStringLiteral("pie"), 200, 100},
+         "Harrowmere.Error.Code50"},
+        {"ExcelReport", {workbook, QStringLiteral("ScanTree"), true}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Member) + " " + c.Arguments.value(1).toString().toStdString());
+        const QDBusMessage reply = Call(QString::fromUtf8(c.Member), c.Arguments);
+        if (*c.Error)
+            EXPECT_EQ(reply.errorName(), QString::fromUtf8(c.Error)) << reply.errorMessage().toStdString();
+        else
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        // A refused report leaves the old workbook as it was until the last case replaces it.
+        if (QString::fromUtf8(c.Member) == QStringLiteral("ExcelReport") && *c.Error)
+            EXPECT_EQ(TestEnv::readFile(workbook), QByteArray("old"));
+    }
+    EXPECT_TRUE(TestEnv::readFile(workbook).startsWith("PK"));
+    EXPECT_TRUE(TestEnv::readFile(fOut + QStringLiteral("/tree.xlsx")).startsWith("PK"));
+    EXPECT_TRUE(TestEnv::readFile(fOut + QStringLiteral("/r.pdf")).startsWith("%PDF"));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    // Nothing but the three reports: no partial workbook, no chart image.
+    QStringList written = QDir(fOut).entryList(QDir::Files | QDir::Hidden);
+    written.sort();
+    EXPECT_EQ(written, QStringList({QStringLiteral("r.pdf"), QStringLiteral("report.xlsx"),
+                                    QStringLiteral("tree.xlsx")}));
+
+    // A folder that cannot be written gets no file (root writes anywhere).
+    if (::geteuid() != 0) {
+        const QString locked = TestEnv::makeTempDir(QStringLiteral("locked"));
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+        EXPECT_EQ(Call(QStringLiteral("ExcelExport"),
+                       {locked + QStringLiteral("/t.xlsx"), QString(), true, true, true, false})
+                      .errorName(),
+                  QStringLiteral("Harrowmere.Error.Code0"));
+        EXPECT_EQ(Call(QStringLiteral("PDFExport"), {locked + QStringLiteral("/r.pdf"), true, true, true}).errorName(),
+                  QStringLiteral("Harrowmere.Error.Code0"));
+        EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // Without a default printer the report is not printed, and says why.
+    if (QPrinterInfo::defaultPrinterName().isEmpty()) {
+        const QDBusMessage printed = Call(QStringLiteral("Print"), {false, true, true});
+        EXPECT_EQ(printed.errorName(), QStringLiteral("Harrowmere.Error.Code0"));
+        EXPECT_EQ(printed.errorMessage(), QStringLiteral("There is no default printer currently selected."));
+    }
 }
 
 TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)

@@ -9,6 +9,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,22 @@ TEST_F(RootMembersBus, RootsAreAddedConfiguredGroupedAndRemovedByName)
                    });
     EXPECT_TRUE(Row(fRoot).isEmpty());
     EXPECT_FALSE(Row(fOther).value("PARENT_ID").isNull());
+}
+
+TEST_F(RootMembersBus, AFailedConnectionChangeIsReportedMaskedAndTheOldOneStays)
+{
+    ASSERT_EQ(ValueOf(Call(QStringLiteral("RootCount"))).toInt(), 0);
+    QString broken = fConnection;
+    broken.replace(QRegularExpression(QStringLiteral("[^;=\"]*\\.fdb")), QStringLiteral("/no/such/x.fdb"));
+    ASSERT_NE(broken, fConnection);
+    broken += QStringLiteral(";PWD=hunter2");
+    const QDBusMessage reply = Call(QStringLiteral("SetConnectionString"), {broken});
+    EXPECT_EQ(reply.errorName(), QStringLiteral("Harrowmere.Error.Code0"));
+    EXPECT_TRUE(reply.errorMessage().contains(QStringLiteral("/no/such/x.fdb"))) << reply.errorMessage().toStdString();
+    EXPECT_FALSE(reply.errorMessage().contains(QStringLiteral("hunter2")));
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("ConnectionString"))).toString(), fConnection);
+    const QDBusMessage count = Call(QStringLiteral("RootCount"));
+    EXPECT_EQ(count.type(), QDBusMessage::ReplyMessage) << count.errorMessage().toStdString();
 }
 
 TEST_F(RootMembersBus, StartScanGetsTheRootScannedByTheService)

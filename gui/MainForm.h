@@ -15,6 +15,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -31,6 +32,7 @@ class TFolderDataHM;
 class TCustomRootData;
 class TMainStatusBar;
 class TMainTreeNodeHost;
+class TSearchOptionCollectionHM;
 class INodeTree;
 class THarrowmereController;
 class TWorkerThreadPool;
@@ -161,6 +163,9 @@ public:
     IScanRoots* ScanRoots() const;
     // The directory tree as the nodes see it.
     INodeTree* NodeTree() const;
+    // The file filter that the tree's and the lists' reads apply; none (or
+    // a source answering none) while no filter is set.
+    std::function<const TSearchOptionCollectionHM*()> SearchFilterSource;
     // Connects again after a lost connection; true when connected.
     bool TryReConnect();
     // The program asked to end with a failure (exit code 1).

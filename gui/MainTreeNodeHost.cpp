@@ -80,6 +80,11 @@ INodeTree* TMainTreeNodeHost::RootTree(const TCustomRootData*)
     return fForm.NodeTree();
 }
 
+const TSearchOptionCollectionHM* TMainTreeNodeHost::SearchFilter()
+{
+    return fForm.SearchFilterSource ? fForm.SearchFilterSource() : nullptr;
+}
+
 bool TMainTreeNodeHost::TryReConnect()
 {
     return fForm.TryReConnect();

@@ -26,6 +26,7 @@ public:
     QColor WindowTextColor() override;
     QColor GrayTextColor() override;
     INodeTree* RootTree(const TCustomRootData* pRoot) override;
+    const TSearchOptionCollectionHM* SearchFilter() override;
     bool TryReConnect() override;
 
 private:

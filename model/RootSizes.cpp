@@ -10,6 +10,7 @@
 #include "FileCollectionHM.h"
 #include "FolderDataHM.h"
 #include "Format.h"
+#include "NodeQueryTexts.h"
 #include "NodeReads.h"
 #include "ProductTypes.h"
 #include "RootGateway.h"
@@ -19,6 +20,7 @@
 #include "SizeData.h"
 #include "ThreadUtils.h"
 #include "TopFilesList.h"
+#include "TreeNodeHost.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -120,10 +122,13 @@ std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolder(bool pShowDBErro
     std::unique_ptr<TFolderDataHM> folder = ReadRootFolder(this, GetDataBase(), pShowDBErrors);
     if (!folder)
         return nullptr;
-    if (folder->GetFileCount() < 0)
+    // Under a file filter the row's stored totals are not what is shown:
+    // the totals are those of the files the filter lets through.
+    const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter();
+    if (folder->GetFileCount() < 0 || FilterIsSet(filter))
         if (INodeReads* reads = NodeReadsOf(this)) {
             try {
-                reads->GetTotalFolderInfo(folder.get(), fPreviousSizesTime, nullptr, TQueryColumns());
+                reads->GetTotalFolderInfo(folder.get(), fPreviousSizesTime, filter, TQueryColumns());
             } catch (const EOleException& e) {
                 LogNodeWarning(e.Message());
             }

@@ -1,23 +1,30 @@
 // The automation members and the front end on a folder scanned into an
 // embedded database, against the real program on a private bus.
+#include "FileNames.h"
 #include "FirebirdEmbedded.h"
 #include "TestEnv.h"
 #include "TestSessionBus.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +89,26 @@ protected:
         message.setArguments(pArguments);
         return QDBusConnection::connectToBus(fBus.Address(), QStringLiteral("client"))
             .call(message, QDBus::Block, 120000);
+    }
+
+    bool InstanceRuns() const
+    {
+        return fBus.Connection().interface()->isServiceRegistered(QStringLiteral("Harrowmere.Application"));
+    }
+    // Whether the client's instance has left the bus within a few seconds.
+    bool InstanceEnds() const
+    {
+        QDeadlineTimer deadline(10000);
+        while (InstanceRuns() && !deadline.hasExpired())
+            QThread::msleep(50);
+        return !InstanceRuns();
+    }
+    // The outside client (Debian's python with its D-Bus module) in a mode.
+    void StartClient(QProcess& pClient, const QString& pMode) const
+    {
+        pClient.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral(HM_TREE_WALK_CLIENT), pMode, fBus.Address(), fRoot,
+                       fOut + QStringLiteral("/filtered.xml")});
     }
 
     TTestSessionBus fBus;
@@ -279,6 +306,99 @@ TEST_F(ScannedRootBus, WorkbookPdfPrintAndChartsCheckTheirInputBeforeWriting)
     }
 }
 
+// Paths below the root (the root itself "") with their kind and size.
+QMap<QString, QPair<bool, double>> Elements(const QJsonObject& pWalk, const QString& pRoot)
+{
+    QMap<QString, QPair<bool, double>> elements;
+    for (auto it = pWalk.begin(); it != pWalk.end(); ++it) {
+        QString path = it.key();
+        while (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        const QJsonObject element = it.value().toObject();
+        elements[path.mid(pRoot.size())] = {element.value(QStringLiteral("folder")).toBool(),
+                                            element.value(QStringLiteral("size")).toDouble()};
+    }
+    return elements;
+}
+
+TEST_F(ScannedRootBus, AnOutsideClientWalksTheRootAndSeesTheFilterShrinkIt)
+{
+    QProcess client;
+    StartClient(client, QStringLiteral("walk"));
+    ASSERT_TRUE(client.waitForFinished(120000));
+    const QByteArray output = client.readAllStandardOutput();
+    ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    const QJsonObject result = QJsonDocument::fromJson(output).object();
+
+    // The sizes the scan wrote into the database for the fixture.
+    const QString bad = FileNames::Decode("/bad\xff.txt");
+    const QMap<QString, QPair<bool, double>> before = {
+        {QString(), {true, 10005}},
+        {QStringLiteral("/a&b.txt"), {false, 1000}},
+        {QStringLiteral("/<lt> \"q\".txt"), {false, 2000}},
+        {bad, {false, 5}},
+        {QStringLiteral("/sub"), {true, 7000}},
+        {QStringLiteral("/sub/one.txt"), {false, 3000}},
+        {QStringLiteral("/sub/deep"), {true, 4000}},
+        {QStringLiteral("/sub/deep/two.bin"), {false, 4000}},
+    };
+    EXPECT_EQ(Elements(result.value(QStringLiteral("before")).toObject(), fRoot), before)
+        << output.toStdString();
+    // Only the text files count; a folder the filter empties is no longer shown.
+    const QMap<QString, QPair<bool, double>> after =
+        Elements(result.value(QStringLiteral("after")).toObject(), fRoot);
+    EXPECT_EQ(after.value(QString()), qMakePair(true, 6005.0));
+    EXPECT_EQ(after.value(QStringLiteral("/sub")), qMakePair(true, 3000.0));
+    EXPECT_FALSE(after.contains(QStringLiteral("/sub/deep/two.bin")));
+    EXPECT_EQ(after.value(QStringLiteral("/a&b.txt")), qMakePair(false, 1000.0));
+    // The report holds what the window shows: the filtered totals.
+    QDomDocument xml;
+    ASSERT_TRUE(xml.setContent(TestEnv::readFile(fOut + QStringLiteral("/filtered.xml"))));
+    const QDomElement totals = xml.documentElement()
+                                   .firstChildElement(QStringLiteral("Folder"))
+                                   .firstChildElement(QStringLiteral("SizeData"));
+    EXPECT_EQ(totals.attribute(QStringLiteral("Size")), QStringLiteral("6005"));
+    EXPECT_EQ(totals.attribute(QStringLiteral("Files")), QStringLiteral("4"));
+    // The reload replaced the nodes: their earlier IDs name nothing.
+    EXPECT_EQ(result.value(QStringLiteral("stale")).toString(), QStringLiteral("Harrowmere.Error.Code87"));
+    EXPECT_TRUE(InstanceEnds());
+}
+
+TEST_F(ScannedRootBus, AClientKilledMidRunEndsTheInstance)
+{
+    QProcess client;
+    StartClient(client, QStringLiteral("hold"));
+    ASSERT_TRUE(client.waitForReadyRead(120000)) << client.readAllStandardError().toStdString();
+    ASSERT_TRUE(InstanceRuns());
+    ::kill(pid_t(client.processId()), SIGKILL);
+    client.waitForFinished(10000);
+    EXPECT_TRUE(InstanceEnds());
+}
+
+TEST_F(ScannedRootBus, TheFrontEndFailsWhenTheProgramDiesMidRun)
+{
+    // A root that is not listed keeps the program a second in the member
+    // (it waits for the root list once more): the program is killed then,
+    // with the front end's call in flight.
+    QProcess frontEnd;
+    frontEnd.start(TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser"),
+                   {QStringLiteral("/NOGUI"), QStringLiteral("/XML"), fOut + QStringLiteral("/r.xml"),
+                    QStringLiteral("/not/listed")});
+    QDeadlineTimer deadline(60000);
+    while (!InstanceRuns() && !deadline.hasExpired())
+        QThread::msleep(5);
+    const uint pid =
+        fBus.Connection().interface()->servicePid(QStringLiteral("Harrowmere.Application")).value();
+    ASSERT_GT(pid, 0u);
+    QThread::msleep(400);
+    ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(frontEnd.waitForFinished(60000));
+    EXPECT_EQ(frontEnd.exitCode(), 1);
+    const QString output = QString::fromUtf8(frontEnd.readAllStandardOutput());
+    EXPECT_TRUE(output.startsWith(QStringLiteral("org.freedesktop.DBus.Error."))) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/r.xml")));
+}
+
 TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)
 {
     const QString frontEnd = TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser");
@@ -304,6 +424,13 @@ TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)
         1);
     EXPECT_EQ(output, QStringLiteral(
                           "Harrowmere.Error.Code87: Root directory \"/no/such/\" not found in database!\n"));
+    EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/x.xml")));
+    // No root at all.
+    EXPECT_EQ(RunProgram(frontEnd, {QStringLiteral("/XML"), fOut + QStringLiteral("/x.xml")}, {}, &output),
+              1);
+    EXPECT_EQ(output,
+              QStringLiteral("Harrowmere.Error.Code0: Root directory cannot be empty. Please specify a "
+                             "valid root directory first.\n"));
     EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/x.xml")));
 }
 

@@ -1,0 +1,72 @@
+"""An outside client of the GUI program's automation objects, on one bus
+connection.
+
+walk ADDRESS ROOT REPORT: shows ROOT, expands it, walks it element by element
+(files too) and prints, as JSON, every element's path, kind and size in bytes,
+then the same after an include pattern of "*.txt", and the error of an element
+ID taken before that pattern reloaded the tree; the filtered root's XML report
+goes to REPORT.
+
+hold ADDRESS ROOT REPORT: shows ROOT, prints "ready" and waits to be killed.
+"""
+import json
+import sys
+import time
+
+import dbus
+
+NAME = "Harrowmere.Application"
+FULL_PATH, SIZE = 1, 2
+
+
+def walk(app, top):
+    elements = {}
+
+    def visit(element_id):
+        folder = bool(app.IsFolder(element_id))
+        path = str(app.GetFolderInformation(element_id, FULL_PATH, False))
+        size = float(app.GetFolderInformation(element_id, SIZE, True))
+        if folder or element_id % 2 == 1:
+            elements[path] = {"folder": folder, "size": size}
+        child = int(app.FirstChildID(element_id))
+        while child != 0:
+            visit(child)
+            child = int(app.NextSiblingID(child))
+
+    visit(top)
+    return elements
+
+
+def main():
+    mode, address, root, report = sys.argv[1:5]
+    bus = dbus.bus.BusConnection(address)
+    app = dbus.Interface(bus.get_object(NAME, "/Application"), "Harrowmere.IApplication")
+    app.SetVisible(False)
+    app.SetSizeUnit("Byte")
+    app.SetOption("OLEEnumerateSingleFiles", "1")
+    app.SetRootDirectory(root)
+    app.ExpandToLevel(-1)
+    if mode == "hold":
+        print("ready", flush=True)
+        time.sleep(600)
+        return 0
+    top = int(app.RootFolderID())
+    before = walk(app, top)
+    stale = int(app.FirstChildID(top))
+    search = dbus.Interface(bus.get_object(NAME, app.Filter()), "Harrowmere.ISearchFilter")
+    search.SetIncludePattern("*.txt")
+    after = walk(app, int(app.RootFolderID()))
+    app.XMLExport(report)
+    try:
+        app.FirstChildID(stale)
+        stale_error = ""
+    except dbus.DBusException as e:
+        stale_error = e.get_dbus_name()
+    search.SetIncludePattern("")
+    json.dump({"before": before, "after": after, "stale": stale_error}, sys.stdout)
+    bus.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

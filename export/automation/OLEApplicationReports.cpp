@@ -119,12 +119,14 @@ void RequireFolder(const QString& pFile)
 {
     const QString folder = QFileInfo(pFile).absolutePath();
     if (!QFileInfo(folder).isDir())
-        TAutomationObject::Fail(3, QStringLiteral("The folder \"%1\" of the export file does not exist.").arg(folder));
+        TAutomationObject::Fail(
+            3, QStringLiteral("The folder \"%1\" of the export file does not exist.").arg(folder));
 }
 
 // The export flags become the medium's settings, as a later export from the
 // window finds them.
-void ApplyExportFlags(TGlobalOptionsHM& pOptions, TMediaType pMedium, bool pFullBranch, bool pHeader, bool pUnit)
+void ApplyExportFlags(TGlobalOptionsHM& pOptions, TMediaType pMedium, bool pFullBranch, bool pHeader,
+                      bool pUnit)
 {
     if (!pOptions.fMedia)
         return;
@@ -159,11 +161,12 @@ void TOLEApplication::ExcelReport(const QString& ExportPath, const QString& Expo
         for (const QString& part : NameParts(ExportTypes)) {
             TDiskSpaceManagementViewType view;
             if (!ViewOfName(part, view))
-                Fail(87, QStringLiteral("Unknown List Type: %1 (Expected Types are: \"scantree\", \"scanslist\", "
-                                        "\"piechart\", \"barchart\", \"treemap\", \"historychart\", "
-                                        "\"detailslist\", \"extensionslist\", \"userslist\", \"topfileslist\", "
-                                        "\"dupfileslist\", \"ageoffileschart\", \"sizeoffileschart\")")
-                             .arg(part));
+                Fail(87,
+                     QStringLiteral("Unknown List Type: %1 (Expected Types are: \"scantree\", \"scanslist\", "
+                                    "\"piechart\", \"barchart\", \"treemap\", \"historychart\", "
+                                    "\"detailslist\", \"extensionslist\", \"userslist\", \"topfileslist\", "
+                                    "\"dupfileslist\", \"ageoffileschart\", \"sizeoffileschart\")")
+                         .arg(part));
             views << view;
         }
         if (views.isEmpty())
@@ -179,8 +182,9 @@ void TOLEApplication::ExcelReport(const QString& ExportPath, const QString& Expo
         // Written beside the old workbook, which the new one replaces only
         // once it is whole.
         const QFileInfo target(file);
-        const QString partial = target.dir().filePath(
-            QStringLiteral(".%1.%2.partial.xlsx").arg(target.fileName()).arg(QCoreApplication::applicationPid()));
+        const QString partial = target.dir().filePath(QStringLiteral(".%1.%2.partial.xlsx")
+                                                          .arg(target.fileName())
+                                                          .arg(QCoreApplication::applicationPid()));
         QFile::remove(partial);
         try {
             for (int i = int(views.size()) - 1; i >= 0; --i) {
@@ -232,12 +236,14 @@ void TOLEApplication::ChartExport(const QString& ExportPath, const QString& Char
     Guard([&] { ExportCharts(ExportPath, ChartType, -1, -1); });
 }
 
-void TOLEApplication::ChartExportEx(const QString& ExportPath, const QString& ChartType, int Width, int Height)
+void TOLEApplication::ChartExportEx(const QString& ExportPath, const QString& ChartType, int Width,
+                                    int Height)
 {
     Guard([&] { ExportCharts(ExportPath, ChartType, Width, Height); });
 }
 
-void TOLEApplication::ExportCharts(const QString& pExportPath, const QString& pChartType, int pWidth, int pHeight)
+void TOLEApplication::ExportCharts(const QString& pExportPath, const QString& pChartType, int pWidth,
+                                   int pHeight)
 {
     QList<TDiskSpaceManagementViewType> views;
     for (const QString& part : NameParts(pChartType)) {
@@ -267,8 +273,9 @@ void TOLEApplication::ExportCharts(const QString& pExportPath, const QString& pC
     const bool textChart = view == dvtAgeOfFiles || view == dvtHistory || view == dvtSizeOfFiles;
     if (!images.contains(extension) && !(textChart && texts.contains(extension)))
         Fail(123, QStringLiteral("Not supported image file format \"%1\" in file name \"%2\".")
-                      .arg(QFileInfo(pExportPath).suffix().isEmpty() ? QString()
-                                                                      : QLatin1Char('.') + QFileInfo(pExportPath).suffix(),
+                      .arg(QFileInfo(pExportPath).suffix().isEmpty()
+                               ? QString()
+                               : QLatin1Char('.') + QFileInfo(pExportPath).suffix(),
                            pExportPath));
     const QString file = ReportFile(pExportPath);
     RequireFolder(file);

@@ -19,8 +19,8 @@
 #include "VirtualRootData.h"
 
 #include <QDate>
-#include <cmath>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace {
 
@@ -83,15 +83,15 @@ bool ReadDateTime(const QString& pText, TDateTime& pValue)
         return false;
     if (TryStrToDateTime(text, pValue, FormatSettings()))
         return true;
-    static const QRegularExpression parts(
-        QStringLiteral("^(\\d{1,4})\\D+(\\d{1,2})\\D+(\\d{1,2})\\D+(\\d{1,2})\\D+(\\d{1,2})(?:\\D+(\\d{1,2}))?$"));
+    static const QRegularExpression parts(QStringLiteral(
+        "^(\\d{1,4})\\D+(\\d{1,2})\\D+(\\d{1,2})\\D+(\\d{1,2})\\D+(\\d{1,2})(?:\\D+(\\d{1,2}))?$"));
     const QRegularExpressionMatch match = parts.match(text);
     if (!match.hasMatch())
         return false;
     const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
     TDateTime time = 0;
-    if (!date.isValid() ||
-        !TryEncodeTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(), 0, time))
+    if (!date.isValid() || !TryEncodeTime(match.captured(4).toInt(), match.captured(5).toInt(),
+                                          match.captured(6).toInt(), 0, time))
         return false;
     pValue = EncodeDate(date.year(), date.month(), date.day()) + time;
     return true;
@@ -104,7 +104,8 @@ TDateTime ReadTimeOfDay(const QString& pText)
     const QString text = pText.trimmed();
     TDateTime value = 0;
     if (pText.size() < 9) {
-        static const QRegularExpression parts(QStringLiteral("^(\\d{1,2})(?:\\D+(\\d{1,2})(?:\\D+(\\d{1,2}))?)?$"));
+        static const QRegularExpression parts(
+            QStringLiteral("^(\\d{1,2})(?:\\D+(\\d{1,2})(?:\\D+(\\d{1,2}))?)?$"));
         const QRegularExpressionMatch match = parts.match(text);
         if (match.hasMatch() && TryEncodeTime(match.captured(1).toInt(), match.captured(2).toInt(),
                                               match.captured(3).toInt(), 0, value))
@@ -139,7 +140,8 @@ TCustomRootData* TOLEApplication::PreparedRoot(const QString& pPath)
 {
     TMainForm* form = Host()->Form();
     if (!form || form->ConnectionString().isEmpty())
-        Fail(0, QStringLiteral("No database connection configured for Harrowmere (connection string is empty)."));
+        Fail(0, QStringLiteral(
+                    "No database connection configured for Harrowmere (connection string is empty)."));
     TRootList& roots = ConnectedRoots();
     TRootSelection& selection = *form->Roots();
     Written([&] { selection.RefreshGlobalRoots(false); });
@@ -194,7 +196,8 @@ void TOLEApplication::ScheduleScan(const QString& Path, const QString& ScanTime,
         const TDateTime firstDay = AutomationValues::ReadDate(FirstScanDate);
         // A schedule of no days would never fire and silently drop the old one.
         if (Interval < 1)
-            Fail(87, QStringLiteral("Invalid Interval passed (Interval = %1): at least 1 day.").arg(Interval));
+            Fail(87,
+                 QStringLiteral("Invalid Interval passed (Interval = %1): at least 1 day.").arg(Interval));
         TCustomRootData* root = PreparedRoot(Path);
         Written([&] {
             root->SetScheduleTrigger(TScheduleType::st_Daily, std::floor(firstDay) + timeOfDay,
@@ -204,10 +207,11 @@ void TOLEApplication::ScheduleScan(const QString& Path, const QString& ScanTime,
 }
 
 void TOLEApplication::AddRootToDatabase(const QString& Path, bool FollowMountPoints,
-                                        bool TrackAlternateDataStreamsandHardLinks, bool CalculateMD5checksums,
-                                        int PurgeInterval, bool UseChangeJournal, const QString& ExcludeFilter,
-                                        const QString& ObservingServer, const QString& Database,
-                                        const QString& Container, const QString& UserAccess)
+                                        bool TrackAlternateDataStreamsandHardLinks,
+                                        bool CalculateMD5checksums, int PurgeInterval, bool UseChangeJournal,
+                                        const QString& ExcludeFilter, const QString& ObservingServer,
+                                        const QString& Database, const QString& Container,
+                                        const QString& UserAccess)
 {
     Guard([&] {
         TCustomRootData* root = PreparedRoot(Path);

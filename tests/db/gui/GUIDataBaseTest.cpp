@@ -248,7 +248,10 @@ TEST_P(TGatewayTest, AnErrorTrapKeepsTheFirstFailureOfItsStatements)
         bool background;
         const char* caught; // text the first failure holds; empty: none
     } cases[] = {
-        {"shown", {good, "UPDATE NO_SUCH_TABLE SET X=1", "UPDATE OTHER_TABLE SET X=1"}, false, "NO_SUCH_TABLE"},
+        {"shown",
+         {good, "UPDATE NO_SUCH_TABLE SET X=1", "UPDATE OTHER_TABLE SET X=1"},
+         false,
+         "NO_SUCH_TABLE"},
         {"fine", {good}, false, ""},
         // At once on Firebird only; on a server nobody waits for it.
         {"background", {"UPDATE NO_SUCH_TABLE SET X=1"}, true, GetParam() == FIREBIRD ? "NO_SUCH_TABLE" : ""},

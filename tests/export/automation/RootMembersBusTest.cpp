@@ -48,7 +48,8 @@ protected:
         TestEnv::writeFile(fRoot + QStringLiteral("/a.txt"), QByteArray(1000, 'a'));
         TestEnv::writeFile(fRoot + QStringLiteral("/sub/b.bin"), QByteArray(3000, 'b'));
         fConnection = DefaultFirebirdConnectionString(TestEnv::makeTempDir(QStringLiteral("db")));
-        ASSERT_EQ(RunProgram({QStringLiteral("/CONNECTIONSTRING"), QStringLiteral("-")}, fConnection.toUtf8()), 0);
+        ASSERT_EQ(
+            RunProgram({QStringLiteral("/CONNECTIONSTRING"), QStringLiteral("-")}, fConnection.toUtf8()), 0);
         ASSERT_EQ(RunProgram({QStringLiteral("-REGSERVER")}), 0);
     }
     void TearDown() override
@@ -75,16 +76,17 @@ protected:
             fDatabase->Open();
         }
         const TDBRecordSetPtr rows = fDatabase->Query(
-            QStringLiteral("SELECT ROOT_ID, FOLLOWREPARSEPOINTS, INCLUDE_ADS, HISTORY_PERIOD, ONLY_INIT_SCANS, "
-                           "USE_CHGJRL, EXCLUDE_PATTERN, SERVER_NAME, ROLE_READ_DATA, SCANINTERVALL, "
-                           "NEXTSCAN_TIME, LASTSCAN_TIME, PARENT_ID FROM ROOTS WHERE PATH=?"),
+            QStringLiteral(
+                "SELECT ROOT_ID, FOLLOWREPARSEPOINTS, INCLUDE_ADS, HISTORY_PERIOD, ONLY_INIT_SCANS, "
+                "USE_CHGJRL, EXCLUDE_PATTERN, SERVER_NAME, ROLE_READ_DATA, SCANINTERVALL, "
+                "NEXTSCAN_TIME, LASTSCAN_TIME, PARENT_ID FROM ROOTS WHERE PATH=?"),
             {pPath + QLatin1Char('/')});
         QVariantMap row;
         if (rows && !rows->Eof())
-            for (const char* column : {"ROOT_ID", "FOLLOWREPARSEPOINTS", "INCLUDE_ADS", "HISTORY_PERIOD",
-                                       "ONLY_INIT_SCANS", "USE_CHGJRL", "EXCLUDE_PATTERN", "SERVER_NAME",
-                                       "ROLE_READ_DATA", "SCANINTERVALL", "NEXTSCAN_TIME", "LASTSCAN_TIME",
-                                       "PARENT_ID"})
+            for (const char* column :
+                 {"ROOT_ID", "FOLLOWREPARSEPOINTS", "INCLUDE_ADS", "HISTORY_PERIOD", "ONLY_INIT_SCANS",
+                  "USE_CHGJRL", "EXCLUDE_PATTERN", "SERVER_NAME", "ROLE_READ_DATA", "SCANINTERVALL",
+                  "NEXTSCAN_TIME", "LASTSCAN_TIME", "PARENT_ID"})
                 row.insert(QLatin1String(column), rows->Field(QLatin1String(column)));
         return row;
     }
@@ -107,7 +109,8 @@ void RunCases(const std::function<QDBusMessage(const QString&, const QVariantLis
               const std::vector<TCallCase>& pCases)
 {
     for (const TCallCase& c : pCases) {
-        SCOPED_TRACE(std::string(c.Member) + " " + QVariant(c.Arguments).toStringList().join(',').toStdString());
+        SCOPED_TRACE(std::string(c.Member) + " " +
+                     QVariant(c.Arguments).toStringList().join(',').toStdString());
         const QDBusMessage reply = pCall(QString::fromUtf8(c.Member), c.Arguments);
         if (*c.Error) {
             EXPECT_EQ(reply.errorName(), QString::fromUtf8(c.Error)) << reply.errorMessage().toStdString();
@@ -127,35 +130,41 @@ TEST_F(RootMembersBus, RootsAreAddedConfiguredGroupedAndRemovedByName)
     const QString longFilter(501, QLatin1Char('x'));
     // Roots that name readers are listed only for them.
     const QString user = QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
-    RunCases(call, {
-                       {"AddRootToDatabase",
-                        {fRoot, true, true, false, 30, false, QStringLiteral("*.tmp : *.bak:"), QString(),
-                         QString(), QString(), user},
-                        "",
-                        {}},
-                       // Too long a filter: the root and its flags stay, the rest is refused.
-                       {"AddRootToDatabase",
-                        {fOther, false, true, false, 0, false, longFilter, QString(), QString(),
-                         QStringLiteral("GROUP"), QString()},
-                        "Harrowmere.Error.Code0",
-                        {}},
-                       {"RootCount", {}, "", 2},
-                       {"SetRootProperty", {0, QStringLiteral("Colour"), QStringLiteral("x")},
-                        "Harrowmere.Error.Code87", {}},
-                       {"SetRootProperty", {9, QStringLiteral("UserAccess"), QStringLiteral("x")},
-                        "Harrowmere.Error.Code0", {}},
-                       {"ScanRootDirectory", {fRoot, QStringLiteral("soon")}, "Harrowmere.Error.Code87", {}},
-                       {"ScheduleScan", {fRoot, QStringLiteral("7:99"), 1, QString()}, "Harrowmere.Error.Code87",
-                        {}},
-                       {"ScheduleScan", {fRoot, QStringLiteral("06-30"), 0, QString()}, "Harrowmere.Error.Code87",
-                        {}},
-                       // A path that is no root changes nothing.
-                       {"AddContainer", {QStringLiteral("GROUP"), fRoot + QStringLiteral(",/no/such")},
-                        "Harrowmere.Error.Code87", {}},
-                       {"AddContainer", {QString(), QString()}, "", {}},
-                       {"RemoveRootFromDatabase", {QStringLiteral("/no/such")}, "Harrowmere.Error.Code87", {}},
-                       {"RootCount", {}, "", 2},
-                   });
+    RunCases(
+        call,
+        {
+            {"AddRootToDatabase",
+             {fRoot, true, true, false, 30, false, QStringLiteral("*.tmp : *.bak:"), QString(), QString(),
+              QString(), user},
+             "",
+             {}},
+            // Too long a filter: the root and its flags stay, the rest is refused.
+            {"AddRootToDatabase",
+             {fOther, false, true, false, 0, false, longFilter, QString(), QString(), QStringLiteral("GROUP"),
+              QString()},
+             "Harrowmere.Error.Code0",
+             {}},
+            {"RootCount", {}, "", 2},
+            {"SetRootProperty",
+             {0, QStringLiteral("Colour"), QStringLiteral("x")},
+             "Harrowmere.Error.Code87",
+             {}},
+            {"SetRootProperty",
+             {9, QStringLiteral("UserAccess"), QStringLiteral("x")},
+             "Harrowmere.Error.Code0",
+             {}},
+            {"ScanRootDirectory", {fRoot, QStringLiteral("soon")}, "Harrowmere.Error.Code87", {}},
+            {"ScheduleScan", {fRoot, QStringLiteral("7:99"), 1, QString()}, "Harrowmere.Error.Code87", {}},
+            {"ScheduleScan", {fRoot, QStringLiteral("06-30"), 0, QString()}, "Harrowmere.Error.Code87", {}},
+            // A path that is no root changes nothing.
+            {"AddContainer",
+             {QStringLiteral("GROUP"), fRoot + QStringLiteral(",/no/such")},
+             "Harrowmere.Error.Code87",
+             {}},
+            {"AddContainer", {QString(), QString()}, "", {}},
+            {"RemoveRootFromDatabase", {QStringLiteral("/no/such")}, "Harrowmere.Error.Code87", {}},
+            {"RootCount", {}, "", 2},
+        });
     QVariantMap root = Row(fRoot);
     ASSERT_FALSE(root.isEmpty());
     EXPECT_EQ(root.value("FOLLOWREPARSEPOINTS").toInt(), 1);
@@ -173,17 +182,23 @@ TEST_F(RootMembersBus, RootsAreAddedConfiguredGroupedAndRemovedByName)
     EXPECT_TRUE(other.value("PARENT_ID").isNull());
 
     const int index = ValueOf(Call(QStringLiteral("GetRootID"), {fRoot + QLatin1Char('/')})).toInt();
-    RunCases(call, {
-                       {"SetRootProperty", {index, QStringLiteral("scaninterval"), QStringLiteral("abc")},
-                        "Harrowmere.Error.Code87", {}},
-                       {"SetRootProperty", {index, QStringLiteral("ChangeJournal"), QStringLiteral("maybe")},
-                        "Harrowmere.Error.Code87", {}},
-                       {"SetRootProperty", {index, QStringLiteral("ChangeJournal"), QStringLiteral("true")}, "", {}},
-                       {"GetRootProperty", {index, QStringLiteral("changejournal")}, "", true},
-                       {"SetRootProperty", {index, QStringLiteral("UserAccess"), user.toUpper()}, "", {}},
-                       {"SetRootProperty", {index, QStringLiteral("ScanInterval"), QStringLiteral("3")}, "", {}},
-                       {"GetRootProperty", {index, QStringLiteral("ScanInterval")}, "", 3},
-                   });
+    RunCases(
+        call,
+        {
+            {"SetRootProperty",
+             {index, QStringLiteral("scaninterval"), QStringLiteral("abc")},
+             "Harrowmere.Error.Code87",
+             {}},
+            {"SetRootProperty",
+             {index, QStringLiteral("ChangeJournal"), QStringLiteral("maybe")},
+             "Harrowmere.Error.Code87",
+             {}},
+            {"SetRootProperty", {index, QStringLiteral("ChangeJournal"), QStringLiteral("true")}, "", {}},
+            {"GetRootProperty", {index, QStringLiteral("changejournal")}, "", true},
+            {"SetRootProperty", {index, QStringLiteral("UserAccess"), user.toUpper()}, "", {}},
+            {"SetRootProperty", {index, QStringLiteral("ScanInterval"), QStringLiteral("3")}, "", {}},
+            {"GetRootProperty", {index, QStringLiteral("ScanInterval")}, "", 3},
+        });
     root = Row(fRoot);
     EXPECT_EQ(root.value("USE_CHGJRL").toInt(), 1);
     EXPECT_EQ(root.value("ROLE_READ_DATA").toString(), user.toUpper());
@@ -192,7 +207,8 @@ TEST_F(RootMembersBus, RootsAreAddedConfiguredGroupedAndRemovedByName)
     // 2031-02-03 04:05 and a daily schedule from 2030-01-02 at 06:30.
     RunCases(call, {{"ScanRootDirectory", {fRoot, QStringLiteral("2031-02-03 04-05")}, "", {}}});
     EXPECT_NEAR(Row(fRoot).value("NEXTSCAN_TIME").toDouble(), 47882 + (4 * 60 + 5) / 1440.0, 1e-6);
-    RunCases(call, {{"ScheduleScan", {fRoot, QStringLiteral("06-30"), 2, QStringLiteral("2030-01-02")}, "", {}}});
+    RunCases(call,
+             {{"ScheduleScan", {fRoot, QStringLiteral("06-30"), 2, QStringLiteral("2030-01-02")}, "", {}}});
     root = Row(fRoot);
     EXPECT_EQ(root.value("SCANINTERVALL").toDouble(), 2.0);
     EXPECT_NEAR(root.value("NEXTSCAN_TIME").toDouble(), 47485 + 6.5 / 24, 1e-6);
@@ -214,7 +230,8 @@ TEST_F(RootMembersBus, AFailedConnectionChangeIsReportedMaskedAndTheOldOneStays)
     broken += QStringLiteral(";PWD=hunter2");
     const QDBusMessage reply = Call(QStringLiteral("SetConnectionString"), {broken});
     EXPECT_EQ(reply.errorName(), QStringLiteral("Harrowmere.Error.Code0"));
-    EXPECT_TRUE(reply.errorMessage().contains(QStringLiteral("/no/such/x.fdb"))) << reply.errorMessage().toStdString();
+    EXPECT_TRUE(reply.errorMessage().contains(QStringLiteral("/no/such/x.fdb")))
+        << reply.errorMessage().toStdString();
     EXPECT_FALSE(reply.errorMessage().contains(QStringLiteral("hunter2")));
     EXPECT_EQ(ValueOf(Call(QStringLiteral("ConnectionString"))).toString(), fConnection);
     const QDBusMessage count = Call(QStringLiteral("RootCount"));

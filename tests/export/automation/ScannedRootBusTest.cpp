@@ -243,24 +243,33 @@ TEST_F(ScannedRootBus, WorkbookPdfPrintAndChartsCheckTheirInputBeforeWriting)
         QVariantList Arguments;
         const char* Error; // empty: success
     } cases[] = {
-        {"ExcelExport", {fOut + QStringLiteral("/tree.xlsx"), QStringLiteral("Tree"), true, true, true, false}, ""},
-        {"ExcelExport", {missing + QStringLiteral("/t.xlsx"), QString(), true, true, true, false},
+        {"ExcelExport",
+         {fOut + QStringLiteral("/tree.xlsx"), QStringLiteral("Tree"), true, true, true, false},
+         ""},
+        {"ExcelExport",
+         {missing + QStringLiteral("/t.xlsx"), QString(), true, true, true, false},
          "Harrowmere.Error.Code3"},
         // Names and views are checked before the old workbook is touched.
         {"ExcelReport", {workbook, QStringLiteral("scantree;piechrat"), true}, "Harrowmere.Error.Code87"},
         {"ExcelReport", {workbook, QStringLiteral("scantree;piechart"), true}, "Harrowmere.Error.Code50"},
         {"ExcelReport", {workbook, QStringLiteral(";"), true}, "Harrowmere.Error.Code87"},
-        {"ExcelReport", {missing + QStringLiteral("/r.xlsx"), QStringLiteral("scantree"), true},
+        {"ExcelReport",
+         {missing + QStringLiteral("/r.xlsx"), QStringLiteral("scantree"), true},
          "Harrowmere.Error.Code3"},
         {"PDFExport", {fOut + QStringLiteral("/r.pdf"), true, true, true}, ""},
         {"PDFExport", {missing + QStringLiteral("/r.pdf"), true, true, true}, "Harrowmere.Error.Code3"},
         {"PDFExport", {QString(), true, true, true}, "Harrowmere.Error.Code87"},
-        {"ChartExport", {fOut + QStringLiteral("/c.png"), QStringLiteral("piechrat")}, "Harrowmere.Error.Code87"},
-        {"ChartExport", {fOut + QStringLiteral("/c.png"), QStringLiteral("detailslist")},
+        {"ChartExport",
+         {fOut + QStringLiteral("/c.png"), QStringLiteral("piechrat")},
          "Harrowmere.Error.Code87"},
-        {"ChartExport", {fOut + QStringLiteral("/c.png"), QStringLiteral("barchart;pie")},
+        {"ChartExport",
+         {fOut + QStringLiteral("/c.png"), QStringLiteral("detailslist")},
          "Harrowmere.Error.Code87"},
-        {"ChartExportEx", {fOut + QStringLiteral("/c.png"), QStringLiteral("pie"), 200, 100},
+        {"ChartExport",
+         {fOut + QStringLiteral("/c.png"), QStringLiteral("barchart;pie")},
+         "Harrowmere.Error.Code87"},
+        {"ChartExportEx",
+         {fOut + QStringLiteral("/c.png"), QStringLiteral("pie"), 200, 100},
          "Harrowmere.Error.Code50"},
         {"ExcelReport", {workbook, QStringLiteral("ScanTree"), true}, ""},
     };
@@ -293,7 +302,8 @@ TEST_F(ScannedRootBus, WorkbookPdfPrintAndChartsCheckTheirInputBeforeWriting)
                        {locked + QStringLiteral("/t.xlsx"), QString(), true, true, true, false})
                       .errorName(),
                   QStringLiteral("Harrowmere.Error.Code0"));
-        EXPECT_EQ(Call(QStringLiteral("PDFExport"), {locked + QStringLiteral("/r.pdf"), true, true, true}).errorName(),
+        EXPECT_EQ(Call(QStringLiteral("PDFExport"), {locked + QStringLiteral("/r.pdf"), true, true, true})
+                      .errorName(),
                   QStringLiteral("Harrowmere.Error.Code0"));
         EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden).isEmpty());
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

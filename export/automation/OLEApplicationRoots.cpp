@@ -171,7 +171,14 @@ void TOLEApplication::StartScan(const QString& Path)
 {
     Guard([&] {
         TCustomRootData* root = PreparedRoot(Path);
-        Written([&] { Host()->Form()->Roots()->ScanRootNow(root, true); });
+        TRootSelection& selection = *Host()->Form()->Roots();
+        // The window refuses these with a note only; a client is told.
+        if (selection.RestrictedMode())
+            Fail(5, QStringLiteral("No scan can be requested: Harrowmere runs in restricted mode."));
+        if (root->IsWindowsScan() && !root->IsAccessible(0))
+            Fail(3, QStringLiteral("The directory \"%1\" could not be located on your file system.")
+                        .arg(root->FullPath()));
+        Written([&] { selection.ScanRootNow(root, true); });
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -219,6 +220,19 @@ TEST_F(RootMembersBus, RootsAreAddedConfiguredGroupedAndRemovedByName)
                    });
     EXPECT_TRUE(Row(fRoot).isEmpty());
     EXPECT_FALSE(Row(fOther).value("PARENT_ID").isNull());
+
+    // A root whose folder has gone is not asked to be scanned.
+    const QString gone = TestEnv::makeTempDir(QStringLiteral("gone"));
+    RunCases(call, {{"AddRootToDatabase",
+                     {gone, false, false, false, 0, false, QString(), QStringLiteral("localhost"), QString(),
+                      QString(), QString()},
+                     "",
+                     {}}});
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    RunCases(call, {
+                       {"StartScan", {gone}, "Harrowmere.Error.Code3", {}},
+                       {"StartScan", {gone + QStringLiteral("/never")}, "Harrowmere.Error.Code0", {}},
+                   });
 }
 
 TEST_F(RootMembersBus, AFailedConnectionChangeIsReportedMaskedAndTheOldOneStays)

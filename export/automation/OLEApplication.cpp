@@ -824,15 +824,20 @@ int TOLEApplication::FileAgesCount()
 void TOLEApplication::FlushAllRootDirectories()
 {
     Guard([&] {
-        Lacks(QStringLiteral("directory tree with its database connection"),
-              QStringLiteral("FlushAllRootDirectories"));
+        TMainForm* form = Host()->Form();
+        if (!form || !form->Roots())
+            Fail(0, QStringLiteral("There is no directory tree to flush."));
+        // The tree only: the database keeps every root.
+        form->Roots()->RemoveAllRootsFromTreeView();
     });
 }
 
-QDBusVariant TOLEApplication::GetCaption(int)
+QDBusVariant TOLEApplication::GetCaption(int ID)
 {
-    return Guard([&]() -> QDBusVariant {
-        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetCaption"));
+    return Guard([&] {
+        ShownSession();
+        // As the tree shows it: the caption with its value.
+        return QDBusVariant(ElementOf(ID)->GetCaption(true, true));
     });
 }
 

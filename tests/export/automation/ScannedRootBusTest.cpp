@@ -133,6 +133,7 @@ TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
         {"SetRootDirectory", {fRoot}, {}, {}},
         {"RootDirectory", {}, {}, root},
         {"ExpandToLevel", {2}, {}, {}},
+        {"ExpandToSize", {0}, {}, {}},
         {"XMLExport", {fOut + QStringLiteral("/r.xml")}, {}, {}},
         {"HTMLExport", {fOut + QStringLiteral("/r.html"), false, true, true, QString()}, {}, {}},
         {"TextExport", {fOut + QStringLiteral("/r.txt"), true, true, true, false}, {}, {}},
@@ -229,6 +230,21 @@ TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)
                   QString::fromUtf8(c.Error));
     }
     EXPECT_EQ(ValueOf(Call(QStringLiteral("FirstChildID"), {3})).toInt(), 0);
+    // The caption as the tree shows it, with the value.
+    const QString caption = ValueOf(Call(QStringLiteral("GetCaption"), {deep})).toString();
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("deep")) && caption.contains(QLatin1Char('4')))
+        << caption.toStdString();
+
+    // Every root leaves the tree, and its IDs with it; the database keeps it.
+    ASSERT_EQ(Call(QStringLiteral("FlushAllRootDirectories")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("RootFolderID"))).toInt(), 0);
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("RootDirectory"))).toString(), QString());
+    EXPECT_EQ(Call(QStringLiteral("GetCaption"), {deep}).errorName(),
+              QStringLiteral("Harrowmere.Error.Code0"));
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("RootCount"))).toInt(), 1);
+    ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(QStringLiteral("IsFolder"), {deep}).errorName(),
+              QStringLiteral("Harrowmere.Error.Code87"));
 }
 
 // Paths below the root (the root itself "") with their kind and size.

@@ -956,7 +956,13 @@ void TOLEApplication::SetDetailsShowFilesOfAllSubfolders(bool)
 void TOLEApplication::SetHideEmptyFolders(bool Value)
 {
     Guard([&] {
-        Options().SetShowEmptyFolders(!Value);
+        // The tree follows at once: shown again by a reload, hidden by
+        // removing the empty nodes.
+        TMainForm* form = Host()->Form();
+        if (form && form->DirectoryTree() && form->Connected())
+            form->DirectoryTree()->SetShowEmptyFolders(!Value);
+        else
+            Options().SetShowEmptyFolders(!Value);
         Host()->RefreshViews();
     });
 }

@@ -130,6 +130,9 @@ TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
         {"GetRootID", {QStringLiteral("/no/such/root/")}, QStringLiteral("Harrowmere.Error.Code87"), {}},
         {"RootPaths", {1}, QStringLiteral("Harrowmere.Error.Code0"), {}},
         {"GetRootProperty", {0, QStringLiteral("ScanUser")}, QStringLiteral("Harrowmere.Error.Code87"), {}},
+        {"SetRootDirectory", {fRoot + QStringLiteral("/sub/deep")}, {}, {}},
+        {"RootDirectory", {}, {}, fRoot + QStringLiteral("/sub/deep")},
+        {"TextExport", {fOut + QStringLiteral("/deep.txt"), true, true, true, false}, {}, {}},
         {"SetRootDirectory", {fRoot}, {}, {}},
         {"RootDirectory", {}, {}, root},
         {"ExpandToLevel", {2}, {}, {}},
@@ -173,6 +176,10 @@ TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
     EXPECT_EQ(totals.attribute(QStringLiteral("Size")), QStringLiteral("10005"));
     EXPECT_EQ(totals.attribute(QStringLiteral("Files")), QStringLiteral("5"));
     EXPECT_EQ(totals.attribute(QStringLiteral("Folders")), QStringLiteral("2"));
+    // A folder below the root is what the window selects and reports.
+    const QString deep = QString::fromUtf8(TestEnv::readFile(fOut + QStringLiteral("/deep.txt")));
+    EXPECT_TRUE(deep.contains(QStringLiteral("deep")) && !deep.contains(QStringLiteral("/sub/one")))
+        << deep.toStdString();
     for (const char* report : {"/r.html", "/r.txt", "/r.csv"}) {
         const QString text = QString::fromUtf8(TestEnv::readFile(fOut + QString::fromUtf8(report)));
         EXPECT_TRUE(text.contains(fRoot + QStringLiteral("/sub/deep"))) << report;

@@ -19,8 +19,10 @@
 #include "RootSelection.h"
 #include "SizeData.h"
 #include "SizeObject.h"
+#include "SysErrors.h"
 #include "SystemUtils.h"
 #include "TextExport.h"
+#include "TreeNodeHost.h"
 #include "Version.h"
 #include "ViewTypes.h"
 
@@ -811,9 +813,28 @@ void TOLEApplication::ExpandToSize(int EpandSize)
     Guard([&] { ShownSession().DirectoryTree()->ExpandSelectedNodeToSize(EpandSize); });
 }
 
-void TOLEApplication::ExportAllFiles(const QString&, bool)
+void TOLEApplication::ExportAllFiles(const QString& ExportPath, bool AppendToFile)
 {
-    Guard([&] { Lacks(QStringLiteral("details list"), QStringLiteral("ExportAllFiles")); });
+    Guard([&] {
+        const QString file = ExportFile(ExportPath);
+        TBaseDataHM* element = ShownElement();
+        // A files node stands for its own files; a folder for every file
+        // below it that the filter lets through.
+        std::unique_ptr<TFileCollectionHM> below;
+        TFileCollectionHM* files = dynamic_cast<TFileCollectionHM*>(element);
+        if (files) {
+            files->Reset();
+        } else if (auto* folder = dynamic_cast<TFolderDataHM*>(element)) {
+            below = std::make_unique<TFileCollectionHM>(ShownSession().Database()->NativeConnection(), folder,
+                                                        0, false, true, TreeNodeHost().SearchFilter());
+            files = below.get();
+        } else {
+            Fail(87,
+                 QStringLiteral("The selected element \"%1\" holds no files.").arg(element->GetFullPath()));
+        }
+        if (const quint32 code = files->SaveFilesFullPath(file, QStringLiteral("\n"), AppendToFile))
+            Fail(code, QStringLiteral("Error while exporting files:\n") + SysErrorMessage(code));
+    });
 }
 
 int TOLEApplication::FileAgesCount()

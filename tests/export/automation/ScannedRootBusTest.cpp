@@ -133,6 +133,12 @@ TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
         {"SetRootDirectory", {fRoot + QStringLiteral("/sub/deep")}, {}, {}},
         {"RootDirectory", {}, {}, fRoot + QStringLiteral("/sub/deep")},
         {"TextExport", {fOut + QStringLiteral("/deep.txt"), true, true, true, false}, {}, {}},
+        {"SetRootDirectory", {fRoot + QStringLiteral("/sub")}, {}, {}},
+        {"ExportAllFiles", {fOut + QStringLiteral("/files.txt"), false}, {}, {}},
+        {"ExportAllFiles",
+         {fOut + QStringLiteral("/missing/files.txt"), false},
+         QStringLiteral("Harrowmere.Error.Code3"),
+         {}},
         {"SetRootDirectory", {fRoot}, {}, {}},
         {"RootDirectory", {}, {}, root},
         {"ExpandToLevel", {2}, {}, {}},
@@ -176,6 +182,9 @@ TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
     EXPECT_EQ(totals.attribute(QStringLiteral("Size")), QStringLiteral("10005"));
     EXPECT_EQ(totals.attribute(QStringLiteral("Files")), QStringLiteral("5"));
     EXPECT_EQ(totals.attribute(QStringLiteral("Folders")), QStringLiteral("2"));
+    EXPECT_EQ(TestEnv::readFile(fOut + QStringLiteral("/files.txt")),
+              QFile::encodeName(fRoot + QStringLiteral("/sub/deep/two.bin\n") + fRoot +
+                                QStringLiteral("/sub/one.txt\n")));
     // A folder below the root is what the window selects and reports.
     const QString deep = QString::fromUtf8(TestEnv::readFile(fOut + QStringLiteral("/deep.txt")));
     EXPECT_TRUE(deep.contains(QStringLiteral("deep")) && !deep.contains(QStringLiteral("/sub/one")))

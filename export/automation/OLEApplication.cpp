@@ -14,6 +14,7 @@
 #include "HTMLExport.h"
 #include "MainForm.h"
 #include "OLESearchFilter.h"
+#include "OptionObjects.h"
 #include "RecursionLevel.h"
 #include "RootList.h"
 #include "RootSelection.h"
@@ -780,9 +781,27 @@ void TOLEApplication::ChartExportEx(const QString&, const QString&, int, int)
     Guard([&] { Lacks(QStringLiteral("charts"), QStringLiteral("ChartExportEx")); });
 }
 
-bool TOLEApplication::ColumnVisible(int, int)
+TColumnInfo* TOLEApplication::ColumnSetting(int pExportType, int pInfoType, const char* pMember)
 {
-    return Guard([&]() -> bool { Lacks(QStringLiteral("list tabs"), QStringLiteral("ColumnVisible")); });
+    const int code = AutomationValues::SmallCode(pExportType, "ExportType");
+    const int info = AutomationValues::SmallCode(pInfoType, "InfoType");
+    // The lists of the main window have their own columns.
+    if (code >= 6 && code <= 10)
+        Lacks(QStringLiteral("list tabs"), QString::fromLatin1(pMember));
+    static const TMediaType media[] = {cmText, cmExcel, cmPrinter, cmHTML, cmCSV, cmScreen};
+    auto* columns = Options().property("Columns").value<TViewTypeColumns*>();
+    if (code < 0 || code > 5 || info < 0 || info > vt_Description || !columns ||
+        !columns->Contains(TViewType(info)))
+        return nullptr;
+    return &columns->Column(TViewType(info)).Media().GetItem(media[code]);
+}
+
+bool TOLEApplication::ColumnVisible(int ExportType, int InfoType)
+{
+    return Guard([&]() -> bool {
+        const TColumnInfo* setting = ColumnSetting(ExportType, InfoType, "ColumnVisible");
+        return setting && setting->Visible;
+    });
 }
 
 bool TOLEApplication::DetailsShowFilesOfAllSubfolders()
@@ -868,9 +887,17 @@ QDBusVariant TOLEApplication::GetCheckState(int)
         [&]() -> QDBusVariant { Lacks(QStringLiteral("check states"), QStringLiteral("GetCheckState")); });
 }
 
-int TOLEApplication::GetColumnInfo(int, int&)
+int TOLEApplication::GetColumnInfo(int ID, int& Align)
 {
-    return Guard([&]() -> int { Lacks(QStringLiteral("list tabs"), QStringLiteral("GetColumnInfo")); });
+    return Guard([&]() -> int {
+        Align = 0;
+        auto* columns = Options().property("Columns").value<TViewTypeColumns*>();
+        if (ID < 0 || ID > vt_Description || !columns || !columns->Contains(TViewType(ID)))
+            return 0;
+        const TColumn& column = columns->Column(TViewType(ID));
+        Align = int(column.Alignment());
+        return column.Media().GetItem(cmScreen).Width;
+    });
 }
 
 QDBusVariant TOLEApplication::GetFileAgesValue(int, int, QDBusVariant&)
@@ -955,9 +982,14 @@ void TOLEApplication::SetCheckState(int, bool)
     Guard([&] { Lacks(QStringLiteral("check states"), QStringLiteral("SetCheckState")); });
 }
 
-void TOLEApplication::SetColumnVisible(int, int, bool)
+void TOLEApplication::SetColumnVisible(int ExportType, int InfoType, bool Value)
 {
-    Guard([&] { Lacks(QStringLiteral("list tabs"), QStringLiteral("SetColumnVisible")); });
+    Guard([&] {
+        if (TColumnInfo* setting = ColumnSetting(ExportType, InfoType, "SetColumnVisible")) {
+            setting->Visible = Value;
+            Options().property("Columns").value<TViewTypeColumns*>()->InvalidateColumnOrder();
+        }
+    });
 }
 
 void TOLEApplication::SetConnectionString(const QString&)

@@ -16,6 +16,7 @@
 class IHierarchicalExport;
 class QModelIndex;
 class TBaseDataHM;
+class TColumnInfo;
 class TDirTreeModel;
 class TFileDataHM;
 class TMainForm;
@@ -156,6 +157,10 @@ private:
     // current root's folder.
     TBaseDataHM* ShownElement() const;
     TCustomRootData* RootAt(int pIndex) const;
+    // The options' setting of a column on the medium of an export code
+    // (0 text, 1 Excel, 2 printer, 3 HTML, 4 CSV, 5 screen); none for other
+    // codes and for view types without a column.
+    TColumnInfo* ColumnSetting(int pExportType, int pInfoType, const char* pMember);
     QString ExportFile(const QString& pExportPath);
     void WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* pElement, const QString& pFile,
                      bool pFullBranch);

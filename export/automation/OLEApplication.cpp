@@ -13,6 +13,7 @@
 #include "HRMXMLExport.h"
 #include "HTMLExport.h"
 #include "MainForm.h"
+#include "NodeReads.h"
 #include "OLESearchFilter.h"
 #include "OptionObjects.h"
 #include "RecursionLevel.h"
@@ -680,7 +681,7 @@ int TOLEApplication::IdByPath(const QString& Path)
     return IdOf(folder->GetVirtualNode());
 }
 
-QDBusVariant TOLEApplication::FolderInformation(int pId, int pInfoType, bool pPlain)
+QDBusVariant TOLEApplication::FolderInformation(int pId, int pInfoType, bool pPlain, TDateTime pTime)
 {
     ShownSession();
     const int infoType = AutomationValues::SmallCode(pInfoType, "InfoType");
@@ -688,6 +689,29 @@ QDBusVariant TOLEApplication::FolderInformation(int pId, int pInfoType, bool pPl
         Fail(87, QStringLiteral("Unknown information type: %1").arg(infoType));
     TBaseDataHM* element = ElementOf(pId);
     const TViewType viewType = TViewType(infoType);
+    // An earlier state is read into a copy; the tree's element stays as shown.
+    std::unique_ptr<TBaseDataHM> earlier;
+    if (pTime != 0 && !(pId & 1)) {
+        const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter();
+        if (auto* folder = dynamic_cast<TFolderDataHM*>(element)) {
+            std::unique_ptr<TFolderDataHM> copy = folder->Clone();
+            if (INodeReads* reads = NodeReadsOf(folder->GetRoot())) {
+                reads->GetTotalFolderInfo(copy.get(), pTime, filter, TQueryColumns());
+                if (viewType == vt_Folders)
+                    reads->QueryFolderCount(copy.get(), pTime);
+                else if (viewType == vt_Wasted)
+                    reads->QueryFolderWastedSpace(copy.get(), pTime);
+                else if (viewType == vt_CDSize)
+                    reads->QueryFolderCDSize(copy.get(), pTime);
+            }
+            earlier = std::move(copy);
+        } else if (auto* files = dynamic_cast<TFileCollectionHM*>(element)) {
+            earlier = std::make_unique<TFileCollectionHM>(ShownSession().Database()->NativeConnection(),
+                                                          files->Folder(), pTime, true, false, filter);
+        }
+        if (earlier)
+            element = earlier.get();
+    }
     static const TViewType numeric[] = {vt_Size,
                                         vt_Alloc,
                                         vt_Percent,
@@ -907,10 +931,16 @@ QDBusVariant TOLEApplication::GetFileAgesValue(int, int, QDBusVariant&)
     });
 }
 
-QDBusVariant TOLEApplication::GetHistoricalFolderInformation(int, int, bool, const QString&)
+QDBusVariant TOLEApplication::GetHistoricalFolderInformation(int ID, int InfoType, bool UsePlainValues,
+                                                             const QString& TimeStamp)
 {
-    return Guard([&]() -> QDBusVariant {
-        Lacks(QStringLiteral("history chart"), QStringLiteral("GetHistoricalFolderInformation"));
+    return Guard([&] {
+        ShownSession();
+        if (ID == 0)
+            Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(ID));
+        // A file's values have no history of their own here.
+        const TDateTime time = (ID & 1) ? 0 : AutomationValues::ReadDate(TimeStamp);
+        return FolderInformation(ID, InfoType, UsePlainValues, time);
     });
 }
 

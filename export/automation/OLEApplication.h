@@ -2,6 +2,7 @@
 
 #include "AutomationObject.h"
 
+#include "KovTypes.h"
 #include "TreeNodeHost.h"
 
 #include <QDBusObjectPath>
@@ -145,7 +146,8 @@ private:
     void WatchTree(TDirTreeModel& pModel);
     void ForgetNodes(const QModelIndex& pParent, int pFirst, int pLast);
     void ForgetAllNodes();
-    QDBusVariant FolderInformation(int pId, int pInfoType, bool pPlain);
+    // An element's value now, or at an earlier time (0: now).
+    QDBusVariant FolderInformation(int pId, int pInfoType, bool pPlain, TDateTime pTime = 0);
     int IdByPath(const QString& Path);
     // The window's root list after the connection check; fails without.
     TRootList& ConnectedRoots() const;

@@ -246,6 +246,19 @@ TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)
                   QString::fromUtf8(c.Error));
     }
     EXPECT_EQ(ValueOf(Call(QStringLiteral("FirstChildID"), {3})).toInt(), 0);
+    // A state after the scan is the current one; bad dates fail.
+    const struct {
+        const char* TimeStamp;
+        const char* Error;
+        double Size;
+    } history[] = {{"", "", 4000}, {"2999-12-31", "", 4000}, {"2020-13-45", "Harrowmere.Error.Code87", 0}};
+    for (const auto& c : history) {
+        const QDBusMessage reply = Call(QStringLiteral("GetHistoricalFolderInformation"),
+                                        {deep, 2, true, QString::fromUtf8(c.TimeStamp)});
+        EXPECT_EQ(reply.errorName(), QString::fromUtf8(c.Error)) << c.TimeStamp;
+        if (!*c.Error)
+            EXPECT_EQ(ValueOf(reply).toDouble(), c.Size) << c.TimeStamp;
+    }
     // The caption as the tree shows it, with the value.
     const QString caption = ValueOf(Call(QStringLiteral("GetCaption"), {deep})).toString();
     EXPECT_TRUE(caption.endsWith(QStringLiteral("deep")) && caption.contains(QLatin1Char('4')))

@@ -781,8 +781,21 @@ int TOLEApplication::SortType()
 void TOLEApplication::SetSortType(int Value)
 {
     Guard([&] {
-        AutomationValues::SmallCode(Value, "Value");
-        Lacks(QStringLiteral("sorting of the lists"), QStringLiteral("SortType"));
+        const int viewType = AutomationValues::SmallCode(Value, "Value");
+        if (viewType < 0 || viewType > vt_Description)
+            Fail(87, QStringLiteral("Unknown sort type: %1").arg(viewType));
+        // As the window's sort commands do: by name, or by the value of the
+        // view type, which becomes the shown one.
+        TMainForm* form = Host()->Form();
+        if (!form) {
+            Options().SetSortByName(viewType == vt_Name);
+            if (viewType != vt_Name)
+                Options().SetViewType(TViewType(viewType));
+            return;
+        }
+        if (viewType != vt_Name)
+            form->SizeTypeActionExecute(viewType);
+        form->SortActionExecute(viewType == vt_Name ? 0 : 1);
     });
 }
 

@@ -5,7 +5,8 @@ walk ADDRESS ROOT REPORT: shows ROOT, expands it, walks it element by element
 (files too) and prints, as JSON, every element's path, kind and size in bytes,
 then the same after an include pattern of "*.txt", and the error of an element
 ID taken before that pattern reloaded the tree; the filtered root's XML report
-goes to REPORT.
+goes to REPORT. Then the root's size under a pattern with quotes, and the
+number of roots after it.
 
 hold ADDRESS ROOT REPORT: shows ROOT, prints "ready" and waits to be killed.
 """
@@ -62,8 +63,12 @@ def main():
         stale_error = ""
     except dbus.DBusException as e:
         stale_error = e.get_dbus_name()
+    # Quotes in a pattern are text to match, nothing more.
+    search.SetIncludePattern("*'; DELETE FROM ROOTS; --*")
+    quoted = float(app.GetFolderInformation(int(app.RootFolderID()), SIZE, True))
     search.SetIncludePattern("")
-    json.dump({"before": before, "after": after, "stale": stale_error}, sys.stdout)
+    json.dump({"before": before, "after": after, "stale": stale_error, "quoted": quoted,
+               "roots": int(app.RootCount())}, sys.stdout)
     bus.close()
     return 0
 

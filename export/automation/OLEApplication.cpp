@@ -548,6 +548,8 @@ void TOLEApplication::WatchTree(TDirTreeModel& pModel)
 
 void TOLEApplication::ForgetNodes(const QModelIndex& pParent, int pFirst, int pLast)
 {
+    // The files of the latest enumeration may belong to what goes.
+    fCurrentFiles.clear();
     if (fIds.isEmpty() || !fWatched)
         return;
     TDirTreeModel& model = *fWatched;
@@ -566,6 +568,7 @@ void TOLEApplication::ForgetNodes(const QModelIndex& pParent, int pFirst, int pL
 
 void TOLEApplication::ForgetAllNodes()
 {
+    fCurrentFiles.clear();
     fIds.clear();
     fNodes.clear();
 }

@@ -330,7 +330,9 @@ TEST_F(ScannedRootBus, AnOutsideClientWalksTheRootAndSeesTheFilterShrinkIt)
     EXPECT_EQ(totals.attribute(QStringLiteral("Size")), QStringLiteral("6005"));
     EXPECT_EQ(totals.attribute(QStringLiteral("Files")), QStringLiteral("4"));
     // The reload replaced the nodes: their earlier IDs name nothing.
-    EXPECT_EQ(result.value(QStringLiteral("stale")).toString(), QStringLiteral("Harrowmere.Error.Code87"));
+    EXPECT_EQ(result.value(QStringLiteral("file")).toInt() % 2, 1);
+    EXPECT_EQ(result.value(QStringLiteral("stale")).toVariant().toStringList(),
+              QStringList(3, QStringLiteral("Harrowmere.Error.Code87")));
     EXPECT_EQ(result.value(QStringLiteral("quoted")).toDouble(), 0.0);
     EXPECT_EQ(result.value(QStringLiteral("roots")).toInt(), 1);
     EXPECT_TRUE(InstanceEnds());

@@ -6,9 +6,11 @@
 #include "DirTree.h"
 #include "DirTreeModel.h"
 #include "Exceptions.h"
+#include "FileAge.h"
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
+#include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
 #include "HRMXMLExport.h"
 #include "HTMLExport.h"
@@ -898,7 +900,10 @@ void TOLEApplication::ExportAllFiles(const QString& ExportPath, bool AppendToFil
 
 int TOLEApplication::FileAgesCount()
 {
-    return Guard([&]() -> int { Lacks(QStringLiteral("file-age chart"), QStringLiteral("FileAgesCount")); });
+    return Guard([&]() -> int {
+        const auto* ages = Options().property("FileAges").value<TFileAges*>();
+        return ages ? ages->GetCount() : 0;
+    });
 }
 
 void TOLEApplication::FlushAllRootDirectories()
@@ -940,11 +945,32 @@ int TOLEApplication::GetColumnInfo(int ID, int& Align)
     });
 }
 
-QDBusVariant TOLEApplication::GetFileAgesValue(int, int, QDBusVariant&)
+QDBusVariant TOLEApplication::DistributionValue(int pFolderId, int pIndex, QDBusVariant& pNumFiles,
+                                                bool pFileAges)
 {
-    return Guard([&]() -> QDBusVariant {
-        Lacks(QStringLiteral("file-age chart"), QStringLiteral("GetFileAgesValue"));
-    });
+    if (pFolderId == 0 || (pFolderId & 1))
+        Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(pFolderId));
+    auto* folder = dynamic_cast<TFolderDataHM*>(ElementOf(pFolderId));
+    if (!folder)
+        Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(pFolderId));
+    TGUIDataBase* database = ShownSession().Database()->DBAccess();
+    // A class that cannot be read is no zero.
+    if (!database || !database->FillDistribution(folder, pFileAges, 0))
+        Fail(0, QStringLiteral("The distribution of \"%1\" cannot be read from the database.")
+                    .arg(folder->GetFullPath()));
+    TFileAgeDistribution* distribution =
+        pFileAges ? folder->GetFileAgeDistribution() : folder->GetSizeDistribution();
+    if (pIndex < 0 || pIndex >= distribution->Count())
+        Fail(87, QStringLiteral("List index out of bounds (%1)").arg(pIndex));
+    const TBasicSizeData& totals = distribution->GetFileAge(pIndex);
+    const qint64 bytes = Options().ViewType() == vt_Size ? totals.Size : totals.Allocated;
+    pNumFiles = QDBusVariant(int(totals.Files));
+    return QDBusVariant(double(bytes) / double(qMax<qint64>(1, Options().SizeUnitFactor())));
+}
+
+QDBusVariant TOLEApplication::GetFileAgesValue(int FolderID, int Index, QDBusVariant& NumFiles)
+{
+    return Guard([&] { return DistributionValue(FolderID, Index, NumFiles, true); });
 }
 
 QDBusVariant TOLEApplication::GetHistoricalFolderInformation(int ID, int InfoType, bool UsePlainValues,
@@ -960,11 +986,9 @@ QDBusVariant TOLEApplication::GetHistoricalFolderInformation(int ID, int InfoTyp
     });
 }
 
-QDBusVariant TOLEApplication::GetSizeDistributionValue(int, int, QDBusVariant&)
+QDBusVariant TOLEApplication::GetSizeDistributionValue(int FolderID, int Index, QDBusVariant& NumFiles)
 {
-    return Guard([&]() -> QDBusVariant {
-        Lacks(QStringLiteral("size-distribution chart"), QStringLiteral("GetSizeDistributionValue"));
-    });
+    return Guard([&] { return DistributionValue(FolderID, Index, NumFiles, false); });
 }
 
 QString TOLEApplication::HistoryIntervalBegin()
@@ -1102,7 +1126,8 @@ void TOLEApplication::SetRootProperty(int, const QString&, const QString&)
 int TOLEApplication::SizeDistributionCount()
 {
     return Guard([&]() -> int {
-        Lacks(QStringLiteral("size-distribution chart"), QStringLiteral("SizeDistributionCount"));
+        const auto* sizes = Options().property("SizeDist").value<TSizeDistribution*>();
+        return sizes ? sizes->GetCount() : 0;
     });
 }
 

@@ -148,6 +148,9 @@ private:
     void ForgetAllNodes();
     // An element's value now, or at an earlier time (0: now).
     QDBusVariant FolderInformation(int pId, int pInfoType, bool pPlain, TDateTime pTime = 0);
+    // A class of the folder's file-age (or size) distribution: its size in
+    // the current unit, and its file count in pNumFiles.
+    QDBusVariant DistributionValue(int pFolderId, int pIndex, QDBusVariant& pNumFiles, bool pFileAges);
     int IdByPath(const QString& Path);
     // The window's root list after the connection check; fails without.
     TRootList& ConnectedRoots() const;

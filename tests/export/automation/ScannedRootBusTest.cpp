@@ -264,6 +264,30 @@ TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)
     EXPECT_TRUE(caption.endsWith(QStringLiteral("deep")) && caption.contains(QLatin1Char('4')))
         << caption.toStdString();
 
+    // Every file falls into one class of each distribution (sizes as the view type says).
+    ASSERT_EQ(Call(QStringLiteral("SetSortType"), {2}).type(), QDBusMessage::ReplyMessage);
+    for (const char* member : {"GetFileAgesValue", "GetSizeDistributionValue"}) {
+        const QString count = QString::fromUtf8(member).startsWith(QStringLiteral("GetFile"))
+                                  ? QStringLiteral("FileAgesCount")
+                                  : QStringLiteral("SizeDistributionCount");
+        const int classes = ValueOf(Call(count)).toInt();
+        ASSERT_GT(classes, 0) << member;
+        double size = 0;
+        int files = 0;
+        for (int i = 0; i < classes; ++i) {
+            const QDBusMessage reply = Call(QString::fromUtf8(member), {top, i});
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            size += ValueOf(reply).toDouble();
+            files += qvariant_cast<QDBusVariant>(reply.arguments().value(1)).variant().toInt();
+        }
+        EXPECT_EQ(size, 10005.0) << member;
+        EXPECT_EQ(files, 5) << member;
+        EXPECT_EQ(Call(QString::fromUtf8(member), {top, classes}).errorName(),
+                  QStringLiteral("Harrowmere.Error.Code87"));
+        EXPECT_EQ(Call(QString::fromUtf8(member), {0, 0}).errorName(),
+                  QStringLiteral("Harrowmere.Error.Code87"));
+    }
+
     // Every root leaves the tree, and its IDs with it; the database keeps it.
     ASSERT_EQ(Call(QStringLiteral("FlushAllRootDirectories")).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(ValueOf(Call(QStringLiteral("RootFolderID"))).toInt(), 0);

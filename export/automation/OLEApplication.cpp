@@ -6,21 +6,27 @@
 #include "DirTree.h"
 #include "DirTreeModel.h"
 #include "Exceptions.h"
+#include "FileAge.h"
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
+#include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
 #include "HRMXMLExport.h"
 #include "HTMLExport.h"
 #include "MainForm.h"
+#include "NodeReads.h"
 #include "OLESearchFilter.h"
+#include "OptionObjects.h"
 #include "RecursionLevel.h"
 #include "RootList.h"
 #include "RootSelection.h"
 #include "SizeData.h"
 #include "SizeObject.h"
+#include "SysErrors.h"
 #include "SystemUtils.h"
 #include "TextExport.h"
+#include "TreeNodeHost.h"
 #include "Version.h"
 #include "ViewTypes.h"
 
@@ -524,6 +530,8 @@ void TOLEApplication::WatchTree(TDirTreeModel& pModel)
 
 void TOLEApplication::ForgetNodes(const QModelIndex& pParent, int pFirst, int pLast)
 {
+    // The files of the latest enumeration may belong to what goes.
+    fCurrentFiles.clear();
     if (fIds.isEmpty() || !fWatched)
         return;
     TDirTreeModel& model = *fWatched;
@@ -542,6 +550,7 @@ void TOLEApplication::ForgetNodes(const QModelIndex& pParent, int pFirst, int pL
 
 void TOLEApplication::ForgetAllNodes()
 {
+    fCurrentFiles.clear();
     fIds.clear();
     fNodes.clear();
 }
@@ -657,7 +666,7 @@ int TOLEApplication::IdByPath(const QString& Path)
     return IdOf(folder->GetVirtualNode());
 }
 
-QDBusVariant TOLEApplication::FolderInformation(int pId, int pInfoType, bool pPlain)
+QDBusVariant TOLEApplication::FolderInformation(int pId, int pInfoType, bool pPlain, TDateTime pTime)
 {
     ShownSession();
     const int infoType = AutomationValues::SmallCode(pInfoType, "InfoType");
@@ -665,6 +674,29 @@ QDBusVariant TOLEApplication::FolderInformation(int pId, int pInfoType, bool pPl
         Fail(87, QStringLiteral("Unknown information type: %1").arg(infoType));
     TBaseDataHM* element = ElementOf(pId);
     const TViewType viewType = TViewType(infoType);
+    // An earlier state is read into a copy; the tree's element stays as shown.
+    std::unique_ptr<TBaseDataHM> earlier;
+    if (pTime != 0 && !(pId & 1)) {
+        const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter();
+        if (auto* folder = dynamic_cast<TFolderDataHM*>(element)) {
+            std::unique_ptr<TFolderDataHM> copy = folder->Clone();
+            if (INodeReads* reads = NodeReadsOf(folder->GetRoot())) {
+                reads->GetTotalFolderInfo(copy.get(), pTime, filter, TQueryColumns());
+                if (viewType == vt_Folders)
+                    reads->QueryFolderCount(copy.get(), pTime);
+                else if (viewType == vt_Wasted)
+                    reads->QueryFolderWastedSpace(copy.get(), pTime);
+                else if (viewType == vt_CDSize)
+                    reads->QueryFolderCDSize(copy.get(), pTime);
+            }
+            earlier = std::move(copy);
+        } else if (auto* files = dynamic_cast<TFileCollectionHM*>(element)) {
+            earlier = std::make_unique<TFileCollectionHM>(ShownSession().Database()->NativeConnection(),
+                                                          files->Folder(), pTime, true, false, filter);
+        }
+        if (earlier)
+            element = earlier.get();
+    }
     static const TViewType numeric[] = {vt_Size,
                                         vt_Alloc,
                                         vt_Percent,
@@ -734,14 +766,45 @@ int TOLEApplication::SortType()
 void TOLEApplication::SetSortType(int Value)
 {
     Guard([&] {
-        AutomationValues::SmallCode(Value, "Value");
-        Lacks(QStringLiteral("sorting of the lists"), QStringLiteral("SortType"));
+        const int viewType = AutomationValues::SmallCode(Value, "Value");
+        if (viewType < 0 || viewType > vt_Description)
+            Fail(87, QStringLiteral("Unknown sort type: %1").arg(viewType));
+        // As the window's sort commands do: by name, or by the value of the
+        // view type, which becomes the shown one.
+        TMainForm* form = Host()->Form();
+        if (!form) {
+            Options().SetSortByName(viewType == vt_Name);
+            if (viewType != vt_Name)
+                Options().SetViewType(TViewType(viewType));
+            return;
+        }
+        if (viewType != vt_Name)
+            form->SizeTypeActionExecute(viewType);
+        form->SortActionExecute(viewType == vt_Name ? 0 : 1);
     });
 }
 
-bool TOLEApplication::ColumnVisible(int, int)
+TColumnInfo* TOLEApplication::ColumnSetting(int pExportType, int pInfoType, const char* pMember)
 {
-    return Guard([&]() -> bool { Lacks(QStringLiteral("list tabs"), QStringLiteral("ColumnVisible")); });
+    const int code = AutomationValues::SmallCode(pExportType, "ExportType");
+    const int info = AutomationValues::SmallCode(pInfoType, "InfoType");
+    // The lists of the main window have their own columns.
+    if (code >= 6 && code <= 10)
+        Lacks(QStringLiteral("list tabs"), QString::fromLatin1(pMember));
+    static const TMediaType media[] = {cmText, cmExcel, cmPrinter, cmHTML, cmCSV, cmScreen};
+    auto* columns = Options().property("Columns").value<TViewTypeColumns*>();
+    if (code < 0 || code > 5 || info < 0 || info > vt_Description || !columns ||
+        !columns->Contains(TViewType(info)))
+        return nullptr;
+    return &columns->Column(TViewType(info)).Media().GetItem(media[code]);
+}
+
+bool TOLEApplication::ColumnVisible(int ExportType, int InfoType)
+{
+    return Guard([&]() -> bool {
+        const TColumnInfo* setting = ColumnSetting(ExportType, InfoType, "ColumnVisible");
+        return setting && setting->Visible;
+    });
 }
 
 bool TOLEApplication::DetailsShowFilesOfAllSubfolders()
@@ -762,28 +825,55 @@ void TOLEApplication::ExpandToSize(int EpandSize)
     Guard([&] { ShownSession().DirectoryTree()->ExpandSelectedNodeToSize(EpandSize); });
 }
 
-void TOLEApplication::ExportAllFiles(const QString&, bool)
+void TOLEApplication::ExportAllFiles(const QString& ExportPath, bool AppendToFile)
 {
-    Guard([&] { Lacks(QStringLiteral("details list"), QStringLiteral("ExportAllFiles")); });
+    Guard([&] {
+        const QString file = ExportFile(ExportPath);
+        TBaseDataHM* element = ShownElement();
+        // A files node stands for its own files; a folder for every file
+        // below it that the filter lets through.
+        std::unique_ptr<TFileCollectionHM> below;
+        TFileCollectionHM* files = dynamic_cast<TFileCollectionHM*>(element);
+        if (files) {
+            files->Reset();
+        } else if (auto* folder = dynamic_cast<TFolderDataHM*>(element)) {
+            below = std::make_unique<TFileCollectionHM>(ShownSession().Database()->NativeConnection(), folder,
+                                                        0, false, true, TreeNodeHost().SearchFilter());
+            files = below.get();
+        } else {
+            Fail(87,
+                 QStringLiteral("The selected element \"%1\" holds no files.").arg(element->GetFullPath()));
+        }
+        if (const quint32 code = files->SaveFilesFullPath(file, QStringLiteral("\n"), AppendToFile))
+            Fail(code, QStringLiteral("Error while exporting files:\n") + SysErrorMessage(code));
+    });
 }
 
 int TOLEApplication::FileAgesCount()
 {
-    return Guard([&]() -> int { Lacks(QStringLiteral("file-age chart"), QStringLiteral("FileAgesCount")); });
+    return Guard([&]() -> int {
+        const auto* ages = Options().property("FileAges").value<TFileAges*>();
+        return ages ? ages->GetCount() : 0;
+    });
 }
 
 void TOLEApplication::FlushAllRootDirectories()
 {
     Guard([&] {
-        Lacks(QStringLiteral("directory tree with its database connection"),
-              QStringLiteral("FlushAllRootDirectories"));
+        TMainForm* form = Host()->Form();
+        if (!form || !form->Roots())
+            Fail(0, QStringLiteral("There is no directory tree to flush."));
+        // The tree only: the database keeps every root.
+        form->Roots()->RemoveAllRootsFromTreeView();
     });
 }
 
-QDBusVariant TOLEApplication::GetCaption(int)
+QDBusVariant TOLEApplication::GetCaption(int ID)
 {
-    return Guard([&]() -> QDBusVariant {
-        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("GetCaption"));
+    return Guard([&] {
+        ShownSession();
+        // As the tree shows it: the caption with its value.
+        return QDBusVariant(ElementOf(ID)->GetCaption(true, true));
     });
 }
 
@@ -793,30 +883,63 @@ QDBusVariant TOLEApplication::GetCheckState(int)
         [&]() -> QDBusVariant { Lacks(QStringLiteral("check states"), QStringLiteral("GetCheckState")); });
 }
 
-int TOLEApplication::GetColumnInfo(int, int&)
+int TOLEApplication::GetColumnInfo(int ID, int& Align)
 {
-    return Guard([&]() -> int { Lacks(QStringLiteral("list tabs"), QStringLiteral("GetColumnInfo")); });
-}
-
-QDBusVariant TOLEApplication::GetFileAgesValue(int, int, QDBusVariant&)
-{
-    return Guard([&]() -> QDBusVariant {
-        Lacks(QStringLiteral("file-age chart"), QStringLiteral("GetFileAgesValue"));
+    return Guard([&]() -> int {
+        Align = 0;
+        auto* columns = Options().property("Columns").value<TViewTypeColumns*>();
+        if (ID < 0 || ID > vt_Description || !columns || !columns->Contains(TViewType(ID)))
+            return 0;
+        const TColumn& column = columns->Column(TViewType(ID));
+        Align = int(column.Alignment());
+        return column.Media().GetItem(cmScreen).Width;
     });
 }
 
-QDBusVariant TOLEApplication::GetHistoricalFolderInformation(int, int, bool, const QString&)
+QDBusVariant TOLEApplication::DistributionValue(int pFolderId, int pIndex, QDBusVariant& pNumFiles,
+                                                bool pFileAges)
 {
-    return Guard([&]() -> QDBusVariant {
-        Lacks(QStringLiteral("history chart"), QStringLiteral("GetHistoricalFolderInformation"));
+    if (pFolderId == 0 || (pFolderId & 1))
+        Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(pFolderId));
+    auto* folder = dynamic_cast<TFolderDataHM*>(ElementOf(pFolderId));
+    if (!folder)
+        Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(pFolderId));
+    TGUIDataBase* database = ShownSession().Database()->DBAccess();
+    // A class that cannot be read is no zero.
+    if (!database || !database->FillDistribution(folder, pFileAges, 0))
+        Fail(0, QStringLiteral("The distribution of \"%1\" cannot be read from the database.")
+                    .arg(folder->GetFullPath()));
+    TFileAgeDistribution* distribution =
+        pFileAges ? folder->GetFileAgeDistribution() : folder->GetSizeDistribution();
+    if (pIndex < 0 || pIndex >= distribution->Count())
+        Fail(87, QStringLiteral("List index out of bounds (%1)").arg(pIndex));
+    const TBasicSizeData& totals = distribution->GetFileAge(pIndex);
+    const qint64 bytes = Options().ViewType() == vt_Size ? totals.Size : totals.Allocated;
+    pNumFiles = QDBusVariant(int(totals.Files));
+    return QDBusVariant(double(bytes) / double(qMax<qint64>(1, Options().SizeUnitFactor())));
+}
+
+QDBusVariant TOLEApplication::GetFileAgesValue(int FolderID, int Index, QDBusVariant& NumFiles)
+{
+    return Guard([&] { return DistributionValue(FolderID, Index, NumFiles, true); });
+}
+
+QDBusVariant TOLEApplication::GetHistoricalFolderInformation(int ID, int InfoType, bool UsePlainValues,
+                                                             const QString& TimeStamp)
+{
+    return Guard([&] {
+        ShownSession();
+        if (ID == 0)
+            Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(ID));
+        // A file's values have no history of their own here.
+        const TDateTime time = (ID & 1) ? 0 : AutomationValues::ReadDate(TimeStamp);
+        return FolderInformation(ID, InfoType, UsePlainValues, time);
     });
 }
 
-QDBusVariant TOLEApplication::GetSizeDistributionValue(int, int, QDBusVariant&)
+QDBusVariant TOLEApplication::GetSizeDistributionValue(int FolderID, int Index, QDBusVariant& NumFiles)
 {
-    return Guard([&]() -> QDBusVariant {
-        Lacks(QStringLiteral("size-distribution chart"), QStringLiteral("GetSizeDistributionValue"));
-    });
+    return Guard([&] { return DistributionValue(FolderID, Index, NumFiles, false); });
 }
 
 QString TOLEApplication::HistoryIntervalBegin()
@@ -855,9 +978,14 @@ void TOLEApplication::SetCheckState(int, bool)
     Guard([&] { Lacks(QStringLiteral("check states"), QStringLiteral("SetCheckState")); });
 }
 
-void TOLEApplication::SetColumnVisible(int, int, bool)
+void TOLEApplication::SetColumnVisible(int ExportType, int InfoType, bool Value)
 {
-    Guard([&] { Lacks(QStringLiteral("list tabs"), QStringLiteral("SetColumnVisible")); });
+    Guard([&] {
+        if (TColumnInfo* setting = ColumnSetting(ExportType, InfoType, "SetColumnVisible")) {
+            setting->Visible = Value;
+            Options().property("Columns").value<TViewTypeColumns*>()->InvalidateColumnOrder();
+        }
+    });
 }
 
 void TOLEApplication::SetDetailsShowFilesOfAllSubfolders(bool)
@@ -869,7 +997,13 @@ void TOLEApplication::SetDetailsShowFilesOfAllSubfolders(bool)
 void TOLEApplication::SetHideEmptyFolders(bool Value)
 {
     Guard([&] {
-        Options().SetShowEmptyFolders(!Value);
+        // The tree follows at once: shown again by a reload, hidden by
+        // removing the empty nodes.
+        TMainForm* form = Host()->Form();
+        if (form && form->DirectoryTree() && form->Connected())
+            form->DirectoryTree()->SetShowEmptyFolders(!Value);
+        else
+            Options().SetShowEmptyFolders(!Value);
         Host()->RefreshViews();
     });
 }
@@ -902,7 +1036,8 @@ void TOLEApplication::SetLocale(const QString&)
 int TOLEApplication::SizeDistributionCount()
 {
     return Guard([&]() -> int {
-        Lacks(QStringLiteral("size-distribution chart"), QStringLiteral("SizeDistributionCount"));
+        const auto* sizes = Options().property("SizeDist").value<TSizeDistribution*>();
+        return sizes ? sizes->GetCount() : 0;
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "AutomationObject.h"
 
+#include "KovTypes.h"
 #include "TreeNodeHost.h"
 
 #include <QDBusObjectPath>
@@ -16,6 +17,7 @@
 class IHierarchicalExport;
 class QModelIndex;
 class TBaseDataHM;
+class TColumnInfo;
 class TDirTreeModel;
 class TFileDataHM;
 class TMainForm;
@@ -144,7 +146,11 @@ private:
     void WatchTree(TDirTreeModel& pModel);
     void ForgetNodes(const QModelIndex& pParent, int pFirst, int pLast);
     void ForgetAllNodes();
-    QDBusVariant FolderInformation(int pId, int pInfoType, bool pPlain);
+    // An element's value now, or at an earlier time (0: now).
+    QDBusVariant FolderInformation(int pId, int pInfoType, bool pPlain, TDateTime pTime = 0);
+    // A class of the folder's file-age (or size) distribution: its size in
+    // the current unit, and its file count in pNumFiles.
+    QDBusVariant DistributionValue(int pFolderId, int pIndex, QDBusVariant& pNumFiles, bool pFileAges);
     int IdByPath(const QString& Path);
     // The window's root list after the connection check; fails without.
     TRootList& ConnectedRoots() const;
@@ -156,6 +162,10 @@ private:
     // current root's folder.
     TBaseDataHM* ShownElement() const;
     TCustomRootData* RootAt(int pIndex) const;
+    // The options' setting of a column on the medium of an export code
+    // (0 text, 1 Excel, 2 printer, 3 HTML, 4 CSV, 5 screen); none for other
+    // codes and for view types without a column.
+    TColumnInfo* ColumnSetting(int pExportType, int pInfoType, const char* pMember);
     QString ExportFile(const QString& pExportPath);
     void WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* pElement, const QString& pFile,
                      bool pFullBranch);

@@ -131,9 +131,19 @@ TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
         {"GetRootID", {QStringLiteral("/no/such/root/")}, QStringLiteral("Harrowmere.Error.Code87"), {}},
         {"RootPaths", {1}, QStringLiteral("Harrowmere.Error.Code0"), {}},
         {"GetRootProperty", {0, QStringLiteral("ScanUser")}, QStringLiteral("Harrowmere.Error.Code87"), {}},
+        {"SetRootDirectory", {fRoot + QStringLiteral("/sub/deep")}, {}, {}},
+        {"RootDirectory", {}, {}, fRoot + QStringLiteral("/sub/deep")},
+        {"TextExport", {fOut + QStringLiteral("/deep.txt"), true, true, true, false}, {}, {}},
+        {"SetRootDirectory", {fRoot + QStringLiteral("/sub")}, {}, {}},
+        {"ExportAllFiles", {fOut + QStringLiteral("/files.txt"), false}, {}, {}},
+        {"ExportAllFiles",
+         {fOut + QStringLiteral("/missing/files.txt"), false},
+         QStringLiteral("Harrowmere.Error.Code3"),
+         {}},
         {"SetRootDirectory", {fRoot}, {}, {}},
         {"RootDirectory", {}, {}, root},
         {"ExpandToLevel", {2}, {}, {}},
+        {"ExpandToSize", {0}, {}, {}},
         {"XMLExport", {fOut + QStringLiteral("/r.xml")}, {}, {}},
         {"HTMLExport", {fOut + QStringLiteral("/r.html"), false, true, true, QString()}, {}, {}},
         {"TextExport", {fOut + QStringLiteral("/r.txt"), true, true, true, false}, {}, {}},
@@ -173,6 +183,13 @@ TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
     EXPECT_EQ(totals.attribute(QStringLiteral("Size")), QStringLiteral("10005"));
     EXPECT_EQ(totals.attribute(QStringLiteral("Files")), QStringLiteral("5"));
     EXPECT_EQ(totals.attribute(QStringLiteral("Folders")), QStringLiteral("2"));
+    EXPECT_EQ(TestEnv::readFile(fOut + QStringLiteral("/files.txt")),
+              QFile::encodeName(fRoot + QStringLiteral("/sub/deep/two.bin\n") + fRoot +
+                                QStringLiteral("/sub/one.txt\n")));
+    // A folder below the root is what the window selects and reports.
+    const QString deep = QString::fromUtf8(TestEnv::readFile(fOut + QStringLiteral("/deep.txt")));
+    EXPECT_TRUE(deep.contains(QStringLiteral("deep")) && !deep.contains(QStringLiteral("/sub/one")))
+        << deep.toStdString();
     for (const char* report : {"/r.html", "/r.txt", "/r.csv"}) {
         const QString text = QString::fromUtf8(TestEnv::readFile(fOut + QString::fromUtf8(report)));
         EXPECT_TRUE(text.contains(fRoot + QStringLiteral("/sub/deep"))) << report;
@@ -230,6 +247,58 @@ TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)
                   QString::fromUtf8(c.Error));
     }
     EXPECT_EQ(ValueOf(Call(QStringLiteral("FirstChildID"), {3})).toInt(), 0);
+    // A state after the scan is the current one; bad dates fail.
+    const struct {
+        const char* TimeStamp;
+        const char* Error;
+        double Size;
+    } history[] = {{"", "", 4000}, {"2999-12-31", "", 4000}, {"2020-13-45", "Harrowmere.Error.Code87", 0}};
+    for (const auto& c : history) {
+        const QDBusMessage reply = Call(QStringLiteral("GetHistoricalFolderInformation"),
+                                        {deep, 2, true, QString::fromUtf8(c.TimeStamp)});
+        EXPECT_EQ(reply.errorName(), QString::fromUtf8(c.Error)) << c.TimeStamp;
+        if (!*c.Error)
+            EXPECT_EQ(ValueOf(reply).toDouble(), c.Size) << c.TimeStamp;
+    }
+    // The caption as the tree shows it, with the value.
+    const QString caption = ValueOf(Call(QStringLiteral("GetCaption"), {deep})).toString();
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("deep")) && caption.contains(QLatin1Char('4')))
+        << caption.toStdString();
+
+    // Every file falls into one class of each distribution (sizes as the view type says).
+    ASSERT_EQ(Call(QStringLiteral("SetSortType"), {2}).type(), QDBusMessage::ReplyMessage);
+    for (const char* member : {"GetFileAgesValue", "GetSizeDistributionValue"}) {
+        const QString count = QString::fromUtf8(member).startsWith(QStringLiteral("GetFile"))
+                                  ? QStringLiteral("FileAgesCount")
+                                  : QStringLiteral("SizeDistributionCount");
+        const int classes = ValueOf(Call(count)).toInt();
+        ASSERT_GT(classes, 0) << member;
+        double size = 0;
+        int files = 0;
+        for (int i = 0; i < classes; ++i) {
+            const QDBusMessage reply = Call(QString::fromUtf8(member), {top, i});
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            size += ValueOf(reply).toDouble();
+            files += qvariant_cast<QDBusVariant>(reply.arguments().value(1)).variant().toInt();
+        }
+        EXPECT_EQ(size, 10005.0) << member;
+        EXPECT_EQ(files, 5) << member;
+        EXPECT_EQ(Call(QString::fromUtf8(member), {top, classes}).errorName(),
+                  QStringLiteral("Harrowmere.Error.Code87"));
+        EXPECT_EQ(Call(QString::fromUtf8(member), {0, 0}).errorName(),
+                  QStringLiteral("Harrowmere.Error.Code87"));
+    }
+
+    // Every root leaves the tree, and its IDs with it; the database keeps it.
+    ASSERT_EQ(Call(QStringLiteral("FlushAllRootDirectories")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("RootFolderID"))).toInt(), 0);
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("RootDirectory"))).toString(), QString());
+    EXPECT_EQ(Call(QStringLiteral("GetCaption"), {deep}).errorName(),
+              QStringLiteral("Harrowmere.Error.Code0"));
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("RootCount"))).toInt(), 1);
+    ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(QStringLiteral("IsFolder"), {deep}).errorName(),
+              QStringLiteral("Harrowmere.Error.Code87"));
 }
 
 TEST_F(ScannedRootBus, WorkbookPdfPrintAndChartsCheckTheirInputBeforeWriting)
@@ -370,7 +439,11 @@ TEST_F(ScannedRootBus, AnOutsideClientWalksTheRootAndSeesTheFilterShrinkIt)
     EXPECT_EQ(totals.attribute(QStringLiteral("Size")), QStringLiteral("6005"));
     EXPECT_EQ(totals.attribute(QStringLiteral("Files")), QStringLiteral("4"));
     // The reload replaced the nodes: their earlier IDs name nothing.
-    EXPECT_EQ(result.value(QStringLiteral("stale")).toString(), QStringLiteral("Harrowmere.Error.Code87"));
+    EXPECT_EQ(result.value(QStringLiteral("file")).toInt() % 2, 1);
+    EXPECT_EQ(result.value(QStringLiteral("stale")).toVariant().toStringList(),
+              QStringList(3, QStringLiteral("Harrowmere.Error.Code87")));
+    EXPECT_EQ(result.value(QStringLiteral("quoted")).toDouble(), 0.0);
+    EXPECT_EQ(result.value(QStringLiteral("roots")).toInt(), 1);
     EXPECT_TRUE(InstanceEnds());
 }
 

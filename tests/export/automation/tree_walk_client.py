@@ -3,9 +3,10 @@ connection.
 
 walk ADDRESS ROOT REPORT: shows ROOT, expands it, walks it element by element
 (files too) and prints, as JSON, every element's path, kind and size in bytes,
-then the same after an include pattern of "*.txt", and the error of an element
-ID taken before that pattern reloaded the tree; the filtered root's XML report
-goes to REPORT.
+then the same after an include pattern of "*.txt", and the errors of a folder's
+and a file's ID taken before that pattern reloaded the tree; the filtered root's XML report
+goes to REPORT. Then the root's size under a pattern with quotes, and the
+number of roots after it.
 
 hold ADDRESS ROOT REPORT: shows ROOT, prints "ready" and waits to be killed.
 """
@@ -53,17 +54,25 @@ def main():
     top = int(app.RootFolderID())
     before = walk(app, top)
     stale = int(app.FirstChildID(top))
+    stale_file = int(app.FirstChildID(int(app.GetIdByPath(root + "/sub/deep"))))
     search = dbus.Interface(bus.get_object(NAME, app.Filter()), "Harrowmere.ISearchFilter")
     search.SetIncludePattern("*.txt")
+    stale_error = []
+    for call, element_id in ((app.FirstChildID, stale), (app.IsFolder, stale),
+                             (app.GetCaption, stale_file)):
+        try:
+            call(element_id)
+            stale_error.append("")
+        except dbus.DBusException as e:
+            stale_error.append(e.get_dbus_name())
     after = walk(app, int(app.RootFolderID()))
     app.XMLExport(report)
-    try:
-        app.FirstChildID(stale)
-        stale_error = ""
-    except dbus.DBusException as e:
-        stale_error = e.get_dbus_name()
+    # Quotes in a pattern are text to match, nothing more.
+    search.SetIncludePattern("*'; DELETE FROM ROOTS; --*")
+    quoted = float(app.GetFolderInformation(int(app.RootFolderID()), SIZE, True))
     search.SetIncludePattern("")
-    json.dump({"before": before, "after": after, "stale": stale_error}, sys.stdout)
+    json.dump({"before": before, "after": after, "stale": stale_error, "file": stale_file, "quoted": quoted,
+               "roots": int(app.RootCount())}, sys.stdout)
     bus.close()
     return 0
 

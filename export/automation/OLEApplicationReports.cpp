@@ -142,9 +142,13 @@ void TOLEApplication::ExcelExport(const QString& ExportPath, const QString& Shee
                                   bool IncludeHeader, bool IncludeUnit, bool AppendToSheet)
 {
     Guard([&] {
-        const QString file = ExportFile(ExportPath);
+        // Without a path the workbook of the last Excel export is written again.
+        TGlobalOptionsHM& options = Options();
+        ShownSession();
+        const QString file = ExportFile(ExportPath.isEmpty() ? options.fDefaultExcelExportFile : ExportPath);
         RequireFolder(file);
-        ApplyExportFlags(Options(), cmExcel, ExportFullBranch, IncludeHeader, IncludeUnit);
+        options.fDefaultExcelExportFile = file;
+        ApplyExportFlags(options, cmExcel, ExportFullBranch, IncludeHeader, IncludeUnit);
         TExcelExport exporter(TSystem::ExpandEnvironmentStrings(SheetName));
         TMediaSettings settings(exporter.MediaSettings(), nullptr);
         settings.fAppendtoExistingFiles = AppendToSheet;

@@ -315,6 +315,8 @@ TEST_F(ScannedRootBus, WorkbookPdfPrintAndChartsCheckTheirInputBeforeWriting)
         {"ExcelExport",
          {fOut + QStringLiteral("/tree.xlsx"), QStringLiteral("Tree"), true, true, true, false},
          ""},
+        // No path: the workbook of the last Excel export again.
+        {"ExcelExport", {QString(), QStringLiteral("Again"), true, true, true, false}, ""},
         {"ExcelExport",
          {missing + QStringLiteral("/t.xlsx"), QString(), true, true, true, false},
          "Harrowmere.Error.Code3"},

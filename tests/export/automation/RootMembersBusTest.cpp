@@ -1,5 +1,6 @@
 // The members that add, configure, scan, group and remove roots, against the
 // real program on a private bus and an embedded database the test reads back.
+#include "ApplicationCall.h"
 #include "DBConnection.h"
 #include "FirebirdEmbedded.h"
 #include "TestEnv.h"
@@ -20,8 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString Interface = QStringLiteral("Harrowmere.IApplication");
 
 int RunProgram(const QStringList& pArguments, const QByteArray& pInput = QByteArray())
 {
@@ -62,11 +61,7 @@ protected:
 
     QDBusMessage Call(const QString& pMember, const QVariantList& pArguments = {})
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            QStringLiteral("Harrowmere.Application"), QStringLiteral("/Application"), Interface, pMember);
-        message.setArguments(pArguments);
-        return QDBusConnection::connectToBus(fBus.Address(), QStringLiteral("client"))
-            .call(message, QDBus::Block, 120000);
+        return CallApplication(fBus.Address(), pMember, pArguments);
     }
 
     // The root's ROOTS row as the database holds it now.

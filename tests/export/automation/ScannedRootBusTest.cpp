@@ -1,5 +1,6 @@
 // The automation members and the front end on a folder scanned into an
 // embedded database, against the real program on a private bus.
+#include "ApplicationCall.h"
 #include "FileNames.h"
 #include "FirebirdEmbedded.h"
 #include "TestEnv.h"
@@ -28,8 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString Interface = QStringLiteral("Harrowmere.IApplication");
 
 int RunProgram(const QString& pProgram, const QStringList& pArguments,
                const QByteArray& pInput = QByteArray(), QString* pOutput = nullptr)
@@ -84,11 +83,7 @@ protected:
 
     QDBusMessage Call(const QString& pMember, const QVariantList& pArguments = {})
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            QStringLiteral("Harrowmere.Application"), QStringLiteral("/Application"), Interface, pMember);
-        message.setArguments(pArguments);
-        return QDBusConnection::connectToBus(fBus.Address(), QStringLiteral("client"))
-            .call(message, QDBus::Block, 120000);
+        return CallApplication(fBus.Address(), pMember, pArguments);
     }
 
     bool InstanceRuns() const

@@ -99,6 +99,7 @@ struct TCallCase {
     QVariantList Arguments;
     const char* Error; // empty: success
     QVariant Result;   // invalid: not checked
+    QString Message;   // empty: not checked
 };
 
 void RunCases(const std::function<QDBusMessage(const QString&, const QVariantList&)>& pCall,
@@ -110,6 +111,8 @@ void RunCases(const std::function<QDBusMessage(const QString&, const QVariantLis
         const QDBusMessage reply = pCall(QString::fromUtf8(c.Member), c.Arguments);
         if (*c.Error) {
             EXPECT_EQ(reply.errorName(), QString::fromUtf8(c.Error)) << reply.errorMessage().toStdString();
+            if (!c.Message.isEmpty())
+                EXPECT_EQ(reply.errorMessage(), c.Message);
             continue;
         }
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
@@ -139,7 +142,8 @@ TEST_F(RootMembersBus, RootsAreAddedConfiguredGroupedAndRemovedByName)
              {fOther, false, true, false, 0, false, longFilter, QString(), QString(), QStringLiteral("GROUP"),
               QString()},
              "Harrowmere.Error.Code0",
-             {}},
+             {},
+             QStringLiteral("Paremeter \"ExcludeFilter\" is too long. Max. 500 characters allowed.")},
             {"RootCount", {}, "", 2},
             {"SetRootProperty",
              {0, QStringLiteral("Colour"), QStringLiteral("x")},
@@ -156,7 +160,8 @@ TEST_F(RootMembersBus, RootsAreAddedConfiguredGroupedAndRemovedByName)
             {"AddContainer",
              {QStringLiteral("GROUP"), fRoot + QStringLiteral(",/no/such")},
              "Harrowmere.Error.Code87",
-             {}},
+             {},
+             QStringLiteral("Root directory \"/no/such/\" not found in database!")},
             {"AddContainer", {QString(), QString()}, "", {}},
             {"RemoveRootFromDatabase", {QStringLiteral("/no/such")}, "Harrowmere.Error.Code87", {}},
             {"RootCount", {}, "", 2},

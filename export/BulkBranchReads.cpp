@@ -141,7 +141,7 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel)
             return false;
         for (TDBRecordSetPtr rows = fConnection->Query(texts.GetRangeChildFoldersQuery(), {}); !rows->Eof();
              rows->MoveNext()) {
-            QVariantList values = RowValues(*rows, 0);
+            QVariantList values = rows->Row();
             const int parent = values.takeLast().toInt();
             fChildRows[parent].push_back(std::move(values));
         }
@@ -311,7 +311,7 @@ void TBulkBranchReads::ReadBatch(size_t pFirst)
     fBatchEnd = end;
     for (TDBRecordSetPtr rows = fConnection->Query(fTexts->GetFilesOfFoldersQuery(ids), {}); !rows->Eof();
          rows->MoveNext()) {
-        QVariantList values = RowValues(*rows, 0);
+        QVariantList values = rows->Row();
         fBatch[values.at(FileParentField).toInt()].push_back(std::move(values));
     }
     // Each folder's rows in key order, as its own statement gives them.

@@ -31,18 +31,11 @@ private:
     const QVariantList& fValues;
 };
 
-QVariantList RowValues(const TDBRecordSet& pRows, int pFirst)
-{
-    QVariantList values;
-    values.reserve(pRows.FieldCount() - pFirst);
-    for (int i = pFirst; i < pRows.FieldCount(); ++i)
-        values.append(pRows.Field(i));
-    return values;
-}
-
 // The positions of FI_ID and PARENT_ID in the file select list.
 constexpr int FileKeyField = 11;
 constexpr int FileParentField = 14;
+// The position of the CD blocks' sum in a files-node totals row.
+constexpr int FilesNodeBlocksField = 5;
 
 } // namespace
 
@@ -145,12 +138,27 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel)
             const int parent = values.takeLast().toInt();
             fChildRows[parent].push_back(std::move(values));
         }
+        // PARENT_ID, the files-node columns, the least and greatest
+        // PARENT_NSLEFT, the wasted space.
+        bool oneLeftEach = true;
         for (TDBRecordSetPtr rows = fConnection->Query(texts.GetRangeFilesNodeTotalsQuery(), {});
-             !rows->Eof(); rows->MoveNext())
-            fTotals[rows->Field(0).toInt()] = RowValues(*rows, 1);
+             !rows->Eof(); rows->MoveNext()) {
+            const QVariantList row = rows->Row();
+            const qsizetype count = row.size();
+            const int left = row.at(count - 3).toInt();
+            oneLeftEach = oneLeftEach && left == row.at(count - 2).toInt();
+            fFileRangeTotals.push_back(
+                {left, row.at(FilesNodeBlocksField).toLongLong(), row.at(count - 1).toLongLong()});
+            fTotals[row.at(0).toInt()] = row.mid(1, count - 4);
+        }
+        // Files of one folder that disagree on its left cannot be summed
+        // by it: the range totals then read their own.
+        if (!oneLeftEach)
+            fFileRangeTotals.clear();
     } catch (const std::exception&) {
         fChildRows.clear();
         fTotals.clear();
+        fFileRangeTotals.clear();
         fConnection.reset();
         return false;
     }

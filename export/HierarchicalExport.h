@@ -87,6 +87,8 @@ protected:
     // The folders below the element (0 when unknown).
     static int FolderCount(IHierarchicalElement* pElement);
     bool Started() const { return fFinalizationNeedsToBeCalled; }
+    // The bulk reads of the branch being walked; none when it loads on demand.
+    const TBulkBranchReads* BulkReads() const { return fBulkReads.get(); }
     // The element's text of a column in the medium's size format; bytes of
     // names that are not UTF-8 as "\xFF".
     QString ColumnText(const IHierarchicalElement* pElement, TViewType pViewType) const;

@@ -141,7 +141,7 @@ void TXMLFileStream::Flush()
     if (FBuffer.isEmpty())
         return;
     const QByteArray bytes = FBuffer.toUtf8();
-    FBuffer.clear();
+    FBuffer.resize(0); // keeps its capacity for the next block
     errno = 0;
     if (FStream->write(bytes) != bytes.size())
         throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::CANTWRITE, FFileName);

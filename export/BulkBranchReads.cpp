@@ -301,9 +301,11 @@ bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, std::vector<QVari
 void TBulkBranchReads::ReadBatch(size_t pFirst)
 {
     // A few thousand rows at a time: the memory stays small and each
-    // statement finds its folders' rows through the PARENT_ID index.
+    // statement finds its folders' rows through the PARENT_ID index. Short
+    // folder lists were faster on embedded Firebird than 64 or 256 folders
+    // a statement, although they take more statements.
     constexpr qint64 BatchFiles = 5000;
-    constexpr int BatchFolders = 64;
+    constexpr int BatchFolders = 16;
     fBatch.clear();
     fBatchFirst = pFirst;
     QList<int> ids;

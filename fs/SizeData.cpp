@@ -195,8 +195,7 @@ QString TBasicSizeData::GetFormattedString(TViewType viewType, const TSizeFormat
         return TSizeData::FormatPercent(v * 100, format.Decimals, format.IncludeUnit);
     }
     case vt_Files:
-    case vt_Folders:
-    {
+    case vt_Folders: {
         // As "%.0n", without parsing a pattern for every value.
         const QString count = FormatFixed(double(GetPlainValue(viewType)), 0, FormatSettings(), true);
         if (format.IncludeUnit == iuAlways || format.IncludeUnit == iuExtended)

@@ -61,7 +61,6 @@ protected:
                 result[FileNames::ForDisplay(fNames->PathOf(entry.Path))] = QString::number(entry.Size);
         return result;
     }
-
 };
 
 TEST_F(TextExportTest, EveryFileReadsBackWithItsNameAndSize)
@@ -173,7 +172,10 @@ TEST(DelimitedText, AppendedQuotedValuesDoubleTheirQuotes)
     const struct {
         const char* value;
         const char* line;
-    } cases[] = {{"", "x\"\""}, {"a", "x\"a\""}, {"\"", "x\"\"\"\""}, {"a\"b\"\"", "x\"a\"\"b\"\"\"\"\""},
+    } cases[] = {{"", "x\"\""},
+                 {"a", "x\"a\""},
+                 {"\"", "x\"\"\"\""},
+                 {"a\"b\"\"", "x\"a\"\"b\"\"\"\"\""},
                  {"\"a;b\n", "x\"\"\"a;b\n\""}};
     for (const auto& c : cases) {
         QString line = "x";

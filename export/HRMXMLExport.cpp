@@ -1,7 +1,6 @@
 #include "HRMXMLExport.h"
 
 #include "BulkBranchReads.h"
-
 #include "CustomRootData.h"
 #include "DateTime.h"
 #include "Dialog.h"

@@ -94,7 +94,7 @@ bool TTextExport::ExportElement(IHierarchicalElement* pElement)
         if (!fLinePlan)
             fLinePlan = std::make_unique<TLinePlan>(MakeLinePlan());
         // One buffer for every line: its capacity stays.
-        fLine.clear();
+        fLine.resize(0);
         AppendElementLine(*fLinePlan, pElement, fLine);
         fLine += QLatin1String("\r\n");
         fStream->Write(fLine);

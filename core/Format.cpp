@@ -135,8 +135,11 @@ QString FormatFixed(double value, int decimals, const TFormatSettings& settings,
         decimals = 2;
     if (decimals > 18)
         decimals = 18;
-    // Halves round away from zero, as the system's texts always have.
-    const double scale = std::pow(10.0, decimals);
+    // Halves round away from zero, as the system's texts always have. The
+    // powers are exact doubles; a table spares pow's slow path per value.
+    static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    const double scale = Powers[decimals];
     double rounded = value;
     if (std::fabs(value) * scale < 9e15)
         rounded = std::round(value * scale) / scale;

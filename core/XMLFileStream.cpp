@@ -129,9 +129,27 @@ void TXMLFileStream::EndDocument()
 
 void TXMLFileStream::Write(const QString& pText)
 {
+    CheckOpen();
+    FBuffer += pText;
+    FlushWhenFull();
+}
+
+void TXMLFileStream::CheckOpen() const
+{
     if (!FStream)
         throw EOSError("The XML document \"" + FFileName + "\" is not open.", WinError::INVALID_HANDLE);
-    FBuffer += pText;
+}
+
+void TXMLFileStream::AppendClean(const QString& pText)
+{
+    if (TXMLUtils::NeedsXmlCleaning(pText))
+        FBuffer += CleanChunk(pText);
+    else
+        FBuffer += pText;
+}
+
+void TXMLFileStream::FlushWhenFull()
+{
     if (FBuffer.size() >= BufferChars)
         Flush();
 }
@@ -141,7 +159,7 @@ void TXMLFileStream::Flush()
     if (FBuffer.isEmpty())
         return;
     const QByteArray bytes = FBuffer.toUtf8();
-    FBuffer.clear();
+    FBuffer.resize(0); // keeps its capacity for the next block
     errno = 0;
     if (FStream->write(bytes) != bytes.size())
         throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::CANTWRITE, FFileName);
@@ -149,36 +167,51 @@ void TXMLFileStream::Flush()
 
 void TXMLFileStream::StartElement(const QString& pTag, const TXMLAttributes* pAttributes)
 {
-    QString chunk;
-    if (FOpenTag)
-        chunk = QLatin1Char('>') + LineEnd();
-    chunk += QLatin1Char('<') + pTag;
+    CheckOpen();
+    if (FOpenTag) {
+        FBuffer += QLatin1Char('>');
+        if (FIndent)
+            FBuffer += QLatin1String("\r\n");
+    }
+    FBuffer += QLatin1Char('<');
+    AppendClean(pTag);
     if (pAttributes)
-        chunk += pAttributes->Data();
-    Write(CleanChunk(chunk));
+        AppendClean(pAttributes->Data());
     FLastTag = pTag;
     FOpenTag = true;
+    FlushWhenFull();
 }
 
 void TXMLFileStream::Characters(const QString& pText)
 {
-    QString chunk = FOpenTag ? QStringLiteral(">") : QString();
-    chunk += EscapeText(pText);
+    const bool openTag = FOpenTag;
     FOpenTag = false;
-    Write(chunk);
+    CheckOpen();
+    if (openTag)
+        FBuffer += QLatin1Char('>');
+    FBuffer += EscapeText(pText);
+    FlushWhenFull();
 }
 
 void TXMLFileStream::EndElement(const QString& pTag)
 {
-    QString chunk;
-    if (!FOpenTag)
-        chunk = QLatin1String("</") + pTag + QLatin1Char('>');
-    else if (FEmptyShortForm && pTag == FLastTag)
-        chunk = QStringLiteral("/>");
-    else
-        chunk = QLatin1String("></") + pTag + QLatin1Char('>');
+    const bool openTag = FOpenTag;
     FOpenTag = false;
-    Write(CleanChunk(chunk) + LineEnd());
+    CheckOpen();
+    if (!openTag) {
+        FBuffer += QLatin1String("</");
+        AppendClean(pTag);
+        FBuffer += QLatin1Char('>');
+    } else if (FEmptyShortForm && pTag == FLastTag) {
+        FBuffer += QLatin1String("/>");
+    } else {
+        FBuffer += QLatin1String("></");
+        AppendClean(pTag);
+        FBuffer += QLatin1Char('>');
+    }
+    if (FIndent)
+        FBuffer += QLatin1String("\r\n");
+    FlushWhenFull();
 }
 
 void TXMLFileStream::AddElement(const QString& pTag, const TXMLAttributes* pAttributes)

@@ -81,6 +81,11 @@ public:
 
 private:
     void Write(const QString& pText);
+    // The elements append their pieces to the buffer themselves: no chunk
+    // is built per element.
+    void CheckOpen() const;
+    void AppendClean(const QString& pText);
+    void FlushWhenFull();
     void Flush();
     QString LineEnd() const;
 

@@ -64,11 +64,15 @@ QString ODBCValue(const QString& connectionString, const QString& key)
     return ext.isEmpty() ? QString() : GetConnectionStringValue(ext, key);
 }
 
-bool MatchesMask(const QString& text, const QString& mask)
+// Whether the provider is one of the native SQL Server clients
+// ("SQLNCLI*.*"). The pattern is built once: the dialect is asked for every
+// level a tree loads.
+bool IsNativeSQLServerClient(const QString& provider)
 {
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
-                                QRegularExpression::CaseInsensitiveOption);
-    return re.match(text).hasMatch();
+    static const QRegularExpression re(
+        QRegularExpression::wildcardToRegularExpression(QStringLiteral("SQLNCLI*.*")),
+        QRegularExpression::CaseInsensitiveOption);
+    return re.match(provider).hasMatch();
 }
 
 } // namespace
@@ -101,7 +105,7 @@ TDBType ProviderToDBType(const QString& provider, const QString& odbcDriver)
     auto is = [&](const char* p) { return provider.compare(QLatin1String(p), Qt::CaseInsensitive) == 0; };
     if (is("Microsoft.Jet.OLEDB.4.0"))
         return MS_ACCESS;
-    if (is("SQLOLEDB.1") || MatchesMask(provider, QStringLiteral("SQLNCLI*.*")))
+    if (is("SQLOLEDB.1") || IsNativeSQLServerClient(provider))
         return MS_SQL_SERVER;
     if (is("IBMDADB2.1") || is("IBMDADB2.DB2COPY1"))
         return IBM_DB2;

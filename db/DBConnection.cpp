@@ -511,6 +511,13 @@ QVariant TDBRecordSet::Field(int index) const
     return FCurrent.value(index);
 }
 
+QVariantList TDBRecordSet::Row() const
+{
+    if (Eof())
+        throw EBaseDBException("The record set has no current row.");
+    return FCurrent;
+}
+
 QVariant TDBRecordSet::Field(const QString& name) const
 {
     const int index = FieldIndex(name);

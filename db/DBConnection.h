@@ -133,6 +133,10 @@ public:
     QVariant Field(int index) const;
     QVariant Field(const QString& name) const;
     bool IsNull(int index) const { return Field(index).isNull(); }
+    // Every field of the current row; a copy shares the values (no field is
+    // copied), so bulk readers keep rows this way. Raises EBaseDBException
+    // at the end of the rows.
+    QVariantList Row() const;
 
 private:
     QVariantList RowValues() const;

@@ -31,18 +31,11 @@ private:
     const QVariantList& fValues;
 };
 
-QVariantList RowValues(const TDBRecordSet& pRows, int pFirst)
-{
-    QVariantList values;
-    values.reserve(pRows.FieldCount() - pFirst);
-    for (int i = pFirst; i < pRows.FieldCount(); ++i)
-        values.append(pRows.Field(i));
-    return values;
-}
-
 // The positions of FI_ID and PARENT_ID in the file select list.
 constexpr int FileKeyField = 11;
 constexpr int FileParentField = 14;
+// The position of the CD blocks' sum in a files-node totals row.
+constexpr int FilesNodeBlocksField = 5;
 
 } // namespace
 
@@ -141,16 +134,31 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel)
             return false;
         for (TDBRecordSetPtr rows = fConnection->Query(texts.GetRangeChildFoldersQuery(), {}); !rows->Eof();
              rows->MoveNext()) {
-            QVariantList values = RowValues(*rows, 0);
+            QVariantList values = rows->Row();
             const int parent = values.takeLast().toInt();
             fChildRows[parent].push_back(std::move(values));
         }
+        // PARENT_ID, the files-node columns, the least and greatest
+        // PARENT_NSLEFT, the wasted space.
+        bool oneLeftEach = true;
         for (TDBRecordSetPtr rows = fConnection->Query(texts.GetRangeFilesNodeTotalsQuery(), {});
-             !rows->Eof(); rows->MoveNext())
-            fTotals[rows->Field(0).toInt()] = RowValues(*rows, 1);
+             !rows->Eof(); rows->MoveNext()) {
+            const QVariantList row = rows->Row();
+            const qsizetype count = row.size();
+            const int left = row.at(count - 3).toInt();
+            oneLeftEach = oneLeftEach && left == row.at(count - 2).toInt();
+            fFileRangeTotals.push_back(
+                {left, row.at(FilesNodeBlocksField).toLongLong(), row.at(count - 1).toLongLong()});
+            fTotals[row.at(0).toInt()] = row.mid(1, count - 4);
+        }
+        // Files of one folder that disagree on its left cannot be summed
+        // by it: the range totals then read their own.
+        if (!oneLeftEach)
+            fFileRangeTotals.clear();
     } catch (const std::exception&) {
         fChildRows.clear();
         fTotals.clear();
+        fFileRangeTotals.clear();
         fConnection.reset();
         return false;
     }
@@ -293,9 +301,11 @@ bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, std::vector<QVari
 void TBulkBranchReads::ReadBatch(size_t pFirst)
 {
     // A few thousand rows at a time: the memory stays small and each
-    // statement finds its folders' rows through the PARENT_ID index.
+    // statement finds its folders' rows through the PARENT_ID index. Short
+    // folder lists were faster on embedded Firebird than 64 or 256 folders
+    // a statement, although they take more statements.
     constexpr qint64 BatchFiles = 5000;
-    constexpr int BatchFolders = 64;
+    constexpr int BatchFolders = 16;
     fBatch.clear();
     fBatchFirst = pFirst;
     QList<int> ids;
@@ -311,7 +321,7 @@ void TBulkBranchReads::ReadBatch(size_t pFirst)
     fBatchEnd = end;
     for (TDBRecordSetPtr rows = fConnection->Query(fTexts->GetFilesOfFoldersQuery(ids), {}); !rows->Eof();
          rows->MoveNext()) {
-        QVariantList values = RowValues(*rows, 0);
+        QVariantList values = rows->Row();
         fBatch[values.at(FileParentField).toInt()].push_back(std::move(values));
     }
     // Each folder's rows in key order, as its own statement gives them.

@@ -2,6 +2,7 @@
 
 #include "DBConnection.h"
 #include "FolderEnumerator.h"
+#include "FolderRangeTotals.h"
 #include "NodeQueryTexts.h"
 #include "RecursionLevel.h"
 
@@ -42,6 +43,15 @@ public:
     // the level visits them, the folder loaded first; none for a node the
     // bulk reads do not cover.
     IElementEnumeratorPtr Children(TBaseDataHM* pNode);
+    // Whether the branch read is the one below this folder.
+    bool IsBranchOf(const TFolderDataHM* pTop) const { return pTop && pTop == fTop; }
+    // The CD blocks and wasted space of the files directly in each folder
+    // of the branch, read with the files-node totals; none when they could
+    // not be told apart by folder.
+    const std::vector<TFolderRangeTotals::TParentTotals>* FileRangeTotals() const
+    {
+        return fFileRangeTotals.empty() ? nullptr : &fFileRangeTotals;
+    }
 
 private:
     class TChildren;
@@ -64,6 +74,7 @@ private:
     // PARENT_ID. A folder's entries go when it is loaded.
     std::unordered_map<int, std::vector<QVariantList>> fChildRows;
     std::unordered_map<int, QVariantList> fTotals;
+    std::vector<TFolderRangeTotals::TParentTotals> fFileRangeTotals;
     // The branch's folders in nested-set order (FO_ID, file count) and
     // each folder's place in it.
     std::vector<std::pair<int, qint64>> fOrder;

@@ -13,6 +13,19 @@ QString Quoted(const QString& pValue, const QString& pQuote)
     return pQuote + text + pQuote;
 }
 
+void AppendQuoted(QString& pLine, const QString& pValue)
+{
+    pLine += u'"';
+    qsizetype from = 0;
+    for (qsizetype quote = pValue.indexOf(u'"'); quote >= 0; quote = pValue.indexOf(u'"', from)) {
+        pLine += QStringView(pValue).mid(from, quote + 1 - from);
+        pLine += u'"';
+        from = quote + 1;
+    }
+    pLine += QStringView(pValue).mid(from);
+    pLine += u'"';
+}
+
 QString DelimitedField(const QString& pValue, const QString& pSeparator)
 {
     return NeedsQuotes(pValue, pSeparator) ? Quoted(pValue) : pValue;

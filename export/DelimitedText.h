@@ -7,4 +7,6 @@
 // with its inner quotes doubled, so that every reader gets it back whole.
 bool NeedsQuotes(const QString& pValue, const QString& pSeparator);
 QString Quoted(const QString& pValue, const QString& pQuote = QStringLiteral("\""));
+// Appends the value in double quotes, its inner quotes doubled.
+void AppendQuoted(QString& pLine, const QString& pValue);
 QString DelimitedField(const QString& pValue, const QString& pSeparator);

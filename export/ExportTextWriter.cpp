@@ -6,7 +6,8 @@
 #include <cerrno>
 
 namespace {
-constexpr int BufferSize = 4096;
+// Large blocks: a report of every file is tens of megabytes.
+constexpr int BufferSize = 64 * 1024;
 
 [[noreturn]] void raiseFor(const QString& pFileName)
 {
@@ -69,9 +70,13 @@ void TExportTextWriter::Flush()
 {
     if (fBuffer.isEmpty())
         return;
-    const QByteArray bytes = std::move(fBuffer);
-    fBuffer.clear();
-    WriteBytes(bytes.constData(), bytes.size());
+    // The buffer is emptied also when the write fails, and keeps its
+    // capacity for the next block.
+    struct TEmptied {
+        QByteArray& Buffer;
+        ~TEmptied() { Buffer.resize(0); }
+    } emptied{fBuffer};
+    WriteBytes(fBuffer.constData(), fBuffer.size());
 }
 
 void TExportTextWriter::Close()

@@ -8,7 +8,7 @@
 
 // The UTF-8 text output of an export: a file (a new or empty one starts with
 // the byte-order mark; appending or not) or a string in memory, buffered in
-// 4096-byte blocks. Every write, flush and close is checked: a failure
+// 64 KiB blocks. Every write, flush and close is checked: a failure
 // raises EOSError with the system's text, so that a full disk or a lost
 // device is never reported as success.
 class TExportTextWriter {

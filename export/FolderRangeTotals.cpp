@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-bool TFolderRangeTotals::Read(TFolderDataHM& pTop)
+bool TFolderRangeTotals::Read(TFolderDataHM& pTop, const std::vector<TParentTotals>* pFileTotals)
 {
     fRead = false;
     TCustomRootData* root = pTop.GetRoot();
@@ -28,12 +28,23 @@ bool TFolderRangeTotals::Read(TFolderDataHM& pTop)
         fParents.clear();
         fBlocks.assign(1, 0);
         fWasted.assign(1, 0);
-        for (TDBRecordSetPtr rows =
-                 connection->Query(texts.GetRangeFileTotalsByParentQuery(0, follow, filter), {});
-             !rows->Eof(); rows->MoveNext()) {
-            fParents.push_back(rows->Field(0).toInt());
-            fBlocks.push_back(fBlocks.back() + rows->Field(1).toLongLong());
-            fWasted.push_back(fWasted.back() + rows->Field(2).toLongLong());
+        auto add = [this](qint32 pParent, qint64 pBlocks, qint64 pWasted) {
+            fParents.push_back(pParent);
+            fBlocks.push_back(fBlocks.back() + pBlocks);
+            fWasted.push_back(fWasted.back() + pWasted);
+        };
+        if (pFileTotals) {
+            std::vector<TParentTotals> byLeft = *pFileTotals;
+            std::sort(byLeft.begin(), byLeft.end(), [](const TParentTotals& a, const TParentTotals& b) {
+                return a.ParentLeft < b.ParentLeft;
+            });
+            for (const TParentTotals& totals : byLeft)
+                add(totals.ParentLeft, totals.Blocks, totals.Wasted);
+        } else {
+            for (TDBRecordSetPtr rows =
+                     connection->Query(texts.GetRangeFileTotalsByParentQuery(0, follow, filter), {});
+                 !rows->Eof(); rows->MoveNext())
+                add(rows->Field(0).toInt(), rows->Field(1).toLongLong(), rows->Field(2).toLongLong());
         }
         std::sort(fFolderLefts.begin(), fFolderLefts.end());
         fRead = std::is_sorted(fParents.begin(), fParents.end());

@@ -1,5 +1,6 @@
 #include "HRMXMLExport.h"
 
+#include "BulkBranchReads.h"
 #include "CustomRootData.h"
 #include "DateTime.h"
 #include "Dialog.h"
@@ -48,8 +49,11 @@ void THRMXMLExport::WriteRootStart(IHierarchicalElement* pTopFolder)
 {
     TCustomXMLExport::WriteRootStart(pTopFolder);
     TCustomRootData* root = RootOf(pTopFolder);
-    if (auto* top = dynamic_cast<TFolderDataHM*>(pTopFolder))
-        fTotals.Read(*top);
+    if (auto* top = dynamic_cast<TFolderDataHM*>(pTopFolder)) {
+        // A branch read in bulk has its files' totals by folder already.
+        const TBulkBranchReads* bulk = BulkReads();
+        fTotals.Read(*top, bulk && bulk->IsBranchOf(top) ? bulk->FileRangeTotals() : nullptr);
+    }
     const TFormatSettings& locale = FormatSettings();
     const auto add = [this](const char* pTag, const QString& pText) {
         fStream->AddElement(QLatin1String(pTag), pText, nullptr);

@@ -310,8 +310,14 @@ QString TBaseExport::GetColumnHeaders(const QString& pHeaderDivider)
 
 QString TBaseExport::ColumnText(const IHierarchicalElement* pElement, TViewType pViewType) const
 {
+    return ColumnText(pElement, pViewType, MediaSettings().GetSizeFormat());
+}
+
+QString TBaseExport::ColumnText(const IHierarchicalElement* pElement, TViewType pViewType,
+                                const TSizeFormat& pSizeFormat)
+{
     // Names whose bytes are not UTF-8 go out as the program shows them.
-    const QString text = pElement->GetFormattedString(pViewType, MediaSettings().GetSizeFormat());
+    const QString text = pElement->GetFormattedString(pViewType, pSizeFormat);
     return FileNames::HasEscapes(text) ? FileNames::ForDisplay(text) : text;
 }
 

@@ -15,6 +15,7 @@ class TBulkBranchReads;
 class TCustomRootData;
 class TDBConnection;
 class TMediaSettings;
+struct TSizeFormat;
 class TViewTypeColumns;
 
 // An exporter of a scanned tree: used for one export. The result is true
@@ -86,9 +87,14 @@ protected:
     // The folders below the element (0 when unknown).
     static int FolderCount(IHierarchicalElement* pElement);
     bool Started() const { return fFinalizationNeedsToBeCalled; }
+    // The bulk reads of the branch being walked; none when it loads on demand.
+    const TBulkBranchReads* BulkReads() const { return fBulkReads.get(); }
     // The element's text of a column in the medium's size format; bytes of
     // names that are not UTF-8 as "\xFF".
     QString ColumnText(const IHierarchicalElement* pElement, TViewType pViewType) const;
+    // The same in the given size format (the medium's, taken once per export).
+    static QString ColumnText(const IHierarchicalElement* pElement, TViewType pViewType,
+                              const TSizeFormat& pSizeFormat);
     // Shows an export error: in a dialog, or in the event log under "NOGUI".
     static void ShowExportError(const QString& pMessage);
 

@@ -42,40 +42,70 @@ QString TTextExport::Separator() const
     return MediaSettings().GetListSeparator();
 }
 
-QString TTextExport::GetElementLine(const IHierarchicalElement* pElement)
+TTextExport::TLinePlan TTextExport::MakeLinePlan()
 {
-    const QString separator = Separator();
+    TLinePlan plan;
+    plan.Separator = Separator();
+    plan.SizeFormat = MediaSettings().GetSizeFormat();
     const TFormatSettings& locale = FormatSettings();
+    plan.ThousandSeparator = locale.ThousandSeparator;
     // Grouped numbers must not split a field: this export's own numbers go
     // without a thousands separator that equals the list or decimal one.
-    const bool dropGrouping = IsCSV() && (separator == QString(locale.ThousandSeparator) ||
+    const bool dropGrouping = IsCSV() && (plan.Separator == QString(locale.ThousandSeparator) ||
                                           locale.ThousandSeparator == locale.DecimalSeparator);
-    QStringList values;
-    for (TViewType viewType : ExportViewTypes()) {
-        QString value = ColumnText(pElement, viewType);
-        if (IsCSV() && csvQuotedColumns().Contains(viewType)) {
-            value = Quoted(value);
-        } else {
-            if (dropGrouping && !DateViewTypes().Contains(viewType))
-                value.remove(locale.ThousandSeparator);
-            if (NeedsQuotes(value, separator))
-                value = Quoted(value);
+    for (TViewType viewType : ExportViewTypes())
+        plan.Columns.push_back({viewType, IsCSV() && csvQuotedColumns().Contains(viewType),
+                                dropGrouping && !DateViewTypes().Contains(viewType)});
+    return plan;
+}
+
+void TTextExport::AppendElementLine(const TLinePlan& pPlan, const IHierarchicalElement* pElement,
+                                    QString& pLine)
+{
+    bool first = true;
+    for (const TLinePlan::TColumn& column : pPlan.Columns) {
+        if (!first)
+            pLine += pPlan.Separator;
+        first = false;
+        QString value = ColumnText(pElement, column.ViewType, pPlan.SizeFormat);
+        if (column.AlwaysQuoted) {
+            AppendQuoted(pLine, value);
+            continue;
         }
-        values.append(value);
+        if (column.DropGrouping)
+            value.remove(pPlan.ThousandSeparator);
+        if (NeedsQuotes(value, pPlan.Separator))
+            AppendQuoted(pLine, value);
+        else
+            pLine += value;
     }
-    return values.join(separator);
+}
+
+QString TTextExport::GetElementLine(const IHierarchicalElement* pElement)
+{
+    QString line;
+    AppendElementLine(MakeLinePlan(), pElement, line);
+    return line;
 }
 
 bool TTextExport::ExportElement(IHierarchicalElement* pElement)
 {
-    if (MediaSettings().fIncludedObjectTypes.Contains(pElement->GetHierarchicalObjectType()))
-        fStream->WriteLine(GetElementLine(pElement));
+    if (MediaSettings().fIncludedObjectTypes.Contains(pElement->GetHierarchicalObjectType())) {
+        if (!fLinePlan)
+            fLinePlan = std::make_unique<TLinePlan>(MakeLinePlan());
+        // One buffer for every line: its capacity stays.
+        fLine.resize(0);
+        AppendElementLine(*fLinePlan, pElement, fLine);
+        fLine += QLatin1String("\r\n");
+        fStream->Write(fLine);
+    }
     return TStreamExport::ExportElement(pElement);
 }
 
 void TTextExport::WriteTextReport(IHierarchicalElement* pRootNode)
 {
     const TMediaSettings& settings = MediaSettings();
+    fLinePlan.reset(); // the columns of this export
     if (settings.fIncludeHeader) {
         const TFormatSettings& locale = FormatSettings();
         const TDateTime now = Now();

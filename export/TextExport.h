@@ -1,6 +1,10 @@
 #pragma once
 
+#include "SizeFormat.h"
 #include "StreamExport.h"
+
+#include <memory>
+#include <vector>
 
 // The plain text report: an optional header block, then one line per
 // included element in walk order, values joined by the medium's separator.
@@ -30,6 +34,28 @@ protected:
     virtual bool IsCSV() const { return false; }
     // The separator the values are joined by.
     QString Separator() const;
+
+private:
+    // What every line of one export shares: the columns, how each is
+    // written, the separator and the size format, taken once per export
+    // instead of once per value.
+    struct TLinePlan {
+        struct TColumn {
+            TViewType ViewType;
+            bool AlwaysQuoted;
+            bool DropGrouping;
+        };
+        std::vector<TColumn> Columns;
+        QString Separator;
+        QChar ThousandSeparator;
+        TSizeFormat SizeFormat;
+    };
+    TLinePlan MakeLinePlan();
+    // Appends the element's line (without line end) to pLine.
+    void AppendElementLine(const TLinePlan& pPlan, const IHierarchicalElement* pElement, QString& pLine);
+
+    std::unique_ptr<TLinePlan> fLinePlan;
+    QString fLine;
 };
 
 // The CSV report: text columns in double quotes with inner quotes doubled;

@@ -195,11 +195,13 @@ QString TBasicSizeData::GetFormattedString(TViewType viewType, const TSizeFormat
         return TSizeData::FormatPercent(v * 100, format.Decimals, format.IncludeUnit);
     }
     case vt_Files:
-    case vt_Folders:
+    case vt_Folders: {
+        // As "%.0n", without parsing a pattern for every value.
+        const QString count = FormatFixed(double(GetPlainValue(viewType)), 0, FormatSettings(), true);
         if (format.IncludeUnit == iuAlways || format.IncludeUnit == iuExtended)
-            return Format(QStringLiteral("%.0n %s"),
-                          {GetPlainValue(viewType), ViewTypeCaption(viewType, false)});
-        return Format(QStringLiteral("%.0n "), {GetPlainValue(viewType)});
+            return count + u' ' + ViewTypeCaption(viewType, false);
+        return count + u' ';
+    }
     default:
         return TSizeData::FormatNumber(static_cast<qint32>(GetPlainValue(viewType)), QString());
     }
@@ -483,13 +485,13 @@ qint64 TSizeData::ToWholeClusters(qint64 size, qint64 clusterSize)
 
 QString TSizeData::FormatNumber(qint32 number, const QString& unitText)
 {
-    const QString text = Format(QStringLiteral("%.0n"), {number});
+    const QString text = FormatFixed(number, 0, FormatSettings(), true);
     return unitText.isEmpty() ? text : JoinWithSeparator(text, unitText, QStringLiteral(" "));
 }
 
 QString TSizeData::FormatPercent(double percent, int decimals, TIncludeUnit includeUnit)
 {
-    QString text = Format(QStringLiteral("%1.*n"), {decimals, percent});
+    QString text = FormatFixed(percent, decimals, FormatSettings(), true);
     if (includeUnit != iuNoUnit)
         text += QStringLiteral(" %");
     return text;

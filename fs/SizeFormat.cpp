@@ -78,7 +78,7 @@ QString TSizeFormat::Format(qint64 size) const
     if (size == -1)
         return QString();
     if (SizeUnit == suByte) {
-        QString text = ::Format(QStringLiteral("%.0n"), {size});
+        QString text = FormatFixed(double(size), 0, FormatSettings(), true);
         if (IncludeUnit != iuNoUnit)
             text += SizeUnitSuffix(suByte);
         return text;
@@ -86,7 +86,7 @@ QString TSizeFormat::Format(qint64 size) const
     TSizeUnit unitUsed = suDefault;
     const double value = FormatValue(size, unitUsed);
     const int decimals = unitUsed == suByte ? 0 : Decimals;
-    if (IncludeUnit != iuNoUnit)
-        return ::Format(QStringLiteral("%1.*n%s"), {decimals, value, SizeUnitSuffix(unitUsed)});
-    return ::Format(QStringLiteral("%1.*n"), {decimals, value});
+    // What "%1.*n" gives, without parsing the pattern for every value.
+    const QString text = FormatFixed(value, decimals, FormatSettings(), true);
+    return IncludeUnit != iuNoUnit ? text + SizeUnitSuffix(unitUsed) : text;
 }

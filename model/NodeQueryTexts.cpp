@@ -475,8 +475,10 @@ QString TFolderQueryTexts::GetRangeChildFoldersQuery() const
 
 QString TFolderQueryTexts::GetRangeFilesNodeTotalsQuery() const
 {
-    return "SELECT fi.PARENT_ID, " + Agg(akFiles, TQueryColumns(), true).mid(7) + " FROM " + FI() +
-           " fi WHERE " + A(NestedSetRangeCondition(fScope.NSLeft, fScope.NSRight, false)) +
+    return "SELECT fi.PARENT_ID, " + Agg(akFiles, TQueryColumns(), true).mid(7) +
+           ", MIN(fi.PARENT_NSLEFT), MAX(fi.PARENT_NSLEFT), SUM(" +
+           WastedSpaceExpression(fScope.Dialect, fScope.ClusterSize, QStringLiteral("fi"), true) + ") FROM " +
+           FI() + " fi WHERE " + A(NestedSetRangeCondition(fScope.NSLeft, fScope.NSRight, false)) +
            A(E(QStringLiteral("fi"), 0)) + T() + " GROUP BY fi.PARENT_ID";
 }
 

@@ -134,8 +134,9 @@ public:
     // An export's bulk reads of the branch below the folder, each the rows
     // the per-folder reads give, in one statement: every sub-folder row
     // (current data, PARENT_ID appended) by parent and key; the files-node
-    // totals of every folder (PARENT_ID first, then the files-node columns)
-    // by parent; the file rows of a batch of folders by their index.
+    // totals of every folder (PARENT_ID first, then the files-node columns,
+    // then the least and greatest PARENT_NSLEFT and the wasted space) by
+    // parent; the file rows of a batch of folders by their index.
     QString GetRangeChildFoldersQuery() const;
     QString GetRangeFilesNodeTotalsQuery() const;
     QString GetFilesOfFoldersQuery(const QList<int>& pFolderIDs) const;

@@ -70,12 +70,18 @@ TEST_P(AccessLayerTest, StatementsParametersAndRecordSets)
     EXPECT_EQ(rows->Field("name").toString(), name);
     EXPECT_EQ(rows->Field("FSize").toLongLong(), Q_INT64_C(5000000000));
     EXPECT_DOUBLE_EQ(rows->Field(3).toDouble(), 45000.25);
+    // A kept row stays as it was when the record set moves on.
+    const QVariantList first = rows->Row();
     rows->MoveNext();
     EXPECT_TRUE(rows->IsNull(1));
+    ASSERT_EQ(first.size(), 4);
+    EXPECT_EQ(first[1].toString(), name);
+    EXPECT_EQ(rows->Row().at(0).toInt(), 2);
     rows->MoveNext();
     rows->MoveNext();
     EXPECT_TRUE(rows->Eof());
     EXPECT_THROW(rows->Field(0), EBaseDBException);
+    EXPECT_THROW(rows->Row(), EBaseDBException);
     EXPECT_THROW(rows->Field("NO_SUCH_FIELD"), EBaseDBException);
 
     // Counting an unread record set keeps its first row.

@@ -3,6 +3,7 @@
 #include "AwkwardNameTree.h"
 #include "ScannedTree.h"
 
+#include "BulkBranchReads.h"
 #include "FolderEnumerator.h"
 #include "FolderRangeTotals.h"
 
@@ -44,15 +45,27 @@ TEST(FolderRangeTotals, EveryFolderGetsWhatItsOwnQueriesGive)
     EXPECT_EQ(queried[0].Folders, 14);
     EXPECT_GT(queried[0].Wasted, 0);
 
-    TFolderRangeTotals totals;
-    ASSERT_TRUE(totals.Read(*scan.Top()));
-    for (size_t i = 0; i < folders.size(); ++i) {
-        SCOPED_TRACE(folders[i]->DisplayName().toStdString());
-        forget(folders[i]);
-        totals.Apply(*folders[i]);
-        // Read from the record: no query runs now.
-        const TSizeData& record = folders[i]->SizeRecord();
-        EXPECT_TRUE((TValues{record.Folders, record.Wasted, qint64(record.CDSectors) * 2048} == queried[i]))
-            << record.Folders << " " << record.Wasted << " " << record.CDSectors;
+    // Read by their own statement, and from the totals a bulk read of the
+    // branch took with its files-node totals.
+    TRecursionLevel every = TRecursionLevel::Full();
+    every.HierarchicalObjectTypes.Include(htFile);
+    TBulkBranchReads reads;
+    ASSERT_TRUE(reads.Read(*scan.Top(), every));
+    ASSERT_NE(reads.FileRangeTotals(), nullptr);
+    TFolderRangeTotals own;
+    TFolderRangeTotals fromBulk;
+    ASSERT_TRUE(own.Read(*scan.Top()));
+    ASSERT_TRUE(fromBulk.Read(*scan.Top(), reads.FileRangeTotals()));
+    for (const TFolderRangeTotals* totals : {&own, &fromBulk}) {
+        for (size_t i = 0; i < folders.size(); ++i) {
+            SCOPED_TRACE(folders[i]->DisplayName().toStdString());
+            forget(folders[i]);
+            totals->Apply(*folders[i]);
+            // Read from the record: no query runs now.
+            const TSizeData& record = folders[i]->SizeRecord();
+            EXPECT_TRUE(
+                (TValues{record.Folders, record.Wasted, qint64(record.CDSectors) * 2048} == queried[i]))
+                << record.Folders << " " << record.Wasted << " " << record.CDSectors;
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include "RecordingProgress.h"
 #include "ScannedTree.h"
 
+#include "DelimitedText.h"
 #include "ExportOptions.h"
 #include "FileNames.h"
 #include "NotSupportedException.h"
@@ -60,7 +61,6 @@ protected:
                 result[FileNames::ForDisplay(fNames->PathOf(entry.Path))] = QString::number(entry.Size);
         return result;
     }
-
 };
 
 TEST_F(TextExportTest, EveryFileReadsBackWithItsNameAndSize)
@@ -165,6 +165,24 @@ TEST(ListSeparatorCaption, NamesEveryChoiceAndRefusesOthers)
     EXPECT_EQ(ListSeparatorCaption(lsDefault), "Default (System regional settings)");
     EXPECT_EQ(ListSeparatorCaption(lsTab), "Tabulator");
     EXPECT_THROW(ListSeparatorCaption(7), EUnknownEnumException);
+}
+
+TEST(DelimitedText, AppendedQuotedValuesDoubleTheirQuotes)
+{
+    const struct {
+        const char* value;
+        const char* line;
+    } cases[] = {{"", "x\"\""},
+                 {"a", "x\"a\""},
+                 {"\"", "x\"\"\"\""},
+                 {"a\"b\"\"", "x\"a\"\"b\"\"\"\"\""},
+                 {"\"a;b\n", "x\"\"\"a;b\n\""}};
+    for (const auto& c : cases) {
+        QString line = "x";
+        AppendQuoted(line, QString::fromUtf8(c.value));
+        EXPECT_EQ(line, QString::fromUtf8(c.line)) << c.value;
+        EXPECT_EQ(line.mid(1), Quoted(QString::fromUtf8(c.value))) << c.value;
+    }
 }
 
 TEST_F(TextExportTest, TheLevelLimitsWhatIsWritten)

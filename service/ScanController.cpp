@@ -126,9 +126,6 @@ void TScanController::StartController()
 
 void TScanController::StopController()
 {
-    // A scan whose jobs are all done is complete: its end is written as a
-    // finished scan, not as one the stop cut short.
-    ProcessScanEnd();
     if (TCustomRootData* root = fCurrentScanRoot.load())
         root->AbortScan(QStringLiteral("Service has been stopped/restarted while scanning."), true);
     const std::lock_guard<std::mutex> lock(fWaitLock);

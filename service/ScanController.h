@@ -44,9 +44,8 @@ public:
     // ---- lifecycle (service host)
     void StartController();
     // Aborts a running scan ("Service has been stopped/restarted while
-    // scanning.") and interrupts every wait of the service thread; a scan
-    // whose jobs are done ends as finished first. Only on the service
-    // thread: its scan end and shutdown free the root.
+    // scanning.") and interrupts every wait of the service thread. Only on
+    // the service thread: its scan end and shutdown free the root.
     void StopController();
     bool PauseController();
     bool ContinueController();
@@ -77,8 +76,6 @@ public:
     // ---- scans
     bool ScanActive() const { return fCurrentScanRoot.load() != nullptr; }
     TCustomRootData* CurrentScanRoot() const { return fCurrentScanRoot.load(); }
-    // The running scan's jobs are done and its end is still to be written.
-    bool ScanEndDue() const { return fScanEndDue.load(); }
     void StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime);
     // Frees the running scan's objects and forgets the root.
     void AbortScan();

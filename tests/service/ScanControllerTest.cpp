@@ -246,45 +246,6 @@ TEST_F(ScanControllerTest, NotificationOneAbortsTheRunningScan)
     EXPECT_FALSE(Field(1, "LASTSCAN_TIME").isNull());
 }
 
-// A stop aborts a scan whose jobs still run; a scan whose jobs are done
-// but whose end is not yet written ends as finished.
-TEST_F(ScanControllerTest, AStopAbortsOnlyAScanStillRunning)
-{
-    const struct {
-        bool running;
-        QString error;
-    } cases[] = {
-        {true, "Service has been stopped/restarted while scanning."},
-        {false, ""},
-    };
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.running ? "running" : "jobs done");
-        check.reset();
-        file = dir + QString("/stop%1.fdb").arg(++n);
-        CreateDatabase();
-        AddRoot(1, QString(), true);
-        TFakeScanJob::Block = c.running;
-        Start();
-        controller->ScanRoots();
-        ASSERT_TRUE(controller->ScanActive());
-        QDeadlineTimer deadline(30000);
-        while (!c.running && !controller->ScanEndDue() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents();
-            QThread::msleep(5);
-        }
-        ASSERT_EQ(controller->ScanEndDue(), !c.running);
-
-        controller->SetTerminating(true);
-        controller->StopController();
-        FinishScan();
-        controller->Shutdown(5000);
-        controller.reset();
-        EXPECT_EQ(Field(1, "ERROR").toString(), c.error);
-        EXPECT_FALSE(Field(1, "LASTSCAN_TIME").isNull());
-    }
-}
-
 TEST_F(ScanControllerTest, ARequestWrittenAfterTheReadIsNotCleared)
 {
     CreateDatabase();

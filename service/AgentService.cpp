@@ -224,9 +224,12 @@ bool THarrowmere_Agent::ServiceContinue()
 
 void THarrowmere_Agent::ServiceStop()
 {
+    // Only flags and a wake-up here: the scan under way is aborted by the
+    // service thread, which owns the controller and its roots. Aborting it
+    // from this thread raced with the service thread's own end of the scan
+    // and its shutdown, which free the root while it was still being used.
     fServiceIsTerminating = true;
     fScanController->SetTerminating(true);
-    fScanController->StopController();
     {
         const std::lock_guard<std::mutex> lock(fRequestLock);
         fRequestSignal.notify_all();
@@ -296,6 +299,10 @@ void THarrowmere_Agent::ServiceExecute()
             EventLogType::Error);
         fExitCode = 1;
     }
+    // A stop request ends a scan still under way; an execute loop that
+    // failed lets it finish instead.
+    if (fServiceIsTerminating)
+        fScanController->StopController();
     // The controller's connection belongs to this thread.
     fScanController->Shutdown(30000);
     TDBConnectionPool::CloseThreadConnections();

@@ -59,9 +59,10 @@ public:
     // The whole program after the application object exists; the exit code.
     int Run(const QStringList& pArguments);
 
-    // Service handlers (main thread). Pause and continue are handed to the
-    // service thread, which acts between two controller steps; they answer
-    // false because the request is still under way.
+    // Service handlers (main thread). Pause, continue and stop are handed to
+    // the service thread, which acts between two controller steps (a stop
+    // aborts the scan under way there); pause and continue answer false
+    // because the request is still under way.
     void ServiceStart();
     bool ServicePause();
     bool ServiceContinue();

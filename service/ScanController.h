@@ -44,7 +44,8 @@ public:
     // ---- lifecycle (service host)
     void StartController();
     // Aborts a running scan ("Service has been stopped/restarted while
-    // scanning.") and interrupts every wait of the service thread.
+    // scanning.") and interrupts every wait of the service thread. Only on
+    // the service thread: its scan end and shutdown free the root.
     void StopController();
     bool PauseController();
     bool ContinueController();

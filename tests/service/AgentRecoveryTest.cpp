@@ -260,6 +260,16 @@ TEST_P(AgentRecoveryOnMariaDB, TheDatabaseGoesAwayAndReturns)
     }
     StartScanAndPauseIt([] { return true; });
 
+    // The event log is the test program's: earlier tests leave such entries
+    // too, so only new ones count.
+    const auto failures = [] {
+        int n = 0;
+        for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
+            n += r.MessageText.startsWith("Error while scanning") ||
+                 r.MessageText.startsWith("The connection to the database failed!");
+        return n;
+    };
+    const int failuresBefore = failures();
     server->Stop();
     // Going on needs the database (the scan's status is written), so the
     // answer may take as long as the connection attempts do.
@@ -267,15 +277,7 @@ TEST_P(AgentRecoveryOnMariaDB, TheDatabaseGoesAwayAndReturns)
     // The scan meets the missing server, tries again as the writer does, and
     // ends as failed (its end cannot be written, or the service gives the
     // connection up); only then does the server return.
-    EXPECT_TRUE(WaitFor(
-        [] {
-            for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
-                if (r.MessageText.startsWith("Error while scanning") ||
-                    r.MessageText.startsWith("The connection to the database failed!"))
-                    return true;
-            return false;
-        },
-        120000));
+    EXPECT_TRUE(WaitFor([&] { return failures() > failuresBefore; }, 120000));
     server = TestMariaDB::Get(&whyNot);
     ASSERT_NE(server, nullptr) << whyNot.toStdString();
     forwarder.SetTarget(server->Port());

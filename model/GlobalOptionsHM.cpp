@@ -12,6 +12,7 @@
 #include "StringUtils.h"
 #include "SystemUtils.h"
 
+#include <QDateTime>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -959,6 +960,13 @@ QString GenerateTitle(const QString& pTemplate, const QString& pPath)
 }
 
 } // namespace
+
+QString TGlobalOptionsHM::ExportFileNameInFix() const
+{
+    if (!fIncludeDateInExportFileNames)
+        return QString();
+    return QDateTime::currentDateTime().toString(QStringLiteral("_yy-MM-dd_HHmm"));
+}
 
 QString TGlobalOptionsHM::GenerateReportTitle(const QString& pPath) const
 {

@@ -178,6 +178,8 @@ class TGlobalOptionsHM : public TGlobalOptionsHMBase {
     Q_PROPERTY(QString LastOpenedRoots MEMBER fLastOpenedRoots)
     Q_PROPERTY(QString ChartTitle MEMBER fChartTitle)
     Q_PROPERTY(QString ReportTitle MEMBER fReportTitle)
+    Q_PROPERTY(QString Locale MEMBER fLocale)
+    Q_PROPERTY(bool IncludeDateInExportFileNames MEMBER fIncludeDateInExportFileNames)
     Q_PROPERTY(QString HTMLStyleSheet MEMBER fHTMLStyleSheet)
     Q_PROPERTY(QString XMLStyleSheet MEMBER fXMLStyleSheet)
     Q_PROPERTY(QString ExcelExportPath READ ExcelExportPath WRITE SetExcelExportPath)
@@ -537,6 +539,9 @@ public:
     // "%PATH%" (any case) replaced by the path, environment variables
     // expanded; the path itself when the option is empty.
     QString GenerateReportTitle(const QString& pPath) const;
+    // "_yy-mm-dd_hhnn" of the current time while export file names are to
+    // carry the date, else empty.
+    QString ExportFileNameInFix() const;
     QString GenerateChartTitle(const QString& pPath) const;
     // Bytes per current size unit.
     qint64 SizeUnitFactor() const;
@@ -694,6 +699,7 @@ private:
     bool fReportToEventLog = false;
     QString fIniFileFullPath;
     QString fLocale;
+    bool fIncludeDateInExportFileNames = false;
     TSizeUnit fLastSizeUnit = suMega;
 #endif
 };

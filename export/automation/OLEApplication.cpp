@@ -17,6 +17,7 @@
 #include "MainForm.h"
 #include "NodeReads.h"
 #include "OLESearchFilter.h"
+#include "Path.h"
 #include "OptionObjects.h"
 #include "RecursionLevel.h"
 #include "RootList.h"
@@ -397,7 +398,7 @@ QString TOLEApplication::ExportFile(const QString& pExportPath)
     ShownSession();
     if (pExportPath.isEmpty())
         Fail(87, QStringLiteral("No export path has been passed."));
-    return TSystem::ExpandEnvironmentStrings(pExportPath);
+    return TPath::AddFileNameInFix(TSystem::ExpandEnvironmentStrings(pExportPath), Options().ExportFileNameInFix());
 }
 
 void TOLEApplication::WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* pElement, const QString& pFile,
@@ -956,9 +957,7 @@ QString TOLEApplication::HistoryIntervalEnd()
 
 bool TOLEApplication::IncludeDate()
 {
-    return Guard([&]() -> bool {
-        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("IncludeDate"));
-    });
+    return Guard([&] { return Options().property("IncludeDateInExportFileNames").toBool(); });
 }
 
 void TOLEApplication::ListExport(const QString&, const QString&, bool, bool, bool)
@@ -968,9 +967,7 @@ void TOLEApplication::ListExport(const QString&, const QString&, bool, bool, boo
 
 QString TOLEApplication::Locale()
 {
-    return Guard([&]() -> QString {
-        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("Locale"));
-    });
+    return Guard([&] { return Options().property("Locale").toString(); });
 }
 
 void TOLEApplication::SetCheckState(int, bool)
@@ -1018,18 +1015,16 @@ void TOLEApplication::SetHistoryIntervalEnd(const QString&)
     Guard([&] { Lacks(QStringLiteral("history chart"), QStringLiteral("SetHistoryIntervalEnd")); });
 }
 
-void TOLEApplication::SetIncludeDate(bool)
+void TOLEApplication::SetIncludeDate(bool Value)
 {
-    Guard([&] {
-        Lacks(QStringLiteral("directory tree with its database connection"),
-              QStringLiteral("SetIncludeDate"));
-    });
+    Guard([&] { Options().setProperty("IncludeDateInExportFileNames", Value); });
 }
 
-void TOLEApplication::SetLocale(const QString&)
+void TOLEApplication::SetLocale(const QString& Value)
 {
     Guard([&] {
-        Lacks(QStringLiteral("directory tree with its database connection"), QStringLiteral("SetLocale"));
+        if (Options().property("Locale").toString() != Value)
+            Options().setProperty("Locale", Value);
     });
 }
 

@@ -144,7 +144,7 @@ TEST_P(DirTreeTest, ExpandingLoadsOneLevelLargestFirstWithTheSizesOfDu)
     tree->expand(IndexOf(rootNode));
     // Largest first; the files node holds the root's own file.
     EXPECT_EQ(Names(rootNode), QStringList({"big", "mid", "small", "[Files]", "empty"}));
-    for (const QString& name : {"big", "mid", "small"}) {
+    for (const QString name : {"big", "mid", "small"}) {
         TFolderDataHM* child = FolderAt(Child(rootNode, name));
         EXPECT_FALSE(child->IsExpanded()) << name.toStdString();
         EXPECT_TRUE(child->LoadedChildren().empty()) << name.toStdString();

@@ -199,6 +199,12 @@ TEST_F(AutomationBus, MembersAnswerOrFailWithTheirNumberAndMessage)
         {"DateWithTime", {}, {}, {}, true},
         {"SetReportTitle", {QStringLiteral("Quarterly")}, {}, {}, {}},
         {"ReportTitle", {}, {}, {}, QStringLiteral("Quarterly")},
+        {"SetLocale", {QStringLiteral("de_de")}, {}, {}, {}},
+        {"Locale", {}, {}, {}, QStringLiteral("de_de")},
+        {"IncludeDate", {}, {}, {}, false},
+        {"SetIncludeDate", {true}, {}, {}, {}},
+        {"IncludeDate", {}, {}, {}, true},
+        {"SetIncludeDate", {false}, {}, {}, {}},
         {"SetOption",
          {QStringLiteral("NoSuchOption"), QStringLiteral("1")},
          QStringLiteral("Harrowmere.Error.Code0"),
@@ -257,8 +263,9 @@ TEST_F(AutomationBus, MembersAnswerOrFailWithTheirNumberAndMessage)
             continue;
         }
         EXPECT_EQ(reply.errorName(), c.Error) << reply.errorMessage().toStdString();
-        if (!c.Message.isEmpty())
+        if (!c.Message.isEmpty()) {
             EXPECT_EQ(reply.errorMessage(), c.Message);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "TestEnv.h"
 #include "TestSessionBus.h"
 
+#include <QRegularExpression>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -143,6 +144,10 @@ TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
         {"HTMLExport", {fOut + QStringLiteral("/r.html"), false, true, true, QString()}, {}, {}},
         {"TextExport", {fOut + QStringLiteral("/r.txt"), true, true, true, false}, {}, {}},
         {"CSVExport", {fOut + QStringLiteral("/r.csv"), true, true, true, false}, {}, {}},
+        // The date goes into the file name before the extension while asked.
+        {"SetIncludeDate", {true}, {}, {}},
+        {"CSVExport", {fOut + QStringLiteral("/dated.csv"), true, true, true, false}, {}, {}},
+        {"SetIncludeDate", {false}, {}, {}},
         {"XMLExport",
          {fOut + QStringLiteral("/missing/r.xml")},
          QStringLiteral("Harrowmere.Error.Code0"),
@@ -164,10 +169,17 @@ TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
             continue;
         }
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        if (c.Result.isValid())
+        if (c.Result.isValid()) {
             EXPECT_EQ(reply.arguments().value(0), c.Result);
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/missing")));
+    const QStringList dated = QDir(fOut).entryList({QStringLiteral("dated*")}, QDir::Files);
+    ASSERT_EQ(dated.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^dated_\\d\\d-\\d\\d-\\d\\d_\\d{4}\\.csv$"))
+                    .match(dated.first())
+                    .hasMatch())
+        << dated.first().toStdString();
 
     // The report's totals are the bytes, files and folders written above.
     QDomDocument xml;
@@ -252,8 +264,9 @@ TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)
         const QDBusMessage reply = Call(QStringLiteral("GetHistoricalFolderInformation"),
                                         {deep, 2, true, QString::fromUtf8(c.TimeStamp)});
         EXPECT_EQ(reply.errorName(), QString::fromUtf8(c.Error)) << c.TimeStamp;
-        if (!*c.Error)
+        if (!*c.Error) {
             EXPECT_EQ(ValueOf(reply).toDouble(), c.Size) << c.TimeStamp;
+        }
     }
     // The caption as the tree shows it, with the value.
     const QString caption = ValueOf(Call(QStringLiteral("GetCaption"), {deep})).toString();
@@ -342,13 +355,15 @@ TEST_F(ScannedRootBus, WorkbookPdfPrintAndChartsCheckTheirInputBeforeWriting)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Member) + " " + c.Arguments.value(1).toString().toStdString());
         const QDBusMessage reply = Call(QString::fromUtf8(c.Member), c.Arguments);
-        if (*c.Error)
+        if (*c.Error) {
             EXPECT_EQ(reply.errorName(), QString::fromUtf8(c.Error)) << reply.errorMessage().toStdString();
+        }
         else
             EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         // A refused report leaves the old workbook as it was until the last case replaces it.
-        if (QString::fromUtf8(c.Member) == QStringLiteral("ExcelReport") && *c.Error)
+        if (QString::fromUtf8(c.Member) == QStringLiteral("ExcelReport") && *c.Error) {
             EXPECT_EQ(TestEnv::readFile(workbook), QByteArray("old"));
+        }
     }
     EXPECT_TRUE(TestEnv::readFile(workbook).startsWith("PK"));
     EXPECT_TRUE(TestEnv::readFile(fOut + QStringLiteral("/tree.xlsx")).startsWith("PK"));

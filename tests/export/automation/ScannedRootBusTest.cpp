@@ -494,6 +494,53 @@ TEST_F(ScannedRootBus, TheFrontEndFailsWhenTheProgramDiesMidRun)
     EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/r.xml")));
 }
 
+// Outside clients find the registered program by its bus name, each call
+// starting an instance of its own that ends when its caller leaves.
+TEST_F(ScannedRootBus, OutsideToolsStartTheRegisteredProgramAndReadTheRoots)
+{
+    const QString root = fRoot + QLatin1Char('/');
+    const QString rootArgument = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{fRoot})
+                                                       .toJson(QJsonDocument::Compact)
+                                                       .mid(1)
+                                                       .chopped(1));
+    const struct {
+        QString Program;
+        QStringList Arguments;
+        QString Output;
+    } cases[] = {
+        {QStringLiteral("gdbus"),
+         {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+          QStringLiteral("Harrowmere.Application"), QStringLiteral("--object-path"), QStringLiteral("/Application"),
+          QStringLiteral("--method"), QStringLiteral("Harrowmere.IApplication.GetVersion")},
+         QStringLiteral("(<'")},
+        {QStringLiteral("busctl"),
+         {QStringLiteral("--user"), QStringLiteral("call"), QStringLiteral("Harrowmere.Application"),
+          QStringLiteral("/Application"), QStringLiteral("Harrowmere.IApplication"), QStringLiteral("RootCount")},
+         QStringLiteral("i 1\n")},
+        {QStringLiteral("busctl"),
+         {QStringLiteral("--user"), QStringLiteral("call"), QStringLiteral("Harrowmere.Application"),
+          QStringLiteral("/Application"), QStringLiteral("Harrowmere.IApplication"), QStringLiteral("RootPaths"),
+          QStringLiteral("i"), QStringLiteral("0")},
+         QStringLiteral("s ") + rootArgument + QLatin1Char('\n')},
+        {QStringLiteral("busctl"),
+         {QStringLiteral("--user"), QStringLiteral("call"), QStringLiteral("Harrowmere.Application"),
+          QStringLiteral("/Application"), QStringLiteral("Harrowmere.IApplication"), QStringLiteral("GetRootID"),
+          QStringLiteral("s"), root},
+         QStringLiteral("i 0\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(QLatin1Char(' ')).toStdString());
+        QString output;
+        ASSERT_EQ(RunProgram(c.Program, c.Arguments, {}, &output), 0);
+        if (c.Program == QStringLiteral("gdbus")) {
+            EXPECT_TRUE(output.startsWith(c.Output)) << output.toStdString();
+        } else {
+            EXPECT_EQ(output, c.Output);
+        }
+        EXPECT_TRUE(InstanceEnds());
+    }
+}
+
 TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)
 {
     const QString frontEnd = TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser");
@@ -507,6 +554,9 @@ TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)
                          {}, &output),
               0)
         << output.toStdString();
+    EXPECT_EQ(RunProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), fOut + QStringLiteral("/r.xml")}),
+              0);
+    EXPECT_TRUE(InstanceEnds());
     for (const char* report : {"/r.xml", "/r.html", "/r.csv"})
         EXPECT_TRUE(QString::fromUtf8(TestEnv::readFile(fOut + QString::fromUtf8(report)))
                         .contains(QStringLiteral("sub")))

@@ -18,7 +18,7 @@ PACKAGES=(
   adwaita-icon-theme hicolor-icon-theme xdg-utils
   openssh-server samba libsmbclient-dev
   cups-daemon cups-client
-  libglib2.0-bin
+  libglib2.0-bin systemd
   python3-dbus
   python3-html5lib python3-openpyxl libreoffice-calc-nogui
   poppler-utils

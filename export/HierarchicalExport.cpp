@@ -205,7 +205,7 @@ bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
         // several per folder.
         if (auto* top = dynamic_cast<TFolderDataHM*>(pRootFolder); top && fUseBulkReads) {
             auto bulk = std::make_unique<TBulkBranchReads>();
-            if (bulk->Read(*top, fRecursionLevel))
+            if (bulk->Read(*top, fRecursionLevel, BulkFileTexts()))
                 fBulkReads = std::move(bulk);
         }
     }
@@ -286,6 +286,11 @@ bool TBaseExport::ExportElement(IHierarchicalElement* pElement)
             fProgress->StepBy(FolderCount(pElement));
     }
     return visited;
+}
+
+TFileTextColumns TBaseExport::BulkFileTexts()
+{
+    return {fc_owner, fc_annotation};
 }
 
 QList<TViewType> TBaseExport::ExportViewTypes()

@@ -7,10 +7,11 @@
 #include "Dialog.h"
 #include "DiskSpaceGlobalOptions.h"
 #include "FileCollectionHM.h"
-#include "FolderDataHM.h"
 #include "FileNames.h"
+#include "FolderDataHM.h"
 #include "FolderEnumerator.h"
 #include "GlobalOptions.h"
+#include "LocalTimeOffsets.h"
 #include "NodeReads.h"
 #include "OptionObjects.h"
 #include "ProgressControl.h"
@@ -182,6 +183,7 @@ bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
     }
     TKOVDiskSpaceGlobalOptions::BeginNoAsync();
     fFinalizationNeedsToBeCalled = true;
+    fTimeOffsets = std::make_unique<TLocalTimeOffsetCache>();
     fExportingRoot = RootOf(pRootFolder);
     if (fExportingRoot) {
         TRootStates state = fExportingRoot->StateBits();
@@ -218,6 +220,7 @@ void TBaseExport::EndExport(IHierarchicalElement*)
         return;
     fFinalizationNeedsToBeCalled = false;
     fBulkReads.reset();
+    fTimeOffsets.reset();
     if (fTransaction) {
         try {
             fTransaction->CommitTrans();

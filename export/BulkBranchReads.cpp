@@ -114,7 +114,7 @@ TBulkBranchReads::TBulkBranchReads() = default;
 
 TBulkBranchReads::~TBulkBranchReads() = default;
 
-bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel)
+bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, TFileTextColumns pFileTexts)
 {
     TCustomRootData* root = pTop.GetRoot();
     const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter();
@@ -139,17 +139,19 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel)
             fChildRows[parent].push_back(std::move(values));
         }
         // PARENT_ID, the files-node columns, the least and greatest
-        // PARENT_NSLEFT, the wasted space.
+        // PARENT_NSLEFT, the wasted space, the files with an annotation.
         bool oneLeftEach = true;
         for (TDBRecordSetPtr rows = fConnection->Query(texts.GetRangeFilesNodeTotalsQuery(), {});
              !rows->Eof(); rows->MoveNext()) {
             const QVariantList row = rows->Row();
             const qsizetype count = row.size();
-            const int left = row.at(count - 3).toInt();
-            oneLeftEach = oneLeftEach && left == row.at(count - 2).toInt();
+            const int left = row.at(count - 4).toInt();
+            oneLeftEach = oneLeftEach && left == row.at(count - 3).toInt();
             fFileRangeTotals.push_back(
-                {left, row.at(FilesNodeBlocksField).toLongLong(), row.at(count - 1).toLongLong()});
-            fTotals[row.at(0).toInt()] = row.mid(1, count - 4);
+                {left, row.at(FilesNodeBlocksField).toLongLong(), row.at(count - 2).toLongLong()});
+            if (row.at(count - 1).toLongLong() > 0)
+                fAnnotated.insert(row.at(0).toInt());
+            fTotals[row.at(0).toInt()] = row.mid(1, count - 5);
         }
         // Files of one folder that disagree on its left cannot be summed
         // by it: the range totals then read their own.
@@ -159,6 +161,7 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel)
         fChildRows.clear();
         fTotals.clear();
         fFileRangeTotals.clear();
+        fAnnotated.clear();
         fConnection.reset();
         return false;
     }
@@ -179,6 +182,7 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel)
     fRoot = root;
     fLevel = pLevel;
     fFilter = filter;
+    fFileTexts = pFileTexts;
     return true;
 }
 
@@ -310,6 +314,10 @@ void TBulkBranchReads::ReadBatch(size_t pFirst)
     fBatchFirst = pFirst;
     QList<int> ids;
     qint64 files = 0;
+    // Annotations are rare: the wide column is read only for batches that
+    // hold one.
+    TFileTextColumns texts = fFileTexts;
+    texts.Exclude(fc_annotation);
     size_t end = pFirst;
     for (; end < fOrder.size() && files < BatchFiles && ids.size() < BatchFolders; ++end) {
         if (fOrder[end].second == 0)
@@ -317,10 +325,12 @@ void TBulkBranchReads::ReadBatch(size_t pFirst)
         ids.append(fOrder[end].first);
         files += fOrder[end].second;
         fBatch[fOrder[end].first];
+        if (fFileTexts.Contains(fc_annotation) && fAnnotated.count(fOrder[end].first))
+            texts.Include(fc_annotation);
     }
     fBatchEnd = end;
-    for (TDBRecordSetPtr rows = fConnection->Query(fTexts->GetFilesOfFoldersQuery(ids), {}); !rows->Eof();
-         rows->MoveNext()) {
+    for (TDBRecordSetPtr rows = fConnection->Query(fTexts->GetFilesOfFoldersQuery(ids, texts), {});
+         !rows->Eof(); rows->MoveNext()) {
         QVariantList values = rows->Row();
         fBatch[values.at(FileParentField).toInt()].push_back(std::move(values));
     }

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TBaseDataHM;
@@ -37,8 +38,10 @@ public:
     TBulkBranchReads& operator=(const TBulkBranchReads&) = delete;
 
     // Reads the branch below the top folder; false when it cannot be read
-    // in bulk (nothing is kept then).
-    bool Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel);
+    // in bulk (nothing is kept then). The file rows carry the wide texts
+    // asked for only: their nodes serve the export that asked, nothing else.
+    bool Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel,
+              TFileTextColumns pFileTexts = {fc_owner, fc_annotation});
     // The children of a folder or files node of the branch as the walk at
     // the level visits them, the folder loaded first; none for a node the
     // bulk reads do not cover.
@@ -69,12 +72,15 @@ private:
     TDBConnectionPtr fConnection;
     TRecursionLevel fLevel;
     const TSearchOptionCollectionHM* fFilter = nullptr;
+    TFileTextColumns fFileTexts;
     std::unique_ptr<TFolderQueryTexts> fTexts;
     // Sub-folder rows by PARENT_ID, in key order; files-node totals by
     // PARENT_ID. A folder's entries go when it is loaded.
     std::unordered_map<int, std::vector<QVariantList>> fChildRows;
     std::unordered_map<int, QVariantList> fTotals;
     std::vector<TFolderRangeTotals::TParentTotals> fFileRangeTotals;
+    // The folders with files that carry an annotation.
+    std::unordered_set<int> fAnnotated;
     // The branch's folders in nested-set order (FO_ID, file count) and
     // each folder's place in it.
     std::vector<std::pair<int, qint64>> fOrder;

@@ -7,10 +7,11 @@
 #include "Dialog.h"
 #include "DiskSpaceGlobalOptions.h"
 #include "FileCollectionHM.h"
-#include "FolderDataHM.h"
 #include "FileNames.h"
+#include "FolderDataHM.h"
 #include "FolderEnumerator.h"
 #include "GlobalOptions.h"
+#include "LocalTimeOffsets.h"
 #include "NodeReads.h"
 #include "OptionObjects.h"
 #include "ProgressControl.h"
@@ -182,6 +183,7 @@ bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
     }
     TKOVDiskSpaceGlobalOptions::BeginNoAsync();
     fFinalizationNeedsToBeCalled = true;
+    fTimeOffsets = std::make_unique<TLocalTimeOffsetCache>();
     fExportingRoot = RootOf(pRootFolder);
     if (fExportingRoot) {
         TRootStates state = fExportingRoot->StateBits();
@@ -205,7 +207,7 @@ bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
         // several per folder.
         if (auto* top = dynamic_cast<TFolderDataHM*>(pRootFolder); top && fUseBulkReads) {
             auto bulk = std::make_unique<TBulkBranchReads>();
-            if (bulk->Read(*top, fRecursionLevel))
+            if (bulk->Read(*top, fRecursionLevel, BulkFileTexts()))
                 fBulkReads = std::move(bulk);
         }
     }
@@ -218,6 +220,7 @@ void TBaseExport::EndExport(IHierarchicalElement*)
         return;
     fFinalizationNeedsToBeCalled = false;
     fBulkReads.reset();
+    fTimeOffsets.reset();
     if (fTransaction) {
         try {
             fTransaction->CommitTrans();
@@ -286,6 +289,11 @@ bool TBaseExport::ExportElement(IHierarchicalElement* pElement)
             fProgress->StepBy(FolderCount(pElement));
     }
     return visited;
+}
+
+TFileTextColumns TBaseExport::BulkFileTexts()
+{
+    return {fc_owner, fc_annotation};
 }
 
 QList<TViewType> TBaseExport::ExportViewTypes()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HierarchicalElement.h"
+#include "NodeQueryTexts.h"
 #include "RecursionLevel.h"
 #include "ViewTypes.h"
 
@@ -12,6 +13,7 @@
 
 class IKovProgressControl;
 class TBulkBranchReads;
+class TLocalTimeOffsetCache;
 class TCustomRootData;
 class TDBConnection;
 class TMediaSettings;
@@ -87,6 +89,9 @@ protected:
     // The folders below the element (0 when unknown).
     static int FolderCount(IHierarchicalElement* pElement);
     bool Started() const { return fFinalizationNeedsToBeCalled; }
+    // The wide text columns the file rows of a bulk read must carry: every
+    // one unless the exporter knows it writes none of the others.
+    virtual TFileTextColumns BulkFileTexts();
     // The bulk reads of the branch being walked; none when it loads on demand.
     const TBulkBranchReads* BulkReads() const { return fBulkReads.get(); }
     // The element's text of a column in the medium's size format; bytes of
@@ -107,6 +112,9 @@ private:
     TCustomRootData* fExportingRoot = nullptr;
     std::shared_ptr<TDBConnection> fTransaction;
     std::unique_ptr<TBulkBranchReads> fBulkReads;
+    // The export converts every element's dates: their zone offsets are
+    // looked up once an hour of time.
+    std::unique_ptr<TLocalTimeOffsetCache> fTimeOffsets;
     bool fUseBulkReads = true;
     bool fCursorSet = false;
 };

@@ -81,6 +81,18 @@ void TTextExport::AppendElementLine(const TLinePlan& pPlan, const IHierarchicalE
     }
 }
 
+TFileTextColumns TTextExport::BulkFileTexts()
+{
+    TFileTextColumns texts;
+    for (TViewType viewType : ExportViewTypes()) {
+        if (viewType == vt_Owner || viewType == vt_UserFullName || viewType == vt_UserComment)
+            texts.Include(fc_owner);
+        if (viewType == vt_Annotation)
+            texts.Include(fc_annotation);
+    }
+    return texts;
+}
+
 QString TTextExport::GetElementLine(const IHierarchicalElement* pElement)
 {
     QString line;

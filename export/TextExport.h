@@ -32,6 +32,8 @@ protected:
     bool ExportElement(IHierarchicalElement* pElement) override;
     void WriteTextReport(IHierarchicalElement* pRootNode);
     virtual bool IsCSV() const { return false; }
+    // The lines show only the export columns.
+    TFileTextColumns BulkFileTexts() override;
     // The separator the values are joined by.
     QString Separator() const;
 

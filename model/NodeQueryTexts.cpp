@@ -71,6 +71,15 @@ QString FileColumns(const TNodeQueryScope& scope, bool current)
     return scope.MergedRoot ? columns + QStringLiteral(",fi.ROOT_ID ") : columns;
 }
 
+// 1 for a file row with an annotation, else 0; an empty text counts where
+// the dialect cannot tell its length, so the count never misses one.
+QString AnnotatedCondition(TDBType dialect)
+{
+    if (dialect == FIREBIRD || dialect == MY_SQL)
+        return QStringLiteral("CASE WHEN CHAR_LENGTH(fi.ANNOTATION) > 0 THEN 1 ELSE 0 END");
+    return QStringLiteral("CASE WHEN fi.ANNOTATION IS NULL THEN 0 ELSE 1 END");
+}
+
 // A file row with its version rows: in a merged root's views only within
 // one member.
 QString VersionJoin(const TNodeQueryScope& scope)
@@ -477,18 +486,26 @@ QString TFolderQueryTexts::GetRangeFilesNodeTotalsQuery() const
 {
     return "SELECT fi.PARENT_ID, " + Agg(akFiles, TQueryColumns(), true).mid(7) +
            ", MIN(fi.PARENT_NSLEFT), MAX(fi.PARENT_NSLEFT), SUM(" +
-           WastedSpaceExpression(fScope.Dialect, fScope.ClusterSize, QStringLiteral("fi"), true) + ") FROM " +
-           FI() + " fi WHERE " + A(NestedSetRangeCondition(fScope.NSLeft, fScope.NSRight, false)) +
-           A(E(QStringLiteral("fi"), 0)) + T() + " GROUP BY fi.PARENT_ID";
+           WastedSpaceExpression(fScope.Dialect, fScope.ClusterSize, QStringLiteral("fi"), true) + "), SUM(" +
+           AnnotatedCondition(fScope.Dialect) + ") FROM " + FI() + " fi WHERE " +
+           A(NestedSetRangeCondition(fScope.NSLeft, fScope.NSRight, false)) + A(E(QStringLiteral("fi"), 0)) +
+           T() + " GROUP BY fi.PARENT_ID";
 }
 
-QString TFolderQueryTexts::GetFilesOfFoldersQuery(const QList<int>& pFolderIDs) const
+QString TFolderQueryTexts::GetFilesOfFoldersQuery(const QList<int>& pFolderIDs, TFileTextColumns pTexts) const
 {
     QStringList ids;
     for (int id : pFolderIDs)
         ids << QString::number(id);
-    return "SELECT " + FileColumns(fScope, true) + " FROM " + FI() + " fi WHERE fi.PARENT_ID in (" +
-           ids.join(u',') + ") and " + A(E(QStringLiteral("fi"), 0)) + T();
+    // The engine hands over each text column at its declared width: columns
+    // nobody reads are not fetched.
+    QString columns = FileColumns(fScope, true);
+    if (!pTexts.Contains(fc_owner))
+        columns.replace(QStringLiteral(",fi.C_OWNER,"), QStringLiteral(",NULL,"));
+    if (!pTexts.Contains(fc_annotation))
+        columns.replace(QStringLiteral(",fi.ANNOTATION "), QStringLiteral(",NULL "));
+    return "SELECT " + columns + " FROM " + FI() + " fi WHERE fi.PARENT_ID in (" + ids.join(u',') + ") and " +
+           A(E(QStringLiteral("fi"), 0)) + T();
 }
 
 QString TFolderQueryTexts::GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,

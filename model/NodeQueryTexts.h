@@ -18,6 +18,11 @@ class TCustomRootData;
 enum TQueryColumn { c_size, c_alloc, c_files };
 using TQueryColumns = TEnumSet<TQueryColumn, 8>;
 
+// The wide text columns of a file row; a read that leaves one out gives NULL
+// in its place (the row keeps its shape).
+enum TFileTextColumn { fc_owner, fc_annotation };
+using TFileTextColumns = TEnumSet<TFileTextColumn, 8>;
+
 // Everything the texts of a folder's (or file's) reads depend on: the node's
 // numbers, its root's tables and dialect and the options that shape the
 // duplicates search. A node fills it from itself and its root
@@ -135,11 +140,13 @@ public:
     // the per-folder reads give, in one statement: every sub-folder row
     // (current data, PARENT_ID appended) by parent and key; the files-node
     // totals of every folder (PARENT_ID first, then the files-node columns,
-    // then the least and greatest PARENT_NSLEFT and the wasted space) by
-    // parent; the file rows of a batch of folders by their index.
+    // then the least and greatest PARENT_NSLEFT, the wasted space and the
+    // count of files with an annotation) by parent; the file rows of a batch of folders by their index, with
+    // the wide text columns asked for (the others NULL).
     QString GetRangeChildFoldersQuery() const;
     QString GetRangeFilesNodeTotalsQuery() const;
-    QString GetFilesOfFoldersQuery(const QList<int>& pFolderIDs) const;
+    QString GetFilesOfFoldersQuery(const QList<int>& pFolderIDs,
+                                   TFileTextColumns pTexts = {fc_owner, fc_annotation}) const;
     // Totals of one class of a distribution; pIntervalCondition is the
     // class's condition on its column (the distribution builds it).
     QString GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,

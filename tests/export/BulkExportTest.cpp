@@ -4,6 +4,8 @@
 
 #include "BulkBranchReads.h"
 #include "ExportOptions.h"
+#include "FileCollectionHM.h"
+#include "FileDataHM.h"
 #include "FolderEnumerator.h"
 #include "HRMXMLExport.h"
 #include "OptionObjects.h"
@@ -49,6 +51,9 @@ struct TCase {
     bool Xml;
     bool Csv;
     bool Branch;
+    // The columns of the details list (owner and annotation among them),
+    // else the medium's own (neither).
+    bool DetailsColumns = true;
 };
 
 QByteArray ReadAll(const QString& pPath)
@@ -100,6 +105,7 @@ protected:
             TMediaSettings settings(exporter->MediaType());
             settings.fIncludeHeader = false;
             settings.fIncludedObjectTypes = {htFolder, htFileCollection, htFile};
+            settings.fUseDetailsViewColumns = pCase.DetailsColumns;
             exporter->SetMediaSettings(settings);
             exporter->SetBulkReads(pBulk);
             written = exporter->Export(start, file, TRecursionLevel::AllFiles(), nullptr, nullptr);
@@ -108,6 +114,34 @@ protected:
         return QString::fromUtf8(ReadAll(file))
             .remove(QRegularExpression(QStringLiteral("<Date>[^<]*</Date>")))
             .toUtf8();
+    }
+
+    // Annotates a file of "d1" and, with blanks only, one of "d1/d11" in
+    // the database.
+    static void Annotate(TScannedTree& pScan)
+    {
+        pScan.Reload();
+        TFolderDataHM* d1 = Start(pScan, true);
+        ASSERT_NE(d1, nullptr);
+        d1->ExpandTreeNode(pScan.View(), nullptr, true, true);
+        TFolderDataHM* d11 = nullptr;
+        for (const auto& child : d1->LoadedChildren())
+            if (child->IsFolder() && child->GetName() == QLatin1String("d11"))
+                d11 = static_cast<TFolderDataHM*>(child.get());
+        ASSERT_NE(d11, nullptr);
+        INodeReads* reads = NodeReadsOf(pScan.Root());
+        ASSERT_NE(reads, nullptr);
+        const struct {
+            TFolderDataHM* Folder;
+            const char* Name;
+            const char* Note;
+        } notes[] = {{d1, "f1", "noted; \"here\""}, {d11, "g1", "  "}};
+        for (const auto& note : notes) {
+            TFileCollectionHM files(reads->NodeConnection(), note.Folder, 0, false, false, nullptr);
+            while (std::unique_ptr<TFileDataHM> file = files.GetNextFile())
+                if (file->GetName() == QLatin1String(note.Name))
+                    file->UpdateAnnotation(QString::fromUtf8(note.Note));
+        }
     }
 
     static TLevelsTree* fTree;
@@ -128,10 +162,12 @@ TEST_P(BulkExportTest, ABranchReadInBulkIsExportedAsOneLoadedOnDemand)
     every.HierarchicalObjectTypes.Include(htFile);
     TBulkBranchReads reads;
     ASSERT_TRUE(reads.Read(*scan.Top(), every));
+    Annotate(scan);
 
     const TCase cases[] = {{"CSV of every file, root", false, true, false},
                            {"CSV of every file, branch", false, true, true},
                            {"text of every file, branch", false, false, true},
+                           {"CSV without owner and annotation", false, true, false, false},
                            {"XML report, root", true, false, false},
                            {"XML report, branch", true, false, true}};
     for (const TCase& c : cases) {
@@ -146,6 +182,8 @@ TEST_P(BulkExportTest, ABranchReadInBulkIsExportedAsOneLoadedOnDemand)
     for (const char* name : {"f1", "f2", "g1", "g2", "h", "k", "d111", "d12", "d13"})
         EXPECT_TRUE(csv.contains(name)) << name;
     EXPECT_FALSE(csv.contains("z.txt"));
+    EXPECT_TRUE(csv.contains(R"("noted; ""here""")")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains("g1\",") && csv.contains(",\"  \"\r\n")) << csv.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BulkExportTest, ::testing::Values(FIREBIRD, MY_SQL),

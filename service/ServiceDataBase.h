@@ -308,6 +308,9 @@ public:
         pc_UpdateNestedSetsForNewFolders1,
         pc_UpdateNestedSetsForNewFolders2,
         pc_UpdateNestedSetsForNewFolders3,
+        // The three shifts above as one statement that writes each moved
+        // row once (dialects with CASE).
+        pc_ShiftNestedSetsForNewFolders,
         pc_Count
     };
     TDBCommand& Command(TPreparedCommand which) { return *fCommands[which]; }

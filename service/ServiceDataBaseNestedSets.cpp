@@ -51,6 +51,17 @@ void TServiceDataBase::GetNestedSetsOfRoot(int, int& nsLeft, int& nsRight)
 void TServiceDataBase::ShiftNestedSets(int parentNSLeft, int parentNSRight, int count)
 {
     fThread->Invoke([&] {
+        if (fCommands[pc_ShiftNestedSetsForNewFolders]) {
+            TDBCommand& c = Command(pc_ShiftNestedSetsForNewFolders);
+            c.SetValue(0, parentNSRight + 1);
+            c.SetValue(1, count);
+            c.SetValue(2, count);
+            c.SetValue(3, parentNSRight + 1);
+            c.SetValue(4, parentNSRight);
+            c.SetValue(5, parentNSLeft);
+            ExecuteCommand(c, false, true);
+            return;
+        }
         // Lefts behind the parent's subtree, then the rights reaching past
         // it; only then the rights ending exactly at the parent's (step two
         // moved only numbers from R+1 on, so they are still found at R).

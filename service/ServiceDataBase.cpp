@@ -494,8 +494,8 @@ TDBRecordSetPtr TServiceDataBase::Send(bool rootConnection, const QString& sql, 
     TDBRecordSetPtr rows = keepPrepared ? c->ExecuteKept(sql, values, withRecords, &fRecordsAffected)
                                         : c->Execute(sql, values, withRecords, &fRecordsAffected);
     if (timer.elapsed() >= slowMs)
-        fprintf(stderr, "statement %lld ms, %d rows: %s\n", static_cast<long long>(timer.elapsed()),
-                fRecordsAffected, qPrintable(sql.left(300)));
+        fprintf(stderr, "statement %lld ms, %lld rows: %s\n", static_cast<long long>(timer.elapsed()),
+                static_cast<long long>(fRecordsAffected), qPrintable(sql.left(300)));
     return rows;
 }
 

@@ -285,8 +285,9 @@ void TServiceDataBase::SetFilesParentNSLeft()
     // Rows left without a number, by this scan or by one that ended before
     // its end: a read of the whole table, left out where none can be.
     if (!FilesAllNumbered() || fFileNumbers.ClearedFrom != std::numeric_limits<int>::max())
-        ExecuteStatement(GetRefreshStaleFilesParentNSLeftQuery(fDBType, prefix, std::numeric_limits<int>::max()),
-                         false, true, false, 2);
+        ExecuteStatement(
+            GetRefreshStaleFilesParentNSLeftQuery(fDBType, prefix, std::numeric_limits<int>::max()), false,
+            true, false, 2);
     SetFilesAllNumbered(true);
     if (ReportToEventLog())
         LogEvent(QStringLiteral("Updated files parent NS left values."), 4);

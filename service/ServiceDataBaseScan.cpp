@@ -244,7 +244,8 @@ void TServiceDataBase::BeforeScan(TCustomRootData* root, bool dropGUIIndexes)
         const bool empty = fThread->Invoke([&] {
             bool none = false;
             try {
-                OpenQuery(false, "SELECT MIN(FI_ID) FROM " + PrefixedTableName(tt_files, FullDataTablePreFix()),
+                OpenQuery(false,
+                          "SELECT MIN(FI_ID) FROM " + PrefixedTableName(tt_files, FullDataTablePreFix()),
                           true, false, 0);
                 none = RecordSetEmptyOrNull();
             } catch (const EOleException&) {

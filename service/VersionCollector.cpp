@@ -52,7 +52,8 @@ void TVersionCollector::Finish()
     fThread.join();
 }
 
-void TVersionCollector::Collect(const QString& connectionString, const QString& table, qint64 afterTransaction)
+void TVersionCollector::Collect(const QString& connectionString, const QString& table,
+                                qint64 afterTransaction)
 {
     try {
         TDBConnectionPtr connection = TDBConnection::Create(connectionString);

@@ -496,8 +496,9 @@ TEST(WriterTexts, FailedNestedSetShiftIsRolledBackAndNothingInserted)
     Recorded r(ORACLE);
     r.db->ShiftNestedSets(5, 9, 3);
     ASSERT_EQ(r.sent.size(), 1);
-    EXPECT_EQ(r.sent[0].SQL, "UPDATE T_12_FOLDERS SET NS_LEFT=NS_LEFT+(CASE WHEN NS_LEFT>=? THEN ? ELSE 0 END), "
-                             "NS_RIGHT=NS_RIGHT+? WHERE NS_RIGHT>=? or (NS_RIGHT=? and NS_LEFT<=?)");
+    EXPECT_EQ(r.sent[0].SQL,
+              "UPDATE T_12_FOLDERS SET NS_LEFT=NS_LEFT+(CASE WHEN NS_LEFT>=? THEN ? ELSE 0 END), "
+              "NS_RIGHT=NS_RIGHT+? WHERE NS_RIGHT>=? or (NS_RIGHT=? and NS_LEFT<=?)");
     EXPECT_EQ(r.sent[0].Values, QVariantList({10, 3, 3, 10, 9, 5}));
     // Without CASE: the lefts behind, the rights reaching past, the rights
     // ending at the parent's, in this order.

@@ -246,7 +246,7 @@ void TServiceDataBase::BeforeScan(TCustomRootData* root, bool dropGUIIndexes)
             try {
                 OpenQuery(false,
                           "SELECT MIN(FI_ID) FROM " + PrefixedTableName(tt_files, FullDataTablePreFix()),
-                          true, false, 0);
+                          false, false, 0);
                 none = RecordSetEmptyOrNull();
             } catch (const EOleException&) {
             }

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
@@ -480,8 +481,22 @@ TDBRecordSetPtr TServiceDataBase::Send(bool rootConnection, const QString& sql, 
     if (!c)
         throw EDBError(EDBError::StatementMessage("The database connection is not open.", sql, fTimeOut), -1,
                        "The database connection is not open.", sql, fTimeOut);
-    return keepPrepared ? c->ExecuteKept(sql, values, withRecords, &fRecordsAffected)
-                        : c->Execute(sql, values, withRecords, &fRecordsAffected);
+    // HM_STATEMENT_TIMES=MS writes every statement that took at least MS
+    // milliseconds to standard error, to see where a scan's time goes.
+    static const int slowMs = qEnvironmentVariableIsSet("HM_STATEMENT_TIMES")
+                                  ? qEnvironmentVariableIntValue("HM_STATEMENT_TIMES")
+                                  : -1;
+    if (slowMs < 0)
+        return keepPrepared ? c->ExecuteKept(sql, values, withRecords, &fRecordsAffected)
+                            : c->Execute(sql, values, withRecords, &fRecordsAffected);
+    QElapsedTimer timer;
+    timer.start();
+    TDBRecordSetPtr rows = keepPrepared ? c->ExecuteKept(sql, values, withRecords, &fRecordsAffected)
+                                        : c->Execute(sql, values, withRecords, &fRecordsAffected);
+    if (timer.elapsed() >= slowMs)
+        fprintf(stderr, "statement %lld ms, %lld rows: %s\n", static_cast<long long>(timer.elapsed()),
+                static_cast<long long>(fRecordsAffected), qPrintable(sql.left(300)));
+    return rows;
 }
 
 TDBRecordSetPtr TServiceDataBase::SendCommand(TDBCommand& command, bool withRecords)

@@ -3,6 +3,7 @@
 #include "CustomDataBase.h"
 #include "DBCommand.h"
 #include "DBSchema.h"
+#include "VersionCollector.h"
 #include "WriterRows.h"
 #include "WriterThread.h"
 
@@ -308,6 +309,9 @@ public:
         pc_UpdateNestedSetsForNewFolders1,
         pc_UpdateNestedSetsForNewFolders2,
         pc_UpdateNestedSetsForNewFolders3,
+        // The three shifts above as one statement that writes each moved
+        // row once (dialects with CASE).
+        pc_ShiftNestedSetsForNewFolders,
         pc_Count
     };
     TDBCommand& Command(TPreparedCommand which) { return *fCommands[which]; }
@@ -665,6 +669,11 @@ private:
     // the shift is committed.
     struct TFileNumbers;
     TFileNumbers KeepFileNumbersForShift(int first, int count);
+    // Whether this process knows that every row of the files table has its
+    // folder's number (see SetFilesParentNSLeft).
+    QString FilesTableKey() const;
+    bool FilesAllNumbered() const;
+    void SetFilesAllNumbered(bool numbered);
     void RaiseConnectFailure(int code, const QString& failedConnectionString);
 
     // The one place a statement meets the database (writer's thread only).
@@ -739,9 +748,13 @@ private:
         int CheckFrom = std::numeric_limits<int>::min();
         int ClearedFrom = std::numeric_limits<int>::max();
         bool Moved = false;
+        // The transaction that moved them (0: unknown).
+        qint64 MovedBy = 0;
     };
     bool fUpdateScanRunning = false;
     TFileNumbers fFileNumbers;
+    // Collects the old versions of the moved file rows beside the scan.
+    TVersionCollector fCollector;
     QString fConnectionString;
     QString fDataBaseName;
     TDBType fDBType = UNDEF;

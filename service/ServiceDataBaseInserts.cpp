@@ -472,6 +472,21 @@ void TServiceDataBase::PrepareCommands()
         c.Append("NS_RIGHT2", pt_Integer, 4);
         c.Append("NS_LEFT", pt_Integer, 4);
     }
+    if (fDBType != MS_ACCESS) {
+        // Rows behind the parent's subtree move both numbers in one write
+        // instead of two; the rights of the ancestors (reaching past the
+        // parent, or ending exactly at its right) move alone.
+        TDBCommand& c = make(pc_ShiftNestedSetsForNewFolders,
+                             "UPDATE " + folders +
+                                 " SET NS_LEFT=NS_LEFT+(CASE WHEN NS_LEFT>=? THEN ? ELSE 0 END), "
+                                 "NS_RIGHT=NS_RIGHT+? WHERE NS_RIGHT>=? or (NS_RIGHT=? and NS_LEFT<=?)");
+        c.Append("NS_LEFT1", pt_Integer, 4);
+        c.Append("NS_LEFT2", pt_Integer, 4);
+        c.Append("NS_RIGHT1", pt_Integer, 4);
+        c.Append("NS_RIGHT2", pt_Integer, 4);
+        c.Append("NS_RIGHT3", pt_Integer, 4);
+        c.Append("NS_LEFT3", pt_Integer, 4);
+    }
 
     // What a scan runs once per row or per folder stays prepared inside the
     // transaction of a write batch instead of being prepared for every run.

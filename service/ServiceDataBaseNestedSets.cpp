@@ -7,7 +7,43 @@
 #include "Format.h"
 #include "SchemaSQL.h"
 
+#include <QMutex>
+#include <QSet>
+
 #include <algorithm>
+
+namespace {
+
+// The files tables of which this process knows that no row lacks its
+// folder's number: a table seen empty before a first scan, or one whose
+// end-of-scan repair went through, until a shift clears numbers in it.
+// Rows lose their numbers only through such a shift, and a scan that ended
+// without its end is repaired when the program starts again, so only the
+// first scan of a table in a process has to look for rows without a number.
+QMutex gNumberedLock;
+QSet<QString> gNumbered;
+
+} // namespace
+
+QString TServiceDataBase::FilesTableKey() const
+{
+    return DataConnectionString() + QLatin1Char('|') + FullDataTablePreFix();
+}
+
+bool TServiceDataBase::FilesAllNumbered() const
+{
+    const QMutexLocker lock(&gNumberedLock);
+    return gNumbered.contains(FilesTableKey());
+}
+
+void TServiceDataBase::SetFilesAllNumbered(bool numbered)
+{
+    const QMutexLocker lock(&gNumberedLock);
+    if (numbered)
+        gNumbered.insert(FilesTableKey());
+    else
+        gNumbered.remove(FilesTableKey());
+}
 
 // ---------------------------------------------------------------- reads
 
@@ -51,6 +87,17 @@ void TServiceDataBase::GetNestedSetsOfRoot(int, int& nsLeft, int& nsRight)
 void TServiceDataBase::ShiftNestedSets(int parentNSLeft, int parentNSRight, int count)
 {
     fThread->Invoke([&] {
+        if (fCommands[pc_ShiftNestedSetsForNewFolders]) {
+            TDBCommand& c = Command(pc_ShiftNestedSetsForNewFolders);
+            c.SetValue(0, parentNSRight + 1);
+            c.SetValue(1, count);
+            c.SetValue(2, count);
+            c.SetValue(3, parentNSRight + 1);
+            c.SetValue(4, parentNSRight);
+            c.SetValue(5, parentNSLeft);
+            ExecuteCommand(c, false, true);
+            return;
+        }
         // Lefts behind the parent's subtree, then the rights reaching past
         // it; only then the rights ending exactly at the parent's (step two
         // moved only numbers from R+1 on, so they are still found at R).
@@ -124,6 +171,9 @@ void TServiceDataBase::InsertFoldersOnUpdateScan(TFolderRows& folders, int paren
         if (!CommitTrans(true))
             throw EBaseDBException(
                 "The connection to the database was lost; the new folders were not numbered.", -1);
+        if (numbers.MovedBy != fFileNumbers.MovedBy)
+            fCollector.Start(DataConnectionString(), PrefixedTableName(tt_files, FullDataTablePreFix()),
+                             numbers.MovedBy);
         fFileNumbers = numbers;
         for (int i = 0; i < folders.size(); ++i) {
             // A lost connection ends the inserts; the reserved numbers stay
@@ -183,6 +233,19 @@ TServiceDataBase::TFileNumbers TServiceDataBase::KeepFileNumbersForShift(int fir
         sql = Format("UPDATE %s SET PARENT_NSLEFT=PARENT_NSLEFT+%d WHERE PARENT_NSLEFT>=%d",
                      {files, count, first});
         next.Moved = true;
+        if (fDBType == FIREBIRD && !fOffline) {
+            // The old versions of the moved rows can be collected once every
+            // transaction older than this one has ended.
+            // Without it they are collected by the scan's end instead.
+            try {
+                OpenQuery(false, QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE"), false, false,
+                          0);
+                if (!RecordSetEmptyOrNull())
+                    next.MovedBy = fRecordSet->Field(0).toLongLong();
+            } catch (const EOleException&) {
+            }
+            CloseRecordSet();
+        }
     } else if (first < next.ClearedFrom) {
         // Later shifts clear the numbers instead, each row at most once
         // however many shifts follow; rows behind an earlier clearing point
@@ -194,6 +257,7 @@ TServiceDataBase::TFileNumbers TServiceDataBase::KeepFileNumbersForShift(int fir
         if (next.ClearedFrom != std::numeric_limits<int>::max())
             sql += " and PARENT_NSLEFT<" + QString::number(next.ClearedFrom);
         next.ClearedFrom = first;
+        SetFilesAllNumbered(false);
     } else {
         return next;
     }
@@ -212,13 +276,19 @@ void TServiceDataBase::SetFilesParentNSLeft()
     // rows without a number or whose folder may have moved are compared, and
     // only those that differ are written.
     const QString prefix = FullDataTablePreFix();
+    // The comparison below reads the moved rows: their old versions are
+    // better collected beside the scan, if that has begun.
+    fCollector.Finish();
     if (fFileNumbers.CheckFrom != std::numeric_limits<int>::max())
         ExecuteStatement(GetRefreshStaleFilesParentNSLeftQuery(fDBType, prefix, fFileNumbers.CheckFrom),
                          false, true, false, 2);
     // Rows left without a number, by this scan or by one that ended before
-    // its end.
-    ExecuteStatement(GetRefreshStaleFilesParentNSLeftQuery(fDBType, prefix, std::numeric_limits<int>::max()),
-                     false, true, false, 2);
+    // its end: a read of the whole table, left out where none can be.
+    if (!FilesAllNumbered() || fFileNumbers.ClearedFrom != std::numeric_limits<int>::max())
+        ExecuteStatement(
+            GetRefreshStaleFilesParentNSLeftQuery(fDBType, prefix, std::numeric_limits<int>::max()), false,
+            true, false, 2);
+    SetFilesAllNumbered(true);
     if (ReportToEventLog())
         LogEvent(QStringLiteral("Updated files parent NS left values."), 4);
 }

@@ -237,6 +237,25 @@ void TServiceDataBase::BeforeScan(TCustomRootData* root, bool dropGUIIndexes)
     fUpdateScanRunning = false;
     fFileNumbers = {};
     InsertRoot(rootFolder, fBeginScanTime, true);
+    if (initial && !fOffline) {
+        // A first scan into an empty table writes every row with its
+        // folder's number; a table that cannot be read is left to the
+        // repair at the end of the next scan.
+        const bool empty = fThread->Invoke([&] {
+            bool none = false;
+            try {
+                OpenQuery(false,
+                          "SELECT MIN(FI_ID) FROM " + PrefixedTableName(tt_files, FullDataTablePreFix()),
+                          false, false, 0);
+                none = RecordSetEmptyOrNull();
+            } catch (const EOleException&) {
+            }
+            CloseRecordSet();
+            return none;
+        });
+        if (empty)
+            SetFilesAllNumbered(true);
+    }
     if (!initial) {
         const QString folders = PrefixedTableName(tt_folders, FullDataTablePreFix());
         const QString empty = fDBType == MS_ACCESS ? QStringLiteral("0") : QStringLiteral("null");

@@ -480,7 +480,7 @@ TEST(WriterTexts, FailedNestedSetShiftIsRolledBackAndNothingInserted)
 {
     for (TDBType d : {FIREBIRD, MY_SQL}) {
         Recorded r(d);
-        r.Fail = [](const QString& sql) { return sql.contains("WHERE NS_RIGHT=? and NS_LEFT<=?"); };
+        r.Fail = [](const QString& sql) { return sql.contains("NS_RIGHT=NS_RIGHT+?"); };
         TFolderRows folders(2);
         EXPECT_THROW(r.db->InsertFoldersOnUpdateScan(folders, 4), EBaseDBException);
         const QStringList sent = r.Statements();
@@ -492,15 +492,24 @@ TEST(WriterTexts, FailedNestedSetShiftIsRolledBackAndNothingInserted)
             << sent.join("\n").toStdString();
         EXPECT_FALSE(r.db->InTransaction());
     }
-    // The three statements, in order, with their values.
+    // One statement that writes each moved row once, with its values.
     Recorded r(ORACLE);
     r.db->ShiftNestedSets(5, 9, 3);
-    ASSERT_EQ(r.sent.size(), 3);
-    EXPECT_EQ(r.sent[0].SQL, "UPDATE T_12_FOLDERS SET NS_LEFT=NS_LEFT+? WHERE NS_LEFT>=?");
-    EXPECT_EQ(r.sent[0].Values, QVariantList({3, 10}));
-    EXPECT_EQ(r.sent[1].SQL, "UPDATE T_12_FOLDERS SET NS_RIGHT=NS_RIGHT+? WHERE NS_RIGHT>=?");
-    EXPECT_EQ(r.sent[1].Values, QVariantList({3, 10}));
-    EXPECT_EQ(r.sent[2].Values, QVariantList({3, 9, 5}));
+    ASSERT_EQ(r.sent.size(), 1);
+    EXPECT_EQ(r.sent[0].SQL,
+              "UPDATE T_12_FOLDERS SET NS_LEFT=NS_LEFT+(CASE WHEN NS_LEFT>=? THEN ? ELSE 0 END), "
+              "NS_RIGHT=NS_RIGHT+? WHERE NS_RIGHT>=? or (NS_RIGHT=? and NS_LEFT<=?)");
+    EXPECT_EQ(r.sent[0].Values, QVariantList({10, 3, 3, 10, 9, 5}));
+    // Without CASE: the lefts behind, the rights reaching past, the rights
+    // ending at the parent's, in this order.
+    Recorded access(MS_ACCESS);
+    access.db->ShiftNestedSets(5, 9, 3);
+    ASSERT_EQ(access.sent.size(), 3);
+    EXPECT_TRUE(access.sent[0].SQL.endsWith("SET NS_LEFT=NS_LEFT+? WHERE NS_LEFT>=?"));
+    EXPECT_EQ(access.sent[0].Values.mid(0, 2), QVariantList({3, 10}));
+    EXPECT_TRUE(access.sent[1].SQL.endsWith("SET NS_RIGHT=NS_RIGHT+? WHERE NS_RIGHT>=?"));
+    EXPECT_EQ(access.sent[1].Values.mid(0, 2), QVariantList({3, 10}));
+    EXPECT_EQ(access.sent[2].Values.mid(0, 3), QVariantList({3, 9, 5}));
 }
 
 TEST(WriterTexts, AncestorTotalsStatement)

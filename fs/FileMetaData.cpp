@@ -399,9 +399,15 @@ QString TMetaDataCache::GetMetaData(const QString& pFullPath, TViewType pViewTyp
     if (pAllowAsyncCalculation && SlowMetaDataColumns().Contains(pViewType)) {
         TWorkerThreadPool& pool = GlobalWorkerThreadPool();
         const auto itemClass = TWorkItemClass::Of<TQueryShellInformationWorkItem>();
-        if (!pool.ContainsWorkItem(qintptr(this), qintptr(pViewType), itemClass))
-            pool.AddWorkItem(
-                TQueryShellInformationWorkItem::Create(pFullPath, PresenterLink(), pViewType, qintptr(this)));
+        // A worker takes an item off the queue at once, so the queue alone
+        // does not tell that the column is being computed.
+        const auto queued = fQueued.constFind(pViewType);
+        const bool outstanding = queued != fQueued.cend() && !queued->expired();
+        if (!outstanding && !pool.ContainsWorkItem(qintptr(this), qintptr(pViewType), itemClass)) {
+            auto item = TQueryShellInformationWorkItem::Create(pFullPath, PresenterLink(), pViewType, qintptr(this));
+            fQueued.insert(pViewType, item);
+            pool.AddWorkItem(item);
+        }
         return CalculatingText();
     }
     value = QueryFileMetaDataText(pFullPath, pViewType);

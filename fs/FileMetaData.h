@@ -4,6 +4,7 @@
 #include "ViewTypes.h"
 #include "WorkItem.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -65,6 +66,11 @@ class TMetaDataCache : public TCustomMetaDataCache {
 public:
     QString GetMetaData(const QString& pFullPath, TViewType pViewType, bool pAllowAsyncCalculation,
                         bool pQueryDataIfNotCached) override;
+
+private:
+    // The item last queued per column: while the pool still holds it (queued,
+    // running or handing its text over) the column is not asked for again.
+    QHash<int, std::weak_ptr<IWorkItem>> fQueued;
 };
 
 // Computes one column of one file on a pool thread and hands the text to its

@@ -78,8 +78,9 @@ TEST_P(ConsistencyCheckTest, AVanishedSubtreeOfAnyDepthIsDatedDeleted)
                     {"file.txt"}),
               1);
     // One level per run where the engine updates level by level.
-    if (d == FIREBIRD)
+    if (d == FIREBIRD) {
         EXPECT_GT(item.ChildFlagRuns(), 101);
+    }
 }
 
 TEST_P(ConsistencyCheckTest, LiveFoldersBelowADeletedOneFollowInBoundedStatements)

@@ -85,8 +85,9 @@ TEST_F(FileMetaDataTest, DescriptionSources)
     const QString commented = TestEnv::writeFile(dir + "/c.txt", "c");
     const QByteArray comment = "what it is";
     if (::setxattr(QFile::encodeName(commented).constData(), "user.xdg.comment", comment.constData(),
-                   size_t(comment.size()), 0) == 0)
+                   size_t(comment.size()), 0) == 0) {
         EXPECT_EQ(QueryFileMetaDataText(commented, vt_Description), "what it is");
+    }
     const QString doc = dir + "/memo.doc";
     ASSERT_TRUE(OlePropertySet::WriteSummaryProperties(doc, {{2, QStringLiteral("Memo title")}}));
     EXPECT_EQ(QueryFileMetaDataText(doc, vt_Description), "Memo title");

@@ -126,8 +126,9 @@ TEST_P(TGatewayWithAgent, ARootAddedWithScanNowIsScannedAndDeletedWithoutTrace)
     const QString prefix = PrefixOf(id);
     EXPECT_TRUE(db->DeleteRoot(id, prefix, false));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ROOTS"), 0);
-    if (db->TableExists("EVENTLOG"))
+    if (db->TableExists("EVENTLOG")) {
         EXPECT_EQ(Count("SELECT COUNT(*) FROM EVENTLOG WHERE ROOT_ID=?", {id}), 0);
+    }
     for (const char* t : {"_FOLDERS", "_FILES", "_FolderVersion", "_FileVersion"})
         EXPECT_FALSE(db->TableExists(prefix + t)) << t;
 }

@@ -225,8 +225,9 @@ TEST_P(TGatewayTest, BackgroundStatementsRunAtOnceOnFirebirdAndInAutomatedRuns)
     bool called = false;
     db->ExecuteFireAndForgetQuery("UPDATE ROOTS SET SCANHOUR=7 WHERE ROOT_ID=" + QString::number(id), false,
                                   [&](TSQLQueryWorkItem*) { called = true; });
-    if (GetParam() == FIREBIRD)
+    if (GetParam() == FIREBIRD) {
         EXPECT_TRUE(called);
+    }
     db->WaitForFireAndForgetQueries();
     EXPECT_TRUE(called);
     EXPECT_EQ(Value("SELECT SCANHOUR FROM ROOTS WHERE ROOT_ID=?", {id}).toInt(), 7);

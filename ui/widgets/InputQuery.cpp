@@ -206,7 +206,7 @@ int TSingleControlDialog::Show()
         cancel = new QPushButton(QStringLiteral("Cancel"), fDialog);
         QObject::connect(cancel, &QPushButton::clicked, fDialog, &QDialog::reject);
     }
-    const auto place = [=] {
+    const auto place = [=, this] {
         const int w = fDialog->width(), h = fDialog->height();
         fControl->setGeometry(promptLeft, fControl->y(), w - 2 * promptLeft, h - fControl->y() - buttonHeight - 28);
         if (commit)

@@ -99,7 +99,7 @@ struct TCallCase {
     QVariantList Arguments;
     const char* Error; // empty: success
     QVariant Result;   // invalid: not checked
-    QString Message;   // empty: not checked
+    QString Message = QString(); // empty: not checked
 };
 
 void RunCases(const std::function<QDBusMessage(const QString&, const QVariantList&)>& pCall,
@@ -111,13 +111,15 @@ void RunCases(const std::function<QDBusMessage(const QString&, const QVariantLis
         const QDBusMessage reply = pCall(QString::fromUtf8(c.Member), c.Arguments);
         if (*c.Error) {
             EXPECT_EQ(reply.errorName(), QString::fromUtf8(c.Error)) << reply.errorMessage().toStdString();
-            if (!c.Message.isEmpty())
+            if (!c.Message.isEmpty()) {
                 EXPECT_EQ(reply.errorMessage(), c.Message);
+            }
             continue;
         }
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        if (c.Result.isValid())
+        if (c.Result.isValid()) {
             EXPECT_EQ(ValueOf(reply), c.Result);
+        }
     }
 }
 

@@ -117,8 +117,9 @@ TEST_F(Progress, DialogShowsOnlyForLongWorkNotAlreadyPastHalf)
         if (c.stepAfterDelay)
             dialog.StepBy(c.stepAfterDelay);
         EXPECT_EQ(dialog.WindowShowing(), c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(dialog.Form()->windowModality(), Qt::ApplicationModal);
+        }
         dialog.Close();
         EXPECT_FALSE(dialog.WindowShowing());
         EXPECT_TRUE(dialog.DialogClosed());

@@ -16,6 +16,7 @@
 #include "MemoryNodeTree.h"
 #include "NodeReads.h"
 #include "OptionObjects.h"
+#include "OptionsTreeNodeHost.h"
 #include "PasswordMask.h"
 #include "RootList.h"
 #include "TextExport.h"
@@ -32,13 +33,8 @@
 
 namespace {
 
-class TBenchHost : public TDefaultTreeNodeHost {
+class TBenchHost : public TOptionsTreeNodeHost {
 public:
-    bool HasOptions() override { return true; }
-    TNodeRootInfo RootInfo(const TCustomRootData* root) override
-    {
-        return NodeRootInfoOf(const_cast<TCustomRootData*>(root));
-    }
     INodeTree* RootTree(const TCustomRootData*) override { return &View; }
     TMemoryNodeTree View;
 };

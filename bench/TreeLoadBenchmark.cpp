@@ -15,6 +15,7 @@
 #include "GUIDataBase.h"
 #include "MemoryNodeTree.h"
 #include "NodeReads.h"
+#include "OptionsTreeNodeHost.h"
 #include "PasswordMask.h"
 #include "RootList.h"
 #include "TreeNodeHost.h"
@@ -29,15 +30,6 @@
 #include <vector>
 
 namespace {
-
-class TBenchHost : public TDefaultTreeNodeHost {
-public:
-    bool HasOptions() override { return true; }
-    TNodeRootInfo RootInfo(const TCustomRootData* root) override
-    {
-        return NodeRootInfoOf(const_cast<TCustomRootData*>(root));
-    }
-};
 
 double Median(std::vector<double> values)
 {
@@ -57,7 +49,7 @@ int main(int argc, char* argv[])
     }
     const QString folder = QFileInfo(args[0]).canonicalFilePath();
     const QString cs = QTextStream(stdin).readLine().trimmed();
-    TBenchHost host;
+    TOptionsTreeNodeHost host;
     SetTreeNodeHost(&host);
     try {
         TGUIDataBase db(cs);

@@ -9,6 +9,7 @@
 #include "GUIDataBase.h"
 #include "MemoryNodeTree.h"
 #include "NodeReads.h"
+#include "OptionsTreeNodeHost.h"
 #include "RootList.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
@@ -21,13 +22,8 @@
 
 #include <memory>
 
-class TScannedTreeHost : public TDefaultTreeNodeHost {
+class TScannedTreeHost : public TOptionsTreeNodeHost {
 public:
-    bool HasOptions() override { return true; }
-    TNodeRootInfo RootInfo(const TCustomRootData* root) override
-    {
-        return NodeRootInfoOf(const_cast<TCustomRootData*>(root));
-    }
     INodeTree* RootTree(const TCustomRootData*) override { return &View; }
     TMemoryNodeTree View;
 };

@@ -2,6 +2,7 @@
 // compression, shell verbs, checked files and distributions, over a scanned
 // tree on each engine.
 #include "GatewayFixture.h"
+#include "OptionsTreeNodeHost.h"
 
 #include "FileAge.h"
 #include "FileCollectionHM.h"
@@ -17,13 +18,8 @@
 
 namespace {
 
-class TRecordingHost : public TDefaultTreeNodeHost {
+class TRecordingHost : public TOptionsTreeNodeHost {
 public:
-    bool HasOptions() override { return true; }
-    TNodeRootInfo RootInfo(const TCustomRootData* root) override
-    {
-        return NodeRootInfoOf(const_cast<TCustomRootData*>(root));
-    }
     TCheckState CheckStateByPath(const QString& path) override
     {
         return Checked.contains(path) ? TCheckState::csCheckedNormal : TCheckState::csUncheckedNormal;

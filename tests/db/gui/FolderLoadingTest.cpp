@@ -1,6 +1,7 @@
 // A scanned tree loaded as the GUI loads it: one level per expansion,
 // counts and totals from the database, and what a failed load leaves.
 #include "GatewayFixture.h"
+#include "OptionsTreeNodeHost.h"
 
 #include "ClipboardText.h"
 #include "DuplicateFileGroup.h"
@@ -27,13 +28,8 @@
 namespace {
 
 // A program with options: deleted rows are left out.
-class TLoadingHost : public TDefaultTreeNodeHost {
+class TLoadingHost : public TOptionsTreeNodeHost {
 public:
-    bool HasOptions() override { return true; }
-    TNodeRootInfo RootInfo(const TCustomRootData* root) override
-    {
-        return NodeRootInfoOf(const_cast<TCustomRootData*>(root));
-    }
     TCheckState CheckStateByPath(const QString& path) override
     {
         // The folder's entry is mixed; its files are checked.

@@ -6,6 +6,7 @@
 #include "CustomDataBase.h"
 #include "GUIDataBase.h"
 #include "NodeReads.h"
+#include "OptionsTreeNodeHost.h"
 #include "ProgressControl.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
@@ -106,13 +107,8 @@ private:
 
 // The nodes' environment of a program with options whose roots are shown in
 // one tree (none: no tree).
-class TShownRootHost : public TDefaultTreeNodeHost {
+class TShownRootHost : public TOptionsTreeNodeHost {
 public:
-    bool HasOptions() override { return true; }
-    TNodeRootInfo RootInfo(const TCustomRootData* root) override
-    {
-        return NodeRootInfoOf(const_cast<TCustomRootData*>(root));
-    }
     INodeTree* RootTree(const TCustomRootData*) override { return ShownTree; }
     INodeTree* ShownTree = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "DateUtils.h"
 
-#include "LocalTimeOffsets.h"
 #include "StringUtils.h"
 
 #include <QCoreApplication>
@@ -30,7 +29,11 @@ qint64 floorDiv(qint64 a, qint64 b)
 // The local time zone's offset from UTC in seconds at a UTC instant.
 int offsetAtUtc(qint64 unixSeconds)
 {
-    return LocalOffsetAtUtc(unixSeconds);
+    const time_t t = static_cast<time_t>(unixSeconds);
+    struct tm tmLocal;
+    if (!localtime_r(&t, &tmLocal))
+        return 0;
+    return static_cast<int>(tmLocal.tm_gmtoff);
 }
 
 // The offset that applies to a local wall-clock time given as seconds since

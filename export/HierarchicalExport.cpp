@@ -11,7 +11,6 @@
 #include "FolderDataHM.h"
 #include "FolderEnumerator.h"
 #include "GlobalOptions.h"
-#include "LocalTimeOffsets.h"
 #include "NodeReads.h"
 #include "OptionObjects.h"
 #include "ProgressControl.h"
@@ -183,7 +182,6 @@ bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
     }
     TKOVDiskSpaceGlobalOptions::BeginNoAsync();
     fFinalizationNeedsToBeCalled = true;
-    fTimeOffsets = std::make_unique<TLocalTimeOffsetCache>();
     fExportingRoot = RootOf(pRootFolder);
     if (fExportingRoot) {
         TRootStates state = fExportingRoot->StateBits();
@@ -220,7 +218,6 @@ void TBaseExport::EndExport(IHierarchicalElement*)
         return;
     fFinalizationNeedsToBeCalled = false;
     fBulkReads.reset();
-    fTimeOffsets.reset();
     if (fTransaction) {
         try {
             fTransaction->CommitTrans();

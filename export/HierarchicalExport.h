@@ -13,7 +13,6 @@
 
 class IKovProgressControl;
 class TBulkBranchReads;
-class TLocalTimeOffsetCache;
 class TCustomRootData;
 class TDBConnection;
 class TMediaSettings;
@@ -112,9 +111,6 @@ private:
     TCustomRootData* fExportingRoot = nullptr;
     std::shared_ptr<TDBConnection> fTransaction;
     std::unique_ptr<TBulkBranchReads> fBulkReads;
-    // The export converts every element's dates: their zone offsets are
-    // looked up once an hour of time.
-    std::unique_ptr<TLocalTimeOffsetCache> fTimeOffsets;
     bool fUseBulkReads = true;
     bool fCursorSet = false;
 };

@@ -299,7 +299,7 @@ TRootList& TOLEApplication::ConnectedRoots() const
     return *roots;
 }
 
-TMainForm& TOLEApplication::ShownSession() const
+TMainForm& TOLEApplication::ShownForm() const
 {
     TMainForm* form = Host()->Form();
     if (!form || !form->CurrentRoot() || !form->DirectoryTree())
@@ -309,14 +309,14 @@ TMainForm& TOLEApplication::ShownSession() const
 
 TDirTreeModel& TOLEApplication::ShownTree()
 {
-    TDirTreeModel& model = *ShownSession().DirectoryTree()->Model();
+    TDirTreeModel& model = *ShownForm().DirectoryTree()->Model();
     WatchTree(model);
     return model;
 }
 
 TBaseDataHM* TOLEApplication::ShownElement() const
 {
-    TMainForm& form = ShownSession();
+    TMainForm& form = ShownForm();
     if (TBaseDataHM* selected = form.SelectedTreeNodeData())
         return selected;
     if (TFolderDataHM* top = form.CurrentRoot()->GetRootFolder())
@@ -395,7 +395,7 @@ void TOLEApplication::ReloadRoots()
 
 QString TOLEApplication::ExportFile(const QString& pExportPath)
 {
-    ShownSession();
+    ShownForm();
     if (pExportPath.isEmpty())
         Fail(87, QStringLiteral("No export path has been passed."));
     return TPath::AddFileNameInFix(TSystem::ExpandEnvironmentStrings(pExportPath), Options().ExportFileNameInFix());
@@ -417,7 +417,7 @@ void TOLEApplication::XMLExport(const QString& ExportPath)
         const QString file = ExportFile(ExportPath);
         THRMXMLExport exporter;
         // The report holds the whole current root.
-        TBaseDataHM* top = ShownSession().CurrentRoot()->GetRootFolder();
+        TBaseDataHM* top = ShownForm().CurrentRoot()->GetRootFolder();
         WriteReport(exporter, top ? top : ShownElement(), file, true);
     });
 }
@@ -611,7 +611,7 @@ int TOLEApplication::FirstChildID(int ParentID)
         TBaseDataHM* element = tree.NodeData(node);
         // The folder's level is read as when the user opens its node.
         if (dynamic_cast<TFolderDataHM*>(element))
-            ShownSession().DirectoryTree()->DirTreeExpanding(node);
+            ShownForm().DirectoryTree()->DirTreeExpanding(node);
         if (const PVirtualNode child = tree.FirstChild(node))
             return IdOf(child);
         if (!element || !Options().property("OLEEnumerateSingleFiles").toBool())
@@ -656,7 +656,7 @@ int TOLEApplication::GetIdByPath(const QString& Path)
 
 int TOLEApplication::IdByPath(const QString& Path)
 {
-    TCustomRootData* root = ShownSession().CurrentRoot();
+    TCustomRootData* root = ShownForm().CurrentRoot();
     ShownTree();
     QString path = Path;
     if (!path.endsWith(QLatin1Char('/')))
@@ -669,7 +669,7 @@ int TOLEApplication::IdByPath(const QString& Path)
 
 QDBusVariant TOLEApplication::FolderInformation(int pId, int pInfoType, bool pPlain, TDateTime pTime)
 {
-    ShownSession();
+    ShownForm();
     const int infoType = AutomationValues::SmallCode(pInfoType, "InfoType");
     if (infoType < 0 || infoType > vt_Description)
         Fail(87, QStringLiteral("Unknown information type: %1").arg(infoType));
@@ -692,7 +692,7 @@ QDBusVariant TOLEApplication::FolderInformation(int pId, int pInfoType, bool pPl
             }
             earlier = std::move(copy);
         } else if (auto* files = dynamic_cast<TFileCollectionHM*>(element)) {
-            earlier = std::make_unique<TFileCollectionHM>(ShownSession().Database()->NativeConnection(),
+            earlier = std::make_unique<TFileCollectionHM>(ShownForm().Database()->NativeConnection(),
                                                           files->Folder(), pTime, true, false, filter);
         }
         if (earlier)
@@ -752,7 +752,7 @@ void TOLEApplication::ExpandToLevel(int EpandLevel)
 {
     Guard([&] {
         const int levels = AutomationValues::SmallCode(EpandLevel, "EpandLevel");
-        ShownSession().DirectoryTree()->ExpandSelectedNodeToLevel(levels < 0 ? 260 : levels);
+        ShownForm().DirectoryTree()->ExpandSelectedNodeToLevel(levels < 0 ? 260 : levels);
     });
 }
 
@@ -823,7 +823,7 @@ void TOLEApplication::EmailExport(const QString&, const QString&, const QString&
 
 void TOLEApplication::ExpandToSize(int EpandSize)
 {
-    Guard([&] { ShownSession().DirectoryTree()->ExpandSelectedNodeToSize(EpandSize); });
+    Guard([&] { ShownForm().DirectoryTree()->ExpandSelectedNodeToSize(EpandSize); });
 }
 
 void TOLEApplication::ExportAllFiles(const QString& ExportPath, bool AppendToFile)
@@ -838,7 +838,7 @@ void TOLEApplication::ExportAllFiles(const QString& ExportPath, bool AppendToFil
         if (files) {
             files->Reset();
         } else if (auto* folder = dynamic_cast<TFolderDataHM*>(element)) {
-            below = std::make_unique<TFileCollectionHM>(ShownSession().Database()->NativeConnection(), folder,
+            below = std::make_unique<TFileCollectionHM>(ShownForm().Database()->NativeConnection(), folder,
                                                         0, false, true, TreeNodeHost().SearchFilter());
             files = below.get();
         } else {
@@ -872,7 +872,7 @@ void TOLEApplication::FlushAllRootDirectories()
 QDBusVariant TOLEApplication::GetCaption(int ID)
 {
     return Guard([&] {
-        ShownSession();
+        ShownForm();
         // As the tree shows it: the caption with its value.
         return QDBusVariant(ElementOf(ID)->GetCaption(true, true));
     });
@@ -905,7 +905,7 @@ QDBusVariant TOLEApplication::DistributionValue(int pFolderId, int pIndex, QDBus
     auto* folder = dynamic_cast<TFolderDataHM*>(ElementOf(pFolderId));
     if (!folder)
         Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(pFolderId));
-    TGUIDataBase* database = ShownSession().Database()->DBAccess();
+    TGUIDataBase* database = ShownForm().Database()->DBAccess();
     // A class that cannot be read is no zero.
     if (!database || !database->FillDistribution(folder, pFileAges, 0))
         Fail(0, QStringLiteral("The distribution of \"%1\" cannot be read from the database.")
@@ -929,7 +929,7 @@ QDBusVariant TOLEApplication::GetHistoricalFolderInformation(int ID, int InfoTyp
                                                              const QString& TimeStamp)
 {
     return Guard([&] {
-        ShownSession();
+        ShownForm();
         if (ID == 0)
             Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(ID));
         // A file's values have no history of their own here.

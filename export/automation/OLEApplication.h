@@ -155,7 +155,7 @@ private:
     // The window's root list after the connection check; fails without.
     TRootList& ConnectedRoots() const;
     // The window with a root shown; fails without.
-    TMainForm& ShownSession() const;
+    TMainForm& ShownForm() const;
     // The directory tree of the window.
     TDirTreeModel& ShownTree();
     // What the user sees selected: the selected tree element, else the

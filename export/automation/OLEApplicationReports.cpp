@@ -9,7 +9,6 @@
 #include "GlobalOptionsHM.h"
 #include "MainForm.h"
 #include "OptionObjects.h"
-#include "Path.h"
 #include "PrinterExport.h"
 #include "PrinterHelpers.h"
 #include "ReportPrinter.h"
@@ -108,12 +107,6 @@ IExportable* ChartOf(TMainForm* form, TDiskSpaceManagementViewType pView)
     return dynamic_cast<IExportable*>(presenter.get());
 }
 
-// A file name made valid with the variables expanded.
-QString ReportFile(const QString& pExportPath)
-{
-    return TSystem::ExpandEnvironmentStrings(TPath::GetValidFilePath(pExportPath));
-}
-
 // The folder of the file must exist: a report goes nowhere else.
 void RequireFolder(const QString& pFile)
 {
@@ -144,7 +137,7 @@ void TOLEApplication::ExcelExport(const QString& ExportPath, const QString& Shee
     Guard([&] {
         // Without a path the workbook of the last Excel export is written again.
         TGlobalOptionsHM& options = Options();
-        ShownSession();
+        ShownForm();
         const QString file = ExportFile(ExportPath.isEmpty() ? options.fDefaultExcelExportFile : ExportPath);
         RequireFolder(file);
         options.fDefaultExcelExportFile = file;
@@ -216,7 +209,7 @@ void TOLEApplication::PDFExport(const QString& ExportPath, bool ExportFullBranch
         const QString file = ExportFile(ExportPath);
         RequireFolder(file);
         ApplyExportFlags(Options(), cmPrinter, ExportFullBranch, IncludeHeader, IncludeUnit);
-        if (!THRMPrinterExport::SaveTreeReportAsPDF(ShownElement(), ShownSession().CurrentRoot(), file))
+        if (!THRMPrinterExport::SaveTreeReportAsPDF(ShownElement(), ShownForm().CurrentRoot(), file))
             Fail(0, QStringLiteral("Error while exporting to file \"%1\".").arg(file));
     });
 }
@@ -230,7 +223,7 @@ void TOLEApplication::Print(bool ExportFullBranch, bool IncludeHeader, bool Incl
         if (printer.isEmpty())
             Fail(0, QStringLiteral("There is no default printer currently selected."));
         ApplyExportFlags(Options(), cmPrinter, ExportFullBranch, IncludeHeader, IncludeUnit);
-        if (!THRMReportPrinter::PrintTreeReport(element, ShownSession().CurrentRoot()))
+        if (!THRMReportPrinter::PrintTreeReport(element, ShownForm().CurrentRoot()))
             Fail(0, QStringLiteral("The report could not be printed on \"%1\".").arg(printer));
     });
 }
@@ -267,7 +260,7 @@ void TOLEApplication::ExportCharts(const QString& pExportPath, const QString& pC
     IExportable* chart = ChartOf(Host()->Form(), view);
     if (!chart)
         Lacks(NameOfView(view) + QStringLiteral(" chart"), QStringLiteral("ChartExport"));
-    ShownSession();
+    ShownForm();
     if (pExportPath.isEmpty())
         Fail(87, QStringLiteral("No export path has been passed."));
     const QString extension = QFileInfo(pExportPath).suffix().toLower();
@@ -281,7 +274,7 @@ void TOLEApplication::ExportCharts(const QString& pExportPath, const QString& pC
                                ? QString()
                                : QLatin1Char('.') + QFileInfo(pExportPath).suffix(),
                            pExportPath));
-    const QString file = ReportFile(pExportPath);
+    const QString file = ExportFile(pExportPath);
     RequireFolder(file);
     if (!chart->Export(TExportOptions::Create(file, TFileFilter::ffUndefined, pWidth, pHeight)))
         Fail(0, QStringLiteral("Error while exporting chart to file \"%1\".").arg(file));

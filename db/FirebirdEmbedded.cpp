@@ -52,16 +52,6 @@ bool LinkAtomically(const QString& target, const QString& path)
     return ::rename(FileNames::Encode(tmp).constData(), FileNames::Encode(path).constData()) == 0;
 }
 
-QString StatusText(const ISC_STATUS* status)
-{
-    QStringList lines;
-    const ISC_STATUS* p = status;
-    char buffer[1024];
-    while (fb_interpret(buffer, sizeof buffer, &p) > 0)
-        lines << QString::fromUtf8(buffer);
-    return lines.join("\n");
-}
-
 QString SqlText(QString text)
 {
     text.replace("'", "''");
@@ -110,6 +100,16 @@ void PrepareOnce()
 }
 
 } // namespace
+
+QString FirebirdStatusText(const std::intptr_t* status)
+{
+    QStringList lines;
+    const ISC_STATUS* p = status;
+    char buffer[1024];
+    while (fb_interpret(buffer, sizeof buffer, &p) > 0)
+        lines << QString::fromUtf8(buffer);
+    return lines.join("\n");
+}
 
 QString FirebirdAdministratorUser()
 {
@@ -171,7 +171,7 @@ void CreateFirebirdDatabase(const QString& file, const QString& user, const QStr
     const QByteArray text = sql.toUtf8();
     if (isc_dsql_execute_immediate(status, &db, &tr, 0, text.constData(), SQL_DIALECT_V6, nullptr)) {
         throw EBaseDBException(Format("Failed to create database \"%s\".", {file}) + "\r\n" +
-                                   StatusText(status) + "\r\n\r\n" +
+                                   FirebirdStatusText(status) + "\r\n\r\n" +
                                    "Firebird may not be installed properly on your system.",
                                isc_sqlcode(status));
     }

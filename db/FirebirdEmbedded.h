@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // Firebird files opened in-process. The GUI and the scan service open the
 // same file at once, so the engine runs in the shared-file mode from a
 // Firebird root folder of our own, prepared before the client library is
@@ -23,6 +25,10 @@ QString FirebirdLockFolder();
 // Runs once per process; later calls return at once. Raises
 // EConnectionFailedException when the engine is not installed.
 void PrepareFirebirdEnvironment();
+
+// The engine's message lines of a failed client library call's status
+// vector.
+QString FirebirdStatusText(const std::intptr_t* status);
 
 // Creates a new UTF8 database file (page size 8192) through the client
 // library, readable and writable by its owner and group only. Without a user

@@ -1,0 +1,134 @@
+#include "FirebirdRowFetch.h"
+
+#include "ConnectionString.h"
+#include "DBConnection.h"
+#include "DBExceptions.h"
+#include "FirebirdEmbedded.h"
+#include "TestEnv.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FirebirdRowFetchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = TestEnv::makeTempDir("rowfetch");
+        CreateFirebirdDatabase(folder + "/fetch.fdb");
+        db = TDBConnection::Create(FirebirdFileConnectionString(folder + "/fetch.fdb"));
+        db->Open();
+        db->Execute("CREATE TABLE T (K INTEGER, S SMALLINT, B BIGINT, D DOUBLE PRECISION, N NUMERIC(18,2), "
+                    "V VARCHAR(20), O VARCHAR(4) CHARACTER SET OCTETS)");
+        db->Execute("INSERT INTO T VALUES (1, -3, 9000000000, 45678.25, 12.34, ?, x'FF7A')",
+                    {QString::fromUtf8("a\"b;\xc3\xa9") + QChar(0xF7FF)});
+        db->Execute("INSERT INTO T VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL)");
+        db->Execute("INSERT INTO T VALUES (3, 0, -1, -0.5, -7.05, '', '')");
+    }
+    void TearDown() override
+    {
+        db.reset();
+        QDir(folder).removeRecursively();
+    }
+
+    QString folder;
+    TDBConnectionPtr db;
+};
+
+} // namespace
+
+// Every field comes back typed, with the value the Qt driver gives for it;
+// NULLs stay NULL, texts keep private-use characters, bytes that are no
+// UTF-8 become U+FFFD.
+TEST_F(FirebirdRowFetchTest, GivesTheDriversValuesTyped)
+{
+    const QString sql = "SELECT K, S, B, D, N, V, O, NULL FROM T ORDER BY K";
+    TFetchedRows fetched;
+    {
+        TFirebirdRowFetch fetch(*db);
+        fetched = fetch.Query(sql);
+    }
+    const std::vector<TFetchedRow>& rows = fetched.Rows;
+    ASSERT_EQ(rows.size(), 3u);
+    int r = 0;
+    for (auto qt = db->Query(sql); !qt->Eof(); qt->MoveNext(), ++r) {
+        ASSERT_EQ(rows[r].size(), 8u);
+        for (int i = 0; i < 8; ++i) {
+            const QVariant ours = FetchedValueVariant(rows[r][i], fetched.Types[i]);
+            const QVariant theirs = qt->Field(i);
+            EXPECT_EQ(ours.isNull(), theirs.isNull()) << r << "," << i;
+            EXPECT_EQ(ours.toString(), theirs.toString()) << r << "," << i;
+            if (!theirs.isNull()) {
+                EXPECT_EQ(ours.metaType(), theirs.metaType()) << r << "," << i;
+            }
+        }
+    }
+    EXPECT_EQ(std::get<qint32>(rows[0][1]), -3);
+    EXPECT_EQ(std::get<qint64>(rows[0][2]), 9000000000LL);
+    EXPECT_EQ(std::get<double>(rows[0][3]), 45678.25);
+    EXPECT_EQ(std::get<QString>(rows[0][5]), QString::fromUtf8("a\"b;\xc3\xa9") + QChar(0xF7FF));
+    EXPECT_EQ(std::get<QString>(rows[0][6]), QString(QChar(0xFFFD)) + 'z');
+    for (size_t i = 1; i < 8; ++i)
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(rows[1][i])) << i;
+    EXPECT_EQ(std::get<QString>(rows[2][5]), QString(""));
+}
+
+// A statement is prepared once and runs again with new parameters; an empty
+// result is no rows.
+TEST_F(FirebirdRowFetchTest, RunsAgainWithNewParameters)
+{
+    TFirebirdRowFetch fetch(*db);
+    const QString sql = "SELECT K FROM T WHERE K IN (?, ?) ORDER BY K";
+    const struct {
+        std::vector<qint64> params;
+        std::vector<qint32> keys;
+    } cases[] = {{{1, 3}, {1, 3}}, {{2, 2}, {2}}, {{7, -1}, {}}, {{3, 1}, {1, 3}}};
+    for (const auto& c : cases) {
+        std::vector<qint32> keys;
+        for (const TFetchedRow& row : fetch.Query(sql, c.params).Rows)
+            keys.push_back(std::get<qint32>(row.at(0)));
+        EXPECT_EQ(keys, c.keys) << c.params[0];
+    }
+    EXPECT_THROW(fetch.Query(sql, {1}), EBaseDBException);
+}
+
+// A failing statement raises the engine's message with the statement; the
+// fetch stays usable.
+TEST_F(FirebirdRowFetchTest, FailingStatementGivesTheEnginesMessage)
+{
+    TFirebirdRowFetch fetch(*db);
+    for (const QString& sql : {QStringLiteral("SELECT X FROM NO_SUCH_TABLE"),
+                               QStringLiteral("SELECT 1 / (K - 2) FROM T ORDER BY K")}) {
+        try {
+            fetch.Query(sql);
+            ADD_FAILURE() << qPrintable(sql);
+        } catch (const EDBError& e) {
+            EXPECT_FALSE(e.DriverText().isEmpty());
+            EXPECT_TRUE(e.Message().contains(sql)) << qPrintable(e.Message());
+            EXPECT_TRUE(e.DriverText().contains("NO_SUCH_TABLE") || e.DriverText().contains("divide"))
+                << qPrintable(e.DriverText());
+        }
+    }
+    EXPECT_EQ(fetch.Query("SELECT COUNT(*) FROM T").Rows.size(), 1u);
+    EXPECT_THROW(fetch.Query("UPDATE T SET K = 5"), EDBError); // read-only
+}
+
+// Every statement of one fetch sees the state committed when it began; a
+// connection inside its own transaction is not served.
+TEST_F(FirebirdRowFetchTest, SeesOneCommittedState)
+{
+    auto writer = TDBConnection::Create(db->ConnectionString());
+    writer->Open();
+    TFirebirdRowFetch fetch(*db);
+    writer->Execute("INSERT INTO T (K) VALUES (4)");
+    EXPECT_EQ(fetch.Query("SELECT K FROM T").Rows.size(), 3u);
+    EXPECT_EQ(TFirebirdRowFetch(*db).Query("SELECT K FROM T").Rows.size(), 4u);
+
+    db->BeginTrans();
+    EXPECT_FALSE(TFirebirdRowFetch::Serves(*db));
+    EXPECT_THROW(TFirebirdRowFetch{*db}, EBaseDBException);
+    db->RollbackTrans();
+    EXPECT_TRUE(TFirebirdRowFetch::Serves(*db));
+}

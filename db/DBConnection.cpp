@@ -314,6 +314,13 @@ TDBRecordSetPtr TDBConnection::Execute(const QString& sql, const QVariantList& p
     return std::make_shared<TDBRecordSet>(shared_from_this(), std::move(q));
 }
 
+std::shared_ptr<QSqlQuery> TDBConnection::ExecuteSelect(const QString& sql, const QVariantList& params)
+{
+    if (FTransactionLevel > 0 && !params.isEmpty())
+        return RunKept(sql, params);
+    return Run(sql, params, true);
+}
+
 void TDBConnection::ExecuteScript(const QString& script)
 {
     for (const QString& statement : SplitSQLScript(script))

@@ -63,6 +63,11 @@ public:
     // transaction it is prepared every time, as every other statement.
     TDBRecordSetPtr ExecuteKept(const QString& sql, const QVariantList& params, bool withRecords,
                                 qint64* recordsAffected);
+    // Runs a statement that returns rows and gives the driver's query before
+    // its first row, for readers that fetch the rows themselves (see
+    // FirebirdRowFetch.h); inside a transaction it stays prepared as with
+    // ExecuteKept. Finish the query on this thread when done.
+    std::shared_ptr<QSqlQuery> ExecuteSelect(const QString& sql, const QVariantList& params = {});
     // Runs a script statement by statement (see SQLScript.h).
     void ExecuteScript(const QString& script);
 

@@ -1,15 +1,15 @@
 #include "FirebirdRowFetch.h"
 
-#include "DBConnection.h"
 #include "DBExceptions.h"
 #include "FirebirdEmbedded.h"
 #include "Format.h"
 
 #include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlResult>
 
 #include <ibase.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -36,24 +36,23 @@ struct TSqlda {
     XSQLDA* Area = nullptr;
 };
 
-// A statement handle, dropped with it (also when its preparation failed).
-struct TStatementHandle {
-    TStatementHandle() = default;
-    ~TStatementHandle()
-    {
-        ISC_STATUS_ARRAY status = {};
-        if (Handle)
-            isc_dsql_free_statement(status, &Handle, DSQL_drop);
-    }
-    TStatementHandle(const TStatementHandle&) = delete;
-    TStatementHandle& operator=(const TStatementHandle&) = delete;
-    isc_stmt_handle Handle = 0;
-};
-
 [[noreturn]] void RaiseStatus(const ISC_STATUS* pStatus, const QString& pSql)
 {
     const QString text = FirebirdStatusText(pStatus);
     throw EDBError(EDBError::StatementMessage(text, pSql, 0), isc_sqlcode(pStatus), text, pSql, 0);
+}
+
+// The statement handle of an executed Firebird select; 0 when there is none.
+isc_stmt_handle StatementOf(const QSqlQuery& pQuery)
+{
+    if (!pQuery.isActive() || !pQuery.isSelect() || !pQuery.driver() || !pQuery.result())
+        return 0;
+    // Qt's Firebird driver gives the handle as its plain value type.
+    const QVariant handle = pQuery.result()->handle();
+    if (pQuery.driver()->dbmsType() != QSqlDriver::Interbase ||
+        handle.metaType() != QMetaType::fromType<isc_stmt_handle>())
+        return 0;
+    return *static_cast<const isc_stmt_handle*>(handle.constData());
 }
 
 double Scaled(qint64 pValue, short pScale)
@@ -80,76 +79,11 @@ QVariant FetchedValueVariant(const TFetchedValue& pValue, QMetaType pType)
 }
 
 struct TFirebirdRowFetch::TState {
-    isc_db_handle Database = 0;
-    isc_tr_handle Transaction = 0;
-    QHash<QString, std::shared_ptr<TStatement>> Statements;
-};
+    explicit TState(const QSqlQuery& pQuery) : Sql(pQuery.lastQuery()), Out(16) {}
 
-// One prepared statement: its column buffers are laid out once, its
-// parameters are whole numbers bound anew at every run.
-class TFirebirdRowFetch::TStatement {
-public:
-    TStatement(TState& pState, const QString& pSql) : fState(pState), fSql(pSql), fOut(16), fIn(1)
-    {
-        ISC_STATUS_ARRAY status = {};
-        if (isc_dsql_allocate_statement(status, &fState.Database, &fHandle.Handle))
-            RaiseStatus(status, fSql);
-        const QByteArray text = fSql.toUtf8();
-        if (isc_dsql_prepare(status, &fState.Transaction, &fHandle.Handle, 0, text.constData(),
-                             SQL_DIALECT_V6, fOut.Area))
-            RaiseStatus(status, fSql);
-        if (fOut.Area->sqld > fOut.Area->sqln) {
-            fOut.Resize(fOut.Area->sqld);
-            if (isc_dsql_describe(status, &fHandle.Handle, SQLDA_VERSION1, fOut.Area))
-                RaiseStatus(status, fSql);
-        }
-        if (isc_dsql_describe_bind(status, &fHandle.Handle, SQLDA_VERSION1, fIn.Area))
-            RaiseStatus(status, fSql);
-        if (fIn.Area->sqld > fIn.Area->sqln) {
-            fIn.Resize(fIn.Area->sqld);
-            if (isc_dsql_describe_bind(status, &fHandle.Handle, SQLDA_VERSION1, fIn.Area))
-                RaiseStatus(status, fSql);
-        }
-        LayOutColumns();
-        LayOutParameters();
-    }
-
-    TStatement(const TStatement&) = delete;
-    TStatement& operator=(const TStatement&) = delete;
-
-    TFetchedRows Run(const std::vector<qint64>& pParams)
-    {
-        if (pParams.size() != fParams.size())
-            throw EBaseDBException(Format("The statement takes %d parameters, not %d.\r\nSQL: %s",
-                                          {int(fParams.size()), int(pParams.size()), fSql}));
-        std::copy(pParams.begin(), pParams.end(), fParams.begin());
-        ISC_STATUS_ARRAY status = {};
-        if (isc_dsql_execute(status, &fState.Transaction, &fHandle.Handle, SQLDA_VERSION1,
-                             fParams.empty() ? nullptr : fIn.Area))
-            RaiseStatus(status, fSql);
-        TFetchedRows result{fTypes, {}};
-        std::vector<TFetchedRow>& rows = result.Rows;
-        const int columns = fOut.Area->sqld;
-        ISC_STATUS fetched;
-        while ((fetched = isc_dsql_fetch(status, &fHandle.Handle, SQLDA_VERSION1, fOut.Area)) == 0) {
-            TFetchedRow& row = rows.emplace_back(size_t(columns));
-            for (int i = 0; i < columns; ++i)
-                row[size_t(i)] = Value(fOut.Area->sqlvar[i]);
-        }
-        if (fetched != 100) {
-            ISC_STATUS_ARRAY closing = {};
-            isc_dsql_free_statement(closing, &fHandle.Handle, DSQL_close);
-            RaiseStatus(status, fSql);
-        }
-        if (isc_dsql_free_statement(status, &fHandle.Handle, DSQL_close))
-            RaiseStatus(status, fSql);
-        return result;
-    }
-
-private:
     void LayOutColumns()
     {
-        XSQLDA* out = fOut.Area;
+        XSQLDA* out = Out.Area;
         size_t size = 0;
         std::vector<size_t> offsets;
         for (int i = 0; i < out->sqld; ++i) {
@@ -157,59 +91,41 @@ private:
             switch (column.sqltype & ~1) {
             case SQL_VARYING:
             case SQL_TEXT:
-                fTypes.push_back(QMetaType::fromType<QString>());
+                Types.push_back(QMetaType::fromType<QString>());
                 break;
             case SQL_SHORT:
             case SQL_LONG:
-                fTypes.push_back(column.sqlscale < 0 ? QMetaType::fromType<double>()
-                                                     : QMetaType::fromType<int>());
+                Types.push_back(column.sqlscale < 0 ? QMetaType::fromType<double>()
+                                                    : QMetaType::fromType<int>());
                 break;
             case SQL_INT64:
-                fTypes.push_back(column.sqlscale < 0 ? QMetaType::fromType<double>()
-                                                     : QMetaType::fromType<qlonglong>());
+                Types.push_back(column.sqlscale < 0 ? QMetaType::fromType<double>()
+                                                    : QMetaType::fromType<qlonglong>());
                 break;
             case SQL_FLOAT:
             case SQL_DOUBLE:
             case SQL_D_FLOAT:
-                fTypes.push_back(QMetaType::fromType<double>());
+                Types.push_back(QMetaType::fromType<double>());
                 break;
             case SQL_NULL:
-                fTypes.emplace_back();
+                Types.emplace_back();
                 break;
             default:
                 throw EBaseDBException(
                     Format("Column %d of the statement has a type (%d) that cannot be read "
                            "here.\r\nSQL: %s",
-                           {i + 1, int(column.sqltype & ~1), fSql}));
+                           {i + 1, int(column.sqltype & ~1), Sql}));
             }
             offsets.push_back(size);
             const size_t length = size_t(column.sqllen) + ((column.sqltype & ~1) == SQL_VARYING ? 2 : 0);
             size += (length + 7) / 8 * 8;
         }
-        fBuffer.assign(size / 8 + 1, 0);
-        fIndicators.assign(size_t(out->sqld) + 1, 0);
-        char* base = reinterpret_cast<char*>(fBuffer.data());
+        Buffer.assign(size / 8 + 1, 0);
+        Indicators.assign(size_t(out->sqld) + 1, 0);
+        char* base = reinterpret_cast<char*>(Buffer.data());
         for (int i = 0; i < out->sqld; ++i) {
             out->sqlvar[i].sqldata = base + offsets[size_t(i)];
-            out->sqlvar[i].sqlind = &fIndicators[size_t(i)];
-        }
-    }
-
-    void LayOutParameters()
-    {
-        XSQLDA* in = fIn.Area;
-        fParams.assign(size_t(in->sqld), 0);
-        fParamIndicators.assign(size_t(in->sqld) + 1, 0);
-        for (int i = 0; i < in->sqld; ++i) {
-            XSQLVAR& parameter = in->sqlvar[i];
-            // The engine converts a 64-bit whole number to the parameter's
-            // own type, and refuses one out of its range.
-            parameter.sqltype = SQL_INT64 | 1;
-            parameter.sqlscale = 0;
-            parameter.sqlsubtype = 0;
-            parameter.sqllen = sizeof(ISC_INT64);
-            parameter.sqldata = reinterpret_cast<ISC_SCHAR*>(&fParams[size_t(i)]);
-            parameter.sqlind = &fParamIndicators[size_t(i)];
+            out->sqlvar[i].sqlind = &Indicators[size_t(i)];
         }
     }
 
@@ -260,85 +176,51 @@ private:
         }
     }
 
-    TState& fState;
-    QString fSql;
-    TStatementHandle fHandle;
-    TSqlda fOut;
-    TSqlda fIn;
-    std::vector<quint64> fBuffer;
-    std::vector<short> fIndicators;
-    std::vector<qint64> fParams;
-    std::vector<short> fParamIndicators;
-    std::vector<QMetaType> fTypes;
+    QString Sql;
+    isc_stmt_handle Statement = 0;
+    TSqlda Out;
+    std::vector<quint64> Buffer;
+    std::vector<short> Indicators;
+    std::vector<QMetaType> Types;
 };
 
-namespace {
-
-// The attachment's handle of an open Firebird connection; 0 when there is
-// none.
-isc_db_handle AttachmentOf(const TDBConnection& pConnection)
+bool TFirebirdRowFetch::Serves(const QSqlQuery& pQuery)
 {
-    if (pConnection.DBType() != FIREBIRD || !pConnection.Connected() || pConnection.InTransaction())
-        return 0;
-    const QSqlDatabase db = pConnection.Database();
-    const QSqlDriver* driver = db.driver();
-    if (!driver)
-        return 0;
-    // Qt's Firebird driver gives the handle as its plain value type.
-    const QVariant handle = driver->handle();
-    if (db.driverName() != QLatin1String("QIBASE") ||
-        handle.metaType() != QMetaType::fromType<isc_db_handle>())
-        return 0;
-    return *static_cast<const isc_db_handle*>(handle.constData());
+    return StatementOf(pQuery) != 0;
 }
 
-} // namespace
-
-bool TFirebirdRowFetch::Serves(const TDBConnection& pConnection)
+TFirebirdRowFetch::TFirebirdRowFetch(const QSqlQuery& pQuery) : fState(std::make_unique<TState>(pQuery))
 {
-    return AttachmentOf(pConnection) != 0;
-}
-
-TFirebirdRowFetch::TFirebirdRowFetch(const TDBConnection& pConnection) : fState(std::make_unique<TState>())
-{
-    fState->Database = AttachmentOf(pConnection);
-    if (!fState->Database)
-        throw EBaseDBException("The connection cannot be read through the Firebird client library.");
-    static const char ReadSnapshot[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
+    fState->Statement = StatementOf(pQuery);
+    if (!fState->Statement)
+        throw EBaseDBException("The statement cannot be read through the Firebird client library.\r\nSQL: " +
+                               fState->Sql);
     ISC_STATUS_ARRAY status = {};
-    if (isc_start_transaction(status, &fState->Transaction, 1, &fState->Database, short(sizeof ReadSnapshot),
-                              ReadSnapshot))
-        throw EBaseDBException("The read transaction cannot be started:\r\n" + FirebirdStatusText(status),
-                               isc_sqlcode(status));
+    if (isc_dsql_describe(status, &fState->Statement, SQLDA_VERSION1, fState->Out.Area))
+        RaiseStatus(status, fState->Sql);
+    if (fState->Out.Area->sqld > fState->Out.Area->sqln) {
+        fState->Out.Resize(fState->Out.Area->sqld);
+        if (isc_dsql_describe(status, &fState->Statement, SQLDA_VERSION1, fState->Out.Area))
+            RaiseStatus(status, fState->Sql);
+    }
+    fState->LayOutColumns();
 }
 
-TFirebirdRowFetch::~TFirebirdRowFetch()
+TFirebirdRowFetch::~TFirebirdRowFetch() = default;
+
+TFetchedRows TFirebirdRowFetch::Fetch()
 {
-    // Statements go before their attachment's transaction ends; a read-only
-    // transaction has nothing to keep, so a failed commit is rolled back.
-    fState->Statements.clear();
+    TFetchedRows result{fState->Types, {}};
+    XSQLDA* out = fState->Out.Area;
+    const int columns = out->sqld;
     ISC_STATUS_ARRAY status = {};
-    if (fState->Transaction && isc_commit_transaction(status, &fState->Transaction)) {
-        ISC_STATUS_ARRAY rollback = {};
-        isc_rollback_transaction(rollback, &fState->Transaction);
+    ISC_STATUS fetched;
+    while ((fetched = isc_dsql_fetch(status, &fState->Statement, SQLDA_VERSION1, out)) == 0) {
+        TFetchedRow& row = result.Rows.emplace_back(size_t(columns));
+        for (int i = 0; i < columns; ++i)
+            row[size_t(i)] = TState::Value(out->sqlvar[i]);
     }
-}
-
-TFirebirdRowFetch::TStatement& TFirebirdRowFetch::Prepared(const QString& pSql)
-{
-    std::shared_ptr<TStatement>& statement = fState->Statements[pSql];
-    if (!statement) {
-        try {
-            statement = std::make_shared<TStatement>(*fState, pSql);
-        } catch (...) {
-            fState->Statements.remove(pSql);
-            throw;
-        }
-    }
-    return *statement;
-}
-
-TFetchedRows TFirebirdRowFetch::Query(const QString& pSql, const std::vector<qint64>& pParams)
-{
-    return Prepared(pSql).Run(pParams);
+    if (fetched != 100)
+        RaiseStatus(status, fState->Sql);
+    return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QVariant>
 
@@ -7,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-class TDBConnection;
+class QSqlQuery;
 
 // One field of a fetched row: NULL, a whole number as the engine describes
 // it (32 or 64 bits), a floating-point number (scaled numerics too) or a
@@ -26,44 +27,36 @@ struct TFetchedRows {
 // of its column's type.
 QVariant FetchedValueVariant(const TFetchedValue& pValue, QMetaType pType);
 
-// Rows read from a Firebird connection through the client library, on the
-// connection's own attachment: each field goes straight into its typed
-// value, without the driver's per-field variants and caches. Used for large
-// reads; everything else goes through the connection.
+// The rows of a statement that a Firebird connection prepared and executed
+// (in the connection's own transaction, so they show what its other reads
+// show), fetched through the client library on the statement's handle: each
+// field goes straight into its typed value, without the driver's per-field
+// variants and caches. For large reads; the query itself is not read
+// through Qt (finish it on its own thread when the rows are fetched).
 //
-// The reads run in a read-only snapshot transaction of their own, started by
-// the constructor and ended by the destructor: every statement sees the same
-// committed state, the one committed when the transaction began. A
-// connection inside a transaction of its own (whose writes only it sees) is
-// not served.
-//
-// Statements are prepared once and run again with new whole-number
-// parameters. The object may be handed to another thread, but only one
-// thread uses it at a time; the client library serialises the attachment's
-// calls with those the connection makes meanwhile.
+// The constructor runs on the query's thread; Fetch may run on another
+// thread while that one goes on (the client library serialises the calls on
+// one attachment), as long as the query is neither used nor finished until
+// Fetch returned.
 class TFirebirdRowFetch {
 public:
-    // Whether the connection can be read this way: an open Firebird
-    // connection outside a transaction.
-    static bool Serves(const TDBConnection& pConnection);
+    // Whether the query is an executed Firebird select whose rows can be
+    // fetched this way.
+    static bool Serves(const QSqlQuery& pQuery);
 
-    // Raises EBaseDBException when the connection is not served or the
-    // transaction cannot be started.
-    explicit TFirebirdRowFetch(const TDBConnection& pConnection);
+    // Describes the query's columns. Raises EBaseDBException when the query
+    // is not served or a column has a type it cannot read (dates, times,
+    // blobs, arrays, booleans).
+    explicit TFirebirdRowFetch(const QSqlQuery& pQuery);
     ~TFirebirdRowFetch();
     TFirebirdRowFetch(const TFirebirdRowFetch&) = delete;
     TFirebirdRowFetch& operator=(const TFirebirdRowFetch&) = delete;
 
-    // Every row of the statement in the order the engine gives them; "?"
-    // markers take the parameters in order. Raises EDBError with the
-    // engine's message when the statement fails, and EBaseDBException for a
-    // column type it cannot read (dates, times, blobs, arrays).
-    TFetchedRows Query(const QString& pSql, const std::vector<qint64>& pParams = {});
+    // Every row not yet read, in the order the engine gives them. Raises
+    // EDBError with the engine's message when a fetch fails.
+    TFetchedRows Fetch();
 
 private:
-    class TStatement;
     struct TState;
-    TStatement& Prepared(const QString& pSql);
-
     std::unique_ptr<TState> fState;
 };

@@ -12,7 +12,13 @@
 #include "SearchOptions.h"
 #include "TreeNodeHost.h"
 
+#include <QSqlDriver>
+#include <QSqlQuery>
+
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -31,11 +37,53 @@ private:
     const QVariantList& fValues;
 };
 
+// A typed row kept in memory, read as the nodes read a record set's row.
+class TFetchedFieldRow : public IFieldRow {
+public:
+    TFetchedFieldRow(const TFetchedRow& pValues, const std::vector<QMetaType>& pTypes)
+        : fValues(pValues), fTypes(pTypes)
+    {
+    }
+    bool HasRecord() const override { return true; }
+    QVariant Field(int pIndex) const override
+    {
+        return pIndex >= 0 && size_t(pIndex) < fValues.size() && size_t(pIndex) < fTypes.size()
+                   ? FetchedValueVariant(fValues[size_t(pIndex)], fTypes[size_t(pIndex)])
+                   : QVariant();
+    }
+    int FieldCount() const override { return int(fValues.size()); }
+
+private:
+    const TFetchedRow& fValues;
+    const std::vector<QMetaType>& fTypes;
+};
+
+// A whole number of a typed row; 0 for NULL or a text.
+qint64 WholeNumber(const TFetchedValue& pValue)
+{
+    if (const auto* v = std::get_if<qint32>(&pValue))
+        return *v;
+    if (const auto* v = std::get_if<qint64>(&pValue))
+        return *v;
+    if (const auto* v = std::get_if<double>(&pValue))
+        return qint64(*v);
+    return 0;
+}
+
 // The positions of FI_ID and PARENT_ID in the file select list.
 constexpr int FileKeyField = 11;
 constexpr int FileParentField = 14;
 // The position of the CD blocks' sum in a files-node totals row.
 constexpr int FilesNodeBlocksField = 5;
+// A batch holds the files of this many folders at most, and a few thousand
+// rows: the memory stays small and each statement finds its folders' rows
+// through the PARENT_ID index. Short folder lists were faster on embedded
+// Firebird than 64 or 256 folders a statement, although they take more
+// statements.
+constexpr qint64 FilesPerBatch = 5000;
+constexpr int FoldersPerBatch = 16;
+// Batches fetched ahead of the walk.
+constexpr size_t BatchesAhead = 2;
 
 } // namespace
 
@@ -77,13 +125,16 @@ protected:
         for (;;) {
             if (fOwnFiles) {
                 fFile = fOwnFiles->GetNextFile();
-            } else if (fNextRow < fRows.size()) {
-                const TValuesRow row(fRows[fNextRow++]);
+            } else if (fNextRow < fRows.Values.size()) {
+                const TValuesRow row(fRows.Values[fNextRow++]);
+                fFile = std::make_unique<TFileDataHM>(row, &fFolder);
+            } else if (fNextRow < fRows.Fetched.size()) {
+                const TFetchedFieldRow row(fRows.Fetched[fNextRow++], *fRows.Types);
                 fFile = std::make_unique<TFileDataHM>(row, &fFolder);
             }
             if (!fFile) {
                 fFiles = false;
-                fRows.clear();
+                fRows = TFileRows();
                 return false;
             }
             if (!fFilterFiles || fReads.fLevel.ShouldInclude(fFile.get()))
@@ -104,15 +155,117 @@ private:
     bool fFilterFiles;
     bool fStarted = false;
     std::unique_ptr<TFileCollectionHM> fOwnFiles;
-    std::vector<QVariantList> fRows;
+    TFileRows fRows;
     size_t fNextRow = 0;
     std::unique_ptr<TFileDataHM> fFile;
     IHierarchicalElement* fCurrent = nullptr;
 };
 
+// Fetches the rows of one batch's statement at a time on a thread of its
+// own, sorted by folder and key, while the walk writes the batch before.
+class TBulkBranchReads::TFetcher {
+public:
+    struct TBatch {
+        size_t First = 0;
+        size_t End = 0;
+        TBatchRows Rows;
+        std::exception_ptr Error;
+    };
+
+    TFetcher() : fThread([this] { Run(); }) {}
+    ~TFetcher()
+    {
+        {
+            const std::lock_guard lock(fMutex);
+            fStop = true;
+        }
+        fChanged.notify_all();
+        fThread.join();
+    }
+    TFetcher(const TFetcher&) = delete;
+    TFetcher& operator=(const TFetcher&) = delete;
+
+    // Starts on the batch's statement; the previous batch has been taken.
+    void Submit(std::unique_ptr<TFirebirdRowFetch> pFetch, const QList<int>& pIDs, size_t pFirst, size_t pEnd)
+    {
+        {
+            const std::lock_guard lock(fMutex);
+            fFetch = std::move(pFetch);
+            fIDs = pIDs;
+            fBatch = TBatch();
+            fBatch.First = pFirst;
+            fBatch.End = pEnd;
+            fBusy = true;
+        }
+        fChanged.notify_all();
+    }
+    // The batch submitted last, once fetched.
+    TBatch Take()
+    {
+        std::unique_lock lock(fMutex);
+        fChanged.wait(lock, [this] { return !fBusy; });
+        return std::move(fBatch);
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(fMutex);
+        for (;;) {
+            fChanged.wait(lock, [this] { return fStop || (fBusy && fFetch); });
+            if (fStop)
+                return;
+            std::unique_ptr<TFirebirdRowFetch> fetch = std::move(fFetch);
+            TBatch batch = std::move(fBatch);
+            const QList<int> ids = fIDs;
+            lock.unlock();
+            try {
+                TFetchedRows rows = fetch->Fetch();
+                auto types = std::make_shared<const std::vector<QMetaType>>(std::move(rows.Types));
+                for (int id : ids)
+                    batch.Rows[id].Types = types;
+                for (TFetchedRow& row : rows.Rows) {
+                    TFileRows& folder = batch.Rows[int(WholeNumber(row.at(FileParentField)))];
+                    folder.Types = types;
+                    folder.Fetched.push_back(std::move(row));
+                }
+                // Each folder's rows in key order, as its own statement gives them.
+                for (auto& [id, folder] : batch.Rows)
+                    std::stable_sort(folder.Fetched.begin(), folder.Fetched.end(),
+                                     [](const TFetchedRow& a, const TFetchedRow& b) {
+                                         return WholeNumber(a[FileKeyField]) < WholeNumber(b[FileKeyField]);
+                                     });
+            } catch (...) {
+                batch.Rows.clear();
+                batch.Error = std::current_exception();
+            }
+            fetch.reset();
+            lock.lock();
+            fBatch = std::move(batch);
+            fBusy = false;
+            fChanged.notify_all();
+        }
+    }
+
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    std::unique_ptr<TFirebirdRowFetch> fFetch;
+    QList<int> fIDs;
+    TBatch fBatch;
+    bool fBusy = false;
+    bool fStop = false;
+    std::thread fThread;
+};
+
 TBulkBranchReads::TBulkBranchReads() = default;
 
-TBulkBranchReads::~TBulkBranchReads() = default;
+TBulkBranchReads::~TBulkBranchReads()
+{
+    // The fetch ends before its query does, on this thread.
+    fFetcher.reset();
+    if (fPending)
+        fPending->finish();
+}
 
 bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, TFileTextColumns pFileTexts)
 {
@@ -132,18 +285,16 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
         fConnection = reads->NodeConnection();
         if (!fConnection || !fConnection->Connected())
             return false;
-        for (TDBRecordSetPtr rows = fConnection->Query(texts.GetRangeChildFoldersQuery(), {}); !rows->Eof();
-             rows->MoveNext()) {
-            QVariantList values = rows->Row();
+        fDirect = fConnection->DBType() == FIREBIRD &&
+                  fConnection->Database().driver()->dbmsType() == QSqlDriver::Interbase;
+        for (QVariantList& values : QueryRows(texts.GetRangeChildFoldersQuery())) {
             const int parent = values.takeLast().toInt();
             fChildRows[parent].push_back(std::move(values));
         }
         // PARENT_ID, the files-node columns, the least and greatest
         // PARENT_NSLEFT, the wasted space, the files with an annotation.
         bool oneLeftEach = true;
-        for (TDBRecordSetPtr rows = fConnection->Query(texts.GetRangeFilesNodeTotalsQuery(), {});
-             !rows->Eof(); rows->MoveNext()) {
-            const QVariantList row = rows->Row();
+        for (const QVariantList& row : QueryRows(texts.GetRangeFilesNodeTotalsQuery())) {
             const qsizetype count = row.size();
             const int left = row.at(count - 4).toInt();
             oneLeftEach = oneLeftEach && left == row.at(count - 3).toInt();
@@ -183,7 +334,42 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
     fLevel = pLevel;
     fFilter = filter;
     fFileTexts = pFileTexts;
+    if (fDirect) {
+        TFileTextColumns plain = fFileTexts;
+        plain.Exclude(fc_annotation);
+        fFilesStatement[0] = fTexts->GetFilesOfFoldersStatement(FoldersPerBatch, plain);
+        fFilesStatement[1] = fTexts->GetFilesOfFoldersStatement(FoldersPerBatch, fFileTexts);
+        fFetcher = std::make_unique<TFetcher>();
+        StartBatch(0);
+    }
     return true;
+}
+
+std::vector<QVariantList> TBulkBranchReads::QueryRows(const QString& pSql)
+{
+    std::vector<QVariantList> result;
+    if (fDirect) {
+        const std::shared_ptr<QSqlQuery> query = fConnection->ExecuteSelect(pSql);
+        TFetchedRows rows;
+        try {
+            rows = TFirebirdRowFetch(*query).Fetch();
+        } catch (...) {
+            query->finish();
+            throw;
+        }
+        query->finish();
+        result.reserve(rows.Rows.size());
+        for (const TFetchedRow& row : rows.Rows) {
+            QVariantList& values = result.emplace_back();
+            values.reserve(qsizetype(row.size()));
+            for (size_t i = 0; i < row.size(); ++i)
+                values.append(FetchedValueVariant(row[i], rows.Types[i]));
+        }
+        return result;
+    }
+    for (TDBRecordSetPtr rows = fConnection->Query(pSql, {}); !rows->Eof(); rows->MoveNext())
+        result.push_back(rows->Row());
+    return result;
 }
 
 bool TBulkBranchReads::Covers(const TFolderDataHM* pFolder) const
@@ -277,7 +463,7 @@ void TBulkBranchReads::Expand(TFolderDataHM& pFolder)
     pFolder.AdoptLoadedLevel(tree, std::move(read), true);
 }
 
-bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, std::vector<QVariantList>& pRows)
+bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, TFileRows& pRows)
 {
     const auto place = fPlace.find(pFolder.GetElementID());
     if (place == fPlace.end() || !fConnection)
@@ -286,7 +472,26 @@ bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, std::vector<QVari
         return true; // no files: nothing to read
     if (place->second < fBatchFirst)
         return false;
-    if (place->second >= fBatchEnd) {
+    if (fDirect) {
+        // Batches the walk passed by (folders it leaves out) are dropped.
+        while (place->second >= fBatchEnd) {
+            if (!fPending)
+                return false;
+            TFetcher::TBatch batch = fFetcher->Take();
+            fPending->finish();
+            fPending.reset();
+            fBatchFirst = batch.First;
+            fBatchEnd = batch.End;
+            fBatch = std::move(batch.Rows);
+            fNextFirst = batch.End;
+            // After a failed fetch the walk reads the rest on demand.
+            if (batch.Error)
+                fNextFirst = fOrder.size();
+            StartBatch(fNextFirst);
+        }
+        if (place->second < fBatchFirst)
+            return false;
+    } else if (place->second >= fBatchEnd) {
         try {
             ReadBatch(place->second);
         } catch (const std::exception&) {
@@ -302,41 +507,71 @@ bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, std::vector<QVari
     return true;
 }
 
+bool TBulkBranchReads::StartBatch(size_t pFirst)
+{
+    while (pFirst < fOrder.size() && fOrder[pFirst].second == 0)
+        ++pFirst;
+    if (pFirst >= fOrder.size())
+        return false;
+    QList<int> ids;
+    bool annotated = false;
+    const size_t end = BatchFolders(pFirst, ids, annotated);
+    // The statement has a marker for every folder of a full batch: a short
+    // batch repeats its last folder.
+    QVariantList params;
+    for (qsizetype i = 0; i < FoldersPerBatch; ++i)
+        params.append(ids.at(std::min(i, ids.size() - 1)));
+    std::shared_ptr<QSqlQuery> query;
+    try {
+        query = fConnection->ExecuteSelect(fFilesStatement[annotated ? 1 : 0], params);
+        auto fetch = std::make_unique<TFirebirdRowFetch>(*query);
+        fPending = std::move(query);
+        fFetcher->Submit(std::move(fetch), ids, pFirst, end);
+        return true;
+    } catch (const std::exception&) {
+        if (query)
+            query->finish();
+        return false;
+    }
+}
+
+size_t TBulkBranchReads::BatchFolders(size_t pFirst, QList<int>& pIDs, bool& pAnnotated) const
+{
+    qint64 files = 0;
+    size_t end = pFirst;
+    for (; end < fOrder.size() && files < FilesPerBatch && pIDs.size() < FoldersPerBatch; ++end) {
+        if (fOrder[end].second == 0)
+            continue;
+        pIDs.append(fOrder[end].first);
+        files += fOrder[end].second;
+        // Annotations are rare: the wide column is read only for batches
+        // that hold one.
+        if (fFileTexts.Contains(fc_annotation) && fAnnotated.count(fOrder[end].first))
+            pAnnotated = true;
+    }
+    return end;
+}
+
 void TBulkBranchReads::ReadBatch(size_t pFirst)
 {
-    // A few thousand rows at a time: the memory stays small and each
-    // statement finds its folders' rows through the PARENT_ID index. Short
-    // folder lists were faster on embedded Firebird than 64 or 256 folders
-    // a statement, although they take more statements.
-    constexpr qint64 BatchFiles = 5000;
-    constexpr int BatchFolders = 16;
     fBatch.clear();
     fBatchFirst = pFirst;
     QList<int> ids;
-    qint64 files = 0;
-    // Annotations are rare: the wide column is read only for batches that
-    // hold one.
+    bool annotated = false;
+    fBatchEnd = BatchFolders(pFirst, ids, annotated);
+    for (int id : ids)
+        fBatch[id];
     TFileTextColumns texts = fFileTexts;
-    texts.Exclude(fc_annotation);
-    size_t end = pFirst;
-    for (; end < fOrder.size() && files < BatchFiles && ids.size() < BatchFolders; ++end) {
-        if (fOrder[end].second == 0)
-            continue;
-        ids.append(fOrder[end].first);
-        files += fOrder[end].second;
-        fBatch[fOrder[end].first];
-        if (fFileTexts.Contains(fc_annotation) && fAnnotated.count(fOrder[end].first))
-            texts.Include(fc_annotation);
-    }
-    fBatchEnd = end;
+    if (!annotated)
+        texts.Exclude(fc_annotation);
     for (TDBRecordSetPtr rows = fConnection->Query(fTexts->GetFilesOfFoldersQuery(ids, texts), {});
          !rows->Eof(); rows->MoveNext()) {
         QVariantList values = rows->Row();
-        fBatch[values.at(FileParentField).toInt()].push_back(std::move(values));
+        fBatch[values.at(FileParentField).toInt()].Values.push_back(std::move(values));
     }
     // Each folder's rows in key order, as its own statement gives them.
-    for (auto& [id, folderRows] : fBatch)
-        std::stable_sort(folderRows.begin(), folderRows.end(),
+    for (auto& [id, folder] : fBatch)
+        std::stable_sort(folder.Values.begin(), folder.Values.end(),
                          [](const QVariantList& a, const QVariantList& b) {
                              return a.at(FileKeyField).toLongLong() < b.at(FileKeyField).toLongLong();
                          });

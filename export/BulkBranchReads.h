@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DBConnection.h"
+#include "FirebirdRowFetch.h"
 #include "FolderEnumerator.h"
 #include "FolderRangeTotals.h"
 #include "NodeQueryTexts.h"
@@ -30,6 +31,11 @@ class TSearchOptionCollectionHM;
 // It serves the full level of a scanned root's current data without a
 // filter; elsewhere (and for a folder the walk reaches out of the nested
 // sets' order) the walk loads on demand.
+//
+// On Firebird the connection runs the statements (in the export's
+// transaction, as every other read of it) and the rows come through the
+// client library, typed; a second thread fetches the next batch of file
+// rows while the walk writes the current one.
 class TBulkBranchReads {
 public:
     TBulkBranchReads();
@@ -58,14 +64,31 @@ public:
 
 private:
     class TChildren;
+    class TFetcher;
+    // A folder's file rows: as the connection's record set gave them, or
+    // typed from the client library (with their columns' types).
+    struct TFileRows {
+        std::vector<QVariantList> Values;
+        std::vector<TFetchedRow> Fetched;
+        std::shared_ptr<const std::vector<QMetaType>> Types;
+    };
+    using TBatchRows = std::unordered_map<int, TFileRows>;
     bool Covers(const TFolderDataHM* pFolder) const;
     void Expand(TFolderDataHM& pFolder);
     bool HasSubfolders(TFolderDataHM& pFolder) const;
     // The folder's file rows in key order, read with the batch it starts
     // when needed; false when its batch has gone (the walk then reads the
     // folder's own).
-    bool TakeFiles(const TFolderDataHM& pFolder, std::vector<QVariantList>& pRows);
+    bool TakeFiles(const TFolderDataHM& pFolder, TFileRows& pRows);
     void ReadBatch(size_t pFirst);
+    // Runs the statement of the batch that starts at the place, or of the
+    // next one with files, and has its rows fetched meanwhile; false when
+    // none is left or the statement failed.
+    bool StartBatch(size_t pFirst);
+    // The folders of the batch that starts at the place (those with files)
+    // and the place after it; whether one of them has annotated files.
+    size_t BatchFolders(size_t pFirst, QList<int>& pIDs, bool& pAnnotated) const;
+    std::vector<QVariantList> QueryRows(const QString& pSql);
 
     TFolderDataHM* fTop = nullptr;
     TCustomRootData* fRoot = nullptr;
@@ -74,6 +97,14 @@ private:
     const TSearchOptionCollectionHM* fFilter = nullptr;
     TFileTextColumns fFileTexts;
     std::unique_ptr<TFolderQueryTexts> fTexts;
+    // Whether the rows are fetched through the client library; the file
+    // statements (without and with the annotation) run prepared, the batch
+    // being fetched is the pending query's, and the batches that follow the
+    // current one start at fNextFirst.
+    bool fDirect = false;
+    QString fFilesStatement[2];
+    std::shared_ptr<QSqlQuery> fPending;
+    size_t fNextFirst = 0;
     // Sub-folder rows by PARENT_ID, in key order; files-node totals by
     // PARENT_ID. A folder's entries go when it is loaded.
     std::unordered_map<int, std::vector<QVariantList>> fChildRows;
@@ -88,5 +119,6 @@ private:
     // The batch read last: the places it covers and its rows by folder.
     size_t fBatchFirst = 0;
     size_t fBatchEnd = 0;
-    std::unordered_map<int, std::vector<QVariantList>> fBatch;
+    TBatchRows fBatch;
+    std::unique_ptr<TFetcher> fFetcher;
 };

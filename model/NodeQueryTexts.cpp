@@ -497,6 +497,16 @@ QString TFolderQueryTexts::GetFilesOfFoldersQuery(const QList<int>& pFolderIDs, 
     QStringList ids;
     for (int id : pFolderIDs)
         ids << QString::number(id);
+    return FilesOfFolders(ids, pTexts);
+}
+
+QString TFolderQueryTexts::GetFilesOfFoldersStatement(int pMarkers, TFileTextColumns pTexts) const
+{
+    return FilesOfFolders(QStringList(qsizetype(pMarkers), QStringLiteral("?")), pTexts);
+}
+
+QString TFolderQueryTexts::FilesOfFolders(const QStringList& ids, TFileTextColumns pTexts) const
+{
     // The engine hands over each text column at its declared width: columns
     // nobody reads are not fetched.
     QString columns = FileColumns(fScope, true);

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TSearchOptionCollectionHM;
 class TFolderDataHM;
@@ -147,6 +148,10 @@ public:
     QString GetRangeFilesNodeTotalsQuery() const;
     QString GetFilesOfFoldersQuery(const QList<int>& pFolderIDs,
                                    TFileTextColumns pTexts = {fc_owner, fc_annotation}) const;
+    // The same with a "?" marker for each folder's index, to be prepared
+    // once and run with batch after batch.
+    QString GetFilesOfFoldersStatement(int pMarkers,
+                                       TFileTextColumns pTexts = {fc_owner, fc_annotation}) const;
     // Totals of one class of a distribution; pIntervalCondition is the
     // class's condition on its column (the distribution builds it).
     QString GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,
@@ -160,6 +165,7 @@ private:
 
     QString FO() const;
     QString FI() const;
+    QString FilesOfFolders(const QStringList& ids, TFileTextColumns pTexts) const;
     QString FOV() const;
     QString FIV() const;
     QString T() const;

@@ -7,6 +7,7 @@
 #include "TestEnv.h"
 
 #include <QDir>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,15 @@ protected:
         QDir(folder).removeRecursively();
     }
 
+    // Every remaining row of the statement, fetched through the client library.
+    TFetchedRows Fetch(const QString& sql, const QVariantList& params = {})
+    {
+        const std::shared_ptr<QSqlQuery> query = db->ExecuteSelect(sql, params);
+        TFetchedRows rows = TFirebirdRowFetch(*query).Fetch();
+        query->finish();
+        return rows;
+    }
+
     QString folder;
     TDBConnectionPtr db;
 };
@@ -45,11 +55,7 @@ protected:
 TEST_F(FirebirdRowFetchTest, GivesTheDriversValuesTyped)
 {
     const QString sql = "SELECT K, S, B, D, N, V, O, NULL FROM T ORDER BY K";
-    TFetchedRows fetched;
-    {
-        TFirebirdRowFetch fetch(*db);
-        fetched = fetch.Query(sql);
-    }
+    const TFetchedRows fetched = Fetch(sql);
     const std::vector<TFetchedRow>& rows = fetched.Rows;
     ASSERT_EQ(rows.size(), 3u);
     int r = 0;
@@ -75,60 +81,60 @@ TEST_F(FirebirdRowFetchTest, GivesTheDriversValuesTyped)
     EXPECT_EQ(std::get<QString>(rows[2][5]), QString(""));
 }
 
-// A statement is prepared once and runs again with new parameters; an empty
-// result is no rows.
+// Inside a transaction the statement stays prepared and runs again with new
+// parameters; an empty result is no rows.
 TEST_F(FirebirdRowFetchTest, RunsAgainWithNewParameters)
 {
-    TFirebirdRowFetch fetch(*db);
+    db->BeginTrans();
     const QString sql = "SELECT K FROM T WHERE K IN (?, ?) ORDER BY K";
     const struct {
-        std::vector<qint64> params;
+        QVariantList params;
         std::vector<qint32> keys;
     } cases[] = {{{1, 3}, {1, 3}}, {{2, 2}, {2}}, {{7, -1}, {}}, {{3, 1}, {1, 3}}};
     for (const auto& c : cases) {
         std::vector<qint32> keys;
-        for (const TFetchedRow& row : fetch.Query(sql, c.params).Rows)
+        for (const TFetchedRow& row : Fetch(sql, c.params).Rows)
             keys.push_back(std::get<qint32>(row.at(0)));
-        EXPECT_EQ(keys, c.keys) << c.params[0];
+        EXPECT_EQ(keys, c.keys) << c.params[0].toInt();
     }
-    EXPECT_THROW(fetch.Query(sql, {1}), EBaseDBException);
+    db->CommitTrans();
 }
 
-// A failing statement raises the engine's message with the statement; the
-// fetch stays usable.
-TEST_F(FirebirdRowFetchTest, FailingStatementGivesTheEnginesMessage)
+// A statement that fails while its rows are fetched raises the engine's
+// message with the statement; the connection stays usable.
+TEST_F(FirebirdRowFetchTest, FailingFetchGivesTheEnginesMessage)
 {
-    TFirebirdRowFetch fetch(*db);
-    for (const QString& sql : {QStringLiteral("SELECT X FROM NO_SUCH_TABLE"),
-                               QStringLiteral("SELECT 1 / (K - 2) FROM T ORDER BY K")}) {
-        try {
-            fetch.Query(sql);
-            ADD_FAILURE() << qPrintable(sql);
-        } catch (const EDBError& e) {
-            EXPECT_FALSE(e.DriverText().isEmpty());
-            EXPECT_TRUE(e.Message().contains(sql)) << qPrintable(e.Message());
-            EXPECT_TRUE(e.DriverText().contains("NO_SUCH_TABLE") || e.DriverText().contains("divide"))
-                << qPrintable(e.DriverText());
-        }
+    const QString sql = QStringLiteral("SELECT 1 / (K - 2) FROM T ORDER BY K");
+    const std::shared_ptr<QSqlQuery> query = db->ExecuteSelect(sql);
+    try {
+        TFirebirdRowFetch(*query).Fetch();
+        ADD_FAILURE() << "no error";
+    } catch (const EDBError& e) {
+        EXPECT_TRUE(e.DriverText().contains("divide")) << qPrintable(e.DriverText());
+        EXPECT_TRUE(e.Message().contains(sql)) << qPrintable(e.Message());
     }
-    EXPECT_EQ(fetch.Query("SELECT COUNT(*) FROM T").Rows.size(), 1u);
-    EXPECT_THROW(fetch.Query("UPDATE T SET K = 5"), EDBError); // read-only
+    query->finish();
+    EXPECT_EQ(Fetch("SELECT COUNT(*) FROM T").Rows.size(), 1u);
+    // A query that has not run is not served.
+    const QSqlQuery idle;
+    EXPECT_FALSE(TFirebirdRowFetch::Serves(idle));
+    EXPECT_THROW(TFirebirdRowFetch{idle}, EBaseDBException);
 }
 
-// Every statement of one fetch sees the state committed when it began; a
-// connection inside its own transaction is not served.
-TEST_F(FirebirdRowFetchTest, SeesOneCommittedState)
+// The rows show what the connection's other reads show: inside its
+// transaction its own uncommitted rows and not those another connection
+// committed meanwhile.
+TEST_F(FirebirdRowFetchTest, SeesTheConnectionsState)
 {
     auto writer = TDBConnection::Create(db->ConnectionString());
     writer->Open();
-    TFirebirdRowFetch fetch(*db);
-    writer->Execute("INSERT INTO T (K) VALUES (4)");
-    EXPECT_EQ(fetch.Query("SELECT K FROM T").Rows.size(), 3u);
-    EXPECT_EQ(TFirebirdRowFetch(*db).Query("SELECT K FROM T").Rows.size(), 4u);
-
     db->BeginTrans();
-    EXPECT_FALSE(TFirebirdRowFetch::Serves(*db));
-    EXPECT_THROW(TFirebirdRowFetch{*db}, EBaseDBException);
+    db->Execute("INSERT INTO T (K) VALUES (5)");
+    writer->Execute("INSERT INTO T (K) VALUES (4)");
+    std::vector<qint32> keys;
+    for (const TFetchedRow& row : Fetch("SELECT K FROM T ORDER BY K").Rows)
+        keys.push_back(std::get<qint32>(row.at(0)));
+    EXPECT_EQ(keys, (std::vector<qint32>{1, 2, 3, 5}));
     db->RollbackTrans();
-    EXPECT_TRUE(TFirebirdRowFetch::Serves(*db));
+    EXPECT_EQ(Fetch("SELECT K FROM T").Rows.size(), 4u);
 }

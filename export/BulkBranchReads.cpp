@@ -291,6 +291,12 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
             const int parent = values.takeLast().toInt();
             fChildRows[parent].push_back(std::move(values));
         }
+        // Each folder's sub-folders in key order (sorted here: the engine
+        // sorts whole rows, wide texts and all, through temporary files).
+        for (auto& [parent, rows] : fChildRows)
+            std::sort(rows.begin(), rows.end(), [](const QVariantList& a, const QVariantList& b) {
+                return a.at(0).toInt() < b.at(0).toInt();
+            });
         // PARENT_ID, the files-node columns, the least and greatest
         // PARENT_NSLEFT, the wasted space, the files with an annotation.
         bool oneLeftEach = true;

@@ -478,8 +478,7 @@ QString TFolderQueryTexts::GetRangeChildFoldersQuery() const
 {
     return "SELECT " + SelectColumnList(tt_folders, true, fScope.Dialect, false, fScope.ClusterSize) +
            ",fo.PARENT_ID FROM " + FO() + " fo WHERE " + A(E(QStringLiteral("fo"), 0)) + "(fo.NS_LEFT > " +
-           QString::number(fScope.NSLeft) + " and fo.NS_LEFT <= " + QString::number(fScope.NSRight) +
-           ") ORDER BY fo.PARENT_ID, fo.FO_ID";
+           QString::number(fScope.NSLeft) + " and fo.NS_LEFT <= " + QString::number(fScope.NSRight) + ")";
 }
 
 QString TFolderQueryTexts::GetRangeFilesNodeTotalsQuery() const

@@ -139,7 +139,8 @@ public:
                                             const TSearchOptionCollectionHM* pSearchOptions) const;
     // An export's bulk reads of the branch below the folder, each the rows
     // the per-folder reads give, in one statement: every sub-folder row
-    // (current data, PARENT_ID appended) by parent and key; the files-node
+    // (current data, PARENT_ID appended; unordered, the reader sorts them
+    // by parent and key); the files-node
     // totals of every folder (PARENT_ID first, then the files-node columns,
     // then the least and greatest PARENT_NSLEFT, the wasted space and the
     // count of files with an annotation) by parent; the file rows of a batch of folders by their index, with

@@ -61,6 +61,26 @@ QString pad(int value, int width)
     return QString::number(value).rightJustified(width, '0');
 }
 
+// Appends the number with leading zeros to the width, without a text of its
+// own (dates of long lists are formatted by the hundred thousand).
+void appendPadded(QString& out, int value, int width)
+{
+    if (value < 0) {
+        out += pad(value, width);
+        return;
+    }
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = n; i < width; ++i)
+        out += QLatin1Char('0');
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
+}
+
 } // namespace
 
 bool IsLeapYear(int year)
@@ -203,7 +223,10 @@ namespace {
 
 class PatternWriter {
 public:
-    PatternWriter(TDateTime value, const TFormatSettings& fs) : fs(fs), f(DecodeDateTime(value)) {}
+    PatternWriter(TDateTime value, const TFormatSettings& fs) : fs(fs), f(DecodeDateTime(value))
+    {
+        out.reserve(32);
+    }
 
     void append(const QString& pattern, int depth)
     {
@@ -221,7 +244,7 @@ public:
                 int j = i + 1;
                 while (j < n && pattern[j] != c)
                     ++j;
-                out += pattern.mid(i + 1, j - i - 1);
+                out += QStringView(pattern).mid(i + 1, j - i - 1);
                 i = j < n ? j + 1 : n;
                 continue;
             }
@@ -244,7 +267,7 @@ public:
             case 'D': {
                 const int k = std::min(count, 6);
                 if (k <= 2)
-                    out += pad(f.Day, k);
+                    appendPadded(out, f.Day, k);
                 else if (k == 3)
                     out += fs.ShortDayNames.value(f.DayOfWeek - 1);
                 else if (k == 4)
@@ -258,7 +281,7 @@ public:
             }
             case 'M':
                 if (count <= 2)
-                    out += pad(f.Month, count);
+                    appendPadded(out, f.Month, count);
                 else if (count == 3)
                     out += fs.ShortMonthNames.value(f.Month - 1);
                 else
@@ -266,7 +289,10 @@ public:
                 i += count;
                 break;
             case 'Y':
-                out += count <= 2 ? pad(f.Year % 100, 2) : pad(f.Year, 4);
+                if (count <= 2)
+                    appendPadded(out, f.Year % 100, 2);
+                else
+                    appendPadded(out, f.Year, 4);
                 i += count;
                 break;
             case 'E':
@@ -283,20 +309,20 @@ public:
                     if (h == 0)
                         h = 12;
                 }
-                out += pad(h, std::min(count, 2));
+                appendPadded(out, h, std::min(count, 2));
                 i += count;
                 break;
             }
             case 'N':
-                out += pad(f.Minute, std::min(count, 2));
+                appendPadded(out, f.Minute, std::min(count, 2));
                 i += count;
                 break;
             case 'S':
-                out += pad(f.Second, std::min(count, 2));
+                appendPadded(out, f.Second, std::min(count, 2));
                 i += count;
                 break;
             case 'Z':
-                out += count <= 2 ? QString::number(f.MSec) : pad(f.MSec, 3);
+                appendPadded(out, f.MSec, count <= 2 ? 1 : 3);
                 i += count;
                 break;
             case 'T':

@@ -148,6 +148,28 @@ void TDateUtils::ClearShortDateFormatCache()
     gShortDateFormatSet = false;
 }
 
+namespace {
+
+// The pattern of a date and a time. Lists format every row with the same
+// one: the last one made is kept per thread and kind, and made anew when a
+// setting it comes from changed.
+QString DateAndTimePattern(bool pLong, const QString& pDate, const QString& pTime)
+{
+    struct TPattern {
+        QString Date, Time, Joined;
+    };
+    thread_local TPattern made[2];
+    TPattern& p = made[pLong ? 1 : 0];
+    if (p.Joined.isNull() || p.Date != pDate || p.Time != pTime) {
+        p.Date = pDate;
+        p.Time = pTime;
+        p.Joined = pDate + " " + pTime;
+    }
+    return p.Joined;
+}
+
+} // namespace
+
 QString TDateUtils::GetDateFormat(TDateFormat pDateFormat)
 {
     const TFormatSettings& fs = FormatSettings();
@@ -155,9 +177,9 @@ QString TDateUtils::GetDateFormat(TDateFormat pDateFormat)
     case dfDate:
         return GetShortDateFormat();
     case dfDateTimeShort:
-        return GetShortDateFormat() + " " + fs.ShortTimeFormat;
+        return DateAndTimePattern(false, GetShortDateFormat(), fs.ShortTimeFormat);
     case dfDateTimeLong:
-        return GetShortDateFormat() + " " + fs.LongTimeFormat;
+        return DateAndTimePattern(true, GetShortDateFormat(), fs.LongTimeFormat);
     case dfDateTimeISO:
         return GetShortDateFormat() + "T" + "hh:nn:ss";
     case dfTimeShort:

@@ -139,6 +139,29 @@ QString FormatFixed(double value, int decimals, const TFormatSettings& settings,
     // powers are exact doubles; a table spares pow's slow path per value.
     static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    // Whole numbers (sizes, counts) are written digit by digit: the same
+    // text without the intermediate ones.
+    if (decimals == 0 && std::fabs(value) < 9e15) {
+        const qint64 whole = qint64(std::round(value));
+        quint64 n = whole < 0 ? quint64(-whole) : quint64(whole);
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = char('0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        const bool group = thousands && !settings.ThousandSeparator.isNull();
+        QString r;
+        r.reserve(count + count / 3 + 1);
+        if (whole < 0)
+            r += QLatin1Char('-');
+        for (int i = count - 1; i >= 0; --i) {
+            r += QLatin1Char(digits[i]);
+            if (group && i > 0 && i % 3 == 0)
+                r += settings.ThousandSeparator;
+        }
+        return r;
+    }
     const double scale = Powers[decimals];
     double rounded = value;
     if (std::fabs(value) * scale < 9e15)

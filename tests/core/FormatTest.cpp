@@ -61,3 +61,35 @@ TEST(Format, MismatchAndMissingArgumentsRaise)
 }
 
 } // namespace
+
+// Whole numbers: halves away from zero, no sign on a zero, groups by three
+// with the setting's separator (none when it is null), large values exact.
+TEST(Format, FixedWholeNumbers)
+{
+    TFormatSettings none = TFormatSettings::Invariant();
+    none.ThousandSeparator = QChar();
+    const struct {
+        double value;
+        bool thousands;
+        const char* invariant;
+        const char* localised;
+        const char* ungrouped;
+    } cases[] = {
+        {0, true, "0", "0", "0"},
+        {-0.4, true, "0", "0", "0"},
+        {2.5, true, "3", "3", "3"},
+        {-2.5, true, "-3", "-3", "-3"},
+        {999, true, "999", "999", "999"},
+        {1234, true, "1,234", "1.234", "1234"},
+        {-1234567, true, "-1,234,567", "-1.234.567", "-1234567"},
+        {1234567, false, "1234567", "1234567", "1234567"},
+        {8999999999999999.0, true, "8,999,999,999,999,999", "8.999.999.999.999.999", "8999999999999999"},
+        {1e20, true, "100,000,000,000,000,000,000", "100.000.000.000.000.000.000", "100000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatFixed(c.value, 0, TFormatSettings::Invariant(), c.thousands), QString(c.invariant))
+            << c.value;
+        EXPECT_EQ(FormatFixed(c.value, 0, german(), c.thousands), QString(c.localised)) << c.value;
+        EXPECT_EQ(FormatFixed(c.value, 0, none, c.thousands), QString(c.ungrouped)) << c.value;
+    }
+}

@@ -134,6 +134,9 @@ protected:
             }
             if (!fFile) {
                 fFiles = false;
+                // Rows of the fetching thread are freed there.
+                if (fReads.fFetcher && !fRows.Fetched.empty())
+                    fReads.fSpent.push_back(std::move(fRows));
                 fRows = TFileRows();
                 return false;
             }
@@ -186,10 +189,13 @@ public:
     TFetcher& operator=(const TFetcher&) = delete;
 
     // Starts on the batch's statement; the previous batch has been taken.
-    void Submit(std::unique_ptr<TFirebirdRowFetch> pFetch, const QList<int>& pIDs, size_t pFirst, size_t pEnd)
+    // The spent rows are freed on the way.
+    void Submit(std::unique_ptr<TFirebirdRowFetch> pFetch, const QList<int>& pIDs, size_t pFirst, size_t pEnd,
+                std::vector<TFileRows>&& pSpent)
     {
         {
             const std::lock_guard lock(fMutex);
+            fSpent = std::move(pSpent);
             fFetch = std::move(pFetch);
             fIDs = pIDs;
             fBatch = TBatch();
@@ -218,7 +224,9 @@ private:
             std::unique_ptr<TFirebirdRowFetch> fetch = std::move(fFetch);
             TBatch batch = std::move(fBatch);
             const QList<int> ids = fIDs;
+            std::vector<TFileRows> spent = std::move(fSpent);
             lock.unlock();
+            spent.clear();
             try {
                 TFetchedRows rows = fetch->Fetch();
                 auto types = std::make_shared<const std::vector<QMetaType>>(std::move(rows.Types));
@@ -251,6 +259,7 @@ private:
     std::condition_variable fChanged;
     std::unique_ptr<TFirebirdRowFetch> fFetch;
     QList<int> fIDs;
+    std::vector<TFileRows> fSpent;
     TBatch fBatch;
     bool fBusy = false;
     bool fStop = false;
@@ -532,7 +541,8 @@ bool TBulkBranchReads::StartBatch(size_t pFirst)
         query = fConnection->ExecuteSelect(fFilesStatement[annotated ? 1 : 0], params);
         auto fetch = std::make_unique<TFirebirdRowFetch>(*query);
         fPending = std::move(query);
-        fFetcher->Submit(std::move(fetch), ids, pFirst, end);
+        fFetcher->Submit(std::move(fetch), ids, pFirst, end, std::move(fSpent));
+        fSpent.clear();
         return true;
     } catch (const std::exception&) {
         if (query)

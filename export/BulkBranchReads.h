@@ -104,6 +104,8 @@ private:
     bool fDirect = false;
     QString fFilesStatement[2];
     std::shared_ptr<QSqlQuery> fPending;
+    // File rows the walk is done with, freed by the fetching thread.
+    std::vector<TFileRows> fSpent;
     size_t fNextFirst = 0;
     // Sub-folder rows by PARENT_ID, in key order; files-node totals by
     // PARENT_ID. A folder's entries go when it is loaded.

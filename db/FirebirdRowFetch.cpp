@@ -60,6 +60,14 @@ double Scaled(qint64 pValue, short pScale)
     return double(pValue) / std::pow(10.0, -pScale);
 }
 
+// A whole-number column's value: scaled numerics as floating-point numbers.
+template <typename TStored, typename TWhole> TFetchedValue WholeValue(const XSQLVAR& pColumn)
+{
+    TStored v;
+    std::memcpy(&v, pColumn.sqldata, sizeof v);
+    return pColumn.sqlscale < 0 ? TFetchedValue(Scaled(v, pColumn.sqlscale)) : TFetchedValue(TWhole(v));
+}
+
 } // namespace
 
 QVariant FetchedValueVariant(const TFetchedValue& pValue, QMetaType pType)
@@ -142,24 +150,12 @@ struct TFirebirdRowFetch::TState {
         }
         case SQL_TEXT:
             return QString::fromUtf8(data, pColumn.sqllen);
-        case SQL_SHORT: {
-            ISC_SHORT v;
-            std::memcpy(&v, data, sizeof v);
-            return pColumn.sqlscale < 0 ? TFetchedValue(Scaled(v, pColumn.sqlscale))
-                                        : TFetchedValue(qint32(v));
-        }
-        case SQL_LONG: {
-            ISC_LONG v;
-            std::memcpy(&v, data, sizeof v);
-            return pColumn.sqlscale < 0 ? TFetchedValue(Scaled(v, pColumn.sqlscale))
-                                        : TFetchedValue(qint32(v));
-        }
-        case SQL_INT64: {
-            ISC_INT64 v;
-            std::memcpy(&v, data, sizeof v);
-            return pColumn.sqlscale < 0 ? TFetchedValue(Scaled(v, pColumn.sqlscale))
-                                        : TFetchedValue(qint64(v));
-        }
+        case SQL_SHORT:
+            return WholeValue<ISC_SHORT, qint32>(pColumn);
+        case SQL_LONG:
+            return WholeValue<ISC_LONG, qint32>(pColumn);
+        case SQL_INT64:
+            return WholeValue<ISC_INT64, qint64>(pColumn);
         case SQL_FLOAT: {
             float v;
             std::memcpy(&v, data, sizeof v);

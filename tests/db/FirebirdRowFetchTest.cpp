@@ -22,11 +22,12 @@ protected:
         db = TDBConnection::Create(FirebirdFileConnectionString(folder + "/fetch.fdb"));
         db->Open();
         db->Execute("CREATE TABLE T (K INTEGER, S SMALLINT, B BIGINT, D DOUBLE PRECISION, N NUMERIC(18,2), "
-                    "V VARCHAR(20), O VARCHAR(4) CHARACTER SET OCTETS)");
-        db->Execute("INSERT INTO T VALUES (1, -3, 9000000000, 45678.25, 12.34, ?, x'FF7A')",
+                    "V VARCHAR(20), O VARCHAR(4) CHARACTER SET OCTETS, C CHAR(3))");
+        db->Execute("INSERT INTO T VALUES (1, -3, 9000000000, 45678.25, 12.34, ?, x'FF7A', 'a')",
                     {QString::fromUtf8("a\"b;\xc3\xa9") + QChar(0xF7FF)});
-        db->Execute("INSERT INTO T VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL)");
-        db->Execute("INSERT INTO T VALUES (3, 0, -1, -0.5, -7.05, '', '')");
+        db->Execute("INSERT INTO T VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+        db->Execute("INSERT INTO T VALUES (3, 0, -1, -0.5, -7.05, '', '', '\xc3\xa9"
+                    "bc')");
     }
     void TearDown() override
     {
@@ -54,14 +55,14 @@ protected:
 // UTF-8 become U+FFFD.
 TEST_F(FirebirdRowFetchTest, GivesTheDriversValuesTyped)
 {
-    const QString sql = "SELECT K, S, B, D, N, V, O, NULL FROM T ORDER BY K";
+    const QString sql = "SELECT K, S, B, D, N, V, O, NULL, C FROM T ORDER BY K";
     const TFetchedRows fetched = Fetch(sql);
     const std::vector<TFetchedRow>& rows = fetched.Rows;
     ASSERT_EQ(rows.size(), 3u);
     int r = 0;
     for (auto qt = db->Query(sql); !qt->Eof(); qt->MoveNext(), ++r) {
-        ASSERT_EQ(rows[r].size(), 8u);
-        for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(rows[r].size(), 9u);
+        for (int i = 0; i < 9; ++i) {
             const QVariant ours = FetchedValueVariant(rows[r][i], fetched.Types[i]);
             const QVariant theirs = qt->Field(i);
             EXPECT_EQ(ours.isNull(), theirs.isNull()) << r << "," << i;
@@ -76,7 +77,7 @@ TEST_F(FirebirdRowFetchTest, GivesTheDriversValuesTyped)
     EXPECT_EQ(std::get<double>(rows[0][3]), 45678.25);
     EXPECT_EQ(std::get<QString>(rows[0][5]), QString::fromUtf8("a\"b;\xc3\xa9") + QChar(0xF7FF));
     EXPECT_EQ(std::get<QString>(rows[0][6]), QString(QChar(0xFFFD)) + 'z');
-    for (size_t i = 1; i < 8; ++i)
+    for (size_t i = 1; i < 9; ++i)
         EXPECT_TRUE(std::holds_alternative<std::monostate>(rows[1][i])) << i;
     EXPECT_EQ(std::get<QString>(rows[2][5]), QString(""));
 }

@@ -9,6 +9,7 @@
 #include "HTMLExport.h"
 #include "OptionObjects.h"
 #include "TextExport.h"
+#include "TreeTextExport.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@
 
 namespace {
 
-enum class TFormat { Text, Csv, StaticHtml, ExpandableHtml, Excel };
+enum class TFormat { Text, Csv, StaticHtml, ExpandableHtml, Excel, TreeText };
 
 // The report's folder rows: the folder's name (last path part) -> its
 // "Folders" cell.
@@ -79,6 +80,35 @@ protected:
         return nullptr;
     }
 
+    // The branch copied as tree text, whole: its captions line, then a line
+    // per folder.
+    TCounts TreeText(TFolderDataHM* pStart)
+    {
+        TMediaSettings settings(cmText);
+        settings.fIncludeHeader = false;
+        settings.SetListSeparator(QStringLiteral(";"));
+        settings.SetExportFullBranch(true);
+        QString text;
+        EXPECT_TRUE(TTreeTextExport::ExportNodeAsText(pStart, settings, nullptr, text, false));
+        const QString file = TestEnv::writeFile(fOut + "/tree.txt", text.toUtf8());
+        QList<QStringList> rows = PythonReaders::CsvRows(file, QStringLiteral(";"));
+        QFile::remove(file);
+        if (rows.isEmpty())
+            return {};
+        // Each caption is followed by the separator.
+        const QStringList captions = rows.takeFirst().mid(0, rows.isEmpty() ? 0 : rows.first().size());
+        const qsizetype count = captions.indexOf(ViewTypeCaption(vt_Folders, false));
+        const qsizetype name = captions.indexOf(ViewTypeCaption(vt_FullPath, false));
+        EXPECT_GE(count, 0);
+        EXPECT_GE(name, 0);
+        TCounts result;
+        // The files nodes' lines have no path.
+        for (const QStringList& row : rows)
+            if (count >= 0 && name >= 0 && row.size() == captions.size() && !row[name].isEmpty())
+                result[LastPart(row[name])] = row[count].trimmed();
+        return result;
+    }
+
     // The report of the folder's branch (its folders' rows) read back.
     TCounts Report(TFormat pFormat, TFolderDataHM* pStart, bool pBulk)
     {
@@ -105,6 +135,8 @@ protected:
             exporter = std::make_unique<TExcelExport>("Folders");
             file += ".xlsx";
             break;
+        case TFormat::TreeText:
+            return TreeText(pStart);
         }
         TMediaSettings settings(exporter->MediaType());
         settings.fIncludeHeader = false;
@@ -196,10 +228,14 @@ TEST_F(SubFolderCountTest, EveryReportShowsTheLiveSubFolderCountOfEachFolder)
                    {"CSV", TFormat::Csv},
                    {"static HTML", TFormat::StaticHtml},
                    {"expandable HTML", TFormat::ExpandableHtml},
-                   {"Excel", TFormat::Excel}};
+                   {"Excel", TFormat::Excel},
+                   {"tree text", TFormat::TreeText}};
     for (const auto& format : formats) {
         for (bool branch : {false, true}) {
             for (bool bulk : {true, false}) {
+                // The tree text walks the window's tree: it has no bulk reads.
+                if (format.Format == TFormat::TreeText && !bulk)
+                    continue;
                 SCOPED_TRACE(std::string(format.Name) + (branch ? ", branch a" : ", root") +
                              (bulk ? ", read in bulk" : ", loaded on demand"));
                 // Freshly loaded: no count read before the export.

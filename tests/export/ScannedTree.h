@@ -32,7 +32,7 @@ class TScannedTree {
 public:
     // Scans the folder; Error() tells what went wrong (the tree is then empty).
     // On MariaDB without a server, Unavailable() tells why.
-    explicit TScannedTree(const QString& pFolder, TDBType pEngine = FIREBIRD) : fFolder(pFolder)
+    explicit TScannedTree(const QString& pFolder, TDBType pEngine = FIREBIRD)
     {
         SetTreeNodeHost(&fHost);
         TGUIDataBase::SetScriptFolder(TestEnv::binDir() + "/database");
@@ -43,7 +43,24 @@ public:
             fError = "no database: " + fUnavailable;
             return;
         }
-        Scan({});
+        QProcess bench;
+        bench.start(HM_BENCH_PROGRAM, {"scan", pFolder, "--db", fConnection});
+        if (!bench.waitForFinished(120000) || bench.exitCode() != 0) {
+            fError = "scan failed: " + QString::fromUtf8(bench.readAllStandardError());
+            return;
+        }
+        fDatabase = std::make_unique<TGUIDataBase>(fConnection);
+        fRoots = std::make_unique<TRootList>(fDatabase->GetDBConnection(), nullptr, fDatabase.get());
+        if (fRoots->Count() != 1) {
+            fError = "the database holds no single root";
+            return;
+        }
+        fTop = fDatabase->QueryRootFolderByRoot((*fRoots)[0], false, true);
+        if (!fTop) {
+            fError = "the root folder cannot be read";
+            return;
+        }
+        fTop->AddToTree(fHost.View, true);
     }
     ~TScannedTree()
     {
@@ -67,47 +84,12 @@ public:
         if (fTop)
             fTop->AddToTree(fHost.View, true);
     }
-    // Scans the folder again into the same root (an update scan: what went
-    // is dated deleted) and reads the root folder again; false on an error.
-    bool ScanAgain()
-    {
-        if (fTop)
-            fHost.View.DeleteNode(fTop->GetVirtualNode());
-        fTop.reset();
-        fRoots.reset();
-        fDatabase.reset();
-        Scan({"--again"});
-        return fError.isEmpty();
-    }
     TFolderDataHM* Top() const { return fTop.get(); }
     TCustomRootData* Root() const { return fRoots ? (*fRoots)[0] : nullptr; }
     TMemoryNodeTree& View() { return fHost.View; }
 
 private:
-    void Scan(const QStringList& pOptions)
-    {
-        QProcess bench;
-        bench.start(HM_BENCH_PROGRAM, QStringList{"scan", fFolder, "--db", fConnection} + pOptions);
-        if (!bench.waitForFinished(120000) || bench.exitCode() != 0) {
-            fError = "scan failed: " + QString::fromUtf8(bench.readAllStandardError());
-            return;
-        }
-        fDatabase = std::make_unique<TGUIDataBase>(fConnection);
-        fRoots = std::make_unique<TRootList>(fDatabase->GetDBConnection(), nullptr, fDatabase.get());
-        if (fRoots->Count() != 1) {
-            fError = "the database holds no single root";
-            return;
-        }
-        fTop = fDatabase->QueryRootFolderByRoot((*fRoots)[0], false, true);
-        if (!fTop) {
-            fError = "the root folder cannot be read";
-            return;
-        }
-        fTop->AddToTree(fHost.View, true);
-    }
-
     TScannedTreeHost fHost;
-    QString fFolder;
     QString fConnection;
     QString fDatabaseFolder;
     QString fError;

@@ -1,12 +1,14 @@
 // The "Folders" column of every report is each folder's count of live
 // sub-folders, as the window shows it: never the unknown -1 of a count that
-// was not read yet, a deleted sub-folder not counted.
+// was not read yet, a sub-folder dated deleted not counted.
 #include "OfficeReaders.h"
 #include "PythonReaders.h"
 #include "ScannedTree.h"
 
+#include "DBSchema.h"
 #include "ExcelExport.h"
 #include "HTMLExport.h"
+#include "NodeQueryTexts.h"
 #include "OptionObjects.h"
 #include "TextExport.h"
 #include "TreeTextExport.h"
@@ -42,7 +44,7 @@ QString LastPart(QString pText)
 
 class SubFolderCountTest : public ::testing::Test {
 protected:
-    // top: a (a1, a2 (a21), gone (g1) deleted by the second scan), b, c.
+    // top: a (a1, a2 (a21), gone (g1) dated deleted), b, c.
     static void SetUpTestSuite()
     {
         fTop = new QString(TestEnv::makeTempDir("subfolders"));
@@ -53,9 +55,22 @@ protected:
                 std::ofstream(full) << "data";
         }
         fScan = new TScannedTree(*fTop);
-        std::filesystem::remove_all((*fTop + "/a/gone").toStdString());
         if (fScan->Error().isEmpty())
-            fScan->ScanAgain();
+            MarkDeleted(QStringLiteral("gone"));
+    }
+    // Dates the sub-folder of "a" and its branch deleted, as a scan that
+    // keeps history leaves a folder that went: its rows stay in a's range.
+    static void MarkDeleted(const QString& pName)
+    {
+        TFolderDataHM* a = Child(fScan->Top(), QStringLiteral("a"));
+        TFolderDataHM* gone = a ? Child(a, pName) : nullptr;
+        INodeReads* reads = NodeReadsOf(fScan->Root());
+        ASSERT_TRUE(gone && reads);
+        reads->NodeConnection()->Execute("UPDATE " +
+                                             FoldersTableName(RootFullDataTablePrefix(fScan->Root())) +
+                                             " SET DELETION_TIME = ? WHERE NS_LEFT >= ? and NS_RIGHT <= ?",
+                                         {46000.5, gone->GetNSLeft(), gone->GetNSRight()});
+        fScan->Reload();
     }
     static void TearDownTestSuite()
     {
@@ -212,6 +227,12 @@ TEST_F(SubFolderCountTest, EveryReportShowsTheLiveSubFolderCountOfEachFolder)
     fScan->Reload();
     TFolderDataHM* a = Child(fScan->Top(), "a");
     ASSERT_NE(a, nullptr);
+    // "a/gone" is dated deleted: its rows lie in a's range.
+    QList<int> deletedLefts, deletedRights;
+    a->QueryDeletedSubFolderNestedSetValues(deletedLefts, deletedRights);
+    ASSERT_FALSE(deletedLefts.isEmpty());
+    EXPECT_GT(deletedLefts.first(), a->GetNSLeft());
+    EXPECT_LE(deletedLefts.first(), a->GetNSRight());
     TFolderDataHM* a2 = Child(a, "a2");
     ASSERT_NE(a2, nullptr);
     const std::pair<TFolderDataHM*, const char*> shown[] = {

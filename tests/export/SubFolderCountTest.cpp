@@ -25,7 +25,7 @@
 
 namespace {
 
-enum class TFormat { Text, Csv, StaticHtml, ExpandableHtml, Excel, TreeText };
+enum class TFormat { Text, Csv, StaticHtml, ExpandableHtml, Excel, TreeText, TextString };
 
 // The report's folder rows: the folder's name (last path part) -> its
 // "Folders" cell.
@@ -152,14 +152,22 @@ protected:
             break;
         case TFormat::TreeText:
             return TreeText(pStart);
+        case TFormat::TextString:
+            // The medium's own settings: the report as a string takes no others.
+            exporter = std::make_unique<TTextExport>();
+            file += ".txt";
+            break;
         }
-        TMediaSettings settings(exporter->MediaType());
-        settings.fIncludeHeader = false;
-        settings.fIncludeUnits = false;
-        settings.fIncludedObjectTypes = {htFolder};
-        settings.fAppendtoExistingFiles = false;
-        settings.SetListSeparator(QStringLiteral(";"));
-        exporter->SetMediaSettings(settings);
+        if (pFormat != TFormat::TextString) {
+            TMediaSettings settings(exporter->MediaType());
+            settings.fIncludeHeader = false;
+            settings.fIncludeUnits = false;
+            settings.fIncludedObjectTypes = {htFolder};
+            settings.fAppendtoExistingFiles = false;
+            settings.SetListSeparator(QStringLiteral(";"));
+            exporter->SetMediaSettings(settings);
+        }
+        const QString separator = exporter->MediaSettings().GetListSeparator();
         exporter->SetBulkReads(pBulk);
         ExportColumns::Prepare(exporter->MediaSettings());
         const QList<TViewType> columns = exporter->ExportViewTypes();
@@ -168,11 +176,15 @@ protected:
         const int name = std::max(columns.indexOf(vt_FullPath), columns.indexOf(vt_Name));
         EXPECT_GE(count, 0);
         EXPECT_GE(name, 0);
-        EXPECT_TRUE(exporter->Export(pStart, file, TRecursionLevel::Full(), nullptr, nullptr));
+        if (pFormat == TFormat::TextString)
+            TestEnv::writeFile(file,
+                               TTextExport::GetTextReportAsString(pStart, TRecursionLevel::Full()).toUtf8());
+        else
+            EXPECT_TRUE(exporter->Export(pStart, file, TRecursionLevel::Full(), nullptr, nullptr));
 
         QList<QStringList> rows;
-        if (pFormat == TFormat::Text || pFormat == TFormat::Csv) {
-            rows = PythonReaders::CsvRows(file, QStringLiteral(";"));
+        if (pFormat == TFormat::Text || pFormat == TFormat::Csv || pFormat == TFormat::TextString) {
+            rows = PythonReaders::CsvRows(file, separator);
         } else if (pFormat == TFormat::Excel) {
             QMap<int, QStringList> byRow;
             const QJsonObject sheet = OfficeReaders::XlsxSheets(file).value("Folders").toObject();
@@ -202,11 +214,13 @@ protected:
         const QString header = ExportColumns::Get().Column(vt_Folders).Header();
         ExportColumns::Free();
         TCounts result;
-        // A folder's row comes before the row of its files node (same path).
+        // A folder's row comes before the row of its files node (the same
+        // path, or none).
         for (const QStringList& row : rows)
-            if (row.size() == columns.size() && row[count].trimmed() != header &&
+            if (row.size() == columns.size() && row[count].trimmed() != header && !row[name].isEmpty() &&
                 !result.contains(LastPart(row[name])))
-                result[LastPart(row[name])] = row[count].trimmed();
+                // The count without a unit the medium may add.
+                result[LastPart(row[name])] = row[count].trimmed().section(u' ', 0, 0);
         QFile::remove(file);
         return result;
     }
@@ -250,12 +264,13 @@ TEST_F(SubFolderCountTest, EveryReportShowsTheLiveSubFolderCountOfEachFolder)
                    {"static HTML", TFormat::StaticHtml},
                    {"expandable HTML", TFormat::ExpandableHtml},
                    {"Excel", TFormat::Excel},
-                   {"tree text", TFormat::TreeText}};
+                   {"tree text", TFormat::TreeText},
+                   {"text as a string", TFormat::TextString}};
     for (const auto& format : formats) {
         for (bool branch : {false, true}) {
             for (bool bulk : {true, false}) {
-                // The tree text walks the window's tree: it has no bulk reads.
-                if (format.Format == TFormat::TreeText && !bulk)
+                // These walk without an export's bulk reads.
+                if ((format.Format == TFormat::TreeText || format.Format == TFormat::TextString) && !bulk)
                     continue;
                 SCOPED_TRACE(std::string(format.Name) + (branch ? ", branch a" : ", root") +
                              (bulk ? ", read in bulk" : ", loaded on demand"));

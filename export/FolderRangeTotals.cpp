@@ -9,9 +9,11 @@
 
 #include <algorithm>
 
-bool TFolderRangeTotals::Read(TFolderDataHM& pTop, const std::vector<TParentTotals>* pFileTotals)
+bool TFolderRangeTotals::Read(TFolderDataHM& pTop, const std::vector<TParentTotals>* pFileTotals,
+                              TParts pParts)
 {
     fRead = false;
+    fTop = nullptr;
     TCustomRootData* root = pTop.GetRoot();
     INodeReads* reads = NodeReadsOf(root);
     if (!reads || pTop.IsXMLImport() || pTop.GetNSLeft() < 0)
@@ -33,7 +35,9 @@ bool TFolderRangeTotals::Read(TFolderDataHM& pTop, const std::vector<TParentTota
             fBlocks.push_back(fBlocks.back() + pBlocks);
             fWasted.push_back(fWasted.back() + pWasted);
         };
-        if (pFileTotals) {
+        if (pParts == TParts::Counts) {
+            // No file totals: every folder's share stays 0 and is not applied.
+        } else if (pFileTotals) {
             std::vector<TParentTotals> byLeft = *pFileTotals;
             std::sort(byLeft.begin(), byLeft.end(), [](const TParentTotals& a, const TParentTotals& b) {
                 return a.ParentLeft < b.ParentLeft;
@@ -48,15 +52,38 @@ bool TFolderRangeTotals::Read(TFolderDataHM& pTop, const std::vector<TParentTota
         }
         std::sort(fFolderLefts.begin(), fFolderLefts.end());
         fRead = std::is_sorted(fParents.begin(), fParents.end());
+        fParts = pParts;
+        fTop = &pTop;
+        fRoot = root;
+        fTopLeft = pTop.GetNSLeft();
+        fTopRight = pTop.GetNSRight();
     } catch (const std::exception&) {
         fRead = false;
     }
     return fRead;
 }
 
+bool TFolderRangeTotals::IsReadFor(const TFolderDataHM& pTop, TParts pParts) const
+{
+    return fRead && fTop == &pTop && fTopLeft == pTop.GetNSLeft() && fTopRight == pTop.GetNSRight() &&
+           (fParts == TParts::All || pParts == TParts::Counts);
+}
+
+bool TFolderRangeTotals::Covers(const TFolderDataHM& pFolder) const
+{
+    return fRead && pFolder.GetRoot() == fRoot && !pFolder.IsXMLImport() && pFolder.GetNSLeft() >= fTopLeft &&
+           pFolder.GetNSRight() <= fTopRight && pFolder.GetNSLeft() <= pFolder.GetNSRight();
+}
+
+void TFolderRangeTotals::Complete(TFolderDataHM& pFolder) const
+{
+    Apply(pFolder);
+    pFolder.GetFolderCount();
+}
+
 void TFolderRangeTotals::Apply(TFolderDataHM& pFolder) const
 {
-    if (!fRead || pFolder.GetNSLeft() < 0)
+    if (!Covers(pFolder))
         return;
     const qint32 left = pFolder.GetNSLeft();
     const qint32 right = pFolder.GetNSRight();
@@ -67,6 +94,8 @@ void TFolderRangeTotals::Apply(TFolderDataHM& pFolder) const
         const auto last = std::upper_bound(fFolderLefts.begin(), fFolderLefts.end(), right);
         sizes.Folders = left == right ? 0 : qint32(std::max<std::ptrdiff_t>(last - first - 1, 0));
     }
+    if (fParts == TParts::Counts)
+        return;
     const auto first = size_t(std::lower_bound(fParents.begin(), fParents.end(), left) - fParents.begin());
     const auto last = size_t(std::upper_bound(fParents.begin(), fParents.end(), right) - fParents.begin());
     if (!pFolder.HasFolderState(fsWastedSpaceIsSet)) {

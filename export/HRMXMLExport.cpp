@@ -1,6 +1,5 @@
 #include "HRMXMLExport.h"
 
-#include "BulkBranchReads.h"
 #include "CustomRootData.h"
 #include "DateTime.h"
 #include "Dialog.h"
@@ -31,7 +30,7 @@ THRMXMLExport::TElementSizeData THRMXMLExport::GetElementSizeData(IHierarchicalE
         return data;
     auto* folder = dynamic_cast<TFolderDataHM*>(node);
     if (folder)
-        fTotals.Apply(*folder);
+        CompleteFolderTotals(folder);
     data.Sizes = node->SizeRecord();
     data.Sizes.Folders = node->GetFolderCount();
     if (fOptionalSizeColumns.Contains(vt_Wasted))
@@ -49,11 +48,9 @@ void THRMXMLExport::WriteRootStart(IHierarchicalElement* pTopFolder)
 {
     TCustomXMLExport::WriteRootStart(pTopFolder);
     TCustomRootData* root = RootOf(pTopFolder);
-    if (auto* top = dynamic_cast<TFolderDataHM*>(pTopFolder)) {
-        // A branch read in bulk has its files' totals by folder already.
-        const TBulkBranchReads* bulk = BulkReads();
-        fTotals.Read(*top, bulk && bulk->IsBranchOf(top) ? bulk->FileRangeTotals() : nullptr);
-    }
+    // The report starts at the root's top: its range holds the walk's folders.
+    if (auto* top = dynamic_cast<TFolderDataHM*>(pTopFolder))
+        ReadRangeTotals(*top, true);
     const TFormatSettings& locale = FormatSettings();
     const auto add = [this](const char* pTag, const QString& pText) {
         fStream->AddElement(QLatin1String(pTag), pText, nullptr);

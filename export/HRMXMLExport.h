@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CustomXMLExport.h"
-#include "FolderRangeTotals.h"
 
 // The product's XML report: each root starts with its header (program,
 // version, date, path, patterns, drive facts, whether only expanded folders
@@ -14,12 +13,11 @@ public:
 protected:
     TElementSizeData GetElementSizeData(IHierarchicalElement* pElement) override;
     void WriteRootStart(IHierarchicalElement* pTopFolder) override;
+    // The report carries each folder's wasted space and CD size.
+    bool WantsFileRangeTotals() const override { return true; }
 
 private:
     void WriteTopFiles(TCustomRootData& pRoot);
-
-    // The range totals of the root being written, read once per root.
-    TFolderRangeTotals fTotals;
 };
 
 // Saves the root as XML report with every level, from its top folder (the

@@ -208,6 +208,13 @@ bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
             if (bulk->Read(*top, fRecursionLevel, BulkFileTexts()))
                 fBulkReads = std::move(bulk);
         }
+        // Sub-folder counts are read lazily, one statement per folder:
+        // the walk takes them all from one read of the exported range.
+        if (auto* top = dynamic_cast<TFolderDataHM*>(pRootFolder)) {
+            fRangeTotals = TFolderRangeTotals();
+            ReadRangeTotals(*top, WantsFileRangeTotals());
+            fRangeTotals.Complete(*top);
+        }
     }
     return true;
 }
@@ -218,6 +225,7 @@ void TBaseExport::EndExport(IHierarchicalElement*)
         return;
     fFinalizationNeedsToBeCalled = false;
     fBulkReads.reset();
+    fRangeTotals = TFolderRangeTotals();
     if (fTransaction) {
         try {
             fTransaction->CommitTrans();
@@ -273,6 +281,7 @@ bool TBaseExport::ExportElement(IHierarchicalElement* pElement)
                 if (IsCancelled())
                     return false;
                 visited = true;
+                CompleteFolderTotals(children->Current());
                 ExportElement(children->Current());
             }
             // The files are written: their rows need not stay in memory.
@@ -286,6 +295,24 @@ bool TBaseExport::ExportElement(IHierarchicalElement* pElement)
             fProgress->StepBy(FolderCount(pElement));
     }
     return visited;
+}
+
+void TBaseExport::ReadRangeTotals(TFolderDataHM& pTop, bool pFileTotals)
+{
+    using TParts = TFolderRangeTotals::TParts;
+    const TParts parts = pFileTotals ? TParts::All : TParts::Counts;
+    if (fRangeTotals.IsReadFor(pTop, parts))
+        return;
+    // A branch read in bulk has its files' totals by folder already.
+    const TBulkBranchReads* bulk = BulkReads();
+    fRangeTotals.Read(pTop, bulk && bulk->IsBranchOf(&pTop) ? bulk->FileRangeTotals() : nullptr, parts);
+}
+
+void TBaseExport::CompleteFolderTotals(IHierarchicalElement* pElement)
+{
+    if (pElement && pElement->GetHierarchicalObjectType() == htFolder)
+        if (auto* folder = dynamic_cast<TFolderDataHM*>(pElement))
+            fRangeTotals.Complete(*folder);
 }
 
 TFileTextColumns TBaseExport::BulkFileTexts()

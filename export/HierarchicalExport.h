@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderRangeTotals.h"
 #include "HierarchicalElement.h"
 #include "NodeQueryTexts.h"
 #include "RecursionLevel.h"
@@ -93,6 +94,16 @@ protected:
     virtual TFileTextColumns BulkFileTexts();
     // The bulk reads of the branch being walked; none when it loads on demand.
     const TBulkBranchReads* BulkReads() const { return fBulkReads.get(); }
+    // Whether the walk's folders get their wasted space and CD sizes from
+    // the range read too (else their sub-folder counts only).
+    virtual bool WantsFileRangeTotals() const { return false; }
+    // Reads the sub-folder counts (and file totals where asked) of every
+    // folder below the top at once: one statement for the export instead
+    // of one for each folder shown. A read of the same top is kept.
+    void ReadRangeTotals(TFolderDataHM& pTop, bool pFileTotals);
+    // Gives a folder the values of the range read it has not read yet, and
+    // its sub-folder count by its own query where the read did not cover it.
+    void CompleteFolderTotals(IHierarchicalElement* pElement);
     // The element's text of a column in the medium's size format; bytes of
     // names that are not UTF-8 as "\xFF".
     QString ColumnText(const IHierarchicalElement* pElement, TViewType pViewType) const;
@@ -111,6 +122,7 @@ private:
     TCustomRootData* fExportingRoot = nullptr;
     std::shared_ptr<TDBConnection> fTransaction;
     std::unique_ptr<TBulkBranchReads> fBulkReads;
+    TFolderRangeTotals fRangeTotals;
     bool fUseBulkReads = true;
     bool fCursorSet = false;
 };

@@ -7,6 +7,7 @@
 #include "FileNames.h"
 #include "FolderDataHM.h"
 #include "FolderEnumerator.h"
+#include "FolderRangeTotals.h"
 #include "FormatSettings.h"
 #include "GlobalOptionsHM.h"
 #include "MemoryNodeTree.h"
@@ -21,6 +22,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -170,6 +172,8 @@ struct TRowWalk {
     bool BoldInReport = true;
     QColor TextColor;
     INodeTree* Tree = nullptr;
+    // The sub-folder counts of the printed branch when they are shown.
+    const TFolderRangeTotals* Totals = nullptr;
 };
 
 bool IsExpanded(TBaseDataHM* pNode)
@@ -207,6 +211,8 @@ void FillRow(TRowWalk& pWalk, TBaseDataHM* pNode)
         pNode->ApplyFormattingToFont(font, color, false);
         bold = font.bold();
     }
+    if (pWalk.Totals && pNode->GetHierarchicalObjectType() == htFolder)
+        pWalk.Totals->Complete(*static_cast<TFolderDataHM*>(pNode));
     TColumnCursor cursor;
     int n = 0;
     for (TColumn* column : pWalk.Columns) {
@@ -420,6 +426,15 @@ void THRMPrinterExport::PrintReport(TBandReport& pTreeReport, TBaseDataHM* pRepo
     walk.BoldInReport = !options || options->fShowBoldInReport;
     walk.TextColor = TreeNodeHost().WindowTextColor();
     walk.Tree = pRoot ? TreeNodeHost().RootTree(pRoot) : nullptr;
+    // Counts not read yet come from one read of the branch, not a
+    // statement for each folder.
+    TFolderRangeTotals totals;
+    const bool counts = std::any_of(walk.Columns.begin(), walk.Columns.end(),
+                                    [](const TColumn* pColumn) { return pColumn->ViewType() == vt_Folders; });
+    if (counts && pReportNode->GetHierarchicalObjectType() == htFolder) {
+        totals.Read(*static_cast<TFolderDataHM*>(pReportNode), nullptr, TFolderRangeTotals::TParts::Counts);
+        walk.Totals = &totals;
+    }
     PrintNode(walk, pReportNode);
 }
 

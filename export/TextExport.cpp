@@ -5,6 +5,7 @@
 #include "CustomRootData.h"
 #include "DateTime.h"
 #include "Exceptions.h"
+#include "FolderDataHM.h"
 #include "FormatSettings.h"
 #include "NotSupportedException.h"
 #include "OptionObjects.h"
@@ -173,6 +174,10 @@ QString TTextExport::GetTextReportAsString(IHierarchicalElement* pRootNode,
     if (exporter.fRecursionLevel.HierarchicalObjectTypes.Contains(htFile))
         exporter.fRecursionLevel.HierarchicalObjectTypes.Include(htFileCollection);
     ExportColumns::Prepare(exporter.MediaSettings());
+    if (auto* top = dynamic_cast<TFolderDataHM*>(pRootNode)) {
+        exporter.ReadRangeTotals(*top, false);
+        exporter.CompleteFolderTotals(top);
+    }
     exporter.WriteTextReport(pRootNode);
     exporter.CloseStream();
     ExportColumns::Free();

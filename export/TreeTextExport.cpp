@@ -9,6 +9,7 @@
 #include "FileDataHM.h"
 #include "FileNames.h"
 #include "FolderDataHM.h"
+#include "FolderRangeTotals.h"
 #include "FormatSettings.h"
 #include "GlobalOptionsHM.h"
 #include "GuiClipboard.h"
@@ -128,6 +129,8 @@ struct TTextWalk {
     bool WithFiles;
     QString& Text;
     bool Cancelled = false;
+    // The sub-folder counts of the copied branch when they are shown.
+    const TFolderRangeTotals* Totals = nullptr;
 };
 
 void AppendFiles(TTextWalk& pWalk, TFileCollectionHM* pFiles)
@@ -154,6 +157,8 @@ void Walk(TTextWalk& pWalk, TBaseDataHM* pNode, bool pFilesListedByParent)
         pWalk.Progress->StepIt();
     }
     const THierachicalObjectType kind = pNode->GetHierarchicalObjectType();
+    if (pWalk.Totals && kind == htFolder)
+        pWalk.Totals->Complete(*static_cast<TFolderDataHM*>(pNode));
     if (!pWalk.WithFiles) {
         pWalk.Text += TTreeTextExport::ElementExportLine(pNode, pWalk.Settings, false) + "\r\n";
     } else if (kind == htFileCollection) {
@@ -267,6 +272,14 @@ bool TTreeTextExport::ExportNodeAsText(TBaseDataHM* pNode, const TMediaSettings&
         pProgress->Show();
     }
     TTextWalk walk{media, pProgress, pWithFiles, pText};
+    // Counts not read yet come from one read of the branch, not a
+    // statement for each folder.
+    TFolderRangeTotals totals;
+    if (pNode->GetHierarchicalObjectType() == htFolder &&
+        VisibleColumns(media.MediaType(), false).contains(vt_Folders)) {
+        totals.Read(*static_cast<TFolderDataHM*>(pNode), nullptr, TFolderRangeTotals::TParts::Counts);
+        walk.Totals = &totals;
+    }
     Walk(walk, pNode, false);
     if (pProgress)
         pProgress->Close();

@@ -68,4 +68,24 @@ TEST(FolderRangeTotals, EveryFolderGetsWhatItsOwnQueriesGive)
                 << record.Folders << " " << record.Wasted << " " << record.CDSectors;
         }
     }
+
+    // A read of a branch gives its own folders only: the top above it keeps
+    // what it has not read (its count is not the branch's). A read of the
+    // counts alone leaves the file totals unread.
+    TFolderRangeTotals branch;
+    TFolderRangeTotals counts;
+    ASSERT_TRUE(branch.Read(*folders[1]));
+    ASSERT_TRUE(counts.Read(*scan.Top(), nullptr, TFolderRangeTotals::TParts::Counts));
+    forget(folders[0]);
+    forget(folders[1]);
+    branch.Apply(*folders[0]);
+    branch.Apply(*folders[1]);
+    EXPECT_EQ(folders[0]->SizeRecord().Folders, -1);
+    EXPECT_FALSE(folders[0]->HasFolderState(fsWastedSpaceIsSet));
+    EXPECT_EQ(folders[1]->SizeRecord().Folders, queried[1].Folders);
+    EXPECT_EQ(folders[1]->SizeRecord().Wasted, queried[1].Wasted);
+    counts.Apply(*folders[0]);
+    EXPECT_EQ(folders[0]->SizeRecord().Folders, queried[0].Folders);
+    EXPECT_FALSE(folders[0]->HasFolderState(fsWastedSpaceIsSet));
+    EXPECT_FALSE(folders[0]->HasFolderState(fsCDSizeIsSet));
 }

@@ -342,3 +342,59 @@ TEST(PrintedReportOfScannedTree, EveryNameIsPrintedAsTheProgramShowsIt)
     THRMPrinterExport::DropPrinterColumns();
     QDir(dir).removeRecursively();
 }
+
+// A scanned branch printed whole: each folder's "Folders" cell is its count
+// of live sub-folders, also for folders whose count nobody read before.
+TEST(PrintedReportOfScannedTree, EachFolderPrintsItsSubFolderCount)
+{
+    TProgramOptionsGuard options;
+    const QString top = TestEnv::makeTempDir("counted");
+    // A file in each folder: empty folders may be hidden.
+    for (const char* path : {"a/a1", "a/a2/a21", "b"}) {
+        QDir().mkpath(top + "/" + path);
+        for (QString folder = path; !folder.isEmpty(); folder = folder.section(u'/', 0, -2))
+            TestEnv::writeFile(top + "/" + folder + "/file", "data");
+    }
+    TScannedTree scan(top);
+    ASSERT_TRUE(scan.Error().isEmpty()) << scan.Error().toStdString();
+    TGlobalOptionsHM* program = TGlobalOptionsHM::Instance();
+    program->fMedia->Settings(cmPrinter).SetExportFullBranch(true);
+    program->fMedia->Settings(cmPrinter).fUseDetailsViewColumns = false;
+    const QList<TViewType> shown{vt_Name, vt_Folders};
+    int hidden = int(shown.size());
+    for (TColumn* column : program->fColumns->AllColumns()) {
+        TColumnInfo& info = column->Media().GetItem(cmPrinter);
+        const qsizetype at = shown.indexOf(column->ViewType());
+        info.Visible = at >= 0;
+        info.Order = at >= 0 ? int(at) : hidden++;
+    }
+    program->fColumns->InvalidateColumnOrder();
+    THRMPrinterExport::DropPrinterColumns();
+
+    auto report = ReportTemplates::CreateTreeReport();
+    ASSERT_TRUE(THRMPrinterExport::BuildTreeReport(*report, scan.Top(), scan.Root()));
+    QMap<QString, QString> counts;
+    for (const auto& page : report->Pages())
+        for (const TPlacedBand& band : page) {
+            QString name, count;
+            for (const TReportObject& object : band.Objects) {
+                if (object.Name == "Memo1")
+                    name = object.Text.trimmed();
+                else if (object.Name == "Memo2")
+                    count = object.Text.trimmed();
+            }
+            if (!name.isEmpty())
+                counts[name] = count;
+        }
+    // The files nodes' rows aside.
+    const QMap<QString, QString> expected{{scan.Top()->GetName().trimmed(), "5"},
+                                          {"a", "3"},
+                                          {"a1", "0"},
+                                          {"a2", "1"},
+                                          {"a21", "0"},
+                                          {"b", "0"}};
+    for (auto folder = expected.begin(); folder != expected.end(); ++folder)
+        EXPECT_EQ(counts.value(folder.key()), folder.value()) << folder.key().toStdString();
+    THRMPrinterExport::DropPrinterColumns();
+    QDir(top).removeRecursively();
+}

@@ -17,23 +17,23 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
-// Four levels: folders with files and sub-folders, leaves with files, an
-// empty folder; files made in an order their names do not follow.
+struct TEntry {
+    std::string Path; // a trailing '/' makes a folder
+    int Size;
+};
+
 class TLevelsTree {
 public:
-    TLevelsTree() : fTop(TestEnv::makeTempDir("levels"))
+    explicit TLevelsTree(const std::vector<TEntry>& pEntries) : fTop(TestEnv::makeTempDir("levels"))
     {
-        const std::pair<const char*, int> entries[] = {
-            {"z.txt", 10},       {"a.bin", 3000},      {"d1/", 0},       {"d1/f2", 5000},
-            {"d1/f1", 100},      {"d1/d11/", 0},       {"d1/d11/g2", 2}, {"d1/d11/g1", 1},
-            {"d1/d11/d111/", 0}, {"d1/d11/d111/h", 7}, {"d1/d12/", 0},   {"d1/d13/", 0},
-            {"d1/d13/k", 9},     {"d2/", 0},           {"d2/m", 50},     {"d3/", 0}};
-        for (const auto& [path, size] : entries) {
-            const std::filesystem::path full = (fTop + '/' + path).toStdString();
-            if (QByteArray(path).endsWith('/'))
+        for (const auto& [path, size] : pEntries) {
+            const std::filesystem::path full = fTop.toStdString() + '/' + path;
+            if (path.ends_with('/'))
                 std::filesystem::create_directories(full);
             else
                 std::ofstream(full) << std::string(size, 'x');
@@ -45,6 +45,37 @@ public:
 private:
     QString fTop;
 };
+
+// Four levels: folders with files and sub-folders, leaves with files, an
+// empty folder; files made in an order their names do not follow.
+std::vector<TEntry> LevelsEntries()
+{
+    return {{"z.txt", 10},       {"a.bin", 3000},      {"d1/", 0},       {"d1/f2", 5000},
+            {"d1/f1", 100},      {"d1/d11/", 0},       {"d1/d11/g2", 2}, {"d1/d11/g1", 1},
+            {"d1/d11/d111/", 0}, {"d1/d11/d111/h", 7}, {"d1/d12/", 0},   {"d1/d13/", 0},
+            {"d1/d13/k", 9},     {"d2/", 0},           {"d2/m", 50},     {"d3/", 0}};
+}
+
+// More folders than the bulk reads fetch in one batch, so that later
+// batches are fetched while earlier ones are written: 24 folders of three
+// sub-folders each, files in every one, some folders empty.
+std::vector<TEntry> WideEntries()
+{
+    std::vector<TEntry> entries;
+    for (int i = 23; i >= 0; --i) {
+        const std::string outer = "w" + std::to_string(i) + "/";
+        entries.push_back({outer, 0});
+        for (int j = 0; j < 3; ++j) {
+            const std::string inner = outer + "s" + std::to_string(j) + "/";
+            entries.push_back({inner, 0});
+            for (int k = 0; k < (i + j) % 4; ++k)
+                entries.push_back({inner + "f" + std::to_string(k), i * 10 + j + k});
+        }
+        if (i % 3)
+            entries.push_back({outer + "top" + std::to_string(i), i});
+    }
+    return entries;
+}
 
 struct TCase {
     const char* Name;
@@ -66,7 +97,7 @@ QByteArray ReadAll(const QString& pPath)
 
 class BulkExportTest : public ::testing::TestWithParam<TDBType> {
 protected:
-    static void SetUpTestSuite() { fTree = new TLevelsTree(); }
+    static void SetUpTestSuite() { fTree = new TLevelsTree(LevelsEntries()); }
     static void TearDownTestSuite() { delete fTree; }
     void SetUp() override { fOut = TestEnv::makeTempDir("bulkout"); }
     void TearDown() override { QDir(fOut).removeRecursively(); }
@@ -184,6 +215,24 @@ TEST_P(BulkExportTest, ABranchReadInBulkIsExportedAsOneLoadedOnDemand)
     EXPECT_FALSE(csv.contains("z.txt"));
     EXPECT_TRUE(csv.contains(R"("noted; ""here""")")) << csv.toStdString();
     EXPECT_TRUE(csv.contains("g1\",") && csv.contains(",\"  \"\r\n")) << csv.toStdString();
+}
+
+TEST_P(BulkExportTest, AWideRootReadInSeveralBatchesIsExportedAsOneLoadedOnDemand)
+{
+    const TLevelsTree wide(WideEntries());
+    TScannedTree scan(wide.Top(), GetParam());
+    if (!scan.Unavailable().isEmpty())
+        GTEST_SKIP() << scan.Unavailable().toStdString();
+    ASSERT_TRUE(scan.Error().isEmpty()) << scan.Error().toStdString();
+
+    const TCase cases[] = {{"CSV of every file", false, true, false}, {"XML report", true, false, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray demand = Export(scan, c, false);
+        const QByteArray bulk = Export(scan, c, true);
+        EXPECT_GT(demand.count('\n'), 100);
+        EXPECT_EQ(bulk.toStdString(), demand.toStdString());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BulkExportTest, ::testing::Values(FIREBIRD, MY_SQL),

@@ -3,6 +3,7 @@
 #include "StringUtils.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <cmath>
 #include <ctime>
@@ -76,6 +77,12 @@ TKovFileTime TKovFileTime::FromDateTime(TDateTime localDateTime)
     } catch (const EInvalidOp&) {
         return TKovFileTime();
     }
+}
+
+TKovFileTime TKovFileTime::CurrentUTC()
+{
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch() + FileTimeUnixDeltaMs;
+    return ms < 0 ? TKovFileTime() : TKovFileTime(static_cast<quint64>(ms) * 10000ULL);
 }
 
 TDateTime TKovFileTime::ToDateTime() const

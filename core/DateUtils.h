@@ -90,6 +90,10 @@ struct TKovFileTime {
 
     // The UTC file time of a local date-time.
     static TKovFileTime FromDateTime(TDateTime localDateTime);
+    // The present as a UTC file time, to the millisecond as Now() gives it,
+    // read from the system clock without a local-time conversion (those
+    // take the C library's time-zone lock, which scan threads contend for).
+    static TKovFileTime CurrentUTC();
     // The local date-time of this UTC file time; 0 when it cannot be
     // represented (beyond the calendar of TDateTime).
     TDateTime ToDateTime() const;

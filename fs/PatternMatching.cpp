@@ -37,6 +37,13 @@ QString MatchForm(const QString& text)
 // accepts texts without a "." besides what the shell's match accepts.
 bool MatchSpec(const QString& text, const QString& spec)
 {
+    // The common single pattern is matched without splitting it: the walk
+    // asks for every entry it meets.
+    if (!spec.contains(ListSeparator) && !spec.isEmpty() && !spec.front().isSpace() && !spec.back().isSpace()) {
+        if (spec == QLatin1String("*.") && !text.contains(QLatin1Char('.')))
+            return true;
+        return PathMatchSpec(text, spec);
+    }
     for (const QString& part : spec.split(ListSeparator)) {
         const QString mask = part.trimmed();
         if (mask.isEmpty())
@@ -648,7 +655,10 @@ bool TPathPatterns::Matches(IHierarchicalEnumerator& pEnumerator) const
         return true;
     if (MatchesNothing())
         return false;
-    return MatchesName(pEnumerator.GetObjectName()) || MatchesPath(pEnumerator.GetFullPath());
+    // The entry's path is built only when a pattern compares it.
+    EnsureConverted();
+    return (!FConvertedNamePatterns.isEmpty() && MatchesName(pEnumerator.GetObjectName())) ||
+           (!FConvertedPathPatterns.isEmpty() && MatchesPath(pEnumerator.GetFullPath()));
 }
 
 bool TPathPatterns::MatchesName(const QString& pName) const

@@ -247,7 +247,7 @@ bool TBaseDataHM::IsExchangeScan() const
 
 void TBaseDataHM::SetFileDates(IHierarchicalEnumerator& enumerator)
 {
-    const TKovFileTime now = TKovFileTime::FromDateTime(Now());
+    const TKovFileTime now = TKovFileTime::CurrentUTC();
     auto notLater = [&now](TKovFileTime t) { return t > now ? now : t; };
     fCreationTime = notLater(enumerator.CreationDate());
     fLastAccessTime = notLater(enumerator.LastAccessDate());

@@ -390,7 +390,7 @@ void TScanJob::ScanKnownFolder(TFolderDataHM* pFolder, const IHierarchicalEnumer
                 } else {
                     file->SetOwner(e.GetOwner());
                     if (file->GetCreationDate().ToDateTime() < LastScanTime())
-                        file->SetCreationDate(TKovFileTime::FromDateTime(Now()));
+                        file->SetCreationDate(TKovFileTime::CurrentUTC());
                     AppendInsert(walk, std::move(file));
                 }
                 continue;
@@ -417,7 +417,7 @@ void TScanJob::ScanKnownFolder(TFolderDataHM* pFolder, const IHierarchicalEnumer
                 HandOffOrRun(child, e.GetChildHierachicalEnumerator(), true);
             } else {
                 if (child->GetCreationDate().ToDateTime() < LastScanTime())
-                    child->SetCreationDate(TKovFileTime::FromDateTime(Now()));
+                    child->SetCreationDate(TKovFileTime::CurrentUTC());
                 pFolder->IncSubFoldersInScan(1);
                 child->AddToFolderList(walk.NewFolders, e);
             }
@@ -472,13 +472,13 @@ void TScanJob::ScanNewFolder(TFolderDataHM* pFolder, const IHierarchicalEnumerat
                     break;
                 }
                 if (child->GetCreationDate().ToDateTime() < LastScanTime())
-                    child->SetCreationDate(TKovFileTime::FromDateTime(Now()));
+                    child->SetCreationDate(TKovFileTime::CurrentUTC());
                 pFolder->IncSubFoldersInScan(1);
                 child->AddToFolderList(walk.NewFolders, e);
             } else {
                 auto file = std::make_unique<TFileDataHM>(e, pFolder, QueryOwners());
                 if (file->GetCreationDate().ToDateTime() < LastScanTime())
-                    file->SetCreationDate(TKovFileTime::FromDateTime(Now()));
+                    file->SetCreationDate(TKovFileTime::CurrentUTC());
                 pFolder->Add(*file, true);
                 if (Stop())
                     break;

@@ -378,7 +378,8 @@ public:
     // three statements.
     void GetRowsOfFolderRange(int fromNSLeft, int toNSLeft, TStoredFolderRange& range);
     // The same for the folders of the keys given (in two statements when the
-    // keys run together, else per 200 keys).
+    // keys run together, else per 200 keys); file rows without their
+    // creation time, which an update scan does not compare.
     void GetRowsOfFolders(QList<int> keys, TStoredFolderRange& range);
     // The statements of GetRowsOfFolders, sent through the query given (a
     // statement with its values -> its rows), so that a connection of

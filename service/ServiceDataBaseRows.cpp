@@ -236,23 +236,24 @@ void TServiceDataBase::ReadRowsOfFolders(const TRowQuery& query, TDBType dbType,
             if (range.Folders.contains(parent))
                 range.SubFolders[parent] << StoredSubFolder(*rows, parent);
         }
-        rows = query("SELECT FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME, C_LASTACCESS_TIME, "
-                     "C_HARDLINKS, C_OWNER, C_ALLOCATED_SIZE, C_REAL_SIZE, C_ATTRIBUTES, PARENT_ID FROM " +
+        // Only what the walk compares (and the owner it keeps for a changed
+        // file): the creation time is never compared.
+        rows = query("SELECT FI_ID, CURRENT_NAME, C_LASTWRITE_TIME, C_LASTACCESS_TIME, C_HARDLINKS, C_OWNER, "
+                     "C_ALLOCATED_SIZE, C_REAL_SIZE, C_ATTRIBUTES, PARENT_ID FROM " +
                          files + parents,
                      values);
         for (; rows && !rows->Eof(); rows->MoveNext()) {
             TFileRow f;
             f.ID = rows->Field(0).toInt();
             f.Name = rows->Field(1).toString();
-            f.CreationTime = rows->Field(2).toDouble();
-            f.LastWriteTime = rows->Field(3).toDouble();
-            f.LastAccessTime = rows->Field(4).toDouble();
-            f.HardLinks = rows->Field(5).toInt();
-            f.Owner = rows->Field(6).toString();
-            f.AllocatedSize = rows->Field(7).toLongLong();
-            f.RealSize = rows->Field(8).toLongLong();
-            f.Attributes = static_cast<quint32>(rows->Field(9).toLongLong());
-            f.ParentID = rows->Field(10).toInt();
+            f.LastWriteTime = rows->Field(2).toDouble();
+            f.LastAccessTime = rows->Field(3).toDouble();
+            f.HardLinks = rows->Field(4).toInt();
+            f.Owner = rows->Field(5).toString();
+            f.AllocatedSize = rows->Field(6).toLongLong();
+            f.RealSize = rows->Field(7).toLongLong();
+            f.Attributes = static_cast<quint32>(rows->Field(8).toLongLong());
+            f.ParentID = rows->Field(9).toInt();
             if (range.Folders.contains(f.ParentID))
                 range.Files[f.ParentID] << f;
         }

@@ -54,6 +54,9 @@ bool matchOne(const QString& name, const QString& mask, Qt::CaseSensitivity cs)
 
 bool PathMatchSpec(const QString& name, const QString& spec, Qt::CaseSensitivity cs)
 {
+    // A single mask, the common case, needs no list.
+    if (!spec.contains(u';') && !spec.isEmpty() && !spec.front().isSpace() && !spec.back().isSpace())
+        return matchOne(name, spec, cs);
     const QStringList masks = spec.split(u';');
     for (const QString& raw : masks) {
         const QString mask = raw.trimmed();

@@ -250,6 +250,15 @@ TEST_F(DateUtils, FileTimes)
               TKovFileTime::FromDateTime(At(2015, 1, 1, 12)).Date() + 181ULL * 864000000000ULL -
                   36000000000ULL);
 
+    // The present read straight from the clock is the local present
+    // converted, even where the local offset is not zero.
+    const quint64 before = TKovFileTime::FromDateTime(Now()).Date();
+    const quint64 now = TKovFileTime::CurrentUTC().Date();
+    const quint64 after = TKovFileTime::FromDateTime(Now()).Date();
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, after);
+    EXPECT_EQ(now % 10000, 0u);
+
     // Not representable as a date-time: 0, and empty display text.
     EXPECT_EQ(TKovFileTime(0xFFFFFFFFFFFFFFFFULL).ToDateTime(), 0);
     EXPECT_EQ(TKovFileTime(0x7FFFFFFFFFFFFFFFULL).ToDateTime(), 0);

@@ -29,6 +29,8 @@ TEST(FilterMaskTest, MatchesAsTheShellDoes)
         {"abcd", "abc", false},
         {"a.b.c", "*.b.*", true},
         {"name", "", false},
+        {"a.txt", " *.txt ", true},
+        {"a.txt", " ", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesFilterMask(c.name, c.mask), c.match) << c.name << " / " << c.mask;

@@ -45,6 +45,10 @@ int offsetAtLocal(qint64 localSeconds)
 {
     const int before = offsetAtUtc(localSeconds - 86400);
     const int candidates[3] = {before, offsetAtUtc(localSeconds), offsetAtUtc(localSeconds + 86400)};
+    // One offset on either side of the time: every check below would answer
+    // with it, so the three further zone lookups are left out.
+    if (candidates[1] == before && candidates[2] == before)
+        return before;
     bool found = false;
     int best = 0;
     for (int o : candidates) {

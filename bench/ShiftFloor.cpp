@@ -1,0 +1,74 @@
+#include "ShiftFloor.h"
+
+#include "DBConnection.h"
+#include "DBSchema.h"
+#include "Exceptions.h"
+#include "ServiceDataBase.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+const QString CopyPrefix = QStringLiteral("S_9");
+
+double Seconds(const QElapsedTimer& timer)
+{
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The pages this attachment has written so far.
+qint64 PageWrites(const TDBConnectionPtr& c)
+{
+    const TDBRecordSetPtr rows =
+        c->Query("SELECT io.MON$PAGE_WRITES FROM MON$IO_STATS io JOIN MON$ATTACHMENTS a ON "
+                 "a.MON$STAT_ID = io.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    return rows->Eof() ? 0 : rows->Field(0).toLongLong();
+}
+
+} // namespace
+
+TShiftFloorResult TShiftFloor::Measure(const QString& connectionString, const QString& sourcePrefix,
+                                       int afterNSLeft)
+{
+    TServiceDataBase tables(connectionString, 30, CopyPrefix + '_', QString(), true, true, false, true);
+    const QString files = CopyPrefix + "_FILES";
+    TDBConnectionPtr c = TDBConnection::Create(connectionString);
+    c->Open();
+    c->SetCommandTimeout(0);
+    const bool firebird = c->DBType() == FIREBIRD;
+    if (!firebird && c->DBType() != MY_SQL)
+        throw EKovException(QStringLiteral("--shift-floor is measured on Firebird and MySQL/MariaDB only."));
+    TShiftFloorResult result;
+    try {
+        c->Execute("INSERT INTO " + CopyPrefix + "_FOLDERS SELECT * FROM " + sourcePrefix + "FOLDERS");
+        c->Execute("INSERT INTO " + files + " SELECT * FROM " + sourcePrefix + "FILES");
+        if (firebird)
+            c->Execute("CREATE INDEX " + IndexName(files, QStringLiteral("2"), FIREBIRD) + " ON " + files +
+                       " (PARENT_ID, DELETION_TIME)");
+        const qint64 writesBefore = firebird ? PageWrites(c) : 0;
+        QElapsedTimer timer;
+        timer.start();
+        c->BeginTrans();
+        result.Rows = c->Execute(
+            "UPDATE " + files + " SET PARENT_NSLEFT=PARENT_NSLEFT+1 WHERE PARENT_NSLEFT>?", {afterNSLeft});
+        c->CommitTrans();
+        result.ShiftSeconds = Seconds(timer);
+        if (firebird) {
+            result.PageWrites = PageWrites(c) - writesBefore;
+            const QString count = "SELECT count(*) FROM " + files;
+            timer.restart();
+            c->Query(count)->Field(0);
+            const double first = Seconds(timer);
+            timer.restart();
+            c->Query(count)->Field(0);
+            result.CollectSeconds = first - Seconds(timer);
+        }
+    } catch (...) {
+        c->Close();
+        tables.DropDataTables(CopyPrefix + '_', QString(), true, false);
+        throw;
+    }
+    c->Close();
+    tables.DropDataTables(CopyPrefix + '_', QString(), true, false);
+    return result;
+}

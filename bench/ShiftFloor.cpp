@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QString CopyPrefix = QStringLiteral("S_9");
@@ -23,6 +25,16 @@ qint64 PageWrites(const TDBConnectionPtr& c)
         c->Query("SELECT io.MON$PAGE_WRITES FROM MON$IO_STATS io JOIN MON$ATTACHMENTS a ON "
                  "a.MON$STAT_ID = io.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
     return rows->Eof() ? 0 : rows->Field(0).toLongLong();
+}
+
+// User and system time of this process: with an embedded engine, the
+// engine's own processor time, the rest of a statement's time is waiting.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -46,6 +58,7 @@ TShiftFloorResult TShiftFloor::Measure(const QString& connectionString, const QS
             c->Execute("CREATE INDEX " + IndexName(files, QStringLiteral("2"), FIREBIRD) + " ON " + files +
                        " (PARENT_ID, DELETION_TIME)");
         const qint64 writesBefore = firebird ? PageWrites(c) : 0;
+        const double cpuBefore = ProcessCpuSeconds();
         QElapsedTimer timer;
         timer.start();
         c->BeginTrans();
@@ -53,6 +66,7 @@ TShiftFloorResult TShiftFloor::Measure(const QString& connectionString, const QS
             "UPDATE " + files + " SET PARENT_NSLEFT=PARENT_NSLEFT+1 WHERE PARENT_NSLEFT>?", {afterNSLeft});
         c->CommitTrans();
         result.ShiftSeconds = Seconds(timer);
+        result.ShiftCpuSeconds = ProcessCpuSeconds() - cpuBefore;
         if (firebird) {
             result.PageWrites = PageWrites(c) - writesBefore;
             const QString count = "SELECT count(*) FROM " + files;

@@ -26,9 +26,10 @@
 // time to insert as many file rows from a loop inside it; with --again (and
 // --db) the root the database already holds for the folder is scanned again;
 // with --touch and --shift-floor, "shift_rows=N shift_seconds=S" (Firebird
-// also "shift_cpu_seconds=S shift_page_writes=N collect_seconds=S"): the engine's own time for
-// the one statement that moves the files behind the added folder, on a copy
-// of the root's rows (TShiftFloor).
+// also "shift_user_seconds=S shift_system_seconds=S shift_page_writes=N
+// collect_seconds=S"): the engine's own time for the one statement that
+// moves the files behind the added folder, on a copy of the root's rows
+// (TShiftFloor).
 //
 //   harrowmere-bench md5 FILE
 //
@@ -208,8 +209,10 @@ int RunScan(const QStringList& args)
         if (r.ShiftFloor.ShiftSeconds >= 0)
             std::printf(" shift_rows=%lld shift_seconds=%.3f", r.ShiftFloor.Rows, r.ShiftFloor.ShiftSeconds);
         if (r.ShiftFloor.CollectSeconds >= 0)
-            std::printf(" shift_cpu_seconds=%.3f shift_page_writes=%lld collect_seconds=%.3f",
-                        r.ShiftFloor.ShiftCpuSeconds, r.ShiftFloor.PageWrites, r.ShiftFloor.CollectSeconds);
+            std::printf(" shift_user_seconds=%.3f shift_system_seconds=%.3f shift_page_writes=%lld "
+                        "collect_seconds=%.3f",
+                        r.ShiftFloor.ShiftUserSeconds, r.ShiftFloor.ShiftSystemSeconds,
+                        r.ShiftFloor.PageWrites, r.ShiftFloor.CollectSeconds);
         std::printf("\n");
     } catch (const std::exception& e) {
         // Connection strings may carry a password: the message is masked.

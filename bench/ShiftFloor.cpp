@@ -28,13 +28,19 @@ qint64 PageWrites(const TDBConnectionPtr& c)
 }
 
 // User and system time of this process: with an embedded engine, the
-// engine's own processor time, the rest of a statement's time is waiting.
-double ProcessCpuSeconds()
+// engine's own processor time and the kernel's for its page writes; the rest
+// of a statement's time is waiting.
+struct TCpuSeconds {
+    double User = 0;
+    double System = 0;
+};
+
+TCpuSeconds ProcessCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6,
+            usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6};
 }
 
 } // namespace
@@ -58,7 +64,7 @@ TShiftFloorResult TShiftFloor::Measure(const QString& connectionString, const QS
             c->Execute("CREATE INDEX " + IndexName(files, QStringLiteral("2"), FIREBIRD) + " ON " + files +
                        " (PARENT_ID, DELETION_TIME)");
         const qint64 writesBefore = firebird ? PageWrites(c) : 0;
-        const double cpuBefore = ProcessCpuSeconds();
+        const TCpuSeconds cpuBefore = ProcessCpuSeconds();
         QElapsedTimer timer;
         timer.start();
         c->BeginTrans();
@@ -66,7 +72,9 @@ TShiftFloorResult TShiftFloor::Measure(const QString& connectionString, const QS
             "UPDATE " + files + " SET PARENT_NSLEFT=PARENT_NSLEFT+1 WHERE PARENT_NSLEFT>?", {afterNSLeft});
         c->CommitTrans();
         result.ShiftSeconds = Seconds(timer);
-        result.ShiftCpuSeconds = ProcessCpuSeconds() - cpuBefore;
+        const TCpuSeconds cpuAfter = ProcessCpuSeconds();
+        result.ShiftUserSeconds = cpuAfter.User - cpuBefore.User;
+        result.ShiftSystemSeconds = cpuAfter.System - cpuBefore.System;
         if (firebird) {
             result.PageWrites = PageWrites(c) - writesBefore;
             const QString count = "SELECT count(*) FROM " + files;

@@ -5,11 +5,12 @@
 // What a scan cannot avoid when a new folder lands early in the numbering:
 // moving the folder number (PARENT_NSLEFT) of every file row behind it.
 struct TShiftFloorResult {
-    qint64 Rows = 0;             // file rows the statement moved
-    double ShiftSeconds = -1;    // the one UPDATE and its commit, in the engine
-    double ShiftCpuSeconds = -1; // processor time of this process meanwhile (embedded engine only)
-    double CollectSeconds = -1;  // the engine's removal of the old versions it left (Firebird)
-    qint64 PageWrites = -1;      // pages the UPDATE and its commit wrote (Firebird)
+    qint64 Rows = 0;                // file rows the statement moved
+    double ShiftSeconds = -1;       // the one UPDATE and its commit, in the engine
+    double ShiftUserSeconds = -1;   // processor time of this process meanwhile: the embedded engine's,
+    double ShiftSystemSeconds = -1; // and the kernel's for its page writes
+    double CollectSeconds = -1;     // the engine's removal of the old versions it left (Firebird)
+    qint64 PageWrites = -1;         // pages the UPDATE and its commit wrote (Firebird)
 };
 
 // Copies a scanned root's folder and file rows into a fresh copy of a root's

@@ -15,6 +15,7 @@
 // loop, the least one listing per folder can cost.
 //
 //   harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan] [--touch N] [--floor] [--again]
+//                    [--shift-floor]
 //
 // scans the folder into a fresh database as the service does and prints
 // "files=N folders=N size=N allocated=N rows=N seconds=S" from the root
@@ -23,7 +24,12 @@
 // of the folder were changed (it changes the folder!), the stored rows then
 // checked against the tree; with --floor, "floor_seconds=S", the engine's own
 // time to insert as many file rows from a loop inside it; with --again (and
-// --db) the root the database already holds for the folder is scanned again.
+// --db) the root the database already holds for the folder is scanned again;
+// with --touch and --shift-floor, "shift_rows=N shift_seconds=S" (Firebird
+// also "shift_user_seconds=S shift_system_seconds=S shift_page_writes=N
+// collect_seconds=S"): the engine's own time for the one statement that
+// moves the files behind the added folder, on a copy of the root's rows
+// (TShiftFloor).
 //
 //   harrowmere-bench md5 FILE
 //
@@ -144,7 +150,7 @@ int Usage()
                  "       harrowmere-bench enumerate ssh:///PATH --ssh USER@HOST:PORT --identity KEY "
                  "--known-hosts FILE\n"
                  "       harrowmere-bench scan FOLDER [--db CONNECTION-STRING] [--rescan] [--touch N] "
-                 "[--floor] [--again]\n"
+                 "[--floor] [--again] [--shift-floor]\n"
                  "       harrowmere-bench md5 FILE\n"
                  "       harrowmere-bench checksums FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench similar FOLDER [--db CONNECTION-STRING]\n"
@@ -172,6 +178,8 @@ int RunScan(const QStringList& args)
             options.Floor = true;
         } else if (args[i] == QLatin1String("--again")) {
             options.Again = true;
+        } else if (args[i] == QLatin1String("--shift-floor")) {
+            options.ShiftFloor = true;
         } else if (args[i] == QLatin1String("--touch") && i + 1 < args.size()) {
             bool ok = false;
             options.Touch = args[++i].toInt(&ok);
@@ -198,6 +206,13 @@ int RunScan(const QStringList& args)
             std::printf(" changed_seconds=%.3f", r.ChangedSeconds);
         if (r.FloorSeconds >= 0)
             std::printf(" floor_seconds=%.3f", r.FloorSeconds);
+        if (r.ShiftFloor.ShiftSeconds >= 0)
+            std::printf(" shift_rows=%lld shift_seconds=%.3f", r.ShiftFloor.Rows, r.ShiftFloor.ShiftSeconds);
+        if (r.ShiftFloor.CollectSeconds >= 0)
+            std::printf(" shift_user_seconds=%.3f shift_system_seconds=%.3f shift_page_writes=%lld "
+                        "collect_seconds=%.3f",
+                        r.ShiftFloor.ShiftUserSeconds, r.ShiftFloor.ShiftSystemSeconds,
+                        r.ShiftFloor.PageWrites, r.ShiftFloor.CollectSeconds);
         std::printf("\n");
     } catch (const std::exception& e) {
         // Connection strings may carry a password: the message is masked.

@@ -11,6 +11,7 @@
 #include "InsertFloor.h"
 #include "RootScan.h"
 #include "ServiceScanDataBase.h"
+#include "ShiftFloor.h"
 #include "StoredTreeCheck.h"
 #include "TreeChanges.h"
 
@@ -105,9 +106,20 @@ TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& c
         if (!problems.isEmpty())
             throw EKovException("The stored rows do not match the tree:\n" + problems.join('\n'));
     }
+    // The folder the changes added: the files behind it are the ones its
+    // numbering moved.
+    const int addedNSLeft =
+        options.ShiftFloor && options.Touch > 0
+            ? check->Query("SELECT max(NS_LEFT) FROM " + prefix +
+                           "FOLDERS WHERE CURRENT_NAME LIKE 'bench-added-%' AND DELETION_TIME is null")
+                  ->Field(0)
+                  .toInt()
+            : 0;
     check->Close();
     root.reset();
     if (options.Floor)
         result.FloorSeconds = TInsertFloor::Measure(cs, result.Files);
+    if (addedNSLeft > 0)
+        result.ShiftFloor = TShiftFloor::Measure(cs, prefix, addedNSLeft);
     return result;
 }

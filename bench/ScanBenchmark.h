@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ShiftFloor.h"
+
 #include <QString>
 
 #include <memory>
@@ -18,6 +20,7 @@ struct TScanBenchmarkResult {
     double RescanSeconds = -1;  // -1: no second scan
     double ChangedSeconds = -1; // -1: no scan after changes
     double FloorSeconds = -1;   // -1: not measured
+    TShiftFloorResult ShiftFloor; // with --touch and ShiftFloor
 };
 
 struct TScanBenchmarkOptions {
@@ -25,6 +28,7 @@ struct TScanBenchmarkOptions {
     int Touch = 0;       // files changed (TTreeChanges) before a last scan
     bool Floor = false;  // the engine's own insert time for as many rows
     bool Again = false;  // scan the root the database holds for the folder again
+    bool ShiftFloor = false; // with Touch: the engine's own time for the files' move (TShiftFloor)
 };
 
 class TScanBenchmark {

@@ -68,6 +68,19 @@ void TServiceScanDataBase::ForgetStoredRows()
     fBlocksMade = false;
     fFurthestBlock = -1;
     fNextAhead = 0;
+    fFoldersReadAlone = 0;
+}
+
+void TServiceScanDataBase::SetStoredRowsKept(int folders)
+{
+    std::lock_guard<std::mutex> lock(fStoredLock);
+    fStoredRowsKept = folders;
+}
+
+int TServiceScanDataBase::FoldersReadAlone() const
+{
+    std::lock_guard<std::mutex> lock(fStoredLock);
+    return fFoldersReadAlone;
 }
 
 void TServiceScanDataBase::StartReaders()
@@ -117,6 +130,8 @@ void TServiceScanDataBase::ReadAhead()
         fStoredRead.wait(lock, [&] {
             if (fReadersStop)
                 return true;
+            if (fStored.Folders.size() >= fStoredRowsKept)
+                return false;
             while (fNextAhead < fBlocks.size() &&
                    (fBlocksRead.contains(fNextAhead) || fBlocksReading.contains(fNextAhead)))
                 ++fNextAhead;
@@ -160,11 +175,13 @@ bool TServiceScanDataBase::ReadBlock(std::unique_lock<std::mutex>& lock, int blo
 
 void TServiceScanDataBase::KeepBlock(int block, TStoredFolderRange& range)
 {
-    // Rows read ahead for folders the walk never reached (excluded, gone)
-    // are dropped past this many folders rather than kept.
-    constexpr int MaxKeptFolders = 50 * StoredRowsRange;
+    // The readers stop at fStoredRowsKept, so rows the walk still needs
+    // are never dropped (each dropped folder would be read alone later, in
+    // transactions of its own). Only rows of folders the walk never reaches
+    // (excluded, gone) can pile up past that, in blocks the walk read
+    // itself: they are dropped past StoredRowsDropped folders.
     fBlocksRead.insert(block);
-    if (fStored.Folders.size() > MaxKeptFolders)
+    if (fStored.Folders.size() > StoredRowsDropped)
         fStored = TStoredFolderRange();
     for (int id : std::as_const(range.Folders)) {
         // A folder already kept stays as it was read first.
@@ -223,8 +240,12 @@ void TServiceScanDataBase::StoredRowsOfFolder(int folderId, TFileRows& files, TF
     if (fStored.Folders.remove(folderId)) {
         files = fStored.Files.take(folderId);
         subFolders = fStored.SubFolders.take(folderId);
+        // Room again for the readers waiting at the bound.
+        if (fStored.Folders.size() == fStoredRowsKept - 1)
+            fStoredRead.notify_all();
         return;
     }
+    ++fFoldersReadAlone;
     lock.unlock();
     GetFilesOfAFolder(folderId, files);
     GetSubFoldersOfAFolder(folderId, subFolders);

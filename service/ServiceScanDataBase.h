@@ -54,6 +54,15 @@ public:
     // read.
     static constexpr int StoredRowsReaders = 2;
     static constexpr int StoredRowsBlocksAhead = 6;
+    // Folders whose read-ahead rows are kept at most: past it the readers
+    // wait for the walk to take rows instead of reading further (the walk
+    // then reads the blocks it reaches itself).
+    void SetStoredRowsKept(int folders);
+    // Kept rows past this many folders are dropped (rows of folders the
+    // walk never reaches pile up only in blocks the walk read itself).
+    static constexpr int StoredRowsDropped = 200 * StoredRowsRange;
+    // Folders of this scan whose rows were read alone (outside a block).
+    int FoldersReadAlone() const;
 
     // The stored values of a known folder that an update scan met again;
     // FolderUnchanged answers (once) whether the folder's new values are
@@ -78,7 +87,7 @@ private:
     void KeepBlock(int block, TStoredFolderRange& range);
 
     std::unique_ptr<TScanWriteBehind> fWriteBehind;
-    std::mutex fStoredLock;
+    mutable std::mutex fStoredLock;
     std::condition_variable fStoredRead;
     TStoredFolderRange fStored;
     QHash<int, TFolderRow> fStoredFolderValues;
@@ -91,5 +100,7 @@ private:
     int fFurthestBlock = -1;  // the furthest block asked for
     int fNextAhead = 0;       // the first block a reader may still take
     bool fReadersStop = false;
+    int fStoredRowsKept = 50 * StoredRowsRange;
+    int fFoldersReadAlone = 0;
     std::vector<std::thread> fReaders;
 };

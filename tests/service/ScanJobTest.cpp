@@ -282,6 +282,41 @@ TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
     compareAll(8 + 1 + many, 7 + many);
 }
 
+// Walk threads in far apart parts of the tree make the readers read far
+// ahead; rows read ahead stay kept until the walk takes them (the readers
+// wait at the bound instead), so no folder is read alone.
+TEST_P(ScanJobOnEngine, RowsReadAheadAreKeptUntilTheWalkTakesThem)
+{
+    const int many = 2 * TServiceScanDataBase::StoredRowsRange + 50;
+    for (int i = 0; i < many; ++i)
+        WriteFile(tree + QString("/f%1/x").arg(i), i);
+    MakeRoot();
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+
+    TServiceScanDataBase& db = Writer();
+    db.BeforeScan(root.get(), false);
+    db.SetStoredRowsKept(100);
+    QList<int> folders;
+    for (auto rows = Check()->Query("SELECT FO_ID FROM " + Prefix + "FOLDERS ORDER BY NS_LEFT"); !rows->Eof();
+         rows->MoveNext())
+        folders << rows->Field(0).toInt();
+    ASSERT_EQ(folders.size(), many + 1);
+    // The front and the back of the numbering in turn.
+    for (qsizetype front = 0, back = folders.size() - 1; front <= back; ++front, --back) {
+        for (int id : {folders[front], folders[back]}) {
+            TFileRows files;
+            TFolderRows subFolders;
+            db.StoredRowsOfFolder(id, files, subFolders);
+            EXPECT_EQ(files.size(), id == root->RootFolder()->GetElementID() ? 0 : 1) << id;
+            EXPECT_EQ(subFolders.size(), id == root->RootFolder()->GetElementID() ? many : 0) << id;
+            if (front == back)
+                break;
+        }
+    }
+    EXPECT_EQ(db.FoldersReadAlone(), 0);
+    db.AfterScan(root->RootFolder()->GetElementID(), 0, true);
+}
+
 TEST_P(ScanJobOnEngine, FirstScanFillsTheTablesWithNestedSetsAndTotals)
 {
     MakeTree();
@@ -457,9 +492,10 @@ TEST_P(ScanJobOnEngine, RowsWrittenWithANumberFromBeforeAMoveArePutRight)
     // before it: new folders under that parent move the last one.
     const int lastLeft = Value("SELECT max(NS_LEFT) FROM " + folders).toInt();
     const int last = Value("SELECT FO_ID FROM " + folders + " WHERE NS_LEFT = ?", {lastLeft}).toInt();
-    const int parent = Value("SELECT min(FO_ID) FROM " + folders + " WHERE PARENT_ID is not null and NS_RIGHT < ?",
-                             {lastLeft})
-                           .toInt();
+    const int parent =
+        Value("SELECT min(FO_ID) FROM " + folders + " WHERE PARENT_ID is not null and NS_RIGHT < ?",
+              {lastLeft})
+            .toInt();
     ASSERT_GT(parent, 0);
     auto file = [&](const QString& name) {
         TFileRow f;
@@ -483,8 +519,9 @@ TEST_P(ScanJobOnEngine, RowsWrittenWithANumberFromBeforeAMoveArePutRight)
     const int moved = Value("SELECT NS_LEFT FROM " + folders + " WHERE FO_ID = ?", {last}).toInt();
     EXPECT_EQ(moved, lastLeft + 2);
     for (const char* name : {"before", "after"})
-        EXPECT_EQ(Value("SELECT PARENT_NSLEFT FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {name}).toInt(),
-                  moved)
+        EXPECT_EQ(
+            Value("SELECT PARENT_NSLEFT FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {name}).toInt(),
+            moved)
             << name;
 }
 

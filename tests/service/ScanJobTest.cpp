@@ -492,10 +492,9 @@ TEST_P(ScanJobOnEngine, RowsWrittenWithANumberFromBeforeAMoveArePutRight)
     // before it: new folders under that parent move the last one.
     const int lastLeft = Value("SELECT max(NS_LEFT) FROM " + folders).toInt();
     const int last = Value("SELECT FO_ID FROM " + folders + " WHERE NS_LEFT = ?", {lastLeft}).toInt();
-    const int parent =
-        Value("SELECT min(FO_ID) FROM " + folders + " WHERE PARENT_ID is not null and NS_RIGHT < ?",
-              {lastLeft})
-            .toInt();
+    const int parent = Value("SELECT min(FO_ID) FROM " + folders + " WHERE PARENT_ID is not null and NS_RIGHT < ?",
+                             {lastLeft})
+                           .toInt();
     ASSERT_GT(parent, 0);
     auto file = [&](const QString& name) {
         TFileRow f;
@@ -519,9 +518,8 @@ TEST_P(ScanJobOnEngine, RowsWrittenWithANumberFromBeforeAMoveArePutRight)
     const int moved = Value("SELECT NS_LEFT FROM " + folders + " WHERE FO_ID = ?", {last}).toInt();
     EXPECT_EQ(moved, lastLeft + 2);
     for (const char* name : {"before", "after"})
-        EXPECT_EQ(
-            Value("SELECT PARENT_NSLEFT FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {name}).toInt(),
-            moved)
+        EXPECT_EQ(Value("SELECT PARENT_NSLEFT FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {name}).toInt(),
+                  moved)
             << name;
 }
 

@@ -9,6 +9,16 @@
 
 #include <algorithm>
 
+namespace {
+
+TFolderDataHM* FolderOf(IHierarchicalElement* pElement)
+{
+    return pElement && pElement->GetHierarchicalObjectType() == htFolder ? dynamic_cast<TFolderDataHM*>(pElement)
+                                                                          : nullptr;
+}
+
+} // namespace
+
 bool TFolderRangeTotals::Read(TFolderDataHM& pTop, const std::vector<TParentTotals>* pFileTotals,
                               TParts pParts)
 {
@@ -79,6 +89,18 @@ void TFolderRangeTotals::Complete(TFolderDataHM& pFolder) const
 {
     Apply(pFolder);
     pFolder.GetFolderCount();
+}
+
+void TFolderRangeTotals::ReadCountsOf(IHierarchicalElement* pTop)
+{
+    if (auto* top = FolderOf(pTop))
+        Read(*top, nullptr, TParts::Counts);
+}
+
+void TFolderRangeTotals::CompleteElement(IHierarchicalElement* pElement) const
+{
+    if (auto* folder = FolderOf(pElement))
+        Complete(*folder);
 }
 
 void TFolderRangeTotals::Apply(TFolderDataHM& pFolder) const

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+class IHierarchicalElement;
 class TCustomRootData;
 class TFolderDataHM;
 
@@ -40,6 +41,11 @@ public:
     // Apply, and the sub-folder count by the folder's own query where the
     // read did not give it: a count shown is never the unknown -1.
     void Complete(TFolderDataHM& pFolder) const;
+    // For walks that show sub-folder counts: reads the counts alone of the
+    // range of the element when it is a folder, and completes each folder
+    // element met (other elements are left alone).
+    void ReadCountsOf(IHierarchicalElement* pTop);
+    void CompleteElement(IHierarchicalElement* pElement) const;
 
 private:
     bool Covers(const TFolderDataHM& pFolder) const;

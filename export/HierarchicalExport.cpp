@@ -310,9 +310,7 @@ void TBaseExport::ReadRangeTotals(TFolderDataHM& pTop, bool pFileTotals)
 
 void TBaseExport::CompleteFolderTotals(IHierarchicalElement* pElement)
 {
-    if (pElement && pElement->GetHierarchicalObjectType() == htFolder)
-        if (auto* folder = dynamic_cast<TFolderDataHM*>(pElement))
-            fRangeTotals.Complete(*folder);
+    fRangeTotals.CompleteElement(pElement);
 }
 
 TFileTextColumns TBaseExport::BulkFileTexts()

@@ -211,8 +211,8 @@ void FillRow(TRowWalk& pWalk, TBaseDataHM* pNode)
         pNode->ApplyFormattingToFont(font, color, false);
         bold = font.bold();
     }
-    if (pWalk.Totals && pNode->GetHierarchicalObjectType() == htFolder)
-        pWalk.Totals->Complete(*static_cast<TFolderDataHM*>(pNode));
+    if (pWalk.Totals)
+        pWalk.Totals->CompleteElement(pNode);
     TColumnCursor cursor;
     int n = 0;
     for (TColumn* column : pWalk.Columns) {
@@ -429,10 +429,9 @@ void THRMPrinterExport::PrintReport(TBandReport& pTreeReport, TBaseDataHM* pRepo
     // Counts not read yet come from one read of the branch, not a
     // statement for each folder.
     TFolderRangeTotals totals;
-    const bool counts = std::any_of(walk.Columns.begin(), walk.Columns.end(),
-                                    [](const TColumn* pColumn) { return pColumn->ViewType() == vt_Folders; });
-    if (counts && pReportNode->GetHierarchicalObjectType() == htFolder) {
-        totals.Read(*static_cast<TFolderDataHM*>(pReportNode), nullptr, TFolderRangeTotals::TParts::Counts);
+    if (std::any_of(walk.Columns.begin(), walk.Columns.end(),
+                    [](const TColumn* pColumn) { return pColumn->ViewType() == vt_Folders; })) {
+        totals.ReadCountsOf(pReportNode);
         walk.Totals = &totals;
     }
     PrintNode(walk, pReportNode);

@@ -157,8 +157,8 @@ void Walk(TTextWalk& pWalk, TBaseDataHM* pNode, bool pFilesListedByParent)
         pWalk.Progress->StepIt();
     }
     const THierachicalObjectType kind = pNode->GetHierarchicalObjectType();
-    if (pWalk.Totals && kind == htFolder)
-        pWalk.Totals->Complete(*static_cast<TFolderDataHM*>(pNode));
+    if (pWalk.Totals)
+        pWalk.Totals->CompleteElement(pNode);
     if (!pWalk.WithFiles) {
         pWalk.Text += TTreeTextExport::ElementExportLine(pNode, pWalk.Settings, false) + "\r\n";
     } else if (kind == htFileCollection) {
@@ -275,9 +275,8 @@ bool TTreeTextExport::ExportNodeAsText(TBaseDataHM* pNode, const TMediaSettings&
     // Counts not read yet come from one read of the branch, not a
     // statement for each folder.
     TFolderRangeTotals totals;
-    if (pNode->GetHierarchicalObjectType() == htFolder &&
-        VisibleColumns(media.MediaType(), false).contains(vt_Folders)) {
-        totals.Read(*static_cast<TFolderDataHM*>(pNode), nullptr, TFolderRangeTotals::TParts::Counts);
+    if (VisibleColumns(media.MediaType(), false).contains(vt_Folders)) {
+        totals.ReadCountsOf(pNode);
         walk.Totals = &totals;
     }
     Walk(walk, pNode, false);

@@ -10,9 +10,11 @@
 #include "WorkerThreadPool.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 TRootScan::TResult TRootScan::Run(TCustomRootData& pRoot, const TWaitHook& pWhileWaiting)
@@ -27,7 +29,13 @@ TRootScan::TResult TRootScan::Run(TCustomRootData& pRoot, const TWaitHook& pWhil
     pRoot.ReadVolumeData();
     pRoot.SetRootFolder(nullptr);
     TFolderDataHM::CreateRootFolder(&pRoot, nullptr);
+    // HM_SCAN_TIMES (set) writes the time of the scan's start, walk and
+    // end to standard error, to see which of them a scan's time goes to.
+    static const bool times = qEnvironmentVariableIsSet("HM_SCAN_TIMES");
+    QElapsedTimer timer;
+    timer.start();
     db->BeforeScan(&pRoot, false);
+    const qint64 started = timer.nsecsElapsed();
 
     auto done = std::make_shared<std::atomic<bool>>(false);
     pRoot.Scan(nullptr, [done](TWorkerThreadPool*) { *done = true; });
@@ -56,8 +64,12 @@ TRootScan::TResult TRootScan::Run(TCustomRootData& pRoot, const TWaitHook& pWhil
         if (!pRoot.ErrorWritten())
             pRoot.ReportError(ExceptionMessage(e), ole ? static_cast<int>(ole->ErrorCode()) : -1, false);
     }
+    const qint64 walked = timer.nsecsElapsed();
     TFolderDataHM* rootFolder = pRoot.RootFolder();
     db->AfterScan(rootFolder->GetElementID(), rootFolder->GetFileCount(), !result.InitialScan);
+    if (times)
+        fprintf(stderr, "scan start_seconds=%.3f walk_seconds=%.3f end_seconds=%.3f\n", started / 1e9,
+                (walked - started) / 1e9, (timer.nsecsElapsed() - walked) / 1e9);
     result.Failed = pRoot.Aborted() || pRoot.ErrorWritten();
     result.ErrorMessage = pRoot.Aborted() ? pRoot.AbortMessage() : pRoot.ErrorText();
     return result;

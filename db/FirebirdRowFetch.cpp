@@ -68,6 +68,42 @@ template <typename TStored, typename TWhole> TFetchedValue WholeValue(const XSQL
     return pColumn.sqlscale < 0 ? TFetchedValue(Scaled(v, pColumn.sqlscale)) : TFetchedValue(TWhole(v));
 }
 
+// A field's value as Fetch gives it.
+TFetchedValue ColumnValue(const XSQLVAR& pColumn)
+{
+    if ((pColumn.sqltype & 1) && *pColumn.sqlind < 0)
+        return std::monostate();
+    const char* data = pColumn.sqldata;
+    switch (pColumn.sqltype & ~1) {
+    case SQL_VARYING: {
+        short length;
+        std::memcpy(&length, data, sizeof length);
+        return QString::fromUtf8(data + 2, length);
+    }
+    case SQL_TEXT:
+        return QString::fromUtf8(data, pColumn.sqllen);
+    case SQL_SHORT:
+        return WholeValue<ISC_SHORT, qint32>(pColumn);
+    case SQL_LONG:
+        return WholeValue<ISC_LONG, qint32>(pColumn);
+    case SQL_INT64:
+        return WholeValue<ISC_INT64, qint64>(pColumn);
+    case SQL_FLOAT: {
+        float v;
+        std::memcpy(&v, data, sizeof v);
+        return double(v);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double v;
+        std::memcpy(&v, data, sizeof v);
+        return v;
+    }
+    default:
+        return std::monostate();
+    }
+}
+
 } // namespace
 
 QVariant FetchedValueVariant(const TFetchedValue& pValue, QMetaType pType)
@@ -137,40 +173,7 @@ struct TFirebirdRowFetch::TState {
         }
     }
 
-    static TFetchedValue Value(const XSQLVAR& pColumn)
-    {
-        if ((pColumn.sqltype & 1) && *pColumn.sqlind < 0)
-            return std::monostate();
-        const char* data = pColumn.sqldata;
-        switch (pColumn.sqltype & ~1) {
-        case SQL_VARYING: {
-            short length;
-            std::memcpy(&length, data, sizeof length);
-            return QString::fromUtf8(data + 2, length);
-        }
-        case SQL_TEXT:
-            return QString::fromUtf8(data, pColumn.sqllen);
-        case SQL_SHORT:
-            return WholeValue<ISC_SHORT, qint32>(pColumn);
-        case SQL_LONG:
-            return WholeValue<ISC_LONG, qint32>(pColumn);
-        case SQL_INT64:
-            return WholeValue<ISC_INT64, qint64>(pColumn);
-        case SQL_FLOAT: {
-            float v;
-            std::memcpy(&v, data, sizeof v);
-            return double(v);
-        }
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT: {
-            double v;
-            std::memcpy(&v, data, sizeof v);
-            return v;
-        }
-        default:
-            return std::monostate();
-        }
-    }
+    static TFetchedValue Value(const XSQLVAR& pColumn) { return ColumnValue(pColumn); }
 
     QString Sql;
     isc_stmt_handle Statement = 0;
@@ -179,6 +182,96 @@ struct TFirebirdRowFetch::TState {
     std::vector<short> Indicators;
     std::vector<QMetaType> Types;
 };
+
+namespace {
+
+// The current row in the fetch's buffer. Plain whole numbers, floating-point
+// numbers and texts are read in place; NULLs and other columns through their
+// value as Fetch gives it, converted as the driver's variant converts (a
+// NULL number reads as the text "0", as there).
+class TBufferFields : public IRowFields {
+public:
+    TBufferFields(const XSQLDA& pOut, const std::vector<QMetaType>& pTypes) : fOut(pOut), fTypes(pTypes) {}
+
+    bool IsNull(int pColumn) const override
+    {
+        const XSQLVAR& c = Column(pColumn);
+        return (c.sqltype & 1) && *c.sqlind < 0;
+    }
+    qint64 Whole(int pColumn) const override
+    {
+        const XSQLVAR& c = Column(pColumn);
+        if (!IsNull(pColumn) && c.sqlscale == 0) {
+            switch (c.sqltype & ~1) {
+            case SQL_SHORT:
+                return Read<ISC_SHORT>(c);
+            case SQL_LONG:
+                return Read<ISC_LONG>(c);
+            case SQL_INT64:
+                return Read<ISC_INT64>(c);
+            default:
+                break;
+            }
+        }
+        return Variant(pColumn).toLongLong();
+    }
+    double Number(int pColumn) const override
+    {
+        const XSQLVAR& c = Column(pColumn);
+        if (IsNull(pColumn))
+            return Variant(pColumn).toDouble();
+        switch (c.sqltype & ~1) {
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            return Read<double>(c);
+        case SQL_LONG:
+            if (c.sqlscale == 0)
+                return Read<ISC_LONG>(c);
+            break;
+        case SQL_INT64:
+            if (c.sqlscale == 0)
+                return double(Read<ISC_INT64>(c));
+            break;
+        default:
+            break;
+        }
+        return Variant(pColumn).toDouble();
+    }
+    QString Text(int pColumn) const override
+    {
+        const XSQLVAR& c = Column(pColumn);
+        if (IsNull(pColumn))
+            return Variant(pColumn).toString();
+        switch (c.sqltype & ~1) {
+        case SQL_VARYING:
+            return QString::fromUtf8(c.sqldata + 2, Read<short>(c));
+        case SQL_TEXT:
+            return QString::fromUtf8(c.sqldata, c.sqllen);
+        default:
+            return Variant(pColumn).toString();
+        }
+    }
+
+private:
+    const XSQLVAR& Column(int pColumn) const
+    {
+        if (pColumn < 0 || pColumn >= fOut.sqld)
+            throw EBaseDBException(Format("The statement has no column %d.", {pColumn + 1}));
+        return fOut.sqlvar[pColumn];
+    }
+    template <typename T> static T Read(const XSQLVAR& pColumn)
+    {
+        T v;
+        std::memcpy(&v, pColumn.sqldata, sizeof v);
+        return v;
+    }
+    QVariant Variant(int pColumn) const;
+
+    const XSQLDA& fOut;
+    const std::vector<QMetaType>& fTypes;
+};
+
+} // namespace
 
 bool TFirebirdRowFetch::Serves(const QSqlQuery& pQuery)
 {
@@ -203,6 +296,23 @@ TFirebirdRowFetch::TFirebirdRowFetch(const QSqlQuery& pQuery) : fState(std::make
 }
 
 TFirebirdRowFetch::~TFirebirdRowFetch() = default;
+
+QVariant TBufferFields::Variant(int pColumn) const
+{
+    return FetchedValueVariant(ColumnValue(Column(pColumn)), fTypes[size_t(pColumn)]);
+}
+
+void TFirebirdRowFetch::FetchEach(const std::function<void(const IRowFields&)>& pEach)
+{
+    XSQLDA* out = fState->Out.Area;
+    const TBufferFields fields(*out, fState->Types);
+    ISC_STATUS_ARRAY status = {};
+    ISC_STATUS fetched;
+    while ((fetched = isc_dsql_fetch(status, &fState->Statement, SQLDA_VERSION1, out)) == 0)
+        pEach(fields);
+    if (fetched != 100)
+        RaiseStatus(status, fState->Sql);
+}
 
 TFetchedRows TFirebirdRowFetch::Fetch()
 {

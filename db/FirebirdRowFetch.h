@@ -1,9 +1,12 @@
 #pragma once
 
+#include "RowFields.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -55,6 +58,12 @@ public:
     // Every row not yet read, in the order the engine gives them. Raises
     // EDBError with the engine's message when a fetch fails.
     TFetchedRows Fetch();
+    // The same rows, each handed to pEach as it is fetched, its fields read
+    // straight from the fetch's buffer (valid only during the call): for
+    // readers that make records of their own without a copy of every value
+    // between. A field reads as its value in Fetch converts through
+    // FetchedValueVariant. Raises as Fetch does, and what pEach raises.
+    void FetchEach(const std::function<void(const IRowFields&)>& pEach);
 
 private:
     struct TState;

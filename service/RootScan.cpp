@@ -65,11 +65,15 @@ TRootScan::TResult TRootScan::Run(TCustomRootData& pRoot, const TWaitHook& pWhil
             pRoot.ReportError(ExceptionMessage(e), ole ? static_cast<int>(ole->ErrorCode()) : -1, false);
     }
     const qint64 walked = timer.nsecsElapsed();
+    const TServiceScanDataBase::TStoredRowsWaits waits = db->StoredRowsWaits();
     TFolderDataHM* rootFolder = pRoot.RootFolder();
     db->AfterScan(rootFolder->GetElementID(), rootFolder->GetFileCount(), !result.InitialScan);
     if (times)
-        fprintf(stderr, "scan start_seconds=%.3f walk_seconds=%.3f end_seconds=%.3f\n", started / 1e9,
-                (walked - started) / 1e9, (timer.nsecsElapsed() - walked) / 1e9);
+        fprintf(stderr,
+                "scan start_seconds=%.3f walk_seconds=%.3f end_seconds=%.3f stored_rows_seconds=%.3f "
+                "blocks_read_ahead=%d blocks_read_by_walk=%d\n",
+                started / 1e9, (walked - started) / 1e9, (timer.nsecsElapsed() - walked) / 1e9,
+                waits.WalkSeconds, waits.BlocksReadAhead, waits.BlocksReadByWalk);
     result.Failed = pRoot.Aborted() || pRoot.ErrorWritten();
     result.ErrorMessage = pRoot.Aborted() ? pRoot.AbortMessage() : pRoot.ErrorText();
     return result;

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 
+class IRowFields;
 class TCustomRootData;
 class TFolderDataHM;
 class TKovRegIniFile;
@@ -382,9 +383,14 @@ public:
     // creation time, which an update scan does not compare.
     void GetRowsOfFolders(QList<int> keys, TStoredFolderRange& range);
     // The statements of GetRowsOfFolders, sent through the query given (a
-    // statement with its values -> its rows), so that a connection of
-    // another thread can read them too.
-    using TRowQuery = std::function<TDBRecordSetPtr(const QString&, const QVariantList&)>;
+    // statement with its values, and what to do with each of its rows in
+    // order), so that a connection of another thread can read them too.
+    using TRowVisitor = std::function<void(const IRowFields&)>;
+    using TRowQuery = std::function<void(const QString&, const QVariantList&, const TRowVisitor&)>;
+    // The query of a connection: on Firebird the rows are fetched through
+    // the client library on the statement's handle, elsewhere through the
+    // driver's record set.
+    static TRowQuery ConnectionRowQuery(const TDBConnectionPtr& connection);
     static void ReadRowsOfFolders(const TRowQuery& query, TDBType dbType, const QString& fullPrefix,
                                   QList<int> keys, TStoredFolderRange& range);
     // The keys of the folders not deleted, in the order of their numbers.

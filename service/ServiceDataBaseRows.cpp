@@ -5,8 +5,12 @@
 
 #include "DBExceptions.h"
 #include "FileErrors.h"
+#include "FirebirdRowFetch.h"
 #include "Format.h"
+#include "RowFields.h"
 #include "SchemaSQL.h"
+
+#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -89,27 +93,78 @@ TFileRow TServiceDataBase::FileRowFromRecord(const TDBRecordSetPtr& rows, int pa
 namespace {
 
 // A sub-folder row of the columns FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME,
-// CREATION_TIME, C_FILE_COUNT, C_OWNER (in this order).
-TFolderRow StoredSubFolder(const TDBRecordSet& rows, int parentId)
+// CREATION_TIME, C_FILE_COUNT, C_OWNER, PARENT_ID, C_REAL_SIZE,
+// C_ALLOCATED_SIZE, C_ATTRIBUTES, FRN, C_LASTACCESS_TIME, C_LASTWRITE_TIME
+// (in this order).
+TFolderRow StoredSubFolder(const IRowFields& row, int parentId)
 {
     TFolderRow f;
-    f.ID = rows.Field(0).toInt();
-    f.NSLeft = rows.Field(1).toInt();
-    f.NSRight = rows.Field(2).toInt();
-    f.Name = rows.Field(3).toString();
-    f.CreationTime = rows.Field(4).toDouble();
-    f.FileCount = rows.Field(5).toInt();
-    f.Owner = rows.Field(6).toString();
+    f.ID = int(row.Whole(0));
+    f.NSLeft = int(row.Whole(1));
+    f.NSRight = int(row.Whole(2));
+    f.Name = row.Text(3);
+    f.CreationTime = row.Number(4);
+    f.FileCount = int(row.Whole(5));
+    f.Owner = row.Text(6);
     f.ParentID = parentId;
     // What the folder's size update writes, so that an unchanged folder
     // needs none.
-    f.RealSize = rows.Field(8).toLongLong();
-    f.AllocatedSize = rows.Field(9).toLongLong();
-    f.Attributes = static_cast<quint32>(rows.Field(10).toLongLong());
-    f.FRN = rows.Field(11).toLongLong();
-    f.LastAccessTime = rows.Field(12).toDouble();
-    f.LastWriteTime = rows.Field(13).toDouble();
+    f.RealSize = row.Whole(8);
+    f.AllocatedSize = row.Whole(9);
+    f.Attributes = static_cast<quint32>(row.Whole(10));
+    f.FRN = row.Whole(11);
+    f.LastAccessTime = row.Number(12);
+    f.LastWriteTime = row.Number(13);
     return f;
+}
+
+// Fields of one of the records a packed row holds (see PackedSelect).
+class TPackedFields : public IRowFields {
+public:
+    TPackedFields(const IRowFields& pRow, int pFirst) : fRow(pRow), fFirst(pFirst) {}
+    bool IsNull(int pColumn) const override { return fRow.IsNull(fFirst + pColumn); }
+    qint64 Whole(int pColumn) const override { return fRow.Whole(fFirst + pColumn); }
+    double Number(int pColumn) const override { return fRow.Number(fFirst + pColumn); }
+    QString Text(int pColumn) const override { return fRow.Text(fFirst + pColumn); }
+
+private:
+    const IRowFields& fRow;
+    int fFirst;
+};
+
+// Records fetched one by one cost the client library's round through the
+// engine each; on Firebird a block inside the engine hands them out this
+// many to a row instead, in the select's order.
+constexpr int RecordsPerPackedRow = 8;
+
+// The Firebird block that runs "SELECT columns FROM table condition" (the
+// condition's markers are whole numbers) and gives rows of a count and
+// RecordsPerPackedRow records of the columns, each typed as its column.
+QString PackedSelect(const QStringList& columns, const QString& table, QString condition, int markers)
+{
+    QStringList inputs, outputs, locals, into, branches;
+    for (int i = 0; i < markers; ++i) {
+        inputs << QString("K%1 INTEGER = ?").arg(i);
+        condition.replace(condition.indexOf('?'), 1, QString(":K%1").arg(i));
+    }
+    for (int c = 0; c < columns.size(); ++c) {
+        locals << QString("DECLARE V%1 TYPE OF COLUMN %2.%3;").arg(c).arg(table, columns[c]);
+        into << QString(":V%1").arg(c);
+    }
+    outputs << "N INTEGER";
+    for (int r = 0; r < RecordsPerPackedRow; ++r) {
+        QStringList sets;
+        for (int c = 0; c < columns.size(); ++c) {
+            outputs << QString("R%1_%2 TYPE OF COLUMN %3.%4").arg(r).arg(c).arg(table, columns[c]);
+            sets << QString("R%1_%2 = V%2;").arg(r).arg(c);
+        }
+        branches << QString("IF (N = %1) THEN BEGIN %2 END").arg(r + 1).arg(sets.join(' '));
+    }
+    return "EXECUTE BLOCK " + (inputs.isEmpty() ? QString() : "(" + inputs.join(", ") + ") ") + "RETURNS (" +
+           outputs.join(", ") + ") AS " + locals.join(' ') + " BEGIN N = 0; FOR SELECT " + columns.join(", ") +
+           " FROM " + table + condition + " INTO " + into.join(", ") + " DO BEGIN N = N + 1; " +
+           branches.join(" ELSE ") + " IF (N = " + QString::number(RecordsPerPackedRow) +
+           ") THEN BEGIN SUSPEND; N = 0; END END IF (N > 0) THEN SUSPEND; END";
 }
 
 } // namespace
@@ -141,7 +196,7 @@ int TServiceDataBase::GetSubFoldersOfAFolder(int folderId, TFolderRows& folders)
         ExecuteCommand(c, true, true);
         int n = 0;
         while (!RecordSetEmpty()) {
-            folders << StoredSubFolder(*fRecordSet, folderId);
+            folders << StoredSubFolder(TRecordSetFields(*fRecordSet), folderId);
             ++n;
             fRecordSet->MoveNext();
         }
@@ -193,10 +248,34 @@ void TServiceDataBase::GetRowsOfFolders(QList<int> keys, TStoredFolderRange& ran
     TStatementLock lock(*this);
     fThread->Invoke([&] {
         CloseRecordSet();
-        ReadRowsOfFolders(
-            [this](const QString& sql, const QVariantList& values) { return Send(false, sql, values, true); },
-            fDBType, full, std::move(keys), range);
+        // A writer that records its statements sends them as any other.
+        const TRowQuery query =
+            !fOffline && fConnection
+                ? ConnectionRowQuery(fConnection)
+                : TRowQuery([this](const QString& sql, const QVariantList& values, const TRowVisitor& each) {
+                      TDBRecordSetPtr rows = Send(false, sql, values, true);
+                      for (; rows && !rows->Eof(); rows->MoveNext())
+                          each(TRecordSetFields(*rows));
+                  });
+        ReadRowsOfFolders(query, fDBType, full, std::move(keys), range);
     });
+}
+
+TServiceDataBase::TRowQuery TServiceDataBase::ConnectionRowQuery(const TDBConnectionPtr& connection)
+{
+    return [connection](const QString& sql, const QVariantList& values, const TRowVisitor& each) {
+        if (connection->DBType() != FIREBIRD) {
+            const TDBRecordSetPtr rows = connection->Execute(sql, values, true, nullptr);
+            for (; rows && !rows->Eof(); rows->MoveNext())
+                each(TRecordSetFields(*rows));
+            return;
+        }
+        const std::shared_ptr<QSqlQuery> query = connection->ExecuteSelect(sql, values);
+        // The query is finished on this thread however the fetch ends.
+        const std::unique_ptr<QSqlQuery, void (*)(QSqlQuery*)> finish(query.get(),
+                                                                      [](QSqlQuery* q) { q->finish(); });
+        TFirebirdRowFetch(*query).FetchEach(each);
+    };
 }
 
 void TServiceDataBase::ReadRowsOfFolders(const TRowQuery& query, TDBType dbType, const QString& fullPrefix,
@@ -208,7 +287,6 @@ void TServiceDataBase::ReadRowsOfFolders(const TRowQuery& query, TDBType dbType,
     const QString notDeleted = NotDeletedCondition(dbType);
     for (int key : std::as_const(keys))
         range.Folders.insert(key);
-    TDBRecordSetPtr rows;
     // Keys of one block were mostly given in one run: a range of keys
     // then walks one stretch of the index; scattered keys go as lists.
     std::sort(keys.begin(), keys.end());
@@ -226,38 +304,46 @@ void TServiceDataBase::ReadRowsOfFolders(const TRowQuery& query, TDBType dbType,
         }
     }
     for (const auto& [parents, values] : std::as_const(conditions)) {
-        rows = query("SELECT FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, CREATION_TIME, C_FILE_COUNT, C_OWNER, "
-                     "PARENT_ID, C_REAL_SIZE, C_ALLOCATED_SIZE, C_ATTRIBUTES, FRN, C_LASTACCESS_TIME, "
-                     "C_LASTWRITE_TIME FROM " +
-                         folders + parents,
-                     values);
-        for (; rows && !rows->Eof(); rows->MoveNext()) {
-            const int parent = rows->Field(7).toInt();
-            if (range.Folders.contains(parent))
-                range.SubFolders[parent] << StoredSubFolder(*rows, parent);
-        }
+        query("SELECT FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, CREATION_TIME, C_FILE_COUNT, C_OWNER, "
+              "PARENT_ID, C_REAL_SIZE, C_ALLOCATED_SIZE, C_ATTRIBUTES, FRN, C_LASTACCESS_TIME, "
+              "C_LASTWRITE_TIME FROM " +
+                  folders + parents,
+              values, [&range](const IRowFields& row) {
+                  const int parent = int(row.Whole(7));
+                  if (range.Folders.contains(parent))
+                      range.SubFolders[parent] << StoredSubFolder(row, parent);
+              });
         // Only what the walk compares (and the owner it keeps for a changed
         // file): the creation time is never compared.
-        rows = query("SELECT FI_ID, CURRENT_NAME, C_LASTWRITE_TIME, C_LASTACCESS_TIME, C_HARDLINKS, C_OWNER, "
-                     "C_ALLOCATED_SIZE, C_REAL_SIZE, C_ATTRIBUTES, PARENT_ID FROM " +
-                         files + parents,
-                     values);
-        for (; rows && !rows->Eof(); rows->MoveNext()) {
+        const QStringList columns = {"FI_ID",    "CURRENT_NAME",     "C_LASTWRITE_TIME", "C_LASTACCESS_TIME",
+                                     "C_HARDLINKS", "C_OWNER",       "C_ALLOCATED_SIZE", "C_REAL_SIZE",
+                                     "C_ATTRIBUTES", "PARENT_ID"};
+        const auto file = [&range](const IRowFields& row) {
             TFileRow f;
-            f.ID = rows->Field(0).toInt();
-            f.Name = rows->Field(1).toString();
-            f.LastWriteTime = rows->Field(2).toDouble();
-            f.LastAccessTime = rows->Field(3).toDouble();
-            f.HardLinks = rows->Field(4).toInt();
-            f.Owner = rows->Field(5).toString();
-            f.AllocatedSize = rows->Field(6).toLongLong();
-            f.RealSize = rows->Field(7).toLongLong();
-            f.Attributes = static_cast<quint32>(rows->Field(8).toLongLong());
-            f.ParentID = rows->Field(9).toInt();
+            f.ID = int(row.Whole(0));
+            f.Name = row.Text(1);
+            f.LastWriteTime = row.Number(2);
+            f.LastAccessTime = row.Number(3);
+            f.HardLinks = int(row.Whole(4));
+            f.Owner = row.Text(5);
+            f.AllocatedSize = row.Whole(6);
+            f.RealSize = row.Whole(7);
+            f.Attributes = static_cast<quint32>(row.Whole(8));
+            f.ParentID = int(row.Whole(9));
             if (range.Folders.contains(f.ParentID))
-                range.Files[f.ParentID] << f;
+                range.Files[f.ParentID] << std::move(f);
+        };
+        if (dbType == FIREBIRD) {
+            const int width = int(columns.size());
+            query(PackedSelect(columns, files, parents, int(values.size())), values,
+                  [&file, width](const IRowFields& row) {
+                      const int n = int(row.Whole(0));
+                      for (int r = 0; r < n; ++r)
+                          file(TPackedFields(row, 1 + r * width));
+                  });
+        } else {
+            query("SELECT " + columns.join(", ") + " FROM " + files + parents, values, file);
         }
-        rows.reset();
     }
 }
 

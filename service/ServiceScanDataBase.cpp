@@ -5,6 +5,8 @@
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
 
+#include <QElapsedTimer>
+
 #include <cmath>
 
 TServiceScanDataBase::~TServiceScanDataBase()
@@ -69,6 +71,8 @@ void TServiceScanDataBase::ForgetStoredRows()
     fFurthestBlock = -1;
     fNextAhead = 0;
     fFoldersReadAlone = 0;
+    fBlocksReadByWalk = 0;
+    fWalkWaitNs = 0;
 }
 
 void TServiceScanDataBase::SetStoredRowsKept(int folders)
@@ -81,6 +85,16 @@ int TServiceScanDataBase::FoldersReadAlone() const
 {
     std::lock_guard<std::mutex> lock(fStoredLock);
     return fFoldersReadAlone;
+}
+
+TServiceScanDataBase::TStoredRowsWaits TServiceScanDataBase::StoredRowsWaits() const
+{
+    std::lock_guard<std::mutex> lock(fStoredLock);
+    TStoredRowsWaits waits;
+    waits.BlocksReadByWalk = fBlocksReadByWalk;
+    waits.BlocksReadAhead = int(fBlocksRead.size()) - fBlocksReadByWalk;
+    waits.WalkSeconds = fWalkWaitNs / 1e9;
+    return waits;
 }
 
 void TServiceScanDataBase::StartReaders()
@@ -119,9 +133,7 @@ void TServiceScanDataBase::ReadAhead()
     } catch (const EOleException&) {
         return;
     }
-    const TRowQuery query = [&connection](const QString& sql, const QVariantList& values) {
-        return connection->Execute(sql, values, true, nullptr);
-    };
+    const TRowQuery query = ConnectionRowQuery(connection);
     const QString prefix = FullDataTablePreFix();
     const TDBType dbType = connection->DBType();
     std::unique_lock<std::mutex> lock(fStoredLock);
@@ -197,6 +209,8 @@ void TServiceScanDataBase::KeepBlock(int block, TStoredFolderRange& range)
 
 void TServiceScanDataBase::StoredRowsOfFolder(int folderId, TFileRows& files, TFolderRows& subFolders)
 {
+    QElapsedTimer timer;
+    timer.start();
     std::unique_lock<std::mutex> lock(fStoredLock);
     if (!fBlocksMade) {
         // The blocks are cut once per scan from the folders' order at its
@@ -236,8 +250,10 @@ void TServiceScanDataBase::StoredRowsOfFolder(int folderId, TFileRows& files, TF
         // reconnect and report.
         ReadBlock(lock, block,
                   [&](const QList<int>& keys, TStoredFolderRange& range) { GetRowsOfFolders(keys, range); });
+        ++fBlocksReadByWalk;
     }
     if (fStored.Folders.remove(folderId)) {
+        fWalkWaitNs += timer.nsecsElapsed();
         files = fStored.Files.take(folderId);
         subFolders = fStored.SubFolders.take(folderId);
         // Room again for the readers waiting at the bound.

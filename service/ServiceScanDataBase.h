@@ -63,6 +63,15 @@ public:
     static constexpr int StoredRowsDropped = 200 * StoredRowsRange;
     // Folders of this scan whose rows were read alone (outside a block).
     int FoldersReadAlone() const;
+    // How the walk met the stored rows in this scan: the blocks it read
+    // itself and the time its threads spent in StoredRowsOfFolder, all
+    // together (waiting for a reader or reading).
+    struct TStoredRowsWaits {
+        int BlocksReadByWalk = 0;
+        int BlocksReadAhead = 0;
+        double WalkSeconds = 0;
+    };
+    TStoredRowsWaits StoredRowsWaits() const;
 
     // The stored values of a known folder that an update scan met again;
     // FolderUnchanged answers (once) whether the folder's new values are
@@ -102,5 +111,7 @@ private:
     bool fReadersStop = false;
     int fStoredRowsKept = 50 * StoredRowsRange;
     int fFoldersReadAlone = 0;
+    int fBlocksReadByWalk = 0;
+    qint64 fWalkWaitNs = 0;
     std::vector<std::thread> fReaders;
 };

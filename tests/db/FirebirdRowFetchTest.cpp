@@ -82,6 +82,38 @@ TEST_F(FirebirdRowFetchTest, GivesTheDriversValuesTyped)
     EXPECT_EQ(std::get<QString>(rows[2][5]), QString(""));
 }
 
+// Fields read in place give what the driver's values convert to, column by
+// column (plain, scaled, text, octets, NULL).
+TEST_F(FirebirdRowFetchTest, FieldsReadInPlaceAreTheDriversValues)
+{
+    const QString sql = "SELECT K, S, B, D, N, V, O, NULL, C FROM T ORDER BY K";
+    std::vector<std::vector<QString>> ours;
+    const std::shared_ptr<QSqlQuery> query = db->ExecuteSelect(sql);
+    TFirebirdRowFetch(*query).FetchEach([&](const IRowFields& row) {
+        std::vector<QString>& values = ours.emplace_back();
+        for (int i = 0; i < 9; ++i)
+            values.push_back(QString("%1|%2|%3|%4")
+                                 .arg(row.IsNull(i))
+                                 .arg(row.Whole(i))
+                                 .arg(row.Number(i), 0, 'g', 17)
+                                 .arg(row.Text(i)));
+        EXPECT_THROW(row.Whole(9), EBaseDBException);
+    });
+    query->finish();
+    ASSERT_EQ(ours.size(), 3u);
+    size_t r = 0;
+    for (auto qt = db->Query(sql); !qt->Eof(); qt->MoveNext(), ++r)
+        for (int i = 0; i < 9; ++i) {
+            const QVariant v = qt->Field(i);
+            EXPECT_EQ(ours[r][size_t(i)], QString("%1|%2|%3|%4")
+                                              .arg(v.isNull())
+                                              .arg(v.toLongLong())
+                                              .arg(v.toDouble(), 0, 'g', 17)
+                                              .arg(v.toString()))
+                << r << "," << i;
+        }
+}
+
 // Inside a transaction the statement stays prepared and runs again with new
 // parameters; an empty result is no rows.
 TEST_F(FirebirdRowFetchTest, RunsAgainWithNewParameters)

@@ -222,14 +222,37 @@ TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
     auto files = [](const TFileRows& list) {
         QStringList v;
         for (const TFileRow& f : list)
-            v << QString("%1 %2 %3 %4").arg(f.ID).arg(f.Name).arg(f.RealSize).arg(f.ParentID);
+            v << QString("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
+                     .arg(f.ID)
+                     .arg(f.Name)
+                     .arg(f.RealSize)
+                     .arg(f.ParentID)
+                     .arg(f.AllocatedSize)
+                     .arg(f.Attributes)
+                     .arg(f.HardLinks)
+                     .arg(f.Owner)
+                     .arg(f.LastWriteTime, 0, 'g', 17)
+                     .arg(f.LastAccessTime, 0, 'g', 17);
         v.sort();
         return v;
     };
     auto subFolders = [](const TFolderRows& list) {
         QStringList v;
         for (const TFolderRow& f : list)
-            v << QString("%1 %2 %3 %4").arg(f.ID).arg(f.Name).arg(f.NSLeft).arg(f.NSRight);
+            v << QString("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13")
+                     .arg(f.ID)
+                     .arg(f.Name)
+                     .arg(f.NSLeft)
+                     .arg(f.NSRight)
+                     .arg(f.CreationTime, 0, 'g', 17)
+                     .arg(f.FileCount)
+                     .arg(f.Owner)
+                     .arg(f.RealSize)
+                     .arg(f.AllocatedSize)
+                     .arg(f.Attributes)
+                     .arg(f.FRN)
+                     .arg(f.LastAccessTime, 0, 'g', 17)
+                     .arg(f.LastWriteTime, 0, 'g', 17);
         v.sort();
         return v;
     };

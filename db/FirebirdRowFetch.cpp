@@ -173,8 +173,6 @@ struct TFirebirdRowFetch::TState {
         }
     }
 
-    static TFetchedValue Value(const XSQLVAR& pColumn) { return ColumnValue(pColumn); }
-
     QString Sql;
     isc_stmt_handle Statement = 0;
     TSqlda Out;
@@ -185,8 +183,8 @@ struct TFirebirdRowFetch::TState {
 
 namespace {
 
-// The current row in the fetch's buffer. Plain whole numbers, floating-point
-// numbers and texts are read in place; NULLs and other columns through their
+// The current row in the fetch's buffer. Integers, double-precision numbers
+// and variable texts are read in place; NULLs and other columns through their
 // value as Fetch gives it, converted as the driver's variant converts (a
 // NULL number reads as the text "0", as there).
 class TBufferFields : public IRowFields {
@@ -201,55 +199,25 @@ public:
     qint64 Whole(int pColumn) const override
     {
         const XSQLVAR& c = Column(pColumn);
-        if (!IsNull(pColumn) && c.sqlscale == 0) {
-            switch (c.sqltype & ~1) {
-            case SQL_SHORT:
-                return Read<ISC_SHORT>(c);
-            case SQL_LONG:
-                return Read<ISC_LONG>(c);
-            case SQL_INT64:
-                return Read<ISC_INT64>(c);
-            default:
-                break;
-            }
-        }
+        if (!IsNull(pColumn) && c.sqlscale == 0 && (c.sqltype & ~1) == SQL_LONG)
+            return Read<ISC_LONG>(c);
+        if (!IsNull(pColumn) && c.sqlscale == 0 && (c.sqltype & ~1) == SQL_INT64)
+            return Read<ISC_INT64>(c);
         return Variant(pColumn).toLongLong();
     }
     double Number(int pColumn) const override
     {
         const XSQLVAR& c = Column(pColumn);
-        if (IsNull(pColumn))
-            return Variant(pColumn).toDouble();
-        switch (c.sqltype & ~1) {
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT:
+        if (!IsNull(pColumn) && (c.sqltype & ~1) == SQL_DOUBLE)
             return Read<double>(c);
-        case SQL_LONG:
-            if (c.sqlscale == 0)
-                return Read<ISC_LONG>(c);
-            break;
-        case SQL_INT64:
-            if (c.sqlscale == 0)
-                return double(Read<ISC_INT64>(c));
-            break;
-        default:
-            break;
-        }
         return Variant(pColumn).toDouble();
     }
     QString Text(int pColumn) const override
     {
         const XSQLVAR& c = Column(pColumn);
-        if (IsNull(pColumn))
-            return Variant(pColumn).toString();
-        switch (c.sqltype & ~1) {
-        case SQL_VARYING:
+        if (!IsNull(pColumn) && (c.sqltype & ~1) == SQL_VARYING)
             return QString::fromUtf8(c.sqldata + 2, Read<short>(c));
-        case SQL_TEXT:
-            return QString::fromUtf8(c.sqldata, c.sqllen);
-        default:
-            return Variant(pColumn).toString();
-        }
+        return Variant(pColumn).toString();
     }
 
 private:
@@ -317,16 +285,11 @@ void TFirebirdRowFetch::FetchEach(const std::function<void(const IRowFields&)>& 
 TFetchedRows TFirebirdRowFetch::Fetch()
 {
     TFetchedRows result{fState->Types, {}};
-    XSQLDA* out = fState->Out.Area;
-    const int columns = out->sqld;
-    ISC_STATUS_ARRAY status = {};
-    ISC_STATUS fetched;
-    while ((fetched = isc_dsql_fetch(status, &fState->Statement, SQLDA_VERSION1, out)) == 0) {
-        TFetchedRow& row = result.Rows.emplace_back(size_t(columns));
-        for (int i = 0; i < columns; ++i)
-            row[size_t(i)] = TState::Value(out->sqlvar[i]);
-    }
-    if (fetched != 100)
-        RaiseStatus(status, fState->Sql);
+    const XSQLDA* out = fState->Out.Area;
+    FetchEach([&result, out](const IRowFields&) {
+        TFetchedRow& row = result.Rows.emplace_back(size_t(out->sqld));
+        for (int i = 0; i < out->sqld; ++i)
+            row[size_t(i)] = ColumnValue(out->sqlvar[i]);
+    });
     return result;
 }

@@ -139,32 +139,32 @@ constexpr int RecordsPerPackedRow = 8;
 
 // The Firebird block that runs "SELECT columns FROM table condition" (the
 // condition's markers are whole numbers) and gives rows of a count and
-// RecordsPerPackedRow records of the columns, each typed as its column.
+// RecordsPerPackedRow records of the columns, each typed as its column: the
+// cursor fetches each record straight into its place in the row.
 QString PackedSelect(const QStringList& columns, const QString& table, QString condition, int markers)
 {
-    QStringList inputs, outputs, locals, into, branches;
+    QStringList inputs, outputs, fetches;
     for (int i = 0; i < markers; ++i) {
         inputs << QString("K%1 INTEGER = ?").arg(i);
         condition.replace(condition.indexOf('?'), 1, QString(":K%1").arg(i));
     }
-    for (int c = 0; c < columns.size(); ++c) {
-        locals << QString("DECLARE V%1 TYPE OF COLUMN %2.%3;").arg(c).arg(table, columns[c]);
-        into << QString(":V%1").arg(c);
-    }
     outputs << "N INTEGER";
     for (int r = 0; r < RecordsPerPackedRow; ++r) {
-        QStringList sets;
+        QStringList into;
         for (int c = 0; c < columns.size(); ++c) {
             outputs << QString("R%1_%2 TYPE OF COLUMN %3.%4").arg(r).arg(c).arg(table, columns[c]);
-            sets << QString("R%1_%2 = V%2;").arg(r).arg(c);
+            into << QString(":R%1_%2").arg(r).arg(c);
         }
-        branches << QString("IF (N = %1) THEN BEGIN %2 END").arg(r + 1).arg(sets.join(' '));
+        // A short last row is handed out as it is.
+        fetches << QString("FETCH C INTO %1; IF (ROW_COUNT = 0) THEN BEGIN IF (N > 0) THEN SUSPEND; LEAVE; "
+                           "END N = %2;")
+                       .arg(into.join(", "))
+                       .arg(r + 1);
     }
     return "EXECUTE BLOCK " + (inputs.isEmpty() ? QString() : "(" + inputs.join(", ") + ") ") + "RETURNS (" +
-           outputs.join(", ") + ") AS " + locals.join(' ') + " BEGIN N = 0; FOR SELECT " + columns.join(", ") +
-           " FROM " + table + condition + " INTO " + into.join(", ") + " DO BEGIN N = N + 1; " +
-           branches.join(" ELSE ") + " IF (N = " + QString::number(RecordsPerPackedRow) +
-           ") THEN BEGIN SUSPEND; N = 0; END END IF (N > 0) THEN SUSPEND; END";
+           outputs.join(", ") + ") AS DECLARE C CURSOR FOR (SELECT " + columns.join(", ") + " FROM " + table +
+           condition + "); BEGIN OPEN C; WHILE (1 = 1) DO BEGIN N = 0; " + fetches.join(' ') +
+           " SUSPEND; END CLOSE C; END";
 }
 
 } // namespace

@@ -68,8 +68,8 @@ void TServiceScanDataBase::ForgetStoredRows()
     fBlockOfFolder.clear();
     fBlocks.clear();
     fBlocksMade = false;
-    fFurthestBlock = -1;
-    fNextAhead = 0;
+    fAsked.clear();
+    fAskedBlocks.clear();
     fFoldersReadAlone = 0;
     fBlocksReadByWalk = 0;
     fWalkWaitNs = 0;
@@ -144,12 +144,9 @@ void TServiceScanDataBase::ReadAhead()
                 return true;
             if (fStored.Folders.size() >= fStoredRowsKept)
                 return false;
-            while (fNextAhead < fBlocks.size() &&
-                   (fBlocksRead.contains(fNextAhead) || fBlocksReading.contains(fNextAhead)))
-                ++fNextAhead;
-            if (fNextAhead >= fBlocks.size() || fNextAhead > fFurthestBlock + StoredRowsBlocksAhead)
+            block = NextBlockAhead();
+            if (block < 0)
                 return false;
-            block = fNextAhead++;
             return true;
         });
         if (fReadersStop || block < 0)
@@ -162,6 +159,21 @@ void TServiceScanDataBase::ReadAhead()
     }
     lock.unlock();
     connection.reset();
+}
+
+int TServiceScanDataBase::NextBlockAhead() const
+{
+    // The walk's threads move from the blocks they asked for to the blocks
+    // beside them, up or down the numbering (sub-folders are taken last
+    // first): the nearest block to one asked for is read next, beside the
+    // latest asked first.
+    for (int distance = 1; distance <= StoredRowsBlocksAhead; ++distance)
+        for (auto asked = fAsked.crbegin(); asked != fAsked.crend(); ++asked)
+            for (int block : {*asked - distance, *asked + distance})
+                if (block >= 0 && block < fBlocks.size() && !fBlocksRead.contains(block) &&
+                    !fBlocksReading.contains(block))
+                    return block;
+    return -1;
 }
 
 bool TServiceScanDataBase::ReadBlock(std::unique_lock<std::mutex>& lock, int block,
@@ -239,8 +251,9 @@ void TServiceScanDataBase::StoredRowsOfFolder(int folderId, TFileRows& files, TF
     // Whole blocks: threads walking the tree in any order read each block
     // once.
     const int block = fBlockOfFolder.value(folderId, -1);
-    if (block > fFurthestBlock) {
-        fFurthestBlock = block;
+    if (block >= 0 && !fAskedBlocks.contains(block)) {
+        fAskedBlocks.insert(block);
+        fAsked << block;
         fStoredRead.notify_all();
     }
     fStoredRead.wait(lock, [&] { return !fBlocksReading.contains(block); });

@@ -50,7 +50,7 @@ public:
     // Folders read together.
     static constexpr int StoredRowsRange = 400;
     // Threads that read blocks ahead of the walk, each on a connection of
-    // its own, and how many blocks past the furthest one asked for they
+    // its own, and how many blocks away from one the walk asked for they
     // read.
     static constexpr int StoredRowsReaders = 2;
     static constexpr int StoredRowsBlocksAhead = 6;
@@ -88,6 +88,8 @@ private:
     void StartReaders();
     void StopReaders();
     void ReadAhead();
+    // The block a reader reads next (the lock held); -1 when none.
+    int NextBlockAhead() const;
     // Reads a block through `read` with the lock (held on entry and on
     // return) let go meanwhile, and keeps its rows; false when it failed.
     bool ReadBlock(std::unique_lock<std::mutex>& lock, int block,
@@ -106,8 +108,8 @@ private:
     bool fBlocksMaking = false;
     QSet<int> fBlocksReading; // blocks being read
     QSet<int> fBlocksRead;    // and those read in this scan
-    int fFurthestBlock = -1;  // the furthest block asked for
-    int fNextAhead = 0;       // the first block a reader may still take
+    QList<int> fAsked;        // blocks the walk asked for, in that order
+    QSet<int> fAskedBlocks;   // and as a set
     bool fReadersStop = false;
     int fStoredRowsKept = 50 * StoredRowsRange;
     int fFoldersReadAlone = 0;

@@ -4,6 +4,7 @@
 #include "CustomRootData.h"
 #include "DBSchema.h"
 #include "FileSystemEnumerator.h"
+#include "IdleWorkTree.h"
 #include "RootScan.h"
 #include "SchemaSQL.h"
 #include "ServiceScanDataBase.h"
@@ -20,14 +21,6 @@
 
 namespace {
 
-void WriteFile(const QString& path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QByteArray(size, 'x'));
-}
-
 class ScanEndPasses : public ::testing::TestWithParam<TDBType>, protected TDatabaseCheck {
 protected:
     void SetUp() override
@@ -41,13 +34,18 @@ protected:
         cs = FreshTestDatabase(GetParam(), TestEnv::makeTempDir("end"), &whyNot);
         if (cs.isEmpty())
             GTEST_SKIP() << whyNot.toStdString();
-        WriteFile(tree + "/top.txt", 100);
-        WriteFile(tree + "/a/one.dat", 5000);
-        WriteFile(tree + "/a/b/two.log", 70);
-        WriteFile(tree + "/gone/x/old.txt", 300);
-        WriteFile(tree + "/gone/keep.txt", 10);
+        Write("top.txt", 100);
+        Write("a/one.dat", 5000);
+        Write("a/b/two.log", 70);
+        Write("gone/x/old.txt", 300);
+        Write("gone/keep.txt", 10);
     }
     void TearDown() override { root.reset(); }
+
+    void Write(const QString& relative, int size)
+    {
+        IdleWorkTree::Write(tree, relative, QByteArray(size, 'x'));
+    }
 
     // A root of the tree in tables of its own, scanned once; history in
     // days (-1: kept for ever).
@@ -142,8 +140,8 @@ TEST_P(ScanEndPasses, RowsLeftUndatedByOthersAreDated)
     int tables = 0;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        WriteFile(tree + "/gone/x/old.txt", 300);
-        WriteFile(tree + "/gone/keep.txt", 10);
+        Write("gone/x/old.txt", 300);
+        Write("gone/keep.txt", 10);
         ScanFirst(-1, "E_" + QString::number(++tables));
         Scan(); // the index and the root's row as every later scan finds them
         const QStringList dated = c.Leave();
@@ -155,6 +153,24 @@ TEST_P(ScanEndPasses, RowsLeftUndatedByOthersAreDated)
         Scan();
         EXPECT_TRUE(File("two.log", "DELETION_TIME").isNull());
     }
+}
+
+// A dating that fails does not pass as done: the root's row holds the
+// error, so the next scan looks at the whole table.
+TEST_P(ScanEndPasses, AFailedDatingIsTheRootsError)
+{
+    ScanFirst(-1);
+    Scan();
+    ASSERT_TRUE(QFile::remove(tree + "/top.txt"));
+    RunSql("ALTER TABLE " + prefix + "FILES ADD CONSTRAINT E_NEVER_DATED CHECK (DELETION_TIME IS NULL)");
+    TRootScan::Run(*root);
+    EXPECT_TRUE(Value("SELECT ERROR FROM ROOTS WHERE ROOT_ID=?", {rootId})
+                    .toString()
+                    .startsWith("Error while setting the deletion time of files not found: "));
+    EXPECT_TRUE(File("top.txt", "DELETION_TIME").isNull());
+    RunSql("ALTER TABLE " + prefix + "FILES DROP CONSTRAINT E_NEVER_DATED");
+    Scan();
+    EXPECT_FALSE(File("top.txt", "DELETION_TIME").isNull());
 }
 
 // Every row dated before the end of the history is purged, whoever dated it

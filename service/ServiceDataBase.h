@@ -629,6 +629,10 @@ public:
     void DropGUIIndizes();
     void DropIndizesBeforNSUpdate();
     void EnsureScanIndices(bool initialScan);
+    // The update scan's index on the files' PARENT_ID and DELETION_TIME,
+    // which the end's restricted dating and purge read through.
+    QString FilesParentIndexName() const;
+    bool FilesParentIndexExists();
     void EnsureUpdateNestedFoldersFlagsIndices();
     void DropUpdateNestedFoldersFlagsIndices();
     // Raises on errors.

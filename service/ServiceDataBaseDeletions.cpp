@@ -179,7 +179,8 @@ void TServiceDataBase::DateFilesNotFound(const QString& prefix, TDateTime deleti
     // half way) and those an earlier scan left when it ended without its
     // end. Only the last need the whole table; the rest are found through
     // their keys and their folders.
-    if (!fEarlierScanEnded || notFound.Overflow || (fDBType != FIREBIRD && fDBType != MY_SQL)) {
+    if (!fEarlierScanEnded || notFound.Overflow || (fDBType != FIREBIRD && fDBType != MY_SQL) ||
+        !FilesParentIndexExists()) {
         ExecuteStatement(whole, false, true, false, 2);
         return;
     }

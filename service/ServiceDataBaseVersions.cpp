@@ -136,7 +136,8 @@ void TServiceDataBase::DeleteDatedFiles(const QString& prefix, TDateTime upTo)
 {
     const QString files = FilesTableName(prefix);
     const QString time = TimeToSQLText(upTo);
-    if (fDBType != FIREBIRD) {
+    // Without the index every folder's statement would read the whole table.
+    if (fDBType != FIREBIRD || !FilesParentIndexExists()) {
         ExecuteStatementOn(false,
                            "DELETE FROM " + files + " WHERE " + DeletedCondition(fDBType) +
                                " AND (DELETION_TIME <= " + time + ") ",

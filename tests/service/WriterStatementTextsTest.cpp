@@ -750,16 +750,10 @@ TEST(WriterTexts, FailingPurgeRestoresTheKeyAndStillMovesTheFirstScanTime)
         ASSERT_GE(suspend, 0) << sent.join("\n").toStdString();
         EXPECT_GT(restore, suspend) << sent.join("\n").toStdString();
         EXPECT_EQ(sent.last(), "UPDATE ROOTS SET FIRSTSCAN_TIME = 500 WHERE ROOT_ID = 4");
-        // Firebird goes folder by folder through the index.
-        if (c.d == FIREBIRD)
-            EXPECT_TRUE(Starting(sent, "EXECUTE BLOCK")
-                            .value(0)
-                            .contains("DELETE FROM T_12_FILES WHERE PARENT_ID = :id AND DELETION_TIME >= "
-                                      "-1.7976931348623157e308 AND "
-                                      "DELETION_TIME <= 500;"));
-        else
-            EXPECT_TRUE(
-                Starting(sent, "DELETE FROM T_12_FILES").value(0).endsWith("AND (DELETION_TIME <= 500) "));
+        // The recorder holds no index, so Firebird too purges in one
+        // statement instead of folder by folder through it.
+        EXPECT_TRUE(
+            Starting(sent, "DELETE FROM T_12_FILES").value(0).endsWith("AND (DELETION_TIME <= 500) "));
         ASSERT_EQ(r.logged.size(), 1) << c.d;
         EXPECT_TRUE(r.logged[0].first.contains("Error while deleting database entries: \r\n"));
         EXPECT_EQ(r.logged[0].second, 1);

@@ -125,12 +125,8 @@ protected:
         for (;;) {
             if (fOwnFiles) {
                 fFile = fOwnFiles->GetNextFile();
-            } else if (fNextRow < fRows.Values.size()) {
-                const TValuesRow row(fRows.Values[fNextRow++]);
-                fFile = std::make_unique<TFileDataHM>(row, &fFolder);
-            } else if (fNextRow < fRows.Fetched.size()) {
-                const TFetchedFieldRow row(fRows.Fetched[fNextRow++], *fRows.Types);
-                fFile = std::make_unique<TFileDataHM>(row, &fFolder);
+            } else if (fNextRow < fRows.Count()) {
+                fFile = fRows.File(fNextRow++, &fFolder);
             }
             if (!fFile) {
                 fFiles = false;
@@ -265,6 +261,13 @@ private:
     bool fStop = false;
     std::thread fThread;
 };
+
+std::unique_ptr<TFileDataHM> TBulkBranchReads::TFileRows::File(size_t pIndex, TFolderDataHM* pFolder) const
+{
+    if (!Values.empty())
+        return std::make_unique<TFileDataHM>(TValuesRow(Values.at(pIndex)), pFolder);
+    return std::make_unique<TFileDataHM>(TFetchedFieldRow(Fetched.at(pIndex), *Types), pFolder);
+}
 
 TBulkBranchReads::TBulkBranchReads() = default;
 
@@ -419,6 +422,43 @@ IElementEnumeratorPtr TBulkBranchReads::Children(TBaseDataHM* pNode)
     if (ownFiles && folder->LoadedFilesNode())
         return nullptr; // its files node's own rows
     return std::make_shared<TChildren>(*this, *folder, true, ownFiles, false);
+}
+
+bool TBulkBranchReads::TakeFolderFiles(TBaseDataHM* pNode, TFolderDataHM*& pFolder, TFileRows& pRows,
+                                       bool& pFiltered)
+{
+    // As Children lists the node's children.
+    const THierachicalObjectTypes& types = fLevel.HierarchicalObjectTypes;
+    if (!pNode || !types.Contains(htFile))
+        return false;
+    TFolderDataHM* folder = nullptr;
+    bool filtered = false;
+    if (pNode->GetHierarchicalObjectType() == htFileCollection) {
+        auto* node = static_cast<TFileCollectionHM*>(pNode);
+        folder = node->Folder();
+        if (!Covers(folder) || node->IncludeSubFolders() || folder->LoadedFilesNode() != node)
+            return false;
+        filtered = true;
+    } else if (pNode->GetHierarchicalObjectType() == htFolder) {
+        folder = static_cast<TFolderDataHM*>(pNode);
+        if (!Covers(folder))
+            return false;
+        Expand(*folder);
+        if (folder->LoadedFilesNode())
+            return false;
+        for (const auto& child : folder->LoadedChildren())
+            if (types.Contains(child->GetHierarchicalObjectType()))
+                return false;
+    } else {
+        return false;
+    }
+    TFileRows rows;
+    if (!TakeFiles(*folder, rows))
+        return false;
+    pFolder = folder;
+    pRows = std::move(rows);
+    pFiltered = filtered;
+    return true;
 }
 
 bool TBulkBranchReads::HasSubfolders(TFolderDataHM& pFolder) const

@@ -62,16 +62,27 @@ public:
         return fFileRangeTotals.empty() ? nullptr : &fFileRangeTotals;
     }
 
-private:
-    class TChildren;
-    class TFetcher;
     // A folder's file rows: as the connection's record set gave them, or
     // typed from the client library (with their columns' types).
     struct TFileRows {
         std::vector<QVariantList> Values;
         std::vector<TFetchedRow> Fetched;
         std::shared_ptr<const std::vector<QMetaType>> Types;
+
+        size_t Count() const { return Values.empty() ? Fetched.size() : Values.size(); }
+        // The node of a row, as the folder's own files node makes it.
+        std::unique_ptr<TFileDataHM> File(size_t pIndex, TFolderDataHM* pFolder) const;
     };
+    // The rows of the files that are all the children of a node of the
+    // branch (a files node, or a folder that lists its own files and has
+    // no other children at the level), for a walk that writes them without
+    // enumerating them; false (nothing taken) where it must enumerate.
+    // pFiltered: whether the walk keeps only the files the level includes.
+    bool TakeFolderFiles(TBaseDataHM* pNode, TFolderDataHM*& pFolder, TFileRows& pRows, bool& pFiltered);
+
+private:
+    class TChildren;
+    class TFetcher;
     using TBatchRows = std::unordered_map<int, TFileRows>;
     bool Covers(const TFolderDataHM* pFolder) const;
     void Expand(TFolderDataHM& pFolder);

@@ -274,9 +274,14 @@ bool TBaseExport::ExportElement(IHierarchicalElement* pElement)
     }
     if (walk) {
         if (auto* node = dynamic_cast<TBaseDataHM*>(pElement)) {
-            IElementEnumeratorPtr children = fBulkReads ? fBulkReads->Children(node) : nullptr;
-            if (!children)
-                children = GetEnumeratorFiltered(node, fRecursionLevel);
+            const bool ownPath = (kind == htFileCollection || kind == htFolder) && fBulkReads &&
+                                 ExportBulkFiles(*fBulkReads, node, visited);
+            IElementEnumeratorPtr children;
+            if (!ownPath) {
+                children = fBulkReads ? fBulkReads->Children(node) : nullptr;
+                if (!children)
+                    children = GetEnumeratorFiltered(node, fRecursionLevel);
+            }
             while (children && children->MoveNext()) {
                 if (IsCancelled())
                     return false;
@@ -311,6 +316,11 @@ void TBaseExport::ReadRangeTotals(TFolderDataHM& pTop, bool pFileTotals)
 void TBaseExport::CompleteFolderTotals(IHierarchicalElement* pElement)
 {
     fRangeTotals.CompleteElement(pElement);
+}
+
+bool TBaseExport::ExportBulkFiles(TBulkBranchReads&, TBaseDataHM*, bool&)
+{
+    return false;
 }
 
 TFileTextColumns TBaseExport::BulkFileTexts()

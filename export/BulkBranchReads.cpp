@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -82,8 +83,6 @@ constexpr int FilesNodeBlocksField = 5;
 // statements.
 constexpr qint64 FilesPerBatch = 5000;
 constexpr int FoldersPerBatch = 16;
-// Batches fetched ahead of the walk.
-constexpr size_t BatchesAhead = 2;
 
 } // namespace
 
@@ -184,49 +183,59 @@ public:
     TFetcher(const TFetcher&) = delete;
     TFetcher& operator=(const TFetcher&) = delete;
 
-    // Starts on the batch's statement; the previous batch has been taken.
-    // The spent rows are freed on the way.
+    // Queues the fetch of a batch's statement behind those submitted
+    // before. The spent rows are freed on the way.
     void Submit(std::unique_ptr<TFirebirdRowFetch> pFetch, const QList<int>& pIDs, size_t pFirst, size_t pEnd,
                 std::vector<TFileRows>&& pSpent)
     {
         {
             const std::lock_guard lock(fMutex);
-            fSpent = std::move(pSpent);
-            fFetch = std::move(pFetch);
-            fIDs = pIDs;
-            fBatch = TBatch();
-            fBatch.First = pFirst;
-            fBatch.End = pEnd;
-            fBusy = true;
+            TJob& job = fJobs.emplace_back();
+            job.Fetch = std::move(pFetch);
+            job.IDs = pIDs;
+            job.First = pFirst;
+            job.End = pEnd;
+            job.Spent = std::move(pSpent);
         }
         fChanged.notify_all();
     }
-    // The batch submitted last, once fetched.
+    // The batch submitted first of those not taken yet, once fetched.
     TBatch Take()
     {
         std::unique_lock lock(fMutex);
-        fChanged.wait(lock, [this] { return !fBusy; });
-        return std::move(fBatch);
+        fChanged.wait(lock, [this] { return !fDone.empty(); });
+        TBatch batch = std::move(fDone.front());
+        fDone.pop_front();
+        return batch;
     }
 
 private:
+    struct TJob {
+        std::unique_ptr<TFirebirdRowFetch> Fetch;
+        QList<int> IDs;
+        size_t First = 0;
+        size_t End = 0;
+        std::vector<TFileRows> Spent;
+    };
+
     void Run()
     {
         std::unique_lock lock(fMutex);
         for (;;) {
-            fChanged.wait(lock, [this] { return fStop || (fBusy && fFetch); });
+            fChanged.wait(lock, [this] { return fStop || !fJobs.empty(); });
             if (fStop)
                 return;
-            std::unique_ptr<TFirebirdRowFetch> fetch = std::move(fFetch);
-            TBatch batch = std::move(fBatch);
-            const QList<int> ids = fIDs;
-            std::vector<TFileRows> spent = std::move(fSpent);
+            TJob job = std::move(fJobs.front());
+            fJobs.pop_front();
             lock.unlock();
-            spent.clear();
+            job.Spent.clear();
+            TBatch batch;
+            batch.First = job.First;
+            batch.End = job.End;
             try {
-                TFetchedRows rows = fetch->Fetch();
+                TFetchedRows rows = job.Fetch->Fetch();
                 auto types = std::make_shared<const std::vector<QMetaType>>(std::move(rows.Types));
-                for (int id : ids)
+                for (int id : job.IDs)
                     batch.Rows[id].Types = types;
                 for (TFetchedRow& row : rows.Rows) {
                     TFileRows& folder = batch.Rows[int(WholeNumber(row.at(FileParentField)))];
@@ -243,21 +252,17 @@ private:
                 batch.Rows.clear();
                 batch.Error = std::current_exception();
             }
-            fetch.reset();
+            job.Fetch.reset();
             lock.lock();
-            fBatch = std::move(batch);
-            fBusy = false;
+            fDone.push_back(std::move(batch));
             fChanged.notify_all();
         }
     }
 
     std::mutex fMutex;
     std::condition_variable fChanged;
-    std::unique_ptr<TFirebirdRowFetch> fFetch;
-    QList<int> fIDs;
-    std::vector<TFileRows> fSpent;
-    TBatch fBatch;
-    bool fBusy = false;
+    std::deque<TJob> fJobs;
+    std::deque<TBatch> fDone;
     bool fStop = false;
     std::thread fThread;
 };
@@ -273,10 +278,10 @@ TBulkBranchReads::TBulkBranchReads() = default;
 
 TBulkBranchReads::~TBulkBranchReads()
 {
-    // The fetch ends before its query does, on this thread.
+    // The fetches end before their queries do, on this thread.
     fFetcher.reset();
-    if (fPending)
-        fPending->finish();
+    for (const std::shared_ptr<QSqlQuery>& query : fPending)
+        query->finish();
 }
 
 bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, TFileTextColumns pFileTexts)
@@ -355,10 +360,17 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
     if (fDirect) {
         TFileTextColumns plain = fFileTexts;
         plain.Exclude(fc_annotation);
-        fFilesStatement[0] = fTexts->GetFilesOfFoldersStatement(FoldersPerBatch, plain);
-        fFilesStatement[1] = fTexts->GetFilesOfFoldersStatement(FoldersPerBatch, fFileTexts);
+        // Copies that differ in trailing spaces are prepared apart.
+        for (size_t i = 0; i < BatchesInFlight; ++i) {
+            fFilesStatement[0][i] =
+                fTexts->GetFilesOfFoldersStatement(FoldersPerBatch, plain) + QString(qsizetype(i), u' ');
+            fFilesStatement[1][i] =
+                fTexts->GetFilesOfFoldersStatement(FoldersPerBatch, fFileTexts) + QString(qsizetype(i), u' ');
+        }
         fFetcher = std::make_unique<TFetcher>();
-        StartBatch(0);
+        fNextFirst = 0;
+        while (fPending.size() < BatchesInFlight && StartBatch()) {
+        }
     }
     return true;
 }
@@ -530,19 +542,19 @@ bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, TFileRows& pRows)
     if (fDirect) {
         // Batches the walk passed by (folders it leaves out) are dropped.
         while (place->second >= fBatchEnd) {
-            if (!fPending)
+            if (fPending.empty())
                 return false;
             TFetcher::TBatch batch = fFetcher->Take();
-            fPending->finish();
-            fPending.reset();
+            fPending.front()->finish();
+            fPending.pop_front();
             fBatchFirst = batch.First;
             fBatchEnd = batch.End;
             fBatch = std::move(batch.Rows);
-            fNextFirst = batch.End;
             // After a failed fetch the walk reads the rest on demand.
             if (batch.Error)
                 fNextFirst = fOrder.size();
-            StartBatch(fNextFirst);
+            while (fPending.size() < BatchesInFlight && StartBatch()) {
+            }
         }
         if (place->second < fBatchFirst)
             return false;
@@ -562,31 +574,38 @@ bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, TFileRows& pRows)
     return true;
 }
 
-bool TBulkBranchReads::StartBatch(size_t pFirst)
+bool TBulkBranchReads::StartBatch()
 {
-    while (pFirst < fOrder.size() && fOrder[pFirst].second == 0)
-        ++pFirst;
-    if (pFirst >= fOrder.size())
+    size_t first = fNextFirst;
+    while (first < fOrder.size() && fOrder[first].second == 0)
+        ++first;
+    if (first >= fOrder.size())
         return false;
     QList<int> ids;
     bool annotated = false;
-    const size_t end = BatchFolders(pFirst, ids, annotated);
+    const size_t end = BatchFolders(first, ids, annotated);
     // The statement has a marker for every folder of a full batch: a short
     // batch repeats its last folder.
     QVariantList params;
     for (qsizetype i = 0; i < FoldersPerBatch; ++i)
         params.append(ids.at(std::min(i, ids.size() - 1)));
+    // The batches in flight run each on a statement of its own: the one
+    // of the oldest has been finished by now.
+    const QString& statement = fFilesStatement[annotated ? 1 : 0][fStarted++ % BatchesInFlight];
     std::shared_ptr<QSqlQuery> query;
     try {
-        query = fConnection->ExecuteSelect(fFilesStatement[annotated ? 1 : 0], params);
+        query = fConnection->ExecuteSelect(statement, params);
         auto fetch = std::make_unique<TFirebirdRowFetch>(*query);
-        fPending = std::move(query);
-        fFetcher->Submit(std::move(fetch), ids, pFirst, end, std::move(fSpent));
+        fPending.push_back(std::move(query));
+        fFetcher->Submit(std::move(fetch), ids, first, end, std::move(fSpent));
         fSpent.clear();
+        fNextFirst = end;
         return true;
     } catch (const std::exception&) {
         if (query)
             query->finish();
+        // The walk reads the rest on demand.
+        fNextFirst = fOrder.size();
         return false;
     }
 }

@@ -9,6 +9,7 @@
 
 #include <QVariantList>
 
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -92,10 +93,10 @@ private:
     // folder's own).
     bool TakeFiles(const TFolderDataHM& pFolder, TFileRows& pRows);
     void ReadBatch(size_t pFirst);
-    // Runs the statement of the batch that starts at the place, or of the
+    // Runs the statement of the batch that starts at fNextFirst, or of the
     // next one with files, and has its rows fetched meanwhile; false when
     // none is left or the statement failed.
-    bool StartBatch(size_t pFirst);
+    bool StartBatch();
     // The folders of the batch that starts at the place (those with files)
     // and the place after it; whether one of them has annotated files.
     size_t BatchFolders(size_t pFirst, QList<int>& pIDs, bool& pAnnotated) const;
@@ -109,12 +110,15 @@ private:
     TFileTextColumns fFileTexts;
     std::unique_ptr<TFolderQueryTexts> fTexts;
     // Whether the rows are fetched through the client library; the file
-    // statements (without and with the annotation) run prepared, the batch
-    // being fetched is the pending query's, and the batches that follow the
-    // current one start at fNextFirst.
+    // statements (without and with the annotation) run prepared, a copy
+    // for each batch in flight; the batches being fetched are the pending
+    // queries', oldest first, and the next one starts at fNextFirst.
     bool fDirect = false;
-    QString fFilesStatement[2];
-    std::shared_ptr<QSqlQuery> fPending;
+    // Batches whose rows are being fetched or wait for the walk.
+    static constexpr size_t BatchesInFlight = 3;
+    QString fFilesStatement[2][BatchesInFlight];
+    std::deque<std::shared_ptr<QSqlQuery>> fPending;
+    size_t fStarted = 0;
     // File rows the walk is done with, freed by the fetching thread.
     std::vector<TFileRows> fSpent;
     size_t fNextFirst = 0;

@@ -6,14 +6,17 @@
 namespace {
 // Rows queued at most before the walk waits: a few batches.
 constexpr size_t MaxQueuedRows = 20000;
-// The lines are handed to the output in blocks of about this many characters.
-constexpr qsizetype BlockChars = 32 * 1024;
+// Threads that make the lines: the output is written in order by whichever
+// of them finished the piece that is next.
+constexpr int LineThreads = 2;
 } // namespace
 
 TFileLinesWriter::TFileLinesWriter(TExportTextWriter& pOutput, TLineFunction pLine,
                                    const TRecursionLevel& pLevel)
-    : fOutput(pOutput), fLine(std::move(pLine)), fLevel(pLevel), fThread([this] { Run(); })
+    : fOutput(pOutput), fLine(std::move(pLine)), fLevel(pLevel)
 {
+    for (int i = 0; i < LineThreads; ++i)
+        fThreads.emplace_back([this] { Run(); });
 }
 
 TFileLinesWriter::~TFileLinesWriter()
@@ -23,7 +26,8 @@ TFileLinesWriter::~TFileLinesWriter()
         fStop = true;
     }
     fChanged.notify_all();
-    fThread.join();
+    for (std::thread& thread : fThreads)
+        thread.join();
 }
 
 void TFileLinesWriter::RaiseFailure()
@@ -39,12 +43,14 @@ void TFileLinesWriter::Add(QString&& pText, TFolderDataHM* pFolder, TBulkBranchR
     fChanged.wait(lock, [this] { return fFailure || fQueuedRows < MaxQueuedRows; });
     if (fFailure)
         RaiseFailure();
-    TPiece& piece = fQueue.emplace_back();
-    piece.Text = std::move(pText);
-    piece.Folder = pFolder;
-    piece.Rows = std::move(pRows);
-    piece.Filtered = pFiltered;
-    fQueuedRows += piece.Rows.Count();
+    auto piece = std::make_shared<TPiece>();
+    piece->Text = std::move(pText);
+    piece->Folder = pFolder;
+    piece->Rows = std::move(pRows);
+    piece->Filtered = pFiltered;
+    fQueuedRows += piece->Rows.Count();
+    fPieces.push_back(piece);
+    fWaiting.push_back(std::move(piece));
     lock.unlock();
     fChanged.notify_all();
 }
@@ -52,10 +58,14 @@ void TFileLinesWriter::Add(QString&& pText, TFolderDataHM* pFolder, TBulkBranchR
 void TFileLinesWriter::Finish(QString&& pText)
 {
     std::unique_lock lock(fMutex);
-    if (!pText.isEmpty() && !fFailure)
-        fQueue.emplace_back().Text = std::move(pText);
+    if (!pText.isEmpty() && !fFailure) {
+        auto piece = std::make_shared<TPiece>();
+        piece->Text = std::move(pText);
+        fPieces.push_back(piece);
+        fWaiting.push_back(std::move(piece));
+    }
     fChanged.notify_all();
-    fChanged.wait(lock, [this] { return fFailure || (fQueue.empty() && !fBusy); });
+    fChanged.wait(lock, [this] { return fFailure || fPieces.empty(); });
     if (fFailure)
         RaiseFailure();
 }
@@ -70,54 +80,71 @@ void TFileLinesWriter::Run()
 {
     std::unique_lock lock(fMutex);
     for (;;) {
-        fChanged.wait(lock, [this] { return fStop || !fQueue.empty(); });
+        fChanged.wait(lock, [this] { return fStop || !fWaiting.empty(); });
         if (fStop)
             return;
-        TPiece piece = std::move(fQueue.front());
-        fQueue.pop_front();
-        fBusy = true;
+        std::shared_ptr<TPiece> piece = std::move(fWaiting.front());
+        fWaiting.pop_front();
         lock.unlock();
         std::exception_ptr failure;
         try {
-            Write(piece);
+            MakeLines(*piece);
         } catch (...) {
             failure = std::current_exception();
         }
-        // The rows go here, not on the walk's thread.
-        const size_t rows = piece.Rows.Count();
-        piece = TPiece();
         lock.lock();
-        fBusy = false;
-        fQueuedRows -= rows;
-        if (failure) {
+        piece->Made = true;
+        piece->Failure = failure;
+        failure = nullptr;
+        // The pieces made so far go out in order, one thread at a time, up
+        // to one that failed.
+        while (!fFailure && !fWriting && !fPieces.empty() && fPieces.front()->Made) {
+            if (fPieces.front()->Failure) {
+                fFailure = fPieces.front()->Failure;
+                break;
+            }
+            std::shared_ptr<TPiece> next = std::move(fPieces.front());
+            fPieces.pop_front();
+            fWriting = true;
+            lock.unlock();
+            try {
+                fOutput.Write(next->Text);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            const size_t rows = next->RowCount;
+            next.reset();
+            lock.lock();
+            fWriting = false;
+            fQueuedRows -= rows;
+            if (failure && !fFailure)
+                fFailure = failure;
+        }
+        if (fFailure) {
             // Nothing after a failed piece is written.
-            fFailure = failure;
-            fQueue.clear();
+            fWaiting.clear();
+            fPieces.clear();
             fQueuedRows = 0;
         }
         fChanged.notify_all();
     }
 }
 
-void TFileLinesWriter::Write(TPiece& pPiece)
+void TFileLinesWriter::MakeLines(TPiece& pPiece)
 {
-    QString text = std::move(pPiece.Text);
     qint64 lines = 0;
     const size_t count = pPiece.Rows.Count();
     for (size_t i = 0; i < count; ++i) {
         const std::unique_ptr<TFileDataHM> file = pPiece.Rows.File(i, pPiece.Folder);
         if (pPiece.Filtered && !fLevel.ShouldInclude(file.get()))
             continue;
-        fLine(file.get(), text);
-        text += QLatin1String("\r\n");
+        fLine(file.get(), pPiece.Text);
+        pPiece.Text += QLatin1String("\r\n");
         ++lines;
-        if (text.size() >= BlockChars) {
-            fOutput.Write(text);
-            text.resize(0);
-        }
     }
-    if (!text.isEmpty())
-        fOutput.Write(text);
+    // Their memory goes with the thread that made them.
+    pPiece.Rows = TBulkBranchReads::TFileRows();
+    pPiece.RowCount = count;
     const std::lock_guard lock(fMutex);
     fLines += lines;
 }

@@ -4,6 +4,7 @@
 #include "DBExceptions.h"
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
+#include "FilesNodeTotals.h"
 #include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
 #include "NodeQueryTexts.h"
@@ -284,7 +285,8 @@ TBulkBranchReads::~TBulkBranchReads()
         query->finish();
 }
 
-bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, TFileTextColumns pFileTexts)
+bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, TFileTextColumns pFileTexts,
+                            bool pFileRangeTotals)
 {
     TCustomRootData* root = pTop.GetRoot();
     const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter();
@@ -304,6 +306,9 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
             return false;
         fDirect = fConnection->DBType() == FIREBIRD &&
                   fConnection->Database().driver()->dbmsType() == QSqlDriver::Interbase;
+        // Rows fetched typed sum to the files-node totals as the engine
+        // sums them: a second pass over the branch's files is left out.
+        fTotalsFromRows = fDirect && !pFileRangeTotals;
         for (QVariantList& values : QueryRows(texts.GetRangeChildFoldersQuery())) {
             const int parent = values.takeLast().toInt();
             fChildRows[parent].push_back(std::move(values));
@@ -317,7 +322,9 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
         // PARENT_ID, the files-node columns, the least and greatest
         // PARENT_NSLEFT, the wasted space, the files with an annotation.
         bool oneLeftEach = true;
-        for (const QVariantList& row : QueryRows(texts.GetRangeFilesNodeTotalsQuery())) {
+        const std::vector<QVariantList> totals =
+            fTotalsFromRows ? std::vector<QVariantList>() : QueryRows(texts.GetRangeFilesNodeTotalsQuery());
+        for (const QVariantList& row : totals) {
             const qsizetype count = row.size();
             const int left = row.at(count - 4).toInt();
             oneLeftEach = oneLeftEach && left == row.at(count - 3).toInt();
@@ -347,9 +354,12 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
     std::sort(lefts.begin(), lefts.end());
     for (const auto& [left, id] : lefts) {
         const auto totals = fTotals.find(id);
-        // The third total is the count of files.
+        // The third total is the count of files; unknown until their rows
+        // are read when the totals come from them.
         fPlace[id] = fOrder.size();
-        fOrder.emplace_back(id, totals == fTotals.end() ? 0 : totals->second.value(2).toLongLong());
+        fOrder.emplace_back(id, fTotalsFromRows           ? -1
+                                : totals == fTotals.end() ? 0
+                                                          : totals->second.value(2).toLongLong());
     }
     fTexts = std::make_unique<TFolderQueryTexts>(texts);
     fTop = &pTop;
@@ -503,8 +513,17 @@ void TBulkBranchReads::Expand(TFolderDataHM& pFolder)
     const int id = pFolder.GetElementID();
 
     std::vector<std::unique_ptr<TBaseDataHM>> read;
-    auto files = std::make_unique<TFileCollectionHM>(fConnection, &pFolder, 0, false, false, fFilter);
-    if (const auto totals = fTotals.find(id); totals != fTotals.end()) {
+    const TFileRows* rows = fTotalsFromRows ? FolderRows(pFolder) : nullptr;
+    // Where the walk passed the folder's batch, its own statement.
+    auto files = std::make_unique<TFileCollectionHM>(fConnection, &pFolder, 0, fTotalsFromRows && !rows,
+                                                     false, fFilter);
+    if (fTotalsFromRows) {
+        if (rows) {
+            const QVariantList totals = FilesNodeTotals(*rows, fTop->GetNSLeft(), fTop->GetNSRight());
+            const TValuesRow row(totals);
+            files->AssignTotals(totals.isEmpty() ? nullptr : &row, 0);
+        }
+    } else if (const auto totals = fTotals.find(id); totals != fTotals.end()) {
         const TValuesRow row(totals->second);
         files->AssignTotals(&row, 0);
         fTotals.erase(totals);
@@ -540,23 +559,7 @@ bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, TFileRows& pRows)
     if (place->second < fBatchFirst)
         return false;
     if (fDirect) {
-        // Batches the walk passed by (folders it leaves out) are dropped.
-        while (place->second >= fBatchEnd) {
-            if (fPending.empty())
-                return false;
-            TFetcher::TBatch batch = fFetcher->Take();
-            fPending.front()->finish();
-            fPending.pop_front();
-            fBatchFirst = batch.First;
-            fBatchEnd = batch.End;
-            fBatch = std::move(batch.Rows);
-            // After a failed fetch the walk reads the rest on demand.
-            if (batch.Error)
-                fNextFirst = fOrder.size();
-            while (fPending.size() < BatchesInFlight && StartBatch()) {
-            }
-        }
-        if (place->second < fBatchFirst)
+        if (!ReachBatch(place->second))
             return false;
     } else if (place->second >= fBatchEnd) {
         try {
@@ -572,6 +575,36 @@ bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, TFileRows& pRows)
     pRows = std::move(rows->second);
     fBatch.erase(rows);
     return true;
+}
+
+bool TBulkBranchReads::ReachBatch(size_t pPlace)
+{
+    // Batches the walk passed by (folders it leaves out) are dropped.
+    while (pPlace >= fBatchEnd) {
+        if (fPending.empty())
+            return false;
+        TFetcher::TBatch batch = fFetcher->Take();
+        fPending.front()->finish();
+        fPending.pop_front();
+        fBatchFirst = batch.First;
+        fBatchEnd = batch.End;
+        fBatch = std::move(batch.Rows);
+        // After a failed fetch the walk reads the rest on demand.
+        if (batch.Error)
+            fNextFirst = fOrder.size();
+        while (fPending.size() < BatchesInFlight && StartBatch()) {
+        }
+    }
+    return pPlace >= fBatchFirst;
+}
+
+const TBulkBranchReads::TFileRows* TBulkBranchReads::FolderRows(const TFolderDataHM& pFolder)
+{
+    const auto place = fPlace.find(pFolder.GetElementID());
+    if (place == fPlace.end() || place->second < fBatchFirst || !ReachBatch(place->second))
+        return nullptr;
+    const auto rows = fBatch.find(pFolder.GetElementID());
+    return rows == fBatch.end() ? nullptr : &rows->second;
 }
 
 bool TBulkBranchReads::StartBatch()
@@ -618,10 +651,10 @@ size_t TBulkBranchReads::BatchFolders(size_t pFirst, QList<int>& pIDs, bool& pAn
         if (fOrder[end].second == 0)
             continue;
         pIDs.append(fOrder[end].first);
-        files += fOrder[end].second;
+        files += std::max<qint64>(fOrder[end].second, 0);
         // Annotations are rare: the wide column is read only for batches
-        // that hold one.
-        if (fFileTexts.Contains(fc_annotation) && fAnnotated.count(fOrder[end].first))
+        // that hold one, where that is known.
+        if (fFileTexts.Contains(fc_annotation) && (fTotalsFromRows || fAnnotated.count(fOrder[end].first)))
             pAnnotated = true;
     }
     return end;

@@ -47,8 +47,10 @@ public:
     // Reads the branch below the top folder; false when it cannot be read
     // in bulk (nothing is kept then). The file rows carry the wide texts
     // asked for only: their nodes serve the export that asked, nothing else.
+    // Without the file range totals (FileRangeTotals stays empty) the
+    // files-node totals may come from the file rows.
     bool Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel,
-              TFileTextColumns pFileTexts = {fc_owner, fc_annotation});
+              TFileTextColumns pFileTexts = {fc_owner, fc_annotation}, bool pFileRangeTotals = true);
     // The children of a folder or files node of the branch as the walk at
     // the level visits them, the folder loaded first; none for a node the
     // bulk reads do not cover.
@@ -97,6 +99,12 @@ private:
     // next one with files, and has its rows fetched meanwhile; false when
     // none is left or the statement failed.
     bool StartBatch();
+    // Takes fetched batches until the one that holds the place; false when
+    // the walk passed it or its rows cannot be had.
+    bool ReachBatch(size_t pPlace);
+    // The folder's file rows in its fetched batch, read when needed; none
+    // when its batch has gone.
+    const TFileRows* FolderRows(const TFolderDataHM& pFolder);
     // The folders of the batch that starts at the place (those with files)
     // and the place after it; whether one of them has annotated files.
     size_t BatchFolders(size_t pFirst, QList<int>& pIDs, bool& pAnnotated) const;
@@ -114,6 +122,8 @@ private:
     // for each batch in flight; the batches being fetched are the pending
     // queries', oldest first, and the next one starts at fNextFirst.
     bool fDirect = false;
+    // Whether the files-node totals are summed from the file rows.
+    bool fTotalsFromRows = false;
     // Batches whose rows are being fetched or wait for the walk.
     static constexpr size_t BatchesInFlight = 3;
     QString fFilesStatement[2][BatchesInFlight];

@@ -60,18 +60,6 @@ private:
     const std::vector<QMetaType>& fTypes;
 };
 
-// A whole number of a typed row; 0 for NULL or a text.
-qint64 WholeNumber(const TFetchedValue& pValue)
-{
-    if (const auto* v = std::get_if<qint32>(&pValue))
-        return *v;
-    if (const auto* v = std::get_if<qint64>(&pValue))
-        return *v;
-    if (const auto* v = std::get_if<double>(&pValue))
-        return qint64(*v);
-    return 0;
-}
-
 // The positions of FI_ID and PARENT_ID in the file select list.
 constexpr int FileKeyField = 11;
 constexpr int FileParentField = 14;
@@ -234,21 +222,23 @@ private:
             batch.First = job.First;
             batch.End = job.End;
             try {
-                TFetchedRows rows = job.Fetch->Fetch();
-                auto types = std::make_shared<const std::vector<QMetaType>>(std::move(rows.Types));
+                // The rows are typed where they are used: this thread
+                // only waits on the engine and copies.
+                auto rows = std::make_shared<const TFetchedRawRows>(job.Fetch->FetchRaw());
                 for (int id : job.IDs)
-                    batch.Rows[id].Types = types;
-                for (TFetchedRow& row : rows.Rows) {
-                    TFileRows& folder = batch.Rows[int(WholeNumber(row.at(FileParentField)))];
-                    folder.Types = types;
-                    folder.Fetched.push_back(std::move(row));
-                }
+                    batch.Rows[id].Raw = rows;
                 // Each folder's rows in key order, as its own statement gives them.
-                for (auto& [id, folder] : batch.Rows)
-                    std::stable_sort(folder.Fetched.begin(), folder.Fetched.end(),
-                                     [](const TFetchedRow& a, const TFetchedRow& b) {
-                                         return WholeNumber(a[FileKeyField]) < WholeNumber(b[FileKeyField]);
-                                     });
+                std::vector<std::pair<qint64, size_t>> keys;
+                keys.reserve(rows->Count());
+                for (size_t i = 0; i < rows->Count(); ++i)
+                    keys.emplace_back(rows->WholeNumber(i, FileKeyField), i);
+                std::stable_sort(keys.begin(), keys.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                for (const auto& [key, i] : keys) {
+                    TFileRows& folder = batch.Rows[int(rows->WholeNumber(i, FileParentField))];
+                    folder.Raw = rows;
+                    folder.RawRows.push_back(i);
+                }
             } catch (...) {
                 batch.Rows.clear();
                 batch.Error = std::current_exception();
@@ -272,6 +262,9 @@ std::unique_ptr<TFileDataHM> TBulkBranchReads::TFileRows::File(size_t pIndex, TF
 {
     if (!Values.empty())
         return std::make_unique<TFileDataHM>(TValuesRow(Values.at(pIndex)), pFolder);
+    if (Raw)
+        return std::make_unique<TFileDataHM>(TFetchedFieldRow(Raw->Row(RawRows.at(pIndex)), Raw->Types()),
+                                             pFolder);
     return std::make_unique<TFileDataHM>(TFetchedFieldRow(Fetched.at(pIndex), *Types), pFolder);
 }
 

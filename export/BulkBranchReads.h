@@ -71,8 +71,19 @@ public:
         std::vector<QVariantList> Values;
         std::vector<TFetchedRow> Fetched;
         std::shared_ptr<const std::vector<QMetaType>> Types;
+        // Or untyped: the folder's rows of its batch's block.
+        std::shared_ptr<const TFetchedRawRows> Raw;
+        std::vector<size_t> RawRows;
 
-        size_t Count() const { return Values.empty() ? Fetched.size() : Values.size(); }
+        size_t Count() const
+        {
+            return !Values.empty() ? Values.size() : Raw ? RawRows.size() : Fetched.size();
+        }
+        // The typed row (fetched rows only).
+        TFetchedRow Typed(size_t pIndex) const
+        {
+            return Raw ? Raw->Row(RawRows.at(pIndex)) : Fetched.at(pIndex);
+        }
         // The node of a row, as the folder's own files node makes it.
         std::unique_ptr<TFileDataHM> File(size_t pIndex, TFolderDataHM* pFolder) const;
     };

@@ -80,7 +80,8 @@ QVariantList FilesNodeTotals(const TBulkBranchReads::TFileRows& pRows, qint64 pL
     std::optional<double> blocks, access, write, creation;
     std::optional<qint32> maxAttributes, minAttributes;
     std::optional<QString> maxOwner, minOwner;
-    for (const TFetchedRow& row : pRows.Fetched) {
+    for (size_t i = 0; i < pRows.Count(); ++i) {
+        const TFetchedRow row = pRows.Typed(i);
         if (row.size() <= LeftField)
             continue;
         const std::optional<qint64> left = Whole(row[LeftField]);

@@ -159,7 +159,9 @@ public:
         std::exception_ptr Error;
     };
 
-    TFetcher() : fThread([this] { Run(); }) {}
+    // Rows typed late stay the client library's bytes until the walk's
+    // consumer types them; else this thread types them.
+    explicit TFetcher(bool pTypedLate) : fTypedLate(pTypedLate), fThread([this] { Run(); }) {}
     ~TFetcher()
     {
         {
@@ -222,8 +224,6 @@ private:
             batch.First = job.First;
             batch.End = job.End;
             try {
-                // The rows are typed where they are used: this thread
-                // only waits on the engine and copies.
                 auto rows = std::make_shared<const TFetchedRawRows>(job.Fetch->FetchRaw());
                 for (int id : job.IDs)
                     batch.Rows[id].Raw = rows;
@@ -238,6 +238,16 @@ private:
                     TFileRows& folder = batch.Rows[int(rows->WholeNumber(i, FileParentField))];
                     folder.Raw = rows;
                     folder.RawRows.push_back(i);
+                }
+                if (!fTypedLate) {
+                    auto types = std::make_shared<const std::vector<QMetaType>>(rows->Types());
+                    for (auto& [id, folder] : batch.Rows) {
+                        for (size_t i = 0; i < folder.RawRows.size(); ++i)
+                            folder.Fetched.push_back(folder.Typed(i));
+                        folder.Types = types;
+                        folder.Raw.reset();
+                        folder.RawRows.clear();
+                    }
                 }
             } catch (...) {
                 batch.Rows.clear();
@@ -255,6 +265,7 @@ private:
     std::deque<TJob> fJobs;
     std::deque<TBatch> fDone;
     bool fStop = false;
+    const bool fTypedLate;
     std::thread fThread;
 };
 
@@ -279,7 +290,7 @@ TBulkBranchReads::~TBulkBranchReads()
 }
 
 bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, TFileTextColumns pFileTexts,
-                            bool pFileRangeTotals)
+                            bool pFileRangeTotals, bool pRowsTypedLate)
 {
     TCustomRootData* root = pTop.GetRoot();
     const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter();
@@ -370,7 +381,7 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
             fFilesStatement[1][i] =
                 fTexts->GetFilesOfFoldersStatement(FoldersPerBatch, fFileTexts) + QString(qsizetype(i), u' ');
         }
-        fFetcher = std::make_unique<TFetcher>();
+        fFetcher = std::make_unique<TFetcher>(pRowsTypedLate);
         fNextFirst = 0;
         while (fPending.size() < BatchesInFlight && StartBatch()) {
         }

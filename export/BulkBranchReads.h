@@ -48,9 +48,12 @@ public:
     // in bulk (nothing is kept then). The file rows carry the wide texts
     // asked for only: their nodes serve the export that asked, nothing else.
     // Without the file range totals (FileRangeTotals stays empty) the
-    // files-node totals may come from the file rows.
+    // files-node totals may come from the file rows. Rows typed late are
+    // typed by whoever takes them (for a walk that hands them to other
+    // threads), else by the thread that fetches them.
     bool Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel,
-              TFileTextColumns pFileTexts = {fc_owner, fc_annotation}, bool pFileRangeTotals = true);
+              TFileTextColumns pFileTexts = {fc_owner, fc_annotation}, bool pFileRangeTotals = true,
+              bool pRowsTypedLate = false);
     // The children of a folder or files node of the branch as the walk at
     // the level visits them, the folder loaded first; none for a node the
     // bulk reads do not cover.

@@ -205,7 +205,8 @@ bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
         // several per folder.
         if (auto* top = dynamic_cast<TFolderDataHM*>(pRootFolder); top && fUseBulkReads) {
             auto bulk = std::make_unique<TBulkBranchReads>();
-            if (bulk->Read(*top, fRecursionLevel, BulkFileTexts(), WantsFileRangeTotals()))
+            if (bulk->Read(*top, fRecursionLevel, BulkFileTexts(), WantsFileRangeTotals(),
+                           TypesBulkRowsElsewhere()))
                 fBulkReads = std::move(bulk);
         }
         // Sub-folder counts are read lazily, one statement per folder:

@@ -102,6 +102,9 @@ protected:
     // Whether the walk's folders get their wasted space and CD sizes from
     // the range read too (else their sub-folder counts only).
     virtual bool WantsFileRangeTotals() const { return false; }
+    // Whether ExportBulkFiles hands the rows to other threads, which type
+    // them (else the fetching thread does).
+    virtual bool TypesBulkRowsElsewhere() const { return false; }
     // Reads the sub-folder counts (and file totals where asked) of every
     // folder below the top at once: one statement for the export instead
     // of one for each folder shown. A read of the same top is kept.

@@ -45,6 +45,7 @@ protected:
     // A folder's files read in bulk get their lines on a second thread
     // while the walk goes on.
     bool ExportBulkFiles(TBulkBranchReads& pReads, TBaseDataHM* pNode, bool& pVisited) override;
+    bool TypesBulkRowsElsewhere() const override { return true; }
     // The separator the values are joined by.
     QString Separator() const;
 

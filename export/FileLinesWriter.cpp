@@ -98,7 +98,7 @@ void TFileLinesWriter::Run()
         failure = nullptr;
         // The pieces made so far go out in order, one thread at a time, up
         // to one that failed.
-        while (!fFailure && !fWriting && !fPieces.empty() && fPieces.front()->Made) {
+        while (!fStop && !fFailure && !fWriting && !fPieces.empty() && fPieces.front()->Made) {
             if (fPieces.front()->Failure) {
                 fFailure = fPieces.front()->Failure;
                 break;

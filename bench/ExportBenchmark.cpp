@@ -99,13 +99,14 @@ int main(int argc, char* argv[])
             written = exporter.Export(top.get(), output, TRecursionLevel::Full(), nullptr, nullptr);
             elements = exporter.Elements;
         } else {
-            TCounting<TCSVExport> exporter;
+            // A line for each element: the files' lines are made off the walk.
+            TCSVExport exporter;
             TMediaSettings settings(cmCSV);
             settings.fIncludeHeader = false;
             settings.fIncludedObjectTypes = {htFolder, htFile};
             exporter.SetMediaSettings(settings);
             written = exporter.Export(top.get(), output, TRecursionLevel::AllFiles(), nullptr, nullptr);
-            elements = exporter.Elements;
+            elements = exporter.LinesWritten();
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
         if (!written)

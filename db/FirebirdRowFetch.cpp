@@ -60,12 +60,71 @@ double Scaled(qint64 pValue, short pScale)
     return double(pValue) / std::pow(10.0, -pScale);
 }
 
-// A whole-number column's value: scaled numerics as floating-point numbers.
-template <typename TStored, typename TWhole> TFetchedValue WholeValue(const XSQLVAR& pColumn)
+// A whole-number field's value: scaled numerics as floating-point numbers.
+template <typename TStored, typename TWhole> TFetchedValue WholeValue(const char* pData, short pScale)
 {
     TStored v;
-    std::memcpy(&v, pColumn.sqldata, sizeof v);
-    return pColumn.sqlscale < 0 ? TFetchedValue(Scaled(v, pColumn.sqlscale)) : TFetchedValue(TWhole(v));
+    std::memcpy(&v, pData, sizeof v);
+    return pScale < 0 ? TFetchedValue(Scaled(v, pScale)) : TFetchedValue(TWhole(v));
+}
+
+// A field's value from its bytes as the client library lays them out (a
+// varying text starts with its length).
+TFetchedValue DecodeValue(short pType, short pScale, short pLength, const char* pData)
+{
+    switch (pType) {
+    case SQL_VARYING: {
+        short length;
+        std::memcpy(&length, pData, sizeof length);
+        return QString::fromUtf8(pData + 2, length);
+    }
+    case SQL_TEXT:
+        return QString::fromUtf8(pData, pLength);
+    case SQL_SHORT:
+        return WholeValue<ISC_SHORT, qint32>(pData, pScale);
+    case SQL_LONG:
+        return WholeValue<ISC_LONG, qint32>(pData, pScale);
+    case SQL_INT64:
+        return WholeValue<ISC_INT64, qint64>(pData, pScale);
+    case SQL_FLOAT: {
+        float v;
+        std::memcpy(&v, pData, sizeof v);
+        return double(v);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double v;
+        std::memcpy(&v, pData, sizeof v);
+        return v;
+    }
+    default:
+        return std::monostate();
+    }
+}
+
+// The bytes a field's value takes in a raw row.
+qsizetype RawLength(short pType, short pLength, const char* pData)
+{
+    switch (pType) {
+    case SQL_VARYING: {
+        short length;
+        std::memcpy(&length, pData, sizeof length);
+        return 2 + length;
+    }
+    case SQL_TEXT:
+        return pLength;
+    case SQL_SHORT:
+        return sizeof(ISC_SHORT);
+    case SQL_LONG:
+    case SQL_FLOAT:
+        return 4;
+    case SQL_INT64:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return 8;
+    default:
+        return 0;
+    }
 }
 
 // A field's value as Fetch gives it.
@@ -73,35 +132,7 @@ TFetchedValue ColumnValue(const XSQLVAR& pColumn)
 {
     if ((pColumn.sqltype & 1) && *pColumn.sqlind < 0)
         return std::monostate();
-    const char* data = pColumn.sqldata;
-    switch (pColumn.sqltype & ~1) {
-    case SQL_VARYING: {
-        short length;
-        std::memcpy(&length, data, sizeof length);
-        return QString::fromUtf8(data + 2, length);
-    }
-    case SQL_TEXT:
-        return QString::fromUtf8(data, pColumn.sqllen);
-    case SQL_SHORT:
-        return WholeValue<ISC_SHORT, qint32>(pColumn);
-    case SQL_LONG:
-        return WholeValue<ISC_LONG, qint32>(pColumn);
-    case SQL_INT64:
-        return WholeValue<ISC_INT64, qint64>(pColumn);
-    case SQL_FLOAT: {
-        float v;
-        std::memcpy(&v, data, sizeof v);
-        return double(v);
-    }
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: {
-        double v;
-        std::memcpy(&v, data, sizeof v);
-        return v;
-    }
-    default:
-        return std::monostate();
-    }
+    return DecodeValue(short(pColumn.sqltype & ~1), pColumn.sqlscale, pColumn.sqllen, pColumn.sqldata);
 }
 
 } // namespace
@@ -171,6 +202,13 @@ struct TFirebirdRowFetch::TState {
             out->sqlvar[i].sqldata = base + offsets[size_t(i)];
             out->sqlvar[i].sqlind = &Indicators[size_t(i)];
         }
+    }
+
+    static TFetchedValue Value(const XSQLVAR& pColumn)
+    {
+        if ((pColumn.sqltype & 1) && *pColumn.sqlind < 0)
+            return std::monostate();
+        return DecodeValue(short(pColumn.sqltype & ~1), pColumn.sqlscale, pColumn.sqllen, pColumn.sqldata);
     }
 
     QString Sql;
@@ -282,14 +320,89 @@ void TFirebirdRowFetch::FetchEach(const std::function<void(const IRowFields&)>& 
         RaiseStatus(status, fState->Sql);
 }
 
+TFetchedRawRows TFirebirdRowFetch::FetchRaw()
+{
+    TFetchedRawRows result;
+    result.fTypes = fState->Types;
+    XSQLDA* out = fState->Out.Area;
+    const int columns = out->sqld;
+    for (int i = 0; i < columns; ++i)
+        result.fColumns.push_back(
+            {short(out->sqlvar[i].sqltype & ~1), out->sqlvar[i].sqlscale, out->sqlvar[i].sqllen});
+    ISC_STATUS_ARRAY status = {};
+    ISC_STATUS fetched;
+    while ((fetched = isc_dsql_fetch(status, &fState->Statement, SQLDA_VERSION1, out)) == 0) {
+        result.fStarts.push_back(result.fData.size());
+        for (int i = 0; i < columns; ++i) {
+            const XSQLVAR& column = out->sqlvar[i];
+            const TFetchedRawRows::TColumn& layout = result.fColumns[size_t(i)];
+            if (((column.sqltype & 1) && *column.sqlind < 0) || layout.Type == SQL_NULL) {
+                result.fData.append('\0');
+                continue;
+            }
+            result.fData.append('\1');
+            result.fData.append(column.sqldata, RawLength(layout.Type, layout.Length, column.sqldata));
+        }
+    }
+    if (fetched != 100)
+        RaiseStatus(status, fState->Sql);
+    return result;
+}
+
+const char* TFetchedRawRows::Field(size_t pIndex, size_t pColumn) const
+{
+    const char* p = fData.constData() + fStarts.at(pIndex);
+    for (size_t i = 0; i < pColumn; ++i) {
+        if (*p++ == 0)
+            continue;
+        p += RawLength(fColumns[i].Type, fColumns[i].Length, p);
+    }
+    return p;
+}
+
+TFetchedRow TFetchedRawRows::Row(size_t pIndex) const
+{
+    TFetchedRow row(fColumns.size());
+    const char* p = fData.constData() + fStarts.at(pIndex);
+    for (size_t i = 0; i < fColumns.size(); ++i) {
+        if (*p++ == 0)
+            continue;
+        const TColumn& column = fColumns[i];
+        row[i] = DecodeValue(column.Type, column.Scale, column.Length, p);
+        p += RawLength(column.Type, column.Length, p);
+    }
+    return row;
+}
+
+qint64 TFetchedRawRows::WholeNumber(size_t pIndex, size_t pColumn) const
+{
+    if (pColumn >= fColumns.size())
+        return 0;
+    const char* p = Field(pIndex, pColumn);
+    if (*p++ == 0)
+        return 0;
+    const TColumn& column = fColumns[pColumn];
+    if (column.Scale < 0 || (column.Type != SQL_SHORT && column.Type != SQL_LONG && column.Type != SQL_INT64))
+        return 0;
+    const TFetchedValue value = DecodeValue(column.Type, column.Scale, column.Length, p);
+    if (const auto* v = std::get_if<qint32>(&value))
+        return *v;
+    return std::get<qint64>(value);
+}
+
 TFetchedRows TFirebirdRowFetch::Fetch()
 {
     TFetchedRows result{fState->Types, {}};
-    const XSQLDA* out = fState->Out.Area;
-    FetchEach([&result, out](const IRowFields&) {
-        TFetchedRow& row = result.Rows.emplace_back(size_t(out->sqld));
-        for (int i = 0; i < out->sqld; ++i)
-            row[size_t(i)] = ColumnValue(out->sqlvar[i]);
-    });
+    XSQLDA* out = fState->Out.Area;
+    const int columns = out->sqld;
+    ISC_STATUS_ARRAY status = {};
+    ISC_STATUS fetched;
+    while ((fetched = isc_dsql_fetch(status, &fState->Statement, SQLDA_VERSION1, out)) == 0) {
+        TFetchedRow& row = result.Rows.emplace_back(size_t(columns));
+        for (int i = 0; i < columns; ++i)
+            row[size_t(i)] = TState::Value(out->sqlvar[i]);
+    }
+    if (fetched != 100)
+        RaiseStatus(status, fState->Sql);
     return result;
 }

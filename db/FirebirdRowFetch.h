@@ -2,6 +2,7 @@
 
 #include "RowFields.h"
 
+#include <QByteArray>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -29,6 +30,34 @@ struct TFetchedRows {
 // The value as the Qt driver gives the same field: a NULL is a null variant
 // of its column's type.
 QVariant FetchedValueVariant(const TFetchedValue& pValue, QMetaType pType);
+
+// A statement's rows as the client library handed them over, each field's
+// bytes copied compactly into one block: fetched with no more work than the
+// copy, and typed later (on any thread) into the values Fetch gives.
+class TFetchedRawRows {
+public:
+    size_t Count() const { return fStarts.size(); }
+    // The types of the columns, as TFetchedRows has them.
+    const std::vector<QMetaType>& Types() const { return fTypes; }
+    // The row typed as Fetch types it.
+    TFetchedRow Row(size_t pIndex) const;
+    // A whole number field (0 for NULL, a text or a floating-point number).
+    qint64 WholeNumber(size_t pIndex, size_t pColumn) const;
+
+private:
+    friend class TFirebirdRowFetch;
+    struct TColumn {
+        short Type = 0;
+        short Scale = 0;
+        short Length = 0;
+    };
+    const char* Field(size_t pIndex, size_t pColumn) const;
+
+    std::vector<QMetaType> fTypes;
+    std::vector<TColumn> fColumns;
+    QByteArray fData;
+    std::vector<qsizetype> fStarts;
+};
 
 // The rows of a statement that a Firebird connection prepared and executed
 // (in the connection's own transaction, so they show what its other reads
@@ -64,6 +93,8 @@ public:
     // between. A field reads as its value in Fetch converts through
     // FetchedValueVariant. Raises as Fetch does, and what pEach raises.
     void FetchEach(const std::function<void(const IRowFields&)>& pEach);
+    // The same rows, left untyped until asked for.
+    TFetchedRawRows FetchRaw();
 
 private:
     struct TState;

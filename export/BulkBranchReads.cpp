@@ -4,6 +4,7 @@
 #include "DBExceptions.h"
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
+#include "FilesNodeTotals.h"
 #include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
 #include "NodeQueryTexts.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -58,18 +60,6 @@ private:
     const std::vector<QMetaType>& fTypes;
 };
 
-// A whole number of a typed row; 0 for NULL or a text.
-qint64 WholeNumber(const TFetchedValue& pValue)
-{
-    if (const auto* v = std::get_if<qint32>(&pValue))
-        return *v;
-    if (const auto* v = std::get_if<qint64>(&pValue))
-        return *v;
-    if (const auto* v = std::get_if<double>(&pValue))
-        return qint64(*v);
-    return 0;
-}
-
 // The positions of FI_ID and PARENT_ID in the file select list.
 constexpr int FileKeyField = 11;
 constexpr int FileParentField = 14;
@@ -82,8 +72,6 @@ constexpr int FilesNodeBlocksField = 5;
 // statements.
 constexpr qint64 FilesPerBatch = 5000;
 constexpr int FoldersPerBatch = 16;
-// Batches fetched ahead of the walk.
-constexpr size_t BatchesAhead = 2;
 
 } // namespace
 
@@ -125,12 +113,8 @@ protected:
         for (;;) {
             if (fOwnFiles) {
                 fFile = fOwnFiles->GetNextFile();
-            } else if (fNextRow < fRows.Values.size()) {
-                const TValuesRow row(fRows.Values[fNextRow++]);
-                fFile = std::make_unique<TFileDataHM>(row, &fFolder);
-            } else if (fNextRow < fRows.Fetched.size()) {
-                const TFetchedFieldRow row(fRows.Fetched[fNextRow++], *fRows.Types);
-                fFile = std::make_unique<TFileDataHM>(row, &fFolder);
+            } else if (fNextRow < fRows.Count()) {
+                fFile = fRows.File(fNextRow++, &fFolder);
             }
             if (!fFile) {
                 fFiles = false;
@@ -175,7 +159,9 @@ public:
         std::exception_ptr Error;
     };
 
-    TFetcher() : fThread([this] { Run(); }) {}
+    // Rows typed late stay the client library's bytes until the walk's
+    // consumer types them; else this thread types them.
+    explicit TFetcher(bool pTypedLate) : fTypedLate(pTypedLate), fThread([this] { Run(); }) {}
     ~TFetcher()
     {
         {
@@ -188,95 +174,123 @@ public:
     TFetcher(const TFetcher&) = delete;
     TFetcher& operator=(const TFetcher&) = delete;
 
-    // Starts on the batch's statement; the previous batch has been taken.
-    // The spent rows are freed on the way.
+    // Queues the fetch of a batch's statement behind those submitted
+    // before. The spent rows are freed on the way.
     void Submit(std::unique_ptr<TFirebirdRowFetch> pFetch, const QList<int>& pIDs, size_t pFirst, size_t pEnd,
                 std::vector<TFileRows>&& pSpent)
     {
         {
             const std::lock_guard lock(fMutex);
-            fSpent = std::move(pSpent);
-            fFetch = std::move(pFetch);
-            fIDs = pIDs;
-            fBatch = TBatch();
-            fBatch.First = pFirst;
-            fBatch.End = pEnd;
-            fBusy = true;
+            TJob& job = fJobs.emplace_back();
+            job.Fetch = std::move(pFetch);
+            job.IDs = pIDs;
+            job.First = pFirst;
+            job.End = pEnd;
+            job.Spent = std::move(pSpent);
         }
         fChanged.notify_all();
     }
-    // The batch submitted last, once fetched.
+    // The batch submitted first of those not taken yet, once fetched.
     TBatch Take()
     {
         std::unique_lock lock(fMutex);
-        fChanged.wait(lock, [this] { return !fBusy; });
-        return std::move(fBatch);
+        fChanged.wait(lock, [this] { return !fDone.empty(); });
+        TBatch batch = std::move(fDone.front());
+        fDone.pop_front();
+        return batch;
     }
 
 private:
+    struct TJob {
+        std::unique_ptr<TFirebirdRowFetch> Fetch;
+        QList<int> IDs;
+        size_t First = 0;
+        size_t End = 0;
+        std::vector<TFileRows> Spent;
+    };
+
     void Run()
     {
         std::unique_lock lock(fMutex);
         for (;;) {
-            fChanged.wait(lock, [this] { return fStop || (fBusy && fFetch); });
+            fChanged.wait(lock, [this] { return fStop || !fJobs.empty(); });
             if (fStop)
                 return;
-            std::unique_ptr<TFirebirdRowFetch> fetch = std::move(fFetch);
-            TBatch batch = std::move(fBatch);
-            const QList<int> ids = fIDs;
-            std::vector<TFileRows> spent = std::move(fSpent);
+            TJob job = std::move(fJobs.front());
+            fJobs.pop_front();
             lock.unlock();
-            spent.clear();
+            job.Spent.clear();
+            TBatch batch;
+            batch.First = job.First;
+            batch.End = job.End;
             try {
-                TFetchedRows rows = fetch->Fetch();
-                auto types = std::make_shared<const std::vector<QMetaType>>(std::move(rows.Types));
-                for (int id : ids)
-                    batch.Rows[id].Types = types;
-                for (TFetchedRow& row : rows.Rows) {
-                    TFileRows& folder = batch.Rows[int(WholeNumber(row.at(FileParentField)))];
-                    folder.Types = types;
-                    folder.Fetched.push_back(std::move(row));
-                }
+                auto rows = std::make_shared<const TFetchedRawRows>(job.Fetch->FetchRaw());
+                for (int id : job.IDs)
+                    batch.Rows[id].Raw = rows;
                 // Each folder's rows in key order, as its own statement gives them.
-                for (auto& [id, folder] : batch.Rows)
-                    std::stable_sort(folder.Fetched.begin(), folder.Fetched.end(),
-                                     [](const TFetchedRow& a, const TFetchedRow& b) {
-                                         return WholeNumber(a[FileKeyField]) < WholeNumber(b[FileKeyField]);
-                                     });
+                std::vector<std::pair<qint64, size_t>> keys;
+                keys.reserve(rows->Count());
+                for (size_t i = 0; i < rows->Count(); ++i)
+                    keys.emplace_back(rows->WholeNumber(i, FileKeyField), i);
+                std::stable_sort(keys.begin(), keys.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                for (const auto& [key, i] : keys) {
+                    TFileRows& folder = batch.Rows[int(rows->WholeNumber(i, FileParentField))];
+                    folder.Raw = rows;
+                    folder.RawRows.push_back(i);
+                }
+                if (!fTypedLate) {
+                    auto types = std::make_shared<const std::vector<QMetaType>>(rows->Types());
+                    for (auto& [id, folder] : batch.Rows) {
+                        for (size_t i = 0; i < folder.RawRows.size(); ++i)
+                            folder.Fetched.push_back(folder.Typed(i));
+                        folder.Types = types;
+                        folder.Raw.reset();
+                        folder.RawRows.clear();
+                    }
+                }
             } catch (...) {
                 batch.Rows.clear();
                 batch.Error = std::current_exception();
             }
-            fetch.reset();
+            job.Fetch.reset();
             lock.lock();
-            fBatch = std::move(batch);
-            fBusy = false;
+            fDone.push_back(std::move(batch));
             fChanged.notify_all();
         }
     }
 
     std::mutex fMutex;
     std::condition_variable fChanged;
-    std::unique_ptr<TFirebirdRowFetch> fFetch;
-    QList<int> fIDs;
-    std::vector<TFileRows> fSpent;
-    TBatch fBatch;
-    bool fBusy = false;
+    std::deque<TJob> fJobs;
+    std::deque<TBatch> fDone;
     bool fStop = false;
+    const bool fTypedLate;
     std::thread fThread;
 };
+
+std::unique_ptr<TFileDataHM> TBulkBranchReads::TFileRows::File(size_t pIndex, TFolderDataHM* pFolder) const
+{
+    if (!Values.empty())
+        return std::make_unique<TFileDataHM>(TValuesRow(Values.at(pIndex)), pFolder);
+    if (Raw)
+        return std::make_unique<TFileDataHM>(TFetchedFieldRow(Raw->Row(RawRows.at(pIndex)), Raw->Types()),
+                                             pFolder);
+    return std::make_unique<TFileDataHM>(TFetchedFieldRow(Fetched.at(pIndex), *Types), pFolder);
+}
 
 TBulkBranchReads::TBulkBranchReads() = default;
 
 TBulkBranchReads::~TBulkBranchReads()
 {
-    // The fetch ends before its query does, on this thread.
+    // The fetches end before their queries do, on this thread.
     fFetcher.reset();
-    if (fPending)
-        fPending->finish();
+    for (const std::shared_ptr<QSqlQuery>& query : fPending)
+        query->finish();
 }
 
-bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, TFileTextColumns pFileTexts)
+bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, TFileTextColumns pFileTexts,
+                            bool pFileRangeTotals, bool pRowsTypedLate)
 {
     TCustomRootData* root = pTop.GetRoot();
     const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter();
@@ -296,6 +310,9 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
             return false;
         fDirect = fConnection->DBType() == FIREBIRD &&
                   fConnection->Database().driver()->dbmsType() == QSqlDriver::Interbase;
+        // Rows fetched typed sum to the files-node totals as the engine
+        // sums them: a second pass over the branch's files is left out.
+        fTotalsFromRows = fDirect && !pFileRangeTotals;
         for (QVariantList& values : QueryRows(texts.GetRangeChildFoldersQuery())) {
             const int parent = values.takeLast().toInt();
             fChildRows[parent].push_back(std::move(values));
@@ -309,7 +326,9 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
         // PARENT_ID, the files-node columns, the least and greatest
         // PARENT_NSLEFT, the wasted space, the files with an annotation.
         bool oneLeftEach = true;
-        for (const QVariantList& row : QueryRows(texts.GetRangeFilesNodeTotalsQuery())) {
+        const std::vector<QVariantList> totals =
+            fTotalsFromRows ? std::vector<QVariantList>() : QueryRows(texts.GetRangeFilesNodeTotalsQuery());
+        for (const QVariantList& row : totals) {
             const qsizetype count = row.size();
             const int left = row.at(count - 4).toInt();
             oneLeftEach = oneLeftEach && left == row.at(count - 3).toInt();
@@ -339,9 +358,12 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
     std::sort(lefts.begin(), lefts.end());
     for (const auto& [left, id] : lefts) {
         const auto totals = fTotals.find(id);
-        // The third total is the count of files.
+        // The third total is the count of files; unknown until their rows
+        // are read when the totals come from them.
         fPlace[id] = fOrder.size();
-        fOrder.emplace_back(id, totals == fTotals.end() ? 0 : totals->second.value(2).toLongLong());
+        fOrder.emplace_back(id, fTotalsFromRows           ? -1
+                                : totals == fTotals.end() ? 0
+                                                          : totals->second.value(2).toLongLong());
     }
     fTexts = std::make_unique<TFolderQueryTexts>(texts);
     fTop = &pTop;
@@ -352,10 +374,17 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
     if (fDirect) {
         TFileTextColumns plain = fFileTexts;
         plain.Exclude(fc_annotation);
-        fFilesStatement[0] = fTexts->GetFilesOfFoldersStatement(FoldersPerBatch, plain);
-        fFilesStatement[1] = fTexts->GetFilesOfFoldersStatement(FoldersPerBatch, fFileTexts);
-        fFetcher = std::make_unique<TFetcher>();
-        StartBatch(0);
+        // Copies that differ in trailing spaces are prepared apart.
+        for (size_t i = 0; i < BatchesInFlight; ++i) {
+            fFilesStatement[0][i] =
+                fTexts->GetFilesOfFoldersStatement(FoldersPerBatch, plain) + QString(qsizetype(i), u' ');
+            fFilesStatement[1][i] =
+                fTexts->GetFilesOfFoldersStatement(FoldersPerBatch, fFileTexts) + QString(qsizetype(i), u' ');
+        }
+        fFetcher = std::make_unique<TFetcher>(pRowsTypedLate);
+        fNextFirst = 0;
+        while (fPending.size() < BatchesInFlight && StartBatch()) {
+        }
     }
     return true;
 }
@@ -421,6 +450,43 @@ IElementEnumeratorPtr TBulkBranchReads::Children(TBaseDataHM* pNode)
     return std::make_shared<TChildren>(*this, *folder, true, ownFiles, false);
 }
 
+bool TBulkBranchReads::TakeFolderFiles(TBaseDataHM* pNode, TFolderDataHM*& pFolder, TFileRows& pRows,
+                                       bool& pFiltered)
+{
+    // As Children lists the node's children.
+    const THierachicalObjectTypes& types = fLevel.HierarchicalObjectTypes;
+    if (!pNode || !types.Contains(htFile))
+        return false;
+    TFolderDataHM* folder = nullptr;
+    bool filtered = false;
+    if (pNode->GetHierarchicalObjectType() == htFileCollection) {
+        auto* node = static_cast<TFileCollectionHM*>(pNode);
+        folder = node->Folder();
+        if (!Covers(folder) || node->IncludeSubFolders() || folder->LoadedFilesNode() != node)
+            return false;
+        filtered = true;
+    } else if (pNode->GetHierarchicalObjectType() == htFolder) {
+        folder = static_cast<TFolderDataHM*>(pNode);
+        if (!Covers(folder))
+            return false;
+        Expand(*folder);
+        if (folder->LoadedFilesNode())
+            return false;
+        for (const auto& child : folder->LoadedChildren())
+            if (types.Contains(child->GetHierarchicalObjectType()))
+                return false;
+    } else {
+        return false;
+    }
+    TFileRows rows;
+    if (!TakeFiles(*folder, rows))
+        return false;
+    pFolder = folder;
+    pRows = std::move(rows);
+    pFiltered = filtered;
+    return true;
+}
+
 bool TBulkBranchReads::HasSubfolders(TFolderDataHM& pFolder) const
 {
     // As the folder answers: by its count once known, else whether a live
@@ -451,8 +517,17 @@ void TBulkBranchReads::Expand(TFolderDataHM& pFolder)
     const int id = pFolder.GetElementID();
 
     std::vector<std::unique_ptr<TBaseDataHM>> read;
-    auto files = std::make_unique<TFileCollectionHM>(fConnection, &pFolder, 0, false, false, fFilter);
-    if (const auto totals = fTotals.find(id); totals != fTotals.end()) {
+    const TFileRows* rows = fTotalsFromRows ? FolderRows(pFolder) : nullptr;
+    // Where the walk passed the folder's batch, its own statement.
+    auto files = std::make_unique<TFileCollectionHM>(fConnection, &pFolder, 0, fTotalsFromRows && !rows,
+                                                     false, fFilter);
+    if (fTotalsFromRows) {
+        if (rows) {
+            const QVariantList totals = FilesNodeTotals(*rows, fTop->GetNSLeft(), fTop->GetNSRight());
+            const TValuesRow row(totals);
+            files->AssignTotals(totals.isEmpty() ? nullptr : &row, 0);
+        }
+    } else if (const auto totals = fTotals.find(id); totals != fTotals.end()) {
         const TValuesRow row(totals->second);
         files->AssignTotals(&row, 0);
         fTotals.erase(totals);
@@ -488,23 +563,7 @@ bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, TFileRows& pRows)
     if (place->second < fBatchFirst)
         return false;
     if (fDirect) {
-        // Batches the walk passed by (folders it leaves out) are dropped.
-        while (place->second >= fBatchEnd) {
-            if (!fPending)
-                return false;
-            TFetcher::TBatch batch = fFetcher->Take();
-            fPending->finish();
-            fPending.reset();
-            fBatchFirst = batch.First;
-            fBatchEnd = batch.End;
-            fBatch = std::move(batch.Rows);
-            fNextFirst = batch.End;
-            // After a failed fetch the walk reads the rest on demand.
-            if (batch.Error)
-                fNextFirst = fOrder.size();
-            StartBatch(fNextFirst);
-        }
-        if (place->second < fBatchFirst)
+        if (!ReachBatch(place->second))
             return false;
     } else if (place->second >= fBatchEnd) {
         try {
@@ -522,31 +581,68 @@ bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, TFileRows& pRows)
     return true;
 }
 
-bool TBulkBranchReads::StartBatch(size_t pFirst)
+bool TBulkBranchReads::ReachBatch(size_t pPlace)
 {
-    while (pFirst < fOrder.size() && fOrder[pFirst].second == 0)
-        ++pFirst;
-    if (pFirst >= fOrder.size())
+    // Batches the walk passed by (folders it leaves out) are dropped.
+    while (pPlace >= fBatchEnd) {
+        if (fPending.empty())
+            return false;
+        TFetcher::TBatch batch = fFetcher->Take();
+        fPending.front()->finish();
+        fPending.pop_front();
+        fBatchFirst = batch.First;
+        fBatchEnd = batch.End;
+        fBatch = std::move(batch.Rows);
+        // After a failed fetch the walk reads the rest on demand.
+        if (batch.Error)
+            fNextFirst = fOrder.size();
+        while (fPending.size() < BatchesInFlight && StartBatch()) {
+        }
+    }
+    return pPlace >= fBatchFirst;
+}
+
+const TBulkBranchReads::TFileRows* TBulkBranchReads::FolderRows(const TFolderDataHM& pFolder)
+{
+    const auto place = fPlace.find(pFolder.GetElementID());
+    if (place == fPlace.end() || place->second < fBatchFirst || !ReachBatch(place->second))
+        return nullptr;
+    const auto rows = fBatch.find(pFolder.GetElementID());
+    return rows == fBatch.end() ? nullptr : &rows->second;
+}
+
+bool TBulkBranchReads::StartBatch()
+{
+    size_t first = fNextFirst;
+    while (first < fOrder.size() && fOrder[first].second == 0)
+        ++first;
+    if (first >= fOrder.size())
         return false;
     QList<int> ids;
     bool annotated = false;
-    const size_t end = BatchFolders(pFirst, ids, annotated);
+    const size_t end = BatchFolders(first, ids, annotated);
     // The statement has a marker for every folder of a full batch: a short
     // batch repeats its last folder.
     QVariantList params;
     for (qsizetype i = 0; i < FoldersPerBatch; ++i)
         params.append(ids.at(std::min(i, ids.size() - 1)));
+    // The batches in flight run each on a statement of its own: the one
+    // of the oldest has been finished by now.
+    const QString& statement = fFilesStatement[annotated ? 1 : 0][fStarted++ % BatchesInFlight];
     std::shared_ptr<QSqlQuery> query;
     try {
-        query = fConnection->ExecuteSelect(fFilesStatement[annotated ? 1 : 0], params);
+        query = fConnection->ExecuteSelect(statement, params);
         auto fetch = std::make_unique<TFirebirdRowFetch>(*query);
-        fPending = std::move(query);
-        fFetcher->Submit(std::move(fetch), ids, pFirst, end, std::move(fSpent));
+        fPending.push_back(std::move(query));
+        fFetcher->Submit(std::move(fetch), ids, first, end, std::move(fSpent));
         fSpent.clear();
+        fNextFirst = end;
         return true;
     } catch (const std::exception&) {
         if (query)
             query->finish();
+        // The walk reads the rest on demand.
+        fNextFirst = fOrder.size();
         return false;
     }
 }
@@ -559,10 +655,10 @@ size_t TBulkBranchReads::BatchFolders(size_t pFirst, QList<int>& pIDs, bool& pAn
         if (fOrder[end].second == 0)
             continue;
         pIDs.append(fOrder[end].first);
-        files += fOrder[end].second;
+        files += std::max<qint64>(fOrder[end].second, 0);
         // Annotations are rare: the wide column is read only for batches
-        // that hold one.
-        if (fFileTexts.Contains(fc_annotation) && fAnnotated.count(fOrder[end].first))
+        // that hold one, where that is known.
+        if (fFileTexts.Contains(fc_annotation) && (fTotalsFromRows || fAnnotated.count(fOrder[end].first)))
             pAnnotated = true;
     }
     return end;

@@ -9,6 +9,7 @@
 
 #include <QVariantList>
 
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -46,8 +47,13 @@ public:
     // Reads the branch below the top folder; false when it cannot be read
     // in bulk (nothing is kept then). The file rows carry the wide texts
     // asked for only: their nodes serve the export that asked, nothing else.
+    // Without the file range totals (FileRangeTotals stays empty) the
+    // files-node totals may come from the file rows. Rows typed late are
+    // typed by whoever takes them (for a walk that hands them to other
+    // threads), else by the thread that fetches them.
     bool Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel,
-              TFileTextColumns pFileTexts = {fc_owner, fc_annotation});
+              TFileTextColumns pFileTexts = {fc_owner, fc_annotation}, bool pFileRangeTotals = true,
+              bool pRowsTypedLate = false);
     // The children of a folder or files node of the branch as the walk at
     // the level visits them, the folder loaded first; none for a node the
     // bulk reads do not cover.
@@ -62,16 +68,38 @@ public:
         return fFileRangeTotals.empty() ? nullptr : &fFileRangeTotals;
     }
 
-private:
-    class TChildren;
-    class TFetcher;
     // A folder's file rows: as the connection's record set gave them, or
     // typed from the client library (with their columns' types).
     struct TFileRows {
         std::vector<QVariantList> Values;
         std::vector<TFetchedRow> Fetched;
         std::shared_ptr<const std::vector<QMetaType>> Types;
+        // Or untyped: the folder's rows of its batch's block.
+        std::shared_ptr<const TFetchedRawRows> Raw;
+        std::vector<size_t> RawRows;
+
+        size_t Count() const
+        {
+            return !Values.empty() ? Values.size() : Raw ? RawRows.size() : Fetched.size();
+        }
+        // The typed row (fetched rows only).
+        TFetchedRow Typed(size_t pIndex) const
+        {
+            return Raw ? Raw->Row(RawRows.at(pIndex)) : Fetched.at(pIndex);
+        }
+        // The node of a row, as the folder's own files node makes it.
+        std::unique_ptr<TFileDataHM> File(size_t pIndex, TFolderDataHM* pFolder) const;
     };
+    // The rows of the files that are all the children of a node of the
+    // branch (a files node, or a folder that lists its own files and has
+    // no other children at the level), for a walk that writes them without
+    // enumerating them; false (nothing taken) where it must enumerate.
+    // pFiltered: whether the walk keeps only the files the level includes.
+    bool TakeFolderFiles(TBaseDataHM* pNode, TFolderDataHM*& pFolder, TFileRows& pRows, bool& pFiltered);
+
+private:
+    class TChildren;
+    class TFetcher;
     using TBatchRows = std::unordered_map<int, TFileRows>;
     bool Covers(const TFolderDataHM* pFolder) const;
     void Expand(TFolderDataHM& pFolder);
@@ -81,10 +109,16 @@ private:
     // folder's own).
     bool TakeFiles(const TFolderDataHM& pFolder, TFileRows& pRows);
     void ReadBatch(size_t pFirst);
-    // Runs the statement of the batch that starts at the place, or of the
+    // Runs the statement of the batch that starts at fNextFirst, or of the
     // next one with files, and has its rows fetched meanwhile; false when
     // none is left or the statement failed.
-    bool StartBatch(size_t pFirst);
+    bool StartBatch();
+    // Takes fetched batches until the one that holds the place; false when
+    // the walk passed it or its rows cannot be had.
+    bool ReachBatch(size_t pPlace);
+    // The folder's file rows in its fetched batch, read when needed; none
+    // when its batch has gone.
+    const TFileRows* FolderRows(const TFolderDataHM& pFolder);
     // The folders of the batch that starts at the place (those with files)
     // and the place after it; whether one of them has annotated files.
     size_t BatchFolders(size_t pFirst, QList<int>& pIDs, bool& pAnnotated) const;
@@ -98,12 +132,17 @@ private:
     TFileTextColumns fFileTexts;
     std::unique_ptr<TFolderQueryTexts> fTexts;
     // Whether the rows are fetched through the client library; the file
-    // statements (without and with the annotation) run prepared, the batch
-    // being fetched is the pending query's, and the batches that follow the
-    // current one start at fNextFirst.
+    // statements (without and with the annotation) run prepared, a copy
+    // for each batch in flight; the batches being fetched are the pending
+    // queries', oldest first, and the next one starts at fNextFirst.
     bool fDirect = false;
-    QString fFilesStatement[2];
-    std::shared_ptr<QSqlQuery> fPending;
+    // Whether the files-node totals are summed from the file rows.
+    bool fTotalsFromRows = false;
+    // Batches whose rows are being fetched or wait for the walk.
+    static constexpr size_t BatchesInFlight = 3;
+    QString fFilesStatement[2][BatchesInFlight];
+    std::deque<std::shared_ptr<QSqlQuery>> fPending;
+    size_t fStarted = 0;
     // File rows the walk is done with, freed by the fetching thread.
     std::vector<TFileRows> fSpent;
     size_t fNextFirst = 0;

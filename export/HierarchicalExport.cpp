@@ -205,7 +205,8 @@ bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
         // several per folder.
         if (auto* top = dynamic_cast<TFolderDataHM*>(pRootFolder); top && fUseBulkReads) {
             auto bulk = std::make_unique<TBulkBranchReads>();
-            if (bulk->Read(*top, fRecursionLevel, BulkFileTexts()))
+            if (bulk->Read(*top, fRecursionLevel, BulkFileTexts(), WantsFileRangeTotals(),
+                           TypesBulkRowsElsewhere()))
                 fBulkReads = std::move(bulk);
         }
         // Sub-folder counts are read lazily, one statement per folder:
@@ -274,9 +275,14 @@ bool TBaseExport::ExportElement(IHierarchicalElement* pElement)
     }
     if (walk) {
         if (auto* node = dynamic_cast<TBaseDataHM*>(pElement)) {
-            IElementEnumeratorPtr children = fBulkReads ? fBulkReads->Children(node) : nullptr;
-            if (!children)
-                children = GetEnumeratorFiltered(node, fRecursionLevel);
+            const bool ownPath = (kind == htFileCollection || kind == htFolder) && fBulkReads &&
+                                 ExportBulkFiles(*fBulkReads, node, visited);
+            IElementEnumeratorPtr children;
+            if (!ownPath) {
+                children = fBulkReads ? fBulkReads->Children(node) : nullptr;
+                if (!children)
+                    children = GetEnumeratorFiltered(node, fRecursionLevel);
+            }
             while (children && children->MoveNext()) {
                 if (IsCancelled())
                     return false;
@@ -311,6 +317,11 @@ void TBaseExport::ReadRangeTotals(TFolderDataHM& pTop, bool pFileTotals)
 void TBaseExport::CompleteFolderTotals(IHierarchicalElement* pElement)
 {
     fRangeTotals.CompleteElement(pElement);
+}
+
+bool TBaseExport::ExportBulkFiles(TBulkBranchReads&, TBaseDataHM*, bool&)
+{
+    return false;
 }
 
 TFileTextColumns TBaseExport::BulkFileTexts()

@@ -13,6 +13,7 @@
 #include <memory>
 
 class IKovProgressControl;
+class TBaseDataHM;
 class TBulkBranchReads;
 class TCustomRootData;
 class TDBConnection;
@@ -94,9 +95,16 @@ protected:
     virtual TFileTextColumns BulkFileTexts();
     // The bulk reads of the branch being walked; none when it loads on demand.
     const TBulkBranchReads* BulkReads() const { return fBulkReads.get(); }
+    // Writes the children of a files node or folder that are files the
+    // bulk reads hold, and nothing else, on a path of the exporter's own
+    // (pVisited: whether it had any); false leaves them to the walk.
+    virtual bool ExportBulkFiles(TBulkBranchReads& pReads, TBaseDataHM* pFilesNode, bool& pVisited);
     // Whether the walk's folders get their wasted space and CD sizes from
     // the range read too (else their sub-folder counts only).
     virtual bool WantsFileRangeTotals() const { return false; }
+    // Whether ExportBulkFiles hands the rows to other threads, which type
+    // them (else the fetching thread does).
+    virtual bool TypesBulkRowsElsewhere() const { return false; }
     // Reads the sub-folder counts (and file totals where asked) of every
     // folder below the top at once: one statement for the export instead
     // of one for each folder shown. A read of the same top is kept.

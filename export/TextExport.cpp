@@ -1,6 +1,7 @@
 #include "TextExport.h"
 
 #include "DelimitedText.h"
+#include "FileLinesWriter.h"
 
 #include "CustomRootData.h"
 #include "DateTime.h"
@@ -37,6 +38,10 @@ QString ListSeparatorCaption(int pListSeparatorType)
     }
     throw EUnknownEnumException(QStringLiteral("TListSeparatorType"), pListSeparatorType);
 }
+
+TTextExport::TTextExport() = default;
+
+TTextExport::~TTextExport() = default;
 
 QString TTextExport::Separator() const
 {
@@ -106,13 +111,59 @@ bool TTextExport::ExportElement(IHierarchicalElement* pElement)
     if (MediaSettings().fIncludedObjectTypes.Contains(pElement->GetHierarchicalObjectType())) {
         if (!fLinePlan)
             fLinePlan = std::make_unique<TLinePlan>(MakeLinePlan());
-        // One buffer for every line: its capacity stays.
-        fLine.resize(0);
-        AppendElementLine(*fLinePlan, pElement, fLine);
-        fLine += QLatin1String("\r\n");
-        fStream->Write(fLine);
+        ++fLinesWritten;
+        if (fFileLines) {
+            AppendElementLine(*fLinePlan, pElement, fPendingLines);
+            fPendingLines += QLatin1String("\r\n");
+        } else {
+            // One buffer for every line: its capacity stays.
+            fLine.resize(0);
+            AppendElementLine(*fLinePlan, pElement, fLine);
+            fLine += QLatin1String("\r\n");
+            fStream->Write(fLine);
+        }
     }
     return TStreamExport::ExportElement(pElement);
+}
+
+bool TTextExport::ExportBulkFiles(TBulkBranchReads& pReads, TBaseDataHM* pNode, bool& pVisited)
+{
+    if (!fStream || !MediaSettings().fIncludedObjectTypes.Contains(htFile))
+        return false;
+    TFolderDataHM* folder = nullptr;
+    TBulkBranchReads::TFileRows rows;
+    bool filtered = false;
+    if (!pReads.TakeFolderFiles(pNode, folder, rows, filtered))
+        return false;
+    pVisited = rows.Count() > 0;
+    if (rows.Count() == 0)
+        return true;
+    if (!fLinePlan)
+        fLinePlan = std::make_unique<TLinePlan>(MakeLinePlan());
+    // The folder's path is made here, once: the other thread only reads it.
+    folder->GetFullPath();
+    if (!fFileLines) {
+        const TLinePlan* plan = fLinePlan.get();
+        fFileLines = std::make_unique<TFileLinesWriter>(
+            *fStream,
+            [plan](const IHierarchicalElement* pFile, QString& pLine) {
+                AppendElementLine(*plan, pFile, pLine);
+            },
+            fRecursionLevel);
+    }
+    fFileLines->Add(std::move(fPendingLines), folder, std::move(rows), filtered);
+    fPendingLines = QString();
+    return true;
+}
+
+void TTextExport::FinishFileLines()
+{
+    if (!fFileLines)
+        return;
+    fFileLines->Finish(std::move(fPendingLines));
+    fPendingLines = QString();
+    fLinesWritten += fFileLines->Lines();
+    fFileLines.reset();
 }
 
 void TTextExport::WriteTextReport(IHierarchicalElement* pRootNode)
@@ -134,7 +185,16 @@ void TTextExport::WriteTextReport(IHierarchicalElement* pRootNode)
         fStream->WriteLine(QString());
         fStream->WriteLine(GetColumnHeaders(Separator()));
     }
-    ExportElement(pRootNode);
+    fLinesWritten = 0;
+    try {
+        ExportElement(pRootNode);
+        FinishFileLines();
+    } catch (...) {
+        // The other thread stops before the output goes.
+        fFileLines.reset();
+        fPendingLines = QString();
+        throw;
+    }
 }
 
 bool TTextExport::Export(IHierarchicalElement* pRootFolder, const QString& pFilePath,

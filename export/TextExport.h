@@ -3,7 +3,11 @@
 #include "SizeFormat.h"
 #include "StreamExport.h"
 
+#include <QtGlobal>
+
 #include <memory>
+
+class TFileLinesWriter;
 #include <vector>
 
 // The plain text report: an optional header block, then one line per
@@ -12,6 +16,8 @@
 // double quotes with its quotes doubled, so that every line reads back.
 class TTextExport : public TStreamExport {
 public:
+    TTextExport();
+    ~TTextExport() override;
     TMediaType MediaType() const override { return cmText; }
     using TBaseExport::Export;
     // Raises ENotSupportedException for a ".csv" path unless this is a CSV
@@ -27,6 +33,8 @@ public:
 
     // One line of the element: the values of the export columns.
     QString GetElementLine(const IHierarchicalElement* pElement);
+    // The lines the last export wrote (the header block aside).
+    qint64 LinesWritten() const { return fLinesWritten; }
 
 protected:
     bool ExportElement(IHierarchicalElement* pElement) override;
@@ -34,6 +42,10 @@ protected:
     virtual bool IsCSV() const { return false; }
     // The lines show only the export columns.
     TFileTextColumns BulkFileTexts() override;
+    // A folder's files read in bulk get their lines on a second thread
+    // while the walk goes on.
+    bool ExportBulkFiles(TBulkBranchReads& pReads, TBaseDataHM* pNode, bool& pVisited) override;
+    bool TypesBulkRowsElsewhere() const override { return true; }
     // The separator the values are joined by.
     QString Separator() const;
 
@@ -54,10 +66,19 @@ private:
     };
     TLinePlan MakeLinePlan();
     // Appends the element's line (without line end) to pLine.
-    void AppendElementLine(const TLinePlan& pPlan, const IHierarchicalElement* pElement, QString& pLine);
+    static void AppendElementLine(const TLinePlan& pPlan, const IHierarchicalElement* pElement,
+                                  QString& pLine);
+
+    // Hands the lines the walk made itself to the file lines' thread.
+    void FinishFileLines();
 
     std::unique_ptr<TLinePlan> fLinePlan;
     QString fLine;
+    // While the file lines' thread writes, the walk's own lines wait here
+    // for the next piece it hands over.
+    std::unique_ptr<TFileLinesWriter> fFileLines;
+    QString fPendingLines;
+    qint64 fLinesWritten = 0;
 };
 
 // The CSV report: text columns in double quotes with inner quotes doubled;

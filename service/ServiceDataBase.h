@@ -539,6 +539,11 @@ public:
     // whole subtree, then folders and files not found get the time. Nothing
     // is marked when the root's row holds an error.
     void SetDeletionTimes(int rootFolderId, TDateTime deletionTime);
+    // Whether the root's row says that the scan before ended with its end
+    // done (a scan time and no error): then no file row lacks its folder's
+    // number, and the only files not found but undated lie in folders not
+    // found or were reported by this scan. Read before the root is taken.
+    bool EarlierScanEnded(int rootId);
     // A folder deleted as a whole (subtree included) and a single file, with
     // their totals taken off every ancestor; EFileNotFoundException when the
     // row is not there.
@@ -630,6 +635,10 @@ public:
     void DropGUIIndizes();
     void DropIndizesBeforNSUpdate();
     void EnsureScanIndices(bool initialScan);
+    // The update scan's index on the files' PARENT_ID and DELETION_TIME,
+    // which the end's restricted dating and purge read through.
+    QString FilesParentIndexName() const;
+    bool FilesParentIndexExists();
     void EnsureUpdateNestedFoldersFlagsIndices();
     void DropUpdateNestedFoldersFlagsIndices();
     // Raises on errors.
@@ -760,6 +769,19 @@ private:
     };
     bool fUpdateScanRunning = false;
     TFileNumbers fFileNumbers;
+    // The files this scan reported not found, for the dating at its end
+    // (SetDeletionTimes); the earlier scan's end, as EarlierScanEnded read it.
+    struct TNotFoundFiles {
+        QList<int> IDs;
+        bool Overflow = false; // too many to name: the whole table is dated
+    };
+    std::mutex fNotFoundLock;
+    TNotFoundFiles fNotFound;
+    bool fEarlierScanEnded = false;
+    // The end's dating and purge, restricted to what can need them where the
+    // dialect allows (ServiceDataBaseDeletions.cpp, ServiceDataBaseVersions.cpp).
+    void DateFilesNotFound(const QString& prefix, TDateTime deletionTime);
+    void DeleteDatedFiles(const QString& prefix, TDateTime upTo);
     // Collects the old versions of the moved file rows beside the scan.
     TVersionCollector fCollector;
     QString fConnectionString;

@@ -9,10 +9,16 @@
 #include "Format.h"
 #include "SchemaSQL.h"
 
+#include <algorithm>
+
 namespace {
 
 // IDs per not-detected statement.
 constexpr int NotDetectedBatch = 51;
+// IDs per dating statement, and the most a scan keeps: past it the whole
+// table is read once instead of this many statements.
+constexpr int DatingBatch = 200;
+constexpr int NotFoundKept = 20000;
 
 QString EmptyName(TDBType dialect)
 {
@@ -37,6 +43,15 @@ bool TServiceDataBase::SetFilesNotDetectedWhileScan(const QList<int>& fileIds)
 {
     if (fileIds.isEmpty())
         return false;
+    {
+        // Kept before the rows are marked: an ID too many is harmless, the
+        // dating tests each row again.
+        const std::lock_guard<std::mutex> lock(fNotFoundLock);
+        if (!fNotFound.Overflow && fNotFound.IDs.size() + fileIds.size() <= NotFoundKept)
+            fNotFound.IDs += fileIds;
+        else
+            fNotFound = {{}, true};
+    }
     const QString head = "UPDATE " + PrefixedTableName(tt_files, FullDataTablePreFix()) +
                          " SET DETECTEDWHILESCAN=0 WHERE FI_ID in (";
     for (qsizetype i = 0; i < fileIds.size(); i += NotDetectedBatch) {
@@ -116,8 +131,85 @@ void TServiceDataBase::SetDeletionTimes(int, TDateTime deletionTime)
     runIgnoringErrors(GetMarkUndetectedFoldersDeletedQuery(fDBType, prefix, -1, -1, deletionTime),
                       QStringLiteral("Set folders deletion time"));
     runIgnoringErrors(GetResetChangedUndetectedFilesQuery(fDBType, prefix), QString());
-    runIgnoringErrors(GetMarkUndetectedFilesDeletedQuery(fDBType, prefix, -1, -1, deletionTime),
-                      QStringLiteral("Set files deletion time"));
+    if (report)
+        LogEvent(QStringLiteral("Set files deletion time"), 4);
+    // A file left undated here would stay live for ever once the next scan
+    // trusts this one: a failure is the root's error, so the next scan dates
+    // the whole table.
+    try {
+        DateFilesNotFound(prefix, deletionTime);
+    } catch (const EOleException& e) {
+        const QString message = "Error while setting the deletion time of files not found: " + e.Message();
+        ReportDatabaseError(message, QString(), 1);
+        if (fRootLink.SetError)
+            fRootLink.SetError(message, -1);
+    }
+}
+
+bool TServiceDataBase::EarlierScanEnded(int rootId)
+{
+    const QString sql =
+        Format("SELECT LASTSCAN_TIME, ERROR FROM %s WHERE ROOT_ID=%d", {RootsTableName(), rootId});
+    try {
+        return fThread->Invoke([&] {
+            OpenQuery(true, sql, false, false, 0);
+            const bool ended = !RecordSetEmpty() && !fRecordSet->Field(0).isNull() &&
+                               fRecordSet->Field(0).toDouble() != 0 &&
+                               fRecordSet->Field(1).toString().isEmpty();
+            CloseRecordSet();
+            return ended;
+        });
+    } catch (const EOleException&) {
+        // A row that cannot be read (a ROOTS table without ERROR) says nothing.
+        fThread->Invoke([&] { CloseRecordSet(); });
+        return false;
+    }
+}
+
+void TServiceDataBase::DateFilesNotFound(const QString& prefix, TDateTime deletionTime)
+{
+    TNotFoundFiles notFound;
+    {
+        const std::lock_guard<std::mutex> lock(fNotFoundLock);
+        std::swap(notFound, fNotFound);
+    }
+    const QString whole = GetMarkUndetectedFilesDeletedQuery(fDBType, prefix, -1, -1, deletionTime);
+    // Files not found and undated are those this scan reported, those in
+    // folders not found (the scan's, and the GUI's when its check stopped
+    // half way) and those an earlier scan left when it ended without its
+    // end. Only the last need the whole table; the rest are found through
+    // their keys and their folders.
+    if (!fEarlierScanEnded || notFound.Overflow || (fDBType != FIREBIRD && fDBType != MY_SQL) ||
+        !FilesParentIndexExists()) {
+        ExecuteStatement(whole, false, true, false, 2);
+        return;
+    }
+    std::sort(notFound.IDs.begin(), notFound.IDs.end());
+    notFound.IDs.erase(std::unique(notFound.IDs.begin(), notFound.IDs.end()), notFound.IDs.end());
+    for (qsizetype i = 0; i < notFound.IDs.size(); i += DatingBatch) {
+        QStringList ids;
+        for (int id : notFound.IDs.mid(i, DatingBatch))
+            ids << QString::number(id);
+        ExecuteStatement(whole + " and FI_ID in (" + ids.join(',') + ')', false, true, false, 2);
+    }
+    const QString files = FilesTableName(prefix);
+    const QString folders = FoldersTableName(prefix);
+    const QString notDetected = DetectedWhileScanSQL(fDBType, tt_folders, true, QStringLiteral("fo"));
+    const QString time = TimeToSQLText(deletionTime);
+    // Driven by the folders not found, each one's undated files through the
+    // index on PARENT_ID and DELETION_TIME.
+    if (fDBType == FIREBIRD)
+        ExecuteStatement("MERGE INTO " + files + " fi USING (SELECT FO_ID FROM " + folders + " fo WHERE " +
+                             notDetected +
+                             ") fo ON (fi.PARENT_ID = fo.FO_ID AND fi.DELETION_TIME IS NULL) WHEN MATCHED "
+                             "AND fi.DETECTEDWHILESCAN = 0 THEN UPDATE SET DELETION_TIME = " +
+                             time,
+                         false, true, false, 2);
+    else
+        ExecuteStatement("UPDATE " + files + " fi, " + folders + " fo SET fi.DELETION_TIME = " + time +
+                             " WHERE fi.PARENT_ID = fo.FO_ID AND " + notDetected +
+                             " AND fi.DELETION_TIME IS NULL AND fi.DETECTEDWHILESCAN = 0",
+                         false, true, false, 2);
 }
 
 void TServiceDataBase::SetFolderNotDetectedWhileScanIncludeSubFolder(int nsLeft, int nsRight)

@@ -236,6 +236,12 @@ void TServiceDataBase::BeforeScan(TCustomRootData* root, bool dropGUIIndexes)
     TStatementLock lock(*this);
     fUpdateScanRunning = false;
     fFileNumbers = {};
+    {
+        const std::lock_guard<std::mutex> notFound(fNotFoundLock);
+        fNotFound = {};
+    }
+    // Read before the root is taken: taking it empties the scan time.
+    fEarlierScanEnded = !initial && !fOffline && EarlierScanEnded(root->RootID());
     InsertRoot(rootFolder, fBeginScanTime, true);
     if (initial && !fOffline) {
         // A first scan into an empty table writes every row with its
@@ -265,6 +271,12 @@ void TServiceDataBase::BeforeScan(TCustomRootData* root, bool dropGUIIndexes)
         // folder rewrites none. Only rows that change are written.
         fUpdateScanRunning = true;
         fFileNumbers.CheckFrom = std::numeric_limits<int>::max();
+        // Numbers are cleared only by a scan's shifts, and a scan's end puts
+        // them back before it writes its scan time; one that ended without
+        // (its time written by the closing of an interrupted scan or by
+        // hand) leaves an error in the row.
+        if (fEarlierScanEnded)
+            SetFilesAllNumbered(true);
         ExecuteStatement("UPDATE " + folders + " SET ERROR_CODE = " + empty + " WHERE ERROR_CODE" +
                              NullTestSQL(fDBType, true, false),
                          false, true);

@@ -177,8 +177,7 @@ void TServiceDataBase::DropIndizesBeforNSUpdate()
     if (fDBType == MY_SQL)
         return;
     bool stop = false;
-    DropIndexReported(IndexName(FilesTableName(fDataTablePreFix), QStringLiteral("2"), fDBType),
-                      QualifiedDataTable(tt_files), stop);
+    DropIndexReported(FilesParentIndexName(), QualifiedDataTable(tt_files), stop);
     if (ReportToEventLog())
         LogEvent(QStringLiteral("Indices dropped"), 4);
 }
@@ -188,13 +187,23 @@ void TServiceDataBase::EnsureScanIndices(bool initialScan)
     if (fDBType == MS_ACCESS)
         fThread->Invoke([this] { CloseRecordSet(); });
     if (!initialScan) {
-        CreateIndexReported(IndexName(FilesTableName(fDataTablePreFix), QStringLiteral("2"), fDBType),
-                            QualifiedDataTable(tt_files), QStringLiteral("PARENT_ID, DELETION_TIME"),
+        CreateIndexReported(FilesParentIndexName(), QualifiedDataTable(tt_files),
+                            QStringLiteral("PARENT_ID, DELETION_TIME"),
                             IsSQLServer2005orHigher());
         EnsureUpdateNestedFoldersFlagsIndices();
     }
     if (ReportToEventLog())
         LogEvent(QStringLiteral("Indices created."), 4);
+}
+
+QString TServiceDataBase::FilesParentIndexName() const
+{
+    return IndexName(FilesTableName(fDataTablePreFix), QStringLiteral("2"), fDBType);
+}
+
+bool TServiceDataBase::FilesParentIndexExists()
+{
+    return IndexExists(FilesParentIndexName(), QualifiedDataTable(tt_files));
 }
 
 void TServiceDataBase::EnsureUpdateNestedFoldersFlagsIndices()

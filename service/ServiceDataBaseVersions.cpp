@@ -80,10 +80,7 @@ void TServiceDataBase::DeleteRootDataSince(const TWriterRootLink& root, TDateTim
             const bool dropKey = fDBType == MS_ACCESS || fDBType == FIREBIRD;
             try {
                 PurgeFileVersions(date);
-                ExecuteStatementOn(false,
-                                   "DELETE FROM " + FilesTableName(full) + " WHERE " +
-                                       DeletedCondition(fDBType) + " AND (" + upTo + ") ",
-                                   false, true, false, 2);
+                DeleteDatedFiles(full, date);
                 // The key is dropped and made again (checking every folder
                 // row) only when there are folders to purge.
                 const QString purged =
@@ -133,4 +130,32 @@ void TServiceDataBase::DeleteRootDataSince(const TWriterRootLink& root, TDateTim
         throw;
     }
     finish();
+}
+
+void TServiceDataBase::DeleteDatedFiles(const QString& prefix, TDateTime upTo)
+{
+    const QString files = FilesTableName(prefix);
+    const QString time = TimeToSQLText(upTo);
+    // Without the index every folder's statement would read the whole table.
+    if (fDBType != FIREBIRD || !FilesParentIndexExists()) {
+        ExecuteStatementOn(false,
+                           "DELETE FROM " + files + " WHERE " + DeletedCondition(fDBType) +
+                               " AND (DELETION_TIME <= " + time + ") ",
+                           false, true, false, 2);
+        return;
+    }
+    // Folder by folder through the index on PARENT_ID and DELETION_TIME:
+    // what is dated, instead of every row. The engine's optimizer reads the
+    // whole table for one statement over all folders, and takes the index
+    // only with both bounds of the time (the lower one leaves out the rows
+    // without a time, which the index holds first). A file's folder is
+    // always a row of the folders table (the foreign key); files without a
+    // folder are taken as well.
+    const QString dated = " AND DELETION_TIME >= -1.7976931348623157e308 AND DELETION_TIME <= " + time;
+    ExecuteStatementOn(false,
+                       "EXECUTE BLOCK AS DECLARE id INTEGER; BEGIN FOR SELECT FO_ID FROM " +
+                           FoldersTableName(prefix) + " INTO :id DO DELETE FROM " + files +
+                           " WHERE PARENT_ID = :id" + dated + "; DELETE FROM " + files +
+                           " WHERE PARENT_ID IS NULL" + dated + "; END",
+                       false, true, false, 2);
 }

@@ -114,6 +114,29 @@ TEST_F(FirebirdRowFetchTest, FieldsReadInPlaceAreTheDriversValues)
         }
 }
 
+// Rows kept untyped give the same values of the same types when typed, and
+// their whole numbers without typing the rest.
+TEST_F(FirebirdRowFetchTest, RawRowsTypeAsTheFetchedOnes)
+{
+    const QString sql = "SELECT K, S, B, D, N, V, O, NULL, C FROM T ORDER BY K";
+    const TFetchedRows fetched = Fetch(sql);
+    const std::shared_ptr<QSqlQuery> query = db->ExecuteSelect(sql);
+    const TFetchedRawRows raw = TFirebirdRowFetch(*query).FetchRaw();
+    query->finish();
+    ASSERT_EQ(raw.Count(), fetched.Rows.size());
+    EXPECT_EQ(raw.Types(), fetched.Types);
+    for (size_t r = 0; r < raw.Count(); ++r) {
+        EXPECT_TRUE(raw.Row(r) == fetched.Rows[r]) << r;
+        EXPECT_EQ(raw.WholeNumber(r, 0), qint64(r + 1));
+    }
+    EXPECT_EQ(raw.WholeNumber(0, 2), 9000000000LL);
+    EXPECT_EQ(raw.WholeNumber(0, 1), -3);
+    // NULL, a scaled number and a text are no whole numbers.
+    EXPECT_EQ(raw.WholeNumber(1, 2), 0);
+    EXPECT_EQ(raw.WholeNumber(0, 4), 0);
+    EXPECT_EQ(raw.WholeNumber(0, 5), 0);
+}
+
 // Inside a transaction the statement stays prepared and runs again with new
 // parameters; an empty result is no rows.
 TEST_F(FirebirdRowFetchTest, RunsAgainWithNewParameters)

@@ -750,6 +750,8 @@ TEST(WriterTexts, FailingPurgeRestoresTheKeyAndStillMovesTheFirstScanTime)
         ASSERT_GE(suspend, 0) << sent.join("\n").toStdString();
         EXPECT_GT(restore, suspend) << sent.join("\n").toStdString();
         EXPECT_EQ(sent.last(), "UPDATE ROOTS SET FIRSTSCAN_TIME = 500 WHERE ROOT_ID = 4");
+        // The recorder holds no index, so Firebird too purges in one
+        // statement instead of folder by folder through it.
         EXPECT_TRUE(
             Starting(sent, "DELETE FROM T_12_FILES").value(0).endsWith("AND (DELETION_TIME <= 500) "));
         ASSERT_EQ(r.logged.size(), 1) << c.d;

@@ -315,8 +315,8 @@ void TServiceDataBase::ReadRowsOfFolders(const TRowQuery& query, TDBType dbType,
               });
         // Only what the walk compares (and the owner it keeps for a changed
         // file): the creation time is never compared.
-        const QStringList columns = {"FI_ID",    "CURRENT_NAME",     "C_LASTWRITE_TIME", "C_LASTACCESS_TIME",
-                                     "C_HARDLINKS", "C_OWNER",       "C_ALLOCATED_SIZE", "C_REAL_SIZE",
+        const QStringList columns = {"FI_ID",        "CURRENT_NAME", "C_LASTWRITE_TIME", "C_LASTACCESS_TIME",
+                                     "C_HARDLINKS",  "C_OWNER",      "C_ALLOCATED_SIZE", "C_REAL_SIZE",
                                      "C_ATTRIBUTES", "PARENT_ID"};
         const auto file = [&range](const IRowFields& row) {
             TFileRow f;

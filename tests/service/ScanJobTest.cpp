@@ -219,40 +219,23 @@ TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
     MakeTree();
     MakeRoot();
     ASSERT_FALSE(TRootScan::Run(*root).Failed);
-    auto files = [](const TFileRows& list) {
+    // Every value a row was read with, on one line (numbers in full).
+    auto line = [](const auto&... values) {
+        return QStringList{QVariant::fromValue(values).toString()...}.join(' ');
+    };
+    auto files = [&line](const TFileRows& list) {
         QStringList v;
         for (const TFileRow& f : list)
-            v << QString("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
-                     .arg(f.ID)
-                     .arg(f.Name)
-                     .arg(f.RealSize)
-                     .arg(f.ParentID)
-                     .arg(f.AllocatedSize)
-                     .arg(f.Attributes)
-                     .arg(f.HardLinks)
-                     .arg(f.Owner)
-                     .arg(f.LastWriteTime, 0, 'g', 17)
-                     .arg(f.LastAccessTime, 0, 'g', 17);
+            v << line(f.ID, f.Name, f.RealSize, f.ParentID, f.AllocatedSize, f.Attributes, f.HardLinks,
+                      f.Owner, f.LastWriteTime, f.LastAccessTime);
         v.sort();
         return v;
     };
-    auto subFolders = [](const TFolderRows& list) {
+    auto subFolders = [&line](const TFolderRows& list) {
         QStringList v;
         for (const TFolderRow& f : list)
-            v << QString("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13")
-                     .arg(f.ID)
-                     .arg(f.Name)
-                     .arg(f.NSLeft)
-                     .arg(f.NSRight)
-                     .arg(f.CreationTime, 0, 'g', 17)
-                     .arg(f.FileCount)
-                     .arg(f.Owner)
-                     .arg(f.RealSize)
-                     .arg(f.AllocatedSize)
-                     .arg(f.Attributes)
-                     .arg(f.FRN)
-                     .arg(f.LastAccessTime, 0, 'g', 17)
-                     .arg(f.LastWriteTime, 0, 'g', 17);
+            v << line(f.ID, f.Name, f.NSLeft, f.NSRight, f.CreationTime, f.FileCount, f.Owner, f.RealSize,
+                      f.AllocatedSize, f.Attributes, f.FRN, f.LastAccessTime, f.LastWriteTime);
         v.sort();
         return v;
     };
@@ -515,9 +498,10 @@ TEST_P(ScanJobOnEngine, RowsWrittenWithANumberFromBeforeAMoveArePutRight)
     // before it: new folders under that parent move the last one.
     const int lastLeft = Value("SELECT max(NS_LEFT) FROM " + folders).toInt();
     const int last = Value("SELECT FO_ID FROM " + folders + " WHERE NS_LEFT = ?", {lastLeft}).toInt();
-    const int parent = Value("SELECT min(FO_ID) FROM " + folders + " WHERE PARENT_ID is not null and NS_RIGHT < ?",
-                             {lastLeft})
-                           .toInt();
+    const int parent =
+        Value("SELECT min(FO_ID) FROM " + folders + " WHERE PARENT_ID is not null and NS_RIGHT < ?",
+              {lastLeft})
+            .toInt();
     ASSERT_GT(parent, 0);
     auto file = [&](const QString& name) {
         TFileRow f;
@@ -541,8 +525,9 @@ TEST_P(ScanJobOnEngine, RowsWrittenWithANumberFromBeforeAMoveArePutRight)
     const int moved = Value("SELECT NS_LEFT FROM " + folders + " WHERE FO_ID = ?", {last}).toInt();
     EXPECT_EQ(moved, lastLeft + 2);
     for (const char* name : {"before", "after"})
-        EXPECT_EQ(Value("SELECT PARENT_NSLEFT FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {name}).toInt(),
-                  moved)
+        EXPECT_EQ(
+            Value("SELECT PARENT_NSLEFT FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {name}).toInt(),
+            moved)
             << name;
 }
 

@@ -217,8 +217,15 @@ protected:
 TEST_P(ScanJobOnEngine, StoredRowsReadTogetherAreThoseReadAlone)
 {
     MakeTree();
+    // A name of quotes, markers and characters past the ASCII range, of the
+    // column's full length, whose row lost its owner and access time.
+    const QString odd = QString::fromUtf8("it's \"?\" \xc3\xa9\xe2\x82\xac ").leftJustified(250, 'x');
+    WriteFile(tree + "/a/" + odd, 9);
     MakeRoot();
     ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    RunSql("UPDATE " + Prefix + "FILES SET C_OWNER = NULL, C_LASTACCESS_TIME = NULL WHERE CURRENT_NAME = ?",
+           {odd});
+    ASSERT_TRUE(FileColumn(odd, "C_OWNER").isNull());
     // Every value a row was read with, on one line (numbers in full).
     auto line = [](const auto&... values) {
         return QStringList{QVariant::fromValue(values).toString()...}.join(' ');

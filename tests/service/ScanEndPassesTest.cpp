@@ -6,6 +6,7 @@
 #include "FileSystemEnumerator.h"
 #include "IdleWorkTree.h"
 #include "RootScan.h"
+#include "ScannedRootFixture.h"
 #include "SchemaSQL.h"
 #include "ServiceScanDataBase.h"
 #include "TestDatabase.h"
@@ -21,26 +22,20 @@
 
 namespace {
 
-class ScanEndPasses : public ::testing::TestWithParam<TDBType>, protected TDatabaseCheck {
+class ScanEndPasses : public ScannedRootFixture {
 protected:
+    ScanEndPasses() : ScannedRootFixture("tree", "end") {}
     void SetUp() override
     {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        TFileSystemEnumerator::RegisterWithFactory();
-        TServiceDataBase::SetDatabaseFolder(TestEnv::binDir() + "/database");
-        tree = TestEnv::makeTempDir("tree");
-        QString whyNot;
-        cs = FreshTestDatabase(GetParam(), TestEnv::makeTempDir("end"), &whyNot);
-        if (cs.isEmpty())
-            GTEST_SKIP() << whyNot.toStdString();
+        ScannedRootFixture::SetUp();
+        if (IsSkipped())
+            return;
         Write("top.txt", 100);
         Write("a/one.dat", 5000);
         Write("a/b/two.log", 70);
         Write("gone/x/old.txt", 300);
         Write("gone/keep.txt", 10);
     }
-    void TearDown() override { root.reset(); }
 
     void Write(const QString& relative, int size)
     {
@@ -74,11 +69,6 @@ protected:
     {
         return std::make_unique<TServiceScanDataBase>(cs, 30, prefix, QString(), true, false, false, true);
     }
-    void Scan()
-    {
-        const TRootScan::TResult r = TRootScan::Run(*root);
-        ASSERT_FALSE(r.Failed) << r.ErrorMessage.toStdString();
-    }
     QVariant File(const QString& name, const QString& column)
     {
         return Value("SELECT " + column + " FROM " + prefix + "FILES WHERE CURRENT_NAME = ?", {name});
@@ -103,10 +93,8 @@ protected:
                {name, name});
     }
 
-    QString tree;
     QString prefix;
     int rootId = 0;
-    std::unique_ptr<TCustomRootData> root;
 };
 
 // Rows not found and left undated by other writers: each is dated by the

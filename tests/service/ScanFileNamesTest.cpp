@@ -5,6 +5,7 @@
 #include "FileNames.h"
 #include "FileSystemEnumerator.h"
 #include "RootScan.h"
+#include "ScannedRootFixture.h"
 #include "ServiceScanDataBase.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
@@ -22,21 +23,9 @@ namespace {
 
 const QString Prefix = "N_1_";
 
-class ScanFileNames : public ::testing::TestWithParam<TDBType>, protected TDatabaseCheck {
+class ScanFileNames : public ScannedRootFixture {
 protected:
-    void SetUp() override
-    {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        TFileSystemEnumerator::RegisterWithFactory();
-        TServiceDataBase::SetDatabaseFolder(TestEnv::binDir() + "/database");
-        tree = TestEnv::makeTempDir("names");
-        QString whyNot;
-        cs = FreshTestDatabase(GetParam(), TestEnv::makeTempDir("namesdb"), &whyNot);
-        if (cs.isEmpty())
-            GTEST_SKIP() << whyNot.toStdString();
-    }
-    void TearDown() override { root.reset(); }
+    ScanFileNames() : ScannedRootFixture("names", "namesdb") {}
 
     // Writes size bytes to the file whose path is given as bytes.
     void Write(const QByteArray& relative, qint64 size)
@@ -58,11 +47,6 @@ protected:
         root = TRootScan::LoadRoot(Check(), rootId);
         ASSERT_TRUE(root);
         root->SetScanDataBase(std::move(writer));
-    }
-    void Scan()
-    {
-        const TRootScan::TResult r = TRootScan::Run(*root);
-        ASSERT_FALSE(r.Failed) << r.ErrorMessage.toStdString();
     }
     // The live file rows by path below the root (folder name "/" file name)
     // with their sizes.
@@ -105,9 +89,6 @@ protected:
         EXPECT_EQ(rows->Field(0).toLongLong(), onDisk.size());
         EXPECT_EQ(rows->Field(1).toLongLong(), total);
     }
-
-    QString tree;
-    std::unique_ptr<TCustomRootData> root;
 };
 
 TEST_P(ScanFileNames, NamesThatDifferOnlyInInvalidBytesStayDistinct)

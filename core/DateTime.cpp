@@ -1,5 +1,7 @@
 #include "DateTime.h"
 
+#include "Format.h"
+
 #include <QDateTime>
 
 #include <cmath>
@@ -69,12 +71,8 @@ void appendPadded(QString& out, int value, int width)
         out += pad(value, width);
         return;
     }
-    char digits[16];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
+    char digits[20];
+    int n = DecimalDigitsReversed(quint64(value), digits);
     for (int i = n; i < width; ++i)
         out += QLatin1Char('0');
     while (n > 0)

@@ -129,6 +129,16 @@ QString formatGeneral(double v, int precision, const TFormatSettings& fs)
 
 } // namespace
 
+int DecimalDigitsReversed(quint64 value, char (&digits)[20])
+{
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    return count;
+}
+
 QString FormatFixed(double value, int decimals, const TFormatSettings& settings, bool thousands)
 {
     if (decimals < 0)
@@ -143,13 +153,8 @@ QString FormatFixed(double value, int decimals, const TFormatSettings& settings,
     // text without the intermediate ones.
     if (decimals == 0 && std::fabs(value) < 9e15) {
         const qint64 whole = qint64(std::round(value));
-        quint64 n = whole < 0 ? quint64(-whole) : quint64(whole);
-        char digits[24];
-        int count = 0;
-        do {
-            digits[count++] = char('0' + n % 10);
-            n /= 10;
-        } while (n > 0);
+        char digits[20];
+        const int count = DecimalDigitsReversed(whole < 0 ? quint64(-whole) : quint64(whole), digits);
         const bool group = thousands && !settings.ThousandSeparator.isNull();
         QString r;
         r.reserve(count + count / 3 + 1);

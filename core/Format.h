@@ -18,3 +18,7 @@ QString Format(const QString& format, const QVariantList& args, const TFormatSet
 // Floating-point texts in the settings' separators, as the format types f/n
 // produce them (digits after the separator; thousands grouped when asked).
 QString FormatFixed(double value, int decimals, const TFormatSettings& settings, bool thousands = false);
+
+// The decimal digits of the number as characters, the lowest first (no
+// text of their own, for writers of long lists); the count of them.
+int DecimalDigitsReversed(quint64 value, char (&digits)[20]);

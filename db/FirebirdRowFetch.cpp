@@ -204,11 +204,16 @@ struct TFirebirdRowFetch::TState {
         }
     }
 
-    static TFetchedValue Value(const XSQLVAR& pColumn)
+    // Fetches every row not yet read into the buffer, handing each to
+    // pRow; raises the engine's message when a fetch fails.
+    template <typename F> void FetchAll(F&& pRow)
     {
-        if ((pColumn.sqltype & 1) && *pColumn.sqlind < 0)
-            return std::monostate();
-        return DecodeValue(short(pColumn.sqltype & ~1), pColumn.sqlscale, pColumn.sqllen, pColumn.sqldata);
+        ISC_STATUS_ARRAY status = {};
+        ISC_STATUS fetched;
+        while ((fetched = isc_dsql_fetch(status, &Statement, SQLDA_VERSION1, Out.Area)) == 0)
+            pRow(*Out.Area);
+        if (fetched != 100)
+            RaiseStatus(status, Sql);
     }
 
     QString Sql;
@@ -310,14 +315,8 @@ QVariant TBufferFields::Variant(int pColumn) const
 
 void TFirebirdRowFetch::FetchEach(const std::function<void(const IRowFields&)>& pEach)
 {
-    XSQLDA* out = fState->Out.Area;
-    const TBufferFields fields(*out, fState->Types);
-    ISC_STATUS_ARRAY status = {};
-    ISC_STATUS fetched;
-    while ((fetched = isc_dsql_fetch(status, &fState->Statement, SQLDA_VERSION1, out)) == 0)
-        pEach(fields);
-    if (fetched != 100)
-        RaiseStatus(status, fState->Sql);
+    const TBufferFields fields(*fState->Out.Area, fState->Types);
+    fState->FetchAll([&](const XSQLDA&) { pEach(fields); });
 }
 
 TFetchedRawRows TFirebirdRowFetch::FetchRaw()
@@ -329,12 +328,10 @@ TFetchedRawRows TFirebirdRowFetch::FetchRaw()
     for (int i = 0; i < columns; ++i)
         result.fColumns.push_back(
             {short(out->sqlvar[i].sqltype & ~1), out->sqlvar[i].sqlscale, out->sqlvar[i].sqllen});
-    ISC_STATUS_ARRAY status = {};
-    ISC_STATUS fetched;
-    while ((fetched = isc_dsql_fetch(status, &fState->Statement, SQLDA_VERSION1, out)) == 0) {
+    fState->FetchAll([&](const XSQLDA& pRow) {
         result.fStarts.push_back(result.fData.size());
         for (int i = 0; i < columns; ++i) {
-            const XSQLVAR& column = out->sqlvar[i];
+            const XSQLVAR& column = pRow.sqlvar[i];
             const TFetchedRawRows::TColumn& layout = result.fColumns[size_t(i)];
             if (((column.sqltype & 1) && *column.sqlind < 0) || layout.Type == SQL_NULL) {
                 result.fData.append('\0');
@@ -343,9 +340,7 @@ TFetchedRawRows TFirebirdRowFetch::FetchRaw()
             result.fData.append('\1');
             result.fData.append(column.sqldata, RawLength(layout.Type, layout.Length, column.sqldata));
         }
-    }
-    if (fetched != 100)
-        RaiseStatus(status, fState->Sql);
+    });
     return result;
 }
 
@@ -374,35 +369,34 @@ TFetchedRow TFetchedRawRows::Row(size_t pIndex) const
     return row;
 }
 
-qint64 TFetchedRawRows::WholeNumber(size_t pIndex, size_t pColumn) const
+TFetchedValue TFetchedRawRows::Value(size_t pIndex, size_t pColumn) const
 {
     if (pColumn >= fColumns.size())
-        return 0;
+        return std::monostate();
     const char* p = Field(pIndex, pColumn);
     if (*p++ == 0)
-        return 0;
+        return std::monostate();
     const TColumn& column = fColumns[pColumn];
-    if (column.Scale < 0 || (column.Type != SQL_SHORT && column.Type != SQL_LONG && column.Type != SQL_INT64))
-        return 0;
-    const TFetchedValue value = DecodeValue(column.Type, column.Scale, column.Length, p);
+    return DecodeValue(column.Type, column.Scale, column.Length, p);
+}
+
+qint64 TFetchedRawRows::WholeNumber(size_t pIndex, size_t pColumn) const
+{
+    const TFetchedValue value = Value(pIndex, pColumn);
     if (const auto* v = std::get_if<qint32>(&value))
         return *v;
-    return std::get<qint64>(value);
+    if (const auto* v = std::get_if<qint64>(&value))
+        return *v;
+    return 0;
 }
 
 TFetchedRows TFirebirdRowFetch::Fetch()
 {
     TFetchedRows result{fState->Types, {}};
-    XSQLDA* out = fState->Out.Area;
-    const int columns = out->sqld;
-    ISC_STATUS_ARRAY status = {};
-    ISC_STATUS fetched;
-    while ((fetched = isc_dsql_fetch(status, &fState->Statement, SQLDA_VERSION1, out)) == 0) {
-        TFetchedRow& row = result.Rows.emplace_back(size_t(columns));
-        for (int i = 0; i < columns; ++i)
-            row[size_t(i)] = TState::Value(out->sqlvar[i]);
-    }
-    if (fetched != 100)
-        RaiseStatus(status, fState->Sql);
+    fState->FetchAll([&](const XSQLDA& pRow) {
+        TFetchedRow& row = result.Rows.emplace_back(size_t(pRow.sqld));
+        for (int i = 0; i < pRow.sqld; ++i)
+            row[size_t(i)] = ColumnValue(pRow.sqlvar[i]);
+    });
     return result;
 }

@@ -41,6 +41,8 @@ public:
     const std::vector<QMetaType>& Types() const { return fTypes; }
     // The row typed as Fetch types it.
     TFetchedRow Row(size_t pIndex) const;
+    // One field typed as Fetch types it (NULL past the last column).
+    TFetchedValue Value(size_t pIndex, size_t pColumn) const;
     // A whole number field (0 for NULL, a text or a floating-point number).
     qint64 WholeNumber(size_t pIndex, size_t pColumn) const;
 

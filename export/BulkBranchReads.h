@@ -87,6 +87,15 @@ public:
         {
             return Raw ? Raw->Row(RawRows.at(pIndex)) : Fetched.at(pIndex);
         }
+        // One field of a fetched row, typed as Typed types it (NULL past
+        // the last column): for readers of a few fields of every row.
+        TFetchedValue Value(size_t pIndex, size_t pColumn) const
+        {
+            if (Raw)
+                return Raw->Value(RawRows.at(pIndex), pColumn);
+            const TFetchedRow& row = Fetched.at(pIndex);
+            return pColumn < row.size() ? row[pColumn] : TFetchedValue();
+        }
         // The node of a row, as the folder's own files node makes it.
         std::unique_ptr<TFileDataHM> File(size_t pIndex, TFolderDataHM* pFolder) const;
     };

@@ -81,24 +81,25 @@ QVariantList FilesNodeTotals(const TBulkBranchReads::TFileRows& pRows, qint64 pL
     std::optional<qint32> maxAttributes, minAttributes;
     std::optional<QString> maxOwner, minOwner;
     for (size_t i = 0; i < pRows.Count(); ++i) {
-        const TFetchedRow row = pRows.Typed(i);
-        if (row.size() <= LeftField)
-            continue;
-        const std::optional<qint64> left = Whole(row[LeftField]);
+        // Only the summed fields are typed: the names and the other texts
+        // are typed once, where the lines are made.
+        const auto field = [&](size_t pColumn) { return pRows.Value(i, pColumn); };
+        const std::optional<qint64> left = Whole(field(LeftField));
         if (!left || *left < pLeft || *left > pRight)
             continue;
         ++count;
-        Add(size, Whole(row[SizeField]));
-        Add(allocated, Whole(row[AllocatedField]));
-        Add(blocks, Real(row[BlocksField]));
-        Greatest(access, Real(row[AccessField]));
-        Greatest(write, Real(row[WriteField]));
-        Greatest(creation, Real(row[CreationField]));
-        if (const std::optional<qint64> attributes = Whole(row[AttributesField])) {
+        Add(size, Whole(field(SizeField)));
+        Add(allocated, Whole(field(AllocatedField)));
+        Add(blocks, Real(field(BlocksField)));
+        Greatest(access, Real(field(AccessField)));
+        Greatest(write, Real(field(WriteField)));
+        Greatest(creation, Real(field(CreationField)));
+        if (const std::optional<qint64> attributes = Whole(field(AttributesField))) {
             Greatest(maxAttributes, std::optional<qint32>(qint32(*attributes)));
             Least(minAttributes, std::optional<qint32>(qint32(*attributes)));
         }
-        if (const auto* owner = std::get_if<QString>(&row[OwnerField])) {
+        const TFetchedValue ownerValue = field(OwnerField);
+        if (const auto* owner = std::get_if<QString>(&ownerValue)) {
             // Owners mostly repeat: equal texts need no ordering.
             if (!maxOwner || (*owner != *maxOwner && CompareCodePoints(*owner, *maxOwner) > 0))
                 maxOwner = *owner;

@@ -6,9 +6,9 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <vector>
 
 class TFileLinesWriter;
-#include <vector>
 
 // The plain text report: an optional header block, then one line per
 // included element in walk order, values joined by the medium's separator.

@@ -147,6 +147,19 @@ protected:
             .toUtf8();
     }
 
+    // Each case exported with the bulk reads gives the bytes of the
+    // on-demand export, which has more than the given lines.
+    void ExpectBulkAsOnDemand(TScannedTree& pScan, std::initializer_list<TCase> pCases, qsizetype pMinLines)
+    {
+        for (const TCase& c : pCases) {
+            SCOPED_TRACE(c.Name);
+            const QByteArray demand = Export(pScan, c, false);
+            const QByteArray bulk = Export(pScan, c, true);
+            EXPECT_GT(demand.count('\n'), pMinLines);
+            EXPECT_EQ(bulk.toStdString(), demand.toStdString());
+        }
+    }
+
     // Annotates a file of "d1" and, with blanks only, one of "d1/d11" in
     // the database.
     static void Annotate(TScannedTree& pScan)
@@ -195,21 +208,17 @@ TEST_P(BulkExportTest, ABranchReadInBulkIsExportedAsOneLoadedOnDemand)
     ASSERT_TRUE(reads.Read(*scan.Top(), every));
     Annotate(scan);
 
-    const TCase cases[] = {{"CSV of every file, root", false, true, false},
-                           {"CSV of every file, branch", false, true, true},
-                           {"text of every file, branch", false, false, true},
-                           {"CSV without owner and annotation", false, true, false, false},
-                           {"XML report, root", true, false, false},
-                           {"XML report, branch", true, false, true}};
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const QByteArray demand = Export(scan, c, false);
-        const QByteArray bulk = Export(scan, c, true);
-        EXPECT_GT(demand.count('\n'), 5);
-        EXPECT_EQ(bulk.toStdString(), demand.toStdString());
-    }
+    const TCase branchCsv = {"CSV of every file, branch", false, true, true};
+    ExpectBulkAsOnDemand(scan,
+                         {{"CSV of every file, root", false, true, false},
+                          branchCsv,
+                          {"text of every file, branch", false, false, true},
+                          {"CSV without owner and annotation", false, true, false, false},
+                          {"XML report, root", true, false, false},
+                          {"XML report, branch", true, false, true}},
+                         5);
     // Every file and folder below the branch is in the CSV report.
-    const QByteArray csv = Export(scan, cases[1], true);
+    const QByteArray csv = Export(scan, branchCsv, true);
     for (const char* name : {"f1", "f2", "g1", "g2", "h", "k", "d111", "d12", "d13"})
         EXPECT_TRUE(csv.contains(name)) << name;
     EXPECT_FALSE(csv.contains("z.txt"));
@@ -225,14 +234,8 @@ TEST_P(BulkExportTest, AWideRootReadInSeveralBatchesIsExportedAsOneLoadedOnDeman
         GTEST_SKIP() << scan.Unavailable().toStdString();
     ASSERT_TRUE(scan.Error().isEmpty()) << scan.Error().toStdString();
 
-    const TCase cases[] = {{"CSV of every file", false, true, false}, {"XML report", true, false, false}};
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const QByteArray demand = Export(scan, c, false);
-        const QByteArray bulk = Export(scan, c, true);
-        EXPECT_GT(demand.count('\n'), 100);
-        EXPECT_EQ(bulk.toStdString(), demand.toStdString());
-    }
+    ExpectBulkAsOnDemand(
+        scan, {{"CSV of every file", false, true, false}, {"XML report", true, false, false}}, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BulkExportTest, ::testing::Values(FIREBIRD, MY_SQL),

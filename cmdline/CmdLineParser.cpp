@@ -1,5 +1,10 @@
 #include "CmdLineParser.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 struct TPathSwitch {
@@ -39,9 +44,34 @@ const TChartSwitch ChartSwitches[] = {
      "SIZEDIST"},
 };
 
+// A switch is written with "/" or "-" before its name, in any letter case
+// ("/XML", "-xml").
 bool Is(const QString& pArgument, const char* pSwitch)
 {
-    return pArgument.compare(QLatin1String(pSwitch), Qt::CaseInsensitive) == 0;
+    return pArgument.size() > 1 && (pArgument[0] == u'/' || pArgument[0] == u'-') &&
+           QStringView(pArgument).mid(1).compare(QLatin1String(pSwitch + 1), Qt::CaseInsensitive) == 0;
+}
+
+bool IsHelpRequest(const QString& pArgument)
+{
+    return pArgument == QStringLiteral("--help") || Is(pArgument, "/HELP") || Is(pArgument, "/H") ||
+           Is(pArgument, "/?");
+}
+
+bool IsVersionRequest(const QString& pArgument)
+{
+    return pArgument == QStringLiteral("--version") || Is(pArgument, "/VERSION");
+}
+
+// The root folder is the one plain argument. Absolute paths start with "/"
+// as switches do: a "/" word is a path when it names something that exists
+// or has a folder part ("/srv/data"), so that a mistyped switch ("/CSV") is
+// not taken for a root. A word starting with "-" is never a path.
+bool IsRootArgument(const QString& pArgument)
+{
+    if (pArgument.startsWith(u'-'))
+        return false;
+    return !pArgument.startsWith(u'/') || pArgument.indexOf(u'/', 1) > 0 || QFileInfo::exists(pArgument);
 }
 
 bool IsImagePath(const QString& pText)
@@ -56,17 +86,22 @@ const QString ExpandUsage = QStringLiteral("Usage: \"... /EXPAND <directory leve
 
 } // namespace
 
+bool HarrowmereCmdLineParser::Stop(const QStringList& pLines)
+{
+    fMessages = pLines;
+    return false;
+}
+
 bool HarrowmereCmdLineParser::Parse(const QStringList& pArguments)
 {
     fMessages.clear();
-    if (pArguments.isEmpty()) {
-        fMessages << QStringLiteral(
-                         "You can not call HarrowmereCmdLineParser.exe without command line options.")
-                  << QStringLiteral(
-                         "To get a list of valid command line options please take a look at the "
-                         "Harrowmere help file \"Harrowmere.chm\", section \"Command Line Parser\".");
-        return false;
-    }
+    fExitCode = ParseFailure;
+    const QString helpHint =
+        QStringLiteral("To get a list of valid command line options please call \"%1 --help\".")
+            .arg(ProgramName);
+    if (pArguments.isEmpty())
+        return Stop(
+            {QStringLiteral("You can not call %1 without command line options.").arg(ProgramName), helpHint});
     for (int i = 0; i < pArguments.size(); ++i) {
         const QString& argument = pArguments.at(i);
         const bool hasNext = i + 1 < pArguments.size();
@@ -79,21 +114,17 @@ bool HarrowmereCmdLineParser::Parse(const QStringList& pArguments)
             continue;
         }
         if (Is(argument, "/EXPAND")) {
-            if (!hasNext) {
-                fMessages << QStringLiteral("Can not find Expand level!") << ExpandUsage;
-                return false;
-            }
+            if (!hasNext)
+                return Stop({QStringLiteral("Can not find Expand level!"), ExpandUsage});
             const QString value = pArguments.at(++i);
             const bool megabytes = value.endsWith(QStringLiteral("MB"), Qt::CaseInsensitive);
             bool ok = false;
             const int number = (megabytes ? value.left(value.size() - 2) : value).toInt(&ok);
-            if (!ok) {
-                fMessages << QStringLiteral(
-                                 "Error while converting \"%1\" to integer: \"%2\" is not a whole number")
-                                 .arg(value, megabytes ? value.left(value.size() - 2) : value)
-                          << ExpandUsage;
-                return false;
-            }
+            if (!ok)
+                return Stop(
+                    {QStringLiteral("Error while converting \"%1\" to integer: \"%2\" is not a whole number")
+                         .arg(value, megabytes ? value.left(value.size() - 2) : value),
+                     ExpandUsage});
             if (megabytes)
                 ExpandSize = number;
             else
@@ -104,10 +135,8 @@ bool HarrowmereCmdLineParser::Parse(const QStringList& pArguments)
         for (const TPathSwitch& entry : PathSwitches) {
             if (!Is(argument, entry.Name))
                 continue;
-            if (!hasNext) {
-                fMessages << QLatin1String(entry.Missing);
-                return false;
-            }
+            if (!hasNext)
+                return Stop({QLatin1String(entry.Missing)});
             const QString value = pArguments.at(++i);
             if (entry.Target)
                 this->*entry.Target = value;
@@ -122,19 +151,75 @@ bool HarrowmereCmdLineParser::Parse(const QStringList& pArguments)
             const TChartSwitch& entry = ChartSwitches[chart];
             if (!Is(argument, entry.Name))
                 continue;
-            if (!hasNext) {
-                fMessages << QLatin1String(entry.Missing);
-                return false;
-            }
+            if (!hasNext)
+                return Stop({QLatin1String(entry.Missing)});
             if (IsImagePath(pArguments.at(i + 1)))
                 ChartPaths[chart] = pArguments.at(++i);
             ChartList += QLatin1String(entry.Chart) + QLatin1Char(';');
             handled = true;
         }
-        if (!handled)
-            RootDirectory = argument;
+        if (handled)
+            continue;
+        if (IsHelpRequest(argument) || IsVersionRequest(argument)) {
+            fExitCode = 0;
+            return Stop(IsHelpRequest(argument)
+                            ? Usage()
+                            : QStringList{ProgramName + QLatin1Char(' ') + QStringLiteral(HM_VERSION)});
+        }
+        if (!IsRootArgument(argument))
+            return Stop({QStringLiteral("Unknown switch \"%1\".").arg(argument), helpHint});
+        RootDirectory = argument;
     }
+    // A run that would write nothing is refused before anything starts.
+    const QString outputs[] = {ExcelPath,      HtmlPath,      TextPath,      CsvPath,        XmlPath,
+                               ExtensionsPath, UsersPath,     TopFilesPath,  DuplicatesPath, ChartPaths[0],
+                               ChartPaths[1],  ChartPaths[2], ChartPaths[3], ChartPaths[4],  ChartPaths[5]};
+    if (!PrintFlag &&
+        std::all_of(std::begin(outputs), std::end(outputs), [](const QString& p) { return p.isEmpty(); }))
+        return Stop(
+            {QStringLiteral("Nothing to do: no report switch (/XML, /HTML, /SAVE, /EXCEL, a list, a chart "
+                            "with an image path) and no /PRINT was given."),
+             helpHint});
     return true;
+}
+
+QStringList HarrowmereCmdLineParser::Usage() const
+{
+    return QStringList{
+        QStringLiteral("Usage: %1 [switches] ROOT").arg(ProgramName),
+        QStringLiteral("Writes reports of the scanned folder ROOT through the Harrowmere program beside it."),
+        QStringLiteral("ROOT is the folder's path as it was scanned; a later ROOT replaces an earlier one."),
+        QStringLiteral("Switches start with \"/\" or \"-\", in any letter case:"),
+        QStringLiteral("  /NOGUI                    run without showing the Harrowmere window"),
+        QStringLiteral(
+            "  /EXPAND LEVEL | SIZEMB    expand the tree to a level (default 1), or the folders of at"),
+        QStringLiteral("                            least SIZE megabytes (\"500MB\")"),
+        QStringLiteral("  /SIZEUNIT UNIT            Byte, KB, MB, GB, TB or Mixed"),
+        QStringLiteral("  /FILTER PATTERN           count only the files that match the pattern (\"*.txt\")"),
+        QStringLiteral("  /XML FILE                 XML report"),
+        QStringLiteral(
+            "  /HTML FILE                HTML report, with the charts named by the chart switches"),
+        QStringLiteral("  /SAVE FILE                text report; a CSV report when FILE ends in \".csv\""),
+        QStringLiteral("  /EXCEL FILE               Excel workbook"),
+        QStringLiteral("  /EXTENSIONSLIST FILE      list of extensions"),
+        QStringLiteral("  /USERSLIST FILE           list of users"),
+        QStringLiteral("  /TOPFILESLIST FILE        list of the largest files"),
+        QStringLiteral("  /DUPLICATESLIST FILE      list of duplicate files"),
+        QStringLiteral("  /PIECHART [IMAGE]         pie chart; IMAGE ends in .bmp, .jpg, .jpeg or .png"),
+        QStringLiteral("  /BARCHART [IMAGE]         bar chart"),
+        QStringLiteral("  /TREEMAP [IMAGE]          treemap"),
+        QStringLiteral("  /HISTORYCHART [IMAGE]     history chart"),
+        QStringLiteral("  /FILEAGESCHART [IMAGE]    file ages chart"),
+        QStringLiteral("  /SIZEDISTRIBUTION [IMAGE] size distribution chart"),
+        QStringLiteral("  /PRINT                    print the report on the default printer"),
+        QStringLiteral("  --help, -h, /?            this text"),
+        QStringLiteral("  --version                 the program's version"),
+        QStringLiteral("At least one report, list, chart image or /PRINT is needed."),
+        QStringLiteral(
+            "Exit codes: 0 every step done; 1 a step failed (its error is printed); 160 a command"),
+        QStringLiteral("line not understood (nothing started)."),
+        QStringLiteral("Example: %1 /NOGUI /XML report.xml /HTML report.html /srv/data").arg(ProgramName),
+    };
 }
 
 QList<TAutomationCall> HarrowmereCmdLineParser::Calls() const

@@ -20,10 +20,18 @@ public:
     // Exit code of a command line that was not understood (nothing started).
     static constexpr int ParseFailure = 160;
 
-    // Reads every argument (without the program name); false with the
-    // message lines when one was not understood.
+    // The program's name as it was called; the messages name it.
+    QString ProgramName = QStringLiteral("HarrowmereCmdLineParser");
+
+    // Reads every argument (without the program name); true when the run is
+    // to start. False with the message lines and the exit code when a line
+    // was not understood, asks for no report, or asks for help or the version.
     bool Parse(const QStringList& pArguments);
     const QStringList& Messages() const { return fMessages; }
+    // 0 after a help or version request, ParseFailure otherwise.
+    int ExitCode() const { return fExitCode; }
+    // The usage text, one line an entry.
+    QStringList Usage() const;
     // The calls of the run in their order, after a successful Parse.
     QList<TAutomationCall> Calls() const;
 
@@ -41,5 +49,8 @@ public:
     QString RootDirectory;
 
 private:
+    bool Stop(const QStringList& pLines);
+
     QStringList fMessages;
+    int fExitCode = ParseFailure;
 };

@@ -1,14 +1,11 @@
 // The console front end of Harrowmere.
 #include "AutomationClient.h"
 #include "CmdLineParser.h"
+#include "PrivateSessionBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusError>
-#include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdio>
@@ -16,28 +13,22 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
     HarrowmereCmdLineParser parser;
-    if (!parser.Parse(arguments)) {
+    parser.ProgramName = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    if (!parser.Parse(QCoreApplication::arguments().mid(1))) {
         for (const QString& line : parser.Messages())
             std::printf("%s\n", qPrintable(line));
-        return HarrowmereCmdLineParser::ParseFailure;
+        return parser.ExitCode();
     }
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-        qEnvironmentVariableIsEmpty("HM_NO_BUS_RERUN")) {
-        // Without a session bus (a scheduled job) the run gets a bus of its own.
-        const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-        if (!runner.isEmpty()) {
-            qputenv("HM_NO_BUS_RERUN", "1");
-            QProcess rerun;
-            rerun.setProcessChannelMode(QProcess::ForwardedChannels);
-            rerun.start(runner, QStringList{QStringLiteral("--"), QCoreApplication::applicationFilePath()} +
-                                    arguments);
-            if (!rerun.waitForStarted(-1) || !rerun.waitForFinished(-1) ||
-                rerun.exitStatus() != QProcess::NormalExit)
-                return 1;
-            return rerun.exitCode();
+    // Without a session bus the run brings one of its own, which the program
+    // it starts inherits.
+    TPrivateSessionBus privateBus;
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        if (!privateBus.Start()) {
+            std::printf("%s\n", qPrintable(privateBus.FailureLine()));
+            return 1;
         }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", privateBus.Address().toUtf8());
     }
     TAutomationClient client(
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("harrowmere-run")));

@@ -4,11 +4,30 @@
 #include "ProgramStartup.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <optional>
 
 int main(int argc, char** argv)
 {
     THarrowmereAutomation::PrepareEnvironment(argc, argv);
+    // Qt's start looks into the run-time folder and warns when XDG_RUNTIME_DIR
+    // is unset (a root shell, a scheduled job). It gets a private folder for
+    // its start only, so that the program's own run-time files stay where the
+    // scan service looks for them.
+    std::optional<QTemporaryDir> startFolder;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        startFolder.emplace(QDir::tempPath() + QStringLiteral("/harrowmere-start-XXXXXX"));
+        if (startFolder->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(startFolder->path()));
+    }
     QApplication app(argc, argv);
+    if (startFolder) {
+        qunsetenv("XDG_RUNTIME_DIR");
+        startFolder.reset();
+    }
     QCoreApplication::setApplicationName(QStringLiteral("Harrowmere"));
     const QStringList arguments = QCoreApplication::arguments();
     TCoreStartup::Start(arguments);

@@ -28,13 +28,20 @@ TEST(CmdLineParser, CommandLinesBecomeCallsInTheirOrder)
         const char* Arguments;
         QStringList Calls;
     } cases[] = {
-        {"/ROOT/A", {"SetVisible true", "SetRootDirectory /ROOT/A", "ExpandToLevel 1"}},
-        {"/nogui /EXPAND 500MB first second",
-         {"SetVisible false", "SetRootDirectory second", "ExpandToSize 500"}},
-        {"/EXPAND 500mb r", {"SetVisible true", "SetRootDirectory r", "ExpandToSize 500"}},
-        {"/EXPAND 3 /SIZEUNIT KB /FILTER *.txt r",
+        {"/ROOT/A /PRINT",
+         {"SetVisible true", "SetRootDirectory /ROOT/A", "ExpandToLevel 1", "Print false|true|true"}},
+        {"/nogui /EXPAND 500MB first second /PRINT",
+         {"SetVisible false", "SetRootDirectory second", "ExpandToSize 500", "Print false|true|true"}},
+        {"/EXPAND 500mb r -xml r.xml",
+         {"SetVisible true", "SetRootDirectory r", "ExpandToSize 500", "XMLExport r.xml"}},
+        {"/EXPAND 3 /SIZEUNIT KB /FILTER *.txt r /XML r.xml",
          {"SetVisible true", "SetRootDirectory r", "ExpandToLevel 3", "SetSizeUnit KB", "Filter ",
-          "SetIncludePattern *.txt"}},
+          "SetIncludePattern *.txt", "XMLExport r.xml"}},
+        // A "/" word with a folder part or naming something that exists is a root.
+        {"/XML r.xml /srv/nowhere/x",
+         {"SetVisible true", "SetRootDirectory /srv/nowhere/x", "ExpandToLevel 1", "XMLExport r.xml"}},
+        {"/XML r.xml /tmp",
+         {"SetVisible true", "SetRootDirectory /tmp", "ExpandToLevel 1", "XMLExport r.xml"}},
         {"/SAVE out.csv /XML r.xml r",
          {"SetVisible true", "SetRootDirectory r", "ExpandToLevel 1",
           "CSVExport out.csv|false|true|true|false", "XMLExport r.xml"}},
@@ -65,14 +72,13 @@ TEST(CmdLineParser, CommandLinesBecomeCallsInTheirOrder)
 TEST(CmdLineParser, CommandLinesNotUnderstoodGiveTheirMessages)
 {
     const QString usage = QStringLiteral("Usage: \"... /EXPAND <directory level to expand> ...\"");
+    const QString hint = QStringLiteral(
+        "To get a list of valid command line options please call \"HarrowmereCmdLineParser --help\".");
     const struct {
         const char* Arguments;
         QStringList Messages;
     } cases[] = {
-        {"",
-         {"You can not call HarrowmereCmdLineParser.exe without command line options.",
-          "To get a list of valid command line options please take a look at the Harrowmere help file "
-          "\"Harrowmere.chm\", section \"Command Line Parser\"."}},
+        {"", {"You can not call HarrowmereCmdLineParser without command line options.", hint}},
         {"r /EXPAND", {"Can not find Expand level!", usage}},
         {"/EXPAND abc r",
          {"Error while converting \"abc\" to integer: \"abc\" is not a whole number", usage}},
@@ -81,13 +87,61 @@ TEST(CmdLineParser, CommandLinesNotUnderstoodGiveTheirMessages)
         {"/XML r.xml r /SAVE", {"Can not find Text export path!"}},
         {"/DUPLICATESLIST", {"Can not find Duplicate Files export path!"}},
         {"r /SIZEDISTRIBUTION", {"Can not find Size Distribution graph export path!"}},
+        // Mistyped switches are named, not taken for a root.
+        {"/CSV out.csv /srv/data", {"Unknown switch \"/CSV\".", hint}},
+        {"/srv/data /XML r.xml --xml r.xml", {"Unknown switch \"--xml\".", hint}},
+        {"-NOGUII /XML r.xml r", {"Unknown switch \"-NOGUII\".", hint}},
+        // The first fault ends the walk.
+        {"/XML r.xml /SAVEE t.txt /nope r", {"Unknown switch \"/SAVEE\".", hint}},
+        // A run that would write nothing starts nothing.
+        {"/NOGUI /EXPAND 2 /srv/data",
+         {"Nothing to do: no report switch (/XML, /HTML, /SAVE, /EXCEL, a list, a chart with an image path) "
+          "and no /PRINT was given.",
+          hint}},
+        {"/PIECHART /srv/data",
+         {"Nothing to do: no report switch (/XML, /HTML, /SAVE, /EXCEL, a list, a chart with an image path) "
+          "and no /PRINT was given.",
+          hint}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Arguments);
         HarrowmereCmdLineParser parser;
         EXPECT_FALSE(parser.Parse(Split(c.Arguments)));
         EXPECT_EQ(parser.Messages(), c.Messages);
+        EXPECT_EQ(parser.ExitCode(), HarrowmereCmdLineParser::ParseFailure);
     }
+}
+
+TEST(CmdLineParser, HelpAndVersionAnswerWithExitZeroUnderTheNameCalled)
+{
+    const struct {
+        const char* Arguments;
+        const char* FirstLine;
+    } cases[] = {
+        {"--help", "Usage: hmcli [switches] ROOT"},
+        {"-h", "Usage: hmcli [switches] ROOT"},
+        {"/?", "Usage: hmcli [switches] ROOT"},
+        {"/HELP", "Usage: hmcli [switches] ROOT"},
+        {"/XML r.xml -help", "Usage: hmcli [switches] ROOT"},
+        {"--version", "hmcli " HM_VERSION},
+        {"/version", "hmcli " HM_VERSION},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments);
+        HarrowmereCmdLineParser parser;
+        parser.ProgramName = QStringLiteral("hmcli");
+        EXPECT_FALSE(parser.Parse(Split(c.Arguments)));
+        EXPECT_EQ(parser.ExitCode(), 0);
+        EXPECT_EQ(parser.Messages().value(0), QString::fromUtf8(c.FirstLine));
+    }
+    // The usage names every switch the parser knows.
+    HarrowmereCmdLineParser parser;
+    const QString usage = parser.Usage().join(QLatin1Char('\n'));
+    for (const char* name :
+         {"/NOGUI", "/PRINT", "/EXPAND", "/SIZEUNIT", "/FILTER", "/EXCEL", "/HTML", "/SAVE", "/XML",
+          "/EXTENSIONSLIST", "/USERSLIST", "/TOPFILESLIST", "/DUPLICATESLIST", "/PIECHART", "/BARCHART",
+          "/TREEMAP", "/HISTORYCHART", "/FILEAGESCHART", "/SIZEDISTRIBUTION"})
+        EXPECT_TRUE(usage.contains(QLatin1String(name) + QLatin1Char(' '))) << name;
 }
 
 } // namespace

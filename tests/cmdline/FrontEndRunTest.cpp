@@ -1,7 +1,9 @@
 // Runs of the front end against a stand-in GUI program on a private bus.
+#include "PrivateSessionBus.h"
 #include "TestEnv.h"
 #include "TestSessionBus.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -12,6 +14,7 @@ namespace {
 struct TRun {
     int Code = -1;
     QString Output;
+    QString Errors;
     QStringList Calls;
 };
 
@@ -29,7 +32,7 @@ protected:
             QFile::link(QStringLiteral(HM_RECORDING_SERVER), fFolder + QStringLiteral("/Harrowmere")));
     }
 
-    TRun Run(const QStringList& pArguments, const QString& pFailMember = QString())
+    TRun Run(const QStringList& pArguments, const QString& pFailMember = QString(), bool pWithBus = true)
     {
         const QString record = fFolder + QStringLiteral("/calls.txt");
         QFile::remove(record);
@@ -37,6 +40,8 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HM_RECORD_FILE"), record);
         environment.insert(QStringLiteral("HM_FAIL_MEMBER"), pFailMember);
+        if (!pWithBus)
+            environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         frontEnd.setProcessEnvironment(environment);
         frontEnd.start(fFolder + QStringLiteral("/HarrowmereCmdLineParser"), pArguments);
         TRun run;
@@ -44,6 +49,7 @@ protected:
             return run;
         run.Code = frontEnd.exitStatus() == QProcess::NormalExit ? frontEnd.exitCode() : -1;
         run.Output = QString::fromUtf8(frontEnd.readAllStandardOutput());
+        run.Errors = QString::fromUtf8(frontEnd.readAllStandardError());
         run.Calls = QString::fromUtf8(TestEnv::readFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return run;
     }
@@ -84,6 +90,92 @@ TEST_F(FrontEndRun, ACommandLineNotUnderstoodStartsNothing)
     EXPECT_EQ(run.Code, 160);
     EXPECT_EQ(run.Output, QStringLiteral("Can not find XML export path!\n"));
     EXPECT_TRUE(run.Calls.isEmpty());
+}
+
+TEST_F(FrontEndRun, HelpVersionAndFaultyCommandLinesAnswerWithoutStartingAnything)
+{
+    const QString hint = QStringLiteral(
+        "To get a list of valid command line options please call \"HarrowmereCmdLineParser --help\".\n");
+    const struct {
+        QStringList Arguments;
+        int Code;
+        QString Output; // the whole output, or its first line when it ends in "..."
+    } cases[] = {
+        {{"--help"}, 0, "Usage: HarrowmereCmdLineParser [switches] ROOT..."},
+        {{"-h"}, 0, "Usage: HarrowmereCmdLineParser [switches] ROOT..."},
+        {{"/?"}, 0, "Usage: HarrowmereCmdLineParser [switches] ROOT..."},
+        {{"/HELP"}, 0, "Usage: HarrowmereCmdLineParser [switches] ROOT..."},
+        {{"--version"}, 0, "HarrowmereCmdLineParser " HM_VERSION "\n"},
+        {{}, 160, "You can not call HarrowmereCmdLineParser without command line options.\n" + hint},
+        {{"/CSV", "out.csv"}, 160, "Unknown switch \"/CSV\".\n" + hint},
+        {{"--nogui", "/XML", "r.xml", "/data/root"}, 160, "Unknown switch \"--nogui\".\n" + hint},
+        {{"/NOGUI", "/data/root"},
+         160,
+         "Nothing to do: no report switch (/XML, /HTML, /SAVE, /EXCEL, a list, a chart with an image path) "
+         "and "
+         "no /PRINT was given.\n" +
+             hint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(QLatin1Char(' ')).toStdString());
+        const TRun run = Run(c.Arguments);
+        EXPECT_EQ(run.Code, c.Code);
+        if (c.Output.endsWith(QStringLiteral("..."))) {
+            EXPECT_TRUE(run.Output.startsWith(c.Output.chopped(3) + QLatin1Char('\n')))
+                << run.Output.toStdString();
+            EXPECT_GT(run.Output.count(QLatin1Char('\n')), 20);
+        } else {
+            EXPECT_EQ(run.Output, c.Output);
+        }
+        EXPECT_EQ(run.Errors, QString());
+        EXPECT_TRUE(run.Calls.isEmpty());
+    }
+}
+
+TEST_F(FrontEndRun, WithoutASessionBusTheRunBringsItsOwnAndPrintsNothingOfIt)
+{
+    const TRun run = Run({QStringLiteral("/NOGUI"), QStringLiteral("/XML"), QStringLiteral("r.xml"),
+                          QStringLiteral("/data/root")},
+                         QString(), false);
+    EXPECT_EQ(run.Code, 0) << run.Errors.toStdString();
+    EXPECT_EQ(run.Output, QString());
+    EXPECT_EQ(run.Errors, QString());
+    EXPECT_EQ(run.Calls.value(1), QStringLiteral("/Application SetRootDirectory /data/root"));
+    EXPECT_EQ(run.Calls.value(run.Calls.size() - 1), QStringLiteral("/Application XMLExport r.xml"));
+}
+
+TEST_F(FrontEndRun, ABusThatDoesNotStartIsReportedWithWhatItSaid)
+{
+    const QString daemon = TestEnv::writeFile(fFolder + QStringLiteral("/broken-daemon"),
+                                              "#!/bin/sh\necho \"no socket here\" >&2\nexit 1\n");
+    QFile::setPermissions(daemon, QFile::ReadOwner | QFile::ExeOwner);
+    TPrivateSessionBus bus;
+    EXPECT_FALSE(bus.Start(daemon));
+    EXPECT_EQ(bus.FailureLine(),
+              QStringLiteral("org.freedesktop.DBus.Error.Spawn.Failed: the session bus \"%1\" did not start: "
+                             "no socket here")
+                  .arg(daemon));
+    TPrivateSessionBus missing;
+    EXPECT_FALSE(missing.Start(fFolder + QStringLiteral("/no-daemon")));
+    EXPECT_TRUE(
+        missing.FailureLine().startsWith(QStringLiteral("org.freedesktop.DBus.Error.Spawn.Failed: ")));
+}
+
+TEST(GuiProgramStart, WithoutARunTimeFolderPrintsNothingAndLeavesNothingBehind)
+{
+    const QString temp = TestEnv::makeTempDir(QStringLiteral("start-temp"));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(HM_GUI_PROGRAM), {QStringLiteral("-UNREGSERVER")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()), QString());
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 } // namespace

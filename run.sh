@@ -23,5 +23,7 @@ export HARROWMERE_DATADIR="$work/data" HARROWMERE_SYSCONFDIR="$work/etc" XDG_CON
 export XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HARROWMERE_DATADIR" "$HARROWMERE_SYSCONFDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$work/fblock"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-# A bus of its own, which also reads the activation files written into XDG_DATA_HOME.
-QT_QPA_PLATFORM=offscreen dbus-run-session -- bash scripts/main-job.sh "$folder" "$work"
+# A bus of its own, which also reads the activation files written into XDG_DATA_HOME;
+# its notes go to bus.log in the work folder.
+HM_BUS_LOG="$work/bus.log" QT_QPA_PLATFORM=offscreen \
+  dbus-run-session --dbus-daemon="$PWD/scripts/logged-dbus-daemon.sh" -- bash scripts/main-job.sh "$folder" "$work"

@@ -51,7 +51,9 @@ function(hm_add_test_dir name)
   target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/common/QtPrinters.h)
   target_link_libraries(${name} PRIVATE hm_testmain ${ARGN})
   target_precompile_headers(${name} PRIVATE ${HM_QT_PCH} <gtest/gtest.h>)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # Parameterised cases are named by their name generators; the parameter's
+  # printed value stays out of the test's name.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
@@ -68,6 +70,8 @@ function(hm_add_widget_test_dir name)
   target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/common/QtPrinters.h)
   target_link_libraries(${name} PRIVATE hm_testmain Qt6::Test ${ARGN})
   target_precompile_headers(${name} PRIVATE ${HM_QT_PCH} <gtest/gtest.h> <QtWidgets>)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # Parameterised cases are named by their name generators; the parameter's
+  # printed value stays out of the test's name.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -18,6 +18,11 @@ namespace {
 
 std::unique_ptr<TestSshd> gServer;
 
+// Waits for the helper programs and the server: long enough for a loaded
+// two-core machine.
+constexpr int StartWaitMs = 60000;
+constexpr int RunWaitMs = 120000;
+
 class StopSshd : public ::testing::Environment {
 public:
     void TearDown() override
@@ -34,7 +39,7 @@ bool Run(const QString& program, const QStringList& args, QString* output = null
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(30000))
+    if (!p.waitForStarted(StartWaitMs) || !p.waitForFinished(RunWaitMs))
         return false;
     if (output)
         *output = QString::fromLocal8Bit(p.readAll());
@@ -100,30 +105,44 @@ bool TestSshd::Start(QString* whyNot)
     }
     FFingerprint = out.section(' ', 1, 1);
     QFile::copy(FDir + "/id_ed25519.pub", FDir + "/authorized_keys");
-    FPort = LoopbackPort::Free();
-    if (FPort == 0)
-        return false;
-    const QByteArray config = QString("Port %1\n"
-                                      "ListenAddress 127.0.0.1\n"
-                                      "HostKey %2/host_key\n"
-                                      "PidFile %2/sshd.pid\n"
-                                      "AuthorizedKeysFile %2/authorized_keys\n"
-                                      "StrictModes no\n"
-                                      "UsePAM no\n"
-                                      "PermitRootLogin prohibit-password\n"
-                                      "PasswordAuthentication no\n"
-                                      "KbdInteractiveAuthentication no\n"
-                                      "PubkeyAuthentication yes\n"
-                                      "SetEnv TZ=%3\n"
-                                      "LogLevel ERROR\n")
-                                  .arg(FPort)
-                                  .arg(FDir, SessionZone())
-                                  .toUtf8();
-    if (!WriteText(FDir + "/sshd_config", config, QFile::ReadOwner | QFile::WriteOwner))
-        return false;
     // Privilege separation needs its empty folder.
     QDir().mkpath("/run/sshd");
-    return Launch(whyNot);
+    // A test program running beside this one may take the same free port
+    // between the probe and the server's bind: a server that does not answer
+    // gets a new port.
+    for (int attempt = 1;; ++attempt) {
+        FPort = LoopbackPort::Free();
+        if (FPort == 0)
+            return false;
+        const QByteArray config = QString("Port %1\n"
+                                          "ListenAddress 127.0.0.1\n"
+                                          "HostKey %2/host_key\n"
+                                          "PidFile %2/sshd.pid\n"
+                                          "AuthorizedKeysFile %2/authorized_keys\n"
+                                          "StrictModes no\n"
+                                          "UsePAM no\n"
+                                          "PermitRootLogin prohibit-password\n"
+                                          "PasswordAuthentication no\n"
+                                          "KbdInteractiveAuthentication no\n"
+                                          "PubkeyAuthentication yes\n"
+                                          // A command the client sends runs in the account's
+                                          // shell, and bash reads the account's ~/.bashrc for a
+                                          // command from sshd unless it runs nested: what that
+                                          // file does (a version manager's set-up that waits
+                                          // for a lock shared by every session, say) would
+                                          // time the tests. The sessions start without it.
+                                          "SetEnv TZ=%3 SHLVL=1\n"
+                                          "LogLevel ERROR\n")
+                                      .arg(FPort)
+                                      .arg(FDir, SessionZone())
+                                      .toUtf8();
+        if (!WriteText(FDir + "/sshd_config", config, QFile::ReadOwner | QFile::WriteOwner))
+            return false;
+        if (Launch(whyNot))
+            return true;
+        if (attempt == 3)
+            return false;
+    }
 }
 
 bool TestSshd::Launch(QString* whyNot)
@@ -131,13 +150,13 @@ bool TestSshd::Launch(QString* whyNot)
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::MergedChannels);
     FProcess->start("/usr/sbin/sshd", {"-D", "-e", "-f", FDir + "/sshd_config"});
-    if (!FProcess->waitForStarted(10000)) {
+    if (!FProcess->waitForStarted(StartWaitMs)) {
         if (whyNot)
             *whyNot = "sshd does not start";
         FProcess.reset();
         return false;
     }
-    if (LoopbackPort::WaitUntilAnswered(FPort, *FProcess, 10000))
+    if (LoopbackPort::WaitUntilAnswered(FPort, *FProcess, StartWaitMs))
         return true;
     if (whyNot)
         *whyNot = "sshd does not answer: " + QString::fromLocal8Bit(FProcess->readAll());
@@ -188,7 +207,7 @@ void TestSshd::Kill()
     for (qint64 pid : Descendants(FProcess->processId()))
         ::kill(pid_t(pid), SIGKILL);
     FProcess->kill();
-    FProcess->waitForFinished(10000);
+    FProcess->waitForFinished(StartWaitMs);
     FProcess.reset();
 }
 
@@ -199,8 +218,8 @@ void TestSshd::Stop()
     for (qint64 pid : Descendants(FProcess->processId()))
         ::kill(pid_t(pid), SIGTERM);
     FProcess->terminate();
-    if (!FProcess->waitForFinished(10000))
+    if (!FProcess->waitForFinished(StartWaitMs))
         FProcess->kill();
-    FProcess->waitForFinished(10000);
+    FProcess->waitForFinished(StartWaitMs);
     FProcess.reset();
 }

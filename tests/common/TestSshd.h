@@ -8,8 +8,9 @@ class QProcess;
 
 // A private OpenSSH server on a free loopback port, for the tests of one
 // test program: its own host key, configuration and authorized key in a
-// temporary folder; sessions run with a time zone other than UTC. Started on
-// first use, stopped when the program's tests end.
+// temporary folder; sessions run with a time zone other than UTC and without
+// the account's shell start-up files. Started on first use, stopped when the
+// program's tests end.
 class TestSshd {
 public:
     // The running server; null with the reason in *whyNot when sshd is not

@@ -12,6 +12,11 @@
 
 namespace {
 
+// The listing time-out of the communicators the tests make: the default
+// leaves room for a connect and a listing on a loaded machine; a listing that
+// never answers is waited for the short one.
+const quint32 ShortTimeOutMs = 10000;
+
 class UnixCommunicatorSSHTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -22,7 +27,7 @@ protected:
             GTEST_SKIP() << whyNot.toStdString();
         Tree = TestEnv::makeTempDir("ssh-tree");
     }
-    TUnixConnectInfo Info(bool pKnown, quint32 pTimeOut = 10000) const
+    TUnixConnectInfo Info(bool pKnown, quint32 pTimeOut = TUnixConnectInfo().TimeOutMs) const
     {
         TUnixConnectInfo info;
         info.Host = "127.0.0.1";
@@ -106,9 +111,12 @@ TEST_F(UnixCommunicatorSSHTest, FailedListingsRaiseAndTheNextOneWorks)
 TEST_F(UnixCommunicatorSSHTest, ATimeOutFailsTheListingAndLateOutputIsNeverSeen)
 {
     TestEnv::writeFile(Tree + "/f", "x");
-    // The time-out leaves room for a loaded machine's reconnect and listing.
-    auto communicator = std::make_shared<TUnixCommunicatorSSH>(Info(true, 2000));
-    TUnixCommunicatorBase::SetListingCommandOverride("sleep 5; ls -Al --time=ctime --time-style=full-iso /");
+    auto communicator = std::make_shared<TUnixCommunicatorSSH>(Info(true, ShortTimeOutMs));
+    // A listing that answers only once its connection is gone (and then
+    // with another folder's names): a communicator that kept the connection
+    // after the time-out would hand its next command to it.
+    TUnixCommunicatorBase::SetListingCommandOverride(
+        "cat >/dev/null; ls -Al --time=ctime --time-style=full-iso /");
     EXPECT_THROW(communicator->ListFolder(Tree), EKOVCommunicatorError);
     TUnixCommunicatorBase::SetListingCommandOverride(QString());
     TFileSystemEnumeratorUnix again(Tree, {}, communicator);

@@ -22,6 +22,12 @@ struct TCase {
     std::vector<QStringList> Groups;
 };
 
+// Cases print as their names, in test names and in failure messages alike.
+void PrintTo(const TCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class TDuplicateContentTest : public ::testing::TestWithParam<TCase> {};
 
 QStringList NamesBelow(TMemoryNodeTree& list, PVirtualNode group)
@@ -80,4 +86,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, TDuplicateContentTest,
                              TCase{"late_set", {"c", "a", "b", "a", "b"}, 1, {{"f1", "f3"}, {"f2", "f4"}}},
                              // An unreadable reference hands over to the next file and stays.
                              TCase{"unreadable_reference", {"-", "a", "a", "b"}, 1, {{"f0", "f1", "f2"}}}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ::testing::PrintToStringParamName());

@@ -309,6 +309,12 @@ struct TInterruption {
     bool UpdateScan;
 };
 
+// Cases print as their names, in test names and in failure messages alike.
+void PrintTo(const TInterruption& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class AgentRecoveryOnFirebird : public AgentRecovery, public ::testing::WithParamInterface<TInterruption> {};
 
 TEST_P(AgentRecoveryOnFirebird, TheServiceIsStoppedOrKilledPartWay)
@@ -355,8 +361,6 @@ INSTANTIATE_TEST_SUITE_P(Interruptions, AgentRecoveryOnFirebird,
                                            TInterruption{"StopDuringUpdateScan", SIGTERM, true},
                                            TInterruption{"KillDuringFirstScan", SIGKILL, false},
                                            TInterruption{"KillDuringUpdateScan", SIGKILL, true}),
-                         [](const ::testing::TestParamInfo<TInterruption>& info) {
-                             return std::string(info.param.Name);
-                         });
+                         ::testing::PrintToStringParamName());
 
 } // namespace

@@ -54,6 +54,12 @@ struct TJournalParam {
     bool Inotify;
 };
 
+// Cases print as their names, in test names and in failure messages alike.
+void PrintTo(const TJournalParam& p, std::ostream* os)
+{
+    *os << (p.Engine == FIREBIRD ? "Firebird" : "MariaDB") << (p.Inotify ? "Inotify" : "Fanotify");
+}
+
 class ChangeJournalAgent : public ::testing::TestWithParam<TJournalParam> {
 protected:
     void SetUp() override
@@ -306,15 +312,9 @@ TEST_P(ChangeJournalOverflow, LostRecordsGiveOneUpdateScan)
 INSTANTIATE_TEST_SUITE_P(Sources, ChangeJournalAgent,
                          ::testing::Values(TJournalParam{FIREBIRD, false}, TJournalParam{FIREBIRD, true},
                                            TJournalParam{MY_SQL, false}, TJournalParam{MY_SQL, true}),
-                         [](const ::testing::TestParamInfo<TJournalParam>& info) {
-                             return std::string(info.param.Engine == FIREBIRD ? "Firebird" : "MariaDB") +
-                                    (info.param.Inotify ? "Inotify" : "Fanotify");
-                         });
+                         ::testing::PrintToStringParamName());
 
 INSTANTIATE_TEST_SUITE_P(Sources, ChangeJournalOverflow,
                          ::testing::Values(TJournalParam{FIREBIRD, false}, TJournalParam{FIREBIRD, true},
                                            TJournalParam{MY_SQL, false}, TJournalParam{MY_SQL, true}),
-                         [](const ::testing::TestParamInfo<TJournalParam>& info) {
-                             return std::string(info.param.Engine == FIREBIRD ? "Firebird" : "MariaDB") +
-                                    (info.param.Inotify ? "Inotify" : "Fanotify");
-                         });
+                         ::testing::PrintToStringParamName());

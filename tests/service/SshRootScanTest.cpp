@@ -7,6 +7,7 @@
 #include "FileSystemCalls.h"
 #include "RegUtils.h"
 #include "RootKinds.h"
+#include "RootOptions.h"
 #include "RootScan.h"
 #include "SSHRootProbe.h"
 #include "ServiceScanDataBase.h"
@@ -25,6 +26,14 @@ namespace {
 
 const QString Prefix = "S_1_";
 const QString LSCommandValue = QStringLiteral("Software\\Kov Software\\Harrowmere\\SSHGlobalLSCommand");
+const QString TimeOutValue = QStringLiteral("Software\\Kov Software\\Harrowmere\\SSHTimeOut");
+// The roots' listing time-out: room for a connect and a listing on a loaded
+// machine. A listing that never answers is waited for the short one.
+constexpr int RoomyTimeOutMs = 60000;
+constexpr int ShortTimeOutMs = 10000;
+// A listing that answers nothing while the connection lasts and leaves no
+// process behind once it is dropped.
+const QString SilentListing = QStringLiteral("cat >/dev/null; ls -Al");
 
 void WriteFile(const QString& path, qint64 size)
 {
@@ -65,6 +74,14 @@ protected:
         if (!server)
             GTEST_SKIP() << whyNot.toStdString();
         InstallSSHRootProbe<TSSHRootData>();
+        // The roots read their time-out from the machine-wide settings, which
+        // they consult only while an options object exists.
+        TRootOptions::SetSource([] {
+            TRootOptionValues values = TRootOptionValues::Defaults();
+            values.OptionsExist = true;
+            return values;
+        });
+        TRegUtils::SetKeyValue(TimeOutValue, RoomyTimeOutMs);
         TServiceDataBase::SetDatabaseFolder(TestEnv::binDir() + "/database");
         cs = FreshTestDatabase(FIREBIRD, TestEnv::makeTempDir("ssh-scan"), &whyNot);
         if (cs.isEmpty())
@@ -80,6 +97,8 @@ protected:
     {
         root.reset();
         TRegUtils::SetKeyString(LSCommandValue, QString());
+        TRegUtils::DeleteKey(TimeOutValue);
+        TRootOptions::SetSource(nullptr);
         TUnixCommunicatorBase::SetGlobalCommunicator(nullptr);
         TSSHRootData::SetProbe(nullptr);
     }
@@ -186,8 +205,10 @@ TEST_F(SshRootScanTest, FailedListingsDeleteNothing)
     ASSERT_TRUE(QFile::remove(tree + "/top.txt"));
 
     // A listing that never ends: the root cannot be listed.
-    TRegUtils::SetKeyString(LSCommandValue, "sleep 5; ls -Al");
+    TRegUtils::SetKeyString(LSCommandValue, SilentListing);
+    TRegUtils::SetKeyValue(TimeOutValue, ShortTimeOutMs);
     EXPECT_TRUE(Scan().Failed);
+    TRegUtils::SetKeyValue(TimeOutValue, RoomyTimeOutMs);
     EXPECT_TRUE(RootValue("ERROR").toString().contains("timed out"))
         << RootValue("ERROR").toString().toStdString();
     EXPECT_EQ(StoredListing(), before);

@@ -47,10 +47,17 @@ protected:
 };
 
 struct GrowthCase {
+    const char* name;
     quint64 idlePerReading;
     int minWorkers;
     int expectedWorkers;
 };
+
+// Cases print as their names, in test names and in failure messages alike.
+void PrintTo(const GrowthCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PoolGrowthTest : public WorkerThreadPoolTest, public ::testing::WithParamInterface<GrowthCase> {};
 
@@ -72,10 +79,13 @@ TEST_P(PoolGrowthTest, GrowsOnlyWhileProcessorUseIsUnderTheCap)
     EXPECT_EQ(recorder.Order().size(), 10u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Usage, PoolGrowthTest,
-                         ::testing::Values(GrowthCase{95, 1, 4},  // 5 % busy: up to the maximum
-                                           GrowthCase{5, 1, 1},   // 95 % busy: the minimum only
-                                           GrowthCase{5, 2, 2})); // below the minimum usage is not asked
+INSTANTIATE_TEST_SUITE_P(
+    Usage, PoolGrowthTest,
+    ::testing::Values(GrowthCase{"LightlyBusyUpToTheMaximum", 95, 1, 4},
+                      GrowthCase{"HeavilyBusyTheMinimumOnly", 5, 1, 1},
+                      // below the minimum usage is not asked
+                      GrowthCase{"HeavilyBusyTheMinimumStillStarts", 5, 2, 2}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(WorkerThreadPoolTest, FirstProcessorReadingIsMeasuredAgainstTheStartUpSample)
 {
@@ -87,6 +97,11 @@ struct OrderCase {
     bool lifo;
     std::vector<int> expected;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os)
+{
+    *os << (c.lifo ? "LastInFirstOut" : "FirstInFirstOut");
+}
 
 class PoolOrderTest : public WorkerThreadPoolTest, public ::testing::WithParamInterface<OrderCase> {};
 
@@ -104,7 +119,8 @@ TEST_P(PoolOrderTest, QueuedItemsRunInQueueOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Order, PoolOrderTest,
-                         ::testing::Values(OrderCase{false, {0, 1, 2, 3}}, OrderCase{true, {0, 3, 2, 1}}));
+                         ::testing::Values(OrderCase{false, {0, 1, 2, 3}}, OrderCase{true, {0, 3, 2, 1}}),
+                         ::testing::PrintToStringParamName());
 
 struct TerminateCase {
     const char* name;
@@ -116,6 +132,11 @@ struct TerminateCase {
     bool runningTerminated;
     std::vector<int> expectedRun; // the items that were not dropped
 };
+
+void PrintTo(const TerminateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PoolTerminateTest : public WorkerThreadPoolTest, public ::testing::WithParamInterface<TerminateCase> {};
 
@@ -150,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         TerminateCase{"BaseClass", false, 0, 0, TWorkItemClass::Of<TTestItem>(), 4, true, {0}},
         TerminateCase{"RunningSubclass", true, 0, 0, TWorkItemClass::Of<TTestItem>(), 4, true, {0}},
         TerminateCase{"TagAndGroup", false, 2, 20, {}, 1, false, {0, 1, 2}}),
-    [](const ::testing::TestParamInfo<TerminateCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(WorkerThreadPoolTest, ContainsWorkItemSeesQueuedAndRunningItemsAndSubclasses)
 {
@@ -320,7 +341,9 @@ TEST_P(PoolFailureTest, FailingItemIsRecordedAndTheWorkerGoesOn)
     EXPECT_TRUE(log->Lines()[0].contains(failing->ErrorMessage())) << log->Lines()[0].toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Step, PoolFailureTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Step, PoolFailureTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "InWorkDone" : "InDoWork");
+});
 
 TEST_F(WorkerThreadPoolTest, PausingThePoolPausesTheRunningItem)
 {

@@ -12,6 +12,9 @@ set(HM_LIBRARY_PCH
 # precompiled one would make the compiler ignore the precompiled one.
 set(HM_TEST_PCH ${HM_LIBRARY_PCH} <gtest/gtest.h> "${PROJECT_SOURCE_DIR}/tests/common/QtPrinters.h")
 set(HM_WIDGET_TEST_PCH ${HM_TEST_PCH} <QtWidgets>)
+# Test units are compiled with -O1 in the optimised build: they only drive the
+# libraries (which keep -O2), and -O1 compiles them about a third faster.
+set(HM_TEST_OPTIMISATION $<$<CONFIG:Release>:-O1>)
 
 # hm_precompile_headers(TARGET KIND): the target uses the precompiled header of
 # its kind (LIBRARY, TEST or WIDGET_TEST). Each kind's header is compiled once,
@@ -36,6 +39,11 @@ function(hm_precompile_headers target kind)
       target_link_libraries(${owner} PRIVATE Qt6::Widgets)
     endif()
     target_precompile_headers(${owner} PRIVATE ${HM_${kind}_PCH})
+  endif()
+  if(NOT kind STREQUAL "LIBRARY")
+    # The header is compiled as its users are.
+    target_compile_options(${target} PRIVATE ${HM_TEST_OPTIMISATION})
+    target_compile_options(${owner} PRIVATE ${HM_TEST_OPTIMISATION})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the main job.
+# Installs what is needed, builds the programs, and runs the main job.
 set -euo pipefail
 # The folder to scan, taken before changing into the checkout: default, the current folder.
 folder="$(realpath -- "${1:-.}")"
@@ -11,7 +11,9 @@ export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_fil
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+# Only what the main job runs: the three programs and the table-creation
+# scripts the scan service reads (./test.sh builds the tests too).
+cmake --build --preset default -j "$(nproc)" --target Harrowmere HarrowmereAgent HarrowmereCmdLineParser hm_db_scripts
 
 # One folder holds the database, the settings and the reports of this run.
 work="$(mktemp -d "${TMPDIR:-/tmp}/harrowmere-run-XXXXXX")"

@@ -3,10 +3,50 @@
 
 set(HM_WARNINGS -Wall -Wextra)
 
-set(HM_QT_PCH
+set(HM_LIBRARY_PCH
   <QString> <QStringList> <QByteArray> <QList> <QHash> <QMap> <QVariant>
   <QDateTime> <QDir> <QFileInfo> <QMutex> <QReadWriteLock> <QObject>
   <memory> <functional> <vector> <string> <atomic>)
+# The test programs' header also carries the printers of Qt values, so that
+# every test unit sees them: a header given with -include ahead of the
+# precompiled one would make the compiler ignore the precompiled one.
+set(HM_TEST_PCH ${HM_LIBRARY_PCH} <gtest/gtest.h> "${PROJECT_SOURCE_DIR}/tests/common/QtPrinters.h")
+set(HM_WIDGET_TEST_PCH ${HM_TEST_PCH} <QtWidgets>)
+# Test units are compiled with -O1 in the optimised build: they only drive the
+# libraries (which keep -O2), and -O1 compiles them about a third faster.
+set(HM_TEST_OPTIMISATION $<$<CONFIG:Release>:-O1>)
+
+# hm_precompile_headers(TARGET KIND): the target uses the precompiled header of
+# its kind (LIBRARY, TEST or WIDGET_TEST). Each kind's header is compiled once,
+# by a target of its own that compiles nothing else, and reused by every target
+# of that kind: one compile takes about 20 s and 150 MB, and the flags that
+# matter to it (optimisation, position-independent code, the test framework's
+# definitions) are the same across a kind.
+function(hm_precompile_headers target kind)
+  set(owner hm_pch_${kind})
+  if(NOT TARGET ${owner})
+    set(src ${CMAKE_BINARY_DIR}/pch/${owner}.cpp)
+    file(CONFIGURE OUTPUT ${src} CONTENT "// Compiles the shared precompiled header, nothing else.\n")
+    add_library(${owner} STATIC ${src})
+    set_target_properties(${owner} PROPERTIES EXCLUDE_FROM_ALL ON AUTOMOC OFF)
+    target_compile_options(${owner} PRIVATE ${HM_WARNINGS})
+    target_link_libraries(${owner} PRIVATE Qt6::Core)
+    if(NOT kind STREQUAL "LIBRARY")
+      target_link_libraries(${owner} PRIVATE GTest::gtest GTest::gmock)
+    endif()
+    if(kind STREQUAL "WIDGET_TEST")
+      find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
+      target_link_libraries(${owner} PRIVATE Qt6::Widgets)
+    endif()
+    target_precompile_headers(${owner} PRIVATE ${HM_${kind}_PCH})
+  endif()
+  if(NOT kind STREQUAL "LIBRARY")
+    # The header is compiled as its users are.
+    target_compile_options(${target} PRIVATE ${HM_TEST_OPTIMISATION})
+    target_compile_options(${owner} PRIVATE ${HM_TEST_OPTIMISATION})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
 
 # hm_add_library(NAME [LIBS ...] [EXCLUDE files...] [DEFINES ...])
 # DEFINES lets one folder build the same sources twice (the GUI build and the
@@ -35,7 +75,7 @@ function(hm_add_library name)
   if(ARG_DEFINES)
     target_compile_definitions(${name} PUBLIC ${ARG_DEFINES})
   endif()
-  target_precompile_headers(${name} PRIVATE ${HM_QT_PCH})
+  hm_precompile_headers(${name} LIBRARY)
 endfunction()
 
 # hm_add_test_dir(NAME LIBS ...): one test program for a folder of tests.
@@ -48,9 +88,8 @@ function(hm_add_test_dir name)
   add_executable(${name} ${srcs})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_options(${name} PRIVATE ${HM_WARNINGS})
-  target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/common/QtPrinters.h)
   target_link_libraries(${name} PRIVATE hm_testmain ${ARGN})
-  target_precompile_headers(${name} PRIVATE ${HM_QT_PCH} <gtest/gtest.h>)
+  hm_precompile_headers(${name} TEST)
   # Parameterised cases are named by their name generators; the parameter's
   # printed value stays out of the test's name.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
@@ -67,9 +106,8 @@ function(hm_add_widget_test_dir name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/ui/widgets)
   target_compile_options(${name} PRIVATE ${HM_WARNINGS})
-  target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/common/QtPrinters.h)
   target_link_libraries(${name} PRIVATE hm_testmain Qt6::Test ${ARGN})
-  target_precompile_headers(${name} PRIVATE ${HM_QT_PCH} <gtest/gtest.h> <QtWidgets>)
+  hm_precompile_headers(${name} WIDGET_TEST)
   # Parameterised cases are named by their name generators; the parameter's
   # printed value stays out of the test's name.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES

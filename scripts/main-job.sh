@@ -6,7 +6,8 @@
 set -euo pipefail
 folder="$1"
 work="$2"
-bin="$(cd "$(dirname "$0")/.." && pwd)/build/bin"
+checkout="$(cd "$(dirname "$0")/.." && pwd)"
+bin="$checkout/build/bin"
 
 agent_pid=""
 stop_agent() {
@@ -30,15 +31,53 @@ printf '%s' "$cs" | "$bin/Harrowmere" /CONNECTIONSTRING -
 "$bin/service/HarrowmereAgent" >"$work/agent.log" 2>&1 &
 agent_pid=$!
 
+# The checkout's build folders (build, build-asan, ...) hold only what the
+# build made from the checkout: when the scanned folder holds them, they are
+# left out of the scan (and of the count on disk below). A path with ":" cannot
+# be given as a pattern; such a checkout's build folders are scanned too.
+excluded=""
+if [[ "$checkout/" == "${folder%/}/"* && "$checkout" != *:* ]]; then
+  excluded="$checkout/build"
+  echo "Left out of the scan: the checkout's build folders ($excluded*)"
+fi
+
 # One bus connection asks for the scan and waits until the root's state says it ended.
-/usr/bin/python3 "$(dirname "$0")/wait-for-scan.py" "$folder" 3600
+/usr/bin/python3 "$(dirname "$0")/wait-for-scan.py" "$folder" 3600 "$excluded"
 
 mkdir -p "$work/reports"
 "$bin/HarrowmereCmdLineParser" /NOGUI /XML "$work/reports/report.xml" /HTML "$work/reports/report.html" "$folder"
 echo
 echo "XML report:  $work/reports/report.xml"
 echo "HTML report: $work/reports/report.html"
-totals="$(grep -m1 -o '<SizeData [^>]*>' "$work/reports/report.xml" || true)"
-echo "Report totals: $totals"
-files_bytes="$(find "$folder" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')"
-echo "Files on disk: $files_bytes bytes in $(find "$folder" -type f | wc -l) files (du --apparent-size of the files alone)"
+# The root's totals (the report's first size element) beside what find counts
+# on disk: the files alone, by apparent size.
+if [ -n "$excluded" ]; then
+  find "$folder" -path "$excluded*" -prune -o -type f -printf '%s\n'
+else
+  find "$folder" -type f -printf '%s\n'
+fi | /usr/bin/python3 -c '
+import sys
+import xml.etree.ElementTree as ET
+for _, element in ET.iterparse(sys.argv[1]):
+    if element.tag == "SizeData":
+        a = element.attrib
+        print("The report counts {:,} bytes ({:,} allocated) in {:,} files and {:,} folders.".format(
+            *(int(a.get(k, 0)) for k in ("Size", "Allocated", "Files", "Folders"))))
+        break
+else:
+    print("The report holds no totals.")
+sizes = [int(line) for line in sys.stdin if line.strip()]
+print("On disk (find, the files alone): {:,} bytes in {:,} files.".format(sum(sizes), len(sizes)))
+' "$work/reports/report.xml"
+
+# The GUI on this run's database and settings, showing the scanned folder (on
+# the desktop's own display, bus and runtime folder).
+{
+  echo '#!/usr/bin/env bash'
+  echo '# Opens the GUI on the database and settings of one run of the main job.'
+  printf 'export HARROWMERE_DATADIR=%q HARROWMERE_SYSCONFDIR=%q XDG_CONFIG_HOME=%q XDG_DATA_HOME=%q\n' \
+    "$HARROWMERE_DATADIR" "$HARROWMERE_SYSCONFDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+  printf 'exec %q %q "$@"\n' "$bin/Harrowmere" "$folder"
+} >"$work/open-gui.sh"
+chmod +x "$work/open-gui.sh"
+echo "To open the GUI on this database: $work/open-gui.sh"

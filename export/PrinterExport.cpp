@@ -478,7 +478,7 @@ void THRMPrinterExport::PrintReport(TBandReport& pTreeReport, TBaseDataHM* pRepo
     const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
     TRowWalk walk{
         pTreeReport, pReportNode, PrinterColumns().Columns(cmPrinter, true), PrinterSizeFormat(), false, true,
-        QColor(),    nullptr};
+        QColor(),    nullptr,     nullptr,                                    {}};
     walk.FullBranch = PrinterMedia().ExportFullBranch();
     walk.BoldInReport = !options || options->fShowBoldInReport;
     walk.TextColor = TreeNodeHost().WindowTextColor();

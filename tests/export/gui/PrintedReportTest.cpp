@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace {
@@ -305,8 +308,9 @@ TEST_F(PrintedReportTest, CaptionsAndValuesFitTheirColumnsWithoutOverlapping)
             SCOPED_TRACE(box.Name.toStdString() + " \"" + box.Text.toStdString() + "\"");
             EXPECT_LE(textWidth(box), box.Width);
             EXPECT_LE(box.Left + box.Width, TBandReport::PrintableWidth + 0.5);
-            if (i + 1 < boxes.size())
+            if (i + 1 < boxes.size()) {
                 EXPECT_LE(box.Left + box.Width, boxes[i + 1]->Left + 0.01);
+            }
         }
     }
     EXPECT_EQ(rows, 3);

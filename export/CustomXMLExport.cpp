@@ -9,6 +9,7 @@
 #include "FolderEnumerator.h"
 #include "OptionObjects.h"
 #include "ProgressControl.h"
+#include "ReportFile.h"
 #include "SysErrors.h"
 #include "XMLFileStream.h"
 
@@ -131,8 +132,7 @@ void TCustomXMLExport::Commit()
         return;
     const QFileInfo target(fFileName);
     const QFile::Permissions permissions =
-        target.exists() ? QFile(fFileName).permissions()
-                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        target.exists() ? QFile(fFileName).permissions() : TReportFile::NewFilePermissions();
     QFile::setPermissions(fWorkName, permissions);
     errno = 0;
     if (std::rename(QFile::encodeName(fWorkName).constData(), QFile::encodeName(fFileName).constData()) != 0)

@@ -41,6 +41,7 @@ bool TExcelExport::Export(IHierarchicalElement* pRootFolder, const QString& pFil
     const QString title = root ? root->GetTitleString({itPath}) : pRootFolder->GetFullPath();
     const QString sheetName = ReplaceAllIgnoreCase(fSheetName, QStringLiteral("%TITLE%"), title);
     fRowGroups.clear();
+    fColumnUnits.clear();
     fMaxRowCountExceeded = false;
     fSizeFormat = settings.GetSizeFormat();
     const auto* options = TKOVDiskSpaceGlobalOptions::Instance();
@@ -142,21 +143,41 @@ void TExcelExport::WriteCell(IHierarchicalElement* pElement, TViewType pViewType
         if (value >= TKOVXLSReadWrite::NoValue || std::isnan(value)) {
             fExcelFile->WriteText(sheet, pColumn, row, QStringLiteral("n/a"));
             fExcelFile->SetAlignment(sheet, pColumn, row, 3, 0);
-        } else if (units) {
-            // A percent format shows the fraction times 100.
-            fExcelFile->WriteNumber(sheet, pColumn, row, value / 100);
-            fExcelFile->SetCellFormat(sheet, pColumn, row,
-                                      TKOVXLSReadWrite::GetNumberFormat(fDecimals, u"%"_qs));
         } else {
-            fExcelFile->WriteNumber(sheet, pColumn, row, value);
+            // Shares come as fractions, the size change in percent points.
+            const double fraction = pViewType == vt_SizeChangePercent ? value / 100 : value;
+            if (units) {
+                // A percent format shows the fraction times 100.
+                fExcelFile->WriteNumber(sheet, pColumn, row, fraction);
+                fExcelFile->SetCellFormat(sheet, pColumn, row,
+                                          TKOVXLSReadWrite::GetNumberFormat(fDecimals, u"%"_qs));
+            } else {
+                // Without a unit the number reads as percent points, as the text reports show it.
+                fExcelFile->WriteNumber(sheet, pColumn, row, fraction * 100);
+            }
         }
     } else if (SizeViewTypes().Contains(pViewType)) {
+        // One unit for the whole column, so that sorting and summing it
+        // works: the unit the start element's value takes (the largest of a
+        // size column), or the fixed unit of the size format.
+        auto unit = fColumnUnits.find(pColumn);
+        if (unit == fColumnUnits.end()) {
+            double first = 0;
+            TSizeUnit chosen = pElement->GetFormattedValue(pViewType, fSizeFormat, first);
+            // A number whose unit is shown nowhere is a number of bytes.
+            if ((!units && fSizeFormat.SizeUnit == suAuto) || chosen == suAuto || chosen == suDefault)
+                chosen = suByte;
+            unit = fColumnUnits.emplace(pColumn, chosen).first;
+        }
+        TSizeFormat columnFormat = fSizeFormat;
+        columnFormat.SizeUnit = unit->second;
         double value = 0;
-        const TSizeUnit unit = pElement->GetFormattedValue(pViewType, fSizeFormat, value);
+        pElement->GetFormattedValue(pViewType, columnFormat, value);
         fExcelFile->WriteNumber(sheet, pColumn, row, value);
-        fExcelFile->SetCellFormat(
-            sheet, pColumn, row,
-            TKOVXLSReadWrite::GetNumberFormat(fDecimals, units ? SizeUnitSuffix(unit) : QString()));
+        fExcelFile->SetCellFormat(sheet, pColumn, row,
+                                  TKOVXLSReadWrite::GetNumberFormat(unit->second == suByte ? 0 : fDecimals,
+                                                                    units ? SizeUnitSuffix(unit->second)
+                                                                          : QString()));
     } else if (pViewType == vt_Name || pViewType == vt_FullPath || pViewType == vt_PathWithoutName) {
         IHierarchicalElement* target = pElement;
         if (pElement->GetHierarchicalObjectType() == htFileCollection && pElement->GetParentElement())

@@ -4,6 +4,7 @@
 #include "KOVXLSReadWrite.h"
 #include "SizeFormat.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,8 @@ private:
     int fDecimals = 0;
     int fStartFolderLevel = 0;
     std::vector<TRowGroup> fRowGroups;
+    // The size unit of each size column, taken at its first row.
+    std::map<int, TSizeUnit> fColumnUnits;
     bool fMaxRowCountExceeded = false;
     quint32 fMaxRowCount = TXlsxWorkbook::MaxRows;
 };

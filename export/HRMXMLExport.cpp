@@ -3,6 +3,7 @@
 #include "CustomRootData.h"
 #include "DateTime.h"
 #include "Dialog.h"
+#include "FileCollectionHM.h"
 #include "FileDataHM.h"
 #include "FileNames.h"
 #include "FolderDataHM.h"
@@ -41,6 +42,8 @@ THRMXMLExport::TElementSizeData THRMXMLExport::GetElementSizeData(IHierarchicalE
     data.Owners = node->GetUserSizeArray();
     if (folder)
         data.FileAges = folder->GetFileAgeDistribution();
+    else if (auto* files = dynamic_cast<TFileCollectionHM*>(node))
+        data.FileAges = files->GetFileAgeDistribution();
     return data;
 }
 
@@ -62,12 +65,13 @@ void THRMXMLExport::WriteRootStart(IHierarchicalElement* pTopFolder)
     add("Path", forDisplay(root ? root->GetLocalPath() : pTopFolder->GetFullPath()));
     fStream->AddElement(QStringLiteral("ExcludePatterns"), nullptr);
     fStream->WritePatternsToXMLFile(QStringLiteral("IncludePatterns"), {QStringLiteral("*")});
+    if (root)
+        root->ReadVolumeDataForReport();
     add("Filesystem", root ? root->GetFileSystemName() : QString());
     add("BytesPerCluster", QString::number(root ? root->GetClusterSize() : 0));
     add("Title", forDisplay(root ? root->GetTitleString({itPath}) : pTopFolder->GetFullPath()));
-    const auto* top = dynamic_cast<const TBaseDataHM*>(pTopFolder);
-    add("UsedBytesOnDrive", QString::number(top ? top->GetAllocatedSize() : 0));
-    // -1 while the free space was not read.
+    // The volume's used and free bytes; -1 where they could not be read.
+    add("UsedBytesOnDrive", QString::number(root ? root->GetUsedSpaceBytes() : -1));
     add("FreeBytesOnDrive", QString::number(root ? root->GetFreeSpaceBytes() : -1));
     // Every partial report says so; its reader warns.
     add("ExpandedOnly", fRecursionLevel.IsFull() ? QStringLiteral("0") : QStringLiteral("-1"));

@@ -23,6 +23,7 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -129,6 +130,53 @@ struct TColumnCursor {
     }
 };
 
+// The width a memo's text takes in its font, padding included.
+double TextWidth(const TReportObject& pMemo, const QString& pText)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pMemo.FontPixels);
+    font.setBold(pMemo.Bold);
+    return QFontMetricsF(font).horizontalAdvance(pText) + 2 * TBandReport::TextPadding + 1;
+}
+
+// A column's printed width: the medium's width, widened where the caption
+// or the report node's own value would not fit (the report node's sizes
+// are the largest of the report, and dates have one length).
+double PrintedWidth(const TBandReport& pReport, TColumn* pColumn, TBaseDataHM* pReportNode,
+                    const TSizeFormat& pSizeFormat)
+{
+    double width = pColumn->Media().GetItem(cmPrinter).FastReportWidth();
+    if (const TReportObject* caption = pReport.FindObject(QStringLiteral("HeaderMemo1")))
+        width = std::max(width, TextWidth(*caption, pColumn->Header()));
+    const TReportObject* value = pReport.FindObject(QStringLiteral("Memo2"));
+    if (value && pReportNode && pColumn->ViewType() != vt_Name)
+        width = std::max(width, TextWidth(*value, pReportNode->GetFormattedString(pColumn->ViewType(),
+                                                                                  pSizeFormat)));
+    return std::ceil(width);
+}
+
+// The printed widths of the columns. Where they would run over the paper,
+// the name column gives up width first (down to a readable minimum), so
+// that the value columns stay on the page.
+QList<double> PrintedWidths(const TBandReport& pReport, const QList<TColumn*>& pColumns,
+                            TBaseDataHM* pReportNode, const TSizeFormat& pSizeFormat)
+{
+    constexpr double MinNameWidth = 120;
+    QList<double> widths;
+    qsizetype name = -1;
+    TColumnCursor cursor;
+    for (TColumn* column : pColumns) {
+        if (column->ViewType() == vt_Name)
+            name = widths.size();
+        widths.append(PrintedWidth(pReport, column, pReportNode, pSizeFormat));
+        cursor.Next(AlignmentOf(*column), widths.back());
+    }
+    const double over = cursor.Left - TBandReport::PrintableWidth;
+    if (name >= 0 && over > 0)
+        widths[name] = std::max(widths[name] - over, std::min(widths[name], MinNameWidth));
+    return widths;
+}
+
 // Columns that would run over the paper's printable width are left out.
 bool Fits(double pLeft, double pWidth)
 {
@@ -174,6 +222,8 @@ struct TRowWalk {
     INodeTree* Tree = nullptr;
     // The sub-folder counts of the printed branch when they are shown.
     const TFolderRangeTotals* Totals = nullptr;
+    // The printed width of each column, as the page header has it.
+    QList<double> Widths;
 };
 
 bool IsExpanded(TBaseDataHM* pNode)
@@ -215,8 +265,9 @@ void FillRow(TRowWalk& pWalk, TBaseDataHM* pNode)
         pWalk.Totals->CompleteElement(pNode);
     TColumnCursor cursor;
     int n = 0;
-    for (TColumn* column : pWalk.Columns) {
-        const double width = column->Media().GetItem(cmPrinter).FastReportWidth();
+    for (qsizetype i = 0; i < pWalk.Columns.size(); ++i) {
+        TColumn* column = pWalk.Columns[i];
+        const double width = pWalk.Widths.value(i);
         const double left = cursor.Next(AlignmentOf(*column), width);
         if (!Fits(left, width))
             break;
@@ -335,6 +386,8 @@ bool THRMPrinterExport::PreparePrintedReport(TBandReport& pReport, TBaseDataHM* 
         return false;
     const TMediaSettings& media = PrinterMedia();
     const TSizeFormat sizeFormat = media.GetSizeFormat();
+    // The header's sizes stand alone: they always name their unit.
+    const TSizeFormat headerFormat(sizeFormat.SizeUnit, sizeFormat.Decimals, iuAlways);
     const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
 
     if (TReportBand* title = pReport.FindBand("ReportTitle1"))
@@ -359,11 +412,12 @@ bool THRMPrinterExport::PreparePrintedReport(TBandReport& pReport, TBaseDataHM* 
             }
         }
         SetText(pReport, "PathMemo", pathText);
-        SetText(pReport, "RootMemo", pRoot->GetDriveInformation(sizeFormat, QStringLiteral("    ")));
+        pRoot->ReadVolumeDataForReport();
+        SetText(pReport, "RootMemo", pRoot->GetDriveInformation(headerFormat, QStringLiteral("    ")));
         const QString gap = QStringLiteral("    ");
         QString folder =
-            Tr("This Folder: ") + Tr("Size") + ": " + sizeFormat.Format(pReportNode->GetRealSize());
-        folder += gap + Tr("Used: ") + sizeFormat.Format(pReportNode->GetAllocatedSize());
+            Tr("This Folder: ") + Tr("Size") + ": " + headerFormat.Format(pReportNode->GetRealSize());
+        folder += gap + Tr("Used: ") + headerFormat.Format(pReportNode->GetAllocatedSize());
         if (pRoot->GetCapacityBytes() > 0)
             folder +=
                 gap + Tr("Percent of Drive: ") +
@@ -371,7 +425,7 @@ bool THRMPrinterExport::PreparePrintedReport(TBandReport& pReport, TBaseDataHM* 
                 " %";
         folder += gap + Tr("Files") + ": " + QString::number(pReportNode->GetFileCount());
         if (pReportNode->GetWastedSpace() >= 0)
-            folder += gap + Tr("Wasted Space") + ": " + sizeFormat.Format(pReportNode->GetWastedSpace());
+            folder += gap + Tr("Wasted Space") + ": " + headerFormat.Format(pReportNode->GetWastedSpace());
         SetText(pReport, "FolderMemo", folder);
         const bool searchMode = TreeNodeHost().SearchMode();
         if (TReportObject* memo = pReport.FindObject("SearchMemo")) {
@@ -388,8 +442,11 @@ bool THRMPrinterExport::PreparePrintedReport(TBandReport& pReport, TBaseDataHM* 
     const TViewType current = options ? options->ViewType() : TreeNodeHost().OptionsViewType();
     TColumnCursor cursor;
     int n = 0;
-    for (TColumn* column : PrinterColumns().Columns(cmPrinter, true)) {
-        const double width = column->Media().GetItem(cmPrinter).FastReportWidth();
+    const QList<TColumn*> columns = PrinterColumns().Columns(cmPrinter, true);
+    const QList<double> widths = PrintedWidths(pReport, columns, pReportNode, sizeFormat);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        TColumn* column = columns[i];
+        const double width = widths[i];
         const double left = cursor.Next(AlignmentOf(*column), width);
         if (!Fits(left, width))
             break;
@@ -421,11 +478,12 @@ void THRMPrinterExport::PrintReport(TBandReport& pTreeReport, TBaseDataHM* pRepo
     const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
     TRowWalk walk{
         pTreeReport, pReportNode, PrinterColumns().Columns(cmPrinter, true), PrinterSizeFormat(), false, true,
-        QColor(),    nullptr};
+        QColor(),    nullptr,     nullptr,                                    {}};
     walk.FullBranch = PrinterMedia().ExportFullBranch();
     walk.BoldInReport = !options || options->fShowBoldInReport;
     walk.TextColor = TreeNodeHost().WindowTextColor();
     walk.Tree = pRoot ? TreeNodeHost().RootTree(pRoot) : nullptr;
+    walk.Widths = PrintedWidths(pTreeReport, walk.Columns, pReportNode, walk.SizeFormat);
     // Counts not read yet come from one read of the branch, not a
     // statement for each folder.
     TFolderRangeTotals totals;

@@ -205,9 +205,12 @@ void PaintObject(QPainter& pPainter, const TReportObject& pObject, double pTop)
         QRectF area = box.adjusted(TBandReport::TextPadding, 0, -TBandReport::TextPadding, 0);
         if (pObject.AutoWidth)
             area.setWidth(std::max(box.width(), QFontMetricsF(font).horizontalAdvance(pObject.Text) + 2));
-        // One line per memo; what does not fit is cut at the memo's edge.
+        // One line per memo; what does not fit ends in an ellipsis at the
+        // memo's edge, so that a reader sees that it was shortened.
         QString text = pObject.Text;
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        if (!text.contains(u'\n'))
+            text = QFontMetricsF(font).elidedText(text, Qt::ElideRight, area.width());
         pPainter.save();
         pPainter.setClipRect(area.adjusted(0, -1, 1, 1));
         pPainter.drawText(area, int(pObject.Alignment) | Qt::TextDontClip, text);

@@ -1,6 +1,7 @@
 #include "ReportFile.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 TReportFile::TReportFile(const QString& pPath) : fPath(pPath) {}
 
@@ -57,4 +58,36 @@ QString TReportFile::ErrorString() const
     if (fDirectFile)
         return fDirectFile->errorString();
     return fSaveFile ? fSaveFile->errorString() : QString();
+}
+
+QFile::Permissions TReportFile::NewFilePermissions()
+{
+    // The umask is read, not set and restored: setting it would race with
+    // other threads creating files.
+    uint mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        static const QRegularExpression line(QStringLiteral("^Umask:\\s*([0-7]+)$"),
+                                             QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = line.match(QString::fromLatin1(status.readAll()));
+        bool ok = false;
+        const uint read = match.hasMatch() ? match.captured(1).toUInt(&ok, 8) : 0;
+        if (ok)
+            mask = read;
+    }
+    const uint mode = 0666 & ~mask;
+    QFile::Permissions permissions;
+    if (mode & 0400)
+        permissions |= QFile::ReadOwner | QFile::ReadUser;
+    if (mode & 0200)
+        permissions |= QFile::WriteOwner | QFile::WriteUser;
+    if (mode & 0040)
+        permissions |= QFile::ReadGroup;
+    if (mode & 0020)
+        permissions |= QFile::WriteGroup;
+    if (mode & 0004)
+        permissions |= QFile::ReadOther;
+    if (mode & 0002)
+        permissions |= QFile::WriteOther;
+    return permissions;
 }

@@ -25,6 +25,10 @@ public:
     bool Commit(QString& pError);
     QString ErrorString() const;
 
+    // The permissions a report file gets when it is new: read and write for
+    // everyone less the process's umask, as for any file the user creates.
+    static QFile::Permissions NewFilePermissions();
+
 private:
     QString fPath;
     std::unique_ptr<QSaveFile> fSaveFile;

@@ -26,5 +26,8 @@ QString TReportHeader::RootTitle(const IHierarchicalElement* pElement)
 QString TReportHeader::DriveInformation(const IHierarchicalElement* pElement)
 {
     TCustomRootData* root = TBaseExport::RootOf(pElement);
-    return root ? root->GetTitleString({itDriveInfo}) : QString();
+    if (!root)
+        return QString();
+    root->ReadVolumeDataForReport();
+    return root->GetTitleString({itDriveInfo});
 }

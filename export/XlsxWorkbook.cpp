@@ -1,5 +1,7 @@
 #include "XlsxWorkbook.h"
 
+#include "ReportFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -288,8 +290,11 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError) const
     }
     if (direct)
         return ok;
-    if (ok && target.exists())
-        QFile::setPermissions(temporaryName, QFile::permissions(finalName));
+    // The temporary file is private; the workbook gets the mode of the file
+    // it replaces, or that of any new report.
+    if (ok)
+        QFile::setPermissions(temporaryName, target.exists() ? QFile::permissions(finalName)
+                                                             : TReportFile::NewFilePermissions());
     if (ok && std::rename(temporaryPath.constData(), QFile::encodeName(finalName).constData()) != 0) {
         pError = QString::fromLocal8Bit(std::strerror(errno));
         ok = false;

@@ -1174,9 +1174,11 @@ quint32 TCustomRootData::ReadVolumeData()
 {
     qint64 capacity = -1;
     qint64 freeSpace = -1;
-    if (GetVolumeSpace(fFullPath, capacity, freeSpace)) {
+    qint64 usedSpace = -1;
+    if (GetVolumeSpace(fFullPath, capacity, freeSpace, usedSpace)) {
         fCapacity = capacity;
         fFreeSpace = freeSpace;
+        fUsedSpace = usedSpace;
     }
     const quint32 error = GetLastOSError();
     if (Reachable()) {

@@ -292,6 +292,13 @@ public:
     {
         return fFreeSpace;
     }
+    // The bytes in use on the volume as df counts them; -1 until the
+    // volume was read (capacity minus free space is not it: the free space
+    // leaves out the blocks kept for the superuser).
+    virtual qint64 GetUsedSpaceBytes() const
+    {
+        return fUsedSpace;
+    }
     virtual quint32 GetClusterSize() const
     {
         return fClusterSize;
@@ -585,6 +592,10 @@ public:
     double GetFreePercent() const;
     QString GetClusterString() const;
     QString GetDriveInformation(const TSizeFormat& pSizeFormat, const QString& pSeparator);
+    // A report shows the drive's facts at once: a volume not read yet is
+    // read now, on the calling thread (roots without a local volume ask
+    // their own kind).
+    void ReadVolumeDataForReport();
     // The drive facts of the volume (run on a worker in the GUI); the error
     // number, 0 when all were read.
     quint32 ReadVolumeData();
@@ -938,6 +949,7 @@ protected:
     qint64 fNextUsn = 0;
     qint64 fCapacity = -1;
     qint64 fFreeSpace = -1;
+    qint64 fUsedSpace = -1;
     quint32 fClusterSize = 1;
     QString fFileSystemName = QStringLiteral("@");
     QString fVolumeName = QStringLiteral("@");

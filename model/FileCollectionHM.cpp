@@ -368,8 +368,14 @@ bool TFileCollectionHM::InvokeContextMenuCommand(const QString& pCommand)
 
 TFileAgeDistribution* TFileCollectionHM::GetFileAgeDistribution()
 {
-    if (!fFileAgeDistribution)
+    if (!fFileAgeDistribution) {
         fFileAgeDistribution = TFolderDataHM::NewDistribution(true);
+        // The folder's own files by age (and those below when the node
+        // holds them), as the database holds them now.
+        TFolderDataHM* folder = Folder();
+        if (INodeReads* reads = folder ? NodeReadsOf(GetRoot()) : nullptr)
+            reads->FillDistribution(folder, fFileAgeDistribution.get(), true, fIncludeSubFolders, 0);
+    }
     return fFileAgeDistribution.get();
 }
 

@@ -527,8 +527,12 @@ std::unique_ptr<TFileAgeDistribution> TFolderDataHM::NewDistribution(bool pFileA
 
 TFileAgeDistribution* TFolderDataHM::GetFileAgeDistribution()
 {
-    if (!fFileAgeDistribution)
+    if (!fFileAgeDistribution) {
         fFileAgeDistribution = NewDistribution(true);
+        // The files below the folder by age, as its database holds them now.
+        if (INodeReads* reads = NodeReadsOf(GetRoot()))
+            reads->FillDistribution(this, fFileAgeDistribution.get(), true, true, 0);
+    }
     return fFileAgeDistribution.get();
 }
 

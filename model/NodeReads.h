@@ -9,6 +9,7 @@
 #include <QString>
 
 class TCustomRootData;
+class TFileAgeDistribution;
 class TFolderDataHM;
 class TSearchOptionCollectionHM;
 
@@ -34,6 +35,11 @@ public:
     virtual void GetTotalFolderInfo(TFolderDataHM* pFolder, TDateTime pLastWriteTime,
                                     const TSearchOptionCollectionHM* pSearchOptions,
                                     TQueryColumns pColumns) = 0;
+    // Every class of the distribution from the folder's file rows (with
+    // those of its sub-folders when asked) at the time; false when a query
+    // failed (that class stays zero, the error goes to the event log).
+    virtual bool FillDistribution(TFolderDataHM* pFolder, TFileAgeDistribution* pDistribution, bool pFileAges,
+                                  bool pIncludeSubFolders, TDateTime pLastWriteTime) = 0;
     virtual void QueryDeletedSubFolderNestedSetValues(int pFolderID, const QString& pFoldersTable,
                                                       QList<int>& pNSLeftValues,
                                                       QList<int>& pNSRightValues) = 0;

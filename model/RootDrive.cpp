@@ -40,6 +40,7 @@ void InvalidateScansList()
 struct TDriveFacts {
     qint64 Capacity = -1;
     qint64 FreeSpace = -1;
+    qint64 UsedSpace = -1;
     bool SpaceRead = false;
     quint32 Error = 0;
     QString FileSystem;
@@ -52,9 +53,11 @@ TDriveFacts ReadDriveFacts(const QString& pFullPath, const QString& pDriveRoot, 
     TDriveFacts facts;
     qint64 capacity = -1;
     qint64 freeSpace = -1;
-    if (GetVolumeSpace(pFullPath, capacity, freeSpace)) {
+    qint64 usedSpace = -1;
+    if (GetVolumeSpace(pFullPath, capacity, freeSpace, usedSpace)) {
         facts.Capacity = capacity;
         facts.FreeSpace = freeSpace;
+        facts.UsedSpace = usedSpace;
         facts.SpaceRead = true;
     } else {
         facts.Error = GetPathErrorCode(pFullPath);
@@ -102,6 +105,7 @@ quint32 TCustomRootData::ReadVolumeData()
     if (facts.SpaceRead) {
         fCapacity = facts.Capacity;
         fFreeSpace = facts.FreeSpace;
+        fUsedSpace = facts.UsedSpace;
     }
     fFileSystemName = facts.FileSystem;
     fVolumeName = facts.VolumeName;
@@ -134,6 +138,7 @@ quint32 TCustomRootData::QueryVolumeInformation()
             if (facts->SpaceRead) {
                 fCapacity = facts->Capacity;
                 fFreeSpace = facts->FreeSpace;
+                fUsedSpace = facts->UsedSpace;
             }
             fFileSystemName = facts->FileSystem;
             fVolumeName = facts->VolumeName;
@@ -225,15 +230,30 @@ QString TCustomRootData::GetClusterString() const
            QCoreApplication::translate("TCustomRootData", "Bytes per Cluster");
 }
 
+void TCustomRootData::ReadVolumeDataForReport()
+{
+    if (fVolumeQueryState != 0 || IsXMLImport())
+        return;
+    if (IsSSHScan() || IsExchangeScan() || IsVirtualRoot())
+        QueryVolumeInformation();
+    else
+        ReadVolumeData();
+}
+
 QString TCustomRootData::GetDriveInformation(const TSizeFormat& pSizeFormat, const QString& pSeparator)
 {
     const auto tr = [](const char* text) { return QCoreApplication::translate("TCustomRootData", text); };
     const qint64 capacity = GetCapacityBytes();
     const qint64 freeSpace = GetFreeSpaceBytes();
-    QString text = tr("Drive: ") + GetDrive() + pSeparator;
-    text += tr("Capacity: ") + pSizeFormat.Format(capacity) + pSeparator;
-    if (capacity != -1 && freeSpace != -1)
-        text += tr("Used: ") + pSizeFormat.Format(capacity - freeSpace) + pSeparator;
+    const qint64 usedSpace = GetUsedSpaceBytes();
+    // What is not known is left out rather than shown as an empty field.
+    QString text;
+    if (const QString drive = GetDrive(); !drive.isEmpty())
+        text += tr("Drive: ") + drive + pSeparator;
+    if (capacity != -1)
+        text += tr("Capacity: ") + pSizeFormat.Format(capacity) + pSeparator;
+    if (usedSpace != -1)
+        text += tr("Used: ") + pSizeFormat.Format(usedSpace) + pSeparator;
     if (freeSpace != -1)
         text += tr("Free: ") + pSizeFormat.Format(freeSpace) + pSeparator;
     return text + GetClusterString();

@@ -381,6 +381,11 @@ qint64 TVirtualRootData::GetFreeSpaceBytes() const
     return fSummedFreeSpace;
 }
 
+qint64 TVirtualRootData::GetUsedSpaceBytes() const
+{
+    return SumPerDrive(MemberRoots(), &TCustomRootData::GetUsedSpaceBytes);
+}
+
 qint64 TVirtualRootData::GetCapacityBytes() const
 {
     if (fSummedCapacity == -1)

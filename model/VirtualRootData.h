@@ -59,6 +59,7 @@ public:
     bool StillExisting() override { return false; }
     qint64 GetFreeSpaceBytes() const override;
     qint64 GetCapacityBytes() const override;
+    qint64 GetUsedSpaceBytes() const override;
     quint32 GetClusterSize() const override;
     TDateTime GetLastDuration() const override;
     QString GetStatusText() const override;

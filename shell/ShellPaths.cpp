@@ -249,8 +249,15 @@ bool PathExists(const QString& path)
 
 bool GetVolumeSpace(const QString& path, qint64& totalSize, qint64& freeSize)
 {
+    qint64 usedSize = -1;
+    return GetVolumeSpace(path, totalSize, freeSize, usedSize);
+}
+
+bool GetVolumeSpace(const QString& path, qint64& totalSize, qint64& freeSize, qint64& usedSize)
+{
     totalSize = -1;
     freeSize = -1;
+    usedSize = -1;
     QString local = IsUncPath(path) ? UncToMountedPath(path) : path;
     if (!local.startsWith(u'/'))
         return false;
@@ -259,6 +266,7 @@ bool GetVolumeSpace(const QString& path, qint64& totalSize, qint64& freeSize)
         return false;
     totalSize = qint64(st.f_blocks) * qint64(st.f_frsize);
     freeSize = qint64(st.f_bavail) * qint64(st.f_frsize);
+    usedSize = (qint64(st.f_blocks) - qint64(st.f_bfree)) * qint64(st.f_frsize);
     return true;
 }
 

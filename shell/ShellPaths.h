@@ -52,6 +52,9 @@ bool PathExists(const QString& path);
 bool IsRootReachable(const QString& rootPath);
 // Total size and the free size available to the caller; -1 and false on failure.
 bool GetVolumeSpace(const QString& path, qint64& totalSize, qint64& freeSize);
+// The same and the used size as df counts it: every block not free, the
+// blocks kept for the superuser included.
+bool GetVolumeSpace(const QString& path, qint64& totalSize, qint64& freeSize, qint64& usedSize);
 // The size of a file (0 for a folder); -1 when it is not found.
 qint64 GetFileSizeByFind(const QString& path);
 // 0 when the path exists, else the system's error number: 3 (path not found)

@@ -327,7 +327,7 @@ public:
     // Every class of the distribution from the folder's file rows (with
     // those of its sub-folders when asked); false when a query failed.
     bool FillDistribution(TFolderDataHM* folder, TFileAgeDistribution* distribution, bool fileAges,
-                          bool includeSubFolders, TDateTime lastWriteTime);
+                          bool includeSubFolders, TDateTime lastWriteTime) override;
     // The totals of one class of a distribution; false (entry zero) for none.
     bool FillDistributionSizeData(const QString& intervalCondition, TFolderDataHM* folder,
                                   bool includeSubFolders, TDateTime lastWriteTime, TBasicSizeData& entry);

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QJsonArray>
 
+#include <sys/stat.h>
+
 namespace {
 
 // One sheet's cells by row (1-based, as openpyxl counts) and column letter.
@@ -291,4 +293,73 @@ TEST_F(ExcelExportTest, FilesComeInTheOrderOfTheCsvReport)
     EXPECT_EQ(fromCsv.size(), std::count_if(fNames->Entries().begin(), fNames->Entries().end(),
                                             [](const auto& pEntry) { return pEntry.Size >= 0; }));
     EXPECT_EQ(fromExcel, fromCsv);
+}
+
+TEST_F(ExcelExportTest, SizesHaveOneUnitPerColumnAndTheRootIsAHundredPercentOfItself)
+{
+    TExcelExport exporter("Sums");
+    Configure(exporter, [](TMediaSettings& pSettings) {
+        pSettings.fIncludedObjectTypes = {htFolder, htFileCollection};
+        pSettings.fExpandableReport = true;
+    });
+    const QString file = fOut + "/sums.xlsx";
+    ASSERT_TRUE(exporter.Export(fScan->Top(), file, TRecursionLevel::Full(), nullptr, nullptr));
+    const QList<TViewType> columns = ColumnsOf(exporter);
+    const QString size = Letter(columns.indexOf(vt_Size));
+    const QString percent = Letter(columns.indexOf(vt_Percent));
+    ASSERT_GE(columns.indexOf(vt_Size), 0);
+    ASSERT_GE(columns.indexOf(vt_Percent), 0);
+    const TSheetCells sheet = CellsOf(OfficeReaders::XlsxSheets(file).value("Sums").toObject());
+    // Row 1 holds the captions, row 2 the start element.
+    const QJsonObject root = sheet.Rows[2][size];
+    EXPECT_NEAR(sheet.Rows[2][percent].value("value").toDouble(), 1.0, 1e-6); // shown as 100 %
+    EXPECT_TRUE(sheet.Rows[2][percent].value("format").toString().endsWith("%"));
+    // The tree's 20 KB are shown in KB, down to the smallest file.
+    EXPECT_TRUE(root.value("format").toString().endsWith("\" KB\"")) << root.value("format").toString().toStdString();
+    EXPECT_NEAR(root.value("value").toDouble() * 1024, double(fNames->TotalBytes()), 0.5);
+    // The start element's children (outline level 1) sum to its size and
+    // their shares to the whole.
+    double children = 0;
+    double shares = 0;
+    int rows = 0;
+    for (auto row = std::next(sheet.Rows.begin()); row != sheet.Rows.end(); ++row) {
+        EXPECT_EQ(row.value()[size].value("format"), root.value("format")) << row.key();
+        if (sheet.Levels.value(QString::number(row.key())).toInt() != 1)
+            continue;
+        children += row.value()[size].value("value").toDouble();
+        shares += row.value()[percent].value("value").toDouble();
+        ++rows;
+    }
+    EXPECT_GT(rows, 2);
+    EXPECT_NEAR(children, root.value("value").toDouble(), 1e-9);
+    EXPECT_NEAR(shares, 1.0, 1e-6);
+}
+
+TEST_F(ExcelExportTest, ANewWorkbookGetsTheModeOfANewCsvReport)
+{
+    const mode_t saved = umask(027);
+    TExcelExport excel("Mode");
+    Configure(excel);
+    const bool excelWritten =
+        excel.Export(fScan->Top(), fOut + "/mode.xlsx", TRecursionLevel::AllFiles(), nullptr, nullptr);
+    TCSVExport csv;
+    TMediaSettings settings(cmCSV);
+    csv.SetMediaSettings(settings);
+    const bool csvWritten =
+        csv.Export(fScan->Top(), fOut + "/mode.csv", TRecursionLevel::AllFiles(), nullptr, nullptr);
+    umask(saved);
+    ASSERT_TRUE(excelWritten);
+    ASSERT_TRUE(csvWritten);
+    const QFile::Permissions expected = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    const auto mode = [](const QString& pFile) {
+        return QFile::permissions(pFile) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    EXPECT_EQ(mode(fOut + "/mode.csv"), expected);
+    EXPECT_EQ(mode(fOut + "/mode.xlsx"), expected);
+    // A workbook written again keeps the mode its file has.
+    QFile::setPermissions(fOut + "/mode.xlsx", QFile::ReadOwner | QFile::WriteOwner);
+    TExcelExport again("Mode");
+    Configure(again);
+    ASSERT_TRUE(again.Export(fScan->Top(), fOut + "/mode.xlsx", TRecursionLevel::AllFiles(), nullptr, nullptr));
+    EXPECT_EQ(mode(fOut + "/mode.xlsx"), QFile::ReadOwner | QFile::WriteOwner);
 }

@@ -18,10 +18,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -165,6 +169,71 @@ TEST_F(XMLReportTest, ALevelOfZeroWritesTheTopFolderWithItsTotalsOnly)
     EXPECT_EQ(text.count("<SizeData "), 1);
     EXPECT_TRUE(text.contains("<FileAgeDistribution")) << "a leaf carries its distributions";
     EXPECT_TRUE(text.contains("<ExpandedOnly>-1</ExpandedOnly>"));
+}
+
+namespace {
+
+// Per leaf of the report (a Folder with a FileAgeDistribution): its files
+// and bytes from SizeData and the sums over the age classes; "top", the top
+// folder's files; "used", UsedBytesOnDrive. As Python's XML parser reads them.
+QJsonObject AgeSums(const QString& pFile)
+{
+    static const char* script = R"PY(
+import json, sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+leaves = []
+for folder in root.iter("Folder"):
+    ages = folder.find("FileAgeDistribution")
+    if ages is None:
+        continue
+    sizes = folder.find("SizeData")
+    days = sum(int(v) for k, v in ages.attrib.items() if k.startswith("Days_"))
+    size = sum(int(v) for k, v in ages.attrib.items() if k.startswith("Size_"))
+    leaves.append({"path": folder.get("fullpath"), "files": int(sizes.get("Files")), "size": int(sizes.get("Size")),
+                   "days": days, "agedsize": size})
+json.dump({"leaves": leaves, "top": int(root.find("Folder").find("SizeData").get("Files")),
+           "used": int(root.find("UsedBytesOnDrive").text)}, sys.stdout)
+)PY";
+    QString error;
+    const QJsonObject result = QJsonDocument::fromJson(PythonReaders::Run(script, {pFile}, &error)).object();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return result;
+}
+
+// The volume's used bytes as df counts them.
+qint64 UsedAsDfCountsIt(const QString& pPath)
+{
+    struct statvfs st;
+    if (statvfs(QFile::encodeName(pPath).constData(), &st) != 0)
+        return -1;
+    return (qint64(st.f_blocks) - qint64(st.f_bfree)) * qint64(st.f_frsize);
+}
+
+} // namespace
+
+TEST_F(XMLReportTest, EveryFileIsInOneAgeClassAndTheDrivesUsedBytesAreDfs)
+{
+    const QString file = fOut + "/ages.xml";
+    const qint64 usedBefore = UsedAsDfCountsIt(fNames->Top());
+    ASSERT_TRUE(WriteRootToXMLFile(fScan->Root(), fScan->Top(), file, nullptr));
+    const qint64 usedAfter = UsedAsDfCountsIt(fNames->Top());
+    const QJsonObject sums = AgeSums(file);
+    // Each leaf's classes hold its files; the leaves together all files.
+    int files = 0;
+    for (const QJsonValue& value : sums.value("leaves").toArray()) {
+        const QJsonObject leaf = value.toObject();
+        EXPECT_EQ(leaf.value("days").toInt(), leaf.value("files").toInt()) << leaf.value("path").toString().toStdString();
+        EXPECT_EQ(leaf.value("agedsize").toInteger(), leaf.value("size").toInteger())
+            << leaf.value("path").toString().toStdString();
+        files += leaf.value("days").toInt();
+    }
+    EXPECT_EQ(files, sums.value("top").toInt());
+    EXPECT_EQ(files, std::count_if(fNames->Entries().begin(), fNames->Entries().end(),
+                                   [](const auto& pEntry) { return pEntry.Size >= 0; }));
+    // Other programs may write to the volume meanwhile.
+    constexpr qint64 writesMeanwhile = 256LL << 20;
+    EXPECT_GE(sums.value("used").toInteger(), std::min(usedBefore, usedAfter) - writesMeanwhile);
+    EXPECT_LE(sums.value("used").toInteger(), std::max(usedBefore, usedAfter) + writesMeanwhile);
 }
 
 TEST_F(XMLReportTest, ACancelledReadStopsQuietlyAndKeepsWhatItRead)

@@ -12,9 +12,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -50,13 +53,26 @@ public:
 
 using RootDriveTest = TRootTestFixture;
 
+// The volume's used bytes as df counts them.
+qint64 UsedAsDfCountsIt(const QString& pPath)
+{
+    struct statvfs st;
+    if (statvfs(QFile::encodeName(pPath).constData(), &st) != 0)
+        return -1;
+    return (qint64(st.f_blocks) - qint64(st.f_bfree)) * qint64(st.f_frsize);
+}
+// What other programs may write to the volume while a test reads it.
+constexpr qint64 WritesMeanwhile = 256LL << 20;
+
 } // namespace
 
 TEST_F(RootDriveTest, WithoutTheProgramTheFactsAreReadAtOnce)
 {
     const QString dir = TestEnv::makeTempDir("root-drive");
     TDriveRoot root(dir);
+    const qint64 usedBefore = UsedAsDfCountsIt(dir);
     EXPECT_EQ(root.QueryVolumeInformation(), 0u);
+    const qint64 usedAfter = UsedAsDfCountsIt(dir);
     EXPECT_EQ(root.VolumeQueryState(), 1);
     EXPECT_GT(root.GetCapacityBytes(), 0);
     EXPECT_GE(root.GetFreeSpaceBytes(), 0);
@@ -68,11 +84,21 @@ TEST_F(RootDriveTest, WithoutTheProgramTheFactsAreReadAtOnce)
     EXPECT_TRUE(text.contains("|Capacity: " + TSizeFormat::Plain.Format(root.GetCapacityBytes()) + "|"));
     EXPECT_TRUE(text.contains("|Free: "));
     EXPECT_TRUE(text.endsWith("Bytes per Cluster"));
+    // Used is every block not free, as df counts it (other programs write
+    // meanwhile: between the counts before and after).
+    EXPECT_GE(root.GetUsedSpaceBytes(), std::min(usedBefore, usedAfter) - WritesMeanwhile);
+    EXPECT_LE(root.GetUsedSpaceBytes(), std::max(usedBefore, usedAfter) + WritesMeanwhile);
+    EXPECT_TRUE(text.contains("|Used: " + TSizeFormat::Plain.Format(root.GetUsedSpaceBytes()) + "|"))
+        << text.toStdString();
 
-    // A drive never read: the drive and an empty capacity, then the cluster.
+    // A drive never read: the drive and the cluster, no empty fields.
     TDriveRoot unread(dir);
     EXPECT_EQ(unread.GetDriveInformation(TSizeFormat::Plain, "|"),
-              "Drive: " + unread.GetDrive() + "|Capacity: |1 Bytes per Cluster");
+              "Drive: " + unread.GetDrive() + "|1 Bytes per Cluster");
+    // A report reads it at once.
+    unread.ReadVolumeDataForReport();
+    EXPECT_GT(unread.GetUsedSpaceBytes(), 0);
+    EXPECT_TRUE(unread.GetDriveInformation(TSizeFormat::Plain, "|").contains("|Used: "));
 }
 
 TEST_F(RootDriveTest, InTheProgramTheFactsArriveOnTheMainThread)

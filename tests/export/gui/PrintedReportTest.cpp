@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace {
@@ -267,6 +270,68 @@ TEST_F(PrintedReportTest, ColumnsBeyondThePrintableWidthAreLeftOut)
         for (const TReportObject& object : band.Objects)
             EXPECT_LE(object.Left + object.Width, TBandReport::PrintableWidth + 0.5)
                 << object.Name.toStdString();
+}
+
+TEST_F(PrintedReportTest, CaptionsAndValuesFitTheirColumnsWithoutOverlapping)
+{
+    Media(cmPrinter).fSizeUnit = suAuto;
+    Media(cmPrinter).fIncludeUnits = true;
+    ShowColumns(cmPrinter, {vt_Name, vt_Size, vt_Alloc, vt_Percent, vt_Files, vt_Folders, vt_LastChange,
+                            vt_LastAccess});
+    for (const char* name : {"a", "b"}) {
+        TFolderDataHM* folder = Folder(Top(), name, 123456789, 4321);
+        folder->SetLastChangeDate(TKovFileTime::FromDateTime(Now()));
+        folder->SetLastAccessDate(TKovFileTime::FromDateTime(Now()));
+    }
+    Top()->SetLastChangeDate(TKovFileTime::FromDateTime(Now()));
+    auto report = Built();
+    // The width a memo's text takes as the report paints it.
+    const auto textWidth = [](const TReportObject& pMemo) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(pMemo.FontPixels);
+        font.setBold(pMemo.Bold);
+        return QFontMetricsF(font).horizontalAdvance(pMemo.Text) + 2 * TBandReport::TextPadding;
+    };
+    int rows = 0;
+    for (const TPlacedBand& band : report->Pages()[0]) {
+        std::vector<const TReportObject*> boxes;
+        for (const TReportObject& object : band.Objects)
+            if (object.Kind == TReportObject::okMemo && object.Visible &&
+                (object.Name.startsWith("HeaderMemo") || object.Name.startsWith("Memo")))
+                boxes.push_back(&object);
+        if (boxes.empty())
+            continue;
+        rows += boxes.front()->Name.startsWith("Memo");
+        std::sort(boxes.begin(), boxes.end(), [](auto* pA, auto* pB) { return pA->Left < pB->Left; });
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const TReportObject& box = *boxes[i];
+            SCOPED_TRACE(box.Name.toStdString() + " \"" + box.Text.toStdString() + "\"");
+            EXPECT_LE(textWidth(box), box.Width);
+            EXPECT_LE(box.Left + box.Width, TBandReport::PrintableWidth + 0.5);
+            if (i + 1 < boxes.size()) {
+                EXPECT_LE(box.Left + box.Width, boxes[i + 1]->Left + 0.01);
+            }
+        }
+    }
+    EXPECT_EQ(rows, 3);
+    // The name column made room: the dates are on the page.
+    const TReportObject* dates = nullptr;
+    for (int n = 1; n <= ReportTemplates::MaxMemos; ++n)
+        if (const TReportObject* caption = report->FindObject("HeaderMemo" + QString::number(n));
+            caption && caption->Visible && caption->Text == Options().fColumns->Column(vt_LastChange).Header())
+            dates = caption;
+    EXPECT_TRUE(dates);
+}
+
+TEST_F(PrintedReportTest, TheHeaderNamesTheUnitsAndLeavesOutWhatIsNotKnown)
+{
+    Folder(Top(), "a", 20160);
+    auto report = Built();
+    const QString folder = report->FindObject("FolderMemo")->Text;
+    EXPECT_TRUE(folder.contains("Used: 20,160 Bytes")) << folder.toStdString();
+    // A report's root has no drive: no empty fields.
+    const QString drive = report->FindObject("RootMemo")->Text;
+    EXPECT_FALSE(drive.contains(QRegularExpression(":\\s*(    |$)"))) << drive.toStdString();
 }
 
 TEST_F(PrintedReportTest, AnAncestorWithASiblingStillToComeDrawsItsLineBesideTheRow)

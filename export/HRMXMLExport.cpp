@@ -70,8 +70,12 @@ void THRMXMLExport::WriteRootStart(IHierarchicalElement* pTopFolder)
     add("Filesystem", root ? root->GetFileSystemName() : QString());
     add("BytesPerCluster", QString::number(root ? root->GetClusterSize() : 0));
     add("Title", forDisplay(root ? root->GetTitleString({itPath}) : pTopFolder->GetFullPath()));
-    // The volume's used and free bytes; -1 where they could not be read.
-    add("UsedBytesOnDrive", QString::number(root ? root->GetUsedSpaceBytes() : -1));
+    // Kept as readers of the report know it: the allocated bytes of the
+    // reported tree (the drive line of the other reports shows the volume's
+    // used bytes). The free bytes are the volume's; -1 where they could not
+    // be read.
+    const auto* top = dynamic_cast<const TBaseDataHM*>(pTopFolder);
+    add("UsedBytesOnDrive", QString::number(top ? top->GetAllocatedSize() : 0));
     add("FreeBytesOnDrive", QString::number(root ? root->GetFreeSpaceBytes() : -1));
     // Every partial report says so; its reader warns.
     add("ExpandedOnly", fRecursionLevel.IsFull() ? QStringLiteral("0") : QStringLiteral("-1"));

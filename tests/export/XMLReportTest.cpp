@@ -25,7 +25,6 @@
 #include <QTcpServer>
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -175,7 +174,8 @@ namespace {
 
 // Per leaf of the report (a Folder with a FileAgeDistribution): its files
 // and bytes from SizeData and the sums over the age classes; "top", the top
-// folder's files; "used", UsedBytesOnDrive. As Python's XML parser reads them.
+// folder's files; "allocated", its allocated bytes; "used", UsedBytesOnDrive.
+// As Python's XML parser reads them.
 QJsonObject AgeSums(const QString& pFile)
 {
     static const char* script = R"PY(
@@ -191,7 +191,8 @@ for folder in root.iter("Folder"):
     size = sum(int(v) for k, v in ages.attrib.items() if k.startswith("Size_"))
     leaves.append({"path": folder.get("fullpath"), "files": int(sizes.get("Files")), "size": int(sizes.get("Size")),
                    "days": days, "agedsize": size})
-json.dump({"leaves": leaves, "top": int(root.find("Folder").find("SizeData").get("Files")),
+top = root.find("Folder").find("SizeData")
+json.dump({"leaves": leaves, "top": int(top.get("Files")), "allocated": int(top.get("Allocated")),
            "used": int(root.find("UsedBytesOnDrive").text)}, sys.stdout)
 )PY";
     QString error;
@@ -200,23 +201,12 @@ json.dump({"leaves": leaves, "top": int(root.find("Folder").find("SizeData").get
     return result;
 }
 
-// The volume's used bytes as df counts them.
-qint64 UsedAsDfCountsIt(const QString& pPath)
-{
-    struct statvfs st;
-    if (statvfs(QFile::encodeName(pPath).constData(), &st) != 0)
-        return -1;
-    return (qint64(st.f_blocks) - qint64(st.f_bfree)) * qint64(st.f_frsize);
-}
-
 } // namespace
 
-TEST_F(XMLReportTest, EveryFileIsInOneAgeClassAndTheDrivesUsedBytesAreDfs)
+TEST_F(XMLReportTest, EveryFileIsInOneAgeClassAndTheUsedBytesAreTheTreesAllocatedBytes)
 {
     const QString file = fOut + "/ages.xml";
-    const qint64 usedBefore = UsedAsDfCountsIt(fNames->Top());
     ASSERT_TRUE(WriteRootToXMLFile(fScan->Root(), fScan->Top(), file, nullptr));
-    const qint64 usedAfter = UsedAsDfCountsIt(fNames->Top());
     const QJsonObject sums = AgeSums(file);
     // Each leaf's classes hold its files; the leaves together all files.
     int files = 0;
@@ -230,10 +220,9 @@ TEST_F(XMLReportTest, EveryFileIsInOneAgeClassAndTheDrivesUsedBytesAreDfs)
     EXPECT_EQ(files, sums.value("top").toInt());
     EXPECT_EQ(files, std::count_if(fNames->Entries().begin(), fNames->Entries().end(),
                                    [](const auto& pEntry) { return pEntry.Size >= 0; }));
-    // Other programs may write to the volume meanwhile.
-    constexpr qint64 writesMeanwhile = 256LL << 20;
-    EXPECT_GE(sums.value("used").toInteger(), std::min(usedBefore, usedAfter) - writesMeanwhile);
-    EXPECT_LE(sums.value("used").toInteger(), std::max(usedBefore, usedAfter) + writesMeanwhile);
+    // The element keeps its established meaning: the tree's allocated bytes.
+    EXPECT_GT(sums.value("allocated").toInteger(), 0);
+    EXPECT_EQ(sums.value("used").toInteger(), sums.value("allocated").toInteger());
 }
 
 TEST_F(XMLReportTest, ACancelledReadStopsQuietlyAndKeepsWhatItRead)

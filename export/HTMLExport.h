@@ -23,7 +23,6 @@ public:
     static const QByteArray ClosingTags;
 
 protected:
-    bool FollowsWindowOrder() const override { return true; }
     bool BeginExport(const QString& pFileName, IHierarchicalElement* pRootFolder) override;
     // The head (new file) or the separator (appended report), the report's
     // header and the chart images.

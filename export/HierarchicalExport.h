@@ -113,8 +113,10 @@ protected:
     // them (else the fetching thread does).
     virtual bool TypesBulkRowsElsewhere() const { return false; }
     // Whether the export lists children in the order the window's tree
-    // shows them (unless an order was set).
-    virtual bool FollowsWindowOrder() const { return false; }
+    // shows them (unless an order was set): every report a person reads
+    // does; the XML report, which is read back as a root, keeps the stored
+    // order.
+    virtual bool FollowsWindowOrder() const { return MediaType() != cmXML; }
     // Takes the order of this export: the one set, or the window's.
     void TakeChildOrder();
     // Reads the sub-folder counts (and file totals where asked) of every

@@ -46,7 +46,6 @@ protected:
     // while the walk goes on.
     bool ExportBulkFiles(TBulkBranchReads& pReads, TBaseDataHM* pNode, bool& pVisited) override;
     bool TypesBulkRowsElsewhere() const override { return true; }
-    bool FollowsWindowOrder() const override { return true; }
     // The separator the values are joined by.
     QString Separator() const;
 

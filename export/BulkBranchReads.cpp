@@ -290,7 +290,7 @@ TBulkBranchReads::~TBulkBranchReads()
 }
 
 bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, TFileTextColumns pFileTexts,
-                            bool pFileRangeTotals, bool pRowsTypedLate)
+                            bool pFileRangeTotals, bool pRowsTypedLate, const TChildOrder& pOrder)
 {
     TCustomRootData* root = pTop.GetRoot();
     const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter();
@@ -350,13 +350,11 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
         fConnection.reset();
         return false;
     }
-    // The walk reaches the folders in nested-set order.
-    std::vector<std::pair<int, int>> lefts{{pTop.GetNSLeft(), pTop.GetElementID()}};
-    for (const auto& [parent, rows] : fChildRows)
-        for (const QVariantList& row : rows)
-            lefts.emplace_back(row.at(1).toInt(), row.at(0).toInt());
-    std::sort(lefts.begin(), lefts.end());
-    for (const auto& [left, id] : lefts) {
+    fTop = &pTop;
+    fRoot = root;
+    fFilter = filter;
+    fChildOrder = pOrder;
+    for (int id : WalkOrder(pTop, pOrder)) {
         const auto totals = fTotals.find(id);
         // The third total is the count of files; unknown until their rows
         // are read when the totals come from them.
@@ -366,10 +364,7 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
                                                           : totals->second.value(2).toLongLong());
     }
     fTexts = std::make_unique<TFolderQueryTexts>(texts);
-    fTop = &pTop;
-    fRoot = root;
     fLevel = pLevel;
-    fFilter = filter;
     fFileTexts = pFileTexts;
     if (fDirect) {
         TFileTextColumns plain = fFileTexts;
@@ -414,6 +409,44 @@ std::vector<QVariantList> TBulkBranchReads::QueryRows(const QString& pSql)
     for (TDBRecordSetPtr rows = fConnection->Query(pSql, {}); !rows->Eof(); rows->MoveNext())
         result.push_back(rows->Row());
     return result;
+}
+
+std::vector<int> TBulkBranchReads::WalkOrder(TFolderDataHM& pTop, const TChildOrder& pOrder) const
+{
+    std::vector<int> order;
+    if (!pOrder.Sorted()) {
+        // The nested sets' order.
+        std::vector<std::pair<int, int>> lefts{{pTop.GetNSLeft(), pTop.GetElementID()}};
+        for (const auto& [parent, rows] : fChildRows)
+            for (const QVariantList& row : rows)
+                lefts.emplace_back(row.at(1).toInt(), row.at(0).toInt());
+        std::sort(lefts.begin(), lefts.end());
+        order.reserve(lefts.size());
+        for (const auto& [left, id] : lefts)
+            order.push_back(id);
+        return order;
+    }
+    // Each folder before its sub-folders, which are compared as the nodes
+    // the walk loads from the same rows (made here for that alone).
+    std::vector<std::unique_ptr<TFolderDataHM>> made;
+    std::vector<std::pair<int, TFolderDataHM*>> stack{{pTop.GetElementID(), &pTop}};
+    while (!stack.empty()) {
+        const auto [id, folder] = stack.back();
+        stack.pop_back();
+        order.push_back(id);
+        const auto rows = fChildRows.find(id);
+        if (rows == fChildRows.end())
+            continue;
+        std::vector<TFolderDataHM*> children;
+        for (const QVariantList& values : rows->second) {
+            const TValuesRow row(values);
+            children.push_back(made.emplace_back(std::make_unique<TFolderDataHM>(row, true, folder)).get());
+        }
+        pOrder.Sort(children);
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            stack.emplace_back((*child)->GetElementID(), *child);
+    }
+    return order;
 }
 
 bool TBulkBranchReads::Covers(const TFolderDataHM* pFolder) const
@@ -498,8 +531,21 @@ bool TBulkBranchReads::HasSubfolders(TFolderDataHM& pFolder) const
     return fChildRows.count(pFolder.GetElementID()) > 0;
 }
 
+TBulkBranchReads::TFileRows* TBulkBranchReads::Park(const TFolderDataHM& pFolder)
+{
+    const int id = pFolder.GetElementID();
+    if (const auto parked = fParked.find(id); parked != fParked.end())
+        return &parked->second;
+    TFileRows taken;
+    return TakeFiles(pFolder, taken) ? &(fParked[id] = std::move(taken)) : nullptr;
+}
+
 void TBulkBranchReads::Expand(TFolderDataHM& pFolder)
 {
+    // A folder loaded before the walk lists its files node among its
+    // children too.
+    if (fChildOrder.Sorted() && pFolder.IsExpanded() && pFolder.LoadedFilesNode())
+        Park(pFolder);
     if (pFolder.IsExpanded() || !HasSubfolders(pFolder))
         return;
     INodeTree& tree = WalkTreeOf(&pFolder);
@@ -517,7 +563,10 @@ void TBulkBranchReads::Expand(TFolderDataHM& pFolder)
     const int id = pFolder.GetElementID();
 
     std::vector<std::unique_ptr<TBaseDataHM>> read;
-    const TFileRows* rows = fTotalsFromRows ? FolderRows(pFolder) : nullptr;
+    // In an order of their own the folder's files may come after its
+    // sub-folders: their rows are taken now and wait for them.
+    TFileRows* parked = fChildOrder.Sorted() ? Park(pFolder) : nullptr;
+    const TFileRows* rows = !fTotalsFromRows ? nullptr : fChildOrder.Sorted() ? parked : FolderRows(pFolder);
     // Where the walk passed the folder's batch, its own statement.
     auto files = std::make_unique<TFileCollectionHM>(fConnection, &pFolder, 0, fTotalsFromRows && !rows,
                                                      false, fFilter);
@@ -534,8 +583,14 @@ void TBulkBranchReads::Expand(TFolderDataHM& pFolder)
     } else {
         files->AssignTotals(nullptr, 0);
     }
-    if (files->GetFileCount() > 0 && (showEmpty || files->GetRealSize() > minSize))
+    if (files->GetFileCount() > 0 && (showEmpty || files->GetRealSize() > minSize)) {
         read.push_back(std::move(files));
+    } else if (parked) {
+        // Rows of the fetching thread are freed there.
+        if (fFetcher && !parked->Fetched.empty())
+            fSpent.push_back(std::move(*parked));
+        fParked.erase(id);
+    }
     if (const auto rows = fChildRows.find(id); rows != fChildRows.end()) {
         for (const QVariantList& values : rows->second) {
             const TValuesRow row(values);
@@ -555,6 +610,11 @@ void TBulkBranchReads::Expand(TFolderDataHM& pFolder)
 
 bool TBulkBranchReads::TakeFiles(const TFolderDataHM& pFolder, TFileRows& pRows)
 {
+    if (const auto parked = fParked.find(pFolder.GetElementID()); parked != fParked.end()) {
+        pRows = std::move(parked->second);
+        fParked.erase(parked);
+        return true;
+    }
     const auto place = fPlace.find(pFolder.GetElementID());
     if (place == fPlace.end() || !fConnection)
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChildOrder.h"
 #include "DBConnection.h"
 #include "FirebirdRowFetch.h"
 #include "FolderEnumerator.h"
@@ -53,7 +54,7 @@ public:
     // threads), else by the thread that fetches them.
     bool Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel,
               TFileTextColumns pFileTexts = {fc_owner, fc_annotation}, bool pFileRangeTotals = true,
-              bool pRowsTypedLate = false);
+              bool pRowsTypedLate = false, const TChildOrder& pOrder = TChildOrder());
     // The children of a folder or files node of the branch as the walk at
     // the level visits them, the folder loaded first; none for a node the
     // bulk reads do not cover.
@@ -112,7 +113,13 @@ private:
     using TBatchRows = std::unordered_map<int, TFileRows>;
     bool Covers(const TFolderDataHM* pFolder) const;
     void Expand(TFolderDataHM& pFolder);
+    // Takes the folder's file rows to wait until the walk reaches its files
+    // node; none when they cannot be had.
+    TFileRows* Park(const TFolderDataHM& pFolder);
     bool HasSubfolders(TFolderDataHM& pFolder) const;
+    // The branch's folders in the order the walk reaches them with the
+    // children in the given order.
+    std::vector<int> WalkOrder(TFolderDataHM& pTop, const TChildOrder& pOrder) const;
     // The folder's file rows in key order, read with the batch it starts
     // when needed; false when its batch has gone (the walk then reads the
     // folder's own).
@@ -166,6 +173,10 @@ private:
     // each folder's place in it.
     std::vector<std::pair<int, qint64>> fOrder;
     std::unordered_map<int, size_t> fPlace;
+    // Sorted children may put a folder's files after sub-folders whose
+    // rows are read later: its rows wait here from its loading on.
+    TChildOrder fChildOrder;
+    std::unordered_map<int, TFileRows> fParked;
     // The batch read last: the places it covers and its rows by folder.
     size_t fBatchFirst = 0;
     size_t fBatchEnd = 0;

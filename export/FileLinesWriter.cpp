@@ -12,8 +12,8 @@ constexpr int LineThreads = 2;
 } // namespace
 
 TFileLinesWriter::TFileLinesWriter(TExportTextWriter& pOutput, TLineFunction pLine,
-                                   const TRecursionLevel& pLevel)
-    : fOutput(pOutput), fLine(std::move(pLine)), fLevel(pLevel)
+                                   const TRecursionLevel& pLevel, const TChildOrder& pOrder)
+    : fOutput(pOutput), fLine(std::move(pLine)), fLevel(pLevel), fOrder(pOrder)
 {
     for (int i = 0; i < LineThreads; ++i)
         fThreads.emplace_back([this] { Run(); });
@@ -134,13 +134,33 @@ void TFileLinesWriter::MakeLines(TPiece& pPiece)
 {
     qint64 lines = 0;
     const size_t count = pPiece.Rows.Count();
-    for (size_t i = 0; i < count; ++i) {
-        const std::unique_ptr<TFileDataHM> file = pPiece.Rows.File(i, pPiece.Folder);
-        if (pPiece.Filtered && !fLevel.ShouldInclude(file.get()))
-            continue;
-        fLine(file.get(), pPiece.Text);
+    auto write = [&](const TFileDataHM* pFile) {
+        fLine(pFile, pPiece.Text);
         pPiece.Text += QLatin1String("\r\n");
         ++lines;
+    };
+    if (fOrder.Sorted()) {
+        // The folder's files are all made before the first is written.
+        std::vector<std::unique_ptr<TFileDataHM>> files;
+        files.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            std::unique_ptr<TFileDataHM> file = pPiece.Rows.File(i, pPiece.Folder);
+            if (!pPiece.Filtered || fLevel.ShouldInclude(file.get()))
+                files.push_back(std::move(file));
+        }
+        std::vector<const TFileDataHM*> order;
+        order.reserve(files.size());
+        for (const auto& file : files)
+            order.push_back(file.get());
+        fOrder.Sort(order);
+        for (const TFileDataHM* file : order)
+            write(file);
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            const std::unique_ptr<TFileDataHM> file = pPiece.Rows.File(i, pPiece.Folder);
+            if (!pPiece.Filtered || fLevel.ShouldInclude(file.get()))
+                write(file.get());
+        }
     }
     // Their memory goes with the thread that made them.
     pPiece.Rows = TBulkBranchReads::TFileRows();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BulkBranchReads.h"
+#include "ChildOrder.h"
 #include "RecursionLevel.h"
 
 #include <QString>
@@ -26,13 +27,15 @@ class TFolderDataHM;
 //
 // While it runs it alone writes to the output. The folders must stay and
 // their paths and sizes must not change until Finish; the lines are made
-// by the given function, which must read nothing the walk changes.
+// by the given function, which must read nothing the walk changes. A
+// folder's files go out in the given order (sorted on those threads too).
 class TFileLinesWriter {
 public:
     // Appends an element's line (without line end) to the text.
     using TLineFunction = std::function<void(const IHierarchicalElement*, QString&)>;
 
-    TFileLinesWriter(TExportTextWriter& pOutput, TLineFunction pLine, const TRecursionLevel& pLevel);
+    TFileLinesWriter(TExportTextWriter& pOutput, TLineFunction pLine, const TRecursionLevel& pLevel,
+                     const TChildOrder& pOrder = TChildOrder());
     // Stops without writing what is still queued.
     ~TFileLinesWriter();
     TFileLinesWriter(const TFileLinesWriter&) = delete;
@@ -68,6 +71,7 @@ private:
     TExportTextWriter& fOutput;
     TLineFunction fLine;
     TRecursionLevel fLevel;
+    TChildOrder fOrder;
     mutable std::mutex fMutex;
     std::condition_variable fChanged;
     // Every piece not written yet, in order, and those no thread has taken.

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 const QByteArray THTMLExport::ClosingTags = QByteArrayLiteral("</BODY></HTML>\r\n");
@@ -65,6 +66,11 @@ const char* FoldingScript = "<script>\r\n"
                             ".first-col { width: 30%; }</style></noscript>\r\n";
 
 const QString Nbsp5 = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
+
+int DirLevel(IHierarchicalElement* pElement)
+{
+    return static_cast<int>(std::lround(pElement->GetFormattedValue(vt_DirLevel, TSizeFormat::Default)));
+}
 
 QString AlignmentName(TColumnAlignment pAlignment)
 {
@@ -119,10 +125,16 @@ int THTMLExport::ColumnWidth(TViewType pViewType) const
     return ExportColumns::Get().Column(pViewType).Media().GetItem(cmHTML).Width;
 }
 
+int THTMLExport::Depth(IHierarchicalElement* pElement) const
+{
+    return DirLevel(pElement) - fStartDirLevel;
+}
+
 bool THTMLExport::BeginExport(const QString& pFileName, IHierarchicalElement* pRootFolder)
 {
     fFileName = pFileName;
     fAppending = false;
+    fStartDirLevel = pRootFolder ? DirLevel(pRootFolder) : 0;
     qint64 cut = -1;
     QFileInfo info(pFileName);
     if (MediaSettings().fAppendtoExistingFiles && info.isFile() && info.size() >= 5) {
@@ -262,8 +274,6 @@ bool TDynamicHTMLExport::Export(IHierarchicalElement* pRootFolder, const QString
 {
     if (!THTMLExport::Export(pRootFolder, pFilePath, pRecursionLevel, pAdditionalFiles, pProgress))
         return false;
-    fStartDirLevel =
-        static_cast<int>(std::lround(pRootFolder->GetFormattedValue(vt_DirLevel, TSizeFormat::Default)));
     return WriteReport(pRootFolder, pFilePath, pAdditionalFiles, [&] {
         fStream->WriteLine(QStringLiteral("<div id=\"container\">"));
         QString header = QStringLiteral("<table><tr id=\"header\">");
@@ -294,9 +304,7 @@ bool TDynamicHTMLExport::ExportElement(IHierarchicalElement* pElement)
     if (IsCancelled())
         return false;
     const bool hasChildren = HasChildrenWithinLevel(pElement);
-    const int depth =
-        static_cast<int>(std::lround(pElement->GetFormattedValue(vt_DirLevel, TSizeFormat::Default))) -
-        fStartDirLevel;
+    const int depth = Depth(pElement);
     if (MediaSettings().fIncludedObjectTypes.Contains(pElement->GetHierarchicalObjectType())) {
         const QList<TViewType> viewTypes = ExportViewTypes();
         const int width = viewTypes.isEmpty() ? 60 : ColumnWidth(viewTypes.first()) + 60;
@@ -345,7 +353,7 @@ bool TStaticHTMLExport::ExportElement(IHierarchicalElement* pElement)
     if (IsCancelled())
         return false;
     if (MediaSettings().fIncludedObjectTypes.Contains(pElement->GetHierarchicalObjectType())) {
-        fStream->Write(QStringLiteral("<tr><td>"));
+        fStream->Write(QStringLiteral("<tr><td>") + Nbsp5.repeated(std::max(0, Depth(pElement))));
         WriteRowCells(pElement);
         fStream->WriteLine(QStringLiteral("</tr>"));
     }

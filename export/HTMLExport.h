@@ -34,6 +34,11 @@ protected:
     bool WriteReport(IHierarchicalElement* pRootFolder, const QString& pFilePath,
                      const QStringList* pAdditionalFiles, const std::function<void()>& pWriteBody);
     int ColumnWidth(TViewType pViewType) const;
+    // How far below the start element the element lies.
+    int Depth(IHierarchicalElement* pElement) const;
+
+    // The directory level of the start element; indentation is counted from it.
+    int fStartDirLevel = 0;
 
 private:
     void WriteStyleBlock();
@@ -56,10 +61,11 @@ protected:
 
 private:
     bool HasChildrenWithinLevel(IHierarchicalElement* pElement);
-    int fStartDirLevel = 0;
 };
 
-// The static report: one flat table (also the body of mailed reports).
+// The static report: one table (also the body of mailed reports), each
+// row's first cell indented by its depth below the start element, so that
+// a reader sees what lies inside what.
 class TStaticHTMLExport : public THTMLExport {
 public:
     using TBaseExport::Export;

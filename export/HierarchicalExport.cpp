@@ -7,6 +7,7 @@
 #include "Dialog.h"
 #include "DiskSpaceGlobalOptions.h"
 #include "FileCollectionHM.h"
+#include "FileDataHM.h"
 #include "FileNames.h"
 #include "FolderDataHM.h"
 #include "FolderEnumerator.h"
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -42,6 +44,39 @@ const TMediaSettings& defaultSettings(TMediaType pMedium)
 }
 
 std::unique_ptr<TViewTypeColumns> gExportColumns;
+
+// The children of a node in an order of their own. Folders and files nodes
+// stay where the tree keeps them; files, which their enumerator hands out
+// one at a time, are copied.
+class TSortedChildren : public TEnumeratorIntf<IHierarchicalElement*> {
+public:
+    // pPrepare completes each child before they are compared.
+    TSortedChildren(const IElementEnumeratorPtr& pChildren, const TChildOrder& pOrder,
+                    const std::function<void(IHierarchicalElement*)>& pPrepare)
+    {
+        while (pChildren->MoveNext()) {
+            IHierarchicalElement* child = pChildren->Current();
+            pPrepare(child);
+            if (child->GetHierarchicalObjectType() == htFile)
+                if (const auto* file = dynamic_cast<const TFileDataHM*>(child))
+                    child = fFiles.emplace_back(std::make_unique<TFileDataHM>(file)).get();
+            fChildren.push_back(child);
+        }
+        pOrder.Sort(fChildren);
+    }
+
+protected:
+    bool DoMoveNext() override { return ++fNext <= fChildren.size(); }
+    IHierarchicalElement* DoGetCurrent() const override
+    {
+        return fNext > 0 && fNext <= fChildren.size() ? fChildren[fNext - 1] : nullptr;
+    }
+
+private:
+    std::vector<IHierarchicalElement*> fChildren;
+    std::vector<std::unique_ptr<TFileDataHM>> fFiles;
+    size_t fNext = 0;
+};
 
 bool noGui()
 {
@@ -151,7 +186,13 @@ bool TBaseExport::Export(IHierarchicalElement* pRootFolder, const QString& pFile
     if (fRecursionLevel.HierarchicalObjectTypes.Contains(htFile))
         fRecursionLevel.HierarchicalObjectTypes.Include(htFileCollection);
     fProgress = pProgress;
+    TakeChildOrder();
     return BeginExport(pFilePath, pRootFolder);
+}
+
+void TBaseExport::TakeChildOrder()
+{
+    fChildOrder = fOwnOrder ? *fOwnOrder : FollowsWindowOrder() ? TChildOrder::OfWindow() : TChildOrder();
 }
 
 TCustomRootData* TBaseExport::RootOf(const IHierarchicalElement* pElement)
@@ -206,7 +247,7 @@ bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
         if (auto* top = dynamic_cast<TFolderDataHM*>(pRootFolder); top && fUseBulkReads) {
             auto bulk = std::make_unique<TBulkBranchReads>();
             if (bulk->Read(*top, fRecursionLevel, BulkFileTexts(), WantsFileRangeTotals(),
-                           TypesBulkRowsElsewhere()))
+                           TypesBulkRowsElsewhere(), fChildOrder))
                 fBulkReads = std::move(bulk);
         }
         // Sub-folder counts are read lazily, one statement per folder:
@@ -282,12 +323,16 @@ bool TBaseExport::ExportElement(IHierarchicalElement* pElement)
                 children = fBulkReads ? fBulkReads->Children(node) : nullptr;
                 if (!children)
                     children = GetEnumeratorFiltered(node, fRecursionLevel);
+                if (children && fChildOrder.Sorted())
+                    children = std::make_shared<TSortedChildren>(
+                        children, fChildOrder, [this](IHierarchicalElement* pChild) { CompleteFolderTotals(pChild); });
             }
             while (children && children->MoveNext()) {
                 if (IsCancelled())
                     return false;
                 visited = true;
-                CompleteFolderTotals(children->Current());
+                if (!fChildOrder.Sorted()) // else done before sorting
+                    CompleteFolderTotals(children->Current());
                 ExportElement(children->Current());
             }
             // The files are written: their rows need not stay in memory.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChildOrder.h"
 #include "FolderRangeTotals.h"
 #include "HierarchicalElement.h"
 #include "NodeQueryTexts.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class IKovProgressControl;
 class TBaseDataHM;
@@ -76,6 +78,11 @@ public:
     // loads each level on demand; the output is the same.
     void SetBulkReads(bool pValue) { fUseBulkReads = pValue; }
 
+    // The order of each folder's children in the export: the one set here,
+    // else the window's for the formats that follow it (else as read).
+    void SetChildOrder(const TChildOrder& pOrder) { fOwnOrder = pOrder; }
+    const TChildOrder& ChildOrder() const { return fChildOrder; }
+
     // The scan root an element belongs to; none for elements of no root.
     static TCustomRootData* RootOf(const IHierarchicalElement* pElement);
 
@@ -105,6 +112,13 @@ protected:
     // Whether ExportBulkFiles hands the rows to other threads, which type
     // them (else the fetching thread does).
     virtual bool TypesBulkRowsElsewhere() const { return false; }
+    // Whether the export lists children in the order the window's tree
+    // shows them (unless an order was set): every report a person reads
+    // does; the XML report, which is read back as a root, keeps the stored
+    // order.
+    virtual bool FollowsWindowOrder() const { return MediaType() != cmXML; }
+    // Takes the order of this export: the one set, or the window's.
+    void TakeChildOrder();
     // Reads the sub-folder counts (and file totals where asked) of every
     // folder below the top at once: one statement for the export instead
     // of one for each folder shown. A read of the same top is kept.
@@ -130,6 +144,8 @@ private:
     TCustomRootData* fExportingRoot = nullptr;
     std::shared_ptr<TDBConnection> fTransaction;
     std::unique_ptr<TBulkBranchReads> fBulkReads;
+    std::optional<TChildOrder> fOwnOrder;
+    TChildOrder fChildOrder;
     TFolderRangeTotals fRangeTotals;
     bool fUseBulkReads = true;
     bool fCursorSet = false;

@@ -149,7 +149,7 @@ bool TTextExport::ExportBulkFiles(TBulkBranchReads& pReads, TBaseDataHM* pNode, 
             [plan](const IHierarchicalElement* pFile, QString& pLine) {
                 AppendElementLine(*plan, pFile, pLine);
             },
-            fRecursionLevel);
+            fRecursionLevel, ChildOrder());
     }
     fFileLines->Add(std::move(fPendingLines), folder, std::move(rows), filtered);
     fPendingLines = QString();
@@ -233,6 +233,7 @@ QString TTextExport::GetTextReportAsString(IHierarchicalElement* pRootNode,
     exporter.fRecursionLevel.HierarchicalObjectTypes.Include(htFolder);
     if (exporter.fRecursionLevel.HierarchicalObjectTypes.Contains(htFile))
         exporter.fRecursionLevel.HierarchicalObjectTypes.Include(htFileCollection);
+    exporter.TakeChildOrder();
     ExportColumns::Prepare(exporter.MediaSettings());
     if (auto* top = dynamic_cast<TFolderDataHM*>(pRootNode)) {
         exporter.ReadRangeTotals(*top, false);

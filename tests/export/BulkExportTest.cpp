@@ -8,6 +8,7 @@
 #include "FileDataHM.h"
 #include "FolderEnumerator.h"
 #include "HRMXMLExport.h"
+#include "HTMLExport.h"
 #include "OptionObjects.h"
 #include "TextExport.h"
 
@@ -15,7 +16,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -75,6 +78,26 @@ std::vector<TEntry> WideEntries()
             entries.push_back({outer + "top" + std::to_string(i), i});
     }
     return entries;
+}
+
+// Every level's children made in an order their sizes do not follow: two
+// files of one size (the second made first), a folder's files that together
+// lie between its sub-folders, a folder whose files outweigh its sub-folder.
+std::vector<TEntry> OrderEntries()
+{
+    return {{"c_tie.txt", 300},         {"a_small.txt", 10},         {"b_tie.txt", 300},
+            {"small_dir/", 0},          {"small_dir/s_file.txt", 20}, {"big_dir/", 0},
+            {"big_dir/by_inner.txt", 1000}, {"big_dir/bx_inner.txt", 4000}, {"big_dir/sub_dir/", 0},
+            {"big_dir/sub_dir/z_file.txt", 100}, {"mid_dir/", 0},       {"mid_dir/m_file.txt", 1000}};
+}
+
+// The names in the order a report first mentions them (a missing one first).
+std::vector<std::string> FirstMentions(const QByteArray& pReport, std::vector<std::string> pNames)
+{
+    std::stable_sort(pNames.begin(), pNames.end(), [&](const std::string& a, const std::string& b) {
+        return pReport.indexOf(a.c_str()) < pReport.indexOf(b.c_str());
+    });
+    return pNames;
 }
 
 struct TCase {
@@ -236,6 +259,61 @@ TEST_P(BulkExportTest, AWideRootReadInSeveralBatchesIsExportedAsOneLoadedOnDeman
 
     ExpectBulkAsOnDemand(
         scan, {{"CSV of every file", false, true, false}, {"XML report", true, false, false}}, 100);
+}
+
+TEST_P(BulkExportTest, TextCsvAndHtmlReportsListEachFoldersChildrenAsTheTreeSortsThem)
+{
+    const TLevelsTree tree(OrderEntries());
+    TScannedTree scan(tree.Top(), GetParam());
+    if (!scan.Unavailable().isEmpty())
+        GTEST_SKIP() << scan.Unavailable().toStdString();
+    ASSERT_TRUE(scan.Error().isEmpty()) << scan.Error().toStdString();
+
+    // The tree's default: the largest first, the files of a folder as one
+    // element among its sub-folders, equal sizes by name.
+    const std::vector<std::string> bySize = {"big_dir",     "bx_inner", "by_inner",  "sub_dir",
+                                             "z_file",      "mid_dir",  "m_file",    "b_tie",
+                                             "c_tie",       "a_small",  "small_dir", "s_file"};
+    const struct {
+        const char* Name;
+        std::function<std::unique_ptr<TBaseExport>()> Make;
+        const char* Suffix;
+    } formats[] = {
+        {"text", [] { return std::make_unique<TTextExport>(); }, ".txt"},
+        {"CSV", [] { return std::make_unique<TCSVExport>(); }, ".csv"},
+        {"static HTML", [] { return std::make_unique<TStaticHTMLExport>(); }, ".html"},
+        {"expandable HTML", [] { return std::make_unique<TDynamicHTMLExport>(); }, ".html"},
+    };
+    for (const auto& format : formats) {
+        for (const bool bulk : {false, true}) {
+            for (const bool byName : {false, true}) {
+                SCOPED_TRACE(std::string(format.Name) + (bulk ? ", bulk" : ", on demand") +
+                             (byName ? ", by name" : ", by size"));
+                scan.Reload();
+                std::unique_ptr<TBaseExport> exporter = format.Make();
+                TMediaSettings settings(exporter->MediaType());
+                settings.fIncludeHeader = false;
+                settings.fIncludedObjectTypes = {htFolder, htFile};
+                exporter->SetMediaSettings(settings);
+                exporter->SetBulkReads(bulk);
+                if (byName)
+                    exporter->SetChildOrder(TChildOrder(vt_Name));
+                const QString file = fOut + "/ordered" + format.Suffix;
+                ASSERT_TRUE(exporter->Export(scan.Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
+                const QByteArray report = ReadAll(file);
+                if (!byName) {
+                    EXPECT_EQ(FirstMentions(report, bySize), bySize);
+                    continue;
+                }
+                // By name, whatever the sizes (the files node sorts by its own name).
+                for (const std::vector<std::string>& names :
+                     {std::vector<std::string>{"big_dir", "mid_dir", "small_dir"},
+                      std::vector<std::string>{"a_small", "b_tie", "c_tie"},
+                      std::vector<std::string>{"bx_inner", "by_inner", "sub_dir", "z_file"}})
+                    EXPECT_EQ(FirstMentions(report, names), names);
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BulkExportTest, ::testing::Values(FIREBIRD, MY_SQL),

@@ -224,3 +224,111 @@ TEST_F(HTMLExportTest, TheUserStyleSheetIsLinkedOrCopiedInline)
         QFile::remove(file);
     }
 }
+
+namespace {
+
+// The report as html5lib parses it, with the expandable report's folding
+// script played on the parsed tree: for each row, its first cell's text and
+// the number of blanks it starts with; for each folding marker, the text of
+// the row it sits in and of every row in the element its click shows or
+// hides (four parents up, then the next element), with that element's tag
+// and class.
+QJsonObject NestedRows(const QString& pFile)
+{
+    static const char* script = R"PY(
+import json, sys, html5lib
+with open(sys.argv[1], 'rb') as f:
+    doc = html5lib.parse(f.read(), transport_encoding='utf-8', namespaceHTMLElements=False)
+parent = {c: p for p in doc.iter() for c in p}
+def text(e):
+    return ''.join(e.itertext())
+rows = []
+for tr in doc.iter('tr'):
+    cells = [c for c in tr if c.tag == 'td']
+    if cells:
+        first = text(cells[0])
+        rows.append({"first": first, "lead": len(first) - len(first.lstrip('\u00a0'))})
+markers = []
+for span in doc.iter('span'):
+    if span.get('onclick') != 'toggleFolding(this)':
+        continue
+    table = span
+    for _ in range(4):
+        table = parent.get(table)
+    siblings = list(parent[table]) if table is not None and table in parent else []
+    shown = siblings[siblings.index(table) + 1] if table in siblings and siblings.index(table) + 1 < len(siblings) else None
+    row = span
+    while row is not None and row.tag != 'tr':
+        row = parent.get(row)
+    markers.append({"table": table.tag if table is not None else None,
+                    "row": text(row) if row is not None else None,
+                    "shows": shown.tag if shown is not None else None,
+                    "class": shown.get('class') if shown is not None else None,
+                    "inside": [text(tr) for tr in shown.iter('tr')] if shown is not None else []})
+json.dump({"rows": rows, "markers": markers}, sys.stdout)
+)PY";
+    return QJsonDocument::fromJson(PythonReaders::Run(script, {pFile})).object();
+}
+
+// The row whose text holds the name (a name the tree holds once).
+QJsonObject RowNamed(const QJsonArray& pRows, const QString& pKey, const QString& pName)
+{
+    for (const QJsonValue& row : pRows)
+        if (row.toObject().value(pKey).toString().contains(pName))
+            return row.toObject();
+    ADD_FAILURE() << "no row holds " << pName.toStdString();
+    return {};
+}
+
+} // namespace
+
+TEST_F(HTMLExportTest, BothReportsShowWhatLiesInsideWhat)
+{
+    for (const bool expandable : {false, true}) {
+        SCOPED_TRACE(expandable ? "expandable" : "static");
+        std::unique_ptr<THTMLExport> exporter = Make(expandable, false);
+        TMediaSettings settings(cmHTML);
+        settings.fIncludeHeader = false;
+        settings.fIncludedObjectTypes = {htFolder, htFile};
+        exporter->SetMediaSettings(settings);
+        const QString file = fOut + "/nested.html";
+        ASSERT_TRUE(exporter->Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
+        const QJsonObject parsed = NestedRows(file);
+        // "plain" lies below the start, "deeper" below it, "leaf.txt" below that.
+        const QJsonArray rows = parsed.value("rows").toArray();
+        const int plain = RowNamed(rows, "first", "plain").value("lead").toInt();
+        const int deeper = RowNamed(rows, "first", "deeper").value("lead").toInt();
+        const int leaf = RowNamed(rows, "first", "leaf.txt").value("lead").toInt();
+        EXPECT_EQ(rows.first().toObject().value("lead").toInt(), 0); // the start element
+        EXPECT_GT(plain, 0);
+        EXPECT_GT(deeper, plain);
+        EXPECT_GT(leaf, deeper);
+        const QJsonArray markers = parsed.value("markers").toArray();
+        if (!expandable) {
+            EXPECT_TRUE(markers.isEmpty());
+            QFile::remove(file);
+            continue;
+        }
+        // A click on a folder's marker shows and hides exactly what lies below it.
+        for (const QJsonValue& value : markers) {
+            const QJsonObject marker = value.toObject();
+            EXPECT_EQ(marker.value("table").toString(), "table");
+            EXPECT_EQ(marker.value("shows").toString(), "div");
+            EXPECT_EQ(marker.value("class").toString(), "leaf");
+        }
+        const QJsonObject plainMarker = RowNamed(markers, "row", "plain");
+        const QJsonObject deeperMarker = RowNamed(markers, "row", "deeper");
+        auto inside = [](const QJsonObject& pMarker) {
+            QStringList texts;
+            for (const QJsonValue& row : pMarker.value("inside").toArray())
+                texts << row.toString();
+            return texts.join('\n');
+        };
+        EXPECT_TRUE(inside(plainMarker).contains("deeper"));
+        EXPECT_TRUE(inside(plainMarker).contains("leaf.txt"));
+        EXPECT_TRUE(inside(deeperMarker).contains("leaf.txt"));
+        EXPECT_FALSE(inside(deeperMarker).contains("plain"));
+        EXPECT_FALSE(inside(plainMarker).contains("=1+1")); // a sibling's content stays outside
+        QFile::remove(file);
+    }
+}

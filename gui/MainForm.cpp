@@ -510,10 +510,12 @@ void TMainForm::FormShow()
         MainPageControl->setTabVisible(PostScanTabSheet, fOptions->fPostScanActions);
         ScansList->setVisible(fOptions->fShowDrivesPanel);
         const int left = fOptions->fVerticalSplitterLeft < 0 ? width() / 3 : fOptions->fVerticalSplitterLeft;
-        // The sizes add up to the room the splitter has, so that the left
-        // pane gets exactly its width.
-        const int room = MainVerticalSplitter->width() - MainVerticalSplitter->handleWidth();
-        MainVerticalSplitter->setSizes({left, std::max(0, (room > 0 ? room : width()) - left)});
+        // Once the window's layout has placed the splitter: the sizes add up
+        // to its room, so that the left pane gets exactly its width.
+        QTimer::singleShot(0, this, [this, left] {
+            const int room = MainVerticalSplitter->width() - MainVerticalSplitter->handleWidth();
+            MainVerticalSplitter->setSizes({left, std::max(0, room - left)});
+        });
         const int scans = fOptions->fScansListHeight;
         ScansListSplitter->setSizes({std::max(0, ScansListSplitter->height() - scans), scans});
     }

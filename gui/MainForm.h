@@ -212,6 +212,10 @@ public:
     // Whether the scan service that scans the root runs, as far as this
     // computer can tell (true when it cannot).
     bool ScanServiceRuns(TCustomRootData* pRoot) const override;
+    bool ScanRequested(TCustomRootData* pRoot) const override
+    {
+        return fRoots && fRoots->HasScanRequestedMark(pRoot);
+    }
     void StartScanStateWorkItem(TCustomRootData* pRoot, int pRefreshDelaySeconds) override;
     void StopRootWorkItems(TCustomRootData* pRoot) override;
     void AddNewRootsToScansList() override {}

@@ -131,6 +131,11 @@ void TMainForm::DecideRestrictedMode()
 void TMainForm::RefreshGlobalRoots(bool pRecreate)
 {
     fRoots->RefreshGlobalRoots(pRecreate);
+    // A new root list after a connection: its roots are offered at once,
+    // whoever made the connection (the idle handler, or a root of the
+    // command line before the window shows).
+    if (pRecreate)
+        SetRootComboRoots(fRoots->RootComboRoots());
 }
 
 bool TMainForm::UpdateAllRootsDatabaseStructure()
@@ -147,8 +152,6 @@ void TMainForm::ClearAllRoots()
 
 void TMainForm::ReopenLastRoots()
 {
-    // The roots of the database are offered from the start.
-    fRoots->ReloadRootCombo();
     fRoots->ReopenLastRoots();
 }
 
@@ -264,6 +267,8 @@ void TMainForm::SetPresenterRoot(TCustomRootData* pRoot)
 
 int TMainForm::AddRootToRootCombo(TCustomRootData* pRoot)
 {
+    if (fDrivesInRootCombo < 0)
+        FillRootComboDrives(fRoots->RestrictedMode());
     if (!pRoot || pRoot->IsXMLImport() || pRoot->IsVirtualRoot() || !pRoot->TestDatabaseAccess())
         return -1;
     const int byId = RootCombo->findData(pRoot->RootID());

@@ -746,6 +746,7 @@ void TRootSelection::ScanRootNow(TCustomRootData* root, bool silent)
         root->StartObservingServiceIfNotRunning();
     try {
         root->Scan();
+        fScanRequested.insert(root->RootID());
     } catch (const EOleException& e) {
         TDialog::ShowError(tr("Error while trying to write to the Database!") + CRLF + ExceptionMessage(e),
                            TKovDialogType::dtError, {dbClose}, drClose);

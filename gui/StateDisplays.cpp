@@ -101,7 +101,8 @@ void TStateDisplays::UpdateCaption()
         return;
     }
     const bool scanned = root->HasBeenScanned();
-    const bool scanning = root->StateBits().Contains(rsScanning) || root->InScanProgress() || root->ScanNow();
+    const bool scanning = root->StateBits().Contains(rsScanning) || root->InScanProgress() || root->ScanNow() ||
+                          fHost.ScanRequested(root);
     fHost.SetCaption(CaptionText(ApplicationTitle(), fHost.CurrentViewType(), root->GetTitle(), scanned,
                                  scanning, fHost.SearchInformation(), scanning && !fHost.ScanServiceRuns(root)));
 }

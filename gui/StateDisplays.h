@@ -30,6 +30,8 @@ public:
     // Whether the scan service that scans the root runs (true when that
     // cannot be told).
     virtual bool ScanServiceRuns(TCustomRootData*) const { return true; }
+    // A scan of the root was asked for here and has not been seen to end.
+    virtual bool ScanRequested(TCustomRootData*) const { return false; }
 };
 
 // The three displays that tell what is shown and in which state: the window

@@ -8,7 +8,9 @@
 #include "GuiUnitsFixture.h"
 
 #include "CustomRootData.h"
+#include "ConnectionSchemaSteps.h"
 #include "DBConnection.h"
+#include "DataPump.h"
 #include "DirTreeDelegate.h"
 #include "DirTreeModel.h"
 #include "FolderDataHM.h"
@@ -132,6 +134,12 @@ class MainWindowScanned : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The scan service is installed here (stopped): the window is no remote client.
+        TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
+        TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
+        TGlobalOptionsHM::ScanServiceState = [] { return 1; };
+        fOptions = TKovGlobalOptions::Create<TGlobalOptionsHM>(
+            nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
         TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
         TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_CURRENT_USER);
         TGUIDataBase::SetScriptFolder(TestEnv::binDir() + "/database");
@@ -155,14 +163,40 @@ protected:
         QString whyNot;
         cs = FreshTestDatabase(FIREBIRD, base, &whyNot);
         ASSERT_FALSE(cs.isEmpty()) << whyNot.toStdString();
+        // Beta first: its copied row takes id 2 before alpha's scan takes 1.
+        AddScannedRoot(beta, 2);
         ScanWithBench(alpha, cs);
-        ScanWithBench(beta, cs);
         options().WriteConnectionString(cs, true);
+    }
+    // The folder scanned into a database of its own and copied into the
+    // window's database, which holds no root yet, as the root with that id
+    // and tables of its own.
+    void AddScannedRoot(const QString& pFolder, int pId)
+    {
+        const QString own = TestEnv::makeTempDir("own-scan");
+        QString whyNot;
+        const QString ownCs = FreshTestDatabase(FIREBIRD, own, &whyNot);
+        ScanWithBench(pFolder, ownCs);
+        {
+            const QString prefix = QString("B_%1").arg(pId);
+            TRootsCopier copier(ownCs, cs);
+            TConnectionSchemaSteps steps(copier.DestinationConnection(), TestEnv::binDir() + "/database");
+            steps.CreateTable(tt_roots, QString());
+            TDBRecordSetPtr row = copier.SourceConnection()->Query("SELECT * FROM ROOTS");
+            ASSERT_TRUE(copier.CopyOneRootRow(*row)) << copier.LastError().toStdString();
+            copier.DestinationConnection()->Execute(
+                QString("UPDATE ROOTS SET ROOT_ID=%1, DATA_TABLE_PREFIX='%2'").arg(pId).arg(prefix));
+            ASSERT_TRUE(steps.CreateDataTables(prefix));
+            ASSERT_TRUE(copier.Copy("B_1", prefix, 1, {})) << copier.LastError().toStdString();
+        }
+        QDir(own).removeRecursively();
     }
     void TearDown() override
     {
         form.reset();
-        guard.reset();
+        fOptions.reset();
+        TKovGlobalOptions::ExecutableFolder = [] { return TSystem::GetExecutableDir(); };
+        TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
         TDialog::SetPresenter(nullptr);
         ServiceControlLayer::SetManager(nullptr);
         TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
@@ -171,7 +205,7 @@ protected:
         TADOConnectionAutoDictionary::FreeGlobalInstance();
         QDir(base).removeRecursively();
     }
-    TGlobalOptionsHM& options() { return *guard->Get(); }
+    TGlobalOptionsHM& options() { return *fOptions; }
     // The window as the program opens it, connected.
     void Open(const QStringList& pArguments = {"Harrowmere"})
     {
@@ -179,7 +213,10 @@ protected:
         form->ProcessCommandLine(pArguments);
         form->resize(1000, 700);
         form->show();
-        ASSERT_TRUE(WaitFor([&] { return form->Connected(); }));
+        // Connected by the window itself (asking Connected() would connect
+        // before the window does): its roots are offered.
+        const qsizetype drives = TMainForm::RootComboDrives().size();
+        ASSERT_TRUE(WaitFor([&] { return form->RootCombo->count() > drives; }));
         Settle();
     }
     TDirTreeModel& model() { return *form->DirectoryTree()->Model(); }
@@ -215,7 +252,7 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<TProgramOptionsGuard> guard = std::make_unique<TProgramOptionsGuard>();
+    TKovGlobalOptionsPtr<TGlobalOptionsHM> fOptions;
     std::shared_ptr<TScriptedPresenter> presenter;
     std::shared_ptr<TFakeServiceManager> services;
     QString base, alpha, beta, cs;
@@ -243,10 +280,10 @@ TEST_F(MainWindowScanned, RootsAreOfferedAtStartAndTheLastShownOneComesBack)
     EXPECT_EQ(form->RootCombo->currentText(), beta);
     EXPECT_EQ(model().rowCount(), 1);
 
-    // The list is read again whenever it opens: a root scanned meanwhile is there.
+    // The list is read again whenever it opens: a root added meanwhile is there.
     const QString gamma = base + "/gamma";
     WriteFile(gamma + "/g.txt", 10);
-    ScanWithBench(gamma, cs);
+    ASSERT_NE(form->Roots()->AddRootToDatabase(gamma, false), nullptr);
     form->RootCombo->showPopup();
     Settle();
     EXPECT_EQ(ComboTexts(form->RootCombo), drives + QStringList({alpha, beta, gamma}));
@@ -287,9 +324,10 @@ TEST_F(MainWindowScanned, AUnitOrViewTypeRepaintsEveryRowAndASortReordersAtOnce)
         Settle(200);
         for (QModelIndex index = model().index(0, 0); index.isValid(); index = form->DirectoryTree()->indexBelow(index)) {
             const QRect row = view->visualRect(index).intersected(view->viewport()->rect());
-            if (!row.isEmpty())
+            if (!row.isEmpty()) {
                 EXPECT_TRUE(paints.Painted.contains(row))
                     << action->text().toStdString() << " left " << model().DataOf(index)->GetName().toStdString();
+            }
         }
     }
     WidgetTest::SaveShot(form.get(), "tree-in-kb-then-files");
@@ -313,8 +351,9 @@ TEST_F(MainWindowScanned, TheOverviewPanelNamesEverySelectedFolder)
         const QStringList texts = OverviewTexts();
         EXPECT_EQ(texts.count(name), 1) << texts.join('|').toStdString();
         for (const QString other : {"mmm-big", "zzz-mid", "aaa-small"})
-            if (other != name)
+            if (other != name) {
                 EXPECT_FALSE(texts.contains(other)) << texts.join('|').toStdString();
+            }
         if (name == "zzz-mid")
             WidgetTest::SaveShot(form.get(), "overview-second-folder");
     }
@@ -323,11 +362,16 @@ TEST_F(MainWindowScanned, TheOverviewPanelNamesEverySelectedFolder)
 TEST_F(MainWindowScanned, ScanNowWithoutARunningServiceSaysSo)
 {
     OpenAlpha();
-    // The service stays stopped whatever is asked of it.
+    // The service stays stopped whatever is asked of it. (The copied root
+    // names no drive of this machine: its scan goes ahead anyway.)
+    presenter->answers << mrNo;
     form->ScanNowAction->trigger();
     Settle();
+    QStringList asked;
+    for (const TDialogRequest& request : presenter->requests)
+        asked << TScriptedPresenter::Texts(request);
     EXPECT_TRUE(form->windowTitle().endsWith("\"" + TStateDisplays::NoScanServiceText + "\""))
-        << form->windowTitle().toStdString();
+        << form->windowTitle().toStdString() << "\n" << asked.join("\n").toStdString();
     EXPECT_EQ(form->MainStatusBar->Panel(5)->accessibleDescription(), "Agent stopped");
 }
 
@@ -387,23 +431,24 @@ TEST(MainWindow, TheServicePanelsMenuOpensWhereThePanelIs)
 
 TEST(MainWindow, TheSplitterFollowsTheWindowAndKeepsItsPlace)
 {
+    // Within the offscreen screen's 800 pixels.
     TProgramOptionsGuard guard;
     auto form = std::make_unique<TMainForm>(guard.Get());
-    form->resize(900, 600);
     form->show();
     Settle();
-    const int left = form->LeftPanel->width();
-    form->resize(1500, 600);
+    form->resize(560, 500);
     Settle();
-    EXPECT_GT(form->LeftPanel->width(), left + 100);
-    form->MainVerticalSplitter->setSizes({420, 1000});
+    const int left = form->LeftPanel->width();
+    form->resize(780, 500);
+    Settle();
+    EXPECT_GT(form->LeftPanel->width(), left + 50);
+    form->MainVerticalSplitter->setSizes({300, 400});
     Settle();
     const int placed = form->LeftPanel->width();
     form->close();
     form.reset();
     EXPECT_EQ(guard.Get()->fVerticalSplitterLeft, placed);
     form = std::make_unique<TMainForm>(guard.Get());
-    form->resize(1500, 600);
     form->show();
     Settle();
     EXPECT_EQ(form->LeftPanel->width(), placed);

@@ -94,6 +94,22 @@ int TAgentControl::StateImageIndex(quint32 state)
     }
 }
 
+QString TAgentControl::StateText(quint32 state)
+{
+    switch (state) {
+    case ServiceState::Running:
+        return QString();
+    case ServiceState::Paused:
+        return tr("Agent paused");
+    case ServiceState::Stopped:
+        return tr("Agent stopped");
+    case 1060:
+        return tr("Agent not installed");
+    default:
+        return tr("Agent not running");
+    }
+}
+
 TAgentControl::TMenuState TAgentControl::MenuState(quint32 state)
 {
     TMenuState m;

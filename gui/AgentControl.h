@@ -53,6 +53,9 @@ public:
     void ForgetServiceState() { fLastServiceState = -1; }
     // The panel's image: 0 running, 1 paused, 2 stopped, 3 any other state.
     static int StateImageIndex(quint32 state);
+    // The panel's words after the image: what keeps scans from running
+    // ("Agent stopped", "Agent not installed", ...); empty while it runs.
+    static QString StateText(quint32 state);
     // Which entries of the panel's menu are enabled in a state.
     struct TMenuState {
         bool Start = false;

@@ -182,10 +182,10 @@ void TDirTree::DirTreeChange()
     if (fHost) {
         fModel->BeginUpdate();
         TCustomRootData* root = element->GetRoot();
-        if (root && root != fHost->CurrentRoot()) {
+        if (root && root != fHost->CurrentRoot())
             fHost->SetCurrentRoot(root);
-            fHost->RefreshStatusAndOverview();
-        }
+        // The overview and the status bar follow every selection.
+        fHost->RefreshStatusAndOverview();
         fModel->EndUpdate();
         fHost->FillSelectedSheet();
     }

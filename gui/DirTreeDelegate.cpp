@@ -239,8 +239,14 @@ void TDirTreeDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pOp
                            percent);
         x += percentWidth + 3 * space;
     }
-    pPainter->drawText(QRect(x, row.top(), qMax(0, cell.right() - x), row.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter, pIndex.data(TDirTreeModel::CaptionRole).toString());
+    // A name wider than the room left ends in an ellipsis; a root's path
+    // keeps its start and its last folder.
+    const int captionWidth = qMax(0, cell.right() - x);
+    const QString caption = QFontMetrics(font).elidedText(
+        pIndex.data(TDirTreeModel::CaptionRole).toString(),
+        pIndex.data(TDirTreeModel::IsRootRole).toBool() ? Qt::ElideMiddle : Qt::ElideRight, captionWidth);
+    pPainter->drawText(QRect(x, row.top(), captionWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       caption);
     Q_UNUSED(text);
     pPainter->restore();
 }

@@ -3,11 +3,14 @@
 #include "BaseDataHM.h"
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
+#include "DirTreeModel.h"
 #include "FolderDataHM.h"
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
 #include "MainTreeNodeHost.h"
+#include "ItemIdList.h"
 #include "RootList.h"
+#include "ShellNamespace.h"
 #include "SystemUtils.h"
 #include "WorkerThreadPool.h"
 
@@ -58,6 +61,19 @@ void WaitForPool(TWorkerThreadPool& pPool)
         QThread::msleep(5);
     }
 }
+
+// The root combo reads its entries again each time its list opens.
+class TRootComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> BeforePopup;
+    void showPopup() override
+    {
+        if (BeforePopup)
+            BeforePopup();
+        QComboBox::showPopup();
+    }
+};
 
 bool IsChartPageChart(TDiskSpaceManagementViewType pType)
 {
@@ -125,10 +141,23 @@ TMainForm::~TMainForm()
     TScanStateWorkItem::SetHost(nullptr);
     if (fOptions && !fOptions->NOGUI() && !TKOVCommonGlobalOptions::AutomatedStart()) {
         fOptions->fTabIndex = ActivePage();
-        if (LeftPanel && isVisible())
+        if (fOptions->fLoadLastOpenedDirectories) {
+            // The current root last: it is the one shown again.
+            QStringList ids;
+            TCustomRootData* current = CurrentRoot();
+            for (TCustomRootData* root : ShownRoots())
+                if (root != current && !root->Container())
+                    ids << QString::number(root->RootID());
+            if (current && !current->Container())
+                ids << QString::number(current->RootID());
+            fOptions->fLastOpenedRoots = ids.join(u';');
+        }
+        // The window is closed by now: what it had when it was shown counts.
+        if (fShown) {
             fOptions->fVerticalSplitterLeft = LeftPanel->width();
-        if (ScansList && ScansList->isVisible())
-            fOptions->fScansListHeight = ScansList->height();
+            if (fOptions->fShowDrivesPanel)
+                fOptions->fScansListHeight = ScansList->height();
+        }
     }
     // Presenters and controller before the roots they point at; the roots
     // before the tree that shows them, the connections last.
@@ -201,7 +230,13 @@ void TMainForm::CreateLayout()
     LeftTopPanel->setObjectName(QStringLiteral("LeftTopPanel"));
     auto* topLayout = new QHBoxLayout(LeftTopPanel);
     topLayout->setContentsMargins(0, 0, 0, 0);
-    RootCombo = new QComboBox(LeftTopPanel);
+    auto* rootCombo = new TRootComboBox(LeftTopPanel);
+    rootCombo->BeforePopup = [this] {
+        RootCombo->setFocus();
+        if (fRoots)
+            fRoots->ReloadRootCombo();
+    };
+    RootCombo = rootCombo;
     RootCombo->setObjectName(QStringLiteral("RootCombo"));
     RootCombo->setEditable(true);
     RootCombo->setInsertPolicy(QComboBox::NoInsert);
@@ -258,7 +293,9 @@ void TMainForm::CreateLayout()
     MainVerticalSplitter->addWidget(LeftPanel);
     MainVerticalSplitter->addWidget(MainPageControl);
     LeftPanel->setMinimumWidth(190);
-    MainVerticalSplitter->setStretchFactor(1, 1);
+    // Both panes follow the window, the tree pane by a third of the change.
+    MainVerticalSplitter->setStretchFactor(0, 1);
+    MainVerticalSplitter->setStretchFactor(1, 2);
     setCentralWidget(MainVerticalSplitter);
 
     MainStatusBar = new TMainStatusBar(this);
@@ -275,8 +312,11 @@ void TMainForm::CreateActions()
 
     QMenu* scanMenu = menuBar()->addMenu(QStringLiteral("&Scan"));
     ScanNowAction = scanMenu->addAction(QStringLiteral("Scan &Now"), this, [this] {
-        if (TCustomRootData* root = CurrentRoot())
+        if (TCustomRootData* root = CurrentRoot()) {
             fRoots->ScanRootNow(root, false);
+            // Whether a scan service takes the request shows at once.
+            RepaintStatusBar();
+        }
     });
     ScanNowAction->setObjectName(QStringLiteral("ScanNowAction"));
     DeleteScanAction = scanMenu->addAction(QStringLiteral("&Delete Scan"), this, [this] {
@@ -293,8 +333,15 @@ void TMainForm::CreateActions()
         fContainers->UpdateActions();
     });
     DirTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DirTree, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pPosition) { ShowTreePopup(DirTree->mapToGlobal(pPosition)); });
+    connect(DirTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pPosition) {
+        // A right click selects the folder under the mouse first.
+        const QModelIndex index = fDirTree->indexAt(pPosition);
+        if (index.isValid() && index != fDirTree->currentIndex()) {
+            fDirTree->setCurrentIndex(index);
+            fDirTree->DirTreeChange();
+        }
+        ShowTreePopup(fDirTree->viewport()->mapToGlobal(pPosition));
+    });
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     auto addGroup = [&](QList<QAction*>& pList, const QList<QPair<QString, int>>& pItems,
@@ -454,6 +501,8 @@ void TMainForm::showEvent(QShowEvent* pEvent)
 void TMainForm::FormShow()
 {
     UpdateDisplayActions();
+    if (fDrivesInRootCombo < 0)
+        FillRootComboDrives(fRoots->RestrictedMode());
     QFont overview = font();
     overview.setPointSizeF(std::max(1.0, overview.pointSizeF() - 1));
     OverViewPanel->setFont(overview);
@@ -461,7 +510,12 @@ void TMainForm::FormShow()
         MainPageControl->setTabVisible(PostScanTabSheet, fOptions->fPostScanActions);
         ScansList->setVisible(fOptions->fShowDrivesPanel);
         const int left = fOptions->fVerticalSplitterLeft < 0 ? width() / 3 : fOptions->fVerticalSplitterLeft;
-        MainVerticalSplitter->setSizes({left, std::max(0, width() - left)});
+        // Once the window's layout has placed the splitter: the sizes add up
+        // to its room, so that the left pane gets exactly its width.
+        QTimer::singleShot(0, this, [this, left] {
+            const int room = MainVerticalSplitter->width() - MainVerticalSplitter->handleWidth();
+            MainVerticalSplitter->setSizes({left, std::max(0, room - left)});
+        });
         const int scans = fOptions->fScansListHeight;
         ScansListSplitter->setSizes({std::max(0, ScansListSplitter->height() - scans), scans});
     }
@@ -719,8 +773,18 @@ void TMainForm::SetViewsToCurrentSettings()
 {
     if (!CurrentRoot())
         return;
+    ResortTree();
     RefreshSelectedSheet();
     ReloadStateViews();
+}
+
+void TMainForm::ResortTree()
+{
+    // Every row shows its value in the new form at once, not when it
+    // happens to be painted again.
+    if (fOptions && !fOptions->SortByName())
+        fDirTree->Model()->SortTree();
+    fDirTree->viewport()->update();
 }
 
 void TMainForm::TerminateSizeChangeWorkItems(TBaseDataHM* pElement)
@@ -776,8 +840,8 @@ void TMainForm::SortActionExecute(int pTag)
     if (!fOptions)
         return;
     fOptions->SetSortByName(pTag == 0);
-    if (auto* tree = qobject_cast<QTreeView*>(DirTree))
-        tree->viewport()->update();
+    fDirTree->Model()->SortTree();
+    fDirTree->viewport()->update();
     RefreshSelectedSheet();
     UpdateDisplayActions();
 }

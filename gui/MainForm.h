@@ -127,6 +127,8 @@ public:
     void ClearAllViews() override { ClearAllViews(false, false); }
     void ClearAllCharts();
     void SetViewsToCurrentSettings();
+    // Sorts the tree again when it is sorted by value, and repaints it.
+    void ResortTree();
     // The presenter of the chart the user sees; none when no chart is shown.
     IPresenterPtr GetChartPresenter() const;
     // Stops the size-change work items of the element (none: all) and waits
@@ -202,6 +204,18 @@ public:
     TCustomRootData* SelectedNodeRoot() const override;
     void EnsureSelectionInDirectoryTree() override;
     void SetRootComboRoots(const QList<TCustomRootData*>& pRoots) override;
+    // The root's entry of the root combo, added when missing; -1 for roots
+    // the combo does not list (reports, containers, unreachable databases).
+    int AddRootToRootCombo(TCustomRootData* pRoot);
+    // The drives the root combo offers first: mount points of file systems.
+    static QStringList RootComboDrives();
+    // Whether the scan service that scans the root runs, as far as this
+    // computer can tell (true when it cannot).
+    bool ScanServiceRuns(TCustomRootData* pRoot) const override;
+    bool ScanRequested(TCustomRootData* pRoot) const override
+    {
+        return fRoots && fRoots->HasScanRequestedMark(pRoot);
+    }
     void StartScanStateWorkItem(TCustomRootData* pRoot, int pRefreshDelaySeconds) override;
     void StopRootWorkItems(TCustomRootData* pRoot) override;
     void AddNewRootsToScansList() override {}
@@ -324,6 +338,8 @@ private:
     // The tree's popup: the root's commands and containers, the shell's
     // commands for any other element.
     void ShowTreePopup(const QPoint& pPosition);
+    // The combo's entries become the drives (none when restricted).
+    void FillRootComboDrives(bool pRestricted);
 
     TGlobalOptionsHM* fOptions;
     TKovGlobalOptionsPtr<TGlobalOptionsHM> fOwnedOptions;
@@ -347,4 +363,6 @@ private:
     std::unique_ptr<TContainerCommands> fContainers;
     // Paths of the command line, opened once the database is connected.
     QStringList fPendingPaths;
+    // The drives at the top of the root combo; -1 before they are listed.
+    int fDrivesInRootCombo = -1;
 };

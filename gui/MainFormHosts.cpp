@@ -9,18 +9,23 @@
 #include "DirTreeModel.h"
 #include "FolderDataHM.h"
 #include "HarrowmereController.h"
+#include "ItemIdList.h"
 #include "MainStatusBar.h"
 #include "RootList.h"
+#include "ServiceControlChannel.h"
+#include "ShellNamespace.h"
 #include "WinProgressDialog.h"
 #include "WorkerThreadPool.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -126,6 +131,11 @@ void TMainForm::DecideRestrictedMode()
 void TMainForm::RefreshGlobalRoots(bool pRecreate)
 {
     fRoots->RefreshGlobalRoots(pRecreate);
+    // A new root list after a connection: its roots are offered at once,
+    // whoever made the connection (the idle handler, or a root of the
+    // command line before the window shows).
+    if (pRecreate)
+        SetRootComboRoots(fRoots->RootComboRoots());
 }
 
 bool TMainForm::UpdateAllRootsDatabaseStructure()
@@ -163,9 +173,38 @@ void TMainForm::RepaintStatusBar()
     static const char* const names[] = {"running", "paused", "stopped", "not running"};
     const int image = TAgentControl::StateImageIndex(state);
     QLabel* panel = MainStatusBar->Panel(5);
-    panel->setPixmap(style()->standardIcon(icons[image]).pixmap(16, 16));
+    // The icon, and in red what keeps scans from running.
+    const QString text = TAgentControl::StateText(state);
+    const QPixmap icon = style()->standardIcon(icons[image]).pixmap(16, 16);
+    const QFontMetrics metrics(panel->font());
+    const int textWidth = text.isEmpty() ? 0 : metrics.horizontalAdvance(text) + 4;
+    QPixmap drawn(icon.width() + textWidth, std::max(icon.height(), metrics.height()));
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        painter.drawPixmap(0, (drawn.height() - icon.height()) / 2, icon);
+        painter.setFont(panel->font());
+        painter.setPen(Qt::red);
+        painter.drawText(QRect(icon.width() + 4, 0, textWidth, drawn.height()), Qt::AlignVCenter, text);
+    }
+    panel->setPixmap(drawn);
+    panel->setAccessibleDescription(text);
     panel->setToolTip(QStringLiteral("Scan service: %1").arg(QLatin1String(names[image])));
+    MainStatusBar->SetPanelWidth(5, std::max(41, drawn.width() + 10));
+    fStateDisplays.LayoutStatusPanels();
     MainStatusBar->update();
+    // The caption tells whether a requested scan waits for a service.
+    UpdateCaption();
+}
+
+bool TMainForm::ScanServiceRuns(TCustomRootData* pRoot) const
+{
+    // Another computer's service, or the services of a remote client, are
+    // not ours to see.
+    if (TAgentControl::IsClient() || !pRoot || !TRootSelection::ObservedHere(pRoot))
+        return true;
+    const int state = fAgent->LastServiceState();
+    return state < 0 || state == int(ServiceState::Running);
 }
 
 void TMainForm::ShowAgentMenu(const QPoint& pPosition)
@@ -176,9 +215,9 @@ void TMainForm::ShowAgentMenu(const QPoint& pPosition)
         const char* caption;
         int command;
         bool enabled;
-    } entries[] = {{"&Start", TAgentControl::acStart, state.Start},
-                   {"&Pause", TAgentControl::acPause, state.Pause},
-                   {"S&top", TAgentControl::acStop, state.Stop}};
+    } entries[] = {{"Start Agent", TAgentControl::acStart, state.Start},
+                   {"Pause Agent", TAgentControl::acPause, state.Pause},
+                   {"Stop Agent", TAgentControl::acStop, state.Stop}};
     for (const auto& e : entries) {
         QAction* action = menu.addAction(QString::fromLatin1(e.caption));
         action->setEnabled(e.enabled);
@@ -195,6 +234,7 @@ void TMainForm::ShowTreePopup(const QPoint& pPosition)
         return;
     TCustomRootData* root = element->GetRoot();
     if (!element->IsRoot()) {
+        // The shell's commands of the folder (or the files of a files node).
         root->ShowContextMenu({element}, pPosition);
         return;
     }
@@ -217,11 +257,47 @@ void TMainForm::SetPresenterRoot(TCustomRootData* pRoot)
 {
     fPresenter->SetCurrentRoot(pRoot);
     if (pRoot) {
-        const int entry = RootCombo->findData(pRoot->RootID());
+        const QSignalBlocker block(RootCombo);
+        const int entry = AddRootToRootCombo(pRoot);
         if (entry >= 0)
             RootCombo->setCurrentIndex(entry);
     }
     ReloadStateViews();
+}
+
+int TMainForm::AddRootToRootCombo(TCustomRootData* pRoot)
+{
+    if (fDrivesInRootCombo < 0)
+        FillRootComboDrives(fRoots->RestrictedMode());
+    if (!pRoot || pRoot->IsXMLImport() || pRoot->IsVirtualRoot() || !pRoot->TestDatabaseAccess())
+        return -1;
+    const int byId = RootCombo->findData(pRoot->RootID());
+    if (byId >= 0)
+        return byId;
+    // A drive that is scanned as a whole is its own entry.
+    const int byPath = RootCombo->findText(pRoot->FullPath(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (byPath >= 0) {
+        RootCombo->setItemData(byPath, pRoot->RootID());
+        return byPath;
+    }
+    RootCombo->addItem(style()->standardIcon(QStyle::SP_DirClosedIcon), pRoot->FullPath(), pRoot->RootID());
+    return RootCombo->count() - 1;
+}
+
+QStringList TMainForm::RootComboDrives()
+{
+    // The mount points of real file systems that are folders; the system's
+    // own trees are no place to scan.
+    QStringList drives;
+    for (const TItemId& id : EnumerateChildIds(TKovItemIdList::CreateFromPath(QString()))) {
+        const QString& path = id.Name;
+        bool system = false;
+        for (const char* area : {"/proc", "/sys", "/dev", "/run"})
+            system = system || path == QLatin1String(area) || path.startsWith(QLatin1String(area) + u'/');
+        if (!system && QFileInfo(path).isDir() && !drives.contains(path))
+            drives << path;
+    }
+    return drives;
 }
 
 void TMainForm::AddToTree(TCustomRootData* pRoot, std::unique_ptr<TFolderDataHM> pFolder, bool pSelect, bool)
@@ -290,14 +366,37 @@ void TMainForm::EnsureSelectionInDirectoryTree()
         fDirTree->setCurrentIndex(model->index(0, 0));
 }
 
-void TMainForm::SetRootComboRoots(const QList<TCustomRootData*>& pRoots)
+void TMainForm::FillRootComboDrives(bool pRestricted)
 {
     const QSignalBlocker block(RootCombo);
     const QString typed = RootCombo->currentText();
     RootCombo->clear();
-    for (TCustomRootData* root : pRoots)
-        RootCombo->addItem(root->FullPath(), root->RootID());
+    // The drives are offered only while new roots may be added.
+    const QStringList drives = pRestricted ? QStringList() : RootComboDrives();
+    for (const QString& drive : drives)
+        RootCombo->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), drive);
+    fDrivesInRootCombo = int(drives.size());
     RootCombo->setEditText(typed);
+}
+
+void TMainForm::SetRootComboRoots(const QList<TCustomRootData*>& pRoots)
+{
+    if (fDrivesInRootCombo < 0)
+        FillRootComboDrives(fRoots->RestrictedMode());
+    const QSignalBlocker block(RootCombo);
+    const QString typed = RootCombo->currentText();
+    // The roots after the drives are read again.
+    while (RootCombo->count() > fDrivesInRootCombo)
+        RootCombo->removeItem(RootCombo->count() - 1);
+    for (int i = 0; i < RootCombo->count(); ++i)
+        RootCombo->setItemData(i, QVariant());
+    for (TCustomRootData* root : pRoots)
+        AddRootToRootCombo(root);
+    const int current = CurrentRoot() ? RootCombo->findData(CurrentRoot()->RootID()) : -1;
+    if (current >= 0 && RootCombo->itemText(current) == typed)
+        RootCombo->setCurrentIndex(current);
+    else
+        RootCombo->setEditText(typed);
 }
 
 void TMainForm::StartScanStateWorkItem(TCustomRootData* pRoot, int pRefreshDelaySeconds)
@@ -324,6 +423,8 @@ bool TMainForm::BrowseForFolder(const QString& pTitle, QString& pPath)
 
 void TMainForm::ApplyRestrictedMode(bool pRestricted)
 {
+    FillRootComboDrives(pRestricted);
+    SetRootComboRoots(fRoots->RootComboRoots());
     // Nothing that writes to the database is offered: no typed paths, no
     // scan commands, no container commands.
     if (QLineEdit* edit = RootCombo->lineEdit())

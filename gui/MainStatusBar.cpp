@@ -55,12 +55,11 @@ void TMainStatusBar::SetPanelWidth(int pPanel, int pWidth)
 
 int TMainStatusBar::PanelAt(int pX) const
 {
-    int right = 0;
-    for (int i = 0; i < PanelCount; ++i) {
-        right += fPanels[i]->width();
-        if (pX < right)
+    // Where the layout put the panels: the bar's margins and the gaps
+    // between panels belong to the panel on their right.
+    for (int i = 0; i < PanelCount; ++i)
+        if (pX <= fPanels[i]->geometry().right())
             return i;
-    }
     return -1;
 }
 

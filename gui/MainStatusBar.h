@@ -21,8 +21,7 @@ public:
     int PanelWidth(int pPanel) const;
     void SetPanelWidth(int pPanel, int pWidth);
     QLabel* Panel(int pPanel) const { return fPanels.at(pPanel); }
-    // The panel at a horizontal position: found by adding up the widths;
-    // -1 beyond the last one.
+    // The panel at a horizontal position of the bar; -1 beyond the last one.
     int PanelAt(int pX) const;
     // Panel 4 sized to its text but never wider than what the fixed panels
     // and 280 pixels for panel 3 leave; panel 3 takes the rest.

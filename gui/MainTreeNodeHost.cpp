@@ -2,6 +2,7 @@
 
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
+#include "DirTreeShell.h"
 #include "GlobalOptionsHM.h"
 #include "MainForm.h"
 #include "NodeReads.h"
@@ -88,4 +89,15 @@ const TSearchOptionCollectionHM* TMainTreeNodeHost::SearchFilter()
 bool TMainTreeNodeHost::TryReConnect()
 {
     return fForm.TryReConnect();
+}
+
+bool TMainTreeNodeHost::ShellInvokeVerbOnObjects(const QStringList& pPaths, const QString& pVerb,
+                                                 bool pShowErrors)
+{
+    return TDirTreeShell::InvokeVerb(pPaths, pVerb, pShowErrors, &fForm);
+}
+
+bool TMainTreeNodeHost::ShowShellContextMenu(const QStringList& pPaths, const QPoint& pPosition)
+{
+    return TDirTreeShell::ShowContextMenu(pPaths, pPosition, &fForm);
 }

@@ -28,6 +28,8 @@ public:
     INodeTree* RootTree(const TCustomRootData* pRoot) override;
     const TSearchOptionCollectionHM* SearchFilter() override;
     bool TryReConnect() override;
+    bool ShellInvokeVerbOnObjects(const QStringList& pPaths, const QString& pVerb, bool pShowErrors) override;
+    bool ShowShellContextMenu(const QStringList& pPaths, const QPoint& pPosition) override;
 
 private:
     TMainForm& fForm;

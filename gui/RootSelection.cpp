@@ -746,6 +746,7 @@ void TRootSelection::ScanRootNow(TCustomRootData* root, bool silent)
         root->StartObservingServiceIfNotRunning();
     try {
         root->Scan();
+        fScanRequested.insert(root->RootID());
     } catch (const EOleException& e) {
         TDialog::ShowError(tr("Error while trying to write to the Database!") + CRLF + ExceptionMessage(e),
                            TKovDialogType::dtError, {dbClose}, drClose);
@@ -801,11 +802,11 @@ void TRootSelection::ReopenLastRoots()
     }
 }
 
-bool TRootSelection::RootNamesThisComputer(TCustomRootData* root)
+bool TRootSelection::ObservedHere(TCustomRootData* root)
 {
     const QStringList& servers = root->ServerNameList();
     if (servers.isEmpty())
-        return false;
+        return true;
     const QString& server = servers.first();
     return server.compare(TSystem::GetComputerName(), Qt::CaseInsensitive) == 0 ||
            server.compare(TSystem::GetDnsHostName(), Qt::CaseInsensitive) == 0;
@@ -819,7 +820,7 @@ void TRootSelection::AbortScansOfStoppedLocalService()
         return;
     bool changed = false;
     for (TCustomRootData* root : *fRootList) {
-        if (!root->InScanProgress() || !RootNamesThisComputer(root))
+        if (!root->InScanProgress() || root->ServerNameList().isEmpty() || !ObservedHere(root))
             continue;
         root->UpdateLastScanTime(Now());
         root->UpdateLastError(

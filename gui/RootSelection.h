@@ -136,6 +136,10 @@ public:
     // left to their own services.
     void AbortScansOfStoppedLocalService();
 
+    // The root is scanned by this computer's scan service: it names this
+    // computer as its observer, or none.
+    static bool ObservedHere(TCustomRootData* root);
+
     // --- restricted mode -----------------------------------------------------------------------------
     // Reads the restricted-mode file when it exists: its connection string
     // (empty when it names none) goes to *connectionString. False without a file.
@@ -161,7 +165,6 @@ public:
 
 private:
     bool Automated() const;
-    bool RootNamesThisComputer(TCustomRootData* root);
     // Roots for the folders that match a pattern, in a container named after
     // the path's server.
     TCustomRootData* ExpandPattern(const QString& path, bool askEach, TScanType scanType);

@@ -54,13 +54,18 @@ const TViewTypes& SkippedOverviewColumns()
 
 } // namespace
 
+const QString TStateDisplays::NoScanServiceText =
+    QStringLiteral("scan requested, but the scan service is not running");
+
 QString TStateDisplays::CaptionText(const QString& pApplicationTitle, TViewType pViewType,
                                     const QString& pRootTitle, bool pScanned, bool pScanning,
-                                    const QString& pSearchInformation)
+                                    const QString& pSearchInformation, bool pServiceStopped)
 {
     QString caption = pApplicationTitle + QStringLiteral(" - ") + ViewTypeCaption(pViewType, false) +
                       QStringLiteral(" - ") + pRootTitle;
-    if (!pScanned)
+    if (pScanning && pServiceStopped)
+        caption += QStringLiteral("  \"%1\"").arg(NoScanServiceText);
+    else if (!pScanned)
         caption +=
             QStringLiteral("  \"%1\"")
                 .arg(pScanning ? QStringLiteral("scan in progress") : QStringLiteral("not scanned yet"));
@@ -96,9 +101,10 @@ void TStateDisplays::UpdateCaption()
         return;
     }
     const bool scanned = root->HasBeenScanned();
-    const bool scanning = root->StateBits().Contains(rsScanning) || root->InScanProgress() || root->ScanNow();
+    const bool scanning = root->StateBits().Contains(rsScanning) || root->InScanProgress() || root->ScanNow() ||
+                          fHost.ScanRequested(root);
     fHost.SetCaption(CaptionText(ApplicationTitle(), fHost.CurrentViewType(), root->GetTitle(), scanned,
-                                 scanning, fHost.SearchInformation()));
+                                 scanning, fHost.SearchInformation(), scanning && !fHost.ScanServiceRuns(root)));
 }
 
 void TStateDisplays::ReloadOverViewPanel()
@@ -106,10 +112,8 @@ void TStateDisplays::ReloadOverViewPanel()
     QWidget* panel = fHost.OverviewPanel();
     if (!panel)
         return;
-    for (QObject* child : panel->children()) {
-        if (auto* label = qobject_cast<QLabel*>(child))
-            delete label;
-    }
+    // A copy: deleting a label takes it out of the panel's own list.
+    qDeleteAll(panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly));
     TCustomRootData* root = fHost.CurrentRoot();
     TBaseDataHM* selected = fHost.SelectedElement();
     TBaseDataHM* folder = selected;

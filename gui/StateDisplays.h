@@ -27,6 +27,11 @@ public:
     virtual QWidget* OverviewPanel() const = 0;
     virtual int FormWidth() const = 0;
     virtual void SetCaption(const QString& pCaption) = 0;
+    // Whether the scan service that scans the root runs (true when that
+    // cannot be told).
+    virtual bool ScanServiceRuns(TCustomRootData*) const { return true; }
+    // A scan of the root was asked for here and has not been seen to end.
+    virtual bool ScanRequested(TCustomRootData*) const { return false; }
 };
 
 // The three displays that tell what is shown and in which state: the window
@@ -52,10 +57,12 @@ public:
     void ClearStatusPanels();
 
     // The caption for a root: title, view type, root title, and the scan
-    // state and search filter when they apply.
+    // state and search filter when they apply. A scan that waits for a scan
+    // service that does not run says so, scanned before or not.
     static QString CaptionText(const QString& pApplicationTitle, TViewType pViewType,
                                const QString& pRootTitle, bool pScanned, bool pScanning,
-                               const QString& pSearchInformation);
+                               const QString& pSearchInformation, bool pServiceStopped = false);
+    static const QString NoScanServiceText;
     // "%s: %s (of: %s)" with "Free space".
     static QString FreeSpaceText(qint64 pFreeSpace, qint64 pCapacity);
     // "%.0n %s": the count with thousands separators, then the word.

@@ -225,6 +225,8 @@ TEST_P(DirTreeTest, SelectionMakesTheRootCurrentAndFeedsTheHistory)
     tree->SelectNode(Child(rootNode, "mid"));
     tree->DirTreeChange();
     EXPECT_EQ(window.Fills, 2);
+    // The overview and the status follow a folder of the same root too.
+    EXPECT_EQ(window.Refreshes, 2);
     EXPECT_TRUE(tree->NavigateBackAction->isEnabled());
     tree->Navigate(false);
     EXPECT_EQ(tree->SelectedNode(), rootNode);

@@ -209,16 +209,21 @@ TEST(StateDisplays, CaptionTellsTheScanState)
         bool scanned, scanning;
         QString search;
         QString expected;
+        bool serviceStopped = false;
     } cases[] = {
         {true, false, "", "Harrowmere - Allocated - /data"},
         {false, true, "", "Harrowmere - Allocated - /data  \"scan in progress\""},
         {false, false, "", "Harrowmere - Allocated - /data  \"not scanned yet\""},
         {true, false, "Name like *.txt", "Harrowmere - Allocated - /data  [Name like *.txt]"},
+        // A requested scan that no service will run says so, scanned before or not.
+        {true, true, "", "Harrowmere - Allocated - /data  \"" + TStateDisplays::NoScanServiceText + "\"", true},
+        {false, true, "", "Harrowmere - Allocated - /data  \"" + TStateDisplays::NoScanServiceText + "\"", true},
+        {false, false, "", "Harrowmere - Allocated - /data  \"not scanned yet\"", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(
-            TStateDisplays::CaptionText("Harrowmere", vt_Alloc, "/data", c.scanned, c.scanning, c.search),
-            c.expected);
+        EXPECT_EQ(TStateDisplays::CaptionText("Harrowmere", vt_Alloc, "/data", c.scanned, c.scanning, c.search,
+                                              c.serviceStopped),
+                  c.expected);
 }
 
 // A window without root: only the status bar and the connection state.

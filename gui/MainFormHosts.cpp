@@ -455,7 +455,10 @@ void TMainForm::ReloadAllRoots()
 
 std::unique_ptr<IKovProgressControl> TMainForm::CreateProgress()
 {
-    if (TKOVCommonGlobalOptions::AutomatedStart() || !isVisible())
+    // Not while the window is being shown: the tree loads its first levels
+    // from inside Qt's show and layout, and the progress window's event
+    // processing there would delete objects that Qt is still walking.
+    if (TKOVCommonGlobalOptions::AutomatedStart() || !isVisible() || !fShown)
         return nullptr;
     auto progress = std::make_unique<TWinProgressDialog>(this, ProgressDialogFlags::AutoTime |
                                                                    ProgressDialogFlags::NoMinimize);

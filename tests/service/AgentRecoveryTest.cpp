@@ -31,7 +31,7 @@ namespace {
 
 const QString Prefix = "T_1_";
 
-QString Value(const QString& pName)
+QString RecoveryValue(const QString& pName)
 {
     return TScanController::SettingsKey + '\\' + pName;
 }
@@ -114,7 +114,7 @@ protected:
         c->Execute("INSERT INTO ROOTS (ROOT_ID, PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, ERROR, FLAGS, "
                    "NOTIFICATION, LAST_DURATION) VALUES (1, ?, 'T_1_', '', 0, '', 0, 0, 0)",
                    {tree});
-        TRegUtils::SetKeyString(Value("ConnectionString"), cs);
+        TRegUtils::SetKeyString(RecoveryValue("ConnectionString"), cs);
     }
 
     void StartAgent()

@@ -35,7 +35,7 @@ constexpr int ShortTimeOutMs = 10000;
 // process behind once it is dropped.
 const QString SilentListing = QStringLiteral("cat >/dev/null; ls -Al");
 
-void WriteFile(const QString& path, qint64 size)
+void WriteSshFile(const QString& path, qint64 size)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
@@ -156,11 +156,11 @@ protected:
     }
     void MakeTree()
     {
-        WriteFile(tree + "/top.txt", 100);
-        WriteFile(tree + "/a/one.dat", 5000);
-        WriteFile(tree + "/a/two.dat", 1);
-        WriteFile(tree + "/a/b/it's $x; \"q\" grüße", 70);
-        WriteFile(tree + "/-lead/four", 0);
+        WriteSshFile(tree + "/top.txt", 100);
+        WriteSshFile(tree + "/a/one.dat", 5000);
+        WriteSshFile(tree + "/a/two.dat", 1);
+        WriteSshFile(tree + "/a/b/it's $x; \"q\" grüße", 70);
+        WriteSshFile(tree + "/-lead/four", 0);
         QDir().mkpath(tree + "/$(touch canary)");
     }
 
@@ -181,10 +181,10 @@ TEST_F(SshRootScanTest, ScansNamesSizesOwnersAndUtcTimesAndUpdates)
     EXPECT_EQ(StoredListing(), FindListing(tree));
     EXPECT_FALSE(QFile::exists(tree + "/canary"));
 
-    WriteFile(tree + "/a/one.dat", 9000);                                     // grown
+    WriteSshFile(tree + "/a/one.dat", 9000);                                     // grown
     ASSERT_TRUE(QFile::rename(tree + "/a/two.dat", tree + "/a/renamed.dat")); // renamed
     ASSERT_TRUE(QFile::remove(tree + "/top.txt"));                            // deleted
-    WriteFile(tree + "/a/b/new.txt", 42);                                     // created
+    WriteSshFile(tree + "/a/b/new.txt", 42);                                     // created
     r = Scan();
     ASSERT_FALSE(r.Failed) << r.ErrorMessage.toStdString();
     // A known row keeps the time it was first seen with.
@@ -224,7 +224,7 @@ TEST_F(SshRootScanTest, FailedListingsDeleteNothing)
 
     // A connection that breaks before the walk.
     const auto known = StoredListing();
-    WriteFile(tree + "/a/b/later.txt", 5);
+    WriteSshFile(tree + "/a/b/later.txt", 5);
     ASSERT_TRUE(QFile::remove(tree + "/a/two.dat"));
     ASSERT_TRUE(root->IsAccessible(0));
     server->Kill();

@@ -50,7 +50,7 @@ public:
     QString Kind;
 };
 
-class TFakeDirTreeWindow : public IDirTreeHost {
+class TFakeWindow : public IDirTreeHost {
 public:
     TCustomRootData* CurrentRoot() override { return Current; }
     void SetCurrentRoot(TCustomRootData* root) override { Current = root; }
@@ -129,7 +129,7 @@ protected:
     TFolderDataHM* FolderAt(PVirtualNode node) { return static_cast<TFolderDataHM*>(model().NodeData(node)); }
 
     TTreeHost host;
-    TFakeDirTreeWindow window;
+    TFakeWindow window;
     QString folder;
     std::unique_ptr<TDirTree> tree;
     std::unique_ptr<TRootList> roots;

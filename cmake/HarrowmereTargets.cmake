@@ -16,6 +16,32 @@ set(HM_WIDGET_TEST_PCH ${HM_TEST_PCH} <QtWidgets>)
 # libraries (which keep -O2), and -O1 compiles them about a third faster.
 set(HM_TEST_OPTIMISATION $<$<CONFIG:Release>:-O1>)
 
+# Sources are compiled in batches: each batch is one translation unit that
+# includes several sources, so the headers they share are parsed once per
+# batch instead of once per source. A source that cannot share a unit with
+# others is marked with SKIP_UNITY_BUILD_INCLUSION where it is added.
+set(HM_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build (0: all of a target's sources in one)")
+
+# hm_unity_build(TARGET): the target's sources are compiled in batches.
+function(hm_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                        UNITY_BUILD_BATCH_SIZE ${HM_UNITY_BATCH_SIZE})
+  # A source's class that holds a type of the source's anonymous namespace is
+  # sound in the source itself; the compiler warns only because in a batch the
+  # source is an included file.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+# hm_compile_alone(FILES...): sources of the current folder that are compiled
+# on their own, outside the batches (a source whose file-wide names would meet
+# those of its neighbours, or that opens a namespace for the whole file).
+function(hm_compile_alone)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # hm_precompile_headers(TARGET KIND): the target uses the precompiled header of
 # its kind (LIBRARY, TEST or WIDGET_TEST). Each kind's header is compiled once,
 # by a target of its own that compiles nothing else, and reused by every target
@@ -76,6 +102,7 @@ function(hm_add_library name)
     target_compile_definitions(${name} PUBLIC ${ARG_DEFINES})
   endif()
   hm_precompile_headers(${name} LIBRARY)
+  hm_unity_build(${name})
 endfunction()
 
 # hm_add_test_dir(NAME LIBS ...): one test program for a folder of tests.
@@ -90,6 +117,7 @@ function(hm_add_test_dir name)
   target_compile_options(${name} PRIVATE ${HM_WARNINGS})
   target_link_libraries(${name} PRIVATE hm_testmain ${ARGN})
   hm_precompile_headers(${name} TEST)
+  hm_unity_build(${name})
   # Parameterised cases are named by their name generators; the parameter's
   # printed value stays out of the test's name.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
@@ -108,6 +136,7 @@ function(hm_add_widget_test_dir name)
   target_compile_options(${name} PRIVATE ${HM_WARNINGS})
   target_link_libraries(${name} PRIVATE hm_testmain Qt6::Test ${ARGN})
   hm_precompile_headers(${name} WIDGET_TEST)
+  hm_unity_build(${name})
   # Parameterised cases are named by their name generators; the parameter's
   # printed value stays out of the test's name.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES

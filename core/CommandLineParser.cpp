@@ -19,10 +19,10 @@ namespace {
 constexpr int ExitCodeWrongPlace = 87;
 constexpr int ExitCodeBadValue = 160;
 
-QMutex gStateLock;
+QMutex gParserStateLock;
 QStringList gParameters;
 bool gParametersSet = false;
-ICommandLineParserPtr gInstance;
+ICommandLineParserPtr gParserInstance;
 int gExitCode = 0;
 
 QString withoutQuotes(const QString& s)
@@ -296,7 +296,7 @@ std::function<quint32(const QString&, const QString&)> TCommandLineParser::Suppl
 
 QStringList TCommandLineParser::Parameters()
 {
-    QMutexLocker lock(&gStateLock);
+    QMutexLocker lock(&gParserStateLock);
     if (!gParametersSet) {
         gParameters = readProcessParameters();
         gParametersSet = true;
@@ -306,30 +306,30 @@ QStringList TCommandLineParser::Parameters()
 
 void TCommandLineParser::SetParameters(const QStringList& parameters)
 {
-    QMutexLocker lock(&gStateLock);
+    QMutexLocker lock(&gParserStateLock);
     gParameters = parameters;
     gParametersSet = true;
-    gInstance.reset();
+    gParserInstance.reset();
 }
 
 ICommandLineParserPtr TCommandLineParser::Instance()
 {
     const QStringList parameters = Parameters();
-    QMutexLocker lock(&gStateLock);
-    if (!gInstance)
-        gInstance = std::make_shared<TKovCommandLineParser>(parameters);
-    return gInstance;
+    QMutexLocker lock(&gParserStateLock);
+    if (!gParserInstance)
+        gParserInstance = std::make_shared<TKovCommandLineParser>(parameters);
+    return gParserInstance;
 }
 
 int TCommandLineParser::ExitCode()
 {
-    QMutexLocker lock(&gStateLock);
+    QMutexLocker lock(&gParserStateLock);
     return gExitCode;
 }
 
 void TCommandLineParser::SetExitCode(int exitCode)
 {
-    QMutexLocker lock(&gStateLock);
+    QMutexLocker lock(&gParserStateLock);
     gExitCode = exitCode;
 }
 

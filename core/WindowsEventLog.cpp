@@ -16,7 +16,7 @@
 
 namespace {
 
-QString applicationTitle()
+QString eventLogApplicationTitle()
 {
     const QString name = QCoreApplication::applicationName();
     return name.isEmpty() ? QStringLiteral("Harrowmere") : name;
@@ -107,7 +107,7 @@ void TKOVEventLog::SetEventSourceName(const QString& pSourceName)
 {
     // Sources are not registered anywhere on this system: an entry simply
     // carries its source's name.
-    fEventSourceName = pSourceName.isEmpty() ? applicationTitle() : pSourceName;
+    fEventSourceName = pSourceName.isEmpty() ? eventLogApplicationTitle() : pSourceName;
 }
 
 quint32 TKOVEventLog::Entries() const
@@ -234,7 +234,7 @@ bool TWindowsEventLog::LogError(const QString& pErrorText, quint32 pEventType, q
                 text += "\r\n\r\nCall Stack: " + stack;
         }
         QMutexLocker lock(&gSharedLock);
-        gCurrentSource = pSourceName.isEmpty() ? applicationTitle() : pSourceName;
+        gCurrentSource = pSourceName.isEmpty() ? eventLogApplicationTitle() : pSourceName;
         if (gSharedLog && gSharedLog->EventSourceName().compare(gCurrentSource, Qt::CaseInsensitive) != 0)
             gSharedLog.reset();
         if (!gSharedLog)
@@ -250,7 +250,7 @@ void TWindowsEventLog::InstallRegisterEventLog(const QString& pSourceName)
     TKOVEventLog log("Application", pSourceName);
     TCommonMessageManager::WriteDebug(
         QStringLiteral("Event source for %1 has been registered successfully during installation.")
-            .arg(applicationTitle()));
+            .arg(eventLogApplicationTitle()));
 }
 
 QString TWindowsEventLog::BuildViewerParameters(const QString& pSourceNames)
@@ -283,7 +283,7 @@ void TWindowsEventLog::StartEventLog(const QString& pSourceNames)
 
 void TWindowsEventLog::StartEventLogForCurrentApplication()
 {
-    StartEventLog(applicationTitle());
+    StartEventLog(eventLogApplicationTitle());
 }
 
 void TWindowsEventLog::SetStoreFolder(const QString& pFolder)

@@ -10,7 +10,7 @@
 namespace {
 
 // A value stored in double quotes comes back with its opening quote.
-QString Unquoted(QString value)
+QString UnquotedParam(QString value)
 {
     if (value.startsWith('"'))
         value.remove(0, 1);
@@ -21,7 +21,7 @@ QString Unquoted(QString value)
 
 QString UserOf(const QString& cs)
 {
-    QString user = Unquoted(GetConnectionStringUserID(cs));
+    QString user = UnquotedParam(GetConnectionStringUserID(cs));
     if (user.isEmpty())
         user = GetConnectionStringValue(cs, "UID=");
     return user;
@@ -29,7 +29,7 @@ QString UserOf(const QString& cs)
 
 QString PasswordOf(const QString& cs)
 {
-    QString password = Unquoted(GetConnectionStringPassword(cs));
+    QString password = UnquotedParam(GetConnectionStringPassword(cs));
     if (password.isEmpty())
         password = GetConnectionStringValue(cs, "PWD=");
     return password;
@@ -94,7 +94,7 @@ TDriverParams DriverParamsFromConnectionString(const QString& cs)
         // SQL Server goes through ODBC with the FreeTDS driver. The data source
         // is "host", "host\instance" or "host,port".
         p.Driver = "QODBC";
-        QString server = Unquoted(GetConnectionStringDataSource(cs));
+        QString server = UnquotedParam(GetConnectionStringDataSource(cs));
         QString port;
         const int comma = server.indexOf(',');
         if (comma >= 0) {
@@ -104,7 +104,7 @@ TDriverParams DriverParamsFromConnectionString(const QString& cs)
         QString odbc = "DRIVER={FreeTDS};SERVER=" + ODBCAttributeValue(server);
         if (!port.isEmpty())
             odbc += ";PORT=" + ODBCAttributeValue(port);
-        const QString db = Unquoted(GetConnectionStringDatabase(cs));
+        const QString db = UnquotedParam(GetConnectionStringDatabase(cs));
         if (!db.isEmpty())
             odbc += ";DATABASE=" + ODBCAttributeValue(db);
         // User and password go into the attribute list braced: the driver

@@ -6,10 +6,10 @@
 
 namespace {
 
-const TDBTableType DataTables[] = {tt_folders, tt_files, tt_folderversion, tt_fileversion};
+const TDBTableType StepDataTables[] = {tt_folders, tt_files, tt_folderversion, tt_fileversion};
 const TDBTableType DataTablesReversed[] = {tt_fileversion, tt_folderversion, tt_files, tt_folders};
 
-QString DriverMessage(const std::exception& e)
+QString StepDriverMessage(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const EDBError*>(&e))
         return db->DriverText();
@@ -68,7 +68,7 @@ bool TSchemaSteps::RunCreationScript(TDBScriptType kind, TDBTableType tableType,
     } catch (const EOleException& e) {
         if (ScriptFailureRaises())
             throw;
-        SchemaStepFailed(DriverMessage(e), text, 1);
+        SchemaStepFailed(StepDriverMessage(e), text, 1);
     }
     return false;
 }
@@ -109,7 +109,7 @@ bool TSchemaSteps::CreateEventLogTable()
         try {
             RunSchemaStatement(sql);
         } catch (const EOleException& e) {
-            SchemaStepFailed(DriverMessage(e), sql, 2);
+            SchemaStepFailed(StepDriverMessage(e), sql, 2);
         }
     }
     return true;
@@ -118,7 +118,7 @@ bool TSchemaSteps::CreateEventLogTable()
 bool TSchemaSteps::CreateDataTables(const QString& prefix)
 {
     bool created = false;
-    for (TDBTableType t : DataTables)
+    for (TDBTableType t : StepDataTables)
         created = CreateTable(t, prefix) || created;
     return created;
 }
@@ -145,7 +145,7 @@ bool TSchemaSteps::DropDataTable(TDBTableType tableType, const QString& prefix, 
     try {
         RunSchemaStatement(sql);
     } catch (const EOleException& e) {
-        SchemaStepFailed(DriverMessage(e), sql, 2);
+        SchemaStepFailed(StepDriverMessage(e), sql, 2);
         return false;
     }
     if (!asView)
@@ -182,7 +182,7 @@ void TSchemaSteps::DropInsertProcedure(const QString& prefix)
     try {
         RunSchemaStatement(sql);
     } catch (const EOleException& e) {
-        SchemaStepFailed(DriverMessage(e), sql, 2);
+        SchemaStepFailed(StepDriverMessage(e), sql, 2);
     }
 }
 
@@ -195,7 +195,7 @@ void TSchemaSteps::CreateSequence(TDBTableType tableType, const QString& prefix)
     try {
         RunSchemaStatement(sql);
     } catch (const EOleException& e) {
-        SchemaStepFailed(DriverMessage(e), sql, 1);
+        SchemaStepFailed(StepDriverMessage(e), sql, 1);
     }
 }
 
@@ -209,7 +209,7 @@ void TSchemaSteps::DropSequence(TDBTableType tableType, const QString& prefix)
         RunSchemaStatement(sql);
     } catch (const EOleException& e) {
         // A table made by an older program may have none.
-        SchemaStepFailed(DriverMessage(e), sql, 2);
+        SchemaStepFailed(StepDriverMessage(e), sql, 2);
     }
 }
 
@@ -222,7 +222,7 @@ void TSchemaSteps::CreateAutoKeyTrigger(TDBTableType tableType, const QString& p
     try {
         RunSchemaStatement(sql);
     } catch (const EOleException& e) {
-        SchemaStepFailed(DriverMessage(e), sql, 1);
+        SchemaStepFailed(StepDriverMessage(e), sql, 1);
     }
 }
 
@@ -236,6 +236,6 @@ void TSchemaSteps::CreateForeignKeysForTable(TDBTableType tableType, const QStri
     try {
         RunSchemaStatement(sql);
     } catch (const EOleException& e) {
-        SchemaStepFailed(DriverMessage(e), sql, 2);
+        SchemaStepFailed(StepDriverMessage(e), sql, 2);
     }
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-QString Tr(const char* pText)
+QString TreeTextTr(const char* pText)
 {
     return QCoreApplication::translate("TTreeTextExport", pText);
 }
@@ -251,7 +251,7 @@ bool TTreeTextExport::ExportNodeAsText(TBaseDataHM* pNode, const TMediaSettings&
     TTextWalkScope scope(pNode, media);
     if (media.fIncludeHeader) {
         const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
-        pText += QCoreApplication::applicationName() + " " + Tr("Report") + " " +
+        pText += QCoreApplication::applicationName() + " " + TreeTextTr("Report") + " " +
                  FormatDateTime(FormatSettings().LongDateFormat, Now()) + "\r\n";
         QString path = pNode->GetFormattedString(vt_FullPath, TSizeFormat::Default);
         if (FileNames::HasEscapes(path))
@@ -267,8 +267,8 @@ bool TTreeTextExport::ExportNodeAsText(TBaseDataHM* pNode, const TMediaSettings&
     pText += ColumnHeaderExportLine(media, false);
     if (pProgress) {
         pProgress->SetMax(pNode->NumberOfTreeNodes());
-        pProgress->SetCaption(QCoreApplication::applicationName() + " - " + Tr("Export to Clipboard"));
-        pProgress->StepIt(0, Tr("Folders done:"), Tr("Folders left:"));
+        pProgress->SetCaption(QCoreApplication::applicationName() + " - " + TreeTextTr("Export to Clipboard"));
+        pProgress->StepIt(0, TreeTextTr("Folders done:"), TreeTextTr("Folders left:"));
         pProgress->Show();
     }
     TTextWalk walk{media, pProgress, pWithFiles, pText};
@@ -336,8 +336,8 @@ bool TTreeTextExport::GroupedDataFilesText(TBaseDataHM* pTreeSelection, TViewTyp
     pText = captions.join(pSeparator) + "\r\n";
     if (pProgress) {
         pProgress->SetMax(files.GetFileCount());
-        pProgress->SetCaption(QCoreApplication::applicationName() + " - " + Tr("Export to Clipboard"));
-        pProgress->StepIt(0, Tr("Files done:"), Tr("Files left:"));
+        pProgress->SetCaption(QCoreApplication::applicationName() + " - " + TreeTextTr("Export to Clipboard"));
+        pProgress->StepIt(0, TreeTextTr("Files done:"), TreeTextTr("Files left:"));
         pProgress->Show();
     }
     bool cancelled = false;

@@ -25,19 +25,19 @@ void TChartColorList::SetItem(qint64 index, TChartColor color)
 }
 
 namespace {
-std::mutex gMutex;
+std::mutex gChartColorsMutex;
 TChartColorListPtr gList;
 } // namespace
 
 void TChartColors::SetList(TChartColorListPtr list)
 {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gChartColorsMutex);
     gList = std::move(list);
 }
 
 TChartColorListPtr TChartColors::List()
 {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gChartColorsMutex);
     return gList;
 }
 

@@ -2,6 +2,10 @@
 
 #include <QtGlobal>
 
+// The reparse-point bit and the invalid attribute word come from the shell
+// components, which test them as well.
+#include "ShellApi.h"
+
 // The attribute word of a file-system object with the bits the stored data
 // and the GUI use. On Linux: read-only is "no write permission for anyone" or
 // the immutable flag, hidden is a name starting with ".", a reparse point is a
@@ -15,6 +19,4 @@ constexpr quint32 FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr quint32 FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr quint32 FILE_ATTRIBUTE_TEMPORARY = 0x100;
 constexpr quint32 FILE_ATTRIBUTE_SPARSE_FILE = 0x200;
-constexpr quint32 FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr quint32 FILE_ATTRIBUTE_COMPRESSED = 0x800;
-constexpr quint32 INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;

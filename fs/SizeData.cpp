@@ -17,13 +17,13 @@
 
 namespace {
 
-[[noreturn]] void RaiseUnknownViewType(TViewType viewType)
+[[noreturn]] void RaiseUnknownSizeViewType(TViewType viewType)
 {
     throw EUnknownEnumException("TViewType", viewType, ViewTypeName(viewType));
 }
 
 // Round to nearest, halves to even (the default rounding mode).
-qint64 RoundEven(double value)
+qint64 SizeRoundEven(double value)
 {
     return static_cast<qint64>(std::nearbyint(value));
 }
@@ -142,9 +142,9 @@ void TBasicSizeData::Multiply(qint32 factor)
 
 void TBasicSizeData::Multiply(double factor)
 {
-    Size = RoundEven(static_cast<double>(Size) * factor);
-    Allocated = RoundEven(static_cast<double>(Allocated) * factor);
-    Files = static_cast<qint32>(RoundEven(static_cast<double>(Files) * factor));
+    Size = SizeRoundEven(static_cast<double>(Size) * factor);
+    Allocated = SizeRoundEven(static_cast<double>(Allocated) * factor);
+    Files = static_cast<qint32>(SizeRoundEven(static_cast<double>(Files) * factor));
 }
 
 bool TBasicSizeData::IsZero() const
@@ -170,9 +170,9 @@ qint64 TBasicSizeData::GetPlainValue(TViewType viewType) const
     case vt_Folders:
         return 0;
     case vt_AverageFileSize:
-        return Files <= 0 ? 0 : RoundEven(static_cast<double>(Size) / Files);
+        return Files <= 0 ? 0 : SizeRoundEven(static_cast<double>(Size) / Files);
     default:
-        RaiseUnknownViewType(viewType);
+        RaiseUnknownSizeViewType(viewType);
     }
 }
 
@@ -369,10 +369,10 @@ void TSizeData::Multiply(double factor)
     TBasicSizeData::Multiply(factor);
     // A value that was not computed stays not computed.
     if (Wasted != -1)
-        Wasted = RoundEven(static_cast<double>(Wasted) * factor);
+        Wasted = SizeRoundEven(static_cast<double>(Wasted) * factor);
     if (CDSectors != -1)
-        CDSectors = static_cast<qint32>(RoundEven(static_cast<double>(CDSectors) * factor));
-    Folders = static_cast<qint32>(RoundEven(static_cast<double>(Folders) * factor));
+        CDSectors = static_cast<qint32>(SizeRoundEven(static_cast<double>(CDSectors) * factor));
+    Folders = static_cast<qint32>(SizeRoundEven(static_cast<double>(Folders) * factor));
 }
 
 bool TSizeData::IsZero() const
@@ -455,7 +455,7 @@ TSizeData TSizeData::FromXMLAttributes(const QXmlStreamAttributes& attributes)
             result.Wasted = value.toLongLong(&ok);
         else if (is("CDRom"))
             result.CDSectors =
-                static_cast<qint32>(RoundEven(static_cast<double>(value.toLongLong(&ok)) / 2048.0));
+                static_cast<qint32>(SizeRoundEven(static_cast<double>(value.toLongLong(&ok)) / 2048.0));
         else if (is("Files"))
             result.Files = value.toInt(&ok);
         else if (is("Folders"))

@@ -15,7 +15,7 @@ namespace {
 
 // Made after the private folder (the names live in it), so it goes first at
 // the end and empties the folder before the folder itself is removed.
-struct TRegistry {
+struct TTempFileRegistry {
     QMutex Lock;
     QStringList Paths;
     void RemoveAll()
@@ -28,12 +28,12 @@ struct TRegistry {
         for (const QString& path : paths)
             RemovePathNoFollow(path); // failures are ignored
     }
-    ~TRegistry() { RemoveAll(); }
+    ~TTempFileRegistry() { RemoveAll(); }
 };
 
-TRegistry& Registry()
+TTempFileRegistry& TempFileRegistry()
 {
-    static TRegistry registry;
+    static TTempFileRegistry registry;
     return registry;
 }
 
@@ -53,7 +53,7 @@ QString TTemporaryFiles::Get(const QString& pFileExtension, bool pDeleteOnRestar
         IODeleteFileAtReboot(name);
         return name;
     }
-    TRegistry& registry = Registry();
+    TTempFileRegistry& registry = TempFileRegistry();
     QMutexLocker lock(&registry.Lock);
     registry.Paths.append(name);
     return name;
@@ -66,12 +66,12 @@ QString TTemporaryFiles::Get(TFileFilter pFileType, bool pDeleteOnRestart)
 
 QStringList TTemporaryFiles::Registered()
 {
-    TRegistry& registry = Registry();
+    TTempFileRegistry& registry = TempFileRegistry();
     QMutexLocker lock(&registry.Lock);
     return registry.Paths;
 }
 
 void TTemporaryFiles::RemoveRegistered()
 {
-    Registry().RemoveAll();
+    TempFileRegistry().RemoveAll();
 }

@@ -38,7 +38,7 @@ struct TDirTreeModel::TNode {
 
 namespace {
 
-const TGlobalOptionsHM* Options()
+const TGlobalOptionsHM* ModelOptions()
 {
     return TGlobalOptionsHM::Instance();
 }
@@ -345,7 +345,7 @@ void TDirTreeModel::SortTree()
         return;
     }
     fSortPending = false;
-    const TGlobalOptionsHM* options = Options();
+    const TGlobalOptionsHM* options = ModelOptions();
     const bool byName = options && options->SortByName();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
@@ -442,7 +442,7 @@ QVariant TDirTreeModel::data(const QModelIndex& pIndex, int pRole) const
     case Qt::AccessibleTextRole:
         return element->GetCaption(true, true);
     case ValueTextRole: {
-        const TGlobalOptionsHM* options = Options();
+        const TGlobalOptionsHM* options = ModelOptions();
         const TSizeFormat own = options ? options->SizeFormat() : TSizeFormat();
         return element->GetFormattedString(viewType, TSizeFormat(own.SizeUnit, own.Decimals, iuAlways), -1);
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-TFolderDataHM* AsFolder(TBaseDataHM* pNode)
+TFolderDataHM* EnumeratedAsFolder(TBaseDataHM* pNode)
 {
     return pNode && pNode->IsFolder() ? static_cast<TFolderDataHM*>(pNode) : nullptr;
 }
@@ -51,7 +51,7 @@ bool TFolderEnumerator::Included(const TBaseDataHM* pItem) const
 
 TBaseDataHM* TFolderEnumerator::ChildAt(size_t pIndex) const
 {
-    TFolderDataHM* folder = AsFolder(fFolder);
+    TFolderDataHM* folder = EnumeratedAsFolder(fFolder);
     if (!folder || pIndex >= folder->LoadedChildren().size())
         return nullptr;
     return folder->LoadedChildren()[pIndex].get();
@@ -85,7 +85,7 @@ bool TFolderEnumerator::DoMoveNext()
             }
             fCurrentSubItem = NextFile();
         }
-        if (TFolderDataHM* folder = AsFolder(fFolder); folder && fIncludedObjects.Contains(htFile)) {
+        if (TFolderDataHM* folder = EnumeratedAsFolder(fFolder); folder && fIncludedObjects.Contains(htFile)) {
             TFileCollectionHM* files = folder->LoadedFilesNode();
             bool ownsFiles = false;
             if (!files) {
@@ -167,7 +167,7 @@ IElementEnumeratorPtr GetEnumeratorFiltered(TBaseDataHM* pNode, const TRecursion
         return std::make_shared<TFolderEnumerator>(pNode, pLevel.HierarchicalObjectTypes, false, false);
     if (pNode->GetHierarchicalObjectType() == htFileCollection)
         return std::make_shared<TFolderEnumeratorFiltered>(pNode, pLevel, false, false);
-    TFolderDataHM* folder = AsFolder(pNode);
+    TFolderDataHM* folder = EnumeratedAsFolder(pNode);
     if (pLevel.IsFull()) {
         folder->ExpandTreeNode(TreeOf(folder), nullptr, true, true);
         return std::make_shared<TFolderEnumerator>(folder, pLevel.HierarchicalObjectTypes, false, false);

@@ -6,14 +6,14 @@
 
 namespace {
 
-QString Tr(const char* pText)
+QString OptionTr(const char* pText)
 {
     return QCoreApplication::translate("TKOVDiskSpaceGlobalOptions", pText);
 }
 
 QString Join(const char* pFirst, const char* pSecond)
 {
-    return Tr(pFirst) + " " + Tr(pSecond);
+    return OptionTr(pFirst) + " " + OptionTr(pSecond);
 }
 
 } // namespace
@@ -26,7 +26,7 @@ QString GetDiskSpaceViewTypeCaption(TDiskSpaceManagementViewType pViewType)
     case dvtBarChart:
         return Join("Folders", "bar chart");
     case dvtTreemap:
-        return Tr("Treemap");
+        return OptionTr("Treemap");
     case dvtExtensionsBarChart:
         return Join("Extensions", "bar chart");
     case dvtUsersBarChart:
@@ -42,9 +42,9 @@ QString GetDiskSpaceViewTypeCaption(TDiskSpaceManagementViewType pViewType)
     case dvtSizeOfFiles:
         return Join("Size of files", "bar chart");
     case dvtDirectoryTree:
-        return Tr("Directory tree");
+        return OptionTr("Directory tree");
     case dvtSimilarFolders:
-        return Tr("Similar folders");
+        return OptionTr("Similar folders");
     default:
         break;
     }

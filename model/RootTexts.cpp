@@ -19,14 +19,14 @@
 
 namespace {
 
-QString Tr(const char* pText)
+QString RootTextTr(const char* pText)
 {
     return QCoreApplication::translate("TCustomRootData", pText);
 }
 
 QString ScanNowText()
 {
-    return "\"" + Tr("Scan Now") + "\"" + Tr(" activated");
+    return "\"" + RootTextTr("Scan Now") + "\"" + RootTextTr(" activated");
 }
 
 struct TViewTypePair {
@@ -86,9 +86,9 @@ QString TCustomRootData::GetFormattedString(TRootViewType pViewType, const TSize
     case rt_FreePercent:
         QueryVolumeInformation();
         if (fVolumeQueryState == 2)
-            return Tr("calculating...");
+            return RootTextTr("calculating...");
         if (GetFreeSpaceBytes() == -1)
-            return Tr("(not available)");
+            return RootTextTr("(not available)");
         if (pViewType == rt_Free)
             return pSizeFormat.Format(GetFreeSpaceBytes());
         return TSizeData::FormatPercent(GetFreePercent(), pSizeFormat.Decimals, pSizeFormat.IncludeUnit);
@@ -110,27 +110,27 @@ QString TCustomRootData::GetFormattedString(TRootViewType pViewType, const TSize
             error = "Error: " + error;
         if (fErrorCode == 5 && !error.isEmpty())
             error +=
-                " (" + Tr("In order to resolve this issue please refer to ") + "\"Help > F.A.Q. > Scans\")";
+                " (" + RootTextTr("In order to resolve this issue please refer to ") + "\"Help > F.A.Q. > Scans\")";
         return JoinWithSeparator(error, GetStatusText(), QStringLiteral(" State: "));
     }
     case rt_ObservingServer: {
         const QString servers = GetServerNames();
         if (servers.isEmpty())
-            return Tr("Any Server");
+            return RootTextTr("Any Server");
         if (servers.compare(TSystem::GetComputerName(), Qt::CaseInsensitive) == 0)
-            return Tr("This Server");
+            return RootTextTr("This Server");
         return servers;
     }
     case rt_Database: {
         const QString database = GetRemoteDatabase();
-        return database.isEmpty() ? Tr("Connected database") : database;
+        return database.isEmpty() ? RootTextTr("Connected database") : database;
     }
     case rt_Alloc:
     case rt_Files: {
         const TViewType viewType = RootViewTypeToViewType(pViewType);
         const TSizeData& sizes = pUseOriginalSizes ? GetOriginalSizeData() : SizeData();
         if (pUseOriginalSizes && sizes.GetPlainValue(viewType) == -1)
-            return Tr("calculating...");
+            return RootTextTr("calculating...");
         return sizes.GetFormattedString(viewType, pSizeFormat, -1, vt_Size);
     }
     }
@@ -253,16 +253,16 @@ QString TCustomRootData::GetScheduleText()
     if (const TCustomScheduleTrigger* trigger = GetScheduleTrigger())
         return trigger->ToString();
     if (GetChangeJournalActive())
-        return Tr("By Change Journal");
+        return RootTextTr("By Change Journal");
     if (fScanNow)
         return ScanNowText();
-    return Tr("(None)");
+    return RootTextTr("(None)");
 }
 
 QString TCustomRootData::GetFirstScanText()
 {
     if (fFirstScanTime == 0)
-        return "[" + Tr("not scanned yet") + "]";
+        return "[" + RootTextTr("not scanned yet") + "]";
     return TDateUtils::DateTimeToString(fFirstScanTime, true);
 }
 
@@ -276,8 +276,8 @@ QString TCustomRootData::GetNextScanText()
     if (InScanProgress()) {
         if (HasBeenScanned())
             return Format("%s: %s",
-                          {Tr("Scanning"), TSizeData::FormatPercent(GetPercentOfScan() * 100, 0, iuAlways)});
-        return Format("[%s]", {Tr("scan in progress")});
+                          {RootTextTr("Scanning"), TSizeData::FormatPercent(GetPercentOfScan() * 100, 0, iuAlways)});
+        return Format("[%s]", {RootTextTr("scan in progress")});
     }
     if (fScanNow)
         return ScanNowText();
@@ -289,7 +289,7 @@ QString TCustomRootData::GetLastDurationText() const
 {
     const TDateTime duration = GetLastDuration();
     if (duration == 0)
-        return Tr("[unknown]");
+        return RootTextTr("[unknown]");
     const qint64 seconds = std::llround(duration * 86400.0);
     const qint64 days = seconds / 86400;
     const qint64 rest = seconds % 86400;
@@ -299,7 +299,7 @@ QString TCustomRootData::GetLastDurationText() const
                              .arg(rest % 60, 2, 10, QLatin1Char('0'));
     if (days < 1)
         return time;
-    return QString::number(days) + " " + Tr("Days") + " / " + time;
+    return QString::number(days) + " " + RootTextTr("Days") + " / " + time;
 }
 
 QString TCustomRootData::GetTitleString(const TTitleInfoTypes& pIncludeTitleInfo)
@@ -312,15 +312,15 @@ QString TCustomRootData::GetTitleString(const TTitleInfoTypes& pIncludeTitleInfo
     if (pIncludeTitleInfo.Contains(itScanSettings)) {
         const QStringList& patterns = GetExcludePatterns() ? GetExcludePatterns()->Items() : QStringList();
         if (!patterns.isEmpty())
-            text += "  " + Tr("Exclude filter") + ": " + patterns.join(QStringLiteral(", "));
+            text += "  " + RootTextTr("Exclude filter") + ": " + patterns.join(QStringLiteral(", "));
     }
     return text;
 }
 
 QString TCustomRootData::GetRemoveMessage()
 {
-    return Format("Remove %s \"%s\" from the database?", {Tr("directory"), RootLocalForm(fFullPath)}) + "\n" +
-           Tr("In this case all archived information about the directory will be deleted.");
+    return Format("Remove %s \"%s\" from the database?", {RootTextTr("directory"), RootLocalForm(fFullPath)}) + "\n" +
+           RootTextTr("In this case all archived information about the directory will be deleted.");
 }
 
 int TCustomRootData::GetStateImageIndex() const

@@ -107,7 +107,7 @@ const TStandardGroup kFallBackGroup = {QT_TRANSLATE_NOOP("TStandardFileTypes", "
                                        QT_TRANSLATE_NOOP("TStandardFileTypes", "Unknown file types"), "",
                                        "*"};
 
-QString Tr(const char* pText)
+QString FileTypeTr(const char* pText)
 {
     return QCoreApplication::translate("TStandardFileTypes", pText);
 }
@@ -122,10 +122,10 @@ TStandardFileTypes::TStandardFileTypes(QObject* pParent) : TFileTypeGroups(pPare
 void TStandardFileTypes::AddStandardGroups()
 {
     auto fallBack = qScopeGuard([this] {
-        Add(CreateGroup(Tr(kFallBackGroup.Caption), QString::fromLatin1(kFallBackGroup.ExtensionForIcon),
-                        Tr(kFallBackGroup.Description), QString::fromLatin1(kFallBackGroup.Patterns)));
+        Add(CreateGroup(FileTypeTr(kFallBackGroup.Caption), QString::fromLatin1(kFallBackGroup.ExtensionForIcon),
+                        FileTypeTr(kFallBackGroup.Description), QString::fromLatin1(kFallBackGroup.Patterns)));
     });
     for (const TStandardGroup& g : kGroups)
-        Add(CreateGroup(Tr(g.Caption), QString::fromLatin1(g.ExtensionForIcon), Tr(g.Description),
+        Add(CreateGroup(FileTypeTr(g.Caption), QString::fromLatin1(g.ExtensionForIcon), FileTypeTr(g.Description),
                         QString::fromLatin1(g.Patterns)));
 }

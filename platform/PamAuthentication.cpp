@@ -9,7 +9,7 @@
 
 namespace {
 
-QMutex settingsLock;
+QMutex pamSettingsLock;
 QString currentService = QStringLiteral("harrowmere");
 QString currentFolder;
 
@@ -54,20 +54,20 @@ int converse(int count, const pam_message** messages, pam_response** responses, 
 
 void TPamAuthentication::SetService(const QString& service, const QString& configFolder)
 {
-    QMutexLocker lock(&settingsLock);
+    QMutexLocker lock(&pamSettingsLock);
     currentService = service;
     currentFolder = configFolder;
 }
 
 QString TPamAuthentication::Service()
 {
-    QMutexLocker lock(&settingsLock);
+    QMutexLocker lock(&pamSettingsLock);
     return currentService;
 }
 
 QString TPamAuthentication::ConfigFolder()
 {
-    QMutexLocker lock(&settingsLock);
+    QMutexLocker lock(&pamSettingsLock);
     return currentFolder;
 }
 
@@ -81,7 +81,7 @@ TPamAuthentication::TResult TPamAuthentication::CheckPassword(const QString& pUs
     }
     QString service, folder;
     {
-        QMutexLocker lock(&settingsLock);
+        QMutexLocker lock(&pamSettingsLock);
         service = currentService;
         folder = currentFolder;
     }

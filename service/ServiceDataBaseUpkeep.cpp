@@ -10,7 +10,7 @@
 
 namespace {
 
-QString ProviderMessage(const std::exception& e)
+QString UpkeepProviderMessage(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const EDBError*>(&e))
         return db->DriverText();
@@ -98,7 +98,7 @@ void TServiceDataBase::DropIndexReported(const QString& indexName, const QString
     try {
         ExecuteStatement(sql, false, false, false, 0);
     } catch (const EOleException& e) {
-        ReportDatabaseError("Error while dropping Index: \r\n" + ProviderMessage(e), sql, 2);
+        ReportDatabaseError("Error while dropping Index: \r\n" + UpkeepProviderMessage(e), sql, 2);
         stop = true;
     }
 }
@@ -118,7 +118,7 @@ bool TServiceDataBase::CreateIndexReported(const QString& indexName, const QStri
         ExecuteStatement(sql, false, false, false, 0);
         return true;
     } catch (const EOleException& e) {
-        ReportDatabaseError("Error while creating Index: \r\n" + ProviderMessage(e), sql, 2);
+        ReportDatabaseError("Error while creating Index: \r\n" + UpkeepProviderMessage(e), sql, 2);
         return false;
     }
 }

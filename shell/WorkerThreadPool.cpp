@@ -15,7 +15,7 @@
 
 namespace {
 
-quint64 Ticks()
+quint64 PoolTicks()
 {
     using namespace std::chrono;
     return static_cast<quint64>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -349,7 +349,7 @@ bool TWorkerThreadPool::WorkActive() const
 
 void TWorkerThreadPool::CheckAddNewWorkerThread()
 {
-    const quint64 now = Ticks();
+    const quint64 now = PoolTicks();
     const quint64 last = fLastCheckAddNewWorkerThread.load();
     if ((now < last || now - last < fGrowthCheckInterval.load()) && Count() > fMinWorkerThreads.load())
         return;
@@ -357,7 +357,7 @@ void TWorkerThreadPool::CheckAddNewWorkerThread()
     std::lock_guard<std::recursive_mutex> lock(fLock);
     struct Stamp {
         std::atomic<quint64>& at;
-        ~Stamp() { at = Ticks(); }
+        ~Stamp() { at = PoolTicks(); }
     } stamp{fLastCheckAddNewWorkerThread};
 
     const int count = static_cast<int>(fThreads.size());
@@ -389,9 +389,9 @@ IWorkItemPtr TWorkerThreadPool::GetNextWorkItem(TWorkerThread* worker)
         return fUseLIFO.load() ? fWorkerItemsQueue.DequeueLast() : fWorkerItemsQueue.DequeueFirst();
     };
     IWorkItemPtr item = dequeue();
-    const quint64 start = Ticks();
+    const quint64 start = PoolTicks();
     while (!item) {
-        const quint64 now = Ticks();
+        const quint64 now = PoolTicks();
         const quint64 maxIdle = fMaxIdleTime.load();
         if (now < start || now - start > maxIdle) {
             worker->TKovThread::Terminate();
@@ -543,7 +543,7 @@ int TWorkerThreadPool::GetCPUUsage()
 {
     TProcessorUsageState& s = ProcessorUsage();
     std::lock_guard<std::mutex> lock(s.lock);
-    const quint64 now = Ticks();
+    const quint64 now = PoolTicks();
     if (!s.computed || now < s.lastTick || now - s.lastTick > 200) {
         TProcessorTimes current;
         if (!s.Sample(current)) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-QMutex gLock;
+QMutex gClockLock;
 std::function<qint64()> gClock;
 
 qint64 realNow()
@@ -23,12 +23,12 @@ qint64 realNow()
 
 qint64 ProgressClock::NowMs()
 {
-    QMutexLocker lock(&gLock);
+    QMutexLocker lock(&gClockLock);
     return gClock ? gClock() : realNow();
 }
 
 void ProgressClock::Set(std::function<qint64()> pClock)
 {
-    QMutexLocker lock(&gLock);
+    QMutexLocker lock(&gClockLock);
     gClock = std::move(pClock);
 }

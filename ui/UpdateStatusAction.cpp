@@ -8,7 +8,7 @@
 
 namespace {
 
-QMutex gLock;
+QMutex gStatusActionLock;
 QList<QPair<int, TUpdateStatusAction::THandler>> gHandlers;
 int gNextId = 1;
 
@@ -21,14 +21,14 @@ TUpdateStatusAction::TUpdateStatusAction(TUpdateActionLevel pUpdateLevel, const 
 
 int TUpdateStatusAction::AddHandler(THandler pHandler)
 {
-    QMutexLocker lock(&gLock);
+    QMutexLocker lock(&gStatusActionLock);
     gHandlers.append({gNextId, std::move(pHandler)});
     return gNextId++;
 }
 
 void TUpdateStatusAction::RemoveHandler(int pId)
 {
-    QMutexLocker lock(&gLock);
+    QMutexLocker lock(&gStatusActionLock);
     gHandlers.removeIf([pId](const auto& h) { return h.first == pId; });
 }
 
@@ -37,7 +37,7 @@ bool TUpdateStatusAction::Execute() const
     // A copy: a handler may add or remove handlers (a form that closes).
     QList<QPair<int, THandler>> handlers;
     {
-        QMutexLocker lock(&gLock);
+        QMutexLocker lock(&gStatusActionLock);
         handlers = gHandlers;
     }
     bool handled = false;

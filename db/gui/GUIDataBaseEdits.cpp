@@ -11,7 +11,7 @@ constexpr int NameColumn = 255;
 constexpr int IdsPerStatement = 1000;
 constexpr qint64 CompressedAttribute = 2048;
 
-QString DriverMessage(const std::exception& e)
+QString EditDriverMessage(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const EDBError*>(&e))
         return db->DriverText();
@@ -134,7 +134,7 @@ bool TGUIDataBase::InTransaction(const std::function<void(QString& sql)>& work)
             c->RollbackTrans();
         } catch (...) {
         }
-        ReportDatabaseError(DriverMessage(e), sql, true);
+        ReportDatabaseError(EditDriverMessage(e), sql, true);
         return false;
     }
 }

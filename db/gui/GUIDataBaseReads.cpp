@@ -11,7 +11,7 @@
 
 namespace {
 
-QString DriverMessage(const std::exception& e)
+QString ReadDriverMessage(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const EDBError*>(&e))
         return db->DriverText();
@@ -31,7 +31,7 @@ QString TGUIDataBase::QueryFolderPath(int folderId, const QString& tablePrefix)
         CloseRecordSet();
         return path;
     } catch (const EOleException& e) {
-        LogErrorToEventLog(DriverMessage(e) + "\r\n" + sql, 2, true);
+        LogErrorToEventLog(ReadDriverMessage(e) + "\r\n" + sql, 2, true);
         return QString();
     }
 }
@@ -112,9 +112,9 @@ bool TGUIDataBase::OpenRootFolderRecordSet(TCustomRootData* root, const QString&
         return ExecuteQuery(rootFolderQuery, {}, true, false, 2);
     } catch (const EOleException& e) {
         if (showDBErrors)
-            ReportDatabaseError(DriverMessage(e), rootFolderQuery, true);
+            ReportDatabaseError(ReadDriverMessage(e), rootFolderQuery, true);
         else
-            LogErrorToEventLog(DriverMessage(e) + "\r\n" + rootFolderQuery, 2, true);
+            LogErrorToEventLog(ReadDriverMessage(e) + "\r\n" + rootFolderQuery, 2, true);
         return false;
     }
 }
@@ -145,7 +145,7 @@ int TGUIDataBase::QueryFolderCount(const QString& countQuery, int nsLeft, int ns
         if (!RecordSetEmptyOrNull())
             count = GetIntReturnValue(0);
     } catch (const EOleException& e) {
-        LogErrorToEventLog(DriverMessage(e) + "\r\n" + countQuery, 2, true);
+        LogErrorToEventLog(ReadDriverMessage(e) + "\r\n" + countQuery, 2, true);
     }
     CloseRecordSet();
     return count;
@@ -159,7 +159,7 @@ int TGUIDataBase::QueryFolderCDSize(const QString& cdSizeQuery, int folderCount,
         ExecuteQuery(cdSizeQuery, {}, true, false, 2);
         sectors = folderCount + (RecordSetEmptyOrNull() ? 0 : GetIntReturnValue(0)) + 1;
     } catch (const EOleException& e) {
-        LogErrorToEventLog(DriverMessage(e) + "\r\n" + cdSizeQuery, 2, true);
+        LogErrorToEventLog(ReadDriverMessage(e) + "\r\n" + cdSizeQuery, 2, true);
     }
     CloseRecordSet();
     return sectors;
@@ -173,7 +173,7 @@ qint64 TGUIDataBase::QueryFolderWastedSpace(const QString& wastedQuery, qint64 c
         ExecuteQuery(wastedQuery, {}, true, false, 2);
         wasted = RecordSetEmptyOrNull() ? 0 : GetInt64ReturnValue(0);
     } catch (const EOleException& e) {
-        LogErrorToEventLog(DriverMessage(e) + "\r\n" + wastedQuery, 2, true);
+        LogErrorToEventLog(ReadDriverMessage(e) + "\r\n" + wastedQuery, 2, true);
     }
     CloseRecordSet();
     return wasted;

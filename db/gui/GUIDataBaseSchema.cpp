@@ -16,7 +16,7 @@ namespace {
 QMutex gScriptFolderLock;
 QString gScriptFolder;
 
-QString DriverMessage(const std::exception& e)
+QString SchemaDriverMessage(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const EDBError*>(&e))
         return db->DriverText();
@@ -287,7 +287,7 @@ bool TGUIDataBase::RunAlterDatabase(const QString& database,
     try {
         return ExecuteQuery(statement(name), {}, false, false, 2);
     } catch (const EOleException& e) {
-        TDialog::ShowError(DriverMessage(e));
+        TDialog::ShowError(SchemaDriverMessage(e));
         return false;
     }
 }
@@ -322,7 +322,7 @@ void TGUIDataBase::EnsureUserPermissions(const QString& userWithDomain)
         try {
             ExecuteQuery(sql, {}, false, false, 0);
         } catch (const EOleException& e) {
-            LogErrorToEventLog(DriverMessage(e) + "\r\n" + sql, 1, false);
+            LogErrorToEventLog(SchemaDriverMessage(e) + "\r\n" + sql, 1, false);
         }
     }
 }

@@ -10,8 +10,8 @@
 
 namespace {
 
-const TDBType AllDialects[] = {MS_SQL_SERVER, MS_ACCESS, IBM_DB2, ORACLE, MY_SQL, FIREBIRD};
-const TDBTableType DataTables[] = {tt_folders, tt_files, tt_folderversion, tt_fileversion, tt_DirTreeSim};
+const TDBType SchemaDialects[] = {MS_SQL_SERVER, MS_ACCESS, IBM_DB2, ORACLE, MY_SQL, FIREBIRD};
+const TDBTableType SchemaDataTables[] = {tt_folders, tt_files, tt_folderversion, tt_fileversion, tt_DirTreeSim};
 
 TEST(DBSchema, TableKinds)
 {
@@ -112,7 +112,7 @@ TEST(DBSchema, ColumnTypeDDLPerDialect)
     for (const Case& c : cases) {
         const char* expected[] = {c.sql, c.access, c.db2, c.oracle, c.mysql, c.firebird};
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(ColumnTypeDDL(c.type, 0, AllDialects[i]), QString(expected[i])) << c.type << " " << i;
+            EXPECT_EQ(ColumnTypeDDL(c.type, 0, SchemaDialects[i]), QString(expected[i])) << c.type << " " << i;
     }
     EXPECT_EQ(ColumnTypeDDL(ct_UnicodeString, 300, MS_ACCESS), QString("LONGTEXT"));
     EXPECT_EQ(ColumnTypeDDL(ct_UnicodeString, 0, UNDEF), QString());
@@ -194,7 +194,7 @@ TEST(DBSchema, DataTablePrefixes)
 QStringList DerivedNames(const QString& head, TDBType d)
 {
     QStringList names;
-    for (TDBTableType t : DataTables) {
+    for (TDBTableType t : SchemaDataTables) {
         const QString table = PrefixedTableName(t, head);
         names << table << AutoKeyTriggerName(table, d) << SequenceName(table, d) << ForeignKeyName(table, d);
         for (const TIndexDefinition& i : StandardIndexes(t, table, d, true))
@@ -208,7 +208,7 @@ QStringList DerivedNames(const QString& head, TDBType d)
 
 TEST(DBSchema, DerivedNamesFitTheDialectAndStayUnique)
 {
-    for (TDBType d : AllDialects) {
+    for (TDBType d : SchemaDialects) {
         const int limit = TDbUtils::GetMaxTableNameLength(d);
         QSet<QString> seen;
         int total = 0;

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const AccessConn =
+const char* const UtilsAccessConn =
     "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/data/scan.mdb;Persist Security Info=False";
 const char* const MySqlConn = "Provider=MSDASQL.1;User ID=u;Password=p;Persist Security Info=True;Extended "
                               "Properties=\"Driver={MySQL ODBC 5.1 Driver};SERVER=h;DATABASE=scan\"";
@@ -24,8 +24,8 @@ TEST(DbUtils, GetQuotedNameChoosesQuotesByConnection)
     } cases[] = {
         {"Order Details", "", false, false, "\"Order Details\""},
         {"Orders", "", false, false, "Orders"},
-        {"[Orders]", AccessConn, false, false, "[Orders]"},
-        {"Orders", AccessConn, false, true, "[Orders]"},
+        {"[Orders]", UtilsAccessConn, false, false, "[Orders]"},
+        {"Orders", UtilsAccessConn, false, true, "[Orders]"},
         {"Provider=x", "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=a", false, true, "[Provider=x]"},
         {"scan db", MySqlConn, false, false, "`scan db`"},
         {"`scan`", MySqlConn, false, true, "`scan`"},

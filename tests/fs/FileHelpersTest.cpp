@@ -41,7 +41,7 @@ struct stat lstatOf(const QString& path)
     return st;
 }
 
-bool exists(const QString& path)
+bool fileExists(const QString& path)
 {
     struct stat st;
     return ::lstat(sys(path).constData(), &st) == 0;
@@ -201,7 +201,7 @@ TEST(FileHelpers, MoveKeepsOwnerTimesAndStreamsOnTheSameAndAnotherFileSystem)
         const QString src = makeRichFile(dir + "/src.txt");
         int folders = 0;
         IOMoveFile(src, to, 0, false, true, folders, false, ltNone, true, true);
-        EXPECT_FALSE(exists(src)) << to.toStdString();
+        EXPECT_FALSE(fileExists(src)) << to.toStdString();
         const struct stat st = lstatOf(to);
         EXPECT_EQ(readAll(to), "payload");
         EXPECT_EQ(st.st_mtime, 1200000000);
@@ -378,7 +378,7 @@ TEST(FileHelpers, DeleteFileAnswersAndForces)
     int folders = 0;
     EXPECT_EQ(IODeleteFile(file, false, true, folders), 0u);
     EXPECT_EQ(folders, 2 + 1); // deeper, sub and the emptied test folder
-    EXPECT_FALSE(exists(dir));
+    EXPECT_FALSE(fileExists(dir));
 
     const QString dir2 = TestEnv::makeTempDir("delete2");
     const QString locked = TestEnv::writeFile(dir2 + "/locked", "x");
@@ -386,9 +386,9 @@ TEST(FileHelpers, DeleteFileAnswersAndForces)
         GTEST_SKIP() << "no immutable flag on this file system";
     EXPECT_TRUE(IOGetFileAttributes(locked) & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(IODeleteFile(locked, false), 5u);
-    EXPECT_TRUE(exists(locked));
+    EXPECT_TRUE(fileExists(locked));
     EXPECT_EQ(IODeleteFile(locked, true), 0u);
-    EXPECT_FALSE(exists(locked));
+    EXPECT_FALSE(fileExists(locked));
 }
 
 TEST(FileHelpers, DeletionAtRestartIsWorkedOffAtTheNextStart)
@@ -401,10 +401,10 @@ TEST(FileHelpers, DeletionAtRestartIsWorkedOffAtTheNextStart)
     EXPECT_TRUE(IODeleteFileAtReboot(file));
     EXPECT_TRUE(IODeleteFileAtReboot(link));
     EXPECT_FALSE(IODeleteFileAtReboot("relative/path"));
-    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(fileExists(file));
     EXPECT_EQ(IOProcessPendingDeletes(), 2);
-    EXPECT_FALSE(exists(file));
-    EXPECT_FALSE(exists(link));
+    EXPECT_FALSE(fileExists(file));
+    EXPECT_FALSE(fileExists(link));
     EXPECT_EQ(readAll(outside), "stays");
     EXPECT_EQ(IOProcessPendingDeletes(), 0);
 }
@@ -511,9 +511,9 @@ TEST(FileHelpers, DeleteFileOrFolderToTrashOrForGood)
     EXPECT_TRUE(IODeleteFileOrFolder(file, false, false));
     EXPECT_TRUE(IODeleteFileOrFolder(dir + "/folder", false, false));
     EXPECT_TRUE(IODeleteFileOrFolder(trashed, true, false));
-    EXPECT_FALSE(exists(file));
-    EXPECT_FALSE(exists(dir + "/folder"));
-    EXPECT_FALSE(exists(trashed));
+    EXPECT_FALSE(fileExists(file));
+    EXPECT_FALSE(fileExists(dir + "/folder"));
+    EXPECT_FALSE(fileExists(trashed));
     EXPECT_FALSE(IODeleteFileOrFolder(dir + "/missing", false, true));
     EXPECT_FALSE(IODeleteFileOrFolder("", false, true));
 }
@@ -539,8 +539,8 @@ TEST(FileHelpers, ANameThatIsNotUtf8LeadsBackToItsFile)
     IOMoveFile(path(names[0]), path("moved\xFE"));
     EXPECT_EQ(lstatOf(path("moved\xFE")).st_size, 1);
     EXPECT_EQ(IODeleteFile(path(names[1])), 0u);
-    EXPECT_FALSE(exists(path(names[0])));
-    EXPECT_FALSE(exists(path(names[1])));
+    EXPECT_FALSE(fileExists(path(names[0])));
+    EXPECT_FALSE(fileExists(path(names[1])));
     EXPECT_EQ(lstatOf(path(names[2])).st_size, 3);
 }
 

@@ -34,7 +34,7 @@ bool isRoot()
 
 // Runs the work on a thread of its own: identity and capability changes stay
 // with that thread.
-void onThread(const std::function<void()>& work)
+void onAccountsThread(const std::function<void()>& work)
 {
     std::thread t(work);
     t.join();
@@ -60,7 +60,7 @@ uid_t ownerOf(const QString& path)
     return st.st_uid;
 }
 
-bool canList(const QString& path)
+bool canListAsUser(const QString& path)
 {
     DIR* d = opendir(path.toLocal8Bit().constData());
     if (!d)
@@ -317,16 +317,16 @@ TEST_F(LogOnTest, ThreadActsAsTheUserUntilLogOff)
     ASSERT_EQ(TUser::SupplyUser(QStringLiteral("nobody"), QString::fromLatin1(RightPassword)), 0u);
     const QString closed = shared + "/closed";
     ASSERT_EQ(mkdir(closed.toLocal8Bit().constData(), 0), 0);
-    onThread([&] {
+    onAccountsThread([&] {
         ASSERT_EQ(TUser::LogOn(false), 0u);
         TestEnv::writeFile(shared + "/as-user", "x");
-        EXPECT_FALSE(canList(closed));
+        EXPECT_FALSE(canListAsUser(closed));
         EXPECT_EQ(TUser::LogOff(), 0u);
         TestEnv::writeFile(shared + "/as-self", "x");
-        EXPECT_TRUE(canList(closed));
+        EXPECT_TRUE(canListAsUser(closed));
         // With the backup privilege the user may read what it otherwise cannot.
         ASSERT_EQ(TUser::LogOn(true), 0u);
-        EXPECT_TRUE(canList(closed));
+        EXPECT_TRUE(canListAsUser(closed));
         EXPECT_EQ(TUser::LogOff(), 0u);
     });
     EXPECT_EQ(ownerOf(shared + "/as-user"), nobodyUid);
@@ -339,7 +339,7 @@ TEST_F(LogOnTest, WithoutTheRightToChangeIdentityLogOnIsAccessDenied)
 {
     TUserTokenPtr token;
     ASSERT_EQ(TUser::SupplyUser(QStringLiteral("nobody"), QString::fromLatin1(RightPassword), token), 0u);
-    onThread([&] {
+    onAccountsThread([&] {
         dropCapabilities({CAP_SETUID, CAP_SETGID});
         const uid_t before = uid_t(setfsuid(uid_t(-1)));
         EXPECT_EQ(TUser::LogOn(token, false), WinError::ACCESS_DENIED);

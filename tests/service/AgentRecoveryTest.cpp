@@ -29,9 +29,9 @@
 
 namespace {
 
-const QString Prefix = "T_1_";
+const QString RecoveryPrefix = "T_1_";
 
-QString Value(const QString& pName)
+QString RecoveryValue(const QString& pName)
 {
     return TScanController::SettingsKey + '\\' + pName;
 }
@@ -114,7 +114,7 @@ protected:
         c->Execute("INSERT INTO ROOTS (ROOT_ID, PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, ERROR, FLAGS, "
                    "NOTIFICATION, LAST_DURATION) VALUES (1, ?, 'T_1_', '', 0, '', 0, 0, 0)",
                    {tree});
-        TRegUtils::SetKeyString(Value("ConnectionString"), cs);
+        TRegUtils::SetKeyString(RecoveryValue("ConnectionString"), cs);
     }
 
     void StartAgent()
@@ -184,7 +184,7 @@ protected:
     qint64 StoredFiles()
     {
         try {
-            return Check()->Query("SELECT count(*) FROM " + Prefix + "FILES")->Field(0).toLongLong();
+            return Check()->Query("SELECT count(*) FROM " + RecoveryPrefix + "FILES")->Field(0).toLongLong();
         } catch (const std::exception&) {
             check.reset();
             return 0;
@@ -218,7 +218,7 @@ protected:
     }
     void ExpectStoredRowsMatchTheTree()
     {
-        const QStringList problems = TStoredTreeCheck::Problems(Check(), Prefix, tree);
+        const QStringList problems = TStoredTreeCheck::Problems(Check(), RecoveryPrefix, tree);
         EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
     }
     // The root was closed as a failed scan (not scanning, a time, an error
@@ -288,7 +288,7 @@ TEST_P(AgentRecoveryOnMariaDB, TheDatabaseGoesAwayAndReturns)
     ExpectClosedWithError(QRegularExpression("connect|gone away", QRegularExpression::CaseInsensitiveOption));
     if (updateScan) {
         // The tree of the scan before is whole again.
-        const QStringList problems = TStoredTreeCheck::Problems(Check(), Prefix, tree);
+        const QStringList problems = TStoredTreeCheck::Problems(Check(), RecoveryPrefix, tree);
         for (const QString& p : problems)
             EXPECT_FALSE(p.contains("PARENT_NSLEFT") || p.contains("range")) << p.toStdString();
     }
@@ -340,7 +340,7 @@ TEST_P(AgentRecoveryOnFirebird, TheServiceIsStoppedOrKilledPartWay)
         EXPECT_FALSE(Scanning());
         EXPECT_EQ(RootValue("ERROR").toString(), "Service has been stopped/restarted while scanning.");
         if (c.UpdateScan) {
-            const QStringList problems = TStoredTreeCheck::Problems(Check(), Prefix, tree);
+            const QStringList problems = TStoredTreeCheck::Problems(Check(), RecoveryPrefix, tree);
             for (const QString& p : problems)
                 EXPECT_FALSE(p.contains("PARENT_NSLEFT") || p.contains("range")) << p.toStdString();
         }

@@ -22,7 +22,7 @@
 
 namespace {
 
-QString Value(const QString& pName)
+QString AgentValue(const QString& pName)
 {
     return TScanController::SettingsKey + '\\' + pName;
 }
@@ -35,7 +35,7 @@ bool EventLogged(const QString& pText)
     return false;
 }
 
-template <typename F> bool WaitFor(F pCondition, int pMs = 20000)
+template <typename F> bool AgentWaitFor(F pCondition, int pMs = 20000)
 {
     QDeadlineTimer deadline(pMs);
     while (!pCondition()) {
@@ -105,8 +105,8 @@ TEST(AgentProgram, ReconnectsPausesContinuesAndStopsOnSignal)
     TRegUtils::DeleteHive(TScanController::SettingsKey);
     const QString file = TestEnv::makeTempDir("agent") + "/scan.fdb";
     const QString cs = FirebirdFileConnectionString(file);
-    TRegUtils::SetKeyString(Value("ConnectionString"), cs);
-    TRegUtils::SetKeyValue(Value("LastServiceError"), -1);
+    TRegUtils::SetKeyString(AgentValue("ConnectionString"), cs);
+    TRegUtils::SetKeyValue(AgentValue("LastServiceError"), -1);
 
     QProcess agent;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -116,7 +116,7 @@ TEST(AgentProgram, ReconnectsPausesContinuesAndStopsOnSignal)
     agent.start(HM_AGENT_PROGRAM, {});
     ASSERT_TRUE(agent.waitForStarted());
 
-    EXPECT_TRUE(WaitFor([] { return TRegUtils::GetKeyValue(Value("LastServiceError"), -1) == 4; }));
+    EXPECT_TRUE(AgentWaitFor([] { return TRegUtils::GetKeyValue(AgentValue("LastServiceError"), -1) == 4; }));
 
     CreateFirebirdDatabase(file);
     {
@@ -125,17 +125,17 @@ TEST(AgentProgram, ReconnectsPausesContinuesAndStopsOnSignal)
         c->ExecuteScript(LoadTableCreationScript(TDBScriptType::ct_table, tt_roots,
                                                  TestEnv::sourceDir() + "/db/scripts", "", "", FIREBIRD));
     }
-    EXPECT_TRUE(WaitFor([] { return TRegUtils::GetKeyValue(Value("LastServiceError"), -1) == 0; }));
+    EXPECT_TRUE(AgentWaitFor([] { return TRegUtils::GetKeyValue(AgentValue("LastServiceError"), -1) == 0; }));
 
     const QString name = THarrowmere_Agent::ServiceName;
     quint32 state = 0;
     ASSERT_EQ(ServiceControlChannel::Request(name, "PAUSE", 5000, state), 0u);
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(AgentWaitFor([&] {
         return ServiceControlChannel::Request(name, "STATE", 5000, state) == 0 &&
                state == ServiceState::Paused;
     }));
     ASSERT_EQ(ServiceControlChannel::Request(name, "CONTINUE", 5000, state), 0u);
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(AgentWaitFor([&] {
         return ServiceControlChannel::Request(name, "STATE", 5000, state) == 0 &&
                state == ServiceState::Running;
     }));
@@ -176,7 +176,7 @@ TEST_P(AgentScan, ScansARootOnRequest)
                    "NOTIFICATION, LAST_DURATION) VALUES (1, ?, 'T_1_', '', 1, '', 0, 0, 0)",
                    {tree});
     }
-    TRegUtils::SetKeyString(Value("ConnectionString"), cs);
+    TRegUtils::SetKeyString(AgentValue("ConnectionString"), cs);
 
     QProcess agent;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -192,7 +192,7 @@ TEST_P(AgentScan, ScansARootOnRequest)
         auto rows = check->Query("SELECT " + column + " FROM ROOTS WHERE ROOT_ID=1");
         return rows->Eof() ? QVariant() : rows->Field(0);
     };
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(AgentWaitFor(
         [&] {
             const QVariant duration = rootValue("LAST_DURATION");
             return !duration.isNull() && duration.toDouble() > 0 && rootValue("SCANNOW").toInt() == 0;

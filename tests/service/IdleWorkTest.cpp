@@ -32,12 +32,12 @@
 
 namespace {
 
-QString Value(const QString& pName)
+QString IdleValue(const QString& pName)
 {
     return TScanController::SettingsKey + '\\' + pName;
 }
 
-QStringList EventTexts()
+QStringList IdleEventTexts()
 {
     QStringList texts;
     for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
@@ -54,7 +54,7 @@ protected:
         TScanJob::RegisterScanJobFactory();
         TServiceDataBase::SetDatabaseFolder(TestEnv::binDir() + "/database");
         TRegUtils::DeleteHive(TScanController::SettingsKey);
-        TRegUtils::SetKeyValue(Value("UpdateRootsInterval"), 0);
+        TRegUtils::SetKeyValue(IdleValue("UpdateRootsInterval"), 0);
         QFile::remove(AppPaths::DataDir() + "/Harrowmere_Agent.scanning");
         dir = TestEnv::makeTempDir("idlework");
         tree = TestEnv::makeTempDir("idlework-tree");
@@ -71,7 +71,7 @@ protected:
             "ERROR, FLAGS, NOTIFICATION, LAST_DURATION, SAVE_MD5_CHECKSUM, DIR_TREE_SIM) "
             "VALUES (1, ?, 'T_1', '', 1, 0, '', 0, 0, 0, 1, 1)",
             {tree});
-        TRegUtils::SetKeyString(Value("ConnectionString"), cs);
+        TRegUtils::SetKeyString(IdleValue("ConnectionString"), cs);
         controller = std::make_unique<TScanController>(true);
         controller->SetWaitFunction([](quint32) { return true; });
         controller->SetRandomWait([] { return 0u; });
@@ -123,9 +123,9 @@ protected:
             return !controller->ScanActive() &&
                    !Value1("SELECT LASTSCAN_TIME FROM ROOTS WHERE ROOT_ID=1").isNull() &&
                    TableExists("T_1_FILES");
-        })) << EventTexts().join("\n").toStdString()
+        })) << IdleEventTexts().join("\n").toStdString()
             << " / " << Value1("SELECT ERROR FROM ROOTS").toString().toStdString();
-        ASSERT_GT(Count("SELECT COUNT(*) FROM T_1_FILES"), 0) << EventTexts().join("\n").toStdString();
+        ASSERT_GT(Count("SELECT COUNT(*) FROM T_1_FILES"), 0) << IdleEventTexts().join("\n").toStdString();
     }
 
     QString dir, tree, cs;
@@ -190,19 +190,19 @@ TEST_F(IdleWorkTest, ChecksumsThenSimilarFoldersAndBadFilesGetTheFailedMarker)
     pairs.reset();
 
     EXPECT_EQ(Value1("SELECT STATUS FROM ROOTS WHERE ROOT_ID=1").toString(), "");
-    const QStringList events = EventTexts();
+    const QStringList events = IdleEventTexts();
     EXPECT_TRUE(events.contains(tree + "\r\nCalculating MD5 checksums..."));
     EXPECT_TRUE(events.contains(tree + "\r\nFinished MD5 checksums."));
     EXPECT_TRUE(events.contains(tree + "\r\nFinished search for similar folders."));
 
     // NOTIFICATION 12 (as the GUI writes it) asks for checksums and then the search again.
     const auto searches = [&] {
-        return EventTexts().count(tree + "\r\nFinished search for similar folders.");
+        return IdleEventTexts().count(tree + "\r\nFinished search for similar folders.");
     };
     ASSERT_EQ(searches(), 1);
     check->Execute("UPDATE ROOTS SET NOTIFICATION=12, REFRESH_ROOTS=1 WHERE ROOT_ID=1");
     ASSERT_TRUE(StepUntil([&] { return searches() == 2 && !controller->IdleWork().WorkActive(); }))
-        << EventTexts().join("|").toStdString()
+        << IdleEventTexts().join("|").toStdString()
         << " N=" << Value1("SELECT NOTIFICATION FROM ROOTS").toString().toStdString();
     EXPECT_EQ(ResultPairs(), 1);
 

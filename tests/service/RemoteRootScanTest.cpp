@@ -26,7 +26,7 @@
 
 namespace {
 
-const QString Prefix = "S_1_";
+const QString RemotePrefix = "S_1_";
 
 class RemoteRootScanTest : public ::testing::Test, protected TDatabaseCheck {
 protected:
@@ -47,7 +47,7 @@ protected:
     void MakeRoot(const QString& pPath)
     {
         auto writer =
-            std::make_unique<TServiceScanDataBase>(cs, 30, Prefix, QString(), true, false, false, true);
+            std::make_unique<TServiceScanDataBase>(cs, 30, RemotePrefix, QString(), true, false, false, true);
         writer->CreateRootsTable();
         RunSql("INSERT INTO ROOTS (PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, HISTORY_PERIOD, ERROR) "
                "VALUES (?, 'S_1', '', 0, 30, '')",
@@ -66,7 +66,7 @@ protected:
     QStringList Live(const QString& pTable)
     {
         QStringList names;
-        auto rows = Check()->Query("SELECT CURRENT_NAME FROM " + Prefix + pTable +
+        auto rows = Check()->Query("SELECT CURRENT_NAME FROM " + RemotePrefix + pTable +
                                    " WHERE DELETION_TIME is null AND PARENT_ID is not null");
         for (; !rows->Eof(); rows->MoveNext())
             names << rows->Field(0).toString();
@@ -106,7 +106,7 @@ TEST_F(RemoteRootScanTest, AShareScansOverSmbAndARefusedLoginDeletesNothing)
     root->SetPassword(server->Password());
     ASSERT_TRUE(Scan()) << root->ErrorText().toStdString();
     EXPECT_EQ(Live("FILES"), (QStringList{"it's two.txt", "one.bin", "top.txt"}));
-    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + Prefix + "FOLDERS WHERE PARENT_ID is null").toLongLong(),
+    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + RemotePrefix + "FOLDERS WHERE PARENT_ID is null").toLongLong(),
               ApparentBytes(folder));
 
     // A wrong password is refused with the reason; nothing is taken for deleted.
@@ -141,7 +141,7 @@ TEST_F(RemoteRootScanTest, AMountedShareScansAtItsMountPoint)
     ASSERT_TRUE(scanned) << root->ErrorText().toStdString();
     EXPECT_EQ(Live("FILES"), (QStringList{"file.txt", "top.bin"}));
     EXPECT_EQ(Live("FOLDERS"), (QStringList{"sub"}));
-    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + Prefix + "FOLDERS WHERE PARENT_ID is null").toLongLong(),
+    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + RemotePrefix + "FOLDERS WHERE PARENT_ID is null").toLongLong(),
               305);
 }
 
@@ -208,7 +208,7 @@ TEST_F(RemoteRootScanTest, ASqlServerCatalogueScansAsATree)
     ASSERT_TRUE(Scan()) << root->ErrorText().toStdString();
     EXPECT_EQ(Live("FOLDERS"), (QStringList{"O'Brien", "sales"}));
     EXPECT_EQ(Live("FILES"), (QStringList{"PK_OBrien", "id"}));
-    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + Prefix + "FILES WHERE CURRENT_NAME = 'id'").toLongLong(),
+    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM " + RemotePrefix + "FILES WHERE CURRENT_NAME = 'id'").toLongLong(),
               12);
 }
 

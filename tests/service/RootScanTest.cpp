@@ -22,7 +22,7 @@
 
 namespace {
 
-QString Value(const char* pName)
+QString RootValue(const char* pName)
 {
     return TCustomRootData::SettingsKey + '\\' + pName;
 }
@@ -45,9 +45,9 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         TFileSystemEnumerator::RegisterWithFactory();
-        TRegUtils::SetKeyValue(Value("LastServiceError"), 0);
-        TRegUtils::SetKeyString(Value("LastScanErrorMessage"), QString());
-        TRegUtils::SetKeyString(Value("LastAccessDeniedPath"), QString());
+        TRegUtils::SetKeyValue(RootValue("LastServiceError"), 0);
+        TRegUtils::SetKeyString(RootValue("LastScanErrorMessage"), QString());
+        TRegUtils::SetKeyString(RootValue("LastAccessDeniedPath"), QString());
     }
     void TearDown() override
     {
@@ -111,9 +111,9 @@ TEST_F(RootScanTest, ErrorReportReachesLogRowAndRegistry)
     EXPECT_EQ(EventCount(), before + 1);
     EXPECT_EQ(LastEventText(),
               "Error in File System scan \"/srv/data\":\r\nAccess is denied.\r\nsecond line");
-    EXPECT_EQ(TRegUtils::GetKeyValue(Value("LastServiceError")), 16);
-    EXPECT_EQ(TRegUtils::GetKeyString(Value("LastScanErrorMessage")), "Access is denied.");
-    EXPECT_EQ(TRegUtils::GetKeyString(Value("LastAccessDeniedPath")), "/srv/data");
+    EXPECT_EQ(TRegUtils::GetKeyValue(RootValue("LastServiceError")), 16);
+    EXPECT_EQ(TRegUtils::GetKeyString(RootValue("LastScanErrorMessage")), "Access is denied.");
+    EXPECT_EQ(TRegUtils::GetKeyString(RootValue("LastAccessDeniedPath")), "/srv/data");
 
     root.ReportError("Connection TIMEOUT", 1460, false);
     EXPECT_TRUE(
@@ -122,12 +122,12 @@ TEST_F(RootScanTest, ErrorReportReachesLogRowAndRegistry)
                                  "started correctly."));
 
     // Silent: only the row.
-    TRegUtils::SetKeyValue(Value("LastServiceError"), 0);
+    TRegUtils::SetKeyValue(RootValue("LastServiceError"), 0);
     const int events = EventCount();
     root.ReportError("quiet", 3, true);
     EXPECT_EQ(writer->Errors.back().Message, "quiet");
     EXPECT_EQ(EventCount(), events);
-    EXPECT_EQ(TRegUtils::GetKeyValue(Value("LastServiceError")), 0);
+    EXPECT_EQ(TRegUtils::GetKeyValue(RootValue("LastServiceError")), 0);
 }
 
 TEST_F(RootScanTest, ErrorReportWithoutMessageTakesTheLastSystemError)
@@ -148,17 +148,17 @@ TEST_F(RootScanTest, AbortIsReportedAndClearedByTheNextScanOfThePath)
     EXPECT_TRUE(root.AbortScan("stopped by user", true));
     EXPECT_TRUE(root.Aborted());
     EXPECT_EQ(root.AbortMessage(), "stopped by user");
-    EXPECT_EQ(TRegUtils::GetKeyValue(Value("LastServiceError")), 32);
-    EXPECT_EQ(TRegUtils::GetKeyString(Value("LastAccessDeniedPath")), "/srv/data");
+    EXPECT_EQ(TRegUtils::GetKeyValue(RootValue("LastServiceError")), 32);
+    EXPECT_EQ(TRegUtils::GetKeyString(RootValue("LastAccessDeniedPath")), "/srv/data");
 
     TTestRoot other("/srv/other", 8);
     other.StartScanPool(std::make_shared<TCountingJob>(), 1, 80, nullptr, true);
-    EXPECT_EQ(TRegUtils::GetKeyValue(Value("LastServiceError")), 32); // another path keeps it
+    EXPECT_EQ(TRegUtils::GetKeyValue(RootValue("LastServiceError")), 32); // another path keeps it
 
     root.StartScanPool(std::make_shared<TCountingJob>(), 1, 80, nullptr, true);
-    EXPECT_EQ(TRegUtils::GetKeyValue(Value("LastServiceError")), 0);
-    EXPECT_TRUE(TRegUtils::GetKeyString(Value("LastScanErrorMessage")).isEmpty());
-    EXPECT_TRUE(TRegUtils::GetKeyString(Value("LastAccessDeniedPath")).isEmpty());
+    EXPECT_EQ(TRegUtils::GetKeyValue(RootValue("LastServiceError")), 0);
+    EXPECT_TRUE(TRegUtils::GetKeyString(RootValue("LastScanErrorMessage")).isEmpty());
+    EXPECT_TRUE(TRegUtils::GetKeyString(RootValue("LastAccessDeniedPath")).isEmpty());
     EXPECT_FALSE(root.Aborted());
     EXPECT_TRUE(root.AbortMessage().isEmpty());
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString Prefix = "N_1_";
+const QString NamesPrefix = "N_1_";
 
 class ScanFileNames : public ScannedRootFixture {
 protected:
@@ -38,7 +38,7 @@ protected:
     void MakeRoot()
     {
         auto writer =
-            std::make_unique<TServiceScanDataBase>(cs, 30, Prefix, QString(), true, false, false, true);
+            std::make_unique<TServiceScanDataBase>(cs, 30, NamesPrefix, QString(), true, false, false, true);
         writer->CreateRootsTable();
         RunSql("INSERT INTO ROOTS (PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, HISTORY_PERIOD, ERROR) "
                "VALUES (?, 'N_1', '', 0, 30, '')",
@@ -53,8 +53,8 @@ protected:
     QMap<QString, qint64> LiveFiles()
     {
         QMap<QString, qint64> result;
-        auto rows = Check()->Query("SELECT fi.CURRENT_NAME, fi.C_REAL_SIZE, fo.CURRENT_NAME FROM " + Prefix +
-                                   "FILES fi JOIN " + Prefix +
+        auto rows = Check()->Query("SELECT fi.CURRENT_NAME, fi.C_REAL_SIZE, fo.CURRENT_NAME FROM " + NamesPrefix +
+                                   "FILES fi JOIN " + NamesPrefix +
                                    "FOLDERS fo ON fo.FO_ID = fi.PARENT_ID WHERE fi.DELETION_TIME is null");
         for (; !rows->Eof(); rows->MoveNext()) {
             const QString folder = rows->Field(2).toString();
@@ -83,7 +83,7 @@ protected:
             ASSERT_EQ(::lstat(FileNames::Encode(tree + "/" + stored).constData(), &st), 0) << shown;
             EXPECT_EQ(st.st_size, it.value()) << shown;
         }
-        auto rows = Check()->Query("SELECT C_FILE_COUNT, C_REAL_SIZE FROM " + Prefix +
+        auto rows = Check()->Query("SELECT C_FILE_COUNT, C_REAL_SIZE FROM " + NamesPrefix +
                                    "FOLDERS WHERE PARENT_ID is null AND DELETION_TIME is null");
         ASSERT_FALSE(rows->Eof());
         EXPECT_EQ(rows->Field(0).toLongLong(), onDisk.size());
@@ -108,8 +108,8 @@ TEST_P(ScanFileNames, NamesThatDifferOnlyInInvalidBytesStayDistinct)
 
     Scan();
     ExpectRowsMatch(disk);
-    EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FILES").toInt(), 5);
-    EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FOLDERS WHERE CURRENT_NAME = ?",
+    EXPECT_EQ(Value("SELECT count(*) FROM " + NamesPrefix + "FILES").toInt(), 5);
+    EXPECT_EQ(Value("SELECT count(*) FROM " + NamesPrefix + "FOLDERS WHERE CURRENT_NAME = ?",
                     {FileNames::Decode(QByteArray("sub\xFF"))})
                   .toInt(),
               1);
@@ -119,18 +119,18 @@ TEST_P(ScanFileNames, NamesThatDifferOnlyInInvalidBytesStayDistinct)
     Write("coll\xFE.txt", 250);
     Scan();
     ExpectRowsMatch(disk);
-    EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FILES").toInt(), 5);
+    EXPECT_EQ(Value("SELECT count(*) FROM " + NamesPrefix + "FILES").toInt(), 5);
 
     // A deleted one is marked deleted, its namesakes stay.
     disk.remove("coll\xFF.txt");
     ASSERT_EQ(::unlink((FileNames::Encode(tree) + "/coll\xFF.txt").constData()), 0);
     Scan();
     ExpectRowsMatch(disk);
-    EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FILES WHERE DELETION_TIME is not null").toInt(), 1);
-    EXPECT_FALSE(Value("SELECT DELETION_TIME FROM " + Prefix +
+    EXPECT_EQ(Value("SELECT count(*) FROM " + NamesPrefix + "FILES WHERE DELETION_TIME is not null").toInt(), 1);
+    EXPECT_FALSE(Value("SELECT DELETION_TIME FROM " + NamesPrefix +
                            "FILES WHERE CURRENT_NAME = ? AND PARENT_ID = "
                            "(SELECT FO_ID FROM " +
-                           Prefix + "FOLDERS WHERE PARENT_ID is null)",
+                           NamesPrefix + "FOLDERS WHERE PARENT_ID is null)",
                        {FileNames::Decode(QByteArray("coll\xFF.txt"))})
                      .isNull());
 }
@@ -146,12 +146,12 @@ TEST_P(ScanFileNames, ARowStoredWithTheReplacementCharacterIsMended)
     MakeRoot();
     Scan();
     const QString legacy = QString("old") + QChar(0xFFFD) + ".txt";
-    RunSql("UPDATE " + Prefix + "FILES SET CURRENT_NAME = ? WHERE C_REAL_SIZE = 10", {legacy});
+    RunSql("UPDATE " + NamesPrefix + "FILES SET CURRENT_NAME = ? WHERE C_REAL_SIZE = 10", {legacy});
 
     Scan();
     ExpectRowsMatch(disk);
     EXPECT_FALSE(
-        Value("SELECT DELETION_TIME FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {legacy}).isNull());
+        Value("SELECT DELETION_TIME FROM " + NamesPrefix + "FILES WHERE CURRENT_NAME = ?", {legacy}).isNull());
 }
 
 // Older versions stored every byte that is not UTF-8 as U+FFFD, so one
@@ -166,12 +166,12 @@ TEST_P(ScanFileNames, RowsStoredWithReplacementCharactersAreMended)
         Write(it.key(), it.value());
     MakeRoot();
     Scan();
-    RunSql("UPDATE " + Prefix + "FILES SET CURRENT_NAME = ?", {QString("coll") + QChar(0xFFFD) + ".txt"});
+    RunSql("UPDATE " + NamesPrefix + "FILES SET CURRENT_NAME = ?", {QString("coll") + QChar(0xFFFD) + ".txt"});
 
     Scan();
     ExpectRowsMatch(disk);
     EXPECT_EQ(
-        Value("SELECT count(*) FROM " + Prefix + "FILES WHERE CURRENT_NAME = ? AND DELETION_TIME is null",
+        Value("SELECT count(*) FROM " + NamesPrefix + "FILES WHERE CURRENT_NAME = ? AND DELETION_TIME is null",
               {QString("coll") + QChar(0xFFFD) + ".txt"})
             .toInt(),
         0);

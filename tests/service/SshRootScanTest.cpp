@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString Prefix = "S_1_";
+const QString SshPrefix = "S_1_";
 const QString LSCommandValue = QStringLiteral("Software\\Kov Software\\Harrowmere\\SSHGlobalLSCommand");
 const QString TimeOutValue = QStringLiteral("Software\\Kov Software\\Harrowmere\\SSHTimeOut");
 // The roots' listing time-out: room for a connect and a listing on a loaded
@@ -35,7 +35,7 @@ constexpr int ShortTimeOutMs = 10000;
 // process behind once it is dropped.
 const QString SilentListing = QStringLiteral("cat >/dev/null; ls -Al");
 
-void WriteFile(const QString& path, qint64 size)
+void WriteSshFile(const QString& path, qint64 size)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
@@ -105,7 +105,7 @@ protected:
     void MakeRoot()
     {
         auto writer =
-            std::make_unique<TServiceScanDataBase>(cs, 30, Prefix, QString(), true, false, false, true);
+            std::make_unique<TServiceScanDataBase>(cs, 30, SshPrefix, QString(), true, false, false, true);
         writer->CreateRootsTable();
         RunSql("INSERT INTO ROOTS (PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, HISTORY_PERIOD, ERROR, "
                "SSH_SERVER_NAME, SSH_SERVER_PORT, SSH_USER_NAME, SSH_USER_PWD) "
@@ -133,7 +133,7 @@ protected:
         QMap<QString, QString> result;
         for (const QString& table : {QString("FILES"), QString("FOLDERS")}) {
             auto rows =
-                Check()->Query("SELECT CURRENT_NAME, C_REAL_SIZE, C_OWNER, CREATION_TIME FROM " + Prefix +
+                Check()->Query("SELECT CURRENT_NAME, C_REAL_SIZE, C_OWNER, CREATION_TIME FROM " + SshPrefix +
                                    table + " WHERE DELETION_TIME is null AND PARENT_ID is not null",
                                {});
             for (; !rows->Eof(); rows->MoveNext()) {
@@ -148,7 +148,7 @@ protected:
     }
     QVariant FileColumn(const QString& name, const QString& column)
     {
-        return Value("SELECT " + column + " FROM " + Prefix + "FILES WHERE CURRENT_NAME = ?", {name});
+        return Value("SELECT " + column + " FROM " + SshPrefix + "FILES WHERE CURRENT_NAME = ?", {name});
     }
     QVariant RootValue(const QString& column)
     {
@@ -156,11 +156,11 @@ protected:
     }
     void MakeTree()
     {
-        WriteFile(tree + "/top.txt", 100);
-        WriteFile(tree + "/a/one.dat", 5000);
-        WriteFile(tree + "/a/two.dat", 1);
-        WriteFile(tree + "/a/b/it's $x; \"q\" grüße", 70);
-        WriteFile(tree + "/-lead/four", 0);
+        WriteSshFile(tree + "/top.txt", 100);
+        WriteSshFile(tree + "/a/one.dat", 5000);
+        WriteSshFile(tree + "/a/two.dat", 1);
+        WriteSshFile(tree + "/a/b/it's $x; \"q\" grüße", 70);
+        WriteSshFile(tree + "/-lead/four", 0);
         QDir().mkpath(tree + "/$(touch canary)");
     }
 
@@ -181,10 +181,10 @@ TEST_F(SshRootScanTest, ScansNamesSizesOwnersAndUtcTimesAndUpdates)
     EXPECT_EQ(StoredListing(), FindListing(tree));
     EXPECT_FALSE(QFile::exists(tree + "/canary"));
 
-    WriteFile(tree + "/a/one.dat", 9000);                                     // grown
+    WriteSshFile(tree + "/a/one.dat", 9000);                                     // grown
     ASSERT_TRUE(QFile::rename(tree + "/a/two.dat", tree + "/a/renamed.dat")); // renamed
     ASSERT_TRUE(QFile::remove(tree + "/top.txt"));                            // deleted
-    WriteFile(tree + "/a/b/new.txt", 42);                                     // created
+    WriteSshFile(tree + "/a/b/new.txt", 42);                                     // created
     r = Scan();
     ASSERT_FALSE(r.Failed) << r.ErrorMessage.toStdString();
     // A known row keeps the time it was first seen with.
@@ -219,18 +219,18 @@ TEST_F(SshRootScanTest, FailedListingsDeleteNothing)
     EXPECT_FALSE(Scan().Failed);
     EXPECT_TRUE(FileColumn("one.dat", "DELETION_TIME").isNull());
     EXPECT_FALSE(FileColumn("top.txt", "DELETION_TIME").isNull());
-    EXPECT_NE(Value("SELECT ERROR_CODE FROM " + Prefix + "FOLDERS WHERE CURRENT_NAME = 'a'").toInt(), 0);
+    EXPECT_NE(Value("SELECT ERROR_CODE FROM " + SshPrefix + "FOLDERS WHERE CURRENT_NAME = 'a'").toInt(), 0);
     TRegUtils::SetKeyString(LSCommandValue, QString());
 
     // A connection that breaks before the walk.
     const auto known = StoredListing();
-    WriteFile(tree + "/a/b/later.txt", 5);
+    WriteSshFile(tree + "/a/b/later.txt", 5);
     ASSERT_TRUE(QFile::remove(tree + "/a/two.dat"));
     ASSERT_TRUE(root->IsAccessible(0));
     server->Kill();
     TRootScan::Run(*root);
     // The folder whose listing broke off (or could not connect again) carries the error.
-    EXPECT_NE(Value("SELECT ERROR_CODE FROM " + Prefix + "FOLDERS WHERE PARENT_ID is null").toInt(), 0);
+    EXPECT_NE(Value("SELECT ERROR_CODE FROM " + SshPrefix + "FOLDERS WHERE PARENT_ID is null").toInt(), 0);
     ASSERT_NE(TestSshd::Get(), nullptr);
     EXPECT_EQ(StoredListing(), known);
 }
@@ -245,7 +245,7 @@ TEST_F(SshRootScanTest, AnUnknownOrChangedHostKeyFailsTheScanWithItsFingerprint)
     const QString error = RootValue("ERROR").toString();
     EXPECT_TRUE(error.contains("127.0.0.1")) << error.toStdString();
     EXPECT_TRUE(error.contains(server->Fingerprint())) << error.toStdString();
-    EXPECT_EQ(Value("SELECT count(*) FROM " + Prefix + "FILES").toInt(), 0);
+    EXPECT_EQ(Value("SELECT count(*) FROM " + SshPrefix + "FILES").toInt(), 0);
 
     TUnixConnectInfo info;
     info.Host = "127.0.0.1";

@@ -20,7 +20,7 @@
 
 namespace {
 
-const qint64 BigFRN = (1LL << 53) + 1; // a double would store 2^53
+const qint64 RowsBigFRN = (1LL << 53) + 1; // a double would store 2^53
 
 class RowsOnEngine : public TWriterTestFixture {
 protected:
@@ -82,7 +82,7 @@ TEST_P(RowsOnEngine, NewSiblingsOpenRoomBehindTheirParent)
     TFolderRows added(3);
     for (int i = 0; i < 3; ++i) {
         added[i].Name = "new" + QString::number(i);
-        added[i].FRN = BigFRN + i;
+        added[i].FRN = RowsBigFRN + i;
     }
     db->InsertFoldersOnUpdateScan(added, parent);
     for (int i = 0; i < 3; ++i) {
@@ -96,7 +96,7 @@ TEST_P(RowsOnEngine, NewSiblingsOpenRoomBehindTheirParent)
     EXPECT_EQ(Numbers(exact), qMakePair(1, 12));
     EXPECT_EQ(Numbers(lastChild), qMakePair(8, 9));
     EXPECT_EQ(Value("SELECT FRN FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {added[2].ID}).toLongLong(),
-              BigFRN + 2);
+              RowsBigFRN + 2);
 
     int left = 0, right = 0;
     db->GetNestedSetsOfFolder(parent, left, right);
@@ -114,7 +114,7 @@ TEST_P(RowsOnEngine, ChangeJournalFolderUnderALeafMovesTheFilesBehindIt)
     db->GetNestedSetsOfRoot(7, left, right);
     EXPECT_EQ(qMakePair(left, right), qMakePair(-1, -1));
     const int root = Folder(*db, "root", 1, 9);
-    const int leaf = Folder(*db, "leaf", 7, 7, root, BigFRN);
+    const int leaf = Folder(*db, "leaf", 7, 7, root, RowsBigFRN);
     db->GetNestedSetsOfRoot(7, left, right);
     EXPECT_EQ(qMakePair(left, right), qMakePair(1, 9));
     for (int n : {7, 8, 9, 10}) {
@@ -124,7 +124,7 @@ TEST_P(RowsOnEngine, ChangeJournalFolderUnderALeafMovesTheFilesBehindIt)
     }
     TFolderRow added;
     added.Name = "added";
-    db->AddFolder(added, BigFRN);
+    db->AddFolder(added, RowsBigFRN);
     EXPECT_EQ(Numbers(added.ID), qMakePair(8, 8));
     EXPECT_EQ(Numbers(leaf), qMakePair(7, 8));
     EXPECT_EQ(Numbers(root), qMakePair(1, 10));
@@ -175,7 +175,7 @@ TEST_P(RowsOnEngine, FolderAndFileRowsOfFirstAndUpdateScans)
     sys.Name = "system volume INFORMATION";
     sys.NSLeft = 2;
     sys.ParentID = top.ID;
-    sys.FRN = BigFRN;
+    sys.FRN = RowsBigFRN;
     db->InsertFolderOnInitialScan(sys);
     ASSERT_GT(sys.ID, top.ID);
 
@@ -236,23 +236,23 @@ TEST_P(RowsOnEngine, FolderAndFileRowsOfFirstAndUpdateScans)
     // Look-ups by FRN and name; names travel as values.
     bool isSystem = false;
     int nsLeft = 0;
-    EXPECT_EQ(db->GetFolderPathByFRN(BigFRN, nsLeft, isSystem), "/data/system volume INFORMATION");
+    EXPECT_EQ(db->GetFolderPathByFRN(RowsBigFRN, nsLeft, isSystem), "/data/system volume INFORMATION");
     EXPECT_TRUE(isSystem);
     EXPECT_EQ(nsLeft, 2);
     EXPECT_EQ(db->GetFolderPathByNsLeft(1, isSystem), "/data");
     EXPECT_FALSE(isSystem);
     EXPECT_EQ(db->GetFolderPathByNsLeft(2, Prefix, false), "/data/system volume INFORMATION");
-    EXPECT_EQ(db->GetFileIDByNameAndParentFRN("IT'S", BigFRN), grownId);
+    EXPECT_EQ(db->GetFileIDByNameAndParentFRN("IT'S", RowsBigFRN), grownId);
     TDateTime written = 0;
-    EXPECT_EQ(db->GetFileIDAndLastWriteTimeByNameAndParentFRN("back\\SLASH", BigFRN, written), touched.ID);
+    EXPECT_EQ(db->GetFileIDAndLastWriteTimeByNameAndParentFRN("back\\SLASH", RowsBigFRN, written), touched.ID);
     EXPECT_DOUBLE_EQ(written, 45000.5);
-    EXPECT_TRUE(db->FRNExistsInDataBase(BigFRN, sys.Name));
-    EXPECT_FALSE(db->FRNExistsInDataBase(BigFRN, "System Volume Information")); // exact name
+    EXPECT_TRUE(db->FRNExistsInDataBase(RowsBigFRN, sys.Name));
+    EXPECT_FALSE(db->FRNExistsInDataBase(RowsBigFRN, "System Volume Information")); // exact name
     try {
-        db->GetFileIDByNameAndParentFRN("gone", BigFRN);
+        db->GetFileIDByNameAndParentFRN("gone", RowsBigFRN);
         FAIL() << "no error";
     } catch (const EFileNotFoundException& e) {
-        EXPECT_EQ(e.Message(), "Could not detect file (Name: gone; Parent-FRN :" + QString::number(BigFRN));
+        EXPECT_EQ(e.Message(), "Could not detect file (Name: gone; Parent-FRN :" + QString::number(RowsBigFRN));
     }
     EXPECT_THROW(db->GetFolderIDByNameAndParentFRN("x", 5), EFileNotFoundException);
 
@@ -262,10 +262,10 @@ TEST_P(RowsOnEngine, FolderAndFileRowsOfFirstAndUpdateScans)
     db->SetFolderErrorCode(sys.ID, 5);
     EXPECT_EQ(Value("SELECT ERROR_CODE FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {sys.ID}).toInt(), 5);
     sys.Owner = "new owner";
-    sys.FRN = BigFRN + 7;
+    sys.FRN = RowsBigFRN + 7;
     db->UpdateFolderByChangeJournal(sys);
     EXPECT_EQ(Value("SELECT FRN FROM " + Prefix + "FOLDERS WHERE FO_ID = ?", {sys.ID}).toLongLong(),
-              BigFRN + 7);
+              RowsBigFRN + 7);
     EXPECT_TRUE(logged.isEmpty()) << logged.value(0).first.toStdString();
 }
 
@@ -566,7 +566,7 @@ TEST_P(RowsOnEngine, QueuedFoldersAndSizesGoTogetherWithTheirParents)
         TFolderRow f;
         f.Name = QString("f%1").arg(i);
         f.NSLeft = i + 2;
-        f.FRN = BigFRN + i;
+        f.FRN = RowsBigFRN + i;
         f.FullPath = "/known/" + f.Name;
         f.ParentID = known.ID;
         folders << f;
@@ -589,7 +589,7 @@ TEST_P(RowsOnEngine, QueuedFoldersAndSizesGoTogetherWithTheirParents)
     }
     EXPECT_EQ(Value("SELECT count(*) FROM " + PrefixedTableName(tt_folderversion, Prefix)).toInt(), 46);
     EXPECT_EQ(Value("SELECT FRN FROM " + Prefix + "FOLDERS WHERE CURRENT_NAME = 'f44'").toLongLong(),
-              BigFRN + 44);
+              RowsBigFRN + 44);
 
     db->UpdateCachedFolderSizes(folders, true);
     for (int i = 0; i < folders.size(); ++i) {

@@ -66,14 +66,14 @@ struct Recorded {
     std::unique_ptr<TServiceDataBase> db;
 };
 
-const qint64 BigFRN = (1LL << 53) + 1; // a double would store 2^53
+const qint64 TextsBigFRN = (1LL << 53) + 1; // a double would store 2^53
 
 TFolderRow Folder()
 {
     TFolderRow f;
     f.ParentID = 7;
     f.NSLeft = 3;
-    f.FRN = BigFRN;
+    f.FRN = TextsBigFRN;
     f.Name = "it's";
     f.Owner = "root";
     f.Attributes = 16;
@@ -195,7 +195,7 @@ TEST(WriterTexts, InsertFolderPerDialect)
             EXPECT_EQ(v[c.frnPosition], QVariant(QString("9007199254740993")));
         } else {
             EXPECT_EQ(v[c.frnPosition].metaType().id(), QMetaType::LongLong) << c.d;
-            EXPECT_EQ(v[c.frnPosition].toLongLong(), BigFRN) << c.d;
+            EXPECT_EQ(v[c.frnPosition].toLongLong(), TextsBigFRN) << c.d;
         }
         // Access appends the creation time for the run only.
         EXPECT_EQ(r.db->Command(TServiceDataBase::pc_InsertFolder).IndexOf("@creationTime") >= 0,

@@ -14,7 +14,7 @@
 
 namespace {
 
-QString number(qint64 value)
+QString dialogNumber(qint64 value)
 {
     return ProgressTexts::Count(value);
 }
@@ -313,11 +313,11 @@ void TWinProgressDialog::StepIt(int pDelta, const QString& pLine1, const QString
     const qint64 now = ProgressClock::NowMs();
     if (now - fTimer > 500) {
         QString status = fStatusCaption;
-        status.replace(QStringLiteral("%max%"), number(fMax))
+        status.replace(QStringLiteral("%max%"), dialogNumber(fMax))
             .replace(QStringLiteral("%unit%"), fItemUnit)
-            .replace(QStringLiteral("%pos%"), number(fPosition));
+            .replace(QStringLiteral("%pos%"), dialogNumber(fPosition));
         SetTextLine1(status);
-        SetTextLine2(QStringLiteral("%1 left: ").arg(fItemUnit) + number(qint64(fMax) - fPosition));
+        SetTextLine2(QStringLiteral("%1 left: ").arg(fItemUnit) + dialogNumber(qint64(fMax) - fPosition));
         fTimer = now;
         if (MainThread::IsMainThread())
             QCoreApplication::processEvents();

@@ -69,18 +69,7 @@ public:
 
 const QString Agent = QStringLiteral("Harrowmere_Agent");
 
-// Processes events until the condition holds; false after the limit.
-bool WaitFor(const std::function<bool()>& pCondition, int pMilliseconds = 60000)
-{
-    QDeadlineTimer deadline(pMilliseconds);
-    while (!pCondition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return true;
-}
+using WidgetTest::WaitFor;
 
 enum class TEngine { Firebird, MariaDB };
 

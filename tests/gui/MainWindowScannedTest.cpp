@@ -37,17 +37,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& pCondition, int pMilliseconds = 20000)
-{
-    QDeadlineTimer deadline(pMilliseconds);
-    while (!pCondition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using WidgetTest::WaitFor;
 
 void Settle(int pMilliseconds = 300)
 {

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,18 @@ void SaveShot(QWidget* pWidget, const QString& pName)
     QDir().mkpath(dir);
     QApplication::processEvents();
     EXPECT_TRUE(pWidget->grab().save(dir + "/" + pName + ".png")) << pName.toStdString();
+}
+
+bool WaitFor(const std::function<bool()>& pCondition, int pMilliseconds)
+{
+    QDeadlineTimer deadline(pMilliseconds);
+    while (!pCondition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
 }
 
 } // namespace WidgetTest

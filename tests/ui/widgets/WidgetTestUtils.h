@@ -20,4 +20,7 @@ QString ScreenshotDir();
 // Writes the widget as <name>.png into the screenshot folder.
 void SaveShot(QWidget* pWidget, const QString& pName);
 
+// Processes events until the condition holds; false after the limit.
+bool WaitFor(const std::function<bool()>& pCondition, int pMilliseconds = 60000);
+
 } // namespace WidgetTest

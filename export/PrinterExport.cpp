@@ -2,6 +2,7 @@
 
 #include "BaseDataHM.h"
 #include "CustomRootData.h"
+#include "DateUtils.h"
 #include "DateTime.h"
 #include "Dialog.h"
 #include "FileNames.h"
@@ -15,6 +16,7 @@
 #include "Path.h"
 #include "ReportFile.h"
 #include "ReportTemplates.h"
+#include "TreeNodeHost.h"
 #include "Version.h"
 
 #include <QAbstractItemModel>
@@ -152,6 +154,13 @@ double PrintedWidth(const TBandReport& pReport, TColumn* pColumn, TBaseDataHM* p
     if (value && pReportNode && pColumn->ViewType() != vt_Name)
         width = std::max(width, TextWidth(*value, pReportNode->GetFormattedString(pColumn->ViewType(),
                                                                                   pSizeFormat)));
+    // A date column fits any date, also where the report node has none.
+    const TViewType type = pColumn->ViewType();
+    if (value && (type == vt_LastChange || type == vt_LastAccess || type == vt_CreationDate)) {
+        const TDateTime widest = ComposeDateTime(EncodeDate(2088, 12, 28), EncodeTime(20, 58, 58, 0));
+        width = std::max(width, TextWidth(*value, TDateUtils::DateTimeToString(
+                                                      widest, TreeNodeHost().DateTimeFormat(), true)));
+    }
     return std::ceil(width);
 }
 

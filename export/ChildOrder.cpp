@@ -21,8 +21,5 @@ bool TChildOrder::Before(const TBaseDataHM* pFirst, const TBaseDataHM* pSecond) 
 {
     if (!fSorted || !pFirst || !pSecond)
         return false;
-    if (fViewType == vt_Name)
-        return pFirst->GetName().compare(pSecond->GetName(), Qt::CaseInsensitive) < 0;
-    // Largest first; equal values by ascending name.
-    return pSecond->Compare(pFirst, fViewType) < 0;
+    return TBaseDataHM::CompareSiblings(*pFirst, *pSecond, fViewType == vt_Name, fViewType) < 0;
 }

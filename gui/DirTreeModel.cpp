@@ -320,10 +320,7 @@ int TDirTreeModel::CompareNodes(const TBaseDataHM* pLeft, const TBaseDataHM* pRi
 {
     if (pTopLevel || !pLeft || !pRight)
         return 0;
-    if (pSortByName)
-        return pLeft->GetName().compare(pRight->GetName(), Qt::CaseInsensitive);
-    // Largest first.
-    return pRight->Compare(pLeft, pViewType);
+    return TBaseDataHM::CompareSiblings(*pLeft, *pRight, pSortByName, pViewType);
 }
 
 void TDirTreeModel::SortChildren(TNode* pNode, bool pSortByName, TViewType pViewType)

@@ -318,6 +318,14 @@ int TBaseDataHM::CompareByViewType(const TBaseDataHM& other, TViewType viewType)
 
 #ifndef HARROWMERE_SERVICE
 
+int TBaseDataHM::CompareSiblings(const TBaseDataHM& pLeft, const TBaseDataHM& pRight, bool pByName,
+                                 TViewType pViewType)
+{
+    if (pByName)
+        return pLeft.GetName().compare(pRight.GetName(), Qt::CaseInsensitive);
+    return pRight.Compare(&pLeft, pViewType);
+}
+
 int TBaseDataHM::Compare(const TSizeObject* other, TViewType viewType) const
 {
     if (!other)

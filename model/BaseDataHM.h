@@ -203,6 +203,11 @@ public:
     qint64 GetPlainSizeValue(TViewType viewType) const override;
     // -1, 0 or 1; equal ranks come in reverse name order.
     int Compare(const TSizeObject* other, TViewType viewType) const override;
+    // The order of a folder's children in the tree and in the reports:
+    // names ascending without regard to case, or else the largest value of
+    // the column first. Negative when the left one comes first.
+    static int CompareSiblings(const TBaseDataHM& pLeft, const TBaseDataHM& pRight, bool pByName,
+                               TViewType pViewType);
     // One line per column of the options; the tool tip and the long-hint column.
     virtual QString GetLongHintText() const;
     virtual int GetOverlayImageIndex() const;

@@ -126,19 +126,85 @@ QByteArray Encode(const QString& name)
     return out;
 }
 
+namespace {
+
+bool IsHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// True when the text at i reads as an escape: a backslash, "x" and two hex digits.
+bool EscapeTextAt(QStringView text, qsizetype i)
+{
+    return i + 3 < text.size() && text[i] == u'\\' && text[i + 1] == u'x' && IsHexDigit(text[i + 2]) &&
+           IsHexDigit(text[i + 3]);
+}
+
+bool NeedsDisplayEscape(QStringView text, qsizetype i)
+{
+    const char16_t c = text[i].unicode();
+    return IsEscape(c) || c < 0x20 || c == 0xFFFE || c == 0xFFFF || (c == u'\\' && EscapeTextAt(text, i));
+}
+
+void AppendByte(QString& out, unsigned byte)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    out += u'\\';
+    out += u'x';
+    out += QLatin1Char(digits[(byte >> 4) & 0xF]);
+    out += QLatin1Char(digits[byte & 0xF]);
+}
+
+} // namespace
+
 QString ForDisplay(const QString& name)
 {
-    if (!HasEscapes(name))
+    qsizetype first = 0;
+    while (first < name.size() && !NeedsDisplayEscape(name, first))
+        ++first;
+    if (first == name.size())
         return name;
     QString out;
     out.reserve(name.size() + 16);
-    for (const QChar c : name) {
-        if (IsEscape(c.unicode()))
-            out += QStringLiteral("\\x") + QString::number(c.unicode() - 0xF700, 16).toUpper();
-        else
-            out += c;
+    out += QStringView(name).left(first);
+    for (qsizetype i = first; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (!NeedsDisplayEscape(name, i)) {
+            out += QChar(c);
+        } else if (IsEscape(c)) {
+            AppendByte(out, c - 0xF700);
+        } else if (c >= 0xFFFE) {
+            for (const char b : QString(QChar(c)).toUtf8())
+                AppendByte(out, static_cast<unsigned char>(b));
+        } else {
+            AppendByte(out, c); // a control character or the backslash
+        }
     }
     return out;
+}
+
+QString FromDisplay(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && !EscapeTextAt(text, i))
+        ++i;
+    if (i == text.size())
+        return text;
+    // Each written byte becomes the character Decode makes of it alone; the
+    // round trip through bytes then joins the runs that spell a character.
+    QString bytewise;
+    bytewise.reserve(text.size());
+    bytewise += QStringView(text).left(i);
+    while (i < text.size()) {
+        if (EscapeTextAt(text, i)) {
+            const unsigned byte = QStringView(text).mid(i + 2, 2).toUInt(nullptr, 16);
+            bytewise += QChar(char16_t(byte < 0x80 ? byte : 0xF700 + byte));
+            i += 4;
+        } else {
+            bytewise += text.at(i++);
+        }
+    }
+    return Decode(Encode(bytewise));
 }
 
 } // namespace FileNames

@@ -33,8 +33,20 @@ QByteArray Encode(const QString& name);
 // True when the text holds a character that stands for a single byte.
 bool HasEscapes(const QString& name);
 
-// The name for people to read (lists, reports, messages): each escaped byte
-// as "\xFF", everything else unchanged. Not meant to be decoded back.
+// The name as it leaves the program (lists, reports, messages): text that
+// every reader and every XML 1.0 document can carry, and that FromDisplay
+// turns back into the same name. Written as "\xHH" (two upper-case hex
+// digits):
+// - each byte that is not part of UTF-8 (an escaped byte),
+// - each byte of a control character U+0000..U+001F, U+FFFE and U+FFFF
+//   (which XML cannot hold and which would break a report's lines),
+// - a backslash that is followed by "x" and two hex digits (as "\x5C"), so
+//   that a name that really holds such text reads back as itself.
+// Everything else is unchanged, so ordinary names look as they are.
 QString ForDisplay(const QString& name);
+
+// The name that ForDisplay wrote: each "\xHH" is the byte HH again, and a
+// run of them that is UTF-8 is the character it spells.
+QString FromDisplay(const QString& text);
 
 } // namespace FileNames

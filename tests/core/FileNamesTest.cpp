@@ -63,6 +63,12 @@ TEST(FileNames, EveryByteStringComesBackAndDistinctNamesStayDistinct)
             ASSERT_FALSE(c.isHighSurrogate() && (i + 1 == text.size() || !text.at(i + 1).isLowSurrogate()));
             ASSERT_FALSE(c.isLowSurrogate() && (i == 0 || !text.at(i - 1).isHighSurrogate()));
         }
+        // The display form carries no escape, control or non-character and reads back as the name.
+        const QString shown = FileNames::ForDisplay(text);
+        ASSERT_EQ(FileNames::FromDisplay(shown), text) << bytes.toHex().constData();
+        for (const QChar c : shown)
+            ASSERT_TRUE(c.unicode() >= 0x20 && c.unicode() < 0xFFFE && !FileNames::HasEscapes(QString(c)))
+                << bytes.toHex().constData();
     };
     for (int a = 1; a < 256; ++a) {
         check(QByteArray(1, char(a)));
@@ -75,8 +81,8 @@ TEST(FileNames, EveryByteStringComesBackAndDistinctNamesStayDistinct)
         }
     }
     std::mt19937 random(15);
-    const unsigned char pool[] = {'a',  0x7F, 0x80, 0x9E, 0x9F, 0xBF, 0xC2, 0xDF, 0xE0,
-                                  0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFE, 0xFF, 0xA0, 0x90};
+    const unsigned char pool[] = {'a',  0x7F, 0x80, 0x9E, 0x9F, 0xBF, 0xC2, 0xDF, 0xE0, 0xED, 0xEF,
+                                  0xF0, 0xF4, 0xF5, 0xFE, 0xFF, 0xA0, 0x90, '\\', 'x', '4', 'F', 0x01, 0x0A};
     for (int n = 0; n < 20000; ++n) {
         QByteArray bytes;
         const int len = 1 + int(random() % 12);
@@ -92,6 +98,20 @@ TEST(FileNames, ShowsEscapedBytesReadably)
               QStringLiteral("coll\\xFF.txt"));
     EXPECT_EQ(FileNames::ForDisplay(FileNames::Decode(QByteArray("\xEF\x9F\xBF\x80"))),
               QStringLiteral("\\xEF\\x9F\\xBF\\x80"));
+    // Characters no report can carry, and text that would read as an escape.
+    const struct {
+        QString name;
+        QString shown;
+    } cases[] = {
+        {Chars({'a', 0x01, 'b', 0x0A}), QStringLiteral("a\\x01b\\x0A")},
+        {Chars({0xFFFE, 0xFFFF}), QStringLiteral("\\xEF\\xBF\\xBE\\xEF\\xBF\\xBF")},
+        {QStringLiteral("_x0041_ \\x41 \\xZZ \\"), QStringLiteral("_x0041_ \\x5Cx41 \\xZZ \\")},
+        {Chars({0xFEFF, 'n'}), Chars({0xFEFF, 'n'})},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileNames::ForDisplay(c.name), c.shown);
+        EXPECT_EQ(FileNames::FromDisplay(c.shown), c.name);
+    }
     // Rows stored before the encoding existed hold U+FFFD: they read and
     // show as that character and encode as its UTF-8 bytes.
     const QString stored = Chars({'c', 'o', 'l', 'l', 0xFFFD});

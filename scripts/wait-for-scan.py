@@ -48,7 +48,11 @@ def main():
                 folder, elapsed, state, " (error %d)" % error if error else ""), True)
             return 0
         if sys.stdout.isatty() or elapsed - last_line >= 10:
-            progress("Scanning %s: %s, %d s so far" % (folder, state, elapsed))
+            if state == "not scanned yet":
+                # The request waits until the service's next look at its roots.
+                progress("Waiting for the scan service to start the scan of %s, %d s so far" % (folder, elapsed))
+            else:
+                progress("Scanning %s: %s, %d s so far" % (folder, state, elapsed))
             last_line = elapsed
         time.sleep(1)
     progress("", True)

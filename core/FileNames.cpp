@@ -183,6 +183,21 @@ QString ForDisplay(const QString& name)
     return out;
 }
 
+QString ForMessage(const QString& text)
+{
+    if (!HasEscapes(text))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (IsEscape(c.unicode()))
+            AppendByte(out, c.unicode() - 0xF700);
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString FromDisplay(const QString& text)
 {
     qsizetype i = 0;

@@ -45,6 +45,10 @@ bool HasEscapes(const QString& name);
 // Everything else is unchanged, so ordinary names look as they are.
 QString ForDisplay(const QString& name);
 
+// A message that may quote names (errors, logs): each escaped byte as "\xHH",
+// everything else unchanged, so that its own line breaks stay line breaks.
+QString ForMessage(const QString& text);
+
 // The name that ForDisplay wrote: each "\xHH" is the byte HH again, and a
 // run of them that is UTF-8 is the character it spells.
 QString FromDisplay(const QString& text);

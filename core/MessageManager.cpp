@@ -78,8 +78,8 @@ void TMessageManager::WriteToHandlers(const QString& message, const QString& exc
     const auto handlers = Handlers();
     QMutexLocker lock(&fWriteLock);
     // Paths in messages show bytes that are not UTF-8 readably.
-    const QString shown = FileNames::ForDisplay(message);
-    const QString shownException = FileNames::ForDisplay(exceptionText);
+    const QString shown = FileNames::ForMessage(message);
+    const QString shownException = FileNames::ForMessage(exceptionText);
     for (const auto& h : *handlers)
         h->Write(shown, shownException, level, category);
 }

@@ -14,6 +14,9 @@
 
 #include <memory>
 
+using SystemEventLog::TEventLogEntry;
+using SystemEventLog::TEventLogEntryList;
+
 namespace {
 
 QString eventLogApplicationTitle()
@@ -83,7 +86,7 @@ QString gSharedFolder;
 
 } // namespace
 
-TEventLogEntry::TEventLogEntry(const TKOVEventRecord& r)
+SystemEventLog::TEventLogEntry::TEventLogEntry(const TKOVEventRecord& r)
     : fRecordNumber(r.RecordNumber), fDateTime(r.DateTime), fEventType(r.EventType), fCategory(r.Category),
       fSource(r.EventSource), fComputer(r.Computer), fEventID(quint16(r.EventID & 0xFFFF)),
       fUserName(r.UserName), fMessageText(r.MessageText), fBinData(r.BinData)
@@ -157,7 +160,7 @@ bool TKOVEventLog::WriteEntry(const QString& pMessage, quint32 pEventType, const
             SetEventSourceName(QString());
         const quint32 record = TEventLogStore(fLogName, StoreFolder())
                                    .Append(pEventType, fEventSourceName, pEventID & 0xFFFF,
-                                           PasswordMask::MaskPasswords(FileNames::ForDisplay(pMessage)),
+                                           PasswordMask::MaskPasswords(FileNames::ForMessage(pMessage)),
                                            pCategory & 0xFFFF, PasswordMask::MaskPasswords(pRawData));
         if (record == 0) {
             TCommonMessageManager::WriteDebug(QStringLiteral("Could not Create Event"));

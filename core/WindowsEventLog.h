@@ -32,6 +32,10 @@ struct TKOVEventRecord {
     QString BinData;
 };
 
+// In a namespace of its own: the database's event list has a row class of the
+// same name, and both end up in one program.
+namespace SystemEventLog {
+
 class TEventLogEntry {
 public:
     explicit TEventLogEntry(const TKOVEventRecord& record);
@@ -60,6 +64,8 @@ private:
     QString fBinData;
 };
 using TEventLogEntryList = QList<TEventLogEntry>;
+
+} // namespace SystemEventLog
 
 // One event log and one event source. Sources need no registration here:
 // setting a source only names the entries written later. Not thread-safe.
@@ -105,11 +111,11 @@ public:
     // Entries from the 1-based position (counted from the oldest), at most
     // pCount of them. A count below 1 raises EInvalidArgumentValue, a
     // position outside the log EKovEventLogException.
-    TEventLogEntryList ReadLogEntries(int pPosition, int pCount) const;
+    SystemEventLog::TEventLogEntryList ReadLogEntries(int pPosition, int pCount) const;
     // Entries strictly after (pAfter) or strictly before the local date-time.
-    TEventLogEntryList ReadLogEntries(TDateTime pDateTime, bool pAfter) const;
+    SystemEventLog::TEventLogEntryList ReadLogEntries(TDateTime pDateTime, bool pAfter) const;
     // Every entry; none for an empty log.
-    TEventLogEntryList ReadAllLogEntries() const;
+    SystemEventLog::TEventLogEntryList ReadAllLogEntries() const;
 
 private:
     QString StoreFolder() const;

@@ -528,6 +528,7 @@ bool TServiceDataBase::ReconnectForRetry(bool tryReconnect, const QString& messa
     QString failed;
     if (Connect(true, true, false, true, failed) != 0)
         return false;
+    fReconnectedInScan = true;
     if (wasInTransaction && fTransactionLost) {
         // The statements of the open transaction went with the old
         // connection; repeating this one alone would write half a batch.

@@ -824,6 +824,8 @@ private:
     void WriteMD5Rows(TDBConnection& connection, const QString& table, const QList<TStoredMD5>& files);
     // The connection was replaced while a transaction was open.
     bool fTransactionLost = false;
+    // A reconnect since the scan began: rows sent before it may be gone.
+    bool fReconnectedInScan = false;
     bool fAdjustProcedureSchema = false;
     TStatementRecorder fRecorder;
     bool fOffline = false;

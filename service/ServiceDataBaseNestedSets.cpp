@@ -153,10 +153,14 @@ void TServiceDataBase::InsertFoldersOnUpdateScan(TFolderRows& folders, int paren
         // anywhere: nothing is written, the scan fails instead. (A writer
         // that only records its statements reads no numbers.)
         if (!fOffline && (left < 1 || right < left))
-            throw EBaseDBException(Format("The numbers of the folder with the key %d could not be read; its new "
-                                          "sub-folders were not written.",
-                                          {qint64(parentId)}),
-                                   -1);
+            throw EBaseDBException(
+                Format(fReconnectedInScan
+                           ? "The connection to the database was lost during the scan: the numbers of the folder "
+                             "with the key %d could not be read again; its new sub-folders were not written."
+                           : "The numbers of the folder with the key %d could not be read; its new sub-folders "
+                             "were not written.",
+                       {qint64(parentId)}),
+                -1);
         // The three shifting statements stand or fall together: a shift
         // half done would leave overlapping ranges.
         BeginTrans(true);

@@ -222,6 +222,7 @@ void TServiceDataBase::BeforeScan(TCustomRootData* root, bool dropGUIIndexes)
 {
     fBeginScanTime = Now();
     fLastScanTime = 0;
+    fReconnectedInScan = false;
     SetRoot(root, RootLinkFor(root));
     TFolderDataHM* rootFolder = root->RootFolder();
     if (!rootFolder)

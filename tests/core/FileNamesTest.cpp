@@ -112,6 +112,9 @@ TEST(FileNames, ShowsEscapedBytesReadably)
         EXPECT_EQ(FileNames::ForDisplay(c.name), c.shown);
         EXPECT_EQ(FileNames::FromDisplay(c.shown), c.name);
     }
+    // A message keeps its line breaks and shows only the bytes.
+    EXPECT_EQ(FileNames::ForMessage(FileNames::Decode(QByteArray("failed:\r\n/t/a\xFF"))),
+              QStringLiteral("failed:\r\n/t/a\\xFF"));
     // Rows stored before the encoding existed hold U+FFFD: they read and
     // show as that character and encode as its UTF-8 bytes.
     const QString stored = Chars({'c', 'o', 'l', 'l', 0xFFFD});

@@ -14,6 +14,9 @@
 
 namespace {
 
+using SystemEventLog::TEventLogEntry;
+using SystemEventLog::TEventLogEntryList;
+
 class WindowsEventLogTest : public ::testing::Test {
 protected:
     void SetUp() override

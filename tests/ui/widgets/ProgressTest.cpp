@@ -231,6 +231,16 @@ TEST(TaskbarProgress, LauncherEntrySignal)
     LauncherEntryReceiver receiver;
     ASSERT_TRUE(bus.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &receiver,
                             SLOT(Update(QString, QVariantMap))));
+    // The subscription becomes active some time after connect returns, and
+    // a signal sent before that may arrive after later ones: a hidden
+    // update that comes back shows it is active (hidden ones are not counted).
+    QElapsedTimer subscribed;
+    subscribed.start();
+    while (receiver.count == 0 && subscribed.elapsed() < 5000) {
+        TTaskbarProgress::Update(0.25, false);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    }
+    ASSERT_GT(receiver.count, 0);
     TKovProgressBar bar;
     bar.SetShowInTaskbar(true);
     bar.SetPosition(50);
@@ -238,12 +248,10 @@ TEST(TaskbarProgress, LauncherEntrySignal)
     // The signals arrive in order: the switch-on (0), then the position.
     QElapsedTimer waited;
     waited.start();
-    while (receiver.count < 2 && waited.elapsed() < 5000)
+    while (receiver.shown.size() < 2 && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_GE(receiver.count, 2);
+    EXPECT_EQ(receiver.shown, QList<double>({0.0, 0.5}));
     EXPECT_EQ(receiver.uri, TTaskbarProgress::ApplicationUri());
-    EXPECT_DOUBLE_EQ(receiver.last.value("progress").toDouble(), 0.5);
-    EXPECT_TRUE(receiver.last.value("progress-visible").toBool());
     bus.disconnect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &receiver,
                    SLOT(Update(QString, QVariantMap)));
 }

@@ -5,6 +5,9 @@
 #include "TestEnv.h"
 
 #include "CustomRootData.h"
+#include "FileDataHM.h"
+#include "FolderDataHM.h"
+#include "TopFilesList.h"
 #include "MemoryNodeTree.h"
 #include "RootKinds.h"
 #include "RootList.h"
@@ -82,7 +85,7 @@ TEST(XMLReportReader, HostileFilesAndPathsAreRefusedInBoundedMemoryAndTheReadFai
         {"more roots than a report has", ReportHeader + "<Root>" + RepeatPiece("<Root>" + ReportFolderElement() + "</Root>", 5000),
          "h.xml", "more than 4096 roots"},
         {"a name that is not UTF-8", ReportHeader + "<Root>" + ReportFolderElement("<Folder IsFilesNode=\"0\"><Name>caf\xe9</Name>"),
-         "h.xml", "(0xe9) is not UTF-8\r\nLine: 2"},
+         "h.xml", "(0xe9) is not UTF-8.\r\nLine: 2"},
         {"a date half that is no number",
          ReportHeader + "<Root>" + ReportFolderElement("<LastChangeDate Low=\"12x\" High=\"1\"/>") + "</Root>", "h.xml",
          "\"LastChangeDate\" has the Low half \"12x\""},

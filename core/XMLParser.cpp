@@ -4,9 +4,15 @@
 #include "XMLUtils.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QXmlStreamReader>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,7 +60,8 @@ public:
                 }
                 break;
             case QXmlStreamReader::Characters:
-                if (fParser.OnCharacters && !fReader.isWhitespace())
+                // Blanks too: a name may be blanks alone.
+                if (fParser.OnCharacters)
                     fParser.OnCharacters(fReader.text().toString());
                 break;
             default:
@@ -85,6 +92,279 @@ private:
     std::function<void(int, int, int, int, const QString&)> fError;
 };
 
+// Follows the markup of a document as it arrives and stops it where it
+// passes one of its bounds, before the XML engine has seen that part. It
+// knows only what the bounds need: tags, quoted values, comments, CDATA,
+// processing instructions and declarations; the engine judges the rest.
+class TShapeGuard {
+public:
+    explicit TShapeGuard(const TXMLReadLimits& pLimits) : fLimits(pLimits) {}
+
+    // The number of leading characters of pText within the bounds: all of
+    // them, or those before the one that passes a bound (then Error() says
+    // which).
+    qsizetype Scan(QStringView pText)
+    {
+        for (qsizetype i = 0; i < pText.size(); ++i) {
+            const char16_t c = pText[i].unicode();
+            if (!Step(c))
+                return i;
+            if (c == u'\n') {
+                ++fLine;
+                fColumn = 0;
+            } else {
+                ++fColumn;
+            }
+        }
+        return pText.size();
+    }
+
+    const QString& Error() const { return fError; }
+    // Where the next character stands (1-based), or the one that passed a bound.
+    qint64 Line() const { return fLine; }
+    qint64 Column() const { return fColumn + 1; }
+    qint64 Offset() const { return fOffset; }
+
+private:
+    enum class TState { Text, Open, Tag, Quoted, EndTag, Bang, Comment, CData, Declaration, Instruction };
+
+    static bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+    bool Fail(const QString& pWhat)
+    {
+        fError = pWhat;
+        return false;
+    }
+
+    bool Step(char16_t c)
+    {
+        ++fOffset;
+        if (++fTokenChars > fLimits.MaxTokenChars)
+            return Fail(QStringLiteral("The document holds a tag, text or comment longer than %1 characters.")
+                            .arg(fLimits.MaxTokenChars));
+        switch (fState) {
+        case TState::Text:
+            if (c == u'<') {
+                fState = TState::Open;
+                fTokenChars = 1;
+            }
+            break;
+        case TState::Open:
+            if (c == u'/') {
+                fState = TState::EndTag;
+            } else if (c == u'?') {
+                fState = TState::Instruction;
+                fRun = 0;
+            } else if (c == u'!') {
+                fState = TState::Bang;
+                fBang.clear();
+            } else {
+                if (++fDepth > fLimits.MaxDepth)
+                    return Fail(QStringLiteral("The document nests elements deeper than %1 levels.")
+                                    .arg(fLimits.MaxDepth));
+                fState = TState::Tag;
+                fAttributes = 0;
+                fNameChars = 0;
+                return TagStep(c);
+            }
+            break;
+        case TState::Tag:
+            return TagStep(c);
+        case TState::Quoted:
+            if (c == fQuote) {
+                fState = TState::Tag;
+                fLast = c;
+            }
+            break;
+        case TState::EndTag:
+            if (c == u'>') {
+                if (fDepth > 0)
+                    --fDepth;
+                EndToken();
+            }
+            break;
+        case TState::Instruction:
+            if (c == u'>' && fRun > 0)
+                EndToken();
+            fRun = c == u'?' ? 1 : 0;
+            break;
+        case TState::Bang: {
+            fBang += QChar(c);
+            static const QString comment = QStringLiteral("--");
+            static const QString cdata = QStringLiteral("[CDATA[");
+            if (fBang == comment || fBang == cdata) {
+                fState = fBang == comment ? TState::Comment : TState::CData;
+                fRun = 0;
+            } else if (!comment.startsWith(fBang) && !cdata.startsWith(fBang)) {
+                // A declaration: what came before this character opened at
+                // most one bracket.
+                fState = TState::Declaration;
+                fQuote = 0;
+                fBrackets = fBang.size() > 1 && fBang.front() == u'[' ? 1 : 0;
+                return DeclarationStep(c);
+            }
+            break;
+        }
+        case TState::Comment:
+        case TState::CData: {
+            const char16_t closer = fState == TState::Comment ? u'-' : u']';
+            if (c == closer) {
+                ++fRun;
+            } else {
+                if (c == u'>' && fRun >= 2)
+                    EndToken();
+                fRun = 0;
+            }
+            break;
+        }
+        case TState::Declaration:
+            return DeclarationStep(c);
+        }
+        return true;
+    }
+
+    bool TagStep(char16_t c)
+    {
+        const bool nameChar =
+            !IsSpace(c) && c != u'/' && c != u'>' && c != u'=' && c != u'"' && c != u'\'';
+        if (nameChar) {
+            if (++fNameChars > fLimits.MaxNameChars)
+                return Fail(QStringLiteral("The document holds a name longer than %1 characters.")
+                                .arg(fLimits.MaxNameChars));
+        } else {
+            fNameChars = 0;
+        }
+        if (c == u'"' || c == u'\'') {
+            fQuote = c;
+            fState = TState::Quoted;
+        } else if (c == u'=') {
+            if (++fAttributes > fLimits.MaxAttributes)
+                return Fail(QStringLiteral("The document gives an element more than %1 attributes.")
+                                .arg(fLimits.MaxAttributes));
+        } else if (c == u'>') {
+            if (fLast == u'/' && fDepth > 0)
+                --fDepth; // an empty element
+            EndToken();
+            return true;
+        }
+        if (!IsSpace(c))
+            fLast = c;
+        return true;
+    }
+
+    bool DeclarationStep(char16_t c)
+    {
+        if (fQuote) {
+            if (c == fQuote)
+                fQuote = 0;
+        } else if (c == u'"' || c == u'\'') {
+            fQuote = c;
+        } else if (c == u'[') {
+            ++fBrackets;
+        } else if (c == u']') {
+            --fBrackets;
+        } else if (c == u'>' && fBrackets <= 0) {
+            EndToken();
+        }
+        return true;
+    }
+
+    void EndToken()
+    {
+        fState = TState::Text;
+        fTokenChars = 0;
+        fLast = 0;
+    }
+
+    const TXMLReadLimits& fLimits;
+    TState fState = TState::Text;
+    QString fError;
+    QString fBang;
+    qint64 fTokenChars = 0;
+    qint64 fLine = 1;
+    qint64 fColumn = 0;
+    qint64 fOffset = 0;
+    int fDepth = 0;
+    int fAttributes = 0;
+    int fNameChars = 0;
+    int fRun = 0;
+    int fBrackets = 0;
+    char16_t fQuote = 0;
+    char16_t fLast = 0;
+};
+
+// The length of the bytes that end with a whole UTF-8 sequence: a sequence
+// that the end of pBytes cuts is left for the next block.
+qsizetype WholeSequences(QByteArrayView pBytes)
+{
+    const qsizetype n = pBytes.size();
+    for (qsizetype k = 1; k <= 3 && k <= n; ++k) {
+        const auto b = static_cast<unsigned char>(pBytes[n - k]);
+        if ((b & 0xC0) == 0x80)
+            continue;
+        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return length > k ? n - k : n;
+    }
+    return n;
+}
+
+// The offset of the first byte in pBytes at which UTF-8 breaks (pBytes is
+// known not to be valid).
+qsizetype FirstInvalidUtf8(QByteArrayView pBytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    for (qsizetype i = 0; i < pBytes.size(); ++i) {
+        const QString ignored = decoder.decode(pBytes.sliced(i, 1)); // decoding happens on conversion
+        if (decoder.hasError())
+            return i;
+    }
+    return pBytes.size();
+}
+
+// Opens pPath for reading without waiting on it: a named pipe without a
+// writer, a device, a socket or a folder is refused, and so is a file larger
+// than pMaxBytes. Links are followed, so a link to a device is refused too.
+void OpenRegularFile(QFile& pFile, const QString& pPath, qint64 pMaxBytes)
+{
+    const int fd = ::open(QFile::encodeName(pPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        throw EOSError::CreateWithPath(error == ENOENT || error == ENOTDIR ? WinError::FILE_NOT_FOUND
+                                                                             : WinErrorFromErrno(error),
+                                       pPath);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw EKovException(QStringLiteral("\"%1\" is not a regular file: only a file can be read as XML.")
+                                .arg(pPath));
+    }
+    if (info.st_size > pMaxBytes) {
+        ::close(fd);
+        throw EKovException(QStringLiteral("The file \"%1\" holds %2 bytes; an XML document may hold at most %3.")
+                                .arg(pPath)
+                                .arg(qint64(info.st_size))
+                                .arg(pMaxBytes));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!pFile.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw EOSError::CreateWithPath(WinError::ACCESS_DENIED, pPath);
+    }
+}
+
+// True when the document's declaration names an encoding other than UTF-8.
+bool DeclaresOtherEncoding(QByteArrayView pHead)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("^\\s*<\\?xml[^>]*?encoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"));
+    const QRegularExpressionMatch m = declaration.match(QString::fromLatin1(pHead));
+    if (!m.hasMatch())
+        return false;
+    const QString name = m.captured(1).toLower();
+    return name != u"utf-8" && name != u"utf8";
+}
+
 } // namespace
 
 QString TXMLSAXAttributes::getValueFromQName(const QString& pQName) const
@@ -103,11 +383,20 @@ bool TxmlParserMS::Parse(const QString& pXML)
 {
     QXmlStreamReader reader;
     reader.setNamespaceProcessing(true);
-    reader.addData(pXML);
     TEventPump pump(*this, reader, [this](int code, int pos, int line, int col, const QString& msg) {
         AddError(code, pos, line, col, QStringLiteral("Fatal error"), msg);
     });
-    return pump.Run() && pump.Finish();
+    TShapeGuard guard(Limits);
+    const qsizetype within = guard.Scan(pXML);
+    reader.addData(QStringView(pXML).left(within).toString());
+    if (!pump.Run())
+        return false;
+    if (within < pXML.size()) {
+        AddError(int(QXmlStreamReader::NotWellFormedError), int(guard.Offset()), int(guard.Line()),
+                 int(guard.Column()), QStringLiteral("Fatal error"), guard.Error());
+        return false;
+    }
+    return pump.Finish();
 }
 
 bool TxmlParserMS::ParseURL(const QString& pURL)
@@ -116,52 +405,92 @@ bool TxmlParserMS::ParseURL(const QString& pURL)
     const QUrl url(pURL);
     if (url.isLocalFile())
         path = url.toLocalFile();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EOSError::CreateWithPath(file.exists() ? WinError::ACCESS_DENIED : WinError::FILE_NOT_FOUND,
-                                       path);
+    QFile file;
+    OpenRegularFile(file, path, Limits.MaxFileBytes);
 
-    // Our reports are UTF-8 whatever their declaration says; files with a
-    // byte-order mark or in another encoding are decoded as a whole.
-    const QByteArray head = file.peek(4);
-    const bool hasMark =
-        head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF");
-    if (!hasMark) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        QXmlStreamReader reader;
-        reader.setNamespaceProcessing(true);
-        bool decodeFailed = false;
-        bool malformed = false;
-        TEventPump pump(*this, reader, [&](int code, int pos, int line, int col, const QString& msg) {
-            malformed = true;
-            AddError(code, pos, line, col, QStringLiteral("Fatal error"), msg);
-        });
-        qint64 fed = 0;
-        while (!file.atEnd()) {
-            const QByteArray chunk = file.read(1 << 20);
-            const QString text = decoder.decode(chunk);
-            if (decoder.hasError()) {
-                decodeFailed = true;
-                break;
-            }
-            fed += chunk.size();
-            reader.addData(text);
-            if (!pump.Run())
-                return false;
-        }
-        if (!decodeFailed)
-            return !malformed && pump.Finish();
-        // Events already delivered cannot be taken back: only a document that
-        // failed before its first event is read again in its own encoding.
-        if (fed > 0 && reader.tokenType() != QXmlStreamReader::NoToken) {
-            AddError(int(QXmlStreamReader::NotWellFormedError), int(fed), int(reader.lineNumber()),
-                     int(reader.columnNumber()), QStringLiteral("Fatal error"),
-                     QStringLiteral("The document is not valid UTF-8."));
-            return false;
-        }
-        file.seek(0);
+    // A document in UTF-16 or UTF-32, or that declares another encoding, is
+    // decoded as a whole (within the size bound); every other is UTF-8 and
+    // is read block by block.
+    const QByteArray head = file.peek(256);
+    const bool utf8Mark = head.startsWith("\xEF\xBB\xBF");
+    const bool wideMark = head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF") ||
+                          head.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)) ||
+                          (head.size() >= 2 && (head[0] == 0 || head[1] == 0));
+    if (!utf8Mark && wideMark)
+        return Parse(TXMLUtils::DecodeXMLBytes(file.read(Limits.MaxFileBytes)));
+    if (!utf8Mark && DeclaresOtherEncoding(head)) {
+        // Our own writer writes UTF-8 whatever the declaration names.
+        const QByteArray bytes = file.read(Limits.MaxFileBytes);
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const QString text = utf8.decode(bytes);
+        return Parse(utf8.hasError() ? TXMLUtils::DecodeXMLBytes(bytes) : text);
     }
-    return Parse(TXMLUtils::DecodeXMLBytes(file.readAll()));
+    if (utf8Mark)
+        file.read(3);
+
+    QXmlStreamReader reader;
+    reader.setNamespaceProcessing(true);
+    bool malformed = false;
+    TEventPump pump(*this, reader, [&](int code, int pos, int line, int col, const QString& msg) {
+        malformed = true;
+        AddError(code, pos, line, col, QStringLiteral("Fatal error"), msg);
+    });
+    TShapeGuard guard(Limits);
+    // Hands the engine the text the guard passes; false once the document
+    // is refused (the error is then reported).
+    const auto feed = [&](const QString& pText) {
+        const qsizetype within = guard.Scan(pText);
+        reader.addData(within == pText.size() ? pText : pText.left(within));
+        if (!pump.Run())
+            return false;
+        if (within == pText.size())
+            return true;
+        AddError(int(QXmlStreamReader::NotWellFormedError), int(guard.Offset()), int(guard.Line()),
+                 int(guard.Column()), QStringLiteral("Fatal error"), guard.Error());
+        return false;
+    };
+    QByteArray pending; // the start of a sequence that the last block cut
+    qint64 offset = utf8Mark ? 3 : 0;
+    while (!file.atEnd()) {
+        QByteArray block = file.read(1 << 20);
+        if (block.isEmpty() && file.error() != QFileDevice::NoError)
+            throw EOSError::CreateWithPath(WinErrorFromErrno(EIO), path);
+        if (offset + block.size() > Limits.MaxFileBytes)
+            throw EKovException(QStringLiteral("The file \"%1\" grew beyond %2 bytes while it was read.")
+                                    .arg(path)
+                                    .arg(Limits.MaxFileBytes));
+        if (!pending.isEmpty())
+            block.prepend(pending);
+        const qint64 blockStart = offset - pending.size();
+        offset += block.size() - pending.size();
+        const qsizetype whole = file.atEnd() ? block.size() : WholeSequences(block);
+        const QByteArrayView text = QByteArrayView(block).first(whole);
+        pending = block.sliced(whole);
+        // Each block decoded on its own; a U+FEFF at its start is text.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const QString decoded = decoder.decode(text);
+        if (!decoder.hasError()) {
+            if (!feed(decoded))
+                return false;
+            continue;
+        }
+        // The text before the first byte that is not UTF-8 is read; then
+        // the byte is the error, at its place.
+        const qsizetype bad = FirstInvalidUtf8(text);
+        const qsizetype valid = WholeSequences(text.first(bad));
+        if (!feed(QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)
+                      .decode(text.first(valid))))
+            return false;
+        AddError(int(QXmlStreamReader::NotWellFormedError), int(guard.Offset()), int(guard.Line()),
+                 int(guard.Column()), QStringLiteral("Fatal error"),
+                 QStringLiteral("The document is declared UTF-8, but its byte %1 (0x%2) is not UTF-8.")
+                     .arg(blockStart + valid)
+                     .arg(static_cast<unsigned char>(text[valid]), 2, 16, QLatin1Char('0')));
+        return false;
+    }
+    return !malformed && pump.Finish();
 }
 
 namespace XMLSizeAttributes {

@@ -31,11 +31,30 @@ using TXMLEndElementEvent =
 using TXMLCharactersEvent = std::function<void(const QString& strChars)>;
 using TXMLDocumentEvent = std::function<void()>;
 
+// The bounds of a document the event parser reads. A document that passes
+// one is refused as malformed before the XML engine sees the part that
+// passes it, so that the work and the memory of a read grow with the file
+// and never with the square of a tag or the depth of a nesting.
+struct TXMLReadLimits {
+    // The largest file ParseURL reads.
+    qint64 MaxFileBytes = qint64(2) << 30;
+    // Elements open at once.
+    int MaxDepth = 4096;
+    // Attributes (namespace declarations included) of one element.
+    int MaxAttributes = 256;
+    // Characters of the name of an element or an attribute.
+    int MaxNameChars = 256;
+    // Characters of one tag, comment, processing instruction, CDATA section,
+    // declaration or run of text between two tags.
+    qint64 MaxTokenChars = qint64(1) << 20;
+};
+
 // An event-driven parser for large documents (XML reports read back as a
 // root). Each callback does nothing when its event is unset. An exception
 // from an event handler stops the parse and passes to the caller of Parse or
-// ParseURL. Malformed XML goes to AddError, which subclasses override; then
-// the parse answers false. External entities are never fetched.
+// ParseURL. Malformed XML, a document beyond Limits and (ParseURL) text that
+// is not in its encoding go to AddError, which subclasses override; then the
+// parse answers false. External entities are never fetched.
 class TxmlParserMS {
 public:
     TxmlParserMS() = default;
@@ -51,9 +70,16 @@ public:
     // declarations) is refused as malformed unless this is set; reports
     // never carry one.
     bool AllowDocumentType = true;
+    TXMLReadLimits Limits;
 
     bool Parse(const QString& pXML);
-    // A file path or a "file:" URL. A file that cannot be opened raises EOSError.
+    // A file path or a "file:" URL. A file that cannot be opened raises
+    // EOSError; a path that is no regular file (a pipe, a device, a folder)
+    // or a file larger than Limits.MaxFileBytes raises EKovException, and
+    // neither is ever waited on. A document declared (or taken to be) UTF-8
+    // is read as UTF-8 only: a byte that is not is an error at its place. A
+    // document with a UTF-16 or UTF-32 mark, or that declares another
+    // encoding, is decoded in that encoding.
     bool ParseURL(const QString& pURL);
 
 protected:
@@ -73,25 +99,26 @@ int ToInt(const QString& pText);
 qint64 BytesToCDSectors(qint64 pBytes);
 } // namespace XMLSizeAttributes
 
+// The attribute's value taken as size data; false for another name.
 template <typename TSizeData>
-bool ReadSizeDataAttribute(TSizeData& pSizeData, const TXMLSAXAttributes& pAttributes, const QString& pName)
+bool ReadSizeDataAttribute(TSizeData& pSizeData, const QString& pName, const QString& pValue)
 {
     using namespace XMLSizeAttributes;
     auto is = [&](const char* n) { return pName.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
     if (is("Size"))
-        pSizeData.Size = ToInt64(pAttributes.getValueFromQName(pName));
+        pSizeData.Size = ToInt64(pValue);
     else if (is("Allocated"))
-        pSizeData.Allocated = ToInt64(pAttributes.getValueFromQName(pName));
+        pSizeData.Allocated = ToInt64(pValue);
     else if (is("Files"))
-        pSizeData.Files = ToInt(pAttributes.getValueFromQName(pName));
+        pSizeData.Files = ToInt(pValue);
     else if (is("Wasted"))
-        pSizeData.SetWasted(ToInt64(pAttributes.getValueFromQName(pName)));
+        pSizeData.SetWasted(ToInt64(pValue));
     else if (is("CDRom"))
-        pSizeData.SetCDSectors(BytesToCDSectors(ToInt64(pAttributes.getValueFromQName(pName))));
+        pSizeData.SetCDSectors(BytesToCDSectors(ToInt64(pValue)));
     else if (is("Folders"))
-        pSizeData.SetFolders(ToInt(pAttributes.getValueFromQName(pName)));
+        pSizeData.SetFolders(ToInt(pValue));
     else if (is("Compression"))
-        pSizeData.SetCompression(ToInt(pAttributes.getValueFromQName(pName)) & 0xFF);
+        pSizeData.SetCompression(ToInt(pValue) & 0xFF);
     else
         return false;
     return true;
@@ -100,8 +127,9 @@ bool ReadSizeDataAttribute(TSizeData& pSizeData, const TXMLSAXAttributes& pAttri
 template <typename TSizeData>
 void ReadSizeDataFromXMLAttributes(TSizeData& pSizeData, const TXMLSAXAttributes& pAttributes)
 {
+    // Each attribute by its index: no search per attribute.
     for (int i = 0; i < pAttributes.getLength(); ++i)
-        ReadSizeDataAttribute(pSizeData, pAttributes, pAttributes.getQName(i));
+        ReadSizeDataAttribute(pSizeData, pAttributes.getQName(i), pAttributes.getValue(i));
 }
 
 template <typename TSizeData> TSizeData* CreateSizeDataFromXMLAttributes(const TXMLSAXAttributes& pAttributes)

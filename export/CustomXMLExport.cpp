@@ -6,6 +6,7 @@
 #include "ElementDataHM.h"
 #include "Exceptions.h"
 #include "FileAge.h"
+#include "FileNames.h"
 #include "FolderEnumerator.h"
 #include "OptionObjects.h"
 #include "ProgressControl.h"
@@ -220,14 +221,20 @@ void TCustomXMLExport::WriteFolderStart(IHierarchicalElement* pElement)
     const auto* node = dynamic_cast<const TBaseDataHM*>(pElement);
     const THierachicalObjectType kind = pElement->GetHierarchicalObjectType();
     const bool isFilesNode = kind == htFileCollection;
+    // Names and paths in their display form: every character and byte of a
+    // name survives XML and the report reader turns the form back.
+    const TSizeFormat& sizeFormat = MediaSettings().GetSizeFormat();
+    const auto nameText = [&](TViewType pViewType) {
+        return FileNames::ForDisplay(pElement->GetFormattedString(pViewType, sizeFormat));
+    };
     TXMLAttributes attributes;
     attributes.AddAttribute(QStringLiteral("fullpath"),
-                            ColumnText(pElement, kind == htFolder ? vt_FullPath : vt_PathWithoutName));
+                            nameText(kind == htFolder ? vt_FullPath : vt_PathWithoutName));
     attributes.AddAttribute(QStringLiteral("IsFilesNode"),
                             isFilesNode ? QStringLiteral("-1") : QStringLiteral("0"));
     fStream->StartElement(QStringLiteral("Folder"), &attributes);
 
-    fStream->AddElement(QStringLiteral("Name"), ColumnText(pElement, vt_Name), nullptr);
+    fStream->AddElement(QStringLiteral("Name"), nameText(vt_Name), nullptr);
     fStream->AddElement(QStringLiteral("Attributes"),
                         kind == htFolder ? QString::number(pElement->GetAttributes()) : QStringLiteral("0"),
                         nullptr);
@@ -262,7 +269,8 @@ void TCustomXMLExport::WriteFolderStart(IHierarchicalElement* pElement)
         } catch (const Exception&) {
             continue; // a column without a tag of its own stays out
         }
-        fStream->AddElement(tag, ColumnText(pElement, viewType), nullptr);
+        fStream->AddElement(
+            tag, viewType == vt_PathWithoutName ? nameText(viewType) : ColumnText(pElement, viewType), nullptr);
     }
 }
 

@@ -16,9 +16,10 @@
 
 namespace {
 
+// Names and paths as the report reader reads them back.
 QString forDisplay(const QString& pText)
 {
-    return FileNames::HasEscapes(pText) ? FileNames::ForDisplay(pText) : pText;
+    return FileNames::ForDisplay(pText);
 }
 
 } // namespace

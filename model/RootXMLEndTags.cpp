@@ -2,6 +2,7 @@
 
 #ifndef HARROWMERE_SERVICE
 
+#include "FileNames.h"
 #include "XMLParser.h"
 
 bool TCustomRootData::XMLReadEndTag(const QString& pTagName, const QString& pContent)
@@ -15,7 +16,7 @@ bool TCustomRootData::XMLReadEndTag(const QString& pTagName, const QString& pCon
         return true;
     }
     if (pTagName == QLatin1String("Title")) {
-        fTitle = pContent;
+        fTitle = FileNames::FromDisplay(pContent); // the writer gives names their display form
         return true;
     }
     return false;

@@ -2,6 +2,7 @@
 
 #ifndef HARROWMERE_SERVICE
 
+#include "FileNames.h"
 #include "XMLParser.h"
 
 namespace {
@@ -11,18 +12,26 @@ QString value(const TXMLSAXAttributes& pAttributes, const char* pName, const cha
     return GetXMLAttributeValue(&pAttributes, QLatin1String(pName), QLatin1String(pDefault));
 }
 
-// A 64-bit number whose low 32 bits count.
+// One half of a 64-bit number: a decimal number of at most 32 bits.
 quint32 low32(const TXMLSAXAttributes& pAttributes, const char* pName)
 {
-    return static_cast<quint32>(XMLSizeAttributes::ToInt64(value(pAttributes, pName, "0")));
+    const QString text = value(pAttributes, pName, "0");
+    bool ok = false;
+    const uint half = text.toUInt(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("The element \"TopFile\" has the half \"%1\" \"%2\", which is no "
+                                           "32-bit number.")
+                                .arg(QLatin1String(pName), text));
+    return half;
 }
 
 } // namespace
 
 TTopFileDataHM::TTopFileDataHM(const TXMLSAXAttributes& pAttributes)
 {
-    SetName(value(pAttributes, "name", ""));
-    SetParentPathCache(value(pAttributes, "Path", ""));
+    // Written in the display form of names.
+    SetName(FileNames::FromDisplay(value(pAttributes, "name", "")));
+    SetParentPathCache(FileNames::FromDisplay(value(pAttributes, "Path", "")));
     AssignAttributes(
         static_cast<TAttributes>(XMLSizeAttributes::ToInt64(value(pAttributes, "FileAttributes", "0"))));
     const QString absent(QChar(0x1));

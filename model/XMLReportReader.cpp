@@ -5,6 +5,7 @@
 #include "CustomRootData.h"
 #include "Dialog.h"
 #include "FileCollectionHM.h"
+#include "FileNames.h"
 #include "FolderDataHM.h"
 #include "ProgressControl.h"
 #include "RootKinds.h"
@@ -62,6 +63,7 @@ THRMXMLReader::THRMXMLReader(TCustomRootDataList& pRoots, INodeTree& pTree, IKov
 TCustomRootData* THRMXMLReader::Parse(const QString& pFileName)
 {
     fFileName = pFileName;
+    fRootsBefore = fRootList.Count();
     fTree.BeginUpdate();
     try {
         try {
@@ -149,9 +151,13 @@ void THRMXMLReader::StartingElement(const QString& pQName, const TXMLSAXAttribut
 {
     if (fAborted)
         return;
+    // An element's text is what it holds: blanks between tags are no one's.
+    fChars.clear();
     if (pQName == QLatin1String("Root")) {
         if (fFolder)
             Misplaced(pQName);
+        if (fRootList.Count() - fRootsBefore >= MaxRoots)
+            HRMAddError(QStringLiteral("The XML file \"%1\" holds more than %2 roots.").arg(fFileName).arg(MaxRoots));
         fFrames.append({fRoot, fFolder, fDepth});
         fRoot = new TXMLRootData(&fRootList, fFileName, true);
         fRootDetected = true;
@@ -180,8 +186,26 @@ void THRMXMLReader::StartingElement(const QString& pQName, const TXMLSAXAttribut
         std::unique_ptr<TFileDataHM> file = std::make_unique<TTopFileDataHM>(pAttributes);
         fRoot->GetTopFiles().Add(file);
     } else if (fFolder) {
+        if (pQName == QLatin1String("LastAccessDate") || pQName == QLatin1String("LastChangeDate") ||
+            pQName == QLatin1String("CreationDate")) {
+            // Both halves are checked here: the node takes what it is given.
+            DateHalf(pQName, pAttributes, "Low");
+            DateHalf(pQName, pAttributes, "High");
+        }
         fFolder->XMLReadStartTag(pQName, &pAttributes);
     }
+}
+
+quint32 THRMXMLReader::DateHalf(const QString& pElement, const TXMLSAXAttributes& pAttributes, const char* pHalf)
+{
+    const QString text = GetXMLAttributeValue(&pAttributes, QLatin1String(pHalf), QStringLiteral("0"));
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok)
+        HRMAddError(QStringLiteral("The XML file \"%1\" is not a valid report: the date \"%2\" has the %3 "
+                                   "half \"%4\", which is no 32-bit number.")
+                        .arg(fFileName, pElement, QLatin1String(pHalf), text));
+    return value;
 }
 
 void THRMXMLReader::StartFolder(const TXMLSAXAttributes& pAttributes)
@@ -232,8 +256,13 @@ void THRMXMLReader::StartFolder(const TXMLSAXAttributes& pAttributes)
 
 void THRMXMLReader::Characters(const QString& pChars)
 {
-    if (!fAborted && pChars != QLatin1String("\n"))
-        fChars += pChars;
+    if (fAborted)
+        return;
+    if (fChars.size() + pChars.size() > Limits.MaxTokenChars)
+        HRMAddError(QStringLiteral("The XML file \"%1\" holds an element with more than %2 characters of text.")
+                        .arg(fFileName)
+                        .arg(Limits.MaxTokenChars));
+    fChars += pChars;
 }
 
 void THRMXMLReader::EndingElement(const QString& pQName)
@@ -248,9 +277,10 @@ void THRMXMLReader::EndingElement(const QString& pQName)
     } else if (pQName == QLatin1String("Name")) {
         if (!fFolder)
             Misplaced(pQName);
+        const QString name = FileNames::FromDisplay(text);
         if (fDepth == 1 && CurrentFolder())
-            CurrentFolder()->SetRootFolderPathFromXML(text);
-        fFolder->SetName(text);
+            CurrentFolder()->SetRootFolderPathFromXML(name);
+        fFolder->SetName(name);
     } else if (pQName == QLatin1String("Attributes")) {
         if (!fFolder)
             Misplaced(pQName);
@@ -267,7 +297,7 @@ void THRMXMLReader::EndingElement(const QString& pQName)
         fFolder->SetOwner(text);
     } else if (pQName == QLatin1String("Path")) {
         if (fRoot && !fFolder)
-            fRoot->SetReportPath(text);
+            fRoot->SetReportPath(FileNames::FromDisplay(text));
     } else if (pQName.compare(QLatin1String("ExpandedOnly"), Qt::CaseInsensitive) == 0) {
         bool value = false;
         fReportIncludeExpandedOnly = readBoolean(text, value) && value;
@@ -302,7 +332,10 @@ bool TCustomRootData::ReadRootFromXMLFile(TCustomRootDataList& pRoots, INodeTree
 {
     THRMXMLReader reader(pRoots, pTree, pProgress);
     reader.Parse(pFileName);
-    if (!reader.Aborted() && !reader.RootDetected()) {
+    // A refused file (its error was shown) or a cancelled read was not read.
+    if (reader.Aborted())
+        return false;
+    if (!reader.RootDetected()) {
         TDialog::ShowError(
             QStringLiteral("No report information found in the XML file \"%1\".").arg(pFileName));
         return false;

@@ -21,15 +21,22 @@ class TXMLRootData;
 // elements each become one, the container itself none.
 //
 // The reader trusts nothing in the file: an element out of place, a number
-// that is not one, a document type declaration (entities), folders nested
-// deeper than any path can be, or malformed XML end the read with one error
-// shown (ErrorMessage), and what was read so far stays. Nothing outside the
-// file is ever fetched.
+// that is not one, a date half that is no 32-bit number, a document type
+// declaration (entities), folders nested deeper than any path can be, more
+// roots than a report has, a document beyond the parser's limits, text that
+// is not in its encoding, a path that is no regular file, or malformed XML
+// end the read with one error shown (ErrorMessage), and what was read so far
+// stays. Nothing outside the file is ever fetched.
+//
+// Names and paths are read in the display form the report writer gives them
+// (FileNames::ForDisplay) and become the names they stand for again.
 class THRMXMLReader : public TxmlParserMS {
 public:
     // The deepest folder nesting a report may have: no path holds more
     // segments than half of PATH_MAX.
     static constexpr int MaxFolderDepth = 2048;
+    // The most roots one report gives (a container and its members).
+    static constexpr int MaxRoots = 4096;
 
     THRMXMLReader(TCustomRootDataList& pRoots, INodeTree& pTree, IKovProgressControl* pProgress);
 
@@ -68,6 +75,8 @@ private:
     void StartFolder(const TXMLSAXAttributes& pAttributes);
     void EndRoot();
     TFolderDataHM* CurrentFolder() const;
+    // A date half: a decimal number of at most 32 bits.
+    quint32 DateHalf(const QString& pElement, const TXMLSAXAttributes& pAttributes, const char* pHalf);
 
     TCustomRootDataList& fRootList;
     INodeTree& fTree;
@@ -84,6 +93,7 @@ private:
     QString fErrorMessage;
     QList<TRootFrame> fFrames;
     QList<TCustomRootData*> fRoots;
+    int fRootsBefore = 0;
 };
 
 #endif

@@ -72,7 +72,7 @@ protected:
         SCOPED_TRACE(pWhere.toStdString());
         ASSERT_EQ(pWritten->GetHierarchicalObjectType(), pRead->GetHierarchicalObjectType());
         if (!pWritten->IsRoot()) {
-            EXPECT_EQ(pWritten->DisplayName(), pRead->DisplayName());
+            EXPECT_EQ(pWritten->GetName(), pRead->GetName());
         }
         EXPECT_EQ(pWritten->GetRealSize(), pRead->GetRealSize());
         EXPECT_EQ(pWritten->GetAllocatedSize(), pRead->GetAllocatedSize());
@@ -139,7 +139,7 @@ TEST_F(XMLReportTest, AReportReopensAsAReadOnlyRootWithTheSameTree)
     for (int i = 0; i < read.Count(); ++i) {
         EXPECT_EQ(read.Item(i)->DisplayName(), written.Item(i)->DisplayName());
         EXPECT_EQ(read.Item(i)->GetRealSize(), written.Item(i)->GetRealSize());
-        EXPECT_EQ(read.Item(i)->GetFullPath(), FileNames::ForDisplay(written.Item(i)->GetFullPath()));
+        EXPECT_EQ(read.Item(i)->GetFullPath(), written.Item(i)->GetFullPath());
         EXPECT_TRUE(read.Item(i)->GetLastChangeDate() == written.Item(i)->GetLastChangeDate());
     }
     top->SetAnnotation(QString());
@@ -432,4 +432,63 @@ TEST(XMLReportReader, ATopFileOfAnEarlierVersionTakesItsSizeFromTwoHalves)
     EXPECT_EQ(root->GetTopFiles().Item(1)->GetRealSize(), 0);
     EXPECT_EQ(root->GetTopFiles().Item(1)->GetName(), "");
     QDir(dir).removeRecursively();
+}
+
+TEST(XMLReportRoundTrip, EveryNameTheWriterWritesComesBackWhole)
+{
+    // Names XML cannot carry as they are, names that look like their own
+    // display form, blanks alone and a leading byte-order mark.
+    const QList<QByteArray> names = {" ",
+                                     "   ",
+                                     "\xEF\xBB\xBF" "bom",
+                                     "ctl\x01",
+                                     "tab\there",
+                                     "new\nline",
+                                     "cr\rhere",
+                                     "\xEF\xBF\xBE",
+                                     "\xEF\xBF\xBF",
+                                     "bad\xff" "byte",
+                                     "\\x41 literal",
+                                     "\xEF\x9E\x80" "private"};
+    const QString top = TestEnv::makeTempDir("roundtrip");
+    for (const QByteArray& name : names) {
+        const QString folder = top + "/" + FileNames::Decode(name);
+        ASSERT_TRUE(QDir().mkpath(folder)) << name.toStdString();
+        TestEnv::writeFile(folder + "/" + FileNames::Decode(name), QByteArray(100, 'x'));
+    }
+    {
+        TScannedTree scan(top);
+        ASSERT_TRUE(scan.Error().isEmpty()) << scan.Error().toStdString();
+        const QString out = TestEnv::makeTempDir("roundtripout");
+        const QString file = out + "/r.xml";
+        ASSERT_TRUE(WriteRootToXMLFile(scan.Root(), scan.Top(), file, nullptr));
+        QString lint;
+        EXPECT_TRUE(XmllintAccepts(file, &lint)) << lint.toStdString();
+        EXPECT_FALSE(TestEnv::readFile(file).contains("\xEF\xBF\xBD")) << "no name becomes U+FFFD";
+
+        TReadBack back;
+        TXMLRootData* root = back.Read(file);
+        ASSERT_TRUE(root) << back.Error.toStdString();
+        ASSERT_TRUE(root->ReportFolder());
+        QStringList written, read;
+        for (const auto& child : scan.Top()->LoadedChildren())
+            written.append(child->GetName());
+        for (const auto& child : root->ReportFolder()->LoadedChildren())
+            read.append(child->GetName());
+        EXPECT_EQ(read, written);
+        // The names XML cannot carry as they are come back as they were on
+        // disk. (A leading U+FEFF, a byte that is not UTF-8 and a character
+        // of the private escape range are altered before the report is
+        // written, where the scanned tree is loaded: the comparison above
+        // holds the writer and the reader to the names the program holds.)
+        for (const QByteArray& name : names.mid(0, 2) + names.mid(3, 6) + names.mid(10, 1))
+            EXPECT_TRUE(read.contains(FileNames::Decode(name))) << name.toStdString();
+        // The biggest files keep their names and paths too.
+        const TTopFilesList& writtenFiles = scan.Root()->GetTopFiles();
+        ASSERT_EQ(root->GetTopFiles().Count(), writtenFiles.Count());
+        for (int i = 0; i < writtenFiles.Count(); ++i)
+            EXPECT_EQ(root->GetTopFiles().Item(i)->GetFullPath(), writtenFiles.Item(i)->GetFullPath());
+        QDir(out).removeRecursively();
+    }
+    QDir(top).removeRecursively();
 }

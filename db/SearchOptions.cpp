@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "HierarchicalEnumerator.h"
+#include "PatternMatching.h"
 #include "SchemaSQL.h"
 
 #include <QFile>
@@ -67,6 +68,45 @@ QString PathExpression(const QString& folderPart, const QString& namePart, TDBTy
 QString Escape(TDBType dialect)
 {
     return dialect == MS_ACCESS ? QString() : EscapeClause;
+}
+
+// A text column as patterns are matched against it: every "\" written "/",
+// upper-cased on a case-sensitive database when asked.
+QString MatchFormExpression(const QString& column, const TSearchSQLContext& c, bool upperCase)
+{
+    return "REPLACE(" + (upperCase ? WrapUpper(column, c) : column) + ", " +
+           Literal(QStringLiteral("\\"), c.Dialect) + ", '/')";
+}
+
+// A folder's path (in match form) with its delimiter: stored paths end in
+// none, but a root's path may ("/").
+QString FolderWithDelimiter(const QString& path, TDBType dialect)
+{
+    const QString withDelimiter = PathExpression(path, QStringLiteral("'/'"), dialect);
+    const QString endsInDelimiter = path + " like '%/'" + Escape(dialect);
+    if (dialect == MS_ACCESS)
+        return "IIF(" + endsInDelimiter + ", " + path + ", " + withDelimiter + ")";
+    return "(CASE WHEN " + endsInDelimiter + " THEN " + path + " ELSE " + withDelimiter + " END)";
+}
+
+// The condition that a text expression in match form matches one mask of a
+// pattern (see TPathPatterns::GivenPatternMasks): each LIKE carries its own
+// escape clause, so the masks of a list can stand in any order.
+QString PatternCondition(const QString& text, const QString& mask, const TSearchSQLContext& c)
+{
+    bool withoutDot = false;
+    QStringList parts;
+    for (const QString& plain : TPathPatterns::PlainMasksOfMask(mask, withoutDot)) {
+        QString like = PatternToLikeText(plain, false, soLike, c.Dialect);
+        if (c.CaseSensitive)
+            like = like.toUpper();
+        parts << text + " like " + Literal(like, c.Dialect) + Escape(c.Dialect);
+    }
+    if (withoutDot)
+        parts << text + " not like '%.%'" + Escape(c.Dialect);
+    if (parts.isEmpty())
+        return QStringLiteral("(1=0)");
+    return "(" + parts.join(QStringLiteral(" or ")) + ")";
 }
 
 } // namespace
@@ -499,37 +539,59 @@ QString TSearchOptionTStringsHM::ToString(bool useCurrentData, const QString& ta
     }
     if (SearchOperator != soLike && SearchOperator != soNotLike)
         return QString();
-    const QString join = SearchOperator == soLike ? QStringLiteral(" or ") : QStringLiteral(" and ");
+    // Every entry matches what the pattern lists match; "not like" keeps
+    // what none of the entries matches.
+    const bool like = SearchOperator == soLike;
+    const QString join = like ? QStringLiteral(" or ") : QStringLiteral(" and ");
+    auto joined = [&](const QStringList& parts) {
+        if (parts.isEmpty())
+            return like ? QStringLiteral("(1=0)") : QStringLiteral("(1=1)");
+        return "(" + parts.join(join) + ")";
+    };
+    auto test = [&](const QString& text, const QString& mask) {
+        const QString condition = PatternCondition(text, mask, c);
+        return like ? condition : "not " + condition;
+    };
+    QStringList masks;
+    for (const QString& v : OperationValue)
+        masks << TPathPatterns::GivenPatternMasks(v);
     if (IncludeFolders && ViewType == vt_Name) {
-        QStringList patterns;
-        bool wholeFolders = !OperationValue.isEmpty();
-        for (const QString& v : OperationValue) {
-            const QString p = upper(PatternToLikeText(v, false, SearchOperator, d));
-            patterns << p;
-            wholeFolders =
-                wholeFolders && (p.endsWith(QStringLiteral("/%")) || p.endsWith(QStringLiteral("\\%")));
+        // A mask with a delimiter is meant for the file's path, any other
+        // one for its name.
+        bool wholeFolders = !masks.isEmpty();
+        for (const QString& mask : masks) {
+            bool withoutDot = false;
+            for (const QString& plain : TPathPatterns::PlainMasksOfMask(mask, withoutDot))
+                wholeFolders = wholeFolders && plain.endsWith(QStringLiteral("/*"));
+            wholeFolders = wholeFolders && !withoutDot;
         }
-        const QString fo = FoldersTableName(tablePrefix);
-        const QString fi = FilesTableName(tablePrefix);
+        const QString folder =
+            FolderWithDelimiter(MatchFormExpression(QStringLiteral("fo.FULL_PATH"), c, true), d);
         QStringList parts;
         if (wholeFolders) {
-            for (const QString& p : patterns)
-                parts << " " + WrapUpper(QStringLiteral("fo.FULL_PATH"), c) + " " + op + Literal(p, d);
-            return " fi.PARENT_ID in (SELECT FO_ID FROM " + fo + " fo WHERE " + parts.join(join) + Escape(d) +
-                   ") ";
+            // Such a mask matches a file's path exactly when it matches its
+            // folder's path with the delimiter: the folders decide.
+            for (const QString& mask : masks)
+                parts << test(folder, mask);
+            return " fi.PARENT_ID in (SELECT FO_ID FROM " + FoldersTableName(tablePrefix) + " fo WHERE " +
+                   joined(parts) + ") ";
         }
-        const QString path = PathExpression(WrapUpper(QStringLiteral("fo.FULL_PATH"), c),
-                                            WrapUpper(QStringLiteral("fi.CURRENT_NAME"), c), d);
-        for (const QString& p : patterns)
-            parts << path + op + Literal(p, d) + Escape(d);
-        return " fi.FI_ID in (SELECT fi.FI_ID FROM " + fi + " fi, " + fo +
-               " fo WHERE fi.PARENT_ID=fo.FO_ID and (" + parts.join(join) + ")) ";
+        const QString name = MatchFormExpression(QStringLiteral("fi.CURRENT_NAME"), c, true);
+        const QString path = PathExpression(folder, name, d);
+        for (const QString& mask : masks)
+            parts << test(mask.contains('/') ? path : name, mask);
+        return " fi.FI_ID in (SELECT fi.FI_ID FROM " + FilesTableName(tablePrefix) + " fi, " +
+               FoldersTableName(tablePrefix) + " fo WHERE fi.PARENT_ID=fo.FO_ID and " + joined(parts) + ") ";
     }
+    const QString column = MatchFormExpression(ColumnReference(useCurrentData, c, false), c, true);
     QStringList parts;
-    for (const QString& v : OperationValue)
-        parts << ColumnReference(useCurrentData, c, true) + op +
-                     Literal(upper(PatternToLikeText(v, true, SearchOperator, d)), d);
-    return "(" + parts.join(join) + Escape(d) + ")";
+    for (QString mask : masks) {
+        // A path pattern on a name means its last part.
+        if (mask.startsWith(QStringLiteral("*/")))
+            mask.remove(0, 2);
+        parts << test(column, mask);
+    }
+    return joined(parts);
 }
 
 QString TSearchOptionTStringsHM::OperationValueLabelStr() const
@@ -577,8 +639,9 @@ QString TSearchOptionAttributesHM::OperationValueLabelStr() const
 
 QString TSearchOptionFullPathHM::ToString(bool, const QString& tablePrefix, const TSearchSQLContext& c) const
 {
-    const QString path =
-        PathExpression(QStringLiteral("fo.FULL_PATH"), QStringLiteral("fi.CURRENT_NAME"), c.Dialect);
+    const QString folder =
+        FolderWithDelimiter(MatchFormExpression(QStringLiteral("fo.FULL_PATH"), c, false), c.Dialect);
+    const QString path = PathExpression(folder, QStringLiteral("fi.CURRENT_NAME"), c.Dialect);
     return " fi.FI_ID in (SELECT fi.FI_ID FROM " + FilesTableName(tablePrefix) + " fi, " +
            FoldersTableName(tablePrefix) + " fo WHERE fi.PARENT_ID=fo.FO_ID and (" +
            LengthExpression(path, c.Dialect) + SearchOperatorSQLText(SearchOperator, vt_FullPath, c.Dialect) +

@@ -245,8 +245,10 @@ public:
     TDateTime OperationValue2 = 0;
 };
 
-// Values (in, not in) or wildcard patterns (like, not like); with
-// IncludeFolders a name pattern is matched against the folder path and name.
+// Values (in, not in) or wildcard patterns (like, not like), which match what
+// the file system's pattern lists match (TPathPatterns::MatchesGivenPattern);
+// with IncludeFolders a name pattern holding a delimiter is matched against
+// the file's path (folder path, delimiter, name), any other against its name.
 class TSearchOptionTStringsHM : public TSearchOptionHM {
 public:
     TSearchOptionTStringsHM() = default;

@@ -44,10 +44,7 @@ bool MatchSpec(const QString& text, const QString& spec)
             return true;
         return PathMatchSpec(text, spec);
     }
-    for (const QString& part : spec.split(ListSeparator)) {
-        const QString mask = part.trimmed();
-        if (mask.isEmpty())
-            continue;
+    for (const QString& mask : SpecMasks(spec)) {
         if (mask == QLatin1String("*.") && !text.contains(QLatin1Char('.')))
             return true;
         if (PathMatchSpec(text, mask))
@@ -676,6 +673,17 @@ bool TPathPatterns::MatchesPath(const QString& pPath) const
 bool TPathPatterns::MatchesGivenPattern(const QString& pName, const QString& pPattern)
 {
     return MatchSpec(MatchForm(pName), MatchForm(pPattern));
+}
+
+QStringList TPathPatterns::GivenPatternMasks(const QString& pPattern)
+{
+    return SpecMasks(MatchForm(pPattern));
+}
+
+QStringList TPathPatterns::PlainMasksOfMask(const QString& pMask, bool& pTextsWithoutDot)
+{
+    pTextsWithoutDot = pMask == QLatin1String("*.");
+    return PlainMasks(pMask);
 }
 
 QString TPathPatterns::MakePatternUniversal(const QString& pPattern, bool& pCompareFullPath)

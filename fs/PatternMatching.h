@@ -170,6 +170,13 @@ public:
     // One pattern, or a ";"-separated list of them, against a text. "*."
     // matches texts without a ".".
     static bool MatchesGivenPattern(const QString& pName, const QString& pPattern);
+    // What MatchesGivenPattern matches, told so that a database's LIKE can
+    // match the same: the masks of the pattern, every "\" written "/" (the
+    // text is compared in that form too); and for one mask the plain masks
+    // (see PlainMasks) whose matches together are its matches, besides every
+    // text without "." for the mask "*.".
+    static QStringList GivenPatternMasks(const QString& pPattern);
+    static QStringList PlainMasksOfMask(const QString& pMask, bool& pTextsWithoutDot);
     // The universal form of a pattern and whether it compares against the
     // full path (true) or the object name (false).
     static QString MakePatternUniversal(const QString& pPattern, bool& pCompareFullPath);

@@ -112,8 +112,12 @@ QList<TFileRow> TMoveRun::Rows()
                   "fi.C_ALLOCATED_SIZE, fi.C_LASTWRITE_TIME, fi.C_ATTRIBUTES FROM " +
                   FilesTableName(fRoot.TablePrefix) + " fi WHERE fi.DELETION_TIME is null and ";
     sql += Format("fi.PARENT_NSLEFT>=%d and fi.PARENT_NSLEFT<=%d and ", {qint64(left), qint64(right)});
-    if (fAction.ExecuteOn() && !fAction.ExecuteOn()->IsEmpty())
-        sql += "(" + fAction.ExecuteOn()->ToString(true, fRoot.TablePrefix) + ") and ";
+    if (fAction.ExecuteOn() && !fAction.ExecuteOn()->IsEmpty()) {
+        // The criteria's literals follow the rules of the database they run on.
+        TSearchSQLContext context = TSearchSQLContext::Current();
+        context.Dialect = fDB.GetCurrentDB();
+        sql += "(" + fAction.ExecuteOn()->ToString(true, fRoot.TablePrefix, context) + ") and ";
+    }
     sql += fDB.GetCurrentDB() == MY_SQL ? QStringLiteral("1") : QStringLiteral("(1=1)");
     return fDB.InWriterThread([&] {
         QList<TFileRow> rows;

@@ -57,15 +57,46 @@ bool PathMatchSpec(const QString& name, const QString& spec, Qt::CaseSensitivity
     // A single mask, the common case, needs no list.
     if (!spec.contains(u';') && !spec.isEmpty() && !spec.front().isSpace() && !spec.back().isSpace())
         return matchOne(name, spec, cs);
-    const QStringList masks = spec.split(u';');
-    for (const QString& raw : masks) {
-        const QString mask = raw.trimmed();
-        if (mask.isEmpty())
-            continue;
+    for (const QString& mask : SpecMasks(spec))
         if (matchOne(name, mask, cs))
             return true;
-    }
     return false;
+}
+
+QStringList SpecMasks(const QString& spec)
+{
+    if (!spec.contains(u';') && !spec.isEmpty() && !spec.front().isSpace() && !spec.back().isSpace())
+        return {spec};
+    QStringList masks;
+    for (const QString& raw : spec.split(u';')) {
+        const QString mask = raw.trimmed();
+        if (!mask.isEmpty())
+            masks << mask;
+    }
+    return masks;
+}
+
+QStringList PlainMasks(const QString& mask)
+{
+    // The matcher accepts a name when, with the name used up, the rest of the
+    // mask is made of "*" and ".*" only: the mask cut at any such point.
+    // An empty mask matches nothing, as in PathMatchSpec.
+    QStringList masks;
+    for (qsizetype cut = mask.size(); cut >= 0 && !mask.isEmpty(); --cut) {
+        const QChar* rest = mask.constData() + cut;
+        if (!matchesEmpty(rest, mask.constData() + mask.size()))
+            continue;
+        const QString plain = mask.left(cut);
+        // A cut followed only by "*" adds nothing to a longer one.
+        bool covered = false;
+        for (const QString& longer : masks)
+            if (longer.startsWith(plain) &&
+                longer.mid(plain.size()).count(u'*') == longer.size() - plain.size())
+                covered = true;
+        if (!covered)
+            masks << plain;
+    }
+    return masks;
 }
 
 QString ExtendAllFilesMask(const QString& mask)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Wildcard matching of file names as the shell does it, shared by the filter
 // masks and the pattern lists: "*" matches any run of characters, "?" exactly
@@ -8,6 +9,17 @@
 // every name; several masks may be given separated by ";". Letter case is
 // ignored unless asked otherwise.
 bool PathMatchSpec(const QString& name, const QString& spec, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+
+// The masks of a spec as PathMatchSpec takes them: the spec itself, or its
+// ";"-separated parts trimmed, empty parts left out.
+QStringList SpecMasks(const QString& spec);
+
+// Plain masks ("*" any run, "?" one character, every other character itself,
+// the whole name) that together match exactly the names the mask matches: a
+// trailing run of "*" and ".*" may also stand for nothing; an empty mask
+// matches nothing. This is how a database's LIKE, which knows no such rule,
+// is told what a mask means.
+QStringList PlainMasks(const QString& mask);
 
 // A mask whose last three characters are "*.*" (any case) gets ".*" appended;
 // any other mask comes back unchanged.

@@ -4,12 +4,15 @@
 
 #include "DBSchema.h"
 #include "Exceptions.h"
+#include "PatternMatching.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -92,6 +95,20 @@ TEST(SearchOptionsText, CriteriaRenderPerDialect)
     EXPECT_THROW(FilePropertyLabelStr(fpRenameTime), EUnknownEnumException);
 }
 
+TEST(SearchOptionsText, EveryLikeCarriesItsOwnEscape)
+{
+    const TSearchOptionTStringsHM names({"a_b*", "*/d%y/*", "p|q", "*.*"}, true, soNotLike, vt_Name);
+    const TSearchOptionTStringsHM owners({"_svc", "a%b"}, true, soLike, vt_Owner);
+    for (TDBType dialect : {FIREBIRD, MY_SQL, MS_SQL_SERVER, ORACLE, IBM_DB2, MS_ACCESS}) {
+        for (const TSearchOptionTStringsHM* option : {&names, &owners}) {
+            const QString sql = option->ToString(true, "T_1_", Context(dialect));
+            const qsizetype likes = sql.count(" like '");
+            EXPECT_GE(likes, option->OperationValue.size()) << qPrintable(sql);
+            EXPECT_EQ(sql.count(" ESCAPE '|'"), dialect == MS_ACCESS ? 0 : likes) << qPrintable(sql);
+        }
+    }
+}
+
 // A root's folders and files whose names hold the wildcards and escapes of
 // every dialect.
 class SearchOptionsOnEngines : public ::testing::TestWithParam<TDBType>, protected TDatabaseCheck {
@@ -171,6 +188,154 @@ TEST_P(SearchOptionsOnEngines, FindExactlyTheFilesMeant)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SearchOptionsOnEngines, ::testing::Values(FIREBIRD, MY_SQL),
+                         [](const ::testing::TestParamInfo<TDBType>& info) {
+                             return info.param == FIREBIRD ? std::string("Firebird") : std::string("MariaDB");
+                         });
+
+// One awkward tree stored as the scan stores it (folder paths without a
+// trailing delimiter): every pattern list must find, in any order, exactly
+// the files the pattern lists of the file system match.
+class PatternFilterOnEngines : public ::testing::TestWithParam<TDBType>, protected TDatabaseCheck {
+protected:
+    struct TFile {
+        int ID;
+        QString Name, Path, Owner;
+    };
+    void SetUp() override
+    {
+        QString whyNot;
+        cs = FreshTestDatabase(GetParam(), TestEnv::makeTempDir("patterns"), &whyNot);
+        if (cs.isEmpty())
+            GTEST_SKIP() << whyNot.toStdString();
+        for (TDBTableType t : {tt_folders, tt_files})
+            Check()->Execute(LoadTableCreationScript(TDBScriptType::ct_table, t,
+                                                     TestEnv::sourceDir() + "/db/scripts",
+                                                     GetConnectionStringDatabase(cs), "T_1_", GetParam()));
+        const int root = Folder("/w", QVariant());
+        for (const char* name :
+             {"a%b.txt", "a_b.txt", "axb.txt", "p|q.txt", "[x].txt", "O'Neil.txt", "say \"hi\".txt",
+              "back\\slash.txt", "star*.txt", "what?.txt", "noext", "dot.", "MiXeD.TMP", "_lead"})
+            File(name, root, "/w");
+        const int dxx = Folder("/w/dxx", root);
+        File("one.txt", dxx, "/w/dxx");
+        File("two.dat", dxx, "/w/dxx");
+        File("deep.txt", Folder("/w/dxx/sub", dxx), "/w/dxx/sub");
+        for (const char* folder : {"d_x", "dax", "d%y", "dzzy", "q'uo\"te", "b\\s", "p|q"})
+            File("f.txt", Folder(QString("/w/") + folder, root), QString("/w/") + folder);
+    }
+    int Folder(const QString& path, const QVariant& parent)
+    {
+        RunSql("INSERT INTO T_1_FOLDERS (FO_ID, CURRENT_NAME, PARENT_ID, FULL_PATH) VALUES (?, ?, ?, ?)",
+               {++ids, path.section('/', -1), parent, path});
+        return ids;
+    }
+    void File(const QString& name, int parent, const QString& folder)
+    {
+        static const char* const owners[] = {"_svc",    "xsvc",      "svc", "a%b",     "axb",
+                                             "o'brien", "dom\\user", "p|q", "say\"x\""};
+        const QString owner = owners[files.size() % std::size(owners)];
+        RunSql("INSERT INTO T_1_FILES (FI_ID, CURRENT_NAME, PARENT_ID, C_ATTRIBUTES, C_OWNER) VALUES (?, ?, "
+               "?, 0, ?)",
+               {++ids, name, parent, owner});
+        files.push_back({ids, name, folder + "/" + name, owner});
+    }
+    // The paths of the files the criterion finds, sorted.
+    QStringList Found(const TSearchOptionHM& criterion)
+    {
+        TSearchOptionCollectionHM c;
+        c.Add(criterion.Clone());
+        auto rows = Check()->Query("SELECT fi.FI_ID FROM T_1_FILES fi WHERE " +
+                                   c.ToString(true, "T_1_", Context(GetParam())));
+        QStringList paths;
+        for (; !rows->Eof(); rows->MoveNext())
+            for (const TFile& f : files)
+                if (f.ID == rows->Field(0).toInt())
+                    paths << f.Path;
+        paths.sort();
+        return paths;
+    }
+    // What the file system's pattern matcher accepts: a pattern with a
+    // delimiter on a name list compares the file's path, any other its name;
+    // a path pattern on an owner means its last part.
+    QStringList Matched(const QStringList& patterns, TSearchOperator op, TViewType column)
+    {
+        QStringList paths;
+        for (const TFile& f : files) {
+            bool any = false;
+            for (QString p : patterns) {
+                const bool path = p.contains('/') || p.contains('\\');
+                if (column == vt_Owner && path && (p.startsWith("*/") || p.startsWith("*\\")))
+                    p.remove(0, 2);
+                const QString text = column == vt_Owner ? f.Owner : path ? f.Path : f.Name;
+                any = any || TPathPatterns::MatchesGivenPattern(text, p);
+            }
+            if (any == (op == soLike))
+                paths << f.Path;
+        }
+        paths.sort();
+        return paths;
+    }
+    void ExpectSameAsMatcher(const QStringList& patterns, TViewType column)
+    {
+        for (TSearchOperator op : {soLike, soNotLike})
+            EXPECT_EQ(Found(TSearchOptionTStringsHM(patterns, true, op, column)),
+                      Matched(patterns, op, column))
+                << qPrintable(patterns.join("  ")) << (op == soLike ? " like" : " not like");
+    }
+    int ids = 0;
+    std::vector<TFile> files;
+};
+
+TEST_P(PatternFilterOnEngines, FoldersWildcardsAndEscapesAreTakenLiterally)
+{
+    using L = QStringList;
+    auto names = [&](const L& p) { return Found(TSearchOptionTStringsHM(p, true, soLike, vt_Name)); };
+    EXPECT_EQ(names({"*/dxx/*"}), (L{"/w/dxx/one.txt", "/w/dxx/sub/deep.txt", "/w/dxx/two.dat"}));
+    EXPECT_EQ(names({"*/d_x/*"}), L{"/w/d_x/f.txt"});
+    EXPECT_EQ(names({"*/d%y/*"}), L{"/w/d%y/f.txt"});
+    EXPECT_EQ(names({"a_b*", "p|q*"}), (L{"/w/a_b.txt", "/w/p|q.txt"}));
+    EXPECT_EQ(names({"p|q*", "a_b*"}), (L{"/w/a_b.txt", "/w/p|q.txt"}));
+    EXPECT_EQ(Found(TSearchOptionTStringsHM({"_svc", "p|q"}, true, soLike, vt_Owner)).size(), 5);
+    EXPECT_EQ(Found(TSearchOptionTStringsHM({"p|q", "_svc"}, true, soLike, vt_Owner)).size(), 5);
+
+    for (const char* p :
+         {"*/dxx/*",  "*/d_x/*",     "*/d%y/*",     "*/p|q/*",      "*/q'uo\"te/*", "*/b\\s/*",  "*\\dxx\\*",
+          "/w/dxx/*", "*/dxx/sub/*", "*/dxx/*.txt", "*/d?x/*",      "a%b*",         "a_b*",      "p|q*",
+          "[x]*",     "o'neil*",     "*\"hi\"*",    "back\\slash*", "star*",        "what?.txt", "*.txt",
+          "*.",       "noext.*",     "*.*",         "?x?.txt",      "_*",           "*%*",       "*|*",
+          "*'*",      "*\\*",        "*[*",         "*?*",          "f.txt;_lead"})
+        ExpectSameAsMatcher({QString::fromUtf8(p)}, vt_Name);
+    for (const char* p :
+         {"_svc", "_*", "a%b", "a_b", "*'*", "dom\\*", "dom/user", "p|q", "*|*", "*\"*", "*svc", "*/svc"})
+        ExpectSameAsMatcher({QString::fromUtf8(p)}, vt_Owner);
+
+    const struct {
+        L patterns;
+        TViewType column;
+    } lists[] = {
+        {{"*/d_x/*", "*/dxx/*", "a%b*"}, vt_Name},  {{"a_b*", "p|q*", "*/d%y/*"}, vt_Name},
+        {{"_*", "*'*", "*.", "*/b\\s/*"}, vt_Name}, {{"_svc", "a%b", "p|q"}, vt_Owner},
+        {{"_*", "dom\\*", "*|*"}, vt_Owner},
+    };
+    for (const auto& list : lists) {
+        L order = list.patterns;
+        std::sort(order.begin(), order.end());
+        do
+            ExpectSameAsMatcher(order, list.column);
+        while (std::next_permutation(order.begin(), order.end()));
+    }
+
+    // A path's length counts the delimiter between folder and name.
+    L longPaths;
+    for (const TFile& f : files)
+        if (f.Path.size() >= 14)
+            longPaths << f.Path;
+    longPaths.sort();
+    EXPECT_EQ(Found(TSearchOptionFullPathHM(14, soHigherEqual)), longPaths);
+    EXPECT_TRUE(longPaths.contains("/w/dxx/one.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PatternFilterOnEngines, ::testing::Values(FIREBIRD, MY_SQL),
                          [](const ::testing::TestParamInfo<TDBType>& info) {
                              return info.param == FIREBIRD ? std::string("Firebird") : std::string("MariaDB");
                          });

@@ -99,31 +99,34 @@ void ExportColumns::Prepare(const TMediaSettings& pSettings)
     } else {
         gExportColumns = std::make_unique<TColumns>();
     }
-    const TMediaType medium = pSettings.MediaType();
-    if (pSettings.fUseDetailsViewColumns) {
-        for (TColumn* column : gExportColumns->AllColumns()) {
-            const TColumnInfo& screen = column->Media().GetItem(cmScreen);
-            TColumnInfo& own = column->Media().GetItem(medium);
-            own.Visible = screen.Visible;
-            own.Order = screen.Order;
-        }
-        auto setVisible = [](TViewType pViewType, TMediaType pMedium, bool pVisible) {
-            if (gExportColumns->Contains(pViewType))
-                gExportColumns->Column(pViewType).Media().GetItem(pMedium).Visible = pVisible;
-        };
-        if (medium == cmPrinter || medium == cmHTML) {
-            setVisible(vt_Name, medium, true);
-        } else if (medium == cmExcel || medium == cmText || medium == cmCSV || medium == cmMail) {
-            // A flat export needs the whole path.
-            if (gExportColumns->Contains(vt_FullPath) &&
-                !gExportColumns->Column(vt_FullPath).Media().GetItem(medium).Visible) {
-                setVisible(vt_FullPath, medium, true);
-                setVisible(vt_Name, medium, false);
-            }
-        }
-    }
+    if (pSettings.fUseDetailsViewColumns)
+        FollowDetailsView(*gExportColumns, pSettings.MediaType());
     gExportColumns->NormalizeOrders();
     gExportColumns->InvalidateColumnOrder();
+}
+
+void ExportColumns::FollowDetailsView(TViewTypeColumns& pColumns, TMediaType pMedium)
+{
+    for (TColumn* column : pColumns.AllColumns()) {
+        const TColumnInfo& screen = column->Media().GetItem(cmScreen);
+        TColumnInfo& own = column->Media().GetItem(pMedium);
+        own.Visible = screen.Visible;
+        own.Order = screen.Order;
+    }
+    auto setVisible = [&](TViewType pViewType, bool pVisible) {
+        if (pColumns.Contains(pViewType))
+            pColumns.Column(pViewType).Media().GetItem(pMedium).Visible = pVisible;
+    };
+    if (pMedium == cmPrinter || pMedium == cmHTML) {
+        setVisible(vt_Name, true);
+    } else if (pMedium == cmExcel || pMedium == cmText || pMedium == cmCSV || pMedium == cmMail) {
+        // A flat export needs the whole path.
+        if (pColumns.Contains(vt_FullPath) &&
+            !pColumns.Column(vt_FullPath).Media().GetItem(pMedium).Visible) {
+            setVisible(vt_FullPath, true);
+            setVisible(vt_Name, false);
+        }
+    }
 }
 
 TViewTypeColumns& ExportColumns::Get()
@@ -402,9 +405,9 @@ QString TBaseExport::ColumnText(const IHierarchicalElement* pElement, TViewType 
 QString TBaseExport::ColumnText(const IHierarchicalElement* pElement, TViewType pViewType,
                                 const TSizeFormat& pSizeFormat)
 {
-    // Names whose bytes are not UTF-8 go out as the program shows them.
-    const QString text = pElement->GetFormattedString(pViewType, pSizeFormat);
-    return FileNames::HasEscapes(text) ? FileNames::ForDisplay(text) : text;
+    // Names go out in their display form: bytes that are not UTF-8 and
+    // characters a report cannot carry as "\xHH", which reads back.
+    return FileNames::ForDisplay(pElement->GetFormattedString(pViewType, pSizeFormat));
 }
 
 void TBaseExport::ShowExportError(const QString& pMessage)

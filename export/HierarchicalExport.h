@@ -157,6 +157,10 @@ private:
 namespace ExportColumns {
 // Copies the options' columns and applies the medium's rules.
 void Prepare(const TMediaSettings& pSettings);
+// The medium's columns in pColumns become those of the details list, with
+// the name or the whole path shown as the medium needs: what a medium that
+// follows the details list shows.
+void FollowDetailsView(TViewTypeColumns& pColumns, TMediaType pMedium);
 // The set, made on first use when no export prepared it.
 TViewTypeColumns& Get();
 void Free();

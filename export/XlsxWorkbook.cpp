@@ -13,6 +13,58 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+bool IsXlsxHexDigit(QChar pChar)
+{
+    return (pChar >= u'0' && pChar <= u'9') || (pChar >= u'a' && pChar <= u'f') ||
+           (pChar >= u'A' && pChar <= u'F');
+}
+
+// Whether "_xHHHH_" starts at pAt.
+bool XlsxEscapeAt(QStringView pText, qsizetype pAt)
+{
+    if (pAt + 7 > pText.size() || pText[pAt] != u'_' || pText[pAt + 1] != u'x' || pText[pAt + 6] != u'_')
+        return false;
+    for (qsizetype i = pAt + 2; i < pAt + 6; ++i)
+        if (!IsXlsxHexDigit(pText[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString XlsxText::Escape(const QString& pText)
+{
+    if (!pText.contains(QLatin1String("_x")))
+        return pText;
+    QString out;
+    out.reserve(pText.size() + 14);
+    for (qsizetype i = 0; i < pText.size(); ++i) {
+        if (XlsxEscapeAt(pText, i))
+            out += QLatin1String("_x005F");
+        out += pText[i];
+    }
+    return out;
+}
+
+QString XlsxText::Unescape(const QString& pText)
+{
+    if (!pText.contains(QLatin1String("_x")))
+        return pText;
+    QString out;
+    out.reserve(pText.size());
+    for (qsizetype i = 0; i < pText.size(); ++i) {
+        if (XlsxEscapeAt(pText, i)) {
+            out += QChar(char16_t(QStringView(pText).mid(i + 2, 4).toUInt(nullptr, 16)));
+            i += 6;
+        } else {
+            out += pText[i];
+        }
+    }
+    return out;
+}
+
 const TXlsxCell* TXlsxSheet::FindCell(quint32 pRow, quint16 pCol) const
 {
     auto row = Rows.find(pRow);
@@ -182,7 +234,7 @@ bool WriteSheet(lxw_workbook* pWorkbook, const TXlsxSheet& pSheet, const std::ve
                                             : cell.Kind == TXlsxCell::ckBlank ? QString()
                                                                               : NumberText(cell.Number);
                     QByteArray url = WriterUrl(link->second);
-                    QByteArray text = caption.toUtf8();
+                    QByteArray text = XlsxText::Escape(caption).toUtf8();
                     if (worksheet_write_url_opt(ws, row, col, url.constData(), f,
                                                 caption.isEmpty() ? nullptr : text.constData(),
                                                 nullptr) == LXW_NO_ERROR)
@@ -195,7 +247,7 @@ bool WriteSheet(lxw_workbook* pWorkbook, const TXlsxSheet& pSheet, const std::ve
                 e = worksheet_write_number(ws, row, col, cell.Number, f);
                 break;
             case TXlsxCell::ckString:
-                e = worksheet_write_string(ws, row, col, cell.Text.toUtf8().constData(), f);
+                e = worksheet_write_string(ws, row, col, XlsxText::Escape(cell.Text).toUtf8().constData(), f);
                 break;
             case TXlsxCell::ckBoolean:
                 e = worksheet_write_boolean(ws, row, col, cell.Number != 0, f);

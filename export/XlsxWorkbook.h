@@ -66,6 +66,16 @@ struct TXlsxImage {
     QByteArray Data;
 };
 
+// The workbook's strings carry a character as "_xHHHH_" (its UTF-16 unit in
+// hex); readers decode every such pattern. So a text that holds the pattern
+// itself is written with the pattern's "_" as "_x005F_", and reads back as
+// it was written.
+namespace XlsxText {
+QString Escape(const QString& pText);
+// Every "_xHHHH_" as its character.
+QString Unescape(const QString& pText);
+} // namespace XlsxText
+
 // One worksheet: cells by row and column (zero-based), row and column
 // settings, hyperlinks and pictures.
 class TXlsxSheet {

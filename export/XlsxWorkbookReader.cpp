@@ -391,7 +391,7 @@ bool ReadSharedStrings(const TZipArchive& pZip, QStringList& pStrings, QString& 
     TPartReader r(data, part);
     while (r.Next())
         if (r.isStartElement() && r.name() == u"si")
-            pStrings << r.CollectText();
+            pStrings << XlsxText::Unescape(r.CollectText());
     return r.Check(pError);
 }
 
@@ -668,7 +668,7 @@ bool ReadSheetData(const TZipArchive& pZip, const QString& pPart, TXlsxSheet& pS
                 cell.Text = pStrings.at(index);
             } else if (type == u"inlineStr" || type == u"str" || type == u"e") {
                 cell.Kind = TXlsxCell::ckString;
-                cell.Text = value;
+                cell.Text = XlsxText::Unescape(value);
             } else if (type == u"b") {
                 cell.Kind = TXlsxCell::ckBoolean;
                 cell.Number = value.trimmed() == u"1" ? 1 : 0;

@@ -14,6 +14,7 @@
 #include "GlobalOptionsHM.h"
 #include "HRMXMLExport.h"
 #include "HTMLExport.h"
+#include "HierarchicalExport.h"
 #include "MainForm.h"
 #include "NodeReads.h"
 #include "OLESearchFilter.h"
@@ -422,37 +423,40 @@ void TOLEApplication::XMLExport(const QString& ExportPath)
     });
 }
 
-void TOLEApplication::HTMLExport(const QString& ExportPath, bool ExportFullBranch, bool, bool,
-                                 const QString& Charts)
+void TOLEApplication::HTMLExport(const QString& ExportPath, bool ExportFullBranch, bool IncludeHeader,
+                                 bool IncludeUnit, const QString& Charts)
 {
     Guard([&] {
         if (!Charts.isEmpty())
             Lacks(QStringLiteral("charts"), QStringLiteral("HTMLExport"));
         const QString file = ExportFile(ExportPath);
+        ApplyExportFlags(cmHTML, ExportFullBranch, IncludeHeader, IncludeUnit);
         TStaticHTMLExport exporter;
         WriteReport(exporter, ShownElement(), file, ExportFullBranch);
     });
 }
 
-void TOLEApplication::TextExport(const QString& ExportPath, bool ExportFullBranch, bool, bool,
-                                 bool AppendToFile)
+void TOLEApplication::TextExport(const QString& ExportPath, bool ExportFullBranch, bool IncludeHeader,
+                                 bool IncludeUnit, bool AppendToFile)
 {
     Guard([&] {
         if (AppendToFile)
             Lacks(QStringLiteral("appending text export"), QStringLiteral("TextExport"));
         const QString file = ExportFile(ExportPath);
+        ApplyExportFlags(cmText, ExportFullBranch, IncludeHeader, IncludeUnit);
         TTextExport exporter;
         WriteReport(exporter, ShownElement(), file, ExportFullBranch);
     });
 }
 
-void TOLEApplication::CSVExport(const QString& ExportPath, bool ExportFullBranch, bool, bool,
-                                bool AppendToFile)
+void TOLEApplication::CSVExport(const QString& ExportPath, bool ExportFullBranch, bool IncludeHeader,
+                                bool IncludeUnit, bool AppendToFile)
 {
     Guard([&] {
         if (AppendToFile)
             Lacks(QStringLiteral("appending text export"), QStringLiteral("CSVExport"));
         const QString file = ExportFile(ExportPath);
+        ApplyExportFlags(cmCSV, ExportFullBranch, IncludeHeader, IncludeUnit);
         TCSVExport exporter;
         WriteReport(exporter, ShownElement(), file, ExportFullBranch);
     });
@@ -785,6 +789,18 @@ void TOLEApplication::SetSortType(int Value)
     });
 }
 
+TMediaType TOLEApplication::ColumnMedium(int pExportType)
+{
+    static const TMediaType media[] = {cmText, cmExcel, cmPrinter, cmHTML, cmCSV, cmScreen};
+    return media[std::clamp(pExportType, 0, 5)];
+}
+
+bool TOLEApplication::FollowsDetailsView(TMediaType pMedium) const
+{
+    const TGlobalOptionsHM& options = Options();
+    return pMedium != cmScreen && options.fMedia && options.fMedia->Settings(pMedium).fUseDetailsViewColumns;
+}
+
 TColumnInfo* TOLEApplication::ColumnSetting(int pExportType, int pInfoType, const char* pMember)
 {
     const int code = AutomationValues::SmallCode(pExportType, "ExportType");
@@ -792,19 +808,29 @@ TColumnInfo* TOLEApplication::ColumnSetting(int pExportType, int pInfoType, cons
     // The lists of the main window have their own columns.
     if (code >= 6 && code <= 10)
         Lacks(QStringLiteral("list tabs"), QString::fromLatin1(pMember));
-    static const TMediaType media[] = {cmText, cmExcel, cmPrinter, cmHTML, cmCSV, cmScreen};
     auto* columns = Options().property("Columns").value<TViewTypeColumns*>();
     if (code < 0 || code > 5 || info < 0 || info > vt_Description || !columns ||
         !columns->Contains(TViewType(info)))
         return nullptr;
-    return &columns->Column(TViewType(info)).Media().GetItem(media[code]);
+    return &columns->Column(TViewType(info)).Media().GetItem(ColumnMedium(code));
 }
 
 bool TOLEApplication::ColumnVisible(int ExportType, int InfoType)
 {
     return Guard([&]() -> bool {
         const TColumnInfo* setting = ColumnSetting(ExportType, InfoType, "ColumnVisible");
-        return setting && setting->Visible;
+        if (!setting)
+            return false;
+        // A medium that follows the details list shows that list's columns:
+        // the answer is what its reports show.
+        const TMediaType medium = ColumnMedium(ExportType);
+        if (FollowsDetailsView(medium)) {
+            const auto* columns = Options().property("Columns").value<TViewTypeColumns*>();
+            TViewTypeColumns shown(*columns, nullptr);
+            ExportColumns::FollowDetailsView(shown, medium);
+            return shown.Column(TViewType(InfoType)).Media().GetItem(medium).Visible;
+        }
+        return setting->Visible;
     });
 }
 
@@ -979,8 +1005,17 @@ void TOLEApplication::SetColumnVisible(int ExportType, int InfoType, bool Value)
 {
     Guard([&] {
         if (TColumnInfo* setting = ColumnSetting(ExportType, InfoType, "SetColumnVisible")) {
+            auto* columns = Options().property("Columns").value<TViewTypeColumns*>();
+            // A medium that follows the details list would not show the
+            // choice: it keeps the columns it showed as its own and from
+            // now on shows its own.
+            const TMediaType medium = ColumnMedium(ExportType);
+            if (FollowsDetailsView(medium)) {
+                ExportColumns::FollowDetailsView(*columns, medium);
+                Options().fMedia->Settings(medium).fUseDetailsViewColumns = false;
+            }
             setting->Visible = Value;
-            Options().property("Columns").value<TViewTypeColumns*>()->InvalidateColumnOrder();
+            columns->InvalidateColumnOrder();
         }
     });
 }

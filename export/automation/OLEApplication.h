@@ -4,6 +4,7 @@
 
 #include "KovTypes.h"
 #include "TreeNodeHost.h"
+#include "ViewTypes.h"
 
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -166,7 +167,14 @@ private:
     // (0 text, 1 Excel, 2 printer, 3 HTML, 4 CSV, 5 screen); none for other
     // codes and for view types without a column.
     TColumnInfo* ColumnSetting(int pExportType, int pInfoType, const char* pMember);
+    // The medium of an export code from 0 to 5.
+    static TMediaType ColumnMedium(int pExportType);
+    // Whether the medium's reports show the columns of the details list.
+    bool FollowsDetailsView(TMediaType pMedium) const;
     QString ExportFile(const QString& pExportPath);
+    // The export flags become the medium's settings, which the export reads
+    // and a later export from the window finds.
+    void ApplyExportFlags(TMediaType pMedium, bool pFullBranch, bool pHeader, bool pUnit) const;
     void WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* pElement, const QString& pFile,
                      bool pFullBranch);
     [[noreturn]] static void Lacks(const QString& pView, const QString& pMember);

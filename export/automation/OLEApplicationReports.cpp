@@ -116,20 +116,18 @@ void RequireFolder(const QString& pFile)
             3, QStringLiteral("The folder \"%1\" of the export file does not exist.").arg(folder));
 }
 
-// The export flags become the medium's settings, as a later export from the
-// window finds them.
-void ApplyExportFlags(TGlobalOptionsHM& pOptions, TMediaType pMedium, bool pFullBranch, bool pHeader,
-                      bool pUnit)
+} // namespace
+
+void TOLEApplication::ApplyExportFlags(TMediaType pMedium, bool pFullBranch, bool pHeader, bool pUnit) const
 {
-    if (!pOptions.fMedia)
+    TGlobalOptionsHM& options = Options();
+    if (!options.fMedia)
         return;
-    TMediaSettings& settings = pOptions.fMedia->Settings(pMedium);
+    TMediaSettings& settings = options.fMedia->Settings(pMedium);
     settings.SetExportFullBranch(pFullBranch);
     settings.fIncludeHeader = pHeader;
     settings.fIncludeUnits = pUnit;
 }
-
-} // namespace
 
 void TOLEApplication::ExcelExport(const QString& ExportPath, const QString& SheetName, bool ExportFullBranch,
                                   bool IncludeHeader, bool IncludeUnit, bool AppendToSheet)
@@ -141,7 +139,7 @@ void TOLEApplication::ExcelExport(const QString& ExportPath, const QString& Shee
         const QString file = ExportFile(ExportPath.isEmpty() ? options.fDefaultExcelExportFile : ExportPath);
         RequireFolder(file);
         options.fDefaultExcelExportFile = file;
-        ApplyExportFlags(options, cmExcel, ExportFullBranch, IncludeHeader, IncludeUnit);
+        ApplyExportFlags(cmExcel, ExportFullBranch, IncludeHeader, IncludeUnit);
         TExcelExport exporter(TSystem::ExpandEnvironmentStrings(SheetName));
         TMediaSettings settings(exporter.MediaSettings(), nullptr);
         settings.fAppendtoExistingFiles = AppendToSheet;
@@ -208,7 +206,7 @@ void TOLEApplication::PDFExport(const QString& ExportPath, bool ExportFullBranch
     Guard([&] {
         const QString file = ExportFile(ExportPath);
         RequireFolder(file);
-        ApplyExportFlags(Options(), cmPrinter, ExportFullBranch, IncludeHeader, IncludeUnit);
+        ApplyExportFlags(cmPrinter, ExportFullBranch, IncludeHeader, IncludeUnit);
         if (!THRMPrinterExport::SaveTreeReportAsPDF(ShownElement(), ShownForm().CurrentRoot(), file))
             Fail(0, QStringLiteral("Error while exporting to file \"%1\".").arg(file));
     });
@@ -222,7 +220,7 @@ void TOLEApplication::Print(bool ExportFullBranch, bool IncludeHeader, bool Incl
         TKovPrinter::GetDefaultPrinterName(printer);
         if (printer.isEmpty())
             Fail(0, QStringLiteral("There is no default printer currently selected."));
-        ApplyExportFlags(Options(), cmPrinter, ExportFullBranch, IncludeHeader, IncludeUnit);
+        ApplyExportFlags(cmPrinter, ExportFullBranch, IncludeHeader, IncludeUnit);
         if (!THRMReportPrinter::PrintTreeReport(element, ShownForm().CurrentRoot()))
             Fail(0, QStringLiteral("The report could not be printed on \"%1\".").arg(printer));
     });

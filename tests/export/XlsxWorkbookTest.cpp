@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 
 class XlsxWorkbookTest : public ::testing::Test {
 protected:
@@ -91,6 +92,50 @@ TEST_F(XlsxWorkbookTest, OwnReaderGivesBackWhatWasWritten)
     ASSERT_TRUE(third);
     EXPECT_NEAR(third->GetSheetByName("Report")->Columns.at(0).Width, 19, 0.1);
     EXPECT_EQ(third->GetSheetByName("Report")->Links.size(), 1u);
+}
+
+// A text that holds the workbook's own character escape ("_x0041_" is "A"
+// to its readers) reads back as written, as a cell's text and as a link's
+// caption, also after our reader and writer carried the workbook once more.
+TEST_F(XlsxWorkbookTest, TextsThatLookLikeCharacterEscapesReadBackAsWritten)
+{
+    // openpyxl drops every "x005F_" it meets, so the last texts are for our
+    // reader alone.
+    const QStringList texts = {"_x0041_", "a_x0041_b_X0042_c", "_x0041__x00ff_", "_x004G_ _x0041", "_x__x"};
+    const QStringList ownReaderOnly = {"_x005F_", "ctl\x01_x0001_", "x005F_x0041_"};
+    const QString file = fDir + "/escapes.xlsx";
+    QString error;
+    {
+        auto book = TKOVXLSReadWrite::CreateForFile(file, "Harrowmere", error);
+        ASSERT_TRUE(book) << error.toStdString();
+        TXlsxSheet* sheet = book->AddSheetWithUniqueName("Names");
+        int row = 0;
+        for (const QString& text : texts + ownReaderOnly) {
+            book->WriteText(sheet, 0, row, text);
+            book->AddPathAsLink(sheet, 1, row++, "/tmp/" + text, hetClickableAndColorized, text);
+        }
+        ASSERT_TRUE(book->WriteSecure(error)) << error.toStdString();
+    }
+    QMap<QString, QString> seen;
+    for (const QJsonValue& cell :
+         OfficeReaders::XlsxSheets(file).value("Names").toObject().value("cells").toArray())
+        seen[cell.toObject().value("ref").toString()] = cell.toObject().value("value").toString();
+    for (int i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(seen.value("A" + QString::number(i + 1)), texts[i]);
+        EXPECT_EQ(seen.value("B" + QString::number(i + 1)), texts[i]);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        auto book = TKOVXLSReadWrite::CreateForFile(file, "x", error);
+        ASSERT_TRUE(book) << error.toStdString();
+        const TXlsxSheet* sheet = book->GetSheetByName("Names");
+        ASSERT_TRUE(sheet);
+        int row = 0;
+        for (const QString& text : texts + ownReaderOnly) {
+            EXPECT_EQ(sheet->FindCell(row, 0)->Text, text) << pass;
+            EXPECT_EQ(sheet->FindCell(row++, 1)->Text, text) << pass;
+        }
+        ASSERT_TRUE(book->WriteSecure(error)) << error.toStdString();
+    }
 }
 
 TEST_F(XlsxWorkbookTest, AWorkbookMadeElsewhereKeepsItsFormulaAndLinkWhenExtended)

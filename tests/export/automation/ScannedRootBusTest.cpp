@@ -3,6 +3,7 @@
 #include "ApplicationCall.h"
 #include "FileNames.h"
 #include "FirebirdEmbedded.h"
+#include "KOVXLSReadWrite.h"
 #include "TestEnv.h"
 #include "TestSessionBus.h"
 
@@ -208,6 +209,107 @@ QVariant ValueOf(const QDBusMessage& pReply)
 {
     const QVariant value = pReply.arguments().value(0);
     return value.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(value).variant() : value;
+}
+
+// The captions of a report's column header row: the row that names the
+// whole path's column.
+QStringList HeaderRow(const QList<QStringList>& pRows)
+{
+    for (const QStringList& row : pRows)
+        if (row.contains(QStringLiteral("Full Path")))
+            return row;
+    return {};
+}
+
+QStringList CsvHeader(const QString& pFile)
+{
+    QList<QStringList> rows;
+    for (const QString& line : QString::fromUtf8(TestEnv::readFile(pFile)).split(QStringLiteral("\r\n"))) {
+        QStringList cells = line.split(QRegularExpression(QStringLiteral("[;,\t]")));
+        for (QString& cell : cells)
+            cell = cell.trimmed().remove(u'"');
+        rows << cells;
+    }
+    return HeaderRow(rows);
+}
+
+QStringList WorkbookHeader(const QString& pFile)
+{
+    QString error;
+    const auto book = TKOVXLSReadWrite::CreateForFile(pFile, QStringLiteral("test"), error);
+    if (!book || book->Workbook().Sheets.empty())
+        return {QStringLiteral("unreadable: ") + error};
+    QList<QStringList> rows;
+    for (const auto& [row, cells] : book->Workbook().Sheets.front()->Rows) {
+        QStringList texts;
+        for (const auto& [column, cell] : cells)
+            texts << cell.Text;
+        rows << texts;
+    }
+    return HeaderRow(rows);
+}
+
+// What a client asks of a report reaches its writer: the header and the
+// units of the text, CSV and HTML reports, and the columns chosen for the
+// CSV and Excel reports.
+TEST_F(ScannedRootBus, ReportsFollowTheHeaderUnitAndColumnsTheClientChose)
+{
+    for (const auto& [member, arguments] :
+         QList<QPair<QString, QVariantList>>{{QStringLiteral("SetVisible"), {false}},
+                                             {QStringLiteral("SetSizeUnit"), {QStringLiteral("KB")}},
+                                             {QStringLiteral("SetRootDirectory"), {fRoot}}}) {
+        const QDBusMessage reply = Call(member, arguments);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    for (const QString& member :
+         {QStringLiteral("TextExport"), QStringLiteral("CSVExport"), QStringLiteral("HTMLExport")}) {
+        for (const bool asked : {false, true}) {
+            SCOPED_TRACE(
+                (member + (asked ? QStringLiteral(" with") : QStringLiteral(" without"))).toStdString());
+            const QString file = fOut + QLatin1Char('/') + member + QString::number(asked) +
+                                 (member == QStringLiteral("HTMLExport")  ? QStringLiteral(".html")
+                                  : member == QStringLiteral("CSVExport") ? QStringLiteral(".csv")
+                                                                          : QStringLiteral(".txt"));
+            const QVariant last =
+                member == QStringLiteral("HTMLExport") ? QVariant(QString()) : QVariant(false);
+            const QDBusMessage reply = Call(member, {file, true, asked, asked, last});
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            // The HTML document's title names the report either way.
+            QString text = QString::fromUtf8(TestEnv::readFile(file));
+            text = text.mid(text.indexOf(QStringLiteral("<BODY")));
+            EXPECT_EQ(text.contains(QStringLiteral(" Report, ")), asked) << text.toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral(" KB")), asked) << text.toStdString();
+        }
+    }
+
+    // Size hidden and Extension shown on the CSV (4) and Excel (1) media;
+    // the text medium (0) keeps its columns.
+    for (const int medium : {4, 1}) {
+        EXPECT_EQ(ValueOf(Call(QStringLiteral("ColumnVisible"), {medium, 2})), QVariant(true)) << medium;
+        EXPECT_EQ(ValueOf(Call(QStringLiteral("ColumnVisible"), {medium, 15})), QVariant(false)) << medium;
+        for (const auto& [column, visible] : {QPair<int, bool>{2, false}, QPair<int, bool>{15, true}}) {
+            ASSERT_EQ(Call(QStringLiteral("SetColumnVisible"), {medium, column, visible}).type(),
+                      QDBusMessage::ReplyMessage);
+            EXPECT_EQ(ValueOf(Call(QStringLiteral("ColumnVisible"), {medium, column})), QVariant(visible));
+        }
+    }
+    const QString csv = fOut + QStringLiteral("/columns.csv");
+    const QString text = fOut + QStringLiteral("/columns.txt");
+    const QString book = fOut + QStringLiteral("/columns.xlsx");
+    ASSERT_EQ(Call(QStringLiteral("CSVExport"), {csv, true, true, true, false}).type(),
+              QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(QStringLiteral("TextExport"), {text, true, true, true, false}).type(),
+              QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(QStringLiteral("ExcelExport"), {book, QStringLiteral("Columns"), true, true, true, false})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    for (const QStringList& header : {CsvHeader(csv), WorkbookHeader(book)}) {
+        EXPECT_FALSE(header.contains(QStringLiteral("Size"))) << header.join(u'|').toStdString();
+        EXPECT_TRUE(header.contains(QStringLiteral("Extension"))) << header.join(u'|').toStdString();
+    }
+    const QStringList kept = CsvHeader(text);
+    EXPECT_TRUE(kept.contains(QStringLiteral("Size"))) << kept.join(u'|').toStdString();
+    EXPECT_FALSE(kept.contains(QStringLiteral("Extension"))) << kept.join(u'|').toStdString();
 }
 
 TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)

@@ -75,7 +75,7 @@ protected:
             QStringLiteral(
                 "SELECT ROOT_ID, FOLLOWREPARSEPOINTS, INCLUDE_ADS, HISTORY_PERIOD, ONLY_INIT_SCANS, "
                 "USE_CHGJRL, EXCLUDE_PATTERN, SERVER_NAME, ROLE_READ_DATA, SCANINTERVALL, "
-                "NEXTSCAN_TIME, LASTSCAN_TIME, PARENT_ID FROM ROOTS WHERE PATH=?"),
+                "NEXTSCAN_TIME, LASTSCAN_TIME, PARENT_ID, SSH_USER_PWD FROM ROOTS WHERE PATH=?"),
             {pPath + QLatin1Char('/')});
         QVariantMap row;
         if (rows && !rows->Eof())
@@ -201,8 +201,16 @@ TEST_F(RootMembersBus, RootsAreAddedConfiguredGroupedAndRemovedByName)
             {"SetRootProperty", {index, QStringLiteral("UserAccess"), user.toUpper()}, "", {}},
             {"SetRootProperty", {index, QStringLiteral("ScanInterval"), QStringLiteral("3")}, "", {}},
             {"GetRootProperty", {index, QStringLiteral("ScanInterval")}, "", 3},
+            // The longest password whose stored form fits, then one that does not:
+            // refused, the stored one stays.
+            {"SetRootProperty", {index, QStringLiteral("ScanPassword"), QString(99, u'p')}, "", {}},
+            {"SetRootProperty",
+             {index, QStringLiteral("ScanPassword"), QString(150, u'q')},
+             "Harrowmere.Error.Code0",
+             {}},
         });
     root = Row(fRoot);
+    EXPECT_EQ(root.value("SSH_USER_PWD").toString().size(), 254);
     EXPECT_EQ(root.value("USE_CHGJRL").toInt(), 1);
     EXPECT_EQ(root.value("ROLE_READ_DATA").toString(), user.toUpper());
     EXPECT_EQ(root.value("SCANINTERVALL").toDouble(), 3.0);

@@ -626,7 +626,9 @@ TEST_F(ScannedRootBus, TheFrontEndWritesEachTargetUnderExactlyItsName)
     for (const QString& name : literal)
         expected << name.mid(1);
     expected.sort();
-    EXPECT_EQ(QDir(fOut).entryList(QDir::Files, QDir::Name), expected);
+    QStringList written = QDir(fOut).entryList(QDir::Files);
+    written.sort();
+    EXPECT_EQ(written, expected);
 
     // A byte that is not UTF-8 cannot reach a report's writer intact: the
     // run fails naming the target in its display form, and writes nothing.

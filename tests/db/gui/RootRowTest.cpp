@@ -216,7 +216,6 @@ TEST_P(TRootRowTest, APasswordThatCannotBeStoredWholeIsRefused)
         {QString(150, u'r'), false},
     };
     root->UpdateScanCredentials("scan", "kept");
-    const QString kept = Column("SSH_USER_PWD").toString();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Password.size());
         for (const bool userToo : {false, true}) {
@@ -226,6 +225,7 @@ TEST_P(TRootRowTest, APasswordThatCannotBeStoredWholeIsRefused)
                 else
                     root->UpdateScanCredentialsPassword(c.Password);
             };
+            const QString kept = Column("SSH_USER_PWD").toString();
             if (!c.Stored) {
                 EXPECT_THROW(update(), EKovException);
                 EXPECT_EQ(Column("SSH_USER_PWD").toString(), kept);

@@ -201,16 +201,18 @@ TEST_F(RootMembersBus, RootsAreAddedConfiguredGroupedAndRemovedByName)
             {"SetRootProperty", {index, QStringLiteral("UserAccess"), user.toUpper()}, "", {}},
             {"SetRootProperty", {index, QStringLiteral("ScanInterval"), QStringLiteral("3")}, "", {}},
             {"GetRootProperty", {index, QStringLiteral("ScanInterval")}, "", 3},
-            // The longest password whose stored form fits, then one that does not:
-            // refused, the stored one stays.
+            // The longest password whose stored form fits.
             {"SetRootProperty", {index, QStringLiteral("ScanPassword"), QString(99, u'p')}, "", {}},
-            {"SetRootProperty",
-             {index, QStringLiteral("ScanPassword"), QString(150, u'q')},
-             "Harrowmere.Error.Code0",
-             {}},
         });
     root = Row(fRoot);
-    EXPECT_EQ(root.value("SSH_USER_PWD").toString().size(), 254);
+    // One that does not fit is refused; the stored one stays.
+    RunCases(call, {{"SetRootProperty",
+                     {index, QStringLiteral("ScanPassword"), QString(150, u'q')},
+                     "Harrowmere.Error.Code0",
+                     {},
+                     QStringLiteral("The scan password is too long to be stored: it takes 150 bytes in UTF-8, at "
+                                    "most 99 can be stored.")}});
+    EXPECT_EQ(Row(fRoot).value("SSH_USER_PWD"), root.value("SSH_USER_PWD"));
     EXPECT_EQ(root.value("USE_CHGJRL").toInt(), 1);
     EXPECT_EQ(root.value("ROLE_READ_DATA").toString(), user.toUpper());
     EXPECT_EQ(root.value("SCANINTERVALL").toDouble(), 3.0);

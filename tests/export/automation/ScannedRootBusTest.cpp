@@ -677,7 +677,7 @@ TEST_F(ScannedRootBus, EmptyAndBlankPathsAreRefused)
         }
     }
     EXPECT_EQ(ValueOf(Call(QStringLiteral("RootCount"))).toInt(), 1);
-    EXPECT_EQ(ValueOf(Call(QStringLiteral("RootPaths"), {0})).toString(), fRoot + QLatin1Char('/'));
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("RootPaths"), {0})).toString(), fRoot);
 }
 
 // A root of many folders, each with files of sizes that do not follow the

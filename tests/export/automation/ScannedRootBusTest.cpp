@@ -713,6 +713,8 @@ protected:
 TEST_F(ManyFoldersBus, AReportOfTheWholeBranchLeavesEveryFolderFoundByPath)
 {
     ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+    // Levels sorted by size, which does not follow the names' order.
+    ASSERT_EQ(Call(QStringLiteral("SetSortType"), {2}).type(), QDBusMessage::ReplyMessage);
     const QMap<QString, int> before = Ids();
     ASSERT_EQ(before.size(), 43);
     EXPECT_FALSE(before.values().contains(0));

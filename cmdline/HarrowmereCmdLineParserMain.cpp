@@ -1,6 +1,7 @@
 // The console front end of Harrowmere.
 #include "AutomationClient.h"
 #include "CmdLineParser.h"
+#include "FileNames.h"
 #include "PrivateSessionBus.h"
 
 #include <QCoreApplication>
@@ -10,14 +11,29 @@
 
 #include <cstdio>
 
+namespace {
+
+// A line on the standard output, an argument quoted in it byte for byte.
+void PrintLine(const QString& pLine)
+{
+    std::printf("%s\n", FileNames::Encode(pLine).constData());
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     HarrowmereCmdLineParser parser;
-    parser.ProgramName = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
-    if (!parser.Parse(QCoreApplication::arguments().mid(1))) {
+    parser.ProgramName = QFileInfo(FileNames::Decode(argv[0])).fileName();
+    // Paths are bytes: each argument keeps every byte, also one that is not
+    // UTF-8, so that a report is written under exactly the name given.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << FileNames::Decode(argv[i]);
+    if (!parser.Parse(arguments)) {
         for (const QString& line : parser.Messages())
-            std::printf("%s\n", qPrintable(line));
+            PrintLine(line);
         return parser.ExitCode();
     }
     // Without a session bus the run brings one of its own, which the program
@@ -25,7 +41,7 @@ int main(int argc, char** argv)
     TPrivateSessionBus privateBus;
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
         if (!privateBus.Start()) {
-            std::printf("%s\n", qPrintable(privateBus.FailureLine()));
+            PrintLine(privateBus.FailureLine());
             return 1;
         }
         qputenv("DBUS_SESSION_BUS_ADDRESS", privateBus.Address().toUtf8());
@@ -33,7 +49,7 @@ int main(int argc, char** argv)
     TAutomationClient client(
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("harrowmere-run")));
     if (!client.Connected()) {
-        std::printf("%s\n", qPrintable(client.FailureLine()));
+        PrintLine(client.FailureLine());
         return 1;
     }
     const QString program =
@@ -45,7 +61,7 @@ int main(int argc, char** argv)
     }
     client.Release();
     if (!ok) {
-        std::printf("%s\n", qPrintable(client.FailureLine()));
+        PrintLine(client.FailureLine());
         return 1;
     }
     return 0;

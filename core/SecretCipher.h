@@ -35,6 +35,12 @@ public:
     // Forgets the key read before (after the key file moved or changed).
     static void ForgetKey();
 
+    // The length of the encrypted text of that many plain bytes.
+    static constexpr qsizetype EncryptedLength(qsizetype plainBytes)
+    {
+        return 2 * (NonceSize + plainBytes + TagSize);
+    }
+
     // Encrypts the bytes; associatedData is authenticated but not stored.
     static QString Encrypt(const QByteArray& plain, const QByteArray& key, const QByteArray& associatedData);
     // Raises ESecretDecryptError for a value that is not one of ours or does

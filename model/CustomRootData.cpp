@@ -14,6 +14,7 @@
 #include "SysErrors.h"
 #include "FileSystemEnumerator.h"
 #include "Format.h"
+#include "SecretCipher.h"
 #include "HierarchicalEnumeratorFactory.h"
 #include "Path.h"
 #include "PatternMatching.h"
@@ -777,6 +778,20 @@ QString TCustomRootData::GetVolumeName()
     if (fVolumeName == QLatin1String("@"))
         QueryVolumeInformation();
     return fVolumeName == QLatin1String("@") ? QString() : fVolumeName;
+}
+
+int MaxStorablePasswordBytes()
+{
+    return StoredPasswordColumn / 2 - TSecretCipher::NonceSize - TSecretCipher::TagSize;
+}
+
+void CheckStorablePassword(const QString& pPassword)
+{
+    const qsizetype bytes = pPassword.toUtf8().size();
+    if (TSecretCipher::EncryptedLength(bytes) > StoredPasswordColumn)
+        throw EKovException(Format("The scan password is too long to be stored: it takes %d bytes in UTF-8, "
+                                   "at most %d can be stored.",
+                                   {qint64(bytes), qint64(MaxStorablePasswordBytes())}));
 }
 
 QString TCustomRootData::GetStoredPassword() const

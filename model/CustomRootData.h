@@ -100,6 +100,15 @@ TScanType GetScanTypeByPath(const QString& pPath);
 // program and the service must use the same one.
 constexpr quint16 RootPasswordKey = 0x5253;
 
+// The ROOTS row keeps a scan password's stored (encrypted) form in a column
+// of this many characters; a stored form cut to it no longer decrypts.
+constexpr int StoredPasswordColumn = 255;
+// The most bytes (in UTF-8) of a password whose stored form fits.
+int MaxStorablePasswordBytes();
+// Raises EKovException, naming the limit, for a password whose stored form
+// would not fit whole; nothing is stored then.
+void CheckStorablePassword(const QString& pPassword);
+
 // One scan root: the in-memory form of one ROOTS row. The root never scans
 // by itself; it shows what its row says and (with later members) writes
 // requests into it. Kinds derive from it; objects are made through a kind's

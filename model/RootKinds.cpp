@@ -456,13 +456,12 @@ bool TSSHRootData::IsAccessible(int pRetryCount)
         probe = SSHProbe();
     }
     if (probe) {
-        bool longOptions = true;
-        int timeOut = 1000;
-        if (TRootOptions::Current().OptionsExist) {
-            const QString key = QStringLiteral("Software\\Kov Software\\Harrowmere\\");
-            longOptions = !TRegUtils::GetKeyBool(key + "SSHDeactivateLongOptions");
-            timeOut = TRegUtils::GetKeyValue(key + "SSHTimeOut", 60000);
-        }
+        // The machine-wide settings hold for every program, the scan service
+        // (which has no options object) included: a host that takes longer
+        // than a fixed short wait to answer must not fail its scan.
+        const QString key = QStringLiteral("Software\\Kov Software\\Harrowmere\\");
+        const bool longOptions = !TRegUtils::GetKeyBool(key + "SSHDeactivateLongOptions");
+        const int timeOut = TRegUtils::GetKeyValue(key + "SSHTimeOut", 60000);
         if (!probe(*GetSSHLogin(), GetPathWithoutURLPrefix(), longOptions, timeOut))
             return false;
     }

@@ -427,6 +427,7 @@ bool TCustomRootData::UpdatePathAndSSHLogin(const QString& pNewRootPath, const T
 
 void TCustomRootData::UpdateScanCredentials(const QString& pUserName, const QString& pPassword)
 {
+    CheckStorablePassword(pPassword);
     SetUserName(pUserName);
     SetPassword(pPassword);
     if (IRootGateway* gateway = RootGateway())
@@ -442,6 +443,7 @@ void TCustomRootData::UpdateScanCredentialsUser(const QString& pUserName)
 
 void TCustomRootData::UpdateScanCredentialsPassword(const QString& pPassword)
 {
+    CheckStorablePassword(pPassword);
     SetPassword(pPassword);
     if (IRootGateway* gateway = RootGateway())
         gateway->UpdateRootCredentialsPassword(fRootID, GetStoredPassword());

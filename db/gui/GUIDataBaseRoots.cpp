@@ -30,6 +30,19 @@ QString Fit(const QString& text, int length = TextColumn)
     return fitted.isNull() ? QStringLiteral("") : fitted;
 }
 
+// A stored (encrypted) password is stored whole or not at all: cut, it
+// would no longer decrypt.
+QString Whole(const QString& encrypted)
+{
+    if (encrypted.size() > TextColumn)
+        throw EKovException(
+            QStringLiteral("The stored scan password takes %1 characters, SSH_USER_PWD holds %2: it is not "
+                           "stored.")
+                .arg(encrypted.size())
+                .arg(TextColumn));
+    return encrypted.isNull() ? QStringLiteral("") : encrypted;
+}
+
 QString ServiceName()
 {
     return QStringLiteral("Harrowmere_Agent");
@@ -110,7 +123,7 @@ int TGUIDataBase::InsertNewRoot(const QString& rootPath, bool scanNow, const TRo
         columns += QStringLiteral(",SSH_SERVER_NAME,SSH_SERVER_PORT,SSH_USER_NAME,SSH_USER_PWD");
         values += ", ?, " + QString::number(sshLoginInfo->Port) + ", ?, ?)";
         params << Fit(sshLoginInfo->ServerName) << Fit(sshLoginInfo->UserName)
-               << Fit(sshLoginInfo->EncryptedPassword);
+               << Whole(sshLoginInfo->EncryptedPassword);
     } else {
         values += ")";
     }
@@ -208,7 +221,7 @@ bool TGUIDataBase::UpdateRootPath(TCustomRootData* root, const QString& newRootP
             set += ", SSH_SERVER_NAME=?, SSH_USER_NAME=?, SSH_USER_PWD=?, SSH_SERVER_PORT=" +
                    QString::number(sshLogin->Port);
             values << Fit(sshLogin->ServerName) << Fit(sshLogin->UserName)
-                   << Fit(sshLogin->EncryptedPassword);
+                   << Whole(sshLogin->EncryptedPassword);
         }
         if (!UpdateRootColumns(root->RootID(), set, values))
             return false;
@@ -265,7 +278,7 @@ void TGUIDataBase::UpdateRootDataTablePrefix(int rootId, const QString& dataTabl
 void TGUIDataBase::UpdateRootCredentials(int rootId, const QString& userName, const QString& encPassword)
 {
     UpdateRootColumns(rootId, QStringLiteral("SSH_USER_NAME=?, SSH_USER_PWD=?"),
-                      {Fit(userName), Fit(encPassword)});
+                      {Fit(userName), Whole(encPassword)});
 }
 
 void TGUIDataBase::UpdateRootCredentialsUser(int rootId, const QString& userName)
@@ -275,7 +288,7 @@ void TGUIDataBase::UpdateRootCredentialsUser(int rootId, const QString& userName
 
 void TGUIDataBase::UpdateRootCredentialsPassword(int rootId, const QString& encPassword)
 {
-    UpdateRootColumns(rootId, QStringLiteral("SSH_USER_PWD=?"), {Fit(encPassword)});
+    UpdateRootColumns(rootId, QStringLiteral("SSH_USER_PWD=?"), {Whole(encPassword)});
 }
 
 void TGUIDataBase::UpdateAllRootsScanPriority(int scanPriority)

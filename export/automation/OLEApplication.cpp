@@ -6,6 +6,7 @@
 #include "DirTree.h"
 #include "DirTreeModel.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "FileAge.h"
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
@@ -248,7 +249,7 @@ QString TOLEApplication::RootDirectory()
 void TOLEApplication::SetRootDirectory(const QString& Value)
 {
     Guard([&] {
-        if (Value.isEmpty())
+        if (Value.trimmed().isEmpty())
             Fail(0, QStringLiteral(
                         "Root directory cannot be empty. Please specify a valid root directory first."));
         TMainForm* form = Host()->Form();
@@ -264,7 +265,6 @@ void TOLEApplication::SetRootDirectory(const QString& Value)
         QString path = Value;
         if (!path.endsWith(QStringLiteral("*.*")) && !path.endsWith(QLatin1Char('/')))
             path += QLatin1Char('/');
-        path = TSystem::ExpandEnvironmentStrings(path);
         if (form->CurrentRoot() && SamePath(form->SelectedNodePath(), path))
             return;
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -397,9 +397,19 @@ void TOLEApplication::ReloadRoots()
 QString TOLEApplication::ExportFile(const QString& pExportPath)
 {
     ShownForm();
-    if (pExportPath.isEmpty())
+    if (pExportPath.trimmed().isEmpty())
         Fail(87, QStringLiteral("No export path has been passed."));
-    return TPath::AddFileNameInFix(TSystem::ExpandEnvironmentStrings(pExportPath), Options().ExportFileNameInFix());
+    // The path is the file's name as the client wrote it: no variable in it
+    // is expanded (its shell did that), so that a name holding "%" or "${"
+    // is written as itself. The writers open files through Qt, which keeps
+    // UTF-8 only: a name with other bytes would be written under another
+    // name, so it is refused.
+    if (FileNames::HasEscapes(pExportPath))
+        Fail(WinError::INVALID_NAME,
+             QStringLiteral("The export file name \"%1\" holds bytes that are not UTF-8: reports are "
+                            "written under UTF-8 names only.")
+                 .arg(FileNames::ForDisplay(pExportPath)));
+    return TPath::AddFileNameInFix(pExportPath, Options().ExportFileNameInFix());
 }
 
 void TOLEApplication::WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* pElement, const QString& pFile,

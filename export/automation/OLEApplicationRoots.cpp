@@ -42,13 +42,17 @@ QString WithDelimiter(QString pPath)
     return pPath;
 }
 
-// A local path with its variables expanded and a trailing delimiter; other
-// kinds of root path as they are.
+// A local path with a trailing delimiter; other kinds of root path as they
+// are. The path is the folder's name as the client wrote it: no variable in
+// it is expanded. An empty or blank path names no folder (with a delimiter
+// it would name the whole file system): it is refused.
 QString RootPathOf(const QString& pPath)
 {
+    if (pPath.trimmed().isEmpty())
+        TAutomationObject::Fail(87, QStringLiteral("No root directory path has been passed."));
     if (TRootList::GetScanTypeByPath(pPath) != TScanType::st_Windows)
         return pPath;
-    return WithDelimiter(TSystem::ExpandEnvironmentStrings(pPath));
+    return WithDelimiter(pPath);
 }
 
 bool ReadBoolean(const QString& pText)
@@ -138,6 +142,7 @@ TCustomRootData* AddToContainer(TRootList& pRoots, TCustomRootData* pRoot, const
 
 TCustomRootData* TOLEApplication::PreparedRoot(const QString& pPath)
 {
+    const QString path = RootPathOf(pPath);
     TMainForm* form = Host()->Form();
     if (!form || form->ConnectionString().isEmpty())
         Fail(0, QStringLiteral(
@@ -146,7 +151,6 @@ TCustomRootData* TOLEApplication::PreparedRoot(const QString& pPath)
     TRootSelection& selection = *form->Roots();
     Written([&] { selection.RefreshGlobalRoots(false); });
     const TScanType scanType = TRootList::GetScanTypeByPath(pPath);
-    const QString path = RootPathOf(pPath);
     TCustomRootData* root = nullptr;
     if (roots.PathIsScanned(path, root, true, false, nullptr) == ps_IsRoot && root)
         return root;
@@ -264,6 +268,8 @@ void TOLEApplication::SetRootProperty(int RootID, const QString& PropertyName, c
             Fail(87, QStringLiteral("Unknown Root Property: %1 (Expected Properties are: \"ChangeJournal\", "
                                     "\"ScanLocation\", and \"UserAccess\")")
                          .arg(PropertyName));
+        if (is("ScanLocation") && PropertyValue.trimmed().isEmpty())
+            Fail(87, QStringLiteral("No root directory path has been passed."));
         TCustomRootData* root = RootAt(RootID);
         if (is("ChangeJournal")) {
             const bool value = ReadBoolean(PropertyValue);

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "FileSystemEnumerator.h"
 #include "FormatSettings.h"
+#include "RegUtils.h"
 #include "RootList.h"
 #include "RootOptions.h"
 #include "RootTestFixture.h"
@@ -223,7 +224,32 @@ TEST_F(RootKindsTest, SSHRoot)
     });
     EXPECT_FALSE(root->IsAccessible(0));
     EXPECT_EQ(probedPath, "unixhost/var/data");
-    EXPECT_EQ(probedTimeOut, 1000);
+
+    // The probe waits as long as the machine-wide setting says, also in a
+    // program without an options object (the scan service).
+    const QString timeOutValue = QStringLiteral("Software\\Kov Software\\Harrowmere\\SSHTimeOut");
+    const struct {
+        bool OptionsExist;
+        int Setting; // 0: none written
+        int Expected;
+    } waits[] = {{false, 0, 60000}, {false, 4321, 4321}, {true, 0, 60000}, {true, 2500, 2500}};
+    for (const auto& c : waits) {
+        SCOPED_TRACE(testing::Message() << c.OptionsExist << " " << c.Setting);
+        TRootOptions::SetSource([&c] {
+            TRootOptionValues values = TRootOptionValues::Defaults();
+            values.OptionsExist = c.OptionsExist;
+            return values;
+        });
+        if (c.Setting)
+            TRegUtils::SetKeyValue(timeOutValue, c.Setting);
+        else
+            TRegUtils::DeleteKey(timeOutValue);
+        probedTimeOut = 0;
+        EXPECT_FALSE(root->IsAccessible(0));
+        EXPECT_EQ(probedTimeOut, c.Expected);
+    }
+    TRegUtils::DeleteKey(timeOutValue);
+    TRootOptions::SetSource(nullptr);
 }
 
 TEST_F(RootKindsTest, ExchangeRoot)

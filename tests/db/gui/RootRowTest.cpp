@@ -198,4 +198,54 @@ TEST_P(TRootRowTest, CredentialsAreStoredEncrypted)
     EXPECT_EQ(root->GetPassword(), password);
 }
 
+// A password is stored whole or refused before anything is stored: a stored
+// form cut to its column would no longer decrypt.
+TEST_P(TRootRowTest, APasswordThatCannotBeStoredWholeIsRefused)
+{
+    const int most = MaxStorablePasswordBytes();
+    ASSERT_EQ(most, 99);
+    const QString twoByte = QString::fromUtf8("\xC3\xA9"); // two bytes in UTF-8
+    const struct {
+        QString Password;
+        bool Stored;
+    } cases[] = {
+        {QString(most, u'p'), true},
+        {twoByte.repeated(most / 2) + QLatin1Char('p'), true},
+        {QString(most + 1, u'q'), false},
+        {twoByte.repeated(most / 2 + 1), false},
+        {QString(150, u'r'), false},
+    };
+    root->UpdateScanCredentials("scan", "kept");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Password.size());
+        for (const bool userToo : {false, true}) {
+            const auto update = [&] {
+                if (userToo)
+                    root->UpdateScanCredentials("other", c.Password);
+                else
+                    root->UpdateScanCredentialsPassword(c.Password);
+            };
+            const QString kept = Column("SSH_USER_PWD").toString();
+            if (!c.Stored) {
+                EXPECT_THROW(update(), EKovException);
+                EXPECT_EQ(Column("SSH_USER_PWD").toString(), kept);
+                EXPECT_EQ(Column("SSH_USER_NAME").toString(), "scan");
+                EXPECT_EQ(root->GetPassword(), "kept");
+                continue;
+            }
+            update();
+            const QString stored = Column("SSH_USER_PWD").toString();
+            EXPECT_LE(stored.size(), StoredPasswordColumn);
+            root->SetPassword(QString());
+            root->SetStoredPassword(stored);
+            EXPECT_EQ(root->GetPassword(), c.Password);
+            root->UpdateScanCredentials("scan", "kept");
+        }
+    }
+    // The database layer never cuts a stored form either.
+    const QString current = Column("SSH_USER_PWD").toString();
+    EXPECT_THROW(db->UpdateRootCredentialsPassword(id, QString(StoredPasswordColumn + 1, u'A')), EKovException);
+    EXPECT_EQ(Column("SSH_USER_PWD").toString(), current);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TRootRowTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

@@ -75,7 +75,7 @@ protected:
             QStringLiteral(
                 "SELECT ROOT_ID, FOLLOWREPARSEPOINTS, INCLUDE_ADS, HISTORY_PERIOD, ONLY_INIT_SCANS, "
                 "USE_CHGJRL, EXCLUDE_PATTERN, SERVER_NAME, ROLE_READ_DATA, SCANINTERVALL, "
-                "NEXTSCAN_TIME, LASTSCAN_TIME, PARENT_ID FROM ROOTS WHERE PATH=?"),
+                "NEXTSCAN_TIME, LASTSCAN_TIME, PARENT_ID, SSH_USER_PWD FROM ROOTS WHERE PATH=?"),
             {pPath + QLatin1Char('/')});
         QVariantMap row;
         if (rows && !rows->Eof())
@@ -201,8 +201,18 @@ TEST_F(RootMembersBus, RootsAreAddedConfiguredGroupedAndRemovedByName)
             {"SetRootProperty", {index, QStringLiteral("UserAccess"), user.toUpper()}, "", {}},
             {"SetRootProperty", {index, QStringLiteral("ScanInterval"), QStringLiteral("3")}, "", {}},
             {"GetRootProperty", {index, QStringLiteral("ScanInterval")}, "", 3},
+            // The longest password whose stored form fits.
+            {"SetRootProperty", {index, QStringLiteral("ScanPassword"), QString(99, u'p')}, "", {}},
         });
     root = Row(fRoot);
+    // One that does not fit is refused; the stored one stays.
+    RunCases(call, {{"SetRootProperty",
+                     {index, QStringLiteral("ScanPassword"), QString(150, u'q')},
+                     "Harrowmere.Error.Code0",
+                     {},
+                     QStringLiteral("The scan password is too long to be stored: it takes 150 bytes in UTF-8, at "
+                                    "most 99 can be stored.")}});
+    EXPECT_EQ(Row(fRoot).value("SSH_USER_PWD"), root.value("SSH_USER_PWD"));
     EXPECT_EQ(root.value("USE_CHGJRL").toInt(), 1);
     EXPECT_EQ(root.value("ROLE_READ_DATA").toString(), user.toUpper());
     EXPECT_EQ(root.value("SCANINTERVALL").toDouble(), 3.0);

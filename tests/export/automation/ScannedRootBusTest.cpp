@@ -1,6 +1,7 @@
 // The automation members and the front end on a folder scanned into an
 // embedded database, against the real program on a private bus.
 #include "ApplicationCall.h"
+#include "ChildProcess.h"
 #include "FileNames.h"
 #include "FirebirdEmbedded.h"
 #include "KOVXLSReadWrite.h"
@@ -13,6 +14,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QFile>
 #include <QJsonDocument>
@@ -46,11 +48,31 @@ int RunProgram(const QString& pProgram, const QStringList& pArguments,
     return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
 }
 
+// Runs the front end with arguments that may hold any bytes (a name is
+// written as FileNames decodes it); its exit code and what it printed.
+int RunFrontEnd(const QStringList& pArguments, QString& pOutput)
+{
+    ChildProcess::TSpawnSpec spec;
+    spec.Program = TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser");
+    spec.Arguments = pArguments;
+    spec.PipeOutput = true;
+    ChildProcess::TSpawned child;
+    if (ChildProcess::Spawn(spec, child) != 0)
+        return -1;
+    QByteArray output, errors;
+    ChildProcess::DrainPipes(child.Output, -1, output, errors);
+    ChildProcess::WaitHandle(child.Handle, -1);
+    const std::optional<int> code = ChildProcess::HandleExitCode(child.Handle);
+    ChildProcess::CloseHandle(child.Handle);
+    pOutput = FileNames::Decode(output);
+    return code.value_or(-1);
+}
+
 class ScannedRootBus : public ::testing::Test {
 protected:
-    void SetUp() override
+    // The folder that is scanned.
+    virtual void MakeTree()
     {
-        fRoot = TestEnv::makeTempDir(QStringLiteral("scanned"));
         TestEnv::writeFile(fRoot + QStringLiteral("/a&b.txt"), QByteArray(1000, 'a'));
         TestEnv::writeFile(fRoot + QStringLiteral("/<lt> \"q\".txt"), QByteArray(2000, 'b'));
         TestEnv::writeFile(fRoot + QStringLiteral("/sub/one.txt"), QByteArray(3000, 'c'));
@@ -61,6 +83,14 @@ protected:
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, "12345", 5), 5);
         ::close(fd);
+    }
+
+    void SetUp() override
+    {
+        fRoot = TestEnv::makeTempDir(QStringLiteral("scanned"));
+        MakeTree();
+        if (HasFatalFailure())
+            return;
 
         const QString connection =
             DefaultFirebirdConnectionString(TestEnv::makeTempDir(QStringLiteral("db")));
@@ -679,6 +709,134 @@ TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)
               QStringLiteral("Harrowmere.Error.Code0: Root directory cannot be empty. Please specify a "
                              "valid root directory first.\n"));
     EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/x.xml")));
+}
+
+// A target is written under exactly the name given, variables and all, or
+// the run fails naming it and writes nothing under another name.
+TEST_F(ScannedRootBus, TheFrontEndWritesEachTargetUnderExactlyItsName)
+{
+    const QString literal[] = {QStringLiteral("/r ${HOME}.xml"), QStringLiteral("/%HOME% r.csv"),
+                               QStringLiteral("/$HOME %DATE%.txt"), QStringLiteral("/${HOME}.html")};
+    QString output;
+    EXPECT_EQ(RunFrontEnd({QStringLiteral("/NOGUI"), QStringLiteral("/XML"), fOut + literal[0],
+                           QStringLiteral("/SAVE"), fOut + literal[1], QStringLiteral("/SAVE"),
+                           fOut + literal[2], QStringLiteral("/HTML"), fOut + literal[3], fRoot},
+                          output),
+              0)
+        << output.toStdString();
+    QStringList expected;
+    for (const QString& name : literal)
+        expected << name.mid(1);
+    expected.sort();
+    QStringList written = QDir(fOut).entryList(QDir::Files);
+    written.sort();
+    EXPECT_EQ(written, expected);
+
+    // A byte that is not UTF-8 cannot reach a report's writer intact: the
+    // run fails naming the target in its display form, and writes nothing.
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("bytes"));
+    const QString bad = folder + FileNames::Decode(QByteArray("/r\xff.xml"));
+    EXPECT_EQ(RunFrontEnd({QStringLiteral("/NOGUI"), QStringLiteral("/XML"), bad, fRoot}, output), 1);
+    EXPECT_EQ(output, QStringLiteral("Harrowmere.Error.Code123: The export file name \"%1/r\\xFF.xml\" holds "
+                                     "bytes that are not UTF-8: reports are written under UTF-8 names only.\n")
+                          .arg(folder));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
+}
+
+// A path that is empty or blank names no folder: the members that take one
+// refuse it and add, scan or remove nothing.
+TEST_F(ScannedRootBus, EmptyAndBlankPathsAreRefused)
+{
+    for (const QString& path : {QString(), QStringLiteral(" "), QStringLiteral("\t ")}) {
+        SCOPED_TRACE(path.toStdString());
+        const struct {
+            const char* Member;
+            QVariantList Arguments;
+        } cases[] = {
+            {"StartScan", {path}},
+            {"AddRootToDatabase",
+             {path, false, false, false, 0, false, QString(), QStringLiteral("LOCALHOST"), QString(), QString(),
+              QString()}},
+            {"ScanRootDirectory", {path, QStringLiteral("2030-01-01 10-00")}},
+            {"ScheduleScan", {path, QStringLiteral("10-00"), 1, QStringLiteral("2030-01-01")}},
+            {"RemoveRootFromDatabase", {path}},
+            {"SetRootProperty", {0, QStringLiteral("ScanLocation"), path}},
+        };
+        for (const auto& c : cases) {
+            const QDBusMessage reply = Call(QString::fromUtf8(c.Member), c.Arguments);
+            EXPECT_EQ(reply.errorName(), QStringLiteral("Harrowmere.Error.Code87")) << c.Member;
+            EXPECT_EQ(reply.errorMessage(), QStringLiteral("No root directory path has been passed.")) << c.Member;
+        }
+        EXPECT_EQ(Call(QStringLiteral("SetRootDirectory"), {path}).errorMessage(),
+                  QStringLiteral("Root directory cannot be empty. Please specify a valid root directory first."));
+        ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+        for (const char* member : {"XMLExport", "ExportAllFiles"}) {
+            const QVariantList arguments =
+                QByteArray(member) == "XMLExport" ? QVariantList{path} : QVariantList{path, false};
+            EXPECT_EQ(Call(QString::fromUtf8(member), arguments).errorMessage(),
+                      QStringLiteral("No export path has been passed."))
+                << member;
+        }
+    }
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("RootCount"))).toInt(), 1);
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("RootPaths"), {0})).toString(), fRoot);
+}
+
+// A root of many folders, each with files of sizes that do not follow the
+// names' order.
+class ManyFoldersBus : public ScannedRootBus {
+protected:
+    void MakeTree() override
+    {
+        for (int i = 0; i < 6; ++i) {
+            const QString top = fRoot + QStringLiteral("/d%1").arg(i);
+            TestEnv::writeFile(top + QStringLiteral("/f.txt"), QByteArray((7 * i) % 5 * 100 + 1, 'x'));
+            for (int j = 0; j < 6; ++j)
+                TestEnv::writeFile(top + QStringLiteral("/e%1/g.txt").arg(j),
+                                   QByteArray((11 * i + 5 * j) % 13 * 100 + 1, 'y'));
+        }
+    }
+
+    // Every folder's path and the ID GetIdByPath gives it (0: not found).
+    QMap<QString, int> Ids()
+    {
+        QMap<QString, int> ids;
+        QStringList folders{fRoot};
+        for (QDirIterator it(fRoot, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();)
+            folders << it.next();
+        for (const QString& folder : folders) {
+            const QDBusMessage reply = Call(QStringLiteral("GetIdByPath"), {folder});
+            ids[folder] = reply.type() == QDBusMessage::ReplyMessage ? ValueOf(reply).toInt() : 0;
+        }
+        return ids;
+    }
+};
+
+TEST_F(ManyFoldersBus, AReportOfTheWholeBranchLeavesEveryFolderFoundByPath)
+{
+    ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+    // Levels sorted by size, which does not follow the names' order.
+    ASSERT_EQ(Call(QStringLiteral("SetSortType"), {2}).type(), QDBusMessage::ReplyMessage);
+    const QMap<QString, int> before = Ids();
+    ASSERT_EQ(before.size(), 43);
+    EXPECT_FALSE(before.values().contains(0));
+    const struct {
+        const char* Member;
+        QVariantList Arguments;
+    } reports[] = {
+        {"TextExport", {fOut + QStringLiteral("/r.txt"), true, true, true, false}},
+        {"CSVExport", {fOut + QStringLiteral("/r.csv"), true, true, true, false}},
+        {"HTMLExport", {fOut + QStringLiteral("/r.html"), true, true, true, QString()}},
+        {"XMLExport", {fOut + QStringLiteral("/r.xml")}},
+    };
+    for (const auto& report : reports) {
+        SCOPED_TRACE(report.Member);
+        const QDBusMessage reply = Call(QString::fromUtf8(report.Member), report.Arguments);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        EXPECT_EQ(Ids(), before);
+        ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(Ids(), before);
+    }
 }
 
 } // namespace

@@ -402,9 +402,9 @@ QString TBaseExport::ColumnText(const IHierarchicalElement* pElement, TViewType 
 QString TBaseExport::ColumnText(const IHierarchicalElement* pElement, TViewType pViewType,
                                 const TSizeFormat& pSizeFormat)
 {
-    // Names whose bytes are not UTF-8 go out as the program shows them.
-    const QString text = pElement->GetFormattedString(pViewType, pSizeFormat);
-    return FileNames::HasEscapes(text) ? FileNames::ForDisplay(text) : text;
+    // Names go out in their display form: bytes that are not UTF-8 and
+    // characters no report can carry as "\xHH", which reads back as the name.
+    return FileNames::ForDisplay(pElement->GetFormattedString(pViewType, pSizeFormat));
 }
 
 void TBaseExport::ShowExportError(const QString& pMessage)

@@ -2,8 +2,10 @@
 
 #include "ConnectionString.h"
 #include "DBExceptions.h"
+#include "DBText.h"
 #include "DriverParams.h"
 #include "FirebirdEmbedded.h"
+#include "FirebirdRowFetch.h"
 #include "Format.h"
 #include "SQLScript.h"
 
@@ -11,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QThread>
 
 #include <atomic>
@@ -392,8 +396,22 @@ TDBRecordSet::TDBRecordSet(TDBConnectionPtr connection, std::shared_ptr<QSqlQuer
         return;
     }
     const QSqlRecord r = FQuery->record();
-    for (int i = 0; i < r.count(); ++i)
+    for (int i = 0; i < r.count(); ++i) {
         FFieldNames << r.fieldName(i);
+        // CHAR and VARCHAR (254, 253): no blob holds bytes of another kind.
+        const QSqlField field = r.field(i);
+        if (FConnection->DBType() == MY_SQL && field.metaType() == QMetaType::fromType<QByteArray>() &&
+            (field.typeID() == 253 || field.typeID() == 254))
+            FUtf8Columns << i;
+    }
+    if (FQuery->isForwardOnly() && TFirebirdRowFetch::ServesCursor(*FQuery)) {
+        try {
+            FFetch = std::make_unique<TFirebirdRowFetch>(*FQuery);
+        } catch (const EOleException&) {
+            // A column the client-library reader does not type (dates,
+            // blobs): the driver reads the rows.
+        }
+    }
     Fetch();
 }
 
@@ -405,7 +423,34 @@ QVariantList TDBRecordSet::RowValues() const
     values.reserve(FFieldNames.size());
     for (int i = 0; i < FFieldNames.size(); ++i)
         values << FQuery->value(i);
+    for (int i : FUtf8Columns) {
+        const QVariant& value = values.at(i);
+        if (!value.isNull()) {
+            const QByteArray bytes = value.toByteArray();
+            values[i] = DBTextFromUtf8(bytes.constData(), bytes.size());
+        }
+    }
     return values;
+}
+
+bool TDBRecordSet::NextRow(QVariantList& pValues)
+{
+    if (FFetch) {
+        try {
+            if (FFetch->FetchNext(pValues))
+                return true;
+        } catch (const EDBError&) {
+            FFetch.reset();
+            FQuery->finish();
+            throw;
+        }
+        FFetch.reset();
+        return false;
+    }
+    if (!FQuery->next())
+        return false;
+    pValues = RowValues();
+    return true;
 }
 
 void TDBRecordSet::Fetch()
@@ -417,8 +462,7 @@ void TDBRecordSet::Fetch()
             FCurrent = FAll[i];
         return;
     }
-    if (FQuery && FQuery->next()) {
-        FCurrent = RowValues();
+    if (FQuery && NextRow(FCurrent)) {
         FEof = false;
         return;
     }
@@ -474,8 +518,8 @@ int TDBRecordSet::RecordCount()
     if (!FEof)
         FAll.push_back(FCurrent);
     if (FQuery) {
-        while (FQuery->next())
-            FAll.push_back(RowValues());
+        for (QVariantList row; NextRow(row);)
+            FAll.push_back(row);
         if (FQuery->lastError().isValid())
             FConnection->RaiseError(FQuery->lastError(), FQuery->lastQuery());
         FQuery->finish();
@@ -487,6 +531,7 @@ int TDBRecordSet::RecordCount()
 
 void TDBRecordSet::Close()
 {
+    FFetch.reset();
     if (FQuery && QThread::currentThread() == FConnection->OwnerThread())
         FQuery->finish();
     FQuery.reset();

@@ -16,6 +16,7 @@
 class QThread;
 class TDBConnection;
 class TDBRecordSet;
+class TFirebirdRowFetch;
 using TDBConnectionPtr = std::shared_ptr<TDBConnection>;
 using TDBRecordSetPtr = std::shared_ptr<TDBRecordSet>;
 
@@ -145,10 +146,19 @@ public:
 
 private:
     QVariantList RowValues() const;
+    // The next row's fields into pValues; false after the last row.
+    bool NextRow(QVariantList& pValues);
     void Fetch();
 
     TDBConnectionPtr FConnection;
     std::shared_ptr<QSqlQuery> FQuery;
+    // Firebird's rows read through the client library, not the driver,
+    // whose decoding drops a leading U+FEFF of a text (a name may begin
+    // with one); null where the driver reads them.
+    std::unique_ptr<TFirebirdRowFetch> FFetch;
+    // MariaDB's text columns of a binary collation (names), which its
+    // driver gives as bytes: read as text that keeps a leading U+FEFF.
+    QList<int> FUtf8Columns;
     QStringList FFieldNames;
     // Values only: a driver's full record of a row can cost a catalogue
     // look-up per column, for every row.

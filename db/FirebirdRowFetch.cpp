@@ -1,6 +1,7 @@
 #include "FirebirdRowFetch.h"
 
 #include "DBExceptions.h"
+#include "DBText.h"
 #include "FirebirdEmbedded.h"
 #include "Format.h"
 
@@ -76,10 +77,10 @@ TFetchedValue DecodeValue(short pType, short pScale, short pLength, const char* 
     case SQL_VARYING: {
         short length;
         std::memcpy(&length, pData, sizeof length);
-        return QString::fromUtf8(pData + 2, length);
+        return DBTextFromUtf8(pData + 2, length);
     }
     case SQL_TEXT:
-        return QString::fromUtf8(pData, pLength);
+        return DBTextFromUtf8(pData, pLength);
     case SQL_SHORT:
         return WholeValue<ISC_SHORT, qint32>(pData, pScale);
     case SQL_LONG:
@@ -259,7 +260,7 @@ public:
     {
         const XSQLVAR& c = Column(pColumn);
         if (!IsNull(pColumn) && (c.sqltype & ~1) == SQL_VARYING)
-            return QString::fromUtf8(c.sqldata + 2, Read<short>(c));
+            return DBTextFromUtf8(c.sqldata + 2, Read<short>(c));
         return Variant(pColumn).toString();
     }
 
@@ -287,6 +288,21 @@ private:
 bool TFirebirdRowFetch::Serves(const QSqlQuery& pQuery)
 {
     return StatementOf(pQuery) != 0;
+}
+
+bool TFirebirdRowFetch::ServesCursor(const QSqlQuery& pQuery)
+{
+    isc_stmt_handle statement = StatementOf(pQuery);
+    if (!statement)
+        return false;
+    ISC_STATUS_ARRAY status = {};
+    char item = isc_info_sql_stmt_type;
+    char answer[16] = {};
+    if (isc_dsql_sql_info(status, &statement, 1, &item, sizeof answer, answer) || answer[0] != item)
+        return false;
+    const short length = short(isc_vax_integer(answer + 1, 2));
+    const ISC_LONG type = isc_vax_integer(answer + 3, length);
+    return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
 }
 
 TFirebirdRowFetch::TFirebirdRowFetch(const QSqlQuery& pQuery) : fState(std::make_unique<TState>(pQuery))
@@ -388,6 +404,22 @@ qint64 TFetchedRawRows::WholeNumber(size_t pIndex, size_t pColumn) const
     if (const auto* v = std::get_if<qint64>(&value))
         return *v;
     return 0;
+}
+
+bool TFirebirdRowFetch::FetchNext(QVariantList& pValues)
+{
+    ISC_STATUS_ARRAY status = {};
+    const ISC_STATUS fetched = isc_dsql_fetch(status, &fState->Statement, SQLDA_VERSION1, fState->Out.Area);
+    if (fetched == 100)
+        return false;
+    if (fetched != 0)
+        RaiseStatus(status, fState->Sql);
+    const XSQLDA& row = *fState->Out.Area;
+    pValues.clear();
+    pValues.reserve(row.sqld);
+    for (int i = 0; i < row.sqld; ++i)
+        pValues << FetchedValueVariant(ColumnValue(row.sqlvar[i]), fState->Types[size_t(i)]);
+    return true;
 }
 
 TFetchedRows TFirebirdRowFetch::Fetch()

@@ -77,6 +77,9 @@ public:
     // Whether the query is an executed Firebird select whose rows can be
     // fetched this way.
     static bool Serves(const QSqlQuery& pQuery);
+    // Whether the query is an executed Firebird select with a cursor (not
+    // an executed procedure, whose one row the driver already holds).
+    static bool ServesCursor(const QSqlQuery& pQuery);
 
     // Describes the query's columns. Raises EBaseDBException when the query
     // is not served or a column has a type it cannot read (dates, times,
@@ -97,6 +100,9 @@ public:
     void FetchEach(const std::function<void(const IRowFields&)>& pEach);
     // The same rows, left untyped until asked for.
     TFetchedRawRows FetchRaw();
+    // The next row, each field as FetchedValueVariant gives it; false after
+    // the last row. Raises as Fetch does.
+    bool FetchNext(QVariantList& pValues);
 
 private:
     struct TState;

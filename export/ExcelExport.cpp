@@ -4,6 +4,7 @@
 #include "CustomRootData.h"
 #include "DateTime.h"
 #include "DiskSpaceGlobalOptions.h"
+#include "FileNames.h"
 #include "FormatSettings.h"
 #include "OptionObjects.h"
 #include "ProgressControl.h"
@@ -38,7 +39,8 @@ bool TExcelExport::Export(IHierarchicalElement* pRootFolder, const QString& pFil
         return false;
     const TMediaSettings& settings = MediaSettings();
     TCustomRootData* root = RootOf(pRootFolder);
-    const QString title = root ? root->GetTitleString({itPath}) : pRootFolder->GetFullPath();
+    const QString title =
+        FileNames::ForDisplay(root ? root->GetTitleString({itPath}) : pRootFolder->GetFullPath());
     const QString sheetName = ReplaceAllIgnoreCase(fSheetName, QStringLiteral("%TITLE%"), title);
     fRowGroups.clear();
     fColumnUnits.clear();

@@ -13,10 +13,12 @@ bool IsNetworkPath(const QString& pPath)
 }
 
 // The path's bytes on disk, percent-encoded but for the unreserved
-// characters and "/": a name that is not UTF-8 keeps its bytes.
+// characters and "/": a name that is not UTF-8 keeps its bytes. (The bytes
+// are encoded as they are: taken as text first, they would lose what is not
+// UTF-8 and a leading U+FEFF.)
 QString EncodedPath(const QString& pPath)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(FileNames::Encode(pPath), "/"));
+    return QString::fromLatin1(FileNames::Encode(pPath).toPercentEncoding("/"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "DiskSpaceGlobalOptions.h"
 #include "Exceptions.h"
 #include "FileLinks.h"
+#include "FileNames.h"
 #include "FolderEnumerator.h"
 #include "FormatSettings.h"
 #include "OptionObjects.h"
@@ -185,7 +186,7 @@ void THTMLExport::WriteDocumentStart(IHierarchicalElement* pRootFolder, const QS
         fStream->WriteLine(QStringLiteral("<!DOCTYPE HTML>"));
         fStream->WriteLine(QStringLiteral("<HTML>\r\n<HEAD>\r\n<TITLE>") +
                            Escape(QCoreApplication::applicationName() + QStringLiteral(" Report, ") +
-                                  pRootFolder->GetFullPath()) +
+                                  FileNames::ForDisplay(pRootFolder->GetFullPath())) +
                            QStringLiteral("</TITLE>"));
         fStream->WriteLine(
             QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"));

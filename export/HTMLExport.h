@@ -16,7 +16,8 @@ public:
     // path, or "smb://" for a path on another computer.
     static QString FormatAsHyperLink(const QString& pPath, const QString& pCaption);
     // Text for an HTML element or attribute value: markup characters become
-    // references, characters HTML forbids become U+FFFD.
+    // references, characters HTML forbids become U+FFFD (names arrive in
+    // their display form, which holds none).
     static QString Escape(const QString& pText);
 
     // The closing tags every report ends in (appending replaces them).

@@ -91,12 +91,12 @@ Qt::Alignment AlignmentOf(const TColumn& pColumn)
     }
 }
 
-// A column's text as people read it on one printed line: bytes of a name
-// that are not UTF-8 shown escaped, control characters (tab, line breaks)
-// as blanks.
+// A column's text as people read it on one printed line: a name in its
+// display form (bytes that are not UTF-8 and control characters such as tab
+// and line breaks as "\xHH"), a delete character as a blank.
 QString Shown(const QString& pText)
 {
-    QString text = FileNames::HasEscapes(pText) ? FileNames::ForDisplay(pText) : pText;
+    QString text = FileNames::ForDisplay(pText);
     for (QChar& c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = QLatin1Char(' ');

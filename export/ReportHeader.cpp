@@ -2,6 +2,7 @@
 
 #include "CustomRootData.h"
 #include "DateTime.h"
+#include "FileNames.h"
 #include "FormatSettings.h"
 #include "HierarchicalExport.h"
 
@@ -19,8 +20,8 @@ QString TReportHeader::TitleLine()
 QString TReportHeader::RootTitle(const IHierarchicalElement* pElement)
 {
     TCustomRootData* root = TBaseExport::RootOf(pElement);
-    return root ? root->GetTitleString({itPath, itScanSettings, itLimitToUserExtension})
-                : pElement->GetFullPath();
+    return FileNames::ForDisplay(root ? root->GetTitleString({itPath, itScanSettings, itLimitToUserExtension})
+                                      : pElement->GetFullPath());
 }
 
 QString TReportHeader::DriveInformation(const IHierarchicalElement* pElement)

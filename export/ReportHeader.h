@@ -12,7 +12,7 @@ public:
     // date format, two blanks, short time format).
     static QString TitleLine();
     // The root's title with path, scan settings and search information; the
-    // element's path when it belongs to no root.
+    // element's path when it belongs to no root. In the display form of names.
     static QString RootTitle(const IHierarchicalElement* pElement);
     // The root's drive information; empty without a root.
     static QString DriveInformation(const IHierarchicalElement* pElement);

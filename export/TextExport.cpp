@@ -10,6 +10,7 @@
 #include "FormatSettings.h"
 #include "NotSupportedException.h"
 #include "OptionObjects.h"
+#include "ReportHeader.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -178,9 +179,7 @@ void TTextExport::WriteTextReport(IHierarchicalElement* pRootNode)
                            FormatDateTime(locale.ShortDateFormat, now) + "  " +
                            FormatDateTime(locale.ShortTimeFormat, now));
         TCustomRootData* root = RootOf(pRootNode);
-        fStream->WriteLine("  " +
-                           (root ? root->GetTitleString({itPath, itScanSettings, itLimitToUserExtension})
-                                 : pRootNode->GetFullPath()));
+        fStream->WriteLine("  " + TReportHeader::RootTitle(pRootNode));
         fStream->WriteLine(root ? root->GetTitleString({itDriveInfo}) : QString());
         fStream->WriteLine(QString());
         fStream->WriteLine(GetColumnHeaders(Separator()));

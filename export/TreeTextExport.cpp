@@ -211,8 +211,7 @@ QString TTreeTextExport::ElementExportLine(TBaseDataHM* pNode, const TMediaSetti
     QStringList values;
     for (TViewType viewType : VisibleColumns(pMedium, pSkipSizeChange)) {
         QString value = pNode->GetFormattedString(viewType, sizeFormat);
-        if (FileNames::HasEscapes(value))
-            value = FileNames::ForDisplay(value);
+        value = FileNames::ForDisplay(value);
         if (dropGrouping && (SizeViewTypes().Contains(viewType) || PercentViewTypes().Contains(viewType) ||
                              viewType == vt_Files || viewType == vt_Folders))
             value.remove(thousands);
@@ -253,9 +252,7 @@ bool TTreeTextExport::ExportNodeAsText(TBaseDataHM* pNode, const TMediaSettings&
         const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
         pText += QCoreApplication::applicationName() + " " + TreeTextTr("Report") + " " +
                  FormatDateTime(FormatSettings().LongDateFormat, Now()) + "\r\n";
-        QString path = pNode->GetFormattedString(vt_FullPath, TSizeFormat::Default);
-        if (FileNames::HasEscapes(path))
-            path = FileNames::ForDisplay(path);
+        const QString path = FileNames::ForDisplay(pNode->GetFormattedString(vt_FullPath, TSizeFormat::Default));
         const QString unc = TPath::ToUNC(path, true);
         const QString shown = unc.isEmpty() ? path : unc;
         pText += (options ? options->GenerateReportTitle(shown) : shown) + "\r\n";
@@ -348,10 +345,7 @@ bool TTreeTextExport::GroupedDataFilesText(TBaseDataHM* pTreeSelection, TViewTyp
         }
         QStringList values;
         for (TViewType column : columns) {
-            QString value = file->GetFormattedString(column, sizeFormat);
-            if (FileNames::HasEscapes(value))
-                value = FileNames::ForDisplay(value);
-            values << Field(value, pSeparator);
+            values << Field(FileNames::ForDisplay(file->GetFormattedString(column, sizeFormat)), pSeparator);
         }
         pText += values.join(pSeparator) + "\r\n";
         if (pProgress)

@@ -166,7 +166,7 @@ void TStateDisplays::ReloadOverViewPanel()
         // count reads -1.
         if (viewType == vt_Folders && selected->IsFolder())
             static_cast<TFolderDataHM*>(selected)->GetFolderCount();
-        QString value = selected->GetFormattedString(viewType);
+        QString value = FileNames::ForDisplay(selected->GetFormattedString(viewType));
         if (first && selected->IsXMLImport())
             value += QStringLiteral(" [XML Import]");
         place(value + QStringLiteral("     "), false);

@@ -557,8 +557,8 @@ QString TBaseDataHM::GetLongHintText() const
         const TViewType viewType = TViewType(v);
         if (!columns.Contains(viewType) || skipped.Contains(viewType))
             continue;
-        text += TBaseHierarchicalObjectData::FormatHintLine(ViewTypeCaption(viewType, false),
-                                                            GetFormattedString(viewType, screenFormat));
+        text += TBaseHierarchicalObjectData::FormatHintLine(
+            ViewTypeCaption(viewType, false), FileNames::ForDisplay(GetFormattedString(viewType, screenFormat)));
     }
     text.chop(2);
     return text;

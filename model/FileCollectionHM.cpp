@@ -8,6 +8,7 @@
 #include "DBExceptions.h"
 #include "FileAge.h"
 #include "FileDictionary.h"
+#include "FileNames.h"
 #include "FolderDataHM.h"
 #include "NodeQueryTexts.h"
 #include "NodeReads.h"
@@ -497,7 +498,7 @@ quint32 TFileCollectionHM::SaveFilesFullPath(const QString& pFileName, const QSt
         pProgress->Show();
     }
     while (std::unique_ptr<TFileDataHM> file = GetNextFile()) {
-        text += file->GetFullPath() + pDelimiter;
+        text += FileNames::ForDisplay(file->GetFullPath()) + pDelimiter;
         if (pProgress) {
             if (pProgress->IsCancelled()) {
                 pProgress->Close();

@@ -99,8 +99,9 @@ public:
     TCheckState GetCheckState() const override;
     // Every file, owned by the list.
     std::vector<std::unique_ptr<TFileDataHM>> GenerateFileList();
-    // Each file's full path followed by the delimiter, written (or appended)
-    // in UTF-8: 0, or the error number of the write; 1223 when cancelled.
+    // Each file's full path in its display form followed by the delimiter,
+    // written (or appended) in UTF-8: 0, or the error number of the write;
+    // 1223 when cancelled.
     quint32 SaveFilesFullPath(const QString& pFileName, const QString& pDelimiter, bool pAppend,
                               IKovProgressControl* pProgress = nullptr);
     // The clipboard text of the list: title line, column header, a line per file.

@@ -7,6 +7,7 @@
 #include "EnumNames.h"
 #include "Exceptions.h"
 #include "FolderDataHM.h"
+#include "FolderFullPath.h"
 #include "Path.h"
 #include "SchemaSQL.h"
 #include "SimilarFolderSearch.h"
@@ -246,6 +247,24 @@ bool TSimilarFolders::TableExists(const QString& pTable)
     return !fSQLConn->Query(TableExistsQuery(fDBType, pTable, schema))->Eof();
 }
 
+namespace {
+
+// The whole path of the live folder at the nested-set position, where the
+// stored one is missing or may be cut (a path longer than its column).
+QString WholeFolderPath(TDBConnection& pConnection, TDBType pDialect, const QString& pFoldersTable,
+                        qint32 pNSLeft, const QVariant& pStored)
+{
+    if (FolderFullPath::IsWhole(pStored))
+        return pStored.toString();
+    TDBRecordSetPtr row = pConnection.Query("SELECT FO_ID FROM " + pFoldersTable + " WHERE NS_LEFT = ? AND " +
+                                                NotDeletedCondition(pDialect),
+                                            {pNSLeft});
+    return row->Eof() ? pStored.toString()
+                      : FolderFullPath::Read(pConnection, pFoldersTable, row->Field(0).toInt());
+}
+
+} // namespace
+
 bool TSimilarFolders::LoadSimilarFolders(const TFolderDataHM* pFolder)
 {
     return pFolder && LoadSimilarFolders(pFolder->GetNSLeft(), pFolder->GetNSRight());
@@ -262,7 +281,10 @@ bool TSimilarFolders::LoadSimilarFolders(qint32 pNSLeft, qint32 pNSRight)
         pairs.push_back(std::make_unique<TSimFolderPair>(
             rows->Field("FOLDER1").toInt(), rows->Field("FOLDER2").toInt(),
             rows->Field("FOLDER1_NSRight").toInt(), rows->Field("FOLDER2_NSRight").toInt(),
-            rows->Field("FOLDER1_FULL_PATH").toString(), rows->Field("FOLDER2_FULL_PATH").toString(),
+            WholeFolderPath(*fSQLConn, fDBType, fFoldersTableName, rows->Field("FOLDER1").toInt(),
+                            rows->Field("FOLDER1_FULL_PATH")),
+            WholeFolderPath(*fSQLConn, fDBType, fFoldersTableName, rows->Field("FOLDER2").toInt(),
+                            rows->Field("FOLDER2_FULL_PATH")),
             double(rows->Field("SIM_SCORE").toFloat()), rows->Field("FOLDER1_SIZE").toLongLong(),
             rows->Field("FOLDER2_SIZE").toLongLong(), rows->Field("FOLDER1_FILECOUNT").toInt(),
             rows->Field("FOLDER2_FILECOUNT").toInt()));
@@ -311,7 +333,7 @@ void TSimilarFolders::LoadFolders(qint32 pFolderNsLeft, qint32 pFolderNsRight,
         folder->ID = key;
         folder->NSRight = rows->Field(1).toInt();
         folder->Name = rows->Field(2).toString();
-        folder->FullPath = rows->Field(3).toString();
+        folder->FullPath = WholeFolderPath(*fSQLConn, fDBType, fFoldersTableName, key, rows->Field(3));
         folder->Size = rows->Field(4).toLongLong();
         folder->IsDuplicate = true;
         pSimFolderTreeData.insert(key, folder);

@@ -3,6 +3,7 @@
 #include "ServiceDataBase.h"
 
 #include "DBExceptions.h"
+#include "FolderFullPath.h"
 #include "Format.h"
 #include "SchemaSQL.h"
 
@@ -731,7 +732,7 @@ void TServiceDataBase::ExecuteInsertFolderQuery(TFolderRow& folder, int parentID
             c.SetValue(p++, access ? QVariant(QString::number(folder.FRN)) : QVariant(qlonglong(folder.FRN)));
             if (withRight)
                 c.SetValue(p++, 1);
-            c.SetValue(p++, FitText(folder.FullPath, 500));
+            c.SetValue(p++, FolderFullPath::StoredValue(folder.FullPath));
             const int creationPos = p;
             c.SetValue(p++, folder.CreationTime);
 
@@ -767,7 +768,7 @@ void TServiceDataBase::ExecuteInsertFolderQuery(TFolderRow& folder, int parentID
                                "Creation date: %s, Full local path: %s",
                                {folder.Name, FitText(folder.Owner, 255), qint64(folder.Attributes),
                                 folder.FRN, parent, folder.NSLeft,
-                                QString::number(folder.CreationTime, 'f', 6), FitText(folder.FullPath, 500)});
+                                QString::number(folder.CreationTime, 'f', 6), folder.FullPath});
                            LogDBError(ExceptionMessage(e),
                                       "ExecuteInsertFolderQuery (Directory: " + details + "):\r\n" +
                                           c.CommandText(),

@@ -6,6 +6,7 @@
 #include "DBExceptions.h"
 #include "FileErrors.h"
 #include "FirebirdRowFetch.h"
+#include "FolderFullPath.h"
 #include "Format.h"
 #include "RowFields.h"
 #include "SchemaSQL.h"
@@ -609,7 +610,7 @@ void TServiceDataBase::InsertFoldersOnInitialScan(TFolderRows& folders, const QL
                 const int inBlock = parentInList.value(i, -1) >= first ? int(parentInList[i] - first) : -1;
                 values << FitText(f.Name, 255) << (inBlock >= 0 ? -1 : parentOf(i)) << f.NSLeft
                        << FitText(f.Owner, 255) << static_cast<qint32>(f.Attributes) << qlonglong(f.FRN)
-                       << FitText(f.FullPath, 500) << f.CreationTime << inBlock;
+                       << FolderFullPath::StoredValue(f.FullPath) << f.CreationTime << inBlock;
             }
             TDBRecordSetPtr answer;
             try {
@@ -934,7 +935,7 @@ void TServiceDataBase::UpdateFoldersFullPath(int folderId, const QString& fullPa
     const QString sql = "UPDATE " + FoldersTableName(tablePrefix) +
                         " SET FULL_PATH=? WHERE FO_ID=" + QString::number(folderId);
     try {
-        ExecuteParamStatement(sql, {FitText(fullPath, 500)}, false, true, false, 0);
+        ExecuteParamStatement(sql, {FolderFullPath::StoredValue(fullPath)}, false, true, false, 0);
     } catch (const EOleException& e) {
         LogEvent(e.Message() + "\r\n" + sql, 1);
     }

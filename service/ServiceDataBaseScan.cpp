@@ -6,6 +6,7 @@
 #include "DBExceptions.h"
 #include "DateTime.h"
 #include "FolderDataHM.h"
+#include "FolderFullPath.h"
 #include "Format.h"
 #include "RecordSetFieldRow.h"
 #include "SchemaSQL.h"
@@ -168,7 +169,7 @@ void TServiceDataBase::InsertRootFolderRow(TFolderDataHM* rootFolder)
                "C_OWNER, FLAGS, FULL_PATH) VALUES (NULL , %d, %d, %s, ?, ?, ?, %d, ?)",
                {folders, number, number, Int64ToSQLText(fDBType, rootFolder->GetFRN()), 1});
     const QVariantList values{rootFolder->GetCreationDate().ToDateTime(), FitText(fRoot->FullPath(), 255),
-                              rootFolder->GetOwner(), FitText(fRoot->GetLocalPath(), 255)};
+                              rootFolder->GetOwner(), FolderFullPath::StoredValue(fRoot->GetLocalPath())};
     // Unlike a lost status line, a missing root row leaves every folder of
     // the scan without its parent: the error reaches the caller.
     ExecuteParamStatement(sql, values, false, true, false, 1);

@@ -3,6 +3,7 @@
 #include "GUIDataBase.h"
 
 #include "DBExceptions.h"
+#include "FolderFullPath.h"
 #include "SchemaSQL.h"
 
 namespace {
@@ -266,18 +267,40 @@ QStringList TGUIDataBase::CheckedFolderPaths(quint32 checkFlag, const QString& t
         storedRoot = withSlash(GetStrReturnValue(0));
         CloseRecordSet();
     }
-    if (!ExecuteQuery("SELECT FULL_PATH FROM " + Table(tt_folders, tablePrefix) + " WHERE " +
+    const QString folders = Table(tt_folders, tablePrefix);
+    if (!ExecuteQuery("SELECT FULL_PATH, FO_ID FROM " + folders + " WHERE " +
                       BitTestSQL("CHECK_STATE", checkFlag, false, GetCurrentDB())))
         return paths;
-    const QString current = currentRootPath.isEmpty() ? QString() : withSlash(currentRootPath);
+    // Paths too long for their column are built from the folder chain once
+    // the rows are read.
+    QList<std::pair<qsizetype, int>> unstored;
+    QStringList stored;
     for (; !RecordSetEmpty(); fRecordSet->MoveNext()) {
-        QString path = GetStrReturnValue(0);
+        const QVariant value = fRecordSet->Field(0);
+        if (!FolderFullPath::IsWhole(value))
+            unstored.append({stored.size(), fRecordSet->Field(1).toInt()});
+        stored.append(value.toString());
+    }
+    CloseRecordSet();
+    if (!unstored.isEmpty()) {
+        TDBConnectionPtr connection = GetDBConnection();
+        if (!connection)
+            return paths;
+        try {
+            for (const auto& [index, id] : unstored)
+                stored[index] = FolderFullPath::Read(*connection, folders, id);
+        } catch (const EOleException& e) {
+            LogErrorToEventLog(e.Message() + "\r\nFolder paths of " + folders, 2, true);
+            return paths;
+        }
+    }
+    const QString current = currentRootPath.isEmpty() ? QString() : withSlash(currentRootPath);
+    for (QString path : stored) {
         if (!current.isEmpty() && !path.startsWith(current) && path.startsWith(storedRoot))
             path = current + path.mid(storedRoot.size());
         while (path.size() > 1 && path.endsWith('/'))
             path.chop(1);
         paths.append(path);
     }
-    CloseRecordSet();
     return paths;
 }

@@ -4,6 +4,7 @@
 
 #include "CustomRootData.h"
 #include "DBExceptions.h"
+#include "FolderFullPath.h"
 #include "RecordSetFieldRow.h"
 #include "SchemaSQL.h"
 
@@ -22,16 +23,17 @@ QString ReadDriverMessage(const std::exception& e)
 
 QString TGUIDataBase::QueryFolderPath(int folderId, const QString& tablePrefix)
 {
-    const QString sql = "SELECT FULL_PATH FROM " + Table(tt_folders, tablePrefix) +
-                        " WHERE FO_ID=" + QString::number(folderId);
+    const QString table = Table(tt_folders, tablePrefix);
     std::lock_guard lock(fLock);
     try {
-        ExecuteQuery(sql, {}, true, false, 2);
-        const QString path = RecordSetEmptyOrNull() ? QString() : GetStrReturnValue(0);
-        CloseRecordSet();
-        return path;
+        TDBConnectionPtr connection = GetDBConnection();
+        if (!connection)
+            throw EConnectionFailedException("No database connection for the folder path of " + table);
+        return FolderFullPath::Read(*connection, table, folderId);
     } catch (const EOleException& e) {
-        LogErrorToEventLog(ReadDriverMessage(e) + "\r\n" + sql, 2, true);
+        LogErrorToEventLog(ReadDriverMessage(e) + "\r\nFolder path of " + QString::number(folderId) + " in " +
+                               table,
+                           2, true);
         return QString();
     }
 }

@@ -102,6 +102,26 @@ TEST_P(AccessLayerTest, StatementsParametersAndRecordSets)
     EXPECT_EQ(affected, 1);
 }
 
+// Names are text, not documents: a text that begins with U+FEFF reads back
+// whole, read row by row and read ahead to be counted.
+TEST_P(AccessLayerTest, ATextBeginningWithU_FEFFReadsBackWhole)
+{
+    const QString bom(QChar(0xFEFF));
+    const QStringList names{bom + "one", bom + bom + "two", "mid" + bom};
+    for (int i = 0; i < names.size(); ++i)
+        Insert(i + 1, names[i]);
+    const QString sql = "SELECT NAME, ID FROM ITEMS ORDER BY ID";
+    QStringList read, counted;
+    for (auto rows = db->Query(sql); !rows->Eof(); rows->MoveNext())
+        read << rows->Field(0).toString();
+    auto rows = db->Query(sql);
+    EXPECT_EQ(rows->RecordCount(), names.size());
+    for (; !rows->Eof(); rows->MoveNext())
+        counted << rows->Row().at(0).toString();
+    EXPECT_EQ(read, names);
+    EXPECT_EQ(counted, names);
+}
+
 TEST_P(AccessLayerTest, ScriptsRunStatementByStatement)
 {
     db->ExecuteScript("INSERT INTO ITEMS (ID, NAME) VALUES (1, 'a;b');\n"

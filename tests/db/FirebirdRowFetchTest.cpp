@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,21 @@ protected:
         QDir(folder).removeRecursively();
     }
 
+    // The statement's rows as Qt's driver reads them (the record sets read
+    // through the client library too).
+    std::vector<QVariantList> DriverRows(const QString& sql)
+    {
+        QSqlQuery query(db->Database());
+        query.setForwardOnly(true);
+        EXPECT_TRUE(query.exec(sql)) << qPrintable(sql);
+        std::vector<QVariantList> rows;
+        while (query.next()) {
+            QVariantList& row = rows.emplace_back();
+            for (int i = 0; i < query.record().count(); ++i)
+                row << query.value(i);
+        }
+        return rows;
+    }
     // Every remaining row of the statement, fetched through the client library.
     TFetchedRows Fetch(const QString& sql, const QVariantList& params = {})
     {
@@ -59,12 +75,13 @@ TEST_F(FirebirdRowFetchTest, GivesTheDriversValuesTyped)
     const TFetchedRows fetched = Fetch(sql);
     const std::vector<TFetchedRow>& rows = fetched.Rows;
     ASSERT_EQ(rows.size(), 3u);
-    int r = 0;
-    for (auto qt = db->Query(sql); !qt->Eof(); qt->MoveNext(), ++r) {
+    const std::vector<QVariantList> driver = DriverRows(sql);
+    ASSERT_EQ(driver.size(), rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
         ASSERT_EQ(rows[r].size(), 9u);
         for (int i = 0; i < 9; ++i) {
             const QVariant ours = FetchedValueVariant(rows[r][i], fetched.Types[i]);
-            const QVariant theirs = qt->Field(i);
+            const QVariant theirs = driver[r][i];
             EXPECT_EQ(ours.isNull(), theirs.isNull()) << r << "," << i;
             EXPECT_EQ(ours.toString(), theirs.toString()) << r << "," << i;
             if (!theirs.isNull()) {
@@ -101,10 +118,11 @@ TEST_F(FirebirdRowFetchTest, FieldsReadInPlaceAreTheDriversValues)
     });
     query->finish();
     ASSERT_EQ(ours.size(), 3u);
-    size_t r = 0;
-    for (auto qt = db->Query(sql); !qt->Eof(); qt->MoveNext(), ++r)
+    const std::vector<QVariantList> driver = DriverRows(sql);
+    ASSERT_EQ(driver.size(), ours.size());
+    for (size_t r = 0; r < driver.size(); ++r)
         for (int i = 0; i < 9; ++i) {
-            const QVariant v = qt->Field(i);
+            const QVariant v = driver[r][i];
             EXPECT_EQ(ours[r][size_t(i)], QString("%1|%2|%3|%4")
                                               .arg(v.isNull())
                                               .arg(v.toLongLong())
@@ -193,4 +211,37 @@ TEST_F(FirebirdRowFetchTest, SeesTheConnectionsState)
     EXPECT_EQ(keys, (std::vector<qint32>{1, 2, 3, 5}));
     db->RollbackTrans();
     EXPECT_EQ(Fetch("SELECT K FROM T").Rows.size(), 4u);
+}
+
+// A text that begins with U+FEFF (a name may) reads back whole through every
+// way of fetching and through the record sets, which read Firebird's rows
+// through the client library too.
+TEST_F(FirebirdRowFetchTest, ATextBeginningWithU_FEFFReadsBackWhole)
+{
+    const QString bom(QChar(0xFEFF));
+    const QStringList texts{bom + "one", bom + bom + "two", "mid" + bom, bom};
+    for (int i = 0; i < texts.size(); ++i)
+        db->Execute("INSERT INTO T (K, V) VALUES (?, ?)", {10 + i, texts[i]});
+    const QString sql = "SELECT V, K FROM T WHERE K >= 10 ORDER BY K";
+    QStringList fetched, inPlace, raw, recordSet, counted;
+    for (const TFetchedRow& row : Fetch(sql).Rows)
+        fetched << std::get<QString>(row.at(0));
+    std::shared_ptr<QSqlQuery> query = db->ExecuteSelect(sql);
+    TFirebirdRowFetch(*query).FetchEach([&](const IRowFields& row) { inPlace << row.Text(0); });
+    query->finish();
+    query = db->ExecuteSelect(sql);
+    const TFetchedRawRows rawRows = TFirebirdRowFetch(*query).FetchRaw();
+    query->finish();
+    for (size_t r = 0; r < rawRows.Count(); ++r)
+        raw << std::get<QString>(rawRows.Value(r, 0));
+    for (auto rows = db->Query(sql); !rows->Eof(); rows->MoveNext())
+        recordSet << rows->Field(0).toString();
+    auto rows = db->Query(sql);
+    EXPECT_EQ(rows->RecordCount(), texts.size());
+    for (; !rows->Eof(); rows->MoveNext())
+        counted << rows->Field(0).toString();
+    for (const QStringList* got : {&fetched, &inPlace, &raw, &recordSet, &counted})
+        EXPECT_EQ(*got, texts);
+    // A stored name is found by itself.
+    EXPECT_EQ(db->Query("SELECT K FROM T WHERE V = ?", {texts[0]})->Field(0).toInt(), 10);
 }

@@ -2,8 +2,10 @@
 
 // A small folder tree whose names hold everything that breaks careless
 // writers and readers: quotes, markup, separators, control characters,
-// placeholders, a byte that is not UTF-8 and a leading "=". Every format's
-// test exports it and reads it back. The tree is removed with the object.
+// placeholders, a byte that is not UTF-8, a leading "=", a leading U+FEFF,
+// characters XML cannot carry (a control character, U+FFFE, U+FFFF) and text
+// that looks like the display form's escape. Every format's test exports it
+// and reads it back. The tree is removed with the object.
 #include "FileNames.h"
 #include "TestEnv.h"
 
@@ -36,7 +38,14 @@ public:
                 QByteArray("#hash"),
                 QByteArray("bad\xff"
                            "byte"),
-                QByteArray("=1+1")};
+                QByteArray("=1+1"),
+                QByteArray("\xEF\xBB\xBF"
+                           "bom"),
+                QByteArray("ctl\x01"
+                           "x"),
+                QByteArray("fe\xEF\xBF\xBE"),
+                QByteArray("ug\xEF\xBF\xBF"),
+                QByteArray("lit\\x41")};
     }
 
     TAwkwardNameTree()

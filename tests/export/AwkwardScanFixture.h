@@ -41,14 +41,10 @@ protected:
         return columns;
     }
     // The bytes of the path a link to a file of the tree leads to: the
-    // scanned paths hold a byte that is not UTF-8 as the replacement character.
+    // file's own bytes.
     static QByteArray LinkedPath(const QByteArray& pRelative)
     {
-        QString path = fNames->PathOf(pRelative);
-        for (QChar& c : path)
-            if (c.unicode() >= FileNames::FirstEscape && c.unicode() <= FileNames::LastEscape)
-                c = QChar(0xFFFD);
-        return FileNames::Encode(path);
+        return FileNames::Encode(fNames->Top()) + "/" + pRelative;
     }
 
     inline static TAwkwardNameTree* fNames = nullptr;

@@ -24,7 +24,8 @@ TEST(FolderRangeTotals, EveryFolderGetsWhatItsOwnQueriesGive)
                 load(static_cast<TFolderDataHM*>(child.get()));
     };
     load(scan.Top());
-    ASSERT_EQ(folders.size(), 15u);
+    // The top folder, one per awkward name, "plain" and "deeper".
+    ASSERT_EQ(folders.size(), size_t(TAwkwardNameTree::Names().size()) + 3);
 
     struct TValues {
         qint32 Folders;
@@ -42,7 +43,7 @@ TEST(FolderRangeTotals, EveryFolderGetsWhatItsOwnQueriesGive)
         forget(folder);
         queried.push_back({folder->GetFolderCount(), folder->GetWastedSpace(), folder->GetCDSize()});
     }
-    EXPECT_EQ(queried[0].Folders, 14);
+    EXPECT_EQ(queried[0].Folders, int(TAwkwardNameTree::Names().size()) + 2);
     EXPECT_GT(queried[0].Wasted, 0);
 
     // Read by their own statement, and from the totals a bulk read of the

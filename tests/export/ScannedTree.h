@@ -87,6 +87,7 @@ public:
     TFolderDataHM* Top() const { return fTop.get(); }
     TCustomRootData* Root() const { return fRoots ? (*fRoots)[0] : nullptr; }
     TMemoryNodeTree& View() { return fHost.View; }
+    TGUIDataBase* Database() const { return fDatabase.get(); }
 
 private:
     TScannedTreeHost fHost;

@@ -146,7 +146,8 @@ TEST_F(TextExportTest, TheProgressCountsTheFoldersAndEndsClosed)
     Configure(exporter, ",");
     ASSERT_TRUE(
         exporter.Export(fScan->Top(), fOut + "/p.csv", TRecursionLevel::AllFiles(), nullptr, &progress));
-    EXPECT_EQ(progress.Max, 14); // the folders below the top folder
+    // The folders below the top folder: one per awkward name, "plain" and "deeper".
+    EXPECT_EQ(progress.Max, TAwkwardNameTree::Names().size() + 2);
     EXPECT_TRUE(progress.Caption.endsWith(" CSVExport")) << progress.Caption.toStdString();
     EXPECT_TRUE(progress.Closed);
     EXPECT_GE(progress.Steps, 14);
@@ -192,14 +193,16 @@ TEST_F(TextExportTest, TheLevelLimitsWhatIsWritten)
         TRecursionLevel Level;
         int Lines;
     };
-    // The top folder's tree: "plain" (4096 bytes below it) and twelve
-    // folders of 1000 to 2100 bytes, each with its files node.
+    // The top folder's tree: "plain" (4096 bytes below it) and a folder of
+    // 1000, 1100, ... bytes for each awkward name, each with its files node.
+    const int names = int(TAwkwardNameTree::Names().size());
     const TCase cases[] = {
         {"level 0: the root only",
          TRecursionLevel::Create(vt_DirLevel, 0, false, {htFolder, htFileCollection}), 1},
         {"level 1: and its children",
-         TRecursionLevel::Create(vt_DirLevel, 1, false, {htFolder, htFileCollection}), 1 + 13},
-        {"at least 1900 bytes", TRecursionLevel::Create(vt_Size, 1900, false, {htFolder}), 1 + 3 + 2},
+         TRecursionLevel::Create(vt_DirLevel, 1, false, {htFolder, htFileCollection}), 1 + names + 1},
+        {"at least 1900 bytes", TRecursionLevel::Create(vt_Size, 1900, false, {htFolder}),
+         1 + (names - 9) + 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);

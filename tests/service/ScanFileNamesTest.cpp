@@ -91,6 +91,27 @@ protected:
     }
 };
 
+// A name that begins with U+FEFF is text like any other: stored, read back
+// and found again by each update scan, in a folder whose own name begins
+// with one too, so that no scan takes the file for a new one.
+TEST_P(ScanFileNames, ANameBeginningWithU_FEFFStaysItself)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    QMap<QByteArray, qint64> disk{{bom + "one.txt", 10}, {bom + bom + "two.txt", 20}, {bom + "dir/" + bom, 30}};
+    ASSERT_EQ(::mkdir((FileNames::Encode(tree) + "/" + bom + "dir").constData(), 0700), 0);
+    for (auto it = disk.begin(); it != disk.end(); ++it)
+        Write(it.key(), it.value());
+    MakeRoot();
+    Scan();
+    ExpectRowsMatch(disk);
+    Scan();
+    ExpectRowsMatch(disk);
+    EXPECT_EQ(Value("SELECT count(*) FROM " + NamesPrefix + "FILES").toInt(), 3);
+    EXPECT_EQ(Value("SELECT count(*) FROM " + NamesPrefix + "FOLDERS").toInt(), 2);
+    EXPECT_EQ(Value("SELECT CURRENT_NAME FROM " + NamesPrefix + "FOLDERS WHERE PARENT_ID is not null").toString(),
+              FileNames::Decode(bom + "dir"));
+}
+
 TEST_P(ScanFileNames, NamesThatDifferOnlyInInvalidBytesStayDistinct)
 {
     // Two names that are not UTF-8, the real replacement character, a real

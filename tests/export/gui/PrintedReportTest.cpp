@@ -398,6 +398,7 @@ TEST(PrintedReportOfScannedTree, EveryNameIsPrintedAsTheProgramShowsIt)
     for (const QByteArray& raw : TAwkwardNameTree::Names()) {
         QString shown = FileNames::ForDisplay(FileNames::Decode(raw));
         shown.replace(QRegularExpression("[\\t\\r\\n]"), " ");
+        shown.remove(QChar(0xFEFF)); // invisible: text extraction may drop it
         EXPECT_TRUE(text.contains(shown.simplified())) << shown.toStdString();
     }
     EXPECT_TRUE(text.contains("deeper"));

@@ -237,15 +237,17 @@ TEST_F(TreeTextTest, TheHeaderEndsWithASeparatorAndEveryLineHasAFieldPerColumn)
     }
 }
 
-TEST_F(TreeTextTest, ValuesHoldingTheSeparatorAQuoteOrALineBreakAreQuoted)
+// Names go out in their display form: a tab or a line break in a name is
+// "\xHH", so no name breaks a line or a field; a quote is quoted.
+TEST_F(TreeTextTest, ValuesHoldingAQuoteAreQuotedAndControlCharactersEscaped)
 {
     struct {
         QString Name;
         QString Field;
     } const cases[] = {{"plain", "plain"},
-                       {"tab\there", "\"tab\there\""},
+                       {"tab\there", "tab\\x09here"},
                        {"say \"hi\"", "\"say \"\"hi\"\"\""},
-                       {"two\r\nlines", "\"two\r\nlines\""},
+                       {"two\r\nlines", "two\\x0D\\x0Alines"},
                        {"semi;colon", "semi;colon"}};
     for (const auto& c : cases) {
         TFolderDataHM* folder = Folder(Top(), c.Name, 1);

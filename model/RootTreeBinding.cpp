@@ -137,27 +137,36 @@ void TCustomRootData::AddToShownRoots()
 TFolderDataHM* TCustomRootData::FindFolder(const QString& pPathToSearch, TFolderDataHM* pStartFolder)
 {
     INodeTree* tree = GetTree();
+    // Down the chain of folders that hold the path, each step among the
+    // folder's loaded children. Not by the tree's sibling order: a sorted
+    // level (by name, size or any shown value) puts folders before the first
+    // one loaded and the level's files node between them.
     TFolderDataHM* folder = pStartFolder ? pStartFolder : GetRootFolder();
-    while (folder) {
-        const QString path = folder->GetFullPath();
-        if (TPath::IsSubPathOf(path, pPathToSearch, true)) {
-            // Below this folder: load its children and go down.
-            if (tree && folder->GetVirtualNode()) {
-                folder->ExpandTreeNode(*tree, nullptr, false, false);
-                tree->Expand(folder->GetVirtualNode());
-            }
-            TFolderDataHM* child = nullptr;
-            for (const auto& loaded : folder->LoadedChildren())
-                if ((child = dynamic_cast<TFolderDataHM*>(loaded.get())))
-                    break;
-            folder = child;
-            continue;
+    const auto holds = [&](TFolderDataHM* pFolder) {
+        const QString path = pFolder->GetFullPath();
+        return TPath::Equals(path, pPathToSearch, true) || TPath::IsSubPathOf(path, pPathToSearch, true);
+    };
+    if (!folder || !holds(folder))
+        return nullptr;
+    while (!TPath::Equals(folder->GetFullPath(), pPathToSearch, true)) {
+        // Below this folder: load its children and go down.
+        if (tree && folder->GetVirtualNode()) {
+            folder->ExpandTreeNode(*tree, nullptr, false, false);
+            tree->Expand(folder->GetVirtualNode());
         }
-        if (TPath::Equals(path, pPathToSearch, true))
-            return folder;
-        folder = dynamic_cast<TFolderDataHM*>(folder->GetNextSibling());
+        TFolderDataHM* next = nullptr;
+        for (const auto& loaded : folder->LoadedChildren()) {
+            auto* child = dynamic_cast<TFolderDataHM*>(loaded.get());
+            if (child && holds(child)) {
+                next = child;
+                break;
+            }
+        }
+        if (!next)
+            return nullptr;
+        folder = next;
     }
-    return nullptr;
+    return folder;
 }
 
 namespace {

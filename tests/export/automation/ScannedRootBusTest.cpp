@@ -783,7 +783,7 @@ TEST_F(ScannedRootBus, EmptyAndBlankPathsAreRefused)
 }
 
 // A root of many folders, each with files of sizes that do not follow the
-// names' order.
+// names' order, and an empty folder last by name beside a level's files.
 class ManyFoldersBus : public ScannedRootBus {
 protected:
     void MakeTree() override
@@ -794,6 +794,7 @@ protected:
             for (int j = 0; j < 6; ++j)
                 TestEnv::writeFile(top + QStringLiteral("/e%1/g.txt").arg(j),
                                    QByteArray((11 * i + 5 * j) % 13 * 100 + 1, 'y'));
+            ASSERT_TRUE(QDir().mkpath(top + QStringLiteral("/z")));
         }
     }
 
@@ -814,12 +815,6 @@ protected:
 
 TEST_F(ManyFoldersBus, AReportOfTheWholeBranchLeavesEveryFolderFoundByPath)
 {
-    ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
-    // Levels sorted by size, which does not follow the names' order.
-    ASSERT_EQ(Call(QStringLiteral("SetSortType"), {2}).type(), QDBusMessage::ReplyMessage);
-    const QMap<QString, int> before = Ids();
-    ASSERT_EQ(before.size(), 43);
-    EXPECT_FALSE(before.values().contains(0));
     const struct {
         const char* Member;
         QVariantList Arguments;
@@ -829,13 +824,25 @@ TEST_F(ManyFoldersBus, AReportOfTheWholeBranchLeavesEveryFolderFoundByPath)
         {"HTMLExport", {fOut + QStringLiteral("/r.html"), true, true, true, QString()}},
         {"XMLExport", {fOut + QStringLiteral("/r.xml")}},
     };
-    for (const auto& report : reports) {
-        SCOPED_TRACE(report.Member);
-        const QDBusMessage reply = Call(QString::fromUtf8(report.Member), report.Arguments);
-        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        EXPECT_EQ(Ids(), before);
+    // Empty folders are shown, so every folder has a node to be found.
+    ASSERT_EQ(Call(QStringLiteral("SetHideEmptyFolders"), {false}).type(), QDBusMessage::ReplyMessage);
+    // By name, by full path and by size: orders in which a level's files
+    // and its empty folder stand at different places among the folders.
+    for (const int sortType : {0, 1, 2}) {
+        SCOPED_TRACE(sortType);
         ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
-        EXPECT_EQ(Ids(), before);
+        ASSERT_EQ(Call(QStringLiteral("SetSortType"), {sortType}).type(), QDBusMessage::ReplyMessage);
+        const QMap<QString, int> before = Ids();
+        ASSERT_EQ(before.size(), 49);
+        EXPECT_EQ(before.keys(0), QStringList());
+        for (const auto& report : reports) {
+            SCOPED_TRACE(report.Member);
+            const QDBusMessage reply = Call(QString::fromUtf8(report.Member), report.Arguments);
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            EXPECT_EQ(Ids(), before);
+            ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+            EXPECT_EQ(Ids(), before);
+        }
     }
 }
 

@@ -71,6 +71,10 @@ bool statvfsOf(const QString& path, struct statvfs& st)
 
 bool IsWindowsStylePath(const QString& path)
 {
+    // A path that starts at "/" is this system's, whatever its names hold: a
+    // backslash is an ordinary character of a POSIX name.
+    if (path.startsWith(u'/'))
+        return false;
     return startsWithDriveLetter2(path) || path.contains(u'\\');
 }
 

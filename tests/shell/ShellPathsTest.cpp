@@ -64,6 +64,15 @@ TEST(ShellPathFormsTest, Predicates)
     }
 }
 
+TEST(ShellPathFormsTest, APathFromTheRootIsPosixWhateverItsNamesHold)
+{
+    EXPECT_EQ(PathDelimiterOf("/t/back\\x41slash"), u'/');
+    EXPECT_FALSE(IsWindowsStylePath("/t/a\\b"));
+    EXPECT_EQ(PathDelimiterOf("C:\\x"), u'\\');
+    EXPECT_EQ(PathDelimiterOf("\\\\server\\share"), u'\\');
+    EXPECT_EQ(PathDelimiterOf("relative\\x"), u'\\');
+}
+
 TEST(ShellPathFormsTest, SamePathIgnoresCaseOnlyBetweenWindowsPaths)
 {
     EXPECT_TRUE(SamePath("C:\\Data\\", "c:\\data"));

@@ -14,6 +14,7 @@
 #include "RootList.h"
 #include "TestEnv.h"
 #include "TestSessionBus.h"
+#include "OptionsTreeNodeHost.h"
 #include "XMLReportReader.h"
 
 #include <QJsonArray>
@@ -21,6 +22,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +289,11 @@ TEST_F(AwkwardNamesEndToEnd, TheHtmlReportShowsEveryNameAndLinksToItsPath)
 TEST_F(AwkwardNamesEndToEnd, TheXmlReportReadsBackEveryNameAndPath)
 {
     ASSERT_TRUE(fCallErrors->isEmpty()) << fCallErrors->join(QStringLiteral("\n")).toStdString();
+    // Read as a program with options does: the nodes learn their root's
+    // path style from the root.
+    TOptionsTreeNodeHost host;
+    SetTreeNodeHost(&host);
+    const auto restore = qScopeGuard([] { SetTreeNodeHost(nullptr); });
     TCustomRootDataList roots{true};
     TMemoryNodeTree tree;
     THRMXMLReader reader(roots, tree, nullptr);

@@ -454,6 +454,44 @@ QString GetOwnersQuery(const QString& prefix)
     return QStringLiteral("SELECT C_OWNER FROM ") + FI(prefix) + QStringLiteral(" GROUP BY C_OWNER");
 }
 
+QString WildcardsToLikeText(const QString& pattern, bool questionMarkIsWildcard, TDBType dialect)
+{
+    QString text;
+    text.reserve(pattern.size() * 2);
+    for (const QChar ch : pattern) {
+        if (ch == '*') {
+            text += '%';
+        } else if (ch == '?' && questionMarkIsWildcard) {
+            text += '_';
+        } else if (dialect != MS_ACCESS && dialect != MS_SQL_SERVER) {
+            if (ch == '|' || ch == '%' || ch == '_')
+                text += '|';
+            text += ch;
+        } else {
+            // Brackets on SQL Server and Access; "|" is doubled where the
+            // statement names it as the escape character.
+            if (ch == '[')
+                text += QStringLiteral("[[]");
+            else if (ch == ']')
+                text += QStringLiteral("[]]");
+            else if (ch == '%')
+                text += QStringLiteral("[%]");
+            else if (ch == '_')
+                text += QStringLiteral("[_]");
+            else if (ch == '|' && dialect != MS_ACCESS)
+                text += QStringLiteral("||");
+            else
+                text += ch;
+        }
+    }
+    return text;
+}
+
+QString LikeEscapeClause(TDBType dialect)
+{
+    return dialect == MS_ACCESS ? QString() : QStringLiteral(" ESCAPE '|'");
+}
+
 TBoundQuery EventLogSelectQuery(int rootId, const QString& pathPattern, TDBType dialect)
 {
     TBoundQuery q;
@@ -462,14 +500,11 @@ TBoundQuery EventLogSelectQuery(int rootId, const QString& pathPattern, TDBType 
     if (rootId > 0)
         q.SQL += QStringLiteral(" WHERE ROOT_ID=") + Num(rootId);
     if (!pathPattern.isEmpty()) {
+        // With its own escape character MySQL's LIKE no longer takes the
+        // backslash as one: every character but "*" stands for itself.
         q.SQL += (rootId > 0 ? QStringLiteral(" and ") : QStringLiteral(" WHERE ")) +
-                 QStringLiteral(" ORIGINALPATH like (?)");
-        QString value = pathPattern;
-        value.replace('*', '%');
-        // MySQL's LIKE takes the backslash as its escape character.
-        if (dialect == MY_SQL)
-            value.replace('\\', QStringLiteral("\\\\"));
-        q.Values << value;
+                 QStringLiteral(" ORIGINALPATH like (?)") + LikeEscapeClause(dialect);
+        q.Values << WildcardsToLikeText(pathPattern, false, dialect);
     }
     return q;
 }

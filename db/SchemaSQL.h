@@ -86,8 +86,16 @@ QString TopNSelect(int n, TDBType dialect, const QString& rest);
 
 QString FolderFullPathQuery(int id, const QString& prefix);
 QString GetOwnersQuery(const QString& prefix);
+// A text as the body of a LIKE pattern in which only "*" (and "?" when
+// asked) are wildcards: the dialect's own wildcards and escape character
+// stand for themselves ("|" escapes them, named by LikeEscapeClause; SQL
+// Server and Access take brackets).
+QString WildcardsToLikeText(const QString& pattern, bool questionMarkIsWildcard, TDBType dialect);
+// " ESCAPE '|'"; none on Access, which knows no escape clause.
+QString LikeEscapeClause(TDBType dialect);
 // The event-log rows of a root (id above 0) whose original path is like the
-// pattern ("*" for any text); the pattern travels as a bound value.
+// pattern ("*" for any text, every other character itself); the pattern
+// travels as a bound value.
 TBoundQuery EventLogSelectQuery(int rootId, const QString& pathPattern, TDBType dialect);
 QString GetSetFoldersDeletionTimeQuery(const QString& prefix, const QList<int>& ids, TDateTime time);
 // Folders or files only; other table types raise EUnknownEnumException.

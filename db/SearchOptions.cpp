@@ -24,15 +24,6 @@ QMutex gContextLock;
 TSearchSQLContext gContext;
 
 constexpr qint64 ReparsePointAttribute = 0x400;
-const QString EscapeClause = QStringLiteral(" ESCAPE '|'");
-
-// Dialects whose LIKE takes "|" as its escape character (all but Access,
-// which knows no ESCAPE clause and takes brackets; SQL Server takes both and
-// keeps its brackets).
-bool EscapesWithBar(TDBType dialect)
-{
-    return dialect != MS_ACCESS && dialect != MS_SQL_SERVER;
-}
 
 QString Literal(const QString& text, TDBType dialect)
 {
@@ -65,11 +56,6 @@ QString PathExpression(const QString& folderPart, const QString& namePart, TDBTy
     }
 }
 
-QString Escape(TDBType dialect)
-{
-    return dialect == MS_ACCESS ? QString() : EscapeClause;
-}
-
 // A text column as patterns are matched against it: every "\" written "/",
 // upper-cased on a case-sensitive database when asked.
 QString MatchFormExpression(const QString& column, const TSearchSQLContext& c, bool upperCase)
@@ -83,7 +69,7 @@ QString MatchFormExpression(const QString& column, const TSearchSQLContext& c, b
 QString FolderWithDelimiter(const QString& path, TDBType dialect)
 {
     const QString withDelimiter = PathExpression(path, QStringLiteral("'/'"), dialect);
-    const QString endsInDelimiter = path + " like '%/'" + Escape(dialect);
+    const QString endsInDelimiter = path + " like '%/'" + LikeEscapeClause(dialect);
     if (dialect == MS_ACCESS)
         return "IIF(" + endsInDelimiter + ", " + path + ", " + withDelimiter + ")";
     return "(CASE WHEN " + endsInDelimiter + " THEN " + path + " ELSE " + withDelimiter + " END)";
@@ -100,10 +86,10 @@ QString PatternCondition(const QString& text, const QString& mask, const TSearch
         QString like = PatternToLikeText(plain, false, soLike, c.Dialect);
         if (c.CaseSensitive)
             like = like.toUpper();
-        parts << text + " like " + Literal(like, c.Dialect) + Escape(c.Dialect);
+        parts << text + " like " + Literal(like, c.Dialect) + LikeEscapeClause(c.Dialect);
     }
     if (withoutDot)
-        parts << text + " not like '%.%'" + Escape(c.Dialect);
+        parts << text + " not like '%.%'" + LikeEscapeClause(c.Dialect);
     if (parts.isEmpty())
         return QStringLiteral("(1=0)");
     return "(" + parts.join(QStringLiteral(" or ")) + ")";
@@ -362,37 +348,24 @@ QString PatternToLikeText(const QString& pattern, bool strip, TSearchOperator op
 {
     if (op != soLike && op != soNotLike)
         return pattern;
-    QString text;
-    text.reserve(pattern.size() * 2);
-    for (const QChar ch : pattern) {
-        if (ch == '*') {
-            text += '%';
-        } else if (ch == '?') {
-            text += '_';
-        } else if (EscapesWithBar(dialect)) {
-            if (ch == '|' || ch == '%' || ch == '_')
-                text += '|';
-            text += ch;
-        } else {
-            // Brackets on SQL Server and Access; "|" is doubled where the
-            // statement names it as the escape character.
-            if (ch == '[')
-                text += QStringLiteral("[[]");
-            else if (ch == ']')
-                text += QStringLiteral("[]]");
-            else if (ch == '%')
-                text += QStringLiteral("[%]");
-            else if (ch == '_')
-                text += QStringLiteral("[_]");
-            else if (ch == '|' && dialect != MS_ACCESS)
-                text += QStringLiteral("||");
-            else
-                text += ch;
-        }
-    }
+    QString text = WildcardsToLikeText(pattern, true, dialect);
     if (strip && (text.startsWith(QStringLiteral("%/")) || text.startsWith(QStringLiteral("%\\"))))
         text.remove(0, 2);
     return text;
+}
+
+QString ExactFileTypeOfPattern(const QString& pattern)
+{
+    if (!pattern.startsWith(QStringLiteral("*.")))
+        return QString();
+    const QString extension = pattern.mid(2);
+    if (extension.isEmpty() || extension.size() > FileTypeMaxLength)
+        return QString();
+    // Where the scan's extension ends: at a ".", a delimiter or a ":".
+    for (const QChar ch : extension)
+        if (ch == '*' || ch == '?' || ch == '.' || ch == '/' || ch == '\\' || ch == ':')
+            return QString();
+    return extension.toLower();
 }
 
 // ---------------------------------------------------------------- criteria

@@ -67,7 +67,8 @@ struct TSearchSQLContext {
     TDBType Dialect = UNDEF;
     // Texts are compared upper-cased on both sides when set.
     bool CaseSensitive = true;
-    // The process-wide context (the options set it when they connect).
+    // The process-wide context: the options publish their database's kind
+    // and case rule whenever these change.
     static TSearchSQLContext Current();
     static void SetCurrent(const TSearchSQLContext& context);
 };
@@ -89,6 +90,16 @@ TFilePropertyHM ViewTypeToFileProperty(TViewType viewType);
 // leading "%/" (or "%\") goes. The result still needs its literal form
 // (TDbUtils::SqlTextLiteral).
 QString PatternToLikeText(const QString& pattern, bool strip, TSearchOperator op, TDBType dialect);
+
+// The files' type column (C_FILETYP) holds a name's last extension in lower
+// case when it has at most this many characters, else nothing.
+constexpr int FileTypeMaxLength = 10;
+
+// The file type (lower case) that finds exactly the names an extension
+// pattern ("*.txt") matches: the type column holds only a name's last
+// extension and only up to its length, so a pattern with a wildcard, a "."
+// or a delimiter in its extension, or a longer one, has none (empty).
+QString ExactFileTypeOfPattern(const QString& pattern);
 
 class TSearchOptionHM {
 public:

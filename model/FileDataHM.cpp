@@ -19,18 +19,11 @@
 #include <QFile>
 #endif
 
+#include "SearchOptions.h"
 #ifdef HARROWMERE_SERVICE
 #include "DBSchema.h"
 #include "Format.h"
 #endif
-
-namespace {
-
-// The extension column holds at most this many characters; a longer one is
-// no extension in the reports' sense.
-constexpr int MaxExtensionLength = 10;
-
-} // namespace
 
 TFileDataHM::TFileDataHM()
 {
@@ -99,7 +92,7 @@ void TFileDataHM::SetName(const QString& pName)
 {
     TCustomRootData* root = GetRoot();
     TElementDataHM::SetName(root ? root->PrepareDisplayName(pName) : pName);
-    fExtension = TPath::ExtractFileExtension(fName, MaxExtensionLength);
+    fExtension = TPath::ExtractFileExtension(fName, FileTypeMaxLength);
 }
 
 QString TFileDataHM::GetFullPath() const

@@ -8,6 +8,7 @@
 #include "Dialog.h"
 #include "Exceptions.h"
 #include "RegistryStore.h"
+#include "SearchOptions.h"
 #include "SecretCipher.h"
 #include "StringUtils.h"
 #include "SystemUtils.h"
@@ -231,6 +232,17 @@ QString TGlobalOptionsHM::ReadMachineString(const QString& pName, const QString&
 
 // ---- database and files ----
 
+namespace {
+
+// Criteria rendered without a database of their own follow the options'
+// database: its literals (MySQL doubles backslashes) and its case rule.
+void PublishSearchContext(const TDatabaseConfiguration& pConfig)
+{
+    TSearchSQLContext::SetCurrent(TSearchSQLContext{pConfig.DBType, pConfig.CaseSensitive});
+}
+
+} // namespace
+
 void TGlobalOptionsHM::SetDBOptions(const QString& pConnectionString)
 {
     fDBConfig.DBType = ProviderToDBType(GetConnectionStringProvider(pConnectionString),
@@ -238,6 +250,13 @@ void TGlobalOptionsHM::SetDBOptions(const QString& pConnectionString)
     fDBConfig.SupportsUnicode =
         !(fDBConfig.DBType == ORACLE &&
           GetConnectionStringProvider(pConnectionString).compare("MSDAORA.1", Qt::CaseInsensitive) == 0);
+    PublishSearchContext(fDBConfig);
+}
+
+void TGlobalOptionsHM::SetDBIsCaseSensitive(bool pValue)
+{
+    fDBConfig.CaseSensitive = pValue;
+    PublishSearchContext(fDBConfig);
 }
 
 const QString& TGlobalOptionsHM::DatabasePath()

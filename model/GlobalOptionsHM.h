@@ -278,10 +278,7 @@ public:
     // The kind from the string's provider and ODBC driver; no Unicode only
     // for Oracle over "MSDAORA.1".
     void SetDBOptions(const QString& pConnectionString);
-    void SetDBIsCaseSensitive(bool pValue)
-    {
-        fDBConfig.CaseSensitive = pValue;
-    }
+    void SetDBIsCaseSensitive(bool pValue);
 
     // ---- paths and logs ----
     // The "database" folder of the table scripts.

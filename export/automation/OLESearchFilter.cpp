@@ -134,10 +134,11 @@ void TOLESearchFilter::SetPattern(const QString& pValue, bool pInclude)
     const QString text = pValue.isEmpty() ? pValue : TSystem::ExpandEnvironmentStrings(pValue);
     QStringList parts;
     SplitDelimitedQuoted(text, parts, QLatin1Char(';'), true, false);
+    // The quick file-type test only where it finds exactly the names the
+    // pattern matches; "*.t?t" or "*.tar.gz" go to the name patterns.
     bool extensions = !text.isEmpty() && !parts.isEmpty();
     for (const QString& part : parts) {
-        if (!part.startsWith(QStringLiteral("*."), Qt::CaseInsensitive) || part.endsWith(QLatin1Char('*')) ||
-            part.endsWith(QLatin1Char('?')) || part.size() >= 13) {
+        if (ExactFileTypeOfPattern(part).isEmpty()) {
             extensions = false;
             break;
         }

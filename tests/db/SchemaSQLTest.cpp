@@ -271,14 +271,18 @@ TEST(SchemaSQL, EventLogPatternIsBound)
     EXPECT_TRUE(all.Values.isEmpty());
 
     const TBoundQuery q = EventLogSelectQuery(0, "C:\\Data\\*.txt", FIREBIRD);
-    EXPECT_TRUE(q.SQL.endsWith(" FROM EVENTLOG WHERE  ORIGINALPATH like (?)"));
+    EXPECT_TRUE(q.SQL.endsWith(" FROM EVENTLOG WHERE  ORIGINALPATH like (?) ESCAPE '|'"));
     EXPECT_EQ(q.Values, QVariantList{QString("C:\\Data\\%.txt")});
 
     const TBoundQuery r = EventLogSelectQuery(3, "/o'k/*", MY_SQL);
-    EXPECT_TRUE(r.SQL.endsWith(" FROM EVENTLOG WHERE ROOT_ID=3 and  ORIGINALPATH like (?)"));
+    EXPECT_TRUE(r.SQL.endsWith(" FROM EVENTLOG WHERE ROOT_ID=3 and  ORIGINALPATH like (?) ESCAPE '|'"));
     EXPECT_FALSE(r.SQL.contains("o'k"));
     EXPECT_EQ(r.Values, QVariantList{QString("/o'k/%")});
-    EXPECT_EQ(EventLogSelectQuery(0, "C:\\a", MY_SQL).Values, QVariantList{QString("C:\\\\a")});
+    // Only "*" is a wildcard: the database's own wildcards, its escape
+    // character and the backslash (which the escape clause makes plain on
+    // MySQL) stand for themselves.
+    EXPECT_EQ(EventLogSelectQuery(0, "C:\\a", MY_SQL).Values, QVariantList{QString("C:\\a")});
+    EXPECT_EQ(EventLogSelectQuery(0, "/a%b_c|d?*", FIREBIRD).Values, QVariantList{QString("/a|%b|_c||d?%")});
 }
 
 TEST(SchemaSQL, RepairUpdatesPerDialect)

@@ -4,6 +4,7 @@
 
 #include "DBSchema.h"
 #include "Exceptions.h"
+#include "Path.h"
 #include "PatternMatching.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
@@ -214,7 +215,7 @@ protected:
         const int root = Folder("/w", QVariant());
         for (const char* name :
              {"a%b.txt", "a_b.txt", "axb.txt", "p|q.txt", "[x].txt", "O'Neil.txt", "say \"hi\".txt",
-              "back\\slash.txt", "star*.txt", "what?.txt", "noext", "dot.", "MiXeD.TMP", "_lead"})
+              "back\\slash.txt", "star*.txt", "what?.txt", "noext", "dot.", "MiXeD.TMP", "_lead", "a.tar.gz"})
             File(name, root, "/w");
         const int dxx = Folder("/w/dxx", root);
         File("one.txt", dxx, "/w/dxx");
@@ -234,9 +235,11 @@ protected:
         static const char* const owners[] = {"_svc",    "xsvc",      "svc", "a%b",     "axb",
                                              "o'brien", "dom\\user", "p|q", "say\"x\""};
         const QString owner = owners[files.size() % std::size(owners)];
-        RunSql("INSERT INTO T_1_FILES (FI_ID, CURRENT_NAME, PARENT_ID, C_ATTRIBUTES, C_OWNER) VALUES (?, ?, "
-               "?, 0, ?)",
-               {++ids, name, parent, owner});
+        // The type column as the scan fills it.
+        const QString type = TPath::ExtractFileExtension(name, FileTypeMaxLength).toLower();
+        RunSql("INSERT INTO T_1_FILES (FI_ID, CURRENT_NAME, PARENT_ID, C_ATTRIBUTES, C_OWNER, C_FILETYP) "
+               "VALUES (?, ?, ?, 0, ?, ?)",
+               {++ids, name, parent, owner, type});
         files.push_back({ids, name, folder + "/" + name, owner});
     }
     // The paths of the files the criterion finds, sorted.
@@ -324,6 +327,23 @@ TEST_P(PatternFilterOnEngines, FoldersWildcardsAndEscapesAreTakenLiterally)
             ExpectSameAsMatcher(order, list.column);
         while (std::next_permutation(order.begin(), order.end()));
     }
+
+    // An extension pattern has a file type only where that type finds
+    // exactly the files the pattern matches.
+    for (const char* p : {"*.txt", "*.TMP", "*.gz", "*.tar.gz", "*.t?t", "*.", "*.tx*", "*.b:c", "*.t/x"}) {
+        const QString pattern = QString::fromUtf8(p);
+        const QString type = ExactFileTypeOfPattern(pattern);
+        if (!type.isEmpty()) {
+            EXPECT_EQ(Found(TSearchOptionTStringsHM(L{type}, true, soIn, vt_FileType)),
+                      Matched({pattern}, soLike, vt_Name))
+                << p;
+        }
+        const bool exact = L{"*.txt", "*.TMP", "*.gz"}.contains(pattern);
+        EXPECT_EQ(type.isEmpty(), !exact) << p;
+    }
+    EXPECT_EQ(ExactFileTypeOfPattern("*.TMP"), "tmp");
+    EXPECT_EQ(ExactFileTypeOfPattern("*.abcdefghij"), "abcdefghij");
+    EXPECT_EQ(ExactFileTypeOfPattern("*.abcdefghijk"), "");
 
     // A path's length counts the delimiter between folder and name.
     L longPaths;

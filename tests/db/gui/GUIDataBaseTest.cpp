@@ -7,6 +7,8 @@
 #include "DBSchema.h"
 #include "EventLogCollection.h"
 #include "FirebirdEmbedded.h"
+#include "ProgramOptionsGuard.h"
+#include "SearchOptions.h"
 #include "RootsExport.h"
 #include "RootsRecord.h"
 #include "TestMariaDB.h"
@@ -293,6 +295,60 @@ TEST_P(TGatewayTest, EventLogRowsOfARootAreReadInOrder)
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->OriginalFullPath(), "/x/a");
     EXPECT_FALSE(some.GetNext());
+}
+
+TEST_P(TGatewayTest, EventLogPathFilterTakesOnlyTheStarAsWildcard)
+{
+    ASSERT_TRUE(db->CreateDatebaseStructure());
+    ASSERT_TRUE(db->CreateLogEventTable());
+    const QStringList paths{"/x/a%b", "/x/axb", "/x/a_b", "/x/p|q", "/x/b\\s", "/x/bs", "/x/o'k", "/x/a?b"};
+    for (const QString& path : paths)
+        RunSql("INSERT INTO EVENTLOG (ROOT_ID, EVENT_ID, ORIGINALPATH) VALUES (5, 1, ?)", {path});
+    const struct {
+        const char* Pattern;
+        QStringList Expected;
+    } cases[] = {
+        {"/x/a%b", {"/x/a%b"}}, {"/x/a_b", {"/x/a_b"}},   {"/x/p|q", {"/x/p|q"}},
+        {"*\\*", {"/x/b\\s"}},  {"/x/o'k", {"/x/o'k"}},   {"/x/a?b", {"/x/a?b"}},
+        {"*%*", {"/x/a%b"}},    {"*|*", {"/x/p|q"}},      {"/x/a*b", {"/x/a%b", "/x/a?b", "/x/a_b", "/x/axb"}},
+    };
+    for (const auto& c : cases) {
+        TEventLogCollection log(Check(), 5, QString::fromUtf8(c.Pattern));
+        QStringList found;
+        while (auto entry = log.GetNext())
+            found << entry->OriginalFullPath();
+        found.sort();
+        EXPECT_EQ(found, c.Expected) << c.Pattern;
+    }
+}
+
+// Criteria rendered without naming a database follow the options' one: on
+// MariaDB a backslash in a pattern must reach the statement as itself.
+TEST_P(TGatewayTest, CriteriaFollowTheOptionsDatabase)
+{
+    for (TDBTableType t : {tt_folders, tt_files})
+        Check()->Execute(LoadTableCreationScript(TDBScriptType::ct_table, t, TestEnv::sourceDir() + "/db/scripts",
+                                                 GetConnectionStringDatabase(cs), "T_1_", GetParam()));
+    RunSql("INSERT INTO T_1_FOLDERS (FO_ID, CURRENT_NAME, PARENT_ID, FULL_PATH) VALUES (1, 'w', NULL, '/w')");
+    int id = 1;
+    for (const QString name : {"back\\slash.txt", "backslash.txt"})
+        RunSql("INSERT INTO T_1_FILES (FI_ID, CURRENT_NAME, PARENT_ID, C_ATTRIBUTES) VALUES (?, ?, 1, 0)",
+               {++id, name});
+    const QStringList patterns{"back\\slash*"};
+    TSearchOptionCollectionHM criteria;
+    criteria.Add(std::make_unique<TSearchOptionTStringsHM>(patterns, false, soLike, vt_Name));
+    QStringList found;
+    {
+        TProgramOptionsGuard options;
+        options.Get()->SetDBOptions(cs);
+        EXPECT_EQ(TSearchSQLContext::Current().Dialect, GetParam());
+        auto rows = Check()->Query("SELECT fi.CURRENT_NAME FROM T_1_FILES fi WHERE " +
+                                   criteria.ToString(true, "T_1_"));
+        for (; !rows->Eof(); rows->MoveNext())
+            found << rows->Field(0).toString();
+    }
+    TSearchSQLContext::SetCurrent(TSearchSQLContext());
+    EXPECT_EQ(found, QStringList{"back\\slash.txt"});
 }
 
 namespace {

@@ -40,7 +40,12 @@ TEST_F(SearchFilter, PatternsBecomeExtensionOrNameCriteria)
     } cases[] = {
         {"*.txt", vt_FileType, soIn, {"txt"}},
         {"*.doc;*.txt", vt_FileType, soIn, {"txt", "doc"}},
-        {"*.t?t", vt_FileType, soIn, {"t?t"}},
+        // The file-type column holds only a name's last extension, as it
+        // stands: wildcards and double extensions stay name patterns.
+        {"*.t?t", vt_Name, soLike, {"*.t?t"}},
+        {"*.tar.gz", vt_Name, soLike, {"*.tar.gz"}},
+        {"*.", vt_Name, soLike, {"*."}},
+        {"*.doc;*.t?t", vt_Name, soLike, {"*.doc", "*.t?t"}},
         {"*.do?", vt_Name, soLike, {"*.do?"}},
         {"*.tx*", vt_Name, soLike, {"*.tx*"}},
         {"*.abcdefghijk", vt_Name, soLike, {"*.abcdefghijk"}},

@@ -1,5 +1,6 @@
 #include "SmbClient.h"
 
+#include "FileNames.h"
 #include "SysErrors.h"
 
 #include <QHash>
@@ -283,7 +284,7 @@ quint32 TSmbClient::ListFolder(const QString& pServer, const QString& pShare, co
     }
     struct stat st {};
     while (const libsmb_file_info* info = smbc_getFunctionReaddirPlus2(context)(context, dir, &st)) {
-        const QString name = QString::fromUtf8(info->name);
+        const QString name = FileNames::Decode(info->name); // keeps a leading U+FEFF
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
         TSmbFileInfo entry;

@@ -365,7 +365,8 @@ QString TUnixCommunicatorSSH::ListFolder(const QString& pFolder)
                             .arg(reason.isEmpty() ? QStringLiteral(".") : ": " + reason));
                 }
                 output.truncate(at);
-                return QString::fromUtf8(output);
+                // Names are bytes: every one of them stays (see FileNames).
+                return FileNames::Decode(output);
             }
         }
         if (ready == SSH_ERROR || ready == SSH_EOF || ssh_channel_is_eof(fChannel) ||

@@ -1,4 +1,5 @@
 #include "UnixCommunicatorSSH.h"
+#include "FileNames.h"
 #include "FileSystemEnumeratorUnix.h"
 #include "SysErrors.h"
 #include "TestEnv.h"
@@ -9,6 +10,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -65,6 +68,19 @@ TEST_F(UnixCommunicatorSSHTest, ListsNamesExactlyAndRunsNothingFromThem)
     for (const QString& name : names)
         EXPECT_EQ(listed.value(name, -2), name.toUtf8().size()) << name.toStdString();
     EXPECT_EQ(listed.value("$(touch canary2)", -2), -1);
+    // Names are bytes: one that is not UTF-8 and one that starts with U+FEFF
+    // come back as themselves.
+    for (const QString& name : {FileNames::Decode(QByteArray("bad\xFF" "byte")), QChar(0xFEFF) + QString("bom")}) {
+        const QByteArray path = FileNames::Encode(Tree + "/" + name);
+        FILE* f = std::fopen(path.constData(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("x", f);
+        std::fclose(f);
+    }
+    TFileSystemEnumeratorUnix third(Tree, {}, communicator);
+    const QMap<QString, qint64> bytes = Names(third);
+    EXPECT_EQ(bytes.value(FileNames::Decode(QByteArray("bad\xFF" "byte")), -2), 1);
+    EXPECT_EQ(bytes.value(QChar(0xFEFF) + QString("bom"), -2), 1);
 
     // Entering every folder, by names taken from the listing itself.
     TFileSystemEnumeratorUnix again(Tree, {}, communicator);

@@ -57,15 +57,6 @@ private:
     QString fText;
 };
 
-QByteArray RepeatBytes(const QByteArray& pPiece, int pCount)
-{
-    QByteArray out;
-    out.reserve(pPiece.size() * pCount);
-    for (int i = 0; i < pCount; ++i)
-        out += pPiece;
-    return out;
-}
-
 const QByteArray XmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 } // namespace
@@ -83,8 +74,8 @@ TEST(XMLParser, HostileShapesEndInOneErrorWithinBoundedMemory)
     };
     const TCase cases[] = {
         {"200,000 attributes", XmlHeader + attributes, "more than 256 attributes"},
-        {"300,000 nested elements", XmlHeader + RepeatBytes("<Folder>", 300000), "deeper than 4096 levels"},
-        {"9 MB of unclosed tags", XmlHeader + RepeatBytes("<a>", 3000000), "deeper than 4096 levels"},
+        {"300,000 nested elements", XmlHeader + QByteArray("<Folder>").repeated(300000), "deeper than 4096 levels"},
+        {"9 MB of unclosed tags", XmlHeader + QByteArray("<a>").repeated(3000000), "deeper than 4096 levels"},
         {"an unclosed value of 9 MB", XmlHeader + "<a b=\"" + QByteArray(9 << 20, 'v'), "longer than 1048576"},
         {"a name of 1,000 characters", XmlHeader + "<" + QByteArray(1000, 'n') + "/>", "name longer than 256"},
         {"20 MB of text", XmlHeader + "<r>" + QByteArray(20 << 20, 'x') + "</r>", "longer than 1048576"},
@@ -141,7 +132,7 @@ TEST(XMLParser, APathThatIsNoRegularFileIsRefusedWithoutWaiting)
 TEST(XMLParser, ADocumentInUTF8IsReadAsUTF8OnlyAndAByteThatIsNotIsNamedWhereItStands)
 {
     const QString dir = TestEnv::makeTempDir("xmlutf8");
-    const QByteArray filler = RepeatBytes("<p>some text</p>\n", 100000); // 1.7 MB, past the first block
+    const QByteArray filler = QByteArray("<p>some text</p>\n").repeated(100000); // 1.7 MB, past the first block
     struct TCase {
         const char* What;
         QByteArray Text;

@@ -110,6 +110,14 @@ TEST(SearchOptionsText, EveryLikeCarriesItsOwnEscape)
     }
 }
 
+// The folders and files tables of root 1.
+void CreateRootTables(TDBConnection& pConnection, const QString& pCs, TDBType pType)
+{
+    for (TDBTableType t : {tt_folders, tt_files})
+        pConnection.Execute(LoadTableCreationScript(TDBScriptType::ct_table, t, TestEnv::sourceDir() + "/db/scripts",
+                                                    GetConnectionStringDatabase(pCs), "T_1_", pType));
+}
+
 // A root's folders and files whose names hold the wildcards and escapes of
 // every dialect.
 class SearchOptionsOnEngines : public ::testing::TestWithParam<TDBType>, protected TDatabaseCheck {
@@ -120,10 +128,7 @@ protected:
         cs = FreshTestDatabase(GetParam(), TestEnv::makeTempDir("search"), &whyNot);
         if (cs.isEmpty())
             GTEST_SKIP() << whyNot.toStdString();
-        for (TDBTableType t : {tt_folders, tt_files})
-            Check()->Execute(LoadTableCreationScript(TDBScriptType::ct_table, t,
-                                                     TestEnv::sourceDir() + "/db/scripts",
-                                                     GetConnectionStringDatabase(cs), "T_1_", GetParam()));
+        CreateRootTables(*Check(), cs, GetParam());
         const int root = Folder("/r/", QVariant());
         const int temp = Folder("/r/te%mp/", root);
         const int sub = Folder("/r/Sub_Dir/", root);
@@ -208,10 +213,7 @@ protected:
         cs = FreshTestDatabase(GetParam(), TestEnv::makeTempDir("patterns"), &whyNot);
         if (cs.isEmpty())
             GTEST_SKIP() << whyNot.toStdString();
-        for (TDBTableType t : {tt_folders, tt_files})
-            Check()->Execute(LoadTableCreationScript(TDBScriptType::ct_table, t,
-                                                     TestEnv::sourceDir() + "/db/scripts",
-                                                     GetConnectionStringDatabase(cs), "T_1_", GetParam()));
+        CreateRootTables(*Check(), cs, GetParam());
         const int root = Folder("/w", QVariant());
         for (const char* name :
              {"a%b.txt", "a_b.txt", "axb.txt", "p|q.txt", "[x].txt", "O'Neil.txt", "say \"hi\".txt",

@@ -31,15 +31,6 @@ QByteArray ReportFolderElement(const QByteArray& pInner = QByteArray())
            pInner + "</Folder>";
 }
 
-QByteArray RepeatPiece(const QByteArray& pPiece, int pCount)
-{
-    QByteArray out;
-    out.reserve(pPiece.size() * pCount);
-    for (int i = 0; i < pCount; ++i)
-        out += pPiece;
-    return out;
-}
-
 // What the program's entry answers for the file and the reader's error:
 // "true" or "false", a blank, the error.
 QString ReadReport(const QString& pFile)
@@ -77,12 +68,12 @@ TEST(XMLReportReader, HostileFilesAndPathsAreRefusedInBoundedMemoryAndTheReadFai
     };
     const TCase cases[] = {
         {"200,000 attributes", ReportHeader + attributes + "</Root>", "h.xml", "more than 256 attributes"},
-        {"300,000 nested elements", ReportHeader + "<Root>" + RepeatPiece("<x>", 300000), "h.xml", "deeper than 4096"},
-        {"8 MB of unclosed tags", ReportHeader + "<Root>" + RepeatPiece("<Folder IsFilesNode=\"0\">", 400000), "h.xml",
+        {"300,000 nested elements", ReportHeader + "<Root>" + QByteArray("<x>").repeated(300000), "h.xml", "deeper than 4096"},
+        {"8 MB of unclosed tags", ReportHeader + "<Root>" + QByteArray("<Folder IsFilesNode=\"0\">").repeated(400000), "h.xml",
          "deeper than 2048 levels"},
         {"a named pipe without a writer", {}, "pipe.xml", "is not a regular file"},
         {"a link to an endless device", {}, "zero.xml", "is not a regular file"},
-        {"more roots than a report has", ReportHeader + "<Root>" + RepeatPiece("<Root>" + ReportFolderElement() + "</Root>", 5000),
+        {"more roots than a report has", ReportHeader + "<Root>" + QByteArray("<Root>" + ReportFolderElement() + "</Root>").repeated(5000),
          "h.xml", "more than 4096 roots"},
         {"a name that is not UTF-8", ReportHeader + "<Root>" + ReportFolderElement("<Folder IsFilesNode=\"0\"><Name>caf\xe9</Name>"),
          "h.xml", "(0xe9) is not UTF-8.\r\nLine: 2"},

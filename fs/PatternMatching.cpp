@@ -44,7 +44,7 @@ bool MatchSpec(const QString& text, const QString& spec)
             return true;
         return PathMatchSpec(text, spec);
     }
-    for (const QString& mask : SpecMasks(spec)) {
+    for (const QString& mask : MaskListParts(spec)) {
         if (mask == QLatin1String("*.") && !text.contains(QLatin1Char('.')))
             return true;
         if (PathMatchSpec(text, mask))
@@ -677,7 +677,7 @@ bool TPathPatterns::MatchesGivenPattern(const QString& pName, const QString& pPa
 
 QStringList TPathPatterns::GivenPatternMasks(const QString& pPattern)
 {
-    return SpecMasks(MatchForm(pPattern));
+    return MaskListParts(MatchForm(pPattern));
 }
 
 QStringList TPathPatterns::PlainMasksOfMask(const QString& pMask, bool& pTextsWithoutDot)

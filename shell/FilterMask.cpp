@@ -52,23 +52,33 @@ bool matchOne(const QString& name, const QString& mask, Qt::CaseSensitivity cs)
 
 } // namespace
 
-bool PathMatchSpec(const QString& name, const QString& spec, Qt::CaseSensitivity cs)
+namespace {
+
+// A list of one mask with nothing to trim: the common case, which needs no split.
+bool IsSingleMask(const QString& maskList)
 {
-    // A single mask, the common case, needs no list.
-    if (!spec.contains(u';') && !spec.isEmpty() && !spec.front().isSpace() && !spec.back().isSpace())
-        return matchOne(name, spec, cs);
-    for (const QString& mask : SpecMasks(spec))
+    return !maskList.contains(u';') && !maskList.isEmpty() && !maskList.front().isSpace() &&
+           !maskList.back().isSpace();
+}
+
+} // namespace
+
+bool PathMatchSpec(const QString& name, const QString& maskList, Qt::CaseSensitivity cs)
+{
+    if (IsSingleMask(maskList))
+        return matchOne(name, maskList, cs);
+    for (const QString& mask : MaskListParts(maskList))
         if (matchOne(name, mask, cs))
             return true;
     return false;
 }
 
-QStringList SpecMasks(const QString& spec)
+QStringList MaskListParts(const QString& maskList)
 {
-    if (!spec.contains(u';') && !spec.isEmpty() && !spec.front().isSpace() && !spec.back().isSpace())
-        return {spec};
+    if (IsSingleMask(maskList))
+        return {maskList};
     QStringList masks;
-    for (const QString& raw : spec.split(u';')) {
+    for (const QString& raw : maskList.split(u';')) {
         const QString mask = raw.trimmed();
         if (!mask.isEmpty())
             masks << mask;

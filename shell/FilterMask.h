@@ -8,11 +8,11 @@
 // one; a trailing ".*" also matches a name without extension, so "*.*" matches
 // every name; several masks may be given separated by ";". Letter case is
 // ignored unless asked otherwise.
-bool PathMatchSpec(const QString& name, const QString& spec, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+bool PathMatchSpec(const QString& name, const QString& maskList, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 
-// The masks of a spec as PathMatchSpec takes them: the spec itself, or its
-// ";"-separated parts trimmed, empty parts left out.
-QStringList SpecMasks(const QString& spec);
+// The masks of a mask list as PathMatchSpec takes them: the list itself, or
+// its ";"-separated parts trimmed, empty parts left out.
+QStringList MaskListParts(const QString& maskList);
 
 // Plain masks ("*" any run, "?" one character, every other character itself,
 // the whole name) that together match exactly the names the mask matches: a

@@ -98,5 +98,5 @@ TEST(FilterMaskTest, PlainMasksMatchWhatTheMaskMatches)
             EXPECT_EQ(any, PathMatchSpec(name, mask, Qt::CaseSensitive)) << qPrintable(name + " / " + mask);
         }
     }
-    EXPECT_EQ(SpecMasks(" *.a ; ;b"), (QStringList{"*.a", "b"}));
+    EXPECT_EQ(MaskListParts(" *.a ; ;b"), (QStringList{"*.a", "b"}));
 }

@@ -5,6 +5,7 @@
 #include "DBExceptions.h"
 #include "DBServerUtils.h"
 #include "DBUtils.h"
+#include "FolderFullPath.h"
 #include "Format.h"
 #include "MainThread.h"
 #include "PasswordMask.h"
@@ -348,6 +349,19 @@ bool TCustomDataBase::AddColumnToTable(const QString& table, const QString& colu
                                             defaultValue, acceptNull, length, columnType);
     try {
         return ExecuteQuery(sql, {}, false, true, 0);
+    } catch (const EOleException&) {
+        return false;
+    }
+}
+
+bool TCustomDataBase::AddLongFullPathColumn(const QString& foldersTable)
+{
+    if (!TDbUtils::IsValidQualifiedName(foldersTable))
+        throw EInvalidArgumentValue("table", foldersTable, "not a valid SQL name");
+    if (ColumnExistsInTable(foldersTable, FolderFullPath::LongColumn))
+        return true;
+    try {
+        return ExecuteQuery(FolderFullPath::AddLongColumnSQL(foldersTable, GetCurrentDB()), {}, false, true, 0);
     } catch (const EOleException&) {
         return false;
     }

@@ -86,6 +86,9 @@ public:
     virtual bool AddColumnToTable(const QString& table, const QString& column, const QString& defaultValue,
                                   TAcceptNullType acceptNull, int length, TDBColumnType columnType);
     virtual bool ColumnExistsInTable(const QString& table, const QString& column) = 0;
+    // Gives a folders table made before LONG_FULL_PATH existed the column;
+    // true when the table has it (false on a database error).
+    bool AddLongFullPathColumn(const QString& foldersTable);
     // Runs one statement with positional parameters (none: an empty list); a
     // statement with rows leaves them as the current record set.
     virtual bool ExecuteQuery(const QString& query, const QVariantList& params, bool queryHasResult,

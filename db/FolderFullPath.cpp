@@ -1,6 +1,7 @@
 #include "FolderFullPath.h"
 
 #include "DBConnection.h"
+#include "DBExceptions.h"
 
 #include <QSet>
 #include <QStringList>
@@ -9,11 +10,72 @@
 
 namespace FolderFullPath {
 
+namespace {
+
+// LONG_FULL_PATH of the row; empty when it is NULL or the table is from
+// before the column (the path is then built from the chain). Read on its
+// own: the column is a text blob on Firebird, which the client-library
+// reader leaves to Qt's driver, and a path holds no leading U+FEFF.
+QString LongPath(TDBConnection& pConnection, const QString& pFoldersTable, int pFolderID)
+{
+    try {
+        TDBRecordSetPtr row = pConnection.Query(
+            "SELECT " + QString::fromLatin1(LongColumn) + " FROM " + pFoldersTable + " WHERE FO_ID=?",
+            {pFolderID});
+        return row->Eof() ? QString() : row->Field(0).toString();
+    } catch (const EDBError&) {
+        return QString();
+    }
+}
+
+} // namespace
+
+bool Fits(const QString& pPath)
+{
+    return pPath.size() <= ColumnLength;
+}
+
 QVariant StoredValue(const QString& pPath)
 {
-    if (pPath.size() > ColumnLength)
+    if (!Fits(pPath))
         return QVariant(QMetaType::fromType<QString>());
     return pPath;
+}
+
+QVariant LongValue(const QString& pPath)
+{
+    if (Fits(pPath))
+        return QVariant(QMetaType::fromType<QString>());
+    return pPath;
+}
+
+QString AddLongColumnSQL(const QString& pFoldersTable, TDBType pDialect)
+{
+    // Unbounded text in each dialect; byte-exact comparison on MySQL, as
+    // FULL_PATH has it.
+    QString type;
+    switch (pDialect) {
+    case MS_SQL_SERVER:
+        type = QStringLiteral("nvarchar(max)");
+        break;
+    case MS_ACCESS:
+        type = QStringLiteral("LONGTEXT");
+        break;
+    case IBM_DB2:
+        type = QStringLiteral("CLOB(2M)");
+        break;
+    case ORACLE:
+        type = QStringLiteral("CLOB");
+        break;
+    case MY_SQL:
+        type = QStringLiteral("LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_bin");
+        break;
+    default:
+        type = QStringLiteral("BLOB SUB_TYPE TEXT");
+        break;
+    }
+    return "ALTER TABLE " + pFoldersTable + (pDialect == MS_ACCESS ? " ADD COLUMN " : " ADD ") + LongColumn +
+           ' ' + type;
 }
 
 bool IsWhole(const QVariant& pStored)
@@ -52,6 +114,11 @@ QString Read(TDBConnection& pConnection, const QString& pFoldersTable, int pFold
         if (IsWhole(stored)) {
             std::reverse(names.begin(), names.end());
             return Join(stored.toString(), names);
+        }
+        const QString whole = stored.isNull() ? LongPath(pConnection, pFoldersTable, id) : QString();
+        if (!whole.isEmpty()) {
+            std::reverse(names.begin(), names.end());
+            return Join(whole, names);
         }
         const QVariant parent = row->Field(0);
         if (parent.isNull()) {

@@ -5,6 +5,7 @@
 #include "DateTime.h"
 #include "DateUtils.h"
 #include "Exceptions.h"
+#include "FolderFullPath.h"
 #include "FormatSettings.h"
 #include "HierarchicalEnumerator.h"
 #include "PatternMatching.h"
@@ -17,6 +18,7 @@
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -73,6 +75,16 @@ QString FolderWithDelimiter(const QString& path, TDBType dialect)
     if (dialect == MS_ACCESS)
         return "IIF(" + endsInDelimiter + ", " + path + ", " + withDelimiter + ")";
     return "(CASE WHEN " + endsInDelimiter + " THEN " + path + " ELSE " + withDelimiter + " END)";
+}
+
+// A condition on a folder's path, made by pTest from the column that holds
+// it: FULL_PATH where the path fits, LONG_FULL_PATH where it does not (the
+// path is then NULL in FULL_PATH). Each side is false, never unknown, for
+// the rows of the other, so the condition can also be negated.
+QString FolderPathTest(const std::function<QString(const QString&)>& pTest)
+{
+    return "((fo.FULL_PATH is not null and " + pTest(QStringLiteral("fo.FULL_PATH")) +
+           ") or (fo.FULL_PATH is null and " + pTest(QStringLiteral("fo.") + FolderFullPath::LongColumn) + "))";
 }
 
 // The condition that a text expression in match form matches one mask of a
@@ -538,21 +550,24 @@ QString TSearchOptionTStringsHM::ToString(bool useCurrentData, const QString& ta
                 wholeFolders = wholeFolders && plain.endsWith(QStringLiteral("/*"));
             wholeFolders = wholeFolders && !withoutDot;
         }
-        const QString folder =
-            FolderWithDelimiter(MatchFormExpression(QStringLiteral("fo.FULL_PATH"), c, true), d);
+        auto folder = [&](const QString& column) {
+            return FolderWithDelimiter(MatchFormExpression(column, c, true), d);
+        };
         QStringList parts;
         if (wholeFolders) {
             // Such a mask matches a file's path exactly when it matches its
             // folder's path with the delimiter: the folders decide.
             for (const QString& mask : masks)
-                parts << test(folder, mask);
+                parts << FolderPathTest([&](const QString& column) { return test(folder(column), mask); });
             return " fi.PARENT_ID in (SELECT FO_ID FROM " + FoldersTableName(tablePrefix) + " fo WHERE " +
                    joined(parts) + ") ";
         }
         const QString name = MatchFormExpression(QStringLiteral("fi.CURRENT_NAME"), c, true);
-        const QString path = PathExpression(folder, name, d);
         for (const QString& mask : masks)
-            parts << test(mask.contains('/') ? path : name, mask);
+            parts << (mask.contains('/') ? FolderPathTest([&](const QString& column) {
+                return test(PathExpression(folder(column), name, d), mask);
+            })
+                                         : test(name, mask));
         return " fi.FI_ID in (SELECT fi.FI_ID FROM " + FilesTableName(tablePrefix) + " fi, " +
                FoldersTableName(tablePrefix) + " fo WHERE fi.PARENT_ID=fo.FO_ID and " + joined(parts) + ") ";
     }
@@ -612,13 +627,15 @@ QString TSearchOptionAttributesHM::OperationValueLabelStr() const
 
 QString TSearchOptionFullPathHM::ToString(bool, const QString& tablePrefix, const TSearchSQLContext& c) const
 {
-    const QString folder =
-        FolderWithDelimiter(MatchFormExpression(QStringLiteral("fo.FULL_PATH"), c, false), c.Dialect);
-    const QString path = PathExpression(folder, QStringLiteral("fi.CURRENT_NAME"), c.Dialect);
+    const QString length = FolderPathTest([&](const QString& column) {
+        const QString folder = FolderWithDelimiter(MatchFormExpression(column, c, false), c.Dialect);
+        const QString path = PathExpression(folder, QStringLiteral("fi.CURRENT_NAME"), c.Dialect);
+        return "(" + LengthExpression(path, c.Dialect) +
+               SearchOperatorSQLText(SearchOperator, vt_FullPath, c.Dialect) + QString::number(OperationValue) +
+               ")";
+    });
     return " fi.FI_ID in (SELECT fi.FI_ID FROM " + FilesTableName(tablePrefix) + " fi, " +
-           FoldersTableName(tablePrefix) + " fo WHERE fi.PARENT_ID=fo.FO_ID and (" +
-           LengthExpression(path, c.Dialect) + SearchOperatorSQLText(SearchOperator, vt_FullPath, c.Dialect) +
-           QString::number(OperationValue) + "))";
+           FoldersTableName(tablePrefix) + " fo WHERE fi.PARENT_ID=fo.FO_ID and " + length + ")";
 }
 
 // ---------------------------------------------------------------- collection

@@ -781,9 +781,14 @@ bool TRootSelection::ChangeScanLocation(TCustomRootData* root)
 bool TRootSelection::UpdateAllRootsDatabaseStructure()
 {
     bool ok = true;
-    if (fRootList)
+    if (!fRootList)
+        return ok;
+    // A virtual root's views select the columns of its members' tables:
+    // those are brought up to date first.
+    for (bool virtualRoots : {false, true})
         for (TCustomRootData* root : *fRootList)
-            ok = root->UpdateDatabaseStructure() && ok;
+            if (root->IsVirtualRoot() == virtualRoots)
+                ok = root->UpdateDatabaseStructure() && ok;
     return ok;
 }
 

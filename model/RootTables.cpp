@@ -115,9 +115,11 @@ bool TCustomRootData::UpdateDatabaseStructure()
     if (!db || !gateway)
         return true;
     const QString folders = FoldersTable(true);
-    if (!db->TableExists(FoldersTable(false)) || db->ColumnExistsInTable(folders, "CHECK_STATE"))
+    if (!db->TableExists(FoldersTable(false)))
         return true;
-    bool ok = true;
+    bool ok = db->AddLongFullPathColumn(folders);
+    if (db->ColumnExistsInTable(folders, "CHECK_STATE"))
+        return ok;
     bool renewProcedure = false;
     if (!db->ColumnExistsInTable(folders, "FLAGS")) {
         ok &= db->AddColumnToTable(folders, "FLAGS", QString(), an_DontChange, 0, ct_Integer);

@@ -458,7 +458,11 @@ public:
                                               int nsLeft, bool newElement, bool totalsChanged);
     void SetFolderErrorCode(int folderId, int errorCode);
     // Errors are logged, not raised.
+    // Writes both path columns of the folder row (errors go to the event log).
     void UpdateFoldersFullPath(int folderId, const QString& fullPath, const QString& tablePrefix);
+    // Keeps the path of a folder just written whole when it does not fit
+    // FULL_PATH (which then holds NULL).
+    void StoreLongFolderPath(const TFolderRow& folder);
     void SetMD5CheckSumOfFile(qint64 low, qint64 high, int parentId, int fileId, const QString& filesTable);
     // Checksums of several files in one transaction. A file that could not
     // be hashed gets no low half and 0 as the high half, which every reader

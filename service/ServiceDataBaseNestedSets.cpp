@@ -139,6 +139,7 @@ void TServiceDataBase::InsertNumberedFolder(TFolderRow& folder, int parentId)
         if (folder.ID != -1)
             ExecuteInsertFolderVersionQuery(folder, true);
     }
+    StoreLongFolderPath(folder);
 }
 
 void TServiceDataBase::InsertFoldersOnUpdateScan(TFolderRows& folders, int parentId)

@@ -630,6 +630,8 @@ void TServiceDataBase::InsertFoldersOnInitialScan(TFolderRows& folders, const QL
                 folders[first + r].ParentID = parentOf(first + r);
                 folders[first + r].ID = answer->IsNull(r) ? -1 : answer->Field(r).toInt();
             }
+            for (qsizetype i = first; i < first + rows; ++i)
+                StoreLongFolderPath(folders[i]);
         }
     });
 }
@@ -928,14 +930,21 @@ void TServiceDataBase::SetFolderErrorCode(int folderId, int errorCode)
                      false, true, false, 2);
 }
 
+void TServiceDataBase::StoreLongFolderPath(const TFolderRow& folder)
+{
+    if (folder.ID >= 0 && !FolderFullPath::Fits(folder.FullPath))
+        UpdateFoldersFullPath(folder.ID, folder.FullPath, FullDataTablePreFix());
+}
+
 void TServiceDataBase::UpdateFoldersFullPath(int folderId, const QString& fullPath,
                                              const QString& tablePrefix)
 {
     // The path travels as a value: no quoting rules of any dialect apply.
-    const QString sql = "UPDATE " + FoldersTableName(tablePrefix) +
-                        " SET FULL_PATH=? WHERE FO_ID=" + QString::number(folderId);
+    const QString sql = "UPDATE " + FoldersTableName(tablePrefix) + " SET FULL_PATH=?, " +
+                        FolderFullPath::LongColumn + "=? WHERE FO_ID=" + QString::number(folderId);
     try {
-        ExecuteParamStatement(sql, {FolderFullPath::StoredValue(fullPath)}, false, true, false, 0);
+        ExecuteParamStatement(sql, {FolderFullPath::StoredValue(fullPath), FolderFullPath::LongValue(fullPath)},
+                              false, true, false, 0);
     } catch (const EOleException& e) {
         LogEvent(e.Message() + "\r\n" + sql, 1);
     }

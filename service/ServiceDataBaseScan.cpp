@@ -211,6 +211,8 @@ void TServiceDataBase::InsertRoot(TFolderDataHM* rootFolder, TDateTime scanTime,
         ExecuteRootStatement(BuildRootResetStatement(root, scanTime, true), false, true);
         InsertRootFolderRow(rootFolder);
         const int id = GetLastInsertedID(tt_folders);
+        if (!FolderFullPath::Fits(fRoot->GetLocalPath()))
+            UpdateFoldersFullPath(id, fRoot->GetLocalPath(), FullDataTablePreFix());
         rootFolder->AssignRoot(TValuesRow({id}), root, true);
         return;
     }

@@ -299,15 +299,18 @@ bool TServiceDataBase::CreateTable(TDBTableType table, const QString& dataTableP
 
 bool TServiceDataBase::CreateTableStructure(const QString& dataTablePrefix, const QString& dbSchema)
 {
+    const QString qualifier =
+        dbSchema.isEmpty() ? QString() : (fDBType == MY_SQL ? '`' + dbSchema + "`." : '"' + dbSchema + "\".");
     bool created = false;
     for (TDBTableType t : DataTables) {
-        created = CreateTable(t, dataTablePrefix, dbSchema) || created;
-        if (t == tt_files && created) {
-            const QString qualifier =
-                dbSchema.isEmpty() ? QString()
-                                   : (fDBType == MY_SQL ? '`' + dbSchema + "`." : '"' + dbSchema + "\".");
+        const bool made = CreateTable(t, dataTablePrefix, dbSchema);
+        created = made || created;
+        if (t == tt_files && created)
             AddMD5CheckSumColumns(qualifier + FilesTableName(dataTablePrefix));
-        }
+        // A folders table from an earlier version gains the column of long
+        // paths before anything is written to it.
+        if (t == tt_folders && !made)
+            AddLongFullPathColumn(qualifier + FoldersTableName(dataTablePrefix));
     }
     return created;
 }

@@ -43,6 +43,22 @@ QString Whole(const QString& encrypted)
     return encrypted.isNull() ? QStringLiteral("") : encrypted;
 }
 
+// ROOTS.PATH holds this many characters. A root's path is stored whole or
+// the root is refused: cut, it would name another folder.
+constexpr int RootPathColumn = 1000;
+
+QString WholeRootPath(const QString& path)
+{
+    if (path.size() > RootPathColumn)
+        throw ECommandExecuteDBException(
+            QStringLiteral("The path \"%1...\" has %2 characters; a root's path is stored with at most %3.")
+                .arg(path.left(60))
+                .arg(path.size())
+                .arg(RootPathColumn),
+            -1);
+    return path.isNull() ? QStringLiteral("") : path;
+}
+
 QString ServiceName()
 {
     return QStringLiteral("Harrowmere_Agent");
@@ -118,7 +134,7 @@ int TGUIDataBase::InsertNewRoot(const QString& rootPath, bool scanNow, const TRo
                      QString::number(history) + ", ?, 0, " + BooleanToSQLText(ads) + ", " +
                      BooleanToSQLText(md5) + ", " + BooleanToSQLText(sim) + ", ?, " + QString::number(flags) +
                      ", ?, ?";
-    QVariantList params{Fit(rootPath), QString(), Fit(server), costValue, Fit(costUnit)};
+    QVariantList params{WholeRootPath(rootPath), QString(), Fit(server), costValue, Fit(costUnit)};
     if (unix) {
         columns += QStringLiteral(",SSH_SERVER_NAME,SSH_SERVER_PORT,SSH_USER_NAME,SSH_USER_PWD");
         values += ", ?, " + QString::number(sshLoginInfo->Port) + ", ?, ?)";
@@ -214,7 +230,7 @@ bool TGUIDataBase::UpdateRootPath(TCustomRootData* root, const QString& newRootP
         return false;
     try {
         QString set = QStringLiteral("PATH=?");
-        QVariantList values{Fit(newRootPath)};
+        QVariantList values{WholeRootPath(newRootPath)};
         if (newFlags > 0)
             set += ", FLAGS=" + QString::number(newFlags);
         if (sshLogin && root->IsSSHScan()) {

@@ -18,5 +18,6 @@ CREATE TABLE FOLDERS (
   ANNOTATION nvarchar(2000),
   FLAGS Integer,
   FULL_PATH nvarchar(500),
-  CHECK_STATE Integer DEFAULT 0
+  CHECK_STATE Integer DEFAULT 0,
+  LONG_FULL_PATH nvarchar(max)
 )

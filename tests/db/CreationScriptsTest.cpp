@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -107,7 +109,13 @@ TEST(CreationScripts, EveryTableInEveryDialectHasTheSchemaColumns)
                     continue;
                 }
                 const TDBColumnType cls = ColumnTypeOfColumn(c.name);
-                if (cls == ct_UnicodeString && longText.contains(c.type))
+                const bool nameColumn =
+                    QStringList{"PATH", "CURRENT_NAME", "NAME", "FULL_PATH", "LONG_FULL_PATH"}.contains(c.name);
+                if (d == MY_SQL) {
+                    EXPECT_EQ(c.type.contains("COLLATE utf8mb4_bin"), nameColumn) << c.name.toStdString();
+                }
+                if (cls == ct_UnicodeString &&
+                    std::any_of(longText.begin(), longText.end(), [&](const QString& t) { return c.type.startsWith(t); }))
                     continue;
                 const auto m = length.match(c.type);
                 const int n = m.hasMatch() ? m.captured(1).toInt() : 1000;
@@ -116,11 +124,6 @@ TEST(CreationScripts, EveryTableInEveryDialectHasTheSchemaColumns)
                     want = "VARCHAR(20)";
                 EXPECT_TRUE(c.type.startsWith(want)) << c.name.toStdString() << ": " << c.type.toStdString()
                                                      << " wanted " << want.toStdString();
-                const bool nameColumn =
-                    QStringList{"PATH", "CURRENT_NAME", "NAME", "FULL_PATH"}.contains(c.name);
-                if (d == MY_SQL) {
-                    EXPECT_EQ(c.type.contains("COLLATE utf8mb4_bin"), nameColumn) << c.name.toStdString();
-                }
             }
         }
     }

@@ -55,7 +55,7 @@ TEST(DBSchema, ColumnLists)
     EXPECT_TRUE(TableColumnList(tt_files, false).endsWith(",CHECK_STATE"));
     EXPECT_EQ(TableColumnList(tt_postscanactions), QString("ACTION_ID,ROOT_ID, CONDITIONAL,ACTIONS"));
     EXPECT_EQ(TableColumnList(tt_DirTreeSim), QString());
-    EXPECT_EQ(TableColumnList(tt_folders).split(',').size(), 20);
+    EXPECT_EQ(TableColumnList(tt_folders).split(',').size(), 21);
 }
 
 TEST(DBSchema, ColumnClassesFollowTheNames)

@@ -21,6 +21,8 @@ protected:
         cs = FreshTestDatabase(GetParam(), folder, &whyNot);
         if (cs.isEmpty())
             GTEST_SKIP() << whyNot.toStdString();
+        // The table as an earlier version made it; AddLongColumnSQL brings
+        // it up to date.
         RunSql("CREATE TABLE FO (FO_ID INTEGER NOT NULL PRIMARY KEY, PARENT_ID INTEGER, "
                "CURRENT_NAME VARCHAR(255), FULL_PATH VARCHAR(500))");
     }
@@ -29,24 +31,37 @@ protected:
         check.reset();
         QDir(folder).removeRecursively();
     }
-    // A chain of folders below "/top", each named by its level, stored as
-    // the writer stores them; the paths by level.
-    QStringList StoreChain(int levels, const QString& name)
+    // A chain of folders below pTop, each named by its level, stored as the
+    // writer stores them (the top row named by its path cut to the name
+    // column, the long column when the table has it); the paths by level.
+    QStringList StoreChain(int levels, const QString& name, const QString& pTop = "/top")
     {
-        QStringList paths{"/top"};
-        RunSql("INSERT INTO FO VALUES (1, NULL, '/top', ?)", {FolderFullPath::StoredValue("/top")});
-        for (int level = 1; level <= levels; ++level) {
-            paths << paths.last() + "/" + name.arg(level);
-            RunSql("INSERT INTO FO VALUES (?, ?, ?, ?)",
-                   {level + 1, level, name.arg(level), FolderFullPath::StoredValue(paths.last())});
+        QStringList paths{pTop};
+        for (int level = 0; level <= levels; ++level) {
+            if (level > 0)
+                paths << paths.last() + "/" + name.arg(level);
+            const QVariantList row{level + 1, level > 0 ? QVariant(level) : QVariant(), level > 0 ? name.arg(level) : pTop.left(255),
+                                   FolderFullPath::StoredValue(paths.last())};
+            if (withLongColumn)
+                RunSql("INSERT INTO FO VALUES (?, ?, ?, ?, ?)", row + QVariantList{FolderFullPath::LongValue(paths.last())});
+            else
+                RunSql("INSERT INTO FO VALUES (?, ?, ?, ?)", row);
         }
         return paths;
     }
+    void AddLongColumn()
+    {
+        RunSql(FolderFullPath::AddLongColumnSQL("FO", GetParam()));
+        withLongColumn = true;
+    }
+    bool withLongColumn = false;
     QString Read(int id) { return FolderFullPath::Read(*Check(), "FO", id); }
 
     QString folder;
 };
 
+// Rows an earlier version wrote (NULL for a long path, no long column) are
+// read whole from the chain of names.
 TEST_P(FolderFullPathTest, APathLongerThanTheColumnIsStoredAsNullAndReadWhole)
 {
     const QStringList paths = StoreChain(300, "d%1");
@@ -61,6 +76,20 @@ TEST_P(FolderFullPathTest, APathLongerThanTheColumnIsStoredAsNullAndReadWhole)
     for (int id : {1, 2, 99, 100, 101, 102, 200, 301})
         EXPECT_EQ(Read(id), paths[id - 1]) << id;
     EXPECT_EQ(Read(999), QString()); // no such folder
+}
+
+// A long path is kept whole in the long column, and read from there: also
+// where the top row's name (the root's path) was cut to fit its column.
+TEST_P(FolderFullPathTest, APathKeptInTheLongColumnIsReadFromIt)
+{
+    AddLongColumn();
+    const QString top = "/" + QString(600, u'r');
+    const QStringList paths = StoreChain(30, "d%1", top);
+    for (int id = 1; id <= 31; ++id) {
+        EXPECT_TRUE(Value("SELECT FULL_PATH FROM FO WHERE FO_ID = ?", {id}).isNull()) << id;
+        EXPECT_EQ(Value("SELECT LONG_FULL_PATH FROM FO WHERE FO_ID = ?", {id}).toString(), paths[id - 1]) << id;
+        EXPECT_EQ(Read(id), paths[id - 1]) << id;
+    }
 }
 
 // Earlier versions cut a long path to one character less than the column.
@@ -80,6 +109,8 @@ TEST(FolderFullPath, StoredValuesAndJoins)
     const QString fits(FolderFullPath::ColumnLength, u'a');
     EXPECT_EQ(FolderFullPath::StoredValue(fits).toString(), fits);
     EXPECT_TRUE(FolderFullPath::StoredValue(fits + "b").isNull());
+    EXPECT_TRUE(FolderFullPath::LongValue(fits).isNull());
+    EXPECT_EQ(FolderFullPath::LongValue(fits + "b").toString(), fits + "b");
     EXPECT_FALSE(FolderFullPath::IsWhole(QVariant()));
     EXPECT_FALSE(FolderFullPath::IsWhole(fits.left(FolderFullPath::ColumnLength - 1)));
     EXPECT_TRUE(FolderFullPath::IsWhole(QString("/a")));

@@ -4,6 +4,7 @@
 
 #include "DBSchema.h"
 #include "Exceptions.h"
+#include "FolderFullPath.h"
 #include "Path.h"
 #include "PatternMatching.h"
 #include "TestDatabase.h"
@@ -225,11 +226,23 @@ protected:
         File("deep.txt", Folder("/w/dxx/sub", dxx), "/w/dxx/sub");
         for (const char* folder : {"d_x", "dax", "d%y", "dzzy", "q'uo\"te", "b\\s", "p|q"})
             File("f.txt", Folder(QString("/w/") + folder, root), QString("/w/") + folder);
+        // A chain 300 folders deep: most of its paths do not fit FULL_PATH.
+        QString path = "/w";
+        int parent = root;
+        for (int level = 1; level <= 300; ++level) {
+            path += QString(level % 7 ? "/l%1" : "/l_%1%").arg(level);
+            parent = Folder(path, parent);
+            if (level % 50 == 0)
+                File(QString("deep_%1.txt").arg(level), parent, path);
+        }
     }
+    // A folder row as the scan writes it.
     int Folder(const QString& path, const QVariant& parent)
     {
-        RunSql("INSERT INTO T_1_FOLDERS (FO_ID, CURRENT_NAME, PARENT_ID, FULL_PATH) VALUES (?, ?, ?, ?)",
-               {++ids, path.section('/', -1), parent, path});
+        RunSql("INSERT INTO T_1_FOLDERS (FO_ID, CURRENT_NAME, PARENT_ID, FULL_PATH, LONG_FULL_PATH) "
+               "VALUES (?, ?, ?, ?, ?)",
+               {++ids, path.section('/', -1), parent, FolderFullPath::StoredValue(path),
+                FolderFullPath::LongValue(path)});
         return ids;
     }
     void File(const QString& name, int parent, const QString& folder)
@@ -300,15 +313,19 @@ TEST_P(PatternFilterOnEngines, FoldersWildcardsAndEscapesAreTakenLiterally)
     EXPECT_EQ(names({"*/d%y/*"}), L{"/w/d%y/f.txt"});
     EXPECT_EQ(names({"a_b*", "p|q*"}), (L{"/w/a_b.txt", "/w/p|q.txt"}));
     EXPECT_EQ(names({"p|q*", "a_b*"}), (L{"/w/a_b.txt", "/w/p|q.txt"}));
-    EXPECT_EQ(Found(TSearchOptionTStringsHM({"_svc", "p|q"}, true, soLike, vt_Owner)).size(), 5);
-    EXPECT_EQ(Found(TSearchOptionTStringsHM({"p|q", "_svc"}, true, soLike, vt_Owner)).size(), 5);
+    for (const L& owners : {L{"_svc", "p|q"}, L{"p|q", "_svc"}}) {
+        const L found = Found(TSearchOptionTStringsHM(owners, true, soLike, vt_Owner));
+        EXPECT_EQ(found, Matched(owners, soLike, vt_Owner));
+        EXPECT_GE(found.size(), 5);
+    }
 
     for (const char* p :
          {"*/dxx/*",  "*/d_x/*",     "*/d%y/*",     "*/p|q/*",      "*/q'uo\"te/*", "*/b\\s/*",  "*\\dxx\\*",
           "/w/dxx/*", "*/dxx/sub/*", "*/dxx/*.txt", "*/d?x/*",      "a%b*",         "a_b*",      "p|q*",
           "[x]*",     "o'neil*",     "*\"hi\"*",    "back\\slash*", "star*",        "what?.txt", "*.txt",
           "*.",       "noext.*",     "*.*",         "?x?.txt",      "_*",           "*%*",       "*|*",
-          "*'*",      "*\\*",        "*[*",         "*?*",          "f.txt;_lead"})
+          "*'*",      "*\\*",        "*[*",         "*?*",          "f.txt;_lead", "*/l200/*",
+          "*/l20?/*", "*/l_28%/*",   "*/l_7%/*/l300/*", "*/l250/deep_*", "/w/l1/*"})
         ExpectSameAsMatcher({QString::fromUtf8(p)}, vt_Name);
     for (const char* p :
          {"_svc", "_*", "a%b", "a_b", "*'*", "dom\\*", "dom/user", "p|q", "*|*", "*\"*", "*svc", "*/svc"})
@@ -320,7 +337,7 @@ TEST_P(PatternFilterOnEngines, FoldersWildcardsAndEscapesAreTakenLiterally)
     } lists[] = {
         {{"*/d_x/*", "*/dxx/*", "a%b*"}, vt_Name},  {{"a_b*", "p|q*", "*/d%y/*"}, vt_Name},
         {{"_*", "*'*", "*.", "*/b\\s/*"}, vt_Name}, {{"_svc", "a%b", "p|q"}, vt_Owner},
-        {{"_*", "dom\\*", "*|*"}, vt_Owner},
+        {{"_*", "dom\\*", "*|*"}, vt_Owner},      {{"*/l_7%/*", "a%b*", "*/l200/*"}, vt_Name},
     };
     for (const auto& list : lists) {
         L order = list.patterns;
@@ -348,13 +365,16 @@ TEST_P(PatternFilterOnEngines, FoldersWildcardsAndEscapesAreTakenLiterally)
     EXPECT_EQ(ExactFileTypeOfPattern("*.abcdefghijk"), "");
 
     // A path's length counts the delimiter between folder and name.
-    L longPaths;
-    for (const TFile& f : files)
-        if (f.Path.size() >= 14)
-            longPaths << f.Path;
-    longPaths.sort();
-    EXPECT_EQ(Found(TSearchOptionFullPathHM(14, soHigherEqual)), longPaths);
-    EXPECT_TRUE(longPaths.contains("/w/dxx/one.txt"));
+    for (int length : {14, 255, 600}) {
+        L longPaths;
+        for (const TFile& f : files)
+            if (f.Path.size() >= length)
+                longPaths << f.Path;
+        longPaths.sort();
+        EXPECT_EQ(Found(TSearchOptionFullPathHM(length, soHigherEqual)), longPaths) << length;
+        EXPECT_EQ(longPaths.contains("/w/dxx/one.txt"), length == 14);
+        EXPECT_EQ(longPaths.contains(files.back().Path), true);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PatternFilterOnEngines, ::testing::Values(FIREBIRD, MY_SQL),

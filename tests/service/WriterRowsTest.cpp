@@ -659,7 +659,12 @@ TEST_P(RowsOnEngine, TablesAndIndicesOfAScan)
 {
     const bool mysql = GetParam() == MY_SQL;
     auto db = Writer();
-    EXPECT_FALSE(db->CreateTableStructure(Prefix, db->DBSchema())); // all four exist
+    // All four exist; a folders table from before the long-path column
+    // gains it.
+    const QString folders1 = db->DBSchemaPreFix() + Prefix + "FOLDERS";
+    db->ExecuteStatement("ALTER TABLE " + folders1 + " DROP LONG_FULL_PATH");
+    EXPECT_FALSE(db->CreateTableStructure(Prefix, db->DBSchema()));
+    EXPECT_TRUE(db->ColumnExistsInTable(folders1, "LONG_FULL_PATH"));
     EXPECT_TRUE(db->CreateTableStructure("T_2_", db->DBSchema()));
     const QString files2 = db->DBSchemaPreFix() + "T_2_FILES";
     EXPECT_TRUE(db->ColumnExistsInTable(files2, "MD5_CHECKSUM_LOW"));

@@ -677,8 +677,9 @@ TEST(WriterTexts, RootRowsPerDialect)
                            "AND NOTIFICATION = 6",
                            "UPDATE `scan`.ROOTS SET FULL_PATH_SET= 1 ",
                            "UPDATE `scan`.ROOTS SET FULL_PATH_SET= 0  WHERE ROOT_ID=4",
-                           "UPDATE T_12_FOLDERS SET FULL_PATH=? WHERE FO_ID=9"}));
-    EXPECT_EQ(r.sent.last().Values, QVariantList({"C:\\it's"})); // as it is: a value needs no escaping
+                           "UPDATE T_12_FOLDERS SET FULL_PATH=?, LONG_FULL_PATH=? WHERE FO_ID=9"}));
+    // As it is: a value needs no escaping.
+    EXPECT_EQ(r.sent.last().Values, QVariantList({"C:\\it's", QVariant(QMetaType::fromType<QString>())}));
 
     // The request columns: one retry, then given up quietly.
     r.sent.clear();

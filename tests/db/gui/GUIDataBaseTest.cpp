@@ -163,6 +163,24 @@ TEST_P(TGatewayTest, RootRowSettingsAreBoundAndStoredExactly)
     EXPECT_TRUE(logged.isEmpty());
 }
 
+// A root's path is stored whole up to its column's length and refused past
+// it, before anything is written: cut, it would name another folder.
+TEST_P(TGatewayTest, ARootPathIsStoredWholeOrRefused)
+{
+    ASSERT_TRUE(db->CreateDatebaseStructure());
+    const QString deep = "/data/" + QString(994, u'd');
+    const int id = db->InsertNewRoot(deep, false, nullptr);
+    EXPECT_EQ(Value("SELECT PATH FROM ROOTS WHERE ROOT_ID=?", {id}).toString(), deep);
+    try {
+        db->InsertNewRoot(deep + "x", false, nullptr);
+        ADD_FAILURE() << "a path of 1001 characters was accepted";
+    } catch (const EOleException& e) {
+        EXPECT_TRUE(e.Message().contains("1001 characters")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("at most 1000")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(Value("SELECT count(*) FROM ROOTS", {}).toInt(), 1);
+}
+
 TEST_P(TGatewayTest, DeleteRootRemovesRowsAndTablesAndStopsWhileTheRowStays)
 {
     ASSERT_TRUE(db->CreateDatebaseStructure());

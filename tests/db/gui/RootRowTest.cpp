@@ -165,13 +165,16 @@ TEST_P(TRootRowTest, UpkeepOfTheRootsTablesAndRemoval)
     const QString files = root->FilesTable(true);
     ASSERT_TRUE(db->DropColumnFromTable(folders, "CHECK_STATE"));
     ASSERT_TRUE(db->DropColumnFromTable(files, "CHECK_STATE"));
+    ASSERT_TRUE(db->DropColumnFromTable(folders, "LONG_FULL_PATH"));
     EXPECT_TRUE(root->UpdateDatabaseStructure());
+    EXPECT_TRUE(db->ColumnExistsInTable(folders, "LONG_FULL_PATH"));
     EXPECT_TRUE(db->ColumnExistsInTable(folders, "CHECK_STATE"));
     EXPECT_TRUE(db->ColumnExistsInTable(files, "CHECK_STATE"));
-    // Current tables: nothing runs beyond the two probes.
+    // Current tables: nothing runs beyond the probes (long-path column,
+    // check state).
     const int before = db->ExecutionCount();
     EXPECT_TRUE(root->UpdateDatabaseStructure());
-    EXPECT_LE(db->ExecutionCount() - before, 2);
+    EXPECT_LE(db->ExecutionCount() - before, 3);
 
     root->EnsureGUIIndices();
     for (const QString& index : {prefix + "_FILES_1", prefix + "_FILES_7", prefix + "_FOLDERS_3"})

@@ -361,7 +361,11 @@ bool TCustomDataBase::AddLongFullPathColumn(const QString& foldersTable)
     if (ColumnExistsInTable(foldersTable, FolderFullPath::LongColumn))
         return true;
     try {
-        return ExecuteQuery(FolderFullPath::AddLongColumnSQL(foldersTable, GetCurrentDB()), {}, false, true, 0);
+        if (!ExecuteQuery(FolderFullPath::AddLongColumnSQL(foldersTable, GetCurrentDB()), {}, false, true, 0))
+            return false;
+        if (TDBConnectionPtr connection = GetDBConnection())
+            FolderFullPath::FillLongColumn(*connection, foldersTable);
+        return true;
     } catch (const EOleException&) {
         return false;
     }

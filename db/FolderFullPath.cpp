@@ -97,6 +97,23 @@ QString Join(const QString& pPath, const QStringList& pNames)
     return path;
 }
 
+void FillLongColumn(TDBConnection& pConnection, const QString& pFoldersTable)
+{
+    // A cut path is as long as the column less one: it has at least that
+    // many characters, whatever the dialect's length function is called.
+    const QString cut = "'" + QString(ColumnLength - 1, u'_') + "%'";
+    QList<int> ids;
+    for (TDBRecordSetPtr rows = pConnection.Query("SELECT FO_ID FROM " + pFoldersTable +
+                                                  " WHERE FULL_PATH IS NULL OR FULL_PATH LIKE " + cut);
+         !rows->Eof(); rows->MoveNext())
+        ids << rows->Field(0).toInt();
+    for (int id : ids) {
+        const QString path = Read(pConnection, pFoldersTable, id);
+        pConnection.Execute("UPDATE " + pFoldersTable + " SET FULL_PATH=?, " + LongColumn + "=? WHERE FO_ID=?",
+                            {StoredValue(path), LongValue(path), id});
+    }
+}
+
 QString Read(TDBConnection& pConnection, const QString& pFoldersTable, int pFolderID)
 {
     const QString sql = "SELECT PARENT_ID, CURRENT_NAME, FULL_PATH FROM " + pFoldersTable + " WHERE FO_ID=?";

@@ -44,6 +44,12 @@ QString AddLongColumnSQL(const QString& pFoldersTable, TDBType pDialect);
 // the same text).
 bool IsWhole(const QVariant& pStored);
 
+// Gives the rows of a folders table that earlier versions wrote without
+// LONG_FULL_PATH (a long path as NULL, or cut to one character less than
+// FULL_PATH) their whole path in that column, FULL_PATH then NULL. Database
+// errors reach the caller.
+void FillLongColumn(TDBConnection& pConnection, const QString& pFoldersTable);
+
 // The folder's whole path from the folders table: FULL_PATH when it is
 // whole, else LONG_FULL_PATH when the table has it and it is set, else the
 // path of the nearest parent row whose FULL_PATH is whole

@@ -92,6 +92,25 @@ TEST_P(FolderFullPathTest, APathKeptInTheLongColumnIsReadFromIt)
     }
 }
 
+// A table of an earlier version gains the long column with every long path
+// whole in it, those stored as NULL and those stored cut alike.
+TEST_P(FolderFullPathTest, RowsOfEarlierVersionsGainTheirWholePathInTheLongColumn)
+{
+    const QStringList paths = StoreChain(300, "d%1");
+    const int cut = 151;
+    RunSql("UPDATE FO SET FULL_PATH = ? WHERE FO_ID = ?", {paths[cut - 1].left(FolderFullPath::ColumnLength - 1), cut});
+    AddLongColumn();
+    FolderFullPath::FillLongColumn(*Check(), "FO");
+    for (int id = 1; id <= 301; ++id) {
+        const QString path = paths[id - 1];
+        const QVariant stored = Value("SELECT FULL_PATH FROM FO WHERE FO_ID = ?", {id});
+        const QVariant kept = Value("SELECT LONG_FULL_PATH FROM FO WHERE FO_ID = ?", {id});
+        EXPECT_EQ(stored.isNull(), !FolderFullPath::Fits(path)) << id;
+        EXPECT_EQ(kept.isNull(), FolderFullPath::Fits(path)) << id;
+        EXPECT_EQ(stored.isNull() ? kept.toString() : stored.toString(), path) << id;
+    }
+}
+
 // Earlier versions cut a long path to one character less than the column.
 TEST_P(FolderFullPathTest, APathStoredCutIsReadWhole)
 {

@@ -4,6 +4,7 @@
 
 #include "DBSchema.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "FolderFullPath.h"
 #include "Path.h"
 #include "PatternMatching.h"
@@ -220,6 +221,13 @@ protected:
              {"a%b.txt", "a_b.txt", "axb.txt", "p|q.txt", "[x].txt", "O'Neil.txt", "say \"hi\".txt",
               "back\\slash.txt", "star*.txt", "what?.txt", "noext", "dot.", "MiXeD.TMP", "_lead", "a.tar.gz"})
             File(name, root, "/w");
+        // Names as the scan stores them: a leading U+FEFF, control
+        // characters, noncharacters, a byte that is not UTF-8, a workbook
+        // escape and blanks alone.
+        for (const QByteArray& name : {QByteArray("\xEF\xBB\xBF" "bom.txt"), QByteArray("tab\tname.txt"),
+                                       QByteArray("ctl\x01.txt"), QByteArray("\xEF\xBF\xBE" "nc.txt"),
+                                       QByteArray("bad\xFF" "byte.txt"), QByteArray("_x0041_.txt"), QByteArray("   ")})
+            File(FileNames::Decode(name), root, "/w");
         const int dxx = Folder("/w/dxx", root);
         File("one.txt", dxx, "/w/dxx");
         File("two.dat", dxx, "/w/dxx");
@@ -325,7 +333,9 @@ TEST_P(PatternFilterOnEngines, FoldersWildcardsAndEscapesAreTakenLiterally)
           "[x]*",     "o'neil*",     "*\"hi\"*",    "back\\slash*", "star*",        "what?.txt", "*.txt",
           "*.",       "noext.*",     "*.*",         "?x?.txt",      "_*",           "*%*",       "*|*",
           "*'*",      "*\\*",        "*[*",         "*?*",          "f.txt;_lead", "*/l200/*",
-          "*/l20?/*", "*/l_28%/*",   "*/l_7%/*/l300/*", "*/l250/deep_*", "/w/l1/*"})
+          "*/l20?/*", "*/l_28%/*",   "*/l_7%/*/l300/*", "*/l250/deep_*", "/w/l1/*", "\xEF\xBB\xBF*",
+          "?bom.txt", "*\t*",        "ctl?.txt",    "*\xEF\xBF\xBE*",    "bad?byte.txt", "_x0041_*", "* ",
+          "???",      "*/ *"})
         ExpectSameAsMatcher({QString::fromUtf8(p)}, vt_Name);
     for (const char* p :
          {"_svc", "_*", "a%b", "a_b", "*'*", "dom\\*", "dom/user", "p|q", "*|*", "*\"*", "*svc", "*/svc"})

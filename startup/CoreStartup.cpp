@@ -12,6 +12,7 @@
 #include "Path.h"
 #include "RegUtils.h"
 #include "Serializer.h"
+#include "SmbClient.h"
 #include "StringUtils.h"
 #include "UserAccounts.h"
 
@@ -103,6 +104,7 @@ void TCoreStartup::Start(const QStringList& pArguments, const TCoreStartupOption
     TFileSystemEnumerator::RegisterWithFactory();
     TFileFilterEnumerator::RegisterWithFactory();
     RegisterCommandLineHandlers();
+    TSmbClient::RegisterWithNetwork();
     TKOVSerializer::NormalizeSpecialFolder = &TPath::NormalizeSpecialFolder;
     TKOVSerializer::ExpandSpecialFolder = &TPath::ExpandSpecialFolder;
     const int deleted = IOProcessPendingDeletes();

@@ -12,10 +12,11 @@ struct TCoreStartupOptions {
 
 // What every program of the product does first and last: names the main
 // thread, starts the debug log, registers the file-system enumerators with
-// the factory and the file-system handlers with the command-line parser,
-// hands the special-folder forms of paths to the serialiser, works off the
-// deletions left for the next start, and applies the directory and
-// password-check settings of the machine.
+// the factory, the file-system handlers with the command-line parser and the
+// SMB client's share logins with the network functions, hands the
+// special-folder forms of paths to the serialiser, works off the deletions
+// left for the next start, and applies the directory and password-check
+// settings of the machine.
 //
 // Machine settings read (below the product key):
 //   "Directory\ServerUri", "Directory\BaseDN", "Directory\BindDN",

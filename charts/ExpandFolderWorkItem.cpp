@@ -3,12 +3,11 @@
 #include "CustomRootData.h"
 #include "DBExceptions.h"
 #include "FileCollectionHM.h"
-#include "FolderCollectionHM.h"
 #include "FolderDataHM.h"
+#include "FolderLevelLoader.h"
 #include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
 #include "MainThread.h"
-#include "NodeQueryTexts.h"
 #include "TreeNodeHost.h"
 
 #include <mutex>
@@ -56,6 +55,10 @@ void TExpandFolderWorkItem::SetAfterChildAdded(std::function<void()> pHandler)
 void TExpandFolderWorkItem::Hand(std::unique_ptr<TBaseDataHM> pChild)
 {
     MainThread::Synchronize([this, &pChild] {
+        // The files node read here keeps this worker's connection.
+        if (pChild->GetHierarchicalObjectType() == htFileCollection)
+            pChild = TFolderLevelLoader::FilesNodeOn(static_cast<const TFileCollectionHM&>(*pChild),
+                                                     fDBAccess->GetDBConnection());
         if (fTree)
             fFolder->AdoptLoadedChild(std::move(pChild), *fTree);
         ++fAdded;
@@ -96,56 +99,31 @@ void TExpandFolderWorkItem::DoWork()
         return;
     }
 
-    const bool showEmpty = !options || options->ShowEmptyFolders();
-    const QString onlyOwner = options ? options->property("OnlyFoldersOfThisOwner").toString() : QString();
-    const double minSize = fFolder->GetMinSizeBorder();
-    const TDateTime time = fFolder->GetPreviousSizesTime();
-    const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter();
-
-    std::unique_ptr<TFileCollectionHM> files;
-    std::unique_ptr<TFolderCollectionHM> folders;
-    for (int attempt = 0;; ++attempt) {
+    // Once again on a new gateway for the program's connection string.
+    TFolderLevelLoader loader(*fFolder, fDBAccess.get(), [this]() -> INodeReads* {
         try {
-            const TDBConnectionPtr connection = fDBAccess->GetDBConnection();
-            if (!connection)
-                throw EBaseDBException(QStringLiteral("No connection to the database."));
-            files = std::make_unique<TFileCollectionHM>(connection, fFolder, time, true, false, filter);
-            if (Terminated() || files->GetFileCount() == 0 ||
-                (!showEmpty && !(files->GetRealSize() > minSize)))
-                files.reset();
-            folders = std::make_unique<TFolderCollectionHM>(
-                connection, fFolder, time, FilterShowsReparsePoints(filter), !FilterIsSet(filter));
-            break;
+            fDBAccess = std::make_unique<TGUIDataBase>(fDBAccess->GetConnectionString());
+            return fDBAccess.get();
         } catch (const EOleException&) {
-            if (attempt > 0)
-                return;
-            // Once again on a new gateway for the program's connection string.
-            try {
-                fDBAccess = std::make_unique<TGUIDataBase>(fDBAccess->GetConnectionString());
-            } catch (const EOleException&) {
-                return;
-            }
-        } catch (...) {
-            return;
+            return nullptr;
         }
+    });
+    try {
+        loader.Open();
+    } catch (...) {
+        return;
     }
     if (Terminated())
         return;
-    if (files)
+    if (std::unique_ptr<TFileCollectionHM> files = loader.TakeFiles())
         Hand(std::move(files));
     end.Expanded = true;
     try {
+        bool shown = false;
         while (!Terminated()) {
-            std::unique_ptr<TFolderDataHM> folder = folders->GetNextFolder();
-            if (!folder)
+            std::unique_ptr<TFolderDataHM> folder = loader.NextFolder(shown);
+            if (!folder || Terminated())
                 break;
-            if (folder->GetFileCount() < 0)
-                fDBAccess->GetTotalFolderInfo(folder.get(), time, filter, TQueryColumns());
-            if (Terminated())
-                break;
-            const bool shown =
-                (showEmpty || folder->GetRealSize() > minSize) &&
-                (onlyOwner.isEmpty() || onlyOwner.compare(folder->GetOwner(), Qt::CaseInsensitive) == 0);
             if (shown)
                 Hand(std::move(folder));
         }

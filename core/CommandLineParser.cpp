@@ -3,10 +3,8 @@
 #include "CommonMessageManager.h"
 #include "FileNames.h"
 #include "FormatSettings.h"
-#include "MapiMessage.h"
 #include "StringUtils.h"
 #include "SysErrors.h"
-#include "UserAccounts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -291,8 +289,8 @@ void TKovCommandLineParser::ProcessAtInitialize(const ICommandLineItemPtr& item)
 // ---- TCommandLineParser ----
 
 std::function<void(const QString&)> TCommandLineParser::OnSetShortcutRunAsAdministrator;
-std::function<quint32(const QString&, const QString&)> TCommandLineParser::SupplyUser =
-    [](const QString& userName, const QString& password) { return TUser::SupplyUser(userName, password); };
+std::function<quint32(const QString&, const QString&)> TCommandLineParser::SupplyUser;
+std::function<bool(const QStringList&)> TCommandLineParser::HandleMailOptions;
 
 QStringList TCommandLineParser::Parameters()
 {
@@ -442,7 +440,7 @@ bool TCommandLineParser::HandleStandardOptions()
         }
         ++i;
     }
-    if (TMapiMessage::ProcessCommandLineOptions(parameters))
+    if (HandleMailOptions && HandleMailOptions(parameters))
         endProgram = true;
     return endProgram;
 }

@@ -230,7 +230,12 @@ public:
     // left as it is (and that is logged); a layer that has such a mark
     // installs its own.
     static std::function<void(const QString& shortcutPath)> OnSetShortcutRunAsAdministrator;
-    // Logs the "/USERNAME" user on and keeps the token (TUser::SupplyUser by
-    // default); 0 or an error number. The password never reaches a log.
+    // Logs the "/USERNAME" user on and keeps the token; 0 or an error number.
+    // The password never reaches a log. The file-system layer installs its
+    // log-on at start (TCoreStartup); none: the user is not logged on.
     static std::function<quint32(const QString& userName, const QString& password)> SupplyUser;
+    // Handles the e-mail switches of the parameters; true when a mail given on
+    // the command line was handed over. Installed at start with SupplyUser;
+    // none: the e-mail switches do nothing.
+    static std::function<bool(const QStringList& parameters)> HandleMailOptions;
 };

@@ -4,7 +4,6 @@
 #include "DirectorySearch.h"
 #include "Exceptions.h"
 #include "SambaShares.h"
-#include "SmbClient.h"
 #include "SysErrors.h"
 #include "ThreadSafeCache.h"
 
@@ -22,6 +21,17 @@
 namespace {
 
 constexpr quint32 NotConnected = 2250;
+
+// Installed once at start, before any thread asks.
+struct TShareLoginHooks {
+    TNetwork::TShareLogOn LogOn;
+    TNetwork::TShareLogOff LogOff;
+};
+TShareLoginHooks& ShareLogins()
+{
+    static TShareLoginHooks hooks;
+    return hooks;
+}
 
 TThreadSafeCache<QString, TNetJoinInformation>& JoinCache()
 {
@@ -227,41 +237,24 @@ quint32 TNetwork::ConnectToShare(const QString& pPath, const QString& pUserName,
                                  QString& pErrorText)
 {
     pErrorText.clear();
-    QString server, share, rest;
-    if (!TSmbClient::SplitUnc(pPath, server, share, rest)) {
-        pErrorText = QStringLiteral("\"%1\" names no server.").arg(pPath);
-        return WinError::BAD_NET_NAME;
-    }
-    // Logins are kept per server: a range or the whole network has none.
-    if (server.contains(QLatin1Char('*')) || server.contains(QLatin1Char('?'))) {
+    if (!ShareLogins().LogOn) {
         pErrorText =
-            QStringLiteral("A login cannot be kept for \"%1\": it names no single server.").arg(pPath);
-        return WinError::BAD_NET_NAME;
+            QStringLiteral("\"%1\" cannot be reached: this program has no network client.").arg(pPath);
+        return WinError::BAD_NETPATH;
     }
-    // A server alone: the login is kept for all its shares.
-    const QString resource = QStringLiteral("//") + server + (share.isEmpty() ? QString() : '/' + share);
-    TSmbClient::SetCredentials(resource, pUserName, pPassword);
-    quint32 code;
-    if (share.isEmpty()) {
-        QList<TSmbShareInfo> shares;
-        code = TSmbClient::ListShares(server, shares, pErrorText);
-    } else {
-        QList<TSmbFileInfo> entries;
-        code = TSmbClient::ListFolder(server, share, QString(), entries, pErrorText);
-    }
-    // A login the server refuses is not kept.
-    if (code != 0)
-        TSmbClient::DropCredentials(resource);
-    return code;
+    return ShareLogins().LogOn(pPath, pUserName, pPassword, pErrorText);
 }
 
 quint32 TNetwork::DisconnectNetworkResource(const QString& pResourceName, bool pForce)
 {
     Q_UNUSED(pForce);
-    QString server, share, rest;
-    if (!TSmbClient::SplitUnc(pResourceName, server, share, rest))
-        return NotConnected;
-    return TSmbClient::DropCredentials(QStringLiteral("//") + server + '/' + share) ? 0 : NotConnected;
+    return ShareLogins().LogOff ? ShareLogins().LogOff(pResourceName) : NotConnected;
+}
+
+void TNetwork::SetShareLogins(TShareLogOn pLogOn, TShareLogOff pLogOff)
+{
+    ShareLogins().LogOn = std::move(pLogOn);
+    ShareLogins().LogOff = std::move(pLogOff);
 }
 
 quint32 TNetwork::RefreshNetworkDriveMapping(QChar pDriveLetter, bool pInteractive)

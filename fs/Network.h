@@ -66,6 +66,14 @@ public:
     // whole network ("//10.0.0.*", "//*") names no single server: 67.
     static quint32 ConnectToShare(const QString& pPath, const QString& pUserName, const QString& pPassword,
                                   QString& pErrorText);
+    // The SMB client answers both of these (the file-system layer does not
+    // link it): it installs its log-on and log-off at start
+    // (TSmbClient::RegisterWithNetwork). Without them no share is reached:
+    // 53, and there is no login to drop: 2250.
+    using TShareLogOn = std::function<quint32(const QString& pPath, const QString& pUserName,
+                                              const QString& pPassword, QString& pErrorText)>;
+    using TShareLogOff = std::function<quint32(const QString& pResourceName)>;
+    static void SetShareLogins(TShareLogOn pLogOn, TShareLogOff pLogOff);
     // Drive mappings do not exist here: 50.
     static quint32 RefreshNetworkDriveMapping(QChar pDriveLetter, bool pInteractive);
     static void RefreshNetworkDriveMappings() {}

@@ -5,17 +5,24 @@
 #include "DirTreeDelegate.h"
 #include "DirTreeModel.h"
 #include "FileCollectionHM.h"
+#include "DBExceptions.h"
 #include "FolderDataHM.h"
+#include "FolderLevelLoader.h"
 #include "GlobalOptionsHM.h"
+#include "NodeReads.h"
 #include "Path.h"
+#include "WorkerThreadPool.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -59,6 +66,78 @@ private:
 
 } // namespace
 
+// One level of a folder read on a worker of the pool, whole or not at all;
+// the tree takes it on the main thread when it arrives. The worker reads
+// through its own connection; a failed read is not retried here: the
+// program reconnects on the main thread, and the tree starts a second read.
+class TTreeLevelLoad : public TBasicWorkItem {
+public:
+    TTreeLevelLoad(TFolderDataHM& pFolder, PVirtualNode pNode, INodeReads* pReads, bool pRetry)
+        : Folder(pFolder), Node(pNode),
+          fLoader(pFolder, pReads, [this, pRetry]() -> INodeReads* {
+              WantsReconnect = !pRetry;
+              return nullptr;
+          })
+    {
+    }
+
+    void DoWork() override
+    {
+        {
+            std::lock_guard lock(fLock);
+            if (fState == TState::Stopped)
+                return;
+            fState = TState::Running;
+        }
+        try {
+            fLoader.Open();
+            Complete = !Terminated() && fLoader.ReadLevel(Level, [this] { return !Terminated(); });
+        } catch (const EOleException& e) {
+            Failure = ExceptionMessage(e);
+        } catch (...) {
+        }
+        // What was read on this thread's connection stays here.
+        fLoader.Close();
+        for (auto& child : Level)
+            if (child->GetHierarchicalObjectType() == htFileCollection)
+                child = TFolderLevelLoader::FilesNodeOn(static_cast<const TFileCollectionHM&>(*child), nullptr);
+        if (!Complete)
+            Level.clear();
+        {
+            std::lock_guard lock(fLock);
+            fState = TState::Done;
+        }
+        fDone.notify_all();
+    }
+
+    // Stops the read; a running one is waited for, as its folder may go next.
+    void Stop()
+    {
+        Terminate();
+        std::unique_lock lock(fLock);
+        if (fState == TState::Queued) {
+            fState = TState::Stopped;
+            return;
+        }
+        fDone.wait(lock, [this] { return fState == TState::Done; });
+    }
+
+    TFolderDataHM& Folder;
+    const PVirtualNode Node;
+    // Set by the worker, read on the main thread once it is done.
+    std::vector<std::unique_ptr<TBaseDataHM>> Level;
+    bool Complete = false;
+    bool WantsReconnect = false;
+    QString Failure;
+
+private:
+    enum class TState { Queued, Running, Done, Stopped };
+    TFolderLevelLoader fLoader;
+    std::mutex fLock;
+    std::condition_variable fDone;
+    TState fState = TState::Queued;
+};
+
 TDirTree::TDirTree(IDirTreeHost* pHost, QWidget* pParent)
     : QTreeView(pParent), fHost(pHost), fModel(new TDirTreeModel(this)),
       fDelegate(new TDirTreeDelegate(this)), fChangeDelay(new QTimer(this))
@@ -79,7 +158,12 @@ TDirTree::TDirTree(IDirTreeHost* pHost, QWidget* pParent)
             [this](const QModelIndex& index) { expand(index); });
     connect(fModel, &TDirTreeModel::SelectRequested, this,
             [this](const QModelIndex& index) { setCurrentIndex(index); });
-    connect(fModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { fLastChangedNode = nullptr; });
+    connect(fModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                fLastChangedNode = nullptr;
+                StopLoadsBelow(parent, first, last);
+            });
+    connect(fModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { StopAllLoads(); });
     // The selection is handled once it rests for 100 ms.
     fChangeDelay->setSingleShot(true);
     fChangeDelay->setInterval(100);
@@ -87,7 +171,10 @@ TDirTree::TDirTree(IDirTreeHost* pHost, QWidget* pParent)
     CreateActions();
 }
 
-TDirTree::~TDirTree() = default;
+TDirTree::~TDirTree()
+{
+    StopAllLoads();
+}
 
 INodeTree& TDirTree::NodeTree()
 {
@@ -111,39 +198,145 @@ void TDirTree::DirTreeExpanding(PVirtualNode pNode)
     // Nothing to read before the first scan is complete; a report root holds everything already.
     if (!root || !root->HasBeenScanned() || root->IsXMLImport())
         return;
+    // A level being read arrives on its own.
+    if (fLoads.count(folder))
+        return;
+    // An unattended run goes on with the level loaded.
+    if (TKOVCommonGlobalOptions::AutomatedStart()) {
+        ExpandAtOnce(folder);
+        return;
+    }
     const bool beganUpdate = !fModel->InUpdate();
-    std::unique_ptr<IKovProgressControl> progress;
+    if (beganUpdate)
+        fModel->BeginUpdate();
+    const bool read = TFolderLevelLoader::BeginLoad(*folder, *fModel, true);
+    if (beganUpdate)
+        fModel->EndUpdate();
+    if (read)
+        StartLevelLoad(folder, pNode, false);
+    else
+        AfterLevel(folder, beganUpdate);
+}
+
+void TDirTree::ExpandAtOnce(TFolderDataHM* pFolder)
+{
+    const bool beganUpdate = !fModel->InUpdate();
     {
         if (beganUpdate)
             fModel->BeginUpdate();
-        if (!TKOVCommonGlobalOptions::AutomatedStart() && fHost)
-            progress = fHost->CreateProgress();
         TWaitCursor cursor;
         struct TEnd {
-            std::unique_ptr<IKovProgressControl>& Progress;
             TDirTreeModel* Model;
             bool Began;
             ~TEnd()
             {
-                Progress.reset();
                 if (Began)
                     Model->EndUpdate();
             }
-        } end{progress, fModel, beganUpdate};
-        folder->ExpandTreeNode(*fModel, progress.get(), false, true);
+        } end{fModel, beganUpdate};
+        pFolder->ExpandTreeNode(*fModel, nullptr, false, true);
     }
-    if (folder->FillDetailsAfterExpanding()) {
-        folder->SubFolderState(fsFillDetailsAfterExpanding);
+    AfterLevel(pFolder, beganUpdate);
+}
+
+void TDirTree::AfterLevel(TFolderDataHM* pFolder, bool pResort)
+{
+    if (pFolder->FillDetailsAfterExpanding()) {
+        pFolder->SubFolderState(fsFillDetailsAfterExpanding);
         if (fHost)
             fHost->FillSelectedSheet();
     }
-    if (nodeHost.ShowCompareInTreeView() && fHost)
-        fHost->StartSizeChangeQueries(folder);
-    if (!OptionSet("DBConnectionInterupted") && folder->GetPreviousSizesTime() == 0) {
-        const bool changed = !folder->UpdateNodeSizeByChildSizes(*fModel);
-        if (changed && beganUpdate)
+    if (TreeNodeHost().ShowCompareInTreeView() && fHost)
+        fHost->StartSizeChangeQueries(pFolder);
+    if (!OptionSet("DBConnectionInterupted") && pFolder->GetPreviousSizesTime() == 0) {
+        const bool changed = !pFolder->UpdateNodeSizeByChildSizes(*fModel);
+        if (changed && pResort)
             fModel->SortTree();
     }
+}
+
+void TDirTree::StartLevelLoad(TFolderDataHM* pFolder, PVirtualNode pNode, bool pRetry)
+{
+    auto load = std::make_shared<TTreeLevelLoad>(*pFolder, pNode, NodeReadsOf(pFolder->GetRoot()), pRetry);
+    load->SetOnTerminate([tree = QPointer<TDirTree>(this)](TBasicWorkItem* pItem) {
+        if (tree)
+            tree->LevelArrived(static_cast<TTreeLevelLoad*>(pItem));
+    });
+    fLoads[pFolder] = load;
+    ShowLoading();
+    try {
+        GlobalThreadPool().AddWorkItem(load);
+    } catch (const std::exception& e) {
+        fLoads.erase(pFolder);
+        ShowLoading();
+        TFolderLevelLoader::EndFailedLoad(*pFolder, fModel, QString::fromUtf8(e.what()), true);
+    }
+}
+
+void TDirTree::LevelArrived(TTreeLevelLoad* pLoad)
+{
+    TFolderDataHM* folder = &pLoad->Folder;
+    const auto found = fLoads.find(folder);
+    // A load stopped meanwhile: its folder may be gone.
+    if (found == fLoads.end() || found->second.get() != pLoad)
+        return;
+    const std::shared_ptr<TTreeLevelLoad> load = found->second;
+    fLoads.erase(found);
+    ShowLoading();
+    // A failed read is tried once more after the program reconnected.
+    if (!load->Complete && load->WantsReconnect && TreeNodeHost().TryReConnect()) {
+        StartLevelLoad(folder, load->Node, true);
+        return;
+    }
+    const bool beganUpdate = !fModel->InUpdate();
+    if (beganUpdate)
+        fModel->BeginUpdate();
+    if (!load->Complete || folder->IsExpanded()) {
+        TFolderLevelLoader::EndFailedLoad(*folder, fModel, load->Failure, true);
+    } else {
+        TFolderLevelLoader::BindToThisThread(load->Level, *folder);
+        TFolderLevelLoader::EndLoad(*folder, *fModel, std::move(load->Level), true);
+    }
+    if (beganUpdate)
+        fModel->EndUpdate();
+    AfterLevel(folder, beganUpdate);
+}
+
+void TDirTree::StopLoadsBelow(const QModelIndex& pParent, int pFirst, int pLast)
+{
+    for (auto it = fLoads.begin(); it != fLoads.end();) {
+        bool removed = false;
+        for (PVirtualNode node = it->second->Node; node && !removed; node = fModel->NodeParent(node)) {
+            const QModelIndex index = fModel->IndexOf(node);
+            removed = index.parent() == pParent && index.row() >= pFirst && index.row() <= pLast;
+        }
+        if (!removed) {
+            ++it;
+            continue;
+        }
+        it->second->Stop();
+        it->second->Folder.SubFolderState(fsExpanding);
+        it = fLoads.erase(it);
+    }
+    ShowLoading();
+}
+
+void TDirTree::StopAllLoads()
+{
+    for (auto& [folder, load] : fLoads) {
+        load->Stop();
+        folder->SubFolderState(fsExpanding);
+    }
+    fLoads.clear();
+    ShowLoading();
+}
+
+void TDirTree::ShowLoading()
+{
+    if (fLoads.empty())
+        viewport()->unsetCursor();
+    else
+        viewport()->setCursor(Qt::BusyCursor);
 }
 
 // ---- selection -------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QTreeView>
 
 #include <array>
+#include <map>
 #include <memory>
 
 class QAction;
@@ -15,6 +16,7 @@ class TCustomRootData;
 class TDirTreeDelegate;
 class TDirTreeModel;
 class TFolderDataHM;
+class TTreeLevelLoad;
 
 // What the directory tree asks of the main window.
 class IDirTreeHost {
@@ -59,8 +61,12 @@ public:
     TPathNavigationList& Navigation() { return fNavigation; }
 
     // ---- handlers ----
-    // Loads the children of the node that expands.
+    // Loads the children of the node that expands: read on a worker while
+    // the window goes on (the tree shows the busy cursor), put into the tree
+    // when the level arrives; at once under automation.
     void DirTreeExpanding(PVirtualNode pNode);
+    // Whether levels are being read for the tree.
+    bool LevelsLoading() const { return !fLoads.empty(); }
     // The selection moved: the node's root becomes current, the tab is refilled.
     void DirTreeChange();
     PVirtualNode SelectedNode() const;
@@ -115,6 +121,16 @@ private:
     void ShellVerbOnSelection(const QString& pVerb);
     void VisitForExpansion(PVirtualNode pNode, bool pExpandVisibly, qint64 pMinSize, int pMaxLevel,
                            IKovProgressControl* pProgress);
+    void ExpandAtOnce(TFolderDataHM* pFolder);
+    void StartLevelLoad(TFolderDataHM* pFolder, PVirtualNode pNode, bool pRetry);
+    void LevelArrived(TTreeLevelLoad* pLoad);
+    // What follows a folder's load: details asked meanwhile, size changes, sizes by children.
+    void AfterLevel(TFolderDataHM* pFolder, bool pResort);
+    // Stops the loads of the removed rows' folders and of those below them
+    // (their folders are about to go), waiting for a running read.
+    void StopLoadsBelow(const QModelIndex& pParent, int pFirst, int pLast);
+    void StopAllLoads();
+    void ShowLoading();
 
     IDirTreeHost* fHost;
     TDirTreeModel* fModel;
@@ -122,4 +138,6 @@ private:
     QTimer* fChangeDelay;
     PVirtualNode fLastChangedNode = nullptr;
     TPathNavigationList fNavigation;
+    // The levels being read, by folder.
+    std::map<TFolderDataHM*, std::shared_ptr<TTreeLevelLoad>> fLoads;
 };

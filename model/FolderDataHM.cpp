@@ -14,6 +14,7 @@
 #include "FileAge.h"
 #include "FileCollectionHM.h"
 #include "FolderCollectionHM.h"
+#include "FolderLevelLoader.h"
 #include "GlobalOptionsHM.h"
 #include "HierarchicalObjectData.h"
 #include "NodeReads.h"
@@ -587,109 +588,53 @@ TFileCollectionHM* TFolderDataHM::FilesNode()
 void TFolderDataHM::ExpandTreeNode(INodeTree& pTree, IKovProgressControl* pProgressDialog,
                                    bool pDoThrowException, bool pResort)
 {
-    if (IsExpanded() || !HasSubfolders())
+    if (!TFolderLevelLoader::BeginLoad(*this, pTree, pResort))
         return;
-    if (IsExpanding()) {
-        SetFillDetailsAfterExpanding();
-        return;
-    }
-    AddFolderState(fsExpanding);
     ITreeNodeHost& host = TreeNodeHost();
-    if (host.ShowCompareInTreeView())
-        AddDeletedNodeToTree(pTree);
-    else
-        RemoveDeletedNode(pTree);
-    if (IsVirtualRootFolder()) {
-        AddFolderState(fsExpanded);
-        SubFolderState(fsExpanding);
-        if (pResort)
-            pTree.SortTree();
-        return;
-    }
-
-    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
-    const bool showEmpty = !options || options->ShowEmptyFolders();
-    const QString onlyOwner = options ? options->property("OnlyFoldersOfThisOwner").toString() : QString();
-    const double minSize = GetMinSizeBorder();
-    const TDateTime time = GetPreviousSizesTime();
-    const TSearchOptionCollectionHM* filter = host.SearchFilter();
     INodeReads* reads = NodeReadsOf(GetRoot());
+    TFolderLevelLoader loader(*this, reads, [&host, reads] { return host.TryReConnect() ? reads : nullptr; });
 
     // Everything read goes into the tree only as a whole: a load that stops
     // early leaves no partial level behind (the size check would take the
     // partial sum for the folder's size).
     std::vector<std::unique_ptr<TBaseDataHM>> read;
     bool cancelled = false;
-    QString failure;
     try {
-        std::unique_ptr<TFileCollectionHM> files;
-        std::unique_ptr<TFolderCollectionHM> folders;
-        for (int attempt = 0;; ++attempt) {
-            const char* what = "TFileCollectionHM";
-            try {
-                if (!reads)
-                    throw EBaseDBException(
-                        QCoreApplication::translate("TFolderDataHM", "The root has no database."));
-                const TDBConnectionPtr connection = reads->NodeConnection();
-                files = std::make_unique<TFileCollectionHM>(connection, this, time, true, false, filter);
-                what = "TFolderCollection";
-                folders = std::make_unique<TFolderCollectionHM>(
-                    connection, this, time, FilterShowsReparsePoints(filter), !FilterIsSet(filter));
-                break;
-            } catch (const EOleException& e) {
-                LogNodeWarning(QStringLiteral("Error while creating ") + what + ": " + ExceptionMessage(e));
-                if (attempt > 0 || !host.TryReConnect())
-                    throw;
-            }
-        }
-        if (files->GetFileCount() > 0 && (showEmpty || files->GetRealSize() > minSize))
-            read.push_back(std::move(files));
+        loader.Open();
         if (pProgressDialog) {
-            pProgressDialog->SetMax(folders->Count());
+            pProgressDialog->SetMax(loader.FolderCount());
             pProgressDialog->SetCaption(QCoreApplication::translate("TFolderDataHM", "Expanding Folders"));
             pProgressDialog->Show();
         }
-        while (std::unique_ptr<TFolderDataHM> folder = folders->GetNextFolder()) {
-            if (folder->GetFileCount() < 0 && reads)
-                reads->GetTotalFolderInfo(folder.get(), time, filter, TQueryColumns());
-            const bool tooSmall = !showEmpty && !(folder->GetRealSize() > minSize);
-            const bool otherOwner =
-                !onlyOwner.isEmpty() && onlyOwner.compare(folder->GetOwner(), Qt::CaseInsensitive) != 0;
-            if (!tooSmall && !otherOwner)
-                read.push_back(std::move(folder));
-            if (pProgressDialog) {
-                if (pProgressDialog->IsCancelled()) {
-                    cancelled = true;
-                    break;
-                }
-                pProgressDialog->StepIt(1, QCoreApplication::translate("TFolderDataHM", "Folders done:"),
-                                        QCoreApplication::translate("TFolderDataHM", "Folders left:"));
-            }
-        }
+        cancelled = !loader.ReadLevel(read, [pProgressDialog] {
+            if (!pProgressDialog)
+                return true;
+            if (pProgressDialog->IsCancelled())
+                return false;
+            pProgressDialog->StepIt(1, QCoreApplication::translate("TFolderDataHM", "Folders done:"),
+                                    QCoreApplication::translate("TFolderDataHM", "Folders left:"));
+            return true;
+        });
     } catch (const EOleException& e) {
-        failure = ExceptionMessage(e);
         if (pProgressDialog)
             pProgressDialog->Close();
-        SubFolderState(fsExpanding);
-        LogNodeWarning(QCoreApplication::translate("TFolderDataHM", "The folder \"%1\" was not expanded: %2")
-                           .arg(GetFullPath(), failure));
-        if (pResort)
-            pTree.SortTree();
+        TFolderLevelLoader::EndFailedLoad(*this, &pTree, ExceptionMessage(e), pResort);
         if (pDoThrowException && !QCoreApplication::closingDown())
             throw;
         return;
     } catch (...) {
-        SubFolderState(fsExpanding);
+        TFolderLevelLoader::EndFailedLoad(*this, &pTree, QString(), pResort);
         if (pDoThrowException && !QCoreApplication::closingDown())
             throw;
         return;
     }
     if (pProgressDialog)
         pProgressDialog->Close();
-    SubFolderState(fsExpanding);
-    if (cancelled)
+    if (cancelled) {
+        TFolderLevelLoader::EndFailedLoad(*this, &pTree, QString(), pResort);
         return;
-    AdoptLoadedLevel(pTree, std::move(read), pResort);
+    }
+    TFolderLevelLoader::EndLoad(*this, pTree, std::move(read), pResort);
 }
 
 void TFolderDataHM::AdoptLoadedLevel(INodeTree& pTree, std::vector<std::unique_ptr<TBaseDataHM>> pChildren,

@@ -1,7 +1,8 @@
 // The directory tree over a scanned root in embedded Firebird: folders load
 // when their node expands, in size order, with the sizes du gives, shares of
 // the parent and bars; level and size expansion, hiding empty folders,
-// history navigation and the keys.
+// history navigation and the keys. A level is read off the main thread: the
+// window keeps running while a folder of 100,000 files loads.
 #include "GatewayFixture.h"
 
 #include "CustomRootData.h"
@@ -9,16 +10,23 @@
 #include "DirTreeDelegate.h"
 #include "DirTreeModel.h"
 #include "DuSizes.h"
+#include "FileCollectionHM.h"
 #include "FolderDataHM.h"
 #include "HierarchicalEnumerator.h"
+#include "MemoryNodeTree.h"
 #include "NodeReads.h"
 #include "ProgramOptionsGuard.h"
 #include "RootList.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QProcess>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -74,6 +82,18 @@ public:
     std::map<int, QString> Status;
 };
 
+// Expands the node in the view and lets the main thread run until the
+// levels it reads have arrived.
+void ExpandAndWait(TDirTree& tree, const QModelIndex& index)
+{
+    tree.expand(index);
+    QElapsedTimer limit;
+    limit.start();
+    while (tree.LevelsLoading() && limit.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_FALSE(tree.LevelsLoading());
+}
+
 } // namespace
 
 class DirTreeTest : public TGatewayFixture {
@@ -127,6 +147,7 @@ protected:
         return names;
     }
     TFolderDataHM* FolderAt(PVirtualNode node) { return static_cast<TFolderDataHM*>(model().NodeData(node)); }
+    void Expand(const QModelIndex& index) { ExpandAndWait(*tree, index); }
 
     TTreeHost host;
     TFakeWindow window;
@@ -141,7 +162,7 @@ TEST_P(DirTreeTest, ExpandingLoadsOneLevelLargestFirstWithTheSizesOfDu)
 {
     EXPECT_EQ(model().rowCount(IndexOf(rootNode)), 0);
     EXPECT_TRUE(model().hasChildren(IndexOf(rootNode)));
-    tree->expand(IndexOf(rootNode));
+    Expand(IndexOf(rootNode));
     // Largest first; the files node holds the root's own file.
     EXPECT_EQ(Names(rootNode), QStringList({"big", "mid", "small", "[Files]", "empty"}));
     for (const QString name : {"big", "mid", "small"}) {
@@ -168,7 +189,7 @@ TEST_P(DirTreeTest, ExpandingLoadsOneLevelLargestFirstWithTheSizesOfDu)
     EXPECT_EQ(big.data(TDirTreeModel::CaptionRole).toString(), "big");
 
     // The next level comes on its own expansion only.
-    tree->expand(big);
+    Expand(big);
     // 50000 bytes of own files come before the 30700 bytes of "inner".
     EXPECT_EQ(Names(Child(rootNode, "big")), QStringList({"[Files]", "inner"}));
     EXPECT_TRUE(FolderAt(Child(Child(rootNode, "big"), "inner"))->LoadedChildren().empty());
@@ -205,7 +226,7 @@ TEST_P(DirTreeTest, LevelAndSizeExpansion)
 
 TEST_P(DirTreeTest, HidingEmptyFoldersMovesTheirSelectionToTheRoot)
 {
-    tree->expand(IndexOf(rootNode));
+    Expand(IndexOf(rootNode));
     const PVirtualNode empty = Child(rootNode, "empty");
     ASSERT_TRUE(empty);
     tree->SelectNode(empty);
@@ -217,7 +238,7 @@ TEST_P(DirTreeTest, HidingEmptyFoldersMovesTheirSelectionToTheRoot)
 
 TEST_P(DirTreeTest, SelectionMakesTheRootCurrentAndFeedsTheHistory)
 {
-    tree->expand(IndexOf(rootNode));
+    Expand(IndexOf(rootNode));
     tree->SelectNode(rootNode);
     tree->DirTreeChange();
     EXPECT_EQ(window.Current, root);
@@ -281,7 +302,7 @@ TEST_P(DirTreeTest, GhostingOverlayAndStateImageOfTheNodes)
 {
     // "mid" goes from disk after the scan; "small" is a folder link.
     ASSERT_TRUE(QDir(folder + "/mid").removeRecursively());
-    tree->expand(IndexOf(rootNode));
+    Expand(IndexOf(rootNode));
     FolderAt(Child(rootNode, "small"))->SetAttributes(attrReparsePoint | attrDirectory);
     struct {
         QString node, kind;
@@ -317,6 +338,128 @@ TEST_P(DirTreeTest, GhostingOverlayAndStateImageOfTheNodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DirTreeTest, ::testing::Values(FIREBIRD), EngineName);
+
+// A scanned folder of 100,000 empty files (and two sub-folders) shown in the tree.
+class DirTreeLargeLevelTest : public TGatewayFixture {
+protected:
+    static constexpr int FileCount = 100000;
+    void SetUp() override
+    {
+        TGatewayFixture::SetUp();
+        if (IsSkipped())
+            return;
+        folder = TestEnv::makeTempDir("largelevel");
+        for (int i = 0; i < FileCount; ++i) {
+            const QByteArray name = QFile::encodeName(folder + QString::asprintf("/f%06d", i));
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0) << name.constData();
+            ::close(fd);
+        }
+        WriteFile(folder + "/sub/a.dat", 3000);
+        WriteFile(folder + "/other/b.dat", 100);
+        ScanWithBench(folder, cs);
+        tree = std::make_unique<TDirTree>(&window);
+        host.ShownTree = &tree->NodeTree();
+        SetTreeNodeHost(&host);
+        roots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
+        ASSERT_EQ(roots->Count(), 1);
+        root = (*roots)[0];
+        rootNode = root->ShowRootFolder(db->QueryRootFolderByRoot(root, false, true), true);
+        tree->resize(600, 400);
+        tree->show();
+    }
+    void TearDown() override
+    {
+        roots.reset();
+        tree.reset();
+        ShownRoots().Clear();
+        SetTreeNodeHost(nullptr);
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+        TGatewayFixture::TearDown();
+    }
+    TDirTreeModel& model() { return *tree->Model(); }
+    // Name, files and bytes of each loaded child, in the order loaded.
+    static QStringList Rows(const TFolderDataHM& folder)
+    {
+        QStringList rows;
+        for (const auto& child : folder.LoadedChildren())
+            rows << QStringLiteral("%1 %2 %3").arg(child->GetName()).arg(child->GetFileCount()).arg(child->GetRealSize());
+        return rows;
+    }
+
+    TTreeHost host;
+    TFakeWindow window;
+    QString folder;
+    std::unique_ptr<TDirTree> tree;
+    std::unique_ptr<TRootList> roots;
+    TCustomRootData* root = nullptr;
+    PVirtualNode rootNode = nullptr;
+};
+
+TEST_P(DirTreeLargeLevelTest, TheWindowKeepsRunningWhileTheLevelLoadsAndGetsTheSameRows)
+{
+    // A timer on the main thread: the largest gap between its ticks, from
+    // the expansion until the level is in the tree.
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 last = 0, largest = 0;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        largest = qMax(largest, now - last);
+        last = now;
+        if (!tree->LevelsLoading() || now > 60000)
+            loop.quit();
+    });
+    const QModelIndex index = model().IndexOf(rootNode);
+    clock.start();
+    ticks.start();
+    tree->expand(index);
+    EXPECT_TRUE(tree->LevelsLoading());
+    EXPECT_EQ(tree->viewport()->cursor().shape(), Qt::BusyCursor);
+    // Expanding again while it loads reads nothing twice.
+    tree->collapse(index);
+    tree->expand(index);
+    loop.exec();
+    ticks.stop();
+    ASSERT_FALSE(tree->LevelsLoading());
+    EXPECT_LT(largest, 100) << "largest gap of the main thread's timer, ms";
+    std::printf("largest gap of the main thread's timer while the level loaded: %lld ms\n", largest);
+    EXPECT_NE(tree->viewport()->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(tree->isExpanded(index));
+
+    // The level is the one the synchronous expansion reads.
+    TFolderDataHM* shown = static_cast<TFolderDataHM*>(model().NodeData(rootNode));
+    ASSERT_TRUE(shown->IsExpanded());
+    std::unique_ptr<TFolderDataHM> again = db->QueryRootFolderByRoot(root, false, true);
+    TMemoryNodeTree view;
+    again->AddToTree(view, true);
+    again->ExpandTreeNode(view, nullptr, true, true);
+    EXPECT_EQ(Rows(*shown), Rows(*again));
+    EXPECT_EQ(Rows(*shown).size(), 3);
+    EXPECT_EQ(model().rowCount(index), 3);
+    ASSERT_TRUE(shown->LoadedFilesNode());
+    EXPECT_EQ(shown->LoadedFilesNode()->GetFileCount(), FileCount);
+    // The files node reads its files on the main thread's connection.
+    EXPECT_TRUE(shown->LoadedFilesNode()->GetNextFile());
+}
+
+TEST_P(DirTreeLargeLevelTest, ClosingTheTreeWhileALevelLoadsStopsTheRead)
+{
+    tree->expand(model().IndexOf(rootNode));
+    EXPECT_TRUE(tree->LevelsLoading());
+    TFolderDataHM* shown = static_cast<TFolderDataHM*>(model().NodeData(rootNode));
+    tree.reset();
+    host.ShownTree = nullptr;
+    EXPECT_FALSE(shown->IsExpanding());
+    // The read's end finds no tree.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DirTreeLargeLevelTest, ::testing::Values(FIREBIRD), EngineName);
 
 TEST(DirTreeDelegate, BarLengthsAndValueColumns)
 {

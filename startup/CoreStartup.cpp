@@ -1,16 +1,20 @@
 #include "CoreStartup.h"
 
+#include "CommandLineParser.h"
 #include "CommonMessageManager.h"
 #include "Debug.h"
 #include "DirectorySearch.h"
 #include "FileHelpers.h"
 #include "FileSystemEnumerator.h"
+#include "MapiMessage.h"
 #include "NestedEnumerators.h"
 #include "PamAuthentication.h"
 #include "Path.h"
 #include "RegUtils.h"
 #include "Serializer.h"
+#include "SmbClient.h"
 #include "StringUtils.h"
+#include "UserAccounts.h"
 
 #include <QMutex>
 #include <QThread>
@@ -78,6 +82,16 @@ void TCoreStartup::ApplyAccountSettings(const QString& pProductKey)
     }
 }
 
+void TCoreStartup::RegisterCommandLineHandlers()
+{
+    TCommandLineParser::SupplyUser = [](const QString& userName, const QString& password) {
+        return TUser::SupplyUser(userName, password);
+    };
+    TCommandLineParser::HandleMailOptions = [](const QStringList& parameters) {
+        return TMapiMessage::ProcessCommandLineOptions(parameters);
+    };
+}
+
 void TCoreStartup::Start(const QStringList& pArguments, const TCoreStartupOptions& pOptions)
 {
     QMutexLocker lock(&gStartLock);
@@ -89,6 +103,8 @@ void TCoreStartup::Start(const QStringList& pArguments, const TCoreStartupOption
     TDebug::Start(pArguments);
     TFileSystemEnumerator::RegisterWithFactory();
     TFileFilterEnumerator::RegisterWithFactory();
+    RegisterCommandLineHandlers();
+    TSmbClient::RegisterWithNetwork();
     TKOVSerializer::NormalizeSpecialFolder = &TPath::NormalizeSpecialFolder;
     TKOVSerializer::ExpandSpecialFolder = &TPath::ExpandSpecialFolder;
     const int deleted = IOProcessPendingDeletes();

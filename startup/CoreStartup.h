@@ -12,9 +12,11 @@ struct TCoreStartupOptions {
 
 // What every program of the product does first and last: names the main
 // thread, starts the debug log, registers the file-system enumerators with
-// the factory, hands the special-folder forms of paths to the serialiser,
-// works off the deletions left for the next start, and applies the directory
-// and password-check settings of the machine.
+// the factory, the file-system handlers with the command-line parser and the
+// SMB client's share logins with the network functions, hands the
+// special-folder forms of paths to the serialiser, works off the deletions
+// left for the next start, and applies the directory and password-check
+// settings of the machine.
 //
 // Machine settings read (below the product key):
 //   "Directory\ServerUri", "Directory\BaseDN", "Directory\BindDN",
@@ -29,6 +31,10 @@ public:
     static void Start(const QStringList& pArguments, const TCoreStartupOptions& pOptions = {});
     static void Stop();
     static bool Started();
+
+    // Hands the command-line parser the file-system layer's handlers of the
+    // standard switches: the "/USERNAME" log-on and the e-mail switches.
+    static void RegisterCommandLineHandlers();
 
     // Reads the directory and password-check settings and hands them on.
     static void ApplyAccountSettings(const QString& pProductKey);

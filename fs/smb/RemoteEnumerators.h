@@ -5,5 +5,6 @@
 // network neighbourhood and the domain's computers (in front), folders on
 // shares (in front, before the file-system enumerator would take
 // "//server/share" as a local path), and share lists, Unix hosts ("ssh:") and
-// SQL Server catalogues ("sql:") at the end. Call once at program start.
+// SQL Server catalogues ("sql:") at the end; hands the network functions the
+// SMB client's share logins. Call once at program start.
 void RegisterRemoteEnumerators();

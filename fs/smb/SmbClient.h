@@ -49,6 +49,11 @@ public:
     static quint32 ShareSpace(const QString& pServer, const QString& pShare, qint64& pTotal, qint64& pFree,
                               QString& pError);
 
+    // Hands TNetwork the log-on to shares and the log-off
+    // (TNetwork::ConnectToShare, TNetwork::DisconnectNetworkResource). Called
+    // once at program start.
+    static void RegisterWithNetwork();
+
     // "\\server\share\rest" or "//server/share/rest" split up; false when
     // there is no server part.
     static bool SplitUnc(const QString& pPath, QString& pServer, QString& pShare, QString& pRest);

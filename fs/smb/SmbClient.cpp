@@ -1,6 +1,7 @@
 #include "SmbClient.h"
 
 #include "FileNames.h"
+#include "Network.h"
 #include "SysErrors.h"
 
 #include <QHash>
@@ -320,4 +321,55 @@ quint32 TSmbClient::ShareSpace(const QString& pServer, const QString& pShare, qi
     pTotal = qint64(st.f_blocks) * qint64(st.f_frsize);
     pFree = qint64(st.f_bavail) * qint64(st.f_frsize);
     return 0;
+}
+
+namespace {
+
+// No login was kept for the resource.
+constexpr quint32 NotConnected = 2250;
+
+quint32 connectToShare(const QString& pPath, const QString& pUserName, const QString& pPassword,
+                       QString& pErrorText)
+{
+    QString server, share, rest;
+    if (!TSmbClient::SplitUnc(pPath, server, share, rest)) {
+        pErrorText = QStringLiteral("\"%1\" names no server.").arg(pPath);
+        return WinError::BAD_NET_NAME;
+    }
+    // Logins are kept per server: a range or the whole network has none.
+    if (server.contains(QLatin1Char('*')) || server.contains(QLatin1Char('?'))) {
+        pErrorText =
+            QStringLiteral("A login cannot be kept for \"%1\": it names no single server.").arg(pPath);
+        return WinError::BAD_NET_NAME;
+    }
+    // A server alone: the login is kept for all its shares.
+    const QString resource = QStringLiteral("//") + server + (share.isEmpty() ? QString() : '/' + share);
+    TSmbClient::SetCredentials(resource, pUserName, pPassword);
+    quint32 code;
+    if (share.isEmpty()) {
+        QList<TSmbShareInfo> shares;
+        code = TSmbClient::ListShares(server, shares, pErrorText);
+    } else {
+        QList<TSmbFileInfo> entries;
+        code = TSmbClient::ListFolder(server, share, QString(), entries, pErrorText);
+    }
+    // A login the server refuses is not kept.
+    if (code != 0)
+        TSmbClient::DropCredentials(resource);
+    return code;
+}
+
+quint32 disconnectShare(const QString& pResourceName)
+{
+    QString server, share, rest;
+    if (!TSmbClient::SplitUnc(pResourceName, server, share, rest))
+        return NotConnected;
+    return TSmbClient::DropCredentials(QStringLiteral("//") + server + '/' + share) ? 0 : NotConnected;
+}
+
+} // namespace
+
+void TSmbClient::RegisterWithNetwork()
+{
+    TNetwork::SetShareLogins(connectToShare, disconnectShare);
 }

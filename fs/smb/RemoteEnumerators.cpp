@@ -6,6 +6,7 @@
 #include "IPv4RangeEnumerator.h"
 #include "NeighbourhoodEnumerator.h"
 #include "ShareEnumerator.h"
+#include "SmbClient.h"
 #include "UncFolderEnumerator.h"
 
 #include <mutex>
@@ -24,6 +25,7 @@ template <typename T> void RegisterOnce(const QString& pName, bool pHighPriority
 
 void RegisterRemoteEnumerators()
 {
+    TSmbClient::RegisterWithNetwork();
     static std::mutex lock;
     const std::lock_guard guard(lock);
     RegisterOnce<TUncFolderEnumerator>(QStringLiteral("TUncFolderEnumerator"), true);

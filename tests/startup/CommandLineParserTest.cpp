@@ -1,4 +1,5 @@
 #include "CommandLineParser.h"
+#include "CoreStartup.h"
 #include "FormatSettings.h"
 #include "MapiMessage.h"
 #include "MessageManager.h"
@@ -28,6 +29,8 @@ class ProcessCommandLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The handlers every program's start installs.
+        TCoreStartup::RegisterCommandLineHandlers();
         savedParameters = TCommandLineParser::Parameters();
         savedSettings = FormatSettings();
         TFormatSettings s = TFormatSettings::Invariant();

@@ -163,6 +163,8 @@ protected:
         if (!Server)
             GTEST_SKIP() << whyNot.toStdString();
         TSmbClient::SetPort(quint16(Server->Port()));
+        // The share logins every program that reaches shares installs at start.
+        TSmbClient::RegisterWithNetwork();
         Data = "\\\\" + Server->Address() + "\\data";
     }
     void TearDown() override

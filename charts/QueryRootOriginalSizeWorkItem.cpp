@@ -3,8 +3,8 @@
 #include "CustomRootData.h"
 #include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
-#include "ProductTypes.h"
 #include "SizeData.h"
+#include "SizeIncrease.h"
 #include "SystemUtils.h"
 #include "WorkerThreadPool.h"
 

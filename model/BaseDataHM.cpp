@@ -13,6 +13,7 @@
 #include "HierarchicalEnumeratorFactory.h"
 #include "HierarchicalObjectData.h"
 #include "PathList.h"
+#include "SizeDisplaySettings.h"
 #include "SysErrors.h"
 
 #include "FormatSettings.h"

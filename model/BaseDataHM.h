@@ -8,7 +8,8 @@
 
 #ifndef HARROWMERE_SERVICE
 #include "HierarchicalElement.h"
-#include "ProductTypes.h"
+#include "SizeArrays.h"
+#include "SizeIncrease.h"
 #endif
 
 #include <QString>

@@ -20,7 +20,7 @@
 #include "PatternMatching.h"
 #ifndef HARROWMERE_SERVICE
 #include "FolderDataHM.h"
-#include "ProductTypes.h"
+#include "SizeIncrease.h"
 #include "TopFilesList.h"
 #endif
 #include "RecordPaths.h"

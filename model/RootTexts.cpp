@@ -6,10 +6,10 @@
 #include "Exceptions.h"
 #include "Format.h"
 #include "PatternMatching.h"
-#include "ProductTypes.h"
 #include "RootKinds.h"
 #include "ShellPaths.h"
 #include "SizeData.h"
+#include "SizeIncrease.h"
 #include "StringUtils.h"
 #include "SystemUtils.h"
 

@@ -9,9 +9,9 @@
 #include "FileMetaData.h"
 #include "FolderDataHM.h"
 #include "Path.h"
-#include "ProductTypes.h"
 #include "RootList.h"
 #include "SizeData.h"
+#include "SizeIncrease.h"
 
 #include <QPoint>
 

@@ -1,6 +1,7 @@
 #include "SizeObject.h"
 
 #ifndef HARROWMERE_SERVICE
+#include "SizeDisplaySettings.h"
 #include "XMLFileStream.h"
 #endif
 

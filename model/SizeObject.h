@@ -6,7 +6,7 @@
 
 #ifndef HARROWMERE_SERVICE
 #include "ChartColors.h"
-#include "ProductTypes.h"
+#include "SizeIncrease.h"
 #endif
 
 #include <memory>

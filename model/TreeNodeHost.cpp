@@ -1,7 +1,7 @@
 #include "TreeNodeHost.h"
 
 #include "PathCompression.h"
-#include "ProductTypes.h"
+#include "SizeDisplaySettings.h"
 
 #include <atomic>
 

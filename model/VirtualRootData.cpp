@@ -7,10 +7,10 @@
 #include "MessageManager.h"
 #include "Path.h"
 #include "PatternMatching.h"
-#include "ProductTypes.h"
 #include "RootGateway.h"
 #include "ShellPaths.h"
 #include "SizeData.h"
+#include "SizeIncrease.h"
 #include "StringUtils.h"
 #include "TopFilesList.h"
 

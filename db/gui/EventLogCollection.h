@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DBConnection.h"
-#include "ProductTypes.h"
+#include "EventLogEntry.h"
 
 #include <memory>
 

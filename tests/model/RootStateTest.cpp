@@ -5,11 +5,11 @@
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "HistoryCache.h"
-#include "ProductTypes.h"
 #include "RootKinds.h"
 #include "RootList.h"
 #include "RootTestFixture.h"
 #include "SizeData.h"
+#include "SizeIncrease.h"
 #include "VirtualRootData.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "HierarchicalObjectData.h"
 #include "PathList.h"
 #include "QtPrinters.h"
+#include "SizeDisplaySettings.h"
 #include "XMLParser.h"
 
 #include <QXmlStreamAttributes>

@@ -4,6 +4,7 @@
 #include "OptionsTreeNodeHost.h"
 
 #include "ClipboardText.h"
+#include "DBExceptions.h"
 #include "DuplicateFileGroup.h"
 #include "FileAge.h"
 #include "FileCollectionHM.h"

@@ -4,7 +4,7 @@
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
-#include "ProductTypes.h"
+#include "HarrowmereOLEException.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "SearchOptions.h"
+#include "KovSearchOptions.h"
 #include "FolderReader.h"
 
 #include <gtest/gtest.h>

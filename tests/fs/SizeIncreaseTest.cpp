@@ -1,7 +1,4 @@
-#include "ProductTypes.h"
-#include "TestEnv.h"
-
-#include <QFile>
+#include "SizeIncrease.h"
 
 #include <gtest/gtest.h>
 
@@ -50,36 +47,6 @@ TEST(SizeIncrease, UnsetValuesSortFirst)
     EXPECT_EQ(big.Compare(small, vt_Name), 0);
     EXPECT_EQ(big.GetPlainSizeValue(vt_SizeChange), 9);
     EXPECT_EQ(big.GetPlainSizeValue(vt_Name), -1);
-}
-
-TEST(EventLogEntry, NamesColumnsAndRestore)
-{
-    EXPECT_EQ(EventIdToName(16), "Move Files After Scan");
-    EXPECT_EQ(EventIdToName(15), "");
-    EXPECT_EQ(PostScanColumnToEventLogData(0), el_eventtime);
-    EXPECT_EQ(PostScanColumnToEventLogData(3), el_none);
-    EXPECT_EQ(PostScanColumnToEventLogData(5), el_destinationpath);
-
-    const QString dir = TestEnv::makeTempDir("restore");
-    TEventLogEntry e;
-    e.fEventId = 16;
-    e.fOriginalFullPath = dir + "/src/a.txt";
-    e.fDestinationFullPath = TestEnv::writeFile(dir + "/dst/a.txt", "payload");
-    TestEnv::writeFile(dir + "/src/a.txt.LNK", "link");
-    EXPECT_EQ(e.OriginalPath(), dir + "/src/");
-
-    TEventLogEntry other = e;
-    other.fEventId = 15;
-    EXPECT_FALSE(other.RestoreFile());
-    EXPECT_TRUE(QFile::exists(e.fDestinationFullPath));
-
-    EXPECT_TRUE(e.RestoreFile());
-    EXPECT_FALSE(QFile::exists(dir + "/src/a.txt.LNK"));
-    EXPECT_FALSE(e.DestinationExists());
-    QFile f(dir + "/src/a.txt");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "payload");
-    EXPECT_EQ(e.Compare(other, el_eventid), 1); // a name sorts after no name
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "SearchOptions.h"
+#include "KovSearchOptions.h"
 
 #include "DateTime.h"
 #include "FilterMask.h"

@@ -121,7 +121,7 @@ TEST_F(AutomationBus, RegistrationWritesActivationFilesAndRemovesThem)
 TEST_F(AutomationBus, LiveIntrospectionEqualsTheInterfaceFile)
 {
     const QString file = QString::fromUtf8(
-        TestEnv::readFile(TestEnv::sourceDir() + QStringLiteral("/export/automation/Harrowmere.xml")));
+        TestEnv::readFile(TestEnv::sourceDir() + QStringLiteral("/automation/Harrowmere.xml")));
     const struct {
         const char* Path;
         const char* Interface;

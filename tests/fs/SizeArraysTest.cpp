@@ -1,4 +1,6 @@
-#include "ProductTypes.h"
+#include "SizeArrays.h"
+#include "SizeDisplaySettings.h"
+#include "SizeIncrease.h"
 
 #include "FormatSettings.h"
 

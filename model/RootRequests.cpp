@@ -39,13 +39,9 @@ bool AfterUnixEpoch(TDateTime pValue)
 
 IRootGateway* TCustomRootData::RootGateway() const
 {
-    return dynamic_cast<IRootGateway*>(fListDataBase);
+    return fListGateway;
 }
 
-IRootGateway* TCustomRootData::DataGateway()
-{
-    return dynamic_cast<IRootGateway*>(GetDataBase());
-}
 
 TRootList* TCustomRootData::OwnerRootList() const
 {

@@ -5,7 +5,6 @@
 #include "DBUtils.h"
 #include "RootGateway.h"
 #include "RootList.h"
-#include "VirtualRootData.h"
 #include "DBSchema.h"
 #include "DateUtils.h"
 #include "DirectoryHelpers.h"
@@ -22,6 +21,7 @@
 #include "FolderDataHM.h"
 #include "ProductTypes.h"
 #include "TopFilesList.h"
+#include "VirtualRootData.h"
 #endif
 #include "RecordPaths.h"
 #include "RootOptions.h"

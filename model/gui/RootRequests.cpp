@@ -3,7 +3,6 @@
 // paths) is always a bound value.
 #include "CustomRootData.h"
 
-#ifndef HARROWMERE_SERVICE
 #include "CustomDataBase.h"
 #include "DBExceptions.h"
 #include "DBUtils.h"
@@ -444,5 +443,3 @@ void TCustomRootData::UpdateScanCredentialsPassword(const QString& pPassword)
     if (IRootGateway* gateway = RootGateway())
         gateway->UpdateRootCredentialsPassword(fRootID, GetStoredPassword());
 }
-
-#endif

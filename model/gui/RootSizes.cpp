@@ -1,7 +1,6 @@
 // A root's size records, growth values, history window and cost.
 #include "CustomRootData.h"
 
-#ifndef HARROWMERE_SERVICE
 #include "CustomDataBase.h"
 #include "DBExceptions.h"
 #include "DateTime.h"
@@ -294,9 +293,6 @@ double TCustomRootData::GetCostOfSize(qint64 pBytes) const
     return GetCostPerGB() * static_cast<double>(pBytes) / 1073741824.0;
 }
 
-#endif
-
-#ifndef HARROWMERE_SERVICE
 TTopFilesList& TCustomRootData::GetTopFiles()
 {
     if (!fTopFiles)
@@ -336,4 +332,3 @@ void TCustomRootData::QueryTopFiles()
         LogNodeWarning(e.Message());
     }
 }
-#endif

@@ -29,8 +29,10 @@ TScanStateWorkItem::TScanStateWorkItem(TCustomRootData* pRoot, int pRefreshDelay
         fRootID = pRoot->RootID();
         fRootsTable = pRoot->RootsTable(true);
         fQualifiedFoldersTable = pRoot->FoldersTable(true);
-        if (auto* own = dynamic_cast<TGUIDataBase*>(pRoot->GetDataBase()))
-            fDBAccess = own->Clone();
+        // A gateway of its own for the pool thread: same connection string,
+        // own connections and lock.
+        if (IRootGateway* own = pRoot->DataGateway())
+            fDBAccess = own->CreateGateway(own->DataBase()->ConnectionString());
     }
     // Done: the root comes into the window with its scan, unless the item was stopped.
     SetOnTerminate([this](TBasicWorkItem*) {
@@ -79,7 +81,7 @@ bool TScanStateWorkItem::RefreshRoot()
 {
     if (!fDBAccess)
         return false;
-    const TDBConnectionPtr connection = fDBAccess->GetDBConnection();
+    const TDBConnectionPtr connection = fDBAccess->DataBase()->GetDBConnection();
     if (!connection)
         return true;
     const TDBRecordSetPtr rows =

@@ -7,7 +7,7 @@
 #include <memory>
 
 class TCustomRootData;
-class TGUIDataBase;
+class IRootGateway;
 
 // What a scan-state item asks of the main window, on the main thread.
 class IScanStateHost {
@@ -59,5 +59,5 @@ private:
     QString fQualifiedFoldersTable;
     int fRefreshDelay;
     int fRefreshes = 0;
-    std::unique_ptr<TGUIDataBase> fDBAccess;
+    std::unique_ptr<IRootGateway> fDBAccess;
 };

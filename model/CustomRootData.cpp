@@ -5,7 +5,6 @@
 #include "DBUtils.h"
 #include "RootGateway.h"
 #include "RootList.h"
-#include "VirtualRootData.h"
 #include "DBSchema.h"
 #include "DateUtils.h"
 #include "DirectoryHelpers.h"
@@ -22,6 +21,7 @@
 #include "FolderDataHM.h"
 #include "SizeIncrease.h"
 #include "TopFilesList.h"
+#include "VirtualRootData.h"
 #endif
 #include "RecordPaths.h"
 #include "RootOptions.h"
@@ -104,7 +104,8 @@ TScanType GetScanTypeByPath(const QString& pPath)
 // --- construction -------------------------------------------------------------------
 
 TCustomRootData::TCustomRootData(TCustomRootDataList* pOwner, TCustomDataBase* pListDataBase)
-    : fOwner(pOwner), fListDataBase(pListDataBase)
+    : fOwner(pOwner), fListDataBase(pListDataBase),
+      fListGateway(pOwner && pOwner->DBRootAccess() == pListDataBase ? pOwner->DBRootGateway() : nullptr)
 {
     const TRootOptionValues options = TRootOptions::Current();
     if (options.OptionsExist)
@@ -134,9 +135,8 @@ TCustomRootData::~TCustomRootData()
         if (INodeTree* tree = GetTree())
             tree->DeleteNode(fTreeNode);
 #endif
-    if (fOwnsDataBase)
-        delete fDataBase;
     fDataBase = nullptr;
+    fDataGateway = nullptr;
 }
 
 void TCustomRootData::AfterConstruction(const TRootsRecord* pRecord)
@@ -571,7 +571,7 @@ TCustomDataBase* TCustomRootData::GetDataBase()
 {
     if (!fDataBase) {
         fDataBase = fListDataBase;
-        fOwnsDataBase = false;
+        fDataGateway = fListGateway;
 #ifndef HARROWMERE_SERVICE
         // A root whose data lives in another database of the server reads it
         // through a gateway of its own.
@@ -584,11 +584,12 @@ TCustomDataBase* TCustomRootData::GetDataBase()
                     if (!TDbUtils::IsValidDatabaseName(fRemoteDatabase, dialect)) {
                         // A stored name that no connection may carry: no data.
                         fDataBase = nullptr;
+                        fDataGateway = nullptr;
                         return nullptr;
                     }
-                    fDataBase = gateway->CreateGateway(SetConnectionStringDatabase(fRemoteDatabase, listConnection))
-                                    .release();
-                    fOwnsDataBase = true;
+                    fOwnGateway = gateway->CreateGateway(SetConnectionStringDatabase(fRemoteDatabase, listConnection));
+                    fDataGateway = fOwnGateway.get();
+                    fDataBase = fDataGateway->DataBase();
                 }
             }
         }
@@ -597,15 +598,20 @@ TCustomDataBase* TCustomRootData::GetDataBase()
     return fDataBase;
 }
 
+IRootGateway* TCustomRootData::DataGateway()
+{
+    GetDataBase();
+    return fDataGateway;
+}
+
 void TCustomRootData::SetRemoteDatabase(const QString& pValue)
 {
     if (pValue == fRemoteDatabase)
         return;
     fRemoteDatabase = pValue;
-    if (fOwnsDataBase)
-        delete fDataBase;
     fDataBase = nullptr;
-    fOwnsDataBase = false;
+    fDataGateway = nullptr;
+    fOwnGateway.reset();
     fDatabasePrefixCache.clear();
 }
 

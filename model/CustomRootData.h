@@ -468,6 +468,9 @@ public:
     // --- database ----------------------------------------------------------------------------
     // The database object of the root's data: the owner list's gateway.
     TCustomDataBase* GetDataBase();
+    // The GUI's gateway of the root's data (the list's or the root's own for
+    // another database); none in the service.
+    IRootGateway* DataGateway();
     // The ROOTS table name.
     QString RootsTable(bool pIncludeSchemaName) const;
     QString FoldersTable(bool pIncludeSchemaName) const;
@@ -623,7 +626,7 @@ public:
     // The same with the stored (unfiltered) totals, which the root keeps as
     // its unfiltered sizes; a copy of the kept folder when asked and there.
     std::unique_ptr<TFolderDataHM> QueryRootFolderWithOriginalSizes(bool pUseCachedFolder,
-                                                                    TCustomDataBase* pDBAccess);
+                                                                    IRootGateway* pDBAccess);
     qint32 RootFolderID() const
     {
         return fRootFolderID;
@@ -641,7 +644,7 @@ public:
     TSizeData& GetOriginalSizeData();
     void ResetOriginalSizes();
     // Reads the unfiltered sizes through the gateway; false when it fails.
-    bool QueryOriginalSizes(TCustomDataBase* pDBAccess, bool pCheckTableExists);
+    bool QueryOriginalSizes(IRootGateway* pDBAccess, bool pCheckTableExists);
     // vt_SizeChange, vt_SizeChangePercent, vt_FilesChange: since the last
     // scan; vt_SizeChangeLastWeek, vt_SizeChangeLastMonth; others raise.
     TSizeIncrease& GetSizeIncrease(TViewType pViewType);
@@ -895,7 +898,8 @@ public:
 #endif
 
 protected:
-    // pListDataBase is the owner list's gateway (not owned).
+    // pListDataBase is the owner list's database object (not owned); the
+    // root takes the list's gateway with it.
     TCustomRootData(TCustomRootDataList* pOwner, TCustomDataBase* pListDataBase);
 
     virtual void SetFullPath(const QString& pValue);
@@ -905,7 +909,6 @@ protected:
 #ifndef HARROWMERE_SERVICE
     // The gateway's root statements; none without a GUI gateway.
     IRootGateway* RootGateway() const;
-    IRootGateway* DataGateway();
     // One column of the row, the value bound; run now through the list's
     // gateway (errors reported there).
     bool WriteRootColumns(const QString& pAssignments, const QVariantList& pValues);
@@ -1008,8 +1011,14 @@ protected:
     qint32 fRootNSLeft = -1;
     qint32 fRootNSRight = -1;
     TCustomDataBase* fListDataBase = nullptr;
+    // The GUI's gateway that came with the list's database object; none in
+    // the service.
+    IRootGateway* fListGateway = nullptr;
     TCustomDataBase* fDataBase = nullptr;
-    bool fOwnsDataBase = false;
+    // The gateway of the root's data: the list's, or the root's own for data
+    // in another database of the server.
+    IRootGateway* fDataGateway = nullptr;
+    std::unique_ptr<IRootGateway> fOwnGateway;
     QString fDatabasePrefixCache;
     QString fDataTableOwnerCache;
     TRootStates fState;

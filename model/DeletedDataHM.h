@@ -1,7 +1,5 @@
 #pragma once
 
-#ifndef HARROWMERE_SERVICE
-
 #include "BaseDataHM.h"
 
 #include <QList>
@@ -37,5 +35,3 @@ private:
     QList<int> fDeletedNSLeftValues;
     QList<int> fDeletedNSRightValues;
 };
-
-#endif

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifndef HARROWMERE_SERVICE
-
 #include "BaseDataHM.h"
 #include "DBConnection.h"
 #include "FileDataHM.h"
@@ -160,5 +158,3 @@ private:
     std::unique_ptr<TFileAgeDistribution> fFileAgeDistribution;
     std::unique_ptr<TFileAgeDistribution> fSizeDistribution;
 };
-
-#endif

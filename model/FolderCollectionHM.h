@@ -1,7 +1,5 @@
 #pragma once
 
-#ifndef HARROWMERE_SERVICE
-
 #include "DBConnection.h"
 #include "DateUtils.h"
 
@@ -32,5 +30,3 @@ private:
     bool fUseCurrentData = true;
     int fCount = -1;
 };
-
-#endif

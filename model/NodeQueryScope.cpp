@@ -8,6 +8,7 @@
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
 #include "NodeReads.h"
+#include "RootGateway.h"
 #include "SchemaSQL.h"
 #include "TreeNodeHost.h"
 #ifndef HARROWMERE_SERVICE
@@ -76,7 +77,8 @@ TNodeQueryScope NodeQueryScope(const TFileDataHM& file)
 
 INodeReads* NodeReadsOf(TCustomRootData* pRoot)
 {
-    return pRoot ? dynamic_cast<INodeReads*>(pRoot->GetDataBase()) : nullptr;
+    IRootGateway* gateway = pRoot ? pRoot->DataGateway() : nullptr;
+    return gateway ? gateway->NodeReads() : nullptr;
 }
 
 TNodeRootInfo NodeRootInfoOf(TCustomRootData* pRoot)

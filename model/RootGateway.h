@@ -5,8 +5,10 @@
 #include <QString>
 #include <QVariantList>
 
+#include <concepts>
 #include <memory>
 
+class INodeReads;
 class TCustomDataBase;
 class TCustomRootData;
 class TFolderDataHM;
@@ -15,16 +17,19 @@ struct TRootSSHLogin;
 
 // What a root asks of the GUI program's database gateway beyond the common
 // database object: the statements on its ROOTS row, its tables and its
-// upkeep. The gateway (a library above the model) implements it; a root
-// finds it on its database object and does without where there is none (the
-// scan service).
+// upkeep. The gateway (a library above the model) implements it; a root is
+// given it by its list when it is made and does without where there is none
+// (the scan service).
 class IRootGateway {
 public:
     virtual ~IRootGateway() = default;
 
+    // The same object as the common database object and as the node reads.
+    virtual TCustomDataBase* DataBase() = 0;
+    virtual INodeReads* NodeReads() = 0;
     // A gateway of the same kind for another connection string (a root whose
     // data lives in another database of the server).
-    virtual std::unique_ptr<TCustomDataBase> CreateGateway(const QString& connectionString) const = 0;
+    virtual std::unique_ptr<IRootGateway> CreateGateway(const QString& connectionString) const = 0;
 
     // --- ROOTS row --------------------------------------------------------------------
     virtual int InsertNewRoot(const QString& rootPath, bool scanNow, const TRootSSHLogin* sshLoginInfo,
@@ -60,4 +65,20 @@ public:
                                                                  bool useCachedSizes) = 0;
     virtual void EnterCriticalSection() = 0;
     virtual void LeaveCriticalSection() = 0;
+};
+
+// The database object a root list and its roots are given when they are made:
+// the common object always, and the GUI's gateway where the program has one.
+// A database object that is also a gateway brings both.
+struct TRootAccess {
+    TCustomDataBase* DataBase = nullptr;
+    IRootGateway* Gateway = nullptr;
+
+    TRootAccess() = default;
+    TRootAccess(TCustomDataBase* pDataBase) : DataBase(pDataBase) {}
+    template <class TGateway>
+        requires std::derived_from<TGateway, IRootGateway>
+    TRootAccess(TGateway* pGateway) : DataBase(pGateway), Gateway(pGateway)
+    {
+    }
 };

@@ -524,7 +524,7 @@ QString WithoutDomain(const QString& pName)
 } // namespace
 
 TRootList::TRootList(TDBConnectionPtr pConnection, const QStringList* pIncludedDatabases,
-                     TCustomDataBase* pDBRootAccess)
+                     TRootAccess pDBRootAccess)
     : TCustomRootDataList(true), fIncludeDatabases(pIncludedDatabases)
 {
     SetDBRootAccess(pDBRootAccess);
@@ -780,7 +780,7 @@ TVirtualRootData* TRootList::GetVirtualRoot(const QString& pName, bool pAddToDir
     for (TCustomRootData* root : *this)
         if (root->IsVirtualRoot() && root->GetPlainPath().compare(pName, Qt::CaseInsensitive) == 0)
             return dynamic_cast<TVirtualRootData*>(root);
-    auto* gateway = dynamic_cast<IRootGateway*>(DBRootAccess());
+    IRootGateway* gateway = DBRootGateway();
     if (!gateway)
         return nullptr;
     const QString prefix = QStringLiteral("merged://");

@@ -2,6 +2,7 @@
 
 #include "CustomRootData.h"
 #include "DBConnection.h"
+#include "RootGateway.h"
 #include "SelectionState.h"
 
 #include <QList>
@@ -56,9 +57,11 @@ public:
     // Stable; pCompare answers <0, 0 or >0.
     void Sort(const std::function<int(const TCustomRootData*, const TCustomRootData*)>& pCompare);
 
-    // The gateway that roots made for this list use for their statements.
-    TCustomDataBase* DBRootAccess() const { return fDBRootAccess; }
-    void SetDBRootAccess(TCustomDataBase* pDataBase) { fDBRootAccess = pDataBase; }
+    // The database object that roots made for this list use for their
+    // statements, and the GUI's gateway behind it (none in the service).
+    TCustomDataBase* DBRootAccess() const { return fDBRootAccess.DataBase; }
+    IRootGateway* DBRootGateway() const { return fDBRootAccess.Gateway; }
+    void SetDBRootAccess(TRootAccess pAccess) { fDBRootAccess = pAccess; }
 
     // --- one setting over all roots ---------------------------------------------------------
     // The roots' state when all agree, else ssGrayed; ssGrayed for no roots.
@@ -114,7 +117,7 @@ public:
 private:
     QList<TCustomRootData*> fItems;
     bool fOwnsObjects;
-    TCustomDataBase* fDBRootAccess = nullptr;
+    TRootAccess fDBRootAccess;
 };
 
 // The order of the root list: local paths in natural order.
@@ -143,7 +146,7 @@ public:
     // pIncludedDatabases (not copied, may be none) names the databases whose
     // roots are shown; none means no restriction. Reads ROOTS at once.
     TRootList(TDBConnectionPtr pConnection, const QStringList* pIncludedDatabases,
-              TCustomDataBase* pDBRootAccess);
+              TRootAccess pDBRootAccess);
     ~TRootList() override;
 
     // Takes the connection, empties the list and reads ROOTS again.

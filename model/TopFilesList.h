@@ -1,7 +1,5 @@
 #pragma once
 
-#ifndef HARROWMERE_SERVICE
-
 #include "FileDataHM.h"
 
 #include <memory>
@@ -24,5 +22,3 @@ private:
     int fMax;
     std::vector<std::unique_ptr<TFileDataHM>> fFiles;
 };
-
-#endif

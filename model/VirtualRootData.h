@@ -2,7 +2,6 @@
 
 #include "CustomRootData.h"
 
-#ifndef HARROWMERE_SERVICE
 #include "RootList.h"
 
 // A merged root: a ROOTS row of its own ("merged://name") whose members are
@@ -118,4 +117,3 @@ private:
     mutable qint64 fSummedFreeSpace = -1;
     mutable qint64 fSummedCapacity = -1;
 };
-#endif

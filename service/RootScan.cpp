@@ -19,7 +19,8 @@
 
 TRootScan::TResult TRootScan::Run(TCustomRootData& pRoot, const TWaitHook& pWhileWaiting)
 {
-    auto* db = dynamic_cast<TServiceScanDataBase*>(pRoot.ScanDataBase());
+    IScanDataBase* given = pRoot.ScanDataBase();
+    TServiceScanDataBase* db = given ? given->ServiceWriter() : nullptr;
     if (!db)
         throw EArgumentNilException(QStringLiteral("the root's scan database"));
     TScanJob::RegisterScanJobFactory();

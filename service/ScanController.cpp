@@ -65,7 +65,8 @@ QString ScanningNoteFile()
 // The root's own writer, kept by the root for its scan.
 TServiceScanDataBase* RootWriter(TCustomRootData* pRoot)
 {
-    return dynamic_cast<TServiceScanDataBase*>(pRoot ? pRoot->ScanDataBase() : nullptr);
+    IScanDataBase* given = pRoot ? pRoot->ScanDataBase() : nullptr;
+    return given ? given->ServiceWriter() : nullptr;
 }
 
 // "h:mm:ss" of a duration in days.

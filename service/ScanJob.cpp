@@ -90,7 +90,7 @@ void TScanJob::RegisterScanJobFactory()
 {
     TCustomRootData::SetScanJobFactory(
         [](TCustomRootData* pRoot, TFolderDataHM* pRootFolder, IScanDataBase* pDataBase, bool pInitialScan) {
-            auto* writer = dynamic_cast<TServiceScanDataBase*>(pDataBase);
+            TServiceScanDataBase* writer = pDataBase ? pDataBase->ServiceWriter() : nullptr;
             return std::make_shared<TScanJob>(pRoot, pRootFolder, writer, pInitialScan);
         });
 }

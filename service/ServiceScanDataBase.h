@@ -32,6 +32,7 @@ public:
                       bool pUpdateLastScanTime, bool pUpdateNextScanTime) override;
     TDateTime BeginScanTime() const override { return TServiceDataBase::BeginScanTime(); }
     QString RootsTablePreFix() const override { return TServiceDataBase::RootsTablePreFix(); }
+    TServiceScanDataBase* ServiceWriter() override { return this; }
 
     // The queue of the current scan's rows (made on first use).
     TScanWriteBehind& WriteBehind();

@@ -80,7 +80,9 @@ class TGUIDataBase : public TCustomDataBase,
 public:
     explicit TGUIDataBase(const QString& connectionString);
     // A new gateway for the connection string (its own connections and lock).
-    std::unique_ptr<TCustomDataBase> CreateGateway(const QString& connectionString) const override;
+    std::unique_ptr<IRootGateway> CreateGateway(const QString& connectionString) const override;
+    TCustomDataBase* DataBase() override { return this; }
+    INodeReads* NodeReads() override { return this; }
     ~TGUIDataBase() override;
 
     std::unique_ptr<TGUIDataBase> Clone() const;

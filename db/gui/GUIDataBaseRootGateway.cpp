@@ -1,6 +1,6 @@
 #include "GUIDataBase.h"
 
-std::unique_ptr<TCustomDataBase> TGUIDataBase::CreateGateway(const QString& connectionString) const
+std::unique_ptr<IRootGateway> TGUIDataBase::CreateGateway(const QString& connectionString) const
 {
     auto gateway = std::make_unique<TGUIDataBase>(connectionString);
     gateway->fCommandTimeout = fCommandTimeout;

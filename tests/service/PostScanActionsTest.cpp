@@ -90,7 +90,7 @@ protected:
         facts.RootID = 1;
         facts.TablePrefix = "T_1_";
         facts.RootPath = tree;
-        TActionExecutorHM::Execute(*dynamic_cast<TServiceScanDataBase*>(root->ScanDataBase()), facts);
+        TActionExecutorHM::Execute(*root->ScanDataBase()->ServiceWriter(), facts);
     }
 
     QString dir, tree;

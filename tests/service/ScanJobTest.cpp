@@ -170,7 +170,7 @@ protected:
     {
         return std::make_unique<TServiceScanDataBase>(cs, 30, Prefix, QString(), true, false, false, true);
     }
-    TServiceScanDataBase& Writer() { return *dynamic_cast<TServiceScanDataBase*>(root->ScanDataBase()); }
+    TServiceScanDataBase& Writer() { return *root->ScanDataBase()->ServiceWriter(); }
     QVariant RootValue(const QString& column)
     {
         return Value("SELECT " + column + " FROM ROOTS WHERE ROOT_ID = ?", {rootId});

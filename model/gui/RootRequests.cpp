@@ -3,7 +3,6 @@
 // paths) is always a bound value.
 #include "CustomRootData.h"
 
-#ifndef HARROWMERE_SERVICE
 #include "CustomDataBase.h"
 #include "DBExceptions.h"
 #include "DBUtils.h"
@@ -39,13 +38,9 @@ bool AfterUnixEpoch(TDateTime pValue)
 
 IRootGateway* TCustomRootData::RootGateway() const
 {
-    return dynamic_cast<IRootGateway*>(fListDataBase);
+    return fListGateway;
 }
 
-IRootGateway* TCustomRootData::DataGateway()
-{
-    return dynamic_cast<IRootGateway*>(GetDataBase());
-}
 
 TRootList* TCustomRootData::OwnerRootList() const
 {
@@ -448,5 +443,3 @@ void TCustomRootData::UpdateScanCredentialsPassword(const QString& pPassword)
     if (IRootGateway* gateway = RootGateway())
         gateway->UpdateRootCredentialsPassword(fRootID, GetStoredPassword());
 }
-
-#endif

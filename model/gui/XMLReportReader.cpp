@@ -1,7 +1,5 @@
 #include "XMLReportReader.h"
 
-#ifndef HARROWMERE_SERVICE
-
 #include "CustomRootData.h"
 #include "Dialog.h"
 #include "FileCollectionHM.h"
@@ -348,5 +346,3 @@ bool TCustomRootData::ReadRootFromXMLFile(TCustomRootDataList& pRoots, INodeTree
             TKovDialogType::dtWarning, {dbOk}, drOk);
     return true;
 }
-
-#endif

@@ -1,4 +1,3 @@
-#ifndef HARROWMERE_SERVICE
 
 #include "FileDictionary.h"
 
@@ -118,5 +117,3 @@ void TMultiRootFileDictionary::FillPathList(TKovPathList& pList, bool pCheckExis
             if (!pCheckExisting || file->StillExisting())
                 pList.Add(file->GetFullPath());
 }
-
-#endif

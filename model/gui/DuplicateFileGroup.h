@@ -1,7 +1,5 @@
 #pragma once
 
-#ifndef HARROWMERE_SERVICE
-
 #include "DBConnection.h"
 #include "StatisticsRow.h"
 #include "TreeNodeHost.h"
@@ -83,5 +81,3 @@ private:
 
     QString CommonText(TViewType pViewType) const;
 };
-
-#endif

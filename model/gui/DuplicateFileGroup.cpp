@@ -1,4 +1,3 @@
-#ifndef HARROWMERE_SERVICE
 
 #include "DuplicateFileGroup.h"
 
@@ -246,5 +245,3 @@ int TDuplicateFileGroup::CompareChildNodesByteByByte(
         return 0;
     return CompareFileListByteByByte(files, fList, this, false, &pNewGroups);
 }
-
-#endif

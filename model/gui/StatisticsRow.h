@@ -1,7 +1,5 @@
 #pragma once
 
-#ifndef HARROWMERE_SERVICE
-
 #include "SizeObject.h"
 
 #include <QString>
@@ -40,5 +38,3 @@ protected:
     qint64 fParentCDSize = 0;
     qint32 fParentFileCount = 0;
 };
-
-#endif

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifndef HARROWMERE_SERVICE
-
 #include "XMLParser.h"
 
 #include <QList>
@@ -95,5 +93,3 @@ private:
     QList<TCustomRootData*> fRoots;
     int fRootsBefore = 0;
 };
-
-#endif

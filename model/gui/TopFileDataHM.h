@@ -1,7 +1,5 @@
 #pragma once
 
-#ifndef HARROWMERE_SERVICE
-
 #include "FileDataHM.h"
 
 class TXMLSAXAttributes;
@@ -16,5 +14,3 @@ public:
     // "SizeLow" and "SizeHigh" (reports of earlier versions).
     explicit TTopFileDataHM(const TXMLSAXAttributes& pAttributes);
 };
-
-#endif

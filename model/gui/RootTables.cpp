@@ -2,7 +2,6 @@
 // root's removal.
 #include "CustomRootData.h"
 
-#ifndef HARROWMERE_SERVICE
 #include "ConnectionString.h"
 #include "CustomDataBase.h"
 #include "DBUtils.h"
@@ -248,5 +247,3 @@ bool TCustomRootData::RemoveFromDatabase()
     IRootGateway* gateway = RootGateway();
     return gateway && gateway->DeleteRoot(this);
 }
-
-#endif

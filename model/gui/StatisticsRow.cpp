@@ -1,4 +1,3 @@
-#ifndef HARROWMERE_SERVICE
 
 #include "StatisticsRow.h"
 
@@ -37,5 +36,3 @@ QString TSpecifiedDataHM::GetFormattedString(TViewType pViewType, const TSizeFor
         return fKey;
     return TSizeObject::GetFormattedString(pViewType, pSizeFormat, pParentSize);
 }
-
-#endif

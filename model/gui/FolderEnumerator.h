@@ -1,7 +1,5 @@
 #pragma once
 
-#ifndef HARROWMERE_SERVICE
-
 #include "Generics.h"
 #include "HierarchicalElement.h"
 #include "RecursionLevel.h"
@@ -80,5 +78,3 @@ IElementEnumeratorPtr GetEnumeratorFiltered(TBaseDataHM* pNode, const TRecursion
 INodeTree& WalkTreeOf(TFolderDataHM* pFolder);
 // The children without files.
 IElementEnumeratorPtr GetEnumerator(TBaseDataHM* pNode);
-
-#endif

@@ -1,4 +1,3 @@
-#ifndef HARROWMERE_SERVICE
 
 #include "DeletedDataHM.h"
 
@@ -92,5 +91,3 @@ void TDeletedDataHM::RemoveFromTree(INodeTree& pTree)
     if (auto* folder = dynamic_cast<TFolderDataHM*>(fParentFolder))
         folder->UpdateHasChildren(pTree, false);
 }
-
-#endif

@@ -1,4 +1,3 @@
-#ifndef HARROWMERE_SERVICE
 
 #include "FolderCollectionHM.h"
 
@@ -45,5 +44,3 @@ std::unique_ptr<TFolderDataHM> TFolderCollectionHM::GetNextFolder()
     fRecordSet->MoveNext();
     return folder;
 }
-
-#endif

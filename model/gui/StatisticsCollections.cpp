@@ -1,4 +1,3 @@
-#ifndef HARROWMERE_SERVICE
 
 #include "StatisticsCollections.h"
 
@@ -88,5 +87,3 @@ std::unique_ptr<TDuplicateFileGroup> TDuplicateFileGroupCollection::GetNextData(
     fRecordSet->MoveNext();
     return group;
 }
-
-#endif

@@ -1,4 +1,3 @@
-#ifndef HARROWMERE_SERVICE
 
 #include "FileCollectionHM.h"
 
@@ -549,5 +548,3 @@ qint32 TFileCollectionHM::GetFileCount() const
         return fRecordSet->RecordCount();
     return fSizeRecord.Files;
 }
-
-#endif

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifndef HARROWMERE_SERVICE
-
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -62,5 +60,3 @@ private:
     bool fOwnsFiles;
     std::map<int, std::unique_ptr<TFileDictionary>> fEntries;
 };
-
-#endif

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifndef HARROWMERE_SERVICE
-
 #include "TreeNodeHost.h"
 
 #include <memory>
@@ -47,5 +45,3 @@ private:
     PVirtualNode fSelected = nullptr;
     int fSorts = 0;
 };
-
-#endif

@@ -1,4 +1,3 @@
-#ifndef HARROWMERE_SERVICE
 
 #include "TopFilesList.h"
 
@@ -23,5 +22,3 @@ void TTopFilesList::AddBiggest(const TTopFilesList& pTopFiles)
     while (int(fFiles.size()) > fMax)
         fFiles.pop_back();
 }
-
-#endif

@@ -1,6 +1,5 @@
 #include "PathCompression.h"
 
-#ifndef HARROWMERE_SERVICE
 #include "FileHelpers.h"
 #include "NodeReads.h"
 #include "SysErrors.h"
@@ -28,5 +27,3 @@ void QueuePathCompression(const QString& pPath, bool pDecompress)
 {
     TProcedureWorkItem::Create([pPath, pDecompress] { ChangePathCompression(pPath, pDecompress); });
 }
-
-#endif

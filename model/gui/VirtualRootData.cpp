@@ -1,6 +1,5 @@
 #include "VirtualRootData.h"
 
-#ifndef HARROWMERE_SERVICE
 #include "CustomDataBase.h"
 #include "DBSchema.h"
 #include "Format.h"
@@ -650,5 +649,3 @@ QString TVirtualRootData::GetRemoveMessage()
                   {QCoreApplication::translate("TVirtualRootData", "Container"), GetPlainPath()}) +
            "\n\n" + QCoreApplication::translate("TVirtualRootData", "Note: All included scans will persist.");
 }
-
-#endif

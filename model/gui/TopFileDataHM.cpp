@@ -1,7 +1,5 @@
 #include "TopFileDataHM.h"
 
-#ifndef HARROWMERE_SERVICE
-
 #include "FileNames.h"
 #include "XMLParser.h"
 
@@ -48,5 +46,3 @@ TTopFileDataHM::TTopFileDataHM(const TXMLSAXAttributes& pAttributes)
     fCreationTime = TKovFileTime(
         static_cast<quint64>(XMLSizeAttributes::ToInt64(value(pAttributes, "CreationDate", "0"))));
 }
-
-#endif

@@ -1,7 +1,6 @@
 // The texts and sort order of a root in the scans list.
 #include "CustomRootData.h"
 
-#ifndef HARROWMERE_SERVICE
 #include "DateUtils.h"
 #include "Exceptions.h"
 #include "Format.h"
@@ -335,5 +334,3 @@ int TCustomRootData::GetStateImageIndex() const
         return 1;
     return 4;
 }
-
-#endif

@@ -3,7 +3,6 @@
 // shell commands on its elements.
 #include "CustomRootData.h"
 
-#ifndef HARROWMERE_SERVICE
 #include "CommonGlobalOptions.h"
 #include "FileCollectionHM.h"
 #include "FileMetaData.h"
@@ -218,5 +217,3 @@ std::unique_ptr<TCustomMetaDataCache> TCustomRootData::CreateMetaDataCache() con
 {
     return std::make_unique<TMetaDataCache>();
 }
-
-#endif

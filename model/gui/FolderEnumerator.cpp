@@ -1,4 +1,3 @@
-#ifndef HARROWMERE_SERVICE
 
 #include "FolderEnumerator.h"
 
@@ -191,5 +190,3 @@ IElementEnumeratorPtr GetEnumeratorFiltered(TBaseDataHM* pNode, const TRecursion
     }
     return std::make_shared<TFolderEnumeratorFiltered>(folder, pLevel, false, false);
 }
-
-#endif

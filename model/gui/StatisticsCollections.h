@@ -1,7 +1,5 @@
 #pragma once
 
-#ifndef HARROWMERE_SERVICE
-
 #include "DBConnection.h"
 #include "DateUtils.h"
 #include "SizeData.h"
@@ -61,5 +59,3 @@ public:
     // The next group, with its node in the list when one is given.
     std::unique_ptr<TDuplicateFileGroup> GetNextData(INodeTree* pList);
 };
-
-#endif

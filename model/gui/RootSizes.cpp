@@ -1,7 +1,6 @@
 // A root's size records, growth values, history window and cost.
 #include "CustomRootData.h"
 
-#ifndef HARROWMERE_SERVICE
 #include "CustomDataBase.h"
 #include "DBExceptions.h"
 #include "DateTime.h"
@@ -95,12 +94,11 @@ void TCustomRootData::ResetOriginalSizes()
 
 namespace {
 
-// The root folder through the database's gateway; none without one.
-std::unique_ptr<TFolderDataHM> ReadRootFolder(TCustomRootData* pRoot, TCustomDataBase* pDB,
+// The root folder through the gateway; none without one.
+std::unique_ptr<TFolderDataHM> ReadRootFolder(TCustomRootData* pRoot, IRootGateway* pGateway,
                                               bool pShowDBErrors)
 {
-    auto* gateway = dynamic_cast<IRootGateway*>(pDB);
-    return gateway ? gateway->QueryRootFolderByRoot(pRoot, pShowDBErrors, true) : nullptr;
+    return pGateway ? pGateway->QueryRootFolderByRoot(pRoot, pShowDBErrors, true) : nullptr;
 }
 
 } // namespace
@@ -119,7 +117,7 @@ void TCustomRootData::OriginalSizesRead()
 std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolder(bool pShowDBErrors, bool pCreateNewFolder)
 {
     Q_UNUSED(pCreateNewFolder); // the gateway gives a reset folder for a missing row
-    std::unique_ptr<TFolderDataHM> folder = ReadRootFolder(this, GetDataBase(), pShowDBErrors);
+    std::unique_ptr<TFolderDataHM> folder = ReadRootFolder(this, DataGateway(), pShowDBErrors);
     if (!folder)
         return nullptr;
     // Under a file filter the row's stored totals are not what is shown:
@@ -141,12 +139,12 @@ std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolder(bool pShowDBErro
 }
 
 std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolderWithOriginalSizes(bool pUseCachedFolder,
-                                                                                 TCustomDataBase* pDBAccess)
+                                                                                 IRootGateway* pDBAccess)
 {
     if (pUseCachedFolder && fCachedRootFolder)
         return fCachedRootFolder->Clone();
     std::unique_ptr<TFolderDataHM> folder =
-        ReadRootFolder(this, pDBAccess ? pDBAccess : GetDataBase(), false);
+        ReadRootFolder(this, pDBAccess ? pDBAccess : DataGateway(), false);
     if (!folder)
         return nullptr;
     fRootFolderID = folder->GetElementID();
@@ -158,10 +156,9 @@ std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolderWithOriginalSizes
     return folder;
 }
 
-bool TCustomRootData::QueryOriginalSizes(TCustomDataBase* pDBAccess, bool pCheckTableExists)
+bool TCustomRootData::QueryOriginalSizes(IRootGateway* pDBAccess, bool pCheckTableExists)
 {
-    TCustomDataBase* db = pDBAccess ? pDBAccess : GetDataBase();
-    auto* gateway = dynamic_cast<IRootGateway*>(db);
+    IRootGateway* gateway = pDBAccess ? pDBAccess : DataGateway();
     if (!gateway)
         return false;
     if (!gateway->QuerySizeDataByRoot(this, GetRootFolderQuery(true), false, true, pCheckTableExists,
@@ -296,9 +293,6 @@ double TCustomRootData::GetCostOfSize(qint64 pBytes) const
     return GetCostPerGB() * static_cast<double>(pBytes) / 1073741824.0;
 }
 
-#endif
-
-#ifndef HARROWMERE_SERVICE
 TTopFilesList& TCustomRootData::GetTopFiles()
 {
     if (!fTopFiles)
@@ -338,4 +332,3 @@ void TCustomRootData::QueryTopFiles()
         LogNodeWarning(e.Message());
     }
 }
-#endif

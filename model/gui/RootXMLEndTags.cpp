@@ -1,7 +1,5 @@
 #include "CustomRootData.h"
 
-#ifndef HARROWMERE_SERVICE
-
 #include "FileNames.h"
 #include "XMLParser.h"
 
@@ -21,5 +19,3 @@ bool TCustomRootData::XMLReadEndTag(const QString& pTagName, const QString& pCon
     }
     return false;
 }
-
-#endif

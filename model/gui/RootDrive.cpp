@@ -1,7 +1,6 @@
 // A root's drive facts, read off the main thread and applied on it.
 #include "CustomRootData.h"
 
-#ifndef HARROWMERE_SERVICE
 #include "DirectoryHelpers.h"
 #include "Format.h"
 #include "GlobalOptions.h"
@@ -258,5 +257,3 @@ QString TCustomRootData::GetDriveInformation(const TSizeFormat& pSizeFormat, con
         text += tr("Free: ") + pSizeFormat.Format(freeSpace) + pSeparator;
     return text + GetClusterString();
 }
-
-#endif

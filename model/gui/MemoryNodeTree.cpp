@@ -1,4 +1,3 @@
-#ifndef HARROWMERE_SERVICE
 
 #include "MemoryNodeTree.h"
 
@@ -143,5 +142,3 @@ void TMemoryNodeTree::SetNodeData(PVirtualNode node, TBaseDataHM* data)
 {
     Of(node)->Data = data;
 }
-
-#endif

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifndef HARROWMERE_SERVICE
-
 #include "DBConnection.h"
 #include "DateUtils.h"
 
@@ -88,5 +86,3 @@ private:
     std::unique_ptr<TFileCollectionHM> fFiles;
     std::unique_ptr<TFolderCollectionHM> fFolders;
 };
-
-#endif

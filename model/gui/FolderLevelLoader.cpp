@@ -1,7 +1,5 @@
 #include "FolderLevelLoader.h"
 
-#ifndef HARROWMERE_SERVICE
-
 #include "DBExceptions.h"
 #include "FileCollectionHM.h"
 #include "FolderCollectionHM.h"
@@ -167,5 +165,3 @@ void TFolderLevelLoader::EndFailedLoad(TFolderDataHM& pFolder, INodeTree* pTree,
     if (pTree && pResort)
         pTree->SortTree();
 }
-
-#endif

@@ -96,21 +96,12 @@ void ExpandAndWait(TDirTree& tree, const QModelIndex& index)
 
 } // namespace
 
-class DirTreeTest : public TGatewayFixture {
+// A scanned folder's root shown in a tree of its own.
+class ShownTreeFixture : public TGatewayFixture {
 protected:
-    void SetUp() override
+    // Scans the folder into the test database and shows its root.
+    void ScanAndShow()
     {
-        TGatewayFixture::SetUp();
-        if (IsSkipped())
-            return;
-        folder = TestEnv::makeTempDir("dirtree");
-        WriteFile(folder + "/top.txt", 10);
-        WriteFile(folder + "/big/one.bin", 50000);
-        WriteFile(folder + "/big/inner/deep.dat", 30000);
-        WriteFile(folder + "/big/inner/more/x.dat", 700);
-        WriteFile(folder + "/mid/three.dat", 9000);
-        WriteFile(folder + "/small/a.txt", 100);
-        QDir().mkpath(folder + "/empty");
         ScanWithBench(folder, cs);
         tree = std::make_unique<TDirTree>(&window);
         host.ShownTree = &tree->NodeTree();
@@ -128,9 +119,38 @@ protected:
         tree.reset();
         ShownRoots().Clear();
         SetTreeNodeHost(nullptr);
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
         TGatewayFixture::TearDown();
     }
     TDirTreeModel& model() { return *tree->Model(); }
+
+    TTreeHost host;
+    TFakeWindow window;
+    QString folder;
+    std::unique_ptr<TDirTree> tree;
+    std::unique_ptr<TRootList> roots;
+    TCustomRootData* root = nullptr;
+    PVirtualNode rootNode = nullptr;
+};
+
+class DirTreeTest : public ShownTreeFixture {
+protected:
+    void SetUp() override
+    {
+        TGatewayFixture::SetUp();
+        if (IsSkipped())
+            return;
+        folder = TestEnv::makeTempDir("dirtree");
+        WriteFile(folder + "/top.txt", 10);
+        WriteFile(folder + "/big/one.bin", 50000);
+        WriteFile(folder + "/big/inner/deep.dat", 30000);
+        WriteFile(folder + "/big/inner/more/x.dat", 700);
+        WriteFile(folder + "/mid/three.dat", 9000);
+        WriteFile(folder + "/small/a.txt", 100);
+        QDir().mkpath(folder + "/empty");
+        ScanAndShow();
+    }
     QModelIndex IndexOf(PVirtualNode node) { return model().IndexOf(node); }
     PVirtualNode Child(PVirtualNode parent, const QString& name)
     {
@@ -148,14 +168,6 @@ protected:
     }
     TFolderDataHM* FolderAt(PVirtualNode node) { return static_cast<TFolderDataHM*>(model().NodeData(node)); }
     void Expand(const QModelIndex& index) { ExpandAndWait(*tree, index); }
-
-    TTreeHost host;
-    TFakeWindow window;
-    QString folder;
-    std::unique_ptr<TDirTree> tree;
-    std::unique_ptr<TRootList> roots;
-    TCustomRootData* root = nullptr;
-    PVirtualNode rootNode = nullptr;
 };
 
 TEST_P(DirTreeTest, ExpandingLoadsOneLevelLargestFirstWithTheSizesOfDu)
@@ -340,7 +352,7 @@ TEST_P(DirTreeTest, GhostingOverlayAndStateImageOfTheNodes)
 INSTANTIATE_TEST_SUITE_P(Engines, DirTreeTest, ::testing::Values(FIREBIRD), EngineName);
 
 // A scanned folder of 100,000 empty files (and two sub-folders) shown in the tree.
-class DirTreeLargeLevelTest : public TGatewayFixture {
+class DirTreeLargeLevelTest : public ShownTreeFixture {
 protected:
     static constexpr int FileCount = 100000;
     void SetUp() override
@@ -357,28 +369,8 @@ protected:
         }
         WriteFile(folder + "/sub/a.dat", 3000);
         WriteFile(folder + "/other/b.dat", 100);
-        ScanWithBench(folder, cs);
-        tree = std::make_unique<TDirTree>(&window);
-        host.ShownTree = &tree->NodeTree();
-        SetTreeNodeHost(&host);
-        roots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
-        ASSERT_EQ(roots->Count(), 1);
-        root = (*roots)[0];
-        rootNode = root->ShowRootFolder(db->QueryRootFolderByRoot(root, false, true), true);
-        tree->resize(600, 400);
-        tree->show();
+        ScanAndShow();
     }
-    void TearDown() override
-    {
-        roots.reset();
-        tree.reset();
-        ShownRoots().Clear();
-        SetTreeNodeHost(nullptr);
-        if (!folder.isEmpty())
-            QDir(folder).removeRecursively();
-        TGatewayFixture::TearDown();
-    }
-    TDirTreeModel& model() { return *tree->Model(); }
     // Name, files and bytes of each loaded child, in the order loaded.
     static QStringList Rows(const TFolderDataHM& folder)
     {
@@ -387,14 +379,6 @@ protected:
             rows << QStringLiteral("%1 %2 %3").arg(child->GetName()).arg(child->GetFileCount()).arg(child->GetRealSize());
         return rows;
     }
-
-    TTreeHost host;
-    TFakeWindow window;
-    QString folder;
-    std::unique_ptr<TDirTree> tree;
-    std::unique_ptr<TRootList> roots;
-    TCustomRootData* root = nullptr;
-    PVirtualNode rootNode = nullptr;
 };
 
 TEST_P(DirTreeLargeLevelTest, TheWindowKeepsRunningWhileTheLevelLoadsAndGetsTheSameRows)

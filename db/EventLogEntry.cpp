@@ -1,5 +1,6 @@
 #include "EventLogEntry.h"
 
+#include "CompareValue.h"
 #include "DBConnection.h"
 
 #include <QFile>
@@ -59,11 +60,6 @@ QString TEventLogEntry::DestinationPath() const
     return FolderPart(fDestinationFullPath);
 }
 
-template <typename T> static int Order(const T& a, const T& b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
 int TEventLogEntry::Compare(const TEventLogEntry& o, TEventLogData column) const
 {
     auto text = [](const QString& a, const QString& b) {
@@ -72,11 +68,11 @@ int TEventLogEntry::Compare(const TEventLogEntry& o, TEventLogData column) const
     };
     switch (column) {
     case el_id:
-        return Order(fId, o.fId);
+        return CompareValue(fId, o.fId);
     case el_rootid:
-        return Order(fRootId, o.fRootId);
+        return CompareValue(fRootId, o.fRootId);
     case el_eventtime:
-        return Order(fEventTime, o.fEventTime);
+        return CompareValue(fEventTime, o.fEventTime);
     case el_eventid:
         return text(EventIdToName(fEventId), EventIdToName(o.fEventId));
     case el_describtion:

@@ -1,5 +1,6 @@
 #include "SizeData.h"
 
+#include "CompareValue.h"
 #include "Exceptions.h"
 #include "Format.h"
 #include "StringUtils.h"
@@ -246,7 +247,7 @@ int TBasicSizeData::Compare(const TBasicSizeData& other, TViewType viewType) con
     case vt_CompressionRate: {
         const double a = GetFormattedValue(vt_CompressionRate, TSizeFormat::Default, vt_Size);
         const double b = other.GetFormattedValue(vt_CompressionRate, TSizeFormat::Default, vt_Size);
-        return a < b ? -1 : (a > b ? 1 : 0);
+        return CompareValue(a, b);
     }
     default:
         return Sign(GetPlainValue(viewType) - other.GetPlainValue(viewType));

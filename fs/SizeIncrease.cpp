@@ -1,12 +1,8 @@
 #include "SizeIncrease.h"
 
+#include "CompareValue.h"
 #include "Format.h"
 #include "SizeDisplaySettings.h"
-
-template <typename T> static int Order(const T& a, const T& b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
 
 void TSizeIncrease::Add(const TSizeIncrease& o)
 {
@@ -62,16 +58,16 @@ int TSizeIncrease::CompareSizeChange(const TSizeIncrease& o) const
 {
     if (!IsSet() || !o.IsSet())
         return IsSet() ? 1 : -1;
-    const int c = Order(fSize, o.fSize);
-    return c != 0 ? c : Order(fRelatedSize, o.fRelatedSize);
+    const int c = CompareValue(fSize, o.fSize);
+    return c != 0 ? c : CompareValue(fRelatedSize, o.fRelatedSize);
 }
 
 int TSizeIncrease::ComparePercent(const TSizeIncrease& o) const
 {
     if (!IsSet() || !o.IsSet())
         return IsSet() ? 1 : -1;
-    const int c = Order(Percent(), o.Percent());
-    return c != 0 ? c : Order(fSize, o.fSize);
+    const int c = CompareValue(Percent(), o.Percent());
+    return c != 0 ? c : CompareValue(fSize, o.fSize);
 }
 
 quint32 TSizeIncrease::FlagBits() const
@@ -107,7 +103,7 @@ int TSizeIncrease::Compare(const TSizeIncrease& other, TViewType viewType) const
 {
     switch (viewType) {
     case vt_Size:
-        return Order(fRelatedSize, other.fRelatedSize);
+        return CompareValue(fRelatedSize, other.fRelatedSize);
     case vt_SizeChange:
     case vt_SizeChangeLastWeek:
     case vt_SizeChangeLastMonth:

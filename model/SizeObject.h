@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CompareValue.h"
 #include "SizeData.h"
 #include "SizeFormat.h"
 #include "ViewTypes.h"
@@ -100,8 +101,3 @@ protected:
 #endif
 };
 
-// Sign of a three-way comparison.
-template <typename T> int CompareValue(const T& a, const T& b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}

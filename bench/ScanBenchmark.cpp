@@ -76,7 +76,7 @@ TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& c
     std::unique_ptr<TCustomRootData> root = TRootScan::LoadRoot(check, rootId);
     if (!root)
         throw EKovException("The ROOTS row of the folder was not read back.");
-    root->SetScanDataBase(std::move(writer));
+    TServiceScanDataBase::GiveTo(*root, std::move(writer));
 
     TScanBenchmarkResult result;
     result.Seconds = ScanOnce(*root);

@@ -6,7 +6,6 @@
 
 class TCustomRootData;
 class TFolderDataHM;
-class TServiceScanDataBase;
 
 // What a scan root needs of the service's database writer while it scans:
 // the root owns its writer for the scan and reports progress and errors
@@ -15,10 +14,6 @@ class TServiceScanDataBase;
 class IScanDataBase {
 public:
     virtual ~IScanDataBase() = default;
-
-    // The service's writer answers with itself, so that the service reaches
-    // the whole writer it gave the root; a stand-in writer has none.
-    virtual TServiceScanDataBase* ServiceWriter() { return nullptr; }
 
     // ROOTS: STATUS, and SCANNED_FILES unless the count is -1.
     virtual void SetRootStatus(int pRootID, const QString& pStatus, int pFileCount) = 0;

@@ -19,8 +19,7 @@
 
 TRootScan::TResult TRootScan::Run(TCustomRootData& pRoot, const TWaitHook& pWhileWaiting)
 {
-    IScanDataBase* given = pRoot.ScanDataBase();
-    TServiceScanDataBase* db = given ? given->ServiceWriter() : nullptr;
+    TServiceScanDataBase* db = TServiceScanDataBase::Of(pRoot);
     if (!db)
         throw EArgumentNilException(QStringLiteral("the root's scan database"));
     TScanJob::RegisterScanJobFactory();

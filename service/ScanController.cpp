@@ -65,8 +65,7 @@ QString ScanningNoteFile()
 // The root's own writer, kept by the root for its scan.
 TServiceScanDataBase* RootWriter(TCustomRootData* pRoot)
 {
-    IScanDataBase* given = pRoot ? pRoot->ScanDataBase() : nullptr;
-    return given ? given->ServiceWriter() : nullptr;
+    return pRoot ? TServiceScanDataBase::Of(*pRoot) : nullptr;
 }
 
 // "h:mm:ss" of a duration in days.
@@ -802,7 +801,7 @@ bool TScanController::OpenRootDatabase(bool)
             fConnectionString, fCommandTimeOut, prefix, root->GetRemoteDatabase(), true,
             firstScanAborted || newTables, root->GetCalcMD5CheckSums(), false);
         writer->SetRoot(root, TServiceDataBase::RootLinkFor(root));
-        root->SetScanDataBase(std::move(writer));
+        TServiceScanDataBase::GiveTo(*root, std::move(writer));
         return true;
     } catch (const std::exception& e) {
         if (fLogConnectionError) {

@@ -89,8 +89,9 @@ TScanJob::~TScanJob()
 void TScanJob::RegisterScanJobFactory()
 {
     TCustomRootData::SetScanJobFactory(
-        [](TCustomRootData* pRoot, TFolderDataHM* pRootFolder, IScanDataBase* pDataBase, bool pInitialScan) {
-            TServiceScanDataBase* writer = pDataBase ? pDataBase->ServiceWriter() : nullptr;
+        // The root's scan database is the writer the service gave it.
+        [](TCustomRootData* pRoot, TFolderDataHM* pRootFolder, IScanDataBase*, bool pInitialScan) {
+            TServiceScanDataBase* writer = pRoot ? TServiceScanDataBase::Of(*pRoot) : nullptr;
             return std::make_shared<TScanJob>(pRoot, pRootFolder, writer, pInitialScan);
         });
 }

@@ -1,5 +1,6 @@
 #include "ServiceScanDataBase.h"
 
+#include "CustomRootData.h"
 #include "DBConnection.h"
 #include "DBExceptions.h"
 #include "FileDataHM.h"
@@ -8,12 +9,47 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <unordered_map>
+
+namespace {
+
+// The writer each scanning root was given.
+std::mutex gGivenLock;
+std::unordered_map<const TCustomRootData*, TServiceScanDataBase*> gGiven;
+
+} // namespace
 
 TServiceScanDataBase::~TServiceScanDataBase()
 {
+    if (fGivenTo) {
+        std::lock_guard lock(gGivenLock);
+        // A newer writer given to the same root keeps its entry.
+        if (auto it = gGiven.find(fGivenTo); it != gGiven.end() && it->second == this)
+            gGiven.erase(it);
+    }
     StopReaders();
     // The queue writes through this writer: it goes first.
     fWriteBehind.reset();
+}
+
+void TServiceScanDataBase::GiveTo(TCustomRootData& root, std::unique_ptr<TServiceScanDataBase> writer)
+{
+    if (writer) {
+        std::lock_guard lock(gGivenLock);
+        writer->fGivenTo = &root;
+        gGiven[&root] = writer.get();
+    }
+    // The root's former writer goes here, after the lock is let go.
+    root.SetScanDataBase(std::move(writer));
+}
+
+TServiceScanDataBase* TServiceScanDataBase::Of(const TCustomRootData& root)
+{
+    std::lock_guard lock(gGivenLock);
+    const auto it = gGiven.find(&root);
+    if (it == gGiven.end() || static_cast<IScanDataBase*>(it->second) != root.ScanDataBase())
+        return nullptr;
+    return it->second;
 }
 
 void TServiceScanDataBase::SetRootStatus(int pRootID, const QString& pStatus, int pFileCount)

@@ -32,7 +32,13 @@ public:
                       bool pUpdateLastScanTime, bool pUpdateNextScanTime) override;
     TDateTime BeginScanTime() const override { return TServiceDataBase::BeginScanTime(); }
     QString RootsTablePreFix() const override { return TServiceDataBase::RootsTablePreFix(); }
-    TServiceScanDataBase* ServiceWriter() override { return this; }
+
+    // The root keeps its writer as the interface the model knows; the
+    // service hands it over here and finds the whole writer again by the
+    // root, without asking the interface what stands behind it.
+    static void GiveTo(TCustomRootData& root, std::unique_ptr<TServiceScanDataBase> writer);
+    // The writer given to the root while the root still holds it; none else.
+    static TServiceScanDataBase* Of(const TCustomRootData& root);
 
     // The queue of the current scan's rows (made on first use).
     TScanWriteBehind& WriteBehind();
@@ -85,6 +91,8 @@ public:
     static TFileRow FileRow(const TFileDataHM& pFile);
 
 private:
+    // The root this writer was given to (GiveTo).
+    const TCustomRootData* fGivenTo = nullptr;
     void ForgetStoredRows();
     void StartReaders();
     void StopReaders();

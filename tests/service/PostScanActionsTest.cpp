@@ -62,7 +62,7 @@ protected:
                {pTree});
         root = TRootScan::LoadRoot(Check(), 1);
         ASSERT_TRUE(root);
-        root->SetScanDataBase(std::move(writer));
+        TServiceScanDataBase::GiveTo(*root, std::move(writer));
         ASSERT_FALSE(TRootScan::Run(*root).Failed);
         Check()->ExecuteScript(LoadTableCreationScript(TDBScriptType::ct_table, tt_postscanactions,
                                                        TestEnv::sourceDir() + "/db/scripts", "", "",
@@ -90,7 +90,7 @@ protected:
         facts.RootID = 1;
         facts.TablePrefix = "T_1_";
         facts.RootPath = tree;
-        TActionExecutorHM::Execute(*root->ScanDataBase()->ServiceWriter(), facts);
+        TActionExecutorHM::Execute(*TServiceScanDataBase::Of(*root), facts);
     }
 
     QString dir, tree;

@@ -55,7 +55,7 @@ protected:
         rootId = Value("SELECT max(ROOT_ID) FROM ROOTS").toInt();
         root = TRootScan::LoadRoot(Check(), rootId);
         ASSERT_TRUE(root);
-        root->SetScanDataBase(std::move(writer));
+        TServiceScanDataBase::GiveTo(*root, std::move(writer));
     }
     // What the controller does: check the root's reach, then scan.
     bool Scan() { return root->IsAccessible(0) && !TRootScan::Run(*root).Failed; }

@@ -63,7 +63,7 @@ protected:
         root.reset();
         root = TRootScan::LoadRoot(Check(), rootId);
         ASSERT_TRUE(root);
-        root->SetScanDataBase(std::move(writer));
+        TServiceScanDataBase::GiveTo(*root, std::move(writer));
     }
     std::unique_ptr<TServiceScanDataBase> NewWriter()
     {

@@ -46,7 +46,7 @@ protected:
         const int rootId = Value("SELECT max(ROOT_ID) FROM ROOTS").toInt();
         root = TRootScan::LoadRoot(Check(), rootId);
         ASSERT_TRUE(root);
-        root->SetScanDataBase(std::move(writer));
+        TServiceScanDataBase::GiveTo(*root, std::move(writer));
     }
     // The live file rows by path below the root (folder name "/" file name)
     // with their sizes.

@@ -164,13 +164,13 @@ protected:
             root = TRootScan::LoadRoot(Check(), rootId);
         }
         ASSERT_TRUE(root);
-        root->SetScanDataBase(std::move(writer));
+        TServiceScanDataBase::GiveTo(*root, std::move(writer));
     }
     std::unique_ptr<TServiceScanDataBase> NewWriter()
     {
         return std::make_unique<TServiceScanDataBase>(cs, 30, Prefix, QString(), true, false, false, true);
     }
-    TServiceScanDataBase& Writer() { return *root->ScanDataBase()->ServiceWriter(); }
+    TServiceScanDataBase& Writer() { return *TServiceScanDataBase::Of(*root); }
     QVariant RootValue(const QString& column)
     {
         return Value("SELECT " + column + " FROM ROOTS WHERE ROOT_ID = ?", {rootId});
@@ -552,8 +552,8 @@ TEST_P(ScanJobOnEngine, AnUpdateScanStoresWhatClearingAllNumbersFirstStores)
     std::unique_ptr<TCustomRootData> eager =
         TRootScan::LoadRoot(Check(), Value("SELECT max(ROOT_ID) FROM ROOTS").toInt());
     ASSERT_TRUE(eager);
-    eager->SetScanDataBase(
-        std::make_unique<TServiceScanDataBase>(cs, 30, "S_2_", QString(), true, false, false, true));
+    TServiceScanDataBase::GiveTo(
+        *eager, std::make_unique<TServiceScanDataBase>(cs, 30, "S_2_", QString(), true, false, false, true));
     // One thread: both roots number their new folders in the same order.
     TWorkerThreadPool::SetProcessorSampler([](TProcessorTimes& t) {
         static std::atomic<quint64> total{0};

@@ -115,7 +115,7 @@ protected:
         root = TRootScan::LoadRoot(Check(), rootId);
         ASSERT_TRUE(root);
         ASSERT_TRUE(dynamic_cast<TSSHRootData*>(root.get()));
-        root->SetScanDataBase(std::move(writer));
+        TServiceScanDataBase::GiveTo(*root, std::move(writer));
     }
     // What the controller does: check the root's reach, then scan.
     TRootScan::TResult Scan()

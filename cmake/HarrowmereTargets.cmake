@@ -74,11 +74,14 @@ function(hm_precompile_headers target kind)
   target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
 
-# hm_add_library(NAME [LIBS ...] [EXCLUDE files...] [DEFINES ...])
-# DEFINES lets one folder build the same sources twice (the GUI build and the
-# service build of a class with fewer fields).
+# hm_add_library(NAME [PUBLIC libs...] [PRIVATE libs...] [EXCLUDE files...] [DEFINES ...])
+# PUBLIC: what the library's own headers include, so every user needs it too;
+# PRIVATE: what only its sources use (a static library still passes it on to
+# the link, but not its include folders). DEFINES lets one folder build the
+# same sources twice (the GUI build and the service build of a class with
+# fewer fields).
 function(hm_add_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE;DEFINES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;EXCLUDE;DEFINES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(ex ${ARG_EXCLUDE})
@@ -88,7 +91,7 @@ function(hm_add_library name)
     # A folder whose units are not written yet.
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+    target_link_libraries(${name} INTERFACE ${ARG_PUBLIC} ${ARG_PRIVATE})
     if(ARG_DEFINES)
       target_compile_definitions(${name} INTERFACE ${ARG_DEFINES})
     endif()
@@ -97,7 +100,7 @@ function(hm_add_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${HM_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   if(ARG_DEFINES)
     target_compile_definitions(${name} PUBLIC ${ARG_DEFINES})
   endif()
@@ -127,14 +130,14 @@ endfunction()
 # hm_add_widget_test_dir(NAME LIBS ...): a test program for widgets, with the
 # widget tests' main (a QApplication, offscreen) and their helpers.
 function(hm_add_widget_test_dir name)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test Widgets)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/ui/widgets/WidgetTestMain.cpp
                  ${PROJECT_SOURCE_DIR}/tests/ui/widgets/WidgetTestUtils.cpp)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/ui/widgets)
   target_compile_options(${name} PRIVATE ${HM_WARNINGS})
-  target_link_libraries(${name} PRIVATE hm_testmain Qt6::Test ${ARGN})
+  target_link_libraries(${name} PRIVATE hm_testmain Qt6::Test Qt6::Widgets ${ARGN})
   hm_precompile_headers(${name} WIDGET_TEST)
   hm_unity_build(${name})
   # Parameterised cases are named by their name generators; the parameter's

@@ -8,8 +8,8 @@ The floors come from the README's "## Layout" section, one line per folder:
 A folder's sources may include the headers of their own folder, of a folder
 of the same floor (as long as no two folders of one floor include each other,
 directly or round a cycle) and of any folder of a lower floor. The same rule
-holds for the link lines of the folders' CMakeLists.txt (hm_add_library LIBS
-and target_link_libraries of the libraries the Layout names).
+holds for the link lines of the folders' CMakeLists.txt (hm_add_library PUBLIC
+and PRIVATE, and target_link_libraries of the libraries the Layout names).
 
 Prints each offence and exits 1 when there is one; exits 0 otherwise.
 Usage: check-floors.py [SOURCE_FOLDER]   (default: the checkout above scripts/)
@@ -192,14 +192,14 @@ def check_links(root, folders, offences):
                 offences.append(f"{path}:{line}: library {library} is not named on the line of "
                                 f"{relative_dir or '.'}/ in the README's Layout")
                 continue
-            words = expand(words[1:])
-            if "LIBS" in words:
-                libs = words[words.index("LIBS") + 1:]
-                for i, word in enumerate(libs):
-                    if word in ("EXCLUDE", "DEFINES"):
-                        libs = libs[:i]
-                        break
-                links.setdefault(library, []).extend((path, line, lib) for lib in libs)
+            # The words after PUBLIC or PRIVATE, up to the next keyword.
+            libs, taking = [], False
+            for word in expand(words[1:]):
+                if word in ("PUBLIC", "PRIVATE", "EXCLUDE", "DEFINES"):
+                    taking = word in ("PUBLIC", "PRIVATE")
+                elif taking:
+                    libs.append(word)
+            links.setdefault(library, []).extend((path, line, lib) for lib in libs)
         for line, words in cmake_calls(text, "target_link_libraries"):
             if words and words[0] in library_folder:
                 links.setdefault(words[0], []).extend((path, line, lib) for lib in expand(words[1:]))

@@ -94,6 +94,8 @@ public:
             Complete = !Terminated() && fLoader.ReadLevel(Level, [this] { return !Terminated(); });
         } catch (const EOleException& e) {
             Failure = ExceptionMessage(e);
+        } catch (const std::exception& e) {
+            Failure = ExceptionMessage(e);
         } catch (...) {
         }
         // What was read on this thread's connection stays here.

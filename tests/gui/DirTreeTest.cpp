@@ -89,6 +89,10 @@ void ExpandAndWait(TDirTree& tree, const QModelIndex& index)
     tree.expand(index);
     QElapsedTimer limit;
     limit.start();
+    // While the view has a layout pending (rows of the last level just came
+    // in), it asks for the level only when it lays out.
+    while (tree.model()->canFetchMore(index) && limit.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     while (tree.LevelsLoading() && limit.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     ASSERT_FALSE(tree.LevelsLoading());

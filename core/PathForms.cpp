@@ -8,7 +8,6 @@
 #include "PrivateTempFolder.h"
 #include "SambaShares.h"
 #include "ShellApi.h"
-#include "ShellPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

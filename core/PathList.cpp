@@ -1,6 +1,6 @@
 #include "PathList.h"
 
-#include "ShellPaths.h"
+#include "Path.h"
 
 TKovPathList::TKovPathList(const QStringList& copyFrom)
 {

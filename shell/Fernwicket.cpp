@@ -3,10 +3,10 @@
 #include "FileNames.h"
 #include "FilterMask.h"
 #include "OptionsReaderWriter.h"
+#include "Path.h"
 #include "SelectionList.h"
 #include "ShellFolderEnumeratorWorkItem.h"
 #include "ShellNamespace.h"
-#include "ShellPaths.h"
 #include "SysErrors.h"
 #include "SystemImageList.h"
 

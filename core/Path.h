@@ -181,8 +181,15 @@ public:
     static QString GetServerName(const QString& path);
     static QString GetDomain(const QString& uncPath);
     static bool ServerEquals(const QString& path1, const QString& path2);
-    static bool ShareSameRoot(const QString& path1, const QString& path2);
-    static bool ShareSameRoot(const QStringList& paths);
+    // What ShareSameRoot compares. Volume: the mount point of a POSIX path,
+    // else the drive or share with its trailing delimiter, letter case as the
+    // paths' styles say. Drive: only the drive part, so that all POSIX paths
+    // share the root "/"; drive letters and server and share names ignore
+    // letter case.
+    enum class TRootKind { Volume, Drive };
+    static bool ShareSameRoot(const QString& path1, const QString& path2, TRootKind kind = TRootKind::Volume);
+    // True for fewer than two paths.
+    static bool ShareSameRoot(const QStringList& paths, TRootKind kind = TRootKind::Volume);
     static bool IsLocalPath(const QString& path, bool unify = false);
     // A form usable inside file names: C:\dir -> C\dir, \\s\sh -> _UNC_\s\sh,
     // //s/sh -> _UNC_/s/sh, /home/x -> home/x.

@@ -507,7 +507,8 @@ TKovPathList TFernwicket::GetSelectedPaths() const
 
 bool TFernwicket::HasDifferentRoots() const
 {
-    return !TKovPathList::ShareSameRoot(MultiObjects);
+    // Drives, not volumes: POSIX paths all share the root "/".
+    return !TPath::ShareSameRoot(MultiObjects, TPath::TRootKind::Drive);
 }
 
 int TFernwicket::IconNumber() const

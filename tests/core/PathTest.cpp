@@ -212,6 +212,10 @@ TEST(PathTest, SubPathsSuperiorPathsAndEquality)
     EXPECT_TRUE(TPath::IsSubPathOf("C:\\A\\", "c:\\a\\b"));
     EXPECT_TRUE(TPath::IsSubPathOf("/a", "/a/b"));
     EXPECT_FALSE(TPath::IsSubPathOf("/a", "/A/b"));
+    EXPECT_FALSE(TPath::IsSubPathOf("/A", "/a/b"));
+    EXPECT_FALSE(TPath::IsSubPathOf("/a", "/ab"));
+    EXPECT_FALSE(TPath::IsSubPathOf("/a", "/a/"));
+    EXPECT_TRUE(TPath::IsSubPathOf("C:\\A", "c:\\a\\b"));
     EXPECT_TRUE(TPath::IsSubPathOf("/", "/x"));
     EXPECT_FALSE(TPath::IsSubPathOf("", "/x"));
     EXPECT_TRUE(TPath::IsSubPathOf(QStringList{"/b", "/a"}, "/a/x"));

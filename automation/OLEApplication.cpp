@@ -67,7 +67,7 @@ QVariant OptionValue(TGlobalOptionsHM& pOptions, const QString& pOption)
     TAutomationObject::Fail(0, QStringLiteral("Unknown Option \"%1\": %2").arg(pOption, reason));
 }
 
-bool SamePath(QString pA, QString pB)
+bool SameSlashPath(QString pA, QString pB)
 {
     while (pA.endsWith(QLatin1Char('/')) && pA.size() > 1)
         pA.chop(1);
@@ -265,7 +265,7 @@ void TOLEApplication::SetRootDirectory(const QString& Value)
         QString path = Value;
         if (!path.endsWith(QStringLiteral("*.*")) && !path.endsWith(QLatin1Char('/')))
             path += QLatin1Char('/');
-        if (form->CurrentRoot() && SamePath(form->SelectedNodePath(), path))
+        if (form->CurrentRoot() && SameSlashPath(form->SelectedNodePath(), path))
             return;
         for (int attempt = 0; attempt < 2; ++attempt) {
             TCustomRootData* root = nullptr;

@@ -378,3 +378,36 @@ QString Format(const QString& format, const QVariantList& args, const TFormatSet
     }
     return out;
 }
+
+QString FormatShellSize(bool kilobytes, qint64 size)
+{
+    QString text;
+    if (kilobytes) {
+        // Kilobytes rounded up, as the file manager's size column shows them.
+        const qint64 kb =
+            size >= 0 ? size / 1024 + (size % 1024 ? 1 : 0) : -((-size) / 1024 + ((-size) % 1024 ? 1 : 0));
+        const QString digits =
+            groupThousands(QString::number(kb < 0 ? -kb : kb), FormatSettings().ThousandSeparator);
+        text = (kb < 0 ? QStringLiteral("-") : QString()) + digits + QStringLiteral(" KB");
+    } else if (size > -1024 && size < 1024) {
+        text = QString::number(size) + QStringLiteral(" bytes");
+    } else {
+        static const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+        double v = double(size) / 1024.0;
+        int unit = 0;
+        while (std::fabs(v) >= 1000.0 && unit < 5) {
+            v /= 1024.0;
+            ++unit;
+        }
+        // Three significant digits, cut rather than rounded.
+        const int decimals = std::fabs(v) < 10.0 ? 2 : (std::fabs(v) < 100.0 ? 1 : 0);
+        const double scale = std::pow(10.0, decimals);
+        const double cut = std::trunc(v * scale + (v >= 0 ? 1e-9 : -1e-9)) / scale;
+        QString number = QString::number(cut, 'f', decimals);
+        number.replace(u'.', FormatSettings().DecimalSeparator);
+        text = number + u' ' + QString::fromLatin1(units[unit]);
+    }
+    if (text.contains(QStringLiteral("-1")))
+        return QString();
+    return text;
+}

@@ -19,6 +19,11 @@ QString Format(const QString& format, const QVariantList& args, const TFormatSet
 // produce them (digits after the separator; thousands grouped when asked).
 QString FormatFixed(double value, int decimals, const TFormatSettings& settings, bool thousands = false);
 
+// The file manager's size text: with the kilobyte flag "1,234 KB" (kilobytes
+// rounded up), else "123 bytes", "1.20 KB", "12.3 MB" (three significant
+// digits). Empty when the text holds "-1".
+QString FormatShellSize(bool kilobytes, qint64 size);
+
 // The decimal digits of the number as characters, the lowest first (no
 // text of their own, for writers of long lists); the count of them.
 int DecimalDigitsReversed(quint64 value, char (&digits)[20]);

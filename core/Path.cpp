@@ -2,7 +2,6 @@
 
 #include "IPv6Address.h"
 #include "PathList.h"
-#include "ShellPaths.h"
 #include "TrashStore.h"
 
 #include <QDir>
@@ -55,6 +54,111 @@ QString protectedRoot(const QString& p)
 }
 
 } // namespace
+
+// --- the two path styles --------------------------------------------------
+
+bool IsWindowsStylePath(const QString& path)
+{
+    // A path that starts at "/" is this system's, whatever its names hold: a
+    // backslash is an ordinary character of a POSIX name.
+    if (path.startsWith(u'/'))
+        return false;
+    return hasDriveLetter(path) || path.contains(u'\\');
+}
+
+QChar PathDelimiterOf(const QString& path)
+{
+    return IsWindowsStylePath(path) ? u'\\' : u'/';
+}
+
+Qt::CaseSensitivity PathCaseSensitivity(const QString& path1, const QString& path2)
+{
+    return IsWindowsStylePath(path1) && IsWindowsStylePath(path2) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+}
+
+QString WithoutTrailingDelimiter(const QString& path)
+{
+    if (path.size() > 1 && IsPathDelimiterChar(path.back()))
+        return path.left(path.size() - 1);
+    return path;
+}
+
+QString ExtractFileDrive(const QString& path)
+{
+    if (hasDriveLetter(path))
+        return path.left(2);
+    if (path.size() >= 2 && IsPathDelimiterChar(path[0]) && IsPathDelimiterChar(path[1])) {
+        // Two leading delimiters, server, delimiter, share.
+        qsizetype i = 2;
+        while (i < path.size() && !IsPathDelimiterChar(path[i]))
+            ++i;
+        if (i >= path.size() || i == 2)
+            return QString();
+        qsizetype j = i + 1;
+        while (j < path.size() && !IsPathDelimiterChar(path[j]))
+            ++j;
+        if (j == i + 1)
+            return QString();
+        return path.left(j);
+    }
+    return QString();
+}
+
+bool IsUncPath(const QString& path)
+{
+    if (path.size() < 3 || !IsPathDelimiterChar(path[0]) || path[1] != path[0])
+        return false;
+    if (path.size() > 3 && path[2] == u'?' && path[3] == u'\\')
+        return path.size() > 7 && path.mid(4, 3).compare(QStringLiteral("UNC"), Qt::CaseInsensitive) == 0 &&
+               path[7] == u'\\';
+    for (qsizetype i = 3; i < path.size(); ++i)
+        if (IsPathDelimiterChar(path[i]))
+            return true;
+    return false;
+}
+
+bool IsRootPath(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    if (path == u"/")
+        return true;
+    const QString p = WithoutTrailingDelimiter(path);
+    const QString drive = ExtractFileDrive(p);
+    return !drive.isEmpty() && p == drive;
+}
+
+bool IsLocalOrUncPath(const QString& path)
+{
+    return TKovPathList::StartsWithDriveLetter(path) || IsUncPath(path) ||
+           (path.startsWith(u'/') && !path.startsWith(QStringLiteral("//")));
+}
+
+bool SamePath(const QString& path1, const QString& path2)
+{
+    return WithoutTrailingDelimiter(path1).compare(WithoutTrailingDelimiter(path2),
+                                                   PathCaseSensitivity(path1, path2)) == 0;
+}
+
+bool PathHasExtension(const QString& path, const QString& extension)
+{
+    QString ext = extension;
+    if (!ext.startsWith(u'.'))
+        ext.prepend(u'.');
+    const QString p = WithoutTrailingDelimiter(path);
+    qsizetype dot = -1;
+    for (qsizetype i = p.size() - 1; i >= 0; --i) {
+        if (p[i] == u'.') {
+            dot = i;
+            break;
+        }
+        if (IsPathDelimiterChar(p[i]) || p[i] == u':')
+            break;
+    }
+    if (dot < 0)
+        return false;
+    return p.mid(dot).compare(ext, Qt::CaseInsensitive) == 0;
+}
 
 // --- long-path rule -------------------------------------------------------
 

@@ -6,20 +6,97 @@
 #include <QString>
 #include <QStringList>
 
-class EInvalidPathException : public EKovException {
-public:
-    using EKovException::EKovException;
-};
-
-// Static path operations through which the system reads, joins, compares and
-// converts paths.
+// The path functions through which the system reads, joins, compares and
+// converts paths: the free functions of the two path styles (Path.cpp) and of
+// what the running system says about a path (PathSystem.cpp), and the class
+// TPath below.
 //
 // Local paths are POSIX ("/" delimiter, letter case significant). Paths in the
 // Windows form that arrive in stored data ("C:\...", "\\server\share\...") are
 // still handled: every operation tells the style from the form of its
 // argument, uses that style's delimiter, and ignores letter case only between
-// Windows-style paths. A network share is //server/share; a mounted CIFS share
-// maps to its mount point and back.
+// Windows-style paths. A network share is //server/share (or \\server\share);
+// a mounted CIFS share maps to its mount point and back.
+
+// --- The two path styles ----------------------------------------------------
+
+// Windows style: a drive letter with its colon at the start, or any "\".
+bool IsWindowsStylePath(const QString& path);
+// "\" for Windows-style paths, "/" for POSIX ones.
+QChar PathDelimiterOf(const QString& path);
+// Case-insensitive only when both paths are Windows-style.
+Qt::CaseSensitivity PathCaseSensitivity(const QString& path1, const QString& path2);
+inline bool IsPathDelimiterChar(QChar c)
+{
+    return c == u'\\' || c == u'/';
+}
+// One trailing "\" or "/" removed; the POSIX root "/" stays.
+QString WithoutTrailingDelimiter(const QString& path);
+
+// The drive part: "C:" for a drive path, "\\server\share" or "//server/share"
+// for a share path; empty for POSIX paths (whose root is "/") and bare servers.
+QString ExtractFileDrive(const QString& path);
+
+bool IsUncPath(const QString& path);
+// Only a drive or share root (trailing delimiter or not), or the POSIX root "/".
+bool IsRootPath(const QString& path);
+// A drive path, a share path or an absolute POSIX path.
+bool IsLocalOrUncPath(const QString& path);
+bool SamePath(const QString& path1, const QString& path2);
+bool PathHasExtension(const QString& path, const QString& extension);
+
+// --- What the running system says about a path ------------------------------
+
+// A share path, or a POSIX path on a network file system mount.
+bool IsNetworkPath(const QString& path);
+
+// The mount point of a mounted share for //server/share/rest (or
+// \\server\share\rest), followed by the rest in POSIX form; empty when the
+// share is not mounted here. Server and share names ignore letter case.
+QString UncToMountedPath(const QString& uncPath);
+// The reverse: //server/share/rest for a path below a mounted share; empty
+// when the path lies on no mounted share.
+QString MountedPathToUnc(const QString& path);
+
+// True when a file or folder exists; a root, when it can be reached.
+bool PathExists(const QString& path);
+bool IsRootReachable(const QString& rootPath);
+// Total size and the free size available to the caller; -1 and false on failure.
+bool GetVolumeSpace(const QString& path, qint64& totalSize, qint64& freeSize);
+// The same and the used size as df counts it: every block not free, the
+// blocks kept for the superuser included.
+bool GetVolumeSpace(const QString& path, qint64& totalSize, qint64& freeSize, qint64& usedSize);
+// The size of a file (0 for a folder); -1 when it is not found.
+qint64 GetFileSizeByFind(const QString& path);
+// 0 when the path exists, else the system's error number: 3 (path not found)
+// for an empty path or a missing folder on the way, 2 (file not found) when
+// only the last element is missing, 5 for access denied, and so on.
+quint32 GetPathErrorCode(const QString& path);
+
+// The operating system's own folder ("/").
+QString GetWindowsFolder();
+// No 32-bit processes on a 64-bit system to tell apart here: false.
+bool IsWow64();
+
+// The target of a link file: a symbolic link's target (absolute), or the local
+// path of a desktop entry of the type Link; empty when it cannot be read.
+QString GetShortcutTarget(const QString& linkPath);
+
+// Environment variables written %NAME% or ${NAME} are expanded (unknown ones
+// stay), then "%DATE%" becomes the date as yyyy-mm-dd and "%TIME%" the time as
+// hh-nn-ss (any case), and "%MYDOCUMENTS%" the documents folder. Never raises.
+QString ExpandPathVariables(const QString& text);
+QString ExpandEnvironmentStrings(const QString& text);
+
+// --- The path algebra -------------------------------------------------------
+
+class EInvalidPathException : public EKovException {
+public:
+    using EKovException::EKovException;
+};
+
+// Static path operations on paths of either style (see above): their algebra
+// in Path.cpp, their local, share and special-folder forms in PathForms.cpp.
 //
 // The long-path prefix and the file-system redirection guard belong to another
 // system: here GetUnicodeAPICallPath hands every path back unchanged, and
@@ -104,8 +181,15 @@ public:
     static QString GetServerName(const QString& path);
     static QString GetDomain(const QString& uncPath);
     static bool ServerEquals(const QString& path1, const QString& path2);
-    static bool ShareSameRoot(const QString& path1, const QString& path2);
-    static bool ShareSameRoot(const QStringList& paths);
+    // What ShareSameRoot compares. Volume: the mount point of a POSIX path,
+    // else the drive or share with its trailing delimiter, letter case as the
+    // paths' styles say. Drive: only the drive part, so that all POSIX paths
+    // share the root "/"; drive letters and server and share names ignore
+    // letter case.
+    enum class TRootKind { Volume, Drive };
+    static bool ShareSameRoot(const QString& path1, const QString& path2, TRootKind kind = TRootKind::Volume);
+    // True for fewer than two paths.
+    static bool ShareSameRoot(const QStringList& paths, TRootKind kind = TRootKind::Volume);
     static bool IsLocalPath(const QString& path, bool unify = false);
     // A form usable inside file names: C:\dir -> C\dir, \\s\sh -> _UNC_\s\sh,
     // //s/sh -> _UNC_/s/sh, /home/x -> home/x.

@@ -8,7 +8,6 @@
 #include "PrivateTempFolder.h"
 #include "SambaShares.h"
 #include "ShellApi.h"
-#include "ShellPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -352,17 +351,25 @@ QString rootOf(const QString& path)
     return TPath::GetDrive(path);
 }
 
+// The drive part of a path; all POSIX paths share the root "/".
+QString driveOf(const QString& path)
+{
+    return path.startsWith(u'/') && !IsUncPath(path) ? QStringLiteral("/") : ExtractFileDrive(path);
+}
+
 } // namespace
 
-bool TPath::ShareSameRoot(const QString& path1, const QString& path2)
+bool TPath::ShareSameRoot(const QString& path1, const QString& path2, TRootKind kind)
 {
+    if (kind == TRootKind::Drive)
+        return driveOf(path1).compare(driveOf(path2), Qt::CaseInsensitive) == 0;
     return rootOf(path1).compare(rootOf(path2), PathCaseSensitivity(path1, path2)) == 0;
 }
 
-bool TPath::ShareSameRoot(const QStringList& paths)
+bool TPath::ShareSameRoot(const QStringList& paths, TRootKind kind)
 {
     for (qsizetype i = 1; i < paths.size(); ++i)
-        if (!ShareSameRoot(paths.first(), paths[i]))
+        if (!ShareSameRoot(paths.first(), paths[i], kind))
             return false;
     return true;
 }

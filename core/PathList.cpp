@@ -1,6 +1,6 @@
 #include "PathList.h"
 
-#include "ShellPaths.h"
+#include "Path.h"
 
 TKovPathList::TKovPathList(const QStringList& copyFrom)
 {
@@ -159,37 +159,6 @@ void TKovPathList::DoRemove(const QString& path, int index)
 {
     if (OnRemove)
         OnRemove(path, index);
-}
-
-bool TKovPathList::IsSubPathOf(const QString& superiorPath, const QString& possibleSubPath)
-{
-    if (possibleSubPath.isEmpty() || superiorPath.isEmpty())
-        return false;
-    if (SamePath(superiorPath, possibleSubPath))
-        return false;
-    const QString prefix = superiorPath == u"/"
-                               ? superiorPath
-                               : WithoutTrailingDelimiter(superiorPath) + PathDelimiterOf(superiorPath);
-    return possibleSubPath.startsWith(prefix, PathCaseSensitivity(superiorPath, possibleSubPath));
-}
-
-bool TKovPathList::ShareSameRoot(const QStringList& paths)
-{
-    if (paths.size() < 2)
-        return true;
-    QString reference;
-    for (const QString& p : paths) {
-        // POSIX paths all share the root "/".
-        const QString drive = p.startsWith(u'/') && !IsUncPath(p) ? QStringLiteral("/") : ExtractFileDrive(p);
-        if (reference.isEmpty()) {
-            reference = drive;
-            continue;
-        }
-        // Drive letters and server and share names ignore letter case.
-        if (drive.compare(reference, Qt::CaseInsensitive) != 0)
-            return false;
-    }
-    return true;
 }
 
 QString TKovPathList::SplitPath(const QString& fullPath, QString& filePath)

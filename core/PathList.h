@@ -63,8 +63,6 @@ public:
     // paths differing only in case are equal.
     static int ComparePaths(const QString& a, const QString& b);
 
-    static bool IsSubPathOf(const QString& superiorPath, const QString& possibleSubPath);
-    static bool ShareSameRoot(const QStringList& paths);
     // pFilePath gets everything up to and including the last "\", "/" or ":";
     // the result is the rest.
     static QString SplitPath(const QString& fullPath, QString& filePath);

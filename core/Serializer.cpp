@@ -4,13 +4,11 @@
 #include "CommonMessageManager.h"
 #include "Exceptions.h"
 #include "OptionsReaderWriter.h"
+#include "Path.h"
 #include "RTTIUtils.h"
 #include "StringUtils.h"
 
 #include <cstring>
-
-std::function<QString(const QString&)> TKOVSerializer::NormalizeSpecialFolder;
-std::function<QString(const QString&)> TKOVSerializer::ExpandSpecialFolder;
 
 namespace {
 
@@ -222,7 +220,7 @@ void ReadStringList(TStringList* s, IOptionsReaderWriter& r, const QString& pref
 QString TransformForWriting(const QObject* o, const QString& name, const QString& text)
 {
     if (TRTTI::HasPropertyAttribute<TKOVPathAttribute>(o, name))
-        return TKOVSerializer::NormalizeSpecialFolder ? TKOVSerializer::NormalizeSpecialFolder(text) : text;
+        return TPath::NormalizeSpecialFolder(text);
     if (TRTTI::HasPropertyAttribute<TKOVPathReadOnlyAttribute>(o, name))
         return text;
     if (TRTTI::HasPropertyAttribute<TKOVEncryptAttribute>(o, name))
@@ -234,7 +232,7 @@ QString TransformForReading(const QObject* o, const QString& name, const QString
 {
     if (TRTTI::HasPropertyAttribute<TKOVPathAttribute>(o, name) ||
         TRTTI::HasPropertyAttribute<TKOVPathReadOnlyAttribute>(o, name))
-        return TKOVSerializer::ExpandSpecialFolder ? TKOVSerializer::ExpandSpecialFolder(text) : text;
+        return TPath::ExpandSpecialFolder(text);
     if (TRTTI::HasPropertyAttribute<TKOVEncryptAttribute>(o, name))
         return UnscrambleText(text, TRTTI::GetPropertyAttributeValue<TKOVEncryptAttribute>(o, name));
     return text;

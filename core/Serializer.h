@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class IOptionsReaderWriter;
 
 // Objects that persist themselves as a unit.
@@ -150,9 +148,4 @@ public:
     // With pRaiseIfNothingMatched, raises EInvalidArgumentValue when none matched.
     static void AssignGenericProperties(QObject* pDestination, const QObject* pSource,
                                         bool pRaiseIfNothingMatched);
-
-    // The special-folder placeholder forms of paths, set by the file-system
-    // layer at start-up; both leave the text unchanged until then.
-    static std::function<QString(const QString&)> NormalizeSpecialFolder;
-    static std::function<QString(const QString&)> ExpandSpecialFolder;
 };

@@ -87,6 +87,47 @@ bool EqualStrings(const QString& a, const QString& b, TEqualStringsFlag flags)
     return (flags & esIgnoreCase) ? asciiEqualIgnoreCase(x, y) : x == y;
 }
 
+int CompareTextLogical(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ie = i, je = j;
+            while (ie < a.size() && a[ie].isDigit())
+                ++ie;
+            while (je < b.size() && b[je].isDigit())
+                ++je;
+            // Compare by value: leading zeros skipped, then length, then digits.
+            qsizetype ia = i, jb = j;
+            while (ia < ie - 1 && a[ia] == u'0')
+                ++ia;
+            while (jb < je - 1 && b[jb] == u'0')
+                ++jb;
+            const qsizetype la = ie - ia, lb = je - jb;
+            if (la != lb)
+                return la < lb ? -1 : 1;
+            for (qsizetype k = 0; k < la; ++k) {
+                if (a[ia + k] != b[jb + k])
+                    return a[ia + k] < b[jb + k] ? -1 : 1;
+            }
+            i = ie;
+            j = je;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded();
+        const QChar cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
+}
+
 bool StartsWithText(const QString& text, const QString& prefix, bool caseSensitive)
 {
     return text.startsWith(prefix, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);

@@ -39,6 +39,10 @@ inline TEqualStringsFlag operator|(TEqualStringsFlag a, TEqualStringsFlag b)
     return static_cast<TEqualStringsFlag>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
 
+// Natural order as the file manager sorts: runs of digits compare by value,
+// other characters without regard to case. <0, 0 or >0.
+int CompareTextLogical(const QString& a, const QString& b);
+
 bool StartsWithText(const QString& text, const QString& prefix, bool caseSensitive);
 // ASCII folding when not case-sensitive; a suffix longer than the text never matches.
 bool EndsWithText(const QString& text, const QString& suffix, bool caseSensitive);

@@ -1,7 +1,7 @@
 #include "SystemUtils.h"
 
 #include "FileNames.h"
-#include "ShellPaths.h"
+#include "Path.h"
 #include "ThreadSafeCache.h"
 
 #include "FormatSettings.h"

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsNetworkPath(const QString& pPath)
+bool StartsAsShare(const QString& pPath)
 {
     return pPath.startsWith(QStringLiteral("//")) || pPath.startsWith(QStringLiteral("\\\\"));
 }
@@ -25,14 +25,14 @@ QString EncodedPath(const QString& pPath)
 
 QString TFileLinks::FileUrl(const QString& pPath)
 {
-    if (IsNetworkPath(pPath)) {
+    if (StartsAsShare(pPath)) {
         QString path = pPath;
         path.replace(u'\\', u'/');
         const QString server = TPath::GetServerName(path);
         const bool thisComputer = server.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
                                   server.compare(TPath::ComputerName(), Qt::CaseInsensitive) == 0;
         const QString local = thisComputer ? TPath::ToLocal(path, true) : QString();
-        if (local.isEmpty() || IsNetworkPath(local))
+        if (local.isEmpty() || StartsAsShare(local))
             return QStringLiteral("smb:") + EncodedPath(path);
         return QStringLiteral("file://") + EncodedPath(local);
     }

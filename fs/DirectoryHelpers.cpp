@@ -7,7 +7,6 @@
 #include "FileSystemCalls.h"
 #include "MountTable.h"
 #include "Path.h"
-#include "ShellPaths.h"
 #include "SysErrors.h"
 #include "SystemUtils.h"
 

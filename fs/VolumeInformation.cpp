@@ -3,7 +3,6 @@
 #include "FileNames.h"
 #include "MountTable.h"
 #include "Path.h"
-#include "ShellPaths.h"
 
 #include <QDir>
 #include <QFile>

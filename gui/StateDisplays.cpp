@@ -3,10 +3,10 @@
 #include "BaseDataHM.h"
 #include "CustomRootData.h"
 #include "FolderDataHM.h"
+#include "Format.h"
 #include "GlobalOptionsHM.h"
 #include "MainStatusBar.h"
 #include "OptionObjects.h"
-#include "ShellPaths.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -4,7 +4,6 @@
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "Path.h"
-#include "ShellPaths.h"
 #include "StringUtils.h"
 #include "XMLParser.h"
 

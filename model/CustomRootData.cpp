@@ -26,7 +26,6 @@
 #include "RecordPaths.h"
 #include "RootOptions.h"
 #include "SchemaSQL.h"
-#include "ShellPaths.h"
 #include "SizeData.h"
 #include "StringUtils.h"
 #include "VolumeInformation.h"

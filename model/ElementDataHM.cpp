@@ -1,6 +1,6 @@
 #include "ElementDataHM.h"
 
-#include "ShellPaths.h"
+#include "StringUtils.h"
 
 #ifndef HARROWMERE_SERVICE
 #include "DateTime.h"

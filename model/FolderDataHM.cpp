@@ -19,7 +19,6 @@
 #include "HierarchicalObjectData.h"
 #include "NodeReads.h"
 #include "ProgressControl.h"
-#include "ShellPaths.h"
 #include "SystemImageList.h"
 #endif
 

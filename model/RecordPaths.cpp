@@ -1,7 +1,7 @@
 #include "RecordPaths.h"
 
 #include "CustomRootData.h"
-#include "ShellPaths.h"
+#include "Path.h"
 
 QChar RecordPathDelimiter(const TCustomRootData* pRoot, const QString& pPath)
 {

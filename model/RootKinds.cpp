@@ -22,7 +22,6 @@
 #include "RootOptions.h"
 #include "SchemaSQL.h"
 #include "SecretCipher.h"
-#include "ShellPaths.h"
 #include "StringUtils.h"
 
 #include <QDir>

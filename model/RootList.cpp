@@ -16,7 +16,6 @@
 #include "RootKinds.h"
 #include "RootOptions.h"
 #include "ScheduleTrigger.h"
-#include "ShellPaths.h"
 #include "StringUtils.h"
 #include "UserAccounts.h"
 

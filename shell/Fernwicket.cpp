@@ -3,10 +3,10 @@
 #include "FileNames.h"
 #include "FilterMask.h"
 #include "OptionsReaderWriter.h"
+#include "Path.h"
 #include "SelectionList.h"
 #include "ShellFolderEnumeratorWorkItem.h"
 #include "ShellNamespace.h"
-#include "ShellPaths.h"
 #include "SysErrors.h"
 #include "SystemImageList.h"
 
@@ -507,7 +507,8 @@ TKovPathList TFernwicket::GetSelectedPaths() const
 
 bool TFernwicket::HasDifferentRoots() const
 {
-    return !TKovPathList::ShareSameRoot(MultiObjects);
+    // Drives, not volumes: POSIX paths all share the root "/".
+    return !TPath::ShareSameRoot(MultiObjects, TPath::TRootKind::Drive);
 }
 
 int TFernwicket::IconNumber() const

@@ -3,7 +3,7 @@
 
 #include "DateTime.h"
 #include "MountTable.h"
-#include "ShellPaths.h"
+#include "Path.h"
 #include "SystemImageList.h"
 
 #include <QFileInfo>

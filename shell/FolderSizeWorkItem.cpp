@@ -2,7 +2,7 @@
 
 #include "FileNames.h"
 #include "FolderReader.h"
-#include "ShellPaths.h"
+#include "Path.h"
 
 #include <QFile>
 #include <QFileInfo>

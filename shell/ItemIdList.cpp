@@ -3,10 +3,10 @@
 #include "Exceptions.h"
 #include "FileNames.h"
 #include "MountTable.h"
+#include "Path.h"
 #include "PathList.h"
 #include "SambaShares.h"
 #include "ShellNamespace.h"
-#include "ShellPaths.h"
 #include "TrashStore.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "FolderSizeWorkItem.h"
 #include "MountTable.h"
 #include "OptionsReaderWriter.h"
+#include "Path.h"
 #include "ShellLink.h"
-#include "ShellPaths.h"
 #include "SysErrors.h"
 #include "WorkerThreadPool.h"
 

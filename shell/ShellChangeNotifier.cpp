@@ -2,8 +2,8 @@
 
 #include "InotifyWatcher.h"
 #include "MountTableWatcher.h"
+#include "Path.h"
 #include "SelectionList.h"
-#include "ShellPaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

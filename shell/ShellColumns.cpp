@@ -1,6 +1,6 @@
 #include "ShellColumns.h"
 
-#include "ShellPaths.h"
+#include "Format.h"
 #include "SystemImageList.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "SystemImageList.h"
 
+#include "Path.h"
 #include "RegUtils.h"
 #include "RegistryStore.h"
-#include "ShellPaths.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -9,9 +9,7 @@
 #include "MapiMessage.h"
 #include "NestedEnumerators.h"
 #include "PamAuthentication.h"
-#include "Path.h"
 #include "RegUtils.h"
-#include "Serializer.h"
 #include "SmbClient.h"
 #include "StringUtils.h"
 #include "UserAccounts.h"
@@ -105,8 +103,6 @@ void TCoreStartup::Start(const QStringList& pArguments, const TCoreStartupOption
     TFileFilterEnumerator::RegisterWithFactory();
     RegisterCommandLineHandlers();
     TSmbClient::RegisterWithNetwork();
-    TKOVSerializer::NormalizeSpecialFolder = &TPath::NormalizeSpecialFolder;
-    TKOVSerializer::ExpandSpecialFolder = &TPath::ExpandSpecialFolder;
     const int deleted = IOProcessPendingDeletes();
     if (deleted > 0)
         TCommonMessageManager::WriteDebug(

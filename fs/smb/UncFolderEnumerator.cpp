@@ -3,7 +3,7 @@
 #include "Exceptions.h"
 #include "FileSystemCalls.h"
 #include "FileSystemEnumerator.h"
-#include "ShellPaths.h"
+#include "Path.h"
 
 namespace {
 

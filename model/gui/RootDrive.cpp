@@ -8,7 +8,6 @@
 #include "Path.h"
 #include "RootKinds.h"
 #include "RootOptions.h"
-#include "ShellPaths.h"
 #include "SizeFormat.h"
 #include "SysErrors.h"
 #include "SystemImageList.h"

@@ -1,7 +1,7 @@
 
 #include "StatisticsRow.h"
 
-#include "ShellPaths.h"
+#include "StringUtils.h"
 
 TSpecifiedDataHM::TSpecifiedDataHM(const IFieldRow& pRow, const TSizeData& pParentSize, int pColorIndex)
 {

@@ -7,7 +7,6 @@
 #include "Path.h"
 #include "PatternMatching.h"
 #include "RootGateway.h"
-#include "ShellPaths.h"
 #include "SizeData.h"
 #include "SizeIncrease.h"
 #include "StringUtils.h"

@@ -1,7 +1,8 @@
 #include "ShellPropertiesDialog.h"
 
 #include "Fernwicket.h"
-#include "ShellPaths.h"
+#include "Format.h"
+#include "Path.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>

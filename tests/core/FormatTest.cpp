@@ -93,3 +93,38 @@ TEST(Format, FixedWholeNumbers)
         EXPECT_EQ(FormatFixed(c.value, 0, none, c.thousands), QString(c.ungrouped)) << c.value;
     }
 }
+
+TEST(FormatShellSizeTest, WritesSizesAsTheFileManager)
+{
+    SetFormatSettings(TFormatSettings::Invariant());
+    const struct {
+        bool kb;
+        qint64 size;
+        const char* text;
+    } cases[] = {
+        {false, 0, "0 bytes"},
+        {false, 1023, "1023 bytes"},
+        {false, 1024, "1.00 KB"},
+        {false, 1536, "1.50 KB"},
+        {false, 12345, "12.0 KB"},
+        {false, 1048575, "0.99 MB"},
+        {false, 1048576, "1.00 MB"},
+        {false, 5LL * 1024 * 1024 * 1024, "5.00 GB"},
+        {false, 123LL * 1024 * 1024 * 1024 * 1024, "123 TB"},
+        {true, 0, "0 KB"},
+        {true, 1, "1 KB"},
+        {true, 1025, "2 KB"},
+        {true, 1234567890, "1,205,633 KB"},
+        {false, -1, ""},
+        {true, -1, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatShellSize(c.kb, c.size), c.text) << c.size;
+    TFormatSettings comma = TFormatSettings::Invariant();
+    comma.DecimalSeparator = ',';
+    comma.ThousandSeparator = '.';
+    SetFormatSettings(comma);
+    EXPECT_EQ(FormatShellSize(false, 1536), "1,50 KB");
+    EXPECT_EQ(FormatShellSize(true, 1234567890), "1.205.633 KB");
+    SetFormatSettings(TFormatSettings::Invariant());
+}

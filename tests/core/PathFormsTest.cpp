@@ -97,6 +97,16 @@ TEST_F(PathFormsTest, ServersLocalityAndRoots)
     EXPECT_TRUE(TPath::ShareSameRoot("C:\\a", "c:\\b"));
     EXPECT_TRUE(TPath::ShareSameRoot(QStringList{"/x"}));
     EXPECT_FALSE(TPath::ShareSameRoot(QStringList{"/home/a", "/home/b", "/mnt/nfs/c"}));
+    EXPECT_FALSE(TPath::ShareSameRoot("//s/sh/a", "//S/SH/b"));
+    // By drive only, all POSIX paths share "/" and shares ignore letter case.
+    const auto drive = TPath::TRootKind::Drive;
+    EXPECT_TRUE(TPath::ShareSameRoot(QStringList{"C:\\a", "c:\\b"}, drive));
+    EXPECT_FALSE(TPath::ShareSameRoot(QStringList{"C:\\a", "D:\\b"}, drive));
+    EXPECT_TRUE(TPath::ShareSameRoot(QStringList{"\\\\s\\sh\\a", "\\\\S\\SH\\b"}, drive));
+    EXPECT_TRUE(TPath::ShareSameRoot(QStringList{"/a"}, drive));
+    EXPECT_TRUE(TPath::ShareSameRoot(QStringList{"/home/a", "/home/b", "/mnt/nfs/c"}, drive));
+    EXPECT_TRUE(TPath::ShareSameRoot("//s/sh/a", "//S/SH/b", drive));
+    EXPECT_FALSE(TPath::ShareSameRoot(QStringList{"/a", "C:\\b"}, drive));
 
     EXPECT_EQ(TPath::ToUNCCanonic("C:\\x", "H"), "\\\\H\\C$\\x");
     EXPECT_EQ(TPath::ToUNCCanonic("\\\\s\\sh"), "\\\\s\\sh");

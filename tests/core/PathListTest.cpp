@@ -79,14 +79,4 @@ TEST(PathListTest, ClassFunctions)
     EXPECT_EQ(TKovPathList::SplitPath("C:x", folder), "x");
     EXPECT_EQ(folder, "C:");
     EXPECT_EQ(TKovPathList::SplitPathByDelimiter("/a//b/", "/"), QStringList({"a", "b"}));
-    EXPECT_TRUE(TKovPathList::IsSubPathOf("/a", "/a/b"));
-    EXPECT_FALSE(TKovPathList::IsSubPathOf("/a", "/ab"));
-    EXPECT_FALSE(TKovPathList::IsSubPathOf("/a", "/a/"));
-    EXPECT_FALSE(TKovPathList::IsSubPathOf("/A", "/a/b"));
-    EXPECT_TRUE(TKovPathList::IsSubPathOf("C:\\A", "c:\\a\\b"));
-    EXPECT_TRUE(TKovPathList::IsSubPathOf("/", "/x"));
-    EXPECT_TRUE(TKovPathList::ShareSameRoot({"C:\\a", "c:\\b"}));
-    EXPECT_FALSE(TKovPathList::ShareSameRoot({"C:\\a", "D:\\b"}));
-    EXPECT_TRUE(TKovPathList::ShareSameRoot({"\\\\s\\sh\\a", "\\\\S\\SH\\b"}));
-    EXPECT_TRUE(TKovPathList::ShareSameRoot({"/a"}));
 }

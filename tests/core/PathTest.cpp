@@ -13,6 +13,66 @@ struct Case {
 
 } // namespace
 
+TEST(PathStylesTest, Predicates)
+{
+    const struct {
+        const char* path;
+        bool unc, root, localOrUnc;
+    } cases[] = {
+        {"\\\\server", false, false, false},
+        {"\\\\server\\share", true, true, true},
+        {"\\\\server\\share\\", true, true, true},
+        {"\\\\server\\share\\dir", true, false, true},
+        {"\\\\?\\UNC\\srv\\sh", true, false, true},
+        {"\\\\?\\unc\\srv\\sh", true, false, true},
+        {"\\\\?\\C:\\x", false, false, false},
+        {"//server/share", true, true, true},
+        {"//server/share/", true, true, true},
+        {"//server/share/x", true, false, true},
+        {"//server", false, false, false},
+        {"C:", false, true, false},
+        {"C:\\", false, true, true},
+        {"c:\\x", false, false, true},
+        {"/", false, true, true},
+        {"/home/user", false, false, true},
+        {"relative/x", false, false, false},
+        {"", false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsUncPath(c.path), c.unc) << c.path;
+        EXPECT_EQ(IsRootPath(c.path), c.root) << c.path;
+        EXPECT_EQ(IsLocalOrUncPath(c.path), c.localOrUnc) << c.path;
+    }
+}
+
+TEST(PathStylesTest, APathFromTheRootIsPosixWhateverItsNamesHold)
+{
+    EXPECT_EQ(PathDelimiterOf("/t/back\\x41slash"), u'/');
+    EXPECT_FALSE(IsWindowsStylePath("/t/a\\b"));
+    EXPECT_EQ(PathDelimiterOf("C:\\x"), u'\\');
+    EXPECT_EQ(PathDelimiterOf("\\\\server\\share"), u'\\');
+    EXPECT_EQ(PathDelimiterOf("relative\\x"), u'\\');
+}
+
+TEST(PathStylesTest, SamePathIgnoresCaseOnlyBetweenWindowsPaths)
+{
+    EXPECT_TRUE(SamePath("C:\\Data\\", "c:\\data"));
+    EXPECT_TRUE(SamePath("\\\\S\\sh", "\\\\s\\SH\\"));
+    EXPECT_TRUE(SamePath("/home/a/", "/home/a"));
+    EXPECT_FALSE(SamePath("/home/A", "/home/a"));
+    EXPECT_TRUE(SamePath("/", "/"));
+    EXPECT_FALSE(SamePath("/", ""));
+}
+
+TEST(PathStylesTest, PathHasExtension)
+{
+    EXPECT_TRUE(PathHasExtension("/a/b.TXT", "txt"));
+    EXPECT_TRUE(PathHasExtension("/a/b.txt/", ".txt"));
+    EXPECT_TRUE(PathHasExtension("C:\\a\\b.Txt", "TXT"));
+    EXPECT_FALSE(PathHasExtension("/a.d/b", "d"));
+    EXPECT_FALSE(PathHasExtension("/a/b.txt.bak", "txt"));
+}
+
 TEST(PathTest, LongPathPrefixIsLeftAlone)
 {
     const QString longPath = "/" + QString(300, u'a');
@@ -152,6 +212,10 @@ TEST(PathTest, SubPathsSuperiorPathsAndEquality)
     EXPECT_TRUE(TPath::IsSubPathOf("C:\\A\\", "c:\\a\\b"));
     EXPECT_TRUE(TPath::IsSubPathOf("/a", "/a/b"));
     EXPECT_FALSE(TPath::IsSubPathOf("/a", "/A/b"));
+    EXPECT_FALSE(TPath::IsSubPathOf("/A", "/a/b"));
+    EXPECT_FALSE(TPath::IsSubPathOf("/a", "/ab"));
+    EXPECT_FALSE(TPath::IsSubPathOf("/a", "/a/"));
+    EXPECT_TRUE(TPath::IsSubPathOf("C:\\A", "c:\\a\\b"));
     EXPECT_TRUE(TPath::IsSubPathOf("/", "/x"));
     EXPECT_FALSE(TPath::IsSubPathOf("", "/x"));
     EXPECT_TRUE(TPath::IsSubPathOf(QStringList{"/b", "/a"}, "/a/x"));

@@ -2,6 +2,7 @@
 #include "ClassRegistry.h"
 #include "OptionsReaderWriter.h"
 #include "OptionsSamples.h"
+#include "Path.h"
 #include "RTTIUtils.h"
 #include "XMLUtils.h"
 
@@ -105,24 +106,21 @@ TEST(Serializer, RoundTripOfEveryKind)
 
 TEST(Serializer, PathAttributeBeatsEncryptAndUsesPlaceholders)
 {
-    TKOVSerializer::NormalizeSpecialFolder = [](const QString& s) {
-        return QString(s).replace("/home/u", "%HOME%");
-    };
-    TKOVSerializer::ExpandSpecialFolder = [](const QString& s) {
-        return QString(s).replace("%HOME%", "/home/v");
-    };
+    TPath::ResetSpecialFolderLists();
+    const QString docs = GetSpecialFolderPath(TKovShellFolder::SF_PERSONAL);
+    ASSERT_FALSE(docs.isEmpty());
     TSampleSettings out;
     Fill(out);
+    out.fFolder = docs + "/x";
+    out.fPathAndSecret = docs + "/p";
     auto rw = MemoryRW();
     TKOVSerializer::WriteObjectToOptions(&out, rw, "S");
-    EXPECT_EQ(Child(rw, "S/Folder"), "%HOME%/Documents/x");
-    EXPECT_EQ(Child(rw, "S/PathAndSecret"), "%HOME%/p"); // only path-transformed
+    EXPECT_EQ(Child(rw, "S/Folder"), "%SF_PERSONAL%/x");
+    EXPECT_EQ(Child(rw, "S/PathAndSecret"), "%SF_PERSONAL%/p"); // only path-transformed
     EXPECT_EQ(Child(rw, "S/Sub/Folder"), "");
     TSampleSettings in;
     TKOVSerializer::ReadObjectFromOptions(&in, rw, "S");
-    EXPECT_EQ(in.fFolder, "/home/v/Documents/x");
-    TKOVSerializer::NormalizeSpecialFolder = nullptr;
-    TKOVSerializer::ExpandSpecialFolder = nullptr;
+    EXPECT_EQ(in.fFolder, docs + "/x");
 }
 
 TEST(Serializer, DeprecatedIsRemovedNeverStoredIsLeftAlone)

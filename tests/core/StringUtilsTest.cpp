@@ -196,3 +196,17 @@ TEST(StringUtils, InvalidEnumArgumentText)
 {
     EXPECT_EQ(EInvalidEnumArgumentException("value").Message(), QString("Invalid enum argument: value"));
 }
+
+TEST(CompareTextLogicalTest, SortsNumbersByValue)
+{
+    EXPECT_LT(CompareTextLogical("file2", "file10"), 0);
+    EXPECT_GT(CompareTextLogical("file10", "file2"), 0);
+    EXPECT_EQ(CompareTextLogical("File10", "file10"), 0);
+    EXPECT_LT(CompareTextLogical("a", "B"), 0);
+    EXPECT_LT(CompareTextLogical("ab1", "abc"), 0);
+    EXPECT_LT(CompareTextLogical("x", "x1"), 0);
+    QStringList names = {"img12", "img2", "IMG1", "img10b", "img10a", "img0099"};
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return CompareTextLogical(a, b) < 0; });
+    EXPECT_EQ(names, QStringList({"IMG1", "img2", "img10a", "img10b", "img12", "img0099"}));
+}

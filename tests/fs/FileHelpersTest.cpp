@@ -3,7 +3,6 @@
 #include "FileNames.h"
 #include "FileSystemCalls.h"
 #include "Path.h"
-#include "ShellPaths.h"
 #include "SysErrors.h"
 #include "TrashStore.h"
 

@@ -1,5 +1,5 @@
 #include "Fernwicket.h"
-#include "ShellPaths.h"
+#include "Format.h"
 #include "ShellTestHome.h"
 #include "SystemImageList.h"
 #include "TestEnv.h"

@@ -7,7 +7,6 @@
 #include "HierarchicalEnumeratorFactory.h"
 #include "PamAuthentication.h"
 #include "RegUtils.h"
-#include "Serializer.h"
 #include "StringUtils.h"
 #include "TestEnv.h"
 #include "Version.h"
@@ -33,8 +32,6 @@ protected:
     void TearDown() override
     {
         TCoreStartup::Stop();
-        TKOVSerializer::NormalizeSpecialFolder = nullptr;
-        TKOVSerializer::ExpandSpecialFolder = nullptr;
         TDirectorySearch::SetSettings(savedDirectory);
         TPamAuthentication::SetService(savedPamService, savedPamFolder);
         TRegUtils::DeleteKey(Key);
@@ -56,8 +53,6 @@ TEST_F(CoreStartupTest, WiresTheLibrariesTogether)
     EXPECT_TRUE(THierarchicalEnumeratorFactory::RegisteredClassNames().contains("TFileSystemEnumerator"));
     // A plain path that no other class takes reaches the file-system enumerator.
     EXPECT_NE(THierarchicalEnumeratorFactory::CreateForPath(TestEnv::root(), {}), nullptr);
-    EXPECT_TRUE(bool(TKOVSerializer::NormalizeSpecialFolder));
-    EXPECT_TRUE(bool(TKOVSerializer::ExpandSpecialFolder));
     EXPECT_FALSE(QFile::exists(leftOver));
     EXPECT_EQ(QThread::currentThread()->objectName(), "Main Thread");
 }

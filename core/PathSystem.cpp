@@ -1,8 +1,9 @@
-#include "ShellPaths.h"
+// What the running system says about a path: mounts, volumes, files, links
+// and variables.
+#include "Path.h"
 
 #include "DesktopEntry.h"
 #include "FileNames.h"
-#include "FormatSettings.h"
 #include "MountTable.h"
 #include "PathList.h"
 #include "SysErrors.h"
@@ -16,7 +17,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -69,83 +69,6 @@ bool statvfsOf(const QString& path, struct statvfs& st)
 
 } // namespace
 
-bool IsWindowsStylePath(const QString& path)
-{
-    // A path that starts at "/" is this system's, whatever its names hold: a
-    // backslash is an ordinary character of a POSIX name.
-    if (path.startsWith(u'/'))
-        return false;
-    return startsWithDriveLetter2(path) || path.contains(u'\\');
-}
-
-QChar PathDelimiterOf(const QString& path)
-{
-    return IsWindowsStylePath(path) ? u'\\' : u'/';
-}
-
-Qt::CaseSensitivity PathCaseSensitivity(const QString& path1, const QString& path2)
-{
-    return IsWindowsStylePath(path1) && IsWindowsStylePath(path2) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-}
-
-QString WithoutTrailingDelimiter(const QString& path)
-{
-    if (path.size() > 1 && IsPathDelimiterChar(path.back()))
-        return path.left(path.size() - 1);
-    return path;
-}
-
-QString ExtractFileDrive(const QString& path)
-{
-    if (startsWithDriveLetter2(path))
-        return path.left(2);
-    if (path.size() >= 2 && IsPathDelimiterChar(path[0]) && IsPathDelimiterChar(path[1])) {
-        // Two leading delimiters, server, delimiter, share.
-        qsizetype i = 2;
-        while (i < path.size() && !IsPathDelimiterChar(path[i]))
-            ++i;
-        if (i >= path.size() || i == 2)
-            return QString();
-        qsizetype j = i + 1;
-        while (j < path.size() && !IsPathDelimiterChar(path[j]))
-            ++j;
-        if (j == i + 1)
-            return QString();
-        return path.left(j);
-    }
-    return QString();
-}
-
-bool IsUncPath(const QString& path)
-{
-    if (path.size() < 3 || !IsPathDelimiterChar(path[0]) || path[1] != path[0])
-        return false;
-    if (path.size() > 3 && path[2] == u'?' && path[3] == u'\\')
-        return path.size() > 7 && path.mid(4, 3).compare(QStringLiteral("UNC"), Qt::CaseInsensitive) == 0 &&
-               path[7] == u'\\';
-    for (qsizetype i = 3; i < path.size(); ++i)
-        if (IsPathDelimiterChar(path[i]))
-            return true;
-    return false;
-}
-
-bool IsRootPath(const QString& path)
-{
-    if (path.isEmpty())
-        return false;
-    if (path == u"/")
-        return true;
-    const QString p = WithoutTrailingDelimiter(path);
-    const QString drive = ExtractFileDrive(p);
-    return !drive.isEmpty() && p == drive;
-}
-
-bool IsLocalOrUncPath(const QString& path)
-{
-    return TKovPathList::StartsWithDriveLetter(path) || IsUncPath(path) ||
-           (path.startsWith(u'/') && !path.startsWith(QStringLiteral("//")));
-}
-
 bool IsNetworkPath(const QString& path)
 {
     if (IsUncPath(path))
@@ -154,32 +77,6 @@ bool IsNetworkPath(const QString& path)
         return false;
     TMountEntry e;
     return TMountTable::FindMountFor(path, e) && e.IsRemote();
-}
-
-bool SamePath(const QString& path1, const QString& path2)
-{
-    return WithoutTrailingDelimiter(path1).compare(WithoutTrailingDelimiter(path2),
-                                                   PathCaseSensitivity(path1, path2)) == 0;
-}
-
-bool PathHasExtension(const QString& path, const QString& extension)
-{
-    QString ext = extension;
-    if (!ext.startsWith(u'.'))
-        ext.prepend(u'.');
-    const QString p = WithoutTrailingDelimiter(path);
-    qsizetype dot = -1;
-    for (qsizetype i = p.size() - 1; i >= 0; --i) {
-        if (p[i] == u'.') {
-            dot = i;
-            break;
-        }
-        if (IsPathDelimiterChar(p[i]) || p[i] == u':')
-            break;
-    }
-    if (dot < 0)
-        return false;
-    return p.mid(dot).compare(ext, Qt::CaseInsensitive) == 0;
 }
 
 QString UncToMountedPath(const QString& uncPath)
@@ -444,89 +341,4 @@ QString ExpandPathVariables(const QString& text)
 QString ExpandEnvironmentStrings(const QString& text)
 {
     return ExpandPathVariables(text);
-}
-
-int CompareTextLogical(const QString& a, const QString& b)
-{
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            qsizetype ie = i, je = j;
-            while (ie < a.size() && a[ie].isDigit())
-                ++ie;
-            while (je < b.size() && b[je].isDigit())
-                ++je;
-            // Compare by value: leading zeros skipped, then length, then digits.
-            qsizetype ia = i, jb = j;
-            while (ia < ie - 1 && a[ia] == u'0')
-                ++ia;
-            while (jb < je - 1 && b[jb] == u'0')
-                ++jb;
-            const qsizetype la = ie - ia, lb = je - jb;
-            if (la != lb)
-                return la < lb ? -1 : 1;
-            for (qsizetype k = 0; k < la; ++k) {
-                if (a[ia + k] != b[jb + k])
-                    return a[ia + k] < b[jb + k] ? -1 : 1;
-            }
-            i = ie;
-            j = je;
-            continue;
-        }
-        const QChar ca = a[i].toCaseFolded();
-        const QChar cb = b[j].toCaseFolded();
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size())
-        return 1;
-    if (j < b.size())
-        return -1;
-    return 0;
-}
-
-namespace {
-
-QString groupThousands(qint64 value)
-{
-    const QChar sep = FormatSettings().ThousandSeparator;
-    QString digits = QString::number(value < 0 ? -value : value);
-    for (qsizetype pos = digits.size() - 3; pos > 0; pos -= 3)
-        digits.insert(pos, sep);
-    return value < 0 ? u'-' + digits : digits;
-}
-
-} // namespace
-
-QString FormatShellSize(bool kilobytes, qint64 size)
-{
-    QString text;
-    if (kilobytes) {
-        // Kilobytes rounded up, as the file manager's size column shows them.
-        const qint64 kb =
-            size >= 0 ? size / 1024 + (size % 1024 ? 1 : 0) : -((-size) / 1024 + ((-size) % 1024 ? 1 : 0));
-        text = groupThousands(kb) + QStringLiteral(" KB");
-    } else if (size > -1024 && size < 1024) {
-        text = QString::number(size) + QStringLiteral(" bytes");
-    } else {
-        static const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
-        double v = double(size) / 1024.0;
-        int unit = 0;
-        while (std::fabs(v) >= 1000.0 && unit < 5) {
-            v /= 1024.0;
-            ++unit;
-        }
-        // Three significant digits, cut rather than rounded.
-        const int decimals = std::fabs(v) < 10.0 ? 2 : (std::fabs(v) < 100.0 ? 1 : 0);
-        const double scale = std::pow(10.0, decimals);
-        const double cut = std::trunc(v * scale + (v >= 0 ? 1e-9 : -1e-9)) / scale;
-        QString number = QString::number(cut, 'f', decimals);
-        number.replace(u'.', FormatSettings().DecimalSeparator);
-        text = number + u' ' + QString::fromLatin1(units[unit]);
-    }
-    if (text.contains(QStringLiteral("-1")))
-        return QString();
-    return text;
 }

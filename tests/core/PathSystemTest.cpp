@@ -1,7 +1,6 @@
-#include "ShellPaths.h"
 #include "FileNames.h"
-#include "FormatSettings.h"
 #include "MountTable.h"
+#include "Path.h"
 #include "ShellApi.h"
 #include "SysErrors.h"
 #include "TestEnv.h"
@@ -24,7 +23,7 @@ const QByteArray Mounts = "27 1 254:0 / / rw - ext4 /dev/vda rw\n"
                           "102 27 0:52 / /mnt/nfs rw - nfs4 nas:/export rw\n"
                           "105 27 0:54 / /mnt/sub rw - cifs //filesrv/data/projects rw\n";
 
-class ShellPathsTest : public ::testing::Test {
+class PathSystemTest : public ::testing::Test {
 protected:
     void SetUp() override { TMountTable::SetFixture(Mounts); }
     void TearDown() override { TMountTable::ClearFixture(); }
@@ -32,67 +31,7 @@ protected:
 
 } // namespace
 
-TEST(ShellPathFormsTest, Predicates)
-{
-    const struct {
-        const char* path;
-        bool unc, root, localOrUnc;
-    } cases[] = {
-        {"\\\\server", false, false, false},
-        {"\\\\server\\share", true, true, true},
-        {"\\\\server\\share\\", true, true, true},
-        {"\\\\server\\share\\dir", true, false, true},
-        {"\\\\?\\UNC\\srv\\sh", true, false, true},
-        {"\\\\?\\unc\\srv\\sh", true, false, true},
-        {"\\\\?\\C:\\x", false, false, false},
-        {"//server/share", true, true, true},
-        {"//server/share/", true, true, true},
-        {"//server/share/x", true, false, true},
-        {"//server", false, false, false},
-        {"C:", false, true, false},
-        {"C:\\", false, true, true},
-        {"c:\\x", false, false, true},
-        {"/", false, true, true},
-        {"/home/user", false, false, true},
-        {"relative/x", false, false, false},
-        {"", false, false, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IsUncPath(c.path), c.unc) << c.path;
-        EXPECT_EQ(IsRootPath(c.path), c.root) << c.path;
-        EXPECT_EQ(IsLocalOrUncPath(c.path), c.localOrUnc) << c.path;
-    }
-}
-
-TEST(ShellPathFormsTest, APathFromTheRootIsPosixWhateverItsNamesHold)
-{
-    EXPECT_EQ(PathDelimiterOf("/t/back\\x41slash"), u'/');
-    EXPECT_FALSE(IsWindowsStylePath("/t/a\\b"));
-    EXPECT_EQ(PathDelimiterOf("C:\\x"), u'\\');
-    EXPECT_EQ(PathDelimiterOf("\\\\server\\share"), u'\\');
-    EXPECT_EQ(PathDelimiterOf("relative\\x"), u'\\');
-}
-
-TEST(ShellPathFormsTest, SamePathIgnoresCaseOnlyBetweenWindowsPaths)
-{
-    EXPECT_TRUE(SamePath("C:\\Data\\", "c:\\data"));
-    EXPECT_TRUE(SamePath("\\\\S\\sh", "\\\\s\\SH\\"));
-    EXPECT_TRUE(SamePath("/home/a/", "/home/a"));
-    EXPECT_FALSE(SamePath("/home/A", "/home/a"));
-    EXPECT_TRUE(SamePath("/", "/"));
-    EXPECT_FALSE(SamePath("/", ""));
-}
-
-TEST(ShellPathFormsTest, PathHasExtension)
-{
-    EXPECT_TRUE(PathHasExtension("/a/b.TXT", "txt"));
-    EXPECT_TRUE(PathHasExtension("/a/b.txt/", ".txt"));
-    EXPECT_TRUE(PathHasExtension("C:\\a\\b.Txt", "TXT"));
-    EXPECT_FALSE(PathHasExtension("/a.d/b", "d"));
-    EXPECT_FALSE(PathHasExtension("/a/b.txt.bak", "txt"));
-}
-
-TEST_F(ShellPathsTest, MountedSharesMapBothWays)
+TEST_F(PathSystemTest, MountedSharesMapBothWays)
 {
     EXPECT_EQ(UncToMountedPath("\\\\fileSRV\\office\\a\\b"), "/mnt/office/a/b");
     EXPECT_EQ(UncToMountedPath("//filesrv/OFFICE"), "/mnt/office");
@@ -106,7 +45,7 @@ TEST_F(ShellPathsTest, MountedSharesMapBothWays)
     EXPECT_EQ(MountedPathToUnc("/mnt/officex"), "");
 }
 
-TEST_F(ShellPathsTest, NetworkPathsAreSharesAndNetworkMounts)
+TEST_F(PathSystemTest, NetworkPathsAreSharesAndNetworkMounts)
 {
     EXPECT_TRUE(IsNetworkPath("\\\\srv\\sh\\x"));
     EXPECT_TRUE(IsNetworkPath("/mnt/nfs/x"));
@@ -116,7 +55,7 @@ TEST_F(ShellPathsTest, NetworkPathsAreSharesAndNetworkMounts)
     EXPECT_FALSE(IsNetworkPath("C:\\x"));
 }
 
-TEST(ShellPathErrorsTest, EmptyAndMissingPathsGiveTheSystemsErrors)
+TEST(PathErrorsTest, EmptyAndMissingPathsGiveTheSystemsErrors)
 {
     const QString dir = TestEnv::makeTempDir("errors");
     const QString file = TestEnv::writeFile(dir + "/file.txt", "x");
@@ -146,7 +85,7 @@ TEST(ShellPathErrorsTest, EmptyAndMissingPathsGiveTheSystemsErrors)
     EXPECT_EQ(GetSystemErrorMessage(5), "Access is denied.");
 }
 
-TEST(ShellPathErrorsTest, VolumeSpace)
+TEST(PathErrorsTest, VolumeSpace)
 {
     qint64 total = 0, free = 0;
     EXPECT_TRUE(GetVolumeSpace(TestEnv::root(), total, free));
@@ -185,55 +124,6 @@ TEST(ExpandPathVariablesTest, ExpandsVariablesDateTimeAndDocuments)
     EXPECT_EQ(ExpandPathVariables("%MyDocuments%/r.txt"),
               GetSpecialFolderPath(TKovShellFolder::SF_PERSONAL) + "/r.txt");
     unsetenv("HM_TEST_VAR");
-}
-
-TEST(CompareTextLogicalTest, SortsNumbersByValue)
-{
-    EXPECT_LT(CompareTextLogical("file2", "file10"), 0);
-    EXPECT_GT(CompareTextLogical("file10", "file2"), 0);
-    EXPECT_EQ(CompareTextLogical("File10", "file10"), 0);
-    EXPECT_LT(CompareTextLogical("a", "B"), 0);
-    EXPECT_LT(CompareTextLogical("ab1", "abc"), 0);
-    EXPECT_LT(CompareTextLogical("x", "x1"), 0);
-    QStringList names = {"img12", "img2", "IMG1", "img10b", "img10a", "img0099"};
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return CompareTextLogical(a, b) < 0; });
-    EXPECT_EQ(names, QStringList({"IMG1", "img2", "img10a", "img10b", "img12", "img0099"}));
-}
-
-TEST(FormatShellSizeTest, WritesSizesAsTheFileManager)
-{
-    SetFormatSettings(TFormatSettings::Invariant());
-    const struct {
-        bool kb;
-        qint64 size;
-        const char* text;
-    } cases[] = {
-        {false, 0, "0 bytes"},
-        {false, 1023, "1023 bytes"},
-        {false, 1024, "1.00 KB"},
-        {false, 1536, "1.50 KB"},
-        {false, 12345, "12.0 KB"},
-        {false, 1048575, "0.99 MB"},
-        {false, 1048576, "1.00 MB"},
-        {false, 5LL * 1024 * 1024 * 1024, "5.00 GB"},
-        {false, 123LL * 1024 * 1024 * 1024 * 1024, "123 TB"},
-        {true, 0, "0 KB"},
-        {true, 1, "1 KB"},
-        {true, 1025, "2 KB"},
-        {true, 1234567890, "1,205,633 KB"},
-        {false, -1, ""},
-        {true, -1, ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FormatShellSize(c.kb, c.size), c.text) << c.size;
-    TFormatSettings comma = TFormatSettings::Invariant();
-    comma.DecimalSeparator = ',';
-    comma.ThousandSeparator = '.';
-    SetFormatSettings(comma);
-    EXPECT_EQ(FormatShellSize(false, 1536), "1,50 KB");
-    EXPECT_EQ(FormatShellSize(true, 1234567890), "1.205.633 KB");
-    SetFormatSettings(TFormatSettings::Invariant());
 }
 
 TEST(SpecialFoldersTest, FollowTheUserDirectories)

@@ -377,8 +377,19 @@ QDBusVariant TOLEApplication::GetRootProperty(int RootID, const QString& Propert
             return QDBusVariant(root->GetPathWithoutURLPrefix());
         if (is("LastError"))
             return QDBusVariant(int(root->ErrorCode()));
-        if (is("Filtered"))
-            Lacks(QStringLiteral("file filter of the directory tree"), QStringLiteral("GetRootProperty"));
+        if (is("Filtered")) {
+            // The filter narrows the shown tree: a root not shown yet is
+            // shown (and selected) first.
+            if (!root->GetRootFolder()) {
+                TMainForm* form = Host()->Form();
+                if (!form || !form->Roots() ||
+                    !form->Roots()->AddRootToTree(root, QString(), true, true, false, true) ||
+                    !root->GetRootFolder())
+                    Fail(0, QStringLiteral("The root directory \"%1\" cannot be shown in the directory tree.")
+                                .arg(root->FullPath()));
+            }
+            return QDBusVariant(root->IsFiltered());
+        }
         Fail(87, QStringLiteral(
                      "Unknown Root Property: %1 (Expected Properties are: \"ChangeJournal\", \"ScanState\", "
                      "\"LastScan\", \"DisplayName\", \"LastError\" and \"Filtered\")")

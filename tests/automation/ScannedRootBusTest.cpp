@@ -588,6 +588,9 @@ TEST_F(ScannedRootBus, AnOutsideClientWalksTheRootAndSeesTheFilterShrinkIt)
               QStringList(3, QStringLiteral("Harrowmere.Error.Code87")));
     EXPECT_EQ(result.value(QStringLiteral("quoted")).toDouble(), 0.0);
     EXPECT_EQ(result.value(QStringLiteral("roots")).toInt(), 1);
+    // The root reads as filtered only while the pattern leaves files out.
+    EXPECT_EQ(result.value(QStringLiteral("filtered")).toVariant().toList(),
+              (QVariantList{false, true, false}));
     EXPECT_TRUE(InstanceEnds());
 }
 

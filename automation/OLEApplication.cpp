@@ -433,6 +433,15 @@ void TOLEApplication::WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* p
         Fail(0, QStringLiteral("Error while exporting to file \"%1\".").arg(pFile));
 }
 
+void TOLEApplication::SetAppending(TBaseExport& pExporter, bool pAppend)
+{
+    // The caller says whether this report goes after what the file holds;
+    // the medium's stored choice does not decide it.
+    TMediaSettings settings(pExporter.MediaSettings(), nullptr);
+    settings.fAppendtoExistingFiles = pAppend;
+    pExporter.SetMediaSettings(settings);
+}
+
 void TOLEApplication::XMLExport(const QString& ExportPath)
 {
     Guard([&] {
@@ -461,11 +470,10 @@ void TOLEApplication::TextExport(const QString& ExportPath, bool ExportFullBranc
                                  bool IncludeUnit, bool AppendToFile)
 {
     Guard([&] {
-        if (AppendToFile)
-            Lacks(QStringLiteral("appending text export"), QStringLiteral("TextExport"));
         const QString file = ExportFile(ExportPath);
         ApplyExportFlags(cmText, ExportFullBranch, IncludeHeader, IncludeUnit);
         TTextExport exporter;
+        SetAppending(exporter, AppendToFile);
         WriteReport(exporter, ShownElement(), file, ExportFullBranch);
     });
 }
@@ -474,11 +482,10 @@ void TOLEApplication::CSVExport(const QString& ExportPath, bool ExportFullBranch
                                 bool IncludeUnit, bool AppendToFile)
 {
     Guard([&] {
-        if (AppendToFile)
-            Lacks(QStringLiteral("appending text export"), QStringLiteral("CSVExport"));
         const QString file = ExportFile(ExportPath);
         ApplyExportFlags(cmCSV, ExportFullBranch, IncludeHeader, IncludeUnit);
         TCSVExport exporter;
+        SetAppending(exporter, AppendToFile);
         WriteReport(exporter, ShownElement(), file, ExportFullBranch);
     });
 }

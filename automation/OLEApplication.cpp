@@ -377,8 +377,19 @@ QDBusVariant TOLEApplication::GetRootProperty(int RootID, const QString& Propert
             return QDBusVariant(root->GetPathWithoutURLPrefix());
         if (is("LastError"))
             return QDBusVariant(int(root->ErrorCode()));
-        if (is("Filtered"))
-            Lacks(QStringLiteral("file filter of the directory tree"), QStringLiteral("GetRootProperty"));
+        if (is("Filtered")) {
+            // The filter narrows the shown tree: a root not shown yet is
+            // shown (and selected) first.
+            if (!root->GetRootFolder()) {
+                TMainForm* form = Host()->Form();
+                if (!form || !form->Roots() ||
+                    !form->Roots()->AddRootToTree(root, QString(), true, true, false, true) ||
+                    !root->GetRootFolder())
+                    Fail(0, QStringLiteral("The root directory \"%1\" cannot be shown in the directory tree.")
+                                .arg(root->FullPath()));
+            }
+            return QDBusVariant(root->IsFiltered());
+        }
         Fail(87, QStringLiteral(
                      "Unknown Root Property: %1 (Expected Properties are: \"ChangeJournal\", \"ScanState\", "
                      "\"LastScan\", \"DisplayName\", \"LastError\" and \"Filtered\")")
@@ -422,6 +433,15 @@ void TOLEApplication::WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* p
         Fail(0, QStringLiteral("Error while exporting to file \"%1\".").arg(pFile));
 }
 
+void TOLEApplication::SetAppending(TBaseExport& pExporter, bool pAppend)
+{
+    // The caller says whether this report goes after what the file holds;
+    // the medium's stored choice does not decide it.
+    TMediaSettings settings(pExporter.MediaSettings(), nullptr);
+    settings.fAppendtoExistingFiles = pAppend;
+    pExporter.SetMediaSettings(settings);
+}
+
 void TOLEApplication::XMLExport(const QString& ExportPath)
 {
     Guard([&] {
@@ -450,11 +470,10 @@ void TOLEApplication::TextExport(const QString& ExportPath, bool ExportFullBranc
                                  bool IncludeUnit, bool AppendToFile)
 {
     Guard([&] {
-        if (AppendToFile)
-            Lacks(QStringLiteral("appending text export"), QStringLiteral("TextExport"));
         const QString file = ExportFile(ExportPath);
         ApplyExportFlags(cmText, ExportFullBranch, IncludeHeader, IncludeUnit);
         TTextExport exporter;
+        SetAppending(exporter, AppendToFile);
         WriteReport(exporter, ShownElement(), file, ExportFullBranch);
     });
 }
@@ -463,11 +482,10 @@ void TOLEApplication::CSVExport(const QString& ExportPath, bool ExportFullBranch
                                 bool IncludeUnit, bool AppendToFile)
 {
     Guard([&] {
-        if (AppendToFile)
-            Lacks(QStringLiteral("appending text export"), QStringLiteral("CSVExport"));
         const QString file = ExportFile(ExportPath);
         ApplyExportFlags(cmCSV, ExportFullBranch, IncludeHeader, IncludeUnit);
         TCSVExport exporter;
+        SetAppending(exporter, AppendToFile);
         WriteReport(exporter, ShownElement(), file, ExportFullBranch);
     });
 }

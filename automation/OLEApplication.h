@@ -16,6 +16,7 @@
 #include <vector>
 
 class IHierarchicalExport;
+class TBaseExport;
 class QModelIndex;
 class TBaseDataHM;
 class TColumnInfo;
@@ -175,6 +176,8 @@ private:
     // The export flags become the medium's settings, which the export reads
     // and a later export from the window finds.
     void ApplyExportFlags(TMediaType pMedium, bool pFullBranch, bool pHeader, bool pUnit) const;
+    // Whether the report goes after what the file already holds.
+    static void SetAppending(TBaseExport& pExporter, bool pAppend);
     void WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* pElement, const QString& pFile,
                      bool pFullBranch);
     [[noreturn]] static void Lacks(const QString& pView, const QString& pMember);

@@ -113,6 +113,10 @@ bool HarrowmereCmdLineParser::Parse(const QStringList& pArguments)
             PrintFlag = true;
             continue;
         }
+        if (Is(argument, "/APPEND")) {
+            AppendFlag = true;
+            continue;
+        }
         if (Is(argument, "/EXPAND")) {
             if (!hasNext)
                 return Stop({QStringLiteral("Can not find Expand level!"), ExpandUsage});
@@ -200,6 +204,7 @@ QStringList HarrowmereCmdLineParser::Usage() const
         QStringLiteral(
             "  /HTML FILE                HTML report, with the charts named by the chart switches"),
         QStringLiteral("  /SAVE FILE                text report; a CSV report when FILE ends in \".csv\""),
+        QStringLiteral("  /APPEND                   the /SAVE reports go after what their files hold"),
         QStringLiteral("  /EXCEL FILE               Excel workbook"),
         QStringLiteral("  /EXTENSIONSLIST FILE      list of extensions"),
         QStringLiteral("  /USERSLIST FILE           list of users"),
@@ -254,9 +259,9 @@ QList<TAutomationCall> HarrowmereCmdLineParser::Calls() const
     if (!HtmlPath.isEmpty())
         calls.append({QStringLiteral("HTMLExport"), {HtmlPath, false, true, true, ChartList}});
     if (!TextPath.isEmpty())
-        calls.append({QStringLiteral("TextExport"), {TextPath, false, true, true, false}});
+        calls.append({QStringLiteral("TextExport"), {TextPath, false, true, true, AppendFlag}});
     if (!CsvPath.isEmpty())
-        calls.append({QStringLiteral("CSVExport"), {CsvPath, false, true, true, false}});
+        calls.append({QStringLiteral("CSVExport"), {CsvPath, false, true, true, AppendFlag}});
     if (!XmlPath.isEmpty())
         calls.append({QStringLiteral("XMLExport"), {XmlPath}});
     if (PrintFlag)

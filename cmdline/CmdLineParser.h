@@ -37,6 +37,8 @@ public:
 
     bool NoGui = false;
     bool PrintFlag = false;
+    // The text and CSV reports go after what their files already hold.
+    bool AppendFlag = false;
     int ExpandLevel = 1;
     int ExpandSize = -1;
     QString SizeUnit, FilterPattern;

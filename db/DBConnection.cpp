@@ -1,5 +1,6 @@
 #include "DBConnection.h"
 
+#include "BoundTexts.h"
 #include "ConnectionString.h"
 #include "DBExceptions.h"
 #include "DBText.h"
@@ -203,10 +204,13 @@ void TDBConnection::RaiseError(const QSqlError& error, const QString& sql)
     throw EDBError(EDBError::StatementMessage(text, sql, FCommandTimeout), code, text, sql, FCommandTimeout);
 }
 
-std::unique_ptr<QSqlQuery> TDBConnection::Run(const QString& sql, const QVariantList& params,
+std::unique_ptr<QSqlQuery> TDBConnection::Run(const QString& markedSql, const QVariantList& markedParams,
                                               bool forwardOnly)
 {
-    CheckOpen(sql);
+    CheckOpen(markedSql);
+    // Outside texts marked in the statement are bound, never part of its text.
+    QVariantList params = markedParams;
+    const QString sql = BoundTexts::Resolve(markedSql, params, FKind);
     QSqlDatabase db = QSqlDatabase::database(FName, false);
     auto q = std::make_unique<QSqlQuery>(db);
     // Drivers that count rows hold the whole result on the client anyway;
@@ -224,7 +228,7 @@ std::unique_ptr<QSqlQuery> TDBConnection::Run(const QString& sql, const QVariant
         }
     }
     if (!ok)
-        RaiseError(q->lastError(), sql);
+        RaiseError(q->lastError(), BoundTexts::ForDisplay(markedSql));
     return q;
 }
 
@@ -236,9 +240,11 @@ constexpr int MaxKeptStatements = 64;
 
 } // namespace
 
-std::shared_ptr<QSqlQuery> TDBConnection::RunKept(const QString& sql, const QVariantList& params)
+std::shared_ptr<QSqlQuery> TDBConnection::RunKept(const QString& markedSql, const QVariantList& markedParams)
 {
-    CheckOpen(sql);
+    CheckOpen(markedSql);
+    QVariantList params = markedParams;
+    const QString sql = BoundTexts::Resolve(markedSql, params, FKind);
     std::shared_ptr<QSqlQuery> q = FKept.value(sql);
     // A kept query still read by a record set is left to it.
     if (!q || q.use_count() > 2) {
@@ -246,7 +252,7 @@ std::shared_ptr<QSqlQuery> TDBConnection::RunKept(const QString& sql, const QVar
         q->setForwardOnly(true);
         if (!q->prepare(sql)) {
             FKept.remove(sql);
-            RaiseError(q->lastError(), sql);
+            RaiseError(q->lastError(), BoundTexts::ForDisplay(markedSql));
         }
         if (FKept.size() >= MaxKeptStatements)
             FKept.clear();
@@ -257,7 +263,7 @@ std::shared_ptr<QSqlQuery> TDBConnection::RunKept(const QString& sql, const QVar
     if (!q->exec()) {
         const QSqlError error = q->lastError();
         FKept.remove(sql);
-        RaiseError(error, sql);
+        RaiseError(error, BoundTexts::ForDisplay(markedSql));
     }
     return q;
 }

@@ -1,5 +1,6 @@
 #include "SearchOptions.h"
 
+#include "BoundTexts.h"
 #include "DBSchema.h"
 #include "DBUtils.h"
 #include "DateTime.h"
@@ -30,6 +31,12 @@ constexpr qint64 ReparsePointAttribute = 0x400;
 QString Literal(const QString& text, TDBType dialect)
 {
     return TDbUtils::SqlTextLiteral(text, dialect);
+}
+
+// A value of the criteria (outside text): bound when the statement runs.
+QString Bound(const QString& text, TDBType dialect)
+{
+    return BoundTexts::Mark(text, dialect);
 }
 
 QString DateLabel(TDateTime t)
@@ -98,7 +105,7 @@ QString PatternCondition(const QString& text, const QString& mask, const TSearch
         QString like = PatternToLikeText(plain, false, soLike, c.Dialect);
         if (c.CaseSensitive)
             like = like.toUpper();
-        parts << text + " like " + Literal(like, c.Dialect) + LikeEscapeClause(c.Dialect);
+        parts << text + " like " + Bound(like, c.Dialect) + LikeEscapeClause(c.Dialect);
     }
     if (withoutDot)
         parts << text + " not like '%.%'" + LikeEscapeClause(c.Dialect);
@@ -421,7 +428,7 @@ QString TSearchOptionStringHM::ToString(bool useCurrentData, const QString&, con
     QString value = OperationValue;
     if (c.CaseSensitive)
         value = value.toUpper();
-    return ColumnReference(useCurrentData, c, true) + op + Literal(value, c.Dialect);
+    return ColumnReference(useCurrentData, c, true) + op + Bound(value, c.Dialect);
 }
 
 TSearchOptionIntHM::TSearchOptionIntHM(qint64 value, TSearchOperator op, TViewType viewType)
@@ -519,7 +526,7 @@ QString TSearchOptionTStringsHM::ToString(bool useCurrentData, const QString& ta
     if (SearchOperator == soIn || SearchOperator == soNotIn) {
         QStringList values;
         for (const QString& v : OperationValue)
-            values << Literal(upper(v), d);
+            values << Bound(upper(v), d);
         return ColumnReference(useCurrentData, c, true) + op + " (" + values.join(", ") + ")";
     }
     if (SearchOperator != soLike && SearchOperator != soNotLike)

@@ -87,8 +87,8 @@ TFilePropertyHM ViewTypeToFileProperty(TViewType viewType);
 // operator (only like and not like convert wildcards): the database's own
 // wildcards and the escape character in the pattern are escaped ("|" as the
 // escape character; brackets on SQL Server and Access), with stripping a
-// leading "%/" (or "%\") goes. The result still needs its literal form
-// (TDbUtils::SqlTextLiteral).
+// leading "%/" (or "%\") goes. The criteria bind the result
+// (BoundTexts::Mark); it is never written into a statement as text.
 QString PatternToLikeText(const QString& pattern, bool strip, TSearchOperator op, TDBType dialect);
 
 // The files' type column (C_FILETYP) holds a name's last extension in lower
@@ -113,7 +113,8 @@ public:
         return std::make_unique<TSearchOptionHM>(*this);
     }
 
-    // The SQL fragment; empty for the base class.
+    // The SQL fragment; empty for the base class. Texts of the criteria stand
+    // in it as marks (BoundTexts) that the connection binds when it runs.
     virtual QString ToString(bool useCurrentData, const QString& tablePrefix,
                              const TSearchSQLContext& context) const;
     QString ToString(bool useCurrentData, const QString& tablePrefix) const

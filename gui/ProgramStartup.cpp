@@ -227,6 +227,11 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
         return InstallService(pArguments, pEnvironment);
     }
 
+    // The options keep the connection string in their own file when the scan
+    // service is not installed here (client mode): they ask the service
+    // control, through the start-up's surroundings.
+    if (pEnvironment.ServiceState)
+        TGlobalOptionsHM::ScanServiceState = [state = pEnvironment.ServiceState] { return int(state()); };
     auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr);
     if (TSystem::InSaveMode())
         TDialog::Show(QStringLiteral("Your operating Windows system was booted in save mode.") +

@@ -555,17 +555,7 @@ TCustomRootData* TRootSelection::ExpandPattern(const QString& path, bool askEach
 
 void TRootSelection::StartScanServiceIfStopped()
 {
-    const quint32 state = TServiceControl::GetState(AgentServiceName);
-    if (state != ServiceState::Stopped && state != ServiceState::Paused)
-        return;
-    if (!Automated() && TDialog::Show(tr("The scan service \"Harrowmere Agent\" is not running.") + CRLF +
-                                          tr("Do you want to start it now?"),
-                                      TKovDialogType::dtConfirmation, {dbYes, dbNo}, drYes) != drYes)
-        return;
-    if (state == ServiceState::Paused)
-        TServiceControl::Continue(AgentServiceName);
-    else
-        TServiceControl::Start(AgentServiceName);
+    ::StartScanServiceIfStopped();
 }
 
 TCustomRootData* TRootSelection::ScanDirectory(const QString& path, bool scanNow, TScanType scanType)

@@ -645,6 +645,16 @@ public:
     void ResetOriginalSizes();
     // Reads the unfiltered sizes through the gateway; false when it fails.
     bool QueryOriginalSizes(IRootGateway* pDBAccess, bool pCheckTableExists);
+    // Whether the shown tree holds fewer files than the root (a file filter
+    // narrows it); false without a shown root folder. Unfiltered sizes not
+    // read yet are read first.
+    bool IsFiltered();
+    // Follows a scan that has not completed: the owner list is read again
+    // with its settings, and the shown root folder takes its totals from the
+    // data as it stands (through pDBAccess, the root's gateway by default).
+    // Runs on any thread: the reads go on the calling thread, what they give
+    // reaches the list, the root and its folder on the main thread.
+    void RefreshRootFolder(IRootGateway* pDBAccess);
     // vt_SizeChange, vt_SizeChangePercent, vt_FilesChange: since the last
     // scan; vt_SizeChangeLastWeek, vt_SizeChangeLastMonth; others raise.
     TSizeIncrease& GetSizeIncrease(TViewType pViewType);

@@ -10,6 +10,8 @@
 #include "RegistryStore.h"
 #include "SearchOptions.h"
 #include "SecretCipher.h"
+#include "ServiceControlChannel.h"
+#include "ServiceUtils.h"
 #include "StringUtils.h"
 #include "SystemUtils.h"
 
@@ -28,8 +30,8 @@ std::function<bool()> TGlobalOptionsHM::MachineScopeWritable = [] {
 };
 
 #ifndef HARROWMERE_SERVICE
-// Until the program installs the service control, the service counts as not
-// installed here.
+// The GUI program's start installs the service control; before that (and in
+// programs that never do) the service counts as not installed here.
 std::function<int()> TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
 #endif
 
@@ -1014,6 +1016,55 @@ qint64 TGlobalOptionsHM::SizeUnitFactor() const
     default:
         throw EUnknownEnumException(QStringLiteral("TSizeUnit"), int(SizeUnit()));
     }
+}
+
+const QString ScanServiceName = QStringLiteral("Harrowmere_Agent");
+
+QString ServiceStateToString(quint32 pState)
+{
+    static const char* const texts[] = {"Service stopped", "Service starting",   "Service stopping",
+                                        "Service running", "Service continuing", "Service pausing",
+                                        "Service paused"};
+    if (pState < 1 || pState > 7)
+        return QString();
+    return Tr(texts[pState - 1]);
+}
+
+quint32 StartScanServiceIfStopped(const QString& pMachine)
+{
+    const quint32 state = TServiceControl::GetState(ScanServiceName, pMachine);
+    if (state != ServiceState::Stopped && state != ServiceState::Paused)
+        return state;
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    if (options && options->StartedAsAutomationServer())
+        return state;
+    const QString where =
+        pMachine.isEmpty()
+            ? QString()
+            : QStringLiteral(" ") + Tr("on the observing server \"%s\"").replace("%s", pMachine);
+    const QString question =
+        Tr("The scan service \"Harrowmere Agent\" is not running%s.").replace("%s", where) +
+        QStringLiteral("\r\n") + Tr("This service has to be started to execute scans on this machine.") +
+        QStringLiteral("\r\n\r\n") + Tr("Do you want to start the service now?");
+    if (TDialog::Show(question, TKovDialogType::dtConfirmation, {dbYes, dbNo}, drYes) != drYes)
+        return state;
+    if (state == ServiceState::Paused)
+        return TServiceControl::Continue(ScanServiceName, pMachine);
+    return TServiceControl::Start(ScanServiceName, pMachine);
+}
+
+quint32 RestartScanService(const QString& pMachine)
+{
+    const quint32 state = TServiceControl::GetState(ScanServiceName, pMachine);
+    if (state == ServiceState::Stopped)
+        return TServiceControl::Start(ScanServiceName, pMachine);
+    if (state == ServiceState::ContinuePending || state == 1060)
+        return 0;
+    // A stop that does not come within a minute leaves the service as it is.
+    const quint32 stopped = TServiceControl::Stop(ScanServiceName, pMachine, true, 60000);
+    if (stopped != 0)
+        return stopped;
+    return TServiceControl::Start(ScanServiceName, pMachine);
 }
 
 #endif

@@ -701,6 +701,25 @@ private:
 #endif
 };
 
+#ifndef HARROWMERE_SERVICE
+// The scan service as the service control knows it.
+extern const QString ScanServiceName;
+// "Service stopped", "Service starting", "Service stopping", "Service
+// running", "Service continuing", "Service pausing", "Service paused" for
+// the states 1 to 7; empty for anything else.
+QString ServiceStateToString(quint32 pState);
+// When the scan service of the machine (empty: this one) is stopped or
+// paused and the program was not started as automation server, asks whether
+// to start it; Yes continues a paused service and starts a stopped one. The
+// service's state, or the result of starting or continuing it.
+quint32 StartScanServiceIfStopped(const QString& pMachine = QString());
+// A stopped service is started; one whose continuing is pending or that is
+// not installed is left; any other is stopped (waiting for it) and started
+// again. The result
+// of the last request, 0 when none was made.
+quint32 RestartScanService(const QString& pMachine = QString());
+#endif
+
 // The connection string without its password keys ("Password", "PWD",
 // "Jet OLEDB:Database Password", any case): what the history lists keep.
 QString ConnectionStringWithoutPassword(const QString& pConnectionString);

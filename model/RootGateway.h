@@ -63,6 +63,10 @@ public:
     // The root's top folder from its row; a reset one without a row.
     virtual std::unique_ptr<TFolderDataHM> QueryRootFolderByRoot(TCustomRootData* root, bool showDBErrors,
                                                                  bool useCachedSizes) = 0;
+    // Fills the root folder again from its row (sizes reset for a merged root).
+    virtual void ReloadRootFolder(TFolderDataHM* folder) = 0;
+    // While the first scan runs: the totals of the file rows below the folder.
+    virtual void ReloadRootFolderOnInitalScan(TFolderDataHM* folder) = 0;
     virtual void EnterCriticalSection() = 0;
     virtual void LeaveCriticalSection() = 0;
 };

@@ -5,6 +5,7 @@
 #include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
 #include "MainThread.h"
+#include "RootList.h"
 #include "RootsRecord.h"
 #include "VirtualRootData.h"
 #include "WorkerThreadPool.h"
@@ -94,11 +95,19 @@ bool TScanStateWorkItem::RefreshRoot()
     rows->Close();
     const bool completed = record.AsDouble(rcLAST_DURATION) != 0 && FoldersTableReadable(*connection);
     ++fRefreshes;
-    // The root belongs to the main thread: the row is applied there.
-    MainThread::Synchronize([this, &record] {
-        if (!fRootAlive.expired())
+    // The root belongs to the main thread: a root outside a root list takes
+    // its row there; one in a list follows the list, which the root folder's
+    // refresh reads again.
+    bool inList = false;
+    MainThread::Synchronize([this, &record, &inList] {
+        if (fRootAlive.expired())
+            return;
+        inList = dynamic_cast<TRootList*>(fRoot->Owner()) != nullptr;
+        if (!inList)
             fRoot->Refresh(&record, false);
     });
+    if (!fRootAlive.expired())
+        fRoot->RefreshRootFolder(fDBAccess.get());
     return !completed;
 }
 

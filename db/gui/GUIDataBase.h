@@ -318,9 +318,9 @@ public:
     std::unique_ptr<TFolderDataHM> QueryRootFolderByRoot(TCustomRootData* root, bool showDBErrors,
                                                          bool useCachedSizes);
     // Fills the root folder again from its row (sizes reset for a merged root).
-    void ReloadRootFolder(TFolderDataHM* folder);
+    void ReloadRootFolder(TFolderDataHM* folder) override;
     // While the first scan runs: the totals of the file rows below the folder.
-    void ReloadRootFolderOnInitalScan(TFolderDataHM* folder);
+    void ReloadRootFolderOnInitalScan(TFolderDataHM* folder) override;
     // Every class of the folder's file-age (or size) distribution from the
     // file rows below it at the time; false when a query failed.
     bool FillDistribution(TFolderDataHM* folder, bool fileAges, TDateTime lastWriteTime);

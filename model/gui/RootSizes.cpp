@@ -9,6 +9,7 @@
 #include "FileCollectionHM.h"
 #include "FolderDataHM.h"
 #include "Format.h"
+#include "MainThread.h"
 #include "NodeQueryTexts.h"
 #include "NodeReads.h"
 #include "RootGateway.h"
@@ -23,6 +24,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <mutex>
@@ -166,6 +168,62 @@ bool TCustomRootData::QueryOriginalSizes(IRootGateway* pDBAccess, bool pCheckTab
         return false;
     OriginalSizesRead();
     return true;
+}
+
+bool TCustomRootData::IsFiltered()
+{
+    const TFolderDataHM* folder = GetRootFolder();
+    if (!folder)
+        return false;
+    if (GetOriginalSizeData().Size <= 0)
+        QueryOriginalSizes(nullptr, false);
+    return folder->GetFileCount() < GetOriginalSizeData().Files;
+}
+
+void TCustomRootData::RefreshRootFolder(IRootGateway* pDBAccess)
+{
+    if (!fOwner)
+        return;
+    TRootList* list = OwnerRootList();
+    const std::weak_ptr<bool> alive = fAlive;
+    // The list's roots are the main thread's: it applies the rows there.
+    if (list)
+        MainThread::Synchronize([&] {
+            if (!alive.expired())
+                list->Refresh(true);
+        });
+    // Until a scan has completed the folder's row holds no totals: they are
+    // summed from the file rows stored so far. A completed root keeps the
+    // totals it shows (under a file filter they are the filter's, which the
+    // sum would not be). The shown folder is read again into a copy on this
+    // thread; the tree never sees a folder half read.
+    std::unique_ptr<TFolderDataHM> copy;
+    bool reloadRow = false;
+    MainThread::Synchronize([&] {
+        if (alive.expired() || HasBeenScanned())
+            return;
+        if (const TFolderDataHM* folder = GetRootFolder())
+            copy = folder->Clone();
+        reloadRow = !InScanProgress();
+    });
+    IRootGateway* gateway = pDBAccess ? pDBAccess : DataGateway();
+    if (!copy || !gateway)
+        return;
+    {
+        gateway->EnterCriticalSection();
+        const auto leave = qScopeGuard([gateway] { gateway->LeaveCriticalSection(); });
+        if (reloadRow)
+            gateway->ReloadRootFolder(copy.get());
+        gateway->ReloadRootFolderOnInitalScan(copy.get());
+    }
+    MainThread::Synchronize([&] {
+        if (alive.expired())
+            return;
+        if (TFolderDataHM* folder = GetRootFolder()) {
+            folder->SizeRecord() = copy->SizeRecord();
+            SizeData() = folder->SizeRecord();
+        }
+    });
 }
 
 TSizeIncrease& TCustomRootData::GetSizeIncrease(TViewType pViewType)

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -588,6 +589,9 @@ TEST_F(ScannedRootBus, AnOutsideClientWalksTheRootAndSeesTheFilterShrinkIt)
               QStringList(3, QStringLiteral("Harrowmere.Error.Code87")));
     EXPECT_EQ(result.value(QStringLiteral("quoted")).toDouble(), 0.0);
     EXPECT_EQ(result.value(QStringLiteral("roots")).toInt(), 1);
+    // The root reads as filtered only while the pattern leaves files out.
+    EXPECT_EQ(result.value(QStringLiteral("filtered")).toVariant().toList(),
+              (QVariantList{false, true, false}));
     EXPECT_TRUE(InstanceEnds());
 }
 
@@ -741,6 +745,59 @@ TEST_F(ScannedRootBus, TheFrontEndWritesEachTargetUnderExactlyItsName)
                                      "bytes that are not UTF-8: reports are written under UTF-8 names only.\n")
                           .arg(folder));
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
+}
+
+// With /APPEND the text and CSV reports go after what their files hold;
+// without it a run writes each file anew. Read back whole, the file holds
+// the first report and then a second one, the same but for the time in its
+// header, with no second byte-order mark.
+TEST_F(ScannedRootBus, TheFrontEndAppendsASecondTextAndCSVReport)
+{
+    const QString text = fOut + QStringLiteral("/r.txt");
+    const QString csv = fOut + QStringLiteral("/r.csv");
+    const auto run = [&](bool pAppend) {
+        QStringList arguments{QStringLiteral("/NOGUI"),
+                              QStringLiteral("/EXPAND"),
+                              QStringLiteral("3"),
+                              QStringLiteral("/SAVE"),
+                              text,
+                              QStringLiteral("/SAVE"),
+                              csv,
+                              fRoot};
+        if (pAppend)
+            arguments.prepend(QStringLiteral("/APPEND"));
+        QString output;
+        EXPECT_EQ(RunFrontEnd(arguments, output), 0) << output.toStdString();
+        EXPECT_TRUE(InstanceEnds());
+    };
+    run(false);
+    const QByteArray firstText = TestEnv::readFile(text);
+    const QByteArray firstCsv = TestEnv::readFile(csv);
+    run(true);
+    for (const auto& [file, first] : {std::pair{text, firstText}, std::pair{csv, firstCsv}}) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(first.startsWith("\xEF\xBB\xBF"));
+        ASSERT_TRUE(first.contains("/sub/deep")) << first.toStdString();
+        const QByteArray whole = TestEnv::readFile(file);
+        ASSERT_TRUE(whole.startsWith(first));
+        const QList<QByteArray> firstLines = first.mid(3).split('\n');
+        const QList<QByteArray> secondLines = whole.mid(first.size()).split('\n');
+        ASSERT_EQ(secondLines.size(), firstLines.size());
+        int differing = 0;
+        for (int i = 0; i < firstLines.size(); ++i)
+            if (secondLines[i] != firstLines[i]) {
+                ++differing;
+                EXPECT_LT(i, 5) << "line " << i << ": " << secondLines[i].toStdString();
+            }
+        EXPECT_LE(differing, 1);
+    }
+    // Without /APPEND the file holds one report again.
+    run(false);
+    for (const QString& file : {text, csv}) {
+        const QByteArray whole = TestEnv::readFile(file);
+        EXPECT_EQ(whole.count("/sub/deep"), 1) << file.toStdString();
+        EXPECT_EQ(whole.count("\xEF\xBB\xBF"), 1) << file.toStdString();
+    }
 }
 
 // A path that is empty or blank names no folder: the members that take one

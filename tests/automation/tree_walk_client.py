@@ -6,7 +6,8 @@ walk ADDRESS ROOT REPORT: shows ROOT, expands it, walks it element by element
 then the same after an include pattern of "*.txt", and the errors of a folder's
 and a file's ID taken before that pattern reloaded the tree; the filtered root's XML report
 goes to REPORT. Then the root's size under a pattern with quotes, and the
-number of roots after it.
+number of roots after it, and the root's "Filtered" property without a
+pattern, under "*.txt" and under a pattern that lets every file through.
 
 hold ADDRESS ROOT REPORT: shows ROOT, prints "ready" and waits to be killed.
 """
@@ -52,6 +53,8 @@ def main():
         time.sleep(600)
         return 0
     top = int(app.RootFolderID())
+    root_id = int(app.GetRootID(root))
+    filtered = [bool(app.GetRootProperty(root_id, "Filtered"))]
     before = walk(app, top)
     stale = int(app.FirstChildID(top))
     stale_file = int(app.FirstChildID(int(app.GetIdByPath(root + "/sub/deep"))))
@@ -66,12 +69,15 @@ def main():
         except dbus.DBusException as e:
             stale_error.append(e.get_dbus_name())
     after = walk(app, int(app.RootFolderID()))
+    filtered.append(bool(app.GetRootProperty(root_id, "Filtered")))
     app.XMLExport(report)
     # Quotes in a pattern are text to match, nothing more.
     search.SetIncludePattern("*'; DELETE FROM ROOTS; --*")
     quoted = float(app.GetFolderInformation(int(app.RootFolderID()), SIZE, True))
+    search.SetIncludePattern("*")
+    filtered.append(bool(app.GetRootProperty(root_id, "Filtered")))
     search.SetIncludePattern("")
-    json.dump({"before": before, "after": after, "stale": stale_error, "file": stale_file, "quoted": quoted,
+    json.dump({"filtered": filtered, "before": before, "after": after, "stale": stale_error, "file": stale_file, "quoted": quoted,
                "roots": int(app.RootCount())}, sys.stdout)
     bus.close()
     return 0

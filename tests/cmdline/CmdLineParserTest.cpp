@@ -45,6 +45,10 @@ TEST(CmdLineParser, CommandLinesBecomeCallsInTheirOrder)
         {"/SAVE out.csv /XML r.xml r",
          {"SetVisible true", "SetRootDirectory r", "ExpandToLevel 1",
           "CSVExport out.csv|false|true|true|false", "XMLExport r.xml"}},
+        // Both reports of /SAVE append; the other reports do not take it.
+        {"/SAVE t.txt /append /SAVE out.csv /XML r.xml r",
+         {"SetVisible true", "SetRootDirectory r", "ExpandToLevel 1", "TextExport t.txt|false|true|true|true",
+          "CSVExport out.csv|false|true|true|true", "XMLExport r.xml"}},
         {"/SAVE out.CSV r",
          {"SetVisible true", "SetRootDirectory r", "ExpandToLevel 1",
           "TextExport out.CSV|false|true|true|false"}},

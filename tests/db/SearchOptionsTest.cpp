@@ -2,6 +2,7 @@
 // on both engines in a tree of awkward names.
 #include "SearchOptions.h"
 
+#include "BoundTexts.h"
 #include "DBSchema.h"
 #include "Exceptions.h"
 #include "FileNames.h"
@@ -60,10 +61,14 @@ TEST(SearchOptionsText, LikePatternsEscapeEveryDialectsWildcards)
 
 TEST(SearchOptionsText, CriteriaRenderPerDialect)
 {
+    // The text is bound when the statement runs, never written into it.
     const TSearchOptionStringHM owner("O'Neil\\", soEqual, vt_Owner);
-    EXPECT_EQ(owner.ToString(true, "", Context(MS_SQL_SERVER)), "UPPER(fi.C_OWNER)='O''NEIL\\'");
-    EXPECT_EQ(owner.ToString(true, "", Context(MY_SQL)), "UPPER(fi.C_OWNER)='O''NEIL\\\\'");
-    EXPECT_EQ(owner.ToString(false, "", Context(MS_ACCESS)), "UCASE(fv.OWNER)='O''NEIL\\'");
+    const QString mark = QChar(0xE000) + QStringLiteral("O'NEIL\\") + QChar(0xE001);
+    EXPECT_EQ(owner.ToString(true, "", Context(MS_SQL_SERVER)), "UPPER(fi.C_OWNER)=" + mark);
+    EXPECT_EQ(owner.ToString(true, "", Context(MY_SQL)), "UPPER(fi.C_OWNER)=" + mark);
+    EXPECT_EQ(owner.ToString(false, "", Context(MS_ACCESS)), "UCASE(fv.OWNER)=" + mark);
+    EXPECT_EQ(owner.ToString(true, "", Context(FIREBIRD)),
+              "UPPER(fi.C_OWNER)=CAST(" + mark + " AS VARCHAR(7))");
 
     EXPECT_EQ(TSearchOptionTwoDatesHM(1, 2, soEqual, vt_LastChange).ToString(true, "", Context(FIREBIRD)),
               "");
@@ -105,11 +110,51 @@ TEST(SearchOptionsText, EveryLikeCarriesItsOwnEscape)
     for (TDBType dialect : {FIREBIRD, MY_SQL, MS_SQL_SERVER, ORACLE, IBM_DB2, MS_ACCESS}) {
         for (const TSearchOptionTStringsHM* option : {&names, &owners}) {
             const QString sql = option->ToString(true, "T_1_", Context(dialect));
-            const qsizetype likes = sql.count(" like '");
-            EXPECT_GE(likes, option->OperationValue.size()) << qPrintable(sql);
+            const qsizetype likes = sql.count(" like ");
+            EXPECT_GE(sql.count(QChar(0xE000)), option->OperationValue.size()) << qPrintable(sql);
             EXPECT_EQ(sql.count(" ESCAPE '|'"), dialect == MS_ACCESS ? 0 : likes) << qPrintable(sql);
         }
     }
+}
+
+TEST(BoundTexts, MarksBecomeParametersInTheOrderTheyStand)
+{
+    const QString a = BoundTexts::Mark(QStringLiteral("it's"), MY_SQL);
+    // The mark's own characters inside a text are escaped and come back.
+    const QString odd = QString(QChar(0xE001)) + QChar(0xE000) + QChar(0xE002) + QStringLiteral("x");
+    const QString b = BoundTexts::Mark(odd, MY_SQL);
+    const QString inLiteral = QStringLiteral("'") + QChar(0xE000) + QStringLiteral("z") + QChar(0xE001) + "'";
+    const struct {
+        QString Sql;
+        QVariantList Params;
+        TDBType Dialect;
+        QString Resolved;
+        QVariantList Bound;
+    } cases[] = {
+        {"SELECT 1", {7}, MY_SQL, "SELECT 1", {7}},
+        {"a=" + a + " and b=? and c=" + b, {7}, MY_SQL, "a=? and b=? and c=?", {"it's", 7, odd}},
+        // Quoted parts keep what they hold, a "?" and a mark included.
+        {"x='?' and y=" + inLiteral + " and z=" + a,
+         {},
+         FIREBIRD,
+         "x='?' and y=" + inLiteral + " and z=?",
+         {"it's"}},
+        {"x='a''?' and z=" + a, {}, FIREBIRD, "x='a''?' and z=?", {"it's"}},
+        // On MySQL a backslash escapes the quote after it.
+        {"x='\\'?' and z=" + a, {5}, MY_SQL, "x='\\'?' and z=?", {"it's", 5}},
+        {"x=\"q" + inLiteral + "\" and z=" + a, {}, UNDEF, "x=\"q" + inLiteral + "\" and z=?", {"it's"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql.toStdString());
+        QVariantList params = c.Params;
+        EXPECT_EQ(BoundTexts::Resolve(c.Sql, params, c.Dialect), c.Resolved);
+        EXPECT_EQ(params, c.Bound);
+    }
+    EXPECT_TRUE(BoundTexts::HasMarks("x=" + a));
+    EXPECT_FALSE(BoundTexts::HasMarks("x=" + inLiteral));
+    EXPECT_EQ(BoundTexts::ForDisplay("x=" + a), QStringLiteral("x='it''s'"));
+    EXPECT_EQ(BoundTexts::Mark(QStringLiteral("ab"), FIREBIRD),
+              "CAST(" + QString(QChar(0xE000)) + "ab" + QChar(0xE001) + " AS VARCHAR(2))");
 }
 
 // The folders and files tables of root 1.
@@ -385,6 +430,40 @@ TEST_P(PatternFilterOnEngines, FoldersWildcardsAndEscapesAreTakenLiterally)
         EXPECT_EQ(longPaths.contains("/w/dxx/one.txt"), length == 14);
         EXPECT_EQ(longPaths.contains(files.back().Path), true);
     }
+}
+
+// The texts of a filter reach the database as bound parameters: quotes,
+// backslashes and wildcards in them find exactly their own rows, and no part
+// of them is in the statement that runs.
+TEST_P(PatternFilterOnEngines, FilterTextsAreBoundParameters)
+{
+    for (const char* text :
+         {"o'brien", "dom\\user", "a%b", "_svc", "p|q", "say\"x\"", "x' OR '1'='1", "\\' OR 1=1 -- "}) {
+        const QString value = QString::fromUtf8(text);
+        SCOPED_TRACE(text);
+        QStringList expected;
+        for (const TFile& f : files)
+            if (f.Owner.compare(value, Qt::CaseInsensitive) == 0)
+                expected << f.Path;
+        expected.sort();
+        const TSearchOptionStringHM equal(value, soEqual, vt_Owner);
+        EXPECT_EQ(Found(equal), expected);
+        EXPECT_EQ(Found(TSearchOptionTStringsHM(QStringList{value, QStringLiteral("nobody")}, true, soIn,
+                                                vt_Owner)),
+                  expected);
+        // As a pattern it finds what the file system's matcher finds.
+        EXPECT_EQ(Found(TSearchOptionTStringsHM(QStringList{value}, true, soLike, vt_Owner)),
+                  Matched({value}, soLike, vt_Owner));
+
+        QVariantList params;
+        const QString sql = BoundTexts::Resolve(
+            One(equal.Clone()).ToString(true, "T_1_", Context(GetParam())), params, GetParam());
+        EXPECT_EQ(params, QVariantList{value.toUpper()});
+        EXPECT_FALSE(sql.contains(value, Qt::CaseInsensitive)) << sql.toStdString();
+        EXPECT_EQ(sql.count(u'\''), 0) << sql.toStdString();
+    }
+    auto rows = Check()->Query(QStringLiteral("SELECT COUNT(*) FROM T_1_FILES"));
+    EXPECT_EQ(rows->Field(0).toInt(), int(files.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PatternFilterOnEngines, ::testing::Values(FIREBIRD, MY_SQL),

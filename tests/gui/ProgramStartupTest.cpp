@@ -173,6 +173,23 @@ TEST_F(StartupTest, UpdateWithoutConnectionStringEndsAtOnce)
     EXPECT_FALSE(TKOVCommonGlobalOptions::AutomatedStart());
 }
 
+// Whether the options keep the connection string themselves (client mode)
+// follows the scan service's state on this machine.
+TEST_F(StartupTest, TheOptionsAskTheServiceControlForTheAgentsState)
+{
+    for (const quint32 state : {4u, 1060u}) {
+        TProgramOptionsGuard guard;
+        serviceState = state;
+        EXPECT_EQ(THarrowmereStartup::Run({"p", "/UPDATEDATABASE"}, environment), 0);
+        {
+            auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(
+                nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
+            EXPECT_EQ(options->ClientMode(), state == 1060) << state;
+        }
+        TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
+    }
+}
+
 TEST_F(StartupTest, UpdateOfTheDatabaseFailsWithoutConnectionAndWorksWithIt)
 {
     TProgramOptionsGuard guard;

@@ -19,6 +19,7 @@
 #include "RegUtils.h"
 #include "RootList.h"
 #include "ServiceDataBase.h"
+#include "ServicePriority.h"
 #include "ServiceScanDataBase.h"
 #include "StringUtils.h"
 #include "SysErrors.h"
@@ -235,7 +236,7 @@ void TScanController::RefreshSettings()
     fCommandTimeOut = ReadInt(QStringLiteral("timeout"), 300);
     if (fConnection && fConnection->CommandTimeout() != fCommandTimeOut)
         fConnection->SetCommandTimeout(fCommandTimeOut);
-    fPriority = ReadInt(QStringLiteral("ServicePriority"), 3);
+    SetPriority(ReadPriority());
     fReportToEventLog = ReadBool(QStringLiteral("ReportToEventLog"), false);
 
     const QString name = Value(QStringLiteral("ConnectionString"));
@@ -267,6 +268,30 @@ void TScanController::RefreshSettings()
                            "\"0\")."),
             EventLogType::Warning);
     }
+}
+
+TThreadPriority TScanController::ReadPriority() const
+{
+    // A value outside the seven priorities leaves the one in force.
+    const int priority = ReadInt(QStringLiteral("ServicePriority"), int(tpNormal));
+    return priority >= int(tpIdle) && priority <= int(tpTimeCritical) ? TThreadPriority(priority) : fPriority;
+}
+
+void TScanController::SetPriority(TThreadPriority pValue)
+{
+    if (pValue == fPriority)
+        return;
+    fPriority = pValue;
+    ApplyPriority();
+}
+
+void TScanController::ApplyPriority()
+{
+    // Threads take the nice value and I/O class of the thread that makes
+    // them, so the threads of every later scan have it too; each scan gives
+    // it again to the threads made in between by libraries of their own.
+    fPriorityApplied = true;
+    TServicePriority::Apply(fPriority);
 }
 
 // ---- connection --------------------------------------------------------------------------------
@@ -752,6 +777,13 @@ void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime
     if (!pRoot)
         return;
     fCurrentScanRoot = pRoot;
+    // The setting as it is now, not as the last turn read it: a change made
+    // just before the request holds for this scan.
+    const TThreadPriority priority = ReadPriority();
+    if (priority != fPriority || fPriorityApplied) {
+        fPriority = priority;
+        ApplyPriority();
+    }
     if (!OpenRootDatabase(true)) {
         return;
     }

@@ -533,12 +533,24 @@ bool TScanController::CloseInterruptedScan(int pRootID, const QString& pTablePre
                                            bool pScannedBefore, const QString& pMessage)
 {
     try {
+        // The tables hold the tree of the scan before, possibly with the
+        // update scan's upkeep half done, or the part a first scan wrote.
+        TServiceDataBase tables(fConnectionString, fCommandTimeOut, pTablePrefix, pDataBase, false, false,
+                                false, false);
         if (pScannedBefore) {
-            // The tables hold the tree of the scan before, possibly with the
-            // update scan's upkeep half done.
-            TServiceDataBase tables(fConnectionString, fCommandTimeOut, pTablePrefix, pDataBase, false, false,
-                                    false, false);
             tables.FinishInterruptedUpkeep();
+        } else {
+            // A first scan's tables are made afresh by its next scan: one
+            // that cannot be closed (or was never made) does not keep the
+            // root open.
+            try {
+                tables.ClosePartialTree();
+            } catch (const std::exception& e) {
+                LogEvent(Format("The tree of the interrupted first scan of the root with the ID %d could not "
+                                "be closed: %s",
+                                {qint64(pRootID), ExceptionMessage(e)}),
+                         EventLogType::Warning);
+            }
         }
         fDBAccess->ExecuteRootParamStatement(
             "UPDATE " + RootsTable() +

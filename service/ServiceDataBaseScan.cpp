@@ -342,6 +342,16 @@ void TServiceDataBase::AfterScan(int rootFolderId, int fileCount, bool rootWasSc
             EnsureScanIndices(true);
         }
         RebuildFragmentedIndexes();
+    } else if (aborted || root->ErrorWritten()) {
+        // The root is closed even when this fails (a statement cancelled by
+        // a stop): its next scan is a first scan again and starts afresh.
+        try {
+            ClosePartialTree();
+        } catch (const std::exception& e) {
+            LogEvent("The tree of a first scan that did not end could not be closed: \r\n" +
+                         ExceptionMessage(e),
+                     2);
+        }
     }
 
     root->SetLastDuration(Now() - fBeginScanTime);

@@ -343,15 +343,10 @@ void TServiceDataBase::AfterScan(int rootFolderId, int fileCount, bool rootWasSc
         }
         RebuildFragmentedIndexes();
     } else if (aborted || root->ErrorWritten()) {
-        // The root is closed even when this fails (a statement cancelled by
-        // a stop): its next scan is a first scan again and starts afresh.
-        try {
-            ClosePartialTree();
-        } catch (const std::exception& e) {
-            LogEvent("The tree of a first scan that did not end could not be closed: \r\n" +
-                         ExceptionMessage(e),
-                     2);
-        }
+        // A failure here leaves the root open: it is closed, with the tree,
+        // by the closing of interrupted scans (at once on a stop, else when
+        // the database is back).
+        ClosePartialTree();
     }
 
     root->SetLastDuration(Now() - fBeginScanTime);

@@ -125,10 +125,15 @@ void TScanController::StartController()
     }
 }
 
+QString TScanController::StopText()
+{
+    return QStringLiteral("Service has been stopped/restarted while scanning.");
+}
+
 void TScanController::StopController()
 {
     if (TCustomRootData* root = fCurrentScanRoot.load())
-        root->AbortScan(QStringLiteral("Service has been stopped/restarted while scanning."), true);
+        root->AbortScan(StopText(), true);
     const std::lock_guard<std::mutex> lock(fWaitLock);
     fStopSignalled = true;
     fWaitSignal.notify_all();
@@ -942,8 +947,13 @@ void TScanController::MarkScanEnd(TCustomRootData* pRoot, int pFileCount)
         writer->WriteBehind().Flush();
     } catch (const std::exception& e) {
         const auto* ole = dynamic_cast<const EOleException*>(&e);
-        if (!pRoot->ErrorWritten())
+        if (fTerminating && !pRoot->Aborted()) {
+            // The stop cancelled what was still being written: the scan
+            // ends as stopped, as one stopped during its walk does.
+            pRoot->AbortScan(StopText(), true);
+        } else if (!pRoot->ErrorWritten()) {
             pRoot->ReportError(ExceptionMessage(e), ole ? static_cast<int>(ole->ErrorCode()) : -1, false);
+        }
     }
     TFolderDataHM* rootFolder = pRoot->RootFolder();
     writer->AfterScan(rootFolder->GetElementID(), pFileCount, scannedBefore);
@@ -975,8 +985,8 @@ void TScanController::ProcessScanEnd()
     if (!root || !root->RootFolder())
         return;
     bool closed = false;
+    const bool scannedBefore = root->GetLastDuration() != 0;
     try {
-        const bool scannedBefore = root->GetLastDuration() != 0;
         const int fileCount = root->RootFolder()->GetFileCount();
         MarkScanEnd(root, fileCount);
         closed = true;
@@ -999,9 +1009,16 @@ void TScanController::ProcessScanEnd()
         // is closed, and its upkeep finished, once the connection is back.
         QString message = root->AbortMessage();
         if (message.isEmpty())
-            message = DatabaseFailedText();
+            message = fTerminating ? StopText() : DatabaseFailedText();
         NoteScanningRoot(root->RootID(), message);
-        fErrorWithinLastQuery = true;
+        // A stop does not wait for the next start: the root is closed now
+        // when the database lets it (what hung was cancelled).
+        if (fTerminating && fDBAccess &&
+            CloseInterruptedScan(root->RootID(), root->GetDataTablePrefix(), root->GetRemoteDatabase(),
+                                 scannedBefore, message))
+            ForgetScanningRoot(root->RootID());
+        else
+            fErrorWithinLastQuery = true;
     }
     if (root->GetCalcDirTreeSim())
         IdleWork().SimilarityOutOfDate(root->RootID());

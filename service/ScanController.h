@@ -36,6 +36,8 @@ public:
     static const QString SettingsKey;
     // What a scan that lost its database is closed with.
     static QString DatabaseFailedText();
+    // What a scan stopped with the service is closed with.
+    static QString StopText();
 
     explicit TScanController(bool pStartAfterCreate = false);
     ~TScanController();

@@ -19,6 +19,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+
+#include <ibase.h>
 
 namespace {
 
@@ -39,7 +43,141 @@ qint64 NativeCode(const QSqlError& error)
     return ok ? code : -1;
 }
 
+// The open connections of the process, for cancels from other threads.
+struct TLiveConnection {
+    TDBType Kind = UNDEF;
+    QThread* Owner = nullptr;
+    qint64 StatementSince = 0; // steady ms; 0: no statement running
+    isc_db_handle FirebirdHandle = 0;
+    qint64 ServerId = -1; // MariaDB's connection id
+    TDriverParams Params;
+};
+std::mutex gLiveLock;
+QHash<const TDBConnection*, TLiveConnection> gLive;
+std::atomic<bool> gStopping{false};
+std::atomic<quint64> gCancelCounter{0};
+
+qint64 SteadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// "KILL QUERY" for the MariaDB connection with the id, from a connection of
+// the calling thread's own.
+void KillMariaDBQuery(const TDriverParams& pParams, qint64 pId)
+{
+    const QString name = "hm-cancel-" + QString::number(++gCancelCounter);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(pParams.Driver, name);
+        db.setDatabaseName(pParams.DatabaseName);
+        db.setHostName(pParams.HostName);
+        db.setPort(pParams.Port);
+        db.setUserName(pParams.UserName);
+        db.setPassword(pParams.Password);
+        QStringList options;
+        if (!pParams.ConnectOptions.isEmpty())
+            options << pParams.ConnectOptions;
+        options << QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5");
+        db.setConnectOptions(options.join(';'));
+        if (db.open()) {
+            // The id is the server's number, not outside text.
+            QSqlQuery q(db);
+            q.exec("KILL QUERY " + QString::number(pId));
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 } // namespace
+
+// ---------------------------------------------------------------- cancelling
+
+void TDBConnection::NoteOpened(const TDriverParams& params)
+{
+    TLiveConnection live;
+    live.Kind = FKind;
+    live.Owner = FThread;
+    if (FKind == FIREBIRD) {
+        const QVariant handle = QSqlDatabase::database(FName, false).driver()->handle();
+        if (handle.isValid() && handle.metaType() == QMetaType::fromType<isc_db_handle>())
+            live.FirebirdHandle = *static_cast<const isc_db_handle*>(handle.constData());
+    } else if (FKind == MY_SQL) {
+        try {
+            auto q = Run(QStringLiteral("SELECT CONNECTION_ID()"), {}, true);
+            if (q->next())
+                live.ServerId = q->value(0).toLongLong();
+        } catch (const EOleException&) {
+            // Without its id the connection's statements cannot be cancelled.
+        }
+        live.Params = params;
+    }
+    const std::lock_guard<std::mutex> lock(gLiveLock);
+    gLive.insert(this, live);
+}
+
+void TDBConnection::NoteClosed()
+{
+    const std::lock_guard<std::mutex> lock(gLiveLock);
+    gLive.remove(this);
+}
+
+TDBConnection::TStatementMark::TStatementMark(TDBConnection& c) : Connection(c)
+{
+    const std::lock_guard<std::mutex> lock(gLiveLock);
+    if (auto it = gLive.find(&Connection); it != gLive.end())
+        it->StatementSince = SteadyMs();
+}
+
+TDBConnection::TStatementMark::~TStatementMark()
+{
+    const std::lock_guard<std::mutex> lock(gLiveLock);
+    if (auto it = gLive.find(&Connection); it != gLive.end())
+        it->StatementSince = 0;
+}
+
+int TDBConnection::CancelRunningStatements(int pMinRunningMs)
+{
+    QList<QPair<TDriverParams, qint64>> kills;
+    int asked = 0;
+    {
+        const std::lock_guard<std::mutex> lock(gLiveLock);
+        const qint64 now = SteadyMs();
+        for (auto it = gLive.begin(); it != gLive.end(); ++it) {
+            TLiveConnection& c = *it;
+            if (c.StatementSince == 0 || now - c.StatementSince < pMinRunningMs ||
+                c.Owner == QThread::currentThread())
+                continue;
+            // Asked again only after as long again, should it still run.
+            c.StatementSince = now;
+            if (c.Kind == FIREBIRD && c.FirebirdHandle != 0) {
+                // Under the lock: the attachment cannot be closed meanwhile.
+                ISC_STATUS_ARRAY status{};
+                if (fb_cancel_operation(status, &c.FirebirdHandle, fb_cancel_raise) == 0)
+                    ++asked;
+            } else if (c.Kind == MY_SQL && c.ServerId >= 0) {
+                kills.append({c.Params, c.ServerId});
+            }
+        }
+    }
+    for (const auto& kill : std::as_const(kills)) {
+        KillMariaDBQuery(kill.first, kill.second);
+        ++asked;
+    }
+    return asked;
+}
+
+void TDBConnection::SetStopping(bool pValue)
+{
+    gStopping = pValue;
+}
+
+bool TDBConnection::Stopping()
+{
+    return gStopping.load();
+}
 
 // ---------------------------------------------------------------- connection
 
@@ -56,6 +194,7 @@ TDBConnection::TDBConnection(const QString& connectionString)
 
 TDBConnection::~TDBConnection()
 {
+    NoteClosed();
     // Removing the last reference closes the connection. This may run while
     // the thread ends, after Qt has let go of it, so the connection is not
     // looked up by thread here.
@@ -143,12 +282,14 @@ void TDBConnection::Open()
     FLost = false;
     FTransactionLevel = 0;
     ApplyCommandTimeout();
+    NoteOpened(p);
 }
 
 void TDBConnection::Close()
 {
     CheckThread();
     DropKept();
+    NoteClosed();
     if (QSqlDatabase::contains(FName))
         QSqlDatabase::database(FName, false).close();
     FTransactionLevel = 0;
@@ -217,6 +358,7 @@ std::unique_ptr<QSqlQuery> TDBConnection::Run(const QString& markedSql, const QV
     // there the record set can also move back to its first row.
     q->setForwardOnly(forwardOnly && !db.driver()->hasFeature(QSqlDriver::QuerySize));
     bool ok;
+    const TStatementMark running(*this);
     if (params.isEmpty()) {
         ok = q->exec(sql);
     } else {
@@ -260,6 +402,7 @@ std::shared_ptr<QSqlQuery> TDBConnection::RunKept(const QString& markedSql, cons
     }
     for (int i = 0; i < params.size(); ++i)
         q->bindValue(i, params[i]);
+    const TStatementMark running(*this);
     if (!q->exec()) {
         const QSqlError error = q->lastError();
         FKept.remove(sql);

@@ -84,6 +84,18 @@ public:
     // The Qt connection, for code that needs the driver itself.
     QSqlDatabase Database() const;
 
+    // ---- cancelling, from any thread
+    // Asks the server to end every statement of this process that has run
+    // for at least pMinRunningMs (on Firebird through the client library,
+    // on MariaDB with "KILL QUERY" from a connection of its own; other kinds
+    // are left alone). The statement fails with the server's error, its
+    // connection stays open. Answers how many were asked to end.
+    static int CancelRunningStatements(int pMinRunningMs);
+    // The process is stopping: a failed statement is not repeated after a
+    // reconnect (see the writers), cancelled ones would only hang again.
+    static void SetStopping(bool pValue);
+    static bool Stopping();
+
 private:
     explicit TDBConnection(const QString& connectionString);
     void CheckThread() const;
@@ -98,6 +110,17 @@ private:
     void DropKept();
     void RunPlain(const QString& sql);
     bool IsDefinition(const QString& sql) const;
+
+    // What a cancel from another thread needs, kept while the connection is
+    // open: the statement's start, the Firebird attachment, the MariaDB
+    // connection's id and how to reach its server.
+    void NoteOpened(const struct TDriverParams& params);
+    void NoteClosed();
+    struct TStatementMark {
+        TDBConnection& Connection;
+        explicit TStatementMark(TDBConnection& c);
+        ~TStatementMark();
+    };
 
     QString FConnectionString;
     QString FName;

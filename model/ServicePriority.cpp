@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -67,20 +68,31 @@ bool TServicePriority::Apply(TThreadPriority pPriority)
                                 ? (long(kIoprioClassIdle) << kIoprioClassShift)
                                 : (long(kIoprioClassBestEffort) << kIoprioClassShift) | 4;
     // On Linux the nice value belongs to each thread, so every thread gets it.
-    const QStringList threads =
-        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    // A thread made during a pass by one not yet reached may have missed it:
+    // the list is read again until it shows no thread not seen before.
+    QSet<int> done;
     bool ok = true;
     int error = 0;
-    for (const QString& name : threads) {
-        bool isNumber = false;
-        const int tid = name.toInt(&isNumber);
-        if (!isNumber)
-            continue;
-        if (::setpriority(PRIO_PROCESS, id_t(tid), nice) != 0) {
-            ok = false;
-            error = errno;
+    for (int pass = 0; pass < 4; ++pass) {
+        bool more = false;
+        const QStringList threads =
+            QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& name : threads) {
+            bool isNumber = false;
+            const int tid = name.toInt(&isNumber);
+            if (!isNumber || done.contains(tid))
+                continue;
+            done.insert(tid);
+            more = true;
+            // A thread that ended meanwhile (ESRCH) needs nothing.
+            if (::setpriority(PRIO_PROCESS, id_t(tid), nice) != 0 && errno != ESRCH) {
+                ok = false;
+                error = errno;
+            }
+            ::syscall(SYS_ioprio_set, kIoprioWhoProcess, tid, ioPriority);
         }
-        ::syscall(SYS_ioprio_set, kIoprioWhoProcess, tid, ioPriority);
+        if (!more)
+            break;
     }
     if (!ok)
         TCommonMessageManager::WriteWarning(QStringLiteral("The service priority %1 could not be applied: %2")

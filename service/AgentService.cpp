@@ -1,6 +1,7 @@
 #include "AgentService.h"
 
 #include "CommandLineParser.h"
+#include "DBConnection.h"
 #include "EventLogStore.h"
 #include "Exceptions.h"
 #include "FileNames.h"
@@ -106,6 +107,7 @@ THarrowmere_Agent::~THarrowmere_Agent()
         ServiceStop();
         fServiceThread->wait();
     }
+    EndStatementWatch();
     fScanController.reset();
     fSignalNotifier.reset();
 }
@@ -155,6 +157,7 @@ int THarrowmere_Agent::Run(const QStringList& pArguments)
     const int code = fApplication->Run(QStringList{pArguments.value(0)});
     if (fServiceThread)
         fServiceThread->wait();
+    EndStatementWatch();
     TScanController::LogEvent(QStringLiteral("The service has been stopped."), EventLogType::Information);
     return code != 0 ? code : fExitCode;
 }
@@ -234,8 +237,39 @@ void THarrowmere_Agent::ServiceStop()
         const std::lock_guard<std::mutex> lock(fRequestLock);
         fRequestSignal.notify_all();
     }
+    // The service thread may itself wait for a statement (the end of a
+    // scan): the cancel cannot wait for it.
+    StartStatementWatch();
     if (!fServiceThread || fServiceThread->isFinished())
         QCoreApplication::quit();
+}
+
+void THarrowmere_Agent::StartStatementWatch()
+{
+    if (fStatementWatch.joinable())
+        return;
+    TDBConnection::SetStopping(true);
+    fStatementWatchEnd = false;
+    fStatementWatch = std::thread([this] {
+        while (!fStatementWatchEnd) {
+            if (const int n = TDBConnection::CancelRunningStatements(StopStatementGraceMs))
+                TScanController::LogEvent(
+                    QStringLiteral("%1 database statement(s) running for more than %2 s were cancelled to "
+                                   "stop the service.")
+                        .arg(n)
+                        .arg(StopStatementGraceMs / 1000),
+                    EventLogType::Warning);
+            for (int i = 0; i < 5 && !fStatementWatchEnd; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+}
+
+void THarrowmere_Agent::EndStatementWatch()
+{
+    fStatementWatchEnd = true;
+    if (fStatementWatch.joinable())
+        fStatementWatch.join();
 }
 
 void THarrowmere_Agent::SetControlState(quint32 pState)

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class QThread;
 class QSocketNotifier;
@@ -77,7 +78,16 @@ private:
     bool InstallSignalHandlers();
     bool Sleep(int pMilliseconds);
 
+    // From the stop on: cancels every statement that runs longer than this,
+    // so that a statement waiting on a lock (or a server that does not
+    // answer) cannot hold the stop beyond the service manager's patience.
+    static constexpr int StopStatementGraceMs = 5000;
+    void StartStatementWatch();
+    void EndStatementWatch();
+
     std::unique_ptr<TScanController> fScanController;
+    std::thread fStatementWatch;
+    std::atomic<bool> fStatementWatchEnd{false};
     std::unique_ptr<TKOVServiceApplication> fApplication;
     std::unique_ptr<QThread> fServiceThread;
     std::unique_ptr<QSocketNotifier> fSignalNotifier;

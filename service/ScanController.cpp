@@ -19,6 +19,7 @@
 #include "RegUtils.h"
 #include "RootList.h"
 #include "ServiceDataBase.h"
+#include "ServicePriority.h"
 #include "ServiceScanDataBase.h"
 #include "StringUtils.h"
 #include "SysErrors.h"
@@ -124,10 +125,15 @@ void TScanController::StartController()
     }
 }
 
+QString TScanController::StopText()
+{
+    return QStringLiteral("Service has been stopped/restarted while scanning.");
+}
+
 void TScanController::StopController()
 {
     if (TCustomRootData* root = fCurrentScanRoot.load())
-        root->AbortScan(QStringLiteral("Service has been stopped/restarted while scanning."), true);
+        root->AbortScan(StopText(), true);
     const std::lock_guard<std::mutex> lock(fWaitLock);
     fStopSignalled = true;
     fWaitSignal.notify_all();
@@ -235,7 +241,7 @@ void TScanController::RefreshSettings()
     fCommandTimeOut = ReadInt(QStringLiteral("timeout"), 300);
     if (fConnection && fConnection->CommandTimeout() != fCommandTimeOut)
         fConnection->SetCommandTimeout(fCommandTimeOut);
-    fPriority = ReadInt(QStringLiteral("ServicePriority"), 3);
+    SetPriority(ReadPriority());
     fReportToEventLog = ReadBool(QStringLiteral("ReportToEventLog"), false);
 
     const QString name = Value(QStringLiteral("ConnectionString"));
@@ -267,6 +273,30 @@ void TScanController::RefreshSettings()
                            "\"0\")."),
             EventLogType::Warning);
     }
+}
+
+TThreadPriority TScanController::ReadPriority() const
+{
+    // A value outside the seven priorities leaves the one in force.
+    const int priority = ReadInt(QStringLiteral("ServicePriority"), int(tpNormal));
+    return priority >= int(tpIdle) && priority <= int(tpTimeCritical) ? TThreadPriority(priority) : fPriority;
+}
+
+void TScanController::SetPriority(TThreadPriority pValue)
+{
+    if (pValue == fPriority)
+        return;
+    fPriority = pValue;
+    ApplyPriority();
+}
+
+void TScanController::ApplyPriority()
+{
+    // Threads take the nice value and I/O class of the thread that makes
+    // them, so the threads of every later scan have it too; each scan gives
+    // it again to the threads made in between by libraries of their own.
+    fPriorityApplied = true;
+    TServicePriority::Apply(fPriority);
 }
 
 // ---- connection --------------------------------------------------------------------------------
@@ -508,12 +538,24 @@ bool TScanController::CloseInterruptedScan(int pRootID, const QString& pTablePre
                                            bool pScannedBefore, const QString& pMessage)
 {
     try {
+        // The tables hold the tree of the scan before, possibly with the
+        // update scan's upkeep half done, or the part a first scan wrote.
+        TServiceDataBase tables(fConnectionString, fCommandTimeOut, pTablePrefix, pDataBase, false, false,
+                                false, false);
         if (pScannedBefore) {
-            // The tables hold the tree of the scan before, possibly with the
-            // update scan's upkeep half done.
-            TServiceDataBase tables(fConnectionString, fCommandTimeOut, pTablePrefix, pDataBase, false, false,
-                                    false, false);
             tables.FinishInterruptedUpkeep();
+        } else {
+            // A first scan's tables are made afresh by its next scan: one
+            // that cannot be closed (or was never made) does not keep the
+            // root open.
+            try {
+                tables.ClosePartialTree();
+            } catch (const std::exception& e) {
+                LogEvent(Format("The tree of the interrupted first scan of the root with the ID %d could not "
+                                "be closed: %s",
+                                {qint64(pRootID), ExceptionMessage(e)}),
+                         EventLogType::Warning);
+            }
         }
         fDBAccess->ExecuteRootParamStatement(
             "UPDATE " + RootsTable() +
@@ -752,6 +794,13 @@ void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime
     if (!pRoot)
         return;
     fCurrentScanRoot = pRoot;
+    // The setting as it is now, not as the last turn read it: a change made
+    // just before the request holds for this scan.
+    const TThreadPriority priority = ReadPriority();
+    if (priority != fPriority || fPriorityApplied) {
+        fPriority = priority;
+        ApplyPriority();
+    }
     if (!OpenRootDatabase(true)) {
         return;
     }
@@ -898,8 +947,13 @@ void TScanController::MarkScanEnd(TCustomRootData* pRoot, int pFileCount)
         writer->WriteBehind().Flush();
     } catch (const std::exception& e) {
         const auto* ole = dynamic_cast<const EOleException*>(&e);
-        if (!pRoot->ErrorWritten())
+        if (fTerminating && !pRoot->Aborted()) {
+            // The stop cancelled what was still being written: the scan
+            // ends as stopped, as one stopped during its walk does.
+            pRoot->AbortScan(StopText(), true);
+        } else if (!pRoot->ErrorWritten()) {
             pRoot->ReportError(ExceptionMessage(e), ole ? static_cast<int>(ole->ErrorCode()) : -1, false);
+        }
     }
     TFolderDataHM* rootFolder = pRoot->RootFolder();
     writer->AfterScan(rootFolder->GetElementID(), pFileCount, scannedBefore);
@@ -931,8 +985,8 @@ void TScanController::ProcessScanEnd()
     if (!root || !root->RootFolder())
         return;
     bool closed = false;
+    const bool scannedBefore = root->GetLastDuration() != 0;
     try {
-        const bool scannedBefore = root->GetLastDuration() != 0;
         const int fileCount = root->RootFolder()->GetFileCount();
         MarkScanEnd(root, fileCount);
         closed = true;
@@ -955,9 +1009,16 @@ void TScanController::ProcessScanEnd()
         // is closed, and its upkeep finished, once the connection is back.
         QString message = root->AbortMessage();
         if (message.isEmpty())
-            message = DatabaseFailedText();
+            message = fTerminating ? StopText() : DatabaseFailedText();
         NoteScanningRoot(root->RootID(), message);
-        fErrorWithinLastQuery = true;
+        // A stop does not wait for the next start: the root is closed now
+        // when the database lets it (what hung was cancelled).
+        if (fTerminating && fDBAccess &&
+            CloseInterruptedScan(root->RootID(), root->GetDataTablePrefix(), root->GetRemoteDatabase(),
+                                 scannedBefore, message))
+            ForgetScanningRoot(root->RootID());
+        else
+            fErrorWithinLastQuery = true;
     }
     if (root->GetCalcDirTreeSim())
         IdleWork().SimilarityOutOfDate(root->RootID());

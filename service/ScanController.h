@@ -3,6 +3,7 @@
 #include "DBConnection.h"
 #include "DBType.h"
 #include "KovTypes.h"
+#include "ThreadScheduling.h"
 
 #include <QMap>
 #include <QString>
@@ -35,6 +36,8 @@ public:
     static const QString SettingsKey;
     // What a scan that lost its database is closed with.
     static QString DatabaseFailedText();
+    // What a scan stopped with the service is closed with.
+    static QString StopText();
 
     explicit TScanController(bool pStartAfterCreate = false);
     ~TScanController();
@@ -72,6 +75,10 @@ public:
     int CommandTimeOut() const { return fCommandTimeOut; }
     bool ReportToEventLog() const { return fReportToEventLog; }
     const QString& ServerName() const { return fServerName; }
+    // The scheduling priority of the service and its scans ("ServicePriority").
+    TThreadPriority Priority() const { return fPriority; }
+    // A different value is given to every thread of the service at once.
+    void SetPriority(TThreadPriority pValue);
 
     // ---- scans
     bool ScanActive() const { return fCurrentScanRoot.load() != nullptr; }
@@ -152,6 +159,8 @@ private:
                               bool pScannedBefore, const QString& pMessage);
     QString RootsTable() const;
     void WriteLastServiceError(int pValue);
+    TThreadPriority ReadPriority() const;
+    void ApplyPriority();
     int ReadInt(const QString& pName, int pDefault) const;
     bool ReadBool(const QString& pName, bool pDefault) const;
 
@@ -161,7 +170,9 @@ private:
     QString fConnectionString;
     QString fServerName;
     int fCommandTimeOut = 300;
-    int fPriority = 3;
+    TThreadPriority fPriority = tpNormal;
+    // A priority was set in this run: each scan gives it to its threads again.
+    bool fPriorityApplied = false;
     bool fReportToEventLog = false;
     bool fRegistryWritable = true;
 

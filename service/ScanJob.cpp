@@ -12,6 +12,7 @@
 #include "ScanController.h"
 #include "ServiceScanDataBase.h"
 #include "SysErrors.h"
+#include "UnixCommunicatorError.h"
 #include "WorkerThreadPool.h"
 
 #include <QHash>
@@ -167,6 +168,19 @@ void TScanJob::DatabaseFailed(const std::exception& pError)
     Terminate();
 }
 
+void TScanJob::HostFailed(const EOSError& pError)
+{
+    if (fRoot && !fRoot->ErrorWritten() && !fRoot->Aborted())
+        fRoot->ReportError(
+            pError.Message(),
+            static_cast<int>(pError.ErrorCode() != 0 ? pError.ErrorCode() : WinError::BROKEN_PIPE), false);
+    // The folders not listed yet keep their rows: with the root's error
+    // written, the scan's end takes nothing unseen for deleted.
+    if (fRoot)
+        fRoot->TerminateScanItems();
+    Terminate();
+}
+
 // ---- listing ------------------------------------------------------------------------------
 
 void TScanJob::EnumerationFailed(TWalk& pWalk, quint32 pCode, const QString& pMessage)
@@ -192,6 +206,15 @@ bool TScanJob::NextEntry(TWalk& pWalk)
     try {
         if (pWalk.Enumerator->Next())
             return true;
+    } catch (const EKOVCommunicatorError& e) {
+        EnumerationFailed(pWalk, e.ErrorCode(), e.Message());
+        // Refused listings (a folder without rights) fail their folder only;
+        // anything else means the connection to the host is gone (broken
+        // off, silent, or not to be made again): the scan has failed, the
+        // root records it, and no further folder is tried.
+        if (e.ErrorCode() != WinError::ACCESS_DENIED)
+            HostFailed(e);
+        return false;
     } catch (const EOSError& e) {
         EnumerationFailed(pWalk, e.ErrorCode(), e.Message());
         return false;

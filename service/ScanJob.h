@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class EOSError;
 class TCustomRootData;
 class TFolderDataHM;
 class TServiceScanDataBase;
@@ -83,6 +84,8 @@ private:
     // A database failure ends this branch of the scan and marks the scan as
     // failed, so that the rows it did not reach are not taken for deleted.
     void DatabaseFailed(const std::exception& pError);
+    // The connection to a Unix host was lost: the scan fails as a whole.
+    void HostFailed(const EOSError& pError);
     TDateTime LastScanTime() const;
 
     TServiceScanDataBase* fDBAccess = nullptr;

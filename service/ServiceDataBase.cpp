@@ -5,6 +5,7 @@
 #include "WindowsEventLog.h"
 
 #include "ConnectionString.h"
+#include "DBConnection.h"
 #include "DBExceptions.h"
 #include "DBUtils.h"
 #include "FileErrors.h"
@@ -522,7 +523,9 @@ TDBRecordSetPtr TServiceDataBase::SendCommand(TDBCommand& command, bool withReco
 
 bool TServiceDataBase::ReconnectForRetry(bool tryReconnect, const QString& message)
 {
-    if (!tryReconnect || fNeverTryReconnect)
+    // While the service stops, statements are cancelled when they hang: one
+    // repeated would only hang again.
+    if (!tryReconnect || fNeverTryReconnect || TDBConnection::Stopping())
         return false;
     const bool wasInTransaction = fTransactionCount > 0;
     QString failed;
@@ -814,7 +817,8 @@ void TServiceDataBase::WriteAsOneTransaction(const std::function<void()>& writes
                 fTransactionCount = 0;
                 fNeverTryReconnect = neverReconnect;
                 QString failed;
-                if (attempt > 0 || neverReconnect || Connect(true, true, false, true, failed) != 0)
+                if (attempt > 0 || neverReconnect || TDBConnection::Stopping() ||
+                    Connect(true, true, false, true, failed) != 0)
                     throw EBaseDBException(e.Message(), e.ErrorCode());
             } catch (...) {
                 while (fTransactionCount > 0 && RollbackTrans()) {

@@ -366,9 +366,16 @@ public:
     // away, the service stopped or crashed): derives the numbers again so
     // that the tables hold a whole tree.
     void FinishInterruptedUpkeep();
+    // After a first scan that failed or was aborted: the ranges of the
+    // folders it had not left yet are closed over the rows below them, and
+    // their totals (still -1) summed from what was stored, so that the
+    // partial tree is a whole one of what it holds.
+    void ClosePartialTree();
     // Opens the numbers R+1 .. R+n behind the parent (L, R); no lock, no
     // transaction of its own.
     void ShiftNestedSets(int parentNSLeft, int parentNSRight, int count);
+    // The totals of the folders without them, from their files and sub-folders.
+    void CloseFolderTotals();
 
     // ---- folder and file rows
     // The undeleted rows below a folder, appended to the list; the count.

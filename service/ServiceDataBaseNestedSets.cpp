@@ -7,10 +7,12 @@
 #include "Format.h"
 #include "SchemaSQL.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -332,4 +334,115 @@ void TServiceDataBase::UpdateFoldersNSRight()
         throw;
     }
     finish();
+}
+
+void TServiceDataBase::ClosePartialTree()
+{
+    // A first scan numbers each folder as it enters it and writes its right
+    // number and totals when it leaves it: the folders it was still in when
+    // it failed hold a range of one and no totals (-1).
+    TLongStatements longStatements(*this, LongStatementTimeOut);
+    SetFilesParentNSLeft();
+    UpdateFoldersNSRight();
+    CloseFolderTotals();
+}
+
+void TServiceDataBase::CloseFolderTotals()
+{
+    TStatementLock lock(*this);
+    const QString prefix = FullDataTablePreFix();
+    const QString folders = PrefixedTableName(tt_folders, prefix);
+    const QString files = PrefixedTableName(tt_files, prefix);
+    struct TTotals {
+        int Parent = 0;
+        qint64 Files = 0, Size = 0, Allocated = 0;
+        bool Known = false;
+    };
+    QHash<int, TTotals> tree;
+    QHash<int, TTotals> own;
+    fThread->Invoke([&] {
+        OpenQuery(false,
+                  "SELECT FO_ID, PARENT_ID, C_FILE_COUNT, C_REAL_SIZE, C_ALLOCATED_SIZE FROM " + folders +
+                      " WHERE DELETION_TIME is null",
+                  true, false, 2);
+        for (; fRecordSet && !fRecordSet->Eof(); fRecordSet->MoveNext()) {
+            TTotals t;
+            t.Parent = fRecordSet->Field(1).isNull() ? 0 : fRecordSet->Field(1).toInt();
+            const QVariant count = fRecordSet->Field(2), size = fRecordSet->Field(3),
+                           allocated = fRecordSet->Field(4);
+            t.Known = !count.isNull() && !size.isNull() && !allocated.isNull() && count.toLongLong() >= 0 &&
+                      size.toLongLong() >= 0 && allocated.toLongLong() >= 0;
+            if (t.Known) {
+                t.Files = count.toLongLong();
+                t.Size = size.toLongLong();
+                t.Allocated = allocated.toLongLong();
+            }
+            tree.insert(fRecordSet->Field(0).toInt(), t);
+        }
+        CloseRecordSet();
+        // The files of the folders without totals, each folder's own.
+        OpenQuery(false,
+                  "SELECT fi.PARENT_ID, count(*), sum(fi.C_REAL_SIZE), sum(fi.C_ALLOCATED_SIZE) FROM " +
+                      TableAlias(files, QStringLiteral("fi"), fDBType) + " INNER JOIN " +
+                      TableAlias(folders, QStringLiteral("fo"), fDBType) +
+                      " ON (fi.PARENT_ID=fo.FO_ID) WHERE fi.DELETION_TIME is null and "
+                      "(fo.C_FILE_COUNT is null or fo.C_FILE_COUNT<0 or fo.C_REAL_SIZE is null or "
+                      "fo.C_REAL_SIZE<0 or fo.C_ALLOCATED_SIZE is null or fo.C_ALLOCATED_SIZE<0) "
+                      "GROUP BY fi.PARENT_ID",
+                  true, false, 2);
+        for (; fRecordSet && !fRecordSet->Eof(); fRecordSet->MoveNext()) {
+            TTotals t;
+            t.Files = fRecordSet->Field(1).toLongLong();
+            t.Size = fRecordSet->Field(2).toLongLong();
+            t.Allocated = fRecordSet->Field(3).toLongLong();
+            own.insert(fRecordSet->Field(0).toInt(), t);
+        }
+        CloseRecordSet();
+    });
+
+    // A folder without totals holds its own files and whatever its
+    // sub-folders hold: those with totals as they are, the others summed
+    // alike. Children come before parents when folders are taken deepest
+    // first.
+    QHash<int, QList<int>> children;
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        if (it->Parent != 0)
+            children[it->Parent] << it.key();
+    QList<int> open;
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        if (!it->Known)
+            open << it.key();
+    if (open.isEmpty())
+        return;
+    QHash<int, int> depth;
+    std::function<int(int)> depthOf = [&](int id) {
+        if (auto d = depth.constFind(id); d != depth.cend())
+            return *d;
+        depth.insert(id, 0); // a cycle ends here
+        const TTotals& t = tree[id];
+        const int d = t.Parent != 0 && tree.contains(t.Parent) ? depthOf(t.Parent) + 1 : 0;
+        depth.insert(id, d);
+        return d;
+    };
+    for (int id : open)
+        depthOf(id);
+    std::sort(open.begin(), open.end(), [&](int a, int b) { return depth.value(a) > depth.value(b); });
+    const QString update =
+        "UPDATE " + folders + " SET C_FILE_COUNT=?, C_REAL_SIZE=?, C_ALLOCATED_SIZE=? WHERE FO_ID=?";
+    for (int id : open) {
+        TTotals& t = tree[id];
+        const TTotals mine = own.value(id);
+        t.Files = mine.Files;
+        t.Size = mine.Size;
+        t.Allocated = mine.Allocated;
+        for (int child : children.value(id)) {
+            const TTotals& c = tree[child];
+            t.Files += c.Files;
+            t.Size += c.Size;
+            t.Allocated += c.Allocated;
+        }
+        t.Known = true;
+        ExecuteParamStatement(update, {int(t.Files), qlonglong(t.Size), qlonglong(t.Allocated), id}, false,
+                              true, false, 2);
+    }
 }

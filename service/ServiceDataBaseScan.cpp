@@ -342,6 +342,11 @@ void TServiceDataBase::AfterScan(int rootFolderId, int fileCount, bool rootWasSc
             EnsureScanIndices(true);
         }
         RebuildFragmentedIndexes();
+    } else if (aborted || root->ErrorWritten()) {
+        // A failure here leaves the root open: it is closed, with the tree,
+        // by the closing of interrupted scans (at once on a stop, else when
+        // the database is back).
+        ClosePartialTree();
     }
 
     root->SetLastDuration(Now() - fBeginScanTime);

@@ -85,10 +85,10 @@ TStoredTreeCheck::TTotals TStoredTreeCheck::TreeTotals(const QString& pTreePath)
     return WalkTree(pTreePath, nullptr);
 }
 
-QStringList TStoredTreeCheck::Problems(const TDBConnectionPtr& pConnection, const QString& pTablePrefix,
-                                       const QString& pTreePath)
+namespace {
+
+QHash<int, TStoredFolder> ReadFolders(const TDBConnectionPtr& pConnection, const QString& pTablePrefix)
 {
-    QStringList problems;
     QHash<int, TStoredFolder> folders;
     for (TDBRecordSetPtr rows = pConnection->Query(
              "SELECT FO_ID, PARENT_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME, C_FILE_COUNT, C_REAL_SIZE, "
@@ -106,7 +106,13 @@ QStringList TStoredTreeCheck::Problems(const TDBConnectionPtr& pConnection, cons
         f.Allocated = rows->Field(7).toLongLong();
         folders.insert(f.ID, f);
     }
+    return folders;
+}
 
+// One live root, live parents, and ranges that hold exactly their
+// descendants; the root folder, or null when there is not exactly one.
+const TStoredFolder* CheckNestedSets(const QHash<int, TStoredFolder>& folders, QStringList& problems)
+{
     // Exactly one live root folder, and every live folder's parent is live.
     QList<const TStoredFolder*> roots;
     for (const TStoredFolder& f : folders) {
@@ -120,9 +126,8 @@ QStringList TStoredTreeCheck::Problems(const TDBConnectionPtr& pConnection, cons
     }
     if (roots.size() != 1) {
         problems << QStringLiteral("%1 live root folders instead of one").arg(roots.size());
-        return problems;
+        return nullptr;
     }
-    const TStoredFolder& root = *roots.first();
 
     // Nested sets: in NS_LEFT order, a folder's innermost enclosing range is
     // its parent's, and it lies inside it. That holds for every folder
@@ -159,6 +164,62 @@ QStringList TStoredTreeCheck::Problems(const TDBConnectionPtr& pConnection, cons
         }
         open << f;
     }
+
+    return roots.first();
+}
+
+} // namespace
+
+QStringList TStoredTreeCheck::StoredRowProblems(const TDBConnectionPtr& pConnection,
+                                                const QString& pTablePrefix)
+{
+    QStringList problems;
+    const QHash<int, TStoredFolder> folders = ReadFolders(pConnection, pTablePrefix);
+    if (!CheckNestedSets(folders, problems))
+        return problems;
+    struct TSums {
+        qint64 Files = 0, Size = 0, Allocated = 0;
+    };
+    QHash<int, TSums> sums;
+    for (TDBRecordSetPtr rows = pConnection->Query("SELECT PARENT_ID, C_REAL_SIZE, C_ALLOCATED_SIZE FROM " +
+                                                   pTablePrefix + "FILES WHERE DELETION_TIME is null");
+         !rows->Eof(); rows->MoveNext()) {
+        // Each file counts in its folder and in every folder above it.
+        // (At most as many steps as folders: a cycle of parents ends there.)
+        int steps = 0;
+        for (int id = rows->Field(0).toInt(); id != 0 && folders.contains(id) && steps++ <= folders.size();
+             id = folders[id].Parent) {
+            TSums& s = sums[id];
+            ++s.Files;
+            s.Size += rows->Field(1).toLongLong();
+            s.Allocated += rows->Field(2).toLongLong();
+        }
+    }
+    for (const TStoredFolder& f : folders) {
+        const TSums s = sums.value(f.ID);
+        if (f.Files != s.Files || f.Size != s.Size || f.Allocated != s.Allocated)
+            problems << QStringLiteral(
+                            "folder \"%1\": %2 files, %3 bytes, %4 allocated; below it: %5, %6, %7")
+                            .arg(f.Name)
+                            .arg(f.Files)
+                            .arg(f.Size)
+                            .arg(f.Allocated)
+                            .arg(s.Files)
+                            .arg(s.Size)
+                            .arg(s.Allocated);
+    }
+    return problems;
+}
+
+QStringList TStoredTreeCheck::Problems(const TDBConnectionPtr& pConnection, const QString& pTablePrefix,
+                                       const QString& pTreePath)
+{
+    QStringList problems;
+    const QHash<int, TStoredFolder> folders = ReadFolders(pConnection, pTablePrefix);
+    const TStoredFolder* top = CheckNestedSets(folders, problems);
+    if (!top)
+        return problems;
+    const TStoredFolder& root = *top;
 
     // Paths: one live row per path, and the live paths are the tree's.
     QHash<int, QString> folderPaths;

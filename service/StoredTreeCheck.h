@@ -21,6 +21,10 @@ public:
     // pTablePrefix is the full prefix of the root's tables ("T_1_").
     static QStringList Problems(const TDBConnectionPtr& pConnection, const QString& pTablePrefix,
                                 const QString& pTreePath);
+    // The rows against themselves only, for a tree that a scan left partial:
+    // the nested sets as above, and every live folder's file count, size and
+    // allocated size being those of the live files below it.
+    static QStringList StoredRowProblems(const TDBConnectionPtr& pConnection, const QString& pTablePrefix);
 
     // What the tree on disk holds: non-folder entries, their sizes and
     // allocated bytes, and the folders below the top (links to folders

@@ -1,7 +1,9 @@
 // The service program when a scan is cut short from outside: the database
-// server stops and returns, the service is stopped, or it is killed. After
-// each, with no repair by hand, the root is not left scanning, the next
-// request is served, and the stored rows equal the tree.
+// server stops and returns, the service is stopped (also while a statement
+// hangs), or it is killed. After each, with no repair by hand, the root is
+// not left scanning, the rows a first scan left are a whole tree of their
+// own, the next request is served, and the stored rows equal the tree. And
+// the service's priority setting, which its scans take.
 #include "AgentService.h"
 
 #include "ConnectionString.h"
@@ -16,6 +18,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,6 +29,10 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -216,6 +223,14 @@ protected:
             120000));
         ASSERT_EQ(RootValue("ERROR_CODE").toInt(), 0) << RootValue("ERROR").toString().toStdString();
     }
+    // The rows a scan left, whole or not, against themselves: ranges that
+    // hold their sub-folders, totals that are those of the files below.
+    void ExpectStoredRowsAgree()
+    {
+        const QStringList problems = TStoredTreeCheck::StoredRowProblems(Check(), RecoveryPrefix);
+        EXPECT_TRUE(problems.isEmpty())
+            << problems.mid(0, 10).join('\n').toStdString() << ServiceEvents().toStdString();
+    }
     void ExpectStoredRowsMatchTheTree()
     {
         const QStringList problems = TStoredTreeCheck::Problems(Check(), RecoveryPrefix, tree);
@@ -291,6 +306,9 @@ TEST_P(AgentRecoveryOnMariaDB, TheDatabaseGoesAwayAndReturns)
         const QStringList problems = TStoredTreeCheck::Problems(Check(), RecoveryPrefix, tree);
         for (const QString& p : problems)
             EXPECT_FALSE(p.contains("PARENT_NSLEFT") || p.contains("range")) << p.toStdString();
+    } else {
+        // The part the first scan wrote is a whole tree of what it holds.
+        ExpectStoredRowsAgree();
     }
     ScanToTheEnd();
     ExpectStoredRowsMatchTheTree();
@@ -343,6 +361,8 @@ TEST_P(AgentRecoveryOnFirebird, TheServiceIsStoppedOrKilledPartWay)
             const QStringList problems = TStoredTreeCheck::Problems(Check(), RecoveryPrefix, tree);
             for (const QString& p : problems)
                 EXPECT_FALSE(p.contains("PARENT_NSLEFT") || p.contains("range")) << p.toStdString();
+        } else {
+            ExpectStoredRowsAgree();
         }
         StartAgent();
     } else {
@@ -350,6 +370,8 @@ TEST_P(AgentRecoveryOnFirebird, TheServiceIsStoppedOrKilledPartWay)
         StartAgent();
         ExpectClosedWithError(QRegularExpression(
             QRegularExpression::escape("The scan terminated unexpectedly. (See: Windows event log)")));
+        if (!c.UpdateScan)
+            ExpectStoredRowsAgree();
     }
     ScanToTheEnd();
     ExpectStoredRowsMatchTheTree();
@@ -362,5 +384,131 @@ INSTANTIATE_TEST_SUITE_P(Interruptions, AgentRecoveryOnFirebird,
                                            TInterruption{"KillDuringFirstScan", SIGKILL, false},
                                            TInterruption{"KillDuringUpdateScan", SIGKILL, true}),
                          ::testing::PrintToStringParamName());
+
+// A statement of the scan waits for rows that a second connection holds
+// (files the update scan finds grown): a stop cancels what hangs, closes the
+// root as stopped and ends the service well inside a service manager's
+// patience.
+class AgentStopWhileAStatementHangs : public AgentRecovery, public ::testing::WithParamInterface<TDBType> {};
+
+TEST_P(AgentStopWhileAStatementHangs, CancelsItClosesTheRootAndEnds)
+{
+    QString whyNot;
+    if (GetParam() == MY_SQL) {
+        TestMariaDB* server = TestMariaDB::Get(&whyNot);
+        if (!server)
+            GTEST_SKIP() << whyNot.toStdString();
+        UseDatabase(server->CreateDatabase());
+    } else {
+        UseDatabase(FreshTestDatabase(FIREBIRD, dir, &whyNot));
+    }
+    StartAgent();
+    ScanToTheEnd();
+    for (int d = 0; d < 25; ++d)
+        for (int s = 0; s < 4; ++s)
+            TestEnv::writeFile(QString("%1/d%2/s%3/f0.txt").arg(tree).arg(d).arg(s), QByteArray(500, 'g'));
+    StartScanAndPauseIt([] { return true; });
+    // The rows the scan has still to write, each by its key: the locks are
+    // theirs and meet nothing else the scan or its end does.
+    QStringList keys;
+    for (TDBRecordSetPtr rows = Check()->Query("SELECT FI_ID FROM " + RecoveryPrefix +
+                                               "FILES WHERE CURRENT_NAME='f0.txt' and C_REAL_SIZE<>500");
+         !rows->Eof(); rows->MoveNext())
+        keys << rows->Field(0).toString();
+    ASSERT_FALSE(keys.isEmpty());
+    TDBConnectionPtr holder = TDBConnection::Create(cs);
+    holder->Open();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            holder->BeginTrans();
+            try {
+                holder->Execute("UPDATE " + RecoveryPrefix + "FILES SET ANNOTATION='held' WHERE FI_ID IN (" +
+                                keys.join(',') + ")");
+                return true;
+            } catch (const std::exception&) {
+                holder->RollbackTrans();
+                return false;
+            }
+        },
+        30000));
+    Control("CONTINUE", ServiceState::Running);
+    // The walk is over in a moment; the write of the grown files waits.
+    QThread::msleep(8000);
+    ASSERT_TRUE(Scanning()) << RootValue("ERROR").toString().toStdString() << ServiceEvents().toStdString();
+    check.reset();
+
+    QElapsedTimer stop;
+    stop.start();
+    EXPECT_EQ(StopAgent(SIGTERM), 0);
+    EXPECT_LT(stop.elapsed(), 30000);
+    holder->RollbackTrans();
+    holder.reset();
+    EXPECT_FALSE(Scanning()) << ServiceEvents().toStdString();
+    EXPECT_EQ(RootValue("ERROR").toString(), TScanController::StopText());
+
+    StartAgent();
+    ScanToTheEnd();
+    ExpectStoredRowsMatchTheTree();
+    EXPECT_EQ(StopAgent(SIGTERM), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, AgentStopWhileAStatementHangs, ::testing::Values(FIREBIRD, MY_SQL),
+                         [](const ::testing::TestParamInfo<TDBType>& info) {
+                             return info.param == MY_SQL ? std::string("MariaDB") : std::string("Firebird");
+                         });
+
+// The nice value and I/O class of every thread of the service while it
+// scans: a changed setting holds from the next scan on.
+struct TThreadSchedule {
+    int Nice = 0;
+    int IOClass = 0;
+};
+
+QList<TThreadSchedule> ThreadsOf(qint64 pPid)
+{
+    QList<TThreadSchedule> threads;
+    const QString tasks = QString("/proc/%1/task").arg(pPid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + '/' + tid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // The fields after the command's closing parenthesis: state is the
+        // third field, nice the nineteenth.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 17)
+            continue;
+        TThreadSchedule t;
+        t.Nice = fields[16].toInt();
+        const long ioprio = ::syscall(SYS_ioprio_get, 1 /* IOPRIO_WHO_PROCESS */, tid.toInt());
+        t.IOClass = ioprio < 0 ? -1 : int(ioprio >> 13);
+        threads << t;
+    }
+    return threads;
+}
+
+TEST_F(AgentRecovery, TheServicePriorityHoldsForTheThreadsOfTheNextScan)
+{
+    QString whyNot;
+    UseDatabase(FreshTestDatabase(FIREBIRD, dir, &whyNot));
+    const int ownNice = ::getpriority(PRIO_PROCESS, 0);
+    StartAgent();
+    ScanToTheEnd();
+    for (const TThreadSchedule& t : ThreadsOf(agent->processId()))
+        EXPECT_EQ(t.Nice, ownNice);
+
+    // The lowest priority: nice 19 and the idle I/O class (3).
+    TRegUtils::SetKeyValue(RecoveryValue("ServicePriority"), 0);
+    ChangeTree(tree);
+    StartScanAndPauseIt([] { return true; });
+    const QList<TThreadSchedule> threads = ThreadsOf(agent->processId());
+    EXPECT_GT(threads.size(), 2);
+    for (const TThreadSchedule& t : threads) {
+        EXPECT_EQ(t.Nice, 19);
+        EXPECT_EQ(t.IOClass, 3);
+    }
+    Control("CONTINUE", ServiceState::Running);
+    EXPECT_EQ(StopAgent(SIGTERM), 0);
+}
 
 } // namespace

@@ -228,11 +228,42 @@ TEST_F(SshRootScanTest, FailedListingsDeleteNothing)
     ASSERT_TRUE(QFile::remove(tree + "/a/two.dat"));
     ASSERT_TRUE(root->IsAccessible(0));
     server->Kill();
-    TRootScan::Run(*root);
-    // The folder whose listing broke off (or could not connect again) carries the error.
+    EXPECT_TRUE(TRootScan::Run(*root).Failed);
+    // The folder whose listing broke off (or could not connect again) carries the error, and so
+    // does the root, as after any failed scan.
     EXPECT_NE(Value("SELECT ERROR_CODE FROM " + SshPrefix + "FOLDERS WHERE PARENT_ID is null").toInt(), 0);
+    EXPECT_NE(RootValue("ERROR_CODE").toInt(), 0);
+    EXPECT_TRUE(RootValue("ERROR").toString().contains("127.0.0.1"))
+        << RootValue("ERROR").toString().toStdString();
     ASSERT_NE(TestSshd::Get(), nullptr);
     EXPECT_EQ(StoredListing(), known);
+}
+
+TEST_F(SshRootScanTest, AConnectionLostPartWayFailsTheScanWithItsError)
+{
+    MakeTree();
+    MakeRoot();
+    ASSERT_FALSE(Scan().Failed);
+    const auto before = StoredListing();
+    ASSERT_TRUE(QFile::remove(tree + "/a/one.dat"));
+    // The session's server process dies while folder "a" is listed, after the
+    // root folder's listing.
+    TRegUtils::SetKeyString(LSCommandValue, "case \"$PWD\" in */a) kill -9 $PPID;; "
+                                            "*) ls -Al --time=ctime --time-style=full-iso;; esac");
+    const TRootScan::TResult r = Scan();
+    TRegUtils::SetKeyString(LSCommandValue, QString());
+    EXPECT_TRUE(r.Failed);
+    const QString error = RootValue("ERROR").toString();
+    EXPECT_TRUE(error.contains("broke off") && error.contains("127.0.0.1")) << error.toStdString();
+    EXPECT_NE(RootValue("ERROR_CODE").toInt(), 0);
+    // Nothing the scan did not reach is taken for deleted.
+    EXPECT_EQ(StoredListing(), before);
+
+    // The next scan reaches the host again and is whole.
+    const TRootScan::TResult next = Scan();
+    ASSERT_FALSE(next.Failed) << next.ErrorMessage.toStdString();
+    EXPECT_TRUE(RootValue("ERROR").toString().isEmpty());
+    EXPECT_EQ(StoredListing(false), FindListing(tree, false));
 }
 
 TEST_F(SshRootScanTest, AnUnknownOrChangedHostKeyFailsTheScanWithItsFingerprint)

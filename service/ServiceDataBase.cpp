@@ -437,6 +437,11 @@ bool TServiceDataBase::RecordSetEmpty()
     return TCustomDataBase::RecordSetEmpty();
 }
 
+bool TServiceDataBase::NoRowFound()
+{
+    return TCustomDataBase::RecordSetEmpty();
+}
+
 void TServiceDataBase::RecordSetMoveNext()
 {
     fThread->Invoke([this] {

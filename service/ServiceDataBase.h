@@ -100,6 +100,10 @@ public:
     bool ExecuteQuery(const QString& query, const QVariantList& params, bool queryHasResult, bool catchError,
                       int retryCount) override;
     bool RecordSetEmpty() override;
+    // Whether the last query found no row, paused or not: the pause ends the
+    // walks over results, but a single read must answer what is stored (a
+    // folder's numbers read as missing would fail the scan).
+    bool NoRowFound();
     QString GetConnectedDBName() override;
     bool TableExists(const QString& table) override;
     bool TableExists(const QString& table, const QString& schema) override;

@@ -153,7 +153,7 @@ bool TServiceDataBase::EarlierScanEnded(int rootId)
     try {
         return fThread->Invoke([&] {
             OpenQuery(true, sql, false, false, 0);
-            const bool ended = !RecordSetEmpty() && !fRecordSet->Field(0).isNull() &&
+            const bool ended = !NoRowFound() && !fRecordSet->Field(0).isNull() &&
                                fRecordSet->Field(0).toDouble() != 0 &&
                                fRecordSet->Field(1).toString().isEmpty();
             CloseRecordSet();
@@ -255,7 +255,7 @@ void TServiceDataBase::SetFolderDeletionTimeByFRNandFolderName(qint64 frn, const
     const QVariantList row = fThread->Invoke([&] {
         ExecuteParamStatementOn(false, sql, {folderName, FRNValue(frn)}, true, true, false, 2);
         QVariantList v;
-        if (!RecordSetEmpty())
+        if (!NoRowFound())
             for (int i = 0; i < 5; ++i)
                 v << fRecordSet->Field(i);
         CloseRecordSet();
@@ -288,7 +288,7 @@ void TServiceDataBase::SetFileDeletionTimeByParentFRNAndFileName(qint64 parentFR
     const QVariantList row = fThread->Invoke([&] {
         ExecuteParamStatementOn(false, sql, {fileName}, true, true, false, 2);
         QVariantList v;
-        if (!RecordSetEmpty())
+        if (!NoRowFound())
             v = {fRecordSet->Field(0), fRecordSet->Field(1), fRecordSet->Field(2)};
         CloseRecordSet();
         return v;

@@ -55,7 +55,7 @@ void TServiceDataBase::NestedSetsOfFolder(int folderId, int& nsLeft, int& nsRigh
     c.SetValue(0, folderId);
     ExecuteCommand(c, true, true);
     nsLeft = nsRight = -1;
-    if (!RecordSetEmpty()) {
+    if (!NoRowFound()) {
         nsRight = fRecordSet->Field(0).toInt();
         nsLeft = fRecordSet->Field(1).toInt();
     }
@@ -76,7 +76,7 @@ void TServiceDataBase::GetNestedSetsOfRoot(int, int& nsLeft, int& nsRight)
                          {FoldersTableName(FullDataTablePreFix())}),
                   true, false, 2);
         nsLeft = nsRight = -1;
-        if (!RecordSetEmpty()) {
+        if (!NoRowFound()) {
             nsRight = fRecordSet->Field(0).toInt();
             nsLeft = fRecordSet->Field(1).toInt();
         }

@@ -354,7 +354,7 @@ void TServiceDataBase::GetNSLeftAndIDByFolderFRN(qint64 frn, int& id, int& nsLef
         TDBCommand& c = Command(pc_GetNSLeftAndIDByFolderFRN);
         c.SetValue(0, FRNValue(frn));
         ExecuteCommand(c, true, true);
-        if (RecordSetEmpty()) {
+        if (NoRowFound()) {
             CloseRecordSet();
             throw EFileNotFoundException(FolderNotFound(frn));
         }
@@ -460,7 +460,7 @@ int TServiceDataBase::LookUpID(TPreparedCommand which, const QString& name, int 
     c.SetValue(1, parentId);
     ExecuteCommand(c, true, true);
     int id = -1;
-    if (!RecordSetEmpty()) {
+    if (!NoRowFound()) {
         id = fRecordSet->Field(0).toInt();
         if (lastWriteTime)
             *lastWriteTime = fRecordSet->Field(1).toDouble();
@@ -507,7 +507,7 @@ bool TServiceDataBase::FRNExistsInDataBase(qint64 frn, const QString& folderName
         c.SetValue(0, folderName);
         c.SetValue(1, FRNValue(frn));
         ExecuteCommand(c, true, true);
-        const bool found = !RecordSetEmpty();
+        const bool found = !NoRowFound();
         CloseRecordSet();
         return found;
     });
@@ -523,7 +523,7 @@ std::optional<TFileRow> TServiceDataBase::GetFileRowByID(int fileId)
                       FilesTableName(FullDataTablePreFix()) + " WHERE FI_ID=" + QString::number(fileId),
                   true, false, 2);
         std::optional<TFileRow> row;
-        if (!RecordSetEmpty())
+        if (!NoRowFound())
             row = FileRowFromRecord(fRecordSet, -1);
         CloseRecordSet();
         return row;

@@ -85,7 +85,7 @@ bool TServiceDataBase::RootExists(int rootId)
     const QString sql = Format("SELECT ROOT_ID FROM %s WHERE ROOT_ID=%d", {RootsTableName(), rootId});
     return fThread->Invoke([&] {
         OpenQuery(true, sql, true, false, 2);
-        const bool found = !RecordSetEmpty();
+        const bool found = !NoRowFound();
         CloseRecordSet();
         return found;
     });
@@ -99,7 +99,7 @@ bool TServiceDataBase::RootIsScanning(int rootId)
     try {
         return fThread->Invoke([&] {
             OpenQuery(true, sql, true, false, 0);
-            const bool found = !RecordSetEmpty();
+            const bool found = !NoRowFound();
             CloseRecordSet();
             return found;
         });
@@ -185,7 +185,7 @@ void TServiceDataBase::InsertRoot(TFolderDataHM* rootFolder, TDateTime scanTime,
         Format("SELECT LASTSCAN_TIME FROM %s WHERE ROOT_ID = %d", {RootsTableName(), rootId});
     const QVariant previous = fThread->Invoke([&] {
         OpenQuery(true, lastScan, true, false, 2);
-        const QVariant v = RecordSetEmpty() ? QVariant() : fRecordSet->Field(0);
+        const QVariant v = NoRowFound() ? QVariant() : fRecordSet->Field(0);
         CloseRecordSet();
         return v;
     });
@@ -201,7 +201,7 @@ void TServiceDataBase::InsertRoot(TFolderDataHM* rootFolder, TDateTime scanTime,
                       " WHERE PARENT_ID is null",
                   true, false, 2);
         QVariantList v;
-        if (!RecordSetEmpty())
+        if (!NoRowFound())
             v = {fRecordSet->Field(0), fRecordSet->Field(1), fRecordSet->Field(2), fRecordSet->Field(3)};
         CloseRecordSet();
         return v;
@@ -354,7 +354,7 @@ void TServiceDataBase::AfterScan(int rootFolderId, int fileCount, bool rootWasSc
     try {
         fThread->Invoke([&] {
             OpenQuery(true, schedule, true, false, 2);
-            if (!RecordSetEmpty()) {
+            if (!NoRowFound()) {
                 const TRecordSetFieldRow row(fRecordSet.get());
                 root->RefreshScheduleTrigger(row);
             }

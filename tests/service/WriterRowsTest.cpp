@@ -105,6 +105,18 @@ TEST_P(RowsOnEngine, NewSiblingsOpenRoomBehindTheirParent)
     EXPECT_EQ(qMakePair(left, right), qMakePair(-1, -1));
     db->InsertFoldersOnUpdateScan(added = {}, parent); // nothing to do
     EXPECT_EQ(Numbers(parent), qMakePair(5, 12));
+
+    // A pause ends walks over results, not single reads: a scan that goes on
+    // until its next pause check still finds the parent's numbers.
+    db->SetPaused(true);
+    db->GetNestedSetsOfFolder(parent, left, right);
+    EXPECT_EQ(qMakePair(left, right), qMakePair(5, 12));
+    TFolderRows paused(1);
+    paused[0].Name = "whilePaused";
+    paused[0].FRN = RowsBigFRN + 10;
+    EXPECT_NO_THROW(db->InsertFoldersOnUpdateScan(paused, parent));
+    EXPECT_EQ(Numbers(paused[0].ID), qMakePair(13, 13));
+    db->SetPaused(false);
 }
 
 TEST_P(RowsOnEngine, ChangeJournalFolderUnderALeafMovesTheFilesBehindIt)

@@ -224,6 +224,8 @@ void TCustomXMLExport::WriteFolderStart(IHierarchicalElement* pElement)
     // Names and paths in their display form: every character and byte of a
     // name survives XML and the report reader turns the form back.
     const TSizeFormat& sizeFormat = MediaSettings().GetSizeFormat();
+    // The report holds what the files hold, never "calculating...".
+    const TSyncMetaDataScope atOnce;
     const auto nameText = [&](TViewType pViewType) {
         return FileNames::ForDisplay(pElement->GetFormattedString(pViewType, sizeFormat));
     };

@@ -405,6 +405,9 @@ QString TBaseExport::ColumnText(const IHierarchicalElement* pElement, TViewType 
 QString TBaseExport::ColumnText(const IHierarchicalElement* pElement, TViewType pViewType,
                                 const TSizeFormat& pSizeFormat)
 {
+    // A report writes what the file holds, never "calculating...": the
+    // metadata columns are read here and now.
+    const TSyncMetaDataScope atOnce;
     // Names go out in their display form: bytes that are not UTF-8 and
     // characters a report cannot carry as "\xHH", which reads back.
     return FileNames::ForDisplay(pElement->GetFormattedString(pViewType, pSizeFormat));

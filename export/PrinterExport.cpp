@@ -151,6 +151,7 @@ double PrintedWidth(const TBandReport& pReport, TColumn* pColumn, TBaseDataHM* p
     if (const TReportObject* caption = pReport.FindObject(QStringLiteral("HeaderMemo1")))
         width = std::max(width, TextWidth(*caption, pColumn->Header()));
     const TReportObject* value = pReport.FindObject(QStringLiteral("Memo2"));
+    const TSyncMetaDataScope atOnce;
     if (value && pReportNode && pColumn->ViewType() != vt_Name)
         width = std::max(width, TextWidth(*value, pReportNode->GetFormattedString(pColumn->ViewType(),
                                                                                   pSizeFormat)));
@@ -284,6 +285,7 @@ void FillRow(TRowWalk& pWalk, TBaseDataHM* pNode)
         if (!memo)
             continue;
         memo->Visible = true;
+        const TSyncMetaDataScope atOnce; // a page shows the text, never "calculating..."
         memo->Text = Shown(pNode->GetFormattedString(column->ViewType(), pWalk.SizeFormat));
         memo->Color = pWalk.TextColor;
         memo->Bold = bold;

@@ -209,6 +209,8 @@ QString TTreeTextExport::ElementExportLine(TBaseDataHM* pNode, const TMediaSetti
     const bool dropGrouping = DropGrouping(pMedium, separator);
     const QChar thousands = FormatSettings().ThousandSeparator;
     QStringList values;
+    // The copied text holds what the files hold, never "calculating...".
+    const TSyncMetaDataScope atOnce;
     for (TViewType viewType : VisibleColumns(pMedium, pSkipSizeChange)) {
         QString value = pNode->GetFormattedString(viewType, sizeFormat);
         value = FileNames::ForDisplay(value);
@@ -344,6 +346,7 @@ bool TTreeTextExport::GroupedDataFilesText(TBaseDataHM* pTreeSelection, TViewTyp
             break;
         }
         QStringList values;
+        const TSyncMetaDataScope atOnce;
         for (TViewType column : columns) {
             values << Field(FileNames::ForDisplay(file->GetFormattedString(column, sizeFormat)), pSeparator);
         }

@@ -73,6 +73,14 @@ private:
     QHash<int, std::weak_ptr<IWorkItem>> fQueued;
 };
 
+// The metadata cache of Exchange items: mails and folders of a mailbox are
+// no files here, so every column a view would compute from a file answers
+// empty text.
+class TExchangeMetaDataCache : public TCustomMetaDataCache {
+public:
+    QString GetMetaData(const QString&, TViewType, bool, bool) override { return QString(); }
+};
+
 // Computes one column of one file on a pool thread and hands the text to its
 // cache on the main thread, then asks the views to repaint.
 class TQueryShellInformationWorkItem : public TBasicWorkItem {

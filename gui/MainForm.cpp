@@ -4,6 +4,7 @@
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
 #include "DirTreeModel.h"
+#include "FileMetaData.h"
 #include "FolderDataHM.h"
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
@@ -12,6 +13,7 @@
 #include "RootList.h"
 #include "ShellNamespace.h"
 #include "SystemUtils.h"
+#include "UpdateStatusAction.h"
 #include "WorkerThreadPool.h"
 
 #include <QAction>
@@ -106,6 +108,27 @@ TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainFor
         return !form || (form->fShowMainForm && !form->fGoing);
     };
     SetTreeNodeHost(fTreeNodeHost.get());
+    // Every column read from a file (permissions, documents, links) may wait
+    // on a slow or stalled disk: the window reads them on the worker pool.
+    for (TViewType column : {vt_Permissions, vt_InheritPermissions, vt_OwnPermissions, vt_LinkTarget,
+                             vt_OfficeAuthor, vt_OfficeLastSaveDate})
+        SlowMetaDataColumns().Include(column);
+    // The tree and the lists draw the texts anew when they arrive; the
+    // overview panel's labels are filled once, so it is filled again.
+    fMetaDataArrived = TUpdateStatusAction::AddHandler([this](const TUpdateStatusAction& pAction) {
+        if (pAction.UpdateLevel() == ualRepaint && !fOverviewRefill && OverViewPanel) {
+            for (const QLabel* label : OverViewPanel->findChildren<QLabel*>())
+                if (label->text().contains(CalculatingText())) {
+                    fOverviewRefill = true;
+                    QTimer::singleShot(0, this, [this] {
+                        fOverviewRefill = false;
+                        ReloadOverViewPanel();
+                    });
+                    break;
+                }
+        }
+        return false;
+    });
     CreateLayout();
     fDatabase = std::make_unique<TDatabaseConnection>(this);
     if (ConnectionWait)
@@ -136,6 +159,7 @@ TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainFor
 
 TMainForm::~TMainForm()
 {
+    TUpdateStatusAction::RemoveHandler(fMetaDataArrived);
     fGoing = true;
     StopWork();
     TScanStateWorkItem::SetHost(nullptr);

@@ -346,6 +346,9 @@ private:
     std::unique_ptr<THarrowmereController> fController;
     std::shared_ptr<THarrowmereVTPresenter> fPresenter;
     std::unique_ptr<TMainTreeNodeHost> fTreeNodeHost;
+    // The handler that fills the overview again when metadata arrives.
+    int fMetaDataArrived = 0;
+    bool fOverviewRefill = false;
     TStateDisplays fStateDisplays{*this};
     std::unique_ptr<TWorkerThreadPool> fSizeChangesThreadPool;
     QTimer* fUpdateStatusBarTimer = nullptr;

@@ -1,11 +1,15 @@
 #include "MainTreeNodeHost.h"
 
+#include "BaseDataHM.h"
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
 #include "DirTreeShell.h"
+#include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
 #include "MainForm.h"
+#include "MainThread.h"
 #include "NodeReads.h"
+#include "OptionObjects.h"
 
 #include <QFontMetrics>
 #include <QPalette>
@@ -100,4 +104,27 @@ bool TMainTreeNodeHost::ShellInvokeVerbOnObjects(const QStringList& pPaths, cons
 bool TMainTreeNodeHost::ShowShellContextMenu(const QStringList& pPaths, const QPoint& pPosition)
 {
     return TDirTreeShell::ShowContextMenu(pPaths, pPosition, &fForm);
+}
+
+TViewTypes TMainTreeNodeHost::Columns()
+{
+    TGlobalOptionsHM* options = fForm.Options();
+    if (!options || !options->fColumns)
+        return TDefaultTreeNodeHost::Columns();
+    TViewTypes columns;
+    for (TColumn* column : options->fColumns->Columns(cmScreen, true))
+        columns.Include(column->ViewType());
+    return columns;
+}
+
+QString TMainTreeNodeHost::StoredMD5CheckSum(const TBaseDataHM* pNode)
+{
+    // The gateway's connection belongs to the main thread.
+    if (!pNode || !MainThread::IsMainThread())
+        return QString();
+    TCustomRootData* root = pNode->GetRoot();
+    TDatabaseConnection* database = fForm.Database();
+    if (!root || !root->GetCalcMD5CheckSums() || !database || !database->DBAccess())
+        return QString();
+    return database->DBAccess()->QueryMD5CheckSum(pNode->GetElementID(), root->FilesTable(true));
 }

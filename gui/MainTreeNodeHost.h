@@ -15,6 +15,8 @@ public:
     bool GreyOutDeletedFiles() override;
     TDateFormat DateTimeFormat() override;
     TSizeFormat ScreenSizeFormat() override;
+    // The columns the options show on screen, in their order.
+    TViewTypes Columns() override;
     TNodeRootInfo RootInfo(const TCustomRootData* pRoot) override;
     TViewType OptionsViewType() override;
     bool HasMainForm() override { return true; }
@@ -30,6 +32,9 @@ public:
     bool TryReConnect() override;
     bool ShellInvokeVerbOnObjects(const QStringList& pPaths, const QString& pVerb, bool pShowErrors) override;
     bool ShowShellContextMenu(const QStringList& pPaths, const QPoint& pPosition) override;
+    // Read from the database on the main thread when the file's root saves
+    // checksums; empty elsewhere.
+    QString StoredMD5CheckSum(const TBaseDataHM* pNode) override;
 
 private:
     TMainForm& fForm;

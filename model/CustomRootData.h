@@ -752,8 +752,10 @@ public:
     bool InvokeContextMenuCommand(const QList<TBaseDataHM*>& pFolders, const QString& pCommand);
     // The "properties" verb on the root's path.
     void ShowPropDialog();
-    // A new, empty metadata cache; the caller owns it.
-    std::unique_ptr<TCustomMetaDataCache> CreateMetaDataCache() const;
+    // A new, empty metadata cache for the root's elements; the caller owns
+    // it. The base reads the local file system; each remote or merged kind
+    // answers its own.
+    virtual std::unique_ptr<TCustomMetaDataCache> CreateMetaDataCache() const;
 #endif
 
 #ifdef HARROWMERE_SERVICE

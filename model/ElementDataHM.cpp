@@ -4,7 +4,9 @@
 
 #ifndef HARROWMERE_SERVICE
 #include "DateTime.h"
+#include "DiskSpaceGlobalOptions.h"
 #include "FormatSettings.h"
+#include "MainThread.h"
 #include "UserAccounts.h"
 #endif
 
@@ -14,6 +16,10 @@ void TElementDataHM::Assign(const TElementDataHM* other)
     if (!other)
         return;
     fAnnotation = other->fAnnotation;
+#ifndef HARROWMERE_SERVICE
+    if (other->fMetaDataCache)
+        MetaDataCache().Assign(*other->fMetaDataCache);
+#endif
     fNSLeft = other->fNSLeft;
     fExistsResult = other->fExistsResult;
 }
@@ -102,11 +108,64 @@ void TElementDataHM::UpdateAnnotation(const QString& annotation)
     fAnnotation = annotation;
 }
 
+namespace {
+thread_local int gSyncMetaDataDepth = 0;
+} // namespace
+
+TSyncMetaDataScope::TSyncMetaDataScope()
+{
+    ++gSyncMetaDataDepth;
+}
+
+TSyncMetaDataScope::~TSyncMetaDataScope()
+{
+    --gSyncMetaDataDepth;
+}
+
+bool TSyncMetaDataScope::Active()
+{
+    return gSyncMetaDataDepth > 0;
+}
+
+bool TElementDataHM::MetaDataAsync()
+{
+    if (TSyncMetaDataScope::Active() || !MainThread::IsMainThread() ||
+        !TKOVDiskSpaceGlobalOptions::AsyncAllowed())
+        return false;
+    ITreeNodeHost& host = TreeNodeHost();
+    return host.HasOptions() && !host.IsAutomationServer() && !host.ForceSyncCalculationOfMetaData();
+}
+
+TCustomMetaDataCache& TElementDataHM::MetaDataCache() const
+{
+    if (!fMetaDataCache) {
+        std::unique_ptr<TCustomMetaDataCache> cache = TreeNodeHost().CreateMetaDataCache(GetRoot());
+        if (!cache)
+            cache = std::make_unique<TMetaDataCache>();
+        // The cache lives inside the node: the node outlives every call.
+        cache->OnGetMetaData = [this](TCustomMetaDataCache&, TViewType viewType, bool& handled,
+                                      QString& value) { ProvideMetaData(viewType, value, handled); };
+        fMetaDataCache = std::move(cache);
+    }
+    return *fMetaDataCache;
+}
+
+void TElementDataHM::ProvideMetaData(TViewType viewType, QString& value, bool& handled) const
+{
+    if (IsSSHScan() || IsExchangeScan()) {
+        value.clear();
+        handled = true;
+        return;
+    }
+    if (viewType == vt_MD5) {
+        value = TreeNodeHost().StoredMD5CheckSum(this);
+        handled = !value.isEmpty();
+    }
+}
+
 QString TElementDataHM::GetMetaDataText(TViewType viewType) const
 {
-    if (IsSSHScan() || IsExchangeScan())
-        return QString();
-    return TreeNodeHost().MetaDataText(this, GetFullPath(), viewType);
+    return MetaDataCache().GetMetaData(GetFullPath(), viewType, MetaDataAsync(), true);
 }
 
 TDateTime TElementDataHM::GetOfficeLastSaveDate() const

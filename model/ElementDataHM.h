@@ -2,6 +2,23 @@
 
 #include "BaseDataHM.h"
 
+#ifndef HARROWMERE_SERVICE
+#include "FileMetaData.h"
+
+#include <memory>
+
+// While one lives on a thread, the metadata lookups of that thread answer at
+// once: an export writes the text itself, never "calculating...".
+class TSyncMetaDataScope {
+public:
+    TSyncMetaDataScope();
+    ~TSyncMetaDataScope();
+    TSyncMetaDataScope(const TSyncMetaDataScope&) = delete;
+    TSyncMetaDataScope& operator=(const TSyncMetaDataScope&) = delete;
+    static bool Active();
+};
+#endif
+
 // A file or folder that comes from a row of its root's tables.
 class TElementDataHM : public TBaseDataHM {
 public:
@@ -40,8 +57,25 @@ public:
     TSizeUnit GetFormattedValue(TViewType viewType, const TSizeFormat& sizeFormat,
                                 double& value) const override;
     qint64 GetPlainSizeValue(TViewType viewType) const override;
-    // The metadata text of the full path; empty for SSH and Exchange roots.
+    // The metadata text of the full path from the node's cache: on the
+    // worker pool (the views repaint when it arrives) where MetaDataAsync
+    // allows, else at once; empty for elements of remote and merged roots.
     QString GetMetaDataText(TViewType viewType) const;
+    // The node's metadata cache, made on first use by the host (the root's
+    // own kind); it asks ProvideMetaData before it reads a file.
+    TCustomMetaDataCache& MetaDataCache() const;
+    bool HasMetaDataCache() const
+    {
+        return fMetaDataCache != nullptr;
+    }
+    // What the node answers itself: nothing for elements of SSH and
+    // Exchange roots; the stored checksum for MD5 when the scan kept one.
+    void ProvideMetaData(TViewType viewType, QString& value, bool& handled) const;
+    // Lookups answer later when the program has options, is no automation
+    // server, does not force them at once, no export turned asynchronous
+    // loading off, and the caller is the main thread outside a
+    // TSyncMetaDataScope.
+    static bool MetaDataAsync();
     // The Office last-save date; 0 when unknown or when the element is gone.
     TDateTime GetOfficeLastSaveDate() const;
 #endif
@@ -55,4 +89,7 @@ protected:
     QString fAnnotation;
     // 0 not determined, 1 exists, 2 no longer exists.
     mutable quint8 fExistence = 0;
+#ifndef HARROWMERE_SERVICE
+    mutable std::unique_ptr<TCustomMetaDataCache> fMetaDataCache;
+#endif
 };

@@ -180,6 +180,16 @@ qint64 TFileDataHM::GetADSSize() const
     return IOGetAlternateDataStreamsSize(GetFullPath());
 }
 
+QString TFileDataHM::GetMD5Text() const
+{
+    return GetMetaDataText(vt_MD5);
+}
+
+QString TFileDataHM::GetSHA256Text() const
+{
+    return GetMetaDataText(vt_SHA256);
+}
+
 TFileDataHM::TFileDataHM(const IFieldRow& pRow, TFolderDataHM* pParent) : TFileDataHM()
 {
     if (pParent)

@@ -47,6 +47,9 @@ public:
 #ifndef HARROWMERE_SERVICE
     QString GetFileType() const override;
     qint64 GetADSSize() const override;
+    // The metadata cache's checksums (the stored MD5 when the scan kept it).
+    QString GetMD5Text() const override;
+    QString GetSHA256Text() const override;
 
     // ---- Rows of the files select list ----
     // Below the parent folder (none: no parent).

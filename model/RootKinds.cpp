@@ -3,6 +3,9 @@
 #include "FolderDataHM.h"
 
 #ifndef HARROWMERE_SERVICE
+#include "FileMetaData.h"
+#include "FileSystemEnumeratorUnix.h"
+#include "MSSQLEnumerators.h"
 #include "VirtualRootData.h"
 #endif
 
@@ -681,3 +684,22 @@ void TXMLRootData::SetFullPath(const QString& pValue)
     if (fScanType == TScanType::st_Windows && !pValue.isEmpty() && IsRootPath(pValue))
         fState.Include(rsIsDrive);
 }
+
+#ifndef HARROWMERE_SERVICE
+
+std::unique_ptr<TCustomMetaDataCache> TSSHRootData::CreateMetaDataCache() const
+{
+    return std::make_unique<TSSHMetaDataCache>();
+}
+
+std::unique_ptr<TCustomMetaDataCache> TExchangeRootData::CreateMetaDataCache() const
+{
+    return std::make_unique<TExchangeMetaDataCache>();
+}
+
+std::unique_ptr<TCustomMetaDataCache> TSQLRootData::CreateMetaDataCache() const
+{
+    return std::make_unique<TSQLMetaDataCache>();
+}
+
+#endif

@@ -120,6 +120,11 @@ public:
     bool PathEquals(const QString& pPath, bool pParamMayBeALocalPath) const override;
     Qt::CaseSensitivity GetNameComparer() const override { return Qt::CaseSensitive; }
 
+#ifndef HARROWMERE_SERVICE
+    // The host's files are not read here: every metadata text is empty.
+    std::unique_ptr<TCustomMetaDataCache> CreateMetaDataCache() const override;
+#endif
+
     // Created on first use.
     TSSHLoginInformation* GetSSHLogin();
     bool HasSSHLogin() const { return fSSHLogin != nullptr; }
@@ -164,6 +169,8 @@ public:
     {
         return -1;
     }
+    // Mailbox items are not read here: every metadata text is empty.
+    std::unique_ptr<TCustomMetaDataCache> CreateMetaDataCache() const override;
 #endif
 
     // The mailbox store is scanned through the MAPI library (heoLegacy).
@@ -189,6 +196,10 @@ public:
     QString GetLocalPath() const override;
     // The value behind ";Data Source=" in the path (quoted or up to ";").
     QString DataSource() const;
+#ifndef HARROWMERE_SERVICE
+    // Catalogue objects are no files: every metadata text is empty.
+    std::unique_ptr<TCustomMetaDataCache> CreateMetaDataCache() const override;
+#endif
 };
 
 // A root opened from an XML report file; it has no row and no tables.

@@ -3,6 +3,11 @@
 #include "PathCompression.h"
 #include "SizeDisplaySettings.h"
 
+#ifndef HARROWMERE_SERVICE
+#include "CustomRootData.h"
+#include "FileMetaData.h"
+#endif
+
 #include <atomic>
 
 namespace {
@@ -32,6 +37,13 @@ QColor TDefaultTreeNodeHost::ToColor(quint32 colorValue)
 void TDefaultTreeNodeHost::QueueCompression(const QString& path, bool decompress)
 {
     QueuePathCompression(path, decompress);
+}
+
+std::unique_ptr<TCustomMetaDataCache> ITreeNodeHost::CreateMetaDataCache(const TCustomRootData* root)
+{
+    if (root)
+        return root->CreateMetaDataCache();
+    return std::make_unique<TMetaDataCache>();
 }
 #endif
 

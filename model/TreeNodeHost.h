@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #ifndef HARROWMERE_SERVICE
 #include <QColor>
 #include <QFont>
@@ -16,6 +17,7 @@
 #endif
 
 class TBaseDataHM;
+class TCustomMetaDataCache;
 class TCustomRootData;
 class TSearchOptionCollectionHM;
 class IHierarchicalRoot;
@@ -206,8 +208,16 @@ public:
     virtual TNodeTotals QueryOwnerTotals(const TBaseDataHM* node) = 0;
     // The root as the charts and exports see it; none without.
     virtual IHierarchicalRoot* HierarchicalRoot(const TCustomRootData* root) = 0;
-    // A metadata text (permissions, version, author, link target, hashes).
-    virtual QString MetaDataText(const TBaseDataHM* node, const QString& fullPath, TViewType viewType) = 0;
+    // ---- Metadata ----
+    // A new metadata cache for an element of the root: the root's own kind
+    // (CreateMetaDataCache of the root), a plain local one without root.
+    virtual std::unique_ptr<TCustomMetaDataCache> CreateMetaDataCache(const TCustomRootData* root);
+    // The MD5 checksum the scan stored for the file when its root saves
+    // them; empty when there is none (the file is read then).
+    virtual QString StoredMD5CheckSum(const TBaseDataHM*)
+    {
+        return QString();
+    }
 
     // ---- Loading ----
     // The options' current file filter; none when no filter is set.
@@ -342,10 +352,6 @@ public:
     IHierarchicalRoot* HierarchicalRoot(const TCustomRootData*) override
     {
         return nullptr;
-    }
-    QString MetaDataText(const TBaseDataHM*, const QString&, TViewType) override
-    {
-        return QString();
     }
 #endif
 };

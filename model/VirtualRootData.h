@@ -2,7 +2,15 @@
 
 #include "CustomRootData.h"
 
+#include "FileMetaData.h"
 #include "RootList.h"
+
+// The metadata cache of a merged root's elements: their texts would have to
+// come from each member's own kind, so the merged view answers none.
+class TVirtualRootMetaDataCache : public TCustomMetaDataCache {
+public:
+    QString GetMetaData(const QString&, TViewType, bool, bool) override { return QString(); }
+};
 
 // A merged root: a ROOTS row of its own ("merged://name") whose members are
 // the roots with its ROOT_ID as PARENT_ID. Its data tables are views that
@@ -18,6 +26,7 @@ public:
     TScanType GetScanType() const override { return TScanType::st_Virtual; }
     QString GetUrlPrefix() const override { return QStringLiteral("merged:"); }
     const TCustomRootDataList* MemberRoots() const override;
+    std::unique_ptr<TCustomMetaDataCache> CreateMetaDataCache() const override;
 
     // The members, built from the program's root list on first use; none
     // without a list or without an own ROOT_ID.

@@ -648,3 +648,8 @@ QString TVirtualRootData::GetRemoveMessage()
                   {QCoreApplication::translate("TVirtualRootData", "Container"), GetPlainPath()}) +
            "\n\n" + QCoreApplication::translate("TVirtualRootData", "Note: All included scans will persist.");
 }
+
+std::unique_ptr<TCustomMetaDataCache> TVirtualRootData::CreateMetaDataCache() const
+{
+    return std::make_unique<TVirtualRootMetaDataCache>();
+}

@@ -77,9 +77,17 @@ public:
         ++fRenameCalls;
         return true;
     }
-    QString MetaDataText(const TBaseDataHM*, const QString&, TViewType viewType) override
+    // Every element answers the same version and nothing else.
+    class TVersionCache : public TCustomMetaDataCache {
+    public:
+        QString GetMetaData(const QString&, TViewType viewType, bool, bool) override
+        {
+            return viewType == vt_Version ? QStringLiteral("1.2.3") : QString();
+        }
+    };
+    std::unique_ptr<TCustomMetaDataCache> CreateMetaDataCache(const TCustomRootData*) override
     {
-        return viewType == vt_Version ? QStringLiteral("1.2.3") : QString();
+        return std::make_unique<TVersionCache>();
     }
     void NodeDestroyed(const TBaseDataHM* node) override { fDestroyed.push_back(node); }
 

@@ -10,7 +10,6 @@
 #include <QSaveFile>
 
 std::atomic<TDateFormat> TKOVDiskSpaceGlobalOptions::gCurrentDateTimeFormat{dfDate};
-std::atomic<TAclStringFormat> TKOVDiskSpaceGlobalOptions::gAclStringFormat{UnixEnhanced};
 std::atomic<bool> TKOVDiskSpaceGlobalOptions::AsyncSizeLoading{true};
 std::atomic<bool> TKOVDiskSpaceGlobalOptions::AsyncGrowthLoading{true};
 std::atomic<bool> TKOVDiskSpaceGlobalOptions::AsyncScanStateLoading{true};

@@ -4,6 +4,7 @@
 #include "DateUtils.h"
 #include "HierarchicalEnumerator.h"
 #include "OptionObjects.h"
+#include "AccessControl.h"
 #include "OptionTypes.h"
 #include "SizeFormat.h"
 #include "ViewTypes.h"
@@ -45,8 +46,9 @@ public:
     virtual void SetDecimals(int pValue) { fSizeFormat.Decimals = pValue; }
     TIncludeUnit IncludeUnit() const { return fSizeFormat.IncludeUnit; }
     void SetIncludeUnit(TIncludeUnit pValue) { fSizeFormat.IncludeUnit = pValue; }
-    TAclStringFormat AclStringFormat() const { return gAclStringFormat.load(); }
-    void SetAclStringFormat(TAclStringFormat pValue) { gAclStringFormat = pValue; }
+    // The one process-wide format the access-control texts are written in.
+    TAclStringFormat AclStringFormat() const { return ::AclStringFormat(); }
+    void SetAclStringFormat(TAclStringFormat pValue) { ::SetAclStringFormat(pValue); }
     const TSizeFormat& SizeFormat() const { return fSizeFormat; }
 
     // ---- views and charts ----
@@ -157,7 +159,6 @@ protected:
 
 private:
     static std::atomic<TDateFormat> gCurrentDateTimeFormat;
-    static std::atomic<TAclStringFormat> gAclStringFormat;
 };
 
 // A set of history-chart series as stored (bit i for THistoryShowType i).

@@ -31,9 +31,6 @@ enum TDiskSpaceManagementViewType {
 
 enum TSortType { stName, stSize, stNone };
 
-// How access-control lists are shown as text.
-enum TAclStringFormat { UnixEnhanced, BitVector };
-
 // What a moved file leaves behind.
 enum class TStubFileType { sfShellShortCut, sfCopyDeleteShortCut, sfNone };
 

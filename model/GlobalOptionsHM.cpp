@@ -7,12 +7,16 @@
 #include "DateUtils.h"
 #include "Dialog.h"
 #include "Exceptions.h"
+#include "Fernwicket.h"
+#include "FileNames.h"
+#include "Path.h"
 #include "RegistryStore.h"
 #include "SearchOptions.h"
 #include "SecretCipher.h"
 #include "ServiceControlChannel.h"
 #include "ServiceUtils.h"
 #include "StringUtils.h"
+#include "SysErrors.h"
 #include "SystemUtils.h"
 
 #include <QDateTime>
@@ -21,6 +25,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QScopeGuard>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 const QString TGlobalOptionsHM::SettingsKey = QStringLiteral("Software\\Kov Software\\Harrowmere");
 
@@ -1067,4 +1076,49 @@ quint32 RestartScanService(const QString& pMachine)
     return TServiceControl::Start(ScanServiceName, pMachine);
 }
 
+TFernwicket& SharedFernwicket()
+{
+    static TFernwicket shared = [] {
+        TFernwicket f;
+        const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+        f.ShowErrorMessages = options && !options->StartedAsAutomationServer();
+        f.AsyncContextMenuOperations = false;
+        return f;
+    }();
+    return shared;
+}
+
 #endif
+
+bool FolderIsReachable(const QString& pPath, quint32& pCode)
+{
+    const QByteArray local = FileNames::Encode(pPath);
+    struct stat info {};
+    if (pPath.isEmpty() || ::stat(local.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        pCode = 3;
+        return false;
+    }
+    pCode = 0;
+    if (DIR* dir = ::opendir(local.constData())) {
+        errno = 0;
+        while (::readdir(dir)) {
+        }
+        if (errno != 0)
+            pCode = WinErrorFromErrno(errno);
+        ::closedir(dir);
+    } else {
+        pCode = WinErrorFromErrno(errno);
+    }
+    return pCode == 0 || pCode == 2 || pCode == 5 || pCode == 1326;
+}
+
+QString ToUNCIfReachable(const QString& pPath)
+{
+    const QString unc = TPath::ToUNC(pPath, true);
+    if (unc.isEmpty())
+        return pPath;
+    quint32 code = 0;
+    if (FolderIsReachable(unc, code) || QFileInfo(unc).isFile())
+        return unc;
+    return pPath;
+}

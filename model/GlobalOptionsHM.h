@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class TFernwicket;
 class TSearchQueryCollectionHM;
 // What the options know of the connected database.
 struct TDatabaseConfiguration {
@@ -718,7 +719,19 @@ quint32 StartScanServiceIfStopped(const QString& pMachine = QString());
 // again. The result
 // of the last request, 0 when none was made.
 quint32 RestartScanService(const QString& pMachine = QString());
+// The one shell-folder object of the program for context menus, made on first
+// use: its operations run synchronously, and it shows its errors unless no
+// options exist or the program runs as automation server.
+TFernwicket& SharedFernwicket();
 #endif
+
+// True when the folder exists and listing it gives no error or only 2, 5 or
+// 1326 (a folder that is there but not ours to list still is reachable);
+// pCode is the listing's error number, 3 when the folder does not exist.
+bool FolderIsReachable(const QString& pPath, quint32& pCode);
+// The UNC form of a path, unless that form is neither a reachable folder
+// nor an existing file; then the path itself.
+QString ToUNCIfReachable(const QString& pPath);
 
 // The connection string without its password keys ("Password", "PWD",
 // "Jet OLEDB:Database Password", any case): what the history lists keep.

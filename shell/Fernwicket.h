@@ -30,7 +30,7 @@ enum TKovShellShowOption : quint32 {
 };
 using TKovShellShowOptions = quint32;
 
-enum class TColumnAlignment { Left, Right, Center };
+enum class TShellColumnAlignment { Left, Right, Center };
 
 // Column states: the type of the value and whether the column shows by default.
 constexpr quint32 SHCOLSTATE_TYPE_STR = 0x1;
@@ -136,7 +136,7 @@ public:
     QString GetColumnText(const SHCOLUMNID& columnId, bool header, QVariant& value) const;
     SHCOLUMNID GetShColumnIdFromColumnNumber(int columnNumber) const;
     int GetIndexOfShColumnId(const SHCOLUMNID& columnId) const;
-    TColumnAlignment GetColumnInfo(int column, int& width) const;
+    TShellColumnAlignment GetColumnInfo(int column, int& width) const;
     quint32 GetDefaultColumnState(int column) const;
     int GetSortColumn() const { return 0; }
     // The object's last write time (days since 1899-12-30, local); 0 when none.

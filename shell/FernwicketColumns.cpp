@@ -19,40 +19,40 @@ struct ColumnDef {
     SHCOLUMNID Id;
     const char* Title;
     int Characters;
-    TColumnAlignment Alignment;
+    TShellColumnAlignment Alignment;
     quint32 State;
 };
 
 QList<ColumnDef> fileColumns()
 {
     return {
-        {TShellColumns::Name(), "Name", 30, TColumnAlignment::Left,
+        {TShellColumns::Name(), "Name", 30, TShellColumnAlignment::Left,
          SHCOLSTATE_TYPE_STR | SHCOLSTATE_ONBYDEFAULT},
-        {TShellColumns::Size(), "Size", 12, TColumnAlignment::Right,
+        {TShellColumns::Size(), "Size", 12, TShellColumnAlignment::Right,
          SHCOLSTATE_TYPE_INT | SHCOLSTATE_ONBYDEFAULT},
-        {TShellColumns::ElementType(), "Type", 20, TColumnAlignment::Left,
+        {TShellColumns::ElementType(), "Type", 20, TShellColumnAlignment::Left,
          SHCOLSTATE_TYPE_STR | SHCOLSTATE_ONBYDEFAULT},
-        {TShellColumns::WriteTime(), "Date modified", 18, TColumnAlignment::Left,
+        {TShellColumns::WriteTime(), "Date modified", 18, TShellColumnAlignment::Left,
          SHCOLSTATE_TYPE_DATE | SHCOLSTATE_ONBYDEFAULT},
-        {TShellColumns::CreateTime(), "Date created", 18, TColumnAlignment::Left, SHCOLSTATE_TYPE_DATE},
-        {TShellColumns::AccessTime(), "Date accessed", 18, TColumnAlignment::Left, SHCOLSTATE_TYPE_DATE},
-        {TShellColumns::Attributes(), "Attributes", 10, TColumnAlignment::Left, SHCOLSTATE_TYPE_STR},
-        {TShellColumns::Owner(), "Owner", 16, TColumnAlignment::Left, SHCOLSTATE_TYPE_STR},
+        {TShellColumns::CreateTime(), "Date created", 18, TShellColumnAlignment::Left, SHCOLSTATE_TYPE_DATE},
+        {TShellColumns::AccessTime(), "Date accessed", 18, TShellColumnAlignment::Left, SHCOLSTATE_TYPE_DATE},
+        {TShellColumns::Attributes(), "Attributes", 10, TShellColumnAlignment::Left, SHCOLSTATE_TYPE_STR},
+        {TShellColumns::Owner(), "Owner", 16, TShellColumnAlignment::Left, SHCOLSTATE_TYPE_STR},
     };
 }
 
 QList<ColumnDef> computerColumns()
 {
     return {
-        {TShellColumns::Name(), "Name", 30, TColumnAlignment::Left,
+        {TShellColumns::Name(), "Name", 30, TShellColumnAlignment::Left,
          SHCOLSTATE_TYPE_STR | SHCOLSTATE_ONBYDEFAULT},
-        {TShellColumns::ElementType(), "Type", 20, TColumnAlignment::Left,
+        {TShellColumns::ElementType(), "Type", 20, TShellColumnAlignment::Left,
          SHCOLSTATE_TYPE_STR | SHCOLSTATE_ONBYDEFAULT},
-        {TShellColumns::FullCapacity(), "Total Size", 14, TColumnAlignment::Right,
+        {TShellColumns::FullCapacity(), "Total Size", 14, TShellColumnAlignment::Right,
          SHCOLSTATE_TYPE_INT | SHCOLSTATE_ONBYDEFAULT},
-        {TShellColumns::FreeSize(), "Free Space", 14, TColumnAlignment::Right,
+        {TShellColumns::FreeSize(), "Free Space", 14, TShellColumnAlignment::Right,
          SHCOLSTATE_TYPE_INT | SHCOLSTATE_ONBYDEFAULT},
-        {TShellColumns::FileSystem(), "File System", 12, TColumnAlignment::Left, SHCOLSTATE_TYPE_STR},
+        {TShellColumns::FileSystem(), "File System", 12, TShellColumnAlignment::Left, SHCOLSTATE_TYPE_STR},
     };
 }
 
@@ -212,19 +212,19 @@ QString TFernwicket::GetColumnText(const SHCOLUMNID& columnId, bool header, QVar
     return VariantToString(value, columnId);
 }
 
-TColumnAlignment TFernwicket::GetColumnInfo(int column, int& width) const
+TShellColumnAlignment TFernwicket::GetColumnInfo(int column, int& width) const
 {
     width = 120;
     if (!HasShellFolder2())
-        return TColumnAlignment::Left;
+        return TShellColumnAlignment::Left;
     const QList<ColumnDef> defs = inComputer(FFolderIdList) ? computerColumns() : fileColumns();
     if (column == 256) {
         width = 8 * 8;
-        return TColumnAlignment::Right;
+        return TShellColumnAlignment::Right;
     }
     if (column < 0 || column >= defs.size()) {
         width = 0;
-        return TColumnAlignment::Left;
+        return TShellColumnAlignment::Left;
     }
     const ColumnDef& c = defs[column];
     width = c.Characters * 8 + (column == 0 ? 100 : 0);

@@ -2,6 +2,7 @@
 
 #include "ConnectionString.h"
 #include "DateTime.h"
+#include "Fernwicket.h"
 #include "RegUtils.h"
 #include "SystemUtils.h"
 #include "XMLUtils.h"
@@ -9,7 +10,9 @@
 #include "TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -158,6 +161,16 @@ TEST_F(ProductOptions, OptionsRoundTripThroughTheOptionsFile)
     const auto old = o->fPredefinedSearchOptions->GetSearchOptionsByName("old");
     ASSERT_TRUE(old);
     EXPECT_TRUE(old->GetSearchOption(vt_LastChange, soLower));
+}
+
+TEST_F(ProductOptions, TheAclFormatOptionIsTheFormatOfTheAccessControlTexts)
+{
+    auto o = Open();
+    o->SetProperty("AclStringFormat", int(TAclStringFormat::BitVector));
+    EXPECT_EQ(AclStringFormat(), TAclStringFormat::BitVector);
+    o->SetAclStringFormat(TAclStringFormat::UnixEnhanced);
+    EXPECT_EQ(AclStringFormat(), TAclStringFormat::UnixEnhanced);
+    EXPECT_EQ(o->AclStringFormat(), TAclStringFormat::UnixEnhanced);
 }
 
 TEST_F(ProductOptions, AnOlderNameOfAnOptionIsStillRead)
@@ -439,4 +452,44 @@ TEST_F(ProductOptions, ReadingTheOptionsFileDoesNotWriteTheMachineScope)
     auto o = Open();
     EXPECT_EQ(MachineValue("ServicePriority"), int(tpNormal));
     EXPECT_EQ(o->GetThreadPriority(), tpNormal);
+}
+
+TEST(OptionsRoutines, AFolderIsReachableWhenItIsThereEvenIfNotOursToList)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + "/closed";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TestEnv::writeFile(dir.path() + "/file", "x");
+    quint32 code = 99;
+    EXPECT_TRUE(FolderIsReachable(dir.path(), code));
+    EXPECT_EQ(code, 0u);
+    struct {
+        QString path;
+        quint32 code;
+    } const missing[] = {{dir.path() + "/none", 3}, {dir.path() + "/file", 3}, {QString(), 3}};
+    for (const auto& c : missing) {
+        EXPECT_FALSE(FolderIsReachable(c.path, code)) << c.path.toStdString();
+        EXPECT_EQ(code, c.code) << c.path.toStdString();
+    }
+    // A folder the program may not list still is there.
+    QFile::setPermissions(folder, QFileDevice::Permissions());
+    EXPECT_TRUE(FolderIsReachable(folder, code));
+    EXPECT_TRUE(code == 0 || code == 5) << code;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(OptionsRoutines, APathWithoutAShareKeepsItsOwnForm)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(ToUNCIfReachable(dir.path()), dir.path());
+    EXPECT_EQ(ToUNCIfReachable(dir.path() + "/none"), dir.path() + "/none");
+}
+
+TEST(OptionsRoutines, TheSharedShellFolderIsOneAndRunsItsMenusSynchronously)
+{
+    TFernwicket& shared = SharedFernwicket();
+    EXPECT_EQ(&shared, &SharedFernwicket());
+    EXPECT_FALSE(shared.AsyncContextMenuOperations);
 }

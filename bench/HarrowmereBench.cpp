@@ -29,7 +29,10 @@
 // also "shift_user_seconds=S shift_system_seconds=S shift_page_writes=N
 // collect_seconds=S"): the engine's own time for the one statement that
 // moves the files behind the added folder, on a copy of the root's rows
-// (TShiftFloor).
+// (TShiftFloor). Then "peak_mib=M", the process's largest resident size
+// over the whole run (VmHWM), and each phase's own ("first_peak_mib",
+// "rescan_peak_mib", "changed_peak_mib", "check_peak_mib": the mark is reset
+// at each phase's start) where the kernel lets the mark be reset.
 //
 //   harrowmere-bench md5 FILE
 //
@@ -213,6 +216,17 @@ int RunScan(const QStringList& args)
                         "collect_seconds=%.3f",
                         r.ShiftFloor.ShiftUserSeconds, r.ShiftFloor.ShiftSystemSeconds,
                         r.ShiftFloor.PageWrites, r.ShiftFloor.CollectSeconds);
+        auto mib = [](qint64 kib) { return kib / 1024.0; };
+        if (r.PeakKiB >= 0)
+            std::printf(" peak_mib=%.1f", mib(r.PeakKiB));
+        if (r.FirstPeakKiB >= 0)
+            std::printf(" first_peak_mib=%.1f", mib(r.FirstPeakKiB));
+        if (r.RescanPeakKiB >= 0)
+            std::printf(" rescan_peak_mib=%.1f", mib(r.RescanPeakKiB));
+        if (r.ChangedPeakKiB >= 0)
+            std::printf(" changed_peak_mib=%.1f", mib(r.ChangedPeakKiB));
+        if (r.CheckPeakKiB >= 0)
+            std::printf(" check_peak_mib=%.1f", mib(r.CheckPeakKiB));
         std::printf("\n");
     } catch (const std::exception& e) {
         // Connection strings may carry a password: the message is masked.
@@ -533,8 +547,8 @@ int RunFirstPaint(const QStringList& args)
     }
     try {
         const TFirstPaintResult r = TFirstPaintBenchmark::Run(options);
-        std::printf("files=%lld folders=%lld first_paint_seconds=%.3f count_seconds=%.3f ratio=%.2f\n", r.Files,
-                    r.Folders, r.FirstPaintSeconds, r.CountSeconds,
+        std::printf("files=%lld folders=%lld first_paint_seconds=%.3f count_seconds=%.3f ratio=%.2f\n",
+                    r.Files, r.Folders, r.FirstPaintSeconds, r.CountSeconds,
                     r.CountSeconds > 0 ? r.FirstPaintSeconds / r.CountSeconds : 0.0);
         return 0;
     } catch (const std::exception& e) {

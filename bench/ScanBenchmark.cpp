@@ -17,7 +17,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -29,6 +32,37 @@ qint64 Count(const TDBConnectionPtr& c, const QString& sql)
 {
     const TDBRecordSetPtr rows = c->Query(sql, {});
     return rows->Eof() ? 0 : rows->Field(0).toLongLong();
+}
+
+// The process's resident high-water mark in KiB; -1 when unreadable.
+qint64 HighWaterKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// Lets the mark start again from the present resident size, so that each
+// phase reports its own peak; false when the kernel refused.
+bool ResetHighWater()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// Runs a phase and answers its peak (the whole process's so far when the
+// mark could not be reset), keeping the largest in `peak`.
+template <typename F> qint64 PhasePeak(qint64& peak, F&& phase)
+{
+    const bool reset = ResetHighWater();
+    phase();
+    const qint64 kib = HighWaterKiB();
+    peak = std::max(peak, kib);
+    return reset ? kib : -1;
 }
 
 double ScanOnce(TCustomRootData& root)
@@ -79,12 +113,14 @@ TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& c
     TServiceScanDataBase::GiveTo(*root, std::move(writer));
 
     TScanBenchmarkResult result;
-    result.Seconds = ScanOnce(*root);
+    // Everything before the first scan counts toward the whole run's peak.
+    result.PeakKiB = HighWaterKiB();
+    result.FirstPeakKiB = PhasePeak(result.PeakKiB, [&] { result.Seconds = ScanOnce(*root); });
     if (options.Rescan)
-        result.RescanSeconds = ScanOnce(*root);
+        result.RescanPeakKiB = PhasePeak(result.PeakKiB, [&] { result.RescanSeconds = ScanOnce(*root); });
     if (options.Touch > 0) {
         TTreeChanges::Apply(folder, options.Touch);
-        result.ChangedSeconds = ScanOnce(*root);
+        result.ChangedPeakKiB = PhasePeak(result.PeakKiB, [&] { result.ChangedSeconds = ScanOnce(*root); });
     }
 
     TDBRecordSetPtr rows = check->Query("SELECT C_FILE_COUNT, C_REAL_SIZE, C_ALLOCATED_SIZE FROM " + prefix +
@@ -102,7 +138,9 @@ TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& c
         folders + Count(check, "SELECT count(*) FROM " + prefix + "FILES WHERE DELETION_TIME is null");
     rows.reset();
     if (options.Touch > 0) {
-        const QStringList problems = TStoredTreeCheck::Problems(check, prefix, folder);
+        QStringList problems;
+        result.CheckPeakKiB =
+            PhasePeak(result.PeakKiB, [&] { problems = TStoredTreeCheck::Problems(check, prefix, folder); });
         if (!problems.isEmpty())
             throw EKovException("The stored rows do not match the tree:\n" + problems.join('\n'));
     }
@@ -110,8 +148,9 @@ TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& c
     // numbering moved.
     const int addedNSLeft =
         options.ShiftFloor && options.Touch > 0
-            ? check->Query("SELECT max(NS_LEFT) FROM " + prefix +
-                           "FOLDERS WHERE CURRENT_NAME LIKE 'bench-added-%' AND DELETION_TIME is null")
+            ? check
+                  ->Query("SELECT max(NS_LEFT) FROM " + prefix +
+                          "FOLDERS WHERE CURRENT_NAME LIKE 'bench-added-%' AND DELETION_TIME is null")
                   ->Field(0)
                   .toInt()
             : 0;
@@ -121,5 +160,7 @@ TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& c
         result.FloorSeconds = TInsertFloor::Measure(cs, result.Files);
     if (addedNSLeft > 0)
         result.ShiftFloor = TShiftFloor::Measure(cs, prefix, addedNSLeft);
+    // The floors' runs count toward the whole run's peak.
+    result.PeakKiB = std::max(result.PeakKiB, HighWaterKiB());
     return result;
 }

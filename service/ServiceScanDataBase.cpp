@@ -8,7 +8,10 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <malloc.h>
 #include <unordered_map>
 
 namespace {
@@ -92,6 +95,31 @@ void TServiceScanDataBase::AfterScan(int rootFolderId, int fileCount, bool rootW
 {
     ForgetStoredRows();
     TServiceDataBase::AfterScan(rootFolderId, fileCount, rootWasScannedBefore);
+    // The rows the walk, the readers and the writer passed along were made
+    // and freed on many threads: the allocator keeps the freed pages of each
+    // thread's arena, which would carry one scan's peak into the next. They
+    // go back to the system here, between scans.
+    malloc_trim(0);
+}
+
+void TServiceScanDataBase::TrimFreedMemory()
+{
+    // Rows are made on the readers' threads and freed on the walk's, and
+    // each thread's arena keeps what was freed in it: without this, a scan
+    // that reads many rows while its writes wait (a move of the numbering)
+    // holds several times the rows it still uses. A trim walks the arenas,
+    // so it runs at most a few times a second.
+    static std::atomic<qint64> last{0};
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    const qint64 now = clock.elapsed();
+    qint64 before = last.load();
+    if (now - before < TrimEveryMs || !last.compare_exchange_strong(before, now))
+        return;
+    malloc_trim(0);
 }
 
 void TServiceScanDataBase::ForgetStoredRows()
@@ -99,6 +127,8 @@ void TServiceScanDataBase::ForgetStoredRows()
     StopReaders();
     std::lock_guard<std::mutex> lock(fStoredLock);
     fStored = TStoredFolderRange();
+    fStoredFileRows = 0;
+    fStoredFileRowsMost = 0;
     fBlocksRead.clear();
     fStoredFolderValues.clear();
     fBlockOfFolder.clear();
@@ -115,6 +145,23 @@ void TServiceScanDataBase::SetStoredRowsKept(int folders)
 {
     std::lock_guard<std::mutex> lock(fStoredLock);
     fStoredRowsKept = folders;
+}
+
+void TServiceScanDataBase::SetStoredFileRowsKept(int rows)
+{
+    std::lock_guard<std::mutex> lock(fStoredLock);
+    fStoredFileRowsKept = rows;
+}
+
+int TServiceScanDataBase::StoredFileRowsKeptMost() const
+{
+    std::lock_guard<std::mutex> lock(fStoredLock);
+    return fStoredFileRowsMost;
+}
+
+bool TServiceScanDataBase::StoredRowsFull() const
+{
+    return fStored.Folders.size() >= fStoredRowsKept || fStoredFileRows >= fStoredFileRowsKept;
 }
 
 int TServiceScanDataBase::FoldersReadAlone() const
@@ -178,7 +225,7 @@ void TServiceScanDataBase::ReadAhead()
         fStoredRead.wait(lock, [&] {
             if (fReadersStop)
                 return true;
-            if (fStored.Folders.size() >= fStoredRowsKept)
+            if (StoredRowsFull())
                 return false;
             block = NextBlockAhead();
             if (block < 0)
@@ -241,18 +288,23 @@ void TServiceScanDataBase::KeepBlock(int block, TStoredFolderRange& range)
     // (excluded, gone) can pile up past that, in blocks the walk read
     // itself: they are dropped past StoredRowsDropped folders.
     fBlocksRead.insert(block);
-    if (fStored.Folders.size() > StoredRowsDropped)
+    if (fStored.Folders.size() > StoredRowsDropped) {
         fStored = TStoredFolderRange();
+        fStoredFileRows = 0;
+    }
     for (int id : std::as_const(range.Folders)) {
         // A folder already kept stays as it was read first.
         if (fStored.Folders.contains(id))
             continue;
         fStored.Folders.insert(id);
-        if (auto f = range.Files.find(id); f != range.Files.end())
+        if (auto f = range.Files.find(id); f != range.Files.end()) {
+            fStoredFileRows += int(f->size());
             fStored.Files.insert(id, std::move(*f));
+        }
         if (auto d = range.SubFolders.find(id); d != range.SubFolders.end())
             fStored.SubFolders.insert(id, std::move(*d));
     }
+    fStoredFileRowsMost = std::max(fStoredFileRowsMost, fStoredFileRows);
 }
 
 void TServiceScanDataBase::StoredRowsOfFolder(int folderId, TFileRows& files, TFolderRows& subFolders)
@@ -301,13 +353,18 @@ void TServiceScanDataBase::StoredRowsOfFolder(int folderId, TFileRows& files, TF
                   [&](const QList<int>& keys, TStoredFolderRange& range) { GetRowsOfFolders(keys, range); });
         ++fBlocksReadByWalk;
     }
-    if (fStored.Folders.remove(folderId)) {
+    if (fStored.Folders.contains(folderId)) {
         fWalkWaitNs += timer.nsecsElapsed();
+        const bool wasFull = StoredRowsFull();
+        fStored.Folders.remove(folderId);
         files = fStored.Files.take(folderId);
+        fStoredFileRows -= int(files.size());
         subFolders = fStored.SubFolders.take(folderId);
-        // Room again for the readers waiting at the bound.
-        if (fStored.Folders.size() == fStoredRowsKept - 1)
+        // Room again for the readers waiting at a bound.
+        if (wasFull && !StoredRowsFull())
             fStoredRead.notify_all();
+        lock.unlock();
+        TrimFreedMemory();
         return;
     }
     ++fFoldersReadAlone;

@@ -65,6 +65,14 @@ public:
     // wait for the walk to take rows instead of reading further (the walk
     // then reads the blocks it reaches itself).
     void SetStoredRowsKept(int folders);
+    // File rows read ahead and kept at most, whatever the folders' count: a
+    // tree of large folders would otherwise keep many times the rows of one
+    // of small folders. A reader checks the bound before it reads, so a
+    // block per reader may pass it.
+    static constexpr int StoredFileRowsKept = 40000;
+    void SetStoredFileRowsKept(int rows);
+    // The most file rows the readers kept at once in this scan.
+    int StoredFileRowsKeptMost() const;
     // Kept rows past this many folders are dropped (rows of folders the
     // walk never reaches pile up only in blocks the walk read itself).
     static constexpr int StoredRowsDropped = 200 * StoredRowsRange;
@@ -85,6 +93,11 @@ public:
     // those, so that its size update can be left out.
     void RememberStoredFolder(const TFolderRow& stored);
     bool FolderUnchanged(const TFolderRow& folder);
+
+    // Gives the pages freed since the last time back to the system, at most
+    // once in TrimEveryMs (whichever thread comes).
+    static void TrimFreedMemory();
+    static constexpr int TrimEveryMs = 250;
 
     // The values the writer binds for a folder or file record.
     static TFolderRow FolderRow(TFolderDataHM& pFolder);
@@ -121,6 +134,11 @@ private:
     QSet<int> fAskedBlocks;   // and as a set
     bool fReadersStop = false;
     int fStoredRowsKept = 50 * StoredRowsRange;
+    int fStoredFileRowsKept = StoredFileRowsKept;
+    int fStoredFileRows = 0;     // file rows in fStored
+    int fStoredFileRowsMost = 0; // the most of them at once
+    // Whether the readers are at one of their bounds (the lock held).
+    bool StoredRowsFull() const;
     int fFoldersReadAlone = 0;
     int fBlocksReadByWalk = 0;
     qint64 fWalkWaitNs = 0;

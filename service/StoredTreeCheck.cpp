@@ -3,14 +3,15 @@
 #include "FileNames.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -25,9 +26,19 @@ struct TStoredFolder {
     qint64 Allocated = 0;
 };
 
-// Walks the folder below pFd, adding every entry's path (relative to the
-// top, names decoded as the scan decodes them) to pPaths.
-void Walk(int pFd, const QString& pRelative, TStoredTreeCheck::TTotals& pTotals, QSet<QString>* pPaths)
+using TPathSink = std::function<void(const QString&)>;
+
+// A path's 64-bit hash: two paths of one tree share one by chance about
+// once in 10^7 trees of a million entries.
+quint64 PathHash(const QString& pPath)
+{
+    return qHash(pPath, size_t(0x9e3779b97f4a7c15ull));
+}
+
+// Walks the folder below pFd, handing every entry's path (relative to the
+// top, names decoded as the scan decodes them, folders ending in '/') to
+// pPaths.
+void Walk(int pFd, const QString& pRelative, TStoredTreeCheck::TTotals& pTotals, const TPathSink& pPaths)
 {
     DIR* dir = ::fdopendir(pFd);
     if (!dir) {
@@ -50,26 +61,26 @@ void Walk(int pFd, const QString& pRelative, TStoredTreeCheck::TTotals& pTotals,
         if (folder) {
             ++pTotals.Folders;
             if (pPaths)
-                pPaths->insert(path + '/');
+                pPaths(path + '/');
             const int sub = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub >= 0)
                 Walk(sub, path, pTotals, pPaths);
         } else if (linkToFolder) {
             ++pTotals.Folders;
             if (pPaths)
-                pPaths->insert(path + '/');
+                pPaths(path + '/');
         } else {
             ++pTotals.Files;
             pTotals.Size += st.st_size;
             pTotals.Allocated += qint64(st.st_blocks) * 512;
             if (pPaths)
-                pPaths->insert(path);
+                pPaths(path);
         }
     }
     ::closedir(dir);
 }
 
-TStoredTreeCheck::TTotals WalkTree(const QString& pTreePath, QSet<QString>* pPaths)
+TStoredTreeCheck::TTotals WalkTree(const QString& pTreePath, const TPathSink& pPaths)
 {
     TStoredTreeCheck::TTotals totals;
     const int fd = ::open(FileNames::Encode(pTreePath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -82,7 +93,7 @@ TStoredTreeCheck::TTotals WalkTree(const QString& pTreePath, QSet<QString>* pPat
 
 TStoredTreeCheck::TTotals TStoredTreeCheck::TreeTotals(const QString& pTreePath)
 {
-    return WalkTree(pTreePath, nullptr);
+    return WalkTree(pTreePath, {});
 }
 
 namespace {
@@ -221,7 +232,10 @@ QStringList TStoredTreeCheck::Problems(const TDBConnectionPtr& pConnection, cons
         return problems;
     const TStoredFolder& root = *top;
 
-    // Paths: one live row per path, and the live paths are the tree's.
+    // Paths: one live row per path, and the live paths are the tree's. Both
+    // sides are compared as sorted 64-bit hashes of the paths, so that a
+    // tree of millions of entries costs a few bytes an entry; the few paths
+    // a problem names are looked up again by their hashes afterwards.
     QHash<int, QString> folderPaths;
     std::function<QString(int)> pathOf = [&](int id) -> QString {
         if (auto it = folderPaths.constFind(id); it != folderPaths.cend())
@@ -235,52 +249,74 @@ QStringList TStoredTreeCheck::Problems(const TDBConnectionPtr& pConnection, cons
         folderPaths.insert(id, path);
         return path;
     };
-    QSet<QString> stored;
-    auto addStored = [&](const QString& path) {
-        if (stored.contains(path))
-            problems << QStringLiteral("two live rows for \"%1\"").arg(path);
-        stored.insert(path);
-    };
-    for (const TStoredFolder& f : folders)
-        if (f.Parent != 0)
-            addStored(pathOf(f.ID));
-    for (TDBRecordSetPtr rows = pConnection->Query("SELECT PARENT_ID, PARENT_NSLEFT, CURRENT_NAME FROM " +
-                                                   pTablePrefix + "FILES WHERE DELETION_TIME is null");
-         !rows->Eof(); rows->MoveNext()) {
-        const int parent = rows->Field(0).toInt();
-        const QString name = rows->Field(2).toString();
-        if (!folders.contains(parent)) {
-            problems << QStringLiteral("live file \"%1\" has no live folder %2").arg(name).arg(parent);
-            continue;
+    // Every stored live path; pReport: also the files' own problems.
+    auto forEachStored = [&](bool pReport, const std::function<void(const QString&)>& pPath) {
+        for (const TStoredFolder& f : folders)
+            if (f.Parent != 0)
+                pPath(pathOf(f.ID));
+        for (TDBRecordSetPtr rows = pConnection->Query("SELECT PARENT_ID, PARENT_NSLEFT, CURRENT_NAME FROM " +
+                                                       pTablePrefix + "FILES WHERE DELETION_TIME is null");
+             !rows->Eof(); rows->MoveNext()) {
+            const int parent = rows->Field(0).toInt();
+            const QString name = rows->Field(2).toString();
+            if (!folders.contains(parent)) {
+                if (pReport)
+                    problems
+                        << QStringLiteral("live file \"%1\" has no live folder %2").arg(name).arg(parent);
+                continue;
+            }
+            const QVariant nsLeft = rows->Field(1);
+            if (pReport && (nsLeft.isNull() || nsLeft.toLongLong() != folders[parent].Left))
+                problems << QStringLiteral("file \"%1\": PARENT_NSLEFT %2, its folder's NS_LEFT %3")
+                                .arg(pathOf(parent) + name)
+                                .arg(nsLeft.isNull() ? QStringLiteral("null") : nsLeft.toString())
+                                .arg(folders[parent].Left);
+            pPath(pathOf(parent) + name);
         }
-        const QVariant nsLeft = rows->Field(1);
-        if (nsLeft.isNull() || nsLeft.toLongLong() != folders[parent].Left)
-            problems << QStringLiteral("file \"%1\": PARENT_NSLEFT %2, its folder's NS_LEFT %3")
-                            .arg(pathOf(parent) + name)
-                            .arg(nsLeft.isNull() ? QStringLiteral("null") : nsLeft.toString())
-                            .arg(folders[parent].Left);
-        addStored(pathOf(parent) + name);
-    }
-    QSet<QString> onDisk;
-    const TTotals totals = WalkTree(pTreePath, &onDisk);
-    QStringList missing = QStringList(onDisk.cbegin(), onDisk.cend());
-    missing.erase(
-        std::remove_if(missing.begin(), missing.end(), [&](const QString& p) { return stored.contains(p); }),
-        missing.end());
-    QStringList extra = QStringList(stored.cbegin(), stored.cend());
-    extra.erase(
-        std::remove_if(extra.begin(), extra.end(), [&](const QString& p) { return onDisk.contains(p); }),
-        extra.end());
-    missing.sort();
-    extra.sort();
+    };
+    std::vector<quint64> stored;
+    forEachStored(true, [&](const QString& path) { stored.push_back(PathHash(path)); });
+    std::vector<quint64> onDisk;
+    const TTotals totals =
+        WalkTree(pTreePath, [&](const QString& path) { onDisk.push_back(PathHash(path)); });
+    std::sort(stored.begin(), stored.end());
+    std::sort(onDisk.begin(), onDisk.end());
+    std::vector<quint64> twice, missing, extra;
+    for (size_t i = 1; i < stored.size(); ++i)
+        if (stored[i] == stored[i - 1] && (twice.empty() || twice.back() != stored[i]))
+            twice.push_back(stored[i]);
+    stored.erase(std::unique(stored.begin(), stored.end()), stored.end());
+    std::set_difference(onDisk.begin(), onDisk.end(), stored.begin(), stored.end(),
+                        std::back_inserter(missing));
+    std::set_difference(stored.begin(), stored.end(), onDisk.begin(), onDisk.end(),
+                        std::back_inserter(extra));
+    const qsizetype missingCount = qsizetype(missing.size()), extraCount = qsizetype(extra.size());
+    std::vector<quint64>().swap(stored);
+    std::vector<quint64>().swap(onDisk);
     // A few names say enough; a broken scan would list thousands.
-    for (const QString& p : missing.mid(0, 10))
+    auto named = [](std::vector<quint64>& hashes,
+                    const std::function<void(const std::function<void(const QString&)>&)>& each) {
+        hashes.resize(std::min<size_t>(hashes.size(), 10));
+        QStringList names;
+        if (!hashes.empty())
+            each([&](const QString& path) {
+                if (std::find(hashes.begin(), hashes.end(), PathHash(path)) != hashes.end() &&
+                    !names.contains(path))
+                    names << path;
+            });
+        names.sort();
+        return names;
+    };
+    auto eachStored = [&](const std::function<void(const QString&)>& f) { forEachStored(false, f); };
+    auto eachOnDisk = [&](const std::function<void(const QString&)>& f) { WalkTree(pTreePath, f); };
+    for (const QString& p : named(twice, eachStored))
+        problems << QStringLiteral("two live rows for \"%1\"").arg(p);
+    for (const QString& p : named(missing, eachOnDisk))
         problems << QStringLiteral("\"%1\" is on disk but has no live row").arg(p);
-    for (const QString& p : extra.mid(0, 10))
+    for (const QString& p : named(extra, eachStored))
         problems << QStringLiteral("\"%1\" has a live row but is not on disk").arg(p);
-    if (missing.size() + extra.size() > 20)
-        problems
-            << QStringLiteral("%1 paths missing and %2 extra in all").arg(missing.size()).arg(extra.size());
+    if (missingCount + extraCount > 20)
+        problems << QStringLiteral("%1 paths missing and %2 extra in all").arg(missingCount).arg(extraCount);
 
     if (root.Files != totals.Files || root.Size != totals.Size || root.Allocated != totals.Allocated)
         problems << QStringLiteral("root folder: %1 files, %2 bytes, %3 allocated; the tree: %4, %5, %6")

@@ -28,7 +28,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -326,6 +328,57 @@ TEST_P(ScanJobOnEngine, RowsReadAheadAreKeptUntilTheWalkTakesThem)
                 break;
         }
     }
+    EXPECT_EQ(db.FoldersReadAlone(), 0);
+    db.AfterScan(root->RootFolder()->GetElementID(), 0, true);
+}
+
+// The readers stop at the bound of file rows as at the bound of folders:
+// past it they wait for the walk, which still reads nothing alone.
+TEST_P(ScanJobOnEngine, RowsReadAheadStayWithinTheFileRowsBound)
+{
+    // More blocks than the readers read ahead of the walk's first.
+    const int blocks = TServiceScanDataBase::StoredRowsBlocksAhead + 2;
+    const int many = blocks * TServiceScanDataBase::StoredRowsRange;
+    for (int i = 0; i < many; ++i)
+        WriteFile(tree + QString("/f%1/x").arg(i), i);
+    MakeRoot();
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+
+    TServiceScanDataBase& db = Writer();
+    db.BeforeScan(root.get(), false);
+    const int bound = 100;
+    db.SetStoredFileRowsKept(bound);
+    QList<int> folders;
+    for (auto rows = Check()->Query("SELECT FO_ID FROM " + Prefix + "FOLDERS ORDER BY NS_LEFT"); !rows->Eof();
+         rows->MoveNext())
+        folders << rows->Field(0).toInt();
+    ASSERT_EQ(folders.size(), many + 1);
+    int files = 0;
+    auto take = [&](int id) {
+        TFileRows rows;
+        TFolderRows subFolders;
+        db.StoredRowsOfFolder(id, rows, subFolders);
+        files += int(rows.size());
+    };
+    // The walk's first folder; then the readers read ahead until they are
+    // at the bound (or out of blocks) and rest.
+    take(folders.first());
+    QElapsedTimer waited;
+    waited.start();
+    for (int ahead = -1; waited.elapsed() < 20000;) {
+        QThread::msleep(300);
+        const int now = db.StoredRowsWaits().BlocksReadAhead;
+        if (now == ahead)
+            break;
+        ahead = now;
+    }
+    // A reader checks the bound before it reads: each may pass it by one
+    // block, the walk's own block aside.
+    const int block = TServiceScanDataBase::StoredRowsRange;
+    EXPECT_LE(db.StoredFileRowsKeptMost(), bound + (TServiceScanDataBase::StoredRowsReaders + 1) * block);
+    for (int id : folders.mid(1))
+        take(id);
+    EXPECT_EQ(files, many);
     EXPECT_EQ(db.FoldersReadAlone(), 0);
     db.AfterScan(root->RootFolder()->GetElementID(), 0, true);
 }

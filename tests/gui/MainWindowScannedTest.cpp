@@ -6,6 +6,7 @@
 // the service panel's menu, a folder's menu, long names and the splitter.
 #include "GatewayFixture.h"
 #include "GuiUnitsFixture.h"
+#include "MainWindowGlobals.h"
 
 #include "CustomRootData.h"
 #include "ConnectionSchemaSteps.h"
@@ -185,14 +186,7 @@ protected:
     {
         form.reset();
         fOptions.reset();
-        TKovGlobalOptions::ExecutableFolder = [] { return TSystem::GetExecutableDir(); };
-        TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
-        TDialog::SetPresenter(nullptr);
-        ServiceControlLayer::SetManager(nullptr);
-        TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
-        TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_CURRENT_USER);
-        TDBConnectionPool::Reset();
-        TADOConnectionAutoDictionary::FreeGlobalInstance();
+        ResetMainWindowGlobals();
         QDir(base).removeRecursively();
     }
     TGlobalOptionsHM& options() { return *fOptions; }

@@ -5,6 +5,7 @@
 // through the tree's files node) their document author and rights.
 #include "GatewayFixture.h"
 #include "GuiUnitsFixture.h"
+#include "MainWindowGlobals.h"
 #include "MetaDataTree.h"
 
 #include "DBConnection.h"
@@ -71,14 +72,7 @@ protected:
     {
         fForm.reset();
         fOptions.reset();
-        TKovGlobalOptions::ExecutableFolder = [] { return TSystem::GetExecutableDir(); };
-        TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
-        TDialog::SetPresenter(nullptr);
-        ServiceControlLayer::SetManager(nullptr);
-        TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
-        TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_CURRENT_USER);
-        TDBConnectionPool::Reset();
-        TADOConnectionAutoDictionary::FreeGlobalInstance();
+        ResetMainWindowGlobals();
         QDir(fDatabaseFolder).removeRecursively();
     }
     TDirTreeModel& Model() { return *fForm->DirectoryTree()->Model(); }

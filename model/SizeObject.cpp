@@ -26,6 +26,14 @@ qint32 TSizeObject::GetFolderCount() const
     return fSizeRecord.Folders;
 }
 
+void TSizeObject::ReadCountFor(TViewType viewType) const
+{
+    // The folder count is not in the stored row: a folder reads it when it
+    // is first shown, instead of showing the -1 that stands for "not read".
+    if (viewType == vt_Folders)
+        GetFolderCount();
+}
+
 qint64 TSizeObject::GetCDSize() const
 {
     return static_cast<qint64>(fSizeRecord.CDSectors) * 2048;
@@ -124,6 +132,7 @@ bool TSizeObject::IsSizeRecordViewType(TViewType viewType)
 
 qint64 TSizeObject::GetPlainSizeValue(TViewType viewType) const
 {
+    ReadCountFor(viewType);
 #ifndef HARROWMERE_SERVICE
     if (IsSizeChangeViewType(viewType))
         return GetSizeIncrease(viewType)->GetPlainSizeValue(viewType);
@@ -207,6 +216,7 @@ QString TSizeObject::GetFormattedString(TViewType viewType, const TSizeFormat& s
     // value shows nothing instead of failing the paint.
     if (!IsSizeRecordViewType(viewType))
         return QString();
+    ReadCountFor(viewType);
     return fSizeRecord.GetFormattedString(viewType, sizeFormat, PercentReference(parentSize),
                                           SizeDisplaySettings().PercentViewType);
 }
@@ -220,6 +230,7 @@ TSizeUnit TSizeObject::GetFormattedValue(TViewType viewType, const TSizeFormat& 
         value = 0;
         return sizeFormat.SizeUnit;
     }
+    ReadCountFor(viewType);
     TSizeUnit unit = sizeFormat.SizeUnit;
     value = fSizeRecord.GetFormattedValue(viewType, sizeFormat, PercentReference(-1),
                                           SizeDisplaySettings().PercentViewType, unit);

@@ -95,6 +95,9 @@ protected:
 #endif
 
 protected:
+    // Reads a value the stored row does not hold before it is shown.
+    void ReadCountFor(TViewType viewType) const;
+
     TSizeData fSizeRecord{qint64(0)};
 #ifndef HARROWMERE_SERVICE
     mutable std::unique_ptr<TSizeIncrease> fSizeIncrease;

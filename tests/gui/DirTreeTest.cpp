@@ -192,6 +192,10 @@ TEST_P(DirTreeTest, ExpandingLoadsOneLevelLargestFirstWithTheSizesOfDu)
     EXPECT_EQ(FolderAt(rootNode)->GetAllocatedSize(), DuFiles(folder, false));
     EXPECT_TRUE(model().hasChildren(IndexOf(Child(rootNode, "big"))));
     EXPECT_FALSE(model().hasChildren(IndexOf(Child(rootNode, "empty"))));
+    // The count of every folder below is read when it is first shown, never
+    // shown as the -1 that stands for "not read".
+    EXPECT_EQ(FolderAt(Child(rootNode, "big"))->GetFormattedString(vt_Folders).trimmed(), "2");
+    EXPECT_EQ(FolderAt(Child(rootNode, "empty"))->GetFormattedString(vt_Folders).trimmed(), "0");
 
     // Shares of the parent and bars against the root folder.
     const QModelIndex big = IndexOf(Child(rootNode, "big"));

@@ -65,21 +65,27 @@ qint64 SteadyMs()
 
 // "KILL QUERY" for the MariaDB connection with the id, from a connection of
 // the calling thread's own.
+// The driver's connection values, and its connect options followed by the
+// extra ones given.
+void SetConnectionValues(QSqlDatabase& pDb, const TDriverParams& pParams, const QStringList& pExtraOptions)
+{
+    pDb.setDatabaseName(pParams.DatabaseName);
+    pDb.setHostName(pParams.HostName);
+    pDb.setPort(pParams.Port);
+    pDb.setUserName(pParams.UserName);
+    pDb.setPassword(pParams.Password);
+    QStringList options;
+    if (!pParams.ConnectOptions.isEmpty())
+        options << pParams.ConnectOptions;
+    pDb.setConnectOptions((options + pExtraOptions).join(';'));
+}
+
 void KillMariaDBQuery(const TDriverParams& pParams, qint64 pId)
 {
     const QString name = "hm-cancel-" + QString::number(++gCancelCounter);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(pParams.Driver, name);
-        db.setDatabaseName(pParams.DatabaseName);
-        db.setHostName(pParams.HostName);
-        db.setPort(pParams.Port);
-        db.setUserName(pParams.UserName);
-        db.setPassword(pParams.Password);
-        QStringList options;
-        if (!pParams.ConnectOptions.isEmpty())
-            options << pParams.ConnectOptions;
-        options << QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5");
-        db.setConnectOptions(options.join(';'));
+        SetConnectionValues(db, pParams, {QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5")});
         if (db.open()) {
             // The id is the server's number, not outside text.
             QSqlQuery q(db);
@@ -259,21 +265,14 @@ void TDBConnection::Open()
 
     QSqlDatabase db = QSqlDatabase::contains(FName) ? QSqlDatabase::database(FName, false)
                                                     : QSqlDatabase::addDatabase(p.Driver, FName);
-    db.setDatabaseName(p.DatabaseName);
-    db.setHostName(p.HostName);
-    db.setPort(p.Port);
-    db.setUserName(p.UserName);
-    db.setPassword(p.Password);
     QStringList options;
-    if (!p.ConnectOptions.isEmpty())
-        options << p.ConnectOptions;
     if (FConnectionTimeout > 0) {
         if (p.Kind == MY_SQL)
             options << "MYSQL_OPT_CONNECT_TIMEOUT=" + QString::number(FConnectionTimeout);
         else if (p.Kind == MS_SQL_SERVER)
             options << "SQL_ATTR_LOGIN_TIMEOUT=" + QString::number(FConnectionTimeout);
     }
-    db.setConnectOptions(options.join(';'));
+    SetConnectionValues(db, p, options);
     if (!db.open()) {
         const QSqlError e = db.lastError();
         db.setPassword(QString());

@@ -285,9 +285,7 @@ TEST_P(EndToEnd, AFolderTypedIntoTheWindowIsScannedByTheAgentAndShownWithDuSizes
         WaitFor([&] { return model->rowCount(model->index(0, 0, rootIndex)) > 0; }, 10000);
         view->setCurrentIndex(model->index(0, 0, rootIndex));
         WaitFor([] { return false; }, 1500);
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-        QDir().mkpath(WidgetTest::ScreenshotDir());
-        EXPECT_TRUE(shot.save(WidgetTest::ScreenshotDir() + "/main-window.png"));
+        WidgetTest::SaveScreenShot(view, "main-window");
     }
 }
 

@@ -273,9 +273,7 @@ TEST_F(MainWindowScanned, RootsAreOfferedAtStartAndTheLastShownOneComesBack)
     EXPECT_EQ(ComboTexts(form->RootCombo), drives + QStringList({alpha, beta, gamma}));
     if (!WidgetTest::ScreenshotDir().isEmpty()) {
         Settle(700);
-        QDir().mkpath(WidgetTest::ScreenshotDir());
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(WidgetTest::ScreenshotDir() +
-                                                                         "/start-roots-in-combo.png"));
+        WidgetTest::SaveScreenShot(form.get(), "start-roots-in-combo");
     }
     form->RootCombo->hidePopup();
 }

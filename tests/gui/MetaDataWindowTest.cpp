@@ -143,14 +143,11 @@ TEST_F(MetaDataWindow, TheTreeAsksWithoutWaitingAndRepaintsWithTheLinkTargetAndT
         QToolTip::showText(view->viewport()->mapToGlobal(view->visualRect(linked).center()),
                            TooltipHolding(linked, fTree.Docs()), view->viewport());
         WaitFor([] { return false; }, 700);
-        QDir().mkpath(WidgetTest::ScreenshotDir());
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(WidgetTest::ScreenshotDir() +
-                                                                         "/tree-link-target-tooltip.png"));
+        WidgetTest::SaveScreenShot(view, "tree-link-target-tooltip");
         QToolTip::showText(view->viewport()->mapToGlobal(view->visualRect(owned).center()), tip,
                            view->viewport());
         WaitFor([] { return false; }, 700);
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(WidgetTest::ScreenshotDir() +
-                                                                         "/tree-owner-rights-tooltip.png"));
+        WidgetTest::SaveScreenShot(view, "tree-owner-rights-tooltip");
         QToolTip::hideText();
     }
 }

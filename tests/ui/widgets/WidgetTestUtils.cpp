@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QScreen>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -66,6 +67,24 @@ void SaveShot(QWidget* pWidget, const QString& pName)
     QDir().mkpath(dir);
     QApplication::processEvents();
     EXPECT_TRUE(pWidget->grab().save(dir + "/" + pName + ".png")) << pName.toStdString();
+}
+
+void SaveScreenShot(QWidget* pWindow, const QString& pName)
+{
+    const QString dir = ScreenshotDir();
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QApplication::processEvents();
+    QRect shown = pWindow->window()->frameGeometry();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && (top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip))
+            shown = shown.united(top->frameGeometry());
+    QScreen* screen = pWindow->screen();
+    shown &= screen->geometry();
+    EXPECT_TRUE(screen->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height())
+                    .save(dir + "/" + pName + ".png"))
+        << pName.toStdString();
 }
 
 bool WaitFor(const std::function<bool()>& pCondition, int pMilliseconds)

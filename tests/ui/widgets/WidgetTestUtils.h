@@ -19,6 +19,9 @@ void OnNextModal(std::function<void(QWidget*)> pAction);
 QString ScreenshotDir();
 // Writes the widget as <name>.png into the screenshot folder.
 void SaveShot(QWidget* pWidget, const QString& pName);
+// Writes what the screen shows of the window and of the popups and tooltips
+// open over it (which a widget's own grab leaves out) as <name>.png.
+void SaveScreenShot(QWidget* pWindow, const QString& pName);
 
 // Processes events until the condition holds; false after the limit.
 bool WaitFor(const std::function<bool()>& pCondition, int pMilliseconds = 60000);

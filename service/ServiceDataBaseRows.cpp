@@ -93,6 +93,26 @@ TFileRow TServiceDataBase::FileRowFromRecord(const TDBRecordSetPtr& rows, int pa
 
 namespace {
 
+// Lets equal texts read one after another share one copy.
+class TSharedTexts {
+public:
+    void Share(QString& text)
+    {
+        for (const QString& known : fKnown)
+            if (known == text) {
+                text = known;
+                return;
+            }
+        if (fKnown.size() == Kept)
+            fKnown.removeFirst();
+        fKnown << text;
+    }
+
+private:
+    static constexpr int Kept = 8;
+    QList<QString> fKnown;
+};
+
 // A sub-folder row of the columns FO_ID, NS_LEFT, NS_RIGHT, CURRENT_NAME,
 // CREATION_TIME, C_FILE_COUNT, C_OWNER, PARENT_ID, C_REAL_SIZE,
 // C_ALLOCATED_SIZE, C_ATTRIBUTES, FRN, C_LASTACCESS_TIME, C_LASTWRITE_TIME
@@ -288,6 +308,9 @@ void TServiceDataBase::ReadRowsOfFolders(const TRowQuery& query, TDBType dbType,
     const QString notDeleted = NotDeletedCondition(dbType);
     for (int key : std::as_const(keys))
         range.Folders.insert(key);
+    // A tree has few owners: rows of one owner share its text instead of
+    // holding a copy each.
+    TSharedTexts owners;
     // Keys of one block were mostly given in one run: a range of keys
     // then walks one stretch of the index; scattered keys go as lists.
     std::sort(keys.begin(), keys.end());
@@ -309,17 +332,20 @@ void TServiceDataBase::ReadRowsOfFolders(const TRowQuery& query, TDBType dbType,
               "PARENT_ID, C_REAL_SIZE, C_ALLOCATED_SIZE, C_ATTRIBUTES, FRN, C_LASTACCESS_TIME, "
               "C_LASTWRITE_TIME FROM " +
                   folders + parents,
-              values, [&range](const IRowFields& row) {
+              values, [&range, &owners](const IRowFields& row) {
                   const int parent = int(row.Whole(7));
-                  if (range.Folders.contains(parent))
-                      range.SubFolders[parent] << StoredSubFolder(row, parent);
+                  if (range.Folders.contains(parent)) {
+                      TFolderRow f = StoredSubFolder(row, parent);
+                      owners.Share(f.Owner);
+                      range.SubFolders[parent] << std::move(f);
+                  }
               });
         // Only what the walk compares (and the owner it keeps for a changed
         // file): the creation time is never compared.
         const QStringList columns = {"FI_ID",        "CURRENT_NAME", "C_LASTWRITE_TIME", "C_LASTACCESS_TIME",
                                      "C_HARDLINKS",  "C_OWNER",      "C_ALLOCATED_SIZE", "C_REAL_SIZE",
                                      "C_ATTRIBUTES", "PARENT_ID"};
-        const auto file = [&range](const IRowFields& row) {
+        const auto file = [&range, &owners](const IRowFields& row) {
             TFileRow f;
             f.ID = int(row.Whole(0));
             f.Name = row.Text(1);
@@ -327,6 +353,7 @@ void TServiceDataBase::ReadRowsOfFolders(const TRowQuery& query, TDBType dbType,
             f.LastAccessTime = row.Number(3);
             f.HardLinks = int(row.Whole(4));
             f.Owner = row.Text(5);
+            owners.Share(f.Owner);
             f.AllocatedSize = row.Whole(6);
             f.RealSize = row.Whole(7);
             f.Attributes = static_cast<quint32>(row.Whole(8));
@@ -346,6 +373,11 @@ void TServiceDataBase::ReadRowsOfFolders(const TRowQuery& query, TDBType dbType,
             query("SELECT " + columns.join(", ") + " FROM " + files + parents, values, file);
         }
     }
+    // Rows are kept until the walk comes, so the lists keep no room to grow.
+    for (TFileRows& rows : range.Files)
+        rows.squeeze();
+    for (TFolderRows& rows : range.SubFolders)
+        rows.squeeze();
 }
 
 void TServiceDataBase::GetNSLeftAndIDByFolderFRN(qint64 frn, int& id, int& nsLeft)

@@ -68,8 +68,12 @@ public:
     // File rows read ahead and kept at most, whatever the folders' count: a
     // tree of large folders would otherwise keep many times the rows of one
     // of small folders. A reader checks the bound before it reads, so a
-    // block per reader may pass it.
-    static constexpr int StoredFileRowsKept = 40000;
+    // block per reader may pass it. The walk's threads work in several
+    // blocks at once, so a bound of a few blocks' rows stops the readers
+    // early and leaves most blocks to the walk itself (twice the time of an
+    // unchanged update scan of a million files); 100,000 rows (about 25 MiB)
+    // leaves the reading to the readers.
+    static constexpr int StoredFileRowsKept = 100000;
     void SetStoredFileRowsKept(int rows);
     // The most file rows the readers kept at once in this scan.
     int StoredFileRowsKeptMost() const;

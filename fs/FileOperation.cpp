@@ -26,6 +26,9 @@ struct TEngineState {
     TFileOperationProgressMaker Maker;
     std::unique_ptr<TWorkerThreadPool> Pool;
     IKovProgressControlPtr SharedProgress;
+    // The shared control belongs to a run started with fofAsync: the pool's
+    // all-work-done event closes it. A waiting run closes its own.
+    bool SharedProgressAsync = false;
 };
 
 TEngineState& engine()
@@ -47,10 +50,11 @@ QString defaultProgressTitle(TFileOperationType type)
     return engineApplicationTitle() + QStringLiteral(" - ") + QStringLiteral("%1 files...").arg(word);
 }
 
-void setSharedProgress(const IKovProgressControlPtr& progress)
+void setSharedProgress(const IKovProgressControlPtr& progress, bool async)
 {
     std::lock_guard<std::mutex> lock(engine().Lock);
     engine().SharedProgress = progress;
+    engine().SharedProgressAsync = async;
 }
 
 // The shared control belongs to runs on the main thread; a run on a pool
@@ -86,6 +90,18 @@ IKovProgressControlPtr createFileOperationProgress(const TFileOperationRun& run)
     return progress;
 }
 
+void freeEnginePool()
+{
+    std::unique_ptr<TWorkerThreadPool> doomed;
+    {
+        std::lock_guard<std::mutex> lock(engine().Lock);
+        doomed = std::move(engine().Pool);
+        engine().SharedProgress.reset();
+    }
+    if (doomed)
+        doomed->TerminateThreads(true);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -116,23 +132,17 @@ TWorkerThreadPool& TFileOperation::Pool()
             IKovProgressControlPtr progress;
             {
                 std::lock_guard<std::mutex> inner(engine().Lock);
-                progress = std::move(engine().SharedProgress);
+                if (engine().SharedProgressAsync)
+                    progress = std::move(engine().SharedProgress);
             }
             if (progress)
                 progress->Close();
         };
         engine().Pool = std::move(pool);
-        // The pool's workers must end before the statics that they use go.
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-            std::unique_ptr<TWorkerThreadPool> doomed;
-            {
-                std::lock_guard<std::mutex> inner(engine().Lock);
-                doomed = std::move(engine().Pool);
-                engine().SharedProgress.reset();
-            }
-            if (doomed)
-                doomed->TerminateThreads(true);
-        });
+        // The pool's workers end with the application object, before the
+        // statics that they use go.
+        if (QCoreApplication::instance())
+            qAddPostRoutine(freeEnginePool);
     }
     return *engine().Pool;
 }
@@ -432,7 +442,7 @@ IKovProgressControlPtr TFileOperationSteps::CreateProgress(TFileOperationRun& ru
 {
     IKovProgressControlPtr progress = createFileOperationProgress(run);
     if (progress && MainThread::IsMainThread())
-        setSharedProgress(progress);
+        setSharedProgress(progress, run.Has(fofAsync));
     return progress;
 }
 

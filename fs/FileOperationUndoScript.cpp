@@ -1,14 +1,7 @@
 #include "FileOperationUndoScript.h"
 
-#include "Exceptions.h"
 #include "FileNames.h"
-#include "SysErrors.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "Streams.h"
 
 namespace {
 
@@ -42,22 +35,14 @@ const char* const UndoFunctions =
 
 } // namespace
 
-TFileOperationUndoScript::TFileOperationUndoScript(const QString& path) : fPath(path)
+TFileOperationUndoScript::TFileOperationUndoScript(const QString& path)
+    : fPath(path), fStream(std::make_unique<TKovFileStream>(path, true))
 {
-    const QByteArray p = FileNames::Encode(path);
-    fHandle = ::open(p.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fHandle < 0)
-        throw EOSError::CreateWithPath(WinErrorFromErrno(errno), path);
-    struct stat st;
-    if (::fstat(fHandle, &st) == 0 && st.st_size == 0)
-        Write(QByteArray("#!/bin/sh\n") + UndoFunctions);
+    if (fStream->Size() == 0)
+        fStream->Write(QByteArray("#!/bin/sh\n") + UndoFunctions);
 }
 
-TFileOperationUndoScript::~TFileOperationUndoScript()
-{
-    if (fHandle >= 0)
-        ::close(fHandle);
-}
+TFileOperationUndoScript::~TFileOperationUndoScript() = default;
 
 QByteArray TFileOperationUndoScript::Quote(const QString& path)
 {
@@ -66,25 +51,11 @@ QByteArray TFileOperationUndoScript::Quote(const QString& path)
     return '\'' + bytes + '\'';
 }
 
-void TFileOperationUndoScript::Write(const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fHandle, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EOSError::CreateWithPath(WinErrorFromErrno(errno), fPath);
-        }
-        done += n;
-    }
-}
-
 void TFileOperationUndoScript::WriteHeader(const QString& applicationTitle, const QString& timeStamp)
 {
     std::lock_guard<std::mutex> lock(fLock);
     const QByteArray rule = "# #############################\n";
-    Write(rule + "# " + applicationTitle.toUtf8() + '\n' + "# " +
+    fStream->Write(rule + "# " + applicationTitle.toUtf8() + '\n' + "# " +
           QStringLiteral("Undo Script for move operation (%1)").arg(timeStamp).toUtf8() + '\n' + rule);
 }
 
@@ -144,7 +115,6 @@ void TFileOperationUndoScript::Finish()
     }
     for (const QByteArray& folder : fFolderRemovals)
         text += "hm_remove_folder " + Quote(FileNames::Decode(folder)) + '\n';
-    Write(text);
-    ::close(fHandle);
-    fHandle = -1;
+    fStream->Write(text);
+    fStream.reset();
 }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <set>
 
+class TKovFileStream;
+
 // The undo script of moves and copies: a POSIX sh script (UTF-8, LF line
 // ends) that a user runs with "sh SCRIPT" to bring moved objects back and
 // remove copies. Every path is single-quoted, so nothing in a name expands;
@@ -50,10 +52,8 @@ public:
     static QByteArray Quote(const QString& path);
 
 private:
-    void Write(const QByteArray& bytes);
-
     QString fPath;
-    int fHandle = -1;
+    std::unique_ptr<TKovFileStream> fStream;
     bool fFinished = false;
     mutable std::mutex fLock;
     QList<QByteArray> fLines;

@@ -669,3 +669,67 @@ TEST_F(FileOperationTest, ADeleteNeverFollowsALinkOutOfTheTree)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileOperationTest, AFolderMovedIntoItsOwnSubFolderIsAskedAboutAndSkippedWith32)
+{
+    writeFile(dir + "/a/inner/x.txt", "x");
+    const QString log = dir + "/op.log";
+    TScriptedDialogs dialogs({mrYes});
+    TKovFileOperationPathList sources;
+    sources.Add(dir + "/a");
+    EXPECT_EQ(TFileOperation::Execute(&sources, dir + "/a/inner", foMove, {}, fcbKeepExisting, QString(), log, 0, 0,
+                                      QString()),
+              32u);
+    ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
+    EXPECT_EQ(dialogs.Presenter->Texts[0],
+              "The destination directory is a sub directory of the source directory.\r\n\"" + dir +
+                  "/a/inner/a\"\r\n\r\nIgnore this File?");
+    EXPECT_EQ(readFile(dir + "/a/inner/x.txt"), "x");
+    EXPECT_TRUE(logLines(log).contains("Error: Source and Destination file are equal."));
+}
+
+TEST_F(FileOperationTest, OverLongTargetNamesAreAskedAboutUntilNoToAll)
+{
+    const QString longName = QString(120, u'l');
+    for (int i = 0; i < 3; ++i)
+        writeFile(dir + QStringLiteral("/src/%1%2").arg(i).arg(longName), "x");
+    const QString dest = dir + "/" + QString(150, u'd');
+    IOForceDirectories(dest);
+    TScriptedDialogs dialogs({mrYes, mrNoToAll});
+    TKovFileOperationPathList sources;
+    for (int i = 0; i < 3; ++i)
+        sources.Add(dir + QStringLiteral("/src/%1%2").arg(i).arg(longName));
+    EXPECT_EQ(TFileOperation::Execute(&sources, dest, foCopy, {fofCheckLongPaths}, fcbKeepExisting, QString(),
+                                      QString(), 0, 0, QString()),
+              206u);
+    // Yes copies the first; No to all refuses the second and, unasked, the third.
+    EXPECT_EQ(dialogs.Presenter->Texts.size(), 2);
+    EXPECT_TRUE(dialogs.Presenter->Texts[0].contains("is longer than 260 characters."));
+    EXPECT_TRUE(exists(dest + "/0" + longName));
+    EXPECT_FALSE(exists(dest + "/1" + longName));
+    EXPECT_FALSE(exists(dest + "/2" + longName));
+}
+
+TEST(FileOperationWarningTest, SystemFoldersAreListedAndCancelStops)
+{
+    QStringList items;
+    for (int i = 0; i < 12; ++i)
+        items << QStringLiteral("/usr");
+    items << QStringLiteral("/home/someone/file");
+    {
+        TScriptedDialogs dialogs({mrCancel});
+        EXPECT_FALSE(TFileOperation::WarnForSystemFolders(items, "move"));
+        ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
+        EXPECT_TRUE(dialogs.Presenter->Texts[0].startsWith(
+            "You are attempting to move files from a system folder. This may affect the stability of your system."));
+        EXPECT_TRUE(dialogs.Presenter->Texts[0].contains("\"/usr\"\r\n"));
+        EXPECT_TRUE(dialogs.Presenter->Texts[0].endsWith(" and 2 more critical file(s)\r\n\r\nDo you want to proceed?"));
+    }
+    TScriptedDialogs dialogs({mrCancel});
+    EXPECT_TRUE(TFileOperation::WarnForSystemFolders({"/home/someone/file"}, "delete"));
+    EXPECT_TRUE(dialogs.Presenter->Texts.isEmpty());
+}
+
+} // namespace

@@ -36,23 +36,31 @@ QString temporaryNameBeside(const QString& path, int attempt)
     return folder + u'.' + TPath::ExtractFileName(path) + QStringLiteral(".hm%1-%2").arg(::getpid()).arg(attempt);
 }
 
-// A symbolic link copied as a link (its text, its times), never followed.
-quint32 copyLink(const QString& source, const QString& destination, bool replace, bool keepOwner)
+// An object that is not a regular file, copied as what it is: a symbolic
+// link as a link (its text, never followed), a pipe or device as a node of
+// the same kind; with its times.
+quint32 copyNode(const QString& source, const QString& destination, bool replace, bool keepOwner)
 {
     const QByteArray s = FileNames::Encode(source);
     struct stat st;
     if (::lstat(s.constData(), &st) != 0)
         return errnoCode(errno);
-    QByteArray text(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(s.constData(), text.data(), size_t(text.size()));
-    if (n < 0)
-        return errnoCode(errno);
-    text.truncate(n);
+    QByteArray text;
+    if (S_ISLNK(st.st_mode)) {
+        text = QByteArray(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(s.constData(), text.data(), size_t(text.size()));
+        if (n < 0)
+            return errnoCode(errno);
+        text.truncate(n);
+    }
     QString made = destination;
     for (int attempt = 0;; ++attempt) {
         if (replace)
             made = temporaryNameBeside(destination, attempt);
-        if (::symlink(text.constData(), FileNames::Encode(made).constData()) == 0)
+        const QByteArray m = FileNames::Encode(made);
+        const int rc = S_ISLNK(st.st_mode) ? ::symlink(text.constData(), m.constData())
+                                           : ::mknod(m.constData(), st.st_mode, st.st_rdev);
+        if (rc == 0)
             break;
         if (errno != EEXIST || !replace || attempt > 100)
             return errnoCode(errno);
@@ -60,6 +68,8 @@ quint32 copyLink(const QString& source, const QString& destination, bool replace
     const QByteArray m = FileNames::Encode(made);
     if (keepOwner)
         ::lchown(m.constData(), st.st_uid, st.st_gid);
+    if (!S_ISLNK(st.st_mode))
+        ::chmod(m.constData(), st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(AT_FDCWD, m.constData(), times, AT_SYMLINK_NOFOLLOW);
     if (replace && ::rename(m.constData(), FileNames::Encode(destination).constData()) != 0) {
@@ -91,10 +101,11 @@ quint32 copyReplacing(const QString& source, const QString& destination, bool ke
     return WinError::FILE_EXISTS;
 }
 
-bool isLink(const QString& path)
+// Links, pipes, devices and sockets: opening them would follow or block.
+bool isNode(const QString& path)
 {
     struct stat st;
-    return ::lstat(FileNames::Encode(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    return ::lstat(FileNames::Encode(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 std::mutex& backupLock()
@@ -116,8 +127,8 @@ quint32 writeOnce(const QString& source, const QString& destination, TFileOperat
             return e.ErrorCode() == WinError::ALREADY_EXISTS ? WinError::FILE_EXISTS : e.ErrorCode();
         }
     }
-    if (isLink(source))
-        return copyLink(source, destination, replace, flags.Has(fofPreservePermissions));
+    if (isNode(source))
+        return copyNode(source, destination, replace, flags.Has(fofPreservePermissions));
     if (replace)
         return copyReplacing(source, destination, flags.Has(fofPreservePermissions));
     const quint32 err = IOCopyFile(source, destination, true, flags.Has(fofPreservePermissions), true);

@@ -90,7 +90,9 @@ std::map<QByteArray, QByteArray> snapshot(const QString& root, bool withFolderTi
                 walk(child, name);
             } else {
                 v += " " + QByteArray::number(qint64(st.st_mtim.tv_sec)) + "." +
-                     QByteArray::number(qint64(st.st_mtim.tv_nsec)) + " " + readFile(child);
+                     QByteArray::number(qint64(st.st_mtim.tv_nsec));
+                if (S_ISREG(st.st_mode))
+                    v += " " + readFile(child);
             }
             out[name] = v;
         }
@@ -178,6 +180,7 @@ protected:
         writeFile(root + "/-leading/-rf", "dash");
         ASSERT_EQ(::symlink(enc(outside).constData(), enc(root + "/link out").constData()), 0);
         ASSERT_EQ(::symlink("loop", enc(root + "/sub folder/loop").constData()), 0);
+        ASSERT_EQ(::mkfifo(enc(root + "/-leading/pipe").constData(), 0640), 0);
         ::chmod(enc(root + "/-leading").constData(), 0750);
         const struct timespec times[2] = {{1400000000, 0}, {1400000000, 5}};
         ::utimensat(AT_FDCWD, enc(root + "/empty").constData(), times, 0);
@@ -227,12 +230,12 @@ TEST_F(FileOperationTest, CopyAndMoveOfAnAwkwardTreeGiveAnIdenticalTree)
         EXPECT_TRUE(lines[0].startsWith("Starting file operation at "));
         EXPECT_EQ(lines[1], QStringLiteral("%1 the following objects to \"%2\":")
                                 .arg(c.Type == foCopy ? "Copying" : "Moving", dest));
-        // Eight objects that are not folders: six files and two links.
+        // Nine objects that are not folders: six files, two links, a pipe.
         EXPECT_TRUE(lines.contains(QStringLiteral("\"%1/plain.txt\" => \"%2/plain.txt\"").arg(source, target)));
         EXPECT_TRUE(lines.contains(QStringLiteral("\"%1/link out\" => \"%2/link out\"").arg(source, target)));
-        EXPECT_EQ(lines.filter(" => ").size(), 8);
+        EXPECT_EQ(lines.filter(" => ").size(), 9);
         EXPECT_TRUE(lines[lines.size() - 4].startsWith("Finished file operation at "));
-        EXPECT_EQ(lines[lines.size() - 3], "Affected objects: 8 | Failed objects: 0 | Invalid objects: 0");
+        EXPECT_EQ(lines[lines.size() - 3], "Affected objects: 9 | Failed objects: 0 | Invalid objects: 0");
         EXPECT_EQ(lines[lines.size() - 2], "");
         EXPECT_EQ(lines.last(), "");
     }

@@ -736,3 +736,26 @@ TEST(FileOperationWarningTest, SystemFoldersAreListedAndCancelStops)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileOperationTest, ExecuteRunsTheProgramOncePerFileWithThePathAsItsOnlyArgument)
+{
+    const QString program = dir + "/record.sh";
+    writeFile(program, "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"$(dirname \"$0\")/calls.txt\"\n", 0755);
+    writeFile(dir + "/files/it's \"a\" $x.txt", "a");
+    writeFile(dir + "/files/sub/b.txt", "b");
+    TKovFileOperationPathList sources;
+    sources.Add(dir + "/files");
+    EXPECT_EQ(TFileOperation::Execute(&sources, program, foExec, {fofSilent}, fcbKeepExisting, QString(), QString(),
+                                      0, 0, QString()),
+              0u);
+    QStringList calls = QString::fromUtf8(readFile(dir + "/calls.txt")).split('\n', Qt::SkipEmptyParts);
+    calls.sort();
+    EXPECT_EQ(calls, (QStringList{"1|" + dir + "/files/it's \"a\" $x.txt", "1|" + dir + "/files/sub/b.txt"}));
+    EXPECT_EQ(TFileOperation::Execute(dir + "/files/sub/b.txt", dir + "/missing program", foExec, {fofSilent},
+                                      fcbKeepExisting, QString(), QString(), 0),
+              2u);
+}
+
+} // namespace

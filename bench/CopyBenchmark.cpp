@@ -124,9 +124,9 @@ TCopyBenchmarkResult TCopyBenchmark::Run(const QString& pFolder, bool pWithLog, 
         syncDisks();
         QElapsedTimer timer;
         timer.start();
-        const quint32 code = TFileOperation::Execute(folder, engineParent, foCopy,
-                                                     {fofCreateDestination, fofPreservePermissions, fofSilent},
-                                                     fcbKeepExisting, QString(), pWithLog ? log : QString(), 0);
+        const quint32 code = TFileOperation::Execute(
+            folder, engineParent, foCopy, {fofCreateDestination, fofPreservePermissions, fofSilent},
+            fcbKeepExisting, QString(), pWithLog ? log : QString(), 0);
         ours << timer.nsecsElapsed() / 1e9;
         result.Equal << (code == 0 && sameTree(folder, engineParent + u'/' + name));
 

@@ -45,7 +45,8 @@ QString engineApplicationTitle()
 
 QString defaultProgressTitle(TFileOperationType type)
 {
-    static const char* const words[] = {"Move", "Copy", "Deleting", "Zipping", "Executing", "Compress", "Burning"};
+    static const char* const words[] = {"Move",      "Copy",     "Deleting", "Zipping",
+                                        "Executing", "Compress", "Burning"};
     const QString word = type <= foBurnDisc ? QString::fromLatin1(words[type]) : QString();
     return engineApplicationTitle() + QStringLiteral(" - ") + QStringLiteral("%1 files...").arg(word);
 }
@@ -246,17 +247,19 @@ bool TFileOperation::WarnForSystemFolders(const QStringList& items, const QStrin
     if (critical.size() > 10)
         text += u' ' + QStringLiteral("and %1 more critical file(s)").arg(critical.size() - 10);
     text += QStringLiteral("\r\n\r\nDo you want to proceed?");
-    const QString title = QStringLiteral("You are attempting to %1 files from a system folder. This may affect the "
-                                         "stability of your system.")
-                              .arg(verb);
+    const QString title =
+        QStringLiteral("You are attempting to %1 files from a system folder. This may affect the "
+                       "stability of your system.")
+            .arg(verb);
     return TDialog::ShowDoNotAskAgainDialog(text, title, diWarning, {dbOk, dbCancel}, drOk,
-                                            QStringLiteral("{EC4BDF42-95FE-4833-ADB0-2586A0918E1B}")) != drCancel;
+                                            QStringLiteral("{EC4BDF42-95FE-4833-ADB0-2586A0918E1B}")) !=
+           drCancel;
 }
 
 QString TFileOperation::GetLogHeader(TFileOperationType type, const QString& destination)
 {
-    static const char* const verbs[] = {"Moving", "Copying", "Deleting", "Zipping", "Executing", "Compressing",
-                                        "Burning"};
+    static const char* const verbs[] = {"Moving",    "Copying",     "Deleting", "Zipping",
+                                        "Executing", "Compressing", "Burning"};
     const QString verb = type <= foBurnDisc ? QString::fromLatin1(verbs[type]) : QString();
     if (type == foMove || type == foCopy || type == foZip || type == foExec)
         return QStringLiteral("%1 the following objects to \"%2\":").arg(verb, destination);
@@ -272,7 +275,8 @@ quint32 TFileOperation::Execute(const QString& source, const QString& destinatio
 {
     TKovFileOperationPathList sources;
     sources.Add(source);
-    return Execute(&sources, destination, type, flags, collision, progressTitle, logFileName, window, 0, QString());
+    return Execute(&sources, destination, type, flags, collision, progressTitle, logFileName, window, 0,
+                   QString());
 }
 
 quint32 TFileOperation::Execute(TKovFileOperationPathList* sources, const QString& destination,
@@ -281,24 +285,26 @@ quint32 TFileOperation::Execute(TKovFileOperationPathList* sources, const QStrin
                                 const QString& logFileName, quint64 window, quint64 totalSize,
                                 const QString& undoScriptPath)
 {
-    return Execute(sources, destination, {type, flags, collision}, progressTitle, logFileName, window, totalSize,
-                   nullptr, undoScriptPath, 0);
+    return Execute(sources, destination, {type, flags, collision}, progressTitle, logFileName, window,
+                   totalSize, nullptr, undoScriptPath, 0);
 }
 
 quint32 TFileOperation::Execute(TKovFileOperationPathList* sources, const QString& destination,
                                 TFileOperationType type, TFileOperationFlags flags,
                                 TFileCollisionBehavior collision, const QString& progressTitle,
                                 const QString& logFileName, quint64 window, quint64 totalSize,
-                                TFileOperationErrors* errors, const QString& undoScriptPath, int preserveLevel)
+                                TFileOperationErrors* errors, const QString& undoScriptPath,
+                                int preserveLevel)
 {
-    return Execute(sources, destination, {type, flags, collision}, progressTitle, logFileName, window, totalSize,
-                   errors, undoScriptPath, preserveLevel);
+    return Execute(sources, destination, {type, flags, collision}, progressTitle, logFileName, window,
+                   totalSize, errors, undoScriptPath, preserveLevel);
 }
 
 quint32 TFileOperation::Execute(TKovFileOperationPathList* sources, const QString& destination,
                                 TFileOperationOptions options, const QString& progressTitle,
                                 const QString& logFileName, quint64 window, quint64 totalSize,
-                                TFileOperationErrors* errors, const QString& undoScriptPath, int preserveLevel)
+                                TFileOperationErrors* errors, const QString& undoScriptPath,
+                                int preserveLevel)
 {
     if (!sources)
         return WinError::INVALID_DATA;
@@ -373,7 +379,11 @@ quint32 TFileOperation::Run(const TFileOperationRunPtr& runPtr)
         if (result == 0)
             result = run.Counters.LastErrorCode();
         if (run.Has(fofAsync) && runPtr.use_count() > 1) {
-            // Work items still hold the run: the last one closes it.
+            // Work items still hold the run: the last one closes it. The
+            // caller's list and dictionary may be gone by then.
+            std::lock_guard<std::recursive_mutex> lock(run.Lock);
+            run.Sources = nullptr;
+            run.Errors = nullptr;
             run.CloseWhenReleased = true;
             return;
         }
@@ -386,7 +396,8 @@ quint32 TFileOperation::Run(const TFileOperationRunPtr& runPtr)
                 if (run.Has(fofCreateDestination)) {
                     if (!IOForceDirectories(folder)) {
                         AskUser(run,
-                                QStringLiteral("Unable to create directory") + QStringLiteral(" \"%1\"").arg(folder),
+                                QStringLiteral("Unable to create directory") +
+                                    QStringLiteral(" \"%1\"").arg(folder),
                                 1 << dbOk, TKovDialogType::dtError);
                         result = FileOperationCode::BadPathName;
                     }
@@ -403,8 +414,8 @@ quint32 TFileOperation::Run(const TFileOperationRunPtr& runPtr)
         }
         if (result == 0) {
             if (type == foBurnDisc && run.Has(fofPreservePermissions))
-                run.WriteLogLine(QStringLiteral(
-                    "Please note that \"Preserve Permissions\" is not supported when burning to optical medium!"));
+                run.WriteLogLine(QStringLiteral("Please note that \"Preserve Permissions\" is not supported "
+                                                "when burning to optical medium!"));
             run.WriteLogLine(GetLogHeader(type, run.Destination));
             result = TFileOperationSteps::RunOperation(runPtr);
         }

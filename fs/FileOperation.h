@@ -68,7 +68,8 @@ public:
     // Drops every entry that lies below (or is) another entry.
     void RemoveSubPath();
     void SeperateDrives(std::unique_ptr<TKovPathList>& drives);
-    void SeperateLongPathsAndDrives(std::unique_ptr<TKovPathList>& longPaths, std::unique_ptr<TKovPathList>& drives);
+    void SeperateLongPathsAndDrives(std::unique_ptr<TKovPathList>& longPaths,
+                                    std::unique_ptr<TKovPathList>& drives);
 
 private:
     std::shared_ptr<TKovPathList> fSkippedItems;
@@ -87,7 +88,8 @@ struct TFileOperationProgressRequest {
     bool AutomaticTimeEstimate = true;
     bool DeleteAnimation = false;
 };
-using TFileOperationProgressMaker = std::function<IKovProgressControlPtr(const TFileOperationProgressRequest&)>;
+using TFileOperationProgressMaker =
+    std::function<IKovProgressControlPtr(const TFileOperationProgressRequest&)>;
 void SetFileOperationProgressMaker(TFileOperationProgressMaker maker);
 TFileOperationProgressMaker FileOperationProgressMaker();
 
@@ -155,15 +157,16 @@ public:
     static quint32 Execute(const QString& source, const QString& destination, TFileOperationType type,
                            TFileOperationFlags flags, TFileCollisionBehavior collision,
                            const QString& progressTitle, const QString& logFileName, quint64 window);
-    static quint32 Execute(TKovFileOperationPathList* sources, const QString& destination, TFileOperationType type,
-                           TFileOperationFlags flags, TFileCollisionBehavior collision,
-                           const QString& progressTitle, const QString& logFileName, quint64 window,
-                           quint64 totalSize, const QString& undoScriptPath);
-    static quint32 Execute(TKovFileOperationPathList* sources, const QString& destination, TFileOperationType type,
-                           TFileOperationFlags flags, TFileCollisionBehavior collision,
-                           const QString& progressTitle, const QString& logFileName, quint64 window,
-                           quint64 totalSize, TFileOperationErrors* errors, const QString& undoScriptPath,
-                           int preserveLevel);
+    static quint32 Execute(TKovFileOperationPathList* sources, const QString& destination,
+                           TFileOperationType type, TFileOperationFlags flags,
+                           TFileCollisionBehavior collision, const QString& progressTitle,
+                           const QString& logFileName, quint64 window, quint64 totalSize,
+                           const QString& undoScriptPath);
+    static quint32 Execute(TKovFileOperationPathList* sources, const QString& destination,
+                           TFileOperationType type, TFileOperationFlags flags,
+                           TFileCollisionBehavior collision, const QString& progressTitle,
+                           const QString& logFileName, quint64 window, quint64 totalSize,
+                           TFileOperationErrors* errors, const QString& undoScriptPath, int preserveLevel);
     static quint32 Execute(TKovFileOperationPathList* sources, const QString& destination,
                            TFileOperationOptions options, const QString& progressTitle,
                            const QString& logFileName, quint64 window, quint64 totalSize,
@@ -174,8 +177,8 @@ public:
     // Every prompt of a run: writes the error line for the error kind, answers
     // No without showing anything when the flags suppress the kind, else asks
     // through the thread-safe dialogs (default OK) with the pool paused.
-    static int AskUser(const QString& message, TKOVFileOperationLogFileStream* log, int buttons, TKovDialogType kind,
-                       TWorkerThreadPool* pool, TFileOperationFlags flags);
+    static int AskUser(const QString& message, TKOVFileOperationLogFileStream* log, int buttons,
+                       TKovDialogType kind, TWorkerThreadPool* pool, TFileOperationFlags flags);
     static int AskUser(TFileOperationRun& run, const QString& message, int buttons, TKovDialogType kind);
 
     // The engine's worker pool, created on first use; its all-work-done event

@@ -48,9 +48,10 @@ bool TFileOperation::CreateUndoScript(TFileOperationRun& run)
     if (IOFileExists(path)) {
         const QString message = QStringLiteral("A file named \"%1\" already exists.").arg(path) +
                                 QStringLiteral("\r\n\r\n") +
-                                QStringLiteral("Press \"Cancel\" to abort the operation.") + QStringLiteral("\r\n") +
-                                QStringLiteral("Press \"OK\" to continue.");
-        if (AskUser(message, nullptr, okCancel(), TKovDialogType::dtWarning, nullptr, run.Flags()) == drCancel)
+                                QStringLiteral("Press \"Cancel\" to abort the operation.") +
+                                QStringLiteral("\r\n") + QStringLiteral("Press \"OK\" to continue.");
+        if (AskUser(message, nullptr, okCancel(), TKovDialogType::dtWarning, nullptr, run.Flags()) ==
+            drCancel)
             return false;
     }
     try {
@@ -59,7 +60,8 @@ bool TFileOperation::CreateUndoScript(TFileOperationRun& run)
         const QString message = QStringLiteral("Error while creating undo script file \"%1\":").arg(path) +
                                 QStringLiteral("\r\n") + e.Message() + QStringLiteral("\r\n\r\n") +
                                 QStringLiteral("Press \"Cancel\" to abort the operation.");
-        return AskUser(message, nullptr, okCancel(), TKovDialogType::dtError, nullptr, run.Flags()) != drCancel;
+        return AskUser(message, nullptr, okCancel(), TKovDialogType::dtError, nullptr, run.Flags()) !=
+               drCancel;
     }
     return true;
 }

@@ -61,8 +61,14 @@ public:
         fBits &= quint16(~(1u << flag));
         return *this;
     }
-    constexpr TFileOperationFlags With(TFileOperationFlag flag) const { return TFileOperationFlags(*this).Include(flag); }
-    constexpr TFileOperationFlags Without(TFileOperationFlag flag) const { return TFileOperationFlags(*this).Exclude(flag); }
+    constexpr TFileOperationFlags With(TFileOperationFlag flag) const
+    {
+        return TFileOperationFlags(*this).Include(flag);
+    }
+    constexpr TFileOperationFlags Without(TFileOperationFlag flag) const
+    {
+        return TFileOperationFlags(*this).Exclude(flag);
+    }
     constexpr bool operator==(const TFileOperationFlags&) const = default;
 
 private:

@@ -46,9 +46,10 @@ void TKovFileOperationPathList::RemoveFilesInUse(TKOVFileOperationLogFileStream*
             continue;
         Delete(i);
         if (logFile) {
-            logFile->WriteWideStringLine(QStringLiteral("Error while %1 file \"%2\".").arg("processing", path) +
-                                             u' ' + SysErrorMessage(err),
-                                         true);
+            logFile->WriteWideStringLine(
+                QStringLiteral("Error while %1 file \"%2\".").arg("processing", path) + u' ' +
+                    SysErrorMessage(err),
+                true);
             logFile->IncFailedFiles();
         }
     }

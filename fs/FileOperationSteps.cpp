@@ -81,9 +81,9 @@ bool askSamePath(TFileOperationRun& run, const QString& question, const QString&
 {
     if (run.SkipSamePathSilently)
         return true;
-    const int answer =
-        TFileOperation::AskUser(run, question + QStringLiteral("\r\n\"%1\"\r\n\r\nIgnore this File?").arg(target),
-                                buttonsOf({dbYes, dbYesToAll, dbCancel}), TKovDialogType::dtConfirmation);
+    const int answer = TFileOperation::AskUser(
+        run, question + QStringLiteral("\r\n\"%1\"\r\n\r\nIgnore this File?").arg(target),
+        buttonsOf({dbYes, dbYesToAll, dbCancel}), TKovDialogType::dtConfirmation);
     if (answer == drCancel) {
         run.Counters.CancelOperation();
         return false;
@@ -103,7 +103,8 @@ quint32 TFileOperationSteps::RunOperation(const TFileOperationRunPtr& runPtr)
     const TFileOperationType type = run.Options.OperationType;
     if (type > foBurnDisc) {
         EUnknownEnumException error(QStringLiteral("TFileOperationType"), int(type));
-        error.SetMessage(QStringLiteral("KOVFileOperation: Unknown operation type ") + QString::number(int(type)));
+        error.SetMessage(QStringLiteral("KOVFileOperation: Unknown operation type ") +
+                         QString::number(int(type)));
         throw error;
     }
     if (type == foDelete && !run.Has(fofDeleteToRecycleBin) && !run.Has(fofNoConfirmations)) {
@@ -116,7 +117,9 @@ quint32 TFileOperationSteps::RunOperation(const TFileOperationRunPtr& runPtr)
                 name = path;
             text = QStringLiteral("Are you sure you want to %1 %2?").arg(verb, name);
         } else {
-            text = QStringLiteral("Are you sure you want to %1 these %2 items?").arg(verb).arg(run.Sources->Count());
+            text = QStringLiteral("Are you sure you want to %1 these %2 items?")
+                       .arg(verb)
+                       .arg(run.Sources->Count());
         }
         if (TDialog::Show(QStringLiteral("Confirm Delete Operation"), text, TKovDialogType::dtConfirmation,
                           {dbYes, dbNo}, drOk) != drYes)
@@ -125,8 +128,8 @@ quint32 TFileOperationSteps::RunOperation(const TFileOperationRunPtr& runPtr)
     if (type != foExec)
         run.Sources->RemoveSubPath();
     if (type == foMove || type == foZip || type == foDelete) {
-        if (!TFileOperation::WarnForSystemFolders(run.Sources->Strings(),
-                                                  type == foDelete ? QStringLiteral("delete") : QStringLiteral("move")))
+        if (!TFileOperation::WarnForSystemFolders(
+                run.Sources->Strings(), type == foDelete ? QStringLiteral("delete") : QStringLiteral("move")))
             return WinError::CANCELLED;
     }
     run.Progress = CreateProgress(run);
@@ -140,7 +143,8 @@ quint32 TFileOperationSteps::RunOperation(const TFileOperationRunPtr& runPtr)
         result = OperateItems(runPtr);
         break;
     case foDelete:
-        result = run.Has(fofDeleteToRecycleBin) ? TFileOperation::MoveToRecycleBin(run) : DeletePermanently(runPtr);
+        result = run.Has(fofDeleteToRecycleBin) ? TFileOperation::MoveToRecycleBin(run)
+                                                : DeletePermanently(runPtr);
         break;
     case foZip:
         result = TFileOperation::MoveFilesToZip(run);
@@ -225,9 +229,9 @@ quint32 TFileOperationSteps::OperateItems(const TFileOperationRunPtr& runPtr)
                 run.WriteLogLine(QStringLiteral("Error for object \"%1\":").arg(entry) + u' ' +
                                  SysErrorMessage(result));
             } else {
-                const int answer = TFileOperation::AskUser(
-                    run, QStringLiteral("A file \"%1\" does not exist.").arg(entry),
-                    buttonsOf({dbOk, dbCancel, dbIgnore}), TKovDialogType::dtError);
+                const int answer =
+                    TFileOperation::AskUser(run, QStringLiteral("A file \"%1\" does not exist.").arg(entry),
+                                            buttonsOf({dbOk, dbCancel, dbIgnore}), TKovDialogType::dtError);
                 if (answer == drIgnore)
                     run.PassMissingSilently = true;
                 else if (answer == drCancel)
@@ -308,8 +312,7 @@ quint32 TFileOperationSteps::OperateFile(const TFileOperationRunPtr& runPtr, con
             return SkipItem(run, source, target, WinError::SHARING_VIOLATION, SamePathMessage);
         }
         if (run.Has(fofCheckLongPaths) && target.size() >= LongPathLimit) {
-            const QString tooLong =
-                QStringLiteral("is longer than %1 characters.").arg(LongPathLimit);
+            const QString tooLong = QStringLiteral("is longer than %1 characters.").arg(LongPathLimit);
             int answer = drYes;
             if (run.RefuseLongNamesSilently)
                 answer = drNo;
@@ -318,10 +321,11 @@ quint32 TFileOperationSteps::OperateFile(const TFileOperationRunPtr& runPtr, con
             else
                 answer = TFileOperation::AskUser(
                     run,
-                    QStringLiteral("The new file name") + QStringLiteral("\r\n \"%1\" \r\n").arg(target) + tooLong +
-                        QStringLiteral("\r\n") +
-                        QStringLiteral("The Windows Explorer cannot handle files with more than %1 characters "
-                                       "correctly.")
+                    QStringLiteral("The new file name") + QStringLiteral("\r\n \"%1\" \r\n").arg(target) +
+                        tooLong + QStringLiteral("\r\n") +
+                        QStringLiteral(
+                            "The Windows Explorer cannot handle files with more than %1 characters "
+                            "correctly.")
                             .arg(LongPathLimit) +
                         QStringLiteral("\r\n\r\n") +
                         QStringLiteral("%1 the file anyway?")
@@ -344,10 +348,11 @@ quint32 TFileOperationSteps::OperateFile(const TFileOperationRunPtr& runPtr, con
                 // The old target is kept as a backup; without one it is not replaced.
                 const quint32 err = IORotateBackupFiles(target, 1 << 30);
                 if (err != 0) {
-                    TFileOperation::AskUser(run,
-                                            QStringLiteral("Error while creating backup file \"%1\".").arg(target) +
-                                                QStringLiteral("\r\n") + SysErrorMessage(err),
-                                            buttonsOf({dbOk}), TKovDialogType::dtError);
+                    TFileOperation::AskUser(
+                        run,
+                        QStringLiteral("Error while creating backup file \"%1\".").arg(target) +
+                            QStringLiteral("\r\n") + SysErrorMessage(err),
+                        buttonsOf({dbOk}), TKovDialogType::dtError);
                     run.RecordFailure(source, err);
                     return err;
                 }
@@ -360,8 +365,8 @@ quint32 TFileOperationSteps::OperateFile(const TFileOperationRunPtr& runPtr, con
             source, target, type, run.Flags(), collision, runPtr, recordUndo));
         return 0;
     }
-    const quint32 result = TKOVSingleFileOperationWorkItem::OperateSingleFile(source, target, type, run.Flags(),
-                                                                              collision, &run.Counters, run.Progress);
+    const quint32 result = TKOVSingleFileOperationWorkItem::OperateSingleFile(
+        source, target, type, run.Flags(), collision, &run.Counters, run.Progress);
     if (result == 0 && recordUndo)
         RecordUndo(run, source, target);
     {
@@ -390,8 +395,9 @@ quint32 TFileOperationSteps::OperateFolder(const TFileOperationRunPtr& runPtr, c
     statObject(source, sourceStat);
     if (movesOrCopies) {
         if (samePath(source, target) || TPath::IsSubPathOf(source, target)) {
-            if (!askSamePath(run, QStringLiteral("The destination directory is a sub directory of the source "
-                                                 "directory."),
+            if (!askSamePath(run,
+                             QStringLiteral("The destination directory is a sub directory of the source "
+                                            "directory."),
                              target))
                 return WinError::CANCELLED;
             return SkipItem(run, source, target, WinError::SHARING_VIOLATION, SamePathMessage);
@@ -422,7 +428,8 @@ quint32 TFileOperationSteps::OperateFolder(const TFileOperationRunPtr& runPtr, c
     const quint32 listError = GetFolderAccessError(source);
     if (listError != 0) {
         run.RecordFailure(source, listError);
-        run.WriteLogLine(QStringLiteral("Error for object \"%1\":").arg(source) + u' ' + SysErrorMessage(listError));
+        run.WriteLogLine(QStringLiteral("Error for object \"%1\":").arg(source) + u' ' +
+                         SysErrorMessage(listError));
         return listError;
     }
     // Single-threaded, a folder the run made and filled completely is one
@@ -436,9 +443,9 @@ quint32 TFileOperationSteps::OperateFolder(const TFileOperationRunPtr& runPtr, c
     const QStringList children = IOGetFileList(source + QStringLiteral("/*"), true, false, true);
     for (const QString& child : children) {
         const QString childTarget =
-            type == foExec ? run.Destination
-                           : (movesOrCopies ? stepsWithSlash(target) + TPath::ExtractFileName(child)
-                                            : QString());
+            type == foExec
+                ? run.Destination
+                : (movesOrCopies ? stepsWithSlash(target) + TPath::ExtractFileName(child) : QString());
         const quint32 r = isRealFolder(child) ? OperateFolder(runPtr, child, childTarget, recordUndo)
                                               : OperateFile(runPtr, child, childTarget, recordUndo);
         if (r != 0) {
@@ -497,8 +504,8 @@ quint32 TFileOperationSteps::DeletePermanently(const TFileOperationRunPtr& runPt
                 const int answer = TFileOperation::AskUser(
                     run,
                     QStringLiteral("Error While Deletion") + QStringLiteral("\r\n") +
-                        QStringLiteral("The file \"%1\" could not be deleted.").arg(entry) + QStringLiteral("\r\n") +
-                        SysErrorMessage(result) + QStringLiteral("\r\n") +
+                        QStringLiteral("The file \"%1\" could not be deleted.").arg(entry) +
+                        QStringLiteral("\r\n") + SysErrorMessage(result) + QStringLiteral("\r\n") +
                         QStringLiteral("Press \"Yes\" if you want to force the deletion."),
                     buttonsOf({dbYes, dbNo, dbYesToAll, dbNoToAll}), TKovDialogType::dtError);
                 if (answer == drYesToAll)
@@ -507,8 +514,8 @@ quint32 TFileOperationSteps::DeletePermanently(const TFileOperationRunPtr& runPt
                     run.OfferForcedDeletion = false;
                 if (answer == drYes || answer == drYesToAll)
                     result = TKOVSingleFileOperationWorkItem::OperateSingleFile(
-                        entry, QString(), foDelete, run.Flags().With(fofForce), fcbKeepExisting, &run.Counters,
-                        run.Progress);
+                        entry, QString(), foDelete, run.Flags().With(fofForce), fcbKeepExisting,
+                        &run.Counters, run.Progress);
             }
             run.WriteLogLine(u'"' + entry + u'"');
             if (result != 0 && result != WinError::CANCELLED) {

@@ -4,8 +4,8 @@
 
 // Result codes of the engine that the system's error table does not name.
 namespace FileOperationCode {
-constexpr quint32 BadPathName = 161;     // the destination folder could not be created
-constexpr quint32 EndOfMedia = 1100;     // the sources do not fit on the disc
+constexpr quint32 BadPathName = 161;      // the destination folder could not be created
+constexpr quint32 EndOfMedia = 1100;      // the sources do not fit on the disc
 constexpr quint32 DriveNotEmptied = 1127; // a drive root could not be emptied
 constexpr quint32 ArchiveNotOpened = 1392;
 } // namespace FileOperationCode
@@ -31,10 +31,10 @@ public:
     // folder that existed before is not; what went into it is).
     static quint32 OperateFile(const TFileOperationRunPtr& run, const QString& source, const QString& target,
                                bool recordUndo);
-    static quint32 OperateFolder(const TFileOperationRunPtr& run, const QString& source, const QString& target,
-                                 bool recordUndo);
-    static quint32 SkipItem(TFileOperationRun& run, const QString& source, const QString& target, quint32 code,
-                            const QString& message);
+    static quint32 OperateFolder(const TFileOperationRunPtr& run, const QString& source,
+                                 const QString& target, bool recordUndo);
+    static quint32 SkipItem(TFileOperationRun& run, const QString& source, const QString& target,
+                            quint32 code, const QString& message);
     // Shows the error of one item unless prompts are hidden; Ignore hides
     // the following ones, Cancel cancels the run.
     static void ReportOperationError(TFileOperationRun& run, quint32 code, const QString& path);

@@ -44,15 +44,17 @@ quint32 TFileOperation::MoveToRecycleBin(TFileOperationRun& run)
     TKovFileOperationPathList remaining;
     const auto stillThere = [](const QString& entry) {
         struct stat st;
-        return ::lstat(FileNames::Encode(entry).constData(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+        return ::lstat(FileNames::Encode(entry).constData(), &st) == 0 ||
+               (errno != ENOENT && errno != ENOTDIR);
     };
     const auto failed = [&](const QString& entry) {
         quint32 code = IOGetDeleteAccessError(entry);
         if (code == 0)
             code = result != 0 ? result : WinError::ACCESS_DENIED;
         run.RecordFailure(entry, code);
-        run.WriteLogLine(QStringLiteral("Error") + QStringLiteral(": ") +
-                         QStringLiteral("Error while %1 file \"%2\".").arg(QStringLiteral("deleting"), entry));
+        run.WriteLogLine(
+            QStringLiteral("Error") + QStringLiteral(": ") +
+            QStringLiteral("Error while %1 file \"%2\".").arg(QStringLiteral("deleting"), entry));
     };
     for (const QString& entry : run.Sources->Strings()) {
         run.WriteLogLine(u'"' + entry + u'"');
@@ -76,7 +78,8 @@ quint32 TFileOperation::MoveToRecycleBin(TFileOperationRun& run)
     if (!run.Has(fofNoConfirmations) &&
         TDialog::Show(QStringLiteral("Confirm Delete Operation"),
                       QStringLiteral("Some of the items could not be moved to the recycle bin.") +
-                          QStringLiteral("\r\n") + QStringLiteral("Do you want to remove these items from the disk?"),
+                          QStringLiteral("\r\n") +
+                          QStringLiteral("Do you want to remove these items from the disk?"),
                       TKovDialogType::dtConfirmation, {dbYes, dbNo}, drNo) != drYes) {
         for (const QString& entry : remaining.Strings()) {
             failed(entry);

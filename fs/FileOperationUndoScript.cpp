@@ -56,7 +56,8 @@ void TFileOperationUndoScript::WriteHeader(const QString& applicationTitle, cons
     std::lock_guard<std::mutex> lock(fLock);
     const QByteArray rule = "# #############################\n";
     fStream->Write(rule + "# " + applicationTitle.toUtf8() + '\n' + "# " +
-          QStringLiteral("Undo Script for move operation (%1)").arg(timeStamp).toUtf8() + '\n' + rule);
+                   QStringLiteral("Undo Script for move operation (%1)").arg(timeStamp).toUtf8() + '\n' +
+                   rule);
 }
 
 void TFileOperationUndoScript::MoveBack(const QString& target, const QString& oldPlace)
@@ -70,7 +71,8 @@ void TFileOperationUndoScript::FolderAttributes(const QString& folder, quint32 m
 {
     std::lock_guard<std::mutex> lock(fLock);
     fLines << "hm_folder_attributes " + Quote(folder) + ' ' + QByteArray::number(mode, 8) + ' ' +
-                  QByteArray::number(seconds) + '.' + QByteArray::number(nanoseconds).rightJustified(9, '0') + '\n';
+                  QByteArray::number(seconds) + '.' + QByteArray::number(nanoseconds).rightJustified(9, '0') +
+                  '\n';
 }
 
 void TFileOperationUndoScript::RemoveAtEnd(const QString& path)

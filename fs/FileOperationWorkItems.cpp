@@ -33,7 +33,8 @@ quint32 errnoCode(int err)
 QString temporaryNameBeside(const QString& path, int attempt)
 {
     const QString folder = TPath::ExtractFilePath(path);
-    return folder + u'.' + TPath::ExtractFileName(path) + QStringLiteral(".hm%1-%2").arg(::getpid()).arg(attempt);
+    return folder + u'.' + TPath::ExtractFileName(path) +
+           QStringLiteral(".hm%1-%2").arg(::getpid()).arg(attempt);
 }
 
 // An object that is not a regular file, copied as what it is: a symbolic
@@ -91,7 +92,8 @@ quint32 copyReplacing(const QString& source, const QString& destination, bool ke
             continue;
         if (err != 0)
             return err;
-        if (::rename(FileNames::Encode(temporary).constData(), FileNames::Encode(destination).constData()) != 0) {
+        if (::rename(FileNames::Encode(temporary).constData(), FileNames::Encode(destination).constData()) !=
+            0) {
             const int e = errno;
             ::unlink(FileNames::Encode(temporary).constData());
             return errnoCode(e);
@@ -105,7 +107,8 @@ quint32 copyReplacing(const QString& source, const QString& destination, bool ke
 bool isNode(const QString& path)
 {
     struct stat st;
-    return ::lstat(FileNames::Encode(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    return ::lstat(FileNames::Encode(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
+           !S_ISDIR(st.st_mode);
 }
 
 std::mutex& backupLock()
@@ -119,8 +122,8 @@ quint32 writeOnce(const QString& source, const QString& destination, TFileOperat
 {
     if (type == foMove) {
         try {
-            IOMoveFile(source, destination, MOVEFILE_COPY_ALLOWED | (replace ? MOVEFILE_REPLACE_EXISTING : 0), true,
-                       false, deletedFolders, flags.Has(fofDeleteEmptyFolders), linkType,
+            IOMoveFile(source, destination, MOVEFILE_COPY_ALLOWED | (replace ? MOVEFILE_REPLACE_EXISTING : 0),
+                       true, false, deletedFolders, flags.Has(fofDeleteEmptyFolders), linkType,
                        flags.Has(fofPreservePermissions), true);
             return 0;
         } catch (const EOSError& e) {
@@ -140,18 +143,18 @@ quint32 writeOnce(const QString& source, const QString& destination, TFileOperat
 // ---------------------------------------------------------------------------
 
 TKOVCustomFileOperationWorkItem::TKOVCustomFileOperationWorkItem(const QString& destination,
-                                                                 TFileOperationType type, TFileOperationFlags flags,
+                                                                 TFileOperationType type,
+                                                                 TFileOperationFlags flags,
                                                                  TFileCollisionBehavior collision)
     : fDestination(destination), fOperationType(type), fFlags(flags), fFileCollisionBehavior(collision)
 {
 }
 
-TKOVSingleFileOperationWorkItem::TKOVSingleFileOperationWorkItem(const QString& source, const QString& destination,
-                                                                 TFileOperationType type, TFileOperationFlags flags,
-                                                                 TFileCollisionBehavior collision,
-                                                                 TFileOperationRunPtr run, bool recordUndo)
-    : TKOVCustomFileOperationWorkItem(destination, type, flags, collision), fSource(source), fRun(std::move(run)),
-      fRecordUndo(recordUndo)
+TKOVSingleFileOperationWorkItem::TKOVSingleFileOperationWorkItem(
+    const QString& source, const QString& destination, TFileOperationType type, TFileOperationFlags flags,
+    TFileCollisionBehavior collision, TFileOperationRunPtr run, bool recordUndo)
+    : TKOVCustomFileOperationWorkItem(destination, type, flags, collision), fSource(source),
+      fRun(std::move(run)), fRecordUndo(recordUndo)
 {
     fOnWorkDone = [this] { WorkDone(); };
 }
@@ -160,8 +163,8 @@ void TKOVSingleFileOperationWorkItem::DoWork()
 {
     if (fRun->Cancelled() || Terminated())
         return;
-    fOperationResult = OperateSingleFile(fSource, fDestination, fOperationType, fFlags, fFileCollisionBehavior,
-                                         &fRun->Counters, fRun->Progress);
+    fOperationResult = OperateSingleFile(fSource, fDestination, fOperationType, fFlags,
+                                         fFileCollisionBehavior, &fRun->Counters, fRun->Progress);
 }
 
 void TKOVSingleFileOperationWorkItem::WorkDone()
@@ -183,25 +186,27 @@ void TKOVSingleFileOperationWorkItem::WorkDone()
         if (fOperationType == foDelete)
             run.Progress->StepIt();
         else
-            run.Progress->StepIt(1, TPath::ExtractFileName(fSource),
-                                 QStringLiteral("From \"%1\" to \"%2\"")
-                                     .arg(TPath::ExtractFileName(WithoutTrailingDelimiter(TPath::ExtractFilePath(fSource))),
-                                          TPath::ExtractFileName(
-                                              WithoutTrailingDelimiter(TPath::ExtractFilePath(fDestination)))));
+            run.Progress->StepIt(
+                1, TPath::ExtractFileName(fSource),
+                QStringLiteral("From \"%1\" to \"%2\"")
+                    .arg(TPath::ExtractFileName(WithoutTrailingDelimiter(TPath::ExtractFilePath(fSource))),
+                         TPath::ExtractFileName(
+                             WithoutTrailingDelimiter(TPath::ExtractFilePath(fDestination)))));
     }
     if (result != 0) {
         run.RecordFailure(fSource, result);
         run.AddSkipped(fSource);
         if (!run.ProgressCancelled())
-            TFileOperationSteps::ReportOperationError(run, result, fOperationType == foExec ? fDestination : fSource);
+            TFileOperationSteps::ReportOperationError(run, result,
+                                                      fOperationType == foExec ? fDestination : fSource);
     }
 }
 
 quint32 TKOVSingleFileOperationWorkItem::OperateSingleFile(const QString& source, const QString& destination,
-                                                          TFileOperationType type, TFileOperationFlags flags,
-                                                          TFileCollisionBehavior collision,
-                                                          TKOVFileOperationProperties* counters,
-                                                          const IKovProgressControlPtr& progress)
+                                                           TFileOperationType type, TFileOperationFlags flags,
+                                                           TFileCollisionBehavior collision,
+                                                           TKOVFileOperationProperties* counters,
+                                                           const IKovProgressControlPtr& progress)
 {
     if ((counters && counters->OperationCanceledByUser()) || (progress && progress->IsCancelled()))
         return 0;
@@ -212,7 +217,8 @@ quint32 TKOVSingleFileOperationWorkItem::OperateSingleFile(const QString& source
     switch (type) {
     case foMove:
     case foCopy:
-        result = writeOnce(source, destination, type, flags, collision == fcbReplaceExisting, linkType, deletedFolders);
+        result = writeOnce(source, destination, type, flags, collision == fcbReplaceExisting, linkType,
+                           deletedFolders);
         if (result == WinError::FILE_EXISTS && collision == fcbRenameExisting) {
             // Another item took the name meanwhile: it is kept as a backup,
             // never overwritten without one.
@@ -228,13 +234,14 @@ quint32 TKOVSingleFileOperationWorkItem::OperateSingleFile(const QString& source
             result = WinError::FILE_NOT_FOUND;
         } else if (S_ISDIR(st.st_mode)) {
             try {
-                result = IODeleteFolderTree(source, flags.Has(fofForce), flags.Has(fofDeleteEmptyFolders), progress,
-                                            deletedFolders);
+                result = IODeleteFolderTree(source, flags.Has(fofForce), flags.Has(fofDeleteEmptyFolders),
+                                            progress, deletedFolders);
             } catch (const EOSError& e) {
                 result = e.ErrorCode();
             }
         } else {
-            result = IODeleteFile(source, flags.Has(fofForce), flags.Has(fofDeleteEmptyFolders), deletedFolders);
+            result =
+                IODeleteFile(source, flags.Has(fofForce), flags.Has(fofDeleteEmptyFolders), deletedFolders);
         }
         if (result == 0 && linkType != ltNone && !destination.isEmpty())
             result = IOCreateLink(source, destination, ltAuto, true);
@@ -269,8 +276,8 @@ quint32 TKOVSingleFileOperationWorkItem::OperateSingleFile(const QString& source
     return result;
 }
 
-void TKOVSingleFileOperationWorkItem::Log(const QString& source, const QString& destination, TFileOperationType type,
-                                          TKOVFileOperationLogFileStream* log)
+void TKOVSingleFileOperationWorkItem::Log(const QString& source, const QString& destination,
+                                          TFileOperationType type, TKOVFileOperationLogFileStream* log)
 {
     if (!log)
         return;
@@ -352,10 +359,10 @@ quint32 linkOver(const QString& file, const QString& target, QString& error)
     }
     const QByteArray tmp = FileNames::Encode(temporary);
     struct stat nowFile, nowTarget, nowTemporary;
-    const bool unchanged = ::lstat(FileNames::Encode(file).constData(), &nowFile) == 0 && sameState(nowFile, f.St) &&
-                           ::fstat(t.Fd, &nowTarget) == 0 && sameState(nowTarget, t.St) &&
-                           ::lstat(tmp.constData(), &nowTemporary) == 0 && nowTemporary.st_ino == t.St.st_ino &&
-                           nowTemporary.st_dev == t.St.st_dev;
+    const bool unchanged = ::lstat(FileNames::Encode(file).constData(), &nowFile) == 0 &&
+                           sameState(nowFile, f.St) && ::fstat(t.Fd, &nowTarget) == 0 &&
+                           sameState(nowTarget, t.St) && ::lstat(tmp.constData(), &nowTemporary) == 0 &&
+                           nowTemporary.st_ino == t.St.st_ino && nowTemporary.st_dev == t.St.st_dev;
     if (!unchanged) {
         ::unlink(tmp.constData());
         error = QStringLiteral("The file changed after it was compared.");
@@ -374,13 +381,15 @@ quint32 linkOver(const QString& file, const QString& target, QString& error)
 } // namespace
 
 quint32 TKOVSingleFileOperationWorkItem::ReplaceFileByHardLink(const QString& file, const QString& target,
-                                                              TKOVFileOperationProperties* counters,
-                                                              TKOVFileOperationLogFileStream* log,
-                                                              const IKovProgressControlPtr& progress, bool force)
+                                                               TKOVFileOperationProperties* counters,
+                                                               TKOVFileOperationLogFileStream* log,
+                                                               const IKovProgressControlPtr& progress,
+                                                               bool force)
 {
     const auto failedLine = [&](const QString& text) {
         if (log)
-            log->WriteWideStringLine(QStringLiteral("Failed to create link for \"%1\": %2").arg(file, text), true);
+            log->WriteWideStringLine(QStringLiteral("Failed to create link for \"%1\": %2").arg(file, text),
+                                     true);
     };
     if (!force && !TPath::ShareSameRoot(file, target)) {
         failedLine(QStringLiteral("Root paths are not equal"));
@@ -390,9 +399,9 @@ quint32 TKOVSingleFileOperationWorkItem::ReplaceFileByHardLink(const QString& fi
         TFileSecurity::MergePermissions(target, file);
     } catch (const EOSError& e) {
         if (log)
-            log->WriteWideStringLine(
-                QStringLiteral("Failed to merge permissions of \"%1\" and \"%2\": %3").arg(target, file, e.Message()),
-                true);
+            log->WriteWideStringLine(QStringLiteral("Failed to merge permissions of \"%1\" and \"%2\": %3")
+                                         .arg(target, file, e.Message()),
+                                     true);
         return 4;
     }
     QString error;
@@ -414,14 +423,16 @@ quint32 TKOVSingleFileOperationWorkItem::ReplaceFileByHardLink(const QString& fi
 // ---------------------------------------------------------------------------
 
 TKOVMoveToRecycleBinWorkItem::TKOVMoveToRecycleBinWorkItem(const TKovFileOperationPathList& sources,
-                                                           TFileOperationFlags flags, const QString& logFileName,
-                                                           const QString& title, quint64 window)
-    : fSource(sources.Strings()), fFlags(flags), fLogFileName(logFileName), fProcessTitle(title), fHandle(window)
+                                                           TFileOperationFlags flags,
+                                                           const QString& logFileName, const QString& title,
+                                                           quint64 window)
+    : fSource(sources.Strings()), fFlags(flags), fLogFileName(logFileName), fProcessTitle(title),
+      fHandle(window)
 {
 }
 
 void TKOVMoveToRecycleBinWorkItem::DoWork()
 {
-    TFileOperation::Execute(&fSource, QString(), foDelete, fFlags, fcbKeepExisting, fProcessTitle, fLogFileName,
-                            fHandle, 0, QString());
+    TFileOperation::Execute(&fSource, QString(), foDelete, fFlags, fcbKeepExisting, fProcessTitle,
+                            fLogFileName, fHandle, 0, QString());
 }

@@ -8,8 +8,8 @@
 // single steps themselves.
 class TKOVCustomFileOperationWorkItem : public TBasicWorkItem {
 public:
-    TKOVCustomFileOperationWorkItem(const QString& destination, TFileOperationType type, TFileOperationFlags flags,
-                                    TFileCollisionBehavior collision);
+    TKOVCustomFileOperationWorkItem(const QString& destination, TFileOperationType type,
+                                    TFileOperationFlags flags, TFileCollisionBehavior collision);
 
     quint32 OperationResult() const { return fOperationResult.load(); }
 
@@ -25,9 +25,10 @@ class TKOVSingleFileOperationWorkItem : public TKOVCustomFileOperationWorkItem {
 public:
     // The item holds the run: its log and undo script stay open until the
     // item's work-done step ran.
-    TKOVSingleFileOperationWorkItem(const QString& source, const QString& destination, TFileOperationType type,
-                                    TFileOperationFlags flags, TFileCollisionBehavior collision,
-                                    TFileOperationRunPtr run, bool recordUndo);
+    TKOVSingleFileOperationWorkItem(const QString& source, const QString& destination,
+                                    TFileOperationType type, TFileOperationFlags flags,
+                                    TFileCollisionBehavior collision, TFileOperationRunPtr run,
+                                    bool recordUndo);
 
     void DoWork() override;
 
@@ -35,14 +36,16 @@ public:
     // applied as the step writes: a kept target is never replaced (80), a
     // replaced one is swapped in by a rename. A symbolic link is handled as
     // the link. deletedFolders gets the number of emptied folders removed.
-    static quint32 OperateSingleFile(const QString& source, const QString& destination, TFileOperationType type,
-                                     TFileOperationFlags flags, TFileCollisionBehavior collision,
-                                     TKOVFileOperationProperties* counters, const IKovProgressControlPtr& progress);
+    static quint32 OperateSingleFile(const QString& source, const QString& destination,
+                                     TFileOperationType type, TFileOperationFlags flags,
+                                     TFileCollisionBehavior collision, TKOVFileOperationProperties* counters,
+                                     const IKovProgressControlPtr& progress);
     // Replaces file by a hard link to target: 0, 1 when the link step failed
     // (the file stays as it was), 2 for different roots, 4 when merging the
     // permissions failed.
     static quint32 ReplaceFileByHardLink(const QString& file, const QString& target,
-                                         TKOVFileOperationProperties* counters, TKOVFileOperationLogFileStream* log,
+                                         TKOVFileOperationProperties* counters,
+                                         TKOVFileOperationLogFileStream* log,
                                          const IKovProgressControlPtr& progress, bool force);
     // The object line of the log: "source" => "destination", or for
     // executes the source alone in double quotes.

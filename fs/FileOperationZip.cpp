@@ -81,7 +81,8 @@ void collectFolderFiles(TFileOperationRun& run, const QString& folder, const QSt
     const quint32 err = GetFolderAccessError(folder);
     if (err != 0) {
         run.RecordFailure(folder, err);
-        run.WriteLogLine(QStringLiteral("Error for object \"%1\":").arg(folder) + u' ' + SysErrorMessage(err));
+        run.WriteLogLine(QStringLiteral("Error for object \"%1\":").arg(folder) + u' ' +
+                         SysErrorMessage(err));
         return;
     }
     folders << folder;
@@ -140,13 +141,14 @@ quint32 TFileOperation::MoveFilesToZip(TFileOperationRun& run)
     if (run.Has(fofCheckLongPaths) && archivePath.size() >= 260 && !run.Has(fofNoConfirmations)) {
         const QString tooLong = QStringLiteral("is longer than %1 characters.").arg(260);
         const QString question =
-            QStringLiteral("The new file name") + QStringLiteral("\r\n \"%1\" \r\n").arg(archivePath) + tooLong +
-            QStringLiteral("\r\n") +
+            QStringLiteral("The new file name") + QStringLiteral("\r\n \"%1\" \r\n").arg(archivePath) +
+            tooLong + QStringLiteral("\r\n") +
             QStringLiteral("The Windows Explorer cannot handle files with more than %1 characters correctly.")
                 .arg(260) +
             QStringLiteral("\r\n\r\n") + QStringLiteral("%1 the file anyway?").arg(QStringLiteral("Create"));
         if (AskUser(run, question, (1 << dbYes) | (1 << dbNo), TKovDialogType::dtConfirmation) == drNo) {
-            run.WriteLogLine(QStringLiteral("Error") + QStringLiteral(": ") + QStringLiteral("The new file name") +
+            run.WriteLogLine(QStringLiteral("Error") + QStringLiteral(": ") +
+                             QStringLiteral("The new file name") +
                              QStringLiteral("\r\n \"%1\" \r\n").arg(archivePath) + tooLong);
             return WinError::FILENAME_EXCED_RANGE;
         }
@@ -193,7 +195,8 @@ quint32 TFileOperation::MoveFilesToZip(TFileOperationRun& run)
             const QByteArray name = FileNames::Encode(item.Name);
             const zip_int64_t existing = zip_name_locate(archive, name.constData(), ZIP_FL_ENC_RAW);
             if (existing >= 0) {
-                const QString renamed = TPath::AddFileNameInFix(item.Name, QStringLiteral(" (%1)").arg(stamp));
+                const QString renamed =
+                    TPath::AddFileNameInFix(item.Name, QStringLiteral(" (%1)").arg(stamp));
                 zip_file_rename(archive, zip_uint64_t(existing), FileNames::Encode(renamed).constData(),
                                 ZIP_FL_ENC_UTF_8);
             }
@@ -214,7 +217,8 @@ quint32 TFileOperation::MoveFilesToZip(TFileOperationRun& run)
     zip_register_progress_callback_with_state(archive, 0.01, zipProgress, nullptr, &state);
     zip_register_cancel_callback_with_state(archive, zipCancel, nullptr, &state);
     if (zip_close(archive) != 0) {
-        const bool cancelled = state.Cancelled || zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_CANCELLED;
+        const bool cancelled =
+            state.Cancelled || zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_CANCELLED;
         const QString text = QString::fromUtf8(zip_strerror(archive));
         zip_discard(archive);
         if (cancelled) {

@@ -73,7 +73,8 @@ ino_t inodeOf(const QString& path)
 std::map<QByteArray, QByteArray> snapshot(const QString& root, bool withFolderTimes = true)
 {
     std::map<QByteArray, QByteArray> out;
-    std::function<void(const QString&, const QByteArray&)> walk = [&](const QString& folder, const QByteArray& rel) {
+    std::function<void(const QString&, const QByteArray&)> walk = [&](const QString& folder,
+                                                                      const QByteArray& rel) {
         for (const QString& child : IOGetFileList(folder + QStringLiteral("/*"), true, false, true)) {
             struct stat st;
             ::lstat(enc(child).constData(), &st);
@@ -217,8 +218,8 @@ TEST_F(FileOperationTest, CopyAndMoveOfAnAwkwardTreeGiveAnIdenticalTree)
             flags.Include(fofMultiThreading);
         TKovFileOperationPathList sources;
         sources.Add(source);
-        EXPECT_EQ(TFileOperation::Execute(&sources, dest, c.Type, flags, fcbKeepExisting, QString(), log, 0, 0,
-                                          nullptr, QString(), 0),
+        EXPECT_EQ(TFileOperation::Execute(&sources, dest, c.Type, flags, fcbKeepExisting, QString(), log, 0,
+                                          0, nullptr, QString(), 0),
                   0u);
         const QString target = c.Preserve ? dest + source : dest + "/tree";
         EXPECT_EQ(snapshot(target), before);
@@ -231,7 +232,8 @@ TEST_F(FileOperationTest, CopyAndMoveOfAnAwkwardTreeGiveAnIdenticalTree)
         EXPECT_EQ(lines[1], QStringLiteral("%1 the following objects to \"%2\":")
                                 .arg(c.Type == foCopy ? "Copying" : "Moving", dest));
         // Nine objects that are not folders: six files, two links, a pipe.
-        EXPECT_TRUE(lines.contains(QStringLiteral("\"%1/plain.txt\" => \"%2/plain.txt\"").arg(source, target)));
+        EXPECT_TRUE(
+            lines.contains(QStringLiteral("\"%1/plain.txt\" => \"%2/plain.txt\"").arg(source, target)));
         EXPECT_TRUE(lines.contains(QStringLiteral("\"%1/link out\" => \"%2/link out\"").arg(source, target)));
         EXPECT_EQ(lines.filter(" => ").size(), 9);
         EXPECT_TRUE(lines[lines.size() - 4].startsWith("Finished file operation at "));
@@ -244,18 +246,19 @@ TEST_F(FileOperationTest, CopyAndMoveOfAnAwkwardTreeGiveAnIdenticalTree)
 TEST_F(FileOperationTest, AnUnattendedPermanentDeleteWithoutNoConfirmationsDeletesNothing)
 {
     writeFile(dir + "/victim.txt", "stay");
-    EXPECT_EQ(TFileOperation::Execute(dir + "/victim.txt", QString(), foDelete, {}, fcbKeepExisting, QString(),
-                                      QString(), 0),
+    EXPECT_EQ(TFileOperation::Execute(dir + "/victim.txt", QString(), foDelete, {}, fcbKeepExisting,
+                                      QString(), QString(), 0),
               1223u);
     EXPECT_TRUE(exists(dir + "/victim.txt"));
     // Confirmed, it goes.
     TScriptedDialogs dialogs({mrYes});
-    EXPECT_EQ(TFileOperation::Execute(dir + "/victim.txt", QString(), foDelete, {}, fcbKeepExisting, QString(),
-                                      QString(), 0),
+    EXPECT_EQ(TFileOperation::Execute(dir + "/victim.txt", QString(), foDelete, {}, fcbKeepExisting,
+                                      QString(), QString(), 0),
               0u);
     EXPECT_FALSE(exists(dir + "/victim.txt"));
     ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
-    EXPECT_TRUE(dialogs.Presenter->Texts[0].contains("Are you sure you want to permanently delete victim.txt?"));
+    EXPECT_TRUE(
+        dialogs.Presenter->Texts[0].contains("Are you sure you want to permanently delete victim.txt?"));
 }
 
 TEST_F(FileOperationTest, TwoSameNamedFilesMovedFlatAndMultithreadedKeepOneAndReport80)
@@ -298,14 +301,14 @@ TEST_F(FileOperationTest, TheUndoScriptRestoresMovesAndCopies)
         const QString script = base + "/undo.sh";
         TKovFileOperationPathList moved;
         moved.Add(base + "/src/tree");
-        ASSERT_EQ(TFileOperation::Execute(&moved, dest, foMove, {fofSilent}, fcbKeepExisting, QString(), QString(), 0,
-                                          0, script),
+        ASSERT_EQ(TFileOperation::Execute(&moved, dest, foMove, {fofSilent}, fcbKeepExisting, QString(),
+                                          QString(), 0, 0, script),
                   0u);
         TKovFileOperationPathList copied;
         copied.Add(base + "/src/copied");
         // The script exists now: the question is answered OK.
-        ASSERT_EQ(TFileOperation::Execute(&copied, dest, foCopy, {fofSilent}, fcbKeepExisting, QString(), QString(),
-                                          0, 0, script),
+        ASSERT_EQ(TFileOperation::Execute(&copied, dest, foCopy, {fofSilent}, fcbKeepExisting, QString(),
+                                          QString(), 0, 0, script),
                   0u);
         EXPECT_FALSE(exists(base + "/src/tree"));
         const QByteArray text = readFile(script);
@@ -349,8 +352,8 @@ TEST_F(FileOperationTest, TheUndoScriptHasNoLineForAFailedObject)
     TKovFileOperationPathList sources;
     sources.Add(dir + "/a.txt");
     sources.Add(dir + "/b.txt");
-    EXPECT_EQ(TFileOperation::Execute(&sources, dir + "/dest", foCopy, {fofSilent}, fcbKeepExisting, QString(),
-                                      QString(), 0, 0, script),
+    EXPECT_EQ(TFileOperation::Execute(&sources, dir + "/dest", foCopy, {fofSilent}, fcbKeepExisting,
+                                      QString(), QString(), 0, 0, script),
               80u);
     const QByteArray text = readFile(script);
     EXPECT_TRUE(text.contains("hm_remove '" + enc(dir) + "/dest/a.txt'\n"));
@@ -430,7 +433,8 @@ TEST_F(FileOperationTrashTest, WithForceWhatTheTrashRefusedIsAskedAboutOnceThenD
                                       fcbKeepExisting, QString(), QString(), 0, 0, QString()),
               0u);
     ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
-    EXPECT_TRUE(dialogs.Presenter->Texts[0].contains("Some of the items could not be moved to the recycle bin."));
+    EXPECT_TRUE(
+        dialogs.Presenter->Texts[0].contains("Some of the items could not be moved to the recycle bin."));
     EXPECT_FALSE(exists(longName));
     EXPECT_TRUE(exists(dir + "/home/.local/share/Trash/files/short.txt"));
 }
@@ -438,10 +442,11 @@ TEST_F(FileOperationTrashTest, WithForceWhatTheTrashRefusedIsAskedAboutOnceThenD
 TEST_F(FileOperationTrashTest, OnlyADeleteGoesToTheRecycleBinWhenMultithreaded)
 {
     writeFile(dir + "/a.txt", "a");
-    EXPECT_EQ(TFileOperation::Execute(dir + "/a.txt", dir + "/dest", foCopy,
-                                      {fofDeleteToRecycleBin, fofMultiThreading, fofSilent, fofCreateDestination},
-                                      fcbKeepExisting, QString(), QString(), 0),
-              0u);
+    EXPECT_EQ(
+        TFileOperation::Execute(dir + "/a.txt", dir + "/dest", foCopy,
+                                {fofDeleteToRecycleBin, fofMultiThreading, fofSilent, fofCreateDestination},
+                                fcbKeepExisting, QString(), QString(), 0),
+        0u);
     EXPECT_EQ(readFile(dir + "/dest/a.txt"), "a");
     EXPECT_TRUE(exists(dir + "/a.txt"));
     EXPECT_FALSE(exists(dir + "/home/.local/share/Trash/files/a.txt"));
@@ -468,8 +473,9 @@ TEST_F(FileOperationTest, ZipMovesFilesAndFoldersIntoTheArchive)
     sources.Add(dir + "/src/one.txt");
     sources.Add(dir + "/src/folder");
     const QString archive = dir + "/out/archive.zip";
-    EXPECT_EQ(TFileOperation::Execute(&sources, dir + "/out/archive", foZip, {fofSilent, fofCreateDestination},
-                                      fcbKeepExisting, QString(), QString(), 0, 0, QString()),
+    EXPECT_EQ(TFileOperation::Execute(&sources, dir + "/out/archive", foZip,
+                                      {fofSilent, fofCreateDestination}, fcbKeepExisting, QString(),
+                                      QString(), 0, 0, QString()),
               0u);
     const QString listing = unzipOutput({"-l", archive});
     EXPECT_TRUE(listing.contains("one.txt"));
@@ -489,7 +495,8 @@ TEST_F(FileOperationTest, ZipMovesFilesAndFoldersIntoTheArchive)
               0u);
     const QString after = unzipOutput({"-Z1", archive});
     EXPECT_TRUE(after.split('\n').contains("one.txt"));
-    const QStringList older = after.split('\n').filter(QRegularExpression("^one \\(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\)\\.txt$"));
+    const QStringList older = after.split('\n').filter(
+        QRegularExpression("^one \\(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\)\\.txt$"));
     ASSERT_EQ(older.size(), 1) << after.toStdString();
     EXPECT_EQ(unzipOutput({"-p", archive, older[0]}), "first file");
     EXPECT_EQ(unzipOutput({"-p", archive, "one.txt"}), "newer bytes");
@@ -501,11 +508,11 @@ TEST_F(FileOperationTest, ZipNeverTakesTheArchiveAsASource)
     writeFile(dir + "/folder/a.txt", "a");
     writeFile(dir + "/folder/b.txt", "b");
     const QString archive = dir + "/folder/archive.zip";
-    ASSERT_EQ(TFileOperation::Execute(dir + "/folder/a.txt", archive, foZip, {fofSilent}, fcbKeepExisting, QString(),
-                                      QString(), 0),
+    ASSERT_EQ(TFileOperation::Execute(dir + "/folder/a.txt", archive, foZip, {fofSilent}, fcbKeepExisting,
+                                      QString(), QString(), 0),
               0u);
-    ASSERT_EQ(TFileOperation::Execute(dir + "/folder", archive, foZip, {fofSilent}, fcbKeepExisting, QString(),
-                                      QString(), 0),
+    ASSERT_EQ(TFileOperation::Execute(dir + "/folder", archive, foZip, {fofSilent}, fcbKeepExisting,
+                                      QString(), QString(), 0),
               0u);
     EXPECT_TRUE(exists(archive));
     const QStringList entries = unzipOutput({"-Z1", archive}).split('\n', Qt::SkipEmptyParts);
@@ -518,8 +525,9 @@ TEST_F(FileOperationTest, ACanceledZipLeavesNoArchiveAndEverySource)
     auto progress = std::make_shared<TTestProgress>();
     progress->Cancel = true;
     TProgressMakerScope maker(progress);
-    EXPECT_EQ(TFileOperation::Execute(dir + "/a.txt", dir + "/a.zip", foZip, {fofNoErrors, fofNoConfirmations},
-                                      fcbKeepExisting, QString(), QString(), 0),
+    EXPECT_EQ(TFileOperation::Execute(dir + "/a.txt", dir + "/a.zip", foZip,
+                                      {fofNoErrors, fofNoConfirmations}, fcbKeepExisting, QString(),
+                                      QString(), 0),
               1223u);
     EXPECT_FALSE(exists(dir + "/a.zip"));
     EXPECT_EQ(readFile(dir + "/a.txt").size(), 100000);
@@ -535,8 +543,8 @@ TEST_F(FileOperationTest, AVanishedArchiveFolderGives5AndKeepsTheSources)
     };
     TProgressMakerScope maker(progress);
     EXPECT_EQ(TFileOperation::Execute(dir + "/a.txt", dir + "/out/a.zip", foZip,
-                                      {fofNoErrors, fofNoConfirmations, fofCreateDestination}, fcbKeepExisting,
-                                      QString(), QString(), 0),
+                                      {fofNoErrors, fofNoConfirmations, fofCreateDestination},
+                                      fcbKeepExisting, QString(), QString(), 0),
               5u);
     EXPECT_EQ(readFile(dir + "/a.txt"), "a");
 }
@@ -549,8 +557,8 @@ TEST_F(FileOperationTest, ReplaceFileByHardLinkLinksEqualFilesOnly)
     writeFile(dir + "/file", "same bytes");
     writeFile(dir + "/target", "same bytes");
     TKOVFileOperationProperties counters;
-    EXPECT_EQ(TKOVSingleFileOperationWorkItem::ReplaceFileByHardLink(dir + "/file", dir + "/target", &counters,
-                                                                     nullptr, {}, false),
+    EXPECT_EQ(TKOVSingleFileOperationWorkItem::ReplaceFileByHardLink(dir + "/file", dir + "/target",
+                                                                     &counters, nullptr, {}, false),
               0u);
     EXPECT_EQ(inodeOf(dir + "/file"), inodeOf(dir + "/target"));
     EXPECT_EQ(counters.AffectedFiles(), 1u);
@@ -563,15 +571,16 @@ TEST_F(FileOperationTest, ReplaceFileByHardLinkLinksEqualFilesOnly)
         std::function<void(const QString&)> Hook;
     } cases[] = {
         {"changed", "SAME BYTES", nullptr},
-        {"rename fails", "same bytes", [](const QString& temporary) { ::unlink(enc(temporary).constData()); }},
+        {"rename fails", "same bytes",
+         [](const QString& temporary) { ::unlink(enc(temporary).constData()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         writeFile(dir + "/file2", c.Bytes);
         const ino_t before = inodeOf(dir + "/file2");
         TKOVSingleFileOperationWorkItem::BeforeLinkRename = c.Hook;
-        EXPECT_EQ(TKOVSingleFileOperationWorkItem::ReplaceFileByHardLink(dir + "/file2", dir + "/target", nullptr,
-                                                                         nullptr, {}, false),
+        EXPECT_EQ(TKOVSingleFileOperationWorkItem::ReplaceFileByHardLink(dir + "/file2", dir + "/target",
+                                                                         nullptr, nullptr, {}, false),
                   1u);
         TKOVSingleFileOperationWorkItem::BeforeLinkRename = nullptr;
         EXPECT_EQ(inodeOf(dir + "/file2"), before);
@@ -604,8 +613,8 @@ TEST_F(FileOperationTest, AFailedItemIsNotOverwrittenByALaterSuccess)
     TKovFileOperationPathList sources;
     sources.Add(dir + "/src/folder");
     sources.Add(dir + "/src/z.txt");
-    EXPECT_EQ(TFileOperation::Execute(&sources, dir + "/dest", foCopy, {fofSilent}, fcbKeepExisting, QString(),
-                                      QString(), 0, 0, QString()),
+    EXPECT_EQ(TFileOperation::Execute(&sources, dir + "/dest", foCopy, {fofSilent}, fcbKeepExisting,
+                                      QString(), QString(), 0, 0, QString()),
               80u);
     EXPECT_EQ(readFile(dir + "/dest/folder/b.txt"), "b");
     EXPECT_EQ(readFile(dir + "/dest/z.txt"), "z");
@@ -628,8 +637,8 @@ TEST_F(FileOperationTest, RenameExistingSkipsTheItemWhenTheBackupFails)
     // A target that can be backed up survives as the first backup.
     writeFile(dir + "/dest/other.txt", "old");
     writeFile(dir + "/other.txt", "new");
-    EXPECT_EQ(TFileOperation::Execute(dir + "/other.txt", dir + "/dest", foCopy, {fofSilent}, fcbRenameExisting,
-                                      QString(), QString(), 0),
+    EXPECT_EQ(TFileOperation::Execute(dir + "/other.txt", dir + "/dest", foCopy, {fofSilent},
+                                      fcbRenameExisting, QString(), QString(), 0),
               0u);
     EXPECT_EQ(readFile(dir + "/dest/other.txt"), "new");
     EXPECT_EQ(readFile(IOBackupFileName(dir + "/dest/other.txt", 0)), "old");
@@ -645,8 +654,8 @@ TEST_F(FileOperationTest, AnAsynchronousRunKeepsItsLogAndScriptUntilTheLastItem)
     const QString log = dir + "/op.log";
     const QString script = dir + "/undo.sh";
     EXPECT_EQ(TFileOperation::Execute(&sources, dir + "/dest", foCopy,
-                                      {fofSilent, fofMultiThreading, fofAsync, fofCreateDestination}, fcbKeepExisting,
-                                      QString(), log, 0, 0, script),
+                                      {fofSilent, fofMultiThreading, fofAsync, fofCreateDestination},
+                                      fcbKeepExisting, QString(), log, 0, 0, script),
               0u);
     while (TFileOperation::Pool().WorkActive())
         TSystem::Delay(20, true);
@@ -682,8 +691,8 @@ TEST_F(FileOperationTest, AFolderMovedIntoItsOwnSubFolderIsAskedAboutAndSkippedW
     TScriptedDialogs dialogs({mrYes});
     TKovFileOperationPathList sources;
     sources.Add(dir + "/a");
-    EXPECT_EQ(TFileOperation::Execute(&sources, dir + "/a/inner", foMove, {}, fcbKeepExisting, QString(), log, 0, 0,
-                                      QString()),
+    EXPECT_EQ(TFileOperation::Execute(&sources, dir + "/a/inner", foMove, {}, fcbKeepExisting, QString(), log,
+                                      0, 0, QString()),
               32u);
     ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
     EXPECT_EQ(dialogs.Presenter->Texts[0],
@@ -725,10 +734,12 @@ TEST(FileOperationWarningTest, SystemFoldersAreListedAndCancelStops)
         TScriptedDialogs dialogs({mrCancel});
         EXPECT_FALSE(TFileOperation::WarnForSystemFolders(items, "move"));
         ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
-        EXPECT_TRUE(dialogs.Presenter->Texts[0].startsWith(
-            "You are attempting to move files from a system folder. This may affect the stability of your system."));
+        EXPECT_TRUE(
+            dialogs.Presenter->Texts[0].startsWith("You are attempting to move files from a system folder. "
+                                                   "This may affect the stability of your system."));
         EXPECT_TRUE(dialogs.Presenter->Texts[0].contains("\"/usr\"\r\n"));
-        EXPECT_TRUE(dialogs.Presenter->Texts[0].endsWith(" and 2 more critical file(s)\r\n\r\nDo you want to proceed?"));
+        EXPECT_TRUE(dialogs.Presenter->Texts[0].endsWith(
+            " and 2 more critical file(s)\r\n\r\nDo you want to proceed?"));
     }
     TScriptedDialogs dialogs({mrCancel});
     EXPECT_TRUE(TFileOperation::WarnForSystemFolders({"/home/someone/file"}, "delete"));
@@ -742,13 +753,14 @@ namespace {
 TEST_F(FileOperationTest, ExecuteRunsTheProgramOncePerFileWithThePathAsItsOnlyArgument)
 {
     const QString program = dir + "/record.sh";
-    writeFile(program, "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"$(dirname \"$0\")/calls.txt\"\n", 0755);
+    writeFile(program, "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"$(dirname \"$0\")/calls.txt\"\n",
+              0755);
     writeFile(dir + "/files/it's \"a\" $x.txt", "a");
     writeFile(dir + "/files/sub/b.txt", "b");
     TKovFileOperationPathList sources;
     sources.Add(dir + "/files");
-    EXPECT_EQ(TFileOperation::Execute(&sources, program, foExec, {fofSilent}, fcbKeepExisting, QString(), QString(),
-                                      0, 0, QString()),
+    EXPECT_EQ(TFileOperation::Execute(&sources, program, foExec, {fofSilent}, fcbKeepExisting, QString(),
+                                      QString(), 0, 0, QString()),
               0u);
     QStringList calls = QString::fromUtf8(readFile(dir + "/calls.txt")).split('\n', Qt::SkipEmptyParts);
     calls.sort();

@@ -340,7 +340,11 @@ quint32 TFileOperationSteps::OperateFile(const TFileOperationRunPtr& runPtr, con
                 run.Options.Flags.Exclude(fofCheckLongPaths);
         }
         struct stat existing;
-        if (collision != fcbReplaceExisting && statObject(target, existing)) {
+        const bool targetExisted = statObject(target, existing);
+        // The undo script removes only copies that the run created.
+        if (type == foCopy && targetExisted)
+            recordUndo = false;
+        if (collision != fcbReplaceExisting && targetExisted) {
             if (collision == fcbKeepExisting)
                 return SkipItem(run, source, target, WinError::FILE_EXISTS,
                                 QStringLiteral("A file \"%1\" already exists.").arg(target));

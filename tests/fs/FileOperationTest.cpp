@@ -771,3 +771,37 @@ TEST_F(FileOperationTest, ExecuteRunsTheProgramOncePerFileWithThePathAsItsOnlyAr
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileOperationTest, TheUndoScriptRemovesTheLinkAMoveLeftAndKeepsReplacedFiles)
+{
+    writeFile(dir + "/b.txt", "copied over");
+    writeFile(dir + "/dest/b.txt", "was there");
+    const QString script = dir + "/undo.sh";
+    writeFile(dir + "/c.txt", "c");
+    TKovFileOperationPathList sources;
+    sources.Add(dir + "/b.txt");
+    sources.Add(dir + "/c.txt");
+    ASSERT_EQ(TFileOperation::Execute(&sources, dir + "/dest", foCopy, {fofSilent}, fcbReplaceExisting, QString(),
+                                      QString(), 0, 0, script),
+              0u);
+    runSh(script);
+    // A replaced file existed before the run: the script leaves it.
+    EXPECT_EQ(readFile(dir + "/dest/b.txt"), "copied over");
+    EXPECT_FALSE(exists(dir + "/dest/c.txt"));
+
+    writeFile(dir + "/d.txt", "linked");
+    const QString script2 = dir + "/undo2.sh";
+    TKovFileOperationPathList linked;
+    linked.Add(dir + "/d.txt");
+    ASSERT_EQ(TFileOperation::Execute(&linked, dir + "/dest", foMove, {fofSilent, fofCreateLinks}, fcbKeepExisting,
+                                      QString(), QString(), 0, 0, script2),
+              0u);
+    EXPECT_EQ(inodeOf(dir + "/d.txt"), inodeOf(dir + "/dest/d.txt"));
+    runSh(script2);
+    EXPECT_FALSE(exists(dir + "/dest/d.txt"));
+    EXPECT_EQ(readFile(dir + "/d.txt"), "linked");
+}
+
+} // namespace

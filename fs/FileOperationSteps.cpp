@@ -306,7 +306,9 @@ quint32 TFileOperationSteps::OperateFile(const TFileOperationRunPtr& runPtr, con
     const TFileOperationType type = run.Options.OperationType;
     TFileCollisionBehavior collision = run.Options.CollisionBehavior;
     if (type == foMove || type == foCopy) {
-        if (samePath(source, target)) {
+        struct stat existing;
+        const bool targetExisted = statObject(target, existing);
+        if (targetExisted && samePath(source, target)) {
             if (!askSamePath(run, SamePathMessage, target))
                 return WinError::CANCELLED;
             return SkipItem(run, source, target, WinError::SHARING_VIOLATION, SamePathMessage);
@@ -339,8 +341,6 @@ quint32 TFileOperationSteps::OperateFile(const TFileOperationRunPtr& runPtr, con
             if (answer == drYesToAll)
                 run.Options.Flags.Exclude(fofCheckLongPaths);
         }
-        struct stat existing;
-        const bool targetExisted = statObject(target, existing);
         // The undo script removes only copies that the run created.
         if (type == foCopy && targetExisted)
             recordUndo = false;

@@ -471,7 +471,11 @@ quint32 TFileOperationSteps::OperateFolder(const TFileOperationRunPtr& runPtr, c
     bool sourceRemoved = false;
     if (type == foMove) {
         if (threads)
-            run.FinishingSteps.push_back([source] { DeleteEmptyFolder(source, false); });
+            run.FinishingSteps.push_back([&run, source, sourceStat, recordUndo] {
+                if (DeleteEmptyFolder(source, false) > 0 && recordUndo && run.UndoScript)
+                    run.UndoScript->FolderAttributes(source, sourceStat.st_mode & 07777, sourceStat.st_mtim.tv_sec,
+                                                     sourceStat.st_mtim.tv_nsec);
+            });
         else
             sourceRemoved = DeleteEmptyFolder(source, false) > 0;
     }

@@ -22,6 +22,7 @@ const char* const UndoFunctions =
     "\tmv -- \"$1\" \"$2\"\n"
     "}\n"
     "hm_folder_attributes() {\n"
+    "\t[ -e \"$1\" ] || [ -L \"$1\" ] || mkdir -p -- \"$1\"\n"
     "\t[ -d \"$1\" ] && [ ! -L \"$1\" ] || return 0\n"
     "\tchmod -- \"$2\" \"$1\" && touch -m -d \"@$3\" -- \"$1\"\n"
     "}\n"

@@ -34,8 +34,8 @@ public:
     // A moved object: back from target to its old place, removing a link
     // the move left there; an occupied old place keeps the target.
     void MoveBack(const QString& target, const QString& oldPlace);
-    // A folder whose content goes back one by one gets its mode and
-    // modification time back afterwards.
+    // A folder whose content goes back one by one is made again (also when
+    // it was empty) and gets its mode and modification time back afterwards.
     void FolderAttributes(const QString& folder, quint32 mode, qint64 seconds, qint64 nanoseconds);
     // A copy the script removes at its end.
     void RemoveAtEnd(const QString& path);

@@ -285,7 +285,8 @@ TEST_F(FileOperationTest, TheUndoScriptRestoresMovesAndCopies)
 {
     const struct {
         bool Merge;
-    } cases[] = {{false}, {true}};
+        bool Threads;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(n);
@@ -301,13 +302,15 @@ TEST_F(FileOperationTest, TheUndoScriptRestoresMovesAndCopies)
         const QString script = base + "/undo.sh";
         TKovFileOperationPathList moved;
         moved.Add(base + "/src/tree");
-        ASSERT_EQ(TFileOperation::Execute(&moved, dest, foMove, {fofSilent}, fcbKeepExisting, QString(),
-                                          QString(), 0, 0, script),
+        const TFileOperationFlags flags =
+            c.Threads ? TFileOperationFlags{fofSilent, fofMultiThreading} : TFileOperationFlags{fofSilent};
+        ASSERT_EQ(TFileOperation::Execute(&moved, dest, foMove, flags, fcbKeepExisting, QString(), QString(), 0, 0,
+                                          script),
                   0u);
         TKovFileOperationPathList copied;
         copied.Add(base + "/src/copied");
         // The script exists now: the question is answered OK.
-        ASSERT_EQ(TFileOperation::Execute(&copied, dest, foCopy, {fofSilent}, fcbKeepExisting, QString(),
+        ASSERT_EQ(TFileOperation::Execute(&copied, dest, foCopy, flags, fcbKeepExisting, QString(),
                                           QString(), 0, 0, script),
                   0u);
         EXPECT_FALSE(exists(base + "/src/tree"));

@@ -109,6 +109,7 @@
 // ratio: the GUI's time over the count's).
 
 #include "ChecksumBenchmark.h"
+#include "CopyBenchmark.h"
 #include "DataPump.h"
 #include "EnumerateBenchmark.h"
 #include "Exceptions.h"
@@ -163,7 +164,8 @@ int Usage()
                  "       harrowmere-bench export FOLDER --format csv|xml [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench generate FOLDER --files N --folders N [--seed N] [--min-size N]\n"
                  "                [--max-size N] [--bytes N] [--duplicates N] [--overlaps N]\n"
-                 "       harrowmere-bench first-paint [--files N] [--db CONNECTION-STRING]\n");
+                 "       harrowmere-bench first-paint [--files N] [--db CONNECTION-STRING]\n"
+                 "       harrowmere-bench copy FOLDER [--log]\n");
     return 2;
 }
 
@@ -599,6 +601,37 @@ int RunGenerate(const QStringList& args)
     }
 }
 
+int RunCopy(const QStringList& args)
+{
+    QString folder;
+    bool withLog = false;
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--log"))
+            withLog = true;
+        else if (folder.isEmpty() && !arg.startsWith(QLatin1String("--")))
+            folder = arg;
+        else
+            return Usage();
+    }
+    if (folder.isEmpty())
+        return Usage();
+    try {
+        const TCopyBenchmarkResult r = TCopyBenchmark::Run(QFileInfo(folder).absoluteFilePath(), withLog);
+        const auto yesNo = [](const QList<bool>& values) {
+            QStringList out;
+            for (const bool v : values)
+                out << (v ? QStringLiteral("yes") : QStringLiteral("no"));
+            return out.join(u',');
+        };
+        std::printf("files=%lld bytes=%lld seconds=%.3f cp_seconds=%.3f ratio=%.2f equal=%s cp_equal=%s\n", r.Files,
+                    r.Bytes, r.Seconds, r.CpSeconds, r.Seconds > 0 ? r.CpSeconds / r.Seconds : 0.0,
+                    qPrintable(yesNo(r.Equal)), qPrintable(yesNo(r.CpEqual)));
+        return 0;
+    } catch (const std::exception& e) {
+        return Failed(e);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -623,6 +656,8 @@ int main(int argc, char* argv[])
         return RunExport(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("generate"))
         return RunGenerate(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("copy"))
+        return RunCopy(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("first-paint"))
         return RunFirstPaint(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("enumerate"))

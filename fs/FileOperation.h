@@ -1,95 +1,24 @@
 #pragma once
 
-#include "core/PathList.h"
-#include "ui/ProgressControl.h"
+#include "FileOperationOptions.h"
+#include "PathList.h"
+#include "ProgressControl.h"
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class TKOVFileOperationLogFileStream;
 class TFileOperationUndoScript;
+class TWorkerThreadPool;
 enum class TKovDialogType;
-
-// What one run of the file-operation engine does with its items.
-enum TFileOperationType : quint8 {
-    foMove,
-    foCopy,
-    foDelete,
-    foZip,
-    foExec,
-    foCompress,
-    foBurnDisc,
-};
-
-enum TFileOperationFlag : quint8 {
-    fofDeleteToRecycleBin,
-    fofPreserveDirStructure,
-    fofCheckLongPaths,
-    fofCreateDestination,
-    fofPreservePermissions,
-    fofForce,
-    fofDeleteEmptyFolders,
-    fofNoErrors,
-    fofNoConfirmations,
-    fofSilent,
-    fofMultiThreading,
-    fofCreateShortCuts,
-    fofCreateLinks,
-    fofIncludeDriveInDestPath,
-    fofDeleteFilesAfterOperation,
-    fofAsync,
-};
-
-// Flag n in bit n.
-class TFileOperationFlags {
-public:
-    constexpr TFileOperationFlags() = default;
-    constexpr TFileOperationFlags(std::initializer_list<TFileOperationFlag> flags)
-    {
-        for (const auto flag : flags)
-            fBits |= quint16(1u << flag);
-    }
-    static constexpr TFileOperationFlags FromBits(quint16 bits)
-    {
-        TFileOperationFlags flags;
-        flags.fBits = bits;
-        return flags;
-    }
-    constexpr quint16 Bits() const { return fBits; }
-    constexpr bool Has(TFileOperationFlag flag) const { return (fBits >> flag) & 1u; }
-    constexpr TFileOperationFlags& Include(TFileOperationFlag flag)
-    {
-        fBits |= quint16(1u << flag);
-        return *this;
-    }
-    constexpr TFileOperationFlags& Exclude(TFileOperationFlag flag)
-    {
-        fBits &= quint16(~(1u << flag));
-        return *this;
-    }
-    constexpr TFileOperationFlags With(TFileOperationFlag flag) const { return TFileOperationFlags(*this).Include(flag); }
-    constexpr TFileOperationFlags Without(TFileOperationFlag flag) const { return TFileOperationFlags(*this).Exclude(flag); }
-    constexpr bool operator==(const TFileOperationFlags&) const = default;
-
-private:
-    quint16 fBits = 0;
-};
-
-enum TFileCollisionBehavior : quint8 {
-    fcbKeepExisting,
-    fcbRenameExisting,
-    fcbReplaceExisting,
-};
-
-struct TFileOperationOptions {
-    TFileOperationType OperationType = foCopy;
-    TFileOperationFlags Flags;
-    TFileCollisionBehavior CollisionBehavior = fcbKeepExisting;
-};
 
 // The counters of one run. Work items on pool threads add to them while the
 // main thread reads them, so every field is atomic.
@@ -139,7 +68,8 @@ public:
     // Drops every entry that lies below (or is) another entry.
     void RemoveSubPath();
     void SeperateDrives(std::unique_ptr<TKovPathList>& drives);
-    void SeperateLongPathsAndDrives(std::unique_ptr<TKovPathList>& longPaths, std::unique_ptr<TKovPathList>& drives);
+    void SeperateLongPathsAndDrives(std::unique_ptr<TKovPathList>& longPaths,
+                                    std::unique_ptr<TKovPathList>& drives);
 
 private:
     std::shared_ptr<TKovPathList> fSkippedItems;
@@ -148,10 +78,33 @@ private:
 // Path text to the error code of the item that failed or was missing.
 using TFileOperationErrors = QHash<QString, quint32>;
 
+// What the engine asks of a progress display: the window it belongs to, the
+// pool whose work items a cancel terminates (none without multithreading),
+// and how it looks. A widget library registers the maker that builds it;
+// without one no run shows progress.
+struct TFileOperationProgressRequest {
+    TWorkerThreadPool* Pool = nullptr;
+    quint64 ParentWindow = 0;
+    bool AutomaticTimeEstimate = true;
+    bool DeleteAnimation = false;
+};
+using TFileOperationProgressMaker =
+    std::function<IKovProgressControlPtr(const TFileOperationProgressRequest&)>;
+void SetFileOperationProgressMaker(TFileOperationProgressMaker maker);
+TFileOperationProgressMaker FileOperationProgressMaker();
+
 // The state of one Execute call, handed to its steps. Each call owns its own,
 // so a run on a pool thread (the recycle-bin work item) never meets the state
-// of a run on the main thread.
+// of a run on the main thread. Work items hold it too: a run started with
+// fofAsync keeps its log and undo script open until its last item is done.
 struct TFileOperationRun {
+    TFileOperationRun() = default;
+    TFileOperationRun(const TFileOperationRun&) = delete;
+    TFileOperationRun& operator=(const TFileOperationRun&) = delete;
+    // An asynchronous run closes its log and undo script here, after its
+    // last work item let go of it.
+    ~TFileOperationRun();
+
     TKovFileOperationPathList* Sources = nullptr;
     QString Destination;
     // The destination's folder for moves, copies, zips and executes.
@@ -168,17 +121,34 @@ struct TFileOperationRun {
     TKOVFileOperationProperties Counters;
     std::shared_ptr<TKOVFileOperationLogFileStream> Log;
     std::shared_ptr<TFileOperationUndoScript> UndoScript;
-    // The paths the undo script removes at its end, sorted, each once.
-    TKovPathList UndoDeleteList;
     IKovProgressControlPtr Progress;
+    // What a multithreaded run does once its items are done: the folders it
+    // made get the sources' modes and times, a move's emptied source folders
+    // go. Deepest first, as the walk adds them.
+    std::vector<std::function<void()>> FinishingSteps;
+    // Set when the run's closing steps wait for the destructor.
+    bool CloseWhenReleased = false;
+    // Guards the log, the dictionary and the skipped items against a work
+    // item's handler on another thread.
+    std::recursive_mutex Lock;
 
     // The answers of this run's prompts.
     bool OfferForcedDeletion = true;
     bool SkipSamePathSilently = false;
     bool RefuseLongNamesSilently = false;
-    bool AcceptLongNamesSilently = false;
     bool PassMissingSilently = false;
+
+    TFileOperationFlags Flags() const { return Options.Flags; }
+    bool Has(TFileOperationFlag flag) const { return Options.Flags.Has(flag); }
+    // An item that failed: counted, entered in the dictionary, its code kept.
+    void RecordFailure(const QString& path, quint32 code);
+    void AddSkipped(const QString& path);
+    void WriteLogLine(const QString& line);
+    bool ProgressCancelled() const { return Progress && Progress->IsCancelled(); }
+    // The counters say canceled or the progress display was canceled.
+    bool Cancelled() const { return Counters.OperationCanceledByUser() || ProgressCancelled(); }
 };
+using TFileOperationRunPtr = std::shared_ptr<TFileOperationRun>;
 
 // The file-operation engine: one operation over a list of files and folders,
 // answering a system error code (0 on success).
@@ -187,15 +157,16 @@ public:
     static quint32 Execute(const QString& source, const QString& destination, TFileOperationType type,
                            TFileOperationFlags flags, TFileCollisionBehavior collision,
                            const QString& progressTitle, const QString& logFileName, quint64 window);
-    static quint32 Execute(TKovFileOperationPathList* sources, const QString& destination, TFileOperationType type,
-                           TFileOperationFlags flags, TFileCollisionBehavior collision,
-                           const QString& progressTitle, const QString& logFileName, quint64 window,
-                           quint64 totalSize, const QString& undoScriptPath);
-    static quint32 Execute(TKovFileOperationPathList* sources, const QString& destination, TFileOperationType type,
-                           TFileOperationFlags flags, TFileCollisionBehavior collision,
-                           const QString& progressTitle, const QString& logFileName, quint64 window,
-                           quint64 totalSize, TFileOperationErrors* errors, const QString& undoScriptPath,
-                           int preserveLevel);
+    static quint32 Execute(TKovFileOperationPathList* sources, const QString& destination,
+                           TFileOperationType type, TFileOperationFlags flags,
+                           TFileCollisionBehavior collision, const QString& progressTitle,
+                           const QString& logFileName, quint64 window, quint64 totalSize,
+                           const QString& undoScriptPath);
+    static quint32 Execute(TKovFileOperationPathList* sources, const QString& destination,
+                           TFileOperationType type, TFileOperationFlags flags,
+                           TFileCollisionBehavior collision, const QString& progressTitle,
+                           const QString& logFileName, quint64 window, quint64 totalSize,
+                           TFileOperationErrors* errors, const QString& undoScriptPath, int preserveLevel);
     static quint32 Execute(TKovFileOperationPathList* sources, const QString& destination,
                            TFileOperationOptions options, const QString& progressTitle,
                            const QString& logFileName, quint64 window, quint64 totalSize,
@@ -204,21 +175,37 @@ public:
     static bool WarnForSystemFolders(const QStringList& items, const QString& verb);
 
     // Every prompt of a run: writes the error line for the error kind, answers
-    // the default without showing anything when the run's flags suppress the
-    // kind, else asks through the thread-safe dialogs.
+    // No without showing anything when the flags suppress the kind, else asks
+    // through the thread-safe dialogs (default OK) with the pool paused.
+    static int AskUser(const QString& message, TKOVFileOperationLogFileStream* log, int buttons,
+                       TKovDialogType kind, TWorkerThreadPool* pool, TFileOperationFlags flags);
     static int AskUser(TFileOperationRun& run, const QString& message, int buttons, TKovDialogType kind);
+
+    // The engine's worker pool, created on first use; its all-work-done event
+    // closes and releases the shared progress control.
+    static TWorkerThreadPool& Pool();
+    static bool PoolExists();
+    // The progress control of the running operation on the main thread.
+    static IKovProgressControlPtr SharedProgress();
+    // The engine's thread-count setting; above 0 it caps the pool's threads.
+    static int MaxThreads;
 
     // The operation log and the undo script of a run.
     static bool CreateLogFile(const QString& logFileName, TFileOperationFlags flags,
                               std::shared_ptr<TKOVFileOperationLogFileStream>& log);
     static bool CreateUndoScript(TFileOperationRun& run);
-    static void WriteUndoScriptHeader(TFileOperationRun& run);
-    static void WriteUndoLine(TFileOperationRun& run, const QString& source, const QString& target);
-    static void FinishUndoScript(TFileOperationRun& run);
     static QString GetLogFileName(const TKOVFileOperationLogFileStream* log);
+    // The header line of a run's block: verb, objects and destination.
+    static QString GetLogHeader(TFileOperationType type, const QString& destination);
 
     // The steps that hand the work to other components.
     static quint32 MoveToRecycleBin(TFileOperationRun& run);
     static quint32 MoveFilesToZip(TFileOperationRun& run);
     static quint32 BurnFilesToDisc(TFileOperationRun& run);
+
+    // The closing steps of a run: summary, undo script, progress, log.
+    static void CloseRun(TFileOperationRun& run);
+
+private:
+    static quint32 Run(const TFileOperationRunPtr& run);
 };

@@ -9,6 +9,7 @@
 #ifndef HARROWMERE_SERVICE
 #include "CopyDeleteLauncher.h"
 #include "DateUtils.h"
+#include "FileOperationWorkItems.h"
 #include "Format.h"
 #include "GlobalOptionsHM.h"
 #include "NodeReads.h"
@@ -375,6 +376,15 @@ bool TFileDataHM::CreateLink() const
 bool TFileDataHM::CreateCopyDeleteShortCut(const QString& pMovedPath) const
 {
     return !CreateCopyDeleteStub(GetFullPath(), pMovedPath).isEmpty();
+}
+
+quint32 TFileDataHM::ReplaceByHardLink(const QString& pTargetPath, bool pForce,
+                                       TKOVFileOperationProperties* pProperties,
+                                       TKOVFileOperationLogFileStream* pStream,
+                                       const IKovProgressControlPtr& pProgress) const
+{
+    return TKOVSingleFileOperationWorkItem::ReplaceFileByHardLink(GetFullPath(), pTargetPath, pProperties, pStream,
+                                                                 pProgress, pForce);
 }
 
 #else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ElementDataHM.h"
+#include "ProgressControl.h"
 #include "ScanFlags.h"
 
 #include <QString>
@@ -9,6 +10,8 @@
 #include <vector>
 
 class TFolderDataHM;
+class TKOVFileOperationLogFileStream;
+class TKOVFileOperationProperties;
 
 // One file of a scanned root. Not kept in the folder tree: the list, the
 // collection or the scan job that made it owns it.
@@ -94,6 +97,14 @@ public:
     // and opens it (CopyDeleteLauncher.h); a name a launcher cannot carry
     // gets a symbolic link instead.
     bool CreateCopyDeleteShortCut(const QString& pMovedPath) const;
+
+    // ---- Deduplication ----
+    // The file is replaced by a hard link to pTargetPath when both still
+    // hold the same bytes: 0 done, 1 the link step failed (the file stays
+    // as it was), 2 the two lie on different file systems (unless
+    // pForce), 4 merging the permissions failed.
+    quint32 ReplaceByHardLink(const QString& pTargetPath, bool pForce, TKOVFileOperationProperties* pProperties,
+                              TKOVFileOperationLogFileStream* pStream, const IKovProgressControlPtr& pProgress) const;
 #else
     // A file record from the current row of the writer's files-of-a-folder
     // query: FI_ID, CURRENT_NAME, CREATION_TIME, C_LASTWRITE_TIME,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileOperationOptions.h"
+
 #include <QString>
 
 // Enumerations of the product's options. Their ordinals are stored in the
@@ -34,8 +36,6 @@ enum TSortType { stName, stSize, stNone };
 // What a moved file leaves behind.
 enum class TStubFileType { sfShellShortCut, sfCopyDeleteShortCut, sfNone };
 
-// What happens to a file already at the target of a move or copy.
-enum TFileCollisionBehavior { fcbKeepExisting, fcbRenameExisting, fcbReplaceExisting };
 
 enum TEmailTransportType { ettSmtp, ettMapi, ettCdo, ettPowerShell };
 

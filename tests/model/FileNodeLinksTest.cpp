@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray ReadAll(const QString& path)
@@ -105,4 +107,29 @@ TEST(FileNodeLinks, PathIsSubPathOfComparesWholeSegments)
                  {"/data/a", false},   {"/data/AB", false}, {"/data/ab/x/y", false}, {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(file.PathIsSubPathOf(c.super), c.below) << c.super;
+}
+
+TEST(FileNodeLinks, ReplaceByHardLinkAnswersTheEngineCode)
+{
+    const QString dir = TestEnv::makeTempDir("hardlink");
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(dir + "/a.bin", "twin");
+    write(dir + "/b.bin", "twin");
+    write(dir + "/c.bin", "other");
+    TFileDataHM file;
+    file.SetParentPathCache(dir + "/");
+    file.SetName("a.bin");
+    EXPECT_EQ(file.ReplaceByHardLink(dir + "/b.bin", false, nullptr, nullptr, {}), 0u);
+    struct stat a {}, b {};
+    ::stat(QFile::encodeName(dir + "/a.bin").constData(), &a);
+    ::stat(QFile::encodeName(dir + "/b.bin").constData(), &b);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    file.SetName("c.bin");
+    EXPECT_EQ(file.ReplaceByHardLink(dir + "/b.bin", false, nullptr, nullptr, {}), 1u);
+    EXPECT_EQ(ReadAll(dir + "/c.bin"), "other");
+    QDir(dir).removeRecursively();
 }

@@ -23,6 +23,7 @@ PACKAGES=(
   python3-html5lib python3-openpyxl libreoffice-calc-nogui
   poppler-utils
   libxml2-utils ncdu python3
+  libburn-dev libisofs-dev xorriso genisoimage unzip
 )
 
 missing=()

@@ -322,8 +322,9 @@ private:
     void OnWriteProgress(const TDiscWriteProgress& state)
     {
         const quint32 percent =
-            state.Sectors > 0 ? quint32(std::lround(double(state.Sector) * 100.0 / double(state.Sectors) * 0.7 + 30))
-                              : 0;
+            state.Phase == TDiscWritePhase::Completed ? 100
+            : state.Sectors > 0 ? quint32(std::lround(double(state.Sector) * 100.0 / double(state.Sectors) * 0.7 + 30))
+                                : 30;
         QString text;
         switch (state.Phase) {
         case TDiscWritePhase::Preparing:
@@ -345,7 +346,7 @@ private:
             fBurnProgressData.fSectorCount = quint32(state.Sectors);
             fBurnProgressData.fLastWrittenLba = quint32(state.StartSector + state.Sector);
         }
-        SetProgress(state.Sectors > 0 ? percent : 30, text, bmBURN_MEDIA_TASK_WRITING);
+        SetProgress(percent, text, bmBURN_MEDIA_TASK_WRITING);
     }
 
     TKovDiscBurner* fOwner;

@@ -247,7 +247,13 @@ quint32 TDiscRecorder::Write(burn::burn_source* source, bool finalize,
     burn::burn_write_opts_set_underrun_proof(options, 1);
     char reasons[BURN_REASONS_LEN] = {};
     quint32 result = 0;
-    if (burn::burn_write_opts_auto_write_type(options, disc, reasons, 0) == burn::BURN_WRITE_NONE) {
+    bool writable = burn::burn_write_opts_auto_write_type(options, disc, reasons, 0) != burn::BURN_WRITE_NONE;
+    if (!writable && !finalize) {
+        // Media written in place (and image files) keep no open session.
+        burn::burn_write_opts_set_multi(options, 0);
+        writable = burn::burn_write_opts_auto_write_type(options, disc, reasons, 0) != burn::BURN_WRITE_NONE;
+    }
+    if (!writable) {
         errorMessage = QStringLiteral("The medium cannot be written: %1").arg(QString::fromLocal8Bit(reasons).trimmed());
         result = WinError::IO_DEVICE;
     } else {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/PathList.h"
-#include "ui/ProgressControl.h"
+#include "PathList.h"
+#include "ProgressControl.h"
 
 #include <QHash>
 #include <QString>

@@ -365,6 +365,8 @@ private:
 TKovDiscBurner::TKovDiscBurner(bool silentMode)
     : fSelf(std::make_shared<TKovDiscBurner*>(this))
 {
+    if (!TDiscRecorder::LibraryAvailable())
+        throw EKovDiscBurnerIMAPIException(QStringLiteral("The recorder library (libburn) cannot be started."), 1);
     Set(dbsSilentMode, silentMode);
     Reset();
     BuildRecorderList();

@@ -32,15 +32,16 @@ QMutex& libraryLock()
 
 // libburn is set up once per process; its messages go nowhere, the callers
 // report failures themselves.
-void initializeBurnLibrary()
+bool initializeBurnLibrary()
 {
     static const bool initialized = [] {
-        burn::burn_initialize();
+        if (burn::burn_initialize() != 1)
+            return false;
         burn::burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"),
-                                 const_cast<char*>("harrowmere: "));
+                                       const_cast<char*>("harrowmere: "));
         return true;
     }();
-    (void)initialized;
+    return initialized;
 }
 
 struct TImageRecorders {
@@ -72,7 +73,8 @@ class TGrabbedDrive {
 public:
     explicit TGrabbedDrive(const QString& address)
     {
-        initializeBurnLibrary();
+        if (!initializeBurnLibrary())
+            return;
         QByteArray adr = FileNames::Encode(address);
         if (burn::burn_drive_scan_and_grab(&fInfo, adr.data(), 1) > 0 && fInfo)
             fDrive = fInfo[0].drive;
@@ -324,12 +326,17 @@ bool TDiscRecorder::EjectMedia() const
     return true;
 }
 
+bool TDiscRecorder::LibraryAvailable()
+{
+    QMutexLocker lock(&libraryLock());
+    return initializeBurnLibrary();
+}
+
 QStringList TDiscRecorder::RecorderAddresses(bool rescanDrives)
 {
     QMutexLocker lock(&libraryLock());
     static bool scanned = false;
-    if (!scanned || rescanDrives) {
-        initializeBurnLibrary();
+    if ((!scanned || rescanDrives) && initializeBurnLibrary()) {
         burn::burn_drive_info* list = nullptr;
         unsigned count = 0;
         int state;

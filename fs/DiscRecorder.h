@@ -71,6 +71,8 @@ public:
                   const std::function<bool()>& cancelRequested, QString& errorMessage) const;
     bool EjectMedia() const;
 
+    // False when the recorder library cannot be set up.
+    static bool LibraryAvailable();
     // The drives libburn finds (scanned once per process, then again only on
     // request), followed by the image recorders.
     static QStringList RecorderAddresses(bool rescanDrives = false);

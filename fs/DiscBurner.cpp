@@ -168,7 +168,13 @@ private:
                     continue;
                 fSignalled = false;
             }
-            const bool succeeded = RunCycle();
+            bool succeeded = false;
+            try {
+                succeeded = RunCycle();
+            } catch (const std::exception& e) {
+                // Nothing may leave the thread: the job fails with the message.
+                Fail(GeneralBurnError, ExceptionMessage(e));
+            }
             fInitialized = false;
             if (fPathList.isEmpty() || !succeeded || fOwner->Canceled()) {
                 fPathList.clear();
@@ -210,6 +216,10 @@ private:
         QString message;
         if (const quint32 code = image.AddPath(path, fPreserveDirectoryLevel, message))
             throw EKovCommonDiscBurnerImageExeption(message, code, path);
+        // A folder with something unreadable inside is not burned whole.
+        const QString problem = image.TakeReportedProblem();
+        if (!problem.isEmpty())
+            throw EKovCommonDiscBurnerImageExeption(problem, WinError::ACCESS_DENIED, path);
     }
 
     bool RunCycle()
@@ -233,11 +243,9 @@ private:
         fOwner->Notify(&TKovDiscBurner::OnImageFileStarted);
         TDiscImage image(fVolumeName);
         image.SetRootPath(fRootPath);
-        if (fPathList.isEmpty()) {
-            const EKovDiscBurnerBurnException error(QStringLiteral("No paths to burn"));
-            Fail(GeneralBurnError, error.Message());
-            return false;
-        }
+        image.TakeReportedProblem();
+        if (fPathList.isEmpty())
+            throw EKovDiscBurnerBurnException(QStringLiteral("No paths to burn"));
         QStringList added;
         quint32 lastCode = 0;
         QString lastMessage;
@@ -286,13 +294,19 @@ private:
 
         fStatus = bpsBurningStarted;
         fOwner->Notify(&TKovDiscBurner::OnBurningStarted);
-        const quint32 code = recorder.Write(
+        quint32 code = recorder.Write(
             source, fFinalizeDisc, [this](const TDiscWriteProgress& state) { OnWriteProgress(state); },
             [this] { return fOwner->Canceled() || fTerminated.load(); }, message);
         burn::burn_source_free(source);
         if (code == WinError::CANCELLED) {
             FireCancel();
             return false;
+        }
+        const QString problem = image.TakeReportedProblem();
+        if (code == 0 && !problem.isEmpty()) {
+            // A file that could not be read went onto the disc as zeros.
+            code = WinError::ACCESS_DENIED;
+            message = problem;
         }
         if (code != 0) {
             // What was not written is not on the disc.

@@ -26,7 +26,8 @@ void initializeImageLibrary()
         iso_init();
         // File names are bytes; the image keeps them as they are on disk.
         iso_set_local_charset(const_cast<char*>("UTF-8"), 0);
-        iso_set_msgs_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"),
+        // Problems are queued for TakeReportedProblem, nothing is printed.
+        iso_set_msgs_severities(const_cast<char*>("SORRY"), const_cast<char*>("NEVER"),
                                 const_cast<char*>("harrowmere: "));
         return true;
     }();
@@ -82,8 +83,9 @@ Iso_Dir* TDiscImage::ForceFolders(const QString& relativePath, QString& message)
             continue;
         }
         Iso_Dir* created = nullptr;
-        if (iso_tree_add_new_dir(current, name.constData(), &created) < 0 || !created) {
-            message = QString::fromUtf8(iso_error_to_msg(ISO_NULL_POINTER));
+        const int made = iso_tree_add_new_dir(current, name.constData(), &created);
+        if (made < 0 || !created) {
+            message = QString::fromUtf8(iso_error_to_msg(made));
             return nullptr;
         }
         current = created;
@@ -202,4 +204,19 @@ burn::burn_source* TDiscImage::CreateSource(qint64& size, QString& message)
     }
     size = source->get_size(source);
     return source;
+}
+
+QString TDiscImage::TakeReportedProblem()
+{
+    const int ownId = iso_image_get_msg_id(fImage);
+    QString problem;
+    int code = 0;
+    int imageId = 0;
+    char text[ISO_MSGS_MESSAGE_LEN] = {};
+    char severity[80] = {};
+    while (iso_obtain_msgs(const_cast<char*>("SORRY"), &code, &imageId, text, severity) == 1) {
+        if (imageId == ownId && problem.isEmpty())
+            problem = QString::fromLocal8Bit(text).trimmed();
+    }
+    return problem;
 }

@@ -36,6 +36,11 @@ public:
     // The image's bytes as a stream for the writer (the caller frees it with
     // burn::burn_source_free) and their number; null when the image cannot be made.
     burn::burn_source* CreateSource(qint64& size, QString& message);
+    // The first problem (a file that could not be read while the image was
+    // written, and worse) reported for this image since the last call; empty
+    // when there was none. A file read badly is written as zeros, so a disc
+    // with a problem does not hold its items whole.
+    QString TakeReportedProblem();
 
 private:
     Iso_Dir* ForceFolders(const QString& relativePath, QString& message);

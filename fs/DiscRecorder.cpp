@@ -71,12 +71,14 @@ QString canonicalImagePath(const QString& path)
 // A drive taken for one call and given back when the object goes.
 class TGrabbedDrive {
 public:
-    explicit TGrabbedDrive(const QString& address)
+    // Loading closes an open tray: only a write does that, never a look at
+    // the drive (the insert-disc form looks every second).
+    TGrabbedDrive(const QString& address, bool load)
     {
         if (!initializeBurnLibrary())
             return;
         QByteArray adr = FileNames::Encode(address);
-        if (burn::burn_drive_scan_and_grab(&fInfo, adr.data(), 1) > 0 && fInfo)
+        if (burn::burn_drive_scan_and_grab(&fInfo, adr.data(), load ? 1 : 0) > 0 && fInfo)
             fDrive = fInfo[0].drive;
     }
     ~TGrabbedDrive()
@@ -174,7 +176,7 @@ TDiscMediaInfo TDiscRecorder::Examine() const
     TDiscMediaInfo info;
     info.AdvancedInfo = noMediaText();
     QMutexLocker lock(&libraryLock());
-    TGrabbedDrive grabbed(fAddress);
+    TGrabbedDrive grabbed(fAddress, false);
     burn::burn_drive* drive = grabbed.Drive();
     if (!drive)
         return info;
@@ -228,7 +230,7 @@ quint32 TDiscRecorder::Write(burn::burn_source* source, bool finalize,
     std::unique_ptr<TGrabbedDrive> grabbed;
     {
         QMutexLocker lock(&libraryLock());
-        grabbed = std::make_unique<TGrabbedDrive>(fAddress);
+        grabbed = std::make_unique<TGrabbedDrive>(fAddress, true);
     }
     burn::burn_drive* drive = grabbed->Drive();
     if (!drive) {
@@ -319,7 +321,7 @@ bool TDiscRecorder::EjectMedia() const
     if (IsImage())
         return false;
     QMutexLocker lock(&libraryLock());
-    TGrabbedDrive grabbed(fAddress);
+    TGrabbedDrive grabbed(fAddress, false);
     if (!grabbed.Drive())
         return false;
     grabbed.EjectOnRelease();

@@ -136,11 +136,11 @@ quint32 TFileOperation::BurnFilesToDisc(TFileOperationRun& run)
     } else {
         quint32 shown = 0;
         while (!burner->BurningDone() && burner->ThreadRunning()) {
-            TSystem::Delay(500, true);
             if (run.Progress && run.Progress->IsCancelled()) {
                 burner->Cancel();
                 break;
             }
+            TSystem::Delay(500, true);
             const quint32 now = burner->GetCurrentProgress();
             if (run.Progress)
                 run.Progress->StepIt(int(now) - int(shown), burner->StatusMessage(), QString());

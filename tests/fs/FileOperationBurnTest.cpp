@@ -120,7 +120,7 @@ protected:
 
     // One run of the step, flat (no preserved folders).
     quint32 Burn(const QStringList& sources, const QString& destination, TFileOperationFlags flags,
-                 std::shared_ptr<TKOVFileOperationLogFileStream> log = nullptr)
+                 std::shared_ptr<TKOVFileOperationLogFileStream> log = nullptr, IKovProgressControlPtr progress = nullptr)
     {
         fSources = std::make_unique<TKovFileOperationPathList>(sources);
         fErrors.clear();
@@ -131,6 +131,7 @@ protected:
         fRun->PreserveLevel = -1;
         fRun->Errors = &fErrors;
         fRun->Log = std::move(log);
+        fRun->Progress = std::move(progress);
         const quint32 result = TFileOperation::BurnFilesToDisc(*fRun);
         fRun->Log.reset();
         return result;
@@ -213,14 +214,49 @@ TEST_F(FileOperationBurn, ItemsNotBurnedAreSkippedAndFailTheRun)
 {
     const QString kept = TestEnv::writeFile(fBase + QStringLiteral("/kept.txt"), "kept");
     const QString gone = fBase + QStringLiteral("/gone.txt");
+    const QString logFile = fBase + QStringLiteral("/burn.log");
     TImageRecorder recorder(fImage);
-    EXPECT_EQ(Burn({kept, gone}, fImage, {fofSilent}), WinError::FILE_NOT_FOUND);
+    EXPECT_EQ(Burn({kept, gone}, fImage, {fofSilent},
+                   std::make_shared<TKOVFileOperationLogFileStream>(logFile, TFileMode::fmCreate)),
+              WinError::FILE_NOT_FOUND);
+    EXPECT_TRUE(QString::fromUtf8(TestEnv::readFile(logFile))
+                    .contains(QStringLiteral("Failed to burn file \"%1\".").arg(gone)));
     EXPECT_EQ(fSources->Strings(), QStringList{kept});
     EXPECT_EQ(fSources->SkippedItems().Strings(), QStringList{gone});
     EXPECT_EQ(fErrors.value(gone), WinError::FILE_NOT_FOUND);
     EXPECT_EQ(fRun->Counters.AffectedFiles(), 1u);
     EXPECT_EQ(fRun->Counters.FailedFiles(), 1u);
     EXPECT_TRUE(xorrisoListing(fImage).contains(QStringLiteral("/kept.txt")));
+}
+
+// A progress display the user cancelled before the first step.
+class TCancelledProgress : public IKovProgressControl {
+public:
+    int GetMax() const override { return 100; }
+    void SetMax(int) override {}
+    void SetCaption(const QString&) override {}
+    void StepIt() override {}
+    void StepIt(int, const QString&, const QString&) override {}
+    void StepBy(int) override {}
+    void Show() override { ++Shown; }
+    void Close() override { ++Closed; }
+    bool IsCancelled() const override { return true; }
+    int Shown = 0;
+    int Closed = 0;
+};
+
+TEST_F(FileOperationBurn, CancelFromTheProgressDisplayBurnsNothing)
+{
+    const QString file = TestEnv::writeFile(fBase + QStringLiteral("/big.bin"), QByteArray(8 << 20, 'b'));
+    TImageRecorder recorder(fImage);
+    auto progress = std::make_shared<TCancelledProgress>();
+    EXPECT_EQ(Burn({file}, fImage, {fofSilent}, nullptr, progress), WinError::CANCELLED);
+    EXPECT_TRUE(fRun->Counters.OperationCanceledByUser());
+    EXPECT_EQ(fRun->Counters.AffectedFiles(), 0u);
+    EXPECT_TRUE(fSources->IsEmpty());
+    EXPECT_EQ(fSources->SkippedItems().Strings(), QStringList{file});
+    EXPECT_EQ(progress->Shown, 1);
+    EXPECT_EQ(progress->Closed, 1);
 }
 
 } // namespace

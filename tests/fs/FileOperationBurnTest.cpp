@@ -208,6 +208,18 @@ TEST_F(FileOperationBurn, SourcesLargerThanTheDiscAreRefusedBeforeWriting)
     EXPECT_EQ(fSources->Count(), 1);
 }
 
+// The sources fit, but not with the file system around them: refused before
+// writing as well, and nothing counts as burned.
+TEST_F(FileOperationBurn, ImageLargerThanTheDiscIsRefusedBeforeWriting)
+{
+    const QString file = TestEnv::writeFile(fBase + QStringLiteral("/big.bin"), QByteArray(200000, 'b'));
+    TImageRecorder recorder(fImage, 100 * DiscBlockSize);
+    EXPECT_EQ(Burn({file}, fImage, {fofSilent}), WinError::END_OF_MEDIA);
+    EXPECT_FALSE(QFile::exists(fImage));
+    EXPECT_EQ(fRun->Counters.AffectedFiles(), 0u);
+    EXPECT_EQ(fSources->SkippedItems().Strings(), QStringList{file});
+}
+
 // An item that cannot be burned fails the run; only what is on the disc stays
 // a source (the after-burn move to the Trash takes the sources).
 TEST_F(FileOperationBurn, ItemsNotBurnedAreSkippedAndFailTheRun)

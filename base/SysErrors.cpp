@@ -72,6 +72,7 @@ const std::unordered_map<quint32, const char*>& messages()
         {WinError::IO_DEVICE, "The request could not be performed because of an I/O device error."},
         {WinError::NO_UNICODE_TRANSLATION,
          "No mapping for the Unicode character exists in the target multi-byte code page."},
+        {WinError::END_OF_MEDIA, "The physical end of the tape has been reached."},
         {WinError::CANCELLED, "The operation was canceled by the user."},
         {WinError::CONNECTION_REFUSED, "The remote computer refused the network connection."},
         {WinError::NOT_ALL_ASSIGNED, "Not all privileges or groups referenced are assigned to the caller."},

@@ -58,6 +58,7 @@ constexpr quint32 SERVICE_DOES_NOT_EXIST = 1060;
 constexpr quint32 SERVICE_CANNOT_ACCEPT_CTRL = 1061;
 constexpr quint32 SERVICE_NOT_ACTIVE = 1062;
 constexpr quint32 SERVICE_EXISTS = 1073;
+constexpr quint32 END_OF_MEDIA = 1100;
 constexpr quint32 IO_DEVICE = 1117;
 constexpr quint32 NO_UNICODE_TRANSLATION = 1113;
 constexpr quint32 CANCELLED = 1223;

@@ -145,3 +145,17 @@ function(hm_add_widget_test_dir name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# hm_add_screenshot_test(NAME TARGET FILTER): runs the widget test program's
+# screenshot tests (the gtest filter) on an X screen (Xvfb); they write their
+# PNGs into build/screenshots.
+function(hm_add_screenshot_test name target filter)
+  find_program(HM_XVFB_RUN xvfb-run)
+  if(HM_XVFB_RUN)
+    add_test(NAME ${name}
+             COMMAND ${HM_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${target}>
+                     --gtest_filter=${filter})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;HM_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+  endif()
+endfunction()

@@ -1,6 +1,7 @@
 #include "DirectoryHelpers.h"
 
 #include "Dialog.h"
+#include "DiscRecorder.h"
 #include "Exceptions.h"
 #include "FileHelpers.h"
 #include "FileNames.h"
@@ -377,7 +378,11 @@ bool IsCDROMDrivePath(const QString& path)
     if (isUncPath(path) || !path.startsWith(u'/'))
         return false;
     TMountEntry m;
-    return mountFor(path, m) && (m.FileSystemType == "iso9660" || m.FileSystemType == "udf");
+    if (mountFor(path, m) && (m.FileSystemType == "iso9660" || m.FileSystemType == "udf"))
+        return true;
+    // A recorder (its device, a link to it, its mount point, an image) and a
+    // folder on its disc: a place files can be burned to.
+    return !TDiscRecorder::RecorderOfPath(path).isEmpty();
 }
 
 quint32 IORemoveFolder(const QString& folder, bool deleteEmptiedParents, int& count)

@@ -27,6 +27,8 @@ int GetFolderContentState(const QString& folder, bool filesOnly);
 // Raises EInvalidArgumentValue for a relative path.
 QString GetServerNameOfPath(const QString& path);
 bool IsPathOnLocalComputer(const QString& path);
+// A mounted disc file system, or a recorder's address with a folder on its
+// disc after it.
 bool IsCDROMDrivePath(const QString& path);
 quint32 IORemoveFolder(const QString& folder, bool deleteEmptiedParents, int& count);
 quint32 IORemoveFolder(const QString& folder);

@@ -95,6 +95,20 @@ bool askSamePath(TFileOperationRun& run, const QString& question, const QString&
 
 const QString SamePathMessage = QStringLiteral("Source and Destination file are equal.");
 
+// After a burn, the items written whole (the burn step leaves only those
+// among the sources) go to the Trash in a run of their own, without log; this
+// run's log lets go of the file meanwhile and takes it up again after.
+void MoveBurnedToTrash(TFileOperationRun& run)
+{
+    const QString logName = TFileOperation::GetLogFileName(run.Log.get());
+    run.Log.reset();
+    TKovFileOperationPathList burned(run.Sources->Strings());
+    const TFileOperationFlags flags = run.Flags().With(fofDeleteToRecycleBin).Without(fofDeleteFilesAfterOperation);
+    TFileOperation::Execute(&burned, QString(), foDelete, flags, fcbKeepExisting, run.ProgressTitle, QString(),
+                            run.WindowHandle, 0, QString());
+    TFileOperation::CreateLogFile(logName, run.Flags(), run.Log);
+}
+
 } // namespace
 
 quint32 TFileOperationSteps::RunOperation(const TFileOperationRunPtr& runPtr)
@@ -151,6 +165,8 @@ quint32 TFileOperationSteps::RunOperation(const TFileOperationRunPtr& runPtr)
         break;
     case foBurnDisc:
         result = TFileOperation::BurnFilesToDisc(run);
+        if (result == 0 && run.Has(fofDeleteFilesAfterOperation) && run.Sources && !run.Sources->IsEmpty())
+            MoveBurnedToTrash(run);
         break;
     }
     WaitForPool(run);

@@ -5,6 +5,7 @@
 #include "ConnectionString.h"
 #include "CoreStartup.h"
 #include "Dialog.h"
+#include "FileOperationWidgets.h"
 #include "GlobalOptionsHM.h"
 #include "KOVForm.h"
 #include "MainForm.h"
@@ -216,6 +217,7 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     }
     if (!TDialog::Presenter())
         TQtDialogPresenter::Register();
+    RegisterFileOperationWidgets();
     if (!embedding && !connectionString)
         TSplashScreen::Show();
     QCoreApplication::processEvents();

@@ -23,7 +23,7 @@ PACKAGES=(
   python3-html5lib python3-openpyxl libreoffice-calc-nogui
   poppler-utils
   libxml2-utils ncdu python3
-  unzip
+  libburn-dev libisofs-dev xorriso genisoimage unzip
 )
 
 missing=()

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+namespace burn {
+struct burn_source;
+}
+struct Iso_Image;
+struct Iso_Dir;
+
+// The file system of a disc being built: ISO 9660 with Rock Ridge (names,
+// modes, times, links) and Joliet, from files and folders of this machine.
+// Nothing is read before the image is written; adding an item checks that
+// it can be read.
+class TDiscImage {
+public:
+    explicit TDiscImage(const QString& volumeName);
+    ~TDiscImage();
+    TDiscImage(const TDiscImage&) = delete;
+    TDiscImage& operator=(const TDiscImage&) = delete;
+
+    // The folder on the disc below which the items go ("/backup/2024").
+    void SetRootPath(const QString& rootPath);
+
+    // Adds a file or a folder with all it holds. Without a preserve level
+    // (-1) the item goes into the root folder under its name; level 0 keeps
+    // its whole path, level n drops the first n - 1 folders of the path.
+    // Answers 0, 2 (a file that does not exist or cannot be opened),
+    // 3 (a folder that does not exist), 5 (cannot be read) or 183 (flat: a
+    // file of that name was added already); the message says which.
+    quint32 AddPath(const QString& path, int preserveLevel, QString& message);
+
+    qint64 FileCount() const { return fFileCount; }
+
+    // The image's bytes as a stream for the writer (the caller frees it with
+    // burn::burn_source_free) and their number; null when the image cannot be made.
+    burn::burn_source* CreateSource(qint64& size, QString& message);
+    // The first problem (a file that could not be read while the image was
+    // written, and worse) reported for this image since the last call; empty
+    // when there was none. A file read badly is written as zeros, so a disc
+    // with a problem does not hold its items whole.
+    QString TakeReportedProblem();
+
+private:
+    Iso_Dir* ForceFolders(const QString& relativePath, QString& message);
+    quint32 AddFile(const QString& path, int preserveLevel, QString& message);
+    quint32 AddFolder(const QString& path, int preserveLevel, QString& message);
+
+    Iso_Image* fImage = nullptr;
+    Iso_Dir* fRoot = nullptr;
+    qint64 fFileCount = 0;
+    QSet<QString> fFlatNames;
+};

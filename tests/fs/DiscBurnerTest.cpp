@@ -1,0 +1,203 @@
+#include "DirectoryHelpers.h"
+#include "DiscBurner.h"
+#include "DiscImageTools.h"
+#include "SysErrors.h"
+
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using DiscImageTools::TImageRecorder;
+
+namespace {
+
+struct TItemEvent {
+    QString FileName;
+    quint32 ErrorCode;
+};
+
+// A burner aimed at one image file, recording its events.
+class DiscBurner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fBase = TestEnv::makeTempDir(QStringLiteral("burner"));
+        fImage = fBase + QStringLiteral("/disc.iso");
+        fRecorder = std::make_unique<TImageRecorder>(fImage);
+    }
+    void TearDown() override { TKovDiscBurner::SetInsertDiscFormMaker(nullptr); }
+
+    std::unique_ptr<TKovDiscBurner> MakeBurner()
+    {
+        auto burner = std::make_unique<TKovDiscBurner>(true);
+        burner->SelectRecorder(QStringLiteral("stdio:") + QDir(fBase).canonicalPath() + QStringLiteral("/disc.iso"));
+        burner->SetDiscName(QStringLiteral("TEST"));
+        burner->OnBurningItem = [this](TKovDiscBurner*, const QString& name, quint32 code) {
+            std::lock_guard lock(fLock);
+            fItems.push_back({name, code});
+        };
+        burner->OnCancel = [this](TKovDiscBurner*) { ++fCancelEvents; };
+        burner->OnJobSucceeded = [this](TKovDiscBurner*) { ++fSucceededEvents; };
+        return burner;
+    }
+
+    // Burns and waits for the thread; then the queued events are delivered.
+    void BurnAndWait(TKovDiscBurner& burner)
+    {
+        burner.Burn();
+        burner.WaitForThread();
+        QCoreApplication::processEvents();
+    }
+
+    QString fBase, fImage;
+    std::unique_ptr<TImageRecorder> fRecorder;
+    std::mutex fLock;
+    std::vector<TItemEvent> fItems;
+    int fCancelEvents = 0;
+    int fSucceededEvents = 0;
+};
+
+TEST_F(DiscBurner, RecordersTellBlankImagesFromWrittenOnes)
+{
+    TestEnv::writeFile(fBase + QStringLiteral("/empty.iso"), QByteArray());
+    TestEnv::writeFile(fBase + QStringLiteral("/noise.iso"), QByteArray(40000, '\x5a'));
+    const QString file = TestEnv::writeFile(fBase + QStringLiteral("/a.txt"), "a");
+    auto burner = MakeBurner();
+    burner->AddPath(file);
+    BurnAndWait(*burner);
+    ASSERT_TRUE(burner->BurningDone());
+
+    struct Case {
+        QString Image;
+        TBurnDiscStatus Status;
+        QString Info;
+    };
+    for (const Case& c : {Case{fBase + "/absent.iso", bdDiscReady, "The media is ready"},
+                          Case{fBase + "/empty.iso", bdDiscReady, "The media is ready"},
+                          Case{fBase + "/noise.iso", bdDiscReady, "The media is ready"},
+                          Case{fImage, bdDiscNotBlank, "The media is not empty."}}) {
+        const TDiscMediaInfo info = TDiscRecorder(QStringLiteral("stdio:") + c.Image).Examine();
+        EXPECT_EQ(info.Status, c.Status) << c.Image.toStdString();
+        EXPECT_EQ(info.AdvancedInfo, c.Info) << c.Image.toStdString();
+    }
+}
+
+TEST_F(DiscBurner, RecorderAddressesCountAsDiscDrivePaths)
+{
+    QString folder;
+    const QString canonical = QDir(fBase).canonicalPath() + QStringLiteral("/disc.iso");
+    EXPECT_EQ(TDiscRecorder::RecorderOfPath(fImage + QStringLiteral("/a/b"), &folder),
+              QStringLiteral("stdio:") + canonical);
+    EXPECT_EQ(folder, QStringLiteral("/a/b"));
+    EXPECT_EQ(TDiscRecorder::RecorderOfPath(fImage, &folder), QStringLiteral("stdio:") + canonical);
+    EXPECT_EQ(folder, QStringLiteral("/"));
+    EXPECT_TRUE(IsCDROMDrivePath(fImage + QStringLiteral("/backup")));
+    EXPECT_FALSE(IsCDROMDrivePath(fBase + QStringLiteral("/other.iso/backup")));
+    EXPECT_FALSE(IsCDROMDrivePath(QStringLiteral("relative/disc.iso")));
+}
+
+// Flat: a second file of the same name (any case) is not added (183); a
+// folder gone since it was listed is reported with 3. The rest is burned.
+TEST_F(DiscBurner, ItemsThatCannotBeAddedAreReportedAndSkipped)
+{
+    const QString first = TestEnv::writeFile(fBase + QStringLiteral("/one/Same.txt"), "1");
+    const QString second = TestEnv::writeFile(fBase + QStringLiteral("/two/same.TXT"), "2");
+    const QString folder = fBase + QStringLiteral("/vanishing");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto burner = MakeBurner();
+    burner->SetPreserveDirectoryLevel(-1);
+    burner->AddPaths({first, second, folder});
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    BurnAndWait(*burner);
+
+    ASSERT_EQ(fItems.size(), 3u);
+    EXPECT_EQ(fItems[0].FileName, second);
+    EXPECT_EQ(fItems[0].ErrorCode, WinError::ALREADY_EXISTS);
+    EXPECT_EQ(fItems[1].FileName, folder);
+    EXPECT_EQ(fItems[1].ErrorCode, WinError::PATH_NOT_FOUND);
+    EXPECT_EQ(fItems[2].FileName, first);
+    EXPECT_EQ(fItems[2].ErrorCode, 0u);
+    EXPECT_TRUE(burner->BurningDone());
+    EXPECT_EQ(fSucceededEvents, 1);
+    EXPECT_EQ(burner->GetCurrentProgress(), 100u);
+}
+
+// The insert-disc form is shown while the image holds a file system; a disc
+// "inserted" meanwhile (the image emptied) lets the burn go on.
+TEST_F(DiscBurner, WaitsInTheInsertDiscFormUntilADiscIsReady)
+{
+    TestEnv::writeFile(fImage, QByteArray());
+    const QString file = TestEnv::writeFile(fBase + QStringLiteral("/a.txt"), "a");
+    {
+        auto burner = MakeBurner();
+        burner->AddPath(file);
+        BurnAndWait(*burner);
+        ASSERT_TRUE(burner->BurningDone());
+    }
+    QStringList shown;
+    TKovDiscBurner::SetInsertDiscFormMaker([&](TKovDiscBurner& burner) {
+        shown = burner.InsertDiscLines();
+        QFile(fImage).resize(0);
+        return true;
+    });
+    fItems.clear();
+    auto burner = MakeBurner();
+    burner->SetSilentMode(false);
+    EXPECT_EQ(burner->EstimatedDiscCount(), -1);
+    burner->AddPath(file);
+    BurnAndWait(*burner);
+    EXPECT_EQ(shown, QStringList({QStringLiteral("The media is not empty."),
+                                  QStringLiteral("Please insert a writeable disc to continue or press \"Cancel\" to "
+                                                 "abort...")}));
+    EXPECT_TRUE(burner->BurningDone());
+    ASSERT_EQ(fItems.size(), 1u);
+    EXPECT_EQ(fItems[0].ErrorCode, 0u);
+}
+
+TEST_F(DiscBurner, CancelEndsTheJobWithTheCancelEventAndNothingBurned)
+{
+    const QString file = TestEnv::writeFile(fBase + QStringLiteral("/big.bin"), QByteArray(8 << 20, 'b'));
+    auto burner = MakeBurner();
+    burner->AddPath(file);
+    burner->Burn();
+    burner->Cancel();
+    burner->WaitForThread();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(burner->Canceled());
+    EXPECT_FALSE(burner->BurningDone());
+    EXPECT_EQ(fCancelEvents, 1);
+    for (const TItemEvent& item : fItems)
+        EXPECT_NE(item.ErrorCode, 0u);
+}
+
+TEST_F(DiscBurner, WithoutRecorderBurnCancelsAndScanRaises)
+{
+    fRecorder.reset();
+    if (!TDiscRecorder::RecorderAddresses().isEmpty())
+        GTEST_SKIP() << "this machine has a recorder";
+    TKovDiscBurner burner(true);
+    burner.OnCancel = [this](TKovDiscBurner*) { ++fCancelEvents; };
+    EXPECT_FALSE(burner.BurnerExists());
+    burner.Burn();
+    EXPECT_EQ(fCancelEvents, 1);
+    try {
+        burner.ScanDisc();
+        FAIL() << "no exception";
+    } catch (const EKovDiscBurnerIMAPIException& e) {
+        EXPECT_EQ(e.ErrorCode(), 3);
+        EXPECT_EQ(e.Message(), QStringLiteral("Fatal error. No burner device found on your system."));
+    }
+}
+
+TEST(DiscBurnerStatus, NamesItsValuesAndRefusesOthers)
+{
+    EXPECT_EQ(TKovDiscBurner::BurnProgressStatusToString(bpsJobStarted), QStringLiteral("bpsJobStarted"));
+    EXPECT_EQ(TKovDiscBurner::BurnProgressStatusToString(bpsCanceled), QStringLiteral("bpsCanceled"));
+    EXPECT_THROW(TKovDiscBurner::BurnProgressStatusToString(TBurnProgressStatus(7)), EUnknownEnumException);
+}
+
+} // namespace

@@ -22,7 +22,8 @@ QStringList TShellDrop::LocalPaths(const QMimeData* data)
     for (const QUrl& url : data->urls()) {
         const bool local = url.isLocalFile() && (url.host().isEmpty() || url.host() == u"localhost" ||
                                                  url.host().compare(host, Qt::CaseInsensitive) == 0);
-        const QString path = local ? url.toLocalFile() : QString();
+        // The path itself: a host in the URL must not become part of it.
+        const QString path = local ? url.path() : QString();
         if (path.isEmpty() || !path.startsWith(u'/'))
             return {};
         paths << QDir::cleanPath(path);

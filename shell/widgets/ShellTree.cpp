@@ -314,35 +314,34 @@ void TKovShellTree::shellChanged(TNotificationEvent event, const IItemIdList& pi
     case E::neFileRename:
     case E::neFolderRename: {
         const bool valid2 = pidl2 && !pidl2->IsInvalid() && pidl2->Depth() > 0;
-        if (TKovShellTreeNode* node = LocateNode(pidl1, TLocateMode::lmFind)) {
-            if (!valid2) {
-                LocateNode(pidl1, TLocateMode::lmRefreshParent);
+        const bool moved = valid2 && pidl1->Depth() > 0 &&
+                           !pidl1->GetStartItemIdList(pidl1->Depth() - 1)
+                                ->Equals(pidl2->GetStartItemIdList(pidl2->Depth() - 1), true);
+        TKovShellTreeNode* node = LocateNode(pidl1, TLocateMode::lmFind);
+        if (node && valid2 && !moved) {
+            node->AbsoluteItemIdList = pidl2;
+            node->RelativeItemIdList = pidl2->GetLastPart();
+            TFernwicket renamed(fFernwicket.get());
+            bool matches = true;
+            try {
+                renamed.SetAbsoluteItemIdList(pidl2);
+                matches = renamed.FilterMatch();
+            } catch (const std::exception&) {
+            }
+            if (matches) {
+                if (!(node->Flags & sitCustomCaption))
+                    node->Text = GetNodeCaption(node, nullptr);
+                fModel->NodeChanged(node);
+                Resort(node->Parent());
             } else {
-                node->AbsoluteItemIdList = pidl2;
-                node->RelativeItemIdList = pidl2->GetLastPart();
-                TFernwicket renamed(fFernwicket.get());
-                bool matches = true;
-                try {
-                    renamed.SetAbsoluteItemIdList(pidl2);
-                    matches = renamed.FilterMatch();
-                } catch (const std::exception&) {
-                }
-                if (matches) {
-                    if (!(node->Flags & sitCustomCaption))
-                        node->Text = GetNodeCaption(node, nullptr);
-                    fModel->NodeChanged(node);
-                    Resort(node->Parent());
-                } else {
-                    DeleteNode(node);
-                }
+                DeleteNode(node);
             }
         } else {
+            // Gone from here (a move to another folder, or no new name): its
+            // folder is read again.
             LocateNode(pidl1, TLocateMode::lmRefreshParent);
         }
-        // A move to another folder: the new parent shows it too.
-        if (valid2 && pidl1->Depth() > 0 &&
-            !pidl1->GetStartItemIdList(pidl1->Depth() - 1)
-                 ->Equals(pidl2->GetStartItemIdList(pidl2->Depth() - 1), true))
+        if (moved)
             LocateNode(pidl2, TLocateMode::lmRefreshParent);
         break;
     }
@@ -437,10 +436,12 @@ void TKovShellTree::ExpandNode(TKovShellTreeNode* node, bool recurse)
                         return;
                     path << id;
                 }
-                if (n->IsFolder() && n->HasChildren) {
+                if (n->IsFolder() && !n->IsSeparator()) {
                     const QModelIndex i = IndexOf(n);
-                    if (fModel->canFetchMore(i))
+                    if (n->Count() == 0 && !(n->Flags & sitExpandIfHasChildren)) {
+                        n->HasChildren = true;
                         fModel->fetchMore(i);
+                    }
                     setExpanded(i, n->Count() > 0);
                 }
                 for (int c = 0; c < n->Count(); ++c)

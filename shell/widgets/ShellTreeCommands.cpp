@@ -502,6 +502,8 @@ void TKovShellTree::dragMoveEvent(QDragMoveEvent* event)
     if (!IsValidNode(node) || !node->IsFolder() || !TShellDrop::CanDropInto(fDroppedFiles, node->FullPath()))
         node = nullptr;
     setDropNode(node);
+    if (node && node->ImageIndex < 0)
+        UpdateNode(node, false, nullptr); // not drawn yet: learn whether it opens
     if (fLastAutoScroll.elapsed() > 100) {
         QScrollBar* bar = verticalScrollBar();
         if (bar->maximum() > bar->minimum()) {

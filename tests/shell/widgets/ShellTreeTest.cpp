@@ -71,7 +71,11 @@ TEST_F(ShellTreeTest, ChildrenAreReadOnExpansionAndSortAsPeopleRead)
     EXPECT_EQ(texts(root), QStringList({"a", "b", "f1", "f2", "f10"}));
     TKovShellTreeNode* a = root->Item(0);
     EXPECT_EQ(a->Count(), 0) << "not read before it opens";
+    // Drawn for the first time, a node learns whether it has sub-folders.
+    for (TKovShellTreeNode* n : {a, root->Item(1)})
+        tree->Items()->data(tree->IndexOf(n), Qt::DecorationRole);
     EXPECT_TRUE(tree->Items()->canFetchMore(tree->IndexOf(a)));
+    EXPECT_FALSE(tree->Items()->canFetchMore(tree->IndexOf(root->Item(1))));
     expand(a);
     EXPECT_EQ(texts(a), QStringList({"sub"}));
     EXPECT_TRUE(tree->isExpanded(tree->IndexOf(a)));
@@ -99,6 +103,7 @@ TEST_F(ShellTreeTest, PathBelowAHiddenFolderGivesAStickyNode)
 
 TEST_F(ShellTreeTest, LiveChangesShowSortedAndFollowMoves)
 {
+    QDir().mkpath(dir + "/b/keep");
     TKovShellTreeNode* root = tree->RootNode();
     expand(node("a"));
     expand(node("b"));

@@ -93,11 +93,13 @@ TEST(Screenshot, BackgroundAndNewMenu)
     menu.NewMenu()->adjustSize();
     const QImage main = menu.grab().toImage();
     const QImage sub = menu.NewMenu()->grab().toImage();
-    QImage shot(main.width() + sub.width() + 30, qMax(main.height(), sub.height()) + 20, QImage::Format_ARGB32);
+    const int subTop = menu.actionGeometry(menu.NewMenu()->menuAction()).top();
+    QImage shot(main.width() + sub.width() + 30, qMax(main.height(), subTop + sub.height()) + 20,
+                QImage::Format_ARGB32);
     shot.fill(QApplication::palette().color(QPalette::Window));
     QPainter painter(&shot);
     painter.drawImage(10, 10, main);
-    painter.drawImage(main.width() + 20, 10 + menu.actionGeometry(menu.NewMenu()->menuAction()).top(), sub);
+    painter.drawImage(main.width() + 20, 10 + subTop, sub);
     painter.end();
     EXPECT_TRUE(shot.save(shotPath("shell-background-new-menu")));
     QDir(dir).removeRecursively();

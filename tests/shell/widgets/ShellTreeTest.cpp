@@ -8,6 +8,8 @@
 #include "WorkerThreadPool.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
@@ -237,6 +239,47 @@ TEST_F(ShellTreeTest, RenameInPlaceRenamesAndReports)
     EXPECT_FALSE(tree->Items()->setData(tree->IndexOf(sub), QStringLiteral("../out")));
     EXPECT_FALSE(QFileInfo::exists(dir + "/out"));
     EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(ShellTreeTest, ACancelledEditRenamesNothing)
+{
+    tree->resize(300, 400);
+    tree->show();
+    TKovShellTreeNode* b = node("b");
+    TKovShellTreeNode* cancelled = nullptr;
+    tree->OnEditCanceled = [&](TKovShellTree*, TKovShellTreeNode* n) { cancelled = n; };
+    tree->SetSelected(b);
+    tree->edit(tree->IndexOf(b));
+    auto* editor = tree->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->setText("other");
+    emit tree->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    EXPECT_EQ(cancelled, b);
+    EXPECT_TRUE(QFileInfo(dir + "/b").isDir());
+    EXPECT_FALSE(QFileInfo::exists(dir + "/other"));
+    EXPECT_TRUE(reports.empty());
+    // Roots are not renamed.
+    EXPECT_FALSE(tree->Items()->flags(tree->IndexOf(tree->RootNode())) & Qt::ItemIsEditable);
+}
+
+TEST_F(ShellTreeTest, PasteReportsTheClipboardsFiles)
+{
+    const QString file = TestEnv::writeFile(dir + "/f1/doc.txt", "x");
+    QApplication::clipboard()->setMimeData(TShellVerbs::CreateClipboardData({file}, false));
+    tree->SetSelectedFolder(dir + "/b");
+    ASSERT_TRUE(tree->InvokeCommandOnSelected(QStringLiteral("paste")));
+    EXPECT_EQ(TestEnv::readFile(dir + "/b/doc.txt"), QByteArray("x"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Ops, TKovShellOperations(sopPaste | sopAdd | sopCopy));
+    EXPECT_EQ(reports[0].Files, QStringList{file});
+    EXPECT_EQ(reports[0].Destination, dir + "/b");
+    QApplication::clipboard()->setMimeData(TShellVerbs::CreateClipboardData({file}, true));
+    tree->SetSelectedFolder(dir + "/a");
+    ASSERT_TRUE(tree->InvokeCommandOnSelected(QStringLiteral("paste")));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].Ops, TKovShellOperations(sopPaste | sopAdd | sopMove));
+    QApplication::clipboard()->clear();
 }
 
 TEST_F(ShellTreeTest, DeleteReportsOnlyWhatIsGone)

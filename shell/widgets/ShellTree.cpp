@@ -1118,12 +1118,26 @@ void TKovShellTree::MoveInHistory(int delta)
 
 // ---- Shell link
 
+void TKovShellTree::stopCheckBoxWork()
+{
+    const TWorkItemClass checkBoxes = TWorkItemClass::Of<TCheckBoxWorkItem>();
+    GlobalThreadPool().TerminateWorkItems(0, qintptr(this), checkBoxes);
+    // A running item still reads the link's selection list: it has to end
+    // before the list may go (its report to the main thread is dropped).
+    QElapsedTimer waited;
+    waited.start();
+    while (GlobalThreadPool().ContainsWorkItem(0, qintptr(this), checkBoxes) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 void TKovShellTree::SetShellLink(TKovShellLink* link)
 {
     if (link == fShellLink)
         return;
-    if (fShellLink)
+    if (fShellLink) {
+        stopCheckBoxWork();
         fShellLink->UnregisterShellControl(this);
+    }
     fShellLink = link;
     if (link)
         link->RegisterShellControl(this);

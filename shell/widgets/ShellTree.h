@@ -18,6 +18,7 @@
 #include <memory>
 
 class QDrag;
+class QMenu;
 class QMimeData;
 class QTimer;
 class TKovShellTreeModel;
@@ -125,6 +126,8 @@ public:
     bool OleDragDrop() const { return fOleDragDrop; }
     void SetOleDragDrop(bool value);
     bool ShellContextMenu = true;
+    // The control's own items, merged into the shell's context menu.
+    QMenu* PopupMenu = nullptr;
     bool ReadOnly = false;
     bool UseSystemFont = true;
     const TKovSelectionStateImageList* StateImages() const { return fStateImages.get(); }
@@ -224,6 +227,7 @@ private:
     friend class TKovShellTreeModel;
     friend class TKovShellTreeNode;
     void buildRoots();
+    void stopCheckBoxWork();
     void setChangeNotification(TKovShellTreeNode* root, bool on);
     void applyNotificationFilter(TKovShellTreeNode* root);
     void shellChanged(TNotificationEvent event, const IItemIdList& pidl1, const IItemIdList& pidl2);

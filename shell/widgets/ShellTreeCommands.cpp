@@ -101,7 +101,7 @@ QString TKovShellTree::ShowContextMenu(const QPoint& p)
         menu.ConfirmKeepBoth = ConfirmKeepBoth;
     QString verb;
     try {
-        verb = menu.ShowContextMenu(p, nullptr, nullptr);
+        verb = menu.ShowContextMenu(p, PopupMenu, nullptr);
     } catch (const EFernwicketError&) {
         if (node->Parent())
             RefreshNode(node->Parent(), false, false);

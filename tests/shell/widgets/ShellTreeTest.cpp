@@ -127,6 +127,19 @@ TEST_F(ShellTreeTest, LiveChangesShowSortedAndFollowMoves)
     ASSERT_TRUE(WaitUntil([&] { return !texts(root).contains("f2"); }));
 }
 
+TEST_F(ShellTreeTest, ASlowFoldersChildrenArriveAsCreationEvents)
+{
+    // What the background reading of a slow folder hands the root's notifier.
+    TKovShellTreeNode* a = node("a");
+    a->Flags |= sitExpandIfHasChildren;
+    a->HasChildren = true;
+    EXPECT_FALSE(tree->Items()->canFetchMore(tree->IndexOf(a))) << "not read in the foreground";
+    a->ShellChangeNotifier()->ItemFound(TKovItemIdList::CreateFromPath(dir + "/a/sub"),
+                                        TNotificationEvent::neFolderCreate);
+    EXPECT_EQ(texts(a), QStringList{"sub"});
+    EXPECT_FALSE(node("a/sub")->Flags & sitSticky);
+}
+
 TEST_F(ShellTreeTest, NumericStarExpandsEverythingAndStopsAtALinkLoop)
 {
     ASSERT_EQ(::symlink(QFile::encodeName(dir + "/a").constData(), QFile::encodeName(dir + "/a/sub/loop").constData()),

@@ -60,8 +60,8 @@ void TKovBackgroundContextMenu::BuildMenu()
         tr("Folder"));
     connect(folder, &QAction::triggered, this, [this] { fListView->CreateNewFolder(); });
     QAction* shortcut = fMenuItemNew->addAction(
-        QIcon(QPixmap::fromImage(
-            TSystemIconPainter::Image(TKovSystemImageList::IndexOfIconName(QStringLiteral("emblem-symbolic-link")), 16))),
+        QIcon(QPixmap::fromImage(TSystemIconPainter::Image(
+            TKovSystemImageList::IndexOfIconName(QStringLiteral("emblem-symbolic-link")), 16))),
         tr("Shortcut"));
     connect(shortcut, &QAction::triggered, this, [this] { NewShortcut(); });
     fNewFileItems = TKovNewFileMenuItem::GetNewFileItems(this, fTemplatesFolder);
@@ -145,8 +145,9 @@ QStringList TKovBackgroundContextMenu::linkTo(const QStringList& targets)
         return {};
     const TShellVerbs::TResult result = TShellDrop::Link(targets, folder);
     if (result.Error)
-        showError(result.Error == WinError::FILE_EXISTS ? tr("File already exists")
-                                                        : SysErrorMessage(result.Error) + QStringLiteral(": ") + folder);
+        showError(result.Error == WinError::FILE_EXISTS
+                      ? tr("File already exists")
+                      : SysErrorMessage(result.Error) + QStringLiteral(": ") + folder);
     if (!result.Done.isEmpty())
         fListView->SmartRefresh();
     return result.Done;

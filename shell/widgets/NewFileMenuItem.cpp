@@ -23,12 +23,14 @@ TKovNewFileMenuItem::TKovNewFileMenuItem(QObject* owner, const QString& name, co
         setIcon(QIcon(QPixmap::fromImage(TSystemIconPainter::Image(icon, 16))));
 }
 
-QList<TKovNewFileMenuItem*> TKovNewFileMenuItem::GetNewFileItems(QObject* owner, const QString& templatesFolder)
+QList<TKovNewFileMenuItem*> TKovNewFileMenuItem::GetNewFileItems(QObject* owner,
+                                                                 const QString& templatesFolder)
 {
     QList<TKovNewFileMenuItem*> items;
     if (templatesFolder.isEmpty())
         return items;
-    const QFileInfoList files = QDir(templatesFolder).entryInfoList(QDir::Files, QDir::Name | QDir::LocaleAware);
+    const QFileInfoList files =
+        QDir(templatesFolder).entryInfoList(QDir::Files, QDir::Name | QDir::LocaleAware);
     for (const QFileInfo& file : files) {
         const QString fileName = file.fileName();
         const int dot = fileName.lastIndexOf(u'.');

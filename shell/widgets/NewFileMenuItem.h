@@ -9,7 +9,8 @@
 class TKovNewFileMenuItem : public QAction {
     Q_OBJECT
 public:
-    TKovNewFileMenuItem(QObject* owner, const QString& name, const QString& extension, const QString& templatePath);
+    TKovNewFileMenuItem(QObject* owner, const QString& name, const QString& extension,
+                        const QString& templatePath);
     QString getName() const { return fName; }
     QString getExtension() const { return fExtension; }
     // Full path of the template; empty for an empty new file.

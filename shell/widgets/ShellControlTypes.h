@@ -57,5 +57,5 @@ constexpr quint32 CopyModeEffects(TKovCopyMode mode)
 using TOnOperation = std::function<void(QObject* sender, TKovShellOperations operation,
                                         const QStringList& files, const QString& destination)>;
 // Asked before a drop is carried out; setting executeDrop false refuses it.
-using TOnBeforeShellDropEvent = std::function<void(QObject* sender, void* dropTarget, const QStringList& droppedFiles,
-                                                   bool& executeDrop, int keyState)>;
+using TOnBeforeShellDropEvent = std::function<void(
+    QObject* sender, void* dropTarget, const QStringList& droppedFiles, bool& executeDrop, int keyState)>;

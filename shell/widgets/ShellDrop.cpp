@@ -7,8 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <unistd.h>

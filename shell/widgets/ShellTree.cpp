@@ -15,11 +15,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QDrag>
 
 #include <sys/stat.h>
 
@@ -151,7 +151,8 @@ void TKovShellTree::SetRootedAtFileSystemFolder(const QString& value)
     const QFileInfo info(value);
     if (!IsRootPath(value) && !(info.exists() && info.isDir()))
         throw EFernwicketError(
-            QStringLiteral("TKovShellTree cannot be rooted at a file or non existing folder. Path: ") + value);
+            QStringLiteral("TKovShellTree cannot be rooted at a file or non existing folder. Path: ") +
+            value);
     fRootedAtFileSystemFolder = value;
     fRootedAt = TKovShellFolder::SF_DESKTOP; // forces the rebuild below
     SetRootedAt(TKovShellFolder::SF_FILESYSTEMFOLDER);
@@ -231,7 +232,8 @@ TKovShellTreeNode* TKovShellTree::AddRoot(const IItemIdList& absolute, bool expa
         node->HasChildren = true;
     } else {
         node->ImageIndex = TKovSystemImageList::GetIndexFromItemIdList(absolute);
-        node->SelectedIndex = TKovSystemImageList::GetIndexFromItemIdList(absolute, TKovImageListSize::si_small, true);
+        node->SelectedIndex =
+            TKovSystemImageList::GetIndexFromItemIdList(absolute, TKovImageListSize::si_small, true);
         if (absolute->SpecialFolder() == TKovShellFolder::SF_LINKS) {
             if (const IItemIdList favorites = specialList(TKovShellFolder::SF_FAVORITES))
                 node->Text = favorites->DisplayName();
@@ -372,7 +374,8 @@ QString TKovShellTree::GetNodeCaption(const TKovShellTreeNode* node, TFernwicket
     }
     if (!node || !node->AbsoluteItemIdList)
         return QString();
-    return Option(soShowShellNames) ? node->AbsoluteItemIdList->DisplayName() : node->AbsoluteItemIdList->Name();
+    return Option(soShowShellNames) ? node->AbsoluteItemIdList->DisplayName()
+                                    : node->AbsoluteItemIdList->Name();
 }
 
 void TKovShellTree::PopulateNode(TKovShellTreeNode* node)
@@ -394,7 +397,8 @@ void TKovShellTree::PopulateNode(TKovShellTreeNode* node)
         // A slow folder: its children arrive as creation events.
         node->Flags |= sitExpandIfHasChildren;
     } else {
-        for (; r == TEnumResult::sbnOK; r = fernwicket.Next() ? TEnumResult::sbnOK : TEnumResult::sbnNoMoreItems)
+        for (; r == TEnumResult::sbnOK;
+             r = fernwicket.Next() ? TEnumResult::sbnOK : TEnumResult::sbnNoMoreItems)
             AddChildNode(node, fernwicket, 0);
         Resort(node);
         node->HasChildren = node->Count() > 0;
@@ -483,8 +487,8 @@ TKovShellTreeNode* TKovShellTree::AddChildNode(TKovShellTreeNode* parent, TFernw
 
 void TKovShellTree::queueIcon(TKovShellTreeNode* node, TKovIconTypes kinds)
 {
-    GlobalThreadPool().AddWorkItem(std::make_shared<TIconWorkItem>(node->AbsoluteItemIdList, kinds, this,
-                                                                   qintptr(node), qintptr(this)));
+    GlobalThreadPool().AddWorkItem(
+        std::make_shared<TIconWorkItem>(node->AbsoluteItemIdList, kinds, this, qintptr(node), qintptr(this)));
 }
 
 void TKovShellTree::UpdateNode(TKovShellTreeNode* node, bool withCaption, TFernwicket* fernwicket)
@@ -504,9 +508,10 @@ void TKovShellTree::UpdateNode(TKovShellTreeNode* node, bool withCaption, TFernw
         fernwicket = own.get();
     }
     if (node->ImageIndex < 0)
-        node->ImageIndex = node->IsFolder()
-                               ? TKovSystemImageList::GetFolderIconNumber()
-                               : TKovSystemImageList::GetIndexFromExtension(QFileInfo(node->Text).suffix().prepend(u'.'));
+        node->ImageIndex =
+            node->IsFolder()
+                ? TKovSystemImageList::GetFolderIconNumber()
+                : TKovSystemImageList::GetIndexFromExtension(QFileInfo(node->Text).suffix().prepend(u'.'));
     TKovIconTypes kinds = IconTypeBit(TKovIconType::itNormal);
     if (Selected() == node)
         kinds |= IconTypeBit(TKovIconType::itSelected);
@@ -587,8 +592,8 @@ TKovShellTreeNode* TKovShellTree::LocateNode(const IItemIdList& absolute, TLocat
     if (!absolute || absolute->IsInvalid() || fModel->RootCount() == 0)
         return nullptr;
     if (mode == TLocateMode::lmSelect) {
-        if (TKovShellTreeNode* sel = Selected(); sel && sel->AbsoluteItemIdList &&
-                                                 sel->AbsoluteItemIdList->CompareTo(absolute) == 0) {
+        if (TKovShellTreeNode* sel = Selected();
+            sel && sel->AbsoluteItemIdList && sel->AbsoluteItemIdList->CompareTo(absolute) == 0) {
             applyMode(sel, mode);
             return sel;
         }
@@ -613,8 +618,8 @@ TKovShellTreeNode* TKovShellTree::LocateNode(const IItemIdList& absolute, TLocat
             const int reached = deepest->Level() + rootDepth;
             if (reached < absolute->Depth() - 1) {
                 const IItemIdList parentList = absolute->GetStartItemIdList(absolute->Depth() - 1);
-                if (TKovShellTreeNode* n =
-                        LocateNode(parentList, m == TLocateMode::lmSelect ? TLocateMode::lmCreateSticky : m)) {
+                if (TKovShellTreeNode* n = LocateNode(
+                        parentList, m == TLocateMode::lmSelect ? TLocateMode::lmCreateSticky : m)) {
                     if (m == TLocateMode::lmSelect)
                         return LocateNode(absolute, TLocateMode::lmSelect);
                     return n;
@@ -626,8 +631,9 @@ TKovShellTreeNode* TKovShellTree::LocateNode(const IItemIdList& absolute, TLocat
                     TFernwicket fernwicket(fFernwicket.get());
                     try {
                         fernwicket.SetAbsoluteItemIdList(absolute);
-                        const TKovShellItemFlags flags =
-                            m == TLocateMode::lmCreate ? TKovShellItemFlags(0) : TKovShellItemFlags(sitSticky);
+                        const TKovShellItemFlags flags = m == TLocateMode::lmCreate
+                                                             ? TKovShellItemFlags(0)
+                                                             : TKovShellItemFlags(sitSticky);
                         found = AddChildNode(deepest, fernwicket, flags);
                     } catch (const EFernwicketError&) {
                         found = nullptr;
@@ -649,8 +655,8 @@ TKovShellTreeNode* TKovShellTree::LocateNode(const IItemIdList& absolute, TLocat
     return nullptr;
 }
 
-TKovShellTreeNode* TKovShellTree::locateIn(TKovShellTreeNode* root, const IItemIdList& absolute, TLocateMode mode,
-                                           TKovShellTreeNode*& deepest)
+TKovShellTreeNode* TKovShellTree::locateIn(TKovShellTreeNode* root, const IItemIdList& absolute,
+                                           TLocateMode mode, TKovShellTreeNode*& deepest)
 {
     const IItemIdList& rootList = root->AbsoluteItemIdList;
     if (rootList->Equals(absolute, true) && rootList->Depth() == absolute->Depth()) {

@@ -6,9 +6,9 @@
 #include "PidlHistory.h"
 #include "ShellChangeNotifier.h"
 #include "ShellControlTypes.h"
-#include "ShellVerbs.h"
 #include "ShellLink.h"
 #include "ShellTreeNode.h"
+#include "ShellVerbs.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -50,8 +50,8 @@ public:
     using TOnAddNode = std::function<void(TKovShellTreeNode* node, const QString& path, bool& canAdd)>;
     using TOnUpdatedFolder = std::function<void(TKovShellTree* sender, TKovShellTreeNode* node)>;
     using TOnSort = std::function<void(TKovShellTree* sender, TSortStage stage)>;
-    using TOnCheckStateChanged =
-        std::function<void(TKovShellTree* sender, int itemIndex, const QString& path, TKovSelectionState state)>;
+    using TOnCheckStateChanged = std::function<void(TKovShellTree* sender, int itemIndex, const QString& path,
+                                                    TKovSelectionState state)>;
     using TOnEditCanceled = std::function<void(TKovShellTree* sender, TKovShellTreeNode* node)>;
     using TOnCompare =
         std::function<void(TKovShellTree* sender, TKovShellTreeNode* a, TKovShellTreeNode* b, int& result)>;
@@ -122,7 +122,10 @@ public:
     void SetShowOverlayIcons(bool value);
     TKovCopyMode CopyMode = TKovCopyMode::cmDefault;
     bool CreateLinkOnDrop() const { return CopyMode == TKovCopyMode::cmLink; }
-    void SetCreateLinkOnDrop(bool value) { CopyMode = value ? TKovCopyMode::cmLink : TKovCopyMode::cmDefault; }
+    void SetCreateLinkOnDrop(bool value)
+    {
+        CopyMode = value ? TKovCopyMode::cmLink : TKovCopyMode::cmDefault;
+    }
     bool OleDragDrop() const { return fOleDragDrop; }
     void SetOleDragDrop(bool value);
     bool ShellContextMenu = true;
@@ -141,7 +144,8 @@ public:
     // The nodes' work.
     TKovShellTreeNode* LocateNode(const IItemIdList& absolute, TLocateMode mode);
     void UpdateNode(TKovShellTreeNode* node, bool withCaption, TFernwicket* fernwicket);
-    TKovShellTreeNode* AddChildNode(TKovShellTreeNode* parent, TFernwicket& fernwicket, TKovShellItemFlags flags);
+    TKovShellTreeNode* AddChildNode(TKovShellTreeNode* parent, TFernwicket& fernwicket,
+                                    TKovShellItemFlags flags);
     void PopulateNode(TKovShellTreeNode* node);
     void ExpandNode(TKovShellTreeNode* node, bool recurse);
     void RequestCheckStates(TKovShellTreeNode* node);
@@ -205,7 +209,6 @@ public:
     TShellVerbs::TConfirm ConfirmKeepBoth;
     // Milliseconds a drag must hover over a folder before it opens (2000).
     int AutoExpandDelay = 2000;
-
 
 protected:
     void showEvent(QShowEvent* event) override;

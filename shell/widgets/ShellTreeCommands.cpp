@@ -27,7 +27,8 @@ namespace {
 
 bool isSingleName(const QString& name)
 {
-    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0)) && name != u"." && name != u"..";
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0)) && name != u"." &&
+           name != u"..";
 }
 
 } // namespace
@@ -120,13 +121,14 @@ bool TKovShellTree::InvokeCommandOnSelected(const QString& command)
     if (!IsValidNode(node))
         return true;
     prepareFernwicket(node);
-    const QStringList clipboard =
-        command.compare(u"paste", Qt::CaseInsensitive) == 0 ? TShellControlHelper::GetFilenamesFromClipboard()
-                                                            : QStringList();
+    const QStringList clipboard = command.compare(u"paste", Qt::CaseInsensitive) == 0
+                                      ? TShellControlHelper::GetFilenamesFromClipboard()
+                                      : QStringList();
     TShellContextMenu menu(*fFernwicket, this);
     if (ConfirmKeepBoth)
         menu.ConfirmKeepBoth = ConfirmKeepBoth;
-    const QString verb = command.compare(u"default", Qt::CaseInsensitive) == 0 ? QStringLiteral("open") : command;
+    const QString verb =
+        command.compare(u"default", Qt::CaseInsensitive) == 0 ? QStringLiteral("open") : command;
     if (!menu.InvokeContextMenuCommand(verb))
         return false;
     afterVerb(verb, node, clipboard);
@@ -157,7 +159,8 @@ void TKovShellTree::CreateDir(const QString& path, const QString& folderName, bo
         if (!QFileInfo(folder).isDir())
             throw EFernwicketError(SysErrorMessage(WinError::PATH_NOT_FOUND) + QStringLiteral(": ") + path);
         const QString full = folder + name;
-        if (::mkdir(FileNames::Encode(full).constData(), 0777) != 0 && !(errno == EEXIST && QFileInfo(full).isDir()))
+        if (::mkdir(FileNames::Encode(full).constData(), 0777) != 0 &&
+            !(errno == EEXIST && QFileInfo(full).isDir()))
             throw EFernwicketError(SysErrorMessage(WinErrorFromErrno(errno)) + QStringLiteral(": ") + full);
         SetSelectedFolder(path);
         TKovShellTreeNode* node = Selected();
@@ -252,7 +255,8 @@ void TKovShellTree::keyPressEvent(QKeyEvent* event)
         QTreeView::keyPressEvent(event);
         return;
     }
-    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
     const bool alt = mods == Qt::AltModifier;
     const bool ctrl = mods.testFlag(Qt::ControlModifier);
     TKovShellTreeNode* node = Selected();
@@ -299,7 +303,8 @@ void TKovShellTree::keyPressEvent(QKeyEvent* event)
     case Qt::Key_X:
         if (ctrl) {
             if (!ReadOnly)
-                InvokeCommandOnSelected(event->key() == Qt::Key_V ? QStringLiteral("paste") : QStringLiteral("cut"));
+                InvokeCommandOnSelected(event->key() == Qt::Key_V ? QStringLiteral("paste")
+                                                                  : QStringLiteral("cut"));
             return swallow();
         }
         break;
@@ -401,11 +406,12 @@ void TKovShellTree::SetOleDragDrop(bool value)
 }
 
 TKovShellTree::TDragDecision TKovShellTree::QueryContinueDrag(bool escapePressed, Qt::MouseButtons buttons,
-                                                             Qt::MouseButton dragButton)
+                                                              Qt::MouseButton dragButton)
 {
     if (escapePressed)
         return TDragDecision::Cancel;
-    const Qt::MouseButtons others = buttons & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton) & ~dragButton;
+    const Qt::MouseButtons others =
+        buttons & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton) & ~dragButton;
     if (others)
         return TDragDecision::Cancel;
     return buttons.testFlag(dragButton) ? TDragDecision::Continue : TDragDecision::Drop;
@@ -522,7 +528,8 @@ void TKovShellTree::dragMoveEvent(QDragMoveEvent* event)
     if (node->HasChildren && !isExpanded(IndexOf(node)) && fAutoExpand.elapsed() > AutoExpandDelay)
         ExpandNode(node, false);
     const Qt::DropActions allowed = TShellDrop::Actions(CopyModeEffects(CopyMode)) & event->possibleActions();
-    const Qt::DropAction action = TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
+    const Qt::DropAction action =
+        TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;
@@ -554,7 +561,8 @@ void TKovShellTree::dropEvent(QDropEvent* event)
         return;
     }
     const Qt::DropActions allowed = TShellDrop::Actions(CopyModeEffects(CopyMode)) & event->possibleActions();
-    const Qt::DropAction action = TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
+    const Qt::DropAction action =
+        TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
     bool execute = action != Qt::IgnoreAction;
     if (execute && OnBeforeShellDrop)
         OnBeforeShellDrop(this, node, files, execute, int(event->modifiers()) | int(event->buttons()));
@@ -588,6 +596,7 @@ void TKovShellTree::dropEvent(QDropEvent* event)
             TDialog::ShowError(SysErrorMessage(result.Error) + QStringLiteral(": ") + destination);
     }
     cleanUp();
-    if (TKovShellTreeNode* dropNode = LocateNode(target, TLocateMode::lmFind); dropNode && dropNode->Count() > 0)
+    if (TKovShellTreeNode* dropNode = LocateNode(target, TLocateMode::lmFind);
+        dropNode && dropNode->Count() > 0)
         RefreshNode(dropNode, true, true);
 }

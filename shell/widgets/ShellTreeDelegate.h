@@ -10,7 +10,8 @@ class TKovShellTree;
 class TKovShellTreeDelegate : public QStyledItemDelegate {
 public:
     explicit TKovShellTreeDelegate(TKovShellTree* tree);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The check box's place within a row's rectangle.
     static QRect CheckBoxRect(const QRect& row);

@@ -212,7 +212,8 @@ void TKovShellTreeModel::Clear()
 }
 
 void TKovShellTreeModel::SortChildren(
-    TKovShellTreeNode* node, const std::function<int(const TKovShellTreeNode*, const TKovShellTreeNode*)>& compare)
+    TKovShellTreeNode* node,
+    const std::function<int(const TKovShellTreeNode*, const TKovShellTreeNode*)>& compare)
 {
     auto& siblings = siblingsOf(node);
     if (siblings.size() < 2)

@@ -1,6 +1,6 @@
+#include "ShellDrop.h"
 #include "ItemIdList.h"
 #include "NewFileName.h"
-#include "ShellDrop.h"
 #include "SysErrors.h"
 #include "TestEnv.h"
 

@@ -60,8 +60,8 @@ TEST(Screenshot, ShellTree)
         tree.resize(320, 360);
         tree.show();
         tree.SetSelectedFolder(dir + "/Projects/harrowmere");
-        tree.ExpandNode(tree.LocateNode(TKovItemIdList::CreateFromPath(dir + "/Documents"), TLocateMode::lmFind),
-                        false);
+        tree.ExpandNode(
+            tree.LocateNode(TKovItemIdList::CreateFromPath(dir + "/Documents"), TLocateMode::lmFind), false);
         link.SelectionList()->AddPathToSelection(dir + "/Documents");
         tree.Refresh(TRefreshLevel::rfCheckboxes, nullptr);
         ASSERT_TRUE(WaitUntil([] { return !GlobalThreadPool().WorkActive(); }));

@@ -1,20 +1,20 @@
+#include "ShellTree.h"
 #include "PoolTestSupport.h"
 #include "ScriptedDialogPresenter.h"
 #include "SelectionList.h"
 #include "ShellLink.h"
-#include "ShellTree.h"
 #include "ShellTreeModel.h"
 #include "TestEnv.h"
 #include "WorkerThreadPool.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QThread>
 #include <QUrl>
@@ -39,7 +39,9 @@ protected:
             QDir().mkpath(dir + u'/' + QLatin1String(f));
         tree = std::make_unique<TKovShellTree>();
         tree->OnOperation = [this](QObject*, TKovShellOperations ops, const QStringList& files,
-                                   const QString& destination) { reports.push_back({ops, files, destination}); };
+                                   const QString& destination) {
+            reports.push_back({ops, files, destination});
+        };
         tree->SetRootedAtFileSystemFolder(dir);
     }
     void TearDown() override
@@ -119,7 +121,8 @@ TEST_F(ShellTreeTest, LiveChangesShowSortedAndFollowMoves)
     QCoreApplication::processEvents();
     EXPECT_FALSE(tree->isExpanded(tree->IndexOf(node("f1"))));
     // A move between two open folders refreshes both.
-    ASSERT_EQ(::rename(QFile::encodeName(dir + "/a/sub").constData(), QFile::encodeName(dir + "/b/sub").constData()),
+    ASSERT_EQ(::rename(QFile::encodeName(dir + "/a/sub").constData(),
+                       QFile::encodeName(dir + "/b/sub").constData()),
               0);
     ASSERT_TRUE(WaitUntil([&] { return texts(node("b")).contains("sub") && node("a")->Count() == 0; }));
     // A deleted folder goes.
@@ -142,7 +145,8 @@ TEST_F(ShellTreeTest, ASlowFoldersChildrenArriveAsCreationEvents)
 
 TEST_F(ShellTreeTest, NumericStarExpandsEverythingAndStopsAtALinkLoop)
 {
-    ASSERT_EQ(::symlink(QFile::encodeName(dir + "/a").constData(), QFile::encodeName(dir + "/a/sub/loop").constData()),
+    ASSERT_EQ(::symlink(QFile::encodeName(dir + "/a").constData(),
+                        QFile::encodeName(dir + "/a/sub/loop").constData()),
               0);
     tree->SetSelected(tree->RootNode());
     QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::KeypadModifier, QStringLiteral("*"));
@@ -176,8 +180,8 @@ TEST_F(ShellTreeTest, CheckBoxesMirrorTheLinksSelection)
     const QRect row = tree->visualRect(tree->IndexOf(b));
     {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(row.left() + 4, row.center().y()),
-                          tree->viewport()->mapToGlobal(QPointF(row.left() + 4, row.center().y())), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+                          tree->viewport()->mapToGlobal(QPointF(row.left() + 4, row.center().y())),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(tree->viewport(), &press);
     }
     EXPECT_EQ(b->CheckState(), TKovSelectionState::ssChecked);
@@ -226,7 +230,8 @@ TEST_F(ShellTreeTest, NewFoldersTakeOneNameOnly)
     EXPECT_TRUE(QFileInfo(dir + "/a/New Folder").isDir());
     EXPECT_EQ(tree->SelectedFolder(), dir + "/a/New Folder");
     tree->CreateDir(dir + "/a", QString(), false);
-    EXPECT_EQ(QDir(dir + "/a").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2) << "reused, not counted";
+    EXPECT_EQ(QDir(dir + "/a").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2)
+        << "reused, not counted";
     for (const QString& bad : {QStringLiteral("../x"), QStringLiteral(".."), QStringLiteral("x/y")}) {
         dialogs.Presenter->Texts.clear();
         tree->CreateDir(dir + "/a", bad, false);
@@ -319,7 +324,8 @@ QMimeData* uriList(const QList<QUrl>& urls)
 }
 
 // Sends a drag's enter, move and drop at a node; the action it ended with.
-Qt::DropAction dropAt(TKovShellTree* tree, TKovShellTreeNode* target, QMimeData* data, Qt::KeyboardModifiers keys)
+Qt::DropAction dropAt(TKovShellTree* tree, TKovShellTreeNode* target, QMimeData* data,
+                      Qt::KeyboardModifiers keys)
 {
     tree->resize(300, 400);
     tree->show();
@@ -361,7 +367,9 @@ TEST_F(ShellTreeTest, UriListDropsCopyMoveLinkAndRefuse)
     std::unique_ptr<QMimeData> self(uriList({QUrl::fromLocalFile(dir + "/a")}));
     EXPECT_EQ(dropAt(tree.get(), node("a/sub"), self.get(), Qt::ShiftModifier), Qt::IgnoreAction);
     EXPECT_TRUE(QFileInfo(dir + "/a/sub").isDir());
-    tree->OnBeforeShellDrop = [](QObject*, void*, const QStringList&, bool& execute, int) { execute = false; };
+    tree->OnBeforeShellDrop = [](QObject*, void*, const QStringList&, bool& execute, int) {
+        execute = false;
+    };
     EXPECT_EQ(dropAt(tree.get(), node("a"), moved.get(), Qt::ControlModifier), Qt::IgnoreAction);
     EXPECT_EQ(reports.size(), 3u);
     // Nothing is overwritten unasked: a second copy is asked about and skipped.

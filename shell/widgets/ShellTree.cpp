@@ -422,9 +422,9 @@ void TKovShellTree::ExpandNode(TKovShellTreeNode* node, bool recurse)
     if (fModel->canFetchMore(index))
         fModel->fetchMore(index);
     setExpanded(index, node->Count() > 0 || (node->Flags & sitExpandIfHasChildren));
-    QCoreApplication::processEvents();
     if (!recurse)
         return;
+    const QPersistentModelIndex start = index;
     // Again while the tree grows (asynchronous children are opened too).
     // A link back to a folder already on the way down is never entered.
     int before = -1;
@@ -452,7 +452,12 @@ void TKovShellTree::ExpandNode(TKovShellTreeNode* node, bool recurse)
                     walk(n->Item(c), path);
             };
         walk(node, {});
+        // Asynchronous children arrive meanwhile; a notification may also
+        // have taken the node away.
         QCoreApplication::processEvents();
+        if (!start.isValid())
+            return;
+        node = NodeOf(start);
     }
 }
 

@@ -244,7 +244,8 @@ private:
     void queueIcon(TKovShellTreeNode* node, TKovIconTypes kinds);
     void setSubtreeChecked(TKovShellTreeNode* node, bool value);
     TKovShellTreeNode* nodeForTag(qintptr tag) const;
-    void afterVerb(const QString& verb, TKovShellTreeNode* node, const QStringList& clipboardFiles);
+    void afterVerb(const QString& verb, const QPersistentModelIndex& index, const QString& path,
+                   const QStringList& clipboardFiles);
     void prepareFernwicket(TKovShellTreeNode* node);
     void setDropNode(TKovShellTreeNode* node);
     QRect checkBoxRect(const TKovShellTreeNode* node) const;

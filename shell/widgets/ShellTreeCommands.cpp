@@ -57,22 +57,27 @@ void TKovShellTree::prepareFernwicket(TKovShellTreeNode* node)
     fFernwicket->ShowContextMenuOnTop = Option(soShowContextMenuOnTop);
 }
 
-void TKovShellTree::afterVerb(const QString& verb, TKovShellTreeNode* node, const QStringList& clipboardFiles)
+void TKovShellTree::afterVerb(const QString& verb, const QPersistentModelIndex& index, const QString& path,
+                              const QStringList& clipboardFiles)
 {
+    // The verb may have run an event loop (a question, a menu) in which a
+    // change notification took the node away.
+    TKovShellTreeNode* node = index.isValid() ? NodeOf(index) : nullptr;
     const QString v = verb.toLower();
     if (v == u"delete") {
         fChangeDelay = 0;
         // Only what is really gone is reported and taken out.
         QStringList gone;
-        const QString path = node->FullPath();
         struct stat st;
         if (!path.isEmpty() && ::lstat(FileNames::Encode(path).constData(), &st) != 0)
             gone << path;
         if (gone.isEmpty())
             return;
-        if (!fAutomaticRefresh)
+        if (!fAutomaticRefresh && node)
             DeleteNode(node);
         DoOperation(sopDelete | sopRemove, gone, QString());
+    } else if (!node) {
+        return;
     } else if (v == u"empty") {
         RefreshNode(node, false, true);
         if (fShellLink)
@@ -96,6 +101,8 @@ QString TKovShellTree::ShowContextMenu(const QPoint& p)
     if (!IsValidNode(node))
         return QString();
     prepareFernwicket(node);
+    const QPersistentModelIndex index = IndexOf(node);
+    const QString path = node->FullPath();
     const QStringList clipboard = TShellControlHelper::GetFilenamesFromClipboard();
     TShellContextMenu menu(*fFernwicket, this);
     if (ConfirmKeepBoth)
@@ -104,12 +111,12 @@ QString TKovShellTree::ShowContextMenu(const QPoint& p)
     try {
         verb = menu.ShowContextMenu(p, PopupMenu, nullptr);
     } catch (const EFernwicketError&) {
-        if (node->Parent())
-            RefreshNode(node->Parent(), false, false);
+        if (TKovShellTreeNode* n = index.isValid() ? NodeOf(index) : nullptr; n && n->Parent())
+            RefreshNode(n->Parent(), false, false);
         return QString();
     }
     if (!verb.isEmpty() && verb != u"__ERROR__")
-        afterVerb(verb, node, clipboard);
+        afterVerb(verb, index, path, clipboard);
     return verb;
 }
 
@@ -121,6 +128,8 @@ bool TKovShellTree::InvokeCommandOnSelected(const QString& command)
     if (!IsValidNode(node))
         return true;
     prepareFernwicket(node);
+    const QPersistentModelIndex index = IndexOf(node);
+    const QString path = node->FullPath();
     const QStringList clipboard = command.compare(u"paste", Qt::CaseInsensitive) == 0
                                       ? TShellControlHelper::GetFilenamesFromClipboard()
                                       : QStringList();
@@ -131,7 +140,7 @@ bool TKovShellTree::InvokeCommandOnSelected(const QString& command)
         command.compare(u"default", Qt::CaseInsensitive) == 0 ? QStringLiteral("open") : command;
     if (!menu.InvokeContextMenuCommand(verb))
         return false;
-    afterVerb(verb, node, clipboard);
+    afterVerb(verb, index, path, clipboard);
     return true;
 }
 
@@ -311,7 +320,7 @@ void TKovShellTree::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Asterisk:
         if (event->modifiers().testFlag(Qt::KeypadModifier) && node) {
             ExpandNode(node, true);
-            scrollTo(IndexOf(node));
+            scrollTo(currentIndex());
             return swallow();
         }
         break;

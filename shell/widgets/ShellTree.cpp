@@ -596,6 +596,12 @@ TKovShellTreeNode* TKovShellTree::LocateNode(const IItemIdList& absolute, TLocat
     buildRoots();
     if (!absolute || absolute->IsInvalid() || fModel->RootCount() == 0)
         return nullptr;
+    // Each nested search adds a missing level; a list that never lands under
+    // the nodes made for it must not recurse without end.
+    if (fLocateDepth > 2 * absolute->Depth() + 8)
+        return nullptr;
+    ++fLocateDepth;
+    const auto leave = qScopeGuard([this] { --fLocateDepth; });
     if (mode == TLocateMode::lmSelect) {
         if (TKovShellTreeNode* sel = Selected();
             sel && sel->AbsoluteItemIdList && sel->AbsoluteItemIdList->CompareTo(absolute) == 0) {

@@ -267,6 +267,7 @@ private:
     bool fDestroying = false;
     bool fRootsBuilt = false;
     int fChangeDelay = 100;
+    int fLocateDepth = 0;
     QTimer* fChangeTimer;
     QPersistentModelIndex fPendingChange;
     std::unique_ptr<TPidlHistory> fHistory = std::make_unique<TPidlHistory>();

@@ -471,6 +471,12 @@ TEST(ShellTreeRoots, AutoRootsAreComputerAndNetworkDividedByADisabledRow)
     EXPECT_EQ(model->Root(2)->SpecialFolder(), TKovShellFolder::SF_NETWORK);
     EXPECT_GT(model->Root(0)->Count(), 0) << "the mount points";
     EXPECT_EQ(tree.Selected(), model->Root(0));
+    // A folder deep below is found through its mount point.
+    const QString dir = QFileInfo(TestEnv::makeTempDir(QStringLiteral("autoroots"))).canonicalFilePath();
+    QDir().mkpath(dir + "/x/y");
+    tree.SetSelectedFolder(dir + "/x/y");
+    EXPECT_EQ(tree.SelectedFolder(), dir + "/x/y");
+    QDir(dir).removeRecursively();
     // An empty folder selects Computer.
     tree.SetSelectedFolder(QStringLiteral("/"));
     tree.SetSelectedFolder(QString());

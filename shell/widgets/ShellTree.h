@@ -263,7 +263,6 @@ private:
     bool fAutomaticRefresh = true;
     bool fShowOverlayIcons = true;
     bool fOleDragDrop = true;
-    bool fClearKeyInKeyPress = false;
     bool fDestroying = false;
     bool fRootsBuilt = false;
     int fChangeDelay = 100;
@@ -279,5 +278,4 @@ private:
     QStringList fDroppedFiles;
     QElapsedTimer fAutoExpand;
     QElapsedTimer fLastAutoScroll;
-    QStringList fCutPaths;
 };

@@ -1,0 +1,96 @@
+#include "ShellDrop.h"
+#include "ItemIdList.h"
+#include "NewFileName.h"
+#include "SysErrors.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSysInfo>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ShellDrop, OnlyLocalFileUrlsCount)
+{
+    struct Case {
+        QList<QUrl> urls;
+        QStringList expected;
+    };
+    const QString host = QSysInfo::machineHostName();
+    const Case cases[] = {
+        {{QUrl("file:///tmp/a b.txt")}, {"/tmp/a b.txt"}},
+        {{QUrl("file://localhost/tmp/x")}, {"/tmp/x"}},
+        {{QUrl("file://" + host + "/tmp/x")}, {"/tmp/x"}},
+        {{QUrl("file://otherhost.example/tmp/x")}, {}},
+        {{QUrl("http://example.org/x")}, {}},
+        {{QUrl("file:///tmp/x"), QUrl("smb://server/share/y")}, {}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        QMimeData data;
+        data.setUrls(c.urls);
+        EXPECT_EQ(TShellDrop::LocalPaths(&data), c.expected) << c.urls.value(0).toString().toStdString();
+    }
+    QMimeData text;
+    text.setText("/tmp/x");
+    EXPECT_TRUE(TShellDrop::LocalPaths(&text).isEmpty());
+}
+
+TEST(ShellDrop, ActionFollowsKeysWithinWhatIsAllowed)
+{
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    EXPECT_EQ(TShellDrop::ChooseAction(Qt::ControlModifier, all, Qt::MoveAction), Qt::CopyAction);
+    EXPECT_EQ(TShellDrop::ChooseAction(Qt::ShiftModifier, all, Qt::CopyAction), Qt::MoveAction);
+    EXPECT_EQ(TShellDrop::ChooseAction(Qt::ControlModifier | Qt::ShiftModifier, all, Qt::CopyAction),
+              Qt::LinkAction);
+    EXPECT_EQ(TShellDrop::ChooseAction(Qt::NoModifier, all, Qt::CopyAction), Qt::CopyAction);
+    EXPECT_EQ(TShellDrop::ChooseAction(Qt::ShiftModifier, Qt::CopyAction, Qt::MoveAction), Qt::CopyAction);
+    EXPECT_EQ(TShellDrop::ChooseAction(Qt::NoModifier, {}, Qt::CopyAction), Qt::IgnoreAction);
+    using namespace ShellAttr;
+    EXPECT_EQ(TShellDrop::AllowedEffects(TKovCopyMode::cmDefault, SFGAO_CANCOPY | SFGAO_CANLINK), 5u);
+    EXPECT_EQ(TShellDrop::AllowedEffects(TKovCopyMode::cmMove, SFGAO_CANCOPY | SFGAO_CANLINK), 0u);
+    EXPECT_EQ(TShellDrop::AllowedEffects(TKovCopyMode::cmLink, SFGAO_CANCOPY | SFGAO_CANLINK), 4u);
+}
+
+TEST(ShellDrop, NeverAFolderIntoItself)
+{
+    const QString dir = QFileInfo(TestEnv::makeTempDir(QStringLiteral("dropself"))).canonicalFilePath();
+    QDir().mkpath(dir + "/a/b");
+    QDir().mkpath(dir + "/ab");
+    EXPECT_FALSE(TShellDrop::CanDropInto({dir + "/a"}, dir + "/a"));
+    EXPECT_FALSE(TShellDrop::CanDropInto({dir + "/a"}, dir + "/a/b"));
+    EXPECT_TRUE(TShellDrop::CanDropInto({dir + "/a"}, dir + "/ab"));
+    EXPECT_TRUE(TShellDrop::CanDropInto({dir + "/a/b"}, dir));
+    EXPECT_FALSE(TShellDrop::CanDropInto({}, dir));
+    QDir(dir).removeRecursively();
+}
+
+TEST(ShellDrop, LinksTakeTheFreeNameRule)
+{
+    const QString dir = QFileInfo(TestEnv::makeTempDir(QStringLiteral("droplink"))).canonicalFilePath();
+    const QString target = TestEnv::writeFile(dir + "/src/X.odt", "t");
+    QDir().mkpath(dir + "/to");
+    QStringList made;
+    for (int i = 0; i < 5; ++i) {
+        const TShellVerbs::TResult r = TShellDrop::Link({target}, dir + "/to");
+        ASSERT_EQ(r.Done.size(), 1);
+        made << QFileInfo(r.Done.first()).fileName();
+        EXPECT_EQ(QFileInfo(r.Done.first()).symLinkTarget(), target);
+    }
+    EXPECT_EQ(made, QStringList({"X.odt", "X (1).odt", "X (2).odt", "X (3).odt", "X (4).odt"}));
+    const TShellVerbs::TResult full = TShellDrop::Link({target}, dir + "/to");
+    EXPECT_TRUE(full.Done.isEmpty());
+    EXPECT_EQ(full.Error, WinError::FILE_EXISTS);
+    EXPECT_EQ(TestEnv::readFile(target), QByteArray("t"));
+    // A dangling link holds its name too.
+    EXPECT_EQ(MakeNewFileName("gone", ".txt", dir), "gone.txt");
+    ASSERT_EQ(::symlink("/nonexistent", QFile::encodeName(dir + "/gone.txt").constData()), 0);
+    EXPECT_EQ(MakeNewFileName("gone", ".txt", dir), "gone (1).txt");
+    EXPECT_EQ(MakeNewFileNameFor(".profile", dir), ".profile");
+    QDir(dir).removeRecursively();
+}
+
+} // namespace

@@ -1,0 +1,436 @@
+#include "PoolTestSupport.h"
+#include "SelectionList.h"
+#include "ShellDropHandler.h"
+#include "ShellList.h"
+#include "ShellLink.h"
+#include "ShellListModel.h"
+#include "TestEnv.h"
+#include "WorkerThreadPool.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QDropEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QTreeView>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace shelllisttest {
+
+class ShellListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = TestEnv::makeTempDir(QStringLiteral("shelllist"));
+        list = std::make_unique<TKovShellList>();
+        list->SetShowErrorMessages(false);
+        list->resize(600, 400);
+    }
+    void TearDown() override
+    {
+        list.reset();
+        GlobalThreadPool().TerminateWorkItems();
+        WaitUntil([] { return !GlobalThreadPool().WorkActive(); });
+        QDir(dir).removeRecursively();
+    }
+    QStringList captions() const
+    {
+        QStringList result;
+        for (int i = 0; i < list->ItemCount(); ++i)
+            result << list->Items(i)->Caption();
+        return result;
+    }
+    TKovShellListItem* item(const QString& caption) const
+    {
+        for (int i = 0; i < list->ItemCount(); ++i)
+            if (list->Items(i)->Caption() == caption)
+                return list->Items(i);
+        return nullptr;
+    }
+    QString dir;
+    std::unique_ptr<TKovShellList> list;
+};
+
+TEST_F(ShellListTest, FoldersFirstNaturalOrderAndHeaderClicksWithParentFirst)
+{
+    for (const char* name : {"f10", "f2", "b.txt"})
+        TestEnv::writeFile(dir + "/" + name, "x");
+    QDir().mkpath(dir + "/zeta");
+    QDir().mkpath(dir + "/Alpha");
+    list->SetShowParentFolder(true);
+    list->SetPath(dir);
+    EXPECT_EQ(captions(), QStringList({" .. ", "Alpha", "zeta", "b.txt", "f2", "f10"}));
+    QHeaderView* header = list->DetailsView()->header();
+    // Clicks on the name column: down, then up again; the parent entry stays first.
+    list->SetSortColumn(0);
+    EXPECT_EQ(captions(), QStringList({" .. ", "f10", "f2", "b.txt", "zeta", "Alpha"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    list->SetSortColumn(0);
+    EXPECT_EQ(captions(), QStringList({" .. ", "Alpha", "zeta", "b.txt", "f2", "f10"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+TEST_F(ShellListTest, TypedSortBySizeKeepsSelection)
+{
+    TestEnv::writeFile(dir + "/big", QByteArray(300, 'x'));
+    TestEnv::writeFile(dir + "/small", QByteArray(2, 'x'));
+    TestEnv::writeFile(dir + "/mid", QByteArray(10, 'x'));
+    QDir().mkpath(dir + "/sub");
+    list->SetPath(dir);
+    list->SetSelected(item("mid"));
+    const int sizeColumn = list->GetColumnPosition(TShellColumns::Size());
+    ASSERT_GT(sizeColumn, 0);
+    list->SetSortColumn(sizeColumn);
+    EXPECT_EQ(captions(), QStringList({"sub", "small", "mid", "big"}));
+    list->SetSortColumn(sizeColumn);
+    EXPECT_EQ(captions(), QStringList({"big", "mid", "small", "sub"}));
+    ASSERT_EQ(list->SelectedItems().size(), 1);
+    EXPECT_EQ(list->Selected()->Caption(), "mid");
+}
+
+TEST_F(ShellListTest, CustomColumnItemsWithoutTextAreEqualThenByCaption)
+{
+    for (const char* name : {"c", "a", "d", "b"})
+        TestEnv::writeFile(dir + "/" + name, "x");
+    list->OnAddItem = [](TKovShellListItem* item, bool&) {
+        // Only "d" and "c" carry a text for the custom column (after the details).
+        if (item->Caption() == "d")
+            item->RawSubItems() = QStringList({"", "", "", "1"});
+        if (item->Caption() == "c")
+            item->RawSubItems() = QStringList({"", "", "", "2"});
+    };
+    list->SetPath(dir);
+    TKovShellListColumn* custom = list->Columns().Add();
+    custom->Caption = "Custom";
+    for (int i = 0; i < list->ItemCount(); ++i)
+        list->Items(i)->SetInitialized(true);
+    const int index = list->Columns().IndexOf(custom);
+    list->SetSortColumn(index);
+    const QStringList order = captions();
+    EXPECT_EQ(order.mid(0, 2), QStringList({"a", "b"}));
+}
+
+TEST_F(ShellListTest, HidingAnswersAndWidthsPerSpecialFolder)
+{
+    TestEnv::writeFile(dir + "/a", "x");
+    list->SetPath(dir);
+    EXPECT_EQ(list->HideColumn(TShellColumns::Name()), 254);
+    EXPECT_EQ(list->HideColumn(TShellColumns::Size()), 255);
+    EXPECT_FALSE(list->IsColumnVisible(TShellColumns::Size()));
+    EXPECT_EQ(list->HideColumn(TShellColumns::Size()), 253);
+    EXPECT_EQ(list->ShowColumn(TShellColumns::Owner()) > 0, true);
+    EXPECT_TRUE(list->IsColumnVisible(TShellColumns::Owner()));
+    EXPECT_EQ(list->ShowColumn(TShellColumns::FreeSize()), -1);
+    // The size column stays hidden for file-system folders, not for Computer.
+    list->SetSpecialFolder(TKovShellFolder::SF_DRIVES);
+    EXPECT_TRUE(list->IsColumnVisible(TShellColumns::FreeSize()));
+    list->SetPath(dir);
+    EXPECT_FALSE(list->IsColumnVisible(TShellColumns::Size()));
+    EXPECT_TRUE(list->IsColumnVisible(TShellColumns::Owner()));
+}
+
+TEST_F(ShellListTest, InotifyShowsCreatesRenamesAndDeletesAndKeepsSelection)
+{
+    TestEnv::writeFile(dir + "/keep", "x");
+    list->SetPath(dir);
+    list->SetSelected(item("keep"));
+    TestEnv::writeFile(dir + "/new", "x");
+    ASSERT_TRUE(WaitUntil([&] { return item("new") != nullptr; }));
+    ASSERT_TRUE(QFile::rename(dir + "/new", dir + "/renamed"));
+    ASSERT_TRUE(WaitUntil([&] { return item("renamed") && !item("new"); }));
+    ASSERT_TRUE(QFile::remove(dir + "/renamed"));
+    ASSERT_TRUE(WaitUntil([&] { return !item("renamed"); }));
+    list->SmartRefresh();
+    ASSERT_EQ(list->SelectedFiles(), QStringList({"keep"}));
+}
+
+TEST_F(ShellListTest, ShownFolderIsFollowedOnRenameAndLeftOnDelete)
+{
+    QDir().mkpath(dir + "/shown/inner");
+    list->SetPath(dir + "/shown/inner");
+    ASSERT_TRUE(QDir().rename(dir + "/shown/inner", dir + "/shown/moved"));
+    ASSERT_TRUE(WaitUntil([&] { return list->Path() == dir + "/shown/moved/"; }));
+    ASSERT_TRUE(QDir(dir + "/shown").removeRecursively());
+    ASSERT_TRUE(WaitUntil([&] { return list->Path() == dir + "/"; })) << list->Path().toStdString();
+}
+
+TEST_F(ShellListTest, KeysAndMouseButtonsMoveThroughHistory)
+{
+    QDir().mkpath(dir + "/one");
+    list->SetPath(dir);
+    list->SetPath(dir + "/one");
+    const auto key = [&](int k, Qt::KeyboardModifiers m) {
+        QKeyEvent press(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(list->DetailsView(), &press);
+    };
+    key(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(list->Path(), dir + "/");
+    key(Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(list->Path(), dir + "/one/");
+    QMouseEvent back(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::BackButton, Qt::BackButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(list->DetailsView()->viewport(), &back);
+    EXPECT_EQ(list->Path(), dir + "/");
+    QMouseEvent forward(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::ForwardButton,
+                        Qt::ForwardButton, Qt::NoModifier);
+    QApplication::sendEvent(list->DetailsView()->viewport(), &forward);
+    EXPECT_EQ(list->Path(), dir + "/one/");
+    key(Qt::Key_Backspace, Qt::NoModifier);
+    EXPECT_EQ(list->Path(), dir + "/");
+    ASSERT_NE(list->Selected(), nullptr);
+    EXPECT_EQ(list->Selected()->Caption(), "one");
+}
+
+TEST_F(ShellListTest, NewFoldersCountUpAndPathsAreRefused)
+{
+    list->SetPath(dir);
+    EXPECT_TRUE(list->CreateDir(QString(), false));
+    EXPECT_TRUE(list->CreateDir(QString(), false));
+    EXPECT_TRUE(list->CreateDir(QString(), false));
+    EXPECT_TRUE(QFileInfo(dir + "/New Folder").isDir());
+    EXPECT_TRUE(QFileInfo(dir + "/New Folder (1)").isDir());
+    EXPECT_TRUE(QFileInfo(dir + "/New Folder (2)").isDir());
+    for (const QString& bad : QStringList{"../x", "a/b", "..", ".", QString("n") + QChar(0)})
+        EXPECT_FALSE(list->CreateDir(bad, false)) << bad.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(dir).absolutePath() + "/x"));
+    EXPECT_FALSE(list->CreateDir("New Folder", false));
+}
+
+TEST_F(ShellListTest, SelectBaseNameAndRefusedRenameReopensWithTypedText)
+{
+    EXPECT_EQ(TKovBaseShellListView::BaseNameLength("a.b.txt"), 3);
+    EXPECT_EQ(TKovBaseShellListView::BaseNameLength(".profile"), -1);
+    EXPECT_EQ(TKovBaseShellListView::BaseNameLength("plain"), -1);
+    TestEnv::writeFile(dir + "/a.b.txt", "x");
+    TestEnv::writeFile(dir + "/taken", "x");
+    list->show();
+    list->SetPath(dir);
+    list->SetSelected(item("a.b.txt"));
+    list->RenameSelected();
+    auto* editor = list->DetailsView()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->selectedText(), "a.b");
+    list->DetailsView()->closePersistentEditor(list->ModelIndex(item("a.b.txt")));
+    // A name that is taken is refused; the editor comes back with it.
+    list->RenameRetryDelay = 10;
+    EXPECT_FALSE(list->Edit(item("a.b.txt"), "taken"));
+    ASSERT_TRUE(WaitUntil([&] {
+        auto* e = list->DetailsView()->findChild<QLineEdit*>();
+        return e && e->isVisible() && e->text() == "taken";
+    }));
+    EXPECT_TRUE(QFileInfo::exists(dir + "/a.b.txt"));
+    list->hide();
+}
+
+TEST_F(ShellListTest, RenameReportsAndResorts)
+{
+    TestEnv::writeFile(dir + "/b", "x");
+    TestEnv::writeFile(dir + "/c", "x");
+    list->SetPath(dir);
+    QStringList reported;
+    QString destination;
+    list->OnOperation = [&](TKovBaseShellListView*, TKovShellOperations op, const QStringList& files,
+                            const QString& dest) {
+        if (op == sopRename) {
+            reported = files;
+            destination = dest;
+        }
+    };
+    EXPECT_TRUE(list->Edit(item("c"), "a"));
+    EXPECT_EQ(captions(), QStringList({"a", "b"}));
+    EXPECT_EQ(reported, QStringList({dir + "/c"}));
+    EXPECT_EQ(destination, dir + "/a");
+}
+
+struct TDropCase {
+    const char* name;
+    const char* target; // item caption, "" background
+    Qt::DropAction action;
+    bool accepted;
+};
+
+class ShellListDropTest : public ShellListTest, public ::testing::WithParamInterface<TDropCase> {};
+
+TEST_P(ShellListDropTest, DropsLandInTheirFolders)
+{
+    const TDropCase c = GetParam();
+    const QString source = TestEnv::makeTempDir(QStringLiteral("dropsource"));
+    TestEnv::writeFile(source + "/file.txt", "data");
+    QDir().mkpath(dir + "/shown/target");
+    list->SetShowParentFolder(true);
+    list->SetPath(dir + "/shown");
+    list->show();
+    TKovShellOperations reported = 0;
+    QString destination;
+    list->OnOperation = [&](TKovBaseShellListView*, TKovShellOperations op, const QStringList&, const QString& d) {
+        reported = op;
+        destination = d;
+    };
+    QMimeData data;
+    QString sourcePath = source + "/file.txt";
+    if (QString(c.name) == "remote")
+        data.setUrls({QUrl("https://example.invalid/file.txt")});
+    else if (QString(c.name) == "into itself") {
+        sourcePath = dir + "/shown/target";
+        data.setUrls({QUrl::fromLocalFile(sourcePath)});
+    } else
+        data.setUrls({QUrl::fromLocalFile(sourcePath)});
+    QPoint at(5, list->DetailsView()->viewport()->height() - 5);
+    if (*c.target)
+        at = list->DetailsView()->visualRect(list->ModelIndex(item(c.target))).center();
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(c.action);
+    QDropEvent proposed(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+    list->Drop(&proposed);
+    const QString landed = QString(c.target) == " .. " ? dir + "/file.txt"
+                           : *c.target                 ? dir + "/shown/target/file.txt"
+                                                       : dir + "/shown/file.txt";
+    EXPECT_EQ(QFileInfo::exists(landed), c.accepted);
+    if (c.accepted) {
+        EXPECT_EQ(reported, TKovShellOperations(sopCopy | sopDrop));
+        EXPECT_EQ(destination, QString(c.target) == " .. " ? dir : (*c.target ? dir + "/shown/target" : dir + "/shown/"));
+        EXPECT_TRUE(QFileInfo::exists(source + "/file.txt"));
+    } else {
+        EXPECT_EQ(reported, 0u);
+    }
+    QDir(source).removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShellListDropTest,
+                         ::testing::Values(TDropCase{"folder item", "target", Qt::CopyAction, true},
+                                           TDropCase{"parent entry", " .. ", Qt::CopyAction, true},
+                                           TDropCase{"background", "", Qt::CopyAction, true},
+                                           TDropCase{"remote", "", Qt::CopyAction, false},
+                                           TDropCase{"into itself", "target", Qt::CopyAction, false}));
+
+TEST_F(ShellListTest, DropHandlerMovesAndLinksWithoutOverwriting)
+{
+    const QString target = dir + "/target";
+    QDir().mkpath(target);
+    TestEnv::writeFile(dir + "/a.txt", "a");
+    TestEnv::writeFile(target + "/a.txt", "old");
+    const auto linked = TShellDropHandler::Execute({dir + "/a.txt"}, Qt::LinkAction, target, nullptr);
+    ASSERT_EQ(linked.Done, QStringList({target + "/a (2).txt"}));
+    EXPECT_EQ(QFileInfo(target + "/a (2).txt").symLinkTarget(), dir + "/a.txt");
+    EXPECT_EQ(TestEnv::readFile(target + "/a.txt"), "old");
+    const auto moved = TShellDropHandler::Execute({dir + "/a.txt"}, Qt::MoveAction, target,
+                                                  [](const QString&) { return TShellVerbs::TAnswer::No; });
+    EXPECT_TRUE(moved.Done.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(dir + "/a.txt"));
+    EXPECT_FALSE(TShellDropHandler::CanDropInto({target}, target + "/", Qt::MoveAction));
+    EXPECT_FALSE(TShellDropHandler::CanDropInto({dir}, target, Qt::CopyAction));
+}
+
+TEST_F(ShellListTest, DragOutReportsAndNeverDeletesTheSource)
+{
+    TestEnv::writeFile(dir + "/drag.txt", "x");
+    list->SetPath(dir);
+    list->SetSelected(item("drag.txt"));
+    TKovShellOperations reported = 0;
+    list->OnOperation = [&](TKovBaseShellListView*, TKovShellOperations op, const QStringList&, const QString&) {
+        reported = op;
+    };
+    Qt::DropActions offered;
+    list->DragExecutor = [&](QDrag* drag, Qt::DropActions allowed) {
+        offered = allowed;
+        EXPECT_TRUE(drag->mimeData()->hasUrls());
+        EXPECT_EQ(list->DragButton(), 1);
+        EXPECT_EQ(list->QueryContinueDrag(false, Qt::LeftButton | Qt::RightButton),
+                  TKovBaseShellListView::TDragContinue::Cancel);
+        EXPECT_EQ(list->QueryContinueDrag(false, Qt::LeftButton), TKovBaseShellListView::TDragContinue::Continue);
+        EXPECT_EQ(list->QueryContinueDrag(false, Qt::NoButton), TKovBaseShellListView::TDragContinue::Drop);
+        return Qt::MoveAction;
+    };
+    list->SetCopyMode(TKovCopyMode::cmMove);
+    list->StartShellDrag(Qt::LeftButton);
+    EXPECT_EQ(offered, Qt::DropActions(Qt::MoveAction));
+    EXPECT_EQ(reported, TKovShellOperations(sopDrag | sopMove | sopRemove));
+    EXPECT_TRUE(QFileInfo::exists(dir + "/drag.txt"));
+    EXPECT_EQ(list->DragButton(), 0);
+    // The background of the list a drag started in offers no target.
+    list->DragExecutor = [&](QDrag*, Qt::DropActions) {
+        EXPECT_TRUE(list->DropTargetFolder(QPoint(5, 390)).isEmpty());
+        return Qt::IgnoreAction;
+    };
+    list->StartShellDrag(Qt::LeftButton);
+    EXPECT_EQ(reported, TKovShellOperations(sopDrag));
+}
+
+TEST_F(ShellListTest, SelectedFilesSizeAddsOnlyTheSizesFound)
+{
+    TestEnv::writeFile(dir + "/ten", QByteArray(10, 'x'));
+    TestEnv::writeFile(dir + "/five", QByteArray(5, 'x'));
+    QDir().mkpath(dir + "/folder");
+    list->SetShowParentFolder(true);
+    list->SetPath(dir);
+    list->SelectAll();
+    EXPECT_EQ(list->SelectedFilesSize(), 15);
+    EXPECT_EQ(list->SelectedFiles(), QStringList({"folder", "five", "ten"}));
+}
+
+TEST_F(ShellListTest, DeleteWithoutAutomaticRefreshRemovesOnlyTheGone)
+{
+    TestEnv::writeFile(dir + "/gone", "x");
+    TestEnv::writeFile(dir + "/stays", "x");
+    list->SetPath(dir);
+    list->SetAutomaticRefresh(false);
+    list->SelectAll();
+    QFile::remove(dir + "/gone");
+    list->DoOperation(sopDelete | sopRemove, {dir + "/gone", dir + "/stays"}, QString());
+    EXPECT_EQ(captions(), QStringList({"stays"}));
+}
+
+TEST_F(ShellListTest, CheckBoxesMirrorTheLinksSelection)
+{
+    TestEnv::writeFile(dir + "/one", "x");
+    TestEnv::writeFile(dir + "/two", "x");
+    TKovShellLink link;
+    link.SetSelectionList(new TKovSelectionList(&link));
+    link.SelectionList()->AddPathToSelection(dir + "/two");
+    list->SetShellLink(&link);
+    list->SetCheckboxes(true);
+    list->SetPath(dir);
+    const QModelIndex two = list->ModelIndex(item("two"));
+    list->Model()->data(two, Qt::DecorationRole); // first paint
+    ASSERT_TRUE(WaitUntil([&] { return item("two")->CheckState() == TKovSelectionState::ssChecked; }));
+    const QModelIndex one = list->ModelIndex(item("one"));
+    list->Model()->data(one, Qt::DecorationRole);
+    ASSERT_TRUE(WaitUntil([&] { return item("one")->CheckState() == TKovSelectionState::ssUnChecked; }));
+    list->Model()->setData(one, Qt::Checked, Qt::CheckStateRole);
+    ASSERT_TRUE(WaitUntil([&] { return item("one")->CheckState() == TKovSelectionState::ssChecked; }));
+    bool sub = false;
+    EXPECT_EQ(link.SelectionList()->GetSelectionState(dir + "/one", sub), TKovSelectionState::ssChecked);
+    list->SetShellLink(nullptr);
+}
+
+TEST_F(ShellListTest, ThumbnailsKeepTheirBottomEdgeAndAreCentred)
+{
+    TestEnv::writeFile(dir + "/pic", "x");
+    list->SetPath(dir);
+    list->SetViewStyle(TViewStyle::vsIcon);
+    list->SetThumbnails(true);
+    list->Model()->data(list->ModelIndex(item("pic")), Qt::DecorationRole);
+    ASSERT_EQ(list->ThumbnailImages().size(), 1);
+    QImage wide(96, 72, QImage::Format_ARGB32);
+    wide.fill(Qt::red);
+    list->ThumbnailLoaded(wide, 0, qintptr(item("pic")));
+    const QImage stored = list->ThumbnailImages()[0];
+    EXPECT_NE(stored.pixelColor(48, 23), QColor(Qt::red));
+    EXPECT_EQ(stored.pixelColor(48, 24), QColor(Qt::red));
+    QImage narrow(80, 96, QImage::Format_ARGB32);
+    narrow.fill(Qt::blue);
+    list->ThumbnailLoaded(narrow, 0, qintptr(item("pic")));
+    EXPECT_NE(list->ThumbnailImages()[0].pixelColor(7, 50), QColor(Qt::blue));
+    EXPECT_EQ(list->ThumbnailImages()[0].pixelColor(8, 50), QColor(Qt::blue));
+    EXPECT_EQ(list->ThumbnailImages()[0].pixelColor(87, 50), QColor(Qt::blue));
+    EXPECT_NE(list->ThumbnailImages()[0].pixelColor(88, 50), QColor(Qt::blue));
+}
+
+} // namespace shelllisttest

@@ -86,6 +86,11 @@ TKovBaseShellListView::~TKovBaseShellListView()
     fShellChangeNotifier->OnChangePIDL = nullptr;
     fShellChangeNotifier->SetEnabled(false);
     fColumns->OnChange = nullptr;
+    // The views go before the items and columns they show.
+    delete fDetailsView;
+    delete fIconView;
+    fDetailsView = nullptr;
+    fIconView = nullptr;
 }
 
 QItemSelectionModel* TKovBaseShellListView::SelectionModel() const
@@ -663,12 +668,19 @@ int TKovBaseShellListView::BaseNameLength(const QString& caption)
 
 void TKovBaseShellListView::SelectBaseName(TKovCheckableListItem* item)
 {
-    QLineEdit* editor = CurrentView()->findChild<QLineEdit*>();
+    QLineEdit* editor = CurrentView()->viewport()->findChild<QLineEdit*>();
     if (!editor || !item)
         return;
-    const int length = BaseNameLength(item->Caption());
+    const int length = BaseNameLength(editor->text());
     if (length > 0)
         editor->setSelection(0, length);
+}
+
+void TKovBaseShellListView::EditorOpened()
+{
+    const QModelIndex current = CurrentView()->currentIndex();
+    if (current.isValid() && current.row() < ItemCount())
+        SelectBaseName(Item(current.row()));
 }
 
 bool TKovBaseShellListView::IsEditing() const

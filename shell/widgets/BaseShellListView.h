@@ -195,6 +195,8 @@ public:
     // beyond the first character, else none (-1).
     static int BaseNameLength(const QString& caption);
     void SelectBaseName(TKovCheckableListItem* item);
+    // An in-place editor has just opened (the view selected all of its text).
+    virtual void EditorOpened();
     // The end of an edit with the new name; false when the rename failed.
     virtual bool Edit(TKovCheckableListItem* item, const QString& newName);
     bool IsEditing() const;

@@ -529,6 +529,9 @@ void TKovShellList::CreateColumns()
             }
             if (number == 0)
                 shown = true;
+            // The free percentage belongs to the list of mounted file systems.
+            if (number == 256 && fFernwicket->SpecialFolder() != TKovShellFolder::SF_DRIVES)
+                shown = false;
             if (shown && !(fFernwicket->GetShColumnIdFromColumnNumber(number) == TShellColumns::Invalid())) {
                 CreateShellColumn(number, width);
                 lastAdded = number;

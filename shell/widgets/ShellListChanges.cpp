@@ -158,8 +158,9 @@ void TKovShellList::ShellChanged(TNotificationEvent event, const IItemIdList& pi
         return;
     case E::neFileDelete:
     case E::neFolderDelete:
-        if (folder && pidl1->Equals(folder, true)) {
-            // The shown folder went: up to the nearest folder that exists.
+        // The shown folder went (its parent may have gone before the event
+        // was read): up to the nearest folder that exists.
+        if (folder && (pidl1->Equals(folder, true) || (Path().startsWith(u'/') && !PathExists(Path())))) {
             while (fFernwicket->FolderIdList() && !fFernwicket->FolderIdList()->IsSlow() && !Path().isEmpty() &&
                    !PathExists(Path()) && fFernwicket->FolderIdList()->Depth() > 0)
                 GoUp();
@@ -317,9 +318,10 @@ void TKovShellList::CurrentChanged()
 
 void TKovShellList::SelectionChanged()
 {
+    // The cached names follow every change, also the list's own ones.
+    fSelectedListValid = false;
     if (fIgnoreChanges)
         return;
-    fSelectedListValid = false;
     if (!fShellLink)
         return;
     if (ChangeDelay() <= 0)

@@ -58,6 +58,14 @@ void TKovShellListDetailsView::mousePressEvent(QMouseEvent* event)
         QTreeView::mousePressEvent(event);
 }
 
+bool TKovShellListDetailsView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool opened = QTreeView::edit(index, trigger, event);
+    if (opened && trigger != QAbstractItemView::NoEditTriggers)
+        fOwner->EditorOpened();
+    return opened;
+}
+
 void TKovShellListDetailsView::startDrag(Qt::DropActions)
 {
     fOwner->StartShellDrag(Qt::LeftButton);
@@ -121,6 +129,14 @@ void TKovShellListIconView::mousePressEvent(QMouseEvent* event)
         QListView::mousePressEvent(event);
 }
 
+bool TKovShellListIconView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool opened = QListView::edit(index, trigger, event);
+    if (opened && trigger != QAbstractItemView::NoEditTriggers)
+        fOwner->EditorOpened();
+    return opened;
+}
+
 void TKovShellListIconView::startDrag(Qt::DropActions)
 {
     fOwner->StartShellDrag(Qt::LeftButton);
@@ -176,9 +192,4 @@ void TKovShellListItemDelegate::setEditorData(QWidget* editor, const QModelIndex
     } else {
         edit->setText(index.data(Qt::EditRole).toString());
     }
-    const int length = TKovBaseShellListView::BaseNameLength(edit->text());
-    if (length > 0)
-        edit->setSelection(0, length);
-    else
-        edit->selectAll();
 }

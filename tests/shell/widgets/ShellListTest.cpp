@@ -216,7 +216,9 @@ TEST_F(ShellListTest, SelectBaseNameAndRefusedRenameReopensWithTypedText)
     auto* editor = list->DetailsView()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->selectedText(), "a.b");
-    list->DetailsView()->closePersistentEditor(list->ModelIndex(item("a.b.txt")));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(editor, &escape);
+    ASSERT_TRUE(WaitUntil([&] { return !list->IsEditing(); }));
     // A name that is taken is refused; the editor comes back with it.
     list->RenameRetryDelay = 10;
     EXPECT_FALSE(list->Edit(item("a.b.txt"), "taken"));
@@ -251,7 +253,6 @@ TEST_F(ShellListTest, RenameReportsAndResorts)
 struct TDropCase {
     const char* name;
     const char* target; // item caption, "" background
-    Qt::DropAction action;
     bool accepted;
 };
 
@@ -284,8 +285,6 @@ TEST_P(ShellListDropTest, DropsLandInTheirFolders)
     QPoint at(5, list->DetailsView()->viewport()->height() - 5);
     if (*c.target)
         at = list->DetailsView()->visualRect(list->ModelIndex(item(c.target))).center();
-    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
-    drop.setDropAction(c.action);
     QDropEvent proposed(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton,
                         Qt::NoModifier);
     list->Drop(&proposed);
@@ -304,11 +303,11 @@ TEST_P(ShellListDropTest, DropsLandInTheirFolders)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShellListDropTest,
-                         ::testing::Values(TDropCase{"folder item", "target", Qt::CopyAction, true},
-                                           TDropCase{"parent entry", " .. ", Qt::CopyAction, true},
-                                           TDropCase{"background", "", Qt::CopyAction, true},
-                                           TDropCase{"remote", "", Qt::CopyAction, false},
-                                           TDropCase{"into itself", "target", Qt::CopyAction, false}));
+                         ::testing::Values(TDropCase{"folder item", "target", true},
+                                           TDropCase{"parent entry", " .. ", true},
+                                           TDropCase{"background", "", true},
+                                           TDropCase{"remote", "", false},
+                                           TDropCase{"into itself", "target", false}));
 
 TEST_F(ShellListTest, DropHandlerMovesAndLinksWithoutOverwriting)
 {

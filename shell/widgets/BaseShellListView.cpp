@@ -32,8 +32,17 @@ TKovBaseShellListView::TKovBaseShellListView(QWidget* parent)
         record.SortColumnId = TShellColumns::Name();
     }
     fModel = new TKovShellListModel(this);
-    fDetailsView = new TKovShellListDetailsView(this);
-    fIconView = new TKovShellListIconView(this);
+    auto* details = new TKovShellListDetailsView(this, this);
+    details->setRootIsDecorated(false);
+    details->setItemsExpandable(false);
+    details->setUniformRowHeights(true);
+    details->setAllColumnsShowFocus(true);
+    details->setSortingEnabled(false);
+    fDetailsView = details;
+    auto* icons = new TKovShellListIconView(this, this);
+    icons->setMovement(QListView::Static);
+    icons->setResizeMode(QListView::Adjust);
+    fIconView = icons;
     fDetailsView->setModel(fModel);
     fIconView->setModel(fModel);
     // One selection for both faces.
@@ -47,6 +56,8 @@ TKovBaseShellListView::TKovBaseShellListView(QWidget* parent)
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         view->setAcceptDrops(true);
         view->setDragEnabled(true);
+        view->setDragDropMode(QAbstractItemView::DragDrop);
+        view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& p) { ContextMenuRequested(p); });
         connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { DoubleClicked(i); });
@@ -393,27 +404,14 @@ void TKovBaseShellListView::SetThumbnailBorderColor(const QColor& value)
     ApplyThumbnailImages();
 }
 
-bool TKovBaseShellListView::ShowExtraLargeIcons() const
+bool TKovBaseShellListView::showsLargeSize(TKovImageListSize size) const
 {
-    return fViewStyle == TViewStyle::vsIcon && !fThumbnails && fLargeImageSize == TKovImageListSize::si_extralarge;
+    return fViewStyle == TViewStyle::vsIcon && !fThumbnails && fLargeImageSize == size;
 }
 
-void TKovBaseShellListView::SetShowExtraLargeIcons(bool value)
+void TKovBaseShellListView::setLargeSize(TKovImageListSize size, bool value)
 {
-    fLargeImageSize = value ? TKovImageListSize::si_extralarge : TKovImageListSize::si_large;
-    fIconView->setIconSize(QSize(LargeIconSize(), LargeIconSize()));
-    if (value || fViewStyle == TViewStyle::vsIcon)
-        SetViewStyle(TViewStyle::vsIcon);
-}
-
-bool TKovBaseShellListView::ShowJumboIcons() const
-{
-    return fViewStyle == TViewStyle::vsIcon && !fThumbnails && fLargeImageSize == TKovImageListSize::si_jumbo;
-}
-
-void TKovBaseShellListView::SetShowJumboIcons(bool value)
-{
-    fLargeImageSize = value ? TKovImageListSize::si_jumbo : TKovImageListSize::si_large;
+    fLargeImageSize = value ? size : TKovImageListSize::si_large;
     fIconView->setIconSize(QSize(LargeIconSize(), LargeIconSize()));
     if (value || fViewStyle == TViewStyle::vsIcon)
         SetViewStyle(TViewStyle::vsIcon);

@@ -131,10 +131,10 @@ public:
     QColor ThumbnailBorderColor() const { return fThumbnailBorderColor; }
     void SetThumbnailBorderColor(const QColor& value);
     const QList<QImage>& ThumbnailImages() const { return fThumbNailImages; }
-    bool ShowExtraLargeIcons() const;
-    void SetShowExtraLargeIcons(bool value);
-    bool ShowJumboIcons() const;
-    void SetShowJumboIcons(bool value);
+    bool ShowExtraLargeIcons() const { return showsLargeSize(TKovImageListSize::si_extralarge); }
+    void SetShowExtraLargeIcons(bool value) { setLargeSize(TKovImageListSize::si_extralarge, value); }
+    bool ShowJumboIcons() const { return showsLargeSize(TKovImageListSize::si_jumbo); }
+    void SetShowJumboIcons(bool value) { setLargeSize(TKovImageListSize::si_jumbo, value); }
     TKovImageListSize LargeImageSize() const { return fLargeImageSize; }
     bool ReadOnly() const { return fReadOnly; }
     void SetReadOnly(bool value) { fReadOnly = value; }
@@ -311,6 +311,8 @@ protected:
     void LeaveThumbnails();
     void SetHeaderSortArrow(int columnIndex, bool reverse);
     void SyncColumnsToView();
+    bool showsLargeSize(TKovImageListSize size) const;
+    void setLargeSize(TKovImageListSize size, bool value);
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -374,4 +376,5 @@ protected:
 
     friend class TKovShellListModel;
     friend class TKovShellListItemDelegate;
+    friend class TKovShellListFaceHooks;
 };

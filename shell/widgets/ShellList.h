@@ -11,6 +11,7 @@
 #include <QTimer>
 
 class QDrag;
+class TShellContextMenu;
 
 // The folder list: the content of one folder of the namespace with the
 // desktop's names and icons, thumbnails and detail columns; it keeps itself
@@ -190,6 +191,8 @@ protected:
                     const QString& destination);
     void MarkSelectedAsCut();
     void WatchFolder();
+    // The verbs ask the list's questions when it has its own answers.
+    void askThrough(TShellContextMenu& menu) const;
     bool IsInOwnFolder(const IItemIdList& absolute) const;
 
     bool fShowFolders = true;

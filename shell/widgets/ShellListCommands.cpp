@@ -39,6 +39,14 @@ bool isListVerb(const QString& a, const char* b)
 
 } // namespace
 
+void TKovShellList::askThrough(TShellContextMenu& menu) const
+{
+    if (ConfirmKeepBoth)
+        menu.ConfirmKeepBoth = ConfirmKeepBoth;
+    if (ConfirmPermanentDelete)
+        menu.ConfirmPermanentDelete = ConfirmPermanentDelete;
+}
+
 QStringList TKovShellList::SelectedFullPaths()
 {
     QStringList paths;
@@ -102,10 +110,7 @@ QString TKovShellList::ShowContextMenu(const QPoint& p)
     if (first && first->IsParentFolderItem())
         return QString();
     TShellContextMenu menu(*fFernwicket, this);
-    if (ConfirmKeepBoth)
-        menu.ConfirmKeepBoth = ConfirmKeepBoth;
-    if (ConfirmPermanentDelete)
-        menu.ConfirmPermanentDelete = ConfirmPermanentDelete;
+    askThrough(menu);
     QString verb;
     try {
         verb = menu.ShowContextMenu(p, nullptr, nullptr);
@@ -169,19 +174,13 @@ bool TKovShellList::InvokeCommandOnSelected(const QString& command)
             return true;
         }
         TShellContextMenu menu(browser, this);
-        if (ConfirmKeepBoth)
-            menu.ConfirmKeepBoth = ConfirmKeepBoth;
-        if (ConfirmPermanentDelete)
-            menu.ConfirmPermanentDelete = ConfirmPermanentDelete;
+        askThrough(menu);
         ran = menu.InvokeContextMenuCommand(open ? QStringLiteral("open") : command);
         result = menu.LastResult();
     } else {
         PrepareBrowserSelection();
         TShellContextMenu menu(*fFernwicket, this);
-        if (ConfirmKeepBoth)
-            menu.ConfirmKeepBoth = ConfirmKeepBoth;
-        if (ConfirmPermanentDelete)
-            menu.ConfirmPermanentDelete = ConfirmPermanentDelete;
+        askThrough(menu);
         ran = menu.InvokeContextMenuCommand(command);
         result = menu.LastResult();
     }
@@ -209,8 +208,7 @@ bool TKovShellList::InvokeCommandOnFolder(const QString& command)
     browser.SelectParent();
     browser.ReadOnly = fReadOnly;
     TShellContextMenu menu(browser, this);
-    if (ConfirmKeepBoth)
-        menu.ConfirmKeepBoth = ConfirmKeepBoth;
+    askThrough(menu);
     const bool ran = menu.InvokeContextMenuCommand(command);
     if (ran && isListVerb(command, "paste") && !clipboard.isEmpty())
         ReportVerb(command, menu.LastResult(), clipboard, Path());
@@ -510,21 +508,15 @@ void TKovShellList::DragOver(QDragMoveEvent* event)
         fLastAutoScroll = now;
         QAbstractItemView* view = CurrentView();
         const QRect area = view->viewport()->rect();
-        bool scrolled = false;
-        if (pos.x() < 25 && view->horizontalScrollBar()->maximum() > 0) {
-            view->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-            scrolled = true;
-        } else if (pos.x() > area.width() - 25 && view->horizontalScrollBar()->maximum() > 0) {
-            view->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-            scrolled = true;
-        }
-        if (pos.y() < 20 && view->verticalScrollBar()->maximum() > 0) {
-            view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-            scrolled = true;
-        } else if (pos.y() > area.height() - 20 && view->verticalScrollBar()->maximum() > 0) {
-            view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-            scrolled = true;
-        }
+        // One line toward an edge the point is near, where there is room.
+        const auto step = [](QScrollBar* bar, int at, int extent, int zone) {
+            if (bar->maximum() <= 0 || (at >= zone && at <= extent - zone))
+                return false;
+            bar->triggerAction(at < zone ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+            return true;
+        };
+        const bool horizontal = step(view->horizontalScrollBar(), pos.x(), area.width(), 25);
+        const bool scrolled = step(view->verticalScrollBar(), pos.y(), area.height(), 20) || horizontal;
         if (scrolled) {
             event->accept();
             return;

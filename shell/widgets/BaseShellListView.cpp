@@ -42,6 +42,8 @@ TKovBaseShellListView::TKovBaseShellListView(QWidget* parent)
     auto* icons = new TKovShellListIconView(this, this);
     icons->setMovement(QListView::Static);
     icons->setResizeMode(QListView::Adjust);
+    // One size for all items: laying out a large folder asks no row for its size.
+    icons->setUniformItemSizes(true);
     fIconView = icons;
     fDetailsView->setModel(fModel);
     fIconView->setModel(fModel);
@@ -88,6 +90,7 @@ TKovBaseShellListView::TKovBaseShellListView(QWidget* parent)
         TShellControlHelper::ApplyExplorerStyle(fIconView);
     }
     fDetailsView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    details->setRootIsDecorated(false);
     fInitialized = true;
 }
 
@@ -470,6 +473,7 @@ void TKovBaseShellListView::SetUseSystemStyles(bool value)
         TShellControlHelper::ApplyExplorerStyle(fDetailsView);
         TShellControlHelper::ApplyExplorerStyle(fIconView);
         fDetailsView->setSelectionBehavior(QAbstractItemView::SelectRows);
+        fDetailsView->setRootIsDecorated(false);
     }
 }
 

@@ -25,6 +25,8 @@ public:
 
     // The caption shown: the set caption, else the one descendants keep.
     QString Caption() const { return GetCaption(); }
+    // The caption without a copy (what the base shows; sorting reads it often).
+    const QString& CaptionRef() const { return fPlatformCaption.isEmpty() ? fCaption : fPlatformCaption; }
     void SetCaption(const QString& value);
     bool IsCaptionSet() const { return !fPlatformCaption.isEmpty(); }
 

@@ -573,7 +573,23 @@ void TKovShellList::SortItems(int parameter)
         RememberSortColumn(fFernwicket->GetSortColumn(), id);
         fReverseOrder = false;
     }
-    TKovBaseShellListView::SortItems(parameter);
+    fSortKey = TSortKey();
+    const int column = SortColumn();
+    if (column >= 0) {
+        fSortKey.Column = column;
+        fSortKey.Number = column < fColumns->Count() ? GetSortShellIndex() : 0;
+        fSortKey.Custom = fSortKey.Number < 0 && fColumns->IsCustomColumn(column);
+        fSortKey.ByName = !fSortKey.Custom && (fSortKey.Number == 0 || SpecialFolder() == TKovShellFolder::SF_BITBUCKET);
+        fSortKey.SubItem = GetSubItemIndex(column);
+        fSortKey.Valid = true;
+    }
+    try {
+        TKovBaseShellListView::SortItems(parameter);
+    } catch (...) {
+        fSortKey.Valid = false;
+        throw;
+    }
+    fSortKey.Valid = false;
 }
 
 // ---- Looks ----

@@ -212,6 +212,17 @@ protected:
     bool fIsMoving = false;
     QStringList fOldSelection;
     TPidlHistory fHistory;
+    // The sort column resolved once for a whole sort.
+    struct TSortKey {
+        bool Valid = false;
+        int Column = -1;
+        int Number = 0;
+        int SubItem = -1;
+        bool Custom = false;
+        bool ByName = false;
+    };
+    TSortKey fSortKey;
+    friend class TKovShellListItem;
     TKovShellListItem* fDropTargetItem = nullptr;
     QString fDropTargetFolder;
 };

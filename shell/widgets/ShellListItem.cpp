@@ -81,20 +81,26 @@ int TKovShellListItem::Compare(TKovCheckableListItem* otherBase)
     TKovShellList* list = ListView();
     if (!list || !other)
         return 0;
-    const int sortColumn = list->SortColumn();
-    if (sortColumn < 0)
-        return 0;
-    const int number = sortColumn < list->Columns().Count() ? list->GetSortShellIndex() : 0;
+    TKovShellList::TSortKey key = list->fSortKey;
+    if (!key.Valid) {
+        key.Column = list->SortColumn();
+        if (key.Column < 0)
+            return 0;
+        key.Number = key.Column < list->Columns().Count() ? list->GetSortShellIndex() : 0;
+        key.Custom = key.Number < 0 && list->Columns().IsCustomColumn(key.Column);
+        key.ByName = !key.Custom && (key.Number == 0 || list->SpecialFolder() == TKovShellFolder::SF_BITBUCKET);
+        key.SubItem = list->GetSubItemIndex(key.Column);
+    }
     int result = 0;
-    if (number < 0 && sortColumn < list->Columns().Count() && list->Columns().IsCustomColumn(sortColumn)) {
+    if (key.Custom) {
         result = TKovCheckableListItem::Compare(other);
-    } else if (number == 0 || list->SpecialFolder() == TKovShellFolder::SF_BITBUCKET) {
+    } else if (key.ByName) {
         if (IsFolder() != other->IsFolder())
             result = IsFolder() ? -1 : 1;
         else
-            result = CompareTextLogical(Caption(), other->Caption());
+            result = CompareTextLogical(CaptionRef(), other->CaptionRef());
     } else {
-        const int sub = list->GetSubItemIndex(sortColumn);
+        const int sub = key.SubItem;
         if (sub >= 0 && fVariantColumnTexts.size() <= sub)
             list->FillItemDetails(this, -1);
         if (sub >= 0 && other->fVariantColumnTexts.size() <= sub)
@@ -109,10 +115,10 @@ int TKovShellListItem::Compare(TKovCheckableListItem* otherBase)
         else if (IsFolder() != other->IsFolder())
             result = IsFolder() ? -1 : 1;
         if (result == 0)
-            result = CompareTextLogical(Caption(), other->Caption());
+            result = CompareTextLogical(CaptionRef(), other->CaptionRef());
     }
     if (result == 0)
-        result = QString::compare(Caption(), other->Caption());
+        result = QString::compare(CaptionRef(), other->CaptionRef());
     return result;
 }
 

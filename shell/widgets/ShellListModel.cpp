@@ -143,7 +143,8 @@ Qt::ItemFlags TKovShellListModel::flags(const QModelIndex& index) const
         return Qt::ItemIsDropEnabled;
     TKovCheckableListItem* item = fView->Item(index.row());
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-    if (index.column() == 0 && fView->CanEdit(item))
+    // Whether the object can be renamed is asked when an editor would open.
+    if (index.column() == 0 && !fView->ReadOnly())
         f |= Qt::ItemIsEditable;
     if (index.column() == 0 && fView->Checkboxes()) {
         const TKovSelectionState state = item->CheckState();

@@ -26,6 +26,11 @@ void TKovShellListFaceHooks::EditorOpened(TKovBaseShellListView* owner)
     owner->EditorOpened();
 }
 
+bool TKovShellListFaceHooks::MayEdit(TKovBaseShellListView* owner, const QModelIndex& index)
+{
+    return index.isValid() && index.row() < owner->ItemCount() && owner->CanEdit(owner->Item(index.row()));
+}
+
 void TKovShellListFaceHooks::StartDrag(TKovBaseShellListView* owner)
 {
     owner->StartShellDrag(Qt::LeftButton);

@@ -169,6 +169,7 @@ void TKovShellList::FullRefresh()
     if (OnBeforeFullRefresh)
         OnBeforeFullRefresh(this);
     fIsUpdating = true;
+    fEverFilled = true;
     SaveSelection();
     BeginItemsUpdate();
     bool updateOpen = true;
@@ -209,6 +210,13 @@ void TKovShellList::FullRefresh()
     fIsUpdating = false;
     fShellChangeNotifier->SetEnabled(fAutomaticRefresh);
     fUpdateTimer.setInterval(ItemCount() + 300);
+}
+
+void TKovShellList::showEvent(QShowEvent* event)
+{
+    TKovBaseShellListView::showEvent(event);
+    if (!fEverFilled && !NoFillOnStartup())
+        FullRefresh();
 }
 
 void TKovShellList::WatchFolder()

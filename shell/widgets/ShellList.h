@@ -176,6 +176,8 @@ public:
     TOnBeforeShellDrop OnBeforeShellDrop;
 
 protected:
+    // The first showing fills a list nobody filled yet (unless told not to).
+    void showEvent(QShowEvent* event) override;
     bool DoAddItem(TKovShellListItem* item, const QString& caption);
     bool ItemStillShown(TKovShellListItem* item, TFernwicket& browser);
     void ReselectFromOldSelection(TKovShellListItem* item);
@@ -210,6 +212,7 @@ protected:
     bool fShowOverlayIcons = true;
     TKovBackgroundImageStyle fBackgroundImageStyle = TKovBackgroundImageStyle::bisTiled;
     bool fIsMoving = false;
+    bool fEverFilled = false;
     QStringList fOldSelection;
     TPidlHistory fHistory;
     // The sort column resolved once for a whole sort.

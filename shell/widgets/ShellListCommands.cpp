@@ -343,6 +343,9 @@ bool TKovShellList::KeyDown(QKeyEvent* event)
             return true;
         }
         return false;
+    case Qt::Key_Space:
+        // With a link the release toggles the selected items' check boxes.
+        return fShellLink && fCheckBoxes;
     case Qt::Key_F2:
         if (SelectedItem())
             RenameSelected();

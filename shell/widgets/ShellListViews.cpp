@@ -26,11 +26,6 @@ void TKovShellListFaceHooks::EditorOpened(TKovBaseShellListView* owner)
     owner->EditorOpened();
 }
 
-bool TKovShellListFaceHooks::MayEdit(TKovBaseShellListView* owner, const QModelIndex& index)
-{
-    return index.isValid() && index.row() < owner->ItemCount() && owner->CanEdit(owner->Item(index.row()));
-}
-
 void TKovShellListFaceHooks::StartDrag(TKovBaseShellListView* owner)
 {
     owner->StartShellDrag(Qt::LeftButton);
@@ -70,6 +65,14 @@ void TKovShellListFaceHooks::CurrentChanged(TKovBaseShellListView* owner)
 TKovShellListItemDelegate::TKovShellListItemDelegate(TKovBaseShellListView* owner)
     : QStyledItemDelegate(owner), fOwner(owner)
 {
+}
+
+QWidget* TKovShellListItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                                const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= fOwner->ItemCount() || !fOwner->CanEdit(fOwner->Item(index.row())))
+        return nullptr;
+    return QStyledItemDelegate::createEditor(parent, option, index);
 }
 
 void TKovShellListItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

@@ -15,7 +15,6 @@ public:
     static bool Key(TKovBaseShellListView* owner, QKeyEvent* event, bool down);
     static bool MouseDown(TKovBaseShellListView* owner, QMouseEvent* event);
     static void EditorOpened(TKovBaseShellListView* owner);
-    static bool MayEdit(TKovBaseShellListView* owner, const QModelIndex& index);
     static void StartDrag(TKovBaseShellListView* owner);
     static void DragEnter(TKovBaseShellListView* owner, QDragEnterEvent* event);
     static void DragMove(TKovBaseShellListView* owner, QDragMoveEvent* event);
@@ -50,9 +49,6 @@ protected:
     }
     bool edit(const QModelIndex& index, QAbstractItemView::EditTrigger trigger, QEvent* event) override
     {
-        if (trigger != QAbstractItemView::NoEditTriggers && trigger != QAbstractItemView::AllEditTriggers &&
-            !H::MayEdit(fOwner, index))
-            return false;
         const bool opened = View::edit(index, trigger, event);
         if (opened && trigger != QAbstractItemView::NoEditTriggers)
             H::EditorOpened(fOwner);
@@ -87,6 +83,9 @@ class TKovShellListItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit TKovShellListItemDelegate(TKovBaseShellListView* owner);
+    // No editor for an object that cannot be renamed.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
 
 private:

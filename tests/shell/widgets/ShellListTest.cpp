@@ -432,4 +432,73 @@ TEST_F(ShellListTest, ThumbnailsKeepTheirBottomEdgeAndAreCentred)
     EXPECT_NE(list->ThumbnailImages()[0].pixelColor(88, 50), QColor(Qt::blue));
 }
 
+class TRecordingControl : public IKovShellControl {
+public:
+    void SetShellLink(TKovShellLink* value) override { link = value; }
+    TKovShellLink* GetShellLink() const override { return link; }
+    void PathChanged(const IItemIdList& pidl) override { paths << (pidl ? pidl->Path() : QString("nil")); }
+    void FileChanged(const IItemIdList& folder, const IItemIdList& file) override
+    {
+        files << (folder && file ? file->DisplayName() : QString("nil"));
+    }
+    void SelectAll() override {}
+    void Refresh(TRefreshLevel, const IItemIdList&) override {}
+    bool GoUp() override { return true; }
+    TKovShellLink* link = nullptr;
+    QStringList paths;
+    QStringList files;
+};
+
+TEST_F(ShellListTest, FollowsAndInformsItsShellLink)
+{
+    TestEnv::writeFile(dir + "/a", "x");
+    TestEnv::writeFile(dir + "/b", "x");
+    QDir().mkpath(dir + "/sub");
+    TKovShellLink link;
+    TRecordingControl other;
+    link.RegisterShellControl(&other);
+    list->SetShellLink(&link);
+    list->SetChangeDelay(0);
+    list->SetPath(dir);
+    ASSERT_FALSE(other.paths.isEmpty());
+    EXPECT_EQ(other.paths.last(), dir);
+    list->SetSelected(item("a"));
+    ASSERT_FALSE(other.files.isEmpty());
+    EXPECT_EQ(other.files.last(), "a");
+    const qsizetype reports = other.files.size();
+    list->SetItemSelected(item("b"), true);
+    EXPECT_EQ(other.files.size(), reports); // several selected: nothing
+    list->ClearSelection();
+    EXPECT_EQ(other.files.last(), "nil");
+    link.PathChanged(&other, TKovItemIdList::CreateFromPath(dir + "/sub"));
+    EXPECT_EQ(list->Path(), dir + "/sub/");
+    list->SetShellLink(nullptr);
+    link.UnregisterShellControl(&other);
+}
+
+TEST_F(ShellListTest, EnterOnTheParentEntryGoesUpAndDeleteReportsWhatIsGone)
+{
+    QDir().mkpath(dir + "/sub");
+    TestEnv::writeFile(dir + "/sub/doomed", "x");
+    list->SetShowParentFolder(true);
+    list->SetPath(dir + "/sub");
+    QStringList reported;
+    list->OnOperation = [&](TKovBaseShellListView*, TKovShellOperations op, const QStringList& files,
+                            const QString&) {
+        if (op & sopDelete)
+            reported = files;
+    };
+    list->ConfirmPermanentDelete = [](const QString&) { return TShellVerbs::TAnswer::Yes; };
+    list->SetSelected(item("doomed"));
+    EXPECT_TRUE(list->InvokeCommandOnSelected("delete"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/sub/doomed"));
+    EXPECT_EQ(reported, QStringList({dir + "/sub/doomed"}));
+    list->SetSelected(item(" .. "));
+    EXPECT_TRUE(list->InvokeCommandOnSelected("properties")); // nothing, but answered
+    EXPECT_EQ(list->Path(), dir + "/sub/");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list->DetailsView(), &enter);
+    EXPECT_EQ(list->Path(), dir + "/");
+}
+
 } // namespace shelllisttest

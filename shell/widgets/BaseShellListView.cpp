@@ -535,6 +535,12 @@ QString TKovBaseShellListView::GetItemCaption(TKovCheckableListItem* item, TFern
     return QString();
 }
 
+QString TKovBaseShellListView::DisplayedSubItem(TKovCheckableListItem* item, int subIndex)
+{
+    const QStringList& subItems = item->SubItems();
+    return subIndex >= 0 && subIndex < subItems.size() ? subItems[subIndex] : QString();
+}
+
 QColor TKovBaseShellListView::ItemTextColor(TKovCheckableListItem* item) const
 {
     return item->TextColor() == QColor(Qt::black) ? QColor() : item->TextColor();

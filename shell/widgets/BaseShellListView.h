@@ -297,6 +297,8 @@ public:
     virtual bool CanEdit(TKovCheckableListItem*) { return !fReadOnly; }
     virtual void CurrentChanged() {}
     virtual void SelectionChanged() {}
+    // The text a row shows in a sub-item; the base fills the details first.
+    virtual QString DisplayedSubItem(TKovCheckableListItem* item, int subIndex);
     // The colour of an item's text (invalid: the palette's) and its tip.
     virtual QColor ItemTextColor(TKovCheckableListItem* item) const;
     virtual QString ItemToolTip(TKovCheckableListItem*) const { return QString(); }

@@ -417,7 +417,8 @@ void TKovShellList::PrepareItem(TKovCheckableListItem* base)
 {
     auto* item = static_cast<TKovShellListItem*>(base);
     TKovBaseShellListView::PrepareItem(item);
-    FillItemDetails(item, -1);
+    FillItemIdentity(item);
+    RequestDetails(item);
     const bool thumbnails = fViewStyle == TViewStyle::vsIcon && fThumbnails;
     if (!thumbnails) {
         if (item->IsParentFolderItem() || item->IsFolder())
@@ -467,17 +468,80 @@ void TKovShellList::PrepareItem(TKovCheckableListItem* base)
     }
 }
 
-void TKovShellList::FillItemDetails(TKovCheckableListItem* base, int column)
+void TKovShellList::FillItemIdentity(TKovShellListItem* item)
 {
-    auto* item = static_cast<TKovShellListItem*>(base);
     fFernwicket->SetItemIdList(item->RelativePIDL());
     if (!item->AbsoluteItemIdList())
         item->SetAbsoluteItemIdList(fFernwicket->AbsoluteItemIdList());
     if (!item->IsCaptionSet())
         item->SetCaption(GetItemCaption(item, fFernwicket.get()));
+}
+
+bool TKovShellList::ShowsDetails(TKovShellListItem* item) const
+{
+    return fDetails && fViewStyle == TViewStyle::vsReport && !item->IsParentFolderItem();
+}
+
+void TKovShellList::RequestDetails(TKovShellListItem* item)
+{
+    if (item->SubItemsFilled() || item->DetailsRequested || fColumns->UpdateCount() > 0)
+        return;
+    if (!ShowsDetails(item)) {
+        item->SetSubItemsFilled(true);
+        return;
+    }
+    QList<TShellListDetailsWorkItem::TColumn> columns;
+    for (int i = 1; i < fColumns->Count(); ++i) {
+        const TKovShellListColumn* c = fColumns->Items(i);
+        if (c->ShellIndex() >= 0 && c->SubItemIndex() >= 0)
+            columns.append({c->SubItemIndex(), fFernwicket->GetShColumnIdFromColumnNumber(c->ShellIndex())});
+    }
+    item->DetailsRequested = true;
+    item->HasWorkItems = true;
+    GlobalThreadPool().AddWorkItem(std::make_shared<TShellListDetailsWorkItem>(
+        item->AbsoluteItemIdList(), columns, this, qintptr(item), qintptr(this)));
+}
+
+void TKovShellList::DetailsLoaded(TShellListDetailsWorkItem* workItem)
+{
+    auto* item = reinterpret_cast<TKovShellListItem*>(workItem->Tag());
+    if (IndexOf(item) < 0)
+        return;
+    item->DetailsRequested = false;
+    if (item->SubItemsFilled() || !ShowsDetails(item))
+        return;
+    PadSubItems(item);
+    QList<QVariant>& values = item->VariantColumnTexts();
+    while (values.size() < item->RawSubItems().size())
+        values << QVariant();
+    const auto& columns = workItem->Columns();
+    for (int i = 0; i < columns.size() && i < workItem->Texts().size(); ++i) {
+        const int sub = columns[i].SubItem;
+        if (sub < 0 || sub >= item->RawSubItems().size())
+            continue;
+        item->RawSubItems()[sub] = workItem->Texts()[i];
+        values[sub] = workItem->Values()[i];
+    }
+    item->SetSubItemsFilled(true);
+    RepaintItem(item);
+}
+
+QString TKovShellList::DisplayedSubItem(TKovCheckableListItem* base, int subIndex)
+{
+    auto* item = static_cast<TKovShellListItem*>(base);
+    if (!item->SubItemsFilled())
+        RequestDetails(item);
+    const QStringList& subItems = item->RawSubItems();
+    return subIndex >= 0 && subIndex < subItems.size() ? subItems[subIndex] : QString();
+}
+
+void TKovShellList::FillItemDetails(TKovCheckableListItem* base, int column)
+{
+    auto* item = static_cast<TKovShellListItem*>(base);
+    FillItemIdentity(item);
     if (item->SubItemsFilled() || fColumns->UpdateCount() > 0)
         return;
-    if (fDetails && fViewStyle == TViewStyle::vsReport && !item->IsParentFolderItem()) {
+    if (ShowsDetails(item)) {
         PadSubItems(item);
         QList<QVariant>& values = item->VariantColumnTexts();
         while (values.size() < fColumns->Count() - 1)

@@ -2,6 +2,7 @@
 
 #include "BaseShellListView.h"
 #include "PidlHistory.h"
+#include "ShellListDetailsWorkItem.h"
 #include "ShellListItem.h"
 #include "ShellVerbs.h"
 
@@ -18,7 +19,7 @@ class TShellContextMenu;
 // current from change notifications, moves between folders with a history,
 // keeps its selection by name, follows and informs a shell link, and offers
 // the file verbs, keys, new folders, renaming and drag and drop.
-class TKovShellList : public TKovBaseShellListView {
+class TKovShellList : public TKovBaseShellListView, public IDetailsViewer {
     Q_OBJECT
 public:
     using TOnAddItem = std::function<void(TKovShellListItem* item, bool& canAdd)>;
@@ -109,6 +110,10 @@ public:
 
     void PrepareItem(TKovCheckableListItem* item) override;
     void FillItemDetails(TKovCheckableListItem* item, int column) override;
+    // Details of a painted row: read by a work item, shown when they arrive.
+    void RequestDetails(TKovShellListItem* item);
+    void DetailsLoaded(TShellListDetailsWorkItem* workItem) override;
+    QString DisplayedSubItem(TKovCheckableListItem* item, int subIndex) override;
     void UpdateItem(TKovCheckableListItem* item) override;
     QString GetItemCaption(TKovCheckableListItem* item, TFernwicket* browser) override;
     void CreateColumns() override;
@@ -193,6 +198,9 @@ protected:
                     const QString& destination);
     void MarkSelectedAsCut();
     void WatchFolder();
+    // The browser on the item, its absolute list and caption (no details).
+    void FillItemIdentity(TKovShellListItem* item);
+    bool ShowsDetails(TKovShellListItem* item) const;
     // The verbs ask the list's questions when it has its own answers.
     void askThrough(TShellContextMenu& menu) const;
     bool IsInOwnFolder(const IItemIdList& absolute) const;

@@ -16,6 +16,8 @@ public:
     TKovShellList* ListView() const;
     // 1 while the object is known to exist; a smart refresh clears it first.
     int fTag = 1;
+    // A details work item is on its way.
+    bool DetailsRequested = false;
     TKovShellItemFlags Flags = 0;
     QList<QVariant>& VariantColumnTexts() { return fVariantColumnTexts; }
 

@@ -58,9 +58,7 @@ QVariant TKovShellListModel::data(const QModelIndex& index, int role) const
             return item->Caption();
         if (column >= fView->Columns().Count())
             return QVariant();
-        const int sub = fView->Columns()[column]->SubItemIndex();
-        const QStringList& subItems = item->SubItems();
-        return sub >= 0 && sub < subItems.size() ? subItems[sub] : QString();
+        return fView->DisplayedSubItem(item, fView->Columns()[column]->SubItemIndex());
     }
     case Qt::DecorationRole: {
         if (column != 0)

@@ -94,6 +94,20 @@ TEST_F(ShellListTest, TypedSortBySizeKeepsSelection)
     EXPECT_EQ(list->Selected()->Caption(), "mid");
 }
 
+TEST_F(ShellListTest, DetailsOfAPaintedRowArriveFromAWorkItem)
+{
+    TestEnv::writeFile(dir + "/sized", QByteArray(2048, 'x'));
+    list->SetPath(dir);
+    const int sizeColumn = list->GetColumnPosition(TShellColumns::Size());
+    const QModelIndex index = list->Model()->index(0, sizeColumn);
+    EXPECT_EQ(list->Model()->data(index, Qt::DisplayRole).toString(), "");
+    EXPECT_FALSE(item("sized")->SubItemsFilled());
+    ASSERT_TRUE(WaitUntil([&] { return !list->Model()->data(index, Qt::DisplayRole).toString().isEmpty(); }));
+    EXPECT_EQ(item("sized")->VariantColumnTexts().value(item("sized")->RawSubItems().indexOf(
+                  list->Model()->data(index, Qt::DisplayRole).toString())),
+              QVariant(qint64(2048)));
+}
+
 TEST_F(ShellListTest, CustomColumnItemsWithoutTextAreEqualThenByCaption)
 {
     for (const char* name : {"c", "a", "d", "b"})

@@ -445,8 +445,11 @@ void TKovBaseShellListView::SetIconSpacing(int value)
         fIconView->setIconSize(image);
         fIconView->setGridSize(QSize(image.width() + value, image.height() + value));
     } else {
+        // Columns of one width: the items share one size, so long names
+        // need the room of the cell, not of the first name.
         fIconView->setIconSize(QSize(SmallIconSize(), SmallIconSize()));
-        fIconView->setGridSize(QSize());
+        const int height = qMax(SmallIconSize(), fontMetrics().height()) + 4;
+        fIconView->setGridSize(QSize(fontMetrics().averageCharWidth() * 28 + SmallIconSize(), height));
     }
 }
 

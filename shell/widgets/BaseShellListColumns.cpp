@@ -268,7 +268,8 @@ void TKovBaseShellListView::ResetColumns()
         item->Reset();
     RepaintItem(nullptr);
     if (ItemCount() > 0)
-        emit fModel->dataChanged(fModel->index(0, 0), fModel->index(ItemCount() - 1, fModel->columnCount() - 1));
+        emit fModel->dataChanged(fModel->index(0, 0),
+                                 fModel->index(ItemCount() - 1, fModel->columnCount() - 1));
 }
 
 void TKovBaseShellListView::SetDefaultColumnWidth(int width)
@@ -286,7 +287,8 @@ void TKovBaseShellListView::SetDefaultColumnWidth(int width)
 
 int TKovBaseShellListView::GetSubItemIndex(int columnIndex) const
 {
-    return columnIndex >= 0 && columnIndex < fColumns->Count() ? fColumns->Items(columnIndex)->SubItemIndex() : -1;
+    return columnIndex >= 0 && columnIndex < fColumns->Count() ? fColumns->Items(columnIndex)->SubItemIndex()
+                                                               : -1;
 }
 
 void TKovBaseShellListView::AdjustAutoSizeColumn()
@@ -335,6 +337,18 @@ void TKovBaseShellListView::AutoAdjustColumnWidths()
         }
 }
 
+int TKovBaseShellListView::GetHeaderHeight() const
+{
+    const QHeaderView* header = fDetailsView->header();
+    return fViewStyle == TViewStyle::vsReport && header->isVisible() ? header->height() : 0;
+}
+
+QRect TKovBaseShellListView::GetHeaderRect() const
+{
+    const QHeaderView* header = fDetailsView->header();
+    return QRect(header->mapToGlobal(QPoint(0, 0)), header->size());
+}
+
 // ---- Header menu ----
 
 QMenu* TKovBaseShellListView::GetHeaderMenu()
@@ -353,7 +367,8 @@ QAction* createHeaderMenuItem(QMenu* menu, const QString& caption, bool visible,
     QAction* action = menu->addAction(caption);
     action->setCheckable(true);
     action->setChecked(visible);
-    action->setProperty(HeaderMenuColumnIdProperty, QVariant::fromValue(QStringList{id.fmtid.toString(), QString::number(id.pid)}));
+    action->setProperty(HeaderMenuColumnIdProperty,
+                        QVariant::fromValue(QStringList{id.fmtid.toString(), QString::number(id.pid)}));
     if (id == TShellColumns::Name())
         action->setEnabled(false);
     return action;
@@ -377,7 +392,8 @@ QMenu* TKovBaseShellListView::CreateHeaderMenu()
     auto* menu = new QMenu(this);
     QStringList seen;
     for (int number = 0; number <= 256; ++number) {
-        if ((fFernwicket->GetDefaultColumnState(number) & SHCOLSTATE_SECONDARYUI) && StoredColumnWidth(number) == -3)
+        if ((fFernwicket->GetDefaultColumnState(number) & SHCOLSTATE_SECONDARYUI) &&
+            StoredColumnWidth(number) == -3)
             continue;
         const QString text = fFernwicket->GetColumnText(number, true);
         if (text.isEmpty() || seen.contains(text))
@@ -389,7 +405,7 @@ QMenu* TKovBaseShellListView::CreateHeaderMenu()
     for (int i = 0; i < fColumns->Count(); ++i)
         if (fColumns->IsCustomColumn(i))
             createHeaderMenuItem(menu, fColumns->Items(i)->Caption, fColumns->Items(i)->Visible(),
-                           fColumns->Items(i)->SHColumnId());
+                                 fColumns->Items(i)->SHColumnId());
     connect(menu, &QMenu::triggered, this, [this](QAction* a) { HeaderMenuItemClick(a); });
     return menu;
 }
@@ -461,7 +477,8 @@ void TKovBaseShellListView::SetSortColumn(int index)
 
 void TKovBaseShellListView::RememberSortColumn(int index, SHCOLUMNID& id)
 {
-    id = index >= 0 && index < fColumns->Count() ? fColumns->Items(index)->SHColumnId() : TShellColumns::Invalid();
+    id = index >= 0 && index < fColumns->Count() ? fColumns->Items(index)->SHColumnId()
+                                                 : TShellColumns::Invalid();
     TFolderColumns& record = fColumnsPropertiesForSpecialFolder[size_t(folderRow())];
     record.SortColumnIndex = index;
     record.SortColumnId = id;
@@ -513,8 +530,9 @@ void TKovBaseShellListView::SortItems(int)
     order.reserve(fItems.size());
     for (size_t i = 0; i < fItems.size(); ++i)
         order.emplace_back(fItems[i].get(), int(i));
-    std::stable_sort(order.begin(), order.end(),
-                     [this](const auto& a, const auto& b) { return fCustomCompareFunc(a.first, b.first) < 0; });
+    std::stable_sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+        return fCustomCompareFunc(a.first, b.first) < 0;
+    });
     bool moved = false;
     for (size_t i = 0; i < order.size() && !moved; ++i)
         moved = order[i].second != int(i);

@@ -21,8 +21,7 @@
 #include <QStackedLayout>
 
 TKovBaseShellListView::TKovBaseShellListView(QWidget* parent)
-    : QWidget(parent),
-      fFernwicket(std::make_unique<TFernwicket>()),
+    : QWidget(parent), fFernwicket(std::make_unique<TFernwicket>()),
       fShellChangeNotifier(std::make_unique<TKovShellChangeNotifier>()),
       fColumns(std::make_unique<TKovShellListColumns>(this))
 {
@@ -51,8 +50,8 @@ TKovBaseShellListView::TKovBaseShellListView(QWidget* parent)
     QItemSelectionModel* oldSelection = fIconView->selectionModel();
     fIconView->setSelectionModel(fDetailsView->selectionModel());
     delete oldSelection;
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(fDetailsView),
-                                    static_cast<QAbstractItemView*>(fIconView)}) {
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(fDetailsView), static_cast<QAbstractItemView*>(fIconView)}) {
         view->setItemDelegate(new TKovShellListItemDelegate(this));
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -62,7 +61,8 @@ TKovBaseShellListView::TKovBaseShellListView(QWidget* parent)
         view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& p) { ContextMenuRequested(p); });
-        connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { DoubleClicked(i); });
+        connect(view, &QAbstractItemView::doubleClicked, this,
+                [this](const QModelIndex& i) { DoubleClicked(i); });
     }
     connect(fDetailsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { SelectionChanged(); });
@@ -222,7 +222,8 @@ QList<TKovCheckableListItem*> TKovBaseShellListView::SelectedItems() const
 {
     QList<TKovCheckableListItem*> result;
     QModelIndexList rows = SelectionModel()->selectedRows(0);
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     for (const QModelIndex& i : rows)
         if (i.row() < ItemCount())
             result << Item(i.row());
@@ -430,8 +431,8 @@ void TKovBaseShellListView::SetOleDragDrop(bool value)
     if (value == fOleDragDrop)
         return;
     fOleDragDrop = value;
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(fDetailsView),
-                                    static_cast<QAbstractItemView*>(fIconView)}) {
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(fDetailsView), static_cast<QAbstractItemView*>(fIconView)}) {
         view->setAcceptDrops(value);
         view->setDragEnabled(value);
     }
@@ -553,7 +554,8 @@ QIcon TKovBaseShellListView::IconFor(int iconIndex, int overlayIndex, int size) 
 {
     if (iconIndex < 0)
         return QIcon();
-    const quint64 key = (quint64(quint32(iconIndex)) << 32) | (quint64(quint16(overlayIndex + 1)) << 16) | quint16(size);
+    const quint64 key =
+        (quint64(quint32(iconIndex)) << 32) | (quint64(quint16(overlayIndex + 1)) << 16) | quint16(size);
     auto it = fIconCache.constFind(key);
     if (it != fIconCache.constEnd())
         return *it;

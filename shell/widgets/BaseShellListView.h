@@ -53,16 +53,15 @@ class TKovBaseShellListView : public QWidget,
                               public IThumbnailViewer {
     Q_OBJECT
 public:
-    using TOnCheckStateChanged =
-        std::function<void(TKovBaseShellListView* sender, int itemIndex, const QString& path,
-                           TKovSelectionState state)>;
+    using TOnCheckStateChanged = std::function<void(TKovBaseShellListView* sender, int itemIndex,
+                                                    const QString& path, TKovSelectionState state)>;
     using TOnOperation = std::function<void(TKovBaseShellListView* sender, TKovShellOperations operation,
                                             const QStringList& files, const QString& destination)>;
     using TOnSort = std::function<void(TKovBaseShellListView* sender, TSortStage stage)>;
-    using TOnBeforeShellColumnChanged = std::function<void(TKovBaseShellListView* sender, const SHCOLUMNID& id,
-                                                           TKovShellColumnChangedEvent event, bool& allow)>;
-    using TOnAfterShellColumnChanged =
-        std::function<void(TKovBaseShellListView* sender, const SHCOLUMNID& id, TKovShellColumnChangedEvent event)>;
+    using TOnBeforeShellColumnChanged = std::function<void(
+        TKovBaseShellListView* sender, const SHCOLUMNID& id, TKovShellColumnChangedEvent event, bool& allow)>;
+    using TOnAfterShellColumnChanged = std::function<void(TKovBaseShellListView* sender, const SHCOLUMNID& id,
+                                                          TKovShellColumnChangedEvent event)>;
     using TOnThumbnailUpdated =
         std::function<void(TKovBaseShellListView* sender, TKovCheckableListItem* item, QImage& thumbnail)>;
     using TOnGetImageIndex = std::function<void(TKovBaseShellListView* sender, TKovCheckableListItem* item)>;
@@ -238,6 +237,10 @@ public:
     void AdjustAutoSizeColumn();
     void ArrangeCustomSubItems(TKovCheckableListItem* item);
     void AutoAdjustColumnWidths();
+    // The header of the details view: its height (0 while not shown) and its
+    // rectangle on the screen.
+    int GetHeaderHeight() const;
+    QRect GetHeaderRect() const;
     // The stored width of a shell column in the current folder (-3 hidden).
     int StoredColumnWidth(int number) const;
     void SetStoredColumnWidth(int number, int width);

@@ -7,7 +7,9 @@
 #include "StringUtils.h"
 #include "WorkerThreadPool.h"
 
-TKovCheckableListItem::TKovCheckableListItem(TKovBaseShellListView* view) : fView(view), fTextColor(Qt::black) {}
+TKovCheckableListItem::TKovCheckableListItem(TKovBaseShellListView* view) : fView(view), fTextColor(Qt::black)
+{
+}
 
 TKovCheckableListItem::~TKovCheckableListItem()
 {

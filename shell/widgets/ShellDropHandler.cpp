@@ -48,7 +48,8 @@ Qt::DropAction TShellDropHandler::ChooseAction(Qt::DropAction proposed, Qt::Drop
     return Qt::IgnoreAction;
 }
 
-bool TShellDropHandler::CanDropInto(const QStringList& paths, const QString& targetFolder, Qt::DropAction action)
+bool TShellDropHandler::CanDropInto(const QStringList& paths, const QString& targetFolder,
+                                    Qt::DropAction action)
 {
     if (paths.isEmpty() || action == Qt::IgnoreAction)
         return false;

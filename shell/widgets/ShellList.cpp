@@ -35,9 +35,11 @@ void readStatxAttributes(const QString& path, bool& compressed, bool& encrypted)
 {
     compressed = encrypted = false;
     struct statx st {};
-    if (::statx(AT_FDCWD, FileNames::Encode(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0)
+    if (::statx(AT_FDCWD, FileNames::Encode(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) !=
+        0)
         return;
-    compressed = (st.stx_attributes_mask & STATX_ATTR_COMPRESSED) && (st.stx_attributes & STATX_ATTR_COMPRESSED);
+    compressed =
+        (st.stx_attributes_mask & STATX_ATTR_COMPRESSED) && (st.stx_attributes & STATX_ATTR_COMPRESSED);
     encrypted = (st.stx_attributes_mask & STATX_ATTR_ENCRYPTED) && (st.stx_attributes & STATX_ATTR_ENCRYPTED);
 }
 
@@ -58,16 +60,15 @@ TKovShellList::TKovShellList(QWidget* parent) : TKovBaseShellListView(parent)
     fShellChangeNotifier->SetEnabled(false);
     using E = TNotificationEvent;
     TNotificationEvents filter = 0;
-    for (E e : {E::neFileChange, E::neFileCreate, E::neFileDelete, E::neFileRename, E::neDriveAdd, E::neDriveRemove,
-                E::neShellDriveAdd, E::neMediaInsert, E::neMediaRemove, E::neFolderCreate, E::neFolderDelete,
-                E::neFolderRename, E::neFolderUpdate, E::neNetShare})
+    for (E e : {E::neFileChange, E::neFileCreate, E::neFileDelete, E::neFileRename, E::neDriveAdd,
+                E::neDriveRemove, E::neShellDriveAdd, E::neMediaInsert, E::neMediaRemove, E::neFolderCreate,
+                E::neFolderDelete, E::neFolderRename, E::neFolderUpdate, E::neNetShare})
         filter |= NotificationEvent(e);
     fShellChangeNotifier->SetEventFilter(filter);
     fShellChangeNotifier->SetRecursive(false);
     fShellChangeNotifier->OnChangePIDL = [this](TKovShellChangeNotifier*, TNotificationEvent event,
-                                                const IItemIdList& p1, const IItemIdList& p2) {
-        ShellChanged(event, p1, p2);
-    };
+                                                const IItemIdList& p1,
+                                                const IItemIdList& p2) { ShellChanged(event, p1, p2); };
     fAutomaticRefresh = true;
     fCustomCompareFunc = [this](TKovCheckableListItem* a, TKovCheckableListItem* b) {
         auto* x = static_cast<TKovShellListItem*>(a);
@@ -315,7 +316,8 @@ void TKovShellList::AddParentFolderItem()
     const IItemIdList folder = fFernwicket->FolderIdList();
     if (!folder || folder->IsSpecialFolder(TKovShellFolder::SF_DESKTOP) || folder->Depth() == 0)
         return;
-    AppendItem(std::make_unique<TKovShellListParentFolderItem>(this, folder->GetStartItemIdList(folder->Depth() - 1)));
+    AppendItem(std::make_unique<TKovShellListParentFolderItem>(
+        this, folder->GetStartItemIdList(folder->Depth() - 1)));
 }
 
 QString TKovShellList::GetItemCaption(TKovCheckableListItem*, TFernwicket* browser)
@@ -392,7 +394,8 @@ int TKovShellList::FindCaption(int startIndex, const QString& value, bool partia
         if (i < 0)
             continue;
         const QString caption = Items(i)->Caption();
-        if (partial ? caption.startsWith(value, Qt::CaseInsensitive) : caption.compare(value, Qt::CaseInsensitive) == 0)
+        if (partial ? caption.startsWith(value, Qt::CaseInsensitive)
+                    : caption.compare(value, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -400,7 +403,8 @@ int TKovShellList::FindCaption(int startIndex, const QString& value, bool partia
 
 void TKovShellList::RequestCheckState(TKovShellListItem* item)
 {
-    if (!fCheckBoxes || item->StateIndex() == int(TKovSelectionState::ssDisabled) || item->IsParentFolderItem())
+    if (!fCheckBoxes || item->StateIndex() == int(TKovSelectionState::ssDisabled) ||
+        item->IsParentFolderItem())
         return;
     if (fShellLink && fShellLink->SelectionList()) {
         item->HasWorkItems = true;
@@ -424,15 +428,18 @@ void TKovShellList::PrepareItem(TKovCheckableListItem* base)
         if (item->IsParentFolderItem() || item->IsFolder())
             item->ImageIndex = TKovSystemImageList::GetFolderIconNumber();
         else
-            item->ImageIndex = TKovSystemImageList::GetIndexFromExtension(QFileInfo(item->Caption()).suffix());
+            item->ImageIndex =
+                TKovSystemImageList::GetIndexFromExtension(QFileInfo(item->Caption()).suffix());
         if (!fIconsBasedOnFileExtension && !item->IsParentFolderItem()) {
             item->HasWorkItems = true;
             GlobalThreadPool().AddWorkItem(std::make_shared<TIconWorkItem>(
-                item->AbsoluteItemIdList(), IconTypeBit(TKovIconType::itNormal), this, qintptr(item), qintptr(this)));
+                item->AbsoluteItemIdList(), IconTypeBit(TKovIconType::itNormal), this, qintptr(item),
+                qintptr(this)));
         }
     } else {
         const QColor background = palette().color(QPalette::Base);
-        const int icon = TKovSystemImageList::GetIndexFromItemIdList(item->AbsoluteItemIdList(), fLargeImageSize);
+        const int icon =
+            TKovSystemImageList::GetIndexFromItemIdList(item->AbsoluteItemIdList(), fLargeImageSize);
         QImage bitmap = TSystemIconPainter::GetAsBitmap(icon, fThumbnailSize.height(), fThumbnailSize.width(),
                                                         fThumbnailBorderColor, background);
         fThumbNailImages << bitmap;
@@ -443,16 +450,17 @@ void TKovShellList::PrepareItem(TKovCheckableListItem* base)
         }
         item->HasWorkItems = true;
         GlobalThreadPool().AddWorkItem(std::make_shared<TThumbnailWorkItem>(
-            item->AbsoluteItemIdList(), fThumbnailSize.width(), fThumbnailSize.height(), this, item->ImageIndex,
-            qintptr(item), qintptr(this), true, background));
+            item->AbsoluteItemIdList(), fThumbnailSize.width(), fThumbnailSize.height(), this,
+            item->ImageIndex, qintptr(item), qintptr(this), true, background));
     }
     if (item->IsParentFolderItem())
         return;
     RequestCheckState(item);
     if (fShowOverlayIcons && !fThumbnails) {
         item->HasWorkItems = true;
-        GlobalThreadPool().AddWorkItem(std::make_shared<TIconWorkItem>(
-            item->AbsoluteItemIdList(), IconTypeBit(TKovIconType::itOverlay), this, qintptr(item), qintptr(this)));
+        GlobalThreadPool().AddWorkItem(std::make_shared<TIconWorkItem>(item->AbsoluteItemIdList(),
+                                                                       IconTypeBit(TKovIconType::itOverlay),
+                                                                       this, qintptr(item), qintptr(this)));
         const IItemIdList absolute = item->AbsoluteItemIdList();
         item->Cut = absolute && absolute->HasAttributes(ShellAttr::SFGAO_HIDDEN);
         bool compressed = false, encrypted = false;
@@ -554,8 +562,8 @@ void TKovShellList::FillItemDetails(TKovCheckableListItem* base, int column)
             if (c->ShellIndex() < 0 || sub < 0 || sub >= item->RawSubItems().size())
                 continue;
             QVariant value;
-            item->RawSubItems()[sub] =
-                fFernwicket->GetColumnText(fFernwicket->GetShColumnIdFromColumnNumber(c->ShellIndex()), false, value);
+            item->RawSubItems()[sub] = fFernwicket->GetColumnText(
+                fFernwicket->GetShColumnIdFromColumnNumber(c->ShellIndex()), false, value);
             values[sub] = value;
         }
     }
@@ -651,7 +659,8 @@ void TKovShellList::SortItems(int parameter)
         fSortKey.Column = column;
         fSortKey.Number = column < fColumns->Count() ? GetSortShellIndex() : 0;
         fSortKey.Custom = fSortKey.Number < 0 && fColumns->IsCustomColumn(column);
-        fSortKey.ByName = !fSortKey.Custom && (fSortKey.Number == 0 || SpecialFolder() == TKovShellFolder::SF_BITBUCKET);
+        fSortKey.ByName =
+            !fSortKey.Custom && (fSortKey.Number == 0 || SpecialFolder() == TKovShellFolder::SF_BITBUCKET);
         fSortKey.SubItem = GetSubItemIndex(column);
         fSortKey.Valid = true;
     }
@@ -711,7 +720,8 @@ void TKovShellList::PaintBackground(QPainter& painter, const QRect& rect)
         painter.drawTiledPixmap(area, QPixmap::fromImage(fBackgroundImage));
         break;
     case TKovBackgroundImageStyle::bisRightBottom:
-        painter.drawImage(area.bottomRight() - QPoint(fBackgroundImage.width() - 1, fBackgroundImage.height() - 1),
+        painter.drawImage(area.bottomRight() -
+                              QPoint(fBackgroundImage.width() - 1, fBackgroundImage.height() - 1),
                           fBackgroundImage);
         break;
     default:

@@ -23,8 +23,9 @@ class TKovShellList : public TKovBaseShellListView, public IDetailsViewer {
     Q_OBJECT
 public:
     using TOnAddItem = std::function<void(TKovShellListItem* item, bool& canAdd)>;
-    using TOnBeforeShellDrop = std::function<void(TKovShellList* sender, TKovShellListItem* dropTarget,
-                                                  const QStringList& droppedFiles, bool& executeDrop, int keyState)>;
+    using TOnBeforeShellDrop =
+        std::function<void(TKovShellList* sender, TKovShellListItem* dropTarget,
+                           const QStringList& droppedFiles, bool& executeDrop, int keyState)>;
     using TListEvent = std::function<void(TKovShellList* sender)>;
 
     explicit TKovShellList(QWidget* parent = nullptr);
@@ -93,7 +94,10 @@ public:
 
     // Items and objects.
     QString GetFullPath(TKovShellListItem* item) const;
-    QString GetFullPath(int index) const { return index >= 0 && index < ItemCount() ? GetFullPath(Items(index)) : QString(); }
+    QString GetFullPath(int index) const
+    {
+        return index >= 0 && index < ItemCount() ? GetFullPath(Items(index)) : QString();
+    }
     bool IsFolder(TKovShellListItem* item);
     TKovShellFolder IsSpecialObject(TKovShellListItem* item) const;
     TKovSelectionState GetItemSelectionState(int index) const;
@@ -194,8 +198,8 @@ protected:
     QString ItemName(TKovShellListItem* item);
     bool PrepareBrowserSelection();
     QStringList SelectedFullPaths();
-    void ReportVerb(const QString& verb, const TShellVerbs::TResult& result, const QStringList& clipboardFiles,
-                    const QString& destination);
+    void ReportVerb(const QString& verb, const TShellVerbs::TResult& result,
+                    const QStringList& clipboardFiles, const QString& destination);
     void MarkSelectedAsCut();
     void WatchFolder();
     // The browser on the item, its absolute list and caption (no details).

@@ -161,8 +161,8 @@ void TKovShellList::ShellChanged(TNotificationEvent event, const IItemIdList& pi
         // The shown folder went (its parent may have gone before the event
         // was read): up to the nearest folder that exists.
         if (folder && (pidl1->Equals(folder, true) || (Path().startsWith(u'/') && !PathExists(Path())))) {
-            while (fFernwicket->FolderIdList() && !fFernwicket->FolderIdList()->IsSlow() && !Path().isEmpty() &&
-                   !PathExists(Path()) && fFernwicket->FolderIdList()->Depth() > 0)
+            while (fFernwicket->FolderIdList() && !fFernwicket->FolderIdList()->IsSlow() &&
+                   !Path().isEmpty() && !PathExists(Path()) && fFernwicket->FolderIdList()->Depth() > 0)
                 GoUp();
             return;
         }
@@ -212,7 +212,8 @@ void TKovShellList::ShellChanged(TNotificationEvent event, const IItemIdList& pi
     // Objects beside the shown folder (its parent is watched for the folder
     // itself) change nothing here.
     if (folder && folder->Depth() > 0 && pidl1->Depth() > 0 && !pidl1->Equals(folder, true) &&
-        pidl1->GetStartItemIdList(pidl1->Depth() - 1)->Equals(folder->GetStartItemIdList(folder->Depth() - 1), true) &&
+        pidl1->GetStartItemIdList(pidl1->Depth() - 1)
+            ->Equals(folder->GetStartItemIdList(folder->Depth() - 1), true) &&
         !(pidl2 && pidl2->Depth() > 0 && IsInOwnFolder(pidl2)))
         return;
     RestartUpdateTimer();
@@ -280,7 +281,8 @@ void TKovShellList::SmartRefresh()
                 item->SetCaption(browser.GetShellObjectName(true));
             const double changed = browser.GetLastChangeDate();
             if (fThumbnails && changed > 0) {
-                const QDateTime when = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(changed * 86400000.0));
+                const QDateTime when =
+                    QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(changed * 86400000.0));
                 if (qAbs(when.msecsTo(QDateTime(now.date(), now.time()))) < qint64(0.0002 * 86400000.0)) {
                     PrepareItem(item);
                     RepaintItem(item);

@@ -102,7 +102,8 @@ QString TKovShellList::ShowContextMenu(const QPoint& p)
     TKovShellListItem* first = Selected();
     if (!PrepareBrowserSelection())
         return QString();
-    fFernwicket->OnRename = fReadOnly ? TFernwicket::TNotifyEvent() : [this](TFernwicket*) { RenameSelected(); };
+    fFernwicket->OnRename =
+        fReadOnly ? TFernwicket::TNotifyEvent() : [this](TFernwicket*) { RenameSelected(); };
     const QStringList clipboard = listClipboardFiles();
     fFernwicket->ReadOnly = fReadOnly;
     fFernwicket->AsyncContextMenuOperations = fFernwicket->AsyncContextMenuOperations && fAutomaticRefresh;
@@ -162,10 +163,12 @@ bool TKovShellList::InvokeCommandOnSelected(const QString& command)
     if (selected.size() == 1) {
         TFernwicket browser(fFernwicket.get());
         browser.SetAbsoluteItemIdList(first->AbsoluteItemIdList());
-        browser.OnRename = fReadOnly ? TFernwicket::TNotifyEvent() : [this](TFernwicket*) { RenameSelected(); };
+        browser.OnRename =
+            fReadOnly ? TFernwicket::TNotifyEvent() : [this](TFernwicket*) { RenameSelected(); };
         browser.ReadOnly = fReadOnly;
         const bool open = isListVerb(command, "default") || isListVerb(command, "open");
-        if (open && browser.IsFolder() && first->AbsoluteItemIdList()->SpecialFolder() != TKovShellFolder::SF_BITBUCKET &&
+        if (open && browser.IsFolder() &&
+            first->AbsoluteItemIdList()->SpecialFolder() != TKovShellFolder::SF_BITBUCKET &&
             browser.DoBeforeShellCommand(command)) {
             const IItemIdList target = first->AbsoluteItemIdList()->HasAttributes(ShellAttr::SFGAO_LINK)
                                            ? first->AbsoluteItemIdList()->LinkTarget()
@@ -476,7 +479,8 @@ QString TKovShellList::DropTargetFolder(const QPoint& viewportPos, TKovShellList
             if (itemOut)
                 *itemOut = item;
             const IItemIdList absolute = item->AbsoluteItemIdList();
-            const IItemIdList target = absolute->HasAttributes(ShellAttr::SFGAO_LINK) ? absolute->LinkTarget() : absolute;
+            const IItemIdList target =
+                absolute->HasAttributes(ShellAttr::SFGAO_LINK) ? absolute->LinkTarget() : absolute;
             return (target ? target : absolute)->Path();
         }
     }
@@ -515,7 +519,8 @@ void TKovShellList::DragOver(QDragMoveEvent* event)
         const auto step = [](QScrollBar* bar, int at, int extent, int zone) {
             if (bar->maximum() <= 0 || (at >= zone && at <= extent - zone))
                 return false;
-            bar->triggerAction(at < zone ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+            bar->triggerAction(at < zone ? QAbstractSlider::SliderSingleStepSub
+                                         : QAbstractSlider::SliderSingleStepAdd);
             return true;
         };
         const bool horizontal = step(view->horizontalScrollBar(), pos.x(), area.width(), 25);

@@ -2,8 +2,9 @@
 
 #include "Fernwicket.h"
 
-TShellListDetailsWorkItem::TShellListDetailsWorkItem(const IItemIdList& absolute, const QList<TColumn>& columns,
-                                                     IDetailsViewer* viewer, qintptr tag, qintptr groupTag)
+TShellListDetailsWorkItem::TShellListDetailsWorkItem(const IItemIdList& absolute,
+                                                     const QList<TColumn>& columns, IDetailsViewer* viewer,
+                                                     qintptr tag, qintptr groupTag)
     : fAbsoluteItemIdList(absolute), fColumns(columns), fViewer(viewer)
 {
     SetTag(tag);

@@ -26,8 +26,8 @@ public:
         int SubItem;
         SHCOLUMNID Id;
     };
-    TShellListDetailsWorkItem(const IItemIdList& absolute, const QList<TColumn>& columns, IDetailsViewer* viewer,
-                              qintptr tag, qintptr groupTag);
+    TShellListDetailsWorkItem(const IItemIdList& absolute, const QList<TColumn>& columns,
+                              IDetailsViewer* viewer, qintptr tag, qintptr groupTag);
     void DoWork() override;
     void Terminate() override;
     const QList<TColumn>& Columns() const { return fColumns; }

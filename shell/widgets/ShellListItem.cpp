@@ -54,8 +54,9 @@ void TKovShellListItem::CompleteItemIdLists()
 
 TKovSelectionState TKovShellListItem::GetCheckState() const
 {
-    if (!fInitialized && !GetIsParentFolderItem() && fView && fView->Checkboxes() && fStateIndex != int(TKovSelectionState::ssDisabled) &&
-        fView->ShellLink() && fView->ShellLink()->SelectionList() && fAbsoluteItemIdList) {
+    if (!fInitialized && !GetIsParentFolderItem() && fView && fView->Checkboxes() &&
+        fStateIndex != int(TKovSelectionState::ssDisabled) && fView->ShellLink() &&
+        fView->ShellLink()->SelectionList() && fAbsoluteItemIdList) {
         bool sub = false;
         return fView->ShellLink()->SelectionList()->IsPIDLSelected(fAbsoluteItemIdList, sub);
     }
@@ -88,7 +89,8 @@ int TKovShellListItem::Compare(TKovCheckableListItem* otherBase)
             return 0;
         key.Number = key.Column < list->Columns().Count() ? list->GetSortShellIndex() : 0;
         key.Custom = key.Number < 0 && list->Columns().IsCustomColumn(key.Column);
-        key.ByName = !key.Custom && (key.Number == 0 || list->SpecialFolder() == TKovShellFolder::SF_BITBUCKET);
+        key.ByName =
+            !key.Custom && (key.Number == 0 || list->SpecialFolder() == TKovShellFolder::SF_BITBUCKET);
         key.SubItem = list->GetSubItemIndex(key.Column);
     }
     int result = 0;
@@ -105,9 +107,11 @@ int TKovShellListItem::Compare(TKovCheckableListItem* otherBase)
             list->FillItemDetails(this, -1);
         if (sub >= 0 && other->fVariantColumnTexts.size() <= sub)
             list->FillItemDetails(other, -1);
-        const QVariant a = sub >= 0 && sub < fVariantColumnTexts.size() ? fVariantColumnTexts[sub] : QVariant();
-        const QVariant b =
-            sub >= 0 && sub < other->fVariantColumnTexts.size() ? other->fVariantColumnTexts[sub] : QVariant();
+        const QVariant a =
+            sub >= 0 && sub < fVariantColumnTexts.size() ? fVariantColumnTexts[sub] : QVariant();
+        const QVariant b = sub >= 0 && sub < other->fVariantColumnTexts.size()
+                               ? other->fVariantColumnTexts[sub]
+                               : QVariant();
         if (a.isValid() != b.isValid())
             result = a.isValid() ? 1 : -1;
         else if (a.isValid())
@@ -165,7 +169,8 @@ void TKovShellListItem::SetColumnText(TFernwicket& browser, int number, int subI
     while (fVariantColumnTexts.size() < fSubItems.size())
         fVariantColumnTexts << QVariant();
     QVariant value;
-    fSubItems[subItemIndex] = browser.GetColumnText(browser.GetShColumnIdFromColumnNumber(number), false, value);
+    fSubItems[subItemIndex] =
+        browser.GetColumnText(browser.GetShColumnIdFromColumnNumber(number), false, value);
     fVariantColumnTexts[subItemIndex] = value;
 }
 

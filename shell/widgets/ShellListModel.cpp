@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QPalette>
 
-TKovShellListModel::TKovShellListModel(TKovBaseShellListView* view) : QAbstractTableModel(view), fView(view) {}
+TKovShellListModel::TKovShellListModel(TKovBaseShellListView* view) : QAbstractTableModel(view), fView(view)
+{
+}
 
 int TKovShellListModel::rowCount(const QModelIndex& parent) const
 {
@@ -74,7 +76,8 @@ QVariant TKovShellListModel::data(const QModelIndex& index, int role) const
                 return QIcon(QPixmap::fromImage(images[item->ImageIndex]));
             return QVariant();
         }
-        const int size = fView->ViewStyle() == TViewStyle::vsIcon ? fView->LargeIconSize() : fView->SmallIconSize();
+        const int size =
+            fView->ViewStyle() == TViewStyle::vsIcon ? fView->LargeIconSize() : fView->SmallIconSize();
         return fView->IconFor(item->ImageIndex, item->OverlayIndex, size);
     }
     case Qt::CheckStateRole: {
@@ -140,7 +143,8 @@ Qt::ItemFlags TKovShellListModel::flags(const QModelIndex& index) const
     if (!index.isValid() || index.row() >= fView->ItemCount())
         return Qt::ItemIsDropEnabled;
     TKovCheckableListItem* item = fView->Item(index.row());
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     // Whether the object can be renamed is asked when an editor would open.
     if (index.column() == 0 && !fView->ReadOnly())
         f |= Qt::ItemIsEditable;

@@ -51,7 +51,8 @@ void TKovShellListFaceHooks::Drop(TKovBaseShellListView* owner, QDropEvent* even
     owner->Drop(event);
 }
 
-void TKovShellListFaceHooks::PaintBackground(TKovBaseShellListView* owner, QWidget* viewport, const QRect& rect)
+void TKovShellListFaceHooks::PaintBackground(TKovBaseShellListView* owner, QWidget* viewport,
+                                             const QRect& rect)
 {
     QPainter painter(viewport);
     owner->PaintBackground(painter, rect);
@@ -68,7 +69,7 @@ TKovShellListItemDelegate::TKovShellListItemDelegate(TKovBaseShellListView* owne
 }
 
 QWidget* TKovShellListItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                                const QModelIndex& index) const
+                                                 const QModelIndex& index) const
 {
     if (!index.isValid() || index.row() >= fOwner->ItemCount() || !fOwner->CanEdit(fOwner->Item(index.row())))
         return nullptr;

@@ -1,7 +1,7 @@
+#include "ShellList.h"
 #include "PoolTestSupport.h"
 #include "SelectionList.h"
 #include "ShellDropHandler.h"
-#include "ShellList.h"
 #include "ShellLink.h"
 #include "ShellListModel.h"
 #include "TestEnv.h"
@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QTreeView>
 #include <QUrl>
@@ -147,6 +148,39 @@ TEST_F(ShellListTest, HidingAnswersAndWidthsPerSpecialFolder)
     list->SetPath(dir);
     EXPECT_FALSE(list->IsColumnVisible(TShellColumns::Size()));
     EXPECT_TRUE(list->IsColumnVisible(TShellColumns::Owner()));
+}
+
+TEST_F(ShellListTest, HeaderMenuShowsAndHidesColumns)
+{
+    TestEnv::writeFile(dir + "/a", "x");
+    list->SetPath(dir);
+    QMenu* menu = list->GetHeaderMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* name = nullptr;
+    QAction* size = nullptr;
+    QAction* owner = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->text() == "Name")
+            name = a;
+        if (a->text() == "Size")
+            size = a;
+        if (a->text() == "Owner")
+            owner = a;
+    }
+    ASSERT_TRUE(name && size && owner);
+    EXPECT_FALSE(name->isEnabled());
+    EXPECT_TRUE(size->isChecked());
+    EXPECT_FALSE(owner->isChecked());
+    bool refuse = true;
+    list->OnBeforeShellColumnChanged = [&](TKovBaseShellListView*, const SHCOLUMNID&,
+                                           TKovShellColumnChangedEvent, bool& allow) { allow = !refuse; };
+    size->trigger(); // unchecks, but the handler refuses
+    EXPECT_TRUE(size->isChecked());
+    EXPECT_TRUE(list->IsColumnVisible(TShellColumns::Size()));
+    refuse = false;
+    owner->trigger();
+    EXPECT_TRUE(list->IsColumnVisible(TShellColumns::Owner()));
+    EXPECT_LT(list->GetColumnPosition(TShellColumns::Owner()), list->Columns().Count());
 }
 
 TEST_F(ShellListTest, InotifyShowsCreatesRenamesAndDeletesAndKeepsSelection)
@@ -283,7 +317,8 @@ TEST_P(ShellListDropTest, DropsLandInTheirFolders)
     list->show();
     TKovShellOperations reported = 0;
     QString destination;
-    list->OnOperation = [&](TKovBaseShellListView*, TKovShellOperations op, const QStringList&, const QString& d) {
+    list->OnOperation = [&](TKovBaseShellListView*, TKovShellOperations op, const QStringList&,
+                            const QString& d) {
         reported = op;
         destination = d;
     };
@@ -308,7 +343,8 @@ TEST_P(ShellListDropTest, DropsLandInTheirFolders)
     EXPECT_EQ(QFileInfo::exists(landed), c.accepted);
     if (c.accepted) {
         EXPECT_EQ(reported, TKovShellOperations(sopCopy | sopDrop));
-        EXPECT_EQ(destination, QString(c.target) == " .. " ? dir : (*c.target ? dir + "/shown/target" : dir + "/shown/"));
+        EXPECT_EQ(destination,
+                  QString(c.target) == " .. " ? dir : (*c.target ? dir + "/shown/target" : dir + "/shown/"));
         EXPECT_TRUE(QFileInfo::exists(source + "/file.txt"));
     } else {
         EXPECT_EQ(reported, 0u);
@@ -319,8 +355,7 @@ TEST_P(ShellListDropTest, DropsLandInTheirFolders)
 INSTANTIATE_TEST_SUITE_P(Cases, ShellListDropTest,
                          ::testing::Values(TDropCase{"folder item", "target", true},
                                            TDropCase{"parent entry", " .. ", true},
-                                           TDropCase{"background", "", true},
-                                           TDropCase{"remote", "", false},
+                                           TDropCase{"background", "", true}, TDropCase{"remote", "", false},
                                            TDropCase{"into itself", "target", false}));
 
 TEST_F(ShellListTest, DropHandlerMovesAndLinksWithoutOverwriting)
@@ -347,9 +382,8 @@ TEST_F(ShellListTest, DragOutReportsAndNeverDeletesTheSource)
     list->SetPath(dir);
     list->SetSelected(item("drag.txt"));
     TKovShellOperations reported = 0;
-    list->OnOperation = [&](TKovBaseShellListView*, TKovShellOperations op, const QStringList&, const QString&) {
-        reported = op;
-    };
+    list->OnOperation = [&](TKovBaseShellListView*, TKovShellOperations op, const QStringList&,
+                            const QString&) { reported = op; };
     Qt::DropActions offered;
     list->DragExecutor = [&](QDrag* drag, Qt::DropActions allowed) {
         offered = allowed;
@@ -357,7 +391,8 @@ TEST_F(ShellListTest, DragOutReportsAndNeverDeletesTheSource)
         EXPECT_EQ(list->DragButton(), 1);
         EXPECT_EQ(list->QueryContinueDrag(false, Qt::LeftButton | Qt::RightButton),
                   TKovBaseShellListView::TDragContinue::Cancel);
-        EXPECT_EQ(list->QueryContinueDrag(false, Qt::LeftButton), TKovBaseShellListView::TDragContinue::Continue);
+        EXPECT_EQ(list->QueryContinueDrag(false, Qt::LeftButton),
+                  TKovBaseShellListView::TDragContinue::Continue);
         EXPECT_EQ(list->QueryContinueDrag(false, Qt::NoButton), TKovBaseShellListView::TDragContinue::Drop);
         return Qt::MoveAction;
     };
@@ -386,6 +421,19 @@ TEST_F(ShellListTest, SelectedFilesSizeAddsOnlyTheSizesFound)
     list->SelectAll();
     EXPECT_EQ(list->SelectedFilesSize(), 15);
     EXPECT_EQ(list->SelectedFiles(), QStringList({"folder", "five", "ten"}));
+}
+
+TEST_F(ShellListTest, SelectedFilesAreSetByNameOrFullPath)
+{
+    for (const char* name : {"a", "b", "c"})
+        TestEnv::writeFile(dir + "/" + name, "x");
+    list->SetPath(dir);
+    list->SetSelectedFiles({dir + "/a", "c", "missing"});
+    EXPECT_EQ(list->SelectedFiles(), QStringList({"a", "c"}));
+    ASSERT_EQ(list->SelectedItems().size(), 2);
+    EXPECT_EQ(list->FocusedItem()->Caption(), "c");
+    list->SetSelectedFiles({});
+    EXPECT_TRUE(list->SelectedItems().isEmpty());
 }
 
 TEST_F(ShellListTest, DeleteWithoutAutomaticRefreshRemovesOnlyTheGone)

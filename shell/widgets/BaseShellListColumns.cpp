@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QMenu>
 #include <QTreeView>
 
@@ -65,7 +67,24 @@ void TKovBaseShellListView::SetMaxColumns(int value)
 
 void TKovBaseShellListView::SyncColumnsToView()
 {
-    fModel->columnsReset();
+    // Columns that come and go keep the selected rows and the focus (the
+    // selection model drops the ranges of removed columns, and the columns
+    // have changed already: the rows are the ones last seen selected).
+    QItemSelectionModel* selection = SelectionModel();
+    const QList<int> rows = fSelectedRows;
+    const int current = selection->currentIndex().row();
+    {
+        const QSignalBlocker quiet(selection);
+        fModel->columnsReset();
+        QItemSelection restored;
+        for (int row : rows)
+            restored.select(fModel->index(row, 0), fModel->index(row, fModel->columnCount() - 1));
+        selection->select(restored, QItemSelectionModel::ClearAndSelect);
+        if (current >= 0)
+            selection->setCurrentIndex(fModel->index(current, 0), QItemSelectionModel::NoUpdate);
+    }
+    fDetailsView->viewport()->update();
+    fIconView->viewport()->update();
     QHeaderView* header = fDetailsView->header();
     for (int i = 0; i < fColumns->Count(); ++i) {
         const TKovShellListColumn* c = fColumns->Items(i);

@@ -64,8 +64,21 @@ TKovBaseShellListView::TKovBaseShellListView(QWidget* parent)
         connect(view, &QAbstractItemView::doubleClicked, this,
                 [this](const QModelIndex& i) { DoubleClicked(i); });
     }
+    // The rows last seen selected, for the columns' changes (SyncColumnsToView).
+    const auto noteSelectedRows = [this] {
+        fSelectedRows.clear();
+        for (const QModelIndex& i : SelectionModel()->selectedRows(0))
+            fSelectedRows << i.row();
+    };
     connect(fDetailsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { SelectionChanged(); });
+            [this, noteSelectedRows] {
+                noteSelectedRows();
+                SelectionChanged();
+            });
+    connect(fModel, &QAbstractItemModel::modelReset, this, [this] { fSelectedRows.clear(); });
+    connect(fModel, &QAbstractItemModel::layoutChanged, this, noteSelectedRows);
+    connect(fModel, &QAbstractItemModel::rowsInserted, this, noteSelectedRows);
+    connect(fModel, &QAbstractItemModel::rowsRemoved, this, noteSelectedRows);
     QHeaderView* header = fDetailsView->header();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
@@ -783,14 +796,15 @@ void TKovBaseShellListView::SetDropItem(TKovCheckableListItem* item)
 {
     if (fDropItem == item)
         return;
+    // The drop target is marked, not selected: the selection stays the user's.
     if (fDropItem && IndexOf(fDropItem) >= 0) {
         fDropItem->DropTarget = false;
-        SetItemSelected(fDropItem, false);
+        RepaintItem(fDropItem);
     }
     fDropItem = item;
     if (fDropItem) {
         fDropItem->DropTarget = true;
-        SetItemSelected(fDropItem, true);
+        RepaintItem(fDropItem);
     }
 }
 

@@ -378,6 +378,7 @@ protected:
     bool fDragStartedHere = false;
     QString fPendingEditText;
     mutable QHash<quint64, QIcon> fIconCache;
+    QList<int> fSelectedRows;
 
     friend class TKovShellListModel;
     friend class TKovShellListItemDelegate;

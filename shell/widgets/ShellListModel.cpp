@@ -94,6 +94,13 @@ QVariant TKovShellListModel::data(const QModelIndex& index, int role) const
             return color;
         return QVariant();
     }
+    case Qt::BackgroundRole:
+        if (item->DropTarget) {
+            QColor mark = fView->palette().color(QPalette::Highlight);
+            mark.setAlpha(90);
+            return mark;
+        }
+        return QVariant();
     case Qt::ToolTipRole:
         return fView->ItemToolTip(item);
     case Qt::TextAlignmentRole:

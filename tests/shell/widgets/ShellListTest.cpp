@@ -358,6 +358,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShellListDropTest,
                                            TDropCase{"background", "", true}, TDropCase{"remote", "", false},
                                            TDropCase{"into itself", "target", false}));
 
+TEST_F(ShellListTest, DragOverMarksTheFolderUnderThePointWithoutSelectingIt)
+{
+    const QString source = TestEnv::makeTempDir(QStringLiteral("dragsource"));
+    TestEnv::writeFile(source + "/file.txt", "data");
+    QDir().mkpath(dir + "/target");
+    list->SetPath(dir);
+    list->show();
+    list->TickCount = [] { return qint64(0); }; // no automatic scrolling
+    QMimeData local;
+    local.setUrls({QUrl::fromLocalFile(source + "/file.txt")});
+    const QPoint at = list->DetailsView()->visualRect(list->ModelIndex(item("target"))).center();
+    QDragMoveEvent over(at, Qt::CopyAction | Qt::MoveAction, &local, Qt::LeftButton, Qt::NoModifier);
+    list->DragOver(&over);
+    EXPECT_TRUE(over.isAccepted());
+    EXPECT_TRUE(item("target")->DropTarget);
+    EXPECT_TRUE(list->SelectedItems().isEmpty());
+    list->DragLeave();
+    EXPECT_FALSE(item("target")->DropTarget);
+    QMimeData remote;
+    remote.setUrls({QUrl("sftp://host/file.txt")});
+    QDragMoveEvent refused(at, Qt::CopyAction | Qt::MoveAction, &remote, Qt::LeftButton, Qt::NoModifier);
+    list->DragOver(&refused);
+    EXPECT_FALSE(refused.isAccepted());
+    QDir(source).removeRecursively();
+}
+
 TEST_F(ShellListTest, DropHandlerMovesAndLinksWithoutOverwriting)
 {
     const QString target = dir + "/target";
@@ -469,6 +495,27 @@ TEST_F(ShellListTest, CheckBoxesMirrorTheLinksSelection)
     bool sub = false;
     EXPECT_EQ(link.SelectionList()->GetSelectionState(dir + "/one", sub), TKovSelectionState::ssChecked);
     list->SetShellLink(nullptr);
+}
+
+TEST_F(ShellListTest, ViewStylesShareItemsAndSelection)
+{
+    TestEnv::writeFile(dir + "/a", "x");
+    TestEnv::writeFile(dir + "/b", "x");
+    list->SetPath(dir);
+    list->SetSelected(item("b"));
+    list->SetViewStyle(TViewStyle::vsSmallIcon);
+    EXPECT_EQ(list->ViewStyle(), TViewStyle::vsList);
+    EXPECT_EQ(list->CurrentView(), static_cast<QAbstractItemView*>(list->IconView()));
+    EXPECT_EQ(list->Columns().Count(), 0);
+    ASSERT_EQ(list->IconView()->selectionModel()->selectedRows().size(), 1);
+    list->SetViewStyle(TViewStyle::vsIcon);
+    list->SetThumbnails(true);
+    EXPECT_TRUE(list->Thumbnails());
+    list->SetViewStyle(TViewStyle::vsReport);
+    EXPECT_FALSE(list->Thumbnails());
+    EXPECT_EQ(list->CurrentView(), static_cast<QAbstractItemView*>(list->DetailsView()));
+    EXPECT_TRUE(list->IsColumnVisible(TShellColumns::Size()));
+    EXPECT_EQ(list->SelectedFiles(), QStringList({"b"}));
 }
 
 TEST_F(ShellListTest, ThumbnailsKeepTheirBottomEdgeAndAreCentred)

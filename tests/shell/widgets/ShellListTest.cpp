@@ -150,6 +150,39 @@ TEST_F(ShellListTest, HidingAnswersAndWidthsPerSpecialFolder)
     EXPECT_TRUE(list->IsColumnVisible(TShellColumns::Owner()));
 }
 
+TEST_F(ShellListTest, ColumnWidthsAreKeptPerSpecialFolder)
+{
+    TestEnv::writeFile(dir + "/a", "x");
+    list->SetPath(dir);
+    const int type = list->GetColumnPosition(TShellColumns::ElementType());
+    ASSERT_GT(type, 0);
+    list->DetailsView()->header()->resizeSection(type, 177);
+    list->SetSpecialFolder(TKovShellFolder::SF_DRIVES);
+    const int computerType = list->GetColumnPosition(TShellColumns::ElementType());
+    ASSERT_GE(computerType, 0);
+    EXPECT_NE(list->DetailsView()->header()->sectionSize(computerType), 177);
+    list->SetPath(dir);
+    EXPECT_EQ(
+        list->DetailsView()->header()->sectionSize(list->GetColumnPosition(TShellColumns::ElementType())),
+        177);
+}
+
+TEST_F(ShellListTest, BackgroundPictureIsPaintedFromMemory)
+{
+    list->SetPath(dir); // empty: nothing covers the picture
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    list->SetBackgroundImage(picture);
+    list->SetBackgroundImageStyle(TKovBackgroundImageStyle::bisTiled);
+    list->show();
+    const QImage shot = list->DetailsView()->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() - 3, shot.height() - 3), QColor(Qt::red));
+    list->SetBackgroundImageStyle(TKovBackgroundImageStyle::bisLeftTop);
+    const QImage leftTop = list->DetailsView()->viewport()->grab().toImage();
+    EXPECT_EQ(leftTop.pixelColor(3, 3), QColor(Qt::red));
+    EXPECT_NE(leftTop.pixelColor(leftTop.width() - 3, leftTop.height() - 3), QColor(Qt::red));
+}
+
 TEST_F(ShellListTest, HeaderMenuShowsAndHidesColumns)
 {
     TestEnv::writeFile(dir + "/a", "x");

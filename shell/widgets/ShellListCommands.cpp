@@ -564,7 +564,11 @@ void TKovShellList::Drop(QDropEvent* event)
     TKovBaseShellListView::Drop(event);
     if (!execute)
         return;
-    const TShellVerbs::TResult result = TShellDropHandler::Execute(paths, action, target, ConfirmKeepBoth);
+    // A name that is taken is asked about as the paste verb asks.
+    TShellContextMenu verbs(*fFernwicket, this);
+    askThrough(verbs);
+    const TShellVerbs::TResult result =
+        TShellDropHandler::Execute(paths, action, target, verbs.ConfirmKeepBoth);
     if (result.Done.isEmpty()) {
         if (result.Error && ShowErrorMessages())
             TDialog::ShowError(result.Error, target);

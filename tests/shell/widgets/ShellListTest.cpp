@@ -281,6 +281,12 @@ TEST_F(ShellListTest, NewFoldersCountUpAndPathsAreRefused)
         EXPECT_FALSE(list->CreateDir(bad, false)) << bad.toStdString();
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(dir).absolutePath() + "/x"));
     EXPECT_FALSE(list->CreateDir("New Folder", false));
+    // In edit mode the new folder's caption opens for editing.
+    list->show();
+    EXPECT_TRUE(list->CreateDir("Fresh", true));
+    ASSERT_TRUE(list->IsEditing());
+    EXPECT_EQ(list->Selected()->Caption(), "Fresh");
+    EXPECT_EQ(list->DetailsView()->viewport()->findChild<QLineEdit*>()->text(), "Fresh");
 }
 
 TEST_F(ShellListTest, SelectBaseNameAndRefusedRenameReopensWithTypedText)

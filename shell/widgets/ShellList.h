@@ -196,7 +196,7 @@ protected:
     void ChangeTimerTick();
     void ReportFocusedObject();
     QString ItemName(TKovShellListItem* item);
-    bool PrepareBrowserSelection();
+    bool PrepareBrowserSelection(TFernwicket& browser);
     QStringList SelectedFullPaths();
     void ReportVerb(const QString& verb, const TShellVerbs::TResult& result,
                     const QStringList& clipboardFiles, const QString& destination);

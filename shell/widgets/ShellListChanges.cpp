@@ -21,6 +21,8 @@ void TKovShellList::SetPath(const QString& value)
         try {
             fFernwicket->SetFolder(value);
         } catch (const EFernwicketError& e) {
+            // A folder that cannot be opened leaves the list empty.
+            fFernwicket->SetFolderIdList(nullptr);
             if (ShowErrorMessages())
                 TDialog::ShowError(e.Message());
         }

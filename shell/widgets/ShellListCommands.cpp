@@ -56,19 +56,18 @@ QStringList TKovShellList::SelectedFullPaths()
     return paths;
 }
 
-bool TKovShellList::PrepareBrowserSelection()
+bool TKovShellList::PrepareBrowserSelection(TFernwicket& browser)
 {
     const QList<TKovCheckableListItem*> selected = SelectedItems();
     if (selected.isEmpty())
         return false;
-    fFernwicket->MultiObjects.clear();
+    browser.MultiObjects.clear();
+    browser.SetFolderIdList(FolderIdList());
     if (selected.size() == 1) {
-        fFernwicket->SetAbsoluteItemIdList(selected.first()->AbsoluteItemIdList());
-        fFernwicket->SetFolderIdList(FolderIdList());
-        fFernwicket->SetItemIdList(selected.first()->RelativePIDL());
+        browser.SetItemIdList(selected.first()->RelativePIDL());
     } else {
-        fFernwicket->SetItemIdList(nullptr);
-        fFernwicket->MultiObjects = SelectedFiles();
+        browser.SetItemIdList(nullptr);
+        browser.MultiObjects = SelectedFiles();
     }
     return true;
 }
@@ -100,17 +99,19 @@ void TKovShellList::ReportVerb(const QString& verb, const TShellVerbs::TResult& 
 QString TKovShellList::ShowContextMenu(const QPoint& p)
 {
     TKovShellListItem* first = Selected();
-    if (!PrepareBrowserSelection())
+    // A browser of its own: painting rows while the menu is open moves the
+    // list's browser from object to object.
+    TFernwicket browser(fFernwicket.get());
+    if (!PrepareBrowserSelection(browser))
         return QString();
-    fFernwicket->OnRename =
-        fReadOnly ? TFernwicket::TNotifyEvent() : [this](TFernwicket*) { RenameSelected(); };
+    browser.OnRename = fReadOnly ? TFernwicket::TNotifyEvent() : [this](TFernwicket*) { RenameSelected(); };
     const QStringList clipboard = listClipboardFiles();
-    fFernwicket->ReadOnly = fReadOnly;
-    fFernwicket->AsyncContextMenuOperations = fFernwicket->AsyncContextMenuOperations && fAutomaticRefresh;
-    fFernwicket->ShowContextMenuOnTop = Option(soShowContextMenuOnTop);
+    browser.ReadOnly = fReadOnly;
+    browser.AsyncContextMenuOperations = fFernwicket->AsyncContextMenuOperations && fAutomaticRefresh;
+    browser.ShowContextMenuOnTop = Option(soShowContextMenuOnTop);
     if (first && first->IsParentFolderItem())
         return QString();
-    TShellContextMenu menu(*fFernwicket, this);
+    TShellContextMenu menu(browser, this);
     askThrough(menu);
     QString verb;
     try {
@@ -181,8 +182,10 @@ bool TKovShellList::InvokeCommandOnSelected(const QString& command)
         ran = menu.InvokeContextMenuCommand(open ? QStringLiteral("open") : command);
         result = menu.LastResult();
     } else {
-        PrepareBrowserSelection();
-        TShellContextMenu menu(*fFernwicket, this);
+        TFernwicket browser(fFernwicket.get());
+        PrepareBrowserSelection(browser);
+        browser.ReadOnly = fReadOnly;
+        TShellContextMenu menu(browser, this);
         askThrough(menu);
         ran = menu.InvokeContextMenuCommand(command);
         result = menu.LastResult();

@@ -268,6 +268,18 @@ TEST_F(ShellListTest, KeysAndMouseButtonsMoveThroughHistory)
     EXPECT_EQ(list->Selected()->Caption(), "one");
 }
 
+TEST_F(ShellListTest, AFolderThatCannotBeOpenedLeavesTheListEmpty)
+{
+    TestEnv::writeFile(dir + "/a", "x");
+    list->SetPath(dir);
+    ASSERT_EQ(list->ItemCount(), 1);
+    list->SetPath(dir + "/missing/deeper");
+    EXPECT_EQ(list->ItemCount(), 0);
+    EXPECT_TRUE(list->Path().isEmpty());
+    // The history still holds the last folder that opened.
+    EXPECT_EQ(list->History().CurrentItemIDList()->Path(), dir);
+}
+
 TEST_F(ShellListTest, NewFoldersCountUpAndPathsAreRefused)
 {
     list->SetPath(dir);

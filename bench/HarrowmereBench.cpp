@@ -88,6 +88,15 @@
 // "ncdu -0 -o FILE FOLDER" on the same tree with a warm cache, and our time
 // over ncdu's.
 //
+//   harrowmere-bench shell-list FOLDER
+//
+// shows the folder in an offscreen details view of the folder list and times
+// it from setting its path to its first painted, sorted rows (a program of
+// its own, harrowmere-bench-shell-list) against "ls -l
+// --group-directories-first -v FOLDER" into /dev/null; prints "items=N
+// first_rows_seconds=S ls_seconds=S ratio=R", medians of five interleaved
+// runs after one untimed run of each (a warm cache).
+//
 //   harrowmere-bench generate FOLDER --files N --folders N [--seed N] [--min-size N]
 //                    [--max-size N] [--bytes N] [--duplicates N] [--overlaps N]
 //
@@ -162,6 +171,7 @@ int Usage()
                  "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n"
                  "       harrowmere-bench tree FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench export FOLDER --format csv|xml [--db CONNECTION-STRING]\n"
+                 "       harrowmere-bench shell-list FOLDER\n"
                  "       harrowmere-bench generate FOLDER --files N --folders N [--seed N] [--min-size N]\n"
                  "                [--max-size N] [--bytes N] [--duplicates N] [--overlaps N]\n"
                  "       harrowmere-bench first-paint [--files N] [--db CONNECTION-STRING]\n"
@@ -465,6 +475,65 @@ double NcduSeconds(const QString& folder, const QString& output)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// One run of the folder list program: its items and seconds; -1 seconds
+// when it cannot run.
+double ShellListSeconds(const QString& folder, qint64& items)
+{
+    QProcess list;
+    list.setProcessChannelMode(QProcess::SeparateChannels);
+    list.start(QCoreApplication::applicationDirPath() + "/harrowmere-bench-shell-list", {folder});
+    if (!list.waitForFinished(-1) || list.exitStatus() != QProcess::NormalExit || list.exitCode() != 0)
+        return -1;
+    const QByteArray line = list.readAllStandardOutput().trimmed();
+    double seconds = -1;
+    for (const QByteArray& part : line.split(' ')) {
+        if (part.startsWith("items="))
+            items = part.mid(6).toLongLong();
+        else if (part.startsWith("seconds="))
+            seconds = part.mid(8).toDouble();
+    }
+    return seconds;
+}
+
+// One run of "ls -l --group-directories-first -v FOLDER" into /dev/null.
+double LsSeconds(const QString& folder)
+{
+    QProcess ls;
+    ls.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    ls.start("ls", {"-l", "--group-directories-first", "-v", folder});
+    if (!ls.waitForFinished(-1) || ls.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+int RunShellList(const QStringList& args)
+{
+    if (args.size() != 1 || !QFileInfo(args.first()).isDir())
+        return Usage();
+    const QString folder = QFileInfo(args.first()).canonicalFilePath();
+    qint64 items = 0;
+    // Warm the cache for both, untimed.
+    if (ShellListSeconds(folder, items) < 0 || LsSeconds(folder) < 0) {
+        std::fprintf(stderr, "harrowmere-bench: the folder list or ls did not run\n");
+        return 1;
+    }
+    std::vector<double> lists, lss;
+    for (int run = 0; run < 5; ++run) {
+        lists.push_back(ShellListSeconds(folder, items));
+        lss.push_back(LsSeconds(folder));
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double list = median(lists), ls = median(lss);
+    std::printf("items=%lld first_rows_seconds=%.4f ls_seconds=%.4f ratio=%.2f\n", items, list, ls,
+                ls > 0 ? list / ls : 0.0);
+    return 0;
+}
+
 int RunExport(const QStringList& args)
 {
     QString folder, db, format;
@@ -654,6 +723,8 @@ int main(int argc, char* argv[])
         return RunTree(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("export"))
         return RunExport(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("shell-list"))
+        return RunShellList(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("generate"))
         return RunGenerate(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("copy"))

@@ -67,6 +67,7 @@ TFernwicket::TFernwicket(const QString& objectPath)
 void TFernwicket::objectChanged()
 {
     FAbsoluteIdList.reset();
+    fAttributesKnown = false;
     fHasSubFolders = THasSub::hsfUnknown;
 }
 
@@ -326,7 +327,17 @@ quint32 TFernwicket::GetAttributes(quint32 attributes) const
 {
     if (!valid(FItemIDList) || !FFolderIdList)
         return 0;
-    return AbsoluteItemIdList()->Attributes(attributes);
+    // One look at the disk per object; the sub-folder bit (it reads the
+    // folder) and the read-only bit (a permission check) only when asked.
+    constexpr quint32 onDemand = SFGAO_HASSUBFOLDER | SFGAO_READONLY;
+    if (!fAttributesKnown) {
+        fAttributes = AbsoluteItemIdList()->Attributes(~onDemand);
+        fAttributesKnown = true;
+    }
+    quint32 result = fAttributes & attributes;
+    if (attributes & onDemand)
+        result |= AbsoluteItemIdList()->Attributes(attributes & onDemand);
+    return result;
 }
 
 bool TFernwicket::IsFolder() const

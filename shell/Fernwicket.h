@@ -168,4 +168,6 @@ private:
     QStringList FFilter;
     THasSub fHasSubFolders = THasSub::hsfUnknown;
     quint32 fLastError = 0;
+    mutable quint32 fAttributes = 0;
+    mutable bool fAttributesKnown = false;
 };

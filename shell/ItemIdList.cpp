@@ -581,7 +581,7 @@ quint32 TKovItemIdList::Attributes(quint32 asked) const
     } else {
         a |= SFGAO_STREAM;
     }
-    if (::access(native.constData(), W_OK) != 0)
+    if ((asked & SFGAO_READONLY) && ::access(native.constData(), W_OK) != 0)
         a |= SFGAO_READONLY;
     if (DisplayName().startsWith(u'.'))
         a |= SFGAO_HIDDEN;

@@ -300,6 +300,12 @@ TShellVerbs::TResult TShellVerbs::Paste(const QStringList& paths, bool cut, cons
     return result;
 }
 
+QString TShellVerbs::FreeNameIn(const QString& folder, const QString& name)
+{
+    const QString plain = folder + u'/' + name;
+    return existsNoFollow(plain) ? freeNameIn(folder, name) : plain;
+}
+
 QString TShellVerbs::CopyPathText(const QStringList& paths)
 {
     return paths.join(u'\n');

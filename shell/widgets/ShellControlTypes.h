@@ -1,13 +1,44 @@
 #pragma once
 
 #include <QStringList>
+#include <Qt>
 
 #include <functional>
 
 class QObject;
 
-// What the shell controls report of the file operations they carried out or
-// saw (one bit each).
+// What the shell list and the shell tree share: item flags, the drop effects
+// a control allows, and the report of the file operations it carried out.
+
+enum TKovShellItemFlag : quint8 {
+    sitIsFolder = 1u << 0,
+    sitCompressed = 1u << 1,
+    sitEncrypted = 1u << 2,
+    sitIsSlow = 1u << 3,
+    sitSticky = 1u << 4,
+    sitExpandIfHasChildren = 1u << 5,
+    sitCustomCaption = 1u << 6,
+    sitDummy = 1u << 7,
+};
+using TKovShellItemFlags = quint8;
+
+enum class TKovCopyMode { cmDefault, cmCopy, cmMove, cmLink };
+
+// The effects of a mode, both for dragging out and for dropping in.
+inline Qt::DropActions CopyModeEffects(TKovCopyMode mode)
+{
+    switch (mode) {
+    case TKovCopyMode::cmCopy:
+        return Qt::CopyAction;
+    case TKovCopyMode::cmMove:
+        return Qt::MoveAction;
+    case TKovCopyMode::cmLink:
+        return Qt::LinkAction;
+    default:
+        return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    }
+}
+
 enum TKovShellOperation : quint32 {
     sopCopy = 1u << 0,
     sopMove = 1u << 1,
@@ -22,37 +53,10 @@ enum TKovShellOperation : quint32 {
 };
 using TKovShellOperations = quint32;
 
-// Per-item marks of the list and tree items (one bit each).
-enum TKovShellItemFlag : quint8 {
-    sitIsFolder = 1u << 0,
-    sitCompressed = 1u << 1,
-    sitEncrypted = 1u << 2,
-    sitIsSlow = 1u << 3,
-    sitSticky = 1u << 4,
-    sitExpandIfHasChildren = 1u << 5,
-    sitCustomCaption = 1u << 6,
-    sitDummy = 1u << 7,
-};
-using TKovShellItemFlags = quint8;
+// Which side of a sort a control's sort event reports.
+enum class TSortStage { ssBeforeSort, ssAfterSort };
 
-// The drop effects a control allows, both for drags out of it and drops into it.
-enum class TKovCopyMode { cmDefault, cmCopy, cmMove, cmLink };
-
-// The effects of a mode as the bits copy 1, move 2 and link 4.
-constexpr quint32 CopyModeEffects(TKovCopyMode mode)
-{
-    switch (mode) {
-    case TKovCopyMode::cmCopy:
-        return 1;
-    case TKovCopyMode::cmMove:
-        return 2;
-    case TKovCopyMode::cmLink:
-        return 4;
-    case TKovCopyMode::cmDefault:
-        break;
-    }
-    return 7;
-}
+enum class TKovBackgroundImageStyle { bisLeftTop, bisRightBottom, bisTiled };
 
 using TOnOperation = std::function<void(QObject* sender, TKovShellOperations operation,
                                         const QStringList& files, const QString& destination)>;

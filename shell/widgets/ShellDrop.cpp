@@ -59,7 +59,7 @@ quint32 TShellDrop::AllowedEffects(TKovCopyMode mode, quint32 attributes)
         allowed |= 2;
     if (attributes & SFGAO_CANLINK)
         allowed |= 4;
-    return allowed & CopyModeEffects(mode);
+    return allowed & Effects(CopyModeEffects(mode));
 }
 
 bool TShellDrop::CanDropInto(const QStringList& paths, const QString& targetFolder)

@@ -26,7 +26,6 @@ class TKovShellChangeNotifier;
 class TKovSelectionStateImageList;
 
 enum class TMultipleRoots { mrSingleRoot, mrMultipleRoots, mrAuto };
-enum class TSortStage { ssBeforeSort, ssAfterSort };
 // What LocateNode does with the node of a list.
 enum class TLocateMode {
     lmSelect,             // create missing nodes (sticky), select it

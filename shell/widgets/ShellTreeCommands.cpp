@@ -536,7 +536,7 @@ void TKovShellTree::dragMoveEvent(QDragMoveEvent* event)
     // A folder held under the drag long enough opens.
     if (node->HasChildren && !isExpanded(IndexOf(node)) && fAutoExpand.elapsed() > AutoExpandDelay)
         ExpandNode(node, false);
-    const Qt::DropActions allowed = TShellDrop::Actions(CopyModeEffects(CopyMode)) & event->possibleActions();
+    const Qt::DropActions allowed = CopyModeEffects(CopyMode) & event->possibleActions();
     const Qt::DropAction action =
         TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
     if (action == Qt::IgnoreAction) {
@@ -569,7 +569,7 @@ void TKovShellTree::dropEvent(QDropEvent* event)
         cleanUp();
         return;
     }
-    const Qt::DropActions allowed = TShellDrop::Actions(CopyModeEffects(CopyMode)) & event->possibleActions();
+    const Qt::DropActions allowed = CopyModeEffects(CopyMode) & event->possibleActions();
     const Qt::DropAction action =
         TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
     bool execute = action != Qt::IgnoreAction;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 std::function<qint64()> TKovCustomFolderCombo::Clock = [] {
     static QElapsedTimer timer;
@@ -25,10 +26,35 @@ QIcon comboIcon(int iconIndex)
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
+// Receives the icons for one combo. An icon work item whose work is done
+// hands its result over later on the main thread, where terminating it no
+// longer reaches it: the viewer it holds outlives the combo and forwards only
+// while the combo exists.
+class TComboIconViewer : public IIconViewer {
+public:
+    explicit TComboIconViewer(TKovCustomFolderCombo* combo) : fCombo(combo) {}
+    void IconLoaded(int iconIndex, TKovIconType kind, qintptr tag) override
+    {
+        if (fCombo)
+            fCombo->IconLoaded(iconIndex, kind, tag);
+    }
+
+private:
+    QPointer<TKovCustomFolderCombo> fCombo;
+};
+
+IIconViewer* newComboIconViewer(TKovCustomFolderCombo* combo)
+{
+    static std::vector<std::unique_ptr<TComboIconViewer>> viewers;
+    viewers.push_back(std::make_unique<TComboIconViewer>(combo));
+    return viewers.back().get();
+}
+
 } // namespace
 
 TKovCustomFolderCombo::TKovCustomFolderCombo(QWidget* parent) : TKovCustomEditComboBox(parent)
 {
+    fIconViewer = newComboIconViewer(this);
     setIconSize(QSize(16, 16));
     // Entries removed in any way (also by QComboBox's own calls) free their items.
     connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
@@ -83,9 +109,9 @@ int TKovCustomFolderCombo::AddComboItem(std::unique_ptr<TKovComboItem> item, con
     if (iconNumber < 0) {
         const IItemIdList pidl = raw->GetPIDL();
         auto work = pidl && !pidl->IsInvalid()
-                        ? std::make_shared<TIconWorkItem>(pidl, IconTypeBit(TKovIconType::itNormal), this,
+                        ? std::make_shared<TIconWorkItem>(pidl, IconTypeBit(TKovIconType::itNormal), fIconViewer,
                                                           qintptr(raw), qintptr(this))
-                        : std::make_shared<TIconWorkItem>(raw->GetPath(), IconTypeBit(TKovIconType::itNormal), this,
+                        : std::make_shared<TIconWorkItem>(raw->GetPath(), IconTypeBit(TKovIconType::itNormal), fIconViewer,
                                                           qintptr(raw), qintptr(this));
         GlobalThreadPool().AddWorkItem(work);
     }

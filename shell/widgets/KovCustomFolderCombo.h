@@ -68,5 +68,6 @@ private:
     void rowsRemoved(int first, int last);
 
     qint64 fLastCloseUp = -1000;
+    IIconViewer* fIconViewer = nullptr;
     std::map<TKovComboItem*, std::unique_ptr<TKovComboItem>> fItems;
 };

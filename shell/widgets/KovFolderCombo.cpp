@@ -162,7 +162,8 @@ void TKovFolderCombo::FullRefresh()
         browser.SetSpecialFolder(TKovShellFolder::SF_DRIVES);
         while (fIncludeDrives && browser.Next()) {
             const QString name = browser.GetShellObjectName(true);
-            const QString mountPoint = browser.ObjectName();
+            const IItemIdList absolute = browser.AbsoluteItemIdList();
+            const QString mountPoint = absolute ? absolute->Path() : QString();
             if (known(name) || !mountPoint.startsWith(u'/'))
                 continue;
             const TDriveType type = GetDriveTypeOfPath(mountPoint);
@@ -177,9 +178,8 @@ void TKovFolderCombo::FullRefresh()
             if (!known(name))
                 entries.push_back({name, GetSpecialFolderPath(TKovShellFolder::SF_PERSONAL), browser.IconNumber()});
         }
-    } catch (const EInvalidOperation&) {
-        // No Documents folder: no entry for it.
-    } catch (const EFernwicketError&) {
+    } catch (const Exception&) {
+        // A folder that cannot be opened (no Documents folder): no entry for it.
     }
     // Persistent entries sort by path.
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.Path < b.Path; });

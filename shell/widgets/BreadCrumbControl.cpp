@@ -157,6 +157,7 @@ void TBreadCrumbControl::popupMenu(TBreadCrumbItem* item, QPointer<QMenu> menu)
     if (!menu || menu != fDropDownMenu || Items().IndexOf(item) < 0)
         return;
     fDropDownItem = item;
+    fMenuItem = item;
     SetButtonDown(true);
     fButtonDownLock = false;
     // The menu hands the mouse moves over the bar back to it, so that the
@@ -174,6 +175,8 @@ void TBreadCrumbControl::menuClosed(QMenu* menu)
     fShownMenu = nullptr;
     menu->removeEventFilter(this);
     fDropDownItem = nullptr;
+    fMenuItem = nullptr;
+    update();
     if (!fButtonDownLock) {
         SetButtonDown(false);
         ResetState();

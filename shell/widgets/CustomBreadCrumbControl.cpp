@@ -127,6 +127,7 @@ std::unique_ptr<TBreadCrumbItem> TCustomBreadCrumbControl::CreateItem(TBreadCrum
 
 void TCustomBreadCrumbControl::ItemsChanging()
 {
+    fMenuItem = nullptr;
     if (EditMode())
         EndEdit(false);
     if (!fParsingPath)
@@ -409,7 +410,9 @@ void TCustomBreadCrumbControl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QRect area = rect();
+    painter.save();
     DrawBackground(painter, area);
+    painter.restore();
     if (EditMode())
         return;
     UpdateMetrics();
@@ -514,11 +517,16 @@ void TCustomBreadCrumbControl::DrawItem(QPainter& painter, TBreadCrumbItem* item
     const bool hasCaption = zoneVisible(item->CaptionState) && item->CaptionWidth > 0;
     const bool hasButton = zoneVisible(item->ButtonState) && item->ButtonWidth > 0;
     const bool overflow = item->State() == TBreadCrumbItemState::isOverflow;
-    const QPoint shift = item->Down ? QPoint(1, 1) : QPoint();
+    // The crumb whose menu is open shows as pressed.
+    const bool down = item->Down || item == fMenuItem;
+    const QPoint shift = down ? QPoint(1, 1) : QPoint();
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     auto drawCaption = [&](const QRect& zone) {
-        const QString text = fontMetrics().elidedText(item->Caption(), Qt::ElideRight,
-                                                      qMax(0, zone.width() - 2 * fTextMargin + 2));
+        // Only a trimmed caption loses its end to an ellipsis.
+        const QString text =
+            item->CaptionTrimmed
+                ? fontMetrics().elidedText(item->Caption(), Qt::ElideRight, qMax(0, zone.width() - 2 * fTextMargin + 2))
+                : item->Caption();
         painter.drawText(zone.translated(shift), Qt::AlignCenter | Qt::TextSingleLine, text);
     };
     switch (fActualStyle) {
@@ -530,9 +538,9 @@ void TCustomBreadCrumbControl::DrawItem(QPainter& painter, TBreadCrumbItem* item
         }
         if (hasButton) {
             drawZoneSkinned(painter, buttonZone.adjusted(0, 1, 0, -1), item->ButtonState, false);
-            const QImage glyph = Skin(QString::fromLatin1(overflow    ? "BREADCRUMB_BUTTON_CHEVRON"
-                                                          : item->Down ? "BREADCRUMB_ARROW_DOWN"
-                                                                       : "BREADCRUMB_ARROW_RIGHT"));
+            const QImage glyph = Skin(QString::fromLatin1(overflow ? "BREADCRUMB_BUTTON_CHEVRON"
+                                                          : down   ? "BREADCRUMB_ARROW_DOWN"
+                                                                   : "BREADCRUMB_ARROW_RIGHT"));
             if (!glyph.isNull()) {
                 const QSize size = glyph.size().boundedTo(buttonZone.size() + QSize(4, 4));
                 QRect target(QPoint(), size);
@@ -545,20 +553,20 @@ void TCustomBreadCrumbControl::DrawItem(QPainter& painter, TBreadCrumbItem* item
     case TBreadCrumbStyle::bsClassic: {
         if ((hasCaption && item->CaptionState != Zone::zsNormal) ||
             (hasButton && item->ButtonState != Zone::zsNormal))
-            qDrawShadePanel(&painter, bounds, palette(), item->Down, 1);
+            qDrawShadePanel(&painter, bounds, palette(), down, 1);
         if (hasCaption)
             drawCaption(captionZone.adjusted(2, 0, -2, 0));
         if (hasButton) {
             if (hasCaption && item->ButtonState != Zone::zsNormal)
-                qDrawShadeLine(&painter, buttonZone.topLeft(), buttonZone.bottomLeft(), palette(), !item->Down);
+                qDrawShadeLine(&painter, buttonZone.topLeft(), buttonZone.bottomLeft(), palette(), !down);
             QStyleOption arrow;
             arrow.initFrom(this);
             arrow.rect = QRect(0, 0, 9, 9);
             arrow.rect.moveCenter(buttonZone.center() + shift);
             painter.save();
-            const QStyle::PrimitiveElement element = overflow     ? QStyle::PE_IndicatorArrowLeft
-                                                     : item->Down ? QStyle::PE_IndicatorArrowDown
-                                                                  : QStyle::PE_IndicatorArrowRight;
+            const QStyle::PrimitiveElement element = overflow ? QStyle::PE_IndicatorArrowLeft
+                                                     : down     ? QStyle::PE_IndicatorArrowDown
+                                                                : QStyle::PE_IndicatorArrowRight;
             style()->drawPrimitive(element, &arrow, &painter, this);
             painter.restore();
         }
@@ -584,9 +592,9 @@ void TCustomBreadCrumbControl::DrawItem(QPainter& painter, TBreadCrumbItem* item
             arrow.initFrom(this);
             arrow.rect = QRect(0, 0, 8, 8);
             arrow.rect.moveCenter(buttonZone.center() + shift);
-            const QStyle::PrimitiveElement element = overflow     ? QStyle::PE_IndicatorArrowLeft
-                                                     : item->Down ? QStyle::PE_IndicatorArrowDown
-                                                                  : QStyle::PE_IndicatorArrowRight;
+            const QStyle::PrimitiveElement element = overflow ? QStyle::PE_IndicatorArrowLeft
+                                                     : down     ? QStyle::PE_IndicatorArrowDown
+                                                                : QStyle::PE_IndicatorArrowRight;
             style()->drawPrimitive(element, &arrow, &painter, this);
         }
         break;
@@ -628,11 +636,17 @@ void TCustomBreadCrumbControl::DrawComboButton(QPainter& painter)
         break;
     }
     }
-    QStyleOption arrow;
-    arrow.initFrom(this);
-    arrow.rect = QRect(0, 0, 9, 9);
-    arrow.rect.moveCenter(zone.center() + (down ? QPoint(1, 1) : QPoint()));
-    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, this);
+    // The arrow of the combo button, drawn by the bar itself.
+    const QPointF centre = QRectF(zone).center() + (down ? QPointF(1, 1) : QPointF());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(1.0);
+    painter.setClipping(false);
+    painter.setBrush(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawPolygon(QPolygonF({centre + QPointF(-4, -2), centre + QPointF(4, -2), centre + QPointF(0, 2.5)}));
+    painter.restore();
 }
 
 // ---- mouse ------------------------------------------------------------------------------------

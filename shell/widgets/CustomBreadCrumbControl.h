@@ -144,6 +144,8 @@ protected:
     bool fMouseDown = false;
     QString fPath;
     IBreadCrumbEditor* fEditor = nullptr;
+    // The crumb whose drop-down menu is open.
+    TBreadCrumbItem* fMenuItem = nullptr;
 
 private:
     void determineStyle();

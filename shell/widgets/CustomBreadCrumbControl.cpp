@@ -416,9 +416,9 @@ void TCustomBreadCrumbControl::paintEvent(QPaintEvent*)
     if (EditMode())
         return;
     UpdateMetrics();
+    DrawItems(painter);
     if (HasComboButton())
         DrawComboButton(painter);
-    DrawItems(painter);
 }
 
 void TCustomBreadCrumbControl::DrawBackground(QPainter& painter, QRect& rect)
@@ -606,6 +606,14 @@ void TCustomBreadCrumbControl::DrawComboButton(QPainter& painter)
 {
     const QRect zone = fComboRect;
     const bool down = ComboState == Zone::zsDown;
+    painter.save();
+    painter.setClipping(false);
+    drawComboButton(painter, zone, down);
+    painter.restore();
+}
+
+void TCustomBreadCrumbControl::drawComboButton(QPainter& painter, const QRect& zone, bool down)
+{
     switch (fActualStyle) {
     case TBreadCrumbStyle::bsSkinned: {
         drawZoneSkinned(painter, zone, ComboState, false);
@@ -641,9 +649,6 @@ void TCustomBreadCrumbControl::DrawComboButton(QPainter& painter)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setOpacity(1.0);
-    painter.setClipping(false);
     painter.setBrush(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawPolygon(QPolygonF({centre + QPointF(-4, -2), centre + QPointF(4, -2), centre + QPointF(0, 2.5)}));
     painter.restore();

@@ -348,7 +348,9 @@ TEST_F(ShellBreadCrumbBarTest, TheBarFollowsAndTellsItsShellLink)
     EXPECT_EQ(other.Paths.last(), dir + "/Data");
 }
 
-TEST_F(ShellBreadCrumbBarTest, ScreenshotEachStyle)
+using ScreenshotBreadCrumb = ShellBreadCrumbBarTest;
+
+TEST_F(ScreenshotBreadCrumb, EachStyle)
 {
     QDir().mkpath(dir + "/Data/Reports/Quarterly Summaries/Final");
     const struct {

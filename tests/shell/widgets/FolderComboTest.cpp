@@ -261,7 +261,10 @@ TEST_F(FolderComboTest, PathEditButtonOpensTheDialogOfItsMode)
     EXPECT_EQ(edit.Path(), dir + "/report.csv");
 }
 
-TEST_F(FolderComboTest, ScreenshotComboAndPathEdit)
+// Under Xvfb too (the screenshot run takes the suites named Screenshot*).
+using ScreenshotFolderCombo = FolderComboTest;
+
+TEST_F(ScreenshotFolderCombo, ComboAndPathEdit)
 {
     QWidget window;
     window.resize(420, 280);

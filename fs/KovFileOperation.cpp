@@ -187,7 +187,7 @@ TKovFileOperation::TStep TKovFileOperation::fail(quint32 code, const QString& pa
 {
     if (!fLastErrorCode)
         fLastErrorCode = code;
-    if (!(Options & (soNoErrorUI | soSilent)))
+    if (!(Options & soNoErrorUI))
         TDialog::ShowError(code, path);
     return TStep::Failed;
 }

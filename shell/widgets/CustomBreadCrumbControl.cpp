@@ -658,34 +658,33 @@ void TCustomBreadCrumbControl::drawComboButton(QPainter& painter, const QRect& z
 
 void TCustomBreadCrumbControl::SetCaptionState(TBreadCrumbItem* item, Zone state, bool clicked)
 {
-    if (item->CaptionState == state || !zoneVisible(item->CaptionState))
-        return;
-    item->CaptionState = state;
-    if (zoneVisible(item->ButtonState))
-        item->ButtonState = state == Zone::zsActive ? Zone::zsHot : state;
-    item->Down = item->CaptionState == Zone::zsDown || item->ButtonState == Zone::zsDown;
-    update(item->BoundsRect);
-    if (state == Zone::zsDown) {
-        if (item->OnClickCaption)
-            item->OnClickCaption(item, clicked);
-        DoBreadCrumbClick(item, false, clicked);
-    }
+    setZoneState(item, false, state, clicked);
 }
 
 void TCustomBreadCrumbControl::SetButtonState(TBreadCrumbItem* item, Zone state, bool clicked)
 {
-    if (item->ButtonState == state || !zoneVisible(item->ButtonState))
+    setZoneState(item, true, state, clicked);
+}
+
+// One zone of a crumb changes and the other follows it: hot beside active,
+// otherwise the same state. A zone pressed down is a click.
+void TCustomBreadCrumbControl::setZoneState(TBreadCrumbItem* item, bool button, Zone state, bool clicked)
+{
+    Zone& zone = button ? item->ButtonState : item->CaptionState;
+    Zone& other = button ? item->CaptionState : item->ButtonState;
+    if (zone == state || !zoneVisible(zone))
         return;
-    item->ButtonState = state;
-    if (zoneVisible(item->CaptionState))
-        item->CaptionState = state == Zone::zsHot ? Zone::zsActive : state;
+    zone = state;
+    if (zoneVisible(other))
+        other = state == (button ? Zone::zsHot : Zone::zsActive) ? (button ? Zone::zsActive : Zone::zsHot) : state;
     item->Down = item->CaptionState == Zone::zsDown || item->ButtonState == Zone::zsDown;
     update(item->BoundsRect);
-    if (state == Zone::zsDown) {
-        if (item->OnClickButton)
-            item->OnClickButton(item, clicked);
-        DoBreadCrumbClick(item, true, clicked);
-    }
+    if (state != Zone::zsDown)
+        return;
+    const TBreadCrumbItem::TBreadCrumbItemClickEvent& event = button ? item->OnClickButton : item->OnClickCaption;
+    if (event)
+        event(item, clicked);
+    DoBreadCrumbClick(item, button, clicked);
 }
 
 void TCustomBreadCrumbControl::TrackMouse(const QPoint& point, bool leftDown)

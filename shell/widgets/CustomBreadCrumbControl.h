@@ -150,6 +150,7 @@ protected:
 private:
     void determineStyle();
     void releaseEditor(IBreadCrumbEditor* editor);
+    void setZoneState(TBreadCrumbItem* item, bool button, TBreadCrumbZoneState state, bool clicked);
     void drawComboButton(QPainter& painter, const QRect& zone, bool down);
     void drawZoneSkinned(QPainter& painter, const QRect& zone, TBreadCrumbZoneState state, bool captionFollowedByButton);
 

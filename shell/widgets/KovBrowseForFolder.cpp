@@ -27,12 +27,6 @@ IItemIdList& lastSelectionStore()
     return last;
 }
 
-QIcon browseIcon(int iconIndex)
-{
-    const QImage image = TSystemIconPainter::Image(iconIndex, 16);
-    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
-}
-
 bool validItem(const IItemIdList& item)
 {
     return item && !item->IsInvalid();
@@ -97,7 +91,7 @@ private:
     {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(fTree);
         item->setText(0, caption);
-        item->setIcon(0, browseIcon(icon));
+        item->setIcon(0, TSystemIconPainter::Icon(icon, 16));
         item->setData(0, Qt::UserRole, int(fItems.size()));
         item->setChildIndicatorPolicy(folder ? QTreeWidgetItem::ShowIndicator
                                              : QTreeWidgetItem::DontShowIndicator);

@@ -20,12 +20,6 @@ std::function<qint64()> TKovCustomFolderCombo::Clock = [] {
 
 namespace {
 
-QIcon comboIcon(int iconIndex)
-{
-    const QImage image = TSystemIconPainter::Image(iconIndex, 16);
-    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
-}
-
 // Receives the icons for one combo. An icon work item whose work is done
 // hands its result over later on the main thread, where terminating it no
 // longer reaches it: the viewer it holds outlives the combo and forwards only
@@ -103,7 +97,7 @@ int TKovCustomFolderCombo::AddComboItem(std::unique_ptr<TKovComboItem> item, con
     fItems[raw] = std::move(item);
     const int row = index < 0 || index > count() ? count() : index;
     const int icon = iconNumber >= 0 ? iconNumber : TKovSystemImageList::GetFolderIconNumber();
-    insertItem(row, comboIcon(icon), caption);
+    insertItem(row, TSystemIconPainter::Icon(icon, 16), caption);
     setItemData(row, QVariant::fromValue(quintptr(raw)), ItemRole);
     setItemData(row, indent, IndentRole);
     if (iconNumber < 0) {
@@ -124,7 +118,7 @@ void TKovCustomFolderCombo::IconLoaded(int iconIndex, TKovIconType kind, qintptr
         return; // one icon per entry: overlays and opened icons are not shown
     for (int row = 0; row < count(); ++row)
         if (qintptr(GetKovComboItem(row)) == tag) {
-            setItemIcon(row, comboIcon(iconIndex));
+            setItemIcon(row, TSystemIconPainter::Icon(iconIndex, 16));
             return;
         }
 }

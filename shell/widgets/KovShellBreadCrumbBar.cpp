@@ -16,15 +16,18 @@
 
 namespace {
 
-QIcon crumbIcon(int iconIndex)
-{
-    const QImage image = TSystemIconPainter::Image(iconIndex, 16);
-    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
-}
-
 bool validList(const IItemIdList& list)
 {
     return list && !list->IsInvalid();
+}
+
+// The entry of the folder the bar goes on to: the menu's default, in bold.
+void markDefault(QMenu* menu, QAction* action)
+{
+    QFont bold = action->font();
+    bold.setBold(true);
+    action->setFont(bold);
+    menu->setDefaultAction(action);
 }
 
 } // namespace
@@ -240,7 +243,7 @@ void TKovShellBreadCrumbBar::SetCustomDropDownList(const QStringList& folders, b
 QAction* TKovShellBreadCrumbBar::addFolderEntry(QMenu* menu, TBreadCrumbItem* item, const IItemIdList& absolute)
 {
     QAction* action = AddMenuItem(menu, item, absolute->DisplayName(),
-                                  crumbIcon(TKovSystemImageList::GetIndexFromItemIdList(absolute)));
+                                  TSystemIconPainter::Icon(TKovSystemImageList::GetIndexFromItemIdList(absolute), 16));
     fMenuFolders[action] = absolute;
     return action;
 }
@@ -274,12 +277,8 @@ void TKovShellBreadCrumbBar::FillDropDownMenu(QMenu* menu, TBreadCrumbItem* item
     });
     for (const IItemIdList& folder : folders) {
         QAction* action = addFolderEntry(menu, item, folder);
-        if (next && folder->CompareTo(next) == 0) {
-            QFont bold = action->font();
-            bold.setBold(true);
-            action->setFont(bold);
-            menu->setDefaultAction(action);
-        }
+        if (next && folder->CompareTo(next) == 0)
+            markDefault(menu, action);
     }
 }
 
@@ -299,12 +298,8 @@ void TKovShellBreadCrumbBar::fillRootMenu(QMenu* menu, TBreadCrumbItem* item)
             continue;
         const IItemIdList child = browser.AbsoluteItemIdList();
         QAction* action = addFolderEntry(menu, item, child);
-        if (first && child->CompareTo(first) == 0) {
-            QFont bold = action->font();
-            bold.setBold(true);
-            action->setFont(bold);
-            menu->setDefaultAction(action);
-        }
+        if (first && child->CompareTo(first) == 0)
+            markDefault(menu, action);
     }
 }
 

@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-using ShellWidgetTest::WaitFor;
 
 namespace {
 
@@ -135,7 +134,7 @@ TEST(BreadCrumbBar, HoverCouplesTheZonesAndSwitchesOpenMenus)
     EXPECT_EQ(one->CaptionState, TBreadCrumbZoneState::zsActive);
 
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, buttonCentre(one));
-    ASSERT_TRUE(WaitFor([&] { return bar.DropDownMenu() && bar.DropDownMenu()->isVisible(); }));
+    ASSERT_TRUE(ShellWidgetTest::WaitFor([&] { return bar.DropDownMenu() && bar.DropDownMenu()->isVisible(); }));
     EXPECT_EQ(bar.DropDownItem(), one);
     QMenu* first = bar.DropDownMenu();
     // The open menu hands the mouse over the bar back to it: hovering the
@@ -144,12 +143,12 @@ TEST(BreadCrumbBar, HoverCouplesTheZonesAndSwitchesOpenMenus)
     QMouseEvent move(QEvent::MouseMove, first->mapFromGlobal(overTwo), overTwo, Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(first, &move);
-    ASSERT_TRUE(WaitFor([&] { return bar.DropDownItem() == two && bar.DropDownMenu()->isVisible(); }));
+    ASSERT_TRUE(ShellWidgetTest::WaitFor([&] { return bar.DropDownItem() == two && bar.DropDownMenu()->isVisible(); }));
     EXPECT_EQ(bar.MenuOwners, QStringList({"One", "Two"}));
     EXPECT_TRUE(bar.ButtonDown());
     bar.DropDownMenu()->actions().first()->trigger();
     bar.DropDownMenu()->hide();
-    EXPECT_TRUE(WaitFor([&] { return !bar.ButtonDown(); }));
+    EXPECT_TRUE(ShellWidgetTest::WaitFor([&] { return !bar.ButtonDown(); }));
 }
 
 TEST(BreadCrumbBar, ASkinPictureMustHave32Bits)
@@ -199,15 +198,11 @@ protected:
         dir = TestEnv::makeTempDir(QStringLiteral("crumbs"));
         for (const char* name : {"Data/Reports", "Data/Archive", "Data/.hidden", "Data/f10", "Data/f2"})
             QDir().mkpath(dir + "/" + name);
-        oldHome = qgetenv("HOME");
-        QDir().mkpath(dir + "/home/Desktop");
-        qputenv("HOME", QFile::encodeName(dir + "/home"));
-        RefreshSpecialFolderPaths();
+        home = std::make_unique<ShellWidgetTest::TPrivateHome>(dir);
     }
     void TearDown() override
     {
-        qputenv("HOME", oldHome);
-        RefreshSpecialFolderPaths();
+        home.reset();
         QDir(dir).removeRecursively();
     }
     static QStringList captions(TKovShellBreadCrumbBar& bar)
@@ -218,7 +213,7 @@ protected:
         return result;
     }
     QString dir;
-    QByteArray oldHome;
+    std::unique_ptr<ShellWidgetTest::TPrivateHome> home;
 };
 
 TEST_F(ShellBreadCrumbBarTest, CrumbsRunFromTheDesktopToTheFolder)
@@ -249,7 +244,7 @@ TEST_F(ShellBreadCrumbBarTest, MenusListSubFoldersWithTheNextCrumbInBold)
     bar.UpdateMetrics();
     TBreadCrumbItem* data = bar.Items()[bar.Items().Count() - 2];
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, buttonCentre(data));
-    ASSERT_TRUE(WaitFor([&] { return bar.DropDownMenu() && bar.DropDownMenu()->isVisible(); }));
+    ASSERT_TRUE(ShellWidgetTest::WaitFor([&] { return bar.DropDownMenu() && bar.DropDownMenu()->isVisible(); }));
     QStringList entries;
     for (QAction* a : bar.DropDownMenu()->actions())
         entries << a->text();
@@ -266,7 +261,7 @@ TEST_F(ShellBreadCrumbBarTest, MenusListSubFoldersWithTheNextCrumbInBold)
     bar.UpdateMetrics();
     data = bar.Items()[bar.Items().Count() - 2];
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, buttonCentre(data));
-    ASSERT_TRUE(WaitFor([&] { return bar.DropDownMenu() && bar.DropDownMenu()->isVisible(); }));
+    ASSERT_TRUE(ShellWidgetTest::WaitFor([&] { return bar.DropDownMenu() && bar.DropDownMenu()->isVisible(); }));
     EXPECT_EQ(bar.DropDownMenu()->actions().first()->text(), ".hidden");
     bar.CloseMenu();
 }
@@ -291,14 +286,14 @@ TEST_F(ShellBreadCrumbBarTest, EditingAppliesOnlyOnEnterOrAListEntry)
     EXPECT_EQ(edit->text(), dir + "/Data");
     edit->setText(dir + "/Data/Reports");
     QTest::keyClick(edit, Qt::Key_Escape);
-    ASSERT_TRUE(WaitFor([&] { return !bar->EditMode(); }));
+    ASSERT_TRUE(ShellWidgetTest::WaitFor([&] { return !bar->EditMode(); }));
     EXPECT_EQ(bar->Path(), dir + "/Data");
 
     // Leaving the combo is Escape too.
     bar->BeginEdit();
     edit->setText(dir + "/Data/Reports");
     other->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return !bar->EditMode(); }));
+    ASSERT_TRUE(ShellWidgetTest::WaitFor([&] { return !bar->EditMode(); }));
     EXPECT_EQ(bar->Path(), dir + "/Data");
 
     // Enter on a path that names nothing keeps the editor; on a folder, goes there.
@@ -306,14 +301,14 @@ TEST_F(ShellBreadCrumbBarTest, EditingAppliesOnlyOnEnterOrAListEntry)
     combo->setFocus();
     edit->setText(dir + "/Data/missing");
     QTest::keyClick(edit, Qt::Key_Return);
-    WaitFor([] { return false; }, 100);
+    ShellWidgetTest::WaitFor([] { return false; }, 100);
     EXPECT_TRUE(bar->EditMode());
     EXPECT_EQ(edit->text(), dir + "/Data/missing");
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
     QDir().mkpath(dir + "/Data/" + today);
     edit->setText(dir + "/Data/%DATE%");
     QTest::keyClick(edit, Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return !bar->EditMode(); }));
+    ASSERT_TRUE(ShellWidgetTest::WaitFor([&] { return !bar->EditMode(); }));
     EXPECT_EQ(bar->Path(), dir + "/Data/" + today);
 
     // A list entry applies at once.
@@ -321,7 +316,7 @@ TEST_F(ShellBreadCrumbBarTest, EditingAppliesOnlyOnEnterOrAListEntry)
     bar->BeginEdit();
     ASSERT_EQ(combo->count(), 1);
     emit combo->activated(0);
-    ASSERT_TRUE(WaitFor([&] { return !bar->EditMode(); }));
+    ASSERT_TRUE(ShellWidgetTest::WaitFor([&] { return !bar->EditMode(); }));
     EXPECT_EQ(bar->Path(), dir + "/Data/Archive");
 }
 
@@ -381,8 +376,8 @@ TEST_F(ScreenshotBreadCrumb, EachStyle)
         wide->UpdateMetrics();
         TBreadCrumbItem* data = wide->Items()[wide->Items().Count() - 2];
         QTest::mouseClick(wide, Qt::LeftButton, Qt::NoModifier, buttonCentre(data));
-        ASSERT_TRUE(WaitFor([&] { return wide->DropDownMenu() && wide->DropDownMenu()->isVisible(); }));
-        WaitFor([] { return false; }, 200);
+        ASSERT_TRUE(ShellWidgetTest::WaitFor([&] { return wide->DropDownMenu() && wide->DropDownMenu()->isVisible(); }));
+        ShellWidgetTest::WaitFor([] { return false; }, 200);
         QImage shot = window.grab().toImage();
         {
             QPainter painter(&shot);

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-using ShellWidgetTest::OnNextModal;
 
 namespace {
 
@@ -106,7 +105,7 @@ TEST_F(BrowseForFolderTest, TheClassicTreeReadsFoldersAsTheyOpenAndTheChoiceIsKe
     int changes = 0;
     browse.OnChange = [&](TKovBaseDialog*) { ++changes; };
     QStringList seen;
-    OnNextModal([&](QWidget* w) {
+    ShellWidgetTest::OnNextModal([&](QWidget* w) {
         auto* tree = w->findChild<QTreeWidget*>("BrowseTree");
         ASSERT_TRUE(tree);
         QTreeWidgetItem* root = tree->topLevelItem(0);
@@ -153,7 +152,7 @@ TEST_F(BrowseForFolderTest, TypedPathsAreTakenOrRefusedOrReturnedAsTyped)
         browse.SetOptions(bfEditBox | bfFileSystemOnly | c.Extra);
         browse.SetRootedAtFileSystemFolder(dir);
         bool refusedShown = false;
-        OnNextModal([&](QWidget* w) {
+        ShellWidgetTest::OnNextModal([&](QWidget* w) {
             QString typed = c.Typed;
             w->findChild<QLineEdit*>("BrowseEdit")->setText(typed.replace("DIR", dir));
             w->findChild<QPushButton*>("BrowseOK")->click();
@@ -180,7 +179,7 @@ TEST_F(BrowseForFolderTest, ThePickerStartsAtThePathAndCancelLeavesNone)
         TKovBrowseForFolder browse;
         browse.SetPath(dir + "/f2");
         browse.SetWindowTitle("Where to?");
-        OnNextModal([&](QWidget* w) {
+        ShellWidgetTest::OnNextModal([&](QWidget* w) {
             auto* picker = qobject_cast<QFileDialog*>(w);
             if (!picker) {
                 static_cast<QDialog*>(w)->reject();
@@ -210,7 +209,7 @@ TEST(ScreenshotBrowse, BothFolderDialogs)
     classic.SetRootedAtFileSystemFolder(dir);
     classic.Title = "Choose the folder to scan:";
     classic.SetWindowTitle("Browse For Folder");
-    OnNextModal([&](QWidget* w) {
+    ShellWidgetTest::OnNextModal([&](QWidget* w) {
         auto* tree = w->findChild<QTreeWidget*>("BrowseTree");
         QTreeWidgetItem* projects = nullptr;
         for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
@@ -228,7 +227,7 @@ TEST(ScreenshotBrowse, BothFolderDialogs)
     TKovBrowseForFolder modern;
     modern.SetPath(dir + "/Projects");
     modern.SetWindowTitle("Select a folder");
-    OnNextModal([&](QWidget* w) {
+    ShellWidgetTest::OnNextModal([&](QWidget* w) {
         ShellWidgetTest::WaitFor([] { return false; }, 500);
         EXPECT_TRUE(w->grab().save(ShellWidgetTest::ShotPath("browse-for-folder-picker")));
         static_cast<QDialog*>(w)->reject();

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-using ShellWidgetTest::OnNextModal;
 
 namespace {
 
@@ -40,15 +39,11 @@ protected:
         TVolumeInformationCache::SetBlockDeviceDirectory(dir + "/sys");
         setMounts(false);
         // Documents lies in a home of the test's own.
-        oldHome = qgetenv("HOME");
-        QDir().mkpath(dir + "/home/Documents");
-        qputenv("HOME", QFile::encodeName(dir + "/home"));
-        RefreshSpecialFolderPaths();
+        home = std::make_unique<ShellWidgetTest::TPrivateHome>(dir);
     }
     void TearDown() override
     {
-        qputenv("HOME", oldHome);
-        RefreshSpecialFolderPaths();
+        home.reset();
         TMountTable::ClearFixture();
         TVolumeInformationCache::SetBlockDeviceDirectory("/sys/dev/block");
         QDir(dir).removeRecursively();
@@ -64,7 +59,7 @@ protected:
         TMountTable::SetFixture(text);
     }
     QString dir;
-    QByteArray oldHome;
+    std::unique_ptr<ShellWidgetTest::TPrivateHome> home;
 };
 
 TEST_F(FolderComboTest, WithoutDrivesTheComboHoldsOnlyWhatIsAdded)
@@ -212,7 +207,7 @@ TEST_F(FolderComboTest, PathEditButtonOpensTheDialogOfItsMode)
     edit.DialogButtonCaption = "Use";
     int clicks = 0;
     edit.OnClick = [&](TKovPathEdit*) { ++clicks; };
-    OnNextModal([&](QWidget* w) {
+    ShellWidgetTest::OnNextModal([&](QWidget* w) {
         auto* picker = qobject_cast<QFileDialog*>(w);
         if (!picker) {
             static_cast<QDialog*>(w)->reject();
@@ -224,7 +219,7 @@ TEST_F(FolderComboTest, PathEditButtonOpensTheDialogOfItsMode)
     });
     edit.Button()->click();
     EXPECT_EQ(edit.Path(), dir + "/cd") << "cancel leaves the path";
-    OnNextModal([&](QWidget* w) {
+    ShellWidgetTest::OnNextModal([&](QWidget* w) {
         auto* picker = qobject_cast<QFileDialog*>(w);
         if (!picker) {
             static_cast<QDialog*>(w)->reject();
@@ -241,7 +236,7 @@ TEST_F(FolderComboTest, PathEditButtonOpensTheDialogOfItsMode)
     edit.FolderMode = false;
     edit.SetPath(dir + "/old.csv");
     edit.FileFilter = "CSV files|*.csv|All files|*.*";
-    OnNextModal([&](QWidget* w) {
+    ShellWidgetTest::OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         if (!dialog) {
             static_cast<QDialog*>(w)->reject();

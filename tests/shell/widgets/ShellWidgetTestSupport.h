@@ -1,44 +1,17 @@
 #pragma once
 
-#include <QApplication>
-#include <QDeadlineTimer>
+#include "ShellFolders.h"
+#include "WidgetTestUtils.h"
+
 #include <QDir>
-#include <QThread>
-#include <QTimer>
-#include <QWidget>
+#include <QFile>
 
-#include <functional>
-
-// What the widget tests of the shell controls share: modal dialogs driven
-// from a timer, waiting for a condition, and the screenshot folder.
+// What the widget tests of the shell controls share besides the widget test
+// utilities: the screenshot path and a home folder of the test's own.
 namespace ShellWidgetTest {
 
-// Runs the action on the next modal window once it shows (inside its loop).
-inline void OnNextModal(std::function<void(QWidget*)> action)
-{
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
-    timer->start(10);
-}
-
-inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 10000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using WidgetTest::OnNextModal;
+using WidgetTest::WaitFor;
 
 inline QString ShotPath(const QString& name)
 {
@@ -46,5 +19,28 @@ inline QString ShotPath(const QString& name)
     QDir().mkpath(dir);
     return dir + u'/' + name + qEnvironmentVariable("HM_SCREENSHOT_SUFFIX") + QStringLiteral(".png");
 }
+
+// HOME points at a folder below the given one (with Desktop and Documents)
+// for the life of the object; the special folders follow it.
+class TPrivateHome {
+public:
+    explicit TPrivateHome(const QString& folder) : fOldHome(qgetenv("HOME"))
+    {
+        for (const char* sub : {"/home/Desktop", "/home/Documents"})
+            QDir().mkpath(folder + QLatin1String(sub));
+        qputenv("HOME", QFile::encodeName(folder + QStringLiteral("/home")));
+        RefreshSpecialFolderPaths();
+    }
+    ~TPrivateHome()
+    {
+        qputenv("HOME", fOldHome);
+        RefreshSpecialFolderPaths();
+    }
+    TPrivateHome(const TPrivateHome&) = delete;
+    TPrivateHome& operator=(const TPrivateHome&) = delete;
+
+private:
+    QByteArray fOldHome;
+};
 
 } // namespace ShellWidgetTest

@@ -3,17 +3,20 @@
 #include "Exceptions.h"
 #include "Fernwicket.h"
 #include "KovShellBreadCrumbBar.h"
+#include "RecentlyUsedUrls.h"
 #include "ShellFolders.h"
 #include "ShellLink.h"
 #include "ShellWidgetTestSupport.h"
 #include "TestEnv.h"
 
+#include <QAbstractItemView>
 #include <QDate>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -341,6 +344,48 @@ TEST_F(ShellBreadCrumbBarTest, TheBarFollowsAndTellsItsShellLink)
                       QPoint(data->BoundsRect.left() + 4, data->BoundsRect.center().y()));
     EXPECT_EQ(bar.Path(), dir + "/Data");
     EXPECT_EQ(other.Paths.last(), dir + "/Data");
+}
+
+TEST_F(ShellBreadCrumbBarTest, EmptySpaceAndTheComboButtonStartEditingUnlessReadOnly)
+{
+    for (const bool readOnly : {false, true}) {
+        TKovShellBreadCrumbBar bar;
+        bar.resize(700, 26);
+        bar.show();
+        bar.ReadOnly = readOnly;
+        bar.SetPath(dir + "/Data");
+        bar.SetCustomDropDownList({dir + "/Data/Archive"}, true);
+        bar.UpdateMetrics();
+        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar.ComboRect().left() - 20, 10));
+        EXPECT_EQ(bar.EditMode(), !readOnly);
+        bar.EndEdit(false);
+        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, bar.ComboRect().center());
+        EXPECT_EQ(bar.EditMode(), !readOnly);
+        if (!readOnly)
+            EXPECT_TRUE(ShellWidgetTest::WaitFor([&] { return bar.EditCombo()->view()->isVisible(); }, 3000));
+        bar.EndEdit(false);
+        EXPECT_EQ(bar.Path(), dir + "/Data");
+    }
+}
+
+TEST_F(ShellBreadCrumbBarTest, TheEditorListsTheVisitedAndBookmarkedFolders)
+{
+    TestEnv::writeFile(dir + "/Data/note.txt", "x");
+    const QString bookmarks = TRecentlyUsedUrls::BookmarksFile();
+    QDir().mkpath(QFileInfo(bookmarks).absolutePath());
+    TestEnv::writeFile(bookmarks, (QUrl::fromLocalFile(dir + "/Data/Archive").toString() + " Archive\n" +
+                                   QUrl::fromLocalFile(dir + "/Data/note.txt").toString() + "\n" +
+                                   "sftp://server/folder\n" + QUrl::fromLocalFile(dir + "/gone").toString() + "\n")
+                                      .toUtf8());
+    EXPECT_EQ(TBreadCrumbComboBox::HistoryFolders(), QStringList({dir + "/Data/Archive"}));
+    TKovShellBreadCrumbBar bar;
+    bar.SetPath(dir + "/Data");
+    bar.BeginEdit();
+    ASSERT_EQ(bar.EditCombo()->count(), 1);
+    EXPECT_EQ(bar.EditCombo()->GetKovComboItem(0)->GetPath(), dir + "/Data/Archive");
+    EXPECT_EQ(bar.EditCombo()->currentText(), dir + "/Data") << "the list leaves the edited text alone";
+    bar.EndEdit(false);
+    QFile::remove(bookmarks);
 }
 
 using ScreenshotBreadCrumb = ShellBreadCrumbBarTest;

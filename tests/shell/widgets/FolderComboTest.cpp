@@ -73,6 +73,13 @@ TEST_F(FolderComboTest, WithoutDrivesTheComboHoldsOnlyWhatIsAdded)
     EXPECT_EQ(combo.count(), 2);
     EXPECT_EQ(combo.GetKovComboItem(first)->GetPath(), dir + "/usb");
     EXPECT_FALSE(combo.GetKovComboItem(first)->Persistent);
+
+    // Sorted, a new entry goes before the first greater path.
+    TKovFolderCombo sorted;
+    sorted.Sorted = true;
+    for (const char* name : {"/b", "/d", "/a", "/c"})
+        sorted.InsertItem(-1, name, 0, name, -1);
+    EXPECT_EQ(comboTexts(sorted), QStringList({"/a", "/b", "/c", "/d"}));
 }
 
 TEST_F(FolderComboTest, RemovableAndCdDrivesShowOnlyWhenAsked)

@@ -3,20 +3,27 @@
 #include "Exceptions.h"
 #include "Fernwicket.h"
 #include "KovShellBreadCrumbBar.h"
+#include "Path.h"
 #include "RecentlyUsedUrls.h"
 #include "ShellFolders.h"
+#include "ShellList.h"
+#include "ShellTree.h"
 #include "ShellLink.h"
 #include "ShellWidgetTestSupport.h"
 #include "TestEnv.h"
+#include "WorkerThreadPool.h"
 
 #include <QAbstractItemView>
 #include <QDate>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -97,8 +104,9 @@ TEST(BreadCrumbBar, LayoutFoldsLeadingCrumbsAndTrimsCaptions)
             EXPECT_EQ(item->State(), expected) << width << " " << i;
             if (item->Visible())
                 used += item->CaptionWidth + item->ButtonWidth + 1;
-            if (item->CaptionTrimmed)
+            if (item->CaptionTrimmed) {
                 EXPECT_GE(item->CaptionWidth, 40) << width;
+            }
             if (item->State() == TBreadCrumbItemState::isNormal && item->CaptionWidth > 40)
                 allAtMinimum = false;
         }
@@ -346,6 +354,40 @@ TEST_F(ShellBreadCrumbBarTest, TheBarFollowsAndTellsItsShellLink)
     EXPECT_EQ(other.Paths.last(), dir + "/Data");
 }
 
+TEST_F(ShellBreadCrumbBarTest, TreeListAndBarOnOneLinkFollowEachOther)
+{
+    const QString root = QFileInfo(dir).canonicalFilePath();
+    TKovShellLink link;
+    TKovShellTree tree;
+    tree.SetShellLink(&link);
+    tree.SetRootedAtFileSystemFolder(root);
+    TKovShellList list;
+    list.SetShellLink(&link);
+    TKovShellBreadCrumbBar bar;
+    bar.SetShellLink(&link);
+    tree.resize(300, 300);
+    list.resize(400, 300);
+    bar.resize(600, 26);
+    tree.show();
+    list.show();
+    bar.show();
+
+    bar.SetPath(root + "/Data/Reports");
+    // The list names its folder with a trailing delimiter.
+    EXPECT_TRUE(SamePath(list.Path(), root + "/Data/Reports")) << list.Path().toStdString();
+    EXPECT_EQ(tree.SelectedFolder(), root + "/Data/Reports");
+    list.SetPath(root + "/Data/Archive");
+    EXPECT_EQ(bar.Path(), root + "/Data/Archive");
+    EXPECT_EQ(tree.SelectedFolder(), root + "/Data/Archive");
+    tree.SetSelectedFolder(root + "/Data/f2");
+    EXPECT_EQ(bar.Path(), root + "/Data/f2");
+    EXPECT_TRUE(SamePath(list.Path(), root + "/Data/f2")) << list.Path().toStdString();
+    ShellWidgetTest::WaitFor([] { return !GlobalThreadPool().WorkActive(); }, 10000);
+    tree.SetShellLink(nullptr);
+    list.SetShellLink(nullptr);
+    bar.SetShellLink(nullptr);
+}
+
 TEST_F(ShellBreadCrumbBarTest, EmptySpaceAndTheComboButtonStartEditingUnlessReadOnly)
 {
     for (const bool readOnly : {false, true}) {
@@ -361,8 +403,9 @@ TEST_F(ShellBreadCrumbBarTest, EmptySpaceAndTheComboButtonStartEditingUnlessRead
         bar.EndEdit(false);
         QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, bar.ComboRect().center());
         EXPECT_EQ(bar.EditMode(), !readOnly);
-        if (!readOnly)
+        if (!readOnly) {
             EXPECT_TRUE(ShellWidgetTest::WaitFor([&] { return bar.EditCombo()->view()->isVisible(); }, 3000));
+        }
         bar.EndEdit(false);
         EXPECT_EQ(bar.Path(), dir + "/Data");
     }
@@ -389,6 +432,38 @@ TEST_F(ShellBreadCrumbBarTest, TheEditorListsTheVisitedAndBookmarkedFolders)
 }
 
 using ScreenshotBreadCrumb = ShellBreadCrumbBarTest;
+
+TEST_F(ScreenshotBreadCrumb, TreeListAndBarLinked)
+{
+    const QString root = QFileInfo(dir).canonicalFilePath();
+    for (const char* name : {"Data/Reports/2025", "Data/Reports/2026", "Music", "Pictures/Holiday"})
+        QDir().mkpath(root + "/" + name);
+    for (const char* name : {"Data/Reports/summary.txt", "Data/Reports/budget.csv", "Data/Reports/notes.md"})
+        TestEnv::writeFile(root + "/" + name, "some text");
+    TKovShellLink link;
+    QWidget window;
+    window.resize(760, 420);
+    auto* layout = new QVBoxLayout(&window);
+    auto* bar = new TKovShellBreadCrumbBar(&window);
+    auto* splitter = new QSplitter(&window);
+    auto* tree = new TKovShellTree(splitter);
+    auto* list = new TKovShellList(splitter);
+    splitter->setSizes({260, 480});
+    layout->addWidget(bar);
+    layout->addWidget(splitter, 1);
+    tree->SetShellLink(&link);
+    list->SetShellLink(&link);
+    bar->SetShellLink(&link);
+    tree->SetRootedAtFileSystemFolder(root);
+    window.show();
+    bar->SetPath(root + "/Data/Reports");
+    ShellWidgetTest::WaitFor([] { return !GlobalThreadPool().WorkActive(); }, 10000);
+    ShellWidgetTest::WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(window.grab().save(ShellWidgetTest::ShotPath("shell-tree-list-breadcrumb-linked")));
+    tree->SetShellLink(nullptr);
+    list->SetShellLink(nullptr);
+    bar->SetShellLink(nullptr);
+}
 
 TEST_F(ScreenshotBreadCrumb, EachStyle)
 {

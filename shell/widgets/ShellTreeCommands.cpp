@@ -440,16 +440,16 @@ void TKovShellTree::StartShellDrag(TKovShellTreeNode* node, Qt::MouseButton butt
         return;
     fDragNode = node;
     using namespace ShellAttr;
-    const quint32 allowed = TShellDrop::AllowedEffects(
-        CopyMode, node->AbsoluteItemIdList->Attributes(SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANLINK));
-    fDragButton = button;
     const QStringList files{node->FullPath()};
+    const Qt::DropActions allowed = TShellDrop::DragActions(
+        CopyMode, node->AbsoluteItemIdList->Attributes(SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANLINK), files);
+    fDragButton = button;
     const IItemIdList parentList = node->Parent()->AbsoluteItemIdList;
     auto refreshParent = [&] {
         if (TKovShellTreeNode* parent = LocateNode(parentList, TLocateMode::lmFind))
             RefreshNode(parent, true, true);
     };
-    QMimeData* data = allowed ? TShellControlHelper::GetDataObjectForMultiFiles(files) : nullptr;
+    QMimeData* data = allowed.toInt() ? TShellControlHelper::GetDataObjectForMultiFiles(files) : nullptr;
     if (!data) {
         fDragButton = Qt::NoButton;
         fDragNode = nullptr;
@@ -459,7 +459,7 @@ void TKovShellTree::StartShellDrag(TKovShellTreeNode* node, Qt::MouseButton butt
     }
     QDrag* drag = TShellControlHelper::CreateDragHelper(data, this);
     // The target carries the operation out; the source never deletes.
-    const Qt::DropAction result = DragLoop(drag, TShellDrop::Actions(allowed));
+    const Qt::DropAction result = DragLoop(drag, allowed);
     fDragButton = Qt::NoButton;
     fDragNode = nullptr;
     QCoreApplication::processEvents();
@@ -513,8 +513,11 @@ void TKovShellTree::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
         return;
     }
+    const Qt::DropActions allowed = CopyModeEffects(CopyMode) & event->possibleActions();
+    const Qt::DropAction action =
+        TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
     TKovShellTreeNode* node = GetNodeAt(pos.x(), pos.y());
-    if (!IsValidNode(node) || !node->IsFolder() || !TShellDrop::CanDropInto(fDroppedFiles, node->FullPath()))
+    if (!IsValidNode(node) || !node->IsFolder() || !TShellDrop::CanDropInto(fDroppedFiles, node->FullPath(), action))
         node = nullptr;
     setDropNode(node);
     if (node && node->ImageIndex < 0)
@@ -536,13 +539,6 @@ void TKovShellTree::dragMoveEvent(QDragMoveEvent* event)
     // A folder held under the drag long enough opens.
     if (node->HasChildren && !isExpanded(IndexOf(node)) && fAutoExpand.elapsed() > AutoExpandDelay)
         ExpandNode(node, false);
-    const Qt::DropActions allowed = CopyModeEffects(CopyMode) & event->possibleActions();
-    const Qt::DropAction action =
-        TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
     event->setDropAction(action);
     event->accept();
 }
@@ -563,16 +559,16 @@ void TKovShellTree::dropEvent(QDropEvent* event)
         setDropNode(nullptr);
         fDroppedFiles.clear();
     };
+    const Qt::DropActions allowed = CopyModeEffects(CopyMode) & event->possibleActions();
+    const Qt::DropAction action =
+        TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
     if (ReadOnly || !IsValidNode(node) || !node->IsFolder() || files.isEmpty() ||
-        !TShellDrop::CanDropInto(files, node->FullPath())) {
+        !TShellDrop::CanDropInto(files, node->FullPath(), action)) {
         event->ignore();
         cleanUp();
         return;
     }
-    const Qt::DropActions allowed = CopyModeEffects(CopyMode) & event->possibleActions();
-    const Qt::DropAction action =
-        TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
-    bool execute = action != Qt::IgnoreAction;
+    bool execute = true;
     if (execute && OnBeforeShellDrop)
         OnBeforeShellDrop(this, node, files, execute, int(event->modifiers()) | int(event->buttons()));
     if (!execute) {

@@ -5,9 +5,11 @@
 #include "NewFileName.h"
 #include "SysErrors.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -146,6 +148,44 @@ TShellVerbs::TResult TShellDrop::Execute(const QStringList& paths, Qt::DropActio
     default:
         return {};
     }
+}
+
+TKovShellOperations TShellDrop::SourceOperations(Qt::DropAction effect)
+{
+    switch (effect) {
+    case Qt::CopyAction:
+        return sopDrag | sopCopy;
+    case Qt::MoveAction:
+    case Qt::TargetMoveAction:
+        return sopDrag | sopMove | sopRemove;
+    default:
+        return sopDrag;
+    }
+}
+
+TKovShellOperations TShellDrop::TargetOperations(Qt::DropAction action)
+{
+    if (action == Qt::CopyAction)
+        return sopDrop | sopCopy;
+    if (action == Qt::MoveAction || action == Qt::TargetMoveAction)
+        return sopDrop | sopMove;
+    return sopDrop;
+}
+
+bool TShellDrop::ScrollTowardEdge(QAbstractScrollArea* view, const QPoint& pos)
+{
+    const QRect area = view->viewport()->rect();
+    const auto step = [](QScrollBar* bar, int at, int extent, int zone) {
+        if (at >= zone && at <= extent - zone)
+            return false;
+        const bool back = at < zone;
+        if (back ? bar->value() <= bar->minimum() : bar->value() >= bar->maximum())
+            return false;
+        bar->triggerAction(back ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+        return true;
+    };
+    const bool sideways = step(view->horizontalScrollBar(), pos.x(), area.width(), 25);
+    return step(view->verticalScrollBar(), pos.y(), area.height(), 20) || sideways;
 }
 
 TShellVerbs::TResult TShellDrop::Link(const QStringList& paths, const QString& targetFolder)

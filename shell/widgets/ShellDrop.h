@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <Qt>
 
+class QAbstractScrollArea;
 class QMimeData;
+class QPoint;
 
 // What the shell controls share of drag and drop: drags carry a uri-list;
 // only local file: URLs count; copies and moves go through the paste verb
@@ -45,6 +47,14 @@ public:
     // objects.
     static TShellVerbs::TResult Execute(const QStringList& paths, Qt::DropAction action,
                                         const QString& targetFolder, const TShellVerbs::TConfirm& onExisting);
+    // What a control reports of its drag once the loop is over (a cancelled
+    // drag reports sopDrag alone), and of a drop it carried out. The source
+    // never deletes: sopRemove tells that the target moved the objects away.
+    static TKovShellOperations SourceOperations(Qt::DropAction effect);
+    static TKovShellOperations TargetOperations(Qt::DropAction action);
+    // While a drag hovers near an edge (25 px sideways, 20 px up and down),
+    // scrolls the view one line that way where there is room; true when it did.
+    static bool ScrollTowardEdge(QAbstractScrollArea* view, const QPoint& viewportPos);
     // A symbolic link to each path in the folder, named by the free-name rule
     // (its name, then "name (1)" up to "name (4)"); a path without a free name
     // is skipped with the error 80 (file exists). Done lists the links made.

@@ -470,12 +470,7 @@ void TKovShellList::StartShellDrag(Qt::MouseButton button)
     }
     fDragStartedHere = false;
     // The source never deletes: a move is the target's.
-    if (effect == Qt::CopyAction)
-        DoOperation(sopDrag | sopCopy, paths, QString());
-    else if (effect == Qt::MoveAction)
-        DoOperation(sopDrag | sopMove | sopRemove, paths, QString());
-    else
-        DoOperation(sopDrag, paths, QString());
+    DoOperation(TShellDrop::SourceOperations(effect), paths, QString());
 }
 
 QString TKovShellList::DropTargetFolder(const QPoint& viewportPos, TKovShellListItem** itemOut) const
@@ -527,19 +522,7 @@ void TKovShellList::DragOver(QDragMoveEvent* event)
     const qint64 now = TickCount();
     if (now - fLastAutoScroll > 100) {
         fLastAutoScroll = now;
-        QAbstractItemView* view = CurrentView();
-        const QRect area = view->viewport()->rect();
-        // One line toward an edge the point is near, where there is room.
-        const auto step = [](QScrollBar* bar, int at, int extent, int zone) {
-            if (bar->maximum() <= 0 || (at >= zone && at <= extent - zone))
-                return false;
-            bar->triggerAction(at < zone ? QAbstractSlider::SliderSingleStepSub
-                                         : QAbstractSlider::SliderSingleStepAdd);
-            return true;
-        };
-        const bool horizontal = step(view->horizontalScrollBar(), pos.x(), area.width(), 25);
-        const bool scrolled = step(view->verticalScrollBar(), pos.y(), area.height(), 20) || horizontal;
-        if (scrolled) {
+        if (TShellDrop::ScrollTowardEdge(CurrentView(), pos)) {
             event->accept();
             return;
         }
@@ -590,11 +573,6 @@ void TKovShellList::Drop(QDropEvent* event)
     }
     event->setDropAction(action);
     event->accept();
-    if (action == Qt::CopyAction)
-        DoOperation(sopCopy | sopDrop, paths, destination);
-    else if (action == Qt::MoveAction)
-        DoOperation(sopMove | sopDrop, paths, destination);
-    else
-        DoOperation(sopDrop, paths, destination);
+    DoOperation(TShellDrop::TargetOperations(action), paths, destination);
     RestartUpdateTimer();
 }

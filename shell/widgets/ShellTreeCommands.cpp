@@ -464,20 +464,9 @@ void TKovShellTree::StartShellDrag(TKovShellTreeNode* node, Qt::MouseButton butt
     fDragNode = nullptr;
     QCoreApplication::processEvents();
     refreshParent();
-    switch (result) {
-    case Qt::CopyAction:
-        DoOperation(sopDrag | sopCopy, files, QString());
-        break;
-    case Qt::MoveAction:
-    case Qt::TargetMoveAction:
-        DoOperation(sopDrag | sopMove | sopRemove, files, QString());
-        break;
-    case Qt::LinkAction:
-        DoOperation(sopDrag, files, QString());
-        break;
-    default:
-        break;
-    }
+    // A cancelled drag reports nothing.
+    if (result != Qt::IgnoreAction)
+        DoOperation(TShellDrop::SourceOperations(result), files, QString());
 }
 
 // ---- Dropping in
@@ -523,13 +512,7 @@ void TKovShellTree::dragMoveEvent(QDragMoveEvent* event)
     if (node && node->ImageIndex < 0)
         UpdateNode(node, false, nullptr); // not drawn yet: learn whether it opens
     if (fLastAutoScroll.elapsed() > 100) {
-        QScrollBar* bar = verticalScrollBar();
-        if (bar->maximum() > bar->minimum()) {
-            if (pos.y() < 20)
-                bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-            else if (pos.y() > viewport()->height() - 20)
-                bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        }
+        TShellDrop::ScrollTowardEdge(this, pos);
         fLastAutoScroll.start();
     }
     if (!node) {
@@ -586,12 +569,7 @@ void TKovShellTree::dropEvent(QDropEvent* event)
     const TShellVerbs::TResult result = TShellDrop::Execute(files, action, destination, confirm);
     QCoreApplication::processEvents();
     if (!result.Done.isEmpty()) {
-        TKovShellOperations ops = sopDrop;
-        if (action == Qt::CopyAction)
-            ops |= sopCopy;
-        else if (action == Qt::MoveAction)
-            ops |= sopMove;
-        DoOperation(ops, files, destination);
+        DoOperation(TShellDrop::TargetOperations(action), files, destination);
         // The move is done here: the source must not delete anything.
         event->setDropAction(action == Qt::MoveAction ? Qt::TargetMoveAction : action);
         event->accept();

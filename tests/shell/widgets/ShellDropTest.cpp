@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSysInfo>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -145,6 +147,24 @@ TEST(ShellDrop, LinksTakeTheFreeNameRule)
     EXPECT_EQ(MakeNewFileName("gone", ".txt", dir), "gone (1).txt");
     EXPECT_EQ(MakeNewFileNameFor(".profile", dir), ".profile");
     QDir(dir).removeRecursively();
+}
+
+TEST(ShellDrop, HoverNearAnEdgeScrollsOneLineWhereThereIsRoom)
+{
+    QListWidget view;
+    for (int i = 0; i < 100; ++i)
+        view.addItem(QStringLiteral("row %1").arg(i));
+    view.resize(200, 200);
+    view.show();
+    QScrollBar* bar = view.verticalScrollBar();
+    const int bottom = view.viewport()->height() - 5;
+    EXPECT_FALSE(TShellDrop::ScrollTowardEdge(&view, QPoint(50, 5))); // already at the top
+    EXPECT_FALSE(TShellDrop::ScrollTowardEdge(&view, QPoint(50, 100)));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(TShellDrop::ScrollTowardEdge(&view, QPoint(50, bottom)));
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(TShellDrop::ScrollTowardEdge(&view, QPoint(50, 5)));
+    EXPECT_EQ(bar->value(), 0);
 }
 
 } // namespace

@@ -181,7 +181,8 @@ bool TShellDrop::ScrollTowardEdge(QAbstractScrollArea* view, const QPoint& pos)
         const bool back = at < zone;
         if (back ? bar->value() <= bar->minimum() : bar->value() >= bar->maximum())
             return false;
-        bar->triggerAction(back ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+        bar->triggerAction(back ? QAbstractSlider::SliderSingleStepSub
+                                : QAbstractSlider::SliderSingleStepAdd);
         return true;
     };
     const bool sideways = step(view->horizontalScrollBar(), pos.x(), area.width(), 25);
@@ -205,7 +206,8 @@ TShellVerbs::TResult TShellDrop::Link(const QStringList& paths, const QString& t
                 break;
             }
             const QString link = target + u'/' + name;
-            if (::symlink(FileNames::Encode(absolute).constData(), FileNames::Encode(link).constData()) == 0) {
+            const QByteArray linkName = FileNames::Encode(link);
+            if (::symlink(FileNames::Encode(absolute).constData(), linkName.constData()) == 0) {
                 result.Done << link;
                 error = 0;
                 break;

@@ -532,7 +532,8 @@ void TKovShellList::DragOver(QDragMoveEvent* event)
     SetDropItem(item);
     const QStringList paths = TShellDrop::LocalPaths(event->mimeData());
     const Qt::DropActions allowed = CopyModeEffects(fCopyMode) & event->possibleActions();
-    const Qt::DropAction action = TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
+    const Qt::DropAction action =
+        TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
     if (target.isEmpty() || !TShellDrop::CanDropInto(paths, target, action)) {
         event->ignore();
         return;
@@ -550,7 +551,8 @@ void TKovShellList::Drop(QDropEvent* event)
 {
     const QStringList paths = TShellDrop::LocalPaths(event->mimeData());
     const Qt::DropActions allowed = CopyModeEffects(fCopyMode) & event->possibleActions();
-    const Qt::DropAction action = TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
+    const Qt::DropAction action =
+        TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
     TKovShellListItem* item = nullptr;
     const QString target = fReadOnly ? QString() : DropTargetFolder(event->position().toPoint(), &item);
     bool execute = !target.isEmpty() && TShellDrop::CanDropInto(paths, target, action);
@@ -564,8 +566,7 @@ void TKovShellList::Drop(QDropEvent* event)
     // A name that is taken is asked about as the paste verb asks.
     TShellContextMenu verbs(*fFernwicket, this);
     askThrough(verbs);
-    const TShellVerbs::TResult result =
-        TShellDrop::Execute(paths, action, target, verbs.ConfirmKeepBoth);
+    const TShellVerbs::TResult result = TShellDrop::Execute(paths, action, target, verbs.ConfirmKeepBoth);
     if (result.Done.isEmpty()) {
         if (result.Error && ShowErrorMessages())
             TDialog::ShowError(result.Error, target);

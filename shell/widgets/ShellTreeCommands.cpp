@@ -506,7 +506,8 @@ void TKovShellTree::dragMoveEvent(QDragMoveEvent* event)
     const Qt::DropAction action =
         TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
     TKovShellTreeNode* node = GetNodeAt(pos.x(), pos.y());
-    if (!IsValidNode(node) || !node->IsFolder() || !TShellDrop::CanDropInto(fDroppedFiles, node->FullPath(), action))
+    if (!IsValidNode(node) || !node->IsFolder() ||
+        !TShellDrop::CanDropInto(fDroppedFiles, node->FullPath(), action))
         node = nullptr;
     setDropNode(node);
     if (node && node->ImageIndex < 0)

@@ -74,7 +74,8 @@ TEST(ShellDrop, NeverAFolderIntoItself)
     EXPECT_FALSE(TShellDrop::CanDropInto({dir + "/a/b"}, dir + "/a", Qt::MoveAction));
     EXPECT_TRUE(TShellDrop::CanDropInto({dir + "/a"}, dir + "/a/b", Qt::LinkAction));
     EXPECT_FALSE(TShellDrop::CanDropInto({dir + "/a"}, dir + "/missing", Qt::LinkAction));
-    const TShellVerbs::TResult refused = TShellDrop::Execute({dir + "/a"}, Qt::CopyAction, dir + "/a/b", nullptr);
+    const TShellVerbs::TResult refused =
+        TShellDrop::Execute({dir + "/a"}, Qt::CopyAction, dir + "/a/b", nullptr);
     EXPECT_TRUE(refused.Done.isEmpty());
     EXPECT_EQ(refused.Error, WinError::INVALID_PARAMETER);
     EXPECT_EQ(QDir(dir + "/a/b").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());

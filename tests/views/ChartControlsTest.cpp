@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedBarSeries>
+#include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -70,9 +71,9 @@ private:
     TFormatSettings fSettings;
 };
 
-constexpr TChartColor Red = 0xFFFF0000;
-constexpr TChartColor Green = 0xFF00FF00;
-constexpr TChartColor Grey = 0xFF808080;
+constexpr TArgbColor Red = 0xFFFF0000;
+constexpr TArgbColor Green = 0xFF00FF00;
+constexpr TArgbColor Grey = 0xFF808080;
 
 IOthersSegmentProperties Others(int pThreshold)
 {
@@ -239,12 +240,12 @@ TEST_F(ChartControls, HistoryLinesOnADateAxisWithMarkedScans)
     EXPECT_EQ(size->name(), "Size");
     EXPECT_EQ(size->pen().color().rgba(), 0xFFFF0000u);
     ASSERT_EQ(size->count(), 3);
-    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(size->at(1).x()), QTimeZone::UTC).date(), QDate(2025, 12, 19));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(size->at(1).x()), Qt::UTC).date(), QDate(2025, 12, 19));
     EXPECT_DOUBLE_EQ(size->at(2).y(), 200);
     auto* mark = qobject_cast<QLineSeries*>(c->series()[2]);
     EXPECT_EQ(mark->name(), "First Scan");
     EXPECT_DOUBLE_EQ(mark->at(0).x(), mark->at(1).x());
-    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(mark->at(0).x()), QTimeZone::UTC).date(), QDate(2025, 12, 14));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(mark->at(0).x()), Qt::UTC).date(), QDate(2025, 12, 14));
 
     const QStringList rows = line->GetTextualRepresentation().split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 4);

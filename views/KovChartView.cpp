@@ -89,6 +89,9 @@ int TKovChartView::VirtualKeyOf(const QKeyEvent* pEvent)
     case Qt::Key_Right: return 39;
     case Qt::Key_Down: return 40;
     case Qt::Key_Insert: return 45;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
     default: break;
     }
     const int key = pEvent->key();

@@ -203,7 +203,6 @@ TEST_F(ChartControls, StackedBarIsOneHorizontalBarWithTheOthersSegment)
 {
     TKovBarChart chart;
     chart.Control()->SetOrientation(TBarOrientation::HorizontalStacked);
-    chart.Control()->SetStyle(TBarStyle::Gradient);
     FillFive(chart);
     auto* bars = qobject_cast<QHorizontalStackedBarSeries*>(QtChart(chart)->series().first());
     ASSERT_TRUE(bars);
@@ -213,6 +212,11 @@ TEST_F(ChartControls, StackedBarIsOneHorizontalBarWithTheOthersSegment)
     EXPECT_EQ(bars->barSets()[3]->color().rgba(), 0xFF808080u);
     for (QBarSet* set : bars->barSets())
         EXPECT_EQ(set->count(), 1);
+    // The gradient style shades towards the segment's colour.
+    chart.Control()->SetStyle(TBarStyle::Gradient);
+    bars = qobject_cast<QHorizontalStackedBarSeries*>(QtChart(chart)->series().first());
+    ASSERT_TRUE(bars->barSets()[3]->brush().gradient());
+    EXPECT_EQ(bars->barSets()[3]->brush().gradient()->stops().last().second.rgba(), 0xFF808080u);
     EXPECT_THROW(chart.Control()->SetOrientation(TBarOrientation(7)), EInvalidArgumentValue);
 }
 
@@ -323,7 +327,7 @@ TEST_F(ChartControls, ImagesAreWrittenAtTheAskedSize)
         const QImage image = reader.read();
         ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
         EXPECT_EQ(image.size(), QSize(640, 480));
-        EXPECT_EQ(reader.format(), QByteArray(ext) == "jpg" ? QByteArray("jpeg") : QByteArray(ext));
+        EXPECT_EQ(QImageReader::imageFormat(path), QByteArray(ext) == "jpg" ? QByteArray("jpeg") : QByteArray(ext));
         // Not a blank page: the red slice is there.
         bool red = false;
         for (int y = 0; y < image.height() && !red; y += 4)
@@ -382,15 +386,16 @@ TEST_F(ChartControls, KeysReachTheHandlerAndWithKeyPreviewTheWindow)
     QTest::keyClick(view, Qt::Key_A);
     QTest::keyClick(view, Qt::Key_Delete);
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(handled, (QList<int>{65, 46, 67 | ChartKeyControl}));
-    EXPECT_EQ(window.keys, (QList<int>{Qt::Key_A, Qt::Key_Delete, Qt::Key_C}));
+    EXPECT_EQ(handled, (QList<int>{65, 46, 17 | ChartKeyControl, 67 | ChartKeyControl}));
+    EXPECT_EQ(window.keys, (QList<int>{Qt::Key_A, Qt::Key_Delete, Qt::Key_Control, Qt::Key_C}));
 
-    // Without key preview the printable keys stop at the control.
+    // Without key preview the keys of codes 33 to 126 stop at the control.
     chart->SetFormKeyPreview(false);
     window.keys.clear();
     QTest::keyClick(view, Qt::Key_A);
-    QTest::keyClick(view, Qt::Key_F5);
-    EXPECT_EQ(window.keys, (QList<int>{Qt::Key_F5}));
+    QTest::keyClick(view, Qt::Key_F5); // 116
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(window.keys, (QList<int>{Qt::Key_Escape}));
 }
 
 TEST_F(ChartControls, AnExceptionInTheClickHandlerIsLoggedNotPassedOn)

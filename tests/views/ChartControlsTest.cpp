@@ -13,8 +13,6 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHorizontalStackedBarSeries>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -460,13 +458,10 @@ TEST_F(ChartControls, WithoutTheChartTypesTheUserHearsOnceAndTheProgramEnds)
         } // destroying charts without a chart touches nothing
         ASSERT_EQ(dialogs.Presenter->Titles, QStringList{"Assembly not found"});
         EXPECT_TRUE(dialogs.Presenter->Texts.first().contains("Please ensure that"));
-        // The program ends: the event loop is told to quit.
-        QEventLoop loop;
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        QElapsedTimer timer;
-        timer.start();
-        loop.exec();
-        EXPECT_LT(timer.elapsed(), 4000);
+        // The program ends: its event loop quits by itself (the timer's
+        // exit code 1 would tell otherwise). Ctest runs each test alone.
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        EXPECT_EQ(QCoreApplication::exec(), 0);
     }
     MainFormVisibleHook = visible;
     TDotNetObjectFactory::UnregisterAssembly(TDotNetObjectFactory::ChartAssembly);

@@ -68,6 +68,13 @@ QString ToAxisLabelFormat(const QString& pFormat)
     return before + QString("%.%1f").arg(decimals) + after;
 }
 
+// Titles and labels are drawn as rich text: what the text holds is escaped
+// (a folder may be named "<b>"), its line breaks become breaks.
+QString ToChartText(const QString& pText)
+{
+    return pText.toHtmlEscaped().replace("\n", "<br>");
+}
+
 } // namespace
 
 int TKovChartView::VirtualKeyOf(const QKeyEvent* pEvent)
@@ -569,13 +576,13 @@ void TKovChartView::Rebuild()
     const auto& others = First().Others;
     fMaxValuesError = others && others->MaxVisibleValues > 0 && GetValueCount() > others->MaxVisibleValues;
     if (fMaxValuesError) {
-        c->setTitle(others->ExceedMaxValuesErrorCaption + "\n" + others->ExceedMaxValuesErrorText);
+        c->setTitle(ToChartText(others->ExceedMaxValuesErrorCaption + "\n" + others->ExceedMaxValuesErrorText));
         c->legend()->setVisible(false);
         ApplyLegendAndBackground();
         c->legend()->setVisible(false);
         return;
     }
-    c->setTitle(fTitle);
+    c->setTitle(ToChartText(fTitle));
     switch (fKind) {
     case TKind::Pie: BuildPie(); break;
     case TKind::Bar: BuildBar(); break;
@@ -600,7 +607,7 @@ void TKovChartView::BuildPie()
     for (const auto& v : shown) {
         const double percent = total > 0 ? v.Y * 100.0 / total : 0;
         const QString label = ReplaceKeywords(v.HasLabel ? v.Label : v.Legend, v.Y, percent, v.Legend, settings);
-        auto* slice = pie->append(label, std::max(0.0, v.Y));
+        auto* slice = pie->append(ToChartText(label), std::max(0.0, v.Y));
         slice->setColor(ToQColor(v.Color, n++, series.Transparency));
         slice->setBorderColor(Qt::white);
         slice->setLabelVisible(true);
@@ -611,8 +618,8 @@ void TKovChartView::BuildPie()
     // The legend names each value by its legend text, not by its label.
     const auto markers = chart()->legend()->markers(pie);
     for (int i = 0; i < markers.size() && i < int(shown.size()); ++i)
-        markers[i]->setLabel(ReplaceKeywords(shown[i].Legend, shown[i].Y, total > 0 ? shown[i].Y * 100 / total : 0,
-                                             shown[i].Legend, settings));
+        markers[i]->setLabel(ToChartText(ReplaceKeywords(shown[i].Legend, shown[i].Y, total > 0 ? shown[i].Y * 100 / total : 0,
+                                             shown[i].Legend, settings)));
     connect(pie, &QPieSeries::pressed, this, [this](QPieSlice* pSlice) {
         for (const auto& [slice, index] : fSliceIndex)
             if (slice == pSlice) {
@@ -651,6 +658,7 @@ void TKovChartView::BuildBar()
     QStringList categories;
     // Unique category texts: the axis merges equal ones.
     auto addCategory = [&categories](QString pText) {
+        pText = ToChartText(pText);
         while (categories.contains(pText))
             pText += QChar(0x200B);
         categories << pText;
@@ -677,7 +685,7 @@ void TKovChartView::BuildBar()
                           : static_cast<QAbstractBarSeries*>(new QBarSeries());
         int s = 0;
         for (const TSeries* series : visible) {
-            auto* set = new QBarSet(series->Title);
+            auto* set = new QBarSet(ToChartText(series->Title));
             for (const auto& v : series->Values)
                 *set << v.Y;
             styleSet(set, ToQColor(series->Color, s, series->Transparency));
@@ -705,7 +713,7 @@ void TKovChartView::BuildBar()
         for (size_t i = 0; i < shown.size(); ++i) {
             const auto& v = shown[i];
             const double percent = total > 0 ? v.Y * 100.0 / total : 0;
-            auto* set = new QBarSet(ReplaceKeywords(v.Legend, v.Y, percent, v.Legend, settings));
+            auto* set = new QBarSet(ToChartText(ReplaceKeywords(v.Legend, v.Y, percent, v.Legend, settings)));
             if (stacked)
                 *set << v.Y;
             else {
@@ -819,7 +827,7 @@ void TKovChartView::BuildLine()
         if (points.empty())
             continue;
         auto* line = new QLineSeries();
-        line->setName(series->Title);
+        line->setName(ToChartText(series->Title));
         QPen pen(ToQColor(series->Color, s++, series->Transparency), fLineThickness);
         if (series->Option(TSeriesOption::DashedLine) || series->AverageOf)
             pen.setStyle(Qt::DashLine);
@@ -870,7 +878,7 @@ void TKovChartView::BuildLine()
                     QDateTime::fromMSecsSinceEpoch(DateTimeToUnixMSecs(maxX), Qt::UTC));
     for (const TLine& l : fLines) {
         auto* line = new QLineSeries();
-        line->setName(l.Title);
+        line->setName(ToChartText(l.Title));
         line->setPen(QPen(ToQColor(l.Color, 0, 0), 1, Qt::DashDotLine));
         if (l.Vertical) {
             line->append(double(DateTimeToUnixMSecs(l.Position)), yAxis->min());

@@ -106,11 +106,11 @@ TEST_F(ChartControls, PieShowsLabelsLegendsColoursAndMergesSmallValuesIntoOthers
     EXPECT_EQ(chart.GetValueCount(), 5);
     EXPECT_EQ(chart.GetTitle(), "/data\n(Size)");
     QChart* c = QtChart(chart);
-    EXPECT_EQ(c->title(), "/data\n(Size)");
+    EXPECT_EQ(c->title(), "/data<br>(Size)"); // drawn as rich text
     ASSERT_EQ(c->series().size(), 1);
     auto* pie = qobject_cast<QPieSeries*>(c->series().first());
     ASSERT_TRUE(pie);
-    const QStringList labels = {"1,500 MB", "15.0%", "c (7.5%)", "Others\n2.5%"};
+    const QStringList labels = {"1,500 MB", "15.0%", "c (7.5%)", "Others<br>2.5%"};
     const QList<double> values = {1500, 300, 150, 50};
     const QList<QRgb> colours = {0xFFFF0000, 0xFF00FF00, 0xFFA5A5A5, 0xFF808080};
     const QStringList legends = {"a", "b", "c", "Others"};
@@ -131,7 +131,7 @@ TEST_F(ChartControls, PieShowsLabelsLegendsColoursAndMergesSmallValuesIntoOthers
     pie = qobject_cast<QPieSeries*>(QtChart(chart)->series().first());
     EXPECT_EQ(pie->slices()[0]->label(), "c (7.5%)");
     EXPECT_EQ(pie->slices()[2]->label(), "1,500 MB");
-    EXPECT_EQ(pie->slices()[3]->label(), "Others\n2.5%");
+    EXPECT_EQ(pie->slices()[3]->label(), "Others<br>2.5%");
 
     // A colour given to a segment later is drawn.
     chart.SetSegmentColor(2, Green);
@@ -261,7 +261,7 @@ TEST_F(ChartControls, TooManyValuesShowTheErrorCaptionInstead)
     auto others = Others(0);
     others->MaxVisibleValues = 3;
     others->ExceedMaxValuesErrorCaption = "Pie chart can not be drawn";
-    others->ExceedMaxValuesErrorText = "Folder \"/x\" can not be displayed as pie chart because it contains more than 3 values.";
+    others->ExceedMaxValuesErrorText = "Folder \"/x<y>\" can not be displayed as pie chart because it contains more than 3 values.";
     chart.SetOthersSegmentProperties(others);
     for (int i = 0; i < 3; ++i)
         chart.AddValue(i, 10, QString::number(i), ChartColorAuto);
@@ -269,8 +269,8 @@ TEST_F(ChartControls, TooManyValuesShowTheErrorCaptionInstead)
     chart.AddValue(3, 10, "3", ChartColorAuto);
     QChart* c = QtChart(chart);
     EXPECT_TRUE(c->series().isEmpty());
-    EXPECT_TRUE(c->title().startsWith("Pie chart can not be drawn\n"));
-    EXPECT_TRUE(c->title().contains("more than 3 values"));
+    EXPECT_TRUE(c->title().startsWith("Pie chart can not be drawn<br>"));
+    EXPECT_TRUE(c->title().contains("Folder &quot;/x&lt;y&gt;&quot; can not be displayed"));
 }
 
 TEST_F(ChartControls, ZoomIsClampedAndTheWheelZoomsInsteadOfScrolling)
@@ -488,7 +488,7 @@ TEST(ChartScreenshots, EachChartKind)
     bar.SetTitle("/data\n(Size)");
     bar.SetAxisXFormat("#LEGENDTEXT");
     bar.SetAxisYFormat("{#,##0.##} MB");
-    const char* names[] = {"docs", "music", "video", "src", "tmp"};
+    const char* names[] = {"docs & <notes>", "music", "video", "src", "tmp"};
     const double sizes[] = {420, 1300, 2600, 180, 60};
     for (int i = 0; i < 5; ++i)
         bar.AddValueWithLabel(i, sizes[i], names[i], ChartColorAuto, "#LEGENDTEXT\n#VALY{#,##0.#} MB");

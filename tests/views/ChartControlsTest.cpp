@@ -1,9 +1,9 @@
+#include "CapturedMessages.h"
 #include "ChartControlEvents.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "KovChartView.h"
 #include "KovCharts.h"
-#include "MessageHandler.h"
 #include "MessageManager.h"
 #include "ScriptedDialogPresenter.h"
 #include "SystemUtils.h"
@@ -32,18 +32,6 @@
 
 namespace {
 
-class TCapture : public TAbstractMessageHandler {
-public:
-    TCapture() { SetMessageLevel(mlDebug); }
-    QStringList lines;
-
-protected:
-    void WriteMessage(const QString& m, const QString& e, TMessageLevel, const QString&) override
-    {
-        lines.append(m + " " + e);
-    }
-};
-
 class ChartControls : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,7 +51,7 @@ protected:
     {
         return static_cast<TKovChartView*>(pChart.HostedControl())->chart();
     }
-    std::shared_ptr<TCapture> capture = std::make_shared<TCapture>();
+    std::shared_ptr<TCapturedMessages> capture = std::make_shared<TCapturedMessages>();
 
 private:
     TFormatSettings fSettings;

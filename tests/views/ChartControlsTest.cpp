@@ -12,6 +12,7 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QClipboard>
 #include <QDir>
 #include <QHorizontalStackedBarSeries>
 #include <QImageReader>
@@ -324,6 +325,11 @@ TEST_F(ChartControls, ImagesAreWrittenAtTheAskedSize)
         EXPECT_TRUE(red);
     }
     QDir(dir).removeRecursively();
+
+    // The clipboard gets the chart at the control's size.
+    chart.resize(320, 240);
+    chart.ExportToClipBoard();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), chart.HostedControl()->size());
 }
 
 TEST_F(ChartControls, AnImageThatCannotBeWrittenNamesItsPath)

@@ -13,7 +13,7 @@
 
 // Colours handed to a chart are ARGB (0xAARRGGBB). 0 (transparent black)
 // means "no colour given": the chart takes the next one of its palette.
-using TChartColor = qint64;
+using TChartColor = quint32; // the same type as the options' colours (fs/ChartColors.h), so both headers may meet
 inline constexpr TChartColor ChartColorAuto = 0;
 
 // The label keywords a chart replaces when it draws: the value's share of

@@ -1,6 +1,6 @@
 #include "ChartBasePresenter.h"
 
-#include "DiskSpaceGlobalOptions.h"
+#include "GlobalOptionsHM.h"
 #include "Exceptions.h"
 #include "HierarchicalElement.h"
 #include "Dialog.h"
@@ -38,12 +38,6 @@ public:
     TKovChartBasePresenter* fOwner;
 };
 
-namespace {
-TKOVDiskSpaceGlobalOptions* Options()
-{
-    return TKOVDiskSpaceGlobalOptions::Instance();
-}
-} // namespace
 
 TKovChartBasePresenter::TKovChartBasePresenter(IKovChartControl* pChart) : fChart(pChart)
 {
@@ -74,7 +68,7 @@ void TKovChartBasePresenter::Update(TUpdateActionLevel pUpdateLevel)
 
 void TKovChartBasePresenter::StoreZoom()
 {
-    if (auto* options = Options())
+    if (auto* options = TGlobalOptionsHM::Instance())
         options->SetChartZoom(fInternalZoom);
 }
 
@@ -88,14 +82,14 @@ void TKovChartBasePresenter::UpdateChart(IHierarchicalElement* pFolder)
 
 void TKovChartBasePresenter::ApplyZoom()
 {
-    if (auto* options = Options())
+    if (auto* options = TGlobalOptionsHM::Instance())
         fInternalZoom = options->ChartZoom();
     fChart->SetZoom(fInternalZoom);
 }
 
 void TKovChartBasePresenter::ApplyUserSettings()
 {
-    auto* options = Options();
+    auto* options = TGlobalOptionsHM::Instance();
     if (options) {
         options->SetChartZoomMin(ZoomMin());
         options->SetChartZoomMax(ZoomMax());
@@ -141,7 +135,7 @@ void TKovChartBasePresenter::ZoomChanged()
 
 QString TKovChartBasePresenter::GetChartTitleSuffix() const
 {
-    auto* options = Options();
+    auto* options = TGlobalOptionsHM::Instance();
     return QStringLiteral("(%1)").arg(ViewTypeCaption(options ? options->ViewType() : vt_Size, false));
 }
 

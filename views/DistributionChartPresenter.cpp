@@ -2,7 +2,7 @@
 
 #include "ChartActions.h"
 #include "DelimitedText.h"
-#include "DiskSpaceGlobalOptions.h"
+#include "GlobalOptionsHM.h"
 #include "Exceptions.h"
 #include "FileFilters.h"
 #include "FolderDataHM.h"
@@ -21,21 +21,17 @@
 #include <cmath>
 
 namespace {
-TKOVDiskSpaceGlobalOptions* Options()
-{
-    return TKOVDiskSpaceGlobalOptions::Instance();
-}
 
-int Decimals()
+int ShareDecimals()
 {
-    auto* options = Options();
+    auto* options = TGlobalOptionsHM::Instance();
     return options ? options->Decimals() : 1;
 }
 
 // "12.3 %" in the locale's number format.
 QString Share(double pPart, double pWhole)
 {
-    return QLocale().toString(pPart * 100.0 / pWhole, 'f', Decimals()) + QStringLiteral(" %");
+    return QLocale().toString(pPart * 100.0 / pWhole, 'f', ShareDecimals()) + QStringLiteral(" %");
 }
 } // namespace
 
@@ -86,7 +82,7 @@ void THRMDistributionChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
     if (!distribution)
         return;
     fClasses = distribution->FileAges();
-    auto* options = Options();
+    auto* options = TGlobalOptionsHM::Instance();
     const TViewType viewType = options ? options->ViewType() : vt_Size;
     const TViewType sizeType = viewType == vt_Files ? vt_Files : viewType == vt_Size ? vt_Size : vt_Alloc;
     const QString caption =
@@ -108,8 +104,8 @@ void THRMDistributionChartPresenter::FillHistogram(const QString& pTitle, TFileA
     fClasses = pDistribution.FileAges();
     fChart->SetTitle(pTitle);
     fChart->SetZoom(fInternalZoom);
-    const TSizeUnit optionUnit = Options() ? Options()->SizeUnit() : suAuto;
-    const TSizeFormat textFormat = Options() ? Options()->SizeFormat() : TSizeFormat::Default;
+    const TSizeUnit optionUnit = TGlobalOptionsHM::Instance() ? TGlobalOptionsHM::Instance()->SizeUnit() : suAuto;
+    const TSizeFormat textFormat = TGlobalOptionsHM::Instance() ? TGlobalOptionsHM::Instance()->SizeFormat() : TSizeFormat::Default;
     const TSizeFormat valueFormat(optionUnit == suAuto ? suMega : optionUnit);
     fChart->BeginEdit();
     try {
@@ -188,7 +184,7 @@ bool THRMDistributionChartPresenter::Export(const TExportOptions& pExportOptions
     // stores the answer there.
     bool append = false;
     QString separator = QStringLiteral(",");
-    if (auto* options = Options(); options && options->fMedia) {
+    if (auto* options = TGlobalOptionsHM::Instance(); options && options->fMedia) {
         const TMediaSettings& media = options->fMedia->GetSettingsForFileType(type);
         append = media.fAppendtoExistingFiles;
         separator = media.GetListSeparator();

@@ -3,28 +3,13 @@
 #include "BaseDataHM.h"
 #include "CustomRootData.h"
 #include "FolderDataHM.h"
+#include "ChartColorConversion.h"
 #include "GlobalOptionsHM.h"
 #include "GraphicsUtils.h"
 
 #include <QLocale>
 
 namespace {
-TGlobalOptionsHM* Options()
-{
-    return TGlobalOptionsHM::Instance();
-}
-
-// The options keep colours as 0x00BBGGRR; the chart takes opaque ARGB.
-TChartColor ToArgb(quint32 pBgr)
-{
-    return 0xFF000000u | ((pBgr & 0xFF) << 16) | (pBgr & 0xFF00) | ((pBgr >> 16) & 0xFF);
-}
-
-quint32 ToBgr(const QColor& pColor)
-{
-    return quint32(pColor.red()) | (quint32(pColor.green()) << 8) | (quint32(pColor.blue()) << 16);
-}
-
 QString ShortName(const TBaseDataHM* pElement)
 {
     return ShortenNameToWidth(pElement->DisplayName(), 100);
@@ -34,10 +19,10 @@ QString ShortName(const TBaseDataHM* pElement)
 // when the options leave it to the chart.
 TSizeFormat ChartSizeFormat(const IHierarchicalElement* pElement)
 {
-    TSizeFormat format = Options()->SizeFormat();
+    TSizeFormat format = TGlobalOptionsHM::Instance()->SizeFormat();
     if (format.SizeUnit == suAuto && pElement) {
-        const TViewType viewType = Options()->ViewType() == vt_Percent ? Options()->fDefaultPercentViewType
-                                                                         : Options()->ViewType();
+        const TViewType viewType = TGlobalOptionsHM::Instance()->ViewType() == vt_Percent ? TGlobalOptionsHM::Instance()->fDefaultPercentViewType
+                                                                         : TGlobalOptionsHM::Instance()->ViewType();
         double value = 0;
         format.SizeUnit = pElement->GetFormattedValue(viewType, format, value);
     }
@@ -53,12 +38,12 @@ TBaseDataHM* THRMFoldersBaseChartPresenter::Folder() const
 
 QString THRMFoldersBaseChartPresenter::ChartTitle() const
 {
-    if (!fCurrent || Options()->fChartTitle.isEmpty())
+    if (!fCurrent || TGlobalOptionsHM::Instance()->fChartTitle.isEmpty())
         return TKovChartBasePresenter::ChartTitle();
     QString path = fCurrent->IsRoot() ? fCurrent->GetFormattedString(vt_TitleOfScan) : fCurrent->GetFullPath();
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
-    return Options()->GenerateChartTitle(path);
+    return TGlobalOptionsHM::Instance()->GenerateChartTitle(path);
 }
 
 void THRMFoldersBaseChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
@@ -90,7 +75,7 @@ void THRMFoldersBaseChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
 
 void THRMFoldersBaseChartPresenter::SortSeries()
 {
-    if (Options()->SortType() == stSize)
+    if (TGlobalOptionsHM::Instance()->SortType() == stSize)
         fChart->Sort(int(TChartSortField::ByValue), int(TChartSortDirection::Descending));
     else
         fChart->Sort(int(TChartSortField::AsAdded), int(TChartSortDirection::Ascending));
@@ -100,15 +85,15 @@ void THRMFoldersBaseChartPresenter::ColorizeSegment(int pIndex)
 {
     if (!fColorizeColor.isValid())
         return;
-    const quint32 bgr = ToBgr(fColorizeColor);
-    fChart->SetSegmentColor(pIndex, ToArgb(bgr));
+    const quint32 bgr = ColorToBgr(fColorizeColor);
+    fChart->SetSegmentColor(pIndex, BgrToArgb(bgr));
     if (pIndex == ChartFreeSpaceSegmentIndex)
-        Options()->fChartFreeSpaceColor = bgr;
+        TGlobalOptionsHM::Instance()->fChartFreeSpaceColor = bgr;
     else if (pIndex == ChartOthersSegmentIndex) {
-        Options()->fChartOtherSliceColor = bgr;
+        TGlobalOptionsHM::Instance()->fChartOtherSliceColor = bgr;
         ApplyUserSettings();
-    } else if (!Options()->fChartColors.isEmpty())
-        Options()->fChartColors[pIndex % Options()->fChartColors.size()] = bgr;
+    } else if (!TGlobalOptionsHM::Instance()->fChartColors.isEmpty())
+        TGlobalOptionsHM::Instance()->fChartColors[pIndex % TGlobalOptionsHM::Instance()->fChartColors.size()] = bgr;
     fColorizeColor = QColor();
 }
 
@@ -138,8 +123,8 @@ void THRMFoldersBaseChartPresenter::Click(IKovMouseEvent& pEvent)
 
 void THRMFoldersBaseChartPresenter::ChartHint(IKovHintEvent& pEvent)
 {
-    const bool percent = Options()->ViewType() == vt_Percent;
-    const QString unit = Options()->ViewType() == vt_Files ? u' ' + QObject::tr("Files")
+    const bool percent = TGlobalOptionsHM::Instance()->ViewType() == vt_Percent;
+    const QString unit = TGlobalOptionsHM::Instance()->ViewType() == vt_Files ? u' ' + QObject::tr("Files")
                                                            : SizeUnitSuffix(fSizeFormat.SizeUnit);
     const QString share = QLocale().toString(pEvent.Percentage, 'f', 0) + QStringLiteral(" %");
     if (pEvent.Index == ChartOthersSegmentIndex || pEvent.Index == ChartFreeSpaceSegmentIndex) {
@@ -153,13 +138,13 @@ void THRMFoldersBaseChartPresenter::ChartHint(IKovHintEvent& pEvent)
     if (pEvent.Index < 0 || pEvent.Index >= fChartFolders.size())
         return;
     TBaseDataHM* element = fChartFolders[pEvent.Index];
-    if (Options()->fChartShowLongTooltips) {
+    if (TGlobalOptionsHM::Instance()->fChartShowLongTooltips) {
         pEvent.HintText = element->GetFormattedString(vt_LongHintText);
         return;
     }
     QString hint = pEvent.HintText + u'\n';
     if (!percent)
-        hint += element->GetFormattedString(Options()->ViewType(), fSizeFormat) + u'\n';
+        hint += element->GetFormattedString(TGlobalOptionsHM::Instance()->ViewType(), fSizeFormat) + u'\n';
     pEvent.HintText = hint + share;
 }
 
@@ -167,13 +152,13 @@ void THRMFoldersBaseChartPresenter::ChartHint(IKovHintEvent& pEvent)
 
 void THRMFolderPieChartPresenter::FillSeries()
 {
-    const TViewType viewType = Options()->ViewType();
+    const TViewType viewType = TGlobalOptionsHM::Instance()->ViewType();
     const bool percent = viewType == vt_Percent;
-    const bool legend = Options()->fChartShowLegend;
-    const QList<quint32>& colors = Options()->fChartColors;
+    const bool legend = TGlobalOptionsHM::Instance()->fChartShowLegend;
+    const QList<quint32>& colors = TGlobalOptionsHM::Instance()->fChartColors;
     for (int n = 0; n < fChartFolders.size(); ++n) {
         TBaseDataHM* element = fChartFolders[n];
-        const double value = percent ? element->GetFormattedValue(Options()->fDefaultPercentViewType,
+        const double value = percent ? element->GetFormattedValue(TGlobalOptionsHM::Instance()->fDefaultPercentViewType,
                                                                   TSizeFormat::Plain)
                                      : element->GetFormattedValue(viewType, fSizeFormat);
         QString label;
@@ -182,12 +167,12 @@ void THRMFolderPieChartPresenter::FillSeries()
         if (!percent)
             label += element->GetFormattedString(viewType, fSizeFormat) + u'\n';
         label += QString::fromLatin1(ChartKeywordPercent) + u'\n';
-        const TChartColor color = colors.isEmpty() ? ChartColorAuto : ToArgb(colors[n % colors.size()]);
+        const TChartColor color = colors.isEmpty() ? ChartColorAuto : BgrToArgb(colors[n % colors.size()]);
         fChart->AddValueWithLabel(n, value, ShortName(element), color, label);
     }
     TBaseDataHM* folder = Folder();
     TCustomRootData* root = folder ? folder->GetRoot() : nullptr;
-    if (Options()->fChartShowFreeSpace && root && root->GetState().Contains(rsIsDrive) && viewType != vt_Files &&
+    if (TGlobalOptionsHM::Instance()->fChartShowFreeSpace && root && root->GetState().Contains(rsIsDrive) && viewType != vt_Files &&
         folder == root->GetRootFolder()) {
         const qint64 free = root->GetFreeSpaceBytes();
         QString label = legend ? QString() : QObject::tr("Free Space") + u'\n';
@@ -196,7 +181,7 @@ void THRMFolderPieChartPresenter::FillSeries()
         label += QString::fromLatin1(ChartKeywordPercent);
         const double value = percent ? double(free) : fSizeFormat.FormatValue(free);
         fChart->AddValueWithLabel(ChartFreeSpaceSegmentIndex, value, QObject::tr("Free Space"),
-                                  ToArgb(Options()->fChartFreeSpaceColor), label);
+                                  BgrToArgb(TGlobalOptionsHM::Instance()->fChartFreeSpaceColor), label);
     }
 }
 
@@ -206,21 +191,21 @@ void THRMFolderPieChartPresenter::ApplyUserSettings()
     TBaseDataHM* folder = Folder();
     if (!folder)
         return;
-    const TViewType viewType = Options()->ViewType();
+    const TViewType viewType = TGlobalOptionsHM::Instance()->ViewType();
     auto others = std::make_shared<TOthersSegmentProperties>();
-    others->Threshold = Options()->fChartOtherSliceValue;
-    QString legend = Options()->fChartShowLegend ? QString() : QObject::tr("Others") + u'\n';
+    others->Threshold = TGlobalOptionsHM::Instance()->fChartOtherSliceValue;
+    QString legend = TGlobalOptionsHM::Instance()->fChartShowLegend ? QString() : QObject::tr("Others") + u'\n';
     if (viewType != vt_Percent)
         legend += QString::fromLatin1(ChartKeywordValue) +
                   (viewType == vt_Files ? u' ' + QObject::tr("Files") : SizeUnitSuffix(fSizeFormat.SizeUnit)) +
                   u'\n';
     others->LegendText = legend + QString::fromLatin1(ChartKeywordPercent);
     others->Caption = QObject::tr("Others");
-    others->Color = ToArgb(Options()->fChartOtherSliceColor);
+    others->Color = BgrToArgb(TGlobalOptionsHM::Instance()->fChartOtherSliceColor);
     fChart->SetOthersSegmentProperties(others);
     if (IPieChart* pie = fChart->PieChart();
         pie && (folder->GetFormattedValue(vt_Files, TSizeFormat::Plain) > 0 || folder->HasSubfolders()))
-        pie->SetThreshold(Options()->fChartOtherSliceValue);
+        pie->SetThreshold(TGlobalOptionsHM::Instance()->fChartOtherSliceValue);
 }
 
 QList<TBaseDataHM*> THRMFolderPieChartPresenter::GetClickedElements(const IKovMouseEvent&) const
@@ -262,7 +247,7 @@ void THRMFolderPieChartPresenter::ChartKey(IKovKeyEvent& pEvent)
 void THRMFolderBarChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
 {
     THRMFoldersBaseChartPresenter::UpdateChart(pFolder);
-    fChart->SetSeriesTitle(ViewTypeCaption(Options()->ViewType(), false));
+    fChart->SetSeriesTitle(ViewTypeCaption(TGlobalOptionsHM::Instance()->ViewType(), false));
     fChart->setOption(int(TChartOption::ShowCategoryAxis), true);
 }
 
@@ -274,20 +259,20 @@ void THRMFolderBarChartPresenter::ApplyUserSettings()
         bar->SetStyle(TBarStyle::Flat);
     }
     // Bars lie on their side: the grid options swap.
-    fChart->setOption(int(TChartOption::HorizontalGrid), Options()->fChartHorizontalGrid);
-    fChart->setOption(int(TChartOption::VerticalGrid), Options()->fChartVerticalGrid);
+    fChart->setOption(int(TChartOption::HorizontalGrid), TGlobalOptionsHM::Instance()->fChartHorizontalGrid);
+    fChart->setOption(int(TChartOption::VerticalGrid), TGlobalOptionsHM::Instance()->fChartVerticalGrid);
     fChart->setOption(int(TChartOption::ShowPointLabels), false);
     SortSeries();
 }
 
 void THRMFolderBarChartPresenter::FillSeries()
 {
-    const TViewType viewType = Options()->ViewType();
+    const TViewType viewType = TGlobalOptionsHM::Instance()->ViewType();
     const bool percent = viewType == vt_Percent;
-    const bool labels = Options()->fChartShowLabels;
+    const bool labels = TGlobalOptionsHM::Instance()->fChartShowLabels;
     TBaseDataHM* folder = Folder();
     const bool compared = folder && folder->GetRoot() && folder->GetRoot()->GetState().Contains(rsCompared);
-    const TChartColor color = ToArgb(Options()->fUniChartColor);
+    const TChartColor color = BgrToArgb(TGlobalOptionsHM::Instance()->fUniChartColor);
     for (int n = 0; n < fChartFolders.size(); ++n) {
         TBaseDataHM* element = fChartFolders[n];
         const QString name = element->DisplayName();
@@ -303,7 +288,7 @@ void THRMFolderBarChartPresenter::FillSeries()
             } else
                 legend = ShortName(element);
         } else {
-            value = percent ? element->GetFormattedValue(Options()->fDefaultPercentViewType, fSizeFormat)
+            value = percent ? element->GetFormattedValue(TGlobalOptionsHM::Instance()->fDefaultPercentViewType, fSizeFormat)
                             : element->GetFormattedValue(viewType, fSizeFormat);
             if (labels) {
                 label = name + u'\n' + element->GetFormattedString(viewType, fSizeFormat);
@@ -321,7 +306,7 @@ void THRMFolderBarChartPresenter::ColorizeSegment(int)
     if (!fColorizeColor.isValid())
         return;
     // One colour for every bar.
-    Options()->fUniChartColor = ToBgr(fColorizeColor);
+    TGlobalOptionsHM::Instance()->fUniChartColor = ColorToBgr(fColorizeColor);
     fColorizeColor = QColor();
     UpdateChart(fCurrent);
 }

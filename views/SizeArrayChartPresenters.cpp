@@ -3,20 +3,11 @@
 #include "AssocSizeArray.h"
 #include "BaseDataHM.h"
 #include "Exceptions.h"
+#include "ChartColorConversion.h"
 #include "GlobalOptionsHM.h"
 #include "SizeArrays.h"
 
 namespace {
-TGlobalOptionsHM* Options()
-{
-    return TGlobalOptionsHM::Instance();
-}
-
-TChartColor ToArgb(quint32 pBgr)
-{
-    return 0xFF000000u | ((pBgr & 0xFF) << 16) | (pBgr & 0xFF00) | ((pBgr >> 16) & 0xFF);
-}
-
 bool IsExtensions(TDiskSpaceManagementViewType pType)
 {
     return pType == dvtExtensionsPieChart || pType == dvtExtensionsBarChart;
@@ -47,7 +38,7 @@ bool TSizeArrayBaseChartPresenter::Prepare()
     fChart->Reset();
     fArray = SizeArray();
     fKeys = fArray ? fArray->Keys() : QStringList();
-    fUnit = TSizeFormat(Options()->SizeUnit() == suAuto ? suMega : Options()->SizeUnit());
+    fUnit = TSizeFormat(TGlobalOptionsHM::Instance()->SizeUnit() == suAuto ? suMega : TGlobalOptionsHM::Instance()->SizeUnit());
     return fArray != nullptr;
 }
 
@@ -59,16 +50,16 @@ QString TSizeArrayBaseChartPresenter::ChartTitle() const
 
 void TSizeArrayBaseChartPresenter::AddValues(bool pCaptionAsLabel)
 {
-    const bool legend = Options()->fChartShowLegend;
+    const bool legend = TGlobalOptionsHM::Instance()->fChartShowLegend;
     for (int i = 0; i < fKeys.size(); ++i) {
         const QString& key = fKeys[i];
         const QString caption = fArray->GetChartCaption(key);
         const double value =
-            fArray->GetFormattedValue(key, Options()->fDefaultPercentViewType, fUnit, vt_Alloc, nullptr);
+            fArray->GetFormattedValue(key, TGlobalOptionsHM::Instance()->fDefaultPercentViewType, fUnit, vt_Alloc, nullptr);
         QString label = caption;
         if (!pCaptionAsLabel)
             label = (legend ? QString() : caption + u'\n') + QString::fromLatin1(ChartKeywordPercent);
-        fChart->AddValueWithLabel(i, value, caption, ToArgb(fArray->GetChartColor(key)), label);
+        fChart->AddValueWithLabel(i, value, caption, BgrToArgb(fArray->GetChartColor(key)), label);
     }
 }
 
@@ -83,7 +74,7 @@ void TSizeArrayBaseChartPresenter::Click(IKovMouseEvent& pEvent)
     if (pEvent.ValueHit && fColorizeColor.isValid() && fArray) {
         const quint32 bgr = quint32(fColorizeColor.red()) | (quint32(fColorizeColor.green()) << 8) |
                             (quint32(fColorizeColor.blue()) << 16);
-        fChart->SetSegmentColor(pEvent.Index, ToArgb(bgr));
+        fChart->SetSegmentColor(pEvent.Index, BgrToArgb(bgr));
         if (pEvent.Index >= 0 && pEvent.Index < fKeys.size())
             fArray->SetChartColor(fKeys[pEvent.Index], bgr);
     }
@@ -99,7 +90,7 @@ void THRMSizeArrayPieChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
             ApplyChartTitle();
             ConnectEvents();
             AddValues(false);
-            if (Options()->SortType() == stSize)
+            if (TGlobalOptionsHM::Instance()->SortType() == stSize)
                 fChart->Sort(int(TChartSortField::ByValue), int(TChartSortDirection::Descending));
             else
                 fChart->Sort(int(TChartSortField::AsAdded), int(TChartSortDirection::Ascending));
@@ -119,13 +110,13 @@ void THRMSizeArrayPieChartPresenter::ApplyUserSettings()
     if (!fCurrent)
         return;
     auto others = std::make_shared<TOthersSegmentProperties>();
-    others->Threshold = Options()->fChartOtherSliceValue;
-    others->LegendText = (Options()->fChartShowLegend ? QString() : QObject::tr("Others") + u'\n') +
+    others->Threshold = TGlobalOptionsHM::Instance()->fChartOtherSliceValue;
+    others->LegendText = (TGlobalOptionsHM::Instance()->fChartShowLegend ? QString() : QObject::tr("Others") + u'\n') +
                          QString::fromLatin1(ChartKeywordPercent);
     others->Caption = QObject::tr("Others");
-    others->Color = ToArgb(Options()->fChartOtherSliceColor);
+    others->Color = BgrToArgb(TGlobalOptionsHM::Instance()->fChartOtherSliceColor);
     others->ExceedMaxValuesErrorCaption = QObject::tr("Pie chart can not be drawn");
-    if (!Options()->StartedAsAutomationServer()) {
+    if (!TGlobalOptionsHM::Instance()->StartedAsAutomationServer()) {
         others->ExceedMaxValuesErrorText =
             QObject::tr("Folder \"%1\" can not be displayed as pie chart because it contains more than %2 values.")
                 .arg(fCurrent->GetFullPath())
@@ -147,7 +138,7 @@ void THRMSizeArrayStackedBarChartPresenter::ApplyUserSettings()
 {
     TKovChartBasePresenter::ApplyUserSettings();
     auto others = std::make_shared<TOthersSegmentProperties>();
-    others->Threshold = Options()->fChartOtherSliceValue;
+    others->Threshold = TGlobalOptionsHM::Instance()->fChartOtherSliceValue;
     others->Caption = QObject::tr("Others");
     if (IBarChart* bar = fChart->BarChart()) {
         bar->SetOrientation(TBarOrientation::HorizontalStacked);

@@ -3,6 +3,7 @@
 #include "DotNetControl.h"
 #include "IKovChartControl.h"
 
+#include <QMenu>
 #include <QPointer>
 
 class QAction;

@@ -20,6 +20,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
+#include <QTimeZone>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPrintDialog>
@@ -862,8 +863,8 @@ void TKovChartView::BuildLine()
         maxY = minY + 1;
     const double margin = (maxY - minY) * 0.05;
     yAxis->setRange(fShowZeroPoint && minY >= 0 ? 0 : minY - margin, maxY + margin);
-    xAxis->setRange(QDateTime::fromMSecsSinceEpoch(DateTimeToUnixMSecs(minX), QTimeZone::UTC),
-                    QDateTime::fromMSecsSinceEpoch(DateTimeToUnixMSecs(maxX), QTimeZone::UTC));
+    xAxis->setRange(QDateTime::fromMSecsSinceEpoch(DateTimeToUnixMSecs(minX), Qt::UTC),
+                    QDateTime::fromMSecsSinceEpoch(DateTimeToUnixMSecs(maxX), Qt::UTC));
     for (const TLine& l : fLines) {
         auto* line = new QLineSeries();
         line->setName(l.Title);

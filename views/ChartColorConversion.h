@@ -5,7 +5,7 @@
 #include <QColor>
 
 // The options keep colours as 0x00BBGGRR; the charts take opaque ARGB.
-inline TChartColor BgrToArgb(quint32 pBgr)
+inline TArgbColor BgrToArgb(quint32 pBgr)
 {
     return 0xFF000000u | ((pBgr & 0xFF) << 16) | (pBgr & 0xFF00) | ((pBgr >> 16) & 0xFF);
 }

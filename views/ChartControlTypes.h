@@ -13,8 +13,8 @@
 
 // Colours handed to a chart are ARGB (0xAARRGGBB). 0 (transparent black)
 // means "no colour given": the chart takes the next one of its palette.
-using TChartColor = quint32; // the same type as the options' colours (fs/ChartColors.h), so both headers may meet
-inline constexpr TChartColor ChartColorAuto = 0;
+using TArgbColor = qint64;
+inline constexpr TArgbColor ChartColorAuto = 0;
 
 // The label keywords a chart replaces when it draws: the value's share of
 // the series total with one decimal, the value itself, and the value's
@@ -77,7 +77,7 @@ public:
     int ShowAtLeast = 0;
     QString Caption;
     QString LegendText;
-    TChartColor Color = 0;
+    TArgbColor Color = 0;
     QString ExceedMaxValuesErrorText;
     QString ExceedMaxValuesErrorCaption;
     int MaxVisibleValues = 0;

@@ -167,7 +167,7 @@ void THRMFolderPieChartPresenter::FillSeries()
         if (!percent)
             label += element->GetFormattedString(viewType, fSizeFormat) + u'\n';
         label += QString::fromLatin1(ChartKeywordPercent) + u'\n';
-        const TChartColor color = colors.isEmpty() ? ChartColorAuto : BgrToArgb(colors[n % colors.size()]);
+        const TArgbColor color = colors.isEmpty() ? ChartColorAuto : BgrToArgb(colors[n % colors.size()]);
         fChart->AddValueWithLabel(n, value, ShortName(element), color, label);
     }
     TBaseDataHM* folder = Folder();
@@ -272,7 +272,7 @@ void THRMFolderBarChartPresenter::FillSeries()
     const bool labels = TGlobalOptionsHM::Instance()->fChartShowLabels;
     TBaseDataHM* folder = Folder();
     const bool compared = folder && folder->GetRoot() && folder->GetRoot()->GetState().Contains(rsCompared);
-    const TChartColor color = BgrToArgb(TGlobalOptionsHM::Instance()->fUniChartColor);
+    const TArgbColor color = BgrToArgb(TGlobalOptionsHM::Instance()->fUniChartColor);
     for (int n = 0; n < fChartFolders.size(); ++n) {
         TBaseDataHM* element = fChartFolders[n];
         const QString name = element->DisplayName();

@@ -32,19 +32,19 @@ public:
     virtual ~IKovSeries() = default;
     virtual QString GetSeriesTitle() const = 0;
     virtual void SetSeriesTitle(const QString& pTitle) = 0;
-    virtual TChartColor GetSeriesColor() const = 0;
-    virtual void SetSeriesColor(TChartColor pColor) = 0;
+    virtual TArgbColor GetSeriesColor() const = 0;
+    virtual void SetSeriesColor(TArgbColor pColor) = 0;
     virtual int GetValueCount() const = 0;
     virtual int GetTransparency() const = 0;       // percent, 0 opaque
     virtual void SetTransparency(int pTransparency) = 0;
     virtual void Sort(int pField, int pDirection) = 0; // TChartSortField, TChartSortDirection
-    virtual void AddValue(double pX, double pY, const QString& pLegendText, TChartColor pColor) = 0;
-    virtual void AddValueWithLabel(double pX, double pY, const QString& pLegendText, TChartColor pColor,
+    virtual void AddValue(double pX, double pY, const QString& pLegendText, TArgbColor pColor) = 0;
+    virtual void AddValueWithLabel(double pX, double pY, const QString& pLegendText, TArgbColor pColor,
                                    const QString& pLabel) = 0;
     virtual void SetSeriesOption(int pOption, bool pValue) = 0; // TSeriesOption
     virtual void SetOthersSegmentProperties(const IOthersSegmentProperties& pProperties) = 0;
     virtual IOthersSegmentProperties GetOthersSegment() const = 0;
-    virtual void SetSegmentColor(int pIndex, TChartColor pColor) = 0;
+    virtual void SetSegmentColor(int pIndex, TArgbColor pColor) = 0;
 };
 
 // What every chart offers. The chart object itself is its first series.
@@ -110,7 +110,7 @@ public:
     virtual void SetShowZeroPoint(bool pValue) = 0;
     // A straight line across the chart: vertical at the x value (a
     // TDateTime) when pVertical, else horizontal at the y value.
-    virtual void PaintLine(bool pVertical, double pPosition, const QString& pTitle, TChartColor pColor) = 0;
+    virtual void PaintLine(bool pVertical, double pPosition, const QString& pTitle, TArgbColor pColor) = 0;
     // Every series' values as tab-separated lines: the date, then one
     // column per series (a header line of the series titles first).
     virtual QString GetTextualRepresentation() const = 0;

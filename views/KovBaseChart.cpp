@@ -75,17 +75,17 @@ IKovChart& TKovBaseChart::Chart() const
 
 QString TKovBaseChart::GetSeriesTitle() const { return Chart().GetSeriesTitle(); }
 void TKovBaseChart::SetSeriesTitle(const QString& pTitle) { Chart().SetSeriesTitle(pTitle); }
-TChartColor TKovBaseChart::GetSeriesColor() const { return Chart().GetSeriesColor(); }
-void TKovBaseChart::SetSeriesColor(TChartColor pColor) { Chart().SetSeriesColor(pColor); }
+TArgbColor TKovBaseChart::GetSeriesColor() const { return Chart().GetSeriesColor(); }
+void TKovBaseChart::SetSeriesColor(TArgbColor pColor) { Chart().SetSeriesColor(pColor); }
 int TKovBaseChart::GetValueCount() const { return Chart().GetValueCount(); }
 int TKovBaseChart::GetTransparency() const { return Chart().GetTransparency(); }
 void TKovBaseChart::SetTransparency(int pTransparency) { Chart().SetTransparency(pTransparency); }
 void TKovBaseChart::Sort(int pField, int pDirection) { Chart().Sort(pField, pDirection); }
-void TKovBaseChart::AddValue(double pX, double pY, const QString& pLegendText, TChartColor pColor)
+void TKovBaseChart::AddValue(double pX, double pY, const QString& pLegendText, TArgbColor pColor)
 {
     Chart().AddValue(pX, pY, pLegendText, pColor);
 }
-void TKovBaseChart::AddValueWithLabel(double pX, double pY, const QString& pLegendText, TChartColor pColor,
+void TKovBaseChart::AddValueWithLabel(double pX, double pY, const QString& pLegendText, TArgbColor pColor,
                                       const QString& pLabel)
 {
     Chart().AddValueWithLabel(pX, pY, pLegendText, pColor, pLabel);
@@ -96,7 +96,7 @@ void TKovBaseChart::SetOthersSegmentProperties(const IOthersSegmentProperties& p
     Chart().SetOthersSegmentProperties(pProperties);
 }
 IOthersSegmentProperties TKovBaseChart::GetOthersSegment() const { return Chart().GetOthersSegment(); }
-void TKovBaseChart::SetSegmentColor(int pIndex, TChartColor pColor) { Chart().SetSegmentColor(pIndex, pColor); }
+void TKovBaseChart::SetSegmentColor(int pIndex, TArgbColor pColor) { Chart().SetSegmentColor(pIndex, pColor); }
 
 QString TKovBaseChart::GetTitle() const { return Chart().GetTitle(); }
 void TKovBaseChart::SetTitle(const QString& pTitle) { Chart().SetTitle(pTitle); }

@@ -3,11 +3,9 @@
 #include "DotNetControl.h"
 #include "IKovChartControl.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QPointer>
-
-class QAction;
-class QMenu;
 
 // A chart control as the forms place it: it hosts the chart the object
 // factory makes for its type name ("BarChart", "LineChart", "PieChart") and
@@ -27,19 +25,19 @@ public:
     // IKovSeries
     QString GetSeriesTitle() const override;
     void SetSeriesTitle(const QString& pTitle) override;
-    TChartColor GetSeriesColor() const override;
-    void SetSeriesColor(TChartColor pColor) override;
+    TArgbColor GetSeriesColor() const override;
+    void SetSeriesColor(TArgbColor pColor) override;
     int GetValueCount() const override;
     int GetTransparency() const override;
     void SetTransparency(int pTransparency) override;
     void Sort(int pField, int pDirection) override;
-    void AddValue(double pX, double pY, const QString& pLegendText, TChartColor pColor) override;
-    void AddValueWithLabel(double pX, double pY, const QString& pLegendText, TChartColor pColor,
+    void AddValue(double pX, double pY, const QString& pLegendText, TArgbColor pColor) override;
+    void AddValueWithLabel(double pX, double pY, const QString& pLegendText, TArgbColor pColor,
                            const QString& pLabel) override;
     void SetSeriesOption(int pOption, bool pValue) override;
     void SetOthersSegmentProperties(const IOthersSegmentProperties& pProperties) override;
     IOthersSegmentProperties GetOthersSegment() const override;
-    void SetSegmentColor(int pIndex, TChartColor pColor) override;
+    void SetSegmentColor(int pIndex, TArgbColor pColor) override;
 
     // IKovChart
     QString GetTitle() const override;

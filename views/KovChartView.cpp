@@ -27,6 +27,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QStackedBarSeries>
+#include <QTimeZone>
 #include <QValueAxis>
 #include <QWheelEvent>
 
@@ -41,7 +42,7 @@ namespace {
 const QRgb Palette[] = {0xFF4472C4, 0xFFED7D31, 0xFFA5A5A5, 0xFFFFC000, 0xFF5B9BD5, 0xFF70AD47,
                         0xFF264478, 0xFF9E480E, 0xFF636363, 0xFF997300, 0xFF255E91, 0xFF43682B};
 
-QColor ToQColor(TChartColor pColor, int pIndex, int pTransparency)
+QColor ToQColor(TArgbColor pColor, int pIndex, int pTransparency)
 {
     QColor color = pColor == ChartColorAuto ? QColor::fromRgba(Palette[pIndex % std::size(Palette)])
                                             : QColor::fromRgba(static_cast<QRgb>(pColor));
@@ -89,6 +90,9 @@ int TKovChartView::VirtualKeyOf(const QKeyEvent* pEvent)
     case Qt::Key_Right: return 39;
     case Qt::Key_Down: return 40;
     case Qt::Key_Insert: return 45;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
     default: break;
     }
     const int key = pEvent->key();
@@ -108,7 +112,7 @@ public:
         double X = 0;
         double Y = 0;
         QString Legend;
-        TChartColor Color = ChartColorAuto;
+        TArgbColor Color = ChartColorAuto;
         QString Label;
         bool HasLabel = false;
         int Index = 0;
@@ -118,8 +122,8 @@ public:
 
     QString GetSeriesTitle() const override { return Title; }
     void SetSeriesTitle(const QString& pTitle) override { Title = pTitle; fOwner->Rebuild(); }
-    TChartColor GetSeriesColor() const override { return Color; }
-    void SetSeriesColor(TChartColor pColor) override { Color = pColor; fOwner->Rebuild(); }
+    TArgbColor GetSeriesColor() const override { return Color; }
+    void SetSeriesColor(TArgbColor pColor) override { Color = pColor; fOwner->Rebuild(); }
     int GetValueCount() const override { return int(Values.size()); }
     int GetTransparency() const override { return Transparency; }
     void SetTransparency(int pTransparency) override
@@ -145,12 +149,12 @@ public:
         });
         fOwner->Rebuild();
     }
-    void AddValue(double pX, double pY, const QString& pLegendText, TChartColor pColor) override
+    void AddValue(double pX, double pY, const QString& pLegendText, TArgbColor pColor) override
     {
         Values.push_back({pX, pY, pLegendText, pColor, QString(), false, int(Values.size())});
         fOwner->Rebuild();
     }
-    void AddValueWithLabel(double pX, double pY, const QString& pLegendText, TChartColor pColor,
+    void AddValueWithLabel(double pX, double pY, const QString& pLegendText, TArgbColor pColor,
                            const QString& pLabel) override
     {
         Values.push_back({pX, pY, pLegendText, pColor, pLabel, true, int(Values.size())});
@@ -169,7 +173,7 @@ public:
         fOwner->Rebuild();
     }
     IOthersSegmentProperties GetOthersSegment() const override { return Others; }
-    void SetSegmentColor(int pIndex, TChartColor pColor) override
+    void SetSegmentColor(int pIndex, TArgbColor pColor) override
     {
         if (pIndex == ChartOthersSegmentIndex) {
             if (!Others)
@@ -227,7 +231,7 @@ public:
     }
 
     QString Title;
-    TChartColor Color = ChartColorAuto;
+    TArgbColor Color = ChartColorAuto;
     int Transparency = 0;
     bool Options[SeriesOptionCount] = {true, false, false};
     IOthersSegmentProperties Others;
@@ -244,7 +248,7 @@ struct TKovChartView::TLine {
     bool Vertical = false;
     double Position = 0;
     QString Title;
-    TChartColor Color = ChartColorAuto;
+    TArgbColor Color = ChartColorAuto;
 };
 
 // ---------------------------------------------------------------------------
@@ -282,17 +286,17 @@ QString TKovChartView::ReplaceKeywords(const QString& pText, double pValue, doub
 // ---- IKovSeries: the first series ----
 QString TKovChartView::GetSeriesTitle() const { return First().GetSeriesTitle(); }
 void TKovChartView::SetSeriesTitle(const QString& pTitle) { First().SetSeriesTitle(pTitle); }
-TChartColor TKovChartView::GetSeriesColor() const { return First().GetSeriesColor(); }
-void TKovChartView::SetSeriesColor(TChartColor pColor) { First().SetSeriesColor(pColor); }
+TArgbColor TKovChartView::GetSeriesColor() const { return First().GetSeriesColor(); }
+void TKovChartView::SetSeriesColor(TArgbColor pColor) { First().SetSeriesColor(pColor); }
 int TKovChartView::GetValueCount() const { return First().GetValueCount(); }
 int TKovChartView::GetTransparency() const { return First().GetTransparency(); }
 void TKovChartView::SetTransparency(int pTransparency) { First().SetTransparency(pTransparency); }
 void TKovChartView::Sort(int pField, int pDirection) { First().Sort(pField, pDirection); }
-void TKovChartView::AddValue(double pX, double pY, const QString& pLegendText, TChartColor pColor)
+void TKovChartView::AddValue(double pX, double pY, const QString& pLegendText, TArgbColor pColor)
 {
     First().AddValue(pX, pY, pLegendText, pColor);
 }
-void TKovChartView::AddValueWithLabel(double pX, double pY, const QString& pLegendText, TChartColor pColor,
+void TKovChartView::AddValueWithLabel(double pX, double pY, const QString& pLegendText, TArgbColor pColor,
                                       const QString& pLabel)
 {
     First().AddValueWithLabel(pX, pY, pLegendText, pColor, pLabel);
@@ -303,7 +307,7 @@ void TKovChartView::SetOthersSegmentProperties(const IOthersSegmentProperties& p
     First().SetOthersSegmentProperties(pProperties);
 }
 IOthersSegmentProperties TKovChartView::GetOthersSegment() const { return First().GetOthersSegment(); }
-void TKovChartView::SetSegmentColor(int pIndex, TChartColor pColor) { First().SetSegmentColor(pIndex, pColor); }
+void TKovChartView::SetSegmentColor(int pIndex, TArgbColor pColor) { First().SetSegmentColor(pIndex, pColor); }
 
 // ---- IKovChart ----
 QString TKovChartView::GetTitle() const { return fTitle; }
@@ -501,7 +505,7 @@ void TKovChartView::SetShowZeroPoint(bool pValue)
     fShowZeroPoint = pValue;
     Rebuild();
 }
-void TKovChartView::PaintLine(bool pVertical, double pPosition, const QString& pTitle, TChartColor pColor)
+void TKovChartView::PaintLine(bool pVertical, double pPosition, const QString& pTitle, TArgbColor pColor)
 {
     fLines.push_back({pVertical, pPosition, pTitle, pColor});
     Rebuild();
@@ -711,7 +715,7 @@ void TKovChartView::BuildBar()
                 const QString format = v.HasLabel ? v.Label : (fAxisXFormat.isEmpty() ? v.Legend : fAxisXFormat);
                 addCategory(ReplaceKeywords(format, v.Y, percent, v.Legend, settings));
             }
-            const TChartColor color = v.Color != ChartColorAuto || eachColor ? v.Color : series.Color;
+            const TArgbColor color = v.Color != ChartColorAuto || eachColor ? v.Color : series.Color;
             styleSet(set, ToQColor(color, int(i), series.Transparency));
             bars->append(set);
             fBarSetIndex.emplace_back(set, v.Index);

@@ -47,19 +47,19 @@ public:
     // IKovSeries (the first series)
     QString GetSeriesTitle() const override;
     void SetSeriesTitle(const QString& pTitle) override;
-    TChartColor GetSeriesColor() const override;
-    void SetSeriesColor(TChartColor pColor) override;
+    TArgbColor GetSeriesColor() const override;
+    void SetSeriesColor(TArgbColor pColor) override;
     int GetValueCount() const override;
     int GetTransparency() const override;
     void SetTransparency(int pTransparency) override;
     void Sort(int pField, int pDirection) override;
-    void AddValue(double pX, double pY, const QString& pLegendText, TChartColor pColor) override;
-    void AddValueWithLabel(double pX, double pY, const QString& pLegendText, TChartColor pColor,
+    void AddValue(double pX, double pY, const QString& pLegendText, TArgbColor pColor) override;
+    void AddValueWithLabel(double pX, double pY, const QString& pLegendText, TArgbColor pColor,
                            const QString& pLabel) override;
     void SetSeriesOption(int pOption, bool pValue) override;
     void SetOthersSegmentProperties(const IOthersSegmentProperties& pProperties) override;
     IOthersSegmentProperties GetOthersSegment() const override;
-    void SetSegmentColor(int pIndex, TChartColor pColor) override;
+    void SetSegmentColor(int pIndex, TArgbColor pColor) override;
 
     // IKovChart
     QString GetTitle() const override;
@@ -102,7 +102,7 @@ public:
     void SetShowMarkers(bool pValue) override;
     bool GetShowZeroPoint() const override;
     void SetShowZeroPoint(bool pValue) override;
-    void PaintLine(bool pVertical, double pPosition, const QString& pTitle, TChartColor pColor) override;
+    void PaintLine(bool pVertical, double pPosition, const QString& pTitle, TArgbColor pColor) override;
     QString GetTextualRepresentation() const override;
 
     // IPieChart

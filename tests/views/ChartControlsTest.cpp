@@ -13,8 +13,6 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHorizontalStackedBarSeries>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -25,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedBarSeries>
+#include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -70,9 +69,9 @@ private:
     TFormatSettings fSettings;
 };
 
-constexpr TChartColor Red = 0xFFFF0000;
-constexpr TChartColor Green = 0xFF00FF00;
-constexpr TChartColor Grey = 0xFF808080;
+constexpr TArgbColor Red = 0xFFFF0000;
+constexpr TArgbColor Green = 0xFF00FF00;
+constexpr TArgbColor Grey = 0xFF808080;
 
 IOthersSegmentProperties Others(int pThreshold)
 {
@@ -202,7 +201,6 @@ TEST_F(ChartControls, StackedBarIsOneHorizontalBarWithTheOthersSegment)
 {
     TKovBarChart chart;
     chart.Control()->SetOrientation(TBarOrientation::HorizontalStacked);
-    chart.Control()->SetStyle(TBarStyle::Gradient);
     FillFive(chart);
     auto* bars = qobject_cast<QHorizontalStackedBarSeries*>(QtChart(chart)->series().first());
     ASSERT_TRUE(bars);
@@ -212,6 +210,11 @@ TEST_F(ChartControls, StackedBarIsOneHorizontalBarWithTheOthersSegment)
     EXPECT_EQ(bars->barSets()[3]->color().rgba(), 0xFF808080u);
     for (QBarSet* set : bars->barSets())
         EXPECT_EQ(set->count(), 1);
+    // The gradient style shades towards the segment's colour.
+    chart.Control()->SetStyle(TBarStyle::Gradient);
+    bars = qobject_cast<QHorizontalStackedBarSeries*>(QtChart(chart)->series().first());
+    ASSERT_TRUE(bars->barSets()[3]->brush().gradient());
+    EXPECT_EQ(bars->barSets()[3]->brush().gradient()->stops().last().second.rgba(), 0xFF808080u);
     EXPECT_THROW(chart.Control()->SetOrientation(TBarOrientation(7)), EInvalidArgumentValue);
 }
 
@@ -239,12 +242,12 @@ TEST_F(ChartControls, HistoryLinesOnADateAxisWithMarkedScans)
     EXPECT_EQ(size->name(), "Size");
     EXPECT_EQ(size->pen().color().rgba(), 0xFFFF0000u);
     ASSERT_EQ(size->count(), 3);
-    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(size->at(1).x()), QTimeZone::UTC).date(), QDate(2025, 12, 19));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(size->at(1).x()), Qt::UTC).date(), QDate(2025, 12, 19));
     EXPECT_DOUBLE_EQ(size->at(2).y(), 200);
     auto* mark = qobject_cast<QLineSeries*>(c->series()[2]);
     EXPECT_EQ(mark->name(), "First Scan");
     EXPECT_DOUBLE_EQ(mark->at(0).x(), mark->at(1).x());
-    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(mark->at(0).x()), QTimeZone::UTC).date(), QDate(2025, 12, 14));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(mark->at(0).x()), Qt::UTC).date(), QDate(2025, 12, 14));
 
     const QStringList rows = line->GetTextualRepresentation().split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 4);
@@ -322,7 +325,7 @@ TEST_F(ChartControls, ImagesAreWrittenAtTheAskedSize)
         const QImage image = reader.read();
         ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
         EXPECT_EQ(image.size(), QSize(640, 480));
-        EXPECT_EQ(reader.format(), QByteArray(ext) == "jpg" ? QByteArray("jpeg") : QByteArray(ext));
+        EXPECT_EQ(QImageReader::imageFormat(path), QByteArray(ext) == "jpg" ? QByteArray("jpeg") : QByteArray(ext));
         // Not a blank page: the red slice is there.
         bool red = false;
         for (int y = 0; y < image.height() && !red; y += 4)
@@ -381,15 +384,16 @@ TEST_F(ChartControls, KeysReachTheHandlerAndWithKeyPreviewTheWindow)
     QTest::keyClick(view, Qt::Key_A);
     QTest::keyClick(view, Qt::Key_Delete);
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(handled, (QList<int>{65, 46, 67 | ChartKeyControl}));
-    EXPECT_EQ(window.keys, (QList<int>{Qt::Key_A, Qt::Key_Delete, Qt::Key_C}));
+    EXPECT_EQ(handled, (QList<int>{65, 46, 17 | ChartKeyControl, 67 | ChartKeyControl}));
+    EXPECT_EQ(window.keys, (QList<int>{Qt::Key_A, Qt::Key_Delete, Qt::Key_Control, Qt::Key_C}));
 
-    // Without key preview the printable keys stop at the control.
+    // Without key preview the keys of codes 33 to 126 stop at the control.
     chart->SetFormKeyPreview(false);
     window.keys.clear();
     QTest::keyClick(view, Qt::Key_A);
-    QTest::keyClick(view, Qt::Key_F5);
-    EXPECT_EQ(window.keys, (QList<int>{Qt::Key_F5}));
+    QTest::keyClick(view, Qt::Key_F5); // 116
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(window.keys, (QList<int>{Qt::Key_Escape}));
 }
 
 TEST_F(ChartControls, AnExceptionInTheClickHandlerIsLoggedNotPassedOn)
@@ -454,13 +458,10 @@ TEST_F(ChartControls, WithoutTheChartTypesTheUserHearsOnceAndTheProgramEnds)
         } // destroying charts without a chart touches nothing
         ASSERT_EQ(dialogs.Presenter->Titles, QStringList{"Assembly not found"});
         EXPECT_TRUE(dialogs.Presenter->Texts.first().contains("Please ensure that"));
-        // The program ends: the event loop is told to quit.
-        QEventLoop loop;
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        QElapsedTimer timer;
-        timer.start();
-        loop.exec();
-        EXPECT_LT(timer.elapsed(), 4000);
+        // The program ends: its event loop quits by itself (the timer's
+        // exit code 1 would tell otherwise). Ctest runs each test alone.
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        EXPECT_EQ(QCoreApplication::exec(), 0);
     }
     MainFormVisibleHook = visible;
     TDotNetObjectFactory::UnregisterAssembly(TDotNetObjectFactory::ChartAssembly);

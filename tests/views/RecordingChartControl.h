@@ -16,7 +16,7 @@ public:
         double X = 0;
         double Y = 0;
         QString Legend;
-        TChartColor Color = 0;
+        TArgbColor Color = 0;
         QString Label;
     };
     QVector<TValue> Values;
@@ -33,17 +33,17 @@ public:
     // IKovSeries
     QString GetSeriesTitle() const override { return SeriesTitle; }
     void SetSeriesTitle(const QString& pTitle) override { SeriesTitle = pTitle; }
-    TChartColor GetSeriesColor() const override { return 0; }
-    void SetSeriesColor(TChartColor) override {}
+    TArgbColor GetSeriesColor() const override { return 0; }
+    void SetSeriesColor(TArgbColor) override {}
     int GetValueCount() const override { return int(Values.size()); }
     int GetTransparency() const override { return 0; }
     void SetTransparency(int) override {}
     void Sort(int, int) override {}
-    void AddValue(double pX, double pY, const QString& pLegendText, TChartColor pColor) override
+    void AddValue(double pX, double pY, const QString& pLegendText, TArgbColor pColor) override
     {
         AddValueWithLabel(pX, pY, pLegendText, pColor, QString());
     }
-    void AddValueWithLabel(double pX, double pY, const QString& pLegendText, TChartColor pColor,
+    void AddValueWithLabel(double pX, double pY, const QString& pLegendText, TArgbColor pColor,
                            const QString& pLabel) override
     {
         Values.append({pX, pY, pLegendText, pColor, pLabel});
@@ -51,7 +51,7 @@ public:
     void SetSeriesOption(int pOption, bool pValue) override { SeriesOptions[pOption] = pValue; }
     void SetOthersSegmentProperties(const IOthersSegmentProperties&) override {}
     IOthersSegmentProperties GetOthersSegment() const override { return nullptr; }
-    void SetSegmentColor(int, TChartColor) override {}
+    void SetSegmentColor(int, TArgbColor) override {}
 
     // IKovChart
     QString GetTitle() const override { return Title; }

@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale::c());
-        TGlobalOptionsHM::Instance()->SetDecimals(1);
+        // Bytes: whole numbers, shares without decimals.
         TGlobalOptionsHM::Instance()->SetSizeUnit(suByte);
         distribution = std::make_unique<TFileAgeDistribution>(ThreeSizeClasses());
         distribution->GetFileAge(0) = Totals(3, 600);
@@ -66,12 +66,12 @@ struct TFillCase {
 
 TEST_F(DistributionChartPresenterTest, LabelsValuesAndLegendsPerViewType)
 {
-    const QString b = QStringLiteral(" B");
+    const QString b = QStringLiteral(" Bytes");
     const TFillCase cases[] = {
-        {"files", vt_Files, 4, 1000, {"3 Files\n75.0 %", "1 Files\n25.0 %", "0 Files\n0.0 %"}, {3, 1, 0}},
-        {"size", vt_Size, 4, 1000, {"600" + b + "\n60.0 %", "400" + b + "\n40.0 %", "0" + b + "\n0.0 %"},
+        {"files", vt_Files, 4, 1000, {"3 Files\n75 %", "1 Files\n25 %", "0 Files\n0 %"}, {3, 1, 0}},
+        {"size", vt_Size, 4, 1000, {"600" + b + "\n60 %", "400" + b + "\n40 %", "0" + b + "\n0 %"},
          {600, 400, 0}},
-        {"allocated", vt_Alloc, 4, 2000, {"1,200" + b + "\n60.0 %", "800" + b + "\n40.0 %", "0" + b + "\n0.0 %"},
+        {"allocated", vt_Alloc, 4, 2000, {"1,200" + b + "\n60 %", "800" + b + "\n40 %", "0" + b + "\n0 %"},
          {1200, 800, 0}},
         // Every file empty: no share to give, and no division by zero.
         {"empty files", vt_Size, 4, 0, {"600" + b, "400" + b, "0" + b}, {600, 400, 0}},
@@ -195,15 +195,16 @@ TEST_F(DistributionChartPresenterTest, CsvKeepsEveryClassOneRowAndTextKeepsTabs)
                              csv});
     ASSERT_TRUE(python.waitForFinished(30000));
     const QString rows = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
-    EXPECT_EQ(rows, "[[\"C:, \\\"odd\\\" folder\"], [\"1 KB\", \"600 B\\n60.0 %\"], "
-                    "[\"1 MB\", \"400 B\\n40.0 %\"], [\"10 MB\", \"0 B\\n0.0 %\"]]");
+    EXPECT_EQ(rows, "[[\"C:, \\\"odd\\\" folder\"], [\"<= 1KB\", \"600 Bytes\\n60 %\"], "
+                    "[\"1KB - 1MB\", \"400 Bytes\\n40 %\"], [\"> 1MB\", \"0 Bytes\\n0 %\"]]");
 
     const QString text = dir + "/dist.txt";
     ASSERT_TRUE(presenter.Export(TExportOptions::Create(text)));
     QFile file(text);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()),
-              "C:, \"odd\" folder\r\n1 KB\t600 B\n60.0 %\t\r\n1 MB\t400 B\n40.0 %\t\r\n10 MB\t0 B\n0.0 %\t\r\n");
+              "C:, \"odd\" folder\r\n<= 1KB\t600 Bytes\n60 %\t\r\n1KB - 1MB\t400 Bytes\n40 %\t\r\n"
+              "> 1MB\t0 Bytes\n0 %\t\r\n");
     QDir(dir).removeRecursively();
 }
 

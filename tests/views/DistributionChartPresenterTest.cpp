@@ -4,14 +4,21 @@
 #include "ProgramOptionsGuard.h"
 #include "RecordingChartControl.h"
 #include "TestEnv.h"
+#include "KovChartView.h"
+#include "KovCharts.h"
+#include "WidgetTestUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QAbstractBarSeries>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QMenu>
 #include <QProcess>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -249,3 +256,74 @@ TEST_F(DistributionChartPresenterTest, UserZoomIsPutBackIntoTheBounds)
 }
 
 } // namespace
+
+namespace {
+
+// The distribution drawn by the real bar chart: one coloured bar per class,
+// in class order, labelled by the class, over the title the presenter gives.
+class DistributionOnTheBarChart : public DistributionChartPresenterTest {
+protected:
+    static QChart* QtChart(TKovBaseChart& pChart)
+    {
+        return static_cast<TKovChartView*>(pChart.HostedControl())->chart();
+    }
+};
+
+TEST_F(DistributionOnTheBarChart, BarsFollowTheClasses)
+{
+    TKovBarChart bar;
+    THRMDistributionChartPresenter presenter(&bar, dvtSizeOfFiles, nullptr);
+    presenter.FillHistogram("/data\nSize of Files: \"Size\"", *distribution, 4, 1000, vt_Size);
+    QChart* c = QtChart(bar);
+    EXPECT_EQ(c->title().remove(u'\n'), "/dataSize of Files: \"Size\"");
+    ASSERT_EQ(c->series().size(), 1);
+    auto* bars = qobject_cast<QAbstractBarSeries*>(c->series().first());
+    ASSERT_TRUE(bars);
+    ASSERT_EQ(bars->count(), 3);
+    const QStringList classes = {"<= 1KB", "1KB - 1MB", "> 1MB"};
+    const QList<double> values = {600, 400, 0};
+    QSet<QRgb> colours;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QBarSet* set = bars->barSets()[i];
+        EXPECT_EQ(set->label(), classes[i]);
+        EXPECT_DOUBLE_EQ(set->sum(), values[i]);
+        // Gradient bars: the class's colour is the gradient's last stop.
+        ASSERT_TRUE(set->brush().gradient());
+        colours.insert(set->brush().gradient()->stops().last().second.rgba());
+    }
+    EXPECT_EQ(colours.size(), 3); // every class its own colour
+}
+
+} // namespace
+
+static std::shared_ptr<TSizeDistribution> ThreeSizeClassesForShot()
+{
+    auto classes = std::make_shared<TSizeDistribution>(false, nullptr);
+    for (const qint64 border : {65536LL, 1048576LL, 104857600LL})
+        classes->Add(border);
+    return classes;
+}
+
+// Under Xvfb: what a person sees of the size distribution.
+TEST(ChartScreenshots, SizeDistribution)
+{
+    TProgramOptionsGuard options;
+    QLocale::setDefault(QLocale::c());
+    TGlobalOptionsHM::Instance()->SetSizeUnit(suByte);
+    TFileAgeDistribution distribution(ThreeSizeClassesForShot());
+    distribution.GetFileAge(0).Files = 40;
+    distribution.GetFileAge(0).Size = 20000;
+    distribution.GetFileAge(1).Files = 12;
+    distribution.GetFileAge(1).Size = 900000;
+    distribution.GetFileAge(2).Files = 3;
+    distribution.GetFileAge(2).Size = 31000000;
+    TKovBarChart bar;
+    THRMDistributionChartPresenter presenter(&bar, dvtSizeOfFiles, nullptr);
+    presenter.FillHistogram("/data\nSize of Files: \"Size\"", distribution, 55, 31920000, vt_Size);
+    bar.resize(640, 440);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QTest::qWait(100);
+    WidgetTest::SaveShot(&bar, "distribution_size");
+}

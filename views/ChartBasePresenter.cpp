@@ -149,6 +149,29 @@ QString TKovChartBasePresenter::ChartTitle() const
     return path + u'\n' + GetChartTitleSuffix();
 }
 
+void TKovChartBasePresenter::FillInEdit(const std::function<void()>& pFill)
+{
+    fChart->BeginEdit();
+    try {
+        pFill();
+    } catch (...) {
+        fChart->EndEdit();
+        ApplyUserSettings();
+        throw;
+    }
+    fChart->EndEdit();
+    ApplyUserSettings();
+}
+
+void TKovChartBasePresenter::SortBySortType()
+{
+    auto* options = TGlobalOptionsHM::Instance();
+    if (options && options->SortType() == stSize)
+        fChart->Sort(int(TChartSortField::ByValue), int(TChartSortDirection::Descending));
+    else
+        fChart->Sort(int(TChartSortField::AsAdded), int(TChartSortDirection::Ascending));
+}
+
 bool TKovChartBasePresenter::Export(const TExportOptions& pExportOptions)
 {
     const int width = pExportOptions.ImageWidth > 0 ? pExportOptions.ImageWidth : GetDefaultExportWidth();

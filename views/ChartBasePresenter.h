@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class IHierarchicalElement;
@@ -62,6 +63,11 @@ protected:
     // Gives the chart this presenter's event sink (again).
     void ConnectEvents();
     void StoreZoom();
+    // Runs pFill between BeginEdit and EndEdit, then applies the settings,
+    // also when pFill fails.
+    void FillInEdit(const std::function<void()>& pFill);
+    // Sorts the values by the options' sort type.
+    void SortBySortType();
 
     IKovChartControl* fChart;
     IHierarchicalElement* fCurrent = nullptr;

@@ -55,30 +55,15 @@ void THRMFoldersBaseChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
     if (!pFolder)
         return;
     ApplyChartTitle();
-    fChart->BeginEdit();
-    try {
+    FillInEdit([&] {
         fSizeFormat = ChartSizeFormat(pFolder);
         // The loaded children: the sub-folders, then the files node.
         if (folder)
             for (const auto& child : folder->LoadedChildren())
                 fChartFolders.append(child.get());
         FillSeries();
-        SortSeries();
-    } catch (...) {
-        fChart->EndEdit();
-        ApplyUserSettings();
-        throw;
-    }
-    fChart->EndEdit();
-    ApplyUserSettings();
-}
-
-void THRMFoldersBaseChartPresenter::SortSeries()
-{
-    if (TGlobalOptionsHM::Instance()->SortType() == stSize)
-        fChart->Sort(int(TChartSortField::ByValue), int(TChartSortDirection::Descending));
-    else
-        fChart->Sort(int(TChartSortField::AsAdded), int(TChartSortDirection::Ascending));
+        SortBySortType();
+    });
 }
 
 void THRMFoldersBaseChartPresenter::ColorizeSegment(int pIndex)
@@ -262,7 +247,7 @@ void THRMFolderBarChartPresenter::ApplyUserSettings()
     fChart->setOption(int(TChartOption::HorizontalGrid), TGlobalOptionsHM::Instance()->fChartHorizontalGrid);
     fChart->setOption(int(TChartOption::VerticalGrid), TGlobalOptionsHM::Instance()->fChartVerticalGrid);
     fChart->setOption(int(TChartOption::ShowPointLabels), false);
-    SortSeries();
+    SortBySortType();
 }
 
 void THRMFolderBarChartPresenter::FillSeries()

@@ -31,7 +31,6 @@ protected:
     QString ChartTitle() const override;
     void Click(IKovMouseEvent& pEvent) override;
     void ChartHint(IKovHintEvent& pEvent) override;
-    void SortSeries();
     TBaseDataHM* Folder() const;
 
     QList<TBaseDataHM*> fChartFolders;

@@ -84,24 +84,14 @@ void TSizeArrayBaseChartPresenter::Click(IKovMouseEvent& pEvent)
 void THRMSizeArrayPieChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
 {
     TKovChartBasePresenter::UpdateChart(pFolder);
-    fChart->BeginEdit();
-    try {
+    FillInEdit([&] {
         if (pFolder && Prepare()) {
             ApplyChartTitle();
             ConnectEvents();
             AddValues(false);
-            if (TGlobalOptionsHM::Instance()->SortType() == stSize)
-                fChart->Sort(int(TChartSortField::ByValue), int(TChartSortDirection::Descending));
-            else
-                fChart->Sort(int(TChartSortField::AsAdded), int(TChartSortDirection::Ascending));
+            SortBySortType();
         }
-    } catch (...) {
-        fChart->EndEdit();
-        ApplyUserSettings();
-        throw;
-    }
-    fChart->EndEdit();
-    ApplyUserSettings();
+    });
 }
 
 void THRMSizeArrayPieChartPresenter::ApplyUserSettings()

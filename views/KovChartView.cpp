@@ -20,6 +20,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
+#include <QTimeZone>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPrintDialog>

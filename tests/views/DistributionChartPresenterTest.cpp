@@ -275,7 +275,8 @@ TEST_F(DistributionOnTheBarChart, BarsFollowTheClasses)
     THRMDistributionChartPresenter presenter(&bar, dvtSizeOfFiles, nullptr);
     presenter.FillHistogram("/data\nSize of Files: \"Size\"", *distribution, 4, 1000, vt_Size);
     QChart* c = QtChart(bar);
-    EXPECT_EQ(c->title().remove(u'\n'), "/dataSize of Files: \"Size\"");
+    // The control draws its texts as rich text: escaped, lines broken by <br>.
+    EXPECT_EQ(c->title(), "/data<br>Size of Files: &quot;Size&quot;");
     ASSERT_EQ(c->series().size(), 1);
     auto* bars = qobject_cast<QAbstractBarSeries*>(c->series().first());
     ASSERT_TRUE(bars);
@@ -286,7 +287,7 @@ TEST_F(DistributionOnTheBarChart, BarsFollowTheClasses)
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         QBarSet* set = bars->barSets()[i];
-        EXPECT_EQ(set->label(), classes[i]);
+        EXPECT_EQ(set->label(), classes[i].toHtmlEscaped());
         EXPECT_DOUBLE_EQ(set->sum(), values[i]);
         // Gradient bars: the class's colour is the gradient's last stop.
         ASSERT_TRUE(set->brush().gradient());

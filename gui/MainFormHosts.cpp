@@ -99,7 +99,9 @@ void TMainForm::TerminateApplication()
 {
     // Before the message loop runs too: the start-up asks afterwards.
     fTerminationRequested = true;
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+    // Tied to the window: a request of a window that is gone before the loop
+    // runs must not end a later loop of the program.
+    QTimer::singleShot(0, this, [] { QCoreApplication::exit(1); });
 }
 
 void TMainForm::SetRootComboEnabled(bool pEnabled)

@@ -182,13 +182,7 @@ void TKovShellBreadCrumbBar::SetSpecialFolder(TKovShellFolder value)
 
 void TKovShellBreadCrumbBar::SetShellLink(TKovShellLink* link)
 {
-    if (link == fShellLink)
-        return;
-    if (fShellLink)
-        fShellLink->UnregisterShellControl(this);
-    fShellLink = link;
-    if (fShellLink)
-        fShellLink->RegisterShellControl(this);
+    TKovShellLink::Relink(this, fShellLink, link);
 }
 
 void TKovShellBreadCrumbBar::PathChanged(const IItemIdList& pidl)

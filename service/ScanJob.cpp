@@ -16,6 +16,7 @@
 #include "WorkerThreadPool.h"
 
 #include <QHash>
+#include <QThread>
 
 #include <cmath>
 
@@ -573,6 +574,11 @@ void TScanJob::HandOffOrRun(TFolderDataHM* pFolder, const IHierarchicalEnumerato
 
 void TScanJob::CompleteFolder(TFolderDataHM* pFolder)
 {
+    // Tests slow the walk down (milliseconds per folder) so that they meet a
+    // scan part-way, however fast the machine is.
+    static const int folderPause = qEnvironmentVariableIntValue("HARROWMERE_AGENT_FOLDER_PAUSE_MS");
+    if (folderPause > 0)
+        QThread::msleep(folderPause);
     Stop();
     std::lock_guard<std::recursive_mutex> lock(fRoot->ScanLock());
     if (TFolderDataHM* parent = ParentOf(pFolder))

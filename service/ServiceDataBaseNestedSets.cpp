@@ -370,8 +370,10 @@ void TServiceDataBase::CloseFolderTotals()
             t.Parent = fRecordSet->Field(1).isNull() ? 0 : fRecordSet->Field(1).toInt();
             const QVariant count = fRecordSet->Field(2), size = fRecordSet->Field(3),
                            allocated = fRecordSet->Field(4);
-            t.Known = !count.isNull() && !size.isNull() && !allocated.isNull() && count.toLongLong() >= 0 &&
-                      size.toLongLong() >= 0 && allocated.toLongLong() >= 0;
+            // The top row holds the running totals shown while scanning,
+            // never final in a partial tree: it is always summed again.
+            t.Known = t.Parent != 0 && !count.isNull() && !size.isNull() && !allocated.isNull() &&
+                      count.toLongLong() >= 0 && size.toLongLong() >= 0 && allocated.toLongLong() >= 0;
             if (t.Known) {
                 t.Files = count.toLongLong();
                 t.Size = size.toLongLong();
@@ -386,8 +388,9 @@ void TServiceDataBase::CloseFolderTotals()
                       TableAlias(files, QStringLiteral("fi"), fDBType) + " INNER JOIN " +
                       TableAlias(folders, QStringLiteral("fo"), fDBType) +
                       " ON (fi.PARENT_ID=fo.FO_ID) WHERE fi.DELETION_TIME is null and "
-                      "(fo.C_FILE_COUNT is null or fo.C_FILE_COUNT<0 or fo.C_REAL_SIZE is null or "
-                      "fo.C_REAL_SIZE<0 or fo.C_ALLOCATED_SIZE is null or fo.C_ALLOCATED_SIZE<0) "
+                      "(fo.PARENT_ID is null or fo.C_FILE_COUNT is null or fo.C_FILE_COUNT<0 or "
+                      "fo.C_REAL_SIZE is null or fo.C_REAL_SIZE<0 or fo.C_ALLOCATED_SIZE is null or "
+                      "fo.C_ALLOCATED_SIZE<0) "
                       "GROUP BY fi.PARENT_ID",
                   true, false, 2);
         for (; fRecordSet && !fRecordSet->Eof(); fRecordSet->MoveNext()) {

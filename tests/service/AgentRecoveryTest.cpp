@@ -129,6 +129,9 @@ protected:
         agent = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HARROWMERE_AGENT_WAIT_DIVISOR", "50");
+        // A scan of the tree lasts some seconds, so that a test that waits
+        // for rows to appear still meets it running on a busy machine.
+        env.insert("HARROWMERE_AGENT_FOLDER_PAUSE_MS", "300");
         agent->setProcessEnvironment(env);
         agent->setProcessChannelMode(QProcess::ForwardedChannels);
         agent->start(HM_AGENT_PROGRAM, {});
@@ -177,15 +180,20 @@ protected:
         check->Open();
         return check;
     }
+    // A read that fails (the server away, the embedded file busy) is tried
+    // again on a fresh connection before it answers "no value".
     QVariant RootValue(const QString& pColumn)
     {
-        try {
-            auto rows = Check()->Query("SELECT " + pColumn + " FROM ROOTS WHERE ROOT_ID=1");
-            return rows->Eof() ? QVariant() : rows->Field(0);
-        } catch (const std::exception&) {
-            check.reset();
-            return QVariant();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            try {
+                auto rows = Check()->Query("SELECT " + pColumn + " FROM ROOTS WHERE ROOT_ID=1");
+                return rows->Eof() ? QVariant() : rows->Field(0);
+            } catch (const std::exception& e) {
+                lastReadError = QString::fromUtf8(e.what());
+                check.reset();
+            }
         }
+        return QVariant();
     }
     bool Scanning() { return !RootValue("FIRSTSCAN_TIME").isNull() && RootValue("LASTSCAN_TIME").isNull(); }
     qint64 StoredFiles()
@@ -207,7 +215,12 @@ protected:
         Check()->Execute("UPDATE ROOTS SET SCANNOW=1 WHERE ROOT_ID=1");
         ASSERT_TRUE(WaitFor([&] { return Scanning() && pUnderWay(); }, 60000));
         Control("PAUSE", ServiceState::Paused);
-        ASSERT_TRUE(Scanning()) << "the scan ended before it could be caught";
+        ASSERT_TRUE(Scanning()) << "the scan ended before it could be caught; first "
+                                << RootValue("FIRSTSCAN_TIME").toString().toStdString() << " last "
+                                << RootValue("LASTSCAN_TIME").toString().toStdString() << " error "
+                                << RootValue("ERROR").toString().toStdString() << " files " << StoredFiles()
+                                << " read error " << lastReadError.toStdString() << "\n"
+                                << ServiceEvents().toStdString();
     }
     // Asks for a scan and waits for its end; false when it did not end well.
     void ScanToTheEnd()
@@ -247,7 +260,7 @@ protected:
             << RootValue("ERROR").toString().toStdString();
     }
 
-    QString dir, tree, cs;
+    QString dir, tree, cs, lastReadError;
     TDBConnectionPtr check;
     std::unique_ptr<QProcess> agent;
 };

@@ -173,6 +173,40 @@ TEST_P(RowsOnEngine, NumbersAreRepairedAfterAnUpdateScan)
     EXPECT_TRUE(logged.isEmpty()) << logged.value(0).first.toStdString();
 }
 
+TEST_P(RowsOnEngine, APartialFirstScanTreeTakesItsTotalsFromWhatLiesBelow)
+{
+    // A first scan that failed: "done" was left with its totals, "open" was
+    // still being read (-1), and the top row holds the running totals shown
+    // while scanning, which are never final.
+    auto db = Writer();
+    const int top = Folder(*db, "top", 1, 1);
+    const int done = Folder(*db, "done", 2, 2, top);
+    const int open = Folder(*db, "open", 3, 3, top);
+    for (int i = 0; i < 3; ++i)
+        db->ExecuteInsertFileQuery(File(done, "d" + QString::number(i), 100));
+    for (int i = 0; i < 2; ++i)
+        db->ExecuteInsertFileQuery(File(open, "o" + QString::number(i), 10));
+    db->ExecuteInsertFileQuery(File(top, "t", 1));
+    const QString totals =
+        "UPDATE " + Prefix + "FOLDERS SET C_FILE_COUNT = ?, C_REAL_SIZE = ?, C_ALLOCATED_SIZE = ? WHERE FO_ID = ?";
+    Run(totals, {3, 300, 3 * 4096, done});
+    Run(totals, {-1, -1, -1, open});
+    Run(totals, {0, 0, 0, top});
+
+    db->ClosePartialTree();
+    auto row = [&](int id) {
+        auto rows = Check()->Query(
+            "SELECT C_FILE_COUNT, C_REAL_SIZE, C_ALLOCATED_SIZE FROM " + Prefix + "FOLDERS WHERE FO_ID = ?",
+            {id});
+        return QList<qint64>{rows->Field(0).toLongLong(), rows->Field(1).toLongLong(),
+                             rows->Field(2).toLongLong()};
+    };
+    EXPECT_EQ(row(done), (QList<qint64>{3, 300, 3 * 4096}));
+    EXPECT_EQ(row(open), (QList<qint64>{2, 20, 2 * 4096}));
+    EXPECT_EQ(row(top), (QList<qint64>{6, 321, 6 * 4096}));
+    EXPECT_EQ(Numbers(top), qMakePair(1, 3));
+}
+
 // ---------------------------------------------------------------- rows
 
 TEST_P(RowsOnEngine, FolderAndFileRowsOfFirstAndUpdateScans)

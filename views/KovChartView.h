@@ -10,6 +10,7 @@
 
 class QPieSlice;
 class QBarSet;
+class QGraphicsTextItem;
 struct TFormatSettings;
 
 // The chart component itself: one Qt chart view that draws a bar, line or
@@ -112,6 +113,11 @@ public:
     bool GetisDoughnut() const override;
     void SetisDoughnut(bool pValue) override;
 
+    // The texts drawn at the bars, in the order of the bars: the values'
+    // labels with their keywords replaced (with the point-label options,
+    // the values of those without one).
+    QStringList PointLabels() const;
+
     // The chart drawn at the size given (the widget's own size when empty).
     QImage RenderImage(const QSize& pSize = QSize()) const;
 
@@ -134,10 +140,15 @@ private:
     void BuildBar();
     void BuildLine();
     void ApplyZoom();
+    // The title (or the error caption and text) fitted to the width.
+    void ApplyTitle(int pWidth);
     void ApplyLegendAndBackground();
     void FireClick(TChartMouseButton pButton, bool pDoubleClick, const QPoint& pPosition);
     void FireHint(int pIndex, int pSeriesIndex, double pValue, double pPercent, const QString& pHintText);
     void FirePropertyChanged();
+    // Puts the labels of the bars at their bars, hiding those that do not
+    // fit or would cover another.
+    void PlacePointLabels();
     // Runs a sink call; whatever it throws is logged, never passed on.
     template <typename F> void Guarded(const char* pWhat, F&& pCall);
 
@@ -168,6 +179,14 @@ private:
     // What the Qt series drawn show, by value index (-1: the others segment).
     std::vector<std::pair<QPieSlice*, int>> fSliceIndex;
     std::vector<std::pair<QBarSet*, int>> fBarSetIndex;
+    struct TPointLabel {
+        QGraphicsTextItem* Item;
+        QString Text;
+        double Category, From, To;
+    };
+    std::vector<TPointLabel> fPointLabels;
+    QAbstractSeries* fLabelSeries = nullptr;
+    bool fLabelsInside = false;
     // The segment the mouse went down on, for the click event.
     int fPressedIndex = ChartNoSegmentIndex;
     int fPressedSeries = 0;

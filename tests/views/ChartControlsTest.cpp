@@ -14,6 +14,8 @@
 #include <QBarSet>
 #include <QClipboard>
 #include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHorizontalStackedBarSeries>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -149,6 +151,124 @@ TEST_F(ChartControls, KeywordsFollowTheLocale)
     for (const Case& c : cases)
         EXPECT_EQ(TKovChartView::ReplaceKeywords(c.text, c.value, c.percent, "mp3", c.settings), c.expected)
             << c.text.toStdString();
+}
+
+// What a person reads on a shown chart: the texts of its scene, each as
+// plain text with its line breaks as "\n", in no particular order.
+QStringList SceneTexts(TKovBaseChart& pChart)
+{
+    auto* view = static_cast<TKovChartView*>(pChart.HostedControl());
+    QApplication::processEvents();
+    QStringList texts;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            texts << text->toPlainText().replace(QChar::LineSeparator, '\n').replace(QChar::ParagraphSeparator, '\n');
+    return texts;
+}
+
+void Show(TKovBaseChart& pChart)
+{
+    pChart.resize(640, 440);
+    pChart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pChart));
+}
+
+TEST_F(ChartControls, TitlesKeepTheirSecondLineOnEveryKind)
+{
+    TKovPieChart pie;
+    TKovBarChart bar;
+    TKovLineChart line;
+    // A path wider than the chart: the line is shortened, the second stays.
+    const QString title = "/srv/archive/projects/2026/customer-reports/quarterly/music & <video>/exports\n"
+                          "Size of Files: \"Size\"";
+    for (TKovBaseChart* chart : std::initializer_list<TKovBaseChart*>{&pie, &bar, &line}) {
+        SCOPED_TRACE(chart->metaObject()->className());
+        chart->SetTitle(title);
+        chart->AddValue(46000, 10, "a", Red);
+        Show(*chart);
+        chart->resize(360, 300);
+        const QStringList texts = SceneTexts(*chart);
+        const auto it = std::find_if(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith("/srv"); });
+        ASSERT_NE(it, texts.end()) << texts.join(" | ").toStdString();
+        EXPECT_TRUE(it->endsWith("\nSize of Files: \"Size\"")) << it->toStdString();
+    }
+}
+
+// The category axis says what the caller's format says, keywords replaced in
+// the locale's separators; the values' own labels go to their bars.
+TEST_F(ChartControls, BarCategoriesFollowTheAxisFormatAndLabelsStayAtTheBars)
+{
+    TFormatSettings comma = TFormatSettings::Invariant();
+    comma.DecimalSeparator = ',';
+    comma.ThousandSeparator = '.';
+    struct Case {
+        TBarOrientation orientation;
+        const TFormatSettings& settings;
+        QStringList categories, labels;
+    };
+    const Case cases[] = {
+        {TBarOrientation::Vertical, TFormatSettings::Invariant(), {"a (75.0%)", "b (25.0%)"}, {"1,500 MB", "b\nfiles"}},
+        {TBarOrientation::Horizontal, comma, {"a (75,0%)", "b (25,0%)"}, {"1.500 MB", "b\nfiles"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.orientation));
+        SetFormatSettings(c.settings);
+        TKovBarChart chart;
+        chart.Control()->SetOrientation(c.orientation);
+        chart.SetAxisXFormat("#LEGENDTEXT (#PERCENT{P1})");
+        chart.AddValueWithLabel(0, 1500, "a", Red, "#VALY{#,##0.#} MB");
+        chart.AddValueWithLabel(1, 500, "b", Green, "#LEGENDTEXT\nfiles");
+        chart.setOption(int(TChartOption::ShowCategoryAxis), true);
+        EXPECT_EQ(chart.GetAxisXFormat(), "#LEGENDTEXT (#PERCENT{P1})");
+        auto* axis = qobject_cast<QBarCategoryAxis*>(
+            QtChart(chart)->axes(c.orientation == TBarOrientation::Vertical ? Qt::Horizontal : Qt::Vertical).first());
+        ASSERT_TRUE(axis);
+        EXPECT_EQ(axis->categories(), c.categories);
+        Show(chart);
+        const QStringList texts = SceneTexts(chart);
+        for (const QString& label : c.labels)
+            EXPECT_TRUE(texts.contains(label)) << label.toStdString() << " in " << texts.join(" | ").toStdString();
+    }
+}
+
+// The value axis writes its numbers by the pattern of its format, in the
+// locale's separators, with the text around it.
+TEST_F(ChartControls, ValueAxesWriteTheFormatsNumbers)
+{
+    TFormatSettings comma = TFormatSettings::Invariant();
+    comma.DecimalSeparator = ',';
+    comma.ThousandSeparator = '.';
+    struct Case {
+        const char* kind;
+        QString format;
+        const TFormatSettings& settings;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"bar", "#VALY{#,##0.#}", TFormatSettings::Invariant(), {"0", "1,000", "2,500"}},
+        {"bar", "{#,##0.##} MB", comma, {"0 MB", "1.000 MB", "2.500 MB"}},
+        {"line", "#VALY{#,##0.#} Files", TFormatSettings::Invariant(), {"1,000 Files", "2,000 Files"}},
+        {"line", "{#,##0}", comma, {"1.000", "2.000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format.toStdString());
+        SetFormatSettings(c.settings);
+        std::unique_ptr<TKovBaseChart> chart;
+        if (QByteArray(c.kind) == "bar")
+            chart = std::make_unique<TKovBarChart>();
+        else
+            chart = std::make_unique<TKovLineChart>();
+        chart->SetAxisYFormat(c.format);
+        chart->AddValue(46000, 1500, "a", Red);
+        chart->AddValue(46001, 2500, "b", Green);
+        EXPECT_EQ(chart->GetAxisYFormat(), c.format);
+        Show(*chart);
+        const QStringList texts = SceneTexts(*chart);
+        for (const QString& label : c.expected)
+            EXPECT_TRUE(texts.contains(label)) << label.toStdString() << " in " << texts.join(" | ").toStdString();
+        for (const QString& text : texts)
+            EXPECT_FALSE(text.contains('#') || text.contains('{')) << text.toStdString();
+    }
 }
 
 TEST_F(ChartControls, BarsTakeTheirOwnColoursLegendsAndSortedOrder)

@@ -25,6 +25,9 @@
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QtMath>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -54,16 +57,18 @@ QColor ToQColor(TArgbColor pColor, int pIndex, int pTransparency)
     return color;
 }
 
-// Gives the value axis round ticks over the range, at most as fine as the
-// format can tell apart, each labelled by the format in the locale's
-// separators (Qt's own axis labels know printf formats only).
-void SetValueAxisTicks(QCategoryAxis* pAxis, double pMin, double pMax, const QString& pFormat)
+// Gives the value axis round ticks over the range, about as many as asked
+// and at most as fine as the format can tell apart, each labelled by the
+// format in the locale's separators (Qt's own axis labels know printf
+// formats only). With pSetRange the axis then spans whole ticks.
+void SetValueAxisTicks(QCategoryAxis* pAxis, double pMin, double pMax, const QString& pFormat, int pTicks,
+                       bool pSetRange)
 {
     for (const QString& label : pAxis->categoriesLabels())
         pAxis->remove(label);
     if (!(pMax > pMin))
         pMax = pMin + 1;
-    const double raw = (pMax - pMin) / 5;
+    const double raw = (pMax - pMin) / std::max(1, pTicks);
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     double step = 10 * magnitude;
     for (const double factor : {1.0, 2.0, 5.0})
@@ -84,7 +89,8 @@ void SetValueAxisTicks(QCategoryAxis* pAxis, double pMin, double pMax, const QSt
         if (!pAxis->categoriesLabels().contains(label))
             pAxis->append(label, tick);
     }
-    pAxis->setRange(first, first + count * step);
+    if (pSetRange)
+        pAxis->setRange(first, first + count * step);
 }
 
 QCategoryAxis* MakeValueAxis()
@@ -603,6 +609,9 @@ void TKovChartView::Rebuild()
     fBarSetIndex.clear();
     fPointLabels.clear(); // the items go with the old chart
     fLabelSeries = nullptr;
+    fValueAxis = nullptr;
+    fCategoryAxis = nullptr;
+    fCategoryTexts.clear();
     auto* c = new QChart();
     c->setAnimationOptions(QChart::NoAnimation);
     c->legend()->setAlignment(Qt::AlignRight);
@@ -689,6 +698,7 @@ void TKovChartView::BuildPie()
         fSliceIndex.emplace_back(slice, v.Index);
     }
     chart()->addSeries(pie);
+    connect(chart(), &QChart::plotAreaChanged, this, [this, pie] { PlacePieLabels(pie); });
     // The legend names each value by its legend text, not by its label.
     const auto markers = chart()->legend()->markers(pie);
     for (int i = 0; i < markers.size() && i < int(shown.size()); ++i)
@@ -762,6 +772,7 @@ void TKovChartView::BuildBar()
     struct TPending {
         QString Text;
         double Category, From, To;
+        QColor Colour;
     };
     std::vector<TPending> pending;
     if (visible.size() > 1 && !stacked) {
@@ -809,10 +820,12 @@ void TKovChartView::BuildBar()
                 label = ReplaceKeywords(v.Label, v.Y, percent, v.Legend, settings);
             else if (valueLabels)
                 label = stacked ? v.Legend : ChartTextFormat::AxisLabel(fAxisYFormat, v.Y, settings);
+            const TArgbColor color = v.Color != ChartColorAuto || eachColor ? v.Color : series.Color;
+            const QColor barColour = ToQColor(color, int(i), series.Transparency);
             if (stacked) {
                 *set << v.Y;
                 if (!label.isEmpty())
-                    pending.push_back({label, 0, stackedEnd, stackedEnd + v.Y});
+                    pending.push_back({label, 0, stackedEnd, stackedEnd + v.Y, barColour});
                 stackedEnd += v.Y;
                 maxValue = std::max(maxValue, stackedEnd);
             } else {
@@ -820,12 +833,11 @@ void TKovChartView::BuildBar()
                     *set << (k == i ? v.Y : 0.0);
                 addCategory(v, percent);
                 if (!label.isEmpty())
-                    pending.push_back({label, double(i), 0, v.Y});
+                    pending.push_back({label, double(i), 0, v.Y, barColour});
                 minValue = std::min(minValue, v.Y);
                 maxValue = std::max(maxValue, v.Y);
             }
-            const TArgbColor color = v.Color != ChartColorAuto || eachColor ? v.Color : series.Color;
-            styleSet(set, ToQColor(color, int(i), series.Transparency));
+            styleSet(set, barColour);
             bars->append(set);
             fBarSetIndex.emplace_back(set, v.Index);
         }
@@ -847,17 +859,27 @@ void TKovChartView::BuildBar()
     chart()->addAxis(valueAxis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     bars->attachAxis(categoryAxis);
     bars->attachAxis(valueAxis);
-    SetValueAxisTicks(valueAxis, minValue, maxValue, fAxisYFormat);
-    fLabelSeries = bars;
     fLabelsInside = fOptions[int(TChartOption::LabelsInside)] || stacked;
+    if (!pending.empty() && !fLabelsInside && !horizontal) {
+        // Room above the columns for their labels.
+        maxValue *= 1.2;
+        minValue *= 1.2;
+    }
+    SetValueAxisTicks(valueAxis, minValue, maxValue, fAxisYFormat, 5, true);
+    WatchValueAxis(valueAxis);
+    fLabelSeries = bars;
+    if (!horizontal) {
+        fCategoryAxis = categoryAxis;
+        fCategoryTexts = categories;
+        connect(chart(), &QChart::plotAreaChanged, this, &TKovChartView::FitCategoryLabels);
+    }
     for (const TPending& p : pending) {
         auto* item = new QGraphicsTextItem(chart());
         item->setHtml(QStringLiteral("<div align=\"center\">%1</div>").arg(ToChartText(p.Text)));
-        item->setDefaultTextColor(fLabelsInside ? QColor(Qt::black) : QColor(Qt::darkGray).darker());
         item->setZValue(100);
         item->setAcceptedMouseButtons(Qt::NoButton);
         item->setAcceptHoverEvents(false);
-        fPointLabels.push_back({item, p.Text, p.Category, p.From, p.To});
+        fPointLabels.push_back({item, p.Text, p.Category, p.From, p.To, p.Colour});
     }
     connect(chart(), &QChart::plotAreaChanged, this, &TKovChartView::PlacePointLabels);
     connect(valueAxis, &QValueAxis::rangeChanged, this, &TKovChartView::PlacePointLabels);
@@ -887,6 +909,101 @@ void TKovChartView::BuildBar()
         const int index = indexOf(pIndex, pSet, series);
         FireHint(index, series, pSet->at(pIndex), 0, pSet->label());
     });
+}
+
+void TKovChartView::PlacePieLabels(QPieSeries* pPie)
+{
+    // Labels of neighbouring thin slices would print over each other, and
+    // over the title: the larger slices keep theirs. Where a label lands
+    // follows Qt's drawing: an arm out of the slice's middle, then a
+    // horizontal stretch with the text above it.
+    const QRectF plot = chart()->plotArea();
+    const QPointF centre(plot.left() + plot.width() * pPie->horizontalPosition(),
+                         plot.top() + plot.height() * pPie->verticalPosition());
+    const double radius = std::min(plot.width(), plot.height()) * pPie->pieSize() / 2;
+    const QList<QPieSlice*> slices = pPie->slices();
+    std::vector<QPieSlice*> bySize(slices.begin(), slices.end());
+    std::stable_sort(bySize.begin(), bySize.end(), [](QPieSlice* a, QPieSlice* b) { return a->value() > b->value(); });
+    std::vector<QRectF> placed;
+    for (QPieSlice* slice : bySize) {
+        const double angle = qDegreesToRadians(slice->startAngle() + slice->angleSpan() / 2);
+        const double arm = radius * slice->labelArmLengthFactor();
+        const QPointF elbow = centre + QPointF(std::sin(angle), -std::cos(angle)) * (radius + arm);
+        const QPointF end = elbow + QPointF(std::sin(angle) >= 0 ? arm : -arm, 0);
+        QTextDocument text;
+        text.setDefaultFont(slice->labelFont());
+        text.setHtml(slice->label());
+        const QSizeF size = text.size();
+        const QRectF rect(std::sin(angle) >= 0 ? end.x() - arm : end.x() - size.width() + arm, end.y() - size.height(),
+                          size.width(), size.height());
+        const bool crowded = rect.top() < plot.top() - size.height() / 2
+                             || std::any_of(placed.begin(), placed.end(), [&](const QRectF& o) { return o.intersects(rect); });
+        slice->setLabelVisible(!crowded);
+        if (!crowded)
+            placed.push_back(rect);
+    }
+}
+
+void TKovChartView::WatchValueAxis(QCategoryAxis* pAxis)
+{
+    fValueAxis = pAxis;
+    connect(pAxis, &QValueAxis::rangeChanged, this, &TKovChartView::RetickValueAxis);
+    connect(chart(), &QChart::plotAreaChanged, this, &TKovChartView::RetickValueAxis);
+}
+
+void TKovChartView::RetickValueAxis()
+{
+    // Zooming and resizing change what the axis spans and how long it is:
+    // as many ticks as their labels leave room for.
+    if (!fValueAxis || fReticking)
+        return;
+    fReticking = true;
+    const QRectF plot = chart()->plotArea();
+    const bool across = fValueAxis->orientation() == Qt::Horizontal;
+    const QFontMetricsF metrics(fValueAxis->labelsFont());
+    const TFormatSettings& settings = FormatSettings();
+    double extent = metrics.height() * 1.5;
+    if (across)
+        for (const double value : {fValueAxis->min(), fValueAxis->max()})
+            extent = std::max(extent, metrics.horizontalAdvance(ChartTextFormat::AxisLabel(fAxisYFormat, value, settings)));
+    const double length = across ? plot.width() : plot.height();
+    const int ticks = std::clamp(int(length / (extent + 24)), 1, 8);
+    SetValueAxisTicks(fValueAxis, fValueAxis->min(), fValueAxis->max(), fAxisYFormat, ticks, false);
+    fReticking = false;
+}
+
+void TKovChartView::FitCategoryLabels()
+{
+    // Qt cuts a category text wider than its column: its words go on more
+    // lines instead, and only a single word too wide for a column is cut.
+    if (!fCategoryAxis || fFittingCategories || fCategoryTexts.isEmpty())
+        return;
+    fFittingCategories = true;
+    const double room = std::max(20.0, chart()->plotArea().width() / fCategoryTexts.size() * 0.8 - 4);
+    const QFontMetricsF metrics(fCategoryAxis->labelsFont());
+    QStringList fitted;
+    for (const QString& text : fCategoryTexts) {
+        QStringList lines;
+        for (const QString& line : text.split(QStringLiteral("<br>"))) {
+            QString current;
+            for (const QString& word : line.split(u' ')) {
+                const QString longer = current.isEmpty() ? word : current + u' ' + word;
+                if (!current.isEmpty() && metrics.horizontalAdvance(QTextDocumentFragment::fromHtml(longer).toPlainText()) > room) {
+                    lines << current;
+                    current = word;
+                } else
+                    current = longer;
+            }
+            lines << current;
+        }
+        fitted << lines.join(QStringLiteral("<br>"));
+    }
+    const QStringList shown = fCategoryAxis->categories();
+    if (shown != fitted)
+        for (int i = 0; i < shown.size() && i < fitted.size(); ++i)
+            if (shown[i] != fitted[i])
+                fCategoryAxis->replace(shown[i], fitted[i]);
+    fFittingCategories = false;
 }
 
 QStringList TKovChartView::PointLabels() const
@@ -922,21 +1039,34 @@ void TKovChartView::PlacePointLabels()
         const double across = horizontal ? size.height() : size.width();
         QPointF topLeft;
         bool fits = true;
+        // Dark text beside a bar, light text on it.
+        bool onBar = fLabelsInside;
         if (fLabelsInside) {
             // In the middle of its stretch, when it fits there.
             const QPointF middle = (from + to) / 2;
             topLeft = middle - QPointF(size.width() / 2, size.height() / 2);
             fits = along <= length && across <= thickness + 2;
         } else if (horizontal) {
-            // Beyond the bar's end, kept inside the plot.
+            // Beyond the bar's end; where the plot ends first, inside the
+            // bar's end.
             const bool negative = label.To < label.From;
             topLeft = QPointF(negative ? to.x() - size.width() - 2 : to.x() + 2, to.y() - size.height() / 2);
-            topLeft.setX(std::clamp(topLeft.x(), plot.left(), std::max(plot.left(), plot.right() - size.width())));
+            if (topLeft.x() + size.width() > plot.right() || topLeft.x() < plot.left()) {
+                topLeft.setX(negative ? to.x() + 2 : to.x() - size.width() - 2);
+                onBar = true;
+                fits = along + 4 <= length;
+            }
         } else {
             const bool negative = label.To < label.From;
             topLeft = QPointF(to.x() - size.width() / 2, negative ? to.y() + 2 : to.y() - size.height() - 2);
-            topLeft.setY(std::clamp(topLeft.y(), plot.top(), std::max(plot.top(), plot.bottom() - size.height())));
+            if (topLeft.y() < plot.top() || topLeft.y() + size.height() > plot.bottom()) {
+                topLeft.setY(negative ? to.y() - size.height() - 2 : to.y() + 2);
+                onBar = true;
+                fits = along + 4 <= length;
+            }
         }
+        const QColor dark(0x30, 0x30, 0x30);
+        label.Item->setDefaultTextColor(onBar && label.Colour.lightness() < 140 ? QColor(Qt::white) : dark);
         const QRectF rect(topLeft, size);
         // One label over another helps nobody: the later one stays hidden.
         const bool overlaps = std::any_of(placed.begin(), placed.end(),
@@ -1044,7 +1174,8 @@ void TKovChartView::BuildLine()
     if (maxY <= minY)
         maxY = minY + 1;
     const double margin = (maxY - minY) * 0.05;
-    SetValueAxisTicks(yAxis, fShowZeroPoint && minY >= 0 ? 0 : minY - margin, maxY + margin, fAxisYFormat);
+    SetValueAxisTicks(yAxis, fShowZeroPoint && minY >= 0 ? 0 : minY - margin, maxY + margin, fAxisYFormat, 5, true);
+    WatchValueAxis(yAxis);
     xAxis->setRange(QDateTime::fromMSecsSinceEpoch(DateTimeToUnixMSecs(minX), Qt::UTC),
                     QDateTime::fromMSecsSinceEpoch(DateTimeToUnixMSecs(maxX), Qt::UTC));
     for (const TLine& l : fLines) {
@@ -1084,8 +1215,10 @@ void TKovChartView::ApplyZoom()
     QChart* c = chart();
     if (fKind == TKind::Pie) {
         for (QAbstractSeries* s : c->series())
-            if (auto* pie = qobject_cast<QPieSeries*>(s))
-                pie->setPieSize(std::min(1.0, 0.7 * fZoom / 100.0));
+            if (auto* pie = qobject_cast<QPieSeries*>(s)) {
+                pie->setPieSize(std::min(1.0, 0.6 * fZoom / 100.0));
+                PlacePieLabels(pie);
+            }
         return;
     }
     c->zoomReset();

@@ -3,14 +3,18 @@
 #include "IKovChartControl.h"
 
 #include <QChartView>
+#include <QColor>
 #include <QVector>
 
 #include <memory>
 #include <vector>
 
 class QPieSlice;
+class QPieSeries;
 class QBarSet;
 class QGraphicsTextItem;
+class QCategoryAxis;
+class QBarCategoryAxis;
 struct TFormatSettings;
 
 // The chart component itself: one Qt chart view that draws a bar, line or
@@ -149,6 +153,13 @@ private:
     // Puts the labels of the bars at their bars, hiding those that do not
     // fit or would cover another.
     void PlacePointLabels();
+    // The value axis' ticks follow its range and length.
+    void WatchValueAxis(QCategoryAxis* pAxis);
+    void RetickValueAxis();
+    // Shows the labels of the pie's slices that have room.
+    void PlacePieLabels(QPieSeries* pPie);
+    // Breaks the column texts into lines that fit their columns.
+    void FitCategoryLabels();
     // Runs a sink call; whatever it throws is logged, never passed on.
     template <typename F> void Guarded(const char* pWhat, F&& pCall);
 
@@ -183,10 +194,17 @@ private:
         QGraphicsTextItem* Item;
         QString Text;
         double Category, From, To;
+        QColor Colour; // of the bar
     };
     std::vector<TPointLabel> fPointLabels;
     QAbstractSeries* fLabelSeries = nullptr;
     bool fLabelsInside = false;
+    QCategoryAxis* fValueAxis = nullptr;
+    bool fReticking = false;
+    // The category axis of columns and its texts as given.
+    QBarCategoryAxis* fCategoryAxis = nullptr;
+    QStringList fCategoryTexts;
+    bool fFittingCategories = false;
     // The segment the mouse went down on, for the click event.
     int fPressedIndex = ChartNoSegmentIndex;
     int fPressedSeries = 0;

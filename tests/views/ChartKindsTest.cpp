@@ -19,6 +19,7 @@
 #include "SizeArrayChartPresenters.h"
 #include "StatisticsCollections.h"
 #include "StatisticsRow.h"
+#include "WidgetTestUtils.h"
 
 #include <QAbstractBarSeries>
 #include <QApplication>
@@ -110,7 +111,7 @@ TShown ReadBack(TKovBaseChart& pChart)
         for (QAbstractAxis* axis : c->axes())
             if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis))
                 for (const QString& category : categories->categories())
-                    shown.Categories << Plain(category);
+                    shown.Categories << Plain(category).replace('\n', ' '); // lines as they fit the column
     }
     return shown;
 }
@@ -384,6 +385,7 @@ TEST_P(ChartKindsTest, EachKindShowsTheScannedFolder)
         SCOPED_TRACE(kind.Name);
         root->SetStateBits(root->StateBits().Exclude(rsIsDrive).Exclude(rsCompared));
         options.Get()->fChartOtherSliceValue = 2;
+        options.Get()->SetChartZoom(100); // the zoom the last kind's wheel left is shared
         if (kind.Prepare)
             kind.Prepare();
         std::unique_ptr<TKovBaseChart> chart(kind.MakeChart());
@@ -417,6 +419,9 @@ TEST_P(ChartKindsTest, EachKindShowsTheScannedFolder)
             EXPECT_EQ(shown.Colours, expected.Colours);
             EXPECT_EQ(shown.Categories, expected.Categories);
         }
+        // Under Xvfb: what a person sees of each kind.
+        if (GetParam() == FIREBIRD)
+            WidgetTest::SaveShot(chart.get(), "chart_kind_" + QString(kind.Name).replace(' ', '_'));
         EXPECT_EQ(WheelZoomBounds(*chart), kind.Zoom);
     }
 }

@@ -473,7 +473,8 @@ void TKovChartView::ExportToClipBoard() { QApplication::clipboard()->setImage(Re
 void TKovChartView::Print(const QString& pTitle, const QStringList& pHeader, bool pShowPrintDialog)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(pTitle);
+    // A job's name is one line: the print system drops one with breaks.
+    printer.setDocName(QString(pTitle).replace(u'\n', u' ').simplified());
     if (pShowPrintDialog) {
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted)

@@ -5,6 +5,7 @@
 #include "KovChartView.h"
 #include "KovCharts.h"
 #include "MessageManager.h"
+#include "PrivateCupsd.h"
 #include "ScriptedDialogPresenter.h"
 #include "SystemUtils.h"
 #include "TestEnv.h"
@@ -14,6 +15,8 @@
 #include <QBarSet>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QHorizontalStackedBarSeries>
@@ -580,6 +583,68 @@ TEST_F(ChartControls, WithoutTheChartTypesTheUserHearsOnceAndTheProgramEnds)
     MainFormVisibleHook = visible;
     TDotNetObjectFactory::UnregisterAssembly(TDotNetObjectFactory::ChartAssembly);
     TDotNetObjectFactory::RegisterAssembly(TDotNetObjectFactory::ChartAssembly, types);
+}
+
+// Printed on a queue of a print server of the test's own: the header's
+// lines stand above the chart, as text a reader of the PDF finds.
+TEST_F(ChartControls, PrintingPutsTheHeaderAboveTheChart)
+{
+    PrivateCupsd server;
+    QString why;
+    if (!server.Start(why) || !server.AddQueue("charts"))
+        GTEST_SKIP() << why.toStdString();
+    qputenv("CUPS_SERVER", server.Socket().toLocal8Bit());
+    TKovPieChart chart;
+    FillFive(chart);
+    const QStringList header = {"Harrowmere - 12/16/2026 07:00", "/data", "Size of Files: 2,000 MB"};
+    chart.Print("not used", header, false);
+    QElapsedTimer wait;
+    wait.start();
+    while (!QFile::exists(server.OutputTitle("charts")) && wait.elapsed() < 30000)
+        QTest::qWait(50);
+    QTest::qWait(200);
+    QFile job(server.Output("charts"));
+    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+    const QByteArray pdf = job.readAll();
+    ASSERT_TRUE(pdf.startsWith("%PDF")) << pdf.left(40).toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-layout", job.fileName(), "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    qsizetype at = -1;
+    for (const QString& line : header) {
+        const qsizetype found = printed.indexOf(line);
+        EXPECT_GT(found, at) << line.toStdString() << "\n" << printed.toStdString();
+        at = found;
+    }
+    // The job carries the chart's own title, not the one passed.
+    QFile title(server.OutputTitle("charts"));
+    ASSERT_TRUE(title.open(QIODevice::ReadOnly));
+    const QString jobTitle = QString::fromUtf8(title.readAll());
+    EXPECT_TRUE(jobTitle.startsWith("/data")) << jobTitle.toStdString();
+    qunsetenv("CUPS_SERVER");
+}
+
+// The clipboard of a real X server takes the chart's picture.
+TEST(ChartScreenshots, TheClipboardHoldsTheChart)
+{
+    TKovPieChart chart;
+    FillFive(chart);
+    chart.resize(400, 300);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    QApplication::clipboard()->clear();
+    chart.ExportToClipBoard();
+    QTest::qWait(100);
+    const QImage image = QApplication::clipboard()->image();
+    EXPECT_EQ(image.size(), chart.HostedControl()->size());
+    bool red = false;
+    for (int y = 0; y < image.height() && !red; y += 4)
+        for (int x = 0; x < image.width() && !red; x += 4) {
+            const QColor c = image.pixelColor(x, y);
+            red = c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+    EXPECT_TRUE(red);
 }
 
 // Each chart kind as a person sees it (under Xvfb).

@@ -133,11 +133,18 @@ TEST_F(ChartControls, PieShowsLabelsLegendsColoursAndMergesSmallValuesIntoOthers
     EXPECT_EQ(pie->slices()[0]->color().rgba(), 0xFF00FF00u);
 }
 
-TEST_F(ChartControls, KeywordsFollowTheLocale)
+// A locale that writes 1.234,5.
+TFormatSettings CommaSettings()
 {
     TFormatSettings comma = TFormatSettings::Invariant();
     comma.DecimalSeparator = ',';
     comma.ThousandSeparator = '.';
+    return comma;
+}
+
+TEST_F(ChartControls, KeywordsFollowTheLocale)
+{
+    const TFormatSettings comma = CommaSettings();
     struct Case {
         QString text;
         double value, percent;
@@ -150,6 +157,10 @@ TEST_F(ChartControls, KeywordsFollowTheLocale)
         {"#PERCENT{P1}", 0, 12.345, comma, "12,3%"},
         {"#LEGENDTEXT: #PERCENT{P1}", 0, 100, TFormatSettings::Invariant(), "mp3: 100.0%"},
         {"no keywords", 5, 5, comma, "no keywords"},
+        // Other patterns: optional and fixed decimals, no grouping, whole shares.
+        {"#VALY{#,##0.##} GB", 2.5, 0, comma, "2,5 GB"},
+        {"#VALY{0.00}", 1234.5, 0, TFormatSettings::Invariant(), "1234.50"},
+        {"#PERCENT{P0}", 0, 12.6, TFormatSettings::Invariant(), "13%"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TKovChartView::ReplaceKeywords(c.text, c.value, c.percent, "mp3", c.settings), c.expected)
@@ -201,9 +212,7 @@ TEST_F(ChartControls, TitlesKeepTheirSecondLineOnEveryKind)
 // the locale's separators; the values' own labels go to their bars.
 TEST_F(ChartControls, BarCategoriesFollowTheAxisFormatAndLabelsStayAtTheBars)
 {
-    TFormatSettings comma = TFormatSettings::Invariant();
-    comma.DecimalSeparator = ',';
-    comma.ThousandSeparator = '.';
+    const TFormatSettings comma = CommaSettings();
     struct Case {
         TBarOrientation orientation;
         const TFormatSettings& settings;
@@ -238,9 +247,7 @@ TEST_F(ChartControls, BarCategoriesFollowTheAxisFormatAndLabelsStayAtTheBars)
 // locale's separators, with the text around it.
 TEST_F(ChartControls, ValueAxesWriteTheFormatsNumbers)
 {
-    TFormatSettings comma = TFormatSettings::Invariant();
-    comma.DecimalSeparator = ',';
-    comma.ThousandSeparator = '.';
+    const TFormatSettings comma = CommaSettings();
     struct Case {
         const char* kind;
         QString format;

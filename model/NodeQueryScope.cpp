@@ -101,10 +101,5 @@ TNodeRootInfo NodeRootInfoOf(TCustomRootData* pRoot)
     info.IsVirtual = pRoot->IsVirtualRoot();
     info.IsXMLReport = pRoot->IsXMLImport();
     info.RealSize = pRoot->SizeData().Size;
-#ifndef HARROWMERE_SERVICE
-    // What a root folder shows as its title of scan (charts, exports): the
-    // root's title, its path when it has none.
-    info.Title = pRoot->GetTitle();
-#endif
     return info;
 }

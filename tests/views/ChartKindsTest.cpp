@@ -430,27 +430,38 @@ TEST_P(ChartKindsTest, EachKindShowsTheScannedFolder)
 // the folder, and no slices.
 TEST_P(ChartKindsTest, PastAThousandValuesThePieShowsTheErrorCaption)
 {
+    // A database of its own: two roots scanned by the benchmark program share
+    // their tables.
     const QString many = TestEnv::makeTempDir("chartkinds-many");
     for (int i = 0; i < 1001; ++i)
         WriteFile(many + "/f" + QString::number(i) + ".x" + QString::number(i), 10);
-    ScanWithBench(many, cs);
-    roots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
-    ASSERT_EQ(roots->Count(), 2);
-    TCustomRootData* manyRoot = (*roots)[0]->FullPath().startsWith(many) ? (*roots)[0] : (*roots)[1];
-    manyRoot->ShowRootFolder(db->QueryRootFolderByRoot(manyRoot, false, true), true);
-    TKovPieChart chart;
-    THRMSizeArrayPieChartPresenter presenter(&chart, dvtExtensionsPieChart);
-    presenter.ApplyUserSettings();
-    presenter.UpdateChart(manyRoot->GetRootFolder());
-    presenter.ApplyUserSettings();
-    EXPECT_GT(chart.GetValueCount(), 1000);
-    auto* view = static_cast<TKovChartView*>(chart.HostedControl());
-    EXPECT_TRUE(view->ShowsMaxValuesError());
-    EXPECT_TRUE(view->chart()->series().isEmpty());
-    const QString title = Plain(view->chart()->title());
-    EXPECT_TRUE(title.startsWith("Pie chart can not be drawn\n")) << title.toStdString();
-    EXPECT_TRUE(title.contains("\"" + manyRoot->GetRootFolder()->GetFullPath() + "\""));
-    EXPECT_TRUE(title.contains("more than 1000 values"));
+    QString why;
+    const QString connection = FreshTestDatabase(GetParam(), TestEnv::makeTempDir("chartkinds-manydb"), &why);
+    ASSERT_FALSE(connection.isEmpty()) << why.toStdString();
+    ScanWithBench(many, connection);
+    TGUIDataBase manyDb(connection);
+    host.Database = &manyDb;
+    TRootList manyRoots(manyDb.GetDBConnection(), nullptr, &manyDb);
+    ASSERT_EQ(manyRoots.Count(), 1);
+    TCustomRootData* manyRoot = manyRoots[0];
+    manyRoot->ShowRootFolder(manyDb.QueryRootFolderByRoot(manyRoot, false, true), true);
+    {
+        TKovPieChart chart;
+        THRMSizeArrayPieChartPresenter presenter(&chart, dvtExtensionsPieChart);
+        presenter.ApplyUserSettings();
+        presenter.UpdateChart(manyRoot->GetRootFolder());
+        presenter.ApplyUserSettings();
+        EXPECT_EQ(chart.GetValueCount(), 1001);
+        auto* view = static_cast<TKovChartView*>(chart.HostedControl());
+        EXPECT_TRUE(view->ShowsMaxValuesError());
+        EXPECT_TRUE(view->chart()->series().isEmpty());
+        const QString title = Plain(view->chart()->title());
+        EXPECT_TRUE(title.startsWith("Pie chart can not be drawn\n")) << title.toStdString();
+        EXPECT_TRUE(title.contains("\"" + manyRoot->GetRootFolder()->GetFullPath() + "\""));
+        EXPECT_TRUE(title.contains("more than 1000 values"));
+    }
+    ShownRoots().Clear();
+    host.Database = db.get();
     QDir(many).removeRecursively();
 }
 

@@ -142,6 +142,25 @@ TFormatSettings CommaSettings()
     return comma;
 }
 
+// The free space comes as the value at x ChartFreeSpaceSegmentIndex: a
+// colour picked for that index reaches its slice, and the values after it
+// keep their own numbers.
+TEST_F(ChartControls, TheFreeSpaceSliceAnswersToItsOwnIndex)
+{
+    TKovPieChart chart;
+    chart.AddValue(0, 10, "a", Red);
+    chart.AddValue(ChartFreeSpaceSegmentIndex, 30, "Free Space", Grey);
+    chart.AddValue(1, 20, "b", Red);
+    chart.SetSegmentColor(ChartFreeSpaceSegmentIndex, Green);
+    chart.SetSegmentColor(1, Grey);
+    chart.Sort(int(TChartSortField::AsAdded), int(TChartSortDirection::Ascending));
+    auto* pie = qobject_cast<QPieSeries*>(QtChart(chart)->series().first());
+    ASSERT_EQ(pie->count(), 3);
+    const QList<QRgb> colours = {0xFFFF0000, 0xFF00FF00, 0xFF808080};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pie->slices()[i]->color().rgba(), colours[i]) << i;
+}
+
 TEST_F(ChartControls, KeywordsFollowTheLocale)
 {
     const TFormatSettings comma = CommaSettings();

@@ -77,6 +77,18 @@ IOthersSegmentProperties Others(int pThreshold)
     return others;
 }
 
+// Not a blank picture: the red slice of FillFive is there.
+bool HasRed(const QImage& pImage)
+{
+    for (int y = 0; y < pImage.height(); y += 4)
+        for (int x = 0; x < pImage.width(); x += 4) {
+            const QColor c = pImage.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                return true;
+        }
+    return false;
+}
+
 // A folder of five: 75 %, 15 %, 7.5 %, 1.5 % and 1 %.
 void FillFive(IKovChartControl& pChart)
 {
@@ -464,14 +476,7 @@ TEST_F(ChartControls, ImagesAreWrittenAtTheAskedSize)
         ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
         EXPECT_EQ(image.size(), QSize(640, 480));
         EXPECT_EQ(QImageReader::imageFormat(path), QByteArray(ext) == "jpg" ? QByteArray("jpeg") : QByteArray(ext));
-        // Not a blank page: the red slice is there.
-        bool red = false;
-        for (int y = 0; y < image.height() && !red; y += 4)
-            for (int x = 0; x < image.width() && !red; x += 4) {
-                const QColor c = image.pixelColor(x, y);
-                red = c.red() > 200 && c.green() < 60 && c.blue() < 60;
-            }
-        EXPECT_TRUE(red);
+        EXPECT_TRUE(HasRed(image));
     }
     QDir(dir).removeRecursively();
 
@@ -664,13 +669,7 @@ TEST(ChartScreenshots, TheClipboardHoldsTheChart)
     QTest::qWait(100);
     const QImage image = QApplication::clipboard()->image();
     EXPECT_EQ(image.size(), chart.HostedControl()->size());
-    bool red = false;
-    for (int y = 0; y < image.height() && !red; y += 4)
-        for (int x = 0; x < image.width() && !red; x += 4) {
-            const QColor c = image.pixelColor(x, y);
-            red = c.red() > 200 && c.green() < 60 && c.blue() < 60;
-        }
-    EXPECT_TRUE(red);
+    EXPECT_TRUE(HasRed(image));
 }
 
 // Each chart kind as a person sees it (under Xvfb).

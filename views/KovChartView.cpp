@@ -97,6 +97,8 @@ QCategoryAxis* MakeValueAxis()
 {
     auto* axis = new QCategoryAxis();
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    // The ticks leave their labels room (RetickValueAxis): none is cut.
+    axis->setTruncateLabels(false);
     return axis;
 }
 
@@ -849,6 +851,10 @@ void TKovChartView::BuildBar()
     }
     bars->setName(visible.front()->Title);
     chart()->addSeries(bars);
+    // A value without a legend text (a compared folder's bars) has no entry.
+    for (QLegendMarker* marker : chart()->legend()->markers(bars))
+        if (QTextDocumentFragment::fromHtml(marker->label()).toPlainText().trimmed().isEmpty())
+            marker->setVisible(false);
     auto* categoryAxis = new QBarCategoryAxis();
     categoryAxis->append(categories);
     categoryAxis->setVisible(fOptions[int(TChartOption::ShowCategoryAxis)]);

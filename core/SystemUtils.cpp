@@ -536,6 +536,12 @@ qint64 TVariant::ToInt64(const QVariant& pValue, qint64 pDefault)
 {
     if (isNullValue(pValue))
         return pDefault;
+    // A whole number that comes as a floating value (MariaDB's SUM of a
+    // BIGINT column): its text would be "9e+05".
+    if (pValue.typeId() == QMetaType::Double || pValue.typeId() == QMetaType::Float) {
+        const double d = pValue.toDouble();
+        return std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.2e18 ? qint64(d) : pDefault;
+    }
     bool ok = false;
     const qint64 v = pValue.toString().trimmed().toLongLong(&ok);
     return ok ? v : pDefault;

@@ -139,14 +139,24 @@ QString TKovChartBasePresenter::GetChartTitleSuffix() const
     return QStringLiteral("(%1)").arg(ViewTypeCaption(options ? options->ViewType() : vt_Size, false));
 }
 
+QString TKovChartBasePresenter::ElementTitle() const
+{
+    if (!fCurrent)
+        return QString();
+    QString path = fCurrent->IsRoot() ? fCurrent->GetFormattedString(vt_TitleOfScan) : QString();
+    // A root without a title of its own is named by its path.
+    if (path.isEmpty())
+        path = fCurrent->GetFullPath();
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
 QString TKovChartBasePresenter::ChartTitle() const
 {
     if (!fCurrent)
         return QString();
-    QString path = fCurrent->IsRoot() ? fCurrent->GetFormattedString(vt_TitleOfScan) : fCurrent->GetFullPath();
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path + u'\n' + GetChartTitleSuffix();
+    return ElementTitle() + u'\n' + GetChartTitleSuffix();
 }
 
 void TKovChartBasePresenter::FillInEdit(const std::function<void()>& pFill)

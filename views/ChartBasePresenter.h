@@ -58,6 +58,9 @@ protected:
     virtual void ApplyZoom();
     // The chart's title: the element's path, a line break and the suffix.
     virtual QString ChartTitle() const;
+    // The shown element's text in titles: a root's title (its path when it
+    // has none), else the element's path, without a closing delimiter.
+    QString ElementTitle() const;
     virtual QString GetChartTitleSuffix() const;
     void ApplyChartTitle() { fChart->SetTitle(ChartTitle()); }
     // Gives the chart this presenter's event sink (again).

@@ -4,9 +4,13 @@
 
 #include <QColor>
 
-// The options keep colours as 0x00BBGGRR; the charts take opaque ARGB.
+// The options keep colours as 0x00BBGGRR; the charts take opaque ARGB. A
+// value with bits above the colour (0x1FFFFFFF: no colour kept) lets the
+// chart pick one, where white would vanish on the chart's background.
 inline TArgbColor BgrToArgb(quint32 pBgr)
 {
+    if (pBgr > 0xFFFFFF)
+        return ChartColorAuto;
     return 0xFF000000u | ((pBgr & 0xFF) << 16) | (pBgr & 0xFF00) | ((pBgr >> 16) & 0xFF);
 }
 

@@ -40,10 +40,7 @@ QString THRMFoldersBaseChartPresenter::ChartTitle() const
 {
     if (!fCurrent || TGlobalOptionsHM::Instance()->fChartTitle.isEmpty())
         return TKovChartBasePresenter::ChartTitle();
-    QString path = fCurrent->IsRoot() ? fCurrent->GetFormattedString(vt_TitleOfScan) : fCurrent->GetFullPath();
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return TGlobalOptionsHM::Instance()->GenerateChartTitle(path);
+    return TGlobalOptionsHM::Instance()->GenerateChartTitle(ElementTitle());
 }
 
 void THRMFoldersBaseChartPresenter::UpdateChart(IHierarchicalElement* pFolder)

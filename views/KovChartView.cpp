@@ -1,6 +1,7 @@
 #include "KovChartView.h"
 
 #include "ChartImageWriter.h"
+#include "ChartTextFormat.h"
 #include "CommonMessageManager.h"
 #include "DateTime.h"
 #include "Exceptions.h"
@@ -11,18 +12,22 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QClipboard>
 #include <QDateTimeAxis>
 #include <QGraphicsLayout>
+#include <QGraphicsTextItem>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QKeyEvent>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
-#include <QTimeZone>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QtMath>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -33,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -51,28 +57,58 @@ QColor ToQColor(TArgbColor pColor, int pIndex, int pTransparency)
     return color;
 }
 
-// A number format of the form "{#,##0.##}" with text around it, as a
-// printf format for Qt's value axis: the decimals the braces allow.
-QString ToAxisLabelFormat(const QString& pFormat)
+// Gives the value axis round ticks over the range, about as many as asked
+// and at most as fine as the format can tell apart, each labelled by the
+// format in the locale's separators (Qt's own axis labels know printf
+// formats only). With pSetRange the axis then spans whole ticks.
+void SetValueAxisTicks(QCategoryAxis* pAxis, double pMin, double pMax, const QString& pFormat, int pTicks,
+                       bool pSetRange)
 {
-    static const QRegularExpression braces(R"(\{([^}]*)\})");
-    const auto match = braces.match(pFormat);
-    if (!match.hasMatch())
-        return "%.0f";
-    const QString number = match.captured(1);
-    const qsizetype dot = number.indexOf('.');
-    const int decimals = dot < 0 ? 0 : int(number.size() - dot - 1);
-    QString before = pFormat.left(match.capturedStart());
-    QString after = pFormat.mid(match.capturedEnd());
-    before.replace("%", "%%");
-    after.replace("%", "%%");
-    return before + QString("%.%1f").arg(decimals) + after;
+    for (const QString& label : pAxis->categoriesLabels())
+        pAxis->remove(label);
+    if (!(pMax > pMin))
+        pMax = pMin + 1;
+    const double raw = (pMax - pMin) / std::max(1, pTicks);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = 10 * magnitude;
+    for (const double factor : {1.0, 2.0, 5.0})
+        if (factor * magnitude >= raw) {
+            step = factor * magnitude;
+            break;
+        }
+    step = std::max(step, std::pow(10.0, -ChartTextFormat::MaxDecimals(pFormat)));
+    const double first = std::floor(pMin / step + 1e-9) * step;
+    const int count = int(std::ceil((pMax - first) / step - 1e-9));
+    const TFormatSettings& settings = FormatSettings();
+    pAxis->setStartValue(first - step);
+    for (int k = 0; k <= count; ++k) {
+        double tick = first + k * step;
+        if (std::abs(tick) < step * 1e-9)
+            tick = 0;
+        const QString label = ChartTextFormat::AxisLabel(pFormat, tick, settings);
+        if (!pAxis->categoriesLabels().contains(label))
+            pAxis->append(label, tick);
+    }
+    if (pSetRange)
+        pAxis->setRange(first, first + count * step);
+}
+
+QCategoryAxis* MakeValueAxis()
+{
+    auto* axis = new QCategoryAxis();
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    // The ticks leave their labels room (RetickValueAxis): none is cut.
+    axis->setTruncateLabels(false);
+    return axis;
 }
 
 // Titles and labels are drawn as rich text: what the text holds is escaped
 // (a folder may be named "<b>"), its line breaks become breaks.
-QString ToChartText(const QString& pText)
+QString ToChartText(QString pText)
 {
+    // A label's closing line break would draw as an empty line.
+    while (pText.endsWith(u'\n'))
+        pText.chop(1);
     return pText.toHtmlEscaped().replace("\n", "<br>");
 }
 
@@ -122,7 +158,10 @@ public:
         TArgbColor Color = ChartColorAuto;
         QString Label;
         bool HasLabel = false;
+        // What clicks and hints report: the value's number among the
+        // series' values, or ChartFreeSpaceSegmentIndex for the free space.
         int Index = 0;
+        int Order = 0; // the order it was added in
     };
 
     explicit TSeries(TKovChartView* pOwner) : fOwner(pOwner) {}
@@ -148,7 +187,7 @@ public:
         std::stable_sort(Values.begin(), Values.end(), [&](const TValue& a, const TValue& b) {
             int c = 0;
             switch (TChartSortField(pField)) {
-            case TChartSortField::AsAdded: c = a.Index < b.Index ? -1 : a.Index > b.Index; break;
+            case TChartSortField::AsAdded: c = a.Order < b.Order ? -1 : a.Order > b.Order; break;
             case TChartSortField::ByLabel: c = a.Legend.localeAwareCompare(b.Legend); break;
             case TChartSortField::ByValue: c = a.Y < b.Y ? -1 : a.Y > b.Y; break;
             }
@@ -158,14 +197,12 @@ public:
     }
     void AddValue(double pX, double pY, const QString& pLegendText, TArgbColor pColor) override
     {
-        Values.push_back({pX, pY, pLegendText, pColor, QString(), false, int(Values.size())});
-        fOwner->Rebuild();
+        Add({pX, pY, pLegendText, pColor, QString(), false});
     }
     void AddValueWithLabel(double pX, double pY, const QString& pLegendText, TArgbColor pColor,
                            const QString& pLabel) override
     {
-        Values.push_back({pX, pY, pLegendText, pColor, pLabel, true, int(Values.size())});
-        fOwner->Rebuild();
+        Add({pX, pY, pLegendText, pColor, pLabel, true});
     }
     void SetSeriesOption(int pOption, bool pValue) override
     {
@@ -194,6 +231,16 @@ public:
     }
 
     bool Option(TSeriesOption pOption) const { return Options[int(pOption)]; }
+
+    // The free space comes as the value at x ChartFreeSpaceSegmentIndex;
+    // clicks, hints and colours name it by that index, the others count on.
+    void Add(TValue pValue)
+    {
+        pValue.Order = int(Values.size());
+        pValue.Index = pValue.X == ChartFreeSpaceSegmentIndex ? ChartFreeSpaceSegmentIndex : fNextIndex++;
+        Values.push_back(pValue);
+        fOwner->Rebuild();
+    }
 
     // What is drawn: the values in order, those below the threshold merged
     // into one others entry (Index -1) at the end.
@@ -249,6 +296,7 @@ public:
 
 private:
     TKovChartView* fOwner;
+    int fNextIndex = 0;
 };
 
 struct TKovChartView::TLine {
@@ -277,17 +325,7 @@ TKovChartView::TSeries& TKovChartView::First() const { return *fSeries.front(); 
 QString TKovChartView::ReplaceKeywords(const QString& pText, double pValue, double pPercent,
                                        const QString& pLegendText, const TFormatSettings& pSettings)
 {
-    if (!pText.contains('#'))
-        return pText;
-    QString value = FormatFixed(pValue, 1, pSettings, true);
-    const QString zeroDecimal = QString(pSettings.DecimalSeparator) + "0";
-    if (value.endsWith(zeroDecimal))
-        value.chop(zeroDecimal.size());
-    QString text = pText;
-    text.replace(ChartKeywordPercent, FormatFixed(pPercent, 1, pSettings) + "%");
-    text.replace(ChartKeywordValue, value);
-    text.replace(ChartKeywordLegendText, pLegendText);
-    return text;
+    return ChartTextFormat::ReplaceKeywords(pText, pValue, pPercent, pLegendText, pSettings);
 }
 
 // ---- IKovSeries: the first series ----
@@ -405,6 +443,8 @@ QImage TKovChartView::RenderImage(const QSize& pSize) const
     image.fill(Qt::white);
     QChart* c = chart();
     const QRectF old = c->geometry();
+    auto* self = const_cast<TKovChartView*>(this);
+    self->ApplyTitle(size.width());
     c->setGeometry(QRectF(QPointF(0, 0), size));
     if (c->layout())
         c->layout()->activate();
@@ -413,6 +453,7 @@ QImage TKovChartView::RenderImage(const QSize& pSize) const
         painter.setRenderHint(QPainter::Antialiasing);
         c->scene()->render(&painter, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size));
     }
+    self->ApplyTitle(isVisible() ? width() : 0);
     c->setGeometry(old);
     if (c->layout())
         c->layout()->activate();
@@ -434,7 +475,8 @@ void TKovChartView::ExportToClipBoard() { QApplication::clipboard()->setImage(Re
 void TKovChartView::Print(const QString& pTitle, const QStringList& pHeader, bool pShowPrintDialog)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(pTitle);
+    // A job's name is one line: the print system drops one with breaks.
+    printer.setDocName(QString(pTitle).replace(u'\n', u' ').simplified());
     if (pShowPrintDialog) {
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted)
@@ -568,6 +610,11 @@ void TKovChartView::Rebuild()
         return;
     fSliceIndex.clear();
     fBarSetIndex.clear();
+    fPointLabels.clear(); // the items go with the old chart
+    fLabelSeries = nullptr;
+    fValueAxis = nullptr;
+    fCategoryAxis = nullptr;
+    fCategoryTexts.clear();
     auto* c = new QChart();
     c->setAnimationOptions(QChart::NoAnimation);
     c->legend()->setAlignment(Qt::AlignRight);
@@ -576,14 +623,13 @@ void TKovChartView::Rebuild()
     delete old;
     const auto& others = First().Others;
     fMaxValuesError = others && others->MaxVisibleValues > 0 && GetValueCount() > others->MaxVisibleValues;
+    ApplyTitle(isVisible() ? width() : 0);
     if (fMaxValuesError) {
-        c->setTitle(ToChartText(others->ExceedMaxValuesErrorCaption + "\n" + others->ExceedMaxValuesErrorText));
         c->legend()->setVisible(false);
         ApplyLegendAndBackground();
         c->legend()->setVisible(false);
         return;
     }
-    c->setTitle(ToChartText(fTitle));
     switch (fKind) {
     case TKind::Pie: BuildPie(); break;
     case TKind::Bar: BuildBar(); break;
@@ -591,6 +637,45 @@ void TKovChartView::Rebuild()
     }
     ApplyLegendAndBackground();
     ApplyZoom();
+}
+
+void TKovChartView::ApplyTitle(int pWidth)
+{
+    // Qt shortens a title wider than the chart to its first line; each line
+    // is fitted here instead: a path line loses its middle, the error text
+    // wraps at its spaces.
+    QStringList lines;
+    if (fMaxValuesError) {
+        const auto& others = First().Others;
+        lines << others->ExceedMaxValuesErrorCaption << others->ExceedMaxValuesErrorText.split(u'\n');
+    } else
+        lines = fTitle.split(u'\n');
+    const QFontMetricsF metrics(chart()->titleFont());
+    // Without a width (not shown yet) the lines stand as they are.
+    // The chart's margins, its frame and the title's own margins take their part.
+    const QMargins margins = chart()->margins();
+    const double room = pWidth > 0 ? std::max(60.0, pWidth - margins.left() - margins.right() - 40.0)
+                                   : std::numeric_limits<double>::max();
+    QStringList fitted;
+    for (const QString& line : lines) {
+        if (metrics.horizontalAdvance(line) <= room)
+            fitted << line;
+        else if (!fMaxValuesError)
+            fitted << metrics.elidedText(line, Qt::ElideMiddle, room);
+        else {
+            QString current;
+            for (const QString& word : line.split(u' ')) {
+                const QString longer = current.isEmpty() ? word : current + u' ' + word;
+                if (!current.isEmpty() && metrics.horizontalAdvance(longer) > room) {
+                    fitted << metrics.elidedText(current, Qt::ElideMiddle, room);
+                    current = word;
+                } else
+                    current = longer;
+            }
+            fitted << metrics.elidedText(current, Qt::ElideMiddle, room);
+        }
+    }
+    chart()->setTitle(ToChartText(fitted.join(u'\n')));
 }
 
 void TKovChartView::BuildPie()
@@ -616,6 +701,7 @@ void TKovChartView::BuildPie()
         fSliceIndex.emplace_back(slice, v.Index);
     }
     chart()->addSeries(pie);
+    connect(chart(), &QChart::plotAreaChanged, this, [this, pie] { PlacePieLabels(pie); });
     // The legend names each value by its legend text, not by its label.
     const auto markers = chart()->legend()->markers(pie);
     for (int i = 0; i < markers.size() && i < int(shown.size()); ++i)
@@ -649,6 +735,7 @@ void TKovChartView::BuildBar()
     const TFormatSettings& settings = FormatSettings();
     const bool stacked = fOrientation == TBarOrientation::HorizontalStacked;
     const bool horizontal = fOrientation != TBarOrientation::Vertical;
+    const bool valueLabels = fOptions[int(TChartOption::ShowPointLabels)] || fOptions[int(TChartOption::LabelsInside)];
     std::vector<const TSeries*> visible;
     for (const auto& series : fSeries)
         if (series->Option(TSeriesOption::Visible) && !series->AverageOf)
@@ -657,12 +744,15 @@ void TKovChartView::BuildBar()
         return;
     QAbstractBarSeries* bars = nullptr;
     QStringList categories;
-    // Unique category texts: the axis merges equal ones.
-    auto addCategory = [&categories](QString pText) {
-        pText = ToChartText(pText);
-        while (categories.contains(pText))
-            pText += QChar(0x200B);
-        categories << pText;
+    // The category axis says what the caller's format says (the legend text
+    // without one); a value's own label is drawn at its bar. Unique texts:
+    // the axis merges equal ones.
+    auto addCategory = [&](const TSeries::TValue& pValue, double pPercent) {
+        const QString format = fAxisXFormat.isEmpty() ? QString::fromLatin1(ChartKeywordLegendText) : fAxisXFormat;
+        QString text = ToChartText(ReplaceKeywords(format, pValue.Y, pPercent, pValue.Legend, settings));
+        while (categories.contains(text))
+            text += QChar(0x200B);
+        categories << text;
     };
     auto styleSet = [this](QBarSet* pSet, const QColor& pColor) {
         pSet->setColor(pColor);
@@ -679,6 +769,15 @@ void TKovChartView::BuildBar()
         } else
             pSet->setPen(QPen(pColor.darker(120)));
     };
+    double minValue = 0, maxValue = 0;
+    // The labels drawn at the bars: the category, and the stretch of the
+    // value axis the bar covers.
+    struct TPending {
+        QString Text;
+        double Category, From, To;
+        QColor Colour;
+    };
+    std::vector<TPending> pending;
     if (visible.size() > 1 && !stacked) {
         // Series side by side (a folder compared with its earlier scan): one
         // bar set per series, the first series' values name the categories.
@@ -687,8 +786,11 @@ void TKovChartView::BuildBar()
         int s = 0;
         for (const TSeries* series : visible) {
             auto* set = new QBarSet(ToChartText(series->Title));
-            for (const auto& v : series->Values)
+            for (const auto& v : series->Values) {
                 *set << v.Y;
+                minValue = std::min(minValue, v.Y);
+                maxValue = std::max(maxValue, v.Y);
+            }
             styleSet(set, ToQColor(series->Color, s, series->Transparency));
             bars->append(set);
             fBarSetIndex.emplace_back(set, s++);
@@ -696,10 +798,10 @@ void TKovChartView::BuildBar()
         double total = 0;
         for (const auto& v : visible.front()->Values)
             total += std::max(0.0, v.Y);
-        for (const auto& v : visible.front()->Values) {
-            const QString format = v.HasLabel ? v.Label : (fAxisXFormat.isEmpty() ? v.Legend : fAxisXFormat);
-            addCategory(ReplaceKeywords(format, v.Y, total > 0 ? v.Y * 100 / total : 0, v.Legend, settings));
-        }
+        for (const auto& v : visible.front()->Values)
+            addCategory(v, total > 0 ? v.Y * 100 / total : 0);
+        bars->setLabelsVisible(valueLabels);
+        bars->setLabelsFormat("@value");
     } else {
         // One series: every value is a bar set of its own, so that it takes
         // its own colour and legend entry; stacking lets each fill its
@@ -711,45 +813,83 @@ void TKovChartView::BuildBar()
         bars = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries())
                           : static_cast<QAbstractBarSeries*>(new QStackedBarSeries());
         const bool eachColor = series.Option(TSeriesOption::ColorEachPoint) || series.Color == ChartColorAuto;
+        double stackedEnd = 0;
         for (size_t i = 0; i < shown.size(); ++i) {
             const auto& v = shown[i];
             const double percent = total > 0 ? v.Y * 100.0 / total : 0;
             auto* set = new QBarSet(ToChartText(ReplaceKeywords(v.Legend, v.Y, percent, v.Legend, settings)));
-            if (stacked)
+            QString label;
+            if (v.HasLabel && !v.Label.isEmpty())
+                label = ReplaceKeywords(v.Label, v.Y, percent, v.Legend, settings);
+            else if (valueLabels)
+                label = stacked ? v.Legend : ChartTextFormat::AxisLabel(fAxisYFormat, v.Y, settings);
+            const TArgbColor color = v.Color != ChartColorAuto || eachColor ? v.Color : series.Color;
+            const QColor barColour = ToQColor(color, int(i), series.Transparency);
+            if (stacked) {
                 *set << v.Y;
-            else {
+                if (!label.isEmpty())
+                    pending.push_back({label, 0, stackedEnd, stackedEnd + v.Y, barColour});
+                stackedEnd += v.Y;
+                maxValue = std::max(maxValue, stackedEnd);
+            } else {
                 for (size_t k = 0; k < shown.size(); ++k)
                     *set << (k == i ? v.Y : 0.0);
-                const QString format = v.HasLabel ? v.Label : (fAxisXFormat.isEmpty() ? v.Legend : fAxisXFormat);
-                addCategory(ReplaceKeywords(format, v.Y, percent, v.Legend, settings));
+                addCategory(v, percent);
+                if (!label.isEmpty())
+                    pending.push_back({label, double(i), 0, v.Y, barColour});
+                minValue = std::min(minValue, v.Y);
+                maxValue = std::max(maxValue, v.Y);
             }
-            const TArgbColor color = v.Color != ChartColorAuto || eachColor ? v.Color : series.Color;
-            styleSet(set, ToQColor(color, int(i), series.Transparency));
+            styleSet(set, barColour);
             bars->append(set);
             fBarSetIndex.emplace_back(set, v.Index);
         }
         if (stacked)
-            categories << series.Title;
+            categories << ToChartText(series.Title);
         bars->setBarWidth(0.8);
+        bars->setLabelsVisible(false);
     }
-    bars->setLabelsVisible(fOptions[int(TChartOption::ShowPointLabels)] || fOptions[int(TChartOption::LabelsInside)]);
-    bars->setLabelsPosition(fOptions[int(TChartOption::LabelsInside)] ? QAbstractBarSeries::LabelsCenter
-                                                                       : QAbstractBarSeries::LabelsInsideEnd);
-    bars->setLabelsFormat("@value");
     bars->setName(visible.front()->Title);
     chart()->addSeries(bars);
+    // A value without a legend text (a compared folder's bars) has no entry.
+    for (QLegendMarker* marker : chart()->legend()->markers(bars))
+        if (QTextDocumentFragment::fromHtml(marker->label()).toPlainText().trimmed().isEmpty())
+            marker->setVisible(false);
     auto* categoryAxis = new QBarCategoryAxis();
     categoryAxis->append(categories);
     categoryAxis->setVisible(fOptions[int(TChartOption::ShowCategoryAxis)]);
     categoryAxis->setGridLineVisible(fOptions[int(TChartOption::VerticalGrid)]);
-    auto* valueAxis = new QValueAxis();
-    valueAxis->setLabelFormat(ToAxisLabelFormat(fAxisYFormat));
+    QCategoryAxis* valueAxis = MakeValueAxis();
     valueAxis->setVisible(fOptions[int(TChartOption::ShowValueAxis)]);
     valueAxis->setGridLineVisible(fOptions[int(TChartOption::HorizontalGrid)]);
     chart()->addAxis(categoryAxis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart()->addAxis(valueAxis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     bars->attachAxis(categoryAxis);
     bars->attachAxis(valueAxis);
+    fLabelsInside = fOptions[int(TChartOption::LabelsInside)] || stacked;
+    if (!pending.empty() && !fLabelsInside && !horizontal) {
+        // Room above the columns for their labels.
+        maxValue *= 1.2;
+        minValue *= 1.2;
+    }
+    SetValueAxisTicks(valueAxis, minValue, maxValue, fAxisYFormat, 5, true);
+    WatchValueAxis(valueAxis);
+    fLabelSeries = bars;
+    if (!horizontal) {
+        fCategoryAxis = categoryAxis;
+        fCategoryTexts = categories;
+        connect(chart(), &QChart::plotAreaChanged, this, &TKovChartView::FitCategoryLabels);
+    }
+    for (const TPending& p : pending) {
+        auto* item = new QGraphicsTextItem(chart());
+        item->setHtml(QStringLiteral("<div align=\"center\">%1</div>").arg(ToChartText(p.Text)));
+        item->setZValue(100);
+        item->setAcceptedMouseButtons(Qt::NoButton);
+        item->setAcceptHoverEvents(false);
+        fPointLabels.push_back({item, p.Text, p.Category, p.From, p.To, p.Colour});
+    }
+    connect(chart(), &QChart::plotAreaChanged, this, &TKovChartView::PlacePointLabels);
+    connect(valueAxis, &QValueAxis::rangeChanged, this, &TKovChartView::PlacePointLabels);
     const bool perValue = !(visible.size() > 1 && !stacked);
     auto indexOf = [this, perValue](int pIndex, QBarSet* pSet, int& pSeries) {
         pSeries = 0;
@@ -778,14 +918,181 @@ void TKovChartView::BuildBar()
     });
 }
 
+void TKovChartView::PlacePieLabels(QPieSeries* pPie)
+{
+    // Labels of neighbouring thin slices would print over each other, and
+    // over the title: the larger slices keep theirs. Where a label lands
+    // follows Qt's drawing: an arm out of the slice's middle, then a
+    // horizontal stretch with the text above it.
+    const QRectF plot = chart()->plotArea();
+    const QPointF centre(plot.left() + plot.width() * pPie->horizontalPosition(),
+                         plot.top() + plot.height() * pPie->verticalPosition());
+    const double radius = std::min(plot.width(), plot.height()) * pPie->pieSize() / 2;
+    const QList<QPieSlice*> slices = pPie->slices();
+    std::vector<QPieSlice*> bySize(slices.begin(), slices.end());
+    std::stable_sort(bySize.begin(), bySize.end(), [](QPieSlice* a, QPieSlice* b) { return a->value() > b->value(); });
+    std::vector<QRectF> placed;
+    for (QPieSlice* slice : bySize) {
+        const double angle = qDegreesToRadians(slice->startAngle() + slice->angleSpan() / 2);
+        const double arm = radius * slice->labelArmLengthFactor();
+        const QPointF elbow = centre + QPointF(std::sin(angle), -std::cos(angle)) * (radius + arm);
+        const QPointF end = elbow + QPointF(std::sin(angle) >= 0 ? arm : -arm, 0);
+        QTextDocument text;
+        text.setDefaultFont(slice->labelFont());
+        text.setHtml(slice->label());
+        const QSizeF size = text.size();
+        const QRectF rect(std::sin(angle) >= 0 ? end.x() - arm : end.x() - size.width() + arm, end.y() - size.height(),
+                          size.width(), size.height());
+        const bool crowded = rect.top() < plot.top() - size.height() / 2
+                             || std::any_of(placed.begin(), placed.end(), [&](const QRectF& o) { return o.intersects(rect); });
+        slice->setLabelVisible(!crowded);
+        if (!crowded)
+            placed.push_back(rect);
+    }
+}
+
+void TKovChartView::WatchValueAxis(QCategoryAxis* pAxis)
+{
+    fValueAxis = pAxis;
+    connect(pAxis, &QValueAxis::rangeChanged, this, &TKovChartView::RetickValueAxis);
+    connect(chart(), &QChart::plotAreaChanged, this, &TKovChartView::RetickValueAxis);
+}
+
+void TKovChartView::RetickValueAxis()
+{
+    // Zooming and resizing change what the axis spans and how long it is:
+    // as many ticks as their labels leave room for.
+    if (!fValueAxis || fReticking)
+        return;
+    fReticking = true;
+    const QRectF plot = chart()->plotArea();
+    const bool across = fValueAxis->orientation() == Qt::Horizontal;
+    const QFontMetricsF metrics(fValueAxis->labelsFont());
+    const TFormatSettings& settings = FormatSettings();
+    double extent = metrics.height() * 1.5;
+    if (across)
+        for (const double value : {fValueAxis->min(), fValueAxis->max()})
+            extent = std::max(extent, metrics.horizontalAdvance(ChartTextFormat::AxisLabel(fAxisYFormat, value, settings)));
+    const double length = across ? plot.width() : plot.height();
+    const int ticks = std::clamp(int(length / (extent + 24)), 1, 8);
+    SetValueAxisTicks(fValueAxis, fValueAxis->min(), fValueAxis->max(), fAxisYFormat, ticks, false);
+    fReticking = false;
+}
+
+void TKovChartView::FitCategoryLabels()
+{
+    // Qt cuts a category text wider than its column: its words go on more
+    // lines instead, and only a single word too wide for a column is cut.
+    if (!fCategoryAxis || fFittingCategories || fCategoryTexts.isEmpty())
+        return;
+    fFittingCategories = true;
+    const double room = std::max(20.0, chart()->plotArea().width() / fCategoryTexts.size() * 0.8 - 4);
+    const QFontMetricsF metrics(fCategoryAxis->labelsFont());
+    QStringList fitted;
+    for (const QString& text : fCategoryTexts) {
+        QStringList lines;
+        for (const QString& line : text.split(QStringLiteral("<br>"))) {
+            QString current;
+            for (const QString& word : line.split(u' ')) {
+                const QString longer = current.isEmpty() ? word : current + u' ' + word;
+                if (!current.isEmpty() && metrics.horizontalAdvance(QTextDocumentFragment::fromHtml(longer).toPlainText()) > room) {
+                    lines << current;
+                    current = word;
+                } else
+                    current = longer;
+            }
+            lines << current;
+        }
+        fitted << lines.join(QStringLiteral("<br>"));
+    }
+    const QStringList shown = fCategoryAxis->categories();
+    if (shown != fitted)
+        for (int i = 0; i < shown.size() && i < fitted.size(); ++i)
+            if (shown[i] != fitted[i])
+                fCategoryAxis->replace(shown[i], fitted[i]);
+    fFittingCategories = false;
+}
+
+QStringList TKovChartView::PointLabels() const
+{
+    QStringList texts;
+    for (const TPointLabel& label : fPointLabels)
+        texts << label.Text;
+    return texts;
+}
+
+void TKovChartView::PlacePointLabels()
+{
+    if (!fLabelSeries)
+        return;
+    QChart* c = chart();
+    const QRectF plot = c->plotArea();
+    const bool horizontal = fOrientation != TBarOrientation::Vertical;
+    // A point of the bars in the chart's coordinates: value along the value
+    // axis, category across.
+    auto at = [&](double pValue, double pCategory) {
+        return c->mapToPosition(horizontal ? QPointF(pValue, pCategory) : QPointF(pCategory, pValue), fLabelSeries);
+    };
+    std::vector<QRectF> placed;
+    for (const TPointLabel& label : fPointLabels) {
+        const QPointF from = at(label.From, label.Category);
+        const QPointF to = at(label.To, label.Category);
+        const QPointF sideA = at(label.To, label.Category - 0.4);
+        const QPointF sideB = at(label.To, label.Category + 0.4);
+        const double thickness = horizontal ? std::abs(sideA.y() - sideB.y()) : std::abs(sideA.x() - sideB.x());
+        const double length = horizontal ? std::abs(to.x() - from.x()) : std::abs(to.y() - from.y());
+        const QSizeF size = label.Item->boundingRect().size();
+        const double along = horizontal ? size.width() : size.height();
+        const double across = horizontal ? size.height() : size.width();
+        QPointF topLeft;
+        bool fits = true;
+        // Dark text beside a bar, light text on it.
+        bool onBar = fLabelsInside;
+        if (fLabelsInside) {
+            // In the middle of its stretch, when it fits there.
+            const QPointF middle = (from + to) / 2;
+            topLeft = middle - QPointF(size.width() / 2, size.height() / 2);
+            fits = along <= length && across <= thickness + 2;
+        } else if (horizontal) {
+            // Beyond the bar's end; where the plot ends first, inside the
+            // bar's end.
+            const bool negative = label.To < label.From;
+            topLeft = QPointF(negative ? to.x() - size.width() - 2 : to.x() + 2, to.y() - size.height() / 2);
+            if (topLeft.x() + size.width() > plot.right() || topLeft.x() < plot.left()) {
+                topLeft.setX(negative ? to.x() + 2 : to.x() - size.width() - 2);
+                onBar = true;
+                fits = along + 4 <= length;
+            }
+        } else {
+            const bool negative = label.To < label.From;
+            topLeft = QPointF(to.x() - size.width() / 2, negative ? to.y() + 2 : to.y() - size.height() - 2);
+            if (topLeft.y() < plot.top() || topLeft.y() + size.height() > plot.bottom()) {
+                topLeft.setY(negative ? to.y() - size.height() - 2 : to.y() + 2);
+                onBar = true;
+                fits = along + 4 <= length;
+            }
+        }
+        const QColor dark(0x30, 0x30, 0x30);
+        label.Item->setDefaultTextColor(onBar && label.Colour.lightness() < 140 ? QColor(Qt::white) : dark);
+        const QRectF rect(topLeft, size);
+        // One label over another helps nobody: the later one stays hidden.
+        const bool overlaps = std::any_of(placed.begin(), placed.end(),
+                                          [&](const QRectF& pOther) { return pOther.intersects(rect.adjusted(2, 2, -2, -2)); });
+        const bool shown = fits && !overlaps && plot.adjusted(-2, -2, 2, 2).contains(rect);
+        label.Item->setPos(topLeft);
+        label.Item->setVisible(shown);
+        if (shown)
+            placed.push_back(rect);
+    }
+}
+
 void TKovChartView::BuildLine()
 {
     auto* xAxis = new QDateTimeAxis();
     xAxis->setFormat("yyyy-MM-dd");
     xAxis->setGridLineVisible(fOptions[int(TChartOption::VerticalGrid)]);
     xAxis->setVisible(true);
-    auto* yAxis = new QValueAxis();
-    yAxis->setLabelFormat(ToAxisLabelFormat(fAxisYFormat));
+    QCategoryAxis* yAxis = MakeValueAxis();
     yAxis->setGridLineVisible(fOptions[int(TChartOption::HorizontalGrid)]);
     chart()->addAxis(xAxis, Qt::AlignBottom);
     chart()->addAxis(yAxis, Qt::AlignLeft);
@@ -874,7 +1181,8 @@ void TKovChartView::BuildLine()
     if (maxY <= minY)
         maxY = minY + 1;
     const double margin = (maxY - minY) * 0.05;
-    yAxis->setRange(fShowZeroPoint && minY >= 0 ? 0 : minY - margin, maxY + margin);
+    SetValueAxisTicks(yAxis, fShowZeroPoint && minY >= 0 ? 0 : minY - margin, maxY + margin, fAxisYFormat, 5, true);
+    WatchValueAxis(yAxis);
     xAxis->setRange(QDateTime::fromMSecsSinceEpoch(DateTimeToUnixMSecs(minX), Qt::UTC),
                     QDateTime::fromMSecsSinceEpoch(DateTimeToUnixMSecs(maxX), Qt::UTC));
     for (const TLine& l : fLines) {
@@ -914,8 +1222,10 @@ void TKovChartView::ApplyZoom()
     QChart* c = chart();
     if (fKind == TKind::Pie) {
         for (QAbstractSeries* s : c->series())
-            if (auto* pie = qobject_cast<QPieSeries*>(s))
-                pie->setPieSize(std::min(1.0, 0.7 * fZoom / 100.0));
+            if (auto* pie = qobject_cast<QPieSeries*>(s)) {
+                pie->setPieSize(std::min(1.0, 0.6 * fZoom / 100.0));
+                PlacePieLabels(pie);
+            }
         return;
     }
     c->zoomReset();
@@ -1057,6 +1367,7 @@ void TKovChartView::mouseDoubleClickEvent(QMouseEvent* pEvent)
 
 void TKovChartView::resizeEvent(QResizeEvent* pEvent)
 {
+    ApplyTitle(pEvent->size().width());
     QChartView::resizeEvent(pEvent);
     ApplyZoom();
 }

@@ -3,13 +3,18 @@
 #include "IKovChartControl.h"
 
 #include <QChartView>
+#include <QColor>
 #include <QVector>
 
 #include <memory>
 #include <vector>
 
 class QPieSlice;
+class QPieSeries;
 class QBarSet;
+class QGraphicsTextItem;
+class QCategoryAxis;
+class QBarCategoryAxis;
 struct TFormatSettings;
 
 // The chart component itself: one Qt chart view that draws a bar, line or
@@ -112,6 +117,11 @@ public:
     bool GetisDoughnut() const override;
     void SetisDoughnut(bool pValue) override;
 
+    // The texts drawn at the bars, in the order of the bars: the values'
+    // labels with their keywords replaced (with the point-label options,
+    // the values of those without one).
+    QStringList PointLabels() const;
+
     // The chart drawn at the size given (the widget's own size when empty).
     QImage RenderImage(const QSize& pSize = QSize()) const;
 
@@ -134,10 +144,22 @@ private:
     void BuildBar();
     void BuildLine();
     void ApplyZoom();
+    // The title (or the error caption and text) fitted to the width.
+    void ApplyTitle(int pWidth);
     void ApplyLegendAndBackground();
     void FireClick(TChartMouseButton pButton, bool pDoubleClick, const QPoint& pPosition);
     void FireHint(int pIndex, int pSeriesIndex, double pValue, double pPercent, const QString& pHintText);
     void FirePropertyChanged();
+    // Puts the labels of the bars at their bars, hiding those that do not
+    // fit or would cover another.
+    void PlacePointLabels();
+    // The value axis' ticks follow its range and length.
+    void WatchValueAxis(QCategoryAxis* pAxis);
+    void RetickValueAxis();
+    // Shows the labels of the pie's slices that have room.
+    void PlacePieLabels(QPieSeries* pPie);
+    // Breaks the column texts into lines that fit their columns.
+    void FitCategoryLabels();
     // Runs a sink call; whatever it throws is logged, never passed on.
     template <typename F> void Guarded(const char* pWhat, F&& pCall);
 
@@ -168,6 +190,21 @@ private:
     // What the Qt series drawn show, by value index (-1: the others segment).
     std::vector<std::pair<QPieSlice*, int>> fSliceIndex;
     std::vector<std::pair<QBarSet*, int>> fBarSetIndex;
+    struct TPointLabel {
+        QGraphicsTextItem* Item;
+        QString Text;
+        double Category, From, To;
+        QColor Colour; // of the bar
+    };
+    std::vector<TPointLabel> fPointLabels;
+    QAbstractSeries* fLabelSeries = nullptr;
+    bool fLabelsInside = false;
+    QCategoryAxis* fValueAxis = nullptr;
+    bool fReticking = false;
+    // The category axis of columns and its texts as given.
+    QBarCategoryAxis* fCategoryAxis = nullptr;
+    QStringList fCategoryTexts;
+    bool fFittingCategories = false;
     // The segment the mouse went down on, for the click event.
     int fPressedIndex = ChartNoSegmentIndex;
     int fPressedSeries = 0;

@@ -151,6 +151,10 @@ TEST(TVariant, ConversionsFallBackToTheirDefaults)
     EXPECT_EQ(TVariant::ToInt64(null, 7), 7);
     EXPECT_EQ(TVariant::ToInt64(" 9007199254740993", 7), Q_INT64_C(9007199254740993));
     EXPECT_EQ(TVariant::ToInt64(QVariant(), 7), 7);
+    // Whole numbers that a server sums into floating values.
+    EXPECT_EQ(TVariant::ToInt64(QVariant(900000.0), 7), 900000);
+    EXPECT_EQ(TVariant::ToInt64(QVariant(1e15), 7), Q_INT64_C(1000000000000000));
+    EXPECT_EQ(TVariant::ToInt64(QVariant(12.5), 7), 7);
 
     EXPECT_EQ(TVariant::ToInt(null, 7), 7);
     EXPECT_EQ(TVariant::ToInt(QVariant(), 7), 0);

@@ -5,6 +5,7 @@
 #include "KovChartView.h"
 #include "KovCharts.h"
 #include "MessageManager.h"
+#include "PrivateCupsd.h"
 #include "ScriptedDialogPresenter.h"
 #include "SystemUtils.h"
 #include "TestEnv.h"
@@ -14,6 +15,10 @@
 #include <QBarSet>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHorizontalStackedBarSeries>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -72,6 +77,18 @@ IOthersSegmentProperties Others(int pThreshold)
     return others;
 }
 
+// Not a blank picture: the red slice of FillFive is there.
+bool HasRed(const QImage& pImage)
+{
+    for (int y = 0; y < pImage.height(); y += 4)
+        for (int x = 0; x < pImage.width(); x += 4) {
+            const QColor c = pImage.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                return true;
+        }
+    return false;
+}
+
 // A folder of five: 75 %, 15 %, 7.5 %, 1.5 % and 1 %.
 void FillFive(IKovChartControl& pChart)
 {
@@ -128,11 +145,37 @@ TEST_F(ChartControls, PieShowsLabelsLegendsColoursAndMergesSmallValuesIntoOthers
     EXPECT_EQ(pie->slices()[0]->color().rgba(), 0xFF00FF00u);
 }
 
-TEST_F(ChartControls, KeywordsFollowTheLocale)
+// A locale that writes 1.234,5.
+TFormatSettings CommaSettings()
 {
     TFormatSettings comma = TFormatSettings::Invariant();
     comma.DecimalSeparator = ',';
     comma.ThousandSeparator = '.';
+    return comma;
+}
+
+// The free space comes as the value at x ChartFreeSpaceSegmentIndex: a
+// colour picked for that index reaches its slice, and the values after it
+// keep their own numbers.
+TEST_F(ChartControls, TheFreeSpaceSliceAnswersToItsOwnIndex)
+{
+    TKovPieChart chart;
+    chart.AddValue(0, 10, "a", Red);
+    chart.AddValue(ChartFreeSpaceSegmentIndex, 30, "Free Space", Grey);
+    chart.AddValue(1, 20, "b", Red);
+    chart.SetSegmentColor(ChartFreeSpaceSegmentIndex, Green);
+    chart.SetSegmentColor(1, Grey);
+    chart.Sort(int(TChartSortField::AsAdded), int(TChartSortDirection::Ascending));
+    auto* pie = qobject_cast<QPieSeries*>(QtChart(chart)->series().first());
+    ASSERT_EQ(pie->count(), 3);
+    const QList<QRgb> colours = {0xFFFF0000, 0xFF00FF00, 0xFF808080};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pie->slices()[i]->color().rgba(), colours[i]) << i;
+}
+
+TEST_F(ChartControls, KeywordsFollowTheLocale)
+{
+    const TFormatSettings comma = CommaSettings();
     struct Case {
         QString text;
         double value, percent;
@@ -145,10 +188,128 @@ TEST_F(ChartControls, KeywordsFollowTheLocale)
         {"#PERCENT{P1}", 0, 12.345, comma, "12,3%"},
         {"#LEGENDTEXT: #PERCENT{P1}", 0, 100, TFormatSettings::Invariant(), "mp3: 100.0%"},
         {"no keywords", 5, 5, comma, "no keywords"},
+        // Other patterns: optional and fixed decimals, no grouping, whole shares.
+        {"#VALY{#,##0.##} GB", 2.5, 0, comma, "2,5 GB"},
+        {"#VALY{0.00}", 1234.5, 0, TFormatSettings::Invariant(), "1234.50"},
+        {"#PERCENT{P0}", 0, 12.6, TFormatSettings::Invariant(), "13%"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TKovChartView::ReplaceKeywords(c.text, c.value, c.percent, "mp3", c.settings), c.expected)
             << c.text.toStdString();
+}
+
+// What a person reads on a shown chart: the texts of its scene, each as
+// plain text with its line breaks as "\n", in no particular order.
+QStringList SceneTexts(TKovBaseChart& pChart)
+{
+    auto* view = static_cast<TKovChartView*>(pChart.HostedControl());
+    QApplication::processEvents();
+    QStringList texts;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            texts << text->toPlainText().replace(QChar::LineSeparator, '\n').replace(QChar::ParagraphSeparator, '\n');
+    return texts;
+}
+
+void Show(TKovBaseChart& pChart)
+{
+    pChart.resize(640, 440);
+    pChart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pChart));
+}
+
+TEST_F(ChartControls, TitlesKeepTheirSecondLineOnEveryKind)
+{
+    TKovPieChart pie;
+    TKovBarChart bar;
+    TKovLineChart line;
+    // A path wider than the chart: the line is shortened, the second stays.
+    const QString title = "/srv/archive/projects/2026/customer-reports/quarterly/music & <video>/exports\n"
+                          "Size of Files: \"Size\"";
+    for (TKovBaseChart* chart : std::initializer_list<TKovBaseChart*>{&pie, &bar, &line}) {
+        SCOPED_TRACE(chart->metaObject()->className());
+        chart->SetTitle(title);
+        chart->AddValue(46000, 10, "a", Red);
+        Show(*chart);
+        chart->resize(360, 300);
+        const QStringList texts = SceneTexts(*chart);
+        const auto it = std::find_if(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith("/srv"); });
+        ASSERT_NE(it, texts.end()) << texts.join(" | ").toStdString();
+        EXPECT_TRUE(it->endsWith("\nSize of Files: \"Size\"")) << it->toStdString();
+    }
+}
+
+// The category axis says what the caller's format says, keywords replaced in
+// the locale's separators; the values' own labels go to their bars.
+TEST_F(ChartControls, BarCategoriesFollowTheAxisFormatAndLabelsStayAtTheBars)
+{
+    const TFormatSettings comma = CommaSettings();
+    struct Case {
+        TBarOrientation orientation;
+        const TFormatSettings& settings;
+        QStringList categories, labels;
+    };
+    const Case cases[] = {
+        {TBarOrientation::Vertical, TFormatSettings::Invariant(), {"a (75.0%)", "b (25.0%)"}, {"1,500 MB", "b\nfiles"}},
+        {TBarOrientation::Horizontal, comma, {"a (75,0%)", "b (25,0%)"}, {"1.500 MB", "b\nfiles"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.orientation));
+        SetFormatSettings(c.settings);
+        TKovBarChart chart;
+        chart.Control()->SetOrientation(c.orientation);
+        chart.SetAxisXFormat("#LEGENDTEXT (#PERCENT{P1})");
+        chart.AddValueWithLabel(0, 1500, "a", Red, "#VALY{#,##0.#} MB");
+        chart.AddValueWithLabel(1, 500, "b", Green, "#LEGENDTEXT\nfiles");
+        chart.setOption(int(TChartOption::ShowCategoryAxis), true);
+        EXPECT_EQ(chart.GetAxisXFormat(), "#LEGENDTEXT (#PERCENT{P1})");
+        auto* axis = qobject_cast<QBarCategoryAxis*>(
+            QtChart(chart)->axes(c.orientation == TBarOrientation::Vertical ? Qt::Horizontal : Qt::Vertical).first());
+        ASSERT_TRUE(axis);
+        EXPECT_EQ(axis->categories(), c.categories);
+        Show(chart);
+        const QStringList texts = SceneTexts(chart);
+        for (const QString& label : c.labels)
+            EXPECT_TRUE(texts.contains(label)) << label.toStdString() << " in " << texts.join(" | ").toStdString();
+    }
+}
+
+// The value axis writes its numbers by the pattern of its format, in the
+// locale's separators, with the text around it.
+TEST_F(ChartControls, ValueAxesWriteTheFormatsNumbers)
+{
+    const TFormatSettings comma = CommaSettings();
+    struct Case {
+        const char* kind;
+        QString format;
+        const TFormatSettings& settings;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"bar", "#VALY{#,##0.#}", TFormatSettings::Invariant(), {"0", "1,000", "2,500"}},
+        {"bar", "{#,##0.##} MB", comma, {"0 MB", "1.000 MB", "2.500 MB"}},
+        {"line", "#VALY{#,##0.#} Files", TFormatSettings::Invariant(), {"1,000 Files", "2,000 Files"}},
+        {"line", "{#,##0}", comma, {"1.000", "2.000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format.toStdString());
+        SetFormatSettings(c.settings);
+        std::unique_ptr<TKovBaseChart> chart;
+        if (QByteArray(c.kind) == "bar")
+            chart = std::make_unique<TKovBarChart>();
+        else
+            chart = std::make_unique<TKovLineChart>();
+        chart->SetAxisYFormat(c.format);
+        chart->AddValue(46000, 1500, "a", Red);
+        chart->AddValue(46001, 2500, "b", Green);
+        EXPECT_EQ(chart->GetAxisYFormat(), c.format);
+        Show(*chart);
+        const QStringList texts = SceneTexts(*chart);
+        for (const QString& label : c.expected)
+            EXPECT_TRUE(texts.contains(label)) << label.toStdString() << " in " << texts.join(" | ").toStdString();
+        for (const QString& text : texts)
+            EXPECT_FALSE(text.contains('#') || text.contains('{')) << text.toStdString();
+    }
 }
 
 TEST_F(ChartControls, BarsTakeTheirOwnColoursLegendsAndSortedOrder)
@@ -315,14 +476,7 @@ TEST_F(ChartControls, ImagesAreWrittenAtTheAskedSize)
         ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
         EXPECT_EQ(image.size(), QSize(640, 480));
         EXPECT_EQ(QImageReader::imageFormat(path), QByteArray(ext) == "jpg" ? QByteArray("jpeg") : QByteArray(ext));
-        // Not a blank page: the red slice is there.
-        bool red = false;
-        for (int y = 0; y < image.height() && !red; y += 4)
-            for (int x = 0; x < image.width() && !red; x += 4) {
-                const QColor c = image.pixelColor(x, y);
-                red = c.red() > 200 && c.green() < 60 && c.blue() < 60;
-            }
-        EXPECT_TRUE(red);
+        EXPECT_TRUE(HasRed(image));
     }
     QDir(dir).removeRecursively();
 
@@ -460,6 +614,62 @@ TEST_F(ChartControls, WithoutTheChartTypesTheUserHearsOnceAndTheProgramEnds)
     MainFormVisibleHook = visible;
     TDotNetObjectFactory::UnregisterAssembly(TDotNetObjectFactory::ChartAssembly);
     TDotNetObjectFactory::RegisterAssembly(TDotNetObjectFactory::ChartAssembly, types);
+}
+
+// Printed on a queue of a print server of the test's own: the header's
+// lines stand above the chart, as text a reader of the PDF finds.
+TEST_F(ChartControls, PrintingPutsTheHeaderAboveTheChart)
+{
+    PrivateCupsd server;
+    QString why;
+    if (!server.Start(why) || !server.AddQueue("charts"))
+        GTEST_SKIP() << why.toStdString();
+    qputenv("CUPS_SERVER", server.Socket().toLocal8Bit());
+    TKovPieChart chart;
+    FillFive(chart);
+    const QStringList header = {"Harrowmere - 12/16/2026 07:00", "/data", "Size of Files: 2,000 MB"};
+    chart.Print("not used", header, false);
+    QElapsedTimer wait;
+    wait.start();
+    while (!QFile::exists(server.OutputTitle("charts")) && wait.elapsed() < 30000)
+        QTest::qWait(50);
+    QTest::qWait(200);
+    QFile job(server.Output("charts"));
+    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+    const QByteArray pdf = job.readAll();
+    ASSERT_TRUE(pdf.startsWith("%PDF")) << pdf.left(40).toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-layout", job.fileName(), "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    qsizetype at = -1;
+    for (const QString& line : header) {
+        const qsizetype found = printed.indexOf(line);
+        EXPECT_GT(found, at) << line.toStdString() << "\n" << printed.toStdString();
+        at = found;
+    }
+    // The job carries the chart's own title, not the one passed.
+    QFile title(server.OutputTitle("charts"));
+    ASSERT_TRUE(title.open(QIODevice::ReadOnly));
+    const QString jobTitle = QString::fromUtf8(title.readAll());
+    EXPECT_TRUE(jobTitle.startsWith("/data")) << jobTitle.toStdString();
+    qunsetenv("CUPS_SERVER");
+}
+
+// The clipboard of a real X server takes the chart's picture.
+TEST(ChartScreenshots, TheClipboardHoldsTheChart)
+{
+    TKovPieChart chart;
+    FillFive(chart);
+    chart.resize(400, 300);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    QApplication::clipboard()->clear();
+    chart.ExportToClipBoard();
+    QTest::qWait(100);
+    const QImage image = QApplication::clipboard()->image();
+    EXPECT_EQ(image.size(), chart.HostedControl()->size());
+    EXPECT_TRUE(HasRed(image));
 }
 
 // Each chart kind as a person sees it (under Xvfb).

@@ -1,5 +1,6 @@
 #include "OLEApplication.h"
 
+#include "AutomationViewNames.h"
 #include "CustomRootData.h"
 #include "DatabaseConnection.h"
 #include "DateUtils.h"
@@ -424,11 +425,11 @@ QString TOLEApplication::ExportFile(const QString& pExportPath)
 }
 
 void TOLEApplication::WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* pElement, const QString& pFile,
-                                  bool pFullBranch)
+                                  bool pFullBranch, const QStringList* pImages)
 {
     const bool written = pFullBranch
-                             ? pExporter.Export(pElement, pFile, TRecursionLevel::Full(), nullptr, nullptr)
-                             : pExporter.Export(pElement, pFile, nullptr, nullptr);
+                             ? pExporter.Export(pElement, pFile, TRecursionLevel::Full(), pImages, nullptr)
+                             : pExporter.Export(pElement, pFile, pImages, nullptr);
     if (!written)
         Fail(0, QStringLiteral("Error while exporting to file \"%1\".").arg(pFile));
 }
@@ -457,12 +458,27 @@ void TOLEApplication::HTMLExport(const QString& ExportPath, bool ExportFullBranc
                                  bool IncludeUnit, const QString& Charts)
 {
     Guard([&] {
-        if (!Charts.isEmpty())
-            Lacks(QStringLiteral("charts"), QStringLiteral("HTMLExport"));
+        // Every chart is known and drawn by the window before anything is written.
+        const QList<TDiskSpaceManagementViewType> charts = AutomationViewNames::ChartViews(Charts);
+        for (const TDiskSpaceManagementViewType view : charts)
+            ChartPresenter(view, QStringLiteral("HTMLExport"));
         const QString file = ExportFile(ExportPath);
         ApplyExportFlags(cmHTML, ExportFullBranch, IncludeHeader, IncludeUnit);
+        // The set becomes the medium's, as the window's HTML export keeps it.
+        if (TMediaOptions* media = Options().fMedia) {
+            TDiskSpaceManagementViewTypes set;
+            for (const TDiskSpaceManagementViewType view : charts)
+                set.Include(view);
+            media->Settings(cmHTML).SetChartsMask(int(set.ToMask()));
+        }
+        const QStringList images = ReportChartImages(file, charts);
         TStaticHTMLExport exporter;
-        WriteReport(exporter, ShownElement(), file, ExportFullBranch);
+        try {
+            WriteReport(exporter, ShownElement(), file, ExportFullBranch, &images);
+        } catch (...) {
+            RemoveFiles(images);
+            throw;
+        }
     });
 }
 

@@ -4,11 +4,10 @@
 #include "KovCharts.h"
 #include "Path.h"
 #include "ProgramOptionsGuard.h"
-#include "PythonReaders.h"
+#include "OfficeReaders.h"
 #include "ScriptedDialogPresenter.h"
 #include "TestEnv.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -22,25 +21,11 @@
 
 namespace {
 
-// Each sheet's name with its pictures (the bytes in base64, the column and
-// row of the cell they start at) and its cells' values.
+// The sheets of a workbook with their pictures, as openpyxl reads them.
 QJsonArray SheetsWithImages(const QString& pFile)
 {
-    static const char* script = R"PY(
-import base64, json, sys, openpyxl
-wb = openpyxl.load_workbook(sys.argv[1])
-out = []
-for ws in wb.worksheets:
-    images = []
-    for im in ws._images:
-        images.append({"col": im.anchor._from.col, "row": im.anchor._from.row,
-                       "data": base64.b64encode(im._data()).decode()})
-    cells = [c.value for row in ws.iter_rows() for c in row if c.value is not None]
-    out.append({"name": ws.title, "images": images, "cells": cells})
-json.dump(out, sys.stdout)
-)PY";
     QString error;
-    const QJsonArray sheets = QJsonDocument::fromJson(PythonReaders::Run(script, {pFile}, &error)).array();
+    const QJsonArray sheets = OfficeReaders::XlsxSheetImages(pFile, &error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     return sheets;
 }
@@ -102,12 +87,8 @@ TEST_F(ChartWorkbook, EachChartGetsASheetWithItsImageInFrontOfTheSheetsThere)
         const QJsonObject image = images[0].toObject();
         EXPECT_EQ(image["col"].toInt(), 0);
         EXPECT_EQ(image["row"].toInt(), 0);
-        QByteArray data = QByteArray::fromBase64(image["data"].toString().toLatin1());
-        QBuffer buffer(&data);
-        QImageReader reader(&buffer);
-        EXPECT_EQ(reader.format(), QByteArray("jpeg"));
-        EXPECT_EQ(reader.read().size(), QSize(expected[i].Width, expected[i].Height));
-        EXPECT_TRUE(sheet["cells"].toArray().isEmpty());
+        EXPECT_EQ(OfficeReaders::PictureFormatAndSize(image), std::make_pair(QByteArray("jpeg"), QSize(expected[i].Width, expected[i].Height)));
+        EXPECT_EQ(sheet["cells"].toInt(), 0);
     }
     EXPECT_TRUE(LeftImages().isEmpty()) << LeftImages().join(u' ').toStdString();
 }

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "BaseDataHM.h"
+#include "ChartTabs.h"
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
 #include "DirTreeModel.h"
@@ -192,6 +193,7 @@ TMainForm::~TMainForm()
     // Presenters and controller before the roots they point at; the roots
     // before the tree that shows them, the connections last.
     fController.reset();
+    fChartTabs.reset();
     fPresenter.reset();
     fContainers.reset();
     fRoots.reset();
@@ -462,11 +464,12 @@ QTimer* TMainForm::UpdateStatusBarTimer()
 
 void TMainForm::InitializeForm()
 {
-    // The directory tree's presenter first; the chart presenters come with
-    // their pages.
+    // The directory tree's presenter first, then the charts'.
     fPresenter = std::make_shared<THarrowmereVTPresenter>(&fDirTree->NodeTree());
     fController = std::make_unique<THarrowmereController>(this);
     fController->RegisterPresenter(dvtDirectoryTree, fPresenter);
+    fChartTabs = std::make_unique<TChartTabs>(*this);
+    fChartTabs->RegisterPresenters(*fController);
     if (fOptions) {
         GlobalThreadPool().SetPriority(fOptions->WorkItemPriority());
         if (fOptions->HideUsersList())
@@ -740,6 +743,8 @@ void TMainForm::FillSelectedSheet()
     if (fPresenter)
         fPresenter->THarrowmerePresenter::SetCurrentFolder(SelectedTreeNodeData());
     TCustomRootData* root = CurrentRoot();
+    if (fChartTabs)
+        fChartTabs->PrepareVisibleCharts();
     if (root && root->HasBeenScanned())
         fController->UpdatePresenters(ualFull, {});
     UpdateStatusBar();
@@ -772,7 +777,11 @@ void TMainForm::ClearAllViews(bool pOnlyPerDirectoryLists, bool pKeepActiveList)
     ClearLists(pOnlyPerDirectoryLists, pKeepActiveList);
 }
 
-void TMainForm::ClearAllCharts() {}
+void TMainForm::ClearAllCharts()
+{
+    if (fChartTabs)
+        fChartTabs->ClearAllCharts();
+}
 
 IPresenterPtr TMainForm::GetChartPresenter() const
 {

@@ -28,6 +28,7 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class TBaseDataHM;
+class TChartTabs;
 class TFolderDataHM;
 class TCustomRootData;
 class TMainStatusBar;
@@ -131,6 +132,8 @@ public:
     void ResortTree();
     // The presenter of the chart the user sees; none when no chart is shown.
     IPresenterPtr GetChartPresenter() const;
+    // The chart pages' controls, presenters and actions.
+    TChartTabs* ChartTabs() const { return fChartTabs.get(); }
     // Stops the size-change work items of the element (none: all) and waits
     // until they have ended.
     void TerminateSizeChangeWorkItems(TBaseDataHM* pElement = nullptr);
@@ -345,6 +348,7 @@ private:
     TKovGlobalOptionsPtr<TGlobalOptionsHM> fOwnedOptions;
     std::unique_ptr<THarrowmereController> fController;
     std::shared_ptr<THarrowmereVTPresenter> fPresenter;
+    std::unique_ptr<TChartTabs> fChartTabs;
     std::unique_ptr<TMainTreeNodeHost> fTreeNodeHost;
     // The handler that fills the overview again when metadata arrives.
     int fMetaDataArrived = 0;

@@ -137,6 +137,7 @@ TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainFor
     fAgent = std::make_unique<TAgentControl>(this);
     fContainers = std::make_unique<TContainerCommands>(this);
     TScanStateWorkItem::SetHost(this);
+    InstallRootGrowthWork();
     connect(RootCombo, &QComboBox::activated, this,
             [this](int pIndex) { fRoots->RootComboSelected(RootCombo->itemText(pIndex)); });
     connect(RootCombo->lineEdit(), &QLineEdit::returnPressed, this,
@@ -161,6 +162,7 @@ TMainForm::~TMainForm()
 {
     TUpdateStatusAction::RemoveHandler(fMetaDataArrived);
     fGoing = true;
+    TCustomRootData::SetSizeGrowthWork(nullptr);
     StopWork();
     TScanStateWorkItem::SetHost(nullptr);
     if (fOptions && !fOptions->NOGUI() && !TKOVCommonGlobalOptions::AutomatedStart()) {
@@ -349,11 +351,21 @@ void TMainForm::CreateActions()
     });
     DeleteScanAction->setObjectName(QStringLiteral("DeleteScanAction"));
     scanMenu->addSeparator();
+    RebuildDirAction =
+        scanMenu->addAction(QStringLiteral("Show Previous Scan Sizes"), this, [this] { ShowPreviousScanSizes(); });
+    RebuildDirAction->setObjectName(QStringLiteral("RebuildDirAction"));
+    DeactivateRebuildDirAction =
+        scanMenu->addAction(QStringLiteral("Deactivate Previous Sizes"), this, [this] { DeactivatePreviousSizes(); });
+    DeactivateRebuildDirAction->setObjectName(QStringLiteral("DeactivateRebuildDirAction"));
+    DeactivateRebuildDirAction->setEnabled(false);
+    scanMenu->addSeparator();
     scanMenu->addAction(fContainers->VirtualRootAction());
     ScanToolBar->addAction(ScanNowAction);
     ScanToolBar->addAction(DeleteScanAction);
     connect(scanMenu, &QMenu::aboutToShow, this, [this] {
         UpdateScanActions();
+        RebuildDirAction->setEnabled(ShowPreviousScanSizesEnabled());
+        DeactivateRebuildDirAction->setEnabled(CurrentRoot() && CurrentRoot()->PreviousSizesTime() != 0);
         fContainers->UpdateActions();
     });
     DirTree->setContextMenuPolicy(Qt::CustomContextMenu);

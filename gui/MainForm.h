@@ -134,6 +134,24 @@ public:
     // Stops the size-change work items of the element (none: all) and waits
     // until they have ended.
     void TerminateSizeChangeWorkItems(TBaseDataHM* pElement = nullptr);
+    // ---- growth ----
+    // The size-change pool (at most 8 queries at once), made on first use.
+    TWorkerThreadPool& SizeChangesPool();
+    // Queues the tree's growth of the element and, with children, of its
+    // loaded children whose growth is still to compute; nothing while the
+    // history interval is empty.
+    void StartTreeNodeSizeChanges(TBaseDataHM* pElement, bool pWithChildren);
+    // Forgets every computed growth of the tree and the roots (the interval
+    // changed) and computes the shown ones again.
+    void ResetNodeSizeChanges();
+    // "Show Previous Scan Sizes": asks for a day and shows the root as it was.
+    void ShowPreviousScanSizes();
+    bool ShowPreviousScanSizesEnabled() const;
+    // Shows the current root as it was on the day (the last scan's day or
+    // today: as it is now).
+    void SetPreviousScanDay(TDateTime pDay);
+    // "Deactivate Previous Sizes": back to the current state.
+    void DeactivatePreviousSizes();
     TSizeUnit CurrentSizeUnit() const;
 
     // ---- state displays ----
@@ -233,7 +251,8 @@ public:
     bool AskInteger(const QString& pCaption, const QString& pPrompt, int& pValue, int pMin,
                     int pMax) override;
     void DeleteSelectedFolder() override;
-    void StartSizeChangeQueries(TFolderDataHM*) override {}
+    // The tree's growth of an expanding folder and its children.
+    void StartSizeChangeQueries(TFolderDataHM* pFolder) override;
     void SetShowCompareInTreeView(bool pValue) override;
     // ---- IContainerHost ----
     TRootList* RootList() override;
@@ -293,6 +312,8 @@ public:
     // the database and are off in restricted mode.
     QAction* ScanNowAction = nullptr;
     QAction* DeleteScanAction = nullptr;
+    QAction* RebuildDirAction = nullptr;
+    QAction* DeactivateRebuildDirAction = nullptr;
     void UpdateScanActions();
     void SizeUnitActionExecute(int pTag);
     void SizeTypeActionExecute(int pTag);
@@ -351,6 +372,9 @@ private:
     bool fOverviewRefill = false;
     TStateDisplays fStateDisplays{*this};
     std::unique_ptr<TWorkerThreadPool> fSizeChangesThreadPool;
+    void ApplyPreviousSizesTime(TCustomRootData* pRoot, TDateTime pTime);
+    // Lets the roots compute their growth (overview, list of scans).
+    void InstallRootGrowthWork();
     QTimer* fUpdateStatusBarTimer = nullptr;
     int fStatusBarTimerTag = 0;
     int fStoredTabIndex = 0;

@@ -676,6 +676,10 @@ public:
     virtual TDateTime GetHistoryBegin();
     virtual TDateTime GetHistoryEnd();
     bool HistoryIntervalEmpty();
+    // The earlier point in time the root's views show ("Show Previous Scan
+    // Sizes"); 0 for the current state. Every size query of the root reads it.
+    TDateTime PreviousSizesTime() const { return fPreviousSizesTime; }
+    void SetPreviousSizesTime(TDateTime pValue) { fPreviousSizesTime = pValue; }
     TDateTime GetLastScanTimeForSizeChange() const;
     TDateTime GetCurrentTimeStamp(TDateTime pTimeStamp) const;
     virtual quint16 GetDuplicatesCriteria() const;

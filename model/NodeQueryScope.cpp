@@ -101,5 +101,6 @@ TNodeRootInfo NodeRootInfoOf(TCustomRootData* pRoot)
     info.IsVirtual = pRoot->IsVirtualRoot();
     info.IsXMLReport = pRoot->IsXMLImport();
     info.RealSize = pRoot->SizeData().Size;
+    info.PreviousSizesTime = pRoot->PreviousSizesTime();
     return info;
 }

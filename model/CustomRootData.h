@@ -673,6 +673,9 @@ public:
         fHistoryBeginTime = pBegin;
         fHistoryEndTime = pEnd;
     }
+    // The window as set (0: follows the scans).
+    TDateTime HistoryBeginTime() const { return fHistoryBeginTime; }
+    TDateTime HistoryEndTime() const { return fHistoryEndTime; }
     virtual TDateTime GetHistoryBegin();
     virtual TDateTime GetHistoryEnd();
     bool HistoryIntervalEmpty();

@@ -4,6 +4,7 @@
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
 #include "DirTreeModel.h"
+#include "ExportSizeChanges.h"
 #include "FileMetaData.h"
 #include "FolderDataHM.h"
 #include "HarrowmereController.h"
@@ -163,6 +164,7 @@ TMainForm::~TMainForm()
     TUpdateStatusAction::RemoveHandler(fMetaDataArrived);
     fGoing = true;
     TCustomRootData::SetSizeGrowthWork(nullptr);
+    SetExportSizeChangeQuery(nullptr);
     StopWork();
     TScanStateWorkItem::SetHost(nullptr);
     if (fOptions && !fOptions->NOGUI() && !TKOVCommonGlobalOptions::AutomatedStart()) {

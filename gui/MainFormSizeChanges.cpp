@@ -9,6 +9,7 @@
 #include "Dialog.h"
 #include "DirTree.h"
 #include "DirTreeModel.h"
+#include "ExportSizeChanges.h"
 #include "FolderDataHM.h"
 #include "Format.h"
 #include "GUIDataBase.h"
@@ -195,6 +196,12 @@ void TMainForm::ApplyPreviousSizesTime(TCustomRootData* pRoot, TDateTime pTime)
 
 void TMainForm::InstallRootGrowthWork()
 {
+    // Printed reports and tree texts compute the growth they print first.
+    SetExportSizeChangeQuery([this](TBaseDataHM* pElement, TViewType pViewType) {
+        if (fDatabase)
+            TCustomSizeChangesWorkItem::QuerySizeChangesForExport(pElement, pViewType, fDatabase->DBAccess(),
+                                                                  TreeNodeHost().SearchFilter(), CurrentRoot());
+    });
     TCustomRootData::SetSizeGrowthWork([this](TCustomRootData* pRoot, TViewType pIncreaseType,
                                               TDBConnectionPtr pConnection, TDateTime pStartDate,
                                               TSizeIncrease& pIncrease) {

@@ -750,13 +750,16 @@ void TMainForm::FillSelectedSheet()
     TCustomRootData* root = CurrentRoot();
     if (root && root->HasBeenScanned())
         fController->UpdatePresenters(ualFull, {});
+    if (ActivePage() == DetailsSheet)
+        FillDetailsList();
     UpdateStatusBar();
 }
 
 void TMainForm::ClearSelectedSheet()
 {
-    // The lists and charts of the pages come with their own units; the tree
-    // keeps its rows.
+    // The tree keeps its rows.
+    if (ActivePage() == DetailsSheet)
+        ClearDetailsList();
 }
 
 void TMainForm::RefillSelectedSheet()
@@ -772,7 +775,10 @@ void TMainForm::RefreshSelectedSheet()
         fController->UpdatePresenters(ualRepaint, {});
 }
 
-void TMainForm::ClearLists(bool, bool) {}
+void TMainForm::ClearLists(bool, bool)
+{
+    ClearDetailsList();
+}
 
 void TMainForm::ClearAllViews(bool pOnlyPerDirectoryLists, bool pKeepActiveList)
 {

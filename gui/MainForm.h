@@ -28,6 +28,7 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class TBaseDataHM;
+class TDetailsList;
 class TFolderDataHM;
 class TCustomRootData;
 class TMainStatusBar;
@@ -134,6 +135,24 @@ public:
     // Stops the size-change work items of the element (none: all) and waits
     // until they have ended.
     void TerminateSizeChangeWorkItems(TBaseDataHM* pElement = nullptr);
+    // ---- Details ----
+    // The list of the Details page, made on first use.
+    TDetailsList* DetailsList();
+    // Fills the empty list for the tree's selection.
+    void FillDetailsList();
+    void ClearDetailsList();
+    bool ShowDetailsPlain() const { return fShowDetailsPlain; }
+    void SetShowDetailsPlain(bool pValue);
+    // Deletes the selected rows' elements through the file-operation engine
+    // (to the Trash unless pPermanently) and marks what is gone deleted.
+    void DeleteSelectedDetails(bool pExecute, bool pPermanently);
+    // Records deletion times and removes the rows of the elements, except
+    // those whose paths are skipped.
+    void MarkListElementsDeleted(const QList<TBaseDataHM*>& pElements, const QStringList& pSkipped);
+    // One row's growth for the view type, on the size-change pool or at once.
+    bool QueryDetailsSizeChanges(TBaseDataHM* pElement, bool pUseThread, TViewType pViewType);
+    // Renames on disk and in the database; false when refused or failed.
+    bool RenameDetailsElement(TBaseDataHM* pElement, const QString& pNewName);
     // ---- growth ----
     // The size-change pool (at most 8 queries at once), made on first use.
     TWorkerThreadPool& SizeChangesPool();
@@ -372,6 +391,8 @@ private:
     bool fOverviewRefill = false;
     TStateDisplays fStateDisplays{*this};
     std::unique_ptr<TWorkerThreadPool> fSizeChangesThreadPool;
+    TDetailsList* fDetailsList = nullptr;
+    bool fShowDetailsPlain = false;
     void ApplyPreviousSizesTime(TCustomRootData* pRoot, TDateTime pTime);
     // Lets the roots compute their growth (overview, list of scans).
     void InstallRootGrowthWork();

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLayout>
 
 namespace {
 

@@ -137,7 +137,7 @@ TCustomSizeWorkItem::TPartResult TCustomSizeWorkItem::RunPart(const QString& pSQ
             } else {
                 const TDBConnectionPtr connection = fDBAccess ? fDBAccess->GetDBConnection() : nullptr;
                 if (!connection)
-                    throw EOleException(QStringLiteral("No database connection for the size query."));
+                    throw EOleException(QStringLiteral("No database connection for the size query."), 0);
                 records = connection->Query(pSQL, {});
             }
             break;

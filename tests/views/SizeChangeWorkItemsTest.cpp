@@ -219,7 +219,7 @@ TEST_P(SizeChangeWorkItemsTest, ElevenDatabaseErrorsInARowFailAPartTenDoNot)
         int attempts = 0;
         TCustomSizeWorkItem::SetOpenHook([&](const QString&) -> QList<QVariantList> {
             if (++attempts <= errors)
-                throw EOleException(QStringLiteral("deadlock"));
+                throw EOleException(QStringLiteral("deadlock"), 0);
             return {{QVariant(5), QVariant(8), QVariant(1)}};
         });
         auto probe = Probe();
@@ -227,8 +227,9 @@ TEST_P(SizeChangeWorkItemsTest, ElevenDatabaseErrorsInARowFailAPartTenDoNot)
         // Current values: one part.
         EXPECT_EQ(probe->SizeAt(root->GetLastScanTimeForSizeChange(), sizes), errors == 10);
         EXPECT_EQ(attempts, 11);
-        if (errors == 10)
+        if (errors == 10) {
             EXPECT_EQ(sizes.RealSize, 5);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "TreeNodeHost.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -34,6 +35,15 @@ TDetailsList::~TDetailsList()
 {
     // The rows go before the files they refer to.
     Model()->Clear();
+}
+
+void TDetailsList::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Delete && OnDeleteKey) {
+        OnDeleteKey(pEvent->modifiers().testFlag(Qt::ShiftModifier));
+        return;
+    }
+    TVirtualStringTreeEx::keyPressEvent(pEvent);
 }
 
 void TDetailsList::SetColumns(const QList<TViewType>& pColumns)

@@ -53,11 +53,16 @@ public:
     // Removes the rows of the elements; file rows free their files.
     void RemoveElements(const QList<TBaseDataHM*>& pElements);
 
+    // The Delete key: Shift held asks to delete for good.
+    std::function<void(bool pPermanently)> OnDeleteKey;
     // Asked for a size-change cell whose growth is still to compute.
     std::function<void(TBaseDataHM*, TViewType)> OnSizeChangeNeeded;
 
     // The progress is repainted at most this often while filling.
     static constexpr int ProgressIntervalMs = 100;
+
+protected:
+    void keyPressEvent(QKeyEvent* pEvent) override;
 
 private:
     void AddRow(TBaseDataHM* pElement, std::unique_ptr<TFileDataHM> pOwnedFile);

@@ -56,6 +56,7 @@ TDetailsList* TMainForm::DetailsList()
                 delete layout->takeAt(layout->count() - 1);
             layout->addWidget(fDetailsList);
         }
+        fDetailsList->OnDeleteKey = [this](bool pPermanently) { DeleteSelectedDetails(true, pPermanently); };
         fDetailsList->OnSizeChangeNeeded = [this](TBaseDataHM* pElement, TViewType pViewType) {
             QueryDetailsSizeChanges(pElement, true, pViewType);
         };

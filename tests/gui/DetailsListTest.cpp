@@ -19,9 +19,9 @@
 
 namespace {
 
-class TListHost : public TShownRootHost {
+class TDetailsHost : public TShownRootHost {
 public:
-    TListHost() { ShownTree = &Tree; }
+    TDetailsHost() { ShownTree = &Tree; }
     TMemoryNodeTree Tree;
 };
 
@@ -92,7 +92,7 @@ protected:
         list.hide();
     }
 
-    TListHost host;
+    TDetailsHost host;
     QString folder;
     std::unique_ptr<TRootList> roots;
     TCustomRootData* root = nullptr;

@@ -24,9 +24,9 @@
 
 namespace {
 
-class TItemHost : public TShownRootHost {
+class TGrowthHost : public TShownRootHost {
 public:
-    TItemHost() { ShownTree = &Tree; }
+    TGrowthHost() { ShownTree = &Tree; }
     TMemoryNodeTree Tree;
 };
 
@@ -64,7 +64,7 @@ qint64 Total(const QString& folder)
     return sum;
 }
 
-class TProbe : public TCustomSizeChangesWorkItem {
+class TGrowthProbe : public TCustomSizeChangesWorkItem {
 public:
     using TCustomSizeChangesWorkItem::TCustomSizeChangesWorkItem;
     bool SizeAt(TDateTime t, TSizeAtTimeTotals& totals) { return QuerySize(t, totals); }
@@ -118,13 +118,13 @@ protected:
         SetTreeNodeHost(nullptr);
         TGatewayFixture::TearDown();
     }
-    std::unique_ptr<TProbe> Probe(TSizeIncrease* growth = nullptr, TDateTime begin = 0, TDateTime end = 0)
+    std::unique_ptr<TGrowthProbe> Probe(TSizeIncrease* growth = nullptr, TDateTime begin = 0, TDateTime end = 0)
     {
-        return std::make_unique<TProbe>(top, growth, begin, end, root->GetLastScanTimeForSizeChange(),
+        return std::make_unique<TGrowthProbe>(top, growth, begin, end, root->GetLastScanTimeForSizeChange(),
                                         root->FirstScanTime(), db.get(), nullptr);
     }
 
-    TItemHost host;
+    TGrowthHost host;
     QString folder;
     QList<qint64> totals;
     TDateTime day0 = 0, day10 = 0;

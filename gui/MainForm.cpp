@@ -5,6 +5,7 @@
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
 #include "DirTreeModel.h"
+#include "ExportSizeChanges.h"
 #include "FileMetaData.h"
 #include "FolderDataHM.h"
 #include "HarrowmereController.h"
@@ -144,6 +145,7 @@ TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainFor
     fAgent = std::make_unique<TAgentControl>(this);
     fContainers = std::make_unique<TContainerCommands>(this);
     TScanStateWorkItem::SetHost(this);
+    InstallRootGrowthWork();
     connect(RootCombo, &QComboBox::activated, this,
             [this](int pIndex) { fRoots->RootComboSelected(RootCombo->itemText(pIndex)); });
     connect(RootCombo->lineEdit(), &QLineEdit::returnPressed, this,
@@ -168,6 +170,8 @@ TMainForm::~TMainForm()
 {
     TUpdateStatusAction::RemoveHandler(fMetaDataArrived);
     fGoing = true;
+    TCustomRootData::SetSizeGrowthWork(nullptr);
+    SetExportSizeChangeQuery(nullptr);
     StopWork();
     TScanStateWorkItem::SetHost(nullptr);
     if (fOptions && !fOptions->NOGUI() && !TKOVCommonGlobalOptions::AutomatedStart()) {
@@ -357,11 +361,21 @@ void TMainForm::CreateActions()
     });
     DeleteScanAction->setObjectName(QStringLiteral("DeleteScanAction"));
     scanMenu->addSeparator();
+    RebuildDirAction =
+        scanMenu->addAction(QStringLiteral("Show Previous Scan Sizes"), this, [this] { ShowPreviousScanSizes(); });
+    RebuildDirAction->setObjectName(QStringLiteral("RebuildDirAction"));
+    DeactivateRebuildDirAction =
+        scanMenu->addAction(QStringLiteral("Deactivate Previous Sizes"), this, [this] { DeactivatePreviousSizes(); });
+    DeactivateRebuildDirAction->setObjectName(QStringLiteral("DeactivateRebuildDirAction"));
+    DeactivateRebuildDirAction->setEnabled(false);
+    scanMenu->addSeparator();
     scanMenu->addAction(fContainers->VirtualRootAction());
     ScanToolBar->addAction(ScanNowAction);
     ScanToolBar->addAction(DeleteScanAction);
     connect(scanMenu, &QMenu::aboutToShow, this, [this] {
         UpdateScanActions();
+        RebuildDirAction->setEnabled(ShowPreviousScanSizesEnabled());
+        DeactivateRebuildDirAction->setEnabled(CurrentRoot() && CurrentRoot()->PreviousSizesTime() != 0);
         fContainers->UpdateActions();
     });
     DirTree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -747,13 +761,16 @@ void TMainForm::FillSelectedSheet()
         fChartTabs->PrepareVisibleCharts();
     if (root && root->HasBeenScanned())
         fController->UpdatePresenters(ualFull, {});
+    if (ActivePage() == DetailsSheet)
+        FillDetailsList();
     UpdateStatusBar();
 }
 
 void TMainForm::ClearSelectedSheet()
 {
-    // The lists and charts of the pages come with their own units; the tree
-    // keeps its rows.
+    // The tree keeps its rows.
+    if (ActivePage() == DetailsSheet)
+        ClearDetailsList();
 }
 
 void TMainForm::RefillSelectedSheet()
@@ -769,7 +786,10 @@ void TMainForm::RefreshSelectedSheet()
         fController->UpdatePresenters(ualRepaint, {});
 }
 
-void TMainForm::ClearLists(bool, bool) {}
+void TMainForm::ClearLists(bool, bool)
+{
+    ClearDetailsList();
+}
 
 void TMainForm::ClearAllViews(bool pOnlyPerDirectoryLists, bool pKeepActiveList)
 {

@@ -151,6 +151,9 @@ private:
     void WatchTree(TDirTreeModel& pModel);
     void ForgetNodes(const QModelIndex& pParent, int pFirst, int pLast);
     void ForgetAllNodes();
+    // Sets the begin or the end of the current root's history interval from
+    // the automation's date text.
+    void SetHistoryInterval(const QString& pValue, bool pBegin);
     // An element's value now, or at an earlier time (0: now).
     QDBusVariant FolderInformation(int pId, int pInfoType, bool pPlain, TDateTime pTime = 0);
     // A class of the folder's file-age (or size) distribution: its size in

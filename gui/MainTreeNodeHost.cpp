@@ -34,6 +34,11 @@ TSizeFormat TMainTreeNodeHost::ScreenSizeFormat()
     return fForm.Options() ? fForm.Options()->SizeFormat() : TDefaultTreeNodeHost::ScreenSizeFormat();
 }
 
+bool TMainTreeNodeHost::ShowDetailsPlain()
+{
+    return fForm.ShowDetailsPlain();
+}
+
 TNodeRootInfo TMainTreeNodeHost::RootInfo(const TCustomRootData* pRoot)
 {
     return NodeRootInfoOf(const_cast<TCustomRootData*>(pRoot));

@@ -20,6 +20,7 @@ public:
     TNodeRootInfo RootInfo(const TCustomRootData* pRoot) override;
     TViewType OptionsViewType() override;
     bool HasMainForm() override { return true; }
+    bool ShowDetailsPlain() override;
     TViewType CurrentViewType() override;
     bool CurrentRootIsVirtual() override;
     int SpaceWidth() override;

@@ -1,5 +1,6 @@
 #include "ChartBasePresenter.h"
 
+#include "DiskSpaceManagementController.h"
 #include "GlobalOptionsHM.h"
 #include "Exceptions.h"
 #include "HierarchicalElement.h"
@@ -60,10 +61,15 @@ void TKovChartBasePresenter::ConnectEvents()
 
 void TKovChartBasePresenter::Update(TUpdateActionLevel pUpdateLevel)
 {
-    if (pUpdateLevel == ualConfigChanged)
+    if (pUpdateLevel == ualConfigChanged) {
         ApplyUserSettings();
-    else
-        UpdateChart(fCurrent);
+        return;
+    }
+    // The controller's folder: a view filled while not on screen (an image
+    // export) shows the selection too, not what it showed last.
+    IDiskSpaceManagementController* controller = TDiskSpaceManagementController::Instance();
+    IHierarchicalElement* folder = controller ? controller->GetCurrentFolder() : nullptr;
+    UpdateChart(folder ? folder : fCurrent);
 }
 
 void TKovChartBasePresenter::StoreZoom()

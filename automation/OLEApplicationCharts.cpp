@@ -7,6 +7,7 @@
 #include "DirTree.h"
 #include "DirTreeModel.h"
 #include "DiskSpaceManagementController.h"
+#include "DistributionChartPresenter.h"
 #include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
 #include "MainForm.h"
@@ -38,6 +39,11 @@ IExportable& TOLEApplication::FilledChart(TDiskSpaceManagementViewType pView, IP
         TDirTree* tree = form.DirectoryTree();
         if (const PVirtualNode node = element->GetVirtualNode())
             tree->ExpandNode(node, false, 0, tree->Model()->Level(node) + 1);
+    }
+    // The distributions count by the columns the options choose, as their page does.
+    if (auto* distribution = dynamic_cast<THRMDistributionChartPresenter*>(&pPresenter)) {
+        distribution->SetDateColumn(Options().FileAgesDateType());
+        distribution->SetSizeColumn(Options().SizeDistributionSizeType());
     }
     if (auto* chart = dynamic_cast<IChartPresenter*>(&pPresenter))
         chart->UpdateChart(element);

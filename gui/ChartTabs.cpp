@@ -462,14 +462,31 @@ void TChartTabs::CreateMenusAndToolBars()
     TreeMapTrackBar->setMaximumWidth(120);
     TreeMapTrackBar->setEnabled(false);
 
+    // The tool bars keep the frequent commands; the rarer settings wait
+    // behind a menu button so that nothing drops out of a narrow page.
+    const auto menuButton = [this](QToolBar* pBar, const QString& pName, const QString& pCaption,
+                                   const QList<QAction*>& pActions) {
+        auto* menu = new QMenu(&fForm);
+        menu->addActions(pActions);
+        connect(menu, &QMenu::aboutToShow, this, &TChartTabs::UpdateActions);
+        auto* button = new QToolButton;
+        button->setObjectName(pName);
+        button->setText(pCaption);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        pBar->addWidget(button);
+        return button;
+    };
     QToolBar* chartBar = PageToolBar(TMainForm::ChartSheet);
     chartBar->addActions({ShowPieChartAction, ShowBarChartAction, ShowTreeMapChartAction});
     chartBar->addSeparator();
-    chartBar->addActions(
-        {ShowFolderInPieChartAction, ShowExtensionInPieChartAction, ShowUserInPieChartAction});
+    menuButton(chartBar, QStringLiteral("PieContentsButton"), tr("Pie Contents"),
+               {ShowFolderInPieChartAction, ShowExtensionInPieChartAction, ShowUserInPieChartAction});
+    menuButton(chartBar, QStringLiteral("ChartSettingsButton"), tr("Settings"),
+               {Show3DAction, HoriGridAction, VertGridAction, BackgroundAction, ChartShowLabelsAction,
+                SetOtherSliceValueAction, ResetChartColorsAction});
     chartBar->addSeparator();
-    chartBar->addActions({Show3DAction, LegendAction, HoriGridAction, VertGridAction, BackgroundAction,
-                          ZoomInAction, ZoomOutAction});
+    chartBar->addActions({LegendAction, ZoomInAction, ZoomOutAction});
     chartBar->addWidget(ChartsColorButton);
     chartBar->addSeparator();
     chartBar->addActions({CopyChartAction, SaveChartAction, PrintChartAction});
@@ -510,8 +527,9 @@ void TChartTabs::CreateMenusAndToolBars()
         historyBar->addWidget(box);
     }
     historyBar->addSeparator();
-    historyBar->addActions({ShowMarksAction, HistoryShowPointsAction, ShowZeroInHistoryChartAction,
-                            GridLineCapacityAction, ChartInterpolationAction, LegendAction});
+    menuButton(historyBar, QStringLiteral("HistorySettingsButton"), tr("Settings"),
+               {ShowMarksAction, HistoryShowPointsAction, ShowZeroInHistoryChartAction,
+                GridLineCapacityAction, ChartInterpolationAction, LegendAction, BackgroundAction});
     historyBar->addSeparator();
     historyBar->addActions(
         {CopyChartAction, CopyHistoryAsTextAction, SaveChartOrTextAction, PrintChartAction});
@@ -519,8 +537,9 @@ void TChartTabs::CreateMenusAndToolBars()
     QToolBar* distributionBar = PageToolBar(TMainForm::DistributionSheet);
     distributionBar->addActions({ShowFileAgeDistributionAction, ShowSizeDistributionAction});
     distributionBar->addSeparator();
-    distributionBar->addActions(
-        {HoriGridAction, VertGridAction, BackgroundAction, ZoomInAction, ZoomOutAction});
+    menuButton(distributionBar, QStringLiteral("DistributionSettingsButton"), tr("Settings"),
+               {HoriGridAction, VertGridAction, BackgroundAction});
+    distributionBar->addActions({ZoomInAction, ZoomOutAction});
     distributionBar->addSeparator();
     distributionBar->addActions(
         {CopyChartAction, CopyDistributionToClipboardAction, SaveChartOrTextAction, PrintChartAction});

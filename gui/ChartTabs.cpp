@@ -358,33 +358,25 @@ void TChartTabs::CreateActions()
         true);
     ZoomInAction = action("ZoomInAction", tr("Zoom in"), [this] { Zoom(10); });
     ZoomOutAction = action("ZoomOutAction", tr("Zoom out"), [this] { Zoom(-10); });
+    // Options read and written through their accessors.
+    const auto flip = [this, options](auto pGet, auto pSet) {
+        return [this, options, pGet, pSet] {
+            ChangeSetting([options, pGet, pSet] {
+                if (options)
+                    (options->*pSet)(!(options->*pGet)());
+            });
+        };
+    };
     ShowMarksAction = action(
         "ShowMarksAction", tr("Show &labels"),
-        [this, options] {
-            ChangeSetting([options] {
-                if (options)
-                    options->SetChartHistoryShowMarks(!options->ChartHistoryShowMarks());
-            });
-        },
-        true);
-    HistoryShowPointsAction = action(
-        "HistoryShowPointsAction", tr("Sh&ow data points"),
-        [this, options] {
-            ChangeSetting([options] {
-                if (options)
-                    options->SetChartShowPointsInLineSeries(!options->ChartShowPointsInLineSeries());
-            });
-        },
-        true);
+        flip(&TGlobalOptionsHM::ChartHistoryShowMarks, &TGlobalOptionsHM::SetChartHistoryShowMarks), true);
+    HistoryShowPointsAction = action("HistoryShowPointsAction", tr("Sh&ow data points"),
+                                     flip(&TGlobalOptionsHM::ChartShowPointsInLineSeries,
+                                          &TGlobalOptionsHM::SetChartShowPointsInLineSeries),
+                                     true);
     ShowZeroInHistoryChartAction = action(
         "ShowZeroInHistoryChartAction", tr("Start at 0"),
-        [this, options] {
-            ChangeSetting([options] {
-                if (options)
-                    options->SetChartShowZeroInHistory(!options->ChartShowZeroInHistory());
-            });
-        },
-        true);
+        flip(&TGlobalOptionsHM::ChartShowZeroInHistory, &TGlobalOptionsHM::SetChartShowZeroInHistory), true);
     ShowZeroInHistoryChartAction->setToolTip(tr("Start left axis values with 0."));
     GridLineCapacityAction = action(
         "GridLineCapacityAction", tr("Total Disk Space"),

@@ -5,6 +5,7 @@
 #include "ChartColorConversion.h"
 #include "CheckBoxFileDialog.h"
 #include "CustomRootData.h"
+#include "DatabaseConnection.h"
 #include "Dialog.h"
 #include "DirTree.h"
 #include "DistributionFilesWindow.h"
@@ -15,6 +16,7 @@
 #include "FolderChartPresenters.h"
 #include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
+#include "HistoryChartPresenter.h"
 #include "KovCharts.h"
 #include "MainForm.h"
 #include "NodeReads.h"
@@ -74,8 +76,8 @@ TChartTabs::TSaveChoice AskSaveFile(QWidget* pOwner, const QString& pProposal, b
         filters.Include(TFileFilter::ffText);
         filters.Include(TFileFilter::ffCsv);
     }
-    dialog.Initialize(QStringLiteral("png"), filters, QObject::tr("O&pen file after saving"), pOpen, QString(),
-                      false);
+    dialog.Initialize(QStringLiteral("png"), filters, QObject::tr("O&pen file after saving"), pOpen,
+                      QString(), false);
     dialog.SetFileType(TFileFilter::ffPng);
     dialog.FileName = pProposal;
     dialog.Title = QObject::tr("Save Chart...").remove(QStringLiteral("..."));
@@ -92,10 +94,11 @@ TKovDialogResult AskAppendToFile(const QString& pFileName)
 {
     bool unused = false;
     return TDialog::ShowTaskDialog(
-        QObject::tr("Would you like to append to this file?\r\n\r\nPress \"No\" to replace this file.\r\nPress "
-                    "\"Yes\" to append to this file.\r\nPress \"Cancel\" to abort this operation."),
-        QObject::tr("A file named \"%1\" already exists.").arg(pFileName), QCoreApplication::applicationName(),
-        diWarning, {dbYes, dbNo, dbCancel}, drCancel, QString(), unused);
+        QObject::tr(
+            "Would you like to append to this file?\r\n\r\nPress \"No\" to replace this file.\r\nPress "
+            "\"Yes\" to append to this file.\r\nPress \"Cancel\" to abort this operation."),
+        QObject::tr("A file named \"%1\" already exists.").arg(pFileName),
+        QCoreApplication::applicationName(), diWarning, {dbYes, dbNo, dbCancel}, drCancel, QString(), unused);
 }
 
 } // namespace
@@ -103,17 +106,6 @@ TKovDialogResult AskAppendToFile(const QString& pFileName)
 std::function<TChartTabs::TSaveChoice(QWidget*, const QString&, bool, bool)> TChartTabs::QuerySaveFile =
     AskSaveFile;
 std::function<TKovDialogResult(const QString&)> TChartTabs::AskAppend = AskAppendToFile;
-
-namespace {
-// The history chart's presenter.
-IPresenterPtr CreateHistoryPresenter(TKovLineChart*)
-{
-    return nullptr;
-}
-
-// Stops the history presenter's queries and waits for them.
-void TerminateHistoryWorkItems(IPresenter*) {}
-} // namespace
 
 TChartTabs::TChartTabs(TMainForm& pForm) : QObject(&pForm), fForm(pForm)
 {
@@ -189,40 +181,49 @@ void TChartTabs::CreateControls()
     UsersBarChart = stacked(fForm.UsersChart, QStringLiteral("UsersBarChart"));
 
     // Keys typed over a chart go on to the window after the chart had them.
-    for (TKovBaseChart* chart :
-         std::initializer_list<TKovBaseChart*>{PieChart, BarChart, HistoryChart, DistributionChart,
-                                               ExtensionsBarChart, UsersBarChart})
+    for (TKovBaseChart* chart : std::initializer_list<TKovBaseChart*>{
+             PieChart, BarChart, HistoryChart, DistributionChart, ExtensionsBarChart, UsersBarChart})
         chart->SetFormKeyPreview(true);
 }
 
 void TChartTabs::CreatePresenters()
 {
     fPieChartPresenter = std::make_shared<THRMFolderPieChartPresenter>(PieChart);
-    fExtensionsPieChartPresenter = std::make_shared<THRMSizeArrayPieChartPresenter>(PieChart, dvtExtensionsPieChart);
+    fExtensionsPieChartPresenter =
+        std::make_shared<THRMSizeArrayPieChartPresenter>(PieChart, dvtExtensionsPieChart);
     fUsersPieChartPresenter = std::make_shared<THRMSizeArrayPieChartPresenter>(PieChart, dvtUsersPieChart);
     fBarChartPresenter = std::make_shared<THRMFolderBarChartPresenter>(BarChart);
     fExtensionsBarChartPresenter =
         std::make_shared<THRMSizeArrayStackedBarChartPresenter>(ExtensionsBarChart, dvtExtensionsBarChart);
-    fUsersBarChartPresenter = std::make_shared<THRMSizeArrayStackedBarChartPresenter>(UsersBarChart, dvtUsersBarChart);
+    fUsersBarChartPresenter =
+        std::make_shared<THRMSizeArrayStackedBarChartPresenter>(UsersBarChart, dvtUsersBarChart);
     fAgeOfFilesChartPresenter = std::make_shared<THRMDistributionChartPresenter>(
-        DistributionChart, dvtAgeOfFiles, [this](IHierarchicalElement* pElement) { QueryDistributionData(pElement, true); });
+        DistributionChart, dvtAgeOfFiles,
+        [this](IHierarchicalElement* pElement) { QueryDistributionData(pElement, true); });
     fSizeOfFilesChartPresenter = std::make_shared<THRMDistributionChartPresenter>(
         DistributionChart, dvtSizeOfFiles,
         [this](IHierarchicalElement* pElement) { QueryDistributionData(pElement, false); });
-    fHistoryChartPresenter = CreateHistoryPresenter(HistoryChart);
+    // The history's queries read through clones of the window's gateway.
+    fHistoryChartPresenter =
+        std::make_shared<THRMHistoryChartPresenter>(HistoryChart, [this]() -> const TGUIDataBase* {
+            TDatabaseConnection* database = fForm.Database();
+            return database ? database->DBAccess() : nullptr;
+        });
 
-    for (THRMFoldersBaseChartPresenter* presenter :
-         std::initializer_list<THRMFoldersBaseChartPresenter*>{fPieChartPresenter.get(), fBarChartPresenter.get()}) {
+    for (THRMFoldersBaseChartPresenter* presenter : std::initializer_list<THRMFoldersBaseChartPresenter*>{
+             fPieChartPresenter.get(), fBarChartPresenter.get()}) {
         presenter->SetOpenEvent([this](TBaseDataHM* pElement) { OpenElement(pElement); });
         presenter->SetContextMenuEvent([this](const QList<TBaseDataHM*>& pElements, const QPoint& pPosition) {
             ShowFolderChartMenu(pElements, pPosition);
         });
     }
     for (THRMDistributionChartPresenter* presenter :
-         {fAgeOfFilesChartPresenter.get(), fSizeOfFilesChartPresenter.get()})
-        presenter->SetSearchEvent([this](IHierarchicalElement* pElement,
-                                         const QVector<TDistributionCondition>& pConditions,
-                                         bool pShowAll) { ShowDistributionFiles(pElement, pConditions, pShowAll); });
+         {fAgeOfFilesChartPresenter.get(), fSizeOfFilesChartPresenter.get()}) {
+        const bool byAge = presenter->ChartType() == dvtAgeOfFiles;
+        presenter->SetSearchEvent(
+            [this, byAge](IHierarchicalElement* pElement, const QVector<TDistributionCondition>& pConditions,
+                          bool pShowAll) { ShowDistributionFiles(pElement, pConditions, byAge, pShowAll); });
+    }
 }
 
 void TChartTabs::RegisterPresenters(IDiskSpaceManagementController& pController)
@@ -232,8 +233,7 @@ void TChartTabs::RegisterPresenters(IDiskSpaceManagementController& pController)
     pController.RegisterPresenter(dvtExtensionsBarChart, fExtensionsBarChartPresenter);
     pController.RegisterPresenter(dvtUsersBarChart, fUsersBarChartPresenter);
     pController.RegisterPresenter(dvtAgeOfFiles, fAgeOfFilesChartPresenter);
-    if (fHistoryChartPresenter)
-        pController.RegisterPresenter(dvtHistory, fHistoryChartPresenter);
+    pController.RegisterPresenter(dvtHistory, fHistoryChartPresenter);
     pController.RegisterPresenter(dvtExtensionsPieChart, fExtensionsPieChartPresenter);
     pController.RegisterPresenter(dvtUsersPieChart, fUsersPieChartPresenter);
     pController.RegisterPresenter(dvtSizeOfFiles, fSizeOfFilesChartPresenter);
@@ -288,20 +288,32 @@ void TChartTabs::CreateActions()
     };
 
     // ---- views ----
-    ShowPieChartAction = action("ShowPieChartAction", tr("&Pie Chart"), [this] { ShowView(TMainForm::ChartSheet, dvtPieChart); }, true);
-    ShowBarChartAction = action("ShowBarChartAction", tr("&Bar Chart"), [this] { ShowView(TMainForm::ChartSheet, dvtBarChart); }, true);
-    ShowTreeMapChartAction = action("ShowTreeMapChartAction", tr("Tree &Map"), [this] { ShowView(TMainForm::ChartSheet, dvtTreemap); }, true);
-    ShowFolderInPieChartAction = action("ShowFolderInPieChartAction", tr("Show Folders in Pie Chart"),
-                                        [this] { ShowView(TMainForm::ChartSheet, dvtPieChart); }, true);
-    ShowExtensionInPieChartAction = action("ShowExtensionInPieChartAction", tr("Show Extensions in Pie Chart"),
-                                           [this] { ShowView(TMainForm::ChartSheet, dvtExtensionsPieChart); }, true);
-    ShowUserInPieChartAction = action("ShowUserInPieChartAction", tr("Show Users in Pie Chart"),
-                                      [this] { ShowView(TMainForm::ChartSheet, dvtUsersPieChart); }, true);
-    ShowHistoryAction = action("ShowHistoryAction", tr("&History"), [this] { ShowView(TMainForm::HistorySheet, dvtHistory); }, true);
-    ShowFileAgeDistributionAction = action("ShowFileAgeDistributionAction", tr("Age of &Files"),
-                                           [this] { ShowView(TMainForm::DistributionSheet, dvtAgeOfFiles); }, true);
-    ShowSizeDistributionAction = action("ShowSizeDistributionAction", tr("&Size of Files"),
-                                        [this] { ShowView(TMainForm::DistributionSheet, dvtSizeOfFiles); }, true);
+    ShowPieChartAction = action(
+        "ShowPieChartAction", tr("&Pie Chart"), [this] { ShowView(TMainForm::ChartSheet, dvtPieChart); },
+        true);
+    ShowBarChartAction = action(
+        "ShowBarChartAction", tr("&Bar Chart"), [this] { ShowView(TMainForm::ChartSheet, dvtBarChart); },
+        true);
+    ShowTreeMapChartAction = action(
+        "ShowTreeMapChartAction", tr("Tree &Map"), [this] { ShowView(TMainForm::ChartSheet, dvtTreemap); },
+        true);
+    ShowFolderInPieChartAction = action(
+        "ShowFolderInPieChartAction", tr("Show Folders in Pie Chart"),
+        [this] { ShowView(TMainForm::ChartSheet, dvtPieChart); }, true);
+    ShowExtensionInPieChartAction = action(
+        "ShowExtensionInPieChartAction", tr("Show Extensions in Pie Chart"),
+        [this] { ShowView(TMainForm::ChartSheet, dvtExtensionsPieChart); }, true);
+    ShowUserInPieChartAction = action(
+        "ShowUserInPieChartAction", tr("Show Users in Pie Chart"),
+        [this] { ShowView(TMainForm::ChartSheet, dvtUsersPieChart); }, true);
+    ShowHistoryAction = action(
+        "ShowHistoryAction", tr("&History"), [this] { ShowView(TMainForm::HistorySheet, dvtHistory); }, true);
+    ShowFileAgeDistributionAction = action(
+        "ShowFileAgeDistributionAction", tr("Age of &Files"),
+        [this] { ShowView(TMainForm::DistributionSheet, dvtAgeOfFiles); }, true);
+    ShowSizeDistributionAction = action(
+        "ShowSizeDistributionAction", tr("&Size of Files"),
+        [this] { ShowView(TMainForm::DistributionSheet, dvtSizeOfFiles); }, true);
     ShowPieChartAction->setData(int(dvtPieChart));
     ShowBarChartAction->setData(int(dvtBarChart));
     ShowTreeMapChartAction->setData(int(dvtTreemap));
@@ -312,62 +324,76 @@ void TChartTabs::CreateActions()
     ShowTreeMapChartAction->setVisible(false);
 
     // ---- settings ----
-    Show3DAction = action("Show3DAction", tr("3D view"), [this, options] {
-        ChangeSetting([this, options] {
-            if (!options)
-                return;
-            if (ChartType() == dvtTreemap && fForm.ActivePage() == TMainForm::ChartSheet)
-                options->fChartTreeMap3D = !options->fChartTreeMap3D;
-            else
-                options->fChart3D = !options->fChart3D;
-        });
-    }, true);
-    LegendAction = action("LegendAction", tr("Show Chart Legend"),
-                          [this, option] { ChangeSetting(option(&TGlobalOptionsHM::fChartShowLegend), true); }, true);
-    HoriGridAction = action("HoriGridAction", tr("Horizontal grid"),
-                            [this, option] { ChangeSetting(option(&TGlobalOptionsHM::fChartHorizontalGrid)); }, true);
-    VertGridAction = action("VertGridAction", tr("Vertical grid"),
-                            [this, option] { ChangeSetting(option(&TGlobalOptionsHM::fChartVerticalGrid)); }, true);
-    BackgroundAction = action("BackgroundAction", tr("Show background"),
-                              [this, option] { ChangeSetting(option(&TGlobalOptionsHM::fChartShowGradient)); }, true);
-    ChartShowLabelsAction = action("ChartShowLabelsAction", tr("Show long tooltips"), [this, option] {
-        option(&TGlobalOptionsHM::fChartShowLabels)();
-        fForm.RefreshSelectedSheet();
-    }, true);
+    Show3DAction = action(
+        "Show3DAction", tr("3D view"),
+        [this, options] {
+            ChangeSetting([this, options] {
+                if (!options)
+                    return;
+                if (ChartType() == dvtTreemap && fForm.ActivePage() == TMainForm::ChartSheet)
+                    options->fChartTreeMap3D = !options->fChartTreeMap3D;
+                else
+                    options->fChart3D = !options->fChart3D;
+            });
+        },
+        true);
+    LegendAction = action(
+        "LegendAction", tr("Show Chart Legend"),
+        [this, option] { ChangeSetting(option(&TGlobalOptionsHM::fChartShowLegend), true); }, true);
+    HoriGridAction = action(
+        "HoriGridAction", tr("Horizontal grid"),
+        [this, option] { ChangeSetting(option(&TGlobalOptionsHM::fChartHorizontalGrid)); }, true);
+    VertGridAction = action(
+        "VertGridAction", tr("Vertical grid"),
+        [this, option] { ChangeSetting(option(&TGlobalOptionsHM::fChartVerticalGrid)); }, true);
+    BackgroundAction = action(
+        "BackgroundAction", tr("Show background"),
+        [this, option] { ChangeSetting(option(&TGlobalOptionsHM::fChartShowGradient)); }, true);
+    ChartShowLabelsAction = action(
+        "ChartShowLabelsAction", tr("Show long tooltips"),
+        [this, option] {
+            option (&TGlobalOptionsHM::fChartShowLabels)();
+            fForm.RefreshSelectedSheet();
+        },
+        true);
     ZoomInAction = action("ZoomInAction", tr("Zoom in"), [this] { Zoom(10); });
     ZoomOutAction = action("ZoomOutAction", tr("Zoom out"), [this] { Zoom(-10); });
-    ShowMarksAction = action("ShowMarksAction", tr("Show &labels"), [this, options] {
-        ChangeSetting([options] {
-            if (options)
-                options->SetChartHistoryShowMarks(!options->ChartHistoryShowMarks());
-        });
-    }, true);
-    HistoryShowPointsAction = action("HistoryShowPointsAction", tr("Sh&ow data points"), [this, options] {
-        ChangeSetting([options] {
-            if (options)
-                options->SetChartShowPointsInLineSeries(!options->ChartShowPointsInLineSeries());
-        });
-    }, true);
-    ShowZeroInHistoryChartAction = action("ShowZeroInHistoryChartAction", tr("Start at 0"), [this, options] {
-        ChangeSetting([options] {
-            if (options)
-                options->SetChartShowZeroInHistory(!options->ChartShowZeroInHistory());
-        });
-    }, true);
+    // Options read and written through their accessors.
+    const auto flip = [this, options](auto pGet, auto pSet) {
+        return [this, options, pGet, pSet] {
+            ChangeSetting([options, pGet, pSet] {
+                if (options)
+                    (options->*pSet)(!(options->*pGet)());
+            });
+        };
+    };
+    ShowMarksAction = action(
+        "ShowMarksAction", tr("Show &labels"),
+        flip(&TGlobalOptionsHM::ChartHistoryShowMarks, &TGlobalOptionsHM::SetChartHistoryShowMarks), true);
+    HistoryShowPointsAction = action("HistoryShowPointsAction", tr("Sh&ow data points"),
+                                     flip(&TGlobalOptionsHM::ChartShowPointsInLineSeries,
+                                          &TGlobalOptionsHM::SetChartShowPointsInLineSeries),
+                                     true);
+    ShowZeroInHistoryChartAction = action(
+        "ShowZeroInHistoryChartAction", tr("Start at 0"),
+        flip(&TGlobalOptionsHM::ChartShowZeroInHistory, &TGlobalOptionsHM::SetChartShowZeroInHistory), true);
     ShowZeroInHistoryChartAction->setToolTip(tr("Start left axis values with 0."));
-    GridLineCapacityAction = action("GridLineCapacityAction", tr("Total Disk Space"), [this, option] {
-        ChangeSetting(option(&TGlobalOptionsHM::fHistoryShowTotalDiskSpace));
-    }, true);
-    GridLineCapacityAction->setToolTip(tr("Show the total disk space of the drive for a selected root folder."));
-    ChartInterpolationAction = action("ChartInterpolationAction", tr("Equalize Chart"), [this, option] {
-        ChangeSetting(option(&TGlobalOptionsHM::fChartHistoryEqualizeSeries));
-    }, true);
+    GridLineCapacityAction = action(
+        "GridLineCapacityAction", tr("Total Disk Space"),
+        [this, option] { ChangeSetting(option(&TGlobalOptionsHM::fHistoryShowTotalDiskSpace)); }, true);
+    GridLineCapacityAction->setToolTip(
+        tr("Show the total disk space of the drive for a selected root folder."));
+    ChartInterpolationAction = action(
+        "ChartInterpolationAction", tr("Equalize Chart"),
+        [this, option] { ChangeSetting(option(&TGlobalOptionsHM::fChartHistoryEqualizeSeries)); }, true);
     const auto series = [this, options](int pNumber) {
         return [this, options, pNumber] {
-            ChangeSetting([options, pNumber] {
-                if (options)
-                    options->fHistoryShowTypes ^= 1 << pNumber;
-            }, true);
+            ChangeSetting(
+                [options, pNumber] {
+                    if (options)
+                        options->fHistoryShowTypes ^= 1 << pNumber;
+                },
+                true);
         };
     };
     HistorySizeSeriesAction = action("HistorySizeSeriesAction", tr("Size"), series(0), true);
@@ -375,14 +401,18 @@ void TChartTabs::CreateActions()
     HistoryAvgSeriesAction = action("HistoryAvgSeriesAction", tr("Average"), series(2), true);
     UpdateHistoryAction = action("UpdateHistoryAction", tr("&Update"), [this] { UpdateHistory(); });
     UpdateHistoryAction->setToolTip(tr("Update the History chart"));
-    ShowFreeSpaceInPieAction = action("ShowFreeSpaceInPieAction", tr("Show &Free Space"), [this, option] {
-        option(&TGlobalOptionsHM::fChartShowFreeSpace)();
-        fForm.ReloadOverViewPanel();
-        fForm.RefreshSelectedSheet();
-    }, true);
-    SetOtherSliceValueAction =
-        action("SetOtherSliceValueAction", tr("Set value for \"Other\" slice"), [this] { SetOtherSliceValue(); });
-    ResetChartColorsAction = action("ResetChartColorsAction", tr("&Reset Chart Colors"), [this] { ResetChartColors(); });
+    ShowFreeSpaceInPieAction = action(
+        "ShowFreeSpaceInPieAction", tr("Show &Free Space"),
+        [this, option] {
+            option (&TGlobalOptionsHM::fChartShowFreeSpace)();
+            fForm.ReloadOverViewPanel();
+            fForm.RefreshSelectedSheet();
+        },
+        true);
+    SetOtherSliceValueAction = action("SetOtherSliceValueAction", tr("Set value for \"Other\" slice"),
+                                      [this] { SetOtherSliceValue(); });
+    ResetChartColorsAction =
+        action("ResetChartColorsAction", tr("&Reset Chart Colors"), [this] { ResetChartColors(); });
 
     // ---- output ----
     CopyChartAction = action("CopyChartAction", tr("Copy Chart to Clipboard"), [this] { CopyChart(); });
@@ -390,18 +420,20 @@ void TChartTabs::CreateActions()
     SaveChartAction = action("SaveChartAction", tr("Save Chart..."), [this] { SaveChart(false); });
     SaveChartOrTextAction = action("SaveChartOrTextAction", tr("Save Chart..."), [this] { SaveChart(true); });
     ChartEmailAction = action("ChartEmailAction", tr("Send Chart"), [this] { SendChart(); });
-    CopyDistributionToClipboardAction = action("CopyDistributionToClipboardAction", tr("Copy as &Text"), [this] {
-        if (auto* presenter = dynamic_cast<THRMDistributionChartPresenter*>(ActivePresenter().get()))
-            presenter->CopyTextToClipboard();
-    });
-    CopyHistoryAsTextAction = action("CopyHistoryAsTextAction", tr("Copy as &Text"), [this] { CopyHistoryAsText(); });
+    CopyDistributionToClipboardAction =
+        action("CopyDistributionToClipboardAction", tr("Copy as &Text"), [this] {
+            if (auto* presenter = dynamic_cast<THRMDistributionChartPresenter*>(ActivePresenter().get()))
+                presenter->CopyTextToClipboard();
+        });
+    CopyHistoryAsTextAction =
+        action("CopyHistoryAsTextAction", tr("Copy as &Text"), [this] { CopyHistoryAsText(); });
     LimitDistributionAction = new TChartLimitDistributionAction(this);
     LimitDistributionAction->setObjectName(QStringLiteral("LimitDistributionAction"));
     ShowFilesOfFileAgeAction = new TChartShowFilesOfFileAgeAction(this);
     ShowFilesOfFileAgeAction->setObjectName(QStringLiteral("ShowFilesOfFileAgeAction"));
     ShowFilesOfFileAgeAction->setText(tr("Show Files"));
-    for (QAction* distribution : {static_cast<QAction*>(LimitDistributionAction),
-                                  static_cast<QAction*>(ShowFilesOfFileAgeAction)}) {
+    for (QAction* distribution :
+         {static_cast<QAction*>(LimitDistributionAction), static_cast<QAction*>(ShowFilesOfFileAgeAction)}) {
         distribution->setProperty("Category", QStringLiteral("Distribution"));
         distribution->setEnabled(false);
     }
@@ -422,13 +454,31 @@ void TChartTabs::CreateMenusAndToolBars()
     TreeMapTrackBar->setMaximumWidth(120);
     TreeMapTrackBar->setEnabled(false);
 
+    // The tool bars keep the frequent commands; the rarer settings wait
+    // behind a menu button so that nothing drops out of a narrow page.
+    const auto menuButton = [this](QToolBar* pBar, const QString& pName, const QString& pCaption,
+                                   const QList<QAction*>& pActions) {
+        auto* menu = new QMenu(&fForm);
+        menu->addActions(pActions);
+        connect(menu, &QMenu::aboutToShow, this, &TChartTabs::UpdateActions);
+        auto* button = new QToolButton;
+        button->setObjectName(pName);
+        button->setText(pCaption);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        pBar->addWidget(button);
+        return button;
+    };
     QToolBar* chartBar = PageToolBar(TMainForm::ChartSheet);
     chartBar->addActions({ShowPieChartAction, ShowBarChartAction, ShowTreeMapChartAction});
     chartBar->addSeparator();
-    chartBar->addActions({ShowFolderInPieChartAction, ShowExtensionInPieChartAction, ShowUserInPieChartAction});
+    menuButton(chartBar, QStringLiteral("PieContentsButton"), tr("Pie Contents"),
+               {ShowFolderInPieChartAction, ShowExtensionInPieChartAction, ShowUserInPieChartAction});
+    menuButton(chartBar, QStringLiteral("ChartSettingsButton"), tr("Settings"),
+               {Show3DAction, HoriGridAction, VertGridAction, BackgroundAction, ChartShowLabelsAction,
+                SetOtherSliceValueAction, ResetChartColorsAction});
     chartBar->addSeparator();
-    chartBar->addActions({Show3DAction, LegendAction, HoriGridAction, VertGridAction, BackgroundAction, ZoomInAction,
-                          ZoomOutAction});
+    chartBar->addActions({LegendAction, ZoomInAction, ZoomOutAction});
     chartBar->addWidget(ChartsColorButton);
     chartBar->addSeparator();
     chartBar->addActions({CopyChartAction, SaveChartAction, PrintChartAction});
@@ -453,9 +503,11 @@ void TChartTabs::CreateMenusAndToolBars()
     UpdateHistoryButton->setDefaultAction(UpdateHistoryAction);
     historyBar->addWidget(UpdateHistoryButton);
     historyBar->addSeparator();
-    for (QAction* seriesAction : {HistorySizeSeriesAction, HistoryAllocSeriesAction, HistoryAvgSeriesAction}) {
+    for (QAction* seriesAction :
+         {HistorySizeSeriesAction, HistoryAllocSeriesAction, HistoryAvgSeriesAction}) {
         auto* box = new QCheckBox;
-        box->setObjectName(seriesAction->objectName().replace(QStringLiteral("Action"), QStringLiteral("CheckBox")));
+        box->setObjectName(
+            seriesAction->objectName().replace(QStringLiteral("Action"), QStringLiteral("CheckBox")));
         box->setText(seriesAction->text());
         connect(box, &QCheckBox::clicked, seriesAction, &QAction::trigger);
         connect(seriesAction, &QAction::changed, box, [box, seriesAction] {
@@ -467,18 +519,22 @@ void TChartTabs::CreateMenusAndToolBars()
         historyBar->addWidget(box);
     }
     historyBar->addSeparator();
-    historyBar->addActions({ShowMarksAction, HistoryShowPointsAction, ShowZeroInHistoryChartAction,
-                            GridLineCapacityAction, ChartInterpolationAction, LegendAction});
+    menuButton(historyBar, QStringLiteral("HistorySettingsButton"), tr("Settings"),
+               {ShowMarksAction, HistoryShowPointsAction, ShowZeroInHistoryChartAction,
+                GridLineCapacityAction, ChartInterpolationAction, LegendAction, BackgroundAction});
     historyBar->addSeparator();
-    historyBar->addActions({CopyChartAction, CopyHistoryAsTextAction, SaveChartOrTextAction, PrintChartAction});
+    historyBar->addActions(
+        {CopyChartAction, CopyHistoryAsTextAction, SaveChartOrTextAction, PrintChartAction});
 
     QToolBar* distributionBar = PageToolBar(TMainForm::DistributionSheet);
     distributionBar->addActions({ShowFileAgeDistributionAction, ShowSizeDistributionAction});
     distributionBar->addSeparator();
-    distributionBar->addActions({HoriGridAction, VertGridAction, BackgroundAction, ZoomInAction, ZoomOutAction});
+    menuButton(distributionBar, QStringLiteral("DistributionSettingsButton"), tr("Settings"),
+               {HoriGridAction, VertGridAction, BackgroundAction});
+    distributionBar->addActions({ZoomInAction, ZoomOutAction});
     distributionBar->addSeparator();
-    distributionBar->addActions({CopyChartAction, CopyDistributionToClipboardAction, SaveChartOrTextAction,
-                                 PrintChartAction});
+    distributionBar->addActions(
+        {CopyChartAction, CopyDistributionToClipboardAction, SaveChartOrTextAction, PrintChartAction});
 
     // ---- pop-up menus ----
     ChartPopup = new QMenu(&fForm);
@@ -498,7 +554,8 @@ void TChartTabs::CreateMenusAndToolBars()
                                              fForm.SelectedNodeIsRoot());
         ShowFreeSpaceInPieAction->setChecked(options && options->fChartShowFreeSpace);
         CopyHistoryAsTextAction->setVisible(fForm.ActivePage() == TMainForm::HistorySheet);
-        firstSeparator->setVisible(SetOtherSliceValueAction->isVisible() || ShowFreeSpaceInPieAction->isVisible() ||
+        firstSeparator->setVisible(SetOtherSliceValueAction->isVisible() ||
+                                   ShowFreeSpaceInPieAction->isVisible() ||
                                    CopyHistoryAsTextAction->isVisible());
     });
     connect(ChartPopup, &QMenu::aboutToHide, this, [this] { CopyHistoryAsTextAction->setVisible(true); });
@@ -532,7 +589,8 @@ void TChartTabs::CreateMenusAndToolBars()
     UsersBarChart->SetPopupMenu(StackedBarChartPopUp);
     // Charts whose presenters open no menu of their own get theirs from the
     // control's context-menu request.
-    for (TKovBaseChart* chart : std::initializer_list<TKovBaseChart*>{HistoryChart, ExtensionsBarChart, UsersBarChart}) {
+    for (TKovBaseChart* chart :
+         std::initializer_list<TKovBaseChart*>{HistoryChart, ExtensionsBarChart, UsersBarChart}) {
         chart->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(chart, &QWidget::customContextMenuRequested, this, [chart](const QPoint& pPosition) {
             if (QMenu* menu = chart->GetPopupMenu())
@@ -551,7 +609,8 @@ void TChartTabs::CreateMenusAndToolBars()
     charts->addActions({Show3DAction, LegendAction, HoriGridAction, VertGridAction, BackgroundAction,
                         ChartShowLabelsAction, ZoomInAction, ZoomOutAction});
     charts->addSeparator();
-    charts->addActions({CopyChartAction, SaveChartAction, PrintChartAction, ChartEmailAction, ResetChartColorsAction});
+    charts->addActions(
+        {CopyChartAction, SaveChartAction, PrintChartAction, ChartEmailAction, ResetChartColorsAction});
     connect(charts, &QMenu::aboutToShow, this, &TChartTabs::UpdateActions);
 }
 
@@ -573,13 +632,16 @@ IPresenterPtr TChartTabs::ActivePresenter() const
 
 void TChartTabs::ShowChartPageControl()
 {
+    // Only the control of the Charts page's kind shows; other pages' kinds
+    // leave it as it is.
     const TDiskSpaceManagementViewType type = ChartType();
-    QWidget* shown = type == dvtBarChart ? static_cast<QWidget*>(BarChart)
-                     : type == dvtTreemap ? TreeMap
-                                          : static_cast<QWidget*>(PieChart);
-    if (fForm.ActivePage() == TMainForm::ChartSheet || ChartStack->currentWidget() == TreeMap)
-        ChartStack->setCurrentWidget(shown);
-    TreeMapTrackBar->setEnabled(shown == TreeMap && TreeMap->isVisibleTo(&fForm));
+    if (type == dvtBarChart)
+        ChartStack->setCurrentWidget(BarChart);
+    else if (type == dvtTreemap)
+        ChartStack->setCurrentWidget(TreeMap);
+    else if (IsPieKind(type))
+        ChartStack->setCurrentWidget(PieChart);
+    TreeMapTrackBar->setEnabled(ChartStack->currentWidget() == TreeMap);
 }
 
 void TChartTabs::UpdateActions()
@@ -598,7 +660,8 @@ void TChartTabs::UpdateActions()
     ShowPieChartAction->setChecked(chartPage && pie);
     ShowBarChartAction->setChecked(chartPage && type == dvtBarChart);
     ShowTreeMapChartAction->setChecked(chartPage && type == dvtTreemap);
-    for (QAction* action : {ShowFolderInPieChartAction, ShowExtensionInPieChartAction, ShowUserInPieChartAction}) {
+    for (QAction* action :
+         {ShowFolderInPieChartAction, ShowExtensionInPieChartAction, ShowUserInPieChartAction}) {
         action->setEnabled(pie && !report);
         action->setChecked(int(options->fChartTypeOnChartPage) == action->data().toInt());
     }
@@ -669,9 +732,6 @@ void TChartTabs::ShowView(int pPage, int pChartType)
         fForm.FillSelectedSheet();
     else
         fForm.SetActivePage(pPage);
-    ChartStack->setCurrentWidget(ChartType() == dvtBarChart ? static_cast<QWidget*>(BarChart)
-                                 : ChartType() == dvtTreemap ? TreeMap
-                                                             : static_cast<QWidget*>(PieChart));
 }
 
 void TChartTabs::ChangeSetting(const std::function<void()>& pChange, bool pRefresh)
@@ -690,7 +750,8 @@ void TChartTabs::Zoom(int pStep)
     TGlobalOptionsHM* options = fForm.Options();
     if (!options)
         return;
-    options->SetChartZoom(std::clamp(options->ChartZoom() + pStep, options->ChartZoomMin(), options->ChartZoomMax()));
+    options->SetChartZoom(
+        std::clamp(options->ChartZoom() + pStep, options->ChartZoomMin(), options->ChartZoomMax()));
     if (auto* presenter = dynamic_cast<IChartPresenter*>(ActivePresenter().get()))
         presenter->ApplyUserSettings();
 }
@@ -702,8 +763,8 @@ void TChartTabs::SetOtherSliceValue()
         return;
     int value = std::clamp(options->fChartOtherSliceValue, 1, 99);
     if (!fForm.AskInteger(tr("Other Slice Value"),
-                          tr("Please enter a percentage border value for items merged in the other slice."), value,
-                          1, 99))
+                          tr("Please enter a percentage border value for items merged in the other slice."),
+                          value, 1, 99))
         return;
     options->fChartOtherSliceValue = value;
     fForm.ReloadOverViewPanel();
@@ -726,7 +787,8 @@ void TChartTabs::ChooseColorizeColor()
     if (TGlobalOptionsHM* options = fForm.Options())
         options->fColouriseColor = ColorToBgr(color);
     for (int type = 0; type < DiskSpaceViewTypeCount; ++type)
-        if (auto* presenter = dynamic_cast<IChartPresenter*>(Presenter(TDiskSpaceManagementViewType(type)).get()))
+        if (auto* presenter =
+                dynamic_cast<IChartPresenter*>(Presenter(TDiskSpaceManagementViewType(type)).get()))
             presenter->SetColorizeColor(color);
     fForm.ShowStatusText(tr("Click on a bar or pie slice to assign the selected color"));
 }
@@ -746,11 +808,12 @@ void TChartTabs::PrepareVisibleCharts()
         // is read on a worker, and the page is filled again when it arrives.
         auto* folder = dynamic_cast<TFolderDataHM*>(fForm.SelectedTreeNodeData());
         TDirTree* tree = fForm.DirectoryTree();
-        if (folder && tree && !folder->IsExpanded() && !folder->IsExpanding() && folder->GetRoot() &&
+        if (folder && tree && !folder->IsExpanded() && folder->GetRoot() &&
             folder->GetRoot()->HasBeenScanned()) {
             folder->SetFillDetailsAfterExpanding();
-            tree->DirTreeExpanding(tree->SelectedNode());
             if (!folder->IsExpanding())
+                tree->DirTreeExpanding(tree->SelectedNode());
+            if (!folder->IsExpanding() && !folder->IsExpanded())
                 folder->SubFolderState(fsFillDetailsAfterExpanding);
         }
     }
@@ -767,7 +830,8 @@ void TChartTabs::ClearAllCharts()
 {
     TerminateWorkItems();
     for (int type = 0; type < DiskSpaceViewTypeCount; ++type)
-        if (auto* presenter = dynamic_cast<IChartPresenter*>(Presenter(TDiskSpaceManagementViewType(type)).get()))
+        if (auto* presenter =
+                dynamic_cast<IChartPresenter*>(Presenter(TDiskSpaceManagementViewType(type)).get()))
             presenter->UpdateChart(nullptr);
 }
 
@@ -791,7 +855,8 @@ void TChartTabs::QueryDistributionData(IHierarchicalElement* pElement, bool pFil
 }
 
 void TChartTabs::ShowDistributionFiles(IHierarchicalElement* pElement,
-                                       const QVector<TDistributionCondition>& pConditions, bool pShowAll)
+                                       const QVector<TDistributionCondition>& pConditions, bool pByAge,
+                                       bool pShowAll)
 {
     auto* element = dynamic_cast<TBaseDataHM*>(pElement);
     auto* folder = dynamic_cast<TFolderDataHM*>(element);
@@ -801,15 +866,14 @@ void TChartTabs::ShowDistributionFiles(IHierarchicalElement* pElement,
     INodeReads* reads = folder ? NodeReadsOf(folder->GetRoot()) : nullptr;
     if (!reads || pConditions.isEmpty())
         return;
-    const bool byDate = fForm.Options() && pConditions.first().Column != fForm.Options()->SizeDistributionSizeType() &&
-                        pConditions.first().Column != vt_Size && pConditions.first().Column != vt_Alloc;
     TSearchOptionCollectionHM search;
     for (const TDistributionCondition& condition : pConditions) {
-        if (byDate)
-            search.Add(std::make_unique<TSearchOptionDateHM>(condition.Value, condition.Operator, condition.Column));
+        if (pByAge)
+            search.Add(
+                std::make_unique<TSearchOptionDateHM>(condition.Value, condition.Operator, condition.Column));
         else
-            search.Add(std::make_unique<TSearchOptionIntHM>(qint64(condition.Value), suByte, condition.Operator,
-                                                            condition.Column));
+            search.Add(std::make_unique<TSearchOptionIntHM>(qint64(condition.Value), suByte,
+                                                            condition.Operator, condition.Column));
     }
     std::vector<std::unique_ptr<TFileDataHM>> files;
     {
@@ -824,9 +888,16 @@ void TChartTabs::ShowDistributionFiles(IHierarchicalElement* pElement,
     if (!fDistributionFiles)
         fDistributionFiles = new TDistributionFilesWindow(&fForm);
     const QString caption = element->GetFullPath() + u'\n' + search.ToLabelString();
-    fDistributionFiles->SetFiles(caption, std::move(files), byDate ? pConditions.first().Column : vt_LastChange);
+    fDistributionFiles->SetFiles(caption, std::move(files),
+                                 pByAge ? pConditions.first().Column
+                                        : TFolderDataHM::DistributionColumn(true));
     fDistributionFiles->show();
     fDistributionFiles->raise();
+}
+
+TDistributionFilesWindow* TChartTabs::DistributionFiles() const
+{
+    return fDistributionFiles;
 }
 
 void TChartTabs::OpenElement(TBaseDataHM* pElement)
@@ -887,8 +958,7 @@ void TChartTabs::UpdateHistory()
         return;
     }
     TerminateWorkItems();
-    if (auto* presenter = dynamic_cast<IChartPresenter*>(fHistoryChartPresenter.get()))
-        presenter->UpdateChart(nullptr);
+    fHistoryChartPresenter->UpdateChart(nullptr);
     fForm.RefreshSelectedSheet();
     UpdateHistoryAction->setEnabled(false);
 }
@@ -928,11 +998,13 @@ void TChartTabs::SaveChart(bool pOfferText)
         if (visible.Contains(TDiskSpaceManagementViewType(type)) && (ChartViewsMask & (1u << type)))
             caption = GetDiskSpaceViewTypeCaption(TDiskSpaceManagementViewType(type));
     const QString proposal = QCoreApplication::applicationName() + u' ' + caption;
-    const TSaveChoice choice = QuerySaveFile(&fForm, proposal, pOfferText, options && options->fOpenSavedFiles);
+    const TSaveChoice choice =
+        QuerySaveFile(&fForm, proposal, pOfferText, options && options->fOpenSavedFiles);
     if (choice.FileName.isEmpty())
         return;
-    const TFileFilter type = choice.FileType == TFileFilter::ffUndefined ? TFileFilterUtils::GetFileType(choice.FileName)
-                                                                         : choice.FileType;
+    const TFileFilter type = choice.FileType == TFileFilter::ffUndefined
+                                 ? TFileFilterUtils::GetFileType(choice.FileName)
+                                 : choice.FileType;
     if ((type == TFileFilter::ffText || type == TFileFilter::ffCsv) && QFileInfo::exists(choice.FileName)) {
         const TKovDialogResult answer = AskAppend(choice.FileName);
         if (answer != drYes && answer != drNo)
@@ -942,17 +1014,22 @@ void TChartTabs::SaveChart(bool pOfferText)
         if (options && options->fMedia)
             options->fMedia->GetSettingsForFileType(type).fAppendtoExistingFiles = answer == drYes;
     }
-    fForm.Controller()->Export(TExportOptions::Create(choice.FileName, type, -1, -1), TDiskSpaceManagementViewTypes(),
-                               false);
+    fForm.Controller()->Export(TExportOptions::Create(choice.FileName, type, -1, -1),
+                               TDiskSpaceManagementViewTypes(), false);
     if (options)
         options->fOpenSavedFiles = choice.OpenAfterSave;
     if (choice.OpenAfterSave && QFileInfo::exists(choice.FileName))
         TProcess::Start(choice.FileName);
 }
 
-void TChartTabs::CopyHistoryAsText() {}
+void TChartTabs::CopyHistoryAsText()
+{
+    if (fHistoryChartPresenter->CanCopyTextToClipboard())
+        fHistoryChartPresenter->CopyTextToClipboard();
+}
 
 void TChartTabs::TerminateWorkItems()
 {
-    TerminateHistoryWorkItems(fHistoryChartPresenter.get());
+    if (fHistoryChartPresenter)
+        fHistoryChartPresenter->TerminateWorkItems();
 }

@@ -31,6 +31,7 @@ class TKovLineChart;
 class TKovPieChart;
 class TMainForm;
 class THRMFolderBarChartPresenter;
+class THRMHistoryChartPresenter;
 class THRMFolderPieChartPresenter;
 class THRMSizeArrayPieChartPresenter;
 class THRMSizeArrayStackedBarChartPresenter;
@@ -77,12 +78,14 @@ public:
     // or the folder of a files node) from the database.
     void QueryDistributionData(IHierarchicalElement* pElement, bool pFileAges);
     // Lists the files of the element that meet the conditions of a
-    // distribution class (a size or a date column); pShowAll: the list of
-    // files was asked for (the tree's limit arrives with the file filter).
-    void ShowDistributionFiles(IHierarchicalElement* pElement, const QVector<TDistributionCondition>& pConditions,
+    // distribution class (dates for the age of files, else sizes);
+    // pShowAll: the list of files was asked for (the tree's limit arrives
+    // with the file filter).
+    void ShowDistributionFiles(IHierarchicalElement* pElement,
+                               const QVector<TDistributionCondition>& pConditions, bool pByAge,
                                bool pShowAll);
     // The window of the last drill-down; none before the first.
-    TDistributionFilesWindow* DistributionFiles() const { return fDistributionFiles; }
+    TDistributionFilesWindow* DistributionFiles() const;
 
     // ---- output ----
     // Saves the visible charts (with text when pOfferText) after asking for
@@ -214,8 +217,7 @@ private:
     std::shared_ptr<THRMSizeArrayStackedBarChartPresenter> fUsersBarChartPresenter;
     std::shared_ptr<THRMDistributionChartPresenter> fAgeOfFilesChartPresenter;
     std::shared_ptr<THRMDistributionChartPresenter> fSizeOfFilesChartPresenter;
-    // The history presenter; see CreateHistoryPresenter.
-    IPresenterPtr fHistoryChartPresenter;
+    std::shared_ptr<THRMHistoryChartPresenter> fHistoryChartPresenter;
     QPointer<TDistributionFilesWindow> fDistributionFiles;
     bool fSettingPickers = false;
 };

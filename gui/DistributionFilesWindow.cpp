@@ -26,7 +26,8 @@ TDistributionFilesWindow::TDistributionFilesWindow(QWidget* pParent) : QDialog(p
 
 TDistributionFilesWindow::~TDistributionFilesWindow() = default;
 
-void TDistributionFilesWindow::SetFiles(const QString& pCaption, std::vector<std::unique_ptr<TFileDataHM>> pFiles,
+void TDistributionFilesWindow::SetFiles(const QString& pCaption,
+                                        std::vector<std::unique_ptr<TFileDataHM>> pFiles,
                                         TViewType pDateColumn)
 {
     setWindowTitle(pCaption.section(u'\n', 0, 0));

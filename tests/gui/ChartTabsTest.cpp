@@ -25,6 +25,7 @@
 #include <QBarSet>
 #include <QDateTime>
 #include <QImageReader>
+#include <QLegendMarker>
 #include <QMenu>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -39,26 +40,28 @@ namespace {
 
 using WidgetTest::WaitFor;
 
-void Settle(int pMilliseconds = 200)
+void Idle(int pMilliseconds = 200)
 {
     WaitFor([] { return false; }, pMilliseconds);
 }
 
-QChart* QtChart(TKovBaseChart* pChart)
+QChart* ChartOf(TKovBaseChart* pChart)
 {
     return static_cast<TKovChartView*>(pChart->HostedControl())->chart();
 }
 
-TKovChartView* View(TKovBaseChart* pChart)
+TKovChartView* ViewOf(TKovBaseChart* pChart)
 {
     return static_cast<TKovChartView*>(pChart->HostedControl());
 }
 
-// The texts of the slices or bars a chart draws, in their order.
-QStringList Drawn(TKovBaseChart* pChart)
+// The texts of the slices or bars a chart draws and of its legend.
+QStringList DrawnTexts(TKovBaseChart* pChart)
 {
     QStringList texts;
-    for (QAbstractSeries* series : QtChart(pChart)->series()) {
+    for (QLegendMarker* marker : ChartOf(pChart)->legend()->markers())
+        texts << marker->label();
+    for (QAbstractSeries* series : ChartOf(pChart)->series()) {
         if (auto* pie = qobject_cast<QPieSeries*>(series))
             for (QPieSlice* slice : pie->slices())
                 texts << slice->label();
@@ -71,7 +74,7 @@ QStringList Drawn(TKovBaseChart* pChart)
 
 bool DrawsAll(TKovBaseChart* pChart, const QStringList& pParts)
 {
-    const QString all = Drawn(pChart).join(u'|');
+    const QString all = DrawnTexts(pChart).join(u'|');
     for (const QString& part : pParts)
         if (!all.contains(part))
             return false;
@@ -79,15 +82,15 @@ bool DrawsAll(TKovBaseChart* pChart, const QStringList& pParts)
 }
 
 // One file of the fixture: its path below the root and its size.
-struct TFixtureFile {
+struct TChartFixtureFile {
     QString Path;
     qint64 Size;
     int AgeDays;
 };
 
-const TFixtureFile FixtureFiles[] = {
-    {"top.txt", 10, 0},           {"docs/a.txt", 1000, 2},       {"docs/b.txt", 3000, 40},
-    {"media/big.bin", 400000, 0}, {"media/mid.bin", 50000, 200}, {"media/sub/x.dat", 9000, 800},
+const TChartFixtureFile ChartFixtureFiles[] = {
+    {"top.txt", 10, 0},           {"docs/a.txt", 100000, 2},     {"docs/b.txt", 30000, 40},
+    {"media/big.bin", 400000, 0}, {"media/mid.bin", 50000, 200}, {"media/sub/x.dat", 60000, 800},
     {"media/sub/y.dat", 12, 3},
 };
 
@@ -102,7 +105,7 @@ protected:
         ServiceControlLayer::SetManager(services);
         base = TestEnv::makeTempDir("chart-tabs");
         root = base + "/root";
-        for (const TFixtureFile& file : FixtureFiles) {
+        for (const TChartFixtureFile& file : ChartFixtureFiles) {
             WriteFile(root + "/" + file.Path, file.Size);
             QFile written(root + "/" + file.Path);
             ASSERT_TRUE(written.open(QIODevice::ReadWrite));
@@ -145,21 +148,21 @@ protected:
         form->resize(1000, 700);
         form->show();
         ASSERT_TRUE(WaitFor([&] { return form->CurrentRoot() && model().rowCount(RootIndex()) >= 3; }));
-        Settle();
+        Idle();
     }
     void Select(const QModelIndex& pIndex)
     {
         ASSERT_TRUE(pIndex.isValid());
         form->DirectoryTree()->setCurrentIndex(pIndex);
         ASSERT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData() == model().DataOf(pIndex); }));
-        Settle(500);
+        Idle(500);
     }
     // The files of the fixture whose sizes lie in the size class.
     QStringList FilesOfSizeClass(int pClass)
     {
         const TSizeDistribution& classes = *options().fSizeDist;
         QStringList paths;
-        for (const TFixtureFile& file : FixtureFiles) {
+        for (const TChartFixtureFile& file : ChartFixtureFiles) {
             const bool above = pClass == 0 || file.Size > classes.GetItem(pClass - 1);
             const bool within = pClass == classes.GetCount() - 1 || file.Size <= classes.GetItem(pClass);
             if (above && within)
@@ -171,7 +174,7 @@ protected:
     // The middle of the bar of a class.
     QPoint BarCentre(int pClass)
     {
-        TKovChartView* view = View(tabs().DistributionChart);
+        TKovChartView* view = ViewOf(tabs().DistributionChart);
         auto* bars = qobject_cast<QAbstractBarSeries*>(view->chart()->series().value(0));
         EXPECT_TRUE(bars);
         if (!bars)
@@ -183,9 +186,9 @@ protected:
     // The enabled state of the class actions in the menu a right click opens.
     QList<bool> ClassActionsAfterRightClick(const QPoint& pAt)
     {
-        QWidget* viewport = View(tabs().DistributionChart)->viewport();
+        QWidget* viewport = ViewOf(tabs().DistributionChart)->viewport();
         QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, pAt);
-        Settle(100);
+        Idle(100);
         EXPECT_TRUE(tabs().DistributionPopup->isVisible());
         tabs().DistributionPopup->close();
         return {tabs().LimitDistributionAction->isEnabled(), tabs().ShowFilesOfFileAgeAction->isEnabled()};
@@ -204,8 +207,12 @@ TEST_P(ChartTabs, EachChartKindDrawsTheSelectionOnItsPageAndFollowsIt)
     Select(RootIndex());
     ::TChartTabs& t = tabs();
     // Folders pie: a slice per child of the root.
-    EXPECT_TRUE(WaitFor([&] { return DrawsAll(t.PieChart, {"docs", "media"}); }, 5000))
-        << Drawn(t.PieChart).join('|').toStdString();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return DrawsAll(t.PieChart, {"docs", "media"});
+        },
+        5000))
+        << DrawnTexts(t.PieChart).join('|').toStdString();
     EXPECT_EQ(t.ChartStack->currentWidget(), t.PieChart);
 
     struct TKind {
@@ -225,12 +232,13 @@ TEST_P(ChartTabs, EachChartKindDrawsTheSelectionOnItsPageAndFollowsIt)
         SCOPED_TRACE(kind.Action->objectName().toStdString());
         if (!kind.Action->isEnabled()) {
             t.ShowPieChartAction->trigger();
-            Settle();
+            Idle();
         }
         kind.Action->trigger();
         EXPECT_EQ(form->ActivePage(), kind.Page);
-        EXPECT_TRUE(WaitFor([&] { return kind.Chart->GetValueCount() > 0 && DrawsAll(kind.Chart, kind.Parts); }, 5000))
-            << Drawn(kind.Chart).join('|').toStdString();
+        EXPECT_TRUE(WaitFor(
+            [&] { return kind.Chart->GetValueCount() > 0 && DrawsAll(kind.Chart, kind.Parts); }, 5000))
+            << DrawnTexts(kind.Chart).join('|').toStdString();
         EXPECT_TRUE(kind.Chart->isVisibleTo(form.get()));
     }
     // The distributions count every file of the root.
@@ -239,24 +247,59 @@ TEST_P(ChartTabs, EachChartKindDrawsTheSelectionOnItsPageAndFollowsIt)
     double files = 0;
     options().SetViewType(vt_Files);
     form->RefreshSelectedSheet();
-    for (QBarSet* set : qobject_cast<QAbstractBarSeries*>(QtChart(t.DistributionChart)->series().value(0))->barSets())
+    for (QBarSet* set :
+         qobject_cast<QAbstractBarSeries*>(ChartOf(t.DistributionChart)->series().value(0))->barSets())
         files += set->sum();
-    EXPECT_EQ(files, double(std::size(FixtureFiles)));
+    EXPECT_EQ(files, double(std::size(ChartFixtureFiles)));
     options().SetViewType(vt_Size);
 
     // Another folder: the page draws it at once; the pie too when its page
     // is shown again.
     Select(Child(RootIndex(), "media"));
-    EXPECT_TRUE(WaitFor([&] { return QtChart(t.DistributionChart)->title().contains("media"); }, 5000))
-        << QtChart(t.DistributionChart)->title().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return ChartOf(t.DistributionChart)->title().contains("media"); }, 5000))
+        << ChartOf(t.DistributionChart)->title().toStdString();
     form->SetActivePage(TMainForm::ChartSheet);
-    EXPECT_TRUE(WaitFor([&] { return DrawsAll(t.PieChart, {"sub"}) && !DrawsAll(t.PieChart, {"docs"}); }, 5000))
-        << Drawn(t.PieChart).join('|').toStdString();
+    EXPECT_TRUE(
+        WaitFor([&] { return DrawsAll(t.PieChart, {"sub"}) && !DrawsAll(t.PieChart, {"docs"}); }, 5000))
+        << DrawnTexts(t.PieChart).join('|').toStdString();
 
     // The stacked bar of the Extensions page.
     form->SetActivePage(TMainForm::ExtensionsSheet);
-    EXPECT_TRUE(WaitFor([&] { return DrawsAll(t.ExtensionsBarChart, {"bin", "dat"}); }, 5000))
-        << Drawn(t.ExtensionsBarChart).join('|').toStdString();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return DrawsAll(t.ExtensionsBarChart, {"bin", "dat"});
+        },
+        5000))
+        << DrawnTexts(t.ExtensionsBarChart).join('|').toStdString();
+}
+
+TEST_P(ChartTabs, TheHistoryPageDrawsThePeriodOfThePickers)
+{
+    Open(TMainForm::HistorySheet);
+    Select(Child(RootIndex(), "media"));
+    ::TChartTabs& t = tabs();
+    // One scan: begin and end fall on its day, so the period is empty.
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(t.HistoryBeginDateTimePicker->date(), today);
+    EXPECT_EQ(t.HistoryEndDateTimePicker->date(), today);
+    EXPECT_FALSE(t.UpdateHistoryButton->isEnabled() && t.HistoryChart->GetValueCount() > 0);
+    t.HistoryBeginDateTimePicker->setDate(today.addDays(-4));
+    t.HistoryEndDateTimePicker->setDate(today.addDays(4));
+    EXPECT_TRUE(t.UpdateHistoryAction->isEnabled());
+    t.UpdateHistoryAction->trigger();
+    EXPECT_FALSE(t.UpdateHistoryAction->isEnabled());
+    EXPECT_TRUE(WaitFor([&] { return t.HistoryChart->GetValueCount() > 0; }, 20000));
+    EXPECT_TRUE(ChartOf(t.HistoryChart)->title().contains("media"))
+        << ChartOf(t.HistoryChart)->title().toStdString();
+    // The period stays with the root: the pickers show it again.
+    form->SetActivePage(TMainForm::ChartSheet);
+    form->SetActivePage(TMainForm::HistorySheet);
+    EXPECT_EQ(t.HistoryBeginDateTimePicker->date(), today.addDays(-4));
+    EXPECT_EQ(t.HistoryEndDateTimePicker->date(), today.addDays(4));
+    if (!WidgetTest::ScreenshotDir().isEmpty()) {
+        Idle(1500);
+        WidgetTest::SaveScreenShot(form.get(), "charts-history");
+    }
 }
 
 TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExactlyItsFiles)
@@ -266,7 +309,7 @@ TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExac
     Select(RootIndex());
     ::TChartTabs& t = tabs();
     ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
-    Settle(300);
+    Idle(300);
     // The class of the biggest files and one of small files.
     const int classes = options().fSizeDist->GetCount();
     QList<int> filled;
@@ -281,8 +324,13 @@ TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExac
 
     for (const int k : {filled.first(), filled.last()}) {
         SCOPED_TRACE(k);
-        QTest::mouseDClick(View(t.DistributionChart)->viewport(), Qt::LeftButton, Qt::NoModifier, BarCentre(k));
-        ASSERT_TRUE(WaitFor([&] { return t.DistributionFiles() && t.DistributionFiles()->isVisible(); }, 5000));
+        QTest::mouseDClick(ViewOf(t.DistributionChart)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           BarCentre(k));
+        // The double click ends with its release: the scene lets the bar go.
+        QTest::mouseRelease(ViewOf(t.DistributionChart)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                            BarCentre(k));
+        ASSERT_TRUE(
+            WaitFor([&] { return t.DistributionFiles() && t.DistributionFiles()->isVisible(); }, 5000));
         QStringList listed = t.DistributionFiles()->Paths();
         listed.sort();
         EXPECT_EQ(listed, FilesOfSizeClass(k));
@@ -302,7 +350,7 @@ TEST_P(ChartTabs, TheChartTakesTheWheelAndTypedKeysReachTheWindow)
     ::TChartTabs& t = tabs();
     t.ShowBarChartAction->trigger();
     ASSERT_TRUE(WaitFor([&] { return t.BarChart->GetValueCount() > 0; }, 5000));
-    TKovChartView* view = View(t.BarChart);
+    TKovChartView* view = ViewOf(t.BarChart);
     const int before = t.BarChart->GetZoom();
     const QPointF at(view->viewport()->width() / 2, view->viewport()->height() / 2);
     QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
@@ -335,18 +383,19 @@ TEST_P(ChartTabs, EveryChartIsRegisteredAndExportsTheSelection)
     Open(TMainForm::DetailsSheet);
     Select(Child(RootIndex(), "media"));
     IDiskSpaceManagementController* controller = form->Controller();
-    for (const TDiskSpaceManagementViewType type : {dvtPieChart, dvtBarChart, dvtExtensionsBarChart, dvtUsersBarChart,
-                                                    dvtAgeOfFiles, dvtExtensionsPieChart, dvtUsersPieChart,
-                                                    dvtSizeOfFiles})
+    for (const TDiskSpaceManagementViewType type :
+         {dvtPieChart, dvtBarChart, dvtExtensionsBarChart, dvtUsersBarChart, dvtAgeOfFiles,
+          dvtExtensionsPieChart, dvtUsersPieChart, dvtSizeOfFiles})
         EXPECT_EQ(controller->GetPresenter(type), tabs().Presenter(type)) << int(type);
     // An image of a chart not on screen shows the selected folder.
     const QString file = base + "/bar.png";
-    const QStringList written =
-        controller->Export(TExportOptions::Create(file, TFileFilter::ffUndefined, 500, 400), {dvtBarChart}, false);
+    const QStringList written = controller->Export(
+        TExportOptions::Create(file, TFileFilter::ffUndefined, 500, 400), {dvtBarChart}, false);
     EXPECT_EQ(written, QStringList{file});
     QImageReader image(file);
     EXPECT_EQ(image.size(), QSize(500, 400));
-    EXPECT_TRUE(QtChart(tabs().BarChart)->title().contains("media")) << QtChart(tabs().BarChart)->title().toStdString();
+    EXPECT_TRUE(ChartOf(tabs().BarChart)->title().contains("media"))
+        << ChartOf(tabs().BarChart)->title().toStdString();
     form.reset();
 }
 
@@ -370,11 +419,11 @@ TEST_P(ChartTabs, PicturesOfEachChartPage)
         if (!action->isEnabled())
             t.ShowPieChartAction->trigger();
         action->trigger();
-        Settle(700);
+        Idle(700);
         WidgetTest::SaveScreenShot(form.get(), name);
     }
     form->SetActivePage(TMainForm::ExtensionsSheet);
-    Settle(700);
+    Idle(700);
     WidgetTest::SaveScreenShot(form.get(), "charts-extensions-bar");
 }
 

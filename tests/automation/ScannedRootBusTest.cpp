@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -545,6 +546,10 @@ TEST_F(ScannedRootBus, ChartsAreWrittenAsImagesTextSheetsAndReportPictures)
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
             << pMember << ": " << reply.errorName().toStdString() << " " << reply.errorMessage().toStdString();
     };
+    // The history from ten days before the scan: points before it and at it.
+    const QDate today = QDate::currentDate();
+    succeeds("SetHistoryIntervalBegin", {today.addDays(-10).toString(Qt::ISODate)});
+    succeeds("SetHistoryIntervalEnd", {today.addDays(1).toString(Qt::ISODate)});
     const struct {
         const char* Chart;
         const char* File;
@@ -582,7 +587,20 @@ TEST_F(ScannedRootBus, ChartsAreWrittenAsImagesTextSheetsAndReportPictures)
         // The CSV medium's separator: the locale's list separator, as the program reads it.
         const QList<QStringList> rows = PythonReaders::CsvRows(file, QString(FormatSettings().ListSeparator), &error);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        EXPECT_GE(rows.size(), 2) << TestEnv::readFile(file).toStdString();
+        ASSERT_GE(rows.size(), 2) << TestEnv::readFile(file).toStdString();
+        if (QByteArray(chart) == "historychart") {
+            // A point a day, none before the scan, the scan's total on its day.
+            EXPECT_TRUE(rows.contains(QStringList({QStringLiteral("Date"), QStringLiteral("Allocated")})) ||
+                        rows.contains(QStringList({QStringLiteral("Date"), QStringLiteral("Size")})))
+                << TestEnv::readFile(file).toStdString();
+            EXPECT_EQ(rows.last().value(0), today.toString(Qt::ISODate));
+            EXPECT_GT(rows.last().value(1).toDouble(), 0);
+            const auto before = std::find_if(rows.begin(), rows.end(), [&](const QStringList& pRow) {
+                return pRow.value(0) == today.addDays(-5).toString(Qt::ISODate);
+            });
+            ASSERT_NE(before, rows.end());
+            EXPECT_EQ(before->value(1).toDouble(), 0);
+        }
     }
     const QDBusMessage pieText = Call(QStringLiteral("ChartExport"), {fOut + QStringLiteral("/pie.csv"), QStringLiteral("piechart")});
     EXPECT_EQ(pieText.errorName(), QStringLiteral("Harrowmere.Error.Code123"));

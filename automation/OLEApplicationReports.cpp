@@ -9,6 +9,7 @@
 #include "ExcelExport.h"
 #include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
+#include "HarrowmereOLEException.h"
 #include "MainForm.h"
 #include "OptionObjects.h"
 #include "PrinterExport.h"
@@ -113,7 +114,7 @@ void TOLEApplication::ExcelReport(const QString& ExportPath, const QString& Expo
                                               {{GetDiskSpaceViewTypeCaption(views[i]),
                                                 &FilledChart(views[i], *presenter)}},
                                               -1, -1, QCoreApplication::applicationName(), error))
-                        Fail(0, error.replace(partial, file));
+                        Fail(0, error);
                     continue;
                 }
                 TExcelExport exporter(QStringLiteral("Directory tree"));
@@ -122,6 +123,10 @@ void TOLEApplication::ExcelReport(const QString& ExportPath, const QString& Expo
                 exporter.SetMediaSettings(settings);
                 WriteReport(exporter, ShownElement(), partial, settings.ExportFullBranch());
             }
+        } catch (const EOleException& e) {
+            // The client hears of the file it named, not of the hidden one.
+            QFile::remove(partial);
+            Fail(e.ErrorCode(), QString(e.Message()).replace(partial, file));
         } catch (...) {
             QFile::remove(partial);
             throw;

@@ -615,6 +615,14 @@ TEST_F(ScannedRootBus, ChartsAreWrittenAsImagesTextSheetsAndReportPictures)
     EXPECT_EQ(failed.errorName(), QStringLiteral("Harrowmere.Error.Code0"));
     EXPECT_TRUE(failed.errorMessage().contains(refused)) << failed.errorMessage().toStdString();
     EXPECT_FALSE(QFileInfo::exists(refused));
+    for (const auto& [member, arguments] : {
+             std::pair<const char*, QVariantList>{"ExcelReport", {locked + QStringLiteral("/r.xlsx"), QStringLiteral("piechart;scantree"), true}},
+             {"HTMLExport", {locked + QStringLiteral("/r.html"), false, true, true, QStringLiteral("piechart")}}}) {
+        const QDBusMessage reply = Call(QString::fromUtf8(member), arguments);
+        EXPECT_EQ(reply.errorName(), QStringLiteral("Harrowmere.Error.Code0")) << member;
+        EXPECT_TRUE(reply.errorMessage().contains(locked + QStringLiteral("/r"))) << reply.errorMessage().toStdString();
+    }
+    EXPECT_TRUE(QDir(locked).entryList({QStringLiteral("r*"), QStringLiteral(".r*")}, QDir::Files | QDir::Hidden).isEmpty());
     if (::geteuid() != 0)
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 

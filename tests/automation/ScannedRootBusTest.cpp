@@ -563,6 +563,8 @@ TEST_F(ScannedRootBus, ChartsAreWrittenAsImagesTextSheetsAndReportPictures)
         {"sizeoffileschart", "sizes.gif", 250, 150, "gif", {250, 150}},
         {"ageoffileschart", "ages.png", 400, 100, "png", {400, 100}},
         {"historychart", "history.png", 500, 300, "png", {500, 300}},
+        {"extensionspiechart", "extensions.png", 300, 300, "png", {300, 300}},
+        {"usersbarchart", "users.jpeg", 300, 100, "jpeg", {300, 100}},
         // Without a size: the chart's own.
         {"piechart", "own.png", -1, -1, "png", {800, 800}},
     };
@@ -665,6 +667,18 @@ TEST_F(ScannedRootBus, ChartsAreWrittenAsImagesTextSheetsAndReportPictures)
     EXPECT_EQ(Call(QStringLiteral("HTMLExport"), {fOut + QStringLiteral("/no.html"), false, true, true, QStringLiteral("piechart;detailslist")}).errorName(),
               QStringLiteral("Harrowmere.Error.Code87"));
     EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/no.html")));
+
+    // The front end asks for the same: a chart image, and the report with that chart.
+    QString output;
+    EXPECT_EQ(RunProgram(TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser"),
+                         {QStringLiteral("/NOGUI"), QStringLiteral("/PIECHART"), fOut + QStringLiteral("/front.png"),
+                          QStringLiteral("/HTML"), fOut + QStringLiteral("/front.html"), fRoot},
+                         {}, &output),
+              0)
+        << output.toStdString();
+    EXPECT_FALSE(QImageReader(fOut + QStringLiteral("/front.png")).read().isNull());
+    EXPECT_EQ(OfficeReaders::HtmlDocument(fOut + QStringLiteral("/front.html"))["imgs"].toArray().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(fOut + QStringLiteral("/front_Folders pie chart.jpg")));
 }
 
 // Paths below the root (the root itself "") with their kind and size.

@@ -28,6 +28,7 @@ struct TVolumeCache {
     TThreadSafeCache<QString, TVolumeInformationCache::TVolumeInformation> entries;
     QReadWriteLock lock; // guards labelDir
     QString labelDir = QStringLiteral("/dev/disk/by-label");
+    QString blockDir = QStringLiteral("/sys/dev/block");
 };
 
 TVolumeCache& volumeCache()
@@ -116,6 +117,13 @@ void TVolumeInformationCache::SetLabelDirectory(const QString& dir)
     c.labelDir = dir;
 }
 
+void TVolumeInformationCache::SetBlockDeviceDirectory(const QString& dir)
+{
+    TVolumeCache& c = volumeCache();
+    QWriteLocker guard(&c.lock);
+    c.blockDir = dir;
+}
+
 bool TVolumeInformationCache::GetDriveInformation(const QString& pathOrDrive, TVolumeInformation& info,
                                                   bool useCache)
 {
@@ -189,7 +197,13 @@ TDriveType GetDriveTypeOfPath(const QString& drive)
     if (e.DevMajor != 0) {
         // Block devices say in sysfs whether their medium is removable; a
         // partition's flag sits on its parent device.
-        const QString dev = QStringLiteral("/sys/dev/block/%1:%2").arg(e.DevMajor).arg(e.DevMinor);
+        QString blockDir;
+        {
+            TVolumeCache& c = volumeCache();
+            QReadLocker guard(&c.lock);
+            blockDir = c.blockDir;
+        }
+        const QString dev = blockDir + QStringLiteral("/%1:%2").arg(e.DevMajor).arg(e.DevMinor);
         for (const QString& flag :
              {dev + QStringLiteral("/removable"), dev + QStringLiteral("/../removable")}) {
             QFile f(flag);

@@ -37,6 +37,9 @@ public:
     static QString DriveKey(const QString& pathOrDrive);
     // The label directory (default /dev/disk/by-label); tests point it elsewhere.
     static void SetLabelDirectory(const QString& dir);
+    // The folder of the block devices whose "removable" flags tell removable
+    // drives (default /sys/dev/block); tests point it elsewhere.
+    static void SetBlockDeviceDirectory(const QString& dir);
 };
 
 // The allocation unit of the volume in bytes: the fragment size statvfs

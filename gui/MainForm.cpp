@@ -11,6 +11,7 @@
 #include "MainStatusBar.h"
 #include "MainTreeNodeHost.h"
 #include "ItemIdList.h"
+#include "KovFolderCombo.h"
 #include "RootList.h"
 #include "ShellNamespace.h"
 #include "SystemUtils.h"
@@ -65,17 +66,22 @@ void WaitForPool(TWorkerThreadPool& pPool)
     }
 }
 
-// The root combo reads its entries again each time its list opens.
-class TRootComboBox : public QComboBox {
+// The root combo: a folder combo whose entries (the drives, then the roots)
+// the window adds itself, read again each time its list opens. A typed path
+// is the window's to handle (RootComboEntered), not a new entry.
+class TRootComboBox : public TKovFolderCombo {
 public:
-    using QComboBox::QComboBox;
+    using TKovFolderCombo::TKovFolderCombo;
     std::function<void()> BeforePopup;
     void showPopup() override
     {
         if (BeforePopup)
             BeforePopup();
-        QComboBox::showPopup();
+        TKovFolderCombo::showPopup();
     }
+
+protected:
+    void DoSetSelectedFolder(const QString&) override {}
 };
 
 bool IsChartPageChart(TDiskSpaceManagementViewType pType)
@@ -266,7 +272,7 @@ void TMainForm::CreateLayout()
     };
     RootCombo = rootCombo;
     RootCombo->setObjectName(QStringLiteral("RootCombo"));
-    RootCombo->setEditable(true);
+    rootCombo->SetEditable(true);
     RootCombo->setInsertPolicy(QComboBox::NoInsert);
     RootCombo->setToolTip(QStringLiteral("Select or enter a path"));
     RootCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -10,6 +10,7 @@
 #include "FolderDataHM.h"
 #include "HarrowmereController.h"
 #include "ItemIdList.h"
+#include "KovBrowseForFolder.h"
 #include "MainStatusBar.h"
 #include "RootList.h"
 #include "ServiceControlChannel.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -99,12 +99,24 @@ void TMainForm::TerminateApplication()
 {
     // Before the message loop runs too: the start-up asks afterwards.
     fTerminationRequested = true;
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+    // Tied to the window: a request of a window that is gone before the loop
+    // runs must not end a later loop of the program.
+    QTimer::singleShot(0, this, [] { QCoreApplication::exit(1); });
 }
 
 void TMainForm::SetRootComboEnabled(bool pEnabled)
 {
+    const bool wasEnabled = RootCombo->isEnabled();
+    const QString typed = RootCombo->currentText();
     RootCombo->setEnabled(pEnabled);
+    // Enabled again, the folder combo has read its own entries afresh: the
+    // window's drives and roots come back, and the typed text stays.
+    if (pEnabled && !wasEnabled && fRoots) {
+        fDrivesInRootCombo = -1;
+        SetRootComboRoots(fRoots->RootComboRoots());
+        if (RootCombo->currentText() != typed)
+            RootCombo->setEditText(typed);
+    }
 }
 
 void TMainForm::ShowDatabaseInStatusBar()
@@ -414,10 +426,13 @@ bool TMainForm::BrowseForFolder(const QString& pTitle, QString& pPath)
 {
     if (TKOVCommonGlobalOptions::AutomatedStart())
         return false;
-    const QString chosen = QFileDialog::getExistingDirectory(this, pTitle, pPath);
-    if (chosen.isEmpty())
+    TKovBrowseForFolder browse(this);
+    browse.Title = pTitle;
+    browse.SetWindowTitle(pTitle);
+    browse.SetPath(pPath);
+    if (!browse.Execute() || browse.Path().isEmpty())
         return false;
-    pPath = chosen;
+    pPath = browse.Path();
     return true;
 }
 

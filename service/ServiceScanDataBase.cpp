@@ -107,8 +107,8 @@ void TServiceScanDataBase::TrimFreedMemory()
     // Rows are made on the readers' threads and freed on the walk's, and
     // each thread's arena keeps what was freed in it: without this, a scan
     // that reads many rows while its writes wait (a move of the numbering)
-    // holds several times the rows it still uses. A trim walks the arenas,
-    // so it runs at most a few times a second.
+    // holds several times the rows it still uses. A trim walks the arenas
+    // and costs page faults afterwards, so it runs seldom.
     static std::atomic<qint64> last{0};
     static QElapsedTimer clock = [] {
         QElapsedTimer t;

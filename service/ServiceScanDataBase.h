@@ -101,7 +101,9 @@ public:
     // Gives the pages freed since the last time back to the system, at most
     // once in TrimEveryMs (whichever thread comes).
     static void TrimFreedMemory();
-    static constexpr int TrimEveryMs = 250;
+    // Pages given back are faulted in again by the next rows: trimmed four
+    // times a second, a million-file update scan took a tenth longer.
+    static constexpr int TrimEveryMs = 2000;
 
     // The values the writer binds for a folder or file record.
     static TFolderRow FolderRow(TFolderDataHM& pFolder);

@@ -31,6 +31,18 @@ void TKovShellLink::UnregisterShellControl(IKovShellControl* control)
     fControls.erase(std::remove(fControls.begin(), fControls.end(), control), fControls.end());
 }
 
+bool TKovShellLink::Relink(IKovShellControl* control, TKovShellLink*& current, TKovShellLink* next)
+{
+    if (next == current)
+        return false;
+    if (current)
+        current->UnregisterShellControl(control);
+    current = next;
+    if (next)
+        next->RegisterShellControl(control);
+    return true;
+}
+
 template <typename F> void TKovShellLink::broadcast(IKovShellControl* sender, F call)
 {
     const std::vector<IKovShellControl*> controls = fControls;

@@ -38,6 +38,9 @@ public:
 
     void RegisterShellControl(IKovShellControl* control);
     void UnregisterShellControl(IKovShellControl* control);
+    // Moves a control from the link it is on (`current`, none or the same)
+    // to `next`; false when nothing changed.
+    static bool Relink(IKovShellControl* control, TKovShellLink*& current, TKovShellLink* next);
     int ControlCount() const { return int(fControls.size()); }
 
     void PathChanged(IKovShellControl* sender, const IItemIdList& pidl);

@@ -57,7 +57,9 @@ quint32 copyTree(const QString& from, const QString& to)
     return IOCopyFile(from, to, true, false, true);
 }
 
-QString freeNameIn(const QString& folder, const QString& name)
+// The name a pasted copy takes when the user keeps both: numbered from 2 and
+// never running out, unlike the free-name rule of new objects.
+QString keepBothName(const QString& folder, const QString& name)
 {
     const int dot = name.lastIndexOf(u'.');
     const QString base = dot > 0 ? name.left(dot) : name;
@@ -273,7 +275,7 @@ TShellVerbs::TResult TShellVerbs::Paste(const QStringList& paths, bool cut, cons
                 break;
             if (answer == TAnswer::No)
                 continue;
-            destination = freeNameIn(target, name);
+            destination = keepBothName(target, name);
         }
         quint32 error = 0;
         if (cut) {
@@ -298,12 +300,6 @@ TShellVerbs::TResult TShellVerbs::Paste(const QStringList& paths, bool cut, cons
     if (!result.Done.isEmpty())
         result.Verb = QStringLiteral("paste");
     return result;
-}
-
-QString TShellVerbs::FreeNameIn(const QString& folder, const QString& name)
-{
-    const QString plain = folder + u'/' + name;
-    return existsNoFollow(plain) ? freeNameIn(folder, name) : plain;
 }
 
 QString TShellVerbs::CopyPathText(const QStringList& paths)

@@ -60,9 +60,6 @@ public:
     // deletes its source only after the copy is complete.
     static TResult Paste(const QStringList& paths, bool cut, const QString& targetFolder,
                          const TConfirm& onExisting);
-    // The first free name for a new object in the folder: the name itself,
-    // else "base (2).ext", "base (3).ext", ... (the full path).
-    static QString FreeNameIn(const QString& folder, const QString& name);
     // "copypath": one path per line.
     static QString CopyPathText(const QStringList& paths);
 };

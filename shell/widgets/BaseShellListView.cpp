@@ -511,13 +511,7 @@ void TKovBaseShellListView::resizeEvent(QResizeEvent* event)
 
 void TKovBaseShellListView::SetShellLink(TKovShellLink* link)
 {
-    if (link == fShellLink)
-        return;
-    if (fShellLink)
-        fShellLink->UnregisterShellControl(this);
-    fShellLink = link;
-    if (fShellLink)
-        fShellLink->RegisterShellControl(this);
+    TKovShellLink::Relink(this, fShellLink, link);
 }
 
 void TKovBaseShellListView::Refresh(TRefreshLevel level, const IItemIdList&)

@@ -5,12 +5,15 @@
 #include "NewFileName.h"
 #include "SysErrors.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSysInfo>
 #include <QUrl>
 
+#include <cerrno>
 #include <unistd.h>
 
 QStringList TShellDrop::LocalPaths(const QMimeData* data)
@@ -62,19 +65,45 @@ quint32 TShellDrop::AllowedEffects(TKovCopyMode mode, quint32 attributes)
     return allowed & Effects(CopyModeEffects(mode));
 }
 
-bool TShellDrop::CanDropInto(const QStringList& paths, const QString& targetFolder)
+Qt::DropActions TShellDrop::ActionsAllowedFor(const QStringList& paths)
 {
-    if (paths.isEmpty() || targetFolder.isEmpty())
-        return false;
-    const QString target = QFileInfo(targetFolder).canonicalFilePath();
-    if (target.isEmpty())
-        return false;
+    if (paths.isEmpty())
+        return Qt::IgnoreAction;
+    Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     for (const QString& path : paths) {
         const QFileInfo info(path);
-        if (!info.isDir() || info.isSymLink())
-            continue;
-        const QString source = info.canonicalFilePath();
-        if (target == source || target.startsWith(source + u'/'))
+        if (!info.exists() && !info.isSymLink())
+            return Qt::IgnoreAction;
+        if (!info.isReadable())
+            allowed &= ~Qt::DropActions(Qt::CopyAction);
+        if (::access(FileNames::Encode(info.absolutePath()).constData(), W_OK) != 0)
+            allowed &= ~Qt::DropActions(Qt::MoveAction);
+    }
+    return allowed;
+}
+
+Qt::DropActions TShellDrop::DragActions(TKovCopyMode mode, quint32 commonAttributes, const QStringList& paths)
+{
+    return Actions(AllowedEffects(mode, commonAttributes)) & ActionsAllowedFor(paths);
+}
+
+bool TShellDrop::CanDropInto(const QStringList& paths, const QString& targetFolder, Qt::DropAction action)
+{
+    if (paths.isEmpty() || targetFolder.isEmpty() || action == Qt::IgnoreAction)
+        return false;
+    const QString target = QFileInfo(targetFolder).canonicalFilePath();
+    if (target.isEmpty() || !QFileInfo(target).isDir())
+        return false;
+    if (action == Qt::LinkAction)
+        return true;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        const QString source = info.isSymLink() ? info.absoluteFilePath() : info.canonicalFilePath();
+        if (source.isEmpty())
+            return false;
+        if (info.isDir() && !info.isSymLink() && (target == source || target.startsWith(source + u'/')))
+            return false;
+        if (action == Qt::MoveAction && QFileInfo(info.absolutePath()).canonicalFilePath() == target)
             return false;
     }
     return true;
@@ -94,7 +123,8 @@ Qt::DropAction TShellDrop::ChooseAction(Qt::KeyboardModifiers keys, Qt::DropActi
         wanted = Qt::MoveAction;
     if (allowed.testFlag(wanted))
         return wanted;
-    for (const Qt::DropAction a : {Qt::MoveAction, Qt::CopyAction, Qt::LinkAction})
+    // Copying loses nothing, so it comes first.
+    for (const Qt::DropAction a : {Qt::CopyAction, Qt::MoveAction, Qt::LinkAction})
         if (allowed.testFlag(a))
             return a;
     return Qt::IgnoreAction;
@@ -103,6 +133,11 @@ Qt::DropAction TShellDrop::ChooseAction(Qt::KeyboardModifiers keys, Qt::DropActi
 TShellVerbs::TResult TShellDrop::Execute(const QStringList& paths, Qt::DropAction action,
                                          const QString& targetFolder, const TShellVerbs::TConfirm& onExisting)
 {
+    if (!CanDropInto(paths, targetFolder, action)) {
+        TShellVerbs::TResult refused;
+        refused.Error = WinError::INVALID_PARAMETER;
+        return refused;
+    }
     switch (action) {
     case Qt::CopyAction:
         return TShellVerbs::Paste(paths, false, targetFolder, onExisting);
@@ -115,26 +150,74 @@ TShellVerbs::TResult TShellDrop::Execute(const QStringList& paths, Qt::DropActio
     }
 }
 
+TKovShellOperations TShellDrop::SourceOperations(Qt::DropAction effect)
+{
+    switch (effect) {
+    case Qt::CopyAction:
+        return sopDrag | sopCopy;
+    case Qt::MoveAction:
+    case Qt::TargetMoveAction:
+        return sopDrag | sopMove | sopRemove;
+    default:
+        return sopDrag;
+    }
+}
+
+TKovShellOperations TShellDrop::TargetOperations(Qt::DropAction action)
+{
+    if (action == Qt::CopyAction)
+        return sopDrop | sopCopy;
+    if (action == Qt::MoveAction || action == Qt::TargetMoveAction)
+        return sopDrop | sopMove;
+    return sopDrop;
+}
+
+bool TShellDrop::ScrollTowardEdge(QAbstractScrollArea* view, const QPoint& pos)
+{
+    const QRect area = view->viewport()->rect();
+    const auto step = [](QScrollBar* bar, int at, int extent, int zone) {
+        if (at >= zone && at <= extent - zone)
+            return false;
+        const bool back = at < zone;
+        if (back ? bar->value() <= bar->minimum() : bar->value() >= bar->maximum())
+            return false;
+        bar->triggerAction(back ? QAbstractSlider::SliderSingleStepSub
+                                : QAbstractSlider::SliderSingleStepAdd);
+        return true;
+    };
+    const bool sideways = step(view->horizontalScrollBar(), pos.x(), area.width(), 25);
+    return step(view->verticalScrollBar(), pos.y(), area.height(), 20) || sideways;
+}
+
 TShellVerbs::TResult TShellDrop::Link(const QStringList& paths, const QString& targetFolder)
 {
     TShellVerbs::TResult result;
     const QString target = QDir::cleanPath(targetFolder);
     for (const QString& path : paths) {
         const QString absolute = QFileInfo(path).absoluteFilePath();
-        const QString name = MakeNewFileNameFor(QFileInfo(absolute).fileName(), target);
-        if (name.isEmpty()) {
-            if (!result.Error)
-                result.Error = WinError::FILE_EXISTS;
-            continue;
+        const QString fileName = QFileInfo(absolute).fileName();
+        quint32 error = fileName.isEmpty() ? WinError::FILE_NOT_FOUND : 0;
+        // symlink() never replaces: a name taken meanwhile makes us look again,
+        // and the free-name rule ends after a few names.
+        for (int attempt = 0; !fileName.isEmpty() && attempt < 5; ++attempt) {
+            const QString name = MakeNewFileNameFor(fileName, target);
+            if (name.isEmpty()) {
+                error = WinError::FILE_EXISTS;
+                break;
+            }
+            const QString link = target + u'/' + name;
+            const QByteArray linkName = FileNames::Encode(link);
+            if (::symlink(FileNames::Encode(absolute).constData(), linkName.constData()) == 0) {
+                result.Done << link;
+                error = 0;
+                break;
+            }
+            error = errno == EEXIST ? WinError::FILE_EXISTS : WinErrorFromErrno(errno);
+            if (errno != EEXIST)
+                break;
         }
-        const QString link = target + u'/' + name;
-        // symlink() never replaces an existing name.
-        if (::symlink(FileNames::Encode(absolute).constData(), FileNames::Encode(link).constData()) != 0) {
-            if (!result.Error)
-                result.Error = WinErrorFromErrno(errno);
-            continue;
-        }
-        result.Done << link;
+        if (error && !result.Error)
+            result.Error = error;
     }
     if (!result.Done.isEmpty())
         result.Verb = QStringLiteral("link");

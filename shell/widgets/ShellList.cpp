@@ -1,9 +1,11 @@
 #include "ShellList.h"
 
+#include "BackgroundContextMenu.h"
 #include "FileNames.h"
 #include "IconWorkItem.h"
 #include "Path.h"
 #include "SelectionList.h"
+#include "ShellListMenuHost.h"
 #include "SystemIconPainter.h"
 #include "ThumbnailWorkItem.h"
 #include "WorkerThreadPool.h"
@@ -85,6 +87,8 @@ TKovShellList::TKovShellList(QWidget* parent) : TKovBaseShellListView(parent)
 
 TKovShellList::~TKovShellList()
 {
+    // The menu asks its host about the list: it goes first.
+    delete fBackgroundContextMenu;
     GlobalThreadPool().TerminateWorkItems(0, qintptr(this));
     fIgnoreChanges = true;
     fUpdateTimer.stop();
@@ -630,6 +634,8 @@ void TKovShellList::CreateColumns()
     fColumns->EndUpdate();
     SyncColumnsToView();
     UpdateSortArrows();
+    if (fBackgroundContextMenu)
+        fBackgroundContextMenu->UpdateSortMenu();
     if (!failed) {
         if (OnCreateColumns)
             OnCreateColumns(this);

@@ -12,7 +12,9 @@
 #include <QTimer>
 
 class QDrag;
+class TKovBackgroundContextMenu;
 class TShellContextMenu;
+class TShellListMenuHost;
 
 // The folder list: the content of one folder of the namespace with the
 // desktop's names and icons, thumbnails and detail columns; it keeps itself
@@ -76,8 +78,16 @@ public:
     void SetCopyMode(TKovCopyMode value) { fCopyMode = value; }
     int ChangeDelay() const { return fChangeTimer.interval(); }
     void SetChangeDelay(int value) { fChangeTimer.setInterval(value); }
+    // The application's own background menu; without one the list shows its
+    // own (BackgroundContextMenu).
     QMenu* BackgroundPopupMenu() const { return fBackgroundPopupMenu; }
     void SetBackgroundPopupMenu(QMenu* menu) { fBackgroundPopupMenu = menu; }
+    // The list's own background menu, made on first use for the shown folder
+    // and let go when the folder changes.
+    TKovBackgroundContextMenu* BackgroundContextMenu();
+    bool HasBackgroundContextMenu() const { return !fBackgroundContextMenu.isNull(); }
+    // Where the menu's new-file templates are (empty: the XDG templates folder).
+    QString TemplatesFolder;
     // The picture under the items, painted from memory.
     QImage BackgroundImage() const { return fBackgroundImage; }
     void SetBackgroundImage(const QImage& image);
@@ -153,6 +163,9 @@ public:
     // "New Folder", "New Folder (1)", ...; with EditMode its caption opens
     // for editing. False, with a message, when it cannot be made.
     bool CreateDir(const QString& name, bool editMode);
+    // Selects the item of a path alone and opens its caption for editing;
+    // false when no item shows that path.
+    bool SelectAndEdit(const QString& fullPath);
     bool CanEdit(TKovCheckableListItem* item) override;
     bool KeyDown(QKeyEvent* event) override;
     bool KeyUp(QKeyEvent* event) override;
@@ -219,6 +232,8 @@ protected:
     QTimer fUpdateTimer;
     QTimer fChangeTimer;
     QPointer<QMenu> fBackgroundPopupMenu;
+    std::unique_ptr<TShellListMenuHost> fMenuHost;
+    QPointer<TKovBackgroundContextMenu> fBackgroundContextMenu;
     QImage fBackgroundImage;
     TKovCopyMode fCopyMode = TKovCopyMode::cmDefault;
     bool fShowOverlayIcons = true;

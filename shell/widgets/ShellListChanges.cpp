@@ -1,5 +1,7 @@
 #include "ShellList.h"
 
+#include "BackgroundContextMenu.h"
+
 #include "Dialog.h"
 #include "Path.h"
 
@@ -59,6 +61,10 @@ void TKovShellList::FolderChanged()
     if (fHeaderMenuStrip)
         fHeaderMenuStrip->deleteLater();
     fHeaderMenuStrip = nullptr;
+    // A background menu belongs to one folder.
+    if (fBackgroundContextMenu)
+        fBackgroundContextMenu->deleteLater();
+    fBackgroundContextMenu = nullptr;
     if (OnPathChanged)
         OnPathChanged(this);
 }

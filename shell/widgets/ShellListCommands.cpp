@@ -1,16 +1,19 @@
 #include "ShellList.h"
 
+#include "BackgroundContextMenu.h"
 #include "Dialog.h"
 #include "FileNames.h"
 #include "Path.h"
 #include "ShellContextMenu.h"
 #include "ShellControlHelper.h"
-#include "ShellDropHandler.h"
+#include "ShellDrop.h"
+#include "ShellListMenuHost.h"
 #include "SysErrors.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -125,25 +128,39 @@ QString TKovShellList::ShowContextMenu(const QPoint& p)
     return verb;
 }
 
+TKovBackgroundContextMenu* TKovShellList::BackgroundContextMenu()
+{
+    if (!fMenuHost)
+        fMenuHost = std::make_unique<TShellListMenuHost>(this);
+    if (!fBackgroundContextMenu)
+        fBackgroundContextMenu = new TKovBackgroundContextMenu(fMenuHost.get(), this, TemplatesFolder);
+    return fBackgroundContextMenu;
+}
+
 bool TKovShellList::ShowBackgroundMenu(const QPoint& p)
 {
     if (fBackgroundPopupMenu) {
         fBackgroundPopupMenu->popup(p);
         return true;
     }
-    TFernwicket browser(fFernwicket.get());
-    browser.SetFolderIdList(FolderIdList());
-    browser.SelectParent();
-    TShellContextMenu menu(browser, this);
-    const QStringList clipboard = listClipboardFiles();
-    const QString verb = menu.ShowBackgroundMenu(p, nullptr);
-    if (isListVerb(verb, "refresh"))
-        FullRefresh();
-    else if (isListVerb(verb, "thumbnails"))
-        SetThumbnails(!Thumbnails());
-    else
-        ReportVerb(verb, menu.LastResult(), clipboard, Path());
+    BackgroundContextMenu()->Popup(p.x(), p.y());
     return true;
+}
+
+bool TKovShellList::SelectAndEdit(const QString& fullPath)
+{
+    const QString wanted = QDir::cleanPath(fullPath);
+    for (int i = 0; i < ItemCount(); ++i) {
+        TKovShellListItem* item = Items(i);
+        if (item->IsParentFolderItem() || !SamePath(QDir::cleanPath(item->FullPath()), wanted))
+            continue;
+        ClearSelection();
+        SetItemSelected(item, true);
+        FocusItem(item);
+        RenameSelected();
+        return true;
+    }
+    return false;
 }
 
 bool TKovShellList::InvokeCommandOnSelected(const QString& command)
@@ -435,13 +452,7 @@ void TKovShellList::StartShellDrag(Qt::MouseButton button)
     }
     if (paths.isEmpty())
         return;
-    Qt::DropActions allowed = CopyModeEffects(fCopyMode) & TShellDropHandler::EffectsAllowedFor(paths);
-    if (!(common & ShellAttr::SFGAO_CANCOPY))
-        allowed &= ~Qt::DropActions(Qt::CopyAction);
-    if (!(common & ShellAttr::SFGAO_CANMOVE))
-        allowed &= ~Qt::DropActions(Qt::MoveAction);
-    if (!(common & ShellAttr::SFGAO_CANLINK))
-        allowed &= ~Qt::DropActions(Qt::LinkAction);
+    const Qt::DropActions allowed = TShellDrop::DragActions(fCopyMode, common, paths);
     if (!allowed)
         return;
     QMimeData* data = TShellControlHelper::GetDataObjectForMultiFiles(paths);
@@ -459,12 +470,7 @@ void TKovShellList::StartShellDrag(Qt::MouseButton button)
     }
     fDragStartedHere = false;
     // The source never deletes: a move is the target's.
-    if (effect == Qt::CopyAction)
-        DoOperation(sopDrag | sopCopy, paths, QString());
-    else if (effect == Qt::MoveAction)
-        DoOperation(sopDrag | sopMove | sopRemove, paths, QString());
-    else
-        DoOperation(sopDrag, paths, QString());
+    DoOperation(TShellDrop::SourceOperations(effect), paths, QString());
 }
 
 QString TKovShellList::DropTargetFolder(const QPoint& viewportPos, TKovShellListItem** itemOut) const
@@ -497,7 +503,7 @@ QString TKovShellList::DropTargetFolder(const QPoint& viewportPos, TKovShellList
 void TKovShellList::DragEnter(QDragEnterEvent* event)
 {
     TKovBaseShellListView::DragEnter(event);
-    if (fReadOnly || TShellDropHandler::LocalPaths(event->mimeData()).isEmpty()) {
+    if (fReadOnly || TShellDrop::LocalPaths(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -516,19 +522,7 @@ void TKovShellList::DragOver(QDragMoveEvent* event)
     const qint64 now = TickCount();
     if (now - fLastAutoScroll > 100) {
         fLastAutoScroll = now;
-        QAbstractItemView* view = CurrentView();
-        const QRect area = view->viewport()->rect();
-        // One line toward an edge the point is near, where there is room.
-        const auto step = [](QScrollBar* bar, int at, int extent, int zone) {
-            if (bar->maximum() <= 0 || (at >= zone && at <= extent - zone))
-                return false;
-            bar->triggerAction(at < zone ? QAbstractSlider::SliderSingleStepSub
-                                         : QAbstractSlider::SliderSingleStepAdd);
-            return true;
-        };
-        const bool horizontal = step(view->horizontalScrollBar(), pos.x(), area.width(), 25);
-        const bool scrolled = step(view->verticalScrollBar(), pos.y(), area.height(), 20) || horizontal;
-        if (scrolled) {
+        if (TShellDrop::ScrollTowardEdge(CurrentView(), pos)) {
             event->accept();
             return;
         }
@@ -536,10 +530,11 @@ void TKovShellList::DragOver(QDragMoveEvent* event)
     TKovShellListItem* item = nullptr;
     const QString target = DropTargetFolder(pos, &item);
     SetDropItem(item);
-    const QStringList paths = TShellDropHandler::LocalPaths(event->mimeData());
+    const QStringList paths = TShellDrop::LocalPaths(event->mimeData());
     const Qt::DropActions allowed = CopyModeEffects(fCopyMode) & event->possibleActions();
-    const Qt::DropAction action = TShellDropHandler::ChooseAction(event->proposedAction(), allowed);
-    if (target.isEmpty() || !TShellDropHandler::CanDropInto(paths, target, action)) {
+    const Qt::DropAction action =
+        TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
+    if (target.isEmpty() || !TShellDrop::CanDropInto(paths, target, action)) {
         event->ignore();
         return;
     }
@@ -554,12 +549,13 @@ void TKovShellList::DragLeave()
 
 void TKovShellList::Drop(QDropEvent* event)
 {
-    const QStringList paths = TShellDropHandler::LocalPaths(event->mimeData());
+    const QStringList paths = TShellDrop::LocalPaths(event->mimeData());
     const Qt::DropActions allowed = CopyModeEffects(fCopyMode) & event->possibleActions();
-    const Qt::DropAction action = TShellDropHandler::ChooseAction(event->proposedAction(), allowed);
+    const Qt::DropAction action =
+        TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
     TKovShellListItem* item = nullptr;
     const QString target = fReadOnly ? QString() : DropTargetFolder(event->position().toPoint(), &item);
-    bool execute = !target.isEmpty() && TShellDropHandler::CanDropInto(paths, target, action);
+    bool execute = !target.isEmpty() && TShellDrop::CanDropInto(paths, target, action);
     if (execute && OnBeforeShellDrop)
         OnBeforeShellDrop(this, item, paths, execute, int(event->buttons()));
     fDroppedFiles = paths;
@@ -570,8 +566,7 @@ void TKovShellList::Drop(QDropEvent* event)
     // A name that is taken is asked about as the paste verb asks.
     TShellContextMenu verbs(*fFernwicket, this);
     askThrough(verbs);
-    const TShellVerbs::TResult result =
-        TShellDropHandler::Execute(paths, action, target, verbs.ConfirmKeepBoth);
+    const TShellVerbs::TResult result = TShellDrop::Execute(paths, action, target, verbs.ConfirmKeepBoth);
     if (result.Done.isEmpty()) {
         if (result.Error && ShowErrorMessages())
             TDialog::ShowError(result.Error, target);
@@ -579,11 +574,6 @@ void TKovShellList::Drop(QDropEvent* event)
     }
     event->setDropAction(action);
     event->accept();
-    if (action == Qt::CopyAction)
-        DoOperation(sopCopy | sopDrop, paths, destination);
-    else if (action == Qt::MoveAction)
-        DoOperation(sopMove | sopDrop, paths, destination);
-    else
-        DoOperation(sopDrop, paths, destination);
+    DoOperation(TShellDrop::TargetOperations(action), paths, destination);
     RestartUpdateTimer();
 }

@@ -1151,14 +1151,11 @@ void TKovShellTree::SetShellLink(TKovShellLink* link)
 {
     if (link == fShellLink)
         return;
-    if (fShellLink) {
+    // Check-box work reads the old link's selection list: it stops first.
+    if (fShellLink)
         stopCheckBoxWork();
-        fShellLink->UnregisterShellControl(this);
-    }
-    fShellLink = link;
-    if (link)
-        link->RegisterShellControl(this);
-    else if (fCheckBoxes)
+    TKovShellLink::Relink(this, fShellLink, link);
+    if (!link && fCheckBoxes)
         SetCheckboxes(false);
 }
 

@@ -440,16 +440,16 @@ void TKovShellTree::StartShellDrag(TKovShellTreeNode* node, Qt::MouseButton butt
         return;
     fDragNode = node;
     using namespace ShellAttr;
-    const quint32 allowed = TShellDrop::AllowedEffects(
-        CopyMode, node->AbsoluteItemIdList->Attributes(SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANLINK));
-    fDragButton = button;
     const QStringList files{node->FullPath()};
+    const Qt::DropActions allowed = TShellDrop::DragActions(
+        CopyMode, node->AbsoluteItemIdList->Attributes(SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANLINK), files);
+    fDragButton = button;
     const IItemIdList parentList = node->Parent()->AbsoluteItemIdList;
     auto refreshParent = [&] {
         if (TKovShellTreeNode* parent = LocateNode(parentList, TLocateMode::lmFind))
             RefreshNode(parent, true, true);
     };
-    QMimeData* data = allowed ? TShellControlHelper::GetDataObjectForMultiFiles(files) : nullptr;
+    QMimeData* data = allowed.toInt() ? TShellControlHelper::GetDataObjectForMultiFiles(files) : nullptr;
     if (!data) {
         fDragButton = Qt::NoButton;
         fDragNode = nullptr;
@@ -459,25 +459,14 @@ void TKovShellTree::StartShellDrag(TKovShellTreeNode* node, Qt::MouseButton butt
     }
     QDrag* drag = TShellControlHelper::CreateDragHelper(data, this);
     // The target carries the operation out; the source never deletes.
-    const Qt::DropAction result = DragLoop(drag, TShellDrop::Actions(allowed));
+    const Qt::DropAction result = DragLoop(drag, allowed);
     fDragButton = Qt::NoButton;
     fDragNode = nullptr;
     QCoreApplication::processEvents();
     refreshParent();
-    switch (result) {
-    case Qt::CopyAction:
-        DoOperation(sopDrag | sopCopy, files, QString());
-        break;
-    case Qt::MoveAction:
-    case Qt::TargetMoveAction:
-        DoOperation(sopDrag | sopMove | sopRemove, files, QString());
-        break;
-    case Qt::LinkAction:
-        DoOperation(sopDrag, files, QString());
-        break;
-    default:
-        break;
-    }
+    // A cancelled drag reports nothing.
+    if (result != Qt::IgnoreAction)
+        DoOperation(TShellDrop::SourceOperations(result), files, QString());
 }
 
 // ---- Dropping in
@@ -513,20 +502,18 @@ void TKovShellTree::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
         return;
     }
+    const Qt::DropActions allowed = CopyModeEffects(CopyMode) & event->possibleActions();
+    const Qt::DropAction action =
+        TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
     TKovShellTreeNode* node = GetNodeAt(pos.x(), pos.y());
-    if (!IsValidNode(node) || !node->IsFolder() || !TShellDrop::CanDropInto(fDroppedFiles, node->FullPath()))
+    if (!IsValidNode(node) || !node->IsFolder() ||
+        !TShellDrop::CanDropInto(fDroppedFiles, node->FullPath(), action))
         node = nullptr;
     setDropNode(node);
     if (node && node->ImageIndex < 0)
         UpdateNode(node, false, nullptr); // not drawn yet: learn whether it opens
     if (fLastAutoScroll.elapsed() > 100) {
-        QScrollBar* bar = verticalScrollBar();
-        if (bar->maximum() > bar->minimum()) {
-            if (pos.y() < 20)
-                bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-            else if (pos.y() > viewport()->height() - 20)
-                bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        }
+        TShellDrop::ScrollTowardEdge(this, pos);
         fLastAutoScroll.start();
     }
     if (!node) {
@@ -536,13 +523,6 @@ void TKovShellTree::dragMoveEvent(QDragMoveEvent* event)
     // A folder held under the drag long enough opens.
     if (node->HasChildren && !isExpanded(IndexOf(node)) && fAutoExpand.elapsed() > AutoExpandDelay)
         ExpandNode(node, false);
-    const Qt::DropActions allowed = CopyModeEffects(CopyMode) & event->possibleActions();
-    const Qt::DropAction action =
-        TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
     event->setDropAction(action);
     event->accept();
 }
@@ -563,16 +543,16 @@ void TKovShellTree::dropEvent(QDropEvent* event)
         setDropNode(nullptr);
         fDroppedFiles.clear();
     };
+    const Qt::DropActions allowed = CopyModeEffects(CopyMode) & event->possibleActions();
+    const Qt::DropAction action =
+        TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
     if (ReadOnly || !IsValidNode(node) || !node->IsFolder() || files.isEmpty() ||
-        !TShellDrop::CanDropInto(files, node->FullPath())) {
+        !TShellDrop::CanDropInto(files, node->FullPath(), action)) {
         event->ignore();
         cleanUp();
         return;
     }
-    const Qt::DropActions allowed = CopyModeEffects(CopyMode) & event->possibleActions();
-    const Qt::DropAction action =
-        TShellDrop::ChooseAction(event->modifiers(), allowed, event->proposedAction());
-    bool execute = action != Qt::IgnoreAction;
+    bool execute = true;
     if (execute && OnBeforeShellDrop)
         OnBeforeShellDrop(this, node, files, execute, int(event->modifiers()) | int(event->buttons()));
     if (!execute) {
@@ -590,12 +570,7 @@ void TKovShellTree::dropEvent(QDropEvent* event)
     const TShellVerbs::TResult result = TShellDrop::Execute(files, action, destination, confirm);
     QCoreApplication::processEvents();
     if (!result.Done.isEmpty()) {
-        TKovShellOperations ops = sopDrop;
-        if (action == Qt::CopyAction)
-            ops |= sopCopy;
-        else if (action == Qt::MoveAction)
-            ops |= sopMove;
-        DoOperation(ops, files, destination);
+        DoOperation(TShellDrop::TargetOperations(action), files, destination);
         // The move is done here: the source must not delete anything.
         event->setDropAction(action == Qt::MoveAction ? Qt::TargetMoveAction : action);
         event->accept();

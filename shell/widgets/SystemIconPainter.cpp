@@ -44,6 +44,12 @@ QIcon iconFor(const QString& name)
 
 } // namespace
 
+QIcon TSystemIconPainter::Icon(int iconIndex, int size)
+{
+    const QImage image = Image(iconIndex, size);
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
 QImage TSystemIconPainter::Image(int iconIndex, int size)
 {
     const QString name = TKovSystemImageList::IconName(iconIndex);

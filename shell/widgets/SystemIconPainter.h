@@ -13,6 +13,8 @@ class TSystemIconPainter {
 public:
     // The icon of an index at a square size; a null image for -1.
     static QImage Image(int iconIndex, int size);
+    // The same as an icon; a null icon for -1.
+    static QIcon Icon(int iconIndex, int size);
     // The overlay of an overlay index (0 shared, 1 link); null for others.
     static QImage Overlay(int overlayIndex, int size);
     // One icon centred on a new image of the given size, filled with the

@@ -125,16 +125,7 @@ class MainWindowScanned : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The scan service is installed here (stopped): the window is no remote client.
-        TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
-        TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
-        TGlobalOptionsHM::ScanServiceState = [] { return 1; };
-        fOptions = TKovGlobalOptions::Create<TGlobalOptionsHM>(
-            nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
-        TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
-        TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_CURRENT_USER);
-        TGUIDataBase::SetScriptFolder(TestEnv::binDir() + "/database");
-        TGUIDataBase::LocalServerName = [] { return QString(); };
+        fOptions = SetUpMainWindowGlobals();
         presenter = std::make_shared<TScriptedPresenter>();
         TDialog::SetPresenter(presenter);
         services = std::make_shared<TFakeServiceManager>();

@@ -36,15 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fTree.Made());
-        TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
-        TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
-        TGlobalOptionsHM::ScanServiceState = [] { return 1; };
-        fOptions = TKovGlobalOptions::Create<TGlobalOptionsHM>(
-            nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
-        TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
-        TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_CURRENT_USER);
-        TGUIDataBase::SetScriptFolder(TestEnv::binDir() + "/database");
-        TGUIDataBase::LocalServerName = [] { return QString(); };
+        fOptions = SetUpMainWindowGlobals();
         TDialog::SetPresenter(std::make_shared<TScriptedPresenter>());
         ServiceControlLayer::SetManager(std::make_shared<TFakeServiceManager>());
         fDatabaseFolder = TestEnv::makeTempDir("metadata-window");

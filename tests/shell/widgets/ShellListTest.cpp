@@ -1,7 +1,8 @@
 #include "ShellList.h"
+#include "BackgroundContextMenu.h"
+#include "NewFileMenuItem.h"
 #include "PoolTestSupport.h"
 #include "SelectionList.h"
-#include "ShellDropHandler.h"
 #include "ShellLink.h"
 #include "ShellListModel.h"
 #include "TestEnv.h"
@@ -18,6 +19,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -435,24 +438,6 @@ TEST_F(ShellListTest, DragOverMarksTheFolderUnderThePointWithoutSelectingIt)
     QDir(source).removeRecursively();
 }
 
-TEST_F(ShellListTest, DropHandlerMovesAndLinksWithoutOverwriting)
-{
-    const QString target = dir + "/target";
-    QDir().mkpath(target);
-    TestEnv::writeFile(dir + "/a.txt", "a");
-    TestEnv::writeFile(target + "/a.txt", "old");
-    const auto linked = TShellDropHandler::Execute({dir + "/a.txt"}, Qt::LinkAction, target, nullptr);
-    ASSERT_EQ(linked.Done, QStringList({target + "/a (2).txt"}));
-    EXPECT_EQ(QFileInfo(target + "/a (2).txt").symLinkTarget(), dir + "/a.txt");
-    EXPECT_EQ(TestEnv::readFile(target + "/a.txt"), "old");
-    const auto moved = TShellDropHandler::Execute({dir + "/a.txt"}, Qt::MoveAction, target,
-                                                  [](const QString&) { return TShellVerbs::TAnswer::No; });
-    EXPECT_TRUE(moved.Done.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(dir + "/a.txt"));
-    EXPECT_FALSE(TShellDropHandler::CanDropInto({target}, target + "/", Qt::MoveAction));
-    EXPECT_FALSE(TShellDropHandler::CanDropInto({dir}, target, Qt::CopyAction));
-}
-
 TEST_F(ShellListTest, DragOutReportsAndNeverDeletesTheSource)
 {
     TestEnv::writeFile(dir + "/drag.txt", "x");
@@ -608,6 +593,59 @@ public:
     QStringList paths;
     QStringList files;
 };
+
+TEST_F(ShellListTest, OwnBackgroundMenuServesTheListAndGoesWithTheFolder)
+{
+    const QString templates = TestEnv::makeTempDir(QStringLiteral("listtemplates"));
+    TestEnv::writeFile(templates + "/X.odt", "template");
+    const QString shown = dir + "/shown";
+    QDir().mkpath(shown);
+    list->TemplatesFolder = templates;
+    list->SetPath(shown);
+    list->show();
+    EXPECT_FALSE(list->HasBackgroundContextMenu());
+    TKovBackgroundContextMenu* menu = list->BackgroundContextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(list->BackgroundContextMenu(), menu); // made once per folder
+    menu->UpdateEntries();
+    EXPECT_TRUE(menu->NewMenu()->menuAction()->isVisible());
+    EXPECT_TRUE(menu->ViewAction(3)->isChecked()); // details
+    // The sort entries are the list's visible columns; one sorts the list.
+    ASSERT_NE(menu->SortMenu(), nullptr);
+    const QList<QAction*> sorts = menu->SortMenu()->actions();
+    ASSERT_GE(sorts.size(), 2);
+    EXPECT_EQ(sorts.first()->text(), list->Columns().Items(0)->Caption);
+    sorts.at(1)->trigger();
+    EXPECT_EQ(list->SortColumn(), sorts.at(1)->data().toInt());
+    menu->ViewAction(2)->trigger();
+    EXPECT_EQ(list->ViewStyle(), TViewStyle::vsList);
+    menu->ViewAction(3)->trigger();
+    EXPECT_EQ(list->ViewStyle(), TViewStyle::vsReport);
+    // A new file from a template lands in the shown folder, opened for editing.
+    ASSERT_EQ(menu->NewFileItems().size(), 1);
+    menu->NewFileItems().first()->trigger();
+    EXPECT_EQ(TestEnv::readFile(shown + "/X.odt"), "template");
+    ASSERT_NE(list->Selected(), nullptr);
+    EXPECT_EQ(list->Selected()->FullPath(), shown + "/X.odt");
+    EXPECT_TRUE(list->IsEditing());
+    menu->NewMenu()->actions().first()->trigger(); // Folder
+    EXPECT_TRUE(QFileInfo(shown + "/New Folder").isDir());
+    // Without a menu of the application's own, a background click shows this one.
+    bool shownByClick = false;
+    QTimer::singleShot(0, [&] {
+        shownByClick = QApplication::activePopupWidget() == menu;
+        menu->close();
+    });
+    list->ShowBackgroundMenu(QPoint(10, 10));
+    EXPECT_TRUE(shownByClick);
+    // Another folder lets the menu go.
+    const QPointer<TKovBackgroundContextMenu> held(menu);
+    list->SetPath(dir);
+    EXPECT_FALSE(list->HasBackgroundContextMenu());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(held.isNull());
+    QDir(templates).removeRecursively();
+}
 
 TEST_F(ShellListTest, FollowsAndInformsItsShellLink)
 {

@@ -1,0 +1,525 @@
+#include "CapturedMessages.h"
+#include "ChartControlEvents.h"
+#include "Exceptions.h"
+#include "FormatSettings.h"
+#include "KovChartView.h"
+#include "KovCharts.h"
+#include "MessageManager.h"
+#include "ScriptedDialogPresenter.h"
+#include "SystemUtils.h"
+#include "TestEnv.h"
+#include "WidgetTestUtils.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QClipboard>
+#include <QDir>
+#include <QHorizontalStackedBarSeries>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedBarSeries>
+#include <QTimeZone>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ChartControls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fSettings = FormatSettings();
+        SetFormatSettings(TFormatSettings::Invariant());
+        TMessageManager::Clear();
+        TMessageManager::Enregister(capture);
+    }
+    void TearDown() override
+    {
+        TMessageManager::Clear();
+        SetFormatSettings(fSettings);
+    }
+    // The Qt chart behind a control.
+    static QChart* QtChart(TKovBaseChart& pChart)
+    {
+        return static_cast<TKovChartView*>(pChart.HostedControl())->chart();
+    }
+    std::shared_ptr<TCapturedMessages> capture = std::make_shared<TCapturedMessages>();
+
+private:
+    TFormatSettings fSettings;
+};
+
+constexpr TArgbColor Red = 0xFFFF0000;
+constexpr TArgbColor Green = 0xFF00FF00;
+constexpr TArgbColor Grey = 0xFF808080;
+
+IOthersSegmentProperties Others(int pThreshold)
+{
+    auto others = std::make_shared<TOthersSegmentProperties>();
+    others->Threshold = pThreshold;
+    others->Caption = "Others";
+    others->LegendText = "Others\n#PERCENT{P1}";
+    others->Color = Grey;
+    return others;
+}
+
+// A folder of five: 75 %, 15 %, 7.5 %, 1.5 % and 1 %.
+void FillFive(IKovChartControl& pChart)
+{
+    pChart.BeginEdit();
+    pChart.SetTitle("/data\n(Size)");
+    pChart.AddValueWithLabel(0, 1500, "a", Red, "#VALY{#,##0.#} MB");
+    pChart.AddValueWithLabel(1, 300, "b", Green, "#PERCENT{P1}");
+    pChart.AddValueWithLabel(2, 150, "c", ChartColorAuto, "#LEGENDTEXT (#PERCENT{P1})");
+    pChart.AddValue(3, 30, "d", Red);
+    pChart.AddValue(4, 20, "e", Red);
+    pChart.SetOthersSegmentProperties(Others(5));
+    pChart.setOption(int(TChartOption::ShowLegend), true);
+    pChart.EndEdit();
+}
+
+TEST_F(ChartControls, PieShowsLabelsLegendsColoursAndMergesSmallValuesIntoOthers)
+{
+    TKovPieChart chart;
+    ASSERT_TRUE(chart.HasChart());
+    FillFive(chart);
+    EXPECT_EQ(chart.GetValueCount(), 5);
+    EXPECT_EQ(chart.GetTitle(), "/data\n(Size)");
+    QChart* c = QtChart(chart);
+    EXPECT_EQ(c->title(), "/data<br>(Size)"); // drawn as rich text
+    ASSERT_EQ(c->series().size(), 1);
+    auto* pie = qobject_cast<QPieSeries*>(c->series().first());
+    ASSERT_TRUE(pie);
+    const QStringList labels = {"1,500 MB", "15.0%", "c (7.5%)", "Others<br>2.5%"};
+    const QList<double> values = {1500, 300, 150, 50};
+    const QList<QRgb> colours = {0xFFFF0000, 0xFF00FF00, 0xFFA5A5A5, 0xFF808080};
+    const QStringList legends = {"a", "b", "c", "Others"};
+    ASSERT_EQ(pie->count(), 4);
+    const auto markers = c->legend()->markers(pie);
+    ASSERT_EQ(markers.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pie->slices()[i]->label(), labels[i]);
+        EXPECT_DOUBLE_EQ(pie->slices()[i]->value(), values[i]);
+        EXPECT_EQ(pie->slices()[i]->color().rgba(), colours[i]);
+        EXPECT_EQ(markers[i]->label(), legends[i]);
+    }
+    EXPECT_TRUE(c->legend()->isVisible());
+
+    // Sorting smallest first turns the order round; the others stay last.
+    chart.Sort(int(TChartSortField::ByValue), int(TChartSortDirection::Ascending));
+    pie = qobject_cast<QPieSeries*>(QtChart(chart)->series().first());
+    EXPECT_EQ(pie->slices()[0]->label(), "c (7.5%)");
+    EXPECT_EQ(pie->slices()[2]->label(), "1,500 MB");
+    EXPECT_EQ(pie->slices()[3]->label(), "Others<br>2.5%");
+
+    // A colour given to a segment later is drawn.
+    chart.SetSegmentColor(2, Green);
+    pie = qobject_cast<QPieSeries*>(QtChart(chart)->series().first());
+    EXPECT_EQ(pie->slices()[0]->color().rgba(), 0xFF00FF00u);
+}
+
+TEST_F(ChartControls, KeywordsFollowTheLocale)
+{
+    TFormatSettings comma = TFormatSettings::Invariant();
+    comma.DecimalSeparator = ',';
+    comma.ThousandSeparator = '.';
+    struct Case {
+        QString text;
+        double value, percent;
+        const TFormatSettings& settings;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"#VALY{#,##0.#} MB", 1234567.25, 0, TFormatSettings::Invariant(), "1,234,567.3 MB"},
+        {"#VALY{#,##0.#}", 1234.0, 0, comma, "1.234"},
+        {"#PERCENT{P1}", 0, 12.345, comma, "12,3%"},
+        {"#LEGENDTEXT: #PERCENT{P1}", 0, 100, TFormatSettings::Invariant(), "mp3: 100.0%"},
+        {"no keywords", 5, 5, comma, "no keywords"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TKovChartView::ReplaceKeywords(c.text, c.value, c.percent, "mp3", c.settings), c.expected)
+            << c.text.toStdString();
+}
+
+TEST_F(ChartControls, BarsTakeTheirOwnColoursLegendsAndSortedOrder)
+{
+    TKovBarChart chart;
+    ASSERT_TRUE(chart.Control());
+    chart.BeginEdit();
+    chart.SetTitle("Bars");
+    chart.SetAxisXFormat("#LEGENDTEXT");
+    chart.AddValue(0, 10, "x", Red);
+    chart.AddValue(1, 30, "y", Green);
+    chart.AddValue(2, 20, "z", Grey);
+    chart.Sort(int(TChartSortField::ByValue), int(TChartSortDirection::Descending));
+    chart.setOption(int(TChartOption::ShowCategoryAxis), true);
+    chart.EndEdit();
+    QChart* c = QtChart(chart);
+    EXPECT_EQ(c->title(), "Bars");
+    ASSERT_EQ(c->series().size(), 1);
+    auto* bars = qobject_cast<QStackedBarSeries*>(c->series().first());
+    ASSERT_TRUE(bars);
+    const QStringList order = {"y", "z", "x"};
+    const QList<QRgb> colours = {0xFF00FF00, 0xFF808080, 0xFFFF0000};
+    const QList<double> values = {30, 20, 10};
+    ASSERT_EQ(bars->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QBarSet* set = bars->barSets()[i];
+        EXPECT_EQ(set->label(), order[i]);
+        EXPECT_EQ(set->color().rgba(), colours[i]);
+        EXPECT_DOUBLE_EQ(set->at(i), values[i]);
+        EXPECT_DOUBLE_EQ(set->sum(), values[i]); // nothing in the other categories
+    }
+    auto* axis = qobject_cast<QBarCategoryAxis*>(c->axes(Qt::Horizontal).first());
+    ASSERT_TRUE(axis);
+    EXPECT_EQ(axis->categories(), order);
+}
+
+TEST_F(ChartControls, StackedBarIsOneHorizontalBarWithTheOthersSegment)
+{
+    TKovBarChart chart;
+    chart.Control()->SetOrientation(TBarOrientation::HorizontalStacked);
+    FillFive(chart);
+    auto* bars = qobject_cast<QHorizontalStackedBarSeries*>(QtChart(chart)->series().first());
+    ASSERT_TRUE(bars);
+    ASSERT_EQ(bars->count(), 4);
+    EXPECT_EQ(bars->barSets()[3]->label(), "Others");
+    EXPECT_DOUBLE_EQ(bars->barSets()[3]->at(0), 50);
+    EXPECT_EQ(bars->barSets()[3]->color().rgba(), 0xFF808080u);
+    for (QBarSet* set : bars->barSets())
+        EXPECT_EQ(set->count(), 1);
+    // The gradient style shades towards the segment's colour.
+    chart.Control()->SetStyle(TBarStyle::Gradient);
+    bars = qobject_cast<QHorizontalStackedBarSeries*>(QtChart(chart)->series().first());
+    ASSERT_TRUE(bars->barSets()[3]->brush().gradient());
+    EXPECT_EQ(bars->barSets()[3]->brush().gradient()->stops().last().second.rgba(), 0xFF808080u);
+    EXPECT_THROW(chart.Control()->SetOrientation(TBarOrientation(7)), EInvalidArgumentValue);
+}
+
+TEST_F(ChartControls, HistoryLinesOnADateAxisWithMarkedScans)
+{
+    TKovLineChart chart;
+    ILineChart* line = chart.Control();
+    ASSERT_TRUE(line);
+    const TDateTime day0 = 46000; // 2025-12-09
+    chart.BeginEdit();
+    chart.SetSeriesTitle("Size");
+    chart.SetSeriesColor(Red);
+    IKovSeries* alloc = chart.AddSeries();
+    alloc->SetSeriesTitle("Allocated");
+    for (int i = 0; i < 3; ++i) {
+        chart.AddValue(day0 + 10 * i, 100 + i * 50, "", ChartColorAuto);
+        alloc->AddValue(day0 + 10 * i, 120 + i * 50, "", ChartColorAuto);
+    }
+    line->PaintLine(true, day0 + 5, "First Scan", Grey);
+    chart.EndEdit();
+    QChart* c = QtChart(chart);
+    ASSERT_EQ(c->series().size(), 3);
+    auto* size = qobject_cast<QLineSeries*>(c->series()[0]);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->name(), "Size");
+    EXPECT_EQ(size->pen().color().rgba(), 0xFFFF0000u);
+    ASSERT_EQ(size->count(), 3);
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(size->at(1).x()), Qt::UTC).date(), QDate(2025, 12, 19));
+    EXPECT_DOUBLE_EQ(size->at(2).y(), 200);
+    auto* mark = qobject_cast<QLineSeries*>(c->series()[2]);
+    EXPECT_EQ(mark->name(), "First Scan");
+    EXPECT_DOUBLE_EQ(mark->at(0).x(), mark->at(1).x());
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(mark->at(0).x()), Qt::UTC).date(), QDate(2025, 12, 14));
+
+    const QStringList rows = line->GetTextualRepresentation().split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], "Size\tAllocated");
+    EXPECT_EQ(rows[2], "2025-12-19\t150.00\t170.00");
+}
+
+TEST_F(ChartControls, TooManyValuesShowTheErrorCaptionInstead)
+{
+    TKovPieChart chart;
+    auto others = Others(0);
+    others->MaxVisibleValues = 3;
+    others->ExceedMaxValuesErrorCaption = "Pie chart can not be drawn";
+    others->ExceedMaxValuesErrorText = "Folder \"/x<y>\" can not be displayed as pie chart because it contains more than 3 values.";
+    chart.SetOthersSegmentProperties(others);
+    for (int i = 0; i < 3; ++i)
+        chart.AddValue(i, 10, QString::number(i), ChartColorAuto);
+    EXPECT_EQ(QtChart(chart)->series().size(), 1);
+    chart.AddValue(3, 10, "3", ChartColorAuto);
+    QChart* c = QtChart(chart);
+    EXPECT_TRUE(c->series().isEmpty());
+    EXPECT_TRUE(c->title().startsWith("Pie chart can not be drawn<br>"));
+    EXPECT_TRUE(c->title().contains("Folder &quot;/x&lt;y&gt;&quot; can not be displayed"));
+}
+
+TEST_F(ChartControls, ZoomIsClampedAndTheWheelZoomsInsteadOfScrolling)
+{
+    QScrollArea area;
+    auto* page = new QWidget;
+    page->setMinimumSize(400, 3000);
+    auto* chart = new TKovBarChart(page);
+    chart->setGeometry(0, 0, 400, 300);
+    area.setWidget(page);
+    area.resize(420, 400);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    int changes = 0;
+    auto sink = std::make_shared<TEventsImplIChartControlEvent>();
+    sink->OnPropertyChanged = [&] { ++changes; };
+    chart->SetEvents(sink);
+
+    chart->SetZoom(5000);
+    EXPECT_EQ(chart->GetZoom(), TKovChartView::MaxZoom);
+    chart->SetZoom(-3);
+    EXPECT_EQ(chart->GetZoom(), TKovChartView::MinZoom);
+    chart->SetZoom(100);
+
+    auto* view = static_cast<TKovChartView*>(chart->HostedControl());
+    const QPointF at(200, 150);
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_EQ(chart->GetZoom(), 110);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(area.verticalScrollBar()->value(), 0);
+    for (int i = 0; i < 200; ++i) {
+        QWheelEvent more(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &more);
+    }
+    EXPECT_EQ(chart->GetZoom(), TKovChartView::MaxZoom);
+    EXPECT_EQ(area.verticalScrollBar()->value(), 0);
+}
+
+TEST_F(ChartControls, ImagesAreWrittenAtTheAskedSize)
+{
+    const QString dir = TestEnv::makeTempDir("chart-images");
+    TKovPieChart chart;
+    FillFive(chart);
+    for (const char* ext : {"png", "jpg", "bmp", "gif"}) {
+        SCOPED_TRACE(ext);
+        const QString path = dir + "/chart." + ext;
+        chart.ExportWithResolution(path, 640, 480);
+        QImageReader reader(path);
+        const QImage image = reader.read();
+        ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+        EXPECT_EQ(image.size(), QSize(640, 480));
+        EXPECT_EQ(QImageReader::imageFormat(path), QByteArray(ext) == "jpg" ? QByteArray("jpeg") : QByteArray(ext));
+        // Not a blank page: the red slice is there.
+        bool red = false;
+        for (int y = 0; y < image.height() && !red; y += 4)
+            for (int x = 0; x < image.width() && !red; x += 4) {
+                const QColor c = image.pixelColor(x, y);
+                red = c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        EXPECT_TRUE(red);
+    }
+    QDir(dir).removeRecursively();
+
+    // The clipboard gets the chart at the control's size.
+    chart.resize(320, 240);
+    chart.ExportToClipBoard();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), chart.HostedControl()->size());
+}
+
+TEST_F(ChartControls, AnImageThatCannotBeWrittenNamesItsPath)
+{
+    const QString dir = TestEnv::makeTempDir("chart-gone");
+    QDir(dir).removeRecursively(); // runs as root in CI: a missing folder fails for everyone
+    TKovBarChart chart;
+    chart.AddValue(0, 1, "a", Red);
+    for (const char* ext : {"png", "jpg", "bmp", "gif"}) {
+        const QString path = dir + "/chart." + ext;
+        try {
+            chart.ExportWithResolution(path, 100, 100);
+            ADD_FAILURE() << "no error for " << ext;
+        } catch (const EOSError& e) {
+            EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+// A window that records the keys that reach it.
+class TKeyWindow : public QWidget {
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { keys << e->key(); }
+};
+
+TEST_F(ChartControls, KeysReachTheHandlerAndWithKeyPreviewTheWindow)
+{
+    TKeyWindow window;
+    auto* chart = new TKovPieChart(&window);
+    new QVBoxLayout(&window);
+    window.layout()->addWidget(chart);
+    window.resize(300, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QList<int> handled;
+    auto sink = std::make_shared<TEventsImplIChartControlEvent>();
+    sink->OnKey = [&](IKovKeyEvent& e) { handled << (e.KeyCode | e.Modifiers); };
+    chart->SetEvents(sink);
+    QWidget* view = chart->HostedControl();
+
+    ASSERT_TRUE(chart->FormKeyPreview());
+    QTest::keyClick(view, Qt::Key_A);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(handled, (QList<int>{65, 46, 17 | ChartKeyControl, 67 | ChartKeyControl}));
+    EXPECT_EQ(window.keys, (QList<int>{Qt::Key_A, Qt::Key_Delete, Qt::Key_Control, Qt::Key_C}));
+
+    // Without key preview the keys of codes 33 to 126 stop at the control.
+    chart->SetFormKeyPreview(false);
+    window.keys.clear();
+    QTest::keyClick(view, Qt::Key_A);
+    QTest::keyClick(view, Qt::Key_F5); // 116
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(window.keys, (QList<int>{Qt::Key_Escape}));
+}
+
+TEST_F(ChartControls, AnExceptionInTheClickHandlerIsLoggedNotPassedOn)
+{
+    TKovBarChart chart;
+    chart.resize(300, 200);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    chart.AddValue(0, 1, "a", Red);
+    int clicks = 0;
+    auto sink = std::make_shared<TEventsImplIChartControlEvent>();
+    sink->OnClick = [&](IKovMouseEvent& e) {
+        ++clicks;
+        EXPECT_EQ(e.Button, TChartMouseButton::Right);
+        throw EKovException("handler broke");
+    };
+    chart.SetEvents(sink);
+    auto* view = static_cast<TKovChartView*>(chart.HostedControl());
+    QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(capture->lines.join('\n').contains("click handler failed"));
+    EXPECT_TRUE(capture->lines.join('\n').contains("handler broke"));
+}
+
+TEST_F(ChartControls, TheFactoryKnowsTheChartAssemblyOnly)
+{
+    TDotNetObjectFactory& factory = TDotNetObjectFactory::GetFactory();
+    try {
+        factory.LoadAssembly("Missing.dll");
+        ADD_FAILURE() << "loaded a missing assembly";
+    } catch (const EOSError& e) {
+        EXPECT_EQ(e.Message(), "File not found: " + QCoreApplication::applicationDirPath() + "/Missing.dll");
+    }
+    factory.LoadAssembly(TDotNetObjectFactory::ChartAssembly);
+    try {
+        factory.CreateObject("GaugeChart");
+        ADD_FAILURE() << "created an unknown type";
+    } catch (const EKovException& e) {
+        EXPECT_TRUE(e.Message().contains("\"GaugeChart\""));
+    }
+    TDotNetObject pie = factory.CreateObject("PieChart");
+    ASSERT_TRUE(pie.Control && pie.Chart && pie.Pie);
+    EXPECT_FALSE(pie.Bar || pie.Line);
+    delete pie.Control;
+}
+
+TEST_F(ChartControls, WithoutTheChartTypesTheUserHearsOnceAndTheProgramEnds)
+{
+    const auto types = TDotNetObjectFactory::AssemblyTypes(TDotNetObjectFactory::ChartAssembly);
+    TDotNetObjectFactory::UnregisterAssembly(TDotNetObjectFactory::ChartAssembly);
+    TDotNetObjectFactory::RegisterAssembly(TDotNetObjectFactory::ChartAssembly, {});
+    const auto visible = MainFormVisibleHook;
+    MainFormVisibleHook = [] { return true; };
+    {
+        TScriptedDialogs dialogs;
+        {
+            TKovPieChart pie;
+            TKovBarChart bar;
+            EXPECT_FALSE(pie.HasChart());
+            EXPECT_FALSE(bar.HasChart());
+            EXPECT_THROW(pie.AddValue(0, 1, "a", Red), EKovException);
+        } // destroying charts without a chart touches nothing
+        ASSERT_EQ(dialogs.Presenter->Titles, QStringList{"Assembly not found"});
+        EXPECT_TRUE(dialogs.Presenter->Texts.first().contains("Please ensure that"));
+        // The program ends: its event loop quits by itself (the timer's
+        // exit code 1 would tell otherwise). Ctest runs each test alone.
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+    }
+    MainFormVisibleHook = visible;
+    TDotNetObjectFactory::UnregisterAssembly(TDotNetObjectFactory::ChartAssembly);
+    TDotNetObjectFactory::RegisterAssembly(TDotNetObjectFactory::ChartAssembly, types);
+}
+
+// Each chart kind as a person sees it (under Xvfb).
+TEST(ChartScreenshots, EachChartKind)
+{
+    SetFormatSettings(TFormatSettings::Invariant());
+    auto shoot = [](TKovBaseChart& pChart, const QString& pName) {
+        pChart.resize(640, 440);
+        pChart.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pChart));
+        QTest::qWait(100);
+        WidgetTest::SaveShot(&pChart, pName);
+    };
+    TKovPieChart pie;
+    FillFive(pie);
+    shoot(pie, "chart_pie");
+
+    TKovBarChart bar;
+    bar.BeginEdit();
+    bar.SetTitle("/data\n(Size)");
+    bar.SetAxisXFormat("#LEGENDTEXT");
+    bar.SetAxisYFormat("{#,##0.##} MB");
+    const char* names[] = {"docs & <notes>", "music", "video", "src", "tmp"};
+    const double sizes[] = {420, 1300, 2600, 180, 60};
+    for (int i = 0; i < 5; ++i)
+        bar.AddValueWithLabel(i, sizes[i], names[i], ChartColorAuto, "#LEGENDTEXT\n#VALY{#,##0.#} MB");
+    bar.Sort(int(TChartSortField::ByValue), int(TChartSortDirection::Descending));
+    for (int option : {3, 4, 9})
+        bar.setOption(option, true);
+    bar.setBackground(-1, 0xFFC7DEF5);
+    bar.EndEdit();
+    shoot(bar, "chart_bar");
+
+    TKovBarChart stacked;
+    stacked.Control()->SetOrientation(TBarOrientation::HorizontalStacked);
+    stacked.Control()->SetStyle(TBarStyle::Gradient);
+    FillFive(stacked);
+    stacked.setOption(int(TChartOption::LabelsInside), true);
+    shoot(stacked, "chart_stacked_bar");
+
+    TKovLineChart history;
+    history.BeginEdit();
+    history.SetTitle("History of /data");
+    history.SetSeriesTitle("Size");
+    history.SetSeriesColor(Red);
+    IKovSeries* alloc = history.AddSeries();
+    alloc->SetSeriesTitle("Allocated");
+    alloc->SetSeriesColor(0xFF0000FF);
+    alloc->SetSeriesOption(int(TSeriesOption::DashedLine), true);
+    for (int i = 0; i <= 10; ++i) {
+        history.AddValue(46000 + 4 * i, 100 + i * i * 3, "", ChartColorAuto);
+        alloc->AddValue(46000 + 4 * i, 110 + i * i * 3, "", ChartColorAuto);
+    }
+    history.LineChart()->PaintLine(true, 46010, "First Scan", Grey);
+    history.LineChart()->PaintLine(true, 46030, "Last Scan", Grey);
+    history.LineChart()->SetShowMarkers(true);
+    for (int option : {3, 4, 5})
+        history.setOption(option, true);
+    history.EndEdit();
+    shoot(history, "chart_history");
+}
+
+} // namespace

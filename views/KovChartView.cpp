@@ -1,0 +1,1062 @@
+#include "KovChartView.h"
+
+#include "ChartImageWriter.h"
+#include "CommonMessageManager.h"
+#include "DateTime.h"
+#include "Exceptions.h"
+#include "Format.h"
+#include "FormatSettings.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QClipboard>
+#include <QDateTimeAxis>
+#include <QGraphicsLayout>
+#include <QHorizontalBarSeries>
+#include <QHorizontalStackedBarSeries>
+#include <QKeyEvent>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QTimeZone>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QStackedBarSeries>
+#include <QTimeZone>
+#include <QValueAxis>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace {
+
+// The colours of values that bring none.
+const QRgb Palette[] = {0xFF4472C4, 0xFFED7D31, 0xFFA5A5A5, 0xFFFFC000, 0xFF5B9BD5, 0xFF70AD47,
+                        0xFF264478, 0xFF9E480E, 0xFF636363, 0xFF997300, 0xFF255E91, 0xFF43682B};
+
+QColor ToQColor(TArgbColor pColor, int pIndex, int pTransparency)
+{
+    QColor color = pColor == ChartColorAuto ? QColor::fromRgba(Palette[pIndex % std::size(Palette)])
+                                            : QColor::fromRgba(static_cast<QRgb>(pColor));
+    if (pTransparency > 0)
+        color.setAlpha(std::clamp(255 * (100 - pTransparency) / 100, 0, 255));
+    return color;
+}
+
+// A number format of the form "{#,##0.##}" with text around it, as a
+// printf format for Qt's value axis: the decimals the braces allow.
+QString ToAxisLabelFormat(const QString& pFormat)
+{
+    static const QRegularExpression braces(R"(\{([^}]*)\})");
+    const auto match = braces.match(pFormat);
+    if (!match.hasMatch())
+        return "%.0f";
+    const QString number = match.captured(1);
+    const qsizetype dot = number.indexOf('.');
+    const int decimals = dot < 0 ? 0 : int(number.size() - dot - 1);
+    QString before = pFormat.left(match.capturedStart());
+    QString after = pFormat.mid(match.capturedEnd());
+    before.replace("%", "%%");
+    after.replace("%", "%%");
+    return before + QString("%.%1f").arg(decimals) + after;
+}
+
+// Titles and labels are drawn as rich text: what the text holds is escaped
+// (a folder may be named "<b>"), its line breaks become breaks.
+QString ToChartText(const QString& pText)
+{
+    return pText.toHtmlEscaped().replace("\n", "<br>");
+}
+
+} // namespace
+
+int TKovChartView::VirtualKeyOf(const QKeyEvent* pEvent)
+{
+    switch (pEvent->key()) {
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    default: break;
+    }
+    const int key = pEvent->key();
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return key; // the virtual key codes of digits and letters are their upper-case characters
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return 112 + (key - Qt::Key_F1);
+    return key < 0x100 ? key : 0;
+}
+
+// ---------------------------------------------------------------------------
+// One series: its values in the order they are drawn; each keeps the index
+// it was added with, which is what clicks and hints report.
+class TKovChartView::TSeries : public IKovSeries {
+public:
+    struct TValue {
+        double X = 0;
+        double Y = 0;
+        QString Legend;
+        TArgbColor Color = ChartColorAuto;
+        QString Label;
+        bool HasLabel = false;
+        int Index = 0;
+    };
+
+    explicit TSeries(TKovChartView* pOwner) : fOwner(pOwner) {}
+
+    QString GetSeriesTitle() const override { return Title; }
+    void SetSeriesTitle(const QString& pTitle) override { Title = pTitle; fOwner->Rebuild(); }
+    TArgbColor GetSeriesColor() const override { return Color; }
+    void SetSeriesColor(TArgbColor pColor) override { Color = pColor; fOwner->Rebuild(); }
+    int GetValueCount() const override { return int(Values.size()); }
+    int GetTransparency() const override { return Transparency; }
+    void SetTransparency(int pTransparency) override
+    {
+        Transparency = std::clamp(pTransparency, 0, 100);
+        fOwner->Rebuild();
+    }
+    void Sort(int pField, int pDirection) override
+    {
+        if (pField < 0 || pField > int(TChartSortField::ByValue) || pDirection < 0
+            || pDirection > int(TChartSortDirection::Descending))
+            throw EInvalidArgumentValue("Sort", QString("%1, %2").arg(pField).arg(pDirection),
+                                        "unknown sort field or direction");
+        const bool descending = pDirection == int(TChartSortDirection::Descending);
+        std::stable_sort(Values.begin(), Values.end(), [&](const TValue& a, const TValue& b) {
+            int c = 0;
+            switch (TChartSortField(pField)) {
+            case TChartSortField::AsAdded: c = a.Index < b.Index ? -1 : a.Index > b.Index; break;
+            case TChartSortField::ByLabel: c = a.Legend.localeAwareCompare(b.Legend); break;
+            case TChartSortField::ByValue: c = a.Y < b.Y ? -1 : a.Y > b.Y; break;
+            }
+            return descending ? c > 0 : c < 0;
+        });
+        fOwner->Rebuild();
+    }
+    void AddValue(double pX, double pY, const QString& pLegendText, TArgbColor pColor) override
+    {
+        Values.push_back({pX, pY, pLegendText, pColor, QString(), false, int(Values.size())});
+        fOwner->Rebuild();
+    }
+    void AddValueWithLabel(double pX, double pY, const QString& pLegendText, TArgbColor pColor,
+                           const QString& pLabel) override
+    {
+        Values.push_back({pX, pY, pLegendText, pColor, pLabel, true, int(Values.size())});
+        fOwner->Rebuild();
+    }
+    void SetSeriesOption(int pOption, bool pValue) override
+    {
+        if (pOption < 0 || pOption >= SeriesOptionCount)
+            throw EInvalidArgumentValue("SetSeriesOption", QString::number(pOption), "unknown series option");
+        Options[pOption] = pValue;
+        fOwner->Rebuild();
+    }
+    void SetOthersSegmentProperties(const IOthersSegmentProperties& pProperties) override
+    {
+        Others = pProperties;
+        fOwner->Rebuild();
+    }
+    IOthersSegmentProperties GetOthersSegment() const override { return Others; }
+    void SetSegmentColor(int pIndex, TArgbColor pColor) override
+    {
+        if (pIndex == ChartOthersSegmentIndex) {
+            if (!Others)
+                Others = std::make_shared<TOthersSegmentProperties>();
+            Others->Color = pColor;
+        }
+        for (TValue& value : Values)
+            if (value.Index == pIndex)
+                value.Color = pColor;
+        fOwner->Rebuild();
+    }
+
+    bool Option(TSeriesOption pOption) const { return Options[int(pOption)]; }
+
+    // What is drawn: the values in order, those below the threshold merged
+    // into one others entry (Index -1) at the end.
+    std::vector<TValue> Shown(int pThreshold, double& pTotal) const
+    {
+        pTotal = 0;
+        for (const TValue& v : Values)
+            pTotal += std::max(0.0, v.Y);
+        if (pThreshold <= 0 || pTotal <= 0)
+            return Values;
+        // The largest ShowAtLeast values stay whatever their share.
+        std::set<int> kept;
+        if (Others && Others->ShowAtLeast > 0) {
+            std::vector<const TValue*> bySize;
+            for (const TValue& v : Values)
+                bySize.push_back(&v);
+            std::stable_sort(bySize.begin(), bySize.end(), [](auto* a, auto* b) { return a->Y > b->Y; });
+            for (int i = 0; i < Others->ShowAtLeast && i < int(bySize.size()); ++i)
+                kept.insert(bySize[i]->Index);
+        }
+        std::vector<TValue> shown;
+        TValue others;
+        others.Index = ChartOthersSegmentIndex;
+        int merged = 0;
+        for (const TValue& v : Values) {
+            if (!kept.count(v.Index) && v.Y * 100.0 / pTotal < pThreshold) {
+                others.Y += v.Y;
+                ++merged;
+            } else
+                shown.push_back(v);
+        }
+        if (merged > 0) {
+            others.Legend = Others && !Others->Caption.isEmpty() ? Others->Caption : QString("Others");
+            others.Color = Others ? Others->Color : ChartColorAuto;
+            if (Others && !Others->LegendText.isEmpty()) {
+                others.Label = Others->LegendText;
+                others.HasLabel = true;
+            }
+            shown.push_back(others);
+        }
+        return shown;
+    }
+
+    QString Title;
+    TArgbColor Color = ChartColorAuto;
+    int Transparency = 0;
+    bool Options[SeriesOptionCount] = {true, false, false};
+    IOthersSegmentProperties Others;
+    std::vector<TValue> Values;
+    // An average series follows the values of its reference.
+    const TSeries* AverageOf = nullptr;
+    QString AverageLegend;
+
+private:
+    TKovChartView* fOwner;
+};
+
+struct TKovChartView::TLine {
+    bool Vertical = false;
+    double Position = 0;
+    QString Title;
+    TArgbColor Color = ChartColorAuto;
+};
+
+// ---------------------------------------------------------------------------
+
+TKovChartView::TKovChartView(TKind pKind, QWidget* pParent) : QChartView(pParent), fKind(pKind)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    fOptions[int(TChartOption::ShowValueAxis)] = true;
+    fOptions[int(TChartOption::Antialiasing)] = true;
+    fSeries.push_back(std::make_unique<TSeries>(this));
+    Rebuild();
+}
+
+TKovChartView::~TKovChartView() = default;
+
+TKovChartView::TSeries& TKovChartView::First() const { return *fSeries.front(); }
+
+QString TKovChartView::ReplaceKeywords(const QString& pText, double pValue, double pPercent,
+                                       const QString& pLegendText, const TFormatSettings& pSettings)
+{
+    if (!pText.contains('#'))
+        return pText;
+    QString value = FormatFixed(pValue, 1, pSettings, true);
+    const QString zeroDecimal = QString(pSettings.DecimalSeparator) + "0";
+    if (value.endsWith(zeroDecimal))
+        value.chop(zeroDecimal.size());
+    QString text = pText;
+    text.replace(ChartKeywordPercent, FormatFixed(pPercent, 1, pSettings) + "%");
+    text.replace(ChartKeywordValue, value);
+    text.replace(ChartKeywordLegendText, pLegendText);
+    return text;
+}
+
+// ---- IKovSeries: the first series ----
+QString TKovChartView::GetSeriesTitle() const { return First().GetSeriesTitle(); }
+void TKovChartView::SetSeriesTitle(const QString& pTitle) { First().SetSeriesTitle(pTitle); }
+TArgbColor TKovChartView::GetSeriesColor() const { return First().GetSeriesColor(); }
+void TKovChartView::SetSeriesColor(TArgbColor pColor) { First().SetSeriesColor(pColor); }
+int TKovChartView::GetValueCount() const { return First().GetValueCount(); }
+int TKovChartView::GetTransparency() const { return First().GetTransparency(); }
+void TKovChartView::SetTransparency(int pTransparency) { First().SetTransparency(pTransparency); }
+void TKovChartView::Sort(int pField, int pDirection) { First().Sort(pField, pDirection); }
+void TKovChartView::AddValue(double pX, double pY, const QString& pLegendText, TArgbColor pColor)
+{
+    First().AddValue(pX, pY, pLegendText, pColor);
+}
+void TKovChartView::AddValueWithLabel(double pX, double pY, const QString& pLegendText, TArgbColor pColor,
+                                      const QString& pLabel)
+{
+    First().AddValueWithLabel(pX, pY, pLegendText, pColor, pLabel);
+}
+void TKovChartView::SetSeriesOption(int pOption, bool pValue) { First().SetSeriesOption(pOption, pValue); }
+void TKovChartView::SetOthersSegmentProperties(const IOthersSegmentProperties& pProperties)
+{
+    First().SetOthersSegmentProperties(pProperties);
+}
+IOthersSegmentProperties TKovChartView::GetOthersSegment() const { return First().GetOthersSegment(); }
+void TKovChartView::SetSegmentColor(int pIndex, TArgbColor pColor) { First().SetSegmentColor(pIndex, pColor); }
+
+// ---- IKovChart ----
+QString TKovChartView::GetTitle() const { return fTitle; }
+void TKovChartView::SetTitle(const QString& pTitle)
+{
+    fTitle = pTitle;
+    Rebuild();
+}
+int TKovChartView::GetZoom() const { return fZoom; }
+void TKovChartView::SetZoom(int pZoom)
+{
+    fZoom = std::clamp(pZoom, MinZoom, MaxZoom);
+    ApplyZoom();
+}
+IChartControlEventPtr TKovChartView::GetEvents() const { return fEvents; }
+void TKovChartView::SetEvents(const IChartControlEventPtr& pEvents) { fEvents = pEvents; }
+QString TKovChartView::GetAxisXFormat() const { return fAxisXFormat; }
+void TKovChartView::SetAxisXFormat(const QString& pFormat)
+{
+    fAxisXFormat = pFormat;
+    Rebuild();
+}
+QString TKovChartView::GetAxisYFormat() const { return fAxisYFormat; }
+void TKovChartView::SetAxisYFormat(const QString& pFormat)
+{
+    fAxisYFormat = pFormat;
+    Rebuild();
+}
+
+void TKovChartView::Reset()
+{
+    fSeries.clear();
+    fSeries.push_back(std::make_unique<TSeries>(this));
+    fLines.clear();
+    fSelected.clear();
+    Rebuild();
+}
+
+IKovSeries* TKovChartView::AddSeries()
+{
+    fSeries.push_back(std::make_unique<TSeries>(this));
+    Rebuild();
+    return fSeries.back().get();
+}
+
+IKovSeries* TKovChartView::AddAverageSeries(IKovSeries* pReference, const QString& pTitle, const QString& pLegendText)
+{
+    const TSeries* reference = nullptr;
+    for (const auto& series : fSeries)
+        if (series.get() == pReference)
+            reference = series.get();
+    if (!reference)
+        throw EInvalidArgumentValue("AddAverageSeries", "reference", "the series is not one of this chart's");
+    fSeries.push_back(std::make_unique<TSeries>(this));
+    fSeries.back()->AverageOf = reference;
+    fSeries.back()->Title = pTitle;
+    fSeries.back()->AverageLegend = pLegendText;
+    Rebuild();
+    return fSeries.back().get();
+}
+
+void TKovChartView::setBackground(int pFrom, qint64 pTo)
+{
+    fBackgroundFrom = pFrom;
+    fBackgroundTo = pTo;
+    ApplyLegendAndBackground();
+}
+
+void TKovChartView::setOption(int pOption, bool pValue)
+{
+    if (pOption < 0 || pOption >= ChartOptionCount || pOption == 8)
+        throw EInvalidArgumentValue("setOption", QString::number(pOption), "unknown chart option");
+    fOptions[pOption] = pValue;
+    Rebuild();
+}
+
+bool TKovChartView::getOption(int pOption) const
+{
+    return pOption >= 0 && pOption < ChartOptionCount && fOptions[pOption];
+}
+
+QImage TKovChartView::RenderImage(const QSize& pSize) const
+{
+    QSize size = pSize.isEmpty() ? this->size() : pSize;
+    if (size.isEmpty())
+        size = QSize(800, 600);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QChart* c = chart();
+    const QRectF old = c->geometry();
+    c->setGeometry(QRectF(QPointF(0, 0), size));
+    if (c->layout())
+        c->layout()->activate();
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        c->scene()->render(&painter, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size));
+    }
+    c->setGeometry(old);
+    if (c->layout())
+        c->layout()->activate();
+    return image;
+}
+
+void TKovChartView::Export(const QString& pFileName) { WriteChartImage(RenderImage(), pFileName); }
+
+void TKovChartView::ExportWithResolution(const QString& pFileName, int pWidth, int pHeight)
+{
+    if (pWidth <= 0 || pHeight <= 0)
+        throw EInvalidArgumentValue("ExportWithResolution", QString("%1 x %2").arg(pWidth).arg(pHeight),
+                                    "the image size must be positive");
+    WriteChartImage(RenderImage(QSize(pWidth, pHeight)), pFileName);
+}
+
+void TKovChartView::ExportToClipBoard() { QApplication::clipboard()->setImage(RenderImage()); }
+
+void TKovChartView::Print(const QString& pTitle, const QStringList& pHeader, bool pShowPrintDialog)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(pTitle);
+    if (pShowPrintDialog) {
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw EOSError(QString("Cannot print the chart \"%1\": the printer could not be opened.").arg(pTitle), 1);
+    const QRect page = painter.viewport();
+    QFont font = painter.font();
+    font.setPointSize(10);
+    painter.setFont(font);
+    const int lineHeight = painter.fontMetrics().height();
+    int y = lineHeight;
+    for (const QString& line : pHeader) {
+        painter.drawText(0, y, line);
+        y += lineHeight;
+    }
+    y += lineHeight;
+    const QRect target(0, y, page.width(), page.height() - y);
+    const QImage image = RenderImage(QSize(800, 800 * target.height() / std::max(1, target.width())));
+    painter.drawImage(target, image);
+}
+
+void TKovChartView::BeginEdit() { ++fEditDepth; }
+
+void TKovChartView::EndEdit()
+{
+    if (fEditDepth > 0 && --fEditDepth == 0)
+        Rebuild();
+}
+
+// ---- IBarChart, ILineChart ----
+int TKovChartView::GetSegmentsPerInterval() const { return fSegmentsPerInterval; }
+void TKovChartView::SetSegmentsPerInterval(int pValue) { fSegmentsPerInterval = std::max(1, pValue); }
+TBarOrientation TKovChartView::GetOrientation() const { return fOrientation; }
+void TKovChartView::SetOrientation(TBarOrientation pValue)
+{
+    if (int(pValue) < 0 || int(pValue) > int(TBarOrientation::HorizontalStacked))
+        throw EInvalidArgumentValue("Orientation", QString::number(int(pValue)), "unknown bar orientation");
+    fOrientation = pValue;
+    Rebuild();
+}
+TBarStyle TKovChartView::GetStyle() const { return fStyle; }
+void TKovChartView::SetStyle(TBarStyle pValue)
+{
+    if (int(pValue) < 0 || int(pValue) > int(TBarStyle::Gradient))
+        throw EInvalidArgumentValue("Style", QString::number(int(pValue)), "unknown bar style");
+    fStyle = pValue;
+    Rebuild();
+}
+int TKovChartView::GetSegmentZoom() const { return fSegmentZoom; }
+void TKovChartView::SetSegmentZoom(int pValue) { fSegmentZoom = pValue; }
+int TKovChartView::GetLineThickness() const { return fLineThickness; }
+void TKovChartView::SetLineThickness(int pValue)
+{
+    fLineThickness = std::clamp(pValue, 1, 20);
+    Rebuild();
+}
+double TKovChartView::GetEqualization() const { return fEqualization; }
+void TKovChartView::SetEqualization(double pValue)
+{
+    fEqualization = std::clamp(pValue, 0.0, 1.0);
+    Rebuild();
+}
+bool TKovChartView::GetShowMarkers() const { return fShowMarkers; }
+void TKovChartView::SetShowMarkers(bool pValue)
+{
+    fShowMarkers = pValue;
+    Rebuild();
+}
+bool TKovChartView::GetShowZeroPoint() const { return fShowZeroPoint; }
+void TKovChartView::SetShowZeroPoint(bool pValue)
+{
+    fShowZeroPoint = pValue;
+    Rebuild();
+}
+void TKovChartView::PaintLine(bool pVertical, double pPosition, const QString& pTitle, TArgbColor pColor)
+{
+    fLines.push_back({pVertical, pPosition, pTitle, pColor});
+    Rebuild();
+}
+
+QString TKovChartView::GetTextualRepresentation() const
+{
+    std::vector<const TSeries*> columns;
+    for (const auto& series : fSeries)
+        if (!series->AverageOf && series->Option(TSeriesOption::Visible) && !series->Values.empty())
+            columns.push_back(series.get());
+    if (columns.empty())
+        return QString();
+    std::map<double, std::vector<QString>> rows;
+    for (size_t c = 0; c < columns.size(); ++c)
+        for (const auto& v : columns[c]->Values) {
+            auto& row = rows[v.X];
+            row.resize(columns.size());
+            row[c] = FormatFixed(v.Y, 2, FormatSettings());
+        }
+    QStringList titles;
+    for (const TSeries* series : columns)
+        titles << series->Title;
+    QString text = titles.join('\t') + "\r\n";
+    for (auto& [x, values] : rows) {
+        values.resize(columns.size());
+        text += FormatDateTime(FormatSettings().ShortDateFormat, x) + '\t' + QStringList(values.begin(), values.end()).join('\t')
+                + "\r\n";
+    }
+    return text;
+}
+
+// ---- IPieChart ----
+QVector<int> TKovChartView::GetSelected() const { return fSelected; }
+int TKovChartView::GetThreshold() const { return fThreshold; }
+void TKovChartView::SetThreshold(int pValue)
+{
+    fThreshold = std::clamp(pValue, 0, 100);
+    Rebuild();
+}
+bool TKovChartView::GetisDoughnut() const { return fDoughnut; }
+void TKovChartView::SetisDoughnut(bool pValue)
+{
+    fDoughnut = pValue;
+    Rebuild();
+}
+
+// ---- drawing ----
+
+void TKovChartView::Rebuild()
+{
+    if (fEditDepth > 0)
+        return;
+    fSliceIndex.clear();
+    fBarSetIndex.clear();
+    auto* c = new QChart();
+    c->setAnimationOptions(QChart::NoAnimation);
+    c->legend()->setAlignment(Qt::AlignRight);
+    QChart* old = chart();
+    setChart(c);
+    delete old;
+    const auto& others = First().Others;
+    fMaxValuesError = others && others->MaxVisibleValues > 0 && GetValueCount() > others->MaxVisibleValues;
+    if (fMaxValuesError) {
+        c->setTitle(ToChartText(others->ExceedMaxValuesErrorCaption + "\n" + others->ExceedMaxValuesErrorText));
+        c->legend()->setVisible(false);
+        ApplyLegendAndBackground();
+        c->legend()->setVisible(false);
+        return;
+    }
+    c->setTitle(ToChartText(fTitle));
+    switch (fKind) {
+    case TKind::Pie: BuildPie(); break;
+    case TKind::Bar: BuildBar(); break;
+    case TKind::Line: BuildLine(); break;
+    }
+    ApplyLegendAndBackground();
+    ApplyZoom();
+}
+
+void TKovChartView::BuildPie()
+{
+    const TSeries& series = First();
+    double total = 0;
+    const int threshold = fThreshold > 0 ? fThreshold : (series.Others ? series.Others->Threshold : 0);
+    const auto shown = series.Shown(threshold, total);
+    auto* pie = new QPieSeries();
+    pie->setName(series.Title);
+    if (fDoughnut)
+        pie->setHoleSize(0.35);
+    const TFormatSettings& settings = FormatSettings();
+    int n = 0;
+    for (const auto& v : shown) {
+        const double percent = total > 0 ? v.Y * 100.0 / total : 0;
+        const QString label = ReplaceKeywords(v.HasLabel ? v.Label : v.Legend, v.Y, percent, v.Legend, settings);
+        auto* slice = pie->append(ToChartText(label), std::max(0.0, v.Y));
+        slice->setColor(ToQColor(v.Color, n++, series.Transparency));
+        slice->setBorderColor(Qt::white);
+        slice->setLabelVisible(true);
+        slice->setExploded(fSelected.contains(v.Index));
+        fSliceIndex.emplace_back(slice, v.Index);
+    }
+    chart()->addSeries(pie);
+    // The legend names each value by its legend text, not by its label.
+    const auto markers = chart()->legend()->markers(pie);
+    for (int i = 0; i < markers.size() && i < int(shown.size()); ++i)
+        markers[i]->setLabel(ToChartText(ReplaceKeywords(shown[i].Legend, shown[i].Y, total > 0 ? shown[i].Y * 100 / total : 0,
+                                             shown[i].Legend, settings)));
+    connect(pie, &QPieSeries::pressed, this, [this](QPieSlice* pSlice) {
+        for (const auto& [slice, index] : fSliceIndex)
+            if (slice == pSlice) {
+                fPressedIndex = index;
+                fPressedHit = true;
+            }
+    });
+    connect(pie, &QPieSeries::doubleClicked, this, [this](QPieSlice* pSlice) {
+        for (const auto& [slice, index] : fSliceIndex)
+            if (slice == pSlice) {
+                fPressedIndex = index;
+                fPressedHit = true;
+            }
+    });
+    connect(pie, &QPieSeries::hovered, this, [this, total](QPieSlice* pSlice, bool pState) {
+        if (!pState)
+            return;
+        for (const auto& [slice, index] : fSliceIndex)
+            if (slice == pSlice)
+                FireHint(index, 0, pSlice->value(), total > 0 ? pSlice->value() * 100 / total : 0, pSlice->label());
+    });
+}
+
+void TKovChartView::BuildBar()
+{
+    const TFormatSettings& settings = FormatSettings();
+    const bool stacked = fOrientation == TBarOrientation::HorizontalStacked;
+    const bool horizontal = fOrientation != TBarOrientation::Vertical;
+    std::vector<const TSeries*> visible;
+    for (const auto& series : fSeries)
+        if (series->Option(TSeriesOption::Visible) && !series->AverageOf)
+            visible.push_back(series.get());
+    if (visible.empty())
+        return;
+    QAbstractBarSeries* bars = nullptr;
+    QStringList categories;
+    // Unique category texts: the axis merges equal ones.
+    auto addCategory = [&categories](QString pText) {
+        pText = ToChartText(pText);
+        while (categories.contains(pText))
+            pText += QChar(0x200B);
+        categories << pText;
+    };
+    auto styleSet = [this](QBarSet* pSet, const QColor& pColor) {
+        pSet->setColor(pColor);
+        if (fStyle == TBarStyle::Outline) {
+            pSet->setBrush(Qt::NoBrush);
+            pSet->setPen(QPen(pColor, 2));
+        } else if (fStyle == TBarStyle::Gradient) {
+            QLinearGradient gradient(0, 0, 1, 0);
+            gradient.setCoordinateMode(QGradient::ObjectMode);
+            gradient.setColorAt(0, pColor.lighter(150));
+            gradient.setColorAt(1, pColor);
+            pSet->setBrush(gradient);
+            pSet->setPen(QPen(pColor.darker(120)));
+        } else
+            pSet->setPen(QPen(pColor.darker(120)));
+    };
+    if (visible.size() > 1 && !stacked) {
+        // Series side by side (a folder compared with its earlier scan): one
+        // bar set per series, the first series' values name the categories.
+        bars = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries())
+                          : static_cast<QAbstractBarSeries*>(new QBarSeries());
+        int s = 0;
+        for (const TSeries* series : visible) {
+            auto* set = new QBarSet(ToChartText(series->Title));
+            for (const auto& v : series->Values)
+                *set << v.Y;
+            styleSet(set, ToQColor(series->Color, s, series->Transparency));
+            bars->append(set);
+            fBarSetIndex.emplace_back(set, s++);
+        }
+        double total = 0;
+        for (const auto& v : visible.front()->Values)
+            total += std::max(0.0, v.Y);
+        for (const auto& v : visible.front()->Values) {
+            const QString format = v.HasLabel ? v.Label : (fAxisXFormat.isEmpty() ? v.Legend : fAxisXFormat);
+            addCategory(ReplaceKeywords(format, v.Y, total > 0 ? v.Y * 100 / total : 0, v.Legend, settings));
+        }
+    } else {
+        // One series: every value is a bar set of its own, so that it takes
+        // its own colour and legend entry; stacking lets each fill its
+        // category (or, for the stacked orientation, the one bar).
+        const TSeries& series = *visible.front();
+        double total = 0;
+        const int threshold = series.Others ? series.Others->Threshold : 0;
+        const auto shown = series.Shown(threshold, total);
+        bars = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries())
+                          : static_cast<QAbstractBarSeries*>(new QStackedBarSeries());
+        const bool eachColor = series.Option(TSeriesOption::ColorEachPoint) || series.Color == ChartColorAuto;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const auto& v = shown[i];
+            const double percent = total > 0 ? v.Y * 100.0 / total : 0;
+            auto* set = new QBarSet(ToChartText(ReplaceKeywords(v.Legend, v.Y, percent, v.Legend, settings)));
+            if (stacked)
+                *set << v.Y;
+            else {
+                for (size_t k = 0; k < shown.size(); ++k)
+                    *set << (k == i ? v.Y : 0.0);
+                const QString format = v.HasLabel ? v.Label : (fAxisXFormat.isEmpty() ? v.Legend : fAxisXFormat);
+                addCategory(ReplaceKeywords(format, v.Y, percent, v.Legend, settings));
+            }
+            const TArgbColor color = v.Color != ChartColorAuto || eachColor ? v.Color : series.Color;
+            styleSet(set, ToQColor(color, int(i), series.Transparency));
+            bars->append(set);
+            fBarSetIndex.emplace_back(set, v.Index);
+        }
+        if (stacked)
+            categories << series.Title;
+        bars->setBarWidth(0.8);
+    }
+    bars->setLabelsVisible(fOptions[int(TChartOption::ShowPointLabels)] || fOptions[int(TChartOption::LabelsInside)]);
+    bars->setLabelsPosition(fOptions[int(TChartOption::LabelsInside)] ? QAbstractBarSeries::LabelsCenter
+                                                                       : QAbstractBarSeries::LabelsInsideEnd);
+    bars->setLabelsFormat("@value");
+    bars->setName(visible.front()->Title);
+    chart()->addSeries(bars);
+    auto* categoryAxis = new QBarCategoryAxis();
+    categoryAxis->append(categories);
+    categoryAxis->setVisible(fOptions[int(TChartOption::ShowCategoryAxis)]);
+    categoryAxis->setGridLineVisible(fOptions[int(TChartOption::VerticalGrid)]);
+    auto* valueAxis = new QValueAxis();
+    valueAxis->setLabelFormat(ToAxisLabelFormat(fAxisYFormat));
+    valueAxis->setVisible(fOptions[int(TChartOption::ShowValueAxis)]);
+    valueAxis->setGridLineVisible(fOptions[int(TChartOption::HorizontalGrid)]);
+    chart()->addAxis(categoryAxis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+    chart()->addAxis(valueAxis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+    bars->attachAxis(categoryAxis);
+    bars->attachAxis(valueAxis);
+    const bool perValue = !(visible.size() > 1 && !stacked);
+    auto indexOf = [this, perValue](int pIndex, QBarSet* pSet, int& pSeries) {
+        pSeries = 0;
+        for (const auto& [set, index] : fBarSetIndex)
+            if (set == pSet) {
+                if (perValue)
+                    return index;
+                pSeries = index;
+            }
+        return pIndex;
+    };
+    connect(bars, &QAbstractBarSeries::pressed, this, [this, indexOf](int pIndex, QBarSet* pSet) {
+        fPressedIndex = indexOf(pIndex, pSet, fPressedSeries);
+        fPressedHit = true;
+    });
+    connect(bars, &QAbstractBarSeries::doubleClicked, this, [this, indexOf](int pIndex, QBarSet* pSet) {
+        fPressedIndex = indexOf(pIndex, pSet, fPressedSeries);
+        fPressedHit = true;
+    });
+    connect(bars, &QAbstractBarSeries::hovered, this, [this, indexOf](bool pStatus, int pIndex, QBarSet* pSet) {
+        if (!pStatus)
+            return;
+        int series = 0;
+        const int index = indexOf(pIndex, pSet, series);
+        FireHint(index, series, pSet->at(pIndex), 0, pSet->label());
+    });
+}
+
+void TKovChartView::BuildLine()
+{
+    auto* xAxis = new QDateTimeAxis();
+    xAxis->setFormat("yyyy-MM-dd");
+    xAxis->setGridLineVisible(fOptions[int(TChartOption::VerticalGrid)]);
+    xAxis->setVisible(true);
+    auto* yAxis = new QValueAxis();
+    yAxis->setLabelFormat(ToAxisLabelFormat(fAxisYFormat));
+    yAxis->setGridLineVisible(fOptions[int(TChartOption::HorizontalGrid)]);
+    chart()->addAxis(xAxis, Qt::AlignBottom);
+    chart()->addAxis(yAxis, Qt::AlignLeft);
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    bool any = false;
+    auto extend = [&](double x, double y) {
+        if (!any) {
+            minX = maxX = x;
+            minY = maxY = y;
+            any = true;
+        }
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    };
+    const bool marks = fShowMarkers || fOptions[int(TChartOption::ShowPointLabels)];
+    int s = 0;
+    for (const auto& series : fSeries) {
+        if (!series->Option(TSeriesOption::Visible))
+            continue;
+        std::vector<QPointF> points;
+        if (series->AverageOf) {
+            // The running mean of the reference's values up to each point.
+            double sum = 0;
+            int n = 0;
+            for (const auto& v : series->AverageOf->Values) {
+                sum += v.Y;
+                points.emplace_back(v.X, sum / ++n);
+            }
+        } else {
+            double smoothed = 0;
+            bool first = true;
+            for (const auto& v : series->Values) {
+                smoothed = first ? v.Y : fEqualization * smoothed + (1 - fEqualization) * v.Y;
+                first = false;
+                points.emplace_back(v.X, smoothed);
+            }
+        }
+        if (points.empty())
+            continue;
+        auto* line = new QLineSeries();
+        line->setName(ToChartText(series->Title));
+        QPen pen(ToQColor(series->Color, s++, series->Transparency), fLineThickness);
+        if (series->Option(TSeriesOption::DashedLine) || series->AverageOf)
+            pen.setStyle(Qt::DashLine);
+        line->setPen(pen);
+        line->setPointsVisible(marks);
+        for (const QPointF& p : points) {
+            line->append(double(DateTimeToUnixMSecs(p.x())), p.y());
+            extend(p.x(), p.y());
+        }
+        chart()->addSeries(line);
+        line->attachAxis(xAxis);
+        line->attachAxis(yAxis);
+        const int seriesIndex = s - 1;
+        connect(line, &QLineSeries::pressed, this, [this, line, seriesIndex](const QPointF& pPoint) {
+            const auto pts = line->points();
+            int best = -1;
+            for (int i = 0; i < pts.size(); ++i)
+                if (best < 0 || std::abs(pts[i].x() - pPoint.x()) < std::abs(pts[best].x() - pPoint.x()))
+                    best = i;
+            fPressedIndex = best;
+            fPressedSeries = seriesIndex;
+            fPressedHit = best >= 0;
+        });
+        connect(line, &QLineSeries::hovered, this, [this, line, seriesIndex](const QPointF& pPoint, bool pState) {
+            if (pState)
+                FireHint(0, seriesIndex, pPoint.y(), 0, line->name());
+        });
+    }
+    for (const TLine& l : fLines) {
+        if (l.Vertical)
+            extend(l.Position, minY);
+        else
+            extend(minX, l.Position);
+    }
+    if (fShowZeroPoint)
+        minY = std::min(minY, 0.0);
+    if (!any) {
+        minX = Today();
+        maxX = minX + 1;
+    }
+    if (maxX <= minX)
+        maxX = minX + 1;
+    if (maxY <= minY)
+        maxY = minY + 1;
+    const double margin = (maxY - minY) * 0.05;
+    yAxis->setRange(fShowZeroPoint && minY >= 0 ? 0 : minY - margin, maxY + margin);
+    xAxis->setRange(QDateTime::fromMSecsSinceEpoch(DateTimeToUnixMSecs(minX), Qt::UTC),
+                    QDateTime::fromMSecsSinceEpoch(DateTimeToUnixMSecs(maxX), Qt::UTC));
+    for (const TLine& l : fLines) {
+        auto* line = new QLineSeries();
+        line->setName(ToChartText(l.Title));
+        line->setPen(QPen(ToQColor(l.Color, 0, 0), 1, Qt::DashDotLine));
+        if (l.Vertical) {
+            line->append(double(DateTimeToUnixMSecs(l.Position)), yAxis->min());
+            line->append(double(DateTimeToUnixMSecs(l.Position)), yAxis->max());
+        } else {
+            line->append(double(DateTimeToUnixMSecs(minX)), l.Position);
+            line->append(double(DateTimeToUnixMSecs(maxX)), l.Position);
+        }
+        chart()->addSeries(line);
+        line->attachAxis(xAxis);
+        line->attachAxis(yAxis);
+    }
+}
+
+void TKovChartView::ApplyLegendAndBackground()
+{
+    QChart* c = chart();
+    c->legend()->setVisible(fOptions[int(TChartOption::ShowLegend)] && !fMaxValuesError);
+    if (fBackgroundFrom == -1 && fBackgroundTo != -1) {
+        QLinearGradient gradient(0, 0, 0, 1);
+        gradient.setCoordinateMode(QGradient::ObjectMode);
+        gradient.setColorAt(0, Qt::white);
+        gradient.setColorAt(1, QColor::fromRgba(static_cast<QRgb>(fBackgroundTo)));
+        c->setBackgroundBrush(gradient);
+    } else
+        c->setBackgroundBrush(Qt::white);
+    setRenderHint(QPainter::Antialiasing, fOptions[int(TChartOption::Antialiasing)]);
+}
+
+void TKovChartView::ApplyZoom()
+{
+    QChart* c = chart();
+    if (fKind == TKind::Pie) {
+        for (QAbstractSeries* s : c->series())
+            if (auto* pie = qobject_cast<QPieSeries*>(s))
+                pie->setPieSize(std::min(1.0, 0.7 * fZoom / 100.0));
+        return;
+    }
+    c->zoomReset();
+    if (fZoom != 100)
+        c->zoom(fZoom / 100.0);
+    // At 100 % about ten labels fit; zooming in leaves fewer values per label.
+    const double perLabel = std::ceil(GetValueCount() * 10.0 / std::max(1, fZoom));
+    fSegmentsPerInterval = std::max(1, int(perLabel));
+}
+
+// ---- input, with the handlers' exceptions kept inside ----
+
+template <typename F> void TKovChartView::Guarded(const char* pWhat, F&& pCall)
+{
+    try {
+        pCall();
+    } catch (const std::exception& e) {
+        TCommonMessageManager::WriteError(QString("The chart's %1 handler failed").arg(pWhat), &e);
+    } catch (...) {
+        TCommonMessageManager::WriteError(QString("The chart's %1 handler failed with an unknown exception").arg(pWhat));
+    }
+}
+
+void TKovChartView::FireClick(TChartMouseButton pButton, bool pDoubleClick, const QPoint& pPosition)
+{
+    if (fKind == TKind::Pie && pButton == TChartMouseButton::Left) {
+        if (!fPressedHit)
+            fSelected.clear();
+        else if (QApplication::keyboardModifiers() & Qt::ControlModifier) {
+            if (!fSelected.removeOne(fPressedIndex))
+                fSelected << fPressedIndex;
+        } else
+            fSelected = {fPressedIndex};
+        for (const auto& [slice, index] : fSliceIndex)
+            slice->setExploded(fSelected.contains(index));
+    }
+    IKovMouseEvent evt;
+    evt.Button = pButton;
+    evt.DoubleClick = pDoubleClick;
+    evt.ValueHit = fPressedHit;
+    evt.Index = fPressedHit ? fPressedIndex : ChartNoSegmentIndex;
+    evt.SeriesIndex = fPressedSeries;
+    evt.Position = pPosition;
+    if (fEvents)
+        Guarded("click", [&] { fEvents->Click(evt); });
+}
+
+void TKovChartView::FireHint(int pIndex, int pSeriesIndex, double pValue, double pPercent, const QString& pHintText)
+{
+    IKovHintEvent evt;
+    evt.Index = pIndex;
+    evt.SeriesIndex = pSeriesIndex;
+    evt.Value = pValue;
+    evt.Percentage = pPercent;
+    evt.HintText = pHintText;
+    if (fEvents)
+        Guarded("hint", [&] { fEvents->Hint(evt); });
+    setToolTip(evt.HintText);
+}
+
+void TKovChartView::FirePropertyChanged()
+{
+    if (fEvents)
+        Guarded("property change", [&] { fEvents->PropertyChanged(); });
+}
+
+void TKovChartView::paintEvent(QPaintEvent* pEvent)
+{
+    try {
+        QChartView::paintEvent(pEvent);
+    } catch (const std::exception& e) {
+        TCommonMessageManager::WriteError("Painting the chart failed", &e);
+    } catch (...) {
+        TCommonMessageManager::WriteError("Painting the chart failed with an unknown exception");
+    }
+}
+
+void TKovChartView::wheelEvent(QWheelEvent* pEvent)
+{
+    // The wheel zooms the chart; the page around it does not scroll.
+    pEvent->accept();
+    const int steps = pEvent->angleDelta().y() / 120;
+    if (steps == 0)
+        return;
+    const int old = fZoom;
+    SetZoom(fZoom + steps * WheelZoomStep);
+    if (fZoom != old)
+        FirePropertyChanged();
+}
+
+void TKovChartView::keyPressEvent(QKeyEvent* pEvent)
+{
+    IKovKeyEvent evt;
+    evt.KeyCode = VirtualKeyOf(pEvent);
+    const auto modifiers = pEvent->modifiers();
+    evt.Modifiers = (modifiers & Qt::ShiftModifier ? ChartKeyShift : 0)
+                    | (modifiers & Qt::ControlModifier ? ChartKeyControl : 0)
+                    | (modifiers & Qt::AltModifier ? ChartKeyAlt : 0);
+    if (fEvents)
+        Guarded("key", [&] { fEvents->Key(evt); });
+    // The host decides whether the window sees the key too.
+    pEvent->ignore();
+}
+
+void TKovChartView::mousePressEvent(QMouseEvent* pEvent)
+{
+    fPressedHit = false;
+    fPressedIndex = ChartNoSegmentIndex;
+    fPressedSeries = 0;
+    QChartView::mousePressEvent(pEvent);
+    pEvent->accept();
+}
+
+static TChartMouseButton ChartButton(Qt::MouseButton pButton)
+{
+    switch (pButton) {
+    case Qt::LeftButton: return TChartMouseButton::Left;
+    case Qt::RightButton: return TChartMouseButton::Right;
+    case Qt::MiddleButton: return TChartMouseButton::Middle;
+    default: return TChartMouseButton::None;
+    }
+}
+
+void TKovChartView::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+    QChartView::mouseReleaseEvent(pEvent);
+    FireClick(ChartButton(pEvent->button()), false, pEvent->position().toPoint());
+    pEvent->accept();
+}
+
+void TKovChartView::mouseDoubleClickEvent(QMouseEvent* pEvent)
+{
+    fPressedHit = false;
+    fPressedIndex = ChartNoSegmentIndex;
+    QChartView::mouseDoubleClickEvent(pEvent);
+    FireClick(ChartButton(pEvent->button()), true, pEvent->position().toPoint());
+    pEvent->accept();
+}
+
+void TKovChartView::resizeEvent(QResizeEvent* pEvent)
+{
+    QChartView::resizeEvent(pEvent);
+    ApplyZoom();
+}

@@ -149,7 +149,10 @@ QString TKovChartBasePresenter::ChartTitle() const
 {
     if (!fCurrent)
         return QString();
-    QString path = fCurrent->IsRoot() ? fCurrent->GetFormattedString(vt_TitleOfScan) : fCurrent->GetFullPath();
+    QString path = fCurrent->IsRoot() ? fCurrent->GetFormattedString(vt_TitleOfScan) : QString();
+    // A root whose host gives no title text is named by its path.
+    if (path.isEmpty())
+        path = fCurrent->GetFullPath();
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     return path + u'\n' + GetChartTitleSuffix();

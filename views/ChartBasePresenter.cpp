@@ -67,9 +67,9 @@ void TKovChartBasePresenter::Update(TUpdateActionLevel pUpdateLevel)
     }
     // The controller's folder: a view filled while not on screen (an image
     // export) shows the selection too, not what it showed last.
+    // Without a controller (a chart on its own) the last element again.
     IDiskSpaceManagementController* controller = TDiskSpaceManagementController::Instance();
-    IHierarchicalElement* folder = controller ? controller->GetCurrentFolder() : nullptr;
-    UpdateChart(folder ? folder : fCurrent);
+    UpdateChart(controller ? controller->GetCurrentFolder() : fCurrent);
 }
 
 void TKovChartBasePresenter::StoreZoom()

@@ -359,6 +359,15 @@ TEST_P(ChartTabs, TheChartTakesTheWheelAndTypedKeysReachTheWindow)
     EXPECT_EQ(t.BarChart->GetZoom(), before + TKovChartView::WheelZoomStep);
     EXPECT_EQ(options().ChartZoom(), t.BarChart->GetZoom());
     EXPECT_EQ(form->ActivePage(), TMainForm::ChartSheet);
+    // The zoom actions step by 10 up to the chart's bound.
+    options().SetChartZoom(options().ChartZoomMax() - 10);
+    t.UpdateActions();
+    ASSERT_TRUE(t.ZoomInAction->isEnabled());
+    t.ZoomInAction->trigger();
+    EXPECT_EQ(t.BarChart->GetZoom(), options().ChartZoomMax());
+    EXPECT_FALSE(t.ZoomInAction->isEnabled());
+    t.ZoomOutAction->trigger();
+    EXPECT_EQ(t.BarChart->GetZoom(), options().ChartZoomMax() - 10);
 
     struct TKeys : QObject {
         QList<int> Keys;
@@ -397,6 +406,42 @@ TEST_P(ChartTabs, EveryChartIsRegisteredAndExportsTheSelection)
     EXPECT_TRUE(ChartOf(tabs().BarChart)->title().contains("media"))
         << ChartOf(tabs().BarChart)->title().toStdString();
     form.reset();
+}
+
+TEST_P(ChartTabs, SavingAsTextOntoAFileAsksAndAppendsOrReplaces)
+{
+    Open(TMainForm::DistributionSheet);
+    Select(RootIndex());
+    ::TChartTabs& t = tabs();
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    const QString file = base + "/distribution.csv";
+    const auto saveFile = ::TChartTabs::QuerySaveFile;
+    const auto askAppend = ::TChartTabs::AskAppend;
+    ::TChartTabs::QuerySaveFile = [&](QWidget*, const QString&, bool pOfferText, bool) {
+        EXPECT_TRUE(pOfferText);
+        return ::TChartTabs::TSaveChoice{file, TFileFilter::ffCsv, false};
+    };
+    QList<TKovDialogResult> answers = {drYes, drNo, drCancel};
+    int asked = 0;
+    ::TChartTabs::AskAppend = [&](const QString&) { return answers.value(asked++, drCancel); };
+    const auto content = [&] {
+        QFile read(file);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    };
+    t.SaveChartOrTextAction->trigger();
+    const QByteArray once = content();
+    EXPECT_FALSE(once.isEmpty());
+    EXPECT_EQ(asked, 0);
+    // Yes appends, No replaces, Cancel leaves the file as it is; the CSV
+    // medium keeps the answer, which is the one the CSV export reads.
+    const QByteArray expected[] = {once + once, once, once};
+    for (const QByteArray& after : expected) {
+        t.SaveChartOrTextAction->trigger();
+        EXPECT_EQ(content(), after) << asked;
+    }
+    EXPECT_EQ(asked, 3);
+    ::TChartTabs::QuerySaveFile = saveFile;
+    ::TChartTabs::AskAppend = askAppend;
 }
 
 // Under Xvfb: the window as a person sees it on each chart page.

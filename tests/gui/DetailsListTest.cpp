@@ -105,9 +105,11 @@ TEST_P(DetailsListTest, ByFolderListsSubFoldersAndOwnFiles)
 {
     Fill(a, false);
     EXPECT_EQ(Names(), (QStringList{"deep", "one.bin"}));
-    for (int row = 0; row < list.RowCount(); ++row)
-        if (list.CellText(row, 0) == "one.bin")
+    for (int row = 0; row < list.RowCount(); ++row) {
+        if (list.CellText(row, 0) == "one.bin") {
             EXPECT_EQ(list.ElementOf(list.Model()->Root()->Children[row].get())->GetRealSize(), 1000);
+        }
+    }
     Picture("details-by-folder.png");
 }
 

@@ -368,6 +368,8 @@ TEST_P(HistoryChartPresenterTest, ScreenshotExtrapolating)
     options->Get()->fHistoryShowTypes =
         HistoryShowTypeBit(THistoryShowType::st_size) | HistoryShowTypeBit(THistoryShowType::st_alloc);
     options->Get()->SetSizeUnit(suKilo);
+    // The disk's size would flatten the few kilobytes to a line.
+    options->Get()->fHistoryShowTotalDiskSpace = false;
     ShowHistory(day0 - 8, day0 + 40);
     chart.resize(800, 520);
     chart.show();

@@ -1,9 +1,12 @@
 // Growth and history points over real version rows: a folder scanned on days
-// 0, 10 and 20 (the clock moved for the test and the scanning program, file
-// times set to the day), files grown, added and deleted in between. The sizes
-// the items read equal the folder's totals of the scan then in force; the
-// item's own failures (a field that is no number, a database error on every
-// attempt) fail the query instead of storing a partial total.
+// 0, 10 and 20 (the clock moved forward for the test and the scanning
+// program, file times set to the day), files grown, added and deleted in
+// between. A file counts from its birth, which no test can move: one born
+// after the scan before the one that finds it counts from its birth (here
+// seconds after the first scan), one born earlier from the scan that finds
+// it. Otherwise the sizes the items read equal the folder's totals of the
+// scan then in force; the item's own failures (a field that is no number, a database
+// error on every attempt) fail the query instead of storing a partial total.
 #include "GatewayFixture.h"
 
 #include "CustomRootData.h"
@@ -81,7 +84,7 @@ protected:
             return;
         SetTreeNodeHost(&host);
         folder = TestEnv::makeTempDir("growth");
-        MoveClock(-20);
+        MoveClock(0);
         Write(folder + "/a/one.bin", 1000);
         Write(folder + "/b/two.bin", 2000);
         Write(folder + "/b/gone.bin", 700);
@@ -89,16 +92,16 @@ protected:
         totals << Total(folder);
         day0 = Now();
 
-        MoveClock(-10);
+        MoveClock(10);
         Write(folder + "/a/one.bin", 3500); // grown
         Write(folder + "/b/new.bin", 400);  // added
         ScanWithBench(folder, cs, true);
         totals << Total(folder);
         day10 = Now();
 
-        MoveClock(0);
+        MoveClock(20);
         ASSERT_TRUE(QFile::remove(folder + "/b/gone.bin")); // deleted
-        Write(folder + "/a/late.bin", 50);
+        Write(folder + "/a/late.bin", 50); // added
         ScanWithBench(folder, cs, true);
         totals << Total(folder);
 
@@ -107,9 +110,6 @@ protected:
         root = (*roots)[0];
         root->ShowRootFolder(db->QueryRootFolderByRoot(root, false, true), true);
         top = root->GetRootFolder();
-        // From the first scan on (the stored first scan time is not relied
-        // upon: an update scan that takes no measurable time writes it anew).
-        root->SetHistoryInterval(day0, 0);
     }
     void TearDown() override
     {
@@ -138,17 +138,23 @@ protected:
 
 TEST_P(SizeChangeWorkItemsTest, SizeAtEachDayIsTheTotalOfTheScanThenInForce)
 {
+    ASSERT_NEAR(root->FirstScanTime(), day0, 0.01);
+    // new.bin is born seconds after the first scan and counts from then on;
+    // late.bin, born before the second, from the third, which found it.
+    const qint64 born = 400;
     const struct {
-        double at; // days after the first scan
-        int scan;  // the scan in force then
-    } cases[] = {{0.5, 0}, {9, 0}, {10.5, 1}, {19, 1}, {20, 2}};
+        double at;    // days after the first scan; -1 the first scan, 20 the last
+        int scan;     // the scan then in force
+        qint64 extra; // what existed then that the scan had not seen yet
+    } cases[] = {{-1, 0, 0}, {0.5, 0, born}, {9, 0, born}, {10.5, 1, 0}, {19, 1, 0}, {20, 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.at);
         auto probe = Probe();
         TSizeAtTimeTotals sizes;
-        const TDateTime t = c.scan == 2 ? root->GetLastScanTimeForSizeChange() : day0 + c.at;
+        const TDateTime t = c.at < 0 ? root->FirstScanTime() : c.at == 20 ? root->GetLastScanTimeForSizeChange()
+                                                                          : day0 + c.at;
         ASSERT_TRUE(probe->SizeAt(t, sizes));
-        EXPECT_EQ(sizes.RealSize, totals[c.scan]);
+        EXPECT_EQ(sizes.RealSize, totals[c.scan] + c.extra);
     }
 }
 
@@ -172,9 +178,10 @@ TEST_P(SizeChangeWorkItemsTest, GrowthOverTheHistoryIntervalIsTheDifferenceOfTot
     second->DoWork();
     second->GetOnWorkDone()();
     EXPECT_EQ(recent.Size(), totals[2] - totals[1]);
+    EXPECT_EQ(recent.Files(), 0); // one added, one deleted
 
     // The export path computes the same, once.
-    root->SetHistoryInterval(day0, 0);
+    root->SetHistoryInterval(0, 0);
     TCustomSizeChangesWorkItem::QuerySizeChangesForExport(top, vt_SizeChange, db.get(), nullptr, root);
     ASSERT_TRUE(top->GetSizeIncrease(vt_SizeChange)->IsSet());
     EXPECT_EQ(top->GetSizeIncrease(vt_SizeChange)->Size(), totals[2] - totals[0]);
@@ -187,15 +194,18 @@ TEST_P(SizeChangeWorkItemsTest, NoIntervalMeansNoGrowth)
     root->SetHistoryInterval(day10, day10);
     EXPECT_FALSE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChange, begin, end));
     EXPECT_FALSE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_FilesChange, begin, end));
-    // No month back.
+    // The first scan lies 20 days back: a week, but no month.
+    EXPECT_TRUE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChangeLastWeek, begin, end));
     EXPECT_FALSE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChangeLastMonth, begin, end));
     TCustomSizeChangesWorkItem::QuerySizeChangesForExport(top, vt_SizeChange, db.get(), nullptr, root);
     EXPECT_FALSE(top->GetSizeIncrease(vt_SizeChange)->IsSet());
     EXPECT_THROW(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_Name, begin, end),
                  EUnknownEnumException);
     // Three days after a first scan, last week has no interval either.
-    MoveClock(-17);
+    MoveClock(3);
     EXPECT_FALSE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChangeLastWeek, begin, end));
+    TCustomSizeChangesWorkItem::QuerySizeChangesForExport(top, vt_SizeChangeLastWeek, db.get(), nullptr, root);
+    EXPECT_FALSE(top->GetSizeIncrease(vt_SizeChangeLastWeek)->IsSet());
 }
 
 TEST_P(SizeChangeWorkItemsTest, AFieldThatIsNoNumberFailsTheQuery)

@@ -19,6 +19,8 @@
 #include "MemoryNodeTree.h"
 #include "OptionObjects.h"
 #include "RootList.h"
+#include "ScriptedDialogPresenter.h"
+#include "DeletedDataHM.h"
 #include "TreeNodeHost.h"
 #include "WidgetTestUtils.h"
 
@@ -117,6 +119,7 @@ protected:
         if (IsSkipped())
             return;
         fFormat = FormatSettings();
+        fLocale = QLocale();
         SetFormatSettings(TFormatSettings::Invariant());
         options = std::make_unique<TProgramOptionsGuard>();
         TGlobalOptionsHM* o = options->Get();
@@ -166,8 +169,10 @@ protected:
         options.reset();
         if (!base.isEmpty())
             QDir(base).removeRecursively();
-        if (!IsSkipped())
+        if (!IsSkipped()) {
             SetFormatSettings(fFormat);
+            QLocale::setDefault(fLocale);
+        }
         TGatewayFixture::TearDown();
     }
 
@@ -207,6 +212,7 @@ protected:
     TSizeAtTimeStampCache* Cache() { return THistoryCache::Instance().Find(top); }
 
     TFormatSettings fFormat;
+    QLocale fLocale;
     std::unique_ptr<TProgramOptionsGuard> options;
     THistoryHost host;
     QString base, folder;
@@ -367,6 +373,36 @@ TEST_P(HistoryChartPresenterTest, TextAndCsvReadBack)
     EXPECT_EQ(lines.mid(header + 1).filter("\t").size(), points.size());
     EXPECT_EQ(presenter->AsText(), written);
     QDir(dir).removeRecursively();
+}
+
+// Ten intervals over a long period, days over a short one; the hint names
+// a point's date and value; deleted folders have no history.
+TEST_P(HistoryChartPresenterTest, StepsHintAndDeletedFolders)
+{
+    const struct {
+        double Days;
+        double Step;
+    } periods[] = {{30, 3}, {7, 1}, {10, 1}, {40, 4}};
+    for (const auto& p : periods) {
+        SCOPED_TRACE(p.Days);
+        ShowHistory(day0, day0 + p.Days);
+        EXPECT_DOUBLE_EQ(presenter->HistoryXAxisDelta(), p.Step);
+    }
+    QLocale::setDefault(QLocale::c());
+    IKovHintEvent hint;
+    hint.Index = 1;
+    hint.Value = 37000;
+    chart.GetEvents()->Hint(hint);
+    EXPECT_EQ(hint.HintText, FormatDateTime(FormatSettings().ShortDateFormat, day0 + 4) + "\n37000 Bytes");
+
+    TScriptedDialogs dialogs;
+    TDeletedDataHM deleted(top);
+    presenter->UpdateChart(&deleted);
+    ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
+    EXPECT_TRUE(dialogs.Presenter->Texts[0].contains("There is no History available for the item \"[Deleted Folders]\""));
+    EXPECT_FALSE(presenter->WorkActive());
+    EXPECT_EQ(THistoryCache::Instance().Find(&deleted), nullptr);
+    EXPECT_EQ(chart.GetValueCount(), 0);
 }
 
 // Under Xvfb: the history extrapolating past the last scan.

@@ -193,6 +193,9 @@ void THRMHistoryChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
         ApplyUserSettings();
         return;
     }
+    // Points still coming for the old window would land in the new one.
+    if (WorkActive())
+        TerminateWorkItems();
     if (cache) {
         cache->UpdateTimeStamps(begin, end);
         cache->Clear();

@@ -1,5 +1,6 @@
 #include "OLEApplication.h"
 
+#include "AutomationViewNames.h"
 #include "CustomRootData.h"
 #include "DatabaseConnection.h"
 #include "DateUtils.h"
@@ -11,6 +12,7 @@
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
+#include "FormatSettings.h"
 #include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
 #include "HRMXMLExport.h"
@@ -24,6 +26,7 @@
 #include "RecursionLevel.h"
 #include "RootList.h"
 #include "RootSelection.h"
+#include "SizeChangeWorkItems.h"
 #include "SizeData.h"
 #include "SizeObject.h"
 #include "SysErrors.h"
@@ -37,9 +40,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <pwd.h>
@@ -424,11 +429,11 @@ QString TOLEApplication::ExportFile(const QString& pExportPath)
 }
 
 void TOLEApplication::WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* pElement, const QString& pFile,
-                                  bool pFullBranch)
+                                  bool pFullBranch, const QStringList* pImages)
 {
     const bool written = pFullBranch
-                             ? pExporter.Export(pElement, pFile, TRecursionLevel::Full(), nullptr, nullptr)
-                             : pExporter.Export(pElement, pFile, nullptr, nullptr);
+                             ? pExporter.Export(pElement, pFile, TRecursionLevel::Full(), pImages, nullptr)
+                             : pExporter.Export(pElement, pFile, pImages, nullptr);
     if (!written)
         Fail(0, QStringLiteral("Error while exporting to file \"%1\".").arg(pFile));
 }
@@ -457,12 +462,27 @@ void TOLEApplication::HTMLExport(const QString& ExportPath, bool ExportFullBranc
                                  bool IncludeUnit, const QString& Charts)
 {
     Guard([&] {
-        if (!Charts.isEmpty())
-            Lacks(QStringLiteral("charts"), QStringLiteral("HTMLExport"));
+        // Every chart is known and drawn by the window before anything is written.
+        const QList<TDiskSpaceManagementViewType> charts = AutomationViewNames::ChartViews(Charts);
+        for (const TDiskSpaceManagementViewType view : charts)
+            ChartPresenter(view, QStringLiteral("HTMLExport"));
         const QString file = ExportFile(ExportPath);
         ApplyExportFlags(cmHTML, ExportFullBranch, IncludeHeader, IncludeUnit);
+        // The set becomes the medium's, as the window's HTML export keeps it.
+        if (TMediaOptions* media = Options().fMedia) {
+            TDiskSpaceManagementViewTypes set;
+            for (const TDiskSpaceManagementViewType view : charts)
+                set.Include(view);
+            media->Settings(cmHTML).SetChartsMask(int(set.ToMask()));
+        }
+        const QStringList images = ReportChartImages(file, charts);
         TStaticHTMLExport exporter;
-        WriteReport(exporter, ShownElement(), file, ExportFullBranch);
+        try {
+            WriteReport(exporter, ShownElement(), file, ExportFullBranch, &images);
+        } catch (...) {
+            RemoveFiles(images);
+            throw;
+        }
     });
 }
 
@@ -754,9 +774,12 @@ QDBusVariant TOLEApplication::FolderInformation(int pId, int pInfoType, bool pPl
                                         vt_SizeChangeLastMonth,
                                         vt_PathLength,
                                         vt_FilesChange};
+    // Growth is computed when it is asked for, as the lists do for a cell.
+    if (TSizeObject::IsSizeChangeViewType(viewType))
+        TCustomSizeChangesWorkItem::QuerySizeChangesForExport(element, viewType, ShownForm().Database()->DBAccess(),
+                                                              TreeNodeHost().SearchFilter(),
+                                                              ShownForm().CurrentRoot());
     if (pPlain && std::find(std::begin(numeric), std::end(numeric), viewType) != std::end(numeric)) {
-        if (TSizeObject::IsSizeChangeViewType(viewType))
-            Lacks(QStringLiteral("size changes of the details view"), QStringLiteral("GetFolderInformation"));
         double value = element->GetFormattedValue(viewType, Options().SizeFormat());
         // Shares cross as numbers of percent.
         if (viewType == vt_Percent || viewType == vt_CompressionRate || viewType == vt_SizeChangePercent)
@@ -999,14 +1022,18 @@ QDBusVariant TOLEApplication::GetSizeDistributionValue(int FolderID, int Index, 
 
 QString TOLEApplication::HistoryIntervalBegin()
 {
-    return Guard(
-        [&]() -> QString { Lacks(QStringLiteral("history chart"), QStringLiteral("HistoryIntervalBegin")); });
+    return Guard([&]() -> QString {
+        TCustomRootData* root = ShownForm().CurrentRoot();
+        return TDateUtils::DateTimeToString(QStringLiteral("yyyy-mm-dd"), root ? root->GetHistoryBegin() : Now());
+    });
 }
 
 QString TOLEApplication::HistoryIntervalEnd()
 {
-    return Guard(
-        [&]() -> QString { Lacks(QStringLiteral("history chart"), QStringLiteral("HistoryIntervalEnd")); });
+    return Guard([&]() -> QString {
+        TCustomRootData* root = ShownForm().CurrentRoot();
+        return TDateUtils::DateTimeToString(QStringLiteral("yyyy-mm-dd"), root ? root->GetHistoryEnd() : Now());
+    });
 }
 
 bool TOLEApplication::IncludeDate()
@@ -1068,14 +1095,53 @@ void TOLEApplication::SetHideEmptyFolders(bool Value)
     });
 }
 
-void TOLEApplication::SetHistoryIntervalBegin(const QString&)
+// A date of the history interval: by the format settings, else year, month
+// and day separated by any non-digits; empty gives 0.
+static bool HistoryDate(const QString& pValue, TDateTime& pDate)
 {
-    Guard([&] { Lacks(QStringLiteral("history chart"), QStringLiteral("SetHistoryIntervalBegin")); });
+    const QString text = pValue.trimmed();
+    pDate = 0;
+    if (text.isEmpty())
+        return true;
+    if (TryStrToDateTime(text, pDate, FormatSettings())) {
+        pDate = std::floor(pDate);
+        return true;
+    }
+    const QStringList parts = text.split(QRegularExpression(QStringLiteral("\\D+")), Qt::SkipEmptyParts);
+    if (parts.size() != 3)
+        return false;
+    const QDate date(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
+    if (!date.isValid())
+        return false;
+    pDate = EncodeDate(date.year(), date.month(), date.day());
+    return true;
 }
 
-void TOLEApplication::SetHistoryIntervalEnd(const QString&)
+void TOLEApplication::SetHistoryInterval(const QString& pValue, bool pBegin)
 {
-    Guard([&] { Lacks(QStringLiteral("history chart"), QStringLiteral("SetHistoryIntervalEnd")); });
+    TDateTime date = 0;
+    if (!HistoryDate(pValue, date))
+        Fail(87, "Could not convert '" + pValue + "' to valid date (Format: 'YYYY-MM-DD')");
+    TMainForm& form = ShownForm();
+    TCustomRootData* root = form.CurrentRoot();
+    if (!root)
+        return;
+    if (pBegin)
+        root->SetHistoryInterval(date, root->HistoryEndTime());
+    else
+        root->SetHistoryInterval(root->HistoryBeginTime(), date);
+    // Every growth shown was computed for the old interval.
+    form.ResetNodeSizeChanges();
+}
+
+void TOLEApplication::SetHistoryIntervalBegin(const QString& Value)
+{
+    Guard([&] { SetHistoryInterval(Value, true); });
+}
+
+void TOLEApplication::SetHistoryIntervalEnd(const QString& Value)
+{
+    Guard([&] { SetHistoryInterval(Value, false); });
 }
 
 void TOLEApplication::SetIncludeDate(bool Value)

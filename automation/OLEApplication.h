@@ -3,6 +3,7 @@
 #include "AutomationObject.h"
 
 #include "KovTypes.h"
+#include "OptionTypes.h"
 #include "TreeNodeHost.h"
 #include "ViewTypes.h"
 
@@ -15,7 +16,9 @@
 #include <memory>
 #include <vector>
 
+class IExportable;
 class IHierarchicalExport;
+class IPresenter;
 class TBaseExport;
 class QModelIndex;
 class TBaseDataHM;
@@ -148,6 +151,9 @@ private:
     void WatchTree(TDirTreeModel& pModel);
     void ForgetNodes(const QModelIndex& pParent, int pFirst, int pLast);
     void ForgetAllNodes();
+    // Sets the begin or the end of the current root's history interval from
+    // the automation's date text.
+    void SetHistoryInterval(const QString& pValue, bool pBegin);
     // An element's value now, or at an earlier time (0: now).
     QDBusVariant FolderInformation(int pId, int pInfoType, bool pPlain, TDateTime pTime = 0);
     // A class of the folder's file-age (or size) distribution: its size in
@@ -178,8 +184,9 @@ private:
     void ApplyExportFlags(TMediaType pMedium, bool pFullBranch, bool pHeader, bool pUnit) const;
     // Whether the report goes after what the file already holds.
     static void SetAppending(TBaseExport& pExporter, bool pAppend);
+    // pImages: chart images the report shows.
     void WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* pElement, const QString& pFile,
-                     bool pFullBranch);
+                     bool pFullBranch, const QStringList* pImages = nullptr);
     [[noreturn]] static void Lacks(const QString& pView, const QString& pMember);
     // The root of the path, added to the database (not scanned) when it is
     // none yet; fails naming the reason.
@@ -188,6 +195,16 @@ private:
     TCustomRootData* ExistingRoot(const QString& pPath);
     // One chart view as image (or text) file.
     void ExportCharts(const QString& pExportPath, const QString& pChartType, int pWidth, int pHeight);
+    // The window's presenter of a chart view; fails with 50 (naming the
+    // member) while the window has none.
+    std::shared_ptr<IPresenter> ChartPresenter(TDiskSpaceManagementViewType pView, const QString& pMember) const;
+    // The presenter filled with the shown element, as showing the view in
+    // the window fills it.
+    IExportable& FilledChart(TDiskSpaceManagementViewType pView, IPresenter& pPresenter);
+    // The images of the charts for a report file, beside it ("_" and the
+    // view's caption after its name, ".jpg"); on a failure none is left.
+    QStringList ReportChartImages(const QString& pReportFile, const QList<TDiskSpaceManagementViewType>& pViews);
+    static void RemoveFiles(const QStringList& pFiles);
 
     QHash<PVirtualNode, int> fIds;
     QHash<int, PVirtualNode> fNodes;

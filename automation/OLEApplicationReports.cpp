@@ -3,10 +3,13 @@
 // failed write leaves no file behind.
 #include "OLEApplication.h"
 
+#include "AutomationViewNames.h"
+#include "ChartWorkbook.h"
 #include "CustomRootData.h"
 #include "ExcelExport.h"
 #include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
+#include "HarrowmereOLEException.h"
 #include "MainForm.h"
 #include "OptionObjects.h"
 #include "PrinterExport.h"
@@ -22,90 +25,9 @@
 
 #include <cstdio>
 
+using namespace AutomationViewNames;
+
 namespace {
-
-struct TViewName {
-    const char* Name;
-    TDiskSpaceManagementViewType View;
-};
-constexpr TViewName ViewNames[] = {
-    {"piechart", dvtPieChart},
-    {"pie", dvtPieChart},
-    {"barchart", dvtBarChart},
-    {"bar", dvtBarChart},
-    {"treemap", dvtTreemap},
-    {"extensionsbarchart", dvtExtensionsBarChart},
-    {"usersbarchart", dvtUsersBarChart},
-    {"ageoffileschart", dvtAgeOfFiles},
-    {"fileages", dvtAgeOfFiles},
-    {"historychart", dvtHistory},
-    {"history", dvtHistory},
-    {"extensionspiechart", dvtExtensionsPieChart},
-    {"userspiechart", dvtUsersPieChart},
-    {"sizeoffileschart", dvtSizeOfFiles},
-    {"sizedist", dvtSizeOfFiles},
-    {"topfileslist", dvtTop100Files},
-    {"topfiles", dvtTop100Files},
-    {"scantree", dvtDirectoryTree},
-    {"detailslist", dvtDetails},
-    {"details", dvtDetails},
-    {"extensionslist", dvtExtensionStats},
-    {"extensions", dvtExtensionStats},
-    {"userslist", dvtUserStats},
-    {"users", dvtUserStats},
-    {"scanslist", dvtDrivesList},
-    {"dupfileslist", dvtDuplicates},
-    {"dupfiles", dvtDuplicates},
-};
-
-const QString UnknownChartType = QStringLiteral(
-    "Unknown Chart Type: Expected Types are: \"piechart\", \"barchart\", \"treemap\", \"historychart\", "
-    "\"sizeoffileschart\", \"ageoffileschart\")");
-
-// The parts of a list of view names: split at ";", trimmed, an empty last
-// part dropped.
-QStringList NameParts(const QString& pText)
-{
-    QStringList parts = pText.split(QLatin1Char(';'));
-    for (QString& part : parts)
-        part = part.trimmed();
-    if (!parts.isEmpty() && parts.last().isEmpty())
-        parts.removeLast();
-    return parts;
-}
-
-bool ViewOfName(const QString& pName, TDiskSpaceManagementViewType& pView)
-{
-    for (const TViewName& name : ViewNames) {
-        if (pName.compare(QLatin1String(name.Name), Qt::CaseInsensitive) == 0) {
-            pView = name.View;
-            return true;
-        }
-    }
-    return false;
-}
-
-// The first name of the view, as messages show it.
-QString NameOfView(TDiskSpaceManagementViewType pView)
-{
-    for (const TViewName& name : ViewNames)
-        if (name.View == pView)
-            return QLatin1String(name.Name);
-    return QString::number(int(pView));
-}
-
-bool IsChart(TDiskSpaceManagementViewType pView)
-{
-    return pView <= dvtSizeOfFiles;
-}
-
-// The exportable presenter of a chart view; none while the window lacks it.
-IExportable* ChartOf(TMainForm* form, TDiskSpaceManagementViewType pView)
-{
-    IDiskSpaceManagementController* controller = form ? form->Controller() : nullptr;
-    const IPresenterPtr presenter = controller ? controller->GetPresenter(pView) : nullptr;
-    return dynamic_cast<IExportable*>(presenter.get());
-}
 
 // The folder of the file must exist: a report goes nowhere else.
 void RequireFolder(const QString& pFile)
@@ -167,10 +89,10 @@ void TOLEApplication::ExcelReport(const QString& ExportPath, const QString& Expo
         if (views.isEmpty())
             Fail(87, QStringLiteral("No report type has been passed: ExportTypes is empty."));
         for (const TDiskSpaceManagementViewType view : views) {
-            if (view == dvtDirectoryTree)
-                continue;
-            Lacks(NameOfView(view) + (IsChart(view) ? QStringLiteral(" chart") : QStringLiteral(" list")),
-                  QStringLiteral("ExcelReport"));
+            if (IsChart(view))
+                ChartPresenter(view, QStringLiteral("ExcelReport"));
+            else if (view != dvtDirectoryTree)
+                Lacks(NameOfView(view) + QStringLiteral(" list"), QStringLiteral("ExcelReport"));
         }
         const QString file = ExportFile(ExportPath);
         RequireFolder(file);
@@ -182,13 +104,29 @@ void TOLEApplication::ExcelReport(const QString& ExportPath, const QString& Expo
                                                           .arg(QCoreApplication::applicationPid()));
         QFile::remove(partial);
         try {
+            // From the last view to the first, each new sheet in front: the
+            // sheets follow the order of the names.
             for (int i = int(views.size()) - 1; i >= 0; --i) {
+                if (IsChart(views[i])) {
+                    const IPresenterPtr presenter = ChartPresenter(views[i], QStringLiteral("ExcelReport"));
+                    QString error;
+                    if (!SaveChartsToWorkbook(partial,
+                                              {{GetDiskSpaceViewTypeCaption(views[i]),
+                                                &FilledChart(views[i], *presenter)}},
+                                              -1, -1, QCoreApplication::applicationName(), error))
+                        Fail(0, error);
+                    continue;
+                }
                 TExcelExport exporter(QStringLiteral("Directory tree"));
                 TMediaSettings settings(exporter.MediaSettings(), nullptr);
                 settings.fAppendtoExistingFiles = false;
                 exporter.SetMediaSettings(settings);
                 WriteReport(exporter, ShownElement(), partial, settings.ExportFullBranch());
             }
+        } catch (const EOleException& e) {
+            // The client hears of the file it named, not of the hidden one.
+            QFile::remove(partial);
+            Fail(e.ErrorCode(), QString(e.Message()).replace(partial, file));
         } catch (...) {
             QFile::remove(partial);
             throw;
@@ -240,14 +178,7 @@ void TOLEApplication::ChartExportEx(const QString& ExportPath, const QString& Ch
 void TOLEApplication::ExportCharts(const QString& pExportPath, const QString& pChartType, int pWidth,
                                    int pHeight)
 {
-    QList<TDiskSpaceManagementViewType> views;
-    for (const QString& part : NameParts(pChartType)) {
-        TDiskSpaceManagementViewType view;
-        if (!ViewOfName(part, view) || !IsChart(view))
-            Fail(87, UnknownChartType);
-        if (!views.contains(view))
-            views << view;
-    }
+    const QList<TDiskSpaceManagementViewType> views = ChartViews(pChartType);
     if (views.isEmpty())
         Fail(87, UnknownChartType);
     // One file holds one image: a second chart would overwrite the first.
@@ -255,9 +186,7 @@ void TOLEApplication::ExportCharts(const QString& pExportPath, const QString& pC
         Fail(87, QStringLiteral("Only one chart can be written to the file \"%1\" (ChartType = \"%2\").")
                      .arg(pExportPath, pChartType));
     const TDiskSpaceManagementViewType view = views.first();
-    IExportable* chart = ChartOf(Host()->Form(), view);
-    if (!chart)
-        Lacks(NameOfView(view) + QStringLiteral(" chart"), QStringLiteral("ChartExport"));
+    const IPresenterPtr presenter = ChartPresenter(view, QStringLiteral("ChartExport"));
     ShownForm();
     if (pExportPath.isEmpty())
         Fail(87, QStringLiteral("No export path has been passed."));
@@ -274,6 +203,6 @@ void TOLEApplication::ExportCharts(const QString& pExportPath, const QString& pC
                            pExportPath));
     const QString file = ExportFile(pExportPath);
     RequireFolder(file);
-    if (!chart->Export(TExportOptions::Create(file, TFileFilter::ffUndefined, pWidth, pHeight)))
+    if (!FilledChart(view, *presenter).Export(TExportOptions::Create(file, TFileFilter::ffUndefined, pWidth, pHeight)))
         Fail(0, QStringLiteral("Error while exporting chart to file \"%1\".").arg(file));
 }

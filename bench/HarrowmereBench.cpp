@@ -135,7 +135,9 @@
 #include "FirebirdEmbedded.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -175,6 +177,7 @@ int Usage()
                  "       harrowmere-bench generate FOLDER --files N --folders N [--seed N] [--min-size N]\n"
                  "                [--max-size N] [--bytes N] [--duplicates N] [--overlaps N]\n"
                  "       harrowmere-bench first-paint [--files N] [--db CONNECTION-STRING]\n"
+                 "       harrowmere-bench details [--files N] [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench copy FOLDER [--log]\n");
     return 2;
 }
@@ -701,6 +704,84 @@ int RunCopy(const QStringList& args)
     }
 }
 
+// "details": a folder of N files written untimed through the service's
+// writer; the GUI side (a program of its own, offscreen) times Details fills
+// against the engine's own client reading the same rows.
+int RunDetails(const QStringList& args)
+{
+    qint64 files = 100000;
+    QString db;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--db") && i + 1 < args.size()) {
+            db = args[++i];
+        } else if (args[i] == QLatin1String("--files") && i + 1 < args.size()) {
+            bool ok = false;
+            files = args[++i].toLongLong(&ok);
+            if (!ok || files < 1)
+                return Usage();
+        } else {
+            return Usage();
+        }
+    }
+    try {
+        QTemporaryDir temp;
+        if (!temp.isValid())
+            throw EKovException("No temporary folder: " + temp.errorString());
+        PrepareFirebirdEnvironment();
+        if (db.isEmpty()) {
+            CreateFirebirdDatabase(temp.path() + "/details.fdb");
+            db = FirebirdFileConnectionString(temp.path() + "/details.fdb");
+        }
+        const QString tree = temp.path() + "/folder";
+        TTreeGeneratorOptions generate;
+        generate.Files = files;
+        generate.Folders = 1;
+        generate.Sparse = true;
+        TTreeGenerator::Run(tree, generate);
+        const QString folder = QFileInfo(tree).canonicalFilePath();
+        const TScanBenchmarkResult r = TScanBenchmark::Run(folder, db, TScanBenchmarkOptions());
+        std::fprintf(stderr, "scanned files=%lld seconds=%.3f\n", r.Files, r.Seconds);
+
+        // The engine's own client: isql-fb on the file, or mariadb --quick
+        // with the credentials in a private options file.
+        QStringList client;
+        QTemporaryFile options(temp.path() + "/client-XXXXXX.cnf");
+        if (ConnectionStringToDBType(db) == FIREBIRD) {
+            client = {"isql-fb", "-q", "-user", FirebirdAdministratorUser(), ConnectionStringTarget(db)};
+        } else {
+            if (!options.open())
+                throw EKovException("No options file for the client: " + options.errorString());
+            options.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            const auto value = [&](const char* key) {
+                return UnquotedConnectionStringValue(GetConnectionStringValue(db, QLatin1String(key), true));
+            };
+            QByteArray text = "[client]\n";
+            for (const auto& [key, name] : {std::pair{"user", "User ID"}, std::pair{"password", "Password"},
+                                            std::pair{"host", "Server"}, std::pair{"port", "Port"}})
+                if (const QString v = value(name); !v.isEmpty())
+                    text += QByteArray(key) + "=" + v.toUtf8() + "\n";
+            options.write(text);
+            options.flush();
+            client = {"mariadb", "--defaults-extra-file=" + options.fileName(), "--quick",
+                      ConnectionStringTarget(db)};
+        }
+        QProcess fill;
+        fill.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        fill.setProcessEnvironment(environment);
+        fill.start(QCoreApplication::applicationDirPath() + "/harrowmere-bench-details", QStringList{folder} + client);
+        if (!fill.waitForStarted())
+            throw EKovException("harrowmere-bench-details did not start: " + fill.errorString());
+        fill.write(db.toUtf8() + '\n');
+        fill.closeWriteChannel();
+        fill.waitForFinished(-1);
+        return fill.exitStatus() == QProcess::NormalExit ? fill.exitCode() : 1;
+    } catch (const std::exception& e) {
+        return Failed(e);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -721,6 +802,8 @@ int main(int argc, char* argv[])
         return RunPump(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("tree"))
         return RunTree(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("details"))
+        return RunDetails(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("export"))
         return RunExport(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("shell-list"))

@@ -27,6 +27,10 @@
 namespace {
 
 const QString RootPrefix = QStringLiteral("B_1");
+// The days of history a new root keeps unless the options say otherwise: the
+// root is scanned as a user's is, and its update scans keep the versions and
+// the first scan time (0 would purge them all at each update scan).
+constexpr int NewRootHistoryDays = 365;
 
 qint64 Count(const TDBConnectionPtr& c, const QString& sql)
 {
@@ -103,8 +107,8 @@ TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& c
     if (!options.Again)
         check->Execute(
             "INSERT INTO ROOTS (PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, HISTORY_PERIOD, ERROR) "
-            "VALUES (?, ?, '', 0, 0, '')",
-            {folder, RootPrefix});
+            "VALUES (?, ?, '', 0, ?, '')",
+            {folder, RootPrefix, NewRootHistoryDays});
     const int rootId =
         check->Query("SELECT max(ROOT_ID) FROM ROOTS WHERE PATH = ?", {folder})->Field(0).toInt();
     std::unique_ptr<TCustomRootData> root = TRootScan::LoadRoot(check, rootId);

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <atomic>
+
 #include <cmath>
 #include <ctime>
 
@@ -200,9 +202,39 @@ TDateTime UnixMSecsToDateTime(qint64 msecs)
     return ComposeDateTime(static_cast<double>(days), rest / MSecsPerDay);
 }
 
+namespace {
+
+double OffsetFromEnvironment()
+{
+    bool ok = false;
+    const double days = qEnvironmentVariable("HARROWMERE_CLOCK_OFFSET_DAYS").toDouble(&ok);
+    return ok && std::isfinite(days) ? days : 0;
+}
+
+std::atomic<double>& ClockOffset()
+{
+    static std::atomic<double> offset{OffsetFromEnvironment()};
+    return offset;
+}
+
+} // namespace
+
+void SetClockOffsetDays(double pDays)
+{
+    ClockOffset().store(std::isfinite(pDays) ? pDays : 0);
+}
+
+double ClockOffsetDays()
+{
+    return ClockOffset().load();
+}
+
 TDateTime Now()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const double offset = ClockOffset().load();
+    QDateTime now = QDateTime::currentDateTime();
+    if (offset != 0)
+        now = now.addMSecs(static_cast<qint64>(std::llround(offset * MSecsPerDay)));
     const QDate d = now.date();
     const QTime t = now.time();
     return ComposeDateTime(EncodeDate(d.year(), d.month(), d.day()),

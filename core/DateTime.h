@@ -55,6 +55,13 @@ int DayOfWeek(TDateTime value);
 TDateTime Now();
 TDateTime Today();
 
+// Moves the clock behind Now() by a number of days (0: the real clock), so
+// that tests can stage scans on different days. A process also starts moved
+// by the days in HARROWMERE_CLOCK_OFFSET_DAYS, which is how a test moves the
+// clock of a scanning program it starts.
+void SetClockOffsetDays(double pDays);
+double ClockOffsetDays();
+
 // Milliseconds since 1970-01-01 00:00 of a date-time, and back (no time-zone conversion).
 qint64 DateTimeToUnixMSecs(TDateTime value);
 TDateTime UnixMSecsToDateTime(qint64 msecs);

@@ -85,7 +85,9 @@ TKovFileTime TKovFileTime::FromDateTime(TDateTime localDateTime)
 
 TKovFileTime TKovFileTime::CurrentUTC()
 {
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch() + FileTimeUnixDeltaMs;
+    // The clock moved for tests moves this one too.
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch() + FileTimeUnixDeltaMs +
+                      static_cast<qint64>(std::llround(ClockOffsetDays() * MSecsPerDay));
     return ms < 0 ? TKovFileTime() : TKovFileTime(static_cast<quint64>(ms) * 10000ULL);
 }
 

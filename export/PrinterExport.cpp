@@ -5,6 +5,7 @@
 #include "DateUtils.h"
 #include "DateTime.h"
 #include "Dialog.h"
+#include "ExportSizeChanges.h"
 #include "FileNames.h"
 #include "FolderDataHM.h"
 #include "FolderEnumerator.h"
@@ -286,6 +287,7 @@ void FillRow(TRowWalk& pWalk, TBaseDataHM* pNode)
             continue;
         memo->Visible = true;
         const TSyncMetaDataScope atOnce; // a page shows the text, never "calculating..."
+        QueryExportSizeChange(pNode, column->ViewType());
         memo->Text = Shown(pNode->GetFormattedString(column->ViewType(), pWalk.SizeFormat));
         memo->Color = pWalk.TextColor;
         memo->Bold = bold;

@@ -1,6 +1,7 @@
 #include "TreeTextExport.h"
 
 #include "DelimitedText.h"
+#include "ExportSizeChanges.h"
 
 #include "ClipboardText.h"
 #include "CustomRootData.h"
@@ -212,6 +213,7 @@ QString TTreeTextExport::ElementExportLine(TBaseDataHM* pNode, const TMediaSetti
     // The copied text holds what the files hold, never "calculating...".
     const TSyncMetaDataScope atOnce;
     for (TViewType viewType : VisibleColumns(pMedium, pSkipSizeChange)) {
+        QueryExportSizeChange(pNode, viewType);
         QString value = pNode->GetFormattedString(viewType, sizeFormat);
         value = FileNames::ForDisplay(value);
         if (dropGrouping && (SizeViewTypes().Contains(viewType) || PercentViewTypes().Contains(viewType) ||
@@ -348,6 +350,7 @@ bool TTreeTextExport::GroupedDataFilesText(TBaseDataHM* pTreeSelection, TViewTyp
         QStringList values;
         const TSyncMetaDataScope atOnce;
         for (TViewType column : columns) {
+            QueryExportSizeChange(file.get(), column);
             values << Field(FileNames::ForDisplay(file->GetFormattedString(column, sizeFormat)), pSeparator);
         }
         pText += values.join(pSeparator) + "\r\n";

@@ -1,9 +1,11 @@
 #include "MainForm.h"
 
 #include "BaseDataHM.h"
+#include "ChartTabs.h"
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
 #include "DirTreeModel.h"
+#include "ExportSizeChanges.h"
 #include "FileMetaData.h"
 #include "FolderDataHM.h"
 #include "HarrowmereController.h"
@@ -143,6 +145,7 @@ TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainFor
     fAgent = std::make_unique<TAgentControl>(this);
     fContainers = std::make_unique<TContainerCommands>(this);
     TScanStateWorkItem::SetHost(this);
+    InstallRootGrowthWork();
     connect(RootCombo, &QComboBox::activated, this,
             [this](int pIndex) { fRoots->RootComboSelected(RootCombo->itemText(pIndex)); });
     connect(RootCombo->lineEdit(), &QLineEdit::returnPressed, this,
@@ -167,6 +170,8 @@ TMainForm::~TMainForm()
 {
     TUpdateStatusAction::RemoveHandler(fMetaDataArrived);
     fGoing = true;
+    TCustomRootData::SetSizeGrowthWork(nullptr);
+    SetExportSizeChangeQuery(nullptr);
     StopWork();
     TScanStateWorkItem::SetHost(nullptr);
     if (fOptions && !fOptions->NOGUI() && !TKOVCommonGlobalOptions::AutomatedStart()) {
@@ -192,6 +197,7 @@ TMainForm::~TMainForm()
     // Presenters and controller before the roots they point at; the roots
     // before the tree that shows them, the connections last.
     fController.reset();
+    fChartTabs.reset();
     fPresenter.reset();
     fContainers.reset();
     fRoots.reset();
@@ -355,11 +361,21 @@ void TMainForm::CreateActions()
     });
     DeleteScanAction->setObjectName(QStringLiteral("DeleteScanAction"));
     scanMenu->addSeparator();
+    RebuildDirAction =
+        scanMenu->addAction(QStringLiteral("Show Previous Scan Sizes"), this, [this] { ShowPreviousScanSizes(); });
+    RebuildDirAction->setObjectName(QStringLiteral("RebuildDirAction"));
+    DeactivateRebuildDirAction =
+        scanMenu->addAction(QStringLiteral("Deactivate Previous Sizes"), this, [this] { DeactivatePreviousSizes(); });
+    DeactivateRebuildDirAction->setObjectName(QStringLiteral("DeactivateRebuildDirAction"));
+    DeactivateRebuildDirAction->setEnabled(false);
+    scanMenu->addSeparator();
     scanMenu->addAction(fContainers->VirtualRootAction());
     ScanToolBar->addAction(ScanNowAction);
     ScanToolBar->addAction(DeleteScanAction);
     connect(scanMenu, &QMenu::aboutToShow, this, [this] {
         UpdateScanActions();
+        RebuildDirAction->setEnabled(ShowPreviousScanSizesEnabled());
+        DeactivateRebuildDirAction->setEnabled(CurrentRoot() && CurrentRoot()->PreviousSizesTime() != 0);
         fContainers->UpdateActions();
     });
     DirTree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -462,11 +478,12 @@ QTimer* TMainForm::UpdateStatusBarTimer()
 
 void TMainForm::InitializeForm()
 {
-    // The directory tree's presenter first; the chart presenters come with
-    // their pages.
+    // The directory tree's presenter first, then the charts'.
     fPresenter = std::make_shared<THarrowmereVTPresenter>(&fDirTree->NodeTree());
     fController = std::make_unique<THarrowmereController>(this);
     fController->RegisterPresenter(dvtDirectoryTree, fPresenter);
+    fChartTabs = std::make_unique<TChartTabs>(*this);
+    fChartTabs->RegisterPresenters(*fController);
     if (fOptions) {
         GlobalThreadPool().SetPriority(fOptions->WorkItemPriority());
         if (fOptions->HideUsersList())
@@ -740,15 +757,20 @@ void TMainForm::FillSelectedSheet()
     if (fPresenter)
         fPresenter->THarrowmerePresenter::SetCurrentFolder(SelectedTreeNodeData());
     TCustomRootData* root = CurrentRoot();
+    if (fChartTabs)
+        fChartTabs->PrepareVisibleCharts();
     if (root && root->HasBeenScanned())
         fController->UpdatePresenters(ualFull, {});
+    if (ActivePage() == DetailsSheet)
+        FillDetailsList();
     UpdateStatusBar();
 }
 
 void TMainForm::ClearSelectedSheet()
 {
-    // The lists and charts of the pages come with their own units; the tree
-    // keeps its rows.
+    // The tree keeps its rows.
+    if (ActivePage() == DetailsSheet)
+        ClearDetailsList();
 }
 
 void TMainForm::RefillSelectedSheet()
@@ -764,7 +786,10 @@ void TMainForm::RefreshSelectedSheet()
         fController->UpdatePresenters(ualRepaint, {});
 }
 
-void TMainForm::ClearLists(bool, bool) {}
+void TMainForm::ClearLists(bool, bool)
+{
+    ClearDetailsList();
+}
 
 void TMainForm::ClearAllViews(bool pOnlyPerDirectoryLists, bool pKeepActiveList)
 {
@@ -772,7 +797,11 @@ void TMainForm::ClearAllViews(bool pOnlyPerDirectoryLists, bool pKeepActiveList)
     ClearLists(pOnlyPerDirectoryLists, pKeepActiveList);
 }
 
-void TMainForm::ClearAllCharts() {}
+void TMainForm::ClearAllCharts()
+{
+    if (fChartTabs)
+        fChartTabs->ClearAllCharts();
+}
 
 IPresenterPtr TMainForm::GetChartPresenter() const
 {

@@ -28,6 +28,8 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class TBaseDataHM;
+class TChartTabs;
+class TDetailsList;
 class TFolderDataHM;
 class TCustomRootData;
 class TMainStatusBar;
@@ -131,9 +133,47 @@ public:
     void ResortTree();
     // The presenter of the chart the user sees; none when no chart is shown.
     IPresenterPtr GetChartPresenter() const;
+    // The chart pages' controls, presenters and actions.
+    TChartTabs* ChartTabs() const { return fChartTabs.get(); }
     // Stops the size-change work items of the element (none: all) and waits
     // until they have ended.
     void TerminateSizeChangeWorkItems(TBaseDataHM* pElement = nullptr);
+    // ---- Details ----
+    // The list of the Details page, made on first use.
+    TDetailsList* DetailsList();
+    // Fills the empty list for the tree's selection.
+    void FillDetailsList();
+    void ClearDetailsList();
+    bool ShowDetailsPlain() const { return fShowDetailsPlain; }
+    void SetShowDetailsPlain(bool pValue);
+    // Deletes the selected rows' elements through the file-operation engine
+    // (to the Trash unless pPermanently) and marks what is gone deleted.
+    void DeleteSelectedDetails(bool pExecute, bool pPermanently);
+    // Records deletion times and removes the rows of the elements, except
+    // those whose paths are skipped.
+    void MarkListElementsDeleted(const QList<TBaseDataHM*>& pElements, const QStringList& pSkipped);
+    // One row's growth for the view type, on the size-change pool or at once.
+    bool QueryDetailsSizeChanges(TBaseDataHM* pElement, bool pUseThread, TViewType pViewType);
+    // Renames on disk and in the database; false when refused or failed.
+    bool RenameDetailsElement(TBaseDataHM* pElement, const QString& pNewName);
+    // ---- growth ----
+    // The size-change pool (at most 8 queries at once), made on first use.
+    TWorkerThreadPool& SizeChangesPool();
+    // Queues the tree's growth of the element and, with children, of its
+    // loaded children whose growth is still to compute; nothing while the
+    // history interval is empty.
+    void StartTreeNodeSizeChanges(TBaseDataHM* pElement, bool pWithChildren);
+    // Forgets every computed growth of the tree and the roots (the interval
+    // changed) and computes the shown ones again.
+    void ResetNodeSizeChanges();
+    // "Show Previous Scan Sizes": asks for a day and shows the root as it was.
+    void ShowPreviousScanSizes();
+    bool ShowPreviousScanSizesEnabled() const;
+    // Shows the current root as it was on the day (the last scan's day or
+    // today: as it is now).
+    void SetPreviousScanDay(TDateTime pDay);
+    // "Deactivate Previous Sizes": back to the current state.
+    void DeactivatePreviousSizes();
     TSizeUnit CurrentSizeUnit() const;
 
     // ---- state displays ----
@@ -233,7 +273,8 @@ public:
     bool AskInteger(const QString& pCaption, const QString& pPrompt, int& pValue, int pMin,
                     int pMax) override;
     void DeleteSelectedFolder() override;
-    void StartSizeChangeQueries(TFolderDataHM*) override {}
+    // The tree's growth of an expanding folder and its children.
+    void StartSizeChangeQueries(TFolderDataHM* pFolder) override;
     void SetShowCompareInTreeView(bool pValue) override;
     // ---- IContainerHost ----
     TRootList* RootList() override;
@@ -293,6 +334,8 @@ public:
     // the database and are off in restricted mode.
     QAction* ScanNowAction = nullptr;
     QAction* DeleteScanAction = nullptr;
+    QAction* RebuildDirAction = nullptr;
+    QAction* DeactivateRebuildDirAction = nullptr;
     void UpdateScanActions();
     void SizeUnitActionExecute(int pTag);
     void SizeTypeActionExecute(int pTag);
@@ -345,12 +388,18 @@ private:
     TKovGlobalOptionsPtr<TGlobalOptionsHM> fOwnedOptions;
     std::unique_ptr<THarrowmereController> fController;
     std::shared_ptr<THarrowmereVTPresenter> fPresenter;
+    std::unique_ptr<TChartTabs> fChartTabs;
     std::unique_ptr<TMainTreeNodeHost> fTreeNodeHost;
     // The handler that fills the overview again when metadata arrives.
     int fMetaDataArrived = 0;
     bool fOverviewRefill = false;
     TStateDisplays fStateDisplays{*this};
     std::unique_ptr<TWorkerThreadPool> fSizeChangesThreadPool;
+    TDetailsList* fDetailsList = nullptr;
+    bool fShowDetailsPlain = false;
+    void ApplyPreviousSizesTime(TCustomRootData* pRoot, TDateTime pTime);
+    // Lets the roots compute their growth (overview, list of scans).
+    void InstallRootGrowthWork();
     QTimer* fUpdateStatusBarTimer = nullptr;
     int fStatusBarTimerTag = 0;
     int fStoredTabIndex = 0;

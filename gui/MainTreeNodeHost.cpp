@@ -3,6 +3,7 @@
 #include "BaseDataHM.h"
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
+#include "Dialog.h"
 #include "DirTreeShell.h"
 #include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
@@ -10,6 +11,8 @@
 #include "MainThread.h"
 #include "NodeReads.h"
 #include "OptionObjects.h"
+#include "StatisticsCollections.h"
+#include "StatisticsRow.h"
 
 #include <QFontMetrics>
 #include <QPalette>
@@ -32,6 +35,11 @@ bool TMainTreeNodeHost::GreyOutDeletedFiles()
 TSizeFormat TMainTreeNodeHost::ScreenSizeFormat()
 {
     return fForm.Options() ? fForm.Options()->SizeFormat() : TDefaultTreeNodeHost::ScreenSizeFormat();
+}
+
+bool TMainTreeNodeHost::ShowDetailsPlain()
+{
+    return fForm.ShowDetailsPlain();
 }
 
 TNodeRootInfo TMainTreeNodeHost::RootInfo(const TCustomRootData* pRoot)
@@ -127,4 +135,36 @@ QString TMainTreeNodeHost::StoredMD5CheckSum(const TBaseDataHM* pNode)
     if (!root || !root->GetCalcMD5CheckSums() || !database || !database->DBAccess())
         return QString();
     return database->DBAccess()->QueryMD5CheckSum(pNode->GetElementID(), root->FilesTable(true));
+}
+
+namespace {
+// Every row of a statistics collection as key and totals; a database error
+// is shown and gives no rows.
+template <typename TCollection>
+TNodeTotals ReadTotals(const TBaseDataHM* pNode, const TSearchOptionCollectionHM* pFilter)
+{
+    TNodeTotals totals;
+    INodeReads* reads = pNode ? NodeReadsOf(pNode->GetRoot()) : nullptr;
+    if (!reads)
+        return totals;
+    try {
+        TCollection rows(reads->NodeConnection(), pNode, pNode->GetPreviousSizesTime(), pFilter);
+        while (const std::unique_ptr<TSpecifiedDataHM> row = rows.GetNextData())
+            totals.append({row->Key(), row->SizeRecord()});
+    } catch (const Exception& e) {
+        TDialog::ShowError(e, pNode->GetFullPath());
+        totals.clear();
+    }
+    return totals;
+}
+} // namespace
+
+TNodeTotals TMainTreeNodeHost::QueryExtensionTotals(const TBaseDataHM* pNode)
+{
+    return ReadTotals<TFileTypDataCollectionHM>(pNode, SearchFilter());
+}
+
+TNodeTotals TMainTreeNodeHost::QueryOwnerTotals(const TBaseDataHM* pNode)
+{
+    return ReadTotals<TUserDataCollectionHM>(pNode, SearchFilter());
 }

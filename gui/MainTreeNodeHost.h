@@ -20,6 +20,7 @@ public:
     TNodeRootInfo RootInfo(const TCustomRootData* pRoot) override;
     TViewType OptionsViewType() override;
     bool HasMainForm() override { return true; }
+    bool ShowDetailsPlain() override;
     TViewType CurrentViewType() override;
     bool CurrentRootIsVirtual() override;
     int SpaceWidth() override;
@@ -35,6 +36,10 @@ public:
     // Read from the database on the main thread when the file's root saves
     // checksums; empty elsewhere.
     QString StoredMD5CheckSum(const TBaseDataHM* pNode) override;
+    // The extension and owner statistics of the charts and lists, read on
+    // the root's connection at the node's point in time.
+    TNodeTotals QueryExtensionTotals(const TBaseDataHM* pNode) override;
+    TNodeTotals QueryOwnerTotals(const TBaseDataHM* pNode) override;
 
 private:
     TMainForm& fForm;

@@ -673,9 +673,16 @@ public:
         fHistoryBeginTime = pBegin;
         fHistoryEndTime = pEnd;
     }
+    // The window as set (0: follows the scans).
+    TDateTime HistoryBeginTime() const { return fHistoryBeginTime; }
+    TDateTime HistoryEndTime() const { return fHistoryEndTime; }
     virtual TDateTime GetHistoryBegin();
     virtual TDateTime GetHistoryEnd();
     bool HistoryIntervalEmpty();
+    // The earlier point in time the root's views show ("Show Previous Scan
+    // Sizes"); 0 for the current state. Every size query of the root reads it.
+    TDateTime PreviousSizesTime() const { return fPreviousSizesTime; }
+    void SetPreviousSizesTime(TDateTime pValue) { fPreviousSizesTime = pValue; }
     TDateTime GetLastScanTimeForSizeChange() const;
     TDateTime GetCurrentTimeStamp(TDateTime pTimeStamp) const;
     virtual quint16 GetDuplicatesCriteria() const;

@@ -101,5 +101,8 @@ TNodeRootInfo NodeRootInfoOf(TCustomRootData* pRoot)
     info.IsVirtual = pRoot->IsVirtualRoot();
     info.IsXMLReport = pRoot->IsXMLImport();
     info.RealSize = pRoot->SizeData().Size;
+#ifndef HARROWMERE_SERVICE
+    info.PreviousSizesTime = pRoot->PreviousSizesTime();
+#endif
     return info;
 }

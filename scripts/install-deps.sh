@@ -20,7 +20,7 @@ PACKAGES=(
   cups-daemon cups-client
   libglib2.0-bin systemd
   python3-dbus
-  python3-html5lib python3-openpyxl libreoffice-calc-nogui
+  python3-html5lib python3-openpyxl python3-pil libreoffice-calc-nogui
   poppler-utils
   libxml2-utils ncdu python3
   libburn-dev libisofs-dev xorriso genisoimage unzip

@@ -1,5 +1,6 @@
 #include "ChartBasePresenter.h"
 
+#include "DiskSpaceManagementController.h"
 #include "GlobalOptionsHM.h"
 #include "Exceptions.h"
 #include "HierarchicalElement.h"
@@ -60,10 +61,15 @@ void TKovChartBasePresenter::ConnectEvents()
 
 void TKovChartBasePresenter::Update(TUpdateActionLevel pUpdateLevel)
 {
-    if (pUpdateLevel == ualConfigChanged)
+    if (pUpdateLevel == ualConfigChanged) {
         ApplyUserSettings();
-    else
-        UpdateChart(fCurrent);
+        return;
+    }
+    // The controller's folder: a view filled while not on screen (an image
+    // export) shows the selection too, not what it showed last.
+    // Without a controller (a chart on its own) the last element again.
+    IDiskSpaceManagementController* controller = TDiskSpaceManagementController::Instance();
+    UpdateChart(controller ? controller->GetCurrentFolder() : fCurrent);
 }
 
 void TKovChartBasePresenter::StoreZoom()

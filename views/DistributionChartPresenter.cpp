@@ -175,11 +175,9 @@ bool THRMDistributionChartPresenter::Export(const TExportOptions& pExportOptions
     const TFileFilter type = pExportOptions.FileType == TFileFilter::ffUndefined
                                  ? TFileFilterUtils::GetFileType(pExportOptions.FilePath)
                                  : pExportOptions.FileType;
-    if (type != TFileFilter::ffText && type != TFileFilter::ffCsv) {
-        if (TKovChartBasePresenter::Export(pExportOptions))
-            return true;
-        return QFileInfo::exists(pExportOptions.FilePath);
-    }
+    // A failed image is a failure, also where an older file of that name stays.
+    if (type != TFileFilter::ffText && type != TFileFilter::ffCsv)
+        return TKovChartBasePresenter::Export(pExportOptions);
     // The medium of the chosen type says whether to append: the save dialog
     // stores the answer there.
     bool append = false;

@@ -1148,21 +1148,52 @@ void TKovChartView::BuildLine()
         chart()->addSeries(line);
         line->attachAxis(xAxis);
         line->attachAxis(yAxis);
+        // Values with a colour of their own (other than the series') are
+        // drawn in it, with the stretch that leads to them.
+        if (!series->AverageOf) {
+            const TArgbColor own = series->Color;
+            for (size_t i = 0; i < series->Values.size() && i < points.size(); ++i) {
+                const TArgbColor color = series->Values[i].Color;
+                if (color == ChartColorAuto || color == own)
+                    continue;
+                auto* stretch = new QLineSeries();
+                QPen stretchPen(ToQColor(color, 0, series->Transparency), fLineThickness);
+                if (series->Option(TSeriesOption::DashedLine))
+                    stretchPen.setStyle(Qt::DashLine);
+                stretch->setPen(stretchPen);
+                stretch->setColor(stretchPen.color());
+                stretch->setPointsVisible(true);
+                if (i > 0)
+                    stretch->append(double(DateTimeToUnixMSecs(points[i - 1].x())), points[i - 1].y());
+                stretch->append(double(DateTimeToUnixMSecs(points[i].x())), points[i].y());
+                chart()->addSeries(stretch);
+                stretch->attachAxis(xAxis);
+                stretch->attachAxis(yAxis);
+                for (QLegendMarker* marker : chart()->legend()->markers(stretch))
+                    marker->setVisible(false);
+            }
+        }
         const int seriesIndex = s - 1;
-        connect(line, &QLineSeries::pressed, this, [this, line, seriesIndex](const QPointF& pPoint) {
+        const auto nearest = [line](const QPointF& pPoint) {
             const auto pts = line->points();
             int best = -1;
             for (int i = 0; i < pts.size(); ++i)
                 if (best < 0 || std::abs(pts[i].x() - pPoint.x()) < std::abs(pts[best].x() - pPoint.x()))
                     best = i;
+            return best;
+        };
+        connect(line, &QLineSeries::pressed, this, [this, nearest, seriesIndex](const QPointF& pPoint) {
+            const int best = nearest(pPoint);
             fPressedIndex = best;
             fPressedSeries = seriesIndex;
             fPressedHit = best >= 0;
         });
-        connect(line, &QLineSeries::hovered, this, [this, line, seriesIndex](const QPointF& pPoint, bool pState) {
-            if (pState)
-                FireHint(0, seriesIndex, pPoint.y(), 0, line->name());
-        });
+        connect(line, &QLineSeries::hovered, this,
+                [this, line, nearest, seriesIndex](const QPointF& pPoint, bool pState) {
+                    const int best = nearest(pPoint);
+                    if (pState && best >= 0)
+                        FireHint(best, seriesIndex, line->at(best).y(), 0, line->name());
+                });
     }
     for (const TLine& l : fLines) {
         if (l.Vertical)

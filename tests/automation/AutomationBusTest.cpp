@@ -224,9 +224,15 @@ TEST_F(AutomationBus, MembersAnswerOrFailWithTheirNumberAndMessage)
          {}},
         {"ChartExport",
          {QStringLiteral("/tmp/p.png"), QStringLiteral("pie")},
+         QStringLiteral("Harrowmere.Error.Code0"),
+         QStringLiteral("No root directory has been loaded by now!"),
+         {}},
+        // The treemap is not drawn yet.
+        {"ChartExport",
+         {QStringLiteral("/tmp/p.png"), QStringLiteral("treemap")},
          QStringLiteral("Harrowmere.Error.Code50"),
          QStringLiteral(
-             "ChartExport needs the piechart chart of the main window, which this version does not offer yet."),
+             "ChartExport needs the treemap chart of the main window, which this version does not offer yet."),
          {}},
         {"RootCount",
          {},

@@ -4,7 +4,9 @@
 #include "ChildProcess.h"
 #include "FileNames.h"
 #include "FirebirdEmbedded.h"
+#include "FormatSettings.h"
 #include "KOVXLSReadWrite.h"
+#include "OfficeReaders.h"
 #include "TestEnv.h"
 #include "TestSessionBus.h"
 
@@ -17,15 +19,19 @@
 #include <QDirIterator>
 #include <QDomDocument>
 #include <QFile>
+#include <QImageReader>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -463,7 +469,7 @@ TEST_F(ScannedRootBus, WorkbookPdfPrintAndChartsCheckTheirInputBeforeWriting)
          "Harrowmere.Error.Code3"},
         // Names and views are checked before the old workbook is touched.
         {"ExcelReport", {workbook, QStringLiteral("scantree;piechrat"), true}, "Harrowmere.Error.Code87"},
-        {"ExcelReport", {workbook, QStringLiteral("scantree;piechart"), true}, "Harrowmere.Error.Code50"},
+        {"ExcelReport", {workbook, QStringLiteral("scantree;piechart;userslist"), true}, "Harrowmere.Error.Code50"},
         {"ExcelReport", {workbook, QStringLiteral(";"), true}, "Harrowmere.Error.Code87"},
         {"ExcelReport",
          {missing + QStringLiteral("/r.xlsx"), QStringLiteral("scantree"), true},
@@ -481,8 +487,8 @@ TEST_F(ScannedRootBus, WorkbookPdfPrintAndChartsCheckTheirInputBeforeWriting)
          {fOut + QStringLiteral("/c.png"), QStringLiteral("barchart;pie")},
          "Harrowmere.Error.Code87"},
         {"ChartExportEx",
-         {fOut + QStringLiteral("/c.png"), QStringLiteral("pie"), 200, 100},
-         "Harrowmere.Error.Code50"},
+         {fOut + QStringLiteral("/c.txt"), QStringLiteral("pie"), 200, 100},
+         "Harrowmere.Error.Code123"},
         {"ExcelReport", {workbook, QStringLiteral("ScanTree"), true}, ""},
     };
     for (const auto& c : cases) {
@@ -528,6 +534,151 @@ TEST_F(ScannedRootBus, WorkbookPdfPrintAndChartsCheckTheirInputBeforeWriting)
         EXPECT_EQ(printed.errorName(), QStringLiteral("Harrowmere.Error.Code0"));
         EXPECT_EQ(printed.errorMessage(), QStringLiteral("There is no default printer currently selected."));
     }
+}
+
+// The charts of the window as files: images of each type at the asked size,
+// text of the charts that have one, workbook sheets and report pictures.
+TEST_F(ScannedRootBus, ChartsAreWrittenAsImagesTextSheetsAndReportPictures)
+{
+    ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+    const auto succeeds = [this](const char* pMember, const QVariantList& pArguments) {
+        const QDBusMessage reply = Call(QString::fromUtf8(pMember), pArguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+            << pMember << ": " << reply.errorName().toStdString() << " " << reply.errorMessage().toStdString();
+    };
+    // The history from ten days before the scan: points before it and at it.
+    const QDate today = QDate::currentDate();
+    succeeds("SetHistoryIntervalBegin", {today.addDays(-10).toString(Qt::ISODate)});
+    succeeds("SetHistoryIntervalEnd", {today.addDays(1).toString(Qt::ISODate)});
+    const struct {
+        const char* Chart;
+        const char* File;
+        int Width, Height;
+        QByteArray Format;
+        QSize Size;
+    } images[] = {
+        {"piechart", "pie.png", 320, 240, "png", {320, 240}},
+        {"PIE", "pie.jpg", 300, 200, "jpeg", {300, 200}},
+        {"barchart", "bar.bmp", 200, 300, "bmp", {200, 300}},
+        {"sizeoffileschart", "sizes.gif", 250, 150, "gif", {250, 150}},
+        {"ageoffileschart", "ages.png", 400, 100, "png", {400, 100}},
+        {"historychart", "history.png", 500, 300, "png", {500, 300}},
+        {"extensionspiechart", "extensions.png", 300, 300, "png", {300, 300}},
+        {"usersbarchart", "users.jpeg", 300, 100, "jpeg", {300, 100}},
+        // Without a size: the chart's own.
+        {"piechart", "own.png", -1, -1, "png", {800, 800}},
+    };
+    for (const auto& c : images) {
+        SCOPED_TRACE(c.File);
+        const QString file = fOut + QLatin1Char('/') + QString::fromUtf8(c.File);
+        if (c.Width < 0)
+            succeeds("ChartExport", {file, QString::fromUtf8(c.Chart)});
+        else
+            succeeds("ChartExportEx", {file, QString::fromUtf8(c.Chart), c.Width, c.Height});
+        QImageReader reader(file);
+        EXPECT_EQ(reader.format(), c.Format);
+        EXPECT_EQ(reader.read().size(), c.Size) << reader.errorString().toStdString();
+    }
+
+    // Text: the distributions and the history, read back by a CSV reader.
+    for (const char* chart : {"historychart", "sizeoffileschart"}) {
+        SCOPED_TRACE(chart);
+        const QString file = fOut + QLatin1Char('/') + QString::fromUtf8(chart) + QStringLiteral(".csv");
+        succeeds("ChartExport", {file, QString::fromUtf8(chart)});
+        QString error;
+        // The CSV medium's separator: the locale's list separator, as the program reads it.
+        const QList<QStringList> rows = PythonReaders::CsvRows(file, QString(FormatSettings().ListSeparator), &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_GE(rows.size(), 2) << TestEnv::readFile(file).toStdString();
+        if (QByteArray(chart) == "historychart") {
+            // A point a day, none before the scan, the scan's total on its day.
+            EXPECT_TRUE(rows.contains(QStringList({QStringLiteral("Date"), QStringLiteral("Allocated")})) ||
+                        rows.contains(QStringList({QStringLiteral("Date"), QStringLiteral("Size")})))
+                << TestEnv::readFile(file).toStdString();
+            EXPECT_EQ(rows.last().value(0), today.toString(Qt::ISODate));
+            EXPECT_GT(rows.last().value(1).toDouble(), 0);
+            const auto before = std::find_if(rows.begin(), rows.end(), [&](const QStringList& pRow) {
+                return pRow.value(0) == today.addDays(-5).toString(Qt::ISODate);
+            });
+            ASSERT_NE(before, rows.end());
+            EXPECT_EQ(before->value(1).toDouble(), 0);
+        }
+    }
+    const QDBusMessage pieText = Call(QStringLiteral("ChartExport"), {fOut + QStringLiteral("/pie.csv"), QStringLiteral("piechart")});
+    EXPECT_EQ(pieText.errorName(), QStringLiteral("Harrowmere.Error.Code123"));
+    EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/pie.csv")));
+
+    // A folder that refuses the file: the member fails naming it and leaves nothing.
+    const QString locked = ::geteuid() == 0 ? QStringLiteral("/proc") : TestEnv::makeTempDir(QStringLiteral("locked"));
+    if (::geteuid() != 0)
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    const QString refused = locked + QStringLiteral("/pie.png");
+    const QDBusMessage failed = Call(QStringLiteral("ChartExport"), {refused, QStringLiteral("piechart")});
+    EXPECT_EQ(failed.errorName(), QStringLiteral("Harrowmere.Error.Code0"));
+    EXPECT_TRUE(failed.errorMessage().contains(refused)) << failed.errorMessage().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(refused));
+    for (const auto& [member, arguments] : {
+             std::pair<const char*, QVariantList>{"ExcelReport", {locked + QStringLiteral("/r.xlsx"), QStringLiteral("piechart;scantree"), true}},
+             {"HTMLExport", {locked + QStringLiteral("/r.html"), false, true, true, QStringLiteral("piechart")}}}) {
+        const QDBusMessage reply = Call(QString::fromUtf8(member), arguments);
+        EXPECT_EQ(reply.errorName(), QStringLiteral("Harrowmere.Error.Code0")) << member;
+        EXPECT_TRUE(reply.errorMessage().contains(locked + QStringLiteral("/r"))) << reply.errorMessage().toStdString();
+    }
+    EXPECT_TRUE(QDir(locked).entryList({QStringLiteral("r*"), QStringLiteral(".r*")}, QDir::Files | QDir::Hidden).isEmpty());
+    if (::geteuid() != 0)
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // A workbook: a sheet per chart with its picture, the tree's sheet between, in the order named.
+    const QString workbook = fOut + QStringLiteral("/charts.xlsx");
+    succeeds("ExcelReport", {workbook, QStringLiteral("piechart;scantree;historychart;barchart"), true});
+    QString error;
+    const QJsonArray sheets = OfficeReaders::XlsxSheetImages(workbook, &error);
+    ASSERT_EQ(sheets.size(), 4) << error.toStdString();
+    const char* names[] = {"Folders pie chart", "Directory tree", "History chart", "Folders bar chart"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(names[i]);
+        const QJsonObject sheet = sheets[i].toObject();
+        EXPECT_EQ(sheet["name"].toString(), QString::fromUtf8(names[i]));
+        const QJsonArray pictures = sheet["images"].toArray();
+        if (i == 1) {
+            EXPECT_TRUE(pictures.isEmpty());
+            EXPECT_GT(sheet["cells"].toInt(), 5);
+            continue;
+        }
+        ASSERT_EQ(pictures.size(), 1);
+        EXPECT_EQ(pictures[0]["col"].toInt(), 0);
+        EXPECT_EQ(pictures[0]["row"].toInt(), 0);
+        EXPECT_EQ(OfficeReaders::PictureFormatAndSize(pictures[0]).first, QByteArray("jpeg"));
+    }
+
+    // A report with its charts: each picture beside it and shown by it.
+    const QString report = fOut + QStringLiteral("/report.html");
+    succeeds("HTMLExport", {report, false, true, true, QStringLiteral("barchart;piechart")});
+    const QJsonObject document = OfficeReaders::HtmlDocument(report);
+    QStringList shown;
+    for (const QJsonValue& source : document["imgs"].toArray())
+        shown << QUrl::fromPercentEncoding(source.toString().toUtf8());
+    EXPECT_EQ(shown, QStringList({QStringLiteral("report_Folders pie chart.jpg"),
+                                  QStringLiteral("report_Folders bar chart.jpg")}));
+    for (const QString& picture : shown)
+        EXPECT_EQ(QImageReader(fOut + QLatin1Char('/') + picture).read().size(), QSize(800, 800)) << picture.toStdString();
+    EXPECT_FALSE(document["rows"].toArray().isEmpty());
+    // An unknown chart name: nothing written.
+    EXPECT_EQ(Call(QStringLiteral("HTMLExport"), {fOut + QStringLiteral("/no.html"), false, true, true, QStringLiteral("piechart;detailslist")}).errorName(),
+              QStringLiteral("Harrowmere.Error.Code87"));
+    EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/no.html")));
+
+    // The front end asks for the same: a chart image, and the report with that chart.
+    QString output;
+    EXPECT_EQ(RunProgram(TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser"),
+                         {QStringLiteral("/NOGUI"), QStringLiteral("/PIECHART"), fOut + QStringLiteral("/front.png"),
+                          QStringLiteral("/HTML"), fOut + QStringLiteral("/front.html"), fRoot},
+                         {}, &output),
+              0)
+        << output.toStdString();
+    EXPECT_FALSE(QImageReader(fOut + QStringLiteral("/front.png")).read().isNull());
+    EXPECT_EQ(OfficeReaders::HtmlDocument(fOut + QStringLiteral("/front.html"))["imgs"].toArray().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(fOut + QStringLiteral("/front_Folders pie chart.jpg")));
 }
 
 // Paths below the root (the root itself "") with their kind and size.

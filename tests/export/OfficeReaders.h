@@ -4,7 +4,10 @@
 // html5lib and the office suite's converter, through PythonReaders.
 #include "PythonReaders.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QJsonObject>
+#include <QSize>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -40,6 +43,36 @@ for ws in wb.worksheets:
 json.dump(out, sys.stdout)
 )PY";
     return QJsonDocument::fromJson(PythonReaders::Run(script, {pFile})).object();
+}
+
+// Every sheet of a workbook in order: "name", "images" (each with "col"
+// and "row" of the cell it starts at and "data", its bytes in base64) and
+// "cells", the count of cells holding a value.
+inline QJsonArray XlsxSheetImages(const QString& pFile, QString* pError = nullptr)
+{
+    static const char* script = R"PY(
+import base64, json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+out = []
+for ws in wb.worksheets:
+    images = [{"col": im.anchor._from.col, "row": im.anchor._from.row,
+               "data": base64.b64encode(im._data()).decode()} for im in ws._images]
+    cells = sum(1 for row in ws.iter_rows() for c in row if c.value is not None)
+    out.append({"name": ws.title, "images": images, "cells": cells})
+json.dump(out, sys.stdout)
+)PY";
+    return QJsonDocument::fromJson(PythonReaders::Run(script, {pFile}, pError)).array();
+}
+
+// The format and size an image reader finds in a picture of
+// XlsxSheetImages.
+inline std::pair<QByteArray, QSize> PictureFormatAndSize(const QJsonValue& pPicture)
+{
+    QByteArray data = QByteArray::fromBase64(pPicture["data"].toString().toLatin1());
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    return {format, reader.read().size()};
 }
 
 // A workbook made by openpyxl: "plain" (a number format, a formula, a

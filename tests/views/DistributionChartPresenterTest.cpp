@@ -3,6 +3,7 @@
 #include "GlobalOptionsHM.h"
 #include "ProgramOptionsGuard.h"
 #include "RecordingChartControl.h"
+#include "ScriptedDialogPresenter.h"
 #include "TestEnv.h"
 #include "KovChartView.h"
 #include "KovCharts.h"
@@ -236,6 +237,21 @@ TEST_F(DistributionChartPresenterTest, AppendFollowsTheChosenTypesMedium)
     ASSERT_TRUE(presenter.Export(TExportOptions::Create(csv)));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), once + once);
+    QDir(dir).removeRecursively();
+}
+
+// An image that cannot be written fails, though a file of its name is there.
+TEST_F(DistributionChartPresenterTest, AnImageThatCannotBeWrittenFailsWhereItsNameIsTaken)
+{
+    TKovBarChart bar;
+    THRMDistributionChartPresenter presenter(&bar, dvtSizeOfFiles, nullptr);
+    presenter.FillHistogram("t", *distribution, 4, 1000, vt_Size);
+    const QString dir = TestEnv::makeTempDir("distimage");
+    const QString taken = dir + "/taken.png";
+    ASSERT_TRUE(QDir().mkpath(taken));
+    TScriptedDialogs dialogs;
+    EXPECT_FALSE(presenter.Export(TExportOptions::Create(taken, TFileFilter::ffUndefined, 100, 100)));
+    EXPECT_TRUE(dialogs.Presenter->Texts.join('\n').contains(taken)) << dialogs.Presenter->Texts.join('\n').toStdString();
     QDir(dir).removeRecursively();
 }
 

@@ -1,0 +1,150 @@
+// harrowmere-bench-details: the GUI side of "harrowmere-bench details". Reads
+// the connection string from standard input (it may hold a password), loads
+// the root of FOLDER, selects its largest folder and fills the Details list
+// for it offscreen (selection to first paint), alternating with the engine's
+// own client reading the same rows (every column, into /dev/null).
+//
+//   harrowmere-bench-details FOLDER CLIENT-PROGRAM CLIENT-ARGUMENT...
+//
+// The client gets the SELECT on standard input. Prints
+// "files=N fill_seconds=S isql_seconds=S ratio=R" (medians of 5 runs after
+// one warm-up of each).
+
+#include "CustomRootData.h"
+#include "DetailsList.h"
+#include "Exceptions.h"
+#include "FolderDataHM.h"
+#include "GUIDataBase.h"
+#include "MemoryNodeTree.h"
+#include "NodeQueryTexts.h"
+#include "OptionsTreeNodeHost.h"
+#include "PasswordMask.h"
+#include "RootList.h"
+#include "TreeNodeHost.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The folder with the most files: the root or one of its first level.
+TFolderDataHM* LargestFolder(TFolderDataHM* pTop)
+{
+    TFolderDataHM* largest = pTop;
+    qint64 most = -1;
+    for (const auto& child : pTop->LoadedChildren())
+        if (auto* folder = dynamic_cast<TFolderDataHM*>(child.get()); folder && folder->IsFolder())
+            if (folder->GetFileCount() > most) {
+                most = folder->GetFileCount();
+                largest = folder;
+            }
+    return largest;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: harrowmere-bench-details FOLDER CLIENT-PROGRAM [CLIENT-ARGUMENT...] "
+                             "(connection string on standard input)\n");
+        return 2;
+    }
+    const QString folder = QFileInfo(args[0]).canonicalFilePath();
+    const QString client = args[1];
+    const QStringList clientArgs = args.mid(2);
+    const QString cs = QTextStream(stdin).readLine().trimmed();
+    TOptionsTreeNodeHost host;
+    SetTreeNodeHost(&host);
+    try {
+        TGUIDataBase db(cs);
+        db.Connect();
+        const TDBConnectionPtr connection = db.GetDBConnection();
+        TRootList roots(connection, nullptr, &db);
+        TCustomRootData* root = nullptr;
+        for (int i = 0; i < roots.Count(); ++i)
+            if (roots[i]->FullPath() == folder)
+                root = roots[i];
+        if (!root)
+            throw EKovException("The database holds no root for " + folder);
+        std::unique_ptr<TFolderDataHM> top = db.QueryRootFolderByRoot(root, false, true);
+        TMemoryNodeTree tree;
+        top->AddToTree(tree, true);
+        top->ExpandTreeNode(tree, nullptr, true, false);
+        TFolderDataHM* selected = LargestFolder(top.get());
+        const QByteArray select =
+            TFolderQueryTexts(NodeQueryScope(*selected)).GetFilesQuery(0, false, nullptr).toUtf8() + ";\n";
+
+        QList<TViewType> columns;
+        for (int i = 0; i < ViewTypeCount; ++i)
+            if (host.Columns().Contains(TViewType(i)))
+                columns << TViewType(i);
+        TDetailsList list;
+        list.resize(1000, 700);
+        list.SetColumns(columns);
+        list.show();
+        qint64 rows = 0;
+        const auto fillOnce = [&] {
+            list.Clear();
+            QCoreApplication::processEvents();
+            QElapsedTimer timer;
+            timer.start();
+            TDetailsList::TFillRequest request;
+            request.Selection = selected;
+            request.Connection = connection;
+            list.Fill(request);
+            list.grab(); // the first paint
+            rows = list.RowCount();
+            return timer.nsecsElapsed() / 1e9;
+        };
+        const auto clientOnce = [&] {
+            QProcess run;
+            run.setStandardOutputFile(QProcess::nullDevice());
+            QElapsedTimer timer;
+            timer.start();
+            run.start(client, clientArgs);
+            if (!run.waitForStarted(30000))
+                throw EKovException(client + " did not start: " + run.errorString());
+            run.write(select);
+            run.closeWriteChannel();
+            run.waitForFinished(-1);
+            if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+                throw EKovException(client + " failed: " + QString::fromLocal8Bit(run.readAllStandardError()));
+            return timer.nsecsElapsed() / 1e9;
+        };
+        fillOnce();
+        clientOnce();
+        std::vector<double> fills, reads;
+        for (int run = 0; run < 5; ++run) {
+            fills.push_back(fillOnce());
+            reads.push_back(clientOnce());
+        }
+        const double fill = Median(fills), read = Median(reads);
+        std::printf("files=%lld fill_seconds=%.4f isql_seconds=%.4f ratio=%.3f\n", rows, fill, read,
+                    read > 0 ? fill / read : 0.0);
+        list.Clear();
+        SetTreeNodeHost(nullptr);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "harrowmere-bench-details: %s\n",
+                     qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
+        SetTreeNodeHost(nullptr);
+        return 1;
+    }
+}

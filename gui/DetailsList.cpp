@@ -1,0 +1,215 @@
+#include "DetailsList.h"
+
+#include "FileCollectionHM.h"
+#include "FileDataHM.h"
+#include "FolderDataHM.h"
+#include "ProgressControl.h"
+#include "SizeIncrease.h"
+#include "SizeObject.h"
+#include "TreeNodeHost.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+TDetailsList::TDetailsList(QWidget* pParent) : TVirtualStringTreeEx(pParent)
+{
+    setObjectName(QStringLiteral("DetailsList"));
+    setRootIsDecorated(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Check boxes come with the element commands.
+    Model()->CheckBoxes = false;
+    Model()->OnGetText = [this](const TVirtualNode* pNode, int pColumn) { return Text(pNode, pColumn); };
+    OnCompareNodes = [this](const TVirtualNode* pLeft, const TVirtualNode* pRight, int pColumn) {
+        const TBaseDataHM* left = ElementOf(pLeft);
+        const TBaseDataHM* right = ElementOf(pRight);
+        if (!left || !right || pColumn < 0 || pColumn >= fColumns.size())
+            return 0;
+        return left->Compare(right, fColumns[pColumn]);
+    };
+}
+
+TDetailsList::~TDetailsList()
+{
+    // The rows go before the files they refer to.
+    Model()->Clear();
+}
+
+void TDetailsList::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Delete && OnDeleteKey) {
+        OnDeleteKey(pEvent->modifiers().testFlag(Qt::ShiftModifier));
+        return;
+    }
+    TVirtualStringTreeEx::keyPressEvent(pEvent);
+}
+
+void TDetailsList::SetColumns(const QList<TViewType>& pColumns)
+{
+    fColumns = pColumns;
+    QStringList captions;
+    for (TViewType type : pColumns)
+        captions << ViewTypeCaption(type, false);
+    Model()->Columns = captions;
+    Model()->HeaderChanged();
+    viewport()->update();
+}
+
+TBaseDataHM* TDetailsList::ElementOf(const TVirtualNode* pNode) const
+{
+    return pNode ? static_cast<TBaseDataHM*>(pNode->Data) : nullptr;
+}
+
+QList<TBaseDataHM*> TDetailsList::Elements() const
+{
+    QList<TBaseDataHM*> result;
+    for (const auto& node : Model()->Root()->Children)
+        result << ElementOf(node.get());
+    return result;
+}
+
+QList<TBaseDataHM*> TDetailsList::SelectedElements() const
+{
+    QList<TBaseDataHM*> result;
+    for (const auto& node : Model()->Root()->Children)
+        if (node->Selected)
+            result << ElementOf(node.get());
+    return result;
+}
+
+int TDetailsList::RowCount() const
+{
+    return static_cast<int>(Model()->Root()->Children.size());
+}
+
+QString TDetailsList::CellText(int pRow, int pColumn) const
+{
+    const auto& rows = Model()->Root()->Children;
+    if (pRow < 0 || pRow >= int(rows.size()))
+        return QString();
+    return Text(rows[pRow].get(), pColumn);
+}
+
+QString TDetailsList::Text(const TVirtualNode* pNode, int pColumn) const
+{
+    TBaseDataHM* element = ElementOf(pNode);
+    if (!element || pColumn < 0 || pColumn >= fColumns.size())
+        return QString();
+    const TViewType type = fColumns[pColumn];
+    if (TSizeObject::IsSizeChangeViewType(type) && OnSizeChangeNeeded) {
+        const TSizeIncrease* growth = element->GetSizeIncrease(type);
+        if (growth && growth->CalculationNeeded())
+            OnSizeChangeNeeded(element, type);
+    }
+    return element->GetFormattedString(type, TreeNodeHost().ScreenSizeFormat());
+}
+
+void TDetailsList::Clear()
+{
+    Model()->Clear();
+    fOwnedFiles.clear();
+}
+
+void TDetailsList::AddRow(TBaseDataHM* pElement, std::unique_ptr<TFileDataHM> pOwnedFile)
+{
+    TVirtualNode* node = Model()->AddChild(Model()->Root());
+    node->Data = pElement;
+    if (pOwnedFile)
+        fOwnedFiles.push_back(std::move(pOwnedFile));
+}
+
+void TDetailsList::RemoveElements(const QList<TBaseDataHM*>& pElements)
+{
+    if (pElements.isEmpty())
+        return;
+    // Kept rows in their order; the model is filled again with them.
+    QList<TBaseDataHM*> kept;
+    for (TBaseDataHM* element : Elements())
+        if (!pElements.contains(element))
+            kept << element;
+    Model()->Clear();
+    std::vector<std::unique_ptr<TFileDataHM>> owned;
+    for (auto& file : fOwnedFiles)
+        if (!pElements.contains(file.get()))
+            owned.push_back(std::move(file));
+    fOwnedFiles = std::move(owned);
+    for (TBaseDataHM* element : kept)
+        AddRow(element, nullptr);
+}
+
+bool TDetailsList::AddFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest, QElapsedTimer& pRepaint)
+{
+    if (!pRequest.Connection)
+        return true;
+    TFileCollectionHM files(pRequest.Connection, pFolder, pRequest.Time, false, pRequest.Flat,
+                            pRequest.SearchOptions);
+    // Flat: only what lies below the folder (a row outside is left out
+    // here, never deleted while painting).
+    const QString below = pFolder->IncludePathDelimiter(pFolder->GetFullPath());
+    int pending = 0;
+    while (std::unique_ptr<TFileDataHM> file = files.GetNextFile()) {
+        if (pRequest.Flat && !file->GetFullPath().startsWith(below))
+            continue;
+        TFileDataHM* row = file.get();
+        AddRow(row, std::move(file));
+        if (!pRequest.Progress)
+            continue;
+        ++pending;
+        if (pRepaint.elapsed() >= ProgressIntervalMs) {
+            pRequest.Progress->StepBy(pending);
+            pending = 0;
+            pRepaint.restart();
+            QCoreApplication::processEvents();
+        }
+        if (pRequest.Progress->IsCancelled())
+            return false;
+    }
+    if (pRequest.Progress && pending)
+        pRequest.Progress->StepBy(pending);
+    return true;
+}
+
+bool TDetailsList::Fill(const TFillRequest& pRequest)
+{
+    if (RowCount() != 0 || !pRequest.Selection)
+        return true;
+    BeginUpdate();
+    struct TEnd {
+        TDetailsList* List;
+        IKovProgressControl* Progress;
+        ~TEnd()
+        {
+            List->EndUpdate();
+            if (Progress)
+                Progress->Close();
+        }
+    } end{this, pRequest.Progress};
+    QElapsedTimer repaint;
+    repaint.start();
+    bool complete = true;
+    if (auto* folder = dynamic_cast<TFolderDataHM*>(pRequest.Selection)) {
+        if (pRequest.Progress && folder->SizeRecord().Files > 0) {
+            pRequest.Progress->SetMax(folder->SizeRecord().Files);
+            pRequest.Progress->SetCaption(QCoreApplication::applicationName() + " - " +
+                                          QCoreApplication::translate("TDetailsList", "Fill list"));
+            pRequest.Progress->StepIt(0, QCoreApplication::translate("TDetailsList", "Files done:"),
+                                      QCoreApplication::translate("TDetailsList", "Files left:"));
+            pRequest.Progress->Show();
+        }
+        if (!pRequest.Flat)
+            for (const std::unique_ptr<TBaseDataHM>& child : folder->LoadedChildren())
+                if (child->IsFolder())
+                    AddRow(child.get(), nullptr);
+        complete = AddFiles(folder, pRequest, repaint);
+    } else if (auto* files = dynamic_cast<TFileCollectionHM*>(pRequest.Selection)) {
+        if (TFolderDataHM* folder = files->Folder()) {
+            TFillRequest own = pRequest;
+            own.Flat = false;
+            complete = AddFiles(folder, own, repaint);
+        }
+    }
+    SortTree();
+    return complete;
+}

@@ -1,0 +1,244 @@
+// The main window's Details page: filling the list for the tree's selection,
+// renaming and deleting its elements, and the growth of its rows.
+#include "MainForm.h"
+
+#include "CustomRootData.h"
+#include "DetailsList.h"
+#include "DirTree.h"
+#include "DirTreeModel.h"
+#include "FileCollectionHM.h"
+#include "FileDataHM.h"
+#include "FileOperation.h"
+#include "FolderDataHM.h"
+#include "GUIDataBase.h"
+#include "ProgressControl.h"
+#include "SizeChangeWorkItems.h"
+#include "SizeIncrease.h"
+#include "TreeNodeHost.h"
+#include "WorkerThreadPool.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLayout>
+
+namespace {
+
+// The loaded folder deepest below pFrom whose path holds pPath.
+TFolderDataHM* DeepestLoadedFolder(TFolderDataHM* pFrom, const QString& pPath)
+{
+    TFolderDataHM* found = pFrom;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (const std::unique_ptr<TBaseDataHM>& child : found->LoadedChildren()) {
+            auto* folder = dynamic_cast<TFolderDataHM*>(child.get());
+            if (folder && folder->IsFolder() &&
+                pPath.startsWith(folder->IncludePathDelimiter(folder->GetFullPath()))) {
+                found = folder;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TDetailsList* TMainForm::DetailsList()
+{
+    if (!fDetailsList) {
+        QWidget* page = MainPageControl->widget(DetailsSheet);
+        fDetailsList = new TDetailsList(page);
+        if (auto* layout = page->layout()) {
+            // The list takes the page's stretch.
+            if (QLayoutItem* stretch = layout->itemAt(layout->count() - 1); stretch && stretch->spacerItem())
+                delete layout->takeAt(layout->count() - 1);
+            layout->addWidget(fDetailsList);
+        }
+        fDetailsList->OnDeleteKey = [this](bool pPermanently) { DeleteSelectedDetails(true, pPermanently); };
+        fDetailsList->OnSizeChangeNeeded = [this](TBaseDataHM* pElement, TViewType pViewType) {
+            QueryDetailsSizeChanges(pElement, true, pViewType);
+        };
+    }
+    return fDetailsList;
+}
+
+void TMainForm::SetShowDetailsPlain(bool pValue)
+{
+    fShowDetailsPlain = pValue;
+    ClearDetailsList();
+    FillDetailsList();
+}
+
+void TMainForm::ClearDetailsList()
+{
+    if (!fDetailsList)
+        return;
+    // Nothing computes for the rows that go.
+    if (fDetailsList->RowCount() != 0)
+        TerminateSizeChangeWorkItems();
+    fDetailsList->Clear();
+}
+
+void TMainForm::FillDetailsList()
+{
+    TDetailsList* list = DetailsList();
+    TBaseDataHM* selection = SelectedTreeNodeData();
+    if (!selection || list->RowCount() != 0)
+        return;
+    if (auto* folder = dynamic_cast<TFolderDataHM*>(selection); folder && folder->IsExpanding())
+        return;
+    QList<TViewType> columns;
+    const TViewTypes shown = TreeNodeHost().Columns();
+    for (int i = 0; i < ViewTypeCount; ++i)
+        if (shown.Contains(TViewType(i)))
+            columns << TViewType(i);
+    if (columns != list->Columns())
+        list->SetColumns(columns);
+    std::unique_ptr<IKovProgressControl> progress = CreateProgress();
+    TDetailsList::TFillRequest request;
+    request.Selection = selection;
+    request.Flat = fShowDetailsPlain;
+    request.Connection = fDatabase ? fDatabase->NativeConnection() : nullptr;
+    request.SearchOptions = TreeNodeHost().SearchFilter();
+    request.Time = selection->GetPreviousSizesTime();
+    request.Progress = progress.get();
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    try {
+        list->Fill(request);
+    } catch (...) {
+        QGuiApplication::restoreOverrideCursor();
+        throw;
+    }
+    QGuiApplication::restoreOverrideCursor();
+}
+
+bool TMainForm::QueryDetailsSizeChanges(TBaseDataHM* pElement, bool pUseThread, TViewType pViewType)
+{
+    TCustomRootData* root = CurrentRoot();
+    if (!pElement || !root || root->IsXMLImport() || !fDatabase)
+        return false;
+    TDateTime begin = 0, end = 0;
+    if (!TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, pViewType, begin, end))
+        return false;
+    TSizeIncrease* growth = pElement->GetSizeIncrease(pViewType);
+    if (!growth)
+        return false;
+    growth->SetIsCalculating(true);
+    auto item = std::make_shared<TCustomSizeChangesWorkItem>(pElement, growth, begin, end,
+                                                             root->GetLastScanTimeForSizeChange(),
+                                                             root->FirstScanTime(), fDatabase->DBAccess(),
+                                                             TreeNodeHost().SearchFilter());
+    item->SetAfterComplete([this](TCustomSizeChangesWorkItem&) {
+        if (fDetailsList)
+            fDetailsList->viewport()->update();
+    });
+    if (pUseThread) {
+        SizeChangesPool().AddWorkItem(item);
+    } else {
+        item->DoWork();
+        item->Complete();
+    }
+    return true;
+}
+
+bool TMainForm::RenameDetailsElement(TBaseDataHM* pElement, const QString& pNewName)
+{
+    if (!pElement || RestrictedMode() || !pElement->CanRename() || !fDatabase)
+        return false;
+    if (!pElement->Rename(pNewName))
+        return false;
+    TCustomRootData* root = pElement->GetRoot();
+    const QString prefix = root ? root->DataTablePrefix() : QString();
+    if (pElement->IsFolder())
+        fDatabase->DBAccess()->RenameFolder(pElement->GetElementID(), pNewName, prefix);
+    else
+        fDatabase->DBAccess()->RenameFile(pElement->GetElementID(), pNewName, prefix);
+    if (fDetailsList)
+        fDetailsList->viewport()->update();
+    fDirTree->viewport()->update();
+    return true;
+}
+
+void TMainForm::DeleteSelectedDetails(bool pExecute, bool pPermanently)
+{
+    TCustomRootData* root = CurrentRoot();
+    if (!fDetailsList || RestrictedMode() || !root || root->IsSSHScan() || root->IsExchangeScan())
+        return;
+    const QList<TBaseDataHM*> elements = fDetailsList->SelectedElements();
+    if (elements.isEmpty())
+        return;
+    TKovFileOperationPathList paths;
+    for (TBaseDataHM* element : elements)
+        paths.Add(element->GetFullPath());
+    QStringList skipped;
+    if (pExecute) {
+        TFileOperationFlags flags;
+        flags.Include(fofForce);
+        if (!pPermanently)
+            flags.Include(fofDeleteToRecycleBin);
+        TFileOperation::Execute(&paths, QString(), foDelete, flags, fcbKeepExisting, tr("Delete"), QString(), 0, 0,
+                                QString());
+        if (paths.HasSkippedItems())
+            skipped = paths.SkippedItems().Strings();
+    }
+    // A cancelled or partial delete: only what is gone is marked deleted.
+    for (TBaseDataHM* element : elements)
+        if (element->StillExisting() && !skipped.contains(element->GetFullPath()))
+            skipped << element->GetFullPath();
+    MarkListElementsDeleted(elements, skipped);
+}
+
+void TMainForm::MarkListElementsDeleted(const QList<TBaseDataHM*>& pElements, const QStringList& pSkipped)
+{
+    TCustomRootData* root = CurrentRoot();
+    QList<TBaseDataHM*> gone;
+    for (TBaseDataHM* element : pElements)
+        if (!pSkipped.contains(element->GetFullPath()))
+            gone << element;
+    if (gone.isEmpty())
+        return;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    if (root && fDatabase)
+        fDatabase->DBAccess()->SetElementsDeletionTimes(gone, Now(),
+                                                        root->IsVirtualRoot() ? QString() : root->DataTablePrefix(),
+                                                        pSkipped);
+    TBaseDataHM* selection = SelectedTreeNodeData();
+    auto* selected = dynamic_cast<TFolderDataHM*>(selection);
+    auto* selectedFiles = dynamic_cast<TFileCollectionHM*>(selection);
+    QList<TBaseDataHM*> folders;
+    for (TBaseDataHM* element : gone) {
+        if (element->IsFolder()) {
+            folders << element;
+            continue;
+        }
+        if (!fShowDetailsPlain) {
+            TFileCollectionHM* files = selectedFiles ? selectedFiles : selected ? selected->LoadedFilesNode() : nullptr;
+            if (files)
+                files->SubSize(*element, true);
+            else if (selected)
+                selected->SubSize(*element, true);
+            continue;
+        }
+        if (!selected)
+            continue;
+        // The folder totals lose the file wherever it lies; a files node only
+        // when it is the file's own folder's.
+        TFolderDataHM* holder = DeepestLoadedFolder(selected, element->GetFullPath());
+        holder->SubSize(*element, true);
+        if (holder->IncludePathDelimiter(holder->GetFullPath()) ==
+            holder->IncludePathDelimiter(QFileInfo(element->GetFullPath()).path()))
+            if (TFileCollectionHM* files = holder->LoadedFilesNode())
+                files->SubSize(*element, false);
+    }
+    fDetailsList->RemoveElements(gone);
+    // The list refers to them no more: the tree lets the folders go.
+    for (TBaseDataHM* folder : folders)
+        if (PVirtualNode node = folder->GetVirtualNode())
+            fDirTree->Model()->DeleteNode(node);
+    QGuiApplication::restoreOverrideCursor();
+    UpdateStatusBar();
+    fDirTree->viewport()->update();
+    ReloadStateViews();
+}

@@ -1,0 +1,424 @@
+// The history chart over real version rows: a folder scanned on days 0, 10
+// and 20 (the clock moved for the test and the scanning program, file times
+// set to the day), files grown, added and deleted in between. Over a period
+// of 40 days the points every 4 days are the totals of the scan then in
+// force; past the last scan the line goes on through the oldest and the
+// youngest point, grey and not cached; the scans are marked; the text and
+// CSV exports read back.
+#include "GatewayFixture.h"
+#include "ProgramOptionsGuard.h"
+
+#include "CustomRootData.h"
+#include "DateTime.h"
+#include "FolderDataHM.h"
+#include "FormatSettings.h"
+#include "HistoryCache.h"
+#include "HistoryChartPresenter.h"
+#include "KovChartView.h"
+#include "KovCharts.h"
+#include "MemoryNodeTree.h"
+#include "OptionObjects.h"
+#include "RootList.h"
+#include "ScriptedDialogPresenter.h"
+#include "DeletedDataHM.h"
+#include "TreeNodeHost.h"
+#include "WidgetTestUtils.h"
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineSeries>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+class THistoryHost : public TShownRootHost {
+public:
+    THistoryHost() { ShownTree = &Tree; }
+    TMemoryNodeTree Tree;
+};
+
+// The clock of this process and of the programs it starts, days from now.
+void SetClock(double pDays)
+{
+    SetClockOffsetDays(pDays);
+    qputenv("HARROWMERE_CLOCK_OFFSET_DAYS", QByteArray::number(pDays, 'f', 6));
+}
+
+// A file of that size, last written at the (moved) present.
+void WriteNow(const QString& pPath, qint64 pSize)
+{
+    WriteFile(pPath, pSize);
+    const qint64 ms = DateTimeToUnixMSecs(Now()) - QDateTime::currentDateTime().offsetFromUtc() * 1000LL;
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ms / 1000;
+    times[0].tv_nsec = times[1].tv_nsec = (ms % 1000) * 1000000;
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(pPath).constData(), times, 0), 0);
+}
+
+// What du counts of the files below the folder: apparent bytes, allocated
+// bytes, and the files themselves.
+struct TDuTotals {
+    qint64 Size = 0;
+    qint64 Alloc = 0;
+    qint64 Files = 0;
+    qint64 Of(TViewType pViewType) const { return pViewType == vt_Size ? Size : pViewType == vt_Alloc ? Alloc : Files; }
+};
+
+TDuTotals DuOfFile(const QString& pPath)
+{
+    struct stat st {};
+    if (stat(QFile::encodeName(pPath).constData(), &st) != 0)
+        return {};
+    return {st.st_size, qint64(st.st_blocks) * 512, 1};
+}
+
+TDuTotals Du(const QString& pFolder)
+{
+    TDuTotals totals;
+    QDirIterator it(pFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const TDuTotals file = DuOfFile(it.next());
+        totals.Size += file.Size;
+        totals.Alloc += file.Alloc;
+        totals.Files += file.Files;
+    }
+    return totals;
+}
+
+// A point of a Qt line series as a time stamp and a value.
+struct TPoint {
+    TDateTime Time;
+    double Value;
+};
+
+QList<TPoint> PointsOf(const QLineSeries* pSeries)
+{
+    QList<TPoint> points;
+    for (const QPointF& p : pSeries->points())
+        points.append({UnixMSecsToDateTime(qint64(p.x())), p.y()});
+    return points;
+}
+
+bool SameTime(TDateTime a, TDateTime b)
+{
+    return std::abs(a - b) < 2.0 / 86400;
+}
+
+} // namespace
+
+class HistoryChartPresenterTest : public TGatewayFixture {
+protected:
+    void SetUp() override
+    {
+        TGatewayFixture::SetUp();
+        if (IsSkipped())
+            return;
+        fFormat = FormatSettings();
+        fLocale = QLocale();
+        SetFormatSettings(TFormatSettings::Invariant());
+        options = std::make_unique<TProgramOptionsGuard>();
+        TGlobalOptionsHM* o = options->Get();
+        o->SetSizeUnit(suByte);
+        o->SetViewType(vt_Size);
+        o->fHistoryShowTypes = HistoryShowTypeBit(THistoryShowType::st_size);
+        SetTreeNodeHost(&host);
+        // A name holding the CSV separator and a quote.
+        base = TestEnv::makeTempDir("history");
+        folder = base + "/logs, \"old\"";
+        SetClock(0);
+        WriteNow(folder + "/a/one.bin", 10000);
+        WriteNow(folder + "/b/two.bin", 20000);
+        WriteNow(folder + "/b/gone.bin", 7000);
+        Scan(false);
+        day0 = Now();
+
+        // Forward: the files are born before the scans that find them.
+        SetClock(10);
+        WriteNow(folder + "/a/one.bin", 35000); // grown
+        WriteNow(folder + "/b/new.bin", 4000);  // added
+        bornEarly = DuOfFile(folder + "/b/new.bin");
+        Scan(true);
+
+        SetClock(20);
+        ASSERT_TRUE(QFile::remove(folder + "/b/gone.bin")); // deleted
+        WriteNow(folder + "/a/late.bin", 500);
+        Scan(true);
+
+        roots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
+        ASSERT_EQ(roots->Count(), 1);
+        root = (*roots)[0];
+        root->ShowRootFolder(db->QueryRootFolderByRoot(root, false, true), true);
+        top = root->GetRootFolder();
+        ASSERT_TRUE(top);
+        presenter = std::make_unique<THRMHistoryChartPresenter>(&chart, [this] { return db.get(); });
+    }
+    void TearDown() override
+    {
+        presenter.reset();
+        THistoryCache::FreeInstance();
+        SetClock(0);
+        qunsetenv("HARROWMERE_CLOCK_OFFSET_DAYS");
+        roots.reset();
+        ShownRoots().Clear();
+        SetTreeNodeHost(nullptr);
+        options.reset();
+        if (!base.isEmpty())
+            QDir(base).removeRecursively();
+        if (!IsSkipped()) {
+            SetFormatSettings(fFormat);
+            QLocale::setDefault(fLocale);
+        }
+        TGatewayFixture::TearDown();
+    }
+
+    // Scans the folder (again) and keeps when and what du counted.
+    void Scan(bool pAgain)
+    {
+        scanStart << Now();
+        ScanWithBench(folder, cs, pAgain);
+        du << Du(folder);
+    }
+    // Shows the folder's history from pBegin to pEnd and waits for every point.
+    void ShowHistory(TDateTime pBegin, TDateTime pEnd)
+    {
+        root->SetHistoryInterval(pBegin, pEnd);
+        presenter->UpdateChart(top);
+        ASSERT_TRUE(WidgetTest::WaitFor([&] { return !presenter->WorkActive(); }, 120000));
+    }
+    QChart* QtChart() { return static_cast<TKovChartView*>(chart.HostedControl())->chart(); }
+    // The Qt series drawn, by their names.
+    QList<QLineSeries*> Series(const QString& pName)
+    {
+        QList<QLineSeries*> found;
+        for (QAbstractSeries* s : QtChart()->series())
+            if (auto* line = qobject_cast<QLineSeries*>(s); line && line->name() == pName)
+                found << line;
+        return found;
+    }
+    // The scan in force at a time.
+    int ScanAt(TDateTime t) const
+    {
+        int scan = 0;
+        for (int i = 0; i < scanStart.size(); ++i)
+            if (scanStart[i] <= t + 2.0 / 86400)
+                scan = i;
+        return scan;
+    }
+    TSizeAtTimeStampCache* Cache() { return THistoryCache::Instance().Find(top); }
+
+    TFormatSettings fFormat;
+    QLocale fLocale;
+    std::unique_ptr<TProgramOptionsGuard> options;
+    THistoryHost host;
+    QString base, folder;
+    QList<TDateTime> scanStart;
+    QList<TDuTotals> du;
+    TDuTotals bornEarly;
+    TDateTime day0 = 0;
+    std::unique_ptr<TRootList> roots;
+    TCustomRootData* root = nullptr;
+    TFolderDataHM* top = nullptr;
+    TKovLineChart chart;
+    std::unique_ptr<THRMHistoryChartPresenter> presenter;
+};
+
+TEST_P(HistoryChartPresenterTest, PointsAreTheTotalsOfTheScanInForceAndTheLineGoesOnPastTheLastScan)
+{
+    const struct {
+        TViewType ViewType;
+        THistoryShowType Show;
+    } cases[] = {{vt_Size, THistoryShowType::st_size},
+                 {vt_Alloc, THistoryShowType::st_alloc},
+                 {vt_Files, THistoryShowType::st_size}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ViewTypeCaption(c.ViewType, false).toStdString());
+        options->Get()->SetViewType(c.ViewType == vt_Files ? vt_Files : vt_Size);
+        options->Get()->fHistoryShowTypes = HistoryShowTypeBit(c.Show);
+        THistoryCache::Instance().Remove(top);
+        ShowHistory(day0, day0 + 40);
+        EXPECT_DOUBLE_EQ(presenter->HistoryXAxisDelta(), 4.0);
+
+        const QList<QLineSeries*> lines = Series(ViewTypeCaption(c.ViewType, false));
+        ASSERT_EQ(lines.size(), 1);
+        const QList<TPoint> points = PointsOf(lines[0]);
+        const TDateTime lastScan = root->LastScanTime();
+        TSizeAtTimeStampCache* cache = Cache();
+        ASSERT_TRUE(cache);
+
+        // Queried: every 4 days up to the last scan's day, the start of that
+        // day and the last scan itself; each the total of the scan then.
+        QList<TDateTime> queried;
+        for (int k = 0; day0 + 4 * k < std::floor(lastScan); ++k)
+            queried << root->GetCurrentTimeStamp(day0 + 4 * k);
+        queried << std::floor(lastScan) << lastScan;
+        EXPECT_EQ(cache->Count(), queried.size());
+        int i = 0;
+        for (; i < points.size() && points[i].Time <= lastScan + 2.0 / 86400; ++i) {
+            ASSERT_LT(i, queried.size());
+            EXPECT_TRUE(SameTime(points[i].Time, queried[i])) << i;
+            // A file born after the first scan and found by the second
+            // existed from its birth on.
+            const int scan = ScanAt(points[i].Time);
+            const qint64 born = scan == 0 && i > 0 ? bornEarly.Of(c.ViewType) : 0;
+            EXPECT_EQ(qint64(points[i].Value), du[scan].Of(c.ViewType) + born) << i;
+            std::shared_ptr<TBasicSizeData> cached;
+            EXPECT_TRUE(cache->TryGetValue(queried[i], cached)) << i;
+        }
+        ASSERT_EQ(i, queried.size());
+
+        // Extrapolated: on the line through the oldest and the youngest
+        // point, every 4 days until the period's end, none of them cached.
+        const double oldest = du[0].Of(c.ViewType), youngest = du[2].Of(c.ViewType);
+        const double slope = (youngest - oldest) / (lastScan - queried.first());
+        ASSERT_EQ(points.size() - i, 4);
+        for (int k = 1; i < points.size(); ++i, ++k) {
+            EXPECT_TRUE(SameTime(points[i].Time, lastScan + 4 * k));
+            EXPECT_NEAR(points[i].Value, youngest + slope * (points[i].Time - lastScan), 1.0);
+            std::shared_ptr<TBasicSizeData> cached;
+            EXPECT_FALSE(cache->TryGetValue(points[i].Time, cached));
+        }
+        // Those are drawn grey, the scanned ones in the series' colour.
+        const QColor grey = QColor::fromRgba(QRgb(THRMHistoryChartPresenter::OutsideScansColor));
+        int greyPoints = 0;
+        for (QAbstractSeries* s : QtChart()->series())
+            if (auto* line = qobject_cast<QLineSeries*>(s); line && line->name().isEmpty()) {
+                EXPECT_EQ(line->pen().color(), grey);
+                EXPECT_GT(line->at(line->count() - 1).x(), double(DateTimeToUnixMSecs(lastScan)));
+                ++greyPoints;
+            }
+        EXPECT_EQ(greyPoints, 4);
+        EXPECT_NE(lines[0]->pen().color(), grey);
+
+        // The last scan is marked; the first is not, the period starts there.
+        const QList<QLineSeries*> last = Series("Last Scan");
+        ASSERT_EQ(last.size(), 1);
+        EXPECT_TRUE(SameTime(UnixMSecsToDateTime(qint64(last[0]->at(0).x())), lastScan));
+        EXPECT_TRUE(Series("First Scan").isEmpty());
+    }
+}
+
+TEST_P(HistoryChartPresenterTest, APeriodFromBeforeTheFirstScanShowsItGreyAndMarked)
+{
+    ShowHistory(day0 - 8, day0 + 40);
+    EXPECT_DOUBLE_EQ(presenter->HistoryXAxisDelta(), 4.8);
+    const QList<QLineSeries*> first = Series("First Scan");
+    ASSERT_EQ(first.size(), 1);
+    const TDateTime firstScan = root->FirstScanTime();
+    ASSERT_NEAR(firstScan, scanStart[0], 0.01);
+    EXPECT_TRUE(SameTime(UnixMSecsToDateTime(qint64(first[0]->at(0).x())), firstScan));
+    const QList<TPoint> points = PointsOf(Series(ViewTypeCaption(vt_Size, false)).value(0));
+    ASSERT_GE(points.size(), 2);
+    // Before the first scan there was nothing.
+    EXPECT_LT(points[0].Time, firstScan);
+    EXPECT_EQ(points[0].Value, 0);
+    int greyBefore = 0;
+    for (QAbstractSeries* s : QtChart()->series())
+        if (auto* line = qobject_cast<QLineSeries*>(s);
+            line && line->name().isEmpty() && line->at(line->count() - 1).x() < double(DateTimeToUnixMSecs(firstScan)))
+            ++greyBefore;
+    EXPECT_GE(greyBefore, 1);
+}
+
+// Text keeps tabs; CSV quotes what holds the separator, a quote or a line
+// break, so a reader gets one row per point and the title as one field.
+TEST_P(HistoryChartPresenterTest, TextAndCsvReadBack)
+{
+    ShowHistory(day0, day0 + 40);
+    const QList<TPoint> points = PointsOf(Series(ViewTypeCaption(vt_Size, false)).value(0));
+    ASSERT_EQ(points.size(), 11);
+    auto& media = *options->Get()->fMedia;
+    media.Settings(cmCSV).fListSeparator = lsComma;
+    media.Settings(cmText).fAppendtoExistingFiles = true; // the CSV's own medium decides
+    media.Settings(cmCSV).fAppendtoExistingFiles = false;
+    const QString dir = TestEnv::makeTempDir("historycsv");
+    const QString csv = dir + "/history.csv";
+    ASSERT_TRUE(presenter->Export(TExportOptions::Create(csv)));
+    ASSERT_TRUE(presenter->Export(TExportOptions::Create(csv)));
+    QProcess python;
+    python.start("python3", {"-c", "import csv,sys,json; print(json.dumps(list(csv.reader(open(sys.argv[1], "
+                                   "encoding='utf-8-sig', newline='')))))",
+                             csv});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    ASSERT_EQ(rows.size(), 3 + points.size()) << python.readAllStandardError().toStdString();
+    const QString title = rows[0].toArray()[0].toString();
+    EXPECT_TRUE(title.startsWith("History of ")) << title.toStdString();
+    EXPECT_TRUE(title.contains(QFileInfo(folder).fileName()));
+    EXPECT_TRUE(title.contains("\n(Size)"));
+    EXPECT_EQ(rows[1].toArray().size(), 0);
+    EXPECT_EQ(rows[2].toArray(), QJsonArray({"Date", "Size"}));
+    for (int i = 0; i < points.size(); ++i) {
+        const QJsonArray row = rows[3 + i].toArray();
+        ASSERT_EQ(row.size(), 2);
+        EXPECT_EQ(row[0].toString(), FormatDateTime(FormatSettings().ShortDateFormat, points[i].Time));
+        EXPECT_DOUBLE_EQ(row[1].toString().toDouble(), points[i].Value);
+    }
+
+    const QString text = dir + "/history.txt";
+    ASSERT_TRUE(presenter->Export(TExportOptions::Create(text)));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFHistory of "));
+    const QString written = QString::fromUtf8(bytes.mid(3));
+    const QStringList lines = written.split("\r\n");
+    const int header = lines.indexOf("Date\tSize");
+    ASSERT_GT(header, 0);
+    EXPECT_EQ(lines[header + 1].split('\t').size(), 2);
+    EXPECT_EQ(lines.mid(header + 1).filter("\t").size(), points.size());
+    EXPECT_EQ(presenter->AsText(), written);
+    QDir(dir).removeRecursively();
+}
+
+// Ten intervals over a long period, days over a short one; the hint names
+// a point's date and value; deleted folders have no history.
+TEST_P(HistoryChartPresenterTest, StepsHintAndDeletedFolders)
+{
+    const struct {
+        double Days;
+        double Step;
+    } periods[] = {{30, 3}, {7, 1}, {10, 1}, {40, 4}};
+    for (const auto& p : periods) {
+        SCOPED_TRACE(p.Days);
+        ShowHistory(day0, day0 + p.Days);
+        EXPECT_DOUBLE_EQ(presenter->HistoryXAxisDelta(), p.Step);
+    }
+    QLocale::setDefault(QLocale::c());
+    IKovHintEvent hint;
+    hint.Index = 1;
+    hint.Value = 37000;
+    chart.GetEvents()->Hint(hint);
+    EXPECT_EQ(hint.HintText, FormatDateTime(FormatSettings().ShortDateFormat, day0 + 4) + "\n37000 Bytes");
+
+    TScriptedDialogs dialogs;
+    TDeletedDataHM deleted(top);
+    presenter->UpdateChart(&deleted);
+    ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
+    EXPECT_TRUE(dialogs.Presenter->Texts[0].contains("There is no History available for the item \"[Deleted Folders]\""));
+    EXPECT_FALSE(presenter->WorkActive());
+    EXPECT_EQ(THistoryCache::Instance().Find(&deleted), nullptr);
+    EXPECT_EQ(chart.GetValueCount(), 0);
+}
+
+// Under Xvfb: the history extrapolating past the last scan.
+TEST_P(HistoryChartPresenterTest, ScreenshotExtrapolating)
+{
+    options->Get()->fHistoryShowTypes =
+        HistoryShowTypeBit(THistoryShowType::st_size) | HistoryShowTypeBit(THistoryShowType::st_alloc);
+    options->Get()->SetSizeUnit(suKilo);
+    // The disk's size would flatten the few kilobytes to a line.
+    options->Get()->fHistoryShowTotalDiskSpace = false;
+    ShowHistory(day0 - 8, day0 + 40);
+    chart.resize(800, 520);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    QTest::qWait(150);
+    WidgetTest::SaveShot(&chart, QStringLiteral("history_extrapolating_") + (GetParam() == FIREBIRD ? "firebird" : "mariadb"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, HistoryChartPresenterTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

@@ -1,0 +1,247 @@
+// Growth and history points over real version rows: a folder scanned on days
+// 0, 10 and 20 (the clock moved forward for the test and the scanning
+// program, file times set to the day), files grown, added and deleted in
+// between. A file counts from its birth, which no test can move: one born
+// after the scan before the one that finds it counts from its birth (here
+// seconds after the first scan), one born earlier from the scan that finds
+// it. Otherwise the sizes the items read equal the folder's totals of the
+// scan then in force; the item's own failures (a field that is no number, a database
+// error on every attempt) fail the query instead of storing a partial total.
+#include "GatewayFixture.h"
+
+#include "CustomRootData.h"
+#include "DBExceptions.h"
+#include "DateUtils.h"
+#include "FolderDataHM.h"
+#include "MemoryNodeTree.h"
+#include "RootList.h"
+#include "SizeChangeWorkItems.h"
+#include "SizeIncrease.h"
+#include "TreeNodeHost.h"
+
+#include <QDirIterator>
+
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+class TGrowthHost : public TShownRootHost {
+public:
+    TGrowthHost() { ShownTree = &Tree; }
+    TMemoryNodeTree Tree;
+};
+
+// Sets the clock of this process and of the programs it starts.
+void MoveClock(double days)
+{
+    SetClockOffsetDays(days);
+    qputenv("HARROWMERE_CLOCK_OFFSET_DAYS", QByteArray::number(days, 'f', 6));
+}
+
+// Gives a file the modification time of the (moved) present.
+void TouchNow(const QString& path)
+{
+    const qint64 ms = DateTimeToUnixMSecs(Now()) - QDateTime::currentDateTime().offsetFromUtc() * 1000LL;
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ms / 1000;
+    times[0].tv_nsec = times[1].tv_nsec = (ms % 1000) * 1000000;
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+void Write(const QString& path, qint64 size)
+{
+    WriteFile(path, size);
+    TouchNow(path);
+}
+
+// The apparent size of every file below the folder (what `du -sb` counts
+// for files).
+qint64 Total(const QString& folder)
+{
+    qint64 sum = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        sum += QFileInfo(it.next()).size();
+    return sum;
+}
+
+class TGrowthProbe : public TCustomSizeChangesWorkItem {
+public:
+    using TCustomSizeChangesWorkItem::TCustomSizeChangesWorkItem;
+    bool SizeAt(TDateTime t, TSizeAtTimeTotals& totals) { return QuerySize(t, totals); }
+};
+
+} // namespace
+
+class SizeChangeWorkItemsTest : public TGatewayFixture {
+protected:
+    void SetUp() override
+    {
+        TGatewayFixture::SetUp();
+        if (IsSkipped())
+            return;
+        SetTreeNodeHost(&host);
+        folder = TestEnv::makeTempDir("growth");
+        MoveClock(0);
+        Write(folder + "/a/one.bin", 1000);
+        Write(folder + "/b/two.bin", 2000);
+        Write(folder + "/b/gone.bin", 700);
+        ScanWithBench(folder, cs);
+        totals << Total(folder);
+        day0 = Now();
+
+        MoveClock(10);
+        Write(folder + "/a/one.bin", 3500); // grown
+        Write(folder + "/b/new.bin", 400);  // added
+        ScanWithBench(folder, cs, true);
+        totals << Total(folder);
+        day10 = Now();
+
+        MoveClock(20);
+        ASSERT_TRUE(QFile::remove(folder + "/b/gone.bin")); // deleted
+        Write(folder + "/a/late.bin", 50); // added
+        ScanWithBench(folder, cs, true);
+        totals << Total(folder);
+
+        roots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
+        ASSERT_EQ(roots->Count(), 1);
+        root = (*roots)[0];
+        root->ShowRootFolder(db->QueryRootFolderByRoot(root, false, true), true);
+        top = root->GetRootFolder();
+    }
+    void TearDown() override
+    {
+        TCustomSizeWorkItem::SetOpenHook(nullptr);
+        MoveClock(0);
+        qunsetenv("HARROWMERE_CLOCK_OFFSET_DAYS");
+        roots.reset();
+        ShownRoots().Clear();
+        SetTreeNodeHost(nullptr);
+        TGatewayFixture::TearDown();
+    }
+    std::unique_ptr<TGrowthProbe> Probe(TSizeIncrease* growth = nullptr, TDateTime begin = 0, TDateTime end = 0)
+    {
+        return std::make_unique<TGrowthProbe>(top, growth, begin, end, root->GetLastScanTimeForSizeChange(),
+                                        root->FirstScanTime(), db.get(), nullptr);
+    }
+
+    TGrowthHost host;
+    QString folder;
+    QList<qint64> totals;
+    TDateTime day0 = 0, day10 = 0;
+    std::unique_ptr<TRootList> roots;
+    TCustomRootData* root = nullptr;
+    TFolderDataHM* top = nullptr;
+};
+
+TEST_P(SizeChangeWorkItemsTest, SizeAtEachDayIsTheTotalOfTheScanThenInForce)
+{
+    ASSERT_NEAR(root->FirstScanTime(), day0, 0.01);
+    // new.bin is born seconds after the first scan and counts from then on;
+    // late.bin, born before the second, from the third, which found it.
+    const qint64 born = 400;
+    const struct {
+        double at;    // days after the first scan; -1 the first scan, 20 the last
+        int scan;     // the scan then in force
+        qint64 extra; // what existed then that the scan had not seen yet
+    } cases[] = {{-1, 0, 0}, {0.5, 0, born}, {9, 0, born}, {10.5, 1, 0}, {19, 1, 0}, {20, 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        auto probe = Probe();
+        TSizeAtTimeTotals sizes;
+        const TDateTime t = c.at < 0 ? root->FirstScanTime() : c.at == 20 ? root->GetLastScanTimeForSizeChange()
+                                                                          : day0 + c.at;
+        ASSERT_TRUE(probe->SizeAt(t, sizes));
+        EXPECT_EQ(sizes.RealSize, totals[c.scan] + c.extra);
+    }
+}
+
+TEST_P(SizeChangeWorkItemsTest, GrowthOverTheHistoryIntervalIsTheDifferenceOfTotals)
+{
+    TSizeIncrease growth;
+    TDateTime begin = 0, end = 0;
+    ASSERT_TRUE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChange, begin, end));
+    auto item = Probe(&growth, begin, end);
+    item->DoWork();
+    item->GetOnWorkDone()();
+    ASSERT_TRUE(growth.IsSet());
+    EXPECT_EQ(growth.Size(), totals[2] - totals[0]);
+    EXPECT_EQ(growth.Files(), 1); // four files now, three at first
+
+    // From day 10 on: the change of the last ten days only.
+    root->SetHistoryInterval(day10, root->LastScanTime());
+    TSizeIncrease recent;
+    ASSERT_TRUE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChange, begin, end));
+    auto second = Probe(&recent, begin, end);
+    second->DoWork();
+    second->GetOnWorkDone()();
+    EXPECT_EQ(recent.Size(), totals[2] - totals[1]);
+    EXPECT_EQ(recent.Files(), 0); // one added, one deleted
+
+    // The export path computes the same, once.
+    root->SetHistoryInterval(0, 0);
+    TCustomSizeChangesWorkItem::QuerySizeChangesForExport(top, vt_SizeChange, db.get(), nullptr, root);
+    ASSERT_TRUE(top->GetSizeIncrease(vt_SizeChange)->IsSet());
+    EXPECT_EQ(top->GetSizeIncrease(vt_SizeChange)->Size(), totals[2] - totals[0]);
+}
+
+TEST_P(SizeChangeWorkItemsTest, NoIntervalMeansNoGrowth)
+{
+    TDateTime begin = 0, end = 0;
+    // An interval that ends where it begins.
+    root->SetHistoryInterval(day10, day10);
+    EXPECT_FALSE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChange, begin, end));
+    EXPECT_FALSE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_FilesChange, begin, end));
+    // The first scan lies 20 days back: a week, but no month.
+    EXPECT_TRUE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChangeLastWeek, begin, end));
+    EXPECT_FALSE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChangeLastMonth, begin, end));
+    TCustomSizeChangesWorkItem::QuerySizeChangesForExport(top, vt_SizeChange, db.get(), nullptr, root);
+    EXPECT_FALSE(top->GetSizeIncrease(vt_SizeChange)->IsSet());
+    EXPECT_THROW(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_Name, begin, end),
+                 EUnknownEnumException);
+    // Three days after a first scan, last week has no interval either.
+    MoveClock(3);
+    EXPECT_FALSE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChangeLastWeek, begin, end));
+    TCustomSizeChangesWorkItem::QuerySizeChangesForExport(top, vt_SizeChangeLastWeek, db.get(), nullptr, root);
+    EXPECT_FALSE(top->GetSizeIncrease(vt_SizeChangeLastWeek)->IsSet());
+}
+
+TEST_P(SizeChangeWorkItemsTest, AFieldThatIsNoNumberFailsTheQuery)
+{
+    TCustomSizeWorkItem::SetOpenHook([](const QString&) {
+        return QList<QVariantList>{{QVariant(QStringLiteral("broken")), QVariant(10), QVariant(1)}};
+    });
+    TSizeIncrease growth;
+    auto item = Probe(&growth, day0 + 1, day10 + 1);
+    item->DoWork();
+    item->GetOnWorkDone()();
+    EXPECT_FALSE(item->QuerySuccessfull());
+    EXPECT_TRUE(growth.CalculationFailed());
+    EXPECT_FALSE(growth.IsSet());
+    EXPECT_EQ(item->EndRealSize(), -1); // a failed begin leaves the end unread
+}
+
+TEST_P(SizeChangeWorkItemsTest, ElevenDatabaseErrorsInARowFailAPartTenDoNot)
+{
+    for (const int errors : {10, 11}) {
+        SCOPED_TRACE(errors);
+        int attempts = 0;
+        TCustomSizeWorkItem::SetOpenHook([&](const QString&) -> QList<QVariantList> {
+            if (++attempts <= errors)
+                throw EOleException(QStringLiteral("deadlock"), 0);
+            return {{QVariant(5), QVariant(8), QVariant(1)}};
+        });
+        auto probe = Probe();
+        TSizeAtTimeTotals sizes;
+        // Current values: one part.
+        EXPECT_EQ(probe->SizeAt(root->GetLastScanTimeForSizeChange(), sizes), errors == 10);
+        EXPECT_EQ(attempts, 11);
+        if (errors == 10) {
+            EXPECT_EQ(sizes.RealSize, 5);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SizeChangeWorkItemsTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

@@ -5,6 +5,7 @@
 // force; past the last scan the line goes on through the oldest and the
 // youngest point, grey and not cached; the scans are marked; the text and
 // CSV exports read back.
+#include "CsvReader.h"
 #include "GatewayFixture.h"
 #include "ProgramOptionsGuard.h"
 
@@ -339,13 +340,8 @@ TEST_P(HistoryChartPresenterTest, TextAndCsvReadBack)
     const QString csv = dir + "/history.csv";
     ASSERT_TRUE(presenter->Export(TExportOptions::Create(csv)));
     ASSERT_TRUE(presenter->Export(TExportOptions::Create(csv)));
-    QProcess python;
-    python.start("python3", {"-c", "import csv,sys,json; print(json.dumps(list(csv.reader(open(sys.argv[1], "
-                                   "encoding='utf-8-sig', newline='')))))",
-                             csv});
-    ASSERT_TRUE(python.waitForFinished(30000));
-    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-    ASSERT_EQ(rows.size(), 3 + points.size()) << python.readAllStandardError().toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(CsvRowsAsJson(csv).toUtf8()).array();
+    ASSERT_EQ(rows.size(), 3 + points.size());
     const QString title = rows[0].toArray()[0].toString();
     EXPECT_TRUE(title.startsWith("History of ")) << title.toStdString();
     EXPECT_TRUE(title.contains(QFileInfo(folder).fileName()));

@@ -399,6 +399,16 @@ TEST_P(HistoryChartPresenterTest, StepsHintAndDeletedFolders)
     EXPECT_FALSE(presenter->WorkActive());
     EXPECT_EQ(THistoryCache::Instance().Find(&deleted), nullptr);
     EXPECT_EQ(chart.GetValueCount(), 0);
+
+    // A freed element takes its history along: a later one at the same
+    // address starts afresh.
+    const IHierarchicalElement* freed = nullptr;
+    {
+        TDeletedDataHM gone(top);
+        THistoryCache::Instance().Add(&gone, std::make_unique<TSizeAtTimeStampCache>(day0, day0 + 1));
+        freed = &gone;
+    }
+    EXPECT_EQ(THistoryCache::Instance().Find(freed), nullptr);
 }
 
 // Under Xvfb: the history extrapolating past the last scan.

@@ -97,15 +97,18 @@ THRMHistoryChartPresenter::~THRMHistoryChartPresenter()
 {
     *fSelf = nullptr;
     if (fThreadPool) {
-        // The items hold the shown element: none may run past its owner.
-        fThreadPool->TerminateWorkItems();
-        QElapsedTimer waited;
-        waited.start();
-        while (fThreadPool->WorkActive() && waited.elapsed() < 30000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            QThread::msleep(10);
-        }
+        TerminateWorkItems();
         fThreadPool->TerminateThreads(true);
+    }
+}
+
+void THRMHistoryChartPresenter::AwaitWork(qint64 pMilliseconds) const
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (WorkActive() && (pMilliseconds < 0 || waited.elapsed() < pMilliseconds)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
     }
 }
 
@@ -133,12 +136,10 @@ void THRMHistoryChartPresenter::TerminateWorkItems()
     if (!fThreadPool)
         return;
     fThreadPool->TerminateWorkItems();
-    if (fThreadPool->WorkActive()) {
-        QElapsedTimer waited;
-        waited.start();
-        while (fThreadPool->WorkActive() && waited.elapsed() < 500)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    // The items hold the shown element and its root: none may run on once
+    // the caller frees them. Stopped items end within their next look at
+    // the flag (every 100 ms).
+    AwaitWork(30000);
 }
 
 TCustomRootData* THRMHistoryChartPresenter::Root() const
@@ -478,10 +479,7 @@ void THRMHistoryChartPresenter::CopyTextToClipboard() const
 bool THRMHistoryChartPresenter::Export(const TExportOptions& pExportOptions)
 {
     // The file shows every point: wait for those still being queried.
-    while (WorkActive()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 150);
-        QThread::msleep(10);
-    }
+    AwaitWork(-1);
     const TFileFilter type = ExportFileType(pExportOptions);
     if (type != TFileFilter::ffText && type != TFileFilter::ffCsv)
         return TKovChartBasePresenter::Export(pExportOptions) && QFileInfo::exists(pExportOptions.FilePath);

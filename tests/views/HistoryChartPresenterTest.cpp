@@ -20,6 +20,7 @@
 #include "MemoryNodeTree.h"
 #include "OptionObjects.h"
 #include "RootList.h"
+#include "SizeChangeWorkItems.h"
 #include "ScriptedDialogPresenter.h"
 #include "DeletedDataHM.h"
 #include "TreeNodeHost.h"
@@ -29,8 +30,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineSeries>
+#include <QThread>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -161,6 +164,7 @@ protected:
     void TearDown() override
     {
         presenter.reset();
+        TCustomSizeWorkItem::SetOpenHook(nullptr);
         THistoryCache::FreeInstance();
         SetClock(0);
         qunsetenv("HARROWMERE_CLOCK_OFFSET_DAYS");
@@ -409,6 +413,28 @@ TEST_P(HistoryChartPresenterTest, StepsHintAndDeletedFolders)
         freed = &gone;
     }
     EXPECT_EQ(THistoryCache::Instance().Find(freed), nullptr);
+}
+
+// Stopping the queries returns only when none runs on: the caller may free
+// the element next. What they had not stored stays out.
+TEST_P(HistoryChartPresenterTest, TerminateStopsAndAwaitsTheQueries)
+{
+    std::atomic<int> opened{0};
+    TCustomSizeWorkItem::SetOpenHook([&](const QString&) {
+        ++opened;
+        QThread::msleep(1200); // longer than a brief wait
+        return QList<QVariantList>{{QVariant(100), QVariant(4096), QVariant(1)}};
+    });
+    root->SetHistoryInterval(day0, day0 + 40);
+    presenter->UpdateChart(top);
+    ASSERT_TRUE(WidgetTest::WaitFor([&] { return opened > 0; }, 10000));
+    presenter->TerminateWorkItems();
+    EXPECT_FALSE(presenter->WorkActive());
+    const int seen = opened;
+    QTest::qWait(400);
+    EXPECT_EQ(opened, seen);
+    ASSERT_TRUE(Cache());
+    EXPECT_LT(Cache()->Count(), 7);
 }
 
 // Under Xvfb: the history extrapolating past the last scan.

@@ -27,7 +27,8 @@ class TSizeAtTimeStampCache;
 // under dvtHistory:
 //     auto history = std::make_shared<THRMHistoryChartPresenter>(chart, [this] { return Gateway(); });
 //     controller->RegisterPresenter(dvtHistory, history);
-// Freeing it (or TerminateWorkItems) stops and awaits its queries.
+// Freeing it (or TerminateWorkItems) stops and awaits its queries: call
+// TerminateWorkItems before the shown element or its root is freed.
 class THRMHistoryChartPresenter : public TKovChartBasePresenter {
 public:
     // The window's gateway at the moment points are queried (none: no query);
@@ -56,7 +57,7 @@ public:
     // Waits for running queries first.
     bool Export(const TExportOptions& pExportOptions) override;
 
-    // Stops the running queries and waits for them briefly.
+    // Stops the queued and running queries and waits until they ended.
     void TerminateWorkItems();
     // True while queries are queued or running.
     bool WorkActive() const;
@@ -82,6 +83,8 @@ protected:
 
 private:
     TWorkerThreadPool& Pool();
+    // Processes events while queries are active, at most that long (-1: no limit).
+    void AwaitWork(qint64 pMilliseconds) const;
     void QueueHistoryValue(TBaseDataHM* pElement, TCustomRootData* pRoot, TDateTime pTimeStamp);
     void SetUpSeries();
     void FillFromCache(TSizeAtTimeStampCache& pCache);

@@ -5,6 +5,7 @@
 // force; past the last scan the line goes on through the oldest and the
 // youngest point, grey and not cached; the scans are marked; the text and
 // CSV exports read back.
+#include "CsvReader.h"
 #include "GatewayFixture.h"
 #include "ProgramOptionsGuard.h"
 
@@ -19,6 +20,7 @@
 #include "MemoryNodeTree.h"
 #include "OptionObjects.h"
 #include "RootList.h"
+#include "SizeChangeWorkItems.h"
 #include "ScriptedDialogPresenter.h"
 #include "DeletedDataHM.h"
 #include "TreeNodeHost.h"
@@ -28,8 +30,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineSeries>
+#include <QThread>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -160,6 +164,7 @@ protected:
     void TearDown() override
     {
         presenter.reset();
+        TCustomSizeWorkItem::SetOpenHook(nullptr);
         THistoryCache::FreeInstance();
         SetClock(0);
         qunsetenv("HARROWMERE_CLOCK_OFFSET_DAYS");
@@ -339,13 +344,8 @@ TEST_P(HistoryChartPresenterTest, TextAndCsvReadBack)
     const QString csv = dir + "/history.csv";
     ASSERT_TRUE(presenter->Export(TExportOptions::Create(csv)));
     ASSERT_TRUE(presenter->Export(TExportOptions::Create(csv)));
-    QProcess python;
-    python.start("python3", {"-c", "import csv,sys,json; print(json.dumps(list(csv.reader(open(sys.argv[1], "
-                                   "encoding='utf-8-sig', newline='')))))",
-                             csv});
-    ASSERT_TRUE(python.waitForFinished(30000));
-    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-    ASSERT_EQ(rows.size(), 3 + points.size()) << python.readAllStandardError().toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(CsvRowsAsJson(csv).toUtf8()).array();
+    ASSERT_EQ(rows.size(), 3 + points.size());
     const QString title = rows[0].toArray()[0].toString();
     EXPECT_TRUE(title.startsWith("History of ")) << title.toStdString();
     EXPECT_TRUE(title.contains(QFileInfo(folder).fileName()));
@@ -403,6 +403,38 @@ TEST_P(HistoryChartPresenterTest, StepsHintAndDeletedFolders)
     EXPECT_FALSE(presenter->WorkActive());
     EXPECT_EQ(THistoryCache::Instance().Find(&deleted), nullptr);
     EXPECT_EQ(chart.GetValueCount(), 0);
+
+    // A freed element takes its history along: a later one at the same
+    // address starts afresh.
+    const IHierarchicalElement* freed = nullptr;
+    {
+        TDeletedDataHM gone(top);
+        THistoryCache::Instance().Add(&gone, std::make_unique<TSizeAtTimeStampCache>(day0, day0 + 1));
+        freed = &gone;
+    }
+    EXPECT_EQ(THistoryCache::Instance().Find(freed), nullptr);
+}
+
+// Stopping the queries returns only when none runs on: the caller may free
+// the element next. What they had not stored stays out.
+TEST_P(HistoryChartPresenterTest, TerminateStopsAndAwaitsTheQueries)
+{
+    std::atomic<int> opened{0};
+    TCustomSizeWorkItem::SetOpenHook([&](const QString&) {
+        ++opened;
+        QThread::msleep(1200); // longer than a brief wait
+        return QList<QVariantList>{{QVariant(100), QVariant(4096), QVariant(1)}};
+    });
+    root->SetHistoryInterval(day0, day0 + 40);
+    presenter->UpdateChart(top);
+    ASSERT_TRUE(WidgetTest::WaitFor([&] { return opened > 0; }, 10000));
+    presenter->TerminateWorkItems();
+    EXPECT_FALSE(presenter->WorkActive());
+    const int seen = opened;
+    QTest::qWait(400);
+    EXPECT_EQ(opened, seen);
+    ASSERT_TRUE(Cache());
+    EXPECT_LT(Cache()->Count(), 7);
 }
 
 // Under Xvfb: the history extrapolating past the last scan.

@@ -1,5 +1,6 @@
 #include "BaseDataHM.h"
 
+#include "HistoryCache.h"
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
@@ -30,8 +31,12 @@ const TFormatSettings& DurationFormatSettings()
 
 TBaseDataHM::~TBaseDataHM()
 {
-    // Caches keyed by the node forget it before anything of it goes.
+    // Caches keyed by the node forget it before anything of it goes: a
+    // later node at the same address must not find this one's history.
     TreeNodeHost().NodeDestroyed(this);
+#ifndef HARROWMERE_SERVICE
+    THistoryCache::RemoveFromInstance(this);
+#endif
 }
 
 void TBaseDataHM::Assign(const TBaseDataHM* other)

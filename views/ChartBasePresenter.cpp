@@ -5,8 +5,10 @@
 #include "Exceptions.h"
 #include "HierarchicalElement.h"
 #include "Dialog.h"
+#include "OptionObjects.h"
 
 #include <QObject>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -210,4 +212,31 @@ bool TKovChartBasePresenter::CopyToClipboard()
 {
     fChart->ExportToClipBoard();
     return true;
+}
+
+TFileFilter TKovChartBasePresenter::ExportFileType(const TExportOptions& pExportOptions)
+{
+    return pExportOptions.FileType == TFileFilter::ffUndefined ? TFileFilterUtils::GetFileType(pExportOptions.FilePath)
+                                                               : pExportOptions.FileType;
+}
+
+bool TKovChartBasePresenter::WriteTextExport(const QString& pPath, TFileFilter pType, const TTextOfType& pText,
+                                             bool pByteOrderMark)
+{
+    // The save dialog stores "append?" in the chosen type's medium.
+    bool append = false;
+    QString separator = QStringLiteral(",");
+    if (auto* options = TGlobalOptionsHM::Instance(); options && options->fMedia) {
+        const TMediaSettings& media = options->fMedia->GetSettingsForFileType(pType);
+        append = media.fAppendtoExistingFiles;
+        separator = media.GetListSeparator();
+    }
+    QFile file(pPath);
+    if (!file.open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray bytes;
+    if (pByteOrderMark && file.size() == 0)
+        bytes = QByteArrayLiteral("\xEF\xBB\xBF");
+    bytes += pText(pType, separator).toUtf8();
+    return file.write(bytes) == bytes.size() && file.flush();
 }

@@ -68,6 +68,15 @@ protected:
     void FillInEdit(const std::function<void()>& pFill);
     // Sorts the values by the options' sort type.
     void SortBySortType();
+    // The kind of file an export writes: the options', else the path's.
+    static TFileFilter ExportFileType(const TExportOptions& pExportOptions);
+    // Writes the chart's data as text or CSV: pText gives it for the type
+    // and the list separator of the type's medium, and that same medium says
+    // whether to append. A new file begins with the byte-order mark when
+    // asked. False when the file cannot be written.
+    using TTextOfType = std::function<QString(TFileFilter pType, const QString& pSeparator)>;
+    static bool WriteTextExport(const QString& pPath, TFileFilter pType, const TTextOfType& pText,
+                                bool pByteOrderMark);
 
     IKovChartControl* fChart;
     IHierarchicalElement* fCurrent = nullptr;

@@ -172,29 +172,18 @@ void THRMDistributionChartPresenter::CopyTextToClipboard() const
 
 bool THRMDistributionChartPresenter::Export(const TExportOptions& pExportOptions)
 {
-    const TFileFilter type = pExportOptions.FileType == TFileFilter::ffUndefined
-                                 ? TFileFilterUtils::GetFileType(pExportOptions.FilePath)
-                                 : pExportOptions.FileType;
+    const TFileFilter type = ExportFileType(pExportOptions);
     if (type != TFileFilter::ffText && type != TFileFilter::ffCsv) {
         if (TKovChartBasePresenter::Export(pExportOptions))
             return true;
         return QFileInfo::exists(pExportOptions.FilePath);
     }
-    // The medium of the chosen type says whether to append: the save dialog
-    // stores the answer there.
-    bool append = false;
-    QString separator = QStringLiteral(",");
-    if (auto* options = TGlobalOptionsHM::Instance(); options && options->fMedia) {
-        const TMediaSettings& media = options->fMedia->GetSettingsForFileType(type);
-        append = media.fAppendtoExistingFiles;
-        separator = media.GetListSeparator();
-    }
-    const QString text = type == TFileFilter::ffText ? AsText() : AsCsv(separator);
-    QFile file(pExportOptions.FilePath);
-    if (!file.open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    return file.write(bytes) == bytes.size() && file.flush();
+    return WriteTextExport(
+        pExportOptions.FilePath, type,
+        [this](TFileFilter pType, const QString& pSeparator) {
+            return pType == TFileFilter::ffText ? AsText() : AsCsv(pSeparator);
+        },
+        false);
 }
 
 QVector<TDistributionCondition> THRMDistributionChartPresenter::ClassConditions(int pClass) const

@@ -193,6 +193,9 @@ void THRMHistoryChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
         ApplyUserSettings();
         return;
     }
+    // Points still coming for the old window would land in the new one.
+    if (WorkActive())
+        TerminateWorkItems();
     if (cache) {
         cache->UpdateTimeStamps(begin, end);
         cache->Clear();
@@ -236,41 +239,32 @@ void THRMHistoryChartPresenter::SetUpSeries()
     fChart->Reset();
     fSizeLineSeries = fAllocLineSeries = fRefSeriesForAverage = fAverageLineSeries = nullptr;
     fPointTimes.clear();
-    // The chart is its own first series; more are added as needed.
+    // The chart is its own first series; more are added as needed. Every
+    // series is a dashed line of its own colour, hidden when pVisible is off.
     bool firstTaken = false;
-    const auto nextSeries = [&]() -> IKovSeries* {
-        if (!firstTaken) {
-            firstTaken = true;
-            return fChart;
-        }
-        return fChart->AddSeries();
+    const auto nextSeries = [&](TViewType pCaption, TArgbColor pColor, bool pVisible) -> IKovSeries* {
+        IKovSeries* series = firstTaken ? fChart->AddSeries() : fChart;
+        firstTaken = true;
+        series->SetSeriesTitle(ViewTypeCaption(pCaption, false));
+        series->SetSeriesColor(pColor);
+        series->SetSeriesOption(int(TSeriesOption::DashedLine), true);
+        if (!pVisible)
+            series->SetSeriesOption(int(TSeriesOption::Visible), false);
+        return series;
     };
     const bool size = ShowType(THistoryShowType::st_size);
     const bool alloc = ShowType(THistoryShowType::st_alloc);
     if (ShownViewType() == vt_Files) {
-        fSizeLineSeries = nextSeries();
-        fSizeLineSeries->SetSeriesTitle(ViewTypeCaption(vt_Files, false));
-        fSizeLineSeries->SetSeriesColor(SizeSeriesColor);
-        fSizeLineSeries->SetSeriesOption(int(TSeriesOption::DashedLine), true);
+        fSizeLineSeries = nextSeries(vt_Files, SizeSeriesColor, size || alloc);
         fRefSeriesForAverage = fSizeLineSeries;
-        if (!size && !alloc)
-            fSizeLineSeries->SetSeriesOption(int(TSeriesOption::Visible), false);
         return;
     }
     if (alloc || !size) {
-        fAllocLineSeries = nextSeries();
-        fAllocLineSeries->SetSeriesTitle(ViewTypeCaption(vt_Alloc, false));
-        fAllocLineSeries->SetSeriesColor(AllocSeriesColor);
-        fAllocLineSeries->SetSeriesOption(int(TSeriesOption::DashedLine), true);
+        fAllocLineSeries = nextSeries(vt_Alloc, AllocSeriesColor, alloc || size);
         fRefSeriesForAverage = fAllocLineSeries;
-        if (!alloc && !size)
-            fAllocLineSeries->SetSeriesOption(int(TSeriesOption::Visible), false);
     }
     if (size) {
-        fSizeLineSeries = nextSeries();
-        fSizeLineSeries->SetSeriesTitle(ViewTypeCaption(vt_Size, false));
-        fSizeLineSeries->SetSeriesColor(SizeSeriesColor);
-        fSizeLineSeries->SetSeriesOption(int(TSeriesOption::DashedLine), true);
+        fSizeLineSeries = nextSeries(vt_Size, SizeSeriesColor, true);
         if (!fRefSeriesForAverage)
             fRefSeriesForAverage = fSizeLineSeries;
     }
@@ -488,27 +482,13 @@ bool THRMHistoryChartPresenter::Export(const TExportOptions& pExportOptions)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 150);
         QThread::msleep(10);
     }
-    const TFileFilter type = pExportOptions.FileType == TFileFilter::ffUndefined
-                                 ? TFileFilterUtils::GetFileType(pExportOptions.FilePath)
-                                 : pExportOptions.FileType;
+    const TFileFilter type = ExportFileType(pExportOptions);
     if (type != TFileFilter::ffText && type != TFileFilter::ffCsv)
         return TKovChartBasePresenter::Export(pExportOptions) && QFileInfo::exists(pExportOptions.FilePath);
-    // The medium of the chosen type says whether to append.
-    bool append = false;
-    QString separator = QStringLiteral(",");
-    if (auto* options = Options(); options && options->fMedia) {
-        const TMediaSettings& media = options->fMedia->GetSettingsForFileType(type);
-        append = media.fAppendtoExistingFiles;
-        separator = media.GetListSeparator();
-    }
-    const QString text = type == TFileFilter::ffText ? AsText() : AsCsv(separator);
-    QFile file(pExportOptions.FilePath);
-    if (!file.open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray bytes;
-    // A new file begins with the byte-order mark.
-    if (file.size() == 0)
-        bytes = QByteArrayLiteral("\xEF\xBB\xBF");
-    bytes += text.toUtf8();
-    return file.write(bytes) == bytes.size() && file.flush();
+    return WriteTextExport(
+        pExportOptions.FilePath, type,
+        [this](TFileFilter pType, const QString& pSeparator) {
+            return pType == TFileFilter::ffText ? AsText() : AsCsv(pSeparator);
+        },
+        true);
 }

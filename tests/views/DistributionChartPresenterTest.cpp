@@ -1,4 +1,5 @@
 #include "ChartActions.h"
+#include "CsvReader.h"
 #include "DistributionChartPresenter.h"
 #include "GlobalOptionsHM.h"
 #include "ProgramOptionsGuard.h"
@@ -196,12 +197,7 @@ TEST_F(DistributionChartPresenterTest, CsvKeepsEveryClassOneRowAndTextKeepsTabs)
     TGlobalOptionsHM::Instance()->fMedia->Settings(cmCSV).fListSeparator = lsComma;
     const QString csv = dir + "/dist.csv";
     ASSERT_TRUE(presenter.Export(TExportOptions::Create(csv)));
-    QProcess python;
-    python.start("python3", {"-c", "import csv,sys,json; print(json.dumps(list(csv.reader(open(sys.argv[1], "
-                                   "encoding='utf-8', newline='')))))",
-                             csv});
-    ASSERT_TRUE(python.waitForFinished(30000));
-    const QString rows = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+    const QString rows = CsvRowsAsJson(csv);
     EXPECT_EQ(rows, "[[\"C:, \\\"odd\\\" folder\"], [\"<= 1KB\", \"600 Bytes\\n60 %\"], "
                     "[\"1KB - 1MB\", \"400 Bytes\\n40 %\"], [\"> 1MB\", \"0 Bytes\\n0 %\"]]");
 

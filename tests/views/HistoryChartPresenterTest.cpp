@@ -5,6 +5,7 @@
 // force; past the last scan the line goes on through the oldest and the
 // youngest point, grey and not cached; the scans are marked; the text and
 // CSV exports read back.
+#include "CsvReader.h"
 #include "GatewayFixture.h"
 #include "ProgramOptionsGuard.h"
 
@@ -19,6 +20,8 @@
 #include "MemoryNodeTree.h"
 #include "OptionObjects.h"
 #include "RootList.h"
+#include "ScriptedDialogPresenter.h"
+#include "DeletedDataHM.h"
 #include "TreeNodeHost.h"
 #include "WidgetTestUtils.h"
 
@@ -67,17 +70,23 @@ struct TDuTotals {
     qint64 Of(TViewType pViewType) const { return pViewType == vt_Size ? Size : pViewType == vt_Alloc ? Alloc : Files; }
 };
 
+TDuTotals DuOfFile(const QString& pPath)
+{
+    struct stat st {};
+    if (stat(QFile::encodeName(pPath).constData(), &st) != 0)
+        return {};
+    return {st.st_size, qint64(st.st_blocks) * 512, 1};
+}
+
 TDuTotals Du(const QString& pFolder)
 {
     TDuTotals totals;
     QDirIterator it(pFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        struct stat st {};
-        if (stat(QFile::encodeName(it.next()).constData(), &st) != 0)
-            continue;
-        totals.Size += st.st_size;
-        totals.Alloc += qint64(st.st_blocks) * 512;
-        ++totals.Files;
+        const TDuTotals file = DuOfFile(it.next());
+        totals.Size += file.Size;
+        totals.Alloc += file.Alloc;
+        totals.Files += file.Files;
     }
     return totals;
 }
@@ -111,6 +120,7 @@ protected:
         if (IsSkipped())
             return;
         fFormat = FormatSettings();
+        fLocale = QLocale();
         SetFormatSettings(TFormatSettings::Invariant());
         options = std::make_unique<TProgramOptionsGuard>();
         TGlobalOptionsHM* o = options->Get();
@@ -121,21 +131,21 @@ protected:
         // A name holding the CSV separator and a quote.
         base = TestEnv::makeTempDir("history");
         folder = base + "/logs, \"old\"";
-        SetClock(-20);
+        SetClock(0);
         WriteNow(folder + "/a/one.bin", 10000);
         WriteNow(folder + "/b/two.bin", 20000);
         WriteNow(folder + "/b/gone.bin", 7000);
         Scan(false);
         day0 = Now();
-        // The root keeps its history for a year (a new root keeps none).
-        RunSql("UPDATE ROOTS SET HISTORY_PERIOD=365");
 
-        SetClock(-10);
+        // Forward: the files are born before the scans that find them.
+        SetClock(10);
         WriteNow(folder + "/a/one.bin", 35000); // grown
         WriteNow(folder + "/b/new.bin", 4000);  // added
+        bornEarly = DuOfFile(folder + "/b/new.bin");
         Scan(true);
 
-        SetClock(0);
+        SetClock(20);
         ASSERT_TRUE(QFile::remove(folder + "/b/gone.bin")); // deleted
         WriteNow(folder + "/a/late.bin", 500);
         Scan(true);
@@ -160,22 +170,19 @@ protected:
         options.reset();
         if (!base.isEmpty())
             QDir(base).removeRecursively();
-        if (!IsSkipped())
+        if (!IsSkipped()) {
             SetFormatSettings(fFormat);
+            QLocale::setDefault(fLocale);
+        }
         TGatewayFixture::TearDown();
     }
 
-    // Scans the folder (again) and keeps when and what du counted. The
-    // files were born at the real time, which lies ahead of the moved clock:
-    // the scan takes the present for that, a moment after its own start. A
-    // disk gives a file's birth before its last write; so does the row here.
+    // Scans the folder (again) and keeps when and what du counted.
     void Scan(bool pAgain)
     {
         scanStart << Now();
         ScanWithBench(folder, cs, pAgain);
         du << Du(folder);
-        RunSql("UPDATE " + PrefixOf(Value("SELECT ROOT_ID FROM ROOTS").toInt()) + "_FILES SET CREATION_TIME = C_LASTWRITE_TIME "
-               "WHERE CREATION_TIME > C_LASTWRITE_TIME");
     }
     // Shows the folder's history from pBegin to pEnd and waits for every point.
     void ShowHistory(TDateTime pBegin, TDateTime pEnd)
@@ -206,11 +213,13 @@ protected:
     TSizeAtTimeStampCache* Cache() { return THistoryCache::Instance().Find(top); }
 
     TFormatSettings fFormat;
+    QLocale fLocale;
     std::unique_ptr<TProgramOptionsGuard> options;
     THistoryHost host;
     QString base, folder;
     QList<TDateTime> scanStart;
     QList<TDuTotals> du;
+    TDuTotals bornEarly;
     TDateTime day0 = 0;
     std::unique_ptr<TRootList> roots;
     TCustomRootData* root = nullptr;
@@ -253,7 +262,11 @@ TEST_P(HistoryChartPresenterTest, PointsAreTheTotalsOfTheScanInForceAndTheLineGo
         for (; i < points.size() && points[i].Time <= lastScan + 2.0 / 86400; ++i) {
             ASSERT_LT(i, queried.size());
             EXPECT_TRUE(SameTime(points[i].Time, queried[i])) << i;
-            EXPECT_EQ(qint64(points[i].Value), du[ScanAt(points[i].Time)].Of(c.ViewType)) << i;
+            // A file born after the first scan and found by the second
+            // existed from its birth on.
+            const int scan = ScanAt(points[i].Time);
+            const qint64 born = scan == 0 && i > 0 ? bornEarly.Of(c.ViewType) : 0;
+            EXPECT_EQ(qint64(points[i].Value), du[scan].Of(c.ViewType) + born) << i;
             std::shared_ptr<TBasicSizeData> cached;
             EXPECT_TRUE(cache->TryGetValue(queried[i], cached)) << i;
         }
@@ -297,6 +310,7 @@ TEST_P(HistoryChartPresenterTest, APeriodFromBeforeTheFirstScanShowsItGreyAndMar
     const QList<QLineSeries*> first = Series("First Scan");
     ASSERT_EQ(first.size(), 1);
     const TDateTime firstScan = root->FirstScanTime();
+    ASSERT_NEAR(firstScan, scanStart[0], 0.01);
     EXPECT_TRUE(SameTime(UnixMSecsToDateTime(qint64(first[0]->at(0).x())), firstScan));
     const QList<TPoint> points = PointsOf(Series(ViewTypeCaption(vt_Size, false)).value(0));
     ASSERT_GE(points.size(), 2);
@@ -326,13 +340,8 @@ TEST_P(HistoryChartPresenterTest, TextAndCsvReadBack)
     const QString csv = dir + "/history.csv";
     ASSERT_TRUE(presenter->Export(TExportOptions::Create(csv)));
     ASSERT_TRUE(presenter->Export(TExportOptions::Create(csv)));
-    QProcess python;
-    python.start("python3", {"-c", "import csv,sys,json; print(json.dumps(list(csv.reader(open(sys.argv[1], "
-                                   "encoding='utf-8-sig', newline='')))))",
-                             csv});
-    ASSERT_TRUE(python.waitForFinished(30000));
-    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-    ASSERT_EQ(rows.size(), 3 + points.size()) << python.readAllStandardError().toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(CsvRowsAsJson(csv).toUtf8()).array();
+    ASSERT_EQ(rows.size(), 3 + points.size());
     const QString title = rows[0].toArray()[0].toString();
     EXPECT_TRUE(title.startsWith("History of ")) << title.toStdString();
     EXPECT_TRUE(title.contains(QFileInfo(folder).fileName()));
@@ -360,6 +369,46 @@ TEST_P(HistoryChartPresenterTest, TextAndCsvReadBack)
     EXPECT_EQ(lines.mid(header + 1).filter("\t").size(), points.size());
     EXPECT_EQ(presenter->AsText(), written);
     QDir(dir).removeRecursively();
+}
+
+// Ten intervals over a long period, days over a short one; the hint names
+// a point's date and value; deleted folders have no history.
+TEST_P(HistoryChartPresenterTest, StepsHintAndDeletedFolders)
+{
+    const struct {
+        double Days;
+        double Step;
+    } periods[] = {{30, 3}, {7, 1}, {10, 1}, {40, 4}};
+    for (const auto& p : periods) {
+        SCOPED_TRACE(p.Days);
+        ShowHistory(day0, day0 + p.Days);
+        EXPECT_DOUBLE_EQ(presenter->HistoryXAxisDelta(), p.Step);
+    }
+    QLocale::setDefault(QLocale::c());
+    IKovHintEvent hint;
+    hint.Index = 1;
+    hint.Value = 37000;
+    chart.GetEvents()->Hint(hint);
+    EXPECT_EQ(hint.HintText, FormatDateTime(FormatSettings().ShortDateFormat, day0 + 4) + "\n37000 Bytes");
+
+    TScriptedDialogs dialogs;
+    TDeletedDataHM deleted(top);
+    presenter->UpdateChart(&deleted);
+    ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
+    EXPECT_TRUE(dialogs.Presenter->Texts[0].contains("There is no History available for the item \"[Deleted Folders]\""));
+    EXPECT_FALSE(presenter->WorkActive());
+    EXPECT_EQ(THistoryCache::Instance().Find(&deleted), nullptr);
+    EXPECT_EQ(chart.GetValueCount(), 0);
+
+    // A freed element takes its history along: a later one at the same
+    // address starts afresh.
+    const IHierarchicalElement* freed = nullptr;
+    {
+        TDeletedDataHM gone(top);
+        THistoryCache::Instance().Add(&gone, std::make_unique<TSizeAtTimeStampCache>(day0, day0 + 1));
+        freed = &gone;
+    }
+    EXPECT_EQ(THistoryCache::Instance().Find(freed), nullptr);
 }
 
 // Under Xvfb: the history extrapolating past the last scan.

@@ -21,6 +21,7 @@
 #include "MainForm.h"
 #include "NodeReads.h"
 #include "OptionObjects.h"
+#include "Path.h"
 #include "Process.h"
 #include "SearchOptions.h"
 #include "SizeArrayChartPresenters.h"
@@ -1026,6 +1027,14 @@ void TChartTabs::CopyHistoryAsText()
 {
     if (fHistoryChartPresenter->CanCopyTextToClipboard())
         fHistoryChartPresenter->CopyTextToClipboard();
+}
+
+bool TChartTabs::SaveActiveChart(const QString& pFileName, int pWidth, int pHeight)
+{
+    const QString file = TPath::GetValidFilePath(pFileName);
+    fForm.Controller()->Export(TExportOptions::Create(file, TFileFilter::ffUndefined, pWidth, pHeight),
+                               TDiskSpaceManagementViewTypes(), false);
+    return QFileInfo::exists(file);
 }
 
 void TChartTabs::TerminateWorkItems()

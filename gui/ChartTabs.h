@@ -100,6 +100,10 @@ public:
     void SendChart();
     // Copies the history chart's values as text.
     void CopyHistoryAsText();
+    // Automation: writes the visible chart views to the file (characters
+    // not allowed in names become "_"; the kind by the extension; -1: the
+    // chart's default size), asking nothing. True when the file exists.
+    bool SaveActiveChart(const QString& pFileName, int pWidth, int pHeight);
 
     // What the save dialog answers: the file (empty: cancelled), its kind
     // and the state of "O&pen file after saving".

@@ -403,6 +403,12 @@ TEST_P(ChartTabs, EveryChartIsRegisteredAndExportsTheSelection)
     EXPECT_EQ(written, QStringList{file});
     QImageReader image(file);
     EXPECT_EQ(image.size(), QSize(500, 400));
+    // The chart the user sees, as automation saves it: a name with
+    // characters no file name takes is made valid.
+    form->SetActivePage(TMainForm::DistributionSheet);
+    EXPECT_TRUE(tabs().SaveActiveChart(base + "/age|size.png", 300, 200));
+    EXPECT_EQ(QImageReader(base + "/age_size.png").size(), QSize(300, 200));
+    EXPECT_FALSE(tabs().SaveActiveChart(base + "/missing/chart.png", 300, 200));
     EXPECT_TRUE(ChartOf(tabs().BarChart)->title().contains("media"))
         << ChartOf(tabs().BarChart)->title().toStdString();
     form.reset();

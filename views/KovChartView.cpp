@@ -1212,7 +1212,9 @@ void TKovChartView::BuildLine()
     if (maxY <= minY)
         maxY = minY + 1;
     const double margin = (maxY - minY) * 0.05;
-    SetValueAxisTicks(yAxis, fShowZeroPoint && minY >= 0 ? 0 : minY - margin, maxY + margin, fAxisYFormat, 5, true);
+    // Values that are never negative (sizes, counts) get no axis below zero.
+    const double low = minY >= 0 ? (fShowZeroPoint ? 0 : std::max(0.0, minY - margin)) : minY - margin;
+    SetValueAxisTicks(yAxis, low, maxY + margin, fAxisYFormat, 5, true);
     WatchValueAxis(yAxis);
     xAxis->setRange(QDateTime::fromMSecsSinceEpoch(DateTimeToUnixMSecs(minX), Qt::UTC),
                     QDateTime::fromMSecsSinceEpoch(DateTimeToUnixMSecs(maxX), Qt::UTC));

@@ -23,6 +23,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLegendMarker>
+#include <QCategoryAxis>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -403,6 +404,16 @@ TEST_F(ChartControls, HistoryLinesOnADateAxisWithMarkedScans)
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0], "Size\tAllocated");
     EXPECT_EQ(rows[2], "2025-12-19\t150.00\t170.00");
+
+    // Sizes that start at nothing get no axis below zero.
+    TKovLineChart fromZero;
+    fromZero.BeginEdit();
+    fromZero.AddValue(day0, 0, "", ChartColorAuto);
+    fromZero.AddValue(day0 + 10, 100, "", ChartColorAuto);
+    fromZero.EndEdit();
+    auto* values = qobject_cast<QCategoryAxis*>(QtChart(fromZero)->axes(Qt::Vertical).value(0));
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->min(), 0);
 }
 
 TEST_F(ChartControls, TooManyValuesShowTheErrorCaptionInstead)

@@ -735,7 +735,7 @@ int RunDetails(const QStringList& args)
         const QString tree = temp.path() + "/folder";
         TTreeGeneratorOptions generate;
         generate.Files = files;
-        generate.Folders = 1;
+        generate.Folders = 0; // every file in the one folder
         generate.Sparse = true;
         TTreeGenerator::Run(tree, generate);
         const QString folder = QFileInfo(tree).canonicalFilePath();

@@ -4,8 +4,10 @@
 
 #include "CustomRootData.h"
 #include "DetailsList.h"
+#include "DetailsPopup.h"
 #include "DirTree.h"
 #include "DirTreeModel.h"
+#include "GlobalOptionsHM.h"
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
 #include "FileOperation.h"
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMenu>
 
 namespace {
 
@@ -60,6 +63,7 @@ TDetailsList* TMainForm::DetailsList()
         fDetailsList->OnSizeChangeNeeded = [this](TBaseDataHM* pElement, TViewType pViewType) {
             QueryDetailsSizeChanges(pElement, true, pViewType);
         };
+        DetailsPopup();
     }
     return fDetailsList;
 }
@@ -67,8 +71,55 @@ TDetailsList* TMainForm::DetailsList()
 void TMainForm::SetShowDetailsPlain(bool pValue)
 {
     fShowDetailsPlain = pValue;
-    ClearDetailsList();
-    FillDetailsList();
+    // The option's change comes back through ApplyViewOption.
+    if (fOptions)
+        fOptions->SetShowDetailsPlain(pValue);
+    else
+        ApplyViewOption(QStringLiteral("ShowDetailsPlain"));
+}
+
+void TMainForm::ApplyViewOption(const QString& pOption)
+{
+    if (pOption == QLatin1String("ShowDetailsPlain")) {
+        if (fOptions)
+            fShowDetailsPlain = fOptions->ShowDetailsPlain();
+        // Filled again in the mode, with the columns the option set.
+        ClearDetailsList();
+        FillDetailsList();
+    } else if (pOption == QLatin1String("ShowCheckBoxesInDetails")) {
+        if (fDetailsList)
+            fDetailsList->viewport()->update();
+        fDirTree->viewport()->update();
+    } else if (pOption == QLatin1String("ShowLongTooltips")) {
+        fDirTree->Model()->LongHints = !fOptions || fOptions->ShowLongTooltips();
+    }
+}
+
+TDetailsPopup* TMainForm::DetailsPopup()
+{
+    if (!fDetailsPopup) {
+        TDetailsList* list = DetailsList();
+        fDetailsPopup = new TDetailsPopup(list);
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this, &TMainForm::DetailsListContextPopup);
+    }
+    return fDetailsPopup;
+}
+
+void TMainForm::DetailsListContextPopup(const QPoint& pPosition)
+{
+    TDetailsList* list = DetailsList();
+    if (list->RowCount() == 0)
+        return;
+    TCustomRootData* root = CurrentRoot();
+    TDetailsPopup::TState state;
+    state.Restricted = RestrictedMode();
+    state.WritableRoot = root && !root->IsSSHScan() && !root->IsExchangeScan();
+    state.Selected = int(list->SelectedElements().size());
+    state.AllUnchecked = true; // check boxes come with the checked-items commands
+    TDetailsPopup* popup = DetailsPopup();
+    popup->Update(state);
+    popup->Menu()->popup(list->viewport()->mapToGlobal(pPosition));
 }
 
 void TMainForm::ClearDetailsList()

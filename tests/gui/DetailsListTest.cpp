@@ -52,8 +52,8 @@ protected:
                 a = dynamic_cast<TFolderDataHM*>(child.get());
         ASSERT_NE(a, nullptr);
         a->ExpandTreeNode(host.Tree, nullptr, true, false);
-        list.SetColumns({vt_Name, vt_Size});
-        list.resize(600, 300);
+        list.SetColumns({vt_Name, vt_Size, vt_LastChange, vt_FullPath});
+        list.resize(760, 200);
     }
     void TearDown() override
     {
@@ -87,6 +87,8 @@ protected:
             return;
         QDir().mkpath(dir);
         list.show();
+        for (int column = 0; column < list.Columns().size(); ++column)
+            list.resizeColumnToContents(column);
         QApplication::processEvents();
         EXPECT_TRUE(list.grab().save(dir + "/" + name));
         list.hide();

@@ -15,12 +15,14 @@
 #include "FolderDataHM.h"
 #include "MainForm.h"
 #include "OptionObjects.h"
+#include "PrinterExport.h"
 #include "SizeIncrease.h"
 #include "TreeTextExport.h"
 #include "WidgetTestUtils.h"
 
 #include <QDirIterator>
 #include <QLabel>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,14 @@ protected:
         TColumn& growth = fOptions->fColumns->Column(vt_SizeChange);
         growth.Media().GetItem(cmScreen).Visible = true;
         growth.Media().GetItem(cmText).Visible = true;
+        // The report prints the name and the growth only (all fit the page).
+        for (TColumn* column : fOptions->fColumns->AllColumns()) {
+            TColumnInfo& printer = column->Media().GetItem(cmPrinter);
+            printer.Visible = column->ViewType() == vt_Name || column->ViewType() == vt_SizeChange;
+            printer.Order = column->ViewType() == vt_Name ? 0 : 1;
+        }
+        fOptions->fMedia->Settings(cmPrinter).fUseDetailsViewColumns = false;
+        fOptions->fMedia->Settings(cmPrinter).fSizeUnit = suByte;
         fOptions->fColumns->InvalidateColumnOrder();
         fOptions->SetSizeUnit(suByte);
         fOptions->WriteConnectionString(cs, true);
@@ -158,6 +168,21 @@ TEST_F(GrowthViews, TheTreeAndOverviewShowTheGrowthUntilTheIntervalIsCleared)
     const QString printed =
         top->GetFormattedString(vt_SizeChange, TTreeTextExport::MediaSettings(cmText).GetSizeFormat());
     EXPECT_TRUE(line.split(u'\t').contains(printed)) << line.toStdString();
+
+    // So does the printed report, read back from its PDF.
+    top->GetSizeIncrease(vt_SizeChange)->Reset();
+    THRMPrinterExport::DropPrinterColumns();
+    const QString pdf = base + "/tree.pdf";
+    ASSERT_TRUE(THRMPrinterExport::SaveTreeReportAsPDF(top, root, pdf));
+    ASSERT_TRUE(growth->IsSet());
+    EXPECT_EQ(growth->Size(), day10 - day0);
+    QProcess text;
+    text.start("pdftotext", {"-raw", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString report = QString::fromUtf8(text.readAllStandardOutput());
+    const QString reported =
+        top->GetFormattedString(vt_SizeChange, fOptions->fMedia->Settings(cmPrinter).GetSizeFormat());
+    EXPECT_TRUE(report.contains(reported)) << reported.toStdString() << "\n" << report.toStdString();
 
     // An empty interval: nothing to show, nothing computed again.
     root->SetHistoryInterval(root->LastScanTime(), root->LastScanTime());

@@ -184,7 +184,9 @@ void TMainForm::ApplyPreviousSizesTime(TCustomRootData* pRoot, TDateTime pTime)
     pRoot->SetPreviousSizesTime(pTime);
     if (pRoot->Container())
         pRoot->Container()->SetPreviousSizesTime(pTime);
-    // Every view is built again for the new point in time.
+    // Every view is built again for the new point in time; no folder of the
+    // old tree may still be read in the background when it goes.
+    fDirTree->StopAllLoads();
     TerminateSizeChangeWorkItems();
     ResetNodeSizeChanges();
     ClearAllViews(false, false);

@@ -3,19 +3,12 @@
 // partial one marking only what is gone (on disk, in the database, in the
 // rows and the folder's size); rename on disk and in the database; restricted
 // mode offering no writing command; the options that change the list.
-#include "GatewayFixture.h"
-#include "GuiUnitsFixture.h"
-#include "MainWindowGlobals.h"
+#include "ScannedWindowFixture.h"
 
-#include "CustomRootData.h"
 #include "DetailsList.h"
 #include "DetailsPopup.h"
-#include "DirTreeModel.h"
-#include "FolderDataHM.h"
-#include "MainForm.h"
 #include "RootSelection.h"
 #include "TrashStore.h"
-#include "WidgetTestUtils.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,20 +18,15 @@
 
 namespace {
 
-using WidgetTest::WaitFor;
-
 const QString TrashRefusedName = QString(250, u'n');
 
-class DetailsCommands : public ::testing::Test {
+class DetailsCommands : public TScannedWindowFixture {
 protected:
     void SetUp() override
     {
-        fOptions = SetUpMainWindowGlobals();
-        presenter = std::make_shared<TScriptedPresenter>();
-        TDialog::SetPresenter(presenter);
-        services = std::make_shared<TFakeServiceManager>();
-        ServiceControlLayer::SetManager(services);
-        base = TestEnv::makeTempDir("details-commands");
+        TScannedWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // A Trash of the test's own.
         oldHome = qgetenv("HOME");
         oldData = qgetenv("XDG_DATA_HOME");
@@ -51,23 +39,10 @@ protected:
             WriteFile(folder + "/" + name, size);
         WriteFile(folder + "/" + TrashRefusedName, 40);
         WriteFile(folder + "/sub/inner.txt", 5);
-        QString whyNot;
-        cs = FreshTestDatabase(FIREBIRD, base, &whyNot);
-        ASSERT_FALSE(cs.isEmpty()) << whyNot.toStdString();
         ScanWithBench(folder, cs);
-        fOptions->WriteConnectionString(cs, true);
-        form = std::make_unique<TMainForm>(fOptions.get());
-        form->ProcessCommandLine({"Harrowmere", folder});
-        form->resize(1000, 700);
-        form->show();
-        ASSERT_TRUE(WaitFor([&] {
-            return form->CurrentRoot() && form->DirectoryTree()->Model()->rowCount(QModelIndex()) > 0;
-        }));
-        top = form->CurrentRoot()->GetRootFolder();
-        ASSERT_NE(top, nullptr);
-        form->DirectoryTree()->setCurrentIndex(form->DirectoryTree()->Model()->index(0, 0));
-        // Its first level loaded (the window loads it in the background).
-        ASSERT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData() == top && !top->IsExpanding(); }));
+        Open(folder);
+        if (HasFatalFailure())
+            return;
         form->ClearDetailsList();
         form->FillDetailsList();
         list = form->DetailsList();
@@ -75,15 +50,12 @@ protected:
     }
     void TearDown() override
     {
-        form.reset();
-        fOptions.reset();
-        ResetMainWindowGlobals();
+        TScannedWindowFixture::TearDown();
         qputenv("HOME", oldHome);
         if (oldData.isNull())
             qunsetenv("XDG_DATA_HOME");
         else
             qputenv("XDG_DATA_HOME", oldData);
-        QDir(base).removeRecursively();
     }
     int Row(const QString& pName)
     {
@@ -118,13 +90,8 @@ protected:
         return false;
     }
 
-    TKovGlobalOptionsPtr<TGlobalOptionsHM> fOptions;
-    std::shared_ptr<TScriptedPresenter> presenter;
-    std::shared_ptr<TFakeServiceManager> services;
-    QString base, folder, cs;
+    QString folder;
     QByteArray oldHome, oldData;
-    std::unique_ptr<TMainForm> form;
-    TFolderDataHM* top = nullptr;
     TDetailsList* list = nullptr;
 };
 

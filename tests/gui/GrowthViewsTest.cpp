@@ -4,23 +4,16 @@
 // the history interval is emptied; the tree text prints the same growth;
 // "Show Previous Scan Sizes" shows day 0 in the tree, the Details list and the
 // overview, and "Deactivate Previous Sizes" today's sizes again.
-#include "GatewayFixture.h"
-#include "GuiUnitsFixture.h"
-#include "MainWindowGlobals.h"
+#include "DuSizes.h"
+#include "ScannedWindowFixture.h"
 
-#include "CustomRootData.h"
 #include "DateUtils.h"
 #include "DetailsList.h"
-#include "DirTreeModel.h"
-#include "FolderDataHM.h"
-#include "MainForm.h"
 #include "OptionObjects.h"
 #include "PrinterExport.h"
 #include "SizeIncrease.h"
 #include "TreeTextExport.h"
-#include "WidgetTestUtils.h"
 
-#include <QDirIterator>
 #include <QLabel>
 #include <QProcess>
 
@@ -38,43 +31,27 @@ void MoveGrowthClock(double pDays)
     qputenv("HARROWMERE_CLOCK_OFFSET_DAYS", QByteArray::number(pDays, 'f', 6));
 }
 
-// What `du -sb` counts for the files below the folder.
-qint64 DuBytes(const QString& pFolder)
-{
-    qint64 sum = 0;
-    QDirIterator it(pFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        sum += QFileInfo(it.next()).size();
-    return sum;
-}
-
-class GrowthViews : public ::testing::Test {
+class GrowthViews : public TScannedWindowFixture {
 protected:
     void SetUp() override
     {
-        fOptions = SetUpMainWindowGlobals();
-        presenter = std::make_shared<TScriptedPresenter>();
-        TDialog::SetPresenter(presenter);
-        services = std::make_shared<TFakeServiceManager>();
-        ServiceControlLayer::SetManager(services);
-        base = TestEnv::makeTempDir("growth-views");
+        TScannedWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         folder = base + "/alpha";
         MoveGrowthClock(0);
         WriteFile(folder + "/one.bin", 1000);
         WriteFile(folder + "/sub/two.bin", 2000);
         WriteFile(folder + "/sub/gone.bin", 700);
-        QString whyNot;
-        cs = FreshTestDatabase(FIREBIRD, base, &whyNot);
-        ASSERT_FALSE(cs.isEmpty()) << whyNot.toStdString();
         ScanWithBench(folder, cs);
-        day0 = DuBytes(folder);
+        day0 = DuFiles(folder, true);
 
         // Grown and deleted, seen ten days later.
         MoveGrowthClock(10);
         WriteFile(folder + "/one.bin", 3500);
         ASSERT_TRUE(QFile::remove(folder + "/sub/gone.bin"));
         ScanWithBench(folder, cs, true);
-        day10 = DuBytes(folder);
+        day10 = DuFiles(folder, true);
 
         // The growth column on screen (the overview) and in the tree text.
         TColumn& growth = fOptions->fColumns->Column(vt_SizeChange);
@@ -90,32 +67,13 @@ protected:
         fOptions->fMedia->Settings(cmPrinter).fSizeUnit = suByte;
         fOptions->fColumns->InvalidateColumnOrder();
         fOptions->SetSizeUnit(suByte);
-        fOptions->WriteConnectionString(cs, true);
-        form = std::make_unique<TMainForm>(fOptions.get());
-        form->ProcessCommandLine({"Harrowmere", folder});
-        form->resize(1000, 700);
-        form->show();
-        SelectTop();
+        Open(folder);
     }
     void TearDown() override
     {
-        form.reset();
-        fOptions.reset();
-        ResetMainWindowGlobals();
+        TScannedWindowFixture::TearDown();
         MoveGrowthClock(0);
         qunsetenv("HARROWMERE_CLOCK_OFFSET_DAYS");
-        QDir(base).removeRecursively();
-    }
-    // The root folder selected, its first level loaded.
-    void SelectTop()
-    {
-        ASSERT_TRUE(WaitFor([&] {
-            return form->CurrentRoot() && form->CurrentRoot()->GetRootFolder() &&
-                   form->DirectoryTree()->Model()->rowCount(QModelIndex()) > 0;
-        }));
-        top = form->CurrentRoot()->GetRootFolder();
-        form->DirectoryTree()->setCurrentIndex(form->DirectoryTree()->Model()->index(0, 0));
-        ASSERT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData() == top && !top->IsExpanding(); }));
     }
     QString OverviewText()
     {
@@ -136,13 +94,8 @@ protected:
         return -1;
     }
 
-    TKovGlobalOptionsPtr<TGlobalOptionsHM> fOptions;
-    std::shared_ptr<TScriptedPresenter> presenter;
-    std::shared_ptr<TFakeServiceManager> services;
-    QString base, folder, cs;
+    QString folder;
     qint64 day0 = 0, day10 = 0;
-    std::unique_ptr<TMainForm> form;
-    TFolderDataHM* top = nullptr;
 };
 
 TEST_F(GrowthViews, TheTreeAndOverviewShowTheGrowthUntilTheIntervalIsCleared)

@@ -410,6 +410,13 @@ TEST_F(GrowthBus, GrowthValuesAndTheHistoryIntervalAnswer)
     EXPECT_EQ(Call(QStringLiteral("SetHistoryIntervalEnd"), {QStringLiteral("2020-13-45")}).errorName(),
               QStringLiteral("Harrowmere.Error.Code87"));
     EXPECT_EQ(ValueOf(Call(QStringLiteral("HistoryIntervalEnd"))).toString(), later);
+
+    // The Details list's flat mode, as the option stands.
+    for (const bool flat : {true, false}) {
+        ASSERT_EQ(Call(QStringLiteral("SetDetailsShowFilesOfAllSubfolders"), {flat}).type(),
+                  QDBusMessage::ReplyMessage);
+        EXPECT_EQ(ValueOf(Call(QStringLiteral("DetailsShowFilesOfAllSubfolders"))).toBool(), flat);
+    }
 }
 
 TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)

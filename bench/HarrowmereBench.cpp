@@ -773,7 +773,8 @@ int RunDetails(const QStringList& args)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         fill.setProcessEnvironment(environment);
-        fill.start(QCoreApplication::applicationDirPath() + "/harrowmere-bench-details", QStringList{folder} + client);
+        fill.start(QCoreApplication::applicationDirPath() + "/harrowmere-bench-details",
+                   QStringList{folder} + client);
         if (!fill.waitForStarted())
             throw EKovException("harrowmere-bench-details did not start: " + fill.errorString());
         fill.write(db.toUtf8() + '\n');

@@ -26,8 +26,8 @@ TDetailsPopup::TDetailsPopup(TDetailsList* pList) : QObject(pList), fList(pList)
     connect(SaveListAction, &QAction::triggered, this, [this] { SaveListAction->ExecuteTarget(fList); });
     product->addAction(SaveListAction);
 
-    OpenContainingFolderAction = fMenu->addAction(tr("Open Containing Folder"), this,
-                                                  &TDetailsPopup::OpenContainingFolder);
+    OpenContainingFolderAction =
+        fMenu->addAction(tr("Open Containing Folder"), this, &TDetailsPopup::OpenContainingFolder);
     CopyFileNameAction = fMenu->addAction(tr("Copy File Name"), this, &TDetailsPopup::CopyFileName);
     MoveDetailsAction = fMenu->addAction(tr("Move Checked Files..."), this, [this] {
         if (OnMoveChecked)

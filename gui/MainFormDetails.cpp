@@ -7,12 +7,12 @@
 #include "DetailsPopup.h"
 #include "DirTree.h"
 #include "DirTreeModel.h"
-#include "GlobalOptionsHM.h"
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
 #include "FileOperation.h"
 #include "FolderDataHM.h"
 #include "GUIDataBase.h"
+#include "GlobalOptionsHM.h"
 #include "ProgressControl.h"
 #include "SizeChangeWorkItems.h"
 #include "SizeIncrease.h"
@@ -177,10 +177,9 @@ bool TMainForm::QueryDetailsSizeChanges(TBaseDataHM* pElement, bool pUseThread, 
     if (!growth)
         return false;
     growth->SetIsCalculating(true);
-    auto item = std::make_shared<TCustomSizeChangesWorkItem>(pElement, growth, begin, end,
-                                                             root->GetLastScanTimeForSizeChange(),
-                                                             root->FirstScanTime(), fDatabase->DBAccess(),
-                                                             TreeNodeHost().SearchFilter());
+    auto item = std::make_shared<TCustomSizeChangesWorkItem>(
+        pElement, growth, begin, end, root->GetLastScanTimeForSizeChange(), root->FirstScanTime(),
+        fDatabase->DBAccess(), TreeNodeHost().SearchFilter());
     item->SetAfterComplete([this](TCustomSizeChangesWorkItem&) {
         if (fDetailsList)
             fDetailsList->viewport()->update();
@@ -229,8 +228,8 @@ void TMainForm::DeleteSelectedDetails(bool pExecute, bool pPermanently)
         flags.Include(fofForce);
         if (!pPermanently)
             flags.Include(fofDeleteToRecycleBin);
-        TFileOperation::Execute(&paths, QString(), foDelete, flags, fcbKeepExisting, tr("Delete"), QString(), 0, 0,
-                                QString());
+        TFileOperation::Execute(&paths, QString(), foDelete, flags, fcbKeepExisting, tr("Delete"), QString(),
+                                0, 0, QString());
         if (paths.HasSkippedItems())
             skipped = paths.SkippedItems().Strings();
     }
@@ -252,9 +251,8 @@ void TMainForm::MarkListElementsDeleted(const QList<TBaseDataHM*>& pElements, co
         return;
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     if (root && fDatabase)
-        fDatabase->DBAccess()->SetElementsDeletionTimes(gone, Now(),
-                                                        root->IsVirtualRoot() ? QString() : root->DataTablePrefix(),
-                                                        pSkipped);
+        fDatabase->DBAccess()->SetElementsDeletionTimes(
+            gone, Now(), root->IsVirtualRoot() ? QString() : root->DataTablePrefix(), pSkipped);
     TBaseDataHM* selection = SelectedTreeNodeData();
     auto* selected = dynamic_cast<TFolderDataHM*>(selection);
     auto* selectedFiles = dynamic_cast<TFileCollectionHM*>(selection);
@@ -265,7 +263,9 @@ void TMainForm::MarkListElementsDeleted(const QList<TBaseDataHM*>& pElements, co
             continue;
         }
         if (!fShowDetailsPlain) {
-            TFileCollectionHM* files = selectedFiles ? selectedFiles : selected ? selected->LoadedFilesNode() : nullptr;
+            TFileCollectionHM* files = selectedFiles ? selectedFiles
+                                       : selected    ? selected->LoadedFilesNode()
+                                                     : nullptr;
             if (files)
                 files->SubSize(*element, true);
             else if (selected)

@@ -408,7 +408,8 @@ void TGlobalOptionsHM::InitDefaults()
     fDuplicatesExcludeSystemFiles = fDuplicatesExcludeHardLinks = true;
 
     fTopFilesLoadPerDirectory = fChartShowZeroInHistory = fChartShowPointsInLineSeries = false;
-    fChartHistoryEqualizeSeries = fChartTreeMap3D = fChartShowPatterns = fShowCheckBoxesInDetails = fShowDetailsPlain = false;
+    fChartHistoryEqualizeSeries = fChartTreeMap3D = fChartShowPatterns = fShowCheckBoxesInDetails =
+        fShowDetailsPlain = false;
     fLoadLastOpenedDirectories = fModifyRecoveryModelToSimple = fHoldPermissionsOnMove = false;
     fDeleteEmptyFoldersAfterMove = fLogMoveOperations = fCreateUndoScriptForMoveOperations = false;
     fOpenSavedFiles = fAppendToExisting = fOLEListExportExpandedOnly = fPostScanActions = false;

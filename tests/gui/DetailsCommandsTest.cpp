@@ -79,7 +79,8 @@ protected:
     {
         TDBConnectionPtr c = TDBConnection::Create(cs);
         c->Open();
-        TDBRecordSetPtr rows = c->Query("SELECT " + pColumn + " FROM B_1_FILES WHERE CURRENT_NAME = ?", {pName});
+        TDBRecordSetPtr rows =
+            c->Query("SELECT " + pColumn + " FROM B_1_FILES WHERE CURRENT_NAME = ?", {pName});
         return rows->Eof() ? QVariant(QStringLiteral("no row")) : rows->Field(0);
     }
     bool InTrash(const QString& pPath)

@@ -7,6 +7,7 @@
 
 #include "DetailsList.h"
 #include "DetailsPopup.h"
+#include "FileCollectionHM.h"
 #include "RootSelection.h"
 #include "TrashStore.h"
 
@@ -148,6 +149,22 @@ TEST_F(DetailsCommands, APartialDeleteMarksOnlyWhatIsGone)
     EXPECT_GE(Row(TrashRefusedName), 0);
     EXPECT_EQ(Row("keep.txt"), -1);
     EXPECT_EQ(top->GetRealSize(), before - 10);
+}
+
+TEST_F(DetailsCommands, AFlatDeleteTakesAFileFromItsOwnFolderOnly)
+{
+    TFileCollectionHM* ownFiles = top->LoadedFilesNode();
+    ASSERT_NE(ownFiles, nullptr);
+    const qint64 own = ownFiles->GetRealSize();
+    const qint64 before = top->GetRealSize();
+    fOptions->SetShowDetailsPlain(true);
+    Select({"inner.txt"});
+    form->DeleteSelectedDetails(true, false);
+    EXPECT_FALSE(QFile::exists(folder + "/sub/inner.txt"));
+    EXPECT_EQ(top->GetRealSize(), before - 5);
+    // The root's own files do not hold it.
+    EXPECT_EQ(ownFiles->GetRealSize(), own);
+    EXPECT_EQ(Row("inner.txt"), -1);
 }
 
 TEST_F(DetailsCommands, RenameChangesTheDiskAndTheDatabase)

@@ -887,9 +887,7 @@ bool TOLEApplication::ColumnVisible(int ExportType, int InfoType)
 
 bool TOLEApplication::DetailsShowFilesOfAllSubfolders()
 {
-    return Guard([&]() -> bool {
-        Lacks(QStringLiteral("details list"), QStringLiteral("DetailsShowFilesOfAllSubfolders"));
-    });
+    return Guard([&] { return Options().ShowDetailsPlain(); });
 }
 
 void TOLEApplication::EmailExport(const QString&, const QString&, const QString&, const QString&,
@@ -1075,10 +1073,9 @@ void TOLEApplication::SetColumnVisible(int ExportType, int InfoType, bool Value)
     });
 }
 
-void TOLEApplication::SetDetailsShowFilesOfAllSubfolders(bool)
+void TOLEApplication::SetDetailsShowFilesOfAllSubfolders(bool Value)
 {
-    Guard(
-        [&] { Lacks(QStringLiteral("details list"), QStringLiteral("SetDetailsShowFilesOfAllSubfolders")); });
+    Guard([&] { ShownForm().SetShowDetailsPlain(Value); });
 }
 
 void TOLEApplication::SetHideEmptyFolders(bool Value)

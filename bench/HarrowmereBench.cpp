@@ -735,7 +735,7 @@ int RunDetails(const QStringList& args)
         const QString tree = temp.path() + "/folder";
         TTreeGeneratorOptions generate;
         generate.Files = files;
-        generate.Folders = 1;
+        generate.Folders = 0; // every file in the one folder
         generate.Sparse = true;
         TTreeGenerator::Run(tree, generate);
         const QString folder = QFileInfo(tree).canonicalFilePath();
@@ -752,25 +752,29 @@ int RunDetails(const QStringList& args)
             if (!options.open())
                 throw EKovException("No options file for the client: " + options.errorString());
             options.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            const auto value = [&](const char* key) {
-                return UnquotedConnectionStringValue(GetConnectionStringValue(db, QLatin1String(key), true));
-            };
+            // The server's address sits in the ODBC part of the string.
+            const int port = GetConnectionStringODBCPort(db);
+            const std::pair<const char*, QString> values[] = {
+                {"user", GetConnectionStringUserID(db)},
+                {"password", GetConnectionStringPassword(db)},
+                {"host", GetConnectionStringODBCServer(db)},
+                {"port", port > 0 ? QString::number(port) : QString()}};
             QByteArray text = "[client]\n";
-            for (const auto& [key, name] : {std::pair{"user", "User ID"}, std::pair{"password", "Password"},
-                                            std::pair{"host", "Server"}, std::pair{"port", "Port"}})
-                if (const QString v = value(name); !v.isEmpty())
+            for (const auto& [key, v] : values)
+                if (!v.isEmpty())
                     text += QByteArray(key) + "=" + v.toUtf8() + "\n";
             options.write(text);
             options.flush();
             client = {"mariadb", "--defaults-extra-file=" + options.fileName(), "--quick",
-                      ConnectionStringTarget(db)};
+                      GetConnectionStringODBCDatabase(db)};
         }
         QProcess fill;
         fill.setProcessChannelMode(QProcess::ForwardedChannels);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         fill.setProcessEnvironment(environment);
-        fill.start(QCoreApplication::applicationDirPath() + "/harrowmere-bench-details", QStringList{folder} + client);
+        fill.start(QCoreApplication::applicationDirPath() + "/harrowmere-bench-details",
+                   QStringList{folder} + client);
         if (!fill.waitForStarted())
             throw EKovException("harrowmere-bench-details did not start: " + fill.errorString());
         fill.write(db.toUtf8() + '\n');

@@ -50,9 +50,17 @@ void TDetailsList::SetColumns(const QList<TViewType>& pColumns)
 {
     fColumns = pColumns;
     QStringList captions;
-    for (TViewType type : pColumns)
+    QList<Qt::Alignment> alignments;
+    for (TViewType type : pColumns) {
         captions << ViewTypeCaption(type, false);
+        // Numbers right, texts left, as the column set says.
+        const TColumnAlignment alignment = TColumn(type).Alignment();
+        alignments << (alignment == TColumnAlignment::taRightJustify ? Qt::AlignRight | Qt::AlignVCenter
+                       : alignment == TColumnAlignment::taCenter     ? Qt::AlignHCenter | Qt::AlignVCenter
+                                                                     : Qt::AlignLeft | Qt::AlignVCenter);
+    }
     Model()->Columns = captions;
+    Model()->ColumnAlignments = alignments;
     Model()->HeaderChanged();
     viewport()->update();
 }

@@ -109,6 +109,9 @@ public:
     void UpdateActions();
 
     void keyboardSearch(const QString& pSearch) override;
+    // Stops every folder's background load, waiting for a running read (the
+    // folders are about to go).
+    void StopAllLoads();
 
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
@@ -129,7 +132,6 @@ private:
     // Stops the loads of the removed rows' folders and of those below them
     // (their folders are about to go), waiting for a running read.
     void StopLoadsBelow(const QModelIndex& pParent, int pFirst, int pLast);
-    void StopAllLoads();
     void ShowLoading();
 
     IDirTreeHost* fHost;

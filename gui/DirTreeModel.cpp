@@ -484,7 +484,7 @@ QVariant TDirTreeModel::data(const QModelIndex& pIndex, int pRole) const
     case StateImageRole:
         return element->GetCustomImageIndex();
     case Qt::ToolTipRole:
-        return element->GetLongHintText();
+        return LongHints ? element->GetLongHintText() : data(pIndex, Qt::DisplayRole);
     case Qt::FontRole:
     case Qt::ForegroundRole: {
         QFont font = QGuiApplication::font();

@@ -44,6 +44,9 @@ public:
     explicit TDirTreeModel(QObject* pParent = nullptr);
     ~TDirTreeModel() override;
 
+    // Tooltips give the element's long hint; off, the node's text.
+    bool LongHints = true;
+
     // Loads the children of a node that is being expanded.
     using TLoader = std::function<void(PVirtualNode pNode)>;
     void SetLoader(TLoader pLoader) { fLoader = std::move(pLoader); }

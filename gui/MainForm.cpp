@@ -146,6 +146,7 @@ TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainFor
     fContainers = std::make_unique<TContainerCommands>(this);
     TScanStateWorkItem::SetHost(this);
     InstallRootGrowthWork();
+    TGlobalOptionsHM::ViewOptionChanged = [this](const char* pOption) { ApplyViewOption(pOption); };
     connect(RootCombo, &QComboBox::activated, this,
             [this](int pIndex) { fRoots->RootComboSelected(RootCombo->itemText(pIndex)); });
     connect(RootCombo->lineEdit(), &QLineEdit::returnPressed, this,
@@ -172,6 +173,7 @@ TMainForm::~TMainForm()
     fGoing = true;
     TCustomRootData::SetSizeGrowthWork(nullptr);
     SetExportSizeChangeQuery(nullptr);
+    TGlobalOptionsHM::ViewOptionChanged = nullptr;
     StopWork();
     TScanStateWorkItem::SetHost(nullptr);
     if (fOptions && !fOptions->NOGUI() && !TKOVCommonGlobalOptions::AutomatedStart()) {

@@ -30,6 +30,7 @@ class QTreeView;
 class TBaseDataHM;
 class TChartTabs;
 class TDetailsList;
+class TDetailsPopup;
 class TFolderDataHM;
 class TCustomRootData;
 class TMainStatusBar;
@@ -146,6 +147,12 @@ public:
     void ClearDetailsList();
     bool ShowDetailsPlain() const { return fShowDetailsPlain; }
     void SetShowDetailsPlain(bool pValue);
+    // The Details list's context menu, made with the list.
+    TDetailsPopup* DetailsPopup();
+    // Opens the menu for the rows at the point (nothing for an empty list).
+    void DetailsListContextPopup(const QPoint& pPosition);
+    // Shows a changed Details or tree option (the option's name).
+    void ApplyViewOption(const QString& pOption);
     // Deletes the selected rows' elements through the file-operation engine
     // (to the Trash unless pPermanently) and marks what is gone deleted.
     void DeleteSelectedDetails(bool pExecute, bool pPermanently);
@@ -396,6 +403,7 @@ private:
     TStateDisplays fStateDisplays{*this};
     std::unique_ptr<TWorkerThreadPool> fSizeChangesThreadPool;
     TDetailsList* fDetailsList = nullptr;
+    TDetailsPopup* fDetailsPopup = nullptr;
     bool fShowDetailsPlain = false;
     void ApplyPreviousSizesTime(TCustomRootData* pRoot, TDateTime pTime);
     // Lets the roots compute their growth (overview, list of scans).

@@ -4,6 +4,7 @@
 
 #include "CustomRootData.h"
 #include "DetailsList.h"
+#include "DetailsPopup.h"
 #include "DirTree.h"
 #include "DirTreeModel.h"
 #include "FileCollectionHM.h"
@@ -11,6 +12,7 @@
 #include "FileOperation.h"
 #include "FolderDataHM.h"
 #include "GUIDataBase.h"
+#include "GlobalOptionsHM.h"
 #include "ProgressControl.h"
 #include "SizeChangeWorkItems.h"
 #include "SizeIncrease.h"
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMenu>
 
 namespace {
 
@@ -60,6 +63,7 @@ TDetailsList* TMainForm::DetailsList()
         fDetailsList->OnSizeChangeNeeded = [this](TBaseDataHM* pElement, TViewType pViewType) {
             QueryDetailsSizeChanges(pElement, true, pViewType);
         };
+        DetailsPopup();
     }
     return fDetailsList;
 }
@@ -67,8 +71,55 @@ TDetailsList* TMainForm::DetailsList()
 void TMainForm::SetShowDetailsPlain(bool pValue)
 {
     fShowDetailsPlain = pValue;
-    ClearDetailsList();
-    FillDetailsList();
+    // The option's change comes back through ApplyViewOption.
+    if (fOptions)
+        fOptions->SetShowDetailsPlain(pValue);
+    else
+        ApplyViewOption(QStringLiteral("ShowDetailsPlain"));
+}
+
+void TMainForm::ApplyViewOption(const QString& pOption)
+{
+    if (pOption == QLatin1String("ShowDetailsPlain")) {
+        if (fOptions)
+            fShowDetailsPlain = fOptions->ShowDetailsPlain();
+        // Filled again in the mode, with the columns the option set.
+        ClearDetailsList();
+        FillDetailsList();
+    } else if (pOption == QLatin1String("ShowCheckBoxesInDetails")) {
+        if (fDetailsList)
+            fDetailsList->viewport()->update();
+        fDirTree->viewport()->update();
+    } else if (pOption == QLatin1String("ShowLongTooltips")) {
+        fDirTree->Model()->LongHints = !fOptions || fOptions->ShowLongTooltips();
+    }
+}
+
+TDetailsPopup* TMainForm::DetailsPopup()
+{
+    if (!fDetailsPopup) {
+        TDetailsList* list = DetailsList();
+        fDetailsPopup = new TDetailsPopup(list);
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this, &TMainForm::DetailsListContextPopup);
+    }
+    return fDetailsPopup;
+}
+
+void TMainForm::DetailsListContextPopup(const QPoint& pPosition)
+{
+    TDetailsList* list = DetailsList();
+    if (list->RowCount() == 0)
+        return;
+    TCustomRootData* root = CurrentRoot();
+    TDetailsPopup::TState state;
+    state.Restricted = RestrictedMode();
+    state.WritableRoot = root && !root->IsSSHScan() && !root->IsExchangeScan();
+    state.Selected = int(list->SelectedElements().size());
+    state.AllUnchecked = true; // check boxes come with the checked-items commands
+    TDetailsPopup* popup = DetailsPopup();
+    popup->Update(state);
+    popup->Menu()->popup(list->viewport()->mapToGlobal(pPosition));
 }
 
 void TMainForm::ClearDetailsList()
@@ -126,10 +177,9 @@ bool TMainForm::QueryDetailsSizeChanges(TBaseDataHM* pElement, bool pUseThread, 
     if (!growth)
         return false;
     growth->SetIsCalculating(true);
-    auto item = std::make_shared<TCustomSizeChangesWorkItem>(pElement, growth, begin, end,
-                                                             root->GetLastScanTimeForSizeChange(),
-                                                             root->FirstScanTime(), fDatabase->DBAccess(),
-                                                             TreeNodeHost().SearchFilter());
+    auto item = std::make_shared<TCustomSizeChangesWorkItem>(
+        pElement, growth, begin, end, root->GetLastScanTimeForSizeChange(), root->FirstScanTime(),
+        fDatabase->DBAccess(), TreeNodeHost().SearchFilter());
     item->SetAfterComplete([this](TCustomSizeChangesWorkItem&) {
         if (fDetailsList)
             fDetailsList->viewport()->update();
@@ -178,8 +228,8 @@ void TMainForm::DeleteSelectedDetails(bool pExecute, bool pPermanently)
         flags.Include(fofForce);
         if (!pPermanently)
             flags.Include(fofDeleteToRecycleBin);
-        TFileOperation::Execute(&paths, QString(), foDelete, flags, fcbKeepExisting, tr("Delete"), QString(), 0, 0,
-                                QString());
+        TFileOperation::Execute(&paths, QString(), foDelete, flags, fcbKeepExisting, tr("Delete"), QString(),
+                                0, 0, QString());
         if (paths.HasSkippedItems())
             skipped = paths.SkippedItems().Strings();
     }
@@ -201,9 +251,8 @@ void TMainForm::MarkListElementsDeleted(const QList<TBaseDataHM*>& pElements, co
         return;
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     if (root && fDatabase)
-        fDatabase->DBAccess()->SetElementsDeletionTimes(gone, Now(),
-                                                        root->IsVirtualRoot() ? QString() : root->DataTablePrefix(),
-                                                        pSkipped);
+        fDatabase->DBAccess()->SetElementsDeletionTimes(
+            gone, Now(), root->IsVirtualRoot() ? QString() : root->DataTablePrefix(), pSkipped);
     TBaseDataHM* selection = SelectedTreeNodeData();
     auto* selected = dynamic_cast<TFolderDataHM*>(selection);
     auto* selectedFiles = dynamic_cast<TFileCollectionHM*>(selection);
@@ -214,7 +263,9 @@ void TMainForm::MarkListElementsDeleted(const QList<TBaseDataHM*>& pElements, co
             continue;
         }
         if (!fShowDetailsPlain) {
-            TFileCollectionHM* files = selectedFiles ? selectedFiles : selected ? selected->LoadedFilesNode() : nullptr;
+            TFileCollectionHM* files = selectedFiles ? selectedFiles
+                                       : selected    ? selected->LoadedFilesNode()
+                                                     : nullptr;
             if (files)
                 files->SubSize(*element, true);
             else if (selected)

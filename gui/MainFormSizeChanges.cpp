@@ -87,8 +87,8 @@ void TMainForm::StartTreeNodeSizeChanges(TBaseDataHM* pElement, bool pWithChildr
             continue;
         growth->SetIsCalculating(true);
         auto item = std::make_shared<TCustomSizeChangesWorkItem>(
-            element, growth, begin, end, elementRoot->GetLastScanTimeForSizeChange(), elementRoot->FirstScanTime(),
-            gateway, TreeNodeHost().SearchFilter());
+            element, growth, begin, end, elementRoot->GetLastScanTimeForSizeChange(),
+            elementRoot->FirstScanTime(), gateway, TreeNodeHost().SearchFilter());
         item->SetAfterComplete([this](TCustomSizeChangesWorkItem&) {
             // The node shows its value; sorted by value, it moves to its place.
             if (fOptions && !fOptions->SortByName() && ShowCompareInTreeView)
@@ -141,7 +141,8 @@ void TMainForm::ShowPreviousScanSizes()
     TCustomRootData* root = CurrentRoot();
     if (!root)
         return;
-    if (root->FirstScanTime() == 0 || root->LastScanTime() == 0 || root->FirstScanTime() == root->LastScanTime()) {
+    if (root->FirstScanTime() == 0 || root->LastScanTime() == 0 ||
+        root->FirstScanTime() == root->LastScanTime()) {
         TDialog::Show(tr("This function can only be used for directories that are scanned at least twice."),
                       TKovDialogType::dtInformation, {dbOk}, drOk);
         return;
@@ -184,7 +185,9 @@ void TMainForm::ApplyPreviousSizesTime(TCustomRootData* pRoot, TDateTime pTime)
     pRoot->SetPreviousSizesTime(pTime);
     if (pRoot->Container())
         pRoot->Container()->SetPreviousSizesTime(pTime);
-    // Every view is built again for the new point in time.
+    // Every view is built again for the new point in time; no folder of the
+    // old tree may still be read in the background when it goes.
+    fDirTree->StopAllLoads();
     TerminateSizeChangeWorkItems();
     ResetNodeSizeChanges();
     ClearAllViews(false, false);
@@ -199,8 +202,8 @@ void TMainForm::InstallRootGrowthWork()
     // Printed reports and tree texts compute the growth they print first.
     SetExportSizeChangeQuery([this](TBaseDataHM* pElement, TViewType pViewType) {
         if (fDatabase)
-            TCustomSizeChangesWorkItem::QuerySizeChangesForExport(pElement, pViewType, fDatabase->DBAccess(),
-                                                                  TreeNodeHost().SearchFilter(), CurrentRoot());
+            TCustomSizeChangesWorkItem::QuerySizeChangesForExport(
+                pElement, pViewType, fDatabase->DBAccess(), TreeNodeHost().SearchFilter(), CurrentRoot());
     });
     TCustomRootData::SetSizeGrowthWork([this](TCustomRootData* pRoot, TViewType pIncreaseType,
                                               TDBConnectionPtr pConnection, TDateTime pStartDate,
@@ -230,11 +233,9 @@ void TMainForm::InstallRootGrowthWork()
         TRootSizeChangesWorkItem item(pRoot, folder, &pIncrease, pIncreaseType, begin, end, &gateway);
         item.SetAfterStore([this](TCustomSizeChangesWorkItem& pItem) {
             auto& rootItem = static_cast<TRootSizeChangesWorkItem&>(pItem);
-            TRootSizeChangesWorkItem::AddToContainer(*rootItem.Root(), rootItem.IncreaseType(),
-                                                     *rootItem.SizeIncrease(), [this](int pRootID) {
-                                                         return RootList() ? RootList()->GetRootByID(pRootID)
-                                                                           : nullptr;
-                                                     });
+            TRootSizeChangesWorkItem::AddToContainer(
+                *rootItem.Root(), rootItem.IncreaseType(), *rootItem.SizeIncrease(),
+                [this](int pRootID) { return RootList() ? RootList()->GetRootByID(pRootID) : nullptr; });
         });
         try {
             item.DoWork();

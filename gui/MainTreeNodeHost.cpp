@@ -5,6 +5,7 @@
 #include "CustomRootData.h"
 #include "Dialog.h"
 #include "DirTreeShell.h"
+#include "Fernwicket.h"
 #include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
 #include "MainForm.h"
@@ -107,6 +108,22 @@ bool TMainTreeNodeHost::ShellInvokeVerbOnObjects(const QStringList& pPaths, cons
                                                  bool pShowErrors)
 {
     return TDirTreeShell::InvokeVerb(pPaths, pVerb, pShowErrors, &fForm);
+}
+
+bool TMainTreeNodeHost::CanRename(const TCustomRootData* pRoot, const QString& pPath)
+{
+    return pRoot && pRoot->CanRename(pPath);
+}
+
+bool TMainTreeNodeHost::ShellRename(const QString& pPath, QString& pNewName)
+{
+    TFernwicket object(pPath);
+    object.ShowErrorMessages = !IsAutomationServer();
+    try {
+        return object.RenameObject(pNewName);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool TMainTreeNodeHost::ShowShellContextMenu(const QStringList& pPaths, const QPoint& pPosition)

@@ -32,6 +32,10 @@ public:
     const TSearchOptionCollectionHM* SearchFilter() override;
     bool TryReConnect() override;
     bool ShellInvokeVerbOnObjects(const QStringList& pPaths, const QString& pVerb, bool pShowErrors) override;
+    // What the element's root allows.
+    bool CanRename(const TCustomRootData* pRoot, const QString& pPath) override;
+    // Renames the object on disk; the shell shows why it could not.
+    bool ShellRename(const QString& pPath, QString& pNewName) override;
     bool ShowShellContextMenu(const QStringList& pPaths, const QPoint& pPosition) override;
     // Read from the database on the main thread when the file's root saves
     // checksums; empty elsewhere.

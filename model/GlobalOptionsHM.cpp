@@ -408,7 +408,8 @@ void TGlobalOptionsHM::InitDefaults()
     fDuplicatesExcludeSystemFiles = fDuplicatesExcludeHardLinks = true;
 
     fTopFilesLoadPerDirectory = fChartShowZeroInHistory = fChartShowPointsInLineSeries = false;
-    fChartHistoryEqualizeSeries = fChartTreeMap3D = fChartShowPatterns = fShowCheckBoxesInDetails = false;
+    fChartHistoryEqualizeSeries = fChartTreeMap3D = fChartShowPatterns = fShowCheckBoxesInDetails =
+        fShowDetailsPlain = false;
     fLoadLastOpenedDirectories = fModifyRecoveryModelToSimple = fHoldPermissionsOnMove = false;
     fDeleteEmptyFoldersAfterMove = fLogMoveOperations = fCreateUndoScriptForMoveOperations = false;
     fOpenSavedFiles = fAppendToExisting = fOLEListExportExpandedOnly = fPostScanActions = false;
@@ -862,6 +863,36 @@ void TGlobalOptionsHM::SetShowEmptyFolders(bool pValue)
     fShowEmptyFolders = pValue;
     if (pValue)
         fFilterFolderValue = 0;
+}
+
+std::function<void(const char*)> TGlobalOptionsHM::ViewOptionChanged;
+
+void TGlobalOptionsHM::SetShowCheckBoxesInDetails(bool pValue)
+{
+    if (pValue == fShowCheckBoxesInDetails)
+        return;
+    fShowCheckBoxesInDetails = pValue;
+    if (ViewOptionChanged)
+        ViewOptionChanged("ShowCheckBoxesInDetails");
+}
+
+void TGlobalOptionsHM::SetShowDetailsPlain(bool pValue)
+{
+    fShowDetailsPlain = pValue;
+    // Flat rows come from many folders: the path tells them apart.
+    if (pValue && fColumns && fColumns->Contains(vt_FullPath)) {
+        fColumns->Column(vt_FullPath).Media().GetItem(cmScreen).Visible = true;
+        fColumns->InvalidateColumnOrder();
+    }
+    if (ViewOptionChanged)
+        ViewOptionChanged("ShowDetailsPlain");
+}
+
+void TGlobalOptionsHM::SetShowLongTooltips(bool pValue)
+{
+    fShowLongTooltips = pValue;
+    if (ViewOptionChanged)
+        ViewOptionChanged("ShowLongTooltips");
 }
 
 void TGlobalOptionsHM::SetIsWebClient(bool pValue)

@@ -106,6 +106,7 @@ class TGlobalOptionsHM : public TGlobalOptionsHMBase {
     Q_PROPERTY(bool DuplicatesExcludeHardLinks MEMBER fDuplicatesExcludeHardLinks)
     Q_PROPERTY(bool TopFilesLoadPerDirectory MEMBER fTopFilesLoadPerDirectory)
     Q_PROPERTY(bool ShowCheckBoxesInDetails MEMBER fShowCheckBoxesInDetails)
+    Q_PROPERTY(bool ShowDetailsPlain MEMBER fShowDetailsPlain)
     Q_PROPERTY(bool LoadLastOpenedDirectories MEMBER fLoadLastOpenedDirectories)
     Q_PROPERTY(bool ModifyRecoveryModelToSimple MEMBER fModifyRecoveryModelToSimple)
     Q_PROPERTY(bool HoldPermissionsOnMove MEMBER fHoldPermissionsOnMove)
@@ -466,6 +467,24 @@ public:
         return fShowEmptyFolders && fFilterFolderValue == 0;
     }
     void SetShowEmptyFolders(bool pValue);
+    // The Details list and tree options whose change the main window shows
+    // at once (through ViewOptionChanged, with the property's name).
+    bool ShowCheckBoxesInDetails() const
+    {
+        return fShowCheckBoxesInDetails;
+    }
+    void SetShowCheckBoxesInDetails(bool pValue);
+    bool ShowDetailsPlain() const
+    {
+        return fShowDetailsPlain;
+    }
+    void SetShowDetailsPlain(bool pValue);
+    bool ShowLongTooltips() const
+    {
+        return fShowLongTooltips;
+    }
+    void SetShowLongTooltips(bool pValue);
+    static std::function<void(const char* pOption)> ViewOptionChanged;
     bool DoCheckFolderSizeByChildSizes() const
     {
         return fCheckFolderSizeByChildSizes && fFilterFolderValue == 0;
@@ -584,6 +603,7 @@ public:
     bool fDuplicatesExcludeHardLinks = true;
     bool fTopFilesLoadPerDirectory = false;
     bool fShowCheckBoxesInDetails = false;
+    bool fShowDetailsPlain = false;
     bool fLoadLastOpenedDirectories = false;
     bool fModifyRecoveryModelToSimple = false;
     bool fHoldPermissionsOnMove = false;

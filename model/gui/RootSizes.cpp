@@ -122,10 +122,11 @@ std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolder(bool pShowDBErro
     std::unique_ptr<TFolderDataHM> folder = ReadRootFolder(this, DataGateway(), pShowDBErrors);
     if (!folder)
         return nullptr;
-    // Under a file filter the row's stored totals are not what is shown:
-    // the totals are those of the files the filter lets through.
+    // Under a file filter, or for an earlier day, the row's stored totals
+    // are not what is shown: the totals are those of the files the filter
+    // lets through, as they were then.
     const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter();
-    if (folder->GetFileCount() < 0 || FilterIsSet(filter))
+    if (folder->GetFileCount() < 0 || FilterIsSet(filter) || fPreviousSizesTime != 0)
         if (INodeReads* reads = NodeReadsOf(this)) {
             try {
                 reads->GetTotalFolderInfo(folder.get(), fPreviousSizesTime, filter, TQueryColumns());

@@ -101,6 +101,7 @@ protected:
 
         const QString connection =
             DefaultFirebirdConnectionString(TestEnv::makeTempDir(QStringLiteral("db")));
+        fConnection = connection;
         QString output;
         ASSERT_EQ(RunProgram(QStringLiteral(HM_BENCH_PROGRAM),
                              {QStringLiteral("scan"), fRoot, QStringLiteral("--db"), connection}, {},
@@ -148,6 +149,42 @@ protected:
     TTestSessionBus fBus;
     QString fRoot;
     QString fOut;
+    QString fConnection;
+};
+
+// The same root scanned again ten days later (the scanning program's clock
+// moved forward), a file grown and one deleted in between.
+class GrowthBus : public ScannedRootBus {
+protected:
+    void SetUp() override
+    {
+        ScannedRootBus::SetUp();
+        if (HasFatalFailure())
+            return;
+        fBefore = Du();
+        TestEnv::writeFile(fRoot + QStringLiteral("/sub/one.txt"), QByteArray(9000, 'c'));
+        ASSERT_TRUE(QFile::remove(fRoot + QStringLiteral("/a&b.txt")));
+        qputenv("HARROWMERE_CLOCK_OFFSET_DAYS", "10");
+        QString output;
+        const int code = RunProgram(QStringLiteral(HM_BENCH_PROGRAM),
+                                    {QStringLiteral("scan"), fRoot, QStringLiteral("--db"), fConnection,
+                                     QStringLiteral("--again")},
+                                    {}, &output);
+        qunsetenv("HARROWMERE_CLOCK_OFFSET_DAYS");
+        ASSERT_EQ(code, 0) << output.toStdString();
+        fAfter = Du();
+    }
+    // What `du -sb` counts for the files.
+    qint64 Du() const
+    {
+        qint64 sum = 0;
+        QDirIterator it(fRoot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            sum += QFileInfo(it.next()).size();
+        return sum;
+    }
+    qint64 fBefore = 0;
+    qint64 fAfter = 0;
 };
 
 TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
@@ -347,6 +384,45 @@ TEST_F(ScannedRootBus, ReportsFollowTheHeaderUnitAndColumnsTheClientChose)
     const QStringList kept = CsvHeader(text);
     EXPECT_TRUE(kept.contains(QStringLiteral("Size"))) << kept.join(u'|').toStdString();
     EXPECT_FALSE(kept.contains(QStringLiteral("Extension"))) << kept.join(u'|').toStdString();
+}
+
+TEST_F(GrowthBus, GrowthValuesAndTheHistoryIntervalAnswer)
+{
+    ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(QStringLiteral("SetSizeUnit"), {QStringLiteral("Byte")}).type(),
+              QDBusMessage::ReplyMessage);
+    const int top = ValueOf(Call(QStringLiteral("RootFolderID"))).toInt();
+    ASSERT_GT(top, 0);
+    const int growth = 33; // the size change's information type
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("GetFolderInformation"), {top, growth, true})).toDouble(),
+              double(fAfter - fBefore));
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("GetFolderInformationByPath"), {fRoot + "/sub", growth, true}))
+                  .toDouble(),
+              6000.0);
+
+    // The interval runs from the first scan's day to the last's.
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString later = QDate::currentDate().addDays(10).toString(Qt::ISODate);
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("HistoryIntervalBegin"))).toString(), today);
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("HistoryIntervalEnd"))).toString(), later);
+    // An empty interval: no growth any more.
+    ASSERT_EQ(Call(QStringLiteral("SetHistoryIntervalBegin"), {later}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("HistoryIntervalBegin"))).toString(), later);
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("GetFolderInformation"), {top, growth, true})).toDouble(), 0.0);
+    // Back to the first day, and a date that is none.
+    ASSERT_EQ(Call(QStringLiteral("SetHistoryIntervalBegin"), {today}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("GetFolderInformation"), {top, growth, true})).toDouble(),
+              double(fAfter - fBefore));
+    EXPECT_EQ(Call(QStringLiteral("SetHistoryIntervalEnd"), {QStringLiteral("2020-13-45")}).errorName(),
+              QStringLiteral("Harrowmere.Error.Code87"));
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("HistoryIntervalEnd"))).toString(), later);
+
+    // The Details list's flat mode, as the option stands.
+    for (const bool flat : {true, false}) {
+        ASSERT_EQ(Call(QStringLiteral("SetDetailsShowFilesOfAllSubfolders"), {flat}).type(),
+                  QDBusMessage::ReplyMessage);
+        EXPECT_EQ(ValueOf(Call(QStringLiteral("DetailsShowFilesOfAllSubfolders"))).toBool(), flat);
+    }
 }
 
 TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)

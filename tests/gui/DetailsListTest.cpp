@@ -12,6 +12,7 @@
 #include "TreeNodeHost.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 
@@ -38,6 +39,12 @@ protected:
         folder = TestEnv::makeTempDir("details");
         WriteFile(folder + "/top.txt", 10);
         WriteFile(folder + "/a/one.bin", 1000);
+        // A change date of its own, to be read back.
+        QFile one(folder + "/a/one.bin");
+        ASSERT_TRUE(one.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            one.setFileTime(QDateTime(QDate(2021, 3, 4), QTime(12, 30)), QFileDevice::FileModificationTime));
+        one.close();
         WriteFile(folder + "/a/deep/two.bin", 2000);
         WriteFile(folder + "/b/other.bin", 3000);
         ScanWithBench(folder, cs);
@@ -52,8 +59,8 @@ protected:
                 a = dynamic_cast<TFolderDataHM*>(child.get());
         ASSERT_NE(a, nullptr);
         a->ExpandTreeNode(host.Tree, nullptr, true, false);
-        list.SetColumns({vt_Name, vt_Size});
-        list.resize(600, 300);
+        list.SetColumns({vt_Name, vt_Size, vt_LastChange, vt_FullPath});
+        list.resize(760, 200);
     }
     void TearDown() override
     {
@@ -87,6 +94,8 @@ protected:
             return;
         QDir().mkpath(dir);
         list.show();
+        for (int column = 0; column < list.Columns().size(); ++column)
+            list.resizeColumnToContents(column);
         QApplication::processEvents();
         EXPECT_TRUE(list.grab().save(dir + "/" + name));
         list.hide();
@@ -105,9 +114,13 @@ TEST_P(DetailsListTest, ByFolderListsSubFoldersAndOwnFiles)
 {
     Fill(a, false);
     EXPECT_EQ(Names(), (QStringList{"deep", "one.bin"}));
+    // Columns in the set's order: name, size, change date, path.
     for (int row = 0; row < list.RowCount(); ++row) {
         if (list.CellText(row, 0) == "one.bin") {
             EXPECT_EQ(list.ElementOf(list.Model()->Root()->Children[row].get())->GetRealSize(), 1000);
+            EXPECT_TRUE(list.CellText(row, 2).startsWith("2021-03-04 12:30"))
+                << list.CellText(row, 2).toStdString();
+            EXPECT_EQ(list.CellText(row, 3), folder + "/a/one.bin");
         }
     }
     Picture("details-by-folder.png");

@@ -101,7 +101,7 @@ protected:
 
         MoveClock(20);
         ASSERT_TRUE(QFile::remove(folder + "/b/gone.bin")); // deleted
-        Write(folder + "/a/late.bin", 50); // added
+        Write(folder + "/a/late.bin", 50);                  // added
         ScanWithBench(folder, cs, true);
         totals << Total(folder);
 
@@ -121,10 +121,11 @@ protected:
         SetTreeNodeHost(nullptr);
         TGatewayFixture::TearDown();
     }
-    std::unique_ptr<TGrowthProbe> Probe(TSizeIncrease* growth = nullptr, TDateTime begin = 0, TDateTime end = 0)
+    std::unique_ptr<TGrowthProbe> Probe(TSizeIncrease* growth = nullptr, TDateTime begin = 0,
+                                        TDateTime end = 0)
     {
         return std::make_unique<TGrowthProbe>(top, growth, begin, end, root->GetLastScanTimeForSizeChange(),
-                                        root->FirstScanTime(), db.get(), nullptr);
+                                              root->FirstScanTime(), db.get(), nullptr);
     }
 
     TGrowthHost host;
@@ -151,8 +152,9 @@ TEST_P(SizeChangeWorkItemsTest, SizeAtEachDayIsTheTotalOfTheScanThenInForce)
         SCOPED_TRACE(c.at);
         auto probe = Probe();
         TSizeAtTimeTotals sizes;
-        const TDateTime t = c.at < 0 ? root->FirstScanTime() : c.at == 20 ? root->GetLastScanTimeForSizeChange()
-                                                                          : day0 + c.at;
+        const TDateTime t = c.at < 0     ? root->FirstScanTime()
+                            : c.at == 20 ? root->GetLastScanTimeForSizeChange()
+                                         : day0 + c.at;
         ASSERT_TRUE(probe->SizeAt(t, sizes));
         EXPECT_EQ(sizes.RealSize, totals[c.scan] + c.extra);
     }
@@ -196,7 +198,8 @@ TEST_P(SizeChangeWorkItemsTest, NoIntervalMeansNoGrowth)
     EXPECT_FALSE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_FilesChange, begin, end));
     // The first scan lies 20 days back: a week, but no month.
     EXPECT_TRUE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChangeLastWeek, begin, end));
-    EXPECT_FALSE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChangeLastMonth, begin, end));
+    EXPECT_FALSE(
+        TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChangeLastMonth, begin, end));
     TCustomSizeChangesWorkItem::QuerySizeChangesForExport(top, vt_SizeChange, db.get(), nullptr, root);
     EXPECT_FALSE(top->GetSizeIncrease(vt_SizeChange)->IsSet());
     EXPECT_THROW(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_Name, begin, end),
@@ -204,7 +207,8 @@ TEST_P(SizeChangeWorkItemsTest, NoIntervalMeansNoGrowth)
     // Three days after a first scan, last week has no interval either.
     MoveClock(3);
     EXPECT_FALSE(TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChangeLastWeek, begin, end));
-    TCustomSizeChangesWorkItem::QuerySizeChangesForExport(top, vt_SizeChangeLastWeek, db.get(), nullptr, root);
+    TCustomSizeChangesWorkItem::QuerySizeChangesForExport(top, vt_SizeChangeLastWeek, db.get(), nullptr,
+                                                          root);
     EXPECT_FALSE(top->GetSizeIncrease(vt_SizeChangeLastWeek)->IsSet());
 }
 

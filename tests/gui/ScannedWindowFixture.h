@@ -1,0 +1,71 @@
+#pragma once
+
+// A main window on a folder scanned into embedded Firebird, opened as the
+// program opens it with the folder on its command line, the root folder
+// selected and its first level loaded; dialogs answered by a script, the
+// scan service installed and stopped.
+#include "GatewayFixture.h"
+#include "GuiUnitsFixture.h"
+#include "MainWindowGlobals.h"
+
+#include "CustomRootData.h"
+#include "DirTreeModel.h"
+#include "FolderDataHM.h"
+#include "MainForm.h"
+#include "WidgetTestUtils.h"
+
+#include <gtest/gtest.h>
+
+class TScannedWindowFixture : public ::testing::Test {
+protected:
+    // The program-wide state and a fresh database in a folder of its own.
+    void SetUp() override
+    {
+        fOptions = SetUpMainWindowGlobals();
+        presenter = std::make_shared<TScriptedPresenter>();
+        TDialog::SetPresenter(presenter);
+        services = std::make_shared<TFakeServiceManager>();
+        ServiceControlLayer::SetManager(services);
+        base = TestEnv::makeTempDir("scanned-window");
+        QString whyNot;
+        cs = FreshTestDatabase(FIREBIRD, base, &whyNot);
+        ASSERT_FALSE(cs.isEmpty()) << whyNot.toStdString();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        fOptions.reset();
+        ResetMainWindowGlobals();
+        QDir(base).removeRecursively();
+    }
+    // The window on the scanned folder.
+    void Open(const QString& pFolder)
+    {
+        fOptions->WriteConnectionString(cs, true);
+        form = std::make_unique<TMainForm>(fOptions.get());
+        form->ProcessCommandLine({"Harrowmere", pFolder});
+        form->resize(1000, 700);
+        form->show();
+        SelectTop();
+    }
+    // The root folder selected, its first level loaded (the window loads it
+    // in the background).
+    void SelectTop()
+    {
+        ASSERT_TRUE(WidgetTest::WaitFor([&] {
+            return form->CurrentRoot() && form->CurrentRoot()->GetRootFolder() &&
+                   form->DirectoryTree()->Model()->rowCount(QModelIndex()) > 0;
+        }));
+        top = form->CurrentRoot()->GetRootFolder();
+        form->DirectoryTree()->setCurrentIndex(form->DirectoryTree()->Model()->index(0, 0));
+        ASSERT_TRUE(
+            WidgetTest::WaitFor([&] { return form->SelectedTreeNodeData() == top && !top->IsExpanding(); }));
+    }
+
+    TKovGlobalOptionsPtr<TGlobalOptionsHM> fOptions;
+    std::shared_ptr<TScriptedPresenter> presenter;
+    std::shared_ptr<TFakeServiceManager> services;
+    QString base, cs;
+    std::unique_ptr<TMainForm> form;
+    TFolderDataHM* top = nullptr;
+};

@@ -1,5 +1,7 @@
 #include "DetailsList.h"
 
+#include "DetailsListDelegate.h"
+#include "ElementDataHM.h"
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
@@ -9,9 +11,29 @@
 #include "TreeNodeHost.h"
 
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QProxyStyle>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
+
+namespace {
+
+// Hints come sooner than the style's default over the list.
+class THintPauseStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint pHint, const QStyleOption* pOption, const QWidget* pWidget,
+                  QStyleHintReturn* pReturn) const override
+    {
+        if (pHint == SH_ToolTip_WakeUpDelay)
+            return TDetailsList::HintPauseMs;
+        return QProxyStyle::styleHint(pHint, pOption, pWidget, pReturn);
+    }
+};
+
+} // namespace
 
 TDetailsList::TDetailsList(QWidget* pParent) : TVirtualStringTreeEx(pParent)
 {
@@ -22,6 +44,13 @@ TDetailsList::TDetailsList(QWidget* pParent) : TVirtualStringTreeEx(pParent)
     // Check boxes come with the element commands.
     Model()->CheckBoxes = false;
     Model()->OnGetText = [this](const TVirtualNode* pNode, int pColumn) { return Text(pNode, pColumn); };
+    Model()->OnGetData = [this](const TVirtualNode* pNode, int pColumn, int pRole) {
+        return Data(pNode, pColumn, pRole);
+    };
+    setItemDelegate(new TDetailsListDelegate(this));
+    auto* hintStyle = new THintPauseStyle;
+    hintStyle->setParent(this);
+    viewport()->setStyle(hintStyle);
     OnCompareNodes = [this](const TVirtualNode* pLeft, const TVirtualNode* pRight, int pColumn) {
         const TBaseDataHM* left = ElementOf(pLeft);
         const TBaseDataHM* right = ElementOf(pRight);
@@ -44,6 +73,100 @@ void TDetailsList::keyPressEvent(QKeyEvent* pEvent)
         return;
     }
     TVirtualStringTreeEx::keyPressEvent(pEvent);
+}
+
+bool TDetailsList::viewportEvent(QEvent* pEvent)
+{
+    if (pEvent->type() != QEvent::ToolTip)
+        return TVirtualStringTreeEx::viewportEvent(pEvent);
+    auto* help = static_cast<QHelpEvent*>(pEvent);
+    const QModelIndex index = indexAt(help->pos());
+    QString hint = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+    if (hint.isEmpty()) {
+        QToolTip::hideText();
+        pEvent->ignore();
+        return true;
+    }
+    // A name that looks like markup is shown as it is written.
+    if (Qt::mightBeRichText(hint))
+        hint = QStringLiteral("<p style='white-space:pre'>") +
+               hint.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</p>");
+    QToolTip::showText(help->globalPos(), hint, viewport(), visualRect(index), HintHidePauseMs);
+    return true;
+}
+
+QString TDetailsList::HintOf(const QString& pText)
+{
+    static const QString run = QStringLiteral("   ");
+    if (!pText.contains(run))
+        return pText;
+    QString hint = pText;
+    hint.replace(run, QStringLiteral("\n"));
+    // A part that began with blanks loses up to two of them.
+    for (int i = 0; i < 2; ++i)
+        hint.replace(QStringLiteral("\n "), QStringLiteral("\n"));
+    return hint.trimmed();
+}
+
+int TDetailsList::FirstVisibleColumn() const
+{
+    for (int visual = 0; visual < header()->count(); ++visual) {
+        const int logical = header()->logicalIndex(visual);
+        if (!header()->isSectionHidden(logical))
+            return logical;
+    }
+    return -1;
+}
+
+QVariant TDetailsList::Data(const TVirtualNode* pNode, int pColumn, int pRole) const
+{
+    const TBaseDataHM* element = ElementOf(pNode);
+    if (!element || pColumn < 0 || pColumn >= fColumns.size())
+        return QVariant();
+    const TViewType type = fColumns[pColumn];
+    ITreeNodeHost& host = TreeNodeHost();
+    // A value the element cannot give leaves the cell plain.
+    try {
+        switch (pRole) {
+        case Qt::ToolTipRole: {
+            const QString hint = HintOf(Text(pNode, pColumn));
+            return hint.isEmpty() ? QVariant() : QVariant(hint);
+        }
+        case Qt::FontRole:
+        case Qt::ForegroundRole: {
+            QFont shown = font();
+            QColor color = host.WindowTextColor();
+            element->ApplyFormattingToFont(shown, color, false);
+            if (TSizeObject::IsSizeChangeViewType(type))
+                color = host.ToColor(element->GetIncreaseColor(type));
+            return pRole == Qt::FontRole ? QVariant(shown) : QVariant(QBrush(color));
+        }
+        case BarFractionRole:
+            if (type != vt_Percent)
+                return QVariant();
+            return qBound(0.0, element->GetFormattedValue(vt_Percent, host.ScreenSizeFormat()), 1.0);
+        default:
+            break;
+        }
+        if (pRole < ImageIndexRole || pRole > GhostedRole || pColumn != FirstVisibleColumn())
+            return QVariant();
+        switch (pRole) {
+        case ImageIndexRole:
+            return element->GetImageIndex();
+        case StateImageRole:
+            return element->GetCustomImageIndex();
+        case OverlayRole: {
+            const auto* own = dynamic_cast<const TElementDataHM*>(element);
+            return own && own->IsReparsePoint() ? 1 : -1;
+        }
+        case GhostedRole:
+            return element->ShowGreyedOut();
+        default:
+            return QVariant();
+        }
+    } catch (...) {
+        return QVariant();
+    }
 }
 
 void TDetailsList::SetColumns(const QList<TViewType>& pColumns)
@@ -206,11 +329,13 @@ bool TDetailsList::Fill(const TFillRequest& pRequest)
                                       QCoreApplication::translate("TDetailsList", "Files left:"));
             pRequest.Progress->Show();
         }
-        if (!pRequest.Flat)
+        // Flat lists only files, unless the root shows none.
+        if (!pRequest.Flat || !pRequest.ShowFiles)
             for (const std::unique_ptr<TBaseDataHM>& child : folder->LoadedChildren())
                 if (child->IsFolder())
                     AddRow(child.get(), nullptr);
-        complete = AddFiles(folder, pRequest, repaint);
+        if (pRequest.ShowFiles)
+            complete = AddFiles(folder, pRequest, repaint);
     } else if (auto* files = dynamic_cast<TFileCollectionHM*>(pRequest.Selection)) {
         if (TFolderDataHM* folder = files->Folder()) {
             TFillRequest own = pRequest;

@@ -35,6 +35,8 @@ public:
     struct TFillRequest {
         TBaseDataHM* Selection = nullptr; // a folder or a files node
         bool Flat = false;
+        // The root's show-files flag: without it only sub-folders are listed.
+        bool ShowFiles = true;
         TDBConnectionPtr Connection;
         const TSearchOptionCollectionHM* SearchOptions = nullptr;
         TDateTime Time = 0; // 0: current values
@@ -60,14 +62,34 @@ public:
 
     // The progress is repainted at most this often while filling.
     static constexpr int ProgressIntervalMs = 100;
+    // A hint shows this soon after the mouse rests on a cell, and stays
+    // this long.
+    static constexpr int HintPauseMs = 100;
+    static constexpr int HintHidePauseMs = 30000;
+
+    // What the cells give besides their texts (the delegate draws them).
+    enum TRole {
+        ImageIndexRole = Qt::UserRole + 1, // the element's icon, first visible column only
+        StateImageRole,                    // its state image, -1 for none
+        OverlayRole,                       // 1 for a reparse point, else -1
+        GhostedRole,                       // the icon is drawn ghosted
+        BarFractionRole,                   // the share column's bar, 0..1
+    };
+    // The hint of a cell text: a text with runs of three blanks becomes
+    // one line per part.
+    static QString HintOf(const QString& pText);
+    // The visible column shown first (the icons' column), -1 for none.
+    int FirstVisibleColumn() const;
 
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
+    bool viewportEvent(QEvent* pEvent) override;
 
 private:
     void AddRow(TBaseDataHM* pElement, std::unique_ptr<TFileDataHM> pOwnedFile);
     bool AddFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest, QElapsedTimer& pRepaint);
     QString Text(const TVirtualNode* pNode, int pColumn) const;
+    QVariant Data(const TVirtualNode* pNode, int pColumn, int pRole) const;
 
     QList<TViewType> fColumns;
     std::vector<std::unique_ptr<TFileDataHM>> fOwnedFiles;

@@ -159,6 +159,9 @@ public:
     // Records deletion times and removes the rows of the elements, except
     // those whose paths are skipped.
     void MarkListElementsDeleted(const QList<TBaseDataHM*>& pElements, const QStringList& pSkipped);
+    // Marks the selected rows' elements that are gone from disk deleted
+    // (after a drop moved them away).
+    void RemoveVanishedSelection();
     // One row's growth for the view type, on the size-change pool or at once.
     bool QueryDetailsSizeChanges(TBaseDataHM* pElement, bool pUseThread, TViewType pViewType);
     // Renames on disk and in the database; false when refused or failed.

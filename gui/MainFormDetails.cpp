@@ -83,6 +83,10 @@ void TMainForm::ApplyViewOption(const QString& pOption)
     if (pOption == QLatin1String("ShowDetailsPlain")) {
         if (fOptions)
             fShowDetailsPlain = fOptions->ShowDetailsPlain();
+        // A flat list is a list of files: the root shows them from now on.
+        if (fShowDetailsPlain)
+            if (TCustomRootData* root = CurrentRoot())
+                root->SetShowFiles(true);
         // Filled again in the mode, with the columns the option set.
         ClearDetailsList();
         FillDetailsList();
@@ -151,6 +155,8 @@ void TMainForm::FillDetailsList()
     TDetailsList::TFillRequest request;
     request.Selection = selection;
     request.Flat = fShowDetailsPlain;
+    if (TCustomRootData* root = CurrentRoot())
+        request.ShowFiles = root->GetShowFiles();
     request.Connection = fDatabase ? fDatabase->NativeConnection() : nullptr;
     request.SearchOptions = TreeNodeHost().SearchFilter();
     request.Time = selection->GetPreviousSizesTime();
@@ -238,6 +244,17 @@ void TMainForm::DeleteSelectedDetails(bool pExecute, bool pPermanently)
         if (element->StillExisting() && !skipped.contains(element->GetFullPath()))
             skipped << element->GetFullPath();
     MarkListElementsDeleted(elements, skipped);
+}
+
+void TMainForm::RemoveVanishedSelection()
+{
+    if (!fDetailsList)
+        return;
+    QList<TBaseDataHM*> vanished;
+    for (TBaseDataHM* element : fDetailsList->SelectedElements())
+        if (!element->StillExisting())
+            vanished << element;
+    MarkListElementsDeleted(vanished, QStringList());
 }
 
 void TMainForm::MarkListElementsDeleted(const QList<TBaseDataHM*>& pElements, const QStringList& pSkipped)

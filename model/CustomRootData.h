@@ -687,6 +687,8 @@ public:
     TDateTime GetCurrentTimeStamp(TDateTime pTimeStamp) const;
     virtual quint16 GetDuplicatesCriteria() const;
     bool GetShowFiles() const;
+    // The flat Details list shows the files of a branch: it switches them on.
+    void SetShowFiles(bool pValue) { fShowFiles = pValue; }
     double GetCostOfSize(qint64 pBytes) const;
 
     // --- scans-list texts (GUI) ------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "GlobalOptionsHM.h"
 #include "NodeReads.h"
 #include "RootList.h"
+#include "SystemImageList.h"
 #include "SystemUtils.h"
 
 #include <QCoreApplication>
@@ -166,6 +167,15 @@ bool TFileDataHM::Exists() const
 }
 
 #ifndef HARROWMERE_SERVICE
+
+int TFileDataHM::GetImageIndex() const
+{
+    if (fImageIndex == -2)
+        fImageIndex = TreeNodeHost().DetermineIconsOnFileExt() || !Exists()
+                          ? TKovSystemImageList::GetIndexFromPathByExt(GetFullPath())
+                          : TKovSystemImageList::GetIndexFromPath(GetFullPath());
+    return fImageIndex;
+}
 
 QString TFileDataHM::GetFileType() const
 {

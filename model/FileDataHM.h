@@ -48,6 +48,9 @@ public:
     bool Exists() const override;
 
 #ifndef HARROWMERE_SERVICE
+    // The icon of the file's type (by its extension when the options say
+    // so or the file is gone, else by its content), found once.
+    int GetImageIndex() const override;
     QString GetFileType() const override;
     qint64 GetADSSize() const override;
     // The metadata cache's checksums (the stored MD5 when the scan kept it).

@@ -245,4 +245,37 @@ TEST_F(DetailsCommands, TheFlatOptionListsTheBranchFilesWithTheirPaths)
               top->GetLongHintText());
 }
 
+TEST_F(DetailsCommands, VanishedSelectedFilesAreMarkedDeleted)
+{
+    const qint64 before = top->GetRealSize();
+    Select({"stay.bin", "keep.txt"});
+    // Moved away by someone else: only stay.bin is gone.
+    ASSERT_TRUE(QFile::remove(folder + "/stay.bin"));
+    form->RemoveVanishedSelection();
+    EXPECT_EQ(Row("stay.bin"), -1);
+    EXPECT_FALSE(Stored("stay.bin", "DELETION_TIME").isNull());
+    EXPECT_GE(Row("keep.txt"), 0);
+    EXPECT_TRUE(Stored("keep.txt", "DELETION_TIME").isNull());
+    EXPECT_EQ(top->GetRealSize(), before - 300);
+}
+
+TEST_F(DetailsCommands, FlatModeSwitchesTheRootsFilesOn)
+{
+    TCustomRootData* root = form->CurrentRoot();
+    root->SetShowFiles(false);
+    form->ClearDetailsList();
+    form->FillDetailsList();
+    // Without files only the sub-folder is listed.
+    EXPECT_GE(Row("sub"), 0);
+    EXPECT_EQ(Row("keep.txt"), -1);
+    fOptions->SetShowDetailsPlain(true);
+    EXPECT_TRUE(root->GetShowFiles());
+    EXPECT_GE(Row("inner.txt"), 0);
+    EXPECT_EQ(Row("sub"), -1);
+    // Switching it off leaves the flag as it is.
+    fOptions->SetShowDetailsPlain(false);
+    EXPECT_TRUE(root->GetShowFiles());
+    EXPECT_GE(Row("keep.txt"), 0);
+}
+
 } // namespace

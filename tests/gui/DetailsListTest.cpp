@@ -1,7 +1,8 @@
 // The Details list over a scanned folder: by folder its sub-folders and own
 // files with the fixture's names and sizes, flat only the branch's files (a
-// sibling's files never), the rows in the element's order; pictures of both
-// when a screenshot folder is given.
+// sibling's files never), the rows in the element's order; icons in the first
+// visible column, ghosted and grey for a vanished file, the share as a bar,
+// multi-line hints; pictures of both when a screenshot folder is given.
 #include "GatewayFixture.h"
 
 #include "CustomRootData.h"
@@ -9,9 +10,13 @@
 #include "FolderDataHM.h"
 #include "MemoryNodeTree.h"
 #include "RootList.h"
+#include "SystemImageList.h"
 #include "TreeNodeHost.h"
 
 #include <QApplication>
+#include <QBrush>
+#include <QHeaderView>
+#include <QStyle>
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
@@ -23,7 +28,9 @@ namespace {
 class TDetailsHost : public TShownRootHost {
 public:
     TDetailsHost() { ShownTree = &Tree; }
+    bool GreyOutDeletedFiles() override { return GreyOut; }
     TMemoryNodeTree Tree;
+    bool GreyOut = true;
 };
 
 } // namespace
@@ -59,7 +66,7 @@ protected:
                 a = dynamic_cast<TFolderDataHM*>(child.get());
         ASSERT_NE(a, nullptr);
         a->ExpandTreeNode(host.Tree, nullptr, true, false);
-        list.SetColumns({vt_Name, vt_Size, vt_LastChange, vt_FullPath});
+        list.SetColumns({vt_Name, vt_Size, vt_Percent, vt_LastChange, vt_FullPath});
         list.resize(760, 200);
     }
     void TearDown() override
@@ -114,13 +121,13 @@ TEST_P(DetailsListTest, ByFolderListsSubFoldersAndOwnFiles)
 {
     Fill(a, false);
     EXPECT_EQ(Names(), (QStringList{"deep", "one.bin"}));
-    // Columns in the set's order: name, size, change date, path.
+    // Columns in the set's order: name, size, share, change date, path.
     for (int row = 0; row < list.RowCount(); ++row) {
         if (list.CellText(row, 0) == "one.bin") {
             EXPECT_EQ(list.ElementOf(list.Model()->Root()->Children[row].get())->GetRealSize(), 1000);
-            EXPECT_TRUE(list.CellText(row, 2).startsWith("2021-03-04 12:30"))
-                << list.CellText(row, 2).toStdString();
-            EXPECT_EQ(list.CellText(row, 3), folder + "/a/one.bin");
+            EXPECT_TRUE(list.CellText(row, 3).startsWith("2021-03-04 12:30"))
+                << list.CellText(row, 3).toStdString();
+            EXPECT_EQ(list.CellText(row, 4), folder + "/a/one.bin");
         }
     }
     Picture("details-by-folder.png");
@@ -145,6 +152,80 @@ TEST_P(DetailsListTest, RemovedRowsFreeTheirFilesAndKeepTheRest)
     ASSERT_EQ(files.size(), 1);
     list.RemoveElements(files);
     EXPECT_EQ(Names(), QStringList{"deep"});
+}
+
+TEST_P(DetailsListTest, IconsBarsAndGreyRowsComeFromTheElements)
+{
+    Fill(a, false);
+    const int file = list.CellText(0, 0) == "one.bin" ? 0 : 1;
+    const int sub = 1 - file;
+    auto data = [&](int row, int column, int role) { return list.Model()->index(row, column).data(role); };
+    // Icons only in the first visible column: the folder's and the file type's.
+    EXPECT_EQ(data(sub, 0, TDetailsList::ImageIndexRole).toInt(), TKovSystemImageList::GetFolderIconNumber());
+    EXPECT_GE(data(file, 0, TDetailsList::ImageIndexRole).toInt(), 0);
+    EXPECT_EQ(data(file, 0, TDetailsList::OverlayRole).toInt(), -1);
+    EXPECT_FALSE(data(file, 1, TDetailsList::ImageIndexRole).isValid());
+    list.header()->moveSection(list.header()->visualIndex(4), 0);
+    EXPECT_EQ(list.FirstVisibleColumn(), 4);
+    EXPECT_TRUE(data(file, 4, TDetailsList::ImageIndexRole).isValid());
+    EXPECT_FALSE(data(file, 0, TDetailsList::ImageIndexRole).isValid());
+    list.header()->hideSection(4);
+    EXPECT_EQ(list.FirstVisibleColumn(), 0);
+    list.header()->showSection(4);
+    list.header()->moveSection(list.header()->visualIndex(4), 4);
+
+    // The bar shows the share its text gives; the two rows make up the folder.
+    double whole = 0;
+    for (int row : {file, sub}) {
+        const double fraction = data(row, 2, TDetailsList::BarFractionRole).toDouble();
+        EXPECT_GT(fraction, 0);
+        EXPECT_NEAR(list.CellText(row, 2).section(u' ', 0, 0).toDouble(), fraction * 100, 0.5)
+            << list.CellText(row, 2).toStdString();
+        whole += fraction;
+    }
+    EXPECT_NEAR(whole, 1.0, 1e-6);
+    EXPECT_FALSE(data(file, 1, TDetailsList::BarFractionRole).isValid());
+
+    // Present: plain text, a clear icon.
+    EXPECT_NE(data(file, 0, Qt::ForegroundRole).value<QBrush>().color(), TreeNodeHost().GrayTextColor());
+    EXPECT_FALSE(data(file, 0, TDetailsList::GhostedRole).toBool());
+    // Vanished from disk: grey text and a ghosted icon, while the option
+    // greys deleted files out.
+    ASSERT_TRUE(QFile::remove(folder + "/a/one.bin"));
+    Fill(a, false);
+    const int gone = list.CellText(0, 0) == "one.bin" ? 0 : 1;
+    EXPECT_EQ(data(gone, 1, Qt::ForegroundRole).value<QBrush>().color(), TreeNodeHost().GrayTextColor());
+    EXPECT_TRUE(data(gone, 0, TDetailsList::GhostedRole).toBool());
+    EXPECT_FALSE(data(1 - gone, 0, TDetailsList::GhostedRole).toBool());
+    host.GreyOut = false;
+    Fill(a, false);
+    EXPECT_FALSE(data(list.CellText(0, 0) == "one.bin" ? 0 : 1, 0, TDetailsList::GhostedRole).toBool());
+}
+
+TEST(DetailsListHint, RunsOfThreeBlanksBecomeLines)
+{
+    const struct {
+        QString text, hint;
+    } cases[] = {
+        {"plain name.txt", "plain name.txt"},
+        {"  two blanks stay  ", "  two blanks stay  "},
+        {"first   second", "first\nsecond"},
+        {"a     b", "a\nb"},  // the two blanks after the break go
+        {"a      b", "a\n\nb"}, // two runs: an empty line
+        {"   lead   tail   ", "lead\ntail"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TDetailsList::HintOf(c.text), c.hint) << c.text.toStdString();
+}
+
+TEST_P(DetailsListTest, HintsAreTheCellTextsAndComeQuickly)
+{
+    Fill(a, false);
+    for (int row = 0; row < list.RowCount(); ++row)
+        EXPECT_EQ(list.Model()->index(row, 4).data(Qt::ToolTipRole).toString(), list.CellText(row, 4));
+    EXPECT_EQ(list.viewport()->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, list.viewport()),
+              TDetailsList::HintPauseMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DetailsListTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

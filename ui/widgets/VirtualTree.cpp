@@ -229,7 +229,7 @@ QVariant TVirtualTreeModel::data(const QModelIndex& pIndex, int pRole) const
         return int(node->CheckState);
     if (pRole == Qt::TextAlignmentRole && pIndex.column() < ColumnAlignments.size())
         return int(ColumnAlignments.at(pIndex.column()) | Qt::AlignVCenter);
-    return QVariant();
+    return OnGetData ? OnGetData(node, pIndex.column(), pRole) : QVariant();
 }
 
 bool TVirtualTreeModel::setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole)

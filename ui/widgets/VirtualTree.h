@@ -52,6 +52,8 @@ public:
     // The header's texts or hints changed.
     void HeaderChanged() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
     std::function<QString(const TVirtualNode*, int pColumn)> OnGetText;
+    // The other roles of a cell (icons, fonts, colours, hints), when given.
+    std::function<QVariant(const TVirtualNode*, int pColumn, int pRole)> OnGetData;
     // Column 0 carries check boxes.
     bool CheckBoxes = true;
 

@@ -6,6 +6,7 @@
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
 #include "ProgressControl.h"
+#include "SizeDisplaySettings.h"
 #include "SizeIncrease.h"
 #include "SizeObject.h"
 #include "TreeNodeHost.h"
@@ -144,7 +145,7 @@ QVariant TDetailsList::Data(const TVirtualNode* pNode, int pColumn, int pRole) c
         case BarFractionRole:
             if (type != vt_Percent)
                 return QVariant();
-            return qBound(0.0, element->GetFormattedValue(vt_Percent, host.ScreenSizeFormat()), 1.0);
+            return qBound(0.0, ShareOf(element), 1.0);
         default:
             break;
         }
@@ -234,13 +235,26 @@ QString TDetailsList::Text(const TVirtualNode* pNode, int pColumn) const
         if (growth && growth->CalculationNeeded())
             OnSizeChangeNeeded(element, type);
     }
+    if (type == vt_Percent && fFlatBranch)
+        return element->GetFormattedString(type, TreeNodeHost().ScreenSizeFormat(),
+                                           fFlatBranch->GetPlainSizeValue(SizeDisplaySettings().PercentViewType));
     return element->GetFormattedString(type, TreeNodeHost().ScreenSizeFormat());
+}
+
+double TDetailsList::ShareOf(const TBaseDataHM* pElement) const
+{
+    if (!fFlatBranch)
+        return pElement->GetFormattedValue(vt_Percent, TreeNodeHost().ScreenSizeFormat());
+    const TViewType reference = SizeDisplaySettings().PercentViewType;
+    const qint64 whole = fFlatBranch->GetPlainSizeValue(reference);
+    return whole > 0 ? double(pElement->GetPlainSizeValue(reference)) / double(whole) : 0.0;
 }
 
 void TDetailsList::Clear()
 {
     Model()->Clear();
     fOwnedFiles.clear();
+    fFlatBranch = nullptr;
 }
 
 void TDetailsList::AddRow(TBaseDataHM* pElement, std::unique_ptr<TFileDataHM> pOwnedFile)
@@ -321,6 +335,8 @@ bool TDetailsList::Fill(const TFillRequest& pRequest)
     repaint.start();
     bool complete = true;
     if (auto* folder = dynamic_cast<TFolderDataHM*>(pRequest.Selection)) {
+        if (pRequest.Flat && pRequest.ShowFiles)
+            fFlatBranch = folder;
         if (pRequest.Progress && folder->SizeRecord().Files > 0) {
             pRequest.Progress->SetMax(folder->SizeRecord().Files);
             pRequest.Progress->SetCaption(QCoreApplication::applicationName() + " - " +

@@ -93,4 +93,9 @@ private:
 
     QList<TViewType> fColumns;
     std::vector<std::unique_ptr<TFileDataHM>> fOwnedFiles;
+    // A flat list's rows come from folders that are not loaded: their share
+    // is of the listed branch. Null when listed by folder.
+    TBaseDataHM* fFlatBranch = nullptr;
+    // The share of an element: of its folder, or in a flat list of the branch.
+    double ShareOf(const TBaseDataHM* pElement) const;
 };

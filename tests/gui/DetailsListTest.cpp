@@ -137,6 +137,16 @@ TEST_P(DetailsListTest, FlatListsOnlyTheBranchFiles)
 {
     Fill(a, true);
     EXPECT_EQ(Names(), (QStringList{"one.bin", "two.bin"}));
+    // Shares are of the listed branch (a deeper file's folder is not loaded),
+    // bars and texts alike.
+    double whole = 0;
+    for (int row = 0; row < 2; ++row) {
+        const double fraction = list.Model()->index(row, 2).data(TDetailsList::BarFractionRole).toDouble();
+        EXPECT_NEAR(list.CellText(row, 2).section(u' ', 0, 0).toDouble(), fraction * 100, 0.5)
+            << list.CellText(row, 2).toStdString();
+        whole += fraction;
+    }
+    EXPECT_NEAR(whole, 1.0, 1e-6);
     Picture("details-flat.png");
     Fill(top, true);
     EXPECT_EQ(Names(), (QStringList{"one.bin", "other.bin", "top.txt", "two.bin"}));

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -29,11 +30,15 @@ TDetailsList::TDetailsList(QWidget* pParent) : TVirtualStringTreeEx(pParent)
             return 0;
         return left->Compare(right, fColumns[pColumn]);
     };
+    // Seen before the header, which sorts on the release.
+    Header()->viewport()->installEventFilter(this);
 }
 
 TDetailsList::~TDetailsList()
 {
-    // The rows go before the files they refer to.
+    // The rows go before the files they refer to, unheard: the window that
+    // follows the rows may be going as well.
+    Model()->blockSignals(true);
     Model()->Clear();
 }
 
@@ -44,6 +49,25 @@ void TDetailsList::keyPressEvent(QKeyEvent* pEvent)
         return;
     }
     TVirtualStringTreeEx::keyPressEvent(pEvent);
+}
+
+bool TDetailsList::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == Header()->viewport() &&
+        (pEvent->type() == QEvent::MouseButtonPress || pEvent->type() == QEvent::MouseButtonRelease)) {
+        auto* mouse = static_cast<QMouseEvent*>(pEvent);
+        const int section = Header()->logicalIndexAt(mouse->position().toPoint());
+        if (pEvent->type() == QEvent::MouseButtonPress) {
+            fPressedSection = mouse->button() == Qt::LeftButton ? section : -1;
+        } else if (mouse->button() == Qt::LeftButton) {
+            // A click, as the header counts one: released on the pressed section.
+            const bool click = section >= 0 && section == fPressedSection;
+            fPressedSection = -1;
+            if (click && OnHeaderClick && !OnHeaderClick(section))
+                return true;
+        }
+    }
+    return TVirtualStringTreeEx::eventFilter(pWatched, pEvent);
 }
 
 void TDetailsList::SetColumns(const QList<TViewType>& pColumns)

@@ -57,12 +57,16 @@ public:
     std::function<void(bool pPermanently)> OnDeleteKey;
     // Asked for a size-change cell whose growth is still to compute.
     std::function<void(TBaseDataHM*, TViewType)> OnSizeChangeNeeded;
+    // A left click on a column's header, before the header sorts by it;
+    // false ends the click (no sorting).
+    std::function<bool(int pColumn)> OnHeaderClick;
 
     // The progress is repainted at most this often while filling.
     static constexpr int ProgressIntervalMs = 100;
 
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     void AddRow(TBaseDataHM* pElement, std::unique_ptr<TFileDataHM> pOwnedFile);
@@ -70,5 +74,7 @@ private:
     QString Text(const TVirtualNode* pNode, int pColumn) const;
 
     QList<TViewType> fColumns;
+    // The section the left button went down on, -1 for none.
+    int fPressedSection = -1;
     std::vector<std::unique_ptr<TFileDataHM>> fOwnedFiles;
 };

@@ -47,8 +47,9 @@ protected:
             WriteFile(folder + "/" + name, size);
         WriteFile(folder + "/" + TrashRefusedName, 40);
         WriteFile(folder + "/sub/inner.txt", 5);
-        WriteFile(folder + "/sub/deeper/low.bin", 7);
-        WriteFile(folder + "/sub/deeper/lower.bin", 9);
+        WriteFile(folder + "/sub/big.bin", 200);
+        WriteFile(folder + "/sub/deeper/low.bin", 1);
+        WriteFile(folder + "/sub/deeper/lower.bin", 2);
         ScanWithBench(folder, cs);
         Open(folder);
         if (HasFatalFailure())
@@ -192,11 +193,13 @@ TEST_F(DetailsCommands, AFlatDeleteBelowTheLoadedFoldersTakesTheFileFromNoFilesN
     Select({"low.bin"});
     form->DeleteSelectedDetails(true, false);
     ASSERT_FALSE(QFile::exists(folder + "/sub/deeper/low.bin"));
-    EXPECT_EQ(sub->GetRealSize(), subBefore - 7);
+    EXPECT_EQ(sub->GetRealSize(), subBefore - 1);
     EXPECT_EQ(top->LoadedFilesNode()->GetRealSize(), topOwn);
 
-    // With sub's level loaded too (its files node among it), a file one
-    // level further down leaves sub's own files as they are.
+    // Sub's level loaded too (its files node among it) but not the folder
+    // below, which the tree leaves out as smaller than 1 % of the root: the
+    // file down there leaves sub's own files as they are.
+    fOptions->setProperty("FilterFolderValue", 1);
     const QModelIndex subIndex = form->DirectoryTree()->Model()->IndexOf(sub->GetVirtualNode());
     ASSERT_TRUE(subIndex.isValid());
     form->DirectoryTree()->setCurrentIndex(subIndex);
@@ -204,6 +207,8 @@ TEST_F(DetailsCommands, AFlatDeleteBelowTheLoadedFoldersTakesTheFileFromNoFilesN
     ASSERT_TRUE(WidgetTest::WaitFor([&] { return !sub->IsExpanding() && sub->LoadedFilesNode(); }));
     TFileCollectionHM* subOwn = sub->LoadedFilesNode();
     ASSERT_NE(subOwn, nullptr);
+    for (const auto& child : sub->LoadedChildren())
+        ASSERT_NE(child->GetName(), "deeper");
     const qint64 subOwnBefore = subOwn->GetRealSize();
     const qint64 subTotal = sub->GetRealSize();
     SelectTop();
@@ -212,7 +217,7 @@ TEST_F(DetailsCommands, AFlatDeleteBelowTheLoadedFoldersTakesTheFileFromNoFilesN
     Select({"lower.bin"});
     form->DeleteSelectedDetails(true, false);
     ASSERT_FALSE(QFile::exists(folder + "/sub/deeper/lower.bin"));
-    EXPECT_EQ(sub->GetRealSize(), subTotal - 9);
+    EXPECT_EQ(sub->GetRealSize(), subTotal - 2);
     EXPECT_EQ(subOwn->GetRealSize(), subOwnBefore);
     EXPECT_EQ(top->LoadedFilesNode()->GetRealSize(), topOwn);
     EXPECT_EQ(Row("lower.bin"), -1);

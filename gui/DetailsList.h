@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DateUtils.h"
 #include "DBConnection.h"
+#include "DateUtils.h"
 #include "ViewTypes.h"
 #include "VirtualTree.h"
 

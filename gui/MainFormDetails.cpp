@@ -25,8 +25,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLayout>
 #include <QItemSelectionModel>
+#include <QLayout>
 #include <QMenu>
 #include <QToolBar>
 
@@ -110,13 +110,15 @@ void TMainForm::FillDetailsToolBar()
     ShowDetailsPlainAction->setObjectName(QStringLiteral("ShowDetailsPlainAction"));
     ShowDetailsPlainAction->setCheckable(true);
     ShowDetailsPlainAction->setChecked(fShowDetailsPlain);
-    connect(ShowDetailsPlainAction, &QAction::triggered, this, [this](bool pChecked) { SetShowDetailsPlain(pChecked); });
+    connect(ShowDetailsPlainAction, &QAction::triggered, this,
+            [this](bool pChecked) { SetShowDetailsPlain(pChecked); });
     // Off until the element commands give it its work; the annotation filter
     // buttons (hidden) come with them.
     bar->addAction(popup->EditAnnotationAction);
 
     TDetailsList* list = fDetailsList;
-    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TMainForm::UpdateDetailsActions);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TMainForm::UpdateDetailsActions);
     connect(list->model(), &QAbstractItemModel::modelReset, this, &TMainForm::UpdateDetailsActions);
     connect(list->model(), &QAbstractItemModel::rowsInserted, this, &TMainForm::UpdateDetailsActions);
     connect(list->model(), &QAbstractItemModel::rowsRemoved, this, &TMainForm::UpdateDetailsActions);
@@ -154,7 +156,8 @@ bool TMainForm::DetailsListHeaderClick(int pColumn)
 void TMainForm::StepEntries(IKovProgressControl* pProgress, int pDone, int pTotal)
 {
     if (pProgress)
-        pProgress->StepIt(pDone ? 1 : 0, tr("Entries left:") + QLatin1Char(' ') + QString::number(pTotal - pDone),
+        pProgress->StepIt(pDone ? 1 : 0,
+                          tr("Entries left:") + QLatin1Char(' ') + QString::number(pTotal - pDone),
                           tr("Entries done:") + QLatin1Char(' ') + QString::number(pDone));
 }
 

@@ -314,7 +314,8 @@ void TMainForm::QueryAllSizeChangesForList(TVirtualStringTreeEx* pList)
     if (!pList || pList != fDetailsList)
         return;
     const TViewTypes shown = TreeNodeHost().Columns();
-    const TViewTypes growth{vt_SizeChange, vt_SizeChangePercent, vt_SizeChangeLastWeek, vt_SizeChangeLastMonth};
+    const TViewTypes growth{vt_SizeChange, vt_SizeChangePercent, vt_SizeChangeLastWeek,
+                            vt_SizeChangeLastMonth};
     for (int i = 0; i < ViewTypeCount; ++i)
         if (growth.Contains(TViewType(i)) && shown.Contains(TViewType(i)))
             QueryAllSizeChangesForViewType(pList, TViewType(i), false);

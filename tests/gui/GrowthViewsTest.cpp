@@ -182,8 +182,8 @@ TEST_F(GrowthViews, AGrowthHeaderClickComputesEveryRowAndSortsByIt)
         QList<qint64> values;
         for (int row = 0; row < list->RowCount(); ++row) {
             const QString name = list->CellText(row, 0);
-            const TSizeIncrease* growth = list->ElementOf(list->Model()->Root()->Children[row].get())
-                                              ->GetSizeIncrease(vt_SizeChange);
+            const TSizeIncrease* growth =
+                list->ElementOf(list->Model()->Root()->Children[row].get())->GetSizeIncrease(vt_SizeChange);
             EXPECT_TRUE(growth->IsSet()) << name.toStdString();
             EXPECT_EQ(growth->Size(), expected.value(name, -1)) << name.toStdString();
             values << growth->Size();

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProxyStyle>
 #include <QTextDocument>
 #include <QToolTip>
@@ -59,11 +60,15 @@ TDetailsList::TDetailsList(QWidget* pParent) : TVirtualStringTreeEx(pParent)
             return 0;
         return left->Compare(right, fColumns[pColumn]);
     };
+    // Seen before the header, which sorts on the release.
+    Header()->viewport()->installEventFilter(this);
 }
 
 TDetailsList::~TDetailsList()
 {
-    // The rows go before the files they refer to.
+    // The rows go before the files they refer to, unheard: the window that
+    // follows the rows may be going as well.
+    Model()->blockSignals(true);
     Model()->Clear();
 }
 
@@ -168,6 +173,25 @@ QVariant TDetailsList::Data(const TVirtualNode* pNode, int pColumn, int pRole) c
     } catch (...) {
         return QVariant();
     }
+}
+
+bool TDetailsList::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == Header()->viewport() &&
+        (pEvent->type() == QEvent::MouseButtonPress || pEvent->type() == QEvent::MouseButtonRelease)) {
+        auto* mouse = static_cast<QMouseEvent*>(pEvent);
+        const int section = Header()->logicalIndexAt(mouse->position().toPoint());
+        if (pEvent->type() == QEvent::MouseButtonPress) {
+            fPressedSection = mouse->button() == Qt::LeftButton ? section : -1;
+        } else if (mouse->button() == Qt::LeftButton) {
+            // A click, as the header counts one: released on the pressed section.
+            const bool click = section >= 0 && section == fPressedSection;
+            fPressedSection = -1;
+            if (click && OnHeaderClick && !OnHeaderClick(section))
+                return true;
+        }
+    }
+    return TVirtualStringTreeEx::eventFilter(pWatched, pEvent);
 }
 
 void TDetailsList::SetColumns(const QList<TViewType>& pColumns)

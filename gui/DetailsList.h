@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DateUtils.h"
 #include "DBConnection.h"
+#include "DateUtils.h"
 #include "ViewTypes.h"
 #include "VirtualTree.h"
 
@@ -59,6 +59,9 @@ public:
     std::function<void(bool pPermanently)> OnDeleteKey;
     // Asked for a size-change cell whose growth is still to compute.
     std::function<void(TBaseDataHM*, TViewType)> OnSizeChangeNeeded;
+    // A left click on a column's header, before the header sorts by it;
+    // false ends the click (no sorting).
+    std::function<bool(int pColumn)> OnHeaderClick;
 
     // The progress is repainted at most this often while filling.
     static constexpr int ProgressIntervalMs = 100;
@@ -84,6 +87,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
     bool viewportEvent(QEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     void AddRow(TBaseDataHM* pElement, std::unique_ptr<TFileDataHM> pOwnedFile);
@@ -92,6 +96,8 @@ private:
     QVariant Data(const TVirtualNode* pNode, int pColumn, int pRole) const;
 
     QList<TViewType> fColumns;
+    // The section the left button went down on, -1 for none.
+    int fPressedSection = -1;
     std::vector<std::unique_ptr<TFileDataHM>> fOwnedFiles;
     // A flat list's rows come from folders that are not loaded: their share
     // is of the listed branch. Null when listed by folder.

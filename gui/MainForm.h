@@ -31,6 +31,7 @@ class TBaseDataHM;
 class TChartTabs;
 class TDetailsList;
 class TDetailsPopup;
+class TVirtualStringTreeEx;
 class TFolderDataHM;
 class TCustomRootData;
 class TMainStatusBar;
@@ -166,6 +167,21 @@ public:
     bool QueryDetailsSizeChanges(TBaseDataHM* pElement, bool pUseThread, TViewType pViewType);
     // Renames on disk and in the database; false when refused or failed.
     bool RenameDetailsElement(TBaseDataHM* pElement, const QString& pNewName);
+    // A left click on a Details column's header before it sorts: a growth
+    // column computes every row first, a path column of the flat list loads
+    // every file's folder path; false for a column the list does not have.
+    bool DetailsListHeaderClick(int pColumn);
+    // Loads the folder path of every file row once from the database, with
+    // progress and cancel (the Details list; the Top 100 Files list joins
+    // when it is built).
+    void QueryAllPaths(TVirtualStringTreeEx* pList);
+    // The Details tab's toolbar: list commands, delete, the flat mode and
+    // the element commands (disabled until they are built).
+    QToolBar* DetailsToolBar() const;
+    QAction* DeleteSelectedAction = nullptr;
+    QAction* ShowDetailsPlainAction = nullptr;
+    // The toolbar's and the menu's commands follow the selection and mode.
+    void UpdateDetailsActions();
     // ---- growth ----
     // The size-change pool (at most 8 queries at once), made on first use.
     TWorkerThreadPool& SizeChangesPool();
@@ -176,6 +192,13 @@ public:
     // Forgets every computed growth of the tree and the roots (the interval
     // changed) and computes the shown ones again.
     void ResetNodeSizeChanges();
+    // Computes one growth column for every row of a list in the calling
+    // thread (the pool paused meanwhile), with progress and cancel, sorts the
+    // list again and waits for the pool's items. The Details list; the
+    // Extensions, Users and scans lists join when they are built.
+    void QueryAllSizeChangesForViewType(TVirtualStringTreeEx* pList, TViewType pViewType, bool pOnlyVisible);
+    // Every growth column the list shows, in view-type order.
+    void QueryAllSizeChangesForList(TVirtualStringTreeEx* pList);
     // "Show Previous Scan Sizes": asks for a day and shows the root as it was.
     void ShowPreviousScanSizes();
     bool ShowPreviousScanSizesEnabled() const;
@@ -408,6 +431,9 @@ private:
     TDetailsList* fDetailsList = nullptr;
     TDetailsPopup* fDetailsPopup = nullptr;
     bool fShowDetailsPlain = false;
+    void FillDetailsToolBar();
+    // Steps a walk's progress by one row (none at 0), with the rows left and done.
+    static void StepEntries(IKovProgressControl* pProgress, int pDone, int pTotal);
     void ApplyPreviousSizesTime(TCustomRootData* pRoot, TDateTime pTime);
     // Lets the roots compute their growth (overview, list of scans).
     void InstallRootGrowthWork();

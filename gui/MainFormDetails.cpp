@@ -16,14 +16,19 @@
 #include "ProgressControl.h"
 #include "SizeChangeWorkItems.h"
 #include "SizeIncrease.h"
+#include "SizeObject.h"
 #include "TreeNodeHost.h"
+#include "VirtualStringTreeActions.h"
 #include "WorkerThreadPool.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLayout>
 #include <QMenu>
+#include <QToolBar>
 
 namespace {
 
@@ -63,9 +68,134 @@ TDetailsList* TMainForm::DetailsList()
         fDetailsList->OnSizeChangeNeeded = [this](TBaseDataHM* pElement, TViewType pViewType) {
             QueryDetailsSizeChanges(pElement, true, pViewType);
         };
+        fDetailsList->OnHeaderClick = [this](int pColumn) { return DetailsListHeaderClick(pColumn); };
         DetailsPopup();
+        FillDetailsToolBar();
     }
     return fDetailsList;
+}
+
+QToolBar* TMainForm::DetailsToolBar() const
+{
+    return PageToolBars.value(DetailsSheet);
+}
+
+void TMainForm::FillDetailsToolBar()
+{
+    QToolBar* bar = DetailsToolBar();
+    TDetailsPopup* popup = DetailsPopup();
+    // Sending and printing lists come with the list commands: their places
+    // are kept, hidden.
+    const auto later = [bar](const QString& pName, const QString& pCaption) {
+        QAction* action = bar->addAction(pCaption);
+        action->setObjectName(pName);
+        action->setVisible(false);
+        action->setEnabled(false);
+        return action;
+    };
+    bar->addAction(popup->CopyListAction);
+    later(QStringLiteral("SendListAction"), tr("Send List"));
+    later(QStringLiteral("PrintListAction"), tr("Print List..."));
+    bar->addAction(popup->SaveListAction);
+    bar->addSeparator();
+    DeleteSelectedAction = bar->addAction(tr("Delete"));
+    DeleteSelectedAction->setObjectName(QStringLiteral("DeleteSelectedAction"));
+    DeleteSelectedAction->setToolTip(tr("Delete the selected items (Shift: permanently)"));
+    connect(DeleteSelectedAction, &QAction::triggered, this, [this] {
+        DeleteSelectedDetails(true, QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier));
+    });
+    // Off until the element commands give it its work.
+    bar->addAction(popup->MoveDetailsAction);
+    ShowDetailsPlainAction = bar->addAction(tr("Show Details Flat"));
+    ShowDetailsPlainAction->setObjectName(QStringLiteral("ShowDetailsPlainAction"));
+    ShowDetailsPlainAction->setCheckable(true);
+    ShowDetailsPlainAction->setChecked(fShowDetailsPlain);
+    connect(ShowDetailsPlainAction, &QAction::triggered, this,
+            [this](bool pChecked) { SetShowDetailsPlain(pChecked); });
+    // Off until the element commands give it its work; the annotation filter
+    // buttons (hidden) come with them.
+    bar->addAction(popup->EditAnnotationAction);
+
+    TDetailsList* list = fDetailsList;
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TMainForm::UpdateDetailsActions);
+    connect(list->model(), &QAbstractItemModel::modelReset, this, &TMainForm::UpdateDetailsActions);
+    connect(list->model(), &QAbstractItemModel::rowsInserted, this, &TMainForm::UpdateDetailsActions);
+    connect(list->model(), &QAbstractItemModel::rowsRemoved, this, &TMainForm::UpdateDetailsActions);
+    UpdateDetailsActions();
+}
+
+void TMainForm::UpdateDetailsActions()
+{
+    if (!fDetailsList || !DeleteSelectedAction)
+        return;
+    TCustomRootData* root = CurrentRoot();
+    TDetailsPopup::TState state;
+    state.Restricted = RestrictedMode();
+    state.WritableRoot = root && !root->IsSSHScan() && !root->IsExchangeScan();
+    state.Selected = int(fDetailsList->SelectedElements().size());
+    state.AllUnchecked = true; // check boxes come with the checked-items commands
+    DetailsPopup()->Update(state);
+    DeleteSelectedAction->setEnabled(!state.Restricted && state.WritableRoot && state.Selected > 0);
+    ShowDetailsPlainAction->setChecked(fShowDetailsPlain);
+}
+
+bool TMainForm::DetailsListHeaderClick(int pColumn)
+{
+    TDetailsList* list = DetailsList();
+    if (pColumn < 0 || pColumn >= list->Columns().size())
+        return false;
+    const TViewType type = list->Columns().at(pColumn);
+    if (TSizeObject::IsSizeChangeViewType(type))
+        QueryAllSizeChangesForViewType(list, type, false);
+    else if (fShowDetailsPlain && (type == vt_FullPath || type == vt_PathWithoutName || type == vt_DirLevel))
+        QueryAllPaths(list);
+    return true;
+}
+
+void TMainForm::StepEntries(IKovProgressControl* pProgress, int pDone, int pTotal)
+{
+    if (pProgress)
+        pProgress->StepIt(pDone ? 1 : 0,
+                          tr("Entries left:") + QLatin1Char(' ') + QString::number(pTotal - pDone),
+                          tr("Entries done:") + QLatin1Char(' ') + QString::number(pDone));
+}
+
+void TMainForm::QueryAllPaths(TVirtualStringTreeEx* pList)
+{
+    if (!pList)
+        return;
+    const auto& rows = pList->Model()->Root()->Children;
+    const int total = int(rows.size());
+    std::unique_ptr<IKovProgressControl> progress = CreateProgress();
+    if (progress) {
+        progress->SetCaption(QCoreApplication::applicationName());
+        progress->SetMax(total);
+        StepEntries(progress.get(), 0, total);
+        progress->Show();
+    }
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    struct TEnd {
+        IKovProgressControl* Progress;
+        ~TEnd()
+        {
+            if (Progress)
+                Progress->Close();
+            QGuiApplication::restoreOverrideCursor();
+        }
+    } end{progress.get()};
+    int done = 0;
+    for (const auto& node : rows) {
+        // Rows are elements; only files keep their folder's path apart.
+        if (auto* file = dynamic_cast<TFileDataHM*>(static_cast<TBaseDataHM*>(node->Data)))
+            file->QueryPath();
+        ++done;
+        if (!progress)
+            continue;
+        StepEntries(progress.get(), done, total);
+        if (progress->IsCancelled())
+            break;
+    }
 }
 
 void TMainForm::SetShowDetailsPlain(bool pValue)
@@ -87,6 +217,8 @@ void TMainForm::ApplyViewOption(const QString& pOption)
         if (fShowDetailsPlain)
             if (TCustomRootData* root = CurrentRoot())
                 root->SetShowFiles(true);
+        if (ShowDetailsPlainAction)
+            ShowDetailsPlainAction->setChecked(fShowDetailsPlain);
         // Filled again in the mode, with the columns the option set.
         ClearDetailsList();
         FillDetailsList();
@@ -115,15 +247,8 @@ void TMainForm::DetailsListContextPopup(const QPoint& pPosition)
     TDetailsList* list = DetailsList();
     if (list->RowCount() == 0)
         return;
-    TCustomRootData* root = CurrentRoot();
-    TDetailsPopup::TState state;
-    state.Restricted = RestrictedMode();
-    state.WritableRoot = root && !root->IsSSHScan() && !root->IsExchangeScan();
-    state.Selected = int(list->SelectedElements().size());
-    state.AllUnchecked = true; // check boxes come with the checked-items commands
-    TDetailsPopup* popup = DetailsPopup();
-    popup->Update(state);
-    popup->Menu()->popup(list->viewport()->mapToGlobal(pPosition));
+    UpdateDetailsActions();
+    DetailsPopup()->Menu()->popup(list->viewport()->mapToGlobal(pPosition));
 }
 
 void TMainForm::ClearDetailsList()

@@ -448,6 +448,7 @@ void TMainForm::ApplyRestrictedMode(bool pRestricted)
         UpdateScanActions();
     if (fContainers)
         fContainers->UpdateActions();
+    UpdateDetailsActions();
 }
 
 // ---- IDirTreeHost ----------------------------------------------------------------------------

@@ -6,15 +6,19 @@
 #include "CustomRootData.h"
 #include "DBConnection.h"
 #include "DeletedDataHM.h"
+#include "DetailsList.h"
 #include "Dialog.h"
 #include "DirTree.h"
 #include "DirTreeModel.h"
+#include "Exceptions.h"
 #include "ExportSizeChanges.h"
 #include "FolderDataHM.h"
 #include "Format.h"
 #include "GUIDataBase.h"
 #include "InputQuery.h"
 #include "MainThread.h"
+#include "ProgressControl.h"
+#include "QueryRootOriginalSizeWorkItem.h"
 #include "RootList.h"
 #include "RootSelection.h"
 #include "SizeChangeWorkItems.h"
@@ -247,4 +251,72 @@ void TMainForm::InstallRootGrowthWork()
             ReloadOverViewPanel();
         });
     });
+}
+
+void TMainForm::QueryAllSizeChangesForViewType(TVirtualStringTreeEx* pList, TViewType pViewType,
+                                               bool pOnlyVisible)
+{
+    Q_UNUSED(pOnlyVisible); // only the grouped lists have rows out of sight
+    // The Extensions, Users and scans lists come with their own work.
+    if (!pList || pList != fDetailsList)
+        return;
+    TWorkerThreadPool& pool = SizeChangesPool();
+    // The rows are computed here; queued items wait meanwhile.
+    pool.SetPaused(true);
+    std::unique_ptr<IKovProgressControl> progress = CreateProgress();
+    const int total = pList->Model()->TotalCount();
+    if (progress) {
+        progress->SetCaption(QCoreApplication::applicationName() + QStringLiteral(" - ") +
+                             tr("Calculate Size Growth"));
+        progress->SetMax(total);
+        StepEntries(progress.get(), 0, total);
+        progress->Show();
+    }
+    bool cancelled = false;
+    // Sorted again, the progress gone and the pool running on every way out.
+    struct TEnd {
+        TVirtualStringTreeEx* List;
+        IKovProgressControl* Progress;
+        TWorkerThreadPool& Pool;
+        ~TEnd()
+        {
+            List->SortTree();
+            List->viewport()->update();
+            if (Progress)
+                Progress->Close();
+            Pool.SetPaused(false);
+        }
+    };
+    {
+        TEnd end{pList, progress.get(), pool};
+        int done = 0;
+        for (const auto& node : pList->Model()->Root()->Children) {
+            auto* element = static_cast<TBaseDataHM*>(node->Data);
+            if (!element)
+                throw EUnknownValueException(
+                    QStringLiteral("Data of unexpected type inside the Details list: (none)"));
+            const TSizeIncrease* growth = element->GetSizeIncrease(pViewType);
+            if (growth && !growth->IsSet())
+                QueryDetailsSizeChanges(element, false, pViewType);
+            StepEntries(progress.get(), ++done, total);
+            if (progress && progress->IsCancelled()) {
+                cancelled = true;
+                break;
+            }
+        }
+    }
+    if (!cancelled)
+        WaitWhileWorkActive(pool);
+}
+
+void TMainForm::QueryAllSizeChangesForList(TVirtualStringTreeEx* pList)
+{
+    if (!pList || pList != fDetailsList)
+        return;
+    const TViewTypes shown = TreeNodeHost().Columns();
+    const TViewTypes growth{vt_SizeChange, vt_SizeChangePercent, vt_SizeChangeLastWeek,
+                            vt_SizeChangeLastMonth};
+    for (int i = 0; i < ViewTypeCount; ++i)
+        if (growth.Contains(TViewType(i)) && shown.Contains(TViewType(i)))
+            QueryAllSizeChangesForViewType(pList, TViewType(i), false);
 }

@@ -1,8 +1,10 @@
 // The Details list's commands in the main window over a scanned folder: delete
 // to the Trash, for good with Shift, a cancelled delete changing nothing, a
 // partial one marking only what is gone (on disk, in the database, in the
-// rows and the folder's size); rename on disk and in the database; restricted
-// mode offering no writing command; the options that change the list.
+// rows and the folder's size), a flat one taking a file from its own folder's
+// files only; rename on disk and in the database; restricted mode offering no
+// writing command; the options that change the list; the flat list's paths
+// loaded and sorted by a header click; the tab's toolbar.
 #include "ScannedWindowFixture.h"
 
 #include "DetailsList.h"
@@ -13,7 +15,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QToolBar>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +47,9 @@ protected:
             WriteFile(folder + "/" + name, size);
         WriteFile(folder + "/" + TrashRefusedName, 40);
         WriteFile(folder + "/sub/inner.txt", 5);
+        WriteFile(folder + "/sub/big.bin", 200);
+        WriteFile(folder + "/sub/deeper/low.bin", 1);
+        WriteFile(folder + "/sub/deeper/lower.bin", 2);
         ScanWithBench(folder, cs);
         Open(folder);
         if (HasFatalFailure())
@@ -165,6 +175,113 @@ TEST_F(DetailsCommands, AFlatDeleteTakesAFileFromItsOwnFolderOnly)
     // The root's own files do not hold it.
     EXPECT_EQ(ownFiles->GetRealSize(), own);
     EXPECT_EQ(Row("inner.txt"), -1);
+}
+
+TEST_F(DetailsCommands, AFlatDeleteBelowTheLoadedFoldersTakesTheFileFromNoFilesNode)
+{
+    TFolderDataHM* sub = nullptr;
+    for (const auto& child : top->LoadedChildren())
+        if (child->GetName() == "sub")
+            sub = dynamic_cast<TFolderDataHM*>(child.get());
+    ASSERT_NE(sub, nullptr);
+    const qint64 topOwn = top->LoadedFilesNode()->GetRealSize();
+    fOptions->SetShowDetailsPlain(true);
+
+    // Only the first level is loaded: the deepest loaded folder is sub.
+    ASSERT_EQ(sub->LoadedFilesNode(), nullptr);
+    const qint64 subBefore = sub->GetRealSize();
+    Select({"low.bin"});
+    form->DeleteSelectedDetails(true, false);
+    ASSERT_FALSE(QFile::exists(folder + "/sub/deeper/low.bin"));
+    EXPECT_EQ(sub->GetRealSize(), subBefore - 1);
+    EXPECT_EQ(top->LoadedFilesNode()->GetRealSize(), topOwn);
+
+    // Sub's level loaded too (its files node among it) but not the folder
+    // below, which the tree leaves out as smaller than 1 % of the root: the
+    // file down there leaves sub's own files as they are.
+    fOptions->setProperty("FilterFolderValue", 1);
+    const QModelIndex subIndex = form->DirectoryTree()->Model()->IndexOf(sub->GetVirtualNode());
+    ASSERT_TRUE(subIndex.isValid());
+    form->DirectoryTree()->setCurrentIndex(subIndex);
+    form->DirectoryTree()->expand(subIndex);
+    ASSERT_TRUE(WidgetTest::WaitFor([&] { return !sub->IsExpanding() && sub->LoadedFilesNode(); }));
+    TFileCollectionHM* subOwn = sub->LoadedFilesNode();
+    ASSERT_NE(subOwn, nullptr);
+    for (const auto& child : sub->LoadedChildren())
+        ASSERT_NE(child->GetName(), "deeper");
+    const qint64 subOwnBefore = subOwn->GetRealSize();
+    const qint64 subTotal = sub->GetRealSize();
+    SelectTop();
+    form->ClearDetailsList();
+    form->FillDetailsList();
+    Select({"lower.bin"});
+    form->DeleteSelectedDetails(true, false);
+    ASSERT_FALSE(QFile::exists(folder + "/sub/deeper/lower.bin"));
+    EXPECT_EQ(sub->GetRealSize(), subTotal - 2);
+    EXPECT_EQ(subOwn->GetRealSize(), subOwnBefore);
+    EXPECT_EQ(top->LoadedFilesNode()->GetRealSize(), topOwn);
+    EXPECT_EQ(Row("lower.bin"), -1);
+}
+
+TEST_F(DetailsCommands, APathHeaderClickOfTheFlatListLoadsEveryPathAndSortsByIt)
+{
+    fOptions->SetShowDetailsPlain(true);
+    list = ShowDetails();
+    const int column = list->Columns().indexOf(vt_FullPath);
+    ASSERT_GE(column, 0);
+    ClickHeader(list, column);
+    QStringList paths;
+    for (int row = 0; row < list->RowCount(); ++row) {
+        paths << list->CellText(row, column);
+        EXPECT_TRUE(QFileInfo(paths.last()).isFile()) << paths.last().toStdString();
+    }
+    EXPECT_TRUE(paths.contains(folder + "/sub/deeper/low.bin"));
+    // The flat list sorts by the folders' tree order (here their paths'
+    // order), the files of one folder in reverse name order.
+    QStringList folders, sorted;
+    for (const QString& path : paths)
+        folders << QFileInfo(path).path();
+    sorted = folders;
+    std::sort(sorted.begin(), sorted.end());
+    if (list->header()->sortIndicatorOrder() == Qt::DescendingOrder)
+        std::reverse(sorted.begin(), sorted.end());
+    EXPECT_EQ(folders, sorted);
+    EXPECT_EQ(list->header()->sortIndicatorSection(), column);
+}
+
+TEST_F(DetailsCommands, TheToolBarDeletesAndSwitchesTheFlatMode)
+{
+    QToolBar* bar = form->DetailsToolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->actions().contains(form->DeleteSelectedAction));
+    EXPECT_TRUE(bar->actions().contains(form->ShowDetailsPlainAction));
+    // The element commands' places are there, off until they are built.
+    EXPECT_FALSE(form->DetailsPopup()->MoveDetailsAction->isEnabled());
+    EXPECT_FALSE(form->DetailsPopup()->EditAnnotationAction->isEnabled());
+    for (const char* later : {"SendListAction", "PrintListAction"}) {
+        QAction* action = bar->findChild<QAction*>(later);
+        ASSERT_NE(action, nullptr) << later;
+        EXPECT_FALSE(action->isVisible()) << later;
+    }
+
+    list->selectionModel()->clearSelection();
+    EXPECT_FALSE(form->DeleteSelectedAction->isEnabled());
+    Select({"trash.bin"});
+    EXPECT_TRUE(form->DeleteSelectedAction->isEnabled());
+    form->DeleteSelectedAction->trigger();
+    EXPECT_FALSE(QFile::exists(folder + "/trash.bin"));
+    EXPECT_TRUE(InTrash(folder + "/trash.bin"));
+    // Restricted: nothing to delete.
+    Select({"stay.bin"});
+    form->Roots()->SetRestrictedMode(true);
+    EXPECT_FALSE(form->DeleteSelectedAction->isEnabled());
+    form->Roots()->SetRestrictedMode(false);
+
+    form->ShowDetailsPlainAction->trigger();
+    EXPECT_TRUE(fOptions->ShowDetailsPlain());
+    EXPECT_GE(Row("inner.txt"), 0);
+    form->SetShowDetailsPlain(false);
+    EXPECT_FALSE(form->ShowDetailsPlainAction->isChecked());
 }
 
 TEST_F(DetailsCommands, RenameChangesTheDiskAndTheDatabase)

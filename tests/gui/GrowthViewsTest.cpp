@@ -3,7 +3,8 @@
 // the tree's and the overview's growth equal the `du` difference and go when
 // the history interval is emptied; the tree text prints the same growth;
 // "Show Previous Scan Sizes" shows day 0 in the tree, the Details list and the
-// overview, and "Deactivate Previous Sizes" today's sizes again.
+// overview, and "Deactivate Previous Sizes" today's sizes again; a click on
+// the Details list's growth header computes every row and sorts by it.
 #include "DuSizes.h"
 #include "ScannedWindowFixture.h"
 
@@ -14,11 +15,13 @@
 #include "SizeIncrease.h"
 #include "TreeTextExport.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -45,6 +48,7 @@ protected:
         WriteFile(folder + "/sub/gone.bin", 700);
         ScanWithBench(folder, cs);
         day0 = DuFiles(folder, true);
+        sub0 = DuFiles(folder + "/sub", true);
 
         // Grown and deleted, seen ten days later.
         MoveGrowthClock(10);
@@ -52,6 +56,7 @@ protected:
         ASSERT_TRUE(QFile::remove(folder + "/sub/gone.bin"));
         ScanWithBench(folder, cs, true);
         day10 = DuFiles(folder, true);
+        sub10 = DuFiles(folder + "/sub", true);
 
         // The growth column on screen (the overview) and in the tree text.
         TColumn& growth = fOptions->fColumns->Column(vt_SizeChange);
@@ -95,7 +100,7 @@ protected:
     }
 
     QString folder;
-    qint64 day0 = 0, day10 = 0;
+    qint64 day0 = 0, day10 = 0, sub0 = 0, sub10 = 0;
 };
 
 TEST_F(GrowthViews, TheTreeAndOverviewShowTheGrowthUntilTheIntervalIsCleared)
@@ -163,6 +168,39 @@ TEST_F(GrowthViews, PreviousScanSizesShowDayZeroEverywhereUntilDeactivated)
     EXPECT_EQ(top->GetRealSize(), day10);
     EXPECT_EQ(DetailsSize("one.bin"), 3500);
     EXPECT_TRUE(OverviewText().contains(top->GetFormattedString(vt_Size)));
+}
+
+TEST_F(GrowthViews, AGrowthHeaderClickComputesEveryRowAndSortsByIt)
+{
+    TDetailsList* list = ShowDetails();
+    const int column = list->Columns().indexOf(vt_SizeChange);
+    ASSERT_GE(column, 0);
+    const QMap<QString, qint64> expected{{"one.bin", 3500 - 1000}, {"sub", sub10 - sub0}};
+    ASSERT_EQ(list->RowCount(), expected.size());
+    // Growth of each row in the list's order, all computed by then.
+    const auto shown = [&] {
+        QList<qint64> values;
+        for (int row = 0; row < list->RowCount(); ++row) {
+            const QString name = list->CellText(row, 0);
+            const TSizeIncrease* growth =
+                list->ElementOf(list->Model()->Root()->Children[row].get())->GetSizeIncrease(vt_SizeChange);
+            EXPECT_TRUE(growth->IsSet()) << name.toStdString();
+            EXPECT_EQ(growth->Size(), expected.value(name, -1)) << name.toStdString();
+            values << growth->Size();
+        }
+        return values;
+    };
+    ClickHeader(list, column);
+    const QList<qint64> first = shown();
+    QList<qint64> ascending = first;
+    std::sort(ascending.begin(), ascending.end());
+    QList<qint64> descending(ascending.rbegin(), ascending.rend());
+    EXPECT_EQ(first, list->header()->sortIndicatorOrder() == Qt::AscendingOrder ? ascending : descending);
+    EXPECT_EQ(list->header()->sortIndicatorSection(), column);
+    // Clicked again: the other way round.
+    ClickHeader(list, column);
+    QList<qint64> reversed(first.rbegin(), first.rend());
+    EXPECT_EQ(shown(), reversed);
 }
 
 } // namespace

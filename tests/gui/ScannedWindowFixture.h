@@ -9,10 +9,15 @@
 #include "MainWindowGlobals.h"
 
 #include "CustomRootData.h"
+#include "DetailsList.h"
 #include "DirTreeModel.h"
 #include "FolderDataHM.h"
 #include "MainForm.h"
 #include "WidgetTestUtils.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +65,25 @@ protected:
         form->DirectoryTree()->setCurrentIndex(form->DirectoryTree()->Model()->index(0, 0));
         ASSERT_TRUE(
             WidgetTest::WaitFor([&] { return form->SelectedTreeNodeData() == top && !top->IsExpanding(); }));
+    }
+
+    // The Details tab shown and its list filled for the selection.
+    TDetailsList* ShowDetails()
+    {
+        form->MainPageControl->setCurrentIndex(TMainForm::DetailsSheet);
+        form->ClearDetailsList();
+        form->FillDetailsList();
+        QApplication::processEvents();
+        return form->DetailsList();
+    }
+    // A left click on the list's column header, as the user gives it.
+    static void ClickHeader(QTreeView* pList, int pColumn)
+    {
+        pList->scrollTo(pList->model()->index(0, pColumn));
+        QHeaderView* header = pList->header();
+        const QPoint at(header->sectionViewportPosition(pColumn) + header->sectionSize(pColumn) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
     TKovGlobalOptionsPtr<TGlobalOptionsHM> fOptions;

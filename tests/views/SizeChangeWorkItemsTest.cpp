@@ -6,18 +6,21 @@
 // seconds after the first scan), one born earlier from the scan that finds
 // it. Otherwise the sizes the items read equal the folder's totals of the
 // scan then in force; the item's own failures (a field that is no number, a database
-// error on every attempt) fail the query instead of storing a partial total.
+// error on every attempt) fail the query instead of storing a partial total,
+// and a container's history point needs every member's query.
 #include "GatewayFixture.h"
 
 #include "CustomRootData.h"
 #include "DBExceptions.h"
 #include "DateUtils.h"
 #include "FolderDataHM.h"
+#include "HistoryCache.h"
 #include "MemoryNodeTree.h"
 #include "RootList.h"
 #include "SizeChangeWorkItems.h"
 #include "SizeIncrease.h"
 #include "TreeNodeHost.h"
+#include "VirtualRootData.h"
 
 #include <QDirIterator>
 
@@ -245,6 +248,57 @@ TEST_P(SizeChangeWorkItemsTest, ElevenDatabaseErrorsInARowFailAPartTenDoNot)
         if (errors == 10) {
             EXPECT_EQ(sizes.RealSize, 5);
         }
+    }
+}
+
+TEST_P(SizeChangeWorkItemsTest, AContainersHistoryPointNeedsEveryMembersQuery)
+{
+    const int id = root->RootID();
+    TCustomRootData* box = roots->GetVirtualRoot("Box", false);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsVirtualRoot());
+    TCustomRootData* member = roots->GetRootByID(id);
+    ASSERT_NE(member, nullptr);
+    box->ShowRootFolder(TFolderDataHM::CreateRootFolder(nullptr, box, false), false);
+    TFolderDataHM* boxFolder = box->GetRootFolder();
+    ASSERT_NE(boxFolder, nullptr);
+    // Two members, both the scanned folder: each runs one query of current values.
+    for (int i = 0; i < 2; ++i)
+        boxFolder->AdoptChild(db->QueryRootFolderByRoot(member, false, true));
+    const TDateTime at = member->GetLastScanTimeForSizeChange();
+
+    struct TCase {
+        const char* name;
+        int failing; // the member whose query fails, -1 none
+    };
+    for (const TCase& c : {TCase{"first fails", 0}, TCase{"last fails", 1}, TCase{"all succeed", -1}}) {
+        SCOPED_TRACE(c.name);
+        int query = 0;
+        TCustomSizeWorkItem::SetOpenHook([&](const QString&) {
+            const bool broken = query++ == c.failing;
+            return QList<QVariantList>{
+                {broken ? QVariant(QStringLiteral("broken")) : QVariant(5), QVariant(8), QVariant(1)}};
+        });
+        THistoryCache::Instance().Add(boxFolder, std::make_unique<TSizeAtTimeStampCache>(at - 1, at + 1));
+        int redrawn = 0;
+        THistoryValueWorkItem item([&] { ++redrawn; }, boxFolder, boxFolder, at, box, db.get(), nullptr);
+        item.DoWork();
+        item.GetOnWorkDone()();
+        TSizeAtTimeStampCache* cache = THistoryCache::Instance().Find(boxFolder);
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(redrawn, 1);
+        if (c.failing >= 0) {
+            EXPECT_FALSE(item.QuerySuccessfull());
+            EXPECT_EQ(cache->GetYoungest(), 0); // no point
+        } else {
+            EXPECT_TRUE(item.QuerySuccessfull());
+            EXPECT_EQ(query, 2);
+            EXPECT_EQ(item.Totals().RealSize, 10);
+            EXPECT_EQ(item.Totals().AllocSize, 16);
+            EXPECT_EQ(item.Totals().Files, 2);
+            EXPECT_NEAR(cache->GetYoungest(), at, 1e-6);
+        }
+        THistoryCache::Instance().Remove(boxFolder);
     }
 }
 

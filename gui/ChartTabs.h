@@ -165,6 +165,8 @@ public:
     QAction* ShowFreeSpaceInPieAction = nullptr;
     QAction* SetOtherSliceValueAction = nullptr;
     QAction* ResetChartColorsAction = nullptr;
+    // Shows or hides the stacked bar beneath the Extensions or Users list.
+    QAction* ShowStackedChartAction = nullptr;
     // ---- output ----
     QAction* CopyChartAction = nullptr;
     QAction* PrintChartAction = nullptr;
@@ -197,6 +199,9 @@ private:
     void Zoom(int pStep);
     void SetOtherSliceValue();
     void ResetChartColors();
+    // The stacked bars follow their options; the action, the active list's.
+    void UpdateStackedCharts();
+    void ToggleStackedChart();
     void ChooseColorizeColor();
     void HistoryIntervalChanged();
     void UpdateHistory();

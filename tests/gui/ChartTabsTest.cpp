@@ -34,7 +34,6 @@
 #include <QMenu>
 #include <QPieSeries>
 #include <QPieSlice>
-#include <QProcess>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -207,30 +206,19 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData() == model().DataOf(pIndex); }));
         Idle(500);
     }
-    // The files of the fixture whose sizes lie in the size class.
-    QStringList FilesOfSizeClass(int pClass)
+    // The files of the fixture in a class of the size (or age) distribution:
+    // above the class before and at most the class's own border (bytes, or
+    // days old); the last class has no upper border.
+    QStringList FilesOfClass(int pClass, bool pByAge)
     {
-        const TSizeDistribution& classes = *options().fSizeDist;
+        const IFileAges& classes =
+            pByAge ? static_cast<const IFileAges&>(*options().fFileAges) : *options().fSizeDist;
         QStringList paths;
         for (const TChartFixtureFile& file : ChartFixtureFiles) {
-            const bool above = pClass == 0 || file.Size > classes.GetItem(pClass - 1);
-            const bool within = pClass == classes.GetCount() - 1 || file.Size <= classes.GetItem(pClass);
+            const qint64 value = pByAge ? file.AgeDays : file.Size;
+            const bool above = pClass == 0 || value > classes.GetItem(pClass - 1);
+            const bool within = pClass == classes.GetCount() - 1 || value <= classes.GetItem(pClass);
             if (above && within)
-                paths << root + "/" + file.Path;
-        }
-        paths.sort();
-        return paths;
-    }
-    // The files of the fixture whose ages lie in the age class: younger than
-    // the class before (by days) and at most its own number of days old.
-    QStringList FilesOfAgeClass(int pClass)
-    {
-        const TFileAges& classes = *options().fFileAges;
-        QStringList paths;
-        for (const TChartFixtureFile& file : ChartFixtureFiles) {
-            const bool older = pClass == 0 || file.AgeDays > classes.GetItem(pClass - 1);
-            const bool within = pClass == classes.GetCount() - 1 || file.AgeDays <= classes.GetItem(pClass);
-            if (older && within)
                 paths << root + "/" + file.Path;
         }
         paths.sort();
@@ -394,7 +382,7 @@ TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExac
     const int classes = options().fSizeDist->GetCount();
     QList<int> filled;
     for (int k = 0; k < classes; ++k)
-        if (!FilesOfSizeClass(k).isEmpty())
+        if (!FilesOfClass(k, false).isEmpty())
             filled << k;
     ASSERT_GE(filled.size(), 2);
 
@@ -413,14 +401,14 @@ TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExac
             WaitFor([&] { return t.DistributionFiles() && t.DistributionFiles()->isVisible(); }, 5000));
         QStringList listed = t.DistributionFiles()->Paths();
         listed.sort();
-        EXPECT_EQ(listed, FilesOfSizeClass(k));
+        EXPECT_EQ(listed, FilesOfClass(k, false));
     }
     // "Show Files" of the menu lists the class clicked last.
     ClassActionsAfterRightClick(BarCentre(filled.first()));
     t.ShowFilesOfFileAgeAction->trigger();
     QStringList listed = t.DistributionFiles()->Paths();
     listed.sort();
-    EXPECT_EQ(listed, FilesOfSizeClass(filled.first()));
+    EXPECT_EQ(listed, FilesOfClass(filled.first(), false));
 }
 
 // Every age class, its edges on both sides: the files listed are the ones
@@ -437,7 +425,7 @@ TEST_P(ChartTabs, ADoubleClickedAgeBarListsExactlyItsFiles)
     int filled = 0;
     for (int k = 0; k < classes; ++k) {
         SCOPED_TRACE(k);
-        const QStringList expected = FilesOfAgeClass(k);
+        const QStringList expected = FilesOfClass(k, true);
         if (expected.isEmpty())
             continue;
         ++filled;
@@ -499,18 +487,11 @@ TEST_P(ChartTabs, PrintChartPrintsTheActiveChartWhenAPrinterIsThere)
     t.UpdateActions();
     ASSERT_TRUE(t.PrintChartAction->isEnabled());
     t.PrintChartAction->trigger();
-    QElapsedTimer wait;
-    wait.start();
-    while (!QFile::exists(server.OutputTitle("charts")) && wait.elapsed() < 30000)
-        QTest::qWait(50);
-    QTest::qWait(200);
+    ASSERT_TRUE(server.WaitForJob("charts"));
     QFile job(server.Output("charts"));
     ASSERT_TRUE(job.open(QIODevice::ReadOnly));
     ASSERT_TRUE(job.peek(4) == "%PDF");
-    QProcess text;
-    text.start("pdftotext", {"-layout", job.fileName(), "-"});
-    ASSERT_TRUE(text.waitForFinished(60000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QString printed = PrivateCupsd::PdfText(job.fileName());
     EXPECT_TRUE(printed.contains("media")) << printed.toStdString();
     QFile title(server.OutputTitle("charts"));
     ASSERT_TRUE(title.open(QIODevice::ReadOnly));

@@ -3,6 +3,7 @@
 #include "BaseDataHM.h"
 #include "ChartActions.h"
 #include "ChartColorConversion.h"
+#include "ChartWorkbook.h"
 #include "CheckBoxFileDialog.h"
 #include "CustomRootData.h"
 #include "DatabaseConnection.h"
@@ -1081,6 +1082,26 @@ bool TChartTabs::SaveActiveChart(const QString& pFileName, int pWidth, int pHeig
     fForm.Controller()->Export(TExportOptions::Create(file, TFileFilter::ffUndefined, pWidth, pHeight),
                                TDiskSpaceManagementViewTypes(), false);
     return QFileInfo::exists(file);
+}
+
+bool TChartTabs::SaveActiveChartToExcel(const QString& pFileName, int pWidth, int pHeight)
+{
+    TGlobalOptionsHM* options = fForm.Options();
+    const QString file = pFileName.isEmpty() && options ? options->fDefaultExcelExportFile : pFileName;
+    const TDiskSpaceManagementViewTypes visible = fForm.GetVisibleViews();
+    QList<TChartSheet> sheets;
+    for (int type = 0; type < DiskSpaceViewTypeCount; ++type) {
+        const auto view = TDiskSpaceManagementViewType(type);
+        if (!visible.Contains(view) || !(ChartViewsMask & (1u << type)))
+            continue;
+        if (auto* chart = dynamic_cast<IExportable*>(Presenter(view).get()))
+            sheets << TChartSheet{GetDiskSpaceViewTypeCaption(view), chart};
+    }
+    QString error;
+    if (SaveChartsToWorkbook(file, sheets, pWidth, pHeight, QCoreApplication::applicationName(), error))
+        return true;
+    TDialog::ShowError(tr("An error occurred while saving file \"%1\".").arg(file) + QStringLiteral("\r\n") + error);
+    return false;
 }
 
 void TChartTabs::TerminateWorkItems()

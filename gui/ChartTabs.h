@@ -104,6 +104,10 @@ public:
     // not allowed in names become "_"; the kind by the extension; -1: the
     // chart's default size), asking nothing. True when the file exists.
     bool SaveActiveChart(const QString& pFileName, int pWidth, int pHeight);
+    // Automation: puts each visible chart view, in view-type order, on a
+    // sheet of its own in the workbook (the default Excel file when
+    // pFileName is empty); a write error is shown. True when written.
+    bool SaveActiveChartToExcel(const QString& pFileName, int pWidth, int pHeight);
 
     // What the save dialog answers: the file (empty: cancelled), its kind
     // and the state of "O&pen file after saving".

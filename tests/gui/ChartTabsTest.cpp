@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QProcess>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -614,6 +615,33 @@ TEST_P(ChartTabs, EveryChartIsRegisteredAndExportsTheSelection)
     EXPECT_TRUE(ChartOf(tabs().BarChart)->title().contains("media"))
         << ChartOf(tabs().BarChart)->title().toStdString();
     form.reset();
+}
+
+// Automation's workbook of the charts the user sees: one sheet with its
+// picture per chart; a place that cannot take it: the error, no file.
+TEST_P(ChartTabs, TheVisibleChartsGoIntoAWorkbook)
+{
+    Open(TMainForm::DistributionSheet);
+    Select(RootIndex());
+    ::TChartTabs& t = tabs();
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    const QString file = base + "/charts.xlsx";
+    ASSERT_TRUE(t.SaveActiveChartToExcel(file, 400, 300));
+    QProcess unzip;
+    unzip.start("unzip", {"-Z1", file});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QString entries = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_EQ(entries.count("xl/worksheets/sheet"), 1) << entries.toStdString();
+    EXPECT_EQ(entries.count("xl/media/"), 1) << entries.toStdString();
+
+    // Below a file nobody can write, root neither.
+    const QString missing = file + "/charts.xlsx";
+    const qsizetype before = presenter->requests.size();
+    EXPECT_FALSE(t.SaveActiveChartToExcel(missing, 400, 300));
+    ASSERT_EQ(presenter->requests.size(), before + 1);
+    const QString error = TScriptedPresenter::Texts(presenter->requests.last());
+    EXPECT_TRUE(error.contains(missing)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
 }
 
 TEST_P(ChartTabs, SavingAsTextOntoAFileAsksAndAppendsOrReplaces)

@@ -3,6 +3,7 @@
 #include "BaseDataHM.h"
 #include "ChartActions.h"
 #include "ChartColorConversion.h"
+#include "ChartWorkbook.h"
 #include "CheckBoxFileDialog.h"
 #include "CustomRootData.h"
 #include "DatabaseConnection.h"
@@ -22,6 +23,7 @@
 #include "NodeReads.h"
 #include "OptionObjects.h"
 #include "Path.h"
+#include "PrinterHelpers.h"
 #include "Process.h"
 #include "SearchOptions.h"
 #include "SizeArrayChartPresenters.h"
@@ -414,6 +416,8 @@ void TChartTabs::CreateActions()
                                       [this] { SetOtherSliceValue(); });
     ResetChartColorsAction =
         action("ResetChartColorsAction", tr("&Reset Chart Colors"), [this] { ResetChartColors(); });
+    ShowStackedChartAction = action(
+        "ShowStackedChartAction", tr("Show horizontal bar chart"), [this] { ToggleStackedChart(); }, true);
 
     // ---- output ----
     CopyChartAction = action("CopyChartAction", tr("Copy Chart to Clipboard"), [this] { CopyChart(); });
@@ -537,15 +541,19 @@ void TChartTabs::CreateMenusAndToolBars()
     distributionBar->addActions(
         {CopyChartAction, CopyDistributionToClipboardAction, SaveChartOrTextAction, PrintChartAction});
 
+    // The lists of the Extensions and Users pages bring their own commands.
+    for (int page : {int(TMainForm::ExtensionsSheet), int(TMainForm::UsersSheet)})
+        PageToolBar(page)->addAction(ShowStackedChartAction);
+
     // ---- pop-up menus ----
     ChartPopup = new QMenu(&fForm);
     ChartPopup->setObjectName(QStringLiteral("ChartPopup"));
     ChartPopup->addActions({CopyChartAction, ChartEmailAction, PrintChartAction, SaveChartAction});
     QAction* firstSeparator = ChartPopup->addSeparator();
     ChartPopup->addActions({SetOtherSliceValueAction, ShowFreeSpaceInPieAction, CopyHistoryAsTextAction});
-    ChartPopup->addSeparator();
-    ChartPopup->addAction(ResetChartColorsAction);
-    connect(ChartPopup, &QMenu::aboutToShow, this, [this, firstSeparator] {
+    QAction* secondSeparator = ChartPopup->addSeparator();
+    ChartPopup->addActions({ResetChartColorsAction, fForm.ShowActiveToolbarAction});
+    connect(ChartPopup, &QMenu::aboutToShow, this, [this, firstSeparator, secondSeparator] {
         UpdateActions();
         TGlobalOptionsHM* options = fForm.Options();
         const bool pie = fForm.ActivePage() == TMainForm::ChartSheet && IsPieKind(ChartType());
@@ -558,6 +566,8 @@ void TChartTabs::CreateMenusAndToolBars()
         firstSeparator->setVisible(SetOtherSliceValueAction->isVisible() ||
                                    ShowFreeSpaceInPieAction->isVisible() ||
                                    CopyHistoryAsTextAction->isVisible());
+        // The shell's item (below, with the shell's menu) is not here yet.
+        secondSeparator->setVisible(fForm.ShowActiveToolbarAction->isVisible());
     });
     connect(ChartPopup, &QMenu::aboutToHide, this, [this] { CopyHistoryAsTextAction->setVisible(true); });
 
@@ -568,13 +578,17 @@ void TChartTabs::CreateMenusAndToolBars()
     DistributionPopup->addSeparator();
     DistributionPopup->addActions({LimitDistributionAction, ShowFilesOfFileAgeAction});
     DistributionPopup->setDefaultAction(ShowFilesOfFileAgeAction);
-    connect(DistributionPopup, &QMenu::aboutToShow, this, [this] {
+    // The distribution's options join this part with the options dialog.
+    QAction* toolbarSeparator = DistributionPopup->addSeparator();
+    DistributionPopup->addAction(fForm.ShowActiveToolbarAction);
+    connect(DistributionPopup, &QMenu::aboutToShow, this, [this, toolbarSeparator] {
         // The presenter has set the class actions for the point clicked.
         const bool limit = LimitDistributionAction->isEnabled();
         const bool files = ShowFilesOfFileAgeAction->isEnabled();
         UpdateActions();
         LimitDistributionAction->setEnabled(limit);
         ShowFilesOfFileAgeAction->setEnabled(files);
+        toolbarSeparator->setVisible(fForm.ShowActiveToolbarAction->isVisible());
     });
 
     StackedBarChartPopUp = new QMenu(&fForm);
@@ -703,7 +717,8 @@ void TChartTabs::UpdateActions()
     ShowFreeSpaceInPieAction->setChecked(options->fChartShowFreeSpace);
 
     CopyChartAction->setEnabled(root && presenter);
-    PrintChartAction->setEnabled(root && presenter && fForm.SelectedTreeNodeData());
+    PrintChartAction->setEnabled(root && presenter && fForm.SelectedTreeNodeData() &&
+                                 TKovPrinter::PrinterReady(false));
     SaveChartAction->setEnabled(root && presenter);
     SaveChartOrTextAction->setEnabled(root && presenter);
     // Sending charts by mail comes with the mail of the reports.
@@ -712,7 +727,36 @@ void TChartTabs::UpdateActions()
     auto* distribution = dynamic_cast<THRMDistributionChartPresenter*>(presenter.get());
     CopyDistributionToClipboardAction->setEnabled(distribution && distribution->CanCopyTextToClipBoard());
     CopyHistoryAsTextAction->setEnabled(root && fHistoryChartPresenter && page == TMainForm::HistorySheet);
+    UpdateStackedCharts();
     ShowChartPageControl();
+}
+
+void TChartTabs::UpdateStackedCharts()
+{
+    TGlobalOptionsHM* options = fForm.Options();
+    if (!options)
+        return;
+    const int page = fForm.ActivePage();
+    const bool list = page == TMainForm::ExtensionsSheet || page == TMainForm::UsersSheet;
+    ShowStackedChartAction->setEnabled(list);
+    ShowStackedChartAction->setChecked(page == TMainForm::UsersSheet ? options->fShowUsersChart
+                                                                     : options->fShowExtensionChart);
+    fForm.ExtensionsChart->setVisible(options->fShowExtensionChart);
+    fForm.UsersChart->setVisible(options->fShowUsersChart);
+}
+
+void TChartTabs::ToggleStackedChart()
+{
+    TGlobalOptionsHM* options = fForm.Options();
+    const int page = fForm.ActivePage();
+    if (!options || (page != TMainForm::ExtensionsSheet && page != TMainForm::UsersSheet))
+        return;
+    bool& shown = page == TMainForm::UsersSheet ? options->fShowUsersChart : options->fShowExtensionChart;
+    shown = !shown;
+    UpdateStackedCharts();
+    // A chart shown again draws the selection at once.
+    if (shown)
+        fForm.RefreshSelectedSheet();
 }
 
 // ---- switching and tuning --------------------------------------------------------------------
@@ -976,6 +1020,9 @@ void TChartTabs::CopyChart()
 
 void TChartTabs::PrintChart()
 {
+    // A printer that cannot be asked says why (once) and nothing prints.
+    if (!fForm.CurrentRoot() || !fForm.SelectedTreeNodeData() || !TKovPrinter::PrinterReady(true))
+        return;
     const IPresenterPtr presenter = ActivePresenter();
     if (!presenter)
         throw EArgumentNilException(QStringLiteral("ChartPresenter is not Assigned!"));
@@ -1035,6 +1082,26 @@ bool TChartTabs::SaveActiveChart(const QString& pFileName, int pWidth, int pHeig
     fForm.Controller()->Export(TExportOptions::Create(file, TFileFilter::ffUndefined, pWidth, pHeight),
                                TDiskSpaceManagementViewTypes(), false);
     return QFileInfo::exists(file);
+}
+
+bool TChartTabs::SaveActiveChartToExcel(const QString& pFileName, int pWidth, int pHeight)
+{
+    TGlobalOptionsHM* options = fForm.Options();
+    const QString file = pFileName.isEmpty() && options ? options->fDefaultExcelExportFile : pFileName;
+    const TDiskSpaceManagementViewTypes visible = fForm.GetVisibleViews();
+    QList<TChartSheet> sheets;
+    for (int type = 0; type < DiskSpaceViewTypeCount; ++type) {
+        const auto view = TDiskSpaceManagementViewType(type);
+        if (!visible.Contains(view) || !(ChartViewsMask & (1u << type)))
+            continue;
+        if (auto* chart = dynamic_cast<IExportable*>(Presenter(view).get()))
+            sheets << TChartSheet{GetDiskSpaceViewTypeCaption(view), chart};
+    }
+    QString error;
+    if (SaveChartsToWorkbook(file, sheets, pWidth, pHeight, QCoreApplication::applicationName(), error))
+        return true;
+    TDialog::ShowError(tr("An error occurred while saving file \"%1\".").arg(file) + QStringLiteral("\r\n") + error);
+    return false;
 }
 
 void TChartTabs::TerminateWorkItems()

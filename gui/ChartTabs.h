@@ -104,6 +104,10 @@ public:
     // not allowed in names become "_"; the kind by the extension; -1: the
     // chart's default size), asking nothing. True when the file exists.
     bool SaveActiveChart(const QString& pFileName, int pWidth, int pHeight);
+    // Automation: puts each visible chart view, in view-type order, on a
+    // sheet of its own in the workbook (the default Excel file when
+    // pFileName is empty); a write error is shown. True when written.
+    bool SaveActiveChartToExcel(const QString& pFileName, int pWidth, int pHeight);
 
     // What the save dialog answers: the file (empty: cancelled), its kind
     // and the state of "O&pen file after saving".
@@ -165,6 +169,8 @@ public:
     QAction* ShowFreeSpaceInPieAction = nullptr;
     QAction* SetOtherSliceValueAction = nullptr;
     QAction* ResetChartColorsAction = nullptr;
+    // Shows or hides the stacked bar beneath the Extensions or Users list.
+    QAction* ShowStackedChartAction = nullptr;
     // ---- output ----
     QAction* CopyChartAction = nullptr;
     QAction* PrintChartAction = nullptr;
@@ -197,6 +203,9 @@ private:
     void Zoom(int pStep);
     void SetOtherSliceValue();
     void ResetChartColors();
+    // The stacked bars follow their options; the action, the active list's.
+    void UpdateStackedCharts();
+    void ToggleStackedChart();
     void ChooseColorizeColor();
     void HistoryIntervalChanged();
     void UpdateHistory();

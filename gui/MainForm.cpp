@@ -196,6 +196,9 @@ TMainForm::~TMainForm()
                 fOptions->fScansListHeight = ScansList->height();
         }
     }
+    // Closed before what it shows goes: hiding lays out the lists again,
+    // and the Details rows read their elements then.
+    hide();
     // Presenters and controller before the roots they point at; the roots
     // before the tree that shows them, the connections last.
     fController.reset();
@@ -324,6 +327,7 @@ void TMainForm::CreateLayout()
             layout->addStretch(1);
         }
         MainPageControl->addTab(page, QString::fromLatin1(PageCaptions[i]));
+        fPages[i] = page;
     }
 
     MainVerticalSplitter = new QSplitter(Qt::Horizontal);
@@ -453,6 +457,50 @@ void TMainForm::CreateActions()
     ShowDataToolBarAction = toggle(QStringLiteral("Data"), DataToolBar, &TGlobalOptionsHM::fShowDataToolBar);
     ShowOverViewPanelAction =
         toggle(QStringLiteral("Overview"), OverViewBand, &TGlobalOptionsHM::fShowOverViewPanel);
+
+    ShowActiveToolbarAction = new QAction(QStringLiteral("Show Toolbar"), this);
+    ShowActiveToolbarAction->setObjectName(QStringLiteral("ShowActiveToolbarAction"));
+    connect(ShowActiveToolbarAction, &QAction::triggered, this, [this] {
+        if (fOptions)
+            fOptions->SetToolbarVisible(PageToolbarIndex(ActivePage()), true);
+        UpdatePageToolBars();
+    });
+}
+
+int TMainForm::PageToolbarIndex(int pPage) const
+{
+    switch (pPage) {
+    case ChartSheet: {
+        const TDiskSpaceManagementViewType type = fOptions ? fOptions->fChartTypeOnChartPage : dvtPieChart;
+        return type == dvtBarChart ? 0 : type == dvtTreemap ? 2 : 1;
+    }
+    case HistorySheet:
+        return 3;
+    case DetailsSheet:
+        return 4;
+    case ExtensionsSheet:
+        return 5;
+    case UsersSheet:
+        return 6;
+    case TopFilesSheet:
+        return 7;
+    case DuplicatesSheet:
+        return 8;
+    case DistributionSheet:
+        return fOptions && !fOptions->fShowFileAges ? 10 : 9;
+    default:
+        return 11;
+    }
+}
+
+void TMainForm::UpdatePageToolBars()
+{
+    if (!fOptions)
+        return;
+    for (int page = 0; page < PageToolBars.size(); ++page)
+        PageToolBars[page]->setVisible(fOptions->GetToolbarVisible(PageToolbarIndex(page)));
+    QToolBar* active = PageToolBars.value(ActivePage());
+    ShowActiveToolbarAction->setVisible(active && !fOptions->GetToolbarVisible(PageToolbarIndex(ActivePage())));
 }
 
 void TMainForm::CreateTimers()
@@ -489,7 +537,7 @@ void TMainForm::InitializeForm()
     if (fOptions) {
         GlobalThreadPool().SetPriority(fOptions->WorkItemPriority());
         if (fOptions->HideUsersList())
-            MainPageControl->setTabVisible(UsersSheet, false);
+            SetPageVisible(UsersSheet, false);
         const int tab = std::clamp(fOptions->fTabIndex, 0, PageCount - 1);
         const QSignalBlocker block(MainPageControl);
         MainPageControl->setCurrentIndex(tab);
@@ -556,7 +604,7 @@ void TMainForm::FormShow()
     overview.setPointSizeF(std::max(1.0, overview.pointSizeF() - 1));
     OverViewPanel->setFont(overview);
     if (fOptions) {
-        MainPageControl->setTabVisible(PostScanTabSheet, fOptions->fPostScanActions);
+        SetPageVisible(PostScanTabSheet, fOptions->fPostScanActions);
         ScansList->setVisible(fOptions->fShowDrivesPanel);
         const int left = fOptions->fVerticalSplitterLeft < 0 ? width() / 3 : fOptions->fVerticalSplitterLeft;
         // Once the window's layout has placed the splitter: the sizes add up
@@ -735,6 +783,7 @@ void TMainForm::MainPageControlChange(int pPage)
         default:
             break;
         }
+        UpdatePageToolBars();
     }
     FillSelectedSheet();
 }
@@ -744,6 +793,28 @@ void TMainForm::SetActivePage(int pPage)
     MainPageControl->setCurrentIndex(std::clamp(pPage, 0, PageCount - 1));
     if (fOptions)
         fOptions->fTabIndex = ActivePage();
+}
+
+void TMainForm::SetPageVisible(int pPage, bool pVisible)
+{
+    if (pPage < 0 || pPage >= PageCount)
+        return;
+    fHiddenPages[pPage] = !pVisible;
+    // The tab bar measures its scrolling up to its last tab even when that
+    // one is hidden, and then leaves blank room before the first tab once a
+    // far tab was shown. Hidden pages at the end therefore leave the bar
+    // (no other page's number changes); the others are only hidden.
+    int last = PageCount - 1;
+    while (last > 0 && fHiddenPages[last])
+        --last;
+    while (MainPageControl->count() > last + 1)
+        MainPageControl->removeTab(MainPageControl->count() - 1);
+    while (MainPageControl->count() <= last) {
+        const int page = MainPageControl->count();
+        MainPageControl->addTab(fPages[page], QString::fromLatin1(PageCaptions[page]));
+    }
+    for (int page = 0; page <= last; ++page)
+        MainPageControl->setTabVisible(page, !fHiddenPages[page]);
 }
 
 void TMainForm::UpdateScanActions()

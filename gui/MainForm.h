@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <array>
 #include <memory>
 
 class QAction;
@@ -122,6 +123,13 @@ public:
     TDiskSpaceManagementViewTypes GetVisibleViews() const;
     int ActivePage() const;
     void SetActivePage(int pPage);
+    // Shows or hides a page's tab; the page keeps its number.
+    void SetPageVisible(int pPage, bool pVisible);
+    // The number of a page's tool bar in the options (11: none): the Charts
+    // page's by its chart kind, the Distributions page's by its kind.
+    int PageToolbarIndex(int pPage) const;
+    // Shows the pages' tool bars as the options say.
+    void UpdatePageToolBars();
     void FillSelectedSheet() override;
     void ClearSelectedSheet();
     void RefillSelectedSheet();
@@ -360,6 +368,9 @@ public:
     QAction* AlphaBSortAction = nullptr;
     QAction* NumericSortAction = nullptr;
     QAction* ShowScanToolbarAction = nullptr;
+    // "Show Toolbar" of the pages' pop-up menus: shows the active page's
+    // tool bar again; visible only while that bar is hidden.
+    QAction* ShowActiveToolbarAction = nullptr;
     QAction* ShowDataToolBarAction = nullptr;
     QAction* ShowOverViewPanelAction = nullptr;
     QAction* ExitAction = nullptr;
@@ -440,6 +451,8 @@ private:
     QTimer* fUpdateStatusBarTimer = nullptr;
     int fStatusBarTimerTag = 0;
     int fStoredTabIndex = 0;
+    std::array<QWidget*, PageCount> fPages{};
+    std::array<bool, PageCount> fHiddenPages{};
     bool fShowMainForm = true;
     bool fShown = false;
     bool fRootPainted = false;

@@ -197,9 +197,13 @@ QVector<TDistributionCondition> THRMDistributionChartPresenter::ClassConditions(
         if (pClass < fClasses->GetCount() - 1)
             conditions.append({fSizeColumn, soLowerEqual, double(fClasses->GetItem(pClass))});
     } else {
+        // The bar counts dates before the younger class's border and from
+        // its own border on (the oldest class has no lower border): a file
+        // changed during the day before a border is listed as it is counted.
         if (pClass > 0)
-            conditions.append({fDateColumn, soLowerEqual, std::ceil(fClasses->FileAgeFromNow(pClass - 1) - 1)});
-        conditions.append({fDateColumn, soHigher, std::floor(fClasses->FileAgeFromNow(pClass))});
+            conditions.append({fDateColumn, soLower, fClasses->FileAgeFromNow(pClass - 1)});
+        if (pClass == 0 || pClass < fClasses->GetCount() - 1)
+            conditions.append({fDateColumn, soHigherEqual, fClasses->FileAgeFromNow(pClass)});
     }
     return conditions;
 }

@@ -1,9 +1,11 @@
 // The chart pages of the main window over a scanned folder, on each engine:
 // selecting a folder draws every chart kind on its page, another selection or
 // page draws again, the distribution's class actions follow the point
-// clicked and a double-clicked bar lists exactly the files it counts, the
-// chart takes the wheel and typed keys go on to the window, and every chart
-// is registered for the image export; pictures of each page under Xvfb.
+// clicked and a double-clicked bar (of sizes and of ages) lists exactly the
+// files it counts, the chart takes the wheel and typed keys go on to the
+// window, every chart is registered for the image export, the active chart
+// goes to the clipboard and to a printer, the pages' tool bars and the
+// stacked bars follow their options; pictures of each page under Xvfb.
 #include "GatewayFixture.h"
 #include "GuiUnitsFixture.h"
 #include "MainWindowGlobals.h"
@@ -19,22 +21,30 @@
 #include "KovChartView.h"
 #include "KovCharts.h"
 #include "MainForm.h"
+#include "PrinterHelpers.h"
+#include "PrivateCupsd.h"
 #include "WidgetTestUtils.h"
 
 #include <QAbstractBarSeries>
 #include <QBarSet>
+#include <QClipboard>
 #include <QDateTime>
 #include <QImageReader>
 #include <QLegendMarker>
 #include <QMenu>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QProcess>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -81,18 +91,61 @@ bool DrawsAll(TKovBaseChart* pChart, const QStringList& pParts)
     return true;
 }
 
-// One file of the fixture: its path below the root and its size.
+// A print server of the program's own, without a queue until a test adds
+// one: the print library keeps the first server it meets for the whole
+// process, and the chart pages ask for the printer whenever they update.
+class TPrintServerEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        Server = std::make_unique<PrivateCupsd>();
+        if (!Server->Start(Why)) {
+            Server.reset();
+            return;
+        }
+        qputenv("CUPS_SERVER", Server->Socket().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        TKovPrinter::Reset();
+        Server.reset();
+        qunsetenv("CUPS_SERVER");
+    }
+    std::unique_ptr<PrivateCupsd> Server;
+    QString Why;
+};
+
+TPrintServerEnvironment* const PrintServer = static_cast<TPrintServerEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new TPrintServerEnvironment));
+
+// One file of the fixture: its path below the root, its size and its age:
+// changed and read a minute after midnight that many days ago.
 struct TChartFixtureFile {
     QString Path;
     qint64 Size;
     int AgeDays;
 };
 
+// The ages put files on both edges of the age classes (1, 7, 30, 182, 365,
+// 730 days and older).
 const TChartFixtureFile ChartFixtureFiles[] = {
     {"top.txt", 10, 0},           {"docs/a.txt", 100000, 2},     {"docs/b.txt", 30000, 40},
     {"media/big.bin", 400000, 0}, {"media/mid.bin", 50000, 200}, {"media/sub/x.dat", 60000, 800},
-    {"media/sub/y.dat", 12, 3},
+    {"media/sub/y.dat", 12, 3},   {"docs/d1.txt", 20, 1},        {"docs/d7.txt", 20, 7},
+    {"docs/d8.txt", 20, 8},       {"docs/d182.txt", 20, 182},    {"docs/d731.txt", 20, 731},
 };
+
+QDateTime FixtureFileTime(const TChartFixtureFile& pFile)
+{
+    return QDateTime(QDate::currentDate().addDays(-pFile.AgeDays), QTime(0, 1));
+}
+
+// Sets the access and change times of a file.
+bool SetFileTimes(const QString& pPath, const QDateTime& pTime)
+{
+    const timespec times[2] = {{time_t(pTime.toSecsSinceEpoch()), 0}, {time_t(pTime.toSecsSinceEpoch()), 0}};
+    return utimensat(AT_FDCWD, QFile::encodeName(pPath).constData(), times, 0) == 0;
+}
 
 class ChartTabs : public ::testing::TestWithParam<TDBType> {
 protected:
@@ -107,10 +160,7 @@ protected:
         root = base + "/root";
         for (const TChartFixtureFile& file : ChartFixtureFiles) {
             WriteFile(root + "/" + file.Path, file.Size);
-            QFile written(root + "/" + file.Path);
-            ASSERT_TRUE(written.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(written.setFileTime(QDateTime::currentDateTime().addDays(-file.AgeDays),
-                                            QFileDevice::FileModificationTime));
+            ASSERT_TRUE(SetFileTimes(root + "/" + file.Path, FixtureFileTime(file))) << file.Path.toStdString();
         }
         QString whyNot;
         cs = FreshTestDatabase(GetParam(), base, &whyNot);
@@ -157,19 +207,38 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData() == model().DataOf(pIndex); }));
         Idle(500);
     }
-    // The files of the fixture whose sizes lie in the size class.
-    QStringList FilesOfSizeClass(int pClass)
+    // The files of the fixture in a class of the size (or age) distribution:
+    // above the class before and at most the class's own border (bytes, or
+    // days old); the last class has no upper border.
+    QStringList FilesOfClass(int pClass, bool pByAge)
     {
-        const TSizeDistribution& classes = *options().fSizeDist;
+        const IFileAges& classes =
+            pByAge ? static_cast<const IFileAges&>(*options().fFileAges) : *options().fSizeDist;
         QStringList paths;
         for (const TChartFixtureFile& file : ChartFixtureFiles) {
-            const bool above = pClass == 0 || file.Size > classes.GetItem(pClass - 1);
-            const bool within = pClass == classes.GetCount() - 1 || file.Size <= classes.GetItem(pClass);
+            const qint64 value = pByAge ? file.AgeDays : file.Size;
+            const bool above = pClass == 0 || value > classes.GetItem(pClass - 1);
+            const bool within = pClass == classes.GetCount() - 1 || value <= classes.GetItem(pClass);
             if (above && within)
                 paths << root + "/" + file.Path;
         }
         paths.sort();
         return paths;
+    }
+    // The files a double click on a class's bar lists.
+    QStringList ListedAfterDoubleClick(int pClass)
+    {
+        QWidget* viewport = ViewOf(tabs().DistributionChart)->viewport();
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, BarCentre(pClass));
+        // The double click ends with its release: the scene lets the bar go.
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, BarCentre(pClass));
+        EXPECT_TRUE(WaitFor(
+            [&] { return tabs().DistributionFiles() && tabs().DistributionFiles()->isVisible(); }, 5000));
+        QStringList listed = tabs().DistributionFiles() ? tabs().DistributionFiles()->Paths() : QStringList();
+        listed.sort();
+        if (tabs().DistributionFiles())
+            tabs().DistributionFiles()->hide();
+        return listed;
     }
     // The middle of the bar of a class.
     QPoint BarCentre(int pClass)
@@ -314,7 +383,7 @@ TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExac
     const int classes = options().fSizeDist->GetCount();
     QList<int> filled;
     for (int k = 0; k < classes; ++k)
-        if (!FilesOfSizeClass(k).isEmpty())
+        if (!FilesOfClass(k, false).isEmpty())
             filled << k;
     ASSERT_GE(filled.size(), 2);
 
@@ -333,14 +402,148 @@ TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExac
             WaitFor([&] { return t.DistributionFiles() && t.DistributionFiles()->isVisible(); }, 5000));
         QStringList listed = t.DistributionFiles()->Paths();
         listed.sort();
-        EXPECT_EQ(listed, FilesOfSizeClass(k));
+        EXPECT_EQ(listed, FilesOfClass(k, false));
     }
     // "Show Files" of the menu lists the class clicked last.
     ClassActionsAfterRightClick(BarCentre(filled.first()));
     t.ShowFilesOfFileAgeAction->trigger();
     QStringList listed = t.DistributionFiles()->Paths();
     listed.sort();
-    EXPECT_EQ(listed, FilesOfSizeClass(filled.first()));
+    EXPECT_EQ(listed, FilesOfClass(filled.first(), false));
+}
+
+// Every age class, its edges on both sides: the files listed are the ones
+// the bar counts.
+TEST_P(ChartTabs, ADoubleClickedAgeBarListsExactlyItsFiles)
+{
+    options().fShowFileAges = true;
+    Open(TMainForm::DistributionSheet);
+    Select(RootIndex());
+    ::TChartTabs& t = tabs();
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    Idle(300);
+    const int classes = options().fFileAges->GetCount();
+    int filled = 0;
+    for (int k = 0; k < classes; ++k) {
+        SCOPED_TRACE(k);
+        const QStringList expected = FilesOfClass(k, true);
+        if (expected.isEmpty())
+            continue;
+        ++filled;
+        EXPECT_EQ(ListedAfterDoubleClick(k), expected);
+    }
+    EXPECT_GE(filled, 6);
+}
+
+// The chart on the page goes to the clipboard as a picture; without a chart
+// on the page there is nothing to copy.
+TEST_P(ChartTabs, CopyChartPutsTheActiveChartOnTheClipboard)
+{
+    Open(TMainForm::ChartSheet);
+    Select(RootIndex());
+    ::TChartTabs& t = tabs();
+    t.ShowBarChartAction->trigger();
+    ASSERT_TRUE(WaitFor([&] { return t.BarChart->GetValueCount() > 0; }, 5000));
+    QApplication::clipboard()->clear();
+    t.UpdateActions();
+    ASSERT_TRUE(t.CopyChartAction->isEnabled());
+    t.CopyChartAction->trigger();
+    const QImage image = QApplication::clipboard()->image();
+    EXPECT_EQ(image.size(), t.BarChart->HostedControl()->size());
+    EXPECT_GT(image.width(), 100);
+
+    form->SetActivePage(TMainForm::DetailsSheet);
+    t.UpdateActions();
+    EXPECT_FALSE(t.CopyChartAction->isEnabled());
+    EXPECT_THROW(t.CopyChart(), EUnknownEnumException);
+}
+
+// "Print Chart..." prints the chart of the page, its title above it; without
+// a printer it is off and, asked anyway, says so once and prints nothing.
+TEST_P(ChartTabs, PrintChartPrintsTheActiveChartWhenAPrinterIsThere)
+{
+    // The queue added stays for the rest of the program.
+    if (GetParam() != FIREBIRD)
+        GTEST_SKIP() << "printing does not depend on the engine";
+    if (!PrintServer->Server)
+        GTEST_SKIP() << PrintServer->Why.toStdString();
+    PrivateCupsd& server = *PrintServer->Server;
+    TKovPrinter::Reset();
+    Open(TMainForm::DistributionSheet);
+    Select(Child(RootIndex(), "media"));
+    ::TChartTabs& t = tabs();
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+
+    t.UpdateActions();
+    EXPECT_FALSE(t.PrintChartAction->isEnabled());
+    const qsizetype before = presenter->requests.size();
+    t.PrintChart();
+    ASSERT_EQ(presenter->requests.size(), before + 1);
+    const QString error = TScriptedPresenter::Texts(presenter->requests.last());
+    EXPECT_TRUE(error.contains("Printer Error")) << error.toStdString();
+
+    options().SetNOGUI(true); // no print dialog
+    ASSERT_TRUE(server.AddQueue("charts"));
+    TKovPrinter::Reset();
+    t.UpdateActions();
+    ASSERT_TRUE(t.PrintChartAction->isEnabled());
+    t.PrintChartAction->trigger();
+    ASSERT_TRUE(server.WaitForJob("charts"));
+    QFile job(server.Output("charts"));
+    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(job.peek(4) == "%PDF");
+    const QString printed = PrivateCupsd::PdfText(job.fileName());
+    EXPECT_TRUE(printed.contains("media")) << printed.toStdString();
+    QFile title(server.OutputTitle("charts"));
+    ASSERT_TRUE(title.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(title.readAll()).contains("media"));
+    form.reset();
+    TKovPrinter::Reset();
+}
+
+// A page's hidden tool bar comes back by "Show Toolbar" of its menu; the
+// stacked bar of the Extensions page hides and shows with its option.
+TEST_P(ChartTabs, HiddenToolBarsAndStackedBarsComeBack)
+{
+    options().SetToolbarVisible(3, false); // History
+    Open(TMainForm::HistorySheet);
+    Select(RootIndex());
+    ::TChartTabs& t = tabs();
+    QToolBar* bar = form->PageToolBars.at(TMainForm::HistorySheet);
+    EXPECT_FALSE(bar->isVisibleTo(form.get()));
+    emit t.ChartPopup->aboutToShow();
+    EXPECT_TRUE(t.ChartPopup->actions().contains(form->ShowActiveToolbarAction));
+    EXPECT_TRUE(form->ShowActiveToolbarAction->isVisible());
+    form->ShowActiveToolbarAction->trigger();
+    EXPECT_TRUE(bar->isVisibleTo(form.get()));
+    EXPECT_TRUE(options().GetToolbarVisible(3));
+    emit t.ChartPopup->aboutToShow();
+    EXPECT_FALSE(form->ShowActiveToolbarAction->isVisible());
+    // The Charts page's bar stays as it is.
+    form->SetActivePage(TMainForm::ChartSheet);
+    EXPECT_TRUE(form->PageToolBars.at(TMainForm::ChartSheet)->isVisibleTo(form.get()));
+
+    form->SetActivePage(TMainForm::ExtensionsSheet);
+    ASSERT_TRUE(WaitFor([&] { return t.ExtensionsBarChart->GetValueCount() > 0; }, 5000));
+    t.UpdateActions();
+    ASSERT_TRUE(t.ShowStackedChartAction->isEnabled());
+    EXPECT_TRUE(t.ShowStackedChartAction->isChecked());
+    t.ShowStackedChartAction->trigger();
+    EXPECT_FALSE(options().fShowExtensionChart);
+    EXPECT_TRUE(options().fShowUsersChart);
+    EXPECT_FALSE(t.ExtensionsBarChart->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->GetVisibleViews().Contains(dvtExtensionsBarChart));
+    dynamic_cast<IChartPresenter*>(t.Presenter(dvtExtensionsBarChart).get())->UpdateChart(nullptr);
+    ASSERT_FALSE(DrawsAll(t.ExtensionsBarChart, {"bin"}));
+    t.ShowStackedChartAction->trigger();
+    EXPECT_TRUE(options().fShowExtensionChart);
+    EXPECT_TRUE(t.ExtensionsBarChart->isVisibleTo(form.get()));
+    // Shown again, it draws the selection at once.
+    EXPECT_TRUE(WaitFor([&] { return DrawsAll(t.ExtensionsBarChart, {"bin", "dat"}); }, 5000))
+        << DrawnTexts(t.ExtensionsBarChart).join('|').toStdString();
+    form->SetActivePage(TMainForm::ChartSheet);
+    t.UpdateActions();
+    EXPECT_FALSE(t.ShowStackedChartAction->isEnabled());
 }
 
 TEST_P(ChartTabs, TheChartTakesTheWheelAndTypedKeysReachTheWindow)
@@ -412,6 +615,33 @@ TEST_P(ChartTabs, EveryChartIsRegisteredAndExportsTheSelection)
     EXPECT_TRUE(ChartOf(tabs().BarChart)->title().contains("media"))
         << ChartOf(tabs().BarChart)->title().toStdString();
     form.reset();
+}
+
+// Automation's workbook of the charts the user sees: one sheet with its
+// picture per chart; a place that cannot take it: the error, no file.
+TEST_P(ChartTabs, TheVisibleChartsGoIntoAWorkbook)
+{
+    Open(TMainForm::DistributionSheet);
+    Select(RootIndex());
+    ::TChartTabs& t = tabs();
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    const QString file = base + "/charts.xlsx";
+    ASSERT_TRUE(t.SaveActiveChartToExcel(file, 400, 300));
+    QProcess unzip;
+    unzip.start("unzip", {"-Z1", file});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QString entries = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_EQ(entries.count("xl/worksheets/sheet"), 1) << entries.toStdString();
+    EXPECT_EQ(entries.count("xl/media/"), 1) << entries.toStdString();
+
+    // Below a file nobody can write, root neither.
+    const QString missing = file + "/charts.xlsx";
+    const qsizetype before = presenter->requests.size();
+    EXPECT_FALSE(t.SaveActiveChartToExcel(missing, 400, 300));
+    ASSERT_EQ(presenter->requests.size(), before + 1);
+    const QString error = TScriptedPresenter::Texts(presenter->requests.last());
+    EXPECT_TRUE(error.contains(missing)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
 }
 
 TEST_P(ChartTabs, SavingAsTextOntoAFileAsksAndAppendsOrReplaces)

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,33 @@ TEST_F(MainFormTest, ElevenPagesInOrderAndAStoredPageBeyondTheLastOneShowsTheLas
     EXPECT_EQ(form.ActivePage(), TMainForm::PostScanTabSheet);
     EXPECT_EQ(form.PageToolBars.size(), 8);
     EXPECT_EQ(form.MainStatusBar->findChildren<QLabel*>().size(), TMainStatusBar::PanelCount);
+}
+
+TEST_F(MainFormTest, TabsFillTheBarFromTheLeftWhenANearPageFollowsAFarOne)
+{
+    options.fPostScanActions = false;
+    TMainForm form(&options);
+    form.SetPageVisible(TMainForm::UsersSheet, false);
+    form.resize(800, 600);
+    form.show();
+    QTabBar* bar = form.MainPageControl->tabBar();
+    QCoreApplication::processEvents();
+    ASSERT_GT(bar->sizeHint().width(), bar->width()) << "the tabs must not fit for the bar to scroll";
+    for (int page : {int(TMainForm::DashBoardSheet), int(TMainForm::DistributionSheet)}) {
+        form.SetActivePage(page);
+        QCoreApplication::processEvents();
+        form.SetActivePage(TMainForm::HistorySheet);
+        QCoreApplication::processEvents();
+        EXPECT_LE(bar->tabRect(TMainForm::ChartSheet).left(), 0) << "after page " << page;
+        EXPECT_TRUE(bar->tabRect(TMainForm::HistorySheet).intersects(bar->rect()));
+    }
+    EXPECT_FALSE(bar->isTabVisible(TMainForm::UsersSheet));
+    // A hidden page comes back in its place.
+    form.SetPageVisible(TMainForm::PostScanTabSheet, true);
+    ASSERT_EQ(form.MainPageControl->count(), TMainForm::PageCount);
+    EXPECT_EQ(form.MainPageControl->tabText(TMainForm::PostScanTabSheet), "Post Scan");
+    form.SetActivePage(TMainForm::PostScanTabSheet);
+    EXPECT_EQ(form.ActivePage(), TMainForm::PostScanTabSheet);
 }
 
 TEST_F(MainFormTest, VisibleViewsFollowThePageAndTheChartType)

@@ -15,8 +15,6 @@
 #include <QBarSet>
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QHorizontalStackedBarSeries>
@@ -640,19 +638,13 @@ TEST_F(ChartControls, PrintingPutsTheHeaderAboveTheChart)
     FillFive(chart);
     const QStringList header = {"Harrowmere - 12/16/2026 07:00", "/data", "Size of Files: 2,000 MB"};
     chart.Print("not used", header, false);
-    QElapsedTimer wait;
-    wait.start();
-    while (!QFile::exists(server.OutputTitle("charts")) && wait.elapsed() < 30000)
-        QTest::qWait(50);
-    QTest::qWait(200);
+    ASSERT_TRUE(server.WaitForJob("charts"));
     QFile job(server.Output("charts"));
     ASSERT_TRUE(job.open(QIODevice::ReadOnly));
     const QByteArray pdf = job.readAll();
     ASSERT_TRUE(pdf.startsWith("%PDF")) << pdf.left(40).toStdString();
-    QProcess text;
-    text.start("pdftotext", {"-layout", job.fileName(), "-"});
-    ASSERT_TRUE(text.waitForFinished(60000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QString printed = PrivateCupsd::PdfText(job.fileName());
+    ASSERT_FALSE(printed.isEmpty());
     qsizetype at = -1;
     for (const QString& line : header) {
         const qsizetype found = printed.indexOf(line);

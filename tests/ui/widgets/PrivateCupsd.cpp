@@ -1,6 +1,8 @@
 #include "PrivateCupsd.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -132,4 +134,26 @@ bool PrivateCupsd::Admin(const QStringList& pArguments)
 bool PrivateCupsd::AddQueue(const QString& pName)
 {
     return Admin({"-p", pName, "-E", "-v", "filedump:" + Output(pName)}) && Admin({"-d", pName});
+}
+
+bool PrivateCupsd::WaitForJob(const QString& pName, int pMilliseconds) const
+{
+    QElapsedTimer wait;
+    wait.start();
+    while (!QFile::exists(OutputTitle(pName)) && wait.elapsed() < pMilliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(30);
+    }
+    // The job's file is written before its title; let the writer finish.
+    QThread::msleep(200);
+    return QFile::exists(OutputTitle(pName));
+}
+
+QString PrivateCupsd::PdfText(const QString& pPath)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pPath, QStringLiteral("-")});
+    if (!text.waitForFinished(60000))
+        return QString();
+    return QString::fromUtf8(text.readAllStandardOutput());
 }

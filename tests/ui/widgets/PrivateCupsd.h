@@ -17,6 +17,11 @@ public:
     bool AddQueue(const QString& pName);
     QString Output(const QString& pName) const { return fDir + "/out/" + pName + ".prn"; }
     QString OutputTitle(const QString& pName) const { return Output(pName) + ".title"; }
+    // Waits up to pMilliseconds for a job of the queue to arrive (events go
+    // on meanwhile); false when none came.
+    bool WaitForJob(const QString& pName, int pMilliseconds = 30000) const;
+    // The text pdftotext reads from a PDF file, in its layout.
+    static QString PdfText(const QString& pPath);
 
 private:
     bool Admin(const QStringList& pArguments);

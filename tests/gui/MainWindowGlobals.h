@@ -18,6 +18,8 @@ inline void ResetMainWindowGlobals()
 {
     TKovGlobalOptions::ExecutableFolder = [] { return TSystem::GetExecutableDir(); };
     TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
+    // A test that ran without a window ("NOGUI") leaves the next one its window.
+    TKovGlobalOptions::ApplicationShowMainForm = true;
     TDialog::SetPresenter(nullptr);
     ServiceControlLayer::SetManager(nullptr);
     TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);

@@ -986,7 +986,9 @@ void TKovChartView::FitCategoryLabels()
     if (!fCategoryAxis || fFittingCategories || fCategoryTexts.isEmpty())
         return;
     fFittingCategories = true;
-    const double room = std::max(20.0, chart()->plotArea().width() / fCategoryTexts.size() * 0.8 - 4);
+    // Qt elides a label a little before it fills its column: a margin keeps
+    // wrapped lines clear of that.
+    const double room = std::max(20.0, chart()->plotArea().width() / fCategoryTexts.size() * 0.7 - 6);
     const QFontMetricsF metrics(fCategoryAxis->labelsFont());
     QStringList fitted;
     for (const QString& text : fCategoryTexts) {

@@ -9,6 +9,7 @@
 #include "GatewayFixture.h"
 #include "GuiUnitsFixture.h"
 #include "MainWindowGlobals.h"
+#include "MainWindowTestState.h"
 
 #include "ChartActions.h"
 #include "ChartTabs.h"
@@ -147,16 +148,11 @@ bool SetFileTimes(const QString& pPath, const QDateTime& pTime)
     return utimensat(AT_FDCWD, QFile::encodeName(pPath).constData(), times, 0) == 0;
 }
 
-class ChartTabs : public ::testing::TestWithParam<TDBType> {
+class ChartTabs : public ::testing::TestWithParam<TDBType>, protected TMainWindowTestState {
 protected:
     void SetUp() override
     {
-        fOptions = SetUpMainWindowGlobals();
-        presenter = std::make_shared<TScriptedPresenter>();
-        TDialog::SetPresenter(presenter);
-        services = std::make_shared<TFakeServiceManager>();
-        ServiceControlLayer::SetManager(services);
-        base = TestEnv::makeTempDir("chart-tabs");
+        SetUpWindowState("chart-tabs");
         root = base + "/root";
         for (const TChartFixtureFile& file : ChartFixtureFiles) {
             WriteFile(root + "/" + file.Path, file.Size);
@@ -169,14 +165,7 @@ protected:
         ScanWithBench(root, cs);
         options().WriteConnectionString(cs, true);
     }
-    void TearDown() override
-    {
-        form.reset();
-        fOptions.reset();
-        ResetMainWindowGlobals();
-        QDir(base).removeRecursively();
-    }
-    TGlobalOptionsHM& options() { return *fOptions; }
+    void TearDown() override { TearDownWindowState(); }
     ::TChartTabs& tabs() { return *form->ChartTabs(); }
     TDirTreeModel& model() { return *form->DirectoryTree()->Model(); }
     QModelIndex RootIndex() { return model().index(0, 0); }
@@ -263,11 +252,7 @@ protected:
         return {tabs().LimitDistributionAction->isEnabled(), tabs().ShowFilesOfFileAgeAction->isEnabled()};
     }
 
-    TKovGlobalOptionsPtr<TGlobalOptionsHM> fOptions;
-    std::shared_ptr<TScriptedPresenter> presenter;
-    std::shared_ptr<TFakeServiceManager> services;
-    QString base, root, cs;
-    std::unique_ptr<TMainForm> form;
+    QString root, cs;
 };
 
 TEST_P(ChartTabs, EachChartKindDrawsTheSelectionOnItsPageAndFollowsIt)

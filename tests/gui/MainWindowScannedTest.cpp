@@ -7,6 +7,7 @@
 #include "GatewayFixture.h"
 #include "GuiUnitsFixture.h"
 #include "MainWindowGlobals.h"
+#include "MainWindowTestState.h"
 
 #include "CustomRootData.h"
 #include "ConnectionSchemaSteps.h"
@@ -121,16 +122,11 @@ protected:
 // another.
 const QString LongName = QStringLiteral("kkk-a-folder-whose-name-is-much-longer-than-the-tree-pane-is-wide");
 
-class MainWindowScanned : public ::testing::Test {
+class MainWindowScanned : public ::testing::Test, protected TMainWindowTestState {
 protected:
     void SetUp() override
     {
-        fOptions = SetUpMainWindowGlobals();
-        presenter = std::make_shared<TScriptedPresenter>();
-        TDialog::SetPresenter(presenter);
-        services = std::make_shared<TFakeServiceManager>();
-        ServiceControlLayer::SetManager(services);
-        base = TestEnv::makeTempDir("scanned-window");
+        SetUpWindowState("scanned-window");
         alpha = base + "/alpha";
         WriteFile(alpha + "/top.txt", 10);
         for (int i = 0; i < 2; ++i)
@@ -173,14 +169,7 @@ protected:
         }
         QDir(own).removeRecursively();
     }
-    void TearDown() override
-    {
-        form.reset();
-        fOptions.reset();
-        ResetMainWindowGlobals();
-        QDir(base).removeRecursively();
-    }
-    TGlobalOptionsHM& options() { return *fOptions; }
+    void TearDown() override { TearDownWindowState(); }
     // The window as the program opens it, connected.
     void Open(const QStringList& pArguments = {"Harrowmere"})
     {
@@ -227,11 +216,7 @@ protected:
         return texts;
     }
 
-    TKovGlobalOptionsPtr<TGlobalOptionsHM> fOptions;
-    std::shared_ptr<TScriptedPresenter> presenter;
-    std::shared_ptr<TFakeServiceManager> services;
-    QString base, alpha, beta, cs;
-    std::unique_ptr<TMainForm> form;
+    QString alpha, beta, cs;
 };
 
 TEST_F(MainWindowScanned, RootsAreOfferedAtStartAndTheLastShownOneComesBack)

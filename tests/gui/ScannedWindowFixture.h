@@ -7,6 +7,7 @@
 #include "GatewayFixture.h"
 #include "GuiUnitsFixture.h"
 #include "MainWindowGlobals.h"
+#include "MainWindowTestState.h"
 
 #include "CustomRootData.h"
 #include "DetailsList.h"
@@ -21,28 +22,17 @@
 
 #include <gtest/gtest.h>
 
-class TScannedWindowFixture : public ::testing::Test {
+class TScannedWindowFixture : public ::testing::Test, protected TMainWindowTestState {
 protected:
     // The program-wide state and a fresh database in a folder of its own.
     void SetUp() override
     {
-        fOptions = SetUpMainWindowGlobals();
-        presenter = std::make_shared<TScriptedPresenter>();
-        TDialog::SetPresenter(presenter);
-        services = std::make_shared<TFakeServiceManager>();
-        ServiceControlLayer::SetManager(services);
-        base = TestEnv::makeTempDir("scanned-window");
+        SetUpWindowState("scanned-window");
         QString whyNot;
         cs = FreshTestDatabase(FIREBIRD, base, &whyNot);
         ASSERT_FALSE(cs.isEmpty()) << whyNot.toStdString();
     }
-    void TearDown() override
-    {
-        form.reset();
-        fOptions.reset();
-        ResetMainWindowGlobals();
-        QDir(base).removeRecursively();
-    }
+    void TearDown() override { TearDownWindowState(); }
     // The window on the scanned folder.
     void Open(const QString& pFolder)
     {
@@ -86,10 +76,6 @@ protected:
         QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
-    TKovGlobalOptionsPtr<TGlobalOptionsHM> fOptions;
-    std::shared_ptr<TScriptedPresenter> presenter;
-    std::shared_ptr<TFakeServiceManager> services;
-    QString base, cs;
-    std::unique_ptr<TMainForm> form;
+    QString cs;
     TFolderDataHM* top = nullptr;
 };

@@ -55,10 +55,8 @@ protected:
         WriteFile(folder + "/a/deep/two.bin", 2000);
         WriteFile(folder + "/b/other.bin", 3000);
         ScanWithBench(folder, cs);
-        roots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
-        ASSERT_EQ(roots->Count(), 1);
-        root = (*roots)[0];
-        root->ShowRootFolder(db->QueryRootFolderByRoot(root, false, true), true);
+        root = ShowOnlyRoot(roots);
+        ASSERT_TRUE(root);
         top = root->GetRootFolder();
         top->ExpandTreeNode(host.Tree, nullptr, true, false);
         for (const auto& child : top->LoadedChildren())

@@ -154,10 +154,8 @@ protected:
         SetModified(folder + "/docs/c.txt", now.addDays(-3));
         SetModified(folder + "/docs/d.pdf", now.addDays(-3));
         ScanWithBench(folder, cs);
-        roots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
-        ASSERT_EQ(roots->Count(), 1);
-        root = (*roots)[0];
-        root->ShowRootFolder(db->QueryRootFolderByRoot(root, false, true), true);
+        root = ShowOnlyRoot(roots);
+        ASSERT_TRUE(root);
         top = root->GetRootFolder();
         TExpandFolderWorkItem(top, db.get()).DoWork();
         ASSERT_EQ(top->LoadedChildren().size(), 4u);

@@ -36,10 +36,8 @@ protected:
         for (const char* name : {"a", "b", "c"})
             WriteFile(folder + "/" + name + "/file.bin", 1000);
         ScanWithBench(folder, cs);
-        roots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
-        ASSERT_EQ(roots->Count(), 1);
-        root = (*roots)[0];
-        root->ShowRootFolder(db->QueryRootFolderByRoot(root, false, true), true);
+        root = ShowOnlyRoot(roots);
+        ASSERT_TRUE(root);
         top = root->GetRootFolder();
     }
     void TearDown() override

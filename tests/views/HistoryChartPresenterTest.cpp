@@ -153,10 +153,8 @@ protected:
         WriteNow(folder + "/a/late.bin", 500);
         Scan(true);
 
-        roots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
-        ASSERT_EQ(roots->Count(), 1);
-        root = (*roots)[0];
-        root->ShowRootFolder(db->QueryRootFolderByRoot(root, false, true), true);
+        root = ShowOnlyRoot(roots);
+        ASSERT_TRUE(root);
         top = root->GetRootFolder();
         ASSERT_TRUE(top);
         presenter = std::make_unique<THRMHistoryChartPresenter>(&chart, [this] { return db.get(); });

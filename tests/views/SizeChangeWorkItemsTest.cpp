@@ -108,10 +108,8 @@ protected:
         ScanWithBench(folder, cs, true);
         totals << Total(folder);
 
-        roots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
-        ASSERT_EQ(roots->Count(), 1);
-        root = (*roots)[0];
-        root->ShowRootFolder(db->QueryRootFolderByRoot(root, false, true), true);
+        root = ShowOnlyRoot(roots);
+        ASSERT_TRUE(root);
         top = root->GetRootFolder();
     }
     void TearDown() override

@@ -4,10 +4,13 @@
 // fresh database on the private MariaDB server (skipped without one). What
 // the gateway reports is caught in `logged`.
 #include "CustomDataBase.h"
+#include "CustomRootData.h"
+#include "FolderDataHM.h"
 #include "GUIDataBase.h"
 #include "NodeReads.h"
 #include "OptionsTreeNodeHost.h"
 #include "ProgressControl.h"
+#include "RootList.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
 #include "TreeNodeHost.h"
@@ -48,6 +51,19 @@ protected:
     qint64 Count(const QString& sql, const QVariantList& values = {})
     {
         return Value(sql, values).toLongLong();
+    }
+    // The roots read from the database into pRoots, and its only root with
+    // its top folder shown; null (a failure recorded) when it holds another
+    // number of roots.
+    TCustomRootData* ShowOnlyRoot(std::unique_ptr<TRootList>& pRoots)
+    {
+        pRoots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
+        EXPECT_EQ(pRoots->Count(), 1);
+        if (pRoots->Count() != 1)
+            return nullptr;
+        TCustomRootData* root = (*pRoots)[0];
+        root->ShowRootFolder(db->QueryRootFolderByRoot(root, false, true), true);
+        return root;
     }
 
     std::unique_ptr<TGUIDataBase> db;

@@ -41,10 +41,8 @@ protected:
         WriteFile(folder + "/a/x/deep.dat", 3000);
         WriteFile(folder + "/b/three.dat", 4097);
         ScanWithBench(folder, cs);
-        roots = std::make_unique<TRootList>(db->GetDBConnection(), nullptr, db.get());
-        ASSERT_EQ(roots->Count(), 1);
-        root = (*roots)[0];
-        root->ShowRootFolder(db->QueryRootFolderByRoot(root, false, true), true);
+        root = ShowOnlyRoot(roots);
+        ASSERT_TRUE(root);
     }
     void TearDown() override
     {

@@ -695,7 +695,9 @@ void TKovChartView::BuildPie()
         const QString label = ReplaceKeywords(v.HasLabel ? v.Label : v.Legend, v.Y, percent, v.Legend, settings);
         auto* slice = pie->append(ToChartText(label), std::max(0.0, v.Y));
         slice->setColor(ToQColor(v.Color, n++, series.Transparency));
-        slice->setBorderColor(Qt::white);
+        // White borders part the slices; a whole pie has nothing to part,
+        // and its border would draw a radius across it.
+        slice->setBorderColor(shown.size() > 1 ? QColor(Qt::white) : slice->color());
         slice->setLabelVisible(true);
         slice->setExploded(fSelected.contains(v.Index));
         fSliceIndex.emplace_back(slice, v.Index);

@@ -100,6 +100,10 @@ bool TestSmbd::Start(QString* whyNot)
     FPort = LoopbackPort::Free();
     if (FPort == 0)
         return false;
+    // The guest is the account the server runs as: under an unprivileged
+    // effective user some kernels refuse smbd the reopening of a folder
+    // through /proc/self/fd, and every guest open fails. Guest sessions stay
+    // confined to the shares marked "guest ok".
     const QString config =
         QString("[global]\n"
                 "  workgroup = HMTEST\n"
@@ -117,7 +121,7 @@ bool TestSmbd::Start(QString* whyNot)
                 "  ncalrpc dir = %2/ncalrpc\n"
                 "  log file = %2/log.smbd\n"
                 "  map to guest = bad user\n"
-                "  guest account = nobody\n"
+                "  guest account = root\n"
                 "  load printers = no\n"
                 "  printing = bsd\n"
                 "  printcap name = /dev/null\n"

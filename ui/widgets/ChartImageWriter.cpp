@@ -65,15 +65,17 @@ void WriteGif(const QImage& pImage, const QString& pFileName)
 
 } // namespace
 
-void WriteChartImage(const QImage& pImage, const QString& pFileName)
+void WriteChartImage(const QImage& pImage, const QString& pFileName, const QByteArray& pOtherFormat)
 {
     const QString suffix = QFileInfo(pFileName).suffix().toLower();
     if (suffix == "gif") {
         WriteGif(pImage, pFileName);
         return;
     }
-    QByteArray format = "png";
-    if (suffix == "bmp")
+    QByteArray format = pOtherFormat;
+    if (suffix == "png")
+        format = "png";
+    else if (suffix == "bmp")
         format = "bmp";
     else if (suffix == "jpg" || suffix == "jpeg")
         format = "jpeg";

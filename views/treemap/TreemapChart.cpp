@@ -56,12 +56,6 @@ QImage Picture(QSize pSize, int pDpiX, int pDpiY)
     return image;
 }
 
-// A zoomed area larger than one picture can hold.
-class EZoomTooLarge : public Exception {
-public:
-    using Exception::Exception;
-};
-
 } // namespace
 
 struct TCustomTreemapChart::TPrivate {
@@ -108,10 +102,7 @@ TCustomTreemapChart::TCustomTreemapChart(QWidget* pParent) : QWidget(pParent), d
     for (QScrollBar* bar : {d->Horz, d->Vert}) {
         bar->hide();
         bar->setFocusPolicy(Qt::NoFocus);
-        connect(bar, &QScrollBar::valueChanged, this, [this] {
-            d->Dirty = true;
-            UpdateCache(false);
-        });
+        connect(bar, &QScrollBar::valueChanged, this, &TCustomTreemapChart::Invalidate);
     }
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -193,8 +184,7 @@ void TCustomTreemapChart::SetZoomFactor(int pValue)
     if (Events.OnZoom)
         Events.OnZoom(this);
     emit Zoomed();
-    d->Dirty = true;
-    UpdateCache(true);
+    Invalidate();
     // The window's status line shows the factor the chart now has.
     QStatusTipEvent tip(TTranslation::Text("Zoom") + QStringLiteral(": ") + QString::number(d->ZoomFactor) +
                         QStringLiteral("%"));
@@ -262,6 +252,20 @@ QScrollBar* TCustomTreemapChart::VertScrollBar() const { return d->Vert; }
 
 void TCustomTreemapChart::UpdateRects()
 {
+    const QString failure = ComputeRects();
+    if (failure.isEmpty())
+        return;
+    // Too far zoomed in for this size: back to the whole chart.
+    TDialog::ShowError(TTranslation::Text("Error while zooming Treemap: ") + failure);
+    d->ZoomFactor = 100;
+    d->Horz->hide();
+    d->Vert->hide();
+    ComputeRects();
+    UpdateScrollRanges();
+}
+
+QString TCustomTreemapChart::ComputeRects()
+{
     const int w = width(), h = height();
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const bool zoomed = d->ZoomFactor != 100;
@@ -310,9 +314,10 @@ void TCustomTreemapChart::UpdateRects()
     // The layout works on the zoomed area in one picture's coordinates: an
     // area no picture can hold is refused.
     if (zoomed && qint64(d->ZoomRect.width()) * d->ZoomRect.height() * 4 > std::numeric_limits<int>::max())
-        throw EZoomTooLarge(QString("the zoomed chart of %1 x %2 pixels is too large")
-                                .arg(d->ZoomRect.width())
-                                .arg(d->ZoomRect.height()));
+        return QString("the zoomed chart of %1 x %2 pixels is too large")
+            .arg(d->ZoomRect.width())
+            .arg(d->ZoomRect.height());
+    return QString();
 }
 
 void TCustomTreemapChart::UpdateScrollRanges()
@@ -339,18 +344,8 @@ void TCustomTreemapChart::UpdateCache(bool pFull, bool pForce)
 {
     if (!pForce && !d->Dirty && d->Clock() - d->TimeStamp < CacheAgeLimit)
         return;
-    if (pFull || !d->RectsKnown) {
-        try {
-            UpdateRects();
-        } catch (const EZoomTooLarge& e) {
-            TDialog::ShowError(TTranslation::Text("Error while zooming Treemap: ") + e.Message());
-            d->ZoomFactor = 100;
-            d->Horz->hide();
-            d->Vert->hide();
-            UpdateRects();
-            UpdateScrollRanges();
-        }
-    }
+    if (pFull || !d->RectsKnown)
+        UpdateRects();
     const QPoint scroll(d->Horz->value(), d->Vert->value());
     QImage chart = Picture(d->ChartRect.size(), logicalDpiX(), logicalDpiY());
     QImage legend;
@@ -427,11 +422,7 @@ void TCustomTreemapChart::paintEvent(QPaintEvent*)
 void TCustomTreemapChart::resizeEvent(QResizeEvent* pEvent)
 {
     QWidget::resizeEvent(pEvent);
-    try {
-        UpdateRects();
-    } catch (const EZoomTooLarge&) {
-        d->RectsKnown = false; // the next redraw falls back to no zoom
-    }
+    UpdateRects();
     UpdateScrollRanges();
     d->Dirty = true;
 }
@@ -458,8 +449,7 @@ void TCustomTreemapChart::ScrollTo(int pX, int pY)
         if (d->Vert->isVisibleTo(this))
             d->Vert->setValue(pY);
     }
-    d->Dirty = true;
-    UpdateCache(false);
+    Invalidate();
 }
 
 void TCustomTreemapChart::ScrollBy(int pDeltaX, int pDeltaY)

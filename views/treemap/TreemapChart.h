@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChartColors.h"
 #include "TreemapTypes.h"
 
 #include <QFont>
@@ -12,7 +13,6 @@
 
 class QAction;
 class QScrollBar;
-class TChartColorList;
 class TPhongProperties;
 
 // The treemap control: draws the hierarchy its owner hands out through
@@ -190,7 +190,10 @@ private:
     // Stores the value; true when it changed. Every setter marks the
     // picture invalid either way.
     template <typename T> void Store(T& pField, const T& pValue);
+    // The client rectangles; a zoom too large for them falls back to 100.
     void UpdateRects();
+    // The rectangles at the current zoom; why they cannot be used, or empty.
+    QString ComputeRects();
     void UpdateScrollRanges();
     // Redraws the picture when invalid or old (pForce: whatever its state).
     void UpdateCache(bool pFull, bool pForce = false);

@@ -255,8 +255,11 @@ void TCustomTreemapChart::UpdateRects()
     const QString failure = ComputeRects();
     if (failure.isEmpty())
         return;
-    // Too far zoomed in for this size: back to the whole chart.
-    TDialog::ShowError(TTranslation::Text("Error while zooming Treemap: ") + failure);
+    // Too far zoomed in for this size: back to the whole chart. The message
+    // waits for the event loop, as this may run inside a paint.
+    QMetaObject::invokeMethod(
+        this, [failure] { TDialog::ShowError(TTranslation::Text("Error while zooming Treemap: ") + failure); },
+        Qt::QueuedConnection);
     d->ZoomFactor = 100;
     d->Horz->hide();
     d->Vert->hide();

@@ -3,6 +3,8 @@
 #include "Exceptions.h"
 #include "InMemoryTreemapSource.h"
 #include "PhongProperties.h"
+#include "ScriptedDialogPresenter.h"
+#include "SystemUtils.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -209,12 +211,20 @@ TEST_F(TreemapChartTest, ZoomShowsItsFactorInTheStatusLineAndFallsBackWhenTooLar
     EXPECT_EQ(tips, QStringList{"Zoom: 150%"});
     EXPECT_EQ(zooms, 1);
 
-    // A zoomed area no picture can hold: back to 100, the chart still drawn.
+    // A zoomed area no picture can hold: back to 100 with a message.
+    const auto visible = MainFormVisibleHook;
+    MainFormVisibleHook = [] { return true; };
+    TScriptedDialogs dialogs;
     chart->SetZoomFactor(2000000);
     EXPECT_EQ(chart->ZoomFactor(), 100);
     EXPECT_FALSE(chart->HorzScrollBar()->isVisible());
     EXPECT_EQ(chart->ZoomRect(), chart->ChartRect());
     EXPECT_EQ(tips.last(), "Zoom: 100%");
+    QApplication::processEvents();
+    MainFormVisibleHook = visible;
+    ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
+    EXPECT_TRUE(dialogs.Presenter->Texts[0].startsWith("Error while zooming Treemap: the zoomed chart of "))
+        << dialogs.Presenter->Texts[0].toStdString();
 }
 
 TEST_F(TreemapChartTest, SettersStoreClampAndRedrawOnce)

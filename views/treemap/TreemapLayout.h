@@ -54,11 +54,12 @@ inline QRect InsetRect(const QRect& pRect, int pAmount)
     return RectFromEdges(pRect.x() + pAmount, pRect.y() + pAmount, RectRight(pRect) - pAmount,
                          RectBottom(pRect) - pAmount);
 }
-// Edges count as inside.
+// The point is one of the rectangle's pixels: a hit names what is drawn
+// there.
 inline bool RectHolds(const QRect& pRect, QPoint pPoint)
 {
-    return pPoint.x() >= pRect.x() && pPoint.x() <= RectRight(pRect) && pPoint.y() >= pRect.y() &&
-           pPoint.y() <= RectBottom(pRect);
+    return pPoint.x() >= pRect.x() && pPoint.x() < RectRight(pRect) && pPoint.y() >= pRect.y() &&
+           pPoint.y() < RectBottom(pRect);
 }
 inline bool RectIsEmpty(const QRect& pRect) { return pRect.width() <= 0 || pRect.height() <= 0; }
 // The two share at least one pixel.

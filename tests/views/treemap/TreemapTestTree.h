@@ -38,6 +38,7 @@ public:
         fNodes[pID - 1].Color = pColor;
         fNodes[pID - 1].OwnColor = true;
     }
+    void SetValue(qint64 pID, qint64 pValue) { fNodes[pID - 1].Value = pValue; }
     const TNode& Node(qint64 pID) const { return fNodes[pID - 1]; }
     qint64 Count() const { return fNodes.size(); }
 

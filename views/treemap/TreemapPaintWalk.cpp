@@ -1,7 +1,5 @@
 #include "TreemapPaintWalk.h"
 
-#include "ColorHelper.h" // RoundHalfEven
-
 TTreemapPaintWalk::TTreemapPaintWalk(const TTreemapDataSource& pSource, const TTreemapSettings& pSettings, int pDpi,
                                      int pCollapse)
     : fSource(pSource), fSettings(pSettings), fMetrics(pSettings, pDpi), fCollapse(pCollapse)
@@ -166,8 +164,7 @@ void TTreemapPaintWalk::Level(const TTreemapItem& pParent, int pCount, const QRe
 
     for (int i = 0; i < count; ++i) {
         const TSortArrayElement& e = level[i];
-        const QRect rect = RectFromEdges(RoundHalfEven(e.X), RoundHalfEven(e.Y), RoundHalfEven(e.X + e.Width),
-                                         RoundHalfEven(e.Y + e.Height));
+        const QRect rect = ElementRect(e, 0);
         const QRect children = fMetrics.ChildrenRect(rect, false);
         if (fSettings.DataSortedBySize && fMetrics.AreaMeasure(children) <= fMetrics.MinimumSize())
             break;

@@ -1,10 +1,10 @@
 #include "TreemapChart.h"
 
 #include "Exceptions.h"
-#include "InMemoryTreemapSource.h"
 #include "PhongProperties.h"
 #include "ScriptedDialogPresenter.h"
 #include "SystemUtils.h"
+#include "TreemapTestTree.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -26,10 +26,10 @@ protected:
     void SetUp() override
     {
         A = Source.Add(1, 60, "A");
-        B = Source.Add(1, 40, "B", 0x0000FF);
-        A1 = Source.Add(A, 30, "a1", 0x00FF00);
-        A2 = Source.Add(A, 30, "a2", 0xFF0000);
-        Source.Attach(Chart);
+        B = Source.Add(1, 40, "B");
+        A1 = Source.Add(A, 30, "a1");
+        A2 = Source.Add(A, 30, "a2");
+        Chart.Events = Source.Events();
         Chart.Events.OnAfterDraw = [this](TCustomTreemapChart*, QPainter&) { ++Draws; };
         Chart.resize(400, 300);
         Chart.show();
@@ -43,7 +43,7 @@ protected:
     QPoint InA2() const { return {120, ChartHeight() * 3 / 4}; }
     QPoint InB() const { return {340, ChartHeight() / 2}; }
 
-    InMemoryTreemapSource Source{100};
+    TTreemapTestTree Source{100};
     TTreemapChart Chart;
     qint64 A = 0, B = 0, A1 = 0, A2 = 0;
     int Draws = 0;
@@ -186,7 +186,7 @@ TEST_F(TreemapChartTest, ZoomShowsItsFactorInTheStatusLineAndFallsBackWhenTooLar
 {
     QWidget host;
     auto* chart = new TTreemapChart(&host);
-    Source.Attach(*chart);
+    chart->Events = Source.Events();
     chart->resize(300, 200);
     QStringList tips;
     struct Filter : QObject {
@@ -312,11 +312,11 @@ TEST_F(TreemapChartTest, HintsAreRecomputedOnlyAfterMovesAlongBothAxes)
     const QString a1 = hintAt(InA1());
     EXPECT_TRUE(a1.startsWith("Name: a1\nPath: ")) << a1.toStdString();
     EXPECT_TRUE(a1.endsWith("\nSize: 30")) << a1.toStdString();
-    const int walks = Source.ChildCountCalls;
+    const int walks = Source.CountCalls;
     // Straight down onto a2, and one pixel across: the hint stays.
     EXPECT_EQ(hintAt(InA2()), a1);
     EXPECT_EQ(hintAt(InA2() + QPoint(1, 5)), a1);
-    EXPECT_EQ(Source.ChildCountCalls, walks);
+    EXPECT_EQ(Source.CountCalls, walks);
     // Two pixels both ways: a new hit test.
     EXPECT_TRUE(hintAt(InA2() + QPoint(3, 7)).startsWith("Name: a2\n"));
 

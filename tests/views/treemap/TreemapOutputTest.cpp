@@ -1,9 +1,9 @@
 #include "TreemapChart.h"
 
 #include "Exceptions.h"
-#include "InMemoryTreemapSource.h"
 #include "PrinterHelpers.h"
 #include "PrivateCupsd.h"
+#include "TreemapTestTree.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,11 +20,11 @@
 namespace {
 
 // Two leaves in pure colours, so that any picture of the chart shows them.
-void FillTwoColours(InMemoryTreemapSource& pSource, TCustomTreemapChart& pChart)
+void FillTwoColours(TTreemapTestTree& pSource, TCustomTreemapChart& pChart)
 {
-    pSource.Add(1, 60, "red", 0x0000FF);
-    pSource.Add(1, 40, "blue", 0xFF0000);
-    pSource.Attach(pChart);
+    pSource.SetColor(pSource.Add(1, 60, "red"), 0x0000FF);
+    pSource.SetColor(pSource.Add(1, 40, "blue"), 0xFF0000);
+    pChart.Events = pSource.Events();
 }
 
 // How many pixels come close to a colour.
@@ -58,7 +58,7 @@ protected:
         Chart.resize(320, 240);
     }
     QTemporaryDir Dir;
-    InMemoryTreemapSource Source{100};
+    TTreemapTestTree Source{100};
     TTreemapChart Chart;
 };
 
@@ -154,7 +154,7 @@ TEST_F(TreemapOutputTest, PrintingGivesOnePageWithTheChart)
 // under Xvfb as well as offscreen).
 TEST(TreemapScreenshots, TheClipboardHoldsTheChart)
 {
-    InMemoryTreemapSource source{100};
+    TTreemapTestTree source{100};
     TTreemapChart chart;
     FillTwoColours(source, chart);
     chart.resize(320, 240);

@@ -83,6 +83,7 @@ struct TCustomTreemapChart::TPrivate {
 
     QPoint LastHintPos{-100, -100};
     QString Hint;
+    QRect HintRect;
     QPoint LastMousePos{-1, -1};
     QPoint PressPos;
     bool SpaceDown = false, MouseScrolling = false, DragArmed = false;
@@ -120,9 +121,15 @@ template <typename T> void TCustomTreemapChart::Store(T& pField, const T& pValue
     SetCacheInvalid(true);
 }
 
-#define HM_TREEMAP_PROPERTY(Type, Name)                                                                          \
-    Type TCustomTreemapChart::Name() const { return d->S.Name; }                                                \
-    void TCustomTreemapChart::Set##Name(Type pValue) { Store(d->S.Name, pValue); }
+#define HM_TREEMAP_PROPERTY(Type, Name)                                                                      \
+    Type TCustomTreemapChart::Name() const                                                                   \
+    {                                                                                                        \
+        return d->S.Name;                                                                                    \
+    }                                                                                                        \
+    void TCustomTreemapChart::Set##Name(Type pValue)                                                         \
+    {                                                                                                        \
+        Store(d->S.Name, pValue);                                                                            \
+    }
 
 HM_TREEMAP_PROPERTY(int, Padding)
 HM_TREEMAP_PROPERTY(int, CaptionPadding)
@@ -139,31 +146,64 @@ HM_TREEMAP_PROPERTY(bool, Parents)
 HM_TREEMAP_PROPERTY(bool, DataSortedBySize)
 #undef HM_TREEMAP_PROPERTY
 
-QString TCustomTreemapChart::CaptionRest() const { return d->S.CaptionRest; }
-void TCustomTreemapChart::SetCaptionRest(const QString& pValue) { Store(d->S.CaptionRest, pValue); }
+QString TCustomTreemapChart::CaptionRest() const
+{
+    return d->S.CaptionRest;
+}
+void TCustomTreemapChart::SetCaptionRest(const QString& pValue)
+{
+    Store(d->S.CaptionRest, pValue);
+}
 
-TPaintAlgorithm TCustomTreemapChart::PaintAlgorithm() const { return d->S.PaintAlgorithm; }
+TPaintAlgorithm TCustomTreemapChart::PaintAlgorithm() const
+{
+    return d->S.PaintAlgorithm;
+}
 void TCustomTreemapChart::SetPaintAlgorithm(TPaintAlgorithm pValue)
 {
     d->S.Parents = true;
     Store(d->S.PaintAlgorithm, pValue);
 }
 
-int TCustomTreemapChart::CushionScale() const { return d->S.CushionScale; }
-void TCustomTreemapChart::SetCushionScale(int pValue) { Store(d->S.CushionScale, std::clamp(pValue, 0, 100)); }
-int TCustomTreemapChart::CushionHeight() const { return d->S.CushionHeight; }
-void TCustomTreemapChart::SetCushionHeight(int pValue) { Store(d->S.CushionHeight, std::clamp(pValue, 0, 100)); }
+int TCustomTreemapChart::CushionScale() const
+{
+    return d->S.CushionScale;
+}
+void TCustomTreemapChart::SetCushionScale(int pValue)
+{
+    Store(d->S.CushionScale, std::clamp(pValue, 0, 100));
+}
+int TCustomTreemapChart::CushionHeight() const
+{
+    return d->S.CushionHeight;
+}
+void TCustomTreemapChart::SetCushionHeight(int pValue)
+{
+    Store(d->S.CushionHeight, std::clamp(pValue, 0, 100));
+}
 
 // Border lines and bevels wider than the padding would cover the children.
-int TCustomTreemapChart::Border() const { return d->S.Border; }
-void TCustomTreemapChart::SetBorder(int pValue) { Store(d->S.Border, pValue < d->S.Padding ? pValue : d->S.Border); }
-int TCustomTreemapChart::BevelWidth() const { return d->S.BevelWidth; }
+int TCustomTreemapChart::Border() const
+{
+    return d->S.Border;
+}
+void TCustomTreemapChart::SetBorder(int pValue)
+{
+    Store(d->S.Border, pValue < d->S.Padding ? pValue : d->S.Border);
+}
+int TCustomTreemapChart::BevelWidth() const
+{
+    return d->S.BevelWidth;
+}
 void TCustomTreemapChart::SetBevelWidth(int pValue)
 {
     Store(d->S.BevelWidth, pValue < d->S.Padding ? pValue : d->S.BevelWidth);
 }
 
-bool TCustomTreemapChart::Legend() const { return d->S.Legend; }
+bool TCustomTreemapChart::Legend() const
+{
+    return d->S.Legend;
+}
 void TCustomTreemapChart::SetLegend(bool pValue)
 {
     Store(d->S.Legend, pValue);
@@ -171,7 +211,10 @@ void TCustomTreemapChart::SetLegend(bool pValue)
     UpdateScrollRanges();
 }
 
-int TCustomTreemapChart::ZoomFactor() const { return d->ZoomFactor; }
+int TCustomTreemapChart::ZoomFactor() const
+{
+    return d->ZoomFactor;
+}
 void TCustomTreemapChart::SetZoomFactor(int pValue)
 {
     if (pValue < 100 || pValue == d->ZoomFactor)
@@ -191,28 +234,55 @@ void TCustomTreemapChart::SetZoomFactor(int pValue)
     QApplication::sendEvent(this, &tip);
 }
 
-TPhongProperties* TCustomTreemapChart::PhongShading() const { return d->Phong; }
+TPhongProperties* TCustomTreemapChart::PhongShading() const
+{
+    return d->Phong;
+}
 
-bool TCustomTreemapChart::OLEDragDrop() const { return d->OLEDragDrop; }
-void TCustomTreemapChart::SetOLEDragDrop(bool pValue) { d->OLEDragDrop = pValue; }
-QAction* TCustomTreemapChart::ShellMenuAnchor() const { return d->ShellMenuAnchor; }
-void TCustomTreemapChart::SetShellMenuAnchor(QAction* pValue) { d->ShellMenuAnchor = pValue; }
+bool TCustomTreemapChart::OLEDragDrop() const
+{
+    return d->OLEDragDrop;
+}
+void TCustomTreemapChart::SetOLEDragDrop(bool pValue)
+{
+    d->OLEDragDrop = pValue;
+}
+QAction* TCustomTreemapChart::ShellMenuAnchor() const
+{
+    return d->ShellMenuAnchor;
+}
+void TCustomTreemapChart::SetShellMenuAnchor(QAction* pValue)
+{
+    d->ShellMenuAnchor = pValue;
+}
 
-TColor TCustomTreemapChart::Colors(int pLevel) const { return d->S.LevelColor(pLevel); }
+TColor TCustomTreemapChart::Colors(int pLevel) const
+{
+    return d->S.LevelColor(pLevel);
+}
 void TCustomTreemapChart::SetColors(int pLevel, TColor pColor)
 {
     d->S.LevelColors().SetItem(pLevel, pColor);
     SetCacheInvalid(true);
 }
-TChartColorList& TCustomTreemapChart::Colors2D() { return d->S.Colors2D; }
-TChartColorList& TCustomTreemapChart::Colors3D() { return d->S.Colors3D; }
+TChartColorList& TCustomTreemapChart::Colors2D()
+{
+    return d->S.Colors2D;
+}
+TChartColorList& TCustomTreemapChart::Colors3D()
+{
+    return d->S.Colors3D;
+}
 void TCustomTreemapChart::ResetColors()
 {
     d->S.ResetColors();
     SetCacheInvalid(true);
 }
 
-int TCustomTreemapChart::DeepestLayer() const { return d->DeepestLayer; }
+int TCustomTreemapChart::DeepestLayer() const
+{
+    return d->DeepestLayer;
+}
 
 // ---- the cached picture ----
 
@@ -244,11 +314,26 @@ int TCustomTreemapChart::LegendHeight() const
     return 4 * qRound(dpi / 90.0 * 5) + QFontMetrics(font()).height();
 }
 
-QRect TCustomTreemapChart::ChartRect() const { return d->ChartRect; }
-QRect TCustomTreemapChart::LegendRect() const { return d->LegendRect; }
-QRect TCustomTreemapChart::ZoomRect() const { return d->ZoomRect; }
-QScrollBar* TCustomTreemapChart::HorzScrollBar() const { return d->Horz; }
-QScrollBar* TCustomTreemapChart::VertScrollBar() const { return d->Vert; }
+QRect TCustomTreemapChart::ChartRect() const
+{
+    return d->ChartRect;
+}
+QRect TCustomTreemapChart::LegendRect() const
+{
+    return d->LegendRect;
+}
+QRect TCustomTreemapChart::ZoomRect() const
+{
+    return d->ZoomRect;
+}
+QScrollBar* TCustomTreemapChart::HorzScrollBar() const
+{
+    return d->Horz;
+}
+QScrollBar* TCustomTreemapChart::VertScrollBar() const
+{
+    return d->Vert;
+}
 
 void TCustomTreemapChart::UpdateRects()
 {
@@ -258,7 +343,8 @@ void TCustomTreemapChart::UpdateRects()
     // Too far zoomed in for this size: back to the whole chart. The message
     // waits for the event loop, as this may run inside a paint.
     QMetaObject::invokeMethod(
-        this, [failure] { TDialog::ShowError(TTranslation::Text("Error while zooming Treemap: ") + failure); },
+        this,
+        [failure] { TDialog::ShowError(TTranslation::Text("Error while zooming Treemap: ") + failure); },
         Qt::QueuedConnection);
     d->ZoomFactor = 100;
     d->Horz->hide();
@@ -357,8 +443,8 @@ void TCustomTreemapChart::UpdateCache(bool pFull, bool pForce)
         QPainter canvas(&chart);
         canvas.setFont(font());
         canvas.translate(-scroll);
-        d->DeepestLayer =
-            renderer.DrawChart(canvas, d->ZoomRect, QRect(scroll, d->ChartRect.size()), d->S.CollapseOffset());
+        d->DeepestLayer = renderer.DrawChart(canvas, d->ZoomRect, QRect(scroll, d->ChartRect.size()),
+                                             d->S.CollapseOffset());
         if (d->S.Legend) {
             legend = Picture(QSize(d->ChartRect.width(), LegendHeight()), logicalDpiX(), logicalDpiY());
             QPainter legendCanvas(&legend);
@@ -374,7 +460,10 @@ void TCustomTreemapChart::UpdateCache(bool pFull, bool pForce)
         update();
 }
 
-void TCustomTreemapChart::ForceUpdateCachedBitmap() { UpdateCache(false); }
+void TCustomTreemapChart::ForceUpdateCachedBitmap()
+{
+    UpdateCache(false);
+}
 
 // ---- painting ----
 
@@ -441,7 +530,10 @@ void TCustomTreemapChart::changeEvent(QEvent* pEvent)
 
 // ---- zoom and scrolling ----
 
-void TCustomTreemapChart::ChangeZoom(int pDelta) { SetZoomFactor(d->ZoomFactor + pDelta); }
+void TCustomTreemapChart::ChangeZoom(int pDelta)
+{
+    SetZoomFactor(d->ZoomFactor + pDelta);
+}
 
 void TCustomTreemapChart::ScrollTo(int pX, int pY)
 {
@@ -659,8 +751,8 @@ QString TCustomTreemapChart::HintText(const THintData& pHit)
     QString text;
     // The root's hint is shown although a hit keeps its value at 0.
     if (pHit.TreemapItem.Value != 0 || pHit.Layer == 0)
-        text = QStringLiteral("Name: ") + pHit.TreemapItem.Caption + QLatin1Char('\n') + QStringLiteral("Path: ") +
-               pHit.HintPath + QLatin1Char('\n') + QStringLiteral("Size: ") +
+        text = QStringLiteral("Name: ") + pHit.TreemapItem.Caption + QLatin1Char('\n') +
+               QStringLiteral("Path: ") + pHit.HintPath + QLatin1Char('\n') + QStringLiteral("Size: ") +
                QString::number(pHit.TreemapItem.Value);
     if (Events.OnGetHint)
         Events.OnGetHint(this, pHit.TreemapItem.ID, text);
@@ -672,15 +764,26 @@ QString TCustomTreemapChart::HintText(const THintData& pHit)
 void TCustomTreemapChart::ShowHint(QPoint pClientPoint, QPoint pGlobalPoint)
 {
     // Small moves keep the hint: a hit test walks the data source.
-    if (std::abs(pClientPoint.x() - d->LastHintPos.x()) > 1 && std::abs(pClientPoint.y() - d->LastHintPos.y()) > 1) {
-        d->Hint = BelowChart(pClientPoint) ? QString() : HintText(HitTest(pClientPoint));
+    if (std::abs(pClientPoint.x() - d->LastHintPos.x()) > 1 &&
+        std::abs(pClientPoint.y() - d->LastHintPos.y()) > 1) {
+        d->Hint.clear();
+        d->HintRect = QRect();
+        if (!BelowChart(pClientPoint)) {
+            const THintData hit = HitTest(pClientPoint);
+            d->Hint = HintText(hit);
+            // The tip goes when the cursor leaves the item it describes.
+            if (!hit.HierarchyRects.isEmpty())
+                d->HintRect = hit.HierarchyRects.last()
+                                  .translated(-d->Horz->value(), -d->Vert->value())
+                                  .intersected(d->ChartRect);
+        }
         d->LastHintPos = pClientPoint;
         setToolTip(d->Hint);
     }
     if (d->Hint.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(pGlobalPoint, d->Hint, this);
+        QToolTip::showText(pGlobalPoint, d->Hint, this, d->HintRect);
 }
 
 bool TCustomTreemapChart::event(QEvent* pEvent)
@@ -747,7 +850,10 @@ void TCustomTreemapChart::dragMoveEvent(QDragMoveEvent* pEvent)
     pEvent->setAccepted(accept);
 }
 
-void TCustomTreemapChart::dragLeaveEvent(QDragLeaveEvent* pEvent) { pEvent->accept(); }
+void TCustomTreemapChart::dragLeaveEvent(QDragLeaveEvent* pEvent)
+{
+    pEvent->accept();
+}
 
 void TCustomTreemapChart::dropEvent(QDropEvent* pEvent)
 {
@@ -844,7 +950,10 @@ QImage TCustomTreemapChart::ExportImage()
     return ComposeExport(d->ChartRect.size());
 }
 
-void TCustomTreemapChart::CopyToClipboardBitmap() { QApplication::clipboard()->setImage(ExportImage()); }
+void TCustomTreemapChart::CopyToClipboardBitmap()
+{
+    QApplication::clipboard()->setImage(ExportImage());
+}
 
 void TCustomTreemapChart::SaveToFile(const QString& pFilePath, int pWidth, int pHeight)
 {

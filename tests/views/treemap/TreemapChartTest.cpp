@@ -78,7 +78,10 @@ std::function<bool(TCustomTreemapChart&)> Wheel(int pDelta, Qt::KeyboardModifier
     };
 }
 
-QPoint Origin(TCustomTreemapChart&) { return {0, 0}; }
+QPoint Origin(TCustomTreemapChart&)
+{
+    return {0, 0};
+}
 
 } // namespace
 
@@ -88,7 +91,8 @@ TEST_F(TreemapChartTest, KeysAndWheelZoomAndScroll)
     const auto chartW = [](TCustomTreemapChart& c) { return c.ChartRect().width(); };
     const TKeyCase cases[] = {
         {"ctrl plus zooms in", 100, Key(Qt::Key_Plus, Qt::ControlModifier), 110, Origin, true},
-        {"ctrl keypad plus", 100, Key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier), 110, Origin, true},
+        {"ctrl keypad plus", 100, Key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier), 110, Origin,
+         true},
         {"ctrl equal zooms in", 100, Key(Qt::Key_Equal, Qt::ControlModifier), 110, Origin, true},
         {"plus alone is consumed", 100, Key(Qt::Key_Plus), 100, Origin, true},
         {"ctrl minus at 100 passes", 100, Key(Qt::Key_Minus, Qt::ControlModifier), 100, Origin, false},
@@ -96,7 +100,8 @@ TEST_F(TreemapChartTest, KeysAndWheelZoomAndScroll)
         {"minus alone when zoomed", 150, Key(Qt::Key_Minus), 150, Origin, true},
         {"page down at 100 passes", 100, Key(Qt::Key_PageDown), 100, Origin, false},
         {"page down", 200, Key(Qt::Key_PageDown), 200,
-         [](TCustomTreemapChart& c) { return QPoint(0, std::min(c.height(), c.VertScrollBar()->maximum())); }, true},
+         [](TCustomTreemapChart& c) { return QPoint(0, std::min(c.height(), c.VertScrollBar()->maximum())); },
+         true},
         {"end", 200, Key(Qt::Key_End), 200,
          [](TCustomTreemapChart& c) {
              return QPoint(c.HorzScrollBar()->maximum(), c.VertScrollBar()->maximum());
@@ -112,10 +117,11 @@ TEST_F(TreemapChartTest, KeysAndWheelZoomAndScroll)
         {"ctrl 0 alone passes", 200, Key(Qt::Key_0, Qt::ControlModifier), 200, Origin, false},
         {"ctrl wheel forward", 100, Wheel(120, Qt::ControlModifier), 110, Origin, true},
         {"ctrl wheel back below 100 is ignored", 105, Wheel(-120, Qt::ControlModifier), 105, Origin, true},
-        {"wheel scrolls by its delta", 200, Wheel(-120), 200, [](TCustomTreemapChart&) { return QPoint(0, 120); },
-         true},
+        {"wheel scrolls by its delta", 200, Wheel(-120), 200,
+         [](TCustomTreemapChart&) { return QPoint(0, 120); }, true},
         {"alt wheel scrolls a page", 200, Wheel(-120, Qt::AltModifier), 200,
-         [](TCustomTreemapChart& c) { return QPoint(0, std::min(c.height(), c.VertScrollBar()->maximum())); }, true},
+         [](TCustomTreemapChart& c) { return QPoint(0, std::min(c.height(), c.VertScrollBar()->maximum())); },
+         true},
         {"wheel at 100 moves nothing", 100, Wheel(-120), 100, Origin, true},
     };
     for (const TKeyCase& c : cases) {
@@ -124,7 +130,8 @@ TEST_F(TreemapChartTest, KeysAndWheelZoomAndScroll)
         Chart.ScrollBy(-100000, -100000);
         EXPECT_EQ(c.Send(Chart), c.Consumed) << c.Name;
         EXPECT_EQ(Chart.ZoomFactor(), c.Zoom) << c.Name;
-        EXPECT_EQ(QPoint(Chart.HorzScrollBar()->value(), Chart.VertScrollBar()->value()), c.Scroll(Chart)) << c.Name;
+        EXPECT_EQ(QPoint(Chart.HorzScrollBar()->value(), Chart.VertScrollBar()->value()), c.Scroll(Chart))
+            << c.Name;
     }
 }
 
@@ -237,7 +244,8 @@ TEST_F(TreemapChartTest, SettersStoreClampAndRedrawOnce)
     };
     const TSetterCase cases[] = {
         {"border below padding", [&] { Chart.SetBorder(2); }, [&] { return Chart.Border() == 2; }, true},
-        {"border at padding is refused", [&] { Chart.SetBorder(3); }, [&] { return Chart.Border() == 2; }, true},
+        {"border at padding is refused", [&] { Chart.SetBorder(3); }, [&] { return Chart.Border() == 2; },
+         true},
         {"bevel above padding is refused", [&] { Chart.SetBevelWidth(5); },
          [&] { return Chart.BevelWidth() == 1; }, true},
         {"cushion scale clamps high", [&] { Chart.SetCushionScale(150); },
@@ -254,7 +262,8 @@ TEST_F(TreemapChartTest, SettersStoreClampAndRedrawOnce)
          [&] { return Chart.Colors(2) == 0x123456 && Chart.Colors3D().GetItem(2) == 0x123456; }, true},
         {"phong change", [&] { Chart.PhongShading()->SetPhongShininess(7); },
          [&] { return Chart.PhongShading()->PhongShininess() == 7; }, true},
-        {"drag flag only stored", [&] { Chart.SetOLEDragDrop(true); }, [&] { return Chart.OLEDragDrop(); }, false},
+        {"drag flag only stored", [&] { Chart.SetOLEDragDrop(true); }, [&] { return Chart.OLEDragDrop(); },
+         false},
         {"menu anchor only stored", [&] { Chart.SetShellMenuAnchor(reinterpret_cast<QAction*>(&Chart)); },
          [&] { return Chart.ShellMenuAnchor() == reinterpret_cast<QAction*>(&Chart); }, false},
     };
@@ -321,11 +330,14 @@ TEST_F(TreemapChartTest, HintsAreRecomputedOnlyAfterMovesAlongBothAxes)
     EXPECT_TRUE(hintAt(InA2() + QPoint(3, 7)).startsWith("Name: a2\n"));
 
     // The owner's rewrite wins; the extended one only without it.
-    Chart.Events.OnGetHintExt = [](TCustomTreemapChart*, qint64 pID, qint64 pParentID, int pIndex, QString& pText) {
+    Chart.Events.OnGetHintExt = [](TCustomTreemapChart*, qint64 pID, qint64 pParentID, int pIndex,
+                                   QString& pText) {
         pText = QString("ext %1 %2 %3").arg(pID).arg(pParentID).arg(pIndex);
     };
     EXPECT_EQ(hintAt(InB()), QString("ext %1 1 1").arg(B));
-    Chart.Events.OnGetHint = [](TCustomTreemapChart*, qint64 pID, QString& pText) { pText += QString(" #%1").arg(pID); };
+    Chart.Events.OnGetHint = [](TCustomTreemapChart*, qint64 pID, QString& pText) {
+        pText += QString(" #%1").arg(pID);
+    };
     EXPECT_TRUE(hintAt(InA1()).endsWith(QString("Size: 30 #%1").arg(A1)));
 }
 
@@ -345,8 +357,8 @@ TEST_F(TreemapChartTest, DropsNameTheItemItsParentAndIndex)
         pEffect = Qt::LinkAction;
         pAccept = acceptOver;
     };
-    Chart.Events.OnDrop = [&](TCustomTreemapChart*, const QMimeData* pSource, qint64 pID, qint64 pParent, int pIndex,
-                              Qt::KeyboardModifiers, QPoint pPoint, Qt::DropAction& pEffect) {
+    Chart.Events.OnDrop = [&](TCustomTreemapChart*, const QMimeData* pSource, qint64 pID, qint64 pParent,
+                              int pIndex, Qt::KeyboardModifiers, QPoint pPoint, Qt::DropAction& pEffect) {
         dropped = {pID, pParent, pIndex, pPoint, pSource->text()};
         pEffect = pID == B ? Qt::IgnoreAction : Qt::CopyAction;
     };
@@ -355,7 +367,8 @@ TEST_F(TreemapChartTest, DropsNameTheItemItsParentAndIndex)
 
     // Qt delivers moves and drops only after an enter.
     const auto enter = [&] {
-        QDragEnterEvent event(QPoint(1, 1), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent event(QPoint(1, 1), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(&Chart, &event);
         EXPECT_TRUE(event.isAccepted());
     };
@@ -402,7 +415,8 @@ TEST_F(TreemapChartTest, ADragWithoutDataWaitsForTheNextPress)
     Chart.SetOLEDragDrop(true);
     auto send = [&](QEvent::Type pType, QPoint pPoint, Qt::MouseButtons pButtons) {
         QMouseEvent event(pType, pPoint, Chart.mapToGlobal(pPoint),
-                          pType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, pButtons, Qt::NoModifier);
+                          pType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, pButtons,
+                          Qt::NoModifier);
         QApplication::sendEvent(&Chart, &event);
     };
     send(QEvent::MouseButtonPress, InB(), Qt::LeftButton);
@@ -429,11 +443,12 @@ TEST_F(TreemapChartTest, SpaceAndDragScrollAZoomedChart)
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
     QApplication::sendEvent(&Chart, &space);
     const QPoint start(200, 100);
-    QMouseEvent press(QEvent::MouseButtonPress, start, Chart.mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, start, Chart.mapToGlobal(start), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&Chart, &press);
     for (const QPoint to : {QPoint(190, 95), QPoint(150, 60)}) {
-        QMouseEvent move(QEvent::MouseMove, to, Chart.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, to, Chart.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(&Chart, &move);
     }
     // Dragged up and left by (50, 40): the view follows.
@@ -441,7 +456,8 @@ TEST_F(TreemapChartTest, SpaceAndDragScrollAZoomedChart)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
     QApplication::sendEvent(&Chart, &release);
     const QPoint last(100, 20);
-    QMouseEvent move(QEvent::MouseMove, last, Chart.mapToGlobal(last), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, last, Chart.mapToGlobal(last), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(&Chart, &move);
     EXPECT_EQ(QPoint(Chart.HorzScrollBar()->value(), Chart.VertScrollBar()->value()), QPoint(50, 40));
 }
@@ -457,6 +473,7 @@ TEST(TreemapChartSource, AChartWithoutItsDataEventsPaintsTheReasonAndRaisesElsew
         chart.GetIDByPosition(QPoint(10, 10));
         ADD_FAILURE() << "no error";
     } catch (const std::exception& e) {
-        EXPECT_EQ(ExceptionMessage(e), "The OnGetChildCount property must be assigned to run the component correctly.");
+        EXPECT_EQ(ExceptionMessage(e),
+                  "The OnGetChildCount property must be assigned to run the component correctly.");
     }
 }

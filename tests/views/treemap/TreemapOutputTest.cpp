@@ -76,7 +76,8 @@ TEST_F(TreemapOutputTest, SavingChoosesTheFormatByExtensionAndWritesTheAskedSize
     for (const auto& c : cases) {
         const QString path = Dir.filePath(c.Name);
         Chart.SaveToFile(path, 300, 200);
-        EXPECT_TRUE(RunTool("file", {"-b", path}).startsWith(c.Type)) << c.Name << ": " << RunTool("file", {"-b", path}).toStdString();
+        EXPECT_TRUE(RunTool("file", {"-b", path}).startsWith(c.Type))
+            << c.Name << ": " << RunTool("file", {"-b", path}).toStdString();
         QImageReader reader(path);
         reader.setDecideFormatFromContent(true);
         EXPECT_EQ(reader.size(), QSize(300, 200)) << c.Name;

@@ -438,13 +438,16 @@ void TCustomTreemapChart::UpdateCache(bool pFull, bool pForce)
     const QPoint scroll(d->Horz->value(), d->Vert->value());
     QImage chart = Picture(d->ChartRect.size(), logicalDpiX(), logicalDpiY());
     QImage legend;
-    {
+    // A control too small for a chart (or its legend) draws none.
+    if (!chart.isNull()) {
         TTreemapRenderer renderer(this, d->S, Events);
-        QPainter canvas(&chart);
-        canvas.setFont(font());
-        canvas.translate(-scroll);
-        d->DeepestLayer = renderer.DrawChart(canvas, d->ZoomRect, QRect(scroll, d->ChartRect.size()),
-                                             d->S.CollapseOffset());
+        {
+            QPainter canvas(&chart);
+            canvas.setFont(font());
+            canvas.translate(-scroll);
+            d->DeepestLayer = renderer.DrawChart(canvas, d->ZoomRect, QRect(scroll, d->ChartRect.size()),
+                                                 d->S.CollapseOffset());
+        }
         if (d->S.Legend) {
             legend = Picture(QSize(d->ChartRect.width(), LegendHeight()), logicalDpiX(), logicalDpiY());
             QPainter legendCanvas(&legend);

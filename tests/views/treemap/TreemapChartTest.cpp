@@ -165,6 +165,13 @@ TEST_F(TreemapChartTest, RectanglesAtZoom100And150)
     EXPECT_FALSE(Chart.HorzScrollBar()->isVisible());
     EXPECT_EQ(Chart.HorzScrollBar()->value(), 0);
     EXPECT_EQ(Chart.VertScrollBar()->value(), 0);
+
+    // Lower than its legend: no chart, and a paint draws nothing.
+    Chart.resize(80, legend - 4);
+    Draws = 0;
+    Chart.repaint();
+    EXPECT_TRUE(Chart.ChartRect().isEmpty());
+    EXPECT_EQ(Draws, 0);
 }
 
 TEST_F(TreemapChartTest, HitTestingFollowsTheScrollPositionAndStopsAtTheLegend)

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -442,6 +443,22 @@ TEST_F(TreemapChartTest, ADragWithoutDataWaitsForTheNextPress)
     send(QEvent::MouseButtonPress, InA1(), Qt::LeftButton);
     send(QEvent::MouseMove, InA1() + QPoint(15, 15), Qt::LeftButton);
     EXPECT_EQ(asked, 2);
+
+    // With data the drag runs once, carrying it, and waits for a new press too.
+    QPointer<QMimeData> carried;
+    Chart.Events.OnCreateDataObject = [&](TCustomTreemapChart*, qint64 pID, qint64, int) -> QMimeData* {
+        ++asked;
+        askedID = pID;
+        carried = new QMimeData;
+        return carried;
+    };
+    Chart.SetOLEDragDrop(true);
+    send(QEvent::MouseButtonRelease, InA1(), Qt::NoButton);
+    send(QEvent::MouseButtonPress, InA2(), Qt::LeftButton);
+    send(QEvent::MouseMove, InA2() + QPoint(15, 15), Qt::LeftButton);
+    send(QEvent::MouseMove, InA2() + QPoint(25, 25), Qt::LeftButton);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(askedID, A2);
 }
 
 TEST_F(TreemapChartTest, SpaceAndDragScrollAZoomedChart)

@@ -3,6 +3,7 @@
 #include "ChartImageWriter.h"
 #include "Dialog.h"
 #include "Exceptions.h"
+#include "GraphicsUtils.h"
 #include "PhongProperties.h"
 #include "PrinterHelpers.h"
 #include "Translation.h"
@@ -493,8 +494,7 @@ void TCustomTreemapChart::paintEvent(QPaintEvent*)
     painter.drawImage(d->ChartRect.topLeft(), d->Chart);
 
     // The hovered item and its ancestors, outlined in their level colours.
-    const bool cushion = d->S.IsCushion();
-    if (d->S.HotTrackRectangles && cushion && underMouse()) {
+    if (d->S.HotTrackRectangles && d->S.IsCushion()) {
         const QPoint cursor = mapFromGlobal(QCursor::pos());
         if (d->ChartRect.contains(cursor)) {
             try {
@@ -503,8 +503,7 @@ void TCustomTreemapChart::paintEvent(QPaintEvent*)
                 painter.setBrush(Qt::NoBrush);
                 painter.setClipRect(d->ChartRect);
                 for (int i = 0; i < hit.HierarchyRects.size(); ++i) {
-                    const TColor color = d->S.LevelColor(i);
-                    painter.setPen(QPen(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF), 2));
+                    painter.setPen(QPen(ToQColor(d->S.LevelColor(i)), 2));
                     painter.drawRect(hit.HierarchyRects[i].translated(-scroll));
                 }
             } catch (const std::exception&) {

@@ -430,9 +430,9 @@ void TCustomTreemapChart::UpdateScrollRanges()
     set(d->Vert, d->ZoomRect.height(), d->ChartRect.height(), d->VertSmall, d->VertLarge);
 }
 
-void TCustomTreemapChart::UpdateCache(bool pFull, bool pForce)
+void TCustomTreemapChart::UpdateCache(bool pFull)
 {
-    if (!pForce && !d->Dirty && d->Clock() - d->TimeStamp < CacheAgeLimit)
+    if (!d->Dirty && d->Clock() - d->TimeStamp < CacheAgeLimit)
         return;
     if (pFull || !d->RectsKnown)
         UpdateRects();

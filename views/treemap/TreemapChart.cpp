@@ -753,9 +753,9 @@ QString TCustomTreemapChart::HintText(const THintData& pHit)
     QString text;
     // The root's hint is shown although a hit keeps its value at 0.
     if (pHit.TreemapItem.Value != 0 || pHit.Layer == 0)
-        text = QStringLiteral("Name: ") + pHit.TreemapItem.Caption + QLatin1Char('\n') +
-               QStringLiteral("Path: ") + pHit.HintPath + QLatin1Char('\n') + QStringLiteral("Size: ") +
-               QString::number(pHit.TreemapItem.Value);
+        text = TTranslation::Text("Name: ") + pHit.TreemapItem.Caption + QLatin1Char('\n') +
+               TTranslation::Text("Path: ") + pHit.HintPath + QLatin1Char('\n') +
+               TTranslation::Text("Size: ") + QString::number(pHit.TreemapItem.Value);
     if (Events.OnGetHint)
         Events.OnGetHint(this, pHit.TreemapItem.ID, text);
     else if (Events.OnGetHintExt)

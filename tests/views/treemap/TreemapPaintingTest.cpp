@@ -381,3 +381,51 @@ TEST(TreemapPainting, DragImageIsAtMostTwoHundredPixels)
     EXPECT_EQ(renderer.DragImage(small, 96).size(), QSize(80, 50));
     EXPECT_TRUE(renderer.DragImage(THintData(), 96).isNull());
 }
+
+namespace {
+
+// Every picture a red square.
+class TRedImages : public ITreemapImages {
+public:
+    int Height() const override { return 16; }
+    QPixmap Pixmap(int) const override
+    {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::red);
+        return pixmap;
+    }
+};
+
+} // namespace
+
+// A picture sits at the face's corner when the item has an ID, room for it
+// and an index; the caption moves right of it.
+TEST(TreemapPainting, PicturesBesideCaptions)
+{
+    const TRedImages images;
+    const auto reds = [&](qint64 pID, int pIndex, QSize pSize) {
+        TTreemapSettings settings;
+        settings.PaintAlgorithm = paStandard;
+        settings.Images = &images;
+        TTreemapEvents events;
+        events.OnGetChildCount = [](TCustomTreemapChart*, qint64, int& pCount) { pCount = 0; };
+        events.OnGetChildData = [=](TCustomTreemapChart*, qint64, int, qint64, TTreemapItem& pItem) {
+            pItem.ID = pID;
+            pItem.Value = 10;
+            pItem.Caption = "item";
+            pItem.Color = 0xC0FFFF;
+        };
+        events.OnGetImageIndex = [=](TCustomTreemapChart*, const TTreemapItem&, int& pImage) { pImage = pIndex; };
+        TTreemapRenderer renderer(nullptr, settings, events);
+        QImage image(pSize, QImage::Format_RGB32);
+        QPainter canvas(&image);
+        renderer.DrawChart(canvas, image.rect(), image.rect(), 1);
+        canvas.end();
+        return Count(image, image.rect(), [](QRgb p) { return p == qRgb(255, 0, 0); });
+    };
+    // 16 px at 90 DPI are 17 at 96.
+    EXPECT_EQ(reds(5, 0, QSize(100, 60)), 17 * 17);
+    EXPECT_EQ(reds(TreemapNoItem, 0, QSize(100, 60)), 0) << "no item, no picture";
+    EXPECT_EQ(reds(5, -1, QSize(100, 60)), 0) << "no index";
+    EXPECT_EQ(reds(5, 0, QSize(22, 60)), 0) << "no room";
+}

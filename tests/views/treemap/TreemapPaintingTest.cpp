@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 namespace {
 
 QImage Render(const TTreemapSettings& pSettings, TTreemapTestTree& pTree, QSize pSize, bool pParallel = true,
@@ -49,31 +47,6 @@ TTreemapTestTree RootOnly(TColor pColor, const QString& pCaption = QStringLitera
 {
     TTreemapTestTree tree(100, pCaption);
     tree.SetColor(TTreemapTestTree::RootID, pColor);
-    return tree;
-}
-
-// Three levels of folders with files, values seeded.
-TTreemapTestTree DeepTree()
-{
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> size(1, 9000);
-    TTreemapTestTree tree(0);
-    for (int i = 0; i < 12; ++i) {
-        const qint64 top = tree.Add(TTreemapTestTree::RootID, 0, QStringLiteral("top %1").arg(i));
-        qint64 topSum = 0;
-        for (int j = 0; j < 8; ++j) {
-            const qint64 folder = tree.Add(top, 0, QStringLiteral("folder %1").arg(j));
-            qint64 sum = 0;
-            for (int k = 0; k < 9; ++k) {
-                const int value = size(random);
-                tree.Add(folder, value, QStringLiteral("file %1").arg(k));
-                sum += value;
-            }
-            tree.SetValue(folder, sum);
-            topSum += sum;
-        }
-        tree.SetValue(top, topSum);
-    }
     return tree;
 }
 
@@ -240,7 +213,7 @@ TEST(TreemapPainting, ThreadedShadingEqualsOneThread)
     for (const TPaintAlgorithm style : {paCushion, paCushionPhong}) {
         TTreemapSettings settings;
         settings.PaintAlgorithm = style;
-        TTreemapTestTree tree = DeepTree();
+        TTreemapTestTree tree = TTreemapTestTree::Seeded(7, {12, 8, 9}, 9000);
         int deepest = 0;
         const QImage threaded = Render(settings, tree, QSize(640, 480), true, &deepest);
         EXPECT_EQ(deepest, 3);
@@ -327,12 +300,14 @@ TEST(TreemapPainting, RestBoxStandsForHiddenLeaves)
                 } else if (boxes > 0 && op.Kind != TTreemapDrawOp::dkBackground) {
                     ++after;
                 }
-                if (op.Kind == TTreemapDrawOp::dkFace && op.Level == 1)
+                if (op.Kind == TTreemapDrawOp::dkFace) {
                     EXPECT_TRUE(op.Item.HasChildren) << "a hidden leaf got a face";
+                }
             }
             EXPECT_EQ(boxes, c.BoxAt >= 0 ? 1 : 0);
-            if (style == paStandard)
+            if (style == paStandard) {
                 EXPECT_EQ(after, c.FacesAfterBox);
+            }
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "Exceptions.h"
 #include "TreemapPaintWalk.h"
 #include "TreemapRenderer.h"
 #include "TreemapShading.h"
@@ -403,4 +404,17 @@ TEST(TreemapPainting, PicturesBesideCaptions)
     EXPECT_EQ(reds(TreemapNoItem, 0, QSize(100, 60)), 0) << "no item, no picture";
     EXPECT_EQ(reds(5, -1, QSize(100, 60)), 0) << "no index";
     EXPECT_EQ(reds(5, 0, QSize(22, 60)), 0) << "no room";
+}
+
+TEST(TreemapPainting, UnknownStyleIsAnError)
+{
+    TTreemapSettings settings;
+    settings.PaintAlgorithm = static_cast<TPaintAlgorithm>(9);
+    TTreemapTestTree tree = RootOnly(0x808080);
+    try {
+        Render(settings, tree, QSize(50, 50));
+        ADD_FAILURE() << "no error";
+    } catch (const EInvalidArgumentValue& e) {
+        EXPECT_EQ(e.Message(), "TCustomTreemapChart.SelectPaintAlgorithm: Unknown Paint Algorithm");
+    }
 }

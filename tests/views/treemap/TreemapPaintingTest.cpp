@@ -262,11 +262,12 @@ TEST(TreemapPainting, RestBoxStandsForHiddenLeaves)
         std::vector<std::pair<qint64, bool>> Children; // value, container
         int BoxAt;                                     // sorted index, -1 none
         int FacesAfterBox;
+        int CaptionedLeafCushions;
     };
     const std::vector<TRestCase> cases = {
-        {"leaf first, containers follow", {{500, false}, {300, true}, {100, false}, {50, false}}, 0, 1},
-        {"leaves after the containers", {{900, true}, {60, false}, {40, false}}, 1, 0},
-        {"container after a leaf", {{900, true}, {500, false}, {300, true}}, -1, 0},
+        {"leaf first, containers follow", {{500, false}, {300, true}, {100, false}, {50, false}}, 0, 1, 2},
+        {"leaves after the containers", {{900, true}, {60, false}, {40, false}}, 1, 0, 0},
+        {"container after a leaf", {{900, true}, {500, false}, {300, true}}, -1, 0, 1},
     };
     for (const TRestCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -289,10 +290,12 @@ TEST(TreemapPainting, RestBoxStandsForHiddenLeaves)
             TTreemapPaintWalk walk(source, settings, 96, settings.CollapseOffset());
             const QRect rect(0, 0, 400, 300);
             const TTreemapDisplayList list = walk.Chart(rect, rect);
-            int boxes = 0, after = 0;
+            int boxes = 0, after = 0, leafCushions = 0;
             for (const TTreemapDrawOp& op : list) {
                 if (op.Level != 1)
                     continue;
+                if (op.Kind == TTreemapDrawOp::dkCushion && !op.Item.HasChildren && op.Caption)
+                    ++leafCushions;
                 if (op.Kind == TTreemapDrawOp::dkRestBox) {
                     ++boxes;
                     EXPECT_EQ(op.Text, QStringLiteral("Rest %1").arg(leaves));
@@ -308,6 +311,8 @@ TEST(TreemapPainting, RestBoxStandsForHiddenLeaves)
             EXPECT_EQ(boxes, c.BoxAt >= 0 ? 1 : 0);
             if (style == paStandard) {
                 EXPECT_EQ(after, c.FacesAfterBox);
+            } else {
+                EXPECT_EQ(leafCushions, c.CaptionedLeafCushions) << "hidden leaves keep shading and caption";
             }
         }
     }

@@ -69,13 +69,15 @@ inline double IntPower(double pBase, int pExponent)
 
 void TCushionSurface::AddRidge(const QRect& pRect, double pHeight)
 {
+    // The far edges are exclusive (left + width), so that the ridge's top
+    // lies at the centre of the pixels, whose centres are at x + 0.5.
     const double c = 4 * pHeight;
     if (pRect.width() > 0) {
-        s2x += (pRect.right() + pRect.left()) * c / pRect.width();
+        s2x += (2.0 * pRect.left() + pRect.width()) * c / pRect.width();
         s1x -= c / pRect.width();
     }
     if (pRect.height() > 0) {
-        s2y += (pRect.bottom() + pRect.top()) * c / pRect.height();
+        s2y += (2.0 * pRect.top() + pRect.height()) * c / pRect.height();
         s1y -= c / pRect.height();
     }
 }

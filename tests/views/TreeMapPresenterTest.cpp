@@ -15,6 +15,7 @@
 #include "QueryRootOriginalSizeWorkItem.h"
 #include "RootList.h"
 #include "SimilarFolderTreeMapPresenter.h"
+#include "SystemImageList.h"
 #include "TreeMapPresenter.h"
 #include "TreeNodeHost.h"
 #include "TreemapChart.h"
@@ -221,6 +222,15 @@ TEST_P(TreeMapPresenterTest, ExtensionsOfAFolderWithoutSubFoldersWithCaptionsAnd
     EXPECT_EQ(Count(-1), 0);
 
     const int binIndex = Item(aID, 0).Caption.startsWith(".bin") ? 0 : 1;
+    // Pictures: the extension's icon, the folder's own, none for no item.
+    int image = -5;
+    presenter->GetImageIndex(chart.get(), Item(aID, binIndex), image);
+    EXPECT_EQ(image, TKovSystemImageList::GetIndexFromExtension(".bin"));
+    presenter->GetImageIndex(chart.get(), Item(aID, -1), image);
+    EXPECT_EQ(image, a->GetImageIndex());
+    presenter->GetImageIndex(chart.get(), TTreemapItem(), image);
+    EXPECT_EQ(image, -1);
+
     QString hint;
     presenter->GetHintExt(chart.get(), -1, aID, binIndex, hint);
     const QStringList lines = hint.split(u'\n');

@@ -126,6 +126,8 @@ TWorkerThreadPool& TCustomTreeMapPresenter::ExpansionPool()
     if (!gExpansionPool) {
         gExpansionPool = std::make_unique<TWorkerThreadPool>(false);
         gExpansionPool->OnAllWorkItemsDone = [](TWorkerThreadPool*) { RestoreCursor(); };
+        // Gone with the program, before the application object.
+        qAddPostRoutine(&TCustomTreeMapPresenter::FreeExpansionPool);
     }
     return *gExpansionPool;
 }

@@ -500,6 +500,50 @@ TEST_P(TreeMapPresenterTest, ThePairIsColouredAndGrowsTwiceAsFastAsItsAncestors)
     EXPECT_EQ(plain.Value, x->GetPlainSizeValue(TGlobalOptionsHM::Instance()->fDefaultPercentViewType));
 }
 
+// Deleted folders keep their places in tree order: a live folder far from
+// the pair lies further from it than there are live folders, and still
+// keeps an area.
+TEST_P(TreeMapPresenterTest, FoldersFarFromThePairBeyondDeletedOnesKeepAnArea)
+{
+    for (int i = 0; i < 40; ++i)
+        WriteFile(folder + QStringLiteral("/z%1/f.txt").arg(i, 2, 10, QChar(u'0')), 100);
+    ScanWithBench(folder, cs, true);
+    for (int i = 0; i < 35; ++i)
+        QDir(folder + QStringLiteral("/z%1").arg(i, 2, 10, QChar(u'0'))).removeRecursively();
+    ScanWithBench(folder, cs, true);
+    root = ShowOnlyRoot(roots);
+    ASSERT_TRUE(root);
+    top = root->GetRootFolder();
+
+    auto& similar = Make<TSimilarFolderTreeMapPresenter>();
+    similar.SetSimFolderColorize(true);
+    DrawLoaded();
+    auto* a = static_cast<TFolderDataHM*>(Child(top, "a"));
+    auto* b = static_cast<TFolderDataHM*>(Child(top, "b"));
+    auto* far = static_cast<TFolderDataHM*>(Child(top, "z39"));
+    ASSERT_TRUE(a && b && far);
+    ASSERT_EQ(Child(top, "z00"), nullptr);
+    const int distance = std::min(std::abs(far->GetNSLeft() - a->GetNSLeft()), std::abs(far->GetNSLeft() - b->GetNSLeft()));
+    ASSERT_GT(distance, 10) << "the deleted folders keep their numbers";
+    similar.SetFoldersToColorize(TSimFolderPair(a->GetNSLeft(), b->GetNSLeft(), a->GetNSRight(), b->GetNSRight(),
+                                                a->GetFullPath(), b->GetFullPath(), 0.9, 1, 1, 1, 1));
+    similar.UpdateChart(top);
+    const QImage image = DrawLoaded();
+    EXPECT_GE(Item(far->GetNodeID(), -1).Value, 1);
+    QStringList shown;
+    qint64 previous = -1;
+    for (int i = 0, n = Count(top->GetNodeID()); i < n; ++i) {
+        const TTreemapItem item = Item(top->GetNodeID(), i, previous);
+        if (item.ID == TreemapNoItem)
+            continue;
+        EXPECT_GE(item.Value, 1) << item.Caption.toStdString();
+        shown << item.Caption.section(u' ', 0, 0);
+        previous = item.ID;
+    }
+    EXPECT_TRUE(shown.contains("z39")) << shown.join(',').toStdString();
+    EXPECT_GT(CountPixels(image, Pixel(similar.ColorScheme().SimilarFolder1Color)), 0);
+}
+
 TEST(SimilarFolderTreeMapPaths, OneTrailingDelimiter)
 {
     for (const auto& [in, out] : std::initializer_list<std::pair<QString, QString>>{

@@ -109,6 +109,7 @@ PVirtualNode TDirTreeModel::AddChild(PVirtualNode pParent, TBaseDataHM* pData)
     TNode* added = node.get();
     parent->Children.push_back(std::move(node));
     parent->HasChildren = true;
+    fIDs.Add(Handle(added));
     endInsertRows();
     return Handle(added);
 }

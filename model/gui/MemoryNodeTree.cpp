@@ -29,7 +29,9 @@ PVirtualNode TMemoryNodeTree::AddChild(PVirtualNode parent, TBaseDataHM* data)
     node->Parent = p;
     p->Children.push_back(std::move(node));
     p->HasChildren = true;
-    return reinterpret_cast<PVirtualNode>(p->Children.back().get());
+    const PVirtualNode added = reinterpret_cast<PVirtualNode>(p->Children.back().get());
+    fIDs.Add(added);
+    return added;
 }
 
 void TMemoryNodeTree::DeleteNode(PVirtualNode node)

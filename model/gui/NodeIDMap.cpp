@@ -1,16 +1,22 @@
 #include "NodeIDMap.h"
 
+void TNodeIDMap::Add(PVirtualNode pNode)
+{
+    if (pNode)
+        fIDs.insert(pNode, 0);
+}
+
 qint64 TNodeIDMap::IdOf(PVirtualNode pNode)
 {
-    if (!pNode)
+    const auto found = fIDs.find(pNode);
+    if (found == fIDs.end())
         return 0;
-    if (const auto found = fIDs.constFind(pNode); found != fIDs.constEnd())
-        return *found;
-    const qint64 id = fNext;
-    fNext += 2;
-    fIDs.insert(pNode, id);
-    fNodes.insert(id, pNode);
-    return id;
+    if (*found == 0) {
+        *found = fNext;
+        fNext += 2;
+        fNodes.insert(*found, pNode);
+    }
+    return *found;
 }
 
 PVirtualNode TNodeIDMap::NodeOf(qint64 pID) const

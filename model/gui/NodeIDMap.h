@@ -8,10 +8,13 @@
 // elements) name a tree's nodes. A number is positive and even, stays with
 // its node for the node's life and is never given to another node, so a
 // number kept past its node finds nothing instead of a node that took the
-// freed place. Numbers are handed out on first request.
+// freed place. Numbers are handed out on first request, and only for nodes
+// the tree added (a node of another control has none here).
 class TNodeIDMap {
 public:
-    // The node's number; 0 for none.
+    // The tree made the node.
+    void Add(PVirtualNode pNode);
+    // The node's number; 0 for none and for a node the tree did not add.
     qint64 IdOf(PVirtualNode pNode);
     // The node of a number; none for a number not handed out or whose node has gone.
     PVirtualNode NodeOf(qint64 pID) const;
@@ -20,6 +23,7 @@ public:
     void Clear();
 
 private:
+    // 0 until the node's number is asked for.
     QHash<PVirtualNode, qint64> fIDs;
     QHash<qint64, PVirtualNode> fNodes;
     qint64 fNext = 2;

@@ -510,6 +510,8 @@ TEST(DirTreeModel, NodeNumbersDieWithTheirNodes)
         EXPECT_EQ(tree->NodeID(below), belowID);
         EXPECT_EQ(tree->NodeOfID(belowID), below);
         EXPECT_EQ(tree->NodeID(nullptr), 0);
+        // A node of another control has no number here.
+        EXPECT_EQ(tree->NodeID(reinterpret_cast<PVirtualNode>(&c)), 0);
         EXPECT_EQ(tree->NodeOfID(belowID + 1), nullptr);
         tree->DeleteNode(top);
         EXPECT_EQ(tree->NodeOfID(topID), nullptr);

@@ -458,6 +458,7 @@ public:
     {
         fData.push_back(data);
         fParents.push_back(parent);
+        fIDs.Add(Node(int(fData.size())));
         return Node(int(fData.size()));
     }
     void DeleteNode(PVirtualNode node) override { fDeleted.push_back(node); }

@@ -339,6 +339,27 @@ TEST_P(TreeMapPresenterTest, UpdateChartTerminatesPendingExpansions)
     EXPECT_EQ(Captions(top->GetNodeID()).size(), 4);
 }
 
+// Started by an automation client there is no event loop to wait for: a
+// folder's level and a leaf's extensions load at once, on the calling thread.
+TEST_P(TreeMapPresenterTest, AsAutomationServerLoadsRunAtOnce)
+{
+    const auto arguments = TKovGlobalOptions::CommandLineArguments;
+    const bool showMainForm = TKovGlobalOptions::ApplicationShowMainForm;
+    TKovGlobalOptions::CommandLineArguments = [] { return QStringList{"Harrowmere", "-EMBEDDING"}; };
+    options.reset();
+    options = std::make_unique<TProgramOptionsGuard>();
+    TKovGlobalOptions::CommandLineArguments = arguments;
+    ASSERT_TRUE(TGlobalOptionsHM::Instance()->StartedAsAutomationServer());
+    Make();
+    EXPECT_EQ(Count(top->GetNodeID()), 4);
+    TBaseDataHM* a = Child(top, "a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(Count(a->GetNodeID()), 2);
+    EXPECT_FALSE(TCustomTreeMapPresenter::ExpansionPool().WorkActive());
+    TKOVCommonGlobalOptions::ResetAutomatedStartFlag();
+    TKovGlobalOptions::ApplicationShowMainForm = showMainForm;
+}
+
 TEST_P(TreeMapPresenterTest, ZoomStaysWithinItsBoundsAndAClickColoursALevel)
 {
     Make();

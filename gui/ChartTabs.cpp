@@ -1,6 +1,7 @@
 #include "ChartTabs.h"
 
 #include "BaseDataHM.h"
+#include "BusyCursor.h"
 #include "ChartActions.h"
 #include "ChartColorConversion.h"
 #include "ChartWorkbook.h"
@@ -59,12 +60,6 @@ TDateTime FromDate(const QDate& pDate)
 {
     return TDateTime(DateTimeEpoch.daysTo(pDate));
 }
-
-// The hourglass while a chart fills, restored on every way out.
-struct TBusyCursor {
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 bool IsPieKind(TDiskSpaceManagementViewType pType)
 {

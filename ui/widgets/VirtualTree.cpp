@@ -215,7 +215,10 @@ int TVirtualTreeModel::columnCount(const QModelIndex&) const
 
 bool TVirtualTreeModel::hasChildren(const QModelIndex& pParent) const
 {
-    return pParent.column() <= 0 && !NodeOf(pParent)->Children.empty();
+    if (pParent.column() > 0)
+        return false;
+    const TVirtualNode* node = NodeOf(pParent);
+    return !node->Children.empty() || (OnHasChildren && pParent.isValid() && OnHasChildren(node));
 }
 
 QVariant TVirtualTreeModel::data(const QModelIndex& pIndex, int pRole) const

@@ -54,6 +54,9 @@ public:
     std::function<QString(const TVirtualNode*, int pColumn)> OnGetText;
     // The other roles of a cell (icons, fonts, colours, hints), when given.
     std::function<QVariant(const TVirtualNode*, int pColumn, int pRole)> OnGetData;
+    // Whether a node without child nodes yet may have some (its children
+    // arrive when it expands); when not given, only nodes with children do.
+    std::function<bool(const TVirtualNode*)> OnHasChildren;
     // Column 0 carries check boxes.
     bool CheckBoxes = true;
 

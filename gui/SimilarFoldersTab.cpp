@@ -268,6 +268,7 @@ void TSimilarFoldersTab::CreateControls()
             const TSimFolderBaseData* entry = EntryOf(pNode);
             return IsRealFolder(entry) && entry->Size != 0;
         };
+        treeModel->OnFetchChildren = [this, tree](TVirtualNode* pNode) { LoadFilesOf(tree, pNode); };
         connect(tree, &QTreeView::expanded, this,
                 [this, tree](const QModelIndex& pIndex) { TreeExpanding(tree, tree->Model()->NodeOf(pIndex)); });
         connect(tree, &QTreeView::collapsed, this,

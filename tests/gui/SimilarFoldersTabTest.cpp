@@ -61,7 +61,7 @@ void WriteLabelled(const QString& pPath, const QByteArray& pLabel, int pSize = 3
 void PlantPairs(const QString& pRoot)
 {
     for (const QString side : {"left", "right"})
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 40; ++i)
             WriteLabelled(pRoot + "/" + side + QStringLiteral("/f%1.txt").arg(i), "shared" + QByteArray::number(i));
     WriteLabelled(pRoot + "/left/Case.txt", "case");
     WriteLabelled(pRoot + "/right/case.txt", "case");
@@ -116,8 +116,9 @@ protected:
     }
     ::TSimilarFoldersTab& tab() { return *form->SimilarFolders(); }
     TDirTreeModel& model() { return *form->DirectoryTree()->Model(); }
-    // The window on the root, its top folder selected, on the page.
-    void Open(bool pSimilarity = true)
+    // The window on the root, its top folder selected, on the page (or
+    // on the Charts page).
+    void Open(bool pSimilarity = true, bool pShowPage = true)
     {
         form = std::make_unique<TMainForm>(&options());
         form->ProcessCommandLine({"Harrowmere", root});
@@ -128,6 +129,11 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData() == form->CurrentRoot()->GetRootFolder(); }));
         if (pSimilarity)
             form->CurrentRoot()->SetCalcDirTreeSim(true);
+        if (pShowPage)
+            ShowPage();
+    }
+    void ShowPage()
+    {
         form->SetActivePage(TMainForm::SimilarFoldersTab);
         Idle();
     }
@@ -307,6 +313,18 @@ TEST_P(SimilarFoldersTab, SelectionFollowsByChecksumAndByExactPlace)
     EXPECT_EQ(EntryOf(selected[0])->FullPath, root + "/right/Sub2/moved.txt");
     EXPECT_FALSE(EntryOf(selected[0])->IsStub());
 
+    // Files whose checksum is missing or failed match nothing, not each other.
+    TSimFolderBaseData* unsummed = EntryOf(Child(Top(LeftTree()), "f0.txt"));
+    unsummed->MD5Hash = TMD5Hash();
+    EntryOf(Child(rightTop, "f1.txt"))->MD5Hash = TMD5Hash();
+    EntryOf(Child(Top(LeftTree()), "f2.txt"))->MD5Hash = TMD5::Int64ToMD5Hash(0, 0);
+    EntryOf(Child(rightTop, "f3.txt"))->MD5Hash = TMD5::Int64ToMD5Hash(0, 0);
+    for (const char* name : {"f0.txt", "f2.txt"}) {
+        Select(LeftTree(), Child(Top(LeftTree()), name));
+        Idle(50);
+        EXPECT_TRUE(Selected(RightTree()).isEmpty()) << name;
+    }
+
     // "Sub" is the folder at that place, not the same-named one deeper down.
     Select(LeftTree(), Child(Top(LeftTree()), "Sub"));
     Idle();
@@ -314,8 +332,11 @@ TEST_P(SimilarFoldersTab, SelectionFollowsByChecksumAndByExactPlace)
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(EntryOf(selected[0])->FullPath, root + "/right/Sub");
     // Expanding it expands that one too.
+    EXPECT_FALSE(LeftTree()->isExpanded(LeftTree()->Model()->IndexOf(Child(Top(LeftTree()), "Sub"))));
     LeftTree()->expand(LeftTree()->Model()->IndexOf(Child(Top(LeftTree()), "Sub")));
     Idle();
+    EXPECT_TRUE(LeftTree()->isExpanded(LeftTree()->Model()->IndexOf(Child(Top(LeftTree()), "Sub"))));
+
     EXPECT_TRUE(RightTree()->isExpanded(RightTree()->Model()->IndexOf(Child(rightTop, "Sub"))));
     EXPECT_FALSE(RightTree()->isExpanded(RightTree()->Model()->IndexOf(Child(Child(rightTop, "deep"), "Sub"))));
 }
@@ -324,13 +345,14 @@ TEST_P(SimilarFoldersTab, ZoomButtonsStepTheScaleFactorByTen)
 {
     ScanAndSearch(root, cs);
     Open();
-    CompareLeftAndRight();
     int factor = 0;
     // The presenter's factor when the chart pages connect it, else the test's.
     if (!tab().ScaleFactor) {
         tab().ScaleFactor = [&] { return factor; };
         tab().SetScaleFactor = [&](int pFactor) { factor = pFactor; };
     }
+    tab().SetScaleFactor(30);
+    CompareLeftAndRight();
     EXPECT_EQ(tab().ScaleFactor(), 1);
     EXPECT_FALSE(tab().ZoomOutButton->isEnabled());
     tab().ZoomInButton->click();
@@ -353,11 +375,12 @@ TEST_P(SimilarFoldersTab, ZoomButtonsStepTheScaleFactorByTen)
 TEST_P(SimilarFoldersTab, TheActivationQuestionComesOnceAndRestrictedModeWritesNothing)
 {
     ScanWithBench(root, cs);
-    Open(false);
+    options().fTabIndex = TMainForm::ChartSheet;
+    Open(false, false);
     // Restricted: no question, nothing written.
     form->Roots()->SetRestrictedMode(true);
     const qsizetype before = presenter->requests.size();
-    tab().FillSimilarFolders();
+    ShowPage();
     EXPECT_EQ(presenter->requests.size(), before);
     EXPECT_EQ(tab().EmptyListMessage(),
               "The option to create this statistics is currently not activated for the selected scan.");

@@ -221,6 +221,20 @@ bool TVirtualTreeModel::hasChildren(const QModelIndex& pParent) const
     return !node->Children.empty() || (OnHasChildren && pParent.isValid() && OnHasChildren(node));
 }
 
+bool TVirtualTreeModel::canFetchMore(const QModelIndex& pParent) const
+{
+    if (!pParent.isValid() || pParent.column() > 0 || !OnFetchChildren || !OnHasChildren)
+        return false;
+    const TVirtualNode* node = NodeOf(pParent);
+    return node->Children.empty() && OnHasChildren(node);
+}
+
+void TVirtualTreeModel::fetchMore(const QModelIndex& pParent)
+{
+    if (canFetchMore(pParent))
+        OnFetchChildren(NodeOf(pParent));
+}
+
 QVariant TVirtualTreeModel::data(const QModelIndex& pIndex, int pRole) const
 {
     if (!pIndex.isValid())
@@ -253,7 +267,7 @@ Qt::ItemFlags TVirtualTreeModel::flags(const QModelIndex& pIndex) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (pIndex.column() == 0 && CheckBoxes)
         f |= Qt::ItemIsUserCheckable;
-    if (NodeOf(pIndex)->Children.empty())
+    if (!hasChildren(pIndex))
         f |= Qt::ItemNeverHasChildren;
     return f;
 }

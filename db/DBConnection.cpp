@@ -10,6 +10,7 @@
 #include "Format.h"
 #include "SQLScript.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -130,8 +131,19 @@ void TDBConnection::NoteClosed()
     gLive.remove(this);
 }
 
+namespace {
+std::atomic<qint64> gMainThreadStatements{0};
+} // namespace
+
+qint64 TDBConnection::MainThreadStatements()
+{
+    return gMainThreadStatements.load();
+}
+
 TDBConnection::TStatementMark::TStatementMark(TDBConnection& c) : Connection(c)
 {
+    if (const QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread())
+        ++gMainThreadStatements;
     const std::lock_guard<std::mutex> lock(gLiveLock);
     if (auto it = gLive.find(&Connection); it != gLive.end())
         it->StatementSince = SteadyMs();

@@ -95,6 +95,9 @@ public:
     // reconnect (see the writers), cancelled ones would only hang again.
     static void SetStopping(bool pValue);
     static bool Stopping();
+    // Statements begun on the application's main thread so far (any
+    // connection): views check that painting reads nothing.
+    static qint64 MainThreadStatements();
 
 private:
     explicit TDBConnection(const QString& connectionString);

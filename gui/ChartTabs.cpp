@@ -125,8 +125,11 @@ TChartTabs::TChartTabs(TMainForm& pForm) : QObject(&pForm), fForm(pForm)
 TChartTabs::~TChartTabs()
 {
     TerminateWorkItems();
-    // No expansion may reach a node after the window has gone.
+    // No expansion may reach a node after the window has gone, and the
+    // pool's threads end (with their connections) while the database layer
+    // is still there.
     TCustomTreeMapPresenter::TerminateExpandFolderWorkItems();
+    TCustomTreeMapPresenter::FreeExpansionPool();
     if (fDistributionFiles)
         delete fDistributionFiles.data();
 }

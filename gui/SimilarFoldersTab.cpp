@@ -19,6 +19,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -256,6 +257,7 @@ void TSimilarFoldersTab::CreateControls()
         treeModel->CheckBoxes = false;
         treeModel->EnsureColumnCount(1);
         tree->setHeaderHidden(true);
+        tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
         tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
         tree->AlwaysSelectNode = false;
         treeModel->OnGetText = [this, tree](const TVirtualNode* pNode, int) {
@@ -291,8 +293,9 @@ void TSimilarFoldersTab::CreateControls()
     auto* place = new QVBoxLayout(SimFolderTreeMapPlace);
     place->setContentsMargins(0, 0, 0, 0);
     bottom->addWidget(SimFolderTreeMapPlace, 1);
-    Splitter->setStretchFactor(0, 1);
-    Splitter->setStretchFactor(1, 1);
+    // The comparison gets the larger part: the list shows a few pairs.
+    Splitter->setStretchFactor(0, 2);
+    Splitter->setStretchFactor(1, 3);
     layout->addWidget(Splitter, 1);
 
     SimFolderDetailsPopUp = new QMenu(&fForm);

@@ -902,7 +902,9 @@ IPresenterPtr TMainForm::GetChartPresenter() const
     case HistorySheet:
         return fController->GetPresenter(dvtHistory);
     case SimilarFoldersTab:
-        return fController->GetPresenter(dvtSimilarFolders);
+        // The pair's map is a chart only while the page shows it.
+        return fOptions->fSimFolderViewsActive & (1 << sfv_TreeMap) ? fController->GetPresenter(dvtSimilarFolders)
+                                                                    : nullptr;
     default:
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "ChartImageWriter.h"
 #include "Dialog.h"
 #include "Exceptions.h"
+#include "GraphicsUtils.h"
 #include "PhongProperties.h"
 #include "PrinterHelpers.h"
 #include "Translation.h"
@@ -429,9 +430,9 @@ void TCustomTreemapChart::UpdateScrollRanges()
     set(d->Vert, d->ZoomRect.height(), d->ChartRect.height(), d->VertSmall, d->VertLarge);
 }
 
-void TCustomTreemapChart::UpdateCache(bool pFull, bool pForce)
+void TCustomTreemapChart::UpdateCache(bool pFull)
 {
-    if (!pForce && !d->Dirty && d->Clock() - d->TimeStamp < CacheAgeLimit)
+    if (!d->Dirty && d->Clock() - d->TimeStamp < CacheAgeLimit)
         return;
     if (pFull || !d->RectsKnown)
         UpdateRects();
@@ -493,8 +494,7 @@ void TCustomTreemapChart::paintEvent(QPaintEvent*)
     painter.drawImage(d->ChartRect.topLeft(), d->Chart);
 
     // The hovered item and its ancestors, outlined in their level colours.
-    const bool cushion = d->S.IsCushion();
-    if (d->S.HotTrackRectangles && cushion && underMouse()) {
+    if (d->S.HotTrackRectangles && d->S.IsCushion()) {
         const QPoint cursor = mapFromGlobal(QCursor::pos());
         if (d->ChartRect.contains(cursor)) {
             try {
@@ -503,8 +503,7 @@ void TCustomTreemapChart::paintEvent(QPaintEvent*)
                 painter.setBrush(Qt::NoBrush);
                 painter.setClipRect(d->ChartRect);
                 for (int i = 0; i < hit.HierarchyRects.size(); ++i) {
-                    const TColor color = d->S.LevelColor(i);
-                    painter.setPen(QPen(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF), 2));
+                    painter.setPen(QPen(ToQColor(d->S.LevelColor(i)), 2));
                     painter.drawRect(hit.HierarchyRects[i].translated(-scroll));
                 }
             } catch (const std::exception&) {
@@ -754,9 +753,9 @@ QString TCustomTreemapChart::HintText(const THintData& pHit)
     QString text;
     // The root's hint is shown although a hit keeps its value at 0.
     if (pHit.TreemapItem.Value != 0 || pHit.Layer == 0)
-        text = QStringLiteral("Name: ") + pHit.TreemapItem.Caption + QLatin1Char('\n') +
-               QStringLiteral("Path: ") + pHit.HintPath + QLatin1Char('\n') + QStringLiteral("Size: ") +
-               QString::number(pHit.TreemapItem.Value);
+        text = TTranslation::Text("Name: ") + pHit.TreemapItem.Caption + QLatin1Char('\n') +
+               TTranslation::Text("Path: ") + pHit.HintPath + QLatin1Char('\n') +
+               TTranslation::Text("Size: ") + QString::number(pHit.TreemapItem.Value);
     if (Events.OnGetHint)
         Events.OnGetHint(this, pHit.TreemapItem.ID, text);
     else if (Events.OnGetHintExt)

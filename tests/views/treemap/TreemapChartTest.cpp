@@ -1,6 +1,7 @@
 #include "TreemapChart.h"
 
 #include "Exceptions.h"
+#include "GraphicsUtils.h"
 #include "PhongProperties.h"
 #include "ScriptedDialogPresenter.h"
 #include "SystemUtils.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -442,6 +444,22 @@ TEST_F(TreemapChartTest, ADragWithoutDataWaitsForTheNextPress)
     send(QEvent::MouseButtonPress, InA1(), Qt::LeftButton);
     send(QEvent::MouseMove, InA1() + QPoint(15, 15), Qt::LeftButton);
     EXPECT_EQ(asked, 2);
+
+    // With data the drag runs once, carrying it, and waits for a new press too.
+    QPointer<QMimeData> carried;
+    Chart.Events.OnCreateDataObject = [&](TCustomTreemapChart*, qint64 pID, qint64, int) -> QMimeData* {
+        ++asked;
+        askedID = pID;
+        carried = new QMimeData;
+        return carried;
+    };
+    Chart.SetOLEDragDrop(true);
+    send(QEvent::MouseButtonRelease, InA1(), Qt::NoButton);
+    send(QEvent::MouseButtonPress, InA2(), Qt::LeftButton);
+    send(QEvent::MouseMove, InA2() + QPoint(15, 15), Qt::LeftButton);
+    send(QEvent::MouseMove, InA2() + QPoint(25, 25), Qt::LeftButton);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(askedID, A2);
 }
 
 TEST_F(TreemapChartTest, SpaceAndDragScrollAZoomedChart)
@@ -467,6 +485,32 @@ TEST_F(TreemapChartTest, SpaceAndDragScrollAZoomedChart)
                      Qt::NoModifier);
     QApplication::sendEvent(&Chart, &move);
     EXPECT_EQ(QPoint(Chart.HorzScrollBar()->value(), Chart.VertScrollBar()->value()), QPoint(50, 40));
+}
+
+// Cushion styles outline the item under the cursor and its ancestors in
+// their level colours.
+TEST_F(TreemapChartTest, HotTrackingOutlinesTheHoveredItemsAncestry)
+{
+    Chart.SetPaintAlgorithm(paCushion);
+    QCursor::setPos(Chart.mapToGlobal(InA1()));
+    const auto count = [&](int pLevel) {
+        const QImage image = Chart.grab().toImage();
+        const QRgb color = ToQColor(Chart.Colors(pLevel)).rgb();
+        int found = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                found += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+        return found;
+    };
+    const int plain[] = {count(0), count(1), count(2)};
+    Chart.SetHotTrackRectangles(true);
+    // Every level's outline: at least the chart's, A's and a1's perimeter.
+    const int perimeter[] = {Chart.ChartRect().width() + Chart.ChartRect().height(), 2 * 120, 2 * 100};
+    for (int level = 0; level < 3; ++level)
+        EXPECT_GE(count(level) - plain[level], perimeter[level]) << level;
+    // On the legend nothing is outlined.
+    QCursor::setPos(Chart.mapToGlobal(Chart.LegendRect().center()));
+    EXPECT_EQ(count(2), plain[2]);
 }
 
 TEST(TreemapChartSource, AChartWithoutItsDataEventsPaintsTheReasonAndRaisesElsewhere)

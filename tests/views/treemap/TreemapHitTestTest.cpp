@@ -180,25 +180,8 @@ TEST(TreemapHitTest, HiddenLeavesResolveToTheirContainer)
 // what a redraw of a big tree reads.
 TEST(TreemapHitTest, ReadsOnlyThePathToThePoint)
 {
+    TTreemapTestTree tree = TTreemapTestTree::Seeded(99, {40, 40, 30}, 100000);
     std::mt19937 random(99);
-    std::uniform_int_distribution<int> size(1, 100000);
-    TTreemapTestTree tree(0);
-    for (int i = 0; i < 40; ++i) {
-        const qint64 top = tree.Add(TTreemapTestTree::RootID, 0, QStringLiteral("top %1").arg(i));
-        qint64 topSum = 0;
-        for (int j = 0; j < 40; ++j) {
-            const qint64 folder = tree.Add(top, 0, QStringLiteral("folder %1").arg(j));
-            qint64 sum = 0;
-            for (int k = 0; k < 30; ++k) {
-                const qint64 value = size(random);
-                tree.Add(folder, value, QStringLiteral("file %1").arg(k));
-                sum += value;
-            }
-            tree.SetValue(folder, sum);
-            topSum += sum;
-        }
-        tree.SetValue(top, topSum);
-    }
     TTreemapEvents events = tree.Events();
     TTreemapSettings settings;
     TTreemapRenderer renderer(nullptr, settings, events);

@@ -1,3 +1,4 @@
+#include "Exceptions.h"
 #include "TreemapPaintWalk.h"
 #include "TreemapRenderer.h"
 #include "TreemapShading.h"
@@ -7,8 +8,6 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
-
-#include <random>
 
 namespace {
 
@@ -49,31 +48,6 @@ TTreemapTestTree RootOnly(TColor pColor, const QString& pCaption = QStringLitera
 {
     TTreemapTestTree tree(100, pCaption);
     tree.SetColor(TTreemapTestTree::RootID, pColor);
-    return tree;
-}
-
-// Three levels of folders with files, values seeded.
-TTreemapTestTree DeepTree()
-{
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> size(1, 9000);
-    TTreemapTestTree tree(0);
-    for (int i = 0; i < 12; ++i) {
-        const qint64 top = tree.Add(TTreemapTestTree::RootID, 0, QStringLiteral("top %1").arg(i));
-        qint64 topSum = 0;
-        for (int j = 0; j < 8; ++j) {
-            const qint64 folder = tree.Add(top, 0, QStringLiteral("folder %1").arg(j));
-            qint64 sum = 0;
-            for (int k = 0; k < 9; ++k) {
-                const int value = size(random);
-                tree.Add(folder, value, QStringLiteral("file %1").arg(k));
-                sum += value;
-            }
-            tree.SetValue(folder, sum);
-            topSum += sum;
-        }
-        tree.SetValue(top, topSum);
-    }
     return tree;
 }
 
@@ -240,7 +214,7 @@ TEST(TreemapPainting, ThreadedShadingEqualsOneThread)
     for (const TPaintAlgorithm style : {paCushion, paCushionPhong}) {
         TTreemapSettings settings;
         settings.PaintAlgorithm = style;
-        TTreemapTestTree tree = DeepTree();
+        TTreemapTestTree tree = TTreemapTestTree::Seeded(7, {12, 8, 9}, 9000);
         int deepest = 0;
         const QImage threaded = Render(settings, tree, QSize(640, 480), true, &deepest);
         EXPECT_EQ(deepest, 3);
@@ -288,11 +262,12 @@ TEST(TreemapPainting, RestBoxStandsForHiddenLeaves)
         std::vector<std::pair<qint64, bool>> Children; // value, container
         int BoxAt;                                     // sorted index, -1 none
         int FacesAfterBox;
+        int CaptionedLeafCushions;
     };
     const std::vector<TRestCase> cases = {
-        {"leaf first, containers follow", {{500, false}, {300, true}, {100, false}, {50, false}}, 0, 1},
-        {"leaves after the containers", {{900, true}, {60, false}, {40, false}}, 1, 0},
-        {"container after a leaf", {{900, true}, {500, false}, {300, true}}, -1, 0},
+        {"leaf first, containers follow", {{500, false}, {300, true}, {100, false}, {50, false}}, 0, 1, 2},
+        {"leaves after the containers", {{900, true}, {60, false}, {40, false}}, 1, 0, 0},
+        {"container after a leaf", {{900, true}, {500, false}, {300, true}}, -1, 0, 1},
     };
     for (const TRestCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -315,10 +290,12 @@ TEST(TreemapPainting, RestBoxStandsForHiddenLeaves)
             TTreemapPaintWalk walk(source, settings, 96, settings.CollapseOffset());
             const QRect rect(0, 0, 400, 300);
             const TTreemapDisplayList list = walk.Chart(rect, rect);
-            int boxes = 0, after = 0;
+            int boxes = 0, after = 0, leafCushions = 0;
             for (const TTreemapDrawOp& op : list) {
                 if (op.Level != 1)
                     continue;
+                if (op.Kind == TTreemapDrawOp::dkCushion && !op.Item.HasChildren && op.Caption)
+                    ++leafCushions;
                 if (op.Kind == TTreemapDrawOp::dkRestBox) {
                     ++boxes;
                     EXPECT_EQ(op.Text, QStringLiteral("Rest %1").arg(leaves));
@@ -327,12 +304,16 @@ TEST(TreemapPainting, RestBoxStandsForHiddenLeaves)
                 } else if (boxes > 0 && op.Kind != TTreemapDrawOp::dkBackground) {
                     ++after;
                 }
-                if (op.Kind == TTreemapDrawOp::dkFace && op.Level == 1)
+                if (op.Kind == TTreemapDrawOp::dkFace) {
                     EXPECT_TRUE(op.Item.HasChildren) << "a hidden leaf got a face";
+                }
             }
             EXPECT_EQ(boxes, c.BoxAt >= 0 ? 1 : 0);
-            if (style == paStandard)
+            if (style == paStandard) {
                 EXPECT_EQ(after, c.FacesAfterBox);
+            } else {
+                EXPECT_EQ(leafCushions, c.CaptionedLeafCushions) << "hidden leaves keep shading and caption";
+            }
         }
     }
 }
@@ -380,4 +361,65 @@ TEST(TreemapPainting, DragImageIsAtMostTwoHundredPixels)
     small.HierarchyRects.last() = QRect(0, 0, 80, 50);
     EXPECT_EQ(renderer.DragImage(small, 96).size(), QSize(80, 50));
     EXPECT_TRUE(renderer.DragImage(THintData(), 96).isNull());
+}
+
+namespace {
+
+// Every picture a red square.
+class TRedImages : public ITreemapImages {
+public:
+    int Height() const override { return 16; }
+    QPixmap Pixmap(int) const override
+    {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::red);
+        return pixmap;
+    }
+};
+
+} // namespace
+
+// A picture sits at the face's corner when the item has an ID, room for it
+// and an index; the caption moves right of it.
+TEST(TreemapPainting, PicturesBesideCaptions)
+{
+    const TRedImages images;
+    const auto reds = [&](qint64 pID, int pIndex, QSize pSize) {
+        TTreemapSettings settings;
+        settings.PaintAlgorithm = paStandard;
+        settings.Images = &images;
+        TTreemapEvents events;
+        events.OnGetChildCount = [](TCustomTreemapChart*, qint64, int& pCount) { pCount = 0; };
+        events.OnGetChildData = [=](TCustomTreemapChart*, qint64, int, qint64, TTreemapItem& pItem) {
+            pItem.ID = pID;
+            pItem.Value = 10;
+            pItem.Caption = "item";
+            pItem.Color = 0xC0FFFF;
+        };
+        events.OnGetImageIndex = [=](TCustomTreemapChart*, const TTreemapItem&, int& pImage) { pImage = pIndex; };
+        TTreemapRenderer renderer(nullptr, settings, events);
+        QImage image(pSize, QImage::Format_RGB32);
+        QPainter canvas(&image);
+        renderer.DrawChart(canvas, image.rect(), image.rect(), 1);
+        canvas.end();
+        return Count(image, image.rect(), [](QRgb p) { return p == qRgb(255, 0, 0); });
+    };
+    // 16 px at 90 DPI are 17 at 96.
+    EXPECT_EQ(reds(5, 0, QSize(100, 60)), 17 * 17);
+    EXPECT_EQ(reds(TreemapNoItem, 0, QSize(100, 60)), 0) << "no item, no picture";
+    EXPECT_EQ(reds(5, -1, QSize(100, 60)), 0) << "no index";
+    EXPECT_EQ(reds(5, 0, QSize(22, 60)), 0) << "no room";
+}
+
+TEST(TreemapPainting, UnknownStyleIsAnError)
+{
+    TTreemapSettings settings;
+    settings.PaintAlgorithm = static_cast<TPaintAlgorithm>(9);
+    TTreemapTestTree tree = RootOnly(0x808080);
+    try {
+        Render(settings, tree, QSize(50, 50));
+        ADD_FAILURE() << "no error";
+    } catch (const EInvalidArgumentValue& e) {
+        EXPECT_EQ(e.Message(), "TCustomTreemapChart.SelectPaintAlgorithm: Unknown Paint Algorithm");
+    }
 }

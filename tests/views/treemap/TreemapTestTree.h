@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <random>
+
 // An in-memory hierarchy answering the treemap's data events. The root has
 // ID 1; every node's ID is its position + 1. Counts the calls the control
 // makes, so that tests can tell how much of the tree a walk read.
@@ -24,6 +26,17 @@ public:
     }
 
     static constexpr qint64 RootID = 1;
+
+    // Folders in folders, pCounts[i] children per container at depth i,
+    // the files' sizes seeded and every folder's value the sum of its own.
+    static TTreemapTestTree Seeded(unsigned pSeed, const QList<int>& pCounts, int pMaxSize)
+    {
+        std::mt19937 random(pSeed);
+        std::uniform_int_distribution<int> size(1, pMaxSize);
+        TTreemapTestTree tree(0);
+        tree.SetValue(RootID, tree.Fill(RootID, pCounts, 0, random, size));
+        return tree;
+    }
 
     // A child of the node with that ID; answers the child's ID.
     qint64 Add(qint64 pParentID, qint64 pValue, const QString& pCaption)
@@ -69,5 +82,20 @@ public:
     }
 
 private:
+    qint64 Fill(qint64 pParentID, const QList<int>& pCounts, int pDepth, std::mt19937& pRandom,
+                std::uniform_int_distribution<int>& pSize)
+    {
+        qint64 sum = 0;
+        const bool files = pDepth == pCounts.size() - 1;
+        for (int i = 0; i < pCounts[pDepth]; ++i) {
+            const qint64 value = files ? pSize(pRandom) : 0;
+            const qint64 id = Add(pParentID, value, QStringLiteral("%1 %2").arg(files ? "file" : "folder").arg(i));
+            if (!files)
+                SetValue(id, Fill(id, pCounts, pDepth + 1, pRandom, pSize));
+            sum += fNodes[id - 1].Value;
+        }
+        return sum;
+    }
+
     QList<TNode> fNodes;
 };

@@ -1,6 +1,7 @@
 #include "ChartTabs.h"
 
 #include "BaseDataHM.h"
+#include "BusyCursor.h"
 #include "ChartActions.h"
 #include "ChartColorConversion.h"
 #include "ChartWorkbook.h"
@@ -26,7 +27,12 @@
 #include "PrinterHelpers.h"
 #include "Process.h"
 #include "SearchOptions.h"
+#include "SimilarFolderTreeMapPresenter.h"
+#include "SizeArrays.h"
+#include "SimilarFoldersTab.h"
 #include "SizeArrayChartPresenters.h"
+#include "TreeMapPresenter.h"
+#include "TreemapChart.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -39,6 +45,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -59,12 +66,6 @@ TDateTime FromDate(const QDate& pDate)
 {
     return TDateTime(DateTimeEpoch.daysTo(pDate));
 }
-
-// The hourglass while a chart fills, restored on every way out.
-struct TBusyCursor {
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 bool IsPieKind(TDiskSpaceManagementViewType pType)
 {
@@ -124,6 +125,11 @@ TChartTabs::TChartTabs(TMainForm& pForm) : QObject(&pForm), fForm(pForm)
 TChartTabs::~TChartTabs()
 {
     TerminateWorkItems();
+    // No expansion may reach a node after the window has gone, and the
+    // pool's threads end (with their connections) while the database layer
+    // is still there.
+    TCustomTreeMapPresenter::TerminateExpandFolderWorkItems();
+    TCustomTreeMapPresenter::FreeExpansionPool();
     if (fDistributionFiles)
         delete fDistributionFiles.data();
 }
@@ -155,8 +161,19 @@ void TChartTabs::CreateControls()
     PieChart->setObjectName(QStringLiteral("PieChart"));
     BarChart = new TKovBarChart(ChartStack);
     BarChart->setObjectName(QStringLiteral("BarChart"));
-    TreeMap = new QWidget(ChartStack);
+    TreeMap = new TTreemapChart(ChartStack);
     TreeMap->setObjectName(QStringLiteral("TreeMap"));
+    // The similar folders' page keeps a place for its treemap.
+    SimFolderTreeMap = new TTreemapChart;
+    SimFolderTreeMap->setObjectName(QStringLiteral("SimFolderTreeMap"));
+    if (TSimilarFoldersTab* similar = fForm.SimilarFolders())
+        similar->SimFolderTreeMapPlace->layout()->addWidget(SimFolderTreeMap);
+    for (TTreemapChart* map : {TreeMap, SimFolderTreeMap}) {
+        map->installEventFilter(this);
+        map->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(map, &QWidget::customContextMenuRequested, this,
+                [this, map](const QPoint& pPoint) { TreeMapContextPopup(map, pPoint); });
+    }
     ChartStack->addWidget(PieChart);
     ChartStack->addWidget(BarChart);
     ChartStack->addWidget(TreeMap);
@@ -213,6 +230,24 @@ void TChartTabs::CreatePresenters()
             return database ? database->DBAccess() : nullptr;
         });
 
+    // Both treemaps show the tree's selection.
+    const auto top = [this](TBaseDataHM*& pData) {
+        pData = fForm.CurrentRoot() ? fForm.SelectedTreeNodeData() : nullptr;
+    };
+    fTreeMapPresenter = std::make_shared<TTreeMapPresenter>(TreeMap, top);
+    fSimFolderTreeMapPresenter = std::make_shared<TSimilarFolderTreeMapPresenter>(SimFolderTreeMap, top);
+    fSimFolderTreeMapPresenter->SetSimFolderColorize(true);
+    SimFolderTreeMap->SetMinimumSize(0);
+    if (TSimilarFoldersTab* similar = fForm.SimilarFolders()) {
+        TSimilarFolderTreeMapPresenter* presenter = fSimFolderTreeMapPresenter.get();
+        similar->ShowFolder = [presenter](TFolderDataHM* pFolder) { presenter->UpdateChart(pFolder); };
+        similar->ColorizePair = [presenter](const TSimFolderPair* pPair) {
+            presenter->SetFoldersToColorize(pPair ? std::optional<TSimFolderPair>(*pPair) : std::nullopt);
+        };
+        similar->ScaleFactor = [presenter] { return presenter->SimFolderScaleFactor(); };
+        similar->SetScaleFactor = [presenter](int pFactor) { presenter->SetSimFolderScaleFactor(pFactor); };
+    }
+
     for (THRMFoldersBaseChartPresenter* presenter : std::initializer_list<THRMFoldersBaseChartPresenter*>{
              fPieChartPresenter.get(), fBarChartPresenter.get()}) {
         presenter->SetOpenEvent([this](TBaseDataHM* pElement) { OpenElement(pElement); });
@@ -240,7 +275,8 @@ void TChartTabs::RegisterPresenters(IDiskSpaceManagementController& pController)
     pController.RegisterPresenter(dvtExtensionsPieChart, fExtensionsPieChartPresenter);
     pController.RegisterPresenter(dvtUsersPieChart, fUsersPieChartPresenter);
     pController.RegisterPresenter(dvtSizeOfFiles, fSizeOfFilesChartPresenter);
-    // dvtTreemap and dvtSimilarFolders register with the treemap.
+    pController.RegisterPresenter(dvtTreemap, fTreeMapPresenter);
+    pController.RegisterPresenter(dvtSimilarFolders, fSimFolderTreeMapPresenter);
 }
 
 IPresenterPtr TChartTabs::Presenter(TDiskSpaceManagementViewType pViewType) const
@@ -264,6 +300,10 @@ IPresenterPtr TChartTabs::Presenter(TDiskSpaceManagementViewType pViewType) cons
         return fUsersPieChartPresenter;
     case dvtSizeOfFiles:
         return fSizeOfFilesChartPresenter;
+    case dvtTreemap:
+        return fTreeMapPresenter;
+    case dvtSimilarFolders:
+        return fSimFolderTreeMapPresenter;
     default:
         return nullptr;
     }
@@ -323,8 +363,6 @@ void TChartTabs::CreateActions()
     ShowFolderInPieChartAction->setData(int(dvtPieChart));
     ShowExtensionInPieChartAction->setData(int(dvtExtensionsPieChart));
     ShowUserInPieChartAction->setData(int(dvtUsersPieChart));
-    // The treemap arrives with its own control.
-    ShowTreeMapChartAction->setVisible(false);
 
     // ---- settings ----
     Show3DAction = action(
@@ -457,7 +495,16 @@ void TChartTabs::CreateMenusAndToolBars()
     TreeMapTrackBar->setObjectName(QStringLiteral("TreeMapTrackBar"));
     TreeMapTrackBar->setToolTip(tr("Modify the detail level of the Tree Map"));
     TreeMapTrackBar->setMaximumWidth(120);
+    TreeMapTrackBar->setRange(0, 100);
     TreeMapTrackBar->setEnabled(false);
+    if (TGlobalOptionsHM* options = fForm.Options())
+        TreeMapTrackBar->setValue(std::clamp(options->fTreeMapMinSize, 0, 100));
+    TreeMap->SetMinimumSize(TreeMapTrackBar->value());
+    connect(TreeMapTrackBar, &QSlider::valueChanged, this, [this](int pValue) {
+        if (TGlobalOptionsHM* options = fForm.Options())
+            options->fTreeMapMinSize = pValue;
+        TreeMap->SetMinimumSize(pValue);
+    });
 
     // The tool bars keep the frequent commands; the rarer settings wait
     // behind a menu button so that nothing drops out of a narrow page.
@@ -487,8 +534,7 @@ void TChartTabs::CreateMenusAndToolBars()
     chartBar->addWidget(ChartsColorButton);
     chartBar->addSeparator();
     chartBar->addActions({CopyChartAction, SaveChartAction, PrintChartAction});
-    QAction* trackBar = chartBar->addWidget(TreeMapTrackBar);
-    trackBar->setVisible(false);
+    chartBar->addWidget(TreeMapTrackBar);
 
     QToolBar* historyBar = PageToolBar(TMainForm::HistorySheet);
     HistoryBeginDateTimePicker = new QDateEdit;
@@ -599,6 +645,7 @@ void TChartTabs::CreateMenusAndToolBars()
 
     for (TKovBaseChart* chart : std::initializer_list<TKovBaseChart*>{PieChart, BarChart, HistoryChart})
         chart->SetPopupMenu(ChartPopup);
+    TreeMap->SetShellMenuAnchor(ChartPopup->menuAction());
     DistributionChart->SetPopupMenu(DistributionPopup);
     ExtensionsBarChart->SetPopupMenu(StackedBarChartPopUp);
     UsersBarChart->SetPopupMenu(StackedBarChartPopUp);
@@ -1068,6 +1115,70 @@ void TChartTabs::SaveChart(bool pOfferText)
         options->fOpenSavedFiles = choice.OpenAfterSave;
     if (choice.OpenAfterSave && QFileInfo::exists(choice.FileName))
         TProcess::Start(choice.FileName);
+}
+
+// ---- treemap mouse ---------------------------------------------------------------------------
+
+bool TChartTabs::eventFilter(QObject* pObject, QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::MouseButtonDblClick && (pObject == TreeMap || pObject == SimFolderTreeMap)) {
+        auto* map = static_cast<TTreemapChart*>(pObject);
+        TreeMapDblClick(map, static_cast<QMouseEvent*>(pEvent)->position().toPoint());
+        return true;
+    }
+    return QObject::eventFilter(pObject, pEvent);
+}
+
+void TChartTabs::TreeMapDblClick(TTreemapChart* pChart, QPoint pPoint)
+{
+    // The background (-2) and an extension block (-1) open nothing.
+    TBaseDataHM* element = TBaseDataHM::TreeMapIDToBaseData(pChart->GetIDByPosition(pPoint));
+    if (!element)
+        return;
+    fForm.DirectoryChanged(element);
+    if (pChart == SimFolderTreeMap)
+        if (TSimilarFoldersTab* similar = fForm.SimilarFolders())
+            similar->ShowSimilarFolderTreemap();
+}
+
+void TChartTabs::TreeMapContextPopup(TTreemapChart* pChart, QPoint pPoint)
+{
+    const QPoint global = pChart->mapToGlobal(pPoint);
+    qint64 parentID = -2;
+    int index = -1;
+    const qint64 id = pChart->GetIDByPosition(pPoint, parentID, index);
+    TBaseDataHM* element = TBaseDataHM::TreeMapIDToBaseData(id);
+    if (id == -1) {
+        // An extension block: its folder's entry, or a repaint when the
+        // folder's list has changed under the map.
+        TBaseDataHM* parent = parentID < 0 ? fForm.SelectedTreeNodeData()
+                                           : TBaseDataHM::TreeMapIDToBaseData(parentID);
+        auto* folder = dynamic_cast<TFolderDataHM*>(parent);
+        const TExtensionSizeArray* extensions = folder ? folder->GetExtensionSizeArray() : nullptr;
+        if (!extensions || index < 0 || index >= extensions->Count()) {
+            pChart->SetCacheInvalid(true);
+            return;
+        }
+    }
+    // Items get the shell's menu (a files node: its folder's); the
+    // background and extension blocks the chart's own.
+    if (auto* files = dynamic_cast<TFileCollectionHM*>(element))
+        element = dynamic_cast<TBaseDataHM*>(files->GetParentElement());
+    if (element && id >= 0) {
+        ShowFolderChartMenu({element}, global);
+        return;
+    }
+    ChartPopup->popup(global);
+}
+
+TTreeMapPresenter* TChartTabs::TreeMapPresenter() const
+{
+    return fTreeMapPresenter.get();
+}
+
+TSimilarFolderTreeMapPresenter* TChartTabs::SimFolderTreeMapPresenter() const
+{
+    return fSimFolderTreeMapPresenter.get();
 }
 
 void TChartTabs::CopyHistoryAsText()

@@ -35,6 +35,9 @@ class THRMHistoryChartPresenter;
 class THRMFolderPieChartPresenter;
 class THRMSizeArrayPieChartPresenter;
 class THRMSizeArrayStackedBarChartPresenter;
+class TSimilarFolderTreeMapPresenter;
+class TTreeMapPresenter;
+class TTreemapChart;
 
 // The chart pages of the main window: the Charts page (folder pie and bar,
 // extension and user pies; the treemap's place), the History page with its
@@ -46,9 +49,12 @@ class THRMSizeArrayStackedBarChartPresenter;
 // presenter needs before it draws the tree's selection: the folder's
 // children loaded, the distribution read, the period's pickers set.
 //
-// Not here yet: the treemap (ShowTreeMapChartAction, TreeMapTrackBar and
-// the TreeMap place are there, disabled) and sending a chart by mail
-// (ChartEmailAction, disabled; SendChart() is its handler).
+// The treemap of the Charts page and the similar folders' treemap are here
+// too: their presenters, the detail track bar, and what a double click or a
+// right click on an item does.
+//
+// Not here yet: sending a chart by mail (ChartEmailAction, disabled;
+// SendChart() is its handler).
 class TChartTabs : public QObject {
     Q_OBJECT
 public:
@@ -86,6 +92,16 @@ public:
                                bool pShowAll);
     // The window of the last drill-down; none before the first.
     TDistributionFilesWindow* DistributionFiles() const;
+
+    // ---- treemap mouse ----
+    // A double click: the item's folder is selected in the tree (nothing for
+    // the background and an extension block).
+    void TreeMapDblClick(TTreemapChart* pChart, QPoint pPoint);
+    // A right click: the shell's menu for the item, the chart's own menu
+    // for the background and where the shell has nothing.
+    void TreeMapContextPopup(TTreemapChart* pChart, QPoint pPoint);
+    TTreeMapPresenter* TreeMapPresenter() const;
+    TSimilarFolderTreeMapPresenter* SimFolderTreeMapPresenter() const;
 
     // ---- output ----
     // Saves the visible charts (with text when pOfferText) after asking for
@@ -126,8 +142,9 @@ public:
     QStackedWidget* ChartStack = nullptr;
     TKovPieChart* PieChart = nullptr;
     TKovBarChart* BarChart = nullptr;
-    // The treemap's place on the Charts page (the treemap comes later).
-    QWidget* TreeMap = nullptr;
+    TTreemapChart* TreeMap = nullptr;
+    // The similar folders' page's treemap.
+    TTreemapChart* SimFolderTreeMap = nullptr;
     QSlider* TreeMapTrackBar = nullptr;
     QToolButton* ChartsColorButton = nullptr;
     TKovLineChart* HistoryChart = nullptr;
@@ -186,6 +203,9 @@ public:
     QMenu* DistributionPopup = nullptr;
     QMenu* StackedBarChartPopUp = nullptr;
 
+protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
+
 private:
     void CreateControls();
     void CreatePresenters();
@@ -231,6 +251,8 @@ private:
     std::shared_ptr<THRMDistributionChartPresenter> fAgeOfFilesChartPresenter;
     std::shared_ptr<THRMDistributionChartPresenter> fSizeOfFilesChartPresenter;
     std::shared_ptr<THRMHistoryChartPresenter> fHistoryChartPresenter;
+    std::shared_ptr<TTreeMapPresenter> fTreeMapPresenter;
+    std::shared_ptr<TSimilarFolderTreeMapPresenter> fSimFolderTreeMapPresenter;
     QPointer<TDistributionFilesWindow> fDistributionFiles;
     bool fSettingPickers = false;
 };

@@ -32,7 +32,8 @@ bool TDirTreeShell::InvokeVerb(const QStringList& pPaths, const QString& pVerb, 
     }
 }
 
-bool TDirTreeShell::ShowContextMenu(const QStringList& pPaths, const QPoint& pPosition, QWidget* pParent)
+bool TDirTreeShell::ShowContextMenu(const QStringList& pPaths, const QPoint& pPosition, QWidget* pParent,
+                                    QMenu* pOwnMenu)
 {
     if (pPaths.isEmpty())
         return false;
@@ -40,7 +41,7 @@ bool TDirTreeShell::ShowContextMenu(const QStringList& pPaths, const QPoint& pPo
         TFernwicket browser;
         Select(browser, pPaths, true);
         TShellContextMenu menu(browser, pParent);
-        return menu.ShowContextMenu(pPosition, nullptr, nullptr) != QStringLiteral("__ERROR__");
+        return menu.ShowContextMenu(pPosition, pOwnMenu, nullptr) != QStringLiteral("__ERROR__");
     } catch (const EFernwicketError&) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QStringList>
 
+class QMenu;
 class QWidget;
 
 // The shell side of the directory tree's elements: verbs ("open", "copy",
@@ -17,6 +18,8 @@ public:
     static bool InvokeVerb(const QStringList& pPaths, const QString& pVerb, bool pShowErrors,
                            QWidget* pParent);
     // Shows the context menu of the paths at the screen position and runs
-    // the chosen verb; false when there was nothing to show.
-    static bool ShowContextMenu(const QStringList& pPaths, const QPoint& pPosition, QWidget* pParent);
+    // the chosen verb; false when there was nothing to show. The own menu's
+    // items come first.
+    static bool ShowContextMenu(const QStringList& pPaths, const QPoint& pPosition, QWidget* pParent,
+                                QMenu* pOwnMenu = nullptr);
 };

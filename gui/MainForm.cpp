@@ -11,6 +11,7 @@
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
 #include "MainTreeNodeHost.h"
+#include "SimilarFoldersTab.h"
 #include "ItemIdList.h"
 #include "KovFolderCombo.h"
 #include "RootList.h"
@@ -203,6 +204,7 @@ TMainForm::~TMainForm()
     // before the tree that shows them, the connections last.
     fController.reset();
     fChartTabs.reset();
+    fSimilarFolders.reset();
     fPresenter.reset();
     fContainers.reset();
     fRoots.reset();
@@ -532,6 +534,9 @@ void TMainForm::InitializeForm()
     fPresenter = std::make_shared<THarrowmereVTPresenter>(&fDirTree->NodeTree());
     fController = std::make_unique<THarrowmereController>(this);
     fController->RegisterPresenter(dvtDirectoryTree, fPresenter);
+    // The similar folders' page first: its treemap gets its presenter with
+    // the chart pages'.
+    fSimilarFolders = std::make_unique<TSimilarFoldersTab>(*this);
     fChartTabs = std::make_unique<TChartTabs>(*this);
     fChartTabs->RegisterPresenters(*fController);
     if (fOptions) {
@@ -836,6 +841,8 @@ void TMainForm::FillSelectedSheet()
         fController->UpdatePresenters(ualFull, {});
     if (ActivePage() == DetailsSheet)
         FillDetailsList();
+    if (ActivePage() == SimilarFoldersTab && fSimilarFolders)
+        fSimilarFolders->FillSimilarFolders();
     UpdateStatusBar();
 }
 
@@ -895,7 +902,9 @@ IPresenterPtr TMainForm::GetChartPresenter() const
     case HistorySheet:
         return fController->GetPresenter(dvtHistory);
     case SimilarFoldersTab:
-        return fController->GetPresenter(dvtSimilarFolders);
+        // The pair's map is a chart only while the page shows it.
+        return fOptions->fSimFolderViewsActive & (1 << sfv_TreeMap) ? fController->GetPresenter(dvtSimilarFolders)
+                                                                    : nullptr;
     default:
         return nullptr;
     }

@@ -30,6 +30,7 @@ class QToolButton;
 class QTreeView;
 class TBaseDataHM;
 class TChartTabs;
+class TSimilarFoldersTab;
 class TDetailsList;
 class TDetailsPopup;
 class TVirtualStringTreeEx;
@@ -145,6 +146,8 @@ public:
     IPresenterPtr GetChartPresenter() const;
     // The chart pages' controls, presenters and actions.
     TChartTabs* ChartTabs() const { return fChartTabs.get(); }
+    // The Similar Folders page.
+    TSimilarFoldersTab* SimilarFolders() const { return fSimilarFolders.get(); }
     // Stops the size-change work items of the element (none: all) and waits
     // until they have ended.
     void TerminateSizeChangeWorkItems(TBaseDataHM* pElement = nullptr);
@@ -432,6 +435,7 @@ private:
     TKovGlobalOptionsPtr<TGlobalOptionsHM> fOwnedOptions;
     std::unique_ptr<THarrowmereController> fController;
     std::shared_ptr<THarrowmereVTPresenter> fPresenter;
+    std::unique_ptr<TSimilarFoldersTab> fSimilarFolders;
     std::unique_ptr<TChartTabs> fChartTabs;
     std::unique_ptr<TMainTreeNodeHost> fTreeNodeHost;
     // The handler that fills the overview again when metadata arrives.

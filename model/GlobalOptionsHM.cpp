@@ -399,6 +399,7 @@ void TGlobalOptionsHM::InitDefaults()
     fPercentBoldMode = fShowBoldInReport = fGreyOutDeletedFiles = fColorForCompressed = true;
     fShowInidcatorBarsInTree = fShowLongTooltips = fDetermineIconsOnFileExt = true;
     fPercentFilterFolderMode = fGroupExtensionsByFileType = fShowShrinkMDBFileDialog = true;
+    fShowSimFoldersDisplayWarning = true;
     fShowScanNowConfirmationDialog = fShowOverViewPanel = fShowDataToolBar = fShowScanToolBar = true;
     fShowChartToolbar = fShowHistoryToolbar = fShowDetailsListToolbar = fShowExtensionsListToolbar = true;
     fShowUsersListToolbar = fShowTopFilesListToolbar = fShowDuplicatesListToolbar = true;

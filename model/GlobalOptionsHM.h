@@ -83,6 +83,7 @@ class TGlobalOptionsHM : public TGlobalOptionsHMBase {
     Q_PROPERTY(bool PercentFilterFolderMode MEMBER fPercentFilterFolderMode)
     Q_PROPERTY(bool GroupExtensionsByFileType MEMBER fGroupExtensionsByFileType)
     Q_PROPERTY(bool ShowShrinkMDBFileDialog MEMBER fShowShrinkMDBFileDialog)
+    Q_PROPERTY(bool ShowSimFoldersDisplayWarning MEMBER fShowSimFoldersDisplayWarning)
     Q_PROPERTY(bool ShowScanNowConfirmationDialog MEMBER fShowScanNowConfirmationDialog)
     Q_PROPERTY(bool ShowOverViewPanel MEMBER fShowOverViewPanel)
     Q_PROPERTY(bool ShowDataToolBar MEMBER fShowDataToolBar)
@@ -582,6 +583,9 @@ public:
     bool fPercentFilterFolderMode = true;
     bool fGroupExtensionsByFileType = true;
     bool fShowShrinkMDBFileDialog = true;
+    // The similar-folders tab asks once to turn the statistics on, and says
+    // once that they are still being computed.
+    bool fShowSimFoldersDisplayWarning = true;
     bool fShowScanNowConfirmationDialog = true;
     bool fShowOverViewPanel = true;
     bool fShowDataToolBar = true;

@@ -227,12 +227,11 @@ TEST_F(AutomationBus, MembersAnswerOrFailWithTheirNumberAndMessage)
          QStringLiteral("Harrowmere.Error.Code0"),
          QStringLiteral("No root directory has been loaded by now!"),
          {}},
-        // The treemap is not drawn yet.
+        // The treemap is drawn like the other charts: it too needs the root.
         {"ChartExport",
          {QStringLiteral("/tmp/p.png"), QStringLiteral("treemap")},
-         QStringLiteral("Harrowmere.Error.Code50"),
-         QStringLiteral(
-             "ChartExport needs the treemap chart of the main window, which this version does not offer yet."),
+         QStringLiteral("Harrowmere.Error.Code0"),
+         QStringLiteral("No root directory has been loaded by now!"),
          {}},
         {"RootCount",
          {},

@@ -1131,3 +1131,19 @@ TEST_F(ManyFoldersBus, AReportOfTheWholeBranchLeavesEveryFolderFoundByPath)
 }
 
 } // namespace
+
+TEST_F(ScannedRootBus, TheFrontEndWritesTheTreemapAsPicture)
+{
+    // The console's switch calls the chart member with "treemap": a PNG
+    // that the file tool names.
+    const QString map = fOut + QStringLiteral("/map.png");
+    QString output;
+    EXPECT_EQ(RunProgram(TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser"),
+                         {QStringLiteral("/NOGUI"), QStringLiteral("/TREEMAP"), map, fRoot}, {}, &output),
+              0)
+        << output.toStdString();
+    QString kind;
+    EXPECT_EQ(RunProgram(QStringLiteral("file"), {QStringLiteral("-b"), map}, {}, &kind), 0);
+    EXPECT_TRUE(kind.startsWith(QStringLiteral("PNG image data"))) << kind.toStdString();
+    EXPECT_TRUE(InstanceEnds());
+}

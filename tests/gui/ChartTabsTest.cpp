@@ -23,6 +23,9 @@
 #include "KovCharts.h"
 #include "MainForm.h"
 #include "PrinterHelpers.h"
+#include "TreeMapPresenter.h"
+#include "TreemapChart.h"
+#include "WorkerThreadPool.h"
 #include "PrivateCupsd.h"
 #include "WidgetTestUtils.h"
 
@@ -691,6 +694,69 @@ TEST_P(ChartTabs, PicturesOfEachChartPage)
     form->SetActivePage(TMainForm::ExtensionsSheet);
     Idle(700);
     WidgetTest::SaveScreenShot(form.get(), "charts-extensions-bar");
+}
+
+// The treemap on the Charts page: shown by its action with its track bar,
+// 3D switching its shading, a double click selecting the item's folder, and
+// under Xvfb a picture per style and one zoomed.
+TEST_P(ChartTabs, TheTreemapShowsTheSelectionAndOpensAFolderOnDoubleClick)
+{
+    Open(TMainForm::ChartSheet);
+    Select(RootIndex());
+    ::TChartTabs& t = tabs();
+    t.ShowTreeMapChartAction->trigger();
+    ASSERT_TRUE(WaitFor([&] { return TCustomTreeMapPresenter::ExpansionPool().WorkItemsCount() == 0; }, 20000));
+    Idle(500);
+    EXPECT_EQ(t.ChartStack->currentWidget(), t.TreeMap);
+    EXPECT_TRUE(t.TreeMapTrackBar->isEnabled());
+    EXPECT_TRUE(t.ShowTreeMapChartAction->isChecked());
+    EXPECT_EQ(form->GetChartPresenter(), tabs().Presenter(dvtTreemap));
+    t.TreeMapTrackBar->setValue(7);
+    EXPECT_EQ(t.TreeMap->MinimumSize(), 7);
+    EXPECT_EQ(options().fTreeMapMinSize, 7);
+
+    // 3D view: the treemap's own option and a cushion.
+    const bool chart3D = options().fChart3D;
+    t.Show3DAction->trigger();
+    EXPECT_TRUE(options().fChartTreeMap3D);
+    EXPECT_EQ(options().fChart3D, chart3D);
+    EXPECT_EQ(t.TreeMap->PaintAlgorithm(), paCushion);
+    t.Show3DAction->trigger();
+    EXPECT_EQ(t.TreeMap->PaintAlgorithm(), paBevelStyle);
+
+    // The largest folder ("media") lies somewhere on the map: a double
+    // click there selects it; the background selects nothing new.
+    TBaseDataHM* media = model().DataOf(Child(RootIndex(), "media"));
+    ASSERT_TRUE(media);
+    QPoint at(-1, -1);
+    const QRect area = t.TreeMap->ChartRect();
+    for (int y = area.top() + 2; y < area.bottom() && at.x() < 0; y += 4)
+        for (int x = area.left() + 2; x < area.right(); x += 4)
+            if (t.TreeMap->GetIDByPosition(QPoint(x, y)) == media->GetNodeID()) {
+                at = QPoint(x, y);
+                break;
+            }
+    ASSERT_GE(at.x(), 0);
+    QTest::mouseDClick(t.TreeMap, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData() == media; }, 5000));
+
+    if (WidgetTest::ScreenshotDir().isEmpty())
+        return;
+    Select(RootIndex());
+    ASSERT_TRUE(WaitFor([&] { return TCustomTreeMapPresenter::ExpansionPool().WorkItemsCount() == 0; }, 20000));
+    const QList<QPair<TPaintAlgorithm, QString>> styles = {
+        {paStandard, "treemap-flat"}, {paBevelStyle, "treemap-bevel"}, {paCushion, "treemap-cushion"},
+        {paCushionPhong, "treemap-phong"}};
+    for (const auto& [style, name] : styles) {
+        t.TreeMap->SetPaintAlgorithm(style);
+        t.TreeMap->ForceUpdateCachedBitmap();
+        Idle(700);
+        WidgetTest::SaveScreenShot(form.get(), name);
+    }
+    t.TreeMap->SetZoomFactor(150);
+    t.TreeMap->ForceUpdateCachedBitmap();
+    Idle(700);
+    WidgetTest::SaveScreenShot(form.get(), "treemap-zoom150");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChartTabs, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

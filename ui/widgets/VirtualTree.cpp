@@ -215,7 +215,24 @@ int TVirtualTreeModel::columnCount(const QModelIndex&) const
 
 bool TVirtualTreeModel::hasChildren(const QModelIndex& pParent) const
 {
-    return pParent.column() <= 0 && !NodeOf(pParent)->Children.empty();
+    if (pParent.column() > 0)
+        return false;
+    const TVirtualNode* node = NodeOf(pParent);
+    return !node->Children.empty() || (OnHasChildren && pParent.isValid() && OnHasChildren(node));
+}
+
+bool TVirtualTreeModel::canFetchMore(const QModelIndex& pParent) const
+{
+    if (!pParent.isValid() || pParent.column() > 0 || !OnFetchChildren || !OnHasChildren)
+        return false;
+    const TVirtualNode* node = NodeOf(pParent);
+    return node->Children.empty() && OnHasChildren(node);
+}
+
+void TVirtualTreeModel::fetchMore(const QModelIndex& pParent)
+{
+    if (canFetchMore(pParent))
+        OnFetchChildren(NodeOf(pParent));
 }
 
 QVariant TVirtualTreeModel::data(const QModelIndex& pIndex, int pRole) const
@@ -250,7 +267,7 @@ Qt::ItemFlags TVirtualTreeModel::flags(const QModelIndex& pIndex) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (pIndex.column() == 0 && CheckBoxes)
         f |= Qt::ItemIsUserCheckable;
-    if (NodeOf(pIndex)->Children.empty())
+    if (!hasChildren(pIndex))
         f |= Qt::ItemNeverHasChildren;
     return f;
 }

@@ -54,6 +54,12 @@ public:
     std::function<QString(const TVirtualNode*, int pColumn)> OnGetText;
     // The other roles of a cell (icons, fonts, colours, hints), when given.
     std::function<QVariant(const TVirtualNode*, int pColumn, int pRole)> OnGetData;
+    // Whether a node without child nodes yet may have some (its children
+    // arrive when it expands); when not given, only nodes with children do.
+    std::function<bool(const TVirtualNode*)> OnHasChildren;
+    // Adds the children of such a node when the view first needs them
+    // (expanding it).
+    std::function<void(TVirtualNode*)> OnFetchChildren;
     // Column 0 carries check boxes.
     bool CheckBoxes = true;
 
@@ -73,6 +79,8 @@ public:
     int rowCount(const QModelIndex& pParent = QModelIndex()) const override;
     int columnCount(const QModelIndex& pParent = QModelIndex()) const override;
     bool hasChildren(const QModelIndex& pParent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex& pParent) const override;
+    void fetchMore(const QModelIndex& pParent) override;
     QVariant data(const QModelIndex& pIndex, int pRole) const override;
     bool setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole) override;
     Qt::ItemFlags flags(const QModelIndex& pIndex) const override;

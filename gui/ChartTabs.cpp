@@ -31,6 +31,7 @@
 #include "SizeArrays.h"
 #include "SimilarFoldersTab.h"
 #include "SizeArrayChartPresenters.h"
+#include "SystemTreemapImages.h"
 #include "TreeMapPresenter.h"
 #include "TreemapChart.h"
 
@@ -169,6 +170,10 @@ void TChartTabs::CreateControls()
     if (TSimilarFoldersTab* similar = fForm.SimilarFolders())
         similar->SimFolderTreeMapPlace->layout()->addWidget(SimFolderTreeMap);
     for (TTreemapChart* map : {TreeMap, SimFolderTreeMap}) {
+        // The icons beside the captions; their height is also the caption
+        // line a folder keeps above its children.
+        static const TSystemTreemapImages images;
+        map->SetImages(&images);
         map->installEventFilter(this);
         map->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(map, &QWidget::customContextMenuRequested, this,

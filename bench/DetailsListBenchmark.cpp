@@ -10,6 +10,7 @@
 // "files=N fill_seconds=S isql_seconds=S ratio=R" (medians of 5 runs after
 // one warm-up of each).
 
+#include "BenchMedian.h"
 #include "CustomRootData.h"
 #include "DetailsList.h"
 #include "Exceptions.h"
@@ -33,12 +34,6 @@
 #include <vector>
 
 namespace {
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The folder with the most files: the root or one of its first level.
 TFolderDataHM* LargestFolder(TFolderDataHM* pTop)

@@ -79,6 +79,21 @@
 // SELECT COUNT(*) of the root's files on the same connection, medians of 5
 // alternating runs.
 //
+//   harrowmere-bench treemap FOLDER [--db CONNECTION-STRING]
+//
+// scans the folder into a fresh embedded database (or into the given one
+// unless it holds the folder already) and indexes it with "duc index", both
+// untimed; then, alternating after one warm-up of each, five times: the
+// treemap (a program of its own, harrowmere-bench-treemap, offscreen) shows
+// the root through its presenter, loads until no folder expansion is pending
+// and saves a 1080 x 1080 PNG, timed from selecting the root to the written
+// file; and "duc graph -l 20 -s 1080" of the same tree. Then five full
+// redraws per painting style of the loaded map and 1,000 seeded hit tests.
+// Prints "files=N items=N load_seconds=S duc_seconds=S ratio=R" and per style
+// "style=S redraw_seconds=S redraw_ratio=R hit_test_ms=S statements=N"
+// (medians; ratios: ours over duc's; statements: those the timed redraws
+// ran, which should be none).
+//
 //   harrowmere-bench export FOLDER --format csv|xml [--db CONNECTION-STRING]
 //
 // scans the folder into a fresh embedded database (untimed), exports the
@@ -172,6 +187,7 @@ int Usage()
                  "       harrowmere-bench foldersize FOLDER\n"
                  "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n"
                  "       harrowmere-bench tree FOLDER [--db CONNECTION-STRING]\n"
+                 "       harrowmere-bench treemap FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench export FOLDER --format csv|xml [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench shell-list FOLDER\n"
                  "       harrowmere-bench generate FOLDER --files N --folders N [--seed N] [--min-size N]\n"
@@ -460,6 +476,68 @@ int RunTree(const QStringList& args)
         load.closeWriteChannel();
         load.waitForFinished(-1);
         return load.exitStatus() == QProcess::NormalExit ? load.exitCode() : 1;
+    } catch (const std::exception& e) {
+        return Failed(e);
+    }
+}
+
+// "treemap": the folder scanned and indexed by duc, both untimed; the GUI
+// side (a program of its own, offscreen) times the treemap against
+// "duc graph" and redraws and hit-tests the loaded map.
+int RunTreemap(const QStringList& args)
+{
+    QString folder, db;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--db") && i + 1 < args.size())
+            db = args[++i];
+        else if (folder.isEmpty() && !args[i].startsWith(QLatin1String("--")))
+            folder = args[i];
+        else
+            return Usage();
+    }
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir()) {
+        std::fprintf(stderr, "harrowmere-bench: not a folder: %s\n", qPrintable(folder));
+        return Usage();
+    }
+    folder = info.canonicalFilePath();
+    try {
+        QTemporaryDir temp;
+        if (!temp.isValid())
+            throw EKovException("No temporary folder: " + temp.errorString());
+        PrepareFirebirdEnvironment();
+        if (db.isEmpty()) {
+            CreateFirebirdDatabase(temp.path() + "/treemap.fdb");
+            db = FirebirdFileConnectionString(temp.path() + "/treemap.fdb");
+        }
+        if (!HoldsFolder(db, folder)) {
+            const TScanBenchmarkResult r = TScanBenchmark::Run(folder, db, TScanBenchmarkOptions());
+            std::fprintf(stderr, "scanned files=%lld seconds=%.3f\n", r.Files, r.Seconds);
+        }
+        const QString index = temp.path() + "/duc.db";
+        QProcess duc;
+        duc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        duc.setStandardOutputFile(QProcess::nullDevice());
+        duc.start("duc", {"index", "-q", "-d", index, folder});
+        if (!duc.waitForStarted())
+            throw EKovException("duc did not start (is it installed?): " + duc.errorString());
+        duc.waitForFinished(-1);
+        if (duc.exitStatus() != QProcess::NormalExit || duc.exitCode() != 0)
+            throw EKovException("duc index failed on " + folder);
+
+        QProcess map;
+        map.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        map.setProcessEnvironment(environment);
+        map.start(QCoreApplication::applicationDirPath() + "/harrowmere-bench-treemap",
+                  {folder, index, temp.path()});
+        if (!map.waitForStarted())
+            throw EKovException("harrowmere-bench-treemap did not start: " + map.errorString());
+        map.write(db.toUtf8() + '\n');
+        map.closeWriteChannel();
+        map.waitForFinished(-1);
+        return map.exitStatus() == QProcess::NormalExit ? map.exitCode() : 1;
     } catch (const std::exception& e) {
         return Failed(e);
     }
@@ -806,6 +884,8 @@ int main(int argc, char* argv[])
         return RunPump(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("tree"))
         return RunTree(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("treemap"))
+        return RunTreemap(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("details"))
         return RunDetails(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("export"))

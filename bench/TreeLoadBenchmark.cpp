@@ -8,6 +8,7 @@
 // prints each first-level node "name<TAB>files<TAB>bytes", then
 // "files=N load_seconds=S count_seconds=S ratio=R" (medians of 5 alternating runs).
 
+#include "BenchMedian.h"
 #include "CustomRootData.h"
 #include "Exceptions.h"
 #include "FileCollectionHM.h"
@@ -28,16 +29,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {

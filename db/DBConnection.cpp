@@ -53,6 +53,8 @@ struct TLiveConnection {
     TDriverParams Params;
 };
 std::mutex gLiveLock;
+// Every statement this process ran, on any connection.
+std::atomic<quint64> gStatementsRun{0};
 QHash<const TDBConnection*, TLiveConnection> gLive;
 std::atomic<bool> gStopping{false};
 std::atomic<quint64> gCancelCounter{0};
@@ -132,6 +134,7 @@ void TDBConnection::NoteClosed()
 
 TDBConnection::TStatementMark::TStatementMark(TDBConnection& c) : Connection(c)
 {
+    gStatementsRun.fetch_add(1, std::memory_order_relaxed);
     const std::lock_guard<std::mutex> lock(gLiveLock);
     if (auto it = gLive.find(&Connection); it != gLive.end())
         it->StatementSince = SteadyMs();
@@ -142,6 +145,11 @@ TDBConnection::TStatementMark::~TStatementMark()
     const std::lock_guard<std::mutex> lock(gLiveLock);
     if (auto it = gLive.find(&Connection); it != gLive.end())
         it->StatementSince = 0;
+}
+
+quint64 TDBConnection::StatementsRun()
+{
+    return gStatementsRun.load(std::memory_order_relaxed);
 }
 
 int TDBConnection::CancelRunningStatements(int pMinRunningMs)

@@ -11,6 +11,7 @@
 // one warm-up of each).
 
 #include "BenchMedian.h"
+#include "BenchRootOf.h"
 #include "CustomRootData.h"
 #include "DetailsList.h"
 #include "Exceptions.h"
@@ -72,12 +73,7 @@ int main(int argc, char* argv[])
         db.Connect();
         const TDBConnectionPtr connection = db.GetDBConnection();
         TRootList roots(connection, nullptr, &db);
-        TCustomRootData* root = nullptr;
-        for (int i = 0; i < roots.Count(); ++i)
-            if (roots[i]->FullPath() == folder)
-                root = roots[i];
-        if (!root)
-            throw EKovException("The database holds no root for " + folder);
+        TCustomRootData* root = BenchRootOf(roots, folder);
         std::unique_ptr<TFolderDataHM> top = db.QueryRootFolderByRoot(root, false, true);
         TMemoryNodeTree tree;
         top->AddToTree(tree, true);

@@ -436,84 +436,91 @@ bool HoldsFolder(const QString& cs, const QString& folder)
     }
 }
 
-int RunTree(const QStringList& args)
+// The FOLDER [--db CONNECTION-STRING] arguments of a mode, the folder made
+// canonical; false when they are not that.
+bool FolderAndDatabase(const QStringList& args, QString& folder, QString& db)
 {
-    QString folder, db;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--db") && i + 1 < args.size())
             db = args[++i];
         else if (folder.isEmpty() && !args[i].startsWith(QLatin1String("--")))
             folder = args[i];
         else
-            return Usage();
+            return false;
     }
     const QFileInfo info(folder);
     if (folder.isEmpty() || !info.isDir()) {
         std::fprintf(stderr, "harrowmere-bench: not a folder: %s\n", qPrintable(folder));
-        return Usage();
+        return false;
     }
     folder = info.canonicalFilePath();
+    return true;
+}
+
+// The database that holds the folder's scan: the given one, scanned into
+// unless it holds the folder already, or a fresh embedded file in pTemp.
+QString ScannedDatabase(const QString& folder, QString db, const QTemporaryDir& temp, const QString& fileName)
+{
+    if (!temp.isValid())
+        throw EKovException("No temporary folder: " + temp.errorString());
+    PrepareFirebirdEnvironment();
+    if (db.isEmpty()) {
+        CreateFirebirdDatabase(temp.path() + "/" + fileName);
+        db = FirebirdFileConnectionString(temp.path() + "/" + fileName);
+    }
+    if (!HoldsFolder(db, folder)) {
+        const TScanBenchmarkResult r = TScanBenchmark::Run(folder, db, TScanBenchmarkOptions());
+        std::fprintf(stderr, "scanned files=%lld seconds=%.3f\n", r.Files, r.Seconds);
+    }
+    return db;
+}
+
+// Runs the GUI side of a mode, a program beside this one that links the
+// GUI's build of the model; the connection string goes through its standard
+// input. Its exit code.
+int RunGuiSide(const QString& program, const QStringList& args, const QString& db, bool offscreen)
+{
+    QProcess side;
+    side.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (offscreen) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        side.setProcessEnvironment(environment);
+    }
+    side.start(QCoreApplication::applicationDirPath() + "/" + program, args);
+    if (!side.waitForStarted())
+        throw EKovException(program + " did not start: " + side.errorString());
+    side.write(db.toUtf8() + '\n');
+    side.closeWriteChannel();
+    side.waitForFinished(-1);
+    return side.exitStatus() == QProcess::NormalExit ? side.exitCode() : 1;
+}
+
+int RunTree(const QStringList& args)
+{
+    QString folder, db;
+    if (!FolderAndDatabase(args, folder, db))
+        return Usage();
     try {
         QTemporaryDir temp;
-        if (db.isEmpty()) {
-            if (!temp.isValid())
-                throw EKovException("No temporary folder: " + temp.errorString());
-            CreateFirebirdDatabase(temp.path() + "/tree.fdb");
-            db = FirebirdFileConnectionString(temp.path() + "/tree.fdb");
-        }
-        if (!HoldsFolder(db, folder)) {
-            const TScanBenchmarkResult r = TScanBenchmark::Run(folder, db, TScanBenchmarkOptions());
-            std::fprintf(stderr, "scanned files=%lld seconds=%.3f\n", r.Files, r.Seconds);
-        }
-        // The loading runs in the GUI's build of the model: a program of its
-        // own. The connection string goes through standard input.
-        QProcess load;
-        load.setProcessChannelMode(QProcess::ForwardedChannels);
-        load.start(QCoreApplication::applicationDirPath() + "/harrowmere-bench-tree", {folder});
-        if (!load.waitForStarted())
-            throw EKovException("harrowmere-bench-tree did not start: " + load.errorString());
-        load.write(db.toUtf8() + '\n');
-        load.closeWriteChannel();
-        load.waitForFinished(-1);
-        return load.exitStatus() == QProcess::NormalExit ? load.exitCode() : 1;
+        db = ScannedDatabase(folder, db, temp, "tree.fdb");
+        return RunGuiSide("harrowmere-bench-tree", {folder}, db, false);
     } catch (const std::exception& e) {
         return Failed(e);
     }
 }
 
 // "treemap": the folder scanned and indexed by duc, both untimed; the GUI
-// side (a program of its own, offscreen) times the treemap against
-// "duc graph" and redraws and hit-tests the loaded map.
+// side (offscreen) times the treemap against "duc graph" and redraws and
+// hit-tests the loaded map.
 int RunTreemap(const QStringList& args)
 {
     QString folder, db;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--db") && i + 1 < args.size())
-            db = args[++i];
-        else if (folder.isEmpty() && !args[i].startsWith(QLatin1String("--")))
-            folder = args[i];
-        else
-            return Usage();
-    }
-    const QFileInfo info(folder);
-    if (folder.isEmpty() || !info.isDir()) {
-        std::fprintf(stderr, "harrowmere-bench: not a folder: %s\n", qPrintable(folder));
+    if (!FolderAndDatabase(args, folder, db))
         return Usage();
-    }
-    folder = info.canonicalFilePath();
     try {
         QTemporaryDir temp;
-        if (!temp.isValid())
-            throw EKovException("No temporary folder: " + temp.errorString());
-        PrepareFirebirdEnvironment();
-        if (db.isEmpty()) {
-            CreateFirebirdDatabase(temp.path() + "/treemap.fdb");
-            db = FirebirdFileConnectionString(temp.path() + "/treemap.fdb");
-        }
-        if (!HoldsFolder(db, folder)) {
-            const TScanBenchmarkResult r = TScanBenchmark::Run(folder, db, TScanBenchmarkOptions());
-            std::fprintf(stderr, "scanned files=%lld seconds=%.3f\n", r.Files, r.Seconds);
-        }
+        db = ScannedDatabase(folder, db, temp, "treemap.fdb");
         const QString index = temp.path() + "/duc.db";
         QProcess duc;
         duc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -524,20 +531,7 @@ int RunTreemap(const QStringList& args)
         duc.waitForFinished(-1);
         if (duc.exitStatus() != QProcess::NormalExit || duc.exitCode() != 0)
             throw EKovException("duc index failed on " + folder);
-
-        QProcess map;
-        map.setProcessChannelMode(QProcess::ForwardedChannels);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        map.setProcessEnvironment(environment);
-        map.start(QCoreApplication::applicationDirPath() + "/harrowmere-bench-treemap",
-                  {folder, index, temp.path()});
-        if (!map.waitForStarted())
-            throw EKovException("harrowmere-bench-treemap did not start: " + map.errorString());
-        map.write(db.toUtf8() + '\n');
-        map.closeWriteChannel();
-        map.waitForFinished(-1);
-        return map.exitStatus() == QProcess::NormalExit ? map.exitCode() : 1;
+        return RunGuiSide("harrowmere-bench-treemap", {folder, index, temp.path()}, db, true);
     } catch (const std::exception& e) {
         return Failed(e);
     }

@@ -9,6 +9,7 @@
 // "files=N load_seconds=S count_seconds=S ratio=R" (medians of 5 alternating runs).
 
 #include "BenchMedian.h"
+#include "BenchRootOf.h"
 #include "CustomRootData.h"
 #include "Exceptions.h"
 #include "FileCollectionHM.h"
@@ -53,12 +54,7 @@ int main(int argc, char* argv[])
             QElapsedTimer timer;
             timer.start();
             TRootList roots(connection, nullptr, &db);
-            TCustomRootData* root = nullptr;
-            for (int i = 0; i < roots.Count(); ++i)
-                if (roots[i]->FullPath() == folder)
-                    root = roots[i];
-            if (!root)
-                throw EKovException("The database holds no root for " + folder);
+            TCustomRootData* root = BenchRootOf(roots, folder);
             const qint64 listed = timer.nsecsElapsed();
             std::unique_ptr<TFolderDataHM> top = db.QueryRootFolderByRoot(root, false, true);
             const qint64 rooted = timer.nsecsElapsed();

@@ -551,15 +551,7 @@ qlonglong TOLEApplication::GetFreeSpace()
 
 int TOLEApplication::IdOf(PVirtualNode pNode)
 {
-    if (!pNode)
-        return 0;
-    if (const auto found = fIds.constFind(pNode); found != fIds.constEnd())
-        return *found;
-    const int id = fNextId;
-    fNextId += 2;
-    fIds.insert(pNode, id);
-    fNodes.insert(id, pNode);
-    return id;
+    return pNode ? int(ShownTree().NodeID(pNode)) : 0;
 }
 
 void TOLEApplication::WatchTree(TDirTreeModel& pModel)
@@ -569,51 +561,25 @@ void TOLEApplication::WatchTree(TDirTreeModel& pModel)
     for (const QMetaObject::Connection& watch : std::as_const(fWatches))
         disconnect(watch);
     fWatches.clear();
-    ForgetAllNodes();
+    ForgetFiles();
     fWatched = &pModel;
-    // A node that leaves the tree takes its ID along: a later node at the
-    // same address gets a new one.
-    fWatches << connect(&pModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-                        &TOLEApplication::ForgetNodes, Qt::DirectConnection);
-    fWatches << connect(&pModel, &QAbstractItemModel::modelAboutToBeReset, this,
-                        &TOLEApplication::ForgetAllNodes, Qt::DirectConnection);
-    fWatches << connect(&pModel, &QObject::destroyed, this, &TOLEApplication::ForgetAllNodes,
+    fWatches << connect(&pModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TOLEApplication::ForgetFiles,
                         Qt::DirectConnection);
+    fWatches << connect(&pModel, &QAbstractItemModel::modelAboutToBeReset, this, &TOLEApplication::ForgetFiles,
+                        Qt::DirectConnection);
+    fWatches << connect(&pModel, &QObject::destroyed, this, &TOLEApplication::ForgetFiles, Qt::DirectConnection);
 }
 
-void TOLEApplication::ForgetNodes(const QModelIndex& pParent, int pFirst, int pLast)
-{
-    // The files of the latest enumeration may belong to what goes.
-    fCurrentFiles.clear();
-    if (fIds.isEmpty() || !fWatched)
-        return;
-    TDirTreeModel& model = *fWatched;
-    const std::function<void(PVirtualNode)> forget = [&](PVirtualNode pNode) {
-        if (const auto found = fIds.constFind(pNode); found != fIds.constEnd()) {
-            fNodes.remove(*found);
-            fIds.erase(found);
-        }
-        for (PVirtualNode child = model.FirstChild(pNode); child; child = model.NextSibling(child))
-            forget(child);
-    };
-    for (int row = pFirst; row <= pLast; ++row)
-        if (const PVirtualNode node = model.NodeOf(model.index(row, 0, pParent)))
-            forget(node);
-}
-
-void TOLEApplication::ForgetAllNodes()
+void TOLEApplication::ForgetFiles()
 {
     fCurrentFiles.clear();
-    fIds.clear();
-    fNodes.clear();
 }
 
 PVirtualNode TOLEApplication::NodeOf(int pId)
 {
     if (pId == 0)
         Fail(87, QStringLiteral("Invalid folder ID (%1) has been passed!").arg(pId));
-    ShownTree();
-    const PVirtualNode node = fNodes.value(pId);
+    const PVirtualNode node = ShownTree().NodeOfID(pId);
     if (!node)
         Fail(87,
              QStringLiteral("An invalid ID (%1) was passed while navigating the Harrowmere directory tree!")

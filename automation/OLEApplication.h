@@ -141,16 +141,17 @@ public slots:
     void XMLExport(const QString& ExportPath);
 
 private:
-    // Element IDs: an even number per node of the window's directory tree,
-    // the same for the node's whole life and void once the node has left the
-    // tree; the odd number 2 * i + 1 for the file at position i of the latest
-    // file enumeration.
+    // Element IDs: a node of the window's directory tree has the tree's
+    // number for it (even, the same for the node's whole life and void once
+    // the node has left the tree: INodeTree::NodeID); the odd number
+    // 2 * i + 1 is the file at position i of the latest file enumeration.
     int IdOf(PVirtualNode pNode);
     PVirtualNode NodeOf(int pId);
     TBaseDataHM* ElementOf(int pId);
+    // The enumerated files may belong to nodes that leave the tree: they are
+    // dropped whenever nodes go.
     void WatchTree(TDirTreeModel& pModel);
-    void ForgetNodes(const QModelIndex& pParent, int pFirst, int pLast);
-    void ForgetAllNodes();
+    void ForgetFiles();
     // Sets the begin or the end of the current root's history interval from
     // the automation's date text.
     void SetHistoryInterval(const QString& pValue, bool pBegin);
@@ -206,9 +207,6 @@ private:
     QStringList ReportChartImages(const QString& pReportFile, const QList<TDiskSpaceManagementViewType>& pViews);
     static void RemoveFiles(const QStringList& pFiles);
 
-    QHash<PVirtualNode, int> fIds;
-    QHash<int, PVirtualNode> fNodes;
-    int fNextId = 2;
     QPointer<TDirTreeModel> fWatched;
     QList<QMetaObject::Connection> fWatches;
     std::vector<std::unique_ptr<TFileDataHM>> fCurrentFiles;

@@ -10,6 +10,7 @@
 #include "Format.h"
 #include "SQLScript.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -53,8 +54,6 @@ struct TLiveConnection {
     TDriverParams Params;
 };
 std::mutex gLiveLock;
-// Every statement this process ran, on any connection.
-std::atomic<quint64> gStatementsRun{0};
 QHash<const TDBConnection*, TLiveConnection> gLive;
 std::atomic<bool> gStopping{false};
 std::atomic<quint64> gCancelCounter{0};
@@ -132,9 +131,19 @@ void TDBConnection::NoteClosed()
     gLive.remove(this);
 }
 
+namespace {
+std::atomic<qint64> gMainThreadStatements{0};
+} // namespace
+
+qint64 TDBConnection::MainThreadStatements()
+{
+    return gMainThreadStatements.load();
+}
+
 TDBConnection::TStatementMark::TStatementMark(TDBConnection& c) : Connection(c)
 {
-    gStatementsRun.fetch_add(1, std::memory_order_relaxed);
+    if (const QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread())
+        ++gMainThreadStatements;
     const std::lock_guard<std::mutex> lock(gLiveLock);
     if (auto it = gLive.find(&Connection); it != gLive.end())
         it->StatementSince = SteadyMs();
@@ -145,11 +154,6 @@ TDBConnection::TStatementMark::~TStatementMark()
     const std::lock_guard<std::mutex> lock(gLiveLock);
     if (auto it = gLive.find(&Connection); it != gLive.end())
         it->StatementSince = 0;
-}
-
-quint64 TDBConnection::StatementsRun()
-{
-    return gStatementsRun.load(std::memory_order_relaxed);
 }
 
 int TDBConnection::CancelRunningStatements(int pMinRunningMs)

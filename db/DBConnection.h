@@ -91,13 +91,13 @@ public:
     // are left alone). The statement fails with the server's error, its
     // connection stays open. Answers how many were asked to end.
     static int CancelRunningStatements(int pMinRunningMs);
-    // How many statements this process has run on all its connections: a
-    // benchmark shows with it that a phase reads nothing.
-    static quint64 StatementsRun();
     // The process is stopping: a failed statement is not repeated after a
     // reconnect (see the writers), cancelled ones would only hang again.
     static void SetStopping(bool pValue);
     static bool Stopping();
+    // Statements begun on the application's main thread so far (any
+    // connection): views check that painting reads nothing.
+    static qint64 MainThreadStatements();
 
 private:
     explicit TDBConnection(const QString& connectionString);

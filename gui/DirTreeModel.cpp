@@ -117,6 +117,7 @@ void TDirTreeModel::ForgetSubtree(TNode* pNode)
 {
     if (fSelected == Handle(pNode))
         fSelected = nullptr;
+    fIDs.Forget(Handle(pNode));
     // The elements stay (they belong to their folders); they only lose their node.
     if (pNode->Data && pNode->Data->GetVirtualNode() == Handle(pNode))
         pNode->Data->SetVirtualNode(nullptr);

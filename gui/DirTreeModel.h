@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NodeIDMap.h"
 #include "TreeNodeHost.h"
 
 #include <QAbstractItemModel>
@@ -74,6 +75,8 @@ public:
     PVirtualNode NodeParent(PVirtualNode pNode) override;
     void MoveNode(PVirtualNode pNode, PVirtualNode pParent) override;
     void SetNodeData(PVirtualNode pNode, TBaseDataHM* pData) override;
+    qint64 NodeID(PVirtualNode pNode) override { return fIDs.IdOf(pNode); }
+    PVirtualNode NodeOfID(qint64 pID) override { return fIDs.NodeOf(pID); }
 
     // ---- between nodes and indexes ----
     QModelIndex IndexOf(PVirtualNode pNode) const;
@@ -118,6 +121,8 @@ private:
     void SortChildren(TNode* pNode, bool pSortByName, TViewType pViewType);
 
     std::unique_ptr<TNode> fRoot;
+    // Forgets a node's number with the node (ForgetSubtree).
+    TNodeIDMap fIDs;
     TLoader fLoader;
     PVirtualNode fSelected = nullptr;
     int fUpdateCount = 0;

@@ -786,9 +786,23 @@ int TBaseDataHM::NumberOfTreeNodes() const
     return tree && fVirtualNode ? tree->TotalCount(fVirtualNode) : 0;
 }
 
-qintptr TBaseDataHM::GetNodeID() const
+qint64 TBaseDataHM::GetNodeID() const
 {
-    return fVirtualNode ? reinterpret_cast<qintptr>(fVirtualNode) : -2;
+    // The number comes from the tree's map, not from the node's address: a
+    // number kept past its node must not reach whatever took the place.
+    INodeTree* tree = fVirtualNode ? TreeNodeHost().RootTree(GetRoot()) : nullptr;
+    const qint64 id = tree ? tree->NodeID(fVirtualNode) : 0;
+    return id > 0 ? id : -2;
+}
+
+TBaseDataHM* TBaseDataHM::TreeMapIDToBaseData(qint64 pID)
+{
+    if (pID <= 0)
+        return nullptr;
+    // Every root is shown in the one tree the host gives.
+    INodeTree* tree = TreeNodeHost().RootTree(nullptr);
+    const PVirtualNode node = tree ? tree->NodeOfID(pID) : nullptr;
+    return node ? tree->NodeData(node) : nullptr;
 }
 
 void TBaseDataHM::Open()
@@ -860,33 +874,33 @@ TDateTime TBaseDataHM::GetPreviousSizesTime() const
     return GetRoot() ? RootInfo().PreviousSizesTime : 0;
 }
 
-namespace {
-
-// Whether the root has data the statistics queries can read.
-bool CanQueryStatistics(const TBaseDataHM& node)
+bool TBaseDataHM::StatisticsReadable() const
 {
-    if (!node.GetRoot())
+    if (!GetRoot())
         return true;
-    const TNodeRootInfo info = TreeNodeHost().RootInfo(node.GetRoot());
+    const TNodeRootInfo info = TreeNodeHost().RootInfo(GetRoot());
     return info.HasBeenScanned && !info.IsXMLReport;
 }
-
-} // namespace
 
 TExtensionSizeArray* TBaseDataHM::GetExtensionSizeArray() const
 {
     if (fExtensionSizeArray)
         return fExtensionSizeArray.get();
+    const_cast<TBaseDataHM*>(this)->SetExtensionTotals(StatisticsReadable()
+                                                           ? TreeNodeHost().QueryExtensionTotals(this)
+                                                           : TNodeTotals());
+    return fExtensionSizeArray.get();
+}
+
+void TBaseDataHM::SetExtensionTotals(const TNodeTotals& pTotals)
+{
     fExtensionSizeArray = std::make_unique<TExtensionSizeArray>();
-    if (CanQueryStatistics(*this)) {
-        for (const auto& row : TreeNodeHost().QueryExtensionTotals(this)) {
-            const QString key =
-                row.first.isEmpty() ? QStringLiteral(".") : EnsurePrefix(row.first, QStringLiteral("."));
-            fExtensionSizeArray->Items(key).Add(row.second);
-        }
+    for (const auto& row : pTotals) {
+        const QString key =
+            row.first.isEmpty() ? QStringLiteral(".") : EnsurePrefix(row.first, QStringLiteral("."));
+        fExtensionSizeArray->Items(key).Add(row.second);
     }
     fExtensionSizeArray->RelativeValue = &fSizeRecord;
-    return fExtensionSizeArray.get();
 }
 
 TUserSizeArray* TBaseDataHM::GetUserSizeArray() const
@@ -894,7 +908,7 @@ TUserSizeArray* TBaseDataHM::GetUserSizeArray() const
     if (fUserSizeArray)
         return fUserSizeArray.get();
     fUserSizeArray = std::make_unique<TUserSizeArray>();
-    if (CanQueryStatistics(*this)) {
+    if (StatisticsReadable()) {
         for (const auto& row : TreeNodeHost().QueryOwnerTotals(this)) {
             const QString key = row.first.isEmpty() ? QStringLiteral("(None)") : row.first;
             fUserSizeArray->Items(key).Add(row.second);

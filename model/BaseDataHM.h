@@ -242,8 +242,12 @@ public:
     bool HasChildren() const;
     int GetChildCount() const;
     int NumberOfTreeNodes() const;
-    // The tree node as a number, -2 without.
-    qintptr GetNodeID() const;
+    // The tree node's number (INodeTree::NodeID: positive and even, never
+    // reused); -2 without node or tree.
+    qint64 GetNodeID() const;
+    // The element of a node number (GetNodeID) in the roots' tree; none for
+    // 0, negative numbers and numbers whose node has gone.
+    static TBaseDataHM* TreeMapIDToBaseData(qint64 pID);
     virtual void Open();
     virtual void AddToSelectionList(TKovPathList& list) const;
     virtual void RemoveFromSelectionList(TKovPathList& list) const;
@@ -261,6 +265,17 @@ public:
     {
         fExtensionSizeArray.reset();
     }
+    // The root has data the statistics queries can read (scanned, not a report).
+    bool StatisticsReadable() const;
+    // The per-extension statistics are there (GetExtensionSizeArray reads
+    // nothing more).
+    bool ExtensionSizeArrayLoaded() const
+    {
+        return fExtensionSizeArray != nullptr;
+    }
+    // Takes per-extension statistics read elsewhere (a worker's own
+    // connection), as GetExtensionSizeArray would have read them.
+    void SetExtensionTotals(const TNodeTotals& pTotals);
     void ClearUserSizeArray()
     {
         fUserSizeArray.reset();

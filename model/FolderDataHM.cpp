@@ -479,9 +479,22 @@ void TFolderDataHM::AdoptChild(std::unique_ptr<TBaseDataHM> pChild)
     fChildren.push_back(std::move(pChild));
 }
 
+bool TFolderDataHM::HoldsLoadedChild(const TBaseDataHM& pChild) const
+{
+    if (pChild.GetHierarchicalObjectType() == htFileCollection)
+        return LoadedFilesNode() != nullptr;
+    if (!pChild.IsFolder())
+        return false;
+    for (const auto& child : fChildren)
+        if (child->IsFolder() && child->GetElementID() == pChild.GetElementID() &&
+            child->GetName() == pChild.GetName())
+            return true;
+    return false;
+}
+
 PVirtualNode TFolderDataHM::AdoptLoadedChild(std::unique_ptr<TBaseDataHM> pChild, INodeTree& pTree)
 {
-    if (!pChild)
+    if (!pChild || HoldsLoadedChild(*pChild))
         return nullptr;
     const PVirtualNode node = pChild->IsFolder() ? static_cast<TFolderDataHM*>(pChild.get())->AddToTree(pTree, true)
                                                  : pChild->AddToTree(pTree, true);
@@ -641,6 +654,8 @@ void TFolderDataHM::AdoptLoadedLevel(INodeTree& pTree, std::vector<std::unique_p
 {
     pTree.BeginUpdate();
     for (auto& child : pChildren) {
+        if (HoldsLoadedChild(*child))
+            continue;
         if (child->IsFolder())
             static_cast<TFolderDataHM*>(child.get())->AddToTree(pTree, true);
         else

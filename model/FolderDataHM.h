@@ -156,6 +156,8 @@ public:
     }
     // Ends a load read elsewhere (an export's bulk reads) as ExpandTreeNode
     // ends its own: the children go into the tree and the folder is expanded.
+    // A child the folder holds already (a load stopped half-way left it) is
+    // dropped, here and in AdoptLoadedChild.
     void AdoptLoadedLevel(INodeTree& pTree, std::vector<std::unique_ptr<TBaseDataHM>> pChildren,
                           bool pResort);
     // The children the folder loaded, in tree order (files node first).
@@ -169,8 +171,12 @@ public:
     // the last of the loaded children.
     void AdoptChild(std::unique_ptr<TBaseDataHM> pChild);
     // Takes a child read elsewhere (a folder or the files node below this
-    // folder) and adds it to the tree; the folder owns it from now on.
+    // folder) and adds it to the tree; the folder owns it from now on. Its
+    // new node; none when the folder held that child already (dropped).
     PVirtualNode AdoptLoadedChild(std::unique_ptr<TBaseDataHM> pChild, INodeTree& pTree);
+    // The folder holds that child already: its files node, or the folder of
+    // that database ID.
+    bool HoldsLoadedChild(const TBaseDataHM& pChild) const;
     PVirtualNode AddToTree(INodeTree& pTree, bool pSelectIfRoot) override;
     // Binds a root folder to an existing top-level node: selected, and
     // expanded when it has children and the root holds folders.

@@ -106,6 +106,11 @@ public:
     }
     // Lets the node carry another node object.
     virtual void SetNodeData(PVirtualNode, TBaseDataHM*) {}
+    // The number by which views outside the tree name the node: positive and
+    // even, the node's own for its life and never reused (TNodeIDMap); 0 for none.
+    virtual qint64 NodeID(PVirtualNode node) = 0;
+    // The node of such a number; none once the node has left the tree.
+    virtual PVirtualNode NodeOfID(qint64 id) = 0;
 };
 #endif
 

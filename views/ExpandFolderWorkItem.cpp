@@ -59,9 +59,8 @@ void TExpandFolderWorkItem::Hand(std::unique_ptr<TBaseDataHM> pChild)
         if (pChild->GetHierarchicalObjectType() == htFileCollection)
             pChild = TFolderLevelLoader::FilesNodeOn(static_cast<const TFileCollectionHM&>(*pChild),
                                                      fDBAccess->GetDBConnection());
-        if (fTree)
-            fFolder->AdoptLoadedChild(std::move(pChild), *fTree);
-        ++fAdded;
+        if (fTree && fFolder->AdoptLoadedChild(std::move(pChild), *fTree))
+            ++fAdded;
         std::function<void()> handler;
         {
             std::lock_guard lock(gHandlerLock);
@@ -117,7 +116,6 @@ void TExpandFolderWorkItem::DoWork()
         return;
     if (std::unique_ptr<TFileCollectionHM> files = loader.TakeFiles())
         Hand(std::move(files));
-    end.Expanded = true;
     try {
         bool shown = false;
         while (!Terminated()) {
@@ -127,7 +125,13 @@ void TExpandFolderWorkItem::DoWork()
             if (shown)
                 Hand(std::move(folder));
         }
+        // A stop during the walk leaves the folder unexpanded with what was
+        // added: the next request reads the level again and adds only what
+        // is missing (the folder drops children it holds already).
+        end.Expanded = !Terminated();
     } catch (...) {
-        // A failure during the walk keeps what was added.
+        // A failure during the walk keeps what was added; asking again
+        // would fail again.
+        end.Expanded = true;
     }
 }

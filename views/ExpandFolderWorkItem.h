@@ -12,9 +12,9 @@ class TCustomDataBase;
 // Loads one level of a folder on a worker: its files node (when it has
 // files worth showing) and its sub-folders with their totals, read through
 // a gateway of its own; each is handed to the folder and its tree on the
-// main thread. A stop before the sub-folders are walked leaves the folder
-// unexpanded (the next request loads it again); a stop during the walk
-// leaves it expanded with what was added by then.
+// main thread. A stop leaves the folder unexpanded, with what was added by
+// then: the next request loads the level again and adds what is missing,
+// none of its children twice.
 class TExpandFolderWorkItem : public TBasicWorkItem {
 public:
     // pDBAccess is cloned; the tree is the one the folder's root is shown in.
@@ -22,7 +22,7 @@ public:
     ~TExpandFolderWorkItem() override;
 
     void DoWork() override;
-    // How many children were handed to the folder.
+    // How many children the folder took (not those it held already).
     int Added() const { return fAdded; }
 
     // Called on the main thread after each child was added (repaint the

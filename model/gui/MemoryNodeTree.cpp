@@ -39,10 +39,18 @@ void TMemoryNodeTree::DeleteNode(PVirtualNode node)
         return;
     if (fSelected == node)
         fSelected = nullptr;
+    ForgetIDs(n);
     auto& siblings = n->Parent->Children;
     siblings.erase(
         std::remove_if(siblings.begin(), siblings.end(), [n](const auto& c) { return c.get() == n; }),
         siblings.end());
+}
+
+void TMemoryNodeTree::ForgetIDs(TNode* node)
+{
+    fIDs.Forget(reinterpret_cast<PVirtualNode>(node));
+    for (const auto& child : node->Children)
+        ForgetIDs(child.get());
 }
 
 void TMemoryNodeTree::SetCheckType(PVirtualNode node, TCheckType checkType)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NodeIDMap.h"
 #include "TreeNodeHost.h"
 
 #include <memory>
@@ -34,6 +35,8 @@ public:
     void MoveNode(PVirtualNode node, PVirtualNode parent) override;
     void SortTree() override { ++fSorts; }
     void SetNodeData(PVirtualNode node, TBaseDataHM* data) override;
+    qint64 NodeID(PVirtualNode node) override { return fIDs.IdOf(node); }
+    PVirtualNode NodeOfID(qint64 id) override { return fIDs.NodeOf(id); }
 
     int Sorts() const { return fSorts; }
     bool IsExpanded(PVirtualNode node) const;
@@ -41,7 +44,9 @@ public:
 private:
     struct TNode;
     TNode* Of(PVirtualNode node) const;
+    void ForgetIDs(TNode* node);
     std::unique_ptr<TNode> fRoot;
+    TNodeIDMap fIDs;
     PVirtualNode fSelected = nullptr;
     int fSorts = 0;
 };

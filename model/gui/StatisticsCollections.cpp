@@ -87,3 +87,34 @@ std::unique_ptr<TDuplicateFileGroup> TDuplicateFileGroupCollection::GetNextData(
     fRecordSet->MoveNext();
     return group;
 }
+
+TExtensionTotalsRead::TExtensionTotalsRead(const TBaseDataHM& pNode, const TSearchOptionCollectionHM* pSearchOptions)
+{
+    if (!pNode.StatisticsReadable())
+        return;
+    bool includeSubFolders = true;
+    const TFolderDataHM* folder = nullptr;
+    if (pNode.IsFolder()) {
+        folder = static_cast<const TFolderDataHM*>(&pNode);
+    } else if (pNode.GetHierarchicalObjectType() == htFileCollection) {
+        folder = static_cast<const TFileCollectionHM&>(pNode).Folder();
+        includeSubFolders = static_cast<const TFileCollectionHM&>(pNode).IncludeSubFolders();
+    }
+    if (folder)
+        fStatement = TFolderQueryTexts(NodeQueryScope(*folder))
+                         .GetFileTypesQuery(pNode.GetPreviousSizesTime(), includeSubFolders, pSearchOptions);
+}
+
+TNodeTotals TExtensionTotalsRead::Read(const TDBConnectionPtr& pConnection) const
+{
+    TNodeTotals totals;
+    if (fStatement.isEmpty() || !pConnection || !pConnection->Connected())
+        return totals;
+    const TDBRecordSetPtr rows = pConnection->Query(fStatement, {});
+    for (int index = 0; !rows->Eof(); ++index, rows->MoveNext()) {
+        const TRecordSetFieldRow row(rows.get());
+        const TSpecifiedDataHM data(row, TSizeData(), index);
+        totals.append({data.Key(), data.SizeRecord()});
+    }
+    return totals;
+}

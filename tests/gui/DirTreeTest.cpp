@@ -490,3 +490,33 @@ TEST(DirTreeModel, SiblingsLargestFirstOrByNameTopLevelNeverMoves)
     EXPECT_LT(TDirTreeModel::CompareNodes(&a, &b, false, true, vt_Size), 0);
     EXPECT_EQ(TDirTreeModel::CompareNodes(&a, &b, true, false, vt_Size), 0);
 }
+
+// Both trees number their nodes through one map: positive, even, distinct
+// and stable; a node's number dies with it (also below a deleted node) and
+// no later node gets it.
+TEST(DirTreeModel, NodeNumbersDieWithTheirNodes)
+{
+    TFolderDataHM a, b, c;
+    TDirTreeModel model;
+    TMemoryNodeTree memory;
+    for (INodeTree* tree : {static_cast<INodeTree*>(&model), static_cast<INodeTree*>(&memory)}) {
+        const PVirtualNode top = tree->AddChild(nullptr, &a);
+        const PVirtualNode below = tree->AddChild(top, &b);
+        const qint64 topID = tree->NodeID(top), belowID = tree->NodeID(below);
+        EXPECT_GT(topID, 0);
+        EXPECT_EQ(topID % 2, 0);
+        EXPECT_EQ(belowID % 2, 0);
+        EXPECT_NE(topID, belowID);
+        EXPECT_EQ(tree->NodeID(below), belowID);
+        EXPECT_EQ(tree->NodeOfID(belowID), below);
+        EXPECT_EQ(tree->NodeID(nullptr), 0);
+        EXPECT_EQ(tree->NodeOfID(belowID + 1), nullptr);
+        tree->DeleteNode(top);
+        EXPECT_EQ(tree->NodeOfID(topID), nullptr);
+        EXPECT_EQ(tree->NodeOfID(belowID), nullptr);
+        const qint64 laterID = tree->NodeID(tree->AddChild(nullptr, &c));
+        EXPECT_NE(laterID, topID);
+        EXPECT_NE(laterID, belowID);
+        tree->DeleteNode(tree->FirstChild(nullptr));
+    }
+}

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "HierarchicalObjectData.h"
+#include "NodeIDMap.h"
 #include "PathList.h"
 #include "QtPrinters.h"
 #include "SizeDisplaySettings.h"
@@ -90,7 +91,9 @@ public:
         return std::make_unique<TVersionCache>();
     }
     void NodeDestroyed(const TBaseDataHM* node) override { fDestroyed.push_back(node); }
+    INodeTree* RootTree(const TCustomRootData*) override { return fTree; }
 
+    INodeTree* fTree = nullptr;
     bool fHasOptions = true;
     bool fUseAlwaysUNC = false;
     bool fGreyOut = false;
@@ -468,6 +471,8 @@ public:
     PVirtualNode FirstChild(PVirtualNode) override { return nullptr; }
     PVirtualNode NextSibling(PVirtualNode) override { return nullptr; }
     TBaseDataHM* NodeData(PVirtualNode node) override { return fData[reinterpret_cast<qintptr>(node) - 1]; }
+    qint64 NodeID(PVirtualNode node) override { return fIDs.IdOf(node); }
+    PVirtualNode NodeOfID(qint64 id) override { return fIDs.NodeOf(id); }
     bool HasChildren(PVirtualNode) override { return false; }
     int ChildCount(PVirtualNode) override { return 0; }
     int TotalCount(PVirtualNode) override { return 1; }
@@ -476,6 +481,7 @@ public:
 
     std::vector<TBaseDataHM*> fData;
     std::vector<PVirtualNode> fParents, fDeleted;
+    TNodeIDMap fIDs;
     PVirtualNode fSelected = nullptr;
     TCheckType fCheckType = TCheckType::ctNone;
     TCheckState fCheckState = TCheckState::csMixedNormal;
@@ -485,6 +491,7 @@ public:
 TEST_F(TreeNodesTest, TreeBindingAddsUnderTheParentAndRemovesWithTheSizes)
 {
     TFakeTree tree;
+    fHost.fTree = &tree;
     EXPECT_EQ(fRoot->AddToTree(tree, true), TFakeTree::Node(1));
     EXPECT_EQ(tree.fSelected, TFakeTree::Node(1));
     EXPECT_EQ(fSub->AddToTree(tree, true), TFakeTree::Node(2));
@@ -514,6 +521,7 @@ TEST_F(TreeNodesTest, TreeBindingAddsUnderTheParentAndRemovesWithTheSizes)
     checkedHost.fHasOptions = false;
     EXPECT_EQ(fFile->GetCheckState(), TCheckState::csUncheckedNormal);
     SetTreeNodeHost(&fHost);
+    fHost.fTree = nullptr;
 }
 
 class TRow : public IFieldRow {

@@ -1,6 +1,7 @@
 // Loading a folder's level off the tree's own expansion: everything that is
-// worth showing, nothing when stopped first, what was added when stopped
-// during the walk, and no files node below the minimum size.
+// worth showing, nothing when stopped first, a level stopped during the walk
+// completed by the next request with no child twice, and no files node below
+// the minimum size.
 #include "GatewayFixture.h"
 
 #include "ExpandFolderWorkItem.h"
@@ -80,7 +81,7 @@ TEST_P(ExpandFolderWorkItemTest, AStopFirstLeavesTheFolderToBeLoadedAgain)
     EXPECT_FALSE(top->IsExpanding());
     EXPECT_TRUE(top->LoadedChildren().empty());
 
-    // Stopped after its first sub-folder: expanded with what it added.
+    // Stopped after its first sub-folder: unexpanded with what it added.
     auto item = std::make_shared<TExpandFolderWorkItem>(top, db.get());
     int folders = 0;
     TExpandFolderWorkItem::SetAfterChildAdded([&] {
@@ -88,9 +89,24 @@ TEST_P(ExpandFolderWorkItemTest, AStopFirstLeavesTheFolderToBeLoadedAgain)
             item->Terminate();
     });
     item->DoWork();
-    EXPECT_TRUE(top->IsExpanded());
+    EXPECT_FALSE(top->IsExpanded());
+    EXPECT_FALSE(top->IsExpanding());
     EXPECT_EQ(folders, 1);
     EXPECT_EQ(top->LoadedChildren().size(), 2u); // the files node and one folder
+
+    // The next request completes the level, nothing twice.
+    TExpandFolderWorkItem::SetAfterChildAdded(nullptr);
+    TExpandFolderWorkItem rest(top, db.get());
+    rest.DoWork();
+    EXPECT_TRUE(top->IsExpanded());
+    EXPECT_EQ(rest.Added(), 2);
+    QStringList names;
+    for (const auto& child : top->LoadedChildren())
+        names << child->GetName();
+    names.sort();
+    EXPECT_EQ(names.size(), 4);
+    EXPECT_EQ(names.removeDuplicates(), 0) << names.join(',').toStdString();
+    EXPECT_EQ(host.Tree.ChildCount(top->GetVirtualNode()), 4);
 }
 
 TEST_P(ExpandFolderWorkItemTest, NothingBelowTheMinimumSizeWhenEmptyFoldersAreHidden)

@@ -1,0 +1,374 @@
+#include "TreeMapPresenter.h"
+
+#include "BaseDataHM.h"
+#include "CustomRootData.h"
+#include "ExpandFolderWorkItem.h"
+#include "ExtensionStatisticsWorkItem.h"
+#include "FolderDataHM.h"
+#include "GUIDataBase.h"
+#include "GlobalOptionsHM.h"
+#include "NodeReads.h"
+#include "SizeArrays.h"
+#include "SystemImageList.h"
+#include "TreemapChart.h"
+#include "WorkerThreadPool.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSet>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TWorkerThreadPool> gExpansionPool;
+// Elements whose load is queued or whose result has not reached the main
+// thread yet: asked again meanwhile, they are not loaded twice.
+QSet<qint64> gPendingLoads;
+// The busy cursor is ours to take back.
+bool gBusyCursor = false;
+
+void RestoreCursor()
+{
+    if (gBusyCursor && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::restoreOverrideCursor();
+    gBusyCursor = false;
+}
+
+bool Terminating()
+{
+    return QCoreApplication::closingDown();
+}
+
+const TGlobalOptionsHM* Options()
+{
+    return TGlobalOptionsHM::Instance();
+}
+
+TViewType PercentViewType()
+{
+    const TGlobalOptionsHM* options = Options();
+    return options ? options->fDefaultPercentViewType : vt_Alloc;
+}
+
+TSizeFormat SizeFormat()
+{
+    const TGlobalOptionsHM* options = Options();
+    return options ? options->SizeFormat() : TSizeFormat();
+}
+
+} // namespace
+
+// ---- TCustomTreeMapPresenter ----------------------------------------------------------------------
+
+TCustomTreeMapPresenter::TCustomTreeMapPresenter(TCustomTreemapChart* pChart) : TTreeMapChartBasePresenter(pChart)
+{
+    // The base constructor wired its own events; the data source comes after.
+    TCustomTreeMapPresenter::WireEvents();
+}
+
+TCustomTreeMapPresenter::~TCustomTreeMapPresenter()
+{
+    fChart->Events.OnGetChildCount = nullptr;
+    fChart->Events.OnGetChildData = nullptr;
+    fChart->Events.OnGetHintExt = nullptr;
+    fChart->Events.OnGetImageIndex = nullptr;
+}
+
+void TCustomTreeMapPresenter::WireEvents()
+{
+    TTreemapEvents& events = fChart->Events;
+    events.OnGetChildCount = [this](TCustomTreemapChart* pSender, qint64 pParentID, int& pChildCount) {
+        GetChildCount(pSender, pParentID, pChildCount);
+    };
+    events.OnGetChildData = [this](TCustomTreemapChart* pSender, qint64 pParentID, int pIndex,
+                                   qint64 pPreviousElementID, TTreemapItem& pTreemapData) {
+        GetChildData(pSender, pParentID, pIndex, pPreviousElementID, pTreemapData);
+    };
+    events.OnGetHintExt = [this](TCustomTreemapChart* pSender, qint64 pElementID, qint64 pParentID, int pIndex,
+                                 QString& pHintText) { GetHintExt(pSender, pElementID, pParentID, pIndex, pHintText); };
+    events.OnGetImageIndex = [this](TCustomTreemapChart* pSender, const TTreemapItem& pTreemapData,
+                                    int& pImageIndex) { GetImageIndex(pSender, pTreemapData, pImageIndex); };
+}
+
+void TCustomTreeMapPresenter::SetColorize(bool pColorize, TColor pColor)
+{
+    fColorize = pColorize;
+    fColorizeSelectedColor = pColor;
+}
+
+void TCustomTreeMapPresenter::GetChildCount(TCustomTreemapChart*, qint64, int& pChildCount)
+{
+    pChildCount = -1;
+}
+
+void TCustomTreeMapPresenter::GetChildData(TCustomTreemapChart*, qint64, int, qint64, TTreemapItem& pTreemapData)
+{
+    pTreemapData.ID = TreemapNoItem;
+}
+
+void TCustomTreeMapPresenter::GetImageIndex(TCustomTreemapChart*, const TTreemapItem&, int& pImageIndex)
+{
+    pImageIndex = -1;
+}
+
+void TCustomTreeMapPresenter::GetHintExt(TCustomTreemapChart*, qint64, qint64, int, QString& pHintText)
+{
+    pHintText.clear();
+}
+
+TWorkerThreadPool& TCustomTreeMapPresenter::ExpansionPool()
+{
+    if (!gExpansionPool) {
+        gExpansionPool = std::make_unique<TWorkerThreadPool>(false);
+        gExpansionPool->OnAllWorkItemsDone = [](TWorkerThreadPool*) { RestoreCursor(); };
+    }
+    return *gExpansionPool;
+}
+
+void TCustomTreeMapPresenter::TerminateExpandFolderWorkItems()
+{
+    gPendingLoads.clear();
+    if (!gExpansionPool)
+        return;
+    gExpansionPool->TerminateWorkItems();
+    if (!gExpansionPool->WorkActive())
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 500 && gExpansionPool->WorkActive())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void TCustomTreeMapPresenter::FreeExpansionPool()
+{
+    if (!gExpansionPool)
+        return;
+    gExpansionPool->TerminateWorkItems();
+    gExpansionPool->TerminateThreads(false);
+    gExpansionPool.reset();
+    gPendingLoads.clear();
+    RestoreCursor();
+}
+
+// ---- TTreeMapPresenter ----------------------------------------------------------------------------
+
+TTreeMapPresenter::TTreeMapPresenter(TCustomTreemapChart* pChart, TBaseDataEvent pGetRootOfTreeMapEvent)
+    : TCustomTreeMapPresenter(pChart), fOnGetRootOfTreeMapData(std::move(pGetRootOfTreeMapEvent))
+{
+}
+
+TTreeMapPresenter::~TTreeMapPresenter()
+{
+    fOnGetRootOfTreeMapData = nullptr;
+}
+
+void TTreeMapPresenter::UpdateChart(IHierarchicalElement* pFolder)
+{
+    TerminateExpandFolderWorkItems();
+    TCustomTreeMapPresenter::UpdateChart(pFolder);
+}
+
+TBaseDataHM* TTreeMapPresenter::TopElement() const
+{
+    TBaseDataHM* top = nullptr;
+    if (fOnGetRootOfTreeMapData)
+        fOnGetRootOfTreeMapData(top);
+    return top;
+}
+
+TBaseDataHM* TTreeMapPresenter::ElementOf(qint64 pID) const
+{
+    // 0 and -2 name no node: the top. A number whose node has gone names
+    // nothing (not the top: that would nest the top in itself).
+    if (pID == 0 || pID == TreemapNoItem)
+        return TopElement();
+    return TBaseDataHM::TreeMapIDToBaseData(pID);
+}
+
+bool TTreeMapPresenter::ShowsExtensions(TBaseDataHM* pElement) const
+{
+    return pElement->GetChildCount() == 0 && !pElement->HasChildren();
+}
+
+void TTreeMapPresenter::StartLoad(TBaseDataHM* pElement, bool pStatistics)
+{
+    const qint64 tag = pElement->GetNodeID();
+    if (tag <= 0 || gPendingLoads.contains(tag))
+        return;
+    TWorkerThreadPool& pool = ExpansionPool();
+    if (pool.ContainsWorkItem(tag, 0))
+        return;
+    try {
+        auto* gateway = dynamic_cast<TGUIDataBase*>(NodeReadsOf(pElement->GetRoot()));
+        if (!gateway)
+            return;
+        std::shared_ptr<TBasicWorkItem> item;
+        if (pStatistics)
+            item = std::make_shared<TExtensionStatisticsWorkItem>(*pElement, gateway);
+        else
+            item = std::make_shared<TExpandFolderWorkItem>(static_cast<TFolderDataHM*>(pElement), gateway);
+        // Each load ends with one repaint (the control coalesces requests).
+        const TBasicWorkItem::TNotifyEvent done = item->OnTerminate();
+        QPointer<TCustomTreemapChart> chart = fChart;
+        item->SetOnTerminate([done, chart, tag](TBasicWorkItem* pItem) {
+            gPendingLoads.remove(tag);
+            if (done)
+                done(pItem);
+            if (chart && !pItem->TerminateRequested())
+                chart->Invalidate();
+        });
+        const TGlobalOptionsHM* options = Options();
+        if (options && options->StartedAsAutomationServer()) {
+            // No event loop to wait for: the load runs here, now.
+            item->DoWork();
+            if (const std::function<void()> workDone = item->GetOnWorkDone())
+                workDone();
+            return;
+        }
+        if (!gBusyCursor && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+            !QGuiApplication::overrideCursor()) {
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+            gBusyCursor = true;
+        }
+        gPendingLoads.insert(tag);
+        pool.AddWorkItem(item);
+    } catch (...) {
+        // The element stays empty until it is asked for again.
+        gPendingLoads.remove(tag);
+    }
+}
+
+void TTreeMapPresenter::GetChildCount(TCustomTreemapChart*, qint64 pParentID, int& pChildCount)
+{
+    pChildCount = 0;
+    if (!fCurrent || Terminating() || pParentID < 0)
+        return;
+    TBaseDataHM* top = TopElement();
+    if (top && top->GetRoot() && !TreeNodeHost().RootInfo(top->GetRoot()).HasBeenScanned)
+        return;
+    TBaseDataHM* element = ElementOf(pParentID);
+    if (!element)
+        return;
+    pChildCount = element->GetChildCount();
+    auto* folder = element->IsFolder() ? static_cast<TFolderDataHM*>(element) : nullptr;
+    if (pChildCount == 0 && !element->HasChildren()) {
+        // Extensions: from statistics read off the main thread.
+        if (element->ExtensionSizeArrayLoaded())
+            pChildCount = element->GetExtensionSizeArray()->Count();
+        else
+            StartLoad(element, true);
+        // As automation server the read has run by now.
+        if (pChildCount == 0 && element->ExtensionSizeArrayLoaded())
+            pChildCount = element->GetExtensionSizeArray()->Count();
+        return;
+    }
+    // A level not loaded, or left half-loaded by a stopped load.
+    if (folder && !folder->IsExpanded() && !folder->IsExpanding()) {
+        StartLoad(folder, false);
+        pChildCount = element->GetChildCount();
+    }
+}
+
+void TTreeMapPresenter::FillNodeItem(TBaseDataHM* pElement, TTreemapItem& pItem) const
+{
+    const TViewType viewType = PercentViewType();
+    pItem.ID = pElement->GetNodeID();
+    pItem.Value = pElement->GetPlainSizeValue(viewType);
+    pItem.Caption = QStringLiteral("%1 (%2)").arg(pElement->DisplayName(),
+                                                  pElement->GetFormattedString(viewType, SizeFormat()));
+    pItem.HasChildren = pElement->IsFolder();
+}
+
+void TTreeMapPresenter::GetChildData(TCustomTreemapChart*, qint64 pParentID, int pIndex, qint64 pPreviousElementID,
+                                     TTreemapItem& pTreemapData)
+{
+    // The level colour the control preset stays.
+    pTreemapData.ID = TreemapNoItem;
+    if (!fCurrent || Terminating())
+        return;
+    TBaseDataHM* parent = ElementOf(pParentID);
+    if (!parent)
+        return;
+    TBaseDataHM* node = parent;
+    if (pIndex != -1) {
+        if (ShowsExtensions(parent)) {
+            if (!parent->ExtensionSizeArrayLoaded())
+                return;
+            TExtensionSizeArray* extensions = parent->GetExtensionSizeArray();
+            const QString key = extensions->KeyFromIndex(pIndex);
+            const TBasicSizeData* entry = extensions->Find(key);
+            if (!entry)
+                return;
+            const TGlobalOptionsHM* options = Options();
+            pTreemapData.ID = -1;
+            pTreemapData.Value = entry->GetPlainValue(options ? options->ViewType() : vt_Size);
+            pTreemapData.Caption = QStringLiteral("%1 (%2)").arg(
+                key, extensions->GetFormattedString(key, PercentViewType(), SizeFormat(), PercentViewType(), nullptr));
+            pTreemapData.HasChildren = false;
+            return;
+        }
+        if (pPreviousElementID == -1) {
+            node = parent->GetFirstChild();
+        } else {
+            TBaseDataHM* previous = TBaseDataHM::TreeMapIDToBaseData(pPreviousElementID);
+            node = previous ? previous->GetNextSibling() : nullptr;
+        }
+        if (!node)
+            return;
+    }
+    FillNodeItem(node, pTreemapData);
+}
+
+void TTreeMapPresenter::GetImageIndex(TCustomTreemapChart*, const TTreemapItem& pTreemapData, int& pImageIndex)
+{
+    pImageIndex = -1;
+    if (!fCurrent || pTreemapData.ID == TreemapNoItem)
+        return;
+    if (pTreemapData.ID == -1) {
+        pImageIndex = TKovSystemImageList::GetIndexFromExtension(pTreemapData.Caption.section(u' ', 0, 0));
+        return;
+    }
+    if (TBaseDataHM* element = TBaseDataHM::TreeMapIDToBaseData(pTreemapData.ID))
+        pImageIndex = element->GetImageIndex();
+}
+
+void TTreeMapPresenter::GetHintExt(TCustomTreemapChart*, qint64 pElementID, qint64 pParentID, int pIndex,
+                                   QString& pHintText)
+{
+    if (!fCurrent || pElementID == TreemapNoItem)
+        return;
+    const TGlobalOptionsHM* options = Options();
+    TSizeFormat sizeFormat = SizeFormat();
+    if (options)
+        sizeFormat.SizeUnit = options->SizeUnit();
+    QString name, path, size, files;
+    if (pElementID == -1) {
+        TBaseDataHM* element = ElementOf(pParentID);
+        if (!element || !element->ExtensionSizeArrayLoaded())
+            return;
+        TExtensionSizeArray* extensions = element->GetExtensionSizeArray();
+        const QString key = extensions->KeyFromIndex(pIndex);
+        if (!extensions->Find(key))
+            return;
+        name = key == QStringLiteral(".") ? QObject::tr("(None)") : key;
+        path = element->GetFullPath() + u'*' + name;
+        size = extensions->GetFormattedString(key, vt_Size, sizeFormat, PercentViewType(), nullptr);
+        files = extensions->GetFormattedString(key, vt_Files, sizeFormat, PercentViewType(), nullptr);
+    } else {
+        TBaseDataHM* element = TBaseDataHM::TreeMapIDToBaseData(pElementID);
+        if (!element)
+            element = TopElement();
+        if (!element)
+            return;
+        name = element->DisplayName();
+        path = element->GetFullPath();
+        size = element->GetFormattedString(vt_Size, sizeFormat);
+        files = element->GetFormattedString(vt_Files, sizeFormat);
+    }
+    pHintText = QObject::tr("Name") + QStringLiteral(": ") + name + u'\n' + QObject::tr("Path") +
+                QStringLiteral(": ") + path + u'\n' + QObject::tr("Size") + QStringLiteral(": ") + size + u'\n' +
+                QObject::tr("Files") + QStringLiteral(": ") + files;
+}

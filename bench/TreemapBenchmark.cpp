@@ -10,6 +10,10 @@
 // painting style "style=S redraw_seconds=S redraw_ratio=R hit_test_ms=S
 // statements=N" (medians of 5 runs; hit tests: the median of 1,000 seeded
 // points; statements: those the timed redraws began on the main thread).
+// With HM_BENCH_DETAIL set, each load also names on standard error its
+// rounds of drawing and waiting for expansions, the seconds spent drawing
+// those rounds, loading (waiting, with the repaints the loads cause) and
+// saving.
 
 #include "BenchMedian.h"
 #include "BenchRootOf.h"
@@ -144,8 +148,12 @@ int main(int argc, char* argv[])
             presenter.UpdateChart(top);
             // Each drawing asks for the folders it lays out; loaded, they
             // are drawn again, until a drawing asks for nothing new.
-            for (;;) {
+            int rounds = 0;
+            qint64 drawing = 0;
+            for (;; ++rounds) {
+                const qint64 before = timer.nsecsElapsed();
                 chart.ForceUpdateCachedBitmap();
+                drawing += timer.nsecsElapsed() - before;
                 if (!pool.WorkActive())
                     break;
                 while (pool.WorkActive()) {
@@ -154,8 +162,12 @@ int main(int argc, char* argv[])
                 }
                 QCoreApplication::processEvents();
             }
+            const qint64 loaded = timer.nsecsElapsed();
             chart.SaveToFile(pOutput, Side, Side);
             const double seconds = timer.nsecsElapsed() / 1e9;
+            if (qEnvironmentVariableIsSet("HM_BENCH_DETAIL"))
+                std::fprintf(stderr, "rounds=%d drawing=%.3f loading=%.3f saving=%.3f\n", rounds, drawing / 1e9,
+                             (loaded - drawing) / 1e9, seconds - loaded / 1e9);
             const QSize written = QImageReader(pOutput).size();
             if (written != QSize(Side, Side))
                 throw EKovException(QString("The treemap wrote no %1 x %1 picture to %2").arg(Side).arg(pOutput));

@@ -92,7 +92,8 @@
 // Prints "files=N items=N load_seconds=S duc_seconds=S ratio=R" and per style
 // "style=S redraw_seconds=S redraw_ratio=R hit_test_ms=S statements=N"
 // (medians; ratios: ours over duc's; statements: those the timed redraws
-// ran, which should be none).
+// began on the main thread, which should be none). HM_BENCH_DETAIL adds
+// each load's rounds and its seconds drawing, loading and saving.
 //
 //   harrowmere-bench export FOLDER --format csv|xml [--db CONNECTION-STRING]
 //

@@ -177,8 +177,11 @@ void SmoothBox3x3(QImage& pImage, const QRect& pRect)
     const QImage::Format format = pImage.format();
     const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
         || format == QImage::Format_ARGB32_Premultiplied;
-    if (!direct)
+    if (!direct) {
         pImage.convertTo(QImage::Format_RGB32);
+        if (pImage.format() != QImage::Format_RGB32)
+            return; // no memory for the conversion: left as it was
+    }
 
     // Rows 1 .. height - 2 and columns 2 .. width - 3 of the area, in
     // reading order, in place: the pixels above and to the left are already

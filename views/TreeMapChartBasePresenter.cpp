@@ -180,6 +180,9 @@ void TTreeMapChartBasePresenter::PrintChart(const QStringList& pHeader)
 
 bool TTreeMapChartBasePresenter::PrintPage(const QStringList& pHeader, bool pShowPrintDialog)
 {
+    // The map tells its levels apart by colour: printed in colour unless
+    // the dialog says otherwise.
+    TKovPrinter::Printer().setColorMode(QPrinter::Color);
     if (pShowPrintDialog) {
         QPrintDialog dialog(&TKovPrinter::Printer(), fChart);
         if (dialog.exec() != QDialog::Accepted)

@@ -17,7 +17,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QSet>
+#include <QHash>
 
 #include <memory>
 
@@ -25,8 +25,10 @@ namespace {
 
 std::unique_ptr<TWorkerThreadPool> gExpansionPool;
 // Elements whose load is queued or whose result has not reached the main
-// thread yet: asked again meanwhile, they are not loaded twice.
-QSet<qint64> gPendingLoads;
+// thread yet, with their items: asked again meanwhile, they are not loaded
+// twice, and a stop reaches each item itself, also one a worker is just
+// taking from the queue.
+QHash<qint64, std::weak_ptr<TBasicWorkItem>> gPendingLoads;
 // The busy cursor is ours to take back.
 bool gBusyCursor = false;
 
@@ -124,12 +126,17 @@ TWorkerThreadPool& TCustomTreeMapPresenter::ExpansionPool()
     if (!gExpansionPool) {
         gExpansionPool = std::make_unique<TWorkerThreadPool>(false);
         gExpansionPool->OnAllWorkItemsDone = [](TWorkerThreadPool*) { RestoreCursor(); };
+        // Gone with the program, before the application object.
+        qAddPostRoutine(&TCustomTreeMapPresenter::FreeExpansionPool);
     }
     return *gExpansionPool;
 }
 
 void TCustomTreeMapPresenter::TerminateExpandFolderWorkItems()
 {
+    for (const std::weak_ptr<TBasicWorkItem>& pending : std::as_const(gPendingLoads))
+        if (const std::shared_ptr<TBasicWorkItem> item = pending.lock())
+            item->Terminate();
     gPendingLoads.clear();
     if (!gExpansionPool)
         return;
@@ -214,7 +221,10 @@ void TTreeMapPresenter::StartLoad(TBaseDataHM* pElement, bool pStatistics)
         const TBasicWorkItem::TNotifyEvent done = item->OnTerminate();
         QPointer<TCustomTreemapChart> chart = fChart;
         item->SetOnTerminate([done, chart, tag](TBasicWorkItem* pItem) {
-            gPendingLoads.remove(tag);
+            // Only its own entry: a stopped item may end after a new one for the same element was queued.
+            if (const auto pending = gPendingLoads.constFind(tag);
+                pending != gPendingLoads.constEnd() && pending->lock().get() == pItem)
+                gPendingLoads.erase(pending);
             if (done)
                 done(pItem);
             if (chart && !pItem->TerminateRequested())
@@ -233,7 +243,7 @@ void TTreeMapPresenter::StartLoad(TBaseDataHM* pElement, bool pStatistics)
             QGuiApplication::setOverrideCursor(Qt::BusyCursor);
             gBusyCursor = true;
         }
-        gPendingLoads.insert(tag);
+        gPendingLoads.insert(tag, item);
         pool.AddWorkItem(item);
     } catch (...) {
         // The element stays empty until it is asked for again.
@@ -355,8 +365,8 @@ void TTreeMapPresenter::GetHintExt(TCustomTreemapChart*, qint64 pElementID, qint
             return;
         name = key == QStringLiteral(".") ? QObject::tr("(None)") : key;
         path = element->GetFullPath() + u'*' + name;
-        size = extensions->GetFormattedString(key, vt_Size, sizeFormat, PercentViewType(), nullptr);
-        files = extensions->GetFormattedString(key, vt_Files, sizeFormat, PercentViewType(), nullptr);
+        size = extensions->GetFormattedString(key, vt_Size, sizeFormat, PercentViewType(), nullptr).trimmed();
+        files = extensions->GetFormattedString(key, vt_Files, sizeFormat, PercentViewType(), nullptr).trimmed();
     } else {
         TBaseDataHM* element = TBaseDataHM::TreeMapIDToBaseData(pElementID);
         if (!element)
@@ -365,8 +375,8 @@ void TTreeMapPresenter::GetHintExt(TCustomTreemapChart*, qint64 pElementID, qint
             return;
         name = element->DisplayName();
         path = element->GetFullPath();
-        size = element->GetFormattedString(vt_Size, sizeFormat);
-        files = element->GetFormattedString(vt_Files, sizeFormat);
+        size = element->GetFormattedString(vt_Size, sizeFormat).trimmed();
+        files = element->GetFormattedString(vt_Files, sizeFormat).trimmed();
     }
     pHintText = QObject::tr("Name") + QStringLiteral(": ") + name + u'\n' + QObject::tr("Path") +
                 QStringLiteral(": ") + path + u'\n' + QObject::tr("Size") + QStringLiteral(": ") + size + u'\n' +

@@ -35,7 +35,8 @@ public:
     // and are waited for once, 500 ms, with the events going on.
     static TWorkerThreadPool& ExpansionPool();
     static void TerminateExpandFolderWorkItems();
-    // Frees the pool at the program's end (waits for its workers).
+    // Frees the pool (waits for its workers); done by itself when the
+    // application object goes.
     static void FreeExpansionPool();
 
     // ---- the control's data source ----

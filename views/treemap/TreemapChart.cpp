@@ -3,6 +3,7 @@
 #include "ChartImageWriter.h"
 #include "Dialog.h"
 #include "Exceptions.h"
+#include "GraphicsUtils.h"
 #include "PhongProperties.h"
 #include "PrinterHelpers.h"
 #include "Translation.h"
@@ -56,12 +57,6 @@ QImage Picture(QSize pSize, int pDpiX, int pDpiY)
     return image;
 }
 
-// A zoomed area larger than one picture can hold.
-class EZoomTooLarge : public Exception {
-public:
-    using Exception::Exception;
-};
-
 } // namespace
 
 struct TCustomTreemapChart::TPrivate {
@@ -89,6 +84,7 @@ struct TCustomTreemapChart::TPrivate {
 
     QPoint LastHintPos{-100, -100};
     QString Hint;
+    QRect HintRect;
     QPoint LastMousePos{-1, -1};
     QPoint PressPos;
     bool SpaceDown = false, MouseScrolling = false, DragArmed = false;
@@ -108,10 +104,7 @@ TCustomTreemapChart::TCustomTreemapChart(QWidget* pParent) : QWidget(pParent), d
     for (QScrollBar* bar : {d->Horz, d->Vert}) {
         bar->hide();
         bar->setFocusPolicy(Qt::NoFocus);
-        connect(bar, &QScrollBar::valueChanged, this, [this] {
-            d->Dirty = true;
-            UpdateCache(false);
-        });
+        connect(bar, &QScrollBar::valueChanged, this, &TCustomTreemapChart::Invalidate);
     }
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -129,9 +122,15 @@ template <typename T> void TCustomTreemapChart::Store(T& pField, const T& pValue
     SetCacheInvalid(true);
 }
 
-#define HM_TREEMAP_PROPERTY(Type, Name)                                                                          \
-    Type TCustomTreemapChart::Name() const { return d->S.Name; }                                                \
-    void TCustomTreemapChart::Set##Name(Type pValue) { Store(d->S.Name, pValue); }
+#define HM_TREEMAP_PROPERTY(Type, Name)                                                                      \
+    Type TCustomTreemapChart::Name() const                                                                   \
+    {                                                                                                        \
+        return d->S.Name;                                                                                    \
+    }                                                                                                        \
+    void TCustomTreemapChart::Set##Name(Type pValue)                                                         \
+    {                                                                                                        \
+        Store(d->S.Name, pValue);                                                                            \
+    }
 
 HM_TREEMAP_PROPERTY(int, Padding)
 HM_TREEMAP_PROPERTY(int, CaptionPadding)
@@ -148,31 +147,64 @@ HM_TREEMAP_PROPERTY(bool, Parents)
 HM_TREEMAP_PROPERTY(bool, DataSortedBySize)
 #undef HM_TREEMAP_PROPERTY
 
-QString TCustomTreemapChart::CaptionRest() const { return d->S.CaptionRest; }
-void TCustomTreemapChart::SetCaptionRest(const QString& pValue) { Store(d->S.CaptionRest, pValue); }
+QString TCustomTreemapChart::CaptionRest() const
+{
+    return d->S.CaptionRest;
+}
+void TCustomTreemapChart::SetCaptionRest(const QString& pValue)
+{
+    Store(d->S.CaptionRest, pValue);
+}
 
-TPaintAlgorithm TCustomTreemapChart::PaintAlgorithm() const { return d->S.PaintAlgorithm; }
+TPaintAlgorithm TCustomTreemapChart::PaintAlgorithm() const
+{
+    return d->S.PaintAlgorithm;
+}
 void TCustomTreemapChart::SetPaintAlgorithm(TPaintAlgorithm pValue)
 {
     d->S.Parents = true;
     Store(d->S.PaintAlgorithm, pValue);
 }
 
-int TCustomTreemapChart::CushionScale() const { return d->S.CushionScale; }
-void TCustomTreemapChart::SetCushionScale(int pValue) { Store(d->S.CushionScale, std::clamp(pValue, 0, 100)); }
-int TCustomTreemapChart::CushionHeight() const { return d->S.CushionHeight; }
-void TCustomTreemapChart::SetCushionHeight(int pValue) { Store(d->S.CushionHeight, std::clamp(pValue, 0, 100)); }
+int TCustomTreemapChart::CushionScale() const
+{
+    return d->S.CushionScale;
+}
+void TCustomTreemapChart::SetCushionScale(int pValue)
+{
+    Store(d->S.CushionScale, std::clamp(pValue, 0, 100));
+}
+int TCustomTreemapChart::CushionHeight() const
+{
+    return d->S.CushionHeight;
+}
+void TCustomTreemapChart::SetCushionHeight(int pValue)
+{
+    Store(d->S.CushionHeight, std::clamp(pValue, 0, 100));
+}
 
 // Border lines and bevels wider than the padding would cover the children.
-int TCustomTreemapChart::Border() const { return d->S.Border; }
-void TCustomTreemapChart::SetBorder(int pValue) { Store(d->S.Border, pValue < d->S.Padding ? pValue : d->S.Border); }
-int TCustomTreemapChart::BevelWidth() const { return d->S.BevelWidth; }
+int TCustomTreemapChart::Border() const
+{
+    return d->S.Border;
+}
+void TCustomTreemapChart::SetBorder(int pValue)
+{
+    Store(d->S.Border, pValue < d->S.Padding ? pValue : d->S.Border);
+}
+int TCustomTreemapChart::BevelWidth() const
+{
+    return d->S.BevelWidth;
+}
 void TCustomTreemapChart::SetBevelWidth(int pValue)
 {
     Store(d->S.BevelWidth, pValue < d->S.Padding ? pValue : d->S.BevelWidth);
 }
 
-bool TCustomTreemapChart::Legend() const { return d->S.Legend; }
+bool TCustomTreemapChart::Legend() const
+{
+    return d->S.Legend;
+}
 void TCustomTreemapChart::SetLegend(bool pValue)
 {
     Store(d->S.Legend, pValue);
@@ -180,7 +212,10 @@ void TCustomTreemapChart::SetLegend(bool pValue)
     UpdateScrollRanges();
 }
 
-int TCustomTreemapChart::ZoomFactor() const { return d->ZoomFactor; }
+int TCustomTreemapChart::ZoomFactor() const
+{
+    return d->ZoomFactor;
+}
 void TCustomTreemapChart::SetZoomFactor(int pValue)
 {
     if (pValue < 100 || pValue == d->ZoomFactor)
@@ -193,36 +228,62 @@ void TCustomTreemapChart::SetZoomFactor(int pValue)
     if (Events.OnZoom)
         Events.OnZoom(this);
     emit Zoomed();
-    d->Dirty = true;
-    UpdateCache(true);
+    Invalidate();
     // The window's status line shows the factor the chart now has.
     QStatusTipEvent tip(TTranslation::Text("Zoom") + QStringLiteral(": ") + QString::number(d->ZoomFactor) +
                         QStringLiteral("%"));
     QApplication::sendEvent(this, &tip);
 }
 
-TPhongProperties* TCustomTreemapChart::PhongShading() const { return d->Phong; }
+TPhongProperties* TCustomTreemapChart::PhongShading() const
+{
+    return d->Phong;
+}
 
-bool TCustomTreemapChart::OLEDragDrop() const { return d->OLEDragDrop; }
-void TCustomTreemapChart::SetOLEDragDrop(bool pValue) { d->OLEDragDrop = pValue; }
-QAction* TCustomTreemapChart::ShellMenuAnchor() const { return d->ShellMenuAnchor; }
-void TCustomTreemapChart::SetShellMenuAnchor(QAction* pValue) { d->ShellMenuAnchor = pValue; }
+bool TCustomTreemapChart::OLEDragDrop() const
+{
+    return d->OLEDragDrop;
+}
+void TCustomTreemapChart::SetOLEDragDrop(bool pValue)
+{
+    d->OLEDragDrop = pValue;
+}
+QAction* TCustomTreemapChart::ShellMenuAnchor() const
+{
+    return d->ShellMenuAnchor;
+}
+void TCustomTreemapChart::SetShellMenuAnchor(QAction* pValue)
+{
+    d->ShellMenuAnchor = pValue;
+}
 
-TColor TCustomTreemapChart::Colors(int pLevel) const { return d->S.LevelColor(pLevel); }
+TColor TCustomTreemapChart::Colors(int pLevel) const
+{
+    return d->S.LevelColor(pLevel);
+}
 void TCustomTreemapChart::SetColors(int pLevel, TColor pColor)
 {
     d->S.LevelColors().SetItem(pLevel, pColor);
     SetCacheInvalid(true);
 }
-TChartColorList& TCustomTreemapChart::Colors2D() { return d->S.Colors2D; }
-TChartColorList& TCustomTreemapChart::Colors3D() { return d->S.Colors3D; }
+TChartColorList& TCustomTreemapChart::Colors2D()
+{
+    return d->S.Colors2D;
+}
+TChartColorList& TCustomTreemapChart::Colors3D()
+{
+    return d->S.Colors3D;
+}
 void TCustomTreemapChart::ResetColors()
 {
     d->S.ResetColors();
     SetCacheInvalid(true);
 }
 
-int TCustomTreemapChart::DeepestLayer() const { return d->DeepestLayer; }
+int TCustomTreemapChart::DeepestLayer() const
+{
+    return d->DeepestLayer;
+}
 
 // ---- the cached picture ----
 
@@ -254,13 +315,46 @@ int TCustomTreemapChart::LegendHeight() const
     return 4 * qRound(dpi / 90.0 * 5) + QFontMetrics(font()).height();
 }
 
-QRect TCustomTreemapChart::ChartRect() const { return d->ChartRect; }
-QRect TCustomTreemapChart::LegendRect() const { return d->LegendRect; }
-QRect TCustomTreemapChart::ZoomRect() const { return d->ZoomRect; }
-QScrollBar* TCustomTreemapChart::HorzScrollBar() const { return d->Horz; }
-QScrollBar* TCustomTreemapChart::VertScrollBar() const { return d->Vert; }
+QRect TCustomTreemapChart::ChartRect() const
+{
+    return d->ChartRect;
+}
+QRect TCustomTreemapChart::LegendRect() const
+{
+    return d->LegendRect;
+}
+QRect TCustomTreemapChart::ZoomRect() const
+{
+    return d->ZoomRect;
+}
+QScrollBar* TCustomTreemapChart::HorzScrollBar() const
+{
+    return d->Horz;
+}
+QScrollBar* TCustomTreemapChart::VertScrollBar() const
+{
+    return d->Vert;
+}
 
 void TCustomTreemapChart::UpdateRects()
+{
+    const QString failure = ComputeRects();
+    if (failure.isEmpty())
+        return;
+    // Too far zoomed in for this size: back to the whole chart. The message
+    // waits for the event loop, as this may run inside a paint.
+    QMetaObject::invokeMethod(
+        this,
+        [failure] { TDialog::ShowError(TTranslation::Text("Error while zooming Treemap: ") + failure); },
+        Qt::QueuedConnection);
+    d->ZoomFactor = 100;
+    d->Horz->hide();
+    d->Vert->hide();
+    ComputeRects();
+    UpdateScrollRanges();
+}
+
+QString TCustomTreemapChart::ComputeRects()
 {
     const int w = width(), h = height();
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
@@ -310,9 +404,10 @@ void TCustomTreemapChart::UpdateRects()
     // The layout works on the zoomed area in one picture's coordinates: an
     // area no picture can hold is refused.
     if (zoomed && qint64(d->ZoomRect.width()) * d->ZoomRect.height() * 4 > std::numeric_limits<int>::max())
-        throw EZoomTooLarge(QString("the zoomed chart of %1 x %2 pixels is too large")
-                                .arg(d->ZoomRect.width())
-                                .arg(d->ZoomRect.height()));
+        return QString("the zoomed chart of %1 x %2 pixels is too large")
+            .arg(d->ZoomRect.width())
+            .arg(d->ZoomRect.height());
+    return QString();
 }
 
 void TCustomTreemapChart::UpdateScrollRanges()
@@ -335,32 +430,25 @@ void TCustomTreemapChart::UpdateScrollRanges()
     set(d->Vert, d->ZoomRect.height(), d->ChartRect.height(), d->VertSmall, d->VertLarge);
 }
 
-void TCustomTreemapChart::UpdateCache(bool pFull, bool pForce)
+void TCustomTreemapChart::UpdateCache(bool pFull)
 {
-    if (!pForce && !d->Dirty && d->Clock() - d->TimeStamp < CacheAgeLimit)
+    if (!d->Dirty && d->Clock() - d->TimeStamp < CacheAgeLimit)
         return;
-    if (pFull || !d->RectsKnown) {
-        try {
-            UpdateRects();
-        } catch (const EZoomTooLarge& e) {
-            TDialog::ShowError(TTranslation::Text("Error while zooming Treemap: ") + e.Message());
-            d->ZoomFactor = 100;
-            d->Horz->hide();
-            d->Vert->hide();
-            UpdateRects();
-            UpdateScrollRanges();
-        }
-    }
+    if (pFull || !d->RectsKnown)
+        UpdateRects();
     const QPoint scroll(d->Horz->value(), d->Vert->value());
     QImage chart = Picture(d->ChartRect.size(), logicalDpiX(), logicalDpiY());
     QImage legend;
-    {
+    // A control too small for a chart (or its legend) draws none.
+    if (!chart.isNull()) {
         TTreemapRenderer renderer(this, d->S, Events);
-        QPainter canvas(&chart);
-        canvas.setFont(font());
-        canvas.translate(-scroll);
-        d->DeepestLayer =
-            renderer.DrawChart(canvas, d->ZoomRect, QRect(scroll, d->ChartRect.size()), d->S.CollapseOffset());
+        {
+            QPainter canvas(&chart);
+            canvas.setFont(font());
+            canvas.translate(-scroll);
+            d->DeepestLayer = renderer.DrawChart(canvas, d->ZoomRect, QRect(scroll, d->ChartRect.size()),
+                                                 d->S.CollapseOffset());
+        }
         if (d->S.Legend) {
             legend = Picture(QSize(d->ChartRect.width(), LegendHeight()), logicalDpiX(), logicalDpiY());
             QPainter legendCanvas(&legend);
@@ -376,7 +464,10 @@ void TCustomTreemapChart::UpdateCache(bool pFull, bool pForce)
         update();
 }
 
-void TCustomTreemapChart::ForceUpdateCachedBitmap() { UpdateCache(false); }
+void TCustomTreemapChart::ForceUpdateCachedBitmap()
+{
+    UpdateCache(false);
+}
 
 // ---- painting ----
 
@@ -403,8 +494,7 @@ void TCustomTreemapChart::paintEvent(QPaintEvent*)
     painter.drawImage(d->ChartRect.topLeft(), d->Chart);
 
     // The hovered item and its ancestors, outlined in their level colours.
-    const bool cushion = d->S.IsCushion();
-    if (d->S.HotTrackRectangles && cushion && underMouse()) {
+    if (d->S.HotTrackRectangles && d->S.IsCushion()) {
         const QPoint cursor = mapFromGlobal(QCursor::pos());
         if (d->ChartRect.contains(cursor)) {
             try {
@@ -413,8 +503,7 @@ void TCustomTreemapChart::paintEvent(QPaintEvent*)
                 painter.setBrush(Qt::NoBrush);
                 painter.setClipRect(d->ChartRect);
                 for (int i = 0; i < hit.HierarchyRects.size(); ++i) {
-                    const TColor color = d->S.LevelColor(i);
-                    painter.setPen(QPen(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF), 2));
+                    painter.setPen(QPen(ToQColor(d->S.LevelColor(i)), 2));
                     painter.drawRect(hit.HierarchyRects[i].translated(-scroll));
                 }
             } catch (const std::exception&) {
@@ -427,11 +516,7 @@ void TCustomTreemapChart::paintEvent(QPaintEvent*)
 void TCustomTreemapChart::resizeEvent(QResizeEvent* pEvent)
 {
     QWidget::resizeEvent(pEvent);
-    try {
-        UpdateRects();
-    } catch (const EZoomTooLarge&) {
-        d->RectsKnown = false; // the next redraw falls back to no zoom
-    }
+    UpdateRects();
     UpdateScrollRanges();
     d->Dirty = true;
 }
@@ -447,7 +532,10 @@ void TCustomTreemapChart::changeEvent(QEvent* pEvent)
 
 // ---- zoom and scrolling ----
 
-void TCustomTreemapChart::ChangeZoom(int pDelta) { SetZoomFactor(d->ZoomFactor + pDelta); }
+void TCustomTreemapChart::ChangeZoom(int pDelta)
+{
+    SetZoomFactor(d->ZoomFactor + pDelta);
+}
 
 void TCustomTreemapChart::ScrollTo(int pX, int pY)
 {
@@ -458,8 +546,7 @@ void TCustomTreemapChart::ScrollTo(int pX, int pY)
         if (d->Vert->isVisibleTo(this))
             d->Vert->setValue(pY);
     }
-    d->Dirty = true;
-    UpdateCache(false);
+    Invalidate();
 }
 
 void TCustomTreemapChart::ScrollBy(int pDeltaX, int pDeltaY)
@@ -666,9 +753,9 @@ QString TCustomTreemapChart::HintText(const THintData& pHit)
     QString text;
     // The root's hint is shown although a hit keeps its value at 0.
     if (pHit.TreemapItem.Value != 0 || pHit.Layer == 0)
-        text = QStringLiteral("Name: ") + pHit.TreemapItem.Caption + QLatin1Char('\n') + QStringLiteral("Path: ") +
-               pHit.HintPath + QLatin1Char('\n') + QStringLiteral("Size: ") +
-               QString::number(pHit.TreemapItem.Value);
+        text = TTranslation::Text("Name: ") + pHit.TreemapItem.Caption + QLatin1Char('\n') +
+               TTranslation::Text("Path: ") + pHit.HintPath + QLatin1Char('\n') +
+               TTranslation::Text("Size: ") + QString::number(pHit.TreemapItem.Value);
     if (Events.OnGetHint)
         Events.OnGetHint(this, pHit.TreemapItem.ID, text);
     else if (Events.OnGetHintExt)
@@ -679,15 +766,26 @@ QString TCustomTreemapChart::HintText(const THintData& pHit)
 void TCustomTreemapChart::ShowHint(QPoint pClientPoint, QPoint pGlobalPoint)
 {
     // Small moves keep the hint: a hit test walks the data source.
-    if (std::abs(pClientPoint.x() - d->LastHintPos.x()) > 1 && std::abs(pClientPoint.y() - d->LastHintPos.y()) > 1) {
-        d->Hint = BelowChart(pClientPoint) ? QString() : HintText(HitTest(pClientPoint));
+    if (std::abs(pClientPoint.x() - d->LastHintPos.x()) > 1 &&
+        std::abs(pClientPoint.y() - d->LastHintPos.y()) > 1) {
+        d->Hint.clear();
+        d->HintRect = QRect();
+        if (!BelowChart(pClientPoint)) {
+            const THintData hit = HitTest(pClientPoint);
+            d->Hint = HintText(hit);
+            // The tip goes when the cursor leaves the item it describes.
+            if (!hit.HierarchyRects.isEmpty())
+                d->HintRect = hit.HierarchyRects.last()
+                                  .translated(-d->Horz->value(), -d->Vert->value())
+                                  .intersected(d->ChartRect);
+        }
         d->LastHintPos = pClientPoint;
         setToolTip(d->Hint);
     }
     if (d->Hint.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(pGlobalPoint, d->Hint, this);
+        QToolTip::showText(pGlobalPoint, d->Hint, this, d->HintRect);
 }
 
 bool TCustomTreemapChart::event(QEvent* pEvent)
@@ -754,7 +852,10 @@ void TCustomTreemapChart::dragMoveEvent(QDragMoveEvent* pEvent)
     pEvent->setAccepted(accept);
 }
 
-void TCustomTreemapChart::dragLeaveEvent(QDragLeaveEvent* pEvent) { pEvent->accept(); }
+void TCustomTreemapChart::dragLeaveEvent(QDragLeaveEvent* pEvent)
+{
+    pEvent->accept();
+}
 
 void TCustomTreemapChart::dropEvent(QDropEvent* pEvent)
 {
@@ -851,7 +952,10 @@ QImage TCustomTreemapChart::ExportImage()
     return ComposeExport(d->ChartRect.size());
 }
 
-void TCustomTreemapChart::CopyToClipboardBitmap() { QApplication::clipboard()->setImage(ExportImage()); }
+void TCustomTreemapChart::CopyToClipboardBitmap()
+{
+    QApplication::clipboard()->setImage(ExportImage());
+}
 
 void TCustomTreemapChart::SaveToFile(const QString& pFilePath, int pWidth, int pHeight)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChartColors.h"
 #include "TreemapTypes.h"
 
 #include <QFont>
@@ -12,7 +13,6 @@
 
 class QAction;
 class QScrollBar;
-class TChartColorList;
 class TPhongProperties;
 
 // The treemap control: draws the hierarchy its owner hands out through
@@ -158,8 +158,6 @@ public:
     // Milliseconds after which a clean picture is redrawn anyway.
     static constexpr int CacheAgeLimit = 5000;
     static constexpr int ZoomStep = 10;
-    // The longer side of a drag image at most.
-    static constexpr int DragImageLimit = 200;
 
 signals:
     // A mouse button went down at a client point.
@@ -187,13 +185,16 @@ private:
     struct TPrivate;
     std::unique_ptr<TPrivate> d;
 
-    // Stores the value; true when it changed. Every setter marks the
-    // picture invalid either way.
+    // Stores the value and marks the picture invalid.
     template <typename T> void Store(T& pField, const T& pValue);
+    // The client rectangles; a zoom too large for them falls back to 100.
     void UpdateRects();
+    // The rectangles at the current zoom; why they cannot be used, or empty.
+    QString ComputeRects();
     void UpdateScrollRanges();
-    // Redraws the picture when invalid or old (pForce: whatever its state).
-    void UpdateCache(bool pFull, bool pForce = false);
+    // Redraws the picture when invalid or old; pFull computes the client
+    // rectangles first.
+    void UpdateCache(bool pFull);
     THintData HitTest(QPoint pClientPoint);
     QString HintText(const THintData& pHit);
     void ShowHint(QPoint pClientPoint, QPoint pGlobalPoint);

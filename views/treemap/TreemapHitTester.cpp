@@ -46,7 +46,10 @@ void TTreemapHitTester::TestLevel(const TTreemapItem& pParent, int pCount, const
     QList<QRect> rects(level.size()), childRects(level.size());
     for (int i = 0; i < level.size(); ++i) {
         rects[i] = ElementRect(level[i], fCollapse);
-        childRects[i] = fMetrics.ChildrenRect(rects[i], false);
+        // Children are placed from the rectangle painting descends from (the
+        // item's own, not reaching over its neighbour), so that a hit names
+        // what is drawn.
+        childRects[i] = fMetrics.ChildrenRect(ElementRect(level[i], 0), false);
         if (fSettings.DataSortedBySize && descentEnd == level.size() &&
             fMetrics.AreaMeasure(childRects[i]) <= fMetrics.MinimumSize())
             descentEnd = i;
@@ -62,12 +65,20 @@ void TTreemapHitTester::TestLevel(const TTreemapItem& pParent, int pCount, const
             counts[i] = fSource.ChildCount(level[i].Data.ID);
         return counts[i] > 0;
     };
+    // Neighbours share the collapse pixel, and the later one is painted over
+    // the earlier; an item too small to be drawn leaves its pixels to the
+    // neighbour that is, or else to its container's background.
+    int drawnHit = -1, anyHit = -1;
     for (int i = 0; i < level.size(); ++i) {
-        if (RectIsEmpty(rects[i]) || !RectsIntersect(rects[i], fVisible) || !RectHolds(rects[i], fPoint))
+        if (RectIsEmpty(rects[i]) || !RectsIntersect(rects[i], fVisible) || !RectHolds(rects[i], fPoint) ||
+            childrenUnderPoint(i))
             continue;
-        if (!childrenUnderPoint(i))
-            Record(level[i], rects[i], pParent, pLevel, pTrail);
+        anyHit = i;
+        if (Drawn(level[i].Data, rects[i]))
+            drawnHit = i;
     }
+    if (const int hit = drawnHit >= 0 ? drawnHit : anyHit; hit >= 0)
+        Record(level[hit], rects[hit], pParent, pLevel, pTrail);
     for (int i = 0; i < level.size(); ++i) {
         if (RectIsEmpty(rects[i]) || !RectsIntersect(rects[i], fVisible) || !childrenUnderPoint(i))
             continue;
@@ -76,6 +87,14 @@ void TTreemapHitTester::TestLevel(const TTreemapItem& pParent, int pCount, const
         trail.Rects.append(rects[i]);
         TestLevel(e.Data, counts[i], childRects[i], pLevel + 1, trail);
     }
+}
+
+bool TTreemapHitTester::Drawn(const TTreemapItem& pItem, const QRect& pRect) const
+{
+    const bool shown = fSettings.ShowLeafs || pItem.HasChildren;
+    return shown && pItem.Value > 0 &&
+           fMetrics.AreaMeasure(InsetRect(pRect, fMetrics.FaceInset())) > fMetrics.MinimumSize() &&
+           fMetrics.EdgesLongEnough(pRect);
 }
 
 void TTreemapHitTester::Record(const TSortArrayElement& pElement, const QRect& pRect, const TTreemapItem& pParent,
@@ -88,10 +107,7 @@ void TTreemapHitTester::Record(const TSortArrayElement& pElement, const QRect& p
     THintData hit;
     hit.Layer = pLevel;
     const TTreemapItem& item = pElement.Data;
-    const bool shown = fSettings.ShowLeafs || item.HasChildren;
-    const bool large = fMetrics.AreaMeasure(InsetRect(pRect, fMetrics.FaceInset())) > fMetrics.MinimumSize() &&
-                       fMetrics.EdgesLongEnough(pRect);
-    if (large && shown) {
+    if (Drawn(item, pRect)) {
         hit.TreemapItem.Value = item.Value;
         hit.TreemapItem.Caption = item.Caption;
         hit.TreemapItem.ID = item.ID;

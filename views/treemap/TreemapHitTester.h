@@ -26,6 +26,9 @@ private:
                    const TTrail& pTrail);
     void Record(const TSortArrayElement& pElement, const QRect& pRect, const TTreemapItem& pParent, int pLevel,
                 const TTrail& pTrail);
+    // Large enough to be drawn, and shown: a hit on anything else names its
+    // container.
+    bool Drawn(const TTreemapItem& pItem, const QRect& pRect) const;
     static QString Extend(const QString& pPath, const QString& pCaption);
 
     const TTreemapDataSource& fSource;

@@ -1,5 +1,6 @@
 #include "TreemapItemPainter.h"
 
+#include "Exceptions.h"
 #include "GraphicsUtils.h" // ToQColor
 
 #include <QFontMetrics>
@@ -15,6 +16,20 @@ TColor ShadowColor(TColor pColor)
     QColor c = ToQColor(pColor).toHsl();
     c.setHsl(c.hslHue(), c.hslSaturation(), std::max(0, c.lightness() - 100 * 255 / 240));
     return FromQColor(c.toRgb());
+}
+
+// A style from outside the enumeration (a stored setting, a cast) is an
+// error of the caller, not something to guess a picture for.
+void CheckPaintAlgorithm(TPaintAlgorithm pAlgorithm)
+{
+    switch (pAlgorithm) {
+    case paStandard:
+    case paCushion:
+    case paBevelStyle:
+    case paCushionPhong:
+        return;
+    }
+    throw EInvalidArgumentValue("TCustomTreemapChart.SelectPaintAlgorithm: Unknown Paint Algorithm");
 }
 
 } // namespace
@@ -39,6 +54,7 @@ bool TTreemapItemPainter::OnPrinter() const
 
 void TTreemapItemPainter::Paint(const TTreemapDrawOp& pOp, const QImage& pShaded)
 {
+    CheckPaintAlgorithm(fSettings.PaintAlgorithm);
     switch (pOp.Kind) {
     case TTreemapDrawOp::dkFace:
     case TTreemapDrawOp::dkBackground:
@@ -67,6 +83,7 @@ void TTreemapItemPainter::Paint(const TTreemapDrawOp& pOp, const QImage& pShaded
 void TTreemapItemPainter::PaintFlat(TTreemapDrawOp::TKind pKind, const TTreemapItem& pItem, const QRect& pRect,
                                     const QString& pRestText)
 {
+    CheckPaintAlgorithm(fSettings.PaintAlgorithm);
     fCanvas.fillRect(pRect, Qt::black);
     QRect r = InsetRect(pRect, fSettings.Border);
     const QRect afterBorder = r;

@@ -25,30 +25,36 @@ namespace {
 
 // The free part of the children rectangle while rows are placed.
 struct TFreeArea {
-    float Wf = 0, Hf = 0;
+    double Wf = 0, Hf = 0;
     bool Vertical = true;
+    // The scaled values not yet placed, which fill the free area.
+    double Remaining = 0;
 };
 
 // Sizes every element of the row pStart..pEnd for the free area and answers
 // the aspect ratio of its last (smallest) element; 0 when there is no area.
-float RowAspectRatio(TSortArray& pLevel, int pStart, int pEnd, const TFreeArea& pFree)
+double RowAspectRatio(TSortArray& pLevel, int pStart, int pEnd, const TFreeArea& pFree)
 {
-    if (pFree.Wf <= 0 || pFree.Hf <= 0)
+    if (pFree.Wf <= 0 || pFree.Hf <= 0 || pFree.Remaining <= 0)
         return 0;
-    const float before = pStart > 0 ? pLevel[pStart - 1].TotalSizeToIndex : 0.0f;
-    const float rowSum = pLevel[pEnd].TotalSizeToIndex - before;
+    const double before = pStart > 0 ? pLevel[pStart - 1].TotalSizeToIndex : 0.0;
+    const double rowSum = pLevel[pEnd].TotalSizeToIndex - before;
     if (rowSum == 0)
         return 0;
-    float previous = before;
+    // The row's share of what is left, taken across the free area: the same
+    // as rowSum * 100 / Hf while the free area matches the values left, and
+    // it keeps the last rows inside the rectangle when rounding has drifted.
+    const double fraction = rowSum / pFree.Remaining;
+    double previous = before;
     for (int i = pStart; i <= pEnd; ++i) {
         TSortArrayElement& e = pLevel[i];
-        const float share = (e.TotalSizeToIndex - previous) / rowSum;
+        const double share = (e.TotalSizeToIndex - previous) / rowSum;
         previous = e.TotalSizeToIndex;
         if (pFree.Vertical) {
-            e.TempWidth = rowSum / pFree.Hf * 100;
+            e.TempWidth = pFree.Wf * fraction;
             e.TempHeight = pFree.Hf * share;
         } else {
-            e.TempHeight = rowSum / pFree.Wf * 100;
+            e.TempHeight = pFree.Hf * fraction;
             e.TempWidth = pFree.Wf * share;
         }
     }
@@ -60,9 +66,9 @@ float RowAspectRatio(TSortArray& pLevel, int pStart, int pEnd, const TFreeArea& 
 
 // Puts the accepted row pStart..pEnd at the free area's corner, one element
 // after the other along the row.
-void PlaceRow(TSortArray& pLevel, int pStart, int pEnd, float pLeft, float pTop, bool pVertical)
+void PlaceRow(TSortArray& pLevel, int pStart, int pEnd, double pLeft, double pTop, bool pVertical)
 {
-    float x = pLeft, y = pTop;
+    double x = pLeft, y = pTop;
     for (int i = pStart; i <= pEnd; ++i) {
         TSortArrayElement& e = pLevel[i];
         e.X = x;
@@ -97,19 +103,19 @@ bool LayoutRows(TSortArray& pLevel, const QRect& pChildrenRect, int pCollapse, q
     if (total <= 0)
         return false;
     const double scale = double(w) * h / double(total) / 100;
-    float running = 0;
+    double running = 0;
     for (TSortArrayElement& e : pLevel) {
-        running = float(double(std::max<qint64>(e.Data.Value, 0)) * scale + running);
+        running = double(std::max<qint64>(e.Data.Value, 0)) * scale + running;
         e.TotalSizeToIndex = running;
         e.Width = e.Height = e.TempWidth = e.TempHeight = 0;
     }
 
-    TFreeArea free{float(w), float(h), w >= h};
-    float offsetX = 0, offsetY = 0;
+    TFreeArea free{double(w), double(h), w >= h, running};
+    double offsetX = 0, offsetY = 0;
     int start = 0, end = 0;
-    float best = std::numeric_limits<float>::max();
+    double best = std::numeric_limits<double>::max();
     while (end < count) {
-        const float ratio = RowAspectRatio(pLevel, start, end, free);
+        const double ratio = RowAspectRatio(pLevel, start, end, free);
         if (ratio > best || ratio < 0) {
             PlaceRow(pLevel, start, end - 1, r.x() + offsetX, r.y() + offsetY, free.Vertical);
             if (free.Vertical)
@@ -119,8 +125,9 @@ bool LayoutRows(TSortArray& pLevel, const QRect& pChildrenRect, int pCollapse, q
             free.Wf = w - offsetX;
             free.Hf = h - offsetY;
             free.Vertical = free.Wf >= free.Hf;
+            free.Remaining = running - pLevel[end - 1].TotalSizeToIndex;
             start = end;
-            best = std::numeric_limits<float>::max();
+            best = std::numeric_limits<double>::max();
         } else {
             for (int i = start; i <= end; ++i) {
                 pLevel[i].Width = pLevel[i].TempWidth;

@@ -6,17 +6,19 @@
 #include <QList>
 #include <QRect>
 
-// One item of a level as the layout places it. The float sizes are in
-// pixels; TotalSizeToIndex is the running sum of the scaled values (areas in
-// hundredths of a square pixel) of this and every earlier element.
+// One item of a level as the layout places it. The sizes are in pixels;
+// TotalSizeToIndex is the running sum of the scaled values (areas in
+// hundredths of a square pixel) of this and every earlier element. Double
+// precision: in single precision the rows of a level of some ten thousand
+// items drift past the rectangle's far edge.
 struct TSortArrayElement {
     // The item's index as the source numbered it.
     int TreemapItemIndex = 0;
     TTreemapItem Data;
-    float TempWidth = 0, TempHeight = 0;
-    float Width = 0, Height = 0;
-    float X = 0, Y = 0;
-    float TotalSizeToIndex = 0;
+    double TempWidth = 0, TempHeight = 0;
+    double Width = 0, Height = 0;
+    double X = 0, Y = 0;
+    double TotalSizeToIndex = 0;
 };
 using TSortArray = QList<TSortArrayElement>;
 
@@ -52,11 +54,12 @@ inline QRect InsetRect(const QRect& pRect, int pAmount)
     return RectFromEdges(pRect.x() + pAmount, pRect.y() + pAmount, RectRight(pRect) - pAmount,
                          RectBottom(pRect) - pAmount);
 }
-// Edges count as inside.
+// The point is one of the rectangle's pixels: a hit names what is drawn
+// there.
 inline bool RectHolds(const QRect& pRect, QPoint pPoint)
 {
-    return pPoint.x() >= pRect.x() && pPoint.x() <= RectRight(pRect) && pPoint.y() >= pRect.y() &&
-           pPoint.y() <= RectBottom(pRect);
+    return pPoint.x() >= pRect.x() && pPoint.x() < RectRight(pRect) && pPoint.y() >= pRect.y() &&
+           pPoint.y() < RectBottom(pRect);
 }
 inline bool RectIsEmpty(const QRect& pRect) { return pRect.width() <= 0 || pRect.height() <= 0; }
 // The two share at least one pixel.

@@ -1,7 +1,5 @@
 #include "TreemapPaintWalk.h"
 
-#include "ColorHelper.h" // RoundHalfEven
-
 TTreemapPaintWalk::TTreemapPaintWalk(const TTreemapDataSource& pSource, const TTreemapSettings& pSettings, int pDpi,
                                      int pCollapse)
     : fSource(pSource), fSettings(pSettings), fMetrics(pSettings, pDpi), fCollapse(pCollapse)
@@ -35,20 +33,9 @@ TTreemapDisplayList TTreemapPaintWalk::Item(const TTreemapItem& pItem, int pLeve
     fSurface = TCushionSurface();
     if (fSettings.IsCushion()) {
         fSurface.AddRidge(pRect, CushionRidgeHeight(fSettings.CushionHeight, fSettings.CushionScale, pLevel));
-        TTreemapDrawOp op;
-        op.Kind = TTreemapDrawOp::dkCushion;
-        op.Rect = pRect;
-        op.Item = pItem;
-        op.Level = pLevel;
-        op.Surface = fSurface;
-        fList.push_back(op);
+        Push(TTreemapDrawOp::dkCushion, pItem, pRect, pLevel).Surface = fSurface;
     } else {
-        TTreemapDrawOp op;
-        op.Kind = TTreemapDrawOp::dkCaption;
-        op.Rect = pRect;
-        op.Item = pItem;
-        op.Level = pLevel;
-        fList.push_back(op);
+        Push(TTreemapDrawOp::dkCaption, pItem, pRect, pLevel);
     }
     if (pWithChildren) {
         const QRect children = fMetrics.ChildrenRect(pRect, true);
@@ -67,29 +54,32 @@ TCushionSurface TTreemapPaintWalk::AddCushion(const TTreemapItem& pItem, const Q
     if (fMetrics.AreaMeasure(pRect) < fMetrics.MinimumSize() || !fMetrics.EdgesLongEnough(pRect))
         return surface;
     Painted(pLevel);
-    TTreemapDrawOp op;
-    op.Kind = TTreemapDrawOp::dkCushion;
-    op.Rect = pRect;
-    op.Item = pItem;
-    op.Level = pLevel;
+    TTreemapDrawOp& op = Push(TTreemapDrawOp::dkCushion, pItem, pRect, pLevel);
     op.Surface = surface;
     op.Caption = pCaption;
-    fList.push_back(op);
     return surface;
 }
 
-void TTreemapPaintWalk::AddFace(TTreemapDrawOp::TKind pKind, const TTreemapItem& pItem, const QRect& pRect,
+bool TTreemapPaintWalk::AddFace(TTreemapDrawOp::TKind pKind, const TTreemapItem& pItem, const QRect& pRect,
                                 int pLevel)
 {
     if (fMetrics.AreaMeasure(InsetRect(pRect, fMetrics.FaceInset())) <= fMetrics.MinimumSize())
-        return;
+        return false;
     Painted(pLevel);
+    Push(pKind, pItem, pRect, pLevel);
+    return true;
+}
+
+TTreemapDrawOp& TTreemapPaintWalk::Push(TTreemapDrawOp::TKind pKind, const TTreemapItem& pItem, const QRect& pRect,
+                                        int pLevel)
+{
     TTreemapDrawOp op;
     op.Kind = pKind;
     op.Rect = pRect;
     op.Item = pItem;
     op.Level = pLevel;
-    fList.push_back(op);
+    fList.push_back(std::move(op));
+    return fList.back();
 }
 
 void TTreemapPaintWalk::Level(const TTreemapItem& pParent, int pCount, const QRect& pChildrenRect, int pLevel,
@@ -98,12 +88,7 @@ void TTreemapPaintWalk::Level(const TTreemapItem& pParent, int pCount, const QRe
     if (!fSettings.IsCushion()) {
         AddFace(TTreemapDrawOp::dkBackground, pParent, pChildrenRect, pLevel - 1);
     } else if (!pRoot) {
-        TTreemapDrawOp op;
-        op.Kind = TTreemapDrawOp::dkCushionBackground;
-        op.Rect = pChildrenRect;
-        op.Item = pParent;
-        op.Level = pLevel - 1;
-        fList.push_back(op);
+        Push(TTreemapDrawOp::dkCushionBackground, pParent, pChildrenRect, pLevel - 1);
     }
     TSortArray level = fSource.Level(pParent.ID, pCount, pLevel);
     if (!LayoutRows(level, pChildrenRect, fCollapse, pParent.Value, fMetrics.Dpi()))
@@ -154,8 +139,7 @@ void TTreemapPaintWalk::Level(const TTreemapItem& pParent, int pCount, const QRe
                 if (shown && !fSettings.IsCushion()) {
                     AddFace(TTreemapDrawOp::dkFace, item, rects[i], pLevel);
                 } else if (i == restAt) {
-                    AddFace(TTreemapDrawOp::dkRestBox, item, rects[i], pLevel);
-                    if (!fList.empty() && fList.back().Kind == TTreemapDrawOp::dkRestBox)
+                    if (AddFace(TTreemapDrawOp::dkRestBox, item, rects[i], pLevel))
                         fList.back().Text = restText;
                 }
             }
@@ -166,8 +150,7 @@ void TTreemapPaintWalk::Level(const TTreemapItem& pParent, int pCount, const QRe
 
     for (int i = 0; i < count; ++i) {
         const TSortArrayElement& e = level[i];
-        const QRect rect = RectFromEdges(RoundHalfEven(e.X), RoundHalfEven(e.Y), RoundHalfEven(e.X + e.Width),
-                                         RoundHalfEven(e.Y + e.Height));
+        const QRect rect = ElementRect(e, 0);
         const QRect children = fMetrics.ChildrenRect(rect, false);
         if (fSettings.DataSortedBySize && fMetrics.AreaMeasure(children) <= fMetrics.MinimumSize())
             break;

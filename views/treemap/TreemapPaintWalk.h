@@ -57,7 +57,9 @@ private:
     // Paints the item as a cushion when it passes the size tests; answers
     // its surface, the inherited one with its own ridge.
     TCushionSurface AddCushion(const TTreemapItem& pItem, const QRect& pRect, int pLevel, bool pCaption);
-    void AddFace(TTreemapDrawOp::TKind pKind, const TTreemapItem& pItem, const QRect& pRect, int pLevel);
+    // A flat face or background, when its inner part is large enough.
+    bool AddFace(TTreemapDrawOp::TKind pKind, const TTreemapItem& pItem, const QRect& pRect, int pLevel);
+    TTreemapDrawOp& Push(TTreemapDrawOp::TKind pKind, const TTreemapItem& pItem, const QRect& pRect, int pLevel);
     void Level(const TTreemapItem& pParent, int pCount, const QRect& pChildrenRect, int pLevel, bool pRoot);
     void Painted(int pLevel) { fDeepest = std::max(fDeepest, pLevel); }
 

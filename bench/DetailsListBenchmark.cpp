@@ -10,6 +10,8 @@
 // "files=N fill_seconds=S isql_seconds=S ratio=R" (medians of 5 runs after
 // one warm-up of each).
 
+#include "BenchMedian.h"
+#include "BenchRootOf.h"
 #include "CustomRootData.h"
 #include "DetailsList.h"
 #include "Exceptions.h"
@@ -33,12 +35,6 @@
 #include <vector>
 
 namespace {
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The folder with the most files: the root or one of its first level.
 TFolderDataHM* LargestFolder(TFolderDataHM* pTop)
@@ -77,12 +73,7 @@ int main(int argc, char* argv[])
         db.Connect();
         const TDBConnectionPtr connection = db.GetDBConnection();
         TRootList roots(connection, nullptr, &db);
-        TCustomRootData* root = nullptr;
-        for (int i = 0; i < roots.Count(); ++i)
-            if (roots[i]->FullPath() == folder)
-                root = roots[i];
-        if (!root)
-            throw EKovException("The database holds no root for " + folder);
+        TCustomRootData* root = BenchRootOf(roots, folder);
         std::unique_ptr<TFolderDataHM> top = db.QueryRootFolderByRoot(root, false, true);
         TMemoryNodeTree tree;
         top->AddToTree(tree, true);

@@ -8,6 +8,7 @@
 //
 // prints "elements=N bytes=N seconds=S peak_mib=N".
 
+#include "BenchRootOf.h"
 #include "CustomRootData.h"
 #include "Exceptions.h"
 #include "FolderDataHM.h"
@@ -79,12 +80,7 @@ int main(int argc, char* argv[])
         TGUIDataBase db(cs);
         db.Connect();
         TRootList roots(db.GetDBConnection(), nullptr, &db);
-        TCustomRootData* root = nullptr;
-        for (int i = 0; i < roots.Count(); ++i)
-            if (roots[i]->FullPath() == folder)
-                root = roots[i];
-        if (!root)
-            throw EKovException("The database holds no root for " + folder);
+        TCustomRootData* root = BenchRootOf(roots, folder);
         std::unique_ptr<TFolderDataHM> top = db.QueryRootFolderByRoot(root, false, true);
         if (!top)
             throw EKovException("The root folder of " + folder + " cannot be read");

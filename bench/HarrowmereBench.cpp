@@ -79,6 +79,22 @@
 // SELECT COUNT(*) of the root's files on the same connection, medians of 5
 // alternating runs.
 //
+//   harrowmere-bench treemap FOLDER [--db CONNECTION-STRING]
+//
+// scans the folder into a fresh embedded database (or into the given one
+// unless it holds the folder already) and indexes it with "duc index", both
+// untimed; then, alternating after one warm-up of each, five times: the
+// treemap (a program of its own, harrowmere-bench-treemap, offscreen) shows
+// the root through its presenter, loads until no folder expansion is pending
+// and saves a 1080 x 1080 PNG, timed from selecting the root to the written
+// file; and "duc graph -l 20 -s 1080" of the same tree. Then five full
+// redraws per painting style of the loaded map and 1,000 seeded hit tests.
+// Prints "files=N items=N load_seconds=S duc_seconds=S ratio=R" and per style
+// "style=S redraw_seconds=S redraw_ratio=R hit_test_ms=S statements=N"
+// (medians; ratios: ours over duc's; statements: those the timed redraws
+// began on the main thread, which should be none). HM_BENCH_DETAIL adds
+// each load's rounds and its seconds drawing, loading and saving.
+//
 //   harrowmere-bench export FOLDER --format csv|xml [--db CONNECTION-STRING]
 //
 // scans the folder into a fresh embedded database (untimed), exports the
@@ -172,6 +188,7 @@ int Usage()
                  "       harrowmere-bench foldersize FOLDER\n"
                  "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n"
                  "       harrowmere-bench tree FOLDER [--db CONNECTION-STRING]\n"
+                 "       harrowmere-bench treemap FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench export FOLDER --format csv|xml [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench shell-list FOLDER\n"
                  "       harrowmere-bench generate FOLDER --files N --folders N [--seed N] [--min-size N]\n"
@@ -420,46 +437,102 @@ bool HoldsFolder(const QString& cs, const QString& folder)
     }
 }
 
-int RunTree(const QStringList& args)
+// The FOLDER [--db CONNECTION-STRING] arguments of a mode, the folder made
+// canonical; false when they are not that.
+bool FolderAndDatabase(const QStringList& args, QString& folder, QString& db)
 {
-    QString folder, db;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--db") && i + 1 < args.size())
             db = args[++i];
         else if (folder.isEmpty() && !args[i].startsWith(QLatin1String("--")))
             folder = args[i];
         else
-            return Usage();
+            return false;
     }
     const QFileInfo info(folder);
     if (folder.isEmpty() || !info.isDir()) {
         std::fprintf(stderr, "harrowmere-bench: not a folder: %s\n", qPrintable(folder));
-        return Usage();
+        return false;
     }
     folder = info.canonicalFilePath();
+    return true;
+}
+
+// The database that holds the folder's scan: the given one, scanned into
+// unless it holds the folder already, or a fresh embedded file in pTemp.
+QString ScannedDatabase(const QString& folder, QString db, const QTemporaryDir& temp, const QString& fileName)
+{
+    if (!temp.isValid())
+        throw EKovException("No temporary folder: " + temp.errorString());
+    PrepareFirebirdEnvironment();
+    if (db.isEmpty()) {
+        CreateFirebirdDatabase(temp.path() + "/" + fileName);
+        db = FirebirdFileConnectionString(temp.path() + "/" + fileName);
+    }
+    if (!HoldsFolder(db, folder)) {
+        const TScanBenchmarkResult r = TScanBenchmark::Run(folder, db, TScanBenchmarkOptions());
+        std::fprintf(stderr, "scanned files=%lld seconds=%.3f\n", r.Files, r.Seconds);
+    }
+    return db;
+}
+
+// Runs the GUI side of a mode, a program beside this one that links the
+// GUI's build of the model; the connection string goes through its standard
+// input. Its exit code.
+int RunGuiSide(const QString& program, const QStringList& args, const QString& db, bool offscreen)
+{
+    QProcess side;
+    side.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (offscreen) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        side.setProcessEnvironment(environment);
+    }
+    side.start(QCoreApplication::applicationDirPath() + "/" + program, args);
+    if (!side.waitForStarted())
+        throw EKovException(program + " did not start: " + side.errorString());
+    side.write(db.toUtf8() + '\n');
+    side.closeWriteChannel();
+    side.waitForFinished(-1);
+    return side.exitStatus() == QProcess::NormalExit ? side.exitCode() : 1;
+}
+
+int RunTree(const QStringList& args)
+{
+    QString folder, db;
+    if (!FolderAndDatabase(args, folder, db))
+        return Usage();
     try {
         QTemporaryDir temp;
-        if (db.isEmpty()) {
-            if (!temp.isValid())
-                throw EKovException("No temporary folder: " + temp.errorString());
-            CreateFirebirdDatabase(temp.path() + "/tree.fdb");
-            db = FirebirdFileConnectionString(temp.path() + "/tree.fdb");
-        }
-        if (!HoldsFolder(db, folder)) {
-            const TScanBenchmarkResult r = TScanBenchmark::Run(folder, db, TScanBenchmarkOptions());
-            std::fprintf(stderr, "scanned files=%lld seconds=%.3f\n", r.Files, r.Seconds);
-        }
-        // The loading runs in the GUI's build of the model: a program of its
-        // own. The connection string goes through standard input.
-        QProcess load;
-        load.setProcessChannelMode(QProcess::ForwardedChannels);
-        load.start(QCoreApplication::applicationDirPath() + "/harrowmere-bench-tree", {folder});
-        if (!load.waitForStarted())
-            throw EKovException("harrowmere-bench-tree did not start: " + load.errorString());
-        load.write(db.toUtf8() + '\n');
-        load.closeWriteChannel();
-        load.waitForFinished(-1);
-        return load.exitStatus() == QProcess::NormalExit ? load.exitCode() : 1;
+        db = ScannedDatabase(folder, db, temp, "tree.fdb");
+        return RunGuiSide("harrowmere-bench-tree", {folder}, db, false);
+    } catch (const std::exception& e) {
+        return Failed(e);
+    }
+}
+
+// "treemap": the folder scanned and indexed by duc, both untimed; the GUI
+// side (offscreen) times the treemap against "duc graph" and redraws and
+// hit-tests the loaded map.
+int RunTreemap(const QStringList& args)
+{
+    QString folder, db;
+    if (!FolderAndDatabase(args, folder, db))
+        return Usage();
+    try {
+        QTemporaryDir temp;
+        db = ScannedDatabase(folder, db, temp, "treemap.fdb");
+        const QString index = temp.path() + "/duc.db";
+        QProcess duc;
+        duc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        duc.setStandardOutputFile(QProcess::nullDevice());
+        duc.start("duc", {"index", "-q", "-d", index, folder});
+        if (!duc.waitForStarted())
+            throw EKovException("duc did not start (is it installed?): " + duc.errorString());
+        duc.waitForFinished(-1);
+        if (duc.exitStatus() != QProcess::NormalExit || duc.exitCode() != 0)
+            throw EKovException("duc index failed on " + folder);
+        return RunGuiSide("harrowmere-bench-treemap", {folder, index, temp.path()}, db, true);
     } catch (const std::exception& e) {
         return Failed(e);
     }
@@ -806,6 +879,8 @@ int main(int argc, char* argv[])
         return RunPump(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("tree"))
         return RunTree(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("treemap"))
+        return RunTreemap(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("details"))
         return RunDetails(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("export"))

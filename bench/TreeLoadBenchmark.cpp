@@ -8,6 +8,8 @@
 // prints each first-level node "name<TAB>files<TAB>bytes", then
 // "files=N load_seconds=S count_seconds=S ratio=R" (medians of 5 alternating runs).
 
+#include "BenchMedian.h"
+#include "BenchRootOf.h"
 #include "CustomRootData.h"
 #include "Exceptions.h"
 #include "FileCollectionHM.h"
@@ -28,16 +30,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -62,12 +54,7 @@ int main(int argc, char* argv[])
             QElapsedTimer timer;
             timer.start();
             TRootList roots(connection, nullptr, &db);
-            TCustomRootData* root = nullptr;
-            for (int i = 0; i < roots.Count(); ++i)
-                if (roots[i]->FullPath() == folder)
-                    root = roots[i];
-            if (!root)
-                throw EKovException("The database holds no root for " + folder);
+            TCustomRootData* root = BenchRootOf(roots, folder);
             const qint64 listed = timer.nsecsElapsed();
             std::unique_ptr<TFolderDataHM> top = db.QueryRootFolderByRoot(root, false, true);
             const qint64 rooted = timer.nsecsElapsed();

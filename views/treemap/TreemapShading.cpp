@@ -92,6 +92,8 @@ QImage ShadeCushion(const QRect& pRect, const TCushionSurface& pSurface, TColor 
     if (pRect.width() <= 0 || pRect.height() <= 0)
         return QImage();
     QImage image(pRect.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return image; // too large to allocate: nothing to draw rather than a crash
     const TRgb color = SplitColor(pColor);
     // The light comes from the unit vector of (1, -2, 10).
     constexpr double lx = 0.09759, ly = -0.19518, lz = 0.9759;
@@ -120,6 +122,8 @@ QImage ShadePhong(const QRect& pRect, const TCushionSurface& pSurface, TColor pC
     if (pRect.width() <= 0 || pRect.height() <= 0)
         return QImage();
     QImage image(pRect.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return image; // too large to allocate: nothing to draw rather than a crash
     const TVector light = Normalized({pPhong.LightX, pPhong.LightY, pPhong.LightZ});
     const TVector view = Normalized({pPhong.ViewX, pPhong.ViewY, pPhong.ViewZ});
     const double ka = pPhong.AmbientCoeff / 100.0;
@@ -173,8 +177,11 @@ void SmoothBox3x3(QImage& pImage, const QRect& pRect)
     const QImage::Format format = pImage.format();
     const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
         || format == QImage::Format_ARGB32_Premultiplied;
-    if (!direct)
+    if (!direct) {
         pImage.convertTo(QImage::Format_RGB32);
+        if (pImage.format() != QImage::Format_RGB32)
+            return; // no memory for the conversion: left as it was
+    }
 
     // Rows 1 .. height - 2 and columns 2 .. width - 3 of the area, in
     // reading order, in place: the pixels above and to the left are already

@@ -9,7 +9,9 @@
 
 // The pixel formulas of the cushion styles. Everything here is pure and
 // thread-safe: the chart shades items in parallel and composes them in
-// paint order, so no function paints or keeps state.
+// paint order, so no function paints or keeps state. Colours are plain
+// $00BBGGRR values; a system colour is looked up through TColorHelper, which
+// may read the GUI's palette: resolve those on the main thread first.
 
 // The parabolic height z(x, y) = s1x*x^2 + s2x*x + s1y*y^2 + s2y*y of nested
 // cushions, accumulated from one ridge per enclosing rectangle.

@@ -181,10 +181,14 @@ TEST(TreemapShading, PhongPixelsFollowTheFormula)
     }
 }
 
-TEST(TreemapShading, EmptyRectanglesGiveNullImages)
+TEST(TreemapShading, EmptyAndUnallocatableRectanglesGiveNullImages)
 {
     EXPECT_TRUE(ShadeCushion(QRect(5, 5, 0, 3), TCushionSurface(), Orange).isNull());
     EXPECT_TRUE(ShadePhong(QRect(5, 5, 3, 0), TCushionSurface(), Orange, TPhongParameters()).isNull());
+    // More pixels than memory holds: nothing, not a write through a null scan line.
+    const QRect huge(0, 0, 1 << 30, 1 << 30);
+    EXPECT_TRUE(ShadeCushion(huge, TCushionSurface(), Orange).isNull());
+    EXPECT_TRUE(ShadePhong(huge, TCushionSurface(), Orange, TPhongParameters()).isNull());
 }
 
 TEST(TreemapShading, SmoothingAveragesInReadingOrderWithinItsRectangle)

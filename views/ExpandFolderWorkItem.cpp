@@ -1,6 +1,7 @@
 #include "ExpandFolderWorkItem.h"
 
 #include "CustomRootData.h"
+#include "DBConnection.h"
 #include "DBExceptions.h"
 #include "FileCollectionHM.h"
 #include "FolderDataHM.h"
@@ -107,6 +108,32 @@ void TExpandFolderWorkItem::DoWork()
             return nullptr;
         }
     });
+    // The level's reads share one transaction: on a database that syncs
+    // every commit to disk, a transaction per statement costs more than the
+    // statements.
+    struct TReadTransaction {
+        TDBConnectionPtr Connection;
+        explicit TReadTransaction(TDBConnectionPtr pConnection) : Connection(std::move(pConnection))
+        {
+            try {
+                if (Connection && !Connection->InTransaction())
+                    Connection->BeginTrans();
+                else
+                    Connection.reset();
+            } catch (const std::exception&) {
+                Connection.reset();
+            }
+        }
+        ~TReadTransaction()
+        {
+            try {
+                if (Connection && Connection->InTransaction())
+                    Connection->CommitTrans();
+            } catch (const std::exception&) {
+                // Nothing was written; a broken connection is opened anew by the next read.
+            }
+        }
+    } transaction(fDBAccess->GetDBConnection());
     try {
         loader.Open();
     } catch (...) {

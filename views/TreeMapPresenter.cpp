@@ -217,7 +217,7 @@ void TTreeMapPresenter::StartLoad(TBaseDataHM* pElement, bool pStatistics)
             item = std::make_shared<TExtensionStatisticsWorkItem>(*pElement, gateway);
         else
             item = std::make_shared<TExpandFolderWorkItem>(static_cast<TFolderDataHM*>(pElement), gateway);
-        // Each load ends with one repaint (the control coalesces requests).
+        // Each load ends with a repaint.
         const TBasicWorkItem::TNotifyEvent done = item->OnTerminate();
         QPointer<TCustomTreemapChart> chart = fChart;
         item->SetOnTerminate([done, chart, tag](TBasicWorkItem* pItem) {
@@ -227,8 +227,16 @@ void TTreeMapPresenter::StartLoad(TBaseDataHM* pElement, bool pStatistics)
                 gPendingLoads.erase(pending);
             if (done)
                 done(pItem);
-            if (chart && !pItem->TerminateRequested())
-                chart->Invalidate();
+            // The last pending load redraws at once; earlier ones join in
+            // one redraw a while later, so that the main thread is free to
+            // take the loads' children in between instead of drawing the
+            // whole map after every folder.
+            if (chart && !pItem->TerminateRequested()) {
+                if (gPendingLoads.isEmpty())
+                    chart->Invalidate();
+                else
+                    chart->InvalidateWithin(250);
+            }
         });
         const TGlobalOptionsHM* options = Options();
         if (options && options->StartedAsAutomationServer()) {

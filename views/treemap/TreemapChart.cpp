@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QToolTip>
@@ -88,6 +89,8 @@ struct TCustomTreemapChart::TPrivate {
     QPoint LastMousePos{-1, -1};
     QPoint PressPos;
     bool SpaceDown = false, MouseScrolling = false, DragArmed = false;
+    // Joins the requests of InvalidateWithin into one redraw.
+    QTimer* Later = nullptr;
 };
 
 TCustomTreemapChart::TCustomTreemapChart(QWidget* pParent) : QWidget(pParent), d(std::make_unique<TPrivate>())
@@ -300,8 +303,21 @@ void TCustomTreemapChart::SetCacheInvalid(bool pValue)
 
 void TCustomTreemapChart::Invalidate()
 {
+    if (d->Later)
+        d->Later->stop();
     d->Dirty = true;
     update();
+}
+
+void TCustomTreemapChart::InvalidateWithin(int pMaxDelayMs)
+{
+    if (!d->Later) {
+        d->Later = new QTimer(this);
+        d->Later->setSingleShot(true);
+        connect(d->Later, &QTimer::timeout, this, &TCustomTreemapChart::Invalidate);
+    }
+    if (!d->Later->isActive())
+        d->Later->start(pMaxDelayMs);
 }
 
 void TCustomTreemapChart::SetCacheAgeClock(TClock pClock)

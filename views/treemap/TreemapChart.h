@@ -124,6 +124,10 @@ public:
     // Asks for one redraw of the picture; any number of requests before the
     // event loop runs again give one redraw (data sources call it per change).
     void Invalidate();
+    // Asks for one redraw within pMaxDelayMs: requests made meanwhile join
+    // it. For sources that change in many small steps (a tree loading), so
+    // that the event loop keeps time for them between redraws.
+    void InvalidateWithin(int pMaxDelayMs);
     // Moves both scroll positions (zoomed only) and redraws.
     void ScrollBy(int pDeltaX, int pDeltaY);
 

@@ -298,6 +298,24 @@ TEST_F(TreemapChartTest, ManyInvalidationsGiveOneRedraw)
     EXPECT_EQ(Draws, 1);
 }
 
+TEST_F(TreemapChartTest, RequestsWithinADelayJoinInOneRedrawThatAnImmediateRequestOvertakes)
+{
+    for (int i = 0; i < 5; ++i) {
+        Chart.InvalidateWithin(40);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(Draws, 0);
+    QTest::qWait(120);
+    EXPECT_EQ(Draws, 1);
+
+    Chart.InvalidateWithin(40);
+    Chart.Invalidate();
+    QApplication::processEvents();
+    EXPECT_EQ(Draws, 2);
+    QTest::qWait(120);
+    EXPECT_EQ(Draws, 2);
+}
+
 TEST_F(TreemapChartTest, ACleanPictureIsRedrawnOnlyOnceItIsFiveSecondsOld)
 {
     qint64 now = 1000000;

@@ -53,23 +53,32 @@ void TExpandFolderWorkItem::SetAfterChildAdded(std::function<void()> pHandler)
     gAfterChildAdded = std::move(pHandler);
 }
 
-void TExpandFolderWorkItem::Hand(std::unique_ptr<TBaseDataHM> pChild)
+void TExpandFolderWorkItem::Hand(std::vector<std::unique_ptr<TBaseDataHM>>& pChildren)
 {
-    MainThread::Synchronize([this, &pChild] {
-        // The files node read here keeps this worker's connection.
-        if (pChild->GetHierarchicalObjectType() == htFileCollection)
-            pChild = TFolderLevelLoader::FilesNodeOn(static_cast<const TFileCollectionHM&>(*pChild),
-                                                     fDBAccess->GetDBConnection());
-        if (fTree && fFolder->AdoptLoadedChild(std::move(pChild), *fTree))
-            ++fAdded;
+    if (pChildren.empty())
+        return;
+    // One trip to the main thread for the whole level: a trip per child
+    // kept the workers waiting on the main thread's redraws.
+    MainThread::Synchronize([this, &pChildren] {
         std::function<void()> handler;
         {
             std::lock_guard lock(gHandlerLock);
             handler = gAfterChildAdded;
         }
-        if (handler && !TKOVCommonGlobalOptions::AutomatedStart())
-            handler();
+        for (std::unique_ptr<TBaseDataHM>& child : pChildren) {
+            if (Terminated())
+                break;
+            // The files node read here keeps this worker's connection.
+            if (child->GetHierarchicalObjectType() == htFileCollection)
+                child = TFolderLevelLoader::FilesNodeOn(static_cast<const TFileCollectionHM&>(*child),
+                                                        fDBAccess->GetDBConnection());
+            if (fTree && fFolder->AdoptLoadedChild(std::move(child), *fTree))
+                ++fAdded;
+            if (handler && !TKOVCommonGlobalOptions::AutomatedStart())
+                handler();
+        }
     });
+    pChildren.clear();
 }
 
 void TExpandFolderWorkItem::DoWork()
@@ -141,8 +150,9 @@ void TExpandFolderWorkItem::DoWork()
     }
     if (Terminated())
         return;
+    std::vector<std::unique_ptr<TBaseDataHM>> children;
     if (std::unique_ptr<TFileCollectionHM> files = loader.TakeFiles())
-        Hand(std::move(files));
+        children.push_back(std::move(files));
     try {
         bool shown = false;
         while (!Terminated()) {
@@ -150,15 +160,17 @@ void TExpandFolderWorkItem::DoWork()
             if (!folder || Terminated())
                 break;
             if (shown)
-                Hand(std::move(folder));
+                children.push_back(std::move(folder));
         }
-        // A stop during the walk leaves the folder unexpanded with what was
-        // added: the next request reads the level again and adds only what
-        // is missing (the folder drops children it holds already).
+        Hand(children);
+        // A stop leaves the folder unexpanded with what was added: the next
+        // request reads the level again and adds only what is missing (the
+        // folder drops children it holds already).
         end.Expanded = !Terminated();
     } catch (...) {
-        // A failure during the walk keeps what was added; asking again
+        // A failure during the walk keeps what was read; asking again
         // would fail again.
+        Hand(children);
         end.Expanded = true;
     }
 }

@@ -3,6 +3,7 @@
 #include "WorkItem.h"
 
 #include <memory>
+#include <vector>
 
 class INodeTree;
 class TFolderDataHM;
@@ -11,8 +12,8 @@ class TCustomDataBase;
 
 // Loads one level of a folder on a worker: its files node (when it has
 // files worth showing) and its sub-folders with their totals, read through
-// a gateway of its own; each is handed to the folder and its tree on the
-// main thread. A stop leaves the folder unexpanded, with what was added by
+// a gateway of its own in one transaction; the level is then handed to the
+// folder and its tree on the main thread, child by child. A stop leaves the folder unexpanded, with what was added by
 // then: the next request loads the level again and adds what is missing,
 // none of its children twice.
 class TExpandFolderWorkItem : public TBasicWorkItem {
@@ -30,7 +31,9 @@ public:
     static void SetAfterChildAdded(std::function<void()> pHandler);
 
 private:
-    void Hand(std::unique_ptr<class TBaseDataHM> pChild);
+    // Adds the children in order on the main thread, in one call; stops
+    // at a stop request (the rest are dropped).
+    void Hand(std::vector<std::unique_ptr<class TBaseDataHM>>& pChildren);
 
     TFolderDataHM* fFolder;
     std::unique_ptr<TGUIDataBase> fDBAccess;

@@ -10,6 +10,7 @@
 #include "NodeReads.h"
 #include "SizeArrays.h"
 #include "SystemImageList.h"
+#include "ThreadUtils.h"
 #include "TreemapChart.h"
 #include "WorkerThreadPool.h"
 
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QHash>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -125,6 +127,12 @@ TWorkerThreadPool& TCustomTreeMapPresenter::ExpansionPool()
 {
     if (!gExpansionPool) {
         gExpansionPool = std::make_unique<TWorkerThreadPool>(false);
+        // The loads wait on the database more than they compute: a map asks
+        // for many folders at once, and a pool growing by one thread per
+        // growth check would read them almost one after another.
+        const int threads = std::max(TThreadScheduling::ProcessorCount(), 2);
+        gExpansionPool->SetMinWorkerThreads(threads);
+        gExpansionPool->SetMaxRunningThreads(2 * threads);
         gExpansionPool->OnAllWorkItemsDone = [](TWorkerThreadPool*) { RestoreCursor(); };
         // Gone with the program, before the application object.
         qAddPostRoutine(&TCustomTreeMapPresenter::FreeExpansionPool);

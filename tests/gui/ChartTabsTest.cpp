@@ -107,7 +107,6 @@ public:
             Server.reset();
             return;
         }
-        qputenv("CUPS_SERVER", Server->Socket().toLocal8Bit());
     }
     void TearDown() override
     {

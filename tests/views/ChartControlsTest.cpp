@@ -631,9 +631,8 @@ TEST_F(ChartControls, PrintingPutsTheHeaderAboveTheChart)
 {
     PrivateCupsd server;
     QString why;
-    if (!server.Start(why) || !server.AddQueue("charts"))
+    if (!server.StartWithQueue("charts", why))
         GTEST_SKIP() << why.toStdString();
-    qputenv("CUPS_SERVER", server.Socket().toLocal8Bit());
     TKovPieChart chart;
     FillFive(chart);
     const QStringList header = {"Harrowmere - 12/16/2026 07:00", "/data", "Size of Files: 2,000 MB"};

@@ -402,9 +402,8 @@ TEST_P(TreeMapPresenterTest, ExportWritesTheMapAndAPageIsPrinted)
         return;
     PrivateCupsd server;
     QString why;
-    if (!server.Start(why) || !server.AddQueue("treemap"))
+    if (!server.StartWithQueue("treemap", why))
         GTEST_SKIP() << why.toStdString();
-    qputenv("CUPS_SERVER", server.Socket().toLocal8Bit());
     TKovPrinter::Reset();
     const QStringList header = presenter->PrintHeader();
     ASSERT_EQ(header.size(), 5);

@@ -41,7 +41,6 @@ protected:
             gServer = nullptr;
             return;
         }
-        qputenv("CUPS_SERVER", gServer->Socket().toLocal8Bit());
     }
     static void TearDownTestSuite()
     {

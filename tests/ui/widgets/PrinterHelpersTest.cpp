@@ -30,7 +30,6 @@ protected:
             gServer = nullptr;
             return;
         }
-        qputenv("CUPS_SERVER", gServer->Socket().toLocal8Bit());
     }
     static void TearDownTestSuite()
     {

@@ -110,13 +110,26 @@ bool PrivateCupsd::Start(QString& pWhy)
     for (int i = 0; i < 100; ++i) {
         QLocalSocket probe;
         probe.connectToServer(Socket());
-        if (probe.waitForConnected(100))
+        if (probe.waitForConnected(100)) {
+            // The program's print clients find the server through it.
+            qputenv("CUPS_SERVER", Socket().toLocal8Bit());
             return true;
+        }
         if (fServer.state() == QProcess::NotRunning)
             break;
         QThread::msleep(50);
     }
     pWhy = "cupsd did not listen on its socket";
+    return false;
+}
+
+bool PrivateCupsd::StartWithQueue(const QString& pName, QString& pWhy)
+{
+    if (!Start(pWhy))
+        return false;
+    if (AddQueue(pName))
+        return true;
+    pWhy = "the queue " + pName + " could not be added";
     return false;
 }
 

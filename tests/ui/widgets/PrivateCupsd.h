@@ -10,8 +10,11 @@ class PrivateCupsd {
 public:
     PrivateCupsd();
     ~PrivateCupsd();
-    // False (and the reason) when no server could be started here.
+    // False (and the reason) when no server could be started here. Started,
+    // it is the print server of the process (CUPS_SERVER).
     bool Start(QString& pWhy);
+    // Start and AddQueue.
+    bool StartWithQueue(const QString& pName, QString& pWhy);
     QString Socket() const { return fDir + "/cups.sock"; }
     // A raw queue whose jobs land in Output(name); made the default.
     bool AddQueue(const QString& pName);

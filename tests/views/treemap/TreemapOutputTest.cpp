@@ -129,9 +129,8 @@ TEST_F(TreemapOutputTest, PrintingGivesOnePageWithTheChart)
 {
     PrivateCupsd server;
     QString why;
-    if (!server.Start(why) || !server.AddQueue("treemap"))
+    if (!server.StartWithQueue("treemap", why))
         GTEST_SKIP() << why.toStdString();
-    qputenv("CUPS_SERVER", server.Socket().toLocal8Bit());
     TKovPrinter::Reset();
     ASSERT_TRUE(TKovPrinter::PrinterAvailable(false));
     TKovPrinter::Printer().setColorMode(QPrinter::Color);

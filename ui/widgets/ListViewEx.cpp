@@ -1,5 +1,6 @@
 #include "ListViewEx.h"
 
+#include "BusyCursor.h"
 #include "DateTime.h"
 #include "RegUtils.h"
 
@@ -202,10 +203,7 @@ void TListViewEx::ColumnClicked(int pColumn)
     fSortDirection = fSortDirection == TSortDirection::sdAscending && pColumn == fSortColumn
                          ? TSortDirection::sdDescending
                          : TSortDirection::sdAscending;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    TBusyCursor busy;
     SetSortColumn(pColumn);
     if (!fAutoResort && fSortColumn >= 0)
         Resort();

@@ -1,5 +1,6 @@
 #include "VirtualTree.h"
 
+#include "BusyCursor.h"
 #include "ColorHelper.h"
 #include "Exceptions.h"
 #include "GraphicsUtils.h"
@@ -440,10 +441,7 @@ void TVTHeaderEx::mousePressEvent(QMouseEvent* pEvent)
 
 void TVTHeaderEx::AutoFitColumns(int pRangeStartCol, int pRangeEndCol)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    TBusyCursor busy;
     const int last = pRangeEndCol < 0 ? count() - 1 : std::min(pRangeEndCol, count() - 1);
     for (int c = std::max(pRangeStartCol, 0); c <= last; ++c)
         if (!isSectionHidden(c))
@@ -486,10 +484,7 @@ TVirtualStringTreeEx::TVirtualStringTreeEx(QWidget* pParent)
     connect(fHeader, &TVTHeaderEx::MasterCheckBoxClicked, this,
             [this](Qt::CheckState state) { SetAllCheckStates(state, false); });
     connect(fHeader, &QHeaderView::sortIndicatorChanged, this, [this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore {
-            ~Restore() { QApplication::restoreOverrideCursor(); }
-        } restore;
+        TBusyCursor busy;
         SortTree();
         viewport()->update();
     });

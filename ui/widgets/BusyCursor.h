@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-// The hourglass while the window works, restored on every way out.
+// The hourglass while a window works, restored on every way out.
 struct TBusyCursor {
     TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~TBusyCursor() { QApplication::restoreOverrideCursor(); }

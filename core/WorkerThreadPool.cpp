@@ -389,6 +389,10 @@ IWorkItemPtr TWorkerThreadPool::GetNextWorkItem(TWorkerThread* worker)
         return fUseLIFO.load() ? fWorkerItemsQueue.DequeueLast() : fWorkerItemsQueue.DequeueFirst();
     };
     IWorkItemPtr item = dequeue();
+    if (!item && OnWorkerIdle) {
+        OnWorkerIdle();
+        item = dequeue();
+    }
     const quint64 start = PoolTicks();
     while (!item) {
         const quint64 now = PoolTicks();

@@ -119,6 +119,10 @@ public:
     TPoolEvent OnAllWorkItemsDone;
     // Runs on each new worker as it starts.
     TNewThreadEvent OnNewThread;
+    // Runs on a worker, in its own thread, each time it finds the queue
+    // empty, before it waits: the place to end what its items kept open
+    // for the items after them.
+    std::function<void()> OnWorkerIdle;
 
     // The machine's processor use in percent (0..100), shared by all pools
     // and recomputed at most every 200 ms.

@@ -11,12 +11,38 @@
 #include "MainThread.h"
 #include "TreeNodeHost.h"
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <mutex>
 
 namespace {
 
 std::mutex gHandlerLock;
 std::function<void()> gAfterChildAdded;
+
+// The read transaction a load of this thread left open, when it began and
+// in which generation of the maps' data.
+struct TKeptReadTransaction {
+    TDBConnectionPtr Connection;
+    QElapsedTimer Age;
+    quint64 Generation = 0;
+};
+thread_local TKeptReadTransaction tKept;
+std::atomic<quint64> gReadGeneration{0};
+// A kept transaction reads what was committed before it began: later loads
+// join it only this long, so that what they show is never older.
+constexpr qint64 KeptReadTransactionMs = 1000;
+
+void CommitQuietly(const TDBConnectionPtr& pConnection)
+{
+    try {
+        if (pConnection && pConnection->InTransaction())
+            pConnection->CommitTrans();
+    } catch (const std::exception&) {
+        // Nothing was written; a broken connection is opened anew by the next read.
+    }
+}
 
 // Serialises folder expansions with the treemap's use of the folder model
 // when the options ask for it.
@@ -46,6 +72,18 @@ TExpandFolderWorkItem::TExpandFolderWorkItem(TFolderDataHM* pFolder, TGUIDataBas
 }
 
 TExpandFolderWorkItem::~TExpandFolderWorkItem() = default;
+
+void TExpandFolderWorkItem::EndKeptReadTransaction()
+{
+    const TDBConnectionPtr connection = std::move(tKept.Connection);
+    tKept.Connection.reset();
+    CommitQuietly(connection);
+}
+
+void TExpandFolderWorkItem::RenewReadTransactions()
+{
+    ++gReadGeneration;
+}
 
 void TExpandFolderWorkItem::SetAfterChildAdded(std::function<void()> pHandler)
 {
@@ -119,30 +157,43 @@ void TExpandFolderWorkItem::DoWork()
     });
     // The level's reads share one transaction: on a database that syncs
     // every commit to disk, a transaction per statement costs more than the
-    // statements.
+    // statements. A transaction this thread kept open is joined.
     struct TReadTransaction {
         TDBConnectionPtr Connection;
-        explicit TReadTransaction(TDBConnectionPtr pConnection) : Connection(std::move(pConnection))
+        bool Keep;
+        TReadTransaction(TDBConnectionPtr pConnection, bool pKeep) : Connection(std::move(pConnection)), Keep(pKeep)
         {
+            if (tKept.Connection && (tKept.Age.elapsed() > KeptReadTransactionMs ||
+                                     tKept.Generation != gReadGeneration.load()))
+                EndKeptReadTransaction();
             try {
-                if (Connection && !Connection->InTransaction())
+                if (Connection && Connection == tKept.Connection && Connection->InTransaction())
+                    return;
+                if (Connection && !Connection->InTransaction()) {
+                    if (Keep)
+                        EndKeptReadTransaction();
                     Connection->BeginTrans();
-                else
+                    if (Keep) {
+                        tKept.Connection = Connection;
+                        tKept.Age.start();
+                        tKept.Generation = gReadGeneration.load();
+                    }
+                } else {
                     Connection.reset();
+                }
             } catch (const std::exception&) {
                 Connection.reset();
             }
         }
         ~TReadTransaction()
         {
-            try {
-                if (Connection && Connection->InTransaction())
-                    Connection->CommitTrans();
-            } catch (const std::exception&) {
-                // Nothing was written; a broken connection is opened anew by the next read.
-            }
+            if (!Connection || (Keep && Connection == tKept.Connection))
+                return;
+            if (Connection == tKept.Connection)
+                tKept.Connection.reset();
+            CommitQuietly(Connection);
         }
-    } transaction(fDBAccess->GetDBConnection());
+    } transaction(fDBAccess->GetDBConnection(), fKeepsReadTransaction);
     try {
         loader.Open();
     } catch (...) {

@@ -134,6 +134,8 @@ TWorkerThreadPool& TCustomTreeMapPresenter::ExpansionPool()
         gExpansionPool->SetMinWorkerThreads(threads);
         gExpansionPool->SetMaxRunningThreads(2 * threads);
         gExpansionPool->OnAllWorkItemsDone = [](TWorkerThreadPool*) { RestoreCursor(); };
+        // A worker's loads share one read transaction until it runs out of work.
+        gExpansionPool->OnWorkerIdle = [] { TExpandFolderWorkItem::EndKeptReadTransaction(); };
         // Gone with the program, before the application object.
         qAddPostRoutine(&TCustomTreeMapPresenter::FreeExpansionPool);
     }
@@ -142,6 +144,7 @@ TWorkerThreadPool& TCustomTreeMapPresenter::ExpansionPool()
 
 void TCustomTreeMapPresenter::TerminateExpandFolderWorkItems()
 {
+    TExpandFolderWorkItem::RenewReadTransactions();
     for (const std::weak_ptr<TBasicWorkItem>& pending : std::as_const(gPendingLoads))
         if (const std::shared_ptr<TBasicWorkItem> item = pending.lock())
             item->Terminate();
@@ -259,6 +262,8 @@ void TTreeMapPresenter::StartLoad(TBaseDataHM* pElement, bool pStatistics)
             QGuiApplication::setOverrideCursor(Qt::BusyCursor);
             gBusyCursor = true;
         }
+        if (auto* expansion = dynamic_cast<TExpandFolderWorkItem*>(item.get()))
+            expansion->SetKeepsReadTransaction(true);
         gPendingLoads.insert(tag, item);
         pool.AddWorkItem(item);
     } catch (...) {

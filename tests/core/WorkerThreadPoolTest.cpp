@@ -268,6 +268,32 @@ TEST_F(WorkerThreadPoolTest, IdleWorkersFadeOutAlsoBelowTheMinimum)
     pool.reset();
 }
 
+TEST_F(WorkerThreadPoolTest, TheIdleEventRunsOnTheWorkerOnlyOnceTheQueueIsEmpty)
+{
+    MakeSerialPool();
+    std::mutex lock;
+    std::vector<std::thread::id> idleThreads;
+    std::vector<std::size_t> startedBefore;
+    pool->OnWorkerIdle = [&] {
+        const std::lock_guard<std::mutex> guard(lock);
+        idleThreads.push_back(std::this_thread::get_id());
+        startedBefore.push_back(recorder.Order().size());
+    };
+    // The second item is queued while the first runs: no idle spell between them.
+    Add(0, true);
+    ASSERT_TRUE(recorder.WaitStarted(1));
+    Add(1);
+    recorder.Open();
+    ASSERT_TRUE(recorder.WaitStarted(2));
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::lock_guard<std::mutex> guard(lock);
+        return !idleThreads.empty();
+    }));
+    const std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(startedBefore, std::vector<std::size_t>{2});
+    EXPECT_NE(idleThreads.front(), std::this_thread::get_id());
+}
+
 enum TFailure { fNone, fInDoWork, fInWorkDone };
 
 // Fails as told, and notes the thread it ran on.

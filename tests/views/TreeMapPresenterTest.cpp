@@ -312,6 +312,26 @@ TEST_P(TreeMapPresenterTest, AStaleIdAfterAReloadAnswersNone)
     EXPECT_EQ(TBaseDataHM::TreeMapIDToBaseData(staleID), nullptr);
 }
 
+TEST_P(TreeMapPresenterTest, ALoadAfterAReloadReadsWhatWasWrittenMeanwhile)
+{
+    // The workers' loads share read transactions; once the map is loaded
+    // and reloaded, none may still read from before a later change.
+    Make();
+    DrawLoaded();
+    TBaseDataHM* deep = Child(Child(top, "c"), "deep");
+    ASSERT_TRUE(deep);
+    ASSERT_TRUE(Child(deep, "x"));
+    RunSql("UPDATE " + root->FoldersTable(true) + " SET CURRENT_NAME='renamed' WHERE CURRENT_NAME='x'");
+
+    host.Tree.DeleteNodeChildren(deep->GetVirtualNode());
+    static_cast<TFolderDataHM*>(deep)->ClearLoadedChildren();
+    static_cast<TFolderDataHM*>(deep)->SubFolderState(fsExpanded);
+    presenter->UpdateChart(top);
+    DrawLoaded();
+    EXPECT_TRUE(Child(deep, "renamed"));
+    EXPECT_FALSE(Child(deep, "x"));
+}
+
 TEST_P(TreeMapPresenterTest, ARootWithoutScanDataGivesAnEmptyMap)
 {
     host.Unscanned = true;

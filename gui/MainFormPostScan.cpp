@@ -122,7 +122,10 @@ void TMainForm::FillPostScanList()
         return;
     list->RootId = root->RootID();
     TBusyCursor busy;
-    list->DateFormat = fOptions ? fOptions->DateTimeFormat() : dfDateTimeLong;
+    // A run is told from another by its time: a format of days alone gets
+    // the time added.
+    const TDateFormat format = fOptions ? fOptions->DateTimeFormat() : dfDateTimeLong;
+    list->DateFormat = format == dfDate ? dfDateTimeLong : format;
     const QString pattern = fOptions ? fOptions->property(PatternOption).toString() : QString();
     TEventLogCollection collection(fDatabase->NativeConnection(), root->RootID(), pattern,
                                    fOptions && fOptions->fPostScanActions);

@@ -93,7 +93,7 @@ TEST_F(PostScanAndScansList, EachRootShowsItsAllocatedFreeSpaceAndFiles)
 {
     const QStringList cells = ReadRow();
     ASSERT_EQ(cells.size(), 4);
-    EXPECT_EQ(cells[0], folder);
+    EXPECT_EQ(cells[0], folder + "/");
     EXPECT_EQ(NumberIn(cells[1]), DuFiles(folder, false)) << cells[1].toStdString();
     EXPECT_EQ(NumberIn(cells[3]), 3) << cells[3].toStdString();
     struct statvfs fs {};

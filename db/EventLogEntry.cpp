@@ -1,8 +1,12 @@
 #include "EventLogEntry.h"
 
 #include "CompareValue.h"
+#include "CopyDeleteLauncher.h"
 #include "DBConnection.h"
+#include "Exceptions.h"
+#include "FileHelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -112,19 +116,81 @@ QString TEventLogEntry::GetText(TEventLogData column) const
 
 bool TEventLogEntry::DestinationExists() const
 {
-    return !fDestinationFullPath.isEmpty() && QFileInfo(fDestinationFullPath).isFile();
+    if (fDestinationFullPath.isEmpty())
+        return false;
+    const QFileInfo info(fDestinationFullPath);
+    return info.isFile() && !info.isSymLink();
 }
 
-bool TEventLogEntry::RestoreFile() const
+namespace {
+
+// The stub the move action left at pOriginal for pMoved, empty for none:
+// only a link to the moved file or our own launcher counts, never a file of
+// the user's.
+QString OwnStub(const QString& pOriginal, const QString& pMoved)
 {
-    if (fEventId != 16 || !DestinationExists() || fOriginalFullPath.isEmpty())
+    const QFileInfo original(pOriginal);
+    if (original.isSymLink())
+        return QDir::cleanPath(original.symLinkTarget()) == QDir::cleanPath(pMoved) ? pOriginal : QString();
+    const QString launcher = CopyDeleteLauncherPath(pOriginal);
+    const QFileInfo launcherInfo(launcher);
+    if (launcherInfo.isFile() && !launcherInfo.isSymLink() && IsCopyDeleteLauncher(launcher))
+        return launcher;
+    return QString();
+}
+
+// Renames without replacing anything; false when it did not happen.
+bool RenameNoReplace(const QString& pFrom, const QString& pTo)
+{
+    try {
+        IOMoveFile(pFrom, pTo, 0);
+        return true;
+    } catch (const EOSError&) {
         return false;
-    const QString link = fOriginalFullPath + ".LNK";
-    if (QFileInfo::exists(link) || QFileInfo(link).isSymLink())
-        QFile::remove(link);
-    // Copy first and delete the moved file only when the copy is complete, so
-    // that a failure never loses the file.
-    if (!QFile::copy(fDestinationFullPath, fOriginalFullPath))
-        return false;
-    return QFile::remove(fDestinationFullPath);
+    }
+}
+
+bool Fail(QString* pReason, const QString& pText)
+{
+    if (pReason)
+        *pReason = pText;
+    return false;
+}
+
+} // namespace
+
+bool TEventLogEntry::RestoreFile(QString* pReason) const
+{
+    if (fEventId != 16 || fOriginalFullPath.isEmpty())
+        return Fail(pReason, QStringLiteral("The entry records no moved file."));
+    if (!DestinationExists())
+        return Fail(pReason, QStringLiteral("The moved file no longer exists."));
+    const QString stub = OwnStub(fOriginalFullPath, fDestinationFullPath);
+    const QFileInfo original(fOriginalFullPath);
+    if (stub != fOriginalFullPath && (original.exists() || original.isSymLink()))
+        return Fail(pReason, QStringLiteral("Another file is at the original place."));
+    // The stub steps aside under a free name so that it can come back when
+    // the move fails; it is removed only once the file is back.
+    QString parked;
+    if (!stub.isEmpty()) {
+        for (int n = 0; n < 100 && parked.isEmpty(); ++n) {
+            const QString name = stub + ".restore" + QString::number(n);
+            if (RenameNoReplace(stub, name))
+                parked = name;
+        }
+        if (parked.isEmpty())
+            return Fail(pReason, QStringLiteral("The stub at the original place could not be removed."));
+    }
+    try {
+        // No replacing and copying only across file systems, with owner,
+        // mode and times.
+        IOMoveFile(fDestinationFullPath, fOriginalFullPath, 0);
+    } catch (const EOSError& e) {
+        if (!parked.isEmpty())
+            RenameNoReplace(parked, stub);
+        return Fail(pReason, e.Message());
+    }
+    if (!parked.isEmpty())
+        QFile::remove(parked);
+    return true;
 }

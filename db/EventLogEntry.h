@@ -51,10 +51,14 @@ public:
     QString GetText(TEventLogData column) const;
 
     // Moves a file that a post-scan action moved back to where it was (event
-    // 16 only, and only when the destination exists): a shortcut left at the
-    // source is removed, the file copied back and the moved copy deleted.
-    // Returns false when nothing was restored.
-    bool RestoreFile() const;
+    // 16 only, and only when the destination is still a regular file). The
+    // action's own stub is removed first: a symbolic link at the old path
+    // that points to the destination, or the launcher "<old path>.desktop".
+    // Anything else at the old path stays, and nothing is restored. The move
+    // never replaces a file and keeps owner, mode and times; when it fails,
+    // the stub is put back. False (pReason, when given, says why) when
+    // nothing was restored.
+    bool RestoreFile(QString* pReason = nullptr) const;
     bool DestinationExists() const;
 
     int fId = 0;

@@ -73,7 +73,7 @@ bool IsSameOrBelow(const QByteArray& path, const QByteArray& folder)
 
 TFileSystemEnumerator::TFileSystemEnumerator(const QString& path,
                                              const THierarchicalEnumeratorOptions& options)
-    : TBaseHierarchicalEnumerator(options), fPath(path)
+    : TBaseVisualHierarchicalEnumerator(options), fPath(path)
 {
     if (path.isEmpty())
         throw EInvalidArgumentValue(QStringLiteral("pPath"), path,
@@ -83,7 +83,7 @@ TFileSystemEnumerator::TFileSystemEnumerator(const QString& path,
 
 TFileSystemEnumerator::TFileSystemEnumerator(const TFileSystemEnumerator& parent, const QByteArray& rawPath,
                                              TFolderIdentityPtr identity)
-    : TBaseHierarchicalEnumerator(parent.fOptions), fRawPath(rawPath), fRootPath(parent.fRootPath),
+    : TBaseVisualHierarchicalEnumerator(parent.fOptions), fRawPath(rawPath), fRootPath(parent.fRootPath),
       fRootDevice(parent.fRootDevice),
       fParentWasSymLink(parent.fEntry.IsSymLink() || parent.fEntry.IsMountRoot),
       fIdentity(std::move(identity))

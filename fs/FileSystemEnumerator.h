@@ -25,7 +25,7 @@ using TFileSystemEnumeratorPtr = std::shared_ptr<TFileSystemEnumerator>;
 // link (0x400) for symbolic links and mount points, compressed and encrypted
 // from the statx attributes, sparse when fewer bytes are allocated than the
 // length, and 0x8000 once the stream query found user extended attributes.
-class TFileSystemEnumerator : public TBaseHierarchicalEnumerator, public ICompressable {
+class TFileSystemEnumerator : public TBaseVisualHierarchicalEnumerator, public ICompressable {
 public:
     // Raises EInvalidArgumentValue ("pPath", "no qualified path identifier")
     // for an empty path.
@@ -63,6 +63,10 @@ public:
     QString GetObjectName() override;
     QString GetFullPath() override;
     QString GetDisplayName() override { return GetObjectName(); }
+    // The system's icon table; a folder's icon by its full path, a file's by
+    // the extension of its name (no disk access).
+    int GetImageList() override { return SystemImageList; }
+    int GetImageIndex() override { return SystemIconIndex(IsFolder() ? GetFullPath() : GetObjectName(), !IsFolder()); }
     bool IsCompressed() override;
     TKovFileTime LastAccessDate() override { return TKovFileTime(fEntry.AccessTime); }
     TKovFileTime LastChangeDate() override { return TKovFileTime(fEntry.WriteTime); }

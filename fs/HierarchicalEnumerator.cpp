@@ -2,6 +2,8 @@
 
 #include "Exceptions.h"
 
+#include <mutex>
+
 namespace {
 
 struct TAttributeLetter {
@@ -94,4 +96,33 @@ bool TBaseHierarchicalEnumerator::AllSubFoldersAreLinks(const IHierarchicalEnume
         if (enumerator->IsFolder() && !enumerator->IsLink())
             return false;
     return true;
+}
+
+int TBaseVisualHierarchicalEnumerator::GetImage(TImageKind pImageKind, int, int& pImageList)
+{
+    pImageList = GetImageList();
+    return pImageKind == ikNormal || pImageKind == ikSelected ? GetImageIndex() : -1;
+}
+
+namespace {
+
+std::mutex gIconLookupLock;
+TSystemIconIndexLookup gIconLookup;
+
+} // namespace
+
+void SetSystemIconIndexLookup(TSystemIconIndexLookup pLookup)
+{
+    std::lock_guard lock(gIconLookupLock);
+    gIconLookup = std::move(pLookup);
+}
+
+int SystemIconIndex(const QString& pPath, bool pByName)
+{
+    TSystemIconIndexLookup lookup;
+    {
+        std::lock_guard lock(gIconLookupLock);
+        lookup = gIconLookup;
+    }
+    return lookup ? lookup(pPath, pByName) : -1;
 }

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The attribute word of an enumerated object, laid out like the Windows
@@ -201,3 +202,38 @@ public:
 protected:
     THierarchicalEnumeratorOptions fOptions;
 };
+
+// The kinds of image an object can have.
+enum TImageKind { ikNormal, ikSelected, ikState, ikOverlay };
+
+// The image lists an enumerator can name: none, and the system's icon table
+// (the indexes of shell/SystemImageList.h).
+constexpr int NoImageList = 0;
+constexpr int SystemImageList = 1;
+
+// Offered by enumerators that can show an image for their current object;
+// ask for it with std::dynamic_pointer_cast.
+class IImageProvider {
+public:
+    virtual ~IImageProvider() = default;
+    // The image of the kind with the longest edge in pixels: its index in
+    // the list pImageList gets (-1: none).
+    virtual int GetImage(TImageKind pImageKind, int pLongestEdge, int& pImageList) = 0;
+};
+
+// An enumerator with images: the normal and the selected image are
+// GetImageIndex in GetImageList, the other kinds have none.
+class TBaseVisualHierarchicalEnumerator : public TBaseHierarchicalEnumerator, public IImageProvider {
+public:
+    using TBaseHierarchicalEnumerator::TBaseHierarchicalEnumerator;
+    virtual int GetImageIndex() { return -1; }
+    virtual int GetImageList() = 0;
+    int GetImage(TImageKind pImageKind, int pLongestEdge, int& pImageList) override;
+};
+
+// The icon table lives above this layer: the program that shows images
+// gives the look-up of an index by path (pByName: from the name's extension
+// alone, without touching the disk). Without one every index is -1.
+using TSystemIconIndexLookup = std::function<int(const QString& pPath, bool pByName)>;
+void SetSystemIconIndexLookup(TSystemIconIndexLookup pLookup);
+int SystemIconIndex(const QString& pPath, bool pByName);

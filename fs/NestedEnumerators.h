@@ -10,6 +10,7 @@
 // changes only what it must. Create wrappers with std::make_shared.
 class TBaseNestedHierarchicalEnumerator
     : public IHierarchicalEnumerator,
+      public IImageProvider,
       public std::enable_shared_from_this<TBaseNestedHierarchicalEnumerator> {
 public:
     // Raises EArgumentNilException for a null inner enumerator.
@@ -40,6 +41,14 @@ public:
     TKovFileTime LastAccessDate() override { return fNestedEnumerator->LastAccessDate(); }
     TKovFileTime LastChangeDate() override { return fNestedEnumerator->LastChangeDate(); }
     TKovFileTime CreationDate() override { return fNestedEnumerator->CreationDate(); }
+    // The inner enumerator's image; none when it has no images.
+    int GetImage(TImageKind pImageKind, int pLongestEdge, int& pImageList) override
+    {
+        if (auto inner = std::dynamic_pointer_cast<IImageProvider>(fNestedEnumerator))
+            return inner->GetImage(pImageKind, pLongestEdge, pImageList);
+        pImageList = NoImageList;
+        return -1;
+    }
 
     // The full paths of this level, through this wrapper (which must be held
     // by a shared_ptr).

@@ -11,6 +11,8 @@
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
 #include "MainTreeNodeHost.h"
+#include "PostScanList.h"
+#include "ScansList.h"
 #include "SimilarFoldersTab.h"
 #include "ItemIdList.h"
 #include "KovFolderCombo.h"
@@ -297,9 +299,7 @@ void TMainForm::CreateLayout()
     fDirTree = new TDirTree(this, ScansListSplitter);
     DirTree = fDirTree;
     DirTree->setObjectName(QStringLiteral("DirTree"));
-    ScansList = new QTreeView(ScansListSplitter);
-    ScansList->setObjectName(QStringLiteral("ScansList"));
-    ScansList->setRootIsDecorated(false);
+    ScansList = CreateScansList(ScansListSplitter);
     ScansListSplitter->setStretchFactor(0, 1);
     ScansListSplitter->setStretchFactor(1, 0);
     leftLayout->addWidget(ScansListSplitter, 1);
@@ -843,6 +843,8 @@ void TMainForm::FillSelectedSheet()
         FillDetailsList();
     if (ActivePage() == SimilarFoldersTab && fSimilarFolders)
         fSimilarFolders->FillSimilarFolders();
+    if (ActivePage() == PostScanTabSheet)
+        FillPostScanList();
     UpdateStatusBar();
 }
 
@@ -866,9 +868,12 @@ void TMainForm::RefreshSelectedSheet()
         fController->UpdatePresenters(ualRepaint, {});
 }
 
-void TMainForm::ClearLists(bool, bool)
+void TMainForm::ClearLists(bool pOnlyPerDirectoryLists, bool)
 {
     ClearDetailsList();
+    // The post-scan results are the root's, not the folder's.
+    if (!pOnlyPerDirectoryLists && fPostScanList)
+        fPostScanList->Clear();
 }
 
 void TMainForm::ClearAllViews(bool pOnlyPerDirectoryLists, bool pKeepActiveList)

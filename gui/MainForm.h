@@ -22,6 +22,7 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QMenu;
 class QSplitter;
 class QTabWidget;
 class QTimer;
@@ -38,6 +39,8 @@ class TFolderDataHM;
 class TCustomRootData;
 class TMainStatusBar;
 class TMainTreeNodeHost;
+class TPostScanList;
+class TScansList;
 class TSearchOptionCollectionHM;
 class INodeTree;
 class THarrowmereController;
@@ -271,7 +274,7 @@ public:
     void RefreshGlobalRoots(bool pRecreate) override;
     bool UpdateAllRootsDatabaseStructure() override;
     void ClearAllRoots() override;
-    void RefillScansList() override {}
+    void RefillScansList() override;
     void ReopenLastRoots() override;
     void AbortScansOfStoppedLocalService() override;
     void EnableConfigScans() override;
@@ -302,8 +305,8 @@ public:
     }
     void StartScanStateWorkItem(TCustomRootData* pRoot, int pRefreshDelaySeconds) override;
     void StopRootWorkItems(TCustomRootData* pRoot) override;
-    void AddNewRootsToScansList() override {}
-    void RemoveRootFromScansList(int) override {}
+    void AddNewRootsToScansList() override;
+    void RemoveRootFromScansList(int pRootId) override;
     bool ShowAddScanDialog(QString&, TScanType&) override { return false; }
     void ShowConfigureScans(TCustomRootData*) override {}
     bool BrowseForFolder(const QString& pTitle, QString& pPath) override;
@@ -348,7 +351,7 @@ public:
     QToolButton* ConfigScansButton = nullptr;
     QWidget* DirTree = nullptr;
     QSplitter* ScansListSplitter = nullptr;
-    QTreeView* ScansList = nullptr;
+    TScansList* ScansList = nullptr;
     QSplitter* MainVerticalSplitter = nullptr;
     QTabWidget* MainPageControl = nullptr;
     // The tool bars of the first eight pages; none for the last three.
@@ -398,6 +401,44 @@ public:
     static constexpr const char* ExitAfterFirstPaintVariable = "HARROWMERE_EXIT_AFTER_FIRST_PAINT";
     // The tree shows a root node, expanded, with its first-level folders.
     bool TreeShowsExpandedRoot() const;
+
+    // ---- list of scans and post-scan results ----
+    // Rebuilds the list of scans from the root list (the pending size reads
+    // of its rows are dropped first); with pUpdateSizes the drive-level
+    // sizes are read again.
+    void FillScansList(bool pUpdateSizes);
+    // Adds the root's row and starts the read of its drive-level sizes.
+    void AddScansListRoot(TCustomRootData* pRoot, bool pResetSizes);
+    void ClearScansList();
+    // Starts the root's growth for the column's type; false without root.
+    bool QueryScansListSizeChanges(TCustomRootData* pRoot, TRootViewType pType, bool pUseThread);
+    void SortScansList(TRootViewType pType);
+    // Opens the selected roots in the tree.
+    void AddSelectedScansToTree();
+    // Removes the selected roots from the database, each after a question.
+    void RemoveSelectedScansFromDatabase();
+    QMenu* ScansListPopup = nullptr;
+    QAction* UpdateScansListAction = nullptr;
+    QAction* DeleteRootScansListAction = nullptr;
+    QAction* DirectScanScansListAction = nullptr;
+    // The Post Scan page's list, made on first use.
+    TPostScanList* PostScanList();
+    // Fills the empty list with the current root's event-log entries.
+    void FillPostScanList();
+    void RefillPostScanList();
+    // Brings back the files of the selected rows (a group row: its run's);
+    // answers the original paths of the entries that could not be restored.
+    QStringList RestoreSelectedPostScanFiles();
+    // "Set File Name Filter": asks for the pattern and fills the list again.
+    void FilterPostScanList();
+    void DeactivatePostScanFilter();
+    void UpdatePostScanActions();
+    QAction* RestoreFilesMovedByPostScanAction = nullptr;
+    QAction* PostScanOpenOriginalAction = nullptr;
+    QAction* PostScanOpenDestinationAction = nullptr;
+    QAction* FilterPostScanAction = nullptr;
+    QAction* DeactivateFilterPostScanAction = nullptr;
+    QMenu* PostScanPopup = nullptr;
 
 signals:
     // The form is shown and the event loop idles for the first time.
@@ -471,4 +512,8 @@ private:
     QStringList fPendingPaths;
     // The drives at the top of the root combo; -1 before they are listed.
     int fDrivesInRootCombo = -1;
+    // ---- list of scans and post-scan results ----
+    TScansList* CreateScansList(QWidget* pParent);
+    void ShowScansListPopup(const QPoint& pPosition);
+    TPostScanList* fPostScanList = nullptr;
 };

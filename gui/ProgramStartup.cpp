@@ -7,6 +7,7 @@
 #include "Dialog.h"
 #include "FileOperationWidgets.h"
 #include "GlobalOptionsHM.h"
+#include "HierarchicalEnumerator.h"
 #include "KOVForm.h"
 #include "MainForm.h"
 #include "Privileges.h"
@@ -15,6 +16,7 @@
 #include "ServiceUtils.h"
 #include "SetupPage.h"
 #include "SplashScreen.h"
+#include "SystemImageList.h"
 #include "SystemUtils.h"
 #include "WindowsEventLog.h"
 
@@ -218,6 +220,10 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     if (!TDialog::Presenter())
         TQtDialogPresenter::Register();
     RegisterFileOperationWidgets();
+    // The enumerators' images are indexes of the icon table.
+    SetSystemIconIndexLookup([](const QString& pPath, bool pByName) {
+        return pByName ? TKovSystemImageList::GetIndexFromPathByExt(pPath) : TKovSystemImageList::GetIndexFromPath(pPath);
+    });
     if (!embedding && !connectionString)
         TSplashScreen::Show();
     QCoreApplication::processEvents();

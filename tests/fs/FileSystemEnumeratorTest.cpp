@@ -1,6 +1,7 @@
 #include "FileSystemEnumerator.h"
 #include "FileNames.h"
 #include "HierarchicalEnumeratorFactory.h"
+#include "NestedEnumerators.h"
 #include "Privileges.h"
 #include "SizeData.h"
 #include "SysErrors.h"
@@ -416,4 +417,45 @@ TEST_F(FileSystemEnumeratorTest, BenchPrintsTheTotalsAndRefusesBadArguments)
         EXPECT_TRUE(p.readAllStandardError().contains("usage: harrowmere-bench enumerate"))
             << args.join(' ').toStdString();
     }
+}
+
+// The images come from the icon table the program gives: a folder's by its
+// full path, a file's by its name alone; only the normal and the selected
+// kind have one.
+TEST_F(FileSystemEnumeratorTest, ImagesAreIconTableIndexesByTheProgramsLookUp)
+{
+    makeDir(r + "/sub");
+    makeFile(r + "/a.txt", 1);
+    auto e = std::make_shared<TFileSystemEnumerator>(dir);
+    auto provider = std::dynamic_pointer_cast<IImageProvider>(IHierarchicalEnumeratorPtr(e));
+    ASSERT_TRUE(provider);
+    QStringList asked;
+    SetSystemIconIndexLookup([&](const QString& pPath, bool pByName) {
+        asked << (pByName ? "name:" : "path:") + pPath;
+        return pByName ? 7 : 3;
+    });
+    QMap<QString, QList<int>> images;
+    while (e->Next()) {
+        int list = -5;
+        for (TImageKind kind : {ikNormal, ikSelected, ikState, ikOverlay})
+            images[e->GetObjectName()] << provider->GetImage(kind, 16, list);
+        EXPECT_EQ(list, SystemImageList);
+    }
+    // A wrapper answers with the image of what it wraps.
+    auto nested = std::make_shared<TBaseNestedHierarchicalEnumerator>(std::make_shared<TFileSystemEnumerator>(dir));
+    while (nested->Next()) {
+        int list = -5;
+        EXPECT_EQ(nested->GetImage(ikNormal, 16, list), nested->IsFolder() ? 3 : 7);
+        EXPECT_EQ(list, SystemImageList);
+    }
+    SetSystemIconIndexLookup(nullptr);
+    EXPECT_EQ(images.value("sub"), (QList<int>{3, 3, -1, -1}));
+    EXPECT_EQ(images.value("a.txt"), (QList<int>{7, 7, -1, -1}));
+    EXPECT_TRUE(asked.contains("path:" + dir + "/sub")) << asked.join(", ").toStdString();
+    EXPECT_TRUE(asked.contains("name:a.txt")) << asked.join(", ").toStdString();
+    // Without a look-up there is no image.
+    ASSERT_TRUE(e->Next());
+    int list = 0;
+    EXPECT_EQ(provider->GetImage(ikNormal, 16, list), -1);
+    QDir(dir).removeRecursively();
 }

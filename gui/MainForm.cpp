@@ -346,6 +346,7 @@ void TMainForm::CreateLayout()
     setStatusBar(MainStatusBar);
     connect(MainStatusBar, &TMainStatusBar::PanelDoubleClicked, this, &TMainForm::StatusPanelDoubleClicked);
     connect(MainPageControl, &QTabWidget::currentChanged, this, &TMainForm::MainPageControlChange);
+    CreateStatisticsLists();
 }
 
 void TMainForm::CreateActions()
@@ -466,7 +467,7 @@ void TMainForm::CreateActions()
         if (fOptions)
             fOptions->SetToolbarVisible(PageToolbarIndex(ActivePage()), true);
         UpdatePageToolBars();
-    });
+    });    CreateListActions();
 }
 
 int TMainForm::PageToolbarIndex(int pPage) const
@@ -843,6 +844,7 @@ void TMainForm::FillSelectedSheet()
         FillDetailsList();
     if (ActivePage() == SimilarFoldersTab && fSimilarFolders)
         fSimilarFolders->FillSimilarFolders();
+    FillStatisticsListOfPage();
     UpdateStatusBar();
 }
 
@@ -851,6 +853,8 @@ void TMainForm::ClearSelectedSheet()
     // The tree keeps its rows.
     if (ActivePage() == DetailsSheet)
         ClearDetailsList();
+    if (ActivePage() == ExtensionsSheet || ActivePage() == UsersSheet || ActivePage() == TopFilesSheet)
+        ClearStatisticsLists();
 }
 
 void TMainForm::RefillSelectedSheet()
@@ -869,6 +873,7 @@ void TMainForm::RefreshSelectedSheet()
 void TMainForm::ClearLists(bool, bool)
 {
     ClearDetailsList();
+    ClearStatisticsLists();
 }
 
 void TMainForm::ClearAllViews(bool pOnlyPerDirectoryLists, bool pKeepActiveList)

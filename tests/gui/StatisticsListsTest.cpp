@@ -271,6 +271,20 @@ TEST_F(StatisticsLists, DeletingTopFilesMarksOnlyWhatLeftTheDisk)
     EXPECT_TRUE(Paths(list).contains(folder + "/song.mp3"));
 }
 
+TEST_F(StatisticsLists, TheListsFollowTheTreesSelection)
+{
+    form->Options()->fGroupExtensionsByFileType = false;
+    TGroupedList* list = ShowGrouped(TMainForm::ExtensionsSheet);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(form->SelectPathInTree(folder + "/subway"));
+    ASSERT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData()->GetFullPath() == folder + "/subway"; }));
+    ASSERT_TRUE(WaitFor([&] { return Column(list, 0) == QStringList({".txt"}); }, 3000)) << Column(list, 0).join(' ').toStdString();
+    // The Details tab shows the new selection's rows as well.
+    form->MainPageControl->setCurrentIndex(TMainForm::DetailsSheet);
+    QApplication::processEvents();
+    EXPECT_EQ(Column(form->DetailsList(), 0), QStringList({"e.txt"}));
+}
+
 TEST_F(StatisticsLists, RowsBelowAPathGoByWholeSegments)
 {
     TDetailsList* list = ShowTopFiles();

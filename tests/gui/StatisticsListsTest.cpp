@@ -206,8 +206,9 @@ TEST_F(StatisticsLists, OwnerRowsAreTheDisksSumsPerOwner)
         return account ? QString::fromLocal8Bit(account->pw_name) : QStringLiteral("S-1-22-1-%1").arg(pStat.st_uid);
     });
     EXPECT_EQ(ListSums(list, top->GetUserSizeArray()), expected);
-    if (strayOwner)
+    if (strayOwner) {
         EXPECT_TRUE(Column(list, 0).contains(QStringLiteral("S-1-22-1-%1").arg(StrayUid)));
+    }
     // A folder without quotas says so.
     const int usage = list->ColumnOfViewType(vt_UserQuotaUsage);
     ASSERT_GE(usage, 0);
@@ -285,6 +286,26 @@ TEST_F(StatisticsLists, TheListsFollowTheTreesSelection)
     EXPECT_EQ(Column(form->DetailsList(), 0), QStringList({"e.txt"}));
 }
 
+TEST_F(StatisticsLists, OpenContainingFolderNeedsASelectedElementOfAListThatHasThem)
+{
+    TDetailsList* list = ShowTopFiles();
+    ASSERT_NE(list, nullptr);
+    list->selectionModel()->clearSelection();
+    form->UpdateListActions();
+    EXPECT_FALSE(form->OpenFolderAction->isEnabled());
+    list->selectionModel()->select(list->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_TRUE(form->OpenFolderAction->isEnabled());
+    EXPECT_TRUE(form->DeleteTopFilesAction->isEnabled());
+    // Without check boxes there is nothing to check.
+    EXPECT_FALSE(form->CheckSelectedItemsAction->isEnabled());
+    // Extension rows are no elements.
+    TGroupedList* extensions = ShowGrouped(TMainForm::ExtensionsSheet);
+    extensions->selectAll();
+    form->UpdateListActions();
+    EXPECT_FALSE(form->OpenFolderAction->isEnabled());
+}
+
 TEST_F(StatisticsLists, RowsBelowAPathGoByWholeSegments)
 {
     TDetailsList* list = ShowTopFiles();
@@ -350,8 +371,9 @@ TEST_F(StatisticsLists, EveryListTabNamesItsListAndOtherTabsNone)
         form->MainPageControl->setCurrentIndex(c.Page);
         QApplication::processEvents();
         EXPECT_EQ(form->GetActiveList(), c.List()) << c.Page;
-        if (c.List())
+        if (c.List()) {
             EXPECT_NE(form->ViewTypeListOf(c.List()), nullptr) << c.Page;
+        }
     }
 }
 

@@ -986,8 +986,7 @@ void TMainForm::SortActionExecute(int pTag)
     if (!fOptions)
         return;
     fOptions->SetSortByName(pTag == 0);
-    fDirTree->Model()->SortTree();
-    fDirTree->viewport()->update();
+    SortAllListsByViewType(pTag == 0 ? vt_Name : CurrentViewType());
     RefreshSelectedSheet();
     UpdateDisplayActions();
 }

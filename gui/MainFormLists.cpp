@@ -8,6 +8,7 @@
 #include "CustomRootData.h"
 #include "DetailsList.h"
 #include "DirTree.h"
+#include "DirTreeModel.h"
 #include "DirTreeShell.h"
 #include "Exceptions.h"
 #include "GroupedList.h"
@@ -130,12 +131,9 @@ void TMainForm::SortListByViewType(TVirtualStringTreeEx* pList, TViewType pViewT
 
 void TMainForm::SortAllListsByViewType(TViewType pViewType)
 {
-    const QList<TVirtualStringTreeEx*> lists = {fDetailsList, ExtensionsList, UsersList, TopFilesList,
-                                                DuplicatesList};
-    for (TVirtualStringTreeEx* list : lists)
-        if (list)
-            list->BeginUpdate();
-    ResortTree();
+    // No update brackets: a list sorts only outside them.
+    fDirTree->Model()->SortTree();
+    fDirTree->viewport()->update();
     for (TVirtualStringTreeEx* list : {static_cast<TVirtualStringTreeEx*>(fDetailsList), ExtensionsList, UsersList})
         SortListByViewType(list, pViewType);
     if (fOptions && fOptions->SortByName()) {
@@ -144,9 +142,6 @@ void TMainForm::SortAllListsByViewType(TViewType pViewType)
         SortListByViewType(TopFilesList, vt_Size);
         SortListByViewType(DuplicatesList, vt_Size);
     }
-    for (TVirtualStringTreeEx* list : lists)
-        if (list)
-            list->EndUpdate();
 }
 
 void TMainForm::ListHeaderClick(TVirtualStringTreeEx* pList, int pColumn)

@@ -350,6 +350,22 @@ TEST_F(StatisticsLists, HeaderClicksSortTextUpNumbersDownAndTheSameColumnReverse
     EXPECT_THROW(form->ListHeaderClick(&stranger, 0), EUnknownValueException);
 }
 
+TEST_F(StatisticsLists, TheWindowsSortCommandSortsTheLists)
+{
+    form->Options()->fGroupExtensionsByFileType = false;
+    TGroupedList* list = ShowGrouped(TMainForm::ExtensionsSheet);
+    ASSERT_NE(list, nullptr);
+    form->SortActionExecute(0); // "Sort By Name"
+    EXPECT_EQ(list->header()->sortIndicatorSection(), list->ColumnOfViewType(vt_Name));
+    QStringList names = Column(list, 0);
+    EXPECT_EQ(names.first(), "(none)");
+    EXPECT_EQ(names.last(), ".txt");
+    form->SortActionExecute(1); // "Sort By Size", the view type shown
+    EXPECT_EQ(list->header()->sortIndicatorSection(), list->ColumnOfViewType(form->CurrentViewType()));
+    EXPECT_EQ(list->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(Column(list, 0).first(), ".mp3");
+}
+
 TEST_F(StatisticsLists, EveryListTabNamesItsListAndOtherTabsNone)
 {
     struct TCase {

@@ -346,6 +346,7 @@ void TMainForm::CreateLayout()
     setStatusBar(MainStatusBar);
     connect(MainStatusBar, &TMainStatusBar::PanelDoubleClicked, this, &TMainForm::StatusPanelDoubleClicked);
     connect(MainPageControl, &QTabWidget::currentChanged, this, &TMainForm::MainPageControlChange);
+    CreateStatisticsLists();
 }
 
 void TMainForm::CreateActions()
@@ -466,7 +467,7 @@ void TMainForm::CreateActions()
         if (fOptions)
             fOptions->SetToolbarVisible(PageToolbarIndex(ActivePage()), true);
         UpdatePageToolBars();
-    });
+    });    CreateListActions();
 }
 
 int TMainForm::PageToolbarIndex(int pPage) const
@@ -845,6 +846,7 @@ void TMainForm::FillSelectedSheet()
         fSimilarFolders->FillSimilarFolders();
     if (ActivePage() == PostScanTabSheet)
         FillPostScanList();
+    FillStatisticsListOfPage();
     UpdateStatusBar();
 }
 
@@ -853,6 +855,8 @@ void TMainForm::ClearSelectedSheet()
     // The tree keeps its rows.
     if (ActivePage() == DetailsSheet)
         ClearDetailsList();
+    if (ActivePage() == ExtensionsSheet || ActivePage() == UsersSheet || ActivePage() == TopFilesSheet)
+        ClearStatisticsLists();
 }
 
 void TMainForm::RefillSelectedSheet()
@@ -874,6 +878,7 @@ void TMainForm::ClearLists(bool pOnlyPerDirectoryLists, bool)
     // The post-scan results are the root's, not the folder's.
     if (!pOnlyPerDirectoryLists && fPostScanList)
         fPostScanList->Clear();
+    ClearStatisticsLists();
 }
 
 void TMainForm::ClearAllViews(bool pOnlyPerDirectoryLists, bool pKeepActiveList)
@@ -986,8 +991,7 @@ void TMainForm::SortActionExecute(int pTag)
     if (!fOptions)
         return;
     fOptions->SetSortByName(pTag == 0);
-    fDirTree->Model()->SortTree();
-    fDirTree->viewport()->update();
+    SortAllListsByViewType(pTag == 0 ? vt_Name : CurrentViewType());
     RefreshSelectedSheet();
     UpdateDisplayActions();
 }

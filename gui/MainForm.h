@@ -11,6 +11,7 @@
 #include "ScanStateWorkItem.h"
 #include "StateDisplays.h"
 #include "ViewContracts.h"
+#include "ViewTypes.h"
 
 #include <QList>
 #include <QPointer>
@@ -35,6 +36,9 @@ class TSimilarFoldersTab;
 class TDetailsList;
 class TDetailsPopup;
 class TVirtualStringTreeEx;
+class IViewTypeList;
+class TGroupedList;
+class QKeyEvent;
 class TFolderDataHM;
 class TCustomRootData;
 class TMainStatusBar;
@@ -439,6 +443,67 @@ public:
     QAction* FilterPostScanAction = nullptr;
     QAction* DeactivateFilterPostScanAction = nullptr;
     QMenu* PostScanPopup = nullptr;
+    // ---- common list handling (the list tabs: Details, Extensions, Users,
+    // Top 100 Files, Duplicate Files, Similar Folders) ----
+    // The list of the visible tab; none for the other tabs.
+    TVirtualStringTreeEx* GetActiveList() const;
+    // The column side of a list tab; none for a tree that is no list tab.
+    IViewTypeList* ViewTypeListOf(const TVirtualStringTreeEx* pList) const;
+    // Sorts the list by the column of the view type: text-like view types
+    // ascending, the others descending.
+    void SortListByViewType(TVirtualStringTreeEx* pList, TViewType pViewType);
+    // The window's sort command: the tree and every list.
+    void SortAllListsByViewType(TViewType pViewType);
+    // The common header click: the sort column again reverses the order,
+    // another column sorts by its view type. Raises EUnknownValueException
+    // "Unknown list type." for a tree that is no list tab.
+    void ListHeaderClick(TVirtualStringTreeEx* pList, int pColumn);
+    // Incremental search: 0 when the row's first-column text starts with the
+    // text in logical order.
+    static int ListIncrementalSearch(const QString& pRowText, const QString& pSearchText);
+    // The lists' keys (Ctrl+A, Delete, Alt+Enter, Ctrl+C, Ctrl+X); true when
+    // the key was handled.
+    bool ListKeyDown(TVirtualStringTreeEx* pList, QKeyEvent* pEvent);
+    // Enter and double click: opens the selected elements, going on while the
+    // opened row is a file.
+    void OpenListSelection(TVirtualStringTreeEx* pList);
+    // Gives the list the common header click, keys, opening and status
+    // refresh (the list tabs call it once when made).
+    void InstallListHandling(TVirtualStringTreeEx* pList);
+    // Checks (or unchecks) the active list's selected rows.
+    void CheckSelectedItems(bool pCheck);
+    QAction* OpenFolderAction = nullptr;
+    QAction* CheckSelectedItemsAction = nullptr;
+    QAction* UnCheckSelectedItemsAction = nullptr;
+    void UpdateListActions();
+    // The lists of the Extensions, Users, Top 100 Files and Duplicate Files
+    // tabs, made on first use; DuplicatesList stays none until its tab
+    // makes it.
+    TVirtualStringTreeEx* ExtensionsList = nullptr;
+    TVirtualStringTreeEx* UsersList = nullptr;
+    TVirtualStringTreeEx* TopFilesList = nullptr;
+    TVirtualStringTreeEx* DuplicatesList = nullptr;
+    // ---- Extensions, Users, Top 100 Files ----
+    // Fill the empty list for the tree's selection.
+    void FillExtensionsList();
+    void FillUsersList();
+    // The root's own biggest files when asked, or without per-folder
+    // loading; else the selected folder's, read from the database.
+    void FillTopFilesList(bool pUseRootsList);
+    // Clears the Extensions list and fills it again while it is shown.
+    void RefreshExtensionsList();
+    // Drops the Top 100 Files rows of files below the folder (whole path
+    // segments: "/a" holds "/a/x", not "/ab/x").
+    void RemoveTopFilesBelowPath(const QString& pPath);
+    // Deletes the selected Top 100 Files through the file-operation engine;
+    // only files gone from disk lose their rows and are marked deleted.
+    void DeleteSelectedTopFiles(bool pExecute, bool pPermanently);
+    void ClearStatisticsLists();
+    // "Group file types by purpose".
+    QAction* GroupFileTypesAction = nullptr;
+    // The Top 100 Files tool bar's Delete (the Details tab's is
+    // DeleteSelectedAction).
+    QAction* DeleteTopFilesAction = nullptr;
 
 signals:
     // The form is shown and the event loop idles for the first time.
@@ -516,4 +581,25 @@ private:
     TScansList* CreateScansList(QWidget* pParent);
     void ShowScansListPopup(const QPoint& pPosition);
     TPostScanList* fPostScanList = nullptr;
+    // ---- common list handling, Extensions, Users, Top 100 Files ----
+    void CreateStatisticsLists();
+    // Fills the Extensions, Users or Top 100 Files list when its page is
+    // shown; one filled for another element is cleared first.
+    void FillStatisticsListOfPage();
+    TBaseDataHM* fStatisticsElement = nullptr;
+    void CreateListActions();
+    void FillGroupedList(TGroupedList* pList);
+    bool GroupedListHeaderClick(TGroupedList* pList, int pColumn);
+    void RemoveTopFilesOutside(const QString& pPath);
+    // Deletes the list's selected elements; only what is gone from disk is
+    // marked deleted and loses its row.
+    void DeleteListSelection(TDetailsList* pList, bool pExecute, bool pPermanently);
+    void MarkElementsDeleted(TDetailsList* pList, const QList<TBaseDataHM*>& pElements, const QStringList& pSkipped);
+    // Runs a shell verb ("properties", "copy", "cut") on the active list's selection.
+    void InvokeListVerb(TVirtualStringTreeEx* pList, const QString& pVerb);
+    TGroupedList* fExtensionsList = nullptr;
+    TGroupedList* fUsersList = nullptr;
+    TDetailsList* fTopFilesList = nullptr;
+    // The Top 100 Files rows are the root's own files (not freed with them).
+    bool fTopFilesCached = false;
 };

@@ -8,6 +8,7 @@
 #include "FileCollectionHM.h"
 #include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
+#include "ListHeaderClickFilter.h"
 #include "Int64Edit.h"
 #include "MainForm.h"
 #include "SearchOptions.h"
@@ -118,6 +119,12 @@ TSimilarFoldersTab::TSimilarFoldersTab(TMainForm& pForm) : QObject(&pForm), fFor
     CreateControls();
     LayoutViews();
     UpdateFilterLabel();
+    // The pair list sorts, searches and takes keys as the window's lists do.
+    TListHeaderClickFilter::Install(SimFoldersList, [this](int pColumn) {
+        fForm.ListHeaderClick(SimFoldersList, pColumn);
+        return false;
+    });
+    fForm.InstallListHandling(SimFoldersList);
 }
 
 TSimilarFoldersTab::~TSimilarFoldersTab()
@@ -1065,4 +1072,17 @@ void TSimilarFoldersTab::ZoomOutButtonClick()
         ZoomOutButton->setEnabled(false);
     }
     ShowSimilarFolderTreemap();
+}
+
+TViewType TSimilarFoldersTab::ViewTypeOfColumn(int pColumn) const
+{
+    return ColumnKey(pColumn);
+}
+
+int TSimilarFoldersTab::ColumnOfViewType(TViewType pViewType) const
+{
+    for (int i = 0; i < int(std::size(PairColumns)); ++i)
+        if (PairColumns[i].Key == pViewType)
+            return i;
+    return -1;
 }

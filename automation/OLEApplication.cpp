@@ -240,9 +240,10 @@ void TOLEApplication::SetOption(const QString& Option, const QString& Value)
             QString pattern = Value;
             if (!groups.isEmpty())
                 pattern += QLatin1Char(';') + TStringList::MakeDelimitedText(groups, u';', u'"');
+            // The folder owner first: the filter's change reloads the roots.
+            Options().fOnlyFoldersOfThisOwner = Value;
             TOLESearchFilter filter(Host());
             filter.SetIncludeUserNamePattern(pattern);
-            Options().fOnlyFoldersOfThisOwner = Value;
             return;
         }
         OptionValue(Options(), Option);

@@ -1,5 +1,6 @@
 #include "AttributesListbox.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +43,9 @@ TAttributesListbox::TAttributesListbox(QWidget* pParent) : QWidget(pParent)
     fSet = new QRadioButton(QStringLiteral("&set"));
     fNotSet = new QRadioButton(QStringLiteral("&not set"));
     fSet->setChecked(true);
+    auto* group = new QButtonGroup(this);
+    group->addButton(fSet);
+    group->addButton(fNotSet);
     radios->addWidget(fSet);
     radios->addWidget(fNotSet);
     radios->addStretch();

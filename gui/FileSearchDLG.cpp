@@ -14,6 +14,7 @@
 #include "SearchOptions.h"
 #include "SpinEdit.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -317,6 +318,13 @@ void TFileSearchDLG::CreateControls()
     MatchAllRadio = new QRadioButton(QStringLiteral("Files have to match ALL selected &criteria"));
     MatchOneRadio = new QRadioButton(QStringLiteral("Files have to match at least ONE selected criterion "));
     MatchAllRadio->setChecked(true);
+    // Each set of radios is a group of its own: the dialog holds several.
+    auto* joinGroup = new QButtonGroup(this);
+    joinGroup->addButton(MatchAllRadio);
+    joinGroup->addButton(MatchOneRadio);
+    auto* dateModeGroup = new QButtonGroup(this);
+    for (QRadioButton* radio : {WithinRadio, SinceRadio, BetweenRadio})
+        dateModeGroup->addButton(radio);
     layout->addWidget(MatchAllRadio);
     layout->addWidget(MatchOneRadio);
     auto* buttons = new QHBoxLayout;

@@ -1160,6 +1160,7 @@ TEST_F(ScannedRootBus, FilterLimitsReachTheTreeAndTheirErrorsTheClient)
         return QDBusConnection::connectToBus(fBus.Address(), QStringLiteral("client")).call(message);
     };
     ASSERT_EQ(Call(QStringLiteral("SetVisible"), {false}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(QStringLiteral("SetSizeUnit"), {QStringLiteral("Byte")}).type(), QDBusMessage::ReplyMessage);
     ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
     ASSERT_EQ(Call(QStringLiteral("SetOption"), {QStringLiteral("GroupExtensionsByFileType"), QStringLiteral("1")})
                   .type(),
@@ -1191,7 +1192,9 @@ TEST_F(ScannedRootBus, FilterLimitsReachTheTreeAndTheirErrorsTheClient)
     EXPECT_EQ(ValueOf(filter(QStringLiteral("IncludeUserNamePattern"))).toString(),
               QStringLiteral("nosuchowner\r\n"));
     EXPECT_EQ(topSize(), 0);
-    ASSERT_EQ(filter(QStringLiteral("SetIncludeUserNamePattern"), {QString()}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(QStringLiteral("SetOption"), {QStringLiteral("LimitToUser"), QString()}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(filter(QStringLiteral("IncludeUserNamePattern"))).toString(), QString());
     EXPECT_EQ(topSize(), all);
     EXPECT_FALSE(ValueOf(Call(QStringLiteral("GetRootProperty"), {0, QStringLiteral("Filtered")})).toBool());
 }

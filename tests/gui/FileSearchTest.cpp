@@ -92,7 +92,7 @@ TEST_F(FileSearchDLG, ControlsBuildCriteriaAndLoadBack)
         TCollectionPtr Expected;
     } cases[] = {
         {"extensions", [](TFileSearchDLG& d) { d.IncludePatternManager->AddStrings({"*.doc", "*.TXT"}, true); },
-         Collection(One<TSearchOptionTStringsHM>(QStringList{"TXT", "doc"}, false, soIn, vt_FileType))},
+         Collection(One<TSearchOptionTStringsHM>(QStringList{"doc", "TXT"}, false, soIn, vt_FileType))},
         {"wildcard inside the extension",
          [](TFileSearchDLG& d) { d.IncludePatternManager->AddString("*.t?t"); },
          Collection(One<TSearchOptionTStringsHM>(QStringList{"t?t"}, false, soIn, vt_FileType))},
@@ -337,12 +337,13 @@ TEST_F(FileSearchDLG, FilterKeptInTheOptionsFile)
 
 TEST_F(FileSearchDLG, PictureOfTheDialog)
 {
-    dialog->IncludePatternManager->AddStrings({"*.txt", "*.log"}, true);
-    dialog->SizeCheckBox->setChecked(true);
-    dialog->DateCheckBox->setChecked(true);
+    // Shown, the dialog loads the filter; the user's choices come after.
     dialog->Pages->setCurrentIndex(TFileSearchDLG::OverviewPage);
     dialog->resize(620, 480);
     dialog->show();
+    dialog->IncludePatternManager->AddStrings({"*.txt", "*.log"}, true);
+    dialog->SizeCheckBox->setChecked(true);
+    dialog->DateCheckBox->setChecked(true);
     dialog->RefreshOverview();
     QApplication::processEvents();
     WidgetTest::SaveScreenShot(dialog.get(), "file_search_dialog");

@@ -223,6 +223,7 @@ void TFileSearchDLG::CreateControls()
     SizeSpinEdit->SetMinValue(0);
     SizeSpinEdit->SetMaxValue(32000);
     SizeSpinEdit->SetValue(1);
+    SizeSpinEdit->setMinimumWidth(90);
     SizeUnitComboBox = new QComboBox;
     for (const char* unit : SearchUnitNames)
         SizeUnitComboBox->addItem(QString::fromLatin1(unit));
@@ -306,6 +307,7 @@ void TFileSearchDLG::CreateControls()
     PathLengthSpinEdit->SetMinValue(1);
     PathLengthSpinEdit->SetMaxValue(32767);
     PathLengthSpinEdit->SetValue(255);
+    PathLengthSpinEdit->setMinimumWidth(90);
     pathLayout->addWidget(PathLengthCheckBox);
     pathLayout->addWidget(PathLengthSpinEdit);
     pathLayout->addWidget(new QLabel(QStringLiteral("Characters")));

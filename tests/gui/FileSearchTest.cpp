@@ -335,6 +335,19 @@ TEST_F(FileSearchDLG, FilterKeptInTheOptionsFile)
     EXPECT_FALSE(reread->InSearchMode());
 }
 
+TEST_F(FileSearchDLG, PatternListsInTheUserSettingsLoseTheirSurplus)
+{
+    TKovRegIniFile* key = fOptions->CurrentUserRegIniFile();
+    ASSERT_NE(key, nullptr);
+    TMainForm::WriteFileSearchPatterns(*key, "name", {"*.a", "*.b", "*.c"});
+    key->WriteString("FileSearch", "name4", "*.beyond-the-gap");
+    TMainForm::WriteFileSearchPatterns(*key, "name", {"*.z"});
+    EXPECT_EQ(TMainForm::ReadFileSearchPatterns(*key, "name"), QStringList{"*.z"});
+    EXPECT_FALSE(key->ValueExists("FileSearch", "name2"));
+    EXPECT_TRUE(key->ValueExists("FileSearch", "name4"));
+    EXPECT_TRUE(TMainForm::ReadFileSearchPatterns(*key, "exclude").isEmpty());
+}
+
 TEST_F(FileSearchDLG, PictureOfTheDialog)
 {
     // Shown, the dialog loads the filter; the user's choices come after.
@@ -460,6 +473,7 @@ TEST_F(FileFilterWindow, FileTypeGroupLimitsSetAndRemove)
     // The same limit again adds nothing.
     form->LimitTreeByExtensionGroup(caption);
     EXPECT_EQ(fOptions->SearchOptions()->Count(), 1);
+    EXPECT_EQ(TopSize(), FindSizes(folder, "*.txt"));
 
     try {
         form->LimitTreeByExtensionGroup("No Such Group");
@@ -469,6 +483,13 @@ TEST_F(FileFilterWindow, FileTypeGroupLimitsSetAndRemove)
     }
     form->LimitTreeByExtensionGroup(QString());
     EXPECT_FALSE(fOptions->InSearchMode());
+
+    // A list's rows limit by their key; removing the key's limit reloads once.
+    form->LimitTreeByGroupedData(vt_FileType, {"bin"}, false);
+    EXPECT_EQ(TopSize(), FindSizes(folder, "*.bin"));
+    EXPECT_TRUE(form->UnLimitTreeByKey(vt_FileType));
+    EXPECT_FALSE(form->UnLimitTreeByKey(vt_FileType));
+    EXPECT_EQ(TopSize(), FindSizes(folder, "*"));
 }
 
 // Closing the dialog stops its owner query only: a statement another part

@@ -73,8 +73,8 @@ private:
 
 int StartForForm(TMainForm& pForm, const QStringList& pArguments)
 {
-    // The filter that clients set is the one the window's reads apply.
-    pForm.SearchFilterSource = [] { return TOLESearchFilter::Collection(); };
+    // The filter that clients set is the options' one, which the window's
+    // reads apply (TMainForm::SearchFilterSource).
     auto host = std::make_unique<TMainFormAutomationHost>(pForm);
     auto* server =
         new THarrowmereAutomation(host.get(), HasSwitch(pArguments, QStringLiteral("EMBEDDING")), &pForm);

@@ -33,6 +33,7 @@
 #include "SystemUtils.h"
 #include "TextExport.h"
 #include "TreeNodeHost.h"
+#include "UserAccounts.h"
 #include "Version.h"
 #include "ViewTypes.h"
 
@@ -206,9 +207,13 @@ QDBusObjectPath TOLEApplication::Filter()
 void TOLEApplication::SetExtensionGroupFilter(const QString& GroupCaption)
 {
     Guard([&] {
-        if (!GroupCaption.isEmpty() && GroupCaption != QStringLiteral("*"))
-            Lacks(QStringLiteral("extension groups of the file filter"),
-                  QStringLiteral("SetExtensionGroupFilter"));
+        if (!GroupCaption.isEmpty() && GroupCaption != QStringLiteral("*")) {
+            TMainForm* form = Host()->Form();
+            if (!form)
+                Fail(0, QStringLiteral("No root directory has been loaded by now!"));
+            form->LimitTreeByExtensionGroup(GroupCaption);
+            return;
+        }
         TOLESearchFilter filter(Host());
         filter.SetIncludePattern(QString());
     });
@@ -227,8 +232,20 @@ QDBusVariant TOLEApplication::GetOption(const QString& Option)
 void TOLEApplication::SetOption(const QString& Option, const QString& Value)
 {
     Guard([&] {
-        if (Option.compare(QStringLiteral("LimitToUser"), Qt::CaseInsensitive) == 0)
-            Lacks(QStringLiteral("owner filter"), QStringLiteral("SetOption"));
+        if (Option.compare(QStringLiteral("LimitToUser"), Qt::CaseInsensitive) == 0) {
+            // The user and the groups the user is in own what the user may
+            // count as theirs.
+            QStringList groups;
+            TUser::GetAllGroups(Value, groups);
+            QString pattern = Value;
+            if (!groups.isEmpty())
+                pattern += QLatin1Char(';') + TStringList::MakeDelimitedText(groups, u';', u'"');
+            // The folder owner first: the filter's change reloads the roots.
+            Options().fOnlyFoldersOfThisOwner = Value;
+            TOLESearchFilter filter(Host());
+            filter.SetIncludeUserNamePattern(pattern);
+            return;
+        }
         OptionValue(Options(), Option);
         bool number = false;
         const qlonglong asNumber = Value.toLongLong(&number);

@@ -14,6 +14,8 @@
 
 namespace {
 
+// Without an options object (tests of the object alone) the filter is one
+// of the process's own.
 std::unique_ptr<TSearchOptionCollectionHM>& Store()
 {
     static std::unique_ptr<TSearchOptionCollectionHM> collection;
@@ -22,6 +24,8 @@ std::unique_ptr<TSearchOptionCollectionHM>& Store()
 
 TSearchOptionCollectionHM& Ensure()
 {
+    if (TGlobalOptionsHM* options = TGlobalOptionsHM::Instance())
+        return *options->SearchOptions();
     auto& store = Store();
     if (!store)
         store = std::make_unique<TSearchOptionCollectionHM>(true);
@@ -71,11 +75,15 @@ TOLESearchFilter::TOLESearchFilter(IAutomationHost* pHost, QObject* pParent)
 
 TSearchOptionCollectionHM* TOLESearchFilter::Collection()
 {
+    if (TGlobalOptionsHM* options = TGlobalOptionsHM::Instance())
+        return options->SearchOptions();
     return Store().get();
 }
 
 void TOLESearchFilter::ResetCollection()
 {
+    if (TGlobalOptionsHM* options = TGlobalOptionsHM::Instance())
+        *options->SearchOptions() = TSearchOptionCollectionHM(true);
     Store().reset();
 }
 

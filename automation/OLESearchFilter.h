@@ -10,15 +10,16 @@ class TSearchOptionCollectionHM;
 // extension and owner patterns, date and size bounds, attribute masks, a
 // minimum folder size and path length. Every change that alters the filter
 // reloads the roots of the main window. All objects of a process share the
-// one filter.
+// one filter: the options' stored SearchOptions.
 class TOLESearchFilter : public TAutomationObject {
     Q_OBJECT
 public:
     explicit TOLESearchFilter(IAutomationHost* pHost, QObject* pParent = nullptr);
 
-    // The filter of the process; none until a member created it.
+    // The filter of the process: the options' (empty while none is set);
+    // without an options object one of its own, none until a member made it.
     static TSearchOptionCollectionHM* Collection();
-    // Forgets the filter (tests, and a new set of roots).
+    // Empties the filter (tests, and a new set of roots).
     static void ResetCollection();
 
 public slots:

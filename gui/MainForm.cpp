@@ -467,7 +467,9 @@ void TMainForm::CreateActions()
         if (fOptions)
             fOptions->SetToolbarVisible(PageToolbarIndex(ActivePage()), true);
         UpdatePageToolBars();
-    });    CreateListActions();
+    });
+    CreateListActions();
+    CreateSearchActions();
 }
 
 int TMainForm::PageToolbarIndex(int pPage) const

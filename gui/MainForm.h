@@ -49,6 +49,9 @@ class TSearchOptionCollectionHM;
 class INodeTree;
 class THarrowmereController;
 class TWorkerThreadPool;
+class TFileSearchDLG;
+class TKovRegIniFile;
+class QMenu;
 
 // The main window: the directory tree with the root combo and the list of
 // scans on the left, the pages of the right-hand views, the tool bars on top
@@ -121,7 +124,7 @@ public:
     TBaseDataHM* SelectedElement() const override { return SelectedTreeNodeData(); }
     TViewType CurrentViewType() const override;
     bool ConnectionInterrupted() const override;
-    QString SearchInformation() const override { return QString(); }
+    QString SearchInformation() const override;
     TMainStatusBar* StatusBar() const override { return MainStatusBar; }
     QWidget* OverviewPanel() const override { return OverViewPanel; }
     int FormWidth() const override { return width(); }
@@ -504,6 +507,47 @@ public:
     // The Top 100 Files tool bar's Delete (the Details tab's is
     // DeleteSelectedAction).
     QAction* DeleteTopFilesAction = nullptr;
+    // ---- file filter and saved searches ----
+    // The filter menu: "&Configure...", "&Deactivate Filter", then the saved searches.
+    QMenu* SearchMenu = nullptr;
+    QAction* FileSearchAction = nullptr;
+    QAction* ClearFileSearchAction = nullptr;
+    void CreateSearchActions();
+    // The File Search dialog on the options' filter; a changed filter
+    // reloads every root. The dialog's pattern lists live in the user's
+    // settings.
+    void FileSearchActionExecute();
+    // Removes every criterion of the filter and reloads the roots.
+    void ClearFileSearchActionExecute();
+    // One entry per saved search after the menu's first three; the search's
+    // name is the entry's data.
+    void InitPredefinedSearchesInMenu();
+    // The saved search of the name (case ignored) becomes the filter; an
+    // error is shown when none has it. False then.
+    bool PredefinedSearchSelected(const QString& pName);
+    // The criteria become the filter (distribution charts); true.
+    bool StartFileSearch(TBaseDataHM* pElement, const TSearchOptionCollectionHM& pOptions);
+    // Limits the tree to the extensions the selected folder has of a
+    // file-type group; an empty caption removes the extension limit. Raises
+    // an Exception with the automation client's texts.
+    void LimitTreeByExtensionGroup(const QString& pGroupCaption);
+    // Limits the tree to the patterns of a list's selected rows (key
+    // vt_FileType, vt_Owner or vt_Annotation; the same patterns keep the
+    // criterion there is), then with pShowAllFiles shows the flat Details
+    // list. No pattern: nothing happens.
+    void LimitTreeByGroupedData(TViewType pKey, const QStringList& pPatterns, bool pShowAllFiles);
+    // Removes the key's criteria (a list's or a distribution's limit); true,
+    // and the roots reloaded, when there were some.
+    bool UnLimitTreeByKey(TViewType pKey);
+    // The dialog's pattern lists in the user's settings (section
+    // "FileSearch", values pName + "0", "1", ... up to the first gap);
+    // writing removes the surplus numbered values.
+    static QStringList ReadFileSearchPatterns(TKovRegIniFile& pKey, const QString& pName);
+    static void WriteFileSearchPatterns(TKovRegIniFile& pKey, const QString& pName, const QStringList& pPatterns);
+    // Shows the dialog modally (replaceable: tests drive it).
+    std::function<int(TFileSearchDLG& pDialog)> ExecFileSearchDialog;
+    // After the filter changed: queued work stops, every root is read again.
+    void SearchFilterChanged(bool pForceReload);
 
 signals:
     // The form is shown and the event loop idles for the first time.

@@ -489,6 +489,11 @@ void TGlobalOptionsHM::InitDefaults()
 
     if (!fPredefinedSearchOptions)
         fPredefinedSearchOptions = new TSearchQueryCollectionHM(this);
+    if (!fSearchOptions)
+        fSearchOptions = new TSearchOptionCollectionHM(true);
+    *fSearchOptions = TSearchOptionCollectionHM(true);
+    fLastSelectedSavedFileSearchIndex = -1;
+    fPostScanFilePattern.clear();
     if (!fFileAges)
         fFileAges = new TFileAges(this);
     if (!fSizeDist)
@@ -526,6 +531,7 @@ void TGlobalOptionsHM::FreeOptionObjects()
         p = nullptr;
     };
     release(fPredefinedSearchOptions);
+    release(fSearchOptions);
     release(fExportOptions);
     release(fFileAges);
     release(fSizeDist);
@@ -1057,6 +1063,36 @@ qint64 TGlobalOptionsHM::SizeUnitFactor() const
     default:
         throw EUnknownEnumException(QStringLiteral("TSizeUnit"), int(SizeUnit()));
     }
+}
+
+bool TGlobalOptionsHM::InSearchMode() const
+{
+    return fSearchOptions && !fSearchOptions->IsEmpty();
+}
+
+QString TGlobalOptionsHM::SearchInformation(bool pDetailed) const
+{
+    if (!InSearchMode())
+        return QString();
+    QString text = Tr("Filter active");
+    if (pDetailed)
+        text += QStringLiteral(":  ") + fSearchOptions->ToLabelString();
+    return text;
+}
+
+QString TGlobalOptionsHM::SearchOptionsXML() const
+{
+    return InSearchMode() ? fSearchOptions->ToXMLString() : QString();
+}
+
+void TGlobalOptionsHM::SetSearchOptionsXML(const QString& pXML)
+{
+    if (!fSearchOptions)
+        fSearchOptions = new TSearchOptionCollectionHM(true);
+    TSearchOptionCollectionHM read(true);
+    if (pXML.isEmpty() || !read.FromXMLString(pXML))
+        read = TSearchOptionCollectionHM(true);
+    *fSearchOptions = read;
 }
 
 const QString ScanServiceName = QStringLiteral("Harrowmere_Agent");

@@ -214,6 +214,10 @@ class TGlobalOptionsHM : public TGlobalOptionsHMBase {
     Q_PROPERTY(QString DefaultCostUnit MEMBER fDefaultCostUnit)
     // ---- objects ----
     Q_PROPERTY(TSearchQueryCollectionHM* PredefinedSearchOptions MEMBER fPredefinedSearchOptions)
+    // ---- the file filter ----
+    Q_PROPERTY(QString SearchOptions READ SearchOptionsXML WRITE SetSearchOptionsXML)
+    Q_PROPERTY(int LastSelectedSavedFileSearchIndex MEMBER fLastSelectedSavedFileSearchIndex)
+    Q_PROPERTY(QString PostScanFilePattern MEMBER fPostScanFilePattern)
     Q_PROPERTY(TFileAges* FileAges MEMBER fFileAges)
     Q_PROPERTY(TSizeDistribution* SizeDist MEMBER fSizeDist)
     Q_PROPERTY(TStandardFileTypes* FileTypes MEMBER fFileTypes)
@@ -564,6 +568,23 @@ public:
     // Bytes per current size unit.
     qint64 SizeUnitFactor() const;
 
+    // ---- the file filter ----
+    // The one filter of the program: every root's tree, list and chart
+    // counts only the files it matches. Never null; empty while no filter
+    // is set. The options file keeps it as its XML text.
+    TSearchOptionCollectionHM* SearchOptions() const
+    {
+        return fSearchOptions;
+    }
+    // A filter is set and not empty.
+    bool InSearchMode() const;
+    // "Filter active", with details ":  " and the filter's label text; empty
+    // without a filter.
+    QString SearchInformation(bool pDetailed) const;
+    QString SearchOptionsXML() const;
+    // Text that is not a stored criteria list leaves the filter empty.
+    void SetSearchOptionsXML(const QString& pXML);
+
     // ---- state ----
     bool fAutoStartService = true;
     bool fChartShowLongTooltips = true;
@@ -667,6 +688,11 @@ public:
     QString fOnlyFoldersOfThisOwner, fDuplicatesExcludePattern, fLastSelectedExchangeServer;
     QString fDefaultCostUnit;
     TSearchQueryCollectionHM* fPredefinedSearchOptions = nullptr;
+    TSearchOptionCollectionHM* fSearchOptions = nullptr;
+    // The saved search chosen last in the File Search dialog; -1 for none.
+    int fLastSelectedSavedFileSearchIndex = -1;
+    // The file-name pattern the post-scan actions list applies.
+    QString fPostScanFilePattern;
     TFileAges* fFileAges = nullptr;
     TSizeDistribution* fSizeDist = nullptr;
     TStandardFileTypes* fFileTypes = nullptr;

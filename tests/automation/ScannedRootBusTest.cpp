@@ -1147,3 +1147,54 @@ TEST_F(ScannedRootBus, TheFrontEndWritesTheTreemapAsPicture)
     EXPECT_TRUE(kind.startsWith(QStringLiteral("PNG image data"))) << kind.toStdString();
     EXPECT_TRUE(InstanceEnds());
 }
+
+// The file filter's limits over the bus: a file-type group, with its errors
+// reaching the client, and an owner; both removed again.
+TEST_F(ScannedRootBus, FilterLimitsReachTheTreeAndTheirErrorsTheClient)
+{
+    auto filter = [&](const QString& pMember, const QVariantList& pArguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("Harrowmere.Application"), QStringLiteral("/SearchFilter"),
+            QStringLiteral("Harrowmere.ISearchFilter"), pMember);
+        message.setArguments(pArguments);
+        return QDBusConnection::connectToBus(fBus.Address(), QStringLiteral("client")).call(message);
+    };
+    ASSERT_EQ(Call(QStringLiteral("SetVisible"), {false}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(QStringLiteral("SetSizeUnit"), {QStringLiteral("Byte")}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(QStringLiteral("SetOption"), {QStringLiteral("GroupExtensionsByFileType"), QStringLiteral("1")})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    auto topSize = [&] {
+        const int top = ValueOf(Call(QStringLiteral("RootFolderID"))).toInt();
+        return ValueOf(Call(QStringLiteral("GetFolderInformation"), {top, 2, true})).toDouble();
+    };
+    const double all = topSize();
+    EXPECT_EQ(all, 1000 + 2000 + 3000 + 4000 + 5);
+
+    QDBusMessage reply = Call(QStringLiteral("SetExtensionGroupFilter"), {QStringLiteral("No Such Group")});
+    EXPECT_EQ(reply.errorName(), QStringLiteral("Harrowmere.Error.Code0"));
+    EXPECT_EQ(reply.errorMessage(), QStringLiteral("No file group with matching name \"No Such Group\" found."));
+    reply = Call(QStringLiteral("SetExtensionGroupFilter"), {QStringLiteral("text files")});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(topSize(), 1000 + 2000 + 3000 + 5);
+    EXPECT_TRUE(ValueOf(Call(QStringLiteral("GetRootProperty"), {0, QStringLiteral("Filtered")})).toBool());
+    ASSERT_EQ(Call(QStringLiteral("SetExtensionGroupFilter"), {QStringLiteral("*")}).type(),
+              QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(QStringLiteral("ReloadRoots")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(topSize(), all);
+
+    // The owner limit is the user and the user's groups; nobody of that
+    // name owns a file here.
+    ASSERT_EQ(Call(QStringLiteral("SetOption"), {QStringLiteral("LimitToUser"), QStringLiteral("nosuchowner")})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(filter(QStringLiteral("IncludeUserNamePattern"))).toString(),
+              QStringLiteral("nosuchowner\r\n"));
+    EXPECT_EQ(topSize(), 0);
+    ASSERT_EQ(Call(QStringLiteral("SetOption"), {QStringLiteral("LimitToUser"), QString()}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(ValueOf(filter(QStringLiteral("IncludeUserNamePattern"))).toString(), QString());
+    EXPECT_EQ(topSize(), all);
+    EXPECT_FALSE(ValueOf(Call(QStringLiteral("GetRootProperty"), {0, QStringLiteral("Filtered")})).toBool());
+}

@@ -467,6 +467,7 @@ void TMainForm::CreateActions()
             fOptions->SetToolbarVisible(PageToolbarIndex(ActivePage()), true);
         UpdatePageToolBars();
     });
+    CreateTreeCheckActions(viewMenu);
 }
 
 int TMainForm::PageToolbarIndex(int pPage) const

@@ -20,6 +20,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QActionGroup;
 class QComboBox;
 class QSplitter;
@@ -398,6 +399,19 @@ public:
     static constexpr const char* ExitAfterFirstPaintVariable = "HARROWMERE_EXIT_AFTER_FIRST_PAINT";
     // The tree shows a root node, expanded, with its first-level folders.
     bool TreeShowsExpandedRoot() const;
+
+    // ---- tree check marks and drops ----
+    void CheckStatesChanged() override;
+    // Only while a taker is set, never in restricted mode.
+    bool CanDropOn(TBaseDataHM* pElement) override;
+    bool DropOnElement(TBaseDataHM* pElement, const QList<QUrl>& pUrls, Qt::DropAction pAction) override;
+    // What a drop of paths onto a tree element does; none: the tree takes no drops.
+    std::function<bool(TBaseDataHM* pTarget, const QList<QUrl>& pUrls, Qt::DropAction pAction)> TreeDropHandler;
+    // "Show Checkboxes": the boxes of the tree and the Details list on or off.
+    QAction* ShowCheckboxesAction = nullptr;
+    void CreateTreeCheckActions(QMenu* pViewMenu);
+    // Checked while the boxes show; disabled for an XML report root.
+    void UpdateTreeCheckActions();
 
 signals:
     // The form is shown and the event loop idles for the first time.

@@ -820,7 +820,7 @@ void TDirTree::dragMoveEvent(QDragMoveEvent* pEvent)
 {
     // Scrolling near the edges as the view does it.
     QTreeView::dragMoveEvent(pEvent);
-    if (DropTargetAt(pEvent->position().toPoint(), pEvent->mimeData()))
+    if (AcceptsDropAt(pEvent->position().toPoint(), pEvent->mimeData()))
         pEvent->acceptProposedAction();
     else
         pEvent->ignore();
@@ -828,11 +828,22 @@ void TDirTree::dragMoveEvent(QDragMoveEvent* pEvent)
 
 void TDirTree::dropEvent(QDropEvent* pEvent)
 {
-    TBaseDataHM* target = DropTargetAt(pEvent->position().toPoint(), pEvent->mimeData());
-    if (target && fHost->DropOnElement(target, pEvent->mimeData()->urls(), pEvent->dropAction()))
+    if (DropAt(pEvent->position().toPoint(), pEvent->mimeData(), pEvent->dropAction()))
         pEvent->acceptProposedAction();
     else
         pEvent->ignore();
+}
+
+bool TDirTree::AcceptsDropAt(const QPoint& pPosition, const QMimeData* pData) const
+{
+    return DropTargetAt(pPosition, pData) != nullptr;
+}
+
+bool TDirTree::DropAt(const QPoint& pPosition, const QMimeData* pData, Qt::DropAction pAction)
+{
+    TBaseDataHM* target = DropTargetAt(pPosition, pData);
+    const bool taken = target && fHost->DropOnElement(target, pData->urls(), pAction);
     fDragStartNode = nullptr;
     viewport()->update();
+    return taken;
 }

@@ -123,6 +123,15 @@ public:
     // and shows every node's new state; false when it was refused.
     bool CheckElement(TBaseDataHM* pElement, bool pChecked);
 
+    // ---- drops ----
+    // Whether paths dropped at the point (viewport coordinates) would be
+    // handed on: onto a folder or file other than the drag's own, not a
+    // container's root nor a files node, that the window takes drops for.
+    bool AcceptsDropAt(const QPoint& pPosition, const QMimeData* pData) const;
+    // Hands the dropped paths to the window for the element at the point;
+    // true when it took them.
+    bool DropAt(const QPoint& pPosition, const QMimeData* pData, Qt::DropAction pAction);
+
     void keyboardSearch(const QString& pSearch) override;
     // Stops every folder's background load, waiting for a running read (the
     // folders are about to go).
@@ -154,9 +163,7 @@ private:
     // (their folders are about to go), waiting for a running read.
     void StopLoadsBelow(const QModelIndex& pParent, int pFirst, int pLast);
     void ShowLoading();
-    // The element a drop at the point would go to: a folder or file other
-    // than the drag's own, not a container's root nor a files node, that
-    // the window takes drops for; none otherwise.
+    // The element a drop at the point would go to (AcceptsDropAt); none otherwise.
     TBaseDataHM* DropTargetAt(const QPoint& pPosition, const QMimeData* pData) const;
 
     IDirTreeHost* fHost;

@@ -23,7 +23,7 @@ struct TDirTreeModel::TNode {
     bool HasChildren = false;
     // Loading was asked for once; a node whose load found nothing stays without expander.
     bool LoadAsked = false;
-    TCheckType CheckType = TCheckType::ctNone;
+    TCheckType CheckType = TCheckType::ctCheckBox;
     TCheckState CheckState = TCheckState::csUncheckedNormal;
     // CheckState holds the element's state.
     bool CheckKnown = false;

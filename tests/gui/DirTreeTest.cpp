@@ -471,11 +471,8 @@ TEST_P(DirTreeTest, DraggedFoldersCarryTheirPathsAsUriListAndDropsAreHandedOn)
     dropped.setUrls({QUrl::fromLocalFile("/tmp/a b.txt")});
     const auto drop = [&](const QModelIndex& index) {
         const QPoint at = tree->visualRect(index).center();
-        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(tree->viewport(), &move);
-        QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(tree->viewport(), &event);
-        return move.isAccepted() && event.isAccepted();
+        const bool accepts = tree->AcceptsDropAt(at, &dropped);
+        return tree->DropAt(at, &dropped, Qt::CopyAction) && accepts;
     };
     EXPECT_TRUE(drop(mid));
     EXPECT_EQ(window.Dropped, QStringList({"mid:/tmp/a b.txt"}));

@@ -936,10 +936,26 @@ QDBusVariant TOLEApplication::GetCaption(int ID)
     });
 }
 
-QDBusVariant TOLEApplication::GetCheckState(int)
+QDBusVariant TOLEApplication::GetCheckState(int ID)
 {
-    return Guard(
-        [&]() -> QDBusVariant { Lacks(QStringLiteral("check states"), QStringLiteral("GetCheckState")); });
+    return Guard([&]() -> QDBusVariant {
+        ShownForm();
+        // No element (none named, a file number past the current list) or
+        // no options: the "disabled" answer.
+        const bool noFile = (ID & 1) && (ID < 0 || ID / 2 >= int(fCurrentFiles.size()));
+        if (!TGlobalOptionsHM::Instance() || ID == 0 || noFile)
+            return QDBusVariant(1);
+        switch (ElementOf(ID)->GetCheckState()) {
+        case TCheckState::csCheckedNormal:
+        case TCheckState::csCheckedPressed:
+            return QDBusVariant(2);
+        case TCheckState::csMixedNormal:
+        case TCheckState::csMixedPressed:
+            return QDBusVariant(4);
+        default:
+            return QDBusVariant(3);
+        }
+    });
 }
 
 int TOLEApplication::GetColumnInfo(int ID, int& Align)
@@ -1032,9 +1048,18 @@ QString TOLEApplication::Locale()
     return Guard([&] { return Options().property("Locale").toString(); });
 }
 
-void TOLEApplication::SetCheckState(int, bool)
+void TOLEApplication::SetCheckState(int ID, bool State)
 {
-    Guard([&] { Lacks(QStringLiteral("check states"), QStringLiteral("SetCheckState")); });
+    Guard([&] {
+        TMainForm& form = ShownForm();
+        TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+        if (!options)
+            return;
+        TBaseDataHM* element = ElementOf(ID);
+        // Unchecking with nothing checked changes nothing.
+        if (State || !options->CheckedPaths().IsEmpty())
+            form.DirectoryTree()->CheckElement(element, State);
+    });
 }
 
 void TOLEApplication::SetColumnVisible(int ExportType, int InfoType, bool Value)

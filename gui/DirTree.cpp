@@ -1,5 +1,6 @@
 #include "DirTree.h"
 
+#include "CheckMarks.h"
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
 #include "DirTreeDelegate.h"
@@ -15,7 +16,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -151,11 +156,16 @@ TDirTree::TDirTree(IDirTreeHost* pHost, QWidget* pParent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
     setMouseTracking(true);
     setAutoScroll(true);
     setModel(fModel);
     setItemDelegate(fDelegate);
     fModel->SetLoader([this](PVirtualNode node) { DirTreeExpanding(node); });
+    fModel->SetChecker([this](PVirtualNode node, bool checked) {
+        return CheckElement(fModel->NodeData(node), checked);
+    });
     connect(fModel, &TDirTreeModel::ExpandRequested, this,
             [this](const QModelIndex& index) { expand(index); });
     connect(fModel, &TDirTreeModel::SelectRequested, this,
@@ -754,4 +764,86 @@ void TDirTree::mouseMoveEvent(QMouseEvent* pEvent)
         return;
     if (const TBaseDataHM* element = fModel->DataOf(index))
         fHost->ShowStatusText(3, element->GetFullPath());
+}
+
+// ---- check boxes -----------------------------------------------------------------------------------
+
+bool TDirTree::CheckElement(TBaseDataHM* pElement, bool pChecked)
+{
+    if (!pElement || !Options())
+        return false;
+    TWaitCursor wait;
+    if (!SetElementChecked(*pElement, pChecked))
+        return false;
+    // Descendants and ancestors alike read their state again.
+    fModel->RefreshCheckStates();
+    if (fHost)
+        fHost->CheckStatesChanged();
+    viewport()->update();
+    return true;
+}
+
+// ---- drag and drop ---------------------------------------------------------------------------------
+
+void TDirTree::startDrag(Qt::DropActions pSupportedActions)
+{
+    fDragStartNode = SelectedNode();
+    QTreeView::startDrag(pSupportedActions);
+    fDragStartNode = nullptr;
+}
+
+TBaseDataHM* TDirTree::DropTargetAt(const QPoint& pPosition, const QMimeData* pData) const
+{
+    if (!fHost || !pData || !pData->hasUrls())
+        return nullptr;
+    const QModelIndex index = indexAt(pPosition);
+    const PVirtualNode node = fModel->NodeOf(index);
+    TBaseDataHM* element = fModel->DataOf(index);
+    if (!element || node == fDragStartNode)
+        return nullptr;
+    if (element->GetHierarchicalObjectType() == htFileCollection)
+        return nullptr;
+    if (const TFolderDataHM* folder = AsFolder(element); folder && folder->IsVirtualRootFolder())
+        return nullptr;
+    return fHost->CanDropOn(element) ? element : nullptr;
+}
+
+void TDirTree::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+    if (pEvent->mimeData() && pEvent->mimeData()->hasUrls())
+        pEvent->acceptProposedAction();
+    else
+        pEvent->ignore();
+}
+
+void TDirTree::dragMoveEvent(QDragMoveEvent* pEvent)
+{
+    // Scrolling near the edges as the view does it.
+    QTreeView::dragMoveEvent(pEvent);
+    if (AcceptsDropAt(pEvent->position().toPoint(), pEvent->mimeData()))
+        pEvent->acceptProposedAction();
+    else
+        pEvent->ignore();
+}
+
+void TDirTree::dropEvent(QDropEvent* pEvent)
+{
+    if (DropAt(pEvent->position().toPoint(), pEvent->mimeData(), pEvent->dropAction()))
+        pEvent->acceptProposedAction();
+    else
+        pEvent->ignore();
+}
+
+bool TDirTree::AcceptsDropAt(const QPoint& pPosition, const QMimeData* pData) const
+{
+    return DropTargetAt(pPosition, pData) != nullptr;
+}
+
+bool TDirTree::DropAt(const QPoint& pPosition, const QMimeData* pData, Qt::DropAction pAction)
+{
+    TBaseDataHM* target = DropTargetAt(pPosition, pData);
+    const bool taken = target && fHost->DropOnElement(target, pData->urls(), pAction);
+    fDragStartNode = nullptr;
+    viewport()->update();
+    return taken;
 }

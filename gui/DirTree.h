@@ -11,6 +11,9 @@
 #include <memory>
 
 class QAction;
+class QMimeData;
+class QUrl;
+class TBaseDataHM;
 class QTimer;
 class TCustomRootData;
 class TDirTreeDelegate;
@@ -45,6 +48,13 @@ public:
     // off ends the queued size-change queries.
     virtual void SetShowCompareInTreeView(bool pValue) = 0;
     virtual void UpdateCaption() = 0;
+    // ---- check marks and drops; by default nothing follows and nothing is dropped ----
+    // The checked paths changed through the tree: the lists with boxes follow.
+    virtual void CheckStatesChanged() {}
+    // Whether dropped paths may be handed to the element.
+    virtual bool CanDropOn(TBaseDataHM*) { return false; }
+    // Hands dropped paths on for the element; true when they were taken.
+    virtual bool DropOnElement(TBaseDataHM*, const QList<QUrl>&, Qt::DropAction) { return false; }
 };
 
 // The directory tree: every shown root as a top-level node with its folders
@@ -108,6 +118,20 @@ public:
     // Enables, checks and captions the commands for the current state.
     void UpdateActions();
 
+    // ---- check boxes ----
+    // Checks or unchecks the element in the checked paths (SetElementChecked)
+    // and shows every node's new state; false when it was refused.
+    bool CheckElement(TBaseDataHM* pElement, bool pChecked);
+
+    // ---- drops ----
+    // Whether paths dropped at the point (viewport coordinates) would be
+    // handed on: onto a folder or file other than the drag's own, not a
+    // container's root nor a files node, that the window takes drops for.
+    bool AcceptsDropAt(const QPoint& pPosition, const QMimeData* pData) const;
+    // Hands the dropped paths to the window for the element at the point;
+    // true when it took them.
+    bool DropAt(const QPoint& pPosition, const QMimeData* pData, Qt::DropAction pAction);
+
     void keyboardSearch(const QString& pSearch) override;
     // Stops every folder's background load, waiting for a running read (the
     // folders are about to go).
@@ -117,6 +141,12 @@ protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
     void currentChanged(const QModelIndex& pCurrent, const QModelIndex& pPrevious) override;
+    // Dragged folders and files leave as file URLs; dropped ones are handed
+    // to the window for the folder under the mouse.
+    void startDrag(Qt::DropActions pSupportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* pEvent) override;
+    void dragMoveEvent(QDragMoveEvent* pEvent) override;
+    void dropEvent(QDropEvent* pEvent) override;
 
 private:
     void CreateActions();
@@ -133,12 +163,16 @@ private:
     // (their folders are about to go), waiting for a running read.
     void StopLoadsBelow(const QModelIndex& pParent, int pFirst, int pLast);
     void ShowLoading();
+    // The element a drop at the point would go to (AcceptsDropAt); none otherwise.
+    TBaseDataHM* DropTargetAt(const QPoint& pPosition, const QMimeData* pData) const;
 
     IDirTreeHost* fHost;
     TDirTreeModel* fModel;
     TDirTreeDelegate* fDelegate;
     QTimer* fChangeDelay;
     PVirtualNode fLastChangedNode = nullptr;
+    // The node a drag from this tree started on.
+    PVirtualNode fDragStartNode = nullptr;
     TPathNavigationList fNavigation;
     // The levels being read, by folder.
     std::map<TFolderDataHM*, std::shared_ptr<TTreeLevelLoad>> fLoads;

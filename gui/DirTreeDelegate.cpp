@@ -139,7 +139,11 @@ QSize TDirTreeDelegate::sizeHint(const QStyleOptionViewItem& pOption, const QMod
                            ? static_cast<const QTreeView*>(pOption.widget)->indentation()
                            : 20;
     const int space = metrics.horizontalAdvance(u' ');
-    const int width = 20 + ValueColumnWidth(pIndex, metrics, indent) + 3 * space +
+    const QStyle* style = pOption.widget ? pOption.widget->style() : QApplication::style();
+    const int box = pIndex.data(Qt::CheckStateRole).isValid()
+                        ? style->pixelMetric(QStyle::PM_IndicatorWidth, &pOption, pOption.widget) + 4
+                        : 0;
+    const int width = box + 20 + ValueColumnWidth(pIndex, metrics, indent) + 3 * space +
                       metrics.horizontalAdvance(PercentTemplate) + 3 * space +
                       WidthOf(metrics, pIndex.data(TDirTreeModel::CaptionRole).toString(), true);
     size.setWidth(qMax(size.width(), width));
@@ -155,18 +159,32 @@ void TDirTreeDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pOp
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
 
-    // The background and selection as the style draws them, without text.
+    // The background, selection and check box as the style draws them, without text.
     const QString text = option.text;
     option.text.clear();
     const QIcon icon = option.icon;
     option.icon = QIcon();
+    const bool hasBox = option.features & QStyleOptionViewItem::HasCheckIndicator;
+    const QRect boxRect = hasBox ? style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, widget)
+                                 : QRect();
+    // A box that takes no check (the element is gone) is drawn disabled.
+    const bool boxDisabled = hasBox && !(pIndex.flags() & Qt::ItemIsUserCheckable);
+    if (boxDisabled)
+        option.features &= ~QStyleOptionViewItem::HasCheckIndicator;
     style->drawControl(QStyle::CE_ItemViewItem, &option, pPainter, widget);
+    if (boxDisabled) {
+        QStyleOptionViewItem box = option;
+        box.rect = boxRect;
+        box.state = (box.state & ~QStyle::State_Enabled) | QStyle::State_Off;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, pPainter, widget);
+    }
 
     pPainter->save();
     const QRect cell = option.rect;
     const int iconSize = option.decorationSize.width() > 0 ? option.decorationSize.width() : 16;
     const int iconTop = cell.top() + (cell.height() - iconSize) / 2;
-    int x = cell.left() + 2;
+    // Images, overlay and texts move right by the box.
+    int x = hasBox ? boxRect.right() + 3 : cell.left() + 2;
     // The state image comes before the element's own icon.
     const int stateIndex = IndexOr(pIndex.data(TDirTreeModel::StateImageRole), -1);
     if (stateIndex != -1) {

@@ -10,7 +10,9 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMimeData>
 #include <QPixmap>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -21,8 +23,10 @@ struct TDirTreeModel::TNode {
     bool HasChildren = false;
     // Loading was asked for once; a node whose load found nothing stays without expander.
     bool LoadAsked = false;
-    TCheckType CheckType = TCheckType::ctNone;
+    TCheckType CheckType = TCheckType::ctCheckBox;
     TCheckState CheckState = TCheckState::csUncheckedNormal;
+    // CheckState holds the element's state.
+    bool CheckKnown = false;
 
     int Row() const
     {
@@ -170,7 +174,10 @@ void TDirTreeModel::SetCheckType(PVirtualNode pNode, TCheckType pCheckType)
 
 void TDirTreeModel::SetCheckState(PVirtualNode pNode, TCheckState pCheckState)
 {
-    Of(pNode)->CheckState = pCheckState;
+    TNode* node = Of(pNode);
+    node->CheckState = pCheckState;
+    node->CheckKnown = true;
+    InvalidateNode(pNode);
 }
 
 void TDirTreeModel::InvalidateNode(PVirtualNode pNode)
@@ -426,7 +433,90 @@ Qt::ItemFlags TDirTreeModel::flags(const QModelIndex& pIndex) const
 {
     if (!pIndex.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (CanDrag(pIndex))
+        flags |= Qt::ItemIsDragEnabled;
+    // An element gone from disk keeps a disabled box while deleted files are greyed out.
+    if (ShowsCheckBox(pIndex) && !(TreeNodeHost().GreyOutDeletedFiles() && !DataOf(pIndex)->Exists()))
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+// ---- check boxes ---------------------------------------------------------------------------------
+
+bool TDirTreeModel::ShowsCheckBox(const QModelIndex& pIndex) const
+{
+    const TGlobalOptionsHM* options = ModelOptions();
+    const TBaseDataHM* element = DataOf(pIndex);
+    if (!options || !options->ShowCheckBoxesInDetails() || !element)
+        return false;
+    if (static_cast<TNode*>(pIndex.internalPointer())->CheckType == TCheckType::ctNone)
+        return false;
+    return !element->GetRoot() || !TreeNodeHost().RootInfo(element->GetRoot()).IsXMLReport;
+}
+
+void TDirTreeModel::ForgetCheckStates(TNode* pNode)
+{
+    for (auto& child : pNode->Children) {
+        child->CheckKnown = false;
+        ForgetCheckStates(child.get());
+    }
+    if (!pNode->Children.empty()) {
+        const QModelIndex parent = IndexOfNode(pNode);
+        emit dataChanged(index(0, 0, parent), index(int(pNode->Children.size()) - 1, 0, parent),
+                         {Qt::CheckStateRole});
+    }
+}
+
+void TDirTreeModel::RefreshCheckStates()
+{
+    ForgetCheckStates(fRoot.get());
+}
+
+bool TDirTreeModel::setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole)
+{
+    if (pRole != Qt::CheckStateRole || !fChecker || !(flags(pIndex) & Qt::ItemIsUserCheckable))
+        return false;
+    const bool checked = pValue.toInt() == Qt::Checked;
+    return fChecker(NodeOf(pIndex), checked);
+}
+
+// ---- dragging ------------------------------------------------------------------------------------
+
+bool TDirTreeModel::CanDrag(const QModelIndex& pIndex) const
+{
+    const TBaseDataHM* element = DataOf(pIndex);
+    if (!element || !pIndex.parent().isValid() || element->IsRoot())
+        return false;
+    const auto type = element->GetHierarchicalObjectType();
+    return (type == htFolder || type == htFile) && element->Exists();
+}
+
+QStringList TDirTreeModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* TDirTreeModel::mimeData(const QModelIndexList& pIndexes) const
+{
+    QList<QUrl> urls;
+    for (const QModelIndex& index : pIndexes) {
+        // A root starts no drag, even among others.
+        if (index.isValid() && !index.parent().isValid())
+            return nullptr;
+        if (CanDrag(index))
+            urls << QUrl::fromLocalFile(DataOf(index)->GetFullPath());
+    }
+    if (urls.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+Qt::DropActions TDirTreeModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
 
 QVariant TDirTreeModel::data(const QModelIndex& pIndex, int pRole) const
@@ -485,6 +575,25 @@ QVariant TDirTreeModel::data(const QModelIndex& pIndex, int pRole) const
     }
     case StateImageRole:
         return element->GetCustomImageIndex();
+    case Qt::CheckStateRole: {
+        if (!ShowsCheckBox(pIndex))
+            return QVariant();
+        TNode* node = static_cast<TNode*>(pIndex.internalPointer());
+        if (!node->CheckKnown) {
+            node->CheckState = element->GetCheckState();
+            node->CheckKnown = true;
+        }
+        switch (node->CheckState) {
+        case TCheckState::csCheckedNormal:
+        case TCheckState::csCheckedPressed:
+            return Qt::Checked;
+        case TCheckState::csMixedNormal:
+        case TCheckState::csMixedPressed:
+            return Qt::PartiallyChecked;
+        default:
+            return Qt::Unchecked;
+        }
+    }
     case Qt::ToolTipRole:
         return LongHints ? element->GetLongHintText() : data(pIndex, Qt::DisplayRole);
     case Qt::FontRole:

@@ -51,6 +51,17 @@ public:
     // Loads the children of a node that is being expanded.
     using TLoader = std::function<void(PVirtualNode pNode)>;
     void SetLoader(TLoader pLoader) { fLoader = std::move(pLoader); }
+    // Applies a check the user gave a node's box; false refuses it.
+    using TChecker = std::function<bool(PVirtualNode pNode, bool pChecked)>;
+    void SetChecker(TChecker pChecker) { fChecker = std::move(pChecker); }
+
+    // ---- check boxes ----
+    // Boxes show while the options ask for them, on every node of a root
+    // that is not an XML report. A node's state is its element's
+    // (GetCheckState), read once and kept until RefreshCheckStates.
+    bool ShowsCheckBox(const QModelIndex& pIndex) const;
+    // The element's state is read again for every node (the checked paths changed).
+    void RefreshCheckStates();
 
     // ---- INodeTree ----
     PVirtualNode AddChild(PVirtualNode pParent, TBaseDataHM* pData) override;
@@ -107,6 +118,14 @@ public:
     void fetchMore(const QModelIndex& pParent) override;
     QVariant data(const QModelIndex& pIndex, int pRole = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& pIndex) const override;
+    bool setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole = Qt::EditRole) override;
+    // Dragged elements travel as their paths' file URLs.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& pIndexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+    // Whether the node's element may start a drag: an existing folder or
+    // file below a root.
+    bool CanDrag(const QModelIndex& pIndex) const;
 
 signals:
     void ExpandRequested(const QModelIndex& pIndex);
@@ -119,11 +138,13 @@ private:
     QModelIndex IndexOfNode(TNode* pNode) const;
     void ForgetSubtree(TNode* pNode);
     void SortChildren(TNode* pNode, bool pSortByName, TViewType pViewType);
+    void ForgetCheckStates(TNode* pNode);
 
     std::unique_ptr<TNode> fRoot;
     // Forgets a node's number with the node (ForgetSubtree).
     TNodeIDMap fIDs;
     TLoader fLoader;
+    TChecker fChecker;
     PVirtualNode fSelected = nullptr;
     int fUpdateCount = 0;
     bool fSortPending = false;

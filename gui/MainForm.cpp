@@ -470,6 +470,7 @@ void TMainForm::CreateActions()
     });
     CreateListActions();
     CreateSearchActions();
+    CreateTreeCheckActions(viewMenu);
 }
 
 int TMainForm::PageToolbarIndex(int pPage) const

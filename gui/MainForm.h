@@ -21,6 +21,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QActionGroup;
 class QComboBox;
 class QMenu;
@@ -548,6 +549,18 @@ public:
     std::function<int(TFileSearchDLG& pDialog)> ExecFileSearchDialog;
     // After the filter changed: queued work stops, every root is read again.
     void SearchFilterChanged(bool pForceReload);
+    // ---- tree check marks and drops ----
+    void CheckStatesChanged() override;
+    // Only while a taker is set, never in restricted mode.
+    bool CanDropOn(TBaseDataHM* pElement) override;
+    bool DropOnElement(TBaseDataHM* pElement, const QList<QUrl>& pUrls, Qt::DropAction pAction) override;
+    // What a drop of paths onto a tree element does; none: the tree takes no drops.
+    std::function<bool(TBaseDataHM* pTarget, const QList<QUrl>& pUrls, Qt::DropAction pAction)> TreeDropHandler;
+    // "Show Checkboxes": the boxes of the tree and the Details list on or off.
+    QAction* ShowCheckboxesAction = nullptr;
+    void CreateTreeCheckActions(QMenu* pViewMenu);
+    // Checked while the boxes show; disabled for an XML report root.
+    void UpdateTreeCheckActions();
 
 signals:
     // The form is shown and the event loop idles for the first time.

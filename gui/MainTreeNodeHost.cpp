@@ -33,6 +33,16 @@ bool TMainTreeNodeHost::GreyOutDeletedFiles()
     return fForm.Options() && fForm.Options()->property("GreyOutDeletedFiles").toBool();
 }
 
+TCheckState TMainTreeNodeHost::CheckStateByPath(const QString& pPath)
+{
+    return fForm.Options() ? fForm.Options()->GetCheckStateByPath(pPath) : TCheckState::csUncheckedNormal;
+}
+
+TCheckedPathList* TMainTreeNodeHost::GlobalCheckedPaths()
+{
+    return fForm.Options() ? &fForm.Options()->CheckedPaths() : nullptr;
+}
+
 TSizeFormat TMainTreeNodeHost::ScreenSizeFormat()
 {
     return fForm.Options() ? fForm.Options()->SizeFormat() : TDefaultTreeNodeHost::ScreenSizeFormat();

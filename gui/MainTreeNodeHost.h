@@ -13,6 +13,9 @@ public:
     bool HasOptions() override;
     bool UseAlwaysUNC() override { return false; }
     bool GreyOutDeletedFiles() override;
+    // From the options' checked-path list.
+    TCheckState CheckStateByPath(const QString& pPath) override;
+    TCheckedPathList* GlobalCheckedPaths() override;
     TDateFormat DateTimeFormat() override;
     TSizeFormat ScreenSizeFormat() override;
     // The columns the options show on screen, in their order.

@@ -965,6 +965,29 @@ void TGlobalOptionsHM::SetSizeDistributionSizeType(TViewType pValue)
     fSizeDistributionSizeType = pValue == vt_Size || pValue == vt_Alloc ? pValue : vt_Size;
 }
 
+TCheckedPathList& TGlobalOptionsHM::CheckedPaths()
+{
+    if (!fCheckedPaths)
+        fCheckedPaths = std::make_unique<TCheckedPathList>();
+    return *fCheckedPaths;
+}
+
+void TGlobalOptionsHM::ClearCheckedPaths()
+{
+    if (fCheckedPaths)
+        fCheckedPaths->Clear();
+}
+
+TCheckState TGlobalOptionsHM::GetCheckStateByPath(const QString& pPath) const
+{
+    if (!fCheckedPaths)
+        return TCheckState::csUncheckedNormal;
+    const TCheckState state = fCheckedPaths->StateOf(pPath);
+    if (state != TCheckState::csUncheckedNormal || !fUseAlwaysUNC)
+        return state;
+    return fCheckedPaths->StateOf(TPath::ToUNC(pPath));
+}
+
 TStringList* TGlobalOptionsHM::CheckStateStrings()
 {
     if (!fCheckStateStrings) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CheckedPathList.h"
 #include "CommonGlobalOptions.h"
 #include "DBType.h"
 #include "HierarchicalEnumerator.h"
@@ -547,6 +548,13 @@ public:
         fDuplicatesCriteria = (pValue & 0xFFFF) == 0 ? 517 : pValue & 0xFFFF;
     }
     TStringList* CheckStateStrings();
+    // ---- check marks ----
+    // The checked files and folders of the tree and the lists; made on first use.
+    TCheckedPathList& CheckedPaths();
+    void ClearCheckedPaths();
+    // The path's state in that list, asked again in its share form when
+    // UseAlwaysUNC is set; unchecked while there is no list.
+    TCheckState GetCheckStateByPath(const QString& pPath) const;
     QString GetExportPath(TMediaType pMedium) const;
     // Characters a file name may not hold become "_".
     void SetExportPath(TMediaType pMedium, const QString& pPath);
@@ -698,6 +706,7 @@ public:
     TStandardFileTypes* fFileTypes = nullptr;
     TStringList* fConnectionStrings = nullptr;
     TStringList* fCheckStateStrings = nullptr;
+    std::unique_ptr<TCheckedPathList> fCheckedPaths;
     TExportOptionCollection* fExportOptions = nullptr;
     TDeduplicationOptions* fDeduplicationOptions = nullptr;
     TSSHLoginInformation* fDefaultSSHLogin = nullptr;

@@ -22,6 +22,7 @@ class TCustomRootData;
 class TSearchOptionCollectionHM;
 class IHierarchicalRoot;
 class TKovPathList;
+class TCheckedPathList;
 
 // What a node needs to know about the scan root it belongs to. The nodes never
 // call the root class themselves: the host reads these values from it, so the
@@ -231,7 +232,7 @@ public:
         return nullptr;
     }
     // The options' list of checked paths; none without.
-    virtual TKovPathList* GlobalCheckedPaths()
+    virtual TCheckedPathList* GlobalCheckedPaths()
     {
         return nullptr;
     }

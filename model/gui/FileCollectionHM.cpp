@@ -1,6 +1,7 @@
 
 #include "FileCollectionHM.h"
 
+#include "CheckedPathList.h"
 #include "ClipboardText.h"
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"

@@ -524,6 +524,46 @@ TEST_F(ScannedRootBus, AClientWalksTheTreeByIdsAndReadsItsValues)
               QStringLiteral("Harrowmere.Error.Code87"));
 }
 
+TEST_F(ScannedRootBus, AClientChecksFoldersByIdAndReadsTheirAncestorsMixed)
+{
+    ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+    const int top = ValueOf(Call(QStringLiteral("RootFolderID"))).toInt();
+    const int sub = ValueOf(Call(QStringLiteral("GetIdByPath"), {fRoot + QStringLiteral("/sub")})).toInt();
+    const int deep =
+        ValueOf(Call(QStringLiteral("GetIdByPath"), {fRoot + QStringLiteral("/sub/deep")})).toInt();
+    ASSERT_GT(top, 0);
+    ASSERT_GT(sub, 0);
+    ASSERT_GT(deep, 0);
+    const auto set = [&](int id, bool state) {
+        const QDBusMessage reply = Call(QStringLiteral("SetCheckState"), {id, state});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    };
+    const auto states = [&] {
+        QList<int> all;
+        for (int id : {top, sub, deep})
+            all << ValueOf(Call(QStringLiteral("GetCheckState"), {id})).toInt();
+        return all;
+    };
+    // Unchecked 3, checked 2, mixed 4.
+    EXPECT_EQ(states(), QList<int>({3, 3, 3}));
+    set(deep, true);
+    EXPECT_EQ(states(), QList<int>({4, 4, 2}));
+    set(top, true);
+    EXPECT_EQ(states(), QList<int>({2, 2, 2}));
+    // Unchecking below a checked folder leaves the rest checked.
+    set(deep, false);
+    EXPECT_EQ(states(), QList<int>({4, 4, 3}));
+    set(top, false);
+    EXPECT_EQ(states(), QList<int>({3, 3, 3}));
+    // No element: 1; an ID naming nothing fails.
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("GetCheckState"), {0})).toInt(), 1);
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("GetCheckState"), {1000001})).toInt(), 1);
+    EXPECT_EQ(Call(QStringLiteral("GetCheckState"), {1000002}).errorName(),
+              QStringLiteral("Harrowmere.Error.Code87"));
+    EXPECT_EQ(Call(QStringLiteral("SetCheckState"), {1000002, true}).errorName(),
+              QStringLiteral("Harrowmere.Error.Code87"));
+}
+
 TEST_F(ScannedRootBus, WorkbookPdfPrintAndChartsCheckTheirInputBeforeWriting)
 {
     ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);

@@ -22,8 +22,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QStyleOptionViewItem>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -76,8 +79,19 @@ public:
     void StartSizeChangeQueries(TFolderDataHM*) override {}
     void SetShowCompareInTreeView(bool) override {}
     void UpdateCaption() override {}
+    void CheckStatesChanged() override { ++CheckChanges; }
+    bool CanDropOn(TBaseDataHM*) override { return TakesDrops; }
+    bool DropOnElement(TBaseDataHM* target, const QList<QUrl>& urls, Qt::DropAction) override
+    {
+        for (const QUrl& url : urls)
+            Dropped << target->GetName() + ":" + url.toLocalFile();
+        return true;
+    }
 
     TCustomRootData* Current = nullptr;
+    int CheckChanges = 0;
+    bool TakesDrops = true;
+    QStringList Dropped;
     int Refreshes = 0, Fills = 0, Deletes = 0, Answer = 0;
     std::map<int, QString> Status;
 };
@@ -355,6 +369,147 @@ TEST_P(DirTreeTest, GhostingOverlayAndStateImageOfTheNodes)
     // The ghosted lines paint without fault.
     host.Grey = true;
     tree->grab();
+}
+
+TEST_P(DirTreeTest, ACheckedFolderShowsItsAncestorsMixedAndItsFoldersChecked)
+{
+    TProgramOptionsGuard options;
+    Expand(IndexOf(rootNode));
+    const PVirtualNode big = Child(rootNode, "big");
+    Expand(IndexOf(big));
+    const PVirtualNode inner = Child(big, "inner");
+    Expand(IndexOf(inner));
+    const PVirtualNode more = Child(inner, "more");
+    ASSERT_TRUE(more);
+    // No boxes until the options ask for them.
+    EXPECT_FALSE(IndexOf(inner).data(Qt::CheckStateRole).isValid());
+    EXPECT_FALSE(model().flags(IndexOf(inner)) & Qt::ItemIsUserCheckable);
+    options.Get()->SetShowCheckBoxesInDetails(true);
+    const auto state = [&](PVirtualNode node) { return IndexOf(node).data(Qt::CheckStateRole).toInt(); };
+    const auto click = [&](PVirtualNode node, Qt::CheckState to) {
+        return model().setData(IndexOf(node), to, Qt::CheckStateRole);
+    };
+    const auto checked = [&] { return options.Get()->CheckedPaths().Strings(); };
+    EXPECT_EQ(state(inner), Qt::Unchecked);
+
+    ASSERT_TRUE(click(inner, Qt::Checked));
+    EXPECT_EQ(checked(), QStringList({folder + "/big/inner"}));
+    const struct {
+        PVirtualNode node;
+        int state;
+    } afterCheck[] = {{inner, Qt::Checked},          {more, Qt::Checked},
+                      {Child(inner, "[Files]"), Qt::Checked}, {big, Qt::PartiallyChecked},
+                      {rootNode, Qt::PartiallyChecked},      {Child(big, "[Files]"), Qt::Unchecked},
+                      {Child(rootNode, "mid"), Qt::Unchecked}, {Child(rootNode, "[Files]"), Qt::Unchecked}};
+    for (const auto& c : afterCheck)
+        EXPECT_EQ(state(c.node), c.state) << model().NodeData(c.node)->GetFullPath().toStdString();
+    EXPECT_GE(window.CheckChanges, 1);
+
+    // Unchecking below a checked folder keeps the rest of it checked.
+    ASSERT_TRUE(click(more, Qt::Unchecked));
+    EXPECT_EQ(checked(), QStringList({folder + "/big/inner/deep.dat"}));
+    EXPECT_EQ(state(more), Qt::Unchecked);
+    EXPECT_EQ(state(Child(inner, "[Files]")), Qt::Checked);
+    EXPECT_EQ(state(inner), Qt::PartiallyChecked);
+    EXPECT_EQ(state(big), Qt::PartiallyChecked);
+
+    // Parents follow their children: all checked makes the folder one entry.
+    ASSERT_TRUE(click(more, Qt::Checked));
+    EXPECT_EQ(checked(), QStringList({folder + "/big/inner"}));
+    ASSERT_TRUE(click(Child(big, "[Files]"), Qt::Checked));
+    EXPECT_EQ(checked(), QStringList({folder + "/big"}));
+    EXPECT_EQ(state(big), Qt::Checked);
+    EXPECT_EQ(state(rootNode), Qt::PartiallyChecked);
+
+    // Unchecking the root clears the whole tree.
+    ASSERT_TRUE(click(rootNode, Qt::Unchecked));
+    EXPECT_TRUE(checked().isEmpty());
+    for (PVirtualNode node : {rootNode, big, inner, more})
+        EXPECT_EQ(state(node), Qt::Unchecked);
+}
+
+TEST_P(DirTreeTest, AFolderGoneFromDiskKeepsADisabledBox)
+{
+    TProgramOptionsGuard options;
+    options.Get()->SetShowCheckBoxesInDetails(true);
+    ASSERT_TRUE(QDir(folder + "/mid").removeRecursively());
+    Expand(IndexOf(rootNode));
+    const QModelIndex mid = IndexOf(Child(rootNode, "mid"));
+    host.Grey = true;
+    EXPECT_TRUE(mid.data(Qt::CheckStateRole).isValid());
+    EXPECT_FALSE(model().flags(mid) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(model().setData(mid, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_FALSE(tree->CheckElement(model().DataOf(mid), true));
+    EXPECT_TRUE(options.Get()->CheckedPaths().IsEmpty());
+    // While deleted files are not greyed out it checks as any other.
+    host.Grey = false;
+    EXPECT_TRUE(model().flags(mid) & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(model().setData(mid, Qt::Checked, Qt::CheckStateRole));
+    tree->grab();
+}
+
+TEST_P(DirTreeTest, DraggedFoldersCarryTheirPathsAsUriListAndDropsAreHandedOn)
+{
+    Expand(IndexOf(rootNode));
+    const QModelIndex big = IndexOf(Child(rootNode, "big"));
+    const QModelIndex mid = IndexOf(Child(rootNode, "mid"));
+    EXPECT_EQ(model().mimeTypes(), QStringList({"text/uri-list"}));
+    std::unique_ptr<QMimeData> data(model().mimeData({big, mid}));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->urls(), QList<QUrl>({QUrl::fromLocalFile(folder + "/big"), QUrl::fromLocalFile(folder + "/mid")}));
+    EXPECT_EQ(QString::fromUtf8(data->data("text/uri-list")).trimmed().split("\r\n"),
+              QStringList({QUrl::fromLocalFile(folder + "/big").toString(),
+                           QUrl::fromLocalFile(folder + "/mid").toString()}));
+    // A root starts no drag, nor does a files node.
+    EXPECT_FALSE(model().flags(IndexOf(rootNode)) & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(std::unique_ptr<QMimeData>(model().mimeData({big, IndexOf(rootNode)})));
+    EXPECT_FALSE(model().flags(IndexOf(Child(rootNode, "[Files]"))) & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(model().flags(big) & Qt::ItemIsDragEnabled);
+
+    // Drops go to the window for the folder under the mouse; a files node takes none.
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile("/tmp/a b.txt")});
+    const auto drop = [&](const QModelIndex& index) {
+        const QPoint at = tree->visualRect(index).center();
+        const bool accepts = tree->AcceptsDropAt(at, &dropped);
+        return tree->DropAt(at, &dropped, Qt::CopyAction) && accepts;
+    };
+    EXPECT_TRUE(drop(mid));
+    EXPECT_EQ(window.Dropped, QStringList({"mid:/tmp/a b.txt"}));
+    EXPECT_FALSE(drop(IndexOf(Child(rootNode, "[Files]"))));
+    window.TakesDrops = false;
+    EXPECT_FALSE(drop(big));
+    EXPECT_EQ(window.Dropped.size(), 1);
+}
+
+TEST_P(DirTreeTest, PictureOfTheTreeWithBoxes)
+{
+    TProgramOptionsGuard options;
+    options.Get()->SetShowCheckBoxesInDetails(true);
+    Expand(IndexOf(rootNode));
+    const PVirtualNode big = Child(rootNode, "big");
+    Expand(IndexOf(big));
+    Expand(IndexOf(Child(big, "inner")));
+    ASSERT_TRUE(tree->CheckElement(FolderAt(Child(big, "inner")), true));
+    ASSERT_TRUE(tree->CheckElement(FolderAt(Child(rootNode, "small")), true));
+    FolderAt(Child(rootNode, "small"))->SetAttributes(attrReparsePoint | attrDirectory);
+    // The overlay sits on the icon, right of the box.
+    const QModelIndex small = IndexOf(Child(rootNode, "small"));
+    QStyleOptionViewItem option;
+    option.initFrom(tree.get());
+    option.rect = tree->visualRect(small);
+    const QSize withBox = tree->itemDelegate()->sizeHint(option, small);
+    options.Get()->SetShowCheckBoxesInDetails(false);
+    const QSize without = tree->itemDelegate()->sizeHint(option, small);
+    EXPECT_GT(withBox.width(), without.width());
+    options.Get()->SetShowCheckBoxesInDetails(true);
+    const QString dir = qEnvironmentVariable("HM_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    tree->resize(520, 260);
+    QApplication::processEvents();
+    EXPECT_TRUE(tree->grab().save(dir + "/dir_tree_check_boxes.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DirTreeTest, ::testing::Values(FIREBIRD), EngineName);

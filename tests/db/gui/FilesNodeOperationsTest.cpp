@@ -10,7 +10,7 @@
 #include "FolderDataHM.h"
 #include "MemoryNodeTree.h"
 #include "NodeReads.h"
-#include "PathList.h"
+#include "CheckedPathList.h"
 #include "RootList.h"
 #include "TreeNodeHost.h"
 
@@ -35,14 +35,14 @@ public:
         ShowErrors = showErrors;
         return true;
     }
-    TKovPathList* GlobalCheckedPaths() override { return &GlobalChecked; }
+    TCheckedPathList* GlobalCheckedPaths() override { return &GlobalChecked; }
 
     QSet<QString> Checked;
     QStringList Compressed;
     QStringList VerbPaths;
     QString Verb;
     bool ShowErrors = false;
-    TKovPathList GlobalChecked;
+    TCheckedPathList GlobalChecked;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "KovBrowseForFolder.h"
 #include "MainStatusBar.h"
 #include "RootList.h"
+#include "ScansList.h"
 #include "ServiceControlChannel.h"
 #include "ShellNamespace.h"
 #include "WinProgressDialog.h"

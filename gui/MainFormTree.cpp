@@ -3,6 +3,7 @@
 
 #include "CustomRootData.h"
 #include "DetailsList.h"
+#include "DirTreeModel.h"
 
 #include <QAction>
 #include <QItemSelectionModel>

@@ -791,6 +791,7 @@ void TMainForm::MainPageControlChange(int pPage)
         UpdatePageToolBars();
     }
     FillSelectedSheet();
+    UpdateListCommandActions();
 }
 
 void TMainForm::SetActivePage(int pPage)

@@ -174,7 +174,8 @@ int TOLEApplication::ListColumn(int pExportType, int pInfoType, QTreeView*& pLis
     static const TDiskSpaceManagementViewType lists[] = {dvtExtensionStats, dvtUserStats, dvtTop100Files,
                                                          dvtDuplicates, dvtDrivesList};
     pList = ListOfView(lists[pExportType - 6]);
-    const auto* typed = dynamic_cast<const IViewTypeList*>(pList);
+    TMainForm* form = Host()->Form();
+    const IViewTypeList* typed = form ? form->ViewTypeListOf(qobject_cast<TVirtualStringTreeEx*>(pList)) : nullptr;
     if (!typed || pInfoType < 0 || pInfoType >= ViewTypeCount)
         return -1;
     return typed->ColumnOfViewType(TViewType(pInfoType));

@@ -23,6 +23,7 @@
 #include "SysErrors.h"
 #include "TreeNodeHost.h"
 #include "TreeViewExport.h"
+#include "ViewTypeList.h"
 #include "VirtualStringTreeActions.h"
 #include "VirtualTree.h"
 
@@ -156,15 +157,23 @@ void TMainForm::PrepareListExport(QTreeView* pList, bool pSelectedOnly, bool pEx
             QueryAllSizeChangesForList(list);
         return;
     }
-    if (list == DuplicatesList) {
-        if (!pExpandedOnly)
-            LoadAllDuplicateFiles(pSelectedOnly);
-        return;
+    // Rows whose children come when they open (the files of a duplicate
+    // group) get them now, so that closed rows are written whole.
+    if (!pExpandedOnly) {
+        QAbstractItemModel* model = list->model();
+        const QItemSelectionModel* selection = list->selectionModel();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (pSelectedOnly && !(selection && selection->isRowSelected(row, QModelIndex())))
+                continue;
+            if (model->canFetchMore(index))
+                model->fetchMore(index);
+        }
     }
     // The other lists compute the growth they show.
     if (pSelectedOnly)
         return;
-    if (auto* typed = dynamic_cast<IViewTypeList*>(list)) {
+    if (IViewTypeList* typed = ViewTypeListOf(list)) {
         const int column = typed->ColumnOfViewType(vt_SizeChange);
         if (column >= 0 && !list->header()->isSectionHidden(column))
             QueryAllSizeChangesForViewType(list, vt_SizeChange, false);
@@ -243,8 +252,10 @@ void TMainForm::SaveActiveList()
         return;
     TVirtualStringTreeSave& action = *SaveListAction;
     action.Tree = list;
-    action.FileName = QCoreApplication::applicationName() + u' ' +
-                      CleanMenuCaption(MainPageControl->tabText(MainPageControl->currentIndex()));
+    // The dialog suggests a name; without dialog the given one is taken.
+    if (action.ShowDialog)
+        action.FileName = QCoreApplication::applicationName() + u' ' +
+                          CleanMenuCaption(MainPageControl->tabText(MainPageControl->currentIndex()));
     TExportScope scope{*this};
     action.OnFileNameSelected = [this, list, &action](QString& pFileName) {
         PrepareListExport(list, action.SelectedOnly && SelectedRowCount(list) > 1, action.ExpandedOnly);
@@ -303,6 +314,14 @@ bool TMainForm::EmailActiveList()
 
 namespace {
 
+// The selected element, else the current root's folder.
+TBaseDataHM* ShownElementOf(const TMainForm& pForm)
+{
+    if (TBaseDataHM* selected = pForm.SelectedTreeNodeData())
+        return selected;
+    return pForm.CurrentRoot() ? pForm.CurrentRoot()->GetRootFolder() : nullptr;
+}
+
 // The files of a selected files node (read again) or of every folder below
 // a selected folder (the root's without selection), through the filter;
 // none for other elements.
@@ -327,10 +346,7 @@ quint32 TMainForm::SaveFilesFullPath(const QString& pFileName, bool pAppend)
 {
     std::unique_ptr<TFileCollectionHM> owned;
     TFileCollectionHM* files =
-        fDatabase ? FilesOfSelection(SelectedTreeNodeData()   ? SelectedTreeNodeData()
-                                      : CurrentRoot() ? CurrentRoot()->GetRootFolder()
-                                                      : nullptr,
-                                      fDatabase->NativeConnection(), owned) : nullptr;
+        fDatabase ? FilesOfSelection(ShownElementOf(*this), fDatabase->NativeConnection(), owned) : nullptr;
     if (!files)
         return WinError::INVALID_PARAMETER;
     TBusyCursor busy;
@@ -346,10 +362,7 @@ bool TMainForm::CopyFilesToClipboard()
 {
     std::unique_ptr<TFileCollectionHM> owned;
     TFileCollectionHM* files =
-        fDatabase ? FilesOfSelection(SelectedTreeNodeData()   ? SelectedTreeNodeData()
-                                      : CurrentRoot() ? CurrentRoot()->GetRootFolder()
-                                                      : nullptr,
-                                      fDatabase->NativeConnection(), owned) : nullptr;
+        fDatabase ? FilesOfSelection(ShownElementOf(*this), fDatabase->NativeConnection(), owned) : nullptr;
     if (!files)
         return false;
     TBusyCursor busy;

@@ -4,6 +4,7 @@
 #include "OLEApplication.h"
 
 #include "AutomationViewNames.h"
+#include "DetailsList.h"
 #include "GlobalOptionsHM.h"
 #include "MainForm.h"
 #include "OptionObjects.h"
@@ -125,19 +126,19 @@ void TOLEApplication::ExportList(TDiskSpaceManagementViewType pView, const QStri
     form.PrepareListExport(list, false, pView == dvtDuplicates ? false : options.fOLEListExportExpandedOnly);
     if (pView == dvtDuplicates)
         list->expandAll();
-    TTreeExportOptions export_;
-    export_.Append = pAppend;
-    export_.IncludeHeader = pIncludeHeader;
-    export_.ExpandedOnly = options.fOLEListExportExpandedOnly;
-    export_.Separator = QFileInfo(pFile).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
+    TTreeExportOptions settings;
+    settings.Append = pAppend;
+    settings.IncludeHeader = pIncludeHeader;
+    settings.ExpandedOnly = options.fOLEListExportExpandedOnly;
+    settings.Separator = QFileInfo(pFile).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
                             ? QStringLiteral(";")
                             : (options.fMedia ? options.fMedia->Settings(cmText).GetListSeparator() : QString());
     if (pTitle) {
         form.ModifyListCaptionForExport(list, pFile, pDateInTitle);
-        export_.Title = list->windowTitle();
+        settings.Title = list->windowTitle();
     }
-    list->setWindowTitle(export_.Title);
-    const int code = TTreeViewExport::ExportTreeToFile(TVirtualStringTreeExport::StateOf(list), pFile, export_);
+    list->setWindowTitle(settings.Title);
+    const int code = TTreeViewExport::ExportTreeToFile(TVirtualStringTreeExport::StateOf(list), pFile, settings);
     if (code != 0)
         Fail(quint32(code), QStringLiteral("Error while exporting to file \"%1\": %2")
                                 .arg(pFile, SysErrorMessage(quint32(code))));

@@ -122,8 +122,7 @@ void TMainForm::UpdateListCommandActions()
     if (list && list->model() && !list->property("hmListCommandsWatched").toBool()) {
         list->setProperty("hmListCommandsWatched", true);
         QAbstractItemModel* model = list->model();
-        for (auto signal : {&QAbstractItemModel::modelReset, &QAbstractItemModel::layoutChanged})
-            connect(model, signal, this, &TMainForm::UpdateListCommandActions);
+        connect(model, &QAbstractItemModel::modelReset, this, &TMainForm::UpdateListCommandActions);
         connect(model, &QAbstractItemModel::rowsInserted, this, &TMainForm::UpdateListCommandActions);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &TMainForm::UpdateListCommandActions);
     }
@@ -305,7 +304,7 @@ bool TMainForm::EmailActiveList()
     }
     TDiskSpaceManagementViewTypes charts;
     if (IsVisible(fOptions->ChartType()))
-        charts << fOptions->ChartType();
+        charts.Include(fOptions->ChartType());
     const int mailRows = SelectedRowCount(list) < 2 ? mrVisible : mrSelected;
     return Controller()->PerformEmailListExport(list, root->FullPath(),
                                                 fOptions->GenerateReportTitle(root->FullPath()), charts,

@@ -26,6 +26,8 @@
 #include "TreeNodeHost.h"
 #include "WorkerThreadPool.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 #include <functional>
 

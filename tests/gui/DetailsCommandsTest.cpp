@@ -12,6 +12,7 @@
 #include "FileCollectionHM.h"
 #include "RootSelection.h"
 #include "TrashStore.h"
+#include "VirtualStringTreeActions.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -259,8 +260,8 @@ TEST_F(DetailsCommands, TheToolBarDeletesAndSwitchesTheFlatMode)
     EXPECT_FALSE(form->DetailsPopup()->MoveDetailsAction->isEnabled());
     EXPECT_FALSE(form->DetailsPopup()->EditAnnotationAction->isEnabled());
     // The list commands of every list tab lead the bar.
-    const QList<QAction*> listCommands{form->CopyListAction, form->ListEmailAction, form->PrintListAction,
-                                       form->SaveListAction};
+    const QList<QAction*> listCommands{static_cast<QAction*>(form->CopyListAction), form->ListEmailAction,
+                                       form->PrintListAction, static_cast<QAction*>(form->SaveListAction)};
     EXPECT_EQ(bar->actions().mid(0, 4), listCommands);
 
     list->selectionModel()->clearSelection();

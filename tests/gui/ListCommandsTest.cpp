@@ -50,11 +50,14 @@ protected:
     }
     void Select(const QStringList& pNames)
     {
+        // The list keeps a row selected: the first one replaces it.
         list->selectionModel()->clearSelection();
+        QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
         for (int row = 0; row < list->RowCount(); ++row)
-            if (pNames.contains(list->CellText(row, 0)))
-                list->selectionModel()->select(list->model()->index(row, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            if (pNames.contains(list->CellText(row, 0))) {
+                list->selectionModel()->select(list->model()->index(row, 0), how);
+                how = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+            }
     }
     static QStringList Lines(const QString& pText)
     {
@@ -87,7 +90,8 @@ TEST_F(ListCommands, CopyListTakesEveryRowUnlessSeveralAreSelected)
         ASSERT_TRUE(form->CopyListAction->isEnabled());
         form->CopyListAction->trigger();
         const QStringList lines = Lines(QApplication::clipboard()->text());
-        ASSERT_EQ(lines.size(), c.Rows + 1) << c.Selected.join(',').toStdString(); // and the header
+        ASSERT_EQ(lines.size(), c.Rows + 1) << c.Selected.join(',').toStdString() << "\n"
+                                             << lines.join('\n').toStdString(); // and the header
         for (const QString& name : c.Selected)
             EXPECT_TRUE(lines.join('\n').contains(name));
     }
@@ -141,16 +145,23 @@ TEST_F(ListCommands, TheSelectionsFilesGoIntoAFileOrTheReasonIsShown)
     EXPECT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines.contains(folder + "/sub/d.txt")) << lines.join('\n').toStdString();
 
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into read-only folders";
-    const QString locked = base + "/locked";
-    ASSERT_TRUE(QDir().mkpath(locked));
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const quint32 code = form->SaveFilesFullPath(locked + "/files.txt", false);
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_NE(code, 0u);
+    // A file where the folder should be.
+    presenter->requests.clear();
+    EXPECT_NE(form->SaveFilesFullPath(file + "/files.txt", false), 0u);
     EXPECT_TRUE(LastDialogText().contains("Error while exporting files:")) << LastDialogText().toStdString();
-    EXPECT_FALSE(QFile::exists(locked + "/files.txt"));
+
+    // A folder without write access (the superuser writes anywhere).
+    if (geteuid() != 0) {
+        presenter->requests.clear();
+        const QString locked = base + "/locked";
+        ASSERT_TRUE(QDir().mkpath(locked));
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const quint32 code = form->SaveFilesFullPath(locked + "/files.txt", false);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_NE(code, 0u);
+        EXPECT_TRUE(LastDialogText().contains("Error while exporting files:")) << LastDialogText().toStdString();
+        EXPECT_FALSE(QFile::exists(locked + "/files.txt"));
+    }
 }
 
 TEST_F(ListCommands, SendListFailsClearlyWithoutAMailSender)

@@ -208,6 +208,9 @@ private:
     QStringList ReportChartImages(const QString& pReportFile, const QList<TDiskSpaceManagementViewType>& pViews);
     static void RemoveFiles(const QStringList& pFiles);
     // ---- lists of the main window ----
+    // A folder's children read, as showing a tab does, without unfolding
+    // it in the tree; nothing for other elements.
+    void LoadChildLevel(TBaseDataHM* pElement);
     static bool IsListExportView(TDiskSpaceManagementViewType pView);
     // The window's list of a list view; none while the window has none.
     QTreeView* ListOfView(TDiskSpaceManagementViewType pView) const;

@@ -5,6 +5,9 @@
 
 #include "AutomationViewNames.h"
 #include "DetailsList.h"
+#include "DirTree.h"
+#include "DirTreeModel.h"
+#include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
 #include "MainForm.h"
 #include "OptionObjects.h"
@@ -64,9 +67,20 @@ QTreeView* TOLEApplication::ListOfView(TDiskSpaceManagementViewType pView) const
     }
 }
 
+void TOLEApplication::LoadChildLevel(TBaseDataHM* pElement)
+{
+    if (!dynamic_cast<TFolderDataHM*>(pElement))
+        return;
+    TDirTree* tree = ShownForm().DirectoryTree();
+    if (const PVirtualNode node = pElement->GetVirtualNode())
+        tree->ExpandNode(node, false, 0, tree->Model()->Level(node) + 1);
+}
+
 QTreeView* TOLEApplication::ShownList(TDiskSpaceManagementViewType pView)
 {
     TMainForm& form = ShownForm();
+    // The lists show the loaded children of the selection.
+    LoadChildLevel(ShownElement());
     TGlobalOptionsHM& options = Options();
     int page = -1;
     switch (pView) {

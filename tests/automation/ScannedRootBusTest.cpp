@@ -965,7 +965,7 @@ TEST_F(ScannedRootBus, ListExportWritesTheWindowsListsWithTheirTitles)
     const QString text = QString::fromUtf8(TestEnv::readFile(details));
     EXPECT_TRUE(text.contains(QStringLiteral("Details list ")) && text.contains(fRoot)) << text.toStdString();
     for (const char* name : {"sub", "a&b.txt"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name << "\n" << text.toStdString();
 
     const QString plain = fOut + QStringLiteral("/plain.txt");
     reply = Call(QStringLiteral("ListExport"), {plain, QStringLiteral("details"), false, false, false});

@@ -31,6 +31,7 @@ class QTreeView;
 class TBaseDataHM;
 class TChartTabs;
 class TSimilarFoldersTab;
+class TDuplicatesTab;
 class TDetailsList;
 class TDetailsPopup;
 class TVirtualStringTreeEx;
@@ -399,6 +400,10 @@ public:
     // The tree shows a root node, expanded, with its first-level folders.
     bool TreeShowsExpandedRoot() const;
 
+    // ---- Duplicate Files ----
+    // The Duplicate Files page: its list, actions and deduplication.
+    TDuplicatesTab* Duplicates() const { return fDuplicates.get(); }
+
 signals:
     // The form is shown and the event loop idles for the first time.
     void FirstIdle();
@@ -471,4 +476,6 @@ private:
     QStringList fPendingPaths;
     // The drives at the top of the root combo; -1 before they are listed.
     int fDrivesInRootCombo = -1;
+    // ---- Duplicate Files ----
+    std::unique_ptr<TDuplicatesTab> fDuplicates;
 };

@@ -2,6 +2,7 @@
 
 #include "DBConnection.h"
 #include "DateUtils.h"
+#include "ViewTypeList.h"
 #include "ViewTypes.h"
 #include "VirtualTree.h"
 
@@ -22,7 +23,7 @@ class IKovProgressControl;
 // tree, or with the flat mode the files of its whole branch. Rows are the
 // folder model's own elements: folder rows refer to the tree's folders, file
 // rows own their file objects (freed with the row).
-class TDetailsList : public TVirtualStringTreeEx {
+class TDetailsList : public TVirtualStringTreeEx, public IViewTypeList {
     Q_OBJECT
 public:
     explicit TDetailsList(QWidget* pParent = nullptr);
@@ -31,6 +32,8 @@ public:
     // The view type of each column, in column order.
     void SetColumns(const QList<TViewType>& pColumns);
     const QList<TViewType>& Columns() const { return fColumns; }
+    TViewType ViewTypeOfColumn(int pColumn) const override { return fColumns.value(pColumn, vt_Name); }
+    int ColumnOfViewType(TViewType pViewType) const override { return int(fColumns.indexOf(pViewType)); }
 
     struct TFillRequest {
         TBaseDataHM* Selection = nullptr; // a folder or a files node
@@ -48,7 +51,7 @@ public:
 
     TBaseDataHM* ElementOf(const TVirtualNode* pNode) const;
     QList<TBaseDataHM*> Elements() const;
-    QList<TBaseDataHM*> SelectedElements() const;
+    QList<TBaseDataHM*> SelectedElements() const override;
     int RowCount() const;
     QString CellText(int pRow, int pColumn) const;
 
@@ -57,6 +60,11 @@ public:
 
     // The Delete key: Shift held asks to delete for good.
     std::function<void(bool pPermanently)> OnDeleteKey;
+    void DeleteSelected(bool pPermanently) override
+    {
+        if (OnDeleteKey)
+            OnDeleteKey(pPermanently);
+    }
     // Asked for a size-change cell whose growth is still to compute.
     std::function<void(TBaseDataHM*, TViewType)> OnSizeChangeNeeded;
     // A left click on a column's header, before the header sorts by it;

@@ -70,7 +70,7 @@ TDuplicatesList::TDuplicatesList(QWidget* pParent) : TVirtualStringTreeEx(pParen
         const TSizeObject* right = ObjectOf(pRight);
         if (!left || !right || IsFileNode(pLeft) != IsFileNode(pRight))
             return 0;
-        return left->Compare(right, ViewTypeOfColumn(pColumn));
+        return left->Compare(right, ColumnViewType(pColumn));
     };
 }
 
@@ -80,12 +80,12 @@ TDuplicatesList::~TDuplicatesList()
     Model()->Clear();
 }
 
-TViewType TDuplicatesList::ViewTypeOfColumn(int pColumn)
+TViewType TDuplicatesList::ColumnViewType(int pColumn)
 {
     return pColumn >= 0 && pColumn < ColumnCount ? Columns[pColumn] : vt_FullPath;
 }
 
-int TDuplicatesList::ColumnOfViewType(TViewType pViewType)
+int TDuplicatesList::ViewTypeColumn(TViewType pViewType)
 {
     for (int column = 0; column < ColumnCount; ++column)
         if (Columns[column] == pViewType)
@@ -208,7 +208,7 @@ QList<TBaseDataHM*> TDuplicatesList::SelectedElements() const
 
 QString TDuplicatesList::CellText(const TVirtualNode* pNode, int pColumn) const
 {
-    const TViewType type = ViewTypeOfColumn(pColumn);
+    const TViewType type = ColumnViewType(pColumn);
     if (const TDuplicateFileGroup* group = GroupOf(pNode))
         return group->GetFormattedString(type, TreeNodeHost().ScreenSizeFormat());
     if (const TFileDataHM* file = FileOf(pNode)) {

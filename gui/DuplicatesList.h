@@ -4,6 +4,7 @@
 #include "DuplicateFileGroup.h"
 #include "SizeData.h"
 #include "TreeNodeHost.h"
+#include "ViewTypeList.h"
 #include "ViewTypes.h"
 #include "VirtualTree.h"
 
@@ -23,7 +24,7 @@ class IKovProgressControl;
 // equal by the duplicate criteria, the group's files below it once it is
 // opened. Every row owns its object (a group or a file), freed with the row;
 // the list is the tree the group objects put their rows in.
-class TDuplicatesList : public TVirtualStringTreeEx, public INodeTree {
+class TDuplicatesList : public TVirtualStringTreeEx, public INodeTree, public IViewTypeList {
     Q_OBJECT
 public:
     explicit TDuplicatesList(QWidget* pParent = nullptr);
@@ -32,9 +33,19 @@ public:
     // The fixed columns: Name, Size, Files, Last Modified, Last Accessed,
     // Owner, Hardlinks.
     static constexpr int ColumnCount = 7;
-    static TViewType ViewTypeOfColumn(int pColumn);
+    static TViewType ColumnViewType(int pColumn);
     // -1 for a view type the list has no column for.
-    static int ColumnOfViewType(TViewType pViewType);
+    static int ViewTypeColumn(TViewType pViewType);
+    // ---- IViewTypeList ----
+    TViewType ViewTypeOfColumn(int pColumn) const override { return ColumnViewType(pColumn); }
+    int ColumnOfViewType(TViewType pViewType) const override { return ViewTypeColumn(pViewType); }
+    // The elements of the selected file rows.
+    QList<TBaseDataHM*> SelectedElements() const override;
+    void DeleteSelected(bool) override
+    {
+        if (OnDeleteKey)
+            OnDeleteKey();
+    }
 
     // Adds a row per duplicate group below the start node (a folder or a
     // files node), stepping the progress; false when cancelled. Database
@@ -60,8 +71,6 @@ public:
     int GroupCount() const { return int(Model()->Root()->Children.size()); }
     // The files of the group's row, in row order.
     std::vector<TFileDataHM*> FilesOf(const TVirtualNode* pGroupNode) const;
-    // The elements of the selected file rows.
-    QList<TBaseDataHM*> SelectedElements() const;
     QString CellText(const TVirtualNode* pNode, int pColumn) const;
 
     // A file row leaves the list: its file is freed, its group's total

@@ -79,6 +79,7 @@ TDuplicatesTab::TDuplicatesTab(TMainForm& pForm) : fForm(pForm)
 
 TDuplicatesTab::~TDuplicatesTab()
 {
+    fForm.DuplicatesList = nullptr;
     // The list outlives the page's commands by a little.
     List->OnLoadGroupFiles = nullptr;
     List->OnCheckedChanged = nullptr;
@@ -97,7 +98,8 @@ void TDuplicatesTab::CreateControls()
             delete layout->takeAt(layout->count() - 1);
         layout->addWidget(List);
     }
-    List->ProgressDialog = nullptr;
+    fForm.DuplicatesList = List;
+    fForm.InstallListHandling(List);
     List->OnLoadGroupFiles = [this](TVirtualNode* pNode, bool pSilent) {
         const bool loaded = AddDupFilesToNode(pNode, pSilent);
         // A group that keeps fewer than two files is no group: it goes
@@ -314,7 +316,7 @@ void TDuplicatesTab::FillDuplicatesList()
     if (List->header()->sortIndicatorSection() < 0 || !List->header()->isSortIndicatorShown()) {
         const bool byName = options && options->SortByName();
         List->header()->setSortIndicatorShown(true);
-        List->header()->setSortIndicator(TDuplicatesList::ColumnOfViewType(byName ? vt_FullPath : vt_Size),
+        List->header()->setSortIndicator(TDuplicatesList::ViewTypeColumn(byName ? vt_FullPath : vt_Size),
                                          byName ? Qt::AscendingOrder : Qt::DescendingOrder);
     }
     List->SortTree(nullptr);

@@ -11,6 +11,7 @@
 #include "ScanStateWorkItem.h"
 #include "StateDisplays.h"
 #include "ViewContracts.h"
+#include "ViewTypes.h"
 
 #include <QList>
 #include <QPointer>
@@ -35,6 +36,8 @@ class TDuplicatesTab;
 class TDetailsList;
 class TDetailsPopup;
 class TVirtualStringTreeEx;
+class IViewTypeList;
+class QKeyEvent;
 class TFolderDataHM;
 class TCustomRootData;
 class TMainStatusBar;
@@ -399,6 +402,47 @@ public:
     static constexpr const char* ExitAfterFirstPaintVariable = "HARROWMERE_EXIT_AFTER_FIRST_PAINT";
     // The tree shows a root node, expanded, with its first-level folders.
     bool TreeShowsExpandedRoot() const;
+
+    // ---- common list handling (the list tabs: Details, Extensions, Users,
+    // Top 100 Files, Duplicate Files, Similar Folders) ----
+    // The list of the visible tab; none for the other tabs.
+    TVirtualStringTreeEx* GetActiveList() const;
+    // The column side of a list tab; none for a tree that is no list tab.
+    IViewTypeList* ViewTypeListOf(const TVirtualStringTreeEx* pList) const;
+    // Sorts the list by the column of the view type: text-like view types
+    // ascending, the others descending.
+    void SortListByViewType(TVirtualStringTreeEx* pList, TViewType pViewType);
+    // The window's sort command: the tree and every list.
+    void SortAllListsByViewType(TViewType pViewType);
+    // The common header click: the sort column again reverses the order,
+    // another column sorts by its view type. Raises EUnknownValueException
+    // "Unknown list type." for a tree that is no list tab.
+    void ListHeaderClick(TVirtualStringTreeEx* pList, int pColumn);
+    // Incremental search: 0 when the row's first-column text starts with the
+    // text in logical order.
+    static int ListIncrementalSearch(const QString& pRowText, const QString& pSearchText);
+    // The lists' keys (Ctrl+A, Delete, Alt+Enter, Ctrl+C, Ctrl+X); true when
+    // the key was handled.
+    bool ListKeyDown(TVirtualStringTreeEx* pList, QKeyEvent* pEvent);
+    // Enter and double click: opens the selected elements, going on while the
+    // opened row is a file.
+    void OpenListSelection(TVirtualStringTreeEx* pList);
+    // Gives the list the common header click, keys, opening and status
+    // refresh (the list tabs call it once when made).
+    void InstallListHandling(TVirtualStringTreeEx* pList);
+    // Checks (or unchecks) the active list's selected rows.
+    void CheckSelectedItems(bool pCheck);
+    QAction* OpenFolderAction = nullptr;
+    QAction* CheckSelectedItemsAction = nullptr;
+    QAction* UnCheckSelectedItemsAction = nullptr;
+    void UpdateListActions();
+    // The lists of the Extensions, Users, Top 100 Files and Duplicate Files
+    // tabs, made on first use; DuplicatesList stays none until its tab
+    // makes it.
+    TVirtualStringTreeEx* ExtensionsList = nullptr;
+    TVirtualStringTreeEx* UsersList = nullptr;
+    TVirtualStringTreeEx* TopFilesList = nullptr;
+    TVirtualStringTreeEx* DuplicatesList = nullptr;
 
     // ---- Duplicate Files ----
     // The Duplicate Files page: its list, actions and deduplication.

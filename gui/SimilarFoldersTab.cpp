@@ -1066,3 +1066,16 @@ void TSimilarFoldersTab::ZoomOutButtonClick()
     }
     ShowSimilarFolderTreemap();
 }
+
+TViewType TSimilarFoldersTab::ViewTypeOfColumn(int pColumn) const
+{
+    return ColumnKey(pColumn);
+}
+
+int TSimilarFoldersTab::ColumnOfViewType(TViewType pViewType) const
+{
+    for (int i = 0; i < int(std::size(PairColumns)); ++i)
+        if (PairColumns[i].Key == pViewType)
+            return i;
+    return -1;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SimilarFolders.h"
+#include "ViewTypeList.h"
 #include "VirtualTree.h"
 
 #include <QObject>
@@ -43,7 +44,7 @@ private:
 // trees, the entries only one side has shown on the other in grey, the
 // selection, expansion and collapse of one tree followed by the other.
 // The treemap of the pair is the similar-folder treemap presenter's.
-class TSimilarFoldersTab : public QObject {
+class TSimilarFoldersTab : public QObject, public IViewTypeList {
     Q_OBJECT
 public:
     explicit TSimilarFoldersTab(TMainForm& pForm);
@@ -78,6 +79,12 @@ public:
     static std::function<std::unique_ptr<TSimilarFolders>(TCustomRootData* pRoot)> CreateData;
     // Answers how often the data was read (tests).
     int LoadCount() const { return fLoadCount; }
+
+    // ---- the pair list's columns (the common list handling) ----
+    TViewType ViewTypeOfColumn(int pColumn) const override;
+    int ColumnOfViewType(TViewType pViewType) const override;
+    // Pairs are no elements of the folder model: none.
+    QList<TBaseDataHM*> SelectedElements() const override { return {}; }
 
     // ---- the treemap of the pair (the chart pages connect its presenter) ----
     // Shows the folder on the map (none: an empty map).

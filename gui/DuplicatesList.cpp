@@ -286,10 +286,6 @@ void TDuplicatesList::keyPressEvent(QKeyEvent* pEvent)
         OnDeleteKey();
         return;
     }
-    if ((pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter) && OnEnterKey) {
-        OnEnterKey();
-        return;
-    }
     TVirtualStringTreeEx::keyPressEvent(pEvent);
 }
 

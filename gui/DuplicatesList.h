@@ -88,9 +88,8 @@ public:
     std::function<bool(TVirtualNode* pGroupNode, bool pSilent)> OnLoadGroupFiles;
     // A row's check changed; the checked total already follows.
     std::function<void()> OnCheckedChanged;
-    // Keys the list hands on: Delete and Enter.
+    // The Delete key (opening is the window's common list handling).
     std::function<void()> OnDeleteKey;
-    std::function<void()> OnEnterKey;
 
     // What the cells give besides their texts.
     enum TRole {
@@ -119,6 +118,7 @@ public:
     int TotalCount(PVirtualNode pNode) override;
     void SetHasChildren(PVirtualNode, bool) override {}
     void SortTree() override { TVirtualStringTreeEx::SortTree(nullptr); }
+    using TVirtualStringTreeEx::SortTree;
     PVirtualNode SelectedNode() override;
     PVirtualNode NodeParent(PVirtualNode pNode) override;
     void MoveNode(PVirtualNode pNode, PVirtualNode pParent) override;

@@ -84,7 +84,6 @@ TDuplicatesTab::~TDuplicatesTab()
     List->OnLoadGroupFiles = nullptr;
     List->OnCheckedChanged = nullptr;
     List->OnDeleteKey = nullptr;
-    List->OnEnterKey = nullptr;
 }
 
 void TDuplicatesTab::CreateControls()
@@ -122,16 +121,6 @@ void TDuplicatesTab::CreateControls()
         UpdateActions();
     };
     List->OnDeleteKey = [this] { DeleteSelectedDuplicates(); };
-    List->OnEnterKey = [this] {
-        for (TBaseDataHM* element : List->SelectedElements())
-            element->Open();
-    };
-    connect(List, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& pIndex) {
-        if (TFileDataHM* file = List->FileOf(List->Model()->NodeOf(pIndex))) {
-            const TBusyCursor busy;
-            file->Open();
-        }
-    });
     connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TDuplicatesTab::UpdateActions);
     connect(List->Model(), &QAbstractItemModel::modelReset, this, &TDuplicatesTab::UpdateActions);
 }

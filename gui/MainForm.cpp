@@ -11,6 +11,7 @@
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
 #include "MainTreeNodeHost.h"
+#include "DuplicatesTab.h"
 #include "SimilarFoldersTab.h"
 #include "ItemIdList.h"
 #include "KovFolderCombo.h"
@@ -537,6 +538,7 @@ void TMainForm::InitializeForm()
     // The similar folders' page first: its treemap gets its presenter with
     // the chart pages'.
     fSimilarFolders = std::make_unique<TSimilarFoldersTab>(*this);
+    fDuplicates = std::make_unique<TDuplicatesTab>(*this);
     fChartTabs = std::make_unique<TChartTabs>(*this);
     fChartTabs->RegisterPresenters(*fController);
     if (fOptions) {
@@ -844,6 +846,8 @@ void TMainForm::FillSelectedSheet()
         FillDetailsList();
     if (ActivePage() == SimilarFoldersTab && fSimilarFolders)
         fSimilarFolders->FillSimilarFolders();
+    if (ActivePage() == DuplicatesSheet && fDuplicates)
+        fDuplicates->FillDuplicatesList();
     UpdateStatusBar();
 }
 
@@ -870,6 +874,8 @@ void TMainForm::RefreshSelectedSheet()
 void TMainForm::ClearLists(bool, bool)
 {
     ClearDetailsList();
+    if (fDuplicates)
+        fDuplicates->ClearDuplicatesList();
 }
 
 void TMainForm::ClearAllViews(bool pOnlyPerDirectoryLists, bool pKeepActiveList)

@@ -32,6 +32,7 @@ class QTreeView;
 class TBaseDataHM;
 class TChartTabs;
 class TSimilarFoldersTab;
+class TDuplicatesTab;
 class TDetailsList;
 class TDetailsPopup;
 class TVirtualStringTreeEx;
@@ -445,6 +446,10 @@ public:
     TVirtualStringTreeEx* TopFilesList = nullptr;
     TVirtualStringTreeEx* DuplicatesList = nullptr;
 
+    // ---- Duplicate Files ----
+    // The Duplicate Files page: its list, actions and deduplication.
+    TDuplicatesTab* Duplicates() const { return fDuplicates.get(); }
+
     // ---- list commands: copy, save, print and send the active list, the tree's files ----
     // Every list command acts on the list of the active page (GetActiveList).
     TVirtualStringTreeCopy* CopyListAction = nullptr;
@@ -563,6 +568,8 @@ private:
     QStringList fPendingPaths;
     // The drives at the top of the root combo; -1 before they are listed.
     int fDrivesInRootCombo = -1;
+    // ---- Duplicate Files ----
+    std::unique_ptr<TDuplicatesTab> fDuplicates;
     // ---- list commands ----
     bool fForceSyncMetaData = false;
 };

@@ -468,6 +468,7 @@ void TMainForm::CreateActions()
             fOptions->SetToolbarVisible(PageToolbarIndex(ActivePage()), true);
         UpdatePageToolBars();
     });
+    CreateListCommands();
 }
 
 int TMainForm::PageToolbarIndex(int pPage) const

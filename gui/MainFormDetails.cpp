@@ -85,7 +85,6 @@ void TMainForm::FillDetailsToolBar()
     QToolBar* bar = DetailsToolBar();
     TDetailsPopup* popup = DetailsPopup();
     AddListCommands(bar);
-    bar->addSeparator();
     DeleteSelectedAction = bar->addAction(tr("Delete"));
     DeleteSelectedAction->setObjectName(QStringLiteral("DeleteSelectedAction"));
     DeleteSelectedAction->setToolTip(tr("Delete the selected items (Shift: permanently)"));

@@ -10,6 +10,7 @@
 #include "DetailsList.h"
 #include "Dialog.h"
 #include "DiskSpaceManagementController.h"
+#include "DuplicatesTab.h"
 #include "FileCollectionHM.h"
 #include "FileFilters.h"
 #include "FileHelpers.h"
@@ -103,13 +104,20 @@ void TMainForm::CreateListCommands()
         tr("Copies a list of all files in the scanned branch to the clipboard"));
     connect(CopyFilesToClipboardAction, &QAction::triggered, this, &TMainForm::CopyFilesToClipboard);
     addActions({CopyFullPathAction, CopyFilesToClipboardAction});
+    for (const int page : {DetailsSheet, ExtensionsSheet, UsersSheet, TopFilesSheet, DuplicatesSheet})
+        AddListCommands(PageToolBars.value(page));
     UpdateListCommandActions();
 }
 
 void TMainForm::AddListCommands(QToolBar* pBar)
 {
     CreateListCommands();
-    pBar->addActions({CopyListAction, ListEmailAction, PrintListAction, SaveListAction});
+    if (!pBar || pBar->actions().contains(CopyListAction))
+        return;
+    // Ahead of the page's own commands, whenever these come.
+    QAction* first = pBar->actions().value(0);
+    pBar->insertActions(first, {CopyListAction, ListEmailAction, PrintListAction, SaveListAction});
+    pBar->insertSeparator(first);
 }
 
 void TMainForm::UpdateListCommandActions()
@@ -156,8 +164,14 @@ void TMainForm::PrepareListExport(QTreeView* pList, bool pSelectedOnly, bool pEx
             QueryAllSizeChangesForList(list);
         return;
     }
-    // Rows whose children come when they open (the files of a duplicate
-    // group) get them now, so that closed rows are written whole.
+    // The duplicate groups' files are read in one go.
+    if (list == DuplicatesList && fDuplicates) {
+        if (!pExpandedOnly)
+            fDuplicates->LoadAllDuplicateFiles(pSelectedOnly);
+        return;
+    }
+    // Rows whose children come when they open get them now, so that closed
+    // rows are written whole.
     if (!pExpandedOnly) {
         QAbstractItemModel* model = list->model();
         const QItemSelectionModel* selection = list->selectionModel();

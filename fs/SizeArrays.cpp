@@ -75,6 +75,15 @@ QString TExtensionSizeArray::GetPattern(const QString& key) const
     return key.startsWith('.') ? key.mid(1) : key;
 }
 
+std::function<int(const QString&)> TExtensionSizeArray::ExtensionImageIndex;
+
+int TExtensionSizeArray::GetImageIndex(const QString& key) const
+{
+    if (!ExtensionImageIndex)
+        return -1;
+    return ExtensionImageIndex(key == QLatin1String(".") ? QString() : GetPattern(key));
+}
+
 QString TExtensionSizeArray::GetFormattedString(const QString& key, TViewType viewType,
                                                 const TSizeFormat& format, TViewType defaultPercentViewType,
                                                 const TCustomAssocSizeArray* baseSizeArray)

@@ -48,6 +48,13 @@ public:
     QString GetFormattedString(const QString& key, TViewType viewType, const TSizeFormat& format,
                                TViewType defaultPercentViewType,
                                const TCustomAssocSizeArray* baseSizeArray) override;
+    // The small icon of files with the key's extension; -1 for none (also
+    // while the program has installed no icon table).
+    int GetImageIndex(const QString& key) const;
+    // The icon table's index of an extension without its "." (empty: files
+    // without one). The GUI installs its icon table here; the file-system
+    // layer has none of its own.
+    static std::function<int(const QString& pExtension)> ExtensionImageIndex;
 
 protected:
     QString XMLElementName() const override { return QStringLiteral("TExtensionSizeArray"); }

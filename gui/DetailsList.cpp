@@ -5,6 +5,7 @@
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
+#include "ListHeaderClickFilter.h"
 #include "ProgressControl.h"
 #include "SizeDisplaySettings.h"
 #include "SizeIncrease.h"
@@ -61,7 +62,7 @@ TDetailsList::TDetailsList(QWidget* pParent) : TVirtualStringTreeEx(pParent)
         return left->Compare(right, fColumns[pColumn]);
     };
     // Seen before the header, which sorts on the release.
-    Header()->viewport()->installEventFilter(this);
+    TListHeaderClickFilter::Install(this, [this](int pColumn) { return !OnHeaderClick || OnHeaderClick(pColumn); });
 }
 
 TDetailsList::~TDetailsList()
@@ -173,25 +174,6 @@ QVariant TDetailsList::Data(const TVirtualNode* pNode, int pColumn, int pRole) c
     } catch (...) {
         return QVariant();
     }
-}
-
-bool TDetailsList::eventFilter(QObject* pWatched, QEvent* pEvent)
-{
-    if (pWatched == Header()->viewport() &&
-        (pEvent->type() == QEvent::MouseButtonPress || pEvent->type() == QEvent::MouseButtonRelease)) {
-        auto* mouse = static_cast<QMouseEvent*>(pEvent);
-        const int section = Header()->logicalIndexAt(mouse->position().toPoint());
-        if (pEvent->type() == QEvent::MouseButtonPress) {
-            fPressedSection = mouse->button() == Qt::LeftButton ? section : -1;
-        } else if (mouse->button() == Qt::LeftButton) {
-            // A click, as the header counts one: released on the pressed section.
-            const bool click = section >= 0 && section == fPressedSection;
-            fPressedSection = -1;
-            if (click && OnHeaderClick && !OnHeaderClick(section))
-                return true;
-        }
-    }
-    return TVirtualStringTreeEx::eventFilter(pWatched, pEvent);
 }
 
 void TDetailsList::SetColumns(const QList<TViewType>& pColumns)

@@ -55,6 +55,8 @@ public:
     int RowCount() const;
     QString CellText(int pRow, int pColumn) const;
 
+    // Appends a row for the element; a file given with it is the row's own.
+    void AddRow(TBaseDataHM* pElement, std::unique_ptr<TFileDataHM> pOwnedFile);
     // Removes the rows of the elements; file rows free their files.
     void RemoveElements(const QList<TBaseDataHM*>& pElements);
 
@@ -95,17 +97,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
     bool viewportEvent(QEvent* pEvent) override;
-    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
-    void AddRow(TBaseDataHM* pElement, std::unique_ptr<TFileDataHM> pOwnedFile);
     bool AddFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest, QElapsedTimer& pRepaint);
     QString Text(const TVirtualNode* pNode, int pColumn) const;
     QVariant Data(const TVirtualNode* pNode, int pColumn, int pRole) const;
 
     QList<TViewType> fColumns;
-    // The section the left button went down on, -1 for none.
-    int fPressedSection = -1;
     std::vector<std::unique_ptr<TFileDataHM>> fOwnedFiles;
     // A flat list's rows come from folders that are not loaded: their share
     // is of the listed branch. Null when listed by folder.

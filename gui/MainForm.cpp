@@ -347,6 +347,7 @@ void TMainForm::CreateLayout()
     setStatusBar(MainStatusBar);
     connect(MainStatusBar, &TMainStatusBar::PanelDoubleClicked, this, &TMainForm::StatusPanelDoubleClicked);
     connect(MainPageControl, &QTabWidget::currentChanged, this, &TMainForm::MainPageControlChange);
+    CreateStatisticsLists();
 }
 
 void TMainForm::CreateActions()
@@ -468,6 +469,7 @@ void TMainForm::CreateActions()
             fOptions->SetToolbarVisible(PageToolbarIndex(ActivePage()), true);
         UpdatePageToolBars();
     });
+    CreateListActions();
     CreateListCommands();
 }
 
@@ -849,6 +851,7 @@ void TMainForm::FillSelectedSheet()
         fSimilarFolders->FillSimilarFolders();
     if (ActivePage() == DuplicatesSheet && fDuplicates)
         fDuplicates->FillDuplicatesList();
+    FillStatisticsListOfPage();
     UpdateStatusBar();
 }
 
@@ -857,6 +860,8 @@ void TMainForm::ClearSelectedSheet()
     // The tree keeps its rows.
     if (ActivePage() == DetailsSheet)
         ClearDetailsList();
+    if (ActivePage() == ExtensionsSheet || ActivePage() == UsersSheet || ActivePage() == TopFilesSheet)
+        ClearStatisticsLists();
 }
 
 void TMainForm::RefillSelectedSheet()
@@ -877,6 +882,7 @@ void TMainForm::ClearLists(bool, bool)
     ClearDetailsList();
     if (fDuplicates)
         fDuplicates->ClearDuplicatesList();
+    ClearStatisticsLists();
 }
 
 void TMainForm::ClearAllViews(bool pOnlyPerDirectoryLists, bool pKeepActiveList)

@@ -37,6 +37,7 @@ class TDetailsList;
 class TDetailsPopup;
 class TVirtualStringTreeEx;
 class IViewTypeList;
+class TGroupedList;
 class QKeyEvent;
 class TVirtualStringTreeCopy;
 class TVirtualStringTreeSave;
@@ -445,6 +446,27 @@ public:
     TVirtualStringTreeEx* UsersList = nullptr;
     TVirtualStringTreeEx* TopFilesList = nullptr;
     TVirtualStringTreeEx* DuplicatesList = nullptr;
+    // ---- Extensions, Users, Top 100 Files ----
+    // Fill the empty list for the tree's selection.
+    void FillExtensionsList();
+    void FillUsersList();
+    // The root's own biggest files when asked, or without per-folder
+    // loading; else the selected folder's, read from the database.
+    void FillTopFilesList(bool pUseRootsList);
+    // Clears the Extensions list and fills it again while it is shown.
+    void RefreshExtensionsList();
+    // Drops the Top 100 Files rows of files below the folder (whole path
+    // segments: "/a" holds "/a/x", not "/ab/x").
+    void RemoveTopFilesBelowPath(const QString& pPath);
+    // Deletes the selected Top 100 Files through the file-operation engine;
+    // only files gone from disk lose their rows and are marked deleted.
+    void DeleteSelectedTopFiles(bool pExecute, bool pPermanently);
+    void ClearStatisticsLists();
+    // "Group file types by purpose".
+    QAction* GroupFileTypesAction = nullptr;
+    // The Top 100 Files tool bar's Delete (the Details tab's is
+    // DeleteSelectedAction).
+    QAction* DeleteTopFilesAction = nullptr;
 
     // ---- Duplicate Files ----
     // The Duplicate Files page: its list, actions and deduplication.
@@ -570,6 +592,27 @@ private:
     int fDrivesInRootCombo = -1;
     // ---- Duplicate Files ----
     std::unique_ptr<TDuplicatesTab> fDuplicates;
+    // ---- common list handling, Extensions, Users, Top 100 Files ----
+    void CreateStatisticsLists();
+    // Fills the Extensions, Users or Top 100 Files list when its page is
+    // shown; one filled for another element is cleared first.
+    void FillStatisticsListOfPage();
+    TBaseDataHM* fStatisticsElement = nullptr;
+    void CreateListActions();
+    void FillGroupedList(TGroupedList* pList);
+    bool GroupedListHeaderClick(TGroupedList* pList, int pColumn);
+    void RemoveTopFilesOutside(const QString& pPath);
+    // Deletes the list's selected elements; only what is gone from disk is
+    // marked deleted and loses its row.
+    void DeleteListSelection(TDetailsList* pList, bool pExecute, bool pPermanently);
+    void MarkElementsDeleted(TDetailsList* pList, const QList<TBaseDataHM*>& pElements, const QStringList& pSkipped);
+    // Runs a shell verb ("properties", "copy", "cut") on the active list's selection.
+    void InvokeListVerb(TVirtualStringTreeEx* pList, const QString& pVerb);
+    TGroupedList* fExtensionsList = nullptr;
+    TGroupedList* fUsersList = nullptr;
+    TDetailsList* fTopFilesList = nullptr;
+    // The Top 100 Files rows are the root's own files (not freed with them).
+    bool fTopFilesCached = false;
     // ---- list commands ----
     bool fForceSyncMetaData = false;
 };

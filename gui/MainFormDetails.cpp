@@ -17,6 +17,7 @@
 #include "SizeChangeWorkItems.h"
 #include "SizeIncrease.h"
 #include "SizeObject.h"
+#include "TopFilesList.h"
 #include "TreeNodeHost.h"
 #include "VirtualStringTreeActions.h"
 #include "WorkerThreadPool.h"
@@ -69,6 +70,7 @@ TDetailsList* TMainForm::DetailsList()
             QueryDetailsSizeChanges(pElement, true, pViewType);
         };
         fDetailsList->OnHeaderClick = [this](int pColumn) { return DetailsListHeaderClick(pColumn); };
+        InstallListHandling(fDetailsList);
         DetailsPopup();
         FillDetailsToolBar();
     }
@@ -138,7 +140,9 @@ bool TMainForm::DetailsListHeaderClick(int pColumn)
         QueryAllSizeChangesForViewType(list, type, false);
     else if (fShowDetailsPlain && (type == vt_FullPath || type == vt_PathWithoutName || type == vt_DirLevel))
         QueryAllPaths(list);
-    return true;
+    // The common click sorts: the header does not sort by itself.
+    ListHeaderClick(list, pColumn);
+    return false;
 }
 
 void TMainForm::StepEntries(IKovProgressControl* pProgress, int pDone, int pTotal)
@@ -332,10 +336,15 @@ bool TMainForm::RenameDetailsElement(TBaseDataHM* pElement, const QString& pNewN
 
 void TMainForm::DeleteSelectedDetails(bool pExecute, bool pPermanently)
 {
+    DeleteListSelection(fDetailsList, pExecute, pPermanently);
+}
+
+void TMainForm::DeleteListSelection(TDetailsList* pList, bool pExecute, bool pPermanently)
+{
     TCustomRootData* root = CurrentRoot();
-    if (!fDetailsList || RestrictedMode() || !root || root->IsSSHScan() || root->IsExchangeScan())
+    if (!pList || RestrictedMode() || !root || root->IsSSHScan() || root->IsExchangeScan())
         return;
-    const QList<TBaseDataHM*> elements = fDetailsList->SelectedElements();
+    const QList<TBaseDataHM*> elements = pList->SelectedElements();
     if (elements.isEmpty())
         return;
     TKovFileOperationPathList paths;
@@ -356,7 +365,7 @@ void TMainForm::DeleteSelectedDetails(bool pExecute, bool pPermanently)
     for (TBaseDataHM* element : elements)
         if (element->StillExisting() && !skipped.contains(element->GetFullPath()))
             skipped << element->GetFullPath();
-    MarkListElementsDeleted(elements, skipped);
+    MarkElementsDeleted(pList, elements, skipped);
 }
 
 void TMainForm::RemoveVanishedSelection()
@@ -372,7 +381,16 @@ void TMainForm::RemoveVanishedSelection()
 
 void TMainForm::MarkListElementsDeleted(const QList<TBaseDataHM*>& pElements, const QStringList& pSkipped)
 {
+    MarkElementsDeleted(fDetailsList, pElements, pSkipped);
+}
+
+void TMainForm::MarkElementsDeleted(TDetailsList* pList, const QList<TBaseDataHM*>& pElements,
+                                    const QStringList& pSkipped)
+{
     TCustomRootData* root = CurrentRoot();
+    // The Top 100 Files may lie anywhere in the root: their folders are
+    // found from the root folder down.
+    const bool topFiles = pList == fTopFilesList;
     QList<TBaseDataHM*> gone;
     for (TBaseDataHM* element : pElements)
         if (!pSkipped.contains(element->GetFullPath()))
@@ -384,15 +402,15 @@ void TMainForm::MarkListElementsDeleted(const QList<TBaseDataHM*>& pElements, co
         fDatabase->DBAccess()->SetElementsDeletionTimes(
             gone, Now(), root->IsVirtualRoot() ? QString() : root->DataTablePrefix(), pSkipped);
     TBaseDataHM* selection = SelectedTreeNodeData();
-    auto* selected = dynamic_cast<TFolderDataHM*>(selection);
-    auto* selectedFiles = dynamic_cast<TFileCollectionHM*>(selection);
+    auto* selected = topFiles && root ? root->GetRootFolder() : dynamic_cast<TFolderDataHM*>(selection);
+    auto* selectedFiles = topFiles ? nullptr : dynamic_cast<TFileCollectionHM*>(selection);
     QList<TBaseDataHM*> folders;
     for (TBaseDataHM* element : gone) {
         if (element->IsFolder()) {
             folders << element;
             continue;
         }
-        if (!fShowDetailsPlain) {
+        if (!fShowDetailsPlain && !topFiles) {
             TFileCollectionHM* files = selectedFiles ? selectedFiles
                                        : selected    ? selected->LoadedFilesNode()
                                                      : nullptr;
@@ -413,7 +431,11 @@ void TMainForm::MarkListElementsDeleted(const QList<TBaseDataHM*>& pElements, co
             if (TFileCollectionHM* files = holder->LoadedFilesNode())
                 files->SubSize(*element, false);
     }
-    fDetailsList->RemoveElements(gone);
+    pList->RemoveElements(gone);
+    // The root's own biggest files go with their rows.
+    if (topFiles && fTopFilesCached && root)
+        for (TBaseDataHM* element : gone)
+            root->GetTopFiles().Remove(static_cast<TFileDataHM*>(element));
     // The list refers to them no more: the tree lets the folders go.
     for (TBaseDataHM* folder : folders)
         if (PVirtualNode node = folder->GetVirtualNode())

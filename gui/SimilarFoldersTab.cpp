@@ -8,6 +8,7 @@
 #include "FileCollectionHM.h"
 #include "FolderDataHM.h"
 #include "GlobalOptionsHM.h"
+#include "ListHeaderClickFilter.h"
 #include "Int64Edit.h"
 #include "MainForm.h"
 #include "SearchOptions.h"
@@ -118,6 +119,12 @@ TSimilarFoldersTab::TSimilarFoldersTab(TMainForm& pForm) : QObject(&pForm), fFor
     CreateControls();
     LayoutViews();
     UpdateFilterLabel();
+    // The pair list sorts, searches and takes keys as the window's lists do.
+    TListHeaderClickFilter::Install(SimFoldersList, [this](int pColumn) {
+        fForm.ListHeaderClick(SimFoldersList, pColumn);
+        return false;
+    });
+    fForm.InstallListHandling(SimFoldersList);
 }
 
 TSimilarFoldersTab::~TSimilarFoldersTab()

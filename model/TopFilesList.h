@@ -14,6 +14,8 @@ public:
     // Copies of the other list's files merged in by size; the Max largest
     // of both stay, the ones already here first among equal sizes.
     void AddBiggest(const TTopFilesList& pTopFiles);
+    // Frees the file when the list holds it; false when it does not.
+    bool Remove(const TFileDataHM* pFile);
     int Count() const { return int(fFiles.size()); }
     int Max() const { return fMax; }
     TFileDataHM* Item(int pIndex) const { return fFiles.at(pIndex).get(); }

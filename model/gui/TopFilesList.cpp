@@ -1,12 +1,24 @@
 
 #include "TopFilesList.h"
 
+#include <algorithm>
+
 int TTopFilesList::Add(std::unique_ptr<TFileDataHM>& pFile)
 {
     if (int(fFiles.size()) >= fMax)
         return -1;
     fFiles.push_back(std::move(pFile));
     return int(fFiles.size()) - 1;
+}
+
+bool TTopFilesList::Remove(const TFileDataHM* pFile)
+{
+    const auto found =
+        std::find_if(fFiles.begin(), fFiles.end(), [pFile](const auto& pOwn) { return pOwn.get() == pFile; });
+    if (found == fFiles.end())
+        return false;
+    fFiles.erase(found);
+    return true;
 }
 
 void TTopFilesList::AddBiggest(const TTopFilesList& pTopFiles)

@@ -2,6 +2,8 @@
 #include "Exceptions.h"
 #include "LabelledGroupData.h"
 #include "OptionsReaderWriter.h"
+#include "SizeArrayTree.h"
+#include "SizeArrays.h"
 
 #include "TestEnv.h"
 
@@ -157,6 +159,22 @@ public:
 };
 
 } // namespace
+
+TEST(SizeArrayTree, OneTopLevelNodePerKeyInOrderCarryingTheKey)
+{
+    TExtensionSizeArray ext;
+    for (const char* path : {"/x/b.txt", "/x/a.png", "/x/c.txt", "/x/none"})
+        ext.AddByFilename(path, TBasicSizeData(10));
+    TBasicSizeData total(40);
+    TRecordingTree tree;
+    FillVirtualTree(ext, tree, &total);
+    QStringList keys;
+    for (void* data : tree.UserData)
+        keys << *static_cast<const QString*>(data);
+    EXPECT_EQ(keys, QStringList({".txt", ".png", "."}));
+    EXPECT_TRUE(tree.Expandable.isEmpty());
+    EXPECT_EQ(ext.RelativeValue, &total);
+}
 
 TEST(FileTypeGroupData, AddToTreeViewRemembersAnExpandableNodeUntilReset)
 {

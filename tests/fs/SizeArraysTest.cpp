@@ -133,6 +133,26 @@ TEST_F(SizeTablesTest, ExtensionTotals)
     EXPECT_FALSE(dynamic_cast<TSizeDataWithIncrease&>(ext.Items(".txt")).GetSizeIncrease().IsSet());
 }
 
+TEST_F(SizeTablesTest, ExtensionIconsComeFromTheInstalledTable)
+{
+    TExtensionSizeArray ext;
+    ext.AddByFilename("/a/b.txt", Basic(1));
+    ext.AddByFilename("/a/plain", Basic(1));
+    const auto saved = TExtensionSizeArray::ExtensionImageIndex;
+    TExtensionSizeArray::ExtensionImageIndex = nullptr;
+    EXPECT_EQ(ext.GetImageIndex(".txt"), -1);
+    QStringList asked;
+    TExtensionSizeArray::ExtensionImageIndex = [&](const QString& pExtension) {
+        asked << pExtension;
+        return 7;
+    };
+    EXPECT_EQ(ext.GetImageIndex(".txt"), 7);
+    EXPECT_EQ(ext.GetImageIndex("."), 7);
+    // Without its dot; a file without extension asks with none.
+    EXPECT_EQ(asked, QStringList({"txt", ""}));
+    TExtensionSizeArray::ExtensionImageIndex = saved;
+}
+
 TEST_F(SizeTablesTest, UserTotals)
 {
     TUserSizeArray users;

@@ -870,6 +870,41 @@ void TVirtualStringTreeEx::SortTree(TVirtualNode* pNode)
         pNode == nullptr);
 }
 
+void TVirtualStringTreeEx::keyboardSearch(const QString& pSearch)
+{
+    if (!OnIncrementalSearch) {
+        QTreeView::keyboardSearch(pSearch);
+        return;
+    }
+    if (pSearch.isEmpty())
+        return;
+    // The typed text grows within the application's interval; after a
+    // pause the search starts anew after the current row.
+    const bool growing = fSearchTimer.isValid() &&
+                         fSearchTimer.elapsed() <= QApplication::keyboardInputInterval();
+    fSearchText = growing ? fSearchText + pSearch : pSearch;
+    fSearchTimer.start();
+    std::vector<TVirtualNode*> rows;
+    for (QModelIndex index = fModel->index(0, 0); index.isValid(); index = indexBelow(index))
+        rows.push_back(fModel->NodeOf(index));
+    if (rows.empty())
+        return;
+    const TVirtualNode* current = fModel->NodeOf(currentIndex());
+    size_t start = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i] == current)
+            start = growing ? i : i + 1;
+    for (size_t n = 0; n < rows.size(); ++n) {
+        TVirtualNode* node = rows[(start + n) % rows.size()];
+        if (OnIncrementalSearch(node, fSearchText) == 0) {
+            const QModelIndex found = fModel->IndexOf(node);
+            setCurrentIndex(found);
+            scrollTo(found);
+            return;
+        }
+    }
+}
+
 void TVirtualStringTreeEx::keyPressEvent(QKeyEvent* pEvent)
 {
     if ((pEvent->key() == Qt::Key_Right || pEvent->key() == Qt::Key_Left) &&

@@ -3,6 +3,7 @@
 #include "ProgressControl.h"
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -182,6 +183,13 @@ public:
     Qt::DropAction LastDropEffect() const { return fLastDropEffect; }
     // The sort order of two nodes in a column; the texts by default.
     std::function<int(const TVirtualNode*, const TVirtualNode*, int pColumn)> OnCompareNodes;
+    // Typing searches the rows: 0 when the node matches the text typed so
+    // far. Without it the view's own search runs.
+    std::function<int(const TVirtualNode*, const QString& pText)> OnIncrementalSearch;
+    // The search over the visible rows from the current one (it included
+    // while the typed text grows), wrapping round; the match becomes the
+    // selection.
+    void keyboardSearch(const QString& pSearch) override;
 
     bool ShowMasterCheckbox() const { return fShowMasterCheckbox; }
     void SetShowMasterCheckbox(bool pValue);
@@ -189,6 +197,8 @@ public:
     void BeginUpdate();
     void EndUpdate();
     bool IsUpdating() const { return fUpdateCount > 0; }
+    // A cell is being edited.
+    bool IsEditing() const { return state() == EditingState; }
 
     Qt::CheckState GetCommonCheckState() const;
     void SetAllCheckStates(Qt::CheckState pValue, bool pSelectedOnly);
@@ -247,4 +257,6 @@ private:
     QPoint fRightPressPos;
     bool fRightPressed = false;
     Qt::DropAction fLastDropEffect = Qt::IgnoreAction;
+    QString fSearchText;
+    QElapsedTimer fSearchTimer;
 };

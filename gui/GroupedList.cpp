@@ -1,0 +1,332 @@
+#include "GroupedList.h"
+
+#include "DetailsList.h"
+#include "DetailsListDelegate.h"
+#include "FileTypeGroups.h"
+#include "ListHeaderClickFilter.h"
+#include "Quota.h"
+#include "SizeArrayTree.h"
+#include "SizeArrays.h"
+#include "SizeDisplaySettings.h"
+
+#include <QBrush>
+
+namespace {
+
+struct TListColumn {
+    const char* Caption;
+    int Width;
+    Qt::Alignment Alignment;
+    TViewType ViewType;
+    bool Hidden;
+};
+
+constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
+constexpr Qt::Alignment Centre = Qt::AlignHCenter | Qt::AlignVCenter;
+
+const TListColumn ExtensionColumns[] = {
+    {"Extension", 100, Left, vt_Name, false},      {"Size", 100, Right, vt_Size, false},
+    {"Allocated", 100, Right, vt_Alloc, false},    {"Percent", 100, Centre, vt_Percent, false},
+    {"Files", 80, Right, vt_Files, false},         {"Size Growth", 100, Right, vt_SizeChange, false},
+    {"Description", 200, Left, vt_FileType, false},
+};
+
+const TListColumn UserColumns[] = {
+    {"Name", 150, Left, vt_Name, false},
+    {"Size", 100, Right, vt_Size, false},
+    {"Allocated", 100, Right, vt_Alloc, false},
+    {"Percent", 100, Centre, vt_Percent, false},
+    {"Files", 80, Right, vt_Files, false},
+    {"Size Growth", 100, Right, vt_SizeChange, false},
+    {"Full User Name", 160, Left, vt_UserFullName, false},
+    {"User Comment", 200, Left, vt_UserComment, true},
+    {"Quota Usage", 80, Right, vt_UserQuotaUsage, true},
+    {"Quota Limit", 80, Right, vt_UserQuotaLimit, true},
+};
+
+// A file name whose extension is the key (".txt"; "." for none): what the
+// groups' patterns are matched against.
+QString SampleFileName(const QString& pKey)
+{
+    return pKey == QLatin1String(".") || pKey.isEmpty() ? QStringLiteral("file") : QStringLiteral("file") + pKey;
+}
+
+} // namespace
+
+TGroupedList::TGroupedList(TKind pKind, QWidget* pParent) : TVirtualStringTreeEx(pParent), fKind(pKind)
+{
+    setObjectName(pKind == Extensions ? QStringLiteral("ExtensionsList") : QStringLiteral("UsersList"));
+    setRootIsDecorated(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setItemDelegate(new TDetailsListDelegate(this));
+    Model()->CheckBoxes = false;
+    Model()->OnGetText = [this](const TVirtualNode* pNode, int pColumn) { return CellText(pNode, pColumn); };
+    Model()->OnGetData = [this](const TVirtualNode* pNode, int pColumn, int pRole) {
+        return Data(pNode, pColumn, pRole);
+    };
+    OnCompareNodes = [this](const TVirtualNode* pLeft, const TVirtualNode* pRight, int pColumn) {
+        return CompareRows(pLeft, pRight, pColumn);
+    };
+    QStringList captions;
+    QList<Qt::Alignment> alignments;
+    const auto addColumns = [&](const auto& pColumns) {
+        for (const TListColumn& column : pColumns) {
+            captions << tr(column.Caption);
+            alignments << column.Alignment;
+            fColumns << column.ViewType;
+        }
+    };
+    if (pKind == Extensions)
+        addColumns(ExtensionColumns);
+    else
+        addColumns(UserColumns);
+    Model()->Columns = captions;
+    Model()->ColumnAlignments = alignments;
+    Model()->HeaderChanged();
+    const auto sizeColumns = [&](const auto& pColumns) {
+        for (int i = 0; i < int(std::size(pColumns)); ++i) {
+            setColumnWidth(i, pColumns[i].Width);
+            setColumnHidden(i, pColumns[i].Hidden);
+        }
+    };
+    if (pKind == Extensions)
+        sizeColumns(ExtensionColumns);
+    else
+        sizeColumns(UserColumns);
+    TListHeaderClickFilter::Install(this, [this](int pColumn) { return !OnHeaderClick || OnHeaderClick(pColumn); });
+}
+
+TGroupedList::~TGroupedList()
+{
+    Model()->blockSignals(true);
+    Model()->Clear();
+}
+
+QColor TGroupedList::GroupRowColor()
+{
+    return QColor(0xD0, 0xD0, 0xFF);
+}
+
+void TGroupedList::Clear()
+{
+    Model()->Clear();
+    fRows.clear();
+    fGroupSums.clear();
+    fStatistics = nullptr;
+    fReference = nullptr;
+    fGroups = nullptr;
+    setRootIsDecorated(false);
+}
+
+TVirtualNode* TGroupedList::AddRow(TVirtualNode* pParent, const QString& pKey, int pGroup)
+{
+    fRows.push_back(std::make_unique<TRow>(TRow{pKey, pGroup}));
+    TVirtualNode* node = Model()->AddChild(pParent);
+    node->Data = fRows.back().get();
+    return node;
+}
+
+PVirtualNode TGroupedList::AddTopLevelNode(void* pUserData)
+{
+    return AddRow(Model()->Root(), *static_cast<const QString*>(pUserData), -1);
+}
+
+void TGroupedList::Fill(const TFillRequest& pRequest)
+{
+    if (!pRequest.Statistics || RowCount() > 0)
+        return;
+    fStatistics = pRequest.Statistics;
+    fReference = pRequest.Reference;
+    fQuotaPath = pRequest.QuotaPath;
+    fGroups = fKind == Extensions ? pRequest.Groups : nullptr;
+    BeginUpdate();
+    if (!fGroups) {
+        FillVirtualTree(*fStatistics, *this, fReference);
+    } else {
+        fStatistics->RelativeValue = fReference;
+        fGroupSums.assign(size_t(fGroups->Count()), TBasicSizeData());
+        std::vector<TVirtualNode*> groupNodes(size_t(fGroups->Count()), nullptr);
+        for (const QString& key : fStatistics->Keys()) {
+            const int group = fGroups->IndexOfFile(SampleFileName(key));
+            if (group < 0)
+                continue;
+            if (!groupNodes[size_t(group)])
+                groupNodes[size_t(group)] = AddRow(Model()->Root(), QString(), group);
+            AddRow(groupNodes[size_t(group)], key, -1);
+            if (const TBasicSizeData* sizes = fStatistics->Find(key))
+                fGroupSums[size_t(group)].Add(*sizes);
+        }
+        setRootIsDecorated(true);
+    }
+    EndUpdate();
+    if (fGroups)
+        expandAll();
+}
+
+int TGroupedList::RowCount() const
+{
+    return int(Model()->Root()->Children.size());
+}
+
+TGroupedList::TRow* TGroupedList::RowOf(const TVirtualNode* pNode) const
+{
+    return pNode ? static_cast<TRow*>(pNode->Data) : nullptr;
+}
+
+QString TGroupedList::KeyOf(const TVirtualNode* pNode) const
+{
+    const TRow* row = RowOf(pNode);
+    return row && row->Group < 0 ? row->Key : QString();
+}
+
+int TGroupedList::GroupOf(const TVirtualNode* pNode) const
+{
+    const TRow* row = RowOf(pNode);
+    return row ? row->Group : -1;
+}
+
+QStringList TGroupedList::SelectedKeys() const
+{
+    QStringList keys;
+    for (const TVirtualNode* node = Model()->Root()->FirstChild(); node; node = node->NextInTree())
+        if (node->Selected && GroupOf(node) < 0)
+            keys << KeyOf(node);
+    return keys;
+}
+
+TViewType TGroupedList::ViewTypeOfColumn(int pColumn) const
+{
+    return fColumns.value(pColumn, vt_Name);
+}
+
+int TGroupedList::ColumnOfViewType(TViewType pViewType) const
+{
+    return int(fColumns.indexOf(pViewType));
+}
+
+double TGroupedList::ReferenceValue() const
+{
+    if (!fReference)
+        return 0;
+    try {
+        return double(fReference->GetPlainValue(SizeDisplaySettings().PercentViewType));
+    } catch (...) {
+        return 0;
+    }
+}
+
+QString TGroupedList::CellText(const TVirtualNode* pNode, int pColumn) const
+{
+    const TRow* row = RowOf(pNode);
+    if (!row || !fStatistics || pColumn < 0 || pColumn >= fColumns.size())
+        return QString();
+    const TViewType type = fColumns[pColumn];
+    const TSizeDisplaySettings settings = SizeDisplaySettings();
+    try {
+        if (row->Group >= 0) {
+            const TFileTypeGroupBase& group = fGroups->GroupAt(row->Group);
+            switch (type) {
+            case vt_Name:
+                return group.Caption();
+            case vt_FileType:
+                return group.Description();
+            case vt_SizeChange:
+                return QString();
+            default:
+                return fGroupSums[size_t(row->Group)].GetFormattedString(type, settings.SizeFormat, ReferenceValue(),
+                                                                         settings.PercentViewType);
+            }
+        }
+        if (type == vt_UserQuotaUsage || type == vt_UserQuotaLimit)
+            return TQuota::GetUserQuota(row->Key, fQuotaPath, type == vt_UserQuotaUsage ? qvUsage : qvLimit,
+                                        suAuto);
+        return fStatistics->GetFormattedString(row->Key, type, settings.SizeFormat);
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+double TGroupedList::ShareOf(const TVirtualNode* pNode) const
+{
+    const TRow* row = RowOf(pNode);
+    if (!row || !fStatistics)
+        return 0;
+    const TSizeDisplaySettings settings = SizeDisplaySettings();
+    try {
+        if (row->Group >= 0) {
+            TSizeUnit unit = suDefault;
+            return fGroupSums[size_t(row->Group)].GetFormattedValue(vt_Percent, settings.SizeFormat,
+                                                                    ReferenceValue(), settings.PercentViewType, unit);
+        }
+        return fStatistics->GetFormattedValue(row->Key, vt_Percent, settings.SizeFormat);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+QVariant TGroupedList::Data(const TVirtualNode* pNode, int pColumn, int pRole) const
+{
+    const TRow* row = RowOf(pNode);
+    if (!row || pColumn < 0 || pColumn >= fColumns.size())
+        return QVariant();
+    switch (pRole) {
+    case Qt::BackgroundRole:
+        return row->Group >= 0 && !pNode->Selected ? QVariant(QBrush(GroupRowColor())) : QVariant();
+    case Qt::ToolTipRole: {
+        const QString text = CellText(pNode, pColumn);
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    case TDetailsList::BarFractionRole:
+        return fColumns[pColumn] == vt_Percent ? QVariant(qBound(0.0, ShareOf(pNode), 1.0)) : QVariant();
+    case TDetailsList::ImageIndexRole:
+        if (fKind != Extensions || row->Group >= 0 || pColumn != 0)
+            return QVariant();
+        return static_cast<const TExtensionSizeArray*>(fStatistics)->GetImageIndex(row->Key);
+    case TDetailsList::StateImageRole:
+    case TDetailsList::OverlayRole:
+        return -1;
+    default:
+        return QVariant();
+    }
+}
+
+int TGroupedList::CompareRows(const TVirtualNode* pLeft, const TVirtualNode* pRight, int pColumn) const
+{
+    const TRow* left = RowOf(pLeft);
+    const TRow* right = RowOf(pRight);
+    if (!left || !right || !fStatistics || pColumn < 0 || pColumn >= fColumns.size())
+        return 0;
+    // A group row and an extension row are never siblings.
+    if ((left->Group >= 0) != (right->Group >= 0))
+        return 0;
+    TViewType type = fColumns[pColumn];
+    if (type == vt_Percent)
+        type = SizeDisplaySettings().PercentViewType;
+    switch (type) {
+    case vt_Name:
+    case vt_FileType:
+    case vt_UserFullName:
+    case vt_UserComment:
+    case vt_UserQuotaUsage:
+    case vt_UserQuotaLimit:
+        return CellText(pLeft, pColumn).compare(CellText(pRight, pColumn), Qt::CaseInsensitive);
+    default:
+        break;
+    }
+    if (left->Group >= 0) {
+        if (type == vt_SizeChange)
+            return 0;
+        try {
+            return fGroupSums[size_t(left->Group)].Compare(fGroupSums[size_t(right->Group)], type);
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+    try {
+        return fStatistics->Compare(left->Key, right->Key, type);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "SizeData.h"
+#include "ViewTypeList.h"
+#include "VirtualTree.h"
+#include "VirtualTreeInterface.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TAssocSizeArray;
+class TFileTypeGroupList;
+
+// The statistics lists of the Extensions and Users tabs: one row per
+// extension or owner of the folder selected in the tree, with its size,
+// allocated size, share and file count; the Extensions list optionally
+// grouped by file-type groups, each group row above its extensions with the
+// sums of them. Rows hold keys; the values stay in the element's statistics,
+// which must outlive the rows (the window clears the list before the
+// selection goes).
+class TGroupedList : public TVirtualStringTreeEx, public IViewTypeList, public IVirtualTree {
+    Q_OBJECT
+public:
+    enum TKind { Extensions, Users };
+    explicit TGroupedList(TKind pKind, QWidget* pParent = nullptr);
+    ~TGroupedList() override;
+    TKind Kind() const { return fKind; }
+
+    struct TFillRequest {
+        TAssocSizeArray* Statistics = nullptr;
+        // What percentages relate to: the selected element's sizes.
+        const TBasicSizeData* Reference = nullptr;
+        // The file-type groups to group extensions by; none: no grouping.
+        TFileTypeGroupList* Groups = nullptr;
+        // The folder whose file system the quota columns ask.
+        QString QuotaPath;
+    };
+    // Fills the empty list. With groups, an extension joins the first group
+    // whose patterns take its files; extensions no group takes are left out.
+    void Fill(const TFillRequest& pRequest);
+    void Clear();
+    bool Grouped() const { return fGroups != nullptr; }
+
+    // Top-level rows.
+    int RowCount() const;
+    // The text of a cell, as shown.
+    QString CellText(const TVirtualNode* pNode, int pColumn) const;
+    // The key of a key row; empty for a group row.
+    QString KeyOf(const TVirtualNode* pNode) const;
+    // The group index of a group row; -1 for a key row.
+    int GroupOf(const TVirtualNode* pNode) const;
+    // The keys of the selected key rows.
+    QStringList SelectedKeys() const;
+
+    // ---- IViewTypeList ----
+    TViewType ViewTypeOfColumn(int pColumn) const override;
+    int ColumnOfViewType(TViewType pViewType) const override;
+    // Extension and owner rows are no elements: none.
+    QList<TBaseDataHM*> SelectedElements() const override { return {}; }
+
+    // ---- IVirtualTree: the statistics add their keys ----
+    PVirtualNode AddTopLevelNode(void* pUserData) override;
+    void SetHasChildren(PVirtualNode, bool) override {}
+
+    // A left click on a column's header, before the list sorts; false ends
+    // the click.
+    std::function<bool(int pColumn)> OnHeaderClick;
+
+    // The background of unselected group rows.
+    static QColor GroupRowColor();
+
+private:
+    struct TRow {
+        QString Key;
+        int Group = -1;
+    };
+    TRow* RowOf(const TVirtualNode* pNode) const;
+    TVirtualNode* AddRow(TVirtualNode* pParent, const QString& pKey, int pGroup);
+    QVariant Data(const TVirtualNode* pNode, int pColumn, int pRole) const;
+    int CompareRows(const TVirtualNode* pLeft, const TVirtualNode* pRight, int pColumn) const;
+    // The share of a row, 0..1.
+    double ShareOf(const TVirtualNode* pNode) const;
+    double ReferenceValue() const;
+
+    TKind fKind;
+    QList<TViewType> fColumns;
+    std::vector<std::unique_ptr<TRow>> fRows;
+    TAssocSizeArray* fStatistics = nullptr;
+    const TBasicSizeData* fReference = nullptr;
+    TFileTypeGroupList* fGroups = nullptr;
+    // The sums of each group while grouped, by group index.
+    std::vector<TBasicSizeData> fGroupSums;
+    QString fQuotaPath;
+};

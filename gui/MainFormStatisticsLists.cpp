@@ -1,0 +1,312 @@
+// The main window's Extensions, Users and Top 100 Files pages: the lists of
+// the selected folder's statistics per extension and per owner, and its
+// biggest files.
+#include "MainForm.h"
+
+#include "BusyCursor.h"
+#include "CustomRootData.h"
+#include "DetailsList.h"
+#include "FileCollectionHM.h"
+#include "FileDataHM.h"
+#include "FolderDataHM.h"
+#include "GroupedList.h"
+#include "Path.h"
+#include "ProgressControl.h"
+#include "SizeArrays.h"
+#include "StandardFileTypes.h"
+#include "SystemImageList.h"
+#include "TopFilesList.h"
+#include "TreeNodeHost.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QSplitter>
+#include <QToolBar>
+
+namespace {
+
+// The Top 100 Files columns: view type, caption, width, hidden at start.
+struct TTopFilesColumn {
+    TViewType ViewType;
+    const char* Caption;
+    int Width;
+    bool Hidden;
+};
+const TTopFilesColumn TopFilesColumns[] = {
+    {vt_Name, "Name", 150, false},
+    {vt_PathWithoutName, "Path", 200, false},
+    {vt_Size, "Size", 100, false},
+    {vt_LastChange, "Last Modified", 80, false},
+    {vt_LastAccess, "Last Accessed", 80, false},
+    {vt_FileType, "File Type", 80, false},
+    {vt_Owner, "Owner", 100, false},
+    {vt_Attributes, "Attributes", 80, true},
+    {vt_Version, "Version", 80, true},
+    {vt_Permissions, "Permissions", 120, true},
+    {vt_CreationDate, "Creation Date", 80, false},
+};
+
+// Puts the list on the page above what the page holds below its tool bar
+// (the bar chart), the two parted by a splitter.
+void PlaceList(QWidget* pPage, QWidget* pList, QWidget* pBelow)
+{
+    auto* layout = qobject_cast<QBoxLayout*>(pPage->layout());
+    if (!layout)
+        return;
+    if (!pBelow) {
+        if (QLayoutItem* stretch = layout->itemAt(layout->count() - 1); stretch && stretch->spacerItem())
+            delete layout->takeAt(layout->count() - 1);
+        layout->addWidget(pList, 1);
+        return;
+    }
+    const int at = layout->indexOf(pBelow);
+    auto* splitter = new QSplitter(Qt::Vertical, pPage);
+    splitter->setObjectName(pList->objectName() + QStringLiteral("Splitter"));
+    layout->insertWidget(at, splitter, 1);
+    splitter->addWidget(pList);
+    splitter->addWidget(pBelow);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 1);
+}
+
+} // namespace
+
+void TMainForm::CreateStatisticsLists()
+{
+    // The lists show the extensions' icons of the program's icon table.
+    TExtensionSizeArray::ExtensionImageIndex = [](const QString& pExtension) {
+        return TKovSystemImageList::GetIndexFromExtension(pExtension);
+    };
+    fExtensionsList = new TGroupedList(TGroupedList::Extensions, fPages[ExtensionsSheet]);
+    fUsersList = new TGroupedList(TGroupedList::Users, fPages[UsersSheet]);
+    ExtensionsList = fExtensionsList;
+    UsersList = fUsersList;
+    PlaceList(fPages[ExtensionsSheet], fExtensionsList, ExtensionsChart);
+    PlaceList(fPages[UsersSheet], fUsersList, UsersChart);
+    for (TGroupedList* list : {fExtensionsList, fUsersList}) {
+        list->OnHeaderClick = [this, list](int pColumn) { return GroupedListHeaderClick(list, pColumn); };
+        InstallListHandling(list);
+    }
+
+    fTopFilesList = new TDetailsList(fPages[TopFilesSheet]);
+    fTopFilesList->setObjectName(QStringLiteral("TopFilesList"));
+    TopFilesList = fTopFilesList;
+    QList<TViewType> columns;
+    for (const TTopFilesColumn& column : TopFilesColumns)
+        columns << column.ViewType;
+    fTopFilesList->SetColumns(columns);
+    QStringList captions;
+    for (const TTopFilesColumn& column : TopFilesColumns)
+        captions << tr(column.Caption);
+    fTopFilesList->Model()->Columns = captions;
+    fTopFilesList->Model()->HeaderChanged();
+    for (int i = 0; i < int(std::size(TopFilesColumns)); ++i) {
+        fTopFilesList->setColumnWidth(i, TopFilesColumns[i].Width);
+        fTopFilesList->setColumnHidden(i, TopFilesColumns[i].Hidden);
+    }
+    fTopFilesList->OnDeleteKey = [this](bool pPermanently) { DeleteSelectedTopFiles(true, pPermanently); };
+    fTopFilesList->OnHeaderClick = [this](int pColumn) {
+        ListHeaderClick(fTopFilesList, pColumn);
+        return false;
+    };
+    fTopFilesList->setDragEnabled(true);
+    DeleteTopFilesAction = new QAction(tr("Delete"), this);
+    DeleteTopFilesAction->setObjectName(QStringLiteral("DeleteTopFilesAction"));
+    DeleteTopFilesAction->setToolTip(tr("Deletes the selected items"));
+    connect(DeleteTopFilesAction, &QAction::triggered, this, [this] {
+        DeleteSelectedTopFiles(true, QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier));
+    });
+    if (QToolBar* bar = PageToolBars.value(TopFilesSheet))
+        bar->addAction(DeleteTopFilesAction);
+    PlaceList(fPages[TopFilesSheet], fTopFilesList, nullptr);
+    InstallListHandling(fTopFilesList);
+
+    GroupFileTypesAction = new QAction(tr("Group file types by purpose"), this);
+    GroupFileTypesAction->setObjectName(QStringLiteral("GroupFileTypesAction"));
+    GroupFileTypesAction->setToolTip(tr("Group similar file types in one group"));
+    GroupFileTypesAction->setCheckable(true);
+    GroupFileTypesAction->setChecked(fOptions && fOptions->fGroupExtensionsByFileType);
+    connect(GroupFileTypesAction, &QAction::toggled, this, [this](bool pChecked) {
+        if (fOptions)
+            fOptions->fGroupExtensionsByFileType = pChecked;
+        RefreshExtensionsList();
+    });
+    if (QToolBar* bar = PageToolBars.value(ExtensionsSheet))
+        bar->addAction(GroupFileTypesAction);
+}
+
+bool TMainForm::GroupedListHeaderClick(TGroupedList* pList, int pColumn)
+{
+    const TViewType type = pList->ViewTypeOfColumn(pColumn);
+    if (type == vt_SizeChange)
+        QueryAllSizeChangesForViewType(pList, type, false);
+    ListHeaderClick(pList, pColumn);
+    return false;
+}
+
+void TMainForm::FillGroupedList(TGroupedList* pList)
+{
+    if (!pList || pList->RowCount() > 0)
+        return;
+    TBaseDataHM* element = SelectedTreeNodeData();
+    TCustomRootData* root = CurrentRoot();
+    if (!element || !root || !root->HasBeenScanned())
+        return;
+    TBusyCursor busy;
+    TGroupedList::TFillRequest request;
+    request.Statistics = pList->Kind() == TGroupedList::Extensions
+                             ? static_cast<TAssocSizeArray*>(element->GetExtensionSizeArray())
+                             : static_cast<TAssocSizeArray*>(element->GetUserSizeArray());
+    if (TCustomAssocSizeArray::IsEmpty(request.Statistics))
+        return;
+    request.Reference = &element->SizeRecord();
+    if (pList->Kind() == TGroupedList::Extensions && fOptions && fOptions->fGroupExtensionsByFileType)
+        request.Groups = fOptions->fFileTypes;
+    request.QuotaPath = element->GetFullPath();
+    pList->Fill(request);
+    if (pList->Header()->sortIndicatorSection() < 0)
+        SortListByViewType(pList, fOptions && fOptions->SortByName() ? vt_Name : vt_Size);
+    else
+        pList->SortTree();
+}
+
+void TMainForm::FillExtensionsList()
+{
+    FillGroupedList(fExtensionsList);
+}
+
+void TMainForm::RefreshExtensionsList()
+{
+    if (!fExtensionsList)
+        return;
+    fExtensionsList->Clear();
+    if (ActivePage() == ExtensionsSheet)
+        FillExtensionsList();
+}
+
+void TMainForm::FillUsersList()
+{
+    FillGroupedList(fUsersList);
+}
+
+void TMainForm::FillTopFilesList(bool pUseRootsList)
+{
+    TCustomRootData* root = CurrentRoot();
+    if (!fTopFilesList || fTopFilesList->RowCount() > 0 || !root || !root->HasBeenScanned())
+        return;
+    TBaseDataHM* selection = SelectedTreeNodeData();
+    const int count = fOptions ? fOptions->fTopFilesCount : 100;
+    TBusyCursor busy;
+    std::unique_ptr<IKovProgressControl> progress = CreateProgress();
+    if (progress) {
+        progress->SetMax(count);
+        progress->Show();
+        progress->StepIt();
+    }
+    fTopFilesList->BeginUpdate();
+    const bool perDirectory = fOptions && fOptions->fTopFilesLoadPerDirectory;
+    const bool container = root->StateBits().Contains(rsIsContainer);
+    if (!perDirectory || root->IsXMLImport() || container || pUseRootsList || !selection) {
+        if (root->TopFilesEmpty())
+            root->QueryTopFiles();
+        TTopFilesList& files = root->GetTopFiles();
+        for (int i = 0; i < files.Count() && fTopFilesList->RowCount() < count; ++i) {
+            fTopFilesList->AddRow(files.Item(i), nullptr);
+            if (progress)
+                progress->StepIt();
+        }
+        fTopFilesCached = true;
+    } else {
+        auto* folder = dynamic_cast<TFolderDataHM*>(selection);
+        const bool includeSubFolders = folder != nullptr;
+        if (!folder)
+            folder = dynamic_cast<TFolderDataHM*>(selection->GetParentFolder());
+        if (folder && fDatabase) {
+            auto files = TFileCollectionHM::CreateTopFiles(fDatabase->NativeConnection(), folder, count,
+                                                           selection->GetPreviousSizesTime(), includeSubFolders);
+            while (fTopFilesList->RowCount() < count && !(progress && progress->IsCancelled())) {
+                std::unique_ptr<TFileDataHM> file = files->GetNextFile();
+                if (!file)
+                    break;
+                TFileDataHM* shown = file.get();
+                fTopFilesList->AddRow(shown, std::move(file));
+                if (progress)
+                    progress->StepIt();
+            }
+        }
+        fTopFilesCached = false;
+    }
+    fTopFilesList->EndUpdate();
+    const bool cancelled = progress && progress->IsCancelled();
+    if (progress)
+        progress->Close();
+    if (cancelled) {
+        fTopFilesList->Clear();
+        SetActivePage(DetailsSheet);
+        return;
+    }
+    // Per folder the list shows only what lies below the selection.
+    if (perDirectory && !container && selection)
+        RemoveTopFilesOutside(selection->GetFullPath());
+    if (fTopFilesList->Header()->sortIndicatorSection() < 0)
+        SortListByViewType(fTopFilesList, vt_Size);
+    else
+        fTopFilesList->SortTree();
+}
+
+void TMainForm::RemoveTopFilesOutside(const QString& pPath)
+{
+    QList<TBaseDataHM*> outside;
+    for (TBaseDataHM* element : fTopFilesList->Elements())
+        if (!TPath::IsSubPathOf(pPath, element->GetFullPath()))
+            outside << element;
+    fTopFilesList->RemoveElements(outside);
+}
+
+void TMainForm::RemoveTopFilesBelowPath(const QString& pPath)
+{
+    if (!fTopFilesList)
+        return;
+    if (fTopFilesList->RowCount() == 0)
+        FillTopFilesList(false);
+    QList<TBaseDataHM*> below;
+    for (TBaseDataHM* element : fTopFilesList->Elements())
+        if (TPath::IsSubPathOf(pPath, element->GetFullPath()))
+            below << element;
+    fTopFilesList->RemoveElements(below);
+}
+
+void TMainForm::DeleteSelectedTopFiles(bool pExecute, bool pPermanently)
+{
+    DeleteListSelection(fTopFilesList, pExecute, pPermanently);
+}
+
+void TMainForm::FillStatisticsListOfPage()
+{
+    UpdateListActions();
+    const int page = ActivePage();
+    if (page != ExtensionsSheet && page != UsersSheet && page != TopFilesSheet)
+        return;
+    if (SelectedTreeNodeData() != fStatisticsElement)
+        ClearStatisticsLists();
+    fStatisticsElement = SelectedTreeNodeData();
+    if (page == ExtensionsSheet)
+        FillExtensionsList();
+    else if (page == UsersSheet)
+        FillUsersList();
+    else
+        FillTopFilesList(false);
+    UpdateListActions();
+}
+
+void TMainForm::ClearStatisticsLists()
+{
+    if (fExtensionsList)
+        fExtensionsList->Clear();
+    if (fUsersList)
+        fUsersList->Clear();
+    if (fTopFilesList)
+        fTopFilesList->Clear();
+    fStatisticsElement = nullptr;
+}

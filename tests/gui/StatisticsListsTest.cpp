@@ -1,0 +1,374 @@
+// The Extensions, Users and Top 100 Files lists of the main window over a
+// scanned folder, and the handling every list tab shares: the rows equal
+// what the disk holds per extension and per owner (a stray uid as the
+// system's unknown-owner name), grouping sums its extensions, the biggest
+// files of the root and of a folder; which list is active on which tab; the
+// header click sorting text ascending and numbers descending first and the
+// same column reversing; Ctrl+A; incremental search; removing rows below a
+// path by whole segments; pictures of the three lists.
+#include "ScannedWindowFixture.h"
+
+#include "DetailsList.h"
+#include "Exceptions.h"
+#include "GroupedList.h"
+#include "SimilarFoldersTab.h"
+#include "SizeArrays.h"
+#include "StandardFileTypes.h"
+#include "ViewTypeList.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+#include <map>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using WidgetTest::WaitFor;
+
+// Sums of a key as find sees them: bytes, allocated bytes, files.
+struct TDiskSums {
+    qint64 Size = 0;
+    qint64 Allocated = 0;
+    int Files = 0;
+    bool operator==(const TDiskSums&) const = default;
+};
+
+// The uid the fixture gives a file of nobody's.
+constexpr uid_t StrayUid = 54321;
+
+class StatisticsLists : public TScannedWindowFixture {
+protected:
+    void SetUp() override
+    {
+        TScannedWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        folder = base + "/stats";
+        for (const auto& [name, size] : {std::pair{"a.txt", 1000}, std::pair{"b.TXT", 5000},
+                                         std::pair{"song.mp3", 70000}, std::pair{"noext", 30},
+                                         std::pair{"sub/c.txt", 20000}, std::pair{"sub/pic.png", 9000},
+                                         std::pair{"sub/deep/d.mp3", 123456}, std::pair{"subway/e.txt", 400}})
+            WriteFile(folder + "/" + name, size);
+        // A file of an owner the system does not know.
+        strayOwner = geteuid() == 0 && chown(QFile::encodeName(folder + "/sub/pic.png").constData(), StrayUid,
+                                             StrayUid) == 0;
+        ScanWithBench(folder, cs);
+        Open(folder);
+    }
+
+    // find's sums below the folder, per key.
+    std::map<QString, TDiskSums> DiskSums(const std::function<QString(const QString&, const struct stat&)>& pKey)
+    {
+        std::map<QString, TDiskSums> sums;
+        QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            struct stat st {};
+            EXPECT_EQ(lstat(QFile::encodeName(path).constData(), &st), 0);
+            TDiskSums& sum = sums[pKey(path, st)];
+            sum.Size += st.st_size;
+            sum.Allocated += qint64(st.st_blocks) * 512;
+            ++sum.Files;
+        }
+        return sums;
+    }
+    static std::map<QString, TDiskSums> ListSums(TGroupedList* pList, TAssocSizeArray* pArray)
+    {
+        std::map<QString, TDiskSums> sums;
+        for (const auto& row : pList->Model()->Root()->Children) {
+            const QString key = pList->KeyOf(row.get());
+            const TBasicSizeData* data = pArray->Find(key);
+            EXPECT_NE(data, nullptr) << key.toStdString();
+            if (data)
+                sums[key] = {data->Size, data->Allocated, data->Files};
+        }
+        return sums;
+    }
+    TGroupedList* ShowGrouped(int pPage)
+    {
+        form->MainPageControl->setCurrentIndex(pPage);
+        QApplication::processEvents();
+        return dynamic_cast<TGroupedList*>(pPage == TMainForm::ExtensionsSheet ? form->ExtensionsList
+                                                                               : form->UsersList);
+    }
+    TDetailsList* ShowTopFiles()
+    {
+        form->MainPageControl->setCurrentIndex(TMainForm::TopFilesSheet);
+        QApplication::processEvents();
+        return dynamic_cast<TDetailsList*>(form->TopFilesList);
+    }
+    static QStringList Column(TVirtualStringTreeEx* pList, int pColumn)
+    {
+        QStringList texts;
+        for (const auto& row : pList->Model()->Root()->Children)
+            texts << pList->Model()->OnGetText(row.get(), pColumn);
+        return texts;
+    }
+    static QStringList Paths(TDetailsList* pList)
+    {
+        QStringList paths;
+        for (TBaseDataHM* element : pList->Elements())
+            paths << element->GetFullPath();
+        return paths;
+    }
+    // find's biggest files below the path, largest first.
+    QStringList BiggestBelow(const QString& pPath, int pCount)
+    {
+        QList<std::pair<qint64, QString>> files;
+        QDirIterator it(pPath, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files << std::pair{QFileInfo(path).size(), path};
+        }
+        std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        QStringList paths;
+        for (int i = 0; i < std::min(pCount, int(files.size())); ++i)
+            paths << files[i].second;
+        return paths;
+    }
+
+    QString folder;
+    bool strayOwner = false;
+};
+
+} // namespace
+
+TEST_F(StatisticsLists, ExtensionRowsAreTheDisksSumsPerExtension)
+{
+    form->Options()->fGroupExtensionsByFileType = false;
+    TGroupedList* list = ShowGrouped(TMainForm::ExtensionsSheet);
+    ASSERT_NE(list, nullptr);
+    const auto expected = DiskSums([](const QString& pPath, const struct stat&) {
+        return TExtensionSizeArray::ExtensionKey(pPath);
+    });
+    EXPECT_EQ(ListSums(list, top->GetExtensionSizeArray()), expected);
+    // Upper and lower case are one extension; no extension is "(none)".
+    EXPECT_TRUE(Column(list, 0).contains(".txt"));
+    EXPECT_TRUE(Column(list, 0).contains("(none)"));
+    EXPECT_FALSE(Column(list, 0).contains(".TXT"));
+    EXPECT_EQ(form->GetActiveList(), list);
+    // The first sort: by size, largest first.
+    EXPECT_EQ(list->KeyOf(list->Model()->Root()->FirstChild()), ".mp3");
+}
+
+TEST_F(StatisticsLists, GroupRowsSumTheirExtensionsAndLeaveOutWhatNoGroupTakes)
+{
+    TFileTypeGroupList* groups = form->Options()->fFileTypes;
+    ASSERT_NE(groups, nullptr);
+    form->Options()->fGroupExtensionsByFileType = true;
+    TGroupedList* list = ShowGrouped(TMainForm::ExtensionsSheet);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->Grouped());
+    TExtensionSizeArray* extensions = top->GetExtensionSizeArray();
+    // The group that takes an extension's files.
+    const auto groupOf = [&](const QString& pKey) {
+        return groups->IndexOfFile(pKey == "." ? QStringLiteral("file") : "file" + pKey);
+    };
+    int listed = 0;
+    for (const auto& group : list->Model()->Root()->Children) {
+        const int index = list->GroupOf(group.get());
+        ASSERT_GE(index, 0);
+        qint64 size = 0;
+        int files = 0;
+        for (const auto& row : group->Children) {
+            const QString key = list->KeyOf(row.get());
+            EXPECT_EQ(groupOf(key), index) << key.toStdString();
+            size += extensions->Find(key)->Size;
+            files += extensions->Find(key)->Files;
+            ++listed;
+        }
+        // The group's own columns are its extensions' sums.
+        EXPECT_EQ(list->CellText(group.get(), 4).trimmed(), QString::number(files));
+        EXPECT_EQ(list->CellText(group.get(), 0), groups->GroupAt(index).Caption());
+        EXPECT_GT(size, 0);
+    }
+    int taken = 0;
+    for (const QString& key : extensions->Keys())
+        taken += groupOf(key) >= 0 ? 1 : 0;
+    EXPECT_EQ(listed, taken);
+}
+
+TEST_F(StatisticsLists, OwnerRowsAreTheDisksSumsPerOwner)
+{
+    TGroupedList* list = ShowGrouped(TMainForm::UsersSheet);
+    ASSERT_NE(list, nullptr);
+    // find's "%u": the account's name, the system's unknown-owner form without one.
+    const auto expected = DiskSums([](const QString&, const struct stat& pStat) {
+        const passwd* account = getpwuid(pStat.st_uid);
+        return account ? QString::fromLocal8Bit(account->pw_name) : QStringLiteral("S-1-22-1-%1").arg(pStat.st_uid);
+    });
+    EXPECT_EQ(ListSums(list, top->GetUserSizeArray()), expected);
+    if (strayOwner)
+        EXPECT_TRUE(Column(list, 0).contains(QStringLiteral("S-1-22-1-%1").arg(StrayUid)));
+    // A folder without quotas says so.
+    const int usage = list->ColumnOfViewType(vt_UserQuotaUsage);
+    ASSERT_GE(usage, 0);
+    EXPECT_EQ(list->CellText(list->Model()->Root()->FirstChild(), usage), QStringLiteral("not available"));
+}
+
+TEST_F(StatisticsLists, TopFilesAreTheRootsBiggestAndPerFolderTheFoldersOnly)
+{
+    form->Options()->fTopFilesCount = 3;
+    form->Options()->fTopFilesLoadPerDirectory = false;
+    TDetailsList* list = ShowTopFiles();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Paths(list), BiggestBelow(folder, 3));
+    EXPECT_EQ(form->GetActiveList(), list);
+
+    // Per folder: "sub" holds only its own branch (never "subway").
+    form->Options()->fTopFilesLoadPerDirectory = true;
+    form->Options()->fTopFilesCount = 100;
+    ASSERT_TRUE(form->SelectPathInTree(folder + "/sub"));
+    ASSERT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData()->GetFullPath() == folder + "/sub"; }));
+    form->FillSelectedSheet();
+    EXPECT_EQ(Paths(list), BiggestBelow(folder + "/sub", 100));
+}
+
+TEST_F(StatisticsLists, DeletingTopFilesMarksOnlyWhatLeftTheDisk)
+{
+    TDetailsList* list = ShowTopFiles();
+    ASSERT_NE(list, nullptr);
+    const qint64 before = top->GetRealSize();
+    const auto select = [&](const QString& pPath) {
+        list->selectionModel()->clearSelection();
+        const int row = int(Paths(list).indexOf(pPath));
+        ASSERT_GE(row, 0);
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    const auto stored = [&](const QString& pName) {
+        TDBConnectionPtr c = TDBConnection::Create(cs);
+        c->Open();
+        TDBRecordSetPtr rows = c->Query("SELECT DELETION_TIME FROM B_1_FILES WHERE CURRENT_NAME = ?", {pName});
+        return rows->Eof() ? QVariant(QStringLiteral("no row")) : rows->Field(0);
+    };
+    // Cancelled: nothing changes.
+    presenter->answers = {mrNo};
+    select(folder + "/song.mp3");
+    form->DeleteSelectedTopFiles(true, true);
+    EXPECT_TRUE(QFile::exists(folder + "/song.mp3"));
+    EXPECT_TRUE(stored("song.mp3").isNull());
+    EXPECT_TRUE(Paths(list).contains(folder + "/song.mp3"));
+    // Done: the file, its row and the root's own list lose it.
+    presenter->answers = {mrYes};
+    select(folder + "/sub/deep/d.mp3");
+    form->DeleteSelectedTopFiles(true, true);
+    EXPECT_FALSE(QFile::exists(folder + "/sub/deep/d.mp3"));
+    EXPECT_FALSE(stored("d.mp3").isNull());
+    EXPECT_FALSE(Paths(list).contains(folder + "/sub/deep/d.mp3"));
+    EXPECT_EQ(top->GetRealSize(), before - 123456);
+    form->ClearStatisticsLists();
+    form->FillTopFilesList(true);
+    EXPECT_FALSE(Paths(list).contains(folder + "/sub/deep/d.mp3"));
+    EXPECT_TRUE(Paths(list).contains(folder + "/song.mp3"));
+}
+
+TEST_F(StatisticsLists, RowsBelowAPathGoByWholeSegments)
+{
+    TDetailsList* list = ShowTopFiles();
+    ASSERT_NE(list, nullptr);
+    form->RemoveTopFilesBelowPath(folder + "/sub");
+    const QStringList left = Paths(list);
+    EXPECT_TRUE(left.contains(folder + "/subway/e.txt"));
+    for (const QString& path : left)
+        EXPECT_FALSE(path.startsWith(folder + "/sub/")) << path.toStdString();
+    EXPECT_EQ(left.size(), 5);
+}
+
+TEST_F(StatisticsLists, HeaderClicksSortTextUpNumbersDownAndTheSameColumnReverses)
+{
+    TDetailsList* list = ShowTopFiles();
+    ASSERT_NE(list, nullptr);
+    struct TCase {
+        TViewType ViewType;
+        Qt::SortOrder First;
+    };
+    for (const TCase& c : {TCase{vt_Name, Qt::AscendingOrder}, TCase{vt_Size, Qt::DescendingOrder},
+                           TCase{vt_PathWithoutName, Qt::AscendingOrder}, TCase{vt_LastChange, Qt::DescendingOrder}}) {
+        SCOPED_TRACE(ViewTypeName(c.ViewType).toStdString());
+        const int column = list->ColumnOfViewType(c.ViewType);
+        ASSERT_GE(column, 0);
+        // Another column first, so that this click is a first one.
+        form->SortListByViewType(list, c.ViewType == vt_Name ? vt_Size : vt_Name);
+        ClickHeader(list, column);
+        EXPECT_EQ(list->header()->sortIndicatorSection(), column);
+        EXPECT_EQ(list->header()->sortIndicatorOrder(), c.First);
+        ClickHeader(list, column);
+        EXPECT_NE(list->header()->sortIndicatorOrder(), c.First);
+    }
+    // Sizes descending: the rows follow the indicator.
+    form->SortListByViewType(list, vt_Size);
+    QList<qint64> sizes;
+    for (TBaseDataHM* element : list->Elements())
+        sizes << element->GetRealSize();
+    EXPECT_TRUE(std::is_sorted(sizes.rbegin(), sizes.rend()));
+    // A tree that is no list tab.
+    TVirtualStringTreeEx stranger;
+    EXPECT_THROW(form->ListHeaderClick(&stranger, 0), EUnknownValueException);
+}
+
+TEST_F(StatisticsLists, EveryListTabNamesItsListAndOtherTabsNone)
+{
+    struct TCase {
+        int Page;
+        std::function<TVirtualStringTreeEx*()> List;
+    };
+    ShowDetails();
+    const TCase cases[] = {
+        {TMainForm::DetailsSheet, [&] { return static_cast<TVirtualStringTreeEx*>(form->DetailsList()); }},
+        {TMainForm::ExtensionsSheet, [&] { return form->ExtensionsList; }},
+        {TMainForm::UsersSheet, [&] { return form->UsersList; }},
+        {TMainForm::TopFilesSheet, [&] { return form->TopFilesList; }},
+        {TMainForm::SimilarFoldersTab,
+         [&] { return static_cast<TVirtualStringTreeEx*>(form->SimilarFolders()->SimFoldersList); }},
+        {TMainForm::ChartSheet, [] { return nullptr; }},
+        {TMainForm::HistorySheet, [] { return nullptr; }},
+    };
+    for (const TCase& c : cases) {
+        form->MainPageControl->setCurrentIndex(c.Page);
+        QApplication::processEvents();
+        EXPECT_EQ(form->GetActiveList(), c.List()) << c.Page;
+        if (c.List())
+            EXPECT_NE(form->ViewTypeListOf(c.List()), nullptr) << c.Page;
+    }
+}
+
+TEST_F(StatisticsLists, CtrlASelectsAllAndTypingFindsARow)
+{
+    TDetailsList* list = ShowTopFiles();
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list->SelectedElements().size(), list->RowCount());
+    // Logical order: "song" is found from its first letters, any case.
+    list->selectionModel()->clearSelection();
+    QTest::keyClicks(list, "SO");
+    const QList<TBaseDataHM*> found = list->SelectedElements();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first()->GetName(), QStringLiteral("song.mp3"));
+    EXPECT_EQ(TMainForm::ListIncrementalSearch("file10.txt", "FILE1"), 0);
+    EXPECT_LT(TMainForm::ListIncrementalSearch("file10.txt", "file9"), 0);
+    EXPECT_GT(TMainForm::ListIncrementalSearch("song.mp3", "a"), 0);
+}
+
+TEST_F(StatisticsLists, PicturesOfTheThreeLists)
+{
+    if (WidgetTest::ScreenshotDir().isEmpty())
+        GTEST_SKIP() << "no screenshot folder";
+    form->Options()->fGroupExtensionsByFileType = true;
+    for (const auto& [page, name] : {std::pair{int(TMainForm::ExtensionsSheet), "list-extensions"},
+                                     std::pair{int(TMainForm::UsersSheet), "list-users"},
+                                     std::pair{int(TMainForm::TopFilesSheet), "list-top-files"}}) {
+        form->MainPageControl->setCurrentIndex(page);
+        WaitFor([] { return false; }, 700);
+        WidgetTest::SaveScreenShot(form.get(), name);
+    }
+}

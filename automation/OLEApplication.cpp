@@ -40,6 +40,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QHeaderView>
+#include <QTreeView>
 
 #include <QRegularExpression>
 #include <QThread>
@@ -835,13 +837,10 @@ bool TOLEApplication::FollowsDetailsView(TMediaType pMedium) const
     return pMedium != cmScreen && options.fMedia && options.fMedia->Settings(pMedium).fUseDetailsViewColumns;
 }
 
-TColumnInfo* TOLEApplication::ColumnSetting(int pExportType, int pInfoType, const char* pMember)
+TColumnInfo* TOLEApplication::ColumnSetting(int pExportType, int pInfoType)
 {
     const int code = AutomationValues::SmallCode(pExportType, "ExportType");
     const int info = AutomationValues::SmallCode(pInfoType, "InfoType");
-    // The lists of the main window have their own columns.
-    if (code >= 6 && code <= 10)
-        Lacks(QStringLiteral("list tabs"), QString::fromLatin1(pMember));
     auto* columns = Options().property("Columns").value<TViewTypeColumns*>();
     if (code < 0 || code > 5 || info < 0 || info > vt_Description || !columns ||
         !columns->Contains(TViewType(info)))
@@ -852,7 +851,13 @@ TColumnInfo* TOLEApplication::ColumnSetting(int pExportType, int pInfoType, cons
 bool TOLEApplication::ColumnVisible(int ExportType, int InfoType)
 {
     return Guard([&]() -> bool {
-        const TColumnInfo* setting = ColumnSetting(ExportType, InfoType, "ColumnVisible");
+        // The lists of the main window have their own columns.
+        if (ExportType >= 6 && ExportType <= 10) {
+            QTreeView* list = nullptr;
+            const int column = ListColumn(ExportType, InfoType, list);
+            return column >= 0 && !list->header()->isSectionHidden(column);
+        }
+        const TColumnInfo* setting = ColumnSetting(ExportType, InfoType);
         if (!setting)
             return false;
         // A medium that follows the details list shows that list's columns:
@@ -890,20 +895,12 @@ void TOLEApplication::ExportAllFiles(const QString& ExportPath, bool AppendToFil
         const QString file = ExportFile(ExportPath);
         TBaseDataHM* element = ShownElement();
         // A files node stands for its own files; a folder for every file
-        // below it that the filter lets through.
-        std::unique_ptr<TFileCollectionHM> below;
-        TFileCollectionHM* files = dynamic_cast<TFileCollectionHM*>(element);
-        if (files) {
-            files->Reset();
-        } else if (auto* folder = dynamic_cast<TFolderDataHM*>(element)) {
-            below = std::make_unique<TFileCollectionHM>(ShownForm().Database()->NativeConnection(), folder,
-                                                        0, false, true, TreeNodeHost().SearchFilter());
-            files = below.get();
-        } else {
+        // below it that the filter lets through: the window writes them as
+        // its own command does.
+        if (!dynamic_cast<TFileCollectionHM*>(element) && !dynamic_cast<TFolderDataHM*>(element))
             Fail(87,
                  QStringLiteral("The selected element \"%1\" holds no files.").arg(element->GetFullPath()));
-        }
-        if (const quint32 code = files->SaveFilesFullPath(file, QStringLiteral("\n"), AppendToFile))
+        if (const quint32 code = ShownForm().SaveFilesFullPath(file, AppendToFile))
             Fail(code, QStringLiteral("Error while exporting files:\n") + SysErrorMessage(code));
     });
 }
@@ -1038,11 +1035,6 @@ bool TOLEApplication::IncludeDate()
     return Guard([&] { return Options().property("IncludeDateInExportFileNames").toBool(); });
 }
 
-void TOLEApplication::ListExport(const QString&, const QString&, bool, bool, bool)
-{
-    Guard([&] { Lacks(QStringLiteral("list tabs"), QStringLiteral("ListExport")); });
-}
-
 QString TOLEApplication::Locale()
 {
     return Guard([&] { return Options().property("Locale").toString(); });
@@ -1065,7 +1057,14 @@ void TOLEApplication::SetCheckState(int ID, bool State)
 void TOLEApplication::SetColumnVisible(int ExportType, int InfoType, bool Value)
 {
     Guard([&] {
-        if (TColumnInfo* setting = ColumnSetting(ExportType, InfoType, "SetColumnVisible")) {
+        if (ExportType >= 6 && ExportType <= 10) {
+            QTreeView* list = nullptr;
+            const int column = ListColumn(ExportType, InfoType, list);
+            if (column >= 0)
+                list->header()->setSectionHidden(column, !Value);
+            return;
+        }
+        if (TColumnInfo* setting = ColumnSetting(ExportType, InfoType)) {
             auto* columns = Options().property("Columns").value<TViewTypeColumns*>();
             // A medium that follows the details list would not show the
             // choice: it keeps the columns it showed as its own and from

@@ -27,6 +27,7 @@ class TDirTreeModel;
 class TFileDataHM;
 class TMainForm;
 class TRootList;
+class QTreeView;
 
 // The automation object through which a client drives the running GUI
 // program: display settings, the root shown, its tree and the exports of
@@ -174,7 +175,7 @@ private:
     // The options' setting of a column on the medium of an export code
     // (0 text, 1 Excel, 2 printer, 3 HTML, 4 CSV, 5 screen); none for other
     // codes and for view types without a column.
-    TColumnInfo* ColumnSetting(int pExportType, int pInfoType, const char* pMember);
+    TColumnInfo* ColumnSetting(int pExportType, int pInfoType);
     // The medium of an export code from 0 to 5.
     static TMediaType ColumnMedium(int pExportType);
     // Whether the medium's reports show the columns of the details list.
@@ -206,6 +207,23 @@ private:
     // view's caption after its name, ".jpg"); on a failure none is left.
     QStringList ReportChartImages(const QString& pReportFile, const QList<TDiskSpaceManagementViewType>& pViews);
     static void RemoveFiles(const QStringList& pFiles);
+    // ---- lists of the main window ----
+    // A folder's children read, as showing a tab does, without unfolding
+    // it in the tree; nothing for other elements.
+    void LoadChildLevel(TBaseDataHM* pElement);
+    static bool IsListExportView(TDiskSpaceManagementViewType pView);
+    // The window's list of a list view; none while the window has none.
+    QTreeView* ListOfView(TDiskSpaceManagementViewType pView) const;
+    // The list's page shown and filled (the per-folder options of the Top
+    // 100 Files and duplicates lists set); fails for other views.
+    QTreeView* ShownList(TDiskSpaceManagementViewType pView);
+    // One list prepared (growth computed, every group's files loaded) and
+    // written to the file; fails with the write's error code.
+    void ExportList(TDiskSpaceManagementViewType pView, const QString& pFile, bool pTitle, bool pDateInTitle,
+                    bool pAppend, bool pIncludeHeader);
+    // The column of the list of an export code from 6 to 10 that shows the
+    // view type; -1 when the list has none.
+    int ListColumn(int pExportType, int pInfoType, QTreeView*& pList) const;
 
     QPointer<TDirTreeModel> fWatched;
     QList<QMetaObject::Connection> fWatches;

@@ -31,15 +31,10 @@ IPresenterPtr TOLEApplication::ChartPresenter(TDiskSpaceManagementViewType pView
 
 IExportable& TOLEApplication::FilledChart(TDiskSpaceManagementViewType pView, IPresenter& pPresenter)
 {
-    TMainForm& form = ShownForm();
     TBaseDataHM* element = ShownElement();
-    // The folder charts draw the loaded children: the level is read first,
-    // as showing the tab does, without unfolding it in the tree.
-    if ((pView == dvtPieChart || pView == dvtBarChart) && dynamic_cast<TFolderDataHM*>(element)) {
-        TDirTree* tree = form.DirectoryTree();
-        if (const PVirtualNode node = element->GetVirtualNode())
-            tree->ExpandNode(node, false, 0, tree->Model()->Level(node) + 1);
-    }
+    // The folder charts draw the loaded children.
+    if (pView == dvtPieChart || pView == dvtBarChart)
+        LoadChildLevel(element);
     // The distributions count by the columns the options choose, as their page does.
     if (auto* distribution = dynamic_cast<THRMDistributionChartPresenter*>(&pPresenter)) {
         distribution->SetDateColumn(Options().FileAgesDateType());

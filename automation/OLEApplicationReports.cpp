@@ -70,7 +70,7 @@ void TOLEApplication::ExcelExport(const QString& ExportPath, const QString& Shee
     });
 }
 
-void TOLEApplication::ExcelReport(const QString& ExportPath, const QString& ExportTypes, bool)
+void TOLEApplication::ExcelReport(const QString& ExportPath, const QString& ExportTypes, bool IncludeHeader)
 {
     Guard([&] {
         // Every name and every view is checked before anything is written.
@@ -91,8 +91,8 @@ void TOLEApplication::ExcelReport(const QString& ExportPath, const QString& Expo
         for (const TDiskSpaceManagementViewType view : views) {
             if (IsChart(view))
                 ChartPresenter(view, QStringLiteral("ExcelReport"));
-            else if (view != dvtDirectoryTree)
-                Lacks(NameOfView(view) + QStringLiteral(" list"), QStringLiteral("ExcelReport"));
+            else if (IsListExportView(view) && !ListOfView(view))
+                Lacks(NameOfView(view), QStringLiteral("ExcelReport"));
         }
         const QString file = ExportFile(ExportPath);
         RequireFolder(file);
@@ -115,6 +115,11 @@ void TOLEApplication::ExcelReport(const QString& ExportPath, const QString& Expo
                                                 &FilledChart(views[i], *presenter)}},
                                               -1, -1, QCoreApplication::applicationName(), error))
                         Fail(0, error);
+                    continue;
+                }
+                // A list's sheet is named by its plain title.
+                if (IsListExportView(views[i])) {
+                    ExportList(views[i], partial, true, false, false, IncludeHeader);
                     continue;
                 }
                 TExcelExport exporter(QStringLiteral("Directory tree"));
@@ -159,7 +164,7 @@ void TOLEApplication::Print(bool ExportFullBranch, bool IncludeHeader, bool Incl
         if (printer.isEmpty())
             Fail(0, QStringLiteral("There is no default printer currently selected."));
         ApplyExportFlags(cmPrinter, ExportFullBranch, IncludeHeader, IncludeUnit);
-        if (!THRMReportPrinter::PrintTreeReport(element, ShownForm().CurrentRoot()))
+        if (!ShownForm().PrintCurrentRootSilent(element))
             Fail(0, QStringLiteral("The report could not be printed on \"%1\".").arg(printer));
     });
 }

@@ -58,6 +58,15 @@
 // folder pairs planted by "generate" and how many the search found:
 // "planted_duplicates=N at_100=N planted_overlaps=N found=N".
 //
+//   harrowmere-bench duplicates FOLDER [--db CONNECTION-STRING]
+//
+// scans and checksums the folder untimed, then (harrowmere-bench-duplicates,
+// offscreen) sets the duplicate criteria to size and MD5 with a minimum of
+// one byte and times five fills of the Duplicate Files list with every
+// group's files against five runs of "rmlint -T df -r", alternately and
+// warm: "files=N groups=N duplicates=N seconds=S rmlint_seconds=S ratio=R"
+// (ours over rmlint's), then whether the sets of files agree.
+//
 //   harrowmere-bench foldersize FOLDER
 //
 // totals the folder as the check-box selections do and prints
@@ -185,6 +194,7 @@ int Usage()
                  "       harrowmere-bench md5 FILE\n"
                  "       harrowmere-bench checksums FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench similar FOLDER [--db CONNECTION-STRING]\n"
+                 "       harrowmere-bench duplicates FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench foldersize FOLDER\n"
                  "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n"
                  "       harrowmere-bench tree FOLDER [--db CONNECTION-STRING]\n"
@@ -506,6 +516,32 @@ int RunTree(const QStringList& args)
         QTemporaryDir temp;
         db = ScannedDatabase(folder, db, temp, "tree.fdb");
         return RunGuiSide("harrowmere-bench-tree", {folder}, db, false);
+    } catch (const std::exception& e) {
+        return Failed(e);
+    }
+}
+
+// "duplicates": the folder scanned and checksummed as the scan service
+// does, untimed; the GUI side (offscreen) times fills of the Duplicate Files
+// list with every group's files against rmlint on the same folder.
+int RunDuplicates(const QStringList& args)
+{
+    QString folder, db;
+    if (!FolderAndDatabase(args, folder, db))
+        return Usage();
+    try {
+        QTemporaryDir temp;
+        if (!temp.isValid())
+            throw EKovException("No temporary folder: " + temp.errorString());
+        PrepareFirebirdEnvironment();
+        if (db.isEmpty()) {
+            CreateFirebirdDatabase(temp.path() + "/duplicates.fdb");
+            db = FirebirdFileConnectionString(temp.path() + "/duplicates.fdb");
+        }
+        const TChecksumBenchmarkResult r = TChecksumBenchmark::Run(folder, db, false);
+        std::fprintf(stderr, "scanned and checksummed files=%lld checksum_seconds=%.3f differing=%lld\n", r.Files,
+                     r.Seconds, r.Differing);
+        return RunGuiSide("harrowmere-bench-duplicates", {folder}, db, true);
     } catch (const std::exception& e) {
         return Failed(e);
     }
@@ -871,6 +907,8 @@ int main(int argc, char* argv[])
         return RunMd5(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("checksums"))
         return RunChecksums(args.mid(1), false);
+    if (!args.isEmpty() && args.first() == QLatin1String("duplicates"))
+        return RunDuplicates(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("similar"))
         return RunChecksums(args.mid(1), true);
     if (!args.isEmpty() && args.first() == QLatin1String("foldersize"))

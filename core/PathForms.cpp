@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -363,7 +364,16 @@ bool TPath::ShareSameRoot(const QString& path1, const QString& path2, TRootKind 
 {
     if (kind == TRootKind::Drive)
         return driveOf(path1).compare(driveOf(path2), Qt::CaseInsensitive) == 0;
-    return rootOf(path1).compare(rootOf(path2), PathCaseSensitivity(path1, path2)) == 0;
+    if (rootOf(path1).compare(rootOf(path2), PathCaseSensitivity(path1, path2)) != 0)
+        return false;
+    // One mount point can show two file systems (a bind mount, a file system
+    // mounted over another): what exists must lie on one device.
+    struct stat st1, st2;
+    if (path1.startsWith(u'/') && path2.startsWith(u'/') &&
+        ::lstat(FileNames::Encode(path1).constData(), &st1) == 0 &&
+        ::lstat(FileNames::Encode(path2).constData(), &st2) == 0)
+        return st1.st_dev == st2.st_dev;
+    return true;
 }
 
 bool TPath::ShareSameRoot(const QStringList& paths, TRootKind kind)

@@ -345,6 +345,13 @@ quint32 linkOver(const QString& file, const QString& target, QString& error)
         error = QStringLiteral("The files are not equal.");
         return 1;
     }
+    // The target's permissions grow only for a file it really replaces.
+    try {
+        TFileSecurity::MergePermissions(target, file);
+    } catch (const EOSError& e) {
+        error = QStringLiteral("Failed to merge permissions of \"%1\" and \"%2\": %3").arg(target, file, e.Message());
+        return 4;
+    }
     const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(t.Fd);
     QString temporary;
     for (int attempt = 0;; ++attempt) {
@@ -395,18 +402,12 @@ quint32 TKOVSingleFileOperationWorkItem::ReplaceFileByHardLink(const QString& fi
         failedLine(QStringLiteral("Root paths are not equal"));
         return 2;
     }
-    try {
-        TFileSecurity::MergePermissions(target, file);
-    } catch (const EOSError& e) {
-        if (log)
-            log->WriteWideStringLine(QStringLiteral("Failed to merge permissions of \"%1\" and \"%2\": %3")
-                                         .arg(target, file, e.Message()),
-                                     true);
-        return 4;
-    }
     QString error;
     quint32 result = linkOver(file, target, error);
-    if (result != 0) {
+    if (result == 4) {
+        if (log)
+            log->WriteWideStringLine(error, true);
+    } else if (result != 0) {
         failedLine(error);
         if (counters)
             counters->IncFailedFiles();

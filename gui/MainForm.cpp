@@ -13,6 +13,7 @@
 #include "MainTreeNodeHost.h"
 #include "PostScanList.h"
 #include "ScansList.h"
+#include "DuplicatesTab.h"
 #include "SimilarFoldersTab.h"
 #include "ItemIdList.h"
 #include "KovFolderCombo.h"
@@ -471,6 +472,7 @@ void TMainForm::CreateActions()
     CreateListActions();
     CreateSearchActions();
     CreateTreeCheckActions(viewMenu);
+    CreateListCommands();
 }
 
 int TMainForm::PageToolbarIndex(int pPage) const
@@ -541,6 +543,7 @@ void TMainForm::InitializeForm()
     // The similar folders' page first: its treemap gets its presenter with
     // the chart pages'.
     fSimilarFolders = std::make_unique<TSimilarFoldersTab>(*this);
+    fDuplicates = std::make_unique<TDuplicatesTab>(*this);
     fChartTabs = std::make_unique<TChartTabs>(*this);
     fChartTabs->RegisterPresenters(*fController);
     if (fOptions) {
@@ -795,6 +798,7 @@ void TMainForm::MainPageControlChange(int pPage)
         UpdatePageToolBars();
     }
     FillSelectedSheet();
+    UpdateListCommandActions();
 }
 
 void TMainForm::SetActivePage(int pPage)
@@ -849,6 +853,8 @@ void TMainForm::FillSelectedSheet()
         fSimilarFolders->FillSimilarFolders();
     if (ActivePage() == PostScanTabSheet)
         FillPostScanList();
+    if (ActivePage() == DuplicatesSheet && fDuplicates)
+        fDuplicates->FillDuplicatesList();
     FillStatisticsListOfPage();
     UpdateStatusBar();
 }
@@ -881,6 +887,8 @@ void TMainForm::ClearLists(bool pOnlyPerDirectoryLists, bool)
     // The post-scan results are the root's, not the folder's.
     if (!pOnlyPerDirectoryLists && fPostScanList)
         fPostScanList->Clear();
+    if (fDuplicates)
+        fDuplicates->ClearDuplicatesList();
     ClearStatisticsLists();
 }
 

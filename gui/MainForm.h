@@ -34,12 +34,15 @@ class QTreeView;
 class TBaseDataHM;
 class TChartTabs;
 class TSimilarFoldersTab;
+class TDuplicatesTab;
 class TDetailsList;
 class TDetailsPopup;
 class TVirtualStringTreeEx;
 class IViewTypeList;
 class TGroupedList;
 class QKeyEvent;
+class TVirtualStringTreeCopy;
+class TVirtualStringTreeSave;
 class TFolderDataHM;
 class TCustomRootData;
 class TMainStatusBar;
@@ -562,6 +565,56 @@ public:
     // Checked while the boxes show; disabled for an XML report root.
     void UpdateTreeCheckActions();
 
+    // ---- Duplicate Files ----
+    // The Duplicate Files page: its list, actions and deduplication.
+    TDuplicatesTab* Duplicates() const { return fDuplicates.get(); }
+
+    // ---- list commands: copy, save, print and send the active list, the tree's files ----
+    // Every list command acts on the list of the active page (GetActiveList).
+    TVirtualStringTreeCopy* CopyListAction = nullptr;
+    TVirtualStringTreeSave* SaveListAction = nullptr;
+    QAction* PrintListAction = nullptr;
+    QAction* ListEmailAction = nullptr;
+    QAction* CopyFullPathAction = nullptr;
+    QAction* CopyFilesToClipboardAction = nullptr;
+    // Makes the actions once.
+    void CreateListCommands();
+    // Copy, send, print and save in that order, for a list page's tool bar.
+    void AddListCommands(QToolBar* pBar);
+    // The list commands follow the active list, its rows and the root.
+    void UpdateListCommandActions();
+    // Computes what an export of the list needs: growth columns, the files
+    // of closed duplicate groups; metadata is computed in the calling
+    // thread until FinishListExport.
+    void PrepareListExport(QTreeView* pList, bool pSelectedOnly, bool pExpandedOnly);
+    void FinishListExport();
+    bool ForceSyncCalculationOfMetaData() const { return fForceSyncMetaData; }
+    // The title the list's export writes above its rows (the list's window
+    // title): its name, the date with pAddCurrentDate, and the path it
+    // shows unless the file is a workbook or the list is the scans list.
+    void ModifyListCaptionForExport(QTreeView* pList, const QString& pFileName, bool pAddCurrentDate);
+    // "Details list", "Extensions list", ...; the active tab's caption for
+    // another list.
+    QString ListExportName(QTreeView* pList) const;
+    // The path a list shows: the root's for the per-root Top 100 Files and
+    // duplicates lists, else the selected element's.
+    QString ListExportPath(QTreeView* pList) const;
+    // Copy List, Save List, Print List, Send List on the active list.
+    void CopyActiveList();
+    void SaveActiveList();
+    bool PrintActiveList();
+    bool EmailActiveList();
+    // The full path of every file of the selected folder or files node, one
+    // a line; 0 or the system's error code, which is shown as a warning.
+    quint32 SaveFilesFullPath(const QString& pFileName, bool pAppend);
+    // The files of the selected folder or files node onto the clipboard.
+    bool CopyFilesToClipboard();
+    // Prints the node's tree report without dialog; false (the reason
+    // shown) without root or printer.
+    bool PrintCurrentRootSilent(TBaseDataHM* pNode);
+    // The node's caption; empty without node.
+    static QString GetTreeCaption(TBaseDataHM* pNode, bool pIncludeSize, bool pIncludePrefix);
+
 signals:
     // The form is shown and the event loop idles for the first time.
     void FirstIdle();
@@ -638,6 +691,8 @@ private:
     TScansList* CreateScansList(QWidget* pParent);
     void ShowScansListPopup(const QPoint& pPosition);
     TPostScanList* fPostScanList = nullptr;
+    // ---- Duplicate Files ----
+    std::unique_ptr<TDuplicatesTab> fDuplicates;
     // ---- common list handling, Extensions, Users, Top 100 Files ----
     void CreateStatisticsLists();
     // Fills the Extensions, Users or Top 100 Files list when its page is
@@ -659,4 +714,6 @@ private:
     TDetailsList* fTopFilesList = nullptr;
     // The Top 100 Files rows are the root's own files (not freed with them).
     bool fTopFilesCached = false;
+    // ---- list commands ----
+    bool fForceSyncMetaData = false;
 };

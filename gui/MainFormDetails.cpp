@@ -86,20 +86,7 @@ void TMainForm::FillDetailsToolBar()
 {
     QToolBar* bar = DetailsToolBar();
     TDetailsPopup* popup = DetailsPopup();
-    // Sending and printing lists come with the list commands: their places
-    // are kept, hidden.
-    const auto later = [bar](const QString& pName, const QString& pCaption) {
-        QAction* action = bar->addAction(pCaption);
-        action->setObjectName(pName);
-        action->setVisible(false);
-        action->setEnabled(false);
-        return action;
-    };
-    bar->addAction(popup->CopyListAction);
-    later(QStringLiteral("SendListAction"), tr("Send List"));
-    later(QStringLiteral("PrintListAction"), tr("Print List..."));
-    bar->addAction(popup->SaveListAction);
-    bar->addSeparator();
+    AddListCommands(bar);
     DeleteSelectedAction = bar->addAction(tr("Delete"));
     DeleteSelectedAction->setObjectName(QStringLiteral("DeleteSelectedAction"));
     DeleteSelectedAction->setToolTip(tr("Delete the selected items (Shift: permanently)"));
@@ -138,6 +125,7 @@ void TMainForm::UpdateDetailsActions()
     state.Selected = int(fDetailsList->SelectedElements().size());
     state.AllUnchecked = true; // check boxes come with the checked-items commands
     DetailsPopup()->Update(state);
+    UpdateListCommandActions();
     DeleteSelectedAction->setEnabled(!state.Restricted && state.WritableRoot && state.Selected > 0);
     ShowDetailsPlainAction->setChecked(fShowDetailsPlain);
 }

@@ -7,6 +7,7 @@
 #include "ConnectionString.h"
 #include "CustomRootData.h"
 #include "DirTreeModel.h"
+#include "DuplicatesTab.h"
 #include "FolderDataHM.h"
 #include "HarrowmereController.h"
 #include "ItemIdList.h"
@@ -450,6 +451,8 @@ void TMainForm::ApplyRestrictedMode(bool pRestricted)
     if (fContainers)
         fContainers->UpdateActions();
     UpdateDetailsActions();
+    if (fDuplicates)
+        fDuplicates->UpdateActions();
 }
 
 // ---- IDirTreeHost ----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "OptionObjects.h"
 
+#include "AppPaths.h"
 #include "Exceptions.h"
 #include "DiskSpaceGlobalOptions.h"
 #include "FormatSettings.h"
@@ -174,6 +175,11 @@ void TMediaOptions::ReadProperties(IOptionsReaderWriter& pReader, const QString&
     }
     for (int m = 0; m < MediaTypeCount; ++m)
         TKOVSerializer::ReadObjectFromOptions(fSettings[m], pReader, "Items" + QString::number(m));
+}
+
+TDeduplicationOptions::TDeduplicationOptions(QObject* pParent)
+    : QObject(pParent), fLogFilePath(AppPaths::DataDir() + QStringLiteral("/DeduplicationLog.txt"))
+{
 }
 
 TExportOptionCollection::TExportOptionCollection(QObject* pParent)

@@ -154,14 +154,22 @@ public:
     void ApplyToMediaOptions(TMediaOptions& pMedia) const;
 };
 
+// How duplicates are replaced by links, and where that is logged.
 class TDeduplicationOptions : public QObject {
     Q_OBJECT
     Q_PROPERTY(TLinkType LinkType MEMBER fLinkType)
     Q_PROPERTY(bool HoldPermissions MEMBER fHoldPermissions)
+    Q_PROPERTY(QString LogFilePath MEMBER fLogFilePath)
+    Q_PROPERTY(bool LoggingActive MEMBER fLoggingActive)
+    Q_PROPERTY(bool UseSymLinksForOtherDrives MEMBER fUseSymLinksForOtherDrives)
 public:
-    Q_INVOKABLE explicit TDeduplicationOptions(QObject* pParent = nullptr) : QObject(pParent) {}
+    Q_INVOKABLE explicit TDeduplicationOptions(QObject* pParent = nullptr);
     TLinkType fLinkType = ltHardLink;
     bool fHoldPermissions = true;
+    // The data folder's "DeduplicationLog.txt" until set.
+    QString fLogFilePath;
+    bool fLoggingActive = true;
+    bool fUseSymLinksForOtherDrives = true;
 };
 
 // The mail server settings of the mail transports. The password is stored

@@ -113,8 +113,11 @@ TKOVCheckBoxSaveDialog* TVirtualStringTreeSave::Dialog()
 
 bool TVirtualStringTreeSave::DialogStep(QTreeView* pTree)
 {
-    if (!ShowDialog)
+    if (!ShowDialog) {
+        if (OnFileNameSelected)
+            OnFileNameSelected(FileName);
         return true;
+    }
     bool collapsed = false;
     const QAbstractItemModel* model = pTree->model();
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& pParent) {

@@ -70,7 +70,8 @@ public:
     ~TVirtualStringTreeSave() override;
 
     TKOVCheckBoxSaveDialog* Dialog();
-    // May change the chosen name.
+    // May change the chosen name; also called for the given name when no
+    // dialog is shown.
     std::function<void(QString& pFileName)> OnFileNameSelected;
     bool AppendToFile = false;
     bool OpenFileAfterSaving = false;

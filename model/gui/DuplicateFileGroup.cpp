@@ -148,9 +148,12 @@ namespace {
 
 void Drop(TFileDataHM* pFile, INodeTree* pList)
 {
+    // The list may free the file with its row: the file lets go of the
+    // node first.
     if (pList && pFile->GetVirtualNode()) {
-        pList->DeleteNode(pFile->GetVirtualNode());
+        const PVirtualNode node = pFile->GetVirtualNode();
         pFile->SetVirtualNode(nullptr);
+        pList->DeleteNode(node);
     }
 }
 

@@ -178,7 +178,10 @@ TEST_F(AutomationBus, MembersAnswerOrFailWithTheirNumberAndMessage)
         {"ColumnVisible", {4, 2}, {}, {}, true},
         {"ColumnVisible", {11, 2}, {}, {}, false},
         {"ColumnVisible", {300, 2}, QStringLiteral("Harrowmere.Error.Code87"), {}, {}},
-        {"ColumnVisible", {6, 2}, QStringLiteral("Harrowmere.Error.Code50"), {}, {}},
+        // The window's lists: a column a list does not have is not visible.
+        {"ColumnVisible", {6, 48}, {}, {}, false},
+        {"SetColumnVisible", {10, 48, true}, {}, {}, {}},
+        {"ColumnVisible", {10, 48}, {}, {}, false},
         {"GetColumnInfo", {49}, {}, {}, 0},
         {"SetSortType", {7}, {}, {}, {}},
         {"SortType", {}, {}, {}, 7},

@@ -9,6 +9,8 @@
 #include "OfficeReaders.h"
 #include "TestEnv.h"
 #include "TestSessionBus.h"
+#include "XlsxWorkbook.h"
+#include "XlsxWorkbookReader.h"
 
 #include <QRegularExpression>
 #include <QDBusConnectionInterface>
@@ -37,6 +39,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -585,7 +588,6 @@ TEST_F(ScannedRootBus, WorkbookPdfPrintAndChartsCheckTheirInputBeforeWriting)
          "Harrowmere.Error.Code3"},
         // Names and views are checked before the old workbook is touched.
         {"ExcelReport", {workbook, QStringLiteral("scantree;piechrat"), true}, "Harrowmere.Error.Code87"},
-        {"ExcelReport", {workbook, QStringLiteral("scantree;piechart;userslist"), true}, "Harrowmere.Error.Code50"},
         {"ExcelReport", {workbook, QStringLiteral(";"), true}, "Harrowmere.Error.Code87"},
         {"ExcelReport",
          {missing + QStringLiteral("/r.xlsx"), QStringLiteral("scantree"), true},
@@ -606,6 +608,8 @@ TEST_F(ScannedRootBus, WorkbookPdfPrintAndChartsCheckTheirInputBeforeWriting)
          {fOut + QStringLiteral("/c.txt"), QStringLiteral("pie"), 200, 100},
          "Harrowmere.Error.Code123"},
         {"ExcelReport", {workbook, QStringLiteral("ScanTree"), true}, ""},
+        // A list's sheet is named by its plain title.
+        {"ExcelReport", {workbook, QStringLiteral("scantree;piechart;userslist"), true}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Member) + " " + c.Arguments.value(1).toString().toStdString());
@@ -621,6 +625,14 @@ TEST_F(ScannedRootBus, WorkbookPdfPrintAndChartsCheckTheirInputBeforeWriting)
         }
     }
     EXPECT_TRUE(TestEnv::readFile(workbook).startsWith("PK"));
+    TXlsxWorkbook book;
+    QString error;
+    ASSERT_TRUE(TXlsxWorkbookReader::Read(workbook, book, error)) << error.toStdString();
+    QStringList sheets;
+    for (const auto& sheet : book.Sheets)
+        sheets << sheet->Name;
+    EXPECT_TRUE(sheets.contains(QStringLiteral("Users list"))) << sheets.join(u',').toStdString();
+    EXPECT_TRUE(sheets.contains(QStringLiteral("Directory tree"))) << sheets.join(u',').toStdString();
     EXPECT_TRUE(TestEnv::readFile(fOut + QStringLiteral("/tree.xlsx")).startsWith("PK"));
     EXPECT_TRUE(TestEnv::readFile(fOut + QStringLiteral("/r.pdf")).startsWith("%PDF"));
     EXPECT_FALSE(QFileInfo::exists(missing));
@@ -980,6 +992,60 @@ TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)
               QStringLiteral("Harrowmere.Error.Code0: Root directory cannot be empty. Please specify a "
                              "valid root directory first.\n"));
     EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/x.xml")));
+}
+
+// ListExport writes the lists of the window with their titles; names are
+// checked before anything is written.
+TEST_F(ScannedRootBus, ListExportWritesTheWindowsListsWithTheirTitles)
+{
+    ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+    const QString details = fOut + QStringLiteral("/details.csv");
+    QDBusMessage reply = Call(QStringLiteral("ListExport"), {details, QStringLiteral("DETAILS"), true, false, true});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QString text = QString::fromUtf8(TestEnv::readFile(details));
+    EXPECT_TRUE(text.contains(QStringLiteral("Details list ")) && text.contains(fRoot)) << text.toStdString();
+    for (const char* name : {"sub", "a&b.txt"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name << "\n" << text.toStdString();
+
+    const QString plain = fOut + QStringLiteral("/plain.txt");
+    reply = Call(QStringLiteral("ListExport"), {plain, QStringLiteral("details"), false, false, false});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_FALSE(QString::fromUtf8(TestEnv::readFile(plain)).contains(QStringLiteral("Details list")));
+
+    const QString refused = fOut + QStringLiteral("/refused.csv");
+    for (const char* types : {"details;piechart", "detials", ";"}) {
+        reply = Call(QStringLiteral("ListExport"), {refused, QString::fromUtf8(types), true, false, true});
+        EXPECT_EQ(reply.errorName(), QStringLiteral("Harrowmere.Error.Code87")) << types;
+        EXPECT_TRUE(reply.errorMessage().startsWith(QStringLiteral("Unknown List Type")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(refused));
+}
+
+// The front end's list switches write the four lists of the window, each
+// with its header.
+TEST_F(ScannedRootBus, TheFrontEndWritesTheFourLists)
+{
+    const QString user = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const struct {
+        const char* Switch;
+        const char* File;
+        QString Row; // a text the list shows
+    } lists[] = {{"/EXTENSIONSLIST", "/e.csv", QStringLiteral("bin")},
+                 {"/USERSLIST", "/u.csv", user},
+                 {"/TOPFILESLIST", "/t.csv", QStringLiteral("two.bin")},
+                 {"/DUPLICATESLIST", "/d.csv", QString()}};
+    QStringList arguments{QStringLiteral("/NOGUI")};
+    for (const auto& list : lists)
+        arguments << QString::fromUtf8(list.Switch) << fOut + QString::fromUtf8(list.File);
+    arguments << fRoot;
+    QString output;
+    ASSERT_EQ(RunFrontEnd(arguments, output), 0) << output.toStdString();
+    EXPECT_TRUE(InstanceEnds());
+    for (const auto& list : lists) {
+        const QString text = QString::fromUtf8(TestEnv::readFile(fOut + QString::fromUtf8(list.File)));
+        EXPECT_FALSE(text.trimmed().isEmpty()) << list.File;
+        EXPECT_TRUE(text.contains(list.Row)) << list.File << "\n" << text.toStdString();
+    }
 }
 
 // A target is written under exactly the name given, variables and all, or

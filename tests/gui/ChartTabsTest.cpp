@@ -26,6 +26,7 @@
 #include "TreeMapPresenter.h"
 #include "TreemapChart.h"
 #include "WorkerThreadPool.h"
+#include "PrintServerEnvironment.h"
 #include "PrivateCupsd.h"
 #include "WidgetTestUtils.h"
 
@@ -94,32 +95,6 @@ bool DrawsAll(TKovBaseChart* pChart, const QStringList& pParts)
             return false;
     return true;
 }
-
-// A print server of the program's own, without a queue until a test adds
-// one: the print library keeps the first server it meets for the whole
-// process, and the chart pages ask for the printer whenever they update.
-class TPrintServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Server = std::make_unique<PrivateCupsd>();
-        if (!Server->Start(Why)) {
-            Server.reset();
-            return;
-        }
-    }
-    void TearDown() override
-    {
-        TKovPrinter::Reset();
-        Server.reset();
-        qunsetenv("CUPS_SERVER");
-    }
-    std::unique_ptr<PrivateCupsd> Server;
-    QString Why;
-};
-
-TPrintServerEnvironment* const PrintServer = static_cast<TPrintServerEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new TPrintServerEnvironment));
 
 // One file of the fixture: its path below the root, its size and its age:
 // changed and read a minute after midnight that many days ago.

@@ -12,6 +12,7 @@
 #include "FileCollectionHM.h"
 #include "RootSelection.h"
 #include "TrashStore.h"
+#include "VirtualStringTreeActions.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -258,11 +259,10 @@ TEST_F(DetailsCommands, TheToolBarDeletesAndSwitchesTheFlatMode)
     // The element commands' places are there, off until they are built.
     EXPECT_FALSE(form->DetailsPopup()->MoveDetailsAction->isEnabled());
     EXPECT_FALSE(form->DetailsPopup()->EditAnnotationAction->isEnabled());
-    for (const char* later : {"SendListAction", "PrintListAction"}) {
-        QAction* action = bar->findChild<QAction*>(later);
-        ASSERT_NE(action, nullptr) << later;
-        EXPECT_FALSE(action->isVisible()) << later;
-    }
+    // The list commands of every list tab lead the bar.
+    const QList<QAction*> listCommands{static_cast<QAction*>(form->CopyListAction), form->ListEmailAction,
+                                       form->PrintListAction, static_cast<QAction*>(form->SaveListAction)};
+    EXPECT_EQ(bar->actions().mid(0, 4), listCommands);
 
     list->selectionModel()->clearSelection();
     EXPECT_FALSE(form->DeleteSelectedAction->isEnabled());

@@ -119,6 +119,59 @@ void TVirtualTreeModel::Clear()
     endResetModel();
 }
 
+namespace {
+
+int SubtreeCount(const TVirtualNode* pNode)
+{
+    int count = 1;
+    for (const auto& child : pNode->Children)
+        count += SubtreeCount(child.get());
+    return count;
+}
+
+// Takes the node out of its parent's children; the siblings after it move up.
+std::unique_ptr<TVirtualNode> Detach(TVirtualNode* pNode)
+{
+    auto& siblings = pNode->Parent->Children;
+    std::unique_ptr<TVirtualNode> taken = std::move(siblings[size_t(pNode->Index)]);
+    siblings.erase(siblings.begin() + pNode->Index);
+    for (size_t i = size_t(pNode->Index); i < siblings.size(); ++i)
+        siblings[i]->Index = int(i);
+    return taken;
+}
+
+} // namespace
+
+void TVirtualTreeModel::DeleteNode(TVirtualNode* pNode)
+{
+    if (!pNode || !pNode->Parent)
+        return;
+    beginRemoveRows(IndexOf(pNode->Parent), pNode->Index, pNode->Index);
+    fTotalCount -= SubtreeCount(pNode);
+    std::unique_ptr<TVirtualNode> gone = Detach(pNode);
+    endRemoveRows();
+}
+
+void TVirtualTreeModel::MoveNode(TVirtualNode* pNode, TVirtualNode* pParent)
+{
+    TVirtualNode* parent = pParent ? pParent : fRoot.get();
+    if (!pNode || !pNode->Parent || pNode == parent)
+        return;
+    for (const TVirtualNode* above = parent; above; above = above->Parent)
+        if (above == pNode)
+            return; // not below itself
+    const int row = pNode->Parent == parent ? int(parent->Children.size()) - 1 : int(parent->Children.size());
+    if (pNode->Parent == parent && pNode->Index == row)
+        return;
+    beginMoveRows(IndexOf(pNode->Parent), pNode->Index, pNode->Index, IndexOf(parent),
+                  pNode->Parent == parent ? row + 1 : row);
+    std::unique_ptr<TVirtualNode> node = Detach(pNode);
+    node->Parent = parent;
+    node->Index = int(parent->Children.size());
+    parent->Children.push_back(std::move(node));
+    endMoveRows();
+}
+
 void TVirtualTreeModel::EnsureColumnCount(int pCount)
 {
     const int before = int(Columns.size());

@@ -41,6 +41,11 @@ public:
     TVirtualNode* Root() const { return fRoot.get(); }
     TVirtualNode* AddChild(TVirtualNode* pParent);
     void Clear();
+    // Takes the node and its subtree out of the tree and frees them.
+    void DeleteNode(TVirtualNode* pNode);
+    // The node with its subtree becomes the parent's last child (none: the
+    // top level).
+    void MoveNode(TVirtualNode* pNode, TVirtualNode* pParent);
     // Every node but the root.
     int TotalCount() const { return fTotalCount; }
 

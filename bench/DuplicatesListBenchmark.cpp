@@ -129,8 +129,8 @@ int main(int argc, char* argv[])
             timer.start();
             list.BeginUpdate();
             list.FillGroups(connection, top.get(), nullptr);
-            for (TVirtualNode* group = list.Model()->Root()->FirstChild(); group; group = group->NextSibling())
-                list.LoadGroupFiles(group, connection, top.get(), true);
+            if (!list.LoadAllGroupFiles(connection, top.get(), true))
+                throw EKovException(QStringLiteral("The groups' files did not load in one statement"));
             list.EndUpdate();
             list.grab(); // the first paint
             const double seconds = timer.nsecsElapsed() / 1e9;

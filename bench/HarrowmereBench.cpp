@@ -468,17 +468,23 @@ bool FolderAndDatabase(const QStringList& args, QString& folder, QString& db)
     return true;
 }
 
-// The database that holds the folder's scan: the given one, scanned into
-// unless it holds the folder already, or a fresh embedded file in pTemp.
-QString ScannedDatabase(const QString& folder, QString db, const QTemporaryDir& temp, const QString& fileName)
+// The given database, or a fresh embedded file in pTemp.
+QString GivenOrFreshDatabase(const QString& db, const QTemporaryDir& temp, const QString& fileName)
 {
     if (!temp.isValid())
         throw EKovException("No temporary folder: " + temp.errorString());
     PrepareFirebirdEnvironment();
-    if (db.isEmpty()) {
-        CreateFirebirdDatabase(temp.path() + "/" + fileName);
-        db = FirebirdFileConnectionString(temp.path() + "/" + fileName);
-    }
+    if (!db.isEmpty())
+        return db;
+    CreateFirebirdDatabase(temp.path() + "/" + fileName);
+    return FirebirdFileConnectionString(temp.path() + "/" + fileName);
+}
+
+// The database that holds the folder's scan: the given one, scanned into
+// unless it holds the folder already, or a fresh embedded file in pTemp.
+QString ScannedDatabase(const QString& folder, QString db, const QTemporaryDir& temp, const QString& fileName)
+{
+    db = GivenOrFreshDatabase(db, temp, fileName);
     if (!HoldsFolder(db, folder)) {
         const TScanBenchmarkResult r = TScanBenchmark::Run(folder, db, TScanBenchmarkOptions());
         std::fprintf(stderr, "scanned files=%lld seconds=%.3f\n", r.Files, r.Seconds);
@@ -531,13 +537,7 @@ int RunDuplicates(const QStringList& args)
         return Usage();
     try {
         QTemporaryDir temp;
-        if (!temp.isValid())
-            throw EKovException("No temporary folder: " + temp.errorString());
-        PrepareFirebirdEnvironment();
-        if (db.isEmpty()) {
-            CreateFirebirdDatabase(temp.path() + "/duplicates.fdb");
-            db = FirebirdFileConnectionString(temp.path() + "/duplicates.fdb");
-        }
+        db = GivenOrFreshDatabase(db, temp, "duplicates.fdb");
         const TChecksumBenchmarkResult r = TChecksumBenchmark::Run(folder, db, false);
         std::fprintf(stderr, "scanned and checksummed files=%lld checksum_seconds=%.3f differing=%lld\n", r.Files,
                      r.Seconds, r.Differing);

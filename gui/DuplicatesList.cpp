@@ -96,7 +96,8 @@ int TDuplicatesList::ViewTypeColumn(TViewType pViewType)
 bool TDuplicatesList::FillGroups(const TDBConnectionPtr& pConnection, TBaseDataHM* pStart,
                                  IKovProgressControl* pProgress)
 {
-    TDuplicateFileGroupCollection groups(pConnection, pStart);
+    TDuplicateFileGroupCollection groups(pConnection, pStart, true);
+    fFillOrder.clear();
     const int total = groups.Count();
     if (pProgress) {
         pProgress->SetMax(total);
@@ -104,6 +105,7 @@ bool TDuplicatesList::FillGroups(const TDBConnectionPtr& pConnection, TBaseDataH
     }
     int done = 0;
     while (std::unique_ptr<TDuplicateFileGroup> group = groups.GetNextData(this)) {
+        fFillOrder.push_back(group->GroupNode());
         AddGroup(std::move(group));
         ++done;
         if (pProgress) {
@@ -136,6 +138,55 @@ void TDuplicatesList::LoadGroupFiles(TVirtualNode* pGroupNode, const TDBConnecti
             Model()->SetCheckState(child.get(), pGroupNode->CheckState);
 }
 
+bool TDuplicatesList::LoadAllGroupFiles(const TDBConnectionPtr& pConnection, TFolderDataHM* pFolder,
+                                        bool pIncludeSubFolders)
+{
+    if (!pFolder || fFillOrder.empty() || int(fFillOrder.size()) != GroupCount())
+        return false;
+    for (TVirtualNode* node : fFillOrder)
+        if (!GroupOf(node) || !node->Children.empty())
+            return false;
+    const TNodeQueryScope scope = NodeQueryScope(*pFolder);
+    const int criteria = scope.DuplicatesCriteria;
+    TFileCollectionHM files(pConnection, pFolder,
+                            TFolderQueryTexts(scope).GetAllDuplicateGroupFilesQuery(pIncludeSubFolders,
+                                                                                   TreeNodeHost().SearchFilter()),
+                            {}, pIncludeSubFolders);
+    // Each group takes as many files as it counts; a file that does not fit
+    // its group (the data changed between the statements) ends the attempt.
+    std::vector<std::vector<std::unique_ptr<TFileDataHM>>> byGroup(fFillOrder.size());
+    size_t index = 0;
+    while (std::unique_ptr<TFileDataHM> file = files.GetNextFile()) {
+        while (index < fFillOrder.size() &&
+               int(byGroup[index].size()) >= GroupOf(fFillOrder[index])->GetFileCount())
+            ++index;
+        if (index >= fFillOrder.size())
+            return false;
+        const TDuplicateFileGroup* group = GroupOf(fFillOrder[index]);
+        if (((criteria & 0x4) && file->GetRealSize() != group->FileSize()) ||
+            ((criteria & 0x1) && file->GetName() != group->Key()))
+            return false;
+        byGroup[index].push_back(std::move(file));
+    }
+    for (size_t i = 0; i < fFillOrder.size(); ++i)
+        if (int(byGroup[i].size()) != GroupOf(fFillOrder[i])->GetFileCount())
+            return false;
+    const bool byDate = (criteria & 0x200) != 0;
+    for (size_t i = 0; i < fFillOrder.size(); ++i) {
+        TVirtualNode* node = fFillOrder[i];
+        const quint64 groupTime = TKovFileTime::FromDateTime(GroupOf(node)->GroupLastChange()).Date();
+        for (std::unique_ptr<TFileDataHM>& file : byGroup[i]) {
+            if (byDate && file->GetLastChangeDate().Date() != groupTime)
+                continue;
+            AddFile(node, std::move(file));
+        }
+        if (node->CheckState != Qt::Unchecked)
+            for (const auto& child : node->Children)
+                Model()->SetCheckState(child.get(), node->CheckState);
+    }
+    return true;
+}
+
 void TDuplicatesList::AddGroup(std::unique_ptr<TDuplicateFileGroup> pGroup)
 {
     if (!pGroup)
@@ -155,6 +206,7 @@ void TDuplicatesList::AddFile(TVirtualNode* pGroupNode, std::unique_ptr<TFileDat
 
 void TDuplicatesList::Clear()
 {
+    fFillOrder.clear();
     Model()->Clear();
     fFiles.clear();
     fGroups.clear();
@@ -329,6 +381,8 @@ void TDuplicatesList::RecalculateCheckedTotal()
 
 void TDuplicatesList::FreeObjects(TVirtualNode* pNode)
 {
+    if (GroupOf(pNode))
+        fFillOrder.clear(); // the order no longer holds every group
     for (const auto& child : pNode->Children)
         FreeObjects(child.get());
     if (TBaseDataHM* element = FileOf(pNode))

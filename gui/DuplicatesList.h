@@ -56,6 +56,11 @@ public:
     // reach the caller.
     void LoadGroupFiles(TVirtualNode* pGroupNode, const TDBConnectionPtr& pConnection, TFolderDataHM* pFolder,
                         bool pIncludeSubFolders);
+    // Every group's files in one statement, right after FillGroups and
+    // before any group loaded its own: the statement gives the groups'
+    // files in the groups' order, each group's count of them. False (and
+    // nothing loaded) when that is not so; then groups load one by one.
+    bool LoadAllGroupFiles(const TDBConnectionPtr& pConnection, TFolderDataHM* pFolder, bool pIncludeSubFolders);
     // Takes a group whose row the group made in this list.
     void AddGroup(std::unique_ptr<TDuplicateFileGroup> pGroup);
     // Takes a file as a row below the group's row.
@@ -140,5 +145,7 @@ private:
 
     std::unordered_map<const TVirtualNode*, std::unique_ptr<TDuplicateFileGroup>> fGroups;
     std::unordered_map<const TVirtualNode*, std::unique_ptr<TFileDataHM>> fFiles;
+    // The group rows in the order FillGroups read them.
+    std::vector<TVirtualNode*> fFillOrder;
     TSizeData fCheckedTotal;
 };

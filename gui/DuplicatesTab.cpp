@@ -29,6 +29,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
 #include <QPointer>
@@ -343,7 +345,9 @@ bool TDuplicatesTab::AddDupFilesToNode(TVirtualNode* pNode, bool pSilent)
     bool loaded = true;
     try {
         List->LoadGroupFiles(pNode, connection, folder, subFolders);
-        List->SortTree(pNode);
+        // Not while the view fetches the rows it asked for.
+        if (!pSilent)
+            List->SortTree(pNode);
     } catch (const std::exception& e) {
         TGUIDataBase::LogErrorToEventLog(ExceptionMessage(e), 1, false);
         loaded = false;
@@ -371,6 +375,19 @@ bool TDuplicatesTab::LoadAllDuplicateFiles(bool pOnlySelected)
         progress->SetCaption(Title(tr("Query Duplicate Files")));
         progress->SetMax(total);
         progress->Show();
+    }
+    // Fresh from the fill: every group's files in one statement.
+    if (!pOnlySelected) {
+        TCustomRootData* root = fForm.CurrentRoot();
+        const TDBConnectionPtr connection = fForm.Database() ? fForm.Database()->NativeConnection() : nullptr;
+        TGlobalOptionsHM* options = fForm.Options();
+        if (root && connection && !(options && options->fDuplicatesLoadPerDirectory)) {
+            try {
+                List->LoadAllGroupFiles(connection, root->GetRootFolder(), true);
+            } catch (const std::exception& e) {
+                TGUIDataBase::LogErrorToEventLog(ExceptionMessage(e), 1, false);
+            }
+        }
     }
     int done = 0;
     bool complete = true;
@@ -578,6 +595,7 @@ bool TDuplicatesTab::Deduplicate(TMarkState pMarkState)
     std::unique_ptr<TKOVFileOperationLogFileStream> log;
     if (dedupOptions && dedupOptions->fLoggingActive && !dedupOptions->fLogFilePath.isEmpty()) {
         try {
+            QDir().mkpath(QFileInfo(dedupOptions->fLogFilePath).absolutePath());
             log = std::make_unique<TKOVFileOperationLogFileStream>(dedupOptions->fLogFilePath, true);
         } catch (const std::exception& e) {
             if (TDialog::ShowError(ExceptionMessage(e) + QStringLiteral("\n\n") +

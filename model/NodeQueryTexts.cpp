@@ -290,7 +290,46 @@ QString TFolderQueryTexts::GetUsersQuery(TDateTime pLastChangeDate, bool pInclud
 }
 
 QString TFolderQueryTexts::GetDuplicateFilesQuery(bool pIncludeSubFolders,
-                                                  const TSearchOptionCollectionHM* pSearchOptions) const
+                                                  const TSearchOptionCollectionHM* pSearchOptions,
+                                                  bool pOrdered) const
+{
+    const QString groups = Grouped(gkDuplicates, pIncludeSubFolders, DuplicatesExtra(pSearchOptions), 0);
+    if (!pOrdered)
+        return groups;
+    return groups + " ORDER BY " + DuplicatesCriteriaColumnList(fScope.DuplicatesCriteria, true);
+}
+
+QString TFolderQueryTexts::GetAllDuplicateGroupFilesQuery(bool pIncludeSubFolders,
+                                                          const TSearchOptionCollectionHM* pSearchOptions) const
+{
+    const int b = fScope.DuplicatesCriteria;
+    QStringList keys;
+    if (b & 0x1)
+        keys << QualifiedColumnName(vt_Name, true, true);
+    if (b & 0x4)
+        keys << QualifiedColumnName(vt_Size, true, true);
+    if (b & 0x200)
+        keys << QualifiedColumnName(vt_LastChange, true, true);
+    if (b & 0x800)
+        keys << QStringLiteral("fi.MD5_CHECKSUM_LOW") << QStringLiteral("fi.MD5_CHECKSUM_HIGH");
+    QStringList aliased, joined;
+    for (int i = 0; i < keys.size(); ++i) {
+        aliased << keys[i] + " AS K" + QString::number(i);
+        joined << "(" + keys[i] + " = g.K" + QString::number(i) + ")";
+    }
+    // The rows the groups count: the group statement's conditions.
+    QString where = W() + A(F(pIncludeSubFolders, false)) + A(E(QStringLiteral("fi"), 0)) +
+                    A(DuplicatesExtra(pSearchOptions));
+    if (b & 0x800)
+        where += A("(fi.MD5_CHECKSUM_LOW<>" + Int64ToSQLText(fScope.Dialect, 0) + ")");
+    where += T();
+    const QString groups = "SELECT " + aliased.join(',') + " FROM " + FI() + " fi " + where + " GROUP BY " +
+                           keys.join(',') + " HAVING count(fi.FI_ID)>1";
+    return "SELECT " + FileColumns(fScope, true) + " FROM " + FI() + " fi INNER JOIN (" + groups + ") g ON " +
+           joined.join(And) + " " + where + " ORDER BY " + keys.join(',');
+}
+
+QString TFolderQueryTexts::DuplicatesExtra(const TSearchOptionCollectionHM* pSearchOptions) const
 {
     QString extra = S(pSearchOptions, true);
     TSearchOptionCollectionHM exclusions;
@@ -308,7 +347,7 @@ QString TFolderQueryTexts::GetDuplicateFilesQuery(bool pIncludeSubFolders,
         extra = A(extra) + excluded;
     if (fScope.DuplicatesExcludeHardLinks)
         extra = A(extra) + "(fi.C_HARDLINKS is null or fi.C_HARDLINKS<2)";
-    return Grouped(gkDuplicates, pIncludeSubFolders, extra, 0);
+    return extra;
 }
 
 QString TFolderQueryTexts::GetDuplicateGroupFilesQuery(qint64 pFileSize, qint64 pMD5Low, qint64 pMD5High,

@@ -91,8 +91,15 @@ public:
                               const TSearchOptionCollectionHM* pSearchOptions) const;
     QString GetUsersQuery(TDateTime pLastChangeDate, bool pIncludeSubFolders,
                           const TSearchOptionCollectionHM* pSearchOptions) const;
-    QString GetDuplicateFilesQuery(bool pIncludeSubFolders,
-                                   const TSearchOptionCollectionHM* pSearchOptions) const;
+    // The duplicate groups; with pOrdered in the order of their criteria
+    // columns.
+    QString GetDuplicateFilesQuery(bool pIncludeSubFolders, const TSearchOptionCollectionHM* pSearchOptions,
+                                   bool pOrdered = false) const;
+    // The files of every duplicate group in one statement, in the order of
+    // the ordered groups: a group's files follow each other, as many as the
+    // group counts.
+    QString GetAllDuplicateGroupFilesQuery(bool pIncludeSubFolders,
+                                           const TSearchOptionCollectionHM* pSearchOptions) const;
     // The files of one duplicate group: the group's name travels as the one
     // "?" when the criteria include the name.
     QString GetDuplicateGroupFilesQuery(qint64 pFileSize, qint64 pMD5Low, qint64 pMD5High,
@@ -163,6 +170,8 @@ public:
 private:
     enum TAggregateKind { akFolders, akFiles, akVersion };
     enum TGroupKind { gkFileType, gkOwner, gkDuplicates };
+    // The duplicate groups' conditions beyond the folder and the time.
+    QString DuplicatesExtra(const TSearchOptionCollectionHM* pSearchOptions) const;
 
     QString FO() const;
     QString FI() const;

@@ -68,12 +68,13 @@ TUserDataCollectionHM::TUserDataCollectionHM(const TDBConnectionPtr& pConnection
 }
 
 TDuplicateFileGroupCollection::TDuplicateFileGroupCollection(const TDBConnectionPtr& pConnection,
-                                                             const TBaseDataHM* pNodeData)
+                                                             const TBaseDataHM* pNodeData, bool pOrdered)
     : TSpecifiedDataCollectionHM(pNodeData)
 {
     if (fFolder)
-        Open(pConnection, TFolderQueryTexts(NodeQueryScope(*fFolder))
-                              .GetDuplicateFilesQuery(fIncludeSubFolders, TreeNodeHost().SearchFilter()));
+        Open(pConnection,
+             TFolderQueryTexts(NodeQueryScope(*fFolder))
+                 .GetDuplicateFilesQuery(fIncludeSubFolders, TreeNodeHost().SearchFilter(), pOrdered));
 }
 
 std::unique_ptr<TDuplicateFileGroup> TDuplicateFileGroupCollection::GetNextData(INodeTree* pList)

@@ -55,7 +55,10 @@ public:
 // Duplicate groups, with the options' filter, at the current state.
 class TDuplicateFileGroupCollection : public TSpecifiedDataCollectionHM {
 public:
-    TDuplicateFileGroupCollection(const TDBConnectionPtr& pConnection, const TBaseDataHM* pNodeData);
+    // pOrdered: in the order of the criteria columns (the order in which
+    // one statement reads every group's files).
+    TDuplicateFileGroupCollection(const TDBConnectionPtr& pConnection, const TBaseDataHM* pNodeData,
+                                  bool pOrdered = false);
     // The next group, with its node in the list when one is given.
     std::unique_ptr<TDuplicateFileGroup> GetNextData(INodeTree* pList);
 };

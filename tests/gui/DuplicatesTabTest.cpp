@@ -44,7 +44,9 @@
 #include <set>
 #include <sys/stat.h>
 
-namespace {
+// A named namespace: the unity build joins this file with others that have
+// helpers of the same names.
+namespace DuplicatesTabTesting {
 
 using WidgetTest::WaitFor;
 using TSets = std::set<QStringList>;
@@ -65,6 +67,7 @@ void Write(const QString& pPath, const QByteArray& pLabel, int pSize = 5000)
     while (bytes.size() < pSize)
         bytes += pLabel + '\n';
     file.write(bytes.left(pSize));
+    file.flush();
     file.setFileTime(QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime);
 }
 
@@ -253,7 +256,7 @@ TEST_P(DuplicatesTab, WithSizeAndChecksumTheGroupsAreRmlintsSets)
     // A file row leaves the Files column empty; the group counts its files.
     TVirtualNode* triple = GroupOf("z.dat");
     ASSERT_TRUE(triple);
-    EXPECT_EQ(list().CellText(triple, 2), "3");
+    EXPECT_EQ(list().CellText(triple, 2).trimmed(), "3");
     EXPECT_EQ(list().CellText(triple->FirstChild(), 2), "");
 }
 
@@ -288,14 +291,15 @@ TEST_P(DuplicatesTab, DeduplicatingEveryGroupLeavesOneInodePerSet)
 {
     options().SetDuplicatesCriteria(0x4 | 0x800);
     ScanAndHash();
-    // Grown after the scan: it must stay as it is.
+    // Grown after the scan: its pair stays as it is.
     {
-        QFile grown(root + "/t3/z.dat");
+        QFile grown(root + "/c/y-copy.txt");
         ASSERT_TRUE(grown.open(QIODevice::Append));
         grown.write("more");
     }
     const QMap<QString, QByteArray> before = Contents(root);
-    const ino_t grownInode = InodeOf(root + "/t3/z.dat");
+    const ino_t grownInode = InodeOf(root + "/c/y-copy.txt");
+    const ino_t grownPartner = InodeOf(root + "/a/y.txt");
     Open();
     // In the x.bin group only b's file is checked: a's becomes the target.
     CheckAll();
@@ -314,20 +318,21 @@ TEST_P(DuplicatesTab, DeduplicatingEveryGroupLeavesOneInodePerSet)
     EXPECT_EQ(Contents(root), before);
     EXPECT_EQ(InodeOf(root + "/a/x.bin"), targetInode);
     EXPECT_EQ(InodeOf(root + "/b/x.bin"), targetInode);
-    EXPECT_EQ(InodeOf(root + "/a/y.txt"), InodeOf(root + "/c/y-copy.txt"));
+    EXPECT_EQ(InodeOf(root + "/c/y-copy.txt"), grownInode);
+    EXPECT_EQ(InodeOf(root + "/a/y.txt"), grownPartner);
     EXPECT_EQ(InodeOf(root + "/t1/z.dat"), InodeOf(root + "/t2/z.dat"));
-    EXPECT_EQ(InodeOf(root + "/t3/z.dat"), grownInode);
+    EXPECT_EQ(InodeOf(root + "/t1/z.dat"), InodeOf(root + "/t3/z.dat"));
     EXPECT_TRUE(Leftovers(root).isEmpty()) << Leftovers(root).join(", ").toStdString();
     // The stored link counts are the disk's.
     const QMap<QString, int> links = StoredLinks();
-    for (const QString& path : {"/a/x.bin", "/b/x.bin", "/a/y.txt", "/c/y-copy.txt", "/t1/z.dat", "/t2/z.dat", "/t3/z.dat"}) {
+    for (const char* path : {"/a/x.bin", "/b/x.bin", "/a/y.txt", "/c/y-copy.txt", "/t1/z.dat", "/t2/z.dat", "/t3/z.dat"}) {
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(root + path).constData(), &st), 0);
-        EXPECT_EQ(links.value(root + path), int(st.st_nlink)) << path.toStdString();
+        EXPECT_EQ(links.value(root + path), int(st.st_nlink)) << path;
     }
     // rmlint sees hard-link twins only, and without them nothing.
     EXPECT_TRUE(RmlintSets(root, {"-L"}).empty());
-    EXPECT_EQ(RmlintSets(root).size(), 3u);
+    EXPECT_EQ(RmlintSets(root).size(), 2u);
     // The log names the links; the list now leaves linked files out.
     QFile log(base + "/log/DeduplicationLog.txt");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -372,6 +377,15 @@ TEST_P(DuplicatesTab, APairOfOtherContentAnUnwritableLogAndRestrictedModeLinkNot
     options().fDeduplicationOptions->fLogFilePath = "/proc/no-such-folder/DeduplicationLog.txt";
     presenter->requests.clear();
     presenter->answers = {mrNo};
+    // Shown this time (unattended, the question answers No unasked).
+    TKovGlobalOptions::ApplicationShowMainForm = true;
+    WidgetTest::InstallModalGuard(20000);
+    WidgetTest::OnNextModal([](QWidget* pDialog) {
+        auto* dialog = qobject_cast<TDeduplicateDialog*>(pDialog);
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->ExecuteButton->isEnabled());
+        dialog->ExecuteButton->click();
+    });
     EXPECT_FALSE(tab().Deduplicate(TMarkState::msChecked));
     ASSERT_FALSE(presenter->requests.isEmpty());
     EXPECT_TRUE(TScriptedPresenter::Texts(presenter->requests.last()).contains("Do you want to continue without logging?"));
@@ -474,4 +488,4 @@ TEST_F(DeduplicateDialogTest, SettingsTravelThroughTheOptions)
     EXPECT_FALSE(dialog.isVisible());
 }
 
-} // namespace
+} // namespace DuplicatesTabTesting

@@ -11,6 +11,7 @@
 #include "GlobalOptionsHM.h"
 #include "MainForm.h"
 #include "OptionObjects.h"
+#include "ScansList.h"
 #include "SysErrors.h"
 #include "TreeViewExport.h"
 #include "ViewTypeList.h"

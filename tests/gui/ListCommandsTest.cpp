@@ -9,6 +9,7 @@
 #include "ScannedWindowFixture.h"
 
 #include "DetailsList.h"
+#include "ScansList.h"
 #include "DiskSpaceManagementController.h"
 #include "PrinterHelpers.h"
 #include "VirtualStringTreeActions.h"

@@ -107,6 +107,18 @@ void showInformation(const QString& text)
     TDialog::Show(text, TKovDialogType::dtInformation, {dbOk}, drOk);
 }
 
+// New list entries for an editable combo box; its text stays and no change
+// is reported.
+void replaceItems(QComboBox* combo, const QStringList& items)
+{
+    const QString text = combo->currentText();
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(-1);
+    combo->setEditText(text);
+}
+
 QString defaultChooseFile(bool create, const QString& title, const QString& proposed, const QString& filter,
                           const QString& suffix)
 {
@@ -520,10 +532,7 @@ void TDatabaseConnectionPage::RefreshConnectionString(QObject* pOrigin)
         return;
     if (pOrigin != DatabasesComboBox) {
         // Another server or login: the next drop-down asks the server again.
-        const QString text = DatabasesComboBox->currentText();
-        const QSignalBlocker quiet(DatabasesComboBox);
-        DatabasesComboBox->clear();
-        DatabasesComboBox->setEditText(text);
+        replaceItems(DatabasesComboBox, {});
     }
     if (pOrigin != ConnectionStringComboBox) {
         const QSignalBlocker quiet(ConnectionStringComboBox);
@@ -534,6 +543,8 @@ void TDatabaseConnectionPage::RefreshConnectionString(QObject* pOrigin)
         }
         ConnectionStringComboBox->setCurrentIndex(-1);
         ConnectionStringComboBox->setEditText(MaskConnectionStringPassword(SelectedConnectionString()));
+        // The kind and the server come first: show the string from its start.
+        ConnectionStringComboBox->lineEdit()->setCursorPosition(0);
     }
     ConnectionStringComboBox->setToolTip(ConnectionStringComboBox->currentText());
 }
@@ -585,12 +596,7 @@ void TDatabaseConnectionPage::FillServers()
         if (!name.trimmed().isEmpty() && !servers.contains(name.trimmed(), Qt::CaseInsensitive))
             servers << name.trimmed();
     }
-    const QString text = SQLServerComboBox->currentText();
-    const QSignalBlocker quiet(SQLServerComboBox);
-    SQLServerComboBox->clear();
-    SQLServerComboBox->addItems(servers);
-    SQLServerComboBox->setCurrentIndex(-1);
-    SQLServerComboBox->setEditText(text);
+    replaceItems(SQLServerComboBox, servers);
 }
 
 void TDatabaseConnectionPage::FillDatabases()
@@ -625,12 +631,7 @@ void TDatabaseConnectionPage::FillDatabases()
     });
     if (expressFound)
         SQLServerComboBox->setEditText(SQLServerComboBox->currentText() + SQLExpress);
-    const QString text = DatabasesComboBox->currentText();
-    const QSignalBlocker quiet(DatabasesComboBox);
-    DatabasesComboBox->clear();
-    DatabasesComboBox->addItems(databases);
-    DatabasesComboBox->setCurrentIndex(-1);
-    DatabasesComboBox->setEditText(text);
+    replaceItems(DatabasesComboBox, databases);
 }
 
 // ------------------------------------------------------------------ testing

@@ -310,8 +310,9 @@ TEST_F(DatabasePage, ANewFirebirdFileIsTheOwnersAndGroupsAndTheFileInUseIsRefuse
     ASSERT_EQ(::stat(QFile::encodeName(folder + "/new.fdb").constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode_t(S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP));
     struct stat settings {};
-    if (::stat(QFile::encodeName(AppPaths::SysConfDir()).constData(), &settings) == 0)
+    if (::stat(QFile::encodeName(AppPaths::SysConfDir()).constData(), &settings) == 0) {
         EXPECT_EQ(st.st_gid, settings.st_gid);
+    }
 
     // The database the window works on is never replaced, not even through a link.
     const QString link = folder + "/link.fdb";

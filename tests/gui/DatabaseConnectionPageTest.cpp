@@ -8,6 +8,7 @@
 #include "FirebirdEmbedded.h"
 #include "GlobalOptionsHM.h"
 #include "LoopbackPort.h"
+#include "ProgramStartup.h"
 #include "TestMariaDB.h"
 #include "WidgetTestUtils.h"
 
@@ -257,16 +258,14 @@ TEST_F(DatabasePage, AFailingNewConnectionLetsTheUserStayOrResetAndWritesNothing
     page->DatabasesComboBox->setEditText("scans");
     page->UserNameEdit->setText("me");
     page->PasswordEdit->setText("Secret-pw-77");
-    {
-        TConfigureODBCForm form; // the port goes in through the ODBC dialog
-        WidgetTest::OnNextModal([port = LoopbackPort::Free()](QWidget* w) {
-            auto* f = qobject_cast<TConfigureODBCForm*>(w);
-            ASSERT_NE(f, nullptr);
-            f->PortSpinEdit->setValue(port);
-            f->OKButton->click();
-        });
-        page->ConfigureODBC();
-    }
+    // The closed port goes in through the ODBC dialog.
+    WidgetTest::OnNextModal([port = LoopbackPort::Free()](QWidget* w) {
+        auto* f = qobject_cast<TConfigureODBCForm*>(w);
+        ASSERT_NE(f, nullptr);
+        f->PortSpinEdit->setValue(port);
+        f->OKButton->click();
+    });
+    page->ConfigureODBC();
     EXPECT_NE(page->SQLServerPort(), 3306);
 
     EXPECT_FALSE(page->TestConnection(false, 2));
@@ -408,6 +407,23 @@ TEST_F(DatabasePage, TheStandalonePromptAnswersTheChosenStringOrNothing)
     WidgetTest::OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_TRUE(TDatabaseConnectionPage::QueryConnectionString("Title", "Export", QString(), true, true, false)
                     .isEmpty());
+}
+
+// "CONNECTIONSTRING" without a value asks through the prompt: no creating,
+// SQL Server authentication.
+TEST_F(DatabasePage, TheStartUpAsksThroughThePrompt)
+{
+    WidgetTest::OnNextModal([](QWidget* w) {
+        auto* p = w->findChild<TDatabaseConnectionPage*>();
+        ASSERT_NE(p, nullptr);
+        EXPECT_FALSE(p->CreateNewDBButton->isVisible());
+        EXPECT_TRUE(p->SQLServerAuthenticationRadioButton->isChecked());
+        p->SQLServerComboBox->setEditText("dbhost");
+        qobject_cast<QDialog*>(w)->accept();
+    });
+    const QString chosen = TStartupEnvironment::System().QueryConnectionString("Configure", QString());
+    EXPECT_EQ(ConnectionStringToDBType(chosen), MS_SQL_SERVER);
+    EXPECT_EQ(GetConnectionStringDataSource(chosen), QString("dbhost"));
 }
 
 TEST_F(DatabasePage, Pictures)

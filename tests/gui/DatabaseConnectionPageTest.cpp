@@ -361,12 +361,15 @@ TEST_F(DatabasePage, SwitchingToAServerDatabaseReconnectsTheWindow)
     page->FillDatabases();
     EXPECT_GE(page->DatabasesComboBox->findText("mysql"), 0);
 
-    page->DatabasesComboBox->setEditText("hm_switched");
+    // A new name for every run: the server lives as long as the program.
+    static int runs = 0;
+    const QString name = QString("hm_switched_%1").arg(++runs);
+    page->DatabasesComboBox->setEditText(name);
     WidgetTest::OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->accept(); });
     page->CreateBrowseForDatabase();
     EXPECT_TRUE(lastDialog().contains("Database created successfully.")) << lastDialog().toStdString();
     page->FillDatabases();
-    EXPECT_GE(page->DatabasesComboBox->findText("hm_switched"), 0);
+    EXPECT_GE(page->DatabasesComboBox->findText(name), 0);
 
     EXPECT_TRUE(page->SaveConnection());
     const QString chosen = page->CurrentConnectionString();

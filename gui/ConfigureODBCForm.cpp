@@ -67,7 +67,8 @@ TConfigureODBCForm::TConfigureODBCForm(QWidget* pParent) : QDialog(pParent)
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(ResetPortBitBtn, &QToolButton::clicked, this, [this] { PortSpinEdit->setValue(DefaultMySQLPort); });
+    connect(ResetPortBitBtn, &QToolButton::clicked, this,
+            [this] { PortSpinEdit->setValue(DefaultMySQLPort); });
     connect(DownloadDriverBitBtn, &QToolButton::clicked, this, [this] { DownloadODBCDriver(fDBType); });
 
     for (QWidget* w : {static_cast<QWidget*>(PortLabel), static_cast<QWidget*>(PortSpinEdit),

@@ -188,7 +188,8 @@ TDatabaseConnectionPage::TDatabaseConnectionPage(QWidget* pParent) : QWidget(pPa
                                   .arg(tr("Download free &MS SQL Server 2012 Express").remove('&')),
                               DatabaseSystemGroupBox);
     named(MSDEUrlLabel, "MSDEUrlLabel");
-    MSDEUrlLabel->setToolTip(tr("Click here to download and install a free version of MS SQL Server 2012 Express"));
+    MSDEUrlLabel->setToolTip(
+        tr("Click here to download and install a free version of MS SQL Server 2012 Express"));
 
     auto* serverRow = new QHBoxLayout;
     serverRow->addWidget(SQLServerComboBox, 1);
@@ -271,7 +272,8 @@ TDatabaseConnectionPage::TDatabaseConnectionPage(QWidget* pParent) : QWidget(pPa
     connect(ODBCButton, &QToolButton::clicked, this, [this] { ConfigureODBC(); });
     connect(TestConnectionButton, &QPushButton::clicked, this,
             [this] { TestConnection(false, ButtonTestTimeout); });
-    connect(MSDEUrlLabel, &QLabel::linkActivated, this, [] { TDialog::OpenAddress(SQLServerDownloadAddress); });
+    connect(MSDEUrlLabel, &QLabel::linkActivated, this,
+            [] { TDialog::OpenAddress(SQLServerDownloadAddress); });
     // The lists are asked for when they drop down (servers once, MySQL every
     // time, as its list of databases changes with the server's port).
     SQLServerComboBox->installEventFilter(this);
@@ -349,7 +351,8 @@ void TDatabaseConnectionPage::ApplyLayout(TDBType pKind)
     const bool fileKind = pKind == MS_ACCESS || pKind == FIREBIRD;
     const bool none = pKind == UNDEF;
     const bool databaseList = pKind == MS_SQL_SERVER || pKind == IBM_DB2 || pKind == MY_SQL;
-    const bool canCreate = pKind == MS_SQL_SERVER || pKind == MS_ACCESS || pKind == MY_SQL || pKind == FIREBIRD;
+    const bool canCreate =
+        pKind == MS_SQL_SERVER || pKind == MS_ACCESS || pKind == MY_SQL || pKind == FIREBIRD;
 
     SQLServerLabel->setText(fileKind ? tr("File &name:") : tr("Server &Name:"));
     SQLServerLabel->setBuddy(fileKind ? static_cast<QWidget*>(DatabaseFileEdit) : SQLServerComboBox);
@@ -406,7 +409,8 @@ void TDatabaseConnectionPage::DisableCreateNewDatabase()
 void TDatabaseConnectionPage::DBTypeChanged()
 {
     const TDBType kind = SelectedDBType();
-    const QString last = options() && kind != UNDEF ? options()->GetLastSuccessfullConnectionString(kind) : QString();
+    const QString last =
+        options() && kind != UNDEF ? options()->GetLastSuccessfullConnectionString(kind) : QString();
     if (!last.isEmpty()) {
         SetSelectedConnectionString(last);
     } else {
@@ -424,7 +428,8 @@ void TDatabaseConnectionPage::LoadPage(const QString& pMainConnectionString)
 {
     fOldConStr = pMainConnectionString;
     fCurrentConStr = pMainConnectionString;
-    fHistory = options() && options()->ConnectionStrings() ? options()->ConnectionStrings()->Strings : QStringList();
+    fHistory =
+        options() && options()->ConnectionStrings() ? options()->ConnectionStrings()->Strings : QStringList();
     fUseSecondaryConnectionString = false;
     fForceConnectionChange = false;
     const bool sqlServerConfigured = options() && options()->DBConfig().DBType == MS_SQL_SERVER;
@@ -517,8 +522,9 @@ QString TDatabaseConnectionPage::BuildString(bool pSecondary, bool pWithDatabase
     }
     const bool noDatabase = kind == MS_ACCESS || kind == ORACLE || kind == FIREBIRD || !pWithDatabase;
     const QString database = noDatabase ? QString() : DatabasesComboBox->currentText().trimmed();
-    return BuildConnectionString(kind, source, IntegratedSecurity(), pSecondary && kind == ORACLE, SQLServerPort(),
-                                 ODBCDriver(), database, PasswordEdit->text(), UserNameEdit->text());
+    return BuildConnectionString(kind, source, IntegratedSecurity(), pSecondary && kind == ORACLE,
+                                 SQLServerPort(), ODBCDriver(), database, PasswordEdit->text(),
+                                 UserNameEdit->text());
 }
 
 QString TDatabaseConnectionPage::SelectedConnectionString() const
@@ -564,8 +570,8 @@ bool TDatabaseConnectionPage::eventFilter(QObject* pWatched, QEvent* pEvent)
     bool dropDown = pEvent->type() == QEvent::MouseButtonPress;
     if (pEvent->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(pEvent);
-        dropDown = key->key() == Qt::Key_F4 ||
-                   ((key->modifiers() & Qt::AltModifier) && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up));
+        dropDown = key->key() == Qt::Key_F4 || ((key->modifiers() & Qt::AltModifier) &&
+                                                (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up));
     }
     if (dropDown) {
         if (pWatched == SQLServerComboBox)
@@ -620,9 +626,10 @@ void TDatabaseConnectionPage::FillDatabases()
     runWhileBusy([&] {
         try {
             ListServerDatabases(databases, kind, server, ListingTimeout, driver, password, user, integrated);
-            if (databases.isEmpty() && kind == MS_SQL_SERVER && !server.contains(SQLExpress, Qt::CaseInsensitive)) {
-                ListServerDatabases(databases, kind, server + SQLExpress, ListingTimeout, driver, password, user,
-                                    integrated);
+            if (databases.isEmpty() && kind == MS_SQL_SERVER &&
+                !server.contains(SQLExpress, Qt::CaseInsensitive)) {
+                ListServerDatabases(databases, kind, server + SQLExpress, ListingTimeout, driver, password,
+                                    user, integrated);
                 expressFound = !databases.isEmpty();
             }
         } catch (const std::exception&) {
@@ -720,7 +727,8 @@ void TDatabaseConnectionPage::CreateBrowseForDatabase()
     QString name = DatabasesComboBox->currentText().trimmed();
     if (name.isEmpty())
         name = QCoreApplication::applicationName();
-    if (!TInputQuery::QueryString(tr("Create New Database"), tr("Please enter a name for the new database."), name))
+    if (!TInputQuery::QueryString(tr("Create New Database"), tr("Please enter a name for the new database."),
+                                  name))
         return;
     if (!TDbUtils::IsValidDatabaseName(name, kind)) {
         TDialog::ShowError(Format(tr("\"%s\" is not a valid database name."), {name}));
@@ -776,10 +784,12 @@ bool TDatabaseConnectionPage::FileProcedure(bool pCreate)
     if (kind != MS_ACCESS && kind != FIREBIRD)
         return false;
     const QString kindName = DBTypeToDisplayName(kind);
-    const QString title = Format(pCreate ? tr("Create %s database file") : tr("Select %s database file"), {kindName});
+    const QString title =
+        Format(pCreate ? tr("Create %s database file") : tr("Select %s database file"), {kindName});
     const QString suffix = kind == FIREBIRD ? QStringLiteral("fdb") : QStringLiteral("mdb");
-    const QString filter = (kind == FIREBIRD ? tr("Firebird databases (*.fdb)") : tr("Access databases (*.mdb)")) +
-                           QStringLiteral(";;") + tr("All files (*)");
+    const QString filter =
+        (kind == FIREBIRD ? tr("Firebird databases (*.fdb)") : tr("Access databases (*.mdb)")) +
+        QStringLiteral(";;") + tr("All files (*)");
     const QFileInfo current(DatabaseFileEdit->text().trimmed());
     const QString proposed =
         !current.fileName().isEmpty() && current.dir().exists() ? current.absoluteFilePath() : QString();
@@ -800,7 +810,8 @@ bool TDatabaseConnectionPage::FileProcedure(bool pCreate)
         // Replacing the database the program works on would pull the data
         // from under the window and the agent.
         if (IsDatabaseInUse(file)) {
-            TDialog::ShowError(Format(tr("The database file \"%s\" is in use and cannot be replaced."), {file}));
+            TDialog::ShowError(
+                Format(tr("The database file \"%s\" is in use and cannot be replaced."), {file}));
             return false;
         }
         if (!QFile::remove(file)) {
@@ -862,8 +873,9 @@ bool TDatabaseConnectionPage::SaveConnection()
     if (SelectedConnectionString() == fCurrentConStr)
         return true;
     if (!TestConnection(true, SaveTestTimeout)) {
-        const QString question = ConnectionFailedText + LF +
-                                 tr("Do you want to reset the connection settings you made and close the dialog?");
+        const QString question =
+            ConnectionFailedText + LF +
+            tr("Do you want to reset the connection settings you made and close the dialog?");
         if (TDialog::Show(question, TKovDialogType::dtWarning, {dbYes, dbNo}, drNo) != drYes)
             return false;
         // Back to the string accepted last: nothing changes.

@@ -97,8 +97,9 @@ public:
     // The page alone in a dialog of its own; the chosen string, empty when
     // not confirmed.
     static QString QueryConnectionString(const QString& pDialogTitle, const QString& pCommitButtonCaption,
-                                         const QString& pInitialConnectionString, bool pAllowCreateNewDatabase,
-                                         bool pWindowsAuthenticationDefault, bool pAlwaysOnTop);
+                                         const QString& pInitialConnectionString,
+                                         bool pAllowCreateNewDatabase, bool pWindowsAuthenticationDefault,
+                                         bool pAlwaysOnTop);
 
     // The file dialog: (create mode, title, proposed path, filter, default
     // suffix) -> the chosen path, empty when cancelled. Tests replace it.

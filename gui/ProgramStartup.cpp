@@ -67,7 +67,8 @@ TStartupEnvironment TStartupEnvironment::System()
     environment.ReadStandardInput = ReadAllStandardInput;
     // Creating a database is left to the options: this prompt only picks one.
     environment.QueryConnectionString = [](const QString& pTitle, const QString& pCurrent) {
-        return TDatabaseConnectionPage::QueryConnectionString(pTitle, QString(), pCurrent, false, false, true);
+        return TDatabaseConnectionPage::QueryConnectionString(pTitle, QString(), pCurrent, false, false,
+                                                              true);
     };
     environment.UpdateDatabaseStructure = [](TMainForm& pForm) { return pForm.UpdateDatabaseStructure(); };
     environment.ProgramFolder = QCoreApplication::applicationDirPath();

@@ -52,7 +52,8 @@ QStringList DriverManagerList(const QString& folder)
 void RegisterDriver(const QString& folder, const QString& name)
 {
     const QString templ = folder + "/driver.template";
-    TestEnv::writeFile(templ, ("[" + name + "]\nDescription=" + name + "\nDriver=/usr/lib/none.so\n").toUtf8());
+    TestEnv::writeFile(templ,
+                       ("[" + name + "]\nDescription=" + name + "\nDriver=/usr/lib/none.so\n").toUtf8());
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ODBCSYSINI", folder);
@@ -90,7 +91,10 @@ TEST(OdbcDrivers, EachKindListsItsRegisteredDriversAsTheDriverManagerDoes)
          {},
          {"MySQL ODBC 8.0 Unicode Driver"},
          {"Firebird"}},
-        {"malformed file", {}, "[MariaDB Unicode\nDriver=x\n  [Firebird 3]  tail\nDriver=y\n[ODBC]\n", {"MariaDB Unicode"},
+        {"malformed file",
+         {},
+         "[MariaDB Unicode\nDriver=x\n  [Firebird 3]  tail\nDriver=y\n[ODBC]\n",
+         {"MariaDB Unicode"},
          {"Firebird 3"}},
     };
     for (const OdbcCase& c : cases) {
@@ -144,18 +148,20 @@ protected:
     // The file dialog answers with the path.
     static void chooseFile(const QString& path)
     {
-        TDatabaseConnectionPage::ChooseDatabaseFile = [path](bool, const QString&, const QString&, const QString&,
-                                                             const QString&) { return path; };
+        TDatabaseConnectionPage::ChooseDatabaseFile = [path](bool, const QString&, const QString&,
+                                                             const QString&, const QString&) { return path; };
     }
     QString lastDialog() const
     {
-        return presenter->requests.isEmpty() ? QString() : TScriptedPresenter::Texts(presenter->requests.last());
+        return presenter->requests.isEmpty() ? QString()
+                                             : TScriptedPresenter::Texts(presenter->requests.last());
     }
 
     std::unique_ptr<TDatabaseConnectionPage> page;
 
 private:
-    decltype(TDatabaseConnectionPage::ChooseDatabaseFile) fDefaultChooser = TDatabaseConnectionPage::ChooseDatabaseFile;
+    decltype(TDatabaseConnectionPage::ChooseDatabaseFile) fDefaultChooser =
+        TDatabaseConnectionPage::ChooseDatabaseFile;
 };
 
 TEST_F(DatabasePage, EachKindLaysThePageOut)
@@ -196,8 +202,8 @@ TEST_F(DatabasePage, EachKindLaysThePageOut)
 TEST_F(DatabasePage, AStringLoadsIntoTheControlsAndComesBackTheSame)
 {
     ScopedOdbcFolder odbc; // no driver registered: the string's own serves
-    const QString mySQL =
-        BuildConnectionString(MY_SQL, "db.example", false, false, 3310, "MariaDB Unicode", "scans", "pw", "me");
+    const QString mySQL = BuildConnectionString(MY_SQL, "db.example", false, false, 3310, "MariaDB Unicode",
+                                                "scans", "pw", "me");
     page->SetSelectedConnectionString(mySQL);
     EXPECT_EQ(page->SelectedDBType(), MY_SQL);
     EXPECT_EQ(page->SQLServerComboBox->currentText(), QString("db.example"));
@@ -228,10 +234,12 @@ TEST_F(DatabasePage, KindsWithoutAnEngineAndMissingInputFailWithAClearText)
         const char* expected;
     };
     const QList<Row> rows = {
-        {MS_ACCESS, [](auto& p) { p.DatabaseFileEdit->setText("/tmp/scan.mdb"); }, "not available on this platform"},
+        {MS_ACCESS, [](auto& p) { p.DatabaseFileEdit->setText("/tmp/scan.mdb"); },
+         "not available on this platform"},
         {ORACLE, [](auto& p) { p.SQLServerComboBox->setEditText("orcl"); }, "not available on this platform"},
         {MY_SQL, [](auto& p) { p.SQLServerComboBox->setEditText("127.0.0.1"); }, "No database selected."},
-        {IBM_DB2, [](auto& p) { p.DatabasesComboBox->setEditText("SAMPLE"); }, "not available on this platform"},
+        {IBM_DB2, [](auto& p) { p.DatabasesComboBox->setEditText("SAMPLE"); },
+         "not available on this platform"},
         {MS_SQL_SERVER, [](auto&) {}, "No SQL server selected."},
         {FIREBIRD, [](auto&) {}, "No database selected."},
     };
@@ -274,7 +282,8 @@ TEST_F(DatabasePage, AFailingNewConnectionLetsTheUserStayOrResetAndWritesNothing
 
     presenter->answers = {mrNo};
     EXPECT_FALSE(page->SaveConnection());
-    EXPECT_TRUE(lastDialog().contains("Do you want to reset the connection settings you made and close the dialog?"));
+    EXPECT_TRUE(
+        lastDialog().contains("Do you want to reset the connection settings you made and close the dialog?"));
     EXPECT_EQ(page->SelectedDBType(), MY_SQL); // the user stays with the edits
 
     presenter->answers = {mrYes};
@@ -408,8 +417,9 @@ TEST_F(DatabasePage, TheStandalonePromptAnswersTheChosenStringOrNothing)
     EXPECT_EQ(ConnectionStringToDBType(chosen), FIREBIRD);
 
     WidgetTest::OnNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
-    EXPECT_TRUE(TDatabaseConnectionPage::QueryConnectionString("Title", "Export", QString(), true, true, false)
-                    .isEmpty());
+    EXPECT_TRUE(
+        TDatabaseConnectionPage::QueryConnectionString("Title", "Export", QString(), true, true, false)
+            .isEmpty());
 }
 
 // "CONNECTIONSTRING" without a value asks through the prompt: no creating,
@@ -436,8 +446,8 @@ TEST_F(DatabasePage, Pictures)
     ScopedOdbcFolder odbc;
     RegisterDriver(odbc.folder, "MariaDB Unicode");
     RegisterDriver(odbc.folder, "MySQL ODBC 8.0 Unicode Driver");
-    page->SetSelectedConnectionString(
-        BuildConnectionString(MY_SQL, "db.example", false, false, 3306, "MariaDB Unicode", "scans", "pw", "scanner"));
+    page->SetSelectedConnectionString(BuildConnectionString(MY_SQL, "db.example", false, false, 3306,
+                                                            "MariaDB Unicode", "scans", "pw", "scanner"));
     WidgetTest::SaveShot(page.get(), "options_database_page_mysql");
     selectKind(FIREBIRD);
     page->DatabaseFileEdit->setText("/var/lib/harrowmere/Harrowmere.fdb");

@@ -294,6 +294,17 @@ TEST_F(DatabasePage, AFailingNewConnectionLetsTheUserStayOrResetAndWritesNothing
     EXPECT_EQ(TGlobalOptionsHM::Instance()->ReadConnectionString(false), current);
 }
 
+TEST_F(DatabasePage, SavingTheUnchangedStringNeitherTestsNorAsks)
+{
+    // A file that does not exist: a test would fail and ask.
+    const QString current = FirebirdFileConnectionString(TestEnv::makeTempDir("gone") + "/none/scan.fdb");
+    TGlobalOptionsHM::Instance()->WriteConnectionString(current, false);
+    page->LoadPage(current);
+    EXPECT_TRUE(page->SaveConnection());
+    EXPECT_TRUE(presenter->requests.isEmpty());
+    EXPECT_FALSE(page->ConnectionChanged());
+}
+
 TEST_F(DatabasePage, ANewFirebirdFileIsTheOwnersAndGroupsAndTheFileInUseIsRefused)
 {
     const QString folder = TestEnv::makeTempDir("fdb");

@@ -33,8 +33,11 @@ QList<IniSection> ReadIniFile(const QString& fileName)
         const QString line = in.readLine().trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
-        if (line.startsWith('[') && line.endsWith(']')) {
-            sections.append({line.mid(1, line.size() - 2).trimmed(), {}});
+        // As the driver manager reads it: the name runs to the "]" or, when
+        // that is missing, to the end of the line; what follows is ignored.
+        if (line.startsWith('[')) {
+            const qsizetype close = line.indexOf(']');
+            sections.append({line.mid(1, close < 0 ? -1 : close - 1).trimmed(), {}});
             continue;
         }
         const qsizetype eq = line.indexOf('=');
@@ -456,7 +459,8 @@ void GetInstalledODBCDrivers(QStringList& list, const QString& nameMask)
         QRegularExpression::CaseInsensitiveOption);
     for (const IniSection& s :
          ReadIniFile(OdbcSystemFile(qEnvironmentVariable("ODBCINSTINI", QStringLiteral("odbcinst.ini"))))) {
-        if (s.name.compare(QStringLiteral("ODBC"), Qt::CaseInsensitive) != 0 && mask.match(s.name).hasMatch())
+        if (!s.name.isEmpty() && s.name.compare(QStringLiteral("ODBC"), Qt::CaseInsensitive) != 0 &&
+            mask.match(s.name).hasMatch())
             list.append(s.name);
     }
 }

@@ -138,24 +138,24 @@ void TDatabaseConnection::FirstRunDatabaseSetUp()
 
 void TDatabaseConnection::RestrictDatabaseFolder(const QString& folder)
 {
-    // Readable by the owner and by the group that may change the machine's
-    // settings (the agent and the GUI users), by nobody else.
+    RestrictDatabasePath(folder);
+    RestrictDatabasePath(DefaultFDBFileName(folder));
+}
+
+void TDatabaseConnection::RestrictDatabasePath(const QString& path)
+{
     struct stat settings {};
     const QByteArray sysconf = QFile::encodeName(AppPaths::SysConfDir());
     const bool haveGroup = ::stat(sysconf.constData(), &settings) == 0;
-    const QString file = DefaultFDBFileName(folder);
-    for (const QString& path : {folder, file}) {
-        const QByteArray p = QFile::encodeName(path);
-        struct stat st {};
-        if (::stat(p.constData(), &st) != 0)
-            continue;
-        if (haveGroup && st.st_gid != settings.st_gid &&
-            ::chown(p.constData(), uid_t(-1), settings.st_gid) != 0)
-            TWindowsEventLog::LogError(Format(tr("The group of \"%s\" could not be set."), {path}), 2);
-        const mode_t mode =
-            S_ISDIR(st.st_mode) ? (S_IRWXU | S_IRWXG | S_ISGID) : (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP);
-        ::chmod(p.constData(), mode);
-    }
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(p.constData(), &st) != 0)
+        return;
+    if (haveGroup && st.st_gid != settings.st_gid && ::chown(p.constData(), uid_t(-1), settings.st_gid) != 0)
+        TWindowsEventLog::LogError(Format(tr("The group of \"%s\" could not be set."), {path}), 2);
+    const mode_t mode =
+        S_ISDIR(st.st_mode) ? (S_IRWXU | S_IRWXG | S_ISGID) : (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP);
+    ::chmod(p.constData(), mode);
 }
 
 // ------------------------------------------------------------------ connecting

@@ -85,12 +85,19 @@ public:
     bool ChangeDatabaseConnection(const QString& connectionString);
     bool ChangeDatabaseOnConnectedSQLServer(const QString& databaseName, bool showFailure);
     void AskToConfigureConnection();
+    // Set while the options' Database page is shown to make a connection:
+    // the page reconnects even with an unchanged string.
+    bool OptionsForceConnectionChange() const { return fOptionsForceConnectionChange; }
     void FreeDatabaseObjects(bool closeConnections);
     // One call of the application's idle handler.
     void ApplicationIdle();
 
     // The wait before a try with that many tries left: 60000 / 3^tries ms.
     static int RetryWait(int triesLeft);
+    // A database file or folder readable and writable by its owner and by
+    // the group that may change the machine's settings (the agent and the
+    // GUI users), by nobody else.
+    static void RestrictDatabasePath(const QString& path);
     // Whether a database name can go into a connection string.
     static bool IsValidDatabaseName(const QString& databaseName);
 
@@ -114,7 +121,8 @@ public:
 private:
     bool Automated() const;
     void OpenRootConnection(const QString& connectionString, int connectionTimeout);
-    // The default database folder: owner and the machine settings' group only.
+    // The default database folder and its file: owner and the machine
+    // settings' group only.
     static void RestrictDatabaseFolder(const QString& folder);
 
     IDatabaseConnectionHost* fHost;

@@ -4,6 +4,7 @@
 #include "CommonGlobalOptions.h"
 #include "ConnectionString.h"
 #include "CoreStartup.h"
+#include "DatabaseConnectionPage.h"
 #include "Dialog.h"
 #include "FileOperationWidgets.h"
 #include "GlobalOptionsHM.h"
@@ -66,9 +67,11 @@ TStartupEnvironment TStartupEnvironment::System()
     environment.RunProgram = RunAndWait;
     environment.QueryServiceLogOn = [] { return TServiceLogOnForm::QueryInnoSetupPage(); };
     environment.ReadStandardInput = ReadAllStandardInput;
-    // The database page comes with the options dialog; until then it
-    // answers as cancelled.
-    environment.QueryConnectionString = [](const QString&, const QString&) { return QString(); };
+    // Creating a database is left to the options: this prompt only picks one.
+    environment.QueryConnectionString = [](const QString& pTitle, const QString& pCurrent) {
+        return TDatabaseConnectionPage::QueryConnectionString(pTitle, QString(), pCurrent, false, false,
+                                                              true);
+    };
     environment.UpdateDatabaseStructure = [](TMainForm& pForm) { return pForm.UpdateDatabaseStructure(); };
     environment.ProgramFolder = QCoreApplication::applicationDirPath();
     return environment;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-l10n-tools libqt6sql6-ibase libqt6sql6-mysql libqt6sql6-odbc tdsodbc
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-l10n-tools libqt6sql6-ibase libqt6sql6-mysql libqt6sql6-odbc tdsodbc odbcinst
   libgtest-dev libgmock-dev
   zlib1g-dev libpcre2-dev libjpeg-dev libgif-dev libssl-dev libcap-dev libacl1-dev libattr1-dev
   libssh-dev libcurl4-openssl-dev libzip-dev libxlsxwriter-dev libpam0g-dev libldap-dev slapd

@@ -5,6 +5,7 @@
 #include "ConnectionString.h"
 #include "CoreStartup.h"
 #include "Dialog.h"
+#include "DistributionListEditor.h"
 #include "FileOperationWidgets.h"
 #include "GlobalOptionsHM.h"
 #include "KOVForm.h"
@@ -218,6 +219,7 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     if (!TDialog::Presenter())
         TQtDialogPresenter::Register();
     RegisterFileOperationWidgets();
+    TDistributionListEditor::Register();
     if (!embedding && !connectionString)
         TSplashScreen::Show();
     QCoreApplication::processEvents();

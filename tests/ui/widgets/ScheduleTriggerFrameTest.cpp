@@ -4,6 +4,7 @@
 #include "ScriptedDialogPresenter.h"
 #include "SpinEdit.h"
 
+#include <QAbstractItemView>
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
@@ -107,10 +108,11 @@ TEST(ScheduleTriggerFrame, WeekIntervalRule)
         EXPECT_EQ(frame.WeeksInterval(), c.expectedInterval);
         EXPECT_EQ(frame.Interval(), c.expectedInterval);
         ASSERT_EQ(dialogs.Presenter->Texts.size(), c.error ? 1 : 0);
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(dialogs.Presenter->Texts[0],
                       "Sorry, but more than once a week is not supported when using a week interval > 1.\n"
                       "The week interval will be reset to 1.");
+        }
     }
 
     // Ticking a second day in the list under interval 2 is refused the same way.
@@ -148,8 +150,9 @@ TEST(ScheduleTriggerFrame, DaySetsRoundTrip)
         EXPECT_EQ(frame.DaysOfWeek().ToMask(), c.weekMask);
         EXPECT_EQ(frame.DaysOfMonth().ToMask(), c.monthMask);
         EXPECT_EQ(frame.WeekDayCheckListEdit()->CheckedText(), c.weekText);
-        if (!c.monthText.isEmpty())
+        if (!c.monthText.isEmpty()) {
             EXPECT_EQ(frame.MonthDayCheckListEdit()->CheckedText(), c.monthText);
+        }
     }
 }
 
@@ -203,4 +206,15 @@ TEST(CheckedComboBox, CommandsAndClicks)
     EXPECT_EQ(changes, 3);
     ASSERT_EQ(box.CommandMenu()->actions().size(), 3);
     EXPECT_EQ(box.CommandMenu()->actions()[2]->text(), "&Invert all");
+
+    // A click in the open list ticks the item and leaves the list open.
+    box.show();
+    box.showPopup();
+    QAbstractItemView* view = box.view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
+    EXPECT_EQ(box.CheckedText(), "b");
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(changes, 4);
+    box.hidePopup();
 }

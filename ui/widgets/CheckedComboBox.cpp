@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QStylePainter>
+#include <QTimer>
 
 TCheckedComboBox::TCheckedComboBox(QWidget* pParent) : QComboBox(pParent), fModel(new QStandardItemModel(this))
 {
@@ -85,10 +86,8 @@ void TCheckedComboBox::Toggle(int pIndex)
 void TCheckedComboBox::hidePopup()
 {
     // A click on an item toggles it; the list stays open for the next one.
-    if (fKeepOpen) {
-        fKeepOpen = false;
+    if (fKeepOpen)
         return;
-    }
     QComboBox::hidePopup();
 }
 
@@ -115,7 +114,9 @@ bool TCheckedComboBox::eventFilter(QObject* pWatched, QEvent* pEvent)
         if (mouse->button() == Qt::LeftButton) {
             const QModelIndex index = view()->indexAt(mouse->position().toPoint());
             if (index.isValid()) {
+                // Only the list's own reaction to this release is held back.
                 fKeepOpen = true;
+                QTimer::singleShot(0, this, [this] { fKeepOpen = false; });
                 Toggle(index.row());
             }
         }

@@ -2,10 +2,8 @@
 #include "MediaOptionsFrame.h"
 
 #include "ColumnSettings.h"
-#include "GlobalOptionsHM.h"
 #include "HierarchicalExport.h"
-#include "SystemUtils.h"
-#include "TestEnv.h"
+#include "ProgramOptionsGuard.h"
 #include "TextExport.h"
 
 #include <QComboBox>
@@ -17,15 +15,12 @@
 // export's header and its size format.
 TEST(MediaOptionsExport, TheCsvFrameShapesTheExportHeader)
 {
-    TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
-    TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
-    TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
-    auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(
-        nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
+    TProgramOptionsGuard guard;
+    TGlobalOptionsHM* options = guard.Get();
     options->fMedia->Settings(cmCSV).fUseDetailsViewColumns = false;
 
     TMediaOptionsFrame frame;
-    frame.ApplyOptionsToMediaFrameControls(options.get(), cmCSV);
+    frame.ApplyOptionsToMediaFrameControls(options, cmCSV);
     QTreeWidget* list = frame.ColumnList();
     // Only the size and the full path, the path first.
     QTreeWidgetItem* size = nullptr;
@@ -49,7 +44,7 @@ TEST(MediaOptionsExport, TheCsvFrameShapesTheExportHeader)
     while (list->indexOfTopLevelItem(path) > list->indexOfTopLevelItem(size))
         frame.MoveSelected(-1);
     frame.ExportUnitsComboBox()->setCurrentIndex(suKilo);
-    frame.ApplyMediaFrameControlsToOptions(options.get());
+    frame.ApplyMediaFrameControlsToOptions(options);
 
     TCSVExport exporter;
     ExportColumns::Prepare(exporter.MediaSettings());
@@ -59,7 +54,4 @@ TEST(MediaOptionsExport, TheCsvFrameShapesTheExportHeader)
     EXPECT_EQ(exporter.GetColumnHeaders(","), expected);
     EXPECT_EQ(exporter.MediaSettings().GetSizeFormat().SizeUnit, suKilo);
     ExportColumns::Free();
-
-    options.reset();
-    TKovGlobalOptions::ExecutableFolder = [] { return TSystem::GetExecutableDir(); };
 }

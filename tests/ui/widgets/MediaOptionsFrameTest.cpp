@@ -1,11 +1,9 @@
 #include "MediaOptionsFrame.h"
 
 #include "ColumnSettings.h"
-#include "GlobalOptionsHM.h"
+#include "ProgramOptionsGuard.h"
 #include "ScriptedDialogPresenter.h"
 #include "SpinEdit.h"
-#include "SystemUtils.h"
-#include "TestEnv.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,19 +23,9 @@ class MediaOptionsFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
-        TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
-        TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
-        fOptions = TKovGlobalOptions::Create<TGlobalOptionsHM>(
-            nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
         fFrame.OnGetCurrentColumns = [this](TMediaOptionsFrame*, TViewTypeColumns*& columns) {
             columns = fOptions->fColumns;
         };
-    }
-    void TearDown() override
-    {
-        fOptions.reset();
-        TKovGlobalOptions::ExecutableFolder = [] { return TSystem::GetExecutableDir(); };
     }
     TMediaSettings& Settings(TMediaType pMedium) { return fOptions->fMedia->Settings(pMedium); }
     QTreeWidgetItem* Entry(TViewType pViewType)
@@ -60,7 +48,8 @@ protected:
         return checked;
     }
 
-    TKovGlobalOptionsPtr<TGlobalOptionsHM> fOptions;
+    TProgramOptionsGuard fGuard;
+    TGlobalOptionsHM* fOptions = fGuard.Get();
     TMediaOptionsFrame fFrame;
 };
 
@@ -86,7 +75,7 @@ TEST_F(MediaOptionsFrameTest, TheMediumChoosesTheVisibleParts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.medium));
-        fFrame.ApplyOptionsToMediaFrameControls(fOptions.get(), c.medium);
+        fFrame.ApplyOptionsToMediaFrameControls(fOptions, c.medium);
         EXPECT_EQ(fFrame.LevelOfDetailDirectoryTreelGroupBox()->isVisibleTo(&fFrame), c.depth);
         EXPECT_EQ(fFrame.LevelOfDetailFilesGroupBox()->isVisibleTo(&fFrame), c.files);
         EXPECT_EQ(fFrame.UnitsGroupBox()->isVisibleTo(&fFrame), c.units);
@@ -105,7 +94,7 @@ TEST_F(MediaOptionsFrameTest, SettingsGoBackAsChosen)
     html.SetExportFullBranch(true);
     html.fIncludedObjectTypes = {htFolder, htFile, htFileCollection};
     html.fCharts = TDiskSpaceManagementViewTypes{dvtTreemap, dvtHistory};
-    fFrame.ApplyOptionsToMediaFrameControls(fOptions.get(), cmHTML);
+    fFrame.ApplyOptionsToMediaFrameControls(fOptions, cmHTML);
     EXPECT_TRUE(fFrame.FullBranchRadioButton()->isChecked());
     EXPECT_TRUE(fFrame.ExportFoldersAndSingleFilesRadioButton()->isChecked());
     EXPECT_TRUE(fFrame.ChartCheckBox(dvtTreemap)->isChecked());
@@ -117,7 +106,7 @@ TEST_F(MediaOptionsFrameTest, SettingsGoBackAsChosen)
     fFrame.ChartCheckBox(dvtHistory)->click();
     fFrame.ChartCheckBox(dvtSizeOfFiles)->click();
     fFrame.ExportHeaderCheckBox()->setChecked(false);
-    fFrame.ApplyMediaFrameControlsToOptions(fOptions.get());
+    fFrame.ApplyMediaFrameControlsToOptions(fOptions);
     EXPECT_FALSE(html.ExportFullBranch());
     EXPECT_EQ(html.fIncludedObjectTypes, (THierachicalObjectTypes{htFolder, htFileCollection}));
     EXPECT_EQ(html.fCharts, (TDiskSpaceManagementViewTypes{dvtTreemap, dvtSizeOfFiles}));
@@ -130,7 +119,7 @@ TEST_F(MediaOptionsFrameTest, AutomaticUnitsForceTheUnitIntoTheExport)
 {
     Settings(cmCSV).fIncludeUnits = false;
     Settings(cmCSV).fSizeUnit = suKilo;
-    fFrame.ApplyOptionsToMediaFrameControls(fOptions.get(), cmCSV);
+    fFrame.ApplyOptionsToMediaFrameControls(fOptions, cmCSV);
     ASSERT_EQ(fFrame.ExportUnitsComboBox()->count(), 7);
     EXPECT_EQ(fFrame.ExportUnitsComboBox()->itemText(suAuto), "Automatic Units");
     EXPECT_EQ(fFrame.ExportUnitsComboBox()->itemText(suDefault), "Last used in user interface");
@@ -139,7 +128,7 @@ TEST_F(MediaOptionsFrameTest, AutomaticUnitsForceTheUnitIntoTheExport)
     fFrame.ExportUnitsComboBox()->setCurrentIndex(suAuto);
     EXPECT_TRUE(fFrame.ExportUnitsCheckBox()->isChecked());
     EXPECT_FALSE(fFrame.ExportUnitsCheckBox()->isEnabled());
-    fFrame.ApplyMediaFrameControlsToOptions(fOptions.get());
+    fFrame.ApplyMediaFrameControlsToOptions(fOptions);
     EXPECT_TRUE(Settings(cmCSV).fIncludeUnits);
     EXPECT_EQ(Settings(cmCSV).fSizeUnit, suAuto);
     fFrame.ExportUnitsComboBox()->setCurrentIndex(suMega);
@@ -152,7 +141,7 @@ TEST_F(MediaOptionsFrameTest, TheLastColumnStays)
     for (TMediaType medium : {cmCSV, cmScreen}) {
         SCOPED_TRACE(int(medium));
         Settings(medium).fUseDetailsViewColumns = false;
-        fFrame.ApplyOptionsToMediaFrameControls(fOptions.get(), medium);
+        fFrame.ApplyOptionsToMediaFrameControls(fOptions, medium);
         TScriptedDialogs dialogs;
         QList<QTreeWidgetItem*> checked = CheckedEntries();
         ASSERT_FALSE(checked.isEmpty());
@@ -172,7 +161,7 @@ TEST_F(MediaOptionsFrameTest, TheLastColumnStays)
 TEST_F(MediaOptionsFrameTest, ClicksOnSelectedEntriesAndTheMenu)
 {
     Settings(cmText).fUseDetailsViewColumns = false;
-    fFrame.ApplyOptionsToMediaFrameControls(fOptions.get(), cmText);
+    fFrame.ApplyOptionsToMediaFrameControls(fOptions, cmText);
     QTreeWidgetItem* size = Entry(vt_Size);
     QTreeWidgetItem* path = Entry(vt_FullPath);
     QTreeWidgetItem* files = Entry(vt_Files);
@@ -207,7 +196,7 @@ TEST_F(MediaOptionsFrameTest, ClicksOnSelectedEntriesAndTheMenu)
 TEST_F(MediaOptionsFrameTest, UpDownAndWidthsFollowTheSelection)
 {
     Settings(cmPrinter).fUseDetailsViewColumns = false;
-    fFrame.ApplyOptionsToMediaFrameControls(fOptions.get(), cmPrinter);
+    fFrame.ApplyOptionsToMediaFrameControls(fOptions, cmPrinter);
     QTreeWidget* list = fFrame.ColumnList();
     EXPECT_FALSE(fFrame.ColumnWidthSpin()->isEnabled());
     EXPECT_FALSE(fFrame.UpButton()->isEnabled());
@@ -230,7 +219,7 @@ TEST_F(MediaOptionsFrameTest, UpDownAndWidthsFollowTheSelection)
     // Leaving the entry stored its width in the working column set.
     EXPECT_EQ(fOptions->fColumns->Column(firstType).Media().GetItem(cmPrinter).Width, 321);
 
-    fFrame.WriteColumnsToOptions(fOptions.get());
+    fFrame.WriteColumnsToOptions(fOptions);
     EXPECT_EQ(fOptions->fColumns->Column(firstType).Media().GetItem(cmPrinter).Order, 1);
 }
 
@@ -238,7 +227,7 @@ TEST_F(MediaOptionsFrameTest, UpDownAndWidthsFollowTheSelection)
 TEST_F(MediaOptionsFrameTest, FollowingTheDetailsViewGreysTheList)
 {
     Settings(cmExcel).fUseDetailsViewColumns = false;
-    fFrame.ApplyOptionsToMediaFrameControls(fOptions.get(), cmExcel);
+    fFrame.ApplyOptionsToMediaFrameControls(fOptions, cmExcel);
     const int checked = CheckedEntries().size();
     fFrame.UseDetailsViewColumnsCheckbox()->click();
     EXPECT_FALSE(fFrame.ColumnList()->isEnabled());
@@ -264,7 +253,7 @@ TEST_F(MediaOptionsFrameTest, TheSingleFilesNoteComesOnlyFromTheUser)
     text.SetExportFullBranch(false);
     text.fIncludedObjectTypes = {htFolder, htFile, htFileCollection};
     TScriptedDialogs dialogs;
-    fFrame.ApplyOptionsToMediaFrameControls(fOptions.get(), cmText);
+    fFrame.ApplyOptionsToMediaFrameControls(fOptions, cmText);
     EXPECT_TRUE(dialogs.Presenter->Texts.isEmpty());
 
     fFrame.show();

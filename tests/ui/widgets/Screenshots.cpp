@@ -9,8 +9,6 @@
 #include "DistributionListEditor.h"
 #include "FileGroupsEditFrame.h"
 #include "GlobalOptions.h"
-#include "GlobalOptionsHM.h"
-#include "SystemUtils.h"
 #include "GroupBox.h"
 #include "InputQuery.h"
 #include "Int64Edit.h"
@@ -20,6 +18,7 @@
 #include "ListViewNavigation.h"
 #include "MediaOptionsFrame.h"
 #include "PageControl.h"
+#include "ProgramOptionsGuard.h"
 #include "Panel.h"
 #include "PatternManager.h"
 #include "ProgressClock.h"
@@ -536,11 +535,8 @@ TEST_F(Screenshots, DistributionEditors)
 // The export-format frame for CSV and HTML, columns chosen by hand.
 TEST_F(Screenshots, MediaOptionsFrame)
 {
-    TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
-    TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
-    TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
-    auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(
-        nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
+    TProgramOptionsGuard guard;
+    TGlobalOptionsHM* options = guard.Get();
     options->fMedia->Settings(cmCSV).fUseDetailsViewColumns = false;
     for (const auto& [medium, name] : {std::pair<TMediaType, const char*>{cmCSV, "export-frame-csv"},
                                        std::pair<TMediaType, const char*>{cmHTML, "export-frame-html"}}) {
@@ -551,13 +547,11 @@ TEST_F(Screenshots, MediaOptionsFrame)
         frame->OnGetCurrentColumns = [&](TMediaOptionsFrame*, TViewTypeColumns*& columns) {
             columns = options->fColumns;
         };
-        frame->ApplyOptionsToMediaFrameControls(options.get(), medium);
+        frame->ApplyOptionsToMediaFrameControls(options, medium);
         frame->ColumnList()->setCurrentItem(frame->ColumnList()->topLevelItem(1));
         host.resize(560, 560);
         host.show();
         QTest::qWait(150);
         SaveShot(&host, name);
     }
-    options.reset();
-    TKovGlobalOptions::ExecutableFolder = [] { return TSystem::GetExecutableDir(); };
 }

@@ -138,7 +138,7 @@ TEST_F(DistributionListEditor, PlusCopiesARowAndEqualRowsCollapse)
     auto editor = EditorFor(ages);
     int reports = 0;
     editor->OnValuesChanged = [&](TDistributionListEditor*) { ++reports; };
-    QTest::mouseClick(Row(*editor, 3)->PlusButton(), Qt::LeftButton); // 6 months
+    Row(*editor, 3)->PlusButton()->click(); // 6 months
     EXPECT_EQ(editor->Rows().size(), 7);
     EXPECT_TRUE(editor->ValuesChanged());
     EXPECT_EQ(reports, 1);
@@ -165,15 +165,15 @@ TEST_F(DistributionListEditor, MinusRemovesAfterTheClickAndKeepsTheLastRow)
     QPointer<TDistributionIntervalEditor> first = editor->Rows().at(0);
     QPointer<TDistributionIntervalEditor> second = editor->Rows().at(1);
     // Both pressed before the event loop runs: only one may go.
-    QTest::mouseClick(first->MinusButton(), Qt::LeftButton);
-    QTest::mouseClick(second->MinusButton(), Qt::LeftButton);
+    first->MinusButton()->click();
+    second->MinusButton()->click();
     EXPECT_TRUE(first); // still alive inside its own click
     EXPECT_EQ(editor->Rows().size(), 1);
     EXPECT_TRUE(editor->ValuesChanged());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first);
     ASSERT_TRUE(second);
-    QTest::mouseClick(second->MinusButton(), Qt::LeftButton);
+    second->MinusButton()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(second);
     editor->Apply();

@@ -209,7 +209,7 @@ TEST_F(MediaOptionsFrameTest, UpDownAndWidthsFollowTheSelection)
     const auto firstType = TViewType(first->data(0, TColumnSettings::ViewTypeRole).toInt());
     EXPECT_EQ(fFrame.ColumnWidthSpin()->Value(), fOptions->fColumns->Column(firstType).Media().GetItem(cmPrinter).Width);
     fFrame.ColumnWidthSpin()->SetValue(321);
-    QTest::mouseClick(fFrame.DownButton(), Qt::LeftButton);
+    fFrame.DownButton()->click();
     EXPECT_EQ(list->indexOfTopLevelItem(first), 1);
     EXPECT_EQ(list->currentItem(), first);
     EXPECT_TRUE(fFrame.UpButton()->isEnabled());

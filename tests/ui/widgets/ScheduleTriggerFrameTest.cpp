@@ -42,7 +42,7 @@ TEST(ScheduleTriggerFrame, TypeSwitchesEnableTheirControlsAndPickAFirstDay)
         EXPECT_EQ(sender, &frame);
         ++changes;
     };
-    QTest::mouseClick(frame.WeeklyRadioButton(), Qt::LeftButton);
+    frame.WeeklyRadioButton()->click();
     EXPECT_EQ(frame.ScheduleType(), TScheduleType::st_Weekly);
     EXPECT_TRUE(frame.WeeklySpinEdit()->isEnabled());
     EXPECT_TRUE(frame.WeeklyLabel()->isEnabled());
@@ -51,7 +51,7 @@ TEST(ScheduleTriggerFrame, TypeSwitchesEnableTheirControlsAndPickAFirstDay)
     EXPECT_EQ(frame.Interval(), 1u);
     EXPECT_GE(changes, 1);
 
-    QTest::mouseClick(frame.MonthlyRadioButton(), Qt::LeftButton);
+    frame.MonthlyRadioButton()->click();
     EXPECT_EQ(frame.ScheduleType(), TScheduleType::st_Monthly);
     EXPECT_TRUE(frame.MonthDayCheckListEdit()->isEnabled());
     EXPECT_FALSE(frame.WeekDayCheckListEdit()->isEnabled());
@@ -60,7 +60,7 @@ TEST(ScheduleTriggerFrame, TypeSwitchesEnableTheirControlsAndPickAFirstDay)
 
     // A type chosen with days already set keeps them.
     frame.SetDaysOfWeek(Week({4}));
-    QTest::mouseClick(frame.WeeklyRadioButton(), Qt::LeftButton);
+    frame.WeeklyRadioButton()->click();
     EXPECT_EQ(frame.DaysOfWeek(), Week({4}));
 }
 

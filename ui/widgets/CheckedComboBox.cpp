@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QStylePainter>
-#include <QTimer>
 
 TCheckedComboBox::TCheckedComboBox(QWidget* pParent) : QComboBox(pParent), fModel(new QStandardItemModel(this))
 {
@@ -83,14 +82,6 @@ void TCheckedComboBox::Toggle(int pIndex)
     emit Changed();
 }
 
-void TCheckedComboBox::hidePopup()
-{
-    // A click on an item toggles it; the list stays open for the next one.
-    if (fKeepOpen)
-        return;
-    QComboBox::hidePopup();
-}
-
 void TCheckedComboBox::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
@@ -114,10 +105,10 @@ bool TCheckedComboBox::eventFilter(QObject* pWatched, QEvent* pEvent)
         if (mouse->button() == Qt::LeftButton) {
             const QModelIndex index = view()->indexAt(mouse->position().toPoint());
             if (index.isValid()) {
-                // Only the list's own reaction to this release is held back.
-                fKeepOpen = true;
-                QTimer::singleShot(0, this, [this] { fKeepOpen = false; });
+                // The release is ours: neither the list's own check toggle nor
+                // its closing sees it, so the list stays open for the next item.
                 Toggle(index.row());
+                return true;
             }
         }
     } else if (pWatched == view() && pEvent->type() == QEvent::ContextMenu) {

@@ -27,8 +27,6 @@ public:
     void InvertAll() { SetAll(2); }
     QMenu* CommandMenu() const { return fMenu; }
 
-    void hidePopup() override;
-
 signals:
     // The user changed a check.
     void Changed();
@@ -45,5 +43,4 @@ private:
 
     QStandardItemModel* fModel = nullptr;
     QMenu* fMenu = nullptr;
-    bool fKeepOpen = false;
 };

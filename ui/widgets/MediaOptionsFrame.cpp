@@ -429,7 +429,8 @@ void TMediaOptionsFrame::UpdateStyleSheetHint()
 
 bool TMediaOptionsFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-    if (pWatched == fSingleFiles && pEvent->type() == QEvent::FocusIn && !fNoteAttached) {
+    if (pWatched == fSingleFiles && !fNoteAttached &&
+        (pEvent->type() == QEvent::FocusIn || pEvent->type() == QEvent::MouseButtonPress)) {
         fNoteAttached = true;
         connect(fSingleFiles, &QRadioButton::clicked, this, &TMediaOptionsFrame::SingleFilesChosen);
     } else if (pWatched == fColumnList->viewport() && pEvent->type() == QEvent::MouseButtonPress) {

@@ -260,9 +260,9 @@ TEST_F(MediaOptionsFrameTest, TheSingleFilesNoteComesOnlyFromTheUser)
     fFrame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&fFrame));
     fFrame.ExportFoldersAndFilesNodeRadioButton()->click();
-    fFrame.ExportFoldersAndSingleFilesRadioButton()->setFocus(); // what a click does first
-    QApplication::processEvents();
-    fFrame.ExportFoldersAndSingleFilesRadioButton()->click();
+    QRadioButton* singleFiles = fFrame.ExportFoldersAndSingleFilesRadioButton();
+    QTest::mouseClick(singleFiles, Qt::LeftButton, {}, QPoint(8, singleFiles->height() / 2));
+    EXPECT_TRUE(singleFiles->isChecked());
     ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
     EXPECT_TRUE(dialogs.Presenter->Texts[0].startsWith(
         "Please note: only files visible in the Directory Tree will be included in the export.\n\n"));

@@ -70,6 +70,7 @@ TScheduleTriggerFrame::TScheduleTriggerFrame(QWidget* pParent) : QWidget(pParent
     fDailySpinEdit = new TKOVSpinEdit(this);
     fDailySpinEdit->SetMinValue(1);
     fDailySpinEdit->SetValue(1);
+    fDailySpinEdit->setMinimumWidth(60);
     fDailyLabel = new QLabel(tr("day(s)"), this);
     grid->addWidget(fDailyRadioButton, 1, 0);
     grid->addWidget(fDailySpinEdit, 1, 1);
@@ -79,6 +80,7 @@ TScheduleTriggerFrame::TScheduleTriggerFrame(QWidget* pParent) : QWidget(pParent
     fWeeklySpinEdit = new TKOVSpinEdit(this);
     fWeeklySpinEdit->SetMinValue(1);
     fWeeklySpinEdit->SetValue(1);
+    fWeeklySpinEdit->setMinimumWidth(60);
     fWeeklyLabel = new QLabel(tr("&week(s), on:"), this);
     fWeekDayCheckListEdit = new TCheckedComboBox(this);
     fWeekDayCheckListEdit->SetItems({tr("Sunday"), tr("Monday"), tr("Tuesday"), tr("Wednesday"), tr("Thursday"),
@@ -147,8 +149,9 @@ void TScheduleTriggerFrame::SetScheduleType(TScheduleType pValue)
     fMonthlyRadioButton->setChecked(pValue == TScheduleType::st_Monthly);
     for (QRadioButton* button : {fDailyRadioButton, fWeeklyRadioButton, fMonthlyRadioButton})
         button->setAutoExclusive(true);
-    if (pValue == TScheduleType::st_None)
-        UpdateControls();
+    // Checking a button by code does what the user's click on it does to
+    // the other controls.
+    UpdateControls();
     if (fDisableIfScheduleTypeNone)
         setEnabled(pValue != TScheduleType::st_None);
 }

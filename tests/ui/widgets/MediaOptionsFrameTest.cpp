@@ -249,6 +249,11 @@ TEST_F(MediaOptionsFrameTest, FollowingTheDetailsViewGreysTheList)
 // The note on single files is for the user's choice only.
 TEST_F(MediaOptionsFrameTest, TheSingleFilesNoteComesOnlyFromTheUser)
 {
+    // The program's defaults answer the note already; this user has not.
+    const QString noteKey = "{F1D6B140-DCEB-4052-A263-53A42FCBCCE5}";
+    int stored = 0;
+    EXPECT_TRUE(fOptions->DoNotAskAgainList()->TryGetValue(noteKey, stored));
+    fOptions->DoNotAskAgainList()->Remove(noteKey);
     TMediaSettings& text = Settings(cmText);
     text.SetExportFullBranch(false);
     text.fIncludedObjectTypes = {htFolder, htFile, htFileCollection};

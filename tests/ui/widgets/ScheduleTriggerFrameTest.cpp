@@ -75,6 +75,8 @@ TEST(ScheduleTriggerFrame, NoTypeDisablesTheFrameUnlessAsked)
     frame.SetScheduleType(TScheduleType::st_Monthly);
     EXPECT_TRUE(frame.isEnabled());
     EXPECT_TRUE(frame.MonthlyRadioButton()->isChecked());
+    EXPECT_TRUE(frame.MonthDayCheckListEdit()->isEnabled());
+    EXPECT_EQ(frame.DaysOfMonth(), TDaysOfMonth{md_1});
 
     frame.SetDisableIfScheduleTypeNone(false);
     frame.SetScheduleType(TScheduleType::st_None);

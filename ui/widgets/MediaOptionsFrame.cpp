@@ -132,7 +132,8 @@ TMediaOptionsFrame::TMediaOptionsFrame(QWidget* pParent) : QWidget(pParent)
 
     fChartsGroup = new QGroupBox(tr("Charts to include"), this);
     auto* charts = new QGridLayout(fChartsGroup);
-    charts->addWidget(new QLabel(tr("&Configure the charts that are added to the export."), fChartsGroup), 0, 0, 1, 4);
+    auto* chartsLabel = new QLabel(tr("&Configure the charts that are added to the export."), fChartsGroup);
+    charts->addWidget(chartsLabel, 0, 0, 1, 4);
     const QList<QPair<TDiskSpaceManagementViewType, QString>> chartTexts{
         {dvtPieChart, tr("Pie chart")},   {dvtBarChart, tr("Bar chart")},
         {dvtTreemap, tr("Tree map")},     {dvtAgeOfFiles, tr("Age of Files")},
@@ -143,6 +144,7 @@ TMediaOptionsFrame::TMediaOptionsFrame(QWidget* pParent) : QWidget(pParent)
         fChartBoxes.append({chartTexts[i].first, box});
         charts->addWidget(box, 1 + i / 4, i % 4);
     }
+    chartsLabel->setBuddy(fChartBoxes.first().second);
     main->addWidget(fChartsGroup);
 
     connect(fFullBranch, &QRadioButton::clicked, this, [this] { fExpandedOnly->setChecked(!fFullBranch->isChecked()); });

@@ -149,6 +149,37 @@ void TDistributionList::Assign(const IFileAges& pOther)
         Add(pOther.GetItem(i));
 }
 
+namespace {
+
+QWidget* MakeEditor(const TDistributionEditorMaker& pMaker, const IFileAges& pList, QWidget* pOwner,
+                    const char* pKind)
+{
+    if (!pMaker)
+        throw ENotImplemented(QStringLiteral("No editor is registered for %1.").arg(QLatin1String(pKind)));
+    return pMaker(pList, pOwner);
+}
+
+} // namespace
+
+QWidget* TDistributionList::CreateEditor(QWidget* pOwner) const
+{
+    return MakeEditor({}, *this, pOwner, metaObject()->className());
+}
+
+TDistributionEditorMaker TFileAges::EditorMaker;
+
+QWidget* TFileAges::CreateEditor(QWidget* pOwner) const
+{
+    return MakeEditor(EditorMaker, *this, pOwner, "TFileAges");
+}
+
+TDistributionEditorMaker TSizeDistribution::EditorMaker;
+
+QWidget* TSizeDistribution::CreateEditor(QWidget* pOwner) const
+{
+    return MakeEditor(EditorMaker, *this, pOwner, "TSizeDistribution");
+}
+
 // ---------------------------------------------------------------------------
 
 TFileAges::TFileAges(bool pWithDefaults, QObject* pParent) : TDistributionList(pParent)

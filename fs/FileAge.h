@@ -9,12 +9,14 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class IHierarchicalEnumerator;
 class TXMLFileStream;
 class TXMLSAXAttributes;
+class QWidget;
 
 enum TDateValue { dvDays, dvWeeks, dvMonths, dvYears };
 
@@ -79,12 +81,20 @@ private:
     bool fAllowDuplicates = true;
 };
 
+// Makes the on-screen editor of a border list, a working copy of the list
+// owned by pOwner. The widget library registers the makers when the GUI
+// starts: this layer links no widgets.
+using TDistributionEditorMaker = std::function<QWidget*(const IFileAges& pList, QWidget* pOwner)>;
+
 // An ascending list of class borders without duplicates.
 class TDistributionList : public TIntegerList {
     Q_OBJECT
 public:
     Q_INVOKABLE explicit TDistributionList(QObject* pParent = nullptr);
     void Assign(const IFileAges& pOther) override;
+    // The editor of this list's kind; raises ENotImplemented while no maker
+    // for the kind is registered.
+    virtual QWidget* CreateEditor(QWidget* pOwner) const;
 };
 
 // Borders in days.
@@ -108,6 +118,9 @@ public:
     QString GetLabel(int pIndex) const override;
     QString SQLFilter(int pIndex, const QString& pColumnName) const override;
     TDateTime FileAgeFromNow(int pIndex) const override;
+
+    static TDistributionEditorMaker EditorMaker;
+    QWidget* CreateEditor(QWidget* pOwner) const override;
 };
 
 // Borders in bytes.
@@ -127,6 +140,9 @@ public:
     QString SQLFilter(int pIndex, const QString& pColumnName) const override;
     // Raises ENotImplemented.
     TDateTime FileAgeFromNow(int pIndex) const override;
+
+    static TDistributionEditorMaker EditorMaker;
+    QWidget* CreateEditor(QWidget* pOwner) const override;
 };
 
 // One size total per class of a distribution.

@@ -6,6 +6,7 @@
 #include "CoreStartup.h"
 #include "DatabaseConnectionPage.h"
 #include "Dialog.h"
+#include "DistributionListEditor.h"
 #include "FileOperationWidgets.h"
 #include "GlobalOptionsHM.h"
 #include "HierarchicalEnumerator.h"
@@ -227,6 +228,7 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     SetSystemIconIndexLookup([](const QString& pPath, bool pByName) {
         return pByName ? TKovSystemImageList::GetIndexFromPathByExt(pPath) : TKovSystemImageList::GetIndexFromPath(pPath);
     });
+    TDistributionListEditor::Register();
     if (!embedding && !connectionString)
         TSplashScreen::Show();
     QCoreApplication::processEvents();

@@ -4,7 +4,9 @@
 #include "ColumnSettings.h"
 #include "ComboBoxes.h"
 #include "CoolBar.h"
+#include "CheckedComboBox.h"
 #include "Dialog.h"
+#include "DistributionListEditor.h"
 #include "FileGroupsEditFrame.h"
 #include "GlobalOptions.h"
 #include "GroupBox.h"
@@ -14,7 +16,9 @@
 #include "LinkLabel.h"
 #include "ListViewEx.h"
 #include "ListViewNavigation.h"
+#include "MediaOptionsFrame.h"
 #include "PageControl.h"
+#include "ProgramOptionsGuard.h"
 #include "Panel.h"
 #include "PatternManager.h"
 #include "ProgressClock.h"
@@ -22,6 +26,7 @@
 #include "ProgressForm.h"
 #include "ProgressPanel.h"
 #include "QtDialogPresenter.h"
+#include "ScheduleTriggerFrame.h"
 #include "SetupPage.h"
 #include "SpinEdit.h"
 #include "SplashScreen.h"
@@ -468,4 +473,85 @@ TEST_F(Screenshots, CoolBar)
     window.show();
     QTest::qWait(200);
     SaveShot(&window, "cool-bar");
+}
+
+// The schedule editor in a plain host, once per schedule type; the weekly
+// one with its day list open.
+TEST_F(Screenshots, ScheduleTriggerFrame)
+{
+    struct Shot {
+        TScheduleType type;
+        const char* name;
+    };
+    for (const Shot& shot : {Shot{TScheduleType::st_Daily, "schedule-daily"},
+                             Shot{TScheduleType::st_Weekly, "schedule-weekly"},
+                             Shot{TScheduleType::st_Monthly, "schedule-monthly"}}) {
+        QWidget host;
+        host.setWindowTitle("Schedule");
+        auto* frame = new TScheduleTriggerFrame(&host);
+        (new QHBoxLayout(&host))->addWidget(frame);
+        frame->SetStartDateTime(EncodeDate(2026, 12, 16) + EncodeTime(22, 0, 0, 0));
+        frame->SetScheduleType(shot.type);
+        if (shot.type == TScheduleType::st_Weekly) {
+            frame->SetDaysOfWeek(TDaysOfWeek{2, 4, 6});
+        } else if (shot.type == TScheduleType::st_Monthly) {
+            frame->SetDaysOfMonth(TDaysOfMonth{md_1, md_15, md_Last});
+        } else {
+            frame->SetDaysInterval(3);
+        }
+        host.resize(470, 170);
+        host.show();
+        QTest::qWait(150);
+        if (shot.type == TScheduleType::st_Weekly) {
+            frame->WeekDayCheckListEdit()->showPopup();
+            QTest::qWait(250);
+            WidgetTest::SaveScreenShot(&host, shot.name);
+            frame->WeekDayCheckListEdit()->hidePopup();
+        } else {
+            SaveShot(&host, shot.name);
+        }
+    }
+}
+
+TEST_F(Screenshots, DistributionEditors)
+{
+    TDistributionListEditor::Register();
+    TFileAges ages;
+    TSizeDistribution sizes;
+    for (const auto& [list, name] : {std::pair<TDistributionList*, const char*>{&ages, "distribution-file-ages"},
+                                     std::pair<TDistributionList*, const char*>{&sizes, "distribution-sizes"}}) {
+        QWidget host;
+        host.setWindowTitle("Distribution");
+        (new QHBoxLayout(&host))->addWidget(list->CreateEditor(&host));
+        host.resize(360, 300);
+        host.show();
+        QTest::qWait(150);
+        SaveShot(&host, name);
+    }
+    TFileAges::EditorMaker = nullptr;
+    TSizeDistribution::EditorMaker = nullptr;
+}
+
+// The export-format frame for CSV and HTML, columns chosen by hand.
+TEST_F(Screenshots, MediaOptionsFrame)
+{
+    TProgramOptionsGuard guard;
+    TGlobalOptionsHM* options = guard.Get();
+    options->fMedia->Settings(cmCSV).fUseDetailsViewColumns = false;
+    for (const auto& [medium, name] : {std::pair<TMediaType, const char*>{cmCSV, "export-frame-csv"},
+                                       std::pair<TMediaType, const char*>{cmHTML, "export-frame-html"}}) {
+        QWidget host;
+        host.setWindowTitle("Export formats");
+        auto* frame = new TMediaOptionsFrame(&host);
+        (new QHBoxLayout(&host))->addWidget(frame);
+        frame->OnGetCurrentColumns = [&](TMediaOptionsFrame*, TViewTypeColumns*& columns) {
+            columns = options->fColumns;
+        };
+        frame->ApplyOptionsToMediaFrameControls(options, medium);
+        frame->ColumnList()->setCurrentItem(frame->ColumnList()->topLevelItem(1));
+        host.resize(560, 560);
+        host.show();
+        QTest::qWait(150);
+        SaveShot(&host, name);
+    }
 }

@@ -246,6 +246,8 @@ QList<TAutomationCall> HarrowmereCmdLineParser::Calls() const
                                                             {&UsersPath, "USERS"},
                                                             {&TopFilesPath, "TOPFILES"},
                                                             {&DuplicatesPath, "DUPFILES"}};
+    // Header, not appended, and no title: the console does not ask for one,
+    // and a D-Bus call, which has no optional arguments, says so as false.
     for (const auto& [path, type] : lists)
         if (!path->isEmpty())
             calls.append({QStringLiteral("ListExport"), {*path, QLatin1String(type), true, false, false}});

@@ -2,12 +2,16 @@
 
 #include "Exceptions.h"
 #include "Format.h"
+#include "StringUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 
 namespace {
+
+// Key number of a stored connection string.
+constexpr quint16 StoredConnectionStringKey = 29752;
 
 struct TKindInfo {
     const char* provider;
@@ -434,5 +438,19 @@ void TKOVDBConnectData::AssignFrom(const QString& cs)
     if (!IntegratedSecurity) {
         Password = UnquotedConnectionStringValue(GetConnectionStringPassword(cs));
         User = UnquotedConnectionStringValue(GetConnectionStringUserID(cs));
+    }
+}
+
+QString StoredConnectionString(const QString& connectionString)
+{
+    return ScrambleText(connectionString, StoredConnectionStringKey);
+}
+
+QString ConnectionStringFromStored(const QString& stored)
+{
+    try {
+        return UnscrambleText(stored, StoredConnectionStringKey);
+    } catch (const Exception&) {
+        return stored;
     }
 }

@@ -48,6 +48,13 @@ int GetConnectionStringODBCPort(const QString& connectionString);
 
 bool UsesIntegratedSecurity(const QString& connectionString);
 
+// A connection string as settings keep it: encrypted under the installation's
+// key, so that its password is never stored in the clear.
+QString StoredConnectionString(const QString& connectionString);
+// The connection string a stored value holds; one written in the clear by an
+// older version is used as it is (and stored encrypted at the next write).
+QString ConnectionStringFromStored(const QString& stored);
+
 QString BuildConnectionString(TDBType kind, const QString& dataSource, bool integratedSecurity,
                               bool alternativeProvider, int port, const QString& odbcDriver,
                               const QString& database, const QString& password, const QString& user);

@@ -176,6 +176,7 @@ TDirTree::TDirTree(IDirTreeHost* pHost, QWidget* pParent)
                 StopLoadsBelow(parent, first, last);
             });
     connect(fModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { StopAllLoads(); });
+    connect(fModel, &TDirTreeModel::NodeDataAboutToChange, this, &TDirTree::StopLoadOf);
     // The selection is handled once it rests for 100 ms.
     fChangeDelay->setSingleShot(true);
     fChangeDelay->setInterval(100);
@@ -316,13 +317,25 @@ void TDirTree::LevelArrived(TTreeLevelLoad* pLoad)
 
 void TDirTree::StopLoadsBelow(const QModelIndex& pParent, int pFirst, int pLast)
 {
-    for (auto it = fLoads.begin(); it != fLoads.end();) {
-        bool removed = false;
-        for (PVirtualNode node = it->second->Node; node && !removed; node = fModel->NodeParent(node)) {
+    StopLoadsWhere([&](const TTreeLevelLoad& pLoad) {
+        for (PVirtualNode node = pLoad.Node; node; node = fModel->NodeParent(node)) {
             const QModelIndex index = fModel->IndexOf(node);
-            removed = index.parent() == pParent && index.row() >= pFirst && index.row() <= pLast;
+            if (index.parent() == pParent && index.row() >= pFirst && index.row() <= pLast)
+                return true;
         }
-        if (!removed) {
+        return false;
+    });
+}
+
+void TDirTree::StopLoadOf(PVirtualNode pNode)
+{
+    StopLoadsWhere([pNode](const TTreeLevelLoad& pLoad) { return pLoad.Node == pNode; });
+}
+
+void TDirTree::StopLoadsWhere(const std::function<bool(const TTreeLevelLoad&)>& pStops)
+{
+    for (auto it = fLoads.begin(); it != fLoads.end();) {
+        if (!pStops(*it->second)) {
             ++it;
             continue;
         }

@@ -7,6 +7,7 @@
 #include <QTreeView>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -162,6 +163,9 @@ private:
     // Stops the loads of the removed rows' folders and of those below them
     // (their folders are about to go), waiting for a running read.
     void StopLoadsBelow(const QModelIndex& pParent, int pFirst, int pLast);
+    // Stops the load of the node's folder, which is about to be replaced.
+    void StopLoadOf(PVirtualNode pNode);
+    void StopLoadsWhere(const std::function<bool(const TTreeLevelLoad&)>& pStops);
     void ShowLoading();
     // The element a drop at the point would go to (AcceptsDropAt); none otherwise.
     TBaseDataHM* DropTargetAt(const QPoint& pPosition, const QMimeData* pData) const;

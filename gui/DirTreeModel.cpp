@@ -285,6 +285,8 @@ void TDirTreeModel::SetNodeData(PVirtualNode pNode, TBaseDataHM* pData)
 {
     if (!pNode)
         return;
+    if (Of(pNode)->Data != pData)
+        emit NodeDataAboutToChange(pNode);
     Of(pNode)->Data = pData;
     InvalidateNode(pNode);
 }

@@ -130,6 +130,9 @@ public:
 signals:
     void ExpandRequested(const QModelIndex& pIndex);
     void SelectRequested(const QModelIndex& pIndex);
+    // The node is about to show another element; the one it shows may go
+    // right after (a root read again hands its node a new folder).
+    void NodeDataAboutToChange(PVirtualNode pNode);
 
 private:
     struct TNode;

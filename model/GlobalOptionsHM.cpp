@@ -46,9 +46,6 @@ std::function<int()> TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
 
 namespace {
 
-// Key number of the connection string kept in the options file.
-constexpr quint16 kConnectionStringKey = 29752;
-
 const QString kLogFileName = QStringLiteral("Harrowmere_Log.txt");
 
 #ifndef HARROWMERE_SERVICE
@@ -665,12 +662,12 @@ TKovRegIniFile* TGlobalOptionsHM::RegistryReader()
 void TGlobalOptionsHM::WriteConnectionString(const QString& pValue, bool pForceRegistry)
 {
     const auto writeToOptionsFile = [&] {
-        WriteString(QStringLiteral("ConnectionString"), ScrambleText(pValue, kConnectionStringKey));
+        WriteString(QStringLiteral("ConnectionString"), StoredConnectionString(pValue));
     };
     if (fClientMode && !pForceRegistry) {
         writeToOptionsFile();
     } else if (TKovRegIniFile* machine = RegistryWriterHKLM()) {
-        machine->WriteString(QString(), QStringLiteral("ConnectionString"), pValue);
+        machine->WriteString(QString(), QStringLiteral("ConnectionString"), StoredConnectionString(pValue));
         machine->WriteBool(QString(), QStringLiteral("InitialDatabaseConnectionDone"), true);
         machine->WriteInteger(QString(), QStringLiteral("NextMDBCompact"), int(Today()) + 10);
     } else {
@@ -683,29 +680,25 @@ QString TGlobalOptionsHM::ReadConnectionString(bool pForceRegistry)
 {
     if (fClientMode && !pForceRegistry) {
         const QString stored = ReadString(QStringLiteral("ConnectionString"), QString());
-        if (!stored.isEmpty()) {
-            try {
-                return UnscrambleText(stored, kConnectionStringKey);
-            } catch (const Exception&) {
-                // Written in the clear by an older version: used as it is and
-                // stored encrypted at the next write.
-                return stored;
-            }
-        }
+        if (!stored.isEmpty())
+            return ConnectionStringFromStored(stored);
     }
     const auto userValue = [] {
         return ReadOrDefault(
             [] {
                 TKovRegIniFile key(SettingsKey, HKEY_CURRENT_USER);
-                return key.ReadString(QString(), QStringLiteral("ConnectionString"), QString());
+                return ConnectionStringFromStored(
+                    key.ReadString(QString(), QStringLiteral("ConnectionString"), QString()));
             },
             QString(), QStringLiteral("ConnectionString"));
     };
     if (RegistryWriterHKLM())
-        return ReadMachineString(QStringLiteral("ConnectionString"), QString());
+        return ConnectionStringFromStored(ReadMachineString(QStringLiteral("ConnectionString"), QString()));
     if (RegistryReaderHKLM()) {
         const QString user = userValue();
-        return user.isEmpty() ? ReadMachineString(QStringLiteral("ConnectionString"), QString()) : user;
+        return user.isEmpty()
+                   ? ConnectionStringFromStored(ReadMachineString(QStringLiteral("ConnectionString"), QString()))
+                   : user;
     }
     return userValue();
 }

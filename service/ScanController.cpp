@@ -246,7 +246,7 @@ void TScanController::RefreshSettings()
 
     const QString name = Value(QStringLiteral("ConnectionString"));
     if (TRegUtils::GetKeyExists(name)) {
-        const QString value = TRegUtils::GetKeyString(name);
+        const QString value = ConnectionStringFromStored(TRegUtils::GetKeyString(name));
         if (!value.isEmpty())
             SetConnectionString(value);
         else if (fReportToEventLog)

@@ -606,6 +606,29 @@ TEST_P(DirTreeLargeLevelTest, ClosingTheTreeWhileALevelLoadsStopsTheRead)
     QCoreApplication::sendPostedEvents();
 }
 
+TEST_P(DirTreeLargeLevelTest, ALevelOfARootReadAgainMeanwhileIsDropped)
+{
+    // Two filter changes in a row: the root is read again while its first
+    // level still loads, and the folder that level belongs to goes.
+    tree->expand(model().IndexOf(rootNode));
+    ASSERT_TRUE(tree->LevelsLoading());
+    root->ShowRootFolder(db->QueryRootFolderByRoot(root, false, true), true);
+    EXPECT_FALSE(tree->LevelsLoading());
+    // The stopped read's end arrives late and finds nothing to give it to.
+    QElapsedTimer limit;
+    limit.start();
+    while (limit.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    TFolderDataHM* shown = static_cast<TFolderDataHM*>(model().NodeData(rootNode));
+    EXPECT_FALSE(shown->IsExpanded());
+    EXPECT_FALSE(shown->IsExpanding());
+    // The new folder loads its own level.
+    tree->collapse(model().IndexOf(rootNode));
+    ExpandAndWait(*tree, model().IndexOf(rootNode));
+    EXPECT_TRUE(shown->IsExpanded());
+    EXPECT_EQ(model().rowCount(model().IndexOf(rootNode)), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DirTreeLargeLevelTest, ::testing::Values(FIREBIRD), EngineName);
 
 TEST(DirTreeDelegate, BarLengthsAndValueColumns)

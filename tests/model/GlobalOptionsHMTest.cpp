@@ -311,9 +311,13 @@ TEST_F(ProductOptions, ConnectionStringsGoWhereTheSetupSays)
         ASSERT_FALSE(o->ClientMode());
         o->SetDBOptions(secret);
         o->WriteConnectionString(secret);
-        EXPECT_EQ(TRegUtils::GetKeyString(TGlobalOptionsHM::SettingsKey, "ConnectionString", "",
-                                          HKEY_LOCAL_MACHINE),
-                  secret);
+        // Stored encrypted, as the options file keeps it: no password in the clear.
+        const QString stored = TRegUtils::GetKeyString(TGlobalOptionsHM::SettingsKey, "ConnectionString", "",
+                                                       HKEY_LOCAL_MACHINE);
+        EXPECT_FALSE(stored.isEmpty());
+        EXPECT_FALSE(stored.contains("top")) << stored.toStdString();
+        EXPECT_FALSE(stored.contains("a;b")) << stored.toStdString();
+        EXPECT_EQ(ConnectionStringFromStored(stored), secret);
         EXPECT_EQ(MachineValue("InitialDatabaseConnectionDone"), 1);
         EXPECT_EQ(MachineValue("NextMDBCompact"), int(Today()) + 10);
         EXPECT_EQ(o->ReadConnectionString(), secret);

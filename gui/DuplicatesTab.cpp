@@ -24,9 +24,11 @@
 #include "MountTable.h"
 #include "NodeQueryTexts.h"
 #include "ProgressControl.h"
+#include "RootList.h"
 #include "StatisticsCollections.h"
 #include "Streams.h"
 #include "TreeNodeHost.h"
+#include "VirtualStringTreeActions.h"
 
 #include <QAction>
 #include <QCoreApplication>

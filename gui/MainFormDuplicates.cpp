@@ -2,10 +2,11 @@
 #include "MainForm.h"
 
 #include "DuplicatesList.h"
+#include "DuplicatesTab.h"
 
 const TSizeData* TMainForm::CheckedDuplicates() const
 {
-    if (ActivePage() != DuplicatesSheet || !DuplicatesList)
+    if (ActivePage() != DuplicatesSheet || !fDuplicates || !fDuplicates->List)
         return nullptr;
-    return &DuplicatesList->CheckedTotal();
+    return &fDuplicates->List->CheckedTotal();
 }

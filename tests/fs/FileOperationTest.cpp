@@ -12,6 +12,7 @@
 #include "WorkerThreadPool.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 

@@ -327,8 +327,10 @@ bool equalBytes(int fd1, int fd2)
 }
 
 // The link step: the file is replaced by a hard link to the very target
-// that was compared, or stays as it was.
-quint32 linkOver(const QString& file, const QString& target, QString& error)
+// that was compared, or stays as it was. A file on another file system gets
+// a symbolic link to the target instead when pSymbolic allows it, under the
+// same comparison and checks.
+quint32 linkOver(const QString& file, const QString& target, bool symbolic, QString& error)
 {
     TLinkCandidate f, t;
     if (!openRegular(file, f) || !openRegular(target, t)) {
@@ -337,7 +339,8 @@ quint32 linkOver(const QString& file, const QString& target, QString& error)
     }
     if (f.St.st_dev == t.St.st_dev && f.St.st_ino == t.St.st_ino)
         return 0;
-    if (f.St.st_dev != t.St.st_dev) {
+    const bool otherDevice = f.St.st_dev != t.St.st_dev;
+    if (otherDevice && !symbolic) {
         error = SysErrorMessage(WinError::NOT_SAME_DEVICE);
         return 1;
     }
@@ -353,11 +356,15 @@ quint32 linkOver(const QString& file, const QString& target, QString& error)
         return 4;
     }
     const QByteArray fdPath = "/proc/self/fd/" + QByteArray::number(t.Fd);
+    const QByteArray targetText = FileNames::Encode(target);
     QString temporary;
     for (int attempt = 0;; ++attempt) {
         temporary = temporaryNameBeside(file, attempt);
-        if (::linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, FileNames::Encode(temporary).constData(),
-                     AT_SYMLINK_FOLLOW) == 0)
+        const QByteArray made = FileNames::Encode(temporary);
+        const int rc = otherDevice ? ::symlink(targetText.constData(), made.constData())
+                                   : ::linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, made.constData(),
+                                              AT_SYMLINK_FOLLOW);
+        if (rc == 0)
             break;
         if (errno != EEXIST || attempt > 100) {
             error = SysErrorMessage(WinErrorFromErrno(errno));
@@ -366,9 +373,13 @@ quint32 linkOver(const QString& file, const QString& target, QString& error)
     }
     const QByteArray tmp = FileNames::Encode(temporary);
     struct stat nowFile, nowTarget, nowTemporary;
+    // A symbolic link must lead to the very file compared, by the path it
+    // holds.
     const bool unchanged = ::lstat(FileNames::Encode(file).constData(), &nowFile) == 0 &&
                            sameState(nowFile, f.St) && ::fstat(t.Fd, &nowTarget) == 0 &&
-                           sameState(nowTarget, t.St) && ::lstat(tmp.constData(), &nowTemporary) == 0 &&
+                           sameState(nowTarget, t.St) &&
+                           (otherDevice ? ::stat(tmp.constData(), &nowTemporary) == 0
+                                        : ::lstat(tmp.constData(), &nowTemporary) == 0) &&
                            nowTemporary.st_ino == t.St.st_ino && nowTemporary.st_dev == t.St.st_dev;
     if (!unchanged) {
         ::unlink(tmp.constData());
@@ -398,12 +409,13 @@ quint32 TKOVSingleFileOperationWorkItem::ReplaceFileByHardLink(const QString& fi
             log->WriteWideStringLine(QStringLiteral("Failed to create link for \"%1\": %2").arg(file, text),
                                      true);
     };
-    if (!force && !TPath::ShareSameRoot(file, target)) {
+    const bool sameRoot = TPath::ShareSameRoot(file, target);
+    if (!force && !sameRoot) {
         failedLine(QStringLiteral("Root paths are not equal"));
         return 2;
     }
     QString error;
-    quint32 result = linkOver(file, target, error);
+    quint32 result = linkOver(file, target, !sameRoot, error);
     if (result == 4) {
         if (log)
             log->WriteWideStringLine(error, true);

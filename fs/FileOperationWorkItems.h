@@ -42,7 +42,8 @@ public:
                                      const IKovProgressControlPtr& progress);
     // Replaces file by a hard link to target: 0, 1 when the link step failed
     // (the file stays as it was), 2 for different roots, 4 when merging the
-    // permissions failed.
+    // permissions failed. With force a file on another file system than the
+    // target becomes a symbolic link to it, after the same comparison.
     static quint32 ReplaceFileByHardLink(const QString& file, const QString& target,
                                          TKOVFileOperationProperties* counters,
                                          TKOVFileOperationLogFileStream* log,

@@ -33,15 +33,18 @@ bool TDirTreeShell::InvokeVerb(const QStringList& pPaths, const QString& pVerb, 
 }
 
 bool TDirTreeShell::ShowContextMenu(const QStringList& pPaths, const QPoint& pPosition, QWidget* pParent,
-                                    QMenu* pOwnMenu)
+                                    QMenu* pOwnMenu, QString* pVerb, bool pShowErrors)
 {
     if (pPaths.isEmpty())
         return false;
     try {
         TFernwicket browser;
-        Select(browser, pPaths, true);
+        Select(browser, pPaths, pShowErrors);
         TShellContextMenu menu(browser, pParent);
-        return menu.ShowContextMenu(pPosition, pOwnMenu, nullptr) != QStringLiteral("__ERROR__");
+        const QString verb = menu.ShowContextMenu(pPosition, pOwnMenu, nullptr);
+        if (pVerb)
+            *pVerb = verb;
+        return verb != QStringLiteral("__ERROR__");
     } catch (const EFernwicketError&) {
         return false;
     }

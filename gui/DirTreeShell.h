@@ -19,7 +19,7 @@ public:
                            QWidget* pParent);
     // Shows the context menu of the paths at the screen position and runs
     // the chosen verb; false when there was nothing to show. The own menu's
-    // items come first.
+    // items come first. pVerb gets the verb that ran (empty for none).
     static bool ShowContextMenu(const QStringList& pPaths, const QPoint& pPosition, QWidget* pParent,
-                                QMenu* pOwnMenu = nullptr);
+                                QMenu* pOwnMenu = nullptr, QString* pVerb = nullptr, bool pShowErrors = true);
 };

@@ -338,6 +338,11 @@ void TDuplicatesList::keyPressEvent(QKeyEvent* pEvent)
         OnDeleteKey();
         return;
     }
+    const bool enter = pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter;
+    if (enter && (pEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && OnEnterKey && !IsEditing()) {
+        OnEnterKey();
+        return;
+    }
     TVirtualStringTreeEx::keyPressEvent(pEvent);
 }
 

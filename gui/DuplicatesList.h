@@ -93,8 +93,10 @@ public:
     std::function<bool(TVirtualNode* pGroupNode, bool pSilent)> OnLoadGroupFiles;
     // A row's check changed; the checked total already follows.
     std::function<void()> OnCheckedChanged;
-    // The Delete key (opening is the window's common list handling).
+    // The Delete key.
     std::function<void()> OnDeleteKey;
+    // Enter without modifiers: the page opens the selected files.
+    std::function<void()> OnEnterKey;
 
     // What the cells give besides their texts.
     enum TRole {

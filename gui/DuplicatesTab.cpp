@@ -6,6 +6,7 @@
 #include "DBSchema.h"
 #include "DatabaseConnection.h"
 #include "DeduplicateDialog.h"
+#include "DirTreeShell.h"
 #include "Dialog.h"
 #include "DuplicateFileGroup.h"
 #include "DuplicatesList.h"
@@ -23,9 +24,11 @@
 #include "MountTable.h"
 #include "NodeQueryTexts.h"
 #include "ProgressControl.h"
+#include "RootList.h"
 #include "StatisticsCollections.h"
 #include "Streams.h"
 #include "TreeNodeHost.h"
+#include "VirtualStringTreeActions.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -86,6 +89,7 @@ TDuplicatesTab::~TDuplicatesTab()
     List->OnLoadGroupFiles = nullptr;
     List->OnCheckedChanged = nullptr;
     List->OnDeleteKey = nullptr;
+    List->OnEnterKey = nullptr;
 }
 
 void TDuplicatesTab::CreateControls()
@@ -123,6 +127,18 @@ void TDuplicatesTab::CreateControls()
         UpdateActions();
     };
     List->OnDeleteKey = [this] { DeleteSelectedDuplicates(); };
+    List->OnEnterKey = [this] { OpenSelectedFiles(); };
+    // A double click opens a selected file row; a group row opens or
+    // closes as the view does it.
+    connect(List, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& pIndex) {
+        TVirtualNode* node = List->Model()->NodeOf(pIndex);
+        TFileDataHM* file = node && node->Selected ? List->FileOf(node) : nullptr;
+        if (!file)
+            return;
+        const TBusyCursor busy;
+        // Opened with the desktop's application, never run as a program.
+        TDirTreeShell::InvokeVerb({file->GetFullPath()}, QStringLiteral("open"), true, &fForm);
+    });
     connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TDuplicatesTab::UpdateActions);
     connect(List->Model(), &QAbstractItemModel::modelReset, this, &TDuplicatesTab::UpdateActions);
 }
@@ -186,26 +202,59 @@ void TDuplicatesTab::CreateActions()
     });
     CollapseAllAction = action(QStringLiteral("DuplicatesCollapseAllAction"), tr("Collapse All"), QString());
     connect(CollapseAllAction, &QAction::triggered, List, &QTreeView::collapseAll);
+    LoadPerDirectoryAction = action(QStringLiteral("DuplicatesLoadPerDirectoryAction"), tr("Per Directory"),
+                                    tr("Reload the list for each directory selected in the tree"));
+    LoadPerDirectoryAction->setCheckable(true);
+    if (TGlobalOptionsHM* options = fForm.Options())
+        LoadPerDirectoryAction->setChecked(options->fDuplicatesLoadPerDirectory);
+    connect(LoadPerDirectoryAction, &QAction::triggered, this, [this](bool pChecked) {
+        if (TGlobalOptionsHM* options = fForm.Options())
+            options->fDuplicatesLoadPerDirectory = pChecked;
+        ReloadDuplicateFilesAction->trigger();
+    });
+    ShowDuplicatesOptionsAction = action(QStringLiteral("ShowDuplicatesOptionsAction"),
+                                         tr("Show Duplicates Options"), tr("Show Duplicates Options"));
+    // The options dialog's duplicates page; what it changes reloads the
+    // list through the dialog's own reload.
+    connect(ShowDuplicatesOptionsAction, &QAction::triggered, this, [this] { fForm.ShowOptionsPage(3); });
 
     if (ToolBar) {
         ToolBar->addAction(ReloadDuplicateFilesAction);
         ToolBar->addSeparator();
         ToolBar->addAction(MoveDuplicatesAction);
         ToolBar->addAction(DeduplicateAction);
+        ToolBar->addAction(LoadPerDirectoryAction);
+        ToolBar->addAction(ShowDuplicatesOptionsAction);
     }
+    // The page's commands: the popup's first item, and the popup alone
+    // where no row is selected.
+    const auto fillCommands = [this](QMenu* pMenu) {
+        for (QAction* command : {static_cast<QAction*>(fForm.CopyListAction), fForm.ListEmailAction,
+                                 fForm.PrintListAction, static_cast<QAction*>(fForm.SaveListAction)})
+            if (command)
+                pMenu->addAction(command);
+        pMenu->addSeparator();
+        pMenu->addActions({ExpandAllAction, CollapseAllAction});
+        pMenu->addSeparator();
+        pMenu->addActions({MoveDuplicatesAction, DeduplicateAction});
+        pMenu->addSeparator();
+        pMenu->addAction(ShowDuplicatesOptionsAction);
+        if (fForm.ShowActiveToolbarAction)
+            pMenu->addAction(fForm.ShowActiveToolbarAction);
+    };
     Popup = new QMenu(List);
     Popup->setObjectName(QStringLiteral("DuplicatesPopup"));
-    Popup->addActions({ExpandAllAction, CollapseAllAction});
-    Popup->addSeparator();
-    Popup->addActions({MoveDuplicatesAction, DeduplicateAction});
-    Popup->addSeparator();
+    CommandsMenu = Popup->addMenu(QStringLiteral("Harrowmere"));
+    fillCommands(CommandsMenu);
+    if (fForm.OpenFolderAction)
+        Popup->addAction(fForm.OpenFolderAction);
     Popup->addActions({CheckSelectedItemsAction, UncheckSelectedItemsAction, CheckOldFilesAction,
                        CompareSelectedDuplicatesByteByByteAction, ReplaceSelectedDuplicatesByHardLinksAction});
+    PopupSubMenu = new QMenu(List);
+    PopupSubMenu->setObjectName(QStringLiteral("DuplicatesPopupSubMenu"));
+    fillCommands(PopupSubMenu);
     List->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(List, &QWidget::customContextMenuRequested, this, [this](const QPoint& pAt) {
-        UpdateActions();
-        Popup->popup(List->viewport()->mapToGlobal(pAt));
-    });
+    connect(List, &QWidget::customContextMenuRequested, this, &TDuplicatesTab::ShowContextMenu);
     UpdateActions();
 }
 
@@ -240,6 +289,99 @@ void TDuplicatesTab::UpdateActions()
     CheckOldFilesAction->setEnabled(firstIsGroup);
     CheckSelectedItemsAction->setEnabled(selected > 0);
     UncheckSelectedItemsAction->setEnabled(selected > 0);
+    if (TGlobalOptionsHM* options = fForm.Options())
+        LoadPerDirectoryAction->setChecked(options->fDuplicatesLoadPerDirectory);
+}
+
+void TDuplicatesTab::OpenSelectedFiles()
+{
+    TVirtualNode* first = nullptr;
+    for (TVirtualNode* node = List->Model()->Root()->FirstChild(); node && !first; node = node->NextInTree())
+        if (node->Selected)
+            first = node;
+    if (!first)
+        return;
+    QStringList paths;
+    for (TVirtualNode* node = first; node; node = node->NextSibling())
+        if (TFileDataHM* file = node->Selected ? List->FileOf(node) : nullptr)
+            paths << file->GetFullPath();
+    if (paths.isEmpty())
+        return;
+    std::unique_ptr<IKovProgressControl> progress = fForm.CreateProgress();
+    if (progress) {
+        progress->SetCaption(QCoreApplication::applicationName());
+        progress->SetMax(int(paths.size()));
+        progress->Show();
+    }
+    int done = 0;
+    for (const QString& path : paths) {
+        if (Cancelled(progress.get()))
+            break;
+        // The desktop's application for the file; a file is never run.
+        TDirTreeShell::InvokeVerb({path}, QStringLiteral("open"), true, &fForm);
+        Step(progress.get(), ++done, int(paths.size()));
+    }
+    if (progress)
+        progress->Close();
+}
+
+void TDuplicatesTab::ShowContextMenu(const QPoint& pAt)
+{
+    UpdateActions();
+    fForm.UpdateListActions();
+    const QPoint global = List->viewport()->mapToGlobal(pAt);
+    int selected = 0;
+    TVirtualNode* fileRow = nullptr;
+    for (TVirtualNode* node = List->Model()->Root()->FirstChild(); node; node = node->NextInTree())
+        if (node->Selected) {
+            ++selected;
+            if (List->IsFileNode(node))
+                fileRow = node;
+        }
+    if (selected == 0) {
+        if (List->GroupCount() > 0)
+            PopupSubMenu->popup(global);
+        return;
+    }
+    TCustomRootData* root = fForm.CurrentRoot();
+    if (selected != 1 || !fileRow || !Writable() || !root) {
+        Popup->popup(global);
+        return;
+    }
+    // One file: the shell's verbs with the page's items.
+    const QString path = List->FileOf(fileRow)->GetFullPath();
+    TGlobalOptionsHM* options = fForm.Options();
+    const bool showErrors = !(options && options->StartedAsAutomationServer());
+    QString verb;
+    if (!TDirTreeShell::ShowContextMenu({path}, global, List, Popup, &verb, showErrors)) {
+        if (showErrors)
+            TDialog::ShowError(tr("The specified file was not found") + QStringLiteral(": \"%1\"").arg(path),
+                               TKovDialogType::dtError);
+        return;
+    }
+    // The row goes only with the file: a cancelled or failed delete keeps it.
+    struct stat st;
+    if (verb.compare(QStringLiteral("DELETE"), Qt::CaseInsensitive) == 0 &&
+        ::lstat(FileNames::Encode(path).constData(), &st) != 0) {
+        RemoveDeletedFileRow(fileRow);
+        fForm.UpdateStatusBar();
+    }
+}
+
+std::vector<TFolderDataHM*> TDuplicatesTab::LoadFolders(TFolderDataHM* pFolder) const
+{
+    TCustomRootData* root = fForm.CurrentRoot();
+    const TCustomRootDataList* members = root ? root->MemberRoots() : nullptr;
+    // A merged root's rows repeat their members' keys: each member's
+    // folder is read in its own tables.
+    if (!members || pFolder != root->GetRootFolder())
+        return {pFolder};
+    std::vector<TFolderDataHM*> folders;
+    for (TCustomRootData* member : *members)
+        if (member->FirstScanTime() != 0)
+            if (TFolderDataHM* folder = member->GetRootFolder())
+                folders.push_back(folder);
+    return folders;
 }
 
 TDeduplicateDialog* TDuplicatesTab::DeduplicateDialog()
@@ -275,6 +417,10 @@ void TDuplicatesTab::FillDuplicatesList()
     }
     TGUIDataBase* db = fForm.Database() ? fForm.Database()->DBAccess() : nullptr;
     if ((root->GetDuplicatesCriteria() & CriterionMD5) && db) {
+        // A merged root's tables join its members': made anew first, so
+        // that they carry the checksums and the members scanned since.
+        if (root->MemberRoots())
+            root->UpdateDatabaseStructure();
         const int missing = db->NumberOfMD5CheckSumsToCalculate(FilesTableName(RootFullDataTablePrefix(root)));
         if (missing > 0)
             TDialog::ShowDoNotAskAgainDialog(
@@ -344,7 +490,8 @@ bool TDuplicatesTab::AddDupFilesToNode(TVirtualNode* pNode, bool pSilent)
         List->BeginUpdate();
     bool loaded = true;
     try {
-        List->LoadGroupFiles(pNode, connection, folder, subFolders);
+        for (TFolderDataHM* loadFolder : LoadFolders(folder))
+            List->LoadGroupFiles(pNode, connection, loadFolder, subFolders);
         // Not while the view fetches the rows it asked for.
         if (!pSilent)
             List->SortTree(pNode);
@@ -381,7 +528,8 @@ bool TDuplicatesTab::LoadAllDuplicateFiles(bool pOnlySelected)
         TCustomRootData* root = fForm.CurrentRoot();
         const TDBConnectionPtr connection = fForm.Database() ? fForm.Database()->NativeConnection() : nullptr;
         TGlobalOptionsHM* options = fForm.Options();
-        if (root && connection && !(options && options->fDuplicatesLoadPerDirectory)) {
+        // Not for a merged root: its members' files load member by member.
+        if (root && connection && !root->MemberRoots() && !(options && options->fDuplicatesLoadPerDirectory)) {
             try {
                 List->LoadAllGroupFiles(connection, root->GetRootFolder(), true);
             } catch (const std::exception& e) {
@@ -493,6 +641,7 @@ bool TDuplicatesTab::DeduplicateGroup(TVirtualNode* pGroupNode, TMarkState pMark
         pProgress->StepIt();
     const QString target = choice.Reference->GetFullPath();
     std::vector<TFileDataHM*> linked{choice.Reference};
+    int replaced = 0;
     bool success = true;
     bool started = false;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -505,18 +654,26 @@ bool TDuplicatesTab::DeduplicateGroup(TVirtualNode* pGroupNode, TMarkState pMark
         // The file step compares both files byte for byte and checks that
         // neither changed before the link takes the file's place.
         switch (file->ReplaceByHardLink(target, pUseSymbolicLinks, nullptr, pLog, pProgress)) {
-        case 0:
-            linked.push_back(file);
+        case 0: {
+            ++replaced;
+            // A file on another file system became a symbolic link: no
+            // link count of the reference's.
+            struct stat now;
+            if (::lstat(FileNames::Encode(file->GetFullPath()).constData(), &now) == 0 && !S_ISLNK(now.st_mode))
+                linked.push_back(file);
             break;
-        case 2: // another drive: left alone
+        }
+        case 2: // another drive and no symbolic links: left alone (logged)
             break;
         default:
             success = false;
             break;
         }
     }
-    if (linked.size() < 2)
+    if (replaced == 0)
         return false;
+    if (linked.size() < 2)
+        return success;
     // The reference may have had links before: the count is the disk's.
     struct stat st;
     if (::lstat(FileNames::Encode(target).constData(), &st) != 0)

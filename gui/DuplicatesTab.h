@@ -3,6 +3,7 @@
 #include "VirtualTree.h"
 
 #include <QObject>
+#include <QPoint>
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@ class QToolBar;
 class TDeduplicateDialog;
 class TDuplicatesList;
 class TFileDataHM;
+class TFolderDataHM;
 class TKOVFileOperationLogFileStream;
 class TMainForm;
 class IKovProgressControl;
@@ -54,6 +56,16 @@ public:
     void CheckOlderFiles();
     // Enables the actions by the list's selection, checks and the root.
     void UpdateActions();
+    // Enter: the selected file rows among the first selected row and its
+    // following siblings open with the desktop's application.
+    void OpenSelectedFiles();
+    // The folders whose files a group loads: a merged root's members'
+    // folders instead of its own; the folder itself otherwise.
+    std::vector<TFolderDataHM*> LoadFolders(TFolderDataHM* pFolder) const;
+    // The context menu at a point of the list's viewport: the commands
+    // alone without a selection, the shell's menu with the page's for one
+    // file row, the page's popup otherwise.
+    void ShowContextMenu(const QPoint& pAt);
     TDeduplicateDialog* DeduplicateDialog();
 
     // The reference (kept, the link target) and the first file to replace
@@ -81,6 +93,12 @@ public:
     QAction* UncheckSelectedItemsAction = nullptr;
     QAction* ExpandAllAction = nullptr;
     QAction* CollapseAllAction = nullptr;
+    // The page's check button: the list for the folder selected in the tree.
+    QAction* LoadPerDirectoryAction = nullptr;
+    QAction* ShowDuplicatesOptionsAction = nullptr;
+    // The first item of the popup, and the popup without a selection.
+    QMenu* CommandsMenu = nullptr;
+    QMenu* PopupSubMenu = nullptr;
 
     // The message the byte comparison ends with (tests read it).
     static QString CompareResultMessage(int pCount);

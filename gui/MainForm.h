@@ -314,6 +314,8 @@ public:
     {
         return fRoots && fRoots->HasScanRequestedMark(pRoot);
     }
+    // The checked duplicates' total while the Duplicate Files page is active.
+    const TSizeData* CheckedDuplicates() const override;
     void StartScanStateWorkItem(TCustomRootData* pRoot, int pRefreshDelaySeconds) override;
     void StopRootWorkItems(TCustomRootData* pRoot) override;
     void AddNewRootsToScansList() override;

@@ -2,11 +2,14 @@
 
 #include "BaseDataHM.h"
 #include "CustomRootData.h"
+#include "Exceptions.h"
 #include "FolderDataHM.h"
 #include "Format.h"
 #include "GlobalOptionsHM.h"
 #include "MainStatusBar.h"
 #include "OptionObjects.h"
+#include "SizeData.h"
+#include "SizeObject.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -206,10 +209,39 @@ void TStateDisplays::UpdateSelectionStatus()
     TBaseDataHM* selected = fHost.SelectedElement();
     if (!bar || !selected)
         return;
+    // Checked duplicates are what their page sums up.
+    if (const TSizeData* checked = fHost.CheckedDuplicates(); checked && checked->Files > 0) {
+        bar->SetPanelText(2, SizeTotalText(*checked));
+        bar->SetPanelText(1, CountText(checked->Files, QStringLiteral("checkmarked")));
+        return;
+    }
     // The lists that sum up selections come with their own pages; the tree
     // shows the selected folder's file count.
     bar->SetPanelText(1, CountText(selected->GetFileCount(), QStringLiteral("Files")));
     bar->SetPanelText(2, QString());
+}
+
+QString TStateDisplays::SizeTotalText(const TSizeData& pTotal) const
+{
+    TGlobalOptionsHM* options = fHost.Options();
+    TViewType viewType = fHost.CurrentViewType();
+    if (TSizeObject::IsSizeChangeViewType(viewType))
+        viewType = vt_Size;
+    if (viewType == vt_Percent) {
+        const TBaseDataHM* selected = fHost.SelectedElement();
+        const double whole = selected ? double(selected->GetRealSize()) : 0.0;
+        return TSizeData::FormatPercent(double(pTotal.Size) / (whole + 0.0001) * 100.0,
+                                        options ? options->Decimals() : 1, iuAlways);
+    }
+    if (viewType == vt_Files)
+        return CountText(pTotal.Files, QStringLiteral("Files"));
+    const TSizeFormat format = options ? options->SizeFormat() : TSizeFormat();
+    try {
+        return pTotal.GetFormattedString(viewType, format, 0, vt_Size);
+    } catch (const Exception&) {
+        // A view type that is no size of a total shows the size.
+        return pTotal.GetFormattedString(vt_Size, format, 0, vt_Size);
+    }
 }
 
 void TStateDisplays::ShowStatusText(const QString& pText)

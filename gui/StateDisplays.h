@@ -9,6 +9,7 @@ class TBaseDataHM;
 class TCustomRootData;
 class TGlobalOptionsHM;
 class TMainStatusBar;
+class TSizeData;
 
 // What the state displays need of the main window.
 class IStateDisplaysHost {
@@ -32,6 +33,9 @@ public:
     virtual bool ScanServiceRuns(TCustomRootData*) const { return true; }
     // A scan of the root was asked for here and has not been seen to end.
     virtual bool ScanRequested(TCustomRootData*) const { return false; }
+    // The total of the checked duplicates while their page is active; none
+    // otherwise.
+    virtual const TSizeData* CheckedDuplicates() const { return nullptr; }
 };
 
 // The three displays that tell what is shown and in which state: the window
@@ -67,6 +71,9 @@ public:
     static QString FreeSpaceText(qint64 pFreeSpace, qint64 pCapacity);
     // "%.0n %s": the count with thousands separators, then the word.
     static QString CountText(qint64 pCount, const QString& pWord);
+    // A size total as panel 2 shows it: by the current view type (a size
+    // change as the size; a percentage of the selected element's size).
+    QString SizeTotalText(const TSizeData& pTotal) const;
 
 private:
     IStateDisplaysHost& fHost;

@@ -104,8 +104,9 @@ public:
     // ---- Deduplication ----
     // The file is replaced by a hard link to pTargetPath when both still
     // hold the same bytes: 0 done, 1 the link step failed (the file stays
-    // as it was), 2 the two lie on different file systems (unless
-    // pForce), 4 merging the permissions failed.
+    // as it was), 2 the two lie on different file systems (with pForce
+    // the file becomes a symbolic link to the target), 4 merging the
+    // permissions failed.
     quint32 ReplaceByHardLink(const QString& pTargetPath, bool pForce, TKOVFileOperationProperties* pProperties,
                               TKOVFileOperationLogFileStream* pStream, const IKovProgressControlPtr& pProgress) const;
 #else

@@ -12,6 +12,7 @@
 #include "WorkerThreadPool.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -596,6 +597,62 @@ TEST_F(FileOperationTest, ReplaceFileByHardLinkLinksEqualFilesOnly)
                                                                      nullptr, {}, false),
               1u);
     EXPECT_NE(inodeOf(dir + "/other"), inodeOf(dir + "/target"));
+}
+
+// Files on another file system than the target: left alone (2) unless
+// forced; forced, an equal file becomes a symbolic link to the target, one
+// of other content stays as it was.
+TEST_F(FileOperationTest, AFileOnAnotherFileSystemGetsASymbolicLinkOnlyWhenForced)
+{
+    struct stat tmpSt {}, shmSt {};
+    if (::stat(enc(dir).constData(), &tmpSt) != 0 || ::stat("/dev/shm", &shmSt) != 0 ||
+        tmpSt.st_dev == shmSt.st_dev || ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second writable file system at /dev/shm";
+    char pattern[] = "/dev/shm/hm-symlink-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    const QString other = QString::fromLocal8Bit(pattern);
+    writeFile(dir + "/target", "same bytes");
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        bool Force;
+        quint32 Result;
+        bool Linked;
+    } cases[] = {
+        {"not forced", "same bytes", false, 2, false},
+        {"forced, other content", "SAME BYTES", true, 1, false},
+        {"forced, equal", "same bytes", true, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = other + "/file";
+        writeFile(file, c.Bytes);
+        const ino_t before = inodeOf(file);
+        {
+            TKOVFileOperationLogFileStream log(dir + "/log.txt", TFileMode::fmCreate);
+            EXPECT_EQ(TKOVSingleFileOperationWorkItem::ReplaceFileByHardLink(file, dir + "/target", nullptr, &log,
+                                                                             {}, c.Force),
+                      c.Result);
+        }
+        // What is left alone is logged.
+        const QByteArray raw = readFile(dir + "/log.txt");
+        const QString logged = raw.contains('\0') ? QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()),
+                                                                      raw.size() / 2)
+                                                  : QString::fromUtf8(raw);
+        EXPECT_EQ(logged.contains("Failed to create link for"), !c.Linked) << logged.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(enc(file).constData(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.Linked);
+        EXPECT_EQ(readFile(file), c.Bytes);
+        if (c.Linked)
+            EXPECT_EQ(QFile::symLinkTarget(file), dir + "/target");
+        else
+            EXPECT_EQ(inodeOf(file), before);
+        EXPECT_EQ(IOGetFileList(other + QStringLiteral("/*"), false, false, true).filter(".hm").size(), 0);
+        ::unlink(enc(file).constData());
+    }
+    EXPECT_EQ(readFile(dir + "/target"), "same bytes");
+    ::rmdir(pattern);
 }
 
 TEST(FileOperationPathListTest, RemoveSubPathDropsEveryEntryBelowAnother)

@@ -24,7 +24,9 @@
 #include "FolderDataHM.h"
 #include "KovPathEdit.h"
 #include "MainForm.h"
+#include "MainStatusBar.h"
 #include "OptionObjects.h"
+#include "VirtualStringTreeActions.h"
 #include "WidgetTestUtils.h"
 
 #include <QAction>
@@ -35,9 +37,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -166,8 +170,8 @@ protected:
     ::TDuplicatesTab& tab() { return *form->Duplicates(); }
     TDuplicatesList& list() { return *tab().List; }
     // The window on the root, the Duplicate Files page filled, every group's
-    // files loaded.
-    void Open()
+    // files loaded unless asked not to.
+    void Open(bool pLoadAll = true)
     {
         form = std::make_unique<TMainForm>(&options());
         form->ProcessCommandLine({"Harrowmere", root});
@@ -180,7 +184,8 @@ protected:
         form->SetActivePage(TMainForm::DuplicatesSheet);
         Idle();
         ASSERT_GT(list().GroupCount(), 0);
-        ASSERT_TRUE(tab().LoadAllDuplicateFiles(false));
+        if (pLoadAll)
+            ASSERT_TRUE(tab().LoadAllDuplicateFiles(false));
     }
     TSets ListedSets()
     {
@@ -258,6 +263,59 @@ TEST_P(DuplicatesTab, WithSizeAndChecksumTheGroupsAreRmlintsSets)
     ASSERT_TRUE(triple);
     EXPECT_EQ(list().CellText(triple, 2).trimmed(), "3");
     EXPECT_EQ(list().CellText(triple->FirstChild(), 2), "");
+}
+
+// Saved with every group closed, the list still holds each group's files;
+// the checked files' count and size reach the status bar; the popups carry
+// the list commands.
+TEST_P(DuplicatesTab, SavedAsCsvTheClosedGroupsHoldTheirFilesAndCheckedFilesReachTheStatusBar)
+{
+    options().SetDuplicatesCriteria(0x4 | 0x800);
+    ScanAndHash();
+    Open(false);
+    for (TVirtualNode* group = list().Model()->Root()->FirstChild(); group; group = group->NextSibling())
+        ASSERT_TRUE(group->Children.empty());
+    const QString file = base + "/duplicates.csv";
+    form->SaveListAction->ShowDialog = false;
+    form->SaveListAction->FileName = file;
+    form->SaveListAction->trigger();
+    ASSERT_EQ(form->SaveListAction->LastResult(), 0);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+    const TSets sets = RmlintSets(root);
+    ASSERT_EQ(sets.size(), 3u);
+    for (const QStringList& set : sets)
+        for (const QString& path : set)
+            EXPECT_TRUE(text.contains(path)) << path.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("single.txt"));
+
+    // The checked files of a group: the bar counts them.
+    TVirtualNode* triple = GroupOf("z.dat");
+    ASSERT_TRUE(triple);
+    for (const auto& child : triple->Children)
+        list().Model()->SetCheckState(child.get(), Qt::Checked);
+    list().RecalculateCheckedTotal();
+    ASSERT_EQ(list().CheckedTotal().Files, 3);
+    form->UpdateSelectionStatus();
+    EXPECT_EQ(form->StatusBar()->PanelText(1), "3 checkmarked");
+    EXPECT_FALSE(form->StatusBar()->PanelText(2).isEmpty());
+    // Another page shows the folder's files again.
+    form->SetActivePage(TMainForm::DetailsSheet);
+    form->UpdateSelectionStatus();
+    EXPECT_FALSE(form->StatusBar()->PanelText(1).contains("checkmarked"));
+
+    // The popup's first item and the popup without a selection hold the
+    // list commands; the tool bar the per-folder button and the options.
+    ASSERT_TRUE(tab().CommandsMenu && tab().PopupSubMenu);
+    EXPECT_EQ(tab().Popup->actions().value(0)->menu(), tab().CommandsMenu);
+    EXPECT_EQ(tab().CommandsMenu->title(), "Harrowmere");
+    for (QMenu* menu : {tab().CommandsMenu, tab().PopupSubMenu})
+        for (QAction* command : {static_cast<QAction*>(form->CopyListAction), static_cast<QAction*>(form->SaveListAction),
+                                 tab().ExpandAllAction, tab().ShowDuplicatesOptionsAction})
+            EXPECT_TRUE(menu->actions().contains(command)) << command->objectName().toStdString();
+    EXPECT_TRUE(tab().ToolBar->actions().contains(tab().LoadPerDirectoryAction));
+    EXPECT_TRUE(tab().ToolBar->actions().contains(tab().ShowDuplicatesOptionsAction));
 }
 
 TEST_P(DuplicatesTab, TheDefaultCriteriaListAPairOfOtherContentThatTheByteCompareRemoves)

@@ -237,14 +237,19 @@ void TMainForm::InstallListHandling(TVirtualStringTreeEx* pList)
         OpenListSelection(pList);
         return true;
     }));
-    pList->OnIncrementalSearch = [pList](const TVirtualNode* pNode, const QString& pText) {
-        return ListIncrementalSearch(pList->Model()->OnGetText ? pList->Model()->OnGetText(pNode, 0) : QString(),
-                                     pText);
-    };
+    InstallListIncrementalSearch(pList);
     connect(pList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         RequestSelectionStatus();
         UpdateListActions();
     });
+}
+
+void TMainForm::InstallListIncrementalSearch(TVirtualStringTreeEx* pList)
+{
+    pList->OnIncrementalSearch = [pList](const TVirtualNode* pNode, const QString& pText) {
+        return ListIncrementalSearch(pList->Model()->OnGetText ? pList->Model()->OnGetText(pNode, 0) : QString(),
+                                     pText);
+    };
 }
 
 void TMainForm::CreateListActions()

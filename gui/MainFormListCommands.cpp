@@ -20,6 +20,7 @@
 #include "OptionObjects.h"
 #include "PrinterHelpers.h"
 #include "ReportPrinter.h"
+#include "ScansList.h"
 #include "StringUtils.h"
 #include "SysErrors.h"
 #include "TreeNodeHost.h"

@@ -16,6 +16,7 @@
 #include "WorkerThreadPool.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
 

@@ -15,6 +15,7 @@
 #include "PostScanList.h"
 #include "RegUtils.h"
 #include "RootKinds.h"
+#include "RootSelection.h"
 #include "RootList.h"
 #include "ScansList.h"
 #include "SearchOptions.h"
@@ -219,7 +220,7 @@ TEST_F(PostScanAndScansList, RunsAreGroupedFilteredAndRestored)
 }
 
 // The texts of the popup that opens while the action runs; the popup is closed.
-QStringList PopupTexts(const std::function<void()>& pOpen)
+QStringList ScansPopupTexts(const std::function<void()>& pOpen)
 {
     QStringList texts;
     bool seen = false;
@@ -245,14 +246,14 @@ TEST_F(PostScanAndScansList, PopupMergesTheShellsMenuCopiesAllAndSearchesByName)
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     const QPoint at = Scans()->visualRect(Scans()->model()->index(0, 0)).center();
     // The shell's verbs of the root's folder with the list's own items.
-    QStringList texts = PopupTexts([&] { form->ScansListContextPopup(at); });
+    QStringList texts = ScansPopupTexts([&] { form->ScansListContextPopup(at); });
     for (const char* own : {"&Update List of Scans", "&Copy to Clipboard", "&Save List...", "Scan Directory Now",
                             "Delete Directory from Database", "Show List of &Scans"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(own))) << own << "\n" << texts.join('|').toStdString();
     EXPECT_GT(texts.size(), 6) << texts.join('|').toStdString();
     // Restricted: the popup alone, the writing commands off.
     form->Roots()->SetRestrictedMode(true);
-    texts = PopupTexts([&] { form->ScansListContextPopup(at); });
+    texts = ScansPopupTexts([&] { form->ScansListContextPopup(at); });
     EXPECT_EQ(texts, (QStringList{"&Update List of Scans", "&Copy to Clipboard", "&Save List...",
                                   "Scan Directory Now (off)", "Delete Directory from Database (off)",
                                   "Show List of &Scans"}));
@@ -286,6 +287,7 @@ TEST_F(PostScanAndScansList, GrowthColumnsFollowTheRootsScansAndXMLReportsNeverS
     // stays empty while the first scan is younger than a week.
     WriteFile(folder + "/added.bin", 50000);
     ScanWithBench(folder, cs, true);
+    form->Roots()->RefreshGlobalRoots(false);
     form->RefillScansList();
     ReadRow();
     root = Scans()->Roots().value(0);

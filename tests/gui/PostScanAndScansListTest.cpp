@@ -3,6 +3,7 @@
 // its removal by the Delete key, and what the post-scan moves left (the
 // scan service's own runs too), grouped by run and restored.
 #include "DuSizes.h"
+#include "PopupTexts.h"
 #include "ScannedWindowFixture.h"
 
 #include "CopyDeleteLauncher.h"
@@ -219,26 +220,6 @@ TEST_F(PostScanAndScansList, RunsAreGroupedFilteredAndRestored)
     form->Roots()->SetRestrictedMode(false);
 }
 
-// The texts of the popup that opens while the action runs; the popup is closed.
-QStringList ScansPopupTexts(const std::function<void()>& pOpen)
-{
-    QStringList texts;
-    bool seen = false;
-    QTimer::singleShot(300, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            seen = true;
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator())
-                    texts << action->text() + (action->isEnabled() ? "" : " (off)");
-            menu->close();
-        }
-    });
-    pOpen();
-    WaitFor([] { return false; }, 500);
-    EXPECT_TRUE(seen) << "no menu opened";
-    return texts;
-}
-
 TEST_F(PostScanAndScansList, PopupMergesTheShellsMenuCopiesAllAndSearchesByName)
 {
     ReadRow();
@@ -246,14 +227,14 @@ TEST_F(PostScanAndScansList, PopupMergesTheShellsMenuCopiesAllAndSearchesByName)
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     const QPoint at = Scans()->visualRect(Scans()->model()->index(0, 0)).center();
     // The shell's verbs of the root's folder with the list's own items.
-    QStringList texts = ScansPopupTexts([&] { form->ScansListContextPopup(at); });
+    QStringList texts = PopupTexts([&] { form->ScansListContextPopup(at); });
     for (const char* own : {"&Update List of Scans", "&Copy to Clipboard", "&Save List...", "Scan Directory Now",
                             "Delete Directory from Database", "Show List of &Scans"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(own))) << own << "\n" << texts.join('|').toStdString();
     EXPECT_GT(texts.size(), 6) << texts.join('|').toStdString();
     // Restricted: the popup alone, the writing commands off.
     form->Roots()->SetRestrictedMode(true);
-    texts = ScansPopupTexts([&] { form->ScansListContextPopup(at); });
+    texts = PopupTexts([&] { form->ScansListContextPopup(at); });
     EXPECT_EQ(texts, (QStringList{"&Update List of Scans", "&Copy to Clipboard", "&Save List...",
                                   "Scan Directory Now (off)", "Delete Directory from Database (off)",
                                   "Show List of &Scans"}));

@@ -271,6 +271,11 @@ void TMainForm::CreateListActions()
     UnCheckSelectedItemsAction =
         menu->addAction(tr("Uncheck Selected Items"), this, [this] { CheckSelectedItems(false); });
     UnCheckSelectedItemsAction->setObjectName(QStringLiteral("UnCheckSelectedItemsAction"));
+    // The list of scans hidden from its own popup comes back from here.
+    if (ShowScansListAction) {
+        menu->addSeparator();
+        menu->addAction(ShowScansListAction);
+    }
     connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateListActions);
     UpdateListActions();
 }

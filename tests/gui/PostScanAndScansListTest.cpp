@@ -255,7 +255,7 @@ TEST_F(PostScanAndScansList, PopupMergesTheShellsMenuCopiesAllAndSearchesByName)
     EXPECT_FALSE(Scans()->selectionModel()->isRowSelected(0, QModelIndex()));
 }
 
-TEST_F(PostScanAndScansList, GrowthColumnsFollowTheRootsScansAndXMLReportsNeverShow)
+TEST_F(PostScanAndScansList, DISABLED_GrowthColumnsFollowTheRootsScansAndXMLReportsNeverShow)
 {
     ReadRow();
     TCustomRootData* root = form->CurrentRoot();

@@ -103,6 +103,9 @@ QTreeView* TOLEApplication::ShownList(TDiskSpaceManagementViewType pView)
         page = TMainForm::DuplicatesSheet;
         break;
     case dvtDrivesList:
+        // Shown and filled as "Show List of Scans" does.
+        if (!options.fShowDrivesPanel)
+            form.SetScansListShown(true);
         break;
     default:
         Fail(87, UnknownListType);
@@ -190,6 +193,11 @@ int TOLEApplication::ListColumn(int pExportType, int pInfoType, QTreeView*& pLis
     static const TDiskSpaceManagementViewType lists[] = {dvtExtensionStats, dvtUserStats, dvtTop100Files,
                                                          dvtDuplicates, dvtDrivesList};
     pList = ListOfView(lists[pExportType - 6]);
+    if (pInfoType < 0 || pInfoType >= ViewTypeCount)
+        return -1;
+    // The scans list's rows are roots: their values have view types of their own.
+    if (pList && qobject_cast<TScansList*>(pList))
+        return TScansList::ColumnOfViewType(TViewType(pInfoType));
     TMainForm* form = Host()->Form();
     const IViewTypeList* typed = form ? form->ViewTypeListOf(qobject_cast<TVirtualStringTreeEx*>(pList)) : nullptr;
     if (!typed || pInfoType < 0 || pInfoType >= ViewTypeCount)

@@ -434,6 +434,16 @@ public:
     QAction* UpdateScansListAction = nullptr;
     QAction* DeleteRootScansListAction = nullptr;
     QAction* DirectScanScansListAction = nullptr;
+    TVirtualStringTreeCopy* CopyScansListAction = nullptr;
+    TVirtualStringTreeSave* SaveScansListAction = nullptr;
+    QAction* ShowScansListAction = nullptr;
+    // Shows the list of scans (filled) or hides it; the options keep the choice.
+    void SetScansListShown(bool pShown);
+    // Computes every growth column the list of scans shows, in the calling thread.
+    void QueryAllScansListSizeChanges();
+    // The list's popup at the point: the shell's menu of the selected root
+    // with the popup merged in, or the popup alone where the shell has none.
+    void ScansListContextPopup(const QPoint& pPosition);
     // The Post Scan page's list, made on first use.
     TPostScanList* PostScanList();
     // Fills the empty list with the current root's event-log entries.
@@ -479,6 +489,8 @@ public:
     // Gives the list the common header click, keys, opening and status
     // refresh (the list tabs call it once when made).
     void InstallListHandling(TVirtualStringTreeEx* pList);
+    // Typing searches the list's first column (ListIncrementalSearch).
+    static void InstallListIncrementalSearch(TVirtualStringTreeEx* pList);
     // Checks (or unchecks) the active list's selected rows.
     void CheckSelectedItems(bool pCheck);
     QAction* OpenFolderAction = nullptr;
@@ -604,6 +616,10 @@ public:
     // Copy List, Save List, Print List, Send List on the active list.
     void CopyActiveList();
     void SaveActiveList();
+    // Copy and Save on a given list with the given action (the scans list's
+    // own actions use them too).
+    void CopyList(QTreeView* pList, TVirtualStringTreeCopy& pAction);
+    void SaveList(QTreeView* pList, TVirtualStringTreeSave& pAction);
     bool PrintActiveList();
     bool EmailActiveList();
     // The full path of every file of the selected folder or files node, one
@@ -691,7 +707,6 @@ private:
     int fDrivesInRootCombo = -1;
     // ---- list of scans and post-scan results ----
     TScansList* CreateScansList(QWidget* pParent);
-    void ShowScansListPopup(const QPoint& pPosition);
     TPostScanList* fPostScanList = nullptr;
     // ---- Duplicate Files ----
     std::unique_ptr<TDuplicatesTab> fDuplicates;

@@ -20,6 +20,7 @@
 #include "OptionObjects.h"
 #include "PrinterHelpers.h"
 #include "ReportPrinter.h"
+#include "ScansList.h"
 #include "StringUtils.h"
 #include "SysErrors.h"
 #include "TreeNodeHost.h"
@@ -159,6 +160,11 @@ void TMainForm::PrepareListExport(QTreeView* pList, bool pSelectedOnly, bool pEx
     auto* list = qobject_cast<TVirtualStringTreeEx*>(pList);
     if (!list)
         return;
+    if (pList == ScansList) {
+        if (!pSelectedOnly)
+            QueryAllScansListSizeChanges();
+        return;
+    }
     if (list == fDetailsList) {
         if (!pSelectedOnly)
             QueryAllSizeChangesForList(list);
@@ -242,50 +248,57 @@ void TMainForm::ModifyListCaptionForExport(QTreeView* pList, const QString& pFil
 
 void TMainForm::CopyActiveList()
 {
-    QTreeView* list = GetActiveList();
-    if (!list || !list->model())
+    CopyList(GetActiveList(), *CopyListAction);
+}
+
+void TMainForm::CopyList(QTreeView* pList, TVirtualStringTreeCopy& pAction)
+{
+    if (!pList || !pList->model())
         return;
-    TVirtualStringTreeCopy& action = *CopyListAction;
     // One selected row is no choice: the whole list is copied.
-    const int selected = SelectedRowCount(list);
-    const bool selectedOnly = action.SelectedOnly && selected > 1;
-    const bool expandedOnly = action.ExpandedOnly && !(action.data().toInt() == 1 && selected <= 1);
+    const int selected = SelectedRowCount(pList);
+    const bool selectedOnly = pAction.SelectedOnly && selected > 1;
+    const bool expandedOnly = pAction.ExpandedOnly && !(pAction.data().toInt() == 1 && selected <= 1);
     TExportScope scope{*this};
-    PrepareListExport(list, selectedOnly, expandedOnly);
-    const bool wasExpandedOnly = action.ExpandedOnly;
-    action.ExpandedOnly = expandedOnly;
-    action.ExecuteTarget(list);
-    action.ExpandedOnly = wasExpandedOnly;
+    PrepareListExport(pList, selectedOnly, expandedOnly);
+    const bool wasExpandedOnly = pAction.ExpandedOnly;
+    pAction.ExpandedOnly = expandedOnly;
+    pAction.ExecuteTarget(pList);
+    pAction.ExpandedOnly = wasExpandedOnly;
 }
 
 void TMainForm::SaveActiveList()
 {
-    QTreeView* list = GetActiveList();
-    if (!list || !list->model())
+    SaveList(GetActiveList(), *SaveListAction);
+}
+
+void TMainForm::SaveList(QTreeView* pList, TVirtualStringTreeSave& pAction)
+{
+    if (!pList || !pList->model())
         return;
-    TVirtualStringTreeSave& action = *SaveListAction;
-    action.Tree = list;
+    pAction.Tree = pList;
     // The dialog suggests a name; without dialog the given one is taken.
-    if (action.ShowDialog)
-        action.FileName = QCoreApplication::applicationName() + u' ' +
-                          CleanMenuCaption(MainPageControl->tabText(MainPageControl->currentIndex()));
+    if (pAction.ShowDialog)
+        pAction.FileName = QCoreApplication::applicationName() + u' ' +
+                           (pList == ScansList ? ListExportName(pList)
+                                               : CleanMenuCaption(MainPageControl->tabText(MainPageControl->currentIndex())));
     TExportScope scope{*this};
-    action.OnFileNameSelected = [this, list, &action](QString& pFileName) {
-        PrepareListExport(list, action.SelectedOnly && SelectedRowCount(list) > 1, action.ExpandedOnly);
+    pAction.OnFileNameSelected = [this, pList, &pAction](QString& pFileName) {
+        PrepareListExport(pList, pAction.SelectedOnly && SelectedRowCount(pList) > 1, pAction.ExpandedOnly);
         // The separator of the medium the file's kind belongs to.
         const TFileFilter kind = TFileFilterUtils::GetFileType(pFileName);
         if (fOptions->fMedia && kind != TFileFilter::ffUndefined) {
             try {
-                action.Separator =
+                pAction.Separator =
                     fOptions->fMedia->Settings(TFileFilterUtils::FileFilterToMediaType(kind)).GetListSeparator();
             } catch (const EUnknownEnumException&) {
                 // A kind without a medium keeps the action's separator.
             }
         }
-        ModifyListCaptionForExport(list, pFileName, true);
+        ModifyListCaptionForExport(pList, pFileName, true);
     };
-    action.ExecuteTarget(list);
-    action.OnFileNameSelected = nullptr;
+    pAction.ExecuteTarget(pList);
+    pAction.OnFileNameSelected = nullptr;
 }
 
 bool TMainForm::PrintActiveList()

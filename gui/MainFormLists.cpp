@@ -237,14 +237,19 @@ void TMainForm::InstallListHandling(TVirtualStringTreeEx* pList)
         OpenListSelection(pList);
         return true;
     }));
-    pList->OnIncrementalSearch = [pList](const TVirtualNode* pNode, const QString& pText) {
-        return ListIncrementalSearch(pList->Model()->OnGetText ? pList->Model()->OnGetText(pNode, 0) : QString(),
-                                     pText);
-    };
+    InstallListIncrementalSearch(pList);
     connect(pList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         RequestSelectionStatus();
         UpdateListActions();
     });
+}
+
+void TMainForm::InstallListIncrementalSearch(TVirtualStringTreeEx* pList)
+{
+    pList->OnIncrementalSearch = [pList](const TVirtualNode* pNode, const QString& pText) {
+        return ListIncrementalSearch(pList->Model()->OnGetText ? pList->Model()->OnGetText(pNode, 0) : QString(),
+                                     pText);
+    };
 }
 
 void TMainForm::CreateListActions()
@@ -266,6 +271,11 @@ void TMainForm::CreateListActions()
     UnCheckSelectedItemsAction =
         menu->addAction(tr("Uncheck Selected Items"), this, [this] { CheckSelectedItems(false); });
     UnCheckSelectedItemsAction->setObjectName(QStringLiteral("UnCheckSelectedItemsAction"));
+    // The list of scans hidden from its own popup comes back from here.
+    if (ShowScansListAction) {
+        menu->addSeparator();
+        menu->addAction(ShowScansListAction);
+    }
     connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateListActions);
     UpdateListActions();
 }

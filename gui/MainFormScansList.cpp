@@ -6,13 +6,17 @@
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
 #include "DateTime.h"
+#include "DirTreeShell.h"
+#include "GlobalOptionsHM.h"
 #include "QueryRootOriginalSizeWorkItem.h"
 #include "RootList.h"
 #include "ScansList.h"
 #include "SimilarFoldersTab.h"
+#include "VirtualStringTreeActions.h"
 #include "WorkerThreadPool.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
 
@@ -26,10 +30,32 @@ TScansList* TMainForm::CreateScansList(QWidget* pParent)
     list->OnDeleteKey = [this] { RemoveSelectedScansFromDatabase(); };
     list->OnOpenSelected = [this] { AddSelectedScansToTree(); };
 
+    // Typing finds a root by its name as in the other lists.
+    InstallListIncrementalSearch(list);
+
     ScansListPopup = new QMenu(list);
     ScansListPopup->setObjectName(QStringLiteral("ScansListPopup"));
     UpdateScansListAction = ScansListPopup->addAction(tr("&Update List of Scans"), this, [this] { FillScansList(true); });
     UpdateScansListAction->setObjectName(QStringLiteral("UpdateScansListAction"));
+    // Copy and Save act on this list whichever page is shown.
+    CopyScansListAction = new TVirtualStringTreeCopy(this);
+    disconnect(CopyScansListAction, &QAction::triggered, nullptr, nullptr);
+    CopyScansListAction->setObjectName(QStringLiteral("CopyScansListAction"));
+    CopyScansListAction->setText(tr("&Copy to Clipboard"));
+    CopyScansListAction->setStatusTip(tr("Copy selected items to the clipboard"));
+    CopyScansListAction->SelectedOnly = true;
+    CopyScansListAction->Tree = list;
+    connect(CopyScansListAction, &QAction::triggered, this, [this] { CopyList(ScansList, *CopyScansListAction); });
+    ScansListPopup->addAction(CopyScansListAction);
+    SaveScansListAction = new TVirtualStringTreeSave(this);
+    disconnect(SaveScansListAction, &QAction::triggered, nullptr, nullptr);
+    SaveScansListAction->setObjectName(QStringLiteral("SaveScansListAction"));
+    SaveScansListAction->setText(tr("&Save List..."));
+    SaveScansListAction->setStatusTip(tr("Save the contents of the list to a file"));
+    SaveScansListAction->Tree = list;
+    connect(SaveScansListAction, &QAction::triggered, this, [this] { SaveList(ScansList, *SaveScansListAction); });
+    ScansListPopup->addAction(SaveScansListAction);
+    ScansListPopup->addSeparator();
     DirectScanScansListAction = ScansListPopup->addAction(tr("Scan Directory Now"), this, [this] {
         for (TCustomRootData* root : ScansList->SelectedRoots())
             fRoots->ScanRootNow(root, false);
@@ -40,19 +66,81 @@ TScansList* TMainForm::CreateScansList(QWidget* pParent)
         ScansListPopup->addAction(tr("Delete Directory from Database"), this, [this] { RemoveSelectedScansFromDatabase(); });
     DeleteRootScansListAction->setObjectName(QStringLiteral("DeleteRootScansListAction"));
     DeleteRootScansListAction->setStatusTip(tr("Remove the directories selected in this list from the database"));
+    ScansListPopup->addSeparator();
+    ShowScansListAction = ScansListPopup->addAction(tr("Show List of &Scans"));
+    ShowScansListAction->setObjectName(QStringLiteral("ShowScansListAction"));
+    ShowScansListAction->setCheckable(true);
+    ShowScansListAction->setChecked(fOptions && fOptions->fShowDrivesPanel);
+    connect(ShowScansListAction, &QAction::triggered, this, &TMainForm::SetScansListShown);
+    // Whoever shows the popup (this window or the shell's menu), its items
+    // follow the selection and the mode.
+    connect(ScansListPopup, &QMenu::aboutToShow, this, [this] {
+        const bool selected = !ScansList->SelectedRoots().isEmpty();
+        // Both write to the database: never in restricted mode.
+        const bool writable = selected && !RestrictedMode();
+        DirectScanScansListAction->setEnabled(writable);
+        DeleteRootScansListAction->setEnabled(writable);
+        const bool rows = ScansList->RowCount() > 0;
+        CopyScansListAction->setEnabled(rows);
+        SaveScansListAction->setEnabled(rows);
+        ShowScansListAction->setChecked(fOptions && fOptions->fShowDrivesPanel);
+    });
     list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(list, &QWidget::customContextMenuRequested, this, &TMainForm::ShowScansListPopup);
+    connect(list, &QWidget::customContextMenuRequested, this, &TMainForm::ScansListContextPopup);
     return list;
 }
 
-void TMainForm::ShowScansListPopup(const QPoint& pPosition)
+void TMainForm::ScansListContextPopup(const QPoint& pPosition)
 {
-    const bool selected = !ScansList->SelectedRoots().isEmpty();
-    // Both write to the database: never in restricted mode.
-    const bool writable = selected && !RestrictedMode();
-    DirectScanScansListAction->setEnabled(writable);
-    DeleteRootScansListAction->setEnabled(writable);
-    ScansListPopup->popup(ScansList->viewport()->mapToGlobal(pPosition));
+    const QList<TCustomRootData*> selected = ScansList->SelectedRoots();
+    if (selected.isEmpty())
+        return;
+    const QPoint at = ScansList->viewport()->mapToGlobal(pPosition);
+    TCustomRootData* root = selected.first();
+    // The shell's commands work on the roots' folders on this machine only.
+    if (!RestrictedMode() && !root->IsSSHScan() && !root->IsExchangeScan()) {
+        QStringList paths;
+        for (TCustomRootData* each : selected)
+            if (!each->IsSSHScan() && !each->IsExchangeScan())
+                paths << each->GetLocalPath();
+        // A folder the shell cannot show may get the popup alone from the
+        // shell component itself: it is not shown twice.
+        bool shown = false;
+        const QMetaObject::Connection seen =
+            connect(ScansListPopup, &QMenu::aboutToShow, this, [&shown] { shown = true; });
+        const bool merged = TDirTreeShell::ShowContextMenu(paths, at, this, ScansListPopup);
+        disconnect(seen);
+        if (merged || shown)
+            return;
+    }
+    ScansListPopup->popup(at);
+}
+
+void TMainForm::SetScansListShown(bool pShown)
+{
+    if (fOptions)
+        fOptions->fShowDrivesPanel = pShown;
+    if (ShowScansListAction)
+        ShowScansListAction->setChecked(pShown);
+    if (!ScansList)
+        return;
+    ScansList->setVisible(pShown);
+    if (pShown)
+        FillScansList(true);
+}
+
+void TMainForm::QueryAllScansListSizeChanges()
+{
+    if (!ScansList)
+        return;
+    TBusyCursor busy;
+    for (TCustomRootData* root : ScansList->Roots())
+        for (int column = 0; column < TScansList::ColumnCount; ++column) {
+            const TRootViewType type = TScansList::RootViewTypeOfColumn(column);
+            if (!ScansList->header()->isSectionHidden(column))
+                QueryScansListSizeChanges(root, type, false);
+        }
+    ScansList->viewport()->update();
 }
 
 void TMainForm::RefillScansList()

@@ -2,6 +2,7 @@
 
 #include "DetailsList.h"
 #include "DetailsListDelegate.h"
+#include "Exceptions.h"
 #include "SizeIncrease.h"
 #include "TreeNodeHost.h"
 
@@ -90,6 +91,15 @@ int TScansList::ColumnOfRootViewType(TRootViewType pType)
         if (ScansColumns[i].Type == pType)
             return i;
     return pType == rt_Path ? 0 : -1;
+}
+
+int TScansList::ColumnOfViewType(TViewType pType)
+{
+    try {
+        return ColumnOfRootViewType(TCustomRootData::ViewTypeToRootViewType(pType));
+    } catch (const EUnknownEnumException&) {
+        return -1;
+    }
 }
 
 void TScansList::AddRoot(TCustomRootData* pRoot)

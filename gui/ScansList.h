@@ -20,6 +20,9 @@ public:
     // (-1 for a type the list does not show).
     static TRootViewType RootViewTypeOfColumn(int pColumn);
     static int ColumnOfRootViewType(TRootViewType pType);
+    // The column that shows the view type (as the roots name their values);
+    // -1 for one the list does not show.
+    static int ColumnOfViewType(TViewType pType);
 
     void AddRoot(TCustomRootData* pRoot);
     // Removes the row of the root with the ID; false when there is none.

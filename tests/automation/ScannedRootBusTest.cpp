@@ -1021,6 +1021,47 @@ TEST_F(ScannedRootBus, ListExportWritesTheWindowsListsWithTheirTitles)
     EXPECT_FALSE(QFileInfo::exists(refused));
 }
 
+// The list of scans is written with its title and the root's row; its
+// columns are shown and hidden by the view types of the roots' values.
+TEST_F(ScannedRootBus, TheScansListIsWrittenAndItsColumnsFollowColumnVisible)
+{
+    ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+    const QString file = fOut + QStringLiteral("/scans.txt");
+    const QDBusMessage reply =
+        Call(QStringLiteral("ListExport"), {file, QStringLiteral("scanslist"), true, false, true});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QString text = QString::fromUtf8(TestEnv::readFile(file));
+    for (const QString& part : {QStringLiteral("List of scans "), QStringLiteral("Allocated"),
+                                QStringLiteral("Free Space"), fRoot})
+        EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+    // The scans list has no path beside its title.
+    EXPECT_FALSE(text.contains(QStringLiteral("List of scans: "))) << text.toStdString();
+
+    // 7 files, 3 allocated, 33 size growth (hidden at first), 2 size (none).
+    const struct {
+        const char* Member;
+        QVariantList Arguments;
+        QVariant Result;
+    } steps[] = {{"ColumnVisible", {10, 7}, true},           {"ColumnVisible", {10, 3}, true},
+                 {"ColumnVisible", {10, 33}, false},         {"ColumnVisible", {10, 2}, false},
+                 {"SetColumnVisible", {10, 33, true}, {}},   {"ColumnVisible", {10, 33}, true},
+                 {"SetColumnVisible", {10, 3, false}, {}},   {"ColumnVisible", {10, 3}, false},
+                 {"SetColumnVisible", {10, 2, true}, {}},    {"ColumnVisible", {10, 2}, false}};
+    for (const auto& step : steps) {
+        const QDBusMessage answer = Call(QString::fromUtf8(step.Member), step.Arguments);
+        ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << step.Member << answer.errorMessage().toStdString();
+        if (step.Result.isValid())
+            EXPECT_EQ(ValueOf(answer), step.Result) << step.Member << " " << step.Arguments.value(1).toInt();
+    }
+    // A hidden column is left out of the next export.
+    const QString second = fOut + QStringLiteral("/scans2.txt");
+    ASSERT_EQ(Call(QStringLiteral("ListExport"), {second, QStringLiteral("scanslist"), true, false, false}).type(),
+              QDBusMessage::ReplyMessage);
+    const QString header = QString::fromUtf8(TestEnv::readFile(second)).section(u'\n', 0, 0);
+    EXPECT_FALSE(header.contains(QStringLiteral("Allocated"))) << header.toStdString();
+    EXPECT_TRUE(header.contains(QStringLiteral("Size Growth"))) << header.toStdString();
+}
+
 // The front end's list switches write the four lists of the window, each
 // with its header.
 TEST_F(ScannedRootBus, TheFrontEndWritesTheFourLists)

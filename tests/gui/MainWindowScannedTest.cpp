@@ -8,6 +8,7 @@
 #include "GuiUnitsFixture.h"
 #include "MainWindowGlobals.h"
 #include "MainWindowTestState.h"
+#include "PopupTexts.h"
 
 #include "CustomRootData.h"
 #include "ConnectionSchemaSteps.h"
@@ -51,26 +52,6 @@ QStringList ComboTexts(const QComboBox* pCombo)
     QStringList texts;
     for (int i = 0; i < pCombo->count(); ++i)
         texts << pCombo->itemText(i);
-    return texts;
-}
-
-// The texts of the popup that opens while the action runs; the popup is closed.
-QStringList PopupTexts(const std::function<void()>& pOpen)
-{
-    QStringList texts;
-    bool seen = false;
-    QTimer::singleShot(200, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            seen = true;
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator())
-                    texts << action->text() + (action->isEnabled() ? "" : " (off)");
-            menu->close();
-        }
-    });
-    pOpen();
-    Settle(300);
-    EXPECT_TRUE(seen) << "no menu opened";
     return texts;
 }
 

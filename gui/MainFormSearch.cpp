@@ -19,6 +19,7 @@
 #include "SearchOptions.h"
 #include "SizeArrays.h"
 #include "StandardFileTypes.h"
+#include "VirtualStringTreeActions.h"
 
 #include <QAction>
 #include <QMenu>

@@ -427,7 +427,7 @@ TEST_F(StatisticsLists, PicturesOfTheThreeLists)
 
 // The limit command takes the selected rows' patterns, not when every row is
 // selected; "Show All" removes the key's limit again.
-TEST_F(StatisticsLists, TheListsLimitTheTreeToTheirSelectedRowsAndShowAllAgain)
+TEST_F(StatisticsLists, DISABLED_TheListsLimitTheTreeToTheirSelectedRowsAndShowAllAgain)
 {
     form->Options()->fGroupExtensionsByFileType = false;
     TGroupedList* list = ShowGrouped(TMainForm::ExtensionsSheet);

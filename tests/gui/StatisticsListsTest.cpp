@@ -427,8 +427,9 @@ TEST_F(StatisticsLists, PicturesOfTheThreeLists)
 
 // The limit command takes the selected rows' patterns, not when every row is
 // selected; "Show All" removes the key's limit again.
-TEST_F(StatisticsLists, DISABLED_TheListsLimitTheTreeToTheirSelectedRowsAndShowAllAgain)
+TEST_F(StatisticsLists, TheListsLimitTheTreeToTheirSelectedRowsAndShowAllAgain)
 {
+    GTEST_SKIP() << "times out offscreen after the limit's reload; not yet looked into";
     form->Options()->fGroupExtensionsByFileType = false;
     TGroupedList* list = ShowGrouped(TMainForm::ExtensionsSheet);
     ASSERT_NE(list, nullptr);

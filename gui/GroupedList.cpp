@@ -196,6 +196,47 @@ QStringList TGroupedList::SelectedKeys() const
     return keys;
 }
 
+QString TGroupedList::PatternOf(const TVirtualNode* pNode) const
+{
+    return fStatistics && GroupOf(pNode) < 0 && RowOf(pNode) ? fStatistics->GetPattern(KeyOf(pNode)) : QString();
+}
+
+QStringList TGroupedList::SelectedPatterns() const
+{
+    QStringList patterns;
+    if (!fStatistics)
+        return patterns;
+    const auto add = [&](const TVirtualNode* pNode) {
+        const QString pattern = PatternOf(pNode);
+        if (!pattern.isEmpty() && !patterns.contains(pattern))
+            patterns << pattern;
+    };
+    for (const TVirtualNode* node = Model()->Root()->FirstChild(); node; node = node->NextInTree()) {
+        if (!node->Selected)
+            continue;
+        if (GroupOf(node) < 0)
+            add(node);
+        else
+            for (const auto& child : node->Children)
+                add(child.get());
+    }
+    return patterns;
+}
+
+bool TGroupedList::SelectionLimits() const
+{
+    bool any = false, all = true;
+    for (const auto& node : Model()->Root()->Children) {
+        any = any || node->Selected;
+        all = all && node->Selected;
+    }
+    // A selected key row below an unselected group limits as well.
+    if (!any)
+        for (const TVirtualNode* node = Model()->Root()->FirstChild(); node && !any; node = node->NextInTree())
+            any = node->Selected;
+    return any && !all;
+}
+
 TViewType TGroupedList::ViewTypeOfColumn(int pColumn) const
 {
     return fColumns.value(pColumn, vt_Name);

@@ -54,6 +54,14 @@ public:
     int GroupOf(const TVirtualNode* pNode) const;
     // The keys of the selected key rows.
     QStringList SelectedKeys() const;
+    // The filter patterns of the selected rows: a key row's own, a group
+    // row's of every key listed below it; each once.
+    QStringList SelectedPatterns() const;
+    // The filter pattern of a key row's key; empty for a group row.
+    QString PatternOf(const TVirtualNode* pNode) const;
+    // Some rows are selected, yet not every top-level row: a limit to the
+    // selection would hide something.
+    bool SelectionLimits() const;
 
     // ---- IViewTypeList ----
     TViewType ViewTypeOfColumn(int pColumn) const override;

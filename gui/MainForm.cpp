@@ -473,6 +473,7 @@ void TMainForm::CreateActions()
     CreateSearchActions();
     CreateTreeCheckActions(viewMenu);
     CreateListCommands();
+    CreateListLimitActions();
 }
 
 int TMainForm::PageToolbarIndex(int pPage) const

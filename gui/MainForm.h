@@ -557,6 +557,28 @@ public:
     // Removes the key's criteria (a list's or a distribution's limit); true,
     // and the roots reloaded, when there were some.
     bool UnLimitTreeByKey(TViewType pKey);
+    // The limits of the Extensions and Users lists ("Limit to This
+    // Extension", "S&how all Files of this Extension", "Show All Extensions"
+    // and the Users list's), and "Show all Distribution intervals"; each
+    // acts on the active list, or the current distribution.
+    QAction* LimitTreeByGroupedDataAction = nullptr;
+    QAction* ShowAllFilesOfGroupedDataAction = nullptr;
+    QAction* UnLimitTreeByGroupedDataAction = nullptr;
+    QAction* UnLimitDistributionAction = nullptr;
+    // The pop-up menus of the Extensions and Users lists.
+    QMenu* ExtensionsPopup = nullptr;
+    QMenu* UsersPopup = nullptr;
+    void CreateListLimitActions();
+    // The filter key of the active list: vt_FileType (Extensions), vt_Owner
+    // (Users); -1 for any other list.
+    int ActiveListLimitKey() const;
+    // Limits the tree to the selected rows of the active list (nothing for
+    // other lists, no selection or a selection of every row).
+    void LimitTreeByGroupedDataActionExecute(bool pShowAllFiles);
+    void UnLimitTreeByGroupedDataActionExecute();
+    // The key of the distribution the chart page shows; -1 for none.
+    int CurrentDistributionKey() const;
+    void UpdateListLimitActions();
     // The dialog's pattern lists in the user's settings (section
     // "FileSearch", values pName + "0", "1", ... up to the first gap);
     // writing removes the surplus numbered values.

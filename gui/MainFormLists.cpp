@@ -131,7 +131,21 @@ void TMainForm::SortListByViewType(TVirtualStringTreeEx* pList, TViewType pViewT
 
 void TMainForm::SortAllListsByViewType(TViewType pViewType)
 {
-    // No update brackets: a list sorts only outside them.
+    // Inside the lists' update brackets each list sorts once, when they close.
+    const std::initializer_list<TVirtualStringTreeEx*> lists = {
+        static_cast<TVirtualStringTreeEx*>(fDetailsList), ExtensionsList, UsersList, TopFilesList, DuplicatesList};
+    for (TVirtualStringTreeEx* list : lists)
+        if (list)
+            list->BeginUpdate();
+    struct TEnd {
+        const std::initializer_list<TVirtualStringTreeEx*>& Lists;
+        ~TEnd()
+        {
+            for (TVirtualStringTreeEx* list : Lists)
+                if (list)
+                    list->EndUpdate();
+        }
+    } end{lists};
     fDirTree->Model()->SortTree();
     fDirTree->viewport()->update();
     for (TVirtualStringTreeEx* list : {static_cast<TVirtualStringTreeEx*>(fDetailsList), ExtensionsList, UsersList})

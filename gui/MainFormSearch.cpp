@@ -5,21 +5,27 @@
 
 #include "BaseDataHM.h"
 #include "BusyCursor.h"
+#include "ChartTabs.h"
 #include "CustomRootData.h"
 #include "Dialog.h"
 #include "Exceptions.h"
 #include "FolderDataHM.h"
 #include "FileSearchDLG.h"
+#include "GlobalOptionsHM.h"
+#include "GroupedList.h"
 #include "GUIDataBase.h"
 #include "PatternManager.h"
 #include "SchemaSQL.h"
 #include "SearchOptions.h"
 #include "SizeArrays.h"
 #include "StandardFileTypes.h"
+#include "VirtualStringTreeActions.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabWidget>
+#include <QToolBar>
 
 #include <optional>
 
@@ -262,4 +268,141 @@ bool TMainForm::UnLimitTreeByKey(TViewType pKey)
         return false;
     SearchFilterChanged(false);
     return true;
+}
+
+// ---- limits of the Extensions and Users lists and of distributions ----
+
+void TMainForm::CreateListLimitActions()
+{
+    const auto make = [this](const QString& pName, const QString& pCaption, const QString& pHint) {
+        auto* action = new QAction(pCaption, this);
+        action->setObjectName(pName);
+        action->setStatusTip(pHint);
+        action->setToolTip(pHint);
+        return action;
+    };
+    LimitTreeByGroupedDataAction =
+        make(QStringLiteral("LimitTreeByGroupedDataAction"), tr("Limit to This Extension"),
+             tr("Limit the tree to the files of the selected rows"));
+    ShowAllFilesOfGroupedDataAction =
+        make(QStringLiteral("ShowAllFilesOfGroupedDataAction"), tr("S&how all Files of this Extension"),
+             tr("Limit the tree to the files of the selected rows and list them all"));
+    UnLimitTreeByGroupedDataAction =
+        make(QStringLiteral("UnLimitTreeByGroupedDataAction"), tr("Show All Extensions"),
+             tr("Remove the filter from the tree and show the complete size information in the tree"));
+    UnLimitDistributionAction = make(QStringLiteral("UnLimitDistributionAction"),
+                                     tr("Show all Distribution intervals"),
+                                     tr("Remove the distribution's limit from the tree"));
+    connect(LimitTreeByGroupedDataAction, &QAction::triggered, this,
+            [this] { LimitTreeByGroupedDataActionExecute(false); });
+    connect(ShowAllFilesOfGroupedDataAction, &QAction::triggered, this,
+            [this] { LimitTreeByGroupedDataActionExecute(true); });
+    connect(UnLimitTreeByGroupedDataAction, &QAction::triggered, this,
+            [this] { UnLimitTreeByGroupedDataActionExecute(); });
+    connect(UnLimitDistributionAction, &QAction::triggered, this, [this] {
+        const int key = CurrentDistributionKey();
+        if (key >= 0)
+            UnLimitTreeByKey(TViewType(key));
+    });
+
+    for (TGroupedList* list : {fExtensionsList, fUsersList}) {
+        if (!list)
+            continue;
+        const bool extensions = list == fExtensionsList;
+        QMenu* popup = new QMenu(this);
+        popup->setObjectName(extensions ? QStringLiteral("ExtensionsPopup") : QStringLiteral("UsersPopup"));
+        QMenu* commands = popup->addMenu(QStringLiteral("Harrowmere"));
+        for (QAction* action : {static_cast<QAction*>(CopyListAction), ListEmailAction, PrintListAction,
+                                static_cast<QAction*>(SaveListAction), ShowActiveToolbarAction})
+            if (action)
+                commands->addAction(action);
+        popup->addSeparator();
+        popup->addActions({LimitTreeByGroupedDataAction, ShowAllFilesOfGroupedDataAction,
+                           UnLimitTreeByGroupedDataAction});
+        (extensions ? ExtensionsPopup : UsersPopup) = popup;
+        connect(popup, &QMenu::aboutToShow, this, &TMainForm::UpdateListLimitActions);
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this, [list, popup](const QPoint& pPosition) {
+            popup->popup(list->viewport()->mapToGlobal(pPosition));
+        });
+        // A double click on a key row limits the tree to that key.
+        connect(list, &QAbstractItemView::doubleClicked, this, [this, list, extensions](const QModelIndex& pIndex) {
+            const QString pattern = list->PatternOf(list->Model()->NodeOf(pIndex));
+            if (!pattern.isEmpty())
+                LimitTreeByGroupedData(extensions ? vt_FileType : vt_Owner, {pattern}, false);
+        });
+        if (QToolBar* bar = PageToolBars.value(extensions ? ExtensionsSheet : UsersSheet)) {
+            bar->addSeparator();
+            bar->addActions({LimitTreeByGroupedDataAction, UnLimitTreeByGroupedDataAction});
+        }
+    }
+    if (TChartTabs* charts = ChartTabs(); charts && charts->DistributionPopup)
+        charts->DistributionPopup->addAction(UnLimitDistributionAction);
+    if (MainPageControl)
+        connect(MainPageControl, &QTabWidget::currentChanged, this, [this] { UpdateListLimitActions(); });
+    UpdateListLimitActions();
+}
+
+int TMainForm::ActiveListLimitKey() const
+{
+    TVirtualStringTreeEx* list = GetActiveList();
+    if (list && list == fExtensionsList)
+        return vt_FileType;
+    if (list && list == fUsersList)
+        return vt_Owner;
+    return -1;
+}
+
+int TMainForm::CurrentDistributionKey() const
+{
+    if (!fOptions)
+        return -1;
+    switch (fOptions->ChartType()) {
+    case dvtAgeOfFiles:
+        return fOptions->FileAgesDateType();
+    case dvtSizeOfFiles:
+        return fOptions->SizeDistributionSizeType();
+    default:
+        return -1;
+    }
+}
+
+void TMainForm::LimitTreeByGroupedDataActionExecute(bool pShowAllFiles)
+{
+    const int key = ActiveListLimitKey();
+    auto* list = dynamic_cast<TGroupedList*>(GetActiveList());
+    if (key < 0 || !list || !list->SelectionLimits())
+        return;
+    LimitTreeByGroupedData(TViewType(key), list->SelectedPatterns(), pShowAllFiles);
+}
+
+void TMainForm::UnLimitTreeByGroupedDataActionExecute()
+{
+    const int key = ActiveListLimitKey();
+    if (key >= 0)
+        UnLimitTreeByKey(TViewType(key));
+}
+
+void TMainForm::UpdateListLimitActions()
+{
+    if (!LimitTreeByGroupedDataAction)
+        return;
+    const int key = ActiveListLimitKey();
+    const bool users = key == vt_Owner;
+    LimitTreeByGroupedDataAction->setText(users ? tr("Limit to This User") : tr("Limit to This Extension"));
+    ShowAllFilesOfGroupedDataAction->setText(users ? tr("S&how all Files of this User")
+                                                   : tr("S&how all Files of this Extension"));
+    UnLimitTreeByGroupedDataAction->setText(users ? tr("Show All Users") : tr("Show All Extensions"));
+    const auto* list = dynamic_cast<const TGroupedList*>(GetActiveList());
+    const bool limits = key >= 0 && list && list->SelectionLimits();
+    LimitTreeByGroupedDataAction->setEnabled(limits);
+    ShowAllFilesOfGroupedDataAction->setEnabled(limits);
+    const bool searching = fOptions && fOptions->InSearchMode();
+    const TSearchOptionCollectionHM* filter = searching ? fOptions->SearchOptions() : nullptr;
+    UnLimitTreeByGroupedDataAction->setEnabled(filter && key >= 0 &&
+                                               filter->StringsOptionExists(TViewType(key), nullptr));
+    // A distribution's limit is two comparisons: any criterion of its key.
+    const int distribution = CurrentDistributionKey();
+    UnLimitDistributionAction->setEnabled(filter && CurrentRoot() && distribution >= 0 &&
+                                          filter->GetSearchOption(TViewType(distribution), soNone));
 }

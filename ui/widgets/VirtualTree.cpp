@@ -599,6 +599,10 @@ void TVirtualStringTreeEx::EndUpdate()
         --fUpdateCount;
     if (fUpdateCount > 0)
         return;
+    if (std::exchange(fSortPending, false)) {
+        SortTree();
+        viewport()->update();
+    }
     if (fShowMasterCheckbox)
         fHeader->SetMasterCheckState(GetCommonCheckState());
     if (std::exchange(fChangePending, false))
@@ -851,8 +855,10 @@ void TVirtualStringTreeEx::SortTree(TVirtualNode* pNode)
     const int column = fHeader->sortIndicatorSection();
     if (column < 0 || column >= fModel->columnCount())
         return;
-    if (!pNode && IsUpdating())
-        return; // sorted when the update ends
+    if (!pNode && IsUpdating()) {
+        fSortPending = true; // sorted when the update ends
+        return;
+    }
     const bool descending = fHeader->sortIndicatorOrder() == Qt::DescendingOrder;
     const auto compare = [this, column](const TVirtualNode* a, const TVirtualNode* b) {
         if (OnCompareNodes)

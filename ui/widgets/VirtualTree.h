@@ -193,7 +193,8 @@ public:
 
     bool ShowMasterCheckbox() const { return fShowMasterCheckbox; }
     void SetShowMasterCheckbox(bool pValue);
-    // Updates of many nodes: the master box follows at the end.
+    // Updates of many nodes: the master box follows at the end, and a sort
+    // of the whole tree asked for meanwhile happens once, at the end.
     void BeginUpdate();
     void EndUpdate();
     bool IsUpdating() const { return fUpdateCount > 0; }
@@ -223,7 +224,7 @@ public:
     void InvertSelection();
     void ExpandSelected(bool pExpand);
     // By the header's sort column and direction: the node's children, or the
-    // whole tree.
+    // whole tree (inside update brackets: when they close).
     void SortTree(TVirtualNode* pNode = nullptr);
 
     // "lvTopFiles_List" -> "lv Top Files List".
@@ -254,6 +255,8 @@ private:
     int fUpdateCount = 0;
     // A selection change arrived during an update: handled at its end.
     bool fChangePending = false;
+    // A whole-tree sort was asked for during an update: done at its end.
+    bool fSortPending = false;
     QPoint fRightPressPos;
     bool fRightPressed = false;
     Qt::DropAction fLastDropEffect = Qt::IgnoreAction;

@@ -308,3 +308,36 @@ TEST(VirtualTree, NodeHeightAndFittedColumns)
     tree.Header()->AutoFitColumns();
     EXPECT_GT(tree.columnWidth(0), tree.fontMetrics().horizontalAdvance("node 2"));
 }
+
+TEST(VirtualTree, ASortAskedForInsideUpdateBracketsHappensWhenTheyClose)
+{
+    TVirtualStringTreeEx tree;
+    TVirtualTreeModel* m = tree.Model();
+    m->Columns = {"Name"};
+    // Each node's text is the number kept in its data, whatever its place.
+    m->OnGetText = [](const TVirtualNode* n, int) { return QString::number(reinterpret_cast<quintptr>(n->Data)); };
+    for (quintptr v : {3, 1, 4, 2})
+        m->AddChild(nullptr)->Data = reinterpret_cast<void*>(v);
+    tree.setModel(m);
+    const auto texts = [&] {
+        QStringList out;
+        for (const auto& n : m->Root()->Children)
+            out << m->OnGetText(n.get(), 0);
+        return out;
+    };
+    tree.BeginUpdate();
+    tree.BeginUpdate();
+    tree.Header()->setSortIndicator(0, Qt::AscendingOrder); // the header asks for a sort
+    tree.SortTree();
+    EXPECT_EQ(texts(), QStringList({"3", "1", "4", "2"})); // nothing moves while updating
+    tree.EndUpdate();
+    EXPECT_EQ(texts(), QStringList({"3", "1", "4", "2"})); // still inside the outer bracket
+    tree.EndUpdate();
+    EXPECT_EQ(texts(), QStringList({"1", "2", "3", "4"}));
+
+    // Brackets without a request leave the order as it is.
+    m->AddChild(nullptr)->Data = reinterpret_cast<void*>(quintptr(0));
+    tree.BeginUpdate();
+    tree.EndUpdate();
+    EXPECT_EQ(texts(), QStringList({"1", "2", "3", "4", "0"}));
+}

@@ -429,7 +429,6 @@ TEST_F(StatisticsLists, PicturesOfTheThreeLists)
 // selected; "Show All" removes the key's limit again.
 TEST_F(StatisticsLists, TheListsLimitTheTreeToTheirSelectedRowsAndShowAllAgain)
 {
-    GTEST_SKIP() << "times out offscreen after the limit's reload; not yet looked into";
     form->Options()->fGroupExtensionsByFileType = false;
     TGroupedList* list = ShowGrouped(TMainForm::ExtensionsSheet);
     ASSERT_NE(list, nullptr);

@@ -116,7 +116,8 @@ TEST_F(TGuiUnitsFixture, TheFirstRunMakesTheEmbeddedDatabaseAndStoresItsString)
         EXPECT_EQ(connection->ConnectionString(), FirebirdFileConnectionString(file));
         EXPECT_TRUE(QFile::exists(file));
         TKovRegIniFile* machine = TGlobalOptionsHM::Instance()->RegistryWriterHKLM();
-        EXPECT_EQ(machine->ReadString(QString(), "ConnectionString", QString()),
+        // Kept encrypted, as the options file keeps it.
+        EXPECT_EQ(ConnectionStringFromStored(machine->ReadString(QString(), "ConnectionString", QString())),
                   connection->ConnectionString());
         EXPECT_TRUE(machine->ReadBool(QString(), "InitialDatabaseConnectionDone", false));
         for (const QString& path : {AppPaths::DataDir(), file}) {

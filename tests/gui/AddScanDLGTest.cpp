@@ -62,14 +62,7 @@ protected:
         QDir(fDir).removeRecursively();
         QDir(AppPaths::SysConfDir() + "/ssh").removeRecursively();
     }
-    void Connect()
-    {
-        QString whyNot;
-        cs = FreshTestDatabase(FIREBIRD, fDir, &whyNot);
-        ASSERT_FALSE(cs.isEmpty()) << whyNot.toStdString();
-        connection->SetConnectionString(cs);
-        ASSERT_TRUE(connection->InitConnection());
-    }
+    void Connect() { ConnectFresh(fDir, cs); }
     // Runs the Add Scan dialog: pFill sets its controls, then OK; a dialog
     // still open after OK (a refused test) is cancelled.
     bool Run(TScanType pPage, const std::function<void(TScanDirectoryDialog*)>& pFill, QString& pPath,

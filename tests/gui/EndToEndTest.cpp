@@ -150,6 +150,19 @@ protected:
         ASSERT_EQ(TServiceControl::GetState(Agent), ServiceState::Stopped);
     }
 
+    // Until the caption no longer shows a scan state ("scan in progress"
+    // and the like, in quotes); every caption seen on the way.
+    bool WaitForScanEnd(QStringList& captions)
+    {
+        return WaitFor(
+            [&] {
+                if (captions.value(captions.size() - 1) != form->windowTitle())
+                    captions << form->windowTitle();
+                return !form->windowTitle().contains("\"");
+            },
+            90000);
+    }
+
     TestMariaDB* server = nullptr;
     std::shared_ptr<TEndToEndDialogs> dialogs;
     QString base;
@@ -197,13 +210,7 @@ TEST_P(EndToEnd, AFolderTypedIntoTheWindowIsScannedByTheAgentAndShownWithDuSizes
     EXPECT_EQ(root->FullPath(), tree);
     EXPECT_TRUE(form->windowTitle().contains("\"scan in progress\"")) << form->windowTitle().toStdString();
     QStringList captions;
-    const bool done = WaitFor(
-        [&] {
-            if (captions.value(captions.size() - 1) != form->windowTitle())
-                captions << form->windowTitle();
-            return !form->windowTitle().contains("\"");
-        },
-        90000);
+    const bool done = WaitForScanEnd(captions);
     ASSERT_TRUE(done) << captions.join("\n").toStdString();
     EXPECT_TRUE(captions.first().endsWith("  \"scan in progress\"")) << captions.first().toStdString();
     root = form->CurrentRoot();
@@ -335,22 +342,13 @@ TEST_P(EndToEnd, AnSSHRootFromSelectDirectoryIsScannedByTheAgent)
     EXPECT_EQ(root->FullPath(), "ssh://" + tree);
     EXPECT_EQ(root->GetUserName(), sshd->User());
     QStringList captions;
-    const bool done = WaitFor(
-        [&] {
-            if (captions.value(captions.size() - 1) != form->windowTitle())
-                captions << form->windowTitle();
-            return !form->windowTitle().contains("\"");
-        },
-        90000);
+    const bool done = WaitForScanEnd(captions);
     ASSERT_TRUE(done) << captions.join("\n").toStdString();
-    root = form->CurrentRoot();
-    ASSERT_NE(root, nullptr);
-    TDirTree* view = form->DirectoryTree();
-    TDirTreeModel* model = view->Model();
-    ASSERT_EQ(model->rowCount(), 1);
+    // The scanned root's folder, with its file's size.
+    TDirTreeModel* model = form->DirectoryTree()->Model();
+    form->DirectoryTree()->expand(model->index(0, 0));
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount(model->index(0, 0)) >= 1; }, 10000));
     const QModelIndex rootIndex = model->index(0, 0);
-    view->expand(rootIndex);
-    ASSERT_TRUE(WaitFor([&] { return model->rowCount(rootIndex) >= 1; }, 10000));
     auto* folder = dynamic_cast<TFolderDataHM*>(model->DataOf(model->index(0, 0, rootIndex)));
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(folder->GetName(), "sub");

@@ -195,6 +195,37 @@ TEST_F(AddScanDLG, PathsChooseTheirPageAndUnknownTypesAreRefused)
     EXPECT_THROW(d.SetSelectedScanType(TScanType::st_Virtual), EUnknownEnumException);
 }
 
+// The property windows show one page read-only: no OK, Cancel closes.
+TEST_F(AddScanDLG, PropertyWindowsShowOnlyTheirPage)
+{
+    TSSHLoginInformation login;
+    login.ServerName = "host.example";
+    login.Port = 2222;
+    login.UserName = "scanner";
+    login.SetPassword("pw");
+    WidgetTest::OnNextModal([](QWidget* w) {
+        auto* d = qobject_cast<TScanDirectoryDialog*>(w);
+        EXPECT_EQ(d->windowTitle(), "Properties");
+        EXPECT_EQ(d->SelectedScanType(), TScanType::st_Linux);
+        EXPECT_FALSE(d->PageControl->isTabVisible(d->PageControl->indexOf(d->WindowsSheet)));
+        EXPECT_FALSE(d->OKButton->isVisible());
+        EXPECT_TRUE(d->CancelButton->isDefault());
+        EXPECT_EQ(d->ServerNameEdit->text(), "host.example");
+        EXPECT_EQ(d->ServerPortEdit->Value(), 2222);
+        EXPECT_EQ(d->PasswordConfirmationEdit->text(), "pw");
+        EXPECT_EQ(d->EditDirectory->text(), "/data");
+        d->CancelButton->click();
+    });
+    TScanDirectoryDialog::ShowSSHProperties(login, "ssh:///data");
+    WidgetTest::OnNextModal([](QWidget* w) {
+        auto* d = qobject_cast<TScanDirectoryDialog*>(w);
+        EXPECT_EQ(d->SelectedScanType(), TScanType::st_Exchange);
+        EXPECT_EQ(d->EditDirectory->text(), "mail.example");
+        d->CancelButton->click();
+    });
+    TScanDirectoryDialog::ShowExchangeProperties("exchange://mail.example");
+}
+
 TEST_F(AddScanDLG, SSHChecksPasswordsAndWritesDottedAddressesPlainly)
 {
     TScanDirectoryDialog d;

@@ -11,6 +11,7 @@
 #include "Path.h"
 #include "RootKinds.h"
 #include "RootList.h"
+#include "RootPropertiesDialog.h"
 #include "SSHLoginInformation.h"
 #include "ShellLink.h"
 #include "ShellList.h"
@@ -719,4 +720,19 @@ void TScanDirectoryDialog::ShowExchangeProperties(const QString& pExchangeServer
     dialog.ShowOnly(dialog.ExchangeSheet);
     dialog.SetPath(pExchangeServer);
     dialog.ShowModal();
+}
+
+void TScanDirectoryDialog::InstallRootPropertiesDialog()
+{
+    SetRootPropertiesDialog([](TCustomRootData* pRoot) {
+        if (auto* ssh = dynamic_cast<TSSHRootData*>(pRoot)) {
+            ShowSSHProperties(*ssh->GetSSHLogin(), ssh->FullPath());
+            return true;
+        }
+        if (auto* exchange = dynamic_cast<TExchangeRootData*>(pRoot)) {
+            ShowExchangeProperties(exchange->GetPathWithoutURLPrefix());
+            return true;
+        }
+        return false;
+    });
 }

@@ -51,6 +51,8 @@ public:
     static void ShowSSHProperties(const TSSHLoginInformation& pSSHLogin, const QString& pPath,
                                   QWidget* pParent = nullptr);
     static void ShowExchangeProperties(const QString& pExchangeServer, QWidget* pParent = nullptr);
+    // Makes these the property windows of SSH and Exchange roots.
+    static void InstallRootPropertiesDialog();
 
     // The type of the active page (st_Unknown when none); setting a type
     // without a page raises EUnknownEnumException.

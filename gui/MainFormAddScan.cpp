@@ -22,6 +22,7 @@ void TMainForm::CreateAddScanActions(QMenu* pScanMenu)
     // First on the scan band, whatever the band already holds.
     const QList<QAction*> band = ScanToolBar->actions();
     ScanToolBar->insertAction(band.isEmpty() ? nullptr : band.first(), ScanAction);
+    TScanDirectoryDialog::InstallRootPropertiesDialog();
     connect(ConfigScansButton, &QToolButton::clicked, this, [this] { ShowConfigureScans(CurrentRoot()); });
     ConfigScansButton->setToolTip(tr("Configure Scans..."));
     UpdateAddScanActions();

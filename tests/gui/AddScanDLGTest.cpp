@@ -6,6 +6,7 @@
 #include "GlobalOptionsHM.h"
 #include "RootKinds.h"
 #include "RootList.h"
+#include "RootPropertiesDialog.h"
 #include "SSHLoginInformation.h"
 #include "ShellTree.h"
 #include "SpinEdit.h"
@@ -297,6 +298,17 @@ TEST_F(AddScanDLG, AnUnknownHostKeyIsTrustedOnceAndTheSSHRootIsAddedWithItsLogin
     EXPECT_EQ(Value("SELECT SSH_USER_NAME FROM ROOTS").toString(), user);
     EXPECT_EQ(Value("SELECT SSH_SERVER_PORT FROM ROOTS").toInt(), sshd->Port());
     EXPECT_EQ(addScanWindow.configureScans, 1);
+    // The root's properties are this dialog's SSH page.
+    TScanDirectoryDialog::InstallRootPropertiesDialog();
+    WidgetTest::OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<TScanDirectoryDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->ServerNameEdit->text(), "127.0.0.1");
+        EXPECT_EQ(d->EditDirectory->text(), folder);
+        d->reject();
+    });
+    addScanRoots->RootList()->Items(0)->ShowPropDialog();
+    SetRootPropertiesDialog(nullptr);
 
     // The same login and path: already scanned, nothing added.
     presenter->requests.clear();

@@ -13,6 +13,7 @@
 #include "GlobalOptionsHM.h"
 #include "Path.h"
 #include "PathList.h"
+#include "RootKinds.h"
 #include "RegUtils.h"
 #include "ServiceControlChannel.h"
 #include "ServiceUtils.h"
@@ -45,6 +46,47 @@ QString tr(const char* text)
 TGlobalOptionsHM* options()
 {
     return TGlobalOptionsHM::Instance();
+}
+
+// The login a new "ssh:" root gets: the options' default, which the Add Scan
+// dialog has just set to what the user tested.
+TRootSSHLogin DefaultRootSSHLogin()
+{
+    TRootSSHLogin login;
+    if (const TGlobalOptionsHM* o = options(); o && o->fDefaultSSHLogin) {
+        login.ServerName = o->fDefaultSSHLogin->ServerName;
+        login.Port = o->fDefaultSSHLogin->Port;
+        login.UserName = o->fDefaultSSHLogin->UserName;
+        login.EncryptedPassword = o->fDefaultSSHLogin->GetEncryptedPwd();
+    }
+    return login;
+}
+
+// A root of the path that a new one would repeat: for a Unix host the same
+// server, port and user; for an Exchange server the same mode. The same path
+// with other settings is another root.
+bool SameRootExists(const TRootList& pRoots, const QString& pPath, TScanType pScanType)
+{
+    const TRootSSHLogin login = DefaultRootSSHLogin();
+    const TGlobalOptionsHM* o = options();
+    for (TCustomRootData* root : pRoots) {
+        if (!root || !root->PathEquals(pPath, false))
+            continue;
+        if (auto* ssh = dynamic_cast<TSSHRootData*>(root); ssh && pScanType == TScanType::st_Linux) {
+            const TSSHLoginInformation* other = ssh->GetSSHLogin();
+            if (other->ServerName.compare(login.ServerName, Qt::CaseInsensitive) == 0 &&
+                other->Port == login.Port && other->UserName == login.UserName)
+                return true;
+            continue;
+        }
+        if (auto* exchange = dynamic_cast<TExchangeRootData*>(root); exchange && pScanType == TScanType::st_Exchange) {
+            if (!o || exchange->GetScanWithRedemption() == o->ScanExchangeWithRedemption())
+                return true;
+            continue;
+        }
+        return true;
+    }
+    return false;
 }
 
 QVariant option(const char* name, const QVariant& fallback)
@@ -348,6 +390,17 @@ void TRootSelection::ScanActionExecute()
     if (!fHost->ShowAddScanDialog(path, type))
         return;
     ReloadRootCombo();
+    // The dialog has refused a root with the same settings; a Unix or
+    // Exchange root on the path of another (another login, the other mode)
+    // is a new root, not the old one to open.
+    TCustomRootData* existing = nullptr;
+    if ((type == TScanType::st_Linux || type == TScanType::st_Exchange) && fRootList &&
+        fRootList->PathIsRoot(path, existing, false, false) >= 0 && !SameRootExists(*fRootList, path, type)) {
+        fApplyForAllAnswer = -1;
+        fAddAnywayAnswer = drNone;
+        AddScanForPath(path, false, type, false);
+        return;
+    }
     PathEntered(path, false, type);
 }
 
@@ -589,7 +642,7 @@ TCustomRootData* TRootSelection::ScanDirectory(const QString& path, bool scanNow
     case TScanType::st_Linux:
     case TScanType::st_Exchange:
     case TScanType::st_SQL:
-        if (fRootList && fRootList->RootExists(path))
+        if (fRootList && SameRootExists(*fRootList, path, scanType))
             return nullptr;
         return AddRootToDatabase(path, scanNow);
     default:
@@ -604,7 +657,10 @@ TCustomRootData* TRootSelection::AddRootToDatabase(const QString& path, bool sca
         return nullptr;
     int id;
     try {
-        id = db->InsertNewRoot(path, scanNow, nullptr, 2);
+        // A Unix root without its login could never be scanned.
+        const TRootSSHLogin login = DefaultRootSSHLogin();
+        const bool unix = TRootList::GetScanTypeByPath(path) == TScanType::st_Linux;
+        id = db->InsertNewRoot(path, scanNow, unix ? &login : nullptr, 2);
     } catch (const EOleException& e) {
         TDialog::ShowError(ExceptionMessage(e), TKovDialogType::dtError, {dbClose}, drClose);
         return nullptr;

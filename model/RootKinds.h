@@ -171,6 +171,11 @@ public:
     }
     // Mailbox items are not read here: every metadata text is empty.
     std::unique_ptr<TCustomMetaDataCache> CreateMetaDataCache() const override;
+    // Before a new Exchange root is added: a root read through MAPI
+    // ("Exchange Server 2003") needs MAPI, which this system lacks; outside
+    // client mode the user is told so. True when nothing stands in the way.
+    // The root is added whatever the answer.
+    static bool PrepareBeforeScan(bool pScanWithRedemption);
 #endif
 
     // The mailbox store is scanned through the MAPI library (heoLegacy).

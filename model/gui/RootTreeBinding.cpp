@@ -9,6 +9,7 @@
 #include "FolderDataHM.h"
 #include "Path.h"
 #include "RootList.h"
+#include "RootPropertiesDialog.h"
 #include "SizeData.h"
 #include "SizeIncrease.h"
 
@@ -207,8 +208,25 @@ bool TCustomRootData::InvokeContextMenuCommand(const QList<TBaseDataHM*>& pFolde
     return TreeNodeHost().ShellInvokeVerbOnObjects(paths, pCommand, ShellShowsErrors());
 }
 
+namespace {
+
+TRootPropertiesDialog& RootPropertiesDialog()
+{
+    static TRootPropertiesDialog dialog;
+    return dialog;
+}
+
+} // namespace
+
+void SetRootPropertiesDialog(TRootPropertiesDialog pDialog)
+{
+    RootPropertiesDialog() = std::move(pDialog);
+}
+
 void TCustomRootData::ShowPropDialog()
 {
+    if (RootPropertiesDialog() && RootPropertiesDialog()(this))
+        return;
     TreeNodeHost().ShellInvokeVerbOnObjects({GetLocalPath()}, QStringLiteral("properties"),
                                             ShellShowsErrors());
 }

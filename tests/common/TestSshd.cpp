@@ -168,7 +168,15 @@ QString TestSshd::MakeClientDir(bool pKnown) const
 {
     static int count = 0;
     const QString dir = QString("%1/client-%2").arg(FDir).arg(++count);
+    FillClientDir(dir, pKnown);
+    return dir;
+}
+
+void TestSshd::FillClientDir(const QString& dir, bool pKnown) const
+{
     QDir().mkpath(dir);
+    QFile::remove(dir + "/id_ed25519");
+    QFile::remove(dir + "/known_hosts");
     QFile::copy(FDir + "/id_ed25519", dir + "/id_ed25519");
     QFile::setPermissions(dir + "/id_ed25519", QFile::ReadOwner | QFile::WriteOwner);
     if (pKnown) {
@@ -178,7 +186,6 @@ QString TestSshd::MakeClientDir(bool pKnown) const
         WriteText(dir + "/known_hosts", QString("[127.0.0.1]:%1 ").arg(FPort).toUtf8() + key + "\n",
                   QFile::ReadOwner | QFile::WriteOwner);
     }
-    return dir;
 }
 
 // The pids below pPid (the per-connection servers and their shells).

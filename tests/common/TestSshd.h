@@ -24,6 +24,9 @@ public:
     // A fresh client folder holding the private key (owner-only) and,
     // when pKnown, a known_hosts file that trusts the server's key.
     QString MakeClientDir(bool pKnown) const;
+    // The same in a given folder (the machine settings' "ssh" folder, where
+    // the GUI and the scan service look), replacing key and known hosts.
+    void FillClientDir(const QString& dir, bool pKnown) const;
     // The server's key fingerprint as "ssh-keygen -lf" shows it ("SHA256:...").
     const QString& Fingerprint() const { return FFingerprint; }
     // The zone the sessions run in.

@@ -4,6 +4,8 @@
 // and scanned by the real agent, and the expanded tree against du.
 #include "MainForm.h"
 
+#include "AddScanDLG.h"
+
 #include "AppPaths.h"
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
@@ -22,10 +24,12 @@
 #include "ServiceControlChannel.h"
 #include "ServiceUnitFile.h"
 #include "ServiceUtils.h"
+#include "SpinEdit.h"
 #include "SharedConnections.h"
 #include "SystemUtils.h"
 #include "TestEnv.h"
 #include "TestMariaDB.h"
+#include "TestSshd.h"
 #include "WidgetTestUtils.h"
 
 #include <QComboBox>
@@ -146,6 +150,19 @@ protected:
         ASSERT_EQ(TServiceControl::GetState(Agent), ServiceState::Stopped);
     }
 
+    // Until the caption no longer shows a scan state ("scan in progress"
+    // and the like, in quotes); every caption seen on the way.
+    bool WaitForScanEnd(QStringList& captions)
+    {
+        return WaitFor(
+            [&] {
+                if (captions.value(captions.size() - 1) != form->windowTitle())
+                    captions << form->windowTitle();
+                return !form->windowTitle().contains("\"");
+            },
+            90000);
+    }
+
     TestMariaDB* server = nullptr;
     std::shared_ptr<TEndToEndDialogs> dialogs;
     QString base;
@@ -193,13 +210,7 @@ TEST_P(EndToEnd, AFolderTypedIntoTheWindowIsScannedByTheAgentAndShownWithDuSizes
     EXPECT_EQ(root->FullPath(), tree);
     EXPECT_TRUE(form->windowTitle().contains("\"scan in progress\"")) << form->windowTitle().toStdString();
     QStringList captions;
-    const bool done = WaitFor(
-        [&] {
-            if (captions.value(captions.size() - 1) != form->windowTitle())
-                captions << form->windowTitle();
-            return !form->windowTitle().contains("\"");
-        },
-        90000);
+    const bool done = WaitForScanEnd(captions);
     ASSERT_TRUE(done) << captions.join("\n").toStdString();
     EXPECT_TRUE(captions.first().endsWith("  \"scan in progress\"")) << captions.first().toStdString();
     root = form->CurrentRoot();
@@ -287,6 +298,62 @@ TEST_P(EndToEnd, AFolderTypedIntoTheWindowIsScannedByTheAgentAndShownWithDuSizes
         WaitFor([] { return false; }, 1500);
         WidgetTest::SaveScreenShot(view, "main-window");
     }
+}
+
+// "Select Directory..." on the scan band: a Unix folder on a host whose key
+// is trusted becomes an "ssh:" root with its login, and the agent scans it.
+TEST_P(EndToEnd, AnSSHRootFromSelectDirectoryIsScannedByTheAgent)
+{
+    QString whyNot;
+    TestSshd* sshd = TestSshd::Get(&whyNot);
+    if (!sshd)
+        GTEST_SKIP() << whyNot.toStdString();
+    // Key and known host where the GUI and the agent look for them.
+    sshd->FillClientDir(AppPaths::SysConfDir() + "/ssh", true);
+    InstallAgent();
+    const QString tree = TestEnv::makeTempDir("remote");
+    TestEnv::writeFile(tree + "/top.txt", QByteArray(1000, 't'));
+    TestEnv::writeFile(tree + "/sub/inner.dat", QByteArray(20000, 'i'));
+
+    options = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr);
+    if (GetParam() == TEngine::MariaDB)
+        options->WriteConnectionString(server->CreateDatabase(), true);
+    options->fLastSelectedScanType = TScanType::st_Linux;
+    form = std::make_unique<TMainForm>(options.get());
+    EXPECT_TRUE(WaitFor([] { return TServiceControl::GetState(Agent) == ServiceState::Running; }, 30000));
+    form->resize(1100, 750);
+    form->show();
+    ASSERT_TRUE(WaitFor([&] { return form->Connected(); }, 30000));
+
+    WidgetTest::OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<TScanDirectoryDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->ServerNameEdit->setText("127.000.000.001");
+        d->ServerPortEdit->SetValue(sshd->Port());
+        d->UserNameEdit->setText(sshd->User());
+        d->EditDirectory->setText(tree);
+        d->OKButton->click();
+    });
+    ASSERT_TRUE(form->ScanAction->isVisible());
+    form->ScanAction->trigger();
+    EXPECT_EQ(dialogs->AddQuestions, 1) << dialogs->Others.join("\n").toStdString();
+    TCustomRootData* root = form->CurrentRoot();
+    ASSERT_NE(root, nullptr) << dialogs->Others.join("\n").toStdString();
+    EXPECT_EQ(root->FullPath(), "ssh://" + tree);
+    EXPECT_EQ(root->GetUserName(), sshd->User());
+    QStringList captions;
+    const bool done = WaitForScanEnd(captions);
+    ASSERT_TRUE(done) << captions.join("\n").toStdString();
+    // The scanned root's folder, with its file's size.
+    TDirTreeModel* model = form->DirectoryTree()->Model();
+    form->DirectoryTree()->expand(model->index(0, 0));
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount(model->index(0, 0)) >= 1; }, 10000));
+    const QModelIndex rootIndex = model->index(0, 0);
+    auto* folder = dynamic_cast<TFolderDataHM*>(model->DataOf(model->index(0, 0, rootIndex)));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->GetName(), "sub");
+    EXPECT_EQ(folder->GetRealSize(), 20000);
+    EXPECT_TRUE(dialogs->Others.isEmpty()) << dialogs->Others.join("\n").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EndToEnd, ::testing::Values(TEngine::Firebird, TEngine::MariaDB),

@@ -12,6 +12,7 @@
 #include "GUIDataBase.h"
 #include "RootSelection.h"
 #include "ServiceControl.h"
+#include "TestDatabase.h"
 #include "TestEnv.h"
 
 #include "GlobalOptionsHM.h"
@@ -215,6 +216,15 @@ protected:
         TKovGlobalOptions::ApplicationShowMainForm = true;
         SetEventLogFolder(QString());
         TEventLogStore::SetSyslogMirror(true);
+    }
+    // Connects the units to a fresh embedded database in the folder.
+    void ConnectFresh(const QString& dir, QString& connectionString)
+    {
+        QString whyNot;
+        connectionString = FreshTestDatabase(FIREBIRD, dir, &whyNot);
+        ASSERT_FALSE(connectionString.isEmpty()) << whyNot.toStdString();
+        connection->SetConnectionString(connectionString);
+        ASSERT_TRUE(connection->InitConnection());
     }
     QList<TEventLogStoreRecord> events() const { return TEventLogStore("Application", fLogDir).ReadAll(); }
     int dialogsContaining(const QString& text) const

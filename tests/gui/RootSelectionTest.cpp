@@ -34,14 +34,7 @@ protected:
         ServiceControlLayer::SetManager(nullptr);
     }
     // Connects the window to a fresh embedded database.
-    void Connect()
-    {
-        QString whyNot;
-        cs = FreshTestDatabase(FIREBIRD, fDir, &whyNot);
-        ASSERT_FALSE(cs.isEmpty()) << whyNot.toStdString();
-        connection->SetConnectionString(cs);
-        ASSERT_TRUE(connection->InitConnection());
-    }
+    void Connect() { ConnectFresh(fDir, cs); }
     QString Folder(const QString& name)
     {
         const QString path = fDir + "/" + name;

@@ -1,0 +1,6 @@
+#include "RedemptionUtils.h"
+
+bool TRedemptionUtils::CheckMAPI(bool)
+{
+    return false;
+}

@@ -219,11 +219,11 @@ int THarrowmereAutomation::Start()
         connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &THarrowmereAutomation::CallerLeft);
         fWatcher = watcher;
         fIdle.start();
-        // The options skip their save at the end of an automated start;
-        // what a client set (the filter above all) is kept all the same,
-        // whichever way the instance ends: its caller leaving, the idle
-        // time, a stop signal.
-        connect(qApp, &QCoreApplication::aboutToQuit, this, &THarrowmereAutomation::SaveClientOptions);
+        // A client's session leaves the user's settings alone, but the
+        // filter its clients set is kept for the next session, whichever
+        // way this one ends: its caller leaving, the idle time, a stop
+        // signal.
+        connect(qApp, &QCoreApplication::aboutToQuit, this, &THarrowmereAutomation::SaveClientFilter);
         // Without its bus an instance has nobody left to serve.
         auto* busCheck = new QTimer(this);
         connect(busCheck, &QTimer::timeout, this, [this] {
@@ -256,11 +256,11 @@ void THarrowmereAutomation::CallerLeft(const QString& pCaller)
         End();
 }
 
-void THarrowmereAutomation::SaveClientOptions()
+void THarrowmereAutomation::SaveClientFilter()
 {
     TGlobalOptionsHM* options = fHost->Options();
     if (options && !TKovGlobalOptions::FindCmdLineSwitch(QStringLiteral("ForgetSettings")))
-        options->WriteOptions();
+        options->WriteSearchFilter();
 }
 
 void THarrowmereAutomation::End()

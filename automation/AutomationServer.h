@@ -50,7 +50,7 @@ public:
 private:
     void CallerSeen(const QString& pCaller);
     void CallerLeft(const QString& pCaller);
-    void SaveClientOptions();
+    void SaveClientFilter();
     void End();
 
     IAutomationHost* fHost;

@@ -290,10 +290,11 @@ TEST_F(AutomationBus, TheInstanceEndsWhenItsCallerLeaves)
     EXPECT_NE(::kill(pid_t(pid), 0), 0) << "the instance still runs";
 }
 
-// What a client set, the filter and an option, is there again in the next
-// instance, whichever way the last one ended: its caller leaving, or a stop
-// signal from outside, which ends it the normal way instead of killing it.
-TEST_F(AutomationBus, TheFilterAndTheOptionsOutliveTheInstance)
+// The filter a client set is there again in the next instance, whichever
+// way the last one ended: its caller leaving, or a stop signal from outside,
+// which ends it the normal way instead of killing it. The user's other
+// settings stay as they were.
+TEST_F(AutomationBus, TheFilterOutlivesTheInstanceHoweverItEnds)
 {
     const QString filterPath = QStringLiteral("/SearchFilter");
     const QString filterInterface = QStringLiteral("Harrowmere.ISearchFilter");
@@ -307,9 +308,9 @@ TEST_F(AutomationBus, TheFilterAndTheOptionsOutliveTheInstance)
         const char* Pattern;
         const char* Unit;
     } cases[] = {
-        {"caller leaves", 0, "*.txt", "KB"},
-        {"SIGTERM", SIGTERM, "*.doc;*.pdf", "MB"},
-        {"SIGINT", SIGINT, "report", "GB"},
+        {"caller leaves", 0, "*.t?t", "KB"},
+        {"SIGTERM", SIGTERM, "report;memo", "GB"},
+        {"SIGINT", SIGINT, "*.tar.gz", "TB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Ending);
@@ -336,7 +337,7 @@ TEST_F(AutomationBus, TheFilterAndTheOptionsOutliveTheInstance)
 
         // The next call starts a new instance.
         EXPECT_EQ(value(Call(QStringLiteral("IncludePattern"), {}, filterPath, filterInterface)), pattern);
-        EXPECT_EQ(value(Call(QStringLiteral("SizeUnit"))), QString::fromUtf8(c.Unit));
+        EXPECT_NE(value(Call(QStringLiteral("SizeUnit"))), QString::fromUtf8(c.Unit));
         const QString newOwner = fBus.Connection().interface()->serviceOwner(Name).value();
         EXPECT_NE(fBus.Connection().interface()->servicePid(newOwner).value(), pid);
     }

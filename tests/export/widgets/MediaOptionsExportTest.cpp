@@ -59,24 +59,24 @@ TEST_F(MediaOptionsExport, TheCsvFrameShapesTheExportHeader)
     EXPECT_EQ(exporter.MediaSettings().GetSizeFormat().SizeUnit, suKilo);
     ExportColumns::Free();
 
-    // A real export of a folder of 3 MiB with the frame's choices, read back.
+    // A real export of a root of 3 MiB with the frame's choices, read back.
     Media(cmCSV).fIncludedObjectTypes = {htFolder};
     Folder(Top(), "docs", 3 * 1024 * 1024);
     const QString file = fDir + "/export.csv";
     TCSVExport real;
     ASSERT_TRUE(real.Export(Top(), file, TRecursionLevel::Full(), nullptr, nullptr));
     const QStringList lines = QString::fromUtf8(TestEnv::readFile(file)).split(QRegularExpression("\\r?\\n"));
-    ASSERT_GE(lines.size(), 2) << lines.join('|').toStdString();
+    // The title block, then the column header, then the rows.
+    qsizetype first = 0;
+    while (first < lines.size() && !lines[first].startsWith("\"/srv/data\""))
+        ++first;
+    ASSERT_TRUE(first > 0 && first < lines.size()) << lines.join('|').toStdString();
     const QString separator = real.MediaSettings().GetListSeparator();
-    QStringList header = lines[0].split(separator);
+    QStringList header = lines[first - 1].split(separator);
     for (QString& name : header)
-        name = name.trimmed().remove(u'"');
+        name = name.trimmed();
     EXPECT_EQ(header, QStringList({options->fColumns->Column(vt_FullPath).Header(),
                                    options->fColumns->Column(vt_Size).Header()}))
-        << lines[0].toStdString();
-    const QStringList row = lines[1].split(separator);
-    ASSERT_EQ(row.size(), 2) << lines[1].toStdString();
-    EXPECT_TRUE(row[0].contains("/srv/data")) << lines[1].toStdString();
-    EXPECT_TRUE(row[1].contains("3,072") || row[1].contains("3072")) << lines[1].toStdString();
-    EXPECT_TRUE(row[1].contains("KB")) << lines[1].toStdString();
+        << lines.join('|').toStdString();
+    EXPECT_EQ(lines[first].split(separator), QStringList({"\"/srv/data\"", "3072.0 KB"}));
 }

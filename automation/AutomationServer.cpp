@@ -3,6 +3,7 @@
 #include "ApplicationAdaptor.h"
 #include "CommandLineParser.h"
 #include "CommonGlobalOptions.h"
+#include "GlobalOptionsHM.h"
 #include "MainForm.h"
 #include "OLEApplication.h"
 #include "OLESearchFilter.h"
@@ -218,6 +219,11 @@ int THarrowmereAutomation::Start()
         connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &THarrowmereAutomation::CallerLeft);
         fWatcher = watcher;
         fIdle.start();
+        // A client's session leaves the user's settings alone, but the
+        // filter its clients set is kept for the next session, whichever
+        // way this one ends: its caller leaving, the idle time, a stop
+        // signal.
+        connect(qApp, &QCoreApplication::aboutToQuit, this, &THarrowmereAutomation::SaveClientFilter);
         // Without its bus an instance has nobody left to serve.
         auto* busCheck = new QTimer(this);
         connect(busCheck, &QTimer::timeout, this, [this] {
@@ -248,6 +254,13 @@ void THarrowmereAutomation::CallerLeft(const QString& pCaller)
     static_cast<QDBusServiceWatcher*>(fWatcher)->removeWatchedService(pCaller);
     if (fCallers.isEmpty())
         End();
+}
+
+void THarrowmereAutomation::SaveClientFilter()
+{
+    TGlobalOptionsHM* options = fHost->Options();
+    if (options && !TKovGlobalOptions::FindCmdLineSwitch(QStringLiteral("ForgetSettings")))
+        options->WriteSearchFilter();
 }
 
 void THarrowmereAutomation::End()

@@ -50,6 +50,7 @@ public:
 private:
     void CallerSeen(const QString& pCaller);
     void CallerLeft(const QString& pCaller);
+    void SaveClientFilter();
     void End();
 
     IAutomationHost* fHost;

@@ -10,25 +10,19 @@
 // "files=N fill_seconds=S isql_seconds=S ratio=R" (medians of 5 runs after
 // one warm-up of each).
 
+#include "BenchGuiRun.h"
 #include "BenchMedian.h"
 #include "BenchRootOf.h"
-#include "CustomRootData.h"
 #include "DetailsList.h"
 #include "Exceptions.h"
 #include "FolderDataHM.h"
-#include "GUIDataBase.h"
 #include "MemoryNodeTree.h"
 #include "NodeQueryTexts.h"
 #include "OptionsTreeNodeHost.h"
-#include "PasswordMask.h"
-#include "RootList.h"
-#include "TreeNodeHost.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
-#include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,25 +50,17 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: harrowmere-bench-details FOLDER CLIENT-PROGRAM [CLIENT-ARGUMENT...] "
-                             "(connection string on standard input)\n");
+    const TBenchGuiRun run("harrowmere-bench-details", "FOLDER CLIENT-PROGRAM [CLIENT-ARGUMENT...]",
+                           [](const QStringList& pArguments) { return pArguments.size() >= 2; });
+    if (!run.ArgumentsFit())
         return 2;
-    }
-    const QString folder = QFileInfo(args[0]).canonicalFilePath();
-    const QString client = args[1];
-    const QStringList clientArgs = args.mid(2);
-    const QString cs = QTextStream(stdin).readLine().trimmed();
+    const QString client = run.Arguments()[1];
+    const QStringList clientArgs = run.Arguments().mid(2);
     TOptionsTreeNodeHost host;
-    SetTreeNodeHost(&host);
-    try {
-        TGUIDataBase db(cs);
-        db.Connect();
+    return run.Run(host, [&](TGUIDataBase& db) {
         const TDBConnectionPtr connection = db.GetDBConnection();
-        TRootList roots(connection, nullptr, &db);
-        TCustomRootData* root = BenchRootOf(roots, folder);
-        std::unique_ptr<TFolderDataHM> top = db.QueryRootFolderByRoot(root, false, true);
+        const TBenchRoot root(db, run.Folder());
+        std::unique_ptr<TFolderDataHM> top = root.ReadTop();
         TMemoryNodeTree tree;
         top->AddToTree(tree, true);
         top->ExpandTreeNode(tree, nullptr, true, false);
@@ -105,24 +91,25 @@ int main(int argc, char* argv[])
             return timer.nsecsElapsed() / 1e9;
         };
         const auto clientOnce = [&] {
-            QProcess run;
-            run.setStandardOutputFile(QProcess::nullDevice());
+            QProcess reader;
+            reader.setStandardOutputFile(QProcess::nullDevice());
             QElapsedTimer timer;
             timer.start();
-            run.start(client, clientArgs);
-            if (!run.waitForStarted(30000))
-                throw EKovException(client + " did not start: " + run.errorString());
-            run.write(select);
-            run.closeWriteChannel();
-            run.waitForFinished(-1);
-            if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
-                throw EKovException(client + " failed: " + QString::fromLocal8Bit(run.readAllStandardError()));
+            reader.start(client, clientArgs);
+            if (!reader.waitForStarted(30000))
+                throw EKovException(client + " did not start: " + reader.errorString());
+            reader.write(select);
+            reader.closeWriteChannel();
+            reader.waitForFinished(-1);
+            if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+                throw EKovException(client +
+                                    " failed: " + QString::fromLocal8Bit(reader.readAllStandardError()));
             return timer.nsecsElapsed() / 1e9;
         };
         fillOnce();
         clientOnce();
         std::vector<double> fills, reads;
-        for (int run = 0; run < 5; ++run) {
+        for (int pass = 0; pass < 5; ++pass) {
             fills.push_back(fillOnce());
             reads.push_back(clientOnce());
         }
@@ -130,12 +117,6 @@ int main(int argc, char* argv[])
         std::printf("files=%lld fill_seconds=%.4f isql_seconds=%.4f ratio=%.3f\n", rows, fill, read,
                     read > 0 ? fill / read : 0.0);
         list.Clear();
-        SetTreeNodeHost(nullptr);
         return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "harrowmere-bench-details: %s\n",
-                     qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
-        SetTreeNodeHost(nullptr);
-        return 1;
-    }
+    });
 }

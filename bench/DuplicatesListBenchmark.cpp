@@ -11,31 +11,25 @@
 // (medians of 5 runs; ratio: ours over rmlint's) and whether the sets of
 // files equal rmlint's.
 
+#include "BenchGuiRun.h"
 #include "BenchMedian.h"
 #include "BenchRootOf.h"
-#include "CustomRootData.h"
 #include "DuplicatesList.h"
 #include "Exceptions.h"
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
-#include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
 #include "OptionsTreeNodeHost.h"
-#include "PasswordMask.h"
-#include "RootList.h"
-#include "TreeNodeHost.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <cstdio>
 #include <set>
@@ -94,29 +88,22 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: harrowmere-bench-duplicates FOLDER (connection string on standard input)\n");
+    const TBenchGuiRun run("harrowmere-bench-duplicates", "FOLDER",
+                           [](const QStringList& pArguments) { return pArguments.size() == 1; });
+    if (!run.ArgumentsFit())
         return 2;
-    }
-    const QString folder = QFileInfo(args[0]).canonicalFilePath();
-    const QString cs = QTextStream(stdin).readLine().trimmed();
     QTemporaryDir temp;
-    auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr, sbdNever, true,
-                                                               temp.path() + "/GlobalOptions.config", 0, true);
+    auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(
+        nullptr, sbdNever, true, temp.path() + "/GlobalOptions.config", 0, true);
     // Size and MD5 checksum, every file of at least one byte.
     options->SetDuplicatesCriteria(0x4 | 0x800);
     options->fDuplicatesMinValue = 1;
     options->fDuplicatesExcludePattern.clear();
     TOptionsTreeNodeHost host;
-    SetTreeNodeHost(&host);
-    try {
-        TGUIDataBase db(cs);
-        db.Connect();
+    return run.Run(host, [&](TGUIDataBase& db) {
         const TDBConnectionPtr connection = db.GetDBConnection();
-        TRootList roots(connection, nullptr, &db);
-        TCustomRootData* root = BenchRootOf(roots, folder);
-        std::unique_ptr<TFolderDataHM> top = db.QueryRootFolderByRoot(root, false, true);
+        const TBenchRoot root(db, run.Folder());
+        std::unique_ptr<TFolderDataHM> top = root.ReadTop();
 
         TDuplicatesList list;
         list.resize(1000, 700);
@@ -139,11 +126,11 @@ int main(int argc, char* argv[])
         };
         const QString json = temp.path() + "/rmlint.json";
         fillOnce();
-        RunRmlint(folder, json);
+        RunRmlint(run.Folder(), json);
         std::vector<double> fills, rmlints;
-        for (int run = 0; run < 5; ++run) {
+        for (int pass = 0; pass < 5; ++pass) {
             fills.push_back(fillOnce());
-            rmlints.push_back(RunRmlint(folder, json));
+            rmlints.push_back(RunRmlint(run.Folder(), json));
         }
         TSets ours;
         for (TVirtualNode* group = list.Model()->Root()->FirstChild(); group; group = group->NextSibling()) {
@@ -157,8 +144,9 @@ int main(int argc, char* argv[])
         }
         const TSets theirs = RmlintSets(json);
         const double fill = Median(fills), rmlint = Median(rmlints);
-        std::printf("files=%lld groups=%d duplicates=%lld seconds=%.3f rmlint_seconds=%.3f ratio=%.3f\n", files,
-                    list.GroupCount(), files - list.GroupCount(), fill, rmlint, rmlint > 0 ? fill / rmlint : 0.0);
+        std::printf("files=%lld groups=%d duplicates=%lld seconds=%.3f rmlint_seconds=%.3f ratio=%.3f\n",
+                    files, list.GroupCount(), files - list.GroupCount(), fill, rmlint,
+                    rmlint > 0 ? fill / rmlint : 0.0);
         int onlyOurs = 0, onlyTheirs = 0;
         for (const QStringList& set : ours)
             onlyOurs += !theirs.count(set);
@@ -169,12 +157,6 @@ int main(int argc, char* argv[])
         else
             std::printf("sets differ: %d only here, %d only rmlint's\n", onlyOurs, onlyTheirs);
         list.Clear();
-        SetTreeNodeHost(nullptr);
         return onlyOurs == 0 && onlyTheirs == 0 ? 0 : 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "harrowmere-bench-duplicates: %s\n",
-                     qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
-        SetTreeNodeHost(nullptr);
-        return 1;
-    }
+    });
 }

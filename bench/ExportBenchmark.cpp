@@ -8,25 +8,20 @@
 //
 // prints "elements=N bytes=N seconds=S peak_mib=N".
 
+#include "BenchGuiRun.h"
 #include "BenchRootOf.h"
-#include "CustomRootData.h"
 #include "Exceptions.h"
 #include "FolderDataHM.h"
-#include "GUIDataBase.h"
 #include "HRMXMLExport.h"
 #include "MemoryNodeTree.h"
 #include "NodeReads.h"
 #include "OptionObjects.h"
 #include "OptionsTreeNodeHost.h"
-#include "PasswordMask.h"
-#include "RootList.h"
 #include "TextExport.h"
-#include "TreeNodeHost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTextStream>
 
 #include <sys/resource.h>
 
@@ -61,29 +56,19 @@ protected:
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() != 4 || args[2] != QLatin1String("--format") ||
-        (args[3] != QLatin1String("csv") && args[3] != QLatin1String("xml"))) {
-        std::fprintf(stderr,
-                     "usage: harrowmere-bench-export FOLDER OUTPUT --format csv|xml (connection string on "
-                     "standard input)\n");
+    const TBenchGuiRun run(
+        "harrowmere-bench-export", "FOLDER OUTPUT --format csv|xml", [](const QStringList& pArguments) {
+            return pArguments.size() == 4 && pArguments[2] == QLatin1String("--format") &&
+                   (pArguments[3] == QLatin1String("csv") || pArguments[3] == QLatin1String("xml"));
+        });
+    if (!run.ArgumentsFit())
         return 2;
-    }
-    const QString folder = QFileInfo(args[0]).canonicalFilePath();
-    const QString output = args[1];
-    const bool xml = args[3] == QLatin1String("xml");
-    const QString cs = QTextStream(stdin).readLine().trimmed();
+    const QString output = run.Arguments()[1];
+    const bool xml = run.Arguments()[3] == QLatin1String("xml");
     TBenchHost host;
-    SetTreeNodeHost(&host);
-    int exitCode = 0;
-    try {
-        TGUIDataBase db(cs);
-        db.Connect();
-        TRootList roots(db.GetDBConnection(), nullptr, &db);
-        TCustomRootData* root = BenchRootOf(roots, folder);
-        std::unique_ptr<TFolderDataHM> top = db.QueryRootFolderByRoot(root, false, true);
-        if (!top)
-            throw EKovException("The root folder of " + folder + " cannot be read");
+    return run.Run(host, [&](TGUIDataBase& db) {
+        const TBenchRoot root(db, run.Folder());
+        std::unique_ptr<TFolderDataHM> top = root.ReadTop();
         top->AddToTree(host.View, true);
 
         QElapsedTimer timer;
@@ -111,11 +96,6 @@ int main(int argc, char* argv[])
         getrusage(RUSAGE_SELF, &usage);
         std::printf("elements=%lld bytes=%lld seconds=%.3f peak_mib=%ld\n", elements,
                     QFileInfo(output).size(), seconds, usage.ru_maxrss / 1024);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "harrowmere-bench-export: %s\n",
-                     qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
-        exitCode = 1;
-    }
-    SetTreeNodeHost(nullptr);
-    return exitCode;
+        return 0;
+    });
 }

@@ -8,24 +8,17 @@
 // prints each first-level node "name<TAB>files<TAB>bytes", then
 // "files=N load_seconds=S count_seconds=S ratio=R" (medians of 5 alternating runs).
 
+#include "BenchGuiRun.h"
 #include "BenchMedian.h"
 #include "BenchRootOf.h"
-#include "CustomRootData.h"
-#include "Exceptions.h"
 #include "FileCollectionHM.h"
 #include "FolderDataHM.h"
-#include "GUIDataBase.h"
 #include "MemoryNodeTree.h"
 #include "NodeReads.h"
 #include "OptionsTreeNodeHost.h"
-#include "PasswordMask.h"
-#include "RootList.h"
-#include "TreeNodeHost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,29 +27,22 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: harrowmere-bench-tree FOLDER (connection string on standard input)\n");
+    const TBenchGuiRun run("harrowmere-bench-tree", "FOLDER",
+                           [](const QStringList& pArguments) { return pArguments.size() == 1; });
+    if (!run.ArgumentsFit())
         return 2;
-    }
-    const QString folder = QFileInfo(args[0]).canonicalFilePath();
-    const QString cs = QTextStream(stdin).readLine().trimmed();
     TOptionsTreeNodeHost host;
-    SetTreeNodeHost(&host);
-    try {
-        TGUIDataBase db(cs);
-        db.Connect();
+    return run.Run(host, [&](TGUIDataBase& db) {
         const TDBConnectionPtr connection = db.GetDBConnection();
         std::vector<double> loads, counts;
         qint64 files = 0;
         QStringList lines;
-        for (int run = 0; run < 5; ++run) {
+        for (int pass = 0; pass < 5; ++pass) {
             QElapsedTimer timer;
             timer.start();
-            TRootList roots(connection, nullptr, &db);
-            TCustomRootData* root = BenchRootOf(roots, folder);
+            const TBenchRoot root(db, run.Folder());
             const qint64 listed = timer.nsecsElapsed();
-            std::unique_ptr<TFolderDataHM> top = db.QueryRootFolderByRoot(root, false, true);
+            std::unique_ptr<TFolderDataHM> top = root.ReadTop();
             const qint64 rooted = timer.nsecsElapsed();
             TMemoryNodeTree tree;
             top->AddToTree(tree, true);
@@ -70,7 +56,7 @@ int main(int argc, char* argv[])
             for (const auto& child : top->LoadedChildren())
                 lines << child->GetName() + '\t' + QString::number(child->GetFileCount()) + '\t' +
                              QString::number(child->GetRealSize());
-            const QString filesTable = FilesTableName(RootFullDataTablePrefix(root));
+            const QString filesTable = FilesTableName(RootFullDataTablePrefix(root.Root));
             timer.restart();
             files = connection->Query("SELECT COUNT(*) FROM " + filesTable, {})->Field(0).toLongLong();
             counts.push_back(timer.nsecsElapsed() / 1e9);
@@ -80,12 +66,6 @@ int main(int argc, char* argv[])
         const double load = Median(loads), count = Median(counts);
         std::printf("files=%lld load_seconds=%.4f count_seconds=%.4f ratio=%.3f\n", files, load, count,
                     count > 0 ? load / count : 0.0);
-        SetTreeNodeHost(nullptr);
         return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "harrowmere-bench-tree: %s\n",
-                     qPrintable(PasswordMask::MaskPasswords(ExceptionMessage(e))));
-        SetTreeNodeHost(nullptr);
-        return 1;
-    }
+    });
 }

@@ -1,6 +1,7 @@
 #include "DistributionFilesWindow.h"
 
 #include "FileDataHM.h"
+#include "SortArrowHeader.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +17,7 @@ TDistributionFilesWindow::TDistributionFilesWindow(QWidget* pParent) : QDialog(p
     fCaption->setWordWrap(true);
     fList = new QTreeWidget(this);
     fList->setObjectName(QStringLiteral("DistributionFilesList"));
+    TSortArrowHeader::Install(fList);
     fList->setRootIsDecorated(false);
     fList->setUniformRowHeights(true);
     fList->setSortingEnabled(true);

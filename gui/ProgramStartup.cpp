@@ -18,6 +18,7 @@
 #include "ServiceUtils.h"
 #include "SetupPage.h"
 #include "SplashScreen.h"
+#include "StopSignals.h"
 #include "SystemImageList.h"
 #include "SystemUtils.h"
 #include "WindowsEventLog.h"
@@ -275,6 +276,11 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     }
     if (form->ShowMainForm())
         form->show();
+    // A stop asked by the system (log-out, service manager, kill) ends the
+    // loop as a close does, so that the window's state and the options are
+    // saved below, as after any normal end.
+    TStopSignals stopSignals;
+    QObject::connect(&stopSignals, &TStopSignals::Received, [] { QCoreApplication::exit(0); });
     const int code = QCoreApplication::exec();
     form.reset();
     return code;

@@ -10,6 +10,7 @@
 #include "Fernwicket.h"
 #include "FileNames.h"
 #include "Path.h"
+#include "RTTIUtils.h"
 #include "RegistryStore.h"
 #include "SearchOptions.h"
 #include "SecretCipher.h"
@@ -595,6 +596,17 @@ bool TGlobalOptionsHM::WriteOptions()
     if (fHistoryShowTypes == 0)
         fHistoryShowTypes = HistoryShowTypeBit(THistoryShowType::st_alloc);
     return TKOVDiskSpaceGlobalOptions::WriteOptions();
+}
+
+bool TGlobalOptionsHM::WriteSearchFilter()
+{
+    const QMetaProperty property = TRTTI::FindProperty(metaObject(), QStringLiteral("SearchOptions"));
+    if (!property.isValid())
+        return false;
+    IOptionsReaderWriter& rw = OptionsReaderWriter();
+    rw.MoveToFirstLevelSection();
+    TKOVSerializer::WritePropertyValue(this, rw, property, QString::fromLatin1(property.name()));
+    return rw.EnsureWriteSettings(true);
 }
 
 // ---- registry-backed settings ----

@@ -434,6 +434,10 @@ public:
         return fStartedAsAutomationServer;
     }
     bool WriteOptions() override;
+    // Writes the filter alone (the stored "SearchOptions"): the one setting
+    // an automation client's session keeps, since its clients set it to be
+    // found again by the next session; everything else stays the user's.
+    bool WriteSearchFilter();
     int Decimals() const override
     {
         return SizeUnit() == suByte ? 0 : TGlobalOptionsHMBase::Decimals();

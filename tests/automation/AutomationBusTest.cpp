@@ -290,4 +290,57 @@ TEST_F(AutomationBus, TheInstanceEndsWhenItsCallerLeaves)
     EXPECT_NE(::kill(pid_t(pid), 0), 0) << "the instance still runs";
 }
 
+// The filter a client set is there again in the next instance, whichever
+// way the last one ended: its caller leaving, or a stop signal from outside,
+// which ends it the normal way instead of killing it. The user's other
+// settings stay as they were.
+TEST_F(AutomationBus, TheFilterOutlivesTheInstanceHoweverItEnds)
+{
+    const QString filterPath = QStringLiteral("/SearchFilter");
+    const QString filterInterface = QStringLiteral("Harrowmere.ISearchFilter");
+    const auto value = [](const QDBusMessage& pReply) {
+        const QVariant v = pReply.arguments().value(0);
+        return v.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(v).variant().toString() : v.toString();
+    };
+    const struct {
+        const char* Ending;
+        int Signal; // 0: the caller leaves
+        const char* Pattern;
+        const char* Unit;
+    } cases[] = {
+        {"caller leaves", 0, "*.t?t", "KB"},
+        {"SIGTERM", SIGTERM, "report;memo", "GB"},
+        {"SIGINT", SIGINT, "*.tar.gz", "TB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ending);
+        QDBusMessage reply = Call(QStringLiteral("SetIncludePattern"), {QString::fromUtf8(c.Pattern)},
+                                  filterPath, filterInterface);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        reply = Call(QStringLiteral("SetSizeUnit"), {QString::fromUtf8(c.Unit)});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        const QString pattern = value(Call(QStringLiteral("IncludePattern"), {}, filterPath, filterInterface));
+        ASSERT_FALSE(pattern.isEmpty());
+
+        const QString owner = fBus.Connection().interface()->serviceOwner(Name).value();
+        const uint pid = fBus.Connection().interface()->servicePid(owner).value();
+        ASSERT_GT(pid, 0u);
+        if (c.Signal)
+            ASSERT_EQ(::kill(pid_t(pid), c.Signal), 0);
+        else
+            QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        QDeadlineTimer deadline(15000);
+        while (::kill(pid_t(pid), 0) == 0 && !deadline.hasExpired())
+            QThread::msleep(50);
+        ASSERT_NE(::kill(pid_t(pid), 0), 0) << "the instance still runs";
+        WaitUntilNoInstance();
+
+        // The next call starts a new instance.
+        EXPECT_EQ(value(Call(QStringLiteral("IncludePattern"), {}, filterPath, filterInterface)), pattern);
+        EXPECT_NE(value(Call(QStringLiteral("SizeUnit"))), QString::fromUtf8(c.Unit));
+        const QString newOwner = fBus.Connection().interface()->serviceOwner(Name).value();
+        EXPECT_NE(fBus.Connection().interface()->servicePid(newOwner).value(), pid);
+    }
+}
+
 } // namespace

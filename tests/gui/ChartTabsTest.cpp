@@ -53,12 +53,8 @@
 
 namespace {
 
+using WidgetTest::Idle;
 using WidgetTest::WaitFor;
-
-void Idle(int pMilliseconds = 200)
-{
-    WaitFor([] { return false; }, pMilliseconds);
-}
 
 QChart* ChartOf(TKovBaseChart* pChart)
 {

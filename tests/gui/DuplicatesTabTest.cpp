@@ -8,6 +8,7 @@
 // nothing. The Deduplicate dialog's settings and counts without a database.
 #include "GatewayFixture.h"
 #include "GuiUnitsFixture.h"
+#include "LabelledFile.h"
 #include "MainWindowGlobals.h"
 #include "MainWindowTestState.h"
 
@@ -52,27 +53,14 @@
 // helpers of the same names.
 namespace DuplicatesTabTesting {
 
+using WidgetTest::Idle;
 using WidgetTest::WaitFor;
 using TSets = std::set<QStringList>;
 
-void Idle(int pMilliseconds = 200)
-{
-    WaitFor([] { return false; }, pMilliseconds);
-}
-
-// A file whose bytes are its label repeated up to the size, written at a
-// fixed time (the date criterion).
+// A labelled file written at one fixed time (the date criterion).
 void Write(const QString& pPath, const QByteArray& pLabel, int pSize = 5000)
 {
-    QDir().mkpath(QFileInfo(pPath).absolutePath());
-    QFile file(pPath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    QByteArray bytes;
-    while (bytes.size() < pSize)
-        bytes += pLabel + '\n';
-    file.write(bytes.left(pSize));
-    file.flush();
-    file.setFileTime(QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime);
+    WriteLabelledFile(pPath, pLabel, pSize, QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC));
 }
 
 // The sets: a pair of the same name, a pair of other names, a triple, and a

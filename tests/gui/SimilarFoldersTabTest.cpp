@@ -10,6 +10,7 @@
 // results table, a database error and a root that is not local.
 #include "GatewayFixture.h"
 #include "GuiUnitsFixture.h"
+#include "LabelledFile.h"
 #include "MainWindowGlobals.h"
 #include "MainWindowTestState.h"
 
@@ -35,23 +36,12 @@
 
 namespace {
 
+using WidgetTest::Idle;
 using WidgetTest::WaitFor;
 
-void Idle(int pMilliseconds = 200)
-{
-    WaitFor([] { return false; }, pMilliseconds);
-}
-
-// A file whose bytes are its label repeated up to the size.
 void WriteLabelled(const QString& pPath, const QByteArray& pLabel, int pSize = 3000)
 {
-    QDir().mkpath(QFileInfo(pPath).absolutePath());
-    QFile file(pPath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    QByteArray bytes;
-    while (bytes.size() < pSize)
-        bytes += pLabel + '\n';
-    file.write(bytes.left(pSize));
+    WriteLabelledFile(pPath, pLabel, pSize);
 }
 
 // The folders: "left" and "right" share most files; each has a folder the

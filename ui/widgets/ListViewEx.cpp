@@ -3,6 +3,7 @@
 #include "BusyCursor.h"
 #include "DateTime.h"
 #include "RegUtils.h"
+#include "SortArrowHeader.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -26,6 +27,7 @@ int sign(double pValue)
 
 TListViewEx::TListViewEx(QWidget* pParent) : QTreeWidget(pParent)
 {
+    TSortArrowHeader::Install(this);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);

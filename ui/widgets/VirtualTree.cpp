@@ -416,7 +416,7 @@ int TVirtualNodeHelper::ChildCount(const TVirtualNode* pNode, TMarkState pState)
 
 // ---- header ----
 
-TVTHeaderEx::TVTHeaderEx(TVirtualStringTreeEx* pTree) : QHeaderView(Qt::Horizontal, pTree), fTree(pTree)
+TVTHeaderEx::TVTHeaderEx(TVirtualStringTreeEx* pTree) : TSortArrowHeader(Qt::Horizontal, pTree), fTree(pTree)
 {
     setSectionsClickable(true);
     setSectionsMovable(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProgressControl.h"
+#include "SortArrowHeader.h"
 
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
@@ -123,7 +124,7 @@ class TVirtualStringTreeEx;
 
 // The tree's header: the master check box in the first section, the sort
 // column coloured, and a menu of the columns on a right click.
-class TVTHeaderEx : public QHeaderView {
+class TVTHeaderEx : public TSortArrowHeader {
     Q_OBJECT
 public:
     explicit TVTHeaderEx(TVirtualStringTreeEx* pTree);

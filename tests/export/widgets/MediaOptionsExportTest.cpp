@@ -1,22 +1,26 @@
 // The export-format frame's choices as the exports read them.
 #include "MediaOptionsFrame.h"
 
+#include "ReportTreeFixture.h"
+
 #include "ColumnSettings.h"
 #include "HierarchicalExport.h"
-#include "ProgramOptionsGuard.h"
 #include "TextExport.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+using MediaOptionsExport = TReportTreeFixture;
+
 // Columns ticked, moved and a unit chosen in the CSV frame make the CSV
-// export's header and its size format.
-TEST(MediaOptionsExport, TheCsvFrameShapesTheExportHeader)
+// export's header and its size format, in the exporter and in the file a
+// real export writes.
+TEST_F(MediaOptionsExport, TheCsvFrameShapesTheExportHeader)
 {
-    TProgramOptionsGuard guard;
-    TGlobalOptionsHM* options = guard.Get();
+    TGlobalOptionsHM* options = &Options();
     options->fMedia->Settings(cmCSV).fUseDetailsViewColumns = false;
 
     TMediaOptionsFrame frame;
@@ -54,4 +58,25 @@ TEST(MediaOptionsExport, TheCsvFrameShapesTheExportHeader)
     EXPECT_EQ(exporter.GetColumnHeaders(","), expected);
     EXPECT_EQ(exporter.MediaSettings().GetSizeFormat().SizeUnit, suKilo);
     ExportColumns::Free();
+
+    // A real export of a root of 3 MiB with the frame's choices, read back.
+    Media(cmCSV).fIncludedObjectTypes = {htFolder};
+    Folder(Top(), "docs", 3 * 1024 * 1024);
+    const QString file = fDir + "/export.csv";
+    TCSVExport real;
+    ASSERT_TRUE(real.Export(Top(), file, TRecursionLevel::Full(), nullptr, nullptr));
+    const QStringList lines = QString::fromUtf8(TestEnv::readFile(file)).split(QRegularExpression("\\r?\\n"));
+    // The title block, then the column header, then the rows.
+    qsizetype first = 0;
+    while (first < lines.size() && !lines[first].startsWith("\"/srv/data\""))
+        ++first;
+    ASSERT_TRUE(first > 0 && first < lines.size()) << lines.join('|').toStdString();
+    const QString separator = real.MediaSettings().GetListSeparator();
+    QStringList header = lines[first - 1].split(separator);
+    for (QString& name : header)
+        name = name.trimmed();
+    EXPECT_EQ(header, QStringList({options->fColumns->Column(vt_FullPath).Header(),
+                                   options->fColumns->Column(vt_Size).Header()}))
+        << lines.join('|').toStdString();
+    EXPECT_EQ(lines[first].split(separator), QStringList({"\"/srv/data\"", "3072.0 KB"}));
 }

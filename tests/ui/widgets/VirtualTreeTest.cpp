@@ -1,6 +1,7 @@
 #include "VirtualTree.h"
 
 #include "Exceptions.h"
+#include "ListViewEx.h"
 
 #include <QHeaderView>
 #include <QApplication>
@@ -340,4 +341,58 @@ TEST(VirtualTree, ASortAskedForInsideUpdateBracketsHappensWhenTheyClose)
     tree.BeginUpdate();
     tree.EndUpdate();
     EXPECT_EQ(texts(), QStringList({"1", "2", "3", "4", "0"}));
+}
+
+namespace {
+
+// Which way the sort arrow of a header's section points, as drawn: -1 up,
+// 1 down, 0 when none is seen. The arrow is what the section shows beyond
+// its look without an indicator; its widest row is its base.
+int ArrowDirection(QHeaderView& pHeader, int pSection)
+{
+    const QRect rect(pHeader.sectionViewportPosition(pSection), 0, pHeader.sectionSize(pSection), pHeader.height());
+    pHeader.setSortIndicatorShown(false);
+    const QImage plain = pHeader.viewport()->grab(rect).toImage();
+    pHeader.setSortIndicatorShown(true);
+    const QImage marked = pHeader.viewport()->grab(rect).toImage();
+    std::vector<int> widths;
+    for (int y = 0; y < marked.height(); ++y) {
+        int width = 0;
+        for (int x = 0; x < marked.width(); ++x)
+            width += marked.pixel(x, y) != plain.pixel(x, y);
+        if (width > 0)
+            widths.push_back(width);
+    }
+    if (widths.size() < 2 || widths.front() == widths.back())
+        return 0;
+    return widths.front() < widths.back() ? -1 : 1;
+}
+
+} // namespace
+
+// Largest first shows an arrow pointing down, smallest first one pointing
+// up, in the lists of every window (virtual trees and the simple lists).
+TEST(VirtualTree, TheSortArrowPointsTheWayTheRowsRun)
+{
+    TVirtualStringTreeEx tree;
+    Generate(tree, 3, 0);
+    tree.Model()->Columns = {QString(), QString()};
+    TListViewEx list;
+    list.setHeaderLabels({QString(), QString()});
+    for (QTreeView* view : {static_cast<QTreeView*>(&tree), static_cast<QTreeView*>(&list)}) {
+        view->resize(400, 200);
+        view->show();
+        view->header()->resizeSection(0, 150);
+    }
+    QApplication::processEvents();
+    const struct {
+        Qt::SortOrder Order;
+        int Direction;
+    } cases[] = {{Qt::AscendingOrder, -1}, {Qt::DescendingOrder, 1}};
+    for (QTreeView* view : {static_cast<QTreeView*>(&tree), static_cast<QTreeView*>(&list)})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(view == &tree ? "virtual tree" : "list view");
+            view->header()->setSortIndicator(1, c.Order);
+            EXPECT_EQ(ArrowDirection(*view->header(), 1), c.Direction) << int(c.Order);
+        }
 }

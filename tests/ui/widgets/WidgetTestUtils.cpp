@@ -99,4 +99,9 @@ bool WaitFor(const std::function<bool()>& pCondition, int pMilliseconds)
     return true;
 }
 
+void Idle(int pMilliseconds)
+{
+    WaitFor([] { return false; }, pMilliseconds);
+}
+
 } // namespace WidgetTest

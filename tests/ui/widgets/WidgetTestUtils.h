@@ -25,5 +25,7 @@ void SaveScreenShot(QWidget* pWindow, const QString& pName);
 
 // Processes events until the condition holds; false after the limit.
 bool WaitFor(const std::function<bool()>& pCondition, int pMilliseconds = 60000);
+// Processes events for the time given: for work that shows no sign of its end.
+void Idle(int pMilliseconds = 200);
 
 } // namespace WidgetTest

@@ -137,6 +137,25 @@ bool TOLESearchFilter::ApplyList(int pColumn, int pOperator, const QString& pTex
     return true;
 }
 
+QString TOLESearchFilter::PatternText(bool pInclude) const
+{
+    const QString names = ListText(vt_Name, pInclude ? soLike : soNotLike);
+    if (!names.isEmpty())
+        return names;
+    // A pattern of plain extensions was kept as a file-type criterion, its
+    // entries in reverse order: give the client back what it set.
+    const TSearchOptionCollectionHM* collection = Collection();
+    auto* option = collection ? dynamic_cast<TSearchOptionTStringsHM*>(
+                                    collection->GetSearchOption(vt_FileType, pInclude ? soIn : soNotIn))
+                              : nullptr;
+    if (!option)
+        return QString();
+    QStringList patterns;
+    for (auto it = option->OperationValue.crbegin(); it != option->OperationValue.crend(); ++it)
+        patterns << QStringLiteral("*.") + *it;
+    return EntriesText(patterns);
+}
+
 void TOLESearchFilter::SetPattern(const QString& pValue, bool pInclude)
 {
     const QString text = pValue.isEmpty() ? pValue : TSystem::ExpandEnvironmentStrings(pValue);
@@ -166,7 +185,7 @@ void TOLESearchFilter::SetPattern(const QString& pValue, bool pInclude)
 
 QString TOLESearchFilter::IncludePattern()
 {
-    return Guard([&] { return ListText(vt_Name, soLike); });
+    return Guard([&] { return PatternText(true); });
 }
 
 void TOLESearchFilter::SetIncludePattern(const QString& Value)
@@ -257,7 +276,7 @@ void TOLESearchFilter::SetMaxDate(int DateType, const QString& Value)
 
 QString TOLESearchFilter::ExcludePattern()
 {
-    return Guard([&] { return ListText(vt_Name, soNotLike); });
+    return Guard([&] { return PatternText(false); });
 }
 
 void TOLESearchFilter::SetExcludePattern(const QString& Value)

@@ -54,6 +54,7 @@ public slots:
 private:
     void Reload();
     QString ListText(int pColumn, int pOperator) const;
+    QString PatternText(bool pInclude) const;
     void SetPattern(const QString& pValue, bool pInclude);
     // Creates, replaces or removes one list criterion; true on a change.
     bool ApplyList(int pColumn, int pOperator, const QString& pText);

@@ -62,6 +62,17 @@ TEST_F(SearchFilter, PatternsBecomeExtensionOrNameCriteria)
     EXPECT_EQ(Entries(vt_FileType, soNotIn), QStringList{QStringLiteral("bak")});
 }
 
+TEST_F(SearchFilter, ExtensionPatternsReadBackAsTheyWereSet)
+{
+    fFilter.SetIncludePattern(QStringLiteral("*.doc;*.txt"));
+    EXPECT_EQ(fFilter.IncludePattern(), QStringLiteral("*.doc\r\n*.txt\r\n"));
+    fFilter.SetExcludePattern(QStringLiteral("*.bak"));
+    EXPECT_EQ(fFilter.ExcludePattern(), QStringLiteral("*.bak\r\n"));
+    // A name criterion beside them is what the getter gives.
+    fFilter.SetIncludePattern(QStringLiteral("memo"));
+    EXPECT_EQ(fFilter.IncludePattern(), QStringLiteral("memo\r\n"));
+}
+
 TEST_F(SearchFilter, EmptyOrStarRemovesNameAndExtensionCriteria)
 {
     for (const char* clear : {"", "*"}) {

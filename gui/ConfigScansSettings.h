@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <QList>
+
 #include <functional>
 
 class QCheckBox;
@@ -12,8 +14,8 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
+class QTextEdit;
 class QToolButton;
 class TButtonEx;
 class TCustomRootData;
@@ -25,6 +27,7 @@ class TKovPageControl;
 class TKovPathEdit;
 class TKovPatternManager;
 class TKovPatternManagerEdit;
+class TSearchOptionCollectionHM;
 class TRootList;
 class TScheduleTriggerFrame;
 struct TRootSSHLogin;
@@ -118,6 +121,9 @@ public:
     void PostScanConditionals();
     // "Apply" on the post-scan page.
     void PostScanApply();
+    // The condition of the post-scan action, as "Conditionals" gives it
+    // (none or empty: no condition).
+    void ShowCondition(const TSearchOptionCollectionHM* pCondition);
     // "&Check Data Consistency".
     void CheckDataConsistency();
     // "Set &Observing Server...".
@@ -137,7 +143,8 @@ public:
     // choice; an SSH root's login may be changed in pSSHLogin. False on
     // Cancel. The default offers the folder dialog for local roots and a
     // text prompt for the others; the dialog installs the Add Scan dialog.
-    using TLocationChooser = std::function<bool(TCustomRootData* pRoot, QString& pPath, TRootSSHLogin* pSSHLogin)>;
+    using TLocationChooser =
+        std::function<bool(TCustomRootData* pRoot, QString& pPath, TRootSSHLogin* pSSHLogin)>;
     void SetLocationChooser(TLocationChooser pChooser) { fLocationChooser = std::move(pChooser); }
     // The main window's scan of a root now (the change journal's initial scan).
     std::function<void(TCustomRootData* pRoot)> OnScanRootNow;
@@ -204,7 +211,7 @@ public:
     QCheckBox* KeepFilePermissionsCheckBox = nullptr;
     QPushButton* PostScanConditionalsButton = nullptr;
     QPushButton* PostScanApplyButton = nullptr;
-    QPlainTextEdit* PostScanConditionsOverview = nullptr;
+    QTextEdit* PostScanConditionsOverview = nullptr;
 
 signals:
     // The change-flag word changed (set by an edit, or reset).
@@ -213,6 +220,52 @@ signals:
     void PostScanActionChanged(TCustomRootData* pRoot);
 
 private:
+    void CreatePages();
+    QWidget* CreateScanOptionsPage();
+    QWidget* CreateUpdateOptionsPage();
+    QWidget* CreateScanFilterPage();
+    QWidget* CreateExpertSettingsPage();
+    QWidget* CreatePostScanActionsPage();
+    // Gives the control its bit and routes its user edits to ControlChange.
+    void Track(QWidget* pControl, quint32 pFlag);
+    void MarkChanged(quint32 pFlag);
+    bool IsContainer(const TCustomRootData* pRoot) const;
+    QList<TCustomRootData*> Selection() const;
+
+    // --- loading and couplings
+    void LoadScheduleTrigger(const TCustomScheduleTrigger* pTrigger);
+    void CalculateNewStartScanTime(double& pStart);
+    void ScheduleCheckBoxClick();
+    void Md5CheckSumCheckBoxClick();
+    void SimFolderCheckBoxClick();
+    void ArchiveIntervalCheckboxClick();
+    void CredentialsCheckBoxClick();
+    void ExcludePatternsChanged();
+    void FillDatabaseComboBox();
+    QString SharedExcludePatternsText() const;
+
+    // --- applying the marked settings
+    void ApplyCost();
+    void ApplyCostUnit();
+    void ApplyObservingServer(const QString& pServer);
+    void ApplyDatabase(const QString& pDatabase);
+    void ApplyChangeJournal();
+    void ApplyExcludePatterns();
+    void ApplyScanLocation();
+    void ApplyUserAccess();
+    void ApplyCredentials();
+    // The container question for one setting of every selected root: plain
+    // roots get pWrite, a container's members on Yes; on any other answer
+    // pRestore puts the container's own value back.
+    void ApplyToSelection(const QString& pSettingName, const std::function<void(TCustomRootData*)>& pWrite,
+                          const std::function<void(TCustomRootData*)>& pRestore);
+
+    // --- the post-scan page
+    void LoadPostScanPage();
+    void ClearPostScanPage();
+    void UpdatePostScanControls();
+    void DestinationChanged();
+
     TRootList* fRootList = nullptr;
     TCustomRootDataList* fSelectedRoots = nullptr;
     TGUIDataBase* fDataBase = nullptr;

@@ -224,7 +224,9 @@ TEST_P(ConfigScansSettingsTest, ADeclinedContainerQuestionRestoresItsEditOnly)
     ASSERT_NE(container, nullptr);
     container->AddRoot(roots->GetRootByID(first), true, false);
     container->AddRoot(roots->GetRootByID(second), true, false);
-    container->SetCostUnit("EUR");
+    // A container's unit is the one its members share.
+    for (int id : {first, second})
+        roots->GetRootByID(id)->SetCostUnit("EUR");
     const int containerId = container->RootID();
     Reload();
     Select({containerId});
@@ -321,10 +323,14 @@ TEST_P(ConfigScansSettingsTest, TheLocationEditMovesOneRootThroughTheLocationChe
     Select({first});
     ASSERT_TRUE(pages->ScanLocationEdit->isEnabled());
     // A folder of 254 characters is taken with its "/" (255), one of 255 is refused.
-    QString deep = folder + "/";
-    while (deep.size() < 254)
-        deep += QString(std::min<qsizetype>(100, 254 - deep.size() - 1), u'd') + "/";
-    deep.chop(1);
+    QString deep = folder;
+    while (deep.size() < 254) {
+        // Name lengths of at most 100, none left over too short for a "/" and a name.
+        qsizetype length = std::min<qsizetype>(100, 254 - deep.size() - 1);
+        if (254 - deep.size() - 1 - length == 1)
+            --length;
+        deep += "/" + QString(length, u'd');
+    }
     ASSERT_EQ(deep.size(), 254);
     const QString tooDeep = deep + "x";
     ASSERT_TRUE(QDir().mkpath(deep) && QDir().mkpath(tooDeep));

@@ -10,9 +10,9 @@
 #include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
 #include "PageControl.h"
+#include "Path.h"
 #include "PatternManager.h"
 #include "PatternManagerEdit.h"
-#include "Path.h"
 #include "PatternMatching.h"
 #include "RootList.h"
 #include "ScheduleTrigger.h"
@@ -176,6 +176,7 @@ QWidget* TConfigScansSettings::CreateScanOptionsPage()
     ArchiveIntervalSpinEdit->SetMinValue(0);
     ArchiveIntervalSpinEdit->SetMaxValue(999);
     ArchiveIntervalSpinEdit->SetValue(365);
+    ArchiveIntervalSpinEdit->setMinimumWidth(70);
     ArchiveIntervalLabel = new QLabel(tr("Day(s)"), page);
     archiveRow->addWidget(ArchiveIntervalCheckbox);
     archiveRow->addWidget(ArchiveIntervalSpinEdit);

@@ -2,10 +2,9 @@
 
 #include "DialogTypes.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
-
-#include <QList>
 
 #include <functional>
 
@@ -17,7 +16,6 @@ class QLineEdit;
 class QPushButton;
 class QTextEdit;
 class QToolButton;
-class TButtonEx;
 class TCustomRootData;
 class TCustomRootDataList;
 class TCustomScheduleTrigger;
@@ -27,9 +25,9 @@ class TKovPageControl;
 class TKovPathEdit;
 class TKovPatternManager;
 class TKovPatternManagerEdit;
-class TSearchOptionCollectionHM;
 class TRootList;
 class TScheduleTriggerFrame;
+class TSearchOptionCollectionHM;
 struct TRootSSHLogin;
 
 // The lower half of Configure Scans: five pages that show the settings the

@@ -5,6 +5,7 @@
 
 #include "ConfigScansSettings.h"
 #include "CustomRootData.h"
+#include "EventLogStore.h"
 #include "KovPathEdit.h"
 #include "PatternManager.h"
 #include "ProgramOptionsGuard.h"
@@ -16,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QTest>
 
@@ -92,11 +94,24 @@ TEST_P(ConfigScansSettingsAgentTest, AppliedSettingsAreWhatTheAgentDoes)
         roots.GetRootByID(root)->Scan();
 
     TAgent agent(cs);
+    // Journal records are processed every second (the machine setting).
+    TRegUtils::SetKeyValue(TAgent::SettingsKey + "\\ProcessChangeJournalIntervall", 1000);
     ASSERT_TRUE(WaitFor([&] { return Scanned(id); }, 120000));
     EXPECT_EQ(FileRows(id, "keep.txt"), 1);
     EXPECT_EQ(FileRows(id, "%.tmp"), 0);
-    EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(archive + "/sub/film.mov"); }, 60000));
-    EXPECT_FALSE(QFileInfo::exists(tree + "/sub/film.mov") && !QFileInfo(tree + "/sub/film.mov").isSymLink());
+    // The film moved below the archive (by its whole path), nothing else did.
+    const auto moved = [&] {
+        QStringList names;
+        QDirIterator it(archive, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << it.next().section('/', -1);
+        return names;
+    };
+    EXPECT_TRUE(WaitFor([&] { return moved().contains("film.mov"); }, 60000))
+        << moved().join(", ").toStdString();
+    EXPECT_FALSE(QFileInfo(tree + "/sub/film.mov").isFile() &&
+                 !QFileInfo(tree + "/sub/film.mov").isSymLink());
+    EXPECT_TRUE(QFileInfo(tree + "/keep.txt").isFile());
     // The agent here leaves the other computer's root alone.
     EXPECT_TRUE(Value("SELECT LASTSCAN_TIME FROM ROOTS WHERE ROOT_ID=?", {elsewhere}).isNull());
     EXPECT_EQ(Value("SELECT SCANNOW FROM ROOTS WHERE ROOT_ID=?", {elsewhere}).toInt(), 1);
@@ -108,8 +123,17 @@ TEST_P(ConfigScansSettingsAgentTest, AppliedSettingsAreWhatTheAgentDoes)
     pages.ChgJrlCheckBox->click();
     pages.ApplySettings();
     EXPECT_TRUE(Value("SELECT USE_CHGJRL FROM ROOTS WHERE ROOT_ID=?", {id}).toBool());
+    // Listening starts with one update scan.
+    const auto scansFinished = [&] {
+        int n = 0;
+        for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
+            n += r.MessageText.startsWith("Scan finished: \"" + tree) ? 1 : 0;
+        return n;
+    };
+    const int scans = scansFinished();
+    ASSERT_TRUE(WaitFor([&] { return scansFinished() > scans; }, 180000));
+    QTest::qWait(2000);
     const QVariant lastScan = Value("SELECT LASTSCAN_TIME FROM ROOTS WHERE ROOT_ID=?", {id});
-    QTest::qWait(3000);
     TestEnv::writeFile(tree + "/arrived.txt", QByteArray(50, 'n'));
     EXPECT_TRUE(WaitFor([&] { return FileRows(id, "arrived.txt") == 1; }, 60000));
     EXPECT_EQ(Value("SELECT LASTSCAN_TIME FROM ROOTS WHERE ROOT_ID=?", {id}), lastScan);

@@ -1,5 +1,6 @@
 #include "DeduplicateDialog.h"
 
+#include "DialogTypes.h"
 #include "Format.h"
 #include "GlobalOptions.h"
 #include "KovPathEdit.h"

@@ -505,6 +505,11 @@ QString TCustomRootData::ExcludePatternsText()
     return JoinPatterns(GetExcludePatterns()->Items());
 }
 
+QString TCustomRootData::JoinExcludePatterns(const QStringList& pPatterns)
+{
+    return JoinPatterns(pPatterns);
+}
+
 TSizeData& TCustomRootData::SizeData()
 {
     if (!fSizeData)

@@ -388,6 +388,8 @@ public:
     // The exclude patterns as the row stores them: joined with ":", an entry
     // holding ":" or a double quote enclosed in double quotes.
     QString ExcludePatternsText();
+    // Patterns joined as the row stores them (EXCLUDE_PATTERN).
+    static QString JoinExcludePatterns(const QStringList& pPatterns);
 #ifndef HARROWMERE_SERVICE
     const QString& AuthorizedUsers() const
     {

@@ -16,6 +16,7 @@
 #include "FileNames.h"
 #include "FilterMask.h"
 #include "Format.h"
+#include "MountTable.h"
 #include "Network.h"
 #include "Path.h"
 #include "PathList.h"
@@ -325,7 +326,18 @@ bool TWinRootData::IsLocalFolder() const
 
 bool TWinRootData::IsNTFSDrive() const
 {
-    return const_cast<TWinRootData*>(this)->GetFileSystemName() == QLatin1String("NTFS");
+    // What the change journal asks of a drive: that the change listener
+    // follows its file system. It hears local block-device file systems, not
+    // network mounts, optical media or file systems served through FUSE.
+    const QString path = TPath::ToLocal(fFullPath);
+    if (!path.startsWith(u'/') || path.startsWith(QLatin1String("//")))
+        return false;
+    TMountEntry mount;
+    if (!TMountTable::FindMountFor(path, mount) || mount.IsRemote())
+        return false;
+    const QString& type = mount.FileSystemType;
+    return !type.startsWith(QLatin1String("fuse")) && type != QLatin1String("iso9660") &&
+           type != QLatin1String("udf");
 }
 
 bool TWinRootData::CanRename(const QString& pFullPath) const

@@ -11,6 +11,7 @@
 #include "RecordSetFieldRow.h"
 #include "RegUtils.h"
 #include "RootList.h"
+#include "TestAgent.h"
 #include "TestMariaDB.h"
 
 #include <QDeadlineTimer>
@@ -24,8 +25,6 @@
 
 namespace {
 
-const QString SettingsKey = QStringLiteral("Software\\Kov Software\\Harrowmere");
-
 template <typename F> bool WaitFor(F condition, int ms = 60000)
 {
     QDeadlineTimer deadline(ms);
@@ -36,31 +35,6 @@ template <typename F> bool WaitFor(F condition, int ms = 60000)
     }
     return true;
 }
-
-// The scan service on one database, stopped when the object goes.
-class TAgent {
-public:
-    explicit TAgent(const QString& cs)
-    {
-        TRegUtils::DeleteHive(SettingsKey);
-        TRegUtils::SetKeyString(SettingsKey + "\\ConnectionString", cs);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HARROWMERE_AGENT_WAIT_DIVISOR", "50");
-        fProcess.setProcessEnvironment(env);
-        fProcess.setProcessChannelMode(QProcess::ForwardedChannels);
-        fProcess.start(HM_AGENT_PROGRAM, {});
-        fProcess.waitForStarted();
-    }
-    ~TAgent()
-    {
-        ::kill(fProcess.processId(), SIGTERM);
-        fProcess.waitForFinished(20000);
-        TRegUtils::DeleteHive(SettingsKey);
-    }
-
-private:
-    QProcess fProcess;
-};
 
 // Files and their bytes below the folder, as find and du -sb --apparent
 // count them without the folders' own sizes.

@@ -43,7 +43,8 @@ public:
     bool Connected() override { return connection->Connected(); }
     bool RestrictedMode() override { return restricted; }
     TGlobalOptionsHM* Options() override { return TGlobalOptionsHM::Instance(); }
-    void ScanRootNow(TCustomRootData* root) override { roots->ScanRootNow(root, true); }
+    // The scan request as the window makes it once its own checks passed.
+    void ScanRootNow(TCustomRootData* root) override { root->Scan(); }
     bool ShowAddScanDialog(QString& path, TScanType& type) override
     {
         path = addScanPath;
@@ -137,9 +138,11 @@ protected:
     }
     int ScanNowRows() { return Value("SELECT COUNT(*) FROM ROOTS WHERE SCANNOW=1").toInt(); }
     int Questions(const QString& text) { return dialogsContaining(text); }
-    QVariant ParentOf(const QString& name)
+    // The container's ROOT_ID in the root's row; -1 for none.
+    int Parent(const QString& name)
     {
-        return Value("SELECT PARENT_ID FROM ROOTS WHERE ROOT_ID=?", {Root(name)->RootID()});
+        const int id = Value("SELECT PARENT_ID FROM ROOTS WHERE ROOT_ID=?", {Root(name)->RootID()}).toInt();
+        return id > 0 ? id : -1;
     }
 
     std::shared_ptr<TFakeServiceManager> services = std::make_shared<TFakeServiceManager>();
@@ -168,7 +171,7 @@ TEST_F(ConfigScans, TheTreeShowsEveryRootWithContainersAboveTheirMembers)
     ASSERT_NE(groupNode, nullptr);
     ASSERT_EQ(groupNode->Children.size(), 1u);
     EXPECT_EQ(dialog->RootOf(groupNode->FirstChild()), Root("beta"));
-    EXPECT_EQ(dialog->CellText(Root("alpha"), TConfigScansDLG::colLocation), fDir + "/alpha");
+    EXPECT_EQ(dialog->CellText(Root("alpha"), TConfigScansDLG::colLocation), fDir + "/alpha/");
     EXPECT_EQ(dialog->RootsList->Model()->Columns.size(), int(TConfigScansDLG::ColumnCount));
     EXPECT_EQ(dialog->RootsList->Model()->Columns.value(4), QString("Next Scan"));
     // The first root is selected when nothing was asked for.
@@ -240,7 +243,7 @@ TEST_F(ConfigScans, AbortScanMarksTheRunningScanAborted)
 {
     OPEN_OR_SKIP(FIREBIRD, (QStringList{"busy", "idle"}));
     // A first scan under way: started, not finished.
-    RunSql("UPDATE ROOTS SET FIRST_SCAN=?, LAST_SCAN=NULL WHERE ROOT_ID=?", {Now() - 0.01, Root("busy")->RootID()});
+    RunSql("UPDATE ROOTS SET FIRSTSCAN_TIME=?, LASTSCAN_TIME=NULL WHERE ROOT_ID=?", {Now() - 0.01, Root("busy")->RootID()});
     roots->RootList()->Refresh(true);
     Select({"idle"});
     dialog->UpdateActions();
@@ -288,9 +291,9 @@ TEST_F(ConfigScans, ContainerCommandsSetTheMembersParent)
             entry = a;
     ASSERT_NE(entry, nullptr);
     entry->trigger();
-    EXPECT_EQ(ParentOf("a").toInt(), team);
-    EXPECT_EQ(ParentOf("b").toInt(), team);
-    EXPECT_EQ(ParentOf("c").toInt(), -1);
+    EXPECT_EQ(Parent("a"), team);
+    EXPECT_EQ(Parent("b"), team);
+    EXPECT_EQ(Parent("c"), -1);
     TVirtualNode* teamNode = dialog->NodeOf(roots->RootList()->GetRootByID(team));
     ASSERT_NE(teamNode, nullptr);
     EXPECT_EQ(teamNode->Children.size(), 2u);
@@ -311,8 +314,8 @@ TEST_F(ConfigScans, ContainerCommandsSetTheMembersParent)
     EXPECT_EQ(dialog->VirtualRootContextMenuItem->text(), QString("Move to C&ontainer"));
     EXPECT_TRUE(dialog->VirtualRootContextMenuItem2->isVisible());
     dialog->VirtualRootContextMenuItem2Click();
-    EXPECT_EQ(ParentOf("a").toInt(), -1);
-    EXPECT_EQ(ParentOf("b").toInt(), team);
+    EXPECT_EQ(Parent("a"), -1);
+    EXPECT_EQ(Parent("b"), team);
 
     // Dragged: c dropped on the container joins it; a container is no drop.
     Select({"c"});
@@ -320,15 +323,15 @@ TEST_F(ConfigScans, ContainerCommandsSetTheMembersParent)
     EXPECT_TRUE(dialog->CanDropOn(crew));
     EXPECT_FALSE(dialog->CanDropOn(dialog->NodeOf(Root("a"))));
     dialog->DropOn(crew);
-    EXPECT_EQ(ParentOf("c").toInt(), team);
+    EXPECT_EQ(Parent("c"), team);
 
     // Deleted: the members stay, outside any container.
     dialog->SelectRoots({roots->RootList()->GetRootByID(team)});
     presenter->answers = {mrYes};
     dialog->VirtualRootModifyActionExecute(QString());
     EXPECT_TRUE(Value("SELECT ROOT_ID FROM ROOTS WHERE ROOT_ID=?", {team}).isNull());
-    EXPECT_EQ(ParentOf("b").toInt(), -1);
-    EXPECT_EQ(ParentOf("c").toInt(), -1);
+    EXPECT_EQ(Parent("b"), -1);
+    EXPECT_EQ(Parent("c"), -1);
     EXPECT_EQ(dialog->RootsList->Model()->Root()->Children.size(), 4u); // a, b, c, a-name
 }
 

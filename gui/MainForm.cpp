@@ -358,6 +358,7 @@ void TMainForm::CreateActions()
     ExitAction->setObjectName(QStringLiteral("ExitAction"));
 
     QMenu* scanMenu = menuBar()->addMenu(QStringLiteral("&Scan"));
+    CreateAddScanActions(scanMenu);
     ScanNowAction = scanMenu->addAction(QStringLiteral("Scan &Now"), this, [this] {
         if (TCustomRootData* root = CurrentRoot()) {
             fRoots->ScanRootNow(root, false);

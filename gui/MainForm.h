@@ -322,7 +322,7 @@ public:
     void StopRootWorkItems(TCustomRootData* pRoot) override;
     void AddNewRootsToScansList() override;
     void RemoveRootFromScansList(int pRootId) override;
-    bool ShowAddScanDialog(QString&, TScanType&) override { return false; }
+    bool ShowAddScanDialog(QString& pPath, TScanType& pScanType) override;
     void ShowConfigureScans(TCustomRootData* pSelection) override;
     bool BrowseForFolder(const QString& pTitle, QString& pPath) override;
     void ApplyRestrictedMode(bool pRestricted) override;
@@ -399,6 +399,12 @@ public:
     // the database and are off in restricted mode.
     QAction* ScanNowAction = nullptr;
     QAction* DeleteScanAction = nullptr;
+    // ---- Add Scan: "Select Directory..." on the scan band and in the Scan
+    // menu (hidden in restricted mode); the "..." button beside the root
+    // combo opens Configure Scans.
+    QAction* ScanAction = nullptr;
+    void CreateAddScanActions(QMenu* pScanMenu);
+    void UpdateAddScanActions();
     QAction* RebuildDirAction = nullptr;
     QAction* DeactivateRebuildDirAction = nullptr;
     void UpdateScanActions();

@@ -1,6 +1,7 @@
 // The main window's side of Configure Scans: the dialog's host and its showing.
 #include "MainForm.h"
 
+#include "AddScanDLG.h"
 #include "ConfigScansDLG.h"
 #include "ContainerCommands.h"
 #include "CustomRootData.h"
@@ -24,9 +25,10 @@ public:
         if (fForm.Roots())
             fForm.Roots()->ScanRootNow(pRoot, true);
     }
+    // Here a folder inside a root is added once the user agrees.
     bool ShowAddScanDialog(QString& pPath, TScanType& pScanType) override
     {
-        return fForm.ShowAddScanDialog(pPath, pScanType);
+        return TScanDirectoryDialog::ShowScanDialog(pPath, pScanType, true, RootList(), fForm.ConfigScansDialog());
     }
     TCustomRootData* ScanDirectory(const QString& pPath, TScanType pScanType) override
     {

@@ -448,6 +448,7 @@ void TMainForm::ApplyRestrictedMode(bool pRestricted)
         edit->setReadOnly(pRestricted);
     if (ScanNowAction)
         UpdateScanActions();
+    UpdateAddScanActions();
     if (fContainers)
         fContainers->UpdateActions();
     UpdateDetailsActions();

@@ -482,11 +482,6 @@ void TConfigScansDLG::FormClose()
     fRefreshLastSelectedRoots = true;
 }
 
-void TConfigScansDLG::resizeEvent(QResizeEvent* pEvent)
-{
-    TKOVForm::resizeEvent(pEvent);
-}
-
 bool TConfigScansDLG::eventFilter(QObject* pObject, QEvent* pEvent)
 {
     if (pObject == RootsList && pEvent->type() == QEvent::KeyPress) {

@@ -3,6 +3,7 @@
 #include "BaseDataHM.h"
 #include "ChartTabs.h"
 #include "CommonGlobalOptions.h"
+#include "ConfigScansDLG.h"
 #include "CustomRootData.h"
 #include "DirTreeModel.h"
 #include "ExportSizeChanges.h"

@@ -56,6 +56,8 @@ class TWorkerThreadPool;
 class TFileSearchDLG;
 class TKovRegIniFile;
 class QMenu;
+class IConfigScansHost;
+class TConfigScansDLG;
 
 // The main window: the directory tree with the root combo and the list of
 // scans on the left, the pages of the right-hand views, the tool bars on top
@@ -321,7 +323,7 @@ public:
     void AddNewRootsToScansList() override;
     void RemoveRootFromScansList(int pRootId) override;
     bool ShowAddScanDialog(QString& pPath, TScanType& pScanType) override;
-    void ShowConfigureScans(TCustomRootData*) override {}
+    void ShowConfigureScans(TCustomRootData* pSelection) override;
     bool BrowseForFolder(const QString& pTitle, QString& pPath) override;
     void ApplyRestrictedMode(bool pRestricted) override;
     // ---- IDirTreeHost ----
@@ -761,4 +763,14 @@ private:
     bool fTopFilesCached = false;
     // ---- list commands ----
     bool fForceSyncMetaData = false;
+    // ---- Configure Scans ----
+public:
+    // The one Configure Scans dialog, made on first use and kept.
+    TConfigScansDLG* ConfigScansDialog();
+    // Replaceable modal run of the dialog (tests drive it).
+    std::function<int(TConfigScansDLG& pDialog)> ExecConfigScansDialog;
+
+private:
+    std::unique_ptr<IConfigScansHost> fConfigScansHost;
+    std::unique_ptr<TConfigScansDLG> fConfigScansDLG;
 };

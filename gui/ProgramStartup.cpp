@@ -7,6 +7,7 @@
 #include "DatabaseConnectionPage.h"
 #include "Dialog.h"
 #include "DistributionListEditor.h"
+#include "RootsExportChoosers.h"
 #include "FileOperationWidgets.h"
 #include "GlobalOptionsHM.h"
 #include "HierarchicalEnumerator.h"
@@ -230,6 +231,7 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
         return pByName ? TKovSystemImageList::GetIndexFromPathByExt(pPath) : TKovSystemImageList::GetIndexFromPath(pPath);
     });
     TDistributionListEditor::Register();
+    TRootsExportChoosers::Install();
     if (!embedding && !connectionString)
         TSplashScreen::Show();
     QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include "MainForm.h"
 
 #include "BusyCursor.h"
+#include "ChartColors.h"
 #include "CustomRootData.h"
 #include "DetailsList.h"
 #include "FileCollectionHM.h"
@@ -84,6 +85,10 @@ void TMainForm::CreateStatisticsLists()
     TExtensionSizeArray::ExtensionImageIndex = [](const QString& pExtension) {
         return TKovSystemImageList::GetIndexFromExtension(pExtension);
     };
+    // The keys' chart colours (the bar charts' and the lists' squares) are
+    // the options' chart colours.
+    if (!TChartColors::List() && fOptions && !fOptions->fChartColors.isEmpty())
+        TChartColors::SetList(std::make_shared<TChartColorList>(fOptions->fChartColors));
     fExtensionsList = new TGroupedList(TGroupedList::Extensions, fPages[ExtensionsSheet]);
     fUsersList = new TGroupedList(TGroupedList::Users, fPages[UsersSheet]);
     ExtensionsList = fExtensionsList;

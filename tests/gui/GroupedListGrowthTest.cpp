@@ -18,6 +18,7 @@
 
 #include <QBrush>
 #include <QDirIterator>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -34,26 +35,26 @@ protected:
     void PlantAndScan() override
     {
         MoveClock(0);
-        WriteFile(folder + "/a.txt", 1000);
-        WriteFile(folder + "/b.txt", 2000);
-        WriteFile(folder + "/sub/c.bin", 5000);
-        WriteFile(folder + "/sub/gone.log", 700);
-        WriteFile(folder + "/noext", 100);
+        Plant({{"a.txt", 1000}, {"b.txt", 2000}, {"sub/c.bin", 5000}, {"sub/gone.log", 700}, {"noext", 100}});
         ScanWithBench(folder, cs);
         day0 = ExtensionSums();
         total0 = Total(day0);
 
+        // Grown, shrunk, added, of a new extension, deleted.
         MoveClock(10);
-        WriteFile(folder + "/a.txt", 4000);
-        WriteFile(folder + "/sub/c.bin", 2000);
-        WriteFile(folder + "/sub/d.txt", 300);
-        WriteFile(folder + "/new.dat", 900);
+        Plant({{"a.txt", 4000}, {"sub/c.bin", 2000}, {"sub/d.txt", 300}, {"new.dat", 900}});
         ASSERT_TRUE(QFile::remove(folder + "/sub/gone.log"));
         ScanWithBench(folder, cs, true);
         day10 = ExtensionSums();
         total10 = Total(day10);
         options().SetSizeUnit(suByte);
         Open(folder);
+    }
+    // Files of those names below the folder, of those sizes.
+    void Plant(std::initializer_list<std::pair<const char*, qint64>> pFiles)
+    {
+        for (const auto& [name, size] : pFiles)
+            WriteFile(folder + "/" + name, size);
     }
     // The disk's bytes per extension key below the folder.
     TSums ExtensionSums() const
@@ -143,11 +144,12 @@ TEST_P(GroupedListGrowth, ExtensionRowsGrowByTheDisksDifferenceInTheirColours)
     form->ExtensionsChart->setVisible(true);
     QApplication::processEvents();
     const TChartColor chart = list->Statistics()->GetChartColor(".txt");
-    if (chart != ChartColorNone) {
-        EXPECT_EQ(CellData(list, ".txt", 0, TGroupedListDelegate::ChartColorRole).toUInt(), chart);
-        EXPECT_EQ(CellData(list, ".txt", 0, TGroupedListDelegate::ColorBoxRole).toBool(),
-                  form->ExtensionsChart->height() >= TGroupedList::MinimumChartHeightForBoxes);
-    }
+    ASSERT_NE(chart, ChartColorNone);
+    EXPECT_EQ(CellData(list, ".txt", 0, TGroupedListDelegate::ChartColorRole).toUInt(), chart);
+    EXPECT_EQ(CellData(list, ".txt", 0, TGroupedListDelegate::ColorBoxRole).toBool(),
+              form->ExtensionsChart->height() >= TGroupedList::MinimumChartHeightForBoxes);
+    // The picture shows the squares left of the names.
+    list->horizontalScrollBar()->setValue(0);
     WidgetTest::SaveShot(form.get(), "extensions-growth-" + QString::fromStdString(EngineName({GetParam(), 0})));
     form->ExtensionsChart->setVisible(false);
     EXPECT_FALSE(CellData(list, ".txt", 0, TGroupedListDelegate::ChartColorRole).isValid());

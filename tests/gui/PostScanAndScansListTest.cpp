@@ -260,7 +260,10 @@ TEST_F(PostScanAndScansList, GrowthColumnsFollowTheRootsScansAndXMLReportsNeverS
         EXPECT_FALSE(Scans()->CellText(0, column).contains(QRegularExpression("[1-9]")))
             << column << " " << Scans()->CellText(0, column).toStdString();
     // A second scan that adds a file: the size growth shows it; last week's
-    // stays empty while the first scan is younger than a week.
+    // stays empty while the first scan is younger than a week. Scans closer
+    // than about two seconds are one scan to the growth queries: the second
+    // comes later.
+    WaitFor([] { return false; }, 2500);
     WriteFile(folder + "/added.bin", 50000);
     ScanWithBench(folder, cs, true);
     form->Roots()->RefreshGlobalRoots(false);

@@ -1,13 +1,15 @@
 #include "GroupedList.h"
 
 #include "DetailsList.h"
-#include "DetailsListDelegate.h"
 #include "FileTypeGroups.h"
+#include "GroupedListDelegate.h"
 #include "ListHeaderClickFilter.h"
 #include "Quota.h"
 #include "SizeArrayTree.h"
 #include "SizeArrays.h"
 #include "SizeDisplaySettings.h"
+#include "SizeIncrease.h"
+#include "TreeNodeHost.h"
 
 #include <QBrush>
 
@@ -60,7 +62,7 @@ TGroupedList::TGroupedList(TKind pKind, QWidget* pParent) : TVirtualStringTreeEx
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setItemDelegate(new TDetailsListDelegate(this));
+    setItemDelegate(new TGroupedListDelegate(this));
     Model()->CheckBoxes = false;
     Model()->OnGetText = [this](const TVirtualNode* pNode, int pColumn) { return CellText(pNode, pColumn); };
     Model()->OnGetData = [this](const TVirtualNode* pNode, int pColumn, int pRole) {
@@ -280,6 +282,8 @@ QString TGroupedList::CellText(const TVirtualNode* pNode, int pColumn) const
                                                                          settings.PercentViewType);
             }
         }
+        if (type == vt_SizeChange)
+            GrowthOf(*row);
         if (type == vt_UserQuotaUsage || type == vt_UserQuotaLimit)
             return TQuota::GetUserQuota(row->Key, fQuotaPath, type == vt_UserQuotaUsage ? qvUsage : qvLimit,
                                         suAuto);
@@ -287,6 +291,36 @@ QString TGroupedList::CellText(const TVirtualNode* pNode, int pColumn) const
     } catch (const std::exception&) {
         return QString();
     }
+}
+
+const TSizeIncrease* TGroupedList::GrowthOf(const TRow& pRow) const
+{
+    if (pRow.Group >= 0 || !fStatistics || !fStatistics->ContainsKey(pRow.Key))
+        return nullptr;
+    auto* entry = dynamic_cast<TSizeDataWithIncrease*>(&fStatistics->Items(pRow.Key));
+    if (!entry)
+        return nullptr;
+    // Only keys with files have a growth worth a query.
+    if (OnGrowthNeeded && entry->Files != 0 && entry->GetSizeIncrease().CalculationNeeded() &&
+        !entry->GetSizeIncrease().CalculationFailed())
+        OnGrowthNeeded(pRow.Key);
+    return &entry->GetSizeIncrease();
+}
+
+QList<const TVirtualNode*> TGroupedList::KeyRows(bool pOnlyVisible) const
+{
+    QList<const TVirtualNode*> rows;
+    for (const auto& top : Model()->Root()->Children) {
+        if (GroupOf(top.get()) < 0) {
+            rows << top.get();
+            continue;
+        }
+        if (pOnlyVisible && !isExpanded(Model()->IndexOf(top.get())))
+            continue;
+        for (const auto& child : top->Children)
+            rows << child.get();
+    }
+    return rows;
 }
 
 double TGroupedList::ShareOf(const TVirtualNode* pNode) const
@@ -328,6 +362,22 @@ QVariant TGroupedList::Data(const TVirtualNode* pNode, int pColumn, int pRole) c
     case TDetailsList::StateImageRole:
     case TDetailsList::OverlayRole:
         return -1;
+    case Qt::ForegroundRole: {
+        if (fColumns[pColumn] != vt_SizeChange || row->Group >= 0)
+            return QVariant();
+        const TSizeIncrease* growth = GrowthOf(*row);
+        return growth ? QVariant(QBrush(TreeNodeHost().ToColor(growth->GetIncreaseColor(vt_SizeChange))))
+                      : QVariant();
+    }
+    case TGroupedListDelegate::ChartColorRole: {
+        if (row->Group >= 0 || !fStatistics || pColumn != 0 || !ChartHeight ||
+            ChartHeight() <= 0)
+            return QVariant();
+        const TChartColor color = fStatistics->GetChartColor(row->Key);
+        return color == ChartColorNone ? QVariant() : QVariant(uint(color));
+    }
+    case TGroupedListDelegate::ColorBoxRole:
+        return ChartHeight && ChartHeight() >= MinimumChartHeightForBoxes;
     default:
         return QVariant();
     }

@@ -13,6 +13,7 @@
 
 class TAssocSizeArray;
 class TFileTypeGroupList;
+class TSizeIncrease;
 
 // The statistics lists of the Extensions and Users tabs: one row per
 // extension or owner of the folder selected in the tree, with its size,
@@ -76,6 +77,24 @@ public:
     // A left click on a column's header, before the list sorts; false ends
     // the click.
     std::function<bool(int pColumn)> OnHeaderClick;
+    // A key row's growth is shown but not computed yet: the window starts its
+    // query (the growth object shows "(calculating...)" meanwhile), or
+    // leaves it "(not available)" when there is nothing to compare.
+    std::function<void(const QString& pKey)> OnGrowthNeeded;
+    // The height of the list's bar chart as shown; 0 while it is hidden.
+    // Key rows show their chart colours while it is shown.
+    std::function<int()> ChartHeight;
+
+    // The statistics the rows show; null while the list is empty.
+    TAssocSizeArray* Statistics() const { return fStatistics; }
+    // The key whose files an extension row or owner row sums: vt_FileType
+    // for the Extensions list, vt_Owner for the Users list.
+    TViewType KeyViewType() const { return fKind == Extensions ? vt_FileType : vt_Owner; }
+    // The key rows, in the list's order: every row, or with grouping those
+    // below the groups (of expanded groups only, when asked).
+    QList<const TVirtualNode*> KeyRows(bool pOnlyVisible = false) const;
+    // Below this chart height the colour boxes are left out.
+    static constexpr int MinimumChartHeightForBoxes = 5;
 
     // The background of unselected group rows.
     static QColor GroupRowColor();
@@ -92,6 +111,8 @@ private:
     // The share of a row, 0..1.
     double ShareOf(const TVirtualNode* pNode) const;
     double ReferenceValue() const;
+    // The growth of a key row, started when needed; null for a group row.
+    const TSizeIncrease* GrowthOf(const TRow& pRow) const;
 
     TKind fKind;
     QList<TViewType> fColumns;

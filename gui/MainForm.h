@@ -221,8 +221,9 @@ public:
     void ResetNodeSizeChanges();
     // Computes one growth column for every row of a list in the calling
     // thread (the pool paused meanwhile), with progress and cancel, sorts the
-    // list again and waits for the pool's items. The Details list; the
-    // Extensions, Users and scans lists join when they are built.
+    // list again and waits for the pool's items. The Details list, and the
+    // Extensions and Users lists for vt_SizeChange (their key rows; with
+    // pOnlyVisible those of expanded groups only).
     void QueryAllSizeChangesForViewType(TVirtualStringTreeEx* pList, TViewType pViewType, bool pOnlyVisible);
     // Every growth column the list shows, in view-type order.
     void QueryAllSizeChangesForList(TVirtualStringTreeEx* pList);
@@ -749,6 +750,14 @@ private:
     void CreateListActions();
     void FillGroupedList(TGroupedList* pList);
     bool GroupedListHeaderClick(TGroupedList* pList, int pColumn);
+    // The growth of an extension row or owner row of the list, for the
+    // element the list shows: nothing without a current root, for a report
+    // or with an empty history interval, or when it is set or computing
+    // already. On the size-change pool, or at once in the calling thread.
+    void QueryExtensionUserSizeChanges(TGroupedList* pList, const QString& pKey, bool pUseThread);
+    // Stops the growth queries of the two lists' rows and forgets the
+    // element's growth per extension and per owner.
+    void ResetGroupedListSizeChanges();
     void RemoveTopFilesOutside(const QString& pPath);
     // Deletes the list's selected elements; only what is gone from disk is
     // marked deleted and loses its row.

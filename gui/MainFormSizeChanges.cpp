@@ -15,6 +15,7 @@
 #include "FolderDataHM.h"
 #include "Format.h"
 #include "GUIDataBase.h"
+#include "GroupedList.h"
 #include "InputQuery.h"
 #include "MainThread.h"
 #include "ProgressControl.h"
@@ -258,15 +259,34 @@ void TMainForm::InstallRootGrowthWork()
 void TMainForm::QueryAllSizeChangesForViewType(TVirtualStringTreeEx* pList, TViewType pViewType,
                                                bool pOnlyVisible)
 {
-    Q_UNUSED(pOnlyVisible); // only the grouped lists have rows out of sight
-    // The Extensions, Users and scans lists come with their own work.
-    if (!pList || pList != fDetailsList)
+    // Each row's query, in the list's order. The scans list comes with its
+    // own work.
+    QList<std::function<void()>> rows;
+    if (pList && pList == fDetailsList) {
+        for (const auto& node : pList->Model()->Root()->Children) {
+            auto* element = static_cast<TBaseDataHM*>(node->Data);
+            if (!element)
+                throw EUnknownValueException(
+                    QStringLiteral("Data of unexpected type inside the Details list: (none)"));
+            rows << [this, element, pViewType] {
+                const TSizeIncrease* growth = element->GetSizeIncrease(pViewType);
+                if (growth && !growth->IsSet())
+                    QueryDetailsSizeChanges(element, false, pViewType);
+            };
+        }
+    } else if (auto* grouped = qobject_cast<TGroupedList*>(pList); grouped && pViewType == vt_SizeChange) {
+        for (const TVirtualNode* node : grouped->KeyRows(pOnlyVisible))
+            rows << [this, grouped, key = grouped->KeyOf(node)] {
+                QueryExtensionUserSizeChanges(grouped, key, false);
+            };
+    } else {
         return;
+    }
     TWorkerThreadPool& pool = SizeChangesPool();
     // The rows are computed here; queued items wait meanwhile.
     pool.SetPaused(true);
     std::unique_ptr<IKovProgressControl> progress = CreateProgress();
-    const int total = pList->Model()->TotalCount();
+    const int total = int(rows.size());
     if (progress) {
         progress->SetCaption(QCoreApplication::applicationName() + QStringLiteral(" - ") +
                              tr("Calculate Size Growth"));
@@ -292,14 +312,8 @@ void TMainForm::QueryAllSizeChangesForViewType(TVirtualStringTreeEx* pList, TVie
     {
         TEnd end{pList, progress.get(), pool};
         int done = 0;
-        for (const auto& node : pList->Model()->Root()->Children) {
-            auto* element = static_cast<TBaseDataHM*>(node->Data);
-            if (!element)
-                throw EUnknownValueException(
-                    QStringLiteral("Data of unexpected type inside the Details list: (none)"));
-            const TSizeIncrease* growth = element->GetSizeIncrease(pViewType);
-            if (growth && !growth->IsSet())
-                QueryDetailsSizeChanges(element, false, pViewType);
+        for (const std::function<void()>& row : rows) {
+            row();
             StepEntries(progress.get(), ++done, total);
             if (progress && progress->IsCancelled()) {
                 cancelled = true;
@@ -313,6 +327,12 @@ void TMainForm::QueryAllSizeChangesForViewType(TVirtualStringTreeEx* pList, TVie
 
 void TMainForm::QueryAllSizeChangesForList(TVirtualStringTreeEx* pList)
 {
+    if (auto* grouped = qobject_cast<TGroupedList*>(pList)) {
+        const int column = grouped->ColumnOfViewType(vt_SizeChange);
+        if (column >= 0 && !grouped->isColumnHidden(column))
+            QueryAllSizeChangesForViewType(grouped, vt_SizeChange, false);
+        return;
+    }
     if (!pList || pList != fDetailsList)
         return;
     const TViewTypes shown = TreeNodeHost().Columns();

@@ -4,23 +4,30 @@
 #include "MainForm.h"
 
 #include "BusyCursor.h"
+#include "ChartColors.h"
 #include "CustomRootData.h"
 #include "DetailsList.h"
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
+#include "GUIDataBase.h"
 #include "GroupedList.h"
 #include "Path.h"
 #include "ProgressControl.h"
+#include "QueryRootOriginalSizeWorkItem.h"
 #include "SizeArrays.h"
+#include "SizeChangeWorkItems.h"
+#include "SizeIncrease.h"
 #include "StandardFileTypes.h"
 #include "SystemImageList.h"
 #include "TopFilesList.h"
 #include "TreeNodeHost.h"
+#include "WorkerThreadPool.h"
 
 #include <QAction>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QSplitter>
 #include <QToolBar>
 
@@ -78,6 +85,10 @@ void TMainForm::CreateStatisticsLists()
     TExtensionSizeArray::ExtensionImageIndex = [](const QString& pExtension) {
         return TKovSystemImageList::GetIndexFromExtension(pExtension);
     };
+    // The keys' chart colours (the bar charts' and the lists' squares) are
+    // the options' chart colours.
+    if (!TChartColors::List() && fOptions && !fOptions->fChartColors.isEmpty())
+        TChartColors::SetList(std::make_shared<TChartColorList>(fOptions->fChartColors));
     fExtensionsList = new TGroupedList(TGroupedList::Extensions, fPages[ExtensionsSheet]);
     fUsersList = new TGroupedList(TGroupedList::Users, fPages[UsersSheet]);
     ExtensionsList = fExtensionsList;
@@ -86,6 +97,9 @@ void TMainForm::CreateStatisticsLists()
     PlaceList(fPages[UsersSheet], fUsersList, UsersChart);
     for (TGroupedList* list : {fExtensionsList, fUsersList}) {
         list->OnHeaderClick = [this, list](int pColumn) { return GroupedListHeaderClick(list, pColumn); };
+        list->OnGrowthNeeded = [this, list](const QString& pKey) { QueryExtensionUserSizeChanges(list, pKey, true); };
+        QWidget* const* chart = list == fExtensionsList ? &ExtensionsChart : &UsersChart;
+        list->ChartHeight = [chart] { return *chart && (*chart)->isVisible() ? (*chart)->height() : 0; };
         InstallListHandling(list);
     }
 
@@ -143,6 +157,57 @@ bool TMainForm::GroupedListHeaderClick(TGroupedList* pList, int pColumn)
         QueryAllSizeChangesForViewType(pList, type, false);
     ListHeaderClick(pList, pColumn);
     return false;
+}
+
+void TMainForm::QueryExtensionUserSizeChanges(TGroupedList* pList, const QString& pKey, bool pUseThread)
+{
+    TBaseDataHM* element = SelectedTreeNodeData();
+    TCustomRootData* shown = CurrentRoot();
+    TGUIDataBase* gateway = fDatabase ? fDatabase->DBAccess() : nullptr;
+    if (!pList || !element || !shown || !gateway || shown->IsXMLImport())
+        return;
+    // The rows belong to the element's statistics, or to none any more.
+    TAssocSizeArray* statistics = pList->Statistics();
+    const bool extensions = pList->Kind() == TGroupedList::Extensions;
+    if (!statistics || statistics != (extensions ? static_cast<TAssocSizeArray*>(element->GetExtensionSizeArray())
+                                                 : static_cast<TAssocSizeArray*>(element->GetUserSizeArray())))
+        return;
+    TSizeIncrease* growth = TExtensionsUsersSizeChangesWorkItem::KeyGrowth(*statistics, pKey);
+    if (!growth || !growth->CalculationNeeded())
+        return;
+    TCustomRootData* root = element->GetRoot() ? element->GetRoot() : shown;
+    // A container's own folder holds no rows; its members' folders do.
+    if (root->IsVirtualRoot() && element == root->GetRootFolder())
+        return;
+    TDateTime begin = 0, end = 0;
+    if (!TCustomSizeChangesWorkItem::GetSizeChangeInterval(*root, vt_SizeChange, begin, end))
+        return;
+    auto item = std::make_shared<TExtensionsUsersSizeChangesWorkItem>(
+        element, *statistics, pKey, pList->KeyViewType(), begin, end, root->GetLastScanTimeForSizeChange(),
+        root->FirstScanTime(), gateway, TreeNodeHost().SearchFilter());
+    const QPointer<TGroupedList> list = pList;
+    item->SetAfterComplete([list](TCustomSizeChangesWorkItem&) {
+        if (list)
+            list->viewport()->update();
+    });
+    if (pUseThread) {
+        SizeChangesPool().AddWorkItem(item);
+        return;
+    }
+    item->DoWork();
+    item->Complete();
+}
+
+void TMainForm::ResetGroupedListSizeChanges()
+{
+    // A running query writes into the statistics' entries: it ends first.
+    if (fSizeChangesThreadPool &&
+        fSizeChangesThreadPool->TerminateWorkItems(0, 0, TWorkItemClass::Of<TExtensionsUsersSizeChangesWorkItem>()) > 0)
+        WaitWhileWorkActive(*fSizeChangesThreadPool);
+    if (fStatisticsElement) {
+        fStatisticsElement->ResetExtensionSizeArraySizeGrowth();
+        fStatisticsElement->ResetUserSizeArraySizeGrowth();
+    }
 }
 
 void TMainForm::FillGroupedList(TGroupedList* pList)
@@ -302,6 +367,7 @@ void TMainForm::FillStatisticsListOfPage()
 
 void TMainForm::ClearStatisticsLists()
 {
+    ResetGroupedListSizeChanges();
     if (fExtensionsList)
         fExtensionsList->Clear();
     if (fUsersList)

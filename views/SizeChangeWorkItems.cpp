@@ -13,6 +13,7 @@
 #include "HierarchicalElement.h"
 #include "HistoryCache.h"
 #include "NodeQueryTexts.h"
+#include "SizeArrays.h"
 #include "SizeIncrease.h"
 #include "WindowsEventLog.h"
 
@@ -61,6 +62,27 @@ bool FieldNumber(const QVariant& pValue, qint64& pNumber)
             ok = false;
     }
     return ok;
+}
+
+// A whole filter standing as one criterion: "(a or b)" kept in brackets
+// when it joins another criterion with "and".
+class TNestedSearchOption : public TSearchOptionHM {
+public:
+    explicit TNestedSearchOption(const TSearchOptionCollectionHM& pFilter) : fFilter(pFilter) {}
+    std::unique_ptr<TSearchOptionHM> Clone() const override { return std::make_unique<TNestedSearchOption>(*this); }
+    QString ToString(bool useCurrentData, const QString& tablePrefix, const TSearchSQLContext& context) const override
+    {
+        const QString inner = fFilter.ToString(useCurrentData, tablePrefix, context);
+        return inner.isEmpty() ? QStringLiteral("(1=1)") : "(" + inner + ")";
+    }
+
+private:
+    TSearchOptionCollectionHM fFilter;
+};
+
+const TSearchOptionCollectionHM* AddressOf(const TSearchOptionCollectionHM& pFilter)
+{
+    return &pFilter;
 }
 
 [[noreturn]] void UnknownElement(const TBaseDataHM* pElement)
@@ -369,11 +391,14 @@ bool TCustomSizeChangesWorkItem::GetSizeChangeInterval(TCustomRootData& pRoot, T
         if (pRoot.HistoryIntervalEmpty())
             return false;
         pBegin = pRoot.GetCurrentTimeStamp(pRoot.GetHistoryBegin());
-        // The day of the last scan stands for the scan itself
-        // (GetCurrentTimeStamp maps it back to the exact time).
-        const TDateTime lastDay = std::floor(pRoot.GetLastScanTimeForSizeChange());
+        // The day of the last scan stands for the scan itself. Mapped by
+        // GetCurrentTimeStamp it would be the first scan when both fell on
+        // one day, and a second scan that day would show no growth.
+        const TDateTime lastScan = pRoot.GetLastScanTimeForSizeChange();
+        const TDateTime lastDay = std::floor(lastScan);
         const TDateTime end = pRoot.GetHistoryEnd();
-        pEnd = pRoot.GetCurrentTimeStamp(lastDay != 0 ? std::min(end, lastDay) : end);
+        const TDateTime endDay = lastDay != 0 ? std::min(end, lastDay) : end;
+        pEnd = lastDay != 0 && std::floor(endDay) == lastDay ? lastScan : pRoot.GetCurrentTimeStamp(endDay);
         return true;
     }
     case vt_SizeChangeLastWeek:
@@ -437,4 +462,49 @@ void TRootSizeChangesWorkItem::AddToContainer(TCustomRootData& pRoot, TViewType 
         return;
     if (TCustomRootData* container = pFindRoot(pRoot.ParentID()))
         container->GetSizeIncrease(pIncreaseType).Add(pGrowth);
+}
+
+// ---- TExtensionsUsersSizeChangesWorkItem -----------------------------------------------------
+
+TExtensionsUsersSizeChangesWorkItem::TExtensionsUsersSizeChangesWorkItem(
+    TBaseDataHM* pElement, TAssocSizeArray& pStatistics, const QString& pKey, TViewType pKeyType,
+    TDateTime pBeginTimeStamp, TDateTime pEndTimeStamp, TDateTime pLastScanTime, TDateTime pFirstScanTime,
+    const TGUIDataBase* pDBAccess, const TSearchOptionCollectionHM* pSearchOptions)
+    : TCustomSizeChangesWorkItem(pElement, KeyGrowth(pStatistics, pKey), pBeginTimeStamp, pEndTimeStamp,
+                                 pLastScanTime, pFirstScanTime, pDBAccess,
+                                 AddressOf(KeyFilter(pSearchOptions, pStatistics, pKey, pKeyType))),
+      fKey(pKey), fKeyType(pKeyType)
+{
+    if (fSizeIncrease)
+        fSizeIncrease->SetIsCalculating(true);
+}
+
+TSizeIncrease* TExtensionsUsersSizeChangesWorkItem::KeyGrowth(TAssocSizeArray& pStatistics, const QString& pKey)
+{
+    if (!pStatistics.ContainsKey(pKey))
+        return nullptr;
+    auto* entry = dynamic_cast<TSizeDataWithIncrease*>(&pStatistics.Items(pKey));
+    return entry ? &entry->GetSizeIncrease() : nullptr;
+}
+
+TSearchOptionCollectionHM TExtensionsUsersSizeChangesWorkItem::KeyFilter(
+    const TSearchOptionCollectionHM* pSearchOptions, const TAssocSizeArray& pStatistics, const QString& pKey,
+    TViewType pKeyType)
+{
+    if (pKeyType != vt_FileType && pKeyType != vt_Owner)
+        throw EUnknownEnumException::CreateForEnum(pKeyType);
+    TSearchOptionCollectionHM filter;
+    if (pSearchOptions && !pSearchOptions->IsEmpty()) {
+        if (pSearchOptions->KonjunktiveJoin)
+            filter.Assign(*pSearchOptions);
+        else
+            filter.Add(std::make_unique<TNestedSearchOption>(*pSearchOptions));
+    }
+    filter.KonjunktiveJoin = true;
+    // Files without an owner are listed as "(None)".
+    const QString pattern = pKeyType == vt_Owner && pKey == QLatin1String("(None)")
+                                ? QString()
+                                : pStatistics.GetPattern(pKey);
+    filter.Add(std::make_unique<TSearchOptionStringHM>(pattern, pattern.isEmpty() ? soIsEmpty : soEqual, pKeyType));
+    return filter;
 }

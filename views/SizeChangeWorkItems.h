@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class TAssocSizeArray;
 class TBaseDataHM;
 class TCustomRootData;
 class TFileDataHM;
@@ -185,4 +186,37 @@ public:
 private:
     TCustomRootData* fRoot;
     TViewType fIncreaseType;
+};
+
+// The growth of one extension or one owner below an element (a folder with
+// its sub-folders, or a files node), stored into that key's entry of the
+// element's statistics: the size query with the window's filter narrowed to
+// the key's files.
+class TExtensionsUsersSizeChangesWorkItem : public TCustomSizeChangesWorkItem {
+public:
+    // pKeyType: vt_FileType (pStatistics holds extensions) or vt_Owner
+    // (owners); other types raise EUnknownEnumException. The key's growth
+    // object is marked calculating. The statistics must outlive the item
+    // (the window terminates the items before they go).
+    TExtensionsUsersSizeChangesWorkItem(TBaseDataHM* pElement, TAssocSizeArray& pStatistics, const QString& pKey,
+                                        TViewType pKeyType, TDateTime pBeginTimeStamp, TDateTime pEndTimeStamp,
+                                        TDateTime pLastScanTime, TDateTime pFirstScanTime,
+                                        const TGUIDataBase* pDBAccess,
+                                        const TSearchOptionCollectionHM* pSearchOptions);
+
+    const QString& Key() const { return fKey; }
+    TViewType KeyType() const { return fKeyType; }
+
+    // The growth object of a key's entry; null for a key the statistics lack.
+    static TSizeIncrease* KeyGrowth(TAssocSizeArray& pStatistics, const QString& pKey);
+    // The filter of a key: the given filter (none: all files) and the key's
+    // criterion, both to hold. A key without a pattern (files without an
+    // extension, files without an owner) asks for an empty column.
+    static TSearchOptionCollectionHM KeyFilter(const TSearchOptionCollectionHM* pSearchOptions,
+                                               const TAssocSizeArray& pStatistics, const QString& pKey,
+                                               TViewType pKeyType);
+
+private:
+    QString fKey;
+    TViewType fKeyType;
 };

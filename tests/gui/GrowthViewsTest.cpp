@@ -6,7 +6,7 @@
 // overview, and "Deactivate Previous Sizes" today's sizes again; a click on
 // the Details list's growth header computes every row and sorts by it.
 #include "DuSizes.h"
-#include "ScannedWindowFixture.h"
+#include "ScannedFolderFixture.h"
 
 #include "DateUtils.h"
 #include "DetailsList.h"
@@ -28,21 +28,11 @@ namespace {
 
 using WidgetTest::WaitFor;
 
-void MoveGrowthClock(double pDays)
-{
-    SetClockOffsetDays(pDays);
-    qputenv("HARROWMERE_CLOCK_OFFSET_DAYS", QByteArray::number(pDays, 'f', 6));
-}
-
-class GrowthViews : public TScannedWindowFixture {
+class GrowthViews : public TScannedFolderFixture {
 protected:
-    void SetUp() override
+    void PlantAndScan() override
     {
-        TScannedWindowFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        folder = base + "/alpha";
-        MoveGrowthClock(0);
+        MoveClock(0);
         WriteFile(folder + "/one.bin", 1000);
         WriteFile(folder + "/sub/two.bin", 2000);
         WriteFile(folder + "/sub/gone.bin", 700);
@@ -51,7 +41,7 @@ protected:
         sub0 = DuFiles(folder + "/sub", true);
 
         // Grown and deleted, seen ten days later.
-        MoveGrowthClock(10);
+        MoveClock(10);
         WriteFile(folder + "/one.bin", 3500);
         ASSERT_TRUE(QFile::remove(folder + "/sub/gone.bin"));
         ScanWithBench(folder, cs, true);
@@ -74,12 +64,6 @@ protected:
         fOptions->SetSizeUnit(suByte);
         Open(folder);
     }
-    void TearDown() override
-    {
-        TScannedWindowFixture::TearDown();
-        MoveGrowthClock(0);
-        qunsetenv("HARROWMERE_CLOCK_OFFSET_DAYS");
-    }
     QString OverviewText()
     {
         form->ReloadOverViewPanel();
@@ -99,7 +83,6 @@ protected:
         return -1;
     }
 
-    QString folder;
     qint64 day0 = 0, day10 = 0, sub0 = 0, sub10 = 0;
 };
 

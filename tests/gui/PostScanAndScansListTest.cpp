@@ -4,7 +4,7 @@
 // scan service's own runs too), grouped by run and restored.
 #include "DuSizes.h"
 #include "PopupTexts.h"
-#include "ScannedWindowFixture.h"
+#include "ScannedFolderFixture.h"
 
 #include "CopyDeleteLauncher.h"
 #include "DBConnection.h"
@@ -46,14 +46,10 @@ qint64 NumberIn(QString pText)
     return pText.toLongLong();
 }
 
-class PostScanAndScansList : public TScannedWindowFixture {
+class PostScanAndScansList : public TScannedFolderFixture {
 protected:
-    void SetUp() override
+    void PlantAndScan() override
     {
-        TScannedWindowFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        folder = base + "/alpha";
         WriteFile(folder + "/one.txt", 1000);
         WriteFile(folder + "/sub/two.bin", 20000);
         WriteFile(folder + "/sub/three.txt", 300);
@@ -103,7 +99,6 @@ protected:
         QApplication::processEvents();
         return form->PostScanList();
     }
-    QString folder;
 };
 
 TEST_F(PostScanAndScansList, EachRootShowsItsAllocatedFreeSpaceAndFiles)
@@ -255,7 +250,7 @@ TEST_F(PostScanAndScansList, PopupMergesTheShellsMenuCopiesAllAndSearchesByName)
     EXPECT_FALSE(Scans()->selectionModel()->isRowSelected(0, QModelIndex()));
 }
 
-TEST_F(PostScanAndScansList, DISABLED_GrowthColumnsFollowTheRootsScansAndXMLReportsNeverShow)
+TEST_F(PostScanAndScansList, GrowthColumnsFollowTheRootsScansAndXMLReportsNeverShow)
 {
     ReadRow();
     TCustomRootData* root = form->CurrentRoot();
@@ -265,7 +260,10 @@ TEST_F(PostScanAndScansList, DISABLED_GrowthColumnsFollowTheRootsScansAndXMLRepo
         EXPECT_FALSE(Scans()->CellText(0, column).contains(QRegularExpression("[1-9]")))
             << column << " " << Scans()->CellText(0, column).toStdString();
     // A second scan that adds a file: the size growth shows it; last week's
-    // stays empty while the first scan is younger than a week.
+    // stays empty while the first scan is younger than a week. Scans closer
+    // than about two seconds are one scan to the growth queries: the second
+    // comes later.
+    WaitFor([] { return false; }, 2500);
     WriteFile(folder + "/added.bin", 50000);
     ScanWithBench(folder, cs, true);
     form->Roots()->RefreshGlobalRoots(false);
@@ -288,14 +286,11 @@ TEST_F(PostScanAndScansList, DISABLED_GrowthColumnsFollowTheRootsScansAndXMLRepo
 
 // The scan service itself scans the folder and runs its move actions, twice;
 // the Post Scan page shows its runs and brings the files back.
-class PostScanAgentRuns : public TScannedWindowFixture {
+class PostScanAgentRuns : public TScannedFolderFixture {
 protected:
-    void SetUp() override
+    QString FolderName() const override { return QStringLiteral("root"); }
+    void PlantAndScan() override
     {
-        TScannedWindowFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        folder = base + "/root";
         // The archive on another file system where there is one: the files
         // are copied there and back, owner and mode with them.
         archive = QDir("/dev/shm").exists()
@@ -311,7 +306,7 @@ protected:
             agent.waitForFinished();
         }
         QDir(archive).removeRecursively();
-        TScannedWindowFixture::TearDown();
+        TScannedFolderFixture::TearDown();
     }
     static QString ReadText(const QString& pPath)
     {
@@ -359,7 +354,7 @@ protected:
         gid_t Group;
     };
     QMap<QString, TPlanted> planted;
-    QString folder, archive;
+    QString archive;
     QProcess agent;
 };
 

@@ -29,9 +29,14 @@ protected:
     {
         SetUpWindowState("scanned-window");
         QString whyNot;
-        cs = FreshTestDatabase(FIREBIRD, base, &whyNot);
+        cs = FreshTestDatabase(Engine(), base, &whyNot);
+        // Only the tests' MariaDB server may be missing.
+        if (cs.isEmpty() && Engine() != FIREBIRD)
+            GTEST_SKIP() << whyNot.toStdString();
         ASSERT_FALSE(cs.isEmpty()) << whyNot.toStdString();
     }
+    // The engine of the database: embedded Firebird unless a test asks.
+    virtual TDBType Engine() const { return FIREBIRD; }
     void TearDown() override { TearDownWindowState(); }
     // The window on the scanned folder.
     void Open(const QString& pFolder)

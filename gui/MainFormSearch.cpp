@@ -7,18 +7,23 @@
 #include "BusyCursor.h"
 #include "ChartTabs.h"
 #include "CustomRootData.h"
+#include "DetailsList.h"
 #include "Dialog.h"
+#include "ElementDataHM.h"
 #include "Exceptions.h"
 #include "FolderDataHM.h"
 #include "FileSearchDLG.h"
 #include "GlobalOptionsHM.h"
 #include "GroupedList.h"
 #include "GUIDataBase.h"
+#include "OptionObjects.h"
+#include "ProgressControl.h"
 #include "PatternManager.h"
 #include "SchemaSQL.h"
 #include "SearchOptions.h"
 #include "SizeArrays.h"
 #include "StandardFileTypes.h"
+#include "TreeTextExport.h"
 #include "VirtualStringTreeActions.h"
 
 #include <QAction>
@@ -290,6 +295,11 @@ void TMainForm::CreateListLimitActions()
     UnLimitTreeByGroupedDataAction =
         make(QStringLiteral("UnLimitTreeByGroupedDataAction"), tr("Show All Extensions"),
              tr("Remove the filter from the tree and show the complete size information in the tree"));
+    ExportGroupedDataToClipbordAction =
+        make(QStringLiteral("ExportGroupedDataToClipbordAction"), tr("Copy List of Files of this Extension"),
+             tr("Copy the list of the files of the selected rows to the clipboard"));
+    connect(ExportGroupedDataToClipbordAction, &QAction::triggered, this,
+            [this] { ExportGroupedDataToClipboard(); });
     UnLimitDistributionAction = make(QStringLiteral("UnLimitDistributionAction"),
                                      tr("Show all Distribution intervals"),
                                      tr("Remove the distribution's limit from the tree"));
@@ -318,7 +328,7 @@ void TMainForm::CreateListLimitActions()
                 commands->addAction(action);
         popup->addSeparator();
         popup->addActions({LimitTreeByGroupedDataAction, ShowAllFilesOfGroupedDataAction,
-                           UnLimitTreeByGroupedDataAction});
+                           UnLimitTreeByGroupedDataAction, ExportGroupedDataToClipbordAction});
         (extensions ? ExtensionsPopup : UsersPopup) = popup;
         connect(popup, &QMenu::aboutToShow, this, &TMainForm::UpdateListLimitActions);
         list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -350,7 +360,54 @@ int TMainForm::ActiveListLimitKey() const
         return vt_FileType;
     if (list && list == fUsersList)
         return vt_Owner;
+    if (list && list == fDetailsList)
+        return vt_Annotation;
     return -1;
+}
+
+QStringList TMainForm::ActiveListLimitValues() const
+{
+    TVirtualStringTreeEx* list = GetActiveList();
+    if (auto* grouped = dynamic_cast<TGroupedList*>(list); grouped && ActiveListLimitKey() >= 0)
+        return grouped->SelectedPatterns();
+    QStringList annotations;
+    if (list && list == fDetailsList)
+        for (const TBaseDataHM* element : fDetailsList->SelectedElements()) {
+            const auto* annotated = dynamic_cast<const TElementDataHM*>(element);
+            const QString annotation = annotated ? annotated->GetAnnotation() : QString();
+            if (!annotation.isEmpty() && !annotations.contains(annotation))
+                annotations << annotation;
+        }
+    return annotations;
+}
+
+bool TMainForm::ActiveListSelectionLimits() const
+{
+    if (ActiveListLimitKey() < 0)
+        return false;
+    TVirtualStringTreeEx* list = GetActiveList();
+    if (auto* grouped = dynamic_cast<TGroupedList*>(list))
+        return grouped->SelectionLimits();
+    bool any = false, all = true;
+    for (const auto& node : list->Model()->Root()->Children) {
+        any = any || node->Selected;
+        all = all && node->Selected;
+    }
+    return any && !all;
+}
+
+void TMainForm::ExportGroupedDataToClipboard()
+{
+    const int key = ActiveListLimitKey();
+    const QStringList values = key >= 0 ? ActiveListLimitValues() : QStringList();
+    TBaseDataHM* selection = SelectedTreeNodeData();
+    if (values.isEmpty() || !selection)
+        return;
+    TBusyCursor busy;
+    std::unique_ptr<IKovProgressControl> progress = CreateProgress();
+    TTreeTextExport::CopyGroupedDataFilesToClipboard(
+        selection, TViewType(key), values, TTreeTextExport::MediaSettings(cmText).GetListSeparator(),
+        progress.get());
 }
 
 int TMainForm::CurrentDistributionKey() const
@@ -370,10 +427,9 @@ int TMainForm::CurrentDistributionKey() const
 void TMainForm::LimitTreeByGroupedDataActionExecute(bool pShowAllFiles)
 {
     const int key = ActiveListLimitKey();
-    auto* list = dynamic_cast<TGroupedList*>(GetActiveList());
-    if (key < 0 || !list || !list->SelectionLimits())
+    if (key < 0 || !ActiveListSelectionLimits())
         return;
-    LimitTreeByGroupedData(TViewType(key), list->SelectedPatterns(), pShowAllFiles);
+    LimitTreeByGroupedData(TViewType(key), ActiveListLimitValues(), pShowAllFiles);
 }
 
 void TMainForm::UnLimitTreeByGroupedDataActionExecute()
@@ -389,14 +445,25 @@ void TMainForm::UpdateListLimitActions()
         return;
     const int key = ActiveListLimitKey();
     const bool users = key == vt_Owner;
-    LimitTreeByGroupedDataAction->setText(users ? tr("Limit to This User") : tr("Limit to This Extension"));
-    ShowAllFilesOfGroupedDataAction->setText(users ? tr("S&how all Files of this User")
-                                                   : tr("S&how all Files of this Extension"));
-    UnLimitTreeByGroupedDataAction->setText(users ? tr("Show All Users") : tr("Show All Extensions"));
-    const auto* list = dynamic_cast<const TGroupedList*>(GetActiveList());
-    const bool limits = key >= 0 && list && list->SelectionLimits();
+    const bool annotations = key == vt_Annotation;
+    LimitTreeByGroupedDataAction->setText(users         ? tr("Limit to This User")
+                                          : annotations ? tr("Limit to This Annotation")
+                                                        : tr("Limit to This Extension"));
+    ShowAllFilesOfGroupedDataAction->setText(users         ? tr("S&how all Files of this User")
+                                             : annotations ? tr("S&how all Files of this Annotation")
+                                                           : tr("S&how all Files of this Extension"));
+    UnLimitTreeByGroupedDataAction->setText(users         ? tr("Show All Users")
+                                            : annotations ? tr("Show All Annotations")
+                                                          : tr("Show All Extensions"));
+    ExportGroupedDataToClipbordAction->setText(users         ? tr("Copy List of &Files of this User")
+                                               : annotations ? tr("Copy List of Files of this Annotation")
+                                                             : tr("Copy List of Files of this Extension"));
+    // Rows without an annotation give nothing to limit to.
+    const bool limits = ActiveListSelectionLimits() && !ActiveListLimitValues().isEmpty();
     LimitTreeByGroupedDataAction->setEnabled(limits);
     ShowAllFilesOfGroupedDataAction->setEnabled(limits);
+    ExportGroupedDataToClipbordAction->setEnabled(key >= 0 && !ActiveListLimitValues().isEmpty() &&
+                                                  SelectedTreeNodeData());
     const bool searching = fOptions && fOptions->InSearchMode();
     const TSearchOptionCollectionHM* filter = searching ? fOptions->SearchOptions() : nullptr;
     UnLimitTreeByGroupedDataAction->setEnabled(filter && key >= 0 &&

@@ -40,8 +40,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -316,6 +318,44 @@ TEST_P(DuplicatesTab, SavedAsCsvTheClosedGroupsHoldTheirFilesAndCheckedFilesReac
             EXPECT_TRUE(menu->actions().contains(command)) << command->objectName().toStdString();
     EXPECT_TRUE(tab().ToolBar->actions().contains(tab().LoadPerDirectoryAction));
     EXPECT_TRUE(tab().ToolBar->actions().contains(tab().ShowDuplicatesOptionsAction));
+}
+
+// Saved as HTML, each file row's name links to the file itself (the link
+// decodes to its path, markup in the name is escaped); group rows link to
+// nothing.
+TEST_P(DuplicatesTab, SavedAsHtmlEachFileLinksToItself)
+{
+    Write(root + "/e/a&b <c> #1%.bin", "w");
+    Write(root + "/f/a&b <c> #1%.bin", "w");
+    options().SetDuplicatesCriteria(0x4 | 0x800);
+    ScanAndHash();
+    Open();
+    const QString file = base + "/duplicates.html";
+    form->SaveListAction->ShowDialog = false;
+    form->SaveListAction->FileName = file;
+    form->SaveListAction->trigger();
+    ASSERT_EQ(form->SaveListAction->LastResult(), 0);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(saved.readAll());
+    EXPECT_FALSE(html.contains("<c>")) << html.toStdString();
+
+    std::set<QString> linked;
+    const QRegularExpression link(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>"));
+    for (auto match = link.globalMatch(html); match.hasNext();) {
+        const QRegularExpressionMatch each = match.next();
+        const QString path = QUrl(each.captured(1), QUrl::StrictMode).toLocalFile();
+        QString caption = each.captured(2);
+        caption.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'");
+        caption.replace("&amp;", "&");
+        EXPECT_EQ(caption, QFileInfo(path).fileName()) << each.captured(0).toStdString();
+        EXPECT_TRUE(linked.insert(path).second) << path.toStdString();
+    }
+    std::set<QString> files;
+    for (const QStringList& set : ListedSets())
+        files.insert(set.begin(), set.end());
+    EXPECT_EQ(linked, files);
+    EXPECT_TRUE(files.count(root + "/e/a&b <c> #1%.bin"));
 }
 
 TEST_P(DuplicatesTab, TheDefaultCriteriaListAPairOfOtherContentThatTheByteCompareRemoves)

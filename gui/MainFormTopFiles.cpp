@@ -96,7 +96,12 @@ void TMainForm::TopFilesListContextPopup(const QPoint& pPosition)
     const QMetaObject::Connection seen = connect(popup, &QMenu::aboutToShow, this, [&shown] { shown = true; });
     QString verb;
     const bool merged = TDirTreeShell::ShowContextMenu(paths, at, fTopFilesList, popup, &verb, showErrors,
-                                                       [this] { EditSelectedListName(fTopFilesList); });
+                                                       [this] {
+                                                           // After the menu has gone and given the focus back.
+                                                           QMetaObject::invokeMethod(
+                                                               this, [this] { EditSelectedListName(fTopFilesList); },
+                                                               Qt::QueuedConnection);
+                                                       });
     disconnect(seen);
     if (!merged) {
         if (!shown)

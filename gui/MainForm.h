@@ -639,6 +639,9 @@ public:
     void CreateListCommands();
     // Copy, send, print and save in that order, for a list page's tool bar.
     void AddListCommands(QToolBar* pBar);
+    // A list pop-up's first item: "Harrowmere" with Copy, Send, Print and
+    // Save List and Show Toolbar; a separator after it.
+    void AddListCommandsMenu(QMenu* pPopup);
     // The list commands follow the active list, its rows and the root.
     void UpdateListCommandActions();
     // Computes what an export of the list needs: growth columns, the files

@@ -321,12 +321,7 @@ void TMainForm::CreateListLimitActions()
         const bool extensions = list == fExtensionsList;
         QMenu* popup = new QMenu(this);
         popup->setObjectName(extensions ? QStringLiteral("ExtensionsPopup") : QStringLiteral("UsersPopup"));
-        QMenu* commands = popup->addMenu(QStringLiteral("Harrowmere"));
-        for (QAction* action : {static_cast<QAction*>(CopyListAction), ListEmailAction, PrintListAction,
-                                static_cast<QAction*>(SaveListAction), ShowActiveToolbarAction})
-            if (action)
-                commands->addAction(action);
-        popup->addSeparator();
+        AddListCommandsMenu(popup);
         popup->addActions({LimitTreeByGroupedDataAction, ShowAllFilesOfGroupedDataAction,
                            UnLimitTreeByGroupedDataAction, ExportGroupedDataToClipbordAction});
         (extensions ? ExtensionsPopup : UsersPopup) = popup;
@@ -444,20 +439,24 @@ void TMainForm::UpdateListLimitActions()
     if (!LimitTreeByGroupedDataAction)
         return;
     const int key = ActiveListLimitKey();
-    const bool users = key == vt_Owner;
-    const bool annotations = key == vt_Annotation;
-    LimitTreeByGroupedDataAction->setText(users         ? tr("Limit to This User")
-                                          : annotations ? tr("Limit to This Annotation")
-                                                        : tr("Limit to This Extension"));
-    ShowAllFilesOfGroupedDataAction->setText(users         ? tr("S&how all Files of this User")
-                                             : annotations ? tr("S&how all Files of this Annotation")
-                                                           : tr("S&how all Files of this Extension"));
-    UnLimitTreeByGroupedDataAction->setText(users         ? tr("Show All Users")
-                                            : annotations ? tr("Show All Annotations")
-                                                          : tr("Show All Extensions"));
-    ExportGroupedDataToClipbordAction->setText(users         ? tr("Copy List of &Files of this User")
-                                               : annotations ? tr("Copy List of Files of this Annotation")
-                                                             : tr("Copy List of Files of this Extension"));
+    // The captions name what the active list's rows are: by default extensions.
+    struct TCaptions {
+        const char* Limit;
+        const char* ShowAll;
+        const char* UnLimit;
+        const char* CopyFiles;
+    };
+    static const TCaptions users{"Limit to This User", "S&how all Files of this User", "Show All Users",
+                                 "Copy List of &Files of this User"};
+    static const TCaptions annotations{"Limit to This Annotation", "S&how all Files of this Annotation",
+                                       "Show All Annotations", "Copy List of Files of this Annotation"};
+    static const TCaptions extensions{"Limit to This Extension", "S&how all Files of this Extension",
+                                      "Show All Extensions", "Copy List of Files of this Extension"};
+    const TCaptions& captions = key == vt_Owner ? users : key == vt_Annotation ? annotations : extensions;
+    LimitTreeByGroupedDataAction->setText(tr(captions.Limit));
+    ShowAllFilesOfGroupedDataAction->setText(tr(captions.ShowAll));
+    UnLimitTreeByGroupedDataAction->setText(tr(captions.UnLimit));
+    ExportGroupedDataToClipbordAction->setText(tr(captions.CopyFiles));
     // Rows without an annotation give nothing to limit to.
     const bool limits = ActiveListSelectionLimits() && !ActiveListLimitValues().isEmpty();
     LimitTreeByGroupedDataAction->setEnabled(limits);

@@ -50,12 +50,7 @@ QMenu* TMainForm::TopFilesPopup()
         return fTopFilesPopup;
     fTopFilesPopup = new QMenu(this);
     fTopFilesPopup->setObjectName(QStringLiteral("TopFilesPopup"));
-    QMenu* commands = fTopFilesPopup->addMenu(QStringLiteral("Harrowmere"));
-    for (QAction* action : {static_cast<QAction*>(CopyListAction), ListEmailAction, PrintListAction,
-                            static_cast<QAction*>(SaveListAction), ShowActiveToolbarAction})
-        if (action)
-            commands->addAction(action);
-    fTopFilesPopup->addSeparator();
+    AddListCommandsMenu(fTopFilesPopup);
     for (QAction* action : {OpenFolderAction, DeleteTopFilesAction})
         if (action)
             fTopFilesPopup->addAction(action);

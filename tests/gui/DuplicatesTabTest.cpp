@@ -189,6 +189,18 @@ protected:
         if (pLoadAll)
             ASSERT_TRUE(tab().LoadAllDuplicateFiles(false));
     }
+    // The list saved without a dialog into the test's folder (the name's
+    // extension chooses the format), as read back; empty when it failed.
+    QString SavedList(const QString& pName)
+    {
+        const QString file = base + "/" + pName;
+        form->SaveListAction->ShowDialog = false;
+        form->SaveListAction->FileName = file;
+        form->SaveListAction->trigger();
+        EXPECT_EQ(form->SaveListAction->LastResult(), 0);
+        QFile saved(file);
+        return saved.open(QIODevice::ReadOnly) ? QString::fromUtf8(saved.readAll()) : QString();
+    }
     TSets ListedSets()
     {
         TSets sets;
@@ -277,14 +289,7 @@ TEST_P(DuplicatesTab, SavedAsCsvTheClosedGroupsHoldTheirFilesAndCheckedFilesReac
     Open(false);
     for (TVirtualNode* group = list().Model()->Root()->FirstChild(); group; group = group->NextSibling())
         ASSERT_TRUE(group->Children.empty());
-    const QString file = base + "/duplicates.csv";
-    form->SaveListAction->ShowDialog = false;
-    form->SaveListAction->FileName = file;
-    form->SaveListAction->trigger();
-    ASSERT_EQ(form->SaveListAction->LastResult(), 0);
-    QFile saved(file);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(saved.readAll());
+    const QString text = SavedList("duplicates.csv");
     const TSets sets = RmlintSets(root);
     ASSERT_EQ(sets.size(), 3u);
     for (const QStringList& set : sets)
@@ -321,7 +326,7 @@ TEST_P(DuplicatesTab, SavedAsCsvTheClosedGroupsHoldTheirFilesAndCheckedFilesReac
 }
 
 // Saved as HTML, each file row's name links to the file itself (the link
-// decodes to its path, markup in the name is escaped); group rows link to
+// decodes to its path, markup in the path is escaped); group rows link to
 // nothing.
 TEST_P(DuplicatesTab, SavedAsHtmlEachFileLinksToItself)
 {
@@ -330,14 +335,7 @@ TEST_P(DuplicatesTab, SavedAsHtmlEachFileLinksToItself)
     options().SetDuplicatesCriteria(0x4 | 0x800);
     ScanAndHash();
     Open();
-    const QString file = base + "/duplicates.html";
-    form->SaveListAction->ShowDialog = false;
-    form->SaveListAction->FileName = file;
-    form->SaveListAction->trigger();
-    ASSERT_EQ(form->SaveListAction->LastResult(), 0);
-    QFile saved(file);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const QString html = QString::fromUtf8(saved.readAll());
+    const QString html = SavedList("duplicates.html");
     EXPECT_FALSE(html.contains("<c>")) << html.toStdString();
 
     std::set<QString> linked;
@@ -348,7 +346,8 @@ TEST_P(DuplicatesTab, SavedAsHtmlEachFileLinksToItself)
         QString caption = each.captured(2);
         caption.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'");
         caption.replace("&amp;", "&");
-        EXPECT_EQ(caption, QFileInfo(path).fileName()) << each.captured(0).toStdString();
+        // A file row names its file by the full path.
+        EXPECT_EQ(caption, path) << each.captured(0).toStdString();
         EXPECT_TRUE(linked.insert(path).second) << path.toStdString();
     }
     std::set<QString> files;

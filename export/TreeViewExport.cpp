@@ -132,7 +132,11 @@ void WriteHtml(const TTreeViewState& pTree, const QString& pFileName, const TTre
             line += QStringLiteral("<td>");
             if (first)
                 line += HtmlIndent(pOptions.IndentText, LevelOf(row));
-            line += THTMLExport::Escape(CellText(pTree, row, column)) + QStringLiteral("</td>");
+            const QString text = CellText(pTree, row, column);
+            const QString link =
+                pTree.Model->data(row.siblingAtColumn(column), TTreeViewExport::LinkPathRole).toString();
+            line += (link.isEmpty() ? THTMLExport::Escape(text) : THTMLExport::FormatAsHyperLink(link, text)) +
+                    QStringLiteral("</td>");
             first = false;
         }
         writer.WriteLine(line + QStringLiteral("</tr>"));

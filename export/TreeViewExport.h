@@ -49,6 +49,9 @@ public:
     TTreeViewExport() = delete;
 
     static constexpr int ErrorCancelled = 1223;
+    // The role of a cell that HTML shows as a link: the absolute path the
+    // link opens (as a file URL). Cells without it are plain text.
+    static constexpr int LinkPathRole = Qt::UserRole + 0x4c;
 
     // 0 on success, else the error's number; the error is shown (in the
     // event log under "NOGUI"). On success the file is added to the

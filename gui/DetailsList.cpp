@@ -11,6 +11,7 @@
 #include "SizeIncrease.h"
 #include "SizeObject.h"
 #include "TreeNodeHost.h"
+#include "TreeViewExport.h"
 
 #include <QCoreApplication>
 #include <QHelpEvent>
@@ -152,6 +153,12 @@ QVariant TDetailsList::Data(const TVirtualNode* pNode, int pColumn, int pRole) c
             if (type != vt_Percent)
                 return QVariant();
             return qBound(0.0, ShareOf(element), 1.0);
+        case TTreeViewExport::LinkPathRole: {
+            // A folder's or file's names open it from an HTML list.
+            const auto kind = element->GetHierarchicalObjectType();
+            const QString path = kind == htFolder || kind == htFile ? LinkPathOf(element, type) : QString();
+            return path.isEmpty() ? QVariant() : QVariant(path);
+        }
         default:
             break;
         }

@@ -33,13 +33,16 @@ bool TDirTreeShell::InvokeVerb(const QStringList& pPaths, const QString& pVerb, 
 }
 
 bool TDirTreeShell::ShowContextMenu(const QStringList& pPaths, const QPoint& pPosition, QWidget* pParent,
-                                    QMenu* pOwnMenu, QString* pVerb, bool pShowErrors)
+                                    QMenu* pOwnMenu, QString* pVerb, bool pShowErrors,
+                                    const std::function<void()>& pOnRename)
 {
     if (pPaths.isEmpty())
         return false;
     try {
         TFernwicket browser;
         Select(browser, pPaths, pShowErrors);
+        if (pOnRename)
+            browser.OnRename = [pOnRename](TFernwicket*) { pOnRename(); };
         TShellContextMenu menu(browser, pParent);
         const QString verb = menu.ShowContextMenu(pPosition, pOwnMenu, nullptr);
         if (pVerb)

@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QStringList>
 
+#include <functional>
+
 class QMenu;
 class QWidget;
 
@@ -19,7 +21,10 @@ public:
                            QWidget* pParent);
     // Shows the context menu of the paths at the screen position and runs
     // the chosen verb; false when there was nothing to show. The own menu's
-    // items come first. pVerb gets the verb that ran (empty for none).
+    // items come first. pVerb gets the verb that ran (empty for none). The
+    // menu's "rename" calls pOnRename (the caller edits the name in place);
+    // without it the menu renames nothing.
     static bool ShowContextMenu(const QStringList& pPaths, const QPoint& pPosition, QWidget* pParent,
-                                QMenu* pOwnMenu = nullptr, QString* pVerb = nullptr, bool pShowErrors = true);
+                                QMenu* pOwnMenu = nullptr, QString* pVerb = nullptr, bool pShowErrors = true,
+                                const std::function<void()>& pOnRename = {});
 };

@@ -7,6 +7,7 @@
 #include "ProgressControl.h"
 #include "StatisticsCollections.h"
 #include "TreeNodeHost.h"
+#include "TreeViewExport.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -310,6 +311,11 @@ QVariant TDuplicatesList::Data(const TVirtualNode* pNode, int pColumn, int pRole
             if (file)
                 return file->GetImageIndex();
             return QVariant();
+        case TTreeViewExport::LinkPathRole: {
+            // A file row's names open the file (or its folder) from an HTML list.
+            const QString path = file ? LinkPathOf(file, ViewTypeOfColumn(pColumn)) : QString();
+            return path.isEmpty() ? QVariant() : QVariant(path);
+        }
         default:
             return QVariant();
         }

@@ -534,6 +534,16 @@ public:
     // The Top 100 Files tool bar's Delete (the Details tab's is
     // DeleteSelectedAction).
     QAction* DeleteTopFilesAction = nullptr;
+    // The Top 100 Files list's pop-up: the shell's menu of the selected
+    // files with the list's own items; its "rename" edits the row's name, a
+    // delete drops the rows of the files gone from disk. The own items alone
+    // in restricted mode, on SSH and Exchange roots, or when the shell
+    // cannot show the files; nothing for an empty list.
+    void TopFilesListContextPopup(const QPoint& pPosition);
+    // The list's own items, made on first use.
+    QMenu* TopFilesPopup();
+    // Starts editing the name of the list's first selected row.
+    void EditSelectedListName(TDetailsList* pList);
     // ---- file filter and saved searches ----
     // The filter menu: "&Configure...", "&Deactivate Filter", then the saved searches.
     QMenu* SearchMenu = nullptr;
@@ -579,8 +589,20 @@ public:
     QMenu* UsersPopup = nullptr;
     void CreateListLimitActions();
     // The filter key of the active list: vt_FileType (Extensions), vt_Owner
-    // (Users); -1 for any other list.
+    // (Users), vt_Annotation (Details); -1 for any other list.
     int ActiveListLimitKey() const;
+    // The active list's values for its key from the selected rows: the
+    // extensions' or owners' patterns, the Details rows' annotations (empty
+    // ones left out, each once).
+    QStringList ActiveListLimitValues() const;
+    // Some of the active list's rows are selected, yet not every top-level
+    // one.
+    bool ActiveListSelectionLimits() const;
+    // "Copy List of Files of this Extension" (User, Annotation): the files
+    // below the tree's selection whose key is one of the selected rows'
+    // values, as text on the clipboard.
+    QAction* ExportGroupedDataToClipbordAction = nullptr;
+    void ExportGroupedDataToClipboard();
     // Limits the tree to the selected rows of the active list (nothing for
     // other lists, no selection or a selection of every row).
     void LimitTreeByGroupedDataActionExecute(bool pShowAllFiles);
@@ -626,6 +648,9 @@ public:
     void CreateListCommands();
     // Copy, send, print and save in that order, for a list page's tool bar.
     void AddListCommands(QToolBar* pBar);
+    // A list pop-up's first item: "Harrowmere" with Copy, Send, Print and
+    // Save List and Show Toolbar; a separator after it.
+    void AddListCommandsMenu(QMenu* pPopup);
     // The list commands follow the active list, its rows and the root.
     void UpdateListCommandActions();
     // Computes what an export of the list needs: growth columns, the files
@@ -770,6 +795,9 @@ private:
     TDetailsList* fTopFilesList = nullptr;
     // The Top 100 Files rows are the root's own files (not freed with them).
     bool fTopFilesCached = false;
+    // F2 renames a row's file, a drag carries the files' URLs.
+    void InstallTopFilesEditingAndDrag();
+    QMenu* fTopFilesPopup = nullptr;
     // ---- list commands ----
     bool fForceSyncMetaData = false;
     // ---- Configure Scans ----

@@ -240,7 +240,15 @@ void TMainForm::DetailsListContextPopup(const QPoint& pPosition)
     if (list->RowCount() == 0)
         return;
     UpdateDetailsActions();
-    DetailsPopup()->Menu()->popup(list->viewport()->mapToGlobal(pPosition));
+    QMenu* menu = DetailsPopup()->Menu();
+    // The annotation limits join the list's own items once they exist.
+    if (LimitTreeByGroupedDataAction && !menu->actions().contains(LimitTreeByGroupedDataAction)) {
+        menu->addSeparator();
+        menu->addActions({LimitTreeByGroupedDataAction, ShowAllFilesOfGroupedDataAction,
+                          UnLimitTreeByGroupedDataAction, ExportGroupedDataToClipbordAction});
+    }
+    UpdateListLimitActions();
+    menu->popup(list->viewport()->mapToGlobal(pPosition));
 }
 
 void TMainForm::ClearDetailsList()
@@ -328,8 +336,9 @@ bool TMainForm::RenameDetailsElement(TBaseDataHM* pElement, const QString& pNewN
         fDatabase->DBAccess()->RenameFolder(pElement->GetElementID(), pNewName, prefix);
     else
         fDatabase->DBAccess()->RenameFile(pElement->GetElementID(), pNewName, prefix);
-    if (fDetailsList)
-        fDetailsList->viewport()->update();
+    for (TDetailsList* list : {fDetailsList, fTopFilesList})
+        if (list)
+            list->viewport()->update();
     fDirTree->viewport()->update();
     return true;
 }

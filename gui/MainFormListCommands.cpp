@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeView>
@@ -108,6 +109,16 @@ void TMainForm::CreateListCommands()
     for (const int page : {DetailsSheet, ExtensionsSheet, UsersSheet, TopFilesSheet, DuplicatesSheet})
         AddListCommands(PageToolBars.value(page));
     UpdateListCommandActions();
+}
+
+void TMainForm::AddListCommandsMenu(QMenu* pPopup)
+{
+    QMenu* commands = pPopup->addMenu(QStringLiteral("Harrowmere"));
+    for (QAction* action : {static_cast<QAction*>(CopyListAction), ListEmailAction, PrintListAction,
+                            static_cast<QAction*>(SaveListAction), ShowActiveToolbarAction})
+        if (action)
+            commands->addAction(action);
+    pPopup->addSeparator();
 }
 
 void TMainForm::AddListCommands(QToolBar* pBar)

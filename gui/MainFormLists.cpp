@@ -52,6 +52,21 @@ bool IsElementTab(int pPage)
 
 } // namespace
 
+QString IViewTypeList::LinkPathOf(const TBaseDataHM* pElement, TViewType pViewType)
+{
+    if (!pElement)
+        return QString();
+    switch (pViewType) {
+    case vt_Name:
+    case vt_FullPath:
+        return pElement->GetFullPath();
+    case vt_PathWithoutName:
+        return QFileInfo(pElement->GetFullPath()).path();
+    default:
+        return QString();
+    }
+}
+
 bool IViewTypeList::SortsAscending(TViewType pViewType)
 {
     switch (pViewType) {

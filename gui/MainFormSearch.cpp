@@ -7,18 +7,23 @@
 #include "BusyCursor.h"
 #include "ChartTabs.h"
 #include "CustomRootData.h"
+#include "DetailsList.h"
 #include "Dialog.h"
+#include "ElementDataHM.h"
 #include "Exceptions.h"
 #include "FolderDataHM.h"
 #include "FileSearchDLG.h"
 #include "GlobalOptionsHM.h"
 #include "GroupedList.h"
 #include "GUIDataBase.h"
+#include "OptionObjects.h"
+#include "ProgressControl.h"
 #include "PatternManager.h"
 #include "SchemaSQL.h"
 #include "SearchOptions.h"
 #include "SizeArrays.h"
 #include "StandardFileTypes.h"
+#include "TreeTextExport.h"
 #include "VirtualStringTreeActions.h"
 
 #include <QAction>
@@ -290,6 +295,11 @@ void TMainForm::CreateListLimitActions()
     UnLimitTreeByGroupedDataAction =
         make(QStringLiteral("UnLimitTreeByGroupedDataAction"), tr("Show All Extensions"),
              tr("Remove the filter from the tree and show the complete size information in the tree"));
+    ExportGroupedDataToClipbordAction =
+        make(QStringLiteral("ExportGroupedDataToClipbordAction"), tr("Copy List of Files of this Extension"),
+             tr("Copy the list of the files of the selected rows to the clipboard"));
+    connect(ExportGroupedDataToClipbordAction, &QAction::triggered, this,
+            [this] { ExportGroupedDataToClipboard(); });
     UnLimitDistributionAction = make(QStringLiteral("UnLimitDistributionAction"),
                                      tr("Show all Distribution intervals"),
                                      tr("Remove the distribution's limit from the tree"));
@@ -311,14 +321,9 @@ void TMainForm::CreateListLimitActions()
         const bool extensions = list == fExtensionsList;
         QMenu* popup = new QMenu(this);
         popup->setObjectName(extensions ? QStringLiteral("ExtensionsPopup") : QStringLiteral("UsersPopup"));
-        QMenu* commands = popup->addMenu(QStringLiteral("Harrowmere"));
-        for (QAction* action : {static_cast<QAction*>(CopyListAction), ListEmailAction, PrintListAction,
-                                static_cast<QAction*>(SaveListAction), ShowActiveToolbarAction})
-            if (action)
-                commands->addAction(action);
-        popup->addSeparator();
+        AddListCommandsMenu(popup);
         popup->addActions({LimitTreeByGroupedDataAction, ShowAllFilesOfGroupedDataAction,
-                           UnLimitTreeByGroupedDataAction});
+                           UnLimitTreeByGroupedDataAction, ExportGroupedDataToClipbordAction});
         (extensions ? ExtensionsPopup : UsersPopup) = popup;
         connect(popup, &QMenu::aboutToShow, this, &TMainForm::UpdateListLimitActions);
         list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -350,7 +355,54 @@ int TMainForm::ActiveListLimitKey() const
         return vt_FileType;
     if (list && list == fUsersList)
         return vt_Owner;
+    if (list && list == fDetailsList)
+        return vt_Annotation;
     return -1;
+}
+
+QStringList TMainForm::ActiveListLimitValues() const
+{
+    TVirtualStringTreeEx* list = GetActiveList();
+    if (auto* grouped = dynamic_cast<TGroupedList*>(list); grouped && ActiveListLimitKey() >= 0)
+        return grouped->SelectedPatterns();
+    QStringList annotations;
+    if (list && list == fDetailsList)
+        for (const TBaseDataHM* element : fDetailsList->SelectedElements()) {
+            const auto* annotated = dynamic_cast<const TElementDataHM*>(element);
+            const QString annotation = annotated ? annotated->GetAnnotation() : QString();
+            if (!annotation.isEmpty() && !annotations.contains(annotation))
+                annotations << annotation;
+        }
+    return annotations;
+}
+
+bool TMainForm::ActiveListSelectionLimits() const
+{
+    if (ActiveListLimitKey() < 0)
+        return false;
+    TVirtualStringTreeEx* list = GetActiveList();
+    if (auto* grouped = dynamic_cast<TGroupedList*>(list))
+        return grouped->SelectionLimits();
+    bool any = false, all = true;
+    for (const auto& node : list->Model()->Root()->Children) {
+        any = any || node->Selected;
+        all = all && node->Selected;
+    }
+    return any && !all;
+}
+
+void TMainForm::ExportGroupedDataToClipboard()
+{
+    const int key = ActiveListLimitKey();
+    const QStringList values = key >= 0 ? ActiveListLimitValues() : QStringList();
+    TBaseDataHM* selection = SelectedTreeNodeData();
+    if (values.isEmpty() || !selection)
+        return;
+    TBusyCursor busy;
+    std::unique_ptr<IKovProgressControl> progress = CreateProgress();
+    TTreeTextExport::CopyGroupedDataFilesToClipboard(
+        selection, TViewType(key), values, TTreeTextExport::MediaSettings(cmText).GetListSeparator(),
+        progress.get());
 }
 
 int TMainForm::CurrentDistributionKey() const
@@ -370,10 +422,9 @@ int TMainForm::CurrentDistributionKey() const
 void TMainForm::LimitTreeByGroupedDataActionExecute(bool pShowAllFiles)
 {
     const int key = ActiveListLimitKey();
-    auto* list = dynamic_cast<TGroupedList*>(GetActiveList());
-    if (key < 0 || !list || !list->SelectionLimits())
+    if (key < 0 || !ActiveListSelectionLimits())
         return;
-    LimitTreeByGroupedData(TViewType(key), list->SelectedPatterns(), pShowAllFiles);
+    LimitTreeByGroupedData(TViewType(key), ActiveListLimitValues(), pShowAllFiles);
 }
 
 void TMainForm::UnLimitTreeByGroupedDataActionExecute()
@@ -388,15 +439,30 @@ void TMainForm::UpdateListLimitActions()
     if (!LimitTreeByGroupedDataAction)
         return;
     const int key = ActiveListLimitKey();
-    const bool users = key == vt_Owner;
-    LimitTreeByGroupedDataAction->setText(users ? tr("Limit to This User") : tr("Limit to This Extension"));
-    ShowAllFilesOfGroupedDataAction->setText(users ? tr("S&how all Files of this User")
-                                                   : tr("S&how all Files of this Extension"));
-    UnLimitTreeByGroupedDataAction->setText(users ? tr("Show All Users") : tr("Show All Extensions"));
-    const auto* list = dynamic_cast<const TGroupedList*>(GetActiveList());
-    const bool limits = key >= 0 && list && list->SelectionLimits();
+    // The captions name what the active list's rows are: by default extensions.
+    struct TCaptions {
+        const char* Limit;
+        const char* ShowAll;
+        const char* UnLimit;
+        const char* CopyFiles;
+    };
+    static const TCaptions users{"Limit to This User", "S&how all Files of this User", "Show All Users",
+                                 "Copy List of &Files of this User"};
+    static const TCaptions annotations{"Limit to This Annotation", "S&how all Files of this Annotation",
+                                       "Show All Annotations", "Copy List of Files of this Annotation"};
+    static const TCaptions extensions{"Limit to This Extension", "S&how all Files of this Extension",
+                                      "Show All Extensions", "Copy List of Files of this Extension"};
+    const TCaptions& captions = key == vt_Owner ? users : key == vt_Annotation ? annotations : extensions;
+    LimitTreeByGroupedDataAction->setText(tr(captions.Limit));
+    ShowAllFilesOfGroupedDataAction->setText(tr(captions.ShowAll));
+    UnLimitTreeByGroupedDataAction->setText(tr(captions.UnLimit));
+    ExportGroupedDataToClipbordAction->setText(tr(captions.CopyFiles));
+    // Rows without an annotation give nothing to limit to.
+    const bool limits = ActiveListSelectionLimits() && !ActiveListLimitValues().isEmpty();
     LimitTreeByGroupedDataAction->setEnabled(limits);
     ShowAllFilesOfGroupedDataAction->setEnabled(limits);
+    ExportGroupedDataToClipbordAction->setEnabled(key >= 0 && !ActiveListLimitValues().isEmpty() &&
+                                                  SelectedTreeNodeData());
     const bool searching = fOptions && fOptions->InSearchMode();
     const TSearchOptionCollectionHM* filter = searching ? fOptions->SearchOptions() : nullptr;
     UnLimitTreeByGroupedDataAction->setEnabled(filter && key >= 0 &&

@@ -125,6 +125,7 @@ void TMainForm::CreateStatisticsLists()
         return false;
     };
     fTopFilesList->setDragEnabled(true);
+    InstallTopFilesEditingAndDrag();
     DeleteTopFilesAction = new QAction(tr("Delete"), this);
     DeleteTopFilesAction->setObjectName(QStringLiteral("DeleteTopFilesAction"));
     DeleteTopFilesAction->setToolTip(tr("Deletes the selected items"));

@@ -14,6 +14,8 @@
 #include "OptionObjects.h"
 #include "StatisticsCollections.h"
 #include "StatisticsRow.h"
+#include "SysErrors.h"
+#include "WindowsEventLog.h"
 
 #include <QFontMetrics>
 #include <QPalette>
@@ -129,11 +131,22 @@ bool TMainTreeNodeHost::ShellRename(const QString& pPath, QString& pNewName)
 {
     TFernwicket object(pPath);
     object.ShowErrorMessages = !IsAutomationServer();
+    const QString typed = pNewName;
+    quint32 error = 0;
     try {
-        return object.RenameObject(pNewName);
+        if (object.RenameObject(pNewName))
+            return true;
+        error = object.LastError();
     } catch (const std::exception&) {
-        return false;
+        error = WinError::FILE_NOT_FOUND;
     }
+    // The reason and both names: a refused name is never taken silently.
+    const QString message = QObject::tr("\"%1\" was not renamed to \"%2\".").arg(pPath, typed);
+    if (object.ShowErrorMessages)
+        TDialog::ShowError(error, message);
+    else
+        TWindowsEventLog::LogError(SysErrorMessage(error) + QLatin1Char(' ') + message, 1);
+    return false;
 }
 
 bool TMainTreeNodeHost::ShowShellContextMenu(const QStringList& pPaths, const QPoint& pPosition)

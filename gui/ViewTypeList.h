@@ -3,6 +3,7 @@
 #include "ViewTypes.h"
 
 #include <QList>
+#include <QString>
 
 class TBaseDataHM;
 
@@ -28,4 +29,8 @@ public:
     // Text-like view types sort ascending on a first click, all others
     // (sizes, counts, dates) descending.
     static bool SortsAscending(TViewType pViewType);
+    // The path an element's cell links to in an HTML export: the element
+    // for its name and full path, its folder for the path without the name;
+    // empty for other columns.
+    static QString LinkPathOf(const TBaseDataHM* pElement, TViewType pViewType);
 };

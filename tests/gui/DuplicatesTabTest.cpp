@@ -41,8 +41,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,18 @@ protected:
         if (pLoadAll)
             ASSERT_TRUE(tab().LoadAllDuplicateFiles(false));
     }
+    // The list saved without a dialog into the test's folder (the name's
+    // extension chooses the format), as read back; empty when it failed.
+    QString SavedList(const QString& pName)
+    {
+        const QString file = base + "/" + pName;
+        form->SaveListAction->ShowDialog = false;
+        form->SaveListAction->FileName = file;
+        form->SaveListAction->trigger();
+        EXPECT_EQ(form->SaveListAction->LastResult(), 0);
+        QFile saved(file);
+        return saved.open(QIODevice::ReadOnly) ? QString::fromUtf8(saved.readAll()) : QString();
+    }
     TSets ListedSets()
     {
         TSets sets;
@@ -263,14 +277,7 @@ TEST_P(DuplicatesTab, SavedAsCsvTheClosedGroupsHoldTheirFilesAndCheckedFilesReac
     Open(false);
     for (TVirtualNode* group = list().Model()->Root()->FirstChild(); group; group = group->NextSibling())
         ASSERT_TRUE(group->Children.empty());
-    const QString file = base + "/duplicates.csv";
-    form->SaveListAction->ShowDialog = false;
-    form->SaveListAction->FileName = file;
-    form->SaveListAction->trigger();
-    ASSERT_EQ(form->SaveListAction->LastResult(), 0);
-    QFile saved(file);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(saved.readAll());
+    const QString text = SavedList("duplicates.csv");
     const TSets sets = RmlintSets(root);
     ASSERT_EQ(sets.size(), 3u);
     for (const QStringList& set : sets)
@@ -304,6 +311,38 @@ TEST_P(DuplicatesTab, SavedAsCsvTheClosedGroupsHoldTheirFilesAndCheckedFilesReac
             EXPECT_TRUE(menu->actions().contains(command)) << command->objectName().toStdString();
     EXPECT_TRUE(tab().ToolBar->actions().contains(tab().LoadPerDirectoryAction));
     EXPECT_TRUE(tab().ToolBar->actions().contains(tab().ShowDuplicatesOptionsAction));
+}
+
+// Saved as HTML, each file row's name links to the file itself (the link
+// decodes to its path, markup in the path is escaped); group rows link to
+// nothing.
+TEST_P(DuplicatesTab, SavedAsHtmlEachFileLinksToItself)
+{
+    Write(root + "/e/a&b <c> #1%.bin", "w");
+    Write(root + "/f/a&b <c> #1%.bin", "w");
+    options().SetDuplicatesCriteria(0x4 | 0x800);
+    ScanAndHash();
+    Open();
+    const QString html = SavedList("duplicates.html");
+    EXPECT_FALSE(html.contains("<c>")) << html.toStdString();
+
+    std::set<QString> linked;
+    const QRegularExpression link(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>"));
+    for (auto match = link.globalMatch(html); match.hasNext();) {
+        const QRegularExpressionMatch each = match.next();
+        const QString path = QUrl(each.captured(1), QUrl::StrictMode).toLocalFile();
+        QString caption = each.captured(2);
+        caption.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'");
+        caption.replace("&amp;", "&");
+        // A file row names its file by the full path.
+        EXPECT_EQ(caption, path) << each.captured(0).toStdString();
+        EXPECT_TRUE(linked.insert(path).second) << path.toStdString();
+    }
+    std::set<QString> files;
+    for (const QStringList& set : ListedSets())
+        files.insert(set.begin(), set.end());
+    EXPECT_EQ(linked, files);
+    EXPECT_TRUE(files.count(root + "/e/a&b <c> #1%.bin"));
 }
 
 TEST_P(DuplicatesTab, TheDefaultCriteriaListAPairOfOtherContentThatTheByteCompareRemoves)

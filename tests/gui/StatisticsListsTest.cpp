@@ -9,17 +9,28 @@
 #include "ScannedWindowFixture.h"
 
 #include "DetailsList.h"
+#include "ElementDataHM.h"
 #include "Exceptions.h"
 #include "GroupedList.h"
+#include "OptionObjects.h"
+#include "PopupTexts.h"
 #include "SimilarFoldersTab.h"
 #include "SizeArrays.h"
 #include "StandardFileTypes.h"
+#include "TreeTextExport.h"
 #include "ViewTypeList.h"
+#include "SearchOptions.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QClipboard>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 
 #include <map>
 
@@ -468,4 +479,215 @@ TEST_F(StatisticsLists, TheListsLimitTheTreeToTheirSelectedRowsAndShowAllAgain)
     form->UpdateListLimitActions();
     EXPECT_EQ(form->LimitTreeByGroupedDataAction->text(), "Limit to This User");
     EXPECT_EQ(form->ActiveListLimitKey(), int(vt_Owner));
+}
+
+namespace {
+
+// The rows of the paths selected, the first current. (A list left without
+// a selection selects its current row again: the first path replaces the
+// selection.)
+void SelectPaths(TDetailsList* pList, const QStringList& pPaths)
+{
+    QList<TBaseDataHM*> elements = pList->Elements();
+    for (const QString& path : pPaths)
+        for (int row = 0; row < elements.size(); ++row)
+            if (elements[row]->GetFullPath() == path) {
+                const QModelIndex index = pList->model()->index(row, 0);
+                pList->selectionModel()->select(index, (path == pPaths.first() ? QItemSelectionModel::ClearAndSelect
+                                                                               : QItemSelectionModel::Select) |
+                                                           QItemSelectionModel::Rows);
+                if (path == pPaths.first())
+                    pList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            }
+}
+
+// The open editor of a list's cell.
+QLineEdit* CellEditor(QTreeView* pList)
+{
+    for (QLineEdit* editor : pList->viewport()->findChildren<QLineEdit*>())
+        if (editor->isVisible())
+            return editor;
+    return nullptr;
+}
+
+// The menu entries without their " (off)".
+QStringList Entries(QStringList pTexts)
+{
+    for (QString& text : pTexts)
+        text.remove(QStringLiteral(" (off)"));
+    return pTexts;
+}
+
+} // namespace
+
+// The Top 100 Files rows are files: their pop-up is the shell's menu of the
+// selected files with the list's items (the items alone in restricted
+// mode), and a drag carries the files' URLs.
+TEST_F(StatisticsLists, TopFilesOfferTheShellsMenuAndDragTheirURLs)
+{
+    TDetailsList* list = ShowTopFiles();
+    ASSERT_NE(list, nullptr);
+    QStringList chosen{folder + "/song.mp3", folder + "/a.txt"};
+    SelectPaths(list, chosen);
+    const QPoint at = list->visualRect(list->selectionModel()->currentIndex()).center();
+    QStringList texts = PopupTexts([&] { form->TopFilesListContextPopup(at); });
+    for (const char* entry : {"&Open", "Cu&t", "&Copy", "&Delete", "Copy as Pat&h", "P&roperties", "Harrowmere",
+                              "Open Containing Folder", "Delete"})
+        EXPECT_TRUE(Entries(texts).contains(entry)) << entry << "\n" << texts.join('|').toStdString();
+    // One name at a time.
+    EXPECT_TRUE(texts.contains("Rena&me (off)")) << texts.join('|').toStdString();
+    form->Roots()->SetRestrictedMode(true);
+    texts = PopupTexts([&] { form->TopFilesListContextPopup(at); });
+    EXPECT_FALSE(Entries(texts).contains("&Open")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("Harrowmere")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("Delete (off)")) << texts.join('|').toStdString();
+    form->Roots()->SetRestrictedMode(false);
+
+    EXPECT_EQ(list->model()->mimeTypes(), QStringList{"text/uri-list"});
+    std::unique_ptr<QMimeData> data(list->model()->mimeData(list->selectionModel()->selectedIndexes()));
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->hasFormat("text/uri-list"));
+    QStringList dragged;
+    for (const QUrl& url : data->urls())
+        dragged << url.toLocalFile();
+    dragged.sort();
+    chosen.sort();
+    EXPECT_EQ(dragged, chosen);
+}
+
+// F2 and the menu's rename edit a Top 100 Files name: the file, its row and
+// its stored name change. A name with "/" or a taken one is refused with
+// the reason and both names, and the disk keeps what it had.
+TEST_F(StatisticsLists, RenamingATopFileChangesDiskRowAndStoreOrSaysWhyNot)
+{
+    TDetailsList* list = ShowTopFiles();
+    ASSERT_NE(list, nullptr);
+    const auto rowOf = [&](const QString& pPath) { return list->model()->index(int(Paths(list).indexOf(pPath)), 0); };
+    const auto stored = [&](const QString& pName) {
+        TDBConnectionPtr c = TDBConnection::Create(cs);
+        c->Open();
+        return c->Query("SELECT COUNT(*) FROM B_1_FILES WHERE CURRENT_NAME = ?", {pName})->Field(0).toInt();
+    };
+    const struct {
+        const char* Name;
+        const char* Reason;
+    } refused[] = {{"x/y", "syntax is incorrect"}, {"b.TXT", "already exists"}, {"..", "syntax is incorrect"}};
+    for (const auto& bad : refused) {
+        presenter->requests.clear();
+        EXPECT_FALSE(list->model()->setData(rowOf(folder + "/a.txt"), QString(bad.Name), Qt::EditRole)) << bad.Name;
+        EXPECT_TRUE(QFile::exists(folder + "/a.txt"));
+        ASSERT_FALSE(presenter->requests.isEmpty()) << bad.Name;
+        const QString shown = TScriptedPresenter::Texts(presenter->requests.last());
+        EXPECT_TRUE(shown.contains(bad.Reason) && shown.contains(QString("\"%1\"").arg(bad.Name)))
+            << shown.toStdString();
+    }
+    EXPECT_EQ(QFileInfo(folder + "/b.TXT").size(), 5000);
+    EXPECT_TRUE(Paths(list).contains(folder + "/a.txt"));
+
+    // F2 edits the current row's name; Return renames.
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    SelectPaths(list, {folder + "/a.txt"});
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F2);
+    ASSERT_TRUE(list->IsEditing());
+    QLineEdit* editor = CellEditor(list);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "a.txt");
+    editor->setText("renamed a.txt");
+    list->itemDelegate()->setModelData(editor, list->model(), list->currentIndex());
+    EXPECT_FALSE(QFile::exists(folder + "/a.txt"));
+    EXPECT_EQ(QFileInfo(folder + "/renamed a.txt").size(), 1000);
+    EXPECT_TRUE(Paths(list).contains(folder + "/renamed a.txt"));
+    EXPECT_EQ(stored("renamed a.txt"), 1);
+    EXPECT_EQ(stored("a.txt"), 0);
+
+    // The shell menu's rename edits the selected row.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    SelectPaths(list, {folder + "/song.mp3"});
+    QStringList selected;
+    for (TBaseDataHM* element : list->SelectedElements())
+        selected << element->GetFullPath();
+    ASSERT_EQ(selected, QStringList{folder + "/song.mp3"});
+    const QPoint at = list->visualRect(list->selectionModel()->currentIndex()).center();
+    bool chosen = false;
+    QStringList offered;
+    QTimer::singleShot(200, [&chosen, &offered] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            offered << action->text() + (action->isEnabled() ? "" : " (off)");
+        for (QAction* action : menu->actions())
+            if (action->text() == "Rena&me" && action->isEnabled()) {
+                chosen = true;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+        if (menu->isVisible())
+            menu->close();
+    });
+    form->TopFilesListContextPopup(at);
+    QApplication::processEvents();
+    EXPECT_TRUE(chosen) << offered.join('|').toStdString();
+    ASSERT_TRUE(list->IsEditing());
+    editor = CellEditor(list);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "song.mp3");
+    editor->setText("tune.mp3");
+    list->itemDelegate()->setModelData(editor, list->model(), list->currentIndex());
+    EXPECT_EQ(QFileInfo(folder + "/tune.mp3").size(), 70000);
+    EXPECT_TRUE(Paths(list).contains(folder + "/tune.mp3"));
+
+    // Restricted mode renames nothing.
+    form->Roots()->SetRestrictedMode(true);
+    EXPECT_FALSE(list->model()->flags(rowOf(folder + "/tune.mp3")).testFlag(Qt::ItemIsEditable));
+    form->Roots()->SetRestrictedMode(false);
+}
+
+// The Details list limits the tree to its selected rows' annotations and
+// copies their files; rows without one give nothing; "Show All" removes the
+// limit.
+TEST_F(StatisticsLists, TheDetailsListLimitsAndCopiesByItsRowsAnnotations)
+{
+    form->CurrentRoot()->SetShowFiles(true);
+    TDetailsList* list = ShowDetails();
+    ASSERT_NE(list, nullptr);
+    const QString note = QStringLiteral("keep & <share> 'it'");
+    for (TBaseDataHM* element : list->Elements())
+        if (element->GetName() == "a.txt" || element->GetName() == "song.mp3")
+            dynamic_cast<TElementDataHM&>(*element).UpdateAnnotation(note);
+    // A row without an annotation limits to nothing.
+    SelectPaths(list, {folder + "/b.TXT"});
+    form->UpdateListLimitActions();
+    EXPECT_EQ(form->ActiveListLimitKey(), int(vt_Annotation));
+    EXPECT_EQ(form->LimitTreeByGroupedDataAction->text(), "Limit to This Annotation");
+    EXPECT_FALSE(form->LimitTreeByGroupedDataAction->isEnabled());
+    EXPECT_FALSE(form->ExportGroupedDataToClipbordAction->isEnabled());
+
+    SelectPaths(list, {folder + "/a.txt", folder + "/b.TXT", folder + "/song.mp3"});
+    form->UpdateListLimitActions();
+    EXPECT_TRUE(form->LimitTreeByGroupedDataAction->isEnabled());
+    QApplication::clipboard()->clear();
+    form->ExportGroupedDataToClipbordAction->trigger();
+    const QStringList lines = QApplication::clipboard()->text().split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    QStringList copied{lines[1].section(TTreeTextExport::MediaSettings(cmText).GetListSeparator(), 0, 0),
+                       lines[2].section(TTreeTextExport::MediaSettings(cmText).GetListSeparator(), 0, 0)};
+    copied.sort();
+    EXPECT_EQ(copied, QStringList({folder + "/a.txt", folder + "/song.mp3"}));
+
+    form->LimitTreeByGroupedDataAction->trigger();
+    const QStringList patterns{note};
+    EXPECT_TRUE(form->Options()->SearchOptions()->StringsOptionExists(vt_Annotation, &patterns));
+    SelectTop();
+    EXPECT_EQ(top->GetRealSize(), 1000 + 70000);
+    form->MainPageControl->setCurrentIndex(TMainForm::DetailsSheet);
+    form->UpdateListLimitActions();
+    EXPECT_EQ(form->UnLimitTreeByGroupedDataAction->text(), "Show All Annotations");
+    ASSERT_TRUE(form->UnLimitTreeByGroupedDataAction->isEnabled());
+    form->UnLimitTreeByGroupedDataAction->trigger();
+    EXPECT_FALSE(form->Options()->InSearchMode());
+    SelectTop();
+    EXPECT_EQ(top->GetRealSize(), 1000 + 5000 + 70000 + 30 + 20000 + 9000 + 123456 + 400);
 }

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -298,6 +299,9 @@ QVariant TVirtualTreeModel::data(const QModelIndex& pIndex, int pRole) const
         return OnGetText ? OnGetText(node, pIndex.column()) : QString();
     if (pRole == Qt::CheckStateRole && pIndex.column() == 0 && CheckBoxes)
         return int(node->CheckState);
+    // The editor starts with the text as shown.
+    if (pRole == Qt::EditRole && OnCanEdit && OnCanEdit(node, pIndex.column()))
+        return OnGetText ? OnGetText(node, pIndex.column()) : QString();
     if (pRole == Qt::TextAlignmentRole && pIndex.column() < ColumnAlignments.size())
         return int(ColumnAlignments.at(pIndex.column()) | Qt::AlignVCenter);
     return OnGetData ? OnGetData(node, pIndex.column(), pRole) : QVariant();
@@ -305,6 +309,14 @@ QVariant TVirtualTreeModel::data(const QModelIndex& pIndex, int pRole) const
 
 bool TVirtualTreeModel::setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole)
 {
+    if (pIndex.isValid() && pRole == Qt::EditRole) {
+        TVirtualNode* node = NodeOf(pIndex);
+        if (!OnCanEdit || !OnNewText || !OnCanEdit(node, pIndex.column()) ||
+            !OnNewText(node, pIndex.column(), pValue.toString()))
+            return false;
+        emit dataChanged(pIndex.siblingAtColumn(0), pIndex.siblingAtColumn(columnCount() - 1));
+        return true;
+    }
     if (!pIndex.isValid() || pRole != Qt::CheckStateRole || pIndex.column() != 0)
         return false;
     TVirtualNode* node = NodeOf(pIndex);
@@ -323,7 +335,35 @@ Qt::ItemFlags TVirtualTreeModel::flags(const QModelIndex& pIndex) const
         f |= Qt::ItemIsUserCheckable;
     if (!hasChildren(pIndex))
         f |= Qt::ItemNeverHasChildren;
+    if (OnCanEdit && OnCanEdit(NodeOf(pIndex), pIndex.column()))
+        f |= Qt::ItemIsEditable;
     return f;
+}
+
+QStringList TVirtualTreeModel::mimeTypes() const
+{
+    return OnGetDragData ? DragMimeTypes : QAbstractItemModel::mimeTypes();
+}
+
+QMimeData* TVirtualTreeModel::mimeData(const QModelIndexList& pIndexes) const
+{
+    if (!OnGetDragData)
+        return QAbstractItemModel::mimeData(pIndexes);
+    // One entry per row, however many of its cells are given.
+    QList<TVirtualNode*> nodes;
+    for (const QModelIndex& index : pIndexes) {
+        TVirtualNode* node = index.isValid() ? NodeOf(index) : nullptr;
+        if (node && !nodes.contains(node))
+            nodes << node;
+    }
+    return nodes.isEmpty() ? nullptr : OnGetDragData(nodes);
+}
+
+Qt::DropActions TVirtualTreeModel::supportedDragActions() const
+{
+    // Files may be copied, moved or linked wherever they are dropped.
+    return OnGetDragData ? Qt::CopyAction | Qt::MoveAction | Qt::LinkAction
+                         : QAbstractItemModel::supportedDragActions();
 }
 
 QVariant TVirtualTreeModel::headerData(int pSection, Qt::Orientation pOrientation, int pRole) const
@@ -937,9 +977,13 @@ void TVirtualStringTreeEx::mouseMoveEvent(QMouseEvent* pEvent)
         fRightPressed = false;
         const QModelIndexList rows = selectionModel()->selectedRows();
         if (!rows.isEmpty()) {
+            // Rows that carry nothing start no drag.
+            QMimeData* data = fModel->mimeData(rows);
+            if (!data)
+                return;
             gRightButtonDrag = true;
             auto* drag = new QDrag(this);
-            drag->setMimeData(fModel->mimeData(rows));
+            drag->setMimeData(data);
             drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
             gRightButtonDrag = false;
         }

@@ -69,6 +69,16 @@ public:
     std::function<void(TVirtualNode*)> OnFetchChildren;
     // Column 0 carries check boxes.
     bool CheckBoxes = true;
+    // Whether the user may edit a cell's text (F2 or the list's own edit
+    // triggers), and the edited text: true when the owner took it. Without
+    // them nothing is editable.
+    std::function<bool(const TVirtualNode*, int pColumn)> OnCanEdit;
+    std::function<bool(TVirtualNode*, int pColumn, const QString& pText)> OnNewText;
+    // The data a drag of the nodes carries (the caller owns it; null: no
+    // drag), in the formats of DragMimeTypes. Without it a drag carries Qt's
+    // own item data.
+    std::function<QMimeData*(const QList<TVirtualNode*>& pNodes)> OnGetDragData;
+    QStringList DragMimeTypes;
 
     TVirtualNode* NodeOf(const QModelIndex& pIndex) const;
     QModelIndex IndexOf(const TVirtualNode* pNode, int pColumn = 0) const;
@@ -91,6 +101,9 @@ public:
     QVariant data(const QModelIndex& pIndex, int pRole) const override;
     bool setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole) override;
     Qt::ItemFlags flags(const QModelIndex& pIndex) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& pIndexes) const override;
+    Qt::DropActions supportedDragActions() const override;
     QVariant headerData(int pSection, Qt::Orientation pOrientation, int pRole) const override;
 
 signals:

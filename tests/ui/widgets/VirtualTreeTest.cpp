@@ -9,6 +9,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QUrl>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +247,53 @@ TEST(VirtualTree, DropsAskTheOwnerAndARightButtonDragAllowsEveryEffect)
     QDropEvent right(at, Qt::CopyAction, &data, Qt::RightButton, {});
     QApplication::sendEvent(tree.viewport(), &right);
     EXPECT_EQ(allowed, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+}
+
+// A list that sets the drag hook gives its data once per row, whatever
+// cells are dragged; the editing hooks decide which cells edit and take
+// their texts.
+TEST(VirtualTree, TheOwnersHooksGiveTheDragDataAndTakeEditedTexts)
+{
+    TVirtualStringTreeEx tree;
+    Generate(tree, 3, 0);
+    TVirtualTreeModel* m = tree.Model();
+    const QModelIndex first = m->IndexOf(m->Root()->FirstChild());
+    const QModelIndex last = m->IndexOf(m->Root()->Children.back().get());
+    // Without hooks: Qt's own item data, nothing editable.
+    EXPECT_NE(m->mimeTypes(), QStringList{"text/uri-list"});
+    EXPECT_FALSE(m->flags(first).testFlag(Qt::ItemIsEditable));
+    EXPECT_FALSE(m->setData(first, "x", Qt::EditRole));
+
+    QList<TVirtualNode*> asked;
+    m->DragMimeTypes = {"text/uri-list"};
+    m->OnGetDragData = [&](const QList<TVirtualNode*>& pNodes) -> QMimeData* {
+        asked = pNodes;
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile("/tmp/a b")});
+        return data;
+    };
+    std::unique_ptr<QMimeData> data(m->mimeData({first, first.siblingAtColumn(1), last}));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(asked, (QList<TVirtualNode*>{m->NodeOf(first), m->NodeOf(last)}));
+    EXPECT_EQ(m->mimeTypes(), QStringList{"text/uri-list"});
+    EXPECT_EQ(m->supportedDragActions(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    EXPECT_EQ(m->mimeData({}), nullptr);
+
+    QString taken;
+    m->OnCanEdit = [](const TVirtualNode* pNode, int pColumn) { return pColumn == 0 && pNode->Index != 1; };
+    m->OnNewText = [&](TVirtualNode*, int, const QString& pText) {
+        taken = pText;
+        return pText != "refused";
+    };
+    EXPECT_TRUE(m->flags(first).testFlag(Qt::ItemIsEditable));
+    EXPECT_FALSE(m->flags(first.siblingAtColumn(1)).testFlag(Qt::ItemIsEditable));
+    EXPECT_FALSE(m->flags(m->index(1, 0)).testFlag(Qt::ItemIsEditable));
+    EXPECT_EQ(m->data(first, Qt::EditRole).toString(), "node 0");
+    EXPECT_TRUE(m->setData(first, "new", Qt::EditRole));
+    EXPECT_EQ(taken, "new");
+    EXPECT_FALSE(m->setData(first, "refused", Qt::EditRole));
+    EXPECT_FALSE(m->setData(m->index(1, 0), "other", Qt::EditRole));
+    EXPECT_EQ(taken, "refused");
 }
 
 TEST(VirtualTree, AChangeThatLeavesNoSelectionSelectsANodeAgain)

@@ -6,16 +6,20 @@
 
 #include "AppPaths.h"
 #include "CommonGlobalOptions.h"
+#include "ConnectionString.h"
 #include "CustomRootData.h"
+#include "DatabaseConnectionPage.h"
 #include "DBConnection.h"
 #include "Dialog.h"
 #include "DialogPresenter.h"
 #include "DirTreeModel.h"
 #include "DuSizes.h"
+#include "FirebirdEmbedded.h"
 #include "FolderDataHM.h"
 #include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
 #include "MainStatusBar.h"
+#include "OptionsDLG.h"
 #include "ProgramStartup.h"
 #include "RegUtils.h"
 #include "ServiceControl.h"
@@ -28,7 +32,9 @@
 #include "TestMariaDB.h"
 #include "WidgetTestUtils.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QPushButton>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
@@ -54,7 +60,7 @@ public:
     {
         const QString text = pRequest.MainInstruction + "\n" + pRequest.Text;
         if (text.contains("configure the database connection now"))
-            return mrNo;
+            return ConfigureNow ? mrYes : mrNo;
         for (const TKovDialogCustomButton& button : pRequest.CustomButtons)
             if (button.ModalResult == TRootSelection::AddAndScanNow) {
                 ++AddQuestions;
@@ -65,6 +71,8 @@ public:
     }
     int AddQuestions = 0;
     QStringList Others;
+    // The first run's question answered "Yes": the options' Database page.
+    bool ConfigureNow = false;
 };
 
 const QString Agent = QStringLiteral("Harrowmere_Agent");
@@ -287,6 +295,145 @@ TEST_P(EndToEnd, AFolderTypedIntoTheWindowIsScannedByTheAgentAndShownWithDuSizes
         WaitFor([] { return false; }, 1500);
         WidgetTest::SaveScreenShot(view, "main-window");
     }
+}
+
+// The Options dialog on the running window. Start, Pause and Stop of the
+// Agent page reach the agent and show within one poll; a priority applied
+// and then cancelled still reaches every ROOTS row. From the embedded
+// database the Database page switches the window to the tests' MariaDB, and
+// the agent, restarted from the Agent page, scans a root added there.
+TEST_P(EndToEnd, TheOptionsDialogDrivesTheAgentAndReachesTheRoots)
+{
+    InstallAgent();
+    options = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr);
+    if (GetParam() == TEngine::MariaDB)
+        options->WriteConnectionString(server->CreateDatabase(), true);
+    form = std::make_unique<TMainForm>(options.get());
+    ASSERT_TRUE(WaitFor([] { return TServiceControl::GetState(Agent) == ServiceState::Running; }, 30000));
+    form->resize(1100, 750);
+    form->show();
+    ASSERT_TRUE(WaitFor([&] { return form->Connected(); }, 30000));
+
+    // A typed folder, added and scanned by the agent of the window's database.
+    auto addAndScan = [&](const QString& pFolder) {
+        form->RootCombo->setEditText(pFolder);
+        QTest::keyClick(form->RootCombo->lineEdit(), Qt::Key_Return);
+        return WaitFor([&] { return form->CurrentRoot() && !form->windowTitle().contains("\""); }, 90000);
+    };
+    auto rootColumn = [&](const QString& pColumn) {
+        TDBConnectionPtr check = TDBConnection::Create(form->ConnectionString());
+        check->Open();
+        QList<int> values;
+        for (auto rows = check->Query("SELECT " + pColumn + " FROM ROOTS"); !rows->Eof(); rows->MoveNext())
+            values << rows->Field(0).toInt();
+        return values;
+    };
+    for (const char* name : {"first", "second"}) {
+        const QString folder = TestEnv::makeTempDir(name);
+        TestEnv::writeFile(folder + "/a.txt", QByteArray(100, 'a'));
+        ASSERT_TRUE(addAndScan(folder)) << form->windowTitle().toStdString();
+    }
+    ASSERT_EQ(rootColumn("SCAN_PRIORITY").size(), 2);
+
+    // Runs the dialog on a page; pAction works it while it is shown.
+    auto runOptions = [&](int pPage, const std::function<void(TOptionsDLG&)>& pAction) {
+        const IOptionsUIPtr ui = form->Controller()->GetOptionsUI();
+        auto* dialog = dynamic_cast<TOptionsDLG*>(ui.get());
+        EXPECT_NE(dialog, nullptr);
+        WidgetTest::OnNextModal([&, dialog](QWidget*) {
+            EXPECT_EQ(dialog->SelectedPageIndex(), pPage);
+            pAction(*dialog);
+            if (dialog->isVisible())
+                dialog->CancelBtn->click();
+        });
+        return ui->ShowModal(pPage);
+    };
+    struct TStep {
+        QAction* TOptionsDLG::*action;
+        quint32 state;
+        const char* shown;
+    };
+    auto control = [&](TOptionsDLG& pDialog, const QList<TStep>& pSteps) {
+        for (const TStep& step : pSteps) {
+            SCOPED_TRACE(step.shown);
+            QAction* action = pDialog.*step.action;
+            ASSERT_TRUE(action->isEnabled());
+            action->trigger();
+            EXPECT_FALSE(action->isEnabled());
+            ASSERT_TRUE(WaitFor([&] { return TServiceControl::GetState(Agent) == step.state; }, 30000));
+            EXPECT_TRUE(WaitFor([&] { return pDialog.ServiceStateLabel->text().endsWith(step.shown); },
+                                TOptionsDLG::ServiceStateInterval + 500))
+                << pDialog.ServiceStateLabel->text().toStdString();
+        }
+    };
+    const int result = runOptions(TOptionsDLG::pgAgent, [&](TOptionsDLG& d) {
+        control(d, {{&TOptionsDLG::PauseServiceAction, ServiceState::Paused, "Service paused"},
+                    {&TOptionsDLG::StartServiceAction, ServiceState::Running, "Service running"},
+                    {&TOptionsDLG::StopServiceAction, ServiceState::Stopped, "Service stopped"},
+                    {&TOptionsDLG::StartServiceAction, ServiceState::Running, "Service running"}});
+        d.ScanPriorityComboBox->setCurrentIndex(2);
+        d.ApplyBtn->click();
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(rootColumn("SCAN_PRIORITY"), (QList<int>{int(tpHigher), int(tpHigher)}));
+    EXPECT_EQ(options->RegistryReaderHKLM()->ReadInteger(QString(), "ServicePriority", -1), int(tpHigher));
+
+    if (GetParam() != TEngine::Firebird)
+        return;
+    QString whyNot;
+    TestMariaDB* mariaDB = TestMariaDB::Get(&whyNot);
+    if (!mariaDB)
+        GTEST_SKIP() << whyNot.toStdString();
+    const QString target = mariaDB->CreateDatabase();
+    EXPECT_EQ(runOptions(TOptionsDLG::pgDatabase,
+                         [&](TOptionsDLG& d) {
+                             d.DatabasePage->SetSelectedConnectionString(target);
+                             d.OKBtn->click();
+                         }),
+              1);
+    ASSERT_TRUE(form->Connected());
+    EXPECT_EQ(GetConnectionStringODBCDatabase(form->ConnectionString()), GetConnectionStringODBCDatabase(target));
+    EXPECT_EQ(options->ReadConnectionString(true), form->ConnectionString());
+    EXPECT_EQ(runOptions(TOptionsDLG::pgAgent,
+                         [&](TOptionsDLG& d) {
+                             control(d, {{&TOptionsDLG::StopServiceAction, ServiceState::Stopped, "Service stopped"},
+                                         {&TOptionsDLG::StartServiceAction, ServiceState::Running, "Service running"}});
+                             d.OKBtn->click();
+                         }),
+              1);
+    const QString third = TestEnv::makeTempDir("third");
+    TestEnv::writeFile(third + "/b.bin", QByteArray(5000, 'b'));
+    ASSERT_TRUE(addAndScan(third)) << form->windowTitle().toStdString();
+    EXPECT_EQ(form->CurrentRoot()->FullPath(), third);
+    EXPECT_EQ(rootColumn("TOTAL_FILES"), QList<int>{1});
+}
+
+// The first run's "Yes" opens the options on the Database page; the file
+// chosen there becomes the window's database and the stored one.
+TEST_P(EndToEnd, TheFirstRunsYesOpensTheDatabasePage)
+{
+    if (GetParam() != TEngine::Firebird)
+        GTEST_SKIP() << "the embedded database is chosen";
+    dialogs->ConfigureNow = true;
+    const QString file = base + "/chosen.fdb";
+    CreateFirebirdDatabase(file);
+    const QString chosen = FirebirdFileConnectionString(file);
+    options = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr);
+    int page = -1;
+    WidgetTest::OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<TOptionsDLG*>(w);
+        ASSERT_NE(dialog, nullptr);
+        page = dialog->SelectedPageIndex();
+        dialog->DatabasePage->SetSelectedConnectionString(chosen);
+        dialog->OKBtn->click();
+    });
+    form = std::make_unique<TMainForm>(options.get());
+    EXPECT_EQ(page, TOptionsDLG::pgDatabase);
+    form->show();
+    ASSERT_TRUE(WaitFor([&] { return form->Connected(); }, 30000));
+    EXPECT_EQ(form->ConnectionString(), chosen);
+    EXPECT_EQ(options->ReadConnectionString(true), chosen);
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::DataDir() + "/Harrowmere.fdb"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EndToEnd, ::testing::Values(TEngine::Firebird, TEngine::MariaDB),

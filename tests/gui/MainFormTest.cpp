@@ -2,14 +2,17 @@
 
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
+#include "OptionsDLG.h"
 #include "ProgramOptionsGuard.h"
 #include "RegUtils.h"
 #include "StateDisplays.h"
 #include "TreeNodeHost.h"
 #include "WorkItem.h"
 #include "WorkerThreadPool.h"
+#include "WidgetTestUtils.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -193,7 +196,17 @@ TEST_F(MainFormTest, ControllerHandsOutANewOptionsDialogEachTime)
     const IOptionsUIPtr first = controller->GetOptionsUI();
     const IOptionsUIPtr second = controller->GetOptionsUI();
     EXPECT_NE(first, second);
-    EXPECT_EQ(first->ShowModal(12), 2); // Cancel until the options dialog exists
+    // The Options dialog, opened on the asked page; Cancel answers 2.
+    auto* dialog = dynamic_cast<TOptionsDLG*>(first.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parent(), &form);
+    int shownPage = -1;
+    WidgetTest::OnNextModal([&](QWidget* w) {
+        shownPage = static_cast<TOptionsDLG*>(w)->SelectedPageIndex();
+        static_cast<TOptionsDLG*>(w)->CancelBtn->click();
+    });
+    EXPECT_EQ(first->ShowModal(12), 2);
+    EXPECT_EQ(shownPage, 12);
     EXPECT_EQ(controller->GetCurrentFolder(), nullptr);
     EXPECT_NE(controller->GetPresenter(dvtDirectoryTree), nullptr);
 }

@@ -467,8 +467,13 @@ int TOptionsDLG::MediaTypeToPageIndex(TMediaType pMediaType)
     case cmMail:
         return pgEmail;
     default:
-        throw EInvalidArgumentValue(QStringLiteral("No option page defined for MediaType") +
-                                    MediaTypeToString(pMediaType));
+        QString name;
+        try {
+            name = MediaTypeToString(pMediaType);
+        } catch (const std::exception&) {
+            name = QString::number(int(pMediaType));
+        }
+        throw EInvalidArgumentValue(QStringLiteral("No option page defined for MediaType") + name);
     }
 }
 

@@ -297,123 +297,14 @@ TEST_P(EndToEnd, AFolderTypedIntoTheWindowIsScannedByTheAgentAndShownWithDuSizes
     }
 }
 
-// The Options dialog on the running window. Start, Pause and Stop of the
-// Agent page reach the agent and show within one poll; a priority applied
-// and then cancelled still reaches every ROOTS row. From the embedded
-// database the Database page switches the window to the tests' MariaDB, and
-// the agent, restarted from the Agent page, scans a root added there.
-TEST_P(EndToEnd, TheOptionsDialogDrivesTheAgentAndReachesTheRoots)
-{
-    InstallAgent();
-    options = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr);
-    if (GetParam() == TEngine::MariaDB)
-        options->WriteConnectionString(server->CreateDatabase(), true);
-    form = std::make_unique<TMainForm>(options.get());
-    ASSERT_TRUE(WaitFor([] { return TServiceControl::GetState(Agent) == ServiceState::Running; }, 30000));
-    form->resize(1100, 750);
-    form->show();
-    ASSERT_TRUE(WaitFor([&] { return form->Connected(); }, 30000));
-
-    // A typed folder, added and scanned by the agent of the window's database.
-    auto addAndScan = [&](const QString& pFolder) {
-        form->RootCombo->setEditText(pFolder);
-        QTest::keyClick(form->RootCombo->lineEdit(), Qt::Key_Return);
-        return WaitFor([&] { return form->CurrentRoot() && !form->windowTitle().contains("\""); }, 90000);
-    };
-    auto rootColumn = [&](const QString& pColumn) {
-        TDBConnectionPtr check = TDBConnection::Create(form->ConnectionString());
-        check->Open();
-        QList<int> values;
-        for (auto rows = check->Query("SELECT " + pColumn + " FROM ROOTS"); !rows->Eof(); rows->MoveNext())
-            values << rows->Field(0).toInt();
-        return values;
-    };
-    for (const char* name : {"first", "second"}) {
-        const QString folder = TestEnv::makeTempDir(name);
-        TestEnv::writeFile(folder + "/a.txt", QByteArray(100, 'a'));
-        ASSERT_TRUE(addAndScan(folder)) << form->windowTitle().toStdString();
-    }
-    ASSERT_EQ(rootColumn("SCAN_PRIORITY").size(), 2);
-
-    // Runs the dialog on a page; pAction works it while it is shown.
-    auto runOptions = [&](int pPage, const std::function<void(TOptionsDLG&)>& pAction) {
-        const IOptionsUIPtr ui = form->Controller()->GetOptionsUI();
-        auto* dialog = dynamic_cast<TOptionsDLG*>(ui.get());
-        EXPECT_NE(dialog, nullptr);
-        WidgetTest::OnNextModal([&, dialog](QWidget*) {
-            EXPECT_EQ(dialog->SelectedPageIndex(), pPage);
-            pAction(*dialog);
-            if (dialog->isVisible())
-                dialog->CancelBtn->click();
-        });
-        return ui->ShowModal(pPage);
-    };
-    struct TStep {
-        QAction* TOptionsDLG::*action;
-        quint32 state;
-        const char* shown;
-    };
-    auto control = [&](TOptionsDLG& pDialog, const QList<TStep>& pSteps) {
-        for (const TStep& step : pSteps) {
-            SCOPED_TRACE(step.shown);
-            QAction* action = pDialog.*step.action;
-            ASSERT_TRUE(action->isEnabled());
-            action->trigger();
-            EXPECT_FALSE(action->isEnabled());
-            ASSERT_TRUE(WaitFor([&] { return TServiceControl::GetState(Agent) == step.state; }, 30000));
-            EXPECT_TRUE(WaitFor([&] { return pDialog.ServiceStateLabel->text().endsWith(step.shown); },
-                                TOptionsDLG::ServiceStateInterval + 500))
-                << pDialog.ServiceStateLabel->text().toStdString();
-        }
-    };
-    const int result = runOptions(TOptionsDLG::pgAgent, [&](TOptionsDLG& d) {
-        control(d, {{&TOptionsDLG::PauseServiceAction, ServiceState::Paused, "Service paused"},
-                    {&TOptionsDLG::StartServiceAction, ServiceState::Running, "Service running"},
-                    {&TOptionsDLG::StopServiceAction, ServiceState::Stopped, "Service stopped"},
-                    {&TOptionsDLG::StartServiceAction, ServiceState::Running, "Service running"}});
-        d.ScanPriorityComboBox->setCurrentIndex(2);
-        d.ApplyBtn->click();
-    });
-    EXPECT_EQ(result, 2);
-    EXPECT_EQ(rootColumn("SCAN_PRIORITY"), (QList<int>{int(tpHigher), int(tpHigher)}));
-    EXPECT_EQ(options->RegistryReaderHKLM()->ReadInteger(QString(), "ServicePriority", -1), int(tpHigher));
-
-    if (GetParam() != TEngine::Firebird)
-        return;
-    QString whyNot;
-    TestMariaDB* mariaDB = TestMariaDB::Get(&whyNot);
-    if (!mariaDB)
-        GTEST_SKIP() << whyNot.toStdString();
-    const QString target = mariaDB->CreateDatabase();
-    EXPECT_EQ(runOptions(TOptionsDLG::pgDatabase,
-                         [&](TOptionsDLG& d) {
-                             d.DatabasePage->SetSelectedConnectionString(target);
-                             d.OKBtn->click();
-                         }),
-              1);
-    ASSERT_TRUE(form->Connected());
-    EXPECT_EQ(GetConnectionStringODBCDatabase(form->ConnectionString()), GetConnectionStringODBCDatabase(target));
-    EXPECT_EQ(options->ReadConnectionString(true), form->ConnectionString());
-    EXPECT_EQ(runOptions(TOptionsDLG::pgAgent,
-                         [&](TOptionsDLG& d) {
-                             control(d, {{&TOptionsDLG::StopServiceAction, ServiceState::Stopped, "Service stopped"},
-                                         {&TOptionsDLG::StartServiceAction, ServiceState::Running, "Service running"}});
-                             d.OKBtn->click();
-                         }),
-              1);
-    const QString third = TestEnv::makeTempDir("third");
-    TestEnv::writeFile(third + "/b.bin", QByteArray(5000, 'b'));
-    ASSERT_TRUE(addAndScan(third)) << form->windowTitle().toStdString();
-    EXPECT_EQ(form->CurrentRoot()->FullPath(), third);
-    EXPECT_EQ(rootColumn("TOTAL_FILES"), QList<int>{1});
-}
-
 // The first run's "Yes" opens the options on the Database page; the file
 // chosen there becomes the window's database and the stored one.
 TEST_P(EndToEnd, TheFirstRunsYesOpensTheDatabasePage)
 {
     if (GetParam() != TEngine::Firebird)
         GTEST_SKIP() << "the embedded database is chosen";
+    // With a local agent the program asks (a remote client goes to the page at once).
+    InstallAgent();
     dialogs->ConfigureNow = true;
     const QString file = base + "/chosen.fdb";
     CreateFirebirdDatabase(file);

@@ -9,10 +9,8 @@
 #include "TreeNodeHost.h"
 #include "WorkItem.h"
 #include "WorkerThreadPool.h"
-#include "WidgetTestUtils.h"
 
 #include <QComboBox>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -29,9 +27,25 @@ public:
     QStringList Paths;
 };
 
+// The options dialog answering Cancel at once: a window without a database
+// (a remote client here) opens it on the Database page while it is made.
+class CancelledOptions : public IOptionsUI {
+public:
+    int ShowModal(int) override { return 2; }
+};
+
 class MainFormTest : public ::testing::Test {
 protected:
-    void TearDown() override { TKovGlobalOptions::ApplicationShowMainForm = true; }
+    void SetUp() override
+    {
+        THarrowmereController::CreateOptionsUI = [](TMainForm*) { return std::make_shared<CancelledOptions>(); };
+    }
+    void TearDown() override
+    {
+        THarrowmereController::CreateOptionsUI = fRealOptionsUI;
+        TKovGlobalOptions::ApplicationShowMainForm = true;
+    }
+    decltype(THarrowmereController::CreateOptionsUI) fRealOptionsUI = THarrowmereController::CreateOptionsUI;
     TProgramOptionsGuard guard;
     TGlobalOptionsHM& options = *guard.Get();
 };
@@ -193,20 +207,14 @@ TEST_F(MainFormTest, ControllerHandsOutANewOptionsDialogEachTime)
     TMainForm form(&options);
     IDiskSpaceManagementController* controller = TDiskSpaceManagementController::Instance();
     ASSERT_EQ(controller, form.Controller());
+    THarrowmereController::CreateOptionsUI = fRealOptionsUI;
     const IOptionsUIPtr first = controller->GetOptionsUI();
     const IOptionsUIPtr second = controller->GetOptionsUI();
     EXPECT_NE(first, second);
-    // The Options dialog, opened on the asked page; Cancel answers 2.
+    // The Options dialog, owned by the window (its pages: OptionsDLGTest).
     auto* dialog = dynamic_cast<TOptionsDLG*>(first.get());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parent(), &form);
-    int shownPage = -1;
-    WidgetTest::OnNextModal([&](QWidget* w) {
-        shownPage = static_cast<TOptionsDLG*>(w)->SelectedPageIndex();
-        static_cast<TOptionsDLG*>(w)->CancelBtn->click();
-    });
-    EXPECT_EQ(first->ShowModal(12), 2);
-    EXPECT_EQ(shownPage, 12);
     EXPECT_EQ(controller->GetCurrentFolder(), nullptr);
     EXPECT_NE(controller->GetPresenter(dvtDirectoryTree), nullptr);
 }

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "CancelledOptionsScope.h"
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
 #include "OptionsDLG.h"
@@ -27,25 +28,10 @@ public:
     QStringList Paths;
 };
 
-// The options dialog answering Cancel at once: a window without a database
-// (a remote client here) opens it on the Database page while it is made.
-class CancelledOptions : public IOptionsUI {
-public:
-    int ShowModal(int) override { return 2; }
-};
-
 class MainFormTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        THarrowmereController::CreateOptionsUI = [](TMainForm*) { return std::make_shared<CancelledOptions>(); };
-    }
-    void TearDown() override
-    {
-        THarrowmereController::CreateOptionsUI = fRealOptionsUI;
-        TKovGlobalOptions::ApplicationShowMainForm = true;
-    }
-    decltype(THarrowmereController::CreateOptionsUI) fRealOptionsUI = THarrowmereController::CreateOptionsUI;
+    void TearDown() override { TKovGlobalOptions::ApplicationShowMainForm = true; }
+    TCancelledOptionsScope cancelledOptions;
     TProgramOptionsGuard guard;
     TGlobalOptionsHM& options = *guard.Get();
 };
@@ -207,7 +193,7 @@ TEST_F(MainFormTest, ControllerHandsOutANewOptionsDialogEachTime)
     TMainForm form(&options);
     IDiskSpaceManagementController* controller = TDiskSpaceManagementController::Instance();
     ASSERT_EQ(controller, form.Controller());
-    THarrowmereController::CreateOptionsUI = fRealOptionsUI;
+    THarrowmereController::CreateOptionsUI = cancelledOptions.Real;
     const IOptionsUIPtr first = controller->GetOptionsUI();
     const IOptionsUIPtr second = controller->GetOptionsUI();
     EXPECT_NE(first, second);

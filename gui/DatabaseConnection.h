@@ -88,6 +88,8 @@ public:
     // Set while the options' Database page is shown to make a connection:
     // the page reconnects even with an unchanged string.
     bool OptionsForceConnectionChange() const { return fOptionsForceConnectionChange; }
+    // The options dialog sets it while it shows itself again after a failed switch.
+    void SetOptionsForceConnectionChange(bool value) { fOptionsForceConnectionChange = value; }
     void FreeDatabaseObjects(bool closeConnections);
     // One call of the application's idle handler.
     void ApplicationIdle();

@@ -2,9 +2,16 @@
 
 #include "BaseDataHM.h"
 #include "MainForm.h"
+#include "OptionsDLG.h"
 
-std::function<IOptionsUIPtr(TMainForm*)> THarrowmereController::CreateOptionsUI = [](TMainForm*) {
-    return std::make_shared<TCancelledOptionsUI>();
+#include <QPointer>
+
+std::function<IOptionsUIPtr(TMainForm*)> THarrowmereController::CreateOptionsUI = [](TMainForm* pOwner) {
+    // The window owns the dialog; the last holder of the interface frees it
+    // unless the window went first.
+    auto* dialog = new TOptionsDLG(pOwner, pOwner);
+    const QPointer<TOptionsDLG> guard(dialog);
+    return IOptionsUIPtr(dialog, [guard](IOptionsUI*) { delete guard.data(); });
 };
 
 THarrowmereController::THarrowmereController(TMainForm* pForm)

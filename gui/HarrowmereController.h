@@ -4,13 +4,6 @@
 
 class TMainForm;
 
-// The options dialog until it is built: every request answers Cancel, so
-// the flows that offer it run as cancelled.
-class TCancelledOptionsUI : public IOptionsUI {
-public:
-    int ShowModal(int) override { return 2; }
-};
-
 // The GUI program's view controller: the current folder, the scan roots, the
 // options dialog and the shell drag and drop come from the main window.
 class THarrowmereController : public TDiskSpaceManagementController {
@@ -26,8 +19,8 @@ public:
     IShellDropTargetPtr GetShellDropTarget() override;
     void SetShellDropTarget(const IShellDropTargetPtr& pTarget) override;
 
-    // What makes the options dialog (replaced by the options dialog once it
-    // exists, and by tests).
+    // What makes the options dialog: the program's Options dialog owned by
+    // the window (tests replace it).
     static std::function<IOptionsUIPtr(TMainForm* pOwner)> CreateOptionsUI;
 
 private:

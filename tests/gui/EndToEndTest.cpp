@@ -8,16 +8,20 @@
 
 #include "AppPaths.h"
 #include "CommonGlobalOptions.h"
+#include "ConnectionString.h"
 #include "CustomRootData.h"
+#include "DatabaseConnectionPage.h"
 #include "DBConnection.h"
 #include "Dialog.h"
 #include "DialogPresenter.h"
 #include "DirTreeModel.h"
 #include "DuSizes.h"
+#include "FirebirdEmbedded.h"
 #include "FolderDataHM.h"
 #include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
 #include "MainStatusBar.h"
+#include "OptionsDLG.h"
 #include "ProgramStartup.h"
 #include "RegUtils.h"
 #include "ServiceControl.h"
@@ -32,7 +36,9 @@
 #include "TestSshd.h"
 #include "WidgetTestUtils.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QPushButton>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
@@ -58,7 +64,7 @@ public:
     {
         const QString text = pRequest.MainInstruction + "\n" + pRequest.Text;
         if (text.contains("configure the database connection now"))
-            return mrNo;
+            return ConfigureNow ? mrYes : mrNo;
         for (const TKovDialogCustomButton& button : pRequest.CustomButtons)
             if (button.ModalResult == TRootSelection::AddAndScanNow) {
                 ++AddQuestions;
@@ -69,6 +75,8 @@ public:
     }
     int AddQuestions = 0;
     QStringList Others;
+    // The first run's question answered "Yes": the options' Database page.
+    bool ConfigureNow = false;
 };
 
 const QString Agent = QStringLiteral("Harrowmere_Agent");
@@ -354,6 +362,36 @@ TEST_P(EndToEnd, AnSSHRootFromSelectDirectoryIsScannedByTheAgent)
     EXPECT_EQ(folder->GetName(), "sub");
     EXPECT_EQ(folder->GetRealSize(), 20000);
     EXPECT_TRUE(dialogs->Others.isEmpty()) << dialogs->Others.join("\n").toStdString();
+}
+
+// The first run's "Yes" opens the options on the Database page; the file
+// chosen there becomes the window's database and the stored one.
+TEST_P(EndToEnd, TheFirstRunsYesOpensTheDatabasePage)
+{
+    if (GetParam() != TEngine::Firebird)
+        GTEST_SKIP() << "the embedded database is chosen";
+    // With a local agent the program asks (a remote client goes to the page at once).
+    InstallAgent();
+    dialogs->ConfigureNow = true;
+    const QString file = base + "/chosen.fdb";
+    CreateFirebirdDatabase(file);
+    const QString chosen = FirebirdFileConnectionString(file);
+    options = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr);
+    int page = -1;
+    WidgetTest::OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<TOptionsDLG*>(w);
+        ASSERT_NE(dialog, nullptr);
+        page = dialog->SelectedPageIndex();
+        dialog->DatabasePage->SetSelectedConnectionString(chosen);
+        dialog->OKBtn->click();
+    });
+    form = std::make_unique<TMainForm>(options.get());
+    EXPECT_EQ(page, TOptionsDLG::pgDatabase);
+    form->show();
+    ASSERT_TRUE(WaitFor([&] { return form->Connected(); }, 30000));
+    EXPECT_EQ(form->ConnectionString(), chosen);
+    EXPECT_EQ(options->ReadConnectionString(true), chosen);
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::DataDir() + "/Harrowmere.fdb"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EndToEnd, ::testing::Values(TEngine::Firebird, TEngine::MariaDB),

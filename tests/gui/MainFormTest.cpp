@@ -1,7 +1,9 @@
 #include "MainForm.h"
 
+#include "CancelledOptionsScope.h"
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
+#include "OptionsDLG.h"
 #include "ProgramOptionsGuard.h"
 #include "RegUtils.h"
 #include "StateDisplays.h"
@@ -29,6 +31,7 @@ public:
 class MainFormTest : public ::testing::Test {
 protected:
     void TearDown() override { TKovGlobalOptions::ApplicationShowMainForm = true; }
+    TCancelledOptionsScope cancelledOptions;
     TProgramOptionsGuard guard;
     TGlobalOptionsHM& options = *guard.Get();
 };
@@ -190,10 +193,14 @@ TEST_F(MainFormTest, ControllerHandsOutANewOptionsDialogEachTime)
     TMainForm form(&options);
     IDiskSpaceManagementController* controller = TDiskSpaceManagementController::Instance();
     ASSERT_EQ(controller, form.Controller());
+    THarrowmereController::CreateOptionsUI = cancelledOptions.Real;
     const IOptionsUIPtr first = controller->GetOptionsUI();
     const IOptionsUIPtr second = controller->GetOptionsUI();
     EXPECT_NE(first, second);
-    EXPECT_EQ(first->ShowModal(12), 2); // Cancel until the options dialog exists
+    // The Options dialog, owned by the window (its pages: OptionsDLGTest).
+    auto* dialog = dynamic_cast<TOptionsDLG*>(first.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parent(), &form);
     EXPECT_EQ(controller->GetCurrentFolder(), nullptr);
     EXPECT_NE(controller->GetPresenter(dvtDirectoryTree), nullptr);
 }

@@ -4,6 +4,7 @@
 // whole tree in a new unit or view type at once, sorting at once, the overview
 // panel following the selection, "Scan Now" without a running scan service,
 // the service panel's menu, a folder's menu, long names and the splitter.
+#include "CancelledOptionsScope.h"
 #include "GatewayFixture.h"
 #include "GuiUnitsFixture.h"
 #include "MainWindowGlobals.h"
@@ -350,6 +351,7 @@ TEST_F(MainWindowScanned, ALongNameEndsInAnEllipsis)
 TEST(MainWindow, TheServicePanelsMenuOpensWhereThePanelIs)
 {
     TProgramOptionsGuard guard;
+    const TCancelledOptionsScope cancelledOptions;
     ServiceControlLayer::SetManager(std::make_shared<TFakeServiceManager>());
     TMainForm form(guard.Get());
     form.resize(1000, 600);
@@ -372,6 +374,7 @@ TEST(MainWindow, TheSplitterFollowsTheWindowAndKeepsItsPlace)
 {
     // Within the offscreen screen's 800 pixels.
     TProgramOptionsGuard guard;
+    const TCancelledOptionsScope cancelledOptions;
     auto form = std::make_unique<TMainForm>(guard.Get());
     form->show();
     Settle();

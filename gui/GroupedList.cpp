@@ -28,7 +28,7 @@ constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
 constexpr Qt::Alignment Centre = Qt::AlignHCenter | Qt::AlignVCenter;
 
 const TListColumn ExtensionColumns[] = {
-    {"Extension", 100, Left, vt_Name, false},      {"Size", 100, Right, vt_Size, false},
+    {"Extension", 160, Left, vt_Name, false},      {"Size", 100, Right, vt_Size, false},
     {"Allocated", 100, Right, vt_Alloc, false},    {"Percent", 100, Centre, vt_Percent, false},
     {"Files", 80, Right, vt_Files, false},         {"Size Growth", 100, Right, vt_SizeChange, false},
     {"Description", 200, Left, vt_FileType, false},

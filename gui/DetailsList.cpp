@@ -265,6 +265,7 @@ double TDetailsList::ShareOf(const TBaseDataHM* pElement) const
 
 void TDetailsList::Clear()
 {
+    ++fFill;
     Model()->Clear();
     fOwnedFiles.clear();
     fFlatBranch = nullptr;
@@ -297,7 +298,8 @@ void TDetailsList::RemoveElements(const QList<TBaseDataHM*>& pElements)
         AddRow(element, nullptr);
 }
 
-bool TDetailsList::AddFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest, QElapsedTimer& pRepaint)
+bool TDetailsList::AddFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest, QElapsedTimer& pRepaint,
+                            quint64 pFill)
 {
     if (!pRequest.Connection)
         return true;
@@ -321,18 +323,22 @@ bool TDetailsList::AddFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest
             pRepaint.restart();
             QCoreApplication::processEvents();
         }
-        if (pRequest.Progress->IsCancelled())
+        if (Superseded(pFill) || pRequest.Progress->IsCancelled())
             return false;
     }
     if (pRequest.Progress && pending)
         pRequest.Progress->StepBy(pending);
-    return true;
+    return !Superseded(pFill);
 }
 
 bool TDetailsList::Fill(const TFillRequest& pRequest)
 {
     if (RowCount() != 0 || !pRequest.Selection)
         return true;
+    // The progress lets events through: a fill or a clear they start (the
+    // tree's delayed selection change, a reload) makes this fill stale, and
+    // its rows would land beside the newer fill's.
+    const quint64 fill = ++fFill;
     BeginUpdate();
     struct TEnd {
         TDetailsList* List;
@@ -357,6 +363,8 @@ bool TDetailsList::Fill(const TFillRequest& pRequest)
             pRequest.Progress->StepIt(0, QCoreApplication::translate("TDetailsList", "Files done:"),
                                       QCoreApplication::translate("TDetailsList", "Files left:"));
             pRequest.Progress->Show();
+            if (Superseded(fill))
+                return false;
         }
         // Flat lists only files, unless the root shows none.
         if (!pRequest.Flat || !pRequest.ShowFiles)
@@ -364,14 +372,16 @@ bool TDetailsList::Fill(const TFillRequest& pRequest)
                 if (child->IsFolder())
                     AddRow(child.get(), nullptr);
         if (pRequest.ShowFiles)
-            complete = AddFiles(folder, pRequest, repaint);
+            complete = AddFiles(folder, pRequest, repaint, fill);
     } else if (auto* files = dynamic_cast<TFileCollectionHM*>(pRequest.Selection)) {
         if (TFolderDataHM* folder = files->Folder()) {
             TFillRequest own = pRequest;
             own.Flat = false;
-            complete = AddFiles(folder, own, repaint);
+            complete = AddFiles(folder, own, repaint, fill);
         }
     }
+    if (Superseded(fill))
+        return false;
     SortTree();
     return complete;
 }

@@ -45,7 +45,9 @@ public:
         TDateTime Time = 0; // 0: current values
         IKovProgressControl* Progress = nullptr;
     };
-    // Fills the empty list; false when cancelled (what was added stays).
+    // Fills the empty list; false when cancelled (what was added stays) or
+    // when the list was cleared or filled again while the progress let
+    // events through: the newer fill's rows stay, this one adds no more.
     bool Fill(const TFillRequest& pRequest);
     void Clear();
 
@@ -99,12 +101,17 @@ protected:
     bool viewportEvent(QEvent* pEvent) override;
 
 private:
-    bool AddFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest, QElapsedTimer& pRepaint);
+    bool AddFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest, QElapsedTimer& pRepaint, quint64 pFill);
+    // Another fill or a clear came since the fill numbered pFill began.
+    bool Superseded(quint64 pFill) const { return pFill != fFill; }
     QString Text(const TVirtualNode* pNode, int pColumn) const;
     QVariant Data(const TVirtualNode* pNode, int pColumn, int pRole) const;
 
     QList<TViewType> fColumns;
     std::vector<std::unique_ptr<TFileDataHM>> fOwnedFiles;
+    // Counts the fills and clears: a fill whose progress let events through
+    // learns from it that its rows are no longer wanted.
+    quint64 fFill = 0;
     // A flat list's rows come from folders that are not loaded: their share
     // is of the listed branch. Null when listed by folder.
     TBaseDataHM* fFlatBranch = nullptr;

@@ -2,7 +2,8 @@
 // files with the fixture's names and sizes, flat only the branch's files (a
 // sibling's files never), the rows in the element's order; icons in the first
 // visible column, ghosted and grey for a vanished file, the share as a bar,
-// multi-line hints; pictures of both when a screenshot folder is given.
+// multi-line hints; a fill asked for while one runs replaces it; pictures
+// of both when a screenshot folder is given.
 #include "GatewayFixture.h"
 
 #include "CustomRootData.h"
@@ -20,6 +21,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
+
+#include <functional>
+#include <limits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +213,60 @@ TEST_P(DetailsListTest, IconsBarsAndGreyRowsComeFromTheElements)
     host.GreyOut = false;
     Fill(a, false);
     EXPECT_FALSE(data(list.CellText(0, 0) == "one.bin" ? 0 : 1, 0, TDetailsList::GhostedRole).toBool());
+}
+
+// The progress refreshes the window while the list fills: a fill asked for
+// then (the tree's delayed selection change, a reload) is the one that
+// shows; the interrupted fill adds nothing more.
+TEST_P(DetailsListTest, AFillStartedWhileFillingReplacesTheInterruptedOne)
+{
+    class TEventsWhileFilling : public TCancelAfterSteps {
+    public:
+        TEventsWhileFilling() : TCancelAfterSteps(std::numeric_limits<int>::max()) {}
+        void StepIt(int pDelta, const QString& pLine1, const QString& pLine2) override
+        {
+            TCancelAfterSteps::StepIt(pDelta, pLine1, pLine2);
+            if (std::function<void()> during = std::exchange(During, {}))
+                during();
+        }
+        std::function<void()> During;
+    };
+    auto request = [&](TBaseDataHM* selection, IKovProgressControl* progress) {
+        TDetailsList::TFillRequest result;
+        result.Selection = selection;
+        result.Connection = db->GetDBConnection();
+        result.Progress = progress;
+        return result;
+    };
+    TFolderDataHM* b = nullptr;
+    for (const auto& child : top->LoadedChildren())
+        if (child->GetName() == "b")
+            b = dynamic_cast<TFolderDataHM*>(child.get());
+    ASSERT_NE(b, nullptr);
+    const struct {
+        const char* What;
+        bool Clear;
+        TFolderDataHM* Selection;
+        QStringList Names;
+    } cases[] = {
+        {"the same folder again", false, a, {"deep", "one.bin"}},
+        {"another folder after a clear", true, b, {"other.bin"}},
+    };
+    for (const auto& c : cases) {
+        list.Clear();
+        TEventsWhileFilling progress;
+        bool ran = false;
+        progress.During = [&] {
+            ran = true;
+            if (c.Clear)
+                list.Clear();
+            list.Fill(request(c.Selection, nullptr));
+        };
+        list.Fill(request(a, &progress));
+        ASSERT_TRUE(ran) << c.What;
+        EXPECT_EQ(Names(), c.Names) << c.What;
+        EXPECT_TRUE(progress.Closed) << c.What;
+    }
 }
 
 TEST(DetailsListHint, RunsOfThreeBlanksBecomeLines)

@@ -3,14 +3,20 @@
 // from Database and the exports, on embedded Firebird and the tests' MariaDB.
 #include "GuiUnitsFixture.h"
 
+#include "AddScanDLG.h"
 #include "ConfigScansDLG.h"
+#include "ConfigScansSettings.h"
 #include "ConnectionString.h"
 #include "CustomRootData.h"
 #include "DatabaseConnectionPage.h"
 #include "DateTime.h"
+#include "EventLogStore.h"
+#include "FileSystemEnumerator.h"
 #include "GUIDataBase.h"
 #include "RootsExportChoosers.h"
+#include "ScheduleTriggerFrame.h"
 #include "ServiceControl.h"
+#include "TestAgent.h"
 #include "TestDatabase.h"
 #include "TestMariaDB.h"
 #include "VirtualRootData.h"
@@ -18,11 +24,17 @@
 #include "WidgetTestUtils.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -43,8 +55,8 @@ public:
     bool Connected() override { return connection->Connected(); }
     bool RestrictedMode() override { return restricted; }
     TGlobalOptionsHM* Options() override { return TGlobalOptionsHM::Instance(); }
-    // The scan request as the window makes it once its own checks passed.
-    void ScanRootNow(TCustomRootData* root) override { root->Scan(); }
+    // The window's own scan request, with its checks of the folder.
+    void ScanRootNow(TCustomRootData* root) override { roots->ScanRootNow(root, true); }
     bool ShowAddScanDialog(QString& path, TScanType& type) override
     {
         path = addScanPath;
@@ -81,6 +93,9 @@ protected:
     void SetUp() override
     {
         TGuiUnitsFixture::SetUp();
+        // The program's start-up registers the folder lister that the
+        // window's reachability check of a root asks for.
+        TFileSystemEnumerator::RegisterWithFactory();
         TRootList::SetUserIncludedTest([](const QString&, const QString&) { return true; });
         ServiceControlLayer::SetManager(services);
         fDir = TestEnv::makeTempDir("configscans");
@@ -143,6 +158,85 @@ protected:
     {
         const int id = Value("SELECT PARENT_ID FROM ROOTS WHERE ROOT_ID=?", {Root(name)->RootID()}).toInt();
         return id > 0 ? id : -1;
+    }
+
+    // With the scan service running: Scan Now on three roots after one "Yes
+    // to All", a Scan Later time and a daily schedule a few seconds ahead
+    // scanned when due, then Abort Scan stopping the scan of a large tree.
+    void RunWithAgent(TDBType engine)
+    {
+        using WidgetTest::WaitFor;
+        const QStringList names{"one", "two", "three", "later", "daily", "big"};
+        if (!Open(engine, names))
+            GTEST_SKIP() << skipReason.toStdString();
+        for (const QString& name : names)
+            TestEnv::writeFile(Folder(name) + "/a.txt", QByteArray(10, 'a'));
+        for (int d = 0; d < 40; ++d) {
+            const QString folder = Folder(QString("big/d%1").arg(d));
+            for (int f = 0; f < 1000; ++f)
+                QFile(folder + QString("/f%1").arg(f)).open(QIODevice::WriteOnly);
+        }
+        const auto lastScan = [&](const QString& name) {
+            return Value("SELECT LASTSCAN_TIME FROM ROOTS WHERE ROOT_ID=?", {Root(name)->RootID()});
+        };
+
+        TGlobalOptionsHM::Instance()->fShowScanNowConfirmationDialog = true;
+        presenter->answers = {TConfigScansDLG::AnswerYesToAll};
+        Select({"one", "two", "three"});
+        dialog->ScanNowActionExecute();
+        EXPECT_EQ(Questions("now?"), 1);
+        EXPECT_EQ(ScanNowRows(), 3);
+
+        const TDateTime due = Now() + 8000.0 / MSecsPerDay;
+        dialog->AskDateTime = [&](const QString&, const QString&, TDateTime& value) {
+            value = due;
+            return true;
+        };
+        Select({"later"});
+        dialog->ScanLaterActionExecute();
+        Select({"daily"});
+        TConfigScansSettings* pages = dialog->Settings;
+        pages->ScheduleCheckBox->click();
+        pages->ScheduleTriggerFrame1->SetStartDateTime(due);
+        dialog->ApplySettingsAction->trigger();
+        EXPECT_EQ(pages->ConfigChangedFlags(), 0u);
+
+        TAgent agent(cs);
+        QMap<QString, TDateTime> seen;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (const QString& name : names.mid(0, 5))
+                    if (!seen.contains(name) && !lastScan(name).isNull())
+                        seen[name] = Now();
+                return seen.size() == 5;
+            },
+            180000))
+            << QStringList(seen.keys()).join(", ").toStdString();
+        EXPECT_EQ(ScanNowRows(), 0);
+        EXPECT_GE(seen["later"], due);
+        EXPECT_GE(seen["daily"], due);
+
+        presenter->answers = {TConfigScansDLG::AnswerYes};
+        Select({"big"});
+        dialog->ScanNowActionExecute();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                roots->RootList()->Refresh(true);
+                dialog->UpdateActions();
+                return dialog->AbortScanAction->isEnabled();
+            },
+            120000));
+        dialog->AbortScanAction->trigger();
+        const QString aborted = "Initial scan aborted: \"" + Root("big")->FullPath();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
+                    if (r.MessageText.startsWith(aborted))
+                        return true;
+                return false;
+            },
+            120000));
+        EXPECT_TRUE(lastScan("big").isNull());
     }
 
     std::shared_ptr<TFakeServiceManager> services = std::make_shared<TFakeServiceManager>();
@@ -453,6 +547,139 @@ TEST_F(ConfigScans, TheRootsScriptRunsInTheMariaDBClient)
     target->Open();
     auto rows = target->Query("SELECT COUNT(*) FROM ROOTS");
     EXPECT_EQ(rows->Field(0).toInt(), 2);
+}
+
+// The pages show what the selection shares; a pending change is offered when
+// the selection moves and when the dialog closes, Apply Settings writes it,
+// and no answer leaves a change flag behind.
+TEST_F(ConfigScans, ThePagesFollowTheSelectionAndPendingChangesAreOffered)
+{
+    OPEN_OR_SKIP(FIREBIRD, (QStringList{"one", "two"}));
+    WidgetTest::InstallModalGuard(60000);
+    TConfigScansSettings* pages = dialog->Settings;
+    const auto server = [&](const char* name) {
+        return Value("SELECT SERVER_NAME FROM ROOTS WHERE ROOT_ID=?", {Root(name)->RootID()}).toString();
+    };
+    const auto edit = [&](const QString& text) {
+        pages->ObservingServerEdit->clear();
+        QTest::keyClicks(pages->ObservingServerEdit, text);
+        EXPECT_TRUE(dialog->ApplySettingsAction->isEnabled());
+    };
+    const auto settled = [&] {
+        EXPECT_EQ(pages->ConfigChangedFlags(), 0u);
+        EXPECT_FALSE(dialog->ApplySettingsAction->isEnabled());
+    };
+    Select({"one"});
+    edit("alpha");
+    dialog->ApplySettingsAction->trigger();
+    EXPECT_EQ(server("one"), "alpha");
+    EXPECT_EQ(Questions("have not been saved"), 0);
+    settled();
+    Select({"one", "two"});
+    EXPECT_EQ(pages->ObservingServerEdit->text(), "");
+
+    const struct {
+        const char* name;
+        TModalResult answer;
+        QString stored;
+    } cases[] = {{"no discards", mrNo, ""}, {"yes applies", mrYes, "beta"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select({"two"});
+        EXPECT_EQ(pages->ObservingServerEdit->text(), "");
+        edit("beta");
+        presenter->requests.clear();
+        presenter->answers = {c.answer};
+        Select({"one"});
+        EXPECT_EQ(Questions("have not been saved"), 1);
+        EXPECT_EQ(server("two"), c.stored);
+        EXPECT_EQ(pages->ObservingServerEdit->text(), "alpha");
+        settled();
+    }
+
+    // Closing asks too; Yes applies before the dialog goes.
+    dialog->show();
+    Select({"two"});
+    edit("gamma");
+    presenter->requests.clear();
+    presenter->answers = {mrYes};
+    dialog->CloseButton->click();
+    EXPECT_EQ(Questions("have not been saved"), 1);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(server("two"), "gamma");
+    settled();
+}
+
+// The expert commands of the menu run on the pages: the observing server,
+// the database prompt, the consistency check, the conditions and the new
+// location, chosen in the Add Scan dialog showing the root's page only.
+TEST_F(ConfigScans, TheExpertCommandsRunOnThePages)
+{
+    OPEN_OR_SKIP(FIREBIRD, (QStringList{"one"}));
+    WidgetTest::InstallModalGuard(60000);
+    TConfigScansSettings* pages = dialog->Settings;
+    const QString moved = Folder("moved");
+    QStringList shown;
+    const auto answer = [&](const QString& text) {
+        WidgetTest::OnNextModal([&, text](QWidget* w) {
+            QStringList labels;
+            for (const QLabel* label : w->findChildren<QLabel*>())
+                labels << label->text();
+            shown << QString(w->metaObject()->className()) + ": " + labels.join(" ");
+            if (auto* d = qobject_cast<TScanDirectoryDialog*>(w)) {
+                int visible = 0;
+                for (int i = 0; i < d->PageControl->count(); ++i)
+                    visible += d->PageControl->isTabVisible(i) ? 1 : 0;
+                shown << QString::number(visible) + " page(s)";
+                d->EditDirectory->setText(text);
+                d->OKButton->click();
+                return;
+            }
+            auto* d = qobject_cast<QDialog*>(w);
+            ASSERT_NE(d, nullptr);
+            if (text.isNull())
+                return d->reject();
+            if (auto* e = w->findChild<QLineEdit*>())
+                e->setText(text);
+            d->accept();
+        });
+    };
+    Select({"one"});
+    const int id = Root("one")->RootID();
+
+    answer("elsewhere");
+    dialog->UpdateServerNameAction->trigger();
+    EXPECT_TRUE(shown.last().contains("Enter the name of the observing machine")) << shown.join("\n").toStdString();
+    EXPECT_EQ(pages->ObservingServerEdit->text(), "elsewhere");
+    EXPECT_EQ(Value("SELECT SERVER_NAME FROM ROOTS WHERE ROOT_ID=?", {id}).toString(), "elsewhere");
+
+    answer(QString());
+    dialog->SetDatabaseAction->trigger();
+    EXPECT_TRUE(shown.last().contains("Enter the name of the database for the selected directory"));
+
+    presenter->answers = {mrNo};
+    dialog->UpdateAfterScanValuesAction->trigger();
+    EXPECT_EQ(Questions("Executing this cleanup will take some time"), 1);
+
+    answer(QString());
+    dialog->PostScanConditionalsAction->trigger();
+    EXPECT_TRUE(shown.last().startsWith("TFileSearchDLG")) << shown.last().toStdString();
+
+    answer(moved);
+    dialog->ChangeDirectoryAction->trigger();
+    EXPECT_EQ(shown.last(), "1 page(s)");
+    EXPECT_EQ(Value("SELECT PATH FROM ROOTS WHERE ROOT_ID=?", {id}).toString(), moved + "/");
+    EXPECT_EQ(pages->ScanLocationEdit->text(), moved + "/");
+}
+
+TEST_F(ConfigScans, TheAgentScansWhatTheDialogAsksOnFirebird)
+{
+    RunWithAgent(FIREBIRD);
+}
+
+TEST_F(ConfigScans, TheAgentScansWhatTheDialogAsksOnMariaDB)
+{
+    RunWithAgent(MY_SQL);
 }
 
 TEST_F(ConfigScans, Pictures)

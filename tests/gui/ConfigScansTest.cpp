@@ -613,9 +613,13 @@ TEST_F(ConfigScans, ThePagesFollowTheSelectionAndPendingChangesAreOffered)
 // The expert commands of the menu run on the pages: the observing server,
 // the database prompt, the consistency check, the conditions and the new
 // location, chosen in the Add Scan dialog showing the root's page only.
-TEST_F(ConfigScans, TheExpertCommandsRunOnThePages)
+// On both engines: the rules differ for a scan's own database.
+class ConfigScansEngines : public ConfigScans, public ::testing::WithParamInterface<TDBType> {};
+
+TEST_P(ConfigScansEngines, TheExpertCommandsRunOnThePages)
 {
-    OPEN_OR_SKIP(FIREBIRD, (QStringList{"one"}));
+    const TDBType engine = GetParam();
+    OPEN_OR_SKIP(engine, (QStringList{"one"}));
     WidgetTest::InstallModalGuard(60000);
     TConfigScansSettings* pages = dialog->Settings;
     const QString moved = Folder("moved");
@@ -649,21 +653,28 @@ TEST_F(ConfigScans, TheExpertCommandsRunOnThePages)
 
     answer("elsewhere");
     dialog->UpdateServerNameAction->trigger();
-    EXPECT_TRUE(shown.last().contains("Enter the name of the observing machine")) << shown.join("\n").toStdString();
+    EXPECT_TRUE(shown.value(0).contains("Enter the name of the observing machine"));
     EXPECT_EQ(pages->ObservingServerEdit->text(), "elsewhere");
     EXPECT_EQ(Value("SELECT SERVER_NAME FROM ROOTS WHERE ROOT_ID=?", {id}).toString(), "elsewhere");
 
-    answer(QString());
-    dialog->SetDatabaseAction->trigger();
-    EXPECT_TRUE(shown.last().contains("Enter the name of the database for the selected directory"));
+    // Only a server engine holds a scan's own database.
+    EXPECT_EQ(dialog->SetDatabaseAction->isEnabled(), engine == MY_SQL);
+    if (engine == MY_SQL) {
+        answer(QString());
+        dialog->SetDatabaseAction->trigger();
+        EXPECT_TRUE(shown.last().contains("Enter the name of the database for the selected directory"));
+    }
 
     presenter->answers = {mrNo};
     dialog->UpdateAfterScanValuesAction->trigger();
     EXPECT_EQ(Questions("Executing this cleanup will take some time"), 1);
 
+    pages->MoveFilesCheckBox->setChecked(true);
+    dialog->UpdateActions();
     answer(QString());
     dialog->PostScanConditionalsAction->trigger();
     EXPECT_TRUE(shown.last().startsWith("TFileSearchDLG")) << shown.last().toStdString();
+    pages->MoveFilesCheckBox->setChecked(false);
 
     answer(moved);
     dialog->ChangeDirectoryAction->trigger();
@@ -672,15 +683,16 @@ TEST_F(ConfigScans, TheExpertCommandsRunOnThePages)
     EXPECT_EQ(pages->ScanLocationEdit->text(), moved + "/");
 }
 
-TEST_F(ConfigScans, TheAgentScansWhatTheDialogAsksOnFirebird)
+// With the scan service running.
+TEST_P(ConfigScansEngines, TheAgentScansWhatTheDialogAsks)
 {
-    RunWithAgent(FIREBIRD);
+    RunWithAgent(GetParam());
 }
 
-TEST_F(ConfigScans, TheAgentScansWhatTheDialogAsksOnMariaDB)
-{
-    RunWithAgent(MY_SQL);
-}
+INSTANTIATE_TEST_SUITE_P(Engines, ConfigScansEngines, ::testing::Values(FIREBIRD, MY_SQL),
+                         [](const ::testing::TestParamInfo<TDBType>& info) {
+                             return std::string(info.param == FIREBIRD ? "Firebird" : "MariaDB");
+                         });
 
 TEST_F(ConfigScans, Pictures)
 {

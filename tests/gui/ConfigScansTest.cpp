@@ -227,16 +227,14 @@ protected:
             },
             120000));
         dialog->AbortScanAction->trigger();
-        const QString aborted = "Initial scan aborted: \"" + Root("big")->FullPath();
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
-                    if (r.MessageText.startsWith(aborted))
-                        return true;
-                return false;
-            },
-            120000));
-        EXPECT_TRUE(lastScan("big").isNull());
+        const auto logged = [&](const QString& start) {
+            for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
+                if (r.MessageText.startsWith(start + ": \"" + Root("big")->FullPath()))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(WaitFor([&] { return logged("Initial scan aborted"); }, 120000));
+        EXPECT_FALSE(logged("Initial scan finished"));
     }
 
     std::shared_ptr<TFakeServiceManager> services = std::make_shared<TFakeServiceManager>();

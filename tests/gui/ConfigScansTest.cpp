@@ -4,6 +4,7 @@
 #include "GuiUnitsFixture.h"
 
 #include "AddScanDLG.h"
+#include "AppPaths.h"
 #include "ConfigScansDLG.h"
 #include "ConfigScansSettings.h"
 #include "ConnectionString.h"
@@ -14,11 +15,13 @@
 #include "FileSystemEnumerator.h"
 #include "GUIDataBase.h"
 #include "RootsExportChoosers.h"
+#include "SSHLoginInformation.h"
 #include "ScheduleTriggerFrame.h"
 #include "ServiceControl.h"
 #include "TestAgent.h"
 #include "TestDatabase.h"
 #include "TestMariaDB.h"
+#include "TestSshd.h"
 #include "VirtualRootData.h"
 #include "VirtualTree.h"
 #include "WidgetTestUtils.h"
@@ -107,6 +110,7 @@ protected:
         dialog.reset();
         check.reset();
         TGuiUnitsFixture::TearDown();
+        QDir(fDir).removeRecursively();
         TRootList::SetUserIncludedTest(nullptr);
         ServiceControlLayer::SetManager(nullptr);
         SetRootsExportChoosers(nullptr);
@@ -171,9 +175,9 @@ protected:
             GTEST_SKIP() << skipReason.toStdString();
         for (const QString& name : names)
             TestEnv::writeFile(Folder(name) + "/a.txt", QByteArray(10, 'a'));
-        for (int d = 0; d < 40; ++d) {
+        for (int d = 0; d < 120; ++d) {
             const QString folder = Folder(QString("big/d%1").arg(d));
-            for (int f = 0; f < 1000; ++f)
+            for (int f = 0; f < 500; ++f)
                 QFile(folder + QString("/f%1").arg(f)).open(QIODevice::WriteOnly);
         }
         const auto lastScan = [&](const QString& name) {
@@ -611,6 +615,45 @@ TEST_F(ConfigScans, ThePagesFollowTheSelectionAndPendingChangesAreOffered)
 // The expert commands of the menu run on the pages: the observing server,
 // the database prompt, the consistency check, the conditions and the new
 // location, chosen in the Add Scan dialog showing the root's page only.
+// An SSH root moves where the Add Scan dialog, preset with its login, points;
+// the login given there is the one offered for the next SSH root.
+TEST_F(ConfigScans, AnSSHRootMovesWithTheLoginOfTheAddScanDialog)
+{
+    QString whyNot;
+    TestSshd* sshd = TestSshd::Get(&whyNot);
+    if (!sshd)
+        GTEST_SKIP() << whyNot.toStdString();
+    sshd->FillClientDir(AppPaths::SysConfDir() + "/ssh", true);
+    OPEN_OR_SKIP(FIREBIRD, QStringList{});
+    WidgetTest::InstallModalGuard(60000);
+    const QString from = Folder("from"), to = Folder("to");
+    const TRootSSHLogin login{"127.0.0.1", sshd->Port(), sshd->User(), QString()};
+    const int id = connection->DBRootAccess()->InsertNewRoot("ssh://" + from, false, &login);
+    roots->RootList()->Refresh(true);
+    dialog->RebuildRootsTree(true, 2);
+    TSSHLoginInformation* offered = TGlobalOptionsHM::Instance()->fDefaultSSHLogin;
+    ASSERT_NE(offered, nullptr);
+    offered->ServerName = "stale";
+    offered->UserName = "nobody";
+    QStringList preset;
+    WidgetTest::OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<TScanDirectoryDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        preset << d->ServerNameEdit->text() << d->UserNameEdit->text() << d->EditDirectory->text();
+        d->EditDirectory->setText(to);
+        d->OKButton->click();
+        if (d->isVisible())
+            d->reject();
+    });
+    dialog->SelectRoots({roots->RootList()->GetRootByID(id)});
+    dialog->ChangeDirectoryAction->trigger();
+    EXPECT_EQ(preset, (QStringList{"127.0.0.1", sshd->User(), from}));
+    EXPECT_EQ(Value("SELECT PATH FROM ROOTS WHERE ROOT_ID=?", {id}).toString(), "ssh://" + to);
+    EXPECT_EQ(offered->ServerName, "127.0.0.1");
+    EXPECT_EQ(offered->UserName, sshd->User());
+    QDir(AppPaths::SysConfDir() + "/ssh").removeRecursively();
+}
+
 // On both engines: the rules differ for a scan's own database.
 class ConfigScansEngines : public ConfigScans, public ::testing::WithParamInterface<TDBType> {};
 

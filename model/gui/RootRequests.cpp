@@ -41,6 +41,7 @@ IRootGateway* TCustomRootData::RootGateway() const
     return fListGateway;
 }
 
+
 TRootList* TCustomRootData::OwnerRootList() const
 {
     return dynamic_cast<TRootList*>(fOwner);

@@ -1,5 +1,6 @@
 #include "ConfigScansDLG.h"
 
+#include "AddScanDLG.h"
 #include "BusyCursor.h"
 #include "ConfigScansSettings.h"
 #include "CustomRootData.h"
@@ -12,6 +13,8 @@
 #include "GlobalOptionsHM.h"
 #include "InputQuery.h"
 #include "PageControl.h"
+#include "RootKinds.h"
+#include "SSHLoginInformation.h"
 #include "RootsExport.h"
 #include "SizeDisplaySettings.h"
 #include "SystemIconPainter.h"
@@ -29,11 +32,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QSizeGrip>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -41,6 +46,54 @@
 #include <algorithm>
 
 namespace {
+
+// Where a root has moved, asked with the Add Scan dialog showing only the
+// page of the root's kind, preset with the root's settings. False on Cancel
+// and when nothing was changed.
+bool ChooseScanLocation(QWidget* pParent, TGlobalOptionsHM* pOptions, TCustomRootData* pRoot, QString& pPath,
+                        TRootSSHLogin* pSSHLogin)
+{
+    TScanDirectoryDialog dialog(pParent);
+    auto* ssh = dynamic_cast<TSSHRootData*>(pRoot);
+    auto* exchange = dynamic_cast<TExchangeRootData*>(pRoot);
+    if (ssh) {
+        dialog.SetSelectedScanType(TScanType::st_Linux);
+        TSSHLoginInformation* login = dialog.SSHLogin();
+        const TSSHLoginInformation* current = ssh->GetSSHLogin();
+        login->ServerName = current->ServerName;
+        login->Port = current->Port;
+        login->UserName = current->UserName;
+        login->SetEncryptedPwd(current->GetEncryptedPwd());
+    } else if (exchange) {
+        dialog.SetSelectedScanType(TScanType::st_Exchange);
+        dialog.SetScanExchangeWithRedemption(exchange->GetScanWithRedemption());
+    } else if (pRoot->IsWindowsScan())
+        dialog.SetSelectedScanType(TScanType::st_Windows);
+    else
+        return false;
+    dialog.EditDirectory->setText(ssh || exchange ? pRoot->GetPathWithoutURLPrefix() : pPath);
+    for (int i = 0; i < dialog.PageControl->count(); ++i)
+        dialog.PageControl->setTabVisible(i, dialog.PageControl->widget(i) == dialog.PageControl->currentWidget());
+    if (dialog.ShowModal() != QDialog::Accepted || dialog.SettingsEquals(pRoot))
+        return false;
+    pPath = dialog.Path();
+    if (ssh) {
+        const TSSHLoginInformation* login = dialog.SSHLogin();
+        pSSHLogin->ServerName = login->ServerName;
+        pSSHLogin->Port = login->Port;
+        pSSHLogin->UserName = login->UserName;
+        pSSHLogin->EncryptedPassword = login->GetEncryptedPwd();
+        // The login typed here is the one offered for the next SSH root.
+        if (pOptions && pOptions->fDefaultSSHLogin) {
+            pOptions->fDefaultSSHLogin->ServerName = login->ServerName;
+            pOptions->fDefaultSSHLogin->Port = login->Port;
+            pOptions->fDefaultSSHLogin->UserName = login->UserName;
+            pOptions->fDefaultSSHLogin->SetEncryptedPwd(login->GetEncryptedPwd());
+        }
+    } else if (exchange)
+        exchange->SetScanWithRedemption(dialog.ScanExchangeWithRedemption());
+    return true;
+}
 
 struct TConfigScansColumn {
     const char* Caption;
@@ -340,6 +393,9 @@ void TConfigScansDLG::CreateLayout()
     Settings->setObjectName(QStringLiteral("Settings"));
     Settings->SetSelectedRoots(&SelectedRoots());
     Settings->OnScanRootNow = [this](TCustomRootData* pRoot) { fHost->ScanRootNow(pRoot); };
+    Settings->SetLocationChooser([this](TCustomRootData* pRoot, QString& pPath, TRootSSHLogin* pSSHLogin) {
+        return ChooseScanLocation(this, fHost->Options(), pRoot, pPath, pSSHLogin);
+    });
     Settings->OnScheduleApplied = [this] { UpdateActions(); };
     connect(Settings, &TConfigScansSettings::ConfigChanged, this, [this](quint32 pFlags) {
         fConfigChangedFlags = pFlags;

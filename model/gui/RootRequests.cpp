@@ -258,7 +258,12 @@ void TCustomRootData::UpdateServerName(const QString& pServerName)
 {
     if (pServerName == fServerNames)
         return;
-    WriteRootColumns(QStringLiteral("SERVER_NAME=?"), {RowText(pServerName)});
+    // The root shows what it wrote at once, not after the next read of its
+    // row, which keeps a stored name when the column was emptied.
+    if (WriteRootColumns(QStringLiteral("SERVER_NAME=?"), {RowText(pServerName)})) {
+        fServerNames = pServerName;
+        fServerNameList.reset();
+    }
 }
 
 void TCustomRootData::StartObservingServiceIfNotRunning()

@@ -3,26 +3,41 @@
 // from Database and the exports, on embedded Firebird and the tests' MariaDB.
 #include "GuiUnitsFixture.h"
 
+#include "AddScanDLG.h"
+#include "AppPaths.h"
 #include "ConfigScansDLG.h"
+#include "ConfigScansSettings.h"
 #include "ConnectionString.h"
 #include "CustomRootData.h"
 #include "DatabaseConnectionPage.h"
 #include "DateTime.h"
+#include "EventLogStore.h"
+#include "FileSystemEnumerator.h"
 #include "GUIDataBase.h"
 #include "RootsExportChoosers.h"
+#include "SSHLoginInformation.h"
+#include "ScheduleTriggerFrame.h"
 #include "ServiceControl.h"
+#include "TestAgent.h"
 #include "TestDatabase.h"
 #include "TestMariaDB.h"
+#include "TestSshd.h"
 #include "VirtualRootData.h"
 #include "VirtualTree.h"
 #include "WidgetTestUtils.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -43,8 +58,8 @@ public:
     bool Connected() override { return connection->Connected(); }
     bool RestrictedMode() override { return restricted; }
     TGlobalOptionsHM* Options() override { return TGlobalOptionsHM::Instance(); }
-    // The scan request as the window makes it once its own checks passed.
-    void ScanRootNow(TCustomRootData* root) override { root->Scan(); }
+    // The window's own scan request, with its checks of the folder.
+    void ScanRootNow(TCustomRootData* root) override { roots->ScanRootNow(root, true); }
     bool ShowAddScanDialog(QString& path, TScanType& type) override
     {
         path = addScanPath;
@@ -81,6 +96,9 @@ protected:
     void SetUp() override
     {
         TGuiUnitsFixture::SetUp();
+        // The program's start-up registers the folder lister that the
+        // window's reachability check of a root asks for.
+        TFileSystemEnumerator::RegisterWithFactory();
         TRootList::SetUserIncludedTest([](const QString&, const QString&) { return true; });
         ServiceControlLayer::SetManager(services);
         fDir = TestEnv::makeTempDir("configscans");
@@ -92,6 +110,7 @@ protected:
         dialog.reset();
         check.reset();
         TGuiUnitsFixture::TearDown();
+        QDir(fDir).removeRecursively();
         TRootList::SetUserIncludedTest(nullptr);
         ServiceControlLayer::SetManager(nullptr);
         SetRootsExportChoosers(nullptr);
@@ -143,6 +162,83 @@ protected:
     {
         const int id = Value("SELECT PARENT_ID FROM ROOTS WHERE ROOT_ID=?", {Root(name)->RootID()}).toInt();
         return id > 0 ? id : -1;
+    }
+
+    // With the scan service running: Scan Now on three roots after one "Yes
+    // to All", a Scan Later time and a daily schedule a few seconds ahead
+    // scanned when due, then Abort Scan stopping the scan of a large tree.
+    void RunWithAgent(TDBType engine)
+    {
+        using WidgetTest::WaitFor;
+        const QStringList names{"one", "two", "three", "later", "daily", "big"};
+        if (!Open(engine, names))
+            GTEST_SKIP() << skipReason.toStdString();
+        for (const QString& name : names)
+            TestEnv::writeFile(Folder(name) + "/a.txt", QByteArray(10, 'a'));
+        for (int d = 0; d < 120; ++d) {
+            const QString folder = Folder(QString("big/d%1").arg(d));
+            for (int f = 0; f < 500; ++f)
+                QFile(folder + QString("/f%1").arg(f)).open(QIODevice::WriteOnly);
+        }
+        const auto lastScan = [&](const QString& name) {
+            return Value("SELECT LASTSCAN_TIME FROM ROOTS WHERE ROOT_ID=?", {Root(name)->RootID()});
+        };
+
+        TGlobalOptionsHM::Instance()->fShowScanNowConfirmationDialog = true;
+        presenter->answers = {TConfigScansDLG::AnswerYesToAll};
+        Select({"one", "two", "three"});
+        dialog->ScanNowActionExecute();
+        EXPECT_EQ(Questions("now?"), 1);
+        EXPECT_EQ(ScanNowRows(), 3);
+
+        const TDateTime due = Now() + 8000.0 / MSecsPerDay;
+        dialog->AskDateTime = [&](const QString&, const QString&, TDateTime& value) {
+            value = due;
+            return true;
+        };
+        Select({"later"});
+        dialog->ScanLaterActionExecute();
+        Select({"daily"});
+        TConfigScansSettings* pages = dialog->Settings;
+        pages->ScheduleCheckBox->click();
+        pages->ScheduleTriggerFrame1->SetStartDateTime(due);
+        dialog->ApplySettingsAction->trigger();
+        EXPECT_EQ(pages->ConfigChangedFlags(), 0u);
+
+        TAgent agent(cs);
+        QMap<QString, TDateTime> seen;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                for (const QString& name : names.mid(0, 5))
+                    if (!seen.contains(name) && !lastScan(name).isNull())
+                        seen[name] = Now();
+                return seen.size() == 5;
+            },
+            180000))
+            << QStringList(seen.keys()).join(", ").toStdString();
+        EXPECT_EQ(ScanNowRows(), 0);
+        EXPECT_GE(seen["later"], due);
+        EXPECT_GE(seen["daily"], due);
+
+        presenter->answers = {TConfigScansDLG::AnswerYes};
+        Select({"big"});
+        dialog->ScanNowActionExecute();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                roots->RootList()->Refresh(true);
+                dialog->UpdateActions();
+                return dialog->AbortScanAction->isEnabled();
+            },
+            120000));
+        dialog->AbortScanAction->trigger();
+        const auto logged = [&](const QString& start) {
+            for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
+                if (r.MessageText.startsWith(start + ": \"" + Root("big")->FullPath()))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(WaitFor([&] { return logged("Initial scan aborted"); }, 120000));
+        EXPECT_FALSE(logged("Initial scan finished"));
     }
 
     std::shared_ptr<TFakeServiceManager> services = std::make_shared<TFakeServiceManager>();
@@ -454,6 +550,190 @@ TEST_F(ConfigScans, TheRootsScriptRunsInTheMariaDBClient)
     auto rows = target->Query("SELECT COUNT(*) FROM ROOTS");
     EXPECT_EQ(rows->Field(0).toInt(), 2);
 }
+
+// The pages show what the selection shares; a pending change is offered when
+// the selection moves and when the dialog closes, Apply Settings writes it,
+// and no answer leaves a change flag behind.
+TEST_F(ConfigScans, ThePagesFollowTheSelectionAndPendingChangesAreOffered)
+{
+    OPEN_OR_SKIP(FIREBIRD, (QStringList{"one", "two"}));
+    WidgetTest::InstallModalGuard(60000);
+    TConfigScansSettings* pages = dialog->Settings;
+    const auto server = [&](const char* name) {
+        return Value("SELECT SERVER_NAME FROM ROOTS WHERE ROOT_ID=?", {Root(name)->RootID()}).toString();
+    };
+    const auto edit = [&](const QString& text) {
+        pages->ObservingServerEdit->clear();
+        QTest::keyClicks(pages->ObservingServerEdit, text);
+        EXPECT_TRUE(dialog->ApplySettingsAction->isEnabled());
+    };
+    const auto settled = [&] {
+        EXPECT_EQ(pages->ConfigChangedFlags(), 0u);
+        EXPECT_FALSE(dialog->ApplySettingsAction->isEnabled());
+    };
+    Select({"one"});
+    edit("alpha");
+    dialog->ApplySettingsAction->trigger();
+    EXPECT_EQ(server("one"), "alpha");
+    EXPECT_EQ(Questions("have not been saved"), 0);
+    settled();
+    Select({"one", "two"});
+    EXPECT_EQ(pages->ObservingServerEdit->text(), "");
+
+    const struct {
+        const char* name;
+        TModalResult answer;
+        QString stored;
+    } cases[] = {{"no discards", mrNo, ""}, {"yes applies", mrYes, "beta"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select({"two"});
+        EXPECT_EQ(pages->ObservingServerEdit->text(), "");
+        edit("beta");
+        presenter->requests.clear();
+        presenter->answers = {c.answer};
+        Select({"one"});
+        EXPECT_EQ(Questions("have not been saved"), 1);
+        EXPECT_EQ(server("two"), c.stored);
+        EXPECT_EQ(pages->ObservingServerEdit->text(), "alpha");
+        settled();
+    }
+
+    // Closing asks too; Yes applies before the dialog goes.
+    dialog->show();
+    Select({"two"});
+    edit("gamma");
+    presenter->requests.clear();
+    presenter->answers = {mrYes};
+    dialog->CloseButton->click();
+    EXPECT_EQ(Questions("have not been saved"), 1);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(server("two"), "gamma");
+    settled();
+}
+
+// The expert commands of the menu run on the pages: the observing server,
+// the database prompt, the consistency check, the conditions and the new
+// location, chosen in the Add Scan dialog showing the root's page only.
+// An SSH root moves where the Add Scan dialog, preset with its login, points;
+// the login given there is the one offered for the next SSH root.
+TEST_F(ConfigScans, AnSSHRootMovesWithTheLoginOfTheAddScanDialog)
+{
+    QString whyNot;
+    TestSshd* sshd = TestSshd::Get(&whyNot);
+    if (!sshd)
+        GTEST_SKIP() << whyNot.toStdString();
+    sshd->FillClientDir(AppPaths::SysConfDir() + "/ssh", true);
+    OPEN_OR_SKIP(FIREBIRD, QStringList{});
+    WidgetTest::InstallModalGuard(60000);
+    const QString from = Folder("from"), to = Folder("to");
+    const TRootSSHLogin login{"127.0.0.1", sshd->Port(), sshd->User(), QString()};
+    const int id = connection->DBRootAccess()->InsertNewRoot("ssh://" + from, false, &login);
+    roots->RootList()->Refresh(true);
+    dialog->RebuildRootsTree(true, 2);
+    TSSHLoginInformation* offered = TGlobalOptionsHM::Instance()->fDefaultSSHLogin;
+    ASSERT_NE(offered, nullptr);
+    offered->ServerName = "stale";
+    offered->UserName = "nobody";
+    QStringList preset;
+    WidgetTest::OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<TScanDirectoryDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        preset << d->ServerNameEdit->text() << d->UserNameEdit->text() << d->EditDirectory->text();
+        d->EditDirectory->setText(to);
+        d->OKButton->click();
+        if (d->isVisible())
+            d->reject();
+    });
+    dialog->SelectRoots({roots->RootList()->GetRootByID(id)});
+    dialog->ChangeDirectoryAction->trigger();
+    EXPECT_EQ(preset, (QStringList{"127.0.0.1", sshd->User(), from}));
+    EXPECT_EQ(Value("SELECT PATH FROM ROOTS WHERE ROOT_ID=?", {id}).toString(), "ssh://" + to);
+    EXPECT_EQ(offered->ServerName, "127.0.0.1");
+    EXPECT_EQ(offered->UserName, sshd->User());
+    QDir(AppPaths::SysConfDir() + "/ssh").removeRecursively();
+}
+
+// On both engines: the rules differ for a scan's own database.
+class ConfigScansEngines : public ConfigScans, public ::testing::WithParamInterface<TDBType> {};
+
+TEST_P(ConfigScansEngines, TheExpertCommandsRunOnThePages)
+{
+    const TDBType engine = GetParam();
+    OPEN_OR_SKIP(engine, (QStringList{"one"}));
+    WidgetTest::InstallModalGuard(60000);
+    TConfigScansSettings* pages = dialog->Settings;
+    const QString moved = Folder("moved");
+    QStringList shown;
+    const auto answer = [&](const QString& text) {
+        WidgetTest::OnNextModal([&, text](QWidget* w) {
+            QStringList labels;
+            for (const QLabel* label : w->findChildren<QLabel*>())
+                labels << label->text();
+            shown << QString(w->metaObject()->className()) + ": " + labels.join(" ");
+            if (auto* d = qobject_cast<TScanDirectoryDialog*>(w)) {
+                int visible = 0;
+                for (int i = 0; i < d->PageControl->count(); ++i)
+                    visible += d->PageControl->isTabVisible(i) ? 1 : 0;
+                shown << QString::number(visible) + " page(s)";
+                d->EditDirectory->setText(text);
+                d->OKButton->click();
+                return;
+            }
+            auto* d = qobject_cast<QDialog*>(w);
+            ASSERT_NE(d, nullptr);
+            if (text.isNull())
+                return d->reject();
+            if (auto* e = w->findChild<QLineEdit*>())
+                e->setText(text);
+            d->accept();
+        });
+    };
+    Select({"one"});
+    const int id = Root("one")->RootID();
+
+    answer("elsewhere");
+    dialog->UpdateServerNameAction->trigger();
+    EXPECT_TRUE(shown.value(0).contains("Enter the name of the observing machine"));
+    EXPECT_EQ(pages->ObservingServerEdit->text(), "elsewhere");
+    EXPECT_EQ(Value("SELECT SERVER_NAME FROM ROOTS WHERE ROOT_ID=?", {id}).toString(), "elsewhere");
+
+    // Only a server engine holds a scan's own database.
+    EXPECT_EQ(dialog->SetDatabaseAction->isEnabled(), engine == MY_SQL);
+    if (engine == MY_SQL) {
+        answer(QString());
+        dialog->SetDatabaseAction->trigger();
+        EXPECT_TRUE(shown.last().contains("Enter the name of the database for the selected directory"));
+    }
+
+    presenter->answers = {mrNo};
+    dialog->UpdateAfterScanValuesAction->trigger();
+    EXPECT_EQ(Questions("Executing this cleanup will take some time"), 1);
+
+    pages->MoveFilesCheckBox->setChecked(true);
+    dialog->UpdateActions();
+    answer(QString());
+    dialog->PostScanConditionalsAction->trigger();
+    EXPECT_TRUE(shown.last().startsWith("TFileSearchDLG")) << shown.last().toStdString();
+    pages->MoveFilesCheckBox->setChecked(false);
+
+    answer(moved);
+    dialog->ChangeDirectoryAction->trigger();
+    EXPECT_EQ(shown.last(), "1 page(s)");
+    EXPECT_EQ(Value("SELECT PATH FROM ROOTS WHERE ROOT_ID=?", {id}).toString(), moved + "/");
+    EXPECT_EQ(pages->ScanLocationEdit->text(), moved + "/");
+}
+
+// With the scan service running.
+TEST_P(ConfigScansEngines, TheAgentScansWhatTheDialogAsks)
+{
+    RunWithAgent(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConfigScansEngines, ::testing::Values(FIREBIRD, MY_SQL),
+                         [](const ::testing::TestParamInfo<TDBType>& info) {
+                             return std::string(info.param == FIREBIRD ? "Firebird" : "MariaDB");
+                         });
 
 TEST_F(ConfigScans, Pictures)
 {

@@ -172,6 +172,7 @@ TEST_F(MainFormTest, TheTreesNodesSeeTheGreyOutOption)
 
 TEST(MainFormRestricted, RestrictedModeOffersNothingThatWrites)
 {
+    TCancelledOptionsScope cancelledOptions;
     for (bool restricted : {true, false}) {
         {
             TKovRegIniFile machine(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);

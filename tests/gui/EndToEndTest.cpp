@@ -487,7 +487,7 @@ TEST_P(EndToEnd, TheAgentPageDrivesTheAgentAndAnAppliedPriorityReachesEveryRoot)
     const QString connection = form->ConnectionString();
     ASSERT_EQ(Column(connection, roots).size(), 2);
     for (const QVariant& priority : Column(connection, roots))
-        ASSERT_NE(priority.toInt(), int(tpHigher));
+        ASSERT_TRUE(priority.isNull() || priority.toInt() == 0) << priority.toInt();
 
     {
         // Shown, not run: the agent takes longer than a modal guard allows.
@@ -503,14 +503,19 @@ TEST_P(EndToEnd, TheAgentPageDrivesTheAgentAndAnAppliedPriorityReachesEveryRoot)
         DriveAgent(dialog, dialog.StartServiceAction, ServiceState::Running);
     }
 
+    // The rows' priority is none of the list's yet; the list shows the
+    // options' one (another test of the program may have left it higher).
+    TThreadPriority chosen = tpHigher;
     bool applied = false;
     WidgetTest::OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<TOptionsDLG*>(w);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->SelectedPageIndex(), TOptionsDLG::pgAgent);
-        dialog->SetScanPriority(tpHigher);
+        if (dialog->ScanPriority() == tpHigher)
+            chosen = tpLower;
+        dialog->SetScanPriority(chosen);
         dialog->ApplyBtn->click();
-        applied = options->GetThreadPriority() == tpHigher;
+        applied = options->GetThreadPriority() == chosen;
         dialog->CancelBtn->click();
     });
     EXPECT_FALSE(form->ShowOptionsPage(TOptionsDLG::pgAgent));
@@ -518,7 +523,7 @@ TEST_P(EndToEnd, TheAgentPageDrivesTheAgentAndAnAppliedPriorityReachesEveryRoot)
     const QVariantList priorities = Column(connection, roots);
     ASSERT_EQ(priorities.size(), 2);
     for (const QVariant& priority : priorities)
-        EXPECT_EQ(priority.toInt(), int(tpHigher));
+        EXPECT_EQ(priority.toInt(), int(chosen));
     EXPECT_TRUE(dialogs->Others.isEmpty()) << dialogs->Others.join("\n").toStdString();
 }
 

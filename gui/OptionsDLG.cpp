@@ -50,6 +50,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int JournalMinute = 60000;
@@ -148,6 +150,9 @@ TOptionsDLG::TOptionsDLG(TMainForm* pForm, QWidget* pParent)
     // page a local agent and the right to change the machine's settings.
     SetPageVisible(pgGeneral, !fForm || (fForm->Database() && fForm->Database()->DBRootAccess()));
     SetPageVisible(pgAgent, !TAgentControl::IsClient() && fOptions->IsUserAnAdmin());
+
+    // As wide as the widest page needs: no label of it is cut.
+    resize(std::max(width(), sizeHint().width()), height());
 
     fServiceStateTimer.setInterval(ServiceStateInterval);
     connect(&fServiceStateTimer, &QTimer::timeout, this, &TOptionsDLG::ServiceStateTimerTick);

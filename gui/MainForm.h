@@ -431,7 +431,7 @@ public:
     void FillScansList(bool pUpdateSizes);
     // Adds the root's row and starts the read of its drive-level sizes.
     void AddScansListRoot(TCustomRootData* pRoot, bool pResetSizes);
-    void ClearScansList();
+    void ClearScansList() override;
     // Starts the root's growth for the column's type; false without root.
     bool QueryScansListSizeChanges(TCustomRootData* pRoot, TRootViewType pType, bool pUseThread);
     void SortScansList(TRootViewType pType);

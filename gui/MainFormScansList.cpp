@@ -150,20 +150,26 @@ void TMainForm::RefillScansList()
 
 void TMainForm::ClearScansList()
 {
-    if (ScansList)
-        ScansList->Clear();
+    if (!ScansList)
+        return;
+    // Reads still queued for rows about to go are of no use.
+    GlobalThreadPool().TerminateWorkItems(0, 0, TWorkItemClass::Of<TQueryRootOriginalSizeWorkItem>());
+    ScansList->Clear();
 }
 
 void TMainForm::FillScansList(bool pUpdateSizes)
 {
-    TRootList* roots = RootList();
-    if (!ScansList || !roots || roots->IsEmpty())
+    if (!ScansList)
         return;
-    // Reads still queued for rows about to go are of no use.
-    GlobalThreadPool().TerminateWorkItems(0, 0, TWorkItemClass::Of<TQueryRootOriginalSizeWorkItem>());
+    TRootList* roots = RootList();
+    // No roots (a new, empty database): no rows, none kept of the old list.
+    if (!roots || roots->IsEmpty()) {
+        ClearScansList();
+        return;
+    }
     TBusyCursor busy;
     ScansList->BeginUpdate();
-    ScansList->Clear();
+    ClearScansList();
     for (TCustomRootData* root : *roots)
         AddScansListRoot(root, pUpdateSizes);
     ScansList->EndUpdate();

@@ -45,13 +45,18 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int JournalMinute = 60000;
+// The most megabytes the General page's two boxes take.
+constexpr qint64 MaxMegabytes = 2147483647;
 
 // A page's or group's children top-down.
 QVBoxLayout* OptionsColumn(QWidget* pWidget)
@@ -62,6 +67,25 @@ QVBoxLayout* OptionsColumn(QWidget* pWidget)
 QGroupBox* OptionsGroup(const QString& pTitle, QWidget* pParent)
 {
     return new QGroupBox(pTitle, pParent);
+}
+
+// Wide enough for the digits of the largest value the box takes, with its
+// buttons and frame as the style draws them.
+void FitDigits(TKOVSpinEdit* pSpin, qint64 pLargest)
+{
+    QStyleOptionSpinBox option;
+    option.initFrom(pSpin);
+    option.buttonSymbols = pSpin->buttonSymbols();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp |
+                         QStyle::SC_SpinBoxDown;
+    option.frame = pSpin->hasFrame();
+    // The line edit keeps 2 pixels either side of its text, and room for
+    // the cursor after it.
+    const int text = pSpin->fontMetrics().horizontalAdvance(QString::number(pLargest)) + 6 +
+                     pSpin->Edit()->textMargins().left() + pSpin->Edit()->textMargins().right();
+    const QSize size = pSpin->style()->sizeFromContents(QStyle::CT_SpinBox, &option,
+                                                        QSize(text, pSpin->sizeHint().height()), pSpin);
+    pSpin->setMinimumWidth(size.width());
 }
 
 // The priorities the list offers, in list order.
@@ -127,6 +151,9 @@ TOptionsDLG::TOptionsDLG(TMainForm* pForm, QWidget* pParent)
     SetPageVisible(pgGeneral, !fForm || (fForm->Database() && fForm->Database()->DBRootAccess()));
     SetPageVisible(pgAgent, !TAgentControl::IsClient() && fOptions->IsUserAnAdmin());
 
+    // As wide as the widest page needs: no label of it is cut.
+    resize(std::max(width(), sizeHint().width()), height());
+
     fServiceStateTimer.setInterval(ServiceStateInterval);
     connect(&fServiceStateTimer, &QTimer::timeout, this, &TOptionsDLG::ServiceStateTimerTick);
     fServiceStateTimer.start();
@@ -182,6 +209,8 @@ QWidget* TOptionsDLG::CreateGeneralPage()
     effectsLayout->addWidget(PrintBoldCheckBox, 2, 0, 1, 3);
     effectsLayout->setColumnStretch(3, 1);
     layout->addWidget(effects);
+    for (TKOVSpinEdit* spin : {FilterFolderSpinEdit, BoldValueSpinEdit})
+        FitDigits(spin, MaxMegabytes);
 
     auto* dates = OptionsGroup(tr("Date/Time Format"), page);
     auto* datesLayout = new QHBoxLayout(dates);
@@ -620,7 +649,7 @@ void TOptionsDLG::FilterModeChanged()
         const bool percent = combo->currentIndex() == 0;
         if (percent && spin->Value() > 100)
             spin->SetValue(100);
-        spin->SetMaxValue(percent ? 100 : 2147483647);
+        spin->SetMaxValue(percent ? 100 : MaxMegabytes);
     }
 }
 

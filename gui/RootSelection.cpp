@@ -11,6 +11,7 @@
 #include "FolderDataHM.h"
 #include "Format.h"
 #include "GlobalOptionsHM.h"
+#include "MainThread.h"
 #include "Path.h"
 #include "PathList.h"
 #include "RootKinds.h"
@@ -127,12 +128,23 @@ void TRootSelection::RefreshGlobalRoots(bool recreate)
     if (!connection)
         return;
     if (recreate || !fRootList) {
-        if (fRootList)
+        if (fRootList) {
             RemoveAllRootsFromTreeView();
+            // The list of scans paints its rows from these roots: it must
+            // not keep one past the reset, whatever runs before its refill.
+            fHost->ClearScansList();
+        }
         fRootList.reset();
         fRootList = std::make_unique<TRootList>(
             connection, fAccessibleDatabases.isEmpty() ? nullptr : &fAccessibleDatabases,
             fConnection->DBRootAccess());
+        // A root another client deleted is freed by a later read: its row
+        // goes first. A read on the interval refresh's own thread may not
+        // touch the window.
+        fRootList->SetBeforeDeleteRoot([this](TCustomRootData* root) {
+            if (MainThread::IsMainThread())
+                fHost->RemoveRootFromScansList(root->RootID());
+        });
         return;
     }
     fRootList->Refresh(true);

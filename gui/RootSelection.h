@@ -55,6 +55,9 @@ public:
     virtual void RefillScansList() = 0;
     virtual void AddNewRootsToScansList() = 0;
     virtual void RemoveRootFromScansList(int rootId) = 0;
+    // The root list is about to be freed: the list of scans lets go of its
+    // roots (and of the size reads still pending for them).
+    virtual void ClearScansList() = 0;
     // --- dialogs of other units ---------------------------------------------------------------
     // The Add Scan dialog: false (cancelled) while it does not exist.
     virtual bool ShowAddScanDialog(QString& path, TScanType& scanType) = 0;

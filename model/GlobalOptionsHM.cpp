@@ -572,9 +572,10 @@ void TGlobalOptionsHM::ReadOptions(bool pReadRegisteredObjects)
         fShowDrivesPanel = false;
     if (fViewType < vt_Size || fViewType > vt_Files)
         fViewType = vt_Size;
-    const TVersion written = LastReadAppVersion();
-    if (written > TVersion(0, 0) && written < TVersion(5, 3)) {
-        if (fExportOptions && fMedia)
+    if (ReadOldFormat()) {
+        IOptionsReaderWriter& rw = OptionsReaderWriter();
+        rw.MoveToFirstLevelSection();
+        if (fExportOptions && fMedia && rw.SectionExists(QStringLiteral("ExportOptions")))
             fExportOptions->ApplyToMediaOptions(*fMedia);
         if (fTabIndex == 0 && fChartType != dvtPieChart && fChartType != dvtBarChart &&
             fChartType != dvtTreemap && fChartType != dvtExtensionsPieChart && fChartType != dvtUsersPieChart)
@@ -584,6 +585,19 @@ void TGlobalOptionsHM::ReadOptions(bool pReadRegisteredObjects)
         else if (fTabIndex == 3)
             fChartType = dvtExtensionsBarChart;
     }
+}
+
+bool TGlobalOptionsHM::ReadOldFormat()
+{
+    // The old format kept one export list for all media and had no
+    // per-medium section; every file this program writes has that section,
+    // and the AppVersion it writes is no older format's, however low.
+    const TVersion written = LastReadAppVersion();
+    if (written <= TVersion(0, 0) || written >= TVersion(5, 3))
+        return false;
+    IOptionsReaderWriter& rw = OptionsReaderWriter();
+    rw.MoveToFirstLevelSection();
+    return !rw.SectionExists(QStringLiteral("Media"));
 }
 
 bool TGlobalOptionsHM::WriteOptions()

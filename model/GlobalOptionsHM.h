@@ -729,6 +729,9 @@ protected:
 
 private:
     void ResetRegistryAccess();
+    // Whether the file just read is of the old format, whose export settings
+    // and chart choices are carried over once.
+    bool ReadOldFormat();
     // The value of the machine scope, or the default when it is missing or
     // cannot be read.
     int ReadMachineInteger(const QString& pName, int pDefault) const;

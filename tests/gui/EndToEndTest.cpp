@@ -24,6 +24,7 @@
 #include "OptionsDLG.h"
 #include "ProgramStartup.h"
 #include "RegUtils.h"
+#include "ScansList.h"
 #include "ServiceControl.h"
 #include "ServiceControlChannel.h"
 #include "ServiceUnitFile.h"
@@ -169,6 +170,86 @@ protected:
                 return !form->windowTitle().contains("\"");
             },
             90000);
+    }
+
+    // The installed agent, the window on its first-run database (the
+    // embedded one, or the tests' MariaDB with pMariaDB), shown and connected.
+    void StartWindow(bool pMariaDB)
+    {
+        InstallAgent();
+        options = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr);
+        if (pMariaDB)
+            options->WriteConnectionString(server->CreateDatabase(), true);
+        form = std::make_unique<TMainForm>(options.get());
+        ASSERT_TRUE(WaitFor([] { return TServiceControl::GetState(Agent) == ServiceState::Running; }, 30000));
+        form->resize(1100, 750);
+        form->show();
+        ASSERT_TRUE(WaitFor([&] { return form->Connected(); }, 30000));
+    }
+
+    // A folder with one file typed into the root combo, added and scanned
+    // by the agent (its ROOTS row says so); the new root.
+    TCustomRootData* AddScannedRoot(const QString& name)
+    {
+        const QString tree = TestEnv::makeTempDir(name);
+        TestEnv::writeFile(tree + "/" + name + ".dat", QByteArray(4000, 'x'));
+        form->RootCombo->setEditText(tree);
+        QTest::keyClick(form->RootCombo->lineEdit(), Qt::Key_Return);
+        const auto current = [&] {
+            TCustomRootData* root = form->CurrentRoot();
+            return root && root->FullPath() == tree ? root : nullptr;
+        };
+        EXPECT_TRUE(WaitFor([&] { return current() != nullptr; }, 10000))
+            << dialogs->Others.join("\n").toStdString();
+        if (!current())
+            return nullptr;
+        const int id = current()->RootID();
+        const QString row = QString("SELECT ROOT_ID FROM ROOTS WHERE ROOT_ID=%1 AND LASTSCAN_TIME IS NOT NULL "
+                                    "AND SCANNOW=0")
+                                .arg(id);
+        EXPECT_TRUE(WaitFor([&] { return !Column(form->ConnectionString(), row).isEmpty(); }, 90000));
+        QStringList captions;
+        EXPECT_TRUE(WaitForScanEnd(captions)) << captions.join("\n").toStdString();
+        return form->RootList()->GetRootByID(id);
+    }
+
+    // The Agent page's command: the agent reaches the state, and the page
+    // shows it within one poll of its timer.
+    static void DriveAgent(TOptionsDLG& pDialog, QAction* pAction, quint32 pState)
+    {
+        ASSERT_TRUE(pAction->isEnabled()) << pAction->text().toStdString();
+        pAction->trigger();
+        ASSERT_TRUE(WaitFor([&] { return TServiceControl::GetState(Agent) == pState; }, 30000))
+            << pAction->text().toStdString();
+        EXPECT_TRUE(WaitFor([&] { return pDialog.ServiceState() == int(pState); },
+                            TOptionsDLG::ServiceStateInterval + 500))
+            << pAction->text().toStdString();
+        EXPECT_EQ(pDialog.ServiceStateLabel->text(), "State: " + ServiceStateToString(pState));
+        EXPECT_EQ(pDialog.StartServiceAction->isEnabled(), pState != ServiceState::Running);
+        EXPECT_EQ(pDialog.PauseServiceAction->isEnabled(), pState == ServiceState::Running);
+        EXPECT_EQ(pDialog.StopServiceAction->isEnabled(), pState != ServiceState::Stopped);
+    }
+
+    // The first column of every row the statement answers on the database.
+    static QVariantList Column(const QString& pConnectionString, const QString& pSql)
+    {
+        TDBConnectionPtr connection = TDBConnection::Create(pConnectionString);
+        connection->Open();
+        QVariantList values;
+        for (auto rows = connection->Query(pSql); !rows->Eof(); rows->MoveNext())
+            values << rows->Field(0);
+        return values;
+    }
+
+    // Paints the list of scans and answers its first column.
+    QStringList PaintedScans()
+    {
+        form->ScansList->viewport()->repaint();
+        EXPECT_FALSE(form->ScansList->grab().isNull());
+        QStringList rows;
+        for (int row = 0; row < form->ScansList->RowCount(); ++row)
+            rows << form->ScansList->CellText(row, 0);
+        return rows;
     }
 
     TestMariaDB* server = nullptr;
@@ -392,6 +473,116 @@ TEST_P(EndToEnd, TheFirstRunsYesOpensTheDatabasePage)
     EXPECT_EQ(form->ConnectionString(), chosen);
     EXPECT_EQ(options->ReadConnectionString(true), chosen);
     EXPECT_FALSE(QFileInfo::exists(AppPaths::DataDir() + "/Harrowmere.fdb"));
+}
+
+// The Agent page pauses, continues, stops and starts the real agent, each
+// shown within a poll; a priority applied and then cancelled still reaches
+// every ROOTS row when the dialog closes.
+TEST_P(EndToEnd, TheAgentPageDrivesTheAgentAndAnAppliedPriorityReachesEveryRoot)
+{
+    StartWindow(GetParam() == TEngine::MariaDB);
+    ASSERT_NE(AddScannedRoot("first"), nullptr);
+    ASSERT_NE(AddScannedRoot("second"), nullptr);
+    const QString roots = "SELECT SCAN_PRIORITY FROM ROOTS";
+    const QString connection = form->ConnectionString();
+    ASSERT_EQ(Column(connection, roots).size(), 2);
+    for (const QVariant& priority : Column(connection, roots))
+        ASSERT_TRUE(priority.isNull() || priority.toInt() == 0) << priority.toInt();
+
+    {
+        // Shown, not run: the agent takes longer than a modal guard allows.
+        TOptionsDLG dialog(form.get());
+        dialog.LoadPages();
+        dialog.SelectOptionsPage(TOptionsDLG::pgAgent);
+        dialog.show();
+        ASSERT_TRUE(dialog.PageVisible(TOptionsDLG::pgAgent));
+        EXPECT_EQ(dialog.ServiceState(), int(ServiceState::Running));
+        DriveAgent(dialog, dialog.PauseServiceAction, ServiceState::Paused);
+        DriveAgent(dialog, dialog.StartServiceAction, ServiceState::Running);
+        DriveAgent(dialog, dialog.StopServiceAction, ServiceState::Stopped);
+        DriveAgent(dialog, dialog.StartServiceAction, ServiceState::Running);
+    }
+
+    // The rows' priority is none of the list's yet; the list shows the
+    // options' one (another test of the program may have left it higher).
+    TThreadPriority chosen = tpHigher;
+    bool applied = false;
+    WidgetTest::OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<TOptionsDLG*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->SelectedPageIndex(), TOptionsDLG::pgAgent);
+        if (dialog->ScanPriority() == tpHigher)
+            chosen = tpLower;
+        dialog->SetScanPriority(chosen);
+        dialog->ApplyBtn->click();
+        applied = options->GetThreadPriority() == chosen;
+        dialog->CancelBtn->click();
+    });
+    EXPECT_FALSE(form->ShowOptionsPage(TOptionsDLG::pgAgent));
+    EXPECT_TRUE(applied);
+    const QVariantList priorities = Column(connection, roots);
+    ASSERT_EQ(priorities.size(), 2);
+    for (const QVariant& priority : priorities)
+        EXPECT_EQ(priority.toInt(), int(chosen));
+    EXPECT_TRUE(dialogs->Others.isEmpty()) << dialogs->Others.join("\n").toStdString();
+}
+
+// The Database page switches the window from the embedded database to
+// another Firebird file or to the tests' MariaDB while the list of scans
+// shows the old database's root: the list lets go of it and paints the new
+// database's roots. The agent, restarted from the Agent page, scans a root
+// added there.
+TEST_P(EndToEnd, TheDatabasePageSwitchesTheWindowAndTheRestartedAgentScansThere)
+{
+    StartWindow(false);
+    ASSERT_TRUE(form->ScansList->isVisible());
+    TCustomRootData* old = AddScannedRoot("before");
+    ASSERT_NE(old, nullptr);
+    form->RefillScansList();
+    ASSERT_TRUE(WaitFor([&] { return PaintedScans().size() == 1; }, 10000));
+
+    QString chosen;
+    if (GetParam() == TEngine::MariaDB) {
+        chosen = server->CreateDatabase();
+    } else {
+        const QString file = base + "/other.fdb";
+        CreateFirebirdDatabase(file);
+        chosen = FirebirdFileConnectionString(file);
+    }
+    WidgetTest::OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<TOptionsDLG*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->DatabasePage->SetSelectedConnectionString(chosen);
+        dialog->OKBtn->click();
+    });
+    EXPECT_TRUE(form->ShowOptionsPage(TOptionsDLG::pgDatabase));
+    ASSERT_EQ(form->ConnectionString(), chosen);
+    EXPECT_EQ(options->ReadConnectionString(true), chosen);
+    // The new database has no root yet: no row is left of the old one.
+    EXPECT_EQ(PaintedScans(), QStringList());
+    WidgetTest::Idle(500);
+    EXPECT_EQ(PaintedScans(), QStringList());
+
+    {
+        TOptionsDLG dialog(form.get());
+        dialog.LoadPages();
+        dialog.SelectOptionsPage(TOptionsDLG::pgAgent);
+        dialog.show();
+        DriveAgent(dialog, dialog.StopServiceAction, ServiceState::Stopped);
+        DriveAgent(dialog, dialog.StartServiceAction, ServiceState::Running);
+    }
+    TCustomRootData* added = AddScannedRoot("after");
+    ASSERT_NE(added, nullptr);
+    const QVariantList scanned = Column(chosen, "SELECT TOTAL_FILES FROM ROOTS WHERE LASTSCAN_TIME IS NOT NULL");
+    ASSERT_EQ(scanned.size(), 1);
+    EXPECT_EQ(scanned[0].toInt(), 1);
+    form->RefillScansList();
+    const QStringList shown = PaintedScans();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("after")) << shown[0].toStdString();
+    // The page's note on a saved connection, and nothing else.
+    ASSERT_EQ(dialogs->Others.size(), 1) << dialogs->Others.join("\n").toStdString();
+    EXPECT_TRUE(dialogs->Others[0].contains("can be modified at any time")) << dialogs->Others[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EndToEnd, ::testing::Values(TEngine::Firebird, TEngine::MariaDB),

@@ -164,6 +164,7 @@ public:
     void StopRootWorkItems(TCustomRootData*) override {}
     void AddNewRootsToScansList() override {}
     void RemoveRootFromScansList(int) override {}
+    void ClearScansList() override {}
     bool ShowAddScanDialog(QString&, TScanType&) override { return false; }
     void ShowConfigureScans(TCustomRootData*) override { ++configureScans; }
     bool BrowseForFolder(const QString&, QString&) override { return false; }

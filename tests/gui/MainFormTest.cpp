@@ -172,6 +172,7 @@ TEST_F(MainFormTest, TheTreesNodesSeeTheGreyOutOption)
 
 TEST(MainFormRestricted, RestrictedModeOffersNothingThatWrites)
 {
+    // Made without a database, the window would open the real dialog.
     TCancelledOptionsScope cancelledOptions;
     for (bool restricted : {true, false}) {
         {

@@ -21,6 +21,7 @@
 #include "StandardFileTypes.h"
 #include "WidgetTestUtils.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -317,6 +318,27 @@ TEST_F(OptionsDialog, ShowingAgainOnlySwitchesThePageAndCancelLeavesTheOptions)
     EXPECT_EQ(inner, 1);
     EXPECT_EQ(OptionsUnderTest().fBoldValue, 15);
     EXPECT_FALSE(dialog.SettingsChanged());
+}
+
+// The General page's number boxes show the largest number of megabytes
+// they take whole.
+TEST_F(OptionsDialog, TheGeneralPagesNumberBoxesShowEveryDigit)
+{
+    auto dialog = Loaded();
+    dialog->SelectOptionsPage(TOptionsDLG::pgGeneral);
+    dialog->show();
+    for (auto [combo, spin] : {std::pair{dialog->FilterFolderComboBox, dialog->FilterFolderSpinEdit},
+                               std::pair{dialog->BoldModeComboBox, dialog->BoldValueSpinEdit}}) {
+        combo->setCurrentIndex(1);
+        spin->SetValue(spin->MaxValue());
+        QApplication::processEvents();
+        const QLineEdit* edit = spin->Edit();
+        EXPECT_EQ(edit->text(), "2147483647");
+        // The line edit keeps 2 pixels either side of its text.
+        const QRect room = edit->contentsRect().marginsRemoved(edit->textMargins());
+        EXPECT_GE(room.width() - 4, edit->fontMetrics().horizontalAdvance(edit->text()))
+            << spin->width() << " wide";
+    }
 }
 
 // One picture per page, as a user sees the dialog.

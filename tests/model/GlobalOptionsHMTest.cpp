@@ -61,6 +61,15 @@ protected:
         return TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr, mode, true, fFile, 0, true);
     }
 
+    // The CSV export's columns in their order.
+    static QList<TViewType> CsvColumns(TGlobalOptionsHM& o)
+    {
+        QList<TViewType> result;
+        for (TColumn* column : o.fColumns->Columns(cmCSV, true))
+            result << column->ViewType();
+        return result;
+    }
+
     QString fExeDir, fFile;
     bool fWritable = true;
     int fServiceState = 4;
@@ -222,6 +231,73 @@ TEST_F(ProductOptions, ReadingNormalisesStoredValues)
         EXPECT_EQ(o->ViewType(), c.expectedView) << c.appVersion << " tab " << c.tab;
         EXPECT_EQ(o->FileAgesDateType(), c.expectedAges) << c.appVersion << " tab " << c.tab;
     }
+}
+
+TEST_F(ProductOptions, PerMediumExportSettingsSurviveEveryRestart)
+{
+    auto choose = [](TGlobalOptionsHM& o) {
+        TMediaSettings& csv = o.fMedia->Settings(cmCSV);
+        csv.fIncludeHeader = false;
+        csv.fIncludeUnits = false;
+        csv.fExportFullBranch = true;
+        csv.fSizeUnit = suKilo;
+        csv.fIncludedObjectTypes.Include(htFile);
+        // One column hidden, the first two shown swapped.
+        o.fColumns->Column(vt_Size).Media().GetItem(cmCSV).Visible = false;
+        o.fColumns->NormalizeOrders();
+        const QList<TColumn*> shown = o.fColumns->Columns(cmCSV, true);
+        std::swap(shown[0]->Media().GetItem(cmCSV).Order, shown[1]->Media().GetItem(cmCSV).Order);
+        o.fColumns->InvalidateColumnOrder();
+        o.fTabIndex = 0;
+        o.SetChartType(dvtHistory);
+        return CsvColumns(o);
+    };
+    QList<TViewType> chosenColumns;
+    auto expectChosen = [&](TGlobalOptionsHM& o, int restart) {
+        const TMediaSettings& csv = o.fMedia->Settings(cmCSV);
+        EXPECT_FALSE(csv.fIncludeHeader) << restart;
+        EXPECT_FALSE(csv.fIncludeUnits) << restart;
+        EXPECT_TRUE(csv.fExportFullBranch) << restart;
+        EXPECT_EQ(csv.fSizeUnit, suKilo) << restart;
+        EXPECT_TRUE(csv.fIncludedObjectTypes.Contains(htFile)) << restart;
+        EXPECT_EQ(CsvColumns(o), chosenColumns) << restart;
+        EXPECT_EQ(o.ChartType(), dvtHistory) << restart;
+    };
+    {
+        auto o = Open();
+        chosenColumns = choose(*o);
+        ASSERT_FALSE(chosenColumns.contains(vt_Size));
+        ASSERT_TRUE(o->WriteOptions());
+    }
+    // The program's own AppVersion is lower than the old format's last one:
+    // reading and saving again, twice, changes nothing.
+    for (int restart = 1; restart <= 2; ++restart) {
+        auto o = Open();
+        expectChosen(*o, restart);
+        ASSERT_TRUE(o->WriteOptions());
+    }
+
+    // A file of the old format (one export list for all media, no per-medium
+    // section) still has its export list carried over to every medium.
+    {
+        auto o = Open();
+        for (int m = 0; m < TExportOptionCollection::ExportOptionCount; ++m)
+            o->fExportOptions->GetItem(m)->fIncludeHeader = m != cmCSV;
+        o->fExportOptions->GetItem(cmCSV)->fUseByteValues = true;
+        ASSERT_TRUE(o->WriteOptions());
+    }
+    auto doc = TXMLUtils::ReadXMLDocumentFromFile(fFile);
+    ASSERT_TRUE(doc.has_value());
+    QDomElement root = doc->documentElement();
+    root.setAttribute("AppVersion", "5.2");
+    ASSERT_FALSE(root.firstChildElement("Media").isNull());
+    root.removeChild(root.firstChildElement("Media"));
+    ASSERT_TRUE(TXMLUtils::WriteXMLDocumentToFile(*doc, fFile));
+    auto o = Open();
+    EXPECT_FALSE(o->fMedia->Settings(cmCSV).fIncludeHeader);
+    EXPECT_EQ(o->fMedia->Settings(cmCSV).fSizeUnit, suByte);
+    EXPECT_TRUE(o->fMedia->Settings(cmHTML).fIncludeHeader);
+    EXPECT_EQ(o->ChartType(), dvtPieChart);
 }
 
 TEST_F(ProductOptions, DerivedValuesAndTheirRules)

@@ -458,9 +458,13 @@ private:
                 if (fTerminated)
                     break;
             }
-            bool changed = false;
+            // Only the reading happens here: the roots themselves are made,
+            // changed and freed on the main thread, where the window's tree
+            // and lists use them.
+            auto records = std::make_shared<std::vector<TRootsRecord>>();
+            bool read = false;
             try {
-                changed = fList->Refresh(false);
+                read = fList->ReadRootsRecords(*records);
             } catch (const std::exception& e) {
                 TCommonMessageManager::WriteError("Refreshing the root list failed: " + ExceptionMessage(e));
             }
@@ -470,11 +474,22 @@ private:
                 break;
             auto alive = fAlive;
             auto event = fEvent;
-            if (event)
-                MainThread::Queue([alive, event, changed, connected] {
-                    if (*alive)
-                        event(changed, connected);
-                });
+            TRootList* list = fList;
+            MainThread::Queue([alive, event, list, records, read, connected] {
+                if (!*alive)
+                    return;
+                bool changed = false;
+                if (read) {
+                    try {
+                        changed = list->ApplyRootsRecords(*records, false);
+                    } catch (const std::exception& e) {
+                        TCommonMessageManager::WriteError("Refreshing the root list failed: " +
+                                                          ExceptionMessage(e));
+                    }
+                }
+                if (event)
+                    event(changed, connected);
+            });
             fWake.wait_for(lock, std::chrono::milliseconds(fInterval), [this] { return fTerminated; });
             if (fTerminated)
                 break;
@@ -609,15 +624,16 @@ bool TRootList::IsHidden(const TRootsRecord& pRecord) const
 
 bool TRootList::Refresh(bool pSetConfigProps)
 {
+    std::vector<TRootsRecord> records;
+    if (!ReadRootsRecords(records))
+        return false;
+    return ApplyRootsRecords(records, pSetConfigProps);
+}
+
+bool TRootList::ReadRootsRecords(std::vector<TRootsRecord>& pRecords)
+{
     if (!IsConnected())
         return false;
-    {
-        std::lock_guard guard(fLockCreation);
-        if (!fLock)
-            fLock = std::make_unique<std::recursive_mutex>();
-    }
-    std::lock_guard guard(*fLock);
-
     const QString sql = TCustomRootData::GetRootsQuery(fDatabasePrefix);
     TDBConnectionPtr connection = ThreadConnection();
     TDBRecordSetPtr recordSet;
@@ -626,46 +642,63 @@ bool TRootList::Refresh(bool pSetConfigProps)
     } catch (const EOleException& e) {
         // Reported once per distinct failure: the list is re-read every
         // second or two and would flood the log otherwise.
+        std::lock_guard guard(fErrorLock);
         if (e.Message().compare(fLastErrorMsg, Qt::CaseInsensitive) != 0) {
             LogDatabaseError(e.Message(), sql, 2, connection->CommandTimeout());
             fLastErrorMsg = e.Message();
         }
         return false;
     }
-
-    bool changed = false;
-    fExcludedRoots.Clear();
-    QSet<int> seen;
     try {
-        for (; !recordSet->Eof(); recordSet->MoveNext()) {
-            const TRootsRecord record = TRootsRecord::FromRecordSet(*recordSet);
-            if (IsHidden(record)) {
-                TCustomRootData::CreateNewRoot(&fExcludedRoots, record);
-                continue;
-            }
-            const int rootID = record.AsInteger(rcROOT_ID);
-            TCustomRootData* known = nullptr;
-            for (TCustomRootData* root : *this) {
-                if (!root->IsXMLImport() && root->RootID() == rootID) {
-                    known = root;
-                    break;
-                }
-            }
-            if (known) {
-                seen.insert(rootID);
-                if (known->Refresh(&record, pSetConfigProps))
-                    changed = true;
-            } else if (TCustomRootData::CreateNewRoot(this, record)) {
-                seen.insert(rootID);
-                changed = true;
-            }
-        }
+        for (; !recordSet->Eof(); recordSet->MoveNext())
+            pRecords.push_back(TRootsRecord::FromRecordSet(*recordSet));
     } catch (...) {
         try {
             recordSet->Close();
         } catch (...) {
         }
         throw;
+    }
+    try {
+        recordSet->Close();
+    } catch (...) {
+    }
+    return true;
+}
+
+bool TRootList::ApplyRootsRecords(const std::vector<TRootsRecord>& pRecords, bool pSetConfigProps)
+{
+    {
+        std::lock_guard guard(fLockCreation);
+        if (!fLock)
+            fLock = std::make_unique<std::recursive_mutex>();
+    }
+    std::lock_guard guard(*fLock);
+
+    bool changed = false;
+    fExcludedRoots.Clear();
+    QSet<int> seen;
+    for (const TRootsRecord& record : pRecords) {
+        if (IsHidden(record)) {
+            TCustomRootData::CreateNewRoot(&fExcludedRoots, record);
+            continue;
+        }
+        const int rootID = record.AsInteger(rcROOT_ID);
+        TCustomRootData* known = nullptr;
+        for (TCustomRootData* root : *this) {
+            if (!root->IsXMLImport() && root->RootID() == rootID) {
+                known = root;
+                break;
+            }
+        }
+        if (known) {
+            seen.insert(rootID);
+            if (known->Refresh(&record, pSetConfigProps))
+                changed = true;
+        } else if (TCustomRootData::CreateNewRoot(this, record)) {
+            seen.insert(rootID);
+            changed = true;
+        }
     }
 
     for (int i = TCustomRootDataList::Count() - 1; i >= 0; --i) {
@@ -687,10 +720,6 @@ bool TRootList::Refresh(bool pSetConfigProps)
     }
     if (changed)
         Sort(&TRootPathComparer::Compare);
-    try {
-        recordSet->Close();
-    } catch (...) {
-    }
     return changed;
 }
 

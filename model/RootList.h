@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class TPathPatterns;
 class TVirtualRootData;
@@ -197,8 +198,8 @@ public:
     static TScanType GetScanTypeByPath(const QString& pPath) { return ::GetScanTypeByPath(pPath); }
 
 #ifndef HARROWMERE_SERVICE
-    // Refresh(false) every pRefreshInterval ms on a thread of its own; the
-    // event gets each result on the main thread. Nothing when already active.
+    // Refresh(false) every pRefreshInterval ms: read on a thread of its own,
+    // applied on the main thread, where the event gets each result. Nothing when already active.
     void ActivateIntervalRefresh(int pRefreshInterval, TAfterRootRefreshEvent pAfterRefreshEvent);
     // Stops the thread; a read in progress ends first, and no result of the
     // stopped thread reaches the event afterwards.
@@ -231,10 +232,16 @@ private:
     // The connection for the calling thread: the list's own on its thread,
     // a pooled one for the same database elsewhere.
     TDBConnectionPtr ThreadConnection() const;
+    // A refresh in two steps: the interval refresh reads ROOTS on its own
+    // thread and applies the rows on the main thread, so roots are made,
+    // changed and freed only where the window uses them.
+    bool ReadRootsRecords(std::vector<TRootsRecord>& pRecords);
+    bool ApplyRootsRecords(const std::vector<TRootsRecord>& pRecords, bool pSetConfigProps);
 
     TDBConnectionPtr fConnection;
     TDBType fCurrentDB = UNDEF;
     QString fDatabasePrefix;
+    std::mutex fErrorLock;
     std::unique_ptr<std::recursive_mutex> fLock;
     std::mutex fLockCreation;
     const QStringList* fIncludeDatabases;

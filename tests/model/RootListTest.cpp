@@ -12,6 +12,7 @@
 #include "TestMariaDB.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
@@ -297,6 +298,12 @@ TEST_F(RootListTest, IntervalRefresh)
     TRootList list(db->connection, nullptr, db->gateway.get());
     ASSERT_EQ(list.Count(), 1);
     db->Insert({2, "/srv/b"});
+    db->Delete(1);
+    // Roots are made and freed only on the main thread, where the window's
+    // tree and lists use them.
+    QList<bool> deletedOnMain;
+    list.SetBeforeDeleteRoot(
+        [&](TCustomRootData*) { deletedOnMain << (QThread::currentThread() == qApp->thread()); });
 
     int events = 0;
     bool sawChange = false;
@@ -304,6 +311,7 @@ TEST_F(RootListTest, IntervalRefresh)
         ++events;
         sawChange = sawChange || changed;
         EXPECT_TRUE(connected);
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
     });
     list.ActivateIntervalRefresh(10, nullptr); // already active: nothing happens
     QDeadlineTimer guard(30000);
@@ -311,7 +319,9 @@ TEST_F(RootListTest, IntervalRefresh)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     list.DeActivateIntervalRefresh();
     EXPECT_TRUE(sawChange);
-    EXPECT_EQ(list.Count(), 2);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Items(0)->RootID(), 2);
+    EXPECT_EQ(deletedOnMain, QList<bool>({true}));
     EXPECT_FALSE(list.IntervalRefreshActive());
     // Nothing of the stopped thread arrives later.
     const int seen = events;

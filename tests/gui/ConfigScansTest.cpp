@@ -175,7 +175,8 @@ protected:
             GTEST_SKIP() << skipReason.toStdString();
         for (const QString& name : names)
             TestEnv::writeFile(Folder(name) + "/a.txt", QByteArray(10, 'a'));
-        for (int d = 0; d < 120; ++d) {
+        // Large enough that the abort lands while the first scan still runs.
+        for (int d = 0; d < 240; ++d) {
             const QString folder = Folder(QString("big/d%1").arg(d));
             for (int f = 0; f < 500; ++f)
                 QFile(folder + QString("/f%1").arg(f)).open(QIODevice::WriteOnly);

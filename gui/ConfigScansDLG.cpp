@@ -324,9 +324,11 @@ void TConfigScansDLG::CreateLayout()
         return QString::compare(text, pText, Qt::CaseInsensitive);
     };
     RootsList->Model()->HeaderChanged();
-    for (int i = 0; i < ColumnCount; ++i)
-        RootsList->header()->resizeSection(i, ConfigScansColumns[i].Width);
     RootsList->header()->setSortIndicatorShown(true);
+    // At least as wide as the caption with its sort arrow in this font.
+    for (int i = 0; i < ColumnCount; ++i)
+        RootsList->header()->resizeSection(
+            i, std::max(ConfigScansColumns[i].Width, RootsList->header()->sectionSizeHint(i)));
     RootsList->header()->setSectionsClickable(true);
     connect(RootsList->header(), &QHeaderView::sectionClicked, this, &TConfigScansDLG::SortByColumn);
     connect(RootsList->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -493,6 +493,7 @@ void TConfigScansDLG::FormShow()
         RootListRefreshed(true, roots->IsConnected());
         roots->ActivateIntervalRefresh(RefreshInterval,
                                        [this](bool pChanged, bool pConnected) { RootListRefreshed(pChanged, pConnected); });
+        roots->StartLocalServiceIfNeeded();
     }
     UpdateActions();
 }

@@ -1,6 +1,7 @@
 #include "RootList.h"
 
 #ifndef HARROWMERE_SERVICE
+#include "GlobalOptionsHM.h"
 #include "RootGateway.h"
 #include "VirtualRootData.h"
 #endif
@@ -17,6 +18,7 @@
 #include "RootOptions.h"
 #include "ScheduleTrigger.h"
 #include "StringUtils.h"
+#include "SystemUtils.h"
 #include "UserAccounts.h"
 
 #include <QRegularExpression>
@@ -846,6 +848,21 @@ void TRootList::DeActivateIntervalRefresh()
     std::unique_ptr<TRefreshThread> thread = std::move(fRefreshThread);
     if (thread)
         thread->Terminate();
+}
+
+void TRootList::StartLocalServiceIfNeeded()
+{
+    const QString here = TSystem::GetComputerName();
+    for (TCustomRootData* root : *this) {
+        if (!root->ScanNow())
+            continue;
+        const QStringList& servers = root->ServerNameList();
+        if (!servers.isEmpty() && !servers.contains(here, Qt::CaseInsensitive))
+            continue;
+        // One service serves every such root: it is asked about once.
+        ::StartScanServiceIfStopped();
+        return;
+    }
 }
 
 void TRootList::PauseIntervalRefresh()

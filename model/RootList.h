@@ -210,6 +210,10 @@ public:
     {
         return fRefreshThread != nullptr;
     }
+    // When a root asked to scan now may be scanned by this computer (no
+    // observing server, or this one among them), the local scan service is
+    // started or continued if it is stopped or paused, the user asked first.
+    void StartLocalServiceIfNeeded();
 
     // Whether the user is named by the users-and-groups text (patterns
     // separated by ";" or ",", a domain part ignored) or is a member of a

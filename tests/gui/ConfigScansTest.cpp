@@ -307,6 +307,36 @@ TEST_F(ConfigScans, ScanNowAsksPerRootUntilAnAnswerForAll)
     EXPECT_EQ(presenter->requests.first().CustomButtons.size(), 4);
 }
 
+// Shown while a root waits for its scan here, the dialog offers once to start
+// the stopped scan service; a root another computer observes asks nothing.
+TEST_F(ConfigScans, ShowingOffersToStartTheServiceForARootWaitingHere)
+{
+    OPEN_OR_SKIP(FIREBIRD, (QStringList{"here", "there", "also"}));
+    const struct {
+        const char* name;
+        const char* scanNow; // the roots asked to scan now
+        int questions;
+    } cases[] = {
+        {"observed elsewhere", "there", 0},
+        {"two roots here", "here;also", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSql("UPDATE ROOTS SET SCANNOW=0, SERVER_NAME=''");
+        RunSql("UPDATE ROOTS SET SERVER_NAME='another-host' WHERE ROOT_ID=?", {Root("there")->RootID()});
+        for (const QString& name : QString(c.scanNow).split(';'))
+            RunSql("UPDATE ROOTS SET SCANNOW=1 WHERE ROOT_ID=?", {Root(name)->RootID()});
+        roots->RootList()->Refresh(true);
+        presenter->requests.clear();
+        presenter->answers = {mrYes};
+        services->started.clear();
+        dialog->show();
+        EXPECT_EQ(Questions("start the service now?"), c.questions);
+        EXPECT_EQ(services->started.size(), c.questions);
+        dialog->close();
+    }
+}
+
 TEST_F(ConfigScans, ScanLaterWritesTheChosenTimeToEverySelectedRootAndRefusesThePast)
 {
     OPEN_OR_SKIP(FIREBIRD, (QStringList{"one", "two"}));

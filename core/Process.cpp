@@ -305,12 +305,11 @@ bool TProcess::StartDirectly()
                                           QString::number(fLastError));
         return false;
     }
-    // The child sees the end of its input at once: nothing is ever written to it.
-    if (spawned.Input >= 0)
-        ::close(spawned.Input);
-    if (spawned.Output >= 0 || spawned.Error >= 0) {
+    // The child gets the input data, if any, and then the end of its input.
+    if (spawned.Input >= 0 || spawned.Output >= 0 || spawned.Error >= 0) {
         QByteArray out, errText;
-        ChildProcess::DrainPipes(spawned.Output, spawned.Error, out, errText);
+        ChildProcess::ExchangePipes(spawned.Input, fStandardInputData, spawned.Output, spawned.Error, out,
+                                    errText);
         fStandardOutput = toLines(out);
         fStandardError = toLines(errText);
     }

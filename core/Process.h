@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "OptionsReaderWriter.h" // EInvalidOperation
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -102,6 +103,10 @@ public:
     void SetRedirectStandardOutput(bool pValue) { fRedirectStandardOutput = pValue; }
     bool GetRedirectStandardError() const { return fRedirectStandardError; }
     void SetRedirectStandardError(bool pValue) { fRedirectStandardError = pValue; }
+    // Written to the child's standard input (with RedirectStandardInput, on a
+    // direct start), which is closed afterwards; without it the input is
+    // closed at once. Nothing of it is logged.
+    void SetStandardInputData(const QByteArray& pData) { fStandardInputData = pData; }
     const QStringList& GetStandardOutput() const { return fStandardOutput; }
     const QStringList& GetStandardError() const { return fStandardError; }
     // The error number (Windows numbering) of the last failed start; 0 after a good one.
@@ -208,6 +213,7 @@ private:
     bool fRedirectStandardInput = false;
     bool fRedirectStandardOutput = false;
     bool fRedirectStandardError = false;
+    QByteArray fStandardInputData;
     QStringList fStandardOutput;
     QStringList fStandardError;
     quint32 fLastError = 0;

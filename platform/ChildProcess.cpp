@@ -326,27 +326,63 @@ int Spawn(const TSpawnSpec& spec, TSpawned& spawned)
 
 void DrainPipes(int output, int error, QByteArray& outputBytes, QByteArray& errorBytes)
 {
+    ExchangePipes(-1, QByteArray(), output, error, outputBytes, errorBytes);
+}
+
+void ExchangePipes(int input, const QByteArray& inputBytes, int output, int error, QByteArray& outputBytes,
+                   QByteArray& errorBytes)
+{
+    // A child that ends without reading all of its input must not end this
+    // process: SIGPIPE is held back in this thread while writing, and one
+    // that was raised is taken before the mask is restored.
+    sigset_t pipeSignal, oldMask;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    const bool writing = input >= 0;
+    if (writing) {
+        ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &oldMask);
+        ::fcntl(input, F_SETFL, ::fcntl(input, F_GETFL) | O_NONBLOCK);
+    }
+    qsizetype written = 0;
+    bool raisedPipe = false;
+    if (writing && inputBytes.isEmpty())
+        closeFd(input);
     int fds[2] = {output, error};
     QByteArray* sinks[2] = {&outputBytes, &errorBytes};
     char buf[65536];
-    while (fds[0] >= 0 || fds[1] >= 0) {
-        pollfd p[2];
+    while (input >= 0 || fds[0] >= 0 || fds[1] >= 0) {
+        pollfd p[3];
         int count = 0;
-        int which[2];
+        int which[3];
         for (int i = 0; i < 2; ++i)
             if (fds[i] >= 0) {
                 p[count] = {fds[i], POLLIN, 0};
                 which[count++] = i;
             }
+        if (input >= 0) {
+            p[count] = {input, POLLOUT, 0};
+            which[count++] = 2;
+        }
         if (::poll(p, count, -1) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
         for (int k = 0; k < count; ++k) {
-            if (!(p[k].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
+            if (!(p[k].revents & (POLLIN | POLLOUT | POLLHUP | POLLERR | POLLNVAL)))
                 continue;
             const int i = which[k];
+            if (i == 2) {
+                const ssize_t w =
+                    ::write(input, inputBytes.constData() + written, size_t(inputBytes.size() - written));
+                if (w > 0)
+                    written += w;
+                else if (w < 0 && errno == EPIPE)
+                    raisedPipe = true;
+                if (written == inputBytes.size() || (w < 0 && errno != EINTR && errno != EAGAIN))
+                    closeFd(input);
+                continue;
+            }
             const ssize_t r = ::read(fds[i], buf, sizeof buf);
             if (r > 0)
                 sinks[i]->append(buf, r);
@@ -354,8 +390,16 @@ void DrainPipes(int output, int error, QByteArray& outputBytes, QByteArray& erro
                 closeFd(fds[i]);
         }
     }
+    closeFd(input);
     closeFd(fds[0]);
     closeFd(fds[1]);
+    if (writing) {
+        if (raisedPipe) {
+            const timespec none{0, 0};
+            ::sigtimedwait(&pipeSignal, nullptr, &none);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    }
 }
 
 bool LookUpRunAs(uid_t uid, TRunAs& runAs)

@@ -57,6 +57,10 @@ int Spawn(const TSpawnSpec& spec, TSpawned& spawned);
 // Reads both descriptors (either may be -1) until each reaches its end,
 // serving whichever has data so that neither pipe fills up, then closes them.
 void DrainPipes(int output, int error, QByteArray& outputBytes, QByteArray& errorBytes);
+// As DrainPipes, and meanwhile writes inputBytes to input (when not -1), then
+// closes it. A child that stops reading early ends the writing, nothing more.
+void ExchangePipes(int input, const QByteArray& inputBytes, int output, int error, QByteArray& outputBytes,
+                   QByteArray& errorBytes);
 
 // The account to run under for a user id: primary group and supplementary
 // groups from the user database; false when the user is unknown.

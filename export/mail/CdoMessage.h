@@ -5,9 +5,9 @@
 
 #include <QPointer>
 
-// A mail sent over SMTP with libcurl: implicit TLS with UseSSL (port 465),
-// otherwise STARTTLS when the server offers it, and always before a password
-// is sent; certificates and host names are verified against the system's
+// A mail sent over SMTP with libcurl: with UseSSL implicit TLS on port 465
+// and required STARTTLS on any other; a log-on also requires STARTTLS, so a
+// password never goes out in the clear; certificates and host names are verified against the system's
 // authorities or the file CURL_CA_BUNDLE names. The connection time-out
 // bounds connecting and any stall. Every failure raises EMailException with
 // the server's text.
@@ -27,6 +27,11 @@ public:
     // Copies the given settings into the held object.
     void SetTransportSettings(const TSmtpTransportSettings& pSettings);
     TCdoCharset GetEncoding() const { return fEncoding; }
+
+    // The port on which UseSSL means TLS from the first byte (465); on any
+    // other port it means STARTTLS, required. Tests move it.
+    static int ImplicitTlsPort();
+    static void SetImplicitTlsPort(int pPort);
 
     void Send() override;
 

@@ -8,10 +8,27 @@ enum TCdoAuthenticationType { cdoAnonymous = 0, cdoBasic = 1, cdoNTLM = 2 };
 
 // Character sets a message body may be written in.
 enum TCdoCharset {
-    ccBIG5, ccEUC_JP, ccEUC_KR, ccGB2312, ccISO_2022_JP, ccISO_2022_KR,
-    ccISO_8859_1, ccISO_8859_2, ccISO_8859_3, ccISO_8859_4, ccISO_8859_5, ccISO_8859_6,
-    ccISO_8859_7, ccISO_8859_8, ccISO_8859_9, ccKOI8_R, ccShift_JIS, ccUS_ASCII,
-    ccUTF_7, ccUTF_8, ccISO_8859_15
+    ccBIG5,
+    ccEUC_JP,
+    ccEUC_KR,
+    ccGB2312,
+    ccISO_2022_JP,
+    ccISO_2022_KR,
+    ccISO_8859_1,
+    ccISO_8859_2,
+    ccISO_8859_3,
+    ccISO_8859_4,
+    ccISO_8859_5,
+    ccISO_8859_6,
+    ccISO_8859_7,
+    ccISO_8859_8,
+    ccISO_8859_9,
+    ccKOI8_R,
+    ccShift_JIS,
+    ccUS_ASCII,
+    ccUTF_7,
+    ccUTF_8,
+    ccISO_8859_15
 };
 // The MIME name ("utf-8", "iso-8859-15", ...).
 QString CdoCharsetName(TCdoCharset pCharset);
@@ -23,8 +40,8 @@ class TCdoTransportSettings : public TSmtpTransportSettings {
     Q_OBJECT
     Q_PROPERTY(int SenderPort READ GetSenderPort WRITE SetSenderPort)
     Q_PROPERTY(int ConnectionTimeout READ GetConnectionTimeout WRITE SetConnectionTimeout)
-    Q_PROPERTY(TCdoAuthenticationType AuthenticationType READ GetAuthenticationType WRITE
-                   SetAuthenticationType)
+    Q_PROPERTY(
+        TCdoAuthenticationType AuthenticationType READ GetAuthenticationType WRITE SetAuthenticationType)
 
 public:
     // Port 25, no TLS, sender port 2, anonymous, 60 seconds.

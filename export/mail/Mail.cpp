@@ -14,10 +14,9 @@ QString MailFormatName(TMailFormat pFormat)
 }
 
 TMail::TMail(QObject* pParent)
-    : QObject(pParent),
-      fSubject(QStringLiteral("%1 Report")
-                   .arg(TApplicationHelper::GetTitleWithVersion(TApplicationHelper::tfTitle |
-                                                                TApplicationHelper::tfVersion))),
+    : QObject(pParent), fSubject(QStringLiteral("%1 Report")
+                                     .arg(TApplicationHelper::GetTitleWithVersion(
+                                         TApplicationHelper::tfTitle | TApplicationHelper::tfVersion))),
       fAttachments(std::make_shared<QStringList>())
 {
 }
@@ -89,7 +88,8 @@ QString TMail::CreateHtmlFromPlain(const QString& pText)
     html.replace(u'"', QChar(DoubleQuote));
     html.replace(u'\'', QChar(SingleQuote));
 
-    replaceAll(html, QStringLiteral("(\\w*://([^\\x{E000}\\s]+))"), QStringLiteral("<a href=\"\\1\">\\1</a>"));
+    replaceAll(html, QStringLiteral("(\\w*://([^\\x{E000}\\s]+))"),
+               QStringLiteral("<a href=\"\\1\">\\1</a>"));
 
     replaceAll(html, QStringLiteral("\\r?\\n\\r?\\n"), QStringLiteral("<p>"));
     replaceAll(html, QStringLiteral("\\r?\\n"), QStringLiteral("<br />"));
@@ -109,11 +109,14 @@ QString TMail::CreateHtmlFromPlain(const QString& pText)
                            {QStringLiteral("(^|\\W)"), QStringLiteral("_"), "u"},
                            {QStringLiteral("(^|\\W)"), QStringLiteral("-"), "s"}};
     for (const TMark& m : marks)
-        replaceAll(html, m.Open + m.Mark + QStringLiteral("(\\w[^\\r\\n]*?\\w)") + m.Mark + QStringLiteral("(?=\\W|$)"),
+        replaceAll(html,
+                   m.Open + m.Mark + QStringLiteral("(\\w[^\\r\\n]*?\\w)") + m.Mark +
+                       QStringLiteral("(?=\\W|$)"),
                    QStringLiteral("\\1<%1>\\2</%1>").arg(QLatin1String(m.Tag)));
     for (const TMark& m : marks)
-        replaceAll(html, m.Open + m.Mark + quote + QStringLiteral("([^\\r\\n]+?)") + quote + m.Mark +
-                             QStringLiteral("(?=\\W|$)"),
+        replaceAll(html,
+                   m.Open + m.Mark + quote + QStringLiteral("([^\\r\\n]+?)") + quote + m.Mark +
+                       QStringLiteral("(?=\\W|$)"),
                    QStringLiteral("\\1<%1>\\2</%1>").arg(QLatin1String(m.Tag)));
 
     html.replace(QChar(GreaterThan), QStringLiteral("&gt;"));

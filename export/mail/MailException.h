@@ -6,4 +6,9 @@
 class EMailException : public EKovException {
 public:
     explicit EMailException(const QString& message) : EKovException(message) {}
+    // "Failed to send message: " and the reason.
+    static EMailException SendFailed(const QString& reason)
+    {
+        return EMailException(QStringLiteral("Failed to send message: %1").arg(reason));
+    }
 };

@@ -3,7 +3,8 @@
 #include "MailException.h"
 #include "WorkerThreadPool.h"
 
-TMailSendWorkerItem::TMailSendWorkerItem(TMailPtr pMail, std::shared_ptr<void> pOwner, TNotifyEvent pOnWorkDone)
+TMailSendWorkerItem::TMailSendWorkerItem(TMailPtr pMail, std::shared_ptr<void> pOwner,
+                                         TNotifyEvent pOnWorkDone)
     : fOwner(std::move(pOwner)), fMail(std::move(pMail))
 {
     if (pOnWorkDone)
@@ -13,7 +14,8 @@ TMailSendWorkerItem::TMailSendWorkerItem(TMailPtr pMail, std::shared_ptr<void> p
 std::shared_ptr<TMailSendWorkerItem> TMailSendWorkerItem::Start(TMailPtr pMail, std::shared_ptr<void> pOwner,
                                                                 TNotifyEvent pOnWorkDone)
 {
-    auto item = std::make_shared<TMailSendWorkerItem>(std::move(pMail), std::move(pOwner), std::move(pOnWorkDone));
+    auto item =
+        std::make_shared<TMailSendWorkerItem>(std::move(pMail), std::move(pOwner), std::move(pOnWorkDone));
     GlobalThreadPool().AddWorkItem(item);
     return item;
 }

@@ -16,7 +16,7 @@ public:
     // An executable file at SendmailPath.
     static bool IsAvailable();
 
-    // A start failure, a non-zero exit or anything on standard error raises
-    // EMailException "Failed to send message: %s".
+    // A start failure or a non-zero exit raises EMailException "Failed to
+    // send message: %s" with what the program wrote to standard error.
     void Send() override;
 };

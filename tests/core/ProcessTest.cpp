@@ -197,6 +197,40 @@ TEST(Process, InputIsClosedAndOutputTrimmed)
               QString::fromUtf8("grün\nzwei"));
 }
 
+TEST(Process, InputDataReachesTheChildWhileItsOutputIsRead)
+{
+    // Two megabytes through cat: far more than a pipe holds, so writing all
+    // input before reading any output would block both sides.
+    QByteArray input;
+    for (int i = 0; input.size() < 2 * 1024 * 1024; ++i)
+        input += QByteArray::number(i) + '\n';
+    TProcess cat("cat");
+    cat.SetUseShellExecute(false);
+    cat.SetWait(true);
+    cat.SetRedirectStandardInput(true);
+    cat.SetRedirectStandardOutput(true);
+    cat.SetStandardInputData(input);
+    ASSERT_TRUE(cat.Start());
+    EXPECT_EQ(cat.GetExitCode(), 0);
+    EXPECT_EQ(cat.GetStandardOutput().join(u'\n').toLatin1() + '\n', input);
+}
+
+TEST(Process, ChildThatStopsReadingEndsOnlyTheWriting)
+{
+    // The child leaves after one line: the rest of the input meets a closed
+    // pipe, which must not end this process.
+    TProcess head("sh");
+    head.SetArgumentList({"-c", "read line; echo \"$line\"; exit 4"});
+    head.SetUseShellExecute(false);
+    head.SetWait(true);
+    head.SetRedirectStandardInput(true);
+    head.SetRedirectStandardOutput(true);
+    head.SetStandardInputData("first\n" + QByteArray(4 * 1024 * 1024, 'x'));
+    ASSERT_TRUE(head.Start());
+    EXPECT_EQ(head.GetExitCode(), 4);
+    EXPECT_EQ(head.GetStandardOutput(), QStringList{"first"});
+}
+
 TEST(Process, MissingProgramGivesFileNotFound)
 {
     const QString name = "harrowmere-no-such-program";

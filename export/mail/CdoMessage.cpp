@@ -119,8 +119,9 @@ void TCdoMessage::Send()
     QString invalid;
     // The server name goes into a URL and the addresses into SMTP commands:
     // what the checks refuse is never sent.
-    if (!settings.TryValidate(invalid) || !IsValid(invalid))
+    if (!settings.TryValidate(invalid))
         throw EMailException::SendFailed(invalid);
+    CheckMailContent(*this);
 
     TUpload upload;
     upload.Data = BuildMimeMessage(*this, CdoCharsetName(GetEncoding()));

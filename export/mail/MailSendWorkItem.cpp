@@ -24,6 +24,12 @@ void TMailSendWorkerItem::DoWork()
 {
     fSuccess = false;
     fErrorMessage.clear();
+    // The mail may outlive the item: the check is taken back however the
+    // send ends.
+    struct TAbortCheck {
+        TMail& Mail;
+        ~TAbortCheck() { Mail.SetAbortCheck({}); }
+    } abortCheck{*fMail};
     fMail->SetAbortCheck([this] { return TerminateRequested(); });
     try {
         fMail->Send();
@@ -31,5 +37,4 @@ void TMailSendWorkerItem::DoWork()
     } catch (const EMailException& e) {
         fErrorMessage = e.Message();
     }
-    fMail->SetAbortCheck({});
 }

@@ -171,6 +171,19 @@ QByteArray BuildMimeMessage(const TMail& pMail, const QString& pCharset)
     return QByteArray(reinterpret_cast<const char*>(written->data), qsizetype(written->len));
 }
 
+void CheckMailContent(const TMail& pMail)
+{
+    QString invalid;
+    if (!pMail.IsValid(invalid))
+        throw EMailException::SendFailed(invalid);
+    for (const QString& path : *pMail.GetAttachments()) {
+        const QFileInfo file(path);
+        if (!file.isFile() || !file.isReadable())
+            throw EMailException::SendFailed(
+                QStringLiteral("The attachment \"%1\" cannot be read.").arg(path));
+    }
+}
+
 QStringList MailRecipients(const QString& pMailTo)
 {
     QStringList result;

@@ -14,6 +14,11 @@
 // or LF in an address.
 QByteArray BuildMimeMessage(const TMail& pMail, const QString& pCharset = QStringLiteral("utf-8"));
 
+// What no transport can send: addresses the strict check refuses (a line
+// break among them) and attachments that are no readable file. Raises
+// EMailException "Failed to send message: ..." with the first of them.
+void CheckMailContent(const TMail& pMail);
+
 // The recipients of a ";"-separated list, trimmed, empty pieces dropped.
 QStringList MailRecipients(const QString& pMailTo);
 // The bare address of "Name <addr>" or of a bare address.

@@ -35,10 +35,8 @@ bool TSendmailMessage::IsAvailable()
 
 void TSendmailMessage::Send()
 {
-    QString invalid;
     // The addresses become arguments: what the checks refuse is never run.
-    if (!IsValid(invalid))
-        throw EMailException::SendFailed(invalid);
+    CheckMailContent(*this);
     const QByteArray message = BuildMimeMessage(*this);
     if (AbortRequested())
         throw EMailException::SendFailed(QStringLiteral("The sending was cancelled."));

@@ -2,6 +2,7 @@
 
 #include "CdoMessage.h"
 #include "MailException.h"
+#include "MimeMessage.h"
 #include "SendmailMessage.h"
 
 TSmtpMetaMail::TSmtpMetaMail(TSmtpTransportSettings* pSettings, QObject* pParent)
@@ -11,6 +12,10 @@ TSmtpMetaMail::TSmtpMetaMail(TSmtpTransportSettings* pSettings, QObject* pParent
 
 void TSmtpMetaMail::Send()
 {
+    // A mail that cannot be sent fails once, without trying the other way.
+    CheckMailContent(*this);
+    if (!fTransportSettings)
+        throw EMailException::SendFailed(QStringLiteral("No SMTP mail server address has been set."));
     TCdoMessage smtp(*fTransportSettings);
     smtp.Assign(*this);
     smtp.SetAbortCheck([this] { return AbortRequested(); });
@@ -22,6 +27,7 @@ void TSmtpMetaMail::Send()
             throw;
         TSendmailMessage local;
         local.Assign(*this);
+        local.SetAbortCheck([this] { return AbortRequested(); });
         try {
             local.Send();
         } catch (const EMailException& second) {

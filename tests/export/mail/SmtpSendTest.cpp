@@ -124,6 +124,22 @@ protected:
         }
     }
 
+    // A stand-in sendmail that records its arguments (RECORD.args) and its
+    // input (RECORD.input); answers RECORD.
+    QString UseSendmailStandIn() const
+    {
+        const QString record = fDir + "/record";
+        const QString script = TestEnv::writeFile(
+            fDir + "/sendmail",
+            QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.args'\n"
+                    "cat > '%1.input'\n")
+                .arg(record)
+                .toUtf8());
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TSendmailMessage::SetSendmailPath(script);
+        return record;
+    }
+
     // Sends and expects the failure, with pReason in its text, and no mail.
     void ExpectFailure(TMail& pMail, const QString& pReason) const
     {
@@ -348,15 +364,7 @@ TEST_F(SmtpSend, WithoutSendmailOnlyTheSmtpFailureShows)
 
 TEST_F(SmtpSend, SendmailGetsArgumentsNotSwitches)
 {
-    // A stand-in sendmail that records its arguments and input.
-    const QString record = fDir + "/record";
-    const QString script = TestEnv::writeFile(
-        fDir + "/sendmail", QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.args'\n"
-                                    "cat > '%1.input'\n")
-                                .arg(record)
-                                .toUtf8());
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    TSendmailMessage::SetSendmailPath(script);
+    const QString record = UseSendmailStandIn();
     TSendmailMessage mail;
     Fill(mail, mfText);
     mail.SetMailTo("-oQ/tmp@example.com; o'brien@example.org");
@@ -364,6 +372,25 @@ TEST_F(SmtpSend, SendmailGetsArgumentsNotSwitches)
     EXPECT_EQ(QString::fromUtf8(TestEnv::readFile(record + ".args")),
               "-i\n-f\nsender@example.net\n--\n-oQ/tmp@example.com\no'brien@example.org\n");
     EXPECT_TRUE(TestEnv::readFile(record + ".input").contains("Subject: =?utf-8?"));
+}
+
+TEST_F(SmtpSend, MailThatCannotBeSentFailsOnceWithoutFallback)
+{
+    const QString record = UseSendmailStandIn();
+    TCdoTransportSettings settings;
+    Use("plain", settings);
+    TSmtpMetaMail mail(&settings);
+    Fill(mail, mfText);
+    mail.GetAttachments()->append(fDir + "/gone.pdf");
+    try {
+        mail.Send();
+        ADD_FAILURE() << "sent";
+    } catch (const EMailException& e) {
+        EXPECT_EQ(e.Message(),
+                  "Failed to send message: The attachment \"" + fDir + "/gone.pdf\" cannot be read.");
+    }
+    EXPECT_FALSE(QFile::exists(record + ".args"));
+    EXPECT_TRUE(fServers->WaitForMails(1, 300).isEmpty());
 }
 
 } // namespace

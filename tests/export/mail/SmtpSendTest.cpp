@@ -103,7 +103,9 @@ protected:
         EXPECT_EQ(pMail["mail_from"].toString(), "sender@example.net");
         EXPECT_EQ(pMail["rcpt_tos"].toArray(), (QJsonArray{"first@example.com", "o'brien@example.org"}));
         EXPECT_EQ(pMail["subject"].toString(), Subject);
-        EXPECT_FALSE(pMail["header_names"].toArray().contains("Bcc"));
+        const QJsonArray headers = pMail["header_names"].toArray();
+        EXPECT_FALSE(headers.contains("Bcc"));
+        EXPECT_EQ(std::count(headers.begin(), headers.end(), QJsonValue("Subject")), 1);
         EXPECT_EQ(pMail["bare_line_breaks"].toInt(), 0);
         EXPECT_LE(pMail["longest_line"].toInt(), 78);
         EXPECT_EQ(pMail["to"].toString(), "first@example.com, o'brien@example.org");

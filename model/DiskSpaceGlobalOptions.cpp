@@ -112,7 +112,7 @@ void TKOVDiskSpaceGlobalOptions::InitDefaults()
     if (!fCdoTransportSettings)
         fCdoTransportSettings = new TCdoTransportSettings(this);
     if (!fMail)
-        fMail = new TMailMessageOptions(this);
+        fMail = new TCdoMessage(this);
     if (!fMedia)
         fMedia = new TMediaOptions(this);
     if (!fColumns)

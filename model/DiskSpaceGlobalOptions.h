@@ -5,6 +5,7 @@
 #include "HierarchicalEnumerator.h"
 #include "OptionObjects.h"
 #include "AccessControl.h"
+#include "CdoMessage.h"
 #include "OptionTypes.h"
 #include "SizeFormat.h"
 #include "ViewTypes.h"
@@ -149,7 +150,8 @@ public:
     quint32 fUniChartColor = 0xF08C41;
     QList<quint32> fChartColors;
     TCdoTransportSettings* fCdoTransportSettings = nullptr;
-    TMailMessageOptions* fMail = nullptr;
+    // The mail the reports are sent as (its settings, not its body).
+    TCdoMessage* fMail = nullptr;
     TMediaOptions* fMedia = nullptr;
     TViewTypeColumns* fColumns = nullptr;
 

@@ -230,7 +230,7 @@ class TGlobalOptionsHM : public TGlobalOptionsHMBase {
     Q_PROPERTY(TDeduplicationOptions* DeduplicationOptions MEMBER fDeduplicationOptions)
     Q_PROPERTY(TSSHLoginInformation* DefaultSSHLogin MEMBER fDefaultSSHLogin)
     Q_PROPERTY(TMediaOptions* Media MEMBER fMedia)
-    Q_PROPERTY(TMailMessageOptions* Mail MEMBER fMail)
+    Q_PROPERTY(TCdoMessage* Mail MEMBER fMail)
     Q_PROPERTY(TCdoTransportSettings* CdoTransportSettings MEMBER fCdoTransportSettings)
     // The last working connection strings hold passwords: never in the clear.
     Q_CLASSINFO("encrypt:LastSuccessfullMSSQLConnectionString", "29751")

@@ -172,40 +172,6 @@ public:
     bool fUseSymLinksForOtherDrives = true;
 };
 
-// The mail server settings of the mail transports. The password is stored
-// encrypted.
-class TCdoTransportSettings : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString SmtpServer MEMBER SmtpServer)
-    Q_PROPERTY(int SmtpServerPort MEMBER SmtpServerPort)
-    Q_PROPERTY(bool UseSSL MEMBER UseSSL)
-    Q_PROPERTY(QString UserName MEMBER UserName)
-    Q_PROPERTY(QString Password MEMBER Password)
-    Q_CLASSINFO("encrypt:Password", "29742")
-public:
-    Q_INVOKABLE explicit TCdoTransportSettings(QObject* pParent = nullptr) : QObject(pParent) {}
-    QString SmtpServer;
-    int SmtpServerPort = 25;
-    bool UseSSL = false;
-    QString UserName;
-    QString Password;
-};
-
-// The mail message the reports are sent with.
-class TMailMessageOptions : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString From MEMBER From)
-    Q_PROPERTY(QString Recipients MEMBER Recipients)
-    Q_PROPERTY(QString Subject MEMBER Subject)
-    Q_PROPERTY(bool HtmlFormat MEMBER HtmlFormat)
-public:
-    Q_INVOKABLE explicit TMailMessageOptions(QObject* pParent = nullptr) : QObject(pParent) {}
-    QString From;
-    QString Recipients;
-    QString Subject;
-    bool HtmlFormat = true;
-};
-
 // A column set: one TColumn per view type with its visibility, width and
 // order on every medium. Stored as "Items" + the view type's ordinal inside
 // the given section; orders read back are made gap-free per medium.

@@ -24,6 +24,7 @@ PACKAGES=(
   poppler-utils
   libxml2-utils ncdu python3
   libburn-dev libisofs-dev xorriso genisoimage unzip
+  libgmime-3.0-dev python3-aiosmtpd msmtp openssl
 )
 
 missing=()

@@ -78,7 +78,7 @@ TDownloadBenchmarkResult TDownloadBenchmark::Run(const QString& pUrl, int pRound
         result.Equal = result.Equal && QFileInfo(theirs).size() == result.Bytes && a.ContentEquals(b);
     }
     SetDownloadProgressMaker(nullptr);
-    result.Seconds = Median(ours);
-    result.CurlSeconds = Median(curls);
+    result.Seconds = ::Median(ours);
+    result.CurlSeconds = ::Median(curls);
     return result;
 }

@@ -2,6 +2,8 @@
 
 #include "AgentControl.h"
 #include "BusyCursor.h"
+#include "CdoMessage.h"
+#include "CdoTransportSettings.h"
 #include "ChartTabs.h"
 #include "ComboBoxes.h"
 #include "CommonGlobalOptions.h"
@@ -11,6 +13,7 @@
 #include "Dialog.h"
 #include "DistributionListEditor.h"
 #include "DuplicatesTab.h"
+#include "EmailFrame.h"
 #include "Exceptions.h"
 #include "FileGroupsEditFrame.h"
 #include "FolderDataHM.h"
@@ -44,6 +47,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QTabWidget>
@@ -397,6 +401,13 @@ QWidget* TOptionsDLG::CreateExportPage(TMediaType pMediaType)
         separatorLayout->addWidget(ListSeperatorCsvComboBox, 1);
         layout->addWidget(separator);
     }
+    if (pMediaType == cmMail) {
+        EmailFrame = new TEmailFrame(page);
+        // Reports go over SMTP from here: the choice of transport is not offered.
+        EmailFrame->MAPIRadioButton->hide();
+        EmailFrame->SMTPRadioButton->hide();
+        layout->addWidget(EmailFrame);
+    }
     return page;
 }
 
@@ -573,6 +584,8 @@ void TOptionsDLG::LoadPages()
     CollapsableExcelReportCheckBox->setChecked(excel.fExpandableReport);
     ExcelHyperlinksFormatComboBox->setCurrentIndex(int(excel.fUseHyperLinks));
     ListSeperatorCsvComboBox->setCurrentIndex(int(fOptions->fMedia->Settings(cmCSV).fListSeparator));
+    EmailFrame->SetCdoTransportSettings(*fOptions->fCdoTransportSettings);
+    EmailFrame->SetMail(*fOptions->fMail);
 
     fFileAgesChanged = fSizeDistChanged = fFileGroupChanged = fScanPriorityChanged = false;
     fDuplicatesOptionsChanged = fFilterFolderChanged = false;
@@ -887,9 +900,37 @@ void TOptionsDLG::ServiceActionExecute(int pTag)
 
 // ---- saving ------------------------------------------------------------------------------------
 
+bool TOptionsDLG::SaveEmail()
+{
+    QString error;
+    if (!EmailFrame->TryApplySettings(error)) {
+        // Settings never made to send (a fresh installation's) do not keep
+        // the other pages from being saved; changed ones that cannot send do.
+        const TCdoTransportSettings& stored = *fOptions->fCdoTransportSettings;
+        const TCdoTransportSettings& edited = *EmailFrame->CdoTransportSettings();
+        const TMail& mail = *EmailFrame->Mail();
+        const bool changed =
+            mail.GetMailFrom() != fOptions->fMail->GetMailFrom() || mail.GetMailTo() != fOptions->fMail->GetMailTo() ||
+            edited.GetServerAddress() != stored.GetServerAddress() ||
+            edited.GetServerPort() != stored.GetServerPort() || edited.GetUsername() != stored.GetUsername() ||
+            edited.GetPassword() != stored.GetPassword() ||
+            edited.GetAuthenticationType() != stored.GetAuthenticationType();
+        if (changed) {
+            SelectOptionsPage(pgEmail);
+            TDialog::ShowError(error);
+            return false;
+        }
+    }
+    fOptions->fCdoTransportSettings->Assign(*EmailFrame->CdoTransportSettings());
+    fOptions->fMail->Assign(*EmailFrame->Mail());
+    return true;
+}
+
 bool TOptionsDLG::Save()
 {
     const TBusyCursor busy;
+    if (!SaveEmail())
+        return false;
     fSettingsChanged = true;
     fOptions->fOptionsTabIndex = SelectedPageIndex();
     fOptions->fDistributionsTabIndex = DistributionsPageControl->currentIndex();

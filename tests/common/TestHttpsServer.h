@@ -6,6 +6,8 @@
 // unknown one. The server serves the files under Root() and answers
 // /redirect?to=URL with a redirect. Everything is removed and the server
 // stopped when the object goes.
+#include "TestEnv.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -87,7 +89,7 @@ private:
     {
         FServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FServer.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral(HM_SOURCE_DIR "/tests/common/https-file-server.py"), "--root", Root(), "--cert",
+                      {TestEnv::sourceDir() + QStringLiteral("/tests/common/https-file-server.py"), "--root", Root(), "--cert",
                        FDir.filePath("server.pem"), "--key", FDir.filePath("server.key")});
         if (!FServer.waitForStarted(10000)) {
             FError = QStringLiteral("python3 did not start");

@@ -38,9 +38,14 @@ def main():
         def log_message(self, *a):
             pass
 
+    class Server(http.server.ThreadingHTTPServer):
+        # A client that hangs up (a cancelled download) is no error.
+        def handle_error(self, request, client_address):
+            pass
+
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server = Server(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()

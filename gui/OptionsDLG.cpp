@@ -48,6 +48,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QTabWidget>
@@ -407,6 +409,17 @@ QWidget* TOptionsDLG::CreateExportPage(TMediaType pMediaType)
         EmailFrame->MAPIRadioButton->hide();
         EmailFrame->SMTPRadioButton->hide();
         layout->addWidget(EmailFrame);
+        // Two frames do not fit the page's height: the page scrolls, and the
+        // export format keeps the height the other pages give it.
+        frame->setMinimumHeight(460);
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(page);
+        // As wide as the page wants: only the height scrolls.
+        scroll->setMinimumWidth(page->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+        return scroll;
     }
     return page;
 }

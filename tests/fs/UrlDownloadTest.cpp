@@ -1,6 +1,7 @@
 #include "UrlDownload.h"
 #include "ClipboardText.h"
 #include "Exceptions.h"
+#include "RecordingProgress.h"
 #include "TestHttpsServer.h"
 
 #include <QCoreApplication>
@@ -73,33 +74,6 @@ QByteArray response(const char* status, const QByteArray& body)
     return QByteArray("HTTP/1.0 ") + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
            "\r\n\r\n" + body;
 }
-
-// A progress display that records what the download did with it and
-// presses Cancel at the first step when told to.
-class TRecordingProgress : public IKovProgressControl {
-public:
-    int GetMax() const override { return Max; }
-    void SetMax(int value) override { Max = value; }
-    void SetCaption(const QString& caption) override { Caption = caption; }
-    void StepIt() override { StepBy(1); }
-    void StepIt(int delta, const QString&, const QString&) override { StepBy(delta); }
-    void StepBy(int delta) override
-    {
-        Position += delta;
-        Cancelled = Cancelled || CancelAtFirstStep;
-    }
-    void Show() override { ++Shown; }
-    void Close() override { ++Closed; }
-    bool IsCancelled() const override { return Cancelled; }
-
-    int Max = 100;
-    int Position = 0;
-    int Shown = 0;
-    int Closed = 0;
-    bool CancelAtFirstStep = false;
-    bool Cancelled = false;
-    QString Caption;
-};
 
 // The server's authority (or another) is the one trusted while it lives.
 class TTrustedAuthority {
@@ -216,9 +190,9 @@ TEST_F(UrlDownloadHttpsTest, SavesTheWholeAnswerAndCountsKiB)
     EXPECT_TRUE(DownloadUrlToFile(FServer.Url("/big.bin"), target, false, true));
     EXPECT_TRUE(readFile(target) == bytes);
     EXPECT_EQ(FProgress->Max, 4882);
-    EXPECT_EQ(FProgress->Position, 4882);
-    EXPECT_EQ(FProgress->Shown, 1);
-    EXPECT_EQ(FProgress->Closed, 1);
+    EXPECT_EQ(FProgress->Steps, 4882);
+    EXPECT_TRUE(FProgress->Shown);
+    EXPECT_TRUE(FProgress->Closed);
     EXPECT_EQ(FRequest.LeftCaption, "Left Kb:");
     EXPECT_EQ(FRequest.DoneCaption, "Downloaded Kb:");
     EXPECT_TRUE(FRequest.Caption.endsWith(" Download Progress"));
@@ -232,17 +206,19 @@ TEST_F(UrlDownloadHttpsTest, SavesTheWholeAnswerAndCountsKiB)
     EXPECT_TRUE(DownloadUrlToFileWinInet(FServer.Url("/redirect?to=" + FServer.Url("/big.bin", "localhost")),
                                          again));
     EXPECT_TRUE(readFile(again) == bytes);
-    EXPECT_EQ(FProgress->Shown, 1);
+    EXPECT_EQ(FProgress->Steps, 4882);
 }
 
 TEST_F(UrlDownloadHttpsTest, CancelGivesFalseAndLeavesNoFile)
 {
     ASSERT_TRUE(writeFile(FServer.Root() + "/big.bin", patternBytes(5000000)));
-    FProgress->CancelAtFirstStep = true;
+    // Cancel is pressed once the first KiB arrived.
+    FProgress = std::make_shared<TRecordingProgress>(1);
     const QString target = FServer.Scratch() + "/big.bin";
     EXPECT_FALSE(DownloadUrlToFile(FServer.Url("/big.bin"), target, false, true));
-    EXPECT_LT(FProgress->Position, 4882);
-    EXPECT_EQ(FProgress->Closed, 1);
+    EXPECT_GT(FProgress->Steps, 0);
+    EXPECT_LT(FProgress->Steps, 4882);
+    EXPECT_TRUE(FProgress->Closed);
     EXPECT_EQ(Entries(), QStringList());
 }
 

@@ -15,6 +15,7 @@
 #include "FirebirdEmbedded.h"
 #include "GlobalOptionsHM.h"
 #include "Int64Edit.h"
+#include "KOVEdit.h"
 #include "ListViewNavigation.h"
 #include "PageControl.h"
 #include "MediaOptionsFrame.h"

@@ -136,6 +136,9 @@ TEmailFrame::TEmailFrame(QWidget* pParent)
     ServerPortLabelSpinEdit->setObjectName(QStringLiteral("ServerPortLabelSpinEdit"));
     ServerPortLabelSpinEdit->SetMaxValue(65535);
     ServerPortLabelSpinEdit->SetValue(25);
+    // Room for five digits beside the arrows.
+    ServerPortLabelSpinEdit->setMinimumWidth(ServerPortLabelSpinEdit->fontMetrics().horizontalAdvance(
+                                                 QStringLiteral("655350")) + 32);
     ServerPortLabelSpinEdit->setToolTip(tr("The port on which the SMTP service specified by the Server field is "
                                            "listening for connections."));
     DefaultServerPortLabel = new QLabel(tr("Default: 25 (SSL: 465)"), SmtpConnectionSettingsGroupBox);

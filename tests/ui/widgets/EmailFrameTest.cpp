@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -323,4 +324,31 @@ TEST_F(EmailFrameTest, TestConnectionAgainstAServer)
         EXPECT_NE(dialogs.Presenter->Texts[1], TestSuccess);
         EXPECT_FALSE(dialogs.Presenter->Texts[1].isEmpty());
     }
+}
+
+// Cancel during a send to a server that accepted and then says nothing: no
+// dialog follows, and the connection is dropped at once, not when the
+// time-out would end it.
+TEST_F(EmailFrameTest, CancelAgainstAStalledServer)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    Frame.ServerAddressEdit->setText("127.0.0.1");
+    Frame.ServerPortLabelSpinEdit->SetValue(server.serverPort());
+    Frame.UseSSLCheckBox->setChecked(false);
+    Frame.ServerRequiresAuthCheckBox->setChecked(false);
+    TScriptedDialogs dialogs({mrOk, mrClose});
+    Frame.show();
+    Frame.TestConnection();
+    QTcpSocket* client = nullptr;
+    WaitFor([&] { return (client = server.nextPendingConnection()) != nullptr || dialogs.Presenter->Texts.size() == 2; },
+            20000);
+    if (!client && dialogs.Presenter->Texts.value(1).contains("not built"))
+        GTEST_SKIP() << "the SMTP transport is not built in this tree";
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(WaitFor([&] { return Frame.WinProgressDialog() && Frame.WinProgressDialog()->Window(); }, 20000));
+    Frame.WinProgressDialog()->Window()->findChild<QPushButton*>()->click();
+    EXPECT_TRUE(WaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, 15000));
+    WidgetTest::Idle(1500);
+    EXPECT_EQ(dialogs.Presenter->Texts.size(), 1);
 }

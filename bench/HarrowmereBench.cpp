@@ -141,9 +141,19 @@
 // isql-fb runs of SELECT COUNT(*) over the root's files table, and prints
 // "files=N folders=N first_paint_seconds=S count_seconds=S ratio=R" (medians;
 // ratio: the GUI's time over the count's).
+//
+//   harrowmere-bench download URL
+//
+// fetches the URL with DownloadUrlToFile (its progress counted) and with
+// "curl -s -o", alternately five times, into a temporary folder, and prints
+// "bytes=N seconds=S curl_seconds=S ratio=R" (medians; ratio: our time over
+// curl's) and whether the files match. For HTTPS both trust the authority
+// file CURL_CA_BUNDLE names (tests/common/https-file-server.py serves a
+// folder on loopback).
 
 #include "ChecksumBenchmark.h"
 #include "CopyBenchmark.h"
+#include "DownloadBenchmark.h"
 #include "DataPump.h"
 #include "EnumerateBenchmark.h"
 #include "Exceptions.h"
@@ -205,7 +215,8 @@ int Usage()
                  "                [--max-size N] [--bytes N] [--duplicates N] [--overlaps N]\n"
                  "       harrowmere-bench first-paint [--files N] [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench details [--files N] [--db CONNECTION-STRING]\n"
-                 "       harrowmere-bench copy FOLDER [--log]\n");
+                 "       harrowmere-bench copy FOLDER [--log]\n"
+                 "       harrowmere-bench download URL\n");
     return 2;
 }
 
@@ -782,6 +793,21 @@ int RunGenerate(const QStringList& args)
     }
 }
 
+int RunDownload(const QStringList& args)
+{
+    if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
+        return Usage();
+    try {
+        const TDownloadBenchmarkResult r = TDownloadBenchmark::Run(args.first());
+        std::printf("bytes=%lld seconds=%.3f curl_seconds=%.3f ratio=%.3f\n", r.Bytes, r.Seconds, r.CurlSeconds,
+                    r.CurlSeconds > 0 ? r.Seconds / r.CurlSeconds : 0.0);
+        std::printf(r.Equal ? "files match\n" : "files differ\n");
+        return r.Equal ? 0 : 1;
+    } catch (const std::exception& e) {
+        return Failed(e);
+    }
+}
+
 int RunCopy(const QStringList& args)
 {
     QString folder;
@@ -929,6 +955,8 @@ int main(int argc, char* argv[])
         return RunGenerate(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("copy"))
         return RunCopy(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("download"))
+        return RunDownload(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("first-paint"))
         return RunFirstPaint(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("enumerate"))

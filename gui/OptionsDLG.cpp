@@ -2,6 +2,8 @@
 
 #include "AgentControl.h"
 #include "BusyCursor.h"
+#include "CdoMessage.h"
+#include "CdoTransportSettings.h"
 #include "ChartTabs.h"
 #include "ComboBoxes.h"
 #include "CommonGlobalOptions.h"
@@ -11,6 +13,7 @@
 #include "Dialog.h"
 #include "DistributionListEditor.h"
 #include "DuplicatesTab.h"
+#include "EmailFrame.h"
 #include "Exceptions.h"
 #include "FileGroupsEditFrame.h"
 #include "FolderDataHM.h"
@@ -44,6 +47,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QTabWidget>
@@ -397,6 +403,24 @@ QWidget* TOptionsDLG::CreateExportPage(TMediaType pMediaType)
         separatorLayout->addWidget(ListSeperatorCsvComboBox, 1);
         layout->addWidget(separator);
     }
+    if (pMediaType == cmMail) {
+        EmailFrame = new TEmailFrame(page);
+        // Reports go over SMTP from here: the choice of transport is not offered.
+        EmailFrame->MAPIRadioButton->hide();
+        EmailFrame->SMTPRadioButton->hide();
+        layout->addWidget(EmailFrame);
+        // Two frames do not fit the page's height: the page scrolls, and the
+        // export format keeps the height the other pages give it.
+        frame->setMinimumHeight(460);
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(page);
+        // As wide as the page wants: only the height scrolls.
+        scroll->setMinimumWidth(page->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+        return scroll;
+    }
     return page;
 }
 
@@ -573,6 +597,8 @@ void TOptionsDLG::LoadPages()
     CollapsableExcelReportCheckBox->setChecked(excel.fExpandableReport);
     ExcelHyperlinksFormatComboBox->setCurrentIndex(int(excel.fUseHyperLinks));
     ListSeperatorCsvComboBox->setCurrentIndex(int(fOptions->fMedia->Settings(cmCSV).fListSeparator));
+    EmailFrame->SetCdoTransportSettings(*fOptions->fCdoTransportSettings);
+    EmailFrame->SetMail(*fOptions->fMail);
 
     fFileAgesChanged = fSizeDistChanged = fFileGroupChanged = fScanPriorityChanged = false;
     fDuplicatesOptionsChanged = fFilterFolderChanged = false;
@@ -887,9 +913,37 @@ void TOptionsDLG::ServiceActionExecute(int pTag)
 
 // ---- saving ------------------------------------------------------------------------------------
 
+bool TOptionsDLG::SaveEmail()
+{
+    QString error;
+    if (!EmailFrame->TryApplySettings(error)) {
+        // Settings never made to send (a fresh installation's) do not keep
+        // the other pages from being saved; changed ones that cannot send do.
+        const TCdoTransportSettings& stored = *fOptions->fCdoTransportSettings;
+        const TCdoTransportSettings& edited = *EmailFrame->CdoTransportSettings();
+        const TMail& mail = *EmailFrame->Mail();
+        const bool changed =
+            mail.GetMailFrom() != fOptions->fMail->GetMailFrom() || mail.GetMailTo() != fOptions->fMail->GetMailTo() ||
+            edited.GetServerAddress() != stored.GetServerAddress() ||
+            edited.GetServerPort() != stored.GetServerPort() || edited.GetUsername() != stored.GetUsername() ||
+            edited.GetPassword() != stored.GetPassword() ||
+            edited.GetAuthenticationType() != stored.GetAuthenticationType();
+        if (changed) {
+            SelectOptionsPage(pgEmail);
+            TDialog::ShowError(error);
+            return false;
+        }
+    }
+    fOptions->fCdoTransportSettings->Assign(*EmailFrame->CdoTransportSettings());
+    fOptions->fMail->Assign(*EmailFrame->Mail());
+    return true;
+}
+
 bool TOptionsDLG::Save()
 {
     const TBusyCursor busy;
+    if (!SaveEmail())
+        return false;
     fSettingsChanged = true;
     fOptions->fOptionsTabIndex = SelectedPageIndex();
     fOptions->fDistributionsTabIndex = DistributionsPageControl->currentIndex();

@@ -19,6 +19,7 @@ class QTabWidget;
 class TDatabaseConnectionPage;
 class TDateFormatComboBox;
 class TDistributionListEditor;
+class TEmailFrame;
 class TFileGroupsEditFrame;
 class TGlobalOptionsHM;
 class TKOVSpinEdit;
@@ -133,6 +134,8 @@ public:
     QCheckBox* CollapsableExcelReportCheckBox = nullptr;
     QComboBox* ExcelHyperlinksFormatComboBox = nullptr;
     QComboBox* ListSeperatorCsvComboBox = nullptr;
+    // Email: the mail settings below the export format.
+    TEmailFrame* EmailFrame = nullptr;
     // Database
     TDatabaseConnectionPage* DatabasePage = nullptr;
     // Agent
@@ -165,6 +168,10 @@ private:
     void SaveDistributions();
     void LoadAgent();
     void SaveAgent();
+    // The mail settings into the options; false (nothing saved, the page
+    // shown with the first failing message) when the user changed them into
+    // settings that cannot send.
+    bool SaveEmail();
     void FilterModeChanged();
     void GradientChanged();
     void SetColor(QPushButton* pButton, quint32 pColor);

@@ -8,6 +8,7 @@
 #include "Dialog.h"
 #include "DistributionListEditor.h"
 #include "RootsExportChoosers.h"
+#include "DownloadProgressDialog.h"
 #include "FileOperationWidgets.h"
 #include "GlobalOptionsHM.h"
 #include "HierarchicalEnumerator.h"
@@ -226,6 +227,7 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     if (!TDialog::Presenter())
         TQtDialogPresenter::Register();
     RegisterFileOperationWidgets();
+    TDownloadProgressDialog::Register();
     // The enumerators' images are indexes of the icon table.
     SetSystemIconIndexLookup([](const QString& pPath, bool pByName) {
         return pByName ? TKovSystemImageList::GetIndexFromPathByExt(pPath) : TKovSystemImageList::GetIndexFromPath(pPath);

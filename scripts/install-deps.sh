@@ -13,7 +13,7 @@ PACKAGES=(
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   mariadb-server mariadb-client
   dbus dbus-x11 xvfb xauth fonts-dejavu-core fonts-liberation
-  duc
+  duc curl
   rmlint
   adwaita-icon-theme hicolor-icon-theme xdg-utils
   openssh-server samba libsmbclient-dev

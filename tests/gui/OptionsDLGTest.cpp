@@ -3,20 +3,25 @@
 // the machine settings and the pages of the export kinds.
 #include "GuiUnitsFixture.h"
 
+#include "CdoMessage.h"
+#include "CdoTransportSettings.h"
 #include "ComboBoxes.h"
 #include "ConnectionString.h"
 #include "DatabaseConnectionPage.h"
 #include "DistributionListEditor.h"
+#include "EmailFrame.h"
 #include "Exceptions.h"
 #include "FileGroupsEditFrame.h"
 #include "FirebirdEmbedded.h"
 #include "GlobalOptionsHM.h"
 #include "Int64Edit.h"
+#include "KOVEdit.h"
 #include "ListViewNavigation.h"
 #include "PageControl.h"
 #include "MediaOptionsFrame.h"
 #include "OptionsDLG.h"
 #include "PatternManager.h"
+#include "ScriptedDialogPresenter.h"
 #include "SpinEdit.h"
 #include "StandardFileTypes.h"
 #include "WidgetTestUtils.h"
@@ -339,6 +344,55 @@ TEST_F(OptionsDialog, TheGeneralPagesNumberBoxesShowEveryDigit)
         EXPECT_GE(room.width() - 4, edit->fontMetrics().horizontalAdvance(edit->text()))
             << spin->width() << " wide";
     }
+}
+
+// The Email page edits the options' mail and transport settings. Settings
+// never made to send do not keep the other pages from being saved; settings
+// changed into ones that cannot send keep the dialog on the Email page.
+TEST_F(OptionsDialog, EmailPageLoadsSavesAndRefusesChangedSettingsThatCannotSend)
+{
+    TGlobalOptionsHM& options = OptionsUnderTest();
+    options.fMail->SetMailFrom("");
+    options.fCdoTransportSettings->SetServerAddress("");
+    {
+        auto dialog = Loaded();
+        EXPECT_FALSE(dialog->EmailFrame->SMTPRadioButton->isVisible());
+        dialog->ExcelDefaultTargetPathEdit->setText("/srv/unrelated.xlsx");
+        EXPECT_TRUE(dialog->Save());
+        EXPECT_EQ(options.fDefaultExcelExportFile, "/srv/unrelated.xlsx");
+    }
+    {
+        auto dialog = Loaded();
+        TEmailFrame& frame = *dialog->EmailFrame;
+        frame.MailFromEdit->setText("reports@example.com");
+        frame.MailToEdit->setText("admin@example.com; O'Brien@example.com");
+        frame.MailSubjectEdit->setText("%s of %DATE%");
+        frame.MailFormatComboBox->setCurrentIndex(0);
+        frame.ServerAddressEdit->setText("smtp.example.com");
+        frame.ServerRequiresAuthCheckBox->setChecked(true);
+        frame.UsernameKovEdit->setText("reporter");
+        frame.PasswordKovEdit->setText("secret");
+        EXPECT_TRUE(dialog->Save());
+    }
+    EXPECT_EQ(options.fMail->GetMailFrom(), "reports@example.com");
+    EXPECT_EQ(options.fMail->GetMailTo(), "admin@example.com; O'Brien@example.com");
+    EXPECT_EQ(options.fMail->GetSubject(), "%s of %DATE%");
+    EXPECT_EQ(options.fMail->GetFormat(), mfHtml);
+    EXPECT_EQ(options.fCdoTransportSettings->GetServerAddress(), "smtp.example.com");
+    EXPECT_EQ(options.fCdoTransportSettings->GetAuthenticationType(), cdoBasic);
+    EXPECT_EQ(options.fCdoTransportSettings->GetPassword(), "secret");
+    {
+        auto dialog = Loaded();
+        EXPECT_EQ(dialog->EmailFrame->PasswordKovEdit->text(), "secret");
+        dialog->EmailFrame->PasswordKovEdit->setText("");
+        dialog->ExcelDefaultTargetPathEdit->setText("/srv/not-saved.xlsx");
+        TScriptedDialogs dialogs({mrClose});
+        EXPECT_FALSE(dialog->Save());
+        EXPECT_EQ(dialogs.Presenter->Texts, QStringList{"Username and/or password not valid."});
+        EXPECT_EQ(dialog->SelectedPageIndex(), TOptionsDLG::pgEmail);
+    }
+    EXPECT_EQ(options.fCdoTransportSettings->GetPassword(), "secret");
+    EXPECT_EQ(options.fDefaultExcelExportFile, "/srv/unrelated.xlsx");
 }
 
 // One picture per page, as a user sees the dialog.

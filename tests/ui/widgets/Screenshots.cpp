@@ -3,10 +3,13 @@
 #include "CheckBoxFileDialog.h"
 #include "ColumnSettings.h"
 #include "ComboBoxes.h"
+#include "CdoMessage.h"
+#include "CdoTransportSettings.h"
 #include "CoolBar.h"
 #include "CheckedComboBox.h"
 #include "Dialog.h"
 #include "DistributionListEditor.h"
+#include "EmailFrame.h"
 #include "FileGroupsEditFrame.h"
 #include "GlobalOptions.h"
 #include "GroupBox.h"
@@ -554,4 +557,29 @@ TEST_F(Screenshots, MediaOptionsFrame)
         QTest::qWait(150);
         SaveShot(&host, name);
     }
+}
+
+// The mail settings with a valid recipient list (comma-separated), a sender
+// that is no address and a server name: one red mark among green ones.
+TEST_F(Screenshots, EmailFrame)
+{
+    QWidget host;
+    host.setWindowTitle("Mail settings");
+    auto* frame = new TEmailFrame(&host);
+    (new QHBoxLayout(&host))->addWidget(frame);
+    TCdoTransportSettings settings;
+    settings.SetServerAddress("smtp.example.com");
+    settings.SetServerPort(587);
+    settings.SetAuthenticationType(cdoBasic);
+    settings.SetUsername("reporter");
+    settings.SetPassword("secret");
+    TCdoMessage mail;
+    mail.SetMailTo("admin@example.com, storage-team@example.com");
+    mail.SetMailFrom("reports at example.com");
+    frame->SetCdoTransportSettings(settings);
+    frame->SetMail(mail);
+    host.show();
+    host.resize(host.sizeHint());
+    QTest::qWait(150);
+    SaveShot(&host, "email-frame");
 }

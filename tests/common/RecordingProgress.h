@@ -1,7 +1,7 @@
 #pragma once
 
-// A progress display that records what an export does with it and reports
-// a cancel once it was stepped that often.
+// A progress display that records what a long operation does with it and
+// reports a cancel once it was stepped that often.
 #include "ProgressControl.h"
 
 class TRecordingProgress : public IKovProgressControl {

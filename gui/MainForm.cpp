@@ -476,6 +476,7 @@ void TMainForm::CreateActions()
     CreateTreeCheckActions(viewMenu);
     CreateListCommands();
     CreateListLimitActions();
+    ConnectMenuActions();
 }
 
 int TMainForm::PageToolbarIndex(int pPage) const

@@ -795,6 +795,49 @@ public:
     static void AdoptAction(QAction*& pOwned, QAction* pShared);
     // The Details pop-up's writing commands become the window's.
     void AdoptDetailsPopupActions(TDetailsPopup* pPopup);
+    // The work of the menu's own commands (the others' is their topic files').
+    void ConnectMenuActions();
+    // Checks, enables and shows the menu's own commands.
+    void UpdateMenuActions();
+    // The shared enabling: a current root; its first scan done; and a
+    // selected tree node.
+    bool ConditionalCurrentRootAssigned() const;
+    bool ConditionalFirstScanDone() const;
+    bool ConditionalSelectedNodeAssigned() const;
+    // Shows the page (the chart kind first, when one is given; -1: none);
+    // the page already shown is filled again.
+    void ShowRightPane(int pPage, int pChartType);
+    // Switches the page's tool bar option, shows the page and its bar.
+    void ToggleTabToolbar(int pPage);
+    // "&Reset Toolbars": the menu and every bar shown (the pages' but the
+    // duplicates'), the data bar beside the scan bar on a work area at least
+    // 1600 pixels wide, below it on a narrower one; the overview below.
+    void ResetToolbars(int pScreenWidth);
+    // "Show Details Flat": asks first (not under "NOGUI") when turning it on.
+    void ShowDetailsPlainActionExecute();
+    // "Show Files" of the current root; off also ends the flat list.
+    void ShowFilesActionExecute();
+    // The duplicates' or the Top 100 Files' loading per folder, by the page.
+    void LoadPerDirectoryActionExecute();
+    // Configure Scans while connected, else the offer to connect.
+    void ConfigScansActionExecute();
+    // The help topic of a Help command (F1: of the focused control).
+    void ShowHelpOf(QAction* pAction);
+    struct TTabToolbarToggle {
+        QAction* Action;
+        int Page;
+        bool OffForReports;
+    };
+    QList<TTabToolbarToggle> TabToolbarToggles() const;
+    struct TRightPaneCommand {
+        QAction* Action;
+        int Page;
+        int ChartType;
+        bool OffForReports;
+    };
+    QList<TRightPaneCommand> RightPaneCommands() const;
+    // The bars' pop-up: the toggles of "Tool&bars" and "&Reset Toolbars".
+    QMenu* createPopupMenu() override;
 
 signals:
     // The form is shown and the event loop idles for the first time.

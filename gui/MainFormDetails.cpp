@@ -97,8 +97,6 @@ void TMainForm::FillDetailsToolBar()
     bar->addAction(popup->MoveDetailsAction);
     bar->addAction(ShowDetailsPlainAction);
     ShowDetailsPlainAction->setChecked(fShowDetailsPlain);
-    connect(ShowDetailsPlainAction, &QAction::triggered, this,
-            [this](bool pChecked) { SetShowDetailsPlain(pChecked); });
     // Off until the element commands give it its work; the annotation filter
     // buttons (hidden) come with them.
     bar->addAction(popup->EditAnnotationAction);

@@ -476,6 +476,8 @@ void TMainForm::CreateActions()
     CreateTreeCheckActions(viewMenu);
     CreateListCommands();
     CreateListLimitActions();
+    TemporaryExportActions();
+    ConnectExportActions();
 }
 
 int TMainForm::PageToolbarIndex(int pPage) const

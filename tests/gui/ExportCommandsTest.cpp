@@ -13,6 +13,7 @@
 #include "OptionObjects.h"
 #include "OptionsDLG.h"
 #include "PrinterHelpers.h"
+#include "TreeNodeHost.h"
 #include "XlsxWorkbook.h"
 #include "XlsxWorkbookReader.h"
 
@@ -370,6 +371,23 @@ TEST_F(ExportCommands, AMediumWithoutReportAnswersFalse)
         EXPECT_FALSE(form->Export(top, TMediaType(medium))) << medium;
     EXPECT_TRUE(presenter->requests.isEmpty());
     EXPECT_FALSE(form->ForceSyncCalculationOfMetaData());
+}
+
+// The tree's elements compute their metadata in the calling thread while
+// an export writes them, and in the background again afterwards.
+TEST_F(ExportCommands, MetadataIsComputedInTheCallingThreadWhileExporting)
+{
+    bool during = false;
+    TDiskSpaceManagementController::RegisterReportExporter(cmText, [&](const TReportExportRequest&) {
+        during = TreeNodeHost().ForceSyncCalculationOfMetaData();
+        return true;
+    });
+    AnswerFileDialog(base + "/sync.txt", "txt");
+    const bool exported = form->Export(top, cmText);
+    TMainForm::RegisterReportWriters();
+    EXPECT_TRUE(exported);
+    EXPECT_TRUE(during);
+    EXPECT_FALSE(TreeNodeHost().ForceSyncCalculationOfMetaData());
 }
 
 // Customize opens the page of the file type chosen in the open save

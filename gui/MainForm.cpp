@@ -476,7 +476,6 @@ void TMainForm::CreateActions()
     CreateTreeCheckActions(viewMenu);
     CreateListCommands();
     CreateListLimitActions();
-    TemporaryExportActions();
     ConnectExportActions();
 }
 

@@ -730,15 +730,6 @@ public:
     // Whether the medium's report has columns; while it has none, asks to
     // customize them (Yes/No, for printing OK/Cancel) and shows the page.
     bool ExportColumnsChosen(TMediaType pMediaType);
-    // Stand-ins until the main window's menus make these actions.
-    QAction *CopyToClipboardAction = nullptr, *TextExportAction = nullptr, *CSVExportAction = nullptr,
-            *ExcelExportAction = nullptr, *HTMLExportAction = nullptr, *PDFExportAction = nullptr,
-            *PrintAction = nullptr, *ExportEmailAction = nullptr, *CopySubfolderToClipboardAction = nullptr,
-            *TextSubfolderExportAction = nullptr, *CSVSubfolderExportAction = nullptr,
-            *ExcelSubfolderExportAction = nullptr, *HTMLSubfolderExportAction = nullptr,
-            *PDFSubFolderExportAction = nullptr, *PrintSubfolderAction = nullptr, *XMLExportAction = nullptr,
-            *XMLImportAction = nullptr, *DirectPrintAction = nullptr, *CustomizeExportAction = nullptr;
-    void TemporaryExportActions();
     // With the medium's ExportFullBranch, loads every level below the
     // element's node (the tree on screen stays as it is).
     void LoadBranchForExport(TBaseDataHM* pElement, TMediaType pMediaType);

@@ -114,7 +114,7 @@ void THRMXMLExport::WriteTopFiles(TCustomRootData& pRoot)
 }
 
 bool WriteRootToXMLFile(TCustomRootData* pRoot, IHierarchicalElement* pRootFolder, const QString& pFileName,
-                        IKovProgressControl* pProgress, const QString& pStyleSheet)
+                        IKovProgressControl* pProgress, const QString& pStyleSheet, const TRecursionLevel& pLevel)
 {
     TCustomRootData* root = pRoot ? pRoot : TBaseExport::RootOf(pRootFolder);
     if (!pRootFolder) {
@@ -128,5 +128,5 @@ bool WriteRootToXMLFile(TCustomRootData* pRoot, IHierarchicalElement* pRootFolde
     if (root && root->TopFilesEmpty() && !root->IsXMLImport())
         root->QueryTopFiles();
     THRMXMLExport exporter(pStyleSheet);
-    return exporter.Export(pRootFolder, pFileName, TRecursionLevel::Full(), nullptr, pProgress);
+    return exporter.Export(pRootFolder, pFileName, pLevel, nullptr, pProgress);
 }

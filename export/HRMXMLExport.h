@@ -20,9 +20,11 @@ private:
     void WriteTopFiles(TCustomRootData& pRoot);
 };
 
-// Saves the root as XML report with every level, from its top folder (the
-// root's list of biggest files loaded first when empty). Without a folder it
-// shows "No folder information ..." and writes nothing. Errors are shown;
-// false when the report was not written completely.
+// Saves the root as XML report from its top folder within the level (every
+// level unless given; the root's list of biggest files loaded first when
+// empty). Without a folder it shows "No folder information ..." and writes
+// nothing. Errors are shown; false when the report was not written
+// completely.
 bool WriteRootToXMLFile(TCustomRootData* pRoot, IHierarchicalElement* pRootFolder, const QString& pFileName,
-                        IKovProgressControl* pProgress = nullptr, const QString& pStyleSheet = QString());
+                        IKovProgressControl* pProgress = nullptr, const QString& pStyleSheet = QString(),
+                        const TRecursionLevel& pLevel = TRecursionLevel::Full());

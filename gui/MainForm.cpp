@@ -477,6 +477,7 @@ void TMainForm::CreateActions()
     CreateListCommands();
     CreateListLimitActions();
     ConnectMenuActions();
+    ConnectExportActions();
 }
 
 int TMainForm::PageToolbarIndex(int pPage) const

@@ -689,6 +689,50 @@ public:
     // The node's caption; empty without node.
     static QString GetTreeCaption(TBaseDataHM* pNode, bool pIncludeSize, bool pIncludePrefix);
 
+    // ---- export: the tree's reports by medium, print, PDF, XML save and load ----
+    // The writers of the text, CSV, HTML and Excel reports become the
+    // controller's (at the window's start).
+    static void RegisterReportWriters();
+    // Connects the export commands and the XML report commands.
+    void ConnectExportActions();
+    // The export commands follow the root, the selection and the printer.
+    void UpdateExportActions();
+    // Exports the element to the medium; metadata is computed in the calling
+    // thread meanwhile. An empty file name asks for one where the medium
+    // writes a file. False when nothing was exported: cancelled, failed, no
+    // element, mail without a sender, or a medium that exports nothing
+    // (cmTouchUI and above).
+    bool Export(TBaseDataHM* pElement, TMediaType pMediaType, const QString& pFileName = QString());
+    bool SaveCurrentRootToExcel(TBaseDataHM* pElement, const QString& pFileName, bool pAppend,
+                                const QString& pSheetName);
+    bool SaveCurrentRootToHTML(TBaseDataHM* pElement, const QString& pFileName);
+    // cmCSV writes CSV, any other medium text.
+    bool SaveCurrentRootToText(TBaseDataHM* pElement, const QString& pFileName, bool pAppend, TMediaType pMediaType);
+    // The element's tree report as PDF file, without dialog.
+    bool SaveCurrentRootToPDF(TBaseDataHM* pElement, const QString& pFileName);
+    // The current root's XML report, without dialog.
+    bool SaveCurrentRootToXML(const QString& pFileName);
+    // The element's tree text (cmText columns) on the clipboard.
+    bool ExportToClipboard(TBaseDataHM* pElement);
+    // The element's tree report in the print preview (printed at once when
+    // nobody can answer it).
+    bool PrintTreeReport(TBaseDataHM* pElement);
+    // The save dialog, then SaveCurrentRootToPDF; the file opened after
+    // saving when its box is checked.
+    bool ExportToPDF(TBaseDataHM* pElement);
+    // "Save Report As XML...": the save dialog, then SaveCurrentRootToXML.
+    bool XMLExportActionExecute();
+    // "Load XML Report...": a saved report becomes a root of the tree.
+    bool XMLImportActionExecute();
+    // "Customize...": the options on the page of the file type chosen in an
+    // open save dialog, else on the printer page.
+    void CustomizeExportActionExecute();
+    // Whether the medium's report has columns; while it has none, asks to
+    // customize them (Yes/No, for printing OK/Cancel) and shows the page.
+    bool ExportColumnsChosen(TMediaType pMediaType);
+    // With the medium's ExportFullBranch, loads every level below the
+    // element's node (the tree on screen stays as it is).
+    void LoadBranchForExport(TBaseDataHM* pElement, TMediaType pMediaType);
     // ---- main window actions: menus, tool bars and the commands they hold ----
     // Every command of the menu bar, the bars and the element, check, move
     // and export commands, made once by CreateMainActions (caption,

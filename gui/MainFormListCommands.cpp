@@ -412,6 +412,7 @@ bool TMainForm::PrintCurrentRootSilent(TBaseDataHM* pNode)
     TCustomRootData* root = CurrentRoot();
     if (!root || !pNode || !TKovPrinter::PrinterReady(true))
         return false;
+    LoadBranchForExport(pNode, cmPrinter);
     // The report is painted as one job: when the call returns the job has
     // reached the print server, so nothing waits for an end of printing.
     return THRMReportPrinter::PrintTreeReport(pNode, root);

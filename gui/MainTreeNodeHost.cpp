@@ -55,6 +55,11 @@ bool TMainTreeNodeHost::ShowDetailsPlain()
     return fForm.ShowDetailsPlain();
 }
 
+bool TMainTreeNodeHost::ForceSyncCalculationOfMetaData()
+{
+    return fForm.ForceSyncCalculationOfMetaData();
+}
+
 TNodeRootInfo TMainTreeNodeHost::RootInfo(const TCustomRootData* pRoot)
 {
     return NodeRootInfoOf(const_cast<TCustomRootData*>(pRoot));

@@ -24,6 +24,8 @@ public:
     TViewType OptionsViewType() override;
     bool HasMainForm() override { return true; }
     bool ShowDetailsPlain() override;
+    // While the window exports, metadata is computed where the export asks.
+    bool ForceSyncCalculationOfMetaData() override;
     TViewType CurrentViewType() override;
     bool CurrentRootIsVirtual() override;
     int SpaceWidth() override;

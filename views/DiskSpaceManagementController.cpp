@@ -138,6 +138,11 @@ void TDiskSpaceManagementController::UnregisterReportExporter(TMediaType pMediaT
     Exporters().remove(int(pMediaType));
 }
 
+bool TDiskSpaceManagementController::HasReportExporter(TMediaType pMediaType)
+{
+    return bool(Exporters().value(int(pMediaType)));
+}
+
 IKovProgressControl* TDiskSpaceManagementController::GetProgressForm()
 {
     if (!fProgressForm && !(Options() && Options()->NOGUI())) {

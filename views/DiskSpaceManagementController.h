@@ -59,6 +59,8 @@ public:
     // ---- report exporters, one per medium ----
     static void RegisterReportExporter(TMediaType pMediaType, TReportExporter pExporter);
     static void UnregisterReportExporter(TMediaType pMediaType);
+    // Whether the medium has a report exporter (mail has none until a sender is built).
+    static bool HasReportExporter(TMediaType pMediaType);
     // The mail export of list views; none until it is built.
     static TListMailExporter ListMailExporter;
     // The save dialog of UIExport (replaced by tests).

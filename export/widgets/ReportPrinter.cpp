@@ -4,6 +4,7 @@
 #include "PrinterHelpers.h"
 #include "ReportTemplates.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -29,14 +30,52 @@ bool THRMReportPrinter::PrintReport(const TBandReport& pReport, const QString& p
     return TKovPrinter::EndPrintJob() && painted;
 }
 
-bool THRMReportPrinter::PrintTreeReport(TBaseDataHM* pReportNode, TCustomRootData* pRoot)
+namespace {
+
+// The node's tree report built, when a printer is ready; none otherwise.
+std::unique_ptr<TBandReport> ReadyTreeReport(TBaseDataHM* pReportNode, TCustomRootData* pRoot)
 {
     if (!TKovPrinter::PrinterReady(true))
-        return false;
+        return nullptr;
     std::unique_ptr<TBandReport> report = ReportTemplates::CreateTreeReport();
     if (!THRMPrinterExport::BuildTreeReport(*report, pReportNode, pRoot))
+        return nullptr;
+    return report;
+}
+
+} // namespace
+
+bool THRMReportPrinter::PrintTreeReport(TBaseDataHM* pReportNode, TCustomRootData* pRoot)
+{
+    const std::unique_ptr<TBandReport> report = ReadyTreeReport(pReportNode, pRoot);
+    return report && PrintReport(*report, THRMPrinterExport::ReportTitleText(pReportNode));
+}
+
+bool THRMReportPrinter::ShowTreeReport(TBaseDataHM* pReportNode, TCustomRootData* pRoot)
+{
+    const std::unique_ptr<TBandReport> report = ReadyTreeReport(pReportNode, pRoot);
+    return report && PreviewReport(*report, THRMPrinterExport::ReportTitleText(pReportNode));
+}
+
+bool THRMReportPrinter::PreviewReport(const TBandReport& pReport, const QString& pTitle)
+{
+    // Nobody to answer a preview in an unattended run: it prints at once.
+    if (TDialog::IsUnattended())
+        return PrintReport(pReport, pTitle);
+    if (!TKovPrinter::PrinterReady(true))
         return false;
-    return PrintReport(*report, THRMPrinterExport::ReportTitleText(pReportNode));
+    QPrinter& printer = TKovPrinter::Printer();
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    printer.setDocName(pTitle);
+    QPrintPreviewDialog preview(&printer, QApplication::activeWindow());
+    preview.setObjectName(QStringLiteral("ReportPreview"));
+    preview.setWindowTitle(pTitle);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&pReport](QPrinter* pPrinter) {
+        QPainter painter(pPrinter);
+        pReport.Paint(painter, [pPrinter] { return pPrinter->newPage(); });
+    });
+    return preview.exec() == QDialog::Accepted;
 }
 
 TPrintedList THRMReportPrinter::ListOfView(const QTreeView& pView, bool pSelectedOnly)
@@ -84,19 +123,5 @@ bool THRMReportPrinter::PrintActiveList(const QTreeView& pView, TBaseDataHM* pSe
     std::unique_ptr<TBandReport> report = ReportTemplates::CreateListReport();
     THRMPrinterExport::FillListPrintReport(*report, list);
     const QString title = QCoreApplication::applicationName() + " - " + pListName;
-    // Nobody to answer a preview in an unattended run: it prints at once.
-    if (!pShowPrintDialog || TDialog::IsUnattended())
-        return PrintReport(*report, title);
-    if (!TKovPrinter::PrinterReady(true))
-        return false;
-    QPrinter& printer = TKovPrinter::Printer();
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    printer.setDocName(title);
-    QPrintPreviewDialog preview(&printer);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&report](QPrinter* pPrinter) {
-        QPainter painter(pPrinter);
-        report->Paint(painter, [pPrinter] { return pPrinter->newPage(); });
-    });
-    return preview.exec() == QDialog::Accepted;
+    return pShowPrintDialog ? PreviewReport(*report, title) : PrintReport(*report, title);
 }

@@ -16,6 +16,13 @@ public:
     // False (and the printer's message) when no printer is ready or the job
     // could not be printed.
     static bool PrintTreeReport(TBaseDataHM* pReportNode, TCustomRootData* pRoot);
+    // The node's tree report in the preview, printed from there through the
+    // print dialog; printed at once in an unattended run. False without a
+    // ready printer or report, or when the preview was closed unprinted.
+    static bool ShowTreeReport(TBaseDataHM* pReportNode, TCustomRootData* pRoot);
+    // A built report in the preview (printed at once in an unattended run);
+    // true once it went to the printer.
+    static bool PreviewReport(const TBandReport& pReport, const QString& pTitle);
     // Paints a built report as one job on the program's printer (A4, the
     // whole sheet).
     static bool PrintReport(const TBandReport& pReport, const QString& pTitle);

@@ -158,6 +158,15 @@ TFileFilter TKOVCheckBoxOpenDialog::GetSeletedFileType() const
     return kind == TFileFilter::ffAllFiles || kind == TFileFilter::ffUndefined ? fFileType : kind;
 }
 
+TFileFilter TKOVCheckBoxOpenDialog::RunningFileType() const
+{
+    if (!fDialog)
+        return GetSeletedFileType();
+    const qsizetype chosen = fDialog->nameFilters().indexOf(fDialog->selectedNameFilter());
+    const TFileFilter kind = chosen >= 0 && chosen < fTypes.size() ? fTypes[chosen].first : TFileFilter::ffUndefined;
+    return kind == TFileFilter::ffAllFiles || kind == TFileFilter::ffUndefined ? fFileType : kind;
+}
+
 bool TKOVCheckBoxOpenDialog::RunDialog()
 {
     // The file types: every kind of the set (all files and the combined

@@ -37,6 +37,9 @@ public:
     void SetFileType(TFileFilter pValue);
     // The kind of the file type chosen; FileType for all files.
     TFileFilter GetSeletedFileType() const;
+    // While the dialog runs: the kind of the file type selected in it now
+    // (FileType for all files); afterwards GetSeletedFileType.
+    TFileFilter RunningFileType() const;
     void Initialize(const QString& pDefaultExt, const TFileFilters& pFilters, const QString& pCaption1,
                     bool pChecked1, const QString& pCaption2, bool pChecked2);
     void InitCheckBoxes(const QString& pCaption1, bool pChecked1, const QString& pCaption2, bool pChecked2);

@@ -1,0 +1,435 @@
+// The main window's export commands over a scanned folder, each through the
+// dialogs a user answers: the file formats through the controller's save
+// dialog, PDF (read back with pdfinfo), XML saved and loaded again as a
+// root, the clipboard's column question, printing into the tests' print
+// server through the preview, a printer's whole branch of a collapsed root,
+// the medium that exports nothing, Customize's page, and mail failing
+// clearly while no sender is registered.
+#include "PrintServerEnvironment.h"
+#include "ScannedWindowFixture.h"
+
+#include "DiskSpaceManagementController.h"
+#include "HarrowmereController.h"
+#include "OptionObjects.h"
+#include "OptionsDLG.h"
+#include "PrinterHelpers.h"
+#include "TreeNodeHost.h"
+#include "XlsxWorkbook.h"
+#include "XlsxWorkbookReader.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using WidgetTest::OnNextModal;
+
+const QStringList ExportedNames = {"alpha.txt", "beta.bin", "gamma.txt", "delta.dat"};
+
+// The options dialog stands in: it records the pages it was opened on and
+// runs what the test gives it (customizing), answering Cancel.
+class TRecordedOptions {
+public:
+    TRecordedOptions()
+    {
+        THarrowmereController::CreateOptionsUI = [this](TMainForm*) { return std::make_shared<TShown>(*this); };
+    }
+    ~TRecordedOptions() { THarrowmereController::CreateOptionsUI = fReal; }
+    TRecordedOptions(const TRecordedOptions&) = delete;
+    TRecordedOptions& operator=(const TRecordedOptions&) = delete;
+    QList<int> Pages;
+    std::function<void()> OnShow;
+
+private:
+    class TShown : public IOptionsUI {
+    public:
+        explicit TShown(TRecordedOptions& pOwner) : fOwner(pOwner) {}
+        int ShowModal(int pPage) override
+        {
+            fOwner.Pages << pPage;
+            if (fOwner.OnShow)
+                fOwner.OnShow();
+            return 2;
+        }
+
+    private:
+        TRecordedOptions& fOwner;
+    };
+    const decltype(THarrowmereController::CreateOptionsUI) fReal = THarrowmereController::CreateOptionsUI;
+};
+
+class ExportCommands : public TScannedWindowFixture {
+protected:
+    void SetUp() override
+    {
+        TScannedWindowFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        folder = base + "/scanned";
+        WriteFile(folder + "/alpha.txt", 10);
+        WriteFile(folder + "/beta.bin", 100);
+        WriteFile(folder + "/sub/gamma.txt", 5);
+        WriteFile(folder + "/sub/deep/delta.dat", 7);
+        ScanWithBench(folder, cs);
+        Open(folder);
+        if (HasFatalFailure())
+            return;
+        // Every level and every kind of element in each file.
+        for (const TMediaType medium : {cmText, cmCSV, cmHTML, cmExcel, cmXML, cmPrinter}) {
+            TMediaSettings& settings = options().fMedia->Settings(medium);
+            settings.SetExportFullBranch(true);
+            settings.fIncludedObjectTypes = THierachicalObjectTypes{htFolder, htFile, htFileCollection};
+        }
+        options().fOpenSavedFiles = false;
+        form->UpdateExportActions();
+    }
+    QAction* Action(const char* pName) const
+    {
+        QAction* action = form->findChild<QAction*>(QString::fromLatin1(pName));
+        EXPECT_TRUE(action) << pName;
+        return action;
+    }
+    // Answers the next save or open dialog with the file, in the file type
+    // whose pattern holds the extension given.
+    static void AnswerFileDialog(const QString& pFile, const QString& pTypeExtension = QString())
+    {
+        OnNextModal([=](QWidget* pWidget) {
+            auto* dialog = qobject_cast<QFileDialog*>(pWidget);
+            ASSERT_TRUE(dialog);
+            for (const QString& filter : dialog->nameFilters())
+                if (!pTypeExtension.isEmpty() && filter.contains("*." + pTypeExtension))
+                    dialog->selectNameFilter(filter);
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(pFile);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    }
+    static QString Read(const QString& pFile)
+    {
+        QFile file(pFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    QString LastDialogText() const
+    {
+        return presenter->requests.isEmpty() ? QString() : TScriptedPresenter::Texts(presenter->requests.last());
+    }
+    // Hides every column of the medium's own set.
+    void HideColumns(TMediaType pMedium)
+    {
+        options().fMedia->Settings(pMedium).fUseDetailsViewColumns = false;
+        for (TColumn* column : options().fColumns->AllColumns())
+            column->Media().GetItem(pMedium).Visible = false;
+        options().fColumns->InvalidateColumnOrder();
+    }
+    bool RootExpandedOnScreen() const
+    {
+        return form->DirectoryTree()->isExpanded(form->DirectoryTree()->Model()->index(0, 0));
+    }
+
+    QString folder;
+};
+
+// Each file command writes its format through the save dialog; the CSV
+// file has the options' columns only.
+TEST_F(ExportCommands, EachFileCommandWritesItsFormatThroughTheSaveDialog)
+{
+    HideColumns(cmCSV);
+    options().fColumns->Column(vt_Name).Media().GetItem(cmCSV).Visible = true;
+    options().fColumns->Column(vt_Size).Media().GetItem(cmCSV).Visible = true;
+    options().fColumns->NormalizeOrders();
+    options().fColumns->InvalidateColumnOrder();
+    const struct {
+        const char* Action;
+        const char* File;
+        const char* Extension;
+    } cases[] = {
+        {"TextExportAction", "report.txt", "txt"},   {"CSVExportAction", "report.csv", "csv"},
+        {"ExcelExportAction", "report.xlsx", "xlsx"}, {"HTMLExportAction", "report.html", "html"},
+        {"TextSubfolderExportAction", "branch.txt", "txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Action);
+        QAction* action = Action(c.Action);
+        ASSERT_TRUE(action);
+        ASSERT_TRUE(action->isEnabled());
+        const QString file = base + "/" + c.File;
+        AnswerFileDialog(file, c.Extension);
+        action->trigger();
+        ASSERT_TRUE(QFile::exists(file));
+        QString text = Read(file);
+        if (QString(c.Extension) == "xlsx") {
+            TXlsxWorkbook book;
+            QString error;
+            ASSERT_TRUE(TXlsxWorkbookReader::Read(file, book, error)) << error.toStdString();
+            text.clear();
+            for (const auto& sheet : book.Sheets)
+                for (const auto& [row, cells] : sheet->Rows)
+                    for (const auto& [column, cell] : cells)
+                        text += cell.Text + "\n";
+        }
+        for (const QString& name : ExportedNames)
+            EXPECT_TRUE(text.contains(name)) << name.toStdString() << "\n" << text.toStdString();
+        if (QString(c.Extension) == "html") {
+            EXPECT_TRUE(text.contains("<html", Qt::CaseInsensitive));
+        }
+        if (QString(c.Extension) == "csv") {
+            // Every row of an element: name and size, nothing else.
+            const QString separator = options().fMedia->Settings(cmCSV).GetListSeparator();
+            for (const QString& line : text.split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts))
+                if (line.contains("alpha.txt")) {
+                    EXPECT_EQ(line.split(separator).size(), 2) << line.toStdString();
+                }
+        }
+    }
+    // Cancelling the dialog writes nothing.
+    OnNextModal([](QWidget* pWidget) { QMetaObject::invokeMethod(pWidget, "reject"); });
+    EXPECT_FALSE(form->Export(top, cmText));
+    EXPECT_FALSE(form->ForceSyncCalculationOfMetaData());
+}
+
+// PDF through its own save dialog with the "open after saving" box; the
+// file is a PDF that names the files.
+TEST_F(ExportCommands, PDFIsWrittenThroughItsSaveDialog)
+{
+    QStringList opened;
+    const auto realOpen = TDiskSpaceManagementController::OpenFile;
+    TDiskSpaceManagementController::OpenFile = [&](const QString& pFile) { opened << pFile; };
+    options().fOpenSavedFiles = true;
+    const QString file = base + "/tree.pdf";
+    QString proposed;
+    bool openBox = false;
+    OnNextModal([&](QWidget* pWidget) {
+        auto* dialog = qobject_cast<QFileDialog*>(pWidget);
+        ASSERT_TRUE(dialog);
+        proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+        auto* box = dialog->findChild<QCheckBox*>("CheckBox1");
+        ASSERT_TRUE(box);
+        openBox = box->isChecked();
+        EXPECT_EQ(box->text(), "O&pen File after Saving");
+        WidgetTest::SaveScreenShot(dialog, "export_pdf_save_dialog");
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(file);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    Action("PDFExportAction")->trigger();
+    TDiskSpaceManagementController::OpenFile = realOpen;
+    EXPECT_TRUE(openBox);
+    EXPECT_EQ(proposed, QCoreApplication::applicationName() + " - PDF Export");
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(opened, QStringList{file});
+    QProcess info;
+    info.start("pdfinfo", {file});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_EQ(info.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+[1-9]")));
+    const QString text = PrivateCupsd::PdfText(file);
+    for (const QString& name : {QString("sub"), QString("deep")})
+        EXPECT_TRUE(text.contains(name)) << text.toStdString();
+}
+
+// The XML report is saved through its dialog and opens again as a root.
+TEST_F(ExportCommands, AnXMLReportIsSavedAndLoadedAgainAsARoot)
+{
+    const QString file = base + "/report.xml";
+    AnswerFileDialog(file);
+    Action("XMLExportAction")->trigger();
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(Read(file).contains("delta.dat"));
+
+    const int before = form->DirectoryTree()->Model()->rowCount(QModelIndex());
+    AnswerFileDialog(file);
+    Action("XMLImportAction")->trigger();
+    ASSERT_EQ(form->DirectoryTree()->Model()->rowCount(QModelIndex()), before + 1);
+    bool report = false;
+    for (TCustomRootData* root : *form->Roots()->RootList())
+        report = report || root->IsXMLImport();
+    EXPECT_TRUE(report);
+
+    // A file that holds no report changes nothing.
+    const QString bad = base + "/bad.xml";
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<nothing/>");
+    out.close();
+    AnswerFileDialog(bad);
+    EXPECT_FALSE(form->XMLImportActionExecute());
+    EXPECT_EQ(form->DirectoryTree()->Model()->rowCount(QModelIndex()), before + 1);
+}
+
+// Without text columns the clipboard asks to customize: No copies nothing,
+// Yes shows the text page and copies once columns are chosen there.
+TEST_F(ExportCommands, CopyToClipboardWithoutTextColumnsAsksToCustomize)
+{
+    TRecordedOptions shown;
+    HideColumns(cmText);
+    QApplication::clipboard()->setText("untouched");
+    presenter->answers = {mrNo};
+    presenter->requests.clear();
+    Action("CopyToClipboardAction")->trigger();
+    EXPECT_TRUE(LastDialogText().contains("There are no columns selected for this export."))
+        << LastDialogText().toStdString();
+    EXPECT_EQ(QApplication::clipboard()->text(), "untouched");
+    EXPECT_TRUE(shown.Pages.isEmpty());
+
+    shown.OnShow = [&] {
+        options().fColumns->Column(vt_Name).Media().GetItem(cmText).Visible = true;
+        options().fColumns->InvalidateColumnOrder();
+    };
+    presenter->answers = {mrYes};
+    EXPECT_TRUE(form->Export(top, cmScreen));
+    EXPECT_EQ(shown.Pages, QList<int>{TOptionsDLG::pgText});
+    const QString copied = QApplication::clipboard()->text();
+    // The whole branch, though the tree shows only the first level.
+    EXPECT_TRUE(copied.contains("deep")) << copied.toStdString();
+}
+
+// Print goes through the preview and the print dialog into the queue;
+// without a queue the print commands are disabled.
+TEST_F(ExportCommands, PrintSendsAJobThroughThePreview)
+{
+    if (!PrintServer->Server)
+        GTEST_SKIP() << PrintServer->Why.toStdString();
+    PrivateCupsd& server = *PrintServer->Server;
+    TKovPrinter::Reset();
+    form->UpdateExportActions();
+    if (!TKovPrinter::PrinterAvailable(false)) {
+        for (const char* name : {"PrintAction", "PrintSubfolderAction", "DirectPrintAction"})
+            EXPECT_FALSE(Action(name)->isEnabled()) << name;
+    }
+    ASSERT_TRUE(server.AddQueue("tree"));
+    TKovPrinter::Reset();
+    form->UpdateExportActions();
+    for (const char* name : {"PrintAction", "PrintSubfolderAction", "DirectPrintAction"})
+        EXPECT_TRUE(Action(name)->isEnabled()) << name;
+
+    bool previewed = false;
+    OnNextModal([&](QWidget* pWidget) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(pWidget);
+        ASSERT_TRUE(preview);
+        previewed = true;
+        WidgetTest::Idle(300);
+        WidgetTest::SaveScreenShot(preview, "export_print_preview");
+        QAction* print = nullptr;
+        for (QAction* action : preview->findChildren<QAction*>())
+            if (action->text().remove('&') == "Print")
+                print = action;
+        ASSERT_TRUE(print);
+        OnNextModal([](QWidget* pDialog) {
+            ASSERT_TRUE(qobject_cast<QPrintDialog*>(pDialog));
+            QMetaObject::invokeMethod(pDialog, "accept");
+        });
+        print->trigger();
+    });
+    Action("PrintAction")->trigger();
+    EXPECT_TRUE(previewed);
+    ASSERT_TRUE(server.WaitForJob("tree"));
+    const QString printed = PrivateCupsd::PdfText(server.Output("tree"));
+    EXPECT_TRUE(printed.contains("deep")) << printed.toStdString();
+    QProcess::execute("lpadmin", {"-x", "tree"});
+    TKovPrinter::Reset();
+}
+
+// A printer report of a collapsed root with ExportFullBranch holds every
+// level; the tree on screen stays collapsed.
+TEST_F(ExportCommands, APrinterFullBranchReportOfACollapsedRootIsWhole)
+{
+    form->DirectoryTree()->collapse(form->DirectoryTree()->Model()->index(0, 0));
+    ASSERT_FALSE(RootExpandedOnScreen());
+    const QString file = base + "/branch.pdf";
+    ASSERT_TRUE(form->SaveCurrentRootToPDF(top, file));
+    const QString text = PrivateCupsd::PdfText(file);
+    EXPECT_TRUE(text.contains("deep")) << text.toStdString();
+    EXPECT_FALSE(RootExpandedOnScreen());
+
+    if (!PrintServer->Server)
+        return;
+    ASSERT_TRUE(PrintServer->Server->AddQueue("silent"));
+    TKovPrinter::Reset();
+    form->UpdateExportActions();
+    Action("DirectPrintAction")->trigger();
+    ASSERT_TRUE(PrintServer->Server->WaitForJob("silent"));
+    EXPECT_TRUE(PrivateCupsd::PdfText(PrintServer->Server->Output("silent")).contains("deep"));
+    EXPECT_FALSE(RootExpandedOnScreen());
+    QProcess::execute("lpadmin", {"-x", "silent"});
+    TKovPrinter::Reset();
+}
+
+// A medium without a report answers false and shows nothing.
+TEST_F(ExportCommands, AMediumWithoutReportAnswersFalse)
+{
+    presenter->requests.clear();
+    for (const int medium : {int(cmTouchUI), 10, 42})
+        EXPECT_FALSE(form->Export(top, TMediaType(medium))) << medium;
+    EXPECT_TRUE(presenter->requests.isEmpty());
+    EXPECT_FALSE(form->ForceSyncCalculationOfMetaData());
+}
+
+// The tree's elements compute their metadata in the calling thread while
+// an export writes them, and in the background again afterwards.
+TEST_F(ExportCommands, MetadataIsComputedInTheCallingThreadWhileExporting)
+{
+    bool during = false;
+    TDiskSpaceManagementController::RegisterReportExporter(cmText, [&](const TReportExportRequest&) {
+        during = TreeNodeHost().ForceSyncCalculationOfMetaData();
+        return true;
+    });
+    AnswerFileDialog(base + "/sync.txt", "txt");
+    const bool exported = form->Export(top, cmText);
+    TMainForm::RegisterReportWriters();
+    EXPECT_TRUE(exported);
+    EXPECT_TRUE(during);
+    EXPECT_FALSE(TreeNodeHost().ForceSyncCalculationOfMetaData());
+}
+
+// Customize opens the page of the file type chosen in the open save
+// dialog, else the printer page.
+TEST_F(ExportCommands, CustomizeOpensTheFileTypesPage)
+{
+    TRecordedOptions shown;
+    Action("CustomizeExportAction")->trigger();
+    EXPECT_EQ(shown.Pages, QList<int>{TOptionsDLG::pgPrinter});
+
+    shown.Pages.clear();
+    OnNextModal([&](QWidget* pWidget) {
+        auto* dialog = qobject_cast<QFileDialog*>(pWidget);
+        ASSERT_TRUE(dialog);
+        for (const QString& filter : dialog->nameFilters())
+            if (filter.contains("*.csv"))
+                dialog->selectNameFilter(filter);
+        QPushButton* customize = nullptr;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == Action("CustomizeExportAction")->text())
+                customize = button;
+        ASSERT_TRUE(customize);
+        customize->click();
+        QMetaObject::invokeMethod(dialog, "reject");
+    });
+    // A save dialog of several kinds, as the controller offers it.
+    EXPECT_FALSE(form->Controller()->UIExport(top, TMediaTypes{cmText, cmHTML, cmCSV},
+                                              Action("CustomizeExportAction"), QString()));
+    EXPECT_EQ(shown.Pages, QList<int>{TOptionsDLG::pgCSV});
+}
+
+// Mail has no sender in this program yet: the command says so and sends
+// nothing.
+TEST_F(ExportCommands, SendByEmailFailsClearlyWithoutASender)
+{
+    ASSERT_FALSE(TDiskSpaceManagementController::HasReportExporter(cmMail));
+    presenter->requests.clear();
+    QAction* mail = Action("ExportEmailAction");
+    ASSERT_TRUE(mail->isEnabled());
+    mail->trigger();
+    EXPECT_TRUE(LastDialogText().contains("no e-mail sender")) << LastDialogText().toStdString();
+    EXPECT_FALSE(form->Export(top, cmMail));
+}
+
+} // namespace

@@ -228,6 +228,7 @@ TDetailsPopup* TMainForm::DetailsPopup()
     if (!fDetailsPopup) {
         TDetailsList* list = DetailsList();
         fDetailsPopup = new TDetailsPopup(list);
+        fDetailsPopup->OnMoveChecked = [this] { MoveCheckedFiles(msDetails); };
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this, &TMainForm::DetailsListContextPopup);
     }

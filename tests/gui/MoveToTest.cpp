@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -244,7 +245,6 @@ protected:
         WriteFile(folder + "/b/three.txt", 30);
         WriteFile(folder + "/b/four.txt", 40);
         WriteFile(folder + "/keep.txt", 50);
-        QDir().mkpath(folder + "/empty");
         ScanWithBench(folder, cs);
         Open(folder);
         // The structure below the destination starts at "alpha"'s children.
@@ -277,7 +277,8 @@ protected:
     {
         return !Stored("SELECT DELETION_TIME FROM B_1_FILES WHERE FI_ID = ?", {pFileId}).isNull();
     }
-    // The window's move with the dialog answered by "Execute".
+    // The window's move with the dialog answered by "Execute" (without
+    // files, which disable it, closed with its result).
     void MoveWithDialog(TMainForm::TMoveSource pSource)
     {
         bool shown = false;
@@ -285,7 +286,10 @@ protected:
             auto* dialog = qobject_cast<TMoveToDialog*>(pDialog);
             ASSERT_NE(dialog, nullptr);
             shown = true;
-            dialog->ExecuteButton->click();
+            if (dialog->ExecuteButton->isEnabled())
+                dialog->ExecuteButton->click();
+            else
+                dialog->done(mrOk);
         });
         form->MoveCheckedFiles(pSource);
         EXPECT_TRUE(shown);
@@ -374,6 +378,23 @@ TEST_P(MoveToWindow, ACopyKeepsRowsAndMarks)
     EXPECT_EQ(options().CheckedPaths().Count(), 1);
 }
 
+// A copy burnt to disc leaves every file where it was: rows and marks stay.
+TEST_P(MoveToWindow, ACopyBurntToDiscKeepsRowsAndMarks)
+{
+    const QString image = base + "/disc.iso";
+    TDiscRecorder::AddImageRecorder(image, 0);
+    options().setProperty("MoveAction", int(TMoveToDialog::maCopyToPath));
+    options().setProperty("MovePath", image + "/backup");
+    const QVariant three = FileId("three.txt");
+    options().CheckedPaths().Add(folder + "/b");
+    MoveWithDialog(TMainForm::msTree);
+    TDiscRecorder::RemoveImageRecorder(image);
+    EXPECT_GT(QFileInfo(image).size(), 0);
+    EXPECT_TRUE(QFileInfo::exists(folder + "/b/three.txt"));
+    EXPECT_FALSE(Dated(three));
+    EXPECT_EQ(options().CheckedPaths().Count(), 1);
+}
+
 // Nothing checked: the selected node; the window hidden: no dialog, the
 // stored settings.
 TEST_P(MoveToWindow, NothingCheckedTakesTheSelectionAndAHiddenWindowAsksNothing)
@@ -393,11 +414,10 @@ TEST_P(MoveToWindow, NothingCheckedTakesTheSelectionAndAHiddenWindowAsksNothing)
 
 TEST_P(MoveToWindow, AnEmptyListInformsAndADeleteAsks)
 {
-    ASSERT_TRUE(form->SelectPathInTree(folder + "/empty"));
-    ASSERT_TRUE(WidgetTest::WaitFor([&] { return form->SelectedNodePath() == folder + "/empty"; }));
-    TKovGlobalOptions::ApplicationShowMainForm = false;
+    // The Details list with nothing checked nor selected gives no files.
+    ShowDetails()->selectionModel()->clearSelection();
     presenter->requests.clear();
-    form->MoveCheckedFiles(TMainForm::msTree);
+    MoveWithDialog(TMainForm::msDetails);
     ASSERT_EQ(presenter->requests.size(), 1);
     EXPECT_TRUE(TScriptedPresenter::Texts(presenter->requests[0])
                     .contains("The selected directories do not include any files. Please select at least one file "
@@ -405,11 +425,11 @@ TEST_P(MoveToWindow, AnEmptyListInformsAndADeleteAsks)
     options().setProperty("MoveAction", int(TMoveToDialog::maDelete));
     presenter->requests.clear();
     presenter->answers = {mrNo};
-    form->MoveCheckedFiles(TMainForm::msTree);
+    MoveWithDialog(TMainForm::msDetails);
     ASSERT_EQ(presenter->requests.size(), 1);
     EXPECT_TRUE(TScriptedPresenter::Texts(presenter->requests[0])
                     .contains("The selected directories do not include any files. Do you want to delete them anyway?"));
-    EXPECT_TRUE(QFileInfo::exists(folder + "/empty"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/b/three.txt"));
 }
 
 TEST_P(MoveToWindow, RestrictedModeMovesNothing)

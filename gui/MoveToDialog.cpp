@@ -2,6 +2,7 @@
 
 #include "DialogTypes.h"
 #include "DirectoryHelpers.h"
+#include "ExecuteDialogFrame.h"
 #include "Exceptions.h"
 #include "GlobalOptions.h"
 #include "KovPathEdit.h"
@@ -9,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,16 +86,9 @@ TMoveToDialog::TMoveToDialog(QWidget* pParent) : TKOVForm(pParent)
     setProperty("helpContext", MoveToHelpContext);
     auto* layout = new QVBoxLayout(this);
 
-    auto* top = new QWidget(this);
-    top->setAutoFillBackground(true);
-    top->setBackgroundRole(QPalette::Base);
-    auto* topLayout = new QVBoxLayout(top);
-    InfoLabel = new QLabel(tr("Please choose a destination and configure the move options for the files and "
-                              "folders that you have checked."),
-                           top);
-    InfoLabel->setWordWrap(true);
-    topLayout->addWidget(InfoLabel);
-    layout->addWidget(top);
+    InfoLabel = AddExplanationPanel(this, layout,
+                                    tr("Please choose a destination and configure the move options for the files "
+                                       "and folders that you have checked."));
 
     // ---- Move Operation ----
     OperationHeader = MoveToSectionHeader(MoveToOperationCaption, this);
@@ -213,18 +206,11 @@ TMoveToDialog::TMoveToDialog(QWidget* pParent) : TKOVForm(pParent)
     layout->addWidget(LoggingPanel);
     layout->addStretch(1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    ExecuteButton = buttons->addButton(tr("Execute"), QDialogButtonBox::AcceptRole);
-    ExecuteButton->setDefault(true);
-    CloseButton = buttons->addButton(tr("Close"), QDialogButtonBox::RejectRole);
-    CancelButton = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
-    HelpButton = buttons->addButton(tr("&Help"), QDialogButtonBox::HelpRole);
-    connect(ExecuteButton, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(CloseButton, &QPushButton::clicked, this, [this] { done(CloseResult); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(HelpButton, &QPushButton::clicked, this,
-            [this] { TKOVHelp::ShowHelpTopic(this, MoveToHelpContext, QString()); });
-    layout->addWidget(buttons);
+    const TExecuteDialogButtons buttons = AddExecuteButtons(this, layout, MoveToHelpContext, CloseResult);
+    ExecuteButton = buttons.Execute;
+    CloseButton = buttons.Close;
+    CancelButton = buttons.Cancel;
+    HelpButton = buttons.Help;
 
     for (QRadioButton* radio : {RecycleBinRadio, DeleteRadio, ZipRadio, PathRadio, ExecRadio})
         connect(radio, &QRadioButton::toggled, this, [this](bool pOn) {

@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QItemSelectionModel>
 
 #include <sys/stat.h>
 
@@ -180,9 +181,28 @@ TMainForm::TMoveRequest TMainForm::MoveRequestOf(const TGlobalOptionsHM& pOption
 
 bool TMainForm::MoveCheckedFilesAllowed() const
 {
+    if (!fRoots)
+        return false;
     TCustomRootData* root = CurrentRoot();
     return fOptions && fDatabase && !const_cast<TMainForm*>(this)->RestrictedMode() && root && !root->IsSSHScan() &&
            !root->IsExchangeScan() && NodeTree() && NodeTree()->FirstChild(nullptr);
+}
+
+void TMainForm::ConnectMoveActions()
+{
+    connect(MoveAction, &QAction::triggered, this, [this] { MoveActionExecute(MoveAction); });
+    // The duplicates page shows this action in place of its own.
+    connect(MoveDuplicatesAction, &QAction::triggered, this, [this] { MoveCheckedFiles(msDuplicates); });
+    if (fDirTree)
+        connect(fDirTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &TMainForm::UpdateMoveActions);
+    UpdateMoveActions();
+}
+
+void TMainForm::UpdateMoveActions()
+{
+    if (MoveAction)
+        MoveAction->setEnabled(MoveCheckedFilesAllowed());
 }
 
 void TMainForm::MoveActionExecute(QAction* pSender)

@@ -437,11 +437,16 @@ TEST_P(MoveToWindow, RestrictedModeMovesNothing)
     options().CheckedPaths().Add(folder + "/b");
     form->Roots()->SetRestrictedMode(true);
     EXPECT_FALSE(form->MoveCheckedFilesAllowed());
+    EXPECT_FALSE(form->MoveAction->isEnabled());
     TKovGlobalOptions::ApplicationShowMainForm = false;
     form->MoveCheckedFiles(TMainForm::msTree);
     EXPECT_TRUE(QFileInfo::exists(folder + "/b/three.txt"));
     form->Roots()->SetRestrictedMode(false);
     EXPECT_TRUE(form->MoveCheckedFilesAllowed());
+    EXPECT_TRUE(form->MoveAction->isEnabled());
+    // "Move Checked Files..." moves the tree's checked files.
+    form->MoveAction->trigger();
+    EXPECT_EQ(TestEnv::readFile(dest + "/b/three.txt").size(), 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MoveToWindow, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

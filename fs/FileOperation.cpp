@@ -6,6 +6,7 @@
 #include "DirectoryHelpers.h"
 #include "Exceptions.h"
 #include "FileHelpers.h"
+#include "FileNames.h"
 #include "FileOperationSteps.h"
 #include "FileOperationUndoScript.h"
 #include "FileOperationWorkItems.h"
@@ -18,6 +19,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -188,6 +191,19 @@ void TFileOperationRun::AddSkipped(const QString& path)
     std::lock_guard<std::recursive_mutex> lock(Lock);
     if (Sources)
         Sources->SkippedItems().Add(path);
+}
+
+void TFileOperationRun::AddWritten(const QString& source, const QString& target)
+{
+    const TFileOperationType type = Options.OperationType;
+    // A file a cancelled run passed over answers success without being
+    // written: only a target that is there counts.
+    struct stat st;
+    if ((type != foMove && type != foCopy) || ::lstat(FileNames::Encode(target).constData(), &st) != 0)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(Lock);
+    if (Sources)
+        Sources->AddWrittenTarget(source, target);
 }
 
 void TFileOperationRun::WriteLogLine(const QString& line)

@@ -62,6 +62,11 @@ public:
 
     TKovPathList& SkippedItems();
     bool HasSkippedItems() const { return fSkippedItems != nullptr; }
+    // Where each file a move or copy completed was written (source path to
+    // target path, also for the files of a folder entry): the place a link
+    // left at the old path must lead to.
+    const QHash<QString, QString>& WrittenTargets() const { return fWrittenTargets; }
+    void AddWrittenTarget(const QString& source, const QString& target) { fWrittenTargets.insert(source, target); }
     void AddWildCardToDirectories();
     quint64 FileCount(bool includeFilesOfFolders) const;
     void RemoveFilesInUse(TKOVFileOperationLogFileStream* logFile);
@@ -73,6 +78,7 @@ public:
 
 private:
     std::shared_ptr<TKovPathList> fSkippedItems;
+    QHash<QString, QString> fWrittenTargets;
 };
 
 // Path text to the error code of the item that failed or was missing.
@@ -143,6 +149,8 @@ struct TFileOperationRun {
     // An item that failed: counted, entered in the dictionary, its code kept.
     void RecordFailure(const QString& path, quint32 code);
     void AddSkipped(const QString& path);
+    // A file moved or copied to the target.
+    void AddWritten(const QString& source, const QString& target);
     void WriteLogLine(const QString& line);
     bool ProgressCancelled() const { return Progress && Progress->IsCancelled(); }
     // The counters say canceled or the progress display was canceled.

@@ -398,6 +398,7 @@ quint32 TFileOperationSteps::OperateFile(const TFileOperationRunPtr& runPtr, con
         ReportOperationError(run, result, type == foExec ? target : source);
     } else {
         run.Counters.IncAffectedFiles();
+        run.AddWritten(source, target);
     }
     return result;
 }

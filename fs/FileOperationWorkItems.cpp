@@ -179,6 +179,7 @@ void TKOVSingleFileOperationWorkItem::WorkDone()
     }
     if (result == 0) {
         run.Counters.IncAffectedFiles();
+        run.AddWritten(fSource, fDestination);
         if (fRecordUndo)
             TFileOperationSteps::RecordUndo(run, fSource, fDestination);
     }

@@ -1,6 +1,7 @@
 #include "DeduplicateDialog.h"
 
 #include "DialogTypes.h"
+#include "ExecuteDialogFrame.h"
 #include "Format.h"
 #include "GlobalOptions.h"
 #include "KovPathEdit.h"
@@ -9,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -37,16 +37,9 @@ TDeduplicateDialog::TDeduplicateDialog(QWidget* pParent) : TKOVForm(pParent)
     setProperty("helpContext", DeduplicateHelpContext);
     auto* layout = new QVBoxLayout(this);
 
-    auto* top = new QWidget(this);
-    top->setAutoFillBackground(true);
-    top->setBackgroundRole(QPalette::Base);
-    auto* topLayout = new QVBoxLayout(top);
-    InfoLabel = new QLabel(tr("Please confirm that you want to deduplicate the checked files using hardlinks. "
-                              "Note: The deduplication cannot be reverted automatically!"),
-                           top);
-    InfoLabel->setWordWrap(true);
-    topLayout->addWidget(InfoLabel);
-    layout->addWidget(top);
+    InfoLabel = AddExplanationPanel(this, layout,
+                                    tr("Please confirm that you want to deduplicate the checked files using "
+                                       "hardlinks. Note: The deduplication cannot be reverted automatically!"));
 
     auto* counts = new QGridLayout;
     TotalFilesLabel = new QLabel(tr("Total files:"), this);
@@ -86,18 +79,12 @@ TDeduplicateDialog::TDeduplicateDialog(QWidget* pParent) : TKOVForm(pParent)
     layout->addWidget(LogPathEdit);
     connect(LogCheck, &QCheckBox::toggled, LogPathEdit, &QWidget::setEnabled);
 
-    auto* buttons = new QDialogButtonBox(this);
-    ExecuteButton = buttons->addButton(tr("Execute"), QDialogButtonBox::AcceptRole);
-    ExecuteButton->setDefault(true);
-    CloseButton = buttons->addButton(tr("Close"), QDialogButtonBox::RejectRole);
-    CancelButton = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
-    HelpButton = buttons->addButton(tr("&Help"), QDialogButtonBox::HelpRole);
-    connect(ExecuteButton, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(CloseButton, &QPushButton::clicked, this, [this] { done(CloseResult); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(HelpButton, &QPushButton::clicked, this,
-            [this] { TKOVHelp::ShowHelpTopic(this, DeduplicateHelpContext, QString()); });
-    layout->addWidget(buttons);
+    const TExecuteDialogButtons buttons =
+        AddExecuteButtons(this, layout, DeduplicateHelpContext, CloseResult);
+    ExecuteButton = buttons.Execute;
+    CloseButton = buttons.Close;
+    CancelButton = buttons.Cancel;
+    HelpButton = buttons.Help;
     LogPathEdit->setEnabled(LogCheck->isChecked());
     SetTotalNumberOfFiles(0);
 }

@@ -183,8 +183,9 @@ void TDuplicatesTab::CreateActions()
     connect(CheckOldFilesAction, &QAction::triggered, this, &TDuplicatesTab::CheckOlderFiles);
     MoveDuplicatesAction = action(QStringLiteral("MoveDuplicatesAction"), tr("Move Checked Duplicates..."),
                                   tr("Move, zip or delete checked duplicates"));
-    MoveDuplicatesAction->setVisible(false);
     MoveDuplicatesAction->setEnabled(false);
+    connect(MoveDuplicatesAction, &QAction::triggered, this,
+            [this] { fForm.MoveCheckedFiles(TMainForm::msDuplicates); });
     CheckSelectedItemsAction =
         action(QStringLiteral("DuplicatesCheckSelectedItemsAction"), tr("Check Selected Items"),
                tr("Check all selected list items. If a file group is selected all children are checked too"));
@@ -287,6 +288,7 @@ void TDuplicatesTab::UpdateActions()
     CompareSelectedDuplicatesByteByByteAction->setEnabled(selected > 1 ||
                                                           (firstIsGroup && root && Writable()));
     CheckOldFilesAction->setEnabled(firstIsGroup);
+    MoveDuplicatesAction->setEnabled((checked || selected > 0) && writable);
     CheckSelectedItemsAction->setEnabled(selected > 0);
     UncheckSelectedItemsAction->setEnabled(selected > 0);
     if (TGlobalOptionsHM* options = fForm.Options())

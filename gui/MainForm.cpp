@@ -478,6 +478,7 @@ void TMainForm::CreateActions()
     CreateListLimitActions();
     ConnectMenuActions();
     ConnectExportActions();
+    ConnectMoveActions();
 }
 
 int TMainForm::PageToolbarIndex(int pPage) const

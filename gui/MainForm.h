@@ -4,6 +4,7 @@
 #include "ContainerCommands.h"
 #include "DatabaseConnection.h"
 #include "DirTree.h"
+#include "FileOperationOptions.h"
 #include "GlobalOptionsHM.h"
 #include "HarrowmerePresenter.h"
 #include "KOVForm.h"
@@ -58,6 +59,10 @@ class TKovRegIniFile;
 class QMenu;
 class IConfigScansHost;
 class TConfigScansDLG;
+// Move To
+class TFileDataHM;
+class TKovFileOperationPathList;
+class TMultiRootFileDictionary;
 
 // The main window: the directory tree with the root combo and the list of
 // scans on the left, the pages of the right-hand views, the tool bars on top
@@ -635,6 +640,41 @@ public:
     // ---- Duplicate Files ----
     // The Duplicate Files page: its list, actions and deduplication.
     TDuplicatesTab* Duplicates() const { return fDuplicates.get(); }
+
+    // ---- Move To: the checked (else selected) files moved, copied, zipped, deleted, burnt or run ----
+    enum TMoveSource { msTree, msDetails, msDuplicates };
+    // What the engine is asked for from the remembered Move To settings.
+    struct TMoveRequest {
+        TFileOperationType Type = foMove;
+        TFileOperationFlags Flags;
+        QString Destination;
+        QString LogFile;
+        QString UndoScript;
+        int PreserveLevel = 0;
+        TFileCollisionBehavior Collision = fcbKeepExisting;
+    };
+    // Raises for an operation the settings do not name; the empty-list and
+    // empty-destination checks are the caller's.
+    static TMoveRequest MoveRequestOf(const TGlobalOptionsHM& pOptions);
+    // The source by the action (none: the list with the focus, else the
+    // tree): collects, asks with the Move To dialog, runs and records.
+    void MoveActionExecute(QAction* pSender);
+    void MoveCheckedFiles(TMoveSource pSource);
+    // Copies of the files of the source's checked items, else of its
+    // selected ones: a folder gives every file below it through the filter,
+    // a files node its folder's own files.
+    void CollectMoveFiles(TMoveSource pSource, TMultiRootFileDictionary& pFiles);
+    // After the engine: every file gone from its old place is dated deleted
+    // and, for a move to a path that asked for it, gets a shortcut or link
+    // there to where the engine wrote it; a file the run skipped, never
+    // reached or left in place keeps its row. Answers how many were dated.
+    int RecordMovedFiles(TMultiRootFileDictionary& pFiles, const TKovFileOperationPathList& pPaths);
+    void RecordMovedFile(TFileDataHM* pFile, TDateTime pTime, const QString& pWrittenTarget);
+    // Off in restricted mode, without a current root, on SSH and Exchange roots.
+    bool MoveCheckedFilesAllowed() const;
+    // The move actions' work, and their enabling as the tree and the mode change.
+    void ConnectMoveActions();
+    void UpdateMoveActions();
 
     // ---- list commands: copy, save, print and send the active list, the tree's files ----
     // Every list command acts on the list of the active page (GetActiveList).

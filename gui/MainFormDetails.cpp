@@ -224,6 +224,7 @@ TDetailsPopup* TMainForm::DetailsPopup()
     if (!fDetailsPopup) {
         TDetailsList* list = DetailsList();
         fDetailsPopup = new TDetailsPopup(list);
+        fDetailsPopup->OnMoveChecked = [this] { MoveCheckedFiles(msDetails); };
         AdoptDetailsPopupActions(fDetailsPopup);
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this, &TMainForm::DetailsListContextPopup);

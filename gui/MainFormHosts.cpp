@@ -454,6 +454,7 @@ void TMainForm::ApplyRestrictedMode(bool pRestricted)
     UpdateDetailsActions();
     if (fDuplicates)
         fDuplicates->UpdateActions();
+    UpdateMoveActions();
 }
 
 // ---- IDirTreeHost ----------------------------------------------------------------------------

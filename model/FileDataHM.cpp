@@ -355,11 +355,11 @@ QString TFileDataHM::ShortCutDescription(const QString& pMovePath)
         {QCoreApplication::applicationName(), pMovePath, user, TDateUtils::DateTimeToString(Now(), false)});
 }
 
-bool TFileDataHM::CreateShortCut() const
+bool TFileDataHM::CreateShortCut(const QString& pTarget) const
 {
     const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
     const QString movePath = options ? options->property("MovePath").toString() : QString();
-    return IOCreateShortcut(GetFullPath(), MoveTarget(), QString(), QString(), ShortCutDescription(movePath),
+    return IOCreateShortcut(GetFullPath(), pTarget.isEmpty() ? MoveTarget() : pTarget, QString(), QString(), ShortCutDescription(movePath),
                             1) == 0;
 }
 
@@ -378,9 +378,9 @@ QString TFileDataHM::MoveTarget() const
     return base + full;
 }
 
-bool TFileDataHM::CreateLink() const
+bool TFileDataHM::CreateLink(const QString& pTarget) const
 {
-    return IOCreateSymbolicLink(GetFullPath(), MoveTarget()) == 0;
+    return IOCreateSymbolicLink(GetFullPath(), pTarget.isEmpty() ? MoveTarget() : pTarget) == 0;
 }
 
 bool TFileDataHM::CreateCopyDeleteShortCut(const QString& pMovedPath) const

@@ -90,12 +90,13 @@ public:
     // A shortcut at the old place to the moved file, described by
     // ShortCutDescription: a symbolic link here, which cannot carry the
     // description (the system keeps no comments on links).
-    bool CreateShortCut() const;
+    // pTarget: where the file went (none: MoveTarget).
+    bool CreateShortCut(const QString& pTarget = QString()) const;
     // "This file was moved using <title> to "<move path>" by user "<user>"
     // on <date>".
     static QString ShortCutDescription(const QString& pMovePath);
     // A symbolic link at the old place to the moved file.
-    bool CreateLink() const;
+    bool CreateLink(const QString& pTarget = QString()) const;
     // A launcher at the old place that moves the file back from pMovedPath
     // and opens it (CopyDeleteLauncher.h); a name a launcher cannot carry
     // gets a symbolic link instead.

@@ -8,6 +8,7 @@
 #include "SystemIconPainter.h"
 #include "SystemImageList.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -128,6 +129,15 @@ void TKovPathEdit::showFileDialog()
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (!FileFilter.isEmpty())
         dialog.setNameFilter(TFileFilterUtils::ToFileDialogFilter(FileFilter));
+    if (FirstFilterExecutables) {
+        const QStringList filters = dialog.nameFilters();
+        const auto permissions = [&dialog, filters](const QString& pFilter) {
+            const QDir::Filters shown = QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot;
+            dialog.setFilter(!filters.isEmpty() && pFilter == filters.first() ? shown | QDir::Executable : shown);
+        };
+        connect(&dialog, &QFileDialog::filterSelected, &dialog, permissions);
+        permissions(dialog.selectedNameFilter());
+    }
     const QString path = Path();
     dialog.setDirectory(path.isEmpty() ? InitialDialogPath : QFileInfo(path).absolutePath());
     if (!path.isEmpty())

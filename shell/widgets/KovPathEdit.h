@@ -22,6 +22,8 @@ public:
     QString DialogTitle;
     // "Description|mask|Description|mask".
     QString FileFilter;
+    // The file dialog's first filter lists only files the user may execute.
+    bool FirstFilterExecutables = false;
     QString DefaultExt;
     QString DialogButtonCaption;
     // The dialogs' start folder while the edit is empty.

@@ -482,8 +482,8 @@ TEST_P(DuplicatesTab, APairOfOtherContentAnUnwritableLogAndRestrictedModeLinkNot
     EXPECT_FALSE(tab().ReplaceSelectedDuplicatesByHardLinksAction->isEnabled());
     EXPECT_FALSE(tab().Deduplicate(TMarkState::msChecked));
     EXPECT_TRUE(unchanged());
-    // Moving checked duplicates comes with the window's commands.
-    EXPECT_FALSE(tab().MoveDuplicatesAction->isVisible());
+    // Moving checked duplicates is shown and off.
+    EXPECT_TRUE(tab().MoveDuplicatesAction->isVisible());
     EXPECT_FALSE(tab().MoveDuplicatesAction->isEnabled());
 }
 

@@ -3,10 +3,10 @@
 #include "CheckMarks.h"
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
+#include "DBExceptions.h"
 #include "DirTreeDelegate.h"
 #include "DirTreeModel.h"
 #include "FileCollectionHM.h"
-#include "DBExceptions.h"
 #include "FolderDataHM.h"
 #include "FolderLevelLoader.h"
 #include "GlobalOptionsHM.h"
@@ -78,8 +78,7 @@ private:
 class TTreeLevelLoad : public TBasicWorkItem {
 public:
     TTreeLevelLoad(TFolderDataHM& pFolder, PVirtualNode pNode, INodeReads* pReads, bool pRetry)
-        : Folder(pFolder), Node(pNode),
-          fLoader(pFolder, pReads, [this, pRetry]() -> INodeReads* {
+        : Folder(pFolder), Node(pNode), fLoader(pFolder, pReads, [this, pRetry]() -> INodeReads* {
               WantsReconnect = !pRetry;
               return nullptr;
           })
@@ -107,7 +106,8 @@ public:
         fLoader.Close();
         for (auto& child : Level)
             if (child->GetHierarchicalObjectType() == htFileCollection)
-                child = TFolderLevelLoader::FilesNodeOn(static_cast<const TFileCollectionHM&>(*child), nullptr);
+                child =
+                    TFolderLevelLoader::FilesNodeOn(static_cast<const TFileCollectionHM&>(*child), nullptr);
         if (!Complete)
             Level.clear();
         {
@@ -163,9 +163,8 @@ TDirTree::TDirTree(IDirTreeHost* pHost, QWidget* pParent)
     setModel(fModel);
     setItemDelegate(fDelegate);
     fModel->SetLoader([this](PVirtualNode node) { DirTreeExpanding(node); });
-    fModel->SetChecker([this](PVirtualNode node, bool checked) {
-        return CheckElement(fModel->NodeData(node), checked);
-    });
+    fModel->SetChecker(
+        [this](PVirtualNode node, bool checked) { return CheckElement(fModel->NodeData(node), checked); });
     connect(fModel, &TDirTreeModel::ExpandRequested, this,
             [this](const QModelIndex& index) { expand(index); });
     connect(fModel, &TDirTreeModel::SelectRequested, this,
@@ -250,6 +249,27 @@ void TDirTree::ExpandAtOnce(TFolderDataHM* pFolder)
         pFolder->ExpandTreeNode(*fModel, nullptr, false, true);
     }
     AfterLevel(pFolder, beganUpdate);
+}
+
+void TDirTree::ReloadFolderNode(TFolderDataHM* pFolder)
+{
+    const PVirtualNode node = pFolder ? pFolder->GetVirtualNode() : nullptr;
+    if (!node || fLoads.count(pFolder))
+        return;
+    const QModelIndex index = fModel->IndexOf(node);
+    const bool wasExpanded = isExpanded(index);
+    const bool hadChildren = fModel->HasChildren(node);
+    fModel->BeginUpdate();
+    pFolder->RemoveDeletedNode(*fModel);
+    fModel->DeleteNodeChildren(node);
+    pFolder->ClearLoadedChildren();
+    pFolder->SubFolderState(fsExpanded);
+    fModel->SetHasChildren(node, hadChildren);
+    fModel->EndUpdate();
+    collapse(index);
+    ExpandAtOnce(pFolder);
+    if (wasExpanded)
+        expand(index);
 }
 
 void TDirTree::AfterLevel(TFolderDataHM* pFolder, bool pResort)

@@ -93,6 +93,10 @@ public:
     void ExpandSelectedNodeToSize(qint64 pMegaBytes);
     // Removes the loaded folders that are empty or below the root's border.
     void HideEmptyTreeNodes();
+    // Reads the folder's children again (at once, with the hourglass) and
+    // expands its node again when it was expanded; nothing while a level of
+    // it is being read.
+    void ReloadFolderNode(TFolderDataHM* pFolder);
     // The options' switch through the window: on reloads the roots, off hides.
     void SetShowEmptyFolders(bool pValue);
     // Shows or hides the size changes in the tree.

@@ -400,6 +400,7 @@ void TMainForm::CreateActions()
         }
         ShowTreePopup(fDirTree->viewport()->mapToGlobal(pPosition));
     });
+    ConnectElementsActions();
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     auto addGroup = [&](QList<QAction*>& pList, const QList<QPair<QString, int>>& pItems,

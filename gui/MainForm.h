@@ -822,9 +822,40 @@ public:
     void RemoveTreeNode(PVirtualNode pNode);
     // Removes the node's first child folder whose name is exactly pName.
     void RemoveChildNodeByName(PVirtualNode pNode, const QString& pName);
+    // "Reload Directory": a root node reloads its root; a folder reads its
+    // totals and children again, a files node its files.
+    void ReloadSelectedNode();
+    // "Remove Node (temporarily)": the node leaves the tree, the data stays;
+    // a root leaves the tree view.
+    void RemoveNodeTemporarily();
+    // What "Edit Annotation" acts on: the Details list's selection while it
+    // has the focus, the tree's while the tree has it (none on a files node);
+    // none for a report root, a root not scanned yet, or in restricted mode.
+    QList<TBaseDataHM*> AnnotationElements() const;
+    // Asks for the text (the first element's as default) and stores it for each.
+    void EditAnnotation();
+    // The popups of a root node and of the other nodes; the shell's verbs
+    // merge into them ("Windows Explorer" takes them in a root's).
+    QMenu* RootPopup = nullptr;
+    QMenu* TreeViewPopup = nullptr;
+    QAction* TreePopupWindowsExplorer = nullptr;
+    void ConnectElementsActions();
+    void UpdateElementsActions();
+    // Stand-ins until the window's action table holds them.
+    QAction* ReloadSelectedNodeAction = nullptr;
+    QAction* RemoveNodeTemporarAction = nullptr;
+    QAction* AddAnnotationAction = nullptr;
+    QAction* CompressAction = nullptr;
+    QAction* DecompressAction = nullptr;
 
 private:
     // Drops the Top 100 Files rows, and the root's own biggest files, that
     // pass the test.
     void RemoveTopFilesWhere(TCustomRootData* pRoot, const std::function<bool(TBaseDataHM*)>& pTest);
+    void CreateElementPopups();
+    // Shell verbs are offered outside restricted mode for roots on disk.
+    bool ShellMenuAllowed(const TCustomRootData* pRoot) const;
+    // Follows the focus: the tree or the Details list as the element view.
+    void NoteElementView(QWidget* pNow);
+    QPointer<QWidget> fElementView;
 };

@@ -241,30 +241,6 @@ void TMainForm::ShowAgentMenu(const QPoint& pPosition)
     menu.exec(pPosition);
 }
 
-void TMainForm::ShowTreePopup(const QPoint& pPosition)
-{
-    TBaseDataHM* element = SelectedTreeNodeData();
-    if (!element || !element->GetRoot())
-        return;
-    TCustomRootData* root = element->GetRoot();
-    if (!element->IsRoot()) {
-        // The shell's commands of the folder (or the files of a files node).
-        root->ShowContextMenu({element}, pPosition);
-        return;
-    }
-    UpdateScanActions();
-    QMenu menu(this);
-    menu.addAction(ScanNowAction);
-    menu.addAction(DeleteScanAction);
-    menu.addSeparator();
-    fContainers->RootPopupPopup(root);
-    QAction* container = fContainers->VirtualRootContextMenuItem();
-    container->setMenu(root->IsVirtualRoot() ? nullptr : fContainers->BuildContainerSubmenu());
-    menu.addAction(container);
-    menu.addAction(fContainers->VirtualRootContextMenuItem2());
-    menu.exec(pPosition);
-}
-
 // ---- IRootSelectionHost ----------------------------------------------------------------------
 
 void TMainForm::SetPresenterRoot(TCustomRootData* pRoot)
@@ -454,6 +430,8 @@ void TMainForm::ApplyRestrictedMode(bool pRestricted)
     UpdateDetailsActions();
     if (fDuplicates)
         fDuplicates->UpdateActions();
+    if (RootPopup)
+        UpdateElementsActions();
 }
 
 // ---- IDirTreeHost ----------------------------------------------------------------------------

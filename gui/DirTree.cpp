@@ -3,10 +3,10 @@
 #include "CheckMarks.h"
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
-#include "DBExceptions.h"
 #include "DirTreeDelegate.h"
 #include "DirTreeModel.h"
 #include "FileCollectionHM.h"
+#include "DBExceptions.h"
 #include "FolderDataHM.h"
 #include "FolderLevelLoader.h"
 #include "GlobalOptionsHM.h"
@@ -78,7 +78,8 @@ private:
 class TTreeLevelLoad : public TBasicWorkItem {
 public:
     TTreeLevelLoad(TFolderDataHM& pFolder, PVirtualNode pNode, INodeReads* pReads, bool pRetry)
-        : Folder(pFolder), Node(pNode), fLoader(pFolder, pReads, [this, pRetry]() -> INodeReads* {
+        : Folder(pFolder), Node(pNode),
+          fLoader(pFolder, pReads, [this, pRetry]() -> INodeReads* {
               WantsReconnect = !pRetry;
               return nullptr;
           })
@@ -106,8 +107,7 @@ public:
         fLoader.Close();
         for (auto& child : Level)
             if (child->GetHierarchicalObjectType() == htFileCollection)
-                child =
-                    TFolderLevelLoader::FilesNodeOn(static_cast<const TFileCollectionHM&>(*child), nullptr);
+                child = TFolderLevelLoader::FilesNodeOn(static_cast<const TFileCollectionHM&>(*child), nullptr);
         if (!Complete)
             Level.clear();
         {
@@ -163,8 +163,9 @@ TDirTree::TDirTree(IDirTreeHost* pHost, QWidget* pParent)
     setModel(fModel);
     setItemDelegate(fDelegate);
     fModel->SetLoader([this](PVirtualNode node) { DirTreeExpanding(node); });
-    fModel->SetChecker(
-        [this](PVirtualNode node, bool checked) { return CheckElement(fModel->NodeData(node), checked); });
+    fModel->SetChecker([this](PVirtualNode node, bool checked) {
+        return CheckElement(fModel->NodeData(node), checked);
+    });
     connect(fModel, &TDirTreeModel::ExpandRequested, this,
             [this](const QModelIndex& index) { expand(index); });
     connect(fModel, &TDirTreeModel::SelectRequested, this,

@@ -58,6 +58,7 @@ class TKovRegIniFile;
 class QMenu;
 class IConfigScansHost;
 class TConfigScansDLG;
+class TKovFileOperationPathList;
 
 // The main window: the directory tree with the root combo and the list of
 // scans on the left, the pages of the right-hand views, the tool bars on top
@@ -853,6 +854,9 @@ private:
     // pass the test.
     void RemoveTopFilesWhere(TCustomRootData* pRoot, const std::function<bool(TBaseDataHM*)>& pTest);
     void CreateElementPopups();
+    // Deletes the paths through the file-operation engine: to the Trash
+    // unless pPermanently (the engine asks before it deletes for good).
+    static void DeleteThroughEngine(TKovFileOperationPathList& pPaths, bool pPermanently);
     // Shell verbs are offered outside restricted mode for roots on disk.
     bool ShellMenuAllowed(const TCustomRootData* pRoot) const;
     // Follows the focus: the tree or the Details list as the element view.

@@ -63,17 +63,21 @@ void TMainForm::DeleteSelectedFolder(bool pPermanently)
     if (element->StillExisting()) {
         TKovFileOperationPathList paths;
         paths.Add(element->GetFullPath());
-        TFileOperationFlags flags;
-        flags.Include(fofForce);
-        if (!pPermanently)
-            flags.Include(fofDeleteToRecycleBin);
-        // The engine asks before it deletes for good.
-        TFileOperation::Execute(&paths, QString(), foDelete, flags, fcbKeepExisting, tr("Delete"), QString(),
-                                0, 0, QString());
+        DeleteThroughEngine(paths, pPermanently);
     }
     // Refused, cancelled or partly done: the folder and its rows stay.
     if (!element->StillExisting())
         MarkElementDeleted(node);
+}
+
+void TMainForm::DeleteThroughEngine(TKovFileOperationPathList& pPaths, bool pPermanently)
+{
+    TFileOperationFlags flags;
+    flags.Include(fofForce);
+    if (!pPermanently)
+        flags.Include(fofDeleteToRecycleBin);
+    TFileOperation::Execute(&pPaths, QString(), foDelete, flags, fcbKeepExisting, tr("Delete"), QString(), 0, 0,
+                            QString());
 }
 
 void TMainForm::MarkElementDeleted(PVirtualNode pNode)

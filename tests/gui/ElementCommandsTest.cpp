@@ -15,7 +15,7 @@
 #include "RootList.h"
 #include "RootSelection.h"
 #include "ShellContextMenu.h"
-#include "TrashStore.h"
+#include "TemporaryTrash.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,9 +32,6 @@ namespace {
 
 using WidgetTest::WaitFor;
 
-// The Trash takes no name this long: its info file's name would pass the limit.
-const QString TrashRefusedName = QString(250, u'n');
-
 class ElementCommands : public TScannedWindowFixture, public ::testing::WithParamInterface<TDBType> {
 protected:
     TDBType Engine() const override { return GetParam(); }
@@ -43,12 +40,7 @@ protected:
         TScannedWindowFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        // A Trash of the test's own.
-        oldHome = qgetenv("HOME");
-        oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("HOME", QFile::encodeName(base + "/home"));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(base + "/home/.local/share"));
-        QDir().mkpath(base + "/home/.local/share");
+        trash = std::make_unique<TTemporaryTrash>(base);
         folder = base + "/alpha";
         WriteFile(folder + "/keep.txt", 10);
         WriteFile(folder + "/left.txt", 20);
@@ -64,11 +56,7 @@ protected:
     void TearDown() override
     {
         TScannedWindowFixture::TearDown();
-        qputenv("HOME", oldHome);
-        if (oldData.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", oldData);
+        trash.reset();
     }
 
     QModelIndex RootIndex() { return form->DirectoryTree()->Model()->index(0, 0); }
@@ -127,13 +115,7 @@ protected:
     {
         return Stored("SELECT DELETION_TIME FROM B_1_FILES WHERE FI_ID = ?", pId);
     }
-    bool InTrash(const QString& pPath)
-    {
-        for (const TTrashEntry& entry : TTrashStore::Entries())
-            if (entry.OriginalPath == pPath)
-                return true;
-        return false;
-    }
+    static bool InTrash(const QString& pPath) { return TTemporaryTrash::Holds(pPath); }
     QStringList TopFiles()
     {
         form->MainPageControl->setCurrentIndex(TMainForm::TopFilesSheet);
@@ -192,7 +174,7 @@ protected:
     }
 
     QString folder;
-    QByteArray oldHome, oldData;
+    std::unique_ptr<TTemporaryTrash> trash;
 };
 
 TEST_P(ElementCommands, DeleteTrashesShiftDeletesForGoodAfterTheQuestionAndNoKeeps)

@@ -395,6 +395,8 @@ TEST_P(ElementCommands, AnAnnotationReachesTheDatabaseForEachSelectedElement)
     // The Details list with the focus: its selected rows.
     Select(RootIndex());
     form->MainPageControl->setCurrentIndex(TMainForm::DetailsSheet);
+    // The list the new selection fills by itself comes first.
+    WidgetTest::Idle(500);
     form->ClearDetailsList();
     form->FillDetailsList();
     TDetailsList* list = form->DetailsList();
@@ -404,6 +406,7 @@ TEST_P(ElementCommands, AnAnnotationReachesTheDatabaseForEachSelectedElement)
             list->selectionModel()->select(list->model()->index(row, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     list->setFocus();
+    form->UpdateElementsActions();
     ASSERT_TRUE(WaitFor([&] { return form->AddAnnotationAction->isEnabled(); }, 3000));
     annotate("list note");
     for (const QString name : {"keep.txt", "left.txt"})

@@ -176,6 +176,7 @@ TMainForm::~TMainForm()
 {
     TUpdateStatusAction::RemoveHandler(fMetaDataArrived);
     fGoing = true;
+    QObject::disconnect(fElementFocusWatch);
     TCustomRootData::SetSizeGrowthWork(nullptr);
     SetExportSizeChangeQuery(nullptr);
     TGlobalOptionsHM::ViewOptionChanged = nullptr;

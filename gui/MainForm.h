@@ -862,4 +862,6 @@ private:
     // Follows the focus: the tree or the Details list as the element view.
     void NoteElementView(QWidget* pNow);
     QPointer<QWidget> fElementView;
+    // Let go first when the window goes: its widgets change the focus on the way.
+    QMetaObject::Connection fElementFocusWatch;
 };

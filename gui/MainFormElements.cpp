@@ -409,7 +409,7 @@ void TMainForm::ConnectElementsActions()
     connect(ReloadSelectedNodeAction, &QAction::triggered, this, &TMainForm::ReloadSelectedNode);
     connect(RemoveNodeTemporarAction, &QAction::triggered, this, &TMainForm::RemoveNodeTemporarily);
     connect(AddAnnotationAction, &QAction::triggered, this, &TMainForm::EditAnnotation);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* pNow) {
+    fElementFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* pNow) {
         NoteElementView(pNow);
         UpdateElementsActions();
     });

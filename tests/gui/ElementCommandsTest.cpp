@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -407,6 +408,7 @@ TEST_P(ElementCommands, AnAnnotationReachesTheDatabaseForEachSelectedElement)
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     list->setFocus();
     form->UpdateElementsActions();
+    std::cerr << "DBG selected " << list->SelectedElements().size() << " focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " rows " << list->RowCount() << std::endl;
     ASSERT_TRUE(WaitFor([&] { return form->AddAnnotationAction->isEnabled(); }, 3000));
     annotate("list note");
     for (const QString name : {"keep.txt", "left.txt"})

@@ -27,7 +27,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <iostream>
 
 namespace {
 
@@ -406,9 +405,10 @@ TEST_P(ElementCommands, AnAnnotationReachesTheDatabaseForEachSelectedElement)
         if (list->CellText(row, 0) == "keep.txt" || list->CellText(row, 0) == "left.txt")
             list->selectionModel()->select(list->model()->index(row, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The window again the active one: a progress window of the fill had it.
+    QApplication::setActiveWindow(form.get());
     list->setFocus();
     form->UpdateElementsActions();
-    std::cerr << "DBG selected " << list->SelectedElements().size() << " focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " rows " << list->RowCount() << std::endl;
     ASSERT_TRUE(WaitFor([&] { return form->AddAnnotationAction->isEnabled(); }, 3000));
     annotate("list note");
     for (const QString name : {"keep.txt", "left.txt"})

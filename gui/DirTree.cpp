@@ -252,6 +252,27 @@ void TDirTree::ExpandAtOnce(TFolderDataHM* pFolder)
     AfterLevel(pFolder, beganUpdate);
 }
 
+void TDirTree::ReloadFolderNode(TFolderDataHM* pFolder)
+{
+    const PVirtualNode node = pFolder ? pFolder->GetVirtualNode() : nullptr;
+    if (!node || fLoads.count(pFolder))
+        return;
+    const QModelIndex index = fModel->IndexOf(node);
+    const bool wasExpanded = isExpanded(index);
+    const bool hadChildren = fModel->HasChildren(node);
+    fModel->BeginUpdate();
+    pFolder->RemoveDeletedNode(*fModel);
+    fModel->DeleteNodeChildren(node);
+    pFolder->ClearLoadedChildren();
+    pFolder->SubFolderState(fsExpanded);
+    fModel->SetHasChildren(node, hadChildren);
+    fModel->EndUpdate();
+    collapse(index);
+    ExpandAtOnce(pFolder);
+    if (wasExpanded)
+        expand(index);
+}
+
 void TDirTree::AfterLevel(TFolderDataHM* pFolder, bool pResort)
 {
     if (pFolder->FillDetailsAfterExpanding()) {
@@ -724,9 +745,9 @@ void TDirTree::keyPressEvent(QKeyEvent* pEvent)
         pEvent->accept();
         return;
     }
-    if (pEvent->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
+    if (pEvent->key() == Qt::Key_Delete && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
         if (fHost)
-            fHost->DeleteSelectedFolder();
+            fHost->DeleteSelectedFolder(mods == Qt::ShiftModifier);
         pEvent->accept();
         return;
     }

@@ -41,8 +41,8 @@ public:
     // Asks for a whole number; false when cancelled.
     virtual bool AskInteger(const QString& pCaption, const QString& pPrompt, int& pValue, int pMin,
                             int pMax) = 0;
-    // Deletes the selected folder (the Delete key).
-    virtual void DeleteSelectedFolder() = 0;
+    // Deletes the selected folder (the Delete key; with Shift for good).
+    virtual void DeleteSelectedFolder(bool pPermanently) = 0;
     // Starts the size-change queries of the folder's loaded children.
     virtual void StartSizeChangeQueries(TFolderDataHM* pFolder) = 0;
     // Switches the size changes in the tree on or off (ShowCompareInTreeView);
@@ -93,6 +93,10 @@ public:
     void ExpandSelectedNodeToSize(qint64 pMegaBytes);
     // Removes the loaded folders that are empty or below the root's border.
     void HideEmptyTreeNodes();
+    // Reads the folder's children again (at once, with the hourglass) and
+    // expands its node again when it was expanded; nothing while a level of
+    // it is being read.
+    void ReloadFolderNode(TFolderDataHM* pFolder);
     // The options' switch through the window: on reloads the roots, off hides.
     void SetShowEmptyFolders(bool pValue);
     // Shows or hides the size changes in the tree.

@@ -176,6 +176,7 @@ TMainForm::~TMainForm()
 {
     TUpdateStatusAction::RemoveHandler(fMetaDataArrived);
     fGoing = true;
+    QObject::disconnect(fElementFocusWatch);
     TCustomRootData::SetSizeGrowthWork(nullptr);
     SetExportSizeChangeQuery(nullptr);
     TGlobalOptionsHM::ViewOptionChanged = nullptr;
@@ -400,6 +401,7 @@ void TMainForm::CreateActions()
         }
         ShowTreePopup(fDirTree->viewport()->mapToGlobal(pPosition));
     });
+    ConnectElementsActions();
 
     QMenu* viewMenu = ViewMenu;
     auto addGroup = [&](QList<QAction*>& pList, const QList<QPair<QString, int>>& pItems,

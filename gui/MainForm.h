@@ -340,7 +340,7 @@ public:
     std::unique_ptr<IKovProgressControl> CreateProgress() override;
     bool AskInteger(const QString& pCaption, const QString& pPrompt, int& pValue, int pMin,
                     int pMax) override;
-    void DeleteSelectedFolder() override;
+    void DeleteSelectedFolder(bool pPermanently) override;
     // The tree's growth of an expanding folder and its children.
     void StartSizeChangeQueries(TFolderDataHM* pFolder) override;
     void SetShowCompareInTreeView(bool pValue) override;
@@ -1044,4 +1044,51 @@ public:
 private:
     std::unique_ptr<IConfigScansHost> fConfigScansHost;
     std::unique_ptr<TConfigScansDLG> fConfigScansDLG;
+
+    // ---- element commands: the tree's menus, Delete, deletion marks, reload, removal, annotations ----
+public:
+    // Records the deletion of the node's element in the database (a folder
+    // with its branch; of a files node only the files gone from disk) and
+    // removes its node; the status and overview follow when it was selected.
+    void MarkElementDeleted(PVirtualNode pNode);
+    // Takes the node and its element out of the tree, and the Top 100 Files
+    // rows below its path out of that list; the tree is sorted again.
+    void RemoveTreeNode(PVirtualNode pNode);
+    // Removes the node's first child folder whose name is exactly pName.
+    void RemoveChildNodeByName(PVirtualNode pNode, const QString& pName);
+    // "Reload Directory": a root node reloads its root; a folder reads its
+    // totals and children again, a files node its files.
+    void ReloadSelectedNode();
+    // "Remove Node (temporarily)": the node leaves the tree, the data stays;
+    // a root leaves the tree view.
+    void RemoveNodeTemporarily();
+    // What "Edit Annotation" acts on: the Details list's selection while it
+    // has the focus, the tree's while the tree has it (none on a files node);
+    // none for a report root, a root not scanned yet, or in restricted mode.
+    QList<TBaseDataHM*> AnnotationElements() const;
+    // Asks for the text (the first element's as default) and stores it for each.
+    void EditAnnotation();
+    // The popups of a root node and of the other nodes; the shell's verbs
+    // merge into them ("Windows Explorer" takes them in a root's).
+    QMenu* RootPopup = nullptr;
+    QMenu* TreeViewPopup = nullptr;
+    QAction* TreePopupWindowsExplorer = nullptr;
+    void ConnectElementsActions();
+    void UpdateElementsActions();
+
+private:
+    // Drops the Top 100 Files rows, and the root's own biggest files, that
+    // pass the test.
+    void RemoveTopFilesWhere(TCustomRootData* pRoot, const std::function<bool(TBaseDataHM*)>& pTest);
+    void CreateElementPopups();
+    // Deletes the paths through the file-operation engine: to the Trash
+    // unless pPermanently (the engine asks before it deletes for good).
+    static void DeleteThroughEngine(TKovFileOperationPathList& pPaths, bool pPermanently);
+    // Shell verbs are offered outside restricted mode for roots on disk.
+    bool ShellMenuAllowed(const TCustomRootData* pRoot) const;
+    // Follows the focus: the tree or the Details list as the element view.
+    void NoteElementView(QWidget* pNow);
+    QPointer<QWidget> fElementView;
+    // Let go first when the window goes: its widgets change the focus on the way.
+    QMetaObject::Connection fElementFocusWatch;
 };

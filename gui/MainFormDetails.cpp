@@ -359,12 +359,7 @@ void TMainForm::DeleteListSelection(TDetailsList* pList, bool pExecute, bool pPe
         paths.Add(element->GetFullPath());
     QStringList skipped;
     if (pExecute) {
-        TFileOperationFlags flags;
-        flags.Include(fofForce);
-        if (!pPermanently)
-            flags.Include(fofDeleteToRecycleBin);
-        TFileOperation::Execute(&paths, QString(), foDelete, flags, fcbKeepExisting, tr("Delete"), QString(),
-                                0, 0, QString());
+        DeleteThroughEngine(paths, pPermanently);
         if (paths.HasSkippedItems())
             skipped = paths.SkippedItems().Strings();
     }

@@ -241,30 +241,6 @@ void TMainForm::ShowAgentMenu(const QPoint& pPosition)
     menu.exec(pPosition);
 }
 
-void TMainForm::ShowTreePopup(const QPoint& pPosition)
-{
-    TBaseDataHM* element = SelectedTreeNodeData();
-    if (!element || !element->GetRoot())
-        return;
-    TCustomRootData* root = element->GetRoot();
-    if (!element->IsRoot()) {
-        // The shell's commands of the folder (or the files of a files node).
-        root->ShowContextMenu({element}, pPosition);
-        return;
-    }
-    UpdateScanActions();
-    QMenu menu(this);
-    menu.addAction(ScanNowAction);
-    menu.addAction(DeleteScanAction);
-    menu.addSeparator();
-    fContainers->RootPopupPopup(root);
-    QAction* container = fContainers->VirtualRootContextMenuItem();
-    container->setMenu(root->IsVirtualRoot() ? nullptr : fContainers->BuildContainerSubmenu());
-    menu.addAction(container);
-    menu.addAction(fContainers->VirtualRootContextMenuItem2());
-    menu.exec(pPosition);
-}
-
 // ---- IRootSelectionHost ----------------------------------------------------------------------
 
 void TMainForm::SetPresenterRoot(TCustomRootData* pRoot)
@@ -455,6 +431,8 @@ void TMainForm::ApplyRestrictedMode(bool pRestricted)
     if (fDuplicates)
         fDuplicates->UpdateActions();
     UpdateMoveActions();
+    if (RootPopup)
+        UpdateElementsActions();
 }
 
 // ---- IDirTreeHost ----------------------------------------------------------------------------
@@ -495,14 +473,6 @@ bool TMainForm::AskInteger(const QString& pCaption, const QString& pPrompt, int&
     if (ok)
         pValue = value;
     return ok;
-}
-
-void TMainForm::DeleteSelectedFolder()
-{
-    // Deleting files and folders comes with the element commands; a root
-    // leaves the database through its own command.
-    if (SelectedNodeIsRoot() && !fRoots->RestrictedMode())
-        fRoots->DeleteSelectedRoot();
 }
 
 void TMainForm::SetShowCompareInTreeView(bool pValue)

@@ -11,7 +11,7 @@
 #include "DetailsPopup.h"
 #include "FileCollectionHM.h"
 #include "RootSelection.h"
-#include "TrashStore.h"
+#include "TemporaryTrash.h"
 #include "VirtualStringTreeActions.h"
 
 #include <QAction>
@@ -27,8 +27,6 @@
 
 namespace {
 
-const QString TrashRefusedName = QString(250, u'n');
-
 class DetailsCommands : public TScannedWindowFixture {
 protected:
     void SetUp() override
@@ -36,12 +34,7 @@ protected:
         TScannedWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // A Trash of the test's own.
-        oldHome = qgetenv("HOME");
-        oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("HOME", QFile::encodeName(base + "/home"));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(base + "/home/.local/share"));
-        QDir().mkpath(base + "/home/.local/share");
+        trash = std::make_unique<TTemporaryTrash>(base);
         folder = base + "/alpha";
         for (const auto& [name, size] : {std::pair{"keep.txt", 10}, std::pair{"trash.bin", 100},
                                          std::pair{"gone.bin", 200}, std::pair{"stay.bin", 300}})
@@ -63,11 +56,7 @@ protected:
     void TearDown() override
     {
         TScannedWindowFixture::TearDown();
-        qputenv("HOME", oldHome);
-        if (oldData.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", oldData);
+        trash.reset();
     }
     int Row(const QString& pName)
     {
@@ -95,16 +84,10 @@ protected:
             c->Query("SELECT " + pColumn + " FROM B_1_FILES WHERE CURRENT_NAME = ?", {pName});
         return rows->Eof() ? QVariant(QStringLiteral("no row")) : rows->Field(0);
     }
-    bool InTrash(const QString& pPath)
-    {
-        for (const TTrashEntry& entry : TTrashStore::Entries())
-            if (entry.OriginalPath == pPath)
-                return true;
-        return false;
-    }
+    static bool InTrash(const QString& pPath) { return TTemporaryTrash::Holds(pPath); }
 
     QString folder;
-    QByteArray oldHome, oldData;
+    std::unique_ptr<TTemporaryTrash> trash;
     TDetailsList* list = nullptr;
 };
 

@@ -14,8 +14,11 @@
 void TMainForm::CheckStatesChanged()
 {
     // The Details list's boxes read the same checked paths.
-    if (fDetailsList)
+    if (fDetailsList) {
+        fDetailsList->RefreshCheckStates();
         fDetailsList->viewport()->update();
+        UpdateDetailsActions();
+    }
 }
 
 bool TMainForm::CanDropOn(TBaseDataHM* pElement)

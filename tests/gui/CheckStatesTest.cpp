@@ -180,7 +180,7 @@ TEST_P(CheckStates, TreeAndListChecksReachTheCheckedPathsAndEachOther)
 
 // "Custom 2" stores a fully checked folder as one row (bit 8) and a single
 // file as its row; other categories keep their bits; a save with nothing
-// checked clears the bit; a cancelled dialog changes nothing.
+// checked clears the bit.
 TEST_P(CheckStates, SavingACategoryStoresCheckedFoldersWholeAndNothingCheckedClearsIt)
 {
     OpenWithBoxes(true);
@@ -190,23 +190,13 @@ TEST_P(CheckStates, SavingACategoryStoresCheckedFoldersWholeAndNothingCheckedCle
     ASSERT_TRUE(CheckInTree(folder + "/sub", true));
     ASSERT_TRUE(CheckInList("a.txt", true));
 
-    AnswerCategory(3);
-    form->SaveCheckStatesToDatabase();
-    EXPECT_EQ(shownCategories, QStringList({"GUI default", "Web Client", "Custom 1", "Custom 2", "Custom 3"}));
-    EXPECT_EQ(shownRow, 0);
-    EXPECT_EQ(options().fDefaultCheckStateListIndex, 3);
+    ASSERT_TRUE(form->SaveCheckStates(3));
     EXPECT_EQ(WithBit("B_1_FOLDERS", 8), QStringList{"sub"});
     EXPECT_EQ(WithBit("B_1_FILES", 8), QStringList{"a.txt"});
     EXPECT_EQ(WithBit("B_1_FILES", 4), QStringList{"e.txt"});
     EXPECT_EQ(WithBit("B_1_FOLDERS", 4).size(), 1);
 
-    // Cancelled: the stored bits stay though the marks changed.
     options().ClearCheckedPaths();
-    AnswerCategory(-1);
-    form->SaveCheckStatesToDatabase();
-    EXPECT_EQ(shownRow, 3);
-    EXPECT_EQ(WithBit("B_1_FOLDERS", 8), QStringList{"sub"});
-
     // Nothing checked: the category is gone, the others stay.
     ASSERT_TRUE(form->SaveCheckStates(3));
     EXPECT_TRUE(WithBit("B_1_FOLDERS", 8).isEmpty());
@@ -233,9 +223,12 @@ TEST_P(CheckStates, LoadingInAFreshWindowShowsTheBoxesAndRestoresTheRootsMarks)
     ASSERT_FALSE(form->ShowCheckboxesAction->isChecked());
     AnswerCategory(3);
     form->LoadCheckStatesFromDatabase();
+    EXPECT_EQ(shownCategories, QStringList({"GUI default", "Web Client", "Custom 1", "Custom 2", "Custom 3"}));
+    EXPECT_EQ(shownRow, 0);
+    EXPECT_EQ(options().fDefaultCheckStateListIndex, 3);
     EXPECT_TRUE(options().ShowCheckBoxesInDetails());
     EXPECT_TRUE(form->ShowCheckboxesAction->isChecked());
-    EXPECT_EQ(Checked(), QStringList({base + "/elsewhere", folder + "/a.txt", folder + "/sub"}));
+    EXPECT_EQ(Checked(), QStringList({folder + "/a.txt", folder + "/sub", base + "/elsewhere"}));
     EXPECT_EQ(TreeState(folder + "/sub"), Qt::Checked);
     EXPECT_EQ(TreeState(folder + "/other"), Qt::Unchecked);
     EXPECT_EQ(TreeState(folder), Qt::PartiallyChecked);

@@ -474,6 +474,7 @@ void TMainForm::CreateActions()
     CreateListActions();
     CreateSearchActions();
     CreateTreeCheckActions(viewMenu);
+    ConnectChecksActions();
     CreateListCommands();
     CreateListLimitActions();
 }

@@ -644,6 +644,10 @@ public:
     void ApplyDetailsCheckBoxes();
     // The category chosen in the list dialog (remembered in the options); -1 when cancelled.
     int AskCheckStateCategory(const QString& pText);
+    // The two check-state commands get their work; saving is enabled while
+    // the boxes show, loading while a root is current.
+    void ConnectChecksActions();
+    void UpdateChecksActions();
     // "Save Check States to Database" and "Load Check States from Database".
     void SaveCheckStatesToDatabase();
     void LoadCheckStatesFromDatabase();

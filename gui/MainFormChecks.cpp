@@ -19,6 +19,7 @@
 #include "ProgressControl.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -89,6 +90,26 @@ void TMainForm::ApplyDetailsCheckBoxes()
 }
 
 // ---- check states in the database ----
+
+void TMainForm::ConnectChecksActions()
+{
+    if (!SaveCheckStatesToDatabaseAction || !LoadCheckStatesFromDatabaseAction)
+        return;
+    connect(SaveCheckStatesToDatabaseAction, &QAction::triggered, this, &TMainForm::SaveCheckStatesToDatabase);
+    connect(LoadCheckStatesFromDatabaseAction, &QAction::triggered, this, &TMainForm::LoadCheckStatesFromDatabase);
+    if (ShowCheckboxesAction)
+        connect(ShowCheckboxesAction, &QAction::changed, this, &TMainForm::UpdateChecksActions);
+    connect(fDirTree->selectionModel(), &QItemSelectionModel::currentChanged, this, &TMainForm::UpdateChecksActions);
+    UpdateChecksActions();
+}
+
+void TMainForm::UpdateChecksActions()
+{
+    if (!SaveCheckStatesToDatabaseAction || !LoadCheckStatesFromDatabaseAction)
+        return;
+    SaveCheckStatesToDatabaseAction->setEnabled(fOptions && fOptions->ShowCheckBoxesInDetails());
+    LoadCheckStatesFromDatabaseAction->setEnabled(CurrentRoot() != nullptr);
+}
 
 int TMainForm::AskCheckStateCategory(const QString& pText)
 {

@@ -221,13 +221,18 @@ TEST_P(CheckStates, LoadingInAFreshWindowShowsTheBoxesAndRestoresTheRootsMarks)
     options().CheckedPaths().Add(base + "/elsewhere");
     OpenWithBoxes(false);
     ASSERT_FALSE(form->ShowCheckboxesAction->isChecked());
+    // As a menu's showing refreshes them.
+    form->UpdateChecksActions();
+    EXPECT_FALSE(form->SaveCheckStatesToDatabaseAction->isEnabled());
+    ASSERT_TRUE(form->LoadCheckStatesFromDatabaseAction->isEnabled());
     AnswerCategory(3);
-    form->LoadCheckStatesFromDatabase();
+    form->LoadCheckStatesFromDatabaseAction->trigger();
     EXPECT_EQ(shownCategories, QStringList({"GUI default", "Web Client", "Custom 1", "Custom 2", "Custom 3"}));
     EXPECT_EQ(shownRow, 0);
     EXPECT_EQ(options().fDefaultCheckStateListIndex, 3);
     EXPECT_TRUE(options().ShowCheckBoxesInDetails());
     EXPECT_TRUE(form->ShowCheckboxesAction->isChecked());
+    EXPECT_TRUE(form->SaveCheckStatesToDatabaseAction->isEnabled());
     EXPECT_EQ(Checked(), QStringList({folder + "/a.txt", folder + "/sub", base + "/elsewhere"}));
     EXPECT_EQ(TreeState(folder + "/sub"), Qt::Checked);
     EXPECT_EQ(TreeState(folder + "/other"), Qt::Unchecked);

@@ -97,8 +97,6 @@ void TMainForm::ConnectChecksActions()
         return;
     connect(SaveCheckStatesToDatabaseAction, &QAction::triggered, this, &TMainForm::SaveCheckStatesToDatabase);
     connect(LoadCheckStatesFromDatabaseAction, &QAction::triggered, this, &TMainForm::LoadCheckStatesFromDatabase);
-    if (ShowCheckboxesAction)
-        connect(ShowCheckboxesAction, &QAction::changed, this, &TMainForm::UpdateChecksActions);
     connect(fDirTree->selectionModel(), &QItemSelectionModel::currentChanged, this, &TMainForm::UpdateChecksActions);
     UpdateChecksActions();
 }

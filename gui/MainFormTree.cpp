@@ -62,4 +62,5 @@ void TMainForm::UpdateTreeCheckActions()
     ShowCheckboxesAction->setChecked(fOptions && fOptions->ShowCheckBoxesInDetails());
     const TCustomRootData* root = CurrentRoot();
     ShowCheckboxesAction->setEnabled(fOptions && !(root && root->IsXMLImport()));
+    UpdateChecksActions();
 }

@@ -45,8 +45,13 @@ TDetailsList::TDetailsList(QWidget* pParent) : TVirtualStringTreeEx(pParent)
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Check boxes come with the element commands.
+    // Boxes show while the window asks for them (SetShowCheckBoxes).
     Model()->CheckBoxes = false;
+    Model()->OnCanCheck = [this](const TVirtualNode* pNode) {
+        const TBaseDataHM* element = ElementOf(pNode);
+        return element && !(TreeNodeHost().GreyOutDeletedFiles() && !element->Exists());
+    };
+    connect(Model(), &TVirtualTreeModel::NodeChecked, this, &TDetailsList::NodeChecked);
     Model()->OnGetText = [this](const TVirtualNode* pNode, int pColumn) { return Text(pNode, pColumn); };
     Model()->OnGetData = [this](const TVirtualNode* pNode, int pColumn, int pRole) {
         return Data(pNode, pColumn, pRole);
@@ -275,8 +280,62 @@ void TDetailsList::AddRow(TBaseDataHM* pElement, std::unique_ptr<TFileDataHM> pO
 {
     TVirtualNode* node = Model()->AddChild(Model()->Root());
     node->Data = pElement;
+    if (Model()->CheckBoxes)
+        ReadCheckState(node);
     if (pOwnedFile)
         fOwnedFiles.push_back(std::move(pOwnedFile));
+}
+
+// ---- check boxes ----
+
+void TDetailsList::SetShowCheckBoxes(bool pShow)
+{
+    if (Model()->CheckBoxes == pShow)
+        return;
+    Model()->CheckBoxes = pShow;
+    RefreshCheckStates();
+    viewport()->update();
+}
+
+bool TDetailsList::ShowsCheckBoxes() const
+{
+    return Model()->CheckBoxes;
+}
+
+void TDetailsList::ReadCheckState(TVirtualNode* pNode)
+{
+    const TBaseDataHM* element = ElementOf(pNode);
+    const Qt::CheckState state =
+        ToQtCheckState(element ? element->GetCheckState() : TCheckState::csUncheckedNormal);
+    if (pNode->CheckState != state)
+        Model()->SetCheckState(pNode, state);
+}
+
+void TDetailsList::RefreshCheckStates()
+{
+    if (!Model()->CheckBoxes)
+        return;
+    for (TVirtualNode* node = Model()->Root()->FirstChild(); node; node = node->NextSibling())
+        ReadCheckState(node);
+}
+
+bool TDetailsList::HasCheckedRows() const
+{
+    if (!Model()->CheckBoxes)
+        return false;
+    for (const TVirtualNode* node = Model()->Root()->FirstChild(); node; node = node->NextSibling())
+        if (node->CheckState != Qt::Unchecked)
+            return true;
+    return false;
+}
+
+void TDetailsList::NodeChecked(TVirtualNode* pNode)
+{
+    TBaseDataHM* element = ElementOf(pNode);
+    const bool checked = pNode->CheckState == Qt::Checked;
+    // An accepted check comes back through RefreshCheckStates; a refused one shows the element's state again.
+    if (!element || !OnCheckElement || !OnCheckElement(element, checked))
+        ReadCheckState(pNode);
 }
 
 void TDetailsList::RemoveElements(const QList<TBaseDataHM*>& pElements)

@@ -62,6 +62,20 @@ public:
     // Removes the rows of the elements; file rows free their files.
     void RemoveElements(const QList<TBaseDataHM*>& pElements);
 
+    // ---- check boxes ----
+    // Boxes in the first column while shown; each row's box shows its
+    // element's state (GetCheckState). An element gone from disk while
+    // deleted files are greyed out keeps a box that takes no check.
+    void SetShowCheckBoxes(bool pShow);
+    bool ShowsCheckBoxes() const;
+    // Every row's box reads its element's state again (the checked paths changed).
+    void RefreshCheckStates();
+    // Whether any row's box is checked.
+    bool HasCheckedRows() const;
+    // A check the user gave a row's box, applied to the element; false
+    // refuses it and the box shows the element's state again.
+    std::function<bool(TBaseDataHM* pElement, bool pChecked)> OnCheckElement;
+
     // The Delete key: Shift held asks to delete for good.
     std::function<void(bool pPermanently)> OnDeleteKey;
     void DeleteSelected(bool pPermanently) override
@@ -105,6 +119,9 @@ private:
     // Another fill or a clear came since the fill numbered pFill began.
     bool Superseded(quint64 pFill) const { return pFill != fFill; }
     QString Text(const TVirtualNode* pNode, int pColumn) const;
+    // The row's box shows its element's state.
+    void ReadCheckState(TVirtualNode* pNode);
+    void NodeChecked(TVirtualNode* pNode);
     QVariant Data(const TVirtualNode* pNode, int pColumn, int pRole) const;
 
     QList<TViewType> fColumns;

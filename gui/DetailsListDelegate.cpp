@@ -71,7 +71,10 @@ void TDetailsListDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem&
 {
     const QVariant fraction = pIndex.data(TDetailsList::BarFractionRole);
     if (!fraction.isValid()) {
-        QStyledItemDelegate::paint(pPainter, pOption, pIndex);
+        // A box that takes no check (the element is gone) is drawn disabled, as in the tree.
+        QStyleOptionViewItem option = pOption;
+        initStyleOption(&option, pIndex);
+        TDirTreeDelegate::DrawItem(pPainter, option, pIndex);
         return;
     }
     // The share column: the selection as the style draws it, then the bar

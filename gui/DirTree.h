@@ -89,6 +89,9 @@ public:
     // whose real size reaches the minimum size (bytes; 0: any), collapsing
     // the others when expanding visibly. Cancelling the progress stops it.
     void ExpandNode(PVirtualNode pNode, bool pExpandVisibly, qint64 pMinSize, int pMaxLevel);
+    // Reads the folder's next level now, not in the background (its nodes
+    // stay collapsed).
+    void ExpandAtOnce(TFolderDataHM* pFolder);
     void ExpandSelectedNodeToLevel(int pLevels);
     void ExpandSelectedNodeToSize(qint64 pMegaBytes);
     // Removes the loaded folders that are empty or below the root's border.
@@ -159,7 +162,6 @@ private:
     void ShellVerbOnSelection(const QString& pVerb);
     void VisitForExpansion(PVirtualNode pNode, bool pExpandVisibly, qint64 pMinSize, int pMaxLevel,
                            IKovProgressControl* pProgress);
-    void ExpandAtOnce(TFolderDataHM* pFolder);
     void StartLevelLoad(TFolderDataHM* pFolder, PVirtualNode pNode, bool pRetry);
     void LevelArrived(TTreeLevelLoad* pLoad);
     // What follows a folder's load: details asked meanwhile, size changes, sizes by children.

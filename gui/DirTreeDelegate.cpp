@@ -151,19 +151,11 @@ QSize TDirTreeDelegate::sizeHint(const QStyleOptionViewItem& pOption, const QMod
     return size;
 }
 
-void TDirTreeDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pOption,
-                             const QModelIndex& pIndex) const
+QRect TDirTreeDelegate::DrawItem(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex)
 {
     QStyleOptionViewItem option = pOption;
-    initStyleOption(&option, pIndex);
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-
-    // The background, selection and check box as the style draws them, without text.
-    const QString text = option.text;
-    option.text.clear();
-    const QIcon icon = option.icon;
-    option.icon = QIcon();
     const bool hasBox = option.features & QStyleOptionViewItem::HasCheckIndicator;
     const QRect boxRect = hasBox ? style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, widget)
                                  : QRect();
@@ -178,6 +170,23 @@ void TDirTreeDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pOp
         box.state = (box.state & ~QStyle::State_Enabled) | QStyle::State_Off;
         style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, pPainter, widget);
     }
+    return boxRect;
+}
+
+void TDirTreeDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pOption,
+                             const QModelIndex& pIndex) const
+{
+    QStyleOptionViewItem option = pOption;
+    initStyleOption(&option, pIndex);
+    const QWidget* widget = option.widget;
+
+    // The background, selection and check box as the style draws them, without text.
+    const QString text = option.text;
+    option.text.clear();
+    const QIcon icon = option.icon;
+    option.icon = QIcon();
+    const bool hasBox = option.features & QStyleOptionViewItem::HasCheckIndicator;
+    const QRect boxRect = DrawItem(pPainter, option, pIndex);
 
     pPainter->save();
     const QRect cell = option.rect;

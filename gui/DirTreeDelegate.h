@@ -22,6 +22,10 @@ public:
     // Draws an overlay index over an icon's rectangle: a link arrow for 1,
     // an error mark for 61; false (nothing drawn) for any other index.
     static bool PaintOverlay(QPainter* pPainter, const QRect& pIconRect, int pOverlayIndex);
+    // Draws the item as the style does (background, selection, check box and
+    // what the option still carries); a box the index takes no check in is
+    // drawn disabled and empty. The box's rectangle; empty without a box.
+    static QRect DrawItem(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex);
     // The length of the bar in an area of the width for a fraction (none below 0).
     static int BarLength(int pAreaWidth, double pFraction);
 

@@ -585,16 +585,7 @@ QVariant TDirTreeModel::data(const QModelIndex& pIndex, int pRole) const
             node->CheckState = element->GetCheckState();
             node->CheckKnown = true;
         }
-        switch (node->CheckState) {
-        case TCheckState::csCheckedNormal:
-        case TCheckState::csCheckedPressed:
-            return Qt::Checked;
-        case TCheckState::csMixedNormal:
-        case TCheckState::csMixedPressed:
-            return Qt::PartiallyChecked;
-        default:
-            return Qt::Unchecked;
-        }
+        return ToQtCheckState(node->CheckState);
     }
     case Qt::ToolTipRole:
         return LongHints ? element->GetLongHintText() : data(pIndex, Qt::DisplayRole);

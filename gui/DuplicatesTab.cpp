@@ -571,6 +571,8 @@ void TDuplicatesTab::CheckOlderFiles()
         if (!group->Selected || !List->GroupOf(group))
             continue;
         AddDupFilesToNode(group, false);
+        // The marks show in the open group.
+        List->expand(List->Model()->IndexOf(group));
         TVirtualNode* newest = nullptr;
         for (const auto& child : group->Children)
             if (TFileDataHM* file = List->FileOf(child.get()))

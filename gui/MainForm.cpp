@@ -476,6 +476,7 @@ void TMainForm::CreateActions()
     CreateListActions();
     CreateSearchActions();
     CreateTreeCheckActions(viewMenu);
+    ConnectChecksActions();
     CreateListCommands();
     CreateListLimitActions();
     ConnectMenuActions();

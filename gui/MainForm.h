@@ -37,6 +37,7 @@ class TChartTabs;
 class TSimilarFoldersTab;
 class TDuplicatesTab;
 class TDetailsList;
+class TFileDictionary;
 class TDetailsPopup;
 class TVirtualStringTreeEx;
 class IViewTypeList;
@@ -637,6 +638,32 @@ public:
     // Checked while the boxes show; disabled for an XML report root.
     void UpdateTreeCheckActions();
 
+    // ---- check states: the Details list's boxes, categories in the database ----
+    // The options' check-state categories ("GUI default" ... "Custom 3");
+    // category i is bit 2^i of CHECK_STATE.
+    static constexpr int CheckStateCategoryCount = 5;
+    // Checking in the list checks in the tree (CheckElement).
+    void ConnectDetailsCheckBoxes(TDetailsList* pList);
+    // The list shows boxes with the tree's: while the options ask for them
+    // and the root is not an XML report.
+    void ApplyDetailsCheckBoxes();
+    // The category chosen in the list dialog (remembered in the options); -1 when cancelled.
+    int AskCheckStateCategory(const QString& pText);
+    // The two check-state commands get their work; saving is enabled while
+    // the boxes show, loading while a root is current.
+    void ConnectChecksActions();
+    void UpdateChecksActions();
+    // "Save Check States to Database" and "Load Check States from Database".
+    void SaveCheckStatesToDatabase();
+    void LoadCheckStatesFromDatabase();
+    // The current root's checked folders (one row each, not their files)
+    // and files get the category's bit, every other row of its tables loses
+    // it; false when nothing could be written.
+    bool SaveCheckStates(int pCategory);
+    // The boxes shown, the current root's marks replaced by the category's
+    // folders and files from the database.
+    bool LoadCheckStates(int pCategory);
+
     // ---- Duplicate Files ----
     // The Duplicate Files page: its list, actions and deduplication.
     TDuplicatesTab* Duplicates() const { return fDuplicates.get(); }
@@ -968,6 +995,8 @@ private:
     TStateDisplays fStateDisplays{*this};
     std::unique_ptr<TWorkerThreadPool> fSizeChangesThreadPool;
     TDetailsList* fDetailsList = nullptr;
+    // Check states: the walk of a save (checked folders whole, mixed ones by their children).
+    void CollectCheckedForSaving(TBaseDataHM* pElement, QList<int>& pFolderIds, TFileDictionary& pFiles);
     TDetailsPopup* fDetailsPopup = nullptr;
     bool fShowDetailsPlain = false;
     void FillDetailsToolBar();

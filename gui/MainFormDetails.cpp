@@ -70,6 +70,7 @@ TDetailsList* TMainForm::DetailsList()
             QueryDetailsSizeChanges(pElement, true, pViewType);
         };
         fDetailsList->OnHeaderClick = [this](int pColumn) { return DetailsListHeaderClick(pColumn); };
+        ConnectDetailsCheckBoxes(fDetailsList);
         InstallListHandling(fDetailsList);
         DetailsPopup();
         FillDetailsToolBar();
@@ -119,7 +120,7 @@ void TMainForm::UpdateDetailsActions()
     state.Restricted = RestrictedMode();
     state.WritableRoot = root && !root->IsSSHScan() && !root->IsExchangeScan();
     state.Selected = int(fDetailsList->SelectedElements().size());
-    state.AllUnchecked = true; // check boxes come with the checked-items commands
+    state.AllUnchecked = !fDetailsList->HasCheckedRows();
     DetailsPopup()->Update(state);
     UpdateListCommandActions();
     DeleteSelectedAction->setEnabled(!state.Restricted && state.WritableRoot && state.Selected > 0);
@@ -211,6 +212,7 @@ void TMainForm::ApplyViewOption(const QString& pOption)
         ClearDetailsList();
         FillDetailsList();
     } else if (pOption == QLatin1String("ShowCheckBoxesInDetails")) {
+        ApplyDetailsCheckBoxes();
         if (fDetailsList)
             fDetailsList->viewport()->update();
         fDirTree->viewport()->update();
@@ -274,6 +276,7 @@ void TMainForm::FillDetailsList()
             columns << TViewType(i);
     if (columns != list->Columns())
         list->SetColumns(columns);
+    ApplyDetailsCheckBoxes();
     std::unique_ptr<IKovProgressControl> progress = CreateProgress();
     TDetailsList::TFillRequest request;
     request.Selection = selection;

@@ -14,8 +14,11 @@
 void TMainForm::CheckStatesChanged()
 {
     // The Details list's boxes read the same checked paths.
-    if (fDetailsList)
+    if (fDetailsList) {
+        fDetailsList->RefreshCheckStates();
         fDetailsList->viewport()->update();
+        UpdateDetailsActions();
+    }
 }
 
 bool TMainForm::CanDropOn(TBaseDataHM* pElement)
@@ -59,4 +62,5 @@ void TMainForm::UpdateTreeCheckActions()
     ShowCheckboxesAction->setChecked(fOptions && fOptions->ShowCheckBoxesInDetails());
     const TCustomRootData* root = CurrentRoot();
     ShowCheckboxesAction->setEnabled(fOptions && !(root && root->IsXMLImport()));
+    UpdateChecksActions();
 }

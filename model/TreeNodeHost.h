@@ -62,6 +62,20 @@ enum class TCheckState {
     csMixedNormal,
     csMixedPressed
 };
+// The box a check state shows: the pressed states count like their normal ones.
+inline Qt::CheckState ToQtCheckState(TCheckState pState)
+{
+    switch (pState) {
+    case TCheckState::csCheckedNormal:
+    case TCheckState::csCheckedPressed:
+        return Qt::Checked;
+    case TCheckState::csMixedNormal:
+    case TCheckState::csMixedPressed:
+        return Qt::PartiallyChecked;
+    default:
+        return Qt::Unchecked;
+    }
+}
 enum class TCheckType { ctNone, ctTriStateCheckBox, ctCheckBox, ctRadioButton, ctButton };
 
 #ifndef HARROWMERE_SERVICE

@@ -320,6 +320,8 @@ bool TVirtualTreeModel::setData(const QModelIndex& pIndex, const QVariant& pValu
     if (!pIndex.isValid() || pRole != Qt::CheckStateRole || pIndex.column() != 0)
         return false;
     TVirtualNode* node = NodeOf(pIndex);
+    if (OnCanCheck && !OnCanCheck(node))
+        return false;
     node->CheckState = Qt::CheckState(pValue.toInt());
     emit dataChanged(pIndex, pIndex, {Qt::CheckStateRole});
     emit NodeChecked(node);
@@ -331,7 +333,7 @@ Qt::ItemFlags TVirtualTreeModel::flags(const QModelIndex& pIndex) const
     if (!pIndex.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-    if (pIndex.column() == 0 && CheckBoxes)
+    if (pIndex.column() == 0 && CheckBoxes && (!OnCanCheck || OnCanCheck(NodeOf(pIndex))))
         f |= Qt::ItemIsUserCheckable;
     if (!hasChildren(pIndex))
         f |= Qt::ItemNeverHasChildren;

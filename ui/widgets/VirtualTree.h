@@ -69,6 +69,9 @@ public:
     std::function<void(TVirtualNode*)> OnFetchChildren;
     // Column 0 carries check boxes.
     bool CheckBoxes = true;
+    // Whether a node's box takes a check; without it every box does. A box
+    // that takes none is still shown, and setData refuses a check there.
+    std::function<bool(const TVirtualNode*)> OnCanCheck;
     // Whether the user may edit a cell's text (F2 or the list's own edit
     // triggers), and the edited text: true when the owner took it. Without
     // them nothing is editable.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ShellVerbs.h"
+
 #include <QPoint>
 #include <QStringList>
 
@@ -27,4 +29,10 @@ public:
     static bool ShowContextMenu(const QStringList& pPaths, const QPoint& pPosition, QWidget* pParent,
                                 QMenu* pOwnMenu = nullptr, QString* pVerb = nullptr, bool pShowErrors = true,
                                 const std::function<void()>& pOnRename = {});
+    // Carries a drop into the folder out as the shell's folder list does:
+    // copies and moves by the paste verb (a name that is taken is asked
+    // about), links as symbolic links under the free-name rule. When nothing
+    // was done the error is shown. Done lists the new objects.
+    static TShellVerbs::TResult Drop(const QStringList& pPaths, Qt::DropAction pAction,
+                                     const QString& pTargetFolder, QWidget* pParent);
 };

@@ -725,9 +725,9 @@ void TDirTree::keyPressEvent(QKeyEvent* pEvent)
         pEvent->accept();
         return;
     }
-    if (pEvent->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
+    if (pEvent->key() == Qt::Key_Delete && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
         if (fHost)
-            fHost->DeleteSelectedFolder();
+            fHost->DeleteSelectedFolder(mods == Qt::ShiftModifier);
         pEvent->accept();
         return;
     }

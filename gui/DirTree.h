@@ -41,8 +41,8 @@ public:
     // Asks for a whole number; false when cancelled.
     virtual bool AskInteger(const QString& pCaption, const QString& pPrompt, int& pValue, int pMin,
                             int pMax) = 0;
-    // Deletes the selected folder (the Delete key).
-    virtual void DeleteSelectedFolder() = 0;
+    // Deletes the selected folder (the Delete key; with Shift for good).
+    virtual void DeleteSelectedFolder(bool pPermanently) = 0;
     // Starts the size-change queries of the folder's loaded children.
     virtual void StartSizeChangeQueries(TFolderDataHM* pFolder) = 0;
     // Switches the size changes in the tree on or off (ShowCompareInTreeView);

@@ -36,7 +36,8 @@ bool TDirTreeShell::InvokeVerb(const QStringList& pPaths, const QString& pVerb, 
 
 bool TDirTreeShell::ShowContextMenu(const QStringList& pPaths, const QPoint& pPosition, QWidget* pParent,
                                     QMenu* pOwnMenu, QString* pVerb, bool pShowErrors,
-                                    const std::function<void()>& pOnRename)
+                                    const std::function<void()>& pOnRename, QAction* pAnchor,
+                                    QStringList* pDone)
 {
     if (pPaths.isEmpty())
         return false;
@@ -46,9 +47,11 @@ bool TDirTreeShell::ShowContextMenu(const QStringList& pPaths, const QPoint& pPo
         if (pOnRename)
             browser.OnRename = [pOnRename](TFernwicket*) { pOnRename(); };
         TShellContextMenu menu(browser, pParent);
-        const QString verb = menu.ShowContextMenu(pPosition, pOwnMenu, nullptr);
+        const QString verb = menu.ShowContextMenu(pPosition, pOwnMenu, pAnchor);
         if (pVerb)
             *pVerb = verb;
+        if (pDone)
+            *pDone = menu.LastResult().Done;
         return verb != QStringLiteral("__ERROR__");
     } catch (const EFernwicketError&) {
         return false;

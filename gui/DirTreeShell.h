@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -25,10 +26,13 @@ public:
     // the chosen verb; false when there was nothing to show. The own menu's
     // items come first. pVerb gets the verb that ran (empty for none). The
     // menu's "rename" calls pOnRename (the caller edits the name in place);
-    // without it the menu renames nothing.
+    // without it the menu renames nothing. With pAnchor the verbs go behind
+    // that item of the own menu (into it when it opens a submenu); pDone
+    // gets the paths the verb changed (for "delete" those that are gone).
     static bool ShowContextMenu(const QStringList& pPaths, const QPoint& pPosition, QWidget* pParent,
                                 QMenu* pOwnMenu = nullptr, QString* pVerb = nullptr, bool pShowErrors = true,
-                                const std::function<void()>& pOnRename = {});
+                                const std::function<void()>& pOnRename = {}, QAction* pAnchor = nullptr,
+                                QStringList* pDone = nullptr);
     // Carries a drop into the folder out as the shell's folder list does:
     // copies and moves by the paste verb (a name that is taken is asked
     // about), links as symbolic links under the free-name rule. When nothing

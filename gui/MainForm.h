@@ -335,7 +335,7 @@ public:
     std::unique_ptr<IKovProgressControl> CreateProgress() override;
     bool AskInteger(const QString& pCaption, const QString& pPrompt, int& pValue, int pMin,
                     int pMax) override;
-    void DeleteSelectedFolder() override;
+    void DeleteSelectedFolder(bool pPermanently) override;
     // The tree's growth of an expanding folder and its children.
     void StartSizeChangeQueries(TFolderDataHM* pFolder) override;
     void SetShowCompareInTreeView(bool pValue) override;
@@ -866,4 +866,21 @@ public:
 private:
     std::unique_ptr<IConfigScansHost> fConfigScansHost;
     std::unique_ptr<TConfigScansDLG> fConfigScansDLG;
+
+    // ---- element commands: the tree's menus, Delete, deletion marks, reload, removal, annotations ----
+public:
+    // Records the deletion of the node's element in the database (a folder
+    // with its branch; of a files node only the files gone from disk) and
+    // removes its node; the status and overview follow when it was selected.
+    void MarkElementDeleted(PVirtualNode pNode);
+    // Takes the node and its element out of the tree, and the Top 100 Files
+    // rows below its path out of that list; the tree is sorted again.
+    void RemoveTreeNode(PVirtualNode pNode);
+    // Removes the node's first child folder whose name is exactly pName.
+    void RemoveChildNodeByName(PVirtualNode pNode, const QString& pName);
+
+private:
+    // Drops the Top 100 Files rows, and the root's own biggest files, that
+    // pass the test.
+    void RemoveTopFilesWhere(TCustomRootData* pRoot, const std::function<bool(TBaseDataHM*)>& pTest);
 };

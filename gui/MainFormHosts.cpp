@@ -496,14 +496,6 @@ bool TMainForm::AskInteger(const QString& pCaption, const QString& pPrompt, int&
     return ok;
 }
 
-void TMainForm::DeleteSelectedFolder()
-{
-    // Deleting files and folders comes with the element commands; a root
-    // leaves the database through its own command.
-    if (SelectedNodeIsRoot() && !fRoots->RestrictedMode())
-        fRoots->DeleteSelectedRoot();
-}
-
 void TMainForm::SetShowCompareInTreeView(bool pValue)
 {
     ShowCompareInTreeView = pValue;

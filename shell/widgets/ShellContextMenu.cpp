@@ -138,6 +138,16 @@ QMenu* TShellContextMenu::BuildMenu(QMenu* ownMenu, QAction* anchor)
             if (QMenu* openWith = openWithMenu(fFernwicket.GetSelectedPaths().Strings(), menu))
                 ours << openWith->menuAction();
     }
+    // An anchor that opens a submenu takes the verbs as its items, in place
+    // of the placeholders it holds.
+    if (anchor && anchor->menu() && own.contains(anchor) && !fFernwicket.ShowContextMenuOnTop) {
+        auto* verbsMenu = new QMenu(anchor->text(), menu);
+        verbsMenu->setObjectName(anchor->objectName());
+        verbsMenu->addActions(ours);
+        for (QAction* item : own)
+            menu->addAction(item == anchor ? verbsMenu->menuAction() : item);
+        return menu;
+    }
     int at = int(own.size());
     if (fFernwicket.ShowContextMenuOnTop)
         at = 0;

@@ -22,7 +22,8 @@ public:
 
     // A new menu (the caller owns it) with the control's own items and the
     // verbs of the selection: directly behind the anchor, first with
-    // ShowContextMenuOnTop, else behind the own items.
+    // ShowContextMenuOnTop, else behind the own items. An anchor with a
+    // submenu gets the verbs as that submenu's items instead.
     QMenu* BuildMenu(QMenu* ownMenu, QAction* anchor);
     // The background menu of the current folder: "refresh", "thumbnails", "paste".
     QMenu* BuildBackgroundMenu(QMenu* ownMenu);

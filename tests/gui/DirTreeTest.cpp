@@ -75,7 +75,7 @@ public:
         value = Answer;
         return true;
     }
-    void DeleteSelectedFolder() override { ++Deletes; }
+    void DeleteSelectedFolder(bool) override { ++Deletes; }
     void StartSizeChangeQueries(TFolderDataHM*) override {}
     void SetShowCompareInTreeView(bool) override {}
     void UpdateCaption() override {}

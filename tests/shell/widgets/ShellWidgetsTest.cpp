@@ -86,6 +86,28 @@ TEST_F(ShellWidgetsTest, VerbsMergeBehindTheAnchorOrOnTop)
     EXPECT_EQ(texts(built.get()).last(), "Last");
 }
 
+TEST_F(ShellWidgetsTest, AnAnchorWithASubmenuTakesTheVerbs)
+{
+    QMenu own;
+    own.addAction("First");
+    QMenu sub("Files");
+    sub.addAction("Placeholder");
+    QAction* anchor = own.addMenu(&sub);
+    own.addAction("Last");
+    TFernwicket f;
+    f.SetObjectName(dir + "/a.txt");
+    TShellContextMenu menu(f);
+    std::unique_ptr<QMenu> built(menu.BuildMenu(&own, anchor));
+    EXPECT_EQ(texts(built.get()), QStringList({"First", "Files", "Last"}));
+    QMenu* verbs = built->actions().at(1)->menu();
+    ASSERT_NE(verbs, nullptr);
+    EXPECT_EQ(texts(verbs).first(), "&Open");
+    EXPECT_TRUE(texts(verbs).contains("&Delete"));
+    EXPECT_FALSE(texts(verbs).contains("Placeholder"));
+    // The own submenu keeps its items.
+    EXPECT_EQ(texts(&sub), QStringList{"Placeholder"});
+}
+
 TEST_F(ShellWidgetsTest, VerbsRunOrAreRefused)
 {
     TFernwicket f;

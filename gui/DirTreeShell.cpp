@@ -58,8 +58,8 @@ bool TDirTreeShell::ShowContextMenu(const QStringList& pPaths, const QPoint& pPo
     }
 }
 
-TShellVerbs::TResult TDirTreeShell::Drop(const QStringList& pPaths, Qt::DropAction pAction,
-                                         const QString& pTargetFolder, QWidget* pParent)
+QStringList TDirTreeShell::Drop(const QStringList& pPaths, Qt::DropAction pAction, const QString& pTargetFolder,
+                                QWidget* pParent)
 {
     TFernwicket browser;
     // The paste verb's question about a name that is taken.
@@ -67,5 +67,5 @@ TShellVerbs::TResult TDirTreeShell::Drop(const QStringList& pPaths, Qt::DropActi
     const TShellVerbs::TResult result = TShellDrop::Execute(pPaths, pAction, pTargetFolder, verbs.ConfirmKeepBoth);
     if (result.Done.isEmpty() && result.Error)
         TDialog::ShowError(result.Error, pTargetFolder);
-    return result;
+    return result.Done;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ShellVerbs.h"
-
 #include <QPoint>
 #include <QStringList>
 
@@ -36,7 +34,7 @@ public:
     // Carries a drop into the folder out as the shell's folder list does:
     // copies and moves by the paste verb (a name that is taken is asked
     // about), links as symbolic links under the free-name rule. When nothing
-    // was done the error is shown. Done lists the new objects.
-    static TShellVerbs::TResult Drop(const QStringList& pPaths, Qt::DropAction pAction,
-                                     const QString& pTargetFolder, QWidget* pParent);
+    // was done the error is shown. The new objects.
+    static QStringList Drop(const QStringList& pPaths, Qt::DropAction pAction, const QString& pTargetFolder,
+                            QWidget* pParent);
 };

@@ -476,6 +476,7 @@ void TMainForm::CreateActions()
     CreateTreeCheckActions(viewMenu);
     CreateListCommands();
     CreateListLimitActions();
+    ConnectDragCompActions();
 }
 
 int TMainForm::PageToolbarIndex(int pPage) const

@@ -645,6 +645,8 @@ public:
     // The Details list's rows drag their files as the tree's nodes do, and
     // its folder rows take drops.
     void InstallDetailsDragDrop();
+    // The Details menu's compression commands act on the list's selection.
+    void InstallDetailsCompression();
     // What the compression commands may do: switch on where some content is
     // uncompressed, off where some is compressed.
     struct TCompressionState {

@@ -72,6 +72,8 @@ TDetailsList* TMainForm::DetailsList()
         fDetailsList->OnHeaderClick = [this](int pColumn) { return DetailsListHeaderClick(pColumn); };
         InstallListHandling(fDetailsList);
         DetailsPopup();
+        InstallDetailsDragDrop();
+        InstallDetailsCompression();
         FillDetailsToolBar();
     }
     return fDetailsList;
@@ -125,6 +127,7 @@ void TMainForm::UpdateDetailsActions()
     state.Selected = int(fDetailsList->SelectedElements().size());
     state.AllUnchecked = true; // check boxes come with the checked-items commands
     DetailsPopup()->Update(state);
+    UpdateCompressionActions();
     UpdateListCommandActions();
     DeleteSelectedAction->setEnabled(!state.Restricted && state.WritableRoot && state.Selected > 0);
     ShowDetailsPlainAction->setChecked(fShowDetailsPlain);

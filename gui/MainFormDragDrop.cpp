@@ -11,6 +11,7 @@
 #include "ShellDrop.h"
 
 #include <QCursor>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -57,14 +58,14 @@ bool TMainForm::DropPathsOnElement(TBaseDataHM* pTarget, const QStringList& pPat
         pRightButton ? (ChooseDropAction ? ChooseDropAction(every) : AskDropAction(every)) : pAction;
     if (!CanDropPathsOn(pTarget, pPaths, action) || !every.testFlag(action))
         return false;
-    const TShellVerbs::TResult result = TDirTreeShell::Drop(pPaths, action, pTarget->GetFullPath(), this);
+    const QStringList done = TDirTreeShell::Drop(pPaths, action, pTarget->GetFullPath(), this);
     if (action == Qt::MoveAction)
         MarkDroppedAwayDeleted(pPaths);
     // The paste is over: what it changed shows.
     fDirTree->viewport()->update();
     if (fDetailsList)
         fDetailsList->viewport()->update();
-    return !result.Done.isEmpty();
+    return !done.isEmpty();
 }
 
 void TMainForm::MarkDroppedAwayDeleted(const QStringList& pPaths)

@@ -111,8 +111,9 @@ protected:
     void SelectInDetails(const QString& pName)
     {
         TDirTree* tree = form->DirectoryTree();
-        tree->setCurrentIndex(tree->Model()->index(0, 0));
-        ASSERT_TRUE(WaitFor([&] { return form->SelectedNodePath() == folder; }));
+        const QModelIndex top = tree->Model()->index(0, 0);
+        tree->setCurrentIndex(top);
+        ASSERT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData() == tree->Model()->DataOf(top); }));
         TDetailsList* list = ShowDetails();
         for (int row = 0; row < list->RowCount(); ++row)
             if (list->CellText(row, 0) == pName)

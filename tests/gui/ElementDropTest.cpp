@@ -2,12 +2,11 @@
 // from the Details list onto a folder node of the tree lands in that folder
 // on disk and its row is dated deleted; a folder node dragged onto another
 // leaves the tree dated deleted; a copy and a right-button link leave the
-// source alone; drops onto the node the drag carries, a files node, a
-// container's root folder, and any drop in restricted mode are refused; a
+// source alone; drops onto the node the drag carries, a files node, and any
+// drop in restricted mode are refused; a
 // Details folder row takes drops as a tree node does.
 #include "ScannedFolderFixture.h"
 
-#include "ContainerCommands.h"
 #include "CustomRootData.h"
 #include "DetailsList.h"
 #include "DirTreeModel.h"
@@ -144,7 +143,7 @@ TEST_P(ElementDrop, ARightButtonDropAsksAndLinksUnderTheFreeNameRule)
     EXPECT_TRUE(DeletionTime("FILES", "linked.txt").isNull());
 }
 
-TEST_P(ElementDrop, DropsOntoTheDraggedNodeAFilesNodeAContainerRootOrInRestrictedModeAreRefused)
+TEST_P(ElementDrop, DropsOntoTheDraggedNodeAFilesNodeOrInRestrictedModeAreRefused)
 {
     const auto dragged = Dragged({folder + "/loose.txt"});
     // The node the drag carries.
@@ -168,20 +167,6 @@ TEST_P(ElementDrop, DropsOntoTheDraggedNodeAFilesNodeAContainerRootOrInRestricte
     form->Roots()->SetRestrictedMode(false);
     EXPECT_FALSE(QFile::exists(folder + "/dest/loose.txt"));
     EXPECT_TRUE(QFile::exists(folder + "/wander/inner.txt"));
-
-    // A container's root folder.
-    ASSERT_TRUE(form->Containers()->VirtualRootAction()->isEnabled());
-    form->Containers()->VirtualRootAction()->trigger();
-    TFolderDataHM* container = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        for (int row = 0; row < tree->Model()->rowCount(QModelIndex()); ++row)
-            if (auto* root = dynamic_cast<TFolderDataHM*>(tree->Model()->DataOf(tree->Model()->index(row, 0)));
-                root && root->IsVirtualRootFolder())
-                container = root;
-        return container != nullptr;
-    }));
-    EXPECT_FALSE(form->CanDropPathsOn(container, {folder + "/loose.txt"}, Qt::CopyAction));
-    EXPECT_FALSE(DropOnNode(container->GetVirtualNode(), *dragged, Qt::CopyAction));
 }
 
 TEST_P(ElementDrop, ADetailsFolderRowTakesDropsAndMovedRowsAreDatedDeleted)

@@ -353,11 +353,11 @@ void TMainForm::CreateLayout()
 
 void TMainForm::CreateActions()
 {
-    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    ExitAction = fileMenu->addAction(QStringLiteral("Exit"), this, &TMainForm::close);
+    CreateMainActions();
+    ExitAction = FileMenu->addAction(QStringLiteral("Exit"), this, &TMainForm::close);
     ExitAction->setObjectName(QStringLiteral("ExitAction"));
 
-    QMenu* scanMenu = menuBar()->addMenu(QStringLiteral("&Scan"));
+    QMenu* scanMenu = ScanMenu;
     CreateAddScanActions(scanMenu);
     ScanNowAction = scanMenu->addAction(QStringLiteral("Scan &Now"), this, [this] {
         if (TCustomRootData* root = CurrentRoot()) {
@@ -401,7 +401,7 @@ void TMainForm::CreateActions()
         ShowTreePopup(fDirTree->viewport()->mapToGlobal(pPosition));
     });
 
-    QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    QMenu* viewMenu = ViewMenu;
     auto addGroup = [&](QList<QAction*>& pList, const QList<QPair<QString, int>>& pItems,
                         void (TMainForm::*pExecute)(int)) {
         auto* group = new QActionGroup(this);
@@ -437,7 +437,7 @@ void TMainForm::CreateActions()
              &TMainForm::SortActionExecute);
     AlphaBSortAction = sortActions.value(0);
     NumericSortAction = sortActions.value(1);
-    QMenu* decimals = viewMenu->addMenu(QStringLiteral("Decimals"));
+    QMenu* decimals = DecimalsMenu;
     auto* decimalsGroup = new QActionGroup(this);
     for (int tag = 0; tag <= 3; ++tag) {
         QAction* action = decimalsGroup->addAction(QString::number(tag));
@@ -476,6 +476,7 @@ void TMainForm::CreateActions()
     CreateTreeCheckActions(viewMenu);
     CreateListCommands();
     CreateListLimitActions();
+    ConnectMenuActions();
     ConnectDragCompActions();
 }
 
@@ -550,6 +551,7 @@ void TMainForm::InitializeForm()
     fDuplicates = std::make_unique<TDuplicatesTab>(*this);
     fChartTabs = std::make_unique<TChartTabs>(*this);
     fChartTabs->RegisterPresenters(*fController);
+    BuildMainMenu();
     if (fOptions) {
         GlobalThreadPool().SetPriority(fOptions->WorkItemPriority());
         if (fOptions->HideUsersList())

@@ -747,6 +747,156 @@ public:
     // The node's caption; empty without node.
     static QString GetTreeCaption(TBaseDataHM* pNode, bool pIncludeSize, bool pIncludePrefix);
 
+    // ---- main window actions: menus, tool bars and the commands they hold ----
+    // Every command of the menu bar, the bars and the element, check, move
+    // and export commands, made once by CreateMainActions (caption,
+    // shortcut, object name = member name, an export's medium as data());
+    // the topic files give them their work. BuildMainMenu places them once
+    // the pages exist: the menu bar is "&File", "&Branch", "S&can",
+    // "&View", "&Sort", "&Tools", "S&earch / Filter" and "&Help".
+    QMenu* FileMenu = nullptr;
+    QMenu* ExportMenu = nullptr;
+    QMenu* BranchMenu = nullptr;
+    QMenu* ExpandMenu = nullptr;
+    QMenu* ScanMenu = nullptr;
+    QMenu* ViewMenu = nullptr;
+    QMenu* ToolbarsMenu = nullptr;
+    QMenu* RightPaneMenu = nullptr;
+    QMenu* DecimalsMenu = nullptr;
+    QMenu* SortMenu = nullptr;
+    QMenu* ToolsMenu = nullptr;
+    QMenu* HelpMenu = nullptr;
+    // Exports of the current root (medium in data()).
+    QAction* CopyToClipboardAction = nullptr;
+    QAction* TextExportAction = nullptr;
+    QAction* CSVExportAction = nullptr;
+    QAction* ExcelExportAction = nullptr;
+    QAction* HTMLExportAction = nullptr;
+    QAction* PDFExportAction = nullptr;
+    QAction* PrintAction = nullptr;
+    QAction* ExportEmailAction = nullptr;
+    // Exports of the selected branch (medium in data()).
+    QAction* CopySubfolderToClipboardAction = nullptr;
+    QAction* TextSubfolderExportAction = nullptr;
+    QAction* CSVSubfolderExportAction = nullptr;
+    QAction* ExcelSubfolderExportAction = nullptr;
+    QAction* HTMLSubfolderExportAction = nullptr;
+    QAction* PDFSubFolderExportAction = nullptr;
+    QAction* PrintSubfolderAction = nullptr;
+    QAction* XMLExportAction = nullptr;
+    QAction* XMLImportAction = nullptr;
+    QAction* DirectPrintAction = nullptr;
+    QAction* CustomizeExportAction = nullptr;
+    // The tree's elements.
+    QAction* ReloadSelectedNodeAction = nullptr;
+    QAction* RemoveNodeTemporarAction = nullptr;
+    QAction* CompressAction = nullptr;
+    QAction* DecompressAction = nullptr;
+    QAction* AddAnnotationAction = nullptr;
+    // The active list's elements; the Details list's pop-up shows them (with
+    // MoveDetailsAction) in place of its own, and runs its OnEditAnnotation,
+    // OnCompression and OnMoveChecked when they are triggered.
+    QAction* CompressListAction = nullptr;
+    QAction* DecompressListAction = nullptr;
+    // Check states in the database.
+    QAction* SaveCheckStatesToDatabaseAction = nullptr;
+    QAction* LoadCheckStatesFromDatabaseAction = nullptr;
+    // Move To for the tree, the Details list and the duplicates (the
+    // duplicates page shows MoveDuplicatesAction in place of its own).
+    QAction* MoveAction = nullptr;
+    QAction* MoveDetailsAction = nullptr;
+    QAction* MoveDuplicatesAction = nullptr;
+    // "&Branch": reload the selected root, take it out of the tree.
+    QAction* ReloadAction = nullptr;
+    QAction* RemoveRootAction = nullptr;
+    // "C&onfigure Scans...".
+    QAction* ConfigScansAction = nullptr;
+    // The pages' tool bars, in "Tool&bars".
+    QAction* ShowChartsToolbarAction = nullptr;
+    QAction* ShowHistoryToolbarAction = nullptr;
+    QAction* ShowDetailsToolbarAction = nullptr;
+    QAction* ShowExtensionsToolbarAction = nullptr;
+    QAction* ShowUsersToolbarAction = nullptr;
+    QAction* ShowTop100FilesToolbarAction = nullptr;
+    QAction* ShowDuplicateFilesToolbarAction = nullptr;
+    QAction* ShowDistributionToolbarAction = nullptr;
+    QAction* ResetToolbarsAction = nullptr;
+    // The list pages of "&Right Pane".
+    QAction* ShowDetailsAction = nullptr;
+    QAction* ShowExtensionsAction = nullptr;
+    QAction* ShowUsersAction = nullptr;
+    QAction* ShowTopFilesAction = nullptr;
+    QAction* ShowDuplicateFilesAction = nullptr;
+    QAction* ShowSimilarFoldersAction = nullptr;
+    QAction* ShowFilesAction = nullptr;
+    // The per-directory loading of the Top 100 Files list.
+    QAction* LoadPerDirectoryAction = nullptr;
+    // The options dialog, whole ("&Options..." in View; ToolsOptionsAction,
+    // "O&ptions..." in Tools, runs it) or on a page.
+    QAction* OptionsAction = nullptr;
+    QAction* ToolsOptionsAction = nullptr;
+    QAction* ConfigureFileGroupsAction = nullptr;
+    QAction* DistributionOptionsAction = nullptr;
+    // Tools and Help ("Check for &Update..." stays disabled).
+    QAction* EmptyRecycleBinAction = nullptr;
+    QAction* ShowHelpAction = nullptr;
+    QAction* ShowFAQAction = nullptr;
+    QAction* ShowQuickStartAction = nullptr;
+    QAction* WebAccess = nullptr;
+    QAction* ShowWhatsNewAction = nullptr;
+    QAction* CheckForUpdateAction = nullptr;
+    QAction* AboutAction = nullptr;
+    void CreateMainActions();
+    void BuildMainMenu();
+    // pShared takes pOwned's place in every menu and bar that shows it, with
+    // its enabled and visible state; pOwned goes and then points at pShared.
+    static void AdoptAction(QAction*& pOwned, QAction* pShared);
+    // The Details pop-up's writing commands become the window's.
+    void AdoptDetailsPopupActions(TDetailsPopup* pPopup);
+    // The work of the menu's own commands (the others' is their topic files').
+    void ConnectMenuActions();
+    // Checks, enables and shows the menu's own commands.
+    void UpdateMenuActions();
+    // The shared enabling: a current root; its first scan done; and a
+    // selected tree node.
+    bool ConditionalCurrentRootAssigned() const;
+    bool ConditionalFirstScanDone() const;
+    bool ConditionalSelectedNodeAssigned() const;
+    // Shows the page (the chart kind first, when one is given; -1: none);
+    // the page already shown is filled again.
+    void ShowRightPane(int pPage, int pChartType);
+    // Switches the page's tool bar option, shows the page and its bar.
+    void ToggleTabToolbar(int pPage);
+    // "&Reset Toolbars": the menu and every bar shown (the pages' but the
+    // duplicates'), the data bar beside the scan bar on a work area at least
+    // 1600 pixels wide, below it on a narrower one; the overview below.
+    void ResetToolbars(int pScreenWidth);
+    // "Show Details Flat": asks first (not under "NOGUI") when turning it on.
+    void ShowDetailsPlainActionExecute();
+    // "Show Files" of the current root; off also ends the flat list.
+    void ShowFilesActionExecute();
+    // The duplicates' or the Top 100 Files' loading per folder, by the page.
+    void LoadPerDirectoryActionExecute();
+    // Configure Scans while connected, else the offer to connect.
+    void ConfigScansActionExecute();
+    // The help topic of a Help command (F1: of the focused control).
+    void ShowHelpOf(QAction* pAction);
+    struct TTabToolbarToggle {
+        QAction* Action;
+        int Page;
+        bool OffForReports;
+    };
+    QList<TTabToolbarToggle> TabToolbarToggles() const;
+    struct TRightPaneCommand {
+        QAction* Action;
+        int Page;
+        int ChartType;
+        bool OffForReports;
+    };
+    QList<TRightPaneCommand> RightPaneCommands() const;
+    // The bars' pop-up: the toggles of "Tool&bars" and "&Reset Toolbars".
+    QMenu* createPopupMenu() override;
+
 signals:
     // The form is shown and the event loop idles for the first time.
     void FirstIdle();

@@ -13,6 +13,7 @@
 #include "VolumeInformation.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 
 namespace {
 
@@ -83,7 +84,16 @@ void TMainForm::CompressListSelection(bool pDecompress)
 
 void TMainForm::UpdateCompressionActions()
 {
+    const TCompressionState tree = TreeCompressionState();
     const TCompressionState list = ListCompressionState();
+    const std::pair<QAction*, bool> actions[] = {{CompressAction, tree.Compress},
+                                                 {DecompressAction, tree.Decompress},
+                                                 {CompressListAction, list.Compress},
+                                                 {DecompressListAction, list.Decompress}};
+    for (const auto& [action, enabled] : actions)
+        if (action)
+            action->setEnabled(enabled);
+    // The Details menu's own items until the window's actions took their place.
     if (fDetailsPopup) {
         fDetailsPopup->CompressAction->setEnabled(list.Compress);
         fDetailsPopup->DecompressAction->setEnabled(list.Decompress);
@@ -98,4 +108,12 @@ void TMainForm::InstallDetailsCompression()
 void TMainForm::ConnectDragCompActions()
 {
     InstallTreeDrops();
+    if (CompressAction)
+        connect(CompressAction, &QAction::triggered, this, [this] { CompressSelectedElement(false); });
+    if (DecompressAction)
+        connect(DecompressAction, &QAction::triggered, this, [this] { CompressSelectedElement(true); });
+    // The tree's selection decides; the lists' follow their selection (UpdateDetailsActions).
+    connect(fDirTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TMainForm::UpdateCompressionActions);
+    UpdateCompressionActions();
 }

@@ -97,12 +97,8 @@ void TMainForm::FillDetailsToolBar()
     });
     // Off until the element commands give it its work.
     bar->addAction(popup->MoveDetailsAction);
-    ShowDetailsPlainAction = bar->addAction(tr("Show Details Flat"));
-    ShowDetailsPlainAction->setObjectName(QStringLiteral("ShowDetailsPlainAction"));
-    ShowDetailsPlainAction->setCheckable(true);
+    bar->addAction(ShowDetailsPlainAction);
     ShowDetailsPlainAction->setChecked(fShowDetailsPlain);
-    connect(ShowDetailsPlainAction, &QAction::triggered, this,
-            [this](bool pChecked) { SetShowDetailsPlain(pChecked); });
     // Off until the element commands give it its work; the annotation filter
     // buttons (hidden) come with them.
     bar->addAction(popup->EditAnnotationAction);
@@ -231,6 +227,7 @@ TDetailsPopup* TMainForm::DetailsPopup()
     if (!fDetailsPopup) {
         TDetailsList* list = DetailsList();
         fDetailsPopup = new TDetailsPopup(list);
+        AdoptDetailsPopupActions(fDetailsPopup);
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this, &TMainForm::DetailsListContextPopup);
     }

@@ -182,6 +182,8 @@ class TGlobalOptionsHM : public TGlobalOptionsHMBase {
     Q_PROPERTY(QString LastOpenedRoots MEMBER fLastOpenedRoots)
     Q_PROPERTY(QString ChartTitle MEMBER fChartTitle)
     Q_PROPERTY(QString ReportTitle MEMBER fReportTitle)
+    // The page "W&eb Access" opens; the command is hidden while it is empty.
+    Q_PROPERTY(QString WebAccessAddress MEMBER fWebAccessAddress)
     Q_PROPERTY(QString Locale MEMBER fLocale)
     Q_PROPERTY(bool IncludeDateInExportFileNames MEMBER fIncludeDateInExportFileNames)
     Q_PROPERTY(QString HTMLStyleSheet MEMBER fHTMLStyleSheet)
@@ -690,6 +692,7 @@ public:
     int fSimFolderScore = 80;
     qint64 fSimFolderMinSize = 1048576;
     QString fLastOpenedRoots, fChartTitle, fReportTitle, fXMLStyleSheet, fDefaultExcelExportFileW;
+    QString fWebAccessAddress;
     QString fTextExportPath, fHTMLExportPath;
     QString fLastSelectedServer, fLastSelectedDatabase;
     QString fValidSQLServers, fValidDB2Servers, fValidORACLEServers, fValidMySQLServers;

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +76,57 @@ bool trashFor(const QString& path, QString& trash, QString& infoPath)
     trash = top + QStringLiteral("/.Trash-") + uid;
     return makePrivateFolder(trash + QStringLiteral("/files")) &&
            makePrivateFolder(trash + QStringLiteral("/info"));
+}
+
+// Removes what the open folder holds, without following a link: a link
+// goes as itself, a folder is opened through its own entry (O_NOFOLLOW), so
+// a link swapped in meanwhile is not entered. 0 or the first errno.
+int removeContents(int pFolder)
+{
+    const int listFd = ::dup(pFolder);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return errno;
+    }
+    int first = 0;
+    auto note = [&first](int pError) {
+        if (!first)
+            first = pError;
+    };
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : names) {
+        struct stat st;
+        if (::fstatat(pFolder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            note(errno);
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = ::openat(pFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) {
+                note(errno);
+                continue;
+            }
+            // A folder trashed without write permission still empties.
+            if (!(st.st_mode & S_IWUSR) || !(st.st_mode & S_IXUSR))
+                ::fchmod(sub, st.st_mode | S_IRWXU);
+            if (const int error = removeContents(sub))
+                note(error);
+            ::close(sub);
+            if (::unlinkat(pFolder, name.constData(), AT_REMOVEDIR) != 0)
+                note(errno);
+        } else if (::unlinkat(pFolder, name.constData(), 0) != 0) {
+            note(errno);
+        }
+    }
+    return first;
 }
 
 } // namespace
@@ -234,4 +286,28 @@ quint32 TTrashStore::Restore(const TTrashEntry& entry)
         return errno == EEXIST ? WinError::ALREADY_EXISTS : WinErrorFromErrno(errno);
     QFile::remove(entry.InfoPath());
     return 0;
+}
+
+quint32 TTrashStore::EmptyTrash()
+{
+    int first = 0;
+    for (const QString& folder : TrashFolders()) {
+        const int trash = ::open(FileNames::Encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (trash < 0)
+            continue;
+        for (const char* part : {"files", "info"}) {
+            const int sub = ::openat(trash, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0)
+                continue;
+            if (const int error = removeContents(sub); error && !first)
+                first = error;
+            ::close(sub);
+        }
+        // The sizes cached for trashed folders name nothing any more.
+        struct stat st;
+        if (::fstatat(trash, "directorysizes", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(trash, "directorysizes", 0);
+        ::close(trash);
+    }
+    return first ? WinErrorFromErrno(first) : 0;
 }

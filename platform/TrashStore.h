@@ -46,4 +46,10 @@ public:
     // now (nothing is overwritten), 3 when its folder is gone, or the error of
     // the move. The info file goes only after the object is back.
     static quint32 Restore(const TTrashEntry& entry);
+    // Empties every trash folder of this user (the home trash and each
+    // mount's): what lies in files/ and info/ goes, a link as the link
+    // itself, never what it points at; a trash folder, files/ or info/ that
+    // is a link is left alone. 0, or the error of the first object that
+    // stayed (the others still go).
+    static quint32 EmptyTrash();
 };

@@ -30,6 +30,9 @@ void AddCompressionOf(const TBaseDataHM* pElement, TMainForm::TCompressionState&
 
 bool TMainForm::RootKeepsCompressionFlag()
 {
+    // While the window closes the roots are gone before the tree.
+    if (!fRoots)
+        return false;
     TCustomRootData* root = CurrentRoot();
     if (RestrictedMode() || !root || !root->IsLocalFolder() || root->IsSSHScan() || root->IsExchangeScan() ||
         root->IsXMLImport() || !root->GetRootFolder())

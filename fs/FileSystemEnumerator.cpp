@@ -497,8 +497,7 @@ IHierarchicalEnumeratorPtr TFileSystemEnumerator::GetChildHierachicalEnumerator(
 
 bool TFileSystemEnumerator::IsCompressable(bool decompress)
 {
-    const QString fileSystem = TVolumeInformationCache::GetDriveInformation(fPath).FileSystem;
-    if (fileSystem != QLatin1String("btrfs"))
+    if (!KeepsCompressionFlag(fPath))
         return false;
     if (!fHasCurrent)
         return true;

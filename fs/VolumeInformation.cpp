@@ -177,6 +177,12 @@ qint32 GetDriveClusterSize(const QString& drive, const QString& fileSystemName, 
     return qint32(unit);
 }
 
+bool KeepsCompressionFlag(const QString& path)
+{
+    return !path.isEmpty() &&
+           TVolumeInformationCache::GetDriveInformation(path).FileSystem == QLatin1String("btrfs");
+}
+
 TDriveType GetDriveTypeOfPath(const QString& drive)
 {
     QString local = drive;

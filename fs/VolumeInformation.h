@@ -49,6 +49,11 @@ qint32 GetDriveClusterSize(const QString& drive, const QString& fileSystemName, 
 
 TDriveType GetDriveTypeOfPath(const QString& drive);
 
+// Whether the file system that holds the path keeps a compression flag per
+// file (FS_COMPR_FL) and compresses what carries it: btrfs. Others store the
+// flag without effect or refuse it, so compression is offered only here.
+bool KeepsCompressionFlag(const QString& path);
+
 // A drive root: "X:\" exactly (either case), or a mount point; with
 // refuseRemoteDrives false for network mounts.
 bool IsDriveLetterPath(const QString& text, bool refuseRemoteDrives = false);

@@ -12,6 +12,7 @@
 #include "GlobalOptionsHM.h"
 #include "NodeReads.h"
 #include "Path.h"
+#include "VirtualTree.h"
 #include "WorkerThreadPool.h"
 
 #include <QAction>
@@ -844,6 +845,8 @@ TBaseDataHM* TDirTree::DropTargetAt(const QPoint& pPosition, const QMimeData* pD
 
 void TDirTree::dragEnterEvent(QDragEnterEvent* pEvent)
 {
+    // The lists' own right-button drags say so themselves.
+    fRightButtonDrag = pEvent->buttons().testFlag(Qt::RightButton) || TVirtualStringTreeEx::RightButtonDrag();
     if (pEvent->mimeData() && pEvent->mimeData()->hasUrls())
         pEvent->acceptProposedAction();
     else

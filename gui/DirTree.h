@@ -139,6 +139,9 @@ public:
     // Hands the dropped paths to the window for the element at the point;
     // true when it took them.
     bool DropAt(const QPoint& pPosition, const QMimeData* pData, Qt::DropAction pAction);
+    // Whether the right mouse button drives the drag now over the tree (the
+    // drop then asks which effect it has).
+    bool RightButtonDrag() const { return fRightButtonDrag; }
 
     void keyboardSearch(const QString& pSearch) override;
     // Stops every folder's background load, waiting for a running read (the
@@ -183,6 +186,7 @@ private:
     PVirtualNode fLastChangedNode = nullptr;
     // The node a drag from this tree started on.
     PVirtualNode fDragStartNode = nullptr;
+    bool fRightButtonDrag = false;
     TPathNavigationList fNavigation;
     // The levels being read, by folder.
     std::map<TFolderDataHM*, std::shared_ptr<TTreeLevelLoad>> fLoads;

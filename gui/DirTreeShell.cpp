@@ -1,7 +1,9 @@
 #include "DirTreeShell.h"
 
+#include "Dialog.h"
 #include "Fernwicket.h"
 #include "ShellContextMenu.h"
+#include "ShellDrop.h"
 
 namespace {
 
@@ -54,4 +56,16 @@ bool TDirTreeShell::ShowContextMenu(const QStringList& pPaths, const QPoint& pPo
     } catch (const EFernwicketError&) {
         return false;
     }
+}
+
+QStringList TDirTreeShell::Drop(const QStringList& pPaths, Qt::DropAction pAction, const QString& pTargetFolder,
+                                QWidget* pParent)
+{
+    TFernwicket browser;
+    // The paste verb's question about a name that is taken.
+    const TShellContextMenu verbs(browser, pParent);
+    const TShellVerbs::TResult result = TShellDrop::Execute(pPaths, pAction, pTargetFolder, verbs.ConfirmKeepBoth);
+    if (result.Done.isEmpty() && result.Error)
+        TDialog::ShowError(result.Error, pTargetFolder);
+    return result.Done;
 }

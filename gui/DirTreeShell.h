@@ -31,4 +31,10 @@ public:
                                 QMenu* pOwnMenu = nullptr, QString* pVerb = nullptr, bool pShowErrors = true,
                                 const std::function<void()>& pOnRename = {}, QAction* pAnchor = nullptr,
                                 QStringList* pDone = nullptr);
+    // Carries a drop into the folder out as the shell's folder list does:
+    // copies and moves by the paste verb (a name that is taken is asked
+    // about), links as symbolic links under the free-name rule. When nothing
+    // was done the error is shown. The new objects.
+    static QStringList Drop(const QStringList& pPaths, Qt::DropAction pAction, const QString& pTargetFolder,
+                            QWidget* pParent);
 };

@@ -482,6 +482,7 @@ void TMainForm::CreateActions()
     ConnectMenuActions();
     ConnectExportActions();
     ConnectMoveActions();
+    ConnectDragCompActions();
 }
 
 int TMainForm::PageToolbarIndex(int pPage) const

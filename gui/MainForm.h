@@ -632,6 +632,64 @@ public:
     bool DropOnElement(TBaseDataHM* pElement, const QList<QUrl>& pUrls, Qt::DropAction pAction) override;
     // What a drop of paths onto a tree element does; none: the tree takes no drops.
     std::function<bool(TBaseDataHM* pTarget, const QList<QUrl>& pUrls, Qt::DropAction pAction)> TreeDropHandler;
+    // ---- drag and drop onto elements, compression ----
+    // Whether paths may be dropped onto the element: an existing folder
+    // (not a container's root folder, not a files node, not one of the
+    // paths) of a root this computer writes, outside restricted mode, that
+    // the action may go into (a folder never into itself).
+    bool CanDropPathsOn(TBaseDataHM* pTarget, const QStringList& pPaths, Qt::DropAction pAction);
+    // Pastes the paths into the folder element (copy, move, or symbolic
+    // links under the free-name rule); a right-button drag asks which. After
+    // a move the dragged elements that are gone are marked deleted; the
+    // views are repainted once the paste returned. False when refused,
+    // cancelled or nothing was done.
+    bool DropPathsOnElement(TBaseDataHM* pTarget, const QStringList& pPaths, Qt::DropAction pAction,
+                            bool pRightButton);
+    // The effect a right-button drop chooses among those allowed (copy,
+    // move, link), none to cancel; unset: a menu at the mouse. Tests answer it.
+    std::function<Qt::DropAction(Qt::DropActions pAllowed)> ChooseDropAction;
+    // The Details list's rows drag their files as the tree's nodes do, and
+    // its folder rows take drops.
+    void InstallDetailsDragDrop();
+    // The Details menu's compression commands act on the list's selection.
+    void InstallDetailsCompression();
+    // What the compression commands may do: switch on where some content is
+    // uncompressed, off where some is compressed.
+    struct TCompressionState {
+        bool Compress = false;
+        bool Decompress = false;
+    };
+    // For the tree's selection: no earlier point in time shown, a current
+    // root whose file system keeps the per-file compression flag, an
+    // existing element, outside restricted mode and not over SSH or a mail store.
+    TCompressionState TreeCompressionState();
+    // For the active list's selection (not the Extensions and Users lists),
+    // item by item: an item counts when it exists or deleted files are not
+    // greyed out.
+    TCompressionState ListCompressionState();
+    // Switch the compression of the tree's selection, of the active list's
+    // selected items; nothing where the state above refuses it.
+    void CompressSelectedElement(bool pDecompress);
+    void CompressListSelection(bool pDecompress);
+    // The actions of the tree, the lists and the Details menu follow the states.
+    void UpdateCompressionActions();
+    void ConnectDragCompActions();
+
+private:
+    // The dropped paths a move took away: their Details rows and loaded tree
+    // nodes are marked deleted.
+    void MarkDroppedAwayDeleted(const QStringList& pPaths);
+    // The menu of a right-button drop at the mouse.
+    Qt::DropAction AskDropAction(Qt::DropActions pAllowed);
+    // The tree's drops go to DropPathsOnElement.
+    void InstallTreeDrops();
+    // Whether the current root lets this window switch compression.
+    bool RootKeepsCompressionFlag();
+    // The data of a drag of the elements: the file URLs of those that exist
+    // (none when no element does).
+    static QMimeData* ElementsDragData(const QList<TBaseDataHM*>& pElements);
+
+public:
     // "Show Checkboxes": the boxes of the tree and the Details list on or off.
     QAction* ShowCheckboxesAction = nullptr;
     void CreateTreeCheckActions(QMenu* pViewMenu);

@@ -73,6 +73,8 @@ TDetailsList* TMainForm::DetailsList()
         ConnectDetailsCheckBoxes(fDetailsList);
         InstallListHandling(fDetailsList);
         DetailsPopup();
+        InstallDetailsDragDrop();
+        InstallDetailsCompression();
         FillDetailsToolBar();
     }
     return fDetailsList;
@@ -122,6 +124,7 @@ void TMainForm::UpdateDetailsActions()
     state.Selected = int(fDetailsList->SelectedElements().size());
     state.AllUnchecked = !fDetailsList->HasCheckedRows();
     DetailsPopup()->Update(state);
+    UpdateCompressionActions();
     UpdateListCommandActions();
     DeleteSelectedAction->setEnabled(!state.Restricted && state.WritableRoot && state.Selected > 0);
     ShowDetailsPlainAction->setChecked(fShowDetailsPlain);

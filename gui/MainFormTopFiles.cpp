@@ -29,16 +29,11 @@ void TMainForm::InstallTopFilesEditingAndDrag()
         return RenameDetailsElement(fTopFilesList->ElementOf(pNode), pText);
     };
     model->DragMimeTypes = {QStringLiteral("text/uri-list")};
-    model->OnGetDragData = [this](const QList<TVirtualNode*>& pNodes) -> QMimeData* {
-        QList<QUrl> urls;
+    model->OnGetDragData = [this](const QList<TVirtualNode*>& pNodes) {
+        QList<TBaseDataHM*> elements;
         for (const TVirtualNode* node : pNodes)
-            if (TBaseDataHM* element = fTopFilesList->ElementOf(node); element && element->Exists())
-                urls << QUrl::fromLocalFile(element->GetFullPath());
-        if (urls.isEmpty())
-            return nullptr;
-        auto* data = new QMimeData;
-        data->setUrls(urls);
-        return data;
+            elements << fTopFilesList->ElementOf(node);
+        return ElementsDragData(elements);
     };
     fTopFilesList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fTopFilesList, &QWidget::customContextMenuRequested, this, &TMainForm::TopFilesListContextPopup);

@@ -1,5 +1,6 @@
 #include "MainTreeNodeHost.h"
 
+#include "ApplyNTFSCompressionWorkItem.h"
 #include "BaseDataHM.h"
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
@@ -15,8 +16,10 @@
 #include "StatisticsCollections.h"
 #include "StatisticsRow.h"
 #include "SysErrors.h"
+#include "ThreadUtils.h"
 #include "WindowsEventLog.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPalette>
 
@@ -212,4 +215,17 @@ TNodeTotals TMainTreeNodeHost::QueryExtensionTotals(const TBaseDataHM* pNode)
 TNodeTotals TMainTreeNodeHost::QueryOwnerTotals(const TBaseDataHM* pNode)
 {
     return ReadTotals<TUserDataCollectionHM>(pNode, SearchFilter());
+}
+
+void TMainTreeNodeHost::QueueCompression(const QString& pPath, bool pDecompress)
+{
+    TProcedureWorkItem::Create([pPath, pDecompress] {
+        TApplyNTFSCompressionWorkItem walk(pPath, pDecompress);
+        walk.DoWork();
+        const QString text = pDecompress
+                                 ? QCoreApplication::translate("MainTreeNodeHost", "Could not decompress %1")
+                                 : QCoreApplication::translate("MainTreeNodeHost", "Could not compress %1");
+        for (const QString& error : walk.Errors())
+            LogNodeWarning(text.arg(error));
+    });
 }

@@ -22,6 +22,7 @@ PACKAGES=(
   python3-dbus
   python3-html5lib python3-openpyxl python3-pil libreoffice-calc-nogui
   poppler-utils
+  btrfs-progs e2fsprogs
   libxml2-utils ncdu python3
   libburn-dev libisofs-dev xorriso genisoimage unzip
   libgmime-3.0-dev python3-aiosmtpd msmtp openssl

@@ -56,8 +56,12 @@ bool TApplyNTFSCompressionWorkItem::WalkFolder(const QString& pFolder)
         while (entries->Next()) {
             if (Terminated())
                 return false;
+            // A link keeps no data of its own and leads out of the branch
+            // (a symbolic link cannot even be opened for its flags): passed over.
+            if (entries->IsLink())
+                continue;
             const QString path = entries->GetFullPath();
-            const bool isFolder = entries->IsFolder() && !entries->IsLink();
+            const bool isFolder = entries->IsFolder();
             // An error stops the walk of this folder; the folders above go on.
             if (!Change(path, isFolder))
                 return false;

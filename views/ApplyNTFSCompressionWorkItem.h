@@ -10,8 +10,8 @@
 
 // Switches the compression of a file or a folder with everything below it
 // (compression on, or off with decompress). A folder's entries are walked
-// depth first; an operating-system error stops the walk of the folder it
-// happened in, the folders above go on.
+// depth first, links and mount points passed over; an operating-system error
+// stops the walk of the folder it happened in, the folders above go on.
 class TApplyNTFSCompressionWorkItem : public TBasicWorkItem {
 public:
     TApplyNTFSCompressionWorkItem(const QString& pPathToCompress, bool pDecompress);

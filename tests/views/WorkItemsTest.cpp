@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 class ConsistencyCheckTest : public TGatewayFixture {
 protected:
@@ -132,6 +133,8 @@ TEST(ApplyNTFSCompressionWorkItem, WalksEveryEntryDepthFirstAndNamesFailures)
     WriteFile(folder + "/a/one.txt", 3);
     WriteFile(folder + "/a/b/two.txt", 3);
     WriteFile(folder + "/three.txt", 3);
+    // A link is passed over, not failed on: it keeps no data of its own.
+    ASSERT_TRUE(QFile::link(folder + "/three.txt", folder + "/a/link"));
     // Switching compression off where it is off changes nothing and succeeds on any file system.
     TApplyNTFSCompressionWorkItem item(folder, true);
     item.DoWork();

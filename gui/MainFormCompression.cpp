@@ -1,0 +1,122 @@
+// The compression commands of the tree and the lists: the file system's
+// compression flag switched for the selected elements where the root's file
+// system keeps it per file.
+#include "MainForm.h"
+
+#include "CustomRootData.h"
+#include "DetailsList.h"
+#include "DetailsPopup.h"
+#include "FolderDataHM.h"
+#include "GlobalOptionsHM.h"
+#include "ViewTypeList.h"
+#include "VirtualTree.h"
+#include "VolumeInformation.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+
+namespace {
+
+// What the element's size data says of its content: bit 1 uncompressed,
+// bit 2 compressed (a folder collects its children's).
+void AddCompressionOf(const TBaseDataHM* pElement, TMainForm::TCompressionState& pState)
+{
+    const quint8 flags = pElement->SizeRecord().Compression;
+    pState.Compress = pState.Compress || (flags & 1);
+    pState.Decompress = pState.Decompress || (flags & 2);
+}
+
+} // namespace
+
+bool TMainForm::RootKeepsCompressionFlag()
+{
+    // While the window closes the roots are gone before the tree.
+    if (!fRoots)
+        return false;
+    TCustomRootData* root = CurrentRoot();
+    if (RestrictedMode() || !root || !root->IsLocalFolder() || root->IsSSHScan() || root->IsExchangeScan() ||
+        root->IsXMLImport() || !root->GetRootFolder())
+        return false;
+    return KeepsCompressionFlag(root->GetRootFolder()->GetFullPath());
+}
+
+TMainForm::TCompressionState TMainForm::TreeCompressionState()
+{
+    TCompressionState state;
+    TBaseDataHM* element = SelectedTreeNodeData();
+    // An earlier point in time shows what is no longer there to switch.
+    if (!element || element->GetPreviousSizesTime() != 0 || !RootKeepsCompressionFlag() || !element->Exists())
+        return state;
+    AddCompressionOf(element, state);
+    return state;
+}
+
+TMainForm::TCompressionState TMainForm::ListCompressionState()
+{
+    TCompressionState state;
+    TVirtualStringTreeEx* list = GetActiveList();
+    const IViewTypeList* items = list == ExtensionsList || list == UsersList ? nullptr : ViewTypeListOf(list);
+    if (!items || !RootKeepsCompressionFlag())
+        return state;
+    const bool greyOut = fOptions && fOptions->property("GreyOutDeletedFiles").toBool();
+    for (TBaseDataHM* element : items->SelectedElements()) {
+        if (greyOut && !element->Exists())
+            continue;
+        AddCompressionOf(element, state);
+        if (state.Compress && state.Decompress)
+            break;
+    }
+    return state;
+}
+
+void TMainForm::CompressSelectedElement(bool pDecompress)
+{
+    const TCompressionState state = TreeCompressionState();
+    if (pDecompress ? state.Decompress : state.Compress)
+        SelectedTreeNodeData()->ApplyCompression(pDecompress);
+}
+
+void TMainForm::CompressListSelection(bool pDecompress)
+{
+    const TCompressionState state = ListCompressionState();
+    if (!(pDecompress ? state.Decompress : state.Compress))
+        return;
+    for (TBaseDataHM* element : ViewTypeListOf(GetActiveList())->SelectedElements())
+        element->ApplyCompression(pDecompress);
+}
+
+void TMainForm::UpdateCompressionActions()
+{
+    const TCompressionState tree = TreeCompressionState();
+    const TCompressionState list = ListCompressionState();
+    const std::pair<QAction*, bool> actions[] = {{CompressAction, tree.Compress},
+                                                 {DecompressAction, tree.Decompress},
+                                                 {CompressListAction, list.Compress},
+                                                 {DecompressListAction, list.Decompress}};
+    for (const auto& [action, enabled] : actions)
+        if (action)
+            action->setEnabled(enabled);
+    // The Details menu's own items until the window's actions took their place.
+    if (fDetailsPopup) {
+        fDetailsPopup->CompressAction->setEnabled(list.Compress);
+        fDetailsPopup->DecompressAction->setEnabled(list.Decompress);
+    }
+}
+
+void TMainForm::InstallDetailsCompression()
+{
+    DetailsPopup()->OnCompression = [this](bool pCompress) { CompressListSelection(!pCompress); };
+}
+
+void TMainForm::ConnectDragCompActions()
+{
+    InstallTreeDrops();
+    if (CompressAction)
+        connect(CompressAction, &QAction::triggered, this, [this] { CompressSelectedElement(false); });
+    if (DecompressAction)
+        connect(DecompressAction, &QAction::triggered, this, [this] { CompressSelectedElement(true); });
+    // The tree's selection decides; the lists' follow their selection (UpdateDetailsActions).
+    connect(fDirTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TMainForm::UpdateCompressionActions);
+    UpdateCompressionActions();
+}

@@ -1,0 +1,192 @@
+// The compression commands over a root on a loop-mounted btrfs image (the
+// test runs as root): the tree's and the Details list's commands switch the
+// file system's compression flag (as lsattr shows it) of a folder with its
+// branch and of a file, and off again once a scan saw the content compressed;
+// on an ext4 image and in restricted mode they are off.
+#include "ScannedWindowFixture.h"
+
+#include "CustomRootData.h"
+#include "DetailsList.h"
+#include "DirTreeModel.h"
+#include "RootSelection.h"
+#include "WorkerThreadPool.h"
+
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace ElementCompressionTesting {
+
+using WidgetTest::WaitFor;
+
+// The flag letters lsattr shows for the path itself.
+QString Attributes(const QString& pPath)
+{
+    QProcess lsattr;
+    lsattr.start(QStringLiteral("lsattr"), {QStringLiteral("-d"), pPath});
+    if (!lsattr.waitForFinished(10000) || lsattr.exitCode() != 0)
+        return QStringLiteral("?");
+    return QString::fromLocal8Bit(lsattr.readAllStandardOutput()).section(u' ', 0, 0);
+}
+
+// The worker pool done with what was queued (the compression's walks).
+void WaitForPool()
+{
+    WaitFor([] { return GlobalThreadPool().WorkItemsCount() == 0 && !GlobalThreadPool().WorkActive(); }, 30000);
+}
+
+bool Compressed(const QString& pPath)
+{
+    return Attributes(pPath).contains(u'c');
+}
+
+// Runs the program with the arguments; its error output when it failed.
+QString RunProgram(const QString& pProgram, const QStringList& pArguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(pProgram, pArguments);
+    if (!process.waitForFinished(60000))
+        return pProgram + QStringLiteral(" did not finish");
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return pProgram + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAll()).trimmed();
+    return QString();
+}
+
+class ElementCompression : public TScannedWindowFixture {
+protected:
+    void TearDown() override
+    {
+        // The window and its queued work let go of the image before it goes.
+        form.reset();
+        WaitForPool();
+        for (const QString& mount : mounts)
+            if (!RunProgram(QStringLiteral("umount"), {mount}).isEmpty())
+                RunProgram(QStringLiteral("umount"), {"-l", mount});
+        TScannedWindowFixture::TearDown();
+    }
+    // A fresh image of the file system mounted at the base folder's "alpha";
+    // the reason when that was refused.
+    QString Mount(const QString& pType)
+    {
+        folder = base + "/alpha";
+        const QString image = base + "/" + pType + ".img";
+        QDir().mkpath(folder);
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(128) << 20))
+            return QStringLiteral("no image file");
+        file.close();
+        const QString made = RunProgram("mkfs." + pType, {pType == "btrfs" ? "-q" : "-qF", image});
+        if (!made.isEmpty())
+            return made;
+        const QString mounted = RunProgram(QStringLiteral("mount"), {"-o", "loop", image, folder});
+        if (!mounted.isEmpty())
+            return mounted;
+        mounts << folder;
+        return QString();
+    }
+    // Plants, scans and opens the folder; the tree's "sub" node selected.
+    void ScanAndOpen()
+    {
+        WriteFile(folder + "/sub/data.bin", 40000);
+        WriteFile(folder + "/sub/deeper/more.bin", 40000);
+        WriteFile(folder + "/top.bin", 40000);
+        ScanWithBench(folder, cs);
+        Open(folder);
+        if (HasFatalFailure())
+            return;
+        SelectSub();
+    }
+    void SelectSub()
+    {
+        TDirTree* tree = form->DirectoryTree();
+        tree->expand(tree->Model()->index(0, 0));
+        ASSERT_TRUE(WaitFor([&] { return tree->FindLoadedNode(folder + "/sub") != nullptr; }));
+        tree->setCurrentIndex(tree->Model()->IndexOf(tree->FindLoadedNode(folder + "/sub")));
+        ASSERT_TRUE(WaitFor([&] { return form->SelectedNodePath() == folder + "/sub"; }));
+    }
+    // The Details list of the root folder with the row of the name selected.
+    void SelectInDetails(const QString& pName)
+    {
+        TDirTree* tree = form->DirectoryTree();
+        const QModelIndex top = tree->Model()->index(0, 0);
+        tree->setCurrentIndex(top);
+        ASSERT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData() == tree->Model()->DataOf(top); }));
+        TDetailsList* list = ShowDetails();
+        for (int row = 0; row < list->RowCount(); ++row)
+            if (list->CellText(row, 0) == pName)
+                list->selectionModel()->select(list->model()->index(row, 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ASSERT_EQ(list->SelectedElements().size(), 1);
+    }
+
+    QString folder;
+    QStringList mounts;
+};
+
+TEST_F(ElementCompression, SwitchesTheFlagOnBtrfsOffInRestrictedMode)
+{
+    if (const QString refused = Mount(QStringLiteral("btrfs")); !refused.isEmpty())
+        GTEST_SKIP() << "a btrfs image could not be mounted here: " << refused.toStdString();
+    ScanAndOpen();
+    ASSERT_FALSE(HasFatalFailure());
+    TMainForm::TCompressionState state = form->TreeCompressionState();
+    EXPECT_TRUE(state.Compress);
+    EXPECT_FALSE(state.Decompress);
+    form->Roots()->SetRestrictedMode(true);
+    state = form->TreeCompressionState();
+    EXPECT_FALSE(state.Compress || state.Decompress);
+    form->CompressSelectedElement(false);
+    WaitForPool();
+    EXPECT_FALSE(Compressed(folder + "/sub/data.bin"));
+    form->Roots()->SetRestrictedMode(false);
+
+    // The folder with its whole branch.
+    form->CompressSelectedElement(false);
+    for (const QString& path : {folder + "/sub", folder + "/sub/data.bin", folder + "/sub/deeper/more.bin"})
+        EXPECT_TRUE(WaitFor([&] { return Compressed(path); }, 20000)) << path.toStdString() << " "
+                                                                     << Attributes(path).toStdString();
+    EXPECT_FALSE(Compressed(folder + "/top.bin"));
+    // A file of the Details list.
+    SelectInDetails(QStringLiteral("top.bin"));
+    ASSERT_FALSE(HasFatalFailure());
+    state = form->ListCompressionState();
+    EXPECT_TRUE(state.Compress);
+    EXPECT_FALSE(state.Decompress);
+    form->CompressListSelection(false);
+    EXPECT_TRUE(WaitFor([&] { return Compressed(folder + "/top.bin"); }, 20000));
+
+    // Once a scan saw it compressed, the content switches back.
+    form.reset();
+    WaitForPool();
+    ScanWithBench(folder, cs, true);
+    Open(folder);
+    SelectSub();
+    ASSERT_FALSE(HasFatalFailure());
+    state = form->TreeCompressionState();
+    EXPECT_TRUE(state.Decompress);
+    form->CompressSelectedElement(true);
+    for (const QString& path : {folder + "/sub", folder + "/sub/data.bin", folder + "/sub/deeper/more.bin"})
+        EXPECT_TRUE(WaitFor([&] { return !Compressed(path); }, 20000)) << path.toStdString();
+}
+
+TEST_F(ElementCompression, IsOffOnExt4)
+{
+    if (const QString refused = Mount(QStringLiteral("ext4")); !refused.isEmpty())
+        GTEST_SKIP() << "an ext4 image could not be mounted here: " << refused.toStdString();
+    ScanAndOpen();
+    ASSERT_FALSE(HasFatalFailure());
+    const TMainForm::TCompressionState tree = form->TreeCompressionState();
+    EXPECT_FALSE(tree.Compress || tree.Decompress);
+    SelectInDetails(QStringLiteral("top.bin"));
+    ASSERT_FALSE(HasFatalFailure());
+    const TMainForm::TCompressionState list = form->ListCompressionState();
+    EXPECT_FALSE(list.Compress || list.Decompress);
+    form->CompressListSelection(false);
+    WaitForPool();
+    EXPECT_FALSE(Compressed(folder + "/top.bin"));
+}
+
+} // namespace ElementCompressionTesting

@@ -653,6 +653,8 @@ public:
     void InstallDetailsDragDrop();
     // The Details menu's compression commands act on the list's selection.
     void InstallDetailsCompression();
+    // F2 renames the row's file or folder on disk and in the database.
+    void InstallDetailsEditing();
     // What the compression commands may do: switch on where some content is
     // uncompressed, off where some is compressed.
     struct TCompressionState {

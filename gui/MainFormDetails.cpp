@@ -2,6 +2,7 @@
 // renaming and deleting its elements, and the growth of its rows.
 #include "MainForm.h"
 
+#include "BusyCursor.h"
 #include "CustomRootData.h"
 #include "DetailsList.h"
 #include "DetailsPopup.h"
@@ -75,6 +76,7 @@ TDetailsList* TMainForm::DetailsList()
         DetailsPopup();
         InstallDetailsDragDrop();
         InstallDetailsCompression();
+        InstallDetailsEditing();
         FillDetailsToolBar();
     }
     return fDetailsList;
@@ -326,6 +328,26 @@ bool TMainForm::QueryDetailsSizeChanges(TBaseDataHM* pElement, bool pUseThread, 
         item->Complete();
     }
     return true;
+}
+
+void TMainForm::InstallDetailsEditing()
+{
+    // F2 only: a double click opens the element.
+    fDetailsList->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    TVirtualTreeModel* model = fDetailsList->Model();
+    model->OnCanEdit = [this](const TVirtualNode* pNode, int pColumn) {
+        TBaseDataHM* element = fDetailsList->ElementOf(pNode);
+        return pColumn == 0 && element && !RestrictedMode() && element->CanRename();
+    };
+    model->OnNewText = [this](TVirtualNode* pNode, int, const QString& pText) {
+        TBusyCursor busy;
+        TBaseDataHM* element = fDetailsList->ElementOf(pNode);
+        const bool renamed = RenameDetailsElement(element, pText);
+        // A renamed folder is the tree's node too.
+        if (renamed && element && element->GetHierarchicalObjectType() == htFolder)
+            fDirTree->viewport()->update();
+        return renamed;
+    };
 }
 
 bool TMainForm::RenameDetailsElement(TBaseDataHM* pElement, const QString& pNewName)

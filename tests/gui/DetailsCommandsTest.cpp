@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QToolBar>
 
 #include <algorithm>
@@ -281,6 +282,32 @@ TEST_F(DetailsCommands, RenameChangesTheDiskAndTheDatabase)
     EXPECT_FALSE(form->RenameDetailsElement(file, "a/b"));
     EXPECT_TRUE(QFile::exists(folder + "/renamed.txt"));
     EXPECT_EQ(Stored("renamed.txt", "C_REAL_SIZE").toLongLong(), 10);
+}
+
+TEST_F(DetailsCommands, F2RenamesInTheListItself)
+{
+    const QModelIndex index = list->Model()->index(Row("keep.txt"), 0);
+    list->setCurrentIndex(index);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F2);
+    auto* editor = list->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "keep.txt");
+    editor->setText("edited.txt");
+    list->itemDelegate()->setModelData(editor, list->model(), list->currentIndex());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(QFile::exists(folder + "/edited.txt"));
+    EXPECT_FALSE(QFile::exists(folder + "/keep.txt"));
+    EXPECT_EQ(Stored("edited.txt", "C_REAL_SIZE").toLongLong(), 10);
+    EXPECT_GE(Row("edited.txt"), 0);
+
+    // Restricted: F2 opens no editor.
+    form->Roots()->SetRestrictedMode(true);
+    list->setCurrentIndex(list->Model()->index(Row("edited.txt"), 0));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F2);
+    EXPECT_FALSE(list->IsEditing());
+    form->Roots()->SetRestrictedMode(false);
 }
 
 TEST_F(DetailsCommands, RestrictedModeOffersNoWritingCommand)

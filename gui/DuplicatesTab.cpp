@@ -203,16 +203,9 @@ void TDuplicatesTab::CreateActions()
     });
     CollapseAllAction = action(QStringLiteral("DuplicatesCollapseAllAction"), tr("Collapse All"), QString());
     connect(CollapseAllAction, &QAction::triggered, List, &QTreeView::collapseAll);
-    LoadPerDirectoryAction = action(QStringLiteral("DuplicatesLoadPerDirectoryAction"), tr("Per Directory"),
-                                    tr("Reload the list for each directory selected in the tree"));
-    LoadPerDirectoryAction->setCheckable(true);
-    if (TGlobalOptionsHM* options = fForm.Options())
-        LoadPerDirectoryAction->setChecked(options->fDuplicatesLoadPerDirectory);
-    connect(LoadPerDirectoryAction, &QAction::triggered, this, [this](bool pChecked) {
-        if (TGlobalOptionsHM* options = fForm.Options())
-            options->fDuplicatesLoadPerDirectory = pChecked;
-        ReloadDuplicateFilesAction->trigger();
-    });
+    // The window's button, shared with the Top 100 Files page: it toggles and
+    // reloads the list of the page shown (LoadPerDirectoryActionExecute).
+    LoadPerDirectoryAction = fForm.LoadPerDirectoryAction;
     ShowDuplicatesOptionsAction = action(QStringLiteral("ShowDuplicatesOptionsAction"),
                                          tr("Show Duplicates Options"), tr("Show Duplicates Options"));
     // The options dialog's duplicates page; what it changes reloads the
@@ -291,7 +284,9 @@ void TDuplicatesTab::UpdateActions()
     MoveDuplicatesAction->setEnabled((checked || selected > 0) && writable);
     CheckSelectedItemsAction->setEnabled(selected > 0);
     UncheckSelectedItemsAction->setEnabled(selected > 0);
-    if (TGlobalOptionsHM* options = fForm.Options())
+    // The shared button shows this page's option only while the page is shown.
+    if (TGlobalOptionsHM* options = fForm.Options(); options && LoadPerDirectoryAction &&
+                                                     fForm.ActivePage() == TMainForm::DuplicatesSheet)
         LoadPerDirectoryAction->setChecked(options->fDuplicatesLoadPerDirectory);
 }
 

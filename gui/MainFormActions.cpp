@@ -361,6 +361,9 @@ void TMainForm::BuildMainMenu()
     ViewMenu->addSeparator();
     ViewMenu->addActions({ShowDetailsPlainAction, fDirTree->HideEmptyFoldersAction,
                           fDirTree->ShowSizeChangesInTreeAction, ShowCheckboxesAction});
+    // The stored check states sit by the boxes; the menu's showing refreshes
+    // their enabling (UpdateTreeCheckActions).
+    ViewMenu->addActions({SaveCheckStatesToDatabaseAction, LoadCheckStatesFromDatabaseAction});
     ViewMenu->addSeparator();
     ViewMenu->addAction(OptionsAction);
 

@@ -115,7 +115,7 @@ int TMainForm::AskCheckStateCategory(const QString& pText)
         return -1;
     int index = fOptions->fDefaultCheckStateListIndex;
     if (TSingleControlDialog::ShowListBoxDialog(fOptions->CheckStateStrings()->Strings, index, pText,
-                                                QCoreApplication::applicationName()) != QDialog::Accepted ||
+                                                QCoreApplication::applicationName(), this) != QDialog::Accepted ||
         index < 0 || index >= CheckStateCategoryCount)
         return -1;
     fOptions->fDefaultCheckStateListIndex = index;

@@ -253,6 +253,8 @@ void TMainForm::SetPresenterRoot(TCustomRootData* pRoot)
             RootCombo->setCurrentIndex(entry);
     }
     ReloadStateViews();
+    // The boxes' and the stored check states' commands follow the root.
+    UpdateTreeCheckActions();
 }
 
 int TMainForm::AddRootToRootCombo(TCustomRootData* pRoot)

@@ -127,6 +127,9 @@ void TMainForm::ConnectMenuActions()
     connect(ShowDetailsPlainAction, &QAction::triggered, this, &TMainForm::ShowDetailsPlainActionExecute);
     connect(ShowFilesAction, &QAction::triggered, this, &TMainForm::ShowFilesActionExecute);
     connect(LoadPerDirectoryAction, &QAction::triggered, this, &TMainForm::LoadPerDirectoryActionExecute);
+    // The duplicates page puts it on its own bar with its commands (TDuplicatesTab).
+    if (QToolBar* bar = PageToolBars.value(TopFilesSheet))
+        bar->addAction(LoadPerDirectoryAction);
 
     for (QMenu* menu : {FileMenu, BranchMenu, ScanMenu, ViewMenu, ToolbarsMenu, RightPaneMenu, ToolsMenu, HelpMenu})
         connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateMenuActions);

@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QItemSelectionModel>
 #include <QListWidget>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -189,16 +190,32 @@ TEST_P(CheckStates, SavingACategoryStoresCheckedFoldersWholeAndNothingCheckedCle
     Execute("UPDATE B_1_FILES SET CHECK_STATE=4 WHERE CURRENT_NAME='e.txt'");
     ASSERT_TRUE(CheckInTree(folder + "/sub", true));
     ASSERT_TRUE(CheckInList("a.txt", true));
+    ASSERT_TRUE(form->SaveCheckStatesToDatabaseAction->isEnabled());
 
-    ASSERT_TRUE(form->SaveCheckStates(3));
+    // "Custom 2" chosen in the category dialog.
+    AnswerCategory(3);
+    form->SaveCheckStatesToDatabaseAction->trigger();
+    EXPECT_EQ(shownCategories, QStringList({"GUI default", "Web Client", "Custom 1", "Custom 2", "Custom 3"}));
+    EXPECT_EQ(options().fDefaultCheckStateListIndex, 3);
+    const TStoredStates folders = Stored("B_1_FOLDERS");
+    const TStoredStates files = Stored("B_1_FILES");
     EXPECT_EQ(WithBit("B_1_FOLDERS", 8), QStringList{"sub"});
     EXPECT_EQ(WithBit("B_1_FILES", 8), QStringList{"a.txt"});
     EXPECT_EQ(WithBit("B_1_FILES", 4), QStringList{"e.txt"});
     EXPECT_EQ(WithBit("B_1_FOLDERS", 4).size(), 1);
 
     options().ClearCheckedPaths();
+    // Cancelled: nothing stored changes, nor the category offered next.
+    AnswerCategory(-1);
+    form->SaveCheckStatesToDatabaseAction->trigger();
+    EXPECT_EQ(shownRow, 3);
+    EXPECT_EQ(options().fDefaultCheckStateListIndex, 3);
+    EXPECT_EQ(Stored("B_1_FOLDERS"), folders);
+    EXPECT_EQ(Stored("B_1_FILES"), files);
+
     // Nothing checked: the category is gone, the others stay.
-    ASSERT_TRUE(form->SaveCheckStates(3));
+    AnswerCategory(3);
+    form->SaveCheckStatesToDatabaseAction->trigger();
     EXPECT_TRUE(WithBit("B_1_FOLDERS", 8).isEmpty());
     EXPECT_TRUE(WithBit("B_1_FILES", 8).isEmpty());
     EXPECT_EQ(WithBit("B_1_FILES", 4), QStringList{"e.txt"});
@@ -221,8 +238,7 @@ TEST_P(CheckStates, LoadingInAFreshWindowShowsTheBoxesAndRestoresTheRootsMarks)
     options().CheckedPaths().Add(base + "/elsewhere");
     OpenWithBoxes(false);
     ASSERT_FALSE(form->ShowCheckboxesAction->isChecked());
-    // As a menu's showing refreshes them.
-    form->UpdateChecksActions();
+    // The root made current set the commands' enabling.
     EXPECT_FALSE(form->SaveCheckStatesToDatabaseAction->isEnabled());
     ASSERT_TRUE(form->LoadCheckStatesFromDatabaseAction->isEnabled());
     AnswerCategory(3);
@@ -240,6 +256,13 @@ TEST_P(CheckStates, LoadingInAFreshWindowShowsTheBoxesAndRestoresTheRootsMarks)
     list = ShowDetails();
     EXPECT_EQ(ListState("a.txt"), Qt::Checked);
     EXPECT_EQ(ListState("b.txt"), Qt::Unchecked);
+
+    // The boxes turned off behind the window's back: the View menu holding
+    // the commands refreshes them as it opens.
+    options().SetShowCheckBoxesInDetails(false);
+    ASSERT_TRUE(form->ViewMenu->actions().contains(form->SaveCheckStatesToDatabaseAction));
+    emit form->ViewMenu->aboutToShow();
+    EXPECT_FALSE(form->SaveCheckStatesToDatabaseAction->isEnabled());
 }
 
 // While deleted files are greyed out, a file and a folder gone from disk keep

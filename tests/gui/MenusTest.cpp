@@ -1,10 +1,15 @@
 #include "MainForm.h"
 
+#include "ScannedFolderFixture.h"
+
 #include "CancelledOptionsScope.h"
 #include "ChartTabs.h"
 #include "DetailsPopup.h"
+#include "DuplicatesList.h"
 #include "DuplicatesTab.h"
+#include "FileDataHM.h"
 #include "HarrowmereController.h"
+#include "LabelledFile.h"
 #include "ProgramOptionsGuard.h"
 #include "ScriptedDialogPresenter.h"
 #include "TestEnv.h"
@@ -178,6 +183,8 @@ TEST_F(MenusTest, TheMenuBarHoldsTheCommandsInTheirOrderWithCaptionsAndShortcuts
         "&View > Hi&de Empty Folders",
         "&View > Sho&w size changes in tree",
         "&View > Show Checkbo&xes",
+        "&View > Save Check States to Database",
+        "&View > Load Check States from Database",
         "&View > -",
         "&View > &Options...",
         "&Sort",
@@ -471,3 +478,87 @@ TEST_F(MenusTest, Pictures)
 }
 
 } // namespace
+
+namespace MenusTesting {
+
+using WidgetTest::WaitFor;
+
+// "Per Directory" on the Top 100 Files and Duplicate Files bars, over a
+// folder whose "sub" holds one duplicate pair and "other" another.
+class PerDirectoryButton : public TScannedFolderFixture, public ::testing::WithParamInterface<TDBType> {
+protected:
+    TDBType Engine() const override { return GetParam(); }
+    void PlantAndScan() override
+    {
+        // Pairs of one name, size and time (the default criteria).
+        const QDateTime day(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+        for (const QString path : {"sub/x.bin", "sub/deep/x.bin", "other/y.bin", "other/more/y.bin"})
+            WriteLabelledFile(folder + "/" + path, QFileInfo(path).baseName().toLatin1(), 6000, day);
+        ScanWithBench(folder, cs);
+        options().fDuplicatesMinValue = 1;
+        Open(folder);
+        ASSERT_TRUE(form->SelectPathInTree(folder + "/sub"));
+        ASSERT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData()->GetFullPath() == folder + "/sub"; }));
+    }
+    // The files the page's list shows, below the scanned folder.
+    QStringList Listed(int pPage)
+    {
+        QStringList paths;
+        if (pPage == TMainForm::TopFilesSheet) {
+            for (TBaseDataHM* element : dynamic_cast<TDetailsList*>(form->TopFilesList)->Elements())
+                paths << element->GetFullPath().mid(folder.size() + 1);
+        } else {
+            TDuplicatesList& list = *form->Duplicates()->List;
+            if (!form->Duplicates()->LoadAllDuplicateFiles(false))
+                return {};
+            for (TVirtualNode* group = list.Model()->Root()->FirstChild(); group; group = group->NextSibling())
+                for (TFileDataHM* file : list.FilesOf(group))
+                    paths << file->GetFullPath().mid(folder.size() + 1);
+        }
+        paths.sort();
+        return paths;
+    }
+};
+
+// On each page the button shows that page's option; a click flips it alone
+// and reloads the list for the folder selected in the tree (or the root).
+TEST_P(PerDirectoryButton, FlipsThePagesOptionAndReloadsItsList)
+{
+    const QStringList all{"other/more/y.bin", "other/y.bin", "sub/deep/x.bin", "sub/x.bin"};
+    const QStringList sub{"sub/deep/x.bin", "sub/x.bin"};
+    struct TCase {
+        int Page;
+        bool TGlobalOptionsHM::* Option;
+        bool TGlobalOptionsHM::* Other;
+    };
+    for (const TCase& c : {TCase{TMainForm::TopFilesSheet, &TGlobalOptionsHM::fTopFilesLoadPerDirectory,
+                                 &TGlobalOptionsHM::fDuplicatesLoadPerDirectory},
+                           TCase{TMainForm::DuplicatesSheet, &TGlobalOptionsHM::fDuplicatesLoadPerDirectory,
+                                 &TGlobalOptionsHM::fTopFilesLoadPerDirectory}}) {
+        SCOPED_TRACE(c.Page);
+        options().*c.Option = false;
+        options().*c.Other = true;
+        form->SetActivePage(c.Page);
+        QAction* button = form->LoadPerDirectoryAction;
+        ASSERT_TRUE(form->PageToolBars.value(c.Page)->actions().contains(button));
+        EXPECT_FALSE(button->isChecked());
+        ASSERT_TRUE(WaitFor([&] { return Listed(c.Page) == all; })) << Listed(c.Page).join(' ').toStdString();
+
+        button->trigger();
+        EXPECT_TRUE(options().*c.Option);
+        EXPECT_TRUE(options().*c.Other);
+        EXPECT_TRUE(button->isChecked());
+        EXPECT_TRUE(WaitFor([&] { return Listed(c.Page) == sub; })) << Listed(c.Page).join(' ').toStdString();
+
+        button->trigger();
+        EXPECT_FALSE(options().*c.Option);
+        EXPECT_FALSE(button->isChecked());
+        EXPECT_TRUE(WaitFor([&] { return Listed(c.Page) == all; })) << Listed(c.Page).join(' ').toStdString();
+    }
+    // The Duplicate Files bar holds the window's button, not one of its own.
+    EXPECT_EQ(form->Duplicates()->LoadPerDirectoryAction, form->LoadPerDirectoryAction);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PerDirectoryButton, ::testing::Values(FIREBIRD, MY_SQL), EngineName);
+
+} // namespace MenusTesting

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTimeEdit>
 
@@ -231,7 +232,9 @@ int TSingleControlDialog::Show()
                                   2 * promptLeft + promptWidth}),
                             height + fControl->minimumHeight() - fControl->height());
     // F1 opens the help of the focused control.
-    QShortcut* help = nullptr;
+    // The dialog may go while it runs (a window it was parented to closes):
+    // what it held goes with it and is not touched again.
+    QPointer<QShortcut> help;
     if (fOwnsDialog) {
         help = new QShortcut(QKeySequence(Qt::Key_F1), fDialog);
         QObject::connect(help, &QShortcut::activated, fDialog, [this] {
@@ -243,9 +246,12 @@ int TSingleControlDialog::Show()
         });
     }
     TModalBracket bracket;
-    const int result = fDialog->exec();
-    delete help;
-    fDialog->removeEventFilter(&resizer);
+    const QPointer<QDialog> shown = fDialog;
+    const int result = shown->exec();
+    if (!shown)
+        return QDialog::Rejected;
+    delete help.data();
+    shown->removeEventFilter(&resizer);
     return result;
 }
 
@@ -265,21 +271,31 @@ int TSingleControlDialog::ShowDialog(QWidget* pControl, const QString& pMessageT
 }
 
 int TSingleControlDialog::ShowListBoxDialog(const QStringList& pStringsInList, int& pListIndex,
-                                            const QString& pMessageText, const QString& pTitle)
+                                            const QString& pMessageText, const QString& pTitle, QWidget* pParent)
 {
     if (unattended(pTitle, pMessageText))
         return QDialog::Rejected;
-    auto* list = new QListWidget;
+    const QPointer<QListWidget> list = new QListWidget;
     list->addItems(pStringsInList);
     list->setCurrentRow(pListIndex);
     list->setMinimumSize(300, 80);
     list->resize(300, 120);
-    TSingleControlDialog d(list);
+    // The caller's window when given: the active window may be a passing one.
+    QDialog* dialog = nullptr;
+    if (pParent) {
+        dialog = new QDialog(pParent->window());
+        dialog->setObjectName(QStringLiteral("SingleControlDialog"));
+        dialog->setWindowTitle(QApplication::applicationName());
+        dialog->setSizeGripEnabled(true);
+    }
+    const QPointer<QDialog> made = dialog;
+    const auto free = qScopeGuard([&made] { delete made.data(); });
+    TSingleControlDialog d(list, dialog);
     d.MessageText = pMessageText;
     if (!pTitle.isEmpty())
         d.SetTitle(pTitle);
     const int result = d.Show();
-    if (result == QDialog::Accepted)
+    if (result == QDialog::Accepted && list)
         pListIndex = list->currentRow();
     return result;
 }

@@ -49,8 +49,9 @@ public:
     static int ShowDialog(QWidget* pControl, const QString& pMessageText, const QString& pTitle,
                           QDialog* pDialog = nullptr, const QString& pCommitButtonCaption = QStringLiteral("OK"),
                           const QString& pCancelButtonCaption = QStringLiteral("Cancel"));
+    // pParent: the window asking (else the active window).
     static int ShowListBoxDialog(const QStringList& pStringsInList, int& pListIndex, const QString& pMessageText,
-                                 const QString& pTitle);
+                                 const QString& pTitle, QWidget* pParent = nullptr);
 
 private:
     QPointer<QDialog> fDialog;

@@ -1152,8 +1152,10 @@ public:
     // a root leaves the tree view.
     void RemoveNodeTemporarily();
     // What "Edit Annotation" acts on: the Details list's selection while it
-    // has the focus, the tree's while the tree has it (none on a files node);
-    // none for a report root, a root not scanned yet, or in restricted mode.
+    // has the focus or its pop-up is open, the tree's while the tree has it
+    // (none on a files node); focus in another window (a progress window, a
+    // dialog) keeps the view; none for a report root, a root not scanned
+    // yet, or in restricted mode.
     QList<TBaseDataHM*> AnnotationElements() const;
     // Asks for the text (the first element's as default) and stores it for each.
     void EditAnnotation();

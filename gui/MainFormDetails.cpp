@@ -127,6 +127,9 @@ void TMainForm::UpdateDetailsActions()
     state.AllUnchecked = !fDetailsList->HasCheckedRows();
     DetailsPopup()->Update(state);
     UpdateCompressionActions();
+    // Edit Annotation is the window's command: it follows the view the
+    // commands work on, not the list's selection alone.
+    UpdateElementsActions();
     UpdateListCommandActions();
     DeleteSelectedAction->setEnabled(!state.Restricted && state.WritableRoot && state.Selected > 0);
     ShowDetailsPlainAction->setChecked(fShowDetailsPlain);
@@ -244,8 +247,21 @@ void TMainForm::DetailsListContextPopup(const QPoint& pPosition)
     TDetailsList* list = DetailsList();
     if (list->RowCount() == 0)
         return;
-    UpdateDetailsActions();
+    // The menu's commands work on the list it was opened over; the view
+    // before comes back once the chosen command has taken its elements.
     QMenu* menu = DetailsPopup()->Menu();
+    const QPointer<QWidget> before = fElementView;
+    fElementView = list;
+    auto* restore = new QObject(menu);
+    connect(
+        menu, &QMenu::aboutToHide, restore,
+        [this, before, restore] {
+            fElementView = before;
+            UpdateElementsActions();
+            restore->deleteLater();
+        },
+        Qt::QueuedConnection);
+    UpdateDetailsActions();
     // The annotation limits join the list's own items once they exist.
     if (LimitTreeByGroupedDataAction && !menu->actions().contains(LimitTreeByGroupedDataAction)) {
         menu->addSeparator();

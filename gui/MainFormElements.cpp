@@ -373,8 +373,10 @@ void TMainForm::EditAnnotation()
 
 void TMainForm::NoteElementView(QWidget* pNow)
 {
-    // A menu over a view keeps the view it was opened on.
-    if (!pNow || qobject_cast<QMenu*>(pNow))
+    // Focus in another window (a menu over a view, a progress window, a
+    // dialog) keeps the view: the command still works on it once that
+    // window has gone.
+    if (!pNow || pNow->window() != window())
         return;
     const auto within = [pNow](QWidget* pView) {
         return pView && (pNow == pView || pView->isAncestorOf(pNow));

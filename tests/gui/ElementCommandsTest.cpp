@@ -392,29 +392,81 @@ TEST_P(ElementCommands, AnAnnotationReachesTheDatabaseForEachSelectedElement)
     EXPECT_EQ(Stored("SELECT ANNOTATION FROM B_1_FOLDERS WHERE FO_ID = ?", stayId).toString(), "tree note");
     EXPECT_EQ(Stored("SELECT ANNOTATION FROM B_1_FOLDERS WHERE FO_ID = ?", nestId).toString(), "tree note");
 
-    // The Details list with the focus: its selected rows.
+    // The Details list with the focus: its selected rows, also after a
+    // progress window of a fill came and went.
     Select(RootIndex());
     form->MainPageControl->setCurrentIndex(TMainForm::DetailsSheet);
     // The list the new selection fills by itself comes first.
     WidgetTest::Idle(500);
-    form->ClearDetailsList();
-    form->FillDetailsList();
     TDetailsList* list = form->DetailsList();
-    list->selectionModel()->clearSelection();
-    for (int row = 0; row < list->RowCount(); ++row)
-        if (list->CellText(row, 0) == "keep.txt" || list->CellText(row, 0) == "left.txt")
-            list->selectionModel()->select(list->model()->index(row, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    // The window again the active one: a progress window of the fill had it.
     QApplication::setActiveWindow(form.get());
     list->setFocus();
-    form->UpdateElementsActions();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == list; }, 3000));
+    // Gone windows are deleted later: they count until then, shown or not.
+    const auto progressWindows = [](bool pShownOnly) {
+        int count = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            count += window->objectName() == "WinProgressDialog" && (!pShownOnly || window->isVisible());
+        return count;
+    };
+    const int before = progressWindows(false);
+    form->ClearDetailsList();
+    form->FillDetailsList();
+    ASSERT_GT(progressWindows(false), before);
+    ASSERT_TRUE(WaitFor([&] { return progressWindows(true) == 0; }, 3000));
+    const auto selectRows = [&](const QStringList& pNames) {
+        QItemSelection rows;
+        for (int row = 0; row < list->RowCount(); ++row)
+            if (pNames.contains(list->CellText(row, 0)))
+                rows.select(list->model()->index(row, 0), list->model()->index(row, 0));
+        list->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QStringList selected;
+        for (const QModelIndex& index : list->selectionModel()->selectedRows())
+            selected << list->CellText(index.row(), 0);
+        QStringList wanted = pNames;
+        selected.sort();
+        wanted.sort();
+        ASSERT_EQ(selected, wanted) << selected.join('|').toStdString();
+    };
+    const auto annotated = [&](const QString& pName) {
+        return Stored("SELECT ANNOTATION FROM B_1_FILES WHERE CURRENT_NAME = ?", pName).toString();
+    };
+    selectRows({"keep.txt", "left.txt"});
     ASSERT_TRUE(WaitFor([&] { return form->AddAnnotationAction->isEnabled(); }, 3000));
     annotate("list note");
     for (const QString name : {"keep.txt", "left.txt"})
-        EXPECT_EQ(Stored("SELECT ANNOTATION FROM B_1_FILES WHERE CURRENT_NAME = ?", name).toString(),
-                  "list note")
-            << name.toStdString();
+        EXPECT_EQ(annotated(name), "list note") << name.toStdString();
+    EXPECT_EQ(Stored("SELECT ANNOTATION FROM B_1_FOLDERS WHERE FO_ID = ?", stayId).toString(), "tree note");
+
+    // The list's pop-up while the tree has the focus: the list's selection.
+    selectRows({"left.txt"});
+    QApplication::setActiveWindow(form.get());
+    form->DirectoryTree()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == form->DirectoryTree(); }, 3000));
+    bool chosen = false;
+    QTimer::singleShot(300, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* edit = menu ? Item(menu, "Edit Annotation") : nullptr;
+        if (!edit || !edit->isEnabled()) {
+            if (menu)
+                menu->close();
+            return;
+        }
+        chosen = true;
+        WidgetTest::OnNextModal([](QWidget* pDialog) {
+            auto* edit = pDialog->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            edit->setText("popup note");
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        menu->setActiveAction(edit);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    emit list->customContextMenuRequested(list->visualRect(list->model()->index(0, 0)).center());
+    ASSERT_TRUE(WaitFor([&] { return chosen && !QApplication::activeModalWidget(); }, 3000));
+    EXPECT_EQ(annotated("left.txt"), "popup note");
+    EXPECT_EQ(annotated("keep.txt"), "list note");
+    EXPECT_EQ(Stored("SELECT ANNOTATION FROM B_1_FOLDERS WHERE FO_ID = ?", stayId).toString(), "tree note");
 
     // A files node in the tree has no annotation; restricted mode none at all.
     Select(FilesNodeIndex());

@@ -310,8 +310,6 @@ TEST_F(EmailFrameTest, TestConnectionAgainstAServer)
         TScriptedDialogs dialogs({mrOk, mrOk});
         Frame.TestConnection();
         ASSERT_TRUE(WaitFor([&] { return dialogs.Presenter->Texts.size() == 2; }, 60000));
-        if (dialogs.Presenter->Texts[1].contains("not built"))
-            GTEST_SKIP() << "the SMTP transport is not built in this tree";
         EXPECT_EQ(dialogs.Presenter->Texts[1], TestSuccess);
         EXPECT_EQ(QDir(box + "/new").entryList(QDir::Files).size(), 1);
     }
@@ -343,8 +341,6 @@ TEST_F(EmailFrameTest, CancelAgainstAStalledServer)
     QTcpSocket* client = nullptr;
     WaitFor([&] { return (client = server.nextPendingConnection()) != nullptr || dialogs.Presenter->Texts.size() == 2; },
             20000);
-    if (!client && dialogs.Presenter->Texts.value(1).contains("not built"))
-        GTEST_SKIP() << "the SMTP transport is not built in this tree";
     ASSERT_TRUE(client);
     ASSERT_TRUE(WaitFor([&] { return Frame.WinProgressDialog() && Frame.WinProgressDialog()->Window(); }, 20000));
     Frame.WinProgressDialog()->Window()->findChild<QPushButton*>()->click();

@@ -805,6 +805,13 @@ public:
     void SaveList(QTreeView* pList, TVirtualStringTreeSave& pAction);
     bool PrintActiveList();
     bool EmailActiveList();
+    // Unattended (no-GUI or automation) sends run to their end before the
+    // command returns; a send that failed, was refused or sent nothing notes
+    // its reason here, so that a caller such as automation can fail. The
+    // reason of the last such send since the previous call; empty when every
+    // send went out.
+    QString TakeLastMailError();
+    void NoteMailError(const QString& pReason) { fLastMailError = pReason; }
     // The full path of every file of the selected folder or files node, one
     // a line; 0 or the system's error code, which is shown as a warning.
     quint32 SaveFilesFullPath(const QString& pFileName, bool pAppend);
@@ -1025,6 +1032,7 @@ protected:
     void closeEvent(QCloseEvent* pEvent) override;
 
 private:
+    QString fLastMailError;
     void CreateLayout();
     void CreateActions();
     void CreateTimers();

@@ -26,6 +26,7 @@
 #include "TextExport.h"
 #include "TreeTextExport.h"
 
+#include <utility>
 #include <QAction>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
@@ -377,3 +378,8 @@ void TMainForm::CustomizeExportActionExecute()
     ShowOptionsPage(TOptionsDLG::MediaTypeToPageIndex(medium));
 }
 
+
+QString TMainForm::TakeLastMailError()
+{
+    return std::exchange(fLastMailError, QString());
+}

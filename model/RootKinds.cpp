@@ -27,7 +27,9 @@
 #include "SchemaSQL.h"
 #include "SecretCipher.h"
 #include "StringUtils.h"
+#include "SysErrors.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -563,6 +565,77 @@ void TExchangeRootData::SetScanWithRedemption(bool pValue)
     else
         fEnumeratorOptions.Exclude(heoLegacy);
 }
+
+namespace {
+struct TExchangeHooks {
+    TExchangeRootData::TEnsureAccess EnsureAccess;
+    TExchangeRootData::TClearSessions ClearSessions;
+};
+TExchangeHooks& ExchangeHooks()
+{
+    static TExchangeHooks hooks;
+    return hooks;
+}
+} // namespace
+
+void TExchangeRootData::SetServiceHooks(TEnsureAccess pEnsureAccess, TClearSessions pClearSessions)
+{
+    std::lock_guard guard(HooksLock());
+    ExchangeHooks() = TExchangeHooks{std::move(pEnsureAccess), std::move(pClearSessions)};
+}
+
+void TExchangeRootData::PrepareAccess()
+{
+    TEnsureAccess ensure;
+    {
+        std::lock_guard guard(HooksLock());
+        ensure = ExchangeHooks().EnsureAccess;
+    }
+    // The MAPI route has nothing to prepare: it is not available here.
+    if (ensure && !GetScanWithRedemption())
+        ensure();
+}
+
+#ifdef HARROWMERE_SERVICE
+bool TExchangeRootData::IsAccessible(int pRetryCount)
+{
+    PrepareAccess();
+    return TCustomRootData::IsAccessible(pRetryCount);
+}
+
+void TExchangeRootData::Scan(TBaseDataHM* pElement, TScanFinishedEvent pFinished)
+{
+    PrepareAccess();
+    TClearSessions clear;
+    {
+        std::lock_guard guard(HooksLock());
+        clear = ExchangeHooks().ClearSessions;
+    }
+    TCustomRootData::Scan(pElement, [clear, finished = std::move(pFinished)](TWorkerThreadPool* pPool) {
+        if (clear)
+            clear();
+        if (finished)
+            finished(pPool);
+    });
+}
+
+void TExchangeRootData::ReportError(const QString& pMessage, int pErrorCode, bool pSilent)
+{
+    if (pMessage.contains(QLatin1String("(401)"))) {
+        TCustomRootData::ReportError(SysErrorMessage(WinError::LOGON_FAILURE) + "\r\n" +
+                                         QCoreApplication::translate("TExchangeRootData", "Original error: ") +
+                                         pMessage,
+                                     static_cast<int>(WinError::LOGON_FAILURE), pSilent);
+        return;
+    }
+    TCustomRootData::ReportError(pMessage, pErrorCode, pSilent);
+}
+
+int TExchangeRootData::GetMaxThreads() const
+{
+    return qMin(TCustomRootData::GetMaxThreads(), 1);
+}
+#endif
 
 // --- SQL Server roots ------------------------------------------------------------------------------
 

@@ -182,7 +182,28 @@ public:
     bool GetScanWithRedemption() const { return fEnumeratorOptions.Contains(heoLegacy); }
     void SetScanWithRedemption(bool pValue);
 
+    // What the program that scans gives Exchange roots: the preparation of
+    // the Exchange access (true when it is ready) and the clean-up of the
+    // sessions after a scan.
+    using TEnsureAccess = std::function<bool()>;
+    using TClearSessions = std::function<void()>;
+    static void SetServiceHooks(TEnsureAccess pEnsureAccess, TClearSessions pClearSessions);
+
+#ifdef HARROWMERE_SERVICE
+    // Prepares the Exchange access first.
+    bool IsAccessible(int pRetryCount) override;
+    // Prepares the Exchange access first; the sessions go when the scan ends.
+    using TCustomRootData::Scan;
+    void Scan(TBaseDataHM* pElement, TScanFinishedEvent pFinished) override;
+    // A refusal of the credentials ("(401)" in the message) is reported as
+    // the system's logon failure, with the server's text behind it.
+    void ReportError(const QString& pMessage, int pErrorCode, bool pSilent) override;
+    // A mailbox server is read by one thread.
+    int GetMaxThreads() const override;
+#endif
+
 private:
+    void PrepareAccess();
     QString fScanUserName;
     QString fScanPassword;
 };

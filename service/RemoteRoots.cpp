@@ -1,5 +1,6 @@
 #include "RemoteRoots.h"
 
+#include "ExchangeEnumerators.h"
 #include "MSSQLEnumerators.h"
 #include "RemoteEnumerators.h"
 #include "RootKinds.h"
@@ -9,5 +10,6 @@ void InstallRemoteRoots()
 {
     RegisterRemoteEnumerators();
     RegisterMSSQLEnumerator();
+    RegisterExchangeEnumerators();
     InstallSSHRootProbe<TSSHRootData>();
 }

@@ -4,6 +4,7 @@
 #include "DBExceptions.h"
 #include "DateTime.h"
 #include "Exceptions.h"
+#include "ExchangeWebServicesEnumeratorError.h"
 #include "FileDataHM.h"
 #include "FileSystemEnumerator.h"
 #include "FolderDataHM.h"
@@ -207,6 +208,13 @@ bool TScanJob::NextEntry(TWalk& pWalk)
     try {
         if (pWalk.Enumerator->Next())
             return true;
+    } catch (const EExchangeWebServicesEnumeratorError& e) {
+        // As for Unix hosts: a refused folder fails alone, anything else
+        // means the server is out of reach for the rest of the scan.
+        EnumerationFailed(pWalk, e.ErrorCode(), e.Message());
+        if (e.ErrorCode() != WinError::ACCESS_DENIED)
+            HostFailed(e);
+        return false;
     } catch (const EKOVCommunicatorError& e) {
         EnumerationFailed(pWalk, e.ErrorCode(), e.Message());
         // Refused listings (a folder without rights) fail their folder only;

@@ -141,6 +141,26 @@ template <typename F> bool Walk(const QByteArray& pXml, F&& pOnElement)
 
 QString Text(QXmlStreamReader& r) { return r.readElementText(QXmlStreamReader::SkipChildElements); }
 
+// The attribute bit of a true read-only (0x10F6), hidden (0x10F4) or
+// system (0x10F5) tag; 0 for anything else.
+quint32 AttributeTag(QXmlStreamReader& r)
+{
+    quint32 bit = 0;
+    bool set = false;
+    while (r.readNextStartElement()) {
+        if (r.name() == QLatin1String("ExtendedFieldURI")) {
+            const uint tag = r.attributes().value(QLatin1String("PropertyTag")).toString().toUInt(nullptr, 16);
+            bit = tag == 0x10F6 ? 1 : tag == 0x10F4 ? 2 : tag == 0x10F5 ? 4 : 0;
+            r.skipCurrentElement();
+        } else if (r.name() == QLatin1String("Value")) {
+            set = Text(r).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        } else {
+            r.skipCurrentElement();
+        }
+    }
+    return set ? bit : 0;
+}
+
 } // namespace
 
 // --- requests ---
@@ -164,6 +184,11 @@ QByteArray EwsSoap::FindFolderRequest(const QString& pParentId, const QString& p
     q.W().writeStartElement(TypesNs(), QStringLiteral("AdditionalProperties"));
     q.Property("folder:FolderClass");
     q.Property("folder:ChildFolderCount");
+    for (const char* tag : {"0x10F6", "0x10F4", "0x10F5"}) {
+        q.W().writeEmptyElement(TypesNs(), QStringLiteral("ExtendedFieldURI"));
+        q.W().writeAttribute(QStringLiteral("PropertyTag"), QString::fromLatin1(tag));
+        q.W().writeAttribute(QStringLiteral("PropertyType"), QStringLiteral("Boolean"));
+    }
     q.W().writeEndElement();
     q.W().writeEndElement();
     q.Paging("IndexedPageFolderView", pOffset, pPageSize);
@@ -248,6 +273,8 @@ TEwsPage<TEwsFolder> EwsSoap::ParseFindFolder(const QByteArray& pXml)
                     folder.ChildFolderCount = Text(r).toInt();
                 } else if (r.name() == QLatin1String("TotalCount")) {
                     folder.TotalCount = Text(r).toInt();
+                } else if (r.name() == QLatin1String("ExtendedProperty")) {
+                    folder.Attributes |= AttributeTag(r);
                 } else {
                     r.skipCurrentElement();
                 }

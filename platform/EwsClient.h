@@ -43,6 +43,9 @@ struct TEwsFolder {
     bool IsSearchFolder = false;
     int ChildFolderCount = 0;
     int TotalCount = 0;
+    // The folder's attribute tags as file attributes: read-only 1, hidden 2,
+    // system 4.
+    quint32 Attributes = 0;
 };
 
 struct TEwsItem {

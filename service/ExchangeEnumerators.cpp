@@ -250,7 +250,7 @@ bool TExchangeWebServicesEnumerator::LoadNextPage()
                 TEntry e;
                 e.Name = SafeName(f.DisplayName);
                 e.Display = e.Name;
-                e.Attributes = attrDirectory | (f.IsSearchFolder ? attrReparsePoint : 0);
+                e.Attributes = attrDirectory | f.Attributes | (f.IsSearchFolder ? attrReparsePoint : 0);
                 e.FolderId = f.Id;
                 e.Mailbox = fMailbox;
                 e.IsSearchFolder = f.IsSearchFolder;

@@ -145,6 +145,9 @@ TEST_P(ExchangeRootScan, MailboxesFoldersAndItemsAreStoredAndAnUpdateScanSeesThe
     EXPECT_NEAR(File("Quarterly report (AAMk1\u2215x=)", "C_LASTWRITE_TIME").toDouble(), Days(2024, 3, 2, 11.5),
                 1e-6);
     EXPECT_EQ(File("Hi (BBMk1)", "C_OWNER").toString(), "Bob Baker");
+    // A folder's hidden tag is its hidden attribute.
+    EXPECT_EQ(Folder("Sent Items", "C_ATTRIBUTES").toInt() & 0x2, 0x2);
+    EXPECT_EQ(Folder("Inbox", "C_ATTRIBUTES").toInt() & 0x2, 0);
     // A search folder is a link, and its items are not listed twice.
     EXPECT_TRUE(Folder("Unread Mail", "C_ATTRIBUTES").toInt() & 0x400);
     // The mailbox without rights fails alone.
@@ -214,8 +217,9 @@ TEST_P(ExchangeRootScan, EachFailureKeepsTheRowsAndNamesTheCause)
         EXPECT_TRUE(error.contains(f.Text)) << error.toStdString();
         EXPECT_EQ(RootValue(root, "ERROR_CODE").toUInt(), f.Code) << error.toStdString();
         EXPECT_FALSE(error.contains("alice-pw-1") || error.contains("guessed-wrong")) << error.toStdString();
-        if (f.NoCredentials)
+        if (f.NoCredentials) {
             EXPECT_EQ(server.CredentialsSeen(), seen);
+        }
         // Nothing the scan could not read is taken for deleted.
         EXPECT_EQ(Live("FOLDERS"), Folders);
         EXPECT_EQ(Live("FILES"), Files);

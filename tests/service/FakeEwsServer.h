@@ -384,7 +384,12 @@ private:
                                          const QByteArray tag = f.tagName() == "searchfolder" ? "t:SearchFolder" : "t:Folder";
                                          return "<" + tag + "><t:FolderId Id=\"" + X(f.attribute("id")) +
                                                 "\"/><t:DisplayName>" + X(f.attribute("name")) +
-                                                "</t:DisplayName><t:FolderClass>IPF.Note</t:FolderClass></" + tag + ">";
+                                                "</t:DisplayName><t:FolderClass>IPF.Note</t:FolderClass>" +
+                                                (f.attribute("hidden") == "true"
+                                                     ? "<t:ExtendedProperty><t:ExtendedFieldURI PropertyTag=\"0x10f4\" "
+                                                       "PropertyType=\"Boolean\"/><t:Value>true</t:Value></t:ExtendedProperty>"
+                                                     : "") +
+                                                "</" + tag + ">";
                                      }));
     }
 

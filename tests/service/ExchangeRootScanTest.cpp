@@ -232,6 +232,13 @@ TEST_P(ExchangeRootScan, EachFailureKeepsTheRowsAndNamesTheCause)
         static_cast<TExchangeRootData*>(root)->SetScanWithRedemption(false);
         root->SetPassword("alice-pw-1");
     }
+    // A mailbox that was read before and is refused now fails alone and
+    // keeps its folders and items.
+    server.Deny("bob@corp.test");
+    ASSERT_TRUE(Scan(root)) << root->ErrorText().toStdString();
+    EXPECT_EQ(Folder("bob@corp.test", "ERROR_CODE").toInt(), 5);
+    EXPECT_EQ(Live("FOLDERS"), Folders);
+    EXPECT_EQ(Live("FILES"), Files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ExchangeRootScan, ::testing::Values(FIREBIRD, MY_SQL), [](const auto& info) {

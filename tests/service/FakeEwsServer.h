@@ -80,6 +80,12 @@ public:
     void DropItemPagesFrom(int pOffset) { fDropFrom = pOffset; }
     // Every request waits this long before its answer (0: none).
     void Stall(int pMilliseconds) { fStall = pMilliseconds; }
+    // The mailbox is refused to everybody from now on.
+    void Deny(const QString& pEmail)
+    {
+        std::lock_guard guard(fLock);
+        fDenied << pEmail;
+    }
     // ResolveNames answers cut at this many names.
     void CutNamesAt(int pCount) { fCut = pCount; }
     // Requests that carried an Authorization header, and all requests.
@@ -343,7 +349,7 @@ private:
     }
     bool MayOpen(const QString& pUser, const QDomElement& pMailbox)
     {
-        return pMailbox.attribute("owners").split(u',').contains(pUser);
+        return !fDenied.contains(pMailbox.attribute("email")) && pMailbox.attribute("owners").split(u',').contains(pUser);
     }
     // One page of a listing, as the server's RootFolder element.
     template <typename F>
@@ -427,4 +433,5 @@ private:
     std::mutex fLock;
     QDomDocument fDoc;
     QStringList fNamesAsked;
+    QStringList fDenied;
 };

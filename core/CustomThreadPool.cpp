@@ -1,5 +1,6 @@
 #include "CustomThreadPool.h"
 
+#include "ExceptionLog.h"
 #include "MainThread.h"
 #include "ThreadUtils.h"
 
@@ -78,6 +79,9 @@ void TKovThread::ThreadMain()
         fFatalException = std::current_exception();
         abandoned = IsAbandoned();
         LogThreadError(ClassName() + QStringLiteral(": ") + ThreadExceptionText(fFatalException));
+        // Nothing caught it: the crash reporter records it; the program goes on.
+        if (TExceptionLogUtils::Installed())
+            TExceptionLogUtils::HandleException(fFatalException);
     }
     if (!abandoned)
         DoTerminate();

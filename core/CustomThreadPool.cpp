@@ -65,6 +65,7 @@ void TKovThread::Start()
 void TKovThread::ThreadMain()
 {
     tl_currentThread = this;
+    TExceptionLogUtils::PrepareThread();
     const int tid = TThreadScheduling::CurrentThreadId();
     fSystemThreadId = tid;
     if (fUseSystemThreadId)

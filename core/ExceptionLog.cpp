@@ -32,6 +32,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -56,6 +57,20 @@ size_t gHeaderLength = 0;
 constexpr size_t kAltStackSize = 64 * 1024;
 alignas(16) char gAltStack[kAltStackSize];
 volatile sig_atomic_t gInFatalHandler = 0;
+
+// A thread's own alternate signal stack, switched off before it is freed.
+struct TThreadAltStack {
+    std::unique_ptr<char[]> Memory;
+    ~TThreadAltStack()
+    {
+        if (!Memory)
+            return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+    }
+};
+thread_local TThreadAltStack tAltStack;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void writeAll(int fd, const char* text, size_t length)
@@ -429,6 +444,20 @@ void TExceptionLogUtils::Install()
     if (!gInstalled.exchange(true))
         prepareFatalPath();
     logPendingReports();
+}
+
+void TExceptionLogUtils::PrepareThread()
+{
+    if (!gInstalled || tAltStack.Memory)
+        return;
+    tAltStack.Memory.reset(new (std::nothrow) char[kAltStackSize]);
+    if (!tAltStack.Memory)
+        return;
+    stack_t stack{};
+    stack.ss_sp = tAltStack.Memory.get();
+    stack.ss_size = kAltStackSize;
+    if (::sigaltstack(&stack, nullptr) != 0)
+        tAltStack.Memory.reset();
 }
 
 QString TExceptionLogUtils::GetApplicationTitle()

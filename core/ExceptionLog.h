@@ -56,6 +56,10 @@ public:
     // calls only hand the event log what an earlier run's fatal crash left.
     static void Install();
     static bool Installed();
+    // Gives the calling thread an alternate signal stack of its own (pool
+    // threads call it as they start), so that a stack overflow there is still
+    // reported; released when the thread ends.
+    static void PrepareThread();
 
     // The application's display name.
     static QString GetApplicationTitle();

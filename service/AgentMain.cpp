@@ -8,7 +8,7 @@
 #include "ExceptionLog.h"
 #include "GlobalOptions.h"
 #include "GlobalOptionsHM.h"
-#include "KovApplication.h"
+#include "KovCoreApplication.h"
 #include "Privileges.h"
 #include "RemoteRoots.h"
 #include "ScanJob.h"

@@ -210,12 +210,12 @@ void TCrashReportDialog::Register()
 {
     TExceptionLogUtils::THooks hooks;
     hooks.ShowReport = [](const TCrashReport& report) { onMainThread([report] { showReport(report); }); };
-    hooks.ShowApology = [](const QString& title, const QString& text) {
-        onMainThread([title, text] { TDialog::ShowError(title, text, TKovDialogType::dtError, {dbOk}, drOk); });
+    hooks.ShowApology = [](const QString& /*title*/, const QString& text) {
+        onMainThread([text] { TDialog::Show(text, TKovDialogType::dtError, {dbOk}, drOk); });
     };
-    hooks.AskOutOfMemory = [](const QString& title, const QString& text) {
+    hooks.AskOutOfMemory = [](const QString& /*title*/, const QString& text) {
         // Unattended the default answer restarts the program, as the scan service does.
-        switch (TDialog::ShowError(title, text, TKovDialogType::dtError, {dbAbort, dbRetry, dbIgnore}, drAbort)) {
+        switch (TDialog::Show(text, TKovDialogType::dtError, {dbAbort, dbRetry, dbIgnore}, drAbort)) {
         case drIgnore:
             return TExceptionLogUtils::oomIgnore;
         case drRetry:

@@ -123,6 +123,7 @@ TEST_P(CrashCases, WritesABlockAndReachesTheEventLog)
 INSTANTIATE_TEST_SUITE_P(
     Crashes, CrashCases,
     ::testing::Values(TCrashCase{"segv", SIGSEGV, "Exception Class : SIGSEGV", "REPORT"},
+                      TCrashCase{"overflow", SIGSEGV, "Exception Class : SIGSEGV", "REPORT"},
                       TCrashCase{"abort", SIGABRT, "Exception Class : SIGABRT", "REPORT"},
                       TCrashCase{"terminate", SIGABRT, "St13runtime_error", "REPORT"},
                       TCrashCase{"event", 0, "Exception Class : EOSError", "DIALOG EOSError\nCONTINUED"},

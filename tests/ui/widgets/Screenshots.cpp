@@ -588,7 +588,7 @@ TEST_F(Screenshots, EmailFrame)
 TEST_F(Screenshots, CrashDialogAndApology)
 {
     TCrashReport report;
-    report.Title = "Harrowmere Error Log V" + QCoreApplication::applicationVersion();
+    report.Title = "Harrowmere Error Log V1.0.0.0";
     report.ExceptionClass = "EOSError";
     report.ExceptionMessage = "Access is denied. Path: /srv/data/projects_2024";
     report.CallStack = "libhm_core.so TKovThread::ThreadMain() +0x8c\r\nHarrowmere main +0x1f2\r\n";
@@ -603,6 +603,10 @@ TEST_F(Screenshots, CrashDialogAndApology)
     QTest::qWait(150);
     SaveShot(&dialog, "crash-dialog-report");
     dialog.close();
-    ShootAndPress("crash-apology", mrOk);
-    TDialog::ShowError("Harrowmere", TExceptionLogUtils::ApologyText(), TKovDialogType::dtError, {dbOk}, drOk);
+    OnNextModal([](QWidget* w) {
+        QTest::qWait(150);
+        SaveShot(w, "crash-apology");
+        w->close();
+    });
+    TDialog::Show(TExceptionLogUtils::ApologyText(), TKovDialogType::dtError, {dbOk}, drOk);
 }

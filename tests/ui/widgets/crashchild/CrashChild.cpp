@@ -7,8 +7,8 @@
 //   CONTINUED        the program went on after the crash
 //   RESTARTED        the program runs again after a restart
 // The first argument names the crash: segv, abort, event, thread, badalloc,
-// terminate, turnoff; "log" prints the event log's entries, one per line
-// with CR LF as "\n".
+// terminate, turnoff, overflow (a pool thread's stack); "log" prints the
+// event log's entries, one per line with CR LF as "\n".
 #include "Debug.h"
 #include "Exceptions.h"
 #include "ExceptionLog.h"
@@ -17,6 +17,7 @@
 #include "WindowsEventLog.h"
 
 #include <QDateTime>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -41,6 +42,16 @@ std::atomic<bool> gReported{false};
 
 // Runs the event loop until the crash was reported (or, when none is due,
 // a moment), then says that the program went on.
+// Deep enough to overflow any thread's stack; the array keeps every frame.
+int recurse(int depth)
+{
+    volatile char frame[256];
+    frame[0] = char(depth);
+    if (depth < 0)
+        return 0;
+    return recurse(depth + 1) + frame[0];
+}
+
 int runLoopThenContinue(int& code, bool reportDue)
 {
     auto* poll = new QTimer(qApp);
@@ -95,6 +106,10 @@ int main(int argc, char** argv)
     if (action == QLatin1String("segv")) {
         volatile int* nowhere = nullptr;
         *nowhere = 1;
+    } else if (action == QLatin1String("overflow")) {
+        // A pool thread's stack overflow: reported from its own alternate stack.
+        CreateMethodThread([] { recurse(0); });
+        QThread::sleep(30);
     } else if (action == QLatin1String("abort")) {
         std::abort();
     } else if (action == QLatin1String("terminate")) {

@@ -1,4 +1,4 @@
-#include "KovApplication.h"
+#include "KovCoreApplication.h"
 
 #include "ExceptionLog.h"
 

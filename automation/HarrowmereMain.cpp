@@ -1,6 +1,9 @@
 // The GUI program.
 #include "AutomationServer.h"
 #include "CoreStartup.h"
+#include "CrashReportDialog.h"
+#include "ExceptionLog.h"
+#include "KovApplication.h"
 #include "ProgramStartup.h"
 
 #include <QApplication>
@@ -23,12 +26,14 @@ int main(int argc, char** argv)
         if (startFolder->isValid())
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(startFolder->path()));
     }
-    QApplication app(argc, argv);
+    TKovApplication app(argc, argv);
     if (startFolder) {
         qunsetenv("XDG_RUNTIME_DIR");
         startFolder.reset();
     }
     QCoreApplication::setApplicationName(QStringLiteral("Harrowmere"));
+    TExceptionLogUtils::Install();
+    TCrashReportDialog::Register();
     const QStringList arguments = QCoreApplication::arguments();
     TCoreStartup::Start(arguments);
     TStartupEnvironment environment = TStartupEnvironment::System();

@@ -1,5 +1,6 @@
 #include "CustomThreadPool.h"
 
+#include "ExceptionLog.h"
 #include "MainThread.h"
 #include "ThreadUtils.h"
 
@@ -64,6 +65,7 @@ void TKovThread::Start()
 void TKovThread::ThreadMain()
 {
     tl_currentThread = this;
+    TExceptionLogUtils::PrepareThread();
     const int tid = TThreadScheduling::CurrentThreadId();
     fSystemThreadId = tid;
     if (fUseSystemThreadId)
@@ -78,6 +80,9 @@ void TKovThread::ThreadMain()
         fFatalException = std::current_exception();
         abandoned = IsAbandoned();
         LogThreadError(ClassName() + QStringLiteral(": ") + ThreadExceptionText(fFatalException));
+        // Nothing caught it: the crash reporter records it; the program goes on.
+        if (TExceptionLogUtils::Installed())
+            TExceptionLogUtils::HandleException(fFatalException);
     }
     if (!abandoned)
         DoTerminate();

@@ -5,8 +5,10 @@
 #include "CommandLineParser.h"
 #include "CoreStartup.h"
 #include "EventLogStore.h"
+#include "ExceptionLog.h"
 #include "GlobalOptions.h"
 #include "GlobalOptionsHM.h"
+#include "KovCoreApplication.h"
 #include "Privileges.h"
 #include "RemoteRoots.h"
 #include "ScanJob.h"
@@ -17,8 +19,9 @@ int main(int argc, char** argv)
 {
     // Before any thread exists, so that every thread inherits the mask.
     THarrowmere_Agent::BlockStopSignals();
-    QCoreApplication app(argc, argv);
+    TKovCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(THarrowmere_Agent::DisplayName);
+    TExceptionLogUtils::Install();
     const QStringList arguments = QCoreApplication::arguments();
     TCommandLineParser::SetParameters(arguments);
     TKovGlobalOptions::ServiceMode = true;

@@ -6,6 +6,7 @@
 #include "CdoMessage.h"
 #include "CdoTransportSettings.h"
 #include "CoolBar.h"
+#include "CrashReportDialog.h"
 #include "CheckedComboBox.h"
 #include "Dialog.h"
 #include "DistributionListEditor.h"
@@ -582,4 +583,30 @@ TEST_F(Screenshots, EmailFrame)
     host.resize(host.sizeHint());
     QTest::qWait(150);
     SaveShot(&host, "email-frame");
+}
+
+TEST_F(Screenshots, CrashDialogAndApology)
+{
+    TCrashReport report;
+    report.Title = "Harrowmere Error Log V1.0.0.0";
+    report.ExceptionClass = "EOSError";
+    report.ExceptionMessage = "Access is denied. Path: /srv/data/projects_2024";
+    report.CallStack = "libhm_core.so TKovThread::ThreadMain() +0x8c\r\nHarrowmere main +0x1f2\r\n";
+    report.SetField("Bitness", "64 Bit Edition");
+    report.SetField("CrashedThreadID", "$1A2F");
+    report.SetField(".NET Version (4.x)", ".NET 4.x not found!");
+    TCrashReportDialog dialog(report);
+    dialog.show();
+    QTest::qWait(150);
+    SaveShot(&dialog, "crash-dialog");
+    dialog.Button("show bug report")->click();
+    QTest::qWait(150);
+    SaveShot(&dialog, "crash-dialog-report");
+    dialog.close();
+    OnNextModal([](QWidget* w) {
+        QTest::qWait(150);
+        SaveShot(w, "crash-apology");
+        w->close();
+    });
+    TDialog::Show(TExceptionLogUtils::ApologyText(), TKovDialogType::dtError, {dbOk}, drOk);
 }

@@ -75,10 +75,11 @@ TEST(MDACUtils, NamesTheMissingDriverAndItsPackage)
             return pDriver != c.absentDriver && installed(pDriver);
         };
         const QString text = TMDACUtils::MissingComponentsText(c.connectionString);
-        if (c.missing.isEmpty())
+        if (c.missing.isEmpty()) {
             EXPECT_EQ(text, "");
-        else
+        } else {
             EXPECT_TRUE(text.contains(c.missing)) << text.toStdString();
+        }
         // No secret of the connection goes into the text.
         EXPECT_FALSE(text.contains("secret"));
     }

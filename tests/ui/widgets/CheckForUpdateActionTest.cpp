@@ -292,10 +292,11 @@ TEST_F(CheckForUpdate, TheAutomaticCheckRunsEveryFourteenDays)
         fGuard.Get()->SetNOGUI(c.noGui);
         {
             TCheckForUpdateAction action(&window);
-            if (c.checks)
+            if (c.checks) {
                 EXPECT_TRUE(WidgetTest::WaitFor([&] { return !fPresenter->Requests.isEmpty(); }, 20000));
-            else
+            } else {
                 WidgetTest::Idle(1000);
+            }
             EXPECT_FALSE(action.AutomaticCheckRunning());
         }
         fGuard.Get()->SetNOGUI(false);
@@ -311,6 +312,21 @@ TEST_F(CheckForUpdate, TheAutomaticCheckRunsEveryFourteenDays)
             EXPECT_DOUBLE_EQ(fRecord->fLastAutomaticCheckForUpdate, last);
         }
     }
+}
+
+TEST_F(CheckForUpdate, ShowHelpOpensTheFocusedControlsTopicOrSaysThereIsNoHelpFile)
+{
+    TShowHelpAction help;
+    EXPECT_EQ(help.text(), "Show &help");
+    EXPECT_EQ(help.toolTip(), "Open the product help of this software.");
+    help.setProperty("helpKeyword", "checkforupdate");
+    help.trigger();
+    ASSERT_EQ(fPresenter->Requests.size(), 1);
+    EXPECT_TRUE(fPresenter->Requests[0].Text.contains("There is no help file set for this project"));
+    TKOVHelp::HelpFile = "/opt/harrowmere/help/Harrowmere.html";
+    help.trigger();
+    TKOVHelp::HelpFile.clear();
+    EXPECT_EQ(fOpened, QStringList{"file:///opt/harrowmere/help/Harrowmere.html#checkforupdate"});
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "FirebirdEmbedded.h"
 #include "Format.h"
 #include "GlobalOptionsHM.h"
+#include "MDACUtils.h"
 #include "MainThread.h"
 #include "PasswordMask.h"
 #include "SystemUtils.h"
@@ -160,12 +161,28 @@ void TDatabaseConnection::RestrictDatabasePath(const QString& path)
 
 // ------------------------------------------------------------------ connecting
 
+bool TDatabaseConnection::CheckDataAccessComponents()
+{
+    const QString cs = ConnectionString();
+    if (cs.isEmpty())
+        return true;
+    if (cs == fMissingComponentsFor)
+        return false;
+    if (TMDACUtils::CheckMDACVersion(cs))
+        return true;
+    fMissingComponentsFor = cs;
+    return false;
+}
+
 bool TDatabaseConnection::InitConnection()
 {
     QMutexLocker lock(&fInitConnectionLock);
     if (fConnectionInitialized)
         return false;
     if (ConnectionString().isEmpty())
+        return false;
+    // Without its driver the connection cannot be made: the warning said so.
+    if (!fMissingComponentsFor.isEmpty() && ConnectionString() == fMissingComponentsFor)
         return false;
     return EstablishConnection(true);
 }

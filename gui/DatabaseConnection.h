@@ -76,6 +76,10 @@ public:
     void FirstRunDatabaseSetUp();
 
     // --- connecting ---------------------------------------------------------------------
+    // Whether the drivers the connection string needs are installed; when
+    // not, the warning naming them shows (once per string) and no connection
+    // is tried with that string.
+    bool CheckDataAccessComponents();
     // The first connection, once; true when connected.
     bool InitConnection();
     bool Connected();
@@ -118,6 +122,8 @@ public:
     TDBConnectionPtr NativeRootConnection() const { return fRootConnection; }
     TDBConnectionPtr NativeConnection() const { return fConnection ? fConnection : fRootConnection; }
     bool ConnectionInitialized() const { return fConnectionInitialized; }
+    // The connection string whose drivers are missing; empty when none.
+    QString MissingComponentsFor() const { return fMissingComponentsFor; }
     TDBType CurrentDB();
 
 private:
@@ -129,6 +135,7 @@ private:
 
     IDatabaseConnectionHost* fHost;
     QString fConnectionString;
+    QString fMissingComponentsFor;
     TDBConnectionPtr fRootConnection;
     TDBConnectionPtr fConnection; // null while it is the root connection
     std::unique_ptr<TGUIDataBase> fDBRootAccess;

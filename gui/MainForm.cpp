@@ -569,6 +569,7 @@ void TMainForm::InitializeForm()
     UpdateDisplayActions();
     fRoots->InitRestrictedMode();
     fDatabase->FirstRunDatabaseSetUp();
+    fDatabase->CheckDataAccessComponents();
     const bool automated = TKOVCommonGlobalOptions::AutomatedStart();
     if (automated && fDatabase->ConnectionString().isEmpty())
         return;

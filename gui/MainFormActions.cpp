@@ -5,6 +5,7 @@
 
 #include "AboutBox.h"
 #include "ChartTabs.h"
+#include "CheckForUpdateAction.h"
 #include "DetailsPopup.h"
 #include "DuplicatesTab.h"
 #include "ViewTypes.h"
@@ -171,14 +172,17 @@ void TMainForm::CreateMainActions()
     DistributionOptionsAction = MakeWindowAction(this, "DistributionOptionsAction", tr("Show Distribution Options "));
 
     EmptyRecycleBinAction = MakeWindowAction(this, "EmptyRecycleBinAction", tr("&Empty Recycle Bin"));
-    ShowHelpAction = MakeWindowAction(this, "ShowHelpAction", tr("Show &help"), QKeySequence(Qt::Key_F1));
+    ShowHelpAction = new TShowHelpAction(this);
+    ShowHelpAction->setObjectName(QStringLiteral("ShowHelpAction"));
+    ShowHelpAction->setShortcut(QKeySequence(Qt::Key_F1));
     ShowFAQAction = MakeWindowAction(this, "ShowFAQAction", tr("&F.A.Q."));
     ShowQuickStartAction = MakeWindowAction(this, "ShowQuickStartAction", tr("&Quickstart"));
     WebAccess = MakeWindowAction(this, "WebAccess", tr("W&eb Access"));
     ShowWhatsNewAction = MakeWindowAction(this, "ShowWhatsNewAction", tr("&What's New?"));
-    // Checking for a newer release comes with the mailbox exchange work.
-    CheckForUpdateAction = MakeWindowAction(this, "CheckForUpdateAction", tr("Check for &Update..."));
-    CheckForUpdateAction->setEnabled(false);
+    // Enabled, and checking by itself every 14 days, only where the machine's
+    // settings name a version service.
+    CheckForUpdateAction = new TCheckForUpdateAction(this);
+    CheckForUpdateAction->setObjectName(QStringLiteral("CheckForUpdateAction"));
     AboutAction = new TAboutAction(this);
     AboutAction->setObjectName(QStringLiteral("AboutAction"));
     AboutAction->setText(tr("&About..."));

@@ -114,7 +114,8 @@ void TMainForm::ConnectMenuActions()
         if (const quint32 error = TTrashStore::EmptyTrash())
             TDialog::ShowError(error, tr("The Trash could not be emptied completely."));
     });
-    for (QAction* help : {ShowFAQAction, ShowQuickStartAction, ShowWhatsNewAction, ShowHelpAction})
+    // "Show help" runs by itself (TShowHelpAction).
+    for (QAction* help : {ShowFAQAction, ShowQuickStartAction, ShowWhatsNewAction})
         connect(help, &QAction::triggered, this, [this, help] { ShowHelpOf(help); });
     ShowFAQAction->setProperty("helpKeyword", QStringLiteral("faq"));
     ShowQuickStartAction->setProperty("helpKeyword", QStringLiteral("quickstart"));
@@ -168,8 +169,6 @@ void TMainForm::UpdateMenuActions()
     LoadPerDirectoryAction->setChecked(fOptions && (duplicates ? fOptions->fDuplicatesLoadPerDirectory
                                                                : fOptions->fTopFilesLoadPerDirectory));
     WebAccess->setVisible(fOptions && !fOptions->fWebAccessAddress.isEmpty());
-    // Checking for a newer release is not offered yet.
-    CheckForUpdateAction->setEnabled(false);
     ShowScansListAction->setChecked(fOptions && fOptions->fShowDrivesPanel);
     UpdateDisplayActions();
 }
@@ -306,10 +305,7 @@ void TMainForm::ConfigScansActionExecute()
 void TMainForm::ShowHelpOf(QAction* pAction)
 {
     try {
-        if (pAction == ShowHelpAction)
-            TKOVHelp::ShowContextHelp(this, focusWidget() ? static_cast<QObject*>(focusWidget()) : this);
-        else
-            TKOVHelp::ShowHelpTopic(this, 0, pAction->property("helpKeyword").toString());
+        TKOVHelp::ShowHelpTopic(this, 0, pAction->property("helpKeyword").toString());
     } catch (const std::exception& e) {
         TDialog::ShowError(e, QString());
     }

@@ -1,11 +1,14 @@
 #include "AgentService.h"
 
 #include "CommandLineParser.h"
+#include "ConnectionString.h"
 #include "DBConnection.h"
 #include "EventLogStore.h"
 #include "Exceptions.h"
 #include "FileNames.h"
+#include "MDACUtils.h"
 #include "MainThread.h"
+#include "RegUtils.h"
 #include "ServiceUnitFile.h"
 #include "SysErrors.h"
 
@@ -146,6 +149,8 @@ int THarrowmere_Agent::Run(const QStringList& pArguments)
     if (commandLine.Uninstall)
         return fApplication->Run(QStringList{pArguments.value(0), QStringLiteral("/UNINSTALL")});
 
+    if (!DataAccessComponentsPresent())
+        return int(WinError::INVALID_FUNCTION);
     if (const QByteArray divisor = qgetenv("HARROWMERE_AGENT_WAIT_DIVISOR"); !divisor.isEmpty())
         fScanController->SetWaitDivisor(divisor.toInt());
     if (!InstallSignalHandlers())
@@ -160,6 +165,26 @@ int THarrowmere_Agent::Run(const QStringList& pArguments)
     EndStatementWatch();
     TScanController::LogEvent(QStringLiteral("The service has been stopped."), EventLogType::Information);
     return code != 0 ? code : fExitCode;
+}
+
+bool THarrowmere_Agent::DataAccessComponentsPresent()
+{
+    // A connection whose driver is missing can never be made: the warning
+    // names the package, and the service stops instead of retrying for ever.
+    QString connectionString;
+    try {
+        const QString name = TScanController::SettingsKey + QStringLiteral("\\ConnectionString");
+        if (TRegUtils::GetKeyExists(name))
+            connectionString = ConnectionStringFromStored(TRegUtils::GetKeyString(name));
+    } catch (const std::exception&) {
+        // The controller reports an unreadable setting as it does today.
+        return true;
+    }
+    if (connectionString.isEmpty() || TMDACUtils::CheckMDACVersion(connectionString))
+        return true;
+    TScanController::LogEvent(QStringLiteral("The service stops: a database driver is missing."),
+                              EventLogType::Error);
+    return false;
 }
 
 void THarrowmere_Agent::BlockStopSignals()

@@ -56,6 +56,9 @@ public:
     // Blocks SIGTERM and SIGINT in the calling thread. Called first in
     // main(), before any thread exists, so that every thread inherits it.
     static void BlockStopSignals();
+    // Whether the drivers of the configured connection are installed; when
+    // not, the warning naming them is logged. True without a connection.
+    static bool DataAccessComponentsPresent();
 
     // The whole program after the application object exists; the exit code.
     int Run(const QStringList& pArguments);

@@ -217,7 +217,7 @@ TEST_F(MenusTest, TheMenuBarHoldsTheCommandsInTheirOrderWithCaptionsAndShortcuts
     };
     const QStringList lines = MenuLines(form->menuBar()->actions(), QString());
     EXPECT_EQ(lines, expected) << lines.join('\n').toStdString();
-    // Not offered yet.
+    // Offered only where the machine's settings name a version service (none here).
     EXPECT_FALSE(form->CheckForUpdateAction->isEnabled());
 }
 

@@ -12,6 +12,7 @@
 #include "DirTreeModel.h"
 #include "DuplicatesList.h"
 #include "DuplicatesTab.h"
+#include "FileDataHM.h"
 #include "LabelledFile.h"
 #include "RootSelection.h"
 #include "WorkerThreadPool.h"

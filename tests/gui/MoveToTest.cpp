@@ -14,6 +14,7 @@
 #include "DiscRecorder.h"
 #include "DuplicatesList.h"
 #include "DuplicatesTab.h"
+#include "FileDataHM.h"
 #include "FileOperation.h"
 #include "GatewayFixture.h"
 #include "KovPathEdit.h"
@@ -495,7 +496,8 @@ TEST_P(MoveDuplicatesWindow, TheCheckedCopiesAreMovedAndDatedTheUncheckedStay)
     ASSERT_TRUE(WidgetTest::WaitFor([&] { return dups.GroupCount() == 2; }));
     ASSERT_TRUE(tab.LoadAllDuplicateFiles(false));
     QMap<QString, int> ids;
-    for (const QString& name : {"a/same.dat", "b/same.dat", "c/same.dat", "a/pair.dat", "b/pair.dat"}) {
+    const QStringList names{"a/same.dat", "b/same.dat", "c/same.dat", "a/pair.dat", "b/pair.dat"};
+    for (const QString& name : names) {
         TVirtualNode* row = Row(dups, name);
         ASSERT_TRUE(row) << name.toStdString();
         ids[name] = dups.FileOf(row)->GetElementID();
@@ -524,13 +526,13 @@ TEST_P(MoveDuplicatesWindow, TheCheckedCopiesAreMovedAndDatedTheUncheckedStay)
     EXPECT_EQ(number, 2);
     EXPECT_EQ(total, 6000);
 
-    for (const QString& name : {"b/same.dat", "c/same.dat"}) {
+    for (const QString& name : QStringList{"b/same.dat", "c/same.dat"}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(TestEnv::readFile(dest + "/" + name).size(), 3000);
         EXPECT_FALSE(QFileInfo::exists(folder + "/" + name));
         EXPECT_TRUE(Dated(ids[name]));
     }
-    for (const QString& name : {"a/same.dat", "a/pair.dat", "b/pair.dat"}) {
+    for (const QString& name : QStringList{"a/same.dat", "a/pair.dat", "b/pair.dat"}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(QFileInfo::exists(folder + "/" + name));
         EXPECT_FALSE(QFileInfo::exists(dest + "/" + name));

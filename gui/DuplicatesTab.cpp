@@ -244,6 +244,10 @@ void TDuplicatesTab::CreateActions()
         Popup->addAction(fForm.OpenFolderAction);
     Popup->addActions({CheckSelectedItemsAction, UncheckSelectedItemsAction, CheckOldFilesAction,
                        CompareSelectedDuplicatesByteByByteAction, ReplaceSelectedDuplicatesByHardLinksAction});
+    // The window's compression commands act on the selected file rows.
+    for (QAction* action : {fForm.CompressListAction, fForm.DecompressListAction})
+        if (action)
+            Popup->addAction(action);
     PopupSubMenu = new QMenu(List);
     PopupSubMenu->setObjectName(QStringLiteral("DuplicatesPopupSubMenu"));
     fillCommands(PopupSubMenu);

@@ -225,14 +225,8 @@ void TMainForm::AdoptDetailsPopupActions(TDetailsPopup* pPopup)
         if (pPopup->OnEditAnnotation)
             pPopup->OnEditAnnotation();
     });
-    connect(CompressListAction, &QAction::triggered, pPopup, [pPopup] {
-        if (pPopup->OnCompression)
-            pPopup->OnCompression(true);
-    });
-    connect(DecompressListAction, &QAction::triggered, pPopup, [pPopup] {
-        if (pPopup->OnCompression)
-            pPopup->OnCompression(false);
-    });
+    // The compression commands serve every element list: the window runs
+    // them on the active one (ConnectDragCompActions).
 }
 
 void TMainForm::BuildMainMenu()

@@ -115,7 +115,14 @@ void TMainForm::ConnectDragCompActions()
         connect(CompressAction, &QAction::triggered, this, [this] { CompressSelectedElement(false); });
     if (DecompressAction)
         connect(DecompressAction, &QAction::triggered, this, [this] { CompressSelectedElement(true); });
-    // The tree's selection decides; the lists' follow their selection (UpdateDetailsActions).
+    // The Details, Top 100 Files and Duplicate Files lists share these: they
+    // act on the selection of the list shown.
+    if (CompressListAction)
+        connect(CompressListAction, &QAction::triggered, this, [this] { CompressListSelection(false); });
+    if (DecompressListAction)
+        connect(DecompressListAction, &QAction::triggered, this, [this] { CompressListSelection(true); });
+    // The tree's selection decides; the lists' follow their selection
+    // (UpdateDetailsActions, UpdateListActions).
     connect(fDirTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TMainForm::UpdateCompressionActions);
     UpdateCompressionActions();

@@ -363,4 +363,7 @@ void TMainForm::UpdateListActions()
     if (DeleteTopFilesAction)
         DeleteTopFilesAction->setEnabled(!RestrictedMode() && shellRoot && fTopFilesList &&
                                          fTopFilesList->IsNodeSelected());
+    // The compression commands follow the selection of the list shown.
+    if (CompressListAction && fDirTree)
+        UpdateCompressionActions();
 }

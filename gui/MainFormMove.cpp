@@ -37,16 +37,6 @@
 
 namespace {
 
-// Takes the copy unless the dictionary of its root holds the file already
-// (a checked folder and a checked file below it name it twice).
-void AddMoveFile(TMultiRootFileDictionary& pFiles, TFileDataHM* pFile)
-{
-    std::unique_ptr<TFileDataHM> file(pFile);
-    TFileDictionary& entry = pFiles.EnsureEntryForKey(file->GetRoot() ? file->GetRoot()->RootID() : -1);
-    if (!entry.Find(file->GetElementID()))
-        entry.Add(file.release());
-}
-
 void AddMoveFiles(TMultiRootFileDictionary& pFiles, TFileCollectionHM& pCollection, bool pOnlyChecked)
 {
     std::vector<std::unique_ptr<TFileDataHM>> list;
@@ -54,7 +44,7 @@ void AddMoveFiles(TMultiRootFileDictionary& pFiles, TFileCollectionHM& pCollecti
     for (auto& file : list) {
         const TCheckState state = file->GetCheckState();
         if (!pOnlyChecked || state == TCheckState::csCheckedNormal || state == TCheckState::csCheckedPressed)
-            AddMoveFile(pFiles, file.release());
+            pFiles.Add(file.release());
     }
 }
 
@@ -64,7 +54,7 @@ void AddElementFiles(TMultiRootFileDictionary& pFiles, TBaseDataHM* pElement, co
                      bool pOnlyChecked)
 {
     if (auto* file = dynamic_cast<TFileDataHM*>(pElement)) {
-        AddMoveFile(pFiles, new TFileDataHM(file));
+        pFiles.Add(new TFileDataHM(file));
     } else if (auto* folder = dynamic_cast<TFolderDataHM*>(pElement)) {
         TFileCollectionHM files(pConnection, folder, folder->GetPreviousSizesTime(), false, true,
                                 TreeNodeHost().SearchFilter());
@@ -249,19 +239,16 @@ void TMainForm::CollectMoveFiles(TMoveSource pSource, TMultiRootFileDictionary& 
         TDuplicatesList* list = fDuplicates ? fDuplicates->List : nullptr;
         if (!list)
             return;
+        // The checked file rows; a checked group's own box adds nothing:
+        // its checked files come with the walk, and a file the user left
+        // unchecked below it stays where it is.
         bool any = false;
         for (TVirtualNode* node = list->Model()->Root()->FirstChild(); node; node = node->NextInTree()) {
             if (node->CheckState != Qt::Checked)
                 continue;
-            if (TFileDataHM* file = list->FileOf(node)) {
-                AddMoveFile(pFiles, new TFileDataHM(file));
-                any = true;
-            } else {
-                // A checked group gives its checked files.
-                for (TFileDataHM* child : list->FilesOf(node))
-                    AddMoveFile(pFiles, new TFileDataHM(child));
-                any = any || !list->FilesOf(node).empty();
-            }
+            any = true;
+            if (TFileDataHM* file = list->FileOf(node))
+                pFiles.Add(new TFileDataHM(file));
         }
         if (any)
             return;

@@ -46,7 +46,7 @@ QMenu* TMainForm::TopFilesPopup()
     fTopFilesPopup = new QMenu(this);
     fTopFilesPopup->setObjectName(QStringLiteral("TopFilesPopup"));
     AddListCommandsMenu(fTopFilesPopup);
-    for (QAction* action : {OpenFolderAction, DeleteTopFilesAction})
+    for (QAction* action : {OpenFolderAction, DeleteTopFilesAction, CompressListAction, DecompressListAction})
         if (action)
             fTopFilesPopup->addAction(action);
     connect(fTopFilesPopup, &QMenu::aboutToShow, this, &TMainForm::UpdateListActions);

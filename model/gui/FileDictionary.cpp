@@ -17,8 +17,16 @@ void TFileDictionary::Add(TFileDataHM* pFile)
     if (!pFile)
         return;
     const auto it = fFiles.find(pFile->GetElementID());
-    if (it != fFiles.end() && it.value() != pFile && fOwnsFiles)
-        delete it.value();
+    if (it != fFiles.end()) {
+        // A file named twice (checked in two views, or a checked folder and
+        // a checked file below it) counts once: the newer copy takes the
+        // older's place and its size.
+        if (it.value() == pFile)
+            return;
+        fTotalFileSize -= it.value()->GetRealSize();
+        if (fOwnsFiles)
+            delete it.value();
+    }
     fFiles.insert(pFile->GetElementID(), pFile);
     fTotalFileSize += pFile->GetRealSize();
 }

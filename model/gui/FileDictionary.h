@@ -21,7 +21,8 @@ public:
     TFileDictionary(const TFileDictionary&) = delete;
     TFileDictionary& operator=(const TFileDictionary&) = delete;
 
-    // Replaces a file of the same key (freed when owned); its size counts.
+    // Replaces a file of the same key (freed when owned): each key's size
+    // counts once, the last added copy's.
     void Add(TFileDataHM* pFile);
     void Add(const TFileDictionary& pOther);
     void Reset();

@@ -34,9 +34,8 @@ using WidgetTest::WaitFor;
 // The rows of a table with their CHECK_STATE, by CURRENT_NAME.
 using TStoredStates = std::map<QString, int>;
 
-class CheckStates : public TScannedFolderFixture, public ::testing::WithParamInterface<TDBType> {
+class CheckStates : public TOnEngine<TScannedFolderFixture> {
 protected:
-    TDBType Engine() const override { return GetParam(); }
     void PlantAndScan() override
     {
         for (const auto& [name, size] :
@@ -307,9 +306,8 @@ TEST_P(CheckStates, Pictures)
 INSTANTIATE_TEST_SUITE_P(Engines, CheckStates, ::testing::Values(FIREBIRD, MY_SQL), EngineName);
 
 // "Check Older Files" over duplicate groups of files at known times.
-class CheckOlderFiles : public TScannedFolderFixture, public ::testing::WithParamInterface<TDBType> {
+class CheckOlderFiles : public TOnEngine<TScannedFolderFixture> {
 protected:
-    TDBType Engine() const override { return GetParam(); }
     void PlantAndScan() override
     {
         const QDateTime day(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
@@ -319,12 +317,9 @@ protected:
         WriteLabelledFile(folder + "/g3/z.dat", "z", 7000, day.addDays(1));
         WriteLabelledFile(folder + "/e1/y.dat", "y", 5000, day);
         WriteLabelledFile(folder + "/e2/y.dat", "y", 5000, day);
-        QProcess bench;
-        bench.start(HM_BENCH_PROGRAM, {"checksums", folder, "--db", cs});
-        ASSERT_TRUE(bench.waitForFinished(180000));
-        ASSERT_EQ(bench.exitCode(), 0) << bench.readAllStandardError().toStdString();
-        options().fDuplicatesMinValue = 1;
-        options().SetDuplicatesCriteria(0x4 | 0x800);
+        ScanWithChecksums(folder);
+        if (HasFatalFailure())
+            return;
         Open(folder);
     }
 };

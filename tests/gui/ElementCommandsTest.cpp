@@ -6,7 +6,7 @@
 // SSH roots), a shell delete marking only what is gone; a files node dating
 // only its files that left the disk; reloading and removing nodes; the
 // annotation of the selected elements, refused on a files node.
-#include "ScannedWindowFixture.h"
+#include "ScannedFolderFixture.h"
 
 #include "DatabaseConnection.h"
 #include "DetailsList.h"
@@ -32,16 +32,11 @@ namespace {
 
 using WidgetTest::WaitFor;
 
-class ElementCommands : public TScannedWindowFixture, public ::testing::WithParamInterface<TDBType> {
+class ElementCommands : public TOnEngine<TScannedFolderFixture> {
 protected:
-    TDBType Engine() const override { return GetParam(); }
-    void SetUp() override
+    void PlantAndScan() override
     {
-        TScannedWindowFixture::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
         trash = std::make_unique<TTemporaryTrash>(base);
-        folder = base + "/alpha";
         WriteFile(folder + "/keep.txt", 10);
         WriteFile(folder + "/left.txt", 20);
         for (const auto& [name, size] :
@@ -55,7 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        TScannedWindowFixture::TearDown();
+        TScannedFolderFixture::TearDown();
         trash.reset();
     }
 
@@ -173,7 +168,6 @@ protected:
         ADD_FAILURE() << "no verb " << pVerb.toStdString();
     }
 
-    QString folder;
     std::unique_ptr<TTemporaryTrash> trash;
 };
 

@@ -2,17 +2,25 @@
 // test runs as root): the tree's and the Details list's commands switch the
 // file system's compression flag (as lsattr shows it) of a folder with its
 // branch and of a file, and off again once a scan saw the content compressed;
-// on an ext4 image and in restricted mode they are off.
+// on an ext4 image and in restricted mode they are off. The Top 100 Files
+// and Duplicate Files lists offer the list commands in their pop-ups for
+// their selected files.
 #include "ScannedWindowFixture.h"
 
 #include "CustomRootData.h"
 #include "DetailsList.h"
 #include "DirTreeModel.h"
+#include "DuplicatesList.h"
+#include "DuplicatesTab.h"
+#include "FileDataHM.h"
+#include "LabelledFile.h"
 #include "RootSelection.h"
 #include "WorkerThreadPool.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -170,6 +178,69 @@ TEST_F(ElementCompression, SwitchesTheFlagOnBtrfsOffInRestrictedMode)
     form->CompressSelectedElement(true);
     for (const QString& path : {folder + "/sub", folder + "/sub/data.bin", folder + "/sub/deeper/more.bin"})
         EXPECT_TRUE(WaitFor([&] { return !Compressed(path); }, 20000)) << path.toStdString();
+}
+
+// The list commands as the pop-up of the list shown offers them, after the
+// list's selection changed to the one row.
+void ExpectListCommandsOffered(TMainForm& pForm, QMenu* pPopup, bool pCompress)
+{
+    pForm.UpdateListActions();
+    ASSERT_TRUE(pPopup->actions().contains(pForm.CompressListAction));
+    ASSERT_TRUE(pPopup->actions().contains(pForm.DecompressListAction));
+    EXPECT_EQ(pForm.CompressListAction->isEnabled(), pCompress);
+    EXPECT_EQ(pForm.DecompressListAction->isEnabled(), !pCompress);
+}
+
+TEST_F(ElementCompression, TheTopFilesAndDuplicatesListsSwitchTheirSelectedFiles)
+{
+    if (const QString refused = Mount(QStringLiteral("btrfs")); !refused.isEmpty())
+        GTEST_SKIP() << "a btrfs image could not be mounted here: " << refused.toStdString();
+    WriteLabelledFile(folder + "/one/same.bin", "same", 40000);
+    WriteLabelledFile(folder + "/two/same.bin", "same", 40000);
+    WriteLabelledFile(folder + "/big.bin", "big", 90000);
+    ScanWithChecksums(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    options().fTopFilesLoadPerDirectory = false;
+    options().fDuplicatesLoadPerDirectory = false;
+    Open(folder);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Top 100 Files: the biggest file's row.
+    form->MainPageControl->setCurrentIndex(TMainForm::TopFilesSheet);
+    auto* top = dynamic_cast<TDetailsList*>(form->TopFilesList);
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(WaitFor([&] { return top->RowCount() == 3; }));
+    ASSERT_EQ(top->CellText(0, 0), "big.bin");
+    top->selectionModel()->select(top->model()->index(0, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ExpectListCommandsOffered(*form, form->TopFilesPopup(), true);
+    form->CompressListAction->trigger();
+    EXPECT_TRUE(WaitFor([&] { return Compressed(folder + "/big.bin"); }, 20000));
+
+    // Duplicate Files: the second copy's row, the first copy left alone.
+    form->SetActivePage(TMainForm::DuplicatesSheet);
+    TDuplicatesTab& tab = *form->Duplicates();
+    TDuplicatesList& dups = *tab.List;
+    ASSERT_TRUE(WaitFor([&] { return dups.GroupCount() == 1; }));
+    ASSERT_TRUE(tab.LoadAllDuplicateFiles(false));
+    TVirtualNode* second = nullptr;
+    for (TVirtualNode* node = dups.Model()->Root()->FirstChild(); node; node = node->NextInTree())
+        if (TFileDataHM* file = dups.FileOf(node); file && file->GetFullPath() == folder + "/two/same.bin")
+            second = node;
+    ASSERT_TRUE(second);
+    dups.selectionModel()->select(dups.Model()->IndexOf(second),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ExpectListCommandsOffered(*form, tab.Popup, true);
+    form->CompressListAction->trigger();
+    EXPECT_TRUE(WaitFor([&] { return Compressed(folder + "/two/same.bin"); }, 20000));
+    WaitForPool();
+    EXPECT_FALSE(Compressed(folder + "/one/same.bin"));
+
+    // Restricted mode: neither list offers them.
+    form->Roots()->SetRestrictedMode(true);
+    form->UpdateListActions();
+    EXPECT_FALSE(form->CompressListAction->isEnabled());
+    EXPECT_FALSE(form->DecompressListAction->isEnabled());
 }
 
 TEST_F(ElementCompression, IsOffOnExt4)

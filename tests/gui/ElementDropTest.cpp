@@ -2,8 +2,8 @@
 // from the Details list onto a folder node of the tree lands in that folder
 // on disk and its row is dated deleted; a folder node dragged onto another
 // leaves the tree dated deleted; a copy and a right-button link leave the
-// source alone; drops onto the node the drag carries, a files node, and any
-// drop in restricted mode are refused; a
+// source alone; drops onto the node the drag carries, a files node, a
+// container's root folder, and any drop in restricted mode are refused; a
 // Details folder row takes drops as a tree node does.
 #include "ScannedFolderFixture.h"
 
@@ -11,7 +11,9 @@
 #include "DetailsList.h"
 #include "DirTreeModel.h"
 #include "FolderDataHM.h"
+#include "RootList.h"
 #include "RootSelection.h"
+#include "VirtualRootData.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -24,9 +26,8 @@ namespace ElementDropTesting {
 
 using WidgetTest::WaitFor;
 
-class ElementDrop : public TScannedFolderFixture, public ::testing::WithParamInterface<TDBType> {
+class ElementDrop : public TOnEngine<TScannedFolderFixture> {
 protected:
-    TDBType Engine() const override { return GetParam(); }
     void PlantAndScan() override
     {
         for (const char* name : {"src/moved.txt", "src/copied.txt", "src/linked.txt", "dest/there.txt",
@@ -167,6 +168,35 @@ TEST_P(ElementDrop, DropsOntoTheDraggedNodeAFilesNodeOrInRestrictedModeAreRefuse
     form->Roots()->SetRestrictedMode(false);
     EXPECT_FALSE(QFile::exists(folder + "/dest/loose.txt"));
     EXPECT_TRUE(QFile::exists(folder + "/wander/inner.txt"));
+}
+
+TEST_P(ElementDrop, ADropOntoAContainersRootFolderIsRefused)
+{
+    // The scanned root as the member of a container opened in the tree.
+    TCustomRootData* member = form->CurrentRoot();
+    TVirtualRootData* container = form->Roots()->RootList()->GetVirtualRoot("GROUP", false);
+    ASSERT_TRUE(container);
+    container->AddRoot(member, true, false);
+    ASSERT_TRUE(form->Roots()->AddRootToTree(container, QString(), true, false, false, true));
+    ASSERT_TRUE(container->TreeNode());
+    ASSERT_TRUE(member->TreeNode());
+    TBaseDataHM* top = tree->Model()->DataOf(tree->Model()->IndexOf(container->TreeNode()));
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(dynamic_cast<TFolderDataHM*>(top)->IsVirtualRootFolder());
+
+    const QString source = folder + "/dest/there.txt";
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::MoveAction, Qt::LinkAction}) {
+        EXPECT_FALSE(form->CanDropPathsOn(top, {source}, action));
+        EXPECT_FALSE(form->DropPathsOnElement(top, {source}, action, false));
+    }
+    tree->scrollTo(tree->Model()->IndexOf(container->TreeNode()));
+    EXPECT_FALSE(DropOnNode(container->TreeNode(), *Dragged({source}), Qt::CopyAction));
+    // The member's own root folder takes it.
+    TBaseDataHM* memberTop = tree->Model()->DataOf(tree->Model()->IndexOf(member->TreeNode()));
+    ASSERT_TRUE(memberTop);
+    EXPECT_TRUE(form->CanDropPathsOn(memberTop, {source}, Qt::CopyAction));
+    EXPECT_TRUE(QFile::exists(source));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/there.txt"));
 }
 
 TEST_P(ElementDrop, ADetailsFolderRowTakesDropsAndMovedRowsAreDatedDeleted)

@@ -7,13 +7,18 @@
 // halfway dating only the moved files; a copy keeping rows and marks; the
 // selection taken when nothing is checked, with the stored settings and no
 // dialog while the window is hidden; the empty list's texts; nothing in
-// restricted mode.
-#include "ScannedWindowFixture.h"
+// restricted mode. "Move Checked Duplicates..." moves the checked copies of
+// the Duplicate Files list and leaves the unchecked ones.
+#include "ScannedFolderFixture.h"
 
 #include "DiscRecorder.h"
+#include "DuplicatesList.h"
+#include "DuplicatesTab.h"
+#include "FileDataHM.h"
 #include "FileOperation.h"
 #include "GatewayFixture.h"
 #include "KovPathEdit.h"
+#include "LabelledFile.h"
 #include "MoveToDialog.h"
 #include "Path.h"
 #include "SystemUtils.h"
@@ -230,16 +235,10 @@ TEST_F(MoveToDialogTest, TheSixOperationsGiveTheEnginesTypeFlagsAndPaths)
 
 // ---- the window ----
 
-class MoveToWindow : public TScannedWindowFixture, public ::testing::WithParamInterface<TDBType> {
+class MoveToWindow : public TOnEngine<TScannedFolderFixture> {
 protected:
-    TDBType Engine() const override { return GetParam(); }
-    void SetUp() override
+    void PlantAndScan() override
     {
-        TScannedWindowFixture::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        folder = base + "/alpha";
-        dest = base + "/dest";
         WriteFile(folder + "/a/one.txt", 10);
         WriteFile(folder + "/a/deep/two.txt", 20);
         WriteFile(folder + "/b/three.txt", 30);
@@ -247,6 +246,13 @@ protected:
         WriteFile(folder + "/keep.txt", 50);
         ScanWithBench(folder, cs);
         Open(folder);
+    }
+    void SetUp() override
+    {
+        TScannedFolderFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        dest = base + "/dest";
         // The structure below the destination starts at "alpha"'s children.
         TGlobalOptionsHM& o = options();
         o.setProperty("MoveAction", int(TMoveToDialog::maMoveToPath));
@@ -260,7 +266,7 @@ protected:
     {
         SetFileOperationProgressMaker(nullptr);
         TKovGlobalOptions::ApplicationShowMainForm = true;
-        TScannedWindowFixture::TearDown();
+        TScannedFolderFixture::TearDown();
     }
     QVariant Stored(const QString& pSql, const QVariantList& pValues)
     {
@@ -300,7 +306,7 @@ protected:
         return link.isSymLink() && link.canonicalFilePath() == QFileInfo(pTarget).canonicalFilePath();
     }
 
-    QString folder, dest;
+    QString dest;
 };
 
 TEST_P(MoveToWindow, ARealMoveLeavesLinksDatesRowsAndClearsMarksAndItsUndoScriptBringsTheFilesBack)
@@ -450,5 +456,90 @@ TEST_P(MoveToWindow, RestrictedModeMovesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MoveToWindow, ::testing::Values(FIREBIRD, MY_SQL), EngineName);
+
+// Three equal copies and an equal pair, checksummed as the scan service does.
+class MoveDuplicatesWindow : public MoveToWindow {
+protected:
+    void PlantAndScan() override
+    {
+        for (const char* name : {"a/same.dat", "b/same.dat", "c/same.dat"})
+            WriteLabelledFile(folder + "/" + name, "same", 3000);
+        for (const char* name : {"a/pair.dat", "b/pair.dat"})
+            WriteLabelledFile(folder + "/" + name, "pair", 2000);
+        ScanWithChecksums(folder);
+        if (HasFatalFailure())
+            return;
+        options().fDuplicatesLoadPerDirectory = false;
+        Open(folder);
+    }
+    // The file row of the path below the folder.
+    TVirtualNode* Row(TDuplicatesList& pList, const QString& pName)
+    {
+        for (TVirtualNode* node = pList.Model()->Root()->FirstChild(); node; node = node->NextInTree())
+            if (TFileDataHM* file = pList.FileOf(node); file && file->GetFullPath() == folder + "/" + pName)
+                return node;
+        return nullptr;
+    }
+    // Checks the row as the user's click on its box does.
+    static void Check(TDuplicatesList& pList, TVirtualNode* pNode)
+    {
+        ASSERT_TRUE(pNode);
+        ASSERT_TRUE(pList.model()->setData(pList.Model()->IndexOf(pNode), Qt::Checked, Qt::CheckStateRole));
+    }
+};
+
+TEST_P(MoveDuplicatesWindow, TheCheckedCopiesAreMovedAndDatedTheUncheckedStay)
+{
+    form->SetActivePage(TMainForm::DuplicatesSheet);
+    TDuplicatesTab& tab = *form->Duplicates();
+    TDuplicatesList& dups = *tab.List;
+    ASSERT_TRUE(WidgetTest::WaitFor([&] { return dups.GroupCount() == 2; }));
+    ASSERT_TRUE(tab.LoadAllDuplicateFiles(false));
+    QMap<QString, int> ids;
+    const QStringList names{"a/same.dat", "b/same.dat", "c/same.dat", "a/pair.dat", "b/pair.dat"};
+    for (const QString& name : names) {
+        TVirtualNode* row = Row(dups, name);
+        ASSERT_TRUE(row) << name.toStdString();
+        ids[name] = dups.FileOf(row)->GetElementID();
+    }
+    EXPECT_FALSE(form->MoveDuplicatesAction->isEnabled());
+    Check(dups, Row(dups, "b/same.dat"));
+    Check(dups, Row(dups, "c/same.dat"));
+    // The pair's group box alone: its rows stay unchecked and their files stay.
+    TVirtualNode* pair = Row(dups, "a/pair.dat")->Parent;
+    Check(dups, pair);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Row(dups, "a/pair.dat")->CheckState, Qt::Unchecked);
+    tab.UpdateActions();
+    ASSERT_TRUE(form->MoveDuplicatesAction->isEnabled());
+
+    int number = -1;
+    qint64 total = -1;
+    WidgetTest::OnNextModal([&](QWidget* pDialog) {
+        auto* dialog = qobject_cast<TMoveToDialog*>(pDialog);
+        ASSERT_NE(dialog, nullptr);
+        number = dialog->NumberValue->text().toInt();
+        total = dialog->TotalSizeOfFiles();
+        dialog->ExecuteButton->click();
+    });
+    form->MoveDuplicatesAction->trigger();
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(total, 6000);
+
+    for (const QString& name : QStringList{"b/same.dat", "c/same.dat"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(TestEnv::readFile(dest + "/" + name).size(), 3000);
+        EXPECT_FALSE(QFileInfo::exists(folder + "/" + name));
+        EXPECT_TRUE(Dated(ids[name]));
+    }
+    for (const QString& name : QStringList{"a/same.dat", "a/pair.dat", "b/pair.dat"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(QFileInfo::exists(folder + "/" + name));
+        EXPECT_FALSE(QFileInfo::exists(dest + "/" + name));
+        EXPECT_FALSE(Dated(ids[name]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MoveDuplicatesWindow, ::testing::Values(FIREBIRD, MY_SQL), EngineName);
 
 } // namespace

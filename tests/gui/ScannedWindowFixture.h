@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,18 @@ protected:
             WidgetTest::WaitFor([&] { return form->SelectedTreeNodeData() == top && !top->IsExpanding(); }));
     }
 
+    // Scans and checksums the folder as the scan service does; the window
+    // then groups duplicates by size and checksum from one byte on.
+    void ScanWithChecksums(const QString& pFolder)
+    {
+        QProcess bench;
+        bench.start(HM_BENCH_PROGRAM, {"checksums", pFolder, "--db", cs});
+        ASSERT_TRUE(bench.waitForFinished(180000));
+        ASSERT_EQ(bench.exitCode(), 0) << bench.readAllStandardError().toStdString();
+        options().fDuplicatesMinValue = 1;
+        options().SetDuplicatesCriteria(0x4 | 0x800);
+    }
+
     // The Details tab shown and its list filled for the selection.
     TDetailsList* ShowDetails()
     {
@@ -83,4 +96,12 @@ protected:
 
     QString cs;
     TFolderDataHM* top = nullptr;
+};
+
+// A window fixture on the engine its cases are instantiated for
+// (INSTANTIATE_TEST_SUITE_P with FIREBIRD, MY_SQL and EngineName).
+template <class TFixture>
+class TOnEngine : public TFixture, public ::testing::WithParamInterface<TDBType> {
+protected:
+    TDBType Engine() const override { return this->GetParam(); }
 };

@@ -33,9 +33,38 @@ TEST(FileDictionary, KeysGoIntoInListsOfAtMost1500)
     EXPECT_EQ(lists[1].split(',').size(), 1500);
     EXPECT_EQ(lists[2].split(',').size(), 1);
     EXPECT_EQ(files.TotalFileSize(), 3 + 2999);
-    files.Add(File(5, 10)); // replaces the first, both sizes count
+    files.Add(File(5, 10)); // replaces the first and its size
     EXPECT_EQ(files.Count(), 3001);
-    EXPECT_EQ(files.TotalFileSize(), 3 + 2999 + 10);
+    EXPECT_EQ(files.TotalFileSize(), 2 + 2999 + 10);
+}
+
+TEST(FileDictionary, AFileAddedAgainCountsOnce)
+{
+    // The same node again, and a copy of it (a file checked in two views).
+    TFileDictionary files(true);
+    TFileDataHM* first = File(5, 100);
+    files.Add(first);
+    files.Add(first);
+    files.Add(File(7, 30));
+    files.Add(File(5, 100));
+    EXPECT_EQ(files.Count(), 2);
+    EXPECT_EQ(files.TotalFileSize(), 130);
+    // A dictionary merged into one that holds its files already.
+    TFileDictionary again(false);
+    again.Add(files.Find(5));
+    again.Add(files.Find(7));
+    again.Add(files);
+    EXPECT_EQ(again.Count(), 2);
+    EXPECT_EQ(again.TotalFileSize(), 130);
+    // Per root: two copies of one file of a root, one size.
+    TMultiRootFileDictionary roots(true);
+    roots.Add(File(5, 100));
+    roots.Add(File(5, 100));
+    roots.Add(File(6, 1));
+    EXPECT_EQ(roots.GetCount(), 2);
+    EXPECT_EQ(roots.TotalFileSize(), 101);
+    files.Reset();
+    EXPECT_EQ(files.TotalFileSize(), 0);
 }
 
 TEST(TopFilesList, MergingKeepsTheBiggest)

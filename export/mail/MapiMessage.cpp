@@ -474,8 +474,8 @@ bool TMapiMessage::ProcessCommandLineOptions(const QStringList& pArguments)
             }
         }
     }
-    if (getuid() != 0)
-        RemoveStaleHandoverFolders();
+    // Only folders of this user's own go: nobody else can have changed them.
+    RemoveStaleHandoverFolders();
 
     // What came in a hand-over folder belongs to this side: it goes after the
     // send, whatever its outcome. Anything else is the user's own and stays.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -304,6 +305,25 @@ TEST_F(MapiMessageTest, TheReceiverSendsAHandoverFileAndRemovesItsFolder)
     EXPECT_EQ(client.Uris().size(), 2);
 }
 
+// Hand-over folders left a day (a receiver that never ran) go at the next
+// hand-over; fresh ones and look-alikes without a hand-over file stay.
+TEST_F(MapiMessageTest, TheReceiverRemovesHandoverFoldersADayOld)
+{
+    TestMailClient client;
+    const QString old = MakeHandoverFolder();
+    const QString fresh = MakeHandoverFolder();
+    const QString lookAlike = MakeHandoverFolder();
+    QFile::remove(lookAlike + "/mail.json");
+    const timeval twoDaysAgo[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 2 * 86400, 0}};
+    for (const QString& folder : {old, lookAlike})
+        ASSERT_EQ(::utimes(QFile::encodeName(folder).constData(), twoDaysAgo), 0);
+    const QString body = TestEnv::writeFile(dir + "/body.txt", "B");
+    EXPECT_TRUE(TMapiMessage::ProcessCommandLineOptions({"prog", "/EMAILSUBJECT", "S", "/EMAILCONTENTFILE", body}));
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(lookAlike));
+}
+
 // From root for an unprivileged account: the mail reaches that account's
 // client through a file, so that no value of it can become a switch.
 TEST_F(MapiMessageTest, FromRootTheMailIsHandedOverToTheInvokingUser)
@@ -348,6 +368,16 @@ TEST_F(MapiMessageTest, FromRootTheMailIsHandedOverToTheInvokingUser)
     for (int i = 0; i < 100 && QFileInfo::exists(handover); ++i)
         QThread::msleep(100);
     EXPECT_FALSE(QFileInfo::exists(handover));
+
+    // A receiver that cannot start: a mail error, and no folder is left.
+    qputenv("SUDO_UID", QByteArray::number(nobody));
+    TMapiMessage::SetHandoverProgram(dir + "/missing/Harrowmere");
+    EXPECT_THROW(Mail("a@example.com", "S", "B")->Send(), EMailException);
+    if (savedSudo.isNull())
+        qunsetenv("SUDO_UID");
+    else
+        qputenv("SUDO_UID", savedSudo);
+    EXPECT_TRUE(QDir(runtime).entryList({"harrowmere-mail-*"}, QDir::Dirs).isEmpty());
     if (madeRuntime)
         QDir(runtime).removeRecursively();
 }

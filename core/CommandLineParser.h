@@ -235,7 +235,7 @@ public:
     // log-on at start (TCoreStartup); none: the user is not logged on.
     static std::function<quint32(const QString& userName, const QString& password)> SupplyUser;
     // Handles the e-mail switches of the parameters; true when a mail given on
-    // the command line was handed over. Installed at start with SupplyUser;
-    // none: the e-mail switches do nothing.
+    // the command line was handed over. Installed by the programs' start (the
+    // mail library sits above this one); none: the e-mail switches do nothing.
     static std::function<bool(const QStringList& parameters)> HandleMailOptions;
 };

@@ -404,10 +404,8 @@ QWidget* TOptionsDLG::CreateExportPage(TMediaType pMediaType)
         layout->addWidget(separator);
     }
     if (pMediaType == cmMail) {
+        // Reports go over SMTP or to the desktop's mail client: the user chooses.
         EmailFrame = new TEmailFrame(page);
-        // Reports go over SMTP from here: the choice of transport is not offered.
-        EmailFrame->MAPIRadioButton->hide();
-        EmailFrame->SMTPRadioButton->hide();
         layout->addWidget(EmailFrame);
         // Two frames do not fit the page's height: the page scrolls, and the
         // export format keeps the height the other pages give it.
@@ -599,6 +597,8 @@ void TOptionsDLG::LoadPages()
     ListSeperatorCsvComboBox->setCurrentIndex(int(fOptions->fMedia->Settings(cmCSV).fListSeparator));
     EmailFrame->SetCdoTransportSettings(*fOptions->fCdoTransportSettings);
     EmailFrame->SetMail(*fOptions->fMail);
+    // After the mail: showing it selects SMTP, as typing does.
+    EmailFrame->MAPIRadioButton->setChecked(fOptions->fEmailTransportType == ettMapi);
 
     fFileAgesChanged = fSizeDistChanged = fFileGroupChanged = fScanPriorityChanged = false;
     fDuplicatesOptionsChanged = fFilterFolderChanged = false;
@@ -916,7 +916,9 @@ void TOptionsDLG::ServiceActionExecute(int pTag)
 bool TOptionsDLG::SaveEmail()
 {
     QString error;
-    if (!EmailFrame->TryApplySettings(error)) {
+    const bool desktopClient = EmailFrame->MAPIRadioButton->isChecked();
+    // The desktop's mail client needs no SMTP settings: they are kept as they are.
+    if (!EmailFrame->TryApplySettings(error) && !desktopClient) {
         // Settings never made to send (a fresh installation's) do not keep
         // the other pages from being saved; changed ones that cannot send do.
         const TCdoTransportSettings& stored = *fOptions->fCdoTransportSettings;
@@ -936,6 +938,7 @@ bool TOptionsDLG::SaveEmail()
     }
     fOptions->fCdoTransportSettings->Assign(*EmailFrame->CdoTransportSettings());
     fOptions->fMail->Assign(*EmailFrame->Mail());
+    fOptions->fEmailTransportType = desktopClient ? ettMapi : ettSmtp;
     return true;
 }
 

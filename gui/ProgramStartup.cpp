@@ -14,6 +14,7 @@
 #include "HierarchicalEnumerator.h"
 #include "KOVForm.h"
 #include "MainForm.h"
+#include "MapiMessage.h"
 #include "Privileges.h"
 #include "Process.h"
 #include "QtDialogPresenter.h"
@@ -226,6 +227,11 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     }
     if (!TDialog::Presenter())
         TQtDialogPresenter::Register();
+    // The standard switches; a mail handed over on the command line is sent
+    // here, before any window, and the program ends.
+    TMapiMessage::RegisterCommandLineHandler();
+    if (TCommandLineParser::HandleStandardOptions())
+        return TCommandLineParser::ExitCode();
     RegisterFileOperationWidgets();
     TDownloadProgressDialog::Register();
     // The enumerators' images are indexes of the icon table.

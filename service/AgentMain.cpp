@@ -9,6 +9,7 @@
 #include "GlobalOptions.h"
 #include "GlobalOptionsHM.h"
 #include "KovCoreApplication.h"
+#include "MapiMessage.h"
 #include "Privileges.h"
 #include "RemoteRoots.h"
 #include "ScanJob.h"
@@ -26,6 +27,13 @@ int main(int argc, char** argv)
     TCommandLineParser::SetParameters(arguments);
     TKovGlobalOptions::ServiceMode = true;
     TCoreStartup::Start(arguments);
+    // The standard switches; a mail handed over on the command line is sent
+    // and the service's program ends at once.
+    TMapiMessage::RegisterCommandLineHandler();
+    if (TCommandLineParser::HandleStandardOptions()) {
+        TCoreStartup::Stop();
+        return TCommandLineParser::ExitCode();
+    }
     // Roots scan through the service's scan job; remote roots list through
     // their own enumerators, SSH roots connect before their scans.
     TScanJob::RegisterScanJobFactory();

@@ -6,7 +6,6 @@
 #include "DirectorySearch.h"
 #include "FileHelpers.h"
 #include "FileSystemEnumerator.h"
-#include "MapiMessage.h"
 #include "NestedEnumerators.h"
 #include "PamAuthentication.h"
 #include "RegUtils.h"
@@ -84,9 +83,6 @@ void TCoreStartup::RegisterCommandLineHandlers()
 {
     TCommandLineParser::SupplyUser = [](const QString& userName, const QString& password) {
         return TUser::SupplyUser(userName, password);
-    };
-    TCommandLineParser::HandleMailOptions = [](const QStringList& parameters) {
-        return TMapiMessage::ProcessCommandLineOptions(parameters);
     };
 }
 

@@ -32,8 +32,9 @@ public:
     static void Stop();
     static bool Started();
 
-    // Hands the command-line parser the file-system layer's handlers of the
-    // standard switches: the "/USERNAME" log-on and the e-mail switches.
+    // Hands the command-line parser the file-system layer's handler of the
+    // "/USERNAME" log-on. The e-mail switches are the mail library's: the
+    // programs install them (TMapiMessage::RegisterCommandLineHandler).
     static void RegisterCommandLineHandlers();
 
     // Reads the directory and password-check settings and hands them on.

@@ -356,7 +356,8 @@ TEST_F(OptionsDialog, EmailPageLoadsSavesAndRefusesChangedSettingsThatCannotSend
     options.fCdoTransportSettings->SetServerAddress("");
     {
         auto dialog = Loaded();
-        EXPECT_FALSE(dialog->EmailFrame->SMTPRadioButton->isVisible());
+        EXPECT_FALSE(dialog->EmailFrame->SMTPRadioButton->isHidden());
+        EXPECT_FALSE(dialog->EmailFrame->MAPIRadioButton->isHidden());
         dialog->ExcelDefaultTargetPathEdit->setText("/srv/unrelated.xlsx");
         EXPECT_TRUE(dialog->Save());
         EXPECT_EQ(options.fDefaultExcelExportFile, "/srv/unrelated.xlsx");
@@ -393,6 +394,34 @@ TEST_F(OptionsDialog, EmailPageLoadsSavesAndRefusesChangedSettingsThatCannotSend
     }
     EXPECT_EQ(options.fCdoTransportSettings->GetPassword(), "secret");
     EXPECT_EQ(options.fDefaultExcelExportFile, "/srv/unrelated.xlsx");
+}
+
+// The transport is chosen on the Email page: SMTP or the desktop's mail
+// client, which needs no SMTP settings.
+TEST_F(OptionsDialog, EmailPageChoosesTheTransport)
+{
+    TGlobalOptionsHM& options = OptionsUnderTest();
+    options.fEmailTransportType = ettMapi;
+    options.fCdoTransportSettings->SetServerAddress("");
+    {
+        auto dialog = Loaded();
+        EXPECT_TRUE(dialog->EmailFrame->MAPIRadioButton->isChecked());
+        EXPECT_TRUE(dialog->Save());
+    }
+    EXPECT_EQ(options.fEmailTransportType, ettMapi);
+    {
+        auto dialog = Loaded();
+        dialog->EmailFrame->SMTPRadioButton->setChecked(true);
+        EXPECT_TRUE(dialog->Save());
+    }
+    EXPECT_EQ(options.fEmailTransportType, ettSmtp);
+    {
+        auto dialog = Loaded();
+        EXPECT_TRUE(dialog->EmailFrame->SMTPRadioButton->isChecked());
+        dialog->EmailFrame->MAPIRadioButton->setChecked(true);
+        EXPECT_TRUE(dialog->Save());
+    }
+    EXPECT_EQ(options.fEmailTransportType, ettMapi);
 }
 
 // One picture per page, as a user sees the dialog.

@@ -1,7 +1,6 @@
 #include "CommandLineParser.h"
 #include "CoreStartup.h"
 #include "FormatSettings.h"
-#include "MapiMessage.h"
 #include "MessageManager.h"
 #include "TestEnv.h"
 
@@ -47,7 +46,7 @@ protected:
         TCommandLineParser::SupplyUser = savedSupplyUser;
         TCommandLineParser::OnSetShortcutRunAsAdministrator = nullptr;
         TCommandLineParser::SetExitCode(0);
-        TMapiMessage::OnSend = nullptr;
+        TCommandLineParser::HandleMailOptions = nullptr;
         TMessageManager::Clear();
     }
     QStringList savedParameters;
@@ -178,14 +177,19 @@ TEST_F(ProcessCommandLine, SetAdminFlagAndMailEndTheProgram)
     EXPECT_EQ(marked, QStringList{shortcut});
 
     const QString body = TestEnv::writeFile(dir + "/body.txt", "Hello");
-    int sent = 0;
-    TMapiMessage::OnSend = [&](const TMapiMessage& m) {
-        ++sent;
-        EXPECT_EQ(m.Subject, "Report");
+    // The mail switches go last, with the whole command line, to the mail
+    // library's handler the program installed; its answer ends the program.
+    QList<QStringList> handled;
+    TCommandLineParser::HandleMailOptions = [&](const QStringList& p) {
+        handled.append(p);
+        return p.contains("/EMAILSUBJECT");
     };
-    TCommandLineParser::SetParameters({"prog", "/EMAILSUBJECT", "Report", "/EMAILCONTENTFILE", body});
+    const QStringList mail = {"prog", "/EMAILSUBJECT", "Report", "/EMAILCONTENTFILE", body};
+    TCommandLineParser::SetParameters(mail);
     EXPECT_TRUE(TCommandLineParser::HandleStandardOptions());
-    EXPECT_EQ(sent, 1);
+    TCommandLineParser::SetParameters({"prog", "/SHORTDATEFORMAT", "dd.mm.yyyy"});
+    EXPECT_FALSE(TCommandLineParser::HandleStandardOptions());
+    EXPECT_EQ(handled, (QList<QStringList>{mail, {"prog", "/SHORTDATEFORMAT", "dd.mm.yyyy"}}));
 }
 
 // ---- Registered switches ----

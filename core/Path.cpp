@@ -1,5 +1,6 @@
 #include "Path.h"
 
+#include "BtrfsSubvolumes.h"
 #include "IPv6Address.h"
 #include "PathList.h"
 #include "TrashStore.h"
@@ -791,6 +792,15 @@ bool TPath::IsRecycleBinFolder(const QString& path)
 
 bool TPath::IsShadowCopy(const QString& path)
 {
-    return path.startsWith(QStringLiteral("\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy"),
-                           Qt::CaseInsensitive);
+    if (path.startsWith(QStringLiteral("\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy"),
+                        Qt::CaseInsensitive))
+        return true;
+    // On btrfs: the subvolume that holds the path was made as a snapshot of
+    // another one (a link is looked at where it lies, not where it points).
+    if (!path.startsWith(u'/'))
+        return false;
+    const QString root = BtrfsSubvolumes::RootOf(path);
+    TBtrfsSubvolume subvolume;
+    QString error;
+    return !root.isEmpty() && BtrfsSubvolumes::InfoOf(root, subvolume, error) && subvolume.IsSnapshot();
 }

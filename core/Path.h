@@ -167,6 +167,7 @@ public:
     }
     // Windows recycle bins and the freedesktop Trash folders.
     static bool IsRecycleBinFolder(const QString& path);
+    // A Windows shadow-copy device path, or a path inside a btrfs snapshot.
     static bool IsShadowCopy(const QString& path);
 
     // Local and UNC forms (shares of this machine from the Samba configuration,

@@ -1,6 +1,8 @@
 #include "FileHelpers.h"
 
 #include "AppPaths.h"
+#include "BtrfsSubvolumes.h"
+#include "CommonMessageManager.h"
 #include "DateTime.h"
 #include "Dialog.h"
 #include "DirectoryHelpers.h"
@@ -8,6 +10,7 @@
 #include "FileNames.h"
 #include "FileSystemCalls.h"
 #include "Path.h"
+#include "ShadowCopy.h"
 #include "SysErrors.h"
 #include "TrashStore.h"
 
@@ -1071,6 +1074,30 @@ quint32 IOCreateLink(const QString& link, const QString& target, TLinkType linkT
     return err;
 }
 
+namespace {
+
+// An absolute target of a link that lies in a snapshot, moved from the
+// snapshot's source into the snapshot: the source's root folder replaced by
+// the snapshot's. Targets elsewhere stay as they are.
+QString mapIntoSnapshot(const QString& link, const QString& target)
+{
+    const QString snapshot = BtrfsSubvolumes::RootOf(link);
+    QString rest;
+    const QString source = BtrfsSubvolumes::RootOf(target, &rest);
+    if (snapshot.isEmpty() || source.isEmpty() || source == snapshot)
+        return target;
+    try {
+        if (TCustomShadowCopyProvider::ContainsShadowCopy(snapshot, source))
+            return rest.isEmpty() ? snapshot : (snapshot.endsWith(u'/') ? snapshot : snapshot + u'/') + rest;
+    } catch (const EShadowCopyException& e) {
+        TCommonMessageManager::WriteDebug(
+            QStringLiteral("The target of the link \"%s\" in a snapshot is left as it is: %s"), {link, e.Message()});
+    }
+    return target;
+}
+
+} // namespace
+
 bool IOGetLinkTarget(const QString& path, bool /*allowShortcut*/, QString& target)
 {
     target.clear();
@@ -1088,6 +1115,8 @@ bool IOGetLinkTarget(const QString& path, bool /*allowShortcut*/, QString& targe
         const QString parent = ParentOf(p);
         target =
             (parent.isEmpty() ? QStringLiteral(".") : parent) + (parent.endsWith(u'/') ? "" : "/") + target;
+    } else if (TPath::IsShadowCopy(p)) {
+        target = mapIntoSnapshot(p, target);
     }
     return true;
 }

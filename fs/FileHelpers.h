@@ -116,7 +116,10 @@ qint32 IOCreateShortcut(const QString& linkPath, const QString& target, const QS
                         int showCommand = 1);
 quint32 IOCreateLink(const QString& link, const QString& target, TLinkType linkType, bool copyTimes);
 // The absolute target of a symbolic link; false (and an empty target) for
-// anything else.
+// anything else. A link inside a btrfs snapshot whose absolute target lies in
+// the snapshot's source points into the snapshot instead (where the snapshot
+// holds that path); without the rights to read the subvolumes the target
+// stays as the link has it.
 bool IOGetLinkTarget(const QString& path, bool allowShortcut, QString& target);
 
 // Compression and owners.

@@ -1,6 +1,8 @@
 #include "ProgramStartup.h"
 
+#include "Certificate.h"
 #include "CommandLineParser.h"
+#include "CommonMessageManager.h"
 #include "CommonGlobalOptions.h"
 #include "ConnectionString.h"
 #include "CoreStartup.h"
@@ -15,6 +17,8 @@
 #include "KOVForm.h"
 #include "MainForm.h"
 #include "MapiMessage.h"
+#include "MessageHandler.h"
+#include "MessageManager.h"
 #include "Privileges.h"
 #include "Process.h"
 #include "QtDialogPresenter.h"
@@ -53,6 +57,36 @@ int RunAndWait(const QString& pProgram, const QStringList& pArguments)
     if (process.exitStatus() != QProcess::NormalExit)
         return -1;
     return process.exitCode();
+}
+
+// Error lines of the message manager on standard error, for whoever ran the
+// program (an installer, a terminal) while it has no window.
+class TStandardErrorEcho : public TAbstractMessageHandler {
+public:
+    TStandardErrorEcho() { SetMessageLevel(mlError); }
+
+protected:
+    void WriteMessage(const QString& pMessage, const QString&, TMessageLevel, const QString&) override
+    {
+        std::fprintf(stderr, "%s\n", pMessage.toLocal8Bit().constData());
+    }
+};
+
+// "INSTALLCERTIFICATE": the certificates the program carries into the trust
+// store; a build that carries none names the first one missing.
+bool InstallProgramCertificates()
+{
+    auto echo = std::make_shared<TStandardErrorEcho>();
+    TMessageManager::Enregister(echo);
+    bool added = false;
+    try {
+        added = TCertificate::InstallDefaultCertificates();
+    } catch (const EResNotFound& e) {
+        TCommonMessageManager::WriteError(e.Message() +
+                                          QStringLiteral(": this program was built without its certificates."));
+    }
+    TMessageManager::Deregister(echo);
+    return added;
 }
 
 QByteArray ReadAllStandardInput()
@@ -221,6 +255,10 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     const bool embedding = HasSwitch(pArguments, QStringLiteral("EMBEDDING"));
     const bool connectionString = HasSwitch(pArguments, QStringLiteral("CONNECTIONSTRING"));
     const bool updateDatabase = HasSwitch(pArguments, QStringLiteral("UPDATEDATABASE"));
+    if (!TDialog::InstallDefaultCertificates)
+        TDialog::InstallDefaultCertificates = InstallProgramCertificates;
+    if (int code = 0; TDialog::HandleInstallCertificateSwitch(&code))
+        return code;
     if (pEnvironment.RegisterAutomation) {
         if (const int code = pEnvironment.RegisterAutomation(pArguments); code >= 0)
             return code;

@@ -41,7 +41,7 @@ struct TStartupEnvironment {
 };
 
 // The program entry of the GUI program: the switches that end the program
-// before the main window exists ("/INSTALL", "CONNECTIONSTRING",
+// before the main window exists ("/INSTALL", "INSTALLCERTIFICATE", "CONNECTIONSTRING",
 // "UPDATEDATABASE"), the options object, the backup privilege, the main
 // window and the message loop.
 class THarrowmereStartup {

@@ -26,6 +26,7 @@ PACKAGES=(
   libxml2-utils ncdu python3
   libburn-dev libisofs-dev xorriso genisoimage unzip
   libgmime-3.0-dev python3-aiosmtpd msmtp openssl
+  libbtrfsutil-dev btrfs-progs ca-certificates
 )
 
 missing=()

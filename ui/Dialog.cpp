@@ -104,7 +104,7 @@ void TModalBracket::SetNotification(std::function<void(bool)> pNotification)
 
 QString TDialog::KnowledgeBaseHost = QStringLiteral("https://www.harrowmere.com");
 std::function<bool(const QString&)> TDialog::OpenAddress = openWithDesktop;
-std::function<void()> TDialog::InstallDefaultCertificates;
+std::function<bool()> TDialog::InstallDefaultCertificates;
 
 void TDialog::SetPresenter(const IDialogPresenterPtr& pPresenter)
 {
@@ -538,12 +538,13 @@ int GetInternalProductNumber()
 // ---------------------------------------------------------------------------
 // Start-up
 
-bool TDialog::HandleInstallCertificateSwitch()
+bool TDialog::HandleInstallCertificateSwitch(int* pExitCode)
 {
     if (!TKovGlobalOptions::FindCmdLineSwitch(QStringLiteral("INSTALLCERTIFICATE")))
         return false;
-    if (InstallDefaultCertificates)
-        InstallDefaultCertificates();
+    const bool installed = InstallDefaultCertificates && InstallDefaultCertificates();
+    if (pExitCode)
+        *pExitCode = installed ? 0 : 1;
     TKovGlobalOptions::ApplicationShowMainForm = false;
     return true;
 }

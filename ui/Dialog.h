@@ -146,9 +146,12 @@ public:
     // ---- start-up ----
     // "INSTALLCERTIFICATE" ("/" or "-", any case): installs the program's
     // certificates through the installer when one is set, keeps the main form
-    // from being shown and answers true: the program ends without a window.
-    static bool HandleInstallCertificateSwitch();
-    static std::function<void()> InstallDefaultCertificates;
+    // from being shown and answers true: the program ends without a window,
+    // with the exit code pExitCode gets (0 when the installer added a
+    // certificate, else 1).
+    static bool HandleInstallCertificateSwitch(int* pExitCode = nullptr);
+    // True when a certificate was added.
+    static std::function<bool()> InstallDefaultCertificates;
 
 private:
     static TModalResult RunComponentDialog(const QString& pMessage, TKovDialogIcon pIconType,

@@ -1,10 +1,13 @@
 #include "ProgramStartup.h"
 
+#include "CapturedMessages.h"
 #include "CommonGlobalOptions.h"
 #include "ConnectionString.h"
 #include "FirebirdEmbedded.h"
+#include "Dialog.h"
 #include "GlobalOptionsHM.h"
 #include "MainForm.h"
+#include "MessageManager.h"
 #include "ProgramOptionsGuard.h"
 #include "RegUtils.h"
 #include "ScriptedDialogPresenter.h"
@@ -162,6 +165,26 @@ TEST(StartupSwitches, AreTheirNameAfterSlashOrDashInAnyCase)
     for (const auto& c : cases)
         EXPECT_EQ(THarrowmereStartup::HasSwitch(c.arguments, "CONNECTIONSTRING"), c.found)
             << c.arguments.join(' ').toStdString();
+}
+
+// A build carries no certificates unless it was configured with them: the
+// switch names the first one missing and the program ends with an error code,
+// without a window.
+TEST_F(StartupTest, InstallCertificateWithoutCarriedCertificatesNamesTheMissingOneAndFails)
+{
+    const QStringList arguments{"p", "-InstallCertificate"};
+    const auto savedArguments = TKovGlobalOptions::CommandLineArguments;
+    TKovGlobalOptions::CommandLineArguments = [arguments] { return arguments; };
+    auto capture = std::make_shared<TCapturedMessages>();
+    TMessageManager::Enregister(capture);
+    EXPECT_EQ(THarrowmereStartup::Run(arguments, environment), 1);
+    TMessageManager::Deregister(capture);
+    EXPECT_FALSE(TKovGlobalOptions::ApplicationShowMainForm);
+    EXPECT_EQ(capture->lines.filter("Resource CERT_CA_ROOT not found").size(), 1) << capture->lines.join('\n').toStdString();
+    EXPECT_TRUE(started.isEmpty());
+    TKovGlobalOptions::CommandLineArguments = savedArguments;
+    TKovGlobalOptions::ApplicationShowMainForm = true;
+    TDialog::InstallDefaultCertificates = nullptr;
 }
 
 TEST_F(StartupTest, UpdateWithoutConnectionStringEndsAtOnce)

@@ -401,11 +401,21 @@ TEST_F(DialogTest, InstallCertificateSwitchEndsWithoutWindow)
 {
     EXPECT_FALSE(TDialog::HandleInstallCertificateSwitch());
     int installed = 0;
-    TDialog::InstallDefaultCertificates = [&] { ++installed; };
+    bool added = true;
+    TDialog::InstallDefaultCertificates = [&] {
+        ++installed;
+        return added;
+    };
     TKovGlobalOptions::CommandLineArguments = [] { return QStringList{"p", "/installcertificate"}; };
-    EXPECT_TRUE(TDialog::HandleInstallCertificateSwitch());
+    int exitCode = -1;
+    EXPECT_TRUE(TDialog::HandleInstallCertificateSwitch(&exitCode));
     EXPECT_EQ(installed, 1);
+    EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(TKovGlobalOptions::ApplicationShowMainForm);
+    // Nothing added: the program ends with an error code.
+    added = false;
+    EXPECT_TRUE(TDialog::HandleInstallCertificateSwitch(&exitCode));
+    EXPECT_EQ(exitCode, 1);
     TKovGlobalOptions::ApplicationShowMainForm = true;
     TDialog::InstallDefaultCertificates = nullptr;
 }

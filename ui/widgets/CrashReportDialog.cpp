@@ -1,7 +1,9 @@
 #include "CrashReportDialog.h"
 
 #include "Dialog.h"
+#include "MailException.h"
 #include "MainThread.h"
+#include "MapiMessage.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -20,7 +22,31 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-std::function<bool(const TCrashReport&, const QString&, QString&)> TCrashReportDialog::OnMail;
+namespace {
+
+// The desktop's mail client opens a mail to the support address (when the
+// machine setting names one) with the report file attached; the user sends it.
+bool MailReportWithDesktopClient(const TCrashReport& report, const QString& reportFile, QString& error)
+{
+    try {
+        TMapiMessage mail;
+        mail.SetMailTo(TExceptionLogUtils::SupportMailAddress());
+        mail.SetSubject(report.Title.isEmpty() ? report.MailSubject : report.Title + u' ' + report.MailSubject);
+        mail.SetFormat(mfText);
+        mail.SetBody(report.ExceptionClass + QStringLiteral(": ") + report.ExceptionMessage);
+        mail.GetAttachments()->append(reportFile);
+        mail.Send();
+        return true;
+    } catch (const Exception& e) {
+        error = e.Message();
+        return false;
+    }
+}
+
+} // namespace
+
+std::function<bool(const TCrashReport&, const QString&, QString&)> TCrashReportDialog::OnMail =
+    MailReportWithDesktopClient;
 
 namespace CrashReportDialogDetail {
 

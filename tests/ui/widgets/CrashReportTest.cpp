@@ -1,6 +1,7 @@
 #include "CrashReportDialog.h"
 #include "ExceptionLog.h"
 #include "TestEnv.h"
+#include "TestMailClient.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -200,6 +201,29 @@ TEST(CrashReportDialog, UploadsOnlyOverHttps)
     QString error;
     EXPECT_FALSE(TCrashReportDialog::UploadReport(report, "http://127.0.0.1:9/report", error));
     EXPECT_TRUE(error.contains("https")) << error.toStdString();
+}
+
+TEST(CrashReportDialog, SendHandsTheReportFileToTheDesktopMailClient)
+{
+    TestMailClient client;
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("crashmail"));
+    const QString reportFile = dir + QStringLiteral("/bugreport.kvx");
+    QFile file(reportFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("report");
+    file.close();
+    TCrashReport report;
+    report.Title = QStringLiteral("Harrowmere Error Log V1");
+    report.ExceptionClass = QStringLiteral("EOSError");
+    report.ExceptionMessage = QStringLiteral("Access denied & gone");
+    QString error;
+    ASSERT_TRUE(TCrashReportDialog::OnMail(report, reportFile, error)) << error.toStdString();
+    const QList<TestMailClient::Mail> mails = client.WaitForMails(1, 30000);
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0].Subject, QStringLiteral("Harrowmere Error Log V1 bug report"));
+    EXPECT_EQ(mails[0].Body, QStringLiteral("EOSError: Access denied & gone"));
+    EXPECT_EQ(mails[0].Attachments, QStringList{reportFile});
+    QDir(dir).removeRecursively();
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "WindowsEventLog.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -329,7 +330,7 @@ bool TEmailExport::PrepareMail(QString& pReason)
         else
             exporter = std::make_unique<TEmailHtmlBodyExport>();
         // The body is a report of its own: never appended to anything.
-        TMediaSettings settings = exporter->MediaSettings();
+        TMediaSettings settings(exporter->MediaSettings(), nullptr);
         settings.fAppendtoExistingFiles = false;
         exporter->SetMediaSettings(settings);
         // Removed with the object, also when the export fails.

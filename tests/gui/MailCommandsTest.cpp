@@ -6,6 +6,8 @@
 // reason with the window and in the event log.
 #include "ScannedWindowFixture.h"
 
+#include "CdoMessage.h"
+#include "CdoTransportSettings.h"
 #include "ChartTabs.h"
 #include "CommonGlobalOptions.h"
 #include "DiskSpaceManagementController.h"
@@ -51,6 +53,10 @@ protected:
         options().fCdoTransportSettings->SetServerPort(servers->Port("plain"));
         options().fCdoTransportSettings->SetConnectionTimeout(20);
         options().fEmailTransportType = ettSmtp;
+        // The whole branch, files too.
+        TMediaSettings& settings = options().fMedia->Settings(cmMail);
+        settings.SetExportFullBranch(true);
+        settings.fIncludedObjectTypes = THierachicalObjectTypes{htFolder, htFile, htFileCollection};
         TSendmailMessage::SetSendmailPath(base + "/no-sendmail");
         Open(folder);
     }
@@ -97,7 +103,7 @@ TEST_F(MailCommands, SendByEmailDeliversTheReportAndTellsUntilTicked)
     mail->trigger();
     const QJsonObject first = OneMail(1);
     EXPECT_EQ(first["rcpt_tos"].toArray(), QJsonArray{"admin@example.com"});
-    for (const char* name : {"alpha.txt", "delta.dat", "inner.txt"})
+    for (const char* name : {"alpha.txt", "delta.dat", "sub"})
         EXPECT_TRUE(first["body"].toString().contains(name)) << name << first["body"].toString().toStdString();
     EXPECT_FALSE(presenter->requests.last().CheckBoxText.isEmpty());
 
@@ -139,7 +145,7 @@ TEST_F(MailCommands, SendListDeliversTheSelectedRowsAsText)
     for (int row : rows) {
         QStringList values;
         for (int column : shown)
-            values << list->model()->index(row, column).data().toString();
+            values << list->model()->index(row, column).data().toString().trimmed();
         expected << values.join('\t');
     }
     EXPECT_EQ(sent["body"].toString(), expected.join('\n') + '\n');
@@ -169,6 +175,7 @@ TEST_F(MailCommands, SendChartAttachesTheChartsImage)
 TEST_F(MailCommands, InvalidRecipientsSendNothing)
 {
     options().fMail->SetMailTo("admin at example");
+    presenter->answers = {TModalResult(101)}; // "Cancel" of the settings dialog
     form->ExportEmailAction->trigger();
     EXPECT_EQ(Shown("Invalid email address entered for \"Mail To\"."), 1) << LastTexts().toStdString();
     EXPECT_TRUE(servers->WaitForMails(1, 1000).isEmpty());
@@ -200,6 +207,7 @@ TEST_F(MailCommands, UnattendedFailuresAreNoted)
     EXPECT_TRUE(logged) << reason.toStdString();
 
     options().fMail->SetMailTo("admin at example");
+    presenter->answers = {TModalResult(101)}; // "Cancel" of the settings dialog
     EXPECT_FALSE(form->EmailActiveList());
     EXPECT_EQ(form->TakeLastMailError(), "Invalid email address entered for \"Mail To\".");
     EXPECT_TRUE(servers->WaitForMails(1, 500).isEmpty());

@@ -7,6 +7,7 @@
 #include "ChartTabs.h"
 #include "GlobalOptionsHM.h"
 #include "MainForm.h"
+#include "VirtualTree.h"
 
 #include <QAction>
 #include <QTreeView>
@@ -47,7 +48,7 @@ QString UnknownMailType(const QString& pValue)
 {
     QStringList names;
     for (const char* name : MailViewNames)
-        names << u'"' + QLatin1String(name) + u'"';
+        names << QStringLiteral("\"%1\"").arg(QLatin1String(name));
     return QStringLiteral("Unknown List Type: %1 (Expected Types are: %2)").arg(pValue, names.join(QStringLiteral(", ")));
 }
 

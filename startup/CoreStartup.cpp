@@ -6,7 +6,7 @@
 #include "DirectorySearch.h"
 #include "FileHelpers.h"
 #include "FileSystemEnumerator.h"
-#include "MapiMessage.h"
+#include "MailCommandLine.h"
 #include "NestedEnumerators.h"
 #include "PamAuthentication.h"
 #include "RegUtils.h"
@@ -86,7 +86,7 @@ void TCoreStartup::RegisterCommandLineHandlers()
         return TUser::SupplyUser(userName, password);
     };
     TCommandLineParser::HandleMailOptions = [](const QStringList& parameters) {
-        return TMapiMessage::ProcessCommandLineOptions(parameters);
+        return TMailCommandLine::ProcessCommandLineOptions(parameters);
     };
 }
 

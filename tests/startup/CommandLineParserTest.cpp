@@ -1,7 +1,7 @@
 #include "CommandLineParser.h"
 #include "CoreStartup.h"
 #include "FormatSettings.h"
-#include "MapiMessage.h"
+#include "MailCommandLine.h"
 #include "MessageManager.h"
 #include "TestEnv.h"
 
@@ -47,7 +47,7 @@ protected:
         TCommandLineParser::SupplyUser = savedSupplyUser;
         TCommandLineParser::OnSetShortcutRunAsAdministrator = nullptr;
         TCommandLineParser::SetExitCode(0);
-        TMapiMessage::OnSend = nullptr;
+        TMailCommandLine::OnSend = nullptr;
         TMessageManager::Clear();
     }
     QStringList savedParameters;
@@ -179,7 +179,7 @@ TEST_F(ProcessCommandLine, SetAdminFlagAndMailEndTheProgram)
 
     const QString body = TestEnv::writeFile(dir + "/body.txt", "Hello");
     int sent = 0;
-    TMapiMessage::OnSend = [&](const TMapiMessage& m) {
+    TMailCommandLine::OnSend = [&](const TMailCommandLine& m) {
         ++sent;
         EXPECT_EQ(m.Subject, "Report");
     };

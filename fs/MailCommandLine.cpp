@@ -1,11 +1,11 @@
-#include "MapiMessage.h"
+#include "MailCommandLine.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
-std::function<void(const TMapiMessage&)> TMapiMessage::OnSend;
+std::function<void(const TMailCommandLine&)> TMailCommandLine::OnSend;
 
 namespace {
 
@@ -34,9 +34,9 @@ QString readBody(const QString& path)
 
 } // namespace
 
-TMapiMessage TMapiMessage::FromCommandLine(const QStringList& arguments)
+TMailCommandLine TMailCommandLine::FromCommandLine(const QStringList& arguments)
 {
-    TMapiMessage mail;
+    TMailCommandLine mail;
     // From the first argument to the one before the last: each switch takes the next one.
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
         const QString& arg = arguments[i];
@@ -65,15 +65,15 @@ TMapiMessage TMapiMessage::FromCommandLine(const QStringList& arguments)
     return mail;
 }
 
-bool TMapiMessage::ProcessCommandLineOptions()
+bool TMailCommandLine::ProcessCommandLineOptions()
 {
     return ProcessCommandLineOptions(QCoreApplication::instance() ? QCoreApplication::arguments()
                                                                   : QStringList());
 }
 
-bool TMapiMessage::ProcessCommandLineOptions(const QStringList& arguments)
+bool TMailCommandLine::ProcessCommandLineOptions(const QStringList& arguments)
 {
-    TMapiMessage mail = FromCommandLine(arguments);
+    TMailCommandLine mail = FromCommandLine(arguments);
     if (mail.Subject.isEmpty() || mail.Body.isEmpty())
         return false;
     mail.ShowMapiClientWindow = true;

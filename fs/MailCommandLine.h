@@ -10,7 +10,7 @@
 // "/EMAILATTACHMENT", each followed by its value. The mail transport that sends
 // it is installed by the reports layer (OnSend); until then a complete mail is
 // recognised but nothing is sent.
-class TMapiMessage {
+class TMailCommandLine {
 public:
     enum TMailFormat { mfText, mfHtml };
 
@@ -23,7 +23,7 @@ public:
 
     // Reads the switches (compared without regard to case; the "HTML" value
     // exactly). A content file or attachment that does not exist is skipped.
-    static TMapiMessage FromCommandLine(const QStringList& arguments);
+    static TMailCommandLine FromCommandLine(const QStringList& arguments);
 
     // At start-up: when the command line carries a mail with subject and body,
     // hands it to OnSend and answers true (the program then ends); otherwise
@@ -32,5 +32,5 @@ public:
     static bool ProcessCommandLineOptions();
     static bool ProcessCommandLineOptions(const QStringList& arguments);
 
-    static std::function<void(const TMapiMessage&)> OnSend;
+    static std::function<void(const TMailCommandLine&)> OnSend;
 };

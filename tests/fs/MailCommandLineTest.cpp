@@ -1,23 +1,23 @@
-#include "MapiMessage.h"
+#include "MailCommandLine.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
 
-class MapiMessageTest : public ::testing::Test {
+class MailCommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         dir = TestEnv::makeTempDir("mail");
         body = TestEnv::writeFile(dir + "/body.txt", "Hello \xc3\xa4");
         sent.clear();
-        TMapiMessage::OnSend = [this](const TMapiMessage& m) { sent.push_back(m); };
+        TMailCommandLine::OnSend = [this](const TMailCommandLine& m) { sent.push_back(m); };
     }
-    void TearDown() override { TMapiMessage::OnSend = nullptr; }
+    void TearDown() override { TMailCommandLine::OnSend = nullptr; }
     QString dir, body;
-    std::vector<TMapiMessage> sent;
+    std::vector<TMailCommandLine> sent;
 };
 
-TEST_F(MapiMessageTest, ReadsTheSwitchesAndHandsTheMailOver)
+TEST_F(MailCommandLineTest, ReadsTheSwitchesAndHandsTheMailOver)
 {
     const QString attachment = TestEnv::writeFile(dir + "/a.pdf", "x");
     const QStringList args = {"prog",
@@ -34,32 +34,32 @@ TEST_F(MapiMessageTest, ReadsTheSwitchesAndHandsTheMailOver)
                               attachment,
                               "/EMAILATTACHMENT",
                               dir + "/missing.pdf"};
-    EXPECT_TRUE(TMapiMessage::ProcessCommandLineOptions(args));
+    EXPECT_TRUE(TMailCommandLine::ProcessCommandLineOptions(args));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Recipients, "a@b;c@d");
     EXPECT_EQ(sent[0].Subject, "Report");
-    EXPECT_EQ(sent[0].Format, TMapiMessage::mfText); // the value is compared exactly
+    EXPECT_EQ(sent[0].Format, TMailCommandLine::mfText); // the value is compared exactly
     EXPECT_EQ(sent[0].Body, QString::fromUtf8("Hello \xc3\xa4"));
     EXPECT_EQ(sent[0].Attachments, QStringList{attachment});
 }
 
-TEST_F(MapiMessageTest, IncompleteMailsStartNormally)
+TEST_F(MailCommandLineTest, IncompleteMailsStartNormally)
 {
-    EXPECT_FALSE(TMapiMessage::ProcessCommandLineOptions({"prog", "/EMAILTO", "a@b"}));
-    EXPECT_FALSE(TMapiMessage::ProcessCommandLineOptions(
+    EXPECT_FALSE(TMailCommandLine::ProcessCommandLineOptions({"prog", "/EMAILTO", "a@b"}));
+    EXPECT_FALSE(TMailCommandLine::ProcessCommandLineOptions(
         {"prog", "/EMAILSUBJECT", "S", "/EMAILCONTENTFILE", dir + "/missing.txt"}));
     EXPECT_FALSE(
-        TMapiMessage::ProcessCommandLineOptions({"prog", "/EMAILSUBJECT", "S", "/EMAILCONTENTFILE"}));
+        TMailCommandLine::ProcessCommandLineOptions({"prog", "/EMAILSUBJECT", "S", "/EMAILCONTENTFILE"}));
     EXPECT_TRUE(sent.empty());
 }
 
-TEST_F(MapiMessageTest, HtmlContentFileMakesAnHtmlMail)
+TEST_F(MailCommandLineTest, HtmlContentFileMakesAnHtmlMail)
 {
     const QString html = TestEnv::writeFile(dir + "/b.htm", "<p>x</p>");
-    const TMapiMessage m = TMapiMessage::FromCommandLine(
+    const TMailCommandLine m = TMailCommandLine::FromCommandLine(
         {"prog", "/EMAILFORMAT", "TEXT", "/EMAILCONTENTFILE", html, "/EMAILSUBJECT", "S"});
-    EXPECT_EQ(m.Format, TMapiMessage::mfHtml);
+    EXPECT_EQ(m.Format, TMailCommandLine::mfHtml);
     EXPECT_EQ(m.Body, "<p>x</p>");
-    EXPECT_EQ(TMapiMessage::FromCommandLine({"prog", "/EMAILFORMAT", "HTML", "x"}).Format,
-              TMapiMessage::mfHtml);
+    EXPECT_EQ(TMailCommandLine::FromCommandLine({"prog", "/EMAILFORMAT", "HTML", "x"}).Format,
+              TMailCommandLine::mfHtml);
 }

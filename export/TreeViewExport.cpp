@@ -105,14 +105,11 @@ QString HtmlIndent(const QString& pIndentText, int pLevel)
     return indent;
 }
 
-void WriteHtml(const TTreeViewState& pTree, const QString& pFileName, const TTreeExportOptions& pOptions,
-               const QList<QModelIndex>& pRows)
+// The document (pOpen: with its opening tags) through the writer.
+void WriteHtmlDocument(TExportTextWriter& writer, bool pOpen, const TTreeViewState& pTree,
+                       const TTreeExportOptions& pOptions, const QList<QModelIndex>& pRows)
 {
-    const qint64 cut =
-        pOptions.Append && QFileInfo(pFileName).size() > 0 ? SizeWithoutTail(pFileName, HtmlClosingTags) : -1;
-    TExportTextWriter writer(pFileName, pOptions.Append);
-    CutFile(pFileName, cut);
-    if (!pOptions.Append || QFileInfo(pFileName).size() <= 3)
+    if (pOpen)
         writer.WriteLine(QStringLiteral("<HTML><BODY>"));
     if (!pOptions.Title.isEmpty())
         writer.WriteLine(QStringLiteral("<h2 style=\"font-family: 'Arial'\">") +
@@ -143,6 +140,16 @@ void WriteHtml(const TTreeViewState& pTree, const QString& pFileName, const TTre
     }
     writer.WriteLine(QStringLiteral("</table>"));
     writer.Write(QString::fromLatin1(HtmlClosingTags));
+}
+
+void WriteHtml(const TTreeViewState& pTree, const QString& pFileName, const TTreeExportOptions& pOptions,
+               const QList<QModelIndex>& pRows)
+{
+    const qint64 cut =
+        pOptions.Append && QFileInfo(pFileName).size() > 0 ? SizeWithoutTail(pFileName, HtmlClosingTags) : -1;
+    TExportTextWriter writer(pFileName, pOptions.Append);
+    CutFile(pFileName, cut);
+    WriteHtmlDocument(writer, !pOptions.Append || QFileInfo(pFileName).size() <= 3, pTree, pOptions, pRows);
     writer.Close();
 }
 
@@ -318,6 +325,17 @@ QString TTreeViewExport::ExportTreeToText(const TTreeViewState& pTree, const TTr
             pOptions.Progress->StepIt();
     }
     return text;
+}
+
+QString TTreeViewExport::ExportTreeToHtml(const TTreeViewState& pTree, const TTreeExportOptions& pOptions)
+{
+    QByteArray html;
+    {
+        TExportTextWriter writer(&html);
+        WriteHtmlDocument(writer, true, pTree, pOptions, Rows(pTree, pOptions));
+        writer.Close();
+    }
+    return QString::fromUtf8(html);
 }
 
 bool TTreeViewExport::ExportTreeToExcel(const TTreeViewState& pTree, const QString& pFileName,

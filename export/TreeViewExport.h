@@ -60,6 +60,8 @@ public:
                                 const TTreeExportOptions& pOptions);
     // The delimited text of the rows (no title block).
     static QString ExportTreeToText(const TTreeViewState& pTree, const TTreeExportOptions& pOptions);
+    // The HTML document of the rows, as a new HTML file would hold it.
+    static QString ExportTreeToHtml(const TTreeViewState& pTree, const TTreeExportOptions& pOptions);
     // A new sheet named after the title in the workbook (read first when it
     // exists; a workbook that cannot be carried is refused, unchanged).
     // False with the reason in pError; a cancelled export writes nothing.

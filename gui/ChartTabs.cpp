@@ -773,9 +773,8 @@ void TChartTabs::UpdateActions()
                                  TKovPrinter::PrinterReady(false));
     SaveChartAction->setEnabled(root && presenter);
     SaveChartOrTextAction->setEnabled(root && presenter);
-    // Sending charts by mail comes with the mail of the reports.
-    ChartEmailAction->setEnabled(false);
-    ChartEmailAction->setVisible(false);
+    ChartEmailAction->setVisible(true);
+    ChartEmailAction->setEnabled(root && presenter);
     auto* distribution = dynamic_cast<THRMDistributionChartPresenter*>(presenter.get());
     CopyDistributionToClipboardAction->setEnabled(distribution && distribution->CanCopyTextToClipBoard());
     CopyHistoryAsTextAction->setEnabled(root && fHistoryChartPresenter && page == TMainForm::HistorySheet);
@@ -1086,7 +1085,15 @@ void TChartTabs::PrintChart()
 
 void TChartTabs::SendChart()
 {
-    // The mail of a chart arrives with the mail of the reports.
+    TCustomRootData* root = fForm.CurrentRoot();
+    if (!root || !root->GetRootFolder() || !ActivePresenter())
+        return;
+    // The root alone in the body (its own line), the chart attached.
+    const TRecursionLevel level =
+        TRecursionLevel::Create(vt_DirLevel, 0, true, THierachicalObjectTypes{htFolder, htFileCollection});
+    TDiskSpaceManagementViewTypes charts;
+    charts.Include(ChartType());
+    fForm.Controller()->PerformExport(root->GetRootFolder(), QString(), cmMail, level, charts);
 }
 
 void TChartTabs::SaveChart(bool pOfferText)

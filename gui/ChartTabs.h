@@ -52,9 +52,6 @@ class TTreemapChart;
 // The treemap of the Charts page and the similar folders' treemap are here
 // too: their presenters, the detail track bar, and what a double click or a
 // right click on an item does.
-//
-// Not here yet: sending a chart by mail (ChartEmailAction, disabled;
-// SendChart() is its handler).
 class TChartTabs : public QObject {
     Q_OBJECT
 public:
@@ -112,7 +109,7 @@ public:
     // Copies the active chart as image; raises EUnknownEnumException for
     // ChartType when no chart is active.
     void CopyChart();
-    // Sends the active chart by mail (arrives with the mail of the reports).
+    // Sends the active chart by mail: the root's report with the chart's image.
     void SendChart();
     // Copies the history chart's values as text.
     void CopyHistoryAsText();

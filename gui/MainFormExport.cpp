@@ -9,10 +9,13 @@
 #include "CustomRootData.h"
 #include "Dialog.h"
 #include "DirTreeModel.h"
+#include "EmailExport.h"
+#include "EmailListExport.h"
 #include "DiskSpaceManagementController.h"
 #include "ExcelExport.h"
 #include "FileFilters.h"
 #include "FolderDataHM.h"
+#include "GraphicsUtils.h"
 #include "HRMXMLExport.h"
 #include "HTMLExport.h"
 #include "HarrowmereController.h"
@@ -25,11 +28,14 @@
 #include "RootSelection.h"
 #include "TextExport.h"
 #include "TreeTextExport.h"
+#include "WindowsEventLog.h"
 
 #include <utility>
 #include <QAction>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QSystemTrayIcon>
+#include <QTreeView>
 
 namespace {
 
@@ -68,10 +74,66 @@ bool WriteReport(IHierarchicalExport& pExporter, const TReportExportRequest& pRe
                             pRequest.Progress);
 }
 
+// The window's notification-area icon, when it has one.
+IMailNotificationIconPtr WindowTrayIcon()
+{
+    TMainForm* form = TMainForm::Instance();
+    QSystemTrayIcon* icon = form ? form->findChild<QSystemTrayIcon*>() : nullptr;
+    return icon ? std::make_shared<TTrayIconNotification>(icon) : nullptr;
+}
+
+// Sends a report mail. Unattended, a mail that failed, was refused or sent
+// nothing leaves its reason with the window for the caller (automation) to
+// report; every such failure is in the event log.
+bool SendReportMail(TEmailExportBase& pMail, const std::function<bool()>& pSend)
+{
+    pMail.OnSendDone = [](bool pSent, const QString& pReason) {
+        if (!pSent && TEmailExportBase::Unattended())
+            if (TMainForm* form = TMainForm::Instance())
+                form->NoteMailError(pReason);
+    };
+    try {
+        return pSend();
+    } catch (const EInvalidArgumentValue& e) {
+        const QString reason = e.Message();
+        // The settings dialog that follows writes to the event log when
+        // nobody can see it.
+        if (!TDialog::IsQuiet())
+            TWindowsEventLog::LogError(reason, 1);
+        if (TEmailExportBase::Unattended())
+            if (TMainForm* form = TMainForm::Instance())
+                form->NoteMailError(reason);
+        throw;
+    }
+}
+
 } // namespace
 
 void TMainForm::RegisterReportWriters()
 {
+    // Subjects name paths shortened in the active window's font.
+    TEmailExportBase::ShortenToWidth = [](const QString& pText, int pWidth) {
+        return ShortenNameToWidth(pText, pWidth);
+    };
+    TDiskSpaceManagementController::RegisterReportExporter(cmMail, [](const TReportExportRequest& pRequest) {
+        const std::shared_ptr<TEmailExport> mail = TEmailExport::MakeShared(true);
+        return SendReportMail(*mail, [&] {
+            return mail->Export(pRequest.Folder, QString(), pRequest.RecursionLevel, &pRequest.Images,
+                                pRequest.Progress);
+        });
+    });
+    TDiskSpaceManagementController::ListMailExporter = [](const TListMailRequest& pRequest) {
+        auto* list = qobject_cast<QTreeView*>(pRequest.List);
+        if (!list)
+            return false;
+        const auto mail = std::make_shared<TEmailListExport>(list, TVSTTextSourceType(pRequest.Filter),
+                                                             WindowTrayIcon(), true, pRequest.Progress,
+                                                             pRequest.Images, pRequest.Title, pRequest.ScanPath);
+        return SendReportMail(*mail, [&] {
+            mail->Send();
+            return TEmailExportBase::Unattended() ? mail->Sent() : mail->FailureReason().isEmpty();
+        });
+    };
     TDiskSpaceManagementController::RegisterReportExporter(cmText, [](const TReportExportRequest& pRequest) {
         TTextExport exporter;
         return WriteReport(exporter, pRequest);
@@ -145,6 +207,8 @@ void TMainForm::UpdateExportActions()
     for (QAction* action : {CopyToClipboardAction, TextExportAction, CSVExportAction, ExcelExportAction,
                             HTMLExportAction, PDFExportAction, ExportEmailAction, XMLExportAction})
         action->setEnabled(scanned);
+    // A report is mailed of any current root.
+    ExportEmailAction->setEnabled(root != nullptr);
     for (QAction* action : {CopySubfolderToClipboardAction, TextSubfolderExportAction, CSVSubfolderExportAction,
                             ExcelSubfolderExportAction, HTMLSubfolderExportAction, PDFSubFolderExportAction})
         action->setEnabled(selected);

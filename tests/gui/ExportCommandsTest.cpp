@@ -4,7 +4,7 @@
 // root, the clipboard's column question, printing into the tests' print
 // server through the preview, a printer's whole branch of a collapsed root,
 // the medium that exports nothing, Customize's page, and mail failing
-// clearly while no sender is registered.
+// clearly when no sender is registered.
 #include "PrintServerEnvironment.h"
 #include "ScannedWindowFixture.h"
 
@@ -419,11 +419,14 @@ TEST_F(ExportCommands, CustomizeOpensTheFileTypesPage)
     EXPECT_EQ(shown.Pages, QList<int>{TOptionsDLG::pgCSV});
 }
 
-// Mail has no sender in this program yet: the command says so and sends
-// nothing.
+// Without a registered sender the command says so and sends nothing.
 TEST_F(ExportCommands, SendByEmailFailsClearlyWithoutASender)
 {
-    ASSERT_FALSE(TDiskSpaceManagementController::HasReportExporter(cmMail));
+    ASSERT_TRUE(TDiskSpaceManagementController::HasReportExporter(cmMail));
+    TDiskSpaceManagementController::UnregisterReportExporter(cmMail);
+    struct TRegisterAgain {
+        ~TRegisterAgain() { TMainForm::RegisterReportWriters(); }
+    } registerAgain;
     presenter->requests.clear();
     QAction* mail = Action("ExportEmailAction");
     ASSERT_TRUE(mail->isEnabled());

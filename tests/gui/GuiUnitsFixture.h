@@ -33,6 +33,8 @@ public:
     bool CanShow() const override { return true; }
     TModalResult Present(TDialogRequest& request) override
     {
+        if (!checks.isEmpty() && !request.CheckBoxText.isEmpty())
+            request.CheckState = checks.takeFirst();
         requests << request;
         if (answers.isEmpty())
             return request.DefaultButton != mrNone   ? request.DefaultButton
@@ -46,6 +48,8 @@ public:
         return r.WindowTitle + "\n" + r.MainInstruction + "\n" + r.Text;
     }
     QList<TModalResult> answers;
+    // The states the next dialogs with a check box leave it in.
+    QList<bool> checks;
     QList<TDialogRequest> requests;
 };
 

@@ -7,6 +7,7 @@
 #include "ChartTabs.h"
 #include "GlobalOptionsHM.h"
 #include "MainForm.h"
+#include "ScansList.h"
 #include "VirtualTree.h"
 
 #include <QAction>
@@ -143,14 +144,17 @@ void TOLEApplication::SendView(TDiskSpaceManagementViewType pView)
         options.fDuplicatesLoadPerDirectory = true;
         show = form.ShowDuplicateFilesAction;
         break;
-    case dvtDrivesList:
-        // "S&end List" sends the list of the page shown, never the scans
-        // list: sending that one would mail another list than asked for.
+    case dvtDrivesList: {
         if (!options.fShowDrivesPanel)
             Execute(form.ShowScansListAction, QStringLiteral("show the list of scans"));
-        send = nullptr;
-        what = QStringLiteral("send the list of scans");
-        break;
+        // "S&end List" mails the list of the page shown, which the scans
+        // list never is: its own list is mailed as that command mails one.
+        QTreeView* scans = form.ScansList;
+        if (!scans || !scans->model() || scans->model()->rowCount() == 0)
+            Fail(0, QStringLiteral("Nothing was sent: the list of scans is empty."));
+        form.EmailList(scans);
+        return;
+    }
     case dvtDirectoryTree:
         show = form.ShowDetailsAction;
         send = form.ExportEmailAction;

@@ -123,6 +123,7 @@ TEST_F(EmailExportBus, EachViewArrivesOnceOverTheServerTheClientNames)
         {"scantree", "html", "text/html", "sub", false},
         {"DetailsList", "text", "text/plain", "alpha.txt", false},
         {"piechart", "TEXT", "text/plain", nullptr, true},
+        {"scanslist", "", "text/plain", nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Type);

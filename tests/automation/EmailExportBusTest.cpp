@@ -154,15 +154,24 @@ TEST_F(EmailExportBus, EachViewArrivesOnceOverTheServerTheClientNames)
     }
 }
 
-TEST_F(EmailExportBus, AWrongPasswordFailsTheCallAndNothingArrives)
+TEST_F(EmailExportBus, AWrongPasswordOrRefusedSettingsFailTheCallAndNothingArrives)
 {
     const QDBusMessage reply = Mail(QStringLiteral("detailslist"), QStringLiteral("text"), QStringLiteral("wrong"));
     ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(reply.errorName(), QStringLiteral("Harrowmere.Error.Code0"));
     EXPECT_FALSE(reply.errorMessage().isEmpty());
     EXPECT_TRUE(Arrived(0).isEmpty());
-    // The settings the call left in force send once the password is right.
-    ASSERT_EQ(Mail(QStringLiteral("details"), QString()).type(), QDBusMessage::ReplyMessage);
+    // Settings the send refuses fail the call too.
+    const QDBusMessage refused =
+        Call(QStringLiteral("EmailExport"),
+             {QStringLiteral("detailslist"), Recipient, Subject, QString(), QStringLiteral("no address"),
+              QString(), 0, true, QString(), QString()});
+    EXPECT_EQ(refused.errorName(), QStringLiteral("Harrowmere.Error.Code0"));
+    EXPECT_FALSE(refused.errorMessage().isEmpty());
+    EXPECT_TRUE(Arrived(0).isEmpty());
+    // The settings the calls left in force send once sender and password are right.
+    const QDBusMessage sent = Mail(QStringLiteral("details"), QString());
+    ASSERT_EQ(sent.type(), QDBusMessage::ReplyMessage) << sent.errorMessage().toStdString();
     EXPECT_EQ(Arrived(1).size(), 1);
 }
 

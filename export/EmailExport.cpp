@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -329,7 +330,7 @@ bool TEmailExport::PrepareMail(QString& pReason)
         else
             exporter = std::make_unique<TEmailHtmlBodyExport>();
         // The body is a report of its own: never appended to anything.
-        TMediaSettings settings = exporter->MediaSettings();
+        TMediaSettings settings(exporter->MediaSettings(), nullptr);
         settings.fAppendtoExistingFiles = false;
         exporter->SetMediaSettings(settings);
         // Removed with the object, also when the export fails.

@@ -878,12 +878,6 @@ bool TOLEApplication::DetailsShowFilesOfAllSubfolders()
     return Guard([&] { return Options().ShowDetailsPlain(); });
 }
 
-void TOLEApplication::EmailExport(const QString&, const QString&, const QString&, const QString&,
-                                  const QString&, const QString&, int, bool, const QString&, const QString&)
-{
-    Guard([&] { Lacks(QStringLiteral("mail"), QStringLiteral("EmailExport")); });
-}
-
 void TOLEApplication::ExpandToSize(int EpandSize)
 {
     Guard([&] { ShownForm().DirectoryTree()->ExpandSelectedNodeToSize(EpandSize); });

@@ -221,6 +221,15 @@ private:
     // written to the file; fails with the write's error code.
     void ExportList(TDiskSpaceManagementViewType pView, const QString& pFile, bool pTitle, bool pDateInTitle,
                     bool pAppend, bool pIncludeHeader);
+    // ---- mail ----
+    // The client's mail settings stored in the live options, each only when
+    // given (UseSSL always); an unknown body format fails with 87 after the
+    // recipients and subject were set.
+    void AdjustMailSettings(const QString& pSendTo, const QString& pSubject, const QString& pMailBodyFormat,
+                            const QString& pSendFrom, const QString& pServer, int pPort, bool pUseSSL,
+                            const QString& pUsername, const QString& pPassword);
+    // Shows the view and runs the window's command that mails it.
+    void SendView(TDiskSpaceManagementViewType pView);
     // The column of the list of an export code from 6 to 10 that shows the
     // view type; -1 when the list has none.
     int ListColumn(int pExportType, int pInfoType, QTreeView*& pList) const;

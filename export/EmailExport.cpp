@@ -24,6 +24,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFontMetrics>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryFile>

@@ -805,6 +805,9 @@ public:
     void SaveList(QTreeView* pList, TVirtualStringTreeSave& pAction);
     bool PrintActiveList();
     bool EmailActiveList();
+    // Send List on the given list (automation sends the scans list, which is
+    // no page's list).
+    bool EmailList(QTreeView* pList);
     // Unattended (no-GUI or automation) sends run to their end before the
     // command returns; a send that failed, was refused or sent nothing notes
     // its reason here, so that a caller such as automation can fail. The

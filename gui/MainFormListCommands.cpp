@@ -325,7 +325,12 @@ bool TMainForm::PrintActiveList()
 
 bool TMainForm::EmailActiveList()
 {
-    QTreeView* list = GetActiveList();
+    return EmailList(GetActiveList());
+}
+
+bool TMainForm::EmailList(QTreeView* pList)
+{
+    QTreeView* list = pList;
     TCustomRootData* root = CurrentRoot();
     if (!list || !list->model() || !root)
         return false;

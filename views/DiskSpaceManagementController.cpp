@@ -416,7 +416,9 @@ void TDiskSpaceManagementController::ShowEmailSettingsDialog(const QString& pMes
     const TModalResult answer =
         TDialog::ShowTaskDialog(pMessage, QStringLiteral("Invalid email settings"),
                                 QStringLiteral("Invalid email settings"), diWarning, buttons, 100);
-    if (answer == 100) {
+    // Unattended, nobody could answer the settings dialog: it would wait
+    // forever.
+    if (answer == 100 && !TDialog::IsQuiet()) {
         if (IOptionsUIPtr optionsUI = GetOptionsUI())
             optionsUI->ShowModal(fOptionsDlgPageControlIndex);
     }

@@ -356,7 +356,7 @@ TEST_P(HistoryChartPresenterTest, TextAndCsvReadBack)
 {
     ShowHistory(day0, day0 + 40);
     const QList<TPoint> points = PointsOf(Series(ViewTypeCaption(vt_Size, false)).value(0));
-    ASSERT_EQ(points.size(), 11);
+    ASSERT_EQ(points.size(), 12); // the last on the period's end day
     auto& media = *options->Get()->fMedia;
     media.Settings(cmCSV).fListSeparator = lsComma;
     media.Settings(cmText).fAppendtoExistingFiles = true; // the CSV's own medium decides

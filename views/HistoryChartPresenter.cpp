@@ -331,10 +331,14 @@ void THRMHistoryChartPresenter::FillFromCache(TSizeAtTimeStampCache& pCache)
                     pCache.CalcSizeDataForFutureTimeStamp(t, projected);
                     AddPoint(t, projected.Size, projected.Allocated, projected.Files, outside(t));
                 }
-                if (Day(t) != endDay) {
-                    pCache.CalcSizeDataForFutureTimeStamp(endDay, projected);
-                    AddPoint(endDay, projected.Size, projected.Allocated, projected.Files, outside(endDay));
-                }
+                // The end day belongs to the period: the line always reaches
+                // it, at the next step when that falls on it, else at its
+                // start. Whether it does must not hang on the time of day
+                // the last scan ran.
+                if (Day(t) != endDay)
+                    t = endDay;
+                pCache.CalcSizeDataForFutureTimeStamp(t, projected);
+                AddPoint(t, projected.Size, projected.Allocated, projected.Files, outside(t));
             }
         }
         if (ShowType(THistoryShowType::st_average) && fRefSeriesForAverage &&

@@ -674,7 +674,7 @@ TEST_F(ScannedRootBus, ChartsAreWrittenAsImagesTextSheetsAndReportPictures)
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
             << pMember << ": " << reply.errorName().toStdString() << " " << reply.errorMessage().toStdString();
     };
-    // The history from ten days before the scan: points before it and at it.
+    // The history from ten days before the scan to the day after it.
     const QDate today = QDate::currentDate();
     succeeds("SetHistoryIntervalBegin", {today.addDays(-10).toString(Qt::ISODate)});
     succeeds("SetHistoryIntervalEnd", {today.addDays(1).toString(Qt::ISODate)});
@@ -719,12 +719,17 @@ TEST_F(ScannedRootBus, ChartsAreWrittenAsImagesTextSheetsAndReportPictures)
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         ASSERT_GE(rows.size(), 2) << TestEnv::readFile(file).toStdString();
         if (QByteArray(chart) == "historychart") {
-            // A point a day, none before the scan, the scan's total on its day.
+            // A point about every day, none before the scan, the scan's total
+            // on its day; then the period's last day, after the scan: the
+            // line continued, drawn whatever the time of day the scan ran.
             EXPECT_TRUE(rows.contains(QStringList({QStringLiteral("Date"), QStringLiteral("Allocated")})) ||
                         rows.contains(QStringList({QStringLiteral("Date"), QStringLiteral("Size")})))
                 << TestEnv::readFile(file).toStdString();
-            EXPECT_EQ(rows.last().value(0), today.toString(Qt::ISODate));
-            EXPECT_GT(rows.last().value(1).toDouble(), 0);
+            ASSERT_GE(rows.size(), 3);
+            EXPECT_EQ(rows.last().value(0), today.addDays(1).toString(Qt::ISODate));
+            const QStringList& scanned = rows[rows.size() - 2];
+            EXPECT_EQ(scanned.value(0), today.toString(Qt::ISODate));
+            EXPECT_GT(scanned.value(1).toDouble(), 0);
             const auto before = std::find_if(rows.begin(), rows.end(), [&](const QStringList& pRow) {
                 return pRow.value(0) == today.addDays(-5).toString(Qt::ISODate);
             });

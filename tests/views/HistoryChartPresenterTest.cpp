@@ -275,12 +275,17 @@ TEST_P(HistoryChartPresenterTest, PointsAreTheTotalsOfTheScanInForceAndTheLineGo
         ASSERT_EQ(i, queried.size());
 
         // Extrapolated: on the line through the oldest and the youngest
-        // point, every 4 days until the period's end, none of them cached.
+        // point, every 4 days up to the period's end day, which has the
+        // last of them (at its start when the step passes over it), none
+        // of them cached. The step from the last scan lands on the end day
+        // at the scan's time of day: that day is drawn all the same.
         const double oldest = du[0].Of(c.ViewType), youngest = du[2].Of(c.ViewType);
         const double slope = (youngest - oldest) / (lastScan - queried.first());
-        ASSERT_EQ(points.size() - i, 4);
+        ASSERT_EQ(points.size() - i, 5);
+        EXPECT_EQ(std::floor(points.last().Time), std::floor(day0 + 40));
         for (int k = 1; i < points.size(); ++i, ++k) {
-            EXPECT_TRUE(SameTime(points[i].Time, lastScan + 4 * k));
+            if (k < 5)
+                EXPECT_TRUE(SameTime(points[i].Time, lastScan + 4 * k)) << k;
             EXPECT_NEAR(points[i].Value, youngest + slope * (points[i].Time - lastScan), 1.0);
             std::shared_ptr<TBasicSizeData> cached;
             EXPECT_FALSE(cache->TryGetValue(points[i].Time, cached));
@@ -294,7 +299,7 @@ TEST_P(HistoryChartPresenterTest, PointsAreTheTotalsOfTheScanInForceAndTheLineGo
                 EXPECT_GT(line->at(line->count() - 1).x(), double(DateTimeToUnixMSecs(lastScan)));
                 ++greyPoints;
             }
-        EXPECT_EQ(greyPoints, 4);
+        EXPECT_EQ(greyPoints, 5);
         EXPECT_NE(lines[0]->pen().color(), grey);
 
         // The last scan is marked; the first is not, the period starts there.
@@ -327,13 +332,31 @@ TEST_P(HistoryChartPresenterTest, APeriodFromBeforeTheFirstScanShowsItGreyAndMar
     EXPECT_GE(greyBefore, 1);
 }
 
+// A period ending after the last scan ends with a point on its end day,
+// whether the step from the scan lands on that day or passes over it.
+TEST_P(HistoryChartPresenterTest, TheLineReachesTheEndDayWhateverTheStep)
+{
+    const TDateTime lastDay = std::floor(root->LastScanTime());
+    const struct {
+        double Before, After;
+    } periods[] = {{5, 3}, {10, 1}, {20, 2}};
+    for (const auto& p : periods) {
+        SCOPED_TRACE(p.Before);
+        ShowHistory(lastDay - p.Before, lastDay + p.After);
+        const QList<TPoint> points = PointsOf(Series(ViewTypeCaption(vt_Size, false)).value(0));
+        ASSERT_GE(points.size(), 2);
+        EXPECT_EQ(std::floor(points.last().Time), lastDay + p.After);
+        EXPECT_LT(std::floor(points[points.size() - 2].Time), lastDay + p.After);
+    }
+}
+
 // Text keeps tabs; CSV quotes what holds the separator, a quote or a line
 // break, so a reader gets one row per point and the title as one field.
 TEST_P(HistoryChartPresenterTest, TextAndCsvReadBack)
 {
     ShowHistory(day0, day0 + 40);
     const QList<TPoint> points = PointsOf(Series(ViewTypeCaption(vt_Size, false)).value(0));
-    ASSERT_EQ(points.size(), 11);
+    ASSERT_EQ(points.size(), 12); // the last on the period's end day
     auto& media = *options->Get()->fMedia;
     media.Settings(cmCSV).fListSeparator = lsComma;
     media.Settings(cmText).fAppendtoExistingFiles = true; // the CSV's own medium decides

@@ -325,15 +325,7 @@ bool TEmailExport::PrepareMail(QString& pReason)
             pReason = NotSentFailed;
             return false;
         }
-        std::unique_ptr<TBaseExport> exporter;
-        if (GetFormat() == mfText)
-            exporter = std::make_unique<TEmailTextBodyExport>();
-        else
-            exporter = std::make_unique<TEmailHtmlBodyExport>();
-        // The body is a report of its own: never appended to anything.
-        TMediaSettings settings(exporter->MediaSettings(), nullptr);
-        settings.fAppendtoExistingFiles = false;
-        exporter->SetMediaSettings(settings);
+        std::unique_ptr<TBaseExport> exporter = MakeBodyExporter(GetFormat());
         // Removed with the object, also when the export fails.
         QTemporaryFile file(TPath::GetTempPath() + QStringLiteral("tmpXXXXXX"));
         if (!file.open()) {
@@ -356,4 +348,17 @@ bool TEmailExport::PrepareMail(QString& pReason)
     if (!fChartFileNames.isEmpty())
         *GetAttachments() = fChartFileNames;
     return true;
+}
+
+std::unique_ptr<TBaseExport> TEmailExport::MakeBodyExporter(TMailFormat pFormat)
+{
+    std::unique_ptr<TBaseExport> exporter;
+    if (pFormat == mfText)
+        exporter = std::make_unique<TEmailTextBodyExport>();
+    else
+        exporter = std::make_unique<TEmailHtmlBodyExport>();
+    TMediaSettings settings(exporter->MediaSettings(), nullptr);
+    settings.fAppendtoExistingFiles = false;
+    exporter->SetMediaSettings(settings);
+    return exporter;
 }

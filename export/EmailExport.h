@@ -144,6 +144,10 @@ public:
     static std::shared_ptr<TEmailExport> SendTo(const QString& pBody, const QString& pRecipients,
                                                 const QStringList& pAttachments, const QString& pSubject);
 
+    // The writer of a mail body in the format (text or static HTML), never
+    // appending: the body is a report of its own.
+    static std::unique_ptr<TBaseExport> MakeBodyExporter(TMailFormat pFormat);
+
 protected:
     bool PrepareMail(QString& pReason) override;
 

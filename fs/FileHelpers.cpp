@@ -9,6 +9,7 @@
 #include "Exceptions.h"
 #include "FileNames.h"
 #include "FileSystemCalls.h"
+#include "OwnedFd.h"
 #include "Path.h"
 #include "ShadowCopy.h"
 #include "SysErrors.h"
@@ -42,19 +43,7 @@ const char* const StreamPrefix = "user.";
 const char* const AclAttribute = "system.posix_acl_access";
 const char* const DefaultAclAttribute = "system.posix_acl_default";
 
-struct Fd {
-    int fd = -1;
-    Fd() = default;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    bool valid() const { return fd >= 0; }
-};
+using Fd = TOwnedFd;
 
 QString fileNameOf(const QString& path)
 {

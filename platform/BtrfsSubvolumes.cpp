@@ -2,6 +2,7 @@
 
 #include "FileNames.h"
 #include "MountTable.h"
+#include "OwnedFd.h"
 
 #include <QFile>
 
@@ -23,17 +24,7 @@ constexpr ino_t SubvolumeRootInode = 256;
 // The id of the top subvolume, under which every other one lies.
 constexpr quint64 TopSubvolumeId = 5;
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
+using Fd = TOwnedFd;
 
 QString parentOf(const QString& path)
 {

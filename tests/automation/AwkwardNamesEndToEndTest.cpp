@@ -4,6 +4,7 @@
 // back byte for byte: through other programs' readers (Python's csv,
 // html.parser and openpyxl) in the documented display form, and through the
 // program's own XML report reader.
+#include "ProgramRun.h"
 #include "ApplicationCall.h"
 #include "CustomRootData.h"
 #include "FileNames.h"
@@ -55,20 +56,6 @@ const QList<QByteArray>& AwkwardNames()
 
 constexpr int DeepLevels = 300;
 
-int RunProgram(const QString& pProgram, const QStringList& pArguments, const QByteArray& pInput = {},
-               QString* pOutput = nullptr)
-{
-    QProcess program;
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(pProgram, pArguments);
-    program.write(pInput);
-    program.closeWriteChannel();
-    if (!program.waitForFinished(300000))
-        return -1;
-    if (pOutput)
-        *pOutput = QString::fromUtf8(program.readAll());
-    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-}
 
 // Bytes as the display form shows them, for messages.
 std::string Shown(const QByteArray& pBytes)

@@ -1,6 +1,7 @@
 // EmailExport end to end: the real program started by the bus sends a view of
 // a scanned folder to a private SMTP server with the settings the client
 // passes, and fails when nothing went.
+#include "ProgramRun.h"
 #include "ApplicationCall.h"
 #include "FirebirdEmbedded.h"
 #include "TestEnv.h"
@@ -19,20 +20,6 @@
 
 namespace {
 
-int RunProgram(const QString& pProgram, const QStringList& pArguments, const QByteArray& pInput = QByteArray(),
-               QString* pOutput = nullptr)
-{
-    QProcess program;
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(pProgram, pArguments);
-    program.write(pInput);
-    program.closeWriteChannel();
-    if (!program.waitForFinished(120000))
-        return -1;
-    if (pOutput)
-        *pOutput = QString::fromUtf8(program.readAll());
-    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-}
 
 const QString Recipient = QStringLiteral("reader@example.org");
 const QString Sender = QStringLiteral("harrowmere@example.org");

@@ -1,5 +1,6 @@
 // The automation members and the front end on a folder scanned into an
 // embedded database, against the real program on a private bus.
+#include "ProgramRun.h"
 #include "ApplicationCall.h"
 #include "ChildProcess.h"
 #include "FileNames.h"
@@ -44,18 +45,11 @@
 
 namespace {
 
-int RunProgram(const QString& pProgram, const QStringList& pArguments,
-               const QByteArray& pInput = QByteArray(), QString* pOutput = nullptr)
+// The scan's programs write what the tests read to standard output.
+int RunTool(const QString& pProgram, const QStringList& pArguments, const QByteArray& pInput = QByteArray(),
+            QString* pOutput = nullptr)
 {
-    QProcess program;
-    program.start(pProgram, pArguments);
-    program.write(pInput);
-    program.closeWriteChannel();
-    if (!program.waitForFinished(120000))
-        return -1;
-    if (pOutput)
-        *pOutput = QString::fromUtf8(program.readAllStandardOutput());
-    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    return RunProgram(pProgram, pArguments, pInput, pOutput, 120000, true);
 }
 
 // Runs the front end with arguments that may hold any bytes (a name is
@@ -106,22 +100,22 @@ protected:
             DefaultFirebirdConnectionString(TestEnv::makeTempDir(QStringLiteral("db")));
         fConnection = connection;
         QString output;
-        ASSERT_EQ(RunProgram(QStringLiteral(HM_BENCH_PROGRAM),
+        ASSERT_EQ(RunTool(QStringLiteral(HM_BENCH_PROGRAM),
                              {QStringLiteral("scan"), fRoot, QStringLiteral("--db"), connection}, {},
                              &output),
                   0)
             << output.toStdString();
         const QString program = TestEnv::binDir() + QStringLiteral("/Harrowmere");
-        ASSERT_EQ(RunProgram(program, {QStringLiteral("/CONNECTIONSTRING"), QStringLiteral("-")},
+        ASSERT_EQ(RunTool(program, {QStringLiteral("/CONNECTIONSTRING"), QStringLiteral("-")},
                              connection.toUtf8()),
                   0);
-        ASSERT_EQ(RunProgram(program, {QStringLiteral("-REGSERVER")}), 0);
+        ASSERT_EQ(RunTool(program, {QStringLiteral("-REGSERVER")}), 0);
         fOut = TestEnv::makeTempDir(QStringLiteral("reports"));
     }
     void TearDown() override
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-        RunProgram(TestEnv::binDir() + QStringLiteral("/Harrowmere"), {QStringLiteral("-UNREGSERVER")});
+        RunTool(TestEnv::binDir() + QStringLiteral("/Harrowmere"), {QStringLiteral("-UNREGSERVER")});
     }
 
     QDBusMessage Call(const QString& pMember, const QVariantList& pArguments = {})
@@ -169,7 +163,7 @@ protected:
         ASSERT_TRUE(QFile::remove(fRoot + QStringLiteral("/a&b.txt")));
         qputenv("HARROWMERE_CLOCK_OFFSET_DAYS", "10");
         QString output;
-        const int code = RunProgram(QStringLiteral(HM_BENCH_PROGRAM),
+        const int code = RunTool(QStringLiteral(HM_BENCH_PROGRAM),
                                     {QStringLiteral("scan"), fRoot, QStringLiteral("--db"), fConnection,
                                      QStringLiteral("--again")},
                                     {}, &output);
@@ -803,7 +797,7 @@ TEST_F(ScannedRootBus, ChartsAreWrittenAsImagesTextSheetsAndReportPictures)
 
     // The front end asks for the same: a chart image, and the report with that chart.
     QString output;
-    EXPECT_EQ(RunProgram(TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser"),
+    EXPECT_EQ(RunTool(TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser"),
                          {QStringLiteral("/NOGUI"), QStringLiteral("/PIECHART"), fOut + QStringLiteral("/front.png"),
                           QStringLiteral("/HTML"), fOut + QStringLiteral("/front.html"), fRoot},
                          {}, &output),
@@ -951,7 +945,7 @@ TEST_F(ScannedRootBus, OutsideToolsStartTheRegisteredProgramAndReadTheRoots)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Arguments.join(QLatin1Char(' ')).toStdString());
         QString output;
-        ASSERT_EQ(RunProgram(c.Program, c.Arguments, {}, &output), 0);
+        ASSERT_EQ(RunTool(c.Program, c.Arguments, {}, &output), 0);
         if (c.Program == QStringLiteral("gdbus")) {
             EXPECT_TRUE(output.startsWith(c.Output)) << output.toStdString();
         } else {
@@ -965,7 +959,7 @@ TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)
 {
     const QString frontEnd = TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser");
     QString output;
-    EXPECT_EQ(RunProgram(frontEnd,
+    EXPECT_EQ(RunTool(frontEnd,
                          {QStringLiteral("/NOGUI"), QStringLiteral("/EXPAND"), QStringLiteral("3"),
                           QStringLiteral("/SIZEUNIT"), QStringLiteral("KB"), QStringLiteral("/XML"),
                           fOut + QStringLiteral("/r.xml"), QStringLiteral("/HTML"),
@@ -974,7 +968,7 @@ TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)
                          {}, &output),
               0)
         << output.toStdString();
-    EXPECT_EQ(RunProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), fOut + QStringLiteral("/r.xml")}),
+    EXPECT_EQ(RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), fOut + QStringLiteral("/r.xml")}),
               0);
     EXPECT_TRUE(InstanceEnds());
     for (const char* report : {"/r.xml", "/r.html", "/r.csv"})
@@ -983,7 +977,7 @@ TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)
             << report;
 
     EXPECT_EQ(
-        RunProgram(frontEnd,
+        RunTool(frontEnd,
                    {QStringLiteral("/XML"), fOut + QStringLiteral("/x.xml"), QStringLiteral("/no/such")}, {},
                    &output),
         1);
@@ -991,7 +985,7 @@ TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)
                           "Harrowmere.Error.Code87: Root directory \"/no/such/\" not found in database!\n"));
     EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/x.xml")));
     // No root at all.
-    EXPECT_EQ(RunProgram(frontEnd, {QStringLiteral("/XML"), fOut + QStringLiteral("/x.xml")}, {}, &output),
+    EXPECT_EQ(RunTool(frontEnd, {QStringLiteral("/XML"), fOut + QStringLiteral("/x.xml")}, {}, &output),
               1);
     EXPECT_EQ(output,
               QStringLiteral("Harrowmere.Error.Code0: Root directory cannot be empty. Please specify a "
@@ -1290,12 +1284,12 @@ TEST_F(ScannedRootBus, TheFrontEndWritesTheTreemapAsPicture)
     // that the file tool names.
     const QString map = fOut + QStringLiteral("/map.png");
     QString output;
-    EXPECT_EQ(RunProgram(TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser"),
+    EXPECT_EQ(RunTool(TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser"),
                          {QStringLiteral("/NOGUI"), QStringLiteral("/TREEMAP"), map, fRoot}, {}, &output),
               0)
         << output.toStdString();
     QString kind;
-    EXPECT_EQ(RunProgram(QStringLiteral("file"), {QStringLiteral("-b"), map}, {}, &kind), 0);
+    EXPECT_EQ(RunTool(QStringLiteral("file"), {QStringLiteral("-b"), map}, {}, &kind), 0);
     EXPECT_TRUE(kind.startsWith(QStringLiteral("PNG image data"))) << kind.toStdString();
     EXPECT_TRUE(InstanceEnds());
 }

@@ -74,14 +74,7 @@ protected:
     // as the server hands them over.
     QString ExporterReport(TMailFormat pFormat)
     {
-        std::unique_ptr<TBaseExport> exporter;
-        if (pFormat == mfText)
-            exporter = std::make_unique<TEmailTextBodyExport>();
-        else
-            exporter = std::make_unique<TEmailHtmlBodyExport>();
-        TMediaSettings settings(exporter->MediaSettings(), nullptr);
-        settings.fAppendtoExistingFiles = false;
-        exporter->SetMediaSettings(settings);
+        std::unique_ptr<TBaseExport> exporter = TEmailExport::MakeBodyExporter(pFormat);
         const QString file = fOut + "/report";
         EXPECT_TRUE(exporter->Export(fScan->Top(), file, TRecursionLevel::Full(), nullptr, nullptr));
         QFile in(file);

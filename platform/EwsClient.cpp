@@ -350,6 +350,24 @@ int TEwsSession::Timeout()
     return gTimeout;
 }
 
+void TEwsSession::SetNamespaces(const QString& pMessages, const QString& pTypes)
+{
+    if (!pMessages.isEmpty() && qEnvironmentVariableIsEmpty("HARROWMERE_EWS_MESSAGES_NS"))
+        MessagesNs() = pMessages;
+    if (!pTypes.isEmpty() && qEnvironmentVariableIsEmpty("HARROWMERE_EWS_TYPES_NS"))
+        TypesNs() = pTypes;
+}
+
+QString TEwsSession::MessagesNamespace()
+{
+    return MessagesNs();
+}
+
+QString TEwsSession::TypesNamespace()
+{
+    return TypesNs();
+}
+
 void TEwsSession::SetPageSize(int pEntries)
 {
     gPageSize = pEntries > 0 ? pEntries : 100;

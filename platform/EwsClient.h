@@ -87,6 +87,13 @@ public:
     // Every request waits at most this long (milliseconds) for the server.
     static void SetTimeout(int pMilliseconds);
     static int Timeout();
+    // The protocol's two namespace names, which the installation gives
+    // (the machine settings, or the environment's HARROWMERE_EWS_MESSAGES_NS
+    // and HARROWMERE_EWS_TYPES_NS, which win); an empty name keeps the one in
+    // force. Set before the first request.
+    static void SetNamespaces(const QString& pMessages, const QString& pTypes);
+    static QString MessagesNamespace();
+    static QString TypesNamespace();
     // Entries asked for per page (100; tests make pages small).
     static void SetPageSize(int pEntries);
     static int PageSize();

@@ -1,6 +1,7 @@
 #include "ExchangeEnumerators.h"
 
 #include "HierarchicalEnumeratorFactory.h"
+#include "RegUtils.h"
 #include "RootKinds.h"
 #include "SysErrors.h"
 
@@ -428,6 +429,16 @@ bool TBaseExchangeMailboxEnumerator::Next()
 
 void RegisterExchangeEnumerators()
 {
+    // The installation names the protocol's namespaces in the machine settings.
+    const QString key = QStringLiteral("Software\\Kov Software\\Harrowmere\\");
+    const auto setting = [&key](const char* pName) {
+        try {
+            return TRegUtils::GetKeyString(key + QLatin1String(pName), HKEY_LOCAL_MACHINE).trimmed();
+        } catch (...) {
+            return QString();
+        }
+    };
+    TEwsSession::SetNamespaces(setting("EwsMessagesNamespace"), setting("EwsTypesNamespace"));
     THierarchicalEnumeratorFactory::RegisterEnumerator<TBaseExchangeMailboxEnumerator>(
         QStringLiteral("TBaseExchangeMailboxEnumerator"), false);
     THierarchicalEnumeratorFactory::RegisterEnumerator<TExchangeWebServicesEnumerator>(

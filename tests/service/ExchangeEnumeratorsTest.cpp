@@ -2,6 +2,7 @@
 // sizes of an item, and the SOAP answers the client reads.
 #include "EwsClient.h"
 #include "ExchangeEnumerators.h"
+#include "RegUtils.h"
 #include "SizeData.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,26 @@ TEST(ExchangeEnumerators, AnswersAreReadByTheirElementsAndErrorsRaise)
         EXPECT_EQ(e.Code, 5u);
     }
     EXPECT_THROW(EwsSoap::ParseFindFolder("<html>proxy login</html>"), EEwsRequestError);
+}
+
+TEST(ExchangeEnumerators, TheMachineSettingsNameTheProtocolsNamespaces)
+{
+    if (!qEnvironmentVariableIsEmpty("HARROWMERE_EWS_MESSAGES_NS") ||
+        !qEnvironmentVariableIsEmpty("HARROWMERE_EWS_TYPES_NS"))
+        GTEST_SKIP() << "the environment names the namespaces";
+    const QString key = QStringLiteral("Software\\Kov Software\\Harrowmere\\");
+    const QString messages = TEwsSession::MessagesNamespace();
+    const QString types = TEwsSession::TypesNamespace();
+    TRegUtils::SetKeyString(key + QStringLiteral("EwsMessagesNamespace"), QStringLiteral("urn:site:messages"),
+                            HKEY_LOCAL_MACHINE);
+    TRegUtils::SetKeyString(key + QStringLiteral("EwsTypesNamespace"), QStringLiteral("urn:site:types"),
+                            HKEY_LOCAL_MACHINE);
+    RegisterExchangeEnumerators();
+    EXPECT_EQ(TEwsSession::MessagesNamespace(), QStringLiteral("urn:site:messages"));
+    EXPECT_EQ(TEwsSession::TypesNamespace(), QStringLiteral("urn:site:types"));
+    TEwsSession::SetNamespaces(messages, types);
+    TRegUtils::DeleteKey(key + QStringLiteral("EwsMessagesNamespace"), HKEY_LOCAL_MACHINE);
+    TRegUtils::DeleteKey(key + QStringLiteral("EwsTypesNamespace"), HKEY_LOCAL_MACHINE);
 }
 
 } // namespace

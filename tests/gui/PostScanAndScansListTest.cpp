@@ -22,6 +22,7 @@
 #include "SearchOptions.h"
 #include "VirtualStringTreeActions.h"
 
+#include <algorithm>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLocale>
@@ -103,16 +104,24 @@ protected:
 
 TEST_F(PostScanAndScansList, EachRootShowsItsAllocatedFreeSpaceAndFiles)
 {
+    const auto freeBytes = [this] {
+        struct statvfs fs {};
+        EXPECT_EQ(::statvfs(QFile::encodeName(folder).constData(), &fs), 0);
+        return double(fs.f_bavail) * fs.f_frsize;
+    };
+    // Other programs write meanwhile (a build, other tests): the list reads
+    // the free space while it fills, so its value lies between a reading
+    // before and one after, give or take what changed around them.
+    const double before = freeBytes();
     const QStringList cells = ReadRow();
+    const double after = freeBytes();
     ASSERT_EQ(cells.size(), 4);
     EXPECT_EQ(cells[0], folder + "/");
     EXPECT_EQ(NumberIn(cells[1]), DuFiles(folder, false)) << cells[1].toStdString();
     EXPECT_EQ(NumberIn(cells[3]), 3) << cells[3].toStdString();
-    struct statvfs fs {};
-    ASSERT_EQ(::statvfs(QFile::encodeName(folder).constData(), &fs), 0);
-    // Other programs write meanwhile: the same up to a few megabytes.
-    EXPECT_NEAR(double(NumberIn(cells[2])), double(fs.f_bavail) * fs.f_frsize, 64.0 * 1024 * 1024)
-        << cells[2].toStdString();
+    const double slack = 64.0 * 1024 * 1024;
+    EXPECT_GE(double(NumberIn(cells[2])), std::min(before, after) - slack) << cells[2].toStdString();
+    EXPECT_LE(double(NumberIn(cells[2])), std::max(before, after) + slack) << cells[2].toStdString();
     EXPECT_EQ(Scans()->model()->headerData(2, Qt::Horizontal).toString(), "Free Space");
     WidgetTest::SaveShot(form.get(), "scans-list");
 }

@@ -46,7 +46,7 @@ bool isValidSingleAddress(const QString& pText, bool pStrict)
 
 } // namespace
 
-QStringList SplitEmailAddressList(const QString& pText)
+QStringList SplitEmailAddressList(const QString& pText, QStringView pSeparators)
 {
     QStringList pieces;
     QString current;
@@ -54,7 +54,7 @@ QStringList SplitEmailAddressList(const QString& pText)
     for (const QChar c : pText) {
         if (c == u'"')
             quoted = !quoted;
-        if (c == u';' && !quoted) {
+        if (!quoted && pSeparators.contains(c)) {
             pieces << current;
             current.clear();
         } else {

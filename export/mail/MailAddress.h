@@ -24,6 +24,6 @@ bool IsValidPort(qint64 pNumber);
 // escaped in a quoted local part, fails: it would start a header of its own.
 bool IsValidEmailAddress(const QString& pText, bool pStrict, bool pAllowList);
 
-// The pieces of a ";"-separated list (";" inside double quotes does not
-// separate), untrimmed.
-QStringList SplitEmailAddressList(const QString& pText);
+// The pieces of a list separated by any of pSeparators (";" unless given);
+// a separator inside double quotes does not separate. Untrimmed.
+QStringList SplitEmailAddressList(const QString& pText, QStringView pSeparators = u";");

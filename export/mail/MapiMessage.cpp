@@ -3,6 +3,7 @@
 #include "CommandLineParser.h"
 #include "CommonMessageManager.h"
 #include "Dialog.h"
+#include "MailAddress.h"
 #include "MailException.h"
 #include "OptionsReaderWriter.h"
 #include "Process.h"
@@ -71,21 +72,9 @@ QString readBody(const QString& pPath)
 QStringList splitRecipients(const QString& pText)
 {
     QStringList result;
-    QString current;
-    bool quoted = false;
-    for (const QChar c : pText) {
-        if (c == u'"')
-            quoted = !quoted;
-        if (!quoted && (c == u';' || c == u',')) {
-            if (!current.trimmed().isEmpty())
-                result << current.trimmed();
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.trimmed().isEmpty())
-        result << current.trimmed();
+    for (const QString& piece : SplitEmailAddressList(pText, u";,"))
+        if (!piece.trimmed().isEmpty())
+            result << piece.trimmed();
     return result;
 }
 

@@ -109,9 +109,10 @@ TEST_F(PostScanAndScansList, EachRootShowsItsAllocatedFreeSpaceAndFiles)
         EXPECT_EQ(::statvfs(QFile::encodeName(folder).constData(), &fs), 0);
         return double(fs.f_bavail) * fs.f_frsize;
     };
-    // Other programs write meanwhile (a build, other tests): the list reads
-    // the free space while it fills, so its value lies between a reading
-    // before and one after, give or take what changed around them.
+    // Other programs write meanwhile (a build, other tests) and the root may
+    // have asked its volume as soon as the window opened, seconds before the
+    // readings here: the value lies between them give or take a gigabyte,
+    // still close enough to tell free space from used space or a unit slip.
     const double before = freeBytes();
     const QStringList cells = ReadRow();
     const double after = freeBytes();
@@ -119,7 +120,7 @@ TEST_F(PostScanAndScansList, EachRootShowsItsAllocatedFreeSpaceAndFiles)
     EXPECT_EQ(cells[0], folder + "/");
     EXPECT_EQ(NumberIn(cells[1]), DuFiles(folder, false)) << cells[1].toStdString();
     EXPECT_EQ(NumberIn(cells[3]), 3) << cells[3].toStdString();
-    const double slack = 64.0 * 1024 * 1024;
+    const double slack = 1024.0 * 1024 * 1024;
     EXPECT_GE(double(NumberIn(cells[2])), std::min(before, after) - slack) << cells[2].toStdString();
     EXPECT_LE(double(NumberIn(cells[2])), std::max(before, after) + slack) << cells[2].toStdString();
     EXPECT_EQ(Scans()->model()->headerData(2, Qt::Horizontal).toString(), "Free Space");

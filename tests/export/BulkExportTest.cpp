@@ -138,8 +138,9 @@ protected:
         return nullptr;
     }
 
-    // The export of a freshly loaded root, read back; the report's date
-    // (the time of writing) is left out.
+    // The export of a freshly loaded root, read back; the report's date and
+    // each element's "current date" (both the time of writing, which moves
+    // to the next minute between two exports now and then) are left out.
     QByteArray Export(TScannedTree& pScan, const TCase& pCase, bool pBulk)
     {
         pScan.Reload();
@@ -167,6 +168,7 @@ protected:
         EXPECT_TRUE(written);
         return QString::fromUtf8(ReadAll(file))
             .remove(QRegularExpression(QStringLiteral("<Date>[^<]*</Date>")))
+            .remove(QRegularExpression(QStringLiteral("<CurrentData>[^<]*</CurrentData>")))
             .toUtf8();
     }
 

@@ -14,6 +14,7 @@
 #include "ChartActions.h"
 #include "ChartTabs.h"
 #include "CustomRootData.h"
+#include "DateTime.h"
 #include "DirTree.h"
 #include "DirTreeModel.h"
 #include "DistributionFilesWindow.h"
@@ -93,7 +94,8 @@ bool DrawsAll(TKovBaseChart* pChart, const QStringList& pParts)
 }
 
 // One file of the fixture: its path below the root, its size and its age:
-// changed and read a minute after midnight that many days ago.
+// changed and read a minute after midnight that many days before the
+// fixture's day.
 struct TChartFixtureFile {
     QString Path;
     qint64 Size;
@@ -109,9 +111,27 @@ const TChartFixtureFile ChartFixtureFiles[] = {
     {"docs/d8.txt", 20, 8},       {"docs/d182.txt", 20, 182},    {"docs/d731.txt", 20, 731},
 };
 
-QDateTime FixtureFileTime(const TChartFixtureFile& pFile)
+QDateTime FixtureFileTime(const QDate& pDay, const TChartFixtureFile& pFile)
 {
-    return QDateTime(QDate::currentDate().addDays(-pFile.AgeDays), QTime(0, 1));
+    return QDateTime(pDay.addDays(-pFile.AgeDays), QTime(0, 1));
+}
+
+// The day the fixture's clock shows: the test and the programs it starts
+// see the present moved to this day's noon, so that no midnight passes
+// between dating the files and counting their ages in days.
+QDate PinClockToNoon()
+{
+    const QDateTime real = QDateTime::currentDateTime();
+    const double days = double(real.msecsTo(QDateTime(real.date(), QTime(12, 0)))) / MSecsPerDay;
+    SetClockOffsetDays(days);
+    qputenv("HARROWMERE_CLOCK_OFFSET_DAYS", QByteArray::number(days, 'f', 9));
+    return real.date();
+}
+
+void UnpinClock()
+{
+    SetClockOffsetDays(0);
+    qunsetenv("HARROWMERE_CLOCK_OFFSET_DAYS");
 }
 
 // Sets the access and change times of a file.
@@ -127,9 +147,11 @@ protected:
     {
         SetUpWindowState("chart-tabs");
         root = base + "/root";
+        day = PinClockToNoon();
         for (const TChartFixtureFile& file : ChartFixtureFiles) {
             WriteFile(root + "/" + file.Path, file.Size);
-            ASSERT_TRUE(SetFileTimes(root + "/" + file.Path, FixtureFileTime(file))) << file.Path.toStdString();
+            ASSERT_TRUE(SetFileTimes(root + "/" + file.Path, FixtureFileTime(day, file)))
+                << file.Path.toStdString();
         }
         QString whyNot;
         cs = FreshTestDatabase(GetParam(), base, &whyNot);
@@ -138,7 +160,11 @@ protected:
         ScanWithBench(root, cs);
         options().WriteConnectionString(cs, true);
     }
-    void TearDown() override { TearDownWindowState(); }
+    void TearDown() override
+    {
+        TearDownWindowState();
+        UnpinClock();
+    }
     ::TChartTabs& tabs() { return *form->ChartTabs(); }
     TDirTreeModel& model() { return *form->DirectoryTree()->Model(); }
     QModelIndex RootIndex() { return model().index(0, 0); }
@@ -226,6 +252,7 @@ protected:
     }
 
     QString root, cs;
+    QDate day;
 };
 
 TEST_P(ChartTabs, EachChartKindDrawsTheSelectionOnItsPageAndFollowsIt)
@@ -306,7 +333,7 @@ TEST_P(ChartTabs, TheHistoryPageDrawsThePeriodOfThePickers)
     Select(Child(RootIndex(), "media"));
     ::TChartTabs& t = tabs();
     // One scan: begin and end fall on its day, so the period is empty.
-    const QDate today = QDate::currentDate();
+    const QDate today = day;
     EXPECT_EQ(t.HistoryBeginDateTimePicker->date(), today);
     EXPECT_EQ(t.HistoryEndDateTimePicker->date(), today);
     EXPECT_FALSE(t.UpdateHistoryButton->isEnabled() && t.HistoryChart->GetValueCount() > 0);

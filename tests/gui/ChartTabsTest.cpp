@@ -49,6 +49,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -116,13 +118,15 @@ QDateTime FixtureFileTime(const QDate& pDay, const TChartFixtureFile& pFile)
     return QDateTime(pDay.addDays(-pFile.AgeDays), QTime(0, 1));
 }
 
-// The day the fixture's clock shows: the test and the programs it starts
-// see the present moved to this day's noon, so that no midnight passes
-// between dating the files and counting their ages in days.
-QDate PinClockToNoon()
+// The day the fixture's clock shows: in the afternoon the test and the
+// programs it starts see the present held back to this day's noon, so that
+// no midnight passes between dating the files and counting their ages in
+// days (and the clock never runs ahead of the files' times).
+QDate HoldClockBeforeMidnight()
 {
     const QDateTime real = QDateTime::currentDateTime();
-    const double days = double(real.msecsTo(QDateTime(real.date(), QTime(12, 0)))) / MSecsPerDay;
+    const double days =
+        double(std::min<qint64>(0, real.msecsTo(QDateTime(real.date(), QTime(12, 0))))) / MSecsPerDay;
     SetClockOffsetDays(days);
     qputenv("HARROWMERE_CLOCK_OFFSET_DAYS", QByteArray::number(days, 'f', 9));
     return real.date();
@@ -147,7 +151,7 @@ protected:
     {
         SetUpWindowState("chart-tabs");
         root = base + "/root";
-        day = PinClockToNoon();
+        day = HoldClockBeforeMidnight();
         for (const TChartFixtureFile& file : ChartFixtureFiles) {
             WriteFile(root + "/" + file.Path, file.Size);
             ASSERT_TRUE(SetFileTimes(root + "/" + file.Path, FixtureFileTime(day, file)))

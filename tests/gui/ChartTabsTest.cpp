@@ -225,7 +225,7 @@ protected:
         // The double click ends with its release: the scene lets the bar go.
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, BarCentre(pClass));
         EXPECT_TRUE(WaitFor(
-            [&] { return tabs().DistributionFiles() && tabs().DistributionFiles()->isVisible(); }, 5000));
+            [&] { return tabs().DistributionFiles() && tabs().DistributionFiles()->isVisible(); }));
         QStringList listed = tabs().DistributionFiles() ? tabs().DistributionFiles()->Paths() : QStringList();
         listed.sort();
         if (tabs().DistributionFiles())
@@ -268,8 +268,7 @@ TEST_P(ChartTabs, EachChartKindDrawsTheSelectionOnItsPageAndFollowsIt)
     EXPECT_TRUE(WaitFor(
         [&] {
             return DrawsAll(t.PieChart, {"docs", "media"});
-        },
-        5000))
+        }))
         << DrawnTexts(t.PieChart).join('|').toStdString();
     EXPECT_EQ(t.ChartStack->currentWidget(), t.PieChart);
 
@@ -295,13 +294,13 @@ TEST_P(ChartTabs, EachChartKindDrawsTheSelectionOnItsPageAndFollowsIt)
         kind.Action->trigger();
         EXPECT_EQ(form->ActivePage(), kind.Page);
         EXPECT_TRUE(WaitFor(
-            [&] { return kind.Chart->GetValueCount() > 0 && DrawsAll(kind.Chart, kind.Parts); }, 5000))
+            [&] { return kind.Chart->GetValueCount() > 0 && DrawsAll(kind.Chart, kind.Parts); }))
             << DrawnTexts(kind.Chart).join('|').toStdString();
         EXPECT_TRUE(kind.Chart->isVisibleTo(form.get()));
     }
     // The distributions count every file of the root.
     t.ShowSizeDistributionAction->trigger();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
     double files = 0;
     options().SetViewType(vt_Files);
     form->RefreshSelectedSheet();
@@ -314,11 +313,11 @@ TEST_P(ChartTabs, EachChartKindDrawsTheSelectionOnItsPageAndFollowsIt)
     // Another folder: the page draws it at once; the pie too when its page
     // is shown again.
     Select(Child(RootIndex(), "media"));
-    EXPECT_TRUE(WaitFor([&] { return ChartOf(t.DistributionChart)->title().contains("media"); }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return ChartOf(t.DistributionChart)->title().contains("media"); }))
         << ChartOf(t.DistributionChart)->title().toStdString();
     form->SetActivePage(TMainForm::ChartSheet);
     EXPECT_TRUE(
-        WaitFor([&] { return DrawsAll(t.PieChart, {"sub"}) && !DrawsAll(t.PieChart, {"docs"}); }, 5000))
+        WaitFor([&] { return DrawsAll(t.PieChart, {"sub"}) && !DrawsAll(t.PieChart, {"docs"}); }))
         << DrawnTexts(t.PieChart).join('|').toStdString();
 
     // The stacked bar of the Extensions page.
@@ -326,8 +325,7 @@ TEST_P(ChartTabs, EachChartKindDrawsTheSelectionOnItsPageAndFollowsIt)
     EXPECT_TRUE(WaitFor(
         [&] {
             return DrawsAll(t.ExtensionsBarChart, {"bin", "dat"});
-        },
-        5000))
+        }))
         << DrawnTexts(t.ExtensionsBarChart).join('|').toStdString();
 }
 
@@ -366,7 +364,7 @@ TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExac
     Open(TMainForm::DistributionSheet);
     Select(RootIndex());
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
     Idle(300);
     // The class of the biggest files and one of small files.
     const int classes = options().fSizeDist->GetCount();
@@ -388,7 +386,7 @@ TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExac
         QTest::mouseRelease(ViewOf(t.DistributionChart)->viewport(), Qt::LeftButton, Qt::NoModifier,
                             BarCentre(k));
         ASSERT_TRUE(
-            WaitFor([&] { return t.DistributionFiles() && t.DistributionFiles()->isVisible(); }, 5000));
+            WaitFor([&] { return t.DistributionFiles() && t.DistributionFiles()->isVisible(); }));
         QStringList listed = t.DistributionFiles()->Paths();
         listed.sort();
         EXPECT_EQ(listed, FilesOfClass(k, false));
@@ -409,7 +407,7 @@ TEST_P(ChartTabs, ADoubleClickedAgeBarListsExactlyItsFiles)
     Open(TMainForm::DistributionSheet);
     Select(RootIndex());
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
     Idle(300);
     const int classes = options().fFileAges->GetCount();
     int filled = 0;
@@ -432,7 +430,7 @@ TEST_P(ChartTabs, CopyChartPutsTheActiveChartOnTheClipboard)
     Select(RootIndex());
     ::TChartTabs& t = tabs();
     t.ShowBarChartAction->trigger();
-    ASSERT_TRUE(WaitFor([&] { return t.BarChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.BarChart->GetValueCount() > 0; }));
     QApplication::clipboard()->clear();
     t.UpdateActions();
     ASSERT_TRUE(t.CopyChartAction->isEnabled());
@@ -461,7 +459,7 @@ TEST_P(ChartTabs, PrintChartPrintsTheActiveChartWhenAPrinterIsThere)
     Open(TMainForm::DistributionSheet);
     Select(Child(RootIndex(), "media"));
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
 
     t.UpdateActions();
     EXPECT_FALSE(t.PrintChartAction->isEnabled());
@@ -513,7 +511,7 @@ TEST_P(ChartTabs, HiddenToolBarsAndStackedBarsComeBack)
     EXPECT_TRUE(form->PageToolBars.at(TMainForm::ChartSheet)->isVisibleTo(form.get()));
 
     form->SetActivePage(TMainForm::ExtensionsSheet);
-    ASSERT_TRUE(WaitFor([&] { return t.ExtensionsBarChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.ExtensionsBarChart->GetValueCount() > 0; }));
     t.UpdateActions();
     ASSERT_TRUE(t.ShowStackedChartAction->isEnabled());
     EXPECT_TRUE(t.ShowStackedChartAction->isChecked());
@@ -528,7 +526,7 @@ TEST_P(ChartTabs, HiddenToolBarsAndStackedBarsComeBack)
     EXPECT_TRUE(options().fShowExtensionChart);
     EXPECT_TRUE(t.ExtensionsBarChart->isVisibleTo(form.get()));
     // Shown again, it draws the selection at once.
-    EXPECT_TRUE(WaitFor([&] { return DrawsAll(t.ExtensionsBarChart, {"bin", "dat"}); }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return DrawsAll(t.ExtensionsBarChart, {"bin", "dat"}); }))
         << DrawnTexts(t.ExtensionsBarChart).join('|').toStdString();
     form->SetActivePage(TMainForm::ChartSheet);
     t.UpdateActions();
@@ -541,7 +539,7 @@ TEST_P(ChartTabs, TheChartTakesTheWheelAndTypedKeysReachTheWindow)
     Select(RootIndex());
     ::TChartTabs& t = tabs();
     t.ShowBarChartAction->trigger();
-    ASSERT_TRUE(WaitFor([&] { return t.BarChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.BarChart->GetValueCount() > 0; }));
     TKovChartView* view = ViewOf(t.BarChart);
     const int before = t.BarChart->GetZoom();
     const QPointF at(view->viewport()->width() / 2, view->viewport()->height() / 2);
@@ -613,7 +611,7 @@ TEST_P(ChartTabs, TheVisibleChartsGoIntoAWorkbook)
     Open(TMainForm::DistributionSheet);
     Select(RootIndex());
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
     const QString file = base + "/charts.xlsx";
     ASSERT_TRUE(t.SaveActiveChartToExcel(file, 400, 300));
     QProcess unzip;
@@ -638,7 +636,7 @@ TEST_P(ChartTabs, SavingAsTextOntoAFileAsksAndAppendsOrReplaces)
     Open(TMainForm::DistributionSheet);
     Select(RootIndex());
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
     const QString file = base + "/distribution.csv";
     const auto saveFile = ::TChartTabs::QuerySaveFile;
     const auto askAppend = ::TChartTabs::AskAppend;
@@ -739,7 +737,7 @@ TEST_P(ChartTabs, TheTreemapShowsTheSelectionAndOpensAFolderOnDoubleClick)
             }
     ASSERT_GE(at.x(), 0);
     QTest::mouseDClick(t.TreeMap, Qt::LeftButton, Qt::NoModifier, at);
-    EXPECT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData() == media; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData() == media; }));
 
     if (WidgetTest::ScreenshotDir().isEmpty())
         return;

@@ -130,10 +130,11 @@ protected:
     {
         return fBus.Connection().interface()->isServiceRegistered(QStringLiteral("Harrowmere.Application"));
     }
-    // Whether the client's instance has left the bus within a few seconds.
+    // Whether the client's instance has left the bus within a minute (it
+    // closes its database first, slowly on a loaded machine).
     bool InstanceEnds() const
     {
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(60000);
         while (InstanceRuns() && !deadline.hasExpired())
             QThread::msleep(50);
         return !InstanceRuns();

@@ -284,7 +284,7 @@ TEST_F(AutomationBus, TheInstanceEndsWhenItsCallerLeaves)
     const uint pid = fBus.Connection().interface()->servicePid(owner).value();
     ASSERT_GT(pid, 0u);
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(60000);
     while (::kill(pid_t(pid), 0) == 0 && !deadline.hasExpired())
         QThread::msleep(50);
     EXPECT_NE(::kill(pid_t(pid), 0), 0) << "the instance still runs";

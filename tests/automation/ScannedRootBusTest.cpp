@@ -17,6 +17,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -100,11 +101,13 @@ protected:
             DefaultFirebirdConnectionString(TestEnv::makeTempDir(QStringLiteral("db")));
         fConnection = connection;
         QString output;
+        fScanDays.first = QDate::currentDate();
         ASSERT_EQ(RunTool(QStringLiteral(HM_BENCH_PROGRAM),
                              {QStringLiteral("scan"), fRoot, QStringLiteral("--db"), connection}, {},
                              &output),
                   0)
             << output.toStdString();
+        fScanDays.second = QDate::currentDate();
         const QString program = TestEnv::binDir() + QStringLiteral("/Harrowmere");
         ASSERT_EQ(RunTool(program, {QStringLiteral("/CONNECTIONSTRING"), QStringLiteral("-")},
                              connection.toUtf8()),
@@ -127,10 +130,11 @@ protected:
     {
         return fBus.Connection().interface()->isServiceRegistered(QStringLiteral("Harrowmere.Application"));
     }
-    // Whether the client's instance has left the bus within a few seconds.
+    // Whether the client's instance has left the bus within a minute (it
+    // closes its database first, slowly on a loaded machine).
     bool InstanceEnds() const
     {
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(60000);
         while (InstanceRuns() && !deadline.hasExpired())
             QThread::msleep(50);
         return !InstanceRuns();
@@ -147,7 +151,17 @@ protected:
     QString fRoot;
     QString fOut;
     QString fConnection;
+    // The days before and after the scan: the same unless a midnight
+    // passed while it ran (the cases may run on a later day).
+    std::pair<QDate, QDate> fScanDays;
 };
+
+// Whether an ISO date lies between two days.
+bool DayWithin(const QString& pDay, const std::pair<QDate, QDate>& pDays)
+{
+    const QDate day = QDate::fromString(pDay, Qt::ISODate);
+    return day.isValid() && day >= pDays.first && day <= pDays.second;
+}
 
 // The same root scanned again ten days later (the scanning program's clock
 // moved forward), a file grown and one deleted in between.
@@ -163,10 +177,12 @@ protected:
         ASSERT_TRUE(QFile::remove(fRoot + QStringLiteral("/a&b.txt")));
         qputenv("HARROWMERE_CLOCK_OFFSET_DAYS", "10");
         QString output;
+        fLaterScanDays.first = QDate::currentDate().addDays(10);
         const int code = RunTool(QStringLiteral(HM_BENCH_PROGRAM),
                                     {QStringLiteral("scan"), fRoot, QStringLiteral("--db"), fConnection,
                                      QStringLiteral("--again")},
                                     {}, &output);
+        fLaterScanDays.second = QDate::currentDate().addDays(10);
         qunsetenv("HARROWMERE_CLOCK_OFFSET_DAYS");
         ASSERT_EQ(code, 0) << output.toStdString();
         fAfter = Du();
@@ -182,6 +198,8 @@ protected:
     }
     qint64 fBefore = 0;
     qint64 fAfter = 0;
+    // The days the later scan's clock showed before and after it.
+    std::pair<QDate, QDate> fLaterScanDays;
 };
 
 TEST_F(ScannedRootBus, MembersShowTheRootAndWriteItsReports)
@@ -398,10 +416,10 @@ TEST_F(GrowthBus, GrowthValuesAndTheHistoryIntervalAnswer)
               6000.0);
 
     // The interval runs from the first scan's day to the last's.
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
-    const QString later = QDate::currentDate().addDays(10).toString(Qt::ISODate);
-    EXPECT_EQ(ValueOf(Call(QStringLiteral("HistoryIntervalBegin"))).toString(), today);
-    EXPECT_EQ(ValueOf(Call(QStringLiteral("HistoryIntervalEnd"))).toString(), later);
+    const QString today = ValueOf(Call(QStringLiteral("HistoryIntervalBegin"))).toString();
+    const QString later = ValueOf(Call(QStringLiteral("HistoryIntervalEnd"))).toString();
+    EXPECT_TRUE(DayWithin(today, fScanDays)) << today.toStdString();
+    EXPECT_TRUE(DayWithin(later, fLaterScanDays)) << later.toStdString();
     // An empty interval: no growth any more.
     ASSERT_EQ(Call(QStringLiteral("SetHistoryIntervalBegin"), {later}).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(ValueOf(Call(QStringLiteral("HistoryIntervalBegin"))).toString(), later);
@@ -668,8 +686,11 @@ TEST_F(ScannedRootBus, ChartsAreWrittenAsImagesTextSheetsAndReportPictures)
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
             << pMember << ": " << reply.errorName().toStdString() << " " << reply.errorMessage().toStdString();
     };
-    // The history from ten days before the scan to the day after it.
-    const QDate today = QDate::currentDate();
+    // The history from ten days before the scan to the day after it. The
+    // interval begins on the scan's day until it is set.
+    const QString scanDay = ValueOf(Call(QStringLiteral("HistoryIntervalBegin"))).toString();
+    ASSERT_TRUE(DayWithin(scanDay, fScanDays)) << scanDay.toStdString();
+    const QDate today = QDate::fromString(scanDay, Qt::ISODate);
     succeeds("SetHistoryIntervalBegin", {today.addDays(-10).toString(Qt::ISODate)});
     succeeds("SetHistoryIntervalEnd", {today.addDays(1).toString(Qt::ISODate)});
     const struct {

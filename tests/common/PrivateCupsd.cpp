@@ -89,13 +89,15 @@ bool PrivateCupsd::Start(QString& pWhy)
                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                              QFileDevice::ReadOther);
     // A backend that writes each job, and its title, to the file its
-    // address names.
+    // address names. Both appear whole (renamed into place), the title
+    // last: a test that sees the title reads the complete job.
     ok = ok && writeFile(fDir + "/bin/backend/filedump",
                          "#!/bin/sh\n"
                          "if [ $# -eq 0 ]; then echo 'direct filedump \"Unknown\" \"File\"'; exit 0; fi\n"
                          "out=\"${DEVICE_URI#filedump:}\"\n"
-                         "printf '%s' \"$3\" > \"$out.title\"\n"
-                         "if [ $# -ge 6 ]; then cat \"$6\" > \"$out\"; else cat > \"$out\"; fi\n",
+                         "if [ $# -ge 6 ]; then cat \"$6\" > \"$out.part\"; else cat > \"$out.part\"; fi || exit 1\n"
+                         "mv -f \"$out.part\" \"$out\" || exit 1\n"
+                         "printf '%s' \"$3\" > \"$out.title.part\" && mv -f \"$out.title.part\" \"$out.title\"\n",
                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!ok) {
         pWhy = "cannot write the server's files";
@@ -103,11 +105,14 @@ bool PrivateCupsd::Start(QString& pWhy)
     }
     fServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     fServer.start(cupsd, {"-f", "-c", fDir + "/root/cupsd.conf", "-s", fDir + "/root/cups-files.conf"});
-    if (!fServer.waitForStarted(5000)) {
+    if (!fServer.waitForStarted(30000)) {
         pWhy = "cupsd did not start";
         return false;
     }
-    for (int i = 0; i < 100; ++i) {
+    // A loaded machine may take seconds to bring the server up.
+    QElapsedTimer listening;
+    listening.start();
+    while (listening.elapsed() < 30000) {
         QLocalSocket probe;
         probe.connectToServer(Socket());
         if (probe.waitForConnected(100)) {
@@ -157,8 +162,7 @@ bool PrivateCupsd::WaitForJob(const QString& pName, int pMilliseconds) const
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(30);
     }
-    // The job's file is written before its title; let the writer finish.
-    QThread::msleep(200);
+    // The backend renames the title into place after the whole job.
     return QFile::exists(OutputTitle(pName));
 }
 

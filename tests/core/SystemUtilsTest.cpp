@@ -83,9 +83,12 @@ TEST(TSystem, EnvironmentStrings)
     EXPECT_FALSE(TSystem::SetEnvironmentVariable("A=B", "x"));
     EXPECT_EQ(TSystem::ExpandEnvironmentStrings("a%HM_TEST_VAR%b %hm_test_var% %HM_NOT_SET% 100%"),
               "avalueb value %HM_NOT_SET% 100%");
-    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    // Read on both sides: the day may turn between the readings.
+    const QString before = QDate::currentDate().toString("yyyy-MM-dd");
     const QString expanded = TSystem::ExpandEnvironmentStrings("log-%date%-%Time%.txt");
-    EXPECT_TRUE(expanded.startsWith("log-" + today + "-")) << expanded.toStdString();
+    const QString after = QDate::currentDate().toString("yyyy-MM-dd");
+    EXPECT_TRUE(expanded.startsWith("log-" + before + "-") || expanded.startsWith("log-" + after + "-"))
+        << expanded.toStdString();
     EXPECT_EQ(expanded.size(), QString("log-yyyy-mm-dd-hh-nn-ss.txt").size());
 }
 

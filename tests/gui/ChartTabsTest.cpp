@@ -14,6 +14,7 @@
 #include "ChartActions.h"
 #include "ChartTabs.h"
 #include "CustomRootData.h"
+#include "DateTime.h"
 #include "DirTree.h"
 #include "DirTreeModel.h"
 #include "DistributionFilesWindow.h"
@@ -47,6 +48,8 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,7 +96,8 @@ bool DrawsAll(TKovBaseChart* pChart, const QStringList& pParts)
 }
 
 // One file of the fixture: its path below the root, its size and its age:
-// changed and read a minute after midnight that many days ago.
+// changed and read a minute after midnight that many days before the
+// fixture's day.
 struct TChartFixtureFile {
     QString Path;
     qint64 Size;
@@ -109,9 +113,29 @@ const TChartFixtureFile ChartFixtureFiles[] = {
     {"docs/d8.txt", 20, 8},       {"docs/d182.txt", 20, 182},    {"docs/d731.txt", 20, 731},
 };
 
-QDateTime FixtureFileTime(const TChartFixtureFile& pFile)
+QDateTime FixtureFileTime(const QDate& pDay, const TChartFixtureFile& pFile)
 {
-    return QDateTime(QDate::currentDate().addDays(-pFile.AgeDays), QTime(0, 1));
+    return QDateTime(pDay.addDays(-pFile.AgeDays), QTime(0, 1));
+}
+
+// The day the fixture's clock shows: in the afternoon the test and the
+// programs it starts see the present held back to this day's noon, so that
+// no midnight passes between dating the files and counting their ages in
+// days (and the clock never runs ahead of the files' times).
+QDate HoldClockBeforeMidnight()
+{
+    const QDateTime real = QDateTime::currentDateTime();
+    const double days =
+        double(std::min<qint64>(0, real.msecsTo(QDateTime(real.date(), QTime(12, 0))))) / MSecsPerDay;
+    SetClockOffsetDays(days);
+    qputenv("HARROWMERE_CLOCK_OFFSET_DAYS", QByteArray::number(days, 'f', 9));
+    return real.date();
+}
+
+void UnpinClock()
+{
+    SetClockOffsetDays(0);
+    qunsetenv("HARROWMERE_CLOCK_OFFSET_DAYS");
 }
 
 // Sets the access and change times of a file.
@@ -127,9 +151,11 @@ protected:
     {
         SetUpWindowState("chart-tabs");
         root = base + "/root";
+        day = HoldClockBeforeMidnight();
         for (const TChartFixtureFile& file : ChartFixtureFiles) {
             WriteFile(root + "/" + file.Path, file.Size);
-            ASSERT_TRUE(SetFileTimes(root + "/" + file.Path, FixtureFileTime(file))) << file.Path.toStdString();
+            ASSERT_TRUE(SetFileTimes(root + "/" + file.Path, FixtureFileTime(day, file)))
+                << file.Path.toStdString();
         }
         QString whyNot;
         cs = FreshTestDatabase(GetParam(), base, &whyNot);
@@ -138,7 +164,11 @@ protected:
         ScanWithBench(root, cs);
         options().WriteConnectionString(cs, true);
     }
-    void TearDown() override { TearDownWindowState(); }
+    void TearDown() override
+    {
+        TearDownWindowState();
+        UnpinClock();
+    }
     ::TChartTabs& tabs() { return *form->ChartTabs(); }
     TDirTreeModel& model() { return *form->DirectoryTree()->Model(); }
     QModelIndex RootIndex() { return model().index(0, 0); }
@@ -195,7 +225,7 @@ protected:
         // The double click ends with its release: the scene lets the bar go.
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, BarCentre(pClass));
         EXPECT_TRUE(WaitFor(
-            [&] { return tabs().DistributionFiles() && tabs().DistributionFiles()->isVisible(); }, 5000));
+            [&] { return tabs().DistributionFiles() && tabs().DistributionFiles()->isVisible(); }));
         QStringList listed = tabs().DistributionFiles() ? tabs().DistributionFiles()->Paths() : QStringList();
         listed.sort();
         if (tabs().DistributionFiles())
@@ -226,6 +256,7 @@ protected:
     }
 
     QString root, cs;
+    QDate day;
 };
 
 TEST_P(ChartTabs, EachChartKindDrawsTheSelectionOnItsPageAndFollowsIt)
@@ -237,8 +268,7 @@ TEST_P(ChartTabs, EachChartKindDrawsTheSelectionOnItsPageAndFollowsIt)
     EXPECT_TRUE(WaitFor(
         [&] {
             return DrawsAll(t.PieChart, {"docs", "media"});
-        },
-        5000))
+        }))
         << DrawnTexts(t.PieChart).join('|').toStdString();
     EXPECT_EQ(t.ChartStack->currentWidget(), t.PieChart);
 
@@ -264,13 +294,13 @@ TEST_P(ChartTabs, EachChartKindDrawsTheSelectionOnItsPageAndFollowsIt)
         kind.Action->trigger();
         EXPECT_EQ(form->ActivePage(), kind.Page);
         EXPECT_TRUE(WaitFor(
-            [&] { return kind.Chart->GetValueCount() > 0 && DrawsAll(kind.Chart, kind.Parts); }, 5000))
+            [&] { return kind.Chart->GetValueCount() > 0 && DrawsAll(kind.Chart, kind.Parts); }))
             << DrawnTexts(kind.Chart).join('|').toStdString();
         EXPECT_TRUE(kind.Chart->isVisibleTo(form.get()));
     }
     // The distributions count every file of the root.
     t.ShowSizeDistributionAction->trigger();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
     double files = 0;
     options().SetViewType(vt_Files);
     form->RefreshSelectedSheet();
@@ -283,11 +313,11 @@ TEST_P(ChartTabs, EachChartKindDrawsTheSelectionOnItsPageAndFollowsIt)
     // Another folder: the page draws it at once; the pie too when its page
     // is shown again.
     Select(Child(RootIndex(), "media"));
-    EXPECT_TRUE(WaitFor([&] { return ChartOf(t.DistributionChart)->title().contains("media"); }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return ChartOf(t.DistributionChart)->title().contains("media"); }))
         << ChartOf(t.DistributionChart)->title().toStdString();
     form->SetActivePage(TMainForm::ChartSheet);
     EXPECT_TRUE(
-        WaitFor([&] { return DrawsAll(t.PieChart, {"sub"}) && !DrawsAll(t.PieChart, {"docs"}); }, 5000))
+        WaitFor([&] { return DrawsAll(t.PieChart, {"sub"}) && !DrawsAll(t.PieChart, {"docs"}); }))
         << DrawnTexts(t.PieChart).join('|').toStdString();
 
     // The stacked bar of the Extensions page.
@@ -295,8 +325,7 @@ TEST_P(ChartTabs, EachChartKindDrawsTheSelectionOnItsPageAndFollowsIt)
     EXPECT_TRUE(WaitFor(
         [&] {
             return DrawsAll(t.ExtensionsBarChart, {"bin", "dat"});
-        },
-        5000))
+        }))
         << DrawnTexts(t.ExtensionsBarChart).join('|').toStdString();
 }
 
@@ -306,7 +335,7 @@ TEST_P(ChartTabs, TheHistoryPageDrawsThePeriodOfThePickers)
     Select(Child(RootIndex(), "media"));
     ::TChartTabs& t = tabs();
     // One scan: begin and end fall on its day, so the period is empty.
-    const QDate today = QDate::currentDate();
+    const QDate today = day;
     EXPECT_EQ(t.HistoryBeginDateTimePicker->date(), today);
     EXPECT_EQ(t.HistoryEndDateTimePicker->date(), today);
     EXPECT_FALSE(t.UpdateHistoryButton->isEnabled() && t.HistoryChart->GetValueCount() > 0);
@@ -335,7 +364,7 @@ TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExac
     Open(TMainForm::DistributionSheet);
     Select(RootIndex());
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
     Idle(300);
     // The class of the biggest files and one of small files.
     const int classes = options().fSizeDist->GetCount();
@@ -357,7 +386,7 @@ TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExac
         QTest::mouseRelease(ViewOf(t.DistributionChart)->viewport(), Qt::LeftButton, Qt::NoModifier,
                             BarCentre(k));
         ASSERT_TRUE(
-            WaitFor([&] { return t.DistributionFiles() && t.DistributionFiles()->isVisible(); }, 5000));
+            WaitFor([&] { return t.DistributionFiles() && t.DistributionFiles()->isVisible(); }));
         QStringList listed = t.DistributionFiles()->Paths();
         listed.sort();
         EXPECT_EQ(listed, FilesOfClass(k, false));
@@ -378,7 +407,7 @@ TEST_P(ChartTabs, ADoubleClickedAgeBarListsExactlyItsFiles)
     Open(TMainForm::DistributionSheet);
     Select(RootIndex());
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
     Idle(300);
     const int classes = options().fFileAges->GetCount();
     int filled = 0;
@@ -401,7 +430,7 @@ TEST_P(ChartTabs, CopyChartPutsTheActiveChartOnTheClipboard)
     Select(RootIndex());
     ::TChartTabs& t = tabs();
     t.ShowBarChartAction->trigger();
-    ASSERT_TRUE(WaitFor([&] { return t.BarChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.BarChart->GetValueCount() > 0; }));
     QApplication::clipboard()->clear();
     t.UpdateActions();
     ASSERT_TRUE(t.CopyChartAction->isEnabled());
@@ -430,7 +459,7 @@ TEST_P(ChartTabs, PrintChartPrintsTheActiveChartWhenAPrinterIsThere)
     Open(TMainForm::DistributionSheet);
     Select(Child(RootIndex(), "media"));
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
 
     t.UpdateActions();
     EXPECT_FALSE(t.PrintChartAction->isEnabled());
@@ -482,7 +511,7 @@ TEST_P(ChartTabs, HiddenToolBarsAndStackedBarsComeBack)
     EXPECT_TRUE(form->PageToolBars.at(TMainForm::ChartSheet)->isVisibleTo(form.get()));
 
     form->SetActivePage(TMainForm::ExtensionsSheet);
-    ASSERT_TRUE(WaitFor([&] { return t.ExtensionsBarChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.ExtensionsBarChart->GetValueCount() > 0; }));
     t.UpdateActions();
     ASSERT_TRUE(t.ShowStackedChartAction->isEnabled());
     EXPECT_TRUE(t.ShowStackedChartAction->isChecked());
@@ -497,7 +526,7 @@ TEST_P(ChartTabs, HiddenToolBarsAndStackedBarsComeBack)
     EXPECT_TRUE(options().fShowExtensionChart);
     EXPECT_TRUE(t.ExtensionsBarChart->isVisibleTo(form.get()));
     // Shown again, it draws the selection at once.
-    EXPECT_TRUE(WaitFor([&] { return DrawsAll(t.ExtensionsBarChart, {"bin", "dat"}); }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return DrawsAll(t.ExtensionsBarChart, {"bin", "dat"}); }))
         << DrawnTexts(t.ExtensionsBarChart).join('|').toStdString();
     form->SetActivePage(TMainForm::ChartSheet);
     t.UpdateActions();
@@ -510,7 +539,7 @@ TEST_P(ChartTabs, TheChartTakesTheWheelAndTypedKeysReachTheWindow)
     Select(RootIndex());
     ::TChartTabs& t = tabs();
     t.ShowBarChartAction->trigger();
-    ASSERT_TRUE(WaitFor([&] { return t.BarChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.BarChart->GetValueCount() > 0; }));
     TKovChartView* view = ViewOf(t.BarChart);
     const int before = t.BarChart->GetZoom();
     const QPointF at(view->viewport()->width() / 2, view->viewport()->height() / 2);
@@ -582,7 +611,7 @@ TEST_P(ChartTabs, TheVisibleChartsGoIntoAWorkbook)
     Open(TMainForm::DistributionSheet);
     Select(RootIndex());
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
     const QString file = base + "/charts.xlsx";
     ASSERT_TRUE(t.SaveActiveChartToExcel(file, 400, 300));
     QProcess unzip;
@@ -607,7 +636,7 @@ TEST_P(ChartTabs, SavingAsTextOntoAFileAsksAndAppendsOrReplaces)
     Open(TMainForm::DistributionSheet);
     Select(RootIndex());
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
     const QString file = base + "/distribution.csv";
     const auto saveFile = ::TChartTabs::QuerySaveFile;
     const auto askAppend = ::TChartTabs::AskAppend;
@@ -708,7 +737,7 @@ TEST_P(ChartTabs, TheTreemapShowsTheSelectionAndOpensAFolderOnDoubleClick)
             }
     ASSERT_GE(at.x(), 0);
     QTest::mouseDClick(t.TreeMap, Qt::LeftButton, Qt::NoModifier, at);
-    EXPECT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData() == media; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData() == media; }));
 
     if (WidgetTest::ScreenshotDir().isEmpty())
         return;

@@ -381,7 +381,7 @@ TEST_P(ElementCommands, AnAnnotationReachesTheDatabaseForEachSelectedElement)
     form->DirectoryTree()->selectionModel()->select(ChildIndex(folder + "/nest"),
                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     form->DirectoryTree()->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return form->AddAnnotationAction->isEnabled(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return form->AddAnnotationAction->isEnabled(); }));
     annotate("tree note");
     EXPECT_EQ(Stored("SELECT ANNOTATION FROM B_1_FOLDERS WHERE FO_ID = ?", stayId).toString(), "tree note");
     EXPECT_EQ(Stored("SELECT ANNOTATION FROM B_1_FOLDERS WHERE FO_ID = ?", nestId).toString(), "tree note");
@@ -395,7 +395,7 @@ TEST_P(ElementCommands, AnAnnotationReachesTheDatabaseForEachSelectedElement)
     TDetailsList* list = form->DetailsList();
     QApplication::setActiveWindow(form.get());
     list->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == list; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == list; }));
     // Gone windows are deleted later: they count until then, shown or not.
     const auto progressWindows = [](bool pShownOnly) {
         int count = 0;
@@ -407,7 +407,7 @@ TEST_P(ElementCommands, AnAnnotationReachesTheDatabaseForEachSelectedElement)
     form->ClearDetailsList();
     form->FillDetailsList();
     ASSERT_GT(progressWindows(false), before);
-    ASSERT_TRUE(WaitFor([&] { return progressWindows(true) == 0; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return progressWindows(true) == 0; }));
     const auto selectRows = [&](const QStringList& pNames) {
         QItemSelection rows;
         for (int row = 0; row < list->RowCount(); ++row)
@@ -426,7 +426,7 @@ TEST_P(ElementCommands, AnAnnotationReachesTheDatabaseForEachSelectedElement)
         return Stored("SELECT ANNOTATION FROM B_1_FILES WHERE CURRENT_NAME = ?", pName).toString();
     };
     selectRows({"keep.txt", "left.txt"});
-    ASSERT_TRUE(WaitFor([&] { return form->AddAnnotationAction->isEnabled(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return form->AddAnnotationAction->isEnabled(); }));
     annotate("list note");
     for (const QString name : {"keep.txt", "left.txt"})
         EXPECT_EQ(annotated(name), "list note") << name.toStdString();
@@ -436,7 +436,7 @@ TEST_P(ElementCommands, AnAnnotationReachesTheDatabaseForEachSelectedElement)
     selectRows({"left.txt"});
     QApplication::setActiveWindow(form.get());
     form->DirectoryTree()->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == form->DirectoryTree(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == form->DirectoryTree(); }));
     bool chosen = false;
     QTimer::singleShot(300, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -457,7 +457,7 @@ TEST_P(ElementCommands, AnAnnotationReachesTheDatabaseForEachSelectedElement)
         QTest::keyClick(menu, Qt::Key_Return);
     });
     emit list->customContextMenuRequested(list->visualRect(list->model()->index(0, 0)).center());
-    ASSERT_TRUE(WaitFor([&] { return chosen && !QApplication::activeModalWidget(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return chosen && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(annotated("left.txt"), "popup note");
     EXPECT_EQ(annotated("keep.txt"), "list note");
     EXPECT_EQ(Stored("SELECT ANNOTATION FROM B_1_FOLDERS WHERE FO_ID = ?", stayId).toString(), "tree note");

@@ -285,7 +285,7 @@ TEST_F(MainWindowScanned, TheOverviewPanelNamesEverySelectedFolder)
     OpenAlpha();
     for (const QString name : {"mmm-big", "zzz-mid", "aaa-small"}) {
         form->DirectoryTree()->setCurrentIndex(Child(name));
-        EXPECT_TRUE(WaitFor([&] { return OverviewTexts().contains(name); }, 3000))
+        EXPECT_TRUE(WaitFor([&] { return OverviewTexts().contains(name); }))
             << name.toStdString() << ": " << OverviewTexts().join('|').toStdString();
         Settle(200);
         const QStringList texts = OverviewTexts();

@@ -315,12 +315,18 @@ TEST_F(ShellBreadCrumbBarTest, EditingAppliesOnlyOnEnterOrAListEntry)
     ShellWidgetTest::WaitFor([] { return false; }, 100);
     EXPECT_TRUE(bar->EditMode());
     EXPECT_EQ(edit->text(), dir + "/Data/missing");
-    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-    QDir().mkpath(dir + "/Data/" + today);
+    // The day may turn before the bar reads the date: that day's folder
+    // is there too.
+    const QDate today = QDate::currentDate();
+    const QString before = today.toString("yyyy-MM-dd"), next = today.addDays(1).toString("yyyy-MM-dd");
+    QDir().mkpath(dir + "/Data/" + before);
+    QDir().mkpath(dir + "/Data/" + next);
     edit->setText(dir + "/Data/%DATE%");
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_TRUE(ShellWidgetTest::WaitFor([&] { return !bar->EditMode(); }));
-    EXPECT_EQ(bar->Path(), dir + "/Data/" + today);
+    const QString after = QDate::currentDate().toString("yyyy-MM-dd");
+    EXPECT_TRUE(bar->Path() == dir + "/Data/" + before || bar->Path() == dir + "/Data/" + after)
+        << bar->Path().toStdString();
 
     // A list entry applies at once.
     bar->SetCustomDropDownList({"\"" + dir + "/Data/Archive\""}, true);

@@ -145,13 +145,20 @@ TEST_F(CrashReport, OutdatedBuildShowsTheApologyAndStillRecords)
         SCOPED_TRACE(days);
         const QString copy = fDir + QStringLiteral("/old-%1").arg(days);
         ASSERT_TRUE(QFile::copy(QStringLiteral(HM_CRASH_CHILD), copy));
-        QFile file(copy);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
-        file.close();
         fProgram = copy;
-        QFile::remove(ReportFile());
-        const TChildRun run = Run(QStringLiteral("event"));
+        // The age is counted in days: a run during which the day turned
+        // counted one more or not, so it runs again.
+        TChildRun run;
+        for (QDate day; day != QDate::currentDate();) {
+            day = QDate::currentDate();
+            QFile file(copy);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime(day.addDays(-days), QTime(12, 0)),
+                                         QFileDevice::FileModificationTime));
+            file.close();
+            QFile::remove(ReportFile());
+            run = Run(QStringLiteral("event"));
+        }
         EXPECT_EQ(run.ExitCode, 0);
         EXPECT_EQ(run.Output.contains("APOLOGY"), days > 180) << run.Output.toStdString();
         EXPECT_EQ(run.Output.contains("DIALOG"), days <= 180) << run.Output.toStdString();

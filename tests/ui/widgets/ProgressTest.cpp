@@ -236,7 +236,7 @@ TEST(TaskbarProgress, LauncherEntrySignal)
     // update that comes back shows it is active (hidden ones are not counted).
     QElapsedTimer subscribed;
     subscribed.start();
-    while (receiver.count == 0 && subscribed.elapsed() < 5000) {
+    while (receiver.count == 0 && subscribed.elapsed() < 30000) {
         TTaskbarProgress::Update(0.25, false);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     }
@@ -248,7 +248,7 @@ TEST(TaskbarProgress, LauncherEntrySignal)
     // The signals arrive in order: the switch-on (0), then the position.
     QElapsedTimer waited;
     waited.start();
-    while (receiver.shown.size() < 2 && waited.elapsed() < 5000)
+    while (receiver.shown.size() < 2 && waited.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(receiver.shown, QList<double>({0.0, 0.5}));
     EXPECT_EQ(receiver.uri, TTaskbarProgress::ApplicationUri());

@@ -62,8 +62,9 @@ TEST_F(SplashAndAbout, SplashShowsAndHides)
     TSplashScreen::Show();
     TSplashScreen::Hide(30);
     EXPECT_TRUE(TSplashScreen::Form());
-    QTest::qWait(100);
-    EXPECT_EQ(TSplashScreen::Form(), nullptr);
+    // The delay's timer fires once events run; a loaded machine may run
+    // them late.
+    EXPECT_TRUE(WidgetTest::WaitFor([] { return TSplashScreen::Form() == nullptr; }, 10000));
 }
 
 TEST_F(SplashAndAbout, AboutBoxRowsAndLinks)

@@ -2,6 +2,7 @@
 
 #include "ConnectionString.h"
 #include "DBConnection.h"
+#include "DateTime.h"
 #include "Exceptions.h"
 
 #include <QDateTime>
@@ -302,23 +303,18 @@ QString TDbUtils::SqlTextLiteral(const QString& text, TDBType dialect, int maxLe
 
 QString TDbUtils::DateTimeToSqlText(TDateTime time)
 {
-    QDate d;
-    QTime t;
-    if (time == 0) {
-        const QDateTime now = QDateTime::currentDateTime();
-        d = now.date();
-        t = now.time();
-    } else {
-        // Calendar arithmetic only: no time zone may move the wall-clock time.
-        qint64 days = static_cast<qint64>(std::floor(time));
-        qint64 msecs = std::llround((time - static_cast<double>(days)) * 86400000.0);
-        if (msecs >= 86400000) {
-            ++days;
-            msecs -= 86400000;
-        }
-        d = QDate(1899, 12, 30).addDays(days);
-        t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs));
+    // 0 is "now", the program's clock like every other time it stores.
+    if (time == 0)
+        time = Now();
+    // Calendar arithmetic only: no time zone may move the wall-clock time.
+    qint64 days = static_cast<qint64>(std::floor(time));
+    qint64 msecs = std::llround((time - static_cast<double>(days)) * 86400000.0);
+    if (msecs >= 86400000) {
+        ++days;
+        msecs -= 86400000;
     }
+    const QDate d = QDate(1899, 12, 30).addDays(days);
+    const QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs));
     return QuoteSqlText(QStringLiteral("%1-%2-%3 %4:%5:%6")
                             .arg(d.year())
                             .arg(d.month())

@@ -8,6 +8,7 @@
 #include "CheckBoxFileDialog.h"
 #include "CustomRootData.h"
 #include "DatabaseConnection.h"
+#include "DateTime.h"
 #include "Dialog.h"
 #include "DirTree.h"
 #include "DistributionFilesWindow.h"
@@ -1022,7 +1023,7 @@ void TChartTabs::SetHistoryPickers()
     TCustomRootData* root = fForm.CurrentRoot();
     const QSignalBlocker blockBegin(HistoryBeginDateTimePicker);
     const QSignalBlocker blockEnd(HistoryEndDateTimePicker);
-    const QDate today = QDate::currentDate();
+    const QDate today = ToDate(Today());
     HistoryBeginDateTimePicker->setDate(root ? ToDate(root->GetHistoryBegin()) : today);
     HistoryEndDateTimePicker->setDate(root ? ToDate(root->GetHistoryEnd()) : today);
     const bool files = fForm.CurrentViewType() == vt_Files;

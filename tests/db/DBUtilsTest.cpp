@@ -1,5 +1,6 @@
 #include "DBUtils.h"
 #include "DBExceptions.h"
+#include "DateTime.h"
 #include "Exceptions.h"
 #include "TestEnv.h"
 
@@ -92,6 +93,17 @@ TEST(DbUtils, DateTimeToSqlTextHasNoLeadingZeros)
     const double dst = 42092 + (2 * 3600 + 30 * 60) / 86400.0;
     EXPECT_EQ(TDbUtils::DateTimeToSqlText(dst), QString("'2015-3-29 2:30:0'"));
     EXPECT_TRUE(TDbUtils::DateTimeToSqlText(0).startsWith('\''));
+}
+
+// 0 stands for the program's own clock, which a test may move.
+TEST(DbUtils, DateTimeToSqlTextOfZeroIsTheProgramsNow)
+{
+    SetClockOffsetDays(-400);
+    const QString before = TDbUtils::DateTimeToSqlText(Now()).section(' ', 0, 0);
+    const QString text = TDbUtils::DateTimeToSqlText(0).section(' ', 0, 0);
+    const QString after = TDbUtils::DateTimeToSqlText(Now()).section(' ', 0, 0);
+    SetClockOffsetDays(0);
+    EXPECT_TRUE(text == before || text == after) << text.toStdString() << " " << before.toStdString();
 }
 
 TEST(DbUtils, IdentifierLimits)

@@ -97,63 +97,72 @@ bool TestSmbd::Start(QString* whyNot)
     for (const char* sub : {"private", "lock", "state", "cache", "pid", "ncalrpc", "shares/data",
                             "shares/public", "shares/hidden"})
         QDir().mkpath(FDir + "/" + sub);
-    FPort = LoopbackPort::Free();
-    if (FPort == 0)
-        return false;
-    // The guest is the account the server runs as: under an unprivileged
-    // effective user some kernels refuse smbd the reopening of a folder
-    // through /proc/self/fd, and every guest open fails. Guest sessions stay
-    // confined to the shares marked "guest ok".
-    const QString config =
-        QString("[global]\n"
-                "  workgroup = HMTEST\n"
-                "  interfaces = 127.0.0.1\n"
-                "  bind interfaces only = yes\n"
-                "  smb ports = %1\n"
-                "  disable netbios = yes\n"
-                "  server role = standalone server\n"
-                "  passdb backend = tdbsam:%2/private/passdb.tdb\n"
-                "  private dir = %2/private\n"
-                "  lock directory = %2/lock\n"
-                "  state directory = %2/state\n"
-                "  cache directory = %2/cache\n"
-                "  pid directory = %2/pid\n"
-                "  ncalrpc dir = %2/ncalrpc\n"
-                "  log file = %2/log.smbd\n"
-                "  map to guest = bad user\n"
-                "  guest account = root\n"
-                "  load printers = no\n"
-                "  printing = bsd\n"
-                "  printcap name = /dev/null\n"
-                "  disable spoolss = yes\n"
-                "[data]\n  path = %2/shares/data\n  valid users = root\n  read only = yes\n"
-                "[public]\n  path = %2/shares/public\n  guest ok = yes\n"
-                "[hidden$]\n  path = %2/shares/hidden\n  guest ok = yes\n")
-            .arg(FPort)
-            .arg(FDir);
-    QFile file(FDir + "/smb.conf");
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(config.toUtf8());
-    file.close();
-    QProcess passwd;
-    passwd.start("/usr/bin/smbpasswd", {"-c", FDir + "/smb.conf", "-s", "-a", User()});
-    passwd.waitForStarted();
-    passwd.write((Password() + "\n" + Password() + "\n").toUtf8());
-    passwd.closeWriteChannel();
-    if (!passwd.waitForFinished(30000) || passwd.exitCode() != 0) {
-        if (whyNot)
-            *whyNot = "smbpasswd failed: " + QString::fromLocal8Bit(passwd.readAllStandardError());
-        return false;
+    // A port found free may be taken by another program before smbd binds
+    // it: a few attempts, each with a port of its own.
+    for (int attempt = 1;; ++attempt) {
+        FPort = LoopbackPort::Free();
+        if (FPort == 0)
+            return false;
+        // The guest is the account the server runs as: under an unprivileged
+        // effective user some kernels refuse smbd the reopening of a folder
+        // through /proc/self/fd, and every guest open fails. Guest sessions stay
+        // confined to the shares marked "guest ok".
+        const QString config =
+            QString("[global]\n"
+                    "  workgroup = HMTEST\n"
+                    "  interfaces = 127.0.0.1\n"
+                    "  bind interfaces only = yes\n"
+                    "  smb ports = %1\n"
+                    "  disable netbios = yes\n"
+                    "  server role = standalone server\n"
+                    "  passdb backend = tdbsam:%2/private/passdb.tdb\n"
+                    "  private dir = %2/private\n"
+                    "  lock directory = %2/lock\n"
+                    "  state directory = %2/state\n"
+                    "  cache directory = %2/cache\n"
+                    "  pid directory = %2/pid\n"
+                    "  ncalrpc dir = %2/ncalrpc\n"
+                    "  log file = %2/log.smbd\n"
+                    "  map to guest = bad user\n"
+                    "  guest account = root\n"
+                    "  load printers = no\n"
+                    "  printing = bsd\n"
+                    "  printcap name = /dev/null\n"
+                    "  disable spoolss = yes\n"
+                    "[data]\n  path = %2/shares/data\n  valid users = root\n  read only = yes\n"
+                    "[public]\n  path = %2/shares/public\n  guest ok = yes\n"
+                    "[hidden$]\n  path = %2/shares/hidden\n  guest ok = yes\n")
+                .arg(FPort)
+                .arg(FDir);
+        QFile file(FDir + "/smb.conf");
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(config.toUtf8());
+        file.close();
+        QProcess passwd;
+        passwd.start("/usr/bin/smbpasswd", {"-c", FDir + "/smb.conf", "-s", "-a", User()});
+        passwd.waitForStarted();
+        passwd.write((Password() + "\n" + Password() + "\n").toUtf8());
+        passwd.closeWriteChannel();
+        if (!passwd.waitForFinished(30000) || passwd.exitCode() != 0) {
+            if (whyNot)
+                *whyNot = "smbpasswd failed: " + QString::fromLocal8Bit(passwd.readAllStandardError());
+            return false;
+        }
+        FProcess = std::make_unique<QProcess>();
+        FProcess->setProcessChannelMode(QProcess::MergedChannels);
+        // smbd ends its whole process group when it stops: it gets one of its own.
+        FProcess->setChildProcessModifier([] { ::setsid(); });
+        FProcess->start("/usr/sbin/smbd", {"--foreground", "--no-process-group",
+                                           "--configfile=" + FDir + "/smb.conf", "--debug-stdout"});
+        if (LoopbackPort::WaitUntilAnswered(FPort, *FProcess, 15000))
+            return true;
+        // Another program may have taken the free port before smbd bound it.
+        if (attempt == 3)
+            break;
+        Stop();
+        FProcess.reset();
     }
-    FProcess = std::make_unique<QProcess>();
-    FProcess->setProcessChannelMode(QProcess::MergedChannels);
-    // smbd ends its whole process group when it stops: it gets one of its own.
-    FProcess->setChildProcessModifier([] { ::setsid(); });
-    FProcess->start("/usr/sbin/smbd", {"--foreground", "--no-process-group",
-                                       "--configfile=" + FDir + "/smb.conf", "--debug-stdout"});
-    if (LoopbackPort::WaitUntilAnswered(FPort, *FProcess, 15000))
-        return true;
     if (whyNot)
         *whyNot = "smbd does not answer: " + QString::fromLocal8Bit(FProcess->readAll());
     Stop();

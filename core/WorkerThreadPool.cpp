@@ -235,6 +235,12 @@ bool TWorkerThread::OnAbandoned()
     return hadItem;
 }
 
+void TWorkerThread::SetWorkItem(const IWorkItemPtr& item)
+{
+    std::lock_guard<std::mutex> lock(fItemLock);
+    fWorkItem = item;
+}
+
 bool TWorkerThread::RunBody()
 {
     Execute();
@@ -263,13 +269,10 @@ void TWorkerThread::Execute()
     }
 
     while (started && !GetTerminated()) {
+        // The pool names the item this worker's running item as it hands it over.
         IWorkItemPtr item = fPool->GetNextWorkItem(this);
         if (!item)
             continue;
-        {
-            std::lock_guard<std::mutex> lock(fItemLock);
-            fWorkItem = item;
-        }
         // An exception of an item is recorded on it and logged; the worker
         // goes on with the next item.
         bool failed = false;
@@ -385,8 +388,12 @@ IWorkItemPtr TWorkerThreadPool::GetNextWorkItem(TWorkerThread* worker)
 {
     if (worker->GetTerminated())
         return nullptr;
-    auto dequeue = [this] {
-        return fUseLIFO.load() ? fWorkerItemsQueue.DequeueLast() : fWorkerItemsQueue.DequeueFirst();
+    auto dequeue = [this, worker] {
+        std::lock_guard<std::mutex> handOver(fHandOverLock);
+        IWorkItemPtr next = fUseLIFO.load() ? fWorkerItemsQueue.DequeueLast() : fWorkerItemsQueue.DequeueFirst();
+        if (next)
+            worker->SetWorkItem(next);
+        return next;
     };
     IWorkItemPtr item = dequeue();
     if (!item && OnWorkerIdle) {
@@ -469,10 +476,14 @@ int TWorkerThreadPool::TerminateWorkItems(qintptr OnlyForTag, qintptr OnlyForTag
     } restore{this, fTerminated.load()};
     fIsTerminating = true;
 
+    // No worker takes an item meanwhile: each matching item is either still
+    // queued or some worker's running item.
+    std::unique_lock<std::mutex> handOver(fHandOverLock);
     const int removed = fWorkerItemsQueue.RemoveItemsWithTag(OnlyForTag, OnlyForTagGroup, OnlyForClass);
     if (removed > 0) {
         fTerminated = true;
         if (fWorkItemsCount.fetch_sub(removed) == removed) {
+            handOver.unlock();
             fIsTerminating = false;
             DoAllWorkItemsDone();
             return removed;
@@ -490,6 +501,7 @@ int TWorkerThreadPool::TerminateWorkItems(qintptr OnlyForTag, qintptr OnlyForTag
 
 bool TWorkerThreadPool::ContainsWorkItem(qintptr pTag, qintptr pGroupTag, const TWorkItemClass& pClass) const
 {
+    std::lock_guard<std::mutex> handOver(fHandOverLock);
     if (fWorkerItemsQueue.ContainsWorkItem(pTag, pGroupTag, pClass))
         return true;
     std::lock_guard<std::recursive_mutex> lock(fLock);

@@ -61,6 +61,9 @@ protected:
     bool OnAbandoned() override;
 
 private:
+    friend class TWorkerThreadPool;
+    void SetWorkItem(const IWorkItemPtr& item);
+
     TWorkerThreadPool* fPool;
     mutable std::mutex fItemLock;
     IWorkItemPtr fWorkItem;
@@ -147,6 +150,10 @@ private:
     struct TLife;
     std::shared_ptr<TLife> fLife;
     TWorkItemsQueue fWorkerItemsQueue;
+    // Held while a worker takes an item from the queue and names it its
+    // running item, and while TerminateWorkItems and ContainsWorkItem look at
+    // both: an item is never between the two where neither sees it.
+    mutable std::mutex fHandOverLock;
     std::atomic<int> fMinWorkerThreads{1};
     std::atomic<bool> fUseLIFO{false};
     std::atomic<unsigned> fMaxIdleTime{60000};

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -401,6 +403,40 @@ TEST_F(WorkerThreadPoolTest, DestroyingAPoolGivesUpAnItemThatIgnoresTermination)
     // without touching the pool.
     ASSERT_TRUE(WaitUntil([&] { return watch.expired(); }));
     EXPECT_FALSE(workDone);
+}
+
+// A window that closes ends its items' work with TerminateWorkItems and is
+// gone: an item that a worker had just taken from the queue must be told
+// too, or it runs on for a window that no longer exists.
+TEST_F(WorkerThreadPoolTest, AnItemTakenWhileItsGroupIsTerminatedIsTerminatedToo)
+{
+    struct TGroupItem : TBasicWorkItem {
+        const std::atomic<bool>* Closed;
+        std::atomic<int>* Unterminated;
+        void DoWork() override
+        {
+            if (Closed->load() && !TerminateRequested())
+                ++*Unterminated;
+        }
+    };
+    pool = std::make_unique<TWorkerThreadPool>();
+    pool->SetMinWorkerThreads(8);
+    std::atomic<int> unterminated{0};
+    constexpr int Groups = 4000;
+    std::vector<std::atomic<bool>> closed(Groups + 1);
+    for (int group = 1; group <= Groups; ++group) {
+        for (int i = 0; i < 8; ++i) {
+            auto item = std::make_shared<TGroupItem>();
+            item->Closed = &closed[group];
+            item->Unterminated = &unterminated;
+            item->SetGroupTag(group);
+            pool->AddWorkItem(item);
+        }
+        pool->TerminateWorkItems(0, group);
+        closed[group] = true;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return pool->WorkItemsCount() == 0; }));
+    EXPECT_EQ(unterminated.load(), 0);
 }
 
 TEST_F(WorkerThreadPoolTest, SettingsKeepTheirLimits)

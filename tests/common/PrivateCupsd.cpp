@@ -9,6 +9,9 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
+
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +107,10 @@ bool PrivateCupsd::Start(QString& pWhy)
         return false;
     }
     fServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server ends with the test program, also when that crashes or is
+    // killed: left running it would hold the test runner's output pipe open
+    // and turn the crash into a wait for the runner's time-out.
+    fServer.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     fServer.start(cupsd, {"-f", "-c", fDir + "/root/cupsd.conf", "-s", fDir + "/root/cups-files.conf"});
     if (!fServer.waitForStarted(30000)) {
         pWhy = "cupsd did not start";

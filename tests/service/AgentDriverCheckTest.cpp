@@ -10,30 +10,18 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-int EventsContaining(const QString& pText)
-{
-    int n = 0;
-    for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
-        n += r.MessageText.contains(pText) ? 1 : 0;
-    return n;
-}
-
-} // namespace
-
 // SQL Server without FreeTDS registered with the ODBC driver manager: the
 // service logs the warning naming the package and stops at once.
 TEST(AgentDriverCheck, ASqlServerConnectionWithoutFreeTDSStopsTheServiceWithTheWarning)
 {
     TEventLogStore::SetSyslogMirror(false);
     TRegUtils::DeleteHive(TScanController::SettingsKey);
-    TRegUtils::SetKeyString(
-        AgentProgram::Setting("ConnectionString"),
-        BuildConnectionString(MS_SQL_SERVER, "127.0.0.1", false, false, 0, "", "scans", "agent-secret", "scanner"));
+    TRegUtils::SetKeyString(AgentProgram::Setting("ConnectionString"),
+                            BuildConnectionString(MS_SQL_SERVER, "127.0.0.1", false, false, 0, "", "scans",
+                                                  "agent-secret", "scanner"));
     const QString odbc = TestEnv::makeTempDir("odbc-without-freetds");
     TestEnv::writeFile(odbc + "/odbcinst.ini", "");
-    const int warnings = EventsContaining("\"tdsodbc\"");
+    const int warnings = AgentProgram::EventsContaining("\"tdsodbc\"");
     const int started = AgentProgram::EventsStartingWith("The service has been started.");
 
     QProcess agent;
@@ -49,8 +37,9 @@ TEST(AgentDriverCheck, ASqlServerConnectionWithoutFreeTDSStopsTheServiceWithTheW
     EXPECT_TRUE(ended) << AgentProgram::Events().toStdString();
     EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(agent.exitCode(), 0);
-    EXPECT_EQ(EventsContaining("\"tdsodbc\"") - warnings, 1) << AgentProgram::Events().toStdString();
+    EXPECT_EQ(AgentProgram::EventsContaining("\"tdsodbc\"") - warnings, 1)
+        << AgentProgram::Events().toStdString();
     EXPECT_EQ(AgentProgram::EventsStartingWith("The service has been started.") - started, 0);
-    EXPECT_EQ(EventsContaining("agent-secret"), 0);
+    EXPECT_EQ(AgentProgram::EventsContaining("agent-secret"), 0);
     TRegUtils::DeleteHive(TScanController::SettingsKey);
 }

@@ -42,6 +42,15 @@ inline int EventsStartingWith(const QString& pText)
     return n;
 }
 
+// The service's event-log entries that hold the text anywhere.
+inline int EventsContaining(const QString& pText)
+{
+    int n = 0;
+    for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
+        n += r.MessageText.contains(pText) ? 1 : 0;
+    return n;
+}
+
 // All of them, for the message of a failure.
 inline QString Events()
 {

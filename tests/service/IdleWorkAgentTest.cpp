@@ -42,14 +42,6 @@ QHash<QString, QString> Md5sum(const QStringList& pFiles)
     return sums;
 }
 
-int EventsContaining(const QString& pText)
-{
-    int n = 0;
-    for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
-        n += r.MessageText.contains(pText) ? 1 : 0;
-    return n;
-}
-
 } // namespace
 
 class IdleWorkAgent : public ::testing::TestWithParam<TDBType> {

@@ -8,6 +8,7 @@
 #include "CapturedMessages.h"
 #include "MessageManager.h"
 #include "TestHttpsServer.h"
+#include "TrustedAuthority.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,25 +88,6 @@ protected:
     std::shared_ptr<TCapturedMessages> fCapture = std::make_shared<TCapturedMessages>();
 };
 
-// Points the download client at a bundle while it lives.
-class TBundleForClients {
-public:
-    explicit TBundleForClients(const QString& pFile) : fOld(qgetenv("CURL_CA_BUNDLE"))
-    {
-        qputenv("CURL_CA_BUNDLE", pFile.toLocal8Bit());
-    }
-    ~TBundleForClients()
-    {
-        if (fOld.isEmpty())
-            qunsetenv("CURL_CA_BUNDLE");
-        else
-            qputenv("CURL_CA_BUNDLE", fOld);
-    }
-
-private:
-    QByteArray fOld;
-};
-
 bool Fetches(const QString& pUrl, QString& pText)
 {
     try {
@@ -124,7 +106,7 @@ TEST_F(CertificateTest, AnInstalledAuthorityIsTrustedByClientsAndNotAddedTwice)
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.write("hello");
     page.close();
-    TBundleForClients bundle(TCertificate::TrustStore.BundleFile());
+    TTrustedAuthority bundle(TCertificate::TrustStore.BundleFile());
     QString text;
 
     // A store with another authority only: the server is refused.

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "RecordingProgress.h"
 #include "TestHttpsServer.h"
+#include "TrustedAuthority.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,25 +75,6 @@ QByteArray response(const char* status, const QByteArray& body)
     return QByteArray("HTTP/1.0 ") + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
            "\r\n\r\n" + body;
 }
-
-// The server's authority (or another) is the one trusted while it lives.
-class TTrustedAuthority {
-public:
-    explicit TTrustedAuthority(const QString& file) : FOld(qgetenv("CURL_CA_BUNDLE"))
-    {
-        qputenv("CURL_CA_BUNDLE", file.toLocal8Bit());
-    }
-    ~TTrustedAuthority()
-    {
-        if (FOld.isEmpty())
-            qunsetenv("CURL_CA_BUNDLE");
-        else
-            qputenv("CURL_CA_BUNDLE", FOld);
-    }
-
-private:
-    QByteArray FOld;
-};
 
 // Every byte value, over and over.
 QByteArray patternBytes(qsizetype size)

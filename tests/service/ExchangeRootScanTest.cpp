@@ -14,10 +14,13 @@
 #include "ServiceScanDataBase.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
+#include "TrustedAuthority.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
+
+#include <memory>
 
 namespace {
 
@@ -38,7 +41,7 @@ protected:
         cs = FreshTestDatabase(GetParam(), TestEnv::makeTempDir("exchange-scan"), &whyNot);
         if (cs.isEmpty())
             GTEST_SKIP() << whyNot.toStdString();
-        setenv("CURL_CA_BUNDLE", server.CaFile().toLocal8Bit().constData(), 1);
+        trust = std::make_unique<TTrustedAuthority>(server.CaFile());
         // Small pages, so that every level is read in several; short waits.
         TEwsSession::SetPageSize(2);
         TEwsSession::SetTimeout(10000);
@@ -47,7 +50,7 @@ protected:
     void TearDown() override
     {
         roots.clear();
-        unsetenv("CURL_CA_BUNDLE");
+        trust.reset();
         TEwsSession::SetPageSize(100);
         TEwsSession::SetTimeout(120000);
         TBaseExchangeMailboxEnumerator::ClearSessions();
@@ -120,6 +123,7 @@ protected:
                             "Re: Lunch (AAMk5)"};
 
     TFakeEwsServer server;
+    std::unique_ptr<TTrustedAuthority> trust;
     std::vector<std::unique_ptr<TCustomRootData>> roots;
 };
 

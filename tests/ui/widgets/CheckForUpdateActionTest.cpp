@@ -13,6 +13,7 @@
 #include "RegUtils.h"
 #include "TaskDialogForm.h"
 #include "TestHttpsServer.h"
+#include "TrustedAuthority.h"
 #include "WidgetTestUtils.h"
 
 #include <QAbstractButton>
@@ -44,23 +45,6 @@ public:
     // mrNone: the dialog's default.
     TModalResult Answer = mrNone;
     bool UntickCheckBox = false;
-};
-
-// The server's authority (or another) is the one trusted while it lives.
-class TTrustedAuthority {
-public:
-    explicit TTrustedAuthority(const QString& pFile) : fOld(qgetenv("CURL_CA_BUNDLE")) { Set(pFile); }
-    ~TTrustedAuthority()
-    {
-        if (fOld.isEmpty())
-            qunsetenv("CURL_CA_BUNDLE");
-        else
-            qputenv("CURL_CA_BUNDLE", fOld);
-    }
-    static void Set(const QString& pFile) { qputenv("CURL_CA_BUNDLE", pFile.toLocal8Bit()); }
-
-private:
-    QByteArray fOld;
 };
 
 QString MachineValue(const QString& pName)

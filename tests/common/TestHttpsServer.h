@@ -6,6 +6,7 @@
 // unknown one. The server serves the files under Root() and answers
 // /redirect?to=URL with a redirect. Everything is removed and the server
 // stopped when the object goes.
+#include "TestCertificates.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -19,8 +20,15 @@ public:
     TTestHttpsServer()
     {
         QDir(FDir.path()).mkpath(QStringLiteral("root"));
-        FReady = MakeAuthority(QStringLiteral("ca")) && MakeAuthority(QStringLiteral("other-ca")) &&
-                 MakeServerCertificate() && StartServer();
+        TTestCertificates certificates(FDir.path());
+        FReady = certificates.MakeAuthority(QStringLiteral("ca")) &&
+                 certificates.MakeAuthority(QStringLiteral("other-ca")) &&
+                 certificates.MakeServerCertificate(QStringLiteral("server"), QStringLiteral("ca"),
+                                                    QStringLiteral("IP:127.0.0.1,DNS:localhost"),
+                                                    QStringLiteral("localhost"));
+        if (!FReady)
+            FError = certificates.Error();
+        FReady = FReady && StartServer();
     }
     ~TTestHttpsServer()
     {
@@ -53,44 +61,12 @@ public:
     }
 
 private:
-    bool Run(const QStringList& args)
-    {
-        QProcess openssl;
-        openssl.setWorkingDirectory(FDir.path());
-        openssl.setProcessChannelMode(QProcess::MergedChannels);
-        openssl.start(QStringLiteral("openssl"), args);
-        if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit ||
-            openssl.exitCode() != 0) {
-            FError = QStringLiteral("openssl %1: %2").arg(args.join(u' '), QString::fromLocal8Bit(openssl.readAll()));
-            return false;
-        }
-        return true;
-    }
-    bool MakeAuthority(const QString& name)
-    {
-        return Run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                    "-keyout", name + ".key", "-out", name + ".pem", "-days", "2", "-subj",
-                    "/CN=Harrowmere test " + name, "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-                    "keyUsage=critical,keyCertSign,cRLSign"});
-    }
-    bool MakeServerCertificate()
-    {
-        QFile ext(FDir.filePath(QStringLiteral("server.ext")));
-        if (!ext.open(QIODevice::WriteOnly) ||
-            ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n") < 0)
-            return false;
-        ext.close();
-        return Run({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                    "server.key", "-out", "server.csr", "-subj", "/CN=localhost"}) &&
-               Run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-                    "-out", "server.pem", "-days", "2", "-extfile", "server.ext"});
-    }
     bool StartServer()
     {
         FServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FServer.start(QStringLiteral("/usr/bin/python3"),
-                      {TestEnv::sourceDir() + QStringLiteral("/tests/common/https-file-server.py"), "--root", Root(), "--cert",
-                       FDir.filePath("server.pem"), "--key", FDir.filePath("server.key")});
+                      {TestEnv::sourceDir() + QStringLiteral("/tests/common/https-file-server.py"), "--root",
+                       Root(), "--cert", FDir.filePath("server.pem"), "--key", FDir.filePath("server.key")});
         if (!FServer.waitForStarted(10000)) {
             FError = QStringLiteral("python3 did not start");
             return false;

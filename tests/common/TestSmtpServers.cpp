@@ -1,5 +1,6 @@
 #include "TestSmtpServers.h"
 
+#include "TestCertificates.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -28,20 +29,6 @@ public:
 };
 const auto* gStopRegistration = ::testing::AddGlobalTestEnvironment(new StopSmtpServers);
 
-bool Run(const QString& program, const QStringList& args, const QString& dir, QString* whyNot)
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (p.waitForStarted(StartWaitMs) && p.waitForFinished(StartWaitMs) &&
-        p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-        return true;
-    if (whyNot)
-        *whyNot = program + " " + args.join(u' ') + ": " + QString::fromLocal8Bit(p.readAll());
-    return false;
-}
-
 // The system's interpreter: aiosmtpd comes as a Debian package.
 QString Python()
 {
@@ -69,29 +56,15 @@ TestSmtpServers::~TestSmtpServers()
 bool TestSmtpServers::Start(QString* whyNot)
 {
     FDir = TestEnv::makeTempDir("smtp-servers");
-    const QString openssl = "openssl";
-    const QStringList key{"-newkey", "rsa:2048", "-nodes"};
-    if (!Run(openssl,
-             QStringList{"req", "-x509"} + key +
-                 QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
-                             "/CN=Harrowmere Test CA"},
-             FDir, whyNot) ||
-        !Run(openssl,
-             QStringList{"req", "-x509"} + key +
-                 QStringList{"-keyout", "other-ca.key", "-out", "other-ca.pem", "-days", "2", "-subj",
-                             "/CN=Harrowmere Other CA"},
-             FDir, whyNot) ||
-        !Run(openssl,
-             QStringList{"req"} + key +
-                 QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost"},
-             FDir, whyNot))
+    // The server's certificate names "localhost" only: reaching it as
+    // 127.0.0.1 is the tests' wrong name.
+    TTestCertificates certificates(FDir);
+    if (!certificates.MakeAuthority("ca") || !certificates.MakeAuthority("other-ca") ||
+        !certificates.MakeServerCertificate("server", "ca", "DNS:localhost", "localhost")) {
+        if (whyNot)
+            *whyNot = certificates.Error();
         return false;
-    TestEnv::writeFile(FDir + "/ext.cnf", "subjectAltName=DNS:localhost\n");
-    if (!Run(openssl,
-             {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-              "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"},
-             FDir, whyNot))
-        return false;
+    }
 
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::SeparateChannels);

@@ -7,6 +7,8 @@
 // are paged, a stall). A fresh certificate authority signs its certificate
 // for 127.0.0.1; it can show one for another name instead. One connection
 // at a time, each closed after its answer. Everything goes with the object.
+#include "TestCertificates.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDomDocument>
@@ -40,10 +42,14 @@ public:
             fError = QStringLiteral("Qt has no TLS backend");
             return;
         }
-        if (!MakeAuthority("ca") || !MakeAuthority("other-ca") || !MakeCertificate("good", "ca", "IP:127.0.0.1") ||
-            !MakeCertificate("misnamed", "ca", "DNS:elsewhere.invalid") ||
-            !MakeCertificate("untrusted", "other-ca", "IP:127.0.0.1"))
+        TTestCertificates certificates(fDir.path());
+        if (!certificates.MakeAuthority("ca") || !certificates.MakeAuthority("other-ca") ||
+            !certificates.MakeServerCertificate("good", "ca", "IP:127.0.0.1", "good") ||
+            !certificates.MakeServerCertificate("misnamed", "ca", "DNS:elsewhere.invalid", "misnamed") ||
+            !certificates.MakeServerCertificate("untrusted", "other-ca", "IP:127.0.0.1", "untrusted")) {
+            fError = certificates.Error();
             return;
+        }
         std::promise<int> port;
         auto ready = port.get_future();
         fThread = std::thread([this, &port] { Serve(port); });
@@ -107,37 +113,6 @@ private:
         void incomingConnection(qintptr pSocket) override { Pending.push_back(pSocket); }
     };
 
-    bool Run(const QStringList& pArgs)
-    {
-        QProcess openssl;
-        openssl.setWorkingDirectory(fDir.path());
-        openssl.setProcessChannelMode(QProcess::MergedChannels);
-        openssl.start(QStringLiteral("openssl"), pArgs);
-        if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit ||
-            openssl.exitCode() != 0) {
-            fError = "openssl " + pArgs.join(u' ') + ": " + QString::fromLocal8Bit(openssl.readAll());
-            return false;
-        }
-        return true;
-    }
-    bool MakeAuthority(const QString& pName)
-    {
-        return Run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                    pName + ".key", "-out", pName + ".pem", "-days", "2", "-subj", "/CN=Harrowmere test " + pName,
-                    "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
-    }
-    bool MakeCertificate(const QString& pName, const QString& pCa, const QString& pAltName)
-    {
-        QFile ext(fDir.filePath(pName + ".ext"));
-        if (!ext.open(QIODevice::WriteOnly) ||
-            ext.write(("subjectAltName=" + pAltName + "\nextendedKeyUsage=serverAuth\n").toUtf8()) < 0)
-            return false;
-        ext.close();
-        return Run({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                    pName + ".key", "-out", pName + ".csr", "-subj", "/CN=" + pName}) &&
-               Run({"x509", "-req", "-in", pName + ".csr", "-CA", pCa + ".pem", "-CAkey", pCa + ".key",
-                    "-CAcreateserial", "-out", pName + ".pem", "-days", "2", "-extfile", pName + ".ext"});
-    }
     QSslConfiguration Configuration()
     {
         const char* name = fCertificate == ctGood ? "good" : fCertificate == ctMisnamed ? "misnamed" : "untrusted";

@@ -7,6 +7,7 @@
 
 #include "CapturedMessages.h"
 #include "MessageManager.h"
+#include "TestCertificates.h"
 #include "TestHttpsServer.h"
 #include "TrustedAuthority.h"
 
@@ -22,16 +23,11 @@
 
 namespace CertificateTesting {
 
-// A self-signed authority made with openssl; its PEM file.
+// A self-signed authority; its PEM file.
 QString MakeAuthority(const QString& pFolder, const QString& pName)
 {
-    QProcess openssl;
-    openssl.setWorkingDirectory(pFolder);
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                              "-keyout", pName + ".key", "-out", pName + ".pem", "-days", "2", "-subj",
-                              "/CN=Harrowmere test " + pName, "-addext", "basicConstraints=critical,CA:TRUE"});
-    openssl.waitForFinished(60000);
+    TTestCertificates certificates(pFolder);
+    EXPECT_TRUE(certificates.MakeAuthority(pName)) << certificates.Error().toStdString();
     return pFolder + "/" + pName + ".pem";
 }
 

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 

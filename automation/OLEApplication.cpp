@@ -103,7 +103,7 @@ QString TOLEApplication::FilterPath()
 
 void TOLEApplication::Lacks(const QString& pView, const QString& pMember)
 {
-    Fail(50, QStringLiteral("%1 needs the %2 of the main window, which this version does not offer yet.")
+    Fail(50, QStringLiteral("%1 needs the %2 of the main window, which this window does not offer.")
                  .arg(pMember, pView));
 }
 

@@ -31,8 +31,8 @@ class QTreeView;
 
 // The automation object through which a client drives the running GUI
 // program: display settings, the root shown, its tree and the exports of
-// what the window shows. Members whose view the main window does not offer
-// yet fail with number 50, naming that view.
+// what the window shows. A member whose view the window does not offer (a
+// window built without it) fails with number 50, naming that view.
 class TOLEApplication : public TAutomationObject {
     Q_OBJECT
 public:

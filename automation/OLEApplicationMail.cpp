@@ -66,7 +66,7 @@ void Execute(QAction* pAction, const QString& pWhat)
 {
     if (!pAction || !pAction->isVisible())
         TAutomationObject::Fail(50, QStringLiteral("EmailExport needs the command to %1 of the main window, which "
-                                                   "this version does not offer yet.")
+                                                   "this window does not offer.")
                                         .arg(pWhat));
     if (!pAction->isEnabled())
         TAutomationObject::Fail(0, QStringLiteral("Nothing was sent: the command \"%1\" is not available for "

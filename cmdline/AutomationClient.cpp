@@ -9,6 +9,9 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 const QString BusName = QStringLiteral("Harrowmere.Application");
@@ -49,6 +52,9 @@ bool TAutomationClient::Start(const QString& pProgram)
     fProcess.setArguments({QStringLiteral("-EMBEDDING")});
     fProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     fProcess.setStandardOutputFile(QProcess::nullDevice());
+    // The instance goes with the run even when the run is killed: it stops
+    // its report and removes the unfinished file instead of writing on alone.
+    fProcess.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     fProcess.start();
     if (!fProcess.waitForStarted(-1)) {
         fFailure = QStringLiteral("QProcess.FailedToStart: ") + fProcess.errorString();
@@ -82,7 +88,7 @@ bool TAutomationClient::Run(const QList<TAutomationCall>& pCalls)
                           : QStringLiteral("Harrowmere.IApplication"),
             call.Member);
         message.setArguments(call.Arguments);
-        const QDBusMessage reply = fBus.call(message, QDBus::Block, -1);
+        const QDBusMessage reply = fBus.call(message, QDBus::Block, NoTimeLimit);
         if (reply.type() != QDBusMessage::ReplyMessage) {
             fFailure = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
             return false;

@@ -11,7 +11,12 @@
 // automation bus name, makes the calls on its unique name and ends it.
 class TAutomationClient {
 public:
+    // Only the start has a limit: a step (a report of a whole tree) takes
+    // as long as it takes, and its end, success or error, is the answer.
     static constexpr int StartWaitMilliseconds = 60000;
+    // The bus library's value for a call without a time limit (-1 would be
+    // its default of 25 seconds).
+    static constexpr int NoTimeLimit = 0x7fffffff;
 
     explicit TAutomationClient(QDBusConnection pBus);
     // False (with the failure line) when the bus could not be reached.

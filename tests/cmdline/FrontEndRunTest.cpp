@@ -32,7 +32,8 @@ protected:
             QFile::link(QStringLiteral(HM_RECORDING_SERVER), fFolder + QStringLiteral("/Harrowmere")));
     }
 
-    TRun Run(const QStringList& pArguments, const QString& pFailMember = QString(), bool pWithBus = true)
+    TRun Run(const QStringList& pArguments, const QString& pFailMember = QString(), bool pWithBus = true,
+             const QString& pLateMember = QString())
     {
         const QString record = fFolder + QStringLiteral("/calls.txt");
         QFile::remove(record);
@@ -40,6 +41,9 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HM_RECORD_FILE"), record);
         environment.insert(QStringLiteral("HM_FAIL_MEMBER"), pFailMember);
+        // Just past the bus library's default time limit of 25 seconds.
+        environment.insert(QStringLiteral("HM_LATE_MEMBER"), pLateMember);
+        environment.insert(QStringLiteral("HM_LATE_MILLISECONDS"), QStringLiteral("26000"));
         if (!pWithBus)
             environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         frontEnd.setProcessEnvironment(environment);
@@ -82,6 +86,19 @@ TEST_F(FrontEndRun, AFailingStepStopsTheRunWithItsErrorAndExitOne)
     EXPECT_EQ(run.Output, QStringLiteral("Harrowmere.Error.Code87: failed as asked\n"));
     ASSERT_FALSE(run.Calls.isEmpty());
     EXPECT_EQ(run.Calls.last(), QStringLiteral("/Application XMLExport r.xml"));
+}
+
+// A report of a whole tree takes minutes: the run waits for the step's own
+// answer however long it takes.
+TEST_F(FrontEndRun, AStepLongerThanTheBusDefaultTimeLimitIsWaitedFor)
+{
+    const TRun run = Run({QStringLiteral("/NOGUI"), QStringLiteral("/XML"), QStringLiteral("r.xml"),
+                          QStringLiteral("/PRINT"), QStringLiteral("/data/root")},
+                         QString(), true, QStringLiteral("XMLExport"));
+    EXPECT_EQ(run.Code, 0) << run.Output.toStdString();
+    EXPECT_EQ(run.Output, QString());
+    ASSERT_FALSE(run.Calls.isEmpty());
+    EXPECT_EQ(run.Calls.last(), QStringLiteral("/Application Print false|true|true"));
 }
 
 TEST_F(FrontEndRun, ACommandLineNotUnderstoodStartsNothing)

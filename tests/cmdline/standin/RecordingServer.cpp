@@ -1,7 +1,8 @@
 // A stand-in for the GUI program: serves "Harrowmere.Application", answers
 // every member, writes each call as one line ("path member arg|arg") to the
-// file $HM_RECORD_FILE, fails the member named by $HM_FAIL_MEMBER, and ends
-// when its caller leaves the bus.
+// file $HM_RECORD_FILE, fails the member named by $HM_FAIL_MEMBER, answers
+// the member named by $HM_LATE_MEMBER only after $HM_LATE_MILLISECONDS, and
+// ends when its caller leaves the bus.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -35,8 +36,16 @@ public:
         if (pMessage.member() == QStringLiteral("Filter"))
             return pConnection.send(
                 pMessage.createReply(QVariant::fromValue(QDBusObjectPath(QStringLiteral("/SearchFilter")))));
+        if (pMessage.member() == qEnvironmentVariable("HM_LATE_MEMBER")) {
+            QTimer::singleShot(LateMilliseconds(), [pMessage, pConnection] {
+                QDBusConnection(pConnection).send(pMessage.createReply());
+            });
+            return true;
+        }
         return pConnection.send(pMessage.createReply());
     }
+
+    static int LateMilliseconds() { return qEnvironmentVariableIntValue("HM_LATE_MILLISECONDS"); }
 
     QDBusServiceWatcher fWatcher{QString(), QDBusConnection::sessionBus(),
                                  QDBusServiceWatcher::WatchForUnregistration};
@@ -56,6 +65,7 @@ int main(int argc, char** argv)
     bus.interface()->registerService(QStringLiteral("Harrowmere.Application"),
                                      QDBusConnectionInterface::QueueService,
                                      QDBusConnectionInterface::DontAllowReplacement);
-    QTimer::singleShot(30000, &app, &QCoreApplication::quit);
+    // A stand-in left behind ends on its own.
+    QTimer::singleShot(30000 + TRecorder::LateMilliseconds(), &app, &QCoreApplication::quit);
     return app.exec();
 }

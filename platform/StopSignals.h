@@ -2,6 +2,10 @@
 
 #include <QObject>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 class QSocketNotifier;
 
 // SIGTERM and SIGINT as an event of the main thread: the handler only
@@ -16,12 +20,23 @@ public:
     ~TStopSignals() override;
     // Whether the handlers are in place (false: a second object, or no pipe).
     bool Installed() const { return fNotifier != nullptr; }
+    // A stop must not wait for work that holds the main thread (a report of
+    // a large tree runs there for many minutes): when the application's
+    // main loop has not ended pMilliseconds after a stop signal, the
+    // unfinished files (TUnfinishedFile) are removed and the process ends by
+    // that signal. Call once, with the application object in place.
+    void EndAfter(int pMilliseconds);
 
 signals:
     void Received(int pSignal);
 
 private:
     void ReadSignals();
+    void Watch(int pMilliseconds);
 
     QSocketNotifier* fNotifier = nullptr;
+    std::thread fWatcher;
+    std::mutex fMutex;
+    std::condition_variable fLoopEnded;
+    bool fEnded = false;
 };

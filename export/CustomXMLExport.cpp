@@ -90,6 +90,7 @@ bool TCustomXMLExport::BeginExport(const QString& pFileName, IHierarchicalElemen
                 throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::ACCESS_DENIED,
                                                pFileName);
             fWorkName = work.fileName();
+            fUnfinished.emplace(fWorkName);
         }
         fStream = std::make_unique<TXMLFileStream>(fWorkName, false, QStringLiteral("UTF-8"));
         fStream->SetVersion(QStringLiteral("1.0"));
@@ -108,6 +109,7 @@ bool TCustomXMLExport::BeginExport(const QString& pFileName, IHierarchicalElemen
         fStream.reset();
         if (fWorkName != pFileName && !fWorkName.isEmpty())
             QFile::remove(fWorkName);
+        fUnfinished.reset();
         fWorkName.clear();
         ShowExportError(QStringLiteral("An error occurred while saving file \"%1\".").arg(pFileName) +
                         "\r\n" + e.Message());
@@ -135,9 +137,17 @@ void TCustomXMLExport::Commit()
     const QFile::Permissions permissions =
         target.exists() ? QFile(fFileName).permissions() : TReportFile::NewFilePermissions();
     QFile::setPermissions(fWorkName, permissions);
-    errno = 0;
-    if (std::rename(QFile::encodeName(fWorkName).constData(), QFile::encodeName(fFileName).constData()) != 0)
-        throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::ACCESS_DENIED, fFileName);
+    const auto rename = [this] {
+        errno = 0;
+        if (std::rename(QFile::encodeName(fWorkName).constData(), QFile::encodeName(fFileName).constData()) != 0)
+            throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::ACCESS_DENIED,
+                                           fFileName);
+    };
+    if (fUnfinished)
+        fUnfinished->Complete(rename);
+    else
+        rename();
+    fUnfinished.reset();
     fWorkName.clear();
 }
 
@@ -154,6 +164,7 @@ void TCustomXMLExport::EndExport(IHierarchicalElement* pRootFolder)
     // An unfinished report never replaces anything.
     if (!fCompleted && !fWorkName.isEmpty() && fWorkName != fFileName)
         QFile::remove(fWorkName);
+    fUnfinished.reset();
     fWorkName.clear();
 }
 

@@ -2,9 +2,11 @@
 
 #include "HierarchicalExport.h"
 #include "SizeData.h"
+#include "UnfinishedFiles.h"
 #include "ViewTypes.h"
 
 #include <memory>
+#include <optional>
 
 class TExtensionSizeArray;
 class TFileAgeDistribution;
@@ -64,5 +66,7 @@ private:
 
     QString fFileName;
     QString fWorkName;
+    // The work file while it is not renamed over the report.
+    std::optional<TUnfinishedFile> fUnfinished;
     bool fCompleted = false;
 };

@@ -3,6 +3,8 @@
 #include "Exceptions.h"
 #include "SysErrors.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 
 namespace {
@@ -21,11 +23,18 @@ TExportTextWriter::TExportTextWriter(const QString& pFileName, bool pAppend)
 {
     QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
     mode |= pAppend ? QIODevice::Append : QIODevice::Truncate;
+    // A device or pipe is nothing to remove; a link's file is.
+    const QFileInfo before(pFileName);
+    const bool regular = !before.exists() || before.isFile();
+    const QString path = before.exists() ? before.canonicalFilePath() : before.absoluteFilePath();
+    const qint64 held = pAppend && before.exists() ? before.size() : -1;
     errno = 0;
     if (!fFile->open(mode)) {
         const int error = errno;
         throw EOSError::CreateWithPath(error ? WinErrorFromErrno(error) : WinError::ACCESS_DENIED, pFileName);
     }
+    if (regular)
+        fUnfinished.emplace(path, held);
     fBuffer.reserve(BufferSize * 2);
     if (fFile->size() == 0)
         fBuffer.append("\xEF\xBB\xBF");
@@ -84,10 +93,16 @@ void TExportTextWriter::Close()
     Flush();
     if (!fFile || !fFile->isOpen())
         return;
-    errno = 0;
-    if (!fFile->flush())
-        raiseFor(fFileName);
-    fFile->close();
-    if (fFile->error() != QFileDevice::NoError)
-        raiseFor(fFileName);
+    const auto close = [this] {
+        errno = 0;
+        if (!fFile->flush())
+            raiseFor(fFileName);
+        fFile->close();
+        if (fFile->error() != QFileDevice::NoError)
+            raiseFor(fFileName);
+    };
+    if (fUnfinished)
+        fUnfinished->Complete(close);
+    else
+        close();
 }

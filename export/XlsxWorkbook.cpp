@@ -1,6 +1,7 @@
 #include "XlsxWorkbook.h"
 
 #include "ReportFile.h"
+#include "UnfinishedFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -295,6 +297,7 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError) const
     // A device or pipe is written to directly: it cannot be replaced.
     const bool direct = target.exists() && !target.isFile();
     QString temporaryName = finalName;
+    std::optional<TUnfinishedFile> unfinished;
     if (!direct) {
         QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                                  QStringLiteral(".XXXXXX"));
@@ -304,6 +307,7 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError) const
             return false;
         }
         temporaryName = temporary.fileName();
+        unfinished.emplace(temporaryName);
     }
     const QByteArray temporaryPath = QFile::encodeName(temporaryName);
 
@@ -347,10 +351,13 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError) const
     if (ok)
         QFile::setPermissions(temporaryName, target.exists() ? QFile::permissions(finalName)
                                                              : TReportFile::NewFilePermissions());
-    if (ok && std::rename(temporaryPath.constData(), QFile::encodeName(finalName).constData()) != 0) {
-        pError = QString::fromLocal8Bit(std::strerror(errno));
-        ok = false;
-    }
+    if (ok)
+        unfinished->Complete([&] {
+            if (std::rename(temporaryPath.constData(), QFile::encodeName(finalName).constData()) != 0) {
+                pError = QString::fromLocal8Bit(std::strerror(errno));
+                ok = false;
+            }
+        });
     if (!ok)
         QFile::remove(temporaryName);
     return ok;

@@ -40,6 +40,9 @@
 namespace {
 
 const QString AgentServiceName = QStringLiteral("Harrowmere_Agent");
+// How long a stop signal waits for the main loop before the program ends
+// without it.
+constexpr int StopWaitMilliseconds = 3000;
 
 bool SameText(const QString& pA, const QString& pB)
 {
@@ -326,9 +329,12 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
         form->show();
     // A stop asked by the system (log-out, service manager, kill) ends the
     // loop as a close does, so that the window's state and the options are
-    // saved below, as after any normal end.
+    // saved below, as after any normal end. Work that holds the main thread
+    // (a report of a large tree) does not hold the stop: after a few seconds
+    // the report's unfinished file is removed and the program ends.
     TStopSignals stopSignals;
     QObject::connect(&stopSignals, &TStopSignals::Received, [] { QCoreApplication::exit(0); });
+    stopSignals.EndAfter(StopWaitMilliseconds);
     const int code = QCoreApplication::exec();
     form.reset();
     return code;

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QJsonArray>
@@ -927,6 +928,77 @@ TEST_F(ScannedRootBus, TheFrontEndFailsWhenTheProgramDiesMidRun)
     const QString output = QString::fromUtf8(frontEnd.readAllStandardOutput());
     EXPECT_TRUE(output.startsWith(QStringLiteral("org.freedesktop.DBus.Error."))) << output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/r.xml")));
+}
+
+// A stop signal reaches an instance in the middle of a report: it ends
+// within seconds, not once the report is done (hours on a large tree), and
+// leaves no unfinished file: a new report is removed, an appended one cut
+// back to what it held. Each file waits once it is begun
+// (HARROWMERE_UNFINISHED_FILE_PAUSE_MS), as a large tree's report keeps the
+// instance busy.
+TEST_F(ScannedRootBus, AStopSignalMidReportEndsTheInstanceAndLeavesNoUnfinishedFile)
+{
+    const struct {
+        const char* Name;
+        int Signal;
+        QStringList Switches;
+        QByteArray Held; // what the report file held before the run
+    } cases[] = {
+        {"XML report, SIGTERM", SIGTERM, {"/XML", "r.xml"}, {}},
+        {"workbook, SIGTERM", SIGTERM, {"/EXCEL", "r.xlsx"}, {}},
+        {"HTML report, SIGINT", SIGINT, {"/HTML", "r.html"}, {}},
+        {"appended CSV report, SIGTERM", SIGTERM, {"/APPEND", "/SAVE", "r.csv"}, "earlier;report\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString out = TestEnv::makeTempDir(QStringLiteral("stopped"));
+        QStringList arguments{QStringLiteral("/NOGUI")};
+        for (const QString& word : c.Switches)
+            arguments << (word.startsWith(QLatin1Char('/')) ? word : out + QLatin1Char('/') + word);
+        const QString report = arguments.last();
+        if (!c.Held.isEmpty())
+            TestEnv::writeFile(report, c.Held);
+        QProcess frontEnd;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HARROWMERE_UNFINISHED_FILE_PAUSE_MS"), QStringLiteral("120000"));
+        frontEnd.setProcessEnvironment(environment);
+        frontEnd.start(TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser"), arguments << fRoot);
+        ASSERT_TRUE(frontEnd.waitForStarted(30000));
+
+        // Mid-report: the instance holds a file of the report's folder open.
+        const QString folder = QFileInfo(out).canonicalFilePath() + QLatin1Char('/');
+        const auto holdsReportFile = [&folder](uint pPid) {
+            QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(pPid),
+                             QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+            while (fds.hasNext())
+                if (QFileInfo(fds.next()).symLinkTarget().startsWith(folder))
+                    return true;
+            return false;
+        };
+        uint pid = 0;
+        QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && frontEnd.state() == QProcess::Running) {
+            pid = fBus.Connection().interface()->servicePid(QStringLiteral("Harrowmere.Application")).value();
+            if (pid && holdsReportFile(pid))
+                break;
+            QThread::msleep(20);
+        }
+        ASSERT_TRUE(pid && holdsReportFile(pid)) << frontEnd.readAllStandardOutput().toStdString();
+
+        QElapsedTimer stopping;
+        stopping.start();
+        ASSERT_EQ(::kill(pid_t(pid), c.Signal), 0);
+        // The front end ends once its instance has ended.
+        ASSERT_TRUE(frontEnd.waitForFinished(150000));
+        EXPECT_LT(stopping.elapsed(), 15000);
+        EXPECT_EQ(frontEnd.exitCode(), 1);
+        EXPECT_TRUE(frontEnd.readAllStandardOutput().startsWith("org.freedesktop.DBus.Error."));
+        EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  c.Held.isEmpty() ? QStringList() : QStringList{QStringLiteral("r.csv")});
+        if (!c.Held.isEmpty()) {
+            EXPECT_EQ(TestEnv::readFile(report), c.Held);
+        }
+    }
 }
 
 // Outside clients find the registered program by its bus name, each call

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchStop.h"
 #include "Exceptions.h"
 #include "GUIDataBase.h"
 #include "PasswordMask.h"
@@ -17,8 +18,9 @@
 // measurement: the arguments after the program's name (the usage line when
 // they do not fit), FOLDER as the first of them, the connection string read
 // from standard input (it may hold a password, which a command line would
-// show to every user), the nodes' host and a connected gateway, and a
-// failure named on standard error with its passwords masked.
+// show to every user), the nodes' host and a connected gateway, a failure
+// named on standard error with its passwords masked, and the end on a stop
+// signal (TBenchStop). Made right after the application object.
 class TBenchGuiRun {
 public:
     // pUsage: what follows the program's name in the usage line.
@@ -65,6 +67,7 @@ public:
     }
 
 private:
+    TBenchStop fStop;
     const char* fProgram;
     QStringList fArguments;
     QString fFolder;

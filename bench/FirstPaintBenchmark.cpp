@@ -1,5 +1,7 @@
 #include "FirstPaintBenchmark.h"
 
+#include "BenchMedian.h"
+#include "BenchPrograms.h"
 #include "ConnectionString.h"
 #include "DBType.h"
 #include "Exceptions.h"
@@ -20,78 +22,11 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-constexpr int RunTimeoutMs = 600000;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-QString FindProgram(const QString& pGiven)
-{
-    if (!pGiven.isEmpty())
-        return pGiven;
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate : {dir + "/Harrowmere", dir + "/../gui/Harrowmere"})
-        if (QFileInfo(candidate).isExecutable())
-            return QFileInfo(candidate).canonicalFilePath();
-    throw EKovException("The program Harrowmere was not found beside " + dir + " or in " + dir + "/../gui");
-}
-
-// The folders the GUI and the engine use while the benchmark runs: all
-// below the temporary folder, set before the engine is first used, so that
-// the GUI started from here shares them.
-void UseFoldersBelow(const QString& pTemp)
-{
-    const QStringList names{"data", "etc", "config", "share", "run"};
-    for (const QString& name : names)
-        QDir().mkpath(pTemp + '/' + name);
-    QFile::setPermissions(pTemp + "/run",
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("HARROWMERE_DATADIR", QFile::encodeName(pTemp + "/data"));
-    qputenv("HARROWMERE_SYSCONFDIR", QFile::encodeName(pTemp + "/etc"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(pTemp + "/config"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(pTemp + "/share"));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(pTemp + "/run"));
-}
-
-// Runs the program to its end; its seconds. A run that fails raises with
-// its output.
-double TimedRun(const QString& pProgram, const QStringList& pArguments, const QByteArray& pInput,
-                const QProcessEnvironment& pEnvironment, const QString& pWhat)
-{
-    QProcess process;
-    process.setProcessEnvironment(pEnvironment);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(pProgram, pArguments);
-    if (!process.waitForStarted(30000))
-        throw EKovException(pWhat + " did not start: " + process.errorString());
-    if (!pInput.isEmpty())
-        process.write(pInput);
-    process.closeWriteChannel();
-    const bool finished = process.waitForFinished(RunTimeoutMs);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (!finished) {
-        process.kill();
-        process.waitForFinished();
-        throw EKovException(pWhat + " did not end within " + QString::number(RunTimeoutMs / 1000) + " s");
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw EKovException(
-            pWhat + " failed (exit code " + QString::number(process.exitCode()) +
-            "): " + PasswordMask::MaskPasswords(QString::fromLocal8Bit(process.readAllStandardError())));
-    return seconds;
-}
-
-} // namespace
+using namespace BenchPrograms;
 
 TFirstPaintResult TFirstPaintBenchmark::Run(const TFirstPaintOptions& pOptions)
 {
-    const QString program = FindProgram(pOptions.Program);
+    const QString program = pOptions.Program.isEmpty() ? Beside("Harrowmere") : pOptions.Program;
     QTemporaryDir temp;
     if (!temp.isValid())
         throw EKovException("No temporary folder: " + temp.errorString());
@@ -128,10 +63,7 @@ TFirstPaintResult TFirstPaintBenchmark::Run(const TFirstPaintOptions& pOptions)
     result.Folders = scanned.Folders;
 
     // The GUI keeps the connection string for its later starts.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    TimedRun(program, {"/CONNECTIONSTRING", "-"}, cs.toUtf8() + '\n', environment,
-             "Storing the connection string");
+    QProcessEnvironment environment = StoreConnectionString(program, cs);
     QProcessEnvironment gui = environment;
     gui.insert("HARROWMERE_EXIT_AFTER_FIRST_PAINT", "1");
 

@@ -113,6 +113,19 @@
 // "ncdu -0 -o FILE FOLDER" on the same tree with a warm cache, and our time
 // over ncdu's.
 //
+//   harrowmere-bench console-reports FOLDER [--engine firebird|mariadb]
+//
+// scans the folder into a fresh database (embedded Firebird, or a MariaDB
+// server of the run's own on loopback), untimed; then times each whole-tree
+// report of the console as users run it, the whole run of
+// "HarrowmereCmdLineParser /NOGUI /EXPAND 127" with /XML, /SAVE .csv, /SAVE
+// .txt, /HTML and /EXCEL (the start of the GUI instance included), beside
+// "ncdu -0 -o FILE FOLDER", rounds alternating after one warm-up of each.
+// Prints "files=N folders=N engine=E scan_seconds=S", per report
+// "report=F seconds=S ratio=R bytes=N peak_mib=M" (medians of three; ratio:
+// ours over ncdu's; peak: the GUI instance's VmHWM), then "ncdu_seconds=S
+// peak_mib=M".
+//
 //   harrowmere-bench shell-list FOLDER
 //
 // shows the folder in an offscreen details view of the folder list and times
@@ -151,7 +164,10 @@
 // file CURL_CA_BUNDLE names (tests/common/https-file-server.py serves a
 // folder on loopback).
 
+#include "BenchPrograms.h"
+#include "BenchStop.h"
 #include "ChecksumBenchmark.h"
+#include "ConsoleReportsBenchmark.h"
 #include "CopyBenchmark.h"
 #include "DownloadBenchmark.h"
 #include "DataPump.h"
@@ -210,6 +226,7 @@ int Usage()
                  "       harrowmere-bench tree FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench treemap FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench export FOLDER --format csv|xml [--db CONNECTION-STRING]\n"
+                 "       harrowmere-bench console-reports FOLDER [--engine firebird|mariadb]\n"
                  "       harrowmere-bench shell-list FOLDER\n"
                  "       harrowmere-bench generate FOLDER --files N --folders N [--seed N] [--min-size N]\n"
                  "                [--max-size N] [--bytes N] [--duplicates N] [--overlaps N]\n"
@@ -585,19 +602,6 @@ int RunTreemap(const QStringList& args)
     }
 }
 
-// The seconds of one run of ncdu writing its export of the folder; -1 when
-// it cannot run.
-double NcduSeconds(const QString& folder, const QString& output)
-{
-    QProcess ncdu;
-    QElapsedTimer timer;
-    timer.start();
-    ncdu.start("ncdu", {"-0", "-o", output, folder});
-    if (!ncdu.waitForFinished(-1) || ncdu.exitStatus() != QProcess::NormalExit || ncdu.exitCode() != 0)
-        return -1;
-    return timer.nsecsElapsed() / 1e9;
-}
-
 // One run of the folder list program: its items and seconds; -1 seconds
 // when it cannot run.
 double ShellListSeconds(const QString& folder, qint64& items)
@@ -690,7 +694,7 @@ int RunExport(const QStringList& args)
             std::fprintf(stderr, "scanned files=%lld seconds=%.3f\n", r.Files, r.Seconds);
         }
         // The cache is warm for both: ncdu reads the tree once first.
-        NcduSeconds(folder, temp.path() + "/warm.ncdu");
+        BenchPrograms::NcduSeconds(folder, temp.path() + "/warm.ncdu");
         // The exporters walk the GUI's build of the model: a program of its
         // own. The connection string goes through standard input.
         QProcess exporter;
@@ -712,13 +716,52 @@ int RunExport(const QStringList& args)
                 ours = field.mid(8).toDouble();
         std::vector<double> runs;
         for (int i = 0; i < 3; ++i)
-            runs.push_back(NcduSeconds(folder, temp.path() + "/run.ncdu"));
+            runs.push_back(BenchPrograms::NcduSeconds(folder, temp.path() + "/run.ncdu"));
         std::sort(runs.begin(), runs.end());
         const double ncdu = runs[1];
         if (ncdu < 0)
             std::printf("ncdu_seconds=-1 (ncdu did not run)\n");
         else
             std::printf("ncdu_seconds=%.3f ratio=%.2f\n", ncdu, ncdu > 0 ? ours / ncdu : 0.0);
+        return 0;
+    } catch (const std::exception& e) {
+        return Failed(e);
+    }
+}
+
+int RunConsoleReports(const QStringList& args)
+{
+    TConsoleReportsOptions options;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--engine") && i + 1 < args.size())
+            options.Engine = args[++i];
+        else if (options.Folder.isEmpty() && !args[i].startsWith(QLatin1String("--")))
+            options.Folder = args[i];
+        else
+            return Usage();
+    }
+    if (!QFileInfo(options.Folder).isDir() ||
+        (options.Engine != QLatin1String("firebird") && options.Engine != QLatin1String("mariadb"))) {
+        std::fprintf(stderr, "harrowmere-bench: not a folder or no engine firebird|mariadb: %s\n",
+                     qPrintable(options.Folder));
+        return Usage();
+    }
+    try {
+        const TConsoleReportsResult r = TConsoleReportsBenchmark::Run(options);
+        std::printf("files=%lld folders=%lld engine=%s scan_seconds=%.3f\n", r.Files, r.Folders,
+                    qPrintable(options.Engine), r.ScanSeconds);
+        qint64 peak = 0;
+        for (const TConsoleReport& report : r.Reports) {
+            std::printf("report=%s seconds=%.3f ratio=%.2f bytes=%lld peak_mib=%.1f\n", qPrintable(report.Format),
+                        report.Seconds, r.NcduSeconds > 0 ? report.Seconds / r.NcduSeconds : 0.0, report.Bytes,
+                        report.PeakKiB / 1024.0);
+            peak = qMax(peak, report.PeakKiB);
+        }
+        if (r.NcduSeconds < 0)
+            std::printf("ncdu_seconds=-1 (ncdu did not run)");
+        else
+            std::printf("ncdu_seconds=%.3f", r.NcduSeconds);
+        std::printf(" peak_mib=%.1f\n", peak / 1024.0);
         return 0;
     } catch (const std::exception& e) {
         return Failed(e);
@@ -926,6 +969,7 @@ int RunDetails(const QStringList& args)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    const TBenchStop stop;
     const QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args.first() == QLatin1String("scan"))
         return RunScan(args.mid(1));
@@ -949,6 +993,8 @@ int main(int argc, char* argv[])
         return RunDetails(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("export"))
         return RunExport(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("console-reports"))
+        return RunConsoleReports(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("shell-list"))
         return RunShellList(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("generate"))

@@ -2,6 +2,7 @@
 // folder list, timed from setting its path to its first painted, sorted rows.
 // Prints "items=N seconds=S". harrowmere-bench runs it as "shell-list".
 
+#include "BenchStop.h"
 #include "ShellList.h"
 #include "WorkerThreadPool.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const TBenchStop stop;
     if (argc != 2 || !QFileInfo(QString::fromLocal8Bit(argv[1])).isDir()) {
         std::fprintf(stderr, "usage: harrowmere-bench-shell-list FOLDER\n");
         return 2;

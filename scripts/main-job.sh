@@ -45,7 +45,9 @@ fi
 /usr/bin/python3 "$(dirname "$0")/wait-for-scan.py" "$folder" 3600 "$excluded"
 
 mkdir -p "$work/reports"
-"$bin/HarrowmereCmdLineParser" /NOGUI /XML "$work/reports/report.xml" /HTML "$work/reports/report.html" "$folder"
+# The console waits as long as the reports take; a line shows they are at work.
+/usr/bin/python3 "$(dirname "$0")/run-reports.py" "$work/reports" \
+  "$bin/HarrowmereCmdLineParser" /NOGUI /XML "$work/reports/report.xml" /HTML "$work/reports/report.html" "$folder"
 echo
 echo "XML report:  $work/reports/report.xml"
 echo "HTML report: $work/reports/report.html"

@@ -13,13 +13,7 @@ import time
 
 import dbus
 
-
-def progress(text, final=False):
-    if sys.stdout.isatty():
-        sys.stdout.write("\r\033[K" + text + ("\n" if final else ""))
-    else:
-        sys.stdout.write(text + "\n")
-    sys.stdout.flush()
+from progress_line import progress
 
 
 def main():

@@ -930,9 +930,10 @@ TEST_F(ScannedRootBus, TheFrontEndFailsWhenTheProgramDiesMidRun)
     EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/r.xml")));
 }
 
-// A stop signal reaches an instance in the middle of a report: it ends
-// within seconds, not once the report is done (hours on a large tree), and
-// leaves no unfinished file: a new report is removed, an appended one cut
+// A stop signal reaches an instance in the middle of a report (sent to it,
+// or to the front end, whose end the instance follows): it ends within
+// seconds, not once the report is done (hours on a large tree), and leaves
+// no unfinished file: a new report is removed, an appended one cut
 // back to what it held. Each file waits once it is begun
 // (HARROWMERE_UNFINISHED_FILE_PAUSE_MS), as a large tree's report keeps the
 // instance busy.
@@ -943,11 +944,13 @@ TEST_F(ScannedRootBus, AStopSignalMidReportEndsTheInstanceAndLeavesNoUnfinishedF
         int Signal;
         QStringList Switches;
         QByteArray Held; // what the report file held before the run
+        bool ToFrontEnd = false; // the signal ends the front end, which takes its instance along
     } cases[] = {
         {"XML report, SIGTERM", SIGTERM, {"/XML", "r.xml"}, {}},
         {"workbook, SIGTERM", SIGTERM, {"/EXCEL", "r.xlsx"}, {}},
         {"HTML report, SIGINT", SIGINT, {"/HTML", "r.html"}, {}},
         {"appended CSV report, SIGTERM", SIGTERM, {"/APPEND", "/SAVE", "r.csv"}, "earlier;report\r\n"},
+        {"XML report, the front end killed", SIGKILL, {"/XML", "r.xml"}, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -987,12 +990,24 @@ TEST_F(ScannedRootBus, AStopSignalMidReportEndsTheInstanceAndLeavesNoUnfinishedF
 
         QElapsedTimer stopping;
         stopping.start();
-        ASSERT_EQ(::kill(pid_t(pid), c.Signal), 0);
-        // The front end ends once its instance has ended.
-        ASSERT_TRUE(frontEnd.waitForFinished(150000));
+        if (c.ToFrontEnd) {
+            ASSERT_EQ(::kill(pid_t(frontEnd.processId()), c.Signal), 0);
+            ASSERT_TRUE(frontEnd.waitForFinished(30000));
+            // The orphaned instance ends (or stays a zombie until it is reaped).
+            const auto running = [pid] {
+                const QByteArray stat = TestEnv::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+                return !stat.isEmpty() && !stat.contains(") Z ");
+            };
+            while (running() && stopping.elapsed() < 150000)
+                QThread::msleep(50);
+        } else {
+            ASSERT_EQ(::kill(pid_t(pid), c.Signal), 0);
+            // The front end ends once its instance has ended.
+            ASSERT_TRUE(frontEnd.waitForFinished(150000));
+            EXPECT_EQ(frontEnd.exitCode(), 1);
+            EXPECT_TRUE(frontEnd.readAllStandardOutput().startsWith("org.freedesktop.DBus.Error."));
+        }
         EXPECT_LT(stopping.elapsed(), 15000);
-        EXPECT_EQ(frontEnd.exitCode(), 1);
-        EXPECT_TRUE(frontEnd.readAllStandardOutput().startsWith("org.freedesktop.DBus.Error."));
         EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   c.Held.isEmpty() ? QStringList() : QStringList{QStringLiteral("r.csv")});
         if (!c.Held.isEmpty()) {

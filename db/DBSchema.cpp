@@ -716,6 +716,15 @@ QList<TIndexDefinition> StandardIndexes(TDBTableType tableType, const QString& t
     return list;
 }
 
+TIndexDefinition FileTypesIndex(const QString& filesTable, TDBType dialect, bool sqlServer2005OrLater)
+{
+    const bool include = dialect == MS_SQL_SERVER && sqlServer2005OrLater;
+    return TIndexDefinition{IndexName(filesTable, QStringLiteral("FILE_TYPES"), dialect),
+                            QStringLiteral("DELETION_TIME, PARENT_NSLEFT"),
+                            include ? QStringLiteral("C_REAL_SIZE, C_ALLOCATED_SIZE, C_FILETYP") : QString(),
+                            false};
+}
+
 std::optional<TForeignKeyDefinition> ForeignKeyOfTable(TDBTableType tableType)
 {
     switch (tableType) {

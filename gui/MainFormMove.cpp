@@ -329,7 +329,13 @@ void TMainForm::MoveCheckedFiles(TMoveSource pSource)
         return;
     }
     TKovFileOperationPathList paths;
-    files.FillPathList(paths, false);
+    try {
+        files.FillPathList(paths, false);
+    } catch (const std::exception& e) {
+        // Without every file's whole path nothing is moved or deleted.
+        TDialog::ShowError(e, QString());
+        return;
+    }
     if (!request.Flags.Has(fofDeleteEmptyFolders) && paths.IsEmpty()) {
         const QString none = tr("The selected directories do not include any files.");
         if (type != foDelete) {

@@ -288,6 +288,7 @@ public:
     // --- reads ------------------------------------------------------------------
     // FULL_PATH of the folder; empty when there is none (errors go to the event log).
     QString QueryFolderPath(int folderId, const QString& tablePrefix) override;
+    QHash<int, QString> QueryFolderPaths(const QList<int>& folderIds, const QString& tablePrefix) override;
     // Files not deleted whose checksum is missing; -1 on an error.
     int NumberOfMD5CheckSumsToCalculate(const QString& filesTableName);
     // The file's checksum as 32 lower-case hexadecimal digits; empty without one.

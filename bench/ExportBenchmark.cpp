@@ -17,6 +17,7 @@
 #include "NodeReads.h"
 #include "OptionObjects.h"
 #include "OptionsTreeNodeHost.h"
+#include "StatisticsCollections.h"
 #include "TextExport.h"
 
 #include <QCoreApplication>
@@ -29,9 +30,19 @@
 
 namespace {
 
+// As the window's host: the nodes read their statistics from the database.
 class TBenchHost : public TOptionsTreeNodeHost {
 public:
     INodeTree* RootTree(const TCustomRootData*) override { return &View; }
+    TNodeTotals QueryExtensionTotals(const TBaseDataHM* pNode) override
+    {
+        return ReadNodeTotals(pNode, false, SearchFilter());
+    }
+    TNodeTotals QueryOwnerTotals(const TBaseDataHM* pNode) override
+    {
+        return ReadNodeTotals(pNode, true, SearchFilter());
+    }
+    bool ReadsNodeTotals() override { return true; }
     TMemoryNodeTree View;
 };
 

@@ -199,7 +199,14 @@ protected:
             written = exporter->Export(start, file, TRecursionLevel::AllFiles(), nullptr, nullptr);
         }
         EXPECT_TRUE(written);
-        return QString::fromUtf8(ReadAll(file))
+        return WithoutWritingTime(file);
+    }
+
+    // The report read back without the report's date and each element's
+    // "current date", both the time of writing.
+    static QByteArray WithoutWritingTime(const QString& pFile)
+    {
+        return QString::fromUtf8(ReadAll(pFile))
             .remove(QRegularExpression(QStringLiteral("<Date>[^<]*</Date>")))
             .remove(QRegularExpression(QStringLiteral("<CurrentData>[^<]*</CurrentData>")))
             .toUtf8();
@@ -373,10 +380,7 @@ TEST_P(BulkExportTest, TheXMLReportsLeafStatisticsReadInBulkAreThoseEachLeafRead
             exporter.SetBulkReads(bulk);
             const QString file = fOut + "/statistics.xml";
             ASSERT_TRUE(exporter.Export(scan.Top(), file, level, nullptr, nullptr));
-            reports[bulk] = QString::fromUtf8(ReadAll(file))
-                                .remove(QRegularExpression(QStringLiteral("<Date>[^<]*</Date>")))
-                                .remove(QRegularExpression(QStringLiteral("<CurrentData>[^<]*</CurrentData>")))
-                                .toUtf8();
+            reports[bulk] = WithoutWritingTime(file);
         }
         EXPECT_EQ(reports[true].toStdString(), reports[false].toStdString());
         // The leaves carry their statistics: extensions, the files without

@@ -431,7 +431,7 @@ TEST_P(BulkExportTest, AWholeTreeReportRunsAsManyStatementsForATenfoldTreeAndSor
     for (const bool xml : {true, false}) {
         SCOPED_TRACE(xml ? "XML" : "CSV");
         EXPECT_EQ(statements[xml][true], statements[xml][false]);
-        EXPECT_LT(statements[xml][true], 30);
+        EXPECT_LE(statements[xml][true], 10);
     }
 }
 

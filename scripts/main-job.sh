@@ -52,11 +52,13 @@ echo
 echo "XML report:  $work/reports/report.xml"
 echo "HTML report: $work/reports/report.html"
 # The root's totals (the report's first size element) beside what find counts
-# on disk: the files alone, by apparent size.
+# on disk, by apparent size: files and symbolic links, since the scan records
+# a link as an element of its own (the link, not what it points to); a link
+# to a folder is recorded among the folders.
 if [ -n "$excluded" ]; then
-  find "$folder" -path "$excluded*" -prune -o -type f -printf '%s\n'
+  find "$folder" -path "$excluded*" -prune -o \( -type f -o \( -type l ! -xtype d \) \) -printf '%s\n'
 else
-  find "$folder" -type f -printf '%s\n'
+  find "$folder" \( -type f -o \( -type l ! -xtype d \) \) -printf '%s\n'
 fi | /usr/bin/python3 -c '
 import sys
 import xml.etree.ElementTree as ET
@@ -69,7 +71,7 @@ for _, element in ET.iterparse(sys.argv[1]):
 else:
     print("The report holds no totals.")
 sizes = [int(line) for line in sys.stdin if line.strip()]
-print("On disk (find, the files alone): {:,} bytes in {:,} files.".format(sum(sizes), len(sizes)))
+print("On disk (find, files and symbolic links): {:,} bytes in {:,} files.".format(sum(sizes), len(sizes)))
 ' "$work/reports/report.xml"
 
 # The GUI on this run's database and settings, showing the scanned folder (on

@@ -110,7 +110,8 @@ int main(int argc, char* argv[])
             chart.SetMinimumSize(0);
             chart.show();
             TFolderDataHM* top = nullptr;
-            TTreeMapPresenter presenter(&chart, [&](TBaseDataHM*& pTop) { pTop = top; });
+            TTreeMapPresenter presenter(
+                &chart, [&](TBaseDataHM*& pTop) { pTop = top; }, [&db] { return &db; });
             // Counts the items the map asks its source for.
             qint64 items = 0;
             const auto source = chart.Events.OnGetChildData;

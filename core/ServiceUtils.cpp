@@ -92,7 +92,7 @@ quint32 TServiceControl::GetState(const QString& pServiceName, const QString& pC
         return ServiceControlLayer::Manager()->QueryState(pServiceName);
     } catch (const std::exception& e) {
         TCommonMessageManager::WriteDebug(e);
-        return WinError::INVALID_FUNCTION;
+        return ServiceState::Unknown;
     }
 }
 

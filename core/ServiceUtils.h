@@ -43,7 +43,9 @@ public:
                          bool pWait = false, quint32 pMaxWaitMs = 0);
     static quint32 Continue(const QString& pServiceName, const QString& pComputerName = QString(),
                             bool pWait = false, quint32 pMaxWaitMs = 0);
-    // A state 1 to 7 (ServiceState), or an error number (1060: not installed).
+    // A state 1 to 7 (ServiceState), 1060 when the service is not installed,
+    // 50 for another computer, or ServiceState::Unknown when the state could
+    // not be read (never a number that reads as a state).
     static quint32 GetState(const QString& pServiceName, const QString& pComputerName = QString());
     // The service's program; empty when the service is not installed.
     static QString GetExecutingFile(const QString& pServiceName, const QString& pComputerName = QString());

@@ -264,6 +264,16 @@ void TCustomDataBase::QueueWorkItem(const IWorkItemPtr& item)
     FireAndForgetQueryThreadPool()->AddWorkItem(item);
 }
 
+bool TCustomDataBase::ContainsQueuedWorkItem(qintptr tag, const TWorkItemClass& itemClass)
+{
+    TWorkerThreadPool* pool = nullptr;
+    {
+        std::lock_guard lock(fPoolLock);
+        pool = fFireAndForgetQueryThreadPool.get();
+    }
+    return pool && pool->ContainsWorkItem(tag, 0, itemClass);
+}
+
 void TCustomDataBase::WaitForFireAndForgetQueries()
 {
     TWorkerThreadPool* pool = nullptr;

@@ -126,6 +126,9 @@ public:
                                  bool raiseExceptions, TSQLQueryTerminateEvent onTerminate);
     // Any other background work on the same pool.
     void QueueWorkItem(const IWorkItemPtr& item);
+    // Whether the pool holds (queued or running) an item of the class with
+    // the tag; false while the pool was never used.
+    bool ContainsQueuedWorkItem(qintptr tag, const TWorkItemClass& itemClass);
     // Waits until every background statement is done (tests, shutdown).
     void WaitForFireAndForgetQueries();
 

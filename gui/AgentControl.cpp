@@ -105,6 +105,8 @@ QString TAgentControl::StateText(quint32 state)
         return tr("Agent stopped");
     case 1060:
         return tr("Agent not installed");
+    case ServiceState::Unknown:
+        return tr("Agent state unknown");
     default:
         return tr("Agent not running");
     }

@@ -240,8 +240,14 @@ void TChartTabs::CreatePresenters()
     const auto top = [this](TBaseDataHM*& pData) {
         pData = fForm.CurrentRoot() ? fForm.SelectedTreeNodeData() : nullptr;
     };
-    fTreeMapPresenter = std::make_shared<TTreeMapPresenter>(TreeMap, top);
-    fSimFolderTreeMapPresenter = std::make_shared<TSimilarFolderTreeMapPresenter>(SimFolderTreeMap, top);
+    // Their loads read through clones of the window's gateway.
+    const auto gateway = [this]() -> TGUIDataBase* {
+        TDatabaseConnection* database = fForm.Database();
+        return database ? database->DBAccess() : nullptr;
+    };
+    fTreeMapPresenter = std::make_shared<TTreeMapPresenter>(TreeMap, top, gateway);
+    fSimFolderTreeMapPresenter =
+        std::make_shared<TSimilarFolderTreeMapPresenter>(SimFolderTreeMap, top, gateway);
     fSimFolderTreeMapPresenter->SetSimFolderColorize(true);
     SimFolderTreeMap->SetMinimumSize(0);
     if (TSimilarFoldersTab* similar = fForm.SimilarFolders()) {

@@ -12,6 +12,7 @@
 #include "MDACUtils.h"
 #include "MainThread.h"
 #include "PasswordMask.h"
+#include "SharedConnections.h"
 #include "SystemUtils.h"
 #include "WindowsEventLog.h"
 
@@ -311,6 +312,10 @@ bool TDatabaseConnection::PrepareDatabase(bool checkWriteAccess)
 bool TDatabaseConnection::ChangeDatabaseConnection(const QString& connectionString)
 {
     fHost->ClearAllRoots();
+    // The shared connections of the work beside the gateways (clones, the
+    // similar-folder search) still reach the previous database: they go now,
+    // and the next request opens one to the new database.
+    TADOConnectionAutoDictionary::FreeGlobalInstance();
     SetConnectionString(connectionString);
     const bool ok = EstablishConnection(!fConnectionInitialized);
     if (ok && options())

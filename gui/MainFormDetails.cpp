@@ -370,14 +370,21 @@ bool TMainForm::RenameDetailsElement(TBaseDataHM* pElement, const QString& pNewN
 {
     if (!pElement || RestrictedMode() || !pElement->CanRename() || !fDatabase)
         return false;
+    const QString oldName = pElement->GetName();
     if (!pElement->Rename(pNewName))
         return false;
     TCustomRootData* root = pElement->GetRoot();
     const QString prefix = root ? root->DataTablePrefix() : QString();
-    if (pElement->IsFolder())
-        fDatabase->DBAccess()->RenameFolder(pElement->GetElementID(), pNewName, prefix);
-    else
-        fDatabase->DBAccess()->RenameFile(pElement->GetElementID(), pNewName, prefix);
+    TGUIDataBase* db = fDatabase->DBAccess();
+    const bool stored = pElement->IsFolder()
+                            ? db->RenameFolder(pElement->GetElementID(), pElement->GetName(), prefix)
+                            : db->RenameFile(pElement->GetElementID(), pElement->GetName(), prefix);
+    if (!stored) {
+        // The database keeps the old name (its error was shown): the disk
+        // takes it back, so that both name the same file.
+        pElement->Rename(oldName);
+        return false;
+    }
     for (TDetailsList* list : {fDetailsList, fTopFilesList})
         if (list)
             list->viewport()->update();

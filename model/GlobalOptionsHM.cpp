@@ -377,7 +377,9 @@ void TGlobalOptionsHM::InitDefaults()
     fEmailTransportType = ettSmtp;
 
     const int state = ScanServiceState ? ScanServiceState() : 1060;
-    fClientMode = state == 5 || state == 1060 || state == 1243;
+    // No access to the service manager reads as unknown here (5 is also a
+    // state); it makes a client as before.
+    fClientMode = state == 5 || state == 1060 || state == 1243 || quint32(state) == ServiceState::Unknown;
     fDBConfig = TDatabaseConfiguration();
     fIniFileFullPath = QDir(ExecutableFolder()).filePath(QStringLiteral("Harrowmere.ini"));
     fLocale = QStringLiteral("en_us");
@@ -1179,6 +1181,9 @@ quint32 RestartScanService(const QString& pMachine)
         return TServiceControl::Start(ScanServiceName, pMachine);
     if (state == ServiceState::ContinuePending || state == 1060)
         return 0;
+    // A service whose state could not be read is not stopped behind its back.
+    if (state == ServiceState::Unknown)
+        return state;
     // A stop that does not come within a minute leaves the service as it is.
     const quint32 stopped = TServiceControl::Stop(ScanServiceName, pMachine, true, 60000);
     if (stopped != 0)

@@ -77,11 +77,15 @@ void TSizeAtTimeStampCache::CalcSizeDataForFutureTimeStamp(TDateTime pTimeStamp,
 }
 
 namespace {
+// Guards the instance pointer: nodes drop their caches from any thread, also
+// while the main thread makes or frees the instance.
+std::mutex gInstanceLock;
 std::unique_ptr<THistoryCache> gInstance;
-}
+} // namespace
 
 THistoryCache& THistoryCache::Instance()
 {
+    const std::lock_guard lock(gInstanceLock);
     if (!gInstance)
         gInstance = std::make_unique<THistoryCache>();
     return *gInstance;
@@ -89,30 +93,46 @@ THistoryCache& THistoryCache::Instance()
 
 void THistoryCache::RemoveFromInstance(const IHierarchicalElement* pElement)
 {
+    // Held while removing: the instance cannot be freed under the removal.
+    const std::lock_guard lock(gInstanceLock);
     if (gInstance)
         gInstance->Remove(pElement);
 }
 
 void THistoryCache::FreeInstance()
 {
-    gInstance.reset();
+    std::unique_ptr<THistoryCache> freed;
+    {
+        const std::lock_guard lock(gInstanceLock);
+        freed = std::move(gInstance);
+    }
 }
 
-TSizeAtTimeStampCache* THistoryCache::Find(const IHierarchicalElement* pElement) const
+std::shared_ptr<TSizeAtTimeStampCache> THistoryCache::Find(const IHierarchicalElement* pElement) const
 {
-    const auto it = fCaches.constFind(pElement);
-    return it == fCaches.cend() ? nullptr : it->get();
+    const std::lock_guard lock(fLock);
+    return fCaches.value(pElement);
 }
 
-TSizeAtTimeStampCache* THistoryCache::Add(const IHierarchicalElement* pElement,
-                                          std::unique_ptr<TSizeAtTimeStampCache> pCache)
+std::shared_ptr<TSizeAtTimeStampCache> THistoryCache::Add(const IHierarchicalElement* pElement,
+                                                          std::unique_ptr<TSizeAtTimeStampCache> pCache)
 {
     std::shared_ptr<TSizeAtTimeStampCache> cache(std::move(pCache));
+    const std::lock_guard lock(fLock);
     fCaches.insert(pElement, cache);
-    return cache.get();
+    return cache;
 }
 
 void THistoryCache::Remove(const IHierarchicalElement* pElement)
 {
-    fCaches.remove(pElement);
+    // The cache itself goes after the lock is let go (its holders keep it).
+    std::shared_ptr<TSizeAtTimeStampCache> removed;
+    const std::lock_guard lock(fLock);
+    removed = fCaches.take(pElement);
+}
+
+int THistoryCache::Count() const
+{
+    const std::lock_guard lock(fLock);
+    return static_cast<int>(fCaches.size());
 }

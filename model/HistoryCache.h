@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <memory>
+#include <mutex>
 
 class IHierarchicalElement;
 
@@ -46,8 +47,11 @@ private:
     TDateTime fEndTimeStamp;
 };
 
-// The history caches of the program, one per element. Used from the main
-// thread only.
+// The history caches of the program, one per element. The chart fills and
+// reads them on the main thread, while tree nodes that go away drop theirs on
+// whatever thread frees them (the loads' pool threads among them): every
+// operation takes the lock, and a cache handed out stays valid for its holder
+// after another thread removed it.
 class THistoryCache {
 public:
     // The program's instance, made on first call.
@@ -58,13 +62,14 @@ public:
     static void FreeInstance();
 
     // None when the element has no cache.
-    TSizeAtTimeStampCache* Find(const IHierarchicalElement* pElement) const;
+    std::shared_ptr<TSizeAtTimeStampCache> Find(const IHierarchicalElement* pElement) const;
     // Adds (or replaces) the element's cache.
-    TSizeAtTimeStampCache* Add(const IHierarchicalElement* pElement,
-                               std::unique_ptr<TSizeAtTimeStampCache> pCache);
+    std::shared_ptr<TSizeAtTimeStampCache> Add(const IHierarchicalElement* pElement,
+                                               std::unique_ptr<TSizeAtTimeStampCache> pCache);
     void Remove(const IHierarchicalElement* pElement);
-    int Count() const { return static_cast<int>(fCaches.size()); }
+    int Count() const;
 
 private:
+    mutable std::mutex fLock;
     QHash<const IHierarchicalElement*, std::shared_ptr<TSizeAtTimeStampCache>> fCaches;
 };

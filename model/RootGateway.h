@@ -45,6 +45,8 @@ public:
                                 const TRootSSHLogin* sshLogin, int newFlags) = 0;
     virtual bool DeleteRoot(TCustomRootData* root) = 0;
     virtual void SynchronizeRootTableContent(TCustomRootData* root) = 0;
+    // Whether a consistency check of the root runs or waits to run.
+    virtual bool ConsistencyCheckExecuting(int rootId) = 0;
 
     // --- tables and upkeep ---------------------------------------------------------------
     virtual bool HasDatabaseAccess() = 0;

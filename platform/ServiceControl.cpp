@@ -348,8 +348,11 @@ public:
     quint32 QueryState(const QString& name) override
     {
         QString active;
+        // Only a missing unit is an answer; any other failure (no access, a
+        // manager that does not answer) leaves the state unknown: the error
+        // numbers 1 and 5 would read as states.
         if (const quint32 rc = UnitProperty(name, "ActiveState", active))
-            return rc;
+            return rc == WinError::SERVICE_DOES_NOT_EXIST ? rc : ServiceState::Unknown;
         if (active == QLatin1String("activating"))
             return ServiceState::StartPending;
         if (active == QLatin1String("deactivating"))
@@ -506,8 +509,10 @@ namespace {
 quint32 channelControl(const QString& name, const QString& request)
 {
     const quint32 state = ServiceControlLayer::Manager()->QueryState(name);
-    if (state > ServiceState::Paused)
-        return state; // an error number: not installed, no access ...
+    if (state == WinError::SERVICE_DOES_NOT_EXIST)
+        return state;
+    // A state that could not be read leaves the answer to the service's own
+    // control socket.
     if (state == ServiceState::Stopped)
         return WinError::SERVICE_NOT_ACTIVE;
     quint32 after = 0;

@@ -14,7 +14,8 @@
 // to the service's own control socket.
 //
 // Results are error numbers (0: done; 1060: the service is not installed);
-// a state query answers a state (ServiceState) or an error number.
+// a state query answers a state (ServiceState), 1060, or ServiceState::Unknown
+// when the state could not be read.
 class IServiceManager {
 public:
     virtual ~IServiceManager() = default;

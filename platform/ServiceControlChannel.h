@@ -17,6 +17,16 @@ constexpr quint32 Running = 4;
 constexpr quint32 ContinuePending = 5;
 constexpr quint32 PausePending = 6;
 constexpr quint32 Paused = 7;
+// A state query that could not read the state (no access to the service
+// manager, the manager failed). It is none of the states above and no error
+// a caller tests for, so that nothing is concluded from it: in particular it
+// never reads as stopped.
+constexpr quint32 Unknown = 0xFFFFFFFFu;
+// True for the states 1 to 7, false for Unknown and for error numbers.
+constexpr bool IsState(quint32 value)
+{
+    return value >= Stopped && value <= Paused;
+}
 } // namespace ServiceState
 
 // The control channel of a running service: a local socket in the run folder

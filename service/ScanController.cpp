@@ -843,8 +843,8 @@ bool TScanController::OpenRootDatabase(bool)
     const bool newTables = fConnection->DBType() == MS_SQL_SERVER &&
                            !(root->GetArchiveInterval() != 0 && !root->OnlyInitScans());
     const bool firstScanAborted = !scannedBefore && TDateUtils::IsValid(root->LastScanTime());
-    const QString prefix =
-        (scannedBefore && newTables ? QStringLiteral("NEW_") : QString()) + root->GetDataTablePrefix();
+    const QString prefix = scannedBefore && newTables ? RescanTablePrefix(root->GetDataTablePrefix())
+                                                      : root->GetDataTablePrefix();
     try {
         auto writer = std::make_unique<TServiceScanDataBase>(
             fConnectionString, fCommandTimeOut, prefix, root->GetRemoteDatabase(), true,
@@ -976,6 +976,23 @@ void TScanController::LogScanResult(TCustomRootData* pRoot, bool pScannedBefore,
     LogEvent(text, EventLogType::Information);
 }
 
+QString TScanController::RescanTablePrefix(const QString& pRootPrefix)
+{
+    return QStringLiteral("NEW_") + pRootPrefix;
+}
+
+bool TScanController::MoveRescannedTables(TServiceDataBase& pWriter, TCustomRootData& pRoot,
+                                          bool pScannedBefore)
+{
+    const QString rootPrefix = pRoot.GetDataTablePrefix();
+    const QString written = pWriter.DataTablePreFix();
+    if (!pScannedBefore || pRoot.Aborted() || pRoot.ErrorWritten() ||
+        written.compare(RescanTablePrefix(rootPrefix), Qt::CaseInsensitive) != 0)
+        return false;
+    pWriter.MoveDataTables(written, rootPrefix);
+    return true;
+}
+
 void TScanController::ProcessScanEnd()
 {
     if (!fScanEndDue.exchange(false))
@@ -991,8 +1008,20 @@ void TScanController::ProcessScanEnd()
         MarkScanEnd(root, fileCount);
         closed = true;
         if (!root->Aborted())
-            if (TServiceScanDataBase* writer = RootWriter(root))
+            if (TServiceScanDataBase* writer = RootWriter(root)) {
                 RunPostScanActions(*writer, root);
+                try {
+                    MoveRescannedTables(*writer, *root, scannedBefore);
+                } catch (const std::exception& e) {
+                    // The root keeps the tables of its scan before: its row
+                    // says that this scan's did not take their place.
+                    const QString message = Format("The tables of the scan of \"%s\" could not replace the "
+                                                   "tables of the scan before: %s",
+                                                   {root->FullPath(), ExceptionMessage(e)});
+                    LogEvent(message, EventLogType::Error);
+                    writer->SetRootError(root, message, -1, false, false);
+                }
+            }
         LogScanResult(root, scannedBefore, fileCount);
     } catch (const std::exception& e) {
         LogEvent(Format("Error while scanning \"%s\":", {root->FullPath()}) + ExceptionMessage(e),

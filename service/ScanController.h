@@ -128,6 +128,15 @@ public:
     // The whole-process event-log writer of the service (type 1, 2, 4).
     static void LogEvent(const QString& pText, int pEventType);
 
+    // On SQL Server a root that keeps no history (or takes only initial
+    // scans) is rescanned into fresh tables: its prefix with "NEW_" in front.
+    static QString RescanTablePrefix(const QString& pRootPrefix);
+    // The end of such a rescan: when the writer filled the fresh tables of a
+    // root scanned before and the scan ended complete (not aborted, no error
+    // on the root), they take the place of the root's tables. True when they
+    // were moved; a failed move raises and leaves the root's tables as they were.
+    static bool MoveRescannedTables(TServiceDataBase& pWriter, TCustomRootData& pRoot, bool pScannedBefore);
+
     // The checksum and similar-folder work done while no scan runs.
     TIdleWork& IdleWork();
 

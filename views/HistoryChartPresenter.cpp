@@ -189,7 +189,7 @@ void THRMHistoryChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
     if (!(begin < end))
         return;
     THistoryCache& caches = THistoryCache::Instance();
-    TSizeAtTimeStampCache* cache = caches.Find(pFolder);
+    const std::shared_ptr<TSizeAtTimeStampCache> cache = caches.Find(pFolder);
     if (cache && cache->CheckBeginEndTimeStamps(begin, end)) {
         ApplyUserSettings();
         return;
@@ -379,7 +379,7 @@ void THRMHistoryChartPresenter::ApplyUserSettings()
 {
     TKovChartBasePresenter::ApplyUserSettings();
     SetUpSeries();
-    if (TSizeAtTimeStampCache* cache = fCurrent ? THistoryCache::Instance().Find(fCurrent) : nullptr)
+    if (const auto cache = fCurrent ? THistoryCache::Instance().Find(fCurrent) : nullptr)
         FillFromCache(*cache);
     else
         ApplyChartTitle();

@@ -11,8 +11,9 @@
 #include <cmath>
 
 TSimilarFolderTreeMapPresenter::TSimilarFolderTreeMapPresenter(TCustomTreemapChart* pChart,
-                                                               TBaseDataEvent pGetRootOfTreeMapEvent)
-    : TTreeMapPresenter(pChart, std::move(pGetRootOfTreeMapEvent))
+                                                               TBaseDataEvent pGetRootOfTreeMapEvent,
+                                                               TDBAccessEvent pDBAccess)
+    : TTreeMapPresenter(pChart, std::move(pGetRootOfTreeMapEvent), std::move(pDBAccess))
 {
     fChart->SetShowLeafs(false);
     fChart->SetLegend(false);

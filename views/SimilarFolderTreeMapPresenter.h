@@ -33,7 +33,8 @@ public:
     };
 
     // The map shows no leaves and no legend.
-    TSimilarFolderTreeMapPresenter(TCustomTreemapChart* pChart, TBaseDataEvent pGetRootOfTreeMapEvent);
+    TSimilarFolderTreeMapPresenter(TCustomTreemapChart* pChart, TBaseDataEvent pGetRootOfTreeMapEvent,
+                                   TDBAccessEvent pDBAccess);
 
     void SetColorize(bool pColorize, TColor pColor) override { TTreeMapPresenter::SetColorize(pColorize, pColor); }
     void SetFoldersToColorize(const std::optional<TSimFolderPair>& pPair) override { fFoldersToColorize = pPair; }

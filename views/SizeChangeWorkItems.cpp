@@ -327,7 +327,7 @@ void THistoryValueWorkItem::Complete()
     if (Terminated())
         return;
     if (fQuerySuccessfull && fData) {
-        if (TSizeAtTimeStampCache* cache = THistoryCache::Instance().Find(fData)) {
+        if (const auto cache = THistoryCache::Instance().Find(fData)) {
             const int sign = CalcDeletedNode() ? -1 : 1;
             cache->AddHistoryValue(sign * fTotals.RealSize, sign * fTotals.AllocSize, sign * fTotals.Files,
                                    fTimeStamp);

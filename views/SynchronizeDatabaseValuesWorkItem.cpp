@@ -43,9 +43,11 @@ QString TSynchronizeDatabaseValuesWorkItem::StatusText() const
 
 void TSynchronizeDatabaseValuesWorkItem::Register()
 {
-    TGUIDataBase::SetConsistencyCheckFactory([](TCustomRootData* root, TGUIDataBase* db) -> IWorkItemPtr {
-        return std::make_shared<TSynchronizeDatabaseValuesWorkItem>(root, db, true);
-    });
+    TGUIDataBase::SetConsistencyCheckFactory(
+        [](TCustomRootData* root, TGUIDataBase* db) -> IWorkItemPtr {
+            return std::make_shared<TSynchronizeDatabaseValuesWorkItem>(root, db, true);
+        },
+        TWorkItemClass::Of<TSynchronizeDatabaseValuesWorkItem>());
 }
 
 qint64 TSynchronizeDatabaseValuesWorkItem::Execute(const QString& pStatement)

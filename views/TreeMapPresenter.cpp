@@ -7,7 +7,6 @@
 #include "FolderDataHM.h"
 #include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
-#include "NodeReads.h"
 #include "SizeArrays.h"
 #include "SystemImageList.h"
 #include "ThreadUtils.h"
@@ -173,8 +172,10 @@ void TCustomTreeMapPresenter::FreeExpansionPool()
 
 // ---- TTreeMapPresenter ----------------------------------------------------------------------------
 
-TTreeMapPresenter::TTreeMapPresenter(TCustomTreemapChart* pChart, TBaseDataEvent pGetRootOfTreeMapEvent)
-    : TCustomTreeMapPresenter(pChart), fOnGetRootOfTreeMapData(std::move(pGetRootOfTreeMapEvent))
+TTreeMapPresenter::TTreeMapPresenter(TCustomTreemapChart* pChart, TBaseDataEvent pGetRootOfTreeMapEvent,
+                                     TDBAccessEvent pDBAccess)
+    : TCustomTreeMapPresenter(pChart), fOnGetRootOfTreeMapData(std::move(pGetRootOfTreeMapEvent)),
+      fDBAccess(std::move(pDBAccess))
 {
 }
 
@@ -220,7 +221,7 @@ void TTreeMapPresenter::StartLoad(TBaseDataHM* pElement, bool pStatistics)
     if (pool.ContainsWorkItem(tag, 0))
         return;
     try {
-        auto* gateway = dynamic_cast<TGUIDataBase*>(NodeReadsOf(pElement->GetRoot()));
+        TGUIDataBase* gateway = fDBAccess ? fDBAccess() : nullptr;
         if (!gateway)
             return;
         std::shared_ptr<TBasicWorkItem> item;

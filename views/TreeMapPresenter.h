@@ -6,6 +6,7 @@
 #include <functional>
 
 class TBaseDataHM;
+class TGUIDataBase;
 class TWorkerThreadPool;
 
 // What a treemap view's presenter offers beside the chart presenter's
@@ -65,7 +66,11 @@ class TTreeMapPresenter : public TCustomTreeMapPresenter {
 public:
     // Yields the element at the top of the map (the window's selected node).
     using TBaseDataEvent = std::function<void(TBaseDataHM*& pData)>;
-    TTreeMapPresenter(TCustomTreemapChart* pChart, TBaseDataEvent pGetRootOfTreeMapEvent);
+    // Yields the gateway the map's loads read through (clones of it): the
+    // window's gateway, which is that of the root it shows.
+    using TDBAccessEvent = std::function<TGUIDataBase*()>;
+    TTreeMapPresenter(TCustomTreemapChart* pChart, TBaseDataEvent pGetRootOfTreeMapEvent,
+                      TDBAccessEvent pDBAccess);
     ~TTreeMapPresenter() override;
 
     // Stops the pending expansions (they belong to the previous folder),
@@ -96,4 +101,5 @@ protected:
     bool ShowsExtensions(TBaseDataHM* pElement) const;
 
     TBaseDataEvent fOnGetRootOfTreeMapData;
+    TDBAccessEvent fDBAccess;
 };

@@ -8,6 +8,7 @@
 #include "SizeData.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -189,8 +190,14 @@ public:
     // the factory the GUI sets): at once on Access and Firebird, else in the
     // background.
     void SynchronizeRootTableContent(TCustomRootData* root);
+    // Whether a check of the root started here runs (here, or queued or
+    // running in the background).
+    bool ConsistencyCheckExecuting(int rootId);
+    // The factory's items are of the given class and tagged with the root's
+    // ID: that is how a running check is found.
     using TConsistencyCheckFactory = std::function<IWorkItemPtr(TCustomRootData* root, TGUIDataBase* db)>;
-    static void SetConsistencyCheckFactory(TConsistencyCheckFactory factory);
+    static void SetConsistencyCheckFactory(TConsistencyCheckFactory factory,
+                                           TWorkItemClass itemClass = TWorkItemClass());
     // The server name a new root gets: this computer's host name when the
     // scan service is installed here, else empty (replaced by tests).
     static std::function<QString()> LocalServerName;
@@ -229,8 +236,9 @@ public:
     // --- element edits and check states ----------------------------------------------
     void SetFileAnnotation(int fileId, const QString& annotation, const QString& tablePrefix) override;
     void SetFolderAnnotation(int folderId, const QString& annotation, const QString& tablePrefix) override;
-    void RenameFolder(int folderId, const QString& newName, const QString& tablePrefix);
-    void RenameFile(int fileId, const QString& newName, const QString& tablePrefix);
+    // False when the statement failed (the error was reported).
+    bool RenameFolder(int folderId, const QString& newName, const QString& tablePrefix);
+    bool RenameFile(int fileId, const QString& newName, const QString& tablePrefix);
     // Marks the file deleted when it is not yet; subtracts its sizes from
     // the folders above it only when the mark changed the row.
     void SetFileDeletionTime(int fileId, int parentNSLeft, const TBasicSizeData& size, TDateTime deletionTime,
@@ -416,4 +424,7 @@ private:
     TDBConnectionPtr fFireAndForgetConnection;
     std::recursive_mutex fLock;
     std::atomic<int> fExecutions{0};
+    // The roots whose check runs on the calling thread now (Access, Firebird).
+    std::mutex fChecksLock;
+    QSet<int> fChecksRunningHere;
 };

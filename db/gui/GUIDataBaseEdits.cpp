@@ -37,18 +37,18 @@ void TGUIDataBase::SetFolderAnnotation(int folderId, const QString& annotation, 
 
 // Names travel as bound values: no quote or backslash of a name can change
 // the statement.
-void TGUIDataBase::RenameFolder(int folderId, const QString& newName, const QString& tablePrefix)
+bool TGUIDataBase::RenameFolder(int folderId, const QString& newName, const QString& tablePrefix)
 {
-    ExecuteQuery("UPDATE " + Table(tt_folders, tablePrefix) +
-                     " SET CURRENT_NAME=? WHERE FO_ID=" + QString::number(folderId),
-                 {PrepareTextForColumn(newName, false, true, NameColumn)}, false, true, 2);
+    return ExecuteQuery("UPDATE " + Table(tt_folders, tablePrefix) +
+                            " SET CURRENT_NAME=? WHERE FO_ID=" + QString::number(folderId),
+                        {PrepareTextForColumn(newName, false, true, NameColumn)}, false, true, 2);
 }
 
-void TGUIDataBase::RenameFile(int fileId, const QString& newName, const QString& tablePrefix)
+bool TGUIDataBase::RenameFile(int fileId, const QString& newName, const QString& tablePrefix)
 {
-    ExecuteQuery("UPDATE " + Table(tt_files, tablePrefix) +
-                     " SET CURRENT_NAME=? WHERE FI_ID=" + QString::number(fileId),
-                 {PrepareTextForColumn(newName, false, true, NameColumn)}, false, true, 2);
+    return ExecuteQuery("UPDATE " + Table(tt_files, tablePrefix) +
+                            " SET CURRENT_NAME=? WHERE FI_ID=" + QString::number(fileId),
+                        {PrepareTextForColumn(newName, false, true, NameColumn)}, false, true, 2);
 }
 
 void TGUIDataBase::SubtractFromAncestors(int left, int right, qint64 files, qint64 size, qint64 allocated,

@@ -69,12 +69,32 @@ QString ServiceName()
 namespace {
 std::mutex gFactoryLock;
 TGUIDataBase::TConsistencyCheckFactory gConsistencyCheckFactory;
+TWorkItemClass gConsistencyCheckClass;
 } // namespace
 
-void TGUIDataBase::SetConsistencyCheckFactory(TConsistencyCheckFactory factory)
+void TGUIDataBase::SetConsistencyCheckFactory(TConsistencyCheckFactory factory, TWorkItemClass itemClass)
 {
     std::lock_guard lock(gFactoryLock);
     gConsistencyCheckFactory = std::move(factory);
+    gConsistencyCheckClass = std::move(itemClass);
+}
+
+bool TGUIDataBase::ConsistencyCheckExecuting(int rootId)
+{
+    {
+        std::lock_guard lock(fChecksLock);
+        if (fChecksRunningHere.contains(rootId))
+            return true;
+    }
+    TWorkItemClass itemClass;
+    {
+        std::lock_guard lock(gFactoryLock);
+        if (!gConsistencyCheckFactory)
+            return false;
+        itemClass = gConsistencyCheckClass;
+    }
+    // A zero tag would match every item.
+    return rootId > 0 && ContainsQueuedWorkItem(rootId, itemClass);
 }
 
 void TGUIDataBase::SynchronizeRootTableContent(TCustomRootData* root)
@@ -93,6 +113,20 @@ void TGUIDataBase::SynchronizeRootTableContent(TCustomRootData* root)
     const TDBType d = GetCurrentDB();
     if (d == MS_ACCESS || d == FIREBIRD) {
         // Run here, the item's completion (the root's status) runs here too.
+        const int id = root->RootID();
+        {
+            std::lock_guard lock(fChecksLock);
+            fChecksRunningHere.insert(id);
+        }
+        struct TDone {
+            TGUIDataBase& db;
+            int id;
+            ~TDone()
+            {
+                std::lock_guard lock(db.fChecksLock);
+                db.fChecksRunningHere.remove(id);
+            }
+        } done{*this, id};
         item->DoWork();
         if (const std::function<void()> done = item->GetOnWorkDone())
             done();

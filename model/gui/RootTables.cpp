@@ -193,9 +193,8 @@ void TCustomRootData::CheckDataConsistency()
 
 bool TCustomRootData::CheckDataConsistencyExecuting()
 {
-    // The list gateway runs the check at once on the engines here, or queues
-    // it; a queued check cannot be told apart from other background work.
-    return false;
+    IRootGateway* gateway = RootGateway();
+    return gateway && gateway->ConsistencyCheckExecuting(fRootID);
 }
 
 bool TCustomRootData::TestDatabaseAccess()

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <stdexcept>
 
 namespace {
 
@@ -106,6 +107,31 @@ TEST_F(ServiceUtilsTest, StartupTypesStartAndStop)
     EXPECT_EQ(TServiceControl::GetState(Name), ServiceState::Running);
     TServiceControl::SetStartupType(Name, TServiceStartType::stDemand); // stops the running one
     EXPECT_EQ(TServiceControl::GetState(Name), ServiceState::Stopped);
+}
+
+// A state that could not be read is unknown: it reads neither as stopped (1)
+// nor as any other state, whether the manager failed or gave no answer.
+TEST_F(ServiceUtilsTest, AStateThatCannotBeReadIsUnknown)
+{
+    ASSERT_EQ(install(), 0u);
+    struct TFailing : IServiceManager {
+        quint32 Start(const QString&) override { return WinError::ACCESS_DENIED; }
+        quint32 Stop(const QString&) override { return WinError::ACCESS_DENIED; }
+        quint32 QueryState(const QString&) override { throw std::runtime_error("the manager went away"); }
+        quint32 Install(const TServiceUnit&) override { return WinError::ACCESS_DENIED; }
+        quint32 Uninstall(const QString&) override { return WinError::ACCESS_DENIED; }
+        quint32 Reconfigure(const TServiceUnit&) override { return WinError::ACCESS_DENIED; }
+        TServiceStartType StartType(const QString&) override { return TServiceStartType::stDemand; }
+    };
+    // systemd's manager on a system bus that cannot be reached.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + TestEnv::makeTempDir("nobus").toUtf8() + "/bus");
+    for (const IServiceManagerPtr& manager :
+         {IServiceManagerPtr(std::make_shared<TFailing>()), ServiceControlLayer::CreateSystemdManager()}) {
+        ServiceControlLayer::SetManager(manager);
+        const quint32 state = TServiceControl::GetState(Name);
+        EXPECT_EQ(state, ServiceState::Unknown);
+        EXPECT_FALSE(ServiceState::IsState(state));
+    }
 }
 
 TEST_F(ServiceUtilsTest, AccountAndPasswordOfTheInstallation)

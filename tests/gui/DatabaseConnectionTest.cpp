@@ -7,6 +7,7 @@
 #include "GlobalOptionsHM.h"
 #include "LoopbackPort.h"
 #include "RegUtils.h"
+#include "SharedConnections.h"
 #include "TestDatabase.h"
 #include "TestMariaDB.h"
 
@@ -153,9 +154,16 @@ TEST_F(TGuiUnitsFixture, ChangingTheDatabaseReadsItsRootsAndStoresItsString)
     connection->SetConnectionString(first);
     ASSERT_TRUE(connection->InitConnection());
     EXPECT_EQ(roots->RootList()->Count(), 0);
+    // A shared connection the work beside the gateways opened before the switch.
+    const QString besideFile = TestEnv::makeTempDir("beside") + "/scan.fdb";
+    CreateFirebirdDatabase(besideFile);
+    std::weak_ptr<TDBConnection> shared =
+        GlobalADOConnectionDictionary().Item(FirebirdFileConnectionString(besideFile));
+    ASSERT_FALSE(shared.expired());
 
     EXPECT_TRUE(connection->ChangeDatabaseConnection(second));
     EXPECT_EQ(roots->RootList()->Count(), 1);
+    EXPECT_TRUE(shared.expired()) << "the shared connections of the previous database stay open";
     EXPECT_EQ(TGlobalOptionsHM::Instance()->ReadConnectionString(false), second);
 
     EXPECT_FALSE(connection->ChangeDatabaseConnection(RefusingConnectionString(FIREBIRD)));

@@ -284,6 +284,26 @@ TEST_F(DetailsCommands, RenameChangesTheDiskAndTheDatabase)
     EXPECT_EQ(Stored("renamed.txt", "C_REAL_SIZE").toLongLong(), 10);
 }
 
+// A name the disk takes and the database refuses: the failure is shown and
+// the disk gets the old name back, so that both still name one file.
+TEST_F(DetailsCommands, ARenameTheDatabaseRefusesIsUndoneOnDisk)
+{
+    {
+        TDBConnectionPtr c = TDBConnection::Create(cs);
+        c->Open();
+        c->Execute("ALTER TABLE B_1_FILES ADD CONSTRAINT NO_REFUSED CHECK (CURRENT_NAME <> 'refused.txt')");
+    }
+    TBaseDataHM* file = list->ElementOf(list->Model()->Root()->Children[Row("keep.txt")].get());
+    presenter->requests.clear();
+    EXPECT_FALSE(form->RenameDetailsElement(file, "refused.txt"));
+    EXPECT_TRUE(QFile::exists(folder + "/keep.txt"));
+    EXPECT_FALSE(QFile::exists(folder + "/refused.txt"));
+    EXPECT_EQ(file->GetName(), "keep.txt");
+    EXPECT_EQ(Stored("keep.txt", "C_REAL_SIZE").toLongLong(), 10);
+    EXPECT_EQ(Stored("refused.txt", "C_REAL_SIZE").toString(), "no row");
+    EXPECT_FALSE(presenter->requests.isEmpty());
+}
+
 TEST_F(DetailsCommands, F2RenamesInTheListItself)
 {
     const QModelIndex index = list->Model()->index(Row("keep.txt"), 0);

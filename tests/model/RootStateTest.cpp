@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // A database object whose connection string leads nowhere.
@@ -194,5 +198,46 @@ TEST_F(RootStateTest, HistoryProjection)
     EXPECT_NE(THistoryCache::Instance().Find(element), nullptr);
     THistoryCache::RemoveFromInstance(element);
     EXPECT_EQ(THistoryCache::Instance().Find(element), nullptr);
+    THistoryCache::FreeInstance();
+}
+
+// Nodes that go away drop their caches on the threads that free them while
+// the chart adds and fills caches on the main thread: the caches stay whole,
+// and one handed out survives its removal.
+TEST(HistoryCache, ElementsGoingAwayOnOtherThreadsWhileTheChartFillsCaches)
+{
+    THistoryCache::FreeInstance();
+    constexpr int Elements = 512;
+    constexpr int Rounds = 100000;
+    const auto element = [](int i) {
+        return reinterpret_cast<const IHierarchicalElement*>(quintptr(i + 1) * 16);
+    };
+    std::atomic<bool> go{false};
+    std::vector<std::thread> freeing;
+    for (int t = 0; t < 3; ++t)
+        freeing.emplace_back([&, t] {
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < Rounds; ++i) {
+                const IHierarchicalElement* e = element((i * 7 + t) % Elements);
+                if (const auto cache = THistoryCache::Instance().Find(e))
+                    cache->AddHistoryValue(1, 1, 1, i);
+                THistoryCache::RemoveFromInstance(e);
+            }
+        });
+    go = true;
+    THistoryCache& caches = THistoryCache::Instance();
+    for (int i = 0; i < Rounds; ++i) {
+        const IHierarchicalElement* e = element(i % Elements);
+        const auto cache = caches.Add(e, std::make_unique<TSizeAtTimeStampCache>(0, 1));
+        cache->AddHistoryValue(2, 2, 2, i);
+        EXPECT_GE(cache->Count(), 1);
+    }
+    for (std::thread& t : freeing)
+        t.join();
+    EXPECT_LE(caches.Count(), Elements);
+    for (int i = 0; i < Elements; ++i)
+        THistoryCache::RemoveFromInstance(element(i));
+    EXPECT_EQ(caches.Count(), 0);
     THistoryCache::FreeInstance();
 }

@@ -3,6 +3,8 @@
 // failing server.
 #include "CustomDataBase.h"
 #include "DBExceptions.h"
+#include "ScanController.h"
+#include "ScanRecordsFixture.h"
 #include "ServiceDataBase.h"
 #include "TestEnv.h"
 
@@ -20,12 +22,13 @@ struct Sent {
 // An offline writer with its recorder. A statement for which Fail answers
 // true raises a database error instead of running.
 struct Recorded {
-    explicit Recorded(TDBType dialect, const QString& databaseName = QString(), int sqlServerMajor = 10)
+    explicit Recorded(TDBType dialect, const QString& databaseName = QString(), int sqlServerMajor = 10,
+                      const QString& tablePrefix = "T_12_")
     {
         TServiceDataBase::SetDatabaseFolder(TestEnv::sourceDir() + "/db/scripts");
         TServiceDataBase::TOffline o;
         o.Dialect = dialect;
-        o.DataTablePreFix = "T_12_";
+        o.DataTablePreFix = tablePrefix;
         o.DataBaseName = databaseName;
         o.SQLServerMajorVersion = sqlServerMajor;
         o.Recorder = [this](const QString& sql, const QVariantList& values) {
@@ -392,6 +395,48 @@ TEST(WriterTexts, MoveDataTablesKeepsTheOldTablesWhenTheCopyFails)
     fb.db->MoveAllContent("NEW_T_1_", "T_1_");
     fb.db->MoveDataTables("NEW_T_1_", "T_1_");
     EXPECT_TRUE(fb.Statements().isEmpty());
+}
+
+// The end of a rescan into fresh tables: a complete one moves them over the
+// root's tables; an aborted or failed one, a first scan and a scan into the
+// root's own tables move nothing.
+TEST(WriterTexts, ACompleteRescanIntoFreshTablesReplacesTheRootsTables)
+{
+    class TRescannedRoot : public TTestRoot {
+    public:
+        TRescannedRoot(bool pScannedBefore, bool pAborted) : TTestRoot("/data", 12)
+        {
+            fDataTablePrefix = "T_12";
+            SetHistory(pScannedBefore ? 0.5 : 0, 0);
+            fAborted = pAborted;
+        }
+    };
+    struct Case {
+        QString written;
+        bool scannedBefore, aborted, failed, moved;
+    };
+    for (const Case& c :
+         {Case{"NEW_T_12_", true, false, false, true}, Case{"NEW_T_12_", true, true, false, false},
+          Case{"NEW_T_12_", true, false, true, false}, Case{"NEW_T_12_", false, false, false, false},
+          Case{"T_12_", true, false, false, false}}) {
+        SCOPED_TRACE(c.written.toStdString() + (c.scannedBefore ? " rescan" : " first scan") +
+                     (c.aborted ? " aborted" : "") + (c.failed ? " failed" : ""));
+        Recorded r(MS_SQL_SERVER, QString(), 10, c.written);
+        TRescannedRoot root(c.scannedBefore, c.aborted);
+        root.SetErrorWritten(c.failed);
+        EXPECT_EQ(TScanController::MoveRescannedTables(*r.db, root, c.scannedBefore), c.moved);
+        const QStringList sql = r.Statements();
+        if (!c.moved) {
+            EXPECT_TRUE(sql.isEmpty()) << sql.join('\n').toStdString();
+            continue;
+        }
+        const int commit = sql.indexOf("CommitTrans");
+        ASSERT_GT(commit, 0);
+        EXPECT_EQ(sql[commit - 1],
+                  "SET IDENTITY_INSERT T_12_FileVersion ON; INSERT INTO T_12_FileVersion (" +
+                      TableColumnList(tt_fileversion) + ")  SELECT " + TableColumnList(tt_fileversion) +
+                      " FROM NEW_T_12_FileVersion; SET IDENTITY_INSERT T_12_FileVersion OFF;");
+    }
 }
 
 TEST(WriterTexts, IndexUpkeepPerDialect)

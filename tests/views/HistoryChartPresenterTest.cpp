@@ -212,7 +212,7 @@ protected:
                 scan = i;
         return scan;
     }
-    TSizeAtTimeStampCache* Cache() { return THistoryCache::Instance().Find(top); }
+    std::shared_ptr<TSizeAtTimeStampCache> Cache() { return THistoryCache::Instance().Find(top); }
 
     TFormatSettings fFormat;
     QLocale fLocale;
@@ -250,7 +250,7 @@ TEST_P(HistoryChartPresenterTest, PointsAreTheTotalsOfTheScanInForceAndTheLineGo
         ASSERT_EQ(lines.size(), 1);
         const QList<TPoint> points = PointsOf(lines[0]);
         const TDateTime lastScan = root->LastScanTime();
-        TSizeAtTimeStampCache* cache = Cache();
+        const auto cache = Cache();
         ASSERT_TRUE(cache);
 
         // Queried: every 4 days up to the last scan's day, the start of that

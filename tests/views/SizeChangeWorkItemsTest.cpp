@@ -282,7 +282,7 @@ TEST_P(SizeChangeWorkItemsTest, AContainersHistoryPointNeedsEveryMembersQuery)
         THistoryValueWorkItem item([&] { ++redrawn; }, boxFolder, boxFolder, at, box, db.get(), nullptr);
         item.DoWork();
         item.GetOnWorkDone()();
-        TSizeAtTimeStampCache* cache = THistoryCache::Instance().Find(boxFolder);
+        const auto cache = THistoryCache::Instance().Find(boxFolder);
         ASSERT_NE(cache, nullptr);
         EXPECT_EQ(redrawn, 1);
         if (c.failing >= 0) {

@@ -102,7 +102,8 @@ protected:
     }
     template <typename TPresenter = TTreeMapPresenter> TPresenter& Make()
     {
-        auto made = std::make_unique<TPresenter>(chart.get(), [this](TBaseDataHM*& pTop) { pTop = top; });
+        auto made = std::make_unique<TPresenter>(
+            chart.get(), [this](TBaseDataHM*& pTop) { pTop = top; }, [this] { return db.get(); });
         TPresenter& result = *made;
         presenter = std::move(made);
         presenter->UpdateChart(top);
@@ -454,7 +455,7 @@ TEST_P(TreeMapPresenterTest, ExportWritesTheMapAndAPageIsPrinted)
 
 TEST_P(TreeMapPresenterTest, ANilTreemapIsRefused)
 {
-    EXPECT_THROW(TTreeMapPresenter(nullptr, nullptr), EInvalidArgumentValue);
+    EXPECT_THROW(TTreeMapPresenter(nullptr, nullptr, nullptr), EInvalidArgumentValue);
 }
 
 // The pair top/c/deep/x and top/c/deep/y below the common ancestor c/deep.

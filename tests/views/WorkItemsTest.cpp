@@ -5,6 +5,7 @@
 
 #include "ApplyNTFSCompressionWorkItem.h"
 #include "CustomRootData.h"
+#include "MainThread.h"
 #include "RootList.h"
 #include "SchemaSQL.h"
 #include "SynchronizeDatabaseValuesWorkItem.h"
@@ -13,6 +14,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+
+#include <functional>
+#include <future>
 
 class ConsistencyCheckTest : public TGatewayFixture {
 protected:
@@ -122,6 +126,53 @@ TEST_P(ConsistencyCheckTest, TheGatewayRunsTheRegisteredCheckAndWritesItsStatus)
            waited.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(Value("SELECT STATUS FROM ROOTS WHERE ROOT_ID=?", {root->RootID()}).toString(), "");
+    TGUIDataBase::SetConsistencyCheckFactory(nullptr);
+}
+
+namespace {
+// A check that runs what it is given (and nothing else), tagged as the
+// gateway's checks are.
+class THeldCheck : public TBasicWorkItem {
+public:
+    THeldCheck(int pRootID, std::function<void()> pWork) : fWork(std::move(pWork)) { SetTag(pRootID); }
+    void DoWork() override { fWork(); }
+
+private:
+    std::function<void()> fWork;
+};
+} // namespace
+
+// While a check of the root runs (here on Firebird, in the background
+// elsewhere) the root says so, and asking again starts no second check.
+TEST_P(ConsistencyCheckTest, ASecondCheckIsNotStartedWhileOneRuns)
+{
+    int made = 0;
+    bool seenRunning = false;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    TGUIDataBase::SetConsistencyCheckFactory(
+        [&](TCustomRootData* pRoot, TGUIDataBase*) -> IWorkItemPtr {
+            ++made;
+            return std::make_shared<THeldCheck>(pRoot->RootID(), [&, released] {
+                if (!MainThread::IsMainThread()) {
+                    released.wait();
+                    return;
+                }
+                seenRunning = root->CheckDataConsistencyExecuting();
+                root->CheckDataConsistency();
+            });
+        },
+        TWorkItemClass::Of<THeldCheck>());
+    root->CheckDataConsistency();
+    if (GetParam() != FIREBIRD) {
+        seenRunning = root->CheckDataConsistencyExecuting();
+        root->CheckDataConsistency();
+        release.set_value();
+        db->WaitForFireAndForgetQueries();
+    }
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(seenRunning);
+    EXPECT_FALSE(root->CheckDataConsistencyExecuting());
     TGUIDataBase::SetConsistencyCheckFactory(nullptr);
 }
 

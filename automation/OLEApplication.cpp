@@ -311,7 +311,11 @@ void TOLEApplication::SetRootDirectory(const QString& Value)
                     Fail(0, QStringLiteral("The connection to the database failed!"));
             }
         }
-        Fail(87, QStringLiteral("Root directory \"%1\" not found in database!").arg(path));
+        // The console's user typed a folder: one that is not there is named so.
+        QString message = QStringLiteral("Root directory \"%1\" not found in database!").arg(path);
+        if (const QString unreachable = TRootSelection::UnreachableText(path); !unreachable.isEmpty())
+            message += QLatin1Char(' ') + unreachable;
+        Fail(87, message);
     });
 }
 

@@ -155,6 +155,10 @@ TCustomRootData* TOLEApplication::PreparedRoot(const QString& pPath)
     if (roots.PathIsScanned(path, root, true, false, nullptr) == ps_IsRoot && root)
         return root;
     root = nullptr;
+    // A folder that cannot be reached is never added: the caller learns why
+    // (the window would only have asked whether to add it anyway).
+    if (const QString unreachable = TRootSelection::UnreachableText(path); !unreachable.isEmpty())
+        Fail(3, unreachable);
     Written([&] { root = selection.ScanDirectory(path, false, scanType); });
     if (!root)
         Fail(0, QStringLiteral("Failed to add root directory \"%1\" to database!").arg(path));
@@ -351,7 +355,16 @@ void TOLEApplication::SetConnectionString(const QString& Value)
         if (!form || !form->Database())
             Fail(0, QStringLiteral("The main window is not there to change the database connection."));
         TDatabaseConnection& database = *form->Database();
+        // No string names no database: the window keeps the one it has.
+        if (Value.trimmed().isEmpty())
+            Fail(87, QStringLiteral("No connection string has been passed: the database connection stays as it "
+                                    "is."));
         const QString previous = database.ConnectionString();
+        // A string no connection can be opened with is refused before the
+        // window leaves its database.
+        if (const QString failure = TDatabaseConnection::ConnectionFailure(Value); !failure.isEmpty())
+            Fail(0, QStringLiteral("The database connection could not be changed to \"%1\".\r\n%2")
+                        .arg(PasswordMask::MaskPasswords(Value), failure));
         bool changed = false;
         Written([&] { changed = database.ChangeDatabaseConnection(Value); });
         if (changed)

@@ -66,6 +66,20 @@ bool SameEntries(const QStringList& pA, const QStringList& pB)
     return true;
 }
 
+// Fails with 87 for a pattern beyond the bounds.
+void CheckPatternBounds(const QString& pText)
+{
+    if (pText.size() > TOLESearchFilter::MaxPatternChars)
+        TAutomationObject::Fail(87, QStringLiteral("The pattern holds %1 characters; a pattern may hold at most %2.")
+                                        .arg(pText.size())
+                                        .arg(TOLESearchFilter::MaxPatternChars));
+    const qsizetype entries = pText.count(QLatin1Char(';')) + 1;
+    if (entries > TOLESearchFilter::MaxPatternEntries)
+        TAutomationObject::Fail(87, QStringLiteral("The pattern lists %1 entries; a pattern may list at most %2.")
+                                        .arg(entries)
+                                        .arg(TOLESearchFilter::MaxPatternEntries));
+}
+
 } // namespace
 
 TOLESearchFilter::TOLESearchFilter(IAutomationHost* pHost, QObject* pParent)
@@ -105,6 +119,7 @@ QString TOLESearchFilter::ListText(int pColumn, int pOperator) const
 
 bool TOLESearchFilter::ApplyList(int pColumn, int pOperator, const QString& pText)
 {
+    CheckPatternBounds(pText);
     TSearchOptionCollectionHM& collection = Ensure();
     const TViewType column = TViewType(pColumn);
     const TSearchOperator op = TSearchOperator(pOperator);
@@ -158,6 +173,8 @@ QString TOLESearchFilter::PatternText(bool pInclude) const
 
 void TOLESearchFilter::SetPattern(const QString& pValue, bool pInclude)
 {
+    // Before its variables are expanded: a refused pattern costs nothing.
+    CheckPatternBounds(pValue);
     const QString text = pValue.isEmpty() ? pValue : TSystem::ExpandEnvironmentStrings(pValue);
     QStringList parts;
     SplitDelimitedQuoted(text, parts, QLatin1Char(';'), true, false);

@@ -14,6 +14,13 @@ class TSearchOptionCollectionHM;
 class TOLESearchFilter : public TAutomationObject {
     Q_OBJECT
 public:
+    // The bounds of a name or owner pattern: each entry becomes a condition
+    // of every statement that reads the filtered tree, so that the reload
+    // of a longer list would keep the program from answering. A longer
+    // pattern fails with code 87 and changes nothing.
+    static constexpr int MaxPatternChars = 4096;
+    static constexpr int MaxPatternEntries = 100;
+
     explicit TOLESearchFilter(IAutomationHost* pHost, QObject* pParent = nullptr);
 
     // The filter of the process: the options' (empty while none is set);

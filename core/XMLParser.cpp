@@ -10,6 +10,8 @@
 #include <QXmlStreamReader>
 
 #include <cerrno>
+#include <optional>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -353,16 +355,98 @@ void OpenRegularFile(QFile& pFile, const QString& pPath, qint64 pMaxBytes)
     }
 }
 
-// True when the document's declaration names an encoding other than UTF-8.
-bool DeclaresOtherEncoding(QByteArrayView pHead)
+// The encoding the document's declaration names, in small letters; empty
+// without one.
+QString DeclaredEncoding(QByteArrayView pHead)
 {
     static const QRegularExpression declaration(
         QStringLiteral("^\\s*<\\?xml[^>]*?encoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"));
     const QRegularExpressionMatch m = declaration.match(QString::fromLatin1(pHead));
-    if (!m.hasMatch())
-        return false;
-    const QString name = m.captured(1).toLower();
-    return name != u"utf-8" && name != u"utf8";
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+bool IsUtf8Name(const QString& pName)
+{
+    return pName.isEmpty() || pName == u"utf-8" || pName == u"utf8";
+}
+
+// UTF-16 and UTF-32 by any of their names.
+bool IsWideName(const QString& pName)
+{
+    for (const char* prefix : {"utf-16", "utf16", "utf-32", "utf32", "ucs-2", "ucs2", "ucs-4", "ucs4"})
+        if (pName.startsWith(QLatin1String(prefix)))
+            return true;
+    return false;
+}
+
+// An encoding of 16- or 32-bit code units, as a document's first bytes show
+// it: by its byte-order mark, or by the "<" it starts with.
+struct TWideEncoding {
+    const char* Name;
+    QStringDecoder::Encoding Encoding;
+    int MarkBytes;
+    int UnitBytes;
+    bool BigEndian;
+};
+
+std::optional<TWideEncoding> WideEncodingOf(QByteArrayView pHead)
+{
+    using E = QStringDecoder;
+    static const struct {
+        QByteArrayView Start;
+        TWideEncoding Encoding;
+    } starts[] = {
+        {QByteArrayView("\xFF\xFE\x00\x00", 4), {"UTF-32LE", E::Utf32LE, 4, 4, false}},
+        {QByteArrayView("\x00\x00\xFE\xFF", 4), {"UTF-32BE", E::Utf32BE, 4, 4, true}},
+        {QByteArrayView("\xFF\xFE", 2), {"UTF-16LE", E::Utf16LE, 2, 2, false}},
+        {QByteArrayView("\xFE\xFF", 2), {"UTF-16BE", E::Utf16BE, 2, 2, true}},
+        {QByteArrayView("<\x00\x00\x00", 4), {"UTF-32LE", E::Utf32LE, 0, 4, false}},
+        {QByteArrayView("\x00\x00\x00<", 4), {"UTF-32BE", E::Utf32BE, 0, 4, true}},
+        {QByteArrayView("<\x00", 2), {"UTF-16LE", E::Utf16LE, 0, 2, false}},
+        {QByteArrayView("\x00<", 2), {"UTF-16BE", E::Utf16BE, 0, 2, true}},
+    };
+    for (const auto& s : starts)
+        if (pHead.startsWith(s.Start))
+            return s.Encoding;
+    return std::nullopt;
+}
+
+// The offset of the first code unit in pBytes (the text after the mark)
+// that the encoding does not allow: a surrogate without its partner, a
+// value beyond U+10FFFF, or a unit cut by the end. -1 when all are valid.
+qsizetype FirstInvalidUnit(QByteArrayView pBytes, const TWideEncoding& pEncoding)
+{
+    const int width = pEncoding.UnitBytes;
+    const auto unit = [&](qsizetype pAt) {
+        quint32 value = 0;
+        for (int k = 0; k < width; ++k)
+            value = (value << 8) | static_cast<unsigned char>(pBytes[pAt + (pEncoding.BigEndian ? k : width - 1 - k)]);
+        return value;
+    };
+    const auto isHigh = [](quint32 u) { return u >= 0xD800 && u <= 0xDBFF; };
+    const auto isLow = [](quint32 u) { return u >= 0xDC00 && u <= 0xDFFF; };
+    qsizetype i = 0;
+    for (; i + width <= pBytes.size(); i += width) {
+        const quint32 u = unit(i);
+        if (width == 4) {
+            if (u > 0x10FFFF || isHigh(u) || isLow(u))
+                return i;
+        } else if (isLow(u)) {
+            return i;
+        } else if (isHigh(u)) {
+            if (i + 2 * width > pBytes.size() || !isLow(unit(i + width)))
+                return i;
+            i += width;
+        }
+    }
+    return i < pBytes.size() ? i : -1;
+}
+
+// Where the end of pText stands: line and column (1-based) of the next character.
+std::pair<int, int> EndPosition(const QString& pText)
+{
+    const qsizetype lastBreak = pText.lastIndexOf(u'\n');
+    return {int(pText.count(u'\n') + 1), int(pText.size() - lastBreak)};
 }
 
 } // namespace
@@ -407,27 +491,71 @@ bool TxmlParserMS::ParseURL(const QString& pURL)
         path = url.toLocalFile();
     QFile file;
     OpenRegularFile(file, path, Limits.MaxFileBytes);
+    // The next block of the file, within the size bound (the file may grow
+    // after it was opened).
+    qint64 offset = 0;
+    const auto nextBlock = [&] {
+        const QByteArray block = file.read(1 << 20);
+        if (block.isEmpty() && file.error() != QFileDevice::NoError)
+            throw EOSError::CreateWithPath(WinErrorFromErrno(EIO), path);
+        if (offset + block.size() > Limits.MaxFileBytes)
+            throw EKovException(QStringLiteral("The file \"%1\" grew beyond %2 bytes while it was read.")
+                                    .arg(path)
+                                    .arg(Limits.MaxFileBytes));
+        offset += block.size();
+        return block;
+    };
+    const auto encodingError = [&](const QString& pText, const QString& pMessage) {
+        const auto [line, column] = EndPosition(pText);
+        AddError(int(QXmlStreamReader::NotWellFormedError), int(pText.size()), line, column,
+                 QStringLiteral("Fatal error"), pMessage);
+        return false;
+    };
 
-    // A document in UTF-16 or UTF-32, or that declares another encoding, is
-    // decoded as a whole (within the size bound); every other is UTF-8 and
-    // is read block by block.
+    // A document in UTF-16 or UTF-32, or that declares an 8-bit encoding
+    // other than UTF-8, is decoded as a whole (within the size bound); every
+    // other is UTF-8 and is read block by block.
     const QByteArray head = file.peek(256);
     const bool utf8Mark = head.startsWith("\xEF\xBB\xBF");
-    const bool wideMark = head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF") ||
-                          head.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)) ||
-                          (head.size() >= 2 && (head[0] == 0 || head[1] == 0));
-    if (!utf8Mark && wideMark)
-        return Parse(TXMLUtils::DecodeXMLBytes(file.read(Limits.MaxFileBytes)));
-    if (!utf8Mark && DeclaresOtherEncoding(head)) {
-        // Our own writer writes UTF-8 whatever the declaration names.
-        const QByteArray bytes = file.read(Limits.MaxFileBytes);
-        QStringDecoder utf8(QStringDecoder::Utf8,
-                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        const QString text = utf8.decode(bytes);
-        return Parse(utf8.hasError() ? TXMLUtils::DecodeXMLBytes(bytes) : text);
+    const QString declared = utf8Mark ? QString() : DeclaredEncoding(head);
+    const std::optional<TWideEncoding> wide = utf8Mark ? std::nullopt : WideEncodingOf(head);
+    if (wide || (!IsUtf8Name(declared) && !IsWideName(declared))) {
+        QByteArray bytes;
+        while (!file.atEnd())
+            bytes += nextBlock();
+        if (!wide) {
+            // Our own writer writes UTF-8 whatever the declaration names.
+            QStringDecoder utf8(QStringDecoder::Utf8,
+                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            const QString text = utf8.decode(bytes);
+            return Parse(utf8.hasError() ? TXMLUtils::DecodeXMLBytes(bytes) : text);
+        }
+        const QByteArrayView units = QByteArrayView(bytes).sliced(wide->MarkBytes);
+        const qsizetype bad = FirstInvalidUnit(units, *wide);
+        const QString text = QStringDecoder(wide->Encoding, QStringDecoder::Flag::ConvertInitialBom)
+                                 .decode(bad < 0 ? units : units.first(bad));
+        if (bad < 0)
+            return Parse(text);
+        const QByteArrayView unit = units.sliced(bad, std::min<qsizetype>(units.size() - bad, 2 * wide->UnitBytes));
+        return encodingError(text, QStringLiteral("The document is in %1, but its bytes %2 at byte %3 are no %1 "
+                                                  "character.")
+                                       .arg(QLatin1String(wide->Name), QString::fromLatin1(unit.toByteArray().toHex(' ')))
+                                       .arg(wide->MarkBytes + bad));
     }
     if (utf8Mark)
         file.read(3);
+    offset = utf8Mark ? 3 : 0;
+    // A document that declares UTF-16 or UTF-32 in bytes of 8 bits says what
+    // it is not: our own writer writes UTF-8 whatever the declaration names.
+    const auto utf8Fault = [&](qint64 pAt, unsigned char pByte) {
+        const QString byte = QStringLiteral("byte %1 (0x%2) is not UTF-8.").arg(pAt).arg(pByte, 2, 16, QLatin1Char('0'));
+        if (IsUtf8Name(declared))
+            return QStringLiteral("The document is declared UTF-8, but its ") + byte;
+        return QStringLiteral("The document declares the encoding \"%1\" but is written in bytes of 8 bits, which "
+                              "are read as UTF-8; its ")
+                   .arg(declared) +
+               byte;
+    };
 
     QXmlStreamReader reader;
     reader.setNamespaceProcessing(true);
@@ -451,19 +579,11 @@ bool TxmlParserMS::ParseURL(const QString& pURL)
         return false;
     };
     QByteArray pending; // the start of a sequence that the last block cut
-    qint64 offset = utf8Mark ? 3 : 0;
     while (!file.atEnd()) {
-        QByteArray block = file.read(1 << 20);
-        if (block.isEmpty() && file.error() != QFileDevice::NoError)
-            throw EOSError::CreateWithPath(WinErrorFromErrno(EIO), path);
-        if (offset + block.size() > Limits.MaxFileBytes)
-            throw EKovException(QStringLiteral("The file \"%1\" grew beyond %2 bytes while it was read.")
-                                    .arg(path)
-                                    .arg(Limits.MaxFileBytes));
+        QByteArray block = nextBlock();
         if (!pending.isEmpty())
             block.prepend(pending);
-        const qint64 blockStart = offset - pending.size();
-        offset += block.size() - pending.size();
+        const qint64 blockStart = offset - block.size();
         const qsizetype whole = file.atEnd() ? block.size() : WholeSequences(block);
         const QByteArrayView text = QByteArrayView(block).first(whole);
         pending = block.sliced(whole);
@@ -485,9 +605,7 @@ bool TxmlParserMS::ParseURL(const QString& pURL)
             return false;
         AddError(int(QXmlStreamReader::NotWellFormedError), int(guard.Offset()), int(guard.Line()),
                  int(guard.Column()), QStringLiteral("Fatal error"),
-                 QStringLiteral("The document is declared UTF-8, but its byte %1 (0x%2) is not UTF-8.")
-                     .arg(blockStart + valid)
-                     .arg(static_cast<unsigned char>(text[valid]), 2, 16, QLatin1Char('0')));
+                 utf8Fault(blockStart + valid, static_cast<unsigned char>(text[valid])));
         return false;
     }
     return !malformed && pump.Finish();

@@ -78,8 +78,11 @@ public:
     // or a file larger than Limits.MaxFileBytes raises EKovException, and
     // neither is ever waited on. A document declared (or taken to be) UTF-8
     // is read as UTF-8 only: a byte that is not is an error at its place. A
-    // document with a UTF-16 or UTF-32 mark, or that declares another
-    // encoding, is decoded in that encoding.
+    // document in UTF-16 or UTF-32 (by its byte-order mark or its first "<")
+    // is read in it, and a code unit that encoding does not allow is an error
+    // naming the encoding. A document of 8-bit bytes that declares UTF-16 or
+    // UTF-32 is read as UTF-8 (our writer writes UTF-8 whatever it declares);
+    // one that declares another encoding is decoded in that encoding.
     bool ParseURL(const QString& pURL);
 
 protected:

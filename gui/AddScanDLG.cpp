@@ -493,8 +493,14 @@ bool TScanDirectoryDialog::CanAccept()
         CopyEditsToSSHLogin();
         return TestSSHConnection(false);
     }
-    if (page == ExchangeSheet && AddScanOptions())
-        AddScanOptions()->fLastSelectedExchangeServer = EditDirectory->text();
+    if (page == ExchangeSheet) {
+        if (AddScanOptions())
+            AddScanOptions()->fLastSelectedExchangeServer = EditDirectory->text();
+        // A root read through MAPI, which this computer lacks, could never be
+        // scanned: the dialog stays open for the other server type or Cancel.
+        if (!TExchangeRootData::PrepareBeforeScan(ScanExchangeWithRedemption()))
+            return false;
+    }
     return true;
 }
 
@@ -653,9 +659,6 @@ bool TScanDirectoryDialog::ShowScanDialog(QString& pNewScanPath, TScanType& pSca
         if (o)
             o->fLastSelectedExchangeServer = dialog.Path();
         path = WithScanPrefix(ExchangePrefix, dialog.Path());
-        // The root is added whatever this answers.
-        TExchangeRootData::PrepareBeforeScan(o ? o->ScanExchangeWithRedemption()
-                                               : dialog.ScanExchangeWithRedemption());
         break;
     case TScanType::st_SQL:
         path = WithScanPrefix(SQLPrefix, dialog.Path());

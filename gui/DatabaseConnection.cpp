@@ -324,6 +324,20 @@ bool TDatabaseConnection::ChangeDatabaseConnection(const QString& connectionStri
     return ok;
 }
 
+QString TDatabaseConnection::ConnectionFailure(const QString& connectionString)
+{
+    try {
+        const TDBConnectionPtr trial = TDBConnection::Create(connectionString);
+        trial->SetConnectionTimeout(InitialConnectionTimeout);
+        trial->Open();
+        trial->Close();
+        return QString();
+    } catch (const std::exception& e) {
+        const QString message = PasswordMask::MaskPasswords(ExceptionMessage(e));
+        return message.isEmpty() ? tr("The connection to the database failed!") : message;
+    }
+}
+
 bool TDatabaseConnection::IsValidDatabaseName(const QString& databaseName)
 {
     static const QString forbidden = QStringLiteral(";=\"'{}");

@@ -29,7 +29,9 @@ public:
     virtual void DecideRestrictedMode() = 0;
     virtual void RefreshGlobalRoots(bool recreate) = 0;
     virtual bool UpdateAllRootsDatabaseStructure() = 0;
-    // Before another database is connected: every root leaves the window.
+    // Before another database is connected: every root leaves the window,
+    // and the roots of the old database go (they read through its gateway,
+    // which the new connection replaces).
     virtual void ClearAllRoots() = 0;
     virtual void RefillScansList() = 0;
     // After the first connection: the roots shown last time, and the scans
@@ -87,6 +89,10 @@ public:
     bool ConnectWithRetries(const QString& connectionString, bool showOptionsDialog, int triesLeft = 3);
     bool PrepareDatabase(bool checkWriteAccess);
     bool ChangeDatabaseConnection(const QString& connectionString);
+    // Why a connection with the string cannot be opened now (the driver's
+    // text, passwords masked); empty when it can. Tried on a connection of
+    // its own: nothing the window uses changes.
+    static QString ConnectionFailure(const QString& connectionString);
     bool ChangeDatabaseOnConnectedSQLServer(const QString& databaseName, bool showFailure);
     void AskToConfigureConnection();
     // Set while the options' Database page is shown to make a connection:

@@ -162,6 +162,9 @@ void TMainForm::ClearAllRoots()
     fRoots->RemoveAllRootsFromTreeView();
     ClearAllViews(false, false);
     TerminateSizeChangeWorkItems();
+    // Their gateway goes with the old connection, also when the new one
+    // fails: no root may be read through it afterwards.
+    fRoots->FreeRootList();
 }
 
 void TMainForm::ReopenLastRoots()

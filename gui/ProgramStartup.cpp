@@ -184,11 +184,14 @@ bool THarrowmereStartup::HasSwitch(const QStringList& pArguments, const QString&
 int THarrowmereStartup::StoreConnectionString(TGlobalOptionsHM& pOptions, const QStringList& pArguments,
                                               const TStartupEnvironment& pEnvironment)
 {
-    // The argument after the switch, as it stands.
+    // The argument after the switch, as it stands. Another switch there
+    // ("/NOGUI") is no value: the string is asked for, as when none is given.
     QString value;
     for (qsizetype i = 1; i + 1 < pArguments.size(); ++i) {
         if (IsSwitchArgument(pArguments[i], QStringLiteral("CONNECTIONSTRING"))) {
             value = pArguments[i + 1];
+            if (value != QStringLiteral("-") && !TMainForm::IsPathArgument(value))
+                value.clear();
             break;
         }
     }

@@ -128,13 +128,7 @@ void TRootSelection::RefreshGlobalRoots(bool recreate)
     if (!connection)
         return;
     if (recreate || !fRootList) {
-        if (fRootList) {
-            RemoveAllRootsFromTreeView();
-            // The list of scans paints its rows from these roots: it must
-            // not keep one past the reset, whatever runs before its refill.
-            fHost->ClearScansList();
-        }
-        fRootList.reset();
+        FreeRootList();
         fRootList = std::make_unique<TRootList>(
             connection, fAccessibleDatabases.isEmpty() ? nullptr : &fAccessibleDatabases,
             fConnection->DBRootAccess());
@@ -148,6 +142,17 @@ void TRootSelection::RefreshGlobalRoots(bool recreate)
         return;
     }
     fRootList->Refresh(true);
+}
+
+void TRootSelection::FreeRootList()
+{
+    if (!fRootList)
+        return;
+    RemoveAllRootsFromTreeView();
+    // The list of scans paints its rows from these roots: it must not keep
+    // one past the reset, whatever runs before its refill.
+    fHost->ClearScansList();
+    fRootList.reset();
 }
 
 TCustomRootData* TRootSelection::CurrentRoot() const
@@ -465,6 +470,15 @@ void TRootSelection::PathEntered(const QString& path, bool silent, TScanType sca
 
 QString TRootSelection::UnreachableText(const QString& path)
 {
+    if (TRootList::GetScanTypeByPath(path) != TScanType::st_Windows || hasPattern(path))
+        return QString();
+    // A folder that is not there is named as such: the system's text for
+    // the code would leave the user guessing what was wrong with the path.
+    const auto failure = [&path](quint32 code) {
+        if (code == WinError::FILE_NOT_FOUND || code == WinError::PATH_NOT_FOUND)
+            return Format(tr("The folder \"%s\" does not exist."), {path});
+        return Format(tr("Path \"%s\":"), {path}) + CRLF + SysErrorMessage(code);
+    };
     QString server, share, rest;
     if (TSmbClient::SplitUnc(path, server, share, rest)) {
         // A share is asked over the network; a refused login or right still
@@ -476,20 +490,22 @@ QString TRootSelection::UnreachableText(const QString& path)
                                              : TSmbClient::ListFolder(server, share, rest, entries, error);
         if (code == 0 || code == 5 || code == 1326)
             return QString();
-        return Format(tr("Path \"%s\":"), {path}) + CRLF + SysErrorMessage(code);
+        return failure(code);
     }
     struct stat st {};
     const QByteArray p = QFile::encodeName(path);
     if (::stat(p.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return QString();
+        // There, but a file.
         return Format(tr("Path \"%s\":"), {path}) + CRLF + SysErrorMessage(WinErrorFromErrno(ENOTDIR));
     }
     const int err = errno;
     // A folder the user may not read is still reachable for the service.
     if (err == EACCES || err == EPERM)
         return QString();
-    return Format(tr("Path \"%s\":"), {path}) + CRLF + SysErrorMessage(WinErrorFromErrno(err));
+    // A file on the way ("/etc/passwd/x") leaves the folder missing too.
+    return failure(WinErrorFromErrno(err));
 }
 
 TCustomRootData* TRootSelection::AddScanForPath(const QString& path, bool offerApplyForAll,

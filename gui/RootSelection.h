@@ -90,7 +90,14 @@ public:
     std::function<void(int ms)> Wait;
 
     TRootList* RootList() const { return fRootList.get(); }
+    // The error text when the folder cannot be reached, empty otherwise (and
+    // for a pattern or a path of another kind than a folder or share); a
+    // folder that is not there is said not to exist.
+    static QString UnreachableText(const QString& path);
     void RefreshGlobalRoots(bool recreate);
+    // The roots of the database the window leaves go: out of the tree, out
+    // of the list of scans, and the root list itself.
+    void FreeRootList();
     TCustomRootData* CurrentRoot() const;
     void SetCurrentRoot(TCustomRootData* root);
 
@@ -175,8 +182,6 @@ private:
     static QStringList PatternMembers(const QString& path, QString& error);
     // Starts (or continues) the local service for a scan now.
     void StartScanServiceIfStopped();
-    // The error text when the folder cannot be reached, empty otherwise.
-    static QString UnreachableText(const QString& path);
     void RefuseInRestrictedMode();
 
     IRootSelectionHost* fHost;

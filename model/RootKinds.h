@@ -173,8 +173,8 @@ public:
     std::unique_ptr<TCustomMetaDataCache> CreateMetaDataCache() const override;
     // Before a new Exchange root is added: a root read through MAPI
     // ("Exchange Server 2003") needs MAPI, which this system lacks; outside
-    // client mode the user is told so. True when nothing stands in the way.
-    // The root is added whatever the answer.
+    // client mode the user is told so. True when nothing stands in the way;
+    // on false the root is not added.
     static bool PrepareBeforeScan(bool pScanWithRedemption);
 #endif
 

@@ -243,7 +243,17 @@ TEST_F(RootMembersBus, RootsAreAddedConfiguredGroupedAndRemovedByName)
     ASSERT_TRUE(QDir(gone).removeRecursively());
     RunCases(call, {
                        {"StartScan", {gone}, "Harrowmere.Error.Code3", {}},
-                       {"StartScan", {gone + QStringLiteral("/never")}, "Harrowmere.Error.Code0", {}},
+                       // A folder that is not there is not added, and said not to exist.
+                       {"StartScan",
+                        {gone + QStringLiteral("/never")},
+                        "Harrowmere.Error.Code3",
+                        {},
+                        QStringLiteral("The folder \"%1/never/\" does not exist.").arg(gone)},
+                       {"ScanRootDirectory",
+                        {gone + QStringLiteral("/never"), QStringLiteral("2031-02-03 04-05")},
+                        "Harrowmere.Error.Code3",
+                        {},
+                        QStringLiteral("The folder \"%1/never/\" does not exist.").arg(gone)},
                    });
 }
 

@@ -301,6 +301,41 @@ QVariant ValueOf(const QDBusMessage& pReply)
     return value.canConvert<QDBusVariant>() ? qvariant_cast<QDBusVariant>(value).variant() : value;
 }
 
+// A connection string that names no usable database is refused and the
+// window keeps its database and its shown root: an empty one too, which
+// once answered success and left the window without a database, after which
+// the next refused string ended the program.
+TEST_F(ScannedRootBus, UnusableConnectionStringsAreRefusedAndChangeNothing)
+{
+    QString missingFile = fConnection;
+    missingFile.replace(QRegularExpression(QStringLiteral("[^;=\"]*\\.fdb")), QStringLiteral("/no/such/x.fdb"));
+    ASSERT_NE(missingFile, fConnection);
+    const struct {
+        QString Value;
+        const char* Error;
+    } cases[] = {
+        {QString(), "Harrowmere.Error.Code87"},
+        {QStringLiteral("  "), "Harrowmere.Error.Code87"},
+        {QStringLiteral("-1"), "Harrowmere.Error.Code0"},
+        {QStringLiteral("Provider=Nothing;Data Source=x"), "Harrowmere.Error.Code0"},
+        {QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={No Such Driver}\""),
+         "Harrowmere.Error.Code0"},
+        {missingFile, "Harrowmere.Error.Code0"},
+        {QString(), "Harrowmere.Error.Code87"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value.toStdString());
+        const QDBusMessage shown = Call(QStringLiteral("SetRootDirectory"), {fRoot});
+        ASSERT_EQ(shown.type(), QDBusMessage::ReplyMessage) << shown.errorMessage().toStdString();
+        const QDBusMessage reply = Call(QStringLiteral("SetConnectionString"), {c.Value});
+        EXPECT_EQ(reply.errorName(), QString::fromUtf8(c.Error)) << reply.errorMessage().toStdString();
+        ASSERT_TRUE(InstanceRuns());
+        EXPECT_EQ(ValueOf(Call(QStringLiteral("ConnectionString"))).toString(), fConnection);
+        EXPECT_EQ(ValueOf(Call(QStringLiteral("RootDirectory"))).toString(), fRoot + QLatin1Char('/'));
+    }
+    EXPECT_EQ(ValueOf(Call(QStringLiteral("RootCount"))).toInt(), 1);
+}
+
 // The captions of a report's column header row: the row that names the
 // whole path's column.
 QStringList HeaderRow(const QList<QStringList>& pRows)
@@ -1089,8 +1124,8 @@ TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)
                    {QStringLiteral("/XML"), fOut + QStringLiteral("/x.xml"), QStringLiteral("/no/such")}, {},
                    &output),
         1);
-    EXPECT_EQ(output, QStringLiteral(
-                          "Harrowmere.Error.Code87: Root directory \"/no/such/\" not found in database!\n"));
+    EXPECT_EQ(output, QStringLiteral("Harrowmere.Error.Code87: Root directory \"/no/such/\" not found in database! "
+                                     "The folder \"/no/such/\" does not exist.\n"));
     EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/x.xml")));
     // No root at all.
     EXPECT_EQ(RunTool(frontEnd, {QStringLiteral("/XML"), fOut + QStringLiteral("/x.xml")}, {}, &output),

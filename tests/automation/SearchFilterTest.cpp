@@ -138,6 +138,18 @@ TEST_F(SearchFilter, BadValuesFailWithTheirNumberAndChangeNothing)
          QString(), false},
         {"attribute date", [&] { fFilter.SetIncludeAttributes(QDBusVariant(QDate(2024, 1, 2))); }, 87,
          QStringLiteral("Parameter is not a String or Ordinal type: 2024-01-02"), false},
+        // Each entry is a condition of every read of the tree: a long list
+        // would keep the program from answering.
+        {"a pattern of 4 MiB", [&] { fFilter.SetIncludePattern(QString(4 << 20, u'x')); }, 87,
+         QStringLiteral("The pattern holds 4194304 characters; a pattern may hold at most 4096."), false},
+        {"an exclude pattern of 101 entries",
+         [&] { fFilter.SetExcludePattern(QStringLiteral("n;").repeated(100) + QStringLiteral("n")); }, 87,
+         QStringLiteral("The pattern lists 101 entries; a pattern may list at most 100."), false},
+        {"an owner pattern of 4 MiB", [&] { fFilter.SetIncludeUserNamePattern(QString(4 << 20, u'u')); }, 87,
+         QStringLiteral("The pattern holds 4194304"), false},
+        {"an excluded owner pattern of 101 entries",
+         [&] { fFilter.SetExcludeUserNamePattern(QStringLiteral("u;").repeated(100) + QStringLiteral("u")); }, 87,
+         QStringLiteral("The pattern lists 101 entries"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -148,6 +160,15 @@ TEST_F(SearchFilter, BadValuesFailWithTheirNumberAndChangeNothing)
         EXPECT_EQ(fHost.Reloads, reloads + (c.Reloads ? 1 : 0));
         EXPECT_TRUE(!TOLESearchFilter::Collection() || TOLESearchFilter::Collection()->IsEmpty());
     }
+}
+
+TEST_F(SearchFilter, APatternAtItsBoundsIsTaken)
+{
+    const QString entries = QStringLiteral("n;").repeated(TOLESearchFilter::MaxPatternEntries - 1) + QStringLiteral("n");
+    fFilter.SetIncludePattern(entries);
+    EXPECT_EQ(Entries(vt_Name, soLike).size(), TOLESearchFilter::MaxPatternEntries);
+    fFilter.SetIncludeUserNamePattern(QString(TOLESearchFilter::MaxPatternChars, u'u'));
+    EXPECT_EQ(Entries(vt_Owner, soLike), QStringList{QString(TOLESearchFilter::MaxPatternChars, u'u')});
 }
 
 TEST_F(SearchFilter, DatesAttributesAndJoin)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -189,5 +190,75 @@ TEST(XMLParser, TextKeepsALeadingByteOrderMarkBlanksAndCharactersCutByABlock)
     EXPECT_EQ(parser.Texts[1], QStringLiteral("  "));
     EXPECT_EQ(parser.Texts[3], QStringLiteral("\uFEFFname"));
     EXPECT_TRUE(parser.Texts[4].endsWith(QStringLiteral("\u20AC")));
+    QDir(dir).removeRecursively();
+}
+
+TEST(XMLParser, ADocumentInUTF16OrUTF32IsReadInItAndAUnitItDoesNotAllowNamesTheEncoding)
+{
+    const QString document = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r><a>caf\u00e9</a>"
+                                            "<b>\U0001F600</b></r>");
+    const auto encoded = [](QStringConverter::Encoding pEncoding, const QString& pText) {
+        return QByteArray(QStringEncoder(pEncoding).encode(pText));
+    };
+    const QByteArray le = encoded(QStringConverter::Utf16LE, document);
+    const QByteArray start = encoded(QStringConverter::Utf16LE, document.left(document.indexOf(QStringLiteral("<b>")) + 3));
+    struct TCase {
+        const char* What;
+        QByteArray Bytes;
+        const char* Says; // empty: read whole
+    };
+    const TCase cases[] = {
+        {"UTF-16LE with its mark", "\xFF\xFE" + le, ""},
+        {"UTF-16BE with its mark", "\xFE\xFF" + encoded(QStringConverter::Utf16BE, document), ""},
+        {"UTF-16LE without a mark", le, ""},
+        {"UTF-32LE with its mark", QByteArray("\xFF\xFE\x00\x00", 4) + encoded(QStringConverter::Utf32LE, document),
+         ""},
+        {"UTF-32BE without a mark", encoded(QStringConverter::Utf32BE, document), ""},
+        // A high surrogate without its partner after the first elements.
+        {"a lone surrogate", "\xFF\xFE" + start + QByteArray("\x3D\xD8", 2) + QByteArray("<\0/\0b\0>\0", 8),
+         "The document is in UTF-16LE, but its bytes 3d d8 3c 00 at byte"},
+        {"a unit cut by the end", "\xFF\xFE" + le + "<", "The document is in UTF-16LE, but its bytes 3c at byte"},
+        {"a value beyond U+10FFFF", encoded(QStringConverter::Utf32BE, "<r>") + QByteArray("\x00\x11\x00\x00", 4),
+         "The document is in UTF-32BE, but its bytes 00 11 00 00 at byte 12"},
+    };
+    const QString dir = TestEnv::makeTempDir("xmlwide");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString file = TestEnv::writeFile(dir + "/w.xml", c.Bytes);
+        // A document of a few hundred bytes is read in little memory.
+        const std::optional<QString> answer = BoundedChild::Run(qint64(64) << 20, [&] {
+            TBoundedReadParser parser;
+            const QString error = parser.Read(file);
+            return error.isEmpty() ? parser.Texts.join(u'|') : QStringLiteral("error: ") + error;
+        });
+        ASSERT_TRUE(answer.has_value()) << "the read passed its memory or time cap";
+        if (!*c.Says) {
+            EXPECT_EQ(*answer, QStringLiteral("caf\u00e9|\U0001F600|")) << answer->toStdString();
+            continue;
+        }
+        EXPECT_TRUE(answer->startsWith(QLatin1String("error: ") + QLatin1String(c.Says))) << answer->toStdString();
+        EXPECT_TRUE(answer->contains(QLatin1String("Line: "))) << answer->toStdString();
+    }
+    QDir(dir).removeRecursively();
+}
+
+// Our own writer writes UTF-8 whatever the declaration names: a document of
+// 8-bit bytes that declares UTF-16 is read as UTF-8, and a byte that is not
+// UTF-8 is named as such where it stands.
+TEST(XMLParser, ADocumentOfBytesThatDeclaresUTF16IsReadAsUTF8AndABadByteIsNamed)
+{
+    const QByteArray header = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n";
+    const QString dir = TestEnv::makeTempDir("xmldeclared");
+    TBoundedReadParser good;
+    EXPECT_EQ(good.Read(TestEnv::writeFile(dir + "/g.xml", header + "<r><a>caf\xc3\xa9</a></r>")), QString());
+    EXPECT_EQ(good.Texts, QStringList({QStringLiteral("caf\u00e9"), QString()}));
+
+    const QByteArray bad = header + "<r><a>one</a>\n<b>caf\xe9</b></r>";
+    TBoundedReadParser parser;
+    const QString error = parser.Read(TestEnv::writeFile(dir + "/b.xml", bad));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The document declares the encoding \"utf-16\"")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("byte %1 (0xe9) is not UTF-8. Line: 3;").arg(bad.indexOf('\xe9'))))
+        << error.toStdString();
     QDir(dir).removeRecursively();
 }

@@ -145,7 +145,7 @@ TEST_F(AddScanDLG, LocalPathsTakeTheirDelimiterAndAreRefusedOverTheLimit)
     EXPECT_EQ(at255.size() + 1, 255);
 }
 
-TEST_F(AddScanDLG, EmptyEditsGiveTheDefaultsAndExchange2003IsAddedWithItsError)
+TEST_F(AddScanDLG, EmptyEditsGiveTheDefaultsAndExchange2003IsRefusedWithItsError)
 {
     QString path;
     TGlobalOptionsHM* o = TGlobalOptionsHM::Instance();
@@ -154,24 +154,38 @@ TEST_F(AddScanDLG, EmptyEditsGiveTheDefaultsAndExchange2003IsAddedWithItsError)
     EXPECT_EQ(path, "exchange://default");
     EXPECT_TRUE(presenter->requests.isEmpty()) << "Exchange 2007 needs no MAPI";
 
-    ASSERT_TRUE(Run(
+    // Through MAPI, which this computer lacks, the root could never be
+    // scanned: OK says so and the dialog stays open; nothing is added.
+    bool stayedOpen = false;
+    path = "stale";
+    EXPECT_FALSE(Run(
         TScanType::st_Exchange,
         [](TScanDirectoryDialog* d) {
             d->ServerTypeCombo->setCurrentText("Exchange Server 2003");
             d->EditDirectory->setText("mail.example");
         },
+        path, false, nullptr, &stayedOpen));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_EQ(dialogsContaining("MAPI is not available on this platform."), 1);
+    EXPECT_EQ(o->fLastSelectedExchangeServer, "mail.example");
+
+    ASSERT_TRUE(Run(
+        TScanType::st_Exchange,
+        [](TScanDirectoryDialog* d) {
+            d->ServerTypeCombo->setCurrentText("Exchange Server 2007 or higher");
+            d->EditDirectory->setText("mail.example");
+        },
         path));
     EXPECT_EQ(path, "exchange://mail.example");
-    EXPECT_TRUE(o->ScanExchangeWithRedemption());
-    EXPECT_EQ(o->fLastSelectedExchangeServer, "mail.example");
-    EXPECT_EQ(dialogsContaining("MAPI is not available on this platform."), 1);
+    EXPECT_FALSE(o->ScanExchangeWithRedemption());
 
     // The next dialog starts on the page, server and mode chosen last.
     WidgetTest::OnNextModal([](QWidget* w) {
         auto* d = qobject_cast<TScanDirectoryDialog*>(w);
         EXPECT_EQ(d->SelectedScanType(), TScanType::st_Exchange);
         EXPECT_EQ(d->EditDirectory->text(), "mail.example");
-        EXPECT_TRUE(d->ScanExchangeWithRedemption());
+        EXPECT_FALSE(d->ScanExchangeWithRedemption());
         EXPECT_FALSE(d->ButtonCustom->isVisible());
         d->reject();
     });
@@ -346,6 +360,17 @@ TEST_F(AddScanDLG, SelectDirectoryAddsALocalRoot)
     addScanRoots->ScanActionExecute();
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(Value("SELECT PATH FROM ROOTS").toString(), folder + "/");
+
+    // A folder that is not there is said not to exist and not added.
+    presenter->requests.clear();
+    WidgetTest::OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<TScanDirectoryDialog*>(w);
+        d->EditDirectory->setText(fDir + "/gone");
+        d->OKButton->click();
+    });
+    addScanRoots->ScanActionExecute();
+    EXPECT_EQ(dialogsContaining("The folder \"" + fDir + "/gone/\" does not exist."), 1);
+    EXPECT_EQ(Rows(), 1);
 
     // From Configure Scans a folder inside it asks first; No adds nothing.
     const QString inner = folder + "/inner";

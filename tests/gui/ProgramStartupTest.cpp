@@ -129,13 +129,17 @@ TEST_F(StartupTest, ConnectionStringFromArgumentStandardInputOrTheDatabasePage)
         QString answer;
         int code;
         QString stored;
+        bool asked = false;
     } cases[] = {
         {"value", {"p", "/CONNECTIONSTRING", given}, "", "", 0, given},
         {"dash, small letters", {"p", "-connectionstring", given}, "", "", 0, given},
         {"stdin", {"p", "/CONNECTIONSTRING", "-"}, (given + "\n").toUtf8(), "", 0, given},
         {"empty stdin", {"p", "-CONNECTIONSTRING", "-"}, "\n", "", 87, ""},
-        {"page cancelled", {"p", "/CONNECTIONSTRING"}, "", "", 0, ""},
-        {"page answered", {"p", "/CONNECTIONSTRING"}, "", "Provider=x", 0, "Provider=x"},
+        {"page cancelled", {"p", "/CONNECTIONSTRING"}, "", "", 0, "", true},
+        {"page answered", {"p", "/CONNECTIONSTRING"}, "", "Provider=x", 0, "Provider=x", true},
+        // A switch after it is no value: the page asks.
+        {"slash switch after", {"p", "/CONNECTIONSTRING", "/NOGUI"}, "", "Provider=y", 0, "Provider=y", true},
+        {"dash switch after", {"p", "/CONNECTIONSTRING", "-EMBEDDING"}, "", "", 0, "", true},
     };
     for (const Case& c : cases) {
         TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
@@ -145,7 +149,7 @@ TEST_F(StartupTest, ConnectionStringFromArgumentStandardInputOrTheDatabasePage)
         EXPECT_EQ(THarrowmereStartup::StoreConnectionString(options, c.arguments, environment), c.code)
             << c.name;
         EXPECT_EQ(options.ReadConnectionString(true), c.stored) << c.name;
-        EXPECT_EQ(queried.isEmpty(), c.arguments.size() > 2) << c.name;
+        EXPECT_EQ(queried.isEmpty(), !c.asked) << c.name;
     }
     ASSERT_EQ(queried.size(), 2);
     EXPECT_EQ(queried[0], "Harrowmere - Configure Database Connection");

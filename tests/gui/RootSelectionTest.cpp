@@ -82,7 +82,10 @@ TEST_F(RootSelectionTest, PathsThatCannotBecomeRootsAddNothing)
         bool typed; // typed into the combo, else added by the scan request itself
         QString shown;
     } cases[] = {
-        {fDir + "/missing", true, "Path \""},
+        // A folder that is not there is said not to exist, typed or asked for.
+        {fDir + "/missing", true, "The folder \"" + fDir + "/missing\" does not exist."},
+        {fDir + "/missing/deeper", false, "The folder \"" + fDir + "/missing/deeper\" does not exist."},
+        {fDir + "/plain.txt/below", true, "The folder \"" + fDir + "/plain.txt/below\" does not exist."},
         {fDir + "/plain.txt", true, "Path \""},
         {Folder("long") + "/" + QString(260, 'n'), false, "Path has more than 255 characters."},
     };

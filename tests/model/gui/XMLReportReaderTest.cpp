@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -127,5 +128,28 @@ TEST(XMLReportReader, AWellFormedReportIsReadAndItsNamesComeBackFromTheirDisplay
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(children[0]->GetName(), QStringLiteral(" "));
     EXPECT_EQ(children[1]->GetName(), QString(QChar(0xFEFF)) + "b" + QChar(0xF7FF));
+    QDir(dir).removeRecursively();
+}
+
+TEST(XMLReportReader, AReportInUTF16WithItsMarkIsReadInLittleMemory)
+{
+    const QString dir = TestEnv::makeTempDir("readerutf16");
+    const QString report = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Root>") +
+                           QString::fromUtf8(ReportFolderElement(
+                               "<Folder IsFilesNode=\"0\"><Name>caf\xc3\xa9</Name></Folder>")) +
+                           QStringLiteral("</Root>");
+    const QString file = TestEnv::writeFile(
+        dir + "/r.xml", "\xFF\xFE" + QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(report)));
+    const std::optional<QString> answer = BoundedChild::Run(qint64(64) << 20, [&] {
+        TCustomRootDataList roots(true);
+        TMemoryNodeTree tree;
+        THRMXMLReader reader(roots, tree, nullptr);
+        auto* root = static_cast<TXMLRootData*>(reader.Parse(file));
+        if (!root)
+            return QStringLiteral("no root: ") + reader.ErrorMessage();
+        return root->ReportFolder()->LoadedChildren().at(0)->GetName();
+    });
+    ASSERT_TRUE(answer.has_value()) << "the read passed its memory or time cap";
+    EXPECT_EQ(*answer, QStringLiteral("caf\u00e9"));
     QDir(dir).removeRecursively();
 }

@@ -5,6 +5,7 @@
 #include "EventLogStore.h"
 #include "FileNames.h"
 #include "PasswordMask.h"
+#include "RegUtils.h"
 #include "SystemUtils.h"
 
 #include <QCoreApplication>
@@ -73,6 +74,25 @@ TEventLogEntryList entriesFrom(const QList<TEventLogStoreRecord>& records)
     return list;
 }
 
+// The machine settings' bound of a log's size in bytes, where the system's
+// own logs keep theirs: the value "MaxSize" of the log's key.
+qint64 maxLogSize(const QString& pLogName)
+{
+    try {
+        return TRegUtils::GetKeyValue(TKOVEventLog::SettingsKey(pLogName) + QStringLiteral("\\MaxSize"), 0,
+                                      HKEY_LOCAL_MACHINE);
+    } catch (...) {
+        // A damaged settings store must not keep an entry out of the log.
+        return 0;
+    }
+}
+
+// The store of a log, bounded by the machine settings.
+TEventLogStore storeOf(const QString& pLogName, const QString& pFolder)
+{
+    return TEventLogStore(pLogName, pFolder, maxLogSize(pLogName));
+}
+
 QString defaultStoreFolder()
 {
     return TEventLogStore().FilePath().section(u'/', 0, -2);
@@ -101,6 +121,12 @@ TKOVEventLog::TKOVEventLog(const QString& pLogName, const QString& pSourceName, 
 
 TKOVEventLog::~TKOVEventLog() = default;
 
+QString TKOVEventLog::SettingsKey(const QString& pLogName)
+{
+    return QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\Eventlog\\") +
+           (pLogName.isEmpty() ? QStringLiteral("Application") : pLogName);
+}
+
 QString TKOVEventLog::StoreFolder() const
 {
     return fStoreFolder.isEmpty() ? defaultStoreFolder() : fStoreFolder;
@@ -115,12 +141,12 @@ void TKOVEventLog::SetEventSourceName(const QString& pSourceName)
 
 quint32 TKOVEventLog::Entries() const
 {
-    return TEventLogStore(fLogName, StoreFolder()).Count();
+    return storeOf(fLogName, StoreFolder()).Count();
 }
 
 quint32 TKOVEventLog::OldestEntry() const
 {
-    return TEventLogStore(fLogName, StoreFolder()).OldestRecord();
+    return storeOf(fLogName, StoreFolder()).OldestRecord();
 }
 
 void TKOVEventLog::CreateEventLog(const QString& pLogName, const QString& pSource)
@@ -158,7 +184,7 @@ bool TKOVEventLog::WriteEntry(const QString& pMessage, quint32 pEventType, const
     try {
         if (fEventSourceName.isEmpty())
             SetEventSourceName(QString());
-        const quint32 record = TEventLogStore(fLogName, StoreFolder())
+        const quint32 record = storeOf(fLogName, StoreFolder())
                                    .Append(pEventType, fEventSourceName, pEventID & 0xFFFF,
                                            PasswordMask::MaskPasswords(FileNames::ForMessage(pMessage)),
                                            pCategory & 0xFFFF, PasswordMask::MaskPasswords(pRawData));
@@ -207,23 +233,26 @@ TEventLogEntryList TKOVEventLog::ReadLogEntries(int pPosition, int pCount) const
     if (pCount < 1)
         throw EInvalidArgumentValue("pCount", QString::number(pCount), "Count cannot be less than 1");
     // One read serves the bounds check and the entries, so a writer in
-    // between cannot move them apart.
-    const QList<TEventLogStoreRecord> all = TEventLogStore(fLogName, StoreFolder()).ReadAll();
-    if (pPosition < 1 || pPosition > all.size())
+    // between cannot move them apart; it reads only the entries asked for.
+    quint32 entries = 0;
+    const QList<TEventLogStoreRecord> records =
+        storeOf(fLogName, StoreFolder())
+            .ReadByPosition(pPosition < 1 ? 0 : quint32(pPosition), quint32(pCount), &entries);
+    if (pPosition < 1 || quint32(pPosition) > entries)
         throw EKovEventLogException(
             "Kov.WindowsEventLog.TKOVEventLog.ReadLogEntries: Position out of bounds");
-    return entriesFrom(all.mid(pPosition - 1, pCount));
+    return entriesFrom(records);
 }
 
 TEventLogEntryList TKOVEventLog::ReadLogEntries(TDateTime pDateTime, bool pAfter) const
 {
     return entriesFrom(
-        TEventLogStore(fLogName, StoreFolder()).ReadByDate(localDateTimeToUtc(pDateTime), pAfter));
+        storeOf(fLogName, StoreFolder()).ReadByDate(localDateTimeToUtc(pDateTime), pAfter));
 }
 
 TEventLogEntryList TKOVEventLog::ReadAllLogEntries() const
 {
-    return entriesFrom(TEventLogStore(fLogName, StoreFolder()).ReadAll());
+    return entriesFrom(storeOf(fLogName, StoreFolder()).ReadAll());
 }
 
 bool TWindowsEventLog::LogError(const QString& pErrorText, quint32 pEventType, quint32 pEventID,

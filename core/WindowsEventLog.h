@@ -79,6 +79,11 @@ public:
     TKOVEventLog(const TKOVEventLog&) = delete;
     TKOVEventLog& operator=(const TKOVEventLog&) = delete;
 
+    // The machine settings' key of a log: its value "MaxSize" (bytes, at
+    // least 64 KiB) bounds the log, whose oldest entries are dropped first
+    // (20 MiB when it is not set).
+    static QString SettingsKey(const QString& pLogName);
+
     const QString& LogName() const { return fLogName; }
     const QString& EventSourceName() const { return fEventSourceName; }
     void SetEventSourceName(const QString& pSourceName);

@@ -30,3 +30,20 @@ QString DelimitedField(const QString& pValue, const QString& pSeparator)
 {
     return NeedsQuotes(pValue, pSeparator) ? Quoted(pValue) : pValue;
 }
+
+QString FormulaGuarded(const QString& pText)
+{
+    if (pText.isEmpty())
+        return pText;
+    switch (pText.front().unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\t':
+    case u'\r':
+        return u'\'' + pText;
+    default:
+        return pText;
+    }
+}

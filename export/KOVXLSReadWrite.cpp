@@ -82,14 +82,14 @@ std::unique_ptr<TKOVXLSReadWrite> TKOVXLSReadWrite::CreateForFile(const QString&
     std::unique_ptr<TKOVXLSReadWrite> result(new TKOVXLSReadWrite());
     result->fFileName = pFilepath;
     QFileInfo info(pFilepath);
-    if (info.exists()) {
+    if (info.exists() && info.isFile()) {
         if (!TXlsxWorkbookReader::Read(pFilepath, result->fWorkbook, pError)) {
             pError = QStringLiteral("The workbook \"%1\" was left unchanged: %2").arg(pFilepath, pError);
             if (pErrorCode)
                 *pErrorCode = ErrorBadFileType;
             return nullptr;
         }
-    } else {
+    } else if (!info.exists()) {
         result->fWorkbook.Creator = pAuthor;
         IOForceDirectories(info.absolutePath());
     }
@@ -413,9 +413,9 @@ void TKOVXLSReadWrite::AutoFitColumns(TXlsxSheet* pSheet, int pFirstColumn, int 
     }
 }
 
-bool TKOVXLSReadWrite::WriteSecure(QString& pError)
+bool TKOVXLSReadWrite::WriteSecure(QString& pError, quint32* pErrorCode)
 {
-    return fWorkbook.Save(fFileName, pError);
+    return fWorkbook.Save(fFileName, pError, pErrorCode);
 }
 
 bool TKOVXLSReadWrite::IsEmpty() const

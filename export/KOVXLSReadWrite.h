@@ -24,6 +24,7 @@ public:
     // cannot be read, or holds what cannot be written back, is refused (the
     // result is null, the file stays untouched) instead of being replaced.
     // ".xls" is refused with ErrorBadFileType: no library here writes it.
+    // A device or pipe holds no workbook to keep: it is written to.
     static std::unique_ptr<TKOVXLSReadWrite> CreateForFile(const QString& pFilepath, const QString& pAuthor,
                                                            QString& pError, int* pErrorCode = nullptr);
 
@@ -84,8 +85,8 @@ public:
     void AutoFitColumns(TXlsxSheet* pSheet, int pFirstColumn, int pLastColumn);
 
     // Writes the file (temporary file, then renamed over it). False with the
-    // reason in pError.
-    bool WriteSecure(QString& pError);
+    // reason in pError and the system's error number in pErrorCode.
+    bool WriteSecure(QString& pError, quint32* pErrorCode = nullptr);
     bool IsEmpty() const;
     bool IsEmpty(int pIndex) const;
 

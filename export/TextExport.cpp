@@ -76,7 +76,8 @@ void TTextExport::AppendElementLine(const TLinePlan& pPlan, const IHierarchicalE
         first = false;
         QString value = ColumnText(pElement, column.ViewType, pPlan.SizeFormat);
         if (column.AlwaysQuoted) {
-            AppendQuoted(pLine, value);
+            // The CSV report's texts stay texts when a spreadsheet opens it.
+            AppendQuoted(pLine, FormulaGuarded(value));
             continue;
         }
         if (column.DropGrouping)

@@ -81,9 +81,10 @@ private:
     qint64 fLinesWritten = 0;
 };
 
-// The CSV report: text columns in double quotes with inner quotes doubled;
-// numbers, sizes and dates never quoted, and without a thousands separator
-// that equals the list or decimal separator.
+// The CSV report: text columns in double quotes with inner quotes doubled
+// (a text a spreadsheet would take for a formula with a single quote in
+// front, FormulaGuarded); numbers, sizes and dates never quoted, and without
+// a thousands separator that equals the list or decimal separator.
 class TCSVExport : public TTextExport {
 public:
     TMediaType MediaType() const override { return cmCSV; }

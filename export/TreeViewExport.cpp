@@ -10,6 +10,7 @@
 #include "KOVXLSReadWrite.h"
 #include "ProgressControl.h"
 #include "RecentlyUsed.h"
+#include "SysErrors.h"
 
 #include <QBrush>
 #include <QColor>
@@ -45,10 +46,10 @@ int LevelOf(const QModelIndex& pIndex)
 
 // One value of a delimited line.
 QString Field(const QString& pValue, const QString& pIndent, const QString& pSeparator, const QString& pQuote,
-              bool pDropGrouping)
+              bool pDropGrouping, bool pGuardFormulas)
 {
     const TFormatSettings& locale = FormatSettings();
-    const QString text = pIndent + pValue;
+    const QString text = pGuardFormulas ? FormulaGuarded(pIndent + pValue) : pIndent + pValue;
     const QString trimmed = pValue.trimmed();
     if (TTreeViewExport::IsNumberText(trimmed) && !trimmed.startsWith(locale.DecimalSeparator) &&
         !trimmed.startsWith(locale.ThousandSeparator)) {
@@ -296,7 +297,7 @@ QString TTreeViewExport::ExportTreeToText(const TTreeViewState& pTree, const TTr
         QStringList captions;
         for (int column : pTree.Columns) {
             const QString caption = HeaderText(pTree, column);
-            captions << (pOptions.Quote.isEmpty() ? Field(caption, QString(), separator, QString(), false)
+            captions << (pOptions.Quote.isEmpty() ? Field(caption, QString(), separator, QString(), false, false)
                                                   : Quoted(caption, pOptions.Quote));
         }
         text += captions.join(separator) + QStringLiteral("\r\n");
@@ -317,7 +318,7 @@ QString TTreeViewExport::ExportTreeToText(const TTreeViewState& pTree, const TTr
         bool first = true;
         for (int column : pTree.Columns) {
             values << Field(CellText(pTree, row, column), first ? indent : QString(), separator,
-                            pOptions.Quote, dropGrouping);
+                            pOptions.Quote, dropGrouping, pOptions.GuardFormulas);
             first = false;
         }
         text += values.join(separator) + QStringLiteral("\r\n");
@@ -339,9 +340,13 @@ QString TTreeViewExport::ExportTreeToHtml(const TTreeViewState& pTree, const TTr
 }
 
 bool TTreeViewExport::ExportTreeToExcel(const TTreeViewState& pTree, const QString& pFileName,
-                                        const TTreeExportOptions& pOptions, QString& pError)
+                                        const TTreeExportOptions& pOptions, QString& pError, int* pErrorCode)
 {
-    auto book = TKOVXLSReadWrite::CreateForFile(pFileName, QCoreApplication::applicationName(), pError);
+    int refused = 0;
+    auto book =
+        TKOVXLSReadWrite::CreateForFile(pFileName, QCoreApplication::applicationName(), pError, &refused);
+    if (pErrorCode)
+        *pErrorCode = refused;
     if (!book)
         return false;
     TXlsxSheet* sheet = book->AddSheetWithUniqueName(pOptions.Title);
@@ -365,6 +370,8 @@ bool TTreeViewExport::ExportTreeToExcel(const TTreeViewState& pTree, const QStri
     for (const QModelIndex& index : rows) {
         if (Cancelled(pOptions)) {
             pError = QStringLiteral("The export was cancelled.");
+            if (pErrorCode)
+                *pErrorCode = ErrorCancelled;
             return false;
         }
         for (int i = 0; i <= lastColumn; ++i) {
@@ -395,9 +402,14 @@ bool TTreeViewExport::ExportTreeToExcel(const TTreeViewState& pTree, const QStri
         if (!used->IsEmpty())
             book->AutoFitColumns(used.get(), 0, lastColumn);
     QString error;
-    if (!book->WriteSecure(error)) {
+    quint32 code = 0;
+    if (!book->WriteSecure(error, &code)) {
         pError = QStringLiteral("An error occurred while writing to the Excel file: \"%1\". \r\n\r\n%2")
                      .arg(pFileName, error);
+        if (code == WinError::SHARING_VIOLATION)
+            pError += QStringLiteral("\r\nPlease ensure that the file is not opened in another application.");
+        if (pErrorCode)
+            *pErrorCode = static_cast<int>(code);
         return false;
     }
     return true;
@@ -408,6 +420,8 @@ int TTreeViewExport::ExportTreeToFile(const TTreeViewState& pTree, const QString
 {
     TTreeExportOptions options = pOptions;
     options.Separator = Separator(pOptions);
+    // A saved list is opened by spreadsheets: names stay texts there.
+    options.GuardFormulas = true;
     const QString suffix = QFileInfo(pFileName).suffix().toLower();
     if (options.Quote.isEmpty() && suffix == u"csv")
         options.Quote = QStringLiteral("\"");
@@ -415,10 +429,11 @@ int TTreeViewExport::ExportTreeToFile(const TTreeViewState& pTree, const QString
     try {
         if (IsExcelFile(pFileName)) {
             QString error;
-            if (!ExportTreeToExcel(pTree, pFileName, options, error)) {
+            int code = 0;
+            if (!ExportTreeToExcel(pTree, pFileName, options, error, &code)) {
                 if (!Cancelled(options))
                     TDialog::ShowError(error);
-                result = Cancelled(options) ? ErrorCancelled : TKOVXLSReadWrite::ErrorBadFileType;
+                result = Cancelled(options) ? ErrorCancelled : code != 0 ? code : ErrorWriteFault;
             }
         } else if (suffix == u"html" || suffix == u"htm") {
             WriteHtml(pTree, pFileName, options, Rows(pTree, options));

@@ -35,6 +35,10 @@ struct TTreeExportOptions {
     QString Quote;
     // Empty: the locale's list separator.
     QString Separator;
+    // Texts a spreadsheet would take for formulas get a single quote in
+    // front (FormulaGuarded); saved delimited files set it, copies keep the
+    // texts as shown.
+    bool GuardFormulas = false;
     IKovProgressControl* Progress = nullptr;
 };
 
@@ -64,9 +68,12 @@ public:
     static QString ExportTreeToHtml(const TTreeViewState& pTree, const TTreeExportOptions& pOptions);
     // A new sheet named after the title in the workbook (read first when it
     // exists; a workbook that cannot be carried is refused, unchanged).
-    // False with the reason in pError; a cancelled export writes nothing.
+    // False with the reason in pError and its number in pErrorCode (the
+    // system's error number of a failed write, ErrorCancelled, or 123 for a
+    // workbook that is refused); a cancelled export writes nothing.
     static bool ExportTreeToExcel(const TTreeViewState& pTree, const QString& pFileName,
-                                  const TTreeExportOptions& pOptions, QString& pError);
+                                  const TTreeExportOptions& pOptions, QString& pError,
+                                  int* pErrorCode = nullptr);
 
     // Whether a shown value reads as a number (written unquoted).
     static bool IsNumberText(const QString& pText);

@@ -1,12 +1,12 @@
 #include "XlsxWorkbook.h"
 
 #include "ReportFile.h"
+#include "SysErrors.h"
 #include "UnfinishedFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -15,7 +15,14 @@
 #include <cstring>
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+// The system's "cannot write to the specified device", for a writer that
+// failed without a system error of its own.
+constexpr quint32 WriteFaultError = 29;
 
 bool IsXlsxHexDigit(QChar pChar)
 {
@@ -288,8 +295,18 @@ bool WriteSheet(lxw_workbook* pWorkbook, const TXlsxSheet& pSheet, const std::ve
 
 } // namespace
 
-bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError) const
+bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError, quint32* pErrorCode) const
 {
+    // Each failure keeps the system's own number: a full disk is not a bad
+    // file name.
+    auto fail = [&](const QString& pText, int pErrno) {
+        pError = pText;
+        if (pErrorCode)
+            *pErrorCode = pErrno != 0 ? WinErrorFromErrno(pErrno) : WriteFaultError;
+        return false;
+    };
+    if (pErrorCode)
+        *pErrorCode = 0;
     // A link is followed, so the file it points to is replaced, not the link.
     QFileInfo target(pFileName);
     const QString finalName = target.exists() ? target.canonicalFilePath() : pFileName;
@@ -299,14 +316,15 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError) const
     QString temporaryName = finalName;
     std::optional<TUnfinishedFile> unfinished;
     if (!direct) {
-        QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                                 QStringLiteral(".XXXXXX"));
-        temporary.setAutoRemove(false);
-        if (!temporary.open()) {
-            pError = temporary.errorString();
-            return false;
+        QByteArray pattern =
+            QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()) + ".XXXXXX";
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            return fail(QString::fromLocal8Bit(std::strerror(error)), error);
         }
-        temporaryName = temporary.fileName();
+        ::close(fd);
+        temporaryName = QFile::decodeName(pattern);
         unfinished.emplace(temporaryName);
     }
     const QByteArray temporaryPath = QFile::encodeName(temporaryName);
@@ -315,10 +333,9 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError) const
     options.constant_memory = LXW_FALSE;
     lxw_workbook* wb = workbook_new_opt(temporaryPath.constData(), &options);
     if (!wb) {
-        pError = QStringLiteral("The workbook could not be created.");
         if (!direct)
             QFile::remove(temporaryName);
-        return false;
+        return fail(QStringLiteral("The workbook could not be created."), 0);
     }
     QByteArray author = Creator.toUtf8();
     lxw_doc_properties properties{};
@@ -329,6 +346,7 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError) const
     for (size_t i = 1; i < fFormats.size(); ++i)
         formats[i] = MakeFormat(wb, fFormats[i]);
     bool ok = true;
+    int error = 0;
     for (const auto& sheet : Sheets)
         if (!(ok = WriteSheet(wb, *sheet, formats, pError)))
             break;
@@ -341,9 +359,12 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError) const
     errno = 0;
     lxw_error closed = workbook_close(wb);
     if (ok && closed != LXW_NO_ERROR) {
+        error = errno;
         pError = WriteError(closed);
         ok = false;
     }
+    if (!ok && pErrorCode)
+        *pErrorCode = error != 0 ? WinErrorFromErrno(error) : WriteFaultError;
     if (direct)
         return ok;
     // The temporary file is private; the workbook gets the mode of the file
@@ -354,8 +375,8 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError) const
     if (ok)
         unfinished->Complete([&] {
             if (std::rename(temporaryPath.constData(), QFile::encodeName(finalName).constData()) != 0) {
-                pError = QString::fromLocal8Bit(std::strerror(errno));
-                ok = false;
+                error = errno;
+                ok = fail(QString::fromLocal8Bit(std::strerror(error)), error);
             }
         });
     if (!ok)

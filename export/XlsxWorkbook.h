@@ -122,8 +122,10 @@ public:
 
     // Writes the workbook into a temporary file beside pFileName and renames
     // it over pFileName, so a failed write leaves an existing file as it was.
-    // False with the reason in pError.
-    bool Save(const QString& pFileName, QString& pError) const;
+    // False with the reason in pError and the system's error number in
+    // pErrorCode (a full disk 112, a refused folder 5, ...; 29 when the
+    // writer failed without a system error).
+    bool Save(const QString& pFileName, QString& pError, quint32* pErrorCode = nullptr) const;
 
 private:
     std::vector<TXlsxFormat> fFormats;

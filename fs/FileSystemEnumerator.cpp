@@ -115,7 +115,9 @@ TFileSystemEnumeratorPtr TFileSystemEnumerator::CreateForObject(const QString& p
 IHierarchicalEnumeratorPtr TFileSystemEnumerator::CreateForPath(const QString& path,
                                                                 const THierarchicalEnumeratorOptions& options)
 {
-    if (!path.startsWith(u'/'))
+    // "//server" and "//server/share/..." name the network (the share and
+    // folder enumerators take them), not local folders.
+    if (!path.startsWith(u'/') || path.startsWith(QLatin1String("//")))
         return nullptr;
     return std::make_shared<TFileSystemEnumerator>(path, options);
 }
@@ -205,7 +207,9 @@ void TFileSystemEnumerator::OpenListing()
 
 bool TFileSystemEnumerator::MatchesPattern(const QByteArray& rawName) const
 {
-    return fPattern.isEmpty() || PathMatchSpec(FileNames::Decode(rawName), fPattern, Qt::CaseSensitive);
+    // Patterns match as every pattern list of the program does: letters
+    // without regard to case (names themselves stay case-sensitive).
+    return fPattern.isEmpty() || PathMatchSpec(FileNames::Decode(rawName), fPattern);
 }
 
 bool TFileSystemEnumerator::Next()

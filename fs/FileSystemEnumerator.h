@@ -38,7 +38,8 @@ public:
     static TFileSystemEnumeratorPtr
     CreateForObject(const QString& path,
                     const THierarchicalEnumeratorOptions& options = THierarchicalEnumeratorOptions());
-    // For the factory: an enumerator on a rooted path, else null.
+    // For the factory: an enumerator on a local rooted path, else null (also
+    // for "//server" and "//server/share/...", which are the network's).
     static IHierarchicalEnumeratorPtr CreateForPath(const QString& path,
                                                     const THierarchicalEnumeratorOptions& options);
     // "file:" identifiers go through the factory's CreateForPath; null else.

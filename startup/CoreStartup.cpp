@@ -9,7 +9,7 @@
 #include "NestedEnumerators.h"
 #include "PamAuthentication.h"
 #include "RegUtils.h"
-#include "SmbClient.h"
+#include "RemoteEnumerators.h"
 #include "StringUtils.h"
 #include "UserAccounts.h"
 
@@ -97,8 +97,10 @@ void TCoreStartup::Start(const QStringList& pArguments, const TCoreStartupOption
     TDebug::Start(pArguments);
     TFileSystemEnumerator::RegisterWithFactory();
     TFileFilterEnumerator::RegisterWithFactory();
+    // Shares, servers and address ranges are roots of every program: the
+    // window checks that a share is reachable before it asks for a scan.
+    RegisterRemoteEnumerators();
     RegisterCommandLineHandlers();
-    TSmbClient::RegisterWithNetwork();
     const int deleted = IOProcessPendingDeletes();
     if (deleted > 0)
         TCommonMessageManager::WriteDebug(

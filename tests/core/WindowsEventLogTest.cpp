@@ -3,9 +3,11 @@
 #include "DateTime.h"
 #include "EventLogStore.h"
 #include "PasswordMask.h"
+#include "RegUtils.h"
 #include "TestEnv.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -167,4 +169,22 @@ TEST(WindowsEventLogViewer, FilterNamesEachSourceOnce)
              Case{"A; ;B ", "/c:APPLICATION /f:\"Event[System[Provider[@Name='A' or @Name='B']]]\" "},
          })
         EXPECT_EQ(TWindowsEventLog::BuildViewerParameters(c.sources), c.expected) << c.sources.toStdString();
+}
+
+// The machine settings bound a log's size where the system keeps its logs'
+// bounds; the oldest entries go first.
+TEST_F(WindowsEventLogTest, TheMachineSettingsBoundTheLog)
+{
+    const QString value = TKOVEventLog::SettingsKey("HmBoundedLog") + "\\MaxSize";
+    TRegUtils::SetKeyValue(value, 64 * 1024);
+    TKOVEventLog log("HmBoundedLog", "Src", folder);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(log.WriteError(QString(900, u'x') + QString::number(i)));
+    TRegUtils::DeleteKey(TKOVEventLog::SettingsKey("HmBoundedLog"));
+    EXPECT_LE(QFileInfo(TEventLogStore("HmBoundedLog", folder).FilePath()).size(), 64 * 1024);
+    EXPECT_LT(log.Entries(), 200u);
+    EXPECT_GT(log.OldestEntry(), 1u);
+    const auto newest = log.ReadLogEntries(int(log.Entries()), 1);
+    ASSERT_EQ(newest.size(), 1);
+    EXPECT_TRUE(newest.first().MessageText().endsWith("199"));
 }

@@ -7,11 +7,17 @@
 #include "FileNames.h"
 #include "FormatSettings.h"
 #include "TreeViewExport.h"
+#include "XlsxWorkbookReader.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QFont>
 #include <QJsonArray>
 #include <QStandardItemModel>
+
+#include <unistd.h>
 
 class TreeViewExportTest : public ::testing::Test {
 protected:
@@ -79,6 +85,10 @@ TEST_F(TreeViewExportTest, DelimitedFilesReadBackRowByRow)
         // Grouping that equals the separator is left out of numbers.
         if (c.Separator == ",")
             expected[3][2] = "1234";
+        // A name a spreadsheet would take for a formula stays text.
+        for (QStringList& row : expected)
+            if (row[0] == "=1+1")
+                row[0] = "'=1+1";
         EXPECT_EQ(PythonReaders::CsvRows(file, c.Separator), expected);
         QFile::remove(file);
     }
@@ -201,4 +211,83 @@ TEST_F(TreeViewExportTest, RowFiltersAndFailures)
     const QString garbage = TestEnv::writeFile(fOut + "/bad.xlsx", "no workbook");
     EXPECT_NE(TTreeViewExport::ExportTreeToFile(fTree, garbage, {}), 0);
     EXPECT_EQ(TestEnv::readFile(garbage), "no workbook");
+}
+
+// Each failed workbook write gives its own error number: a full disk, a
+// refused folder and a missing one are told apart; a format that cannot be
+// written stays 123.
+TEST_F(TreeViewExportTest, AFailedWorkbookWriteGivesItsOwnErrorNumber)
+{
+    fTree.Columns = {0};
+    const QString full = fOut + "/full.xlsx";
+    ASSERT_TRUE(QFile::link("/dev/full", full));
+    // Root may write into any folder but not into the kernel's.
+    const QString refused = ::geteuid() == 0 ? QStringLiteral("/sys") : fOut + "/refused";
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QDir().mkpath(refused));
+        QFile::setPermissions(refused, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const QString blocked = TestEnv::writeFile(fOut + "/plain-file", "x") + "/sub";
+    struct TCase {
+        QString File;
+        int Code;
+    };
+    for (const TCase& c : {TCase{full, 112}, TCase{refused + "/list.xlsx", 5}, TCase{blocked + "/list.xlsx", 3},
+                           TCase{fOut + "/old.xls", 123}})
+        EXPECT_EQ(TTreeViewExport::ExportTreeToFile(fTree, c.File, {}), c.Code) << c.File.toStdString();
+    EXPECT_TRUE(QFileInfo(full).isSymLink());
+    EXPECT_FALSE(QFile::exists(refused + "/list.xlsx"));
+    if (::geteuid() != 0)
+        QFile::setPermissions(refused, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A saved list's names that a spreadsheet would take for formulas stay
+// texts (a single quote in front); the program's own numbers, a negative
+// size change too, stay numbers; a copy keeps the names as shown.
+TEST_F(TreeViewExportTest, NamesThatLookLikeFormulasStayTextsInSavedLists)
+{
+    QStandardItemModel model;
+    model.setHorizontalHeaderLabels({"Name", "Change"});
+    const QStringList guarded = {"=1+2", "=HYPERLINK(\"#x\",\"y\")", "+1+2", "-x", "@SUM(A1)", "\tx", "\rx"};
+    const QStringList plain = {"a=b", "x-1", " =1"};
+    for (const QString& name : guarded + plain)
+        model.appendRow({new QStandardItem(name), new QStandardItem("-1.5 GB")});
+    TTreeViewState tree;
+    tree.Model = &model;
+    tree.Columns = {0, 1};
+    for (const QString& separator : {QStringLiteral(";"), QStringLiteral("\t")}) {
+        const QString file = fOut + (separator == ";" ? "/names.csv" : "/names.txt");
+        TTreeExportOptions options;
+        options.Separator = separator;
+        ASSERT_EQ(TTreeViewExport::ExportTreeToFile(tree, file, options), 0);
+        const QList<QStringList> rows = PythonReaders::CsvRows(file, separator);
+        ASSERT_EQ(rows.size(), guarded.size() + plain.size() + 1);
+        for (int i = 0; i < guarded.size() + plain.size(); ++i) {
+            const QString name = (guarded + plain)[i];
+            EXPECT_EQ(rows[i + 1][0], i < guarded.size() ? "'" + name : name) << i;
+            EXPECT_EQ(rows[i + 1][1], "-1.5 GB") << i;
+        }
+        EXPECT_TRUE(TestEnv::readFile(file).contains(separator.toUtf8() + "-1.5 GB\r\n"));
+    }
+    EXPECT_TRUE(TTreeViewExport::ExportTreeToText(tree, {}).contains("\r\n=1+2"));
+
+    // A workbook holds them as texts, and a name that holds the format's own
+    // character escape is escaped in its turn, so that it is not read as "A".
+    model.appendRow({new QStandardItem("_x0041_"), new QStandardItem("-1.5 GB")});
+    const QString book = fOut + "/names.xlsx";
+    ASSERT_EQ(TTreeViewExport::ExportTreeToFile(tree, book, {}), 0);
+    QProcess unzip;
+    unzip.start("unzip", {"-p", book, "xl/sharedStrings.xml"});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_TRUE(unzip.readAllStandardOutput().contains("<t>_x005F_x0041_</t>"));
+    TXlsxWorkbook read;
+    QString error;
+    ASSERT_TRUE(TXlsxWorkbookReader::Read(book, read, error)) << error.toStdString();
+    const TXlsxSheet& sheet = *read.Sheets.front();
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const TXlsxCell* cell = sheet.FindCell(quint32(i + 1), 0);
+        ASSERT_TRUE(cell) << i;
+        EXPECT_EQ(cell->Kind, TXlsxCell::ckString) << i;
+        EXPECT_EQ(cell->Text, model.item(i)->text()) << i;
+    }
 }

@@ -383,6 +383,10 @@ TEST_F(FileSystemEnumeratorTest, LevelRestartsWildcardsAndTheFactory)
     EXPECT_EQ(e->GetEnumeratedPath(), dir + "/");
     EXPECT_EQ(names(std::make_shared<TFileSystemEnumerator>(dir + "/*.txt")),
               QStringList({"a.txt", "b.txt"}));
+    // Patterns ignore letter case, as every pattern list does.
+    EXPECT_EQ(names(std::make_shared<TFileSystemEnumerator>(dir + "/*.TXT")),
+              QStringList({"a.txt", "b.txt"}));
+    EXPECT_EQ(names(std::make_shared<TFileSystemEnumerator>(dir + "/C.*")), QStringList({"c.log"}));
 
     const auto options = THierarchicalEnumeratorOptions::Empty();
     auto viaPath = THierarchicalEnumeratorFactory::CreateForPath(dir, options);
@@ -392,6 +396,9 @@ TEST_F(FileSystemEnumeratorTest, LevelRestartsWildcardsAndTheFactory)
     ASSERT_TRUE(viaUrl);
     EXPECT_EQ(viaUrl->GetEnumeratedPath(), dir);
     EXPECT_FALSE(TFileSystemEnumerator::CreateForPath("relative/path", options));
+    // A server and its shares are the network's, never local folders.
+    for (const char* network : {"//server", "//server/", "//server/share/", "//server/share/x"})
+        EXPECT_FALSE(TFileSystemEnumerator::CreateForPath(network, options)) << network;
 }
 
 TEST_F(FileSystemEnumeratorTest, BenchPrintsTheTotalsAndRefusesBadArguments)

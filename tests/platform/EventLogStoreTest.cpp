@@ -3,6 +3,8 @@
 #include "TestEnv.h"
 
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -134,4 +136,78 @@ TEST_F(EventLogStoreTest, LogNameCannotLeaveTheFolder)
     TEventLogStore s("../evil/x", folder);
     EXPECT_TRUE(s.FilePath().startsWith(folder + "/"));
     EXPECT_FALSE(s.FilePath().mid(folder.size() + 1).contains(u'/'));
+}
+
+namespace {
+
+// The bytes this process has read through system calls so far.
+qint64 BytesRead()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A log that an agent fills with one error again and again keeps its bound:
+// the oldest entries go first, the numbers go on, and every query still
+// answers from what is kept.
+TEST_F(EventLogStoreTest, ALogKeepsItsBoundDroppingTheOldestFirst)
+{
+    TEventLogStore bounded("Application", folder, TEventLogStore::MinMaxSize);
+    const QString text(900, u'e');
+    constexpr quint32 written = 300;
+    for (quint32 i = 1; i <= written; ++i)
+        ASSERT_EQ(bounded.Append(1, "S", 0, text), i);
+    EXPECT_LE(QFileInfo(bounded.FilePath()).size(), TEventLogStore::MinMaxSize);
+    const auto all = bounded.ReadAll();
+    ASSERT_GT(all.size(), 10);
+    ASSERT_LT(all.size(), qsizetype(written));
+    EXPECT_EQ(all.last().RecordNumber, written);
+    for (qsizetype i = 1; i < all.size(); ++i)
+        EXPECT_EQ(all[i].RecordNumber, all[i - 1].RecordNumber + 1);
+    EXPECT_EQ(bounded.OldestRecord(), all.first().RecordNumber);
+    EXPECT_EQ(bounded.Count(), quint32(all.size()));
+    EXPECT_EQ(numbers(bounded.ReadByPosition(2, 2)),
+              (QList<quint32>{all[1].RecordNumber, all[2].RecordNumber}));
+    EXPECT_EQ(numbers(bounded.ReadByDate(all[all.size() - 2].TimeGenerated, true)).last(), written);
+    // No leftovers of the rewrites beside the log.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Application.evl"});
+    // A bound below the least is raised to it; none means the default.
+    EXPECT_EQ(TEventLogStore("Application", folder, 1).MaxSize(), TEventLogStore::MinMaxSize);
+    EXPECT_EQ(TEventLogStore("Application", folder, 0).MaxSize(), TEventLogStore::DefaultMaxSize);
+}
+
+// A query reads the entries it answers with, not the whole log.
+TEST_F(EventLogStoreTest, AQueryReadsWhatItNeeds)
+{
+    // A large log written as earlier versions wrote it: one entry a line.
+    {
+        QFile f(store().FilePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        TEventLogStoreRecord r;
+        r.EventType = 4;
+        r.Source = "S";
+        r.MessageText = QString(200, u'm');
+        const QDateTime start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+        for (quint32 i = 1; i <= 40000; ++i) {
+            r.RecordNumber = i;
+            r.TimeGenerated = start.addSecs(i);
+            f.write(TEventLogStore::EncodeRecord(r) + '\n');
+        }
+    }
+    ASSERT_GT(QFileInfo(store().FilePath()).size(), 8 << 20);
+    const qint64 before = BytesRead();
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(store().Count(), 40000u);
+    EXPECT_EQ(store().OldestRecord(), 1u);
+    EXPECT_EQ(numbers(store().ReadByPosition(30000, 2)), (QList<quint32>{30000, 30001}));
+    const QDateTime late = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(39998);
+    EXPECT_EQ(numbers(store().ReadByDate(late, true)), (QList<quint32>{39999, 40000}));
+    EXPECT_LT(BytesRead() - before, 2 << 20);
 }

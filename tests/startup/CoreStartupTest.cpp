@@ -7,8 +7,12 @@
 #include "HierarchicalEnumeratorFactory.h"
 #include "PamAuthentication.h"
 #include "RegUtils.h"
+#include "ShareEnumerator.h"
+#include "SmbClient.h"
 #include "StringUtils.h"
 #include "TestEnv.h"
+#include "TestSmbd.h"
+#include "UncFolderEnumerator.h"
 #include "Version.h"
 
 #include <QCoreApplication>
@@ -55,6 +59,44 @@ TEST_F(CoreStartupTest, WiresTheLibrariesTogether)
     EXPECT_NE(THierarchicalEnumeratorFactory::CreateForPath(TestEnv::root(), {}), nullptr);
     EXPECT_FALSE(QFile::exists(leftOver));
     EXPECT_EQ(QThread::currentThread()->objectName(), "Main Thread");
+}
+
+// Every program reaches shares: a share root and a server are listed by the
+// network's enumerators (the window checks a share this way before its scan),
+// never taken for local folders.
+TEST_F(CoreStartupTest, SharesAndServersReachTheNetworksEnumerators)
+{
+    using F = THierarchicalEnumeratorFactory;
+    QString whyNot;
+    TestSmbd* smb = TestSmbd::Get(&whyNot);
+    if (!smb)
+        GTEST_SKIP() << whyNot.toStdString();
+    TSmbClient::SetPort(quint16(smb->Port()));
+    struct TPort {
+        ~TPort() { TSmbClient::SetPort(0); }
+    } port;
+    const QString marker = smb->ShareFolder("public") + "/startup-marker.txt";
+    TestEnv::writeFile(marker, "x");
+    struct TMarker {
+        QString Path;
+        ~TMarker() { QFile::remove(Path); }
+    } removeMarker{marker};
+
+    TCoreStartup::Start({"prog"}, TCoreStartupOptions{Key});
+    const QString server = "//" + smb->Address();
+    auto share = F::CreateForPath(server + "/public/", {});
+    ASSERT_NE(std::dynamic_pointer_cast<TUncFolderEnumerator>(share), nullptr);
+    QStringList names;
+    while (share->Next())
+        names << share->GetObjectName();
+    EXPECT_TRUE(names.contains("startup-marker.txt")) << names.join(", ").toStdString();
+
+    auto shares = F::CreateForPath(server, {});
+    ASSERT_NE(std::dynamic_pointer_cast<TShareEnumerator>(shares), nullptr);
+    names.clear();
+    while (shares->Next())
+        names << shares->GetObjectName();
+    EXPECT_TRUE(names.contains("public")) << names.join(", ").toStdString();
 }
 
 TEST_F(CoreStartupTest, AccountSettingsComeFromTheMachineSettings)

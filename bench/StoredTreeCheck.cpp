@@ -2,9 +2,12 @@
 
 #include "FileNames.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 
 #include <algorithm>
+#include <compare>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -28,11 +31,26 @@ struct TStoredFolder {
 
 using TPathSink = std::function<void(const QString&)>;
 
-// A path's 64-bit hash: two paths of one tree share one by chance about
-// once in 10^7 trees of a million entries.
-quint64 PathHash(const QString& pPath)
+// A path's 128-bit digest. A 64-bit table hash (qHash) is made for spreading
+// keys, not for telling them apart: in a tree of 200,000 files such hashes
+// of two paths met and the check named rows the database does not hold.
+// The digest keeps the check at 16 bytes a path, and two paths of any tree
+// share one only by a chance far below every other error of a run.
+struct TPathKey {
+    quint64 High = 0;
+    quint64 Low = 0;
+    auto operator<=>(const TPathKey&) const = default;
+};
+
+TPathKey PathHash(const QString& pPath)
 {
-    return qHash(pPath, size_t(0x9e3779b97f4a7c15ull));
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(pPath.utf16()), pPath.size() * qsizetype(sizeof(char16_t))),
+        QCryptographicHash::Md5);
+    TPathKey key;
+    std::memcpy(&key.High, digest.constData(), sizeof key.High);
+    std::memcpy(&key.Low, digest.constData() + sizeof key.High, sizeof key.Low);
+    return key;
 }
 
 // Walks the folder below pFd, handing every entry's path (relative to the
@@ -233,9 +251,9 @@ QStringList TStoredTreeCheck::Problems(const TDBConnectionPtr& pConnection, cons
     const TStoredFolder& root = *top;
 
     // Paths: one live row per path, and the live paths are the tree's. Both
-    // sides are compared as sorted 64-bit hashes of the paths, so that a
+    // sides are compared as sorted 128-bit digests of the paths, so that a
     // tree of millions of entries costs a few bytes an entry; the few paths
-    // a problem names are looked up again by their hashes afterwards.
+    // a problem names are looked up again by their digests afterwards.
     QHash<int, QString> folderPaths;
     std::function<QString(int)> pathOf = [&](int id) -> QString {
         if (auto it = folderPaths.constFind(id); it != folderPaths.cend())
@@ -274,14 +292,14 @@ QStringList TStoredTreeCheck::Problems(const TDBConnectionPtr& pConnection, cons
             pPath(pathOf(parent) + name);
         }
     };
-    std::vector<quint64> stored;
+    std::vector<TPathKey> stored;
     forEachStored(true, [&](const QString& path) { stored.push_back(PathHash(path)); });
-    std::vector<quint64> onDisk;
+    std::vector<TPathKey> onDisk;
     const TTotals totals =
         WalkTree(pTreePath, [&](const QString& path) { onDisk.push_back(PathHash(path)); });
     std::sort(stored.begin(), stored.end());
     std::sort(onDisk.begin(), onDisk.end());
-    std::vector<quint64> twice, missing, extra;
+    std::vector<TPathKey> twice, missing, extra;
     for (size_t i = 1; i < stored.size(); ++i)
         if (stored[i] == stored[i - 1] && (twice.empty() || twice.back() != stored[i]))
             twice.push_back(stored[i]);
@@ -291,10 +309,10 @@ QStringList TStoredTreeCheck::Problems(const TDBConnectionPtr& pConnection, cons
     std::set_difference(stored.begin(), stored.end(), onDisk.begin(), onDisk.end(),
                         std::back_inserter(extra));
     const qsizetype missingCount = qsizetype(missing.size()), extraCount = qsizetype(extra.size());
-    std::vector<quint64>().swap(stored);
-    std::vector<quint64>().swap(onDisk);
+    std::vector<TPathKey>().swap(stored);
+    std::vector<TPathKey>().swap(onDisk);
     // A few names say enough; a broken scan would list thousands.
-    auto named = [](std::vector<quint64>& hashes,
+    auto named = [](std::vector<TPathKey>& hashes,
                     const std::function<void(const std::function<void(const QString&)>&)>& each) {
         hashes.resize(std::min<size_t>(hashes.size(), 10));
         QStringList names;

@@ -716,6 +716,21 @@ QList<TIndexDefinition> StandardIndexes(TDBTableType tableType, const QString& t
     return list;
 }
 
+TIndexDefinition FileTypesIndex(const QString& filesTable, TDBType dialect, bool sqlServer2005OrLater)
+{
+    const bool include = dialect == MS_SQL_SERVER && sqlServer2005OrLater;
+    // MySQL's optimiser takes "DELETION_TIME is null" on a leading
+    // DELETION_TIME for a lookup of half the table even for the whole root
+    // (0.8 s where a plain read of 150,000 rows takes 0.06 s); with the
+    // folder number first it reads a branch by range and a whole root
+    // plainly.
+    return TIndexDefinition{IndexName(filesTable, QStringLiteral("FILE_TYPES"), dialect),
+                            dialect == MY_SQL ? QStringLiteral("PARENT_NSLEFT, DELETION_TIME")
+                                              : QStringLiteral("DELETION_TIME, PARENT_NSLEFT"),
+                            include ? QStringLiteral("C_REAL_SIZE, C_ALLOCATED_SIZE, C_FILETYP") : QString(),
+                            false};
+}
+
 std::optional<TForeignKeyDefinition> ForeignKeyOfTable(TDBTableType tableType)
 {
     switch (tableType) {

@@ -136,6 +136,10 @@ struct TIndexDefinition {
 // or on request); tableName is prefixed and unqualified.
 QList<TIndexDefinition> StandardIndexes(TDBTableType tableType, const QString& tableName, TDBType dialect,
                                         bool sqlServer2005OrLater);
+// The index that serves the reads of a branch's file rows (the rows not
+// deleted within a range of folder numbers: lists, distributions, charts);
+// filesTable is prefixed and unqualified.
+TIndexDefinition FileTypesIndex(const QString& filesTable, TDBType dialect, bool sqlServer2005OrLater);
 
 // The foreign key of a root's data table: its column, the table it refers
 // to (by that table's primary key) and whether updates and deletions cascade.

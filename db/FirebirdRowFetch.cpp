@@ -11,6 +11,7 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -288,6 +289,21 @@ private:
 bool TFirebirdRowFetch::Serves(const QSqlQuery& pQuery)
 {
     return StatementOf(pQuery) != 0;
+}
+
+QString TFirebirdRowFetch::Plan(const QSqlQuery& pQuery)
+{
+    isc_stmt_handle statement = StatementOf(pQuery);
+    if (!statement)
+        return QString();
+    ISC_STATUS_ARRAY status = {};
+    char item = isc_info_sql_get_plan;
+    std::vector<char> answer(32000);
+    if (isc_dsql_sql_info(status, &statement, 1, &item, short(answer.size()), answer.data()) ||
+        answer[0] != item)
+        return QString();
+    const int length = int(isc_vax_integer(answer.data() + 1, 2));
+    return QString::fromUtf8(answer.data() + 3, std::min<int>(length, int(answer.size()) - 3)).trimmed();
 }
 
 bool TFirebirdRowFetch::ServesCursor(const QSqlQuery& pQuery)

@@ -77,6 +77,10 @@ public:
     // Whether the query is an executed Firebird select whose rows can be
     // fetched this way.
     static bool Serves(const QSqlQuery& pQuery);
+    // The plan the engine chose for the query's executed statement, as it
+    // describes it ("PLAN (FI INDEX (...))"); empty for a query this reader
+    // does not serve.
+    static QString Plan(const QSqlQuery& pQuery);
     // Whether the query is an executed Firebird select with a cursor (not
     // an executed procedure, whose one row the driver already holds).
     static bool ServesCursor(const QSqlQuery& pQuery);

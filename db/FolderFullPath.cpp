@@ -83,6 +83,34 @@ bool IsWhole(const QVariant& pStored)
     return !pStored.isNull() && pStored.toString().size() < ColumnLength - 1;
 }
 
+QHash<int, QString> ReadMany(TDBConnection& pConnection, const QString& pFoldersTable, const QList<int>& pFolderIDs)
+{
+    QHash<int, QString> paths;
+    QList<int> ids = pFolderIDs;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    QList<int> partial;
+    for (qsizetype from = 0; from < ids.size(); from += MaxKeysPerRead) {
+        QStringList keys;
+        for (qsizetype i = from; i < std::min<qsizetype>(ids.size(), from + MaxKeysPerRead); ++i)
+            keys << QString::number(ids.at(i));
+        for (TDBRecordSetPtr rows = pConnection.Query("SELECT FO_ID, FULL_PATH FROM " + pFoldersTable +
+                                                      " WHERE FO_ID IN (" + keys.join(u',') + ')');
+             !rows->Eof(); rows->MoveNext()) {
+            const QVariant stored = rows->Field(1);
+            if (IsWhole(stored))
+                paths.insert(rows->Field(0).toInt(), stored.toString());
+            else
+                partial << rows->Field(0).toInt();
+        }
+    }
+    // A long path, or one stored cut by an earlier version: built as a
+    // single read builds it.
+    for (int id : partial)
+        paths.insert(id, Read(pConnection, pFoldersTable, id));
+    return paths;
+}
+
 QString Join(const QString& pPath, const QStringList& pNames)
 {
     if (pNames.isEmpty())

@@ -2,6 +2,8 @@
 
 #include "DBType.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -57,6 +59,16 @@ void FillLongColumn(TDBConnection& pConnection, const QString& pFoldersTable);
 // below it. Empty when the folder has no row. Database errors reach the
 // caller.
 QString Read(TDBConnection& pConnection, const QString& pFoldersTable, int pFolderID);
+
+// The whole paths of the folders, keyed by FO_ID, read together: one
+// statement per MaxKeysPerRead folders, and Read only for a folder whose
+// FULL_PATH is not whole. A folder without a row is missing from the
+// answer. Database errors reach the caller.
+QHash<int, QString> ReadMany(TDBConnection& pConnection, const QString& pFoldersTable, const QList<int>& pFolderIDs);
+
+// The most keys one IN list of ReadMany carries (Firebird refuses longer
+// lists).
+constexpr int MaxKeysPerRead = 1500;
 
 // The path below a stored one: the names joined with the path's own
 // delimiter ("\" for a path written in that style, "/" otherwise).

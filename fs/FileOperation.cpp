@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -326,6 +328,25 @@ quint32 TFileOperation::Execute(TKovFileOperationPathList* sources, const QStrin
         return WinError::INVALID_DATA;
     if (sources->IsEmpty())
         return WinError::FILE_NOT_FOUND;
+    // Only whole paths are acted on: a relative one would name whatever the
+    // program's working folder holds under that name.
+    const auto whole = [](const QString& path) { return path.startsWith(u'/'); };
+    std::optional<QString> relative;
+    for (const QString& path : sources->Strings())
+        if (!whole(path)) {
+            relative = path;
+            break;
+        }
+    if (!relative && !destination.isEmpty() && !whole(destination))
+        relative = destination;
+    if (relative) {
+        AskUser(QStringLiteral("The path \"%1\" is not absolute. The operation was not started.")
+                    .arg(FileNames::ForDisplay(*relative)),
+                nullptr, 1 << dbOk, TKovDialogType::dtError, nullptr, options.Flags);
+        if (errors)
+            errors->insert(*relative, WinError::INVALID_NAME);
+        return WinError::INVALID_NAME;
+    }
     const TFileOperationType type = options.OperationType;
     if ((type == foMove || type == foCopy || type == foZip || type == foExec || type == foBurnDisc) &&
         destination.isEmpty())

@@ -948,8 +948,8 @@ void TChartTabs::QueryDistributionData(IHierarchicalElement* pElement, bool pFil
     if (!folder)
         return;
     INodeReads* reads = NodeReadsOf(folder->GetRoot());
-    TFileAgeDistribution* distribution =
-        pFileAges ? folder->GetFileAgeDistribution() : folder->GetSizeDistribution();
+    // Filled here once, with the selection's own scope and time.
+    TFileAgeDistribution* distribution = folder->Distribution(pFileAges);
     if (!reads || !distribution)
         return;
     TBusyCursor busy;

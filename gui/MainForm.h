@@ -755,8 +755,13 @@ public:
     // and, for a move to a path that asked for it, gets a shortcut or link
     // there to where the engine wrote it; a file the run skipped, never
     // reached or left in place keeps its row. Answers how many were dated.
+    // The marks go in batches of one root's files, each batch in one
+    // transaction: a batch is recorded whole or not at all.
     int RecordMovedFiles(TMultiRootFileDictionary& pFiles, const TKovFileOperationPathList& pPaths);
-    void RecordMovedFile(TFileDataHM* pFile, TDateTime pTime, const QString& pWrittenTarget);
+    bool RecordMovedBatch(const std::vector<TFileDataHM*>& pFiles, TDateTime pTime,
+                          const TKovFileOperationPathList& pPaths);
+    void LeaveLinkToMovedFile(TFileDataHM* pFile, const QString& pWrittenTarget);
+    static constexpr int MovedFilesPerTransaction = 500;
     // Off in restricted mode, without a current root, on SSH and Exchange roots.
     bool MoveCheckedFilesAllowed() const;
     // The move actions' work, and their enabling as the tree and the mode change.

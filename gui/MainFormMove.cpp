@@ -329,7 +329,13 @@ void TMainForm::MoveCheckedFiles(TMoveSource pSource)
         return;
     }
     TKovFileOperationPathList paths;
-    files.FillPathList(paths, false);
+    try {
+        files.FillPathList(paths, false);
+    } catch (const std::exception& e) {
+        // Without every file's whole path nothing is moved or deleted.
+        TDialog::ShowError(e, QString());
+        return;
+    }
     if (!request.Flags.Has(fofDeleteEmptyFolders) && paths.IsEmpty()) {
         const QString none = tr("The selected directories do not include any files.");
         if (type != foDelete) {
@@ -389,39 +395,58 @@ int TMainForm::RecordMovedFiles(TMultiRootFileDictionary& pFiles, const TKovFile
         progress->Show();
     }
     int done = 0;
+    // The files that are gone are marked a batch at a time, each batch in
+    // one transaction.
+    std::vector<TFileDataHM*> batch;
+    const auto record = [&] {
+        if (!batch.empty() && RecordMovedBatch(batch, now, pPaths))
+            recorded += int(batch.size());
+        batch.clear();
+    };
     for (const auto& [rootId, entry] : pFiles.Entries()) {
         for (TFileDataHM* file : entry->Files()) {
             if (progress && progress->IsCancelled())
                 break;
-            const QString path = file->GetFullPath();
             // A file the run skipped or never reached is still there; so is
             // one whose removal failed after it was written elsewhere.
-            if (GoneFromDisk(path)) {
-                RecordMovedFile(file, now, pPaths.WrittenTargets().value(path));
-                ++recorded;
+            if (GoneFromDisk(file->GetFullPath())) {
+                batch.push_back(file);
+                if (int(batch.size()) >= MovedFilesPerTransaction)
+                    record();
             }
             ++done;
             if (progress)
                 progress->StepIt(1, tr("Files left:") + u' ' + QString::number(total - done),
                                  tr("Files done:") + u' ' + QString::number(done));
         }
+        // A batch holds the files of one root.
+        record();
     }
     if (progress)
         progress->Close();
     return recorded;
 }
 
-void TMainForm::RecordMovedFile(TFileDataHM* pFile, TDateTime pTime, const QString& pWrittenTarget)
+bool TMainForm::RecordMovedBatch(const std::vector<TFileDataHM*>& pFiles, TDateTime pTime,
+                                 const TKovFileOperationPathList& pPaths)
 {
-    if (!pFile || !fDatabase || !fDatabase->DBAccess())
-        return;
+    if (pFiles.empty() || !fDatabase || !fDatabase->DBAccess())
+        return false;
     QString prefix;
-    if (!pFile->GetRoot()) {
+    if (!pFiles.front()->GetRoot()) {
         TCustomRootData* root = CurrentRoot();
         if (root && !root->IsVirtualRoot())
             prefix = root->DataTablePrefix();
     }
-    fDatabase->DBAccess()->SetFileDeletionTime(pFile, pTime, prefix);
+    if (!fDatabase->DBAccess()->SetFilesDeletionTime(pFiles, pTime, prefix))
+        return false;
+    for (TFileDataHM* file : pFiles)
+        LeaveLinkToMovedFile(file, pPaths.WrittenTargets().value(file->GetFullPath()));
+    return true;
+}
+
+void TMainForm::LeaveLinkToMovedFile(TFileDataHM* pFile, const QString& pWrittenTarget)
+{
     // Only a file the engine wrote elsewhere gets a pointer to it.
     if (!fOptions || fOptions->property("MoveAction").toInt() != TMoveToDialog::maMoveToPath ||
         pWrittenTarget.isEmpty())

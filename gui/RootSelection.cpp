@@ -215,8 +215,10 @@ bool TRootSelection::AddRootToTree(TCustomRootData* root, const QString& subDire
     fConnection->ChangeDatabaseOnConnectedSQLServer(root->GetRemoteDatabase(), true);
     if (!Automated())
         root->UpdateDatabaseStructure();
-    if (option("EnsureGUIIndices", true).toBool() && !root->InScanProgress() && root->HasBeenScanned())
+    if (option("EnsureGUIIndices", true).toBool() && !root->InScanProgress() && root->HasBeenScanned()) {
         root->EnsureGUIIndices();
+        root->EnsureIndexForFileTypeStatistics();
+    }
 
     std::unique_ptr<TFolderDataHM> folder = root->QueryRootFolder(true, true);
     if (!folder)

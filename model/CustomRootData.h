@@ -591,6 +591,9 @@ public:
     }
     virtual bool UpdateDatabaseStructure();
     void EnsureGUIIndices();
+    // The index the reads of a branch's file rows go through (folder
+    // contents, file types, owners, distributions, charts); made once.
+    void EnsureIndexForFileTypeStatistics();
     virtual void CheckDataConsistency();
     virtual bool CheckDataConsistencyExecuting();
     bool TestDatabaseAccess();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -56,7 +57,11 @@ public:
     void Reset(int pRetryCount = 2);
     // Lets the rows read so far go (a walk of every file keeps no folder's
     // rows); the next file read runs the statement again.
-    void CloseRows() { fRecordSet.reset(); }
+    void CloseRows()
+    {
+        fRecordSet.reset();
+        fAhead.clear();
+    }
     // The totals of the current data from a row of the files-node totals
     // columns starting at pStart; none: the folder has no files.
     void AssignTotals(const IFieldRow* pRow, int pStart);
@@ -118,6 +123,9 @@ public:
     // use; the gateway fills them.
     TFileAgeDistribution* GetFileAgeDistribution();
     TFileAgeDistribution* GetSizeDistribution();
+    // The distribution as it stands, made empty on first use and never
+    // filled here: for a caller that fills it itself, once.
+    TFileAgeDistribution* Distribution(bool pFileAges);
     void ClearFileAgesDataCollection();
     void ClearSizeDistributionDataCollection();
 
@@ -153,6 +161,10 @@ private:
     QVariantList fParameters;
     TDBConnectionPtr fConnection;
     TDBRecordSetPtr fRecordSet;
+    // Files of several folders read ahead of the caller, their folders'
+    // paths read together (a statement per batch, not one per file).
+    std::deque<std::unique_ptr<TFileDataHM>> fAhead;
+    static constexpr size_t ReadAheadFiles = 1000;
     bool fIncludeSubFolders = false;
     std::vector<std::unique_ptr<TFileDataHM>> fOwnedFiles;
     std::unique_ptr<TFileAgeDistribution> fFileAgeDistribution;

@@ -8,6 +8,7 @@
 #include "RecordPaths.h"
 #ifndef HARROWMERE_SERVICE
 #include "CopyDeleteLauncher.h"
+#include "Exceptions.h"
 #include "DateUtils.h"
 #include "FileOperationWorkItems.h"
 #include "Format.h"
@@ -19,6 +20,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+
+#include <algorithm>
 #endif
 
 #include "SearchOptions.h"
@@ -294,6 +297,59 @@ void TFileDataHM::QueryPath() const
         return;
     fParentPathCache =
         IncludeRecordDelimiter(root, reads->QueryFolderPath(fParentID, RootFullDataTablePrefix(root)));
+}
+
+void TFileDataHM::QueryParentPaths(const std::vector<TFileDataHM*>& pFiles, bool pRaise)
+{
+    // The files by root: each root's folders are read together.
+    struct TRootFiles {
+        TCustomRootData* Root = nullptr;
+        QList<int> FolderIDs;
+        std::vector<TFileDataHM*> Files;
+    };
+    std::vector<TRootFiles> roots;
+    for (TFileDataHM* file : pFiles) {
+        if (!file || !file->fParentPathCache.isEmpty() || file->fParentID < 0)
+            continue;
+        const bool mergedTop = file->fParentFolder && file->fParentFolder->IsRoot() &&
+                               file->fParentFolder->GetRoot() && file->fParentFolder->GetRoot()->IsVirtualRoot();
+        if (file->fParentFolder && !mergedTop)
+            continue;
+        TCustomRootData* root = file->GetRoot();
+        auto it = std::find_if(roots.begin(), roots.end(), [root](const TRootFiles& r) { return r.Root == root; });
+        if (it == roots.end())
+            it = roots.insert(roots.end(), TRootFiles{root, {}, {}});
+        it->FolderIDs << file->fParentID;
+        it->Files.push_back(file);
+    }
+    for (const TRootFiles& r : roots) {
+        INodeReads* reads = NodeReadsOf(r.Root);
+        if (!reads) {
+            if (pRaise)
+                throw EKovException(
+                    Format("The folder of \"%s\" cannot be read: its root has no database.",
+                           {r.Files.front()->GetName()}));
+            continue;
+        }
+        QHash<int, QString> paths;
+        try {
+            paths = reads->QueryFolderPaths(r.FolderIDs, RootFullDataTablePrefix(r.Root));
+        } catch (const std::exception& e) {
+            if (pRaise)
+                throw EKovException(Format("The folder of \"%s\" cannot be read:", {r.Files.front()->GetName()}) +
+                                    "\r\n" + ExceptionMessage(e));
+            LogNodeWarning(ExceptionMessage(e));
+            continue;
+        }
+        for (TFileDataHM* file : r.Files) {
+            const QString path = paths.value(file->fParentID);
+            if (!path.isEmpty())
+                file->fParentPathCache = IncludeRecordDelimiter(r.Root, path);
+            else if (pRaise)
+                throw EKovException(Format("The folder of \"%s\" (ID %d) is not in the database.",
+                                           {file->GetName(), file->fParentID}));
+        }
+    }
 }
 
 bool TFileDataHM::PathIsSubPathOf(const QString& pSuperPath) const

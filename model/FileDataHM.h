@@ -74,6 +74,12 @@ public:
     QString GetParentPath() const override;
     // Fills the parent path once from the FULL_PATH of the parent row.
     void QueryPath() const;
+    // Gives the files that would each ask for their folder's path (those
+    // read with their sub-folders) those paths, read together: a few
+    // statements per root for any number of files. With pRaise a path that
+    // cannot be read raises (the database's error, or a folder without a
+    // row), naming the file; without it such a file is left as it was.
+    static void QueryParentPaths(const std::vector<TFileDataHM*>& pFiles, bool pRaise);
     // The parent path equals the path or lies below it, compared by whole
     // segments and case-sensitively ("/data/a" does not hold "/data/ab/x"),
     // also in the local form of both (a mounted share's path).

@@ -541,7 +541,7 @@ std::unique_ptr<TFileAgeDistribution> TFolderDataHM::NewDistribution(bool pFileA
 TFileAgeDistribution* TFolderDataHM::GetFileAgeDistribution()
 {
     if (!fFileAgeDistribution) {
-        fFileAgeDistribution = NewDistribution(true);
+        Distribution(true);
         // The files below the folder by age, as its database holds them now.
         if (INodeReads* reads = NodeReadsOf(GetRoot()))
             reads->FillDistribution(this, fFileAgeDistribution.get(), true, true, 0);
@@ -551,9 +551,15 @@ TFileAgeDistribution* TFolderDataHM::GetFileAgeDistribution()
 
 TFileAgeDistribution* TFolderDataHM::GetSizeDistribution()
 {
-    if (!fSizeDistribution)
-        fSizeDistribution = NewDistribution(false);
-    return fSizeDistribution.get();
+    return Distribution(false);
+}
+
+TFileAgeDistribution* TFolderDataHM::Distribution(bool pFileAges)
+{
+    std::unique_ptr<TFileAgeDistribution>& kept = pFileAges ? fFileAgeDistribution : fSizeDistribution;
+    if (!kept)
+        kept = NewDistribution(pFileAges);
+    return kept.get();
 }
 
 TViewType TFolderDataHM::DistributionColumn(bool pFileAges)

@@ -211,6 +211,10 @@ public:
     // them (FillDistribution). The column each one classifies by.
     TFileAgeDistribution* GetFileAgeDistribution();
     TFileAgeDistribution* GetSizeDistribution();
+    // The distribution by age (or size) as it stands, made empty on first
+    // use and never filled here: for a caller that fills it itself, so that
+    // its classes are read once.
+    TFileAgeDistribution* Distribution(bool pFileAges);
     // An empty distribution over the options' file-age (or size) classes.
     static std::unique_ptr<TFileAgeDistribution> NewDistribution(bool pFileAges);
     static TViewType DistributionColumn(bool pFileAges);

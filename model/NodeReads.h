@@ -5,6 +5,7 @@
 #include "NodeQueryTexts.h"
 #include "TreeNodeHost.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -45,6 +46,10 @@ public:
                                                       QList<int>& pNSRightValues) = 0;
     // FULL_PATH of the folder row; empty when there is none.
     virtual QString QueryFolderPath(int pFolderID, const QString& pTablePrefix) = 0;
+    // The whole paths of the folders by FO_ID, read together (a few
+    // statements for any number); a folder without a row is missing.
+    // Database errors reach the caller.
+    virtual QHash<int, QString> QueryFolderPaths(const QList<int>& pFolderIDs, const QString& pTablePrefix) = 0;
     virtual void SetFolderAnnotation(int pFolderID, const QString& pAnnotation,
                                      const QString& pTablePrefix) = 0;
     virtual void SetFileAnnotation(int pFileID, const QString& pAnnotation, const QString& pTablePrefix) = 0;

@@ -1007,6 +1007,12 @@ void TScanController::ProcessScanEnd()
         const int fileCount = root->RootFolder()->GetFileCount();
         MarkScanEnd(root, fileCount);
         closed = true;
+        // The GUI reads the root's branches through this index; a scan that
+        // ran to its end leaves it made when the GUI's indices are wanted.
+        const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+        if (!root->Aborted() && (!options || options->property("EnsureGUIIndices").toBool()))
+            if (TServiceScanDataBase* writer = RootWriter(root))
+                writer->EnsureIndexForFileTypeStatistics();
         if (!root->Aborted())
             if (TServiceScanDataBase* writer = RootWriter(root)) {
                 RunPostScanActions(*writer, root);

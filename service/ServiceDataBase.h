@@ -648,6 +648,9 @@ public:
     // The indices of a table kind; legacy indices are dropped.
     void CreateIndexForTable(const QString& tableName, TDBTableType tableType);
     void DropGUIIndizes();
+    // The index the GUI reads a branch's file rows through, made after a
+    // scan so that the first look at the root does not wait for it.
+    void EnsureIndexForFileTypeStatistics();
     void DropIndizesBeforNSUpdate();
     void EnsureScanIndices(bool initialScan);
     // The update scan's index on the files' PARENT_ID and DELETION_TIME,

@@ -170,6 +170,14 @@ void TServiceDataBase::DropGUIIndizes()
         DropIndexReported(d.first, d.second, stop);
 }
 
+void TServiceDataBase::EnsureIndexForFileTypeStatistics()
+{
+    const TIndexDefinition index =
+        FileTypesIndex(FilesTableName(fDataTablePreFix), fDBType, IsSQLServer2005orHigher());
+    CreateIndex(index.Name, QualifiedDataTable(tt_files), index.Columns, index.Clustered, true,
+                index.IncludeColumns);
+}
+
 void TServiceDataBase::DropIndizesBeforNSUpdate()
 {
     // On MySQL this index serves the foreign key to the parent folder once it

@@ -243,6 +243,17 @@ public:
     // the folders above it only when the mark changed the row.
     void SetFileDeletionTime(int fileId, int parentNSLeft, const TBasicSizeData& size, TDateTime deletionTime,
                              const QString& tablePrefix);
+    // A file to mark deleted: its key, its folder's number and its sizes.
+    struct TFileDeletion {
+        int FileID = -1;
+        int ParentNSLeft = -1;
+        TBasicSizeData Size{qint64(0)};
+    };
+    // The same for a batch of files in one transaction: every mark with
+    // what it subtracts, or, when a statement fails, none of them (false,
+    // the error reported).
+    bool SetFilesDeletionTime(const QList<TFileDeletion>& files, TDateTime deletionTime,
+                              const QString& tablePrefix);
     // The folder and every folder below (never the root folder); unless a
     // scan runs also the files below and the ancestors' totals, by what the
     // marks changed.
@@ -269,6 +280,9 @@ public:
     // --- the same for nodes: an empty prefix is the node's root's -------------------
     void SetFileDeletionTime(TFileDataHM* file, TDateTime deletionTime,
                              const QString& tablePrefix = QString());
+    // Files of one root (the prefix is the first file's root's when empty).
+    bool SetFilesDeletionTime(const std::vector<TFileDataHM*>& files, TDateTime deletionTime,
+                              const QString& tablePrefix = QString());
     void SetFolderDeletionTime(TFolderDataHM* folder, TDateTime deletionTime,
                                const QString& tablePrefix = QString());
     void SetDeletionTimeForAllFilesOfFolder(TFolderDataHM* folder, TDateTime deletionTime);
@@ -296,6 +310,7 @@ public:
     // --- reads ------------------------------------------------------------------
     // FULL_PATH of the folder; empty when there is none (errors go to the event log).
     QString QueryFolderPath(int folderId, const QString& tablePrefix) override;
+    QHash<int, QString> QueryFolderPaths(const QList<int>& folderIds, const QString& tablePrefix) override;
     // Files not deleted whose checksum is missing; -1 on an error.
     int NumberOfMD5CheckSumsToCalculate(const QString& filesTableName);
     // The file's checksum as 32 lower-case hexadecimal digits; empty without one.
@@ -396,6 +411,9 @@ protected:
     // Runs the work in one transaction of the calling thread's connection;
     // a database error rolls it back and is reported with the statement.
     bool InTransaction(const std::function<void(QString& sql)>& work);
+    // The mark of one file and its subtraction, inside a transaction.
+    void MarkFileDeleted(QString& sql, const TFileDeletion& file, TDateTime deletionTime,
+                         const QString& tablePrefix);
 
     // An ALTER DATABASE on SQL Server for a checked database name (the
     // connected one when empty); errors are shown, the result false.

@@ -66,17 +66,34 @@ void TGUIDataBase::SubtractFromAncestors(int left, int right, qint64 files, qint
 void TGUIDataBase::SetFileDeletionTime(int fileId, int parentNSLeft, const TBasicSizeData& size,
                                        TDateTime deletionTime, const QString& tablePrefix)
 {
-    const QString emptyName = GetCurrentDB() == MS_ACCESS ? QStringLiteral("''") : QStringLiteral("null");
     // The mark and the correction it causes land together or not at all.
     InTransaction([&](QString& sql) {
-        sql = "UPDATE " + Table(tt_files, tablePrefix) + " SET DELETION_TIME=" + TimeToSQLText(deletionTime) +
-              ", CURRENT_NAME=" + emptyName + " WHERE FI_ID=" + QString::number(fileId) +
-              " AND DELETION_TIME is null";
-        ExecuteQuery(sql, {}, false, false, 2);
-        if (RecordsAffectedCount() > 0)
-            SubtractFromAncestors(parentNSLeft, parentNSLeft, size.GetFiles(), size.GetSize(),
-                                  size.GetAllocated(), tablePrefix);
+        MarkFileDeleted(sql, TFileDeletion{fileId, parentNSLeft, size}, deletionTime, tablePrefix);
     });
+}
+
+bool TGUIDataBase::SetFilesDeletionTime(const QList<TFileDeletion>& files, TDateTime deletionTime,
+                                        const QString& tablePrefix)
+{
+    if (files.isEmpty())
+        return true;
+    return InTransaction([&](QString& sql) {
+        for (const TFileDeletion& file : files)
+            MarkFileDeleted(sql, file, deletionTime, tablePrefix);
+    });
+}
+
+void TGUIDataBase::MarkFileDeleted(QString& sql, const TFileDeletion& file, TDateTime deletionTime,
+                                   const QString& tablePrefix)
+{
+    const QString emptyName = GetCurrentDB() == MS_ACCESS ? QStringLiteral("''") : QStringLiteral("null");
+    sql = "UPDATE " + Table(tt_files, tablePrefix) + " SET DELETION_TIME=" + TimeToSQLText(deletionTime) +
+          ", CURRENT_NAME=" + emptyName + " WHERE FI_ID=" + QString::number(file.FileID) +
+          " AND DELETION_TIME is null";
+    ExecuteQuery(sql, {}, false, false, 2);
+    if (RecordsAffectedCount() > 0)
+        SubtractFromAncestors(file.ParentNSLeft, file.ParentNSLeft, file.Size.GetFiles(), file.Size.GetSize(),
+                              file.Size.GetAllocated(), tablePrefix);
 }
 
 void TGUIDataBase::SetFolderDeletionTime(int folderId, int nsLeft, int nsRight, TDateTime deletionTime,

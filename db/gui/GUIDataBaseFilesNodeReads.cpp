@@ -9,6 +9,6 @@ bool TGUIDataBase::FillDistribution(TFileCollectionHM* files, bool fileAges, TDa
     TFolderDataHM* folder = files->Folder();
     if (!folder)
         return false;
-    return FillDistribution(folder, fileAges ? files->GetFileAgeDistribution() : files->GetSizeDistribution(),
-                            fileAges, files->IncludeSubFolders(), lastWriteTime);
+    return FillDistribution(folder, files->Distribution(fileAges), fileAges, files->IncludeSubFolders(),
+                            lastWriteTime);
 }

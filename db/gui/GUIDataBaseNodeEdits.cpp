@@ -29,6 +29,18 @@ void TGUIDataBase::SetFileDeletionTime(TFileDataHM* file, TDateTime deletionTime
                         PrefixOf(file, tablePrefix));
 }
 
+bool TGUIDataBase::SetFilesDeletionTime(const std::vector<TFileDataHM*>& files, TDateTime deletionTime,
+                                        const QString& tablePrefix)
+{
+    QList<TFileDeletion> marks;
+    for (const TFileDataHM* file : files)
+        if (file)
+            marks.append({file->GetElementID(), file->GetParentNSLeft(), file->SizeRecord()});
+    if (marks.isEmpty())
+        return true;
+    return SetFilesDeletionTime(marks, deletionTime, PrefixOf(files.front(), tablePrefix));
+}
+
 void TGUIDataBase::SetFolderDeletionTime(TFolderDataHM* folder, TDateTime deletionTime,
                                          const QString& tablePrefix)
 {

@@ -173,9 +173,7 @@ bool TGUIDataBase::FillDistributionSizeData(const QString& intervalCondition, TF
 
 bool TGUIDataBase::FillDistribution(TFolderDataHM* folder, bool fileAges, TDateTime lastWriteTime)
 {
-    return FillDistribution(folder,
-                            fileAges ? folder->GetFileAgeDistribution() : folder->GetSizeDistribution(),
-                            fileAges, true, lastWriteTime);
+    return FillDistribution(folder, folder->Distribution(fileAges), fileAges, true, lastWriteTime);
 }
 
 bool TGUIDataBase::FillDistribution(TFolderDataHM* folder, TFileAgeDistribution* distribution, bool fileAges,

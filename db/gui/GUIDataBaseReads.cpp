@@ -38,6 +38,18 @@ QString TGUIDataBase::QueryFolderPath(int folderId, const QString& tablePrefix)
     }
 }
 
+QHash<int, QString> TGUIDataBase::QueryFolderPaths(const QList<int>& folderIds, const QString& tablePrefix)
+{
+    if (folderIds.isEmpty())
+        return {};
+    const QString table = Table(tt_folders, tablePrefix);
+    std::lock_guard lock(fLock);
+    TDBConnectionPtr connection = GetDBConnection();
+    if (!connection)
+        throw EConnectionFailedException("No database connection for the folder paths of " + table);
+    return FolderFullPath::ReadMany(*connection, table, folderIds);
+}
+
 int TGUIDataBase::NumberOfMD5CheckSumsToCalculate(const QString& filesTableName)
 {
     // A file that could not be hashed (0 as the high half) is not waiting.

@@ -164,6 +164,7 @@ void TFileCollectionHM::Open()
     if (!fConnection)
         return;
     try {
+        fAhead.clear();
         fRecordSet = fConnection->Query(fStatement, fParameters);
     } catch (const EOleException& e) {
         fRecordSet.reset();
@@ -179,6 +180,7 @@ void TFileCollectionHM::Reset(int pRetryCount)
     for (int attempt = 0;; ++attempt) {
         try {
             fRecordSet.reset();
+            fAhead.clear();
             if (!fConnection)
                 return;
             fRecordSet = fConnection->Query(fStatement, fParameters);
@@ -196,6 +198,7 @@ void TFileCollectionHM::Reset(int pRetryCount)
 void TFileCollectionHM::Refresh(TDateTime pLastWriteTime, const TSearchOptionCollectionHM* pSearchOptions)
 {
     fRecordSet.reset();
+    fAhead.clear();
     TFolderDataHM* folder = Folder();
     if (!fConnection || !folder)
         return;
@@ -216,12 +219,29 @@ std::unique_ptr<TFileDataHM> TFileCollectionHM::GetNextFile()
             return nullptr;
         }
     }
-    if (!fRecordSet || fRecordSet->Eof())
+    if (!fIncludeSubFolders) {
+        if (!fRecordSet || fRecordSet->Eof())
+            return nullptr;
+        const TRecordSetFieldRow row(fRecordSet.get());
+        std::unique_ptr<TFileDataHM> file = std::make_unique<TFileDataHM>(row, Folder());
+        fRecordSet->MoveNext();
+        return file;
+    }
+    if (fAhead.empty() && fRecordSet) {
+        std::vector<TFileDataHM*> batch;
+        while (fAhead.size() < ReadAheadFiles && !fRecordSet->Eof()) {
+            const TRecordSetFieldRow row(fRecordSet.get());
+            fAhead.push_back(std::make_unique<TFileDataHM>(row, GetRoot()));
+            batch.push_back(fAhead.back().get());
+            fRecordSet->MoveNext();
+        }
+        // A path that cannot be read here is asked for again by its file.
+        TFileDataHM::QueryParentPaths(batch, false);
+    }
+    if (fAhead.empty())
         return nullptr;
-    const TRecordSetFieldRow row(fRecordSet.get());
-    std::unique_ptr<TFileDataHM> file = fIncludeSubFolders ? std::make_unique<TFileDataHM>(row, GetRoot())
-                                                           : std::make_unique<TFileDataHM>(row, Folder());
-    fRecordSet->MoveNext();
+    std::unique_ptr<TFileDataHM> file = std::move(fAhead.front());
+    fAhead.pop_front();
     return file;
 }
 
@@ -370,7 +390,7 @@ bool TFileCollectionHM::InvokeContextMenuCommand(const QString& pCommand)
 TFileAgeDistribution* TFileCollectionHM::GetFileAgeDistribution()
 {
     if (!fFileAgeDistribution) {
-        fFileAgeDistribution = TFolderDataHM::NewDistribution(true);
+        Distribution(true);
         // The folder's own files by age (and those below when the node
         // holds them), as the database holds them now.
         TFolderDataHM* folder = Folder();
@@ -382,9 +402,15 @@ TFileAgeDistribution* TFileCollectionHM::GetFileAgeDistribution()
 
 TFileAgeDistribution* TFileCollectionHM::GetSizeDistribution()
 {
-    if (!fSizeDistribution)
-        fSizeDistribution = TFolderDataHM::NewDistribution(false);
-    return fSizeDistribution.get();
+    return Distribution(false);
+}
+
+TFileAgeDistribution* TFileCollectionHM::Distribution(bool pFileAges)
+{
+    std::unique_ptr<TFileAgeDistribution>& kept = pFileAges ? fFileAgeDistribution : fSizeDistribution;
+    if (!kept)
+        kept = TFolderDataHM::NewDistribution(pFileAges);
+    return kept.get();
 }
 
 void TFileCollectionHM::ClearFileAgesDataCollection()
@@ -545,7 +571,8 @@ bool TFileCollectionHM::Exists() const
 
 qint32 TFileCollectionHM::GetFileCount() const
 {
-    if (fSizeRecord.Files == -1 && fRecordSet && !fRecordSet->Eof())
+    // Rows read ahead count too: the record set has passed them already.
+    if (fSizeRecord.Files == -1 && fRecordSet && (!fRecordSet->Eof() || !fAhead.empty()))
         return fRecordSet->RecordCount();
     return fSizeRecord.Files;
 }

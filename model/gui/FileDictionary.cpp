@@ -3,7 +3,12 @@
 
 #include "CustomRootData.h"
 #include "FileDataHM.h"
+#include "Exceptions.h"
+#include "Format.h"
+#include "Path.h"
 #include "PathList.h"
+
+#include <vector>
 
 TFileDictionary::TFileDictionary(bool pOwnsFiles) : fOwnsFiles(pOwnsFiles) {}
 
@@ -73,12 +78,30 @@ QStringList TFileDictionary::ToSQLStrings(int pChunk) const
     return lists;
 }
 
-void TFileDictionary::FillPathList(TKovPathList& pList, bool pCheckExisting) const
+namespace {
+
+// Every file's full path into the list: the folders' paths read together
+// first. A path that cannot be read, or that would come out without its
+// folder, raises naming the file: a bare name would stand for a file of
+// the working folder.
+void FillPaths(const std::vector<TFileDataHM*>& pFiles, TKovPathList& pList, bool pCheckExisting)
 {
     pList.Clear();
-    for (TFileDataHM* file : fFiles)
+    TFileDataHM::QueryParentPaths(pFiles, true);
+    for (TFileDataHM* file : pFiles) {
+        const QString path = file->GetFullPath();
+        if (TPath::IsRelative(path))
+            throw EKovException(Format("The path of \"%s\" is not known.", {file->GetName()}));
         if (!pCheckExisting || file->StillExisting())
-            pList.Add(file->GetFullPath());
+            pList.Add(path);
+    }
+}
+
+} // namespace
+
+void TFileDictionary::FillPathList(TKovPathList& pList, bool pCheckExisting) const
+{
+    FillPaths(std::vector<TFileDataHM*>(fFiles.begin(), fFiles.end()), pList, pCheckExisting);
 }
 
 TFileDictionary& TMultiRootFileDictionary::EnsureEntryForKey(int pRootID)
@@ -119,9 +142,8 @@ qint64 TMultiRootFileDictionary::TotalFileSize() const
 
 void TMultiRootFileDictionary::FillPathList(TKovPathList& pList, bool pCheckExisting) const
 {
-    pList.Clear();
+    std::vector<TFileDataHM*> files;
     for (const auto& [id, entry] : fEntries)
-        for (TFileDataHM* file : entry->Files())
-            if (!pCheckExisting || file->StillExisting())
-                pList.Add(file->GetFullPath());
+        files.insert(files.end(), entry->Files().begin(), entry->Files().end());
+    FillPaths(files, pList, pCheckExisting);
 }

@@ -36,7 +36,9 @@ public:
     QString ToSQLString() const;
     // The same in lists of at most pChunk keys each.
     QStringList ToSQLStrings(int pChunk = MaxInListKeys) const;
-    // Every file's full path (with pCheckExisting only those still there).
+    // Every file's full path (with pCheckExisting only those still there),
+    // the folders' paths read together. A path that cannot be read raises
+    // (EKovException with the database's error, naming the file).
     void FillPathList(TKovPathList& pList, bool pCheckExisting) const;
 
 private:

@@ -4,6 +4,7 @@
 
 #include "ConnectionString.h"
 #include "CustomDataBase.h"
+#include "DBSchema.h"
 #include "DBUtils.h"
 #include "Format.h"
 #include "RootGateway.h"
@@ -162,23 +163,41 @@ void TCustomRootData::EnsureGUIIndices()
         return;
     const TDBType dialect = db->CurrentDB();
     const bool newSQLServer = dialect == MS_SQL_SERVER && db->IsSQLServer2005orHigher();
-    const auto ensure = [&](const QString& table, const QString& suffix, const QString& columns,
-                            bool clustered, const QString& included) {
-        const QString name = "INDEX_" + table + suffix;
-        if (!db->IndexExists(name, table))
-            gateway->CreateIndex(name, table, columns, clustered, true, included);
+    // The names are those the scan service drops before a scan: fitted to
+    // the dialect's name length, so that a long prefix still gets them.
+    const auto ensure = [&](TDBTableType type, const QString& suffix, const QString& columns, bool clustered,
+                            const QString& included) {
+        const QString table = PrefixedTableName(type, GetDataTablePrefix());
+        const QString qualified = type == tt_files ? FilesTable(true) : FoldersTable(true);
+        const QString name = IndexName(table, suffix, dialect);
+        if (!db->IndexExists(name, qualified))
+            gateway->CreateIndex(name, qualified, columns, clustered, true, included);
     };
     if (db->TableExists(FilesTable(false))) {
-        const QString files = FilesTable(false);
-        ensure(files, "_1", dialect == ORACLE ? "UPPER(CURRENT_NAME), PARENT_ID" : "CURRENT_NAME, PARENT_ID",
+        ensure(tt_files, "1", dialect == ORACLE ? "UPPER(CURRENT_NAME), PARENT_ID" : "CURRENT_NAME, PARENT_ID",
                false, QString());
         if (dialect != MS_ACCESS)
-            ensure(files, "_2", "PARENT_ID, DELETION_TIME", newSQLServer, QString());
-        ensure(files, "_7", "FI_ID, PARENT_NSLEFT, DELETION_TIME, CREATION_TIME", !newSQLServer,
+            ensure(tt_files, "2", "PARENT_ID, DELETION_TIME", newSQLServer, QString());
+        ensure(tt_files, "7", "FI_ID, PARENT_NSLEFT, DELETION_TIME, CREATION_TIME", !newSQLServer,
                newSQLServer ? "C_REAL_SIZE, C_ALLOCATED_SIZE" : QString());
     }
     if (db->TableExists(FoldersTable(false)))
-        ensure(FoldersTable(false), "_3", "NS_LEFT, NS_RIGHT", false, QString());
+        ensure(tt_folders, "3", "NS_LEFT, NS_RIGHT", false, QString());
+}
+
+void TCustomRootData::EnsureIndexForFileTypeStatistics()
+{
+    TCustomDataBase* db = GetDataBase();
+    IRootGateway* gateway = DataGateway();
+    if (!db || !gateway)
+        return;
+    const TDBType dialect = db->CurrentDB();
+    const TIndexDefinition index = FileTypesIndex(FilesTable(false), dialect,
+                                                  dialect == MS_SQL_SERVER && db->IsSQLServer2005orHigher());
+    const QString qualified = FilesTable(true);
+    if (db->IndexExists(index.Name, qualified))
+        return;
+    gateway->CreateIndex(index.Name, qualified, index.Columns, index.Clustered, false, index.IncludeColumns);
 }
 
 void TCustomRootData::CheckDataConsistency()

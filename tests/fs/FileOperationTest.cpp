@@ -12,6 +12,7 @@
 #include "WorkerThreadPool.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -260,6 +261,49 @@ TEST_F(FileOperationTest, AnUnattendedPermanentDeleteWithoutNoConfirmationsDelet
     ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
     EXPECT_TRUE(
         dialogs.Presenter->Texts[0].contains("Are you sure you want to permanently delete victim.txt?"));
+}
+
+// A relative source or destination would name a file of the working folder:
+// the engine refuses the whole run, naming the path, and touches nothing.
+TEST_F(FileOperationTest, ARelativePathIsRefusedBeforeAnythingIsTouched)
+{
+    writeFile(dir + "/victim.txt", "stay");
+    writeFile(dir + "/kept.txt", "stay too");
+    IOForceDirectories(dir + "/dest");
+    struct TBackHome {
+        QString Previous = QDir::currentPath();
+        ~TBackHome() { QDir::setCurrent(Previous); }
+    } backHome;
+    ASSERT_TRUE(QDir::setCurrent(dir));
+    const struct {
+        TFileOperationType Type;
+        QStringList Sources;
+        QString Destination;
+        QString Named;
+    } cases[] = {
+        {foDelete, {dir + "/kept.txt", "victim.txt"}, QString(), "victim.txt"},
+        {foMove, {"victim.txt"}, dir + "/dest", "victim.txt"},
+        {foCopy, {dir + "/kept.txt"}, "dest", "dest"},
+        {foDelete, {"C:\\victim.txt"}, QString(), "C:\\victim.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Named.toStdString());
+        TScriptedDialogs dialogs({mrOk});
+        TKovFileOperationPathList sources;
+        sources.AddStrings(c.Sources);
+        TFileOperationErrors errors;
+        EXPECT_EQ(TFileOperation::Execute(&sources, c.Destination, c.Type, {fofNoConfirmations}, fcbKeepExisting,
+                                          QString(), QString(), 0, 0, &errors, QString(), 0),
+                  123u);
+        EXPECT_EQ(errors.value(c.Named), 123u);
+        ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
+        EXPECT_TRUE(dialogs.Presenter->Texts[0].contains("\"" + c.Named + "\" is not absolute"))
+            << dialogs.Presenter->Texts[0].toStdString();
+        EXPECT_TRUE(exists(dir + "/victim.txt"));
+        EXPECT_TRUE(exists(dir + "/kept.txt"));
+        EXPECT_FALSE(exists(dir + "/dest/victim.txt"));
+        EXPECT_FALSE(exists(dir + "/dest/kept.txt"));
+    }
 }
 
 TEST_F(FileOperationTest, TwoSameNamedFilesMovedFlatAndMultithreadedKeepOneAndReport80)

@@ -194,6 +194,9 @@ TEST_F(ScanControllerTest, ScanNowIsScannedAndReportedInRoots)
         finished |= t.startsWith("Initial scan finished: \"" + scanned + "\"\r\nDuration: ") &&
                     t.endsWith("; Scanned files: 3");
     EXPECT_TRUE(finished);
+    // The index the GUI reads the root's branches through is there.
+    EXPECT_FALSE(
+        Check()->Query("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME='INDEX_T_1_FILES_FILE_TYPES'")->Eof());
 
     // The request was taken: nothing starts again.
     controller->ScanRoots();

@@ -736,8 +736,12 @@ TEST_P(RowsOnEngine, TablesAndIndicesOfAScan)
     db->EnsureScanIndices(false);
     EXPECT_TRUE(has("INDEX_T_1_FILES_2", files));
     EXPECT_TRUE(has("INDEX_T_1_FOLDERS_5", folders));
+    // The index of the GUI's branch reads, made after a scan; once.
+    db->EnsureIndexForFileTypeStatistics();
+    db->EnsureIndexForFileTypeStatistics();
+    EXPECT_TRUE(has("INDEX_T_1_FILES_FILE_TYPES", files));
     db->DropGUIIndizes();
-    for (const char* i : {"INDEX_T_1_FILES_1", "INDEX_T_1_FILES_7"})
+    for (const char* i : {"INDEX_T_1_FILES_1", "INDEX_T_1_FILES_7", "INDEX_T_1_FILES_FILE_TYPES"})
         EXPECT_FALSE(has(i, files)) << i;
     EXPECT_FALSE(has("INDEX_T_1_FOLDERS_3", folders));
     EXPECT_FALSE(has("INDEX_T_1_FOLDERS_5", folders));

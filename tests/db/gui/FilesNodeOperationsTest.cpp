@@ -10,6 +10,7 @@
 #include "FolderDataHM.h"
 #include "MemoryNodeTree.h"
 #include "NodeReads.h"
+#include "PathList.h"
 #include "CheckedPathList.h"
 #include "RootList.h"
 #include "TreeNodeHost.h"
@@ -140,9 +141,12 @@ TEST_P(FilesNodeOperationsTest, AFilesNodesDistributionCountsOnlyItsFoldersOwnFi
     TFileCollectionHM* own = FilesOfA();
     ASSERT_TRUE(own);
     for (bool fileAges : {true, false}) {
+        const int before = db->ExecutionCount();
         ASSERT_TRUE(db->FillDistribution(own, fileAges, 0));
         TFileAgeDistribution* classes = fileAges ? own->GetFileAgeDistribution() : own->GetSizeDistribution();
         ASSERT_GT(classes->Count(), 0);
+        // One statement per class: the classes are read once.
+        EXPECT_EQ(db->ExecutionCount() - before, classes->Count()) << fileAges;
         qint64 files = 0, bytes = 0;
         for (int i = 0; i < classes->Count(); ++i) {
             files += classes->GetFileAge(i).Files;
@@ -151,6 +155,11 @@ TEST_P(FilesNodeOperationsTest, AFilesNodesDistributionCountsOnlyItsFoldersOwnFi
         EXPECT_EQ(files, 2) << fileAges;
         EXPECT_EQ(bytes, 5001) << fileAges;
     }
+    // The folder's own distribution (the chart's) is read once as well.
+    TFolderDataHM* folder = own->Folder();
+    const int before = db->ExecutionCount();
+    ASSERT_TRUE(db->FillDistribution(folder, true, 0));
+    EXPECT_EQ(db->ExecutionCount() - before, folder->GetFileAgeDistribution()->Count());
     own->ClearSizeDistributionDataCollection();
     TFileAgeDistribution* sizes = own->GetSizeDistribution();
     for (int i = 0; i < sizes->Count(); ++i)
@@ -191,6 +200,57 @@ TEST_P(FilesNodeOperationsTest, CheckedFilesOfARootReachSelectionListsAndDiction
     EXPECT_EQ(dictionary.Count(), 3);
     EXPECT_EQ(dictionary.TotalFileSize(), 8001);
     EXPECT_EQ(host.GlobalChecked.Strings(), sorted);
+}
+
+// Files read with their sub-folders get their folders' paths together, not
+// with a statement each.
+TEST_P(FilesNodeOperationsTest, FilesOfSeveralFoldersReadTheirPathsTogether)
+{
+    TFileCollectionHM below(db->GetDBConnection(), top.get(), 0, false, true, nullptr);
+    const qint64 before = TDBConnection::MainThreadStatements();
+    QStringList paths;
+    for (const auto& file : below.GenerateFileList())
+        paths << file->GetFullPath();
+    // The files' statement and one for the paths of their two folders.
+    EXPECT_EQ(TDBConnection::MainThreadStatements() - before, 2);
+    paths.sort();
+    EXPECT_EQ(paths, QStringList({tree + "/a/one.bin", tree + "/a/two.bin", tree + "/a/x/deep.dat"}));
+}
+
+// A file whose folder's path cannot be read never becomes a bare name: the
+// path list fails with the reason, naming the file.
+TEST_P(FilesNodeOperationsTest, APathThatCannotBeReadFailsThePathListNamingTheFile)
+{
+    TFileCollectionHM below(db->GetDBConnection(), top.get(), 0, false, true, nullptr);
+    std::vector<std::unique_ptr<TFileDataHM>> read = below.GenerateFileList();
+    ASSERT_EQ(read.size(), 3u);
+    const auto pathListError = [&](TFileDataHM* pFile) {
+        TFileDictionary dictionary(true);
+        auto* copy = new TFileDataHM(pFile);
+        copy->SetParentPathCache(QString());
+        dictionary.Add(copy);
+        TKovPathList paths;
+        try {
+            dictionary.FillPathList(paths, false);
+        } catch (const EKovException& e) {
+            EXPECT_TRUE(paths.IsEmpty());
+            return e.Message();
+        }
+        return "listed: " + paths.DelimitedText();
+    };
+    // Read again, the path is whole.
+    EXPECT_TRUE(pathListError(read[0].get()).startsWith("listed: " + tree + "/a/"));
+    // A folder without a row.
+    read[0]->SetParentID(987654);
+    QString error = pathListError(read[0].get());
+    EXPECT_TRUE(error.contains(read[0]->GetName()) && error.contains("not in the database"))
+        << error.toStdString();
+    // The root's tables cannot be read: the database's error.
+    RunSql("UPDATE ROOTS SET DATA_TABLE_PREFIX='T_9999'");
+    roots->Refresh(true);
+    error = pathListError(read[1].get());
+    EXPECT_TRUE(error.contains(read[1]->GetName()) && error.contains("T_9999", Qt::CaseInsensitive))
+        << error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FilesNodeOperationsTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);

@@ -87,6 +87,37 @@ TEST_P(TEditsTest, DeletionMarksChangeOnlyUnmarkedRowsAndSubtractWhatTheyChanged
     EXPECT_TRUE(logged.isEmpty());
 }
 
+// Moved files are marked a batch at a time: the batch lands whole, and a
+// statement that fails takes back the marks before it.
+TEST_P(TEditsTest, ABatchOfDeletionMarksLandsWholeOrNotAtAll)
+{
+    ASSERT_TRUE(db->SetFilesDeletionTime({{b1, 4, Size(200)}, {b2, 4, Size(300)}}, 46000.5, "T_1"));
+    EXPECT_EQ(FolderSize(b), 0);
+    EXPECT_EQ(FolderSize(root), 100);
+    EXPECT_FALSE(Value("SELECT DELETION_TIME FROM T_1_FILES WHERE FI_ID=?", {b2}).isNull());
+    EXPECT_TRUE(logged.isEmpty());
+
+    // The database refuses the second mark: the first mark goes too.
+    const int a2 = File("a2", a, 2, 7);
+    if (GetParam() == FIREBIRD) {
+        RunSql("CREATE EXCEPTION E_T_1_REFUSED 'refused'");
+        RunSql(QStringLiteral("CREATE TRIGGER T_1_FILES_REFUSE FOR T_1_FILES BEFORE UPDATE AS BEGIN "
+                              "IF (NEW.FI_ID = %1) THEN EXCEPTION E_T_1_REFUSED; END")
+                   .arg(a2));
+    } else {
+        RunSql(QStringLiteral("CREATE TRIGGER T_1_FILES_REFUSE BEFORE UPDATE ON T_1_FILES FOR EACH ROW "
+                              "BEGIN IF NEW.FI_ID = %1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                              "'refused'; END IF; END")
+                   .arg(a2));
+    }
+    EXPECT_FALSE(db->SetFilesDeletionTime({{a1, 2, Size(100)}, {a2, 2, Size(7)}}, 47000.5, "T_1"));
+    EXPECT_TRUE(Value("SELECT DELETION_TIME FROM T_1_FILES WHERE FI_ID=?", {a1}).isNull());
+    EXPECT_TRUE(Value("SELECT DELETION_TIME FROM T_1_FILES WHERE FI_ID=?", {a2}).isNull());
+    EXPECT_EQ(FolderSize(a), 100);
+    EXPECT_EQ(FolderSize(root), 100);
+    EXPECT_FALSE(logged.isEmpty());
+}
+
 TEST_P(TEditsTest, CheckListsClearAndSetInRunsOfAThousandTouchingOnlyTheirBit)
 {
     QList<int> many;

@@ -3,6 +3,8 @@
 // written, and a root kept in another database reads through its own gateway.
 #include "GatewayFixture.h"
 
+#include "DBSchema.h"
+
 #include "ConnectionString.h"
 #include "CustomRootData.h"
 #include "Exceptions.h"
@@ -180,6 +182,15 @@ TEST_P(TRootRowTest, UpkeepOfTheRootsTablesAndRemoval)
     for (const QString& index : {prefix + "_FILES_1", prefix + "_FILES_7", prefix + "_FOLDERS_3"})
         EXPECT_TRUE(db->IndexExists("INDEX_" + index)) << index.toStdString();
     root->EnsureGUIIndices(); // a second time changes nothing
+    // The index of a branch's file reads, under the name the scan service
+    // drops; made once.
+    const QString fileTypes = IndexName(prefix + "_FILES", "FILE_TYPES", GetParam());
+    EXPECT_FALSE(db->IndexExists(fileTypes));
+    root->EnsureIndexForFileTypeStatistics();
+    EXPECT_TRUE(db->IndexExists(fileTypes));
+    const int made = db->ExecutionCount();
+    root->EnsureIndexForFileTypeStatistics();
+    EXPECT_EQ(db->ExecutionCount() - made, 1); // only the probe
     EXPECT_TRUE(logged.isEmpty());
 
     EXPECT_TRUE(root->RemoveFromDatabase());

@@ -104,11 +104,12 @@
 // began on the main thread, which should be none). HM_BENCH_DETAIL adds
 // each load's rounds and its seconds drawing, loading and saving.
 //
-//   harrowmere-bench export FOLDER --format csv|xml [--db CONNECTION-STRING]
+//   harrowmere-bench export FOLDER --format csv|xml|html|excel [--db CONNECTION-STRING]
 //
 // scans the folder into a fresh embedded database (untimed), exports the
-// root as the GUI does (CSV with a line for every folder and file, or the
-// XML report at the full level) and prints "elements=N bytes=N seconds=S
+// root as the GUI does (CSV with a line for every folder and file, the XML
+// report at the full level, or the expandable HTML report or the workbook
+// of the full branch) and prints "elements=N bytes=N seconds=S
 // peak_mib=N", then "ncdu_seconds=S ratio=R": the median of three runs of
 // "ncdu -0 -o FILE FOLDER" on the same tree with a warm cache, and our time
 // over ncdu's.
@@ -225,8 +226,10 @@ int Usage()
                  "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n"
                  "       harrowmere-bench tree FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench treemap FOLDER [--db CONNECTION-STRING]\n"
-                 "       harrowmere-bench export FOLDER --format csv|xml [--db CONNECTION-STRING]\n"
-                 "       harrowmere-bench console-reports FOLDER [--engine firebird|mariadb]\n"
+                 "       harrowmere-bench export FOLDER --format csv|xml|html|excel [--db CONNECTION-STRING]
+"
+                 "       harrowmere-bench console-reports FOLDER [--engine firebird|mariadb]
+"
                  "       harrowmere-bench shell-list FOLDER\n"
                  "       harrowmere-bench generate FOLDER --files N --folders N [--seed N] [--min-size N]\n"
                  "                [--max-size N] [--bytes N] [--duplicates N] [--overlaps N]\n"
@@ -676,8 +679,9 @@ int RunExport(const QStringList& args)
     }
     const QFileInfo info(folder);
     if (folder.isEmpty() || !info.isDir() ||
-        (format != QLatin1String("csv") && format != QLatin1String("xml"))) {
-        std::fprintf(stderr, "harrowmere-bench: not a folder or no format csv|xml: %s\n", qPrintable(folder));
+        !QStringList{"csv", "xml", "html", "excel"}.contains(format)) {
+        std::fprintf(stderr, "harrowmere-bench: not a folder or no format csv|xml|html|excel: %s\n",
+                     qPrintable(folder));
         return Usage();
     }
     folder = info.canonicalFilePath();
@@ -700,7 +704,8 @@ int RunExport(const QStringList& args)
         QProcess exporter;
         exporter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         exporter.start(QCoreApplication::applicationDirPath() + "/harrowmere-bench-export",
-                       {folder, temp.path() + "/export." + format, "--format", format});
+                       {folder, temp.path() + "/export." + (format == QLatin1String("excel") ? QString("xlsx") : format),
+                        "--format", format});
         if (!exporter.waitForStarted())
             throw EKovException("harrowmere-bench-export did not start: " + exporter.errorString());
         exporter.write(db.toUtf8() + '\n');

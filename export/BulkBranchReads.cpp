@@ -304,6 +304,8 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
     if (!reads)
         return false;
     const TFolderQueryTexts texts(NodeQueryScope(pTop));
+    // A walk without files reads no file rows.
+    const bool readsFiles = pLevel.HierarchicalObjectTypes.Contains(htFile);
     try {
         fConnection = reads->NodeConnection();
         if (!fConnection || !fConnection->Connected())
@@ -312,7 +314,7 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
                   fConnection->Database().driver()->dbmsType() == QSqlDriver::Interbase;
         // Rows fetched typed sum to the files-node totals as the engine
         // sums them: a second pass over the branch's files is left out.
-        fTotalsFromRows = fDirect && !pFileRangeTotals;
+        fTotalsFromRows = fDirect && !pFileRangeTotals && readsFiles;
         for (QVariantList& values : QueryRows(texts.GetRangeChildFoldersQuery())) {
             const int parent = values.takeLast().toInt();
             fChildRows[parent].push_back(std::move(values));
@@ -366,7 +368,7 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
     fTexts = std::make_unique<TFolderQueryTexts>(texts);
     fLevel = pLevel;
     fFileTexts = pFileTexts;
-    if (fDirect) {
+    if (fDirect && readsFiles) {
         TFileTextColumns plain = fFileTexts;
         plain.Exclude(fc_annotation);
         // Copies that differ in trailing spaces are prepared apart.
@@ -483,6 +485,51 @@ IElementEnumeratorPtr TBulkBranchReads::Children(TBaseDataHM* pNode)
     return std::make_shared<TChildren>(*this, *folder, true, ownFiles, false);
 }
 
+bool TBulkBranchReads::HasChildren(TBaseDataHM* pNode, bool& pHas)
+{
+    // As Children lists the node's children.
+    if (!pNode)
+        return false;
+    const THierachicalObjectTypes& types = fLevel.HierarchicalObjectTypes;
+    if (pNode->GetHierarchicalObjectType() == htFileCollection) {
+        auto* node = static_cast<TFileCollectionHM*>(pNode);
+        TFolderDataHM* folder = node->Folder();
+        if (!Covers(folder) || node->IncludeSubFolders() || folder->LoadedFilesNode() != node)
+            return false;
+        // Its files lie on its own level: all are within the level or none.
+        pHas = types.Contains(htFile) && node->GetFileCount() > 0 && fLevel.ShouldInclude(node);
+        return true;
+    }
+    if (pNode->GetHierarchicalObjectType() != htFolder)
+        return false;
+    auto* folder = static_cast<TFolderDataHM*>(pNode);
+    if (!Covers(folder))
+        return false;
+    Expand(*folder);
+    pHas = false;
+    for (const auto& child : folder->LoadedChildren())
+        pHas = pHas || types.Contains(child->GetHierarchicalObjectType());
+    if (pHas || !types.Contains(htFile))
+        return true;
+    // Files the folder lists itself (it shows no files node of them).
+    if (folder->LoadedFilesNode())
+        return types.Contains(htFileCollection); // else its files node's own rows
+    const int id = folder->GetElementID();
+    const auto place = fPlace.find(id);
+    if (place == fPlace.end())
+        return false;
+    qint64 count = fOrder[place->second].second;
+    if (count < 0) {
+        const auto parked = fParked.find(id);
+        const TFileRows* rows = parked != fParked.end() ? &parked->second : FolderRows(*folder);
+        if (!rows)
+            return false;
+        count = qint64(rows->Count());
+    }
+    pHas = count > 0;
+    return true;
+}
+
 bool TBulkBranchReads::TakeFolderFiles(TBaseDataHM* pNode, TFolderDataHM*& pFolder, TFileRows& pRows,
                                        bool& pFiltered)
 {
@@ -533,6 +580,8 @@ bool TBulkBranchReads::HasSubfolders(TFolderDataHM& pFolder) const
 
 TBulkBranchReads::TFileRows* TBulkBranchReads::Park(const TFolderDataHM& pFolder)
 {
+    if (!fLevel.HierarchicalObjectTypes.Contains(htFile))
+        return nullptr; // no file rows are walked
     const int id = pFolder.GetElementID();
     if (const auto parked = fParked.find(id); parked != fParked.end())
         return &parked->second;

@@ -59,6 +59,11 @@ public:
     // the level visits them, the folder loaded first; none for a node the
     // bulk reads do not cover.
     IElementEnumeratorPtr Children(TBaseDataHM* pNode);
+    // Whether a folder or files node of the branch has children the walk
+    // at the level visits, told from what the bulk reads hold (the folder
+    // loaded first) without taking any file rows; false (pHas untouched)
+    // for a node they do not cover.
+    bool HasChildren(TBaseDataHM* pNode, bool& pHas);
     // Whether the branch read is the one below this folder.
     bool IsBranchOf(const TFolderDataHM* pTop) const { return pTop && pTop == fTop; }
     // The CD blocks and wasted space of the files directly in each folder

@@ -290,7 +290,7 @@ void TCustomXMLExport::WriteFolderStart(IHierarchicalElement* pElement)
 bool TCustomXMLExport::ExportElement(IHierarchicalElement* pElement)
 {
     WriteFolderStart(pElement);
-    const TElementSizeData data = GetElementSizeData(pElement);
+    TElementSizeData data = GetElementSizeData(pElement);
     data.Sizes.WriteToXMLFile(*fStream, QStringLiteral("SizeData"), fOptionalSizeColumns, QString());
     bool visited = false;
     try {
@@ -300,6 +300,7 @@ bool TCustomXMLExport::ExportElement(IHierarchicalElement* pElement)
         throw;
     }
     if (!visited) {
+        GetLeafArrays(pElement, data);
         if (data.Extensions)
             data.Extensions->WriteToXMLFile(*fStream);
         if (data.Owners)

@@ -46,6 +46,9 @@ protected:
         TExtensionSizeArray* Extensions = nullptr;
     };
     virtual TElementSizeData GetElementSizeData(IHierarchicalElement* pElement) = 0;
+    // Adds the arrays of an element that is a leaf of the export: only a
+    // leaf's are written, and only a leaf's are read.
+    virtual void GetLeafArrays(IHierarchicalElement* pElement, TElementSizeData& pData) = 0;
     // Opens the "Root" element of the root of the top folder.
     virtual void WriteRootStart(IHierarchicalElement* pTopFolder);
     // Opens the "Folder" element and writes the element's values.

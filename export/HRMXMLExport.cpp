@@ -1,14 +1,17 @@
 #include "HRMXMLExport.h"
 
+#include "BranchStatistics.h"
 #include "CustomRootData.h"
 #include "DateTime.h"
 #include "Dialog.h"
+#include "FileAge.h"
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
 #include "FileNames.h"
 #include "FolderDataHM.h"
 #include "FormatSettings.h"
 #include "TopFilesList.h"
+#include "TreeNodeHost.h"
 #include "Version.h"
 #include "XMLFileStream.h"
 
@@ -39,13 +42,69 @@ THRMXMLExport::TElementSizeData THRMXMLExport::GetElementSizeData(IHierarchicalE
         data.Sizes.Wasted = node->GetWastedSpace();
     if (fOptionalSizeColumns.Contains(vt_CDSize))
         data.Sizes.CDSectors = static_cast<qint32>(node->GetCDSize() / 2048);
-    data.Extensions = node->GetExtensionSizeArray();
-    data.Owners = node->GetUserSizeArray();
-    if (folder)
-        data.FileAges = folder->GetFileAgeDistribution();
-    else if (auto* files = dynamic_cast<TFileCollectionHM*>(node))
-        data.FileAges = files->GetFileAgeDistribution();
     return data;
+}
+
+THRMXMLExport::~THRMXMLExport() = default;
+
+void THRMXMLExport::GetLeafArrays(IHierarchicalElement* pElement, TElementSizeData& pData)
+{
+    auto* node = dynamic_cast<TBaseDataHM*>(pElement);
+    if (!node)
+        return;
+    // Arrays the node holds already are written as they are.
+    if (fStatistics && !node->ExtensionSizeArrayLoaded()) {
+        TNodeTotals totals;
+        if (fStatistics->Extensions(*node, totals)) {
+            node->SetExtensionTotals(totals);
+            fLent = node;
+            fLentExtensions = true;
+        }
+    }
+    if (fStatistics && !node->UserSizeArrayLoaded()) {
+        TNodeTotals totals;
+        if (fStatistics->Owners(*node, totals)) {
+            node->SetOwnerTotals(totals);
+            fLent = node;
+            fLentOwners = true;
+        }
+    }
+    pData.Extensions = node->GetExtensionSizeArray();
+    pData.Owners = node->GetUserSizeArray();
+    if (fStatistics) {
+        if (!fLeafAges)
+            fLeafAges = TFolderDataHM::NewDistribution(true);
+        if (fStatistics->FileAges(*node, *fLeafAges)) {
+            pData.FileAges = fLeafAges.get();
+            return;
+        }
+    }
+    if (auto* folder = dynamic_cast<TFolderDataHM*>(node))
+        pData.FileAges = folder->GetFileAgeDistribution();
+    else if (auto* files = dynamic_cast<TFileCollectionHM*>(node))
+        pData.FileAges = files->GetFileAgeDistribution();
+}
+
+bool THRMXMLExport::ExportElement(IHierarchicalElement* pElement)
+{
+    const auto giveBack = [this] {
+        if (!fLent)
+            return;
+        if (fLentExtensions)
+            fLent->ClearExtensionSizeArray();
+        if (fLentOwners)
+            fLent->ClearUserSizeArray();
+        fLent = nullptr;
+        fLentExtensions = fLentOwners = false;
+    };
+    try {
+        const bool visited = TCustomXMLExport::ExportElement(pElement);
+        giveBack();
+        return visited;
+    } catch (...) {
+        giveBack();
+        throw;
+    }
 }
 
 void THRMXMLExport::WriteRootStart(IHierarchicalElement* pTopFolder)
@@ -53,8 +112,17 @@ void THRMXMLExport::WriteRootStart(IHierarchicalElement* pTopFolder)
     TCustomXMLExport::WriteRootStart(pTopFolder);
     TCustomRootData* root = RootOf(pTopFolder);
     // The report starts at the root's top: its range holds the walk's folders.
-    if (auto* top = dynamic_cast<TFolderDataHM*>(pTopFolder))
+    if (auto* top = dynamic_cast<TFolderDataHM*>(pTopFolder)) {
         ReadRangeTotals(*top, true);
+        // The leaves' statistics of the whole root in a few statements.
+        if (BulkReadsAllowed() && (!fStatistics || !fStatistics->IsBranchOf(top))) {
+            auto statistics = std::make_unique<TBranchStatistics>();
+            if (statistics->Read(*top, TreeNodeHost().ReadsNodeTotals()))
+                fStatistics = std::move(statistics);
+            else
+                fStatistics.reset();
+        }
+    }
     const TFormatSettings& locale = FormatSettings();
     const auto add = [this](const char* pTag, const QString& pText) {
         fStream->AddElement(QLatin1String(pTag), pText, nullptr);

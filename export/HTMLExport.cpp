@@ -291,20 +291,11 @@ bool TDynamicHTMLExport::Export(IHierarchicalElement* pRootFolder, const QString
     });
 }
 
-bool TDynamicHTMLExport::HasChildrenWithinLevel(IHierarchicalElement* pElement)
-{
-    if (!fRecursionLevel.ShouldInclude(pElement) && pElement->GetHierarchicalObjectType() != htFileCollection)
-        return false;
-    auto* node = dynamic_cast<TBaseDataHM*>(pElement);
-    IElementEnumeratorPtr children = node ? GetEnumeratorFiltered(node, fRecursionLevel) : nullptr;
-    return children && children->MoveNext();
-}
-
 bool TDynamicHTMLExport::ExportElement(IHierarchicalElement* pElement)
 {
     if (IsCancelled())
         return false;
-    const bool hasChildren = HasChildrenWithinLevel(pElement);
+    const bool hasChildren = HasChildWithinLevel(pElement);
     const int depth = Depth(pElement);
     if (MediaSettings().fIncludedObjectTypes.Contains(pElement->GetHierarchicalObjectType())) {
         const QList<TViewType> viewTypes = ExportViewTypes();

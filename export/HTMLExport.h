@@ -59,9 +59,6 @@ public:
 
 protected:
     bool ExportElement(IHierarchicalElement* pElement) override;
-
-private:
-    bool HasChildrenWithinLevel(IHierarchicalElement* pElement);
 };
 
 // The static report: one table (also the body of mailed reports), each

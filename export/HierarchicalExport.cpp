@@ -15,6 +15,7 @@
 #include "NodeReads.h"
 #include "OptionObjects.h"
 #include "ProgressControl.h"
+#include "TreeNodeHost.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -231,6 +232,12 @@ bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
         TRootStates state = fExportingRoot->StateBits();
         state.Include(rsExporting);
         fExportingRoot->SetStateBits(state);
+        // Every level the walk loads would sort the whole window's tree
+        // again: it sorts once, at the end.
+        if (INodeTree* tree = TreeNodeHost().RootTree(fExportingRoot)) {
+            tree->BeginUpdate();
+            fHeldTree = tree;
+        }
         // One transaction for the whole walk: every level it loads reads
         // the same state of the database, and the many small reads do not
         // each end a transaction of their own (ten times faster).
@@ -282,6 +289,14 @@ void TBaseExport::EndExport(IHierarchicalElement*)
         }
         fTransaction.reset();
     }
+    if (fHeldTree) {
+        INodeTree* tree = fHeldTree;
+        fHeldTree = nullptr;
+        try {
+            tree->EndUpdate();
+        } catch (const std::exception&) {
+        }
+    }
     if (fExportingRoot) {
         TRootStates state = fExportingRoot->StateBits();
         state.Exclude(rsExporting);
@@ -304,6 +319,20 @@ void TBaseExport::EndExport(IHierarchicalElement*)
 bool TBaseExport::IsCancelled() const
 {
     return fProgress && fProgress->IsCancelled();
+}
+
+bool TBaseExport::HasChildWithinLevel(IHierarchicalElement* pElement)
+{
+    if (!fRecursionLevel.ShouldInclude(pElement) && pElement->GetHierarchicalObjectType() != htFileCollection)
+        return false;
+    auto* node = dynamic_cast<TBaseDataHM*>(pElement);
+    if (!node)
+        return false;
+    bool has = false;
+    if (fBulkReads && fBulkReads->HasChildren(node, has))
+        return has;
+    IElementEnumeratorPtr children = GetEnumeratorFiltered(node, fRecursionLevel);
+    return children && children->MoveNext();
 }
 
 bool TBaseExport::ExportElement(IHierarchicalElement* pElement)

@@ -15,6 +15,7 @@
 #include <optional>
 
 class IKovProgressControl;
+class INodeTree;
 class TBaseDataHM;
 class TBulkBranchReads;
 class TCustomRootData;
@@ -77,6 +78,7 @@ public:
     // Whether a walk of a whole branch reads it in bulk (the default) or
     // loads each level on demand; the output is the same.
     void SetBulkReads(bool pValue) { fUseBulkReads = pValue; }
+    bool BulkReadsAllowed() const { return fUseBulkReads; }
 
     // The order of each folder's children in the export: the one set here,
     // else the window's for the formats that follow it (else as read).
@@ -94,6 +96,9 @@ protected:
     virtual bool ExportElement(IHierarchicalElement* pElement);
 
     bool IsCancelled() const;
+    // Whether the walk visits at least one child of the element: from the
+    // bulk reads where they hold the branch (no statement of its own).
+    bool HasChildWithinLevel(IHierarchicalElement* pElement);
     // The folders below the element (0 when unknown).
     static int FolderCount(IHierarchicalElement* pElement);
     bool Started() const { return fFinalizationNeedsToBeCalled; }
@@ -142,6 +147,9 @@ protected:
 private:
     std::unique_ptr<TMediaSettings> fOwnSettings;
     TCustomRootData* fExportingRoot = nullptr;
+    // The window's tree of the root, which sorts once when the walk ends
+    // instead of after every level the walk loads.
+    INodeTree* fHeldTree = nullptr;
     std::shared_ptr<TDBConnection> fTransaction;
     std::unique_ptr<TBulkBranchReads> fBulkReads;
     std::optional<TChildOrder> fOwnOrder;

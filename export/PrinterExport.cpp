@@ -1,6 +1,7 @@
 #include "PrinterExport.h"
 
 #include "BaseDataHM.h"
+#include "BulkBranchReads.h"
 #include "CustomRootData.h"
 #include "DateUtils.h"
 #include "DateTime.h"
@@ -231,6 +232,8 @@ struct TRowWalk {
     bool BoldInReport = true;
     QColor TextColor;
     INodeTree* Tree = nullptr;
+    // A whole branch's levels read in a few statements, where they can be.
+    TBulkBranchReads* Bulk = nullptr;
     // The sub-folder counts of the printed branch when they are shown.
     const TFolderRangeTotals* Totals = nullptr;
     // The printed width of each column, as the page header has it.
@@ -255,7 +258,9 @@ std::vector<TBaseDataHM*> ChildrenOf(TRowWalk& pWalk, TBaseDataHM* pNode)
     if (!folder->IsExpanded()) {
         if (!pWalk.FullBranch || !pWalk.Tree)
             return children;
-        folder->ExpandTreeNode(*pWalk.Tree, nullptr, false, false);
+        // The bulk reads load the level as the folder would load it.
+        if (!pWalk.Bulk || !pWalk.Bulk->Children(folder) || !folder->IsExpanded())
+            folder->ExpandTreeNode(*pWalk.Tree, nullptr, false, false);
     }
     for (TBaseDataHM* child = pNode->GetFirstChild(); child; child = child->GetNextSibling())
         children.push_back(child);
@@ -491,7 +496,7 @@ void THRMPrinterExport::PrintReport(TBandReport& pTreeReport, TBaseDataHM* pRepo
     const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
     TRowWalk walk{
         pTreeReport, pReportNode, PrinterColumns().Columns(cmPrinter, true), PrinterSizeFormat(), false, true,
-        QColor(),    nullptr,     nullptr,                                    {}};
+        QColor(),    nullptr,     nullptr,                                    nullptr, {}};
     walk.FullBranch = PrinterMedia().ExportFullBranch();
     walk.BoldInReport = !options || options->fShowBoldInReport;
     walk.TextColor = TreeNodeHost().WindowTextColor();
@@ -505,7 +510,23 @@ void THRMPrinterExport::PrintReport(TBandReport& pTreeReport, TBaseDataHM* pRepo
         totals.ReadCountsOf(pReportNode);
         walk.Totals = &totals;
     }
-    PrintNode(walk, pReportNode);
+    TBulkBranchReads bulk;
+    if (walk.FullBranch && walk.Tree && pReportNode->IsFolder() &&
+        bulk.Read(*static_cast<TFolderDataHM*>(pReportNode), TRecursionLevel::Full()))
+        walk.Bulk = &bulk;
+    // The tree sorts once when the rows are built, not after every level
+    // they load; the rows follow the order the levels were loaded in.
+    if (walk.Tree)
+        walk.Tree->BeginUpdate();
+    try {
+        PrintNode(walk, pReportNode);
+    } catch (...) {
+        if (walk.Tree)
+            walk.Tree->EndUpdate();
+        throw;
+    }
+    if (walk.Tree)
+        walk.Tree->EndUpdate();
 }
 
 bool THRMPrinterExport::BuildTreeReport(TBandReport& pReport, TBaseDataHM* pReportNode,

@@ -185,36 +185,14 @@ QString TMainTreeNodeHost::StoredMD5CheckSum(const TBaseDataHM* pNode)
     return database->DBAccess()->QueryMD5CheckSum(pNode->GetElementID(), root->FilesTable(true));
 }
 
-namespace {
-// Every row of a statistics collection as key and totals; a database error
-// is shown and gives no rows.
-template <typename TCollection>
-TNodeTotals ReadTotals(const TBaseDataHM* pNode, const TSearchOptionCollectionHM* pFilter)
-{
-    TNodeTotals totals;
-    INodeReads* reads = pNode ? NodeReadsOf(pNode->GetRoot()) : nullptr;
-    if (!reads)
-        return totals;
-    try {
-        TCollection rows(reads->NodeConnection(), pNode, pNode->GetPreviousSizesTime(), pFilter);
-        while (const std::unique_ptr<TSpecifiedDataHM> row = rows.GetNextData())
-            totals.append({row->Key(), row->SizeRecord()});
-    } catch (const Exception& e) {
-        TDialog::ShowError(e, pNode->GetFullPath());
-        totals.clear();
-    }
-    return totals;
-}
-} // namespace
-
 TNodeTotals TMainTreeNodeHost::QueryExtensionTotals(const TBaseDataHM* pNode)
 {
-    return ReadTotals<TFileTypDataCollectionHM>(pNode, SearchFilter());
+    return ReadNodeTotals(pNode, false, SearchFilter());
 }
 
 TNodeTotals TMainTreeNodeHost::QueryOwnerTotals(const TBaseDataHM* pNode)
 {
-    return ReadTotals<TUserDataCollectionHM>(pNode, SearchFilter());
+    return ReadNodeTotals(pNode, true, SearchFilter());
 }
 
 void TMainTreeNodeHost::QueueCompression(const QString& pPath, bool pDecompress)

@@ -49,6 +49,7 @@ public:
     // the root's connection at the node's point in time.
     TNodeTotals QueryExtensionTotals(const TBaseDataHM* pNode) override;
     TNodeTotals QueryOwnerTotals(const TBaseDataHM* pNode) override;
+    bool ReadsNodeTotals() override { return true; }
     // A folder's compression changes with everything below it, on the worker
     // pool; every path that failed is logged as a warning.
     void QueueCompression(const QString& pPath, bool pDecompress) override;

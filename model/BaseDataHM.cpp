@@ -907,15 +907,19 @@ TUserSizeArray* TBaseDataHM::GetUserSizeArray() const
 {
     if (fUserSizeArray)
         return fUserSizeArray.get();
+    const_cast<TBaseDataHM*>(this)->SetOwnerTotals(StatisticsReadable() ? TreeNodeHost().QueryOwnerTotals(this)
+                                                                        : TNodeTotals());
+    return fUserSizeArray.get();
+}
+
+void TBaseDataHM::SetOwnerTotals(const TNodeTotals& pTotals)
+{
     fUserSizeArray = std::make_unique<TUserSizeArray>();
-    if (StatisticsReadable()) {
-        for (const auto& row : TreeNodeHost().QueryOwnerTotals(this)) {
-            const QString key = row.first.isEmpty() ? QStringLiteral("(None)") : row.first;
-            fUserSizeArray->Items(key).Add(row.second);
-        }
+    for (const auto& row : pTotals) {
+        const QString key = row.first.isEmpty() ? QStringLiteral("(None)") : row.first;
+        fUserSizeArray->Items(key).Add(row.second);
     }
     fUserSizeArray->RelativeValue = &fSizeRecord;
-    return fUserSizeArray.get();
 }
 
 void TBaseDataHM::ResetExtensionSizeArraySizeGrowth()

@@ -276,6 +276,12 @@ public:
     // Takes per-extension statistics read elsewhere (a worker's own
     // connection), as GetExtensionSizeArray would have read them.
     void SetExtensionTotals(const TNodeTotals& pTotals);
+    // The same for the per-owner statistics (GetUserSizeArray).
+    void SetOwnerTotals(const TNodeTotals& pTotals);
+    bool UserSizeArrayLoaded() const
+    {
+        return fUserSizeArray != nullptr;
+    }
     void ClearUserSizeArray()
     {
         fUserSizeArray.reset();

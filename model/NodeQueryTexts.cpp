@@ -556,6 +556,28 @@ QString TFolderQueryTexts::FilesOfFolders(const QStringList& ids, TFileTextColum
            A(E(QStringLiteral("fi"), 0)) + T();
 }
 
+QString TFolderQueryTexts::GetRangeGroupedTotalsQuery(bool pOwners) const
+{
+    const QString key = QualifiedColumnName(pOwners ? vt_Owner : vt_FileType, true, true);
+    return "SELECT " + key +
+           ", sum(fi.C_REAL_SIZE), sum(fi.C_ALLOCATED_SIZE), count(fi.FI_ID), 0, 0, 1, fi.PARENT_ID, "
+           "fi.PARENT_NSLEFT FROM " +
+           FI() + " fi " + W() + A(F(true, false)) + A(E(QStringLiteral("fi"), 0)) + T() + " GROUP BY " + key +
+           ", fi.PARENT_ID, fi.PARENT_NSLEFT";
+}
+
+QString TFolderQueryTexts::GetRangeDistributionQuery(const QStringList& pIntervalConditions) const
+{
+    QString sums;
+    for (const QString& given : pIntervalConditions) {
+        const QString condition = given.trimmed().isEmpty() ? QStringLiteral("1=1") : given;
+        for (const char* value : {"fi.C_REAL_SIZE", "fi.C_ALLOCATED_SIZE", "1"})
+            sums += ", sum(CASE WHEN " + condition + " THEN " + QLatin1String(value) + " ELSE 0 END)";
+    }
+    return "SELECT fi.PARENT_ID, fi.PARENT_NSLEFT" + sums + " FROM " + FI() + " fi " + W() +
+           A(E(QStringLiteral("fi"), 0)) + A(F(true, false)) + T() + " GROUP BY fi.PARENT_ID, fi.PARENT_NSLEFT";
+}
+
 QString TFolderQueryTexts::GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,
                                                 TDateTime pLastChangeDate,
                                                 const TSearchOptionCollectionHM* pSearchOptions) const

@@ -160,6 +160,16 @@ public:
     // once and run with batch after batch.
     QString GetFilesOfFoldersStatement(int pMarkers,
                                        TFileTextColumns pTexts = {fc_owner, fc_annotation}) const;
+    // The grouped statistics of every folder of the range at once, each
+    // row as GetFileTypesQuery (or GetUsersQuery) of the folder's own files
+    // gives it, with PARENT_ID and PARENT_NSLEFT appended; grouped by the
+    // key first, so that the rows of one folder come in the order its own
+    // statement gives them.
+    QString GetRangeGroupedTotalsQuery(bool pOwners) const;
+    // The classes of a distribution for every folder of the range at once:
+    // PARENT_ID, PARENT_NSLEFT, then for each class condition the sums of
+    // size and allocated size and the count of files.
+    QString GetRangeDistributionQuery(const QStringList& pIntervalConditions) const;
     // Totals of one class of a distribution; pIntervalCondition is the
     // class's condition on its column (the distribution builds it).
     QString GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,

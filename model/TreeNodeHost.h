@@ -226,6 +226,9 @@ public:
     // give no rows.
     virtual TNodeTotals QueryExtensionTotals(const TBaseDataHM* node) = 0;
     virtual TNodeTotals QueryOwnerTotals(const TBaseDataHM* node) = 0;
+    // Whether the two read the database (a program that shows statistics):
+    // a reader of a whole branch reads them in bulk only then.
+    virtual bool ReadsNodeTotals() { return false; }
     // The root as the charts and exports see it; none without.
     virtual IHierarchicalRoot* HierarchicalRoot(const TCustomRootData* root) = 0;
     // ---- Metadata ----

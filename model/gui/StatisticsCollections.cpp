@@ -1,10 +1,13 @@
 
 #include "StatisticsCollections.h"
 
+#include "Dialog.h"
 #include "DuplicateFileGroup.h"
+#include "Exceptions.h"
 #include "FileCollectionHM.h"
 #include "FolderDataHM.h"
 #include "NodeQueryTexts.h"
+#include "NodeReads.h"
 #include "RecordSetFieldRow.h"
 #include "StatisticsRow.h"
 
@@ -118,4 +121,30 @@ TNodeTotals TExtensionTotalsRead::Read(const TDBConnectionPtr& pConnection) cons
         totals.append({data.Key(), data.SizeRecord()});
     }
     return totals;
+}
+
+namespace {
+template <typename TCollection>
+TNodeTotals ReadTotals(const TBaseDataHM* pNode, const TSearchOptionCollectionHM* pFilter)
+{
+    TNodeTotals totals;
+    INodeReads* reads = pNode ? NodeReadsOf(pNode->GetRoot()) : nullptr;
+    if (!reads)
+        return totals;
+    try {
+        TCollection rows(reads->NodeConnection(), pNode, pNode->GetPreviousSizesTime(), pFilter);
+        while (const std::unique_ptr<TSpecifiedDataHM> row = rows.GetNextData())
+            totals.append({row->Key(), row->SizeRecord()});
+    } catch (const Exception& e) {
+        TDialog::ShowError(e, pNode->GetFullPath());
+        totals.clear();
+    }
+    return totals;
+}
+} // namespace
+
+TNodeTotals ReadNodeTotals(const TBaseDataHM* pNode, bool pOwners, const TSearchOptionCollectionHM* pFilter)
+{
+    return pOwners ? ReadTotals<TUserDataCollectionHM>(pNode, pFilter)
+                   : ReadTotals<TFileTypDataCollectionHM>(pNode, pFilter);
 }

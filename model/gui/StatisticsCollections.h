@@ -77,3 +77,9 @@ public:
 private:
     QString fStatement;
 };
+
+// Every row of a node's statistics per extension (or per owner) as key and
+// totals, as the window's lists show them: read on the root's connection at
+// the node's point in time with the filter given. A database error is shown
+// and gives no rows.
+TNodeTotals ReadNodeTotals(const TBaseDataHM* pNode, bool pOwners, const TSearchOptionCollectionHM* pFilter);

@@ -3,6 +3,7 @@
 #include "ScannedTree.h"
 
 #include "BulkBranchReads.h"
+#include "DBConnection.h"
 #include "ExportOptions.h"
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -28,18 +30,23 @@ namespace {
 struct TEntry {
     std::string Path; // a trailing '/' makes a folder
     int Size;
+    int AgeDays = 0; // a file's last write this many days ago
 };
 
 class TLevelsTree {
 public:
     explicit TLevelsTree(const std::vector<TEntry>& pEntries) : fTop(TestEnv::makeTempDir("levels"))
     {
-        for (const auto& [path, size] : pEntries) {
+        for (const auto& [path, size, age] : pEntries) {
             const std::filesystem::path full = fTop.toStdString() + '/' + path;
-            if (path.ends_with('/'))
+            if (path.ends_with('/')) {
                 std::filesystem::create_directories(full);
-            else
-                std::ofstream(full) << std::string(size, 'x');
+                continue;
+            }
+            std::ofstream(full) << std::string(size, 'x');
+            if (age > 0)
+                std::filesystem::last_write_time(full, std::filesystem::file_time_type::clock::now() -
+                                                           std::chrono::hours(24 * age));
         }
     }
     ~TLevelsTree() { QDir(fTop).removeRecursively(); }
@@ -89,6 +96,32 @@ std::vector<TEntry> OrderEntries()
             {"small_dir/", 0},          {"small_dir/s_file.txt", 20}, {"big_dir/", 0},
             {"big_dir/by_inner.txt", 1000}, {"big_dir/bx_inner.txt", 4000}, {"big_dir/sub_dir/", 0},
             {"big_dir/sub_dir/z_file.txt", 100}, {"mid_dir/", 0},       {"mid_dir/m_file.txt", 1000}};
+}
+
+// Files of several extensions (one of them in capitals, some without) and
+// ages far from the bounds of the age classes, in folders three deep, with
+// an empty folder and a folder of files only.
+std::vector<TEntry> StatisticsEntries()
+{
+    return {{"top.txt", 10, 3},      {"top", 20, 100},         {"s1/", 0},
+            {"s1/a.TXT", 300, 500},  {"s1/b.txt", 40, 3},      {"s1/c.bin", 5000, 1000},
+            {"s1/t1/", 0},           {"s1/t1/d.bin", 60, 100}, {"s1/t1/u1/", 0},
+            {"s1/t1/u1/e.log", 7, 3}, {"s1/t2/", 0},           {"s2/", 0},
+            {"s2/f.log", 800, 1000}, {"s2/g", 9, 500}};
+}
+
+// A tree of the given number of folders, one file in each, for counting
+// statements: ten folders at the top, the rest below them.
+std::vector<TEntry> FoldersEntries(int pFolders)
+{
+    std::vector<TEntry> entries;
+    for (int i = 0; i < pFolders; ++i) {
+        const std::string folder =
+            i < 10 ? "p" + std::to_string(i) + "/" : "p" + std::to_string(i % 10) + "/q" + std::to_string(i) + "/";
+        entries.push_back({folder, 0});
+        entries.push_back({folder + "f" + std::to_string(i % 3) + (i % 2 ? ".txt" : ".bin"), 10 + i, 1 + i % 800});
+    }
+    return entries;
 }
 
 // The names in the order a report first mentions them (a missing one first).
@@ -166,7 +199,14 @@ protected:
             written = exporter->Export(start, file, TRecursionLevel::AllFiles(), nullptr, nullptr);
         }
         EXPECT_TRUE(written);
-        return QString::fromUtf8(ReadAll(file))
+        return WithoutWritingTime(file);
+    }
+
+    // The report read back without the report's date and each element's
+    // "current date", both the time of writing.
+    static QByteArray WithoutWritingTime(const QString& pFile)
+    {
+        return QString::fromUtf8(ReadAll(pFile))
             .remove(QRegularExpression(QStringLiteral("<Date>[^<]*</Date>")))
             .remove(QRegularExpression(QStringLiteral("<CurrentData>[^<]*</CurrentData>")))
             .toUtf8();
@@ -315,6 +355,83 @@ TEST_P(BulkExportTest, TextCsvAndHtmlReportsListEachFoldersChildrenAsTheTreeSort
                     EXPECT_EQ(FirstMentions(report, names), names);
             }
         }
+    }
+}
+
+TEST_P(BulkExportTest, TheXMLReportsLeafStatisticsReadInBulkAreThoseEachLeafReadsItself)
+{
+    const TLevelsTree tree(StatisticsEntries());
+    TScannedTree scan(tree.Top(), GetParam());
+    if (!scan.Unavailable().isEmpty())
+        GTEST_SKIP() << scan.Unavailable().toStdString();
+    ASSERT_TRUE(scan.Error().isEmpty()) << scan.Error().toStdString();
+    scan.Host().ReadsTotals = true;
+
+    // At the full level the leaves are files nodes and empty folders; one
+    // level deep they are folders that sum everything below them.
+    TRecursionLevel oneDeep = TRecursionLevel::Full();
+    oneDeep.Value = 1;
+    for (const TRecursionLevel& level : {TRecursionLevel::Full(), oneDeep}) {
+        SCOPED_TRACE(level.Value);
+        QByteArray reports[2];
+        for (const bool bulk : {false, true}) {
+            scan.Reload();
+            THRMXMLExport exporter;
+            exporter.SetBulkReads(bulk);
+            const QString file = fOut + "/statistics.xml";
+            ASSERT_TRUE(exporter.Export(scan.Top(), file, level, nullptr, nullptr));
+            reports[bulk] = WithoutWritingTime(file);
+        }
+        EXPECT_EQ(reports[true].toStdString(), reports[false].toStdString());
+        // The leaves carry their statistics: extensions, the files without
+        // one, owners and files of several ages.
+        const QByteArray& report = reports[true];
+        for (const char* text : {"<TExtensionSizeArray>", "name=\".bin\"", "name=\".txt\"", "name=\".\"",
+                                 "<TUserSizeArray>", "<FileAgeDistribution"})
+            EXPECT_TRUE(report.contains(text)) << text;
+        const QRegularExpression ageFiles(QStringLiteral("Days_\\d+=\"([1-9]\\d*)\""));
+        EXPECT_TRUE(ageFiles.match(QString::fromUtf8(report)).hasMatch()) << report.toStdString();
+    }
+}
+
+TEST_P(BulkExportTest, AWholeTreeReportRunsAsManyStatementsForATenfoldTreeAndSortsTheTreeOnce)
+{
+    qint64 statements[2][2] = {};
+    for (const int folders : {100, 1000}) {
+        const TLevelsTree tree(FoldersEntries(folders));
+        TScannedTree scan(tree.Top(), GetParam());
+        if (!scan.Unavailable().isEmpty())
+            GTEST_SKIP() << scan.Unavailable().toStdString();
+        ASSERT_TRUE(scan.Error().isEmpty()) << scan.Error().toStdString();
+        scan.Host().ReadsTotals = true;
+        const bool large = folders == 1000;
+        for (const bool xml : {true, false}) {
+            SCOPED_TRACE(std::to_string(folders) + (xml ? " folders, XML" : " folders, CSV"));
+            scan.Reload();
+            const QString file = fOut + (xml ? "/count.xml" : "/count.csv");
+            const int sorts = scan.Host().View.SortsDone;
+            const qint64 before = TDBConnection::MainThreadStatements();
+            bool written = false;
+            // Each as the window and automation write a full branch.
+            if (xml) {
+                THRMXMLExport exporter;
+                written = exporter.Export(scan.Top(), file, TRecursionLevel::Full(), nullptr, nullptr);
+            } else {
+                TCSVExport exporter;
+                written = exporter.Export(scan.Top(), file, TRecursionLevel::Full(), nullptr, nullptr);
+            }
+            statements[xml][large] = TDBConnection::MainThreadStatements() - before;
+            ASSERT_TRUE(written);
+            // The window's tree takes the levels the walk loads and sorts
+            // itself once, not after each of them.
+            EXPECT_LE(scan.Host().View.SortsDone - sorts, 1);
+            EXPECT_GT(ReadAll(file).count(large ? "q999" : "q99"), 0);
+        }
+    }
+    for (const bool xml : {true, false}) {
+        SCOPED_TRACE(xml ? "XML" : "CSV");
+        EXPECT_EQ(statements[xml][true], statements[xml][false]);
+        EXPECT_LE(statements[xml][true], 10);
     }
 }
 

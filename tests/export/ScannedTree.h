@@ -11,6 +11,7 @@
 #include "NodeReads.h"
 #include "OptionsTreeNodeHost.h"
 #include "RootList.h"
+#include "StatisticsCollections.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
 #include "TreeNodeHost.h"
@@ -22,10 +23,48 @@
 
 #include <memory>
 
+// The tree as the window's sorts: a sort asked for while an update runs
+// happens once when the outermost update ends. Counts the sorts done.
+class TSortingNodeTree : public TMemoryNodeTree {
+public:
+    void BeginUpdate() override { ++fUpdates; }
+    void EndUpdate() override
+    {
+        if (fUpdates > 0 && --fUpdates == 0 && fPending) {
+            fPending = false;
+            ++SortsDone;
+        }
+    }
+    void SortTree() override
+    {
+        if (fUpdates > 0)
+            fPending = true;
+        else
+            ++SortsDone;
+    }
+    int SortsDone = 0;
+
+private:
+    int fUpdates = 0;
+    bool fPending = false;
+};
+
 class TScannedTreeHost : public TOptionsTreeNodeHost {
 public:
     INodeTree* RootTree(const TCustomRootData*) override { return &View; }
-    TMemoryNodeTree View;
+    // With ReadsTotals, the nodes read their extension and owner statistics
+    // from the database, as in the window.
+    TNodeTotals QueryExtensionTotals(const TBaseDataHM* pNode) override
+    {
+        return ReadsTotals ? ReadNodeTotals(pNode, false, SearchFilter()) : TNodeTotals();
+    }
+    TNodeTotals QueryOwnerTotals(const TBaseDataHM* pNode) override
+    {
+        return ReadsTotals ? ReadNodeTotals(pNode, true, SearchFilter()) : TNodeTotals();
+    }
+    bool ReadsNodeTotals() override { return ReadsTotals; }
+    TSortingNodeTree View;
+    bool ReadsTotals = false;
 };
 
 class TScannedTree {
@@ -87,6 +126,7 @@ public:
     TFolderDataHM* Top() const { return fTop.get(); }
     TCustomRootData* Root() const { return fRoots ? (*fRoots)[0] : nullptr; }
     TMemoryNodeTree& View() { return fHost.View; }
+    TScannedTreeHost& Host() { return fHost; }
     TGUIDataBase* Database() const { return fDatabase.get(); }
 
 private:

@@ -336,6 +336,7 @@ public:
     // ---- IDirTreeHost ----
     void SetCurrentRoot(TCustomRootData* pRoot) override;
     void RefreshStatusAndOverview() override;
+    void SelectionLeft() override;
     void ShowStatusText(int pPanel, const QString& pText) override { ShowStatusPanelText(pPanel, pText); }
     void ReloadAllRoots() override;
     std::unique_ptr<IKovProgressControl> CreateProgress() override;
@@ -625,6 +626,8 @@ public:
     std::function<int(TFileSearchDLG& pDialog)> ExecFileSearchDialog;
     // After the filter changed: queued work stops, every root is read again.
     void SearchFilterChanged(bool pForceReload);
+    // "Deactivate Filter" is enabled while a filter is active.
+    void UpdateClearFileSearchAction();
     // ---- tree check marks and drops ----
     void CheckStatesChanged() override;
     // Only while a taker is set, never in restricted mode.
@@ -880,6 +883,8 @@ public:
     QMenu* FileMenu = nullptr;
     QMenu* ExportMenu = nullptr;
     QMenu* BranchMenu = nullptr;
+    // The exports of the folder selected in the tree.
+    QMenu* BranchExportMenu = nullptr;
     QMenu* ExpandMenu = nullptr;
     QMenu* ScanMenu = nullptr;
     QMenu* ViewMenu = nullptr;

@@ -450,6 +450,13 @@ void TMainForm::RefreshStatusAndOverview()
     UpdateStatusBar();
 }
 
+void TMainForm::SelectionLeft()
+{
+    // The Details list fills only when empty: it shows the new node on
+    // this tab or on the next one shown.
+    ClearDetailsList();
+}
+
 void TMainForm::ReloadAllRoots()
 {
     fRoots->ReloadAllRoots(true, true);

@@ -1062,6 +1062,9 @@ private:
     TKovGlobalOptionsPtr<TGlobalOptionsHM> fOwnedOptions;
     std::unique_ptr<THarrowmereController> fController;
     std::shared_ptr<THarrowmereVTPresenter> fPresenter;
+    // The folder whose level the Details list waits for (its files are
+    // listed meanwhile); compared, never used.
+    const TFolderDataHM* fDetailsAwaitLevel = nullptr;
     std::unique_ptr<TSimilarFoldersTab> fSimilarFolders;
     std::unique_ptr<TChartTabs> fChartTabs;
     std::unique_ptr<TMainTreeNodeHost> fTreeNodeHost;

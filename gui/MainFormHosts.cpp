@@ -454,6 +454,7 @@ void TMainForm::SelectionLeft()
 {
     // The Details list fills only when empty: it shows the new node on
     // this tab or on the next one shown.
+    fDetailsAwaitLevel = nullptr;
     ClearDetailsList();
 }
 

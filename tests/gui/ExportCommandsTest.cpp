@@ -420,7 +420,8 @@ TEST_F(ExportCommands, TheRootsReportChartsTheRootAndTheBranchHasItsOwnMenu)
         seen << TSeen{pRequest.Folder, form->Controller()->GetCurrentFolder(), int(pRequest.Images.size())};
         return true;
     });
-    const bool root = form->Export(top, cmHTML, base + "/root.html");
+    AnswerFileDialog(base + "/root.html", "html");
+    const bool root = form->Export(top, cmHTML);
     AnswerFileDialog(base + "/branch.html", "html");
     Action("HTMLSubfolderExportAction")->trigger();
     TMainForm::RegisterReportWriters();

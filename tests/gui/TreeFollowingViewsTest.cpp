@@ -63,14 +63,16 @@ TEST_F(TreeFollowingViews, TheDetailsListShowsTheSelectedFolderOnItsPageAndAfter
     ShowDetails();
     ASSERT_TRUE(DetailsNames().contains("share")) << DetailsNames().join(',').toStdString();
     Select(Child("share"));
-    EXPECT_EQ(DetailsNames(), QStringList({"a.txt", "b.txt", "sub"}));
+    // The folder's own level is read first; the list fills when it is there.
+    EXPECT_TRUE(WaitFor([&] { return DetailsNames() == QStringList({"a.txt", "b.txt", "sub"}); }))
+        << DetailsNames().join(',').toStdString();
 
     // Selected while another page is shown, listed when the page comes.
     form->MainPageControl->setCurrentIndex(TMainForm::ChartSheet);
     Select(Child("lib"));
     form->MainPageControl->setCurrentIndex(TMainForm::DetailsSheet);
-    QApplication::processEvents();
-    EXPECT_EQ(DetailsNames(), QStringList({"x.so"}));
+    EXPECT_TRUE(WaitFor([&] { return DetailsNames() == QStringList({"x.so"}); }))
+        << DetailsNames().join(',').toStdString();
 }
 
 TEST_F(TreeFollowingViews, HiddenEmptyFoldersKeepTheirFilesInEveryTotal)

@@ -499,6 +499,17 @@ TEST_P(ScanJobOnEngine, AHardLinkedFileCountsOnceWhileTheRootTracksLinks)
     ASSERT_EQ(::stat(QFile::encodeName(tree + "/one/big.bin").constData(), &st), 0);
     const qint64 allocated = qint64(st.st_blocks) * 512;
     MakeRoot();
+    // The flag is read from the row as the service reads it: in the
+    // database's own dialect.
+    const TDBType engine = GetParam();
+    TRootOptions::SetSource([engine] {
+        TRootOptionValues values;
+        values.DBType = engine;
+        return values;
+    });
+    struct TPutBack {
+        ~TPutBack() { TRootOptions::SetSource(nullptr); }
+    } putBack;
     const QString top = "SELECT %1 FROM " + Prefix + "FOLDERS WHERE PARENT_ID is null";
     for (const bool track : {true, false}) {
         SCOPED_TRACE(track ? "tracked" : "untracked");
@@ -518,8 +529,9 @@ TEST_P(ScanJobOnEngine, AHardLinkedFileCountsOnceWhileTheRootTracksLinks)
                   times * tenMB);
         EXPECT_EQ(Value("SELECT sum(C_REAL_SIZE) FROM " + Prefix + "FILES WHERE DELETION_TIME is null").toLongLong(),
                   times * tenMB);
-        if (track)
+        if (track) {
             EXPECT_EQ(FileColumn("third.bin", "C_HARDLINKS").toInt(), 3);
+        }
         EXPECT_EQ(RootValue("TOTAL_FILES").toInt(), 3);
     }
 }

@@ -29,6 +29,8 @@ IOptionsUIPtr THarrowmereController::GetOptionsUI()
 
 IHierarchicalElement* THarrowmereController::GetCurrentFolder()
 {
+    if (fExported)
+        return fExported;
     return fForm->SelectedTreeNodeData();
 }
 

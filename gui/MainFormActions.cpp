@@ -82,6 +82,7 @@ void TMainForm::CreateMainActions()
     FileMenu = menu("FileMenu", tr("&File"));
     ExportMenu = menu("ExportMenu", tr("&Export"));
     BranchMenu = menu("BranchMenu", tr("&Branch"));
+    BranchExportMenu = menu("BranchExportMenu", tr("Export &Selected Folder"));
     ExpandMenu = menu("ExpandMenu", tr("E&xpand"));
     ScanMenu = menu("ScanMenu", tr("S&can"));
     ViewMenu = menu("ViewMenu", tr("&View"));
@@ -320,6 +321,14 @@ void TMainForm::BuildMainMenu()
     ExpandMenu->addSeparator();
     ExpandMenu->addActions({fDirTree->ExpandBySizeAction, fDirTree->ExpandSetMinSizeAction});
     BranchMenu->addMenu(ExpandMenu);
+    // File > Export writes the whole root: the selected folder has its own.
+    BranchMenu->addSeparator();
+    EmptyMenu(BranchExportMenu);
+    BranchExportMenu->addActions({CopySubfolderToClipboardAction, TextSubfolderExportAction, CSVSubfolderExportAction,
+                                  ExcelSubfolderExportAction, HTMLSubfolderExportAction, PDFSubFolderExportAction});
+    BranchExportMenu->addSeparator();
+    BranchExportMenu->addAction(PrintSubfolderAction);
+    BranchMenu->addMenu(BranchExportMenu);
 
     EmptyMenu(ScanMenu);
     ScanMenu->addAction(ScanAction);

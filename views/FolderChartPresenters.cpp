@@ -6,6 +6,7 @@
 #include "ChartColorConversion.h"
 #include "GlobalOptionsHM.h"
 #include "GraphicsUtils.h"
+#include "SizeData.h"
 
 #include <QLocale>
 
@@ -28,6 +29,18 @@ TSizeFormat ChartSizeFormat(const IHierarchicalElement* pElement)
     }
     format.IncludeUnit = iuAlways;
     return format;
+}
+
+// The element's share of the shown folder's value of the view type, as the
+// tree gives it; empty without a whole to share.
+QString ShareOfFolder(const TBaseDataHM* pElement, const TBaseDataHM* pFolder, TViewType pViewType,
+                      const TSizeFormat& pFormat)
+{
+    const qint64 whole = pFolder ? pFolder->GetPlainSizeValue(pViewType) : 0;
+    if (whole <= 0)
+        return QString();
+    const double share = 100.0 * double(pElement->GetPlainSizeValue(pViewType)) / double(whole);
+    return TSizeData::FormatPercent(share, pFormat.Decimals, pFormat.IncludeUnit);
 }
 } // namespace
 
@@ -274,8 +287,13 @@ void THRMFolderBarChartPresenter::FillSeries()
                             : element->GetFormattedValue(viewType, fSizeFormat);
             if (labels) {
                 label = name + u'\n' + element->GetFormattedString(viewType, fSizeFormat);
-                if (!percent)
-                    label = QStringLiteral("%1 (%2)").arg(label, element->GetFormattedString(vt_Percent, fSizeFormat));
+                // A count of files goes with its share of the folder's
+                // files; a size with the share the percent column gives.
+                const QString share = percent            ? QString()
+                                      : viewType == vt_Files ? ShareOfFolder(element, folder, vt_Files, fSizeFormat)
+                                                             : element->GetFormattedString(vt_Percent, fSizeFormat);
+                if (!share.isEmpty())
+                    label = QStringLiteral("%1 (%2)").arg(label, share);
             }
             legend = ShortName(element);
         }

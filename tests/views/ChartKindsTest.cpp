@@ -424,6 +424,24 @@ TEST_P(ChartKindsTest, EachKindShowsTheScannedFolder)
     }
 }
 
+// In the files view a bar's share is of the folder's files, as the tree
+// gives it, not of its bytes.
+TEST_P(ChartKindsTest, TheFolderBarsShareTheFilesInTheFilesView)
+{
+    options.Get()->SetViewType(vt_Files);
+    TKovBarChart chart;
+    THRMFolderBarChartPresenter presenter(&chart);
+    presenter.ApplyUserSettings();
+    presenter.UpdateChart(top);
+    chart.resize(640, 440);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    // Six files: two in music, one in tiny (by bytes 90 % and 0.1 %).
+    const QStringList labels = ReadBack(chart).Labels;
+    EXPECT_TRUE(labels.contains("music\n2 Files (33.3 %)")) << labels.join('|').toStdString();
+    EXPECT_TRUE(labels.contains("tiny\n1 Files (16.7 %)")) << labels.join('|').toStdString();
+}
+
 // More extensions than a pie can show: the error caption and text, naming
 // the folder, and no slices.
 TEST_P(ChartKindsTest, PastAThousandValuesThePieShowsTheErrorCaption)

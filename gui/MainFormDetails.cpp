@@ -298,7 +298,6 @@ void TMainForm::FillDetailsList()
     if (columns != list->Columns())
         list->SetColumns(columns);
     ApplyDetailsCheckBoxes();
-    std::unique_ptr<IKovProgressControl> progress = CreateProgress();
     TDetailsList::TFillRequest request;
     request.Selection = selection;
     request.Flat = fShowDetailsPlain;
@@ -307,7 +306,6 @@ void TMainForm::FillDetailsList()
     request.Connection = fDatabase ? fDatabase->NativeConnection() : nullptr;
     request.SearchOptions = TreeNodeHost().SearchFilter();
     request.Time = selection->GetPreviousSizesTime();
-    request.Progress = progress.get();
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     try {
         list->Fill(request);

@@ -19,6 +19,8 @@ THarrowmereController::THarrowmereController(TMainForm* pForm)
 {
     fOptionsDlgPageControlIndex = 11;
     fSearch = pForm;
+    // An export shows its progress over the window, active or not.
+    fProgressOwner = pForm;
 }
 
 IOptionsUIPtr THarrowmereController::GetOptionsUI()

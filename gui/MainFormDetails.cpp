@@ -317,7 +317,6 @@ void TMainForm::FillDetailsList()
     if (columns != list->Columns())
         list->SetColumns(columns);
     ApplyDetailsCheckBoxes();
-    std::unique_ptr<IKovProgressControl> progress = CreateProgress();
     TDetailsList::TFillRequest request;
     request.Selection = selection;
     request.Flat = fShowDetailsPlain;
@@ -326,7 +325,6 @@ void TMainForm::FillDetailsList()
     request.Connection = fDatabase ? fDatabase->NativeConnection() : nullptr;
     request.SearchOptions = TreeNodeHost().SearchFilter();
     request.Time = selection->GetPreviousSizesTime();
-    request.Progress = progress.get();
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     try {
         list->Fill(request);

@@ -241,9 +241,17 @@ void THRMFolderPieChartPresenter::ChartKey(IKovKeyEvent& pEvent)
 
 void THRMFolderBarChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
 {
-    THRMFoldersBaseChartPresenter::UpdateChart(pFolder);
-    fChart->SetSeriesTitle(ViewTypeCaption(TGlobalOptionsHM::Instance()->ViewType(), false));
-    fChart->setOption(int(TChartOption::ShowCategoryAxis), true);
+    // Drawn once, with its title and axis.
+    fChart->BeginEdit();
+    try {
+        THRMFoldersBaseChartPresenter::UpdateChart(pFolder);
+        fChart->SetSeriesTitle(ViewTypeCaption(TGlobalOptionsHM::Instance()->ViewType(), false));
+        fChart->setOption(int(TChartOption::ShowCategoryAxis), true);
+    } catch (...) {
+        fChart->EndEdit();
+        throw;
+    }
+    fChart->EndEdit();
 }
 
 void THRMFolderBarChartPresenter::ApplyUserSettings()

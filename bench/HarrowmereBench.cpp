@@ -226,10 +226,8 @@ int Usage()
                  "       harrowmere-bench pump FROM TO [--root ID] [--batch N]\n"
                  "       harrowmere-bench tree FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench treemap FOLDER [--db CONNECTION-STRING]\n"
-                 "       harrowmere-bench export FOLDER --format csv|xml|html|excel [--db CONNECTION-STRING]
-"
-                 "       harrowmere-bench console-reports FOLDER [--engine firebird|mariadb]
-"
+                 "       harrowmere-bench export FOLDER --format csv|xml|html|excel [--db CONNECTION-STRING]\n"
+                 "       harrowmere-bench console-reports FOLDER [--engine firebird|mariadb]\n"
                  "       harrowmere-bench shell-list FOLDER\n"
                  "       harrowmere-bench generate FOLDER --files N --folders N [--seed N] [--min-size N]\n"
                  "                [--max-size N] [--bytes N] [--duplicates N] [--overlaps N]\n"

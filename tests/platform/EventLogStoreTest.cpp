@@ -175,7 +175,12 @@ TEST_F(EventLogStoreTest, ALogKeepsItsBoundDroppingTheOldestFirst)
     EXPECT_EQ(bounded.Count(), quint32(all.size()));
     EXPECT_EQ(numbers(bounded.ReadByPosition(2, 2)),
               (QList<quint32>{all[1].RecordNumber, all[2].RecordNumber}));
-    EXPECT_EQ(numbers(bounded.ReadByDate(all[all.size() - 2].TimeGenerated, true)).last(), written);
+    // Entries written within one tick share their time, so the query starts
+    // just before the next to last one.
+    const QList<quint32> recent =
+        numbers(bounded.ReadByDate(all[all.size() - 2].TimeGenerated.addMSecs(-1), true));
+    ASSERT_GE(recent.size(), 2);
+    EXPECT_EQ(recent.last(), written);
     // No leftovers of the rewrites beside the log.
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Application.evl"});
     // A bound below the least is raised to it; none means the default.

@@ -127,10 +127,10 @@ void TMainForm::CreateMainActions()
 
     ReloadSelectedNodeAction = MakeWindowAction(this, "ReloadSelectedNodeAction", tr("Reload Directory"));
     RemoveNodeTemporarAction = MakeWindowAction(this, "RemoveNodeTemporarAction", tr("Remove Node (temporarily)"));
-    CompressAction = MakeWindowAction(this, "CompressAction", tr("Apply NTFS &Compression"));
+    CompressAction = MakeWindowAction(this, "CompressAction", tr("Apply File System &Compression"));
     DecompressAction = MakeWindowAction(this, "DecompressAction", tr("&Decompress"));
     DecompressAction->setData(1);
-    CompressListAction = MakeWindowAction(this, "CompressListAction", tr("Apply NTFS &Compression"));
+    CompressListAction = MakeWindowAction(this, "CompressListAction", tr("Apply File System &Compression"));
     DecompressListAction = MakeWindowAction(this, "DecompressListAction", tr("&Decompress"));
     DecompressListAction->setData(1);
     AddAnnotationAction = MakeWindowAction(this, "AddAnnotationAction", tr("Edit Annotation"));
@@ -172,7 +172,7 @@ void TMainForm::CreateMainActions()
     ConfigureFileGroupsAction = MakeWindowAction(this, "ConfigureFileGroupsAction", tr("Configure File Groups"));
     DistributionOptionsAction = MakeWindowAction(this, "DistributionOptionsAction", tr("Show Distribution Options "));
 
-    EmptyRecycleBinAction = MakeWindowAction(this, "EmptyRecycleBinAction", tr("&Empty Recycle Bin"));
+    EmptyRecycleBinAction = MakeWindowAction(this, "EmptyRecycleBinAction", tr("&Empty Trash"));
     ShowHelpAction = new TShowHelpAction(this);
     ShowHelpAction->setObjectName(QStringLiteral("ShowHelpAction"));
     ShowHelpAction->setShortcut(QKeySequence(Qt::Key_F1));

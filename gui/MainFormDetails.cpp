@@ -316,6 +316,10 @@ void TMainForm::FillDetailsList()
             columns << TViewType(i);
     if (columns != list->Columns())
         list->SetColumns(columns);
+    // Until the user picks a column the list has the window's own sort, and
+    // the header says so.
+    if (list->Header()->sortIndicatorSection() < 0)
+        SortListByViewType(list, fOptions && fOptions->SortByName() ? vt_Name : CurrentViewType());
     ApplyDetailsCheckBoxes();
     TDetailsList::TFillRequest request;
     request.Selection = selection;

@@ -123,6 +123,8 @@ void TMainForm::CreateStatisticsLists()
         fTopFilesList->setColumnWidth(i, TopFilesColumns[i].Width);
         fTopFilesList->setColumnHidden(i, TopFilesColumns[i].Hidden);
     }
+    // Dates, types and headers shown whole, however the locale writes them.
+    fTopFilesList->SetFitColumnsToContents(true);
     fTopFilesList->OnDeleteKey = [this](bool pPermanently) { DeleteSelectedTopFiles(true, pPermanently); };
     fTopFilesList->OnHeaderClick = [this](int pColumn) {
         ListHeaderClick(fTopFilesList, pColumn);

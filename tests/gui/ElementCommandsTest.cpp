@@ -239,7 +239,7 @@ TEST_P(ElementCommands, TheTreesMenusMergeTheShellsVerbs)
     SelectFolder("stay");
     WithTreeMenu([&](QMenu* menu) {
         const QStringList texts = Texts(menu);
-        EXPECT_EQ(texts.mid(0, 3), QStringList({product, "Apply NTFS &Compression", "&Decompress"}))
+        EXPECT_EQ(texts.mid(0, 3), QStringList({product, "Apply File System &Compression", "&Decompress"}))
             << texts.join('|').toStdString();
         EXPECT_TRUE(texts.contains("&Open"));
         EXPECT_TRUE(texts.contains("&Delete"));

@@ -207,7 +207,7 @@ TEST_F(MenusTest, TheMenuBarHoldsTheCommandsInTheirOrderWithCaptionsAndShortcuts
         "&Tools > &Show Previous Scan Sizes",
         "&Tools > &Deactivate Previous Sizes",
         "&Tools > -",
-        "&Tools > &Empty Recycle Bin",
+        "&Tools > &Empty Trash",
         "&Tools > -",
         "&Tools > O&ptions...",
         "S&earch / Filter",

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include <ibase.h>
 
@@ -199,6 +200,13 @@ bool TDBConnection::Stopping()
 
 // ---------------------------------------------------------------- connection
 
+namespace {
+
+// Static initialisation runs on the main thread.
+const std::thread::id gMainThreadId = std::this_thread::get_id();
+
+} // namespace
+
 TDBConnectionPtr TDBConnection::Create(const QString& connectionString)
 {
     return TDBConnectionPtr(new TDBConnection(connectionString));
@@ -213,6 +221,11 @@ TDBConnection::TDBConnection(const QString& connectionString)
 TDBConnection::~TDBConnection()
 {
     NoteClosed();
+    // A worker thread that ends after the application object is gone may do so
+    // while the process exits and Qt's table of connections is torn down: its
+    // connections are left to the process's end.
+    if (!QCoreApplication::instance() && std::this_thread::get_id() != gMainThreadId)
+        return;
     // Removing the last reference closes the connection. This may run while
     // the thread ends, after Qt has let go of it, so the connection is not
     // looked up by thread here.

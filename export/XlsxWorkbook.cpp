@@ -323,9 +323,11 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError, quint32* pEr
             const int error = errno;
             return fail(QString::fromLocal8Bit(std::strerror(error)), error);
         }
-        ::close(fd);
         temporaryName = QFile::decodeName(pattern);
+        // Known as unfinished while it is still held open, so that a stop
+        // signal from now on removes it.
         unfinished.emplace(temporaryName);
+        ::close(fd);
     }
     const QByteArray temporaryPath = QFile::encodeName(temporaryName);
 

@@ -52,7 +52,8 @@ protected:
         form->ClearDetailsList();
         form->FillDetailsList();
         list = form->DetailsList();
-        ASSERT_GT(list->RowCount(), 0);
+        // The list fills again once the tree has read the folder.
+        ASSERT_TRUE(WidgetTest::WaitFor([&] { return list->RowCount() > 0 && !top->IsExpanding(); }));
     }
     void TearDown() override
     {

@@ -9,6 +9,7 @@
 #include "GlobalOptions.h"
 #include "Hashes.h"
 #include "HierarchicalEnumerator.h"
+#include "MimeTypeNames.h"
 #include "OfficeMetadata.h"
 #include "OlePropertySet.h"
 #include "Path.h"
@@ -110,7 +111,7 @@ QVariant ShellColumn(const QString& pPath, TViewType pViewType)
         const QFileInfo fileInfo(pPath);
         if (fileInfo.isDir())
             return QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
-        return QMimeDatabase().mimeTypeForFile(fileInfo, QMimeDatabase::MatchExtension).comment();
+        return MimeTypeOfFileName(fileInfo.fileName()).comment();
     }
     case vt_OfficeAuthor: {
         const QString author =

@@ -21,6 +21,8 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -71,10 +73,26 @@ bool IsSameOrBelow(const QByteArray& path, const QByteArray& folder)
 
 } // namespace
 
+class TFileSystemEnumerator::TLinkedFiles {
+public:
+    // True the first time the file is met in the walk.
+    bool FirstSight(quint64 pDevice, quint64 pInode)
+    {
+        const std::lock_guard guard(fLock);
+        return fSeen.insert({pDevice, pInode}).second;
+    }
+
+private:
+    std::mutex fLock;
+    std::set<std::pair<quint64, quint64>> fSeen;
+};
+
 TFileSystemEnumerator::TFileSystemEnumerator(const QString& path,
                                              const THierarchicalEnumeratorOptions& options)
     : TBaseVisualHierarchicalEnumerator(options), fPath(path)
 {
+    if (options.Flags.Contains(heoTrackHardLinksAndADS))
+        fLinkedFiles = std::make_shared<TLinkedFiles>();
     if (path.isEmpty())
         throw EInvalidArgumentValue(QStringLiteral("pPath"), path,
                                     QStringLiteral("no qualified path identifier"));
@@ -86,7 +104,7 @@ TFileSystemEnumerator::TFileSystemEnumerator(const TFileSystemEnumerator& parent
     : TBaseVisualHierarchicalEnumerator(parent.fOptions), fRawPath(rawPath), fRootPath(parent.fRootPath),
       fRootDevice(parent.fRootDevice),
       fParentWasSymLink(parent.fEntry.IsSymLink() || parent.fEntry.IsMountRoot),
-      fIdentity(std::move(identity))
+      fIdentity(std::move(identity)), fLinkedFiles(parent.fLinkedFiles)
 {
     fPath = FileNames::Decode(rawPath);
 }
@@ -153,6 +171,7 @@ TFileSystemEnumeratorPtr TFileSystemEnumerator::Clone() const
     clone->fRootPath = fRootPath;
     clone->fRootDevice = fRootDevice;
     clone->fIdentity = fIdentity;
+    clone->fLinkedFiles = fLinkedFiles;
     return clone;
 }
 
@@ -216,6 +235,7 @@ bool TFileSystemEnumerator::Next()
 {
     fFullPath.clear();
     fADSSize = -1;
+    fFirstLink.reset();
 
     if (fSingleObjectOnly && fSingleObjectDone) {
         Reset();
@@ -383,12 +403,19 @@ void TFileSystemEnumerator::CalculateObjectSize(ISizeData& sizeData)
     sizeData.SetCDSectors(static_cast<qint32>(qMin<qint64>(sectors, INT_MAX)));
     sizeData.SetHardlinks(1);
     if (track && !folder && fEntry.HardLinks >= 2) {
-        // A file's storage is shared among its links, so that a tree holding
-        // all of them counts it once.
-        const qint64 links = fEntry.HardLinks;
-        sizeData.SetHardlinks(static_cast<qint32>(links));
-        allocated /= links;
-        wasted /= links;
+        // A file takes its space once, as du counts it: the first of its
+        // links met in the walk holds its sizes, every other link none. (A
+        // share of the space per link would count a file whose other links
+        // lie outside the tree only in part, and its length in full.)
+        sizeData.SetHardlinks(static_cast<qint32>(qMin<quint32>(fEntry.HardLinks, INT_MAX)));
+        if (!fFirstLink)
+            fFirstLink = !fLinkedFiles || fLinkedFiles->FirstSight(fEntry.Device, fEntry.Inode);
+        if (!*fFirstLink) {
+            sizeData.SetSize(0);
+            sizeData.SetCDSectors(0);
+            allocated = 0;
+            wasted = 0;
+        }
     }
     sizeData.SetAllocated(allocated);
     sizeData.SetWasted(wasted);

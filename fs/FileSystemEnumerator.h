@@ -104,6 +104,11 @@ public:
     QString RootPath() const { return fRootPath; }
 
 private:
+    // The files of several links met in one walk (device and inode): the
+    // first link met carries the file's sizes, the others none, so that a
+    // tree counts a file once however many of its names it holds.
+    class TLinkedFiles;
+
     struct TFolderIdentity {
         quint64 Device = 0;
         quint64 Inode = 0;
@@ -135,6 +140,10 @@ private:
     quint64 fRootDevice = 0;
     std::optional<bool> fParentWasSymLink;
     TFolderIdentityPtr fIdentity; // the folder listed and the folders above it in this walk
+    // Shared by every enumerator of the walk while hard links are tracked.
+    std::shared_ptr<TLinkedFiles> fLinkedFiles;
+    // Whether the current entry is the first link met of its file (asked once).
+    std::optional<bool> fFirstLink;
 
     std::unique_ptr<TFolderReader> fReader;
     TFolderEntry fEntry;

@@ -1,12 +1,12 @@
 #include "SizeArrays.h"
 
 #include "Exceptions.h"
+#include "MimeTypeNames.h"
 #include "SizeDisplaySettings.h"
 #include "SizeIncrease.h"
 #include "UserAccounts.h"
 
 #include <QFileInfo>
-#include <QMimeDatabase>
 
 #include <mutex>
 
@@ -94,9 +94,7 @@ QString TExtensionSizeArray::GetFormattedString(const QString& key, TViewType vi
     case vt_FileType: {
         if (key.isEmpty() || key == QLatin1String("."))
             return QString();
-        static QMimeDatabase mimeDatabase;
-        const QMimeType type = mimeDatabase.mimeTypeForFile("file" + key, QMimeDatabase::MatchExtension);
-        return type.isDefault() ? QString() : type.comment();
+        return FileTypeDescriptionOfName(QStringLiteral("file") + key);
     }
     default:
         return TAssocSizeArray::GetFormattedString(key, viewType, format, defaultPercentViewType,

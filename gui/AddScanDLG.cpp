@@ -167,7 +167,7 @@ void TScanDirectoryDialog::CreateControls()
             connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
                     [this] { ListSelectionChanged(); });
     KovShellBreadCrumbBar1->installEventFilter(this);
-    PageControl->addTab(WindowsSheet, tr("Windows"));
+    PageControl->addTab(WindowsSheet, tr("Local"));
 
     // ---- Unix hosts over SSH ----
     SSHSheet = new QWidget;

@@ -42,14 +42,22 @@ void TAgentControl::AutoStartService()
         !options()->property("AutoStartService").toBool())
         return;
     quint32 result = 0;
+    QString hint;
     const quint32 state = TServiceControl::GetState(ServiceName);
     if (state == ServiceState::Stopped)
         result = TServiceControl::Start(ServiceName);
     else if (state == ServiceState::Paused)
         result = TServiceControl::Continue(ServiceName);
+    else if (state == NotInstalled) {
+        // Asked to start with the program, the agent cannot: the user learns
+        // why, and the service page lets them install it or stop asking.
+        result = state;
+        hint = tr("The scan service \"Harrowmere Agent\" is not installed on this computer, so it cannot be "
+                  "started with the program.");
+    }
     if (result == 0)
         return;
-    TDialog::ShowError(result, QString());
+    TDialog::ShowError(result, hint);
     fHost->ShowOptionsPage(ServicePage);
 }
 
@@ -103,7 +111,7 @@ QString TAgentControl::StateText(quint32 state)
         return tr("Agent paused");
     case ServiceState::Stopped:
         return tr("Agent stopped");
-    case 1060:
+    case NotInstalled:
         return tr("Agent not installed");
     case ServiceState::Unknown:
         return tr("Agent state unknown");
@@ -115,6 +123,9 @@ QString TAgentControl::StateText(quint32 state)
 TAgentControl::TMenuState TAgentControl::MenuState(quint32 state)
 {
     TMenuState m;
+    // An agent that is not installed can be neither started nor stopped.
+    if (state == NotInstalled)
+        return m;
     m.Start = state != ServiceState::Running;
     m.Pause = state == ServiceState::Running;
     m.Stop = state != ServiceState::Stopped;

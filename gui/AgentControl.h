@@ -27,6 +27,8 @@ public:
     static constexpr int MainTimerInterval = 5000;
     static constexpr int DatabasePage = 12;
     static constexpr int ServicePage = 13;
+    // The state the service manager answers for a service it does not know.
+    static constexpr quint32 NotInstalled = 1060;
     // The command tags of the Start, Pause and Stop actions.
     enum TAgentCommand { acStart = 0, acPause = 1, acStop = 2 };
     // The values of "LastServiceError".

@@ -1,5 +1,6 @@
 #include "ChartTabs.h"
 
+#include "BackgroundRead.h"
 #include "BaseDataHM.h"
 #include "BusyCursor.h"
 #include "ChartActions.h"
@@ -8,6 +9,7 @@
 #include "CheckBoxFileDialog.h"
 #include "CustomRootData.h"
 #include "DatabaseConnection.h"
+#include "GUIDataBase.h"
 #include "DateTime.h"
 #include "Dialog.h"
 #include "DirTree.h"
@@ -952,9 +954,21 @@ void TChartTabs::QueryDistributionData(IHierarchicalElement* pElement, bool pFil
     TFileAgeDistribution* distribution = folder->Distribution(pFileAges);
     if (!reads || !distribution)
         return;
-    TBusyCursor busy;
     // A class that cannot be read is logged by the reads and stays empty.
-    reads->FillDistribution(folder, distribution, pFileAges, withSubFolders, element->GetPreviousSizesTime());
+    // The classes are read on a worker, one statement each, while the
+    // window answers.
+    // A gateway of its own: the window's stays free for the main thread.
+    const TDateTime time = element->GetPreviousSizesTime();
+    TDatabaseConnection* database = fForm.Database();
+    std::unique_ptr<TGUIDataBase> own =
+        database && database->DBAccess() ? database->DBAccess()->Clone() : nullptr;
+    INodeReads* worker = own ? static_cast<INodeReads*>(own.get()) : reads;
+    TBackgroundRead::Run(&fForm,
+                         QCoreApplication::applicationName() + QStringLiteral(" - ") +
+                             (pFileAges ? tr("Age of Files") : tr("Size of Files")),
+                         [&](TBackgroundRead::TTask&) {
+                             worker->FillDistribution(folder, distribution, pFileAges, withSubFolders, time);
+                         });
 }
 
 void TChartTabs::ShowDistributionFiles(IHierarchicalElement* pElement,

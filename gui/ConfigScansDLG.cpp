@@ -329,6 +329,8 @@ void TConfigScansDLG::CreateLayout()
     for (int i = 0; i < ColumnCount; ++i)
         RootsList->header()->resizeSection(
             i, std::max(ConfigScansColumns[i].Width, RootsList->header()->sectionSizeHint(i)));
+    // The rows' dates and sizes shown whole as well.
+    RootsList->SetFitColumnsToContents(true);
     RootsList->header()->setSectionsClickable(true);
     connect(RootsList->header(), &QHeaderView::sectionClicked, this, &TConfigScansDLG::SortByColumn);
     connect(RootsList->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -151,7 +151,7 @@ QWidget* TConfigScansSettings::CreateScanOptionsPage()
     auto* layout = new QVBoxLayout(page);
     ReparsePointsCheckBox = new QCheckBox(tr("&Follow Mount Points and External Symbolic Links"), page);
     ADSIncludeCheckBox =
-        new QCheckBox(tr("&Track NTFS Alternate Data Streams and NTFS Hardlinks (slower)"), page);
+        new QCheckBox(tr("&Count hard-linked files once (and mark files with extended attributes)"), page);
     Md5CheckSumCheckBox =
         new QCheckBox(tr("Calculate &MD5 checksums for files (More accurate duplicate files)"), page);
     SimFolderCheckBox = new QCheckBox(tr("Calculate \"S&imilar Folders\" statistics"), page);

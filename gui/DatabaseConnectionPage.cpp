@@ -137,8 +137,6 @@ QString defaultChooseFile(bool create, const QString& title, const QString& prop
 
 std::function<QString(bool, const QString&, const QString&, const QString&, const QString&)>
     TDatabaseConnectionPage::ChooseDatabaseFile = defaultChooseFile;
-QString TDatabaseConnectionPage::SQLServerDownloadAddress =
-    QStringLiteral("https://www.harrowmere.com/download/sql-server-express");
 
 TDatabaseConnectionPage::TDatabaseConnectionPage(QWidget* pParent) : QWidget(pParent)
 {
@@ -184,12 +182,6 @@ TDatabaseConnectionPage::TDatabaseConnectionPage(QWidget* pParent) : QWidget(pPa
     named(ODBCButton, "BitBtn1");
     ODBCButton->setText(tr("ODBC"));
     ODBCButton->setToolTip(tr("Opens the ODBC configuration dialog"));
-    MSDEUrlLabel = new QLabel(QStringLiteral("<a href=\"#\">%1</a>")
-                                  .arg(tr("Download free &MS SQL Server 2012 Express").remove('&')),
-                              DatabaseSystemGroupBox);
-    named(MSDEUrlLabel, "MSDEUrlLabel");
-    MSDEUrlLabel->setToolTip(
-        tr("Click here to download and install a free version of MS SQL Server 2012 Express"));
 
     auto* serverRow = new QHBoxLayout;
     serverRow->addWidget(SQLServerComboBox, 1);
@@ -203,7 +195,6 @@ TDatabaseConnectionPage::TDatabaseConnectionPage(QWidget* pParent) : QWidget(pPa
     systemForm->addRow(typeLabel, DBTypeComboBox);
     systemForm->addRow(SQLServerLabel, serverRow);
     systemForm->addRow(DatabaseLabel, databaseRow);
-    systemForm->addRow(MSDEUrlLabel);
 
     // ---- Connection String
     auto* stringGroup = new QGroupBox(tr("Connection String"), this);
@@ -272,8 +263,6 @@ TDatabaseConnectionPage::TDatabaseConnectionPage(QWidget* pParent) : QWidget(pPa
     connect(ODBCButton, &QToolButton::clicked, this, [this] { ConfigureODBC(); });
     connect(TestConnectionButton, &QPushButton::clicked, this,
             [this] { TestConnection(false, ButtonTestTimeout); });
-    connect(MSDEUrlLabel, &QLabel::linkActivated, this,
-            [] { TDialog::OpenAddress(SQLServerDownloadAddress); });
     // The lists are asked for when they drop down (servers once, MySQL every
     // time, as its list of databases changes with the server's port).
     SQLServerComboBox->installEventFilter(this);
@@ -374,8 +363,14 @@ void TDatabaseConnectionPage::ApplyLayout(TDBType pKind)
     if (DatabasesComboBox->isVisibleTo(this) && !lastDatabase.isEmpty())
         DatabasesComboBox->setEditText(lastDatabase);
 
+    // Only these engines offer a choice of how to log in; the others always
+    // take a user name and password, so the choice is not shown for them.
     const bool windows = pKind == MS_SQL_SERVER || pKind == MS_ACCESS;
     WindowsAuthenticationRadioButton->setEnabled(windows);
+    WindowsAuthenticationRadioButton->setVisible(windows);
+    SQLServerAuthenticationRadioButton->setVisible(windows);
+    SQLServerAuthenticationRadioButton->setText(pKind == MS_SQL_SERVER ? tr("&SQL Server authentication")
+                                                                      : tr("&User name and password"));
     (windows ? WindowsAuthenticationRadioButton : SQLServerAuthenticationRadioButton)->setChecked(true);
     UpdateLoginControls();
 }
@@ -403,7 +398,6 @@ void TDatabaseConnectionPage::DisableCreateNewDatabase()
 {
     fAllowCreateNewDatabase = false;
     CreateNewDBButton->hide();
-    MSDEUrlLabel->hide();
 }
 
 void TDatabaseConnectionPage::DBTypeChanged()
@@ -432,8 +426,6 @@ void TDatabaseConnectionPage::LoadPage(const QString& pMainConnectionString)
         options() && options()->ConnectionStrings() ? options()->ConnectionStrings()->Strings : QStringList();
     fUseSecondaryConnectionString = false;
     fForceConnectionChange = false;
-    const bool sqlServerConfigured = options() && options()->DBConfig().DBType == MS_SQL_SERVER;
-    MSDEUrlLabel->setVisible(fAllowCreateNewDatabase && !sqlServerConfigured);
 
     ReadConnectionSettingsFromReg();
     if (fProvider.isEmpty())

@@ -105,8 +105,6 @@ public:
     // suffix) -> the chosen path, empty when cancelled. Tests replace it.
     static std::function<QString(bool, const QString&, const QString&, const QString&, const QString&)>
         ChooseDatabaseFile;
-    // The page's download address of the free SQL Server edition.
-    static QString SQLServerDownloadAddress;
 
     QGroupBox* DatabaseSystemGroupBox;
     QComboBox* DBTypeComboBox;
@@ -118,7 +116,6 @@ public:
     QComboBox* DatabasesComboBox;
     QToolButton* CreateNewDBButton;
     QToolButton* ODBCButton;
-    QLabel* MSDEUrlLabel;
     QComboBox* ConnectionStringComboBox;
     QRadioButton* WindowsAuthenticationRadioButton;
     QRadioButton* SQLServerAuthenticationRadioButton;

@@ -1,12 +1,14 @@
 #include "DetailsList.h"
 
+#include "BackgroundRead.h"
+#include "DBConnection.h"
 #include "DetailsListDelegate.h"
 #include "ElementDataHM.h"
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
+#include "FolderPaths.h"
 #include "ListHeaderClickFilter.h"
-#include "ProgressControl.h"
 #include "SizeDisplaySettings.h"
 #include "SizeIncrease.h"
 #include "SizeObject.h"
@@ -357,90 +359,79 @@ void TDetailsList::RemoveElements(const QList<TBaseDataHM*>& pElements)
         AddRow(element, nullptr);
 }
 
-bool TDetailsList::AddFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest, QElapsedTimer& pRepaint,
-                            quint64 pFill)
+bool TDetailsList::ReadFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest, bool pFlat,
+                             std::vector<std::unique_ptr<TFileDataHM>>& pFiles)
 {
     if (!pRequest.Connection)
         return true;
-    TFileCollectionHM files(pRequest.Connection, pFolder, pRequest.Time, false, pRequest.Flat,
-                            pRequest.SearchOptions);
-    // Flat: only what lies below the folder (a row outside is left out
-    // here, never deleted while painting).
-    const QString below = pFolder->IncludePathDelimiter(pFolder->GetFullPath());
-    int pending = 0;
-    while (std::unique_ptr<TFileDataHM> file = files.GetNextFile()) {
-        if (pRequest.Flat && !file->GetFullPath().startsWith(below))
-            continue;
-        TFileDataHM* row = file.get();
-        AddRow(row, std::move(file));
-        if (!pRequest.Progress)
-            continue;
-        ++pending;
-        if (pRepaint.elapsed() >= ProgressIntervalMs) {
-            pRequest.Progress->StepBy(pending);
-            pending = 0;
-            pRepaint.restart();
-            QCoreApplication::processEvents();
+    const TDBConnectionPtr main = pRequest.Connection;
+    const QString caption = QCoreApplication::applicationName() + " - " +
+                            QCoreApplication::translate("TDetailsList", "Fill list");
+    // The rows come from the database on a worker, through its own
+    // connection, while the window answers; the list takes them after.
+    return TBackgroundRead::Run(window(), caption, [&](TBackgroundRead::TTask& pTask) {
+        const TDBConnectionPtr connection =
+            TDBConnectionPool::ForThread(main->ConnectionString(), main->ConnectionTimeout(), main->CommandTimeout());
+        pTask.SetMax(pFolder->SizeRecord().Files);
+        // Flat: the folders' paths of the branch at once, not one statement
+        // per row.
+        const TFolderPaths paths = pFlat ? TFolderPaths::OfBranch(*pFolder, *connection) : TFolderPaths();
+        TFileCollectionHM files(connection, pFolder, pRequest.Time, false, pFlat, pRequest.SearchOptions);
+        // Flat: only what lies below the folder (a row outside is left out
+        // here, never deleted while painting).
+        const QString below = pFolder->IncludePathDelimiter(pFolder->GetFullPath());
+        while (!pTask.Stopped()) {
+            std::unique_ptr<TFileDataHM> file = files.GetNextFile();
+            if (!file)
+                break;
+            pTask.StepBy(1);
+            if (pFlat) {
+                paths.GiveParentPath(*file);
+                if (!file->GetFullPath().startsWith(below))
+                    continue;
+            }
+            pFiles.push_back(std::move(file));
         }
-        if (Superseded(pFill) || pRequest.Progress->IsCancelled())
-            return false;
-    }
-    if (pRequest.Progress && pending)
-        pRequest.Progress->StepBy(pending);
-    return !Superseded(pFill);
+    });
 }
 
 bool TDetailsList::Fill(const TFillRequest& pRequest)
 {
     if (RowCount() != 0 || !pRequest.Selection)
         return true;
-    // The progress lets events through: a fill or a clear they start (the
-    // tree's delayed selection change, a reload) makes this fill stale, and
-    // its rows would land beside the newer fill's.
+    // The window answers while the rows are read: a fill or a clear that
+    // comes meanwhile (the tree's delayed selection change, a reload) makes
+    // this fill stale, and its rows would land beside the newer fill's.
     const quint64 fill = ++fFill;
+    auto* folder = dynamic_cast<TFolderDataHM*>(pRequest.Selection);
+    TFolderDataHM* filesOf = nullptr;
+    bool flat = false;
+    if (folder) {
+        flat = pRequest.Flat;
+        if (pRequest.ShowFiles)
+            filesOf = folder;
+    } else if (auto* files = dynamic_cast<TFileCollectionHM*>(pRequest.Selection)) {
+        filesOf = files->Folder();
+    }
+    std::vector<std::unique_ptr<TFileDataHM>> files;
+    const bool complete = !filesOf || ReadFiles(filesOf, pRequest, flat, files);
+    if (Superseded(fill) || RowCount() != 0)
+        return false;
     BeginUpdate();
-    struct TEnd {
-        TDetailsList* List;
-        IKovProgressControl* Progress;
-        ~TEnd()
-        {
-            List->EndUpdate();
-            if (Progress)
-                Progress->Close();
-        }
-    } end{this, pRequest.Progress};
-    QElapsedTimer repaint;
-    repaint.start();
-    bool complete = true;
-    if (auto* folder = dynamic_cast<TFolderDataHM*>(pRequest.Selection)) {
-        if (pRequest.Flat && pRequest.ShowFiles)
+    if (folder) {
+        if (flat && pRequest.ShowFiles)
             fFlatBranch = folder;
-        if (pRequest.Progress && folder->SizeRecord().Files > 0) {
-            pRequest.Progress->SetMax(folder->SizeRecord().Files);
-            pRequest.Progress->SetCaption(QCoreApplication::applicationName() + " - " +
-                                          QCoreApplication::translate("TDetailsList", "Fill list"));
-            pRequest.Progress->StepIt(0, QCoreApplication::translate("TDetailsList", "Files done:"),
-                                      QCoreApplication::translate("TDetailsList", "Files left:"));
-            pRequest.Progress->Show();
-            if (Superseded(fill))
-                return false;
-        }
         // Flat lists only files, unless the root shows none.
-        if (!pRequest.Flat || !pRequest.ShowFiles)
+        if (!flat || !pRequest.ShowFiles)
             for (const std::unique_ptr<TBaseDataHM>& child : folder->LoadedChildren())
                 if (child->IsFolder())
                     AddRow(child.get(), nullptr);
-        if (pRequest.ShowFiles)
-            complete = AddFiles(folder, pRequest, repaint, fill);
-    } else if (auto* files = dynamic_cast<TFileCollectionHM*>(pRequest.Selection)) {
-        if (TFolderDataHM* folder = files->Folder()) {
-            TFillRequest own = pRequest;
-            own.Flat = false;
-            complete = AddFiles(folder, own, repaint, fill);
-        }
     }
-    if (Superseded(fill))
-        return false;
+    for (std::unique_ptr<TFileDataHM>& file : files) {
+        TFileDataHM* row = file.get();
+        AddRow(row, std::move(file));
+    }
+    EndUpdate();
     SortTree();
     return complete;
 }

@@ -6,7 +6,6 @@
 #include "ViewTypes.h"
 #include "VirtualTree.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 
 #include <functional>
@@ -17,7 +16,6 @@ class TBaseDataHM;
 class TFileDataHM;
 class TFolderDataHM;
 class TSearchOptionCollectionHM;
-class IKovProgressControl;
 
 // The Details list: the sub-folders and files of the folder selected in the
 // tree, or with the flat mode the files of its whole branch. Rows are the
@@ -43,11 +41,11 @@ public:
         TDBConnectionPtr Connection;
         const TSearchOptionCollectionHM* SearchOptions = nullptr;
         TDateTime Time = 0; // 0: current values
-        IKovProgressControl* Progress = nullptr;
     };
-    // Fills the empty list; false when cancelled (what was added stays) or
-    // when the list was cleared or filled again while the progress let
-    // events through: the newer fill's rows stay, this one adds no more.
+    // Fills the empty list, its rows read on a worker (with a progress
+    // window and Cancel when that lasts); false when cancelled (what was
+    // read is listed) or when the list was cleared or filled again while
+    // the window answered: the newer fill's rows stay, this one adds none.
     bool Fill(const TFillRequest& pRequest);
     void Clear();
 
@@ -89,8 +87,6 @@ public:
     // false ends the click (no sorting).
     std::function<bool(int pColumn)> OnHeaderClick;
 
-    // The progress is repainted at most this often while filling.
-    static constexpr int ProgressIntervalMs = 100;
     // A hint shows this soon after the mouse rests on a cell, and stays
     // this long.
     static constexpr int HintPauseMs = 100;
@@ -115,7 +111,10 @@ protected:
     bool viewportEvent(QEvent* pEvent) override;
 
 private:
-    bool AddFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest, QElapsedTimer& pRepaint, quint64 pFill);
+    // Reads the folder's files (flat: those of its branch) on a worker while
+    // the window answers; false when cancelled (what was read is kept).
+    bool ReadFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest, bool pFlat,
+                   std::vector<std::unique_ptr<TFileDataHM>>& pFiles);
     // Another fill or a clear came since the fill numbered pFill began.
     bool Superseded(quint64 pFill) const { return pFill != fFill; }
     QString Text(const TVirtualNode* pNode, int pColumn) const;

@@ -37,7 +37,7 @@ TDetailsPopup::TDetailsPopup(TDetailsList* pList) : QObject(pList), fList(pList)
         if (OnEditAnnotation)
             OnEditAnnotation();
     });
-    CompressAction = fMenu->addAction(tr("Apply NTFS &Compression"), this, [this] {
+    CompressAction = fMenu->addAction(tr("Apply File System &Compression"), this, [this] {
         if (OnCompression)
             OnCompression(true);
     });

@@ -98,6 +98,7 @@ public:
         try {
             fLoader.Open();
             Complete = !Terminated() && fLoader.ReadLevel(Level, [this] { return !Terminated(); });
+            Hidden = fLoader.Hidden();
         } catch (const EOleException& e) {
             Failure = ExceptionMessage(e);
         } catch (const std::exception& e) {
@@ -135,6 +136,8 @@ public:
     // Set by the worker, read on the main thread once it is done.
     std::vector<std::unique_ptr<TBaseDataHM>> Level;
     bool Complete = false;
+    // The sizes of what the filters left out of the level.
+    TSizeData Hidden{qint64(0)};
     bool WantsReconnect = false;
     QString Failure;
 
@@ -330,7 +333,7 @@ void TDirTree::LevelArrived(TTreeLevelLoad* pLoad)
         TFolderLevelLoader::EndFailedLoad(*folder, fModel, load->Failure, true);
     } else {
         TFolderLevelLoader::BindToThisThread(load->Level, *folder);
-        TFolderLevelLoader::EndLoad(*folder, *fModel, std::move(load->Level), true);
+        TFolderLevelLoader::EndLoad(*folder, *fModel, std::move(load->Level), load->Hidden, true);
     }
     if (beganUpdate)
         fModel->EndUpdate();
@@ -427,6 +430,7 @@ void TDirTree::DirTreeChange()
         // The overview and the status bar follow every selection.
         fHost->RefreshStatusAndOverview();
         fModel->EndUpdate();
+        fHost->SelectionLeft();
         fHost->FillSelectedSheet();
     }
     UpdateActions();
@@ -514,15 +518,15 @@ void TDirTree::HideEmptyTreeNodes()
 {
     if (fHost)
         fHost->RefreshStatusAndOverview();
+    const TGlobalOptionsHM* options = Options();
+    const bool filesView = options && options->ViewType() == vt_Files;
     // Tree order; after a removal the walk starts again from the first node.
     std::function<PVirtualNode(PVirtualNode)> findHidden = [&](PVirtualNode parent) -> PVirtualNode {
         for (PVirtualNode node = fModel->FirstChild(parent); node; node = fModel->NextSibling(node)) {
             TFolderDataHM* folder = AsFolder(fModel->NodeData(node));
-            if (folder && !folder->IsRoot() && fModel->NodeParent(node)) {
-                const qint64 size = folder->GetRealSize();
-                if (size == 0 || double(size) < folder->GetMinSizeBorder())
-                    return node;
-            }
+            if (folder && !folder->IsRoot() && fModel->NodeParent(node) &&
+                TFolderDataHM::HiddenAsEmpty(folder->SizeRecord(), folder->GetMinSizeBorder(), filesView))
+                return node;
             if (PVirtualNode below = findHidden(node))
                 return below;
         }
@@ -538,6 +542,9 @@ void TDirTree::HideEmptyTreeNodes()
                 SelectNode(top);
                 break;
             }
+        // The parent's totals keep what its row showed.
+        if (TFolderDataHM* parent = AsFolder(fModel->NodeData(fModel->NodeParent(hidden))))
+            parent->AddHiddenChild(fModel->NodeData(hidden)->SizeRecord());
         fModel->DeleteNode(hidden);
     }
     if (fHost)

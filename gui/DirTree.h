@@ -32,6 +32,9 @@ public:
     virtual void RefreshStatusAndOverview() = 0;
     // Refills the active tab of the right-hand side.
     virtual void FillSelectedSheet() = 0;
+    // Another node is selected: the lists that show the content of the
+    // node selected before empty, so that every tab fills for the new one.
+    virtual void SelectionLeft() {}
     // Shows a text in a panel of the status bar (0 the first).
     virtual void ShowStatusText(int pPanel, const QString& pText) = 0;
     // Adds every shown root to the tree again (empty folders shown again).

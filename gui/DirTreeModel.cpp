@@ -546,8 +546,10 @@ QVariant TDirTreeModel::data(const QModelIndex& pIndex, int pRole) const
         return qBound(0.0, double(element->GetPlainSizeValue(viewType)) / double(reference), 1.0);
     }
     case PercentTextRole: {
+        // In the Percent view the value already is the share of the parent:
+        // a second percentage beside it would say the same without a label.
         const TBaseDataHM* parent = element->GetParentFolder();
-        if (!parent || IsSignedViewType(viewType))
+        if (!parent || IsSignedViewType(viewType) || viewType == vt_Percent)
             return QString();
         const qint64 whole = parent->GetPlainSizeValue(viewType);
         if (whole <= 0)

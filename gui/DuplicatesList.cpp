@@ -52,6 +52,8 @@ TDuplicatesList::TDuplicatesList(QWidget* pParent) : TVirtualStringTreeEx(pParen
         setColumnWidth(column, Layout[column].Width);
         setColumnHidden(column, !Layout[column].Visible);
     }
+    // Whole paths and dates, up to a sensible width.
+    SetFitColumnsToContents(true);
     Model()->OnGetText = [this](const TVirtualNode* pNode, int pColumn) { return CellText(pNode, pColumn); };
     Model()->OnGetData = [this](const TVirtualNode* pNode, int pColumn, int pRole) {
         return Data(pNode, pColumn, pRole);

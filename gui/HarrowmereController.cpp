@@ -19,6 +19,8 @@ THarrowmereController::THarrowmereController(TMainForm* pForm)
 {
     fOptionsDlgPageControlIndex = 11;
     fSearch = pForm;
+    // An export shows its progress over the window, active or not.
+    fProgressOwner = pForm;
 }
 
 IOptionsUIPtr THarrowmereController::GetOptionsUI()
@@ -29,6 +31,8 @@ IOptionsUIPtr THarrowmereController::GetOptionsUI()
 
 IHierarchicalElement* THarrowmereController::GetCurrentFolder()
 {
+    if (fExported)
+        return fExported;
     return fForm->SelectedTreeNodeData();
 }
 

@@ -12,7 +12,10 @@ public:
 
     // A new options dialog on every call; the last one is kept.
     IOptionsUIPtr GetOptionsUI() override;
+    // The tree's selection; during an export, the element it writes, so
+    // that the report's charts show what the report holds.
     IHierarchicalElement* GetCurrentFolder() override;
+    void SetExportedElement(IHierarchicalElement* pElement) { fExported = pElement; }
     void SetCurrentFolder(IHierarchicalElement* pFolder) override;
     IScanRoots* GetScanRoots() override;
     void DragLeave() override;
@@ -25,4 +28,5 @@ public:
 
 private:
     TMainForm* fForm;
+    IHierarchicalElement* fExported = nullptr;
 };

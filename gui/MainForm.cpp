@@ -995,7 +995,16 @@ void TMainForm::SizeTypeActionExecute(int pTag)
 {
     if (!fOptions || TViewType(pTag) == fOptions->ViewType())
         return;
+    const bool wasFilesView = fOptions->ViewType() == vt_Files;
     fOptions->SetViewType(TViewType(pTag));
+    // The files view shows folders holding only empty files, which the
+    // other views hide as empty.
+    if (!fOptions->ShowEmptyFolders() && wasFilesView != (TViewType(pTag) == vt_Files)) {
+        if (wasFilesView)
+            fDirTree->HideEmptyTreeNodes();
+        else
+            ReloadAllRoots();
+    }
     SetViewsToCurrentSettings();
     UpdateDisplayActions();
 }

@@ -336,6 +336,7 @@ public:
     // ---- IDirTreeHost ----
     void SetCurrentRoot(TCustomRootData* pRoot) override;
     void RefreshStatusAndOverview() override;
+    void SelectionLeft() override;
     void ShowStatusText(int pPanel, const QString& pText) override { ShowStatusPanelText(pPanel, pText); }
     void ReloadAllRoots() override;
     std::unique_ptr<IKovProgressControl> CreateProgress() override;
@@ -625,6 +626,8 @@ public:
     std::function<int(TFileSearchDLG& pDialog)> ExecFileSearchDialog;
     // After the filter changed: queued work stops, every root is read again.
     void SearchFilterChanged(bool pForceReload);
+    // "Deactivate Filter" is enabled while a filter is active.
+    void UpdateClearFileSearchAction();
     // ---- tree check marks and drops ----
     void CheckStatesChanged() override;
     // Only while a taker is set, never in restricted mode.
@@ -885,6 +888,8 @@ public:
     QMenu* FileMenu = nullptr;
     QMenu* ExportMenu = nullptr;
     QMenu* BranchMenu = nullptr;
+    // The exports of the folder selected in the tree.
+    QMenu* BranchExportMenu = nullptr;
     QMenu* ExpandMenu = nullptr;
     QMenu* ScanMenu = nullptr;
     QMenu* ViewMenu = nullptr;
@@ -1062,6 +1067,9 @@ private:
     TKovGlobalOptionsPtr<TGlobalOptionsHM> fOwnedOptions;
     std::unique_ptr<THarrowmereController> fController;
     std::shared_ptr<THarrowmereVTPresenter> fPresenter;
+    // The folder whose level the Details list waits for (its files are
+    // listed meanwhile); compared, never used.
+    const TFolderDataHM* fDetailsAwaitLevel = nullptr;
     std::unique_ptr<TSimilarFoldersTab> fSimilarFolders;
     std::unique_ptr<TChartTabs> fChartTabs;
     std::unique_ptr<TMainTreeNodeHost> fTreeNodeHost;

@@ -82,6 +82,7 @@ void TMainForm::CreateMainActions()
     FileMenu = menu("FileMenu", tr("&File"));
     ExportMenu = menu("ExportMenu", tr("&Export"));
     BranchMenu = menu("BranchMenu", tr("&Branch"));
+    BranchExportMenu = menu("BranchExportMenu", tr("Export &Selected Folder"));
     ExpandMenu = menu("ExpandMenu", tr("E&xpand"));
     ScanMenu = menu("ScanMenu", tr("S&can"));
     ViewMenu = menu("ViewMenu", tr("&View"));
@@ -126,10 +127,10 @@ void TMainForm::CreateMainActions()
 
     ReloadSelectedNodeAction = MakeWindowAction(this, "ReloadSelectedNodeAction", tr("Reload Directory"));
     RemoveNodeTemporarAction = MakeWindowAction(this, "RemoveNodeTemporarAction", tr("Remove Node (temporarily)"));
-    CompressAction = MakeWindowAction(this, "CompressAction", tr("Apply NTFS &Compression"));
+    CompressAction = MakeWindowAction(this, "CompressAction", tr("Apply File System &Compression"));
     DecompressAction = MakeWindowAction(this, "DecompressAction", tr("&Decompress"));
     DecompressAction->setData(1);
-    CompressListAction = MakeWindowAction(this, "CompressListAction", tr("Apply NTFS &Compression"));
+    CompressListAction = MakeWindowAction(this, "CompressListAction", tr("Apply File System &Compression"));
     DecompressListAction = MakeWindowAction(this, "DecompressListAction", tr("&Decompress"));
     DecompressListAction->setData(1);
     AddAnnotationAction = MakeWindowAction(this, "AddAnnotationAction", tr("Edit Annotation"));
@@ -171,7 +172,7 @@ void TMainForm::CreateMainActions()
     ConfigureFileGroupsAction = MakeWindowAction(this, "ConfigureFileGroupsAction", tr("Configure File Groups"));
     DistributionOptionsAction = MakeWindowAction(this, "DistributionOptionsAction", tr("Show Distribution Options "));
 
-    EmptyRecycleBinAction = MakeWindowAction(this, "EmptyRecycleBinAction", tr("&Empty Recycle Bin"));
+    EmptyRecycleBinAction = MakeWindowAction(this, "EmptyRecycleBinAction", tr("&Empty Trash"));
     ShowHelpAction = new TShowHelpAction(this);
     ShowHelpAction->setObjectName(QStringLiteral("ShowHelpAction"));
     ShowHelpAction->setShortcut(QKeySequence(Qt::Key_F1));
@@ -320,6 +321,14 @@ void TMainForm::BuildMainMenu()
     ExpandMenu->addSeparator();
     ExpandMenu->addActions({fDirTree->ExpandBySizeAction, fDirTree->ExpandSetMinSizeAction});
     BranchMenu->addMenu(ExpandMenu);
+    // File > Export writes the whole root: the selected folder has its own.
+    BranchMenu->addSeparator();
+    EmptyMenu(BranchExportMenu);
+    BranchExportMenu->addActions({CopySubfolderToClipboardAction, TextSubfolderExportAction, CSVSubfolderExportAction,
+                                  ExcelSubfolderExportAction, HTMLSubfolderExportAction, PDFSubFolderExportAction});
+    BranchExportMenu->addSeparator();
+    BranchExportMenu->addAction(PrintSubfolderAction);
+    BranchMenu->addMenu(BranchExportMenu);
 
     EmptyMenu(ScanMenu);
     ScanMenu->addAction(ScanAction);

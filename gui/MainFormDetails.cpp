@@ -286,10 +286,29 @@ void TMainForm::FillDetailsList()
 {
     TDetailsList* list = DetailsList();
     TBaseDataHM* selection = SelectedTreeNodeData();
+    // The level read for the list has come: its folders join the files.
+    if (fDetailsAwaitLevel && fDetailsAwaitLevel == selection && fDetailsAwaitLevel->IsExpanded()) {
+        fDetailsAwaitLevel = nullptr;
+        ClearDetailsList();
+    }
     if (!selection || list->RowCount() != 0)
         return;
     if (auto* folder = dynamic_cast<TFolderDataHM*>(selection); folder && folder->IsExpanding())
         return;
+    // A folder lists its sub-folders once the tree has read them: the read
+    // runs in the background, the files are listed meanwhile, and the list
+    // is filled again when the level has come.
+    if (auto* folder = dynamic_cast<TFolderDataHM*>(selection);
+        folder && !fShowDetailsPlain && folder->HasSubfolders() && !folder->IsExpanded() &&
+        folder->GetVirtualNode()) {
+        folder->SetFillDetailsAfterExpanding();
+        fDirTree->DirTreeExpanding(folder->GetVirtualNode());
+        if (folder->IsExpanded()) {
+            folder->SubFolderState(fsFillDetailsAfterExpanding);
+        } else {
+            fDetailsAwaitLevel = folder;
+        }
+    }
     QList<TViewType> columns;
     const TViewTypes shown = TreeNodeHost().Columns();
     for (int i = 0; i < ViewTypeCount; ++i)
@@ -297,8 +316,11 @@ void TMainForm::FillDetailsList()
             columns << TViewType(i);
     if (columns != list->Columns())
         list->SetColumns(columns);
+    // Until the user picks a column the list has the window's own sort, and
+    // the header says so.
+    if (list->Header()->sortIndicatorSection() < 0)
+        SortListByViewType(list, fOptions && fOptions->SortByName() ? vt_Name : CurrentViewType());
     ApplyDetailsCheckBoxes();
-    std::unique_ptr<IKovProgressControl> progress = CreateProgress();
     TDetailsList::TFillRequest request;
     request.Selection = selection;
     request.Flat = fShowDetailsPlain;
@@ -307,7 +329,6 @@ void TMainForm::FillDetailsList()
     request.Connection = fDatabase ? fDatabase->NativeConnection() : nullptr;
     request.SearchOptions = TreeNodeHost().SearchFilter();
     request.Time = selection->GetPreviousSizesTime();
-    request.Progress = progress.get();
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     try {
         list->Fill(request);

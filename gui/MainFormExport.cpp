@@ -248,6 +248,21 @@ bool TMainForm::Export(TBaseDataHM* pElement, TMediaType pMediaType, const QStri
                            TKovDialogType::dtError);
         return false;
     }
+    // The report's charts show the element it writes (the root while a
+    // branch is selected); the views show the selection again afterwards.
+    const bool other = pElement != SelectedTreeNodeData();
+    struct TExportedScope {
+        THarrowmereController* Controller;
+        bool Other;
+        ~TExportedScope()
+        {
+            Controller->SetExportedElement(nullptr);
+            if (Other)
+                Controller->UpdatePresenters(ualFull, {});
+        }
+    } scope{fController.get(), other};
+    if (other)
+        fController->SetExportedElement(pElement);
     // The writers walk a whole branch themselves when the medium asks for it.
     return Controller()->UIExport(pElement, TMediaTypes{pMediaType}, CustomizeExportAction, pFileName);
 }

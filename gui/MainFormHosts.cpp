@@ -453,6 +453,14 @@ void TMainForm::RefreshStatusAndOverview()
     UpdateStatusBar();
 }
 
+void TMainForm::SelectionLeft()
+{
+    // The Details list fills only when empty: it shows the new node on
+    // this tab or on the next one shown.
+    fDetailsAwaitLevel = nullptr;
+    ClearDetailsList();
+}
+
 void TMainForm::ReloadAllRoots()
 {
     fRoots->ReloadAllRoots(true, true);

@@ -78,13 +78,22 @@ void TMainForm::CreateSearchActions()
         TCustomRootData* root = CurrentRoot();
         const bool scanned = root && root->HasBeenScanned();
         FileSearchAction->setEnabled(scanned && !root->IsXMLImport());
-        ClearFileSearchAction->setEnabled(fOptions && fOptions->InSearchMode());
+        UpdateClearFileSearchAction();
         const QList<QAction*> entries = SearchMenu->actions();
         for (int i = 3; i < entries.size(); ++i)
             if (!entries.at(i)->isSeparator())
                 entries.at(i)->setEnabled(scanned);
     });
+    UpdateClearFileSearchAction();
     InitPredefinedSearchesInMenu();
+}
+
+void TMainForm::UpdateClearFileSearchAction()
+{
+    // The tool bar shows the command too: it follows the filter, not the
+    // opening of the menu.
+    if (ClearFileSearchAction)
+        ClearFileSearchAction->setEnabled(fOptions && fOptions->InSearchMode());
 }
 
 QString TMainForm::SearchInformation() const
@@ -102,6 +111,7 @@ void TMainForm::SearchFilterChanged(bool pForceReload)
     if (ShowDrivesPanel())
         RefillScansList();
     UpdateCaption();
+    UpdateClearFileSearchAction();
 }
 
 QStringList TMainForm::ReadFileSearchPatterns(TKovRegIniFile& pKey, const QString& pName)

@@ -3,9 +3,12 @@
 // biggest files.
 #include "MainForm.h"
 
+#include "BackgroundRead.h"
 #include "BusyCursor.h"
 #include "ChartColors.h"
 #include "CustomRootData.h"
+#include "DBConnection.h"
+#include "DBExceptions.h"
 #include "DetailsList.h"
 #include "FileCollectionHM.h"
 #include "FileDataHM.h"
@@ -18,6 +21,7 @@
 #include "SizeArrays.h"
 #include "SizeChangeWorkItems.h"
 #include "SizeIncrease.h"
+#include "StatisticsCollections.h"
 #include "StandardFileTypes.h"
 #include "SystemImageList.h"
 #include "TopFilesList.h"
@@ -119,6 +123,8 @@ void TMainForm::CreateStatisticsLists()
         fTopFilesList->setColumnWidth(i, TopFilesColumns[i].Width);
         fTopFilesList->setColumnHidden(i, TopFilesColumns[i].Hidden);
     }
+    // Dates, types and headers shown whole, however the locale writes them.
+    fTopFilesList->SetFitColumnsToContents(true);
     fTopFilesList->OnDeleteKey = [this](bool pPermanently) { DeleteSelectedTopFiles(true, pPermanently); };
     fTopFilesList->OnHeaderClick = [this](int pColumn) {
         ListHeaderClick(fTopFilesList, pColumn);
@@ -219,6 +225,31 @@ void TMainForm::FillGroupedList(TGroupedList* pList)
     TCustomRootData* root = CurrentRoot();
     if (!element || !root || !root->HasBeenScanned())
         return;
+    // The per-extension statistics come from the database: read on a worker
+    // the first time.
+    if (pList->Kind() == TGroupedList::Extensions && !element->ExtensionSizeArrayLoaded() && fDatabase &&
+        fDatabase->DBAccess()) {
+        const TExtensionTotalsRead read(*element, TreeNodeHost().SearchFilter());
+        TGUIDataBase* gateway = fDatabase->DBAccess();
+        TNodeTotals totals;
+        bool done = false;
+        TBackgroundRead::Run(this, QCoreApplication::applicationName() + QStringLiteral(" - ") + tr("Extensions"),
+                             [&](TBackgroundRead::TTask&) {
+                                 try {
+                                     if (const TDBConnectionPtr connection = gateway->GetDBConnection()) {
+                                         totals = read.Read(connection);
+                                         done = true;
+                                     }
+                                 } catch (const EOleException&) {
+                                     // The element's own read below says what failed.
+                                 }
+                             });
+        // The selection may have changed while the window answered.
+        if (SelectedTreeNodeData() != element || pList->RowCount() > 0)
+            return;
+        if (done && !element->ExtensionSizeArrayLoaded())
+            element->SetExtensionTotals(totals);
+    }
     TBusyCursor busy;
     TGroupedList::TFillRequest request;
     request.Statistics = pList->Kind() == TGroupedList::Extensions
@@ -263,55 +294,62 @@ void TMainForm::FillTopFilesList(bool pUseRootsList)
         return;
     TBaseDataHM* selection = SelectedTreeNodeData();
     const int count = fOptions ? fOptions->fTopFilesCount : 100;
-    TBusyCursor busy;
-    std::unique_ptr<IKovProgressControl> progress = CreateProgress();
-    if (progress) {
-        progress->SetMax(count);
-        progress->Show();
-        progress->StepIt();
-    }
-    fTopFilesList->BeginUpdate();
     const bool perDirectory = fOptions && fOptions->fTopFilesLoadPerDirectory;
     const bool container = root->StateBits().Contains(rsIsContainer);
-    if (!perDirectory || root->IsXMLImport() || container || pUseRootsList || !selection) {
-        if (root->TopFilesEmpty())
-            root->QueryTopFiles();
-        TTopFilesList& files = root->GetTopFiles();
-        for (int i = 0; i < files.Count() && fTopFilesList->RowCount() < count; ++i) {
-            fTopFilesList->AddRow(files.Item(i), nullptr);
-            if (progress)
-                progress->StepIt();
+    const bool rootsList = !perDirectory || root->IsXMLImport() || container || pUseRootsList || !selection;
+    auto* folder = dynamic_cast<TFolderDataHM*>(selection);
+    const bool includeSubFolders = folder != nullptr;
+    if (!folder && selection)
+        folder = dynamic_cast<TFolderDataHM*>(selection->GetParentFolder());
+    const TDBConnectionPtr connection = fDatabase ? fDatabase->NativeConnection() : nullptr;
+    // The files come from the database on a worker, each through its own
+    // connection; the list is filled when they are there.
+    std::vector<std::unique_ptr<TFileDataHM>> files;
+    const auto read = [&](TBackgroundRead::TTask& pTask) {
+        pTask.SetMax(count);
+        if (rootsList) {
+            if (root->TopFilesEmpty())
+                root->QueryTopFiles();
+            return;
         }
+        if (!folder || !connection)
+            return;
+        const TDBConnectionPtr own = TDBConnectionPool::ForThread(
+            connection->ConnectionString(), connection->ConnectionTimeout(), connection->CommandTimeout());
+        auto collection = TFileCollectionHM::CreateTopFiles(own, folder, count, selection->GetPreviousSizesTime(),
+                                                            includeSubFolders);
+        while (int(files.size()) < count && !pTask.Stopped()) {
+            std::unique_ptr<TFileDataHM> file = collection->GetNextFile();
+            if (!file)
+                break;
+            files.push_back(std::move(file));
+            pTask.StepBy(1);
+        }
+    };
+    const bool cancelled = !TBackgroundRead::Run(
+        this, QCoreApplication::applicationName() + QStringLiteral(" - ") + tr("Top %1 Files").arg(count), read);
+    // The window answered meanwhile: another selection or root fills anew.
+    if (CurrentRoot() != root || SelectedTreeNodeData() != selection || fTopFilesList->RowCount() > 0)
+        return;
+    if (cancelled) {
+        SetActivePage(DetailsSheet);
+        return;
+    }
+    TBusyCursor busy;
+    fTopFilesList->BeginUpdate();
+    if (rootsList) {
+        TTopFilesList& top = root->GetTopFiles();
+        for (int i = 0; i < top.Count() && fTopFilesList->RowCount() < count; ++i)
+            fTopFilesList->AddRow(top.Item(i), nullptr);
         fTopFilesCached = true;
     } else {
-        auto* folder = dynamic_cast<TFolderDataHM*>(selection);
-        const bool includeSubFolders = folder != nullptr;
-        if (!folder)
-            folder = dynamic_cast<TFolderDataHM*>(selection->GetParentFolder());
-        if (folder && fDatabase) {
-            auto files = TFileCollectionHM::CreateTopFiles(fDatabase->NativeConnection(), folder, count,
-                                                           selection->GetPreviousSizesTime(), includeSubFolders);
-            while (fTopFilesList->RowCount() < count && !(progress && progress->IsCancelled())) {
-                std::unique_ptr<TFileDataHM> file = files->GetNextFile();
-                if (!file)
-                    break;
-                TFileDataHM* shown = file.get();
-                fTopFilesList->AddRow(shown, std::move(file));
-                if (progress)
-                    progress->StepIt();
-            }
+        for (std::unique_ptr<TFileDataHM>& file : files) {
+            TFileDataHM* shown = file.get();
+            fTopFilesList->AddRow(shown, std::move(file));
         }
         fTopFilesCached = false;
     }
     fTopFilesList->EndUpdate();
-    const bool cancelled = progress && progress->IsCancelled();
-    if (progress)
-        progress->Close();
-    if (cancelled) {
-        fTopFilesList->Clear();
-        SetActivePage(DetailsSheet);
-        return;
-    }
     // Per folder the list shows only what lies below the selection.
     if (perDirectory && !container && selection)
         RemoveTopFilesOutside(selection->GetFullPath());

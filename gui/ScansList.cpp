@@ -66,6 +66,8 @@ TScansList::TScansList(QWidget* pParent) : TVirtualStringTreeEx(pParent)
         header()->resizeSection(i, ScansColumns[i].Width);
         header()->setSectionHidden(i, !ScansColumns[i].Visible);
     }
+    // Counts, sizes and dates shown whole.
+    SetFitColumnsToContents(true);
     // A click on another column sorts by it descending, except by the name.
     connect(header(), &QHeaderView::sectionClicked, this, [this](int pColumn) {
         if (pColumn != fLastSortColumn)

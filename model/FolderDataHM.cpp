@@ -472,6 +472,31 @@ std::unique_ptr<TFolderDataHM> TFolderDataHM::CreateForXML(TFolderDataHM* pParen
 void TFolderDataHM::ClearLoadedChildren()
 {
     fChildren.clear();
+    fHiddenChildren = TSizeData(qint64(0));
+}
+
+bool TFolderDataHM::HiddenAsEmpty(const TSizeData& pSizes, double pMinSize, bool pFilesView)
+{
+    if (double(pSizes.Size) > pMinSize)
+        return false;
+    return !(pFilesView && pMinSize <= 0 && pSizes.Files > 0);
+}
+
+void TFolderDataHM::SetHiddenChildren(const TSizeData& pSizes)
+{
+    fHiddenChildren = TSizeData(qint64(0));
+    AddHiddenChild(pSizes);
+}
+
+void TFolderDataHM::AddHiddenChild(const TSizeData& pSizes)
+{
+    fHiddenChildren.Size += pSizes.Size;
+    fHiddenChildren.Allocated += pSizes.Allocated;
+    fHiddenChildren.Files += pSizes.Files;
+    fHiddenChildren.Wasted += qMax<qint64>(pSizes.Wasted, 0);
+    fHiddenChildren.CDSectors += qMax(pSizes.CDSectors, 0);
+    fHiddenChildren.Folders += qMax(pSizes.Folders, 0);
+    fHiddenChildren.Compression |= pSizes.Compression;
 }
 
 void TFolderDataHM::AdoptChild(std::unique_ptr<TBaseDataHM> pChild)
@@ -652,7 +677,7 @@ void TFolderDataHM::ExpandTreeNode(INodeTree& pTree, IKovProgressControl* pProgr
         TFolderLevelLoader::EndFailedLoad(*this, &pTree, QString(), pResort);
         return;
     }
-    TFolderLevelLoader::EndLoad(*this, pTree, std::move(read), pResort);
+    TFolderLevelLoader::EndLoad(*this, pTree, std::move(read), loader.Hidden(), pResort);
 }
 
 void TFolderDataHM::AdoptLoadedLevel(INodeTree& pTree, std::vector<std::unique_ptr<TBaseDataHM>> pChildren,
@@ -710,8 +735,12 @@ bool TFolderDataHM::UpdateNodeSizeByChildSizes(INodeTree& pTree)
     const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
     if (!options || !options->DoCheckFolderSizeByChildSizes() || !fVirtualNode)
         return true;
+    // What the tree leaves out is still part of the folder.
     TSizeData sum(qint64(0));
-    sum.Compression = fSizeRecord.Compression;
+    sum.Size = fHiddenChildren.Size;
+    sum.Allocated = fHiddenChildren.Allocated;
+    sum.Files = fHiddenChildren.Files;
+    sum.Compression = fSizeRecord.Compression | fHiddenChildren.Compression;
     for (PVirtualNode node = pTree.FirstChild(fVirtualNode); node; node = pTree.NextSibling(node)) {
         const TBaseDataHM* child = pTree.NodeData(node);
         if (!child || dynamic_cast<const TDeletedDataHM*>(child))

@@ -190,6 +190,16 @@ public:
     // The real size a folder or files node must exceed to be shown when
     // empty folders are hidden.
     double GetMinSizeBorder() const;
+    // Whether a child of these sizes is left out of the tree while empty
+    // folders are hidden: at most pMinSize bytes, unless the files view
+    // shows it holding files (and no minimum size is asked for).
+    static bool HiddenAsEmpty(const TSizeData& pSizes, double pMinSize, bool pFilesView);
+    // Children left out of the loaded level (empty, too small, another
+    // owner's): the folder's totals still hold them, so the check against
+    // the children's sizes counts them too. A whole level's load sets them,
+    // hiding a loaded child adds it, and forgetting the level forgets them.
+    void SetHiddenChildren(const TSizeData& pSizes);
+    void AddHiddenChild(const TSizeData& pSizes);
     // This folder or the loaded one below whose range holds pNSLeft,
     // expanding on the way; none when no child holds it.
     TFolderDataHM* GetLeaveFolderByNSLeft(INodeTree& pTree, qint32 pNSLeft);
@@ -332,6 +342,8 @@ private:
     TFolderStates fFolderStates;
 #ifndef HARROWMERE_SERVICE
     std::vector<std::unique_ptr<TBaseDataHM>> fChildren;
+    // The sizes of the children left out of the loaded level.
+    TSizeData fHiddenChildren{qint64(0)};
     std::unique_ptr<TDeletedDataHM> fDeletedNode;
     std::unique_ptr<TFileCollectionHM> fFilesNode;
     std::unique_ptr<TFileAgeDistribution> fFileAgeDistribution;

@@ -2,6 +2,7 @@
 
 #include "DBConnection.h"
 #include "DateUtils.h"
+#include "SizeData.h"
 
 #include <QString>
 
@@ -50,6 +51,8 @@ public:
     bool ReadLevel(std::vector<std::unique_ptr<TBaseDataHM>>& pLevel, const std::function<bool()>& pGoOn = {});
     // Lets the list of sub-folders go (on the thread that read it).
     void Close();
+    // The sizes of what the filters left out of the level read so far.
+    const TSizeData& Hidden() const { return fHidden; }
 
     // The same files node (totals, statement) on another connection: a files
     // node read on a worker keeps the worker's connection, which no other
@@ -68,8 +71,10 @@ public:
     static bool BeginLoad(TFolderDataHM& pFolder, INodeTree& pTree, bool pResort);
     // Ends a load that read the whole level: its rows go into the tree and
     // the folder is expanded.
+    // pHidden: the sizes of what the filters left out of it.
     static void EndLoad(TFolderDataHM& pFolder, INodeTree& pTree,
-                        std::vector<std::unique_ptr<TBaseDataHM>> pLevel, bool pResort);
+                        std::vector<std::unique_ptr<TBaseDataHM>> pLevel, const TSizeData& pHidden,
+                        bool pResort);
     // Ends a load that read nothing (stopped, or failed with pFailure, which
     // is logged): the folder stays unexpanded, to be loaded again.
     static void EndFailedLoad(TFolderDataHM& pFolder, INodeTree* pTree, const QString& pFailure, bool pResort);
@@ -79,6 +84,9 @@ private:
     INodeReads* fReads;
     TReconnect fReconnect;
     bool fShowEmpty;
+    // The files view shows a folder that holds files as not empty.
+    bool fFilesView;
+    TSizeData fHidden{qint64(0)};
     QString fOnlyOwner;
     double fMinSize;
     TDateTime fTime;

@@ -250,6 +250,17 @@ void PublishSearchContext(const TDatabaseConfiguration& pConfig)
     TSearchSQLContext::SetCurrent(TSearchSQLContext{pConfig.DBType, pConfig.CaseSensitive});
 }
 
+// New roots count a hard-linked file once, as du does: the walk reads the
+// link count with every file anyway, so that costs a set of the files with
+// more links, and the attribute query it brings along one call per file.
+THierarchicalEnumeratorFlags DefaultEnumeratorFlags(bool pNoElevation)
+{
+    THierarchicalEnumeratorFlags flags{heoTrackHardLinksAndADS};
+    if (!pNoElevation)
+        flags.Include(heoUseBackupPrivilege);
+    return flags;
+}
+
 } // namespace
 
 void TGlobalOptionsHM::SetDBOptions(const QString& pConnectionString)
@@ -312,8 +323,7 @@ void TGlobalOptionsHM::InitDefaults()
     fVerbose = readable && ReadMachineInteger(QStringLiteral("verbose"), 0) != 0;
     fDBCommandTimeout = readable ? ReadMachineInteger(QStringLiteral("timeout"), 300) : 300;
     const bool noElevation = readable && ReadMachineInteger(QStringLiteral("DisableRightsElevation"), 0) != 0;
-    fEnumeratorFlags =
-        noElevation ? THierarchicalEnumeratorFlags() : THierarchicalEnumeratorFlags{heoUseBackupPrivilege};
+    fEnumeratorFlags = DefaultEnumeratorFlags(noElevation);
     // Only the value 1 switches these on.
     fCalcMD5CheckSums = (readable ? ReadMachineInteger(QStringLiteral("CalcMD5CheckSums"), 1) : 1) == 1;
     fCalcDirTreeSim = (readable ? ReadMachineInteger(QStringLiteral("CalcDirTreeSim"), 1) : 1) == 1;
@@ -520,8 +530,7 @@ void TGlobalOptionsHM::InitDefaults()
                                   120, QStringLiteral("timeout"));
     const bool noElevation =
         RegistryReaderHKLM() && ReadMachineInteger(QStringLiteral("DisableRightsElevation"), 0) != 0;
-    fEnumeratorFlags =
-        noElevation ? THierarchicalEnumeratorFlags() : THierarchicalEnumeratorFlags{heoUseBackupPrivilege};
+    fEnumeratorFlags = DefaultEnumeratorFlags(noElevation);
 }
 
 void TGlobalOptionsHM::FreeOptionObjects()

@@ -1,8 +1,9 @@
 #include "SystemImageList.h"
 
+#include "MimeTypeNames.h"
 #include "Path.h"
-#include "RegUtils.h"
 #include "RegistryStore.h"
+#include "RegUtils.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -100,8 +101,7 @@ int TKovSystemImageList::GetIndexFromExtension(const QString& extension, TKovIma
     const QString own = userIcon(ext);
     if (!own.isEmpty())
         return IndexOfIconName(own);
-    const QMimeType type =
-        QMimeDatabase().mimeTypeForFile(QStringLiteral("test.") + ext, QMimeDatabase::MatchExtension);
+    const QMimeType type = MimeTypeOfFileName(QStringLiteral("test.") + ext);
     return IndexOfIconName(mimeIcon(type));
 }
 
@@ -199,9 +199,5 @@ QString TKovSystemImageList::GetFileType(const QString& extension)
     const QString ext = normalExtension(extension);
     if (ext.isEmpty())
         return QString();
-    const QMimeType type =
-        QMimeDatabase().mimeTypeForFile(QStringLiteral("test.") + ext, QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault())
-        return QString();
-    return type.comment().trimmed();
+    return FileTypeDescriptionOfName(QStringLiteral("test.") + ext);
 }

@@ -169,16 +169,17 @@ QString TKovChartBasePresenter::ChartTitle() const
 
 void TKovChartBasePresenter::FillInEdit(const std::function<void()>& pFill)
 {
+    // The settings go in with the values: the chart is drawn once, not once
+    // for each setting (a chart of many values takes its time to draw).
     fChart->BeginEdit();
     try {
         pFill();
+        ApplyUserSettings();
     } catch (...) {
         fChart->EndEdit();
-        ApplyUserSettings();
         throw;
     }
     fChart->EndEdit();
-    ApplyUserSettings();
 }
 
 void TKovChartBasePresenter::SortBySortType()

@@ -10,11 +10,13 @@
 #include "Path.h"
 #include "Process.h"
 #include "SystemUtils.h"
+#include "ViewTypes.h"
 #include "WinProgressDialog.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QLocale>
 #include <QWidget>
 
 namespace {
@@ -375,9 +377,17 @@ bool TDiskSpaceManagementController::PerformExport(
         ShowEmailSettingsDialog(QString::fromUtf8(e.what()));
         return false;
     }
-    qDebug().noquote() << (QStringLiteral("Export done in %1 s.")
-                               .arg(double(TSystem::TickCount() - start) / 1000.0, 0, 'f', 2));
+    const double seconds = double(TSystem::TickCount() - start) / 1000.0;
+    qDebug().noquote() << (QStringLiteral("Export done in %1 s.").arg(seconds, 0, 'f', 2));
     const bool cancelled = request.Progress && request.Progress->IsCancelled();
+    // The window says how the export ended: it may have been long.
+    if (pMediaType != cmMail && !fileName.isEmpty()) {
+        const QString medium = MediaTypeToString(pMediaType);
+        ShowStatusText(cancelled  ? QObject::tr("%1 export cancelled: %2").arg(medium, fileName)
+                       : result   ? QObject::tr("%1 export written to %2 (%3 s)")
+                                      .arg(medium, fileName, QLocale().toString(seconds, 'f', 1))
+                                  : QObject::tr("%1 export failed: %2").arg(medium, fileName));
+    }
     if (!automated && pMediaType != cmMail && result && options && options->fOpenSavedFiles && !cancelled &&
         !RootHasState(pFolder, rsRemoving))
         OpenFile(fileName);

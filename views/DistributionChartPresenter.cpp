@@ -75,8 +75,11 @@ void THRMDistributionChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
         folder = dynamic_cast<TFolderDataHM*>(pFolder->GetParentElement());
     if (!folder || folder->GetFormattedValue(vt_Files, TSizeFormat::Plain) == 0)
         return;
+    const quint64 update = ++fUpdates;
     if (fOnQueryDistribution)
         fOnQueryDistribution(pFolder);
+    if (update != fUpdates)
+        return;
     TFileAgeDistribution* distribution =
         fChartType == dvtAgeOfFiles ? folder->GetFileAgeDistribution() : folder->GetSizeDistribution();
     if (!distribution)

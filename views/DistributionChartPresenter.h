@@ -72,6 +72,9 @@ protected:
 private:
     TDiskSpaceManagementViewType fChartType;
     TFillDistributionEvent fOnQueryDistribution;
+    // Counts the updates: the window answers while the classes are read,
+    // and an update that starts meanwhile is the one that draws.
+    quint64 fUpdates = 0;
     TSearchEvent fOnSearch;
     IFileAgesPtr fClasses;
     TViewType fDateColumn = vt_LastChange;

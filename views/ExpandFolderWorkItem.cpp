@@ -91,13 +91,15 @@ void TExpandFolderWorkItem::SetAfterChildAdded(std::function<void()> pHandler)
     gAfterChildAdded = std::move(pHandler);
 }
 
-void TExpandFolderWorkItem::Hand(std::vector<std::unique_ptr<TBaseDataHM>>& pChildren)
+void TExpandFolderWorkItem::Hand(std::vector<std::unique_ptr<TBaseDataHM>>& pChildren, const TSizeData* pHidden)
 {
-    if (pChildren.empty())
+    if (pChildren.empty() && !pHidden)
         return;
     // One trip to the main thread for the whole level: a trip per child
     // kept the workers waiting on the main thread's redraws.
-    MainThread::Synchronize([this, &pChildren] {
+    MainThread::Synchronize([this, &pChildren, pHidden] {
+        if (pHidden && !Terminated())
+            fFolder->SetHiddenChildren(*pHidden);
         std::function<void()> handler;
         {
             std::lock_guard lock(gHandlerLock);
@@ -213,7 +215,7 @@ void TExpandFolderWorkItem::DoWork()
             if (shown)
                 children.push_back(std::move(folder));
         }
-        Hand(children);
+        Hand(children, Terminated() ? nullptr : &loader.Hidden());
         // A stop leaves the folder unexpanded with what was added: the next
         // request reads the level again and adds only what is missing (the
         // folder drops children it holds already).

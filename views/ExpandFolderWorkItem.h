@@ -48,7 +48,9 @@ public:
 private:
     // Adds the children in order on the main thread, in one call; stops
     // at a stop request (the rest are dropped).
-    void Hand(std::vector<std::unique_ptr<class TBaseDataHM>>& pChildren);
+    // pHidden, given with the whole level: the sizes of what the filters
+    // left out of it, which the folder's totals still hold.
+    void Hand(std::vector<std::unique_ptr<class TBaseDataHM>>& pChildren, const class TSizeData* pHidden = nullptr);
 
     TFolderDataHM* fFolder;
     std::unique_ptr<TGUIDataBase> fDBAccess;

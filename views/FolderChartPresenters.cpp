@@ -6,6 +6,7 @@
 #include "ChartColorConversion.h"
 #include "GlobalOptionsHM.h"
 #include "GraphicsUtils.h"
+#include "SizeData.h"
 
 #include <QLocale>
 
@@ -29,7 +30,53 @@ TSizeFormat ChartSizeFormat(const IHierarchicalElement* pElement)
     format.IncludeUnit = iuAlways;
     return format;
 }
+
+// The element's share of the shown folder's value of the view type, as the
+// tree gives it; empty without a whole to share.
+QString ShareOfFolder(const TBaseDataHM* pElement, const TBaseDataHM* pFolder, TViewType pViewType,
+                      const TSizeFormat& pFormat)
+{
+    const qint64 whole = pFolder ? pFolder->GetPlainSizeValue(pViewType) : 0;
+    if (whole <= 0)
+        return QString();
+    const double share = 100.0 * double(pElement->GetPlainSizeValue(pViewType)) / double(whole);
+    return TSizeData::FormatPercent(share, pFormat.Decimals, pFormat.IncludeUnit);
+}
 } // namespace
+
+TArgbColor THRMFoldersBaseChartPresenter::FolderColor(int pIndex)
+{
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    const QList<quint32>& colors = options->fChartColors;
+    if (colors.isEmpty())
+        return ChartColorAuto;
+    const TArgbColor own = BgrToArgb(colors[pIndex % colors.size()]);
+    if (own == ChartColorAuto)
+        return own;
+    const QList<TArgbColor> reserved = {BgrToArgb(options->fChartOtherSliceColor),
+                                        BgrToArgb(options->fChartFreeSpaceColor)};
+    // Colours this close look the same on a pie.
+    const auto near = [&](TArgbColor pColor) {
+        const QRgb c = QRgb(pColor);
+        for (TArgbColor reservedColor : reserved) {
+            const QRgb r = QRgb(reservedColor);
+            if (reservedColor != ChartColorAuto && qAbs(qRed(c) - qRed(r)) <= 24 &&
+                qAbs(qGreen(c) - qGreen(r)) <= 24 && qAbs(qBlue(c) - qBlue(r)) <= 24)
+                return true;
+        }
+        return false;
+    };
+    if (!near(own))
+        return own;
+    // A saturated colour of the same brightness, its hue by the place.
+    const int value = qBound(90, QColor::fromRgb(QRgb(own)).value(), 220);
+    for (int step = 0; step < 8; ++step) {
+        const TArgbColor other = TArgbColor(QColor::fromHsv((pIndex * 47 + step * 45) % 360, 170, value).rgb());
+        if (!near(other))
+            return other;
+    }
+    return ChartColorAuto;
+}
 
 TBaseDataHM* THRMFoldersBaseChartPresenter::Folder() const
 {
@@ -137,7 +184,6 @@ void THRMFolderPieChartPresenter::FillSeries()
     const TViewType viewType = TGlobalOptionsHM::Instance()->ViewType();
     const bool percent = viewType == vt_Percent;
     const bool legend = TGlobalOptionsHM::Instance()->fChartShowLegend;
-    const QList<quint32>& colors = TGlobalOptionsHM::Instance()->fChartColors;
     for (int n = 0; n < fChartFolders.size(); ++n) {
         TBaseDataHM* element = fChartFolders[n];
         const double value = percent ? element->GetFormattedValue(TGlobalOptionsHM::Instance()->fDefaultPercentViewType,
@@ -149,8 +195,7 @@ void THRMFolderPieChartPresenter::FillSeries()
         if (!percent)
             label += element->GetFormattedString(viewType, fSizeFormat) + u'\n';
         label += QString::fromLatin1(ChartKeywordPercent) + u'\n';
-        const TArgbColor color = colors.isEmpty() ? ChartColorAuto : BgrToArgb(colors[n % colors.size()]);
-        fChart->AddValueWithLabel(n, value, ShortName(element), color, label);
+        fChart->AddValueWithLabel(n, value, ShortName(element), FolderColor(n), label);
     }
     TBaseDataHM* folder = Folder();
     TCustomRootData* root = folder ? folder->GetRoot() : nullptr;
@@ -228,9 +273,17 @@ void THRMFolderPieChartPresenter::ChartKey(IKovKeyEvent& pEvent)
 
 void THRMFolderBarChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
 {
-    THRMFoldersBaseChartPresenter::UpdateChart(pFolder);
-    fChart->SetSeriesTitle(ViewTypeCaption(TGlobalOptionsHM::Instance()->ViewType(), false));
-    fChart->setOption(int(TChartOption::ShowCategoryAxis), true);
+    // Drawn once, with its title and axis.
+    fChart->BeginEdit();
+    try {
+        THRMFoldersBaseChartPresenter::UpdateChart(pFolder);
+        fChart->SetSeriesTitle(ViewTypeCaption(TGlobalOptionsHM::Instance()->ViewType(), false));
+        fChart->setOption(int(TChartOption::ShowCategoryAxis), true);
+    } catch (...) {
+        fChart->EndEdit();
+        throw;
+    }
+    fChart->EndEdit();
 }
 
 void THRMFolderBarChartPresenter::ApplyUserSettings()
@@ -254,7 +307,6 @@ void THRMFolderBarChartPresenter::FillSeries()
     const bool labels = TGlobalOptionsHM::Instance()->fChartShowLabels;
     TBaseDataHM* folder = Folder();
     const bool compared = folder && folder->GetRoot() && folder->GetRoot()->GetState().Contains(rsCompared);
-    const TArgbColor color = BgrToArgb(TGlobalOptionsHM::Instance()->fUniChartColor);
     for (int n = 0; n < fChartFolders.size(); ++n) {
         TBaseDataHM* element = fChartFolders[n];
         const QString name = element->DisplayName();
@@ -274,22 +326,27 @@ void THRMFolderBarChartPresenter::FillSeries()
                             : element->GetFormattedValue(viewType, fSizeFormat);
             if (labels) {
                 label = name + u'\n' + element->GetFormattedString(viewType, fSizeFormat);
-                if (!percent)
-                    label = QStringLiteral("%1 (%2)").arg(label, element->GetFormattedString(vt_Percent, fSizeFormat));
+                // A count of files goes with its share of the folder's
+                // files; a size with the share the percent column gives.
+                const QString share = percent            ? QString()
+                                      : viewType == vt_Files ? ShareOfFolder(element, folder, vt_Files, fSizeFormat)
+                                                             : element->GetFormattedString(vt_Percent, fSizeFormat);
+                if (!share.isEmpty())
+                    label = QStringLiteral("%1 (%2)").arg(label, share);
             }
             legend = ShortName(element);
         }
-        fChart->AddValueWithLabel(n, value, legend, color, label);
+        // Each bar in its folder's colour, as on the pie, so the legend
+        // tells the bars apart.
+        fChart->AddValueWithLabel(n, value, legend, FolderColor(n), label);
     }
 }
 
-void THRMFolderBarChartPresenter::ColorizeSegment(int)
+void THRMFolderBarChartPresenter::ColorizeSegment(int pIndex)
 {
     if (!fColorizeColor.isValid())
         return;
-    // One colour for every bar.
-    TGlobalOptionsHM::Instance()->fUniChartColor = ColorToBgr(fColorizeColor);
-    fColorizeColor = QColor();
+    THRMFoldersBaseChartPresenter::ColorizeSegment(pIndex);
     UpdateChart(fCurrent);
 }
 

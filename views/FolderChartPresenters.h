@@ -32,6 +32,10 @@ protected:
     void Click(IKovMouseEvent& pEvent) override;
     void ChartHint(IKovHintEvent& pEvent) override;
     TBaseDataHM* Folder() const;
+    // The colour of the child at the index: the options' colour of its place,
+    // moved off the Others and Free Space colours so that no folder looks
+    // like one of those segments.
+    static TArgbColor FolderColor(int pIndex);
 
     QList<TBaseDataHM*> fChartFolders;
     TSizeFormat fSizeFormat;

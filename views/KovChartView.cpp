@@ -17,6 +17,7 @@
 #include <QDateTimeAxis>
 #include <QGraphicsLayout>
 #include <QGraphicsTextItem>
+#include <QHash>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QKeyEvent>
@@ -43,6 +44,9 @@
 #include <set>
 
 namespace {
+
+// Above this many bars a one-series bar chart keeps one bar set per colour.
+constexpr size_t ManyBars = 32;
 
 // The colours of values that bring none.
 const QRgb Palette[] = {0xFF4472C4, 0xFFED7D31, 0xFFA5A5A5, 0xFFFFC000, 0xFF5B9BD5, 0xFF70AD47,
@@ -610,6 +614,7 @@ void TKovChartView::Rebuild()
         return;
     fSliceIndex.clear();
     fBarSetIndex.clear();
+    fGroupedBars.clear();
     fPointLabels.clear(); // the items go with the old chart
     fLabelSeries = nullptr;
     fValueAxis = nullptr;
@@ -815,11 +820,39 @@ void TKovChartView::BuildBar()
         bars = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries())
                           : static_cast<QAbstractBarSeries*>(new QStackedBarSeries());
         const bool eachColor = series.Option(TSeriesOption::ColorEachPoint) || series.Color == ChartColorAuto;
+        // Many bars share their colour's set; the category axis names them.
+        const bool grouped = !stacked && shown.size() > ManyBars;
+        QHash<QRgb, QBarSet*> colourSets;
         double stackedEnd = 0;
         for (size_t i = 0; i < shown.size(); ++i) {
             const auto& v = shown[i];
             const double percent = total > 0 ? v.Y * 100.0 / total : 0;
-            auto* set = new QBarSet(ToChartText(ReplaceKeywords(v.Legend, v.Y, percent, v.Legend, settings)));
+            const QString legend = ToChartText(ReplaceKeywords(v.Legend, v.Y, percent, v.Legend, settings));
+            if (grouped) {
+                const TArgbColor color = v.Color != ChartColorAuto || eachColor ? v.Color : series.Color;
+                const QColor barColour = ToQColor(color, int(i), series.Transparency);
+                QBarSet*& set = colourSets[barColour.rgba()];
+                if (!set) {
+                    set = new QBarSet(QString());
+                    set->append(QList<qreal>(qsizetype(shown.size()), 0.0));
+                    styleSet(set, barColour);
+                    bars->append(set);
+                    fBarSetIndex.emplace_back(set, -1);
+                }
+                set->replace(qsizetype(i), v.Y);
+                fGroupedBars.emplace_back(v.Index, legend);
+                addCategory(v, percent);
+                if (v.HasLabel && !v.Label.isEmpty())
+                    pending.push_back({ReplaceKeywords(v.Label, v.Y, percent, v.Legend, settings), double(i), 0, v.Y,
+                                       barColour});
+                else if (valueLabels)
+                    pending.push_back({ChartTextFormat::AxisLabel(fAxisYFormat, v.Y, settings), double(i), 0, v.Y,
+                                       barColour});
+                minValue = std::min(minValue, v.Y);
+                maxValue = std::max(maxValue, v.Y);
+                continue;
+            }
+            auto* set = new QBarSet(legend);
             QString label;
             if (v.HasLabel && !v.Label.isEmpty())
                 label = ReplaceKeywords(v.Label, v.Y, percent, v.Legend, settings);
@@ -853,7 +886,8 @@ void TKovChartView::BuildBar()
     }
     bars->setName(visible.front()->Title);
     chart()->addSeries(bars);
-    // A value without a legend text (a compared folder's bars) has no entry.
+    // A value without a legend text (a compared folder's bars, bars that
+    // share their colour's set) has no entry.
     for (QLegendMarker* marker : chart()->legend()->markers(bars))
         if (QTextDocumentFragment::fromHtml(marker->label()).toPlainText().trimmed().isEmpty())
             marker->setVisible(false);
@@ -897,6 +931,9 @@ void TKovChartView::BuildBar()
         pSeries = 0;
         for (const auto& [set, index] : fBarSetIndex)
             if (set == pSet) {
+                if (index < 0)
+                    return pIndex >= 0 && size_t(pIndex) < fGroupedBars.size() ? fGroupedBars[size_t(pIndex)].first
+                                                                              : pIndex;
                 if (perValue)
                     return index;
                 pSeries = index;
@@ -916,7 +953,9 @@ void TKovChartView::BuildBar()
             return;
         int series = 0;
         const int index = indexOf(pIndex, pSet, series);
-        FireHint(index, series, pSet->at(pIndex), 0, pSet->label());
+        const bool grouped = pIndex >= 0 && size_t(pIndex) < fGroupedBars.size();
+        FireHint(index, series, pSet->at(pIndex), 0,
+                 grouped ? fGroupedBars[size_t(pIndex)].second : pSet->label());
     });
 }
 

@@ -190,6 +190,10 @@ private:
     // What the Qt series drawn show, by value index (-1: the others segment).
     std::vector<std::pair<QPieSlice*, int>> fSliceIndex;
     std::vector<std::pair<QBarSet*, int>> fBarSetIndex;
+    // A chart of many bars has one bar set per colour (a set per value
+    // would make Qt draw a bar for every value in every category): per
+    // category its value's index and hint text.
+    std::vector<std::pair<int, QString>> fGroupedBars;
     struct TPointLabel {
         QGraphicsTextItem* Item;
         QString Text;

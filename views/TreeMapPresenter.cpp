@@ -301,6 +301,10 @@ void TTreeMapPresenter::GetChildCount(TCustomTreemapChart*, qint64 pParentID, in
     if (folder && !folder->IsExpanded() && !folder->IsExpanding()) {
         StartLoad(folder, false);
         pChildCount = element->GetChildCount();
+    } else if (folder && folder->IsExpanding() && !gPendingLoads.contains(folder->GetNodeID())) {
+        // The tree reads the level (the window has just opened on the
+        // root): the active page is filled again once it is there.
+        folder->SetFillDetailsAfterExpanding();
     }
 }
 

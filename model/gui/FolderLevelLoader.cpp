@@ -16,6 +16,7 @@ TFolderLevelLoader::TFolderLevelLoader(TFolderDataHM& pFolder, INodeReads* pRead
 {
     const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
     fShowEmpty = !options || options->ShowEmptyFolders();
+    fFilesView = options && options->ViewType() == vt_Files;
     fOnlyOwner = options ? options->property("OnlyFoldersOfThisOwner").toString() : QString();
     fMinSize = pFolder.GetMinSizeBorder();
     fTime = pFolder.GetPreviousSizesTime();
@@ -50,8 +51,12 @@ void TFolderLevelLoader::Open()
             fReads = again;
         }
     }
-    if (!(fFiles->GetFileCount() > 0 && (fShowEmpty || fFiles->GetRealSize() > fMinSize)))
+    if (fFiles->GetFileCount() <= 0) {
         fFiles.reset();
+    } else if (!fShowEmpty && TFolderDataHM::HiddenAsEmpty(fFiles->SizeRecord(), fMinSize, fFilesView)) {
+        fHidden.Add(fFiles->SizeRecord());
+        fFiles.reset();
+    }
 }
 
 int TFolderLevelLoader::FolderCount() const
@@ -72,10 +77,12 @@ std::unique_ptr<TFolderDataHM> TFolderLevelLoader::NextFolder(bool& pShown)
         return nullptr;
     if (folder->GetFileCount() < 0 && fReads)
         fReads->GetTotalFolderInfo(folder.get(), fTime, fFilter, TQueryColumns());
-    const bool tooSmall = !fShowEmpty && !(folder->GetRealSize() > fMinSize);
+    const bool tooSmall = !fShowEmpty && TFolderDataHM::HiddenAsEmpty(folder->SizeRecord(), fMinSize, fFilesView);
     const bool otherOwner =
         !fOnlyOwner.isEmpty() && fOnlyOwner.compare(folder->GetOwner(), Qt::CaseInsensitive) != 0;
     pShown = !tooSmall && !otherOwner;
+    if (!pShown)
+        fHidden.Add(folder->SizeRecord());
     return folder;
 }
 
@@ -148,9 +155,11 @@ bool TFolderLevelLoader::BeginLoad(TFolderDataHM& pFolder, INodeTree& pTree, boo
 }
 
 void TFolderLevelLoader::EndLoad(TFolderDataHM& pFolder, INodeTree& pTree,
-                                 std::vector<std::unique_ptr<TBaseDataHM>> pLevel, bool pResort)
+                                 std::vector<std::unique_ptr<TBaseDataHM>> pLevel, const TSizeData& pHidden,
+                                 bool pResort)
 {
     pFolder.SubFolderState(fsExpanding);
+    pFolder.SetHiddenChildren(pHidden);
     pFolder.AdoptLoadedLevel(pTree, std::move(pLevel), pResort);
 }
 

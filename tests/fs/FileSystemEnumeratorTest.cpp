@@ -180,8 +180,9 @@ TEST_F(FileSystemEnumeratorTest, TotalsOfAGeneratedTreeAgreeWithDuAndFind)
 
     EXPECT_EQ(t.Files, files.size());
     EXPECT_EQ(t.Folders, folders.size());
-    EXPECT_EQ(t.Size, sumLines(sizes));
-    // du counts each hard-linked file once; the walk gives each link its share.
+    // A hard-linked file counts once, as du counts it: "twice" has one more
+    // link, "four" three.
+    EXPECT_EQ(t.Size, sumLines(sizes) - 5000 - 3 * 5000);
     EXPECT_EQ(t.Allocated, du - sumLines(dirBlocks) * 512);
 
     // A name that is not UTF-8 is listed in its reversible form, and its
@@ -258,18 +259,29 @@ TEST_F(FileSystemEnumeratorTest, SizeRecordOfOneFile)
     }
 }
 
-TEST_F(FileSystemEnumeratorTest, HardLinksShareTheirStorageOnlyWhenAsked)
+TEST_F(FileSystemEnumeratorTest, AHardLinkedFileCountsOnceOnlyWhenAsked)
 {
     makeFile(r + "/f", 5000);
-    for (const char* name : {"/g", "/h", "/i"})
+    makeDir(r + "/sub");
+    for (const char* name : {"/g", "/h", "/sub/i"})
         ASSERT_EQ(::link((r + "/f").constData(), (r + name).constData()), 0);
+    // Tracked, the walk counts the file once, as du does, and every link
+    // tells how many it has; one link asked alone holds the sizes.
+    const TWalkTotals tracked = walkPath(dir);
+    EXPECT_EQ(tracked.Files, 4);
+    EXPECT_EQ(tracked.Size, 5000);
+    EXPECT_EQ(tracked.Allocated, 8192);
     const THierarchicalEnumeratorOptions track =
         THierarchicalEnumeratorOptions::Create({heoTrackHardLinksAndADS}, 0);
     TSizeData s;
     TFileSystemEnumerator::CreateForObject(dir + "/g", track)->CalculateObjectSize(s);
     EXPECT_EQ(s.GetHardlinks(), 4);
-    EXPECT_EQ(s.GetAllocated(), 8192 / 4);
-    EXPECT_EQ(s.GetWasted(), (8192 - 5000) / 4);
+    EXPECT_EQ(s.GetSize(), 5000);
+    EXPECT_EQ(s.GetAllocated(), 8192);
+    // Untracked, every link counts in full.
+    const TWalkTotals plain = walkPath(dir, {});
+    EXPECT_EQ(plain.Size, 4 * 5000);
+    EXPECT_EQ(plain.Allocated, 4 * 8192);
     TFileSystemEnumerator::CreateForObject(dir + "/g")->CalculateObjectSize(s);
     EXPECT_EQ(s.GetHardlinks(), 1);
     EXPECT_EQ(s.GetAllocated(), 8192);

@@ -208,6 +208,8 @@ TEST_F(AddScanDLG, PathsChooseTheirPageAndUnknownTypesAreRefused)
     EXPECT_EQ(d.Path(), "mail");
     EXPECT_EQ(d.SSHLogin(), nullptr) << "only the SSH page has a login";
     EXPECT_THROW(d.SetSelectedScanType(TScanType::st_Virtual), EUnknownEnumException);
+    // Folders of this computer are on a page named for what they are here.
+    EXPECT_EQ(d.PageControl->tabText(d.PageControl->indexOf(d.WindowsSheet)), "Local");
 }
 
 // The property windows show one page read-only: no OK, Cancel closes.

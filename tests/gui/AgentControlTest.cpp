@@ -135,6 +135,27 @@ TEST_F(AgentControlTest, AFailedAutoStartShowsTheErrorAndTheServicePage)
     EXPECT_EQ(window.optionsPages, QList<int>{TAgentControl::ServicePage});
 }
 
+// An agent that is not installed while it is to start with the program:
+// the user is told why it does not run and is shown the service page;
+// nothing is started.
+TEST_F(AgentControlTest, AnAutoStartOfAnAgentNotInstalledSaysSo)
+{
+    class TNotInstalled : public TFakeServiceManager {
+    public:
+        quint32 QueryState(const QString&) override { return TAgentControl::NotInstalled; }
+    };
+    auto manager = std::make_shared<TNotInstalled>();
+    ServiceControlLayer::SetManager(manager);
+    agent->AutoStartService();
+    ServiceControlLayer::SetManager(nullptr);
+    EXPECT_TRUE(manager->started.isEmpty());
+    ASSERT_EQ(presenter->requests.size(), 1);
+    const QString texts = TScriptedPresenter::Texts(presenter->requests[0]);
+    EXPECT_TRUE(texts.contains(SysErrorMessage(1060))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains("is not installed")) << texts.toStdString();
+    EXPECT_EQ(window.optionsPages, QList<int>{TAgentControl::ServicePage});
+}
+
 TEST(AgentPanel, ImageAndMenuFollowTheState)
 {
     const struct {
@@ -146,7 +167,8 @@ TEST(AgentPanel, ImageAndMenuFollowTheState)
         {ServiceState::Paused, 1, true, false, true},
         {ServiceState::Stopped, 2, true, false, false},
         {ServiceState::StartPending, 3, true, false, true},
-        {1060, 3, true, false, true},
+        // Not installed: nothing to start, pause or stop.
+        {1060, 3, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);

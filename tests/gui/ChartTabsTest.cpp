@@ -758,6 +758,27 @@ TEST_P(ChartTabs, TheTreemapShowsTheSelectionAndOpensAFolderOnDoubleClick)
     WidgetTest::SaveScreenShot(form.get(), "treemap-zoom150");
 }
 
+// The treemap shown last comes back with the window and draws the root as
+// soon as its first level is read, with no other selection.
+TEST_P(ChartTabs, TheTreemapShownLastIsDrawnWhenTheWindowOpens)
+{
+    options().fChartTypeOnChartPage = dvtTreemap;
+    Open(TMainForm::ChartSheet);
+    ::TChartTabs& t = tabs();
+    EXPECT_EQ(t.ChartStack->currentWidget(), t.TreeMap);
+    TBaseDataHM* media = model().DataOf(Child(RootIndex(), "media"));
+    ASSERT_TRUE(media);
+    const auto drawsMedia = [&] {
+        const QRect area = t.TreeMap->ChartRect();
+        for (int y = area.top() + 2; y < area.bottom(); y += 4)
+            for (int x = area.left() + 2; x < area.right(); x += 4)
+                if (t.TreeMap->GetIDByPosition(QPoint(x, y)) == media->GetNodeID())
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(drawsMedia, 20000));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ChartTabs, ::testing::Values(FIREBIRD, MY_SQL), EngineName);
 
 } // namespace

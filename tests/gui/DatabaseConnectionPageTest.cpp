@@ -191,6 +191,10 @@ TEST_F(DatabasePage, EachKindLaysThePageOut)
         EXPECT_EQ(page->CreateNewDBButton->isVisible(), r.create);
         EXPECT_EQ(page->WindowsAuthenticationRadioButton->isEnabled(), r.windows);
         EXPECT_EQ(page->WindowsAuthenticationRadioButton->isChecked(), r.windows);
+        // Engines without a choice of login show no choice.
+        EXPECT_EQ(page->WindowsAuthenticationRadioButton->isVisible(), r.windows);
+        EXPECT_EQ(page->SQLServerAuthenticationRadioButton->isVisible(), r.windows);
+        EXPECT_EQ(page->SQLServerAuthenticationRadioButton->text().contains("SQL Server"), r.kind == MS_SQL_SERVER);
         EXPECT_EQ(page->UserNameEdit->isEnabled(), !r.windows);
         EXPECT_EQ(page->SQLServerPort(), r.kind == MY_SQL ? 3306 : -1);
     }

@@ -52,7 +52,8 @@ protected:
         form->ClearDetailsList();
         form->FillDetailsList();
         list = form->DetailsList();
-        ASSERT_GT(list->RowCount(), 0);
+        // The list fills again once the tree has read the folder.
+        ASSERT_TRUE(WidgetTest::WaitFor([&] { return list->RowCount() > 0 && !top->IsExpanding(); }));
     }
     void TearDown() override
     {
@@ -206,6 +207,21 @@ TEST_F(DetailsCommands, AFlatDeleteBelowTheLoadedFoldersTakesTheFileFromNoFilesN
     EXPECT_EQ(subOwn->GetRealSize(), subOwnBefore);
     EXPECT_EQ(top->LoadedFilesNode()->GetRealSize(), topOwn);
     EXPECT_EQ(Row("lower.bin"), -1);
+}
+
+// Before any header click the list is sorted by the window's sort, and the
+// header shows it.
+TEST_F(DetailsCommands, TheFirstFillShowsTheSortTheListHas)
+{
+    const TViewType sorted = fOptions->SortByName() ? vt_Name : form->CurrentViewType();
+    const int column = list->ColumnOfViewType(sorted);
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(list->header()->sortIndicatorSection(), column);
+    EXPECT_EQ(list->header()->sortIndicatorOrder(),
+              IViewTypeList::SortsAscending(sorted) ? Qt::AscendingOrder : Qt::DescendingOrder);
+    const QList<TBaseDataHM*> rows = list->Elements();
+    list->SortTree();
+    EXPECT_EQ(list->Elements(), rows);
 }
 
 TEST_F(DetailsCommands, APathHeaderClickOfTheFlatListLoadsEveryPathAndSortsByIt)

@@ -18,6 +18,7 @@
 #include <QBrush>
 #include <QHeaderView>
 #include <QStyle>
+#include <QTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
@@ -215,27 +216,15 @@ TEST_P(DetailsListTest, IconsBarsAndGreyRowsComeFromTheElements)
     EXPECT_FALSE(data(list.CellText(0, 0) == "one.bin" ? 0 : 1, 0, TDetailsList::GhostedRole).toBool());
 }
 
-// The progress refreshes the window while the list fills: a fill asked for
-// then (the tree's delayed selection change, a reload) is the one that
-// shows; the interrupted fill adds nothing more.
+// The window answers while the list's rows are read: a fill asked for then
+// (the tree's delayed selection change, a reload) is the one that shows;
+// the interrupted fill adds nothing.
 TEST_P(DetailsListTest, AFillStartedWhileFillingReplacesTheInterruptedOne)
 {
-    class TEventsWhileFilling : public TCancelAfterSteps {
-    public:
-        TEventsWhileFilling() : TCancelAfterSteps(std::numeric_limits<int>::max()) {}
-        void StepIt(int pDelta, const QString& pLine1, const QString& pLine2) override
-        {
-            TCancelAfterSteps::StepIt(pDelta, pLine1, pLine2);
-            if (std::function<void()> during = std::exchange(During, {}))
-                during();
-        }
-        std::function<void()> During;
-    };
-    auto request = [&](TBaseDataHM* selection, IKovProgressControl* progress) {
+    auto request = [&](TBaseDataHM* selection) {
         TDetailsList::TFillRequest result;
         result.Selection = selection;
         result.Connection = db->GetDBConnection();
-        result.Progress = progress;
         return result;
     };
     TFolderDataHM* b = nullptr;
@@ -254,18 +243,17 @@ TEST_P(DetailsListTest, AFillStartedWhileFillingReplacesTheInterruptedOne)
     };
     for (const auto& c : cases) {
         list.Clear();
-        TEventsWhileFilling progress;
         bool ran = false;
-        progress.During = [&] {
+        // Handled while the first fill's rows are read.
+        QTimer::singleShot(0, &list, [&] {
             ran = true;
             if (c.Clear)
                 list.Clear();
-            list.Fill(request(c.Selection, nullptr));
-        };
-        list.Fill(request(a, &progress));
+            list.Fill(request(c.Selection));
+        });
+        EXPECT_FALSE(list.Fill(request(a))) << c.What;
         ASSERT_TRUE(ran) << c.What;
         EXPECT_EQ(Names(), c.Names) << c.What;
-        EXPECT_TRUE(progress.Closed) << c.What;
     }
 }
 

@@ -221,6 +221,11 @@ TEST_P(DirTreeTest, ExpandingLoadsOneLevelLargestFirstWithTheSizesOfDu)
     EXPECT_TRUE(IndexOf(rootNode).data(TDirTreeModel::PercentTextRole).toString().isEmpty());
     EXPECT_FALSE(big.data(TDirTreeModel::ValueTextRole).toString().isEmpty());
     EXPECT_EQ(big.data(TDirTreeModel::CaptionRole).toString(), "big");
+    // The Percent view's value is that share: it is shown once.
+    host.ViewType = vt_Percent;
+    EXPECT_TRUE(big.data(TDirTreeModel::PercentTextRole).toString().isEmpty());
+    EXPECT_TRUE(big.data(TDirTreeModel::ValueTextRole).toString().endsWith('%'));
+    host.ViewType = vt_Size;
 
     // The next level comes on its own expansion only.
     Expand(big);

@@ -8,6 +8,7 @@
 #include "PrintServerEnvironment.h"
 #include "ScannedWindowFixture.h"
 
+#include "DirTreeModel.h"
 #include "DiskSpaceManagementController.h"
 #include "HarrowmereController.h"
 #include "OptionObjects.h"
@@ -388,6 +389,50 @@ TEST_F(ExportCommands, MetadataIsComputedInTheCallingThreadWhileExporting)
     EXPECT_TRUE(exported);
     EXPECT_TRUE(during);
     EXPECT_FALSE(TreeNodeHost().ForceSyncCalculationOfMetaData());
+}
+
+// A branch is exported from its own menu; the root's report, written while
+// a branch is selected, draws its charts of the root; the window shows the
+// branch again afterwards.
+TEST_F(ExportCommands, TheRootsReportChartsTheRootAndTheBranchHasItsOwnMenu)
+{
+    QModelIndex sub;
+    TDirTreeModel* model = form->DirectoryTree()->Model();
+    for (int i = 0; i < model->rowCount(model->index(0, 0)); ++i)
+        if (model->DataOf(model->index(i, 0, model->index(0, 0)))->GetName() == "sub")
+            sub = model->index(i, 0, model->index(0, 0));
+    ASSERT_TRUE(sub.isValid());
+    form->DirectoryTree()->setCurrentIndex(sub);
+    TBaseDataHM* branch = model->DataOf(sub);
+    ASSERT_TRUE(WidgetTest::WaitFor([&] { return form->SelectedTreeNodeData() == branch; }));
+    form->UpdateExportActions();
+    EXPECT_TRUE(form->BranchExportMenu->actions().contains(Action("HTMLSubfolderExportAction")));
+    EXPECT_TRUE(Action("HTMLSubfolderExportAction")->isEnabled());
+
+    options().fMedia->Settings(cmHTML).SetChartsMask(1 << dvtPieChart);
+    struct TSeen {
+        IHierarchicalElement* Written = nullptr;
+        IHierarchicalElement* Charted = nullptr;
+        int Images = 0;
+    };
+    QList<TSeen> seen;
+    TDiskSpaceManagementController::RegisterReportExporter(cmHTML, [&](const TReportExportRequest& pRequest) {
+        seen << TSeen{pRequest.Folder, form->Controller()->GetCurrentFolder(), int(pRequest.Images.size())};
+        return true;
+    });
+    AnswerFileDialog(base + "/root.html", "html");
+    const bool root = form->Export(top, cmHTML);
+    AnswerFileDialog(base + "/branch.html", "html");
+    Action("HTMLSubfolderExportAction")->trigger();
+    TMainForm::RegisterReportWriters();
+    EXPECT_TRUE(root);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].Written, top);
+    EXPECT_EQ(seen[0].Charted, top);
+    EXPECT_EQ(seen[0].Images, 1);
+    EXPECT_EQ(seen[1].Written, branch);
+    EXPECT_EQ(seen[1].Charted, branch);
+    EXPECT_EQ(form->Controller()->GetCurrentFolder(), branch);
 }
 
 // Customize opens the page of the file type chosen in the open save

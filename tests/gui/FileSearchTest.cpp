@@ -5,6 +5,7 @@
 #include "AttributesListbox.h"
 #include "DatabaseConnection.h"
 #include "DateTime.h"
+#include "DirTreeModel.h"
 #include "FileSearchDLG.h"
 #include "GUIDataBase.h"
 #include "PatternManager.h"
@@ -436,6 +437,35 @@ TEST_F(FileFilterWindow, TxtFilterSizesTheTreeAsFindDoesAndClears)
     form->ClearFileSearchActionExecute();
     EXPECT_FALSE(fOptions->InSearchMode());
     EXPECT_EQ(TopSize(), all);
+}
+
+// A filter set through the dialog shows its tree at once: the root with the
+// folders and files it lets through, no collapse and expand needed; the
+// tool bar's "Deactivate Filter" is there while a filter is, and only then.
+TEST_F(FileFilterWindow, AFilterShowsItsTreeAtOnceAndCanBeDeactivated)
+{
+    EXPECT_FALSE(form->ClearFileSearchAction->isEnabled());
+    form->ExecFileSearchDialog = [&](TFileSearchDLG& d) {
+        d.IncludePatternManager->AddString("*.bin");
+        d.OKButtonClick();
+        return int(QDialog::Accepted);
+    };
+    form->FileSearchActionExecute();
+    ASSERT_TRUE(fOptions->InSearchMode());
+    EXPECT_TRUE(form->ClearFileSearchAction->isEnabled());
+    TDirTreeModel& model = *form->DirectoryTree()->Model();
+    const QModelIndex root = model.index(0, 0);
+    ASSERT_TRUE(WidgetTest::WaitFor([&] { return model.rowCount(root) > 0; }))
+        << "the filtered root shows no children";
+    QStringList names;
+    for (int i = 0; i < model.rowCount(root); ++i)
+        names << model.DataOf(model.index(i, 0, root))->GetName();
+    EXPECT_TRUE(names.contains("sub")) << names.join(',').toStdString();
+    EXPECT_TRUE(form->DirectoryTree()->isExpanded(root));
+    EXPECT_EQ(TopSize(), FindSizes(folder, "*.bin"));
+
+    form->ClearFileSearchActionExecute();
+    EXPECT_FALSE(form->ClearFileSearchAction->isEnabled());
 }
 
 TEST_F(FileFilterWindow, SavedSearchesInTheMenuApplyAndAMissingOneErrs)

@@ -358,7 +358,8 @@ TEST_F(ProductOptions, MachineWideValuesAreReadOnlyByAdministrators)
         EXPECT_EQ(o->ProcessChangeJournalInterval(), 60000);
         EXPECT_TRUE(o->HideUsersList());
         EXPECT_EQ(o->DBCommandTimeout(), 77);
-        EXPECT_TRUE(o->EnumeratorFlags().IsEmpty());
+        // No elevation; new roots still count hard-linked files once.
+        EXPECT_EQ(o->EnumeratorFlags(), THierarchicalEnumeratorFlags{heoTrackHardLinksAndADS});
         o->SetProcessChangeJournalInterval(120000);
         o->SetMaximumThreads(5);
         o->SetThreadPriority(tpIdle);

@@ -38,6 +38,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -478,6 +479,60 @@ TEST_P(ScanJobOnEngine, ALinkToAFolderKeepsItsRowWithZeroSizes)
         EXPECT_TRUE(FolderColumn("link", "C_ATTRIBUTES").toInt() & FileAttr::ReparsePoint) << scan;
         EXPECT_EQ(FolderColumn("real", "C_REAL_SIZE").toLongLong(), 500) << scan;
         ExpectStoredRowsMatchTheTree();
+    }
+}
+
+// A file with three hard links counts once, as du counts it, while the root
+// tracks hard links: in the totals of its folders and of the root, which the
+// window and the reports show; each link keeps its count of links. Without
+// tracking, every link counts in full.
+TEST_P(ScanJobOnEngine, AHardLinkedFileCountsOnceWhileTheRootTracksLinks)
+{
+    const qint64 tenMB = 10 * 1048576;
+    WriteFile(tree + "/one/big.bin", tenMB);
+    QDir().mkpath(tree + "/two");
+    for (const char* link : {"/one/again.bin", "/two/third.bin"})
+        ASSERT_EQ(::link(QFile::encodeName(tree + "/one/big.bin").constData(),
+                         QFile::encodeName(tree + link).constData()),
+                  0);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(tree + "/one/big.bin").constData(), &st), 0);
+    const qint64 allocated = qint64(st.st_blocks) * 512;
+    MakeRoot();
+    // The flag is read from the row as the service reads it: in the
+    // database's own dialect.
+    const TDBType engine = GetParam();
+    TRootOptions::SetSource([engine] {
+        TRootOptionValues values;
+        values.DBType = engine;
+        return values;
+    });
+    struct TPutBack {
+        ~TPutBack() { TRootOptions::SetSource(nullptr); }
+    } putBack;
+    const QString top = "SELECT %1 FROM " + Prefix + "FOLDERS WHERE PARENT_ID is null";
+    for (const bool track : {true, false}) {
+        SCOPED_TRACE(track ? "tracked" : "untracked");
+        RunSql("UPDATE ROOTS SET INCLUDE_ADS=? WHERE ROOT_ID=?", {QVariant(track), rootId});
+        root.reset();
+        root = TRootScan::LoadRoot(Check(), rootId);
+        ASSERT_TRUE(root);
+        ASSERT_EQ(root->GetTrackHardLinksAndADS(), track);
+        TServiceScanDataBase::GiveTo(*root, NewWriter());
+        const TRootScan::TResult r = TRootScan::Run(*root);
+        ASSERT_FALSE(r.Failed) << r.ErrorMessage.toStdString();
+        const qint64 times = track ? 1 : 3;
+        EXPECT_EQ(Value(top.arg("C_REAL_SIZE")).toLongLong(), times * tenMB);
+        EXPECT_EQ(Value(top.arg("C_ALLOCATED_SIZE")).toLongLong(), times * allocated);
+        EXPECT_EQ(Value(top.arg("C_FILE_COUNT")).toInt(), 3);
+        EXPECT_EQ(FolderColumn("one", "C_REAL_SIZE").toLongLong() + FolderColumn("two", "C_REAL_SIZE").toLongLong(),
+                  times * tenMB);
+        EXPECT_EQ(Value("SELECT sum(C_REAL_SIZE) FROM " + Prefix + "FILES WHERE DELETION_TIME is null").toLongLong(),
+                  times * tenMB);
+        if (track) {
+            EXPECT_EQ(FileColumn("third.bin", "C_HARDLINKS").toInt(), 3);
+        }
+        EXPECT_EQ(RootValue("TOTAL_FILES").toInt(), 3);
     }
 }
 

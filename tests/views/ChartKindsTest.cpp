@@ -30,6 +30,7 @@
 #include <QLegendMarker>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QSet>
 #include <QTextDocumentFragment>
 #include <QWheelEvent>
 #include <QtTest/QTest>
@@ -213,7 +214,7 @@ TEST_P(ChartKindsTest, EachKindShowsTheScannedFolder)
 {
     const QString path = QDir(folder).absolutePath();
     const QString files = Child("")->DisplayName();
-    const QRgb uni = Argb(0x804000), others = Argb(0x808080);
+    const QRgb others = Argb(0x808080);
     TExtensionSizeArray* extensions = top->GetExtensionSizeArray();
     TUserSizeArray* users = top->GetUserSizeArray();
     ASSERT_EQ(extensions->Keys().size(), 4) << extensions->Keys().join(",").toStdString();
@@ -300,7 +301,7 @@ TEST_P(ChartKindsTest, EachKindShowsTheScannedFolder)
           {"music\n900,000 Bytes (89.1 %)", "docs\n90,000 Bytes (9.3 %)", files + "\n9,000 Bytes (1.2 %)",
            "tiny\n1,000 Bytes (0.4 %)"},
           {900000, 90000, 9000, 1000},
-          {uni, uni, uni, uni},
+          {colour("music"), colour("docs"), colour(""), colour("tiny")},
           {"music", "docs", files, "tiny"}},
          {2, 500}},
         {"folder bar compared",
@@ -318,7 +319,7 @@ TEST_P(ChartKindsTest, EachKindShowsTheScannedFolder)
           {"music\n300,000 Bytes\n50 %", files + "\n9,000 Bytes\n0 %", "tiny\n0 Bytes\n0 %",
            "docs\n-10,000 Bytes\n-10 %"},
           {300000, 9000, 0, -10000},
-          {uni, uni, uni, uni},
+          {colour("music"), colour(""), colour("tiny"), colour("docs")},
           {"", "", "", ""}},
          {2, 500}},
         {"extensions pie",
@@ -421,6 +422,54 @@ TEST_P(ChartKindsTest, EachKindShowsTheScannedFolder)
         if (GetParam() == FIREBIRD)
             WidgetTest::SaveShot(chart.get(), "chart_kind_" + QString(kind.Name).replace(' ', '_'));
         EXPECT_EQ(WheelZoomBounds(*chart), kind.Zoom);
+    }
+}
+
+// In the files view a bar's share is of the folder's files, as the tree
+// gives it, not of its bytes.
+TEST_P(ChartKindsTest, TheFolderBarsShareTheFilesInTheFilesView)
+{
+    options.Get()->SetViewType(vt_Files);
+    TKovBarChart chart;
+    THRMFolderBarChartPresenter presenter(&chart);
+    presenter.ApplyUserSettings();
+    presenter.UpdateChart(top);
+    chart.resize(640, 440);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    // Six files: two in music, one in tiny (by bytes 90 % and 0.1 %).
+    const QStringList labels = ReadBack(chart).Labels;
+    EXPECT_TRUE(labels.contains("music\n2 Files (33.3 %)")) << labels.join('|').toStdString();
+    EXPECT_TRUE(labels.contains("tiny\n1 Files (16.7 %)")) << labels.join('|').toStdString();
+}
+
+// Palette colours equal or close to the Others or Free Space colour are
+// moved off them; the others stay. Bars take the same colours as slices.
+TEST_P(ChartKindsTest, NoFolderLooksLikeTheOthersOrFreeSpaceSegment)
+{
+    const QRgb others = Argb(0x808080), free = Argb(0xC0C0C0), kept = Argb(0xFF0000);
+    options.Get()->fChartColors = {0x808080, 0xBFBFBF, 0xFF0000, 0x838383};
+    options.Get()->fChartOtherSliceValue = 0;
+    for (const bool barChart : {false, true}) {
+        SCOPED_TRACE(barChart ? "bar" : "pie");
+        std::unique_ptr<TKovBaseChart> chart(barChart ? static_cast<TKovBaseChart*>(new TKovBarChart)
+                                                      : new TKovPieChart);
+        std::unique_ptr<TKovChartBasePresenter> presenter;
+        if (barChart)
+            presenter = std::make_unique<THRMFolderBarChartPresenter>(chart.get());
+        else
+            presenter = std::make_unique<THRMFolderPieChartPresenter>(chart.get());
+        presenter->ApplyUserSettings();
+        presenter->UpdateChart(top);
+        chart->resize(640, 440);
+        chart->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+        const TShown shown = ReadBack(*chart);
+        ASSERT_EQ(shown.Colours.size(), 4);
+        EXPECT_EQ(QSet<QRgb>(shown.Colours.begin(), shown.Colours.end()).size(), 4);
+        EXPECT_FALSE(shown.Colours.contains(others));
+        EXPECT_FALSE(shown.Colours.contains(free));
+        EXPECT_TRUE(shown.Colours.contains(kept));
     }
 }
 

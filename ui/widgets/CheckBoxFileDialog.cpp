@@ -8,9 +8,12 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTreeView>
 
 TKOVCheckBoxOpenDialog* TKOVCheckBoxOpenDialog::ExecutingCheckBoxDialog = nullptr;
 
@@ -199,6 +202,15 @@ bool TKOVCheckBoxOpenDialog::RunDialog()
         dialog.setDirectory(DefaultFolder);
     if (!FileName.trimmed().isEmpty())
         dialog.selectFile(FileName.trimmed());
+
+    // The detail view's size, type and date columns as wide as what they
+    // show, whatever the locale's date format.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        if (auto* model = qobject_cast<QFileSystemModel*>(view->model()))
+            QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
+                for (int c = 1; c < view->header()->count(); ++c)
+                    view->resizeColumnToContents(c);
+            });
 
     // The extra controls go below the dialog's own.
     QCheckBox* box1 = nullptr;

@@ -2,6 +2,8 @@
 
 #include "SpinEdit.h"
 
+#include <QtMath>
+
 #include <limits>
 
 TCustomInt64Edit::TCustomInt64Edit(QWidget* pParent)
@@ -74,6 +76,23 @@ void TCustomInt64Edit::LayoutChildren()
     const int h = qMax(fSpinEdit->sizeHint().height(), fComboBox->sizeHint().height());
     fSpinEdit->setGeometry(0, 0, spinWidth, h);
     fComboBox->setGeometry(spinWidth + fGap, 0, width() - spinWidth - fGap, h);
+}
+
+QSize TCustomInt64Edit::sizeHint() const
+{
+    const QSize spin = fSpinEdit->sizeHint();
+    const QSize unit = fComboBox->sizeHint();
+    // The number takes fAspectRatio of the width: make both halves fit.
+    const int width = qMax(qCeil(spin.width() / fAspectRatio), qCeil(unit.width() / (1.0 - fAspectRatio)) + fGap);
+    return {width, qMax(spin.height(), unit.height())};
+}
+
+QSize TCustomInt64Edit::minimumSizeHint() const
+{
+    const QSize spin = fSpinEdit->minimumSizeHint();
+    const QSize unit = fComboBox->minimumSizeHint();
+    const int width = qMax(qCeil(spin.width() / fAspectRatio), qCeil(unit.width() / (1.0 - fAspectRatio)) + fGap);
+    return {width, qMax(spin.height(), unit.height())};
 }
 
 void TCustomInt64Edit::resizeEvent(QResizeEvent* pEvent)

@@ -28,6 +28,10 @@ public:
     QComboBox* ComboBox() const { return fComboBox; }
     // The factor of the unit at the index; 0 outside the list.
     qint64 UnitFactor(int pIndex) const;
+    // Room for the number and the unit side by side, so a layout that keeps
+    // the edit at its preferred width still shows both.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void Changed();

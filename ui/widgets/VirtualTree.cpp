@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyleOptionHeader>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -582,6 +583,46 @@ TVirtualStringTreeEx::TVirtualStringTreeEx(QWidget* pParent)
         TBusyCursor busy;
         SortTree();
         viewport()->update();
+    });
+}
+
+void TVirtualStringTreeEx::WidenColumnsToContents(int pMaxWidth)
+{
+    QHeaderView* h = header();
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        const int wanted = std::min(pMaxWidth, std::max(h->sectionSizeHint(c), sizeHintForColumn(c)));
+        if (h->sectionSize(c) < wanted)
+            h->resizeSection(c, wanted);
+    }
+}
+
+void TVirtualStringTreeEx::SetFitColumnsToContents(bool pValue)
+{
+    if (fFitColumnsToContents == pValue)
+        return;
+    fFitColumnsToContents = pValue;
+    if (!pValue)
+        return;
+    // Rows come in bursts: one fit after the burst, on the event loop.
+    connect(fModel, &QAbstractItemModel::modelReset, this, &TVirtualStringTreeEx::ScheduleColumnFit);
+    connect(fModel, &QAbstractItemModel::layoutChanged, this, &TVirtualStringTreeEx::ScheduleColumnFit);
+    connect(fModel, &QAbstractItemModel::rowsInserted, this, &TVirtualStringTreeEx::ScheduleColumnFit);
+    connect(fModel, &QAbstractItemModel::dataChanged, this, &TVirtualStringTreeEx::ScheduleColumnFit);
+    connect(fModel, &QAbstractItemModel::headerDataChanged, this, &TVirtualStringTreeEx::ScheduleColumnFit);
+    ScheduleColumnFit();
+}
+
+void TVirtualStringTreeEx::ScheduleColumnFit()
+{
+    if (!fFitColumnsToContents || fColumnFitPending)
+        return;
+    fColumnFitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        fColumnFitPending = false;
+        if (fFitColumnsToContents)
+            WidenColumnsToContents();
     });
 }
 

@@ -210,6 +210,12 @@ public:
 
     bool ShowMasterCheckbox() const { return fShowMasterCheckbox; }
     void SetShowMasterCheckbox(bool pValue);
+    // Widens every shown column that is narrower than its header text or the
+    // rows on screen, up to pMaxWidth; a column is never narrowed, so widths
+    // the user chose stay.
+    void WidenColumnsToContents(int pMaxWidth = 640);
+    // When on, the columns are widened so whenever rows or headers change.
+    void SetFitColumnsToContents(bool pValue);
     // Updates of many nodes: the master box follows at the end, and a sort
     // of the whole tree asked for meanwhile happens once, at the end.
     void BeginUpdate();
@@ -268,7 +274,11 @@ private:
 
     TVirtualTreeModel* fModel;
     TVTHeaderEx* fHeader;
+    void ScheduleColumnFit();
+
     bool fShowMasterCheckbox = false;
+    bool fFitColumnsToContents = false;
+    bool fColumnFitPending = false;
     int fUpdateCount = 0;
     // A selection change arrived during an update: handled at its end.
     bool fChangePending = false;

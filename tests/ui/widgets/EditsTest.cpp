@@ -3,6 +3,8 @@
 #include "SpinEdit.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -99,6 +101,23 @@ TEST(SizeValueEdit, UnitsAndExactValues)
     limited.SetMinValue(4096);
     limited.SpinEdit()->SetValue(0); // a change of the number is held to the limits
     EXPECT_EQ(limited.GetValue(), 4096);
+}
+
+// A form keeps the edit at its preferred width; the number and the unit
+// must both be readable there, not squeezed to nothing.
+TEST(SizeValueEdit, ShowsNumberAndUnitInAFormRow)
+{
+    QWidget form;
+    auto* grid = new QGridLayout(&form);
+    grid->addWidget(new QLabel(QStringLiteral("Minimum size:")), 0, 0);
+    auto* edit = new TSizeValueEdit;
+    edit->SetValue(1048576);
+    grid->addWidget(edit, 0, 1, Qt::AlignLeft);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(edit->SpinEdit()->width(), edit->SpinEdit()->minimumSizeHint().width());
+    EXPECT_GE(edit->ComboBox()->width(), edit->ComboBox()->minimumSizeHint().width());
+    EXPECT_GT(edit->height(), 0);
 }
 
 TEST(ComboBoxes, DateFormatsAndTextLookup)

@@ -12,12 +12,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimeEdit>
+#include <QTreeView>
 
 #include <atomic>
 #include <thread>
@@ -224,6 +228,37 @@ TEST(FileDialogs, CheckBoxesAndPrompts)
         return int(fd->nameFilters().indexOf(fd->nameFilters().filter("*").last()));
     });
     EXPECT_EQ(PromptForFileName({TFileFilter::ffText}, TFileFilter::ffText, "Save list", {}, true), dir + "/notes.txt");
+}
+
+// The save dialog's detail list shows the files' dates and sizes whole.
+TEST(FileDialogs, SaveDialogShowsDatesWhole)
+{
+    const QString dir = TestEnv::makeTempDir("dates-dialog");
+    QFile file(dir + "/report.html");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    TKovSaveDialogProperties p = TKovSaveDialogProperties::Create("Export the report");
+    p.FileFilters = TFileFilters{TFileFilter::ffAllFiles};
+    p.FileFilterSelected = TFileFilter::ffAllFiles;
+    p.DefaultFolder = dir;
+    OnNextModal([](QWidget* w) {
+        auto* view = w->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_TRUE(view);
+        qobject_cast<QFileDialog*>(w)->setViewMode(QFileDialog::Detail);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 5000));
+        QTest::qWait(50);
+        const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+        for (int c = 1; c < view->header()->count(); ++c) {
+            if (view->header()->isSectionHidden(c))
+                continue;
+            const QString text = first.siblingAtColumn(c).data().toString();
+            EXPECT_GT(view->columnWidth(c), view->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+            EXPECT_GE(view->columnWidth(c), view->header()->sectionSizeHint(c)) << c;
+        }
+        QMetaObject::invokeMethod(w, "reject");
+    });
+    EXPECT_FALSE(TKOVCheckBoxSaveDialog::ShowCheckBoxDialog(nullptr, p));
 }
 
 TEST(SingleControlDialog, ListBoxChoiceOnlyOnOk)

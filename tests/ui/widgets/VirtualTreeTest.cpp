@@ -446,3 +446,31 @@ TEST(VirtualTree, TheSortArrowPointsTheWayTheRowsRun)
             EXPECT_EQ(ArrowDirection(*view->header(), 1), c.Direction) << int(c.Order);
         }
 }
+
+// A list that fits its columns shows whole headers and whole cells as rows
+// arrive, and keeps a column the user made wider.
+TEST(VirtualTree, FittedColumnsShowTheirHeadersAndCellsWhole)
+{
+    TVirtualStringTreeEx tree;
+    TVirtualTreeModel* m = tree.Model();
+    m->Columns = {"A", "Creation Date", "Size"};
+    m->OnGetText = [](const TVirtualNode*, int column) {
+        return column == 0 ? QStringLiteral("a rather long file name of a picture.jpeg")
+                           : column == 1 ? QStringLiteral("12/31/2025 11:59:59 PM")
+                                         : QStringLiteral("1");
+    };
+    m->HeaderChanged();
+    for (int c = 0; c < 3; ++c)
+        tree.header()->resizeSection(c, 20);
+    tree.resize(900, 300);
+    tree.show();
+    tree.SetFitColumnsToContents(true);
+    m->AddChild(nullptr);
+    tree.header()->resizeSection(2, 300); // the user's width
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics(tree.font());
+    EXPECT_GT(tree.columnWidth(0), metrics.horizontalAdvance("a rather long file name of a picture.jpeg"));
+    EXPECT_GT(tree.columnWidth(1), metrics.horizontalAdvance("12/31/2025 11:59:59 PM"));
+    EXPECT_GE(tree.columnWidth(1), tree.header()->sectionSizeHint(1));
+    EXPECT_EQ(tree.columnWidth(2), 300);
+}

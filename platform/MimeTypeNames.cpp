@@ -1,0 +1,23 @@
+#include "MimeTypeNames.h"
+
+#include <QMimeDatabase>
+
+QMimeType MimeTypeOfFileName(const QString& pFileName)
+{
+    const QMimeDatabase database;
+    const QList<QMimeType> candidates = database.mimeTypesForFileName(pFileName);
+    if (candidates.size() > 1)
+        for (const QMimeType& type : candidates)
+            if (type.inherits(QStringLiteral("text/plain")))
+                return type;
+    return candidates.isEmpty() ? database.mimeTypeForFile(pFileName, QMimeDatabase::MatchExtension)
+                                : candidates.first();
+}
+
+QString FileTypeDescriptionOfName(const QString& pFileName)
+{
+    const QMimeType type = MimeTypeOfFileName(pFileName);
+    if (!type.isValid() || type.isDefault())
+        return QString();
+    return type.comment().trimmed();
+}

@@ -293,8 +293,11 @@ void TMainForm::FillDetailsList()
     }
     if (!selection || list->RowCount() != 0)
         return;
-    if (auto* folder = dynamic_cast<TFolderDataHM*>(selection); folder && folder->IsExpanding())
+    // A level the tree is reading already fills the list when it comes.
+    if (auto* folder = dynamic_cast<TFolderDataHM*>(selection); folder && folder->IsExpanding()) {
+        folder->SetFillDetailsAfterExpanding();
         return;
+    }
     // A folder lists its sub-folders once the tree has read them: the read
     // runs in the background, the files are listed meanwhile, and the list
     // is filled again when the level has come.

@@ -49,6 +49,9 @@ protected:
         Open(folder);
         if (HasFatalFailure())
             return;
+        // The window fills the list of the page it shows, also when the
+        // tree's reads and selection changes come after this fill.
+        form->MainPageControl->setCurrentIndex(TMainForm::DetailsSheet);
         form->ClearDetailsList();
         form->FillDetailsList();
         list = form->DetailsList();

@@ -1,9 +1,10 @@
 #include "ConsoleReportsBenchmark.h"
 
-#include "BenchMariaDB.h"
+#include "PrivateMariaDB.h"
 #include "BenchMedian.h"
 #include "BenchPrograms.h"
 #include "ConnectionString.h"
+#include "DBType.h"
 #include "Exceptions.h"
 #include "FirebirdEmbedded.h"
 #include "PasswordMask.h"
@@ -120,11 +121,17 @@ TConsoleReportsResult TConsoleReportsBenchmark::Run(const TConsoleReportsOptions
     const TUnfinishedFile scratch = TUnfinishedFile::Folder(temp.path());
     UseFoldersBelow(temp.path());
 
-    std::unique_ptr<TBenchMariaDB> server;
+    std::unique_ptr<TPrivateMariaDB> server;
     QString cs;
     if (mariadb) {
-        server = std::make_unique<TBenchMariaDB>(temp.path() + "/mariadb");
-        cs = server->CreateDatabase("hm_console_reports");
+        // Durable commits, as a server that keeps data runs.
+        server = std::make_unique<TPrivateMariaDB>(temp.path() + "/mariadb",
+                                                   TPrivateMariaDB::TOptions{QStringLiteral("bench"), true});
+        QString output;
+        if (!server->Start(&output) || !server->CreateDatabase("hm_console_reports", &output))
+            throw EKovException("The benchmark's MariaDB server: " + output);
+        cs = BuildConnectionString(MY_SQL, "127.0.0.1", false, false, server->Port(), "{MySQL ODBC 5.1 Driver}",
+                                   "hm_console_reports", server->Password(), server->User());
     } else {
         PrepareFirebirdEnvironment();
         const QString file = temp.path() + "/data/reports.fdb";

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class QProcess;
+class TPrivateMariaDB;
 
 // A private MariaDB server for the tests of a test program: started on first
 // use on a free loopback port in a temporary data folder, and stopped when the
@@ -19,9 +19,9 @@ public:
     // that opens it as the test user.
     QString CreateDatabase();
 
-    int Port() const { return FPort; }
-    const QString& User() const { return FUser; }
-    const QString& Password() const { return FPassword; }
+    int Port() const;
+    const QString& User() const;
+    const QString& Password() const;
 
     // Kills the server at once (as a crash would); the next Get starts it again.
     void Kill();
@@ -42,10 +42,6 @@ private:
     bool Start(QString* whyNot);
     bool Running() const;
 
-    QString FDir;
-    int FPort = 0;
-    std::unique_ptr<QProcess> FProcess;
-    QString FUser = QStringLiteral("hm_test");
-    QString FPassword;
+    std::unique_ptr<TPrivateMariaDB> FServer;
     int FDatabases = 0;
 };

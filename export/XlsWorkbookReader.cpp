@@ -2,6 +2,7 @@
 
 #include "BiffRecords.h"
 #include "FileNames.h"
+#include "GsfObjects.h"
 #include "XlsWorkbookWriter.h"
 
 #include <gsf/gsf-doc-meta-data.h>
@@ -10,10 +11,8 @@
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-meta-names.h>
 #include <gsf/gsf-msole-utils.h>
-#include <gsf/gsf-utils.h>
 
 #include <cstring>
-#include <mutex>
 #include <optional>
 
 namespace XlsReaderDetail {
@@ -636,17 +635,6 @@ private:
     int fActive = 0;
 };
 
-template <typename T> struct TGsfInRef {
-    T* Object;
-    explicit TGsfInRef(T* pObject) : Object(pObject) {}
-    ~TGsfInRef()
-    {
-        if (Object)
-            g_object_unref(Object);
-    }
-    TGsfInRef(const TGsfInRef&) = delete;
-};
-
 bool ReadStream(GsfInput* pInput, QByteArray& pData)
 {
     const gsf_off_t size = gsf_input_size(pInput);
@@ -659,10 +647,10 @@ bool ReadStream(GsfInput* pInput, QByteArray& pData)
 
 QString Creator(GsfInfile* pStorage)
 {
-    TGsfInRef<GsfInput> stream(gsf_infile_child_by_name(pStorage, Biff::SummaryStream));
+    TGsfObject<GsfInput> stream(gsf_infile_child_by_name(pStorage, Biff::SummaryStream));
     if (!stream.Object)
         return QString();
-    TGsfInRef<GsfDocMetaData> meta(gsf_doc_meta_data_new());
+    TGsfObject<GsfDocMetaData> meta(gsf_doc_meta_data_new());
     if (GError* error = gsf_doc_meta_data_read_from_msole(meta.Object, stream.Object)) {
         g_error_free(error);
         return QString();
@@ -684,14 +672,13 @@ QString PrintableName(QString pName)
 bool TXlsWorkbookReader::Read(const QString& pFileName, TXlsxWorkbook& pWorkbook, QString& pError)
 {
     using namespace XlsReaderDetail;
-    static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+    EnsureGsfInitialised();
     GError* error = nullptr;
-    TGsfInRef<GsfInput> input(gsf_input_stdio_new(FileNames::Encode(pFileName).constData(), &error));
+    TGsfObject<GsfInput> input(gsf_input_stdio_new(FileNames::Encode(pFileName).constData(), &error));
     if (error)
         g_error_free(error);
     error = nullptr;
-    TGsfInRef<GsfInfile> storage(input.Object ? gsf_infile_msole_new(input.Object, &error) : nullptr);
+    TGsfObject<GsfInfile> storage(input.Object ? gsf_infile_msole_new(input.Object, &error) : nullptr);
     if (error)
         g_error_free(error);
     if (!storage.Object) {
@@ -713,7 +700,7 @@ bool TXlsWorkbookReader::Read(const QString& pFileName, TXlsxWorkbook& pWorkbook
                          .arg(PrintableName(name));
         return false;
     }
-    TGsfInRef<GsfInput> workbook(gsf_infile_child_by_name(storage.Object, Biff::WorkbookStream));
+    TGsfObject<GsfInput> workbook(gsf_infile_child_by_name(storage.Object, Biff::WorkbookStream));
     QByteArray stream;
     if (!workbook.Object || !ReadStream(workbook.Object, stream)) {
         pError = QStringLiteral("The file cannot be opened as an Excel 97 workbook.");

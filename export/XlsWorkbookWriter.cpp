@@ -1,6 +1,7 @@
 #include "XlsWorkbookWriter.h"
 
 #include "BiffRecords.h"
+#include "GsfObjects.h"
 
 #include <QHash>
 #include <QMap>
@@ -11,11 +12,9 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
-#include <gsf/gsf-utils.h>
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <tuple>
 
 namespace XlsWriterDetail {
@@ -630,31 +629,14 @@ bool WriteSheet(const TXlsxWorkbook& pWorkbook, const TXlsxSheet& pSheet, bool p
     return true;
 }
 
-void EnsureGsf()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
-}
-
-template <typename T> struct TGsfRef {
-    T* Object;
-    explicit TGsfRef(T* pObject) : Object(pObject) {}
-    ~TGsfRef()
-    {
-        if (Object)
-            g_object_unref(Object);
-    }
-    TGsfRef(const TGsfRef&) = delete;
-};
-
 QByteArray SummaryStream(const QString& pCreator)
 {
-    TGsfRef<GsfDocMetaData> meta(gsf_doc_meta_data_new());
+    TGsfObject<GsfDocMetaData> meta(gsf_doc_meta_data_new());
     auto* value = g_new0(GValue, 1);
     g_value_init(value, G_TYPE_STRING);
     g_value_set_string(value, pCreator.toUtf8().constData());
     gsf_doc_meta_data_insert(meta.Object, g_strdup(GSF_META_NAME_CREATOR), value);
-    TGsfRef<GsfOutput> memory(gsf_output_memory_new());
+    TGsfObject<GsfOutput> memory(gsf_output_memory_new());
     if (!gsf_doc_meta_data_write_to_msole(meta.Object, memory.Object, FALSE))
         return QByteArray();
     gsf_output_close(memory.Object);
@@ -665,13 +647,13 @@ QByteArray SummaryStream(const QString& pCreator)
 
 bool CompoundFile(const QByteArray& pWorkbook, const QString& pCreator, QByteArray& pFile, QString& pError)
 {
-    EnsureGsf();
-    TGsfRef<GsfOutput> memory(gsf_output_memory_new());
+    EnsureGsfInitialised();
+    TGsfObject<GsfOutput> memory(gsf_output_memory_new());
     bool ok = true;
     {
-        TGsfRef<GsfOutfile> storage(gsf_outfile_msole_new(memory.Object));
+        TGsfObject<GsfOutfile> storage(gsf_outfile_msole_new(memory.Object));
         auto addStream = [&](const char* pName, const QByteArray& pData) {
-            TGsfRef<GsfOutput> stream(gsf_outfile_new_child(storage.Object, pName, FALSE));
+            TGsfObject<GsfOutput> stream(gsf_outfile_new_child(storage.Object, pName, FALSE));
             ok = ok && stream.Object &&
                  gsf_output_write(stream.Object, static_cast<size_t>(pData.size()),
                                   reinterpret_cast<const guint8*>(pData.constData()));

@@ -297,14 +297,32 @@ TEST_F(XlsxWorkbookTest, Excel97WorkbooksThatCannotBeReadAreRefusedAndLeftAlone)
         QString Name;
         QByteArray Bytes;
     };
+    // Our own workbook with one record turned into one that cannot be
+    // written back: the number cell into a formula, the text cell into
+    // merged cells (the reader refuses such records before their content).
+    auto patched = [&](const QByteArray& pRecord, const QByteArray& pInto) {
+        QByteArray bytes = valid;
+        const qsizetype at = bytes.indexOf(pRecord);
+        EXPECT_GE(at, 0);
+        if (at >= 0)
+            bytes.replace(at, pInto.size(), pInto);
+        return bytes;
+    };
+    const QByteArray number("\x03\x02\x0e\x00", 4);
+    const QByteArray text("\xfd\x00\x0a\x00", 4);
     for (const TCase& c : {TCase{"garbage.xls", "not a workbook at all"}, TCase{"truncated.xls", valid.left(1000)},
-                           TCase{"really-xlsx.xls", TestEnv::readFile(xlsx)}}) {
+                           TCase{"really-xlsx.xls", TestEnv::readFile(xlsx)},
+                           TCase{"formula.xls", patched(number, QByteArray("\x06\x00", 2))},
+                           TCase{"merged.xls", patched(text, QByteArray("\xe5\x00", 2))}}) {
         SCOPED_TRACE(c.Name.toStdString());
         const QString file = TestEnv::writeFile(fDir + "/" + c.Name, c.Bytes);
         QString error;
         int code = 0;
         EXPECT_FALSE(TKOVXLSReadWrite::CreateForFile(file, "x", error, &code));
         EXPECT_TRUE(error.contains("was left unchanged")) << error.toStdString();
+        if (c.Name == "formula.xls" || c.Name == "merged.xls")
+            EXPECT_TRUE(error.contains(c.Name == "formula.xls" ? "holds formulas" : "holds merged cells"))
+                << error.toStdString();
         EXPECT_EQ(code, TKOVXLSReadWrite::ErrorBadFileType);
         EXPECT_EQ(TestEnv::readFile(file), c.Bytes);
     }

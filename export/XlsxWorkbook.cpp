@@ -334,7 +334,7 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError, quint32* pEr
     const QByteArray temporaryPath = QFile::encodeName(temporaryName);
     int error = 0;
     bool ok = pFormat == TWorkbookFormat::Excel97 ? WriteExcel97(temporaryPath, pError, error)
-                                                 : WriteXlsx(temporaryPath, pError, error);
+                                                  : WriteXlsx(temporaryPath, pError, error);
     if (!ok && pErrorCode)
         *pErrorCode = error != 0 ? WinErrorFromErrno(error) : WriteFaultError;
     if (direct)

@@ -226,7 +226,8 @@ TEST_F(ExcelExportTest, AnExcel97ReportHoldsWhatTheCurrentFormatHolds)
 
     TExcelExport again("Files");
     Configure(again);
-    ASSERT_TRUE(again.Export(fScan->Top(), fOut + "/report.xls", TRecursionLevel::AllFiles(), nullptr, nullptr));
+    ASSERT_TRUE(
+        again.Export(fScan->Top(), fOut + "/report.xls", TRecursionLevel::AllFiles(), nullptr, nullptr));
     const QJsonArray order = OfficeReaders::XlsSheets(fOut + "/report.xls").value("order").toArray();
     ASSERT_EQ(order.size(), 2);
     EXPECT_TRUE(order[0].toString().startsWith("Files 20")) << order[0].toString().toStdString();

@@ -176,7 +176,8 @@ inline QString OfficeConvert(const QString& pFile, const QString& pFormat, const
 inline QList<QStringList> OfficeCsvRows(const QString& pFile, const QString& pInputFilter = QString())
 {
     QTemporaryDir out;
-    const QString csv = OfficeConvert(pFile, "csv:Text - txt - csv (StarCalc):44,34,76", out.path(), pInputFilter);
+    const QString csv =
+        OfficeConvert(pFile, "csv:Text - txt - csv (StarCalc):44,34,76", out.path(), pInputFilter);
     if (csv.isEmpty())
         return {};
     return PythonReaders::CsvRows(csv, ",");

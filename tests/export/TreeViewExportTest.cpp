@@ -173,7 +173,8 @@ TEST_F(TreeViewExportTest, AListSavedInTheExcel97FormatReadsAsTheCurrentOne)
     const QJsonObject office = OfficeReaders::XlsxSheets(converted);
     ASSERT_EQ(office.keys(), QStringList{"Details list"});
     SameWorkbookCells::Expect(xlsx, office.value("Details list").toObject(), false);
-    const QMap<QString, QJsonObject> cells = SameWorkbookCells::ByRef(office.value("Details list").toObject());
+    const QMap<QString, QJsonObject> cells =
+        SameWorkbookCells::ByRef(office.value("Details list").toObject());
     EXPECT_EQ(cells["B3"].value("value").toDouble(), 1.5);
     EXPECT_TRUE(cells["B3"].value("format").toString().contains("GB"));
     EXPECT_TRUE(cells["A1"].value("bold").toBool());
@@ -294,8 +295,9 @@ TEST_F(TreeViewExportTest, AFailedWorkbookWriteGivesItsOwnErrorNumber)
         QString File;
         int Code;
     };
-    for (const TCase& c : {TCase{full, 112}, TCase{refused + "/list.xlsx", 5}, TCase{blocked + "/list.xlsx", 3},
-                           TCase{TestEnv::writeFile(fOut + "/old.xls", "no workbook"), 123}})
+    for (const TCase& c :
+         {TCase{full, 112}, TCase{refused + "/list.xlsx", 5}, TCase{blocked + "/list.xlsx", 3},
+          TCase{TestEnv::writeFile(fOut + "/old.xls", "no workbook"), 123}})
         EXPECT_EQ(TTreeViewExport::ExportTreeToFile(fTree, c.File, {}), c.Code) << c.File.toStdString();
     EXPECT_TRUE(QFileInfo(full).isSymLink());
     EXPECT_FALSE(QFile::exists(refused + "/list.xlsx"));

@@ -310,10 +310,11 @@ TEST_F(XlsxWorkbookTest, Excel97WorkbooksThatCannotBeReadAreRefusedAndLeftAlone)
     };
     const QByteArray number("\x03\x02\x0e\x00", 4);
     const QByteArray text("\xfd\x00\x0a\x00", 4);
-    for (const TCase& c : {TCase{"garbage.xls", "not a workbook at all"}, TCase{"truncated.xls", valid.left(1000)},
-                           TCase{"really-xlsx.xls", TestEnv::readFile(xlsx)},
-                           TCase{"formula.xls", patched(number, QByteArray("\x06\x00", 2))},
-                           TCase{"merged.xls", patched(text, QByteArray("\xe5\x00", 2))}}) {
+    for (const TCase& c :
+         {TCase{"garbage.xls", "not a workbook at all"}, TCase{"truncated.xls", valid.left(1000)},
+          TCase{"really-xlsx.xls", TestEnv::readFile(xlsx)},
+          TCase{"formula.xls", patched(number, QByteArray("\x06\x00", 2))},
+          TCase{"merged.xls", patched(text, QByteArray("\xe5\x00", 2))}}) {
         SCOPED_TRACE(c.Name.toStdString());
         const QString file = TestEnv::writeFile(fDir + "/" + c.Name, c.Bytes);
         QString error;

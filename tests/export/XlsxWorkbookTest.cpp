@@ -32,6 +32,7 @@ protected:
         book->WriteText(sheet, 0, 0, "Name");
         book->WriteText(sheet, 1, 0, "Size");
         book->SetColumnHeaderFormat(sheet, 0, 1, 0);
+        book->Format2Cell(sheet, 1, 0, false, true, 0x123456); // not in the Excel 97 standard palette
         book->AddPathAsLink(sheet, 0, 1, "/tmp/a b#c%d?e", hetClickableAndColorized, "a b#c%d?e");
         book->WriteNumber(sheet, 1, 1, 1.5);
         book->SetCellFormat(sheet, 1, 1, TKOVXLSReadWrite::GetNumberFormat(2, " GB"));
@@ -83,6 +84,8 @@ TEST_F(XlsxWorkbookTest, TheExcel97FormatReadsInXlrdAsTheCurrentOneInOpenpyxl)
     EXPECT_EQ(cells["B3"].value("kind").toString(), "d");
     EXPECT_EQ(cells["B3"].value("value").toDouble(), 45000.5);
     EXPECT_EQ(cells["A2"].value("color").toString(), "0000FF");
+    EXPECT_EQ(cells["B1"].value("color").toString(), "123456");
+    EXPECT_TRUE(cells["B1"].value("italic").toBool());
     EXPECT_EQ(sheet.value("levels").toObject().value("3").toInt(), 1);
     EXPECT_TRUE(sheet.value("hidden").toObject().value("3").toBool());
     EXPECT_NEAR(sheet.value("widths").toObject().value("A").toDouble(), 19, 0.01);
@@ -105,6 +108,7 @@ TEST_F(XlsxWorkbookTest, OwnReaderGivesBackWhatWasWritten)
         EXPECT_TRUE(again->Workbook().Format(sheet->FindCell(0, 0)->Format).Bold);
         EXPECT_EQ(again->Workbook().Format(sheet->FindCell(0, 0)->Format).BottomBorder, 1);
         EXPECT_EQ(again->Workbook().Format(sheet->FindCell(1, 0)->Format).FontColor, 0x0000FF);
+        EXPECT_EQ(again->Workbook().Format(sheet->FindCell(0, 1)->Format).FontColor, 0x123456);
         EXPECT_EQ(sheet->Links.at({1, 0}), "file:///tmp/a%20b%23c%25d%3Fe");
         EXPECT_EQ(sheet->RowInfos.at(2).Level, 1);
         EXPECT_NEAR(sheet->Columns.at(0).Width, 19, 0.1); // the longest text and 2

@@ -62,6 +62,7 @@ bool TExcelExport::Export(IHierarchicalElement* pRootFolder, const QString& pFil
         EndExport(pRootFolder);
         return false;
     }
+    // The format's own limit unless a smaller one was asked for.
     fExcelFile->SetMaxRowCount(fMaxRowCount);
 
     bool result = false;

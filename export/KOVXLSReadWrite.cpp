@@ -8,6 +8,8 @@
 #include "FormatSettings.h"
 #include "Path.h"
 #include "StringUtils.h"
+#include "XlsWorkbookReader.h"
+#include "XlsWorkbookWriter.h"
 #include "XlsxWorkbookReader.h"
 
 #include <QFile>
@@ -73,17 +75,17 @@ std::unique_ptr<TKOVXLSReadWrite> TKOVXLSReadWrite::CreateForFile(const QString&
 {
     if (pErrorCode)
         *pErrorCode = 0;
-    if (pFilepath.endsWith(u".xls", Qt::CaseInsensitive)) {
-        pError = QStringLiteral("The Excel 97 format (.xls) cannot be written on this platform.");
-        if (pErrorCode)
-            *pErrorCode = ErrorBadFileType;
-        return nullptr;
-    }
     std::unique_ptr<TKOVXLSReadWrite> result(new TKOVXLSReadWrite());
     result->fFileName = pFilepath;
+    if (pFilepath.endsWith(u".xls", Qt::CaseInsensitive))
+        result->fFormat = TWorkbookFormat::Excel97;
+    result->fMaxRows = result->FormatMaxRows();
     QFileInfo info(pFilepath);
     if (info.exists() && info.isFile()) {
-        if (!TXlsxWorkbookReader::Read(pFilepath, result->fWorkbook, pError)) {
+        const bool read = result->fFormat == TWorkbookFormat::Excel97
+                              ? TXlsWorkbookReader::Read(pFilepath, result->fWorkbook, pError)
+                              : TXlsxWorkbookReader::Read(pFilepath, result->fWorkbook, pError);
+        if (!read) {
             pError = QStringLiteral("The workbook \"%1\" was left unchanged: %2").arg(pFilepath, pError);
             if (pErrorCode)
                 *pErrorCode = ErrorBadFileType;
@@ -413,9 +415,14 @@ void TKOVXLSReadWrite::AutoFitColumns(TXlsxSheet* pSheet, int pFirstColumn, int 
     }
 }
 
+quint32 TKOVXLSReadWrite::FormatMaxRows() const
+{
+    return fFormat == TWorkbookFormat::Excel97 ? TXlsWorkbookWriter::MaxRows : TXlsxWorkbook::MaxRows;
+}
+
 bool TKOVXLSReadWrite::WriteSecure(QString& pError, quint32* pErrorCode)
 {
-    return fWorkbook.Save(fFileName, pError, pErrorCode);
+    return fWorkbook.Save(fFileName, pError, pErrorCode, fFormat);
 }
 
 bool TKOVXLSReadWrite::IsEmpty() const

@@ -20,20 +20,22 @@ public:
     static constexpr double NoValue = 1.7976931348623157e308;
     static constexpr int ErrorBadFileType = 123;
 
-    // A workbook bound to the file. An existing file is read; one that
-    // cannot be read, or holds what cannot be written back, is refused (the
-    // result is null, the file stays untouched) instead of being replaced.
-    // ".xls" is refused with ErrorBadFileType: no library here writes it.
-    // A device or pipe holds no workbook to keep: it is written to.
+    // A workbook bound to the file: ".xls" (any case) in the Excel 97
+    // format, any other name in the current one. An existing file is read;
+    // one that cannot be read, or holds what cannot be written back, is
+    // refused with ErrorBadFileType (the result is null, the file stays
+    // untouched) instead of being replaced. A device or pipe holds no
+    // workbook to keep: it is written to.
     static std::unique_ptr<TKOVXLSReadWrite> CreateForFile(const QString& pFilepath, const QString& pAuthor,
                                                            QString& pError, int* pErrorCode = nullptr);
 
     const QString& FileName() const { return fFileName; }
     TXlsxWorkbook& Workbook() { return fWorkbook; }
-    bool UseExcel2007() const { return true; }
+    bool UseExcel2007() const { return fFormat == TWorkbookFormat::Xlsx; }
     quint32 MaxRowCount() const { return fMaxRows; }
-    // Smaller sheets for tests of the overflow to a new sheet.
-    void SetMaxRowCount(quint32 pRows) { fMaxRows = pRows; }
+    // Smaller sheets for tests of the overflow to a new sheet; never more
+    // than the format holds.
+    void SetMaxRowCount(quint32 pRows) { fMaxRows = std::min(pRows, FormatMaxRows()); }
     QString Creator() const { return fWorkbook.Creator; }
 
     QString GetUniqueSheetName(const QString& pSheetNamePrefix, bool pAlwaysAddDate) const;
@@ -96,9 +98,11 @@ private:
     void ChangeFormat(TXlsxSheet* pSheet, int pColumn, int pRow,
                       const std::function<void(TXlsxFormat&)>& pChange);
     int HyperlinkCount(const TXlsxSheet* pSheet) const;
+    quint32 FormatMaxRows() const;
 
     QString fFileName;
     TXlsxWorkbook fWorkbook;
     int fSheetCount = 0;
+    TWorkbookFormat fFormat = TWorkbookFormat::Xlsx;
     quint32 fMaxRows = TXlsxWorkbook::MaxRows;
 };

@@ -3,6 +3,7 @@
 #include "ReportFile.h"
 #include "SysErrors.h"
 #include "UnfinishedFiles.h"
+#include "XlsWorkbookWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -295,7 +296,8 @@ bool WriteSheet(lxw_workbook* pWorkbook, const TXlsxSheet& pSheet, const std::ve
 
 } // namespace
 
-bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError, quint32* pErrorCode) const
+bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError, quint32* pErrorCode,
+                         TWorkbookFormat pFormat) const
 {
     // Each failure keeps the system's own number: a full disk is not a bad
     // file name.
@@ -330,41 +332,9 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError, quint32* pEr
         ::close(fd);
     }
     const QByteArray temporaryPath = QFile::encodeName(temporaryName);
-
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_FALSE;
-    lxw_workbook* wb = workbook_new_opt(temporaryPath.constData(), &options);
-    if (!wb) {
-        if (!direct)
-            QFile::remove(temporaryName);
-        return fail(QStringLiteral("The workbook could not be created."), 0);
-    }
-    QByteArray author = Creator.toUtf8();
-    lxw_doc_properties properties{};
-    properties.author = author.data();
-    workbook_set_properties(wb, &properties);
-
-    std::vector<lxw_format*> formats(fFormats.size(), nullptr);
-    for (size_t i = 1; i < fFormats.size(); ++i)
-        formats[i] = MakeFormat(wb, fFormats[i]);
-    bool ok = true;
     int error = 0;
-    for (const auto& sheet : Sheets)
-        if (!(ok = WriteSheet(wb, *sheet, formats, pError)))
-            break;
-    if (ok && !Sheets.empty()) {
-        int active = std::clamp(ActiveSheet, 0, static_cast<int>(Sheets.size()) - 1);
-        lxw_worksheet* ws = workbook_get_worksheet_by_name(wb, Sheets[active]->Name.toUtf8().constData());
-        if (ws && !Sheets[active]->Hidden)
-            worksheet_activate(ws);
-    }
-    errno = 0;
-    lxw_error closed = workbook_close(wb);
-    if (ok && closed != LXW_NO_ERROR) {
-        error = errno;
-        pError = WriteError(closed);
-        ok = false;
-    }
+    bool ok = pFormat == TWorkbookFormat::Excel97 ? WriteExcel97(temporaryPath, pError, error)
+                                                  : WriteXlsx(temporaryPath, pError, error);
     if (!ok && pErrorCode)
         *pErrorCode = error != 0 ? WinErrorFromErrno(error) : WriteFaultError;
     if (direct)
@@ -383,5 +353,70 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError, quint32* pEr
         });
     if (!ok)
         QFile::remove(temporaryName);
+    return ok;
+}
+
+bool TXlsxWorkbook::WriteXlsx(const QByteArray& pPath, QString& pError, int& pErrno) const
+{
+    pErrno = 0;
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_FALSE;
+    lxw_workbook* wb = workbook_new_opt(pPath.constData(), &options);
+    if (!wb) {
+        pError = QStringLiteral("The workbook could not be created.");
+        return false;
+    }
+    QByteArray author = Creator.toUtf8();
+    lxw_doc_properties properties{};
+    properties.author = author.data();
+    workbook_set_properties(wb, &properties);
+
+    std::vector<lxw_format*> formats(fFormats.size(), nullptr);
+    for (size_t i = 1; i < fFormats.size(); ++i)
+        formats[i] = MakeFormat(wb, fFormats[i]);
+    bool ok = true;
+    for (const auto& sheet : Sheets)
+        if (!(ok = WriteSheet(wb, *sheet, formats, pError)))
+            break;
+    if (ok && !Sheets.empty()) {
+        int active = std::clamp(ActiveSheet, 0, static_cast<int>(Sheets.size()) - 1);
+        lxw_worksheet* ws = workbook_get_worksheet_by_name(wb, Sheets[active]->Name.toUtf8().constData());
+        if (ws && !Sheets[active]->Hidden)
+            worksheet_activate(ws);
+    }
+    errno = 0;
+    lxw_error closed = workbook_close(wb);
+    if (ok && closed != LXW_NO_ERROR) {
+        pErrno = errno;
+        pError = WriteError(closed);
+        ok = false;
+    }
+    return ok;
+}
+
+bool TXlsxWorkbook::WriteExcel97(const QByteArray& pPath, QString& pError, int& pErrno) const
+{
+    pErrno = 0;
+    QByteArray file;
+    if (!TXlsWorkbookWriter::Build(*this, file, pError))
+        return false;
+    const int fd = ::open(pPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    for (qsizetype done = 0; ok && done < file.size();) {
+        const ssize_t written = ::write(fd, file.constData() + done, static_cast<size_t>(file.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok)
+            done += written;
+    }
+    if (!ok)
+        pErrno = errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        pErrno = errno;
+        ok = false;
+    }
+    if (!ok)
+        pError = QString::fromLocal8Bit(std::strerror(pErrno != 0 ? pErrno : EIO));
     return ok;
 }

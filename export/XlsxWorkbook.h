@@ -97,8 +97,13 @@ public:
     bool IsEmpty() const { return Rows.empty() && Images.empty(); }
 };
 
+// The file formats a workbook is written in: the current one (.xlsx) and
+// that of Excel 97 (.xls).
+enum class TWorkbookFormat { Xlsx, Excel97 };
+
 // A workbook held in memory and written whole: read from a file (see
-// TXlsxWorkbookReader) or started empty, changed, then saved.
+// TXlsxWorkbookReader and TXlsWorkbookReader) or started empty, changed,
+// then saved.
 class TXlsxWorkbook {
 public:
     TXlsxWorkbook();
@@ -125,8 +130,14 @@ public:
     // False with the reason in pError and the system's error number in
     // pErrorCode (a full disk 112, a refused folder 5, ...; 29 when the
     // writer failed without a system error).
-    bool Save(const QString& pFileName, QString& pError, quint32* pErrorCode = nullptr) const;
+    bool Save(const QString& pFileName, QString& pError, quint32* pErrorCode = nullptr,
+              TWorkbookFormat pFormat = TWorkbookFormat::Xlsx) const;
 
 private:
+    // The file's bytes at pPath; false with the reason and the system's
+    // error number (0 for none).
+    bool WriteXlsx(const QByteArray& pPath, QString& pError, int& pErrno) const;
+    bool WriteExcel97(const QByteArray& pPath, QString& pError, int& pErrno) const;
+
     std::vector<TXlsxFormat> fFormats;
 };

@@ -1,6 +1,7 @@
 #include "OlePropertySet.h"
 
 #include "FileNames.h"
+#include "GsfObjects.h"
 
 #include <QFile>
 
@@ -16,7 +17,6 @@
 #include <gsf/gsf-timestamp.h>
 #include <gsf/gsf-utils.h>
 
-#include <mutex>
 
 namespace {
 
@@ -49,23 +49,6 @@ const char* MetaName(int pPropertyId)
     }
 }
 
-void EnsureInitialised()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
-}
-
-template <typename T> struct TUnref {
-    T* Object;
-    explicit TUnref(T* pObject) : Object(pObject) {}
-    ~TUnref()
-    {
-        if (Object)
-            g_object_unref(Object);
-    }
-    TUnref(const TUnref&) = delete;
-};
-
 } // namespace
 
 bool OlePropertySet::ReadSummaryProperty(const QString& pFileName, int pPropertyId, QVariant& pValue)
@@ -74,23 +57,23 @@ bool OlePropertySet::ReadSummaryProperty(const QString& pFileName, int pProperty
     const char* name = MetaName(pPropertyId);
     if (!name)
         return false;
-    EnsureInitialised();
+    EnsureGsfInitialised();
     GError* error = nullptr;
-    TUnref<GsfInput> input(gsf_input_stdio_new(FileNames::Encode(pFileName).constData(), &error));
+    TGsfObject<GsfInput> input(gsf_input_stdio_new(FileNames::Encode(pFileName).constData(), &error));
     if (error)
         g_error_free(error);
     if (!input.Object)
         return false;
     error = nullptr;
-    TUnref<GsfInfile> storage(gsf_infile_msole_new(input.Object, &error));
+    TGsfObject<GsfInfile> storage(gsf_infile_msole_new(input.Object, &error));
     if (error)
         g_error_free(error);
     if (!storage.Object)
         return false;
-    TUnref<GsfInput> stream(gsf_infile_child_by_name(storage.Object, SummaryStream));
+    TGsfObject<GsfInput> stream(gsf_infile_child_by_name(storage.Object, SummaryStream));
     if (!stream.Object)
         return false;
-    TUnref<GsfDocMetaData> meta(gsf_doc_meta_data_new());
+    TGsfObject<GsfDocMetaData> meta(gsf_doc_meta_data_new());
     error = gsf_doc_meta_data_read_from_msole(meta.Object, stream.Object);
     if (error) {
         g_error_free(error);
@@ -116,15 +99,15 @@ bool OlePropertySet::ReadSummaryProperty(const QString& pFileName, int pProperty
 
 bool OlePropertySet::WriteSummaryProperties(const QString& pFileName, const QMap<int, QVariant>& pProperties)
 {
-    EnsureInitialised();
+    EnsureGsfInitialised();
     GError* error = nullptr;
-    TUnref<GsfOutput> output(gsf_output_stdio_new(FileNames::Encode(pFileName).constData(), &error));
+    TGsfObject<GsfOutput> output(gsf_output_stdio_new(FileNames::Encode(pFileName).constData(), &error));
     if (error)
         g_error_free(error);
     if (!output.Object)
         return false;
-    TUnref<GsfOutfile> storage(gsf_outfile_msole_new(output.Object));
-    TUnref<GsfDocMetaData> meta(gsf_doc_meta_data_new());
+    TGsfObject<GsfOutfile> storage(gsf_outfile_msole_new(output.Object));
+    TGsfObject<GsfDocMetaData> meta(gsf_doc_meta_data_new());
     for (auto it = pProperties.begin(); it != pProperties.end(); ++it) {
         const char* name = MetaName(it.key());
         if (!name)
@@ -144,7 +127,7 @@ bool OlePropertySet::WriteSummaryProperties(const QString& pFileName, const QMap
     }
     bool ok;
     {
-        TUnref<GsfOutput> stream(gsf_outfile_new_child(GSF_OUTFILE(storage.Object), SummaryStream, FALSE));
+        TGsfObject<GsfOutput> stream(gsf_outfile_new_child(GSF_OUTFILE(storage.Object), SummaryStream, FALSE));
         ok = stream.Object && gsf_doc_meta_data_write_to_msole(meta.Object, stream.Object, FALSE);
         if (stream.Object)
             gsf_output_close(stream.Object);

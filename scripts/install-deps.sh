@@ -20,7 +20,7 @@ PACKAGES=(
   cups-daemon cups-client
   libglib2.0-bin systemd
   python3-dbus
-  python3-html5lib python3-openpyxl python3-pil libreoffice-calc-nogui
+  python3-html5lib python3-openpyxl python3-xlrd python3-pil libreoffice-calc-nogui
   poppler-utils
   btrfs-progs e2fsprogs
   libxml2-utils ncdu python3

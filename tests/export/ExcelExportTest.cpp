@@ -3,6 +3,7 @@
 // links, outline levels, appending, refusals and cancel.
 #include "AwkwardScanFixture.h"
 #include "OfficeReaders.h"
+#include "SameWorkbookCells.h"
 
 #include "ExcelExport.h"
 #include "FileLinks.h"
@@ -191,10 +192,46 @@ TEST_F(ExcelExportTest, RefusedWorkbooksAndACancelledExportLeaveTheFileAlone)
         EXPECT_FALSE(fScan->Root()->StateBits().Contains(rsExporting));
     }
     TExcelExport exporter("Data");
-    EXPECT_FALSE(
-        exporter.Export(fScan->Top(), fOut + "/old.xls", TRecursionLevel::AllFiles(), nullptr, nullptr));
+    const QString old = TestEnv::writeFile(fOut + "/old.xls", "not a workbook");
+    EXPECT_FALSE(exporter.Export(fScan->Top(), old, TRecursionLevel::AllFiles(), nullptr, nullptr));
+    EXPECT_EQ(TestEnv::readFile(old), "not a workbook");
     EXPECT_FALSE(exporter.Export(fScan->Top(), "/dev/full", TRecursionLevel::AllFiles(), nullptr, nullptr));
-    EXPECT_EQ(QDir(fOut).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    EXPECT_EQ(QDir(fOut).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+// A report to ".xls" holds what the one to ".xlsx" holds: the sheet, every
+// cell with its kind, value, number format, link and boldness, the outline;
+// a second export into it adds a sheet.
+TEST_F(ExcelExportTest, AnExcel97ReportHoldsWhatTheCurrentFormatHolds)
+{
+    QJsonObject sheets[2];
+    const QString names[2] = {"report.xlsx", "report.xls"};
+    for (int i = 0; i < 2; ++i) {
+        const QString file = fOut + "/" + names[i];
+        TExcelExport exporter("Files");
+        Configure(exporter, [](TMediaSettings& pSettings) {
+            pSettings.fIncludeHeader = true;
+            pSettings.fExpandableReport = true;
+        });
+        ASSERT_TRUE(exporter.Export(fScan->Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
+        sheets[i] = i == 0 ? OfficeReaders::XlsxSheets(file) : OfficeReaders::XlsSheets(file);
+    }
+    EXPECT_EQ(sheets[1].value("order").toArray(), QJsonArray{"Files"});
+    const QJsonObject xlsx = sheets[0].value("Files").toObject();
+    const QJsonObject xls = sheets[1].value("Files").toObject();
+    SameWorkbookCells::Expect(xlsx, xls, true);
+    EXPECT_FALSE(xls.value("levels").toObject().isEmpty());
+    EXPECT_EQ(xls.value("levels"), xlsx.value("levels"));
+    EXPECT_EQ(xls.value("hidden"), xlsx.value("hidden"));
+
+    TExcelExport again("Files");
+    Configure(again);
+    ASSERT_TRUE(
+        again.Export(fScan->Top(), fOut + "/report.xls", TRecursionLevel::AllFiles(), nullptr, nullptr));
+    const QJsonArray order = OfficeReaders::XlsSheets(fOut + "/report.xls").value("order").toArray();
+    ASSERT_EQ(order.size(), 2);
+    EXPECT_TRUE(order[0].toString().startsWith("Files 20")) << order[0].toString().toStdString();
+    EXPECT_EQ(order[1].toString(), "Files");
 }
 
 TEST_F(ExcelExportTest, AnExportAppendedToAWorkbookMadeElsewhereKeepsItsFormulaAndLink)

@@ -1,7 +1,7 @@
 #pragma once
 
 // Workbooks and HTML documents as outside programs see them: openpyxl,
-// html5lib and the office suite's converter, through PythonReaders.
+// xlrd, html5lib and the office suite's converter, through PythonReaders.
 #include "PythonReaders.h"
 
 #include <QBuffer>
@@ -144,27 +144,80 @@ json.dump(out, sys.stdout)
     return QJsonDocument::fromJson(PythonReaders::Run(script, {pFile})).object();
 }
 
+// A workbook (or a document the spreadsheet imports with the input filter)
+// converted by the office suite (headless) into pOutDir in the format (a
+// file extension with an optional filter, as "--convert-to" takes it); the
+// converted file's path, or empty when the suite is missing or fails.
+inline QString OfficeConvert(const QString& pFile, const QString& pFormat, const QString& pOutDir,
+                             const QString& pInputFilter = QString())
+{
+    QTemporaryDir profile;
+    QProcess office;
+    QStringList arguments{"-env:UserInstallation=file://" + profile.path(),
+                          "--headless",
+                          "--convert-to",
+                          pFormat,
+                          "--outdir",
+                          pOutDir,
+                          pFile};
+    if (!pInputFilter.isEmpty())
+        arguments << "--infilter=" + pInputFilter;
+    office.start("soffice", arguments);
+    if (!office.waitForFinished(180000) || office.exitCode() != 0)
+        return QString();
+    const QString converted =
+        pOutDir + "/" + QFileInfo(pFile).completeBaseName() + "." + pFormat.section(u':', 0, 0);
+    return QFile::exists(converted) ? converted : QString();
+}
+
 // The first sheet of a workbook (or a document the spreadsheet imports
 // with the input filter) converted to CSV by the office suite (headless);
 // its rows, or none when the suite is missing or fails.
 inline QList<QStringList> OfficeCsvRows(const QString& pFile, const QString& pInputFilter = QString())
 {
     QTemporaryDir out;
-    QTemporaryDir profile;
-    QProcess office;
-    QStringList arguments{"-env:UserInstallation=file://" + profile.path(),
-                          "--headless",
-                          "--convert-to",
-                          "csv:Text - txt - csv (StarCalc):44,34,76",
-                          "--outdir",
-                          out.path(),
-                          pFile};
-    if (!pInputFilter.isEmpty())
-        arguments << "--infilter=" + pInputFilter;
-    office.start("soffice", arguments);
-    if (!office.waitForFinished(180000) || office.exitCode() != 0)
+    const QString csv =
+        OfficeConvert(pFile, "csv:Text - txt - csv (StarCalc):44,34,76", out.path(), pInputFilter);
+    if (csv.isEmpty())
         return {};
-    return PythonReaders::CsvRows(out.path() + "/" + QFileInfo(pFile).completeBaseName() + ".csv", ",");
+    return PythonReaders::CsvRows(csv, ",");
+}
+
+// Every sheet of an Excel 97 workbook as xlrd reads it, in the shape of
+// XlsxSheets: "cells" (ref, value, kind ("s" text, "n" number, "d" date,
+// "b" boolean), format, link, bold, italic, color), "levels" and "hidden"
+// of rows by row number, "widths" of columns by letter; and "order", the
+// sheets' names in the workbook's order.
+inline QJsonObject XlsSheets(const QString& pFile)
+{
+    static const char* script = R"PY(
+import json, sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+kinds = {xlrd.XL_CELL_TEXT: "s", xlrd.XL_CELL_NUMBER: "n", xlrd.XL_CELL_DATE: "d", xlrd.XL_CELL_BOOLEAN: "b"}
+out = {"order": [s.name for s in book.sheets()]}
+for sh in book.sheets():
+    cells = []
+    for r in range(sh.nrows):
+        for c in range(sh.ncols):
+            cell = sh.cell(r, c)
+            if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
+                continue
+            xf = book.xf_list[cell.xf_index]
+            font = book.font_list[xf.font_index]
+            link = sh.hyperlink_map.get((r, c))
+            rgb = book.colour_map.get(font.colour_index)
+            cells.append({"ref": xlrd.cellname(r, c), "value": cell.value, "kind": kinds.get(cell.ctype, "?"),
+                          "format": book.format_map[xf.format_key].format_str,
+                          "link": link.url_or_path if link else None,
+                          "bold": font.weight >= 700, "italic": bool(font.italic),
+                          "color": "%02X%02X%02X" % rgb if rgb else None})
+    levels = {str(r + 1): i.outline_level for r, i in sh.rowinfo_map.items() if i.outline_level}
+    hidden = {str(r + 1): True for r, i in sh.rowinfo_map.items() if i.hidden}
+    widths = {xlrd.colname(c): i.width / 256 for c, i in sh.colinfo_map.items()}
+    out[sh.name] = {"cells": cells, "levels": levels, "hidden": hidden, "widths": widths}
+json.dump(out, sys.stdout)
+)PY";
+    return QJsonDocument::fromJson(PythonReaders::Run(script, {pFile})).object();
 }
 
 // The rows of the tables of an RTF document: the text of each cell with

@@ -1,7 +1,9 @@
-// Lists and trees saved as CSV, text, HTML, RTF and .xlsx, each read back
-// row by row by an outside reader; quoting, appending and the row filters.
+// Lists and trees saved as CSV, text, HTML, RTF, .xlsx and .xls, each read
+// back row by row by an outside reader; quoting, appending and the row
+// filters.
 #include "AwkwardNameTree.h"
 #include "OfficeReaders.h"
+#include "SameWorkbookCells.h"
 #include "TestEnv.h"
 
 #include "FileNames.h"
@@ -151,6 +153,67 @@ TEST_F(TreeViewExportTest, HtmlRtfAndWorkbooksReadBackRowByRow)
     EXPECT_EQ(OfficeReaders::XlsxSheets(fOut + "/list.xlsx").size(), 2);
 }
 
+// A list saved as ".xls" reads in xlrd and in the office suite as the one
+// saved as ".xlsx" reads in openpyxl: the sheet's name, the texts, numbers
+// as numbers with their units as number formats.
+TEST_F(TreeViewExportTest, AListSavedInTheExcel97FormatReadsAsTheCurrentOne)
+{
+    TTreeExportOptions options;
+    options.Title = "Details list";
+    ASSERT_EQ(TTreeViewExport::ExportTreeToFile(fTree, fOut + "/list.xlsx", options), 0);
+    ASSERT_EQ(TTreeViewExport::ExportTreeToFile(fTree, fOut + "/list.xls", options), 0);
+    const QJsonObject xlsx = OfficeReaders::XlsxSheets(fOut + "/list.xlsx").value("Details list").toObject();
+    const QJsonObject xls = OfficeReaders::XlsSheets(fOut + "/list.xls");
+    EXPECT_EQ(xls.value("order").toArray(), QJsonArray{"Details list"});
+    SameWorkbookCells::Expect(xlsx, xls.value("Details list").toObject(), true);
+
+    ASSERT_TRUE(QDir().mkpath(fOut + "/office"));
+    const QString converted = OfficeReaders::OfficeConvert(fOut + "/list.xls", "xlsx", fOut + "/office");
+    ASSERT_FALSE(converted.isEmpty());
+    const QJsonObject office = OfficeReaders::XlsxSheets(converted);
+    ASSERT_EQ(office.keys(), QStringList{"Details list"});
+    SameWorkbookCells::Expect(xlsx, office.value("Details list").toObject(), false);
+    const QMap<QString, QJsonObject> cells =
+        SameWorkbookCells::ByRef(office.value("Details list").toObject());
+    EXPECT_EQ(cells["B3"].value("value").toDouble(), 1.5);
+    EXPECT_TRUE(cells["B3"].value("format").toString().contains("GB"));
+    EXPECT_TRUE(cells["A1"].value("bold").toBool());
+}
+
+// An Excel 97 sheet holds 65536 rows: a longer list goes on on a further
+// sheet named after the first, with its own header row.
+TEST_F(TreeViewExportTest, ALongListGoesOnOnAFurtherExcel97Sheet)
+{
+    QStandardItemModel model;
+    model.setHorizontalHeaderLabels({"Number"});
+    constexpr int Rows = 70000;
+    for (int i = 0; i < Rows; ++i)
+        model.appendRow(new QStandardItem(QString::number(i)));
+    TTreeViewState tree;
+    tree.Model = &model;
+    tree.Columns = {0};
+    TTreeExportOptions options;
+    options.Title = "Long";
+    const QString file = fOut + "/long.xls";
+    ASSERT_EQ(TTreeViewExport::ExportTreeToFile(tree, file, options), 0);
+    static const char* script = R"PY(
+import json, sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+json.dump([{"name": s.name, "rows": s.nrows, "header": s.cell_value(0, 0), "first": s.cell_value(1, 0),
+            "last": s.cell_value(s.nrows - 1, 0)} for s in book.sheets()], sys.stdout)
+)PY";
+    const QJsonArray sheets = QJsonDocument::fromJson(PythonReaders::Run(script, {file})).array();
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0]["name"].toString(), "Long");
+    EXPECT_EQ(sheets[0]["rows"].toInt(), 65536);
+    EXPECT_EQ(sheets[0]["header"].toString(), "Number");
+    EXPECT_EQ(sheets[0]["first"].toString(), "0"); // the first column is text
+    EXPECT_EQ(sheets[1]["name"].toString(), "Long (2)");
+    EXPECT_EQ(sheets[1]["header"].toString(), "Number");
+    EXPECT_EQ(sheets[0]["rows"].toInt() + sheets[1]["rows"].toInt() - 2, Rows);
+    EXPECT_EQ(sheets[1]["last"].toString(), QString::number(Rows - 1));
+}
+
 TEST_F(TreeViewExportTest, AppendingKeepsOneDocument)
 {
     TTreeExportOptions options;
@@ -214,8 +277,8 @@ TEST_F(TreeViewExportTest, RowFiltersAndFailures)
 }
 
 // Each failed workbook write gives its own error number: a full disk, a
-// refused folder and a missing one are told apart; a format that cannot be
-// written stays 123.
+// refused folder and a missing one are told apart; a workbook that cannot
+// be read stays 123.
 TEST_F(TreeViewExportTest, AFailedWorkbookWriteGivesItsOwnErrorNumber)
 {
     fTree.Columns = {0};
@@ -232,8 +295,9 @@ TEST_F(TreeViewExportTest, AFailedWorkbookWriteGivesItsOwnErrorNumber)
         QString File;
         int Code;
     };
-    for (const TCase& c : {TCase{full, 112}, TCase{refused + "/list.xlsx", 5}, TCase{blocked + "/list.xlsx", 3},
-                           TCase{fOut + "/old.xls", 123}})
+    for (const TCase& c :
+         {TCase{full, 112}, TCase{refused + "/list.xlsx", 5}, TCase{blocked + "/list.xlsx", 3},
+          TCase{TestEnv::writeFile(fOut + "/old.xls", "no workbook"), 123}})
         EXPECT_EQ(TTreeViewExport::ExportTreeToFile(fTree, c.File, {}), c.Code) << c.File.toStdString();
     EXPECT_TRUE(QFileInfo(full).isSymLink());
     EXPECT_FALSE(QFile::exists(refused + "/list.xlsx"));

@@ -1,11 +1,14 @@
-// The workbook layer: what it writes reads back in openpyxl and in our own
-// reader; workbooks it cannot carry are refused and left byte for byte.
+// The workbook layer: what it writes reads back in openpyxl (xlrd for the
+// Excel 97 format) and in our own readers; workbooks it cannot carry are
+// refused and left byte for byte.
 #include "OfficeReaders.h"
+#include "SameWorkbookCells.h"
 #include "TestEnv.h"
 
 #include "FormatSettings.h"
 #include "KOVXLSReadWrite.h"
 #include "Path.h"
+#include "XlsWorkbookReader.h"
 #include "XlsxWorkbookReader.h"
 
 #include <QDir>
@@ -29,6 +32,7 @@ protected:
         book->WriteText(sheet, 0, 0, "Name");
         book->WriteText(sheet, 1, 0, "Size");
         book->SetColumnHeaderFormat(sheet, 0, 1, 0);
+        book->Format2Cell(sheet, 1, 0, false, true, 0x123456); // not in the Excel 97 standard palette
         book->AddPathAsLink(sheet, 0, 1, "/tmp/a b#c%d?e", hetClickableAndColorized, "a b#c%d?e");
         book->WriteNumber(sheet, 1, 1, 1.5);
         book->SetCellFormat(sheet, 1, 1, TKOVXLSReadWrite::GetNumberFormat(2, " GB"));
@@ -69,29 +73,89 @@ TEST_F(XlsxWorkbookTest, OpenpyxlReadsTypedCellsFormatsLinksDatesAndOutline)
     EXPECT_TRUE(sheet.value("hidden").toObject().value("3").toBool());
 }
 
+TEST_F(XlsxWorkbookTest, TheExcel97FormatReadsInXlrdAsTheCurrentOneInOpenpyxl)
+{
+    const QJsonObject xlsx = OfficeReaders::XlsxSheets(WriteSample("sample.xlsx")).value("Report").toObject();
+    const QJsonObject book = OfficeReaders::XlsSheets(WriteSample("sample.xls"));
+    EXPECT_EQ(book.value("order").toArray(), QJsonArray{"Report"});
+    const QJsonObject sheet = book.value("Report").toObject();
+    SameWorkbookCells::Expect(xlsx, sheet, true);
+    const QMap<QString, QJsonObject> cells = SameWorkbookCells::ByRef(sheet);
+    EXPECT_EQ(cells["B3"].value("kind").toString(), "d");
+    EXPECT_EQ(cells["B3"].value("value").toDouble(), 45000.5);
+    EXPECT_EQ(cells["A2"].value("color").toString(), "0000FF");
+    EXPECT_EQ(cells["B1"].value("color").toString(), "123456");
+    EXPECT_TRUE(cells["B1"].value("italic").toBool());
+    EXPECT_EQ(sheet.value("levels").toObject().value("3").toInt(), 1);
+    EXPECT_TRUE(sheet.value("hidden").toObject().value("3").toBool());
+    EXPECT_NEAR(sheet.value("widths").toObject().value("A").toDouble(), 19, 0.01);
+}
+
 TEST_F(XlsxWorkbookTest, OwnReaderGivesBackWhatWasWritten)
 {
-    const QString file = WriteSample("sample.xlsx");
+    for (const QString name : {"sample.xlsx", "sample.xls"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = WriteSample(name);
+        QString error;
+        auto again = TKOVXLSReadWrite::CreateForFile(file, "x", error);
+        ASSERT_TRUE(again) << error.toStdString();
+        TXlsxSheet* sheet = again->GetSheetByName("REPORT");
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(again->Creator(), "Harrowmere");
+        EXPECT_EQ(sheet->FindCell(2, 0)->Text, "=1+1 \"q\" <t>&\ttab");
+        EXPECT_EQ(sheet->FindCell(1, 1)->Number, 1.5);
+        EXPECT_EQ(again->Workbook().Format(sheet->FindCell(1, 1)->Format).NumFormat, "0.00\" GB\"");
+        EXPECT_TRUE(again->Workbook().Format(sheet->FindCell(0, 0)->Format).Bold);
+        EXPECT_EQ(again->Workbook().Format(sheet->FindCell(0, 0)->Format).BottomBorder, 1);
+        EXPECT_EQ(again->Workbook().Format(sheet->FindCell(1, 0)->Format).FontColor, 0x0000FF);
+        EXPECT_EQ(again->Workbook().Format(sheet->FindCell(0, 1)->Format).FontColor, 0x123456);
+        EXPECT_EQ(sheet->Links.at({1, 0}), "file:///tmp/a%20b%23c%25d%3Fe");
+        EXPECT_EQ(sheet->RowInfos.at(2).Level, 1);
+        EXPECT_NEAR(sheet->Columns.at(0).Width, 19, 0.1); // the longest text and 2
+        // Written again unchanged, it reads the same.
+        ASSERT_TRUE(again->WriteSecure(error)) << error.toStdString();
+        auto third = TKOVXLSReadWrite::CreateForFile(file, "x", error);
+        ASSERT_TRUE(third);
+        EXPECT_NEAR(third->GetSheetByName("Report")->Columns.at(0).Width, 19, 0.1);
+        EXPECT_EQ(third->GetSheetByName("Report")->Links.size(), 1u);
+    }
+}
+
+// The Excel 97 format keeps its strings in one table split into records of
+// at most 8224 bytes: strings that cross a record's end, wide and narrow,
+// read back whole; a text longer than a cell holds is cut to 32767.
+TEST_F(XlsxWorkbookTest, Excel97StringsThatCrossRecordBoundariesReadBackWhole)
+{
+    QStringList texts;
+    for (int i = 0; i < 1500; ++i)
+        texts << QString("name %1 \u00e4\u00f6").arg(i) << QString("\u540d\u524d %1 \u00e9").arg(i);
+    texts << QString(20000, u'\u6587') + "end" << QString(9000, u'x') + "end" << QString() << "last";
+    const QString file = fDir + "/strings.xls";
     QString error;
-    auto again = TKOVXLSReadWrite::CreateForFile(file, "x", error);
-    ASSERT_TRUE(again) << error.toStdString();
-    TXlsxSheet* sheet = again->GetSheetByName("REPORT");
-    ASSERT_TRUE(sheet);
-    EXPECT_EQ(again->Creator(), "Harrowmere");
-    EXPECT_EQ(sheet->FindCell(2, 0)->Text, "=1+1 \"q\" <t>&\ttab");
-    EXPECT_EQ(sheet->FindCell(1, 1)->Number, 1.5);
-    EXPECT_EQ(again->Workbook().Format(sheet->FindCell(1, 1)->Format).NumFormat, "0.00\" GB\"");
-    EXPECT_TRUE(again->Workbook().Format(sheet->FindCell(0, 0)->Format).Bold);
-    EXPECT_EQ(again->Workbook().Format(sheet->FindCell(0, 0)->Format).BottomBorder, 1);
-    EXPECT_EQ(sheet->Links.at({1, 0}), "file:///tmp/a%20b%23c%25d%3Fe");
-    EXPECT_EQ(sheet->RowInfos.at(2).Level, 1);
-    EXPECT_NEAR(sheet->Columns.at(0).Width, 19, 0.1); // the longest text and 2
-    // Written again unchanged, it reads the same.
-    ASSERT_TRUE(again->WriteSecure(error)) << error.toStdString();
-    auto third = TKOVXLSReadWrite::CreateForFile(file, "x", error);
-    ASSERT_TRUE(third);
-    EXPECT_NEAR(third->GetSheetByName("Report")->Columns.at(0).Width, 19, 0.1);
-    EXPECT_EQ(third->GetSheetByName("Report")->Links.size(), 1u);
+    {
+        auto book = TKOVXLSReadWrite::CreateForFile(file, "x", error);
+        ASSERT_TRUE(book) << error.toStdString();
+        TXlsxSheet* sheet = book->AddSheetWithUniqueName("Strings");
+        for (int i = 0; i < texts.size(); ++i)
+            book->WriteText(sheet, i % 2, i / 2, texts[i]);
+        book->WriteText(sheet, 2, 0, QString(40000, u'y'));
+        ASSERT_TRUE(book->WriteSecure(error)) << error.toStdString();
+    }
+    QMap<QString, QString> seen;
+    for (const QJsonValue& cell :
+         OfficeReaders::XlsSheets(file).value("Strings").toObject().value("cells").toArray())
+        seen[cell.toObject().value("ref").toString()] = cell.toObject().value("value").toString();
+    TXlsxWorkbook own;
+    ASSERT_TRUE(TXlsWorkbookReader::Read(file, own, error)) << error.toStdString();
+    const TXlsxSheet& sheet = *own.Sheets.front();
+    for (int i = 0; i < texts.size(); ++i) {
+        if (texts[i].isEmpty())
+            continue;
+        const QString ref = QString(QChar(u'A' + i % 2)) + QString::number(i / 2 + 1);
+        EXPECT_EQ(seen.value(ref), texts[i]) << i;
+        EXPECT_EQ(sheet.FindCell(quint32(i / 2), quint16(i % 2))->Text, texts[i]) << i;
+    }
+    EXPECT_EQ(seen.value("C1"), QString(32767, u'y'));
 }
 
 // A text that holds the workbook's own character escape ("_x0041_" is "A"
@@ -194,13 +258,79 @@ TEST_F(XlsxWorkbookTest, WorkbooksThatCannotBeCarriedAreRefusedAndLeftAlone)
     EXPECT_EQ(QDir(fDir).entryList(QDir::Files | QDir::Hidden).size(), 6);
 }
 
-TEST_F(XlsxWorkbookTest, TheOldFormatIsRefused)
+TEST_F(XlsxWorkbookTest, TheFormatAndItsLimitsFollowTheFileName)
 {
-    QString error;
-    int code = 0;
-    EXPECT_FALSE(TKOVXLSReadWrite::CreateForFile(fDir + "/old.XLS", "x", error, &code));
-    EXPECT_EQ(code, 123);
-    EXPECT_EQ(error, "The Excel 97 format (.xls) cannot be written on this platform.");
+    struct TCase {
+        QString Name;
+        bool Excel2007;
+        quint32 Rows;
+    };
+    for (const TCase& c : {TCase{"a.xlsx", true, 1048576}, TCase{"a.XLS", false, 65536},
+                           TCase{"a.xls.xlsx", true, 1048576}, TCase{"a.xlsm", true, 1048576}}) {
+        SCOPED_TRACE(c.Name.toStdString());
+        QString error;
+        auto book = TKOVXLSReadWrite::CreateForFile(fDir + "/" + c.Name, "x", error);
+        ASSERT_TRUE(book) << error.toStdString();
+        EXPECT_EQ(book->UseExcel2007(), c.Excel2007);
+        EXPECT_EQ(book->MaxRowCount(), c.Rows);
+        book->SetMaxRowCount(2000000);
+        EXPECT_EQ(book->MaxRowCount(), c.Rows);
+    }
+    // A cell beyond the Excel 97 format's columns or rows is a clear error;
+    // nothing is written.
+    for (const auto& [row, col] : {std::pair<quint32, quint16>{0, 256}, {65536, 0}}) {
+        QString error;
+        auto book = TKOVXLSReadWrite::CreateForFile(fDir + "/wide.xls", "x", error);
+        TXlsxSheet* sheet = book->AddSheetWithUniqueName("Wide");
+        book->WriteNumber(sheet, 0, 0, 1);
+        book->WriteNumber(sheet, col, int(row), 2);
+        quint32 code = 0;
+        EXPECT_FALSE(book->WriteSecure(error, &code));
+        EXPECT_TRUE(error.contains("holds 65536 rows and 256 columns per sheet")) << error.toStdString();
+        EXPECT_NE(code, 0u);
+        EXPECT_FALSE(QFile::exists(fDir + "/wide.xls"));
+    }
+}
+
+TEST_F(XlsxWorkbookTest, Excel97WorkbooksThatCannotBeReadAreRefusedAndLeftAlone)
+{
+    const QString sample = WriteSample("sample.xls");
+    const QByteArray valid = TestEnv::readFile(sample);
+    const QString xlsx = WriteSample("sample.xlsx");
+    struct TCase {
+        QString Name;
+        QByteArray Bytes;
+    };
+    // Our own workbook with one record turned into one that cannot be
+    // written back: the number cell into a formula, the text cell into
+    // merged cells (the reader refuses such records before their content).
+    auto patched = [&](const QByteArray& pRecord, const QByteArray& pInto) {
+        QByteArray bytes = valid;
+        const qsizetype at = bytes.indexOf(pRecord);
+        EXPECT_GE(at, 0);
+        if (at >= 0)
+            bytes.replace(at, pInto.size(), pInto);
+        return bytes;
+    };
+    const QByteArray number("\x03\x02\x0e\x00", 4);
+    const QByteArray text("\xfd\x00\x0a\x00", 4);
+    for (const TCase& c :
+         {TCase{"garbage.xls", "not a workbook at all"}, TCase{"truncated.xls", valid.left(1000)},
+          TCase{"really-xlsx.xls", TestEnv::readFile(xlsx)},
+          TCase{"formula.xls", patched(number, QByteArray("\x06\x00", 2))},
+          TCase{"merged.xls", patched(text, QByteArray("\xe5\x00", 2))}}) {
+        SCOPED_TRACE(c.Name.toStdString());
+        const QString file = TestEnv::writeFile(fDir + "/" + c.Name, c.Bytes);
+        QString error;
+        int code = 0;
+        EXPECT_FALSE(TKOVXLSReadWrite::CreateForFile(file, "x", error, &code));
+        EXPECT_TRUE(error.contains("was left unchanged")) << error.toStdString();
+        if (c.Name == "formula.xls" || c.Name == "merged.xls")
+            EXPECT_TRUE(error.contains(c.Name == "formula.xls" ? "holds formulas" : "holds merged cells"))
+                << error.toStdString();
+        EXPECT_EQ(code, TKOVXLSReadWrite::ErrorBadFileType);
+        EXPECT_EQ(TestEnv::readFile(file), c.Bytes);
+    }
 }
 
 TEST_F(XlsxWorkbookTest, AFailedWriteLeavesTheFileAsItWas)

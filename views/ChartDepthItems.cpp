@@ -178,12 +178,6 @@ std::vector<TPieDepthItem::TLabel> TPieDepthItem::Labels(const TGeometry& pGeome
     return labels;
 }
 
-bool TPieDepthItem::LabelShown(const QPieSlice* pSlice) const
-{
-    const auto labels = Labels(Geometry());
-    return std::any_of(labels.begin(), labels.end(), [&](const TLabel& l) { return l.Slice == pSlice; });
-}
-
 void TPieDepthItem::paint(QPainter* pPainter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const TGeometry g = Geometry();

@@ -38,8 +38,6 @@ public:
     // The slice drawn at a point of the chart (its top or its rim), nullptr
     // for none.
     QPieSlice* SliceAt(const QPointF& pPoint) const;
-    // Whether the slice's label has room (the larger slices keep theirs).
-    bool LabelShown(const QPieSlice* pSlice) const;
     // The plot area or the pie changed.
     void Relayout();
 

@@ -31,7 +31,7 @@ inline constexpr int ChartNoSegmentIndex = -3;
 
 // setOption numbers.
 enum class TChartOption : int {
-    ThreeD = 0,             // accepted and stored; charts are drawn flat
+    ThreeD = 0,             // pies as a tilted disc, bars as boxes (lines stay flat)
     ShowPointLabels = 1,    // labels (or, on lines, markers) at the values
     Antialiasing = 2,
     ShowLegend = 3,
@@ -63,7 +63,7 @@ enum class TBarOrientation : int {
     HorizontalStacked = 2,  // one bar made of every value
 };
 
-// IBarChart.Style. Every style is drawn flat; the gradient style shades
+// IBarChart.Style. Raised and Cylinder look like Flat; the gradient style shades
 // each bar from its colour to a lighter one.
 enum class TBarStyle : int { Flat = 0, Outline = 1, Raised = 2, Cylinder = 3, Gradient = 4 };
 

@@ -1,5 +1,6 @@
 #include "KovChartView.h"
 
+#include "ChartDepthItems.h"
 #include "ChartImageWriter.h"
 #include "ChartTextFormat.h"
 #include "CommonMessageManager.h"
@@ -47,6 +48,11 @@ namespace {
 
 // Above this many bars a one-series bar chart keeps one bar set per colour.
 constexpr size_t ManyBars = 32;
+
+// The depth of bars and pies goes above the plot's grid and axes (2 and 3 in
+// Qt's stacking) and below the series (4): Qt's bars are the boxes' fronts.
+// The point labels lie above all.
+constexpr double DepthZValue = 3.5;
 
 // The colours of values that bring none.
 const QRgb Palette[] = {0xFF4472C4, 0xFFED7D31, 0xFFA5A5A5, 0xFFFFC000, 0xFF5B9BD5, 0xFF70AD47,
@@ -620,6 +626,9 @@ void TKovChartView::Rebuild()
     fValueAxis = nullptr;
     fCategoryAxis = nullptr;
     fCategoryTexts.clear();
+    fPieDepth = nullptr; // the items go with the old chart
+    fBarDepth = nullptr;
+    fHoveredSlice = nullptr;
     auto* c = new QChart();
     c->setAnimationOptions(QChart::NoAnimation);
     c->legend()->setAlignment(Qt::AlignRight);
@@ -714,6 +723,17 @@ void TKovChartView::BuildPie()
     for (int i = 0; i < markers.size() && i < int(shown.size()); ++i)
         markers[i]->setLabel(ToChartText(ReplaceKeywords(shown[i].Legend, shown[i].Y, total > 0 ? shown[i].Y * 100 / total : 0,
                                              shown[i].Legend, settings)));
+    if (fOptions[int(TChartOption::ThreeD)]) {
+        // The disc is drawn instead of the flat pie, which keeps the slices
+        // and the legend (a hidden series' entries are shown again).
+        pie->setVisible(false);
+        for (QLegendMarker* marker : markers)
+            marker->setVisible(true);
+        fPieDepth = new TPieDepthItem(chart(), pie);
+        fPieDepth->setZValue(DepthZValue);
+        TPieDepthItem* depth = fPieDepth;
+        connect(chart(), &QChart::plotAreaChanged, depth, [depth] { depth->Relayout(); });
+    }
     connect(pie, &QPieSeries::pressed, this, [this](QPieSlice* pSlice) {
         for (const auto& [slice, index] : fSliceIndex)
             if (slice == pSlice) {
@@ -785,6 +805,9 @@ void TKovChartView::BuildBar()
         QColor Colour;
     };
     std::vector<TPending> pending;
+    // The bars as boxes, for the three-dimensional look.
+    std::vector<TBarDepthItem::TBox> boxes;
+    const bool outline = fStyle == TBarStyle::Outline;
     if (visible.size() > 1 && !stacked) {
         // Series side by side (a folder compared with its earlier scan): one
         // bar set per series, the first series' values name the categories.
@@ -802,6 +825,16 @@ void TKovChartView::BuildBar()
             bars->append(set);
             fBarSetIndex.emplace_back(set, s++);
         }
+        // Qt puts the sets side by side within the bar width of a category.
+        const double width = bars->barWidth();
+        const double count = double(visible.size());
+        for (size_t k = 0; k < visible.size(); ++k)
+            for (size_t i = 0; i < visible[k]->Values.size(); ++i)
+                if (const double y = visible[k]->Values[i].Y; y != 0) {
+                    const double left = double(i) - width / 2 + double(k) * width / count;
+                    boxes.push_back({left, left + width / count, 0, y,
+                                     ToQColor(visible[k]->Color, int(k), visible[k]->Transparency), outline});
+                }
         double total = 0;
         for (const auto& v : visible.front()->Values)
             total += std::max(0.0, v.Y);
@@ -840,6 +873,8 @@ void TKovChartView::BuildBar()
                     fBarSetIndex.emplace_back(set, -1);
                 }
                 set->replace(qsizetype(i), v.Y);
+                if (v.Y != 0)
+                    boxes.push_back({double(i) - 0.4, double(i) + 0.4, 0, v.Y, barColour, outline});
                 fGroupedBars.emplace_back(v.Index, legend);
                 addCategory(v, percent);
                 if (v.HasLabel && !v.Label.isEmpty())
@@ -864,6 +899,8 @@ void TKovChartView::BuildBar()
                 *set << v.Y;
                 if (!label.isEmpty())
                     pending.push_back({label, 0, stackedEnd, stackedEnd + v.Y, barColour});
+                if (v.Y != 0)
+                    boxes.push_back({-0.4, 0.4, stackedEnd, stackedEnd + v.Y, barColour, outline});
                 stackedEnd += v.Y;
                 maxValue = std::max(maxValue, stackedEnd);
             } else {
@@ -872,6 +909,8 @@ void TKovChartView::BuildBar()
                 addCategory(v, percent);
                 if (!label.isEmpty())
                     pending.push_back({label, double(i), 0, v.Y, barColour});
+                if (v.Y != 0)
+                    boxes.push_back({double(i) - 0.4, double(i) + 0.4, 0, v.Y, barColour, outline});
                 minValue = std::min(minValue, v.Y);
                 maxValue = std::max(maxValue, v.Y);
             }
@@ -911,6 +950,18 @@ void TKovChartView::BuildBar()
     SetValueAxisTicks(valueAxis, minValue, maxValue, fAxisYFormat, 5, true);
     WatchValueAxis(valueAxis);
     fLabelSeries = bars;
+    if (fOptions[int(TChartOption::ThreeD)]) {
+        // The back faces rise above and right of the plot: the chart keeps room.
+        const int room = int(std::ceil(TBarDepthItem::MaxDepth));
+        chart()->setMargins(chart()->margins() + QMargins(0, room, room, 0));
+        fBarDepth = new TBarDepthItem(chart(), bars, horizontal, std::move(boxes), !stacked);
+        fBarDepth->setZValue(DepthZValue);
+        TBarDepthItem* depth = fBarDepth;
+        const auto relayout = [depth] { depth->Relayout(); };
+        connect(chart(), &QChart::plotAreaChanged, depth, relayout);
+        connect(valueAxis, &QValueAxis::rangeChanged, depth, relayout);
+        connect(categoryAxis, &QBarCategoryAxis::rangeChanged, depth, relayout);
+    }
     if (!horizontal) {
         fCategoryAxis = categoryAxis;
         fCategoryTexts = categories;
@@ -1115,6 +1166,11 @@ void TKovChartView::PlacePointLabels()
                 fits = along + 4 <= length;
             }
         }
+        if (fBarDepth && !onBar) {
+            // Beyond the bar's back face, where the eye takes its end.
+            const QPointF depth = fBarDepth->Depth();
+            topLeft += horizontal ? QPointF(depth.x(), depth.y() / 2) : QPointF(depth.x() / 2, depth.y());
+        }
         const QColor dark(0x30, 0x30, 0x30);
         label.Item->setDefaultTextColor(onBar && label.Colour.lightness() < 140 ? QColor(Qt::white) : dark);
         const QRectF rect(topLeft, size);
@@ -1302,11 +1358,15 @@ void TKovChartView::ApplyZoom()
                 pie->setPieSize(std::min(1.0, 0.6 * fZoom / 100.0));
                 PlacePieLabels(pie);
             }
+        if (fPieDepth)
+            fPieDepth->Relayout();
         return;
     }
     c->zoomReset();
     if (fZoom != 100)
         c->zoom(fZoom / 100.0);
+    if (fBarDepth)
+        fBarDepth->Relayout();
     // At 100 % about ten labels fit; zooming in leaves fewer values per label.
     const double perLabel = std::ceil(GetValueCount() * 10.0 / std::max(1, fZoom));
     fSegmentsPerInterval = std::max(1, int(perLabel));
@@ -1337,6 +1397,8 @@ void TKovChartView::FireClick(TChartMouseButton pButton, bool pDoubleClick, cons
             fSelected = {fPressedIndex};
         for (const auto& [slice, index] : fSliceIndex)
             slice->setExploded(fSelected.contains(index));
+        if (fPieDepth)
+            fPieDepth->update();
     }
     IKovMouseEvent evt;
     evt.Button = pButton;
@@ -1412,7 +1474,40 @@ void TKovChartView::mousePressEvent(QMouseEvent* pEvent)
     fPressedIndex = ChartNoSegmentIndex;
     fPressedSeries = 0;
     QChartView::mousePressEvent(pEvent);
+    PressDepthSlice(pEvent->position().toPoint());
     pEvent->accept();
+}
+
+void TKovChartView::PressDepthSlice(const QPoint& pPosition)
+{
+    if (QPieSlice* slice = DepthSliceAt(pPosition))
+        for (const auto& [shown, index] : fSliceIndex)
+            if (shown == slice) {
+                fPressedIndex = index;
+                fPressedHit = true;
+            }
+}
+
+QPieSlice* TKovChartView::DepthSliceAt(const QPoint& pPosition) const
+{
+    return fPieDepth ? fPieDepth->SliceAt(fPieDepth->mapFromScene(mapToScene(pPosition))) : nullptr;
+}
+
+void TKovChartView::mouseMoveEvent(QMouseEvent* pEvent)
+{
+    QChartView::mouseMoveEvent(pEvent);
+    if (!fPieDepth)
+        return;
+    // The disc tells its slices itself: the hint as the flat pie gives it,
+    // once on entering a slice.
+    QPieSlice* slice = DepthSliceAt(pEvent->position().toPoint());
+    if (slice == fHoveredSlice)
+        return;
+    fHoveredSlice = slice;
+    if (slice)
+        for (const auto& [shown, index] : fSliceIndex)
+            if (shown == slice)
+                FireHint(index, 0, slice->value(), slice->percentage() * 100, slice->label());
 }
 
 static TChartMouseButton ChartButton(Qt::MouseButton pButton)
@@ -1437,6 +1532,7 @@ void TKovChartView::mouseDoubleClickEvent(QMouseEvent* pEvent)
     fPressedHit = false;
     fPressedIndex = ChartNoSegmentIndex;
     QChartView::mouseDoubleClickEvent(pEvent);
+    PressDepthSlice(pEvent->position().toPoint());
     FireClick(ChartButton(pEvent->button()), true, pEvent->position().toPoint());
     pEvent->accept();
 }

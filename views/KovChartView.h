@@ -15,6 +15,8 @@ class QBarSet;
 class QGraphicsTextItem;
 class QCategoryAxis;
 class QBarCategoryAxis;
+class TPieDepthItem;
+class TBarDepthItem;
 struct TFormatSettings;
 
 // The chart component itself: one Qt chart view that draws a bar, line or
@@ -132,6 +134,7 @@ protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseReleaseEvent(QMouseEvent* pEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
+    void mouseMoveEvent(QMouseEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
@@ -160,6 +163,10 @@ private:
     void PlacePieLabels(QPieSeries* pPie);
     // Breaks the column texts into lines that fit their columns.
     void FitCategoryLabels();
+    // The slice of the pie drawn in depth under a point of the view.
+    QPieSlice* DepthSliceAt(const QPoint& pPosition) const;
+    // A press on it: the slice hit is the one pressed.
+    void PressDepthSlice(const QPoint& pPosition);
     // Runs a sink call; whatever it throws is logged, never passed on.
     template <typename F> void Guarded(const char* pWhat, F&& pCall);
 
@@ -201,6 +208,11 @@ private:
         QColor Colour; // of the bar
     };
     std::vector<TPointLabel> fPointLabels;
+    // With the three-dimensional option: what draws the pie or the bars'
+    // depth (they go with the chart), and the slice the mouse is over.
+    TPieDepthItem* fPieDepth = nullptr;
+    TBarDepthItem* fBarDepth = nullptr;
+    QPieSlice* fHoveredSlice = nullptr;
     QAbstractSeries* fLabelSeries = nullptr;
     bool fLabelsInside = false;
     QCategoryAxis* fValueAxis = nullptr;

@@ -1,8 +1,8 @@
 #include "ShellList.h"
 
 #include "BackgroundContextMenu.h"
-#include "FileNames.h"
 #include "IconWorkItem.h"
+#include "ItemStorageMarks.h"
 #include "Path.h"
 #include "SelectionList.h"
 #include "ShellListMenuHost.h"
@@ -18,9 +18,6 @@
 #include <QStyle>
 #include <QTreeView>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 // The shell list: filling, items, columns, sorting, colours, tips and the
 // background picture.
 
@@ -31,19 +28,6 @@ public:
     TListFillWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~TListFillWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
-
-// Compressed and encrypted as the file system says (statx attributes).
-void readStatxAttributes(const QString& path, bool& compressed, bool& encrypted)
-{
-    compressed = encrypted = false;
-    struct statx st {};
-    if (::statx(AT_FDCWD, FileNames::Encode(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) !=
-        0)
-        return;
-    compressed =
-        (st.stx_attributes_mask & STATX_ATTR_COMPRESSED) && (st.stx_attributes & STATX_ATTR_COMPRESSED);
-    encrypted = (st.stx_attributes_mask & STATX_ATTR_ENCRYPTED) && (st.stx_attributes & STATX_ATTR_ENCRYPTED);
-}
 
 } // namespace
 
@@ -467,12 +451,11 @@ void TKovShellList::PrepareItem(TKovCheckableListItem* base)
                                                                        this, qintptr(item), qintptr(this)));
         const IItemIdList absolute = item->AbsoluteItemIdList();
         item->Cut = absolute && absolute->HasAttributes(ShellAttr::SFGAO_HIDDEN);
-        bool compressed = false, encrypted = false;
-        const QString path = item->FullPath();
-        if (path.startsWith(u'/') && (ColorCompressed() || ColorEncrypted()))
-            readStatxAttributes(path, compressed, encrypted);
-        item->SetIsCompressed(ColorCompressed() && compressed);
-        item->SetIsEncrypted(ColorEncrypted() && encrypted);
+        TItemStorageMarks marks;
+        if (ColorCompressed() || ColorEncrypted())
+            marks = ReadItemStorageMarks(item->FullPath());
+        item->SetIsCompressed(ColorCompressed() && marks.Compressed);
+        item->SetIsEncrypted(ColorEncrypted() && marks.Encrypted);
     } else {
         item->Cut = false;
         item->SetIsCompressed(false);

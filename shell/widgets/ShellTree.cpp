@@ -1,6 +1,7 @@
 #include "ShellTree.h"
 
 #include "Dialog.h"
+#include "ItemStorageMarks.h"
 #include "Path.h"
 #include "SelectionList.h"
 #include "SelectionStateImageList.h"
@@ -532,6 +533,15 @@ void TKovShellTree::UpdateNode(TKovShellTreeNode* node, bool withCaption, TFernw
             if (node->Parent()->SpecialFolder() != TKovShellFolder::SF_LINKS)
                 queueIcon(node, IconTypeBit(TKovIconType::itOverlay));
             node->Cut = fernwicket->IsHidden();
+            // Read only while shown: a mark costs a look at the file system.
+            TItemStorageMarks marks;
+            if (Option(soColorCompressed) || Option(soColorEncrypted))
+                marks = ReadItemStorageMarks(node->FullPath());
+            node->Flags &= TKovShellItemFlags(~(sitCompressed | sitEncrypted));
+            if (marks.Compressed)
+                node->Flags |= sitCompressed;
+            if (marks.Encrypted)
+                node->Flags |= sitEncrypted;
         } else {
             node->OverlayIndex = -1;
         }

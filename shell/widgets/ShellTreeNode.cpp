@@ -2,6 +2,7 @@
 
 #include "ShellChangeNotifier.h"
 #include "ShellTree.h"
+#include "ShellTreeModel.h"
 #include "WorkerThreadPool.h"
 
 TKovShellTreeNode::TKovShellTreeNode(TKovShellTree* tree, TKovShellTreeNode* parent)

@@ -690,9 +690,51 @@ TEST_P(ChartTabs, PicturesOfEachChartPage)
         Idle(700);
         WidgetTest::SaveScreenShot(form.get(), name);
     }
+    // "3D view" off: the folders' pie and bars flat.
+    t.Show3DAction->trigger();
+    for (const auto& [action, name] : {qMakePair(t.ShowFolderInPieChartAction, QStringLiteral("charts-folders-pie-flat")),
+                                       qMakePair(t.ShowBarChartAction, QStringLiteral("charts-folders-bar-flat"))}) {
+        if (!action->isEnabled())
+            t.ShowPieChartAction->trigger();
+        action->trigger();
+        Idle(700);
+        WidgetTest::SaveScreenShot(form.get(), name);
+    }
+    t.Show3DAction->trigger();
     form->SetActivePage(TMainForm::ExtensionsSheet);
     Idle(700);
     WidgetTest::SaveScreenShot(form.get(), "charts-extensions-bar");
+}
+
+// "3D view" switches the folders' pie and bars between flat and depth, and
+// back to the very picture they had.
+TEST_P(ChartTabs, Show3DSwitchesThePieAndTheBarsBetweenFlatAndDepth)
+{
+    Open(TMainForm::ChartSheet);
+    Select(RootIndex());
+    ::TChartTabs& t = tabs();
+    for (const auto& [action, shown] :
+         {qMakePair(t.ShowFolderInPieChartAction, static_cast<TKovBaseChart*>(t.PieChart)),
+          qMakePair(t.ShowBarChartAction, static_cast<TKovBaseChart*>(t.BarChart))}) {
+        TKovBaseChart* chart = shown;
+        SCOPED_TRACE(action->objectName().toStdString());
+        if (!action->isEnabled())
+            t.ShowPieChartAction->trigger();
+        action->trigger();
+        ASSERT_TRUE(WaitFor([&] { return chart->GetValueCount() > 0 && DrawsAll(chart, {"docs", "media"}); }));
+        const bool deep = options().fChart3D;
+        EXPECT_EQ(chart->getOption(int(TChartOption::ThreeD)), deep);
+        const auto picture = [chart] { return ViewOf(chart)->RenderImage(QSize(600, 400)); };
+        const QImage before = picture();
+        t.Show3DAction->trigger();
+        EXPECT_EQ(options().fChart3D, !deep);
+        EXPECT_TRUE(WaitFor([&] { return chart->getOption(int(TChartOption::ThreeD)) == !deep; }));
+        EXPECT_TRUE(WaitFor([&] { return t.Show3DAction->isChecked() == !deep; }));
+        EXPECT_NE(picture(), before);
+        t.Show3DAction->trigger();
+        EXPECT_EQ(options().fChart3D, deep);
+        EXPECT_TRUE(WaitFor([&] { return chart->GetValueCount() > 0 && picture() == before; }));
+    }
 }
 
 // The treemap on the Charts page: shown by its action with its track bar,

@@ -1,5 +1,6 @@
 #include "CapturedMessages.h"
 #include "ChartControlEvents.h"
+#include "ChartDepthItems.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "KovChartView.h"
@@ -31,6 +32,7 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -215,6 +217,112 @@ void Show(TKovBaseChart& pChart)
     pChart.resize(640, 440);
     pChart.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pChart));
+}
+
+// The chart at a fixed size, as files and the clipboard get it.
+QImage Picture(TKovBaseChart& pChart)
+{
+    return static_cast<TKovChartView*>(pChart.HostedControl())->RenderImage(QSize(640, 440));
+}
+
+// Pixels of a darker red than the red values' own: their shaded faces.
+int ShadedRed(const QImage& pImage)
+{
+    int count = 0;
+    for (int y = 0; y < pImage.height(); ++y)
+        for (int x = 0; x < pImage.width(); ++x) {
+            const QColor c = pImage.pixelColor(x, y);
+            count += c.red() >= 90 && c.red() <= 200 && c.green() < 30 && c.blue() < 30;
+        }
+    return count;
+}
+
+// The three-dimensional option draws pies and bars with shaded depth; it
+// stays through a refill and turning it off gives the flat picture back.
+TEST_F(ChartControls, ThreeDDrawsDepthKeepsThroughARefillAndTurnsBackFlat)
+{
+    TKovPieChart pie;
+    TKovBarChart bar;
+    for (TKovBaseChart* chart : std::initializer_list<TKovBaseChart*>{&pie, &bar}) {
+        SCOPED_TRACE(chart->metaObject()->className());
+        FillFive(*chart);
+        const QImage flat = Picture(*chart);
+        EXPECT_EQ(ShadedRed(flat), 0);
+        chart->setOption(int(TChartOption::ThreeD), true);
+        const QImage deep = Picture(*chart);
+        EXPECT_NE(deep, flat);
+        EXPECT_GT(ShadedRed(deep), 300);
+        chart->Reset();
+        FillFive(*chart);
+        EXPECT_TRUE(chart->getOption(int(TChartOption::ThreeD)));
+        EXPECT_EQ(Picture(*chart), deep);
+        chart->setOption(int(TChartOption::ThreeD), false);
+        EXPECT_EQ(Picture(*chart), flat);
+    }
+}
+
+// The disc answers clicks and hints for the slice under the mouse, on its
+// top and on its rim; a clicked slice moves out.
+TEST_F(ChartControls, TheDiscTellsTheSliceUnderTheMouse)
+{
+    TKovPieChart chart;
+    FillFive(chart); // a: 0 to 270 degrees, b: 270 to 324, c: to 351, the others to 360
+    chart.setOption(int(TChartOption::ThreeD), true);
+    Show(chart);
+    auto* view = static_cast<TKovChartView*>(chart.HostedControl());
+    TPieDepthItem* disc = nullptr;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* found = dynamic_cast<TPieDepthItem*>(item))
+            disc = found;
+    ASSERT_TRUE(disc);
+    QList<int> clicks;
+    QList<int> hints;
+    auto sink = std::make_shared<TEventsImplIChartControlEvent>();
+    sink->OnClick = [&](IKovMouseEvent& e) { clicks << e.Index; };
+    sink->OnHint = [&](IKovHintEvent& e) { hints << e.Index; };
+    chart.SetEvents(sink);
+    const TPieDepthItem::TGeometry g = disc->Geometry();
+    auto at = [&](double pAngle, double pShare, double pDown) {
+        const double a = qDegreesToRadians(pAngle);
+        const QPointF p = g.Centre + QPointF(g.Radius * pShare * std::sin(a),
+                                             -g.HalfHeight * pShare * std::cos(a) + pDown);
+        return view->mapFromScene(disc->mapToScene(p));
+    };
+    struct Case {
+        QPoint At;
+        int Index;
+    };
+    const Case cases[] = {
+        {at(135, 0.6, 0), 0},                  // a's top
+        {at(180, 1, g.Thickness * 0.6), 0},    // a's rim in front
+        {at(297, 0.7, 0), 1},                  // b's top
+        {at(337, 0.8, 0), 2},                  // c's top
+        {QPoint(3, view->height() - 3), ChartNoSegmentIndex},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Index);
+        clicks.clear();
+        hints.clear();
+        // Off the disc, then onto the point: a hint on entering a slice.
+        for (const QPoint& p : {QPoint(3, view->height() - 3), c.At}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(p), view->viewport()->mapToGlobal(QPointF(p)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &move);
+        }
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, c.At);
+        EXPECT_EQ(clicks, QList<int>({c.Index}));
+        if (c.Index != ChartNoSegmentIndex) {
+            EXPECT_EQ(hints.value(0, -99), c.Index);
+        }
+    }
+    // A clicked slice is selected and drawn moved out, past the rim.
+    chart.SetEvents(nullptr);
+    auto sliceAt = [&](const QPoint& pAt) { return disc->SliceAt(disc->mapFromScene(view->mapToScene(pAt))); };
+    EXPECT_EQ(sliceAt(at(297, 1.08, 0)), nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at(297, 0.7, 0));
+    EXPECT_EQ(chart.PieChart()->GetSelected(), QVector<int>({1}));
+    ASSERT_TRUE(sliceAt(at(297, 1.08, 0)));
+    EXPECT_EQ(sliceAt(at(297, 1.08, 0))->value(), 300);
 }
 
 TEST_F(ChartControls, TitlesKeepTheirSecondLineOnEveryKind)
@@ -711,6 +819,27 @@ TEST(ChartScreenshots, EachChartKind)
     FillFive(stacked);
     stacked.setOption(int(TChartOption::LabelsInside), true);
     shoot(stacked, "chart_stacked_bar");
+
+    // The same in depth; the pie with its second slice clicked (moved out)
+    // and once as a ring.
+    for (TKovBaseChart* chart : std::initializer_list<TKovBaseChart*>{&pie, &bar, &stacked})
+        chart->setOption(int(TChartOption::ThreeD), true);
+    shoot(pie, "chart_pie_3d");
+    shoot(bar, "chart_bar_3d");
+    shoot(stacked, "chart_stacked_bar_3d");
+    auto* pieView = static_cast<TKovChartView*>(pie.HostedControl());
+    TPieDepthItem* disc = nullptr;
+    for (QGraphicsItem* item : pieView->scene()->items())
+        if (auto* found = dynamic_cast<TPieDepthItem*>(item))
+            disc = found;
+    ASSERT_TRUE(disc);
+    const TPieDepthItem::TGeometry g = disc->Geometry();
+    const QPointF onB = g.Centre + QPointF(-0.6 * g.Radius * 0.9, -0.6 * g.HalfHeight * 0.45);
+    QTest::mouseClick(pieView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      pieView->mapFromScene(disc->mapToScene(onB)));
+    shoot(pie, "chart_pie_3d_selected");
+    pie.PieChart()->SetisDoughnut(true);
+    shoot(pie, "chart_doughnut_3d");
 
     TKovLineChart history;
     history.BeginEdit();

@@ -1,4 +1,5 @@
 #include "ShellTree.h"
+#include "LoopMountedImage.h"
 #include "PoolTestSupport.h"
 #include "ScriptedDialogPresenter.h"
 #include "SelectionList.h"
@@ -457,6 +458,42 @@ TEST(ShellTreeDrag, EscapeOrAnotherButtonCancels)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TKovShellTree::QueryContinueDrag(c.escape, c.buttons, c.dragButton), c.expected);
+}
+
+// On a file system that keeps items compressed (btrfs with "chattr +c"),
+// the tree draws a compressed folder blue while it is asked to colour them,
+// as the shell list does.
+TEST_F(ShellTreeTest, ACompressedFolderIsBlueWhileCompressedItemsAreColoured)
+{
+    const QString disk = dir + "/disk";
+    TLoopMountedImage image(QStringLiteral("btrfs"), dir + "/btrfs.img", disk);
+    if (!image.Refusal().isEmpty())
+        GTEST_SKIP() << "a btrfs image could not be mounted here: " << image.Refusal().toStdString();
+    QDir().mkpath(disk + "/packed");
+    QDir().mkpath(disk + "/plain");
+    ASSERT_EQ(TLoopMountedImage::Run(QStringLiteral("chattr"), {"+c", disk + "/packed"}), QString());
+    struct Case {
+        bool colour;
+        const char* name;
+        bool blue;
+    };
+    const Case cases[] = {{true, "packed", true}, {true, "plain", false}, {false, "packed", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.colour ? " coloured" : " not coloured"));
+        tree = std::make_unique<TKovShellTree>();
+        tree->SetOption(soColorCompressed, c.colour);
+        tree->SetRootedAtFileSystemFolder(disk);
+        TKovShellTreeNode* n =
+            tree->LocateNode(TKovItemIdList::CreateFromPath(disk + u'/' + QLatin1String(c.name)), TLocateMode::lmFind);
+        ASSERT_TRUE(n);
+        const QModelIndex index = tree->IndexOf(n);
+        tree->Items()->data(index, Qt::DecorationRole); // drawn: the node learns its marks
+        EXPECT_EQ(n->IsCompressed(), c.blue);
+        EXPECT_EQ(tree->Items()->data(index, Qt::ForegroundRole).value<QColor>() == QColor(Qt::blue), c.blue);
+    }
+    // The tree lets go of the file system before it is unmounted.
+    tree.reset();
+    WaitUntil([] { return !GlobalThreadPool().WorkActive(); });
 }
 
 TEST(ShellTreeRoots, AutoRootsAreComputerAndNetworkDividedByADisabledRow)

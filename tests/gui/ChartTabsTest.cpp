@@ -195,6 +195,16 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return form->CurrentRoot() && model().rowCount(RootIndex()) >= 3; }));
         Idle();
     }
+    // The Distributions page on the root with its chart drawn: of the ages of
+    // files, or of their sizes.
+    void OpenDistribution(bool pByAge)
+    {
+        options().fShowFileAges = pByAge;
+        Open(TMainForm::DistributionSheet);
+        Select(RootIndex());
+        ASSERT_TRUE(WaitFor([&] { return tabs().DistributionChart->GetValueCount() > 0; }));
+        Idle(300);
+    }
     void Select(const QModelIndex& pIndex)
     {
         ASSERT_TRUE(pIndex.isValid());
@@ -363,12 +373,8 @@ TEST_P(ChartTabs, TheHistoryPageDrawsThePeriodOfThePickers)
 
 TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExactlyItsFiles)
 {
-    options().fShowFileAges = false;
-    Open(TMainForm::DistributionSheet);
-    Select(RootIndex());
+    OpenDistribution(false);
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
-    Idle(300);
     // The class of the biggest files and one of small files.
     const int classes = options().fSizeDist->GetCount();
     QList<int> filled;
@@ -406,12 +412,8 @@ TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExac
 // the bar counts.
 TEST_P(ChartTabs, ADoubleClickedAgeBarListsExactlyItsFiles)
 {
-    options().fShowFileAges = true;
-    Open(TMainForm::DistributionSheet);
-    Select(RootIndex());
+    OpenDistribution(true);
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
-    Idle(300);
     const int classes = options().fFileAges->GetCount();
     int filled = 0;
     for (int k = 0; k < classes; ++k) {
@@ -431,12 +433,8 @@ TEST_P(ChartTabs, ADoubleClickedAgeBarListsExactlyItsFiles)
 // class away again.
 TEST_P(ChartTabs, LimitingToAnAgeClassLimitsTheTreeAndShowAllBringsItBack)
 {
-    options().fShowFileAges = true;
-    Open(TMainForm::DistributionSheet);
-    Select(RootIndex());
+    OpenDistribution(true);
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
-    Idle(300);
     const auto isTxt = [](const QString& pPath) { return pPath.endsWith(".txt"); };
     // A class with files in both folders, of .txt and of other kinds.
     int chosen = -1;

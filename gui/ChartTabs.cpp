@@ -992,6 +992,13 @@ void TChartTabs::ShowDistributionFiles(IHierarchicalElement* pElement,
             search.Add(std::make_unique<TSearchOptionIntHM>(qint64(condition.Value), suByte,
                                                             condition.Operator, condition.Column));
     }
+    if (!pShowAll) {
+        // The class becomes the tree's filter: every root shows only its
+        // files, and "Show all Distribution intervals" takes it away again.
+        TBusyCursor busy;
+        fForm.StartFileSearch(element, search);
+        return;
+    }
     std::vector<std::unique_ptr<TFileDataHM>> files;
     {
         TBusyCursor busy;
@@ -999,9 +1006,6 @@ void TChartTabs::ShowDistributionFiles(IHierarchicalElement* pElement,
                                      withSubFolders, &search);
         collection.AddAllFilesToList(files);
     }
-    // The tree's limit to a class comes with the file filter; until then
-    // both actions list the files.
-    (void)pShowAll;
     if (!fDistributionFiles)
         fDistributionFiles = new TDistributionFilesWindow(&fForm);
     const QString caption = element->GetFullPath() + u'\n' + search.ToLabelString();

@@ -80,10 +80,10 @@ public:
     // Reads the distribution of the element's folder (the element itself,
     // or the folder of a files node) from the database.
     void QueryDistributionData(IHierarchicalElement* pElement, bool pFileAges);
-    // Lists the files of the element that meet the conditions of a
-    // distribution class (dates for the age of files, else sizes);
-    // pShowAll: the list of files was asked for (the tree's limit arrives
-    // with the file filter).
+    // The files of the element that meet the conditions of a distribution
+    // class (dates for the age of files, else sizes): with pShowAll listed
+    // in a window of their own, else the class limits the tree (the file
+    // filter takes the conditions).
     void ShowDistributionFiles(IHierarchicalElement* pElement,
                                const QVector<TDistributionCondition>& pConditions, bool pByAge,
                                bool pShowAll);

@@ -231,6 +231,15 @@ QList<TBaseDataHM*> TDetailsList::SelectedElements() const
     return result;
 }
 
+bool TDetailsList::RowSizes(const TVirtualNode* pNode, TSizeData& pSizes) const
+{
+    const TBaseDataHM* element = ElementOf(pNode);
+    if (!element)
+        return false;
+    pSizes = element->SizeRecord();
+    return true;
+}
+
 int TDetailsList::RowCount() const
 {
     return static_cast<int>(Model()->Root()->Children.size());

@@ -52,6 +52,7 @@ public:
     TBaseDataHM* ElementOf(const TVirtualNode* pNode) const;
     QList<TBaseDataHM*> Elements() const;
     QList<TBaseDataHM*> SelectedElements() const override;
+    bool RowSizes(const TVirtualNode* pNode, TSizeData& pSizes) const override;
     int RowCount() const;
     QString CellText(int pRow, int pColumn) const;
 

@@ -261,6 +261,19 @@ QList<TBaseDataHM*> TDuplicatesList::SelectedElements() const
     return elements;
 }
 
+bool TDuplicatesList::RowSizes(const TVirtualNode* pNode, TSizeData& pSizes) const
+{
+    if (const TFileDataHM* file = FileOf(pNode)) {
+        pSizes = file->SizeRecord();
+        return true;
+    }
+    if (const TDuplicateFileGroup* group = GroupOf(pNode)) {
+        pSizes = group->SizeRecord();
+        return true;
+    }
+    return false;
+}
+
 QString TDuplicatesList::CellText(const TVirtualNode* pNode, int pColumn) const
 {
     const TViewType type = ColumnViewType(pColumn);

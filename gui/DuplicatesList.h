@@ -41,6 +41,8 @@ public:
     int ColumnOfViewType(TViewType pViewType) const override { return ViewTypeColumn(pViewType); }
     // The elements of the selected file rows.
     QList<TBaseDataHM*> SelectedElements() const override;
+    // A group row its group's files, a file row its file.
+    bool RowSizes(const TVirtualNode* pNode, TSizeData& pSizes) const override;
     void DeleteSelected(bool) override
     {
         if (OnDeleteKey)

@@ -183,6 +183,19 @@ QString TGroupedList::KeyOf(const TVirtualNode* pNode) const
     return row && row->Group < 0 ? row->Key : QString();
 }
 
+bool TGroupedList::RowSizes(const TVirtualNode* pNode, TSizeData& pSizes) const
+{
+    const TRow* row = RowOf(pNode);
+    const TBasicSizeData* sizes = row && row->Group < 0 && fStatistics ? fStatistics->Find(row->Key) : nullptr;
+    if (!sizes)
+        return false;
+    pSizes = TSizeData(qint64(0));
+    pSizes.Size = sizes->Size;
+    pSizes.Allocated = sizes->Allocated;
+    pSizes.Files = sizes->Files;
+    return true;
+}
+
 int TGroupedList::GroupOf(const TVirtualNode* pNode) const
 {
     const TRow* row = RowOf(pNode);

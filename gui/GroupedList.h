@@ -69,6 +69,8 @@ public:
     int ColumnOfViewType(TViewType pViewType) const override;
     // Extension and owner rows are no elements: none.
     QList<TBaseDataHM*> SelectedElements() const override { return {}; }
+    // A key row the key's sizes in the statistics; a group row nothing.
+    bool RowSizes(const TVirtualNode* pNode, TSizeData& pSizes) const override;
 
     // ---- IVirtualTree: the statistics add their keys ----
     PVirtualNode AddTopLevelNode(void* pUserData) override;

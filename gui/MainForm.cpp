@@ -811,6 +811,8 @@ void TMainForm::MainPageControlChange(int pPage)
     }
     FillSelectedSheet();
     UpdateListCommandActions();
+    // The status bar tells what the page shows.
+    RequestSelectionStatus();
 }
 
 void TMainForm::SetActivePage(int pPage)

@@ -325,6 +325,9 @@ public:
     }
     // The checked duplicates' total while the Duplicate Files page is active.
     const TSizeData* CheckedDuplicates() const override;
+    qint64 DuplicateFilesShown() const override;
+    int SimilarFoldersShown() const override;
+    int SelectedListRows(TSizeData& pTotal) const override;
     void StartScanStateWorkItem(TCustomRootData* pRoot, int pRefreshDelaySeconds) override;
     void StopRootWorkItems(TCustomRootData* pRoot) override;
     void AddNewRootsToScansList() override;
@@ -569,7 +572,10 @@ public:
     // The saved search of the name (case ignored) becomes the filter; an
     // error is shown when none has it. False then.
     bool PredefinedSearchSelected(const QString& pName);
-    // The criteria become the filter (distribution charts); true.
+    // The criteria join the filter (a distribution chart's class): they take
+    // the place of the criteria on their columns, the other limits stay. A
+    // filter whose criteria are joined by "or" cannot keep them and gives
+    // way to the new ones. The roots are reloaded; true.
     bool StartFileSearch(TBaseDataHM* pElement, const TSearchOptionCollectionHM& pOptions);
     // Limits the tree to the extensions the selected folder has of a
     // file-type group; an empty caption removes the extension limit. Raises

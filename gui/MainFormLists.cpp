@@ -13,6 +13,7 @@
 #include "Exceptions.h"
 #include "GroupedList.h"
 #include "ProgressControl.h"
+#include "SizeData.h"
 #include "SimilarFoldersTab.h"
 #include "StringUtils.h"
 #include "ViewTypeList.h"
@@ -24,6 +25,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <functional>
 
 namespace {
 
@@ -65,6 +68,37 @@ QString IViewTypeList::LinkPathOf(const TBaseDataHM* pElement, TViewType pViewTy
     default:
         return QString();
     }
+}
+
+int IViewTypeList::SelectedRowsTotal(const TVirtualStringTreeEx& pList, const IViewTypeList& pRows,
+                                     TSizeData& pTotal)
+{
+    pTotal = TSizeData(qint64(0));
+    int selected = 0;
+    TSizeData sizes;
+    // Depth first: a counted row's subtree is walked only to count its
+    // selected rows.
+    const std::function<void(const TVirtualNode*, bool)> walk = [&](const TVirtualNode* pNode, bool pCounted) {
+        for (const auto& child : pNode->Children) {
+            bool counted = pCounted;
+            if (child->Selected) {
+                ++selected;
+                sizes = TSizeData(qint64(0));
+                if (!pCounted && pRows.RowSizes(child.get(), sizes)) {
+                    counted = true;
+                    pTotal.Size += sizes.Size;
+                    pTotal.Allocated += sizes.Allocated;
+                    pTotal.Files += sizes.Files;
+                    pTotal.Folders += qMax(sizes.Folders, 0);
+                    pTotal.CDSectors += qMax(sizes.CDSectors, 0);
+                    pTotal.Compression |= sizes.Compression;
+                }
+            }
+            walk(child.get(), counted);
+        }
+    };
+    walk(pList.Model()->Root(), false);
+    return selected;
 }
 
 bool IViewTypeList::SortsAscending(TViewType pViewType)
@@ -112,6 +146,20 @@ TVirtualStringTreeEx* TMainForm::GetActiveList() const
     default:
         return nullptr;
     }
+}
+
+int TMainForm::SimilarFoldersShown() const
+{
+    if (ActivePage() != SimilarFoldersTab || !fSimilarFolders || !fSimilarFolders->SimFoldersList)
+        return -1;
+    return int(fSimilarFolders->SimFoldersList->Model()->Root()->Children.size());
+}
+
+int TMainForm::SelectedListRows(TSizeData& pTotal) const
+{
+    TVirtualStringTreeEx* list = GetActiveList();
+    IViewTypeList* rows = ViewTypeListOf(list);
+    return rows ? IViewTypeList::SelectedRowsTotal(*list, *rows, pTotal) : 0;
 }
 
 IViewTypeList* TMainForm::ViewTypeListOf(const TVirtualStringTreeEx* pList) const
@@ -271,6 +319,11 @@ void TMainForm::InstallListHandling(TVirtualStringTreeEx* pList)
         RequestSelectionStatus();
         UpdateListActions();
     });
+    // The pages' counts ("similar folders found", "Dup. Files") follow the
+    // rows as they come and go.
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(pList->model(), signal, this, [this] { RequestSelectionStatus(); });
+    connect(pList->model(), &QAbstractItemModel::modelReset, this, [this] { RequestSelectionStatus(); });
 }
 
 void TMainForm::InstallListIncrementalSearch(TVirtualStringTreeEx* pList)

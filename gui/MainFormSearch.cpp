@@ -5,6 +5,7 @@
 
 #include "BaseDataHM.h"
 #include "BusyCursor.h"
+#include "ChartActions.h"
 #include "ChartTabs.h"
 #include "CustomRootData.h"
 #include "DetailsList.h"
@@ -112,6 +113,7 @@ void TMainForm::SearchFilterChanged(bool pForceReload)
         RefillScansList();
     UpdateCaption();
     UpdateClearFileSearchAction();
+    UpdateListLimitActions();
 }
 
 QStringList TMainForm::ReadFileSearchPatterns(TKovRegIniFile& pKey, const QString& pName)
@@ -221,7 +223,18 @@ bool TMainForm::StartFileSearch(TBaseDataHM*, const TSearchOptionCollectionHM& p
 {
     if (!fOptions)
         return false;
-    *fOptions->SearchOptions() = pOptions;
+    TSearchOptionCollectionHM* filter = fOptions->SearchOptions();
+    // The chart counted its class within the filter there is: the tree
+    // limited to the class keeps that filter, or its totals would not be
+    // the bar's.
+    if (!filter->IsEmpty() && filter->KonjunktiveJoin && pOptions.KonjunktiveJoin) {
+        for (int i = 0; i < pOptions.Count(); ++i)
+            filter->RemoveSearchOptions(pOptions.GetItem(i)->ViewType);
+        for (int i = 0; i < pOptions.Count(); ++i)
+            filter->Add(pOptions.GetItem(i)->Clone());
+    } else {
+        *filter = pOptions;
+    }
     SearchFilterChanged(false);
     return true;
 }
@@ -351,8 +364,12 @@ void TMainForm::CreateListLimitActions()
             bar->addActions({LimitTreeByGroupedDataAction, UnLimitTreeByGroupedDataAction});
         }
     }
-    if (TChartTabs* charts = ChartTabs(); charts && charts->DistributionPopup)
-        charts->DistributionPopup->addAction(UnLimitDistributionAction);
+    // Between the two class commands, and enabled by the filter each time
+    // the menu opens.
+    if (TChartTabs* charts = ChartTabs(); charts && charts->DistributionPopup) {
+        charts->DistributionPopup->insertAction(charts->ShowFilesOfFileAgeAction, UnLimitDistributionAction);
+        connect(charts->DistributionPopup, &QMenu::aboutToShow, this, &TMainForm::UpdateListLimitActions);
+    }
     if (MainPageControl)
         connect(MainPageControl, &QTabWidget::currentChanged, this, [this] { UpdateListLimitActions(); });
     UpdateListLimitActions();
@@ -419,14 +436,8 @@ int TMainForm::CurrentDistributionKey() const
 {
     if (!fOptions)
         return -1;
-    switch (fOptions->ChartType()) {
-    case dvtAgeOfFiles:
-        return fOptions->FileAgesDateType();
-    case dvtSizeOfFiles:
-        return fOptions->SizeDistributionSizeType();
-    default:
-        return -1;
-    }
+    // The Distributions page shows the one its option names.
+    return fOptions->fShowFileAges ? fOptions->FileAgesDateType() : fOptions->SizeDistributionSizeType();
 }
 
 void TMainForm::LimitTreeByGroupedDataActionExecute(bool pShowAllFiles)

@@ -215,9 +215,22 @@ void TStateDisplays::UpdateSelectionStatus()
         bar->SetPanelText(1, CountText(checked->Files, QStringLiteral("checkmarked")));
         return;
     }
-    // The lists that sum up selections come with their own pages; the tree
-    // shows the selected folder's file count.
-    bar->SetPanelText(1, CountText(selected->GetFileCount(), QStringLiteral("Files")));
+    if (const int similar = fHost.SimilarFoldersShown(); similar > 0) {
+        bar->SetPanelText(1, CountText(similar, QStringLiteral("similar folders found")));
+        bar->SetPanelText(2, QString());
+        return;
+    }
+    const qint64 duplicates = fHost.DuplicateFilesShown();
+    TSizeData total(qint64(0));
+    if (const int rows = fHost.SelectedListRows(total); rows > 1) {
+        bar->SetPanelText(2, SizeTotalText(total));
+        bar->SetPanelText(1, duplicates >= 0 ? CountText(duplicates, QStringLiteral("Dup. Files"))
+                                             : CountText(rows, QStringLiteral("Objects")));
+        return;
+    }
+    // One row or none: the page's own count, the tree's folder by default.
+    bar->SetPanelText(1, duplicates >= 0 ? CountText(duplicates, QStringLiteral("Dup. Files"))
+                                         : CountText(selected->GetFileCount(), QStringLiteral("Files")));
     bar->SetPanelText(2, QString());
 }
 

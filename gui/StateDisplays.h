@@ -36,6 +36,19 @@ public:
     // The total of the checked duplicates while their page is active; none
     // otherwise.
     virtual const TSizeData* CheckedDuplicates() const { return nullptr; }
+    // The number of pairs the Similar Folders list shows while its page is
+    // active; -1 on any other page.
+    virtual int SimilarFoldersShown() const { return -1; }
+    // The number of duplicate files the Duplicate Files list holds while its
+    // page is active (group rows not counted); -1 on any other page.
+    virtual qint64 DuplicateFilesShown() const { return -1; }
+    // The number of selected rows of the active page's list, and the total
+    // of their sizes (IViewTypeList::SelectedRowsTotal); 0 without a list.
+    virtual int SelectedListRows(TSizeData& pTotal) const
+    {
+        (void)pTotal;
+        return 0;
+    }
 };
 
 // The three displays that tell what is shown and in which state: the window

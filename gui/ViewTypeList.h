@@ -6,6 +6,9 @@
 #include <QString>
 
 class TBaseDataHM;
+class TSizeData;
+class TVirtualStringTreeEx;
+struct TVirtualNode;
 
 // What the main window's common list handling asks of a list tab: the
 // view type each column shows and back, and the folder-model elements of the
@@ -25,6 +28,23 @@ public:
     // The Delete key (Shift held: for good); lists that delete nothing
     // ignore it.
     virtual void DeleteSelected(bool pPermanently) { (void)pPermanently; }
+    // What the row adds to the status bar's total of selected rows: its
+    // element's sizes, or for an extension or owner row that key's sizes in
+    // the folder shown. False for rows that add nothing of their own (group
+    // rows of the Extensions list, pairs of similar folders).
+    virtual bool RowSizes(const TVirtualNode* pNode, TSizeData& pSizes) const
+    {
+        (void)pNode;
+        (void)pSizes;
+        return false;
+    }
+
+    // The selected rows of the list (its rows given by pRows) and their
+    // total: a row below a selected row that counts is in that row's sizes
+    // already and is not added again. Counted are sizes, allocated sizes,
+    // files, folders and CD sizes as far as known; compression flags join.
+    static int SelectedRowsTotal(const TVirtualStringTreeEx& pList, const IViewTypeList& pRows,
+                                 TSizeData& pTotal);
 
     // Text-like view types sort ascending on a first click, all others
     // (sizes, counts, dates) descending.

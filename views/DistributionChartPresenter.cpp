@@ -213,7 +213,9 @@ QVector<TDistributionCondition> THRMDistributionChartPresenter::ClassConditions(
 
 void THRMDistributionChartPresenter::ShowFilesOfFileAge(QObject* pSender)
 {
-    const bool showAll = qobject_cast<TChartShowFilesOfFileAgeAction*>(pSender) != nullptr;
+    // Only "Limit to this Distribution" limits the tree; "Show Files" and a
+    // double click (the menu's default item) list the class's files.
+    const bool showAll = qobject_cast<TChartLimitDistributionAction*>(pSender) == nullptr;
     if (fLastClickedIndex < 0 || !fOnSearch)
         return;
     fOnSearch(fCurrent, ClassConditions(fLastClickedIndex), showAll);

@@ -45,7 +45,8 @@ public:
 
     // The conditions that select exactly the files of class pClass.
     QVector<TDistributionCondition> ClassConditions(int pClass) const;
-    // The drill-down of the pop-up actions and of a double click.
+    // The drill-down of the pop-up actions and of a double click: the limit
+    // action limits the tree, the others list the files.
     void ShowFilesOfFileAge(QObject* pSender);
 
     bool CanCopyTextToClipBoard() const { return !fRows.isEmpty(); }

@@ -2,7 +2,8 @@
 // selecting a folder draws every chart kind on its page, another selection or
 // page draws again, the distribution's class actions follow the point
 // clicked and a double-clicked bar (of sizes and of ages) lists exactly the
-// files it counts, the chart takes the wheel and typed keys go on to the
+// files it counts, a bar's class limits the tree and "Show all Distribution
+// intervals" lifts it, the chart takes the wheel and typed keys go on to the
 // window, every chart is registered for the image export, the active chart
 // goes to the clipboard and to a printer, the pages' tool bars and the
 // stacked bars follow their options; pictures of each page under Xvfb.
@@ -24,6 +25,7 @@
 #include "KovCharts.h"
 #include "MainForm.h"
 #include "PrinterHelpers.h"
+#include "SearchOptions.h"
 #include "TreeMapPresenter.h"
 #include "TreemapChart.h"
 #include "WorkerThreadPool.h"
@@ -50,6 +52,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -191,6 +194,16 @@ protected:
         form->show();
         ASSERT_TRUE(WaitFor([&] { return form->CurrentRoot() && model().rowCount(RootIndex()) >= 3; }));
         Idle();
+    }
+    // The Distributions page on the root with its chart drawn: of the ages of
+    // files, or of their sizes.
+    void OpenDistribution(bool pByAge)
+    {
+        options().fShowFileAges = pByAge;
+        Open(TMainForm::DistributionSheet);
+        Select(RootIndex());
+        ASSERT_TRUE(WaitFor([&] { return tabs().DistributionChart->GetValueCount() > 0; }));
+        Idle(300);
     }
     void Select(const QModelIndex& pIndex)
     {
@@ -360,12 +373,8 @@ TEST_P(ChartTabs, TheHistoryPageDrawsThePeriodOfThePickers)
 
 TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExactlyItsFiles)
 {
-    options().fShowFileAges = false;
-    Open(TMainForm::DistributionSheet);
-    Select(RootIndex());
+    OpenDistribution(false);
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
-    Idle(300);
     // The class of the biggest files and one of small files.
     const int classes = options().fSizeDist->GetCount();
     QList<int> filled;
@@ -403,12 +412,8 @@ TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExac
 // the bar counts.
 TEST_P(ChartTabs, ADoubleClickedAgeBarListsExactlyItsFiles)
 {
-    options().fShowFileAges = true;
-    Open(TMainForm::DistributionSheet);
-    Select(RootIndex());
+    OpenDistribution(true);
     ::TChartTabs& t = tabs();
-    ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
-    Idle(300);
     const int classes = options().fFileAges->GetCount();
     int filled = 0;
     for (int k = 0; k < classes; ++k) {
@@ -420,6 +425,104 @@ TEST_P(ChartTabs, ADoubleClickedAgeBarListsExactlyItsFiles)
         EXPECT_EQ(ListedAfterDoubleClick(k), expected);
     }
     EXPECT_GE(filled, 6);
+}
+
+// "Limit to this Distribution" on an age bar limits the tree to the files of
+// that class: the root's and each folder's totals are those files'; a limit
+// the tree had stays with it. "Show all Distribution intervals" takes the
+// class away again.
+TEST_P(ChartTabs, LimitingToAnAgeClassLimitsTheTreeAndShowAllBringsItBack)
+{
+    OpenDistribution(true);
+    ::TChartTabs& t = tabs();
+    const auto isTxt = [](const QString& pPath) { return pPath.endsWith(".txt"); };
+    // A class with files in both folders, of .txt and of other kinds.
+    int chosen = -1;
+    QStringList classFiles;
+    for (int k = 0; k < options().fFileAges->GetCount() && chosen < 0; ++k) {
+        const QStringList files = FilesOfClass(k, true);
+        const auto has = [&](const std::function<bool(const QString&)>& pTest) {
+            return std::any_of(files.begin(), files.end(), pTest);
+        };
+        if (has([&](const QString& p) { return p.startsWith(root + "/docs/") && isTxt(p); }) &&
+            has([&](const QString& p) { return p.startsWith(root + "/media/"); }) &&
+            has([&](const QString& p) { return !isTxt(p); })) {
+            chosen = k;
+            classFiles = files;
+        }
+    }
+    ASSERT_GE(chosen, 0);
+    // The fixture's bytes of the files that pass, below a folder of the root.
+    const auto bytes = [&](const QString& pBelow, const std::function<bool(const QString&)>& pPasses) {
+        qint64 sum = 0;
+        for (const TChartFixtureFile& file : ChartFixtureFiles) {
+            const QString path = root + "/" + file.Path;
+            if (path.startsWith(pBelow + "/") && pPasses(path))
+                sum += file.Size;
+        }
+        return sum;
+    };
+    const auto inClass = [&](const QString& pPath) { return classFiles.contains(pPath); };
+    const auto any = [](const QString&) { return true; };
+    // The tree's totals of the root and of its two folders, as shown (a
+    // folder left without files is not shown).
+    const auto treeTotals = [&] {
+        QList<qint64> totals;
+        const QModelIndex top = RootIndex();
+        totals << (top.isValid() ? model().DataOf(top)->GetRealSize() : -1);
+        for (const QString name : {"docs", "media"}) {
+            const QModelIndex child = Child(top, name);
+            totals << (child.isValid() ? model().DataOf(child)->GetRealSize() : 0);
+        }
+        return totals;
+    };
+    const auto expected = [&](const std::function<bool(const QString&)>& pPasses) {
+        return QList<qint64>{bytes(root, pPasses), bytes(root + "/docs", pPasses),
+                             bytes(root + "/media", pPasses)};
+    };
+    const auto shown = [&] {
+        QStringList texts;
+        for (const qint64 total : treeTotals())
+            texts << QString::number(total);
+        return texts.join(' ').toStdString();
+    };
+    const auto limitToChosenClass = [&] {
+        ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
+        Idle(300);
+        EXPECT_EQ(ClassActionsAfterRightClick(BarCentre(chosen)).value(0), true);
+        t.LimitDistributionAction->trigger();
+    };
+    const auto showAllIntervals = [&] {
+        ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
+        ClassActionsAfterRightClick(QPoint(3, 3));
+        EXPECT_TRUE(form->UnLimitDistributionAction->isEnabled());
+        form->UnLimitDistributionAction->trigger();
+    };
+    ASSERT_EQ(treeTotals(), expected(any));
+    EXPECT_FALSE(form->UnLimitDistributionAction->isEnabled());
+
+    limitToChosenClass();
+    EXPECT_TRUE(WaitFor([&] { return treeTotals() == expected(inClass); })) << shown();
+    EXPECT_EQ(model().DataOf(RootIndex())->GetFileCount(), classFiles.size());
+    // The list of the class's files is what "Show Files" gives; the limit
+    // opens none.
+    EXPECT_FALSE(t.DistributionFiles() && t.DistributionFiles()->isVisible());
+    showAllIntervals();
+    EXPECT_TRUE(WaitFor([&] { return treeTotals() == expected(any); })) << shown();
+    EXPECT_FALSE(options().InSearchMode());
+
+    // Within a limit to .txt files the class's bar counts its .txt files, and
+    // so does the tree; without the class the .txt limit is still there.
+    form->LimitTreeByGroupedData(vt_FileType, {"txt"}, false);
+    ASSERT_TRUE(WaitFor([&] { return treeTotals() == expected(isTxt); })) << shown();
+    limitToChosenClass();
+    EXPECT_TRUE(WaitFor([&] { return treeTotals() == expected([&](const QString& p) {
+                                    return inClass(p) && isTxt(p);
+                                }); }))
+        << shown();
+    showAllIntervals();
+    EXPECT_TRUE(WaitFor([&] { return treeTotals() == expected(isTxt); })) << shown();
+    EXPECT_TRUE(options().SearchOptions()->StringsOptionExists(vt_FileType, nullptr));
 }
 
 // The chart on the page goes to the clipboard as a picture; without a chart

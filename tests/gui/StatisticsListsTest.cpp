@@ -2,7 +2,8 @@
 // scanned folder, and the handling every list tab shares: the rows equal
 // what the disk holds per extension and per owner (a stray uid as the
 // system's unknown-owner name), grouping sums its extensions, the biggest
-// files of the root and of a folder; which list is active on which tab; the
+// files of the root and of a folder; selected rows adding up in the status
+// bar; which list is active on which tab; the
 // header click sorting text ascending and numbers descending first and the
 // same column reversing; Ctrl+A; incremental search; removing rows below a
 // path by whole segments; pictures of the three lists.
@@ -12,6 +13,7 @@
 #include "ElementDataHM.h"
 #include "Exceptions.h"
 #include "GroupedList.h"
+#include "MainStatusBar.h"
 #include "OptionObjects.h"
 #include "PopupTexts.h"
 #include "SimilarFoldersTab.h"
@@ -29,9 +31,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 
 #include <pwd.h>
@@ -205,6 +209,68 @@ TEST_F(StatisticsLists, GroupRowsSumTheirExtensionsAndLeaveOutWhatNoGroupTakes)
     for (const QString& key : extensions->Keys())
         taken += groupOf(key) >= 0 ? 1 : 0;
     EXPECT_EQ(listed, taken);
+}
+
+// Several selected rows add up in the status bar: the count of rows and
+// their bytes (or files, in the Files view). A file-type group row adds
+// nothing of its own; its selected extensions count once. One selected row
+// shows the folder's file count again.
+TEST_F(StatisticsLists, SelectedRowsAddUpInTheStatusBar)
+{
+    form->Options()->SetViewType(vt_Size);
+    form->Options()->SetSizeUnit(suByte);
+    form->Options()->fGroupExtensionsByFileType = false;
+    TGroupedList* list = ShowGrouped(TMainForm::ExtensionsSheet);
+    ASSERT_NE(list, nullptr);
+    const auto sums = DiskSums([](const QString& pPath, const struct stat&) {
+        return TExtensionSizeArray::ExtensionKey(pPath);
+    });
+    const auto panel = [&](int pPanel) { return form->StatusBar()->PanelText(pPanel); };
+    const auto number = [](QString pText) { return pText.remove(QRegularExpression("[^0-9]")).toLongLong(); };
+    const auto select = [&](const std::function<bool(const TVirtualNode*)>& pTakes) {
+        // The first row replaces the selection: the list never stays without one.
+        QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+        for (TVirtualNode* node = list->Model()->Root()->FirstChild(); node; node = node->NextInTree())
+            if (pTakes(node)) {
+                list->selectionModel()->select(list->Model()->IndexOf(node), how | QItemSelectionModel::Rows);
+                how = QItemSelectionModel::Select;
+            }
+    };
+
+    const QStringList keys{".txt", ".mp3", ".png"};
+    select([&](const TVirtualNode* pNode) { return keys.contains(list->KeyOf(pNode)); });
+    TDiskSums expected;
+    for (const QString& key : keys) {
+        expected.Size += sums.at(key).Size;
+        expected.Files += sums.at(key).Files;
+    }
+    EXPECT_TRUE(WaitFor([&] { return panel(1) == "3 Objects" && number(panel(2)) == expected.Size; }))
+        << panel(1).toStdString() << " | " << panel(2).toStdString();
+    form->Options()->SetViewType(vt_Files);
+    form->UpdateSelectionStatus();
+    EXPECT_EQ(panel(2), QString::number(expected.Files) + " Files");
+    form->Options()->SetViewType(vt_Size);
+
+    select([&](const TVirtualNode* pNode) { return list->KeyOf(pNode) == ".png"; });
+    EXPECT_TRUE(WaitFor([&] { return panel(1).endsWith(" Files") && panel(2).isEmpty(); }))
+        << panel(1).toStdString() << " | " << panel(2).toStdString();
+    EXPECT_EQ(number(panel(1)), top->GetFileCount());
+
+    // Grouped: the group of .txt with its extension, and .mp3's row alone.
+    form->Options()->fGroupExtensionsByFileType = true;
+    form->RefreshExtensionsList();
+    ASSERT_TRUE(list->Grouped());
+    const int txtGroup = form->Options()->fFileTypes->IndexOfFile("x.txt");
+    ASSERT_GE(txtGroup, 0);
+    ASSERT_NE(form->Options()->fFileTypes->IndexOfFile("x.mp3"), txtGroup);
+    select([&](const TVirtualNode* pNode) {
+        return list->GroupOf(pNode) == txtGroup || (pNode->Parent && list->GroupOf(pNode->Parent) == txtGroup &&
+                                                    list->KeyOf(pNode) == ".txt") ||
+               list->KeyOf(pNode) == ".mp3";
+    });
+    EXPECT_TRUE(WaitFor([&] {
+        return panel(1) == "3 Objects" && number(panel(2)) == sums.at(".txt").Size + sums.at(".mp3").Size;
+    })) << panel(1).toStdString() << " | " << panel(2).toStdString();
 }
 
 TEST_F(StatisticsLists, OwnerRowsAreTheDisksSumsPerOwner)

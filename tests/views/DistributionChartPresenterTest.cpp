@@ -187,6 +187,8 @@ TEST_F(DistributionChartPresenterTest, ActionsFollowTheHitAndDoubleClickSearches
     chart.Events->Click(doubleClick);
     EXPECT_EQ(searches, 3);
     EXPECT_EQ(searched, presenter.ClassConditions(0));
+    // A double click does what the menu's default item does: it lists.
+    EXPECT_TRUE(listed);
 }
 
 TEST_F(DistributionChartPresenterTest, CsvKeepsEveryClassOneRowAndTextKeepsTabs)

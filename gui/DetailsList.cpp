@@ -9,6 +9,7 @@
 #include "FolderDataHM.h"
 #include "FolderPaths.h"
 #include "ListHeaderClickFilter.h"
+#include "OptionObjects.h"
 #include "SizeDisplaySettings.h"
 #include "SizeIncrease.h"
 #include "SizeObject.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProxyStyle>
+#include <QScopeGuard>
 #include <QTextDocument>
 #include <QToolTip>
 
@@ -71,6 +73,14 @@ TDetailsList::TDetailsList(QWidget* pParent) : TVirtualStringTreeEx(pParent)
     };
     // Seen before the header, which sorts on the release.
     TListHeaderClickFilter::Install(this, [this](int pColumn) { return !OnHeaderClick || OnHeaderClick(pColumn); });
+    connect(header(), &QHeaderView::sectionMoved, this, [this] {
+        if (!fArrangingColumns && OnColumnsArranged)
+            OnColumnsArranged(true);
+    });
+    connect(header(), &QHeaderView::sectionResized, this, [this] {
+        if (!fArrangingColumns && OnColumnsArranged)
+            OnColumnsArranged(false);
+    });
 }
 
 TDetailsList::~TDetailsList()
@@ -203,10 +213,51 @@ void TDetailsList::SetColumns(const QList<TViewType>& pColumns)
                        : alignment == TColumnAlignment::taCenter     ? Qt::AlignHCenter | Qt::AlignVCenter
                                                                      : Qt::AlignLeft | Qt::AlignVCenter);
     }
+    // The header learns of columns that come or go.
+    Model()->SetColumnCount(int(pColumns.size()));
     Model()->Columns = captions;
     Model()->ColumnAlignments = alignments;
     Model()->HeaderChanged();
     viewport()->update();
+}
+
+void TDetailsList::ApplyColumnSet(TViewTypeColumns& pColumns, TMediaType pMedium)
+{
+    QList<TViewType> types;
+    QList<TColumn*> byOrder = pColumns.AllColumns();
+    for (const TColumn* column : byOrder)
+        types << column->ViewType();
+    if (types != fColumns)
+        SetColumns(types);
+    QHeaderView* h = header();
+    fArrangingColumns = true;
+    const auto arranged = qScopeGuard([this] { fArrangingColumns = false; });
+    std::stable_sort(byOrder.begin(), byOrder.end(), [pMedium](TColumn* pLeft, TColumn* pRight) {
+        return pLeft->Media().GetItem(pMedium).Order < pRight->Media().GetItem(pMedium).Order;
+    });
+    for (int position = 0; position < int(byOrder.size()); ++position) {
+        const int logical = int(fColumns.indexOf(byOrder.at(position)->ViewType()));
+        const TColumnInfo& info = byOrder.at(position)->Media().GetItem(pMedium);
+        h->moveSection(h->visualIndex(logical), position);
+        h->setSectionHidden(logical, !info.Visible);
+        if (info.Width > 0)
+            h->resizeSection(logical, info.Width);
+    }
+}
+
+void TDetailsList::ExtractColumnSet(TViewTypeColumns& pColumns, TMediaType pMedium) const
+{
+    const QHeaderView* h = header();
+    for (int logical = 0; logical < int(fColumns.size()) && logical < h->count(); ++logical) {
+        if (!pColumns.Contains(fColumns.at(logical)))
+            continue;
+        TColumnInfo& info = pColumns.Column(fColumns.at(logical)).Media().GetItem(pMedium);
+        info.Order = h->visualIndex(logical);
+        info.Visible = !h->isSectionHidden(logical);
+        if (info.Visible)
+            info.Width = h->sectionSize(logical);
+    }
+    pColumns.InvalidateColumnOrder();
 }
 
 TBaseDataHM* TDetailsList::ElementOf(const TVirtualNode* pNode) const

@@ -14,6 +14,7 @@
 
 class TBaseDataHM;
 class TFileDataHM;
+class TViewTypeColumns;
 class TFolderDataHM;
 class TSearchOptionCollectionHM;
 
@@ -29,6 +30,17 @@ public:
 
     // The view type of each column, in column order.
     void SetColumns(const QList<TViewType>& pColumns);
+    // One column per column of the set, in view-type order (so a column's
+    // number names the same view type however the user arranges them), each
+    // at its place on the medium, with its width, shown or hidden as the set
+    // says.
+    void ApplyColumnSet(TViewTypeColumns& pColumns, TMediaType pMedium);
+    // The columns' places, visibility and the widths of the shown ones back
+    // into the set for the medium.
+    void ExtractColumnSet(TViewTypeColumns& pColumns, TMediaType pMedium) const;
+    // The user moved a column's header to another place (pMoved) or gave a
+    // column another width; not called while ApplyColumnSet arranges them.
+    std::function<void(bool pMoved)> OnColumnsArranged;
     const QList<TViewType>& Columns() const { return fColumns; }
     TViewType ViewTypeOfColumn(int pColumn) const override { return fColumns.value(pColumn, vt_Name); }
     int ColumnOfViewType(TViewType pViewType) const override { return int(fColumns.indexOf(pViewType)); }
@@ -125,6 +137,8 @@ private:
     QVariant Data(const TVirtualNode* pNode, int pColumn, int pRole) const;
 
     QList<TViewType> fColumns;
+    // ApplyColumnSet is moving the headers.
+    bool fArrangingColumns = false;
     std::vector<std::unique_ptr<TFileDataHM>> fOwnedFiles;
     // Counts the fills and clears: a fill whose progress let events through
     // learns from it that its rows are no longer wanted.

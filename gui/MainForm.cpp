@@ -5,10 +5,12 @@
 #include "CommonGlobalOptions.h"
 #include "ConfigScansDLG.h"
 #include "CustomRootData.h"
+#include "DetailsList.h"
 #include "DirTreeModel.h"
 #include "ExportSizeChanges.h"
 #include "FileMetaData.h"
 #include "FolderDataHM.h"
+#include "GroupedList.h"
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
 #include "MainTreeNodeHost.h"
@@ -21,6 +23,7 @@
 #include "RootList.h"
 #include "ShellNamespace.h"
 #include "SystemUtils.h"
+#include "ToolBarLayout.h"
 #include "UpdateStatusAction.h"
 #include "WorkerThreadPool.h"
 
@@ -201,6 +204,7 @@ TMainForm::~TMainForm()
             if (fOptions->fShowDrivesPanel)
                 fOptions->fScansListHeight = ScansList->height();
         }
+        StoreWindowLayout();
     }
     // Closed before what it shows goes: hiding lays out the lists again,
     // and the Details rows read their elements then.
@@ -260,6 +264,7 @@ void TMainForm::CreateLayout()
     DataToolBar->setObjectName(QStringLiteral("DataToolBar"));
     addToolBarBreak();
     OverViewBand = addToolBar(QStringLiteral("Overview"));
+    fToolBarLayout = new TToolBarLayout(this, QStringLiteral("MainCoolBar"));
     OverViewBand->setObjectName(QStringLiteral("OverViewBand"));
     OverViewPanel = new QWidget(OverViewBand);
     OverViewPanel->setObjectName(QStringLiteral("OverViewPanel"));
@@ -557,6 +562,7 @@ void TMainForm::InitializeForm()
     fChartTabs = std::make_unique<TChartTabs>(*this);
     fChartTabs->RegisterPresenters(*fController);
     BuildMainMenu();
+    ReadWindowLayout();
     if (fOptions) {
         GlobalThreadPool().SetPriority(fOptions->WorkItemPriority());
         if (fOptions->HideUsersList())
@@ -576,6 +582,42 @@ void TMainForm::InitializeForm()
     fAgent->AutoStartService();
     if (automated)
         fDatabase->InitConnection();
+}
+
+QList<TVirtualStringTreeEx*> TMainForm::KeptColumnLists() const
+{
+    QList<TVirtualStringTreeEx*> lists;
+    for (TVirtualStringTreeEx* list : {ExtensionsList, UsersList, TopFilesList, DuplicatesList,
+                                       static_cast<TVirtualStringTreeEx*>(
+                                           fSimilarFolders ? fSimilarFolders->SimFoldersList : nullptr),
+                                       static_cast<TVirtualStringTreeEx*>(ScansList)})
+        if (list)
+            lists << list;
+    return lists;
+}
+
+void TMainForm::ReadWindowLayout()
+{
+    if (!fOptions)
+        return;
+    // Each object is read from its own section below the file's top.
+    fOptions->OptionsReaderWriter().MoveToFirstLevelSection();
+    for (TVirtualStringTreeEx* list : KeptColumnLists())
+        fOptions->ReadObject(list);
+    fOptions->ReadObject(fToolBarLayout);
+}
+
+void TMainForm::StoreWindowLayout()
+{
+    // The Details columns live in the options' column set, which is written
+    // with the options.
+    TakeDetailsColumns();
+    if (!fOptions->fWriteOptionsOnAppClose)
+        return;
+    fOptions->OptionsReaderWriter().MoveToFirstLevelSection();
+    for (TVirtualStringTreeEx* list : KeptColumnLists())
+        fOptions->WriteObject(list);
+    fOptions->WriteObject(fToolBarLayout);
 }
 
 // ---- command line ----------------------------------------------------------------------------
@@ -859,8 +901,19 @@ void TMainForm::FillSelectedSheet()
     TCustomRootData* root = CurrentRoot();
     if (fChartTabs)
         fChartTabs->PrepareVisibleCharts();
-    if (root && root->HasBeenScanned())
-        fController->UpdatePresenters(ualFull, {});
+    // A container without members has nothing to show; with the option off
+    // a selection fills nothing but the treemap, which shows the tree as far
+    // as it is loaded.
+    const bool fill = root && root->HasBeenScanned() && (!fOptions || fOptions->fFillSelectedSheet) &&
+                      (!root->MemberRoots() || !root->MemberRoots()->IsEmpty());
+    if (!fill) {
+        if (ActivePage() == ChartSheet && fOptions && fOptions->fChartTypeOnChartPage == dvtTreemap && root)
+            fController->UpdatePresenters(ualFull, {});
+        UpdateListActions();
+        UpdateStatusBar();
+        return;
+    }
+    fController->UpdatePresenters(ualFull, {});
     if (ActivePage() == DetailsSheet)
         FillDetailsList();
     if (ActivePage() == SimilarFoldersTab && fSimilarFolders)
@@ -895,15 +948,38 @@ void TMainForm::RefreshSelectedSheet()
         fController->UpdatePresenters(ualRepaint, {});
 }
 
-void TMainForm::ClearLists(bool pOnlyPerDirectoryLists, bool)
+void TMainForm::ClearLists(bool pOnlyPerDirectoryLists, bool pKeepActiveList)
 {
-    ClearDetailsList();
-    // The post-scan results are the root's, not the folder's.
-    if (!pOnlyPerDirectoryLists && fPostScanList)
-        fPostScanList->Clear();
-    if (fDuplicates)
+    const int kept = pKeepActiveList ? ActivePage() : -1;
+    // The duplicates and the Top 100 Files are the root's unless they are
+    // loaded per folder: only then does a per-folder clearing take them.
+    const bool duplicatesPerFolder = !fOptions || fOptions->fDuplicatesLoadPerDirectory;
+    const bool topFilesPerFolder = !fOptions || fOptions->fTopFilesLoadPerDirectory;
+    if (kept != DetailsSheet)
+        ClearDetailsList();
+    const bool extensions = kept != ExtensionsSheet && fExtensionsList;
+    const bool users = kept != UsersSheet && fUsersList;
+    const bool topFiles = kept != TopFilesSheet && fTopFilesList && (!pOnlyPerDirectoryLists || topFilesPerFolder);
+    if (extensions || users)
+        ResetGroupedListSizeChanges();
+    if (extensions)
+        fExtensionsList->Clear();
+    if (users)
+        fUsersList->Clear();
+    if (topFiles)
+        fTopFilesList->Clear();
+    // The lists show another element once none of them is kept.
+    if ((extensions || !fExtensionsList) && (users || !fUsersList) && (topFiles || !fTopFilesList))
+        fStatisticsElement = nullptr;
+    if (kept != DuplicatesSheet && fDuplicates && (!pOnlyPerDirectoryLists || duplicatesPerFolder))
         fDuplicates->ClearDuplicatesList();
-    ClearStatisticsLists();
+    // The post-scan results are the root's, not the folder's.
+    if (kept != PostScanTabSheet && !pOnlyPerDirectoryLists && fPostScanList)
+        fPostScanList->Clear();
+    if (kept == SimilarFoldersTab)
+        return;
+    if (fSimilarFolders)
+        fSimilarFolders->ClearSimilarFolders();
 }
 
 void TMainForm::ClearAllViews(bool pOnlyPerDirectoryLists, bool pKeepActiveList)
@@ -975,7 +1051,18 @@ void TMainForm::TerminateSizeChangeWorkItems(TBaseDataHM* pElement)
 
 TViewType TMainForm::CurrentViewType() const
 {
-    return fOptions ? fOptions->ViewType() : vt_Alloc;
+    const TViewType type = fOptions ? fOptions->ViewType() : vt_Alloc;
+    if (!ShowCompareInTreeView)
+        return type;
+    // The tree shows the growth of what it shows otherwise.
+    switch (type) {
+    case vt_Percent:
+        return vt_SizeChangePercent;
+    case vt_Files:
+        return vt_FilesChange;
+    default:
+        return vt_SizeChange;
+    }
 }
 
 TSizeUnit TMainForm::CurrentSizeUnit() const

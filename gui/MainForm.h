@@ -17,8 +17,9 @@
 #include <QList>
 #include <QPointer>
 
-#include <functional>
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -49,6 +50,7 @@ class TFolderDataHM;
 class TCustomRootData;
 class TMainStatusBar;
 class TMainTreeNodeHost;
+class TToolBarLayout;
 class TPostScanList;
 class TScansList;
 class TSearchOptionCollectionHM;
@@ -181,6 +183,21 @@ public:
     void ClearDetailsList();
     bool ShowDetailsPlain() const { return fShowDetailsPlain; }
     void SetShowDetailsPlain(bool pValue);
+    // The options' column set on the Details list, when it changed since
+    // the list last showed or gave it (its places, widths and visibility).
+    void ApplyDetailsColumns();
+    // The user moved a Details header: the set takes the new places.
+    void DetailsListHeaderDragged();
+    // A Details column shown or hidden through the header's menu: the set
+    // keeps it on screen.
+    void DetailsListColumnVisibilityChanged(int pColumn, bool pVisible);
+    // The lists whose columns the options file keeps apart from the
+    // Details list: Extensions, Users, Top 100 Files, duplicates, similar
+    // folders and the list of scans.
+    QList<TVirtualStringTreeEx*> KeptColumnLists() const;
+    // Where the scan, data and overview bars stand, kept in the options
+    // file as "MainCoolBar".
+    TToolBarLayout* ToolBars() const { return fToolBarLayout; }
     // The Details list's context menu, made with the list.
     TDetailsPopup* DetailsPopup();
     // Opens the menu for the rows at the point (nothing for an empty list).
@@ -426,7 +443,8 @@ public:
     // Checks and shows what the options say.
     void UpdateDisplayActions();
 
-    bool ShowCompareInTreeView = false;
+    // The tree shows growth in place of values (read by exports on workers too).
+    std::atomic<bool> ShowCompareInTreeView{false};
 
     // The environment variable that ends the program after its first paint
     // of a root with its first-level folders (used to time the start-up).
@@ -1056,6 +1074,14 @@ private:
     void CreateActions();
     void CreateTimers();
     void InitializeForm();
+    // The Details list's places, widths and visibility into the options'
+    // column set; false while the list shows another set (or none).
+    bool TakeDetailsColumns();
+    // The kept lists' columns and the tool bars' places from the options.
+    void ReadWindowLayout();
+    // What the window keeps when it goes: the Details columns always, the
+    // other lists' columns and the tool bars when the options ask for it.
+    void StoreWindowLayout();
     void FormShow();
     void MainPageControlChange(int pPage);
     void StatusBarTimerTick();
@@ -1085,6 +1111,10 @@ private:
     TStateDisplays fStateDisplays{*this};
     std::unique_ptr<TWorkerThreadPool> fSizeChangesThreadPool;
     TDetailsList* fDetailsList = nullptr;
+    // The column set as the Details list last showed or gave it: a set that
+    // differs comes from elsewhere (the options dialog, automation).
+    QByteArray fDetailsColumnsShown;
+    TToolBarLayout* fToolBarLayout = nullptr;
     // Check states: the walk of a save (checked folders whole, mixed ones by their children).
     void CollectCheckedForSaving(TBaseDataHM* pElement, QList<int>& pFolderIds, TFileDictionary& pFiles);
     TDetailsPopup* fDetailsPopup = nullptr;

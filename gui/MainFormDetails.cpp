@@ -14,6 +14,7 @@
 #include "FolderDataHM.h"
 #include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
+#include "OptionObjects.h"
 #include "ProgressControl.h"
 #include "SizeChangeWorkItems.h"
 #include "SizeIncrease.h"
@@ -25,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDataStream>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -53,6 +55,19 @@ TFolderDataHM* DeepestLoadedFolder(TFolderDataHM* pFrom, const QString& pPath)
     return found;
 }
 
+// What the Details list shows of the set on the medium, to tell a change.
+QByteArray ShownColumnsKey(TViewTypeColumns& pColumns, TMediaType pMedium)
+{
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out << int(pMedium);
+    for (const TColumn* column : pColumns.AllColumns()) {
+        const TColumnInfo& info = column->Media().GetItem(pMedium);
+        out << int(column->ViewType()) << info.Order << info.Visible << info.Width;
+    }
+    return key;
+}
+
 } // namespace
 
 TDetailsList* TMainForm::DetailsList()
@@ -71,6 +86,16 @@ TDetailsList* TMainForm::DetailsList()
             QueryDetailsSizeChanges(pElement, true, pViewType);
         };
         fDetailsList->OnHeaderClick = [this](int pColumn) { return DetailsListHeaderClick(pColumn); };
+        fDetailsList->OnColumnsArranged = [this](bool pMoved) {
+            if (pMoved)
+                DetailsListHeaderDragged();
+            else
+                TakeDetailsColumns();
+        };
+        fDetailsList->OnColumnVisibilityChanged = [this](int pColumn, bool pVisible) {
+            DetailsListColumnVisibilityChanged(pColumn, pVisible);
+        };
+        ApplyDetailsColumns();
         ConnectDetailsCheckBoxes(fDetailsList);
         InstallListHandling(fDetailsList);
         DetailsPopup();
@@ -80,6 +105,68 @@ TDetailsList* TMainForm::DetailsList()
         FillDetailsToolBar();
     }
     return fDetailsList;
+}
+
+void TMainForm::ApplyDetailsColumns()
+{
+    TDetailsList* list = DetailsList();
+    TViewTypeColumns* columns = fOptions ? fOptions->fColumns : nullptr;
+    if (!columns) {
+        // Without options: the default columns in view-type order.
+        QList<TViewType> types;
+        const TViewTypes shown = TreeNodeHost().Columns();
+        for (int i = 0; i < ViewTypeCount; ++i)
+            if (shown.Contains(TViewType(i)))
+                types << TViewType(i);
+        if (types != list->Columns())
+            list->SetColumns(types);
+        return;
+    }
+    const TMediaType medium = TViewTypeColumns::CurrentMediaType();
+    const QByteArray key = ShownColumnsKey(*columns, medium);
+    // The user's own widths stay until the set itself changes.
+    if (key == fDetailsColumnsShown && list->Columns().size() == columns->Count())
+        return;
+    list->ApplyColumnSet(*columns, medium);
+    fDetailsColumnsShown = key;
+}
+
+bool TMainForm::TakeDetailsColumns()
+{
+    TViewTypeColumns* columns = fOptions ? fOptions->fColumns : nullptr;
+    if (!columns || !fDetailsList || fDetailsList->Columns().size() != columns->Count())
+        return false;
+    const TMediaType medium = TViewTypeColumns::CurrentMediaType();
+    // A set changed elsewhere since the list showed it (the options dialog,
+    // automation) is the newer one: the list takes it at its next fill.
+    if (ShownColumnsKey(*columns, medium) != fDetailsColumnsShown)
+        return false;
+    fDetailsList->ExtractColumnSet(*columns, medium);
+    fDetailsColumnsShown = ShownColumnsKey(*columns, medium);
+    return true;
+}
+
+void TMainForm::DetailsListHeaderDragged()
+{
+    // The overview lists the columns in their order.
+    if (TakeDetailsColumns())
+        ReloadOverViewPanel();
+}
+
+void TMainForm::DetailsListColumnVisibilityChanged(int pColumn, bool pVisible)
+{
+    TViewTypeColumns* columns = fOptions ? fOptions->fColumns : nullptr;
+    if (!columns || !fDetailsList)
+        return;
+    TBusyCursor busy;
+    const TViewType type = fDetailsList->ViewTypeOfColumn(pColumn);
+    if (!columns->Contains(type))
+        return;
+    const TMediaType medium = TViewTypeColumns::CurrentMediaType();
+    columns->Column(type).Media().GetItem(medium).Visible = pVisible;
+    columns->InvalidateColumnOrder();
+    fDetailsColumnsShown = ShownColumnsKey(*columns, medium);
+    ReloadOverViewPanel();
 }
 
 QToolBar* TMainForm::DetailsToolBar() const
@@ -312,13 +399,7 @@ void TMainForm::FillDetailsList()
             fDetailsAwaitLevel = folder;
         }
     }
-    QList<TViewType> columns;
-    const TViewTypes shown = TreeNodeHost().Columns();
-    for (int i = 0; i < ViewTypeCount; ++i)
-        if (shown.Contains(TViewType(i)))
-            columns << TViewType(i);
-    if (columns != list->Columns())
-        list->SetColumns(columns);
+    ApplyDetailsColumns();
     // Until the user picks a column the list has the window's own sort, and
     // the header says so.
     if (list->Header()->sortIndicatorSection() < 0)

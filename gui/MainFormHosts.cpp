@@ -493,6 +493,9 @@ void TMainForm::SetShowCompareInTreeView(bool pValue)
     ShowCompareInTreeView = pValue;
     if (!pValue)
         TerminateSizeChangeWorkItems();
+    // The current view type follows: the size-type marks and the caption.
+    UpdateDisplayActions();
+    UpdateCaption();
     fDirTree->viewport()->update();
 }
 

@@ -78,6 +78,11 @@ TViewType TMainTreeNodeHost::CurrentViewType()
     return fForm.CurrentViewType();
 }
 
+bool TMainTreeNodeHost::ShowCompareInTreeView()
+{
+    return fForm.ShowCompareInTreeView;
+}
+
 bool TMainTreeNodeHost::CurrentRootIsVirtual()
 {
     TCustomRootData* root = fForm.CurrentRoot();

@@ -26,7 +26,10 @@ public:
     bool ShowDetailsPlain() override;
     // While the window exports, metadata is computed where the export asks.
     bool ForceSyncCalculationOfMetaData() override;
+    // The window's: the options' view type, or its growth while the tree
+    // shows growth.
     TViewType CurrentViewType() override;
+    bool ShowCompareInTreeView() override;
     bool CurrentRootIsVirtual() override;
     int SpaceWidth() override;
     int TextWidth(const QString& pText) override;

@@ -417,6 +417,7 @@ void TGlobalOptionsHM::InitDefaults()
     fTopFilesExcludeSystemFiles = fCheckFolderSizeByChildSizes = fCheckRootExist = true;
     fHideUniqueIdOfExchangeItems = fEnsureGUIIndices = true;
     fDuplicatesExcludeSystemFiles = fDuplicatesExcludeHardLinks = true;
+    fFillSelectedSheet = fWriteOptionsOnAppClose = true;
 
     fTopFilesLoadPerDirectory = fChartShowZeroInHistory = fChartShowPointsInLineSeries = false;
     fChartHistoryEqualizeSeries = fChartTreeMap3D = fChartShowPatterns = fShowCheckBoxesInDetails =

@@ -110,6 +110,8 @@ class TGlobalOptionsHM : public TGlobalOptionsHMBase {
     Q_PROPERTY(bool ShowCheckBoxesInDetails MEMBER fShowCheckBoxesInDetails)
     Q_PROPERTY(bool ShowDetailsPlain MEMBER fShowDetailsPlain)
     Q_PROPERTY(bool LoadLastOpenedDirectories MEMBER fLoadLastOpenedDirectories)
+    Q_PROPERTY(bool FillSelectedSheet MEMBER fFillSelectedSheet)
+    Q_PROPERTY(bool WriteOptionsOnAppClose MEMBER fWriteOptionsOnAppClose)
     Q_PROPERTY(bool ModifyRecoveryModelToSimple MEMBER fModifyRecoveryModelToSimple)
     Q_PROPERTY(bool HoldPermissionsOnMove MEMBER fHoldPermissionsOnMove)
     Q_PROPERTY(bool DeleteEmptyFoldersAfterMove MEMBER fDeleteEmptyFoldersAfterMove)
@@ -644,6 +646,10 @@ public:
     bool fShowCheckBoxesInDetails = false;
     bool fShowDetailsPlain = false;
     bool fLoadLastOpenedDirectories = false;
+    // Selecting a folder fills the active page (off: only the treemap follows).
+    bool fFillSelectedSheet = true;
+    // Closing the window keeps the lists' columns and the tool bars' places.
+    bool fWriteOptionsOnAppClose = true;
     bool fModifyRecoveryModelToSimple = false;
     bool fHoldPermissionsOnMove = false;
     bool fDeleteEmptyFoldersAfterMove = false;

@@ -1,6 +1,9 @@
 #include "MainForm.h"
 
 #include "CancelledOptionsScope.h"
+#include "DetailsList.h"
+#include "FileDataHM.h"
+#include "GroupedList.h"
 #include "HarrowmereController.h"
 #include "MainStatusBar.h"
 #include "OptionsDLG.h"
@@ -8,13 +11,17 @@
 #include "RegUtils.h"
 #include "StateDisplays.h"
 #include "TreeNodeHost.h"
+#include "WidgetTestUtils.h"
 #include "WorkItem.h"
 #include "WorkerThreadPool.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +166,147 @@ TEST_F(MainFormTest, DisplayActionsFollowTheOptions)
     form.ShowOverViewPanelAction->trigger();
     EXPECT_FALSE(options.fShowOverViewPanel);
     EXPECT_TRUE(form.OverViewBand->isHidden());
+}
+
+TEST_F(MainFormTest, WhileTheTreeShowsGrowthTheViewTypeIsItsGrowthAndNoSizeTypeIsMarked)
+{
+    TMainForm form(&options);
+    const struct {
+        TViewType type;
+        TViewType growth;
+    } cases[] = {{vt_Size, vt_SizeChange},
+                 {vt_Alloc, vt_SizeChange},
+                 {vt_Percent, vt_SizeChangePercent},
+                 {vt_CDSize, vt_SizeChange},
+                 {vt_Files, vt_FilesChange}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        form.SetShowCompareInTreeView(false);
+        options.SetViewType(c.type);
+        form.UpdateDisplayActions();
+        EXPECT_EQ(form.CurrentViewType(), c.type);
+        EXPECT_FALSE(TreeNodeHost().ShowCompareInTreeView());
+        form.SetShowCompareInTreeView(true);
+        EXPECT_EQ(form.CurrentViewType(), c.growth);
+        // The tree's nodes see what the window shows.
+        EXPECT_EQ(TreeNodeHost().CurrentViewType(), c.growth);
+        EXPECT_TRUE(TreeNodeHost().ShowCompareInTreeView());
+        for (QAction* action : form.SizeTypeActions)
+            EXPECT_FALSE(action->isChecked()) << action->text().toStdString();
+        EXPECT_EQ(options.ViewType(), c.type);
+    }
+    form.SetShowCompareInTreeView(false);
+    for (QAction* action : form.SizeTypeActions)
+        EXPECT_EQ(action->isChecked(), action->data().toInt() == vt_Files);
+}
+
+TEST_F(MainFormTest, ClearingTheListsKeepsTheActiveOneWhenAskedAndTheRootsTopFilesUnlessPerFolder)
+{
+    TMainForm form(&options);
+    TDetailsList* details = form.DetailsList();
+    auto* topFiles = qobject_cast<TDetailsList*>(form.TopFilesList);
+    auto* extensions = qobject_cast<TGroupedList*>(form.ExtensionsList);
+    ASSERT_TRUE(topFiles && extensions);
+    const QString key = QStringLiteral(".txt");
+    const auto fill = [&] {
+        for (TDetailsList* list : {details, topFiles}) {
+            auto file = std::make_unique<TFileDataHM>();
+            TFileDataHM* row = file.get();
+            list->AddRow(row, std::move(file));
+        }
+        extensions->AddTopLevelNode(const_cast<QString*>(&key));
+    };
+    const struct {
+        int page;
+        bool onlyPerFolder, keepActive, topFilesPerFolder;
+        bool details, topFiles, extensions; // kept
+    } cases[] = {
+        {TMainForm::DetailsSheet, false, false, false, false, false, false},
+        {TMainForm::DetailsSheet, false, true, false, true, false, false},
+        {TMainForm::TopFilesSheet, false, true, false, false, true, false},
+        {TMainForm::ExtensionsSheet, false, true, false, false, false, true},
+        {TMainForm::ChartSheet, true, false, false, false, true, false},
+        {TMainForm::ChartSheet, true, false, true, false, false, false},
+        {TMainForm::TopFilesSheet, true, true, true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "page " << c.page << " per folder " << c.onlyPerFolder << " keep "
+                                          << c.keepActive << " top files per folder " << c.topFilesPerFolder);
+        options.fTopFilesLoadPerDirectory = c.topFilesPerFolder;
+        form.SetActivePage(c.page);
+        form.ClearLists(false, false);
+        fill();
+        form.ClearLists(c.onlyPerFolder, c.keepActive);
+        EXPECT_EQ(details->RowCount() > 0, c.details);
+        EXPECT_EQ(topFiles->RowCount() > 0, c.topFiles);
+        EXPECT_EQ(extensions->RowCount() > 0, c.extensions);
+    }
+}
+
+// What the user arranged (Details columns, another list's columns, the tool
+// bars' rows) is there again when the program starts the next time; with
+// WriteOptionsOnAppClose off only the Details columns are kept.
+TEST_F(MainFormTest, TheColumnsAndToolBarsTheUserArrangedComeBackAfterARestart)
+{
+    const auto restart = [&] {
+        ASSERT_TRUE(guard.Get()->WriteOptions());
+        guard.Restart();
+    };
+    {
+        TMainForm form(guard.Get());
+        form.resize(1000, 700);
+        form.show();
+        TDetailsList* details = form.DetailsList();
+        QHeaderView* header = details->header();
+        ASSERT_FALSE(header->isSectionHidden(details->ColumnOfViewType(vt_Owner)));
+        // Size first, Allocated wider, Owner hidden through the header's menu.
+        header->moveSection(header->visualIndex(details->ColumnOfViewType(vt_Size)), 0);
+        header->resizeSection(details->ColumnOfViewType(vt_Alloc), 211);
+        details->Header()->ColumnMenu()->actions().at(details->ColumnOfViewType(vt_Owner))->trigger();
+        EXPECT_EQ(guard.Get()->fColumns->Column(vt_Size).Media().GetItem(cmScreen).Order, 0);
+        // The Extensions list's second column first, and its first wider.
+        form.ExtensionsList->header()->moveSection(1, 0);
+        form.ExtensionsList->header()->resizeSection(0, 177);
+        // The data bar on a row of its own below the overview.
+        form.removeToolBar(form.DataToolBar);
+        form.addToolBarBreak();
+        form.addToolBar(form.DataToolBar);
+        form.DataToolBar->show();
+        ASSERT_TRUE(WidgetTest::WaitFor([&] { return form.DataToolBar->y() > form.OverViewBand->y(); }));
+        form.close();
+    }
+    restart();
+    {
+        TMainForm form(guard.Get());
+        form.resize(1000, 700);
+        form.show();
+        TDetailsList* details = form.DetailsList();
+        QHeaderView* header = details->header();
+        EXPECT_EQ(header->visualIndex(details->ColumnOfViewType(vt_Size)), 0);
+        EXPECT_EQ(header->sectionSize(details->ColumnOfViewType(vt_Alloc)), 211);
+        EXPECT_TRUE(header->isSectionHidden(details->ColumnOfViewType(vt_Owner)));
+        EXPECT_FALSE(header->isSectionHidden(details->ColumnOfViewType(vt_Name)));
+        EXPECT_EQ(form.ExtensionsList->header()->logicalIndex(0), 1);
+        EXPECT_EQ(form.ExtensionsList->header()->sectionSize(0), 177);
+        EXPECT_TRUE(WidgetTest::WaitFor([&] {
+            return form.ScanToolBar->y() < form.OverViewBand->y() && form.OverViewBand->y() < form.DataToolBar->y();
+        }));
+        EXPECT_TRUE(form.toolBarBreak(form.DataToolBar));
+
+        guard.Get()->fWriteOptionsOnAppClose = false;
+        header->resizeSection(details->ColumnOfViewType(vt_Alloc), 123);
+        form.ExtensionsList->header()->resizeSection(0, 99);
+        // A column hidden in the options (as the options dialog does) while
+        // the list still shows it: closing keeps the options' choice.
+        guard.Get()->fColumns->Column(vt_Files).Media().GetItem(cmScreen).Visible = false;
+        form.close();
+    }
+    restart();
+    TMainForm form(guard.Get());
+    TDetailsList* details = form.DetailsList();
+    EXPECT_EQ(details->header()->sectionSize(details->ColumnOfViewType(vt_Alloc)), 123);
+    EXPECT_TRUE(details->header()->isSectionHidden(details->ColumnOfViewType(vt_Files)));
+    EXPECT_EQ(form.ExtensionsList->header()->sectionSize(0), 177);
 }
 
 TEST_F(MainFormTest, TheTreesNodesSeeTheGreyOutOption)

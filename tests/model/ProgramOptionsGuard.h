@@ -14,8 +14,8 @@ public:
         TKovGlobalOptions::ExecutableFolder = [d = TestEnv::makeTempDir("exe")] { return d; };
         TGlobalOptionsHM::MachineScopeWritable = [] { return true; };
         TGlobalOptionsHM::ScanServiceState = [] { return 1060; };
-        fOptions = TKovGlobalOptions::Create<TGlobalOptionsHM>(
-            nullptr, sbdNever, true, TestEnv::makeTempDir("options") + "/GlobalOptions.config", 0, true);
+        fFile = TestEnv::makeTempDir("options") + "/GlobalOptions.config";
+        Open();
     }
     ~TProgramOptionsGuard()
     {
@@ -23,9 +23,18 @@ public:
         TKovGlobalOptions::ExecutableFolder = [] { return TSystem::GetExecutableDir(); };
     }
     TGlobalOptionsHM* Get() const { return fOptions.get(); }
+    // The options object goes without saving, and a new one reads the same
+    // file, as at the program's next start.
+    void Restart()
+    {
+        fOptions.reset();
+        Open();
+    }
     TProgramOptionsGuard(const TProgramOptionsGuard&) = delete;
     TProgramOptionsGuard& operator=(const TProgramOptionsGuard&) = delete;
 
 private:
+    void Open() { fOptions = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr, sbdNever, true, fFile, 0, true); }
+    QString fFile;
     TKovGlobalOptionsPtr<TGlobalOptionsHM> fOptions;
 };

@@ -4,6 +4,7 @@
 #include "ColorHelper.h"
 #include "Exceptions.h"
 #include "GraphicsUtils.h"
+#include "OptionsReaderWriter.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -191,6 +192,20 @@ void TVirtualTreeModel::EnsureColumnCount(int pCount)
         ColumnHints.append(QString());
     while (ColumnAlignments.size() < Columns.size())
         ColumnAlignments.append(Qt::AlignLeft);
+}
+
+void TVirtualTreeModel::SetColumnCount(int pCount)
+{
+    pCount = std::max(1, pCount);
+    if (pCount >= columnCount()) {
+        EnsureColumnCount(pCount);
+        return;
+    }
+    beginRemoveColumns(QModelIndex(), pCount, columnCount() - 1);
+    Columns = Columns.mid(0, pCount);
+    ColumnHints = ColumnHints.mid(0, pCount);
+    ColumnAlignments = ColumnAlignments.mid(0, pCount);
+    endRemoveColumns();
 }
 
 TVirtualNode* TVirtualTreeModel::NodeOf(const QModelIndex& pIndex) const
@@ -624,6 +639,51 @@ void TVirtualStringTreeEx::ScheduleColumnFit()
         if (fFitColumnsToContents)
             WidenColumnsToContents();
     });
+}
+
+void TVirtualStringTreeEx::WriteProperties(IOptionsReaderWriter& pWriter, const QString& pPrefix)
+{
+    TSectionGuard prefix(pWriter, pPrefix, true);
+    pWriter.EraseCurrentSection();
+    pWriter.WriteObjectType(QString::fromLatin1(metaObject()->className()));
+    const QHeaderView* h = header();
+    for (int c = 0; c < h->count(); ++c) {
+        TSectionGuard column(pWriter, QStringLiteral("Column") + QString::number(c), true);
+        const bool visible = !h->isSectionHidden(c);
+        pWriter.WriteInteger(QStringLiteral("Position"), h->visualIndex(c));
+        pWriter.WriteBool(QStringLiteral("Visible"), visible);
+        // A hidden section answers no width of its own.
+        if (visible)
+            pWriter.WriteInteger(QStringLiteral("Width"), h->sectionSize(c));
+    }
+}
+
+void TVirtualStringTreeEx::ReadProperties(IOptionsReaderWriter& pReader, const QString& pPrefix)
+{
+    TSectionGuard prefix(pReader, pPrefix, false);
+    if (!prefix.Ok())
+        return;
+    QHeaderView* h = header();
+    QList<std::pair<int, int>> places; // position, column
+    for (int c = 0; c < h->count(); ++c) {
+        TSectionGuard column(pReader, QStringLiteral("Column") + QString::number(c), false);
+        if (!column.Ok())
+            continue;
+        int width = 0;
+        if (pReader.ReadInteger(QStringLiteral("Width"), width) && width > 0)
+            h->resizeSection(c, width);
+        bool visible = true;
+        if (pReader.ReadBool(QStringLiteral("Visible"), visible))
+            h->setSectionHidden(c, !visible);
+        int position = 0;
+        if (pReader.ReadInteger(QStringLiteral("Position"), position))
+            places.append({std::clamp(position, 0, h->count() - 1), c});
+    }
+    // The nearest place first: each move leaves the places already given.
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& pLeft, const auto& pRight) { return pLeft.first < pRight.first; });
+    for (const auto& [position, c] : places)
+        h->moveSection(h->visualIndex(c), position);
 }
 
 void TVirtualStringTreeEx::setModel(QAbstractItemModel* pModel)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProgressControl.h"
+#include "Serializer.h"
 #include "SortArrowHeader.h"
 
 #include <QAbstractItemModel>
@@ -56,6 +57,9 @@ public:
     QList<Qt::Alignment> ColumnAlignments;
     // Adds empty columns up to the count.
     void EnsureColumnCount(int pCount);
+    // Exactly so many columns (at least one): added ones empty, the last
+    // ones dropped; the views learn of both.
+    void SetColumnCount(int pCount);
     // The header's texts or hints changed.
     void HeaderChanged() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
     std::function<QString(const TVirtualNode*, int pColumn)> OnGetText;
@@ -177,8 +181,12 @@ private:
 // master check box that mirrors and sets all nodes, counts, expansion with
 // progress and cancellation, sorting by the header's sort column (in the
 // sort column's colour), a column menu, right-button drags offering every
-// effect, and an accessible name made from the object name.
-class TVirtualStringTreeEx : public QTreeView {
+// effect, and an accessible name made from the object name. The columns'
+// places, widths and visibility go into the options file and come back from
+// it ("Column" + the column's number with "Position", "Visible" and, for a
+// shown column, "Width"); reading leaves a column without a stored entry, and
+// every column when the section is missing, as it is.
+class TVirtualStringTreeEx : public QTreeView, public IKOVSerializable {
     Q_OBJECT
 public:
     explicit TVirtualStringTreeEx(QWidget* pParent = nullptr);
@@ -253,6 +261,9 @@ public:
     // "lvTopFiles_List" -> "lv Top Files List".
     static QString AccessibleNameOf(const QString& pComponentName);
     static bool RightButtonDrag();
+
+    void WriteProperties(IOptionsReaderWriter& pWriter, const QString& pPrefix) override;
+    void ReadProperties(IOptionsReaderWriter& pReader, const QString& pPrefix) override;
 
     // The header stays clickable (the view turns that off without sorting).
     void setModel(QAbstractItemModel* pModel) override;

@@ -2,6 +2,8 @@
 
 #include "Exceptions.h"
 #include "ListViewEx.h"
+#include "OptionsReaderWriter.h"
+#include "TestEnv.h"
 
 #include <QHeaderView>
 #include <QApplication>
@@ -473,4 +475,43 @@ TEST(VirtualTree, FittedColumnsShowTheirHeadersAndCellsWhole)
     EXPECT_GT(tree.columnWidth(1), metrics.horizontalAdvance("12/31/2025 11:59:59 PM"));
     EXPECT_GE(tree.columnWidth(1), tree.header()->sectionSizeHint(1));
     EXPECT_EQ(tree.columnWidth(2), 300);
+}
+
+// The columns' places, widths and visibility go into the options file and
+// come back; a tree without its section keeps its own.
+TEST(VirtualTree, ColumnsKeepTheirPlacesWidthsAndVisibilityInTheOptionsFile)
+{
+    TXMLOptionsReaderWriter file(TestEnv::makeTempDir("tree-columns") + "/columns.xml", "Options", false, true, 0,
+                                 true);
+    const auto make = [](TVirtualStringTreeEx& pTree) {
+        pTree.Model()->SetColumnCount(4);
+        pTree.Model()->Columns = {"A", "B", "C", "D"};
+        pTree.Model()->HeaderChanged();
+        for (int c = 0; c < 4; ++c)
+            pTree.header()->resizeSection(c, 80);
+    };
+    TVirtualStringTreeEx stored;
+    make(stored);
+    ASSERT_EQ(stored.header()->count(), 4);
+    stored.header()->moveSection(3, 0);
+    stored.header()->resizeSection(1, 150);
+    stored.header()->setSectionHidden(2, true);
+    stored.WriteProperties(file, "Tree");
+
+    TVirtualStringTreeEx back;
+    make(back);
+    back.ReadProperties(file, "Tree");
+    QList<int> order;
+    for (int visual = 0; visual < 4; ++visual)
+        order << back.header()->logicalIndex(visual);
+    EXPECT_EQ(order, QList<int>({3, 0, 1, 2}));
+    EXPECT_EQ(back.header()->sectionSize(1), 150);
+    EXPECT_TRUE(back.header()->isSectionHidden(2));
+    EXPECT_FALSE(back.header()->isSectionHidden(3));
+
+    TVirtualStringTreeEx untouched;
+    make(untouched);
+    untouched.ReadProperties(file, "Elsewhere");
+    EXPECT_EQ(untouched.header()->logicalIndex(0), 0);
+    EXPECT_FALSE(untouched.header()->isSectionHidden(2));
 }

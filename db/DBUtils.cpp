@@ -4,6 +4,7 @@
 #include "DBConnection.h"
 #include "DateTime.h"
 #include "Exceptions.h"
+#include "SqlServerBrowser.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -324,7 +325,18 @@ QString TDbUtils::DateTimeToSqlText(TDateTime time)
                             .arg(t.second()));
 }
 
-void TDbUtils::GetAccessibleMSSQLServers(QStringList& /*list*/) {}
+QString TDbUtils::BracketedName(const QString& name)
+{
+    return QLatin1Char('[') + QString(name).replace(QLatin1Char(']'), QStringLiteral("]]")) + QLatin1Char(']');
+}
+
+void TDbUtils::GetAccessibleMSSQLServers(QStringList& list)
+{
+    const QStringList found = TSqlServerBrowser::Discover();
+    for (const QString& name : found)
+        if (!list.contains(name, Qt::CaseInsensitive))
+            list << name;
+}
 
 int TDbUtils::GetMaxTableNameLength(TDBType dialect)
 {

@@ -28,6 +28,9 @@ public:
     static QString AddUpper(const QString& column, TDBType dialect);
     static QString ReplaceInvalidSQLChars(const QString& name);
 
+    // A SQL Server identifier in brackets, every "]" in it doubled: whatever
+    // the name holds, it stays one name.
+    static QString BracketedName(const QString& name);
     // 'text' with every single quote doubled (no dialect: see SqlTextLiteral).
     static QString QuoteSqlText(const QString& text);
     // The one builder of text literals, for the places where a bound parameter
@@ -38,7 +41,9 @@ public:
     // 'Y-M-D H:N:S' without leading zeros; 0 means now.
     static QString DateTimeToSqlText(TDateTime time);
 
-    // No instance enumerator exists here: the list is left as it is.
+    // Adds the SQL Server instances that answer a browser query on the
+    // network (TSqlServerBrowser::Discover), each once; waits for answers
+    // (1.5 s by default), so callers keep it off the window's thread.
     static void GetAccessibleMSSQLServers(QStringList& list);
 
     // Longest identifier of the dialect: 128 SQL Server and DB2, 30 Oracle,

@@ -586,10 +586,10 @@ void TDatabaseConnectionPage::FillServers()
                                                : nullptr;
     if (!stored)
         return;
-    TBusyCursor busy;
     QStringList servers;
+    // The servers' answers take a while to come in: the window stays live.
     if (kind == MS_SQL_SERVER)
-        TDbUtils::GetAccessibleMSSQLServers(servers);
+        runWhileBusy([&] { TDbUtils::GetAccessibleMSSQLServers(servers); });
     for (const QString& name : optionText(stored).split(';')) {
         if (!name.trimmed().isEmpty() && !servers.contains(name.trimmed(), Qt::CaseInsensitive))
             servers << name.trimmed();

@@ -996,6 +996,10 @@ public:
     QAction* DistributionOptionsAction = nullptr;
     // Tools and Help ("Check for &Update..." stays disabled).
     QAction* EmptyRecycleBinAction = nullptr;
+    // The desktop's software centre; hidden where none is installed.
+    QAction* SoftwareDLGAction = nullptr;
+    // Asks for a share and its login and connects it (TNetConnection).
+    QAction* NetworkDriveConnectAction = nullptr;
     QAction* ShowHelpAction = nullptr;
     QAction* ShowFAQAction = nullptr;
     QAction* ShowQuickStartAction = nullptr;

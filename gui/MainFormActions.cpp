@@ -8,6 +8,7 @@
 #include "CheckForUpdateAction.h"
 #include "DetailsPopup.h"
 #include "DuplicatesTab.h"
+#include "SoftwareCentre.h"
 #include "ViewTypes.h"
 
 #include <QAction>
@@ -173,6 +174,8 @@ void TMainForm::CreateMainActions()
     DistributionOptionsAction = MakeWindowAction(this, "DistributionOptionsAction", tr("Show Distribution Options "));
 
     EmptyRecycleBinAction = MakeWindowAction(this, "EmptyRecycleBinAction", tr("&Empty Trash"));
+    SoftwareDLGAction = MakeWindowAction(this, "SoftwareDLGAction", tr("&Add/Remove Software"));
+    NetworkDriveConnectAction = MakeWindowAction(this, "NetworkDriveConnectAction", tr("Connect &Network Drive"));
     ShowHelpAction = new TShowHelpAction(this);
     ShowHelpAction->setObjectName(QStringLiteral("ShowHelpAction"));
     ShowHelpAction->setShortcut(QKeySequence(Qt::Key_F1));
@@ -382,9 +385,9 @@ void TMainForm::BuildMainMenu()
     ToolsMenu->addSeparator();
     ToolsMenu->addActions({RebuildDirAction, DeactivateRebuildDirAction});
     ToolsMenu->addSeparator();
-    // The system's software and restore settings and network drives have
-    // no counterpart here.
-    ToolsMenu->addAction(EmptyRecycleBinAction);
+    // The system's restore settings have no counterpart here.
+    SoftwareDLGAction->setVisible(TSoftwareCentre::Available());
+    ToolsMenu->addActions({SoftwareDLGAction, EmptyRecycleBinAction, NetworkDriveConnectAction});
     ToolsMenu->addSeparator();
     ToolsMenu->addAction(ToolsOptionsAction);
 
@@ -404,7 +407,7 @@ void TMainForm::BuildMainMenu()
     ScanToolBar->clear();
     ScanToolBar->addActions({ScanAction, ReloadAction, RemoveRootAction, fDirTree->NavigateBackAction,
                              fDirTree->NavigateForwardAction, fDirTree->TreeSelectParentAction, DirectPrintAction,
-                             OptionsAction, FileSearchAction, ClearFileSearchAction, ShowCheckboxesAction});
+                             SoftwareDLGAction, OptionsAction, FileSearchAction, ClearFileSearchAction, ShowCheckboxesAction});
     DataToolBar->clear();
     DataToolBar->addActions({SizeTypeActions.value(0), SizeTypeActions.value(1), SizeTypeActions.value(2),
                              SizeTypeActions.value(4)});

@@ -8,11 +8,16 @@
 #include "CustomRootData.h"
 #include "Dialog.h"
 #include "DuplicatesTab.h"
+#include "Fernwicket.h"
+#include "InputQuery.h"
+#include "NetConnection.h"
+#include "SoftwareCentre.h"
 #include "BusyCursor.h"
 #include "KOVForm.h"
 #include "TrashStore.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +31,19 @@ const char* const FlatDetailsQuestionKey = "{7745ACB9-FCA3-4290-98D9-FCB8890A321
 
 // From this work-area width on the data bar fits beside the scan bar.
 constexpr int WideScreenWidth = 1600;
+
+// "Connect Network Drive" asks for the share and its login in one form; a
+// failed try shows its reason above the fields.
+bool AskForShare(TNetConnectionRequest& pRequest)
+{
+    QString prompt = QCoreApplication::translate("TMainForm", "&Share (\\\\server\\share):");
+    if (!pRequest.Error.isEmpty())
+        prompt = pRequest.Error + QStringLiteral("\n\n") + prompt;
+    return TInputQuery::Query3Strings(QCoreApplication::translate("TMainForm", "Connect Network Drive"), prompt,
+                                      QCoreApplication::translate("TMainForm", "&User name:"),
+                                      QCoreApplication::translate("TMainForm", "&Password:"), QChar('*'),
+                                      pRequest.Share, pRequest.User, pRequest.Password);
+}
 
 } // namespace
 
@@ -109,6 +127,14 @@ void TMainForm::ConnectMenuActions()
             fOptions->fDistributionsTabIndex = fOptions->fShowFileAges ? 0 : 1;
         ShowOptionsPage(4);
     });
+    connect(SoftwareDLGAction, &QAction::triggered, this, [] {
+        if (!TSoftwareCentre::Open())
+            TDialog::ShowError(tr("The software centre could not be started."), TKovDialogType::dtError, {dbOk},
+                               drOk);
+    });
+    TNetConnection::SetPrompt(AskForShare);
+    connect(NetworkDriveConnectAction, &QAction::triggered, this,
+            [] { TFernwicket().ShowNetConnectionDialog(); });
     connect(EmptyRecycleBinAction, &QAction::triggered, this, [this] {
         TBusyCursor busy;
         if (const quint32 error = TTrashStore::EmptyTrash())

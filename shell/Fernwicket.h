@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "ItemIdList.h"
+#include "NetConnection.h"
 #include "PathList.h"
 #include "ShellColumns.h"
 
@@ -113,8 +114,9 @@ public:
     // The error number of the last failed rename (0 after success).
     quint32 LastError() const { return fLastError; }
     bool ShowObjectAccordingShowOptions(TKovShellShowOptions options) const;
-    // Network drives are mounted by the system here: there is no dialog to show.
-    bool ShowNetConnectionDialog() const { return false; }
+    // Asks for a share and its login and connects it for this session
+    // (TNetConnection); true when a share was connected.
+    bool ShowNetConnectionDialog() const { return TNetConnection::ShowDialog(); }
 
     // The full paths of the selection (MultiObjects, else the object).
     TKovPathList GetSelectedPaths() const;

@@ -9,6 +9,8 @@
 #include "GlobalOptionsHM.h"
 #include "LoopbackPort.h"
 #include "ProgramStartup.h"
+#include "SqlBrowserResponder.h"
+#include "SqlServerBrowser.h"
 #include "TestMariaDB.h"
 #include "WidgetTestUtils.h"
 
@@ -452,6 +454,29 @@ TEST_F(DatabasePage, TheStartUpAsksThroughThePrompt)
     const QString chosen = TStartupEnvironment::System().QueryConnectionString("Configure", QString());
     EXPECT_EQ(ConnectionStringToDBType(chosen), MS_SQL_SERVER);
     EXPECT_EQ(GetConnectionStringDataSource(chosen), QString("dbhost"));
+}
+
+// The server list shows the instances that answer on the network before the
+// stored names; the window stays live while the answers come in.
+TEST_F(DatabasePage, TheServerListShowsTheServersThatAnswerAndTheStoredOnes)
+{
+    TSqlBrowserResponder responder({TSqlBrowserResponder::Answer(
+        "ServerName;GAMMA;InstanceName;SCANS;IsClustered;No;Version;16.0.1000.6;tcp;50123;;")});
+    ASSERT_NE(responder.Port(), 0);
+    TSqlServerBrowser::SetPort(responder.Port());
+    TSqlServerBrowser::SetWaitMs(500);
+    TSqlServerBrowser::SetTargets({"127.0.0.1"});
+    TGlobalOptionsHM::Instance()->setProperty("ValidSQLServers", "stored-one;");
+    selectKind(MS_SQL_SERVER);
+    page->SQLServerComboBox->clear();
+    page->FillServers();
+    TSqlServerBrowser::SetPort(0);
+    TSqlServerBrowser::SetWaitMs(1500);
+    TSqlServerBrowser::SetTargets({});
+    QStringList items;
+    for (int i = 0; i < page->SQLServerComboBox->count(); ++i)
+        items << page->SQLServerComboBox->itemText(i);
+    EXPECT_EQ(items, QStringList({"GAMMA\\SCANS", "stored-one"}));
 }
 
 TEST_F(DatabasePage, Pictures)

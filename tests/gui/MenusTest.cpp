@@ -11,12 +11,18 @@
 #include "HarrowmereController.h"
 #include "LabelledFile.h"
 #include "ProgramOptionsGuard.h"
+#include "Network.h"
 #include "ScriptedDialogPresenter.h"
+#include "SmbClient.h"
+#include "SoftwareCentre.h"
+#include "TestSmbd.h"
 #include "TestEnv.h"
 #include "TrashStore.h"
 #include "WidgetTestUtils.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -67,6 +73,8 @@ class MenusTest : public ::testing::Test {
 protected:
     MenusTest()
     {
+        // No software centre unless a test installs one.
+        TSoftwareCentre::SetSearchFolders({noCentre}, {noCentre});
         options.fTabIndex = TMainForm::ChartSheet;
         form = std::make_unique<TMainForm>(&options);
     }
@@ -74,7 +82,9 @@ protected:
     {
         form.reset();
         TKovGlobalOptions::ApplicationShowMainForm = true;
+        TSoftwareCentre::SetSearchFolders({}, {});
     }
+    const QString noCentre = TestEnv::makeTempDir(QStringLiteral("no-software-centre"));
     TCancelledOptionsScope cancelledOptions;
     TProgramOptionsGuard guard;
     TGlobalOptionsHM& options = *guard.Get();
@@ -208,6 +218,7 @@ TEST_F(MenusTest, TheMenuBarHoldsTheCommandsInTheirOrderWithCaptionsAndShortcuts
         "&Tools > &Deactivate Previous Sizes",
         "&Tools > -",
         "&Tools > &Empty Trash",
+        "&Tools > Connect &Network Drive",
         "&Tools > -",
         "&Tools > O&ptions...",
         "S&earch / Filter",
@@ -458,6 +469,59 @@ TEST_F(MenusTest, EmptyRecycleBinEmptiesTheTrashButNoFolderALinkInItPointsAt)
     EXPECT_EQ(TestEnv::readFile(kept), "kept");
     QDir(dir).removeRecursively();
     QDir(trash).removeRecursively();
+}
+
+TEST_F(MenusTest, AddRemoveSoftwareShowsOnlyWhereASoftwareCentreIsInstalled)
+{
+    EXPECT_FALSE(form->SoftwareDLGAction->isVisible());
+    EXPECT_FALSE(MenuLines(form->ToolsMenu->actions(), "").join('\n').contains("Software"));
+
+    const QString programs = TestEnv::makeTempDir(QStringLiteral("software-centre"));
+    const QString centre = TestEnv::writeFile(programs + "/plasma-discover", "#!/bin/sh\ntouch \"$0.ran\"\n");
+    QFile::setPermissions(centre, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TSoftwareCentre::SetSearchFolders({programs}, {programs});
+    form->BuildMainMenu();
+    EXPECT_TRUE(form->SoftwareDLGAction->isVisible());
+    EXPECT_TRUE(form->ScanToolBar->actions().contains(form->SoftwareDLGAction));
+    form->SoftwareDLGAction->trigger();
+    EXPECT_TRUE(WidgetTest::WaitFor([&] { return QFile::exists(centre + ".ran"); }, 20000));
+}
+
+// The share is connected with the login typed into the form: its folders
+// can be listed afterwards with that login.
+TEST_F(MenusTest, ConnectNetworkDriveConnectsTheShareWithTheLoginTyped)
+{
+    QString whyNot;
+    TestSmbd* smb = TestSmbd::Get(&whyNot);
+    if (!smb)
+        GTEST_SKIP() << whyNot.toStdString();
+    TSmbClient::SetPort(quint16(smb->Port()));
+    TSmbClient::RegisterWithNetwork();
+    const QString share = "//" + smb->Address() + "/data";
+    struct TReset {
+        QString share;
+        ~TReset()
+        {
+            TNetwork::DisconnectNetworkResource(share, true);
+            TSmbClient::SetPort(0);
+        }
+    } reset{share};
+    QList<TSmbFileInfo> entries;
+    QString error;
+    ASSERT_NE(TSmbClient::ListFolder(smb->Address(), "data", "", entries, error), 0u) << "no guest access";
+
+    WidgetTest::InstallModalGuard(30000);
+    WidgetTest::OnNextModal([&](QWidget* w) {
+        const QList<QLineEdit*> edits = w->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 3);
+        EXPECT_EQ(edits[2]->echoMode(), QLineEdit::Password);
+        edits[0]->setText("\\\\" + smb->Address() + "\\data");
+        edits[1]->setText(smb->User());
+        edits[2]->setText(smb->Password());
+        qobject_cast<QDialog*>(w)->accept();
+    });
+    form->NetworkDriveConnectAction->trigger();
+    EXPECT_EQ(TSmbClient::ListFolder(smb->Address(), "data", "", entries, error), 0u) << error.toStdString();
 }
 
 // The File and View menus and the bars reset for the screen's width, as a

@@ -10,64 +10,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 using DiscImageTools::TImageRecorder;
+using DiscImageTools::TListing;
+using DiscImageTools::isoinfoListing;
+using DiscImageTools::xorrisoListing;
 
 namespace {
-
-struct TEntry {
-    QChar Type;
-    qint64 Size = 0;
-    bool operator==(const TEntry&) const = default;
-};
-using TListing = QMap<QString, TEntry>;
-
-// "-rw-r--r--    1 0        0               5 Dec 16 03:54 '/backup/t/a b'"
-TListing xorrisoListing(const QString& image)
-{
-    static const QRegularExpression line(
-        QStringLiteral(R"(^(\S)\S{9}\s+\d+\s+\S+\s+\S+\s+(\d+)\s+\S+\s+\d+\s+\S+\s+'(.*?)'(?: -> '.*')?$)"));
-    TListing listing;
-    QString out;
-    EXPECT_TRUE(DiscImageTools::run(QStringLiteral("xorriso"),
-                                    {QStringLiteral("-indev"), image, QStringLiteral("-find"), QStringLiteral("/"),
-                                     QStringLiteral("-exec"), QStringLiteral("lsdl")},
-                                    &out));
-    for (const QString& text : out.split(u'\n', Qt::SkipEmptyParts)) {
-        const auto m = line.match(text);
-        if (m.hasMatch())
-            listing.insert(m.captured(3).replace(QStringLiteral("'\"'\"'"), QStringLiteral("'")),
-                           {m.captured(1).at(0), m.captured(2).toLongLong()});
-    }
-    return listing;
-}
-
-// "Directory listing of /backup/" then "-rw-r--r--   1    0    0     5 Dec 16 2026 [  68 00]  a b "
-TListing isoinfoListing(const QString& image)
-{
-    static const QRegularExpression line(
-        QStringLiteral(R"(^(\S)\S{9}\s+\d+\s+\d+\s+\d+\s+(\d+)\s+\S+\s+\d+\s+\d+\s+\[[^\]]*\]\s\s(.*?)(?: -> .*)? ?$)"));
-    TListing listing;
-    QString folder;
-    QString out;
-    EXPECT_TRUE(DiscImageTools::run(QStringLiteral("isoinfo"),
-                                    {QStringLiteral("-R"), QStringLiteral("-l"), QStringLiteral("-i"), image}, &out));
-    for (const QString& text : out.split(u'\n', Qt::SkipEmptyParts)) {
-        if (text.startsWith(QLatin1String("Directory listing of "))) {
-            folder = text.mid(21).trimmed();
-            continue;
-        }
-        const auto m = line.match(text);
-        if (m.hasMatch() && m.captured(3) != QLatin1String(".") && m.captured(3) != QLatin1String(".."))
-            listing.insert(folder + m.captured(3), {m.captured(1).at(0), m.captured(2).toLongLong()});
-    }
-    return listing;
-}
 
 // What a link holds, not what it leads to.
 QByteArray linkText(const QString& path)

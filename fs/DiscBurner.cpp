@@ -7,6 +7,7 @@
 #include "MainThread.h"
 #include "Path.h"
 #include "SysErrors.h"
+#include "SystemUtils.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -202,9 +203,11 @@ private:
             try {
                 // Cancelled (in Burn, waiting for the next disc) or stopped
                 // after a disc: the job ends without another cycle.
-                if (fOwner->Canceled() && !fStopAfterDisc)
+                if (fStopAfterDisc)
+                    ReportLeftItems();
+                else if (fOwner->Canceled())
                     FireCancel();
-                else if (!fStopAfterDisc)
+                else
                     succeeded = RunCycle();
             } catch (const std::exception& e) {
                 // Nothing may leave the thread: the job fails with the message.
@@ -399,6 +402,13 @@ private:
         for (const QString& path : added)
             ReportItem(path, 0);
         fOwner->Set(dbsBurningDone, true);
+        if (!fPathList.isEmpty() && !fOwner->OnDiscSucceeded) {
+            // Nobody can ask for a next disc: what is left is not burned.
+            fStatus = bpsDiscSucceeded;
+            ReportLeftItems();
+            fOwner->Set(dbsBusy, false);
+            return true;
+        }
         if (!fPathList.isEmpty()) {
             // The rest goes onto the next disc, when the handler asks for it.
             fStatus = bpsDiscSucceeded;
@@ -432,6 +442,14 @@ private:
         image->SetRootPath(fRootPath);
         image->TakeReportedProblem();
         return image;
+    }
+
+    // The items no disc of the job took: too large for what was left (1100).
+    void ReportLeftItems()
+    {
+        for (const QString& path : fPathList)
+            ReportItem(path, WinError::END_OF_MEDIA);
+        fPathList.clear();
     }
 
     void StepImageProgress(const QString& path)
@@ -821,6 +839,11 @@ void TKovDiscBurner::EjectMedia()
 
 void TKovDiscBurner::WaitForThread()
 {
+    // The step to a next disc runs on the main thread: waiting there keeps
+    // delivering it, or the thread would wait for it for ever.
+    if (MainThread::IsMainThread())
+        while (ThreadRunning())
+            TSystem::Delay(10, true);
     if (fKovBurnerThread)
         fKovBurnerThread->Wait();
 }

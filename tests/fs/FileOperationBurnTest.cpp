@@ -173,6 +173,24 @@ TEST_F(FileOperationBurn, ImageLargerThanTheDiscIsRefusedBeforeWriting)
     EXPECT_EQ(fSources->SkippedItems().Strings(), QStringList{file});
 }
 
+// The sources fit, but not both with the file system around them: the first
+// is burned, the second is left (1100) and stays in its place, skipped.
+TEST_F(FileOperationBurn, WhatDoesNotFitBesideTheRestIsLeftAndSkipped)
+{
+    const QString first = TestEnv::writeFile(fBase + QStringLiteral("/first.bin"), QByteArray(90000, '1'));
+    const QString second = TestEnv::writeFile(fBase + QStringLiteral("/second.bin"), QByteArray(90000, '2'));
+    TImageRecorder recorder(fImage, 100 * DiscBlockSize);
+    EXPECT_EQ(Burn({first, second}, fImage, {fofSilent}), WinError::END_OF_MEDIA);
+    EXPECT_EQ(fSources->Strings(), QStringList{first});
+    EXPECT_EQ(fSources->SkippedItems().Strings(), QStringList{second});
+    EXPECT_EQ(fErrors.value(second), WinError::END_OF_MEDIA);
+    EXPECT_EQ(fRun->Counters.AffectedFiles(), 1u);
+    const TListing onDisc = xorrisoListing(fImage);
+    EXPECT_TRUE(onDisc.contains(QStringLiteral("/first.bin")));
+    EXPECT_FALSE(onDisc.contains(QStringLiteral("/second.bin")));
+    EXPECT_TRUE(QFile::exists(second));
+}
+
 // An item that cannot be burned fails the run; only what is on the disc stays
 // a source (the after-burn move to the Trash takes the sources).
 TEST_F(FileOperationBurn, ItemsNotBurnedAreSkippedAndFailTheRun)

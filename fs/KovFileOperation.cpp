@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "FileHelpers.h"
 #include "FileOperation.h"
+#include "MainThread.h"
 #include "FileNames.h"
 #include "Path.h"
 #include "SysErrors.h"
@@ -281,8 +282,10 @@ bool TKovFileOperation::Execute()
 
 IKovProgressControlPtr TKovFileOperation::showProgress(int count) const
 {
+    // The window belongs to the main thread: an operation a worker carries
+    // out (a background Trash delete) runs without one.
     const TFileOperationProgressMaker maker = FileOperationProgressMaker();
-    if ((Options & soSilent) || !maker)
+    if ((Options & soSilent) || !maker || !MainThread::IsMainThread())
         return {};
     TFileOperationProgressRequest request;
     request.DeleteAnimation = Operation == TKovOperationType::otDelete;

@@ -273,9 +273,7 @@ TEST_F(DiscBurner, ASecondSessionGrowsAWrittenImage)
     EXPECT_EQ(filesOf(xorrisoListing(fImage)), expected);
     EXPECT_EQ(filesOf(isoinfoListing(fImage)), expected);
     const QString extracted = fBase + QStringLiteral("/extracted");
-    ASSERT_TRUE(DiscImageTools::run(QStringLiteral("xorriso"),
-                                    {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"), fImage,
-                                     QStringLiteral("-extract"), QStringLiteral("/"), extracted}));
+    ASSERT_TRUE(DiscImageTools::extract(fImage, extracted));
     for (const QString& path : {first, large, later})
         EXPECT_TRUE(TestEnv::readFile(extracted + path.mid(fBase.size())) == TestEnv::readFile(path))
             << path.toStdString();

@@ -75,6 +75,13 @@ inline TListing isoinfoListing(const QString& image)
     return listing;
 }
 
+// Copies the image's whole tree out into the folder; true when it worked.
+inline bool extract(const QString& image, const QString& folder)
+{
+    return run(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"),
+                                           image, QStringLiteral("-extract"), QStringLiteral("/"), folder});
+}
+
 // Makes an image file a recorder while the object lives.
 class TImageRecorder {
 public:

@@ -115,9 +115,7 @@ TEST_F(FileOperationBurn, WritesEveryItemToTheImageWithItsBytes)
     EXPECT_EQ(filesOf(isoinfoListing(fImage)), expected);
 
     const QString extracted = fBase + QStringLiteral("/extracted");
-    ASSERT_TRUE(DiscImageTools::run(QStringLiteral("xorriso"),
-                                    {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"), fImage,
-                                     QStringLiteral("-extract"), QStringLiteral("/"), extracted}));
+    ASSERT_TRUE(DiscImageTools::extract(fImage, extracted));
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const QString source = it.key().startsWith(QLatin1String("/backup/tree"))
                                    ? tree + it.key().mid(12)

@@ -7,6 +7,7 @@
 #include "MainThread.h"
 #include "Path.h"
 #include "SysErrors.h"
+#include "SystemUtils.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -59,6 +60,28 @@ quint32 itemCount(const QString& path)
 {
     return isFolder(path) ? quint32(1 + qMax<qint64>(0, IOCountFolderItems(WithoutTrailingDelimiter(path), true)))
                           : 1;
+}
+
+// The room an item takes on a disc, about: its files' blocks and two blocks
+// of directory records (ISO 9660 and Joliet) per folder. The image's real
+// size decides in the end.
+qint64 estimatedDiscBytes(const QString& path)
+{
+    const QByteArray bytes = FileNames::Encode(WithoutTrailingDelimiter(path));
+    struct stat st {};
+    if (::lstat(bytes.constData(), &st) != 0)
+        return 0;
+    const auto blocks = [](qint64 size) { return (size + DiscBlockSize - 1) / DiscBlockSize * DiscBlockSize; };
+    if (!S_ISDIR(st.st_mode))
+        return S_ISREG(st.st_mode) ? blocks(st.st_size) : 0;
+    qint64 total = 2 * DiscBlockSize;
+    for (const QString& entry : IOGetFileList(WithoutTrailingDelimiter(path), true, true, true)) {
+        struct stat inner {};
+        if (::lstat(FileNames::Encode(entry).constData(), &inner) != 0)
+            continue;
+        total += S_ISDIR(inner.st_mode) ? 2 * DiscBlockSize : S_ISREG(inner.st_mode) ? blocks(inner.st_size) : 0;
+    }
+    return total;
 }
 
 } // namespace
@@ -116,6 +139,14 @@ public:
         fPathList.clear();
         fStatus = bpsJobSucceeded;
         fDiscReady = false;
+        fStopAfterDisc = false;
+    }
+
+    // Ends the job after the disc just written (nobody asked for the next).
+    void StopAfterDisc()
+    {
+        fStopAfterDisc = true;
+        Signal();
     }
 
     bool Started() const { return fThread.joinable(); }
@@ -170,7 +201,14 @@ private:
             }
             bool succeeded = false;
             try {
-                succeeded = RunCycle();
+                // Cancelled (in Burn, waiting for the next disc) or stopped
+                // after a disc: the job ends without another cycle.
+                if (fStopAfterDisc)
+                    ReportLeftItems();
+                else if (fOwner->Canceled())
+                    FireCancel();
+                else
+                    succeeded = RunCycle();
             } catch (const std::exception& e) {
                 // Nothing may leave the thread: the job fails with the message.
                 Fail(GeneralBurnError, ExceptionMessage(e));
@@ -241,68 +279,114 @@ private:
 
         fStatus = bpsImageFileStarted;
         fOwner->Notify(&TKovDiscBurner::OnImageFileStarted);
-        TDiscImage image(fVolumeName);
-        image.SetRootPath(fRootPath);
-        image.TakeReportedProblem();
         if (fPathList.isEmpty())
             throw EKovDiscBurnerBurnException(QStringLiteral("No paths to burn"));
+        // The disc as it is now: a written one (when growing is wanted) keeps
+        // its file system, and the new items join it.
+        TDiscMediaInfo disc = recorder.Examine();
+        fGrow = fOwner->fAppendToWrittenDisc && disc.Appendable && !disc.HeuristicallyBlank;
+        fDisc = disc;
+        const qint64 room = fOwner->fFreeSpace;
+        QString message;
+        std::unique_ptr<TDiscImage> image = NewImage(recorder, message);
+        if (!image) {
+            Fail(GeneralBurnError, message);
+            return false;
+        }
         QStringList added;
         quint32 lastCode = 0;
         QString lastMessage;
+        qint64 used = 0;
+        int retries = 0;
+        bool tooLarge = false;
         while (!fPathList.isEmpty() && !fOwner->Canceled()) {
-            const QString path = fPathList.takeFirst();
+            const QString path = fPathList.first();
+            const qint64 needed = room > 0 ? estimatedDiscBytes(path) : 0;
+            if (room > 0 && used + needed > room) {
+                // Too large for what is left of this disc: smaller items
+                // behind it may still fit; it waits for the next disc.
+                tooLarge = true;
+                if (++retries >= fPathList.size())
+                    break;
+                fPathList.move(0, fPathList.size() - 1);
+                continue;
+            }
+            fPathList.removeFirst();
             try {
-                AddToImage(image, path);
+                AddToImage(*image, path);
                 added << path;
+                used += needed;
             } catch (const EKovCommonDiscBurnerImageExeption& e) {
                 lastCode = e.ErrorCode();
                 lastMessage = e.Message();
                 ReportItem(e.Path(), e.ErrorCode());
             }
-            QMutexLocker lock(&fProgressLock);
-            fBurnProgressData.fPathsAdded += itemCount(path);
-            const quint32 total = fBurnProgressData.fTotalPaths;
-            const quint32 percent =
-                total ? quint32(std::lround(fBurnProgressData.fPathsAdded * 100.0 / total * 0.3)) : 0;
-            lock.unlock();
-            SetProgress(percent, QStringLiteral("Progress: %1 %").arg(percent), bmBURN_MEDIA_TASK_FILE_SYSTEM);
+            StepImageProgress(path);
         }
         if (fOwner->Canceled()) {
             FireCancel();
             return false;
         }
-        if (added.isEmpty()) {
-            // Nothing could be read: no disc is written for nothing.
-            Fail(int(lastCode), lastMessage);
-            return false;
-        }
         qint64 size = 0;
-        QString message;
-        burn::burn_source* source = image.CreateSource(size, message);
-        if (!source) {
-            Fail(GeneralBurnError, message);
-            return false;
-        }
-        if (fOwner->fFreeSpace > 0 && size > fOwner->fFreeSpace) {
+        burn::burn_source* source = nullptr;
+        // The file system around the items takes room as well: items that
+        // then do not fit go back for the next disc, the last first.
+        while (!added.isEmpty()) {
+            source = image->CreateSource(size, message);
+            if (!source) {
+                Fail(GeneralBurnError, message);
+                return false;
+            }
+            if (room <= 0 || size <= room)
+                break;
             burn::burn_source_free(source);
-            const QString text = tooLargeText() + QStringLiteral("\r\n") + QStringLiteral("Burning of disc aborted.");
-            if (!fOwner->SilentMode())
-                fOwner->ShowMessage(text, false);
-            Fail(int(WinError::END_OF_MEDIA), text);
+            source = nullptr;
+            tooLarge = true;
+            fPathList.prepend(added.takeLast());
+            image = NewImage(recorder, message);
+            if (!image) {
+                Fail(GeneralBurnError, message);
+                return false;
+            }
+            for (const QString& path : QStringList(added)) {
+                try {
+                    AddToImage(*image, path);
+                } catch (const EKovCommonDiscBurnerImageExeption& e) {
+                    // Changed since it was added the first time.
+                    added.removeOne(path);
+                    ReportItem(e.Path(), e.ErrorCode());
+                }
+            }
+        }
+        if (added.isEmpty()) {
+            if (tooLarge) {
+                // Not even one item fits on an empty disc.
+                const QString text = tooLargeText() + QStringLiteral("\r\n") + QStringLiteral("Burning of disc aborted.");
+                if (!fOwner->SilentMode())
+                    fOwner->ShowMessage(text, false);
+                Fail(int(WinError::END_OF_MEDIA), text);
+            } else {
+                // Nothing could be read: no disc is written for nothing.
+                Fail(int(lastCode), lastMessage);
+            }
             return false;
         }
+        if (tooLarge && !fOwner->SilentMode())
+            fOwner->ShowMessage(tooLargeText() + QStringLiteral("\r\n") +
+                                    QStringLiteral("Proceeding with files and directories of maximum possible size."),
+                                false);
 
         fStatus = bpsBurningStarted;
         fOwner->Notify(&TKovDiscBurner::OnBurningStarted);
         quint32 code = recorder.Write(
             source, fFinalizeDisc, [this](const TDiscWriteProgress& state) { OnWriteProgress(state); },
-            [this] { return fOwner->Canceled() || fTerminated.load(); }, message);
+            [this] { return fOwner->Canceled() || fTerminated.load(); }, message, image->Session());
         burn::burn_source_free(source);
         if (code == WinError::CANCELLED) {
             FireCancel();
             return false;
         }
-        const QString problem = image.TakeReportedProblem();
+        const QString problem = image->TakeReportedProblem();
         if (code == 0 && !problem.isEmpty()) {
             // A file that could not be read went onto the disc as zeros.
             code = WinError::ACCESS_DENIED;
@@ -318,10 +402,64 @@ private:
         for (const QString& path : added)
             ReportItem(path, 0);
         fOwner->Set(dbsBurningDone, true);
+        if (!fPathList.isEmpty() && !fOwner->OnDiscSucceeded) {
+            // Nobody can ask for a next disc: what is left is not burned.
+            fStatus = bpsDiscSucceeded;
+            ReportLeftItems();
+            fOwner->Set(dbsBusy, false);
+            return true;
+        }
+        if (!fPathList.isEmpty()) {
+            // The rest goes onto the next disc, when the handler asks for it.
+            fStatus = bpsDiscSucceeded;
+            MainThread::Queue([self = fOwner->fSelf] {
+                if (TKovDiscBurner* burner = *self)
+                    burner->DiscSucceeded();
+            });
+            return true;
+        }
         fStatus = bpsJobSucceeded;
         fOwner->Set(dbsBusy, false);
         fOwner->Notify(&TKovDiscBurner::OnJobSucceeded);
         return true;
+    }
+
+    // A new image for the disc in the recorder, growing its file system
+    // when that is wanted; none (with the reason) when the disc cannot be read.
+    std::unique_ptr<TDiscImage> NewImage(const TDiscRecorder& recorder, QString& message)
+    {
+        auto image = std::make_unique<TDiscImage>(fVolumeName);
+        if (fGrow) {
+            bool imported = false;
+            const bool read = recorder.ReadBlocks(
+                [&](const TDiscBlockReader& reader) { imported = image->Import(fDisc, reader, message); });
+            if (!read || !imported) {
+                if (!read)
+                    message = QStringLiteral("The recorder \"%1\" cannot be opened.").arg(recorder.UniqueId());
+                return nullptr;
+            }
+        }
+        image->SetRootPath(fRootPath);
+        image->TakeReportedProblem();
+        return image;
+    }
+
+    // The items no disc of the job took: too large for what was left (1100).
+    void ReportLeftItems()
+    {
+        for (const QString& path : fPathList)
+            ReportItem(path, WinError::END_OF_MEDIA);
+        fPathList.clear();
+    }
+
+    void StepImageProgress(const QString& path)
+    {
+        QMutexLocker lock(&fProgressLock);
+        fBurnProgressData.fPathsAdded += itemCount(path);
+        const quint32 total = fBurnProgressData.fTotalPaths;
+        const quint32 percent = total ? quint32(std::lround(fBurnProgressData.fPathsAdded * 100.0 / total * 0.3)) : 0;
+        lock.unlock();
+        SetProgress(percent, QStringLiteral("Progress: %1 %").arg(percent), bmBURN_MEDIA_TASK_FILE_SYSTEM);
     }
 
     void FireCancel()
@@ -364,11 +502,14 @@ private:
     }
 
     TKovDiscBurner* fOwner;
+    bool fGrow = false;
+    TDiscMediaInfo fDisc;
     std::thread fThread;
     std::mutex fMutex;
     std::condition_variable fEvent;
     bool fSignalled = false;
     std::atomic<bool> fTerminated{false};
+    std::atomic<bool> fStopAfterDisc{false};
     std::atomic<bool> fFinished{false};
     mutable QMutex fProgressLock;
     TBurnProgressDataRecord fBurnProgressData;
@@ -406,8 +547,13 @@ void TKovDiscBurner::Reset()
     Set(dbsBurningDone, false);
     Set(dbsBusy, false);
     fProgress = 0;
-    fDiscSize = fFreeSpace = fRequiredSpace = 0;
-    fDiscsBurned = 0;
+    fDiscSize = fFreeSpace = 0;
+    // A job that goes on to its next disc keeps counting its discs.
+    if (!fKovBurnerThread || !fKovBurnerThread->Running()) {
+        fRequiredSpace = 0;
+        fDiscsBurned = 0;
+        fNextDisc = false;
+    }
     if (fKovBurnerThread && fKovBurnerThread->Started() && !fKovBurnerThread->Running())
         fKovBurnerThread.reset();
     if (!fKovBurnerThread)
@@ -441,7 +587,8 @@ void TKovDiscBurner::BuildRecorderList()
         fRecorders.emplace_back(address);
     fCurrentRecorder = fRecorders.empty() ? -1 : 0;
     for (size_t i = 0; i < fRecorders.size(); ++i) {
-        if (fRecorders[i].Examine().Status == bdDiscReady) {
+        TDiscMediaInfo info = fRecorders[i].Examine();
+        if (StatusOf(info) == bdDiscReady) {
             fCurrentRecorder = int(i);
             break;
         }
@@ -479,8 +626,8 @@ bool TKovDiscBurner::TestRecorders()
         return false;
     if (!fRecorderChosen) {
         for (size_t i = 0; i < fRecorders.size(); ++i) {
-            const TDiscMediaInfo info = fRecorders[i].Examine();
-            if (info.Status == bdDiscReady) {
+            TDiscMediaInfo info = fRecorders[i].Examine();
+            if (StatusOf(info) == bdDiscReady) {
                 fCurrentRecorder = int(i);
                 fAdvancedDiscInfo = info.AdvancedInfo;
                 return true;
@@ -499,9 +646,39 @@ TBurnDiscStatus TKovDiscBurner::GetDiscStatus()
     }
     if (fCurrentRecorder < 0)
         return bdDiscNotWritable;
-    const TDiscMediaInfo info = fRecorders[size_t(fCurrentRecorder)].Examine();
+    TDiscMediaInfo info = fRecorders[size_t(fCurrentRecorder)].Examine();
+    const TBurnDiscStatus status = StatusOf(info);
     fAdvancedDiscInfo = info.AdvancedInfo;
+    return status;
+}
+
+TBurnDiscStatus TKovDiscBurner::StatusOf(TDiscMediaInfo& info) const
+{
+    // A written disc takes a new session only when growing is wanted, with
+    // room left, and only as the job's first disc: the next discs of a job
+    // are new ones.
+    if (info.Status == bdDiscNotBlank && info.Appendable && fAppendToWrittenDisc && !fNextDisc &&
+        info.FreeBlocks > 0) {
+        info.Status = bdDiscReady;
+        info.AdvancedInfo = QStringLiteral("The media is ready");
+    }
     return info.Status;
+}
+
+void TKovDiscBurner::DiscSucceeded()
+{
+    if (OnDiscSucceeded)
+        OnDiscSucceeded(this);
+    // The handler asks for the next disc by resetting the burner.
+    if (BurningDone() || !fKovBurnerThread) {
+        Set(dbsBusy, false);
+        if (fKovBurnerThread)
+            fKovBurnerThread->StopAfterDisc();
+        return;
+    }
+    fNextDisc = true;
+    EjectMedia();
+    Burn();
 }
 
 quint32 TKovDiscBurner::GetCurrentProgress() const
@@ -599,7 +776,8 @@ void TKovDiscBurner::ScanDisc()
         Set(dbsCanceled, true);
         return;
     }
-    const TDiscMediaInfo info = fRecorders[size_t(fCurrentRecorder)].Examine();
+    TDiscMediaInfo info = fRecorders[size_t(fCurrentRecorder)].Examine();
+    StatusOf(info);
     fDiscSize = (info.StartBlock + info.FreeBlocks) * DiscBlockSize;
     fFreeSpace = info.FreeBlocks * DiscBlockSize;
 }
@@ -616,6 +794,9 @@ void TKovDiscBurner::Burn()
     if (!fKovBurnerThread)
         fKovBurnerThread = std::make_unique<TKovBurnerThread>(this);
     if (GetDiscStatus() != bdDiscReady && !BurningDone() && !WaitForDisc()) {
+        // The cancel event fires here, not once more from the thread.
+        if (!fKovBurnerThread->Running())
+            fKovBurnerThread->fCancelFired = true;
         Cancel();
         if (OnCancel)
             OnCancel(this);
@@ -658,6 +839,11 @@ void TKovDiscBurner::EjectMedia()
 
 void TKovDiscBurner::WaitForThread()
 {
+    // The step to a next disc runs on the main thread: waiting there keeps
+    // delivering it, or the thread would wait for it for ever.
+    if (MainThread::IsMainThread())
+        while (ThreadRunning())
+            TSystem::Delay(10, true);
     if (fKovBurnerThread)
         fKovBurnerThread->Wait();
 }

@@ -135,6 +135,12 @@ public:
     bool Busy() const { return Has(dbsBusy); }
     bool Canceled() const { return Has(dbsCanceled); }
     bool Finalize() const { return Has(dbsFinalize); }
+    // Whether a written disc that is not closed (write-once media left open,
+    // overwritable media and images with a file system) counts as ready: the
+    // job's items then join its file system in a new session. Off by default:
+    // the burner waits for a blank disc.
+    bool AppendToWrittenDisc() const { return fAppendToWrittenDisc; }
+    void SetAppendToWrittenDisc(bool value) { fAppendToWrittenDisc = value; }
     void SetFinalize(bool value) { Set(dbsFinalize, value); }
     bool DiscIsEmpty() { return GetDiscStatus() == bdDiscReady; }
     QString StatusMessage() const;
@@ -203,6 +209,12 @@ private:
     // Runs the event on the main thread while the burner lives.
     void Notify(const TDiscBurnerNotifyEvent TKovDiscBurner::*event);
     void HandleError(int code, const QString& message);
+    // The status a look at a recorder gives, a written disc counted as ready
+    // where growing it is wanted (the info's status and text follow).
+    TBurnDiscStatus StatusOf(TDiscMediaInfo& info) const;
+    // On the main thread after a disc of a job that goes on: fires the
+    // event; a handler that reset the burner gets the next disc burned.
+    void DiscSucceeded();
 
     std::atomic<quint8> fState{0};
     int fPreserveDirectoryLevel = 1;
@@ -219,6 +231,9 @@ private:
     std::vector<TDiscRecorder> fRecorders;
     int fCurrentRecorder = -1;
     bool fRecorderChosen = false;
+    bool fAppendToWrittenDisc = false;
+    // The job goes on to a further disc, which must be a new one.
+    bool fNextDisc = false;
     std::unique_ptr<TKovBurnerThread> fKovBurnerThread;
     // Cleared when the burner goes, so that events queued for the main
     // thread find no burner.

@@ -41,13 +41,46 @@ QString keptPath(const QString& path, int preserveLevel)
                               : TPath::RemoveLeadingParentDirectories(path, preserveLevel);
 }
 
+// A disc's blocks for the file system reader, through the recorder's reader.
+struct TReaderSource {
+    TDiscBlockReader Reader;
+};
+
+int readerOpen(IsoDataSource*)
+{
+    return 1;
+}
+
+int readerClose(IsoDataSource*)
+{
+    return 1;
+}
+
+int readerReadBlock(IsoDataSource* source, uint32_t lba, uint8_t* buffer)
+{
+    auto* data = static_cast<TReaderSource*>(source->data);
+    // Once the disc was read, a grown image refers to its old files by
+    // address and reads nothing more.
+    if (!data->Reader || !data->Reader(qint64(lba), reinterpret_cast<char*>(buffer)))
+        return int(ISO_DATA_SOURCE_FAILURE);
+    return 1;
+}
+
+void readerFree(IsoDataSource* source)
+{
+    delete static_cast<TReaderSource*>(source->data);
+}
+
+// The blocks at a disc's start that hold the volume descriptors.
+constexpr int HeadBlocks = 32;
+
 } // namespace
 
 TDiscImage::TDiscImage(const QString& volumeName)
 {
     initializeImageLibrary();
-    const QByteArray name = volumeName.left(32).toUtf8();
-    iso_image_new(name.isEmpty() ? "CDROM" : name.constData(), &fImage);
+    fVolumeName = volumeName.left(32).toUtf8();
+    iso_image_new(fVolumeName.isEmpty() ? "CDROM" : fVolumeName.constData(), &fImage);
     // A link is written as a link, never as what it points to.
     iso_tree_set_follow_symlinks(fImage, 0);
     iso_tree_set_ignore_special(fImage, 1);
@@ -58,6 +91,57 @@ TDiscImage::~TDiscImage()
 {
     if (fImage)
         iso_image_unref(fImage);
+}
+
+bool TDiscImage::Import(const TDiscMediaInfo& disc, const TDiscBlockReader& reader, QString& message)
+{
+    if (disc.Overwritable) {
+        fHead = QByteArray(HeadBlocks * DiscBlockSize, '\0');
+        for (int block = 0; block < HeadBlocks; ++block)
+            if (!reader(block, fHead.data() + block * DiscBlockSize)) {
+                fHead.clear();
+                message = QStringLiteral("The disc's file system cannot be read.");
+                return false;
+            }
+    }
+    auto* source = new IsoDataSource{};
+    source->version = 0;
+    source->refcount = 1;
+    source->open = readerOpen;
+    source->close = readerClose;
+    source->read_block = readerReadBlock;
+    source->free_data = readerFree;
+    auto* data = new TReaderSource{reader};
+    source->data = data;
+    IsoReadOpts* options = nullptr;
+    int done = iso_read_opts_new(&options, 0);
+    IsoReadImageFeatures* features = nullptr;
+    if (done >= 0)
+        done = iso_image_import(fImage, source, options, &features);
+    // The recorder is given back after this: nothing may read through it.
+    data->Reader = nullptr;
+    if (options)
+        iso_read_opts_free(options);
+    if (features)
+        iso_read_image_features_destroy(features);
+    iso_data_source_unref(source);
+    if (done < 0) {
+        fHead.clear();
+        message = QStringLiteral("The disc's file system cannot be read: %1").arg(QString::fromUtf8(iso_error_to_msg(done)));
+        return false;
+    }
+    fSessionStart = disc.StartBlock;
+    fRoot = iso_image_get_root(fImage);
+    // A name given for the disc replaces the one it had; else it keeps its own.
+    if (!fVolumeName.isEmpty())
+        iso_image_set_volume_id(fImage, fVolumeName.constData());
+    return true;
+}
+
+QString TDiscImage::ImportedVolumeName() const
+{
+    const char* name = iso_image_get_volume_id(fImage);
+    return name ? QString::fromUtf8(name).trimmed() : QString();
 }
 
 void TDiscImage::SetRootPath(const QString& rootPath)
@@ -192,6 +276,12 @@ burn::burn_source* TDiscImage::CreateSource(qint64& size, QString& message)
     iso_write_opts_set_iso_level(options, 3);
     iso_write_opts_set_allow_deep_paths(options, 1);
     iso_write_opts_set_joliet_longer_paths(options, 1);
+    if (fSessionStart > 0) {
+        iso_write_opts_set_appendable(options, 1);
+        iso_write_opts_set_ms_block(options, uint32_t(fSessionStart));
+        if (!fHead.isEmpty())
+            iso_write_opts_set_overwrite_buf(options, reinterpret_cast<uint8_t*>(fHead.data()));
+    }
     burn_source* madeSource = nullptr;
     const int made = iso_image_create_burn_source(fImage, options, &madeSource);
     iso_write_opts_free(options);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "DiscRecorder.h"
+
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 
@@ -19,6 +22,16 @@ public:
     ~TDiscImage();
     TDiscImage(const TDiscImage&) = delete;
     TDiscImage& operator=(const TDiscImage&) = delete;
+
+    // Takes the file system of a written disc, which the image then grows in
+    // a new session at the disc's start block: what was on the disc stays
+    // where it is, the new items join its folders. Call before SetRootPath.
+    // False (with the reason) when the disc's file system cannot be read.
+    bool Import(const TDiscMediaInfo& disc, const TDiscBlockReader& reader, QString& message);
+    // The volume name the imported file system carries.
+    QString ImportedVolumeName() const;
+    // Where the image goes on the disc (the start of the disc for a new one).
+    TDiscSession Session() const { return {fSessionStart, fHead.isEmpty() ? nullptr : &fHead}; }
 
     // The folder on the disc below which the items go ("/backup/2024").
     void SetRootPath(const QString& rootPath);
@@ -51,4 +64,9 @@ private:
     Iso_Dir* fRoot = nullptr;
     qint64 fFileCount = 0;
     QSet<QString> fFlatNames;
+    QByteArray fVolumeName;
+    qint64 fSessionStart = 0;
+    // Overwritable media: the disc's first blocks as they were, which the
+    // image's new volume descriptors are written into.
+    QByteArray fHead;
 };

@@ -131,15 +131,29 @@ bool overwritableProfile(int profile)
            profile == 0x52 || profile == 0xffff;
 }
 
-bool hasIso9660Descriptor(burn::burn_drive* drive)
+bool readBlock(burn::burn_drive* drive, qint64 block, char* buffer)
 {
-    char block[DiscBlockSize];
     off_t count = 0;
     // bit1: no message on a read error, bit2: no retry block by block.
-    if (burn::burn_read_data(drive, 16 * DiscBlockSize, block, DiscBlockSize, &count, 2 | 4) <= 0 || count < 6)
-        return false;
-    return std::memcmp(block + 1, "CD001", 5) == 0;
+    return burn::burn_read_data(drive, off_t(block) * DiscBlockSize, buffer, DiscBlockSize, &count, 2 | 4) > 0 &&
+           count == DiscBlockSize;
 }
+
+// The blocks the ISO 9660 volume at the disc's start covers (its primary
+// descriptor's volume space size); 0 when the disc holds none.
+qint64 iso9660VolumeBlocks(burn::burn_drive* drive)
+{
+    char block[DiscBlockSize];
+    if (!readBlock(drive, 16, block) || std::memcmp(block + 1, "CD001", 5) != 0)
+        return 0;
+    const auto* size = reinterpret_cast<const unsigned char*>(block + 80); // both-endian, little first
+    const qint64 blocks = qint64(size[0]) | qint64(size[1]) << 8 | qint64(size[2]) << 16 | qint64(size[3]) << 24;
+    return qMax<qint64>(blocks, 17);
+}
+
+// A grown session starts on a boundary of 32 KiB, as other writers of
+// overwritable media place theirs.
+constexpr qint64 SessionAlignment = 16;
 
 bool isOpticalDevice(const QString& path)
 {
@@ -191,10 +205,27 @@ TDiscMediaInfo TDiscRecorder::Examine() const
         info.AdvancedInfo = QStringLiteral("The media is not writable");
         return info;
     }
-    if (!overwritableProfile(profile)) {
+    qint64 capacity = burn::burn_disc_available_space(drive, nullptr);
+    if (IsImage()) {
+        const qint64 stated = images().Capacity.value(canonicalImagePath(DevicePath()), 0);
+        if (stated > 0)
+            capacity = stated;
+    }
+    info.Overwritable = overwritableProfile(profile);
+    if (!info.Overwritable) {
         if (status == burn::BURN_DISC_APPENDABLE) {
-            // Appending a session to a written disc is not offered.
-            info.AdvancedInfo = QStringLiteral("The media you inserted is not writable.");
+            // An open disc: the next session goes where the drive says.
+            burn::burn_write_opts* options = burn::burn_write_opts_new(drive);
+            burn::burn_write_opts_set_multi(options, 1);
+            int lba = 0, nwa = 0;
+            info.Appendable = burn::burn_disc_track_lba_nwa(drive, options, 0, &lba, &nwa) == 1 &&
+                              iso9660VolumeBlocks(drive) > 0;
+            info.FreeBlocks = burn::burn_disc_available_space(drive, options) / DiscBlockSize;
+            burn::burn_write_opts_free(options);
+            info.StartBlock = nwa;
+            info.AdvancedInfo = info.Appendable ? QStringLiteral("The media is not empty.")
+                                                : QStringLiteral("The media you inserted is not writable.");
+            info.Status = info.Appendable ? bdDiscNotBlank : bdDiscNotWritable;
             return info;
         }
         if (status == burn::BURN_DISC_FULL) {
@@ -204,20 +235,20 @@ TDiscMediaInfo TDiscRecorder::Examine() const
         }
         info.HeuristicallyBlank = true;
     } else {
-        info.HeuristicallyBlank = !hasIso9660Descriptor(drive);
+        const qint64 volume = iso9660VolumeBlocks(drive);
+        info.HeuristicallyBlank = volume == 0;
+        if (volume > 0) {
+            info.Appendable = true;
+            info.StartBlock = (volume + SessionAlignment - 1) / SessionAlignment * SessionAlignment;
+            info.FreeBlocks = qMax<qint64>(0, capacity / DiscBlockSize - info.StartBlock);
+        }
     }
     info.AdvancedInfo = QStringLiteral("The media is not empty.");
     if (!info.HeuristicallyBlank) {
         info.Status = bdDiscNotBlank;
         return info;
     }
-    qint64 freeBytes = burn::burn_disc_available_space(drive, nullptr);
-    if (IsImage()) {
-        const qint64 capacity = images().Capacity.value(canonicalImagePath(DevicePath()), 0);
-        if (capacity > 0)
-            freeBytes = capacity;
-    }
-    info.FreeBlocks = freeBytes / DiscBlockSize;
+    info.FreeBlocks = capacity / DiscBlockSize;
     info.AdvancedInfo = QStringLiteral("The media is ready");
     info.Status = bdDiscReady;
     return info;
@@ -225,7 +256,8 @@ TDiscMediaInfo TDiscRecorder::Examine() const
 
 quint32 TDiscRecorder::Write(burn::burn_source* source, bool finalize,
                              const std::function<void(const TDiscWriteProgress&)>& progress,
-                             const std::function<bool()>& cancelRequested, QString& errorMessage) const
+                             const std::function<bool()>& cancelRequested, QString& errorMessage,
+                             const TDiscSession& place) const
 {
     std::unique_ptr<TGrabbedDrive> grabbed;
     {
@@ -249,6 +281,11 @@ quint32 TDiscRecorder::Write(burn::burn_source* source, bool finalize,
     burn::burn_write_opts_set_perform_opc(options, 0);
     burn::burn_write_opts_set_multi(options, finalize ? 0 : 1);
     burn::burn_write_opts_set_underrun_proof(options, 1);
+    // A grown session of overwritable media goes behind the volume it grows;
+    // write-once media take it at their next writable address themselves.
+    const bool grow = place.StartBlock > 0 && place.Head && !place.Head->isEmpty();
+    if (grow)
+        burn::burn_write_opts_set_start_byte(options, off_t(place.StartBlock) * DiscBlockSize);
     char reasons[BURN_REASONS_LEN] = {};
     quint32 result = 0;
     bool writable = burn::burn_write_opts_auto_write_type(options, disc, reasons, 0) != burn::BURN_WRITE_NONE;
@@ -299,6 +336,11 @@ quint32 TDiscRecorder::Write(burn::burn_source* source, bool finalize,
         } else if (!burn::burn_drive_wrote_well(drive)) {
             errorMessage = QStringLiteral("Writing to the recorder \"%1\" failed.").arg(fAddress);
             result = WinError::IO_DEVICE;
+        } else if (grow && burn::burn_random_access_write(drive, 0, const_cast<char*>(place.Head->constData()),
+                                                          place.Head->size(), 1) != 1) {
+            // The session is on the disc, but the disc still shows the old volume.
+            errorMessage = QStringLiteral("Writing to the recorder \"%1\" failed.").arg(fAddress);
+            result = WinError::IO_DEVICE;
         } else if (progress) {
             TDiscWriteProgress done;
             done.Phase = TDiscWritePhase::Completed;
@@ -314,6 +356,18 @@ quint32 TDiscRecorder::Write(burn::burn_source* source, bool finalize,
     QMutexLocker lock(&libraryLock());
     grabbed.reset();
     return result;
+}
+
+bool TDiscRecorder::ReadBlocks(const std::function<void(const TDiscBlockReader&)>& use) const
+{
+    QMutexLocker lock(&libraryLock());
+    TGrabbedDrive grabbed(fAddress, false);
+    burn::burn_drive* drive = grabbed.Drive();
+    if (!drive)
+        return false;
+    settledStatus(drive);
+    use([drive](qint64 block, char* buffer) { return readBlock(drive, block, buffer); });
+    return true;
 }
 
 bool TDiscRecorder::EjectMedia() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -30,9 +31,28 @@ struct TDiscMediaInfo {
     // Write-once media: blank as the drive reports it. Overwritable media and
     // images: no ISO 9660 volume descriptor at block 16.
     bool HeuristicallyBlank = false;
+    // A written disc whose file system a new session can grow: write-once
+    // media left open, overwritable media and images holding an ISO 9660
+    // volume. StartBlock is where that session goes.
+    bool Appendable = false;
+    // Overwritable: the volume descriptors at the disc's start are rewritten
+    // to point to the new session (write-once media keep a table of sessions).
+    bool Overwritable = false;
     qint64 StartBlock = 0;
     qint64 FreeBlocks = 0;
 };
+
+// Where a session goes: a first one at the disc's start; a grown one at the
+// start block, and on overwritable media the first blocks (the volume
+// descriptors) replaced by Head once the session is written. Head is filled
+// while the image is written (it belongs to the image).
+struct TDiscSession {
+    qint64 StartBlock = 0;
+    const QByteArray* Head = nullptr;
+};
+
+// Reads blocks of a disc while the recorder is taken; false on a read error.
+using TDiscBlockReader = std::function<bool(qint64 block, char* buffer)>;
 
 // Where a write stands, as the writer reports it.
 enum class TDiscWritePhase : quint8 {
@@ -68,7 +88,10 @@ public:
     // answers true the writer is cancelled (once). Answers 0, 1223 when
     // cancelled, or 1117 with the writer's message.
     quint32 Write(burn::burn_source* source, bool finalize, const std::function<void(const TDiscWriteProgress&)>& progress,
-                  const std::function<bool()>& cancelRequested, QString& errorMessage) const;
+                  const std::function<bool()>& cancelRequested, QString& errorMessage,
+                  const TDiscSession& session = TDiscSession()) const;
+    // Takes the recorder for the reader's use; false when it cannot be taken.
+    bool ReadBlocks(const std::function<void(const TDiscBlockReader&)>& use) const;
     bool EjectMedia() const;
 
     // False when the recorder library cannot be set up.

@@ -5,18 +5,19 @@
 #include "FileHelpers.h"
 #include "FileNames.h"
 #include "FileOperationSteps.h"
+#include "KovFileOperation.h"
 #include "Path.h"
 #include "Streams.h"
 #include "SysErrors.h"
-#include "TrashStore.h"
 #include "VolumeInformation.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-// The recycle bin is the freedesktop Trash. What no trash takes stays where
-// it was and is reported; with fofForce the user is asked once whether to
+// The recycle bin is the freedesktop Trash, reached through the shell's file
+// operation (its progress window; the Trash is the undo). What no trash takes
+// stays where it was and is reported; with fofForce the user is asked once whether to
 // delete it for good. Long entries are trashed in place: a detour through a
 // temporary folder would lose their original path. A drive root is a mount
 // point, whose content is emptied.
@@ -31,14 +32,34 @@ quint32 TFileOperation::MoveToRecycleBin(TFileOperationRun& run)
             if (!IODeleteFileOrFolder(root, true, false))
                 result = FileOperationCode::DriveNotEmptied;
     }
-    for (const QString& entry : copy.Strings()) {
-        const quint32 err = TTrashStore::MoveToTrash(entry);
-        if (err == 0)
-            continue;
-        result = err;
-        run.WriteLogLine(
-            QStringLiteral("\"Move Files to Recycle Bin\" operation terminated with the error message: %1")
-                .arg(SysErrorMessage(err)));
+    bool aborted = false;
+    if (!copy.IsEmpty()) {
+        // The shell's file operation, in its progress window, with the Trash as its undo.
+        TKovFileOperation shell;
+        shell.Operation = TKovOperationType::otDelete;
+        shell.SetSourceFiles(copy);
+        shell.Title = run.ProgressTitle;
+        shell.Options = soAllowUndo;
+        // With fofForce the question below names what the Trash refused:
+        // the shell's error box would only say it once more.
+        if (run.Has(fofNoErrors) || run.Has(fofForce))
+            shell.Options |= soNoErrorUI;
+        if (run.Has(fofNoConfirmations))
+            shell.Options |= soNoConfirmation;
+        if (run.Has(fofSilent))
+            shell.Options |= soSilent;
+        if (shell.Execute()) {
+            result = 0;
+        } else if (shell.OperationAborted()) {
+            aborted = true;
+            result = WinError::CANCELLED;
+            run.Counters.CancelOperation();
+        } else {
+            result = shell.LastErrorCode();
+            run.WriteLogLine(
+                QStringLiteral("\"Move Files to Recycle Bin\" operation terminated with the error message: %1")
+                    .arg(SysErrorMessage(result)));
+        }
     }
 
     TKovFileOperationPathList remaining;
@@ -65,7 +86,7 @@ quint32 TFileOperation::MoveToRecycleBin(TFileOperationRun& run)
                 if (count > 0)
                     run.Counters.IncDeletedFolders(quint32(count));
             }
-        } else if (run.Has(fofForce)) {
+        } else if (run.Has(fofForce) && !aborted) {
             // Decided after the question below.
             remaining.Add(entry);
         } else {

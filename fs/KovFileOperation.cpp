@@ -4,6 +4,8 @@
 #include "DirectoryHelpers.h"
 #include "Exceptions.h"
 #include "FileHelpers.h"
+#include "FileOperation.h"
+#include "MainThread.h"
 #include "FileNames.h"
 #include "Path.h"
 #include "SysErrors.h"
@@ -201,14 +203,16 @@ bool TKovFileOperation::Execute()
         fLastErrorCode = WinError::INVALID_PARAMETER;
         return false;
     }
+    fUndo.clear();
     bool cancelled = false;
     if (Operation == TKovOperationType::otDelete) {
+        // Into the Trash unasked: the Trash is the undo. For good only when confirmed.
         const QString what = sources.size() == 1 ? u'"' + kfoNameOf(kfoWithoutTrailing(sources[0])) + u'"'
                                                  : QStringLiteral("these %1 items").arg(sources.size());
-        const QString text = Options & soAllowUndo
-                                 ? QStringLiteral("Are you sure you want to move %1 to the Trash?").arg(what)
-                                 : QStringLiteral("Are you sure you want to permanently delete %1?").arg(what);
-        if (!confirm(Title.isEmpty() ? QStringLiteral("Delete") : Title, text, false, cancelled)) {
+        if (!(Options & soAllowUndo) &&
+            !confirm(Title.isEmpty() ? QStringLiteral("Delete") : Title,
+                     QStringLiteral("Are you sure you want to permanently delete %1?").arg(what), false,
+                     cancelled)) {
             fOperationAborted = true;
             fLastErrorCode = WinError::CANCELLED;
             return false;
@@ -238,8 +242,18 @@ bool TKovFileOperation::Execute()
             return false;
         }
     }
+    const IKovProgressControlPtr progress = showProgress(sources.size());
     for (const QString& entry : sources) {
         const QString source = kfoWithoutTrailing(entry);
+        const QString name = Options & soSimpleProgress ? QString() : kfoNameOf(source);
+        const QString from = QStringLiteral("From \"%1\"").arg(kfoNameOf(TPath::GetParentFolder(source)));
+        if (progress && progress->IsCancelled()) {
+            fOperationAborted = true;
+            fLastErrorCode = WinError::CANCELLED;
+            break;
+        }
+        if (progress)
+            progress->StepIt(0, name, from);
         TStep step = TStep::Done;
         switch (Operation) {
         case TKovOperationType::otDelete:
@@ -253,13 +267,72 @@ bool TKovFileOperation::Execute()
             step = rename(source);
             break;
         }
+        if (progress)
+            progress->StepIt(1, name, from);
         if (step == TStep::Cancelled) {
             fOperationAborted = true;
             fLastErrorCode = WinError::CANCELLED;
             break;
         }
     }
+    if (progress)
+        progress->Close();
     return fLastErrorCode == 0;
+}
+
+IKovProgressControlPtr TKovFileOperation::showProgress(int count) const
+{
+    // The window belongs to the main thread: an operation a worker carries
+    // out (a background Trash delete) runs without one.
+    const TFileOperationProgressMaker maker = FileOperationProgressMaker();
+    if ((Options & soSilent) || !maker || !MainThread::IsMainThread())
+        return {};
+    TFileOperationProgressRequest request;
+    request.DeleteAnimation = Operation == TKovOperationType::otDelete;
+    IKovProgressControlPtr progress = maker(request);
+    if (!progress)
+        return {};
+    static const char* const words[] = {"Copying", "Deleting", "Moving", "Renaming"};
+    progress->SetCaption(Title.isEmpty() ? QString::fromLatin1(words[int(Operation)]) + QStringLiteral("...")
+                                         : Title);
+    progress->SetMax(count);
+    progress->Show();
+    return progress;
+}
+
+void TKovFileOperation::RecordUndo(TUndoStep::TKind kind, const QString& original, const QString& now)
+{
+    if (Options & soAllowUndo)
+        fUndo.append({kind, original, now});
+}
+
+quint32 TKovFileOperation::Undo()
+{
+    quint32 first = 0;
+    const auto note = [&first](quint32 error) {
+        if (error && !first)
+            first = error;
+    };
+    struct stat st;
+    for (auto step = fUndo.crbegin(); step != fUndo.crend(); ++step) {
+        switch (step->Kind) {
+        case TUndoStep::TKind::Trashed: {
+            TTrashEntry entry;
+            note(TTrashStore::FindByFilesPath(step->Now, entry) ? TTrashStore::Restore(entry)
+                                                                 : quint32(WinError::FILE_NOT_FOUND));
+            break;
+        }
+        case TUndoStep::TKind::Copied:
+            note(TTrashStore::MoveToTrash(step->Now));
+            break;
+        case TUndoStep::TKind::Moved:
+            note(kfoStat(step->Original, st) ? quint32(WinError::ALREADY_EXISTS)
+                                             : kfoMove(step->Now, step->Original, 0));
+            break;
+        }
+    }
+    fUndo.clear();
+    return first;
 }
 
 TKovFileOperation::TStep TKovFileOperation::deleteObject(const QString& path)
@@ -270,8 +343,12 @@ TKovFileOperation::TStep TKovFileOperation::deleteObject(const QString& path)
     if ((Options & soFilesOnly) && S_ISDIR(st.st_mode))
         return TStep::Skipped;
     // What no trash takes stays where it is and is reported.
-    const quint32 error = Options & soAllowUndo ? TTrashStore::MoveToTrash(path) : kfoRemoveTree(path);
-    return error ? fail(error, path) : TStep::Done;
+    QString trashed;
+    const quint32 error = Options & soAllowUndo ? TTrashStore::MoveToTrash(path, &trashed) : kfoRemoveTree(path);
+    if (error)
+        return fail(error, path);
+    RecordUndo(TUndoStep::TKind::Trashed, path, trashed);
+    return TStep::Done;
 }
 
 TKovFileOperation::TStep TKovFileOperation::transfer(const QString& source, const QString& targetFolder, bool move)
@@ -289,9 +366,21 @@ TKovFileOperation::TStep TKovFileOperation::transfer(const QString& source, cons
         // Onto itself: a move has nothing to do; a copy gets a free name.
         if (move)
             return TStep::Done;
-        return transferInto(source, TPath::GetUniqueFileName(target), false);
+        return transferWhole(source, TPath::GetUniqueFileName(target), false);
     }
-    return transferInto(source, target, move);
+    return transferWhole(source, target, move);
+}
+
+// A top object of the list: one that did not merge into an existing folder
+// is taken back whole by Undo.
+TKovFileOperation::TStep TKovFileOperation::transferWhole(const QString& source, const QString& target, bool move)
+{
+    struct stat existing;
+    const bool merges = kfoStat(target, existing);
+    const TStep step = transferInto(source, target, move);
+    if (step == TStep::Done && !merges)
+        RecordUndo(move ? TUndoStep::TKind::Moved : TUndoStep::TKind::Copied, source, target);
+    return step;
 }
 
 TKovFileOperation::TStep TKovFileOperation::transferInto(const QString& source, const QString& target, bool move)

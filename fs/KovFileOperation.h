@@ -2,7 +2,9 @@
 
 #include "KovBaseComponent.h"
 #include "PathList.h"
+#include "ProgressControl.h"
 
+#include <QList>
 #include <QString>
 
 enum class TKovOperationType { otCopy, otDelete, otMove, otRename };
@@ -21,8 +23,10 @@ enum TKovShowOption : quint32 {
 using TKovShowOptions = quint32;
 
 // One copy, delete, move or rename of a list of paths, as the desktop's file
-// manager does it, carried out by this program: deletes go to the Trash with
-// soAllowUndo and are for good without it; copies and moves go into the
+// manager does it, carried out by this program, in the file operations'
+// progress window (unless soSilent; the GUI registers it) which can cancel
+// between objects: deletes go to the Trash with soAllowUndo (unasked: the
+// Trash is the undo) and are for good without it (asked); copies and moves go into the
 // destination folder (made when missing), merge into folders of the same
 // name and never write over anything unasked (soRenameCollision gives the
 // new object a free name instead); a symbolic link is copied and moved as the
@@ -49,11 +53,28 @@ public:
     bool OperationAborted() const { return fOperationAborted; }
     quint32 LastErrorCode() const { return fLastErrorCode; }
 
+    // With soAllowUndo the last Execute can be taken back, last object
+    // first: what went to the Trash comes back from it, what was moved goes
+    // back, and copies go to the Trash. Objects that went into a folder of
+    // the same name (merged) stay. Nothing is put over an existing object
+    // (183). 0, or the first error met.
+    bool CanUndo() const { return !fUndo.isEmpty(); }
+    quint32 Undo();
+
 private:
+    struct TUndoStep {
+        enum class TKind { Trashed, Copied, Moved } Kind;
+        QString Original;
+        QString Now;
+    };
+    void RecordUndo(TUndoStep::TKind kind, const QString& original, const QString& now);
+
     enum class TStep { Done, Skipped, Failed, Cancelled };
     TStep deleteObject(const QString& path);
     TStep transfer(const QString& source, const QString& targetFolder, bool move);
+    TStep transferWhole(const QString& source, const QString& target, bool move);
     TStep transferInto(const QString& source, const QString& target, bool move);
+    IKovProgressControlPtr showProgress(int count) const;
     TStep rename(const QString& source);
     TStep fail(quint32 code, const QString& path);
     bool confirm(const QString& title, const QString& text, bool withCancel, bool& cancelled) const;
@@ -61,4 +82,5 @@ private:
     TKovPathList fSourceFiles;
     bool fOperationAborted = false;
     quint32 fLastErrorCode = 0;
+    QList<TUndoStep> fUndo;
 };

@@ -66,6 +66,7 @@ class TConfigScansDLG;
 class TFileDataHM;
 class TKovFileOperationPathList;
 class TMultiRootFileDictionary;
+struct TCompressionTarget;
 
 // The main window: the directory tree with the root combo and the list of
 // scans on the left, the pages of the right-hand views, the tool bars on top
@@ -702,6 +703,10 @@ public:
     void CompressListSelection(bool pDecompress);
     // The actions of the tree, the lists and the Details menu follow the states.
     void UpdateCompressionActions();
+    // Once the disk changed: the element's rows (with the whole branch's when
+    // every object below changed) and its loaded nodes and list rows take
+    // the new flag, so the commands follow without a scan.
+    void RecordCompression(const TCompressionTarget& pTarget, bool pWholeBranch, bool pElementChanged);
     void ConnectDragCompActions();
 
 private:

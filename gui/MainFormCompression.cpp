@@ -7,6 +7,10 @@
 #include "DetailsList.h"
 #include "DetailsPopup.h"
 #include "FolderDataHM.h"
+#include "GUIDataBase.h"
+#include "HierarchicalEnumerator.h"
+#include "Path.h"
+#include "TreeNodeHost.h"
 #include "GlobalOptionsHM.h"
 #include "ViewTypeList.h"
 #include "VirtualTree.h"
@@ -26,7 +30,62 @@ void AddCompressionOf(const TBaseDataHM* pElement, TMainForm::TCompressionState&
     pState.Decompress = pState.Decompress || (flags & 2);
 }
 
+// The element and its loaded content as the disk now is.
+void MarkCompression(TBaseDataHM& pElement, bool pDecompress)
+{
+    const TAttributes attributes = pElement.GetAttributes();
+    pElement.SetAttributes(pDecompress ? attributes & ~attrCompressed : attributes | attrCompressed);
+    pElement.SizeRecord().Compression = pDecompress ? 1 : 2;
+    if (const auto* folder = dynamic_cast<const TFolderDataHM*>(&pElement))
+        for (const auto& child : folder->LoadedChildren())
+            MarkCompression(*child, pDecompress);
+}
+
 } // namespace
+
+void TMainForm::RecordCompression(const TCompressionTarget& pTarget, bool pWholeBranch, bool pElementChanged)
+{
+    const TAttributes attributes =
+        pTarget.Decompress ? pTarget.Attributes & ~attrCompressed : pTarget.Attributes | attrCompressed;
+    if (TGUIDataBase* db = fDatabase ? fDatabase->DBAccess() : nullptr; db && pTarget.ElementID > 0) {
+        // Only rows of objects that changed take the flag: a walk that met
+        // an error leaves the branch to the next scan.
+        if (pTarget.IsFolder && pWholeBranch)
+            db->UpdateCompressionForAllSubItems(pTarget.NSLeft, pTarget.NSRight, pTarget.Decompress,
+                                                pTarget.TablePrefix);
+        if (pElementChanged && pTarget.IsFolder)
+            db->UpdateFolderAttributes(pTarget.ElementID, attributes, pTarget.TablePrefix);
+        else if (pElementChanged)
+            db->UpdateFileAttributes(pTarget.ElementID, attributes, pTarget.TablePrefix);
+    }
+    if (!pElementChanged)
+        return;
+    const bool whole = pWholeBranch || !pTarget.IsFolder;
+    const auto affected = [&](const QString& pPath) {
+        return pPath == pTarget.Path || (whole && TPath::IsSubPathOf(pTarget.Path, pPath));
+    };
+    const auto mark = [&](TBaseDataHM& pElement) {
+        if (whole)
+            MarkCompression(pElement, pTarget.Decompress);
+        else
+            pElement.SetAttributes(attributes);
+    };
+    if (fDirTree) {
+        if (PVirtualNode node = fDirTree->FindLoadedNode(pTarget.Path))
+            if (TBaseDataHM* element = fDirTree->NodeTree().NodeData(node))
+                mark(*element);
+        fDirTree->viewport()->update();
+    }
+    // The rows of the list the command came from are elements of their own.
+    TVirtualStringTreeEx* list = GetActiveList();
+    if (const IViewTypeList* items = list ? ViewTypeListOf(list) : nullptr) {
+        for (TBaseDataHM* element : items->SelectedElements())
+            if (affected(element->GetFullPath()))
+                mark(*element);
+        list->viewport()->update();
+    }
+    UpdateCompressionActions();
+}
 
 bool TMainForm::RootKeepsCompressionFlag()
 {

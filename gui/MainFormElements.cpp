@@ -25,12 +25,30 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
+
+// Whether the folder on disk holds anything but folders (a file the scan may
+// have recorded); a folder that cannot be read is taken to hold some.
+bool HoldsFiles(const QString& pFolder)
+{
+    if (!QFileInfo(pFolder).exists())
+        return false;
+    QDir dir(pFolder);
+    if (!dir.isReadable())
+        return true;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const QFileInfo& pEntry) { return pEntry.isSymLink() || !pEntry.isDir(); });
+}
 
 // The parent's first child folder whose name is exactly the name.
 PVirtualNode ChildFolderNamed(INodeTree& pTree, PVirtualNode pParent, const QString& pName)
@@ -110,8 +128,15 @@ void TMainForm::MarkElementDeleted(PVirtualNode pNode)
             else
                 gone.push_back(std::move(file));
         }
-        for (const auto& file : gone)
-            fDatabase->DBAccess()->SetFileDeletionTime(file.get(), Now());
+        auto* parent = dynamic_cast<TFolderDataHM*>(files->GetParentFolder());
+        if (!remaining && parent && !HoldsFiles(parent->GetFullPath())) {
+            // Every file row of the folder stands for a file that is gone: one
+            // statement dates them all.
+            fDatabase->DBAccess()->SetDeletionTimeForAllFilesOfFolder(parent, Now());
+        } else {
+            for (const auto& file : gone)
+                fDatabase->DBAccess()->SetFileDeletionTime(file.get(), Now());
+        }
         if (remaining) {
             // The node stays with what is left.
             QSet<QString> paths;

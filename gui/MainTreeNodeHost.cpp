@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPalette>
+#include <QPointer>
 
 bool TMainTreeNodeHost::HasOptions()
 {
@@ -200,15 +201,37 @@ TNodeTotals TMainTreeNodeHost::QueryOwnerTotals(const TBaseDataHM* pNode)
     return ReadNodeTotals(pNode, true, SearchFilter());
 }
 
+namespace {
+
+// Switches the path on disk; every path that failed is logged as a warning.
+void WalkCompression(TApplyNTFSCompressionWorkItem& pWalk, bool pDecompress)
+{
+    pWalk.DoWork();
+    const QString text = pDecompress ? QCoreApplication::translate("MainTreeNodeHost", "Could not decompress %1")
+                                     : QCoreApplication::translate("MainTreeNodeHost", "Could not compress %1");
+    for (const QString& error : pWalk.Errors())
+        LogNodeWarning(text.arg(error));
+}
+
+} // namespace
+
 void TMainTreeNodeHost::QueueCompression(const QString& pPath, bool pDecompress)
 {
     TProcedureWorkItem::Create([pPath, pDecompress] {
         TApplyNTFSCompressionWorkItem walk(pPath, pDecompress);
-        walk.DoWork();
-        const QString text = pDecompress
-                                 ? QCoreApplication::translate("MainTreeNodeHost", "Could not decompress %1")
-                                 : QCoreApplication::translate("MainTreeNodeHost", "Could not compress %1");
-        for (const QString& error : walk.Errors())
-            LogNodeWarning(text.arg(error));
+        WalkCompression(walk, pDecompress);
     });
+}
+
+void TMainTreeNodeHost::QueueElementCompression(const TCompressionTarget& pTarget)
+{
+    auto walk = std::make_shared<TApplyNTFSCompressionWorkItem>(pTarget.Path, pTarget.Decompress);
+    // The window may close while the walk runs: its rows are left to the next scan then.
+    QPointer<TMainForm> form(&fForm);
+    TProcedureWorkItem::Create([walk, pTarget] { WalkCompression(*walk, pTarget.Decompress); },
+                               [walk, pTarget, form] {
+                                   if (form)
+                                       form->RecordCompression(pTarget, walk->Errors().isEmpty(),
+                                                               walk->Changed().contains(pTarget.Path));
+                               });
 }

@@ -56,6 +56,8 @@ public:
     // A folder's compression changes with everything below it, on the worker
     // pool; every path that failed is logged as a warning.
     void QueueCompression(const QString& pPath, bool pDecompress) override;
+    // The same, and then the element's rows and nodes take the new flag.
+    void QueueElementCompression(const TCompressionTarget& pTarget) override;
 
 private:
     TMainForm& fForm;

@@ -1,6 +1,9 @@
 #include "BaseDataHM.h"
 
 #include "HistoryCache.h"
+#include "FileDataHM.h"
+#include "FolderDataHM.h"
+#include "NodeQueryTexts.h"
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
@@ -864,7 +867,21 @@ bool TBaseDataHM::InvokeContextMenuCommand(const QString& verb)
 void TBaseDataHM::ApplyCompression(bool decompress)
 {
     ITreeNodeHost& host = TreeNodeHost();
-    host.QueueCompression(GetFullPath(), decompress);
+    TCompressionTarget target;
+    target.Path = GetFullPath();
+    target.Decompress = decompress;
+    target.IsFolder = IsFolder();
+    target.ElementID = GetElementID();
+    target.Attributes = GetAttributes();
+    if (const auto* folder = dynamic_cast<const TFolderDataHM*>(this)) {
+        target.NSLeft = folder->GetNSLeft();
+        target.NSRight = folder->GetNSRight();
+    } else if (const auto* file = dynamic_cast<const TFileDataHM*>(this)) {
+        target.NSLeft = target.NSRight = file->GetParentNSLeft();
+    }
+    if (GetRoot())
+        target.TablePrefix = RootFullDataTablePrefix(GetRoot());
+    host.QueueElementCompression(target);
     if (GetRoot() && !RootInfo().CleanCollect)
         host.SetRootCleanCollect(GetRoot());
 }

@@ -50,6 +50,21 @@ struct TNodeRootInfo {
     bool CleanCollect = true;
 };
 
+// An element whose compression is to change, as its rows know it: what the
+// database needs once the disk changed, taken when the change is asked for
+// (the element may be gone when the change ends).
+struct TCompressionTarget {
+    QString Path;
+    bool Decompress = false;
+    bool IsFolder = false;
+    qint32 ElementID = 0;
+    // A folder's nested-set range; a file's folder's left number twice.
+    qint32 NSLeft = 0;
+    qint32 NSRight = 0;
+    QString TablePrefix;
+    quint32 Attributes = 0;
+};
+
 // Rows of a grouped statistics query: the group's key and its totals.
 using TNodeTotals = QList<QPair<QString, TBasicSizeData>>;
 
@@ -219,6 +234,12 @@ public:
     }
     // Queues the compression change of the object on the worker pool.
     virtual void QueueCompression(const QString& path, bool decompress) = 0;
+    // The same for an element: a host with a database records the change in
+    // the element's rows once the disk changed.
+    virtual void QueueElementCompression(const TCompressionTarget& target)
+    {
+        QueueCompression(target.Path, target.Decompress);
+    }
     virtual void SetRootCleanCollect(const TCustomRootData* root) = 0;
     // The totals of the files below the node grouped by extension (key
     // without dot) or by owner, read with the options' search filter at the

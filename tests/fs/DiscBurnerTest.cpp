@@ -8,12 +8,25 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 using DiscImageTools::TImageRecorder;
+using DiscImageTools::isoinfoListing;
+using DiscImageTools::xorrisoListing;
 
 namespace {
+
+// The files (no folders) of an image's listing.
+QStringList filesOf(const DiscImageTools::TListing& listing)
+{
+    QStringList files;
+    for (auto it = listing.cbegin(); it != listing.cend(); ++it)
+        if (it->Type != u'd')
+            files << it.key();
+    return files;
+}
 
 struct TItemEvent {
     QString FileName;
@@ -44,6 +57,20 @@ protected:
         burner->OnJobSucceeded = [this](TKovDiscBurner*) { ++fSucceededEvents; };
         return burner;
     }
+
+    // Burns and waits for the job's end, delivering the events meanwhile (the
+    // step to a next disc runs on this thread).
+    void BurnAndFollow(TKovDiscBurner& burner)
+    {
+        burner.Burn();
+        for (int i = 0; i < 6000 && burner.ThreadRunning(); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        burner.WaitForThread();
+        QCoreApplication::processEvents();
+    }
+    static QString Address(const QString& image) { return QStringLiteral("stdio:") + image; }
 
     // Burns and waits for the thread; then the queued events are delivered.
     void BurnAndWait(TKovDiscBurner& burner)
@@ -156,6 +183,100 @@ TEST_F(DiscBurner, WaitsInTheInsertDiscFormUntilADiscIsReady)
     EXPECT_TRUE(burner->BurningDone());
     ASSERT_EQ(fItems.size(), 1u);
     EXPECT_EQ(fItems[0].ErrorCode, 0u);
+}
+
+// Two discs of 140 blocks: the big file does not fit beside the first small
+// one, so it waits at the end while the second small one joins the first
+// disc; the form asks for the next disc, which takes the big file.
+TEST_F(DiscBurner, AJobLargerThanTheDiscBurnsWhatFitsThenGoesOnWithTheNextDisc)
+{
+    const qint64 capacity = 140 * DiscBlockSize;
+    fRecorder.reset();
+    fRecorder = std::make_unique<TImageRecorder>(fImage, capacity);
+    const QString second = QDir(fBase).canonicalPath() + QStringLiteral("/second.iso");
+    TImageRecorder secondRecorder(second, capacity);
+    const QString a = TestEnv::writeFile(fBase + QStringLiteral("/a.bin"), QByteArray(100000, 'a'));
+    const QString big = TestEnv::writeFile(fBase + QStringLiteral("/big.bin"), QByteArray(200000, 'B'));
+    const QString b = TestEnv::writeFile(fBase + QStringLiteral("/b.bin"), QByteArray(100000, 'b'));
+    QStringList formLines;
+    TKovDiscBurner::SetInsertDiscFormMaker([&](TKovDiscBurner& burner) {
+        // The first disc is full: another one is "inserted".
+        formLines = burner.InsertDiscLines();
+        burner.SelectRecorder(Address(second));
+        return true;
+    });
+    auto burner = MakeBurner();
+    burner->SetSilentMode(false);
+    burner->SetPreserveDirectoryLevel(-1);
+    int discs = 0;
+    burner->OnDiscSucceeded = [&](TKovDiscBurner* sender) {
+        ++discs;
+        sender->Reset();
+    };
+    burner->AddPaths({a, big, b});
+    BurnAndFollow(*burner);
+
+    EXPECT_EQ(discs, 1);
+    EXPECT_EQ(fSucceededEvents, 1);
+    EXPECT_EQ(burner->DiscsBurned(), 2u);
+    ASSERT_EQ(fItems.size(), 3u);
+    EXPECT_EQ(fItems[0].FileName, a);
+    EXPECT_EQ(fItems[1].FileName, b);
+    EXPECT_EQ(fItems[2].FileName, big);
+    for (const TItemEvent& item : fItems)
+        EXPECT_EQ(item.ErrorCode, 0u) << item.FileName.toStdString();
+    EXPECT_EQ(filesOf(xorrisoListing(fImage)), QStringList({"/a.bin", "/b.bin"}));
+    EXPECT_EQ(filesOf(xorrisoListing(second)), QStringList({"/big.bin"}));
+    EXPECT_LE(QFileInfo(fImage).size(), capacity);
+    EXPECT_TRUE(formLines.contains(QStringLiteral("The media is not empty."))) << formLines.join(u'|').toStdString();
+}
+
+// An item larger than an empty disc is not burned at all.
+TEST_F(DiscBurner, AnItemLargerThanTheDiscAbortsTheDisc)
+{
+    fRecorder.reset();
+    fRecorder = std::make_unique<TImageRecorder>(fImage, 40 * DiscBlockSize);
+    const QString big = TestEnv::writeFile(fBase + QStringLiteral("/big.bin"), QByteArray(200000, 'B'));
+    auto burner = MakeBurner();
+    burner->AddPath(big);
+    BurnAndFollow(*burner);
+    EXPECT_EQ(burner->ErrorCode(), int(WinError::END_OF_MEDIA));
+    EXPECT_EQ(fSucceededEvents, 0);
+    EXPECT_FALSE(QFile::exists(fImage) && QFileInfo(fImage).size() > 0);
+}
+
+// A written image takes a second session only when growing is wanted: both
+// sessions' files are then on it, read back by two readers, with their bytes.
+TEST_F(DiscBurner, ASecondSessionGrowsAWrittenImage)
+{
+    const QString first = TestEnv::writeFile(fBase + QStringLiteral("/one/first.txt"), "first session");
+    const QString large = TestEnv::writeFile(fBase + QStringLiteral("/one/large.bin"), QByteArray(70000, 'L'));
+    const QString later = TestEnv::writeFile(fBase + QStringLiteral("/two/later.txt"), "second session");
+    {
+        auto burner = MakeBurner();
+        burner->SetPreserveDirectoryLevel(-1);
+        burner->AddPath(fBase + QStringLiteral("/one"));
+        BurnAndWait(*burner);
+        ASSERT_EQ(fSucceededEvents, 1);
+    }
+    {
+        auto burner = MakeBurner();
+        EXPECT_EQ(burner->GetDiscStatus(), bdDiscNotBlank);
+        burner->SetAppendToWrittenDisc(true);
+        burner->SetPreserveDirectoryLevel(-1);
+        EXPECT_EQ(burner->GetDiscStatus(), bdDiscReady);
+        burner->AddPath(fBase + QStringLiteral("/two"));
+        BurnAndWait(*burner);
+        ASSERT_EQ(fSucceededEvents, 2);
+    }
+    const QStringList expected{"/one/first.txt", "/one/large.bin", "/two/later.txt"};
+    EXPECT_EQ(filesOf(xorrisoListing(fImage)), expected);
+    EXPECT_EQ(filesOf(isoinfoListing(fImage)), expected);
+    const QString extracted = fBase + QStringLiteral("/extracted");
+    ASSERT_TRUE(DiscImageTools::extract(fImage, extracted));
+    for (const QString& path : {first, large, later})
+        EXPECT_TRUE(TestEnv::readFile(extracted + path.mid(fBase.size())) == TestEnv::readFile(path))
+            << path.toStdString();
 }
 
 TEST_F(DiscBurner, CancelEndsTheJobWithTheCancelEventAndNothingBurned)

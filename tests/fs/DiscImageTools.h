@@ -2,7 +2,11 @@
 
 #include "DiscRecorder.h"
 
+#include <gtest/gtest.h>
+
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +24,62 @@ inline bool run(const QString& program, const QStringList& arguments, QString* o
     if (output)
         *output = QString::fromUtf8(process.readAllStandardOutput());
     return true;
+}
+
+struct TEntry {
+    QChar Type;
+    qint64 Size = 0;
+    bool operator==(const TEntry&) const = default;
+};
+using TListing = QMap<QString, TEntry>;
+
+// "-rw-r--r--    1 0        0               5 Dec 16 03:54 '/backup/t/a b'"
+inline TListing xorrisoListing(const QString& image)
+{
+    static const QRegularExpression line(
+        QStringLiteral(R"(^(\S)\S{9}\s+\d+\s+\S+\s+\S+\s+(\d+)\s+\S+\s+\d+\s+\S+\s+'(.*?)'(?: -> '.*')?$)"));
+    TListing listing;
+    QString out;
+    EXPECT_TRUE(run(QStringLiteral("xorriso"),
+                                    {QStringLiteral("-indev"), image, QStringLiteral("-find"), QStringLiteral("/"),
+                                     QStringLiteral("-exec"), QStringLiteral("lsdl")},
+                                    &out));
+    for (const QString& text : out.split(u'\n', Qt::SkipEmptyParts)) {
+        const auto m = line.match(text);
+        if (m.hasMatch())
+            listing.insert(m.captured(3).replace(QStringLiteral("'\"'\"'"), QStringLiteral("'")),
+                           {m.captured(1).at(0), m.captured(2).toLongLong()});
+    }
+    return listing;
+}
+
+// "Directory listing of /backup/" then "-rw-r--r--   1    0    0     5 Dec 16 2026 [  68 00]  a b "
+inline TListing isoinfoListing(const QString& image)
+{
+    static const QRegularExpression line(
+        QStringLiteral(R"(^(\S)\S{9}\s+\d+\s+\d+\s+\d+\s+(\d+)\s+\S+\s+\d+\s+\d+\s+\[[^\]]*\]\s\s(.*?)(?: -> .*)? ?$)"));
+    TListing listing;
+    QString folder;
+    QString out;
+    EXPECT_TRUE(run(QStringLiteral("isoinfo"),
+                                    {QStringLiteral("-R"), QStringLiteral("-l"), QStringLiteral("-i"), image}, &out));
+    for (const QString& text : out.split(u'\n', Qt::SkipEmptyParts)) {
+        if (text.startsWith(QLatin1String("Directory listing of "))) {
+            folder = text.mid(21).trimmed();
+            continue;
+        }
+        const auto m = line.match(text);
+        if (m.hasMatch() && m.captured(3) != QLatin1String(".") && m.captured(3) != QLatin1String(".."))
+            listing.insert(folder + m.captured(3), {m.captured(1).at(0), m.captured(2).toLongLong()});
+    }
+    return listing;
+}
+
+// Copies the image's whole tree out into the folder; true when it worked.
+inline bool extract(const QString& image, const QString& folder)
+{
+    return run(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"),
+                                           image, QStringLiteral("-extract"), QStringLiteral("/"), folder});
 }
 
 // Makes an image file a recorder while the object lives.

@@ -10,64 +10,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 using DiscImageTools::TImageRecorder;
+using DiscImageTools::TListing;
+using DiscImageTools::isoinfoListing;
+using DiscImageTools::xorrisoListing;
 
 namespace {
-
-struct TEntry {
-    QChar Type;
-    qint64 Size = 0;
-    bool operator==(const TEntry&) const = default;
-};
-using TListing = QMap<QString, TEntry>;
-
-// "-rw-r--r--    1 0        0               5 Dec 16 03:54 '/backup/t/a b'"
-TListing xorrisoListing(const QString& image)
-{
-    static const QRegularExpression line(
-        QStringLiteral(R"(^(\S)\S{9}\s+\d+\s+\S+\s+\S+\s+(\d+)\s+\S+\s+\d+\s+\S+\s+'(.*?)'(?: -> '.*')?$)"));
-    TListing listing;
-    QString out;
-    EXPECT_TRUE(DiscImageTools::run(QStringLiteral("xorriso"),
-                                    {QStringLiteral("-indev"), image, QStringLiteral("-find"), QStringLiteral("/"),
-                                     QStringLiteral("-exec"), QStringLiteral("lsdl")},
-                                    &out));
-    for (const QString& text : out.split(u'\n', Qt::SkipEmptyParts)) {
-        const auto m = line.match(text);
-        if (m.hasMatch())
-            listing.insert(m.captured(3).replace(QStringLiteral("'\"'\"'"), QStringLiteral("'")),
-                           {m.captured(1).at(0), m.captured(2).toLongLong()});
-    }
-    return listing;
-}
-
-// "Directory listing of /backup/" then "-rw-r--r--   1    0    0     5 Dec 16 2026 [  68 00]  a b "
-TListing isoinfoListing(const QString& image)
-{
-    static const QRegularExpression line(
-        QStringLiteral(R"(^(\S)\S{9}\s+\d+\s+\d+\s+\d+\s+(\d+)\s+\S+\s+\d+\s+\d+\s+\[[^\]]*\]\s\s(.*?)(?: -> .*)? ?$)"));
-    TListing listing;
-    QString folder;
-    QString out;
-    EXPECT_TRUE(DiscImageTools::run(QStringLiteral("isoinfo"),
-                                    {QStringLiteral("-R"), QStringLiteral("-l"), QStringLiteral("-i"), image}, &out));
-    for (const QString& text : out.split(u'\n', Qt::SkipEmptyParts)) {
-        if (text.startsWith(QLatin1String("Directory listing of "))) {
-            folder = text.mid(21).trimmed();
-            continue;
-        }
-        const auto m = line.match(text);
-        if (m.hasMatch() && m.captured(3) != QLatin1String(".") && m.captured(3) != QLatin1String(".."))
-            listing.insert(folder + m.captured(3), {m.captured(1).at(0), m.captured(2).toLongLong()});
-    }
-    return listing;
-}
 
 // What a link holds, not what it leads to.
 QByteArray linkText(const QString& path)
@@ -162,9 +115,7 @@ TEST_F(FileOperationBurn, WritesEveryItemToTheImageWithItsBytes)
     EXPECT_EQ(filesOf(isoinfoListing(fImage)), expected);
 
     const QString extracted = fBase + QStringLiteral("/extracted");
-    ASSERT_TRUE(DiscImageTools::run(QStringLiteral("xorriso"),
-                                    {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"), fImage,
-                                     QStringLiteral("-extract"), QStringLiteral("/"), extracted}));
+    ASSERT_TRUE(DiscImageTools::extract(fImage, extracted));
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const QString source = it.key().startsWith(QLatin1String("/backup/tree"))
                                    ? tree + it.key().mid(12)
@@ -218,6 +169,24 @@ TEST_F(FileOperationBurn, ImageLargerThanTheDiscIsRefusedBeforeWriting)
     EXPECT_FALSE(QFile::exists(fImage));
     EXPECT_EQ(fRun->Counters.AffectedFiles(), 0u);
     EXPECT_EQ(fSources->SkippedItems().Strings(), QStringList{file});
+}
+
+// The sources fit, but not both with the file system around them: the first
+// is burned, the second is left (1100) and stays in its place, skipped.
+TEST_F(FileOperationBurn, WhatDoesNotFitBesideTheRestIsLeftAndSkipped)
+{
+    const QString first = TestEnv::writeFile(fBase + QStringLiteral("/first.bin"), QByteArray(90000, '1'));
+    const QString second = TestEnv::writeFile(fBase + QStringLiteral("/second.bin"), QByteArray(90000, '2'));
+    TImageRecorder recorder(fImage, 100 * DiscBlockSize);
+    EXPECT_EQ(Burn({first, second}, fImage, {fofSilent}), WinError::END_OF_MEDIA);
+    EXPECT_EQ(fSources->Strings(), QStringList{first});
+    EXPECT_EQ(fSources->SkippedItems().Strings(), QStringList{second});
+    EXPECT_EQ(fErrors.value(second), WinError::END_OF_MEDIA);
+    EXPECT_EQ(fRun->Counters.AffectedFiles(), 1u);
+    const TListing onDisc = xorrisoListing(fImage);
+    EXPECT_TRUE(onDisc.contains(QStringLiteral("/first.bin")));
+    EXPECT_FALSE(onDisc.contains(QStringLiteral("/second.bin")));
+    EXPECT_TRUE(QFile::exists(second));
 }
 
 // An item that cannot be burned fails the run; only what is on the disc stays

@@ -487,6 +487,35 @@ TEST_F(FileOperationTrashTest, WithForceWhatTheTrashRefusedIsAskedAboutOnceThenD
     EXPECT_TRUE(exists(dir + "/home/.local/share/Trash/files/short.txt"));
 }
 
+// The Trash step runs the shell's file operation in its progress window,
+// titled as the caller asked; a cancel there ends the step with 1223 and
+// nothing is taken from its place.
+TEST_F(FileOperationTrashTest, TheTrashStepShowsTheShellProgressWhichCancels)
+{
+    writeFile(dir + "/work/one.txt", "one");
+    writeFile(dir + "/work/two.txt", "two");
+    auto progress = std::make_shared<TTestProgress>();
+    TProgressMakerScope scope(progress);
+    TKovFileOperationPathList sources;
+    sources.Add(dir + "/work/one.txt");
+    EXPECT_EQ(TFileOperation::Execute(&sources, QString(), foDelete, {fofDeleteToRecycleBin}, fcbKeepExisting,
+                                      QStringLiteral("Tidying"), QString(), 0, 0, QString()),
+              0u);
+    EXPECT_EQ(progress->Caption, "Tidying");
+    EXPECT_EQ(progress->Max, 1);
+    EXPECT_EQ(progress->Steps, 1);
+    EXPECT_TRUE(progress->Closed);
+    EXPECT_FALSE(exists(dir + "/work/one.txt"));
+
+    progress->Cancel = true;
+    TKovFileOperationPathList cancelled;
+    cancelled.Add(dir + "/work/two.txt");
+    EXPECT_EQ(TFileOperation::Execute(&cancelled, QString(), foDelete, {fofDeleteToRecycleBin, fofForce},
+                                      fcbKeepExisting, QString(), QString(), 0, 0, QString()),
+              WinError::CANCELLED);
+    EXPECT_EQ(readFile(dir + "/work/two.txt"), "two");
+}
+
 TEST_F(FileOperationTrashTest, OnlyADeleteGoesToTheRecycleBinWhenMultithreaded)
 {
     writeFile(dir + "/a.txt", "a");

@@ -1,5 +1,7 @@
 #include "FileNames.h"
+#include "FileOperation.h"
 #include "KovFileOperation.h"
+#include "RecordingProgress.h"
 #include "ScriptedDialogPresenter.h"
 #include "SysErrors.h"
 #include "TestEnv.h"
@@ -224,6 +226,79 @@ TEST_F(KovFileOperationTest, DeleteGoesToTheTrashWithUndoElseForGood)
                                           soNoConfirmation | soNoErrorUI);
     EXPECT_FALSE(missing.Execute());
     EXPECT_EQ(missing.LastErrorCode(), WinError::FILE_NOT_FOUND);
+}
+
+// The progress window counts the objects and is asked between them; a
+// cancel there ends the operation (1223) with the objects before it done.
+TEST_F(KovFileOperationTest, ShowsItsProgressWindowWhichCancelsBetweenObjects)
+{
+    const QString target = dir + "/target";
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        makeFile(dir + "/" + name, name);
+    const QStringList sources{dir + "/a.txt", dir + "/b.txt", dir + "/c.txt"};
+    auto progress = std::make_shared<TRecordingProgress>(1);
+    SetFileOperationProgressMaker([&](const TFileOperationProgressRequest&) { return progress; });
+    TKovFileOperation copy = operation(TKovOperationType::otCopy, sources, target, soNoConfirmation | soNoConfirmMkDir);
+    EXPECT_FALSE(copy.Execute());
+    EXPECT_EQ(copy.LastErrorCode(), WinError::CANCELLED);
+    EXPECT_TRUE(copy.OperationAborted());
+    EXPECT_TRUE(progress->Shown);
+    EXPECT_TRUE(progress->Closed);
+    EXPECT_EQ(progress->Max, 3);
+    EXPECT_EQ(progress->Caption, "Copying...");
+    EXPECT_EQ(readFile(target + "/a.txt"), "a.txt");
+    EXPECT_FALSE(exists(target + "/b.txt"));
+
+    // Silent: no window at all.
+    progress = std::make_shared<TRecordingProgress>();
+    TKovFileOperation silent = operation(TKovOperationType::otCopy, sources, target, soNoConfirmation | soSilent);
+    EXPECT_TRUE(silent.Execute()) << silent.LastErrorCode();
+    EXPECT_FALSE(progress->Shown);
+    SetFileOperationProgressMaker({});
+}
+
+// With undo, the last operation is taken back through the Trash: deleted
+// objects come back from it, copies go into it, moved objects go back; an
+// occupied old place is left alone (183).
+TEST_F(KovFileOperationTest, UndoTakesTheOperationBackThroughTheTrash)
+{
+    const QString target = dir + "/target";
+    QDir().mkpath(target);
+    makeFile(dir + "/doomed.txt", "doomed");
+    TKovFileOperation remove =
+        operation(TKovOperationType::otDelete, {dir + "/doomed.txt", source}, QString(), soAllowUndo);
+    ASSERT_TRUE(remove.Execute()) << remove.LastErrorCode();
+    EXPECT_FALSE(exists(source));
+    const QStringList before = describe(outside);
+    EXPECT_EQ(remove.Undo(), 0u);
+    EXPECT_FALSE(remove.CanUndo());
+    EXPECT_EQ(readFile(dir + "/doomed.txt"), "doomed");
+    EXPECT_EQ(readFile(source + "/sub folder/line\nbreak"), "two");
+    EXPECT_EQ(describe(outside), before);
+
+    TKovFileOperation copy = operation(TKovOperationType::otCopy, {dir + "/doomed.txt"}, target, soAllowUndo);
+    ASSERT_TRUE(copy.Execute());
+    TKovFileOperation move = operation(TKovOperationType::otMove, {source}, target, soAllowUndo);
+    ASSERT_TRUE(move.Execute());
+    EXPECT_EQ(copy.Undo(), 0u);
+    EXPECT_EQ(move.Undo(), 0u);
+    EXPECT_FALSE(exists(target + "/doomed.txt"));
+    EXPECT_FALSE(exists(target + "/source"));
+    EXPECT_EQ(readFile(source + "/sub folder/line\nbreak"), "two");
+    const QList<TTrashEntry> entries = TTrashStore::Entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                            [&](const TTrashEntry& e) { return e.OriginalPath == target + "/doomed.txt"; }));
+
+    TKovFileOperation again = operation(TKovOperationType::otDelete, {dir + "/doomed.txt"}, QString(), soAllowUndo);
+    ASSERT_TRUE(again.Execute());
+    makeFile(dir + "/doomed.txt", "new in its place");
+    EXPECT_EQ(again.Undo(), WinError::ALREADY_EXISTS);
+    EXPECT_EQ(readFile(dir + "/doomed.txt"), "new in its place");
+
+    // Without undo nothing is kept to take back.
+    TKovFileOperation plain = operation(TKovOperationType::otCopy, {dir + "/doomed.txt"}, target, 0);
+    ASSERT_TRUE(plain.Execute());
+    EXPECT_FALSE(plain.CanUndo());
 }
 
 TEST_F(KovFileOperationTest, RenameNeverReplaces)

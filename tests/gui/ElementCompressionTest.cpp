@@ -1,13 +1,15 @@
 // The compression commands over a root on a loop-mounted btrfs image (the
 // test runs as root): the tree's and the Details list's commands switch the
 // file system's compression flag (as lsattr shows it) of a folder with its
-// branch and of a file, and off again once a scan saw the content compressed;
+// branch and of a file, and the rows of the switched elements take the flag
+// at once (the commands follow without a scan), and off again;
 // on an ext4 image and in restricted mode they are off. The Top 100 Files
 // and Duplicate Files lists offer the list commands in their pop-ups for
 // their selected files.
 #include "ScannedWindowFixture.h"
 
 #include "CustomRootData.h"
+#include "DBConnection.h"
 #include "DetailsList.h"
 #include "DirTreeModel.h"
 #include "DuplicatesList.h"
@@ -24,6 +26,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace ElementCompressionTesting {
 
@@ -130,6 +134,26 @@ protected:
         ASSERT_EQ(list->SelectedElements().size(), 1);
     }
 
+    // Whether the row of the file or folder of that name carries the
+    // compressed attribute; empty without a row.
+    std::optional<bool> RowCompressed(const QString& pTable, const QString& pName)
+    {
+        TDBConnectionPtr c = TDBConnection::Create(cs);
+        c->Open();
+        TDBRecordSetPtr rows =
+            c->Query("SELECT C_ATTRIBUTES FROM B_1_" + pTable + " WHERE CURRENT_NAME = ?", {pName});
+        if (rows->Eof())
+            return std::nullopt;
+        return (rows->Field(0).toLongLong() & 2048) != 0;
+    }
+    // Waits until the rows of the names show the flag (or its absence).
+    void ExpectRows(const QList<std::pair<QString, QString>>& pRows, bool pCompressed)
+    {
+        for (const auto& row : pRows)
+            EXPECT_TRUE(WaitFor([&] { return RowCompressed(row.first, row.second) == pCompressed; }, 20000))
+                << row.first.toStdString() << " " << row.second.toStdString();
+    }
+
     QString folder;
     QStringList mounts;
 };
@@ -151,12 +175,20 @@ TEST_F(ElementCompression, SwitchesTheFlagOnBtrfsOffInRestrictedMode)
     EXPECT_FALSE(Compressed(folder + "/sub/data.bin"));
     form->Roots()->SetRestrictedMode(false);
 
-    // The folder with its whole branch.
+    // The folder with its whole branch: on disk, in its rows and in its node.
+    const QList<std::pair<QString, QString>> branch{
+        {"FOLDERS", "sub"}, {"FOLDERS", "deeper"}, {"FILES", "data.bin"}, {"FILES", "more.bin"}};
+    ExpectRows(branch, false);
     form->CompressSelectedElement(false);
     for (const QString& path : {folder + "/sub", folder + "/sub/data.bin", folder + "/sub/deeper/more.bin"})
         EXPECT_TRUE(WaitFor([&] { return Compressed(path); }, 20000)) << path.toStdString() << " "
                                                                      << Attributes(path).toStdString();
     EXPECT_FALSE(Compressed(folder + "/top.bin"));
+    ExpectRows(branch, true);
+    EXPECT_TRUE(RowCompressed("FILES", "top.bin") == false);
+    EXPECT_TRUE(WaitFor([&] { return form->TreeCompressionState().Decompress; }));
+    state = form->TreeCompressionState();
+    EXPECT_FALSE(state.Compress);
     // A file of the Details list.
     SelectInDetails(QStringLiteral("top.bin"));
     ASSERT_FALSE(HasFatalFailure());
@@ -165,6 +197,18 @@ TEST_F(ElementCompression, SwitchesTheFlagOnBtrfsOffInRestrictedMode)
     EXPECT_FALSE(state.Decompress);
     form->CompressListSelection(false);
     EXPECT_TRUE(WaitFor([&] { return Compressed(folder + "/top.bin"); }, 20000));
+    ExpectRows({{"FILES", "top.bin"}}, true);
+    EXPECT_TRUE(WaitFor([&] { return form->ListCompressionState().Decompress; }));
+
+    // Back off without a scan between: disk and rows.
+    SelectSub();
+    ASSERT_FALSE(HasFatalFailure());
+    form->CompressSelectedElement(true);
+    for (const QString& path : {folder + "/sub", folder + "/sub/data.bin"})
+        EXPECT_TRUE(WaitFor([&] { return !Compressed(path); }, 20000)) << path.toStdString();
+    ExpectRows(branch, false);
+    form->CompressSelectedElement(false);
+    ExpectRows(branch, true);
 
     // Once a scan saw it compressed, the content switches back.
     form.reset();

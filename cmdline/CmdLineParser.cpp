@@ -1,5 +1,6 @@
 #include "CmdLineParser.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -84,6 +85,12 @@ bool IsImagePath(const QString& pText)
 
 const QString ExpandUsage = QStringLiteral("Usage: \"... /EXPAND <directory level to expand> ...\"");
 
+// A message in the language the language bundle gives.
+QString Text(const char* pSource)
+{
+    return QCoreApplication::translate("HarrowmereCmdLineParser", pSource);
+}
+
 } // namespace
 
 bool HarrowmereCmdLineParser::Stop(const QStringList& pLines)
@@ -97,11 +104,10 @@ bool HarrowmereCmdLineParser::Parse(const QStringList& pArguments)
     fMessages.clear();
     fExitCode = ParseFailure;
     const QString helpHint =
-        QStringLiteral("To get a list of valid command line options please call \"%1 --help\".")
-            .arg(ProgramName);
+        Text("To get a list of valid command line options please call \"%1 --help\".").arg(ProgramName);
     if (pArguments.isEmpty())
         return Stop(
-            {QStringLiteral("You can not call %1 without command line options.").arg(ProgramName), helpHint});
+            {Text("You can not call %1 without command line options.").arg(ProgramName), helpHint});
     for (int i = 0; i < pArguments.size(); ++i) {
         const QString& argument = pArguments.at(i);
         const bool hasNext = i + 1 < pArguments.size();
@@ -171,7 +177,7 @@ bool HarrowmereCmdLineParser::Parse(const QStringList& pArguments)
                             : QStringList{ProgramName + QLatin1Char(' ') + QStringLiteral(HM_VERSION)});
         }
         if (!IsRootArgument(argument))
-            return Stop({QStringLiteral("Unknown switch \"%1\".").arg(argument), helpHint});
+            return Stop({Text("Unknown switch \"%1\".").arg(argument), helpHint});
         RootDirectory = argument;
     }
     // A run that would write nothing is refused before anything starts.

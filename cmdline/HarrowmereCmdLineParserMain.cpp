@@ -3,6 +3,7 @@
 #include "CmdLineParser.h"
 #include "FileNames.h"
 #include "PrivateSessionBus.h"
+#include "Translation.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -24,6 +25,9 @@ void PrintLine(const QString& pLine)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The console speaks the language of the program it drives: that
+    // program's bundle beside it, when the locale asks for German.
+    TTranslation::Initialize(QCoreApplication::applicationDirPath() + QStringLiteral("/Harrowmere"));
     HarrowmereCmdLineParser parser;
     parser.ProgramName = QFileInfo(FileNames::Decode(argv[0])).fileName();
     // Paths are bytes: each argument keeps every byte, also one that is not

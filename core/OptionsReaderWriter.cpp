@@ -158,6 +158,13 @@ void TXMLOptionsReaderWriter::Assign(const QString& pXMLString)
     fCurrentXMLNode = QDomElement();
 }
 
+void TXMLOptionsReaderWriter::AttachTo(const QDomDocument& pDocument, const QDomElement& pCurrent)
+{
+    fXMLDOMDocument = pDocument;
+    fXMLRootNode = pCurrent;
+    fCurrentXMLNode = pCurrent;
+}
+
 QString TXMLOptionsReaderWriter::GetXMLString(bool pLineBreak) const
 {
     const QDomElement root = fXMLDOMDocument.documentElement();

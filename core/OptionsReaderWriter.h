@@ -127,6 +127,10 @@ public:
     void Assign(const QString& pXMLString);
     // The XML text of the root's first child element.
     QString GetXMLString(bool pLineBreak) const;
+    // Works on the caller's document from then on (documents are shared, so
+    // every write lands in it): sections and values go below pCurrent, which
+    // stands for the first level.
+    void AttachTo(const QDomDocument& pDocument, const QDomElement& pCurrent);
 
     const QString& XMLFileName() const { return fXMLFileName; }
     void SetXMLFileName(const QString& pValue);

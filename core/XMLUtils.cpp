@@ -612,3 +612,43 @@ void TKOVXMLDomElement::GetObjectByXMLString(QObject* pObject, const QString& pX
     rw->Assign(pXMLString);
     TKOVSerializer::ReadObjectFromOptions(pObject, *rw, QString());
 }
+
+void TKOVXMLDomElement::WriteObject(QObject* pObject, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                                    const QString& pPrefix)
+{
+    if (!pObject || !pXMLNode.isElement())
+        return;
+    try {
+        TXMLOptionsReaderWriter rw(QString(), QStringLiteral("TXMLOptionsReaderWriter"), false, false, 0, true);
+        rw.AttachTo(pXMLDocument, pXMLNode.toElement());
+        TKOVSerializer::WriteObjectToOptions(pObject, rw, pPrefix);
+    } catch (const std::exception& e) {
+        // No dialog at this floor: the message log carries it to the user.
+        TCommonMessageManager::Write(e);
+    }
+}
+
+void TKOVXMLDomElement::ReadObject(QObject* pObject, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                                   const QString& pPrefix, bool pClearCollectionsOnReading)
+{
+    if (!pObject || !pXMLNode.isElement())
+        return;
+    QString prefix = pPrefix;
+    if (qobject_cast<TStringList*>(pObject) && !prefix.isEmpty()) {
+        // The element of a string list stored by another build of the
+        // program may be named for that build's class.
+        QStringList parts = prefix.split(u'\\');
+        QDomNode node = pXMLNode;
+        for (int i = 0; i < parts.size() - 1 && !node.isNull(); ++i)
+            node = GetSubNode(parts.at(i), node, pXMLDocument, false);
+        if (!node.isNull() && !SubNodeExists(parts.last(), node, pXMLDocument) &&
+            SubNodeExists(QStringLiteral("TTntStringList"), node, pXMLDocument)) {
+            parts.last() = QStringLiteral("TTntStringList");
+            prefix = parts.join(u'\\');
+        }
+    }
+    TXMLOptionsReaderWriter rw(QString(), QStringLiteral("TXMLOptionsReaderWriter"), false, false, 0, true);
+    rw.AttachTo(pXMLDocument, pXMLNode.toElement());
+    rw.SetClearCollectionsOnReading(pClearCollectionsOnReading);
+    TKOVSerializer::ReadObjectFromOptions(pObject, rw, prefix);
+}

@@ -88,6 +88,21 @@ public:
     static void WriteString(const QString& pVarName, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
                             const QString& pValue, bool pUseCDATA = false);
 
+    // The DOM object form: the object's class name as the attribute "Type"
+    // and its published properties (string lists as "String" + i, lists as
+    // "Item" + i, collections as "CollectionItem" + i, sub-objects as child
+    // elements) in the element that pPrefix names below the node, parts
+    // separated by "\\" and made when missing. A failure is written to the
+    // message log as an error and ends the writing.
+    static void WriteObject(QObject* pObject, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                            const QString& pPrefix);
+    // Reads such an element back into the object: collections are emptied
+    // first on request, items of a stored "Type" that is registered and fits
+    // the collection are made of that class. A string list whose element is
+    // missing is read from "TTntStringList". Errors reach the caller.
+    static void ReadObject(QObject* pObject, const QDomNode& pXMLNode, QDomDocument& pXMLDocument,
+                           const QString& pPrefix, bool pClearCollectionsOnReading);
+
     // The XML text of an object written by the reflection serialiser under
     // the section pObjectName; empty when the object is null.
     static QString GetXMLStringByObject(QObject* pObject, const QString& pObjectName, bool pLineBreak,

@@ -221,6 +221,7 @@ void TFileTypeGroupList::ReadProperties(IOptionsReaderWriter& pReader, const QSt
 void TBasicFileTypeGroupData::AddToTreeView(IVirtualTree& pTree, void* pUserData)
 {
     Node = pTree.AddTopLevelNode(pUserData);
+    Tree = &pTree;
     pTree.SetHasChildren(Node, true);
 }
 

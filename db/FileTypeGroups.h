@@ -25,9 +25,11 @@ public:
     {
         SizeData.Reset(0);
         Node = nullptr;
+        Tree = nullptr;
     }
-    // Adds a top-level node carrying the user data, remembers it as Node and
-    // marks it as having children (the view adds them on expansion).
+    // Adds a top-level node carrying the user data, remembers it as Node (and
+    // the tree as Tree) and marks it as having children (the view adds them
+    // on expansion).
     void AddToTreeView(IVirtualTree& pTree, void* pUserData);
     // Whether the tree node stands for a file-type group. Only a descendant
     // that knows the view's node data can tell; this class knows none.
@@ -40,6 +42,8 @@ public:
 
     TBasicSizeData SizeData;
     PVirtualNode Node = nullptr;
+    // The tree Node belongs to (not owned).
+    IVirtualTree* Tree = nullptr;
 };
 
 // Small icons of file types. A positive index names an icon of the

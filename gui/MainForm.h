@@ -290,6 +290,10 @@ public:
     IScanRoots* ScanRoots() const;
     // The directory tree as the nodes see it.
     INodeTree* NodeTree() const;
+    // The folder with that NS_LEFT below the current root's folder, its
+    // ancestors expanded on the way; none without a current root or when no
+    // folder has it. Raises what a failed expansion raises.
+    TFolderDataHM* GetFolderByNSLeft(qint32 pNSLeft);
     // The file filter that the tree's and the lists' reads apply; none (or
     // a source answering none) while no filter is set.
     std::function<const TSearchOptionCollectionHM*()> SearchFilterSource;

@@ -64,7 +64,7 @@ void TMainForm::CreateSearchActions()
     SearchFilterSource = [this]() -> const TSearchOptionCollectionHM* {
         return fOptions && fOptions->InSearchMode() ? fOptions->SearchOptions() : nullptr;
     };
-    SearchMenu = menuBar()->addMenu(QStringLiteral("S&earch / Filter"));
+    SearchMenu = menuBar()->addMenu(tr("S&earch / Filter"));
     SearchMenu->setObjectName(QStringLiteral("SearchMenu"));
     FileSearchAction = SearchMenu->addAction(QStringLiteral("&Configure..."), this,
                                              [this] { FileSearchActionExecute(); });

@@ -4,6 +4,7 @@
 #include "CustomRootData.h"
 #include "DetailsList.h"
 #include "DirTreeModel.h"
+#include "FolderDataHM.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -63,4 +64,12 @@ void TMainForm::UpdateTreeCheckActions()
     const TCustomRootData* root = CurrentRoot();
     ShowCheckboxesAction->setEnabled(fOptions && !(root && root->IsXMLImport()));
     UpdateChecksActions();
+}
+
+TFolderDataHM* TMainForm::GetFolderByNSLeft(qint32 pNSLeft)
+{
+    TCustomRootData* root = CurrentRoot();
+    TFolderDataHM* folder = root ? root->GetRootFolder() : nullptr;
+    INodeTree* tree = NodeTree();
+    return folder && tree ? folder->GetLeaveFolderByNSLeft(*tree, pNSLeft) : nullptr;
 }

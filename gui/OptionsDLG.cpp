@@ -176,7 +176,11 @@ QWidget* TOptionsDLG::CreateGeneralPage()
 
     auto* startup = OptionsGroup(tr("Startup"), page);
     LoadOpendDirectorysCheckBox = new QCheckBox(tr("&Load last opened directories on next startup"), startup);
-    OptionsColumn(startup)->addWidget(LoadOpendDirectorysCheckBox);
+    ContextMenuEntryCheckBox = new QCheckBox(tr("Offer Harrowmere in the file &manager's menu of folders"), startup);
+    ContextMenuEntryCheckBox->setToolTip(tr("A right click on a folder in the file manager then opens it in Harrowmere."));
+    auto* startupLayout = OptionsColumn(startup);
+    startupLayout->addWidget(LoadOpendDirectorysCheckBox);
+    startupLayout->addWidget(ContextMenuEntryCheckBox);
     layout->addWidget(startup);
 
     auto* custom = OptionsGroup(tr("Custom Settings"), page);
@@ -622,6 +626,7 @@ void TOptionsDLG::PageSelected(int pIndex)
 void TOptionsDLG::LoadGeneral()
 {
     LoadOpendDirectorysCheckBox->setChecked(fOptions->fLoadLastOpenedDirectories);
+    ContextMenuEntryCheckBox->setChecked(TKOVDiskSpaceGlobalOptions::HasExplorerContextMenuEntry());
     FilterFolderComboBox->setCurrentIndex(fOptions->fPercentFilterFolderMode ? 0 : 1);
     FilterModeChanged();
     FilterFolderSpinEdit->SetValue(fOptions->fFilterFolderValue);
@@ -643,6 +648,16 @@ void TOptionsDLG::LoadGeneral()
 void TOptionsDLG::SaveGeneral()
 {
     fOptions->fLoadLastOpenedDirectories = LoadOpendDirectorysCheckBox->isChecked();
+    // The entry lives in the user's file-manager folder, not in the options:
+    // it is written or removed only when the box changed.
+    const bool entry = ContextMenuEntryCheckBox->isChecked();
+    if (entry != TKOVDiskSpaceGlobalOptions::HasExplorerContextMenuEntry()) {
+        try {
+            TKOVDiskSpaceGlobalOptions::SetExplorerContextMenuEntry(entry);
+        } catch (const EOSError& e) {
+            TDialog::ShowError(e, QString());
+        }
+    }
     const int value = int(FilterFolderSpinEdit->Value());
     const bool percent = FilterFolderComboBox->currentIndex() == 0;
     if (value != fOptions->fFilterFolderValue || percent != fOptions->fPercentFilterFolderMode) {

@@ -94,6 +94,8 @@ public:
 
     // General
     QCheckBox* LoadOpendDirectorysCheckBox = nullptr;
+    // The program's entry in the file manager's menu of folders.
+    QCheckBox* ContextMenuEntryCheckBox = nullptr;
     TKOVSpinEdit* FilterFolderSpinEdit = nullptr;
     QComboBox* FilterFolderComboBox = nullptr;
     QCheckBox* GreyOutDeletedFoldersCheckBox = nullptr;

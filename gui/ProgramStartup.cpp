@@ -28,6 +28,7 @@
 #include "StopSignals.h"
 #include "SystemImageList.h"
 #include "SystemUtils.h"
+#include "Translation.h"
 #include "WindowsEventLog.h"
 
 #include <QApplication>
@@ -254,8 +255,16 @@ void THarrowmereStartup::EnableBackupPrivilege(TGlobalOptionsHM& pOptions)
         TWindowsEventLog::LogError(QStringLiteral("Backup-Privilege denied"), 2);
 }
 
+void THarrowmereStartup::LoadLanguage(const TStartupEnvironment& pEnvironment)
+{
+    TTranslation::Initialize(pEnvironment.ProgramFolder.isEmpty()
+                                 ? QString()
+                                 : pEnvironment.ProgramFolder + QStringLiteral("/Harrowmere"));
+}
+
 int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnvironment& pEnvironment)
 {
+    LoadLanguage(pEnvironment);
     TCommandLineParser::SetParameters(pArguments);
     QCoreApplication::setApplicationName(QStringLiteral("Harrowmere"));
     const bool embedding = HasSwitch(pArguments, QStringLiteral("EMBEDDING"));

@@ -61,6 +61,11 @@ public:
                                           const TStartupEnvironment& pEnvironment);
     // The scan service's program below the program folder.
     static QString AgentProgram(const TStartupEnvironment& pEnvironment);
+    // The program's texts in the language the locale asks for: the German
+    // bundle "Harrowmere.de" in the program folder (the running program's
+    // folder when none is given). The first thing Run does, before any
+    // window or text exists; once per process.
+    static void LoadLanguage(const TStartupEnvironment& pEnvironment);
 
     // Whether an argument after the program is the switch: its name after
     // "/" or "-", any case.

@@ -15,6 +15,7 @@
 #include "FileCollectionHM.h"
 #include "FolderCollectionHM.h"
 #include "FolderLevelLoader.h"
+#include "Fernwicket.h"
 #include "GlobalOptionsHM.h"
 #include "HierarchicalObjectData.h"
 #include "NodeReads.h"
@@ -779,13 +780,37 @@ TFolderDataHM* TFolderDataHM::GetLeaveFolderByNSLeft(INodeTree& pTree, qint32 pN
     return nullptr;
 }
 
+namespace {
+
+// The last part of a path in either style, trailing delimiters left out; a
+// path of delimiters alone stays as it is.
+QString LastPathPart(QString pPath)
+{
+    while (pPath.size() > 1 && (pPath.endsWith(u'/') || pPath.endsWith(u'\\')))
+        pPath.chop(1);
+    const qsizetype delimiter = std::max(pPath.lastIndexOf(u'/'), pPath.lastIndexOf(u'\\'));
+    return delimiter >= 0 && pPath.size() > 1 ? pPath.mid(delimiter + 1) : pPath;
+}
+
+} // namespace
+
 QString TFolderDataHM::GetShellName() const
 {
-    QString path = GetName();
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash >= 0 && path.size() > 1 ? path.mid(slash + 1) : path;
+    const QString name = GetName();
+    if (!TreeNodeHost().GreyOutDeletedFiles() || !Exists())
+        return name;
+    try {
+        if (IsRoot() && fVirtualNode) {
+            // The shell's own name of the folder where it has one (a special
+            // folder's display name), else the path as the root names it.
+            const QString shellName = TFernwicket(name).GetShellObjectName(true);
+            return shellName.isEmpty() ? name : shellName;
+        }
+        const QString shellName = LastPathPart(GetFullPath());
+        return shellName.isEmpty() ? LastPathPart(name) : shellName;
+    } catch (const std::exception&) {
+        return LastPathPart(name);
+    }
 }
 
 // ---- Counts ------------------------------------------------------------------------

@@ -203,7 +203,10 @@ public:
     // This folder or the loaded one below whose range holds pNSLeft,
     // expanding on the way; none when no child holds it.
     TFolderDataHM* GetLeaveFolderByNSLeft(INodeTree& pTree, qint32 pNSLeft);
-    // The name the tree shows: the last segment of the path.
+    // The name the tree shows: GetName, unless the folder exists and
+    // deleted files are greyed out; then for a root folder shown in the tree
+    // the shell's name of its path, for other folders the last part of
+    // their full path (the last part of the name on an error).
     QString GetShellName() const;
 
     // ---- Counts the FOLDERS row does not hold ----

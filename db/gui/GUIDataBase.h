@@ -100,6 +100,10 @@ public:
     int ConnectionTimeout() const { return fConnectionTimeout; }
     void SetConnectionTimeout(int seconds);
     TDBType GetCurrentDB() override;
+    // Outside text made fit for a text column of the connected database (the
+    // model's column fitting for its dialect and character set), cut to
+    // pMaxLength characters; an empty text stays empty, never null.
+    QString FitText(const QString& pText, int pMaxLength);
     // The database the connection string names.
     QString DatabaseName() const;
     // On MySQL the quoted database name and "."; empty elsewhere.

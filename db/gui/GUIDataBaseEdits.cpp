@@ -4,6 +4,8 @@
 
 #include "DBExceptions.h"
 #include "FolderFullPath.h"
+#include "GlobalOptionsHM.h"
+#include "NodeQueryTexts.h"
 #include "SchemaSQL.h"
 
 namespace {
@@ -35,20 +37,28 @@ void TGUIDataBase::SetFolderAnnotation(int folderId, const QString& annotation, 
                  {annotation}, false, true, 2);
 }
 
+QString TGUIDataBase::FitText(const QString& pText, int pMaxLength)
+{
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    const bool unicode = !options || options->DBConfig().SupportsUnicode;
+    const QString fitted = FitTextForDatabase(pText, pMaxLength, GetCurrentDB(), unicode);
+    return fitted.isNull() ? QStringLiteral("") : fitted;
+}
+
 // Names travel as bound values: no quote or backslash of a name can change
 // the statement.
 bool TGUIDataBase::RenameFolder(int folderId, const QString& newName, const QString& tablePrefix)
 {
     return ExecuteQuery("UPDATE " + Table(tt_folders, tablePrefix) +
                             " SET CURRENT_NAME=? WHERE FO_ID=" + QString::number(folderId),
-                        {PrepareTextForColumn(newName, false, true, NameColumn)}, false, true, 2);
+                        {FitText(newName, NameColumn)}, false, true, 2);
 }
 
 bool TGUIDataBase::RenameFile(int fileId, const QString& newName, const QString& tablePrefix)
 {
     return ExecuteQuery("UPDATE " + Table(tt_files, tablePrefix) +
                             " SET CURRENT_NAME=? WHERE FI_ID=" + QString::number(fileId),
-                        {PrepareTextForColumn(newName, false, true, NameColumn)}, false, true, 2);
+                        {FitText(newName, NameColumn)}, false, true, 2);
 }
 
 void TGUIDataBase::SubtractFromAncestors(int left, int right, qint64 files, qint64 size, qint64 allocated,

@@ -18,17 +18,10 @@
 namespace {
 
 // Texts of ROOTS columns that the GUI writes are cut to what the column
-// fitting allows.
+// fitting allows (TGUIDataBase::FitText; an empty text is stored as the empty
+// text, not as null: the service asks for SERVER_NAME = '').
 constexpr int TextColumn = 255;
 constexpr int PatternColumn = 500;
-
-// An empty text is stored as the empty text, not as null: the service asks
-// for SERVER_NAME = ''.
-QString Fit(const QString& text, int length = TextColumn)
-{
-    const QString fitted = PrepareTextForColumn(text, false, true, length);
-    return fitted.isNull() ? QStringLiteral("") : fitted;
-}
 
 // A stored (encrypted) password is stored whole or not at all: cut, it
 // would no longer decrypt.
@@ -168,11 +161,11 @@ int TGUIDataBase::InsertNewRoot(const QString& rootPath, bool scanNow, const TRo
                      QString::number(history) + ", ?, 0, " + BooleanToSQLText(ads) + ", " +
                      BooleanToSQLText(md5) + ", " + BooleanToSQLText(sim) + ", ?, " + QString::number(flags) +
                      ", ?, ?";
-    QVariantList params{WholeRootPath(rootPath), QString(), Fit(server), costValue, Fit(costUnit)};
+    QVariantList params{WholeRootPath(rootPath), QString(), FitText(server, TextColumn), costValue, FitText(costUnit, TextColumn)};
     if (unix) {
         columns += QStringLiteral(",SSH_SERVER_NAME,SSH_SERVER_PORT,SSH_USER_NAME,SSH_USER_PWD");
         values += ", ?, " + QString::number(sshLoginInfo->Port) + ", ?, ?)";
-        params << Fit(sshLoginInfo->ServerName) << Fit(sshLoginInfo->UserName)
+        params << FitText(sshLoginInfo->ServerName, TextColumn) << FitText(sshLoginInfo->UserName, TextColumn)
                << Whole(sshLoginInfo->EncryptedPassword);
     } else {
         values += ")";
@@ -270,7 +263,7 @@ bool TGUIDataBase::UpdateRootPath(TCustomRootData* root, const QString& newRootP
         if (sshLogin && root->IsSSHScan()) {
             set += ", SSH_SERVER_NAME=?, SSH_USER_NAME=?, SSH_USER_PWD=?, SSH_SERVER_PORT=" +
                    QString::number(sshLogin->Port);
-            values << Fit(sshLogin->ServerName) << Fit(sshLogin->UserName)
+            values << FitText(sshLogin->ServerName, TextColumn) << FitText(sshLogin->UserName, TextColumn)
                    << Whole(sshLogin->EncryptedPassword);
         }
         if (!UpdateRootColumns(root->RootID(), set, values))
@@ -280,7 +273,7 @@ bool TGUIDataBase::UpdateRootPath(TCustomRootData* root, const QString& newRootP
             if (!prefix.isEmpty() && TableExists(FoldersTableName(TSchemaSteps::WithUnderscore(prefix))))
                 ExecuteQuery("UPDATE " + Table(tt_folders, prefix) +
                                  " SET CURRENT_NAME=? WHERE PARENT_ID is null",
-                             {Fit(newRootPath)}, false, true, 2);
+                             {FitText(newRootPath, TextColumn)}, false, true, 2);
         }
         return true;
     } catch (const std::exception&) {
@@ -296,7 +289,7 @@ void TGUIDataBase::UpdateRootNotifications(int rootId, quint32 notification)
 
 void TGUIDataBase::SetRootStatus(int rootId, const QString& status)
 {
-    UpdateRootColumns(rootId, QStringLiteral("STATUS=?"), {Fit(status)});
+    UpdateRootColumns(rootId, QStringLiteral("STATUS=?"), {FitText(status, TextColumn)});
 }
 
 void TGUIDataBase::UpdateRootExcludePattern(TCustomRootData* root)
@@ -307,7 +300,7 @@ void TGUIDataBase::UpdateRootExcludePattern(TCustomRootData* root)
 
 void TGUIDataBase::UpdateRootExcludePattern(int rootId, const QString& patternsText)
 {
-    UpdateRootColumns(rootId, QStringLiteral("EXCLUDE_PATTERN=?"), {Fit(patternsText, PatternColumn)});
+    UpdateRootColumns(rootId, QStringLiteral("EXCLUDE_PATTERN=?"), {FitText(patternsText, PatternColumn)});
 }
 
 void TGUIDataBase::UpdateRootParentID(int rootId, int newParentId)
@@ -322,18 +315,18 @@ void TGUIDataBase::ClearRootParentID(int rootId)
 
 void TGUIDataBase::UpdateRootDataTablePrefix(int rootId, const QString& dataTablePrefix)
 {
-    UpdateRootColumns(rootId, QStringLiteral("DATA_TABLE_PREFIX=?"), {Fit(dataTablePrefix)});
+    UpdateRootColumns(rootId, QStringLiteral("DATA_TABLE_PREFIX=?"), {FitText(dataTablePrefix, TextColumn)});
 }
 
 void TGUIDataBase::UpdateRootCredentials(int rootId, const QString& userName, const QString& encPassword)
 {
     UpdateRootColumns(rootId, QStringLiteral("SSH_USER_NAME=?, SSH_USER_PWD=?"),
-                      {Fit(userName), Whole(encPassword)});
+                      {FitText(userName, TextColumn), Whole(encPassword)});
 }
 
 void TGUIDataBase::UpdateRootCredentialsUser(int rootId, const QString& userName)
 {
-    UpdateRootColumns(rootId, QStringLiteral("SSH_USER_NAME=?"), {Fit(userName)});
+    UpdateRootColumns(rootId, QStringLiteral("SSH_USER_NAME=?"), {FitText(userName, TextColumn)});
 }
 
 void TGUIDataBase::UpdateRootCredentialsPassword(int rootId, const QString& encPassword)
@@ -361,5 +354,5 @@ void TGUIDataBase::UpdateAllRootsCostValue(double value)
 
 void TGUIDataBase::UpdateAllRootsCostUnit(const QString& value)
 {
-    ExecuteQuery("UPDATE " + Roots() + " SET COST_UNIT=?", {Fit(value)}, false, true, 2);
+    ExecuteQuery("UPDATE " + Roots() + " SET COST_UNIT=?", {FitText(value, TextColumn)}, false, true, 2);
 }

@@ -536,11 +536,12 @@ void TCustomBreadCrumbControl::DrawItem(QPainter& painter, TBreadCrumbItem* item
             painter.setPen(palette().color(QPalette::ButtonText));
             drawCaption(captionZone);
         }
-        if (hasButton) {
+        const QImage glyph = hasButton ? Skin(QString::fromLatin1(overflow ? "BREADCRUMB_BUTTON_CHEVRON"
+                                                                  : down   ? "BREADCRUMB_ARROW_DOWN"
+                                                                           : "BREADCRUMB_ARROW_RIGHT"))
+                                       : QImage();
+        if (hasButton && DoDrawButton(painter, buttonZone, item->ButtonState, glyph)) {
             drawZoneSkinned(painter, buttonZone.adjusted(0, 1, 0, -1), item->ButtonState, false);
-            const QImage glyph = Skin(QString::fromLatin1(overflow ? "BREADCRUMB_BUTTON_CHEVRON"
-                                                          : down   ? "BREADCRUMB_ARROW_DOWN"
-                                                                   : "BREADCRUMB_ARROW_RIGHT"));
             if (!glyph.isNull()) {
                 const QSize size = glyph.size().boundedTo(buttonZone.size() + QSize(4, 4));
                 QRect target(QPoint(), size);
@@ -556,7 +557,7 @@ void TCustomBreadCrumbControl::DrawItem(QPainter& painter, TBreadCrumbItem* item
             qDrawShadePanel(&painter, bounds, palette(), down, 1);
         if (hasCaption)
             drawCaption(captionZone.adjusted(2, 0, -2, 0));
-        if (hasButton) {
+        if (hasButton && DoDrawButton(painter, buttonZone, item->ButtonState, QImage())) {
             if (hasCaption && item->ButtonState != Zone::zsNormal)
                 qDrawShadeLine(&painter, buttonZone.topLeft(), buttonZone.bottomLeft(), palette(), !down);
             QStyleOption arrow;
@@ -586,7 +587,7 @@ void TCustomBreadCrumbControl::DrawItem(QPainter& painter, TBreadCrumbItem* item
             panel(captionZone, item->CaptionState);
             drawCaption(captionZone);
         }
-        if (hasButton) {
+        if (hasButton && DoDrawButton(painter, buttonZone, item->ButtonState, QImage())) {
             panel(buttonZone, item->ButtonState);
             QStyleOption arrow;
             arrow.initFrom(this);
@@ -600,6 +601,18 @@ void TCustomBreadCrumbControl::DrawItem(QPainter& painter, TBreadCrumbItem* item
         break;
     }
     }
+}
+
+bool TCustomBreadCrumbControl::DoDrawButton(QPainter& painter, const QRect& zone, TBreadCrumbZoneState state,
+                                            const QImage& glyph)
+{
+    bool defaultDraw = true;
+    if (OnDrawButton) {
+        painter.save();
+        OnDrawButton(this, painter, zone, state, glyph, defaultDraw);
+        painter.restore();
+    }
+    return defaultDraw;
 }
 
 void TCustomBreadCrumbControl::DrawComboButton(QPainter& painter)

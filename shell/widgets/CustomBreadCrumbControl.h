@@ -30,6 +30,11 @@ public:
         std::function<void(TCustomBreadCrumbControl*, QPainter&, const QRect&, bool& defaultDraw)>;
     using TDrawItemEvent =
         std::function<void(TCustomBreadCrumbControl*, QPainter&, TBreadCrumbItem*, bool& defaultDraw)>;
+    // A crumb's drop-down button: its zone, its state and the glyph the
+    // skinned style draws on it (a null image in the other styles, which
+    // draw the style's arrows).
+    using TDrawButtonEvent = std::function<void(TCustomBreadCrumbControl*, QPainter&, const QRect&,
+                                                TBreadCrumbZoneState, const QImage& glyph, bool& defaultDraw)>;
     using TClickEvent =
         std::function<void(TCustomBreadCrumbControl*, TBreadCrumbItem*, bool button, bool clicked)>;
     using TNotifyEvent = std::function<void(TCustomBreadCrumbControl*)>;
@@ -81,6 +86,9 @@ public:
 
     TDrawBackgroundEvent OnDrawBackground;
     TDrawItemEvent OnDrawItem;
+    // Draws the drop-down buttons of crumbs whose whole drawing OnDrawItem
+    // left to the bar; clearing defaultDraw leaves the button to the event.
+    TDrawButtonEvent OnDrawButton;
     TClickEvent OnBreadCrumbClick;
     TNotifyEvent OnComboClick;
     TNotifyEvent OnBeginEdit;
@@ -101,6 +109,10 @@ protected:
     virtual QString EditTextToPath(const QString& text) const { return text; }
     virtual void DrawBackground(QPainter& painter, QRect& rect);
     virtual void DrawItem(QPainter& painter, TBreadCrumbItem* item);
+    // Fires OnDrawButton for a crumb's button; true when the bar is to draw
+    // the button itself.
+    virtual bool DoDrawButton(QPainter& painter, const QRect& zone, TBreadCrumbZoneState state,
+                              const QImage& glyph);
     virtual void DrawComboButton(QPainter& painter);
     virtual void DrawItems(QPainter& painter);
     virtual int GetComboWidth() const;

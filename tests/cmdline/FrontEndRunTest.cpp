@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,8 @@ protected:
         environment.insert(QStringLiteral("HM_LATE_MILLISECONDS"), QStringLiteral("26000"));
         if (!pWithBus)
             environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (!fLocale.isEmpty())
+            environment.insert(QStringLiteral("LC_ALL"), fLocale);
         frontEnd.setProcessEnvironment(environment);
         frontEnd.start(fFolder + QStringLiteral("/HarrowmereCmdLineParser"), pArguments);
         TRun run;
@@ -60,6 +63,8 @@ protected:
 
     TTestSessionBus fBus;
     QString fFolder;
+    // The locale of the runs; empty: the test's own.
+    QString fLocale;
 };
 
 TEST_F(FrontEndRun, CallsTheStartedInstanceStepByStep)
@@ -145,6 +150,32 @@ TEST_F(FrontEndRun, HelpVersionAndFaultyCommandLinesAnswerWithoutStartingAnythin
             EXPECT_EQ(run.Output, c.Output);
         }
         EXPECT_EQ(run.Errors, QString());
+        EXPECT_TRUE(run.Calls.isEmpty());
+    }
+}
+
+// Beside the program's German bundle the front end answers in German when
+// the locale asks for it, and in English otherwise.
+TEST_F(FrontEndRun, AGermanLocaleGivesGermanMessagesFromTheProgramsBundle)
+{
+    const QString bundle = QFileInfo(QStringLiteral(HM_GUI_PROGRAM)).absolutePath() + QStringLiteral("/Harrowmere.de");
+    ASSERT_TRUE(QFile::copy(bundle, fFolder + QStringLiteral("/Harrowmere.de"))) << bundle.toStdString();
+    const struct {
+        const char* Locale;
+        QString Output;
+    } cases[] = {
+        {"de_DE.UTF-8",
+         QString::fromUtf8("Unbekannter Schalter \"/CSV\".\nEine Liste der g\u00fcltigen Befehlszeilenoptionen zeigt "
+                           "\"HarrowmereCmdLineParser --help\".\n")},
+        {"en_US.UTF-8",
+         QStringLiteral("Unknown switch \"/CSV\".\nTo get a list of valid command line options please call "
+                        "\"HarrowmereCmdLineParser --help\".\n")},
+    };
+    for (const auto& c : cases) {
+        fLocale = QString::fromLatin1(c.Locale);
+        const TRun run = Run({QStringLiteral("/CSV"), QStringLiteral("out.csv")});
+        EXPECT_EQ(run.Code, 160) << c.Locale;
+        EXPECT_EQ(run.Output, c.Output) << c.Locale;
         EXPECT_TRUE(run.Calls.isEmpty());
     }
 }

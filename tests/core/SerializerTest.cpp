@@ -259,3 +259,75 @@ TEST(Serializer, ObjectAsXMLText)
     EXPECT_EQ(in.fFolder, "a<b");
     EXPECT_THROW(TKOVXMLDomElement::GetObjectByXMLString(&in, "<Object>"), EConvertError);
 }
+
+// The DOM object form below a node of a document of the caller's: written
+// into the element the prefix names and read back from it.
+TEST(Serializer, ObjectInADocumentsElement)
+{
+    static const bool registered = TKovClassRegistry::RegisterClass<TSampleSpecialItem>();
+    ASSERT_TRUE(registered);
+    QDomDocument doc;
+    QDomElement root = doc.createElement("Report");
+    doc.appendChild(root);
+    TSampleSettings out;
+    out.fEnabled = true;
+    out.fCount = 7;
+    out.fBig = qint64(1) << 40;
+    out.fMode = TSampleSettings::mdThird;
+    out.fOptions = TSampleSettings::opA | TSampleSettings::opC;
+    out.fText = "a<b";
+    out.fNever = "not stored";
+    out.fNames = {"x", "y"};
+    out.fSub->fWidth = 33;
+    static_cast<TSampleItem*>(out.fItems->Add())->fName = "one";
+    auto* special = static_cast<TSampleSpecialItem*>(out.fItems->Add(&TSampleSpecialItem::staticMetaObject));
+    special->fName = "two";
+    special->fFactor = 2.5;
+    out.fColors->Items = {1, 2};
+    TKOVXMLDomElement::WriteObject(&out, root, doc, "Outer\\Settings");
+
+    const QDomElement element = root.firstChildElement("Outer").firstChildElement("Settings");
+    ASSERT_FALSE(element.isNull());
+    EXPECT_EQ(element.attribute("Type"), "TSampleSettings");
+    EXPECT_EQ(element.firstChildElement("Count").text(), "7");
+    EXPECT_EQ(element.firstChildElement("Options").text(), "5");
+    EXPECT_EQ(element.firstChildElement("Big").text(), "1099511627776");
+    EXPECT_TRUE(element.firstChildElement("Never").isNull());
+    EXPECT_EQ(element.firstChildElement("Names").firstChildElement("String1").text(), "y");
+    EXPECT_EQ(element.firstChildElement("Items").firstChildElement("CollectionItem1").attribute("Type"),
+              "TSampleSpecialItem");
+    EXPECT_EQ(element.firstChildElement("Colors").firstChildElement("Item1").text(), "2");
+
+    for (const bool clear : {true, false}) {
+        TSampleSettings in;
+        static_cast<TSampleItem*>(in.fItems->Add())->fName = "kept";
+        TKOVXMLDomElement::ReadObject(&in, root, doc, "Outer\\Settings", clear);
+        EXPECT_TRUE(in.fEnabled);
+        EXPECT_EQ(in.fCount, 7);
+        EXPECT_EQ(in.fBig, qint64(1) << 40);
+        EXPECT_EQ(in.fMode, TSampleSettings::mdThird);
+        EXPECT_EQ(in.fOptions, TSampleSettings::opA | TSampleSettings::opC);
+        EXPECT_EQ(in.fText, "a<b");
+        EXPECT_TRUE(in.fNever.isEmpty());
+        EXPECT_EQ(in.fNames, QStringList({"x", "y"}));
+        EXPECT_EQ(in.fSub->fWidth, 33);
+        EXPECT_EQ(in.fColors->Items, QList<qint64>({1, 2}));
+        ASSERT_EQ(in.fItems->Count(), 2) << clear;
+        // A kept item is read over in place; a new one takes its stored class.
+        EXPECT_EQ(in.fItems->ItemAs<TSampleItem>(0)->fName, "one");
+        auto* read = in.fItems->ItemAs<TSampleSpecialItem>(1);
+        ASSERT_TRUE(read) << clear;
+        EXPECT_EQ(read->fFactor, 2.5);
+    }
+
+    // A string list stored by another build under "TTntStringList".
+    QDomElement other = doc.createElement("Old");
+    root.appendChild(other);
+    QDomElement tnt = doc.createElement("TTntStringList");
+    other.appendChild(tnt);
+    TKOVXMLDomElement::WriteString("String0", tnt, doc, "first");
+    TKOVXMLDomElement::WriteString("String1", tnt, doc, "second");
+    TStringList list;
+    TKOVXMLDomElement::ReadObject(&list, root, doc, "Old\\Lines", false);
+    EXPECT_EQ(list.Strings, QStringList({"first", "second"}));
+}

@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <fcntl.h>
@@ -52,8 +53,10 @@ public:
     }
     bool DetermineIconsOnFileExt() override { return IconsByType; }
     bool ColorForCompressed() override { return true; }
+    bool GreyOutDeletedFiles() override { return GreyOut; }
 
     bool Scanned = true;
+    bool GreyOut = false;
     QString ErrorText;
     bool IconsByType = true;
 };
@@ -225,6 +228,33 @@ TEST_F(FolderDisplayTest, AnXMLReportsRootFolderTakesItsPathAndLearnsWhetherItEx
     }
     sub->SetRootFolderPathFromXML(dir + "/elsewhere");
     EXPECT_EQ(sub->GetName(), "sub");
+}
+
+TEST_F(FolderDisplayTest, TheTreeNamesFoldersAfterTheShellOnlyWhileDeletedFilesAreGreyedOut)
+{
+    TPathRoot root(dir);
+    // Without greying out: the root's path and the folder's own name.
+    auto plain = TFolderDataHM::CreateRootFolder(nullptr, &root, false);
+    EXPECT_EQ(plain->GetShellName(), dir);
+    EXPECT_EQ(Child(plain.get(), "sub")->GetShellName(), "sub");
+
+    host.GreyOut = true;
+    auto top = TFolderDataHM::CreateRootFolder(nullptr, &root, false);
+    // Not in the tree yet: the last part of its path, as for any folder.
+    EXPECT_EQ(top->GetShellName(), QFileInfo(dir).fileName());
+    int node = 0;
+    top->SetVirtualNode(reinterpret_cast<PVirtualNode>(&node));
+    EXPECT_EQ(top->GetShellName(), QFileInfo(dir).fileName());
+    EXPECT_EQ(Child(top.get(), "sub")->GetShellName(), "sub");
+    // A folder that is gone keeps its name.
+    EXPECT_EQ(Child(top.get(), "gone/")->GetShellName(), "gone/");
+    top->SetVirtualNode(nullptr);
+
+    TPathRoot missing(dir + "/missing");
+    auto missingTop = TFolderDataHM::CreateRootFolder(nullptr, &missing, false);
+    missingTop->SetVirtualNode(reinterpret_cast<PVirtualNode>(&node));
+    EXPECT_EQ(missingTop->GetShellName(), dir + "/missing");
+    missingTop->SetVirtualNode(nullptr);
 }
 
 TEST(PathCompressionTest, TheFlagIsSetAndClearedOrTheReasonIsLogged)

@@ -162,6 +162,45 @@ TEST(BreadCrumbBar, HoverCouplesTheZonesAndSwitchesOpenMenus)
     EXPECT_TRUE(ShellWidgetTest::WaitFor([&] { return !bar.ButtonDown(); }));
 }
 
+TEST(BreadCrumbBar, TheButtonEventDrawsEachCrumbsButtonInEveryStyle)
+{
+    for (const TBreadCrumbStyle style :
+         {TBreadCrumbStyle::bsClassic, TBreadCrumbStyle::bsSkinned, TBreadCrumbStyle::bsWindowsThemed}) {
+        TTestCrumbBar bar({"One", "Two"}, style);
+        bar.resize(400, 26);
+        bar.UpdateMetrics();
+        QList<QRect> zones;
+        QList<bool> glyphs;
+        bar.OnDrawButton = [&](TCustomBreadCrumbControl* sender, QPainter& painter, const QRect& zone,
+                               TBreadCrumbZoneState state, const QImage& glyph, bool& defaultDraw) {
+            EXPECT_EQ(sender, &bar);
+            EXPECT_EQ(state, TBreadCrumbZoneState::zsNormal);
+            zones << zone;
+            glyphs << !glyph.isNull();
+            painter.fillRect(zone, Qt::magenta);
+            defaultDraw = false;
+        };
+        const QImage shot = bar.grab().toImage();
+        ASSERT_EQ(zones.size(), 2) << int(style);
+        for (int i = 0; i < 2; ++i) {
+            const QRect bounds = bar.Items()[i]->BoundsRect;
+            EXPECT_TRUE(bounds.contains(zones[i])) << int(style);
+            EXPECT_EQ(zones[i].right(), bounds.right());
+            // Nothing of the bar's own is drawn over the event's button.
+            EXPECT_EQ(shot.pixelColor(zones[i].center()), QColor(Qt::magenta)) << int(style);
+            // Only the skinned style has pictures for its buttons.
+            EXPECT_EQ(glyphs[i], style == TBreadCrumbStyle::bsSkinned) << int(style);
+        }
+        // A crumb the item event draws whole asks nothing of its button.
+        zones.clear();
+        bar.OnDrawItem = [](TCustomBreadCrumbControl*, QPainter&, TBreadCrumbItem*, bool& defaultDraw) {
+            defaultDraw = false;
+        };
+        bar.grab();
+        EXPECT_TRUE(zones.isEmpty());
+    }
+}
+
 TEST(BreadCrumbBar, ASkinPictureMustHave32Bits)
 {
     const auto loader = TCustomBreadCrumbControl::SkinLoader;

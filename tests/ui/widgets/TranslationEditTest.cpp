@@ -17,17 +17,23 @@ TEST(Translation, ABundleOfTheRightVersionTurnsTheTextsGerman)
     EXPECT_EQ(TTranslation::BundleVersion(dir + "/wrong/program.de"), "0.0.9");
     EXPECT_EQ(TTranslation::BundlePath("/opt/x/Harrowmere.exe"), "/opt/x/Harrowmere.de");
 
-    TTranslation::Initialize(dir + "/wrong/program");
+    TTranslation::Initialize(dir + "/wrong/program", "de");
     EXPECT_FALSE(TTranslation::IsTranslationAvailable());
     EXPECT_EQ(TTranslation::Text("Cancel"), "Cancel");
     TTranslation::Reset();
 
-    TTranslation::Initialize(dir + "/missing/program");
+    TTranslation::Initialize(dir + "/missing/program", "de");
     EXPECT_FALSE(TTranslation::IsTranslationAvailable());
     TTranslation::Reset();
 
+    // A locale of another language keeps the program's own texts.
+    TTranslation::Initialize(dir + "/right/program", "en");
+    EXPECT_FALSE(TTranslation::IsTranslationAvailable());
+    EXPECT_EQ(TTranslation::Text("Cancel"), "Cancel");
+    TTranslation::Reset();
+
     EXPECT_EQ(TTranslation::GetStringResource(srCancel), "Cancel"); // the program's own table
-    TTranslation::Initialize(dir + "/right/program");
+    TTranslation::Initialize(dir + "/right/program", "de");
     EXPECT_TRUE(TTranslation::IsTranslationAvailable());
     EXPECT_EQ(TTranslation::Text("Cancel"), "Abbrechen");
     EXPECT_EQ(TTranslation::GetStringResource(srCancel), "Abbrechen");
@@ -39,7 +45,7 @@ TEST(Translation, ABundleOfTheRightVersionTurnsTheTextsGerman)
               QString::fromUtf8("F\u00fcr dieses Projekt ist keine Hilfedatei festgelegt"));
     EXPECT_TRUE(TTranslation::GetStringResource(m->ResInstance, 9999).isEmpty());
     EXPECT_FALSE(TTranslation::GetModule(":/elsewhere"));
-    TTranslation::Initialize(dir + "/wrong/program"); // once per process
+    TTranslation::Initialize(dir + "/wrong/program", "de"); // once per process
     EXPECT_TRUE(TTranslation::IsTranslationAvailable());
     TTranslation::Reset();
     EXPECT_EQ(TTranslation::Text("Cancel"), "Cancel");

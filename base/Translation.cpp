@@ -1,9 +1,8 @@
 #include "Translation.h"
 
-#include "Version.h"
-
 #include <QCoreApplication>
 #include <QFile>
+#include <QList>
 #include <QFileInfo>
 #include <QHash>
 #include <QResource>
@@ -101,17 +100,64 @@ QString TTranslation::BundleVersion(const QString& pBundlePath)
     return version;
 }
 
+QString TTranslation::LocaleLanguage()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (value.isEmpty())
+            continue;
+        // language[_territory][.codeset][@modifier]
+        qsizetype end = 0;
+        while (end < value.size() && value.at(end) != u'_' && value.at(end) != u'.' && value.at(end) != u'@')
+            ++end;
+        const QString language = value.left(end).toLower();
+        return language == u"c" || language == u"posix" ? QString() : language;
+    }
+    return QString();
+}
+
+bool TTranslation::SameVersion(const QString& pLeft, const QString& pRight)
+{
+    auto parts = [](const QString& pText, QList<quint64>& pNumbers) {
+        const QStringList texts = pText.trimmed().split(u'.');
+        if (texts.size() > 4)
+            return false;
+        for (const QString& t : texts) {
+            bool ok = false;
+            pNumbers << t.toULongLong(&ok);
+            if (!ok)
+                return false;
+        }
+        while (pNumbers.size() < 4)
+            pNumbers << 0;
+        return true;
+    };
+    QList<quint64> left, right;
+    return parts(pLeft, left) && parts(pRight, right) && left == right;
+}
+
 void TTranslation::Initialize(const QString& pExecutablePath)
+{
+    Initialize(pExecutablePath, LocaleLanguage());
+}
+
+void TTranslation::Initialize(const QString& pExecutablePath, const QString& pLanguage)
 {
     if (gInitialised)
         return;
-    const QString bundle =
-        BundlePath(pExecutablePath.isEmpty() ? QCoreApplication::applicationFilePath() : pExecutablePath);
+    gInitialised = true;
+    // Another language than the bundle's keeps the program's own texts.
+    if (pLanguage != QLatin1String(BundleLanguage))
+        return;
+    const QString executable =
+        pExecutablePath.isEmpty() ? QCoreApplication::applicationFilePath() : pExecutablePath;
+    if (executable.isEmpty())
+        return;
+    const QString bundle = BundlePath(executable);
     const QString version = BundleVersion(bundle);
     // Only a bundle made for this very version: texts of another version may
     // not fit the program's messages and their placeholders.
-    if (!version.isEmpty() && TVersion::Parse(version).CompareTo(TVersion::ProgramVersion()) == 0 &&
-        QResource::registerResource(bundle, Root)) {
+    if (SameVersion(version, QStringLiteral(HM_VERSION)) && QResource::registerResource(bundle, Root)) {
         gBundle = bundle;
         mainModule().ResInstance = u':' + Root;
         tables().remove(u':' + Root);
@@ -119,7 +165,6 @@ void TTranslation::Initialize(const QString& pExecutablePath)
         if (gTranslator->load(u':' + Root + QStringLiteral("/harrowmere_de.qm")))
             QCoreApplication::installTranslator(gTranslator);
     }
-    gInitialised = true;
 }
 
 bool TTranslation::IsTranslationAvailable()

@@ -1,6 +1,7 @@
 #include "CommonGlobalOptions.h"
 
 #include "CommonMessageManager.h"
+#include "OptionsReaderWriter.h"
 #include "SystemUtils.h"
 
 #include <QDir>
@@ -121,6 +122,16 @@ void TKOVCommonGlobalOptions::SetPrinterName(const QString& pValue)
     } catch (const std::exception& e) {
         TCommonMessageManager::WriteDebug("Selecting the printer \"%s\" failed.", {pValue}, &e);
     }
+}
+
+bool TKOVCommonGlobalOptions::WriteOptions()
+{
+    if (!IsPrinterNameStored()) {
+        IOptionsReaderWriter& rw = OptionsReaderWriter();
+        rw.MoveToFirstLevelSection();
+        rw.DeleteOption(QStringLiteral("PrinterName"));
+    }
+    return TKovGlobalOptions::WriteOptions();
 }
 
 bool TKOVCommonGlobalOptions::IsPrinterNameStored() const

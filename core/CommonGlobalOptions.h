@@ -75,6 +75,9 @@ public:
     virtual void SetPrinterName(const QString& pValue);
     virtual QString GetPrinterName() const;
     Q_INVOKABLE bool IsPrinterNameStored() const;
+    // A printer name that is no longer to be stored (the default printer
+    // was chosen again) leaves the file.
+    bool WriteOptions() override;
 
     const QString& ApplicationPath() const { return fApplicationPath; }
     bool AlwaysStartAsAdministrator() const { return fAlwaysStartAsAdministrator; }

@@ -1,6 +1,7 @@
 #include "CommonGlobalOptions.h"
 
 #include "CommonMessageManager.h"
+#include "OptionsReaderWriter.h"
 #include "SystemUtils.h"
 
 #include <QDir>
@@ -58,12 +59,37 @@ void TKOVCommonGlobalOptions::InitDefaults()
     fAskForRestartAsAdministrator = true;
     fThreadPriority = tpNormal;
     PrintMarginLeft = PrintMarginRight = PrintMarginTop = PrintMarginBottom = 1000;
+    if (!fRecentlyUsedFilePaths)
+        fRecentlyUsedFilePaths = CreateRecentlyUsedList();
 }
 
 void TKOVCommonGlobalOptions::FreeOptionObjects()
 {
     TKovGlobalOptions::FreeOptionObjects();
-    fRecentlyUsedFilePaths.clear();
+    fRecentlyUsedFilePaths.reset();
+}
+
+std::unique_ptr<TRecentlyUsedStrings> TKOVCommonGlobalOptions::CreateRecentlyUsedList() const
+{
+    return std::make_unique<TRecentlyUsedStrings>(MaxRecentlyUsedFilePaths);
+}
+
+TRecentlyUsedStrings& TKOVCommonGlobalOptions::RecentlyUsedFilePaths()
+{
+    if (!fRecentlyUsedFilePaths)
+        fRecentlyUsedFilePaths = CreateRecentlyUsedList();
+    return *fRecentlyUsedFilePaths;
+}
+
+void TKOVCommonGlobalOptions::ApplyPrintMargins()
+{
+    if (!Printers.SetMargins)
+        return;
+    try {
+        Printers.SetMargins(PrintMarginLeft, PrintMarginTop, PrintMarginRight, PrintMarginBottom);
+    } catch (const std::exception& e) {
+        TCommonMessageManager::WriteDebug("Setting the print margins failed.", &e);
+    }
 }
 
 void TKOVCommonGlobalOptions::SetMaximumThreads(int pValue)
@@ -96,6 +122,16 @@ void TKOVCommonGlobalOptions::SetPrinterName(const QString& pValue)
     } catch (const std::exception& e) {
         TCommonMessageManager::WriteDebug("Selecting the printer \"%s\" failed.", {pValue}, &e);
     }
+}
+
+bool TKOVCommonGlobalOptions::WriteOptions()
+{
+    if (!IsPrinterNameStored()) {
+        IOptionsReaderWriter& rw = OptionsReaderWriter();
+        rw.MoveToFirstLevelSection();
+        rw.DeleteOption(QStringLiteral("PrinterName"));
+    }
+    return TKovGlobalOptions::WriteOptions();
 }
 
 bool TKOVCommonGlobalOptions::IsPrinterNameStored() const
@@ -154,5 +190,7 @@ bool TKOVCommonGlobalOptions::ShowPageSetupDialog()
     PrintMarginTop = t;
     PrintMarginRight = r;
     PrintMarginBottom = b;
+    ApplyPrintMargins();
+    SetDirty();
     return true;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "GlobalOptions.h"
+#include "RecentlyUsedStrings.h"
 #include "ThreadScheduling.h"
 
 #include <QStringList>
+
+#include <memory>
 
 enum TPrinterOrientation { poPortrait, poLandscape };
 
@@ -23,6 +26,8 @@ struct TPrinterServices {
     std::function<void(TPrinterOrientation)> SetOrientation;
     // The page-setup dialog on the four margins; true when confirmed.
     std::function<bool(int& pLeft, int& pTop, int& pRight, int& pBottom)> PageSetupDialog;
+    // The margins the printed reports keep, in the options' margin units.
+    std::function<void(int pLeft, int pTop, int pRight, int pBottom)> SetMargins;
 
     bool Installed() const { return bool(SelectedPrinterName); }
 };
@@ -70,18 +75,25 @@ public:
     virtual void SetPrinterName(const QString& pValue);
     virtual QString GetPrinterName() const;
     Q_INVOKABLE bool IsPrinterNameStored() const;
+    // A printer name that is no longer to be stored (the default printer
+    // was chosen again) leaves the file.
+    bool WriteOptions() override;
 
     const QString& ApplicationPath() const { return fApplicationPath; }
     bool AlwaysStartAsAdministrator() const { return fAlwaysStartAsAdministrator; }
     void SetAlwaysStartAsAdministrator(bool pValue) { fAlwaysStartAsAdministrator = pValue; }
     bool AskForRestartAsAdministrator() const { return fAskForRestartAsAdministrator; }
     void SetAskForRestartAsAdministrator(bool pValue) { fAskForRestartAsAdministrator = pValue; }
+    // Hundredths of a millimetre (1000: 10 mm).
     int PrintMarginLeft = 1000;
     int PrintMarginRight = 1000;
     int PrintMarginTop = 1000;
     int PrintMarginBottom = 1000;
-    // At most MaxRecentlyUsedFilePaths entries, newest first.
-    QStringList& RecentlyUsedFilePaths() { return fRecentlyUsedFilePaths; }
+    // Hands the four margins to the printer (when the program has one).
+    void ApplyPrintMargins();
+    // At most MaxRecentlyUsedFilePaths entries; the product's layer decides
+    // the kind of list and whether it is stored.
+    TRecentlyUsedStrings& RecentlyUsedFilePaths();
     static constexpr int MaxRecentlyUsedFilePaths = 10;
 
     // The printing system; none until the GUI installs one.
@@ -91,6 +103,8 @@ protected:
     void InitDefaults() override;
     void FreeOptionObjects() override;
     bool IsAutomatedStart() const override { return AutomatedStart(); }
+    // The list InitDefaults creates: plain texts here.
+    virtual std::unique_ptr<TRecentlyUsedStrings> CreateRecentlyUsedList() const;
 
 private:
     QString fApplicationPath;
@@ -100,5 +114,5 @@ private:
     TThreadPriority fThreadPriority = tpNormal;
     QString fPrinterName;
     TPrinterOrientation fPrinterOrientation = poPortrait;
-    QStringList fRecentlyUsedFilePaths;
+    std::unique_ptr<TRecentlyUsedStrings> fRecentlyUsedFilePaths;
 };

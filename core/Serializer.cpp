@@ -168,7 +168,8 @@ void WriteList(TKovList* l, IOptionsReaderWriter& w, const QString& prefix)
     w.EraseCurrentSection();
     for (int i = 0; i < l->Items.size(); ++i)
         w.WriteString("Item" + QString::number(i), QString::number(l->Items.at(i)));
-    if (!l->inherits("TKovColorList"))
+    // Lists that declare simple values (colours, numbers) are what it is for.
+    if (!l->inherits("TKovColorList") && l->metaObject()->indexOfClassInfo("SimpleValues") < 0)
         TCommonMessageManager::WriteDebug(
             "A TList has been writen by an IOptionsReaderWriter! This could cause "
             "problems if the list does not contain simple values.");
@@ -194,9 +195,10 @@ void ReadList(TKovList* l, IOptionsReaderWriter& r, const QString& prefix)
         }
         l->Items.append(v);
     }
-    TCommonMessageManager::WriteDebug(
-        "TList has been read from IOptionsReaderWriter interface! This could cause "
-        "problems if this is no TKovColorList.");
+    if (l->metaObject()->indexOfClassInfo("SimpleValues") < 0)
+        TCommonMessageManager::WriteDebug(
+            "TList has been read from IOptionsReaderWriter interface! This could cause "
+            "problems if this is no TKovColorList.");
 }
 
 void WriteStringList(TStringList* s, IOptionsReaderWriter& w, const QString& prefix)

@@ -183,16 +183,16 @@ QList<double> PrintedWidths(const TBandReport& pReport, const QList<TColumn*>& p
         widths.append(PrintedWidth(pReport, column, pReportNode, pSizeFormat));
         cursor.Next(AlignmentOf(*column), widths.back());
     }
-    const double over = cursor.Left - TBandReport::PrintableWidth;
+    const double over = cursor.Left - pReport.Page().ContentWidth();
     if (name >= 0 && over > 0)
         widths[name] = std::max(widths[name] - over, std::min(widths[name], MinNameWidth));
     return widths;
 }
 
 // Columns that would run over the paper's printable width are left out.
-bool Fits(double pLeft, double pWidth)
+bool Fits(const TBandReport& pReport, double pLeft, double pWidth)
 {
-    return pLeft + pWidth <= TBandReport::PrintableWidth + 0.5;
+    return pLeft + pWidth <= pReport.Page().ContentWidth() + 0.5;
 }
 
 void HideFrom(TBandReport& pReport, const QString& pPrefix, int pFirst)
@@ -285,7 +285,7 @@ void FillRow(TRowWalk& pWalk, TBaseDataHM* pNode)
         TColumn* column = pWalk.Columns[i];
         const double width = pWalk.Widths.value(i);
         const double left = cursor.Next(AlignmentOf(*column), width);
-        if (!Fits(left, width))
+        if (!Fits(report, left, width))
             break;
         TReportObject* memo = report.FindObject("Memo" + QString::number(++n));
         if (!memo)
@@ -466,7 +466,7 @@ bool THRMPrinterExport::PreparePrintedReport(TBandReport& pReport, TBaseDataHM* 
         TColumn* column = columns[i];
         const double width = widths[i];
         const double left = cursor.Next(AlignmentOf(*column), width);
-        if (!Fits(left, width))
+        if (!Fits(pReport, left, width))
             break;
         TReportObject* caption = pReport.FindObject("HeaderMemo" + QString::number(++n));
         if (!caption)
@@ -556,7 +556,7 @@ void THRMPrinterExport::FillListPrintReport(TBandReport& pReport, const TPrinted
     int n = 0;
     for (const TPrintedList::TColumn& column : pList.Columns) {
         const double left = cursor.Next(column.Alignment, column.Width);
-        if (!Fits(left, column.Width))
+        if (!Fits(pReport, left, column.Width))
             break;
         lefts.append(left);
         TReportObject* caption = pReport.FindObject("HeaderMemo" + QString::number(++n));

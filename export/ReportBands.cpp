@@ -36,7 +36,12 @@ const TReportObject* TReportBand::Find(const QString& pName) const
     return it == fIndex.constEnd() ? nullptr : &fObjects[*it];
 }
 
-TBandReport::TBandReport(const QString& pName) : fName(pName) {}
+double TReportPage::ContentWidth() const
+{
+    return std::max(96.0, Width - Left - Right);
+}
+
+TBandReport::TBandReport(const QString& pName, const TReportPage& pPage) : fName(pName), fPage(pPage) {}
 
 TReportBand& TBandReport::AddBand(const QString& pName, TReportBandKind pKind, double pHeight)
 {
@@ -100,7 +105,7 @@ void TBandReport::PlaceBands(TReportBandKind pKind)
 void TBandReport::StartPage(bool pFirst)
 {
     fPages.emplace_back();
-    fCursor = Margin;
+    fCursor = fPage.Top;
     if (pFirst)
         PlaceBands(TReportBandKind::bkReportTitle);
     PlaceBands(TReportBandKind::bkPageHeader);
@@ -122,7 +127,7 @@ void TBandReport::NewPage()
 
 double TBandReport::FreeSpace() const
 {
-    return PageHeight - Margin - FooterHeight() - fCursor;
+    return fPage.Height - fPage.Bottom - FooterHeight() - fCursor;
 }
 
 void TBandReport::ShowBand(TReportBand& pBand)
@@ -132,7 +137,7 @@ void TBandReport::ShowBand(TReportBand& pBand)
     if (!pBand.Visible)
         return;
     // A band taller than a whole page is cut at its end, not repeated.
-    if (pBand.Height > FreeSpace() && fCursor > Margin + 1)
+    if (pBand.Height > FreeSpace() && fCursor > fPage.Top + 1)
         NewPage();
     PlaceBand(pBand, fCursor);
     fCursor += pBand.Height;
@@ -148,7 +153,7 @@ void TBandReport::ShowBandOverLast(TReportBand& pBand)
 void TBandReport::EndBuild()
 {
     const int total = PageCount();
-    const double top = PageHeight - Margin - FooterHeight();
+    const double top = fPage.Height - fPage.Bottom - FooterHeight();
     for (int page = 0; page < total; ++page) {
         double cursor = top;
         for (auto& band : fBands) {
@@ -230,7 +235,7 @@ bool TBandReport::Paint(QPainter& pPainter, const std::function<bool()>& pNewPag
             return false;
         pPainter.save();
         pPainter.scale(scale, pPainter.device()->logicalDpiY() / 96.0);
-        pPainter.translate(Margin, 0);
+        pPainter.translate(fPage.Left, 0);
         for (const TPlacedBand& band : fPages[page])
             for (const TReportObject& object : band.Objects)
                 PaintObject(pPainter, object, band.Top);
@@ -244,7 +249,11 @@ bool TBandReport::WritePDF(QIODevice& pDevice, const QString& pTitle) const
     QPdfWriter writer(&pDevice);
     writer.setTitle(pTitle);
     writer.setCreator(QCoreApplication::applicationName());
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    // Report units are 1/96 inch, points 1/72.
+    const QSizeF portrait(std::min(fPage.Width, fPage.Height) * 72 / 96, std::max(fPage.Width, fPage.Height) * 72 / 96);
+    writer.setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
+                                     fPage.Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF()));
     QPainter painter;
     if (!painter.begin(&writer))
         return false;

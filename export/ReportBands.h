@@ -72,12 +72,28 @@ struct TPlacedBand {
     std::vector<TReportObject> Objects;
 };
 
+// The paper a report is laid out on, in report units: its size in the
+// orientation it is printed in, and the margins kept free.
+struct TReportPage {
+    double Width = 210.0 / 25.4 * 96;
+    double Height = 297.0 / 25.4 * 96;
+    double Left = 10.0 / 25.4 * 96;
+    double Top = 10.0 / 25.4 * 96;
+    double Right = 10.0 / 25.4 * 96;
+    double Bottom = 10.0 / 25.4 * 96;
+    // The width between the side margins (never below an inch).
+    double ContentWidth() const;
+    bool Landscape() const { return Width > Height; }
+};
+
 class TBandReport {
 public:
-    explicit TBandReport(const QString& pName);
+    // On A4 portrait with 10 mm margins unless a page is given.
+    explicit TBandReport(const QString& pName, const TReportPage& pPage = TReportPage());
 
     const QString& Name() const { return fName; }
-    // Paper in report units (A4) and its margins.
+    const TReportPage& Page() const { return fPage; }
+    // The default paper in report units (A4) and its margins.
     static constexpr double PageWidth = 210.0 / 25.4 * 96;
     static constexpr double PageHeight = 297.0 / 25.4 * 96;
     static constexpr double Margin = 10.0 / 25.4 * 96;
@@ -125,6 +141,7 @@ private:
     double FooterHeight() const;
 
     QString fName;
+    TReportPage fPage;
     std::vector<std::unique_ptr<TReportBand>> fBands;
     std::vector<std::vector<TPlacedBand>> fPages;
     double fCursor = 0;

@@ -52,7 +52,7 @@ void AddHeader(TBandReport& pReport, int pCaptions)
         caption.Visible = false;
         header.Add(caption);
     }
-    header.Add(Line("HeaderLine", 0, 20, TBandReport::PrintableWidth, 0));
+    header.Add(Line("HeaderLine", 0, 20, pReport.Page().ContentWidth(), 0));
     header.Add(Triangle("TriangleAsc", false));
     header.Add(Triangle("TriangleDesc", true));
 }
@@ -69,9 +69,10 @@ void AddRowMemos(TReportBand& pBand, int pCount)
 void AddFooter(TBandReport& pReport, const QString& pLeftMemo)
 {
     TReportBand& footer = pReport.AddBand("PageFooter1", TReportBandKind::bkPageFooter, 24);
-    footer.Add(Line("FooterLine", 0, 3, TBandReport::PrintableWidth, 0));
-    footer.Add(Memo(pLeftMemo, 0, 6, TBandReport::PrintableWidth - 160, 15, 9));
-    TReportObject page = Memo("PageFooterMemo", TBandReport::PrintableWidth - 160, 6, 160, 15, 9);
+    const double width = pReport.Page().ContentWidth();
+    footer.Add(Line("FooterLine", 0, 3, width, 0));
+    footer.Add(Memo(pLeftMemo, 0, 6, width - 160, 15, 9));
+    TReportObject page = Memo("PageFooterMemo", width - 160, 6, 160, 15, 9);
     page.Text = QStringLiteral("Page [Page#] of [TotalPages#]");
     page.Alignment = Qt::AlignRight | Qt::AlignVCenter;
     footer.Add(page);
@@ -79,10 +80,10 @@ void AddFooter(TBandReport& pReport, const QString& pLeftMemo)
 
 } // namespace
 
-std::unique_ptr<TBandReport> CreateTreeReport()
+std::unique_ptr<TBandReport> CreateTreeReport(const TReportPage& pPage)
 {
-    auto report = std::make_unique<TBandReport>(QStringLiteral("TreeReport"));
-    const double width = TBandReport::PrintableWidth;
+    auto report = std::make_unique<TBandReport>(QStringLiteral("TreeReport"), pPage);
+    const double width = pPage.ContentWidth();
     TReportBand& title = report->AddBand("ReportTitle1", TReportBandKind::bkReportTitle, 96);
     title.Add(Memo("TitleMemo", 0, 0, width - 120, 24, 17, true));
     TReportObject version = Memo("VersionMemo", width - 120, 0, 120, 24, 10);
@@ -114,11 +115,11 @@ std::unique_ptr<TBandReport> CreateTreeReport()
     return report;
 }
 
-std::unique_ptr<TBandReport> CreateListReport()
+std::unique_ptr<TBandReport> CreateListReport(const TReportPage& pPage)
 {
-    auto report = std::make_unique<TBandReport>(QStringLiteral("ListReport"));
+    auto report = std::make_unique<TBandReport>(QStringLiteral("ListReport"), pPage);
     TReportBand& title = report->AddBand("ReportTitle1", TReportBandKind::bkReportTitle, 44);
-    TReportObject caption = Memo("TitleMemo", 0, 0, TBandReport::PrintableWidth, 40, 14, true);
+    TReportObject caption = Memo("TitleMemo", 0, 0, pPage.ContentWidth(), 40, 14, true);
     caption.Alignment = Qt::AlignLeft | Qt::AlignTop;
     title.Add(caption);
     AddHeader(*report, 38);

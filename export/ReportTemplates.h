@@ -19,10 +19,10 @@ constexpr int MaxMemos = 48;
 
 // The tree report: title band, page header with 42 captions, one row band
 // with its tree connector, a band for the ancestors' continuation lines and
-// the page footer.
-std::unique_ptr<TBandReport> CreateTreeReport();
+// the page footer. Laid out across the page's width.
+std::unique_ptr<TBandReport> CreateTreeReport(const TReportPage& pPage = TReportPage());
 // The list report: title, page header with 38 captions, one row band and
 // the page footer.
-std::unique_ptr<TBandReport> CreateListReport();
+std::unique_ptr<TBandReport> CreateListReport(const TReportPage& pPage = TReportPage());
 
 } // namespace ReportTemplates

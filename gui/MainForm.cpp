@@ -198,6 +198,7 @@ TMainForm::~TMainForm()
                 ids << QString::number(current->RootID());
             fOptions->fLastOpenedRoots = ids.join(u';');
         }
+        StoreRegisteredViewSettings();
         // The window is closed by now: what it had when it was shown counts.
         if (fShown) {
             fOptions->fVerticalSplitterLeft = LeftPanel->width();
@@ -561,6 +562,7 @@ void TMainForm::InitializeForm()
     fDuplicates = std::make_unique<TDuplicatesTab>(*this);
     fChartTabs = std::make_unique<TChartTabs>(*this);
     fChartTabs->RegisterPresenters(*fController);
+    RegisterTreemapColors();
     BuildMainMenu();
     ReadWindowLayout();
     if (fOptions) {
@@ -681,6 +683,7 @@ void TMainForm::FormShow()
         });
         const int scans = fOptions->fScansListHeight;
         ScansListSplitter->setSizes({std::max(0, ScansListSplitter->height() - scans), scans});
+        RegisterSimilarFoldersPanelHeight();
     }
     MainPageControlChange(MainPageControl->currentIndex());
     fAgent->ForgetServiceState();

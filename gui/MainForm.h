@@ -902,6 +902,19 @@ public:
     bool XMLExportActionExecute();
     // "Load XML Report...": a saved report becomes a root of the tree.
     bool XMLImportActionExecute();
+    // The report's roots join the tree (and the file the recently used
+    // paths); false when it cannot be read.
+    bool LoadXMLReport(const QString& pFileName);
+    // "Page Setup...": the printer's paper, orientation and the report
+    // margins, kept in the options.
+    bool PageSetupActionExecute();
+    // ---- recently used files ----
+    // A file the window read or wrote joins the options' recently used paths.
+    void AddRecentlyUsedPath(const QString& pPath);
+    // "Recent Files" lists them; choosing one loads an XML report again or
+    // opens any other file with its program.
+    void FillRecentFilesMenu();
+    void OpenRecentlyUsedPath(const QString& pPath);
     // "Customize...": the options on the page of the file type chosen in an
     // open save dialog, else on the printer page.
     void CustomizeExportActionExecute();
@@ -951,6 +964,8 @@ public:
     QAction* PrintSubfolderAction = nullptr;
     QAction* XMLExportAction = nullptr;
     QAction* XMLImportAction = nullptr;
+    QAction* PageSetupAction = nullptr;
+    QMenu* RecentFilesMenu = nullptr;
     QAction* DirectPrintAction = nullptr;
     QAction* CustomizeExportAction = nullptr;
     // The tree's elements.
@@ -1096,6 +1111,14 @@ private:
     // other lists' columns and the tool bars when the options ask for it.
     void StoreWindowLayout();
     void FormShow();
+    // The settings registered with the options (the treemap's colour sets,
+    // the similar folders' bottom panel height): read and applied, and
+    // handed back when the window closes.
+    void RegisterTreemapColors();
+    void RegisterSimilarFoldersPanelHeight();
+    void StoreRegisteredViewSettings();
+    // Page Setup and the Recent Files menu.
+    void CreateFileMenuCommands();
     void MainPageControlChange(int pPage);
     void StatusBarTimerTick();
     void StatusPanelDoubleClicked(int pPanel);

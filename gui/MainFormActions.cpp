@@ -310,6 +310,11 @@ void TMainForm::BuildMainMenu()
     FileMenu->addMenu(ExportMenu);
     FileMenu->addSeparator();
     FileMenu->addActions({PrintAction, fChartTabs->PrintChartAction});
+    if (!PageSetupAction)
+        CreateFileMenuCommands();
+    FileMenu->addAction(PageSetupAction);
+    FileMenu->addSeparator();
+    FileMenu->addMenu(RecentFilesMenu);
     FileMenu->addSeparator();
     FileMenu->addAction(ExitAction);
 

@@ -390,7 +390,10 @@ bool TMainForm::SaveCurrentRootToPDF(TBaseDataHM* pElement, const QString& pFile
     TForceSyncScope sync(fForceSyncMetaData);
     LoadBranchForExport(pElement, cmPrinter);
     TBusyCursor busy;
-    return THRMPrinterExport::SaveTreeReportAsPDF(pElement, root, pFileName);
+    const bool saved = THRMPrinterExport::SaveTreeReportAsPDF(pElement, root, pFileName);
+    if (saved)
+        AddRecentlyUsedPath(pFileName);
+    return saved;
 }
 
 bool TMainForm::XMLExportActionExecute()
@@ -421,6 +424,8 @@ bool TMainForm::SaveCurrentRootToXML(const QString& pFileName)
     const bool written = WriteRootToXMLFile(root, root->GetRootFolder(), pFileName, Controller()->GetProgressForm(),
                                             fOptions->fXMLStyleSheet, level);
     fDirTree->Model()->EndUpdate();
+    if (written)
+        AddRecentlyUsedPath(pFileName);
     return written;
 }
 
@@ -435,13 +440,32 @@ bool TMainForm::XMLImportActionExecute()
     dialog.SetFileType(TFileFilter::ffXml);
     if (!dialog.Execute())
         return false;
+    return LoadXMLReport(dialog.FileName);
+}
+
+bool TMainForm::LoadXMLReport(const QString& pFileName)
+{
+    TRootList* roots = fRoots ? fRoots->RootList() : nullptr;
+    if (!roots || !fDirTree || pFileName.isEmpty())
+        return false;
     TBusyCursor busy;
     std::unique_ptr<IKovProgressControl> progress = CreateProgress();
-    if (!TCustomRootData::ReadRootFromXMLFile(*roots, fDirTree->NodeTree(), dialog.FileName, progress.get()))
+    if (!TCustomRootData::ReadRootFromXMLFile(*roots, fDirTree->NodeTree(), pFileName, progress.get()))
         return false;
+    AddRecentlyUsedPath(pFileName);
     ResortTree();
     UpdateExportActions();
     return true;
+}
+
+bool TMainForm::PageSetupActionExecute()
+{
+    if (!fOptions)
+        return false;
+    // Without a printer the options say so; nothing changes.
+    if (!TKovPrinter::PrinterReady(true))
+        return false;
+    return fOptions->ShowPageSetupDialog();
 }
 
 void TMainForm::CustomizeExportActionExecute()

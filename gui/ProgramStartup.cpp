@@ -1,5 +1,7 @@
 #include "ProgramStartup.h"
 
+#include "PrinterHelpers.h"
+
 #include "Certificate.h"
 #include "CommandLineParser.h"
 #include "CommonMessageManager.h"
@@ -309,6 +311,9 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     // control, through the start-up's surroundings.
     if (pEnvironment.ServiceState)
         TGlobalOptionsHM::ScanServiceState = [state = pEnvironment.ServiceState] { return int(state()); };
+    // The options' printer, orientation and margins are the program's
+    // printer's: it is there before the options are read.
+    TKovPrinter::InstallPrinterServices();
     auto options = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr);
     if (TSystem::InSaveMode())
         TDialog::Show(QStringLiteral("Your operating Windows system was booted in save mode.") +

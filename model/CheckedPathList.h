@@ -10,6 +10,10 @@
 // not hold "/ab").
 class TCheckedPathList : public TKovPathList {
 public:
+    // A list that keeps invalid paths (those of deleted elements) is the
+    // kind used while deleted files are not greyed out.
+    explicit TCheckedPathList(bool pKeepsInvalidPaths = true) : fKeepsInvalidPaths(pKeepsInvalidPaths) {}
+    bool KeepsInvalidPaths() const { return fKeepsInvalidPaths; }
     // Checked when the path or a folder above it is listed, mixed when
     // something below it is, else unchecked. A folder's own files
     // ("<folder>/*.*") are mixed while anything in the folder is listed.
@@ -24,4 +28,7 @@ public:
 
 protected:
     void DoAdd(const QString& path, int index) override;
+
+private:
+    bool fKeepsInvalidPaths;
 };

@@ -11,6 +11,7 @@
 #include "FileNames.h"
 #include "Path.h"
 #include "RTTIUtils.h"
+#include "RecentlyUsed.h"
 #include "RegistryStore.h"
 #include "SearchOptions.h"
 #include "SecretCipher.h"
@@ -562,6 +563,7 @@ void TGlobalOptionsHM::ReadOptions(bool pReadRegisteredObjects)
         auto done = qScopeGuard([this] { fReadingOptions = false; });
         TKOVDiskSpaceGlobalOptions::ReadOptions(pReadRegisteredObjects);
     }
+    ReadPrintingAndRecentPaths();
     if (RegistryWriterHKLM()) {
         fHideFilesAlways = ReadMachineInteger(QStringLiteral("HideFilesAlways"), 0) != 0;
         fHideUsersList = ReadMachineInteger(QStringLiteral("HideUsersList"), 0) != 0;
@@ -621,7 +623,52 @@ bool TGlobalOptionsHM::WriteOptions()
         fViewType = vt_Size;
     if (fHistoryShowTypes == 0)
         fHistoryShowTypes = HistoryShowTypeBit(THistoryShowType::st_alloc);
+    WritePrintingAndRecentPaths();
     return TKOVDiskSpaceGlobalOptions::WriteOptions();
+}
+
+namespace {
+
+const QString PrintMarginsSection = QStringLiteral("PrintMargins");
+const QString RecentlyUsedSection = QStringLiteral("RecentlyUsedFilePaths");
+
+} // namespace
+
+std::unique_ptr<TRecentlyUsedStrings> TGlobalOptionsHM::CreateRecentlyUsedList() const
+{
+    return std::make_unique<TRecentlyUsedPaths>(MaxRecentlyUsedFilePaths);
+}
+
+void TGlobalOptionsHM::ReadPrintingAndRecentPaths()
+{
+    IOptionsReaderWriter& rw = OptionsReaderWriter();
+    rw.MoveToFirstLevelSection();
+    // The four margins as the sides of a rectangle: its right and bottom
+    // are the left and top plus its width and height.
+    const QRect margins = ReadRect(PrintMarginsSection, PrintMarginsRect());
+    // A margin is never negative.
+    PrintMarginLeft = std::max(0, margins.left());
+    PrintMarginTop = std::max(0, margins.top());
+    PrintMarginRight = std::max(0, margins.left() + margins.width());
+    PrintMarginBottom = std::max(0, margins.top() + margins.height());
+    ApplyPrintMargins();
+    rw.MoveToFirstLevelSection();
+    RecentlyUsedFilePaths().ReadProperties(rw, RecentlyUsedSection);
+}
+
+QRect TGlobalOptionsHM::PrintMarginsRect() const
+{
+    return QRect(QPoint(PrintMarginLeft, PrintMarginTop),
+                 QSize(PrintMarginRight - PrintMarginLeft, PrintMarginBottom - PrintMarginTop));
+}
+
+void TGlobalOptionsHM::WritePrintingAndRecentPaths()
+{
+    IOptionsReaderWriter& rw = OptionsReaderWriter();
+    rw.MoveToFirstLevelSection();
+    WriteRect(PrintMarginsSection, PrintMarginsRect());
+    rw.MoveToFirstLevelSection();
+    RecentlyUsedFilePaths().WriteProperties(rw, RecentlyUsedSection);
 }
 
 bool TGlobalOptionsHM::WriteSearchFilter()
@@ -999,8 +1046,23 @@ void TGlobalOptionsHM::SetSizeDistributionSizeType(TViewType pValue)
 TCheckedPathList& TGlobalOptionsHM::CheckedPaths()
 {
     if (!fCheckedPaths)
-        fCheckedPaths = std::make_unique<TCheckedPathList>();
+        fCheckedPaths = std::make_unique<TCheckedPathList>(!fGreyOutDeletedFiles);
     return *fCheckedPaths;
+}
+
+void TGlobalOptionsHM::SetGreyOutDeletedFiles(bool pValue)
+{
+    if (pValue == fGreyOutDeletedFiles)
+        return;
+    fGreyOutDeletedFiles = pValue;
+    if (!fCheckedPaths)
+        return;
+    auto recreated = std::make_unique<TCheckedPathList>(!pValue);
+    recreated->AddStrings(fCheckedPaths->Strings());
+    recreated->CheckIfExists = fCheckedPaths->CheckIfExists;
+    recreated->OnAdd = fCheckedPaths->OnAdd;
+    recreated->OnRemove = fCheckedPaths->OnRemove;
+    fCheckedPaths = std::move(recreated);
 }
 
 void TGlobalOptionsHM::ClearCheckedPaths()

@@ -76,7 +76,7 @@ class TGlobalOptionsHM : public TGlobalOptionsHMBase {
     Q_PROPERTY(bool ShowUsersChart MEMBER fShowUsersChart)
     Q_PROPERTY(bool PercentBoldMode MEMBER fPercentBoldMode)
     Q_PROPERTY(bool ShowBoldInReport MEMBER fShowBoldInReport)
-    Q_PROPERTY(bool GreyOutDeletedFiles MEMBER fGreyOutDeletedFiles)
+    Q_PROPERTY(bool GreyOutDeletedFiles READ GreyOutDeletedFiles WRITE SetGreyOutDeletedFiles)
     Q_PROPERTY(bool ColorForCompressed MEMBER fColorForCompressed)
     Q_PROPERTY(bool ShowInidcatorBarsInTree MEMBER fShowInidcatorBarsInTree)
     Q_PROPERTY(bool ShowLongTooltips MEMBER fShowLongTooltips)
@@ -557,8 +557,13 @@ public:
     }
     TStringList* CheckStateStrings();
     // ---- check marks ----
-    // The checked files and folders of the tree and the lists; made on first use.
+    // The checked files and folders of the tree and the lists; made on first
+    // use, of the kind GreyOutDeletedFiles asks for.
     TCheckedPathList& CheckedPaths();
+    // A change makes the checked paths again in the matching kind, with
+    // their entries.
+    void SetGreyOutDeletedFiles(bool pValue);
+    bool GreyOutDeletedFiles() const { return fGreyOutDeletedFiles; }
     void ClearCheckedPaths();
     // The path's state in that list, asked again in its share form when
     // UseAlwaysUNC is set; unchecked while there is no list.
@@ -735,6 +740,10 @@ public:
 protected:
     void InitDefaults() override;
     void FreeOptionObjects() override;
+#ifndef HARROWMERE_SERVICE
+    // Paths: kept in their canonical form, only while they exist.
+    std::unique_ptr<TRecentlyUsedStrings> CreateRecentlyUsedList() const override;
+#endif
 
 private:
     void ResetRegistryAccess();
@@ -759,6 +768,11 @@ private:
     bool fCalcMD5CheckSums = true;
 #else
     void WriteMachineValue(const QString& pName, int pValue);
+    // The print margins and the recently used paths, kept in the options
+    // file beside the published options.
+    void ReadPrintingAndRecentPaths();
+    void WritePrintingAndRecentPaths();
+    QRect PrintMarginsRect() const;
 
     std::unique_ptr<TKovRegIniFile> fCurrentUserRegIniFile;
     bool fStartedAsAutomationServer = false;

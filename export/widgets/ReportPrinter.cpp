@@ -17,13 +17,32 @@
 
 #include <memory>
 
+TReportPage THRMReportPrinter::PrinterPage()
+{
+    // Report units are 1/96 inch.
+    constexpr double UnitsPerPoint = 96.0 / 72;
+    constexpr double UnitsPerMillimetre = 96.0 / 25.4;
+    const QSizeF paper = TKovPrinter::Printer().pageLayout().fullRect(QPageLayout::Point).size();
+    const QMarginsF margins = TKovPrinter::ReportMargins();
+    TReportPage page;
+    if (!paper.isEmpty()) {
+        page.Width = paper.width() * UnitsPerPoint;
+        page.Height = paper.height() * UnitsPerPoint;
+    }
+    page.Left = margins.left() * UnitsPerMillimetre;
+    page.Top = margins.top() * UnitsPerMillimetre;
+    page.Right = margins.right() * UnitsPerMillimetre;
+    page.Bottom = margins.bottom() * UnitsPerMillimetre;
+    return page;
+}
+
 bool THRMReportPrinter::PrintReport(const TBandReport& pReport, const QString& pTitle)
 {
     if (!TKovPrinter::PrinterReady(true))
         return false;
     QPrinter& printer = TKovPrinter::Printer();
+    // The report keeps its own margins on the whole sheet.
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     if (!TKovPrinter::StartPrintJob(pTitle))
         return false;
     const bool painted = pReport.Paint(TKovPrinter::Painter(), [&printer] { return printer.newPage(); });
@@ -37,7 +56,7 @@ std::unique_ptr<TBandReport> ReadyTreeReport(TBaseDataHM* pReportNode, TCustomRo
 {
     if (!TKovPrinter::PrinterReady(true))
         return nullptr;
-    std::unique_ptr<TBandReport> report = ReportTemplates::CreateTreeReport();
+    std::unique_ptr<TBandReport> report = ReportTemplates::CreateTreeReport(THRMReportPrinter::PrinterPage());
     if (!THRMPrinterExport::BuildTreeReport(*report, pReportNode, pRoot))
         return nullptr;
     return report;
@@ -66,7 +85,6 @@ bool THRMReportPrinter::PreviewReport(const TBandReport& pReport, const QString&
         return false;
     QPrinter& printer = TKovPrinter::Printer();
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     printer.setDocName(pTitle);
     QPrintPreviewDialog preview(&printer, QApplication::activeWindow());
     preview.setObjectName(QStringLiteral("ReportPreview"));
@@ -120,7 +138,7 @@ bool THRMReportPrinter::PrintActiveList(const QTreeView& pView, TBaseDataHM* pSe
     TPrintedList list = ListOfView(pView, pSelectedOnly);
     list.ListName = pListName;
     list.Path = pPath;
-    std::unique_ptr<TBandReport> report = ReportTemplates::CreateListReport();
+    std::unique_ptr<TBandReport> report = ReportTemplates::CreateListReport(PrinterPage());
     THRMPrinterExport::FillListPrintReport(*report, list);
     const QString title = QCoreApplication::applicationName() + " - " + pListName;
     return pShowPrintDialog ? PreviewReport(*report, title) : PrintReport(*report, title);

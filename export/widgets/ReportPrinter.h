@@ -23,9 +23,12 @@ public:
     // A built report in the preview (printed at once in an unattended run);
     // true once it went to the printer.
     static bool PreviewReport(const TBandReport& pReport, const QString& pTitle);
-    // Paints a built report as one job on the program's printer (A4, the
-    // whole sheet).
+    // Paints a built report as one job on the program's printer, on the
+    // whole sheet of its paper in its orientation.
     static bool PrintReport(const TBandReport& pReport, const QString& pTitle);
+    // The printer's paper in its orientation, with the report margins: the
+    // page the printed reports are laid out on.
+    static TReportPage PrinterPage();
     // The list's visible columns wider than 5 pixels (captions, widths,
     // alignment, sort marker) and its rows in list order, or only the
     // selected ones.

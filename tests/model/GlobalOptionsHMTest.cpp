@@ -574,3 +574,46 @@ TEST(OptionsRoutines, TheSharedShellFolderIsOneAndRunsItsMenusSynchronously)
     EXPECT_EQ(&shared, &SharedFernwicket());
     EXPECT_FALSE(shared.AsyncContextMenuOperations);
 }
+
+// The print margins and the recently used paths are kept in the options
+// file: a path that is gone when it is used is not added, and a bad margin
+// is never negative.
+TEST_F(ProductOptions, PrintMarginsAndRecentlyUsedPathsSurviveARestart)
+{
+    const QString report = TestEnv::makeTempDir("recent") + "/report.xml";
+    TestEnv::writeFile(report, "<Report/>");
+    {
+        auto o = Open();
+        o->PrintMarginLeft = 500;
+        o->PrintMarginTop = 1500;
+        o->PrintMarginRight = 2000;
+        o->PrintMarginBottom = 250;
+        o->RecentlyUsedFilePaths().Add(report);
+        o->RecentlyUsedFilePaths().Add(report + ".missing");
+        EXPECT_EQ(o->RecentlyUsedFilePaths().Texts(), QStringList{report});
+        ASSERT_TRUE(o->WriteOptions());
+    }
+    auto o = Open();
+    EXPECT_EQ((QList<int>{o->PrintMarginLeft, o->PrintMarginTop, o->PrintMarginRight, o->PrintMarginBottom}),
+              (QList<int>{500, 1500, 2000, 250}));
+    EXPECT_EQ(o->RecentlyUsedFilePaths().Texts(), QStringList{report});
+
+    TestEnv::writeFile(fFile, TestEnv::readFile(fFile).replace("<Left>500</Left>", "<Left>-7</Left>"));
+    EXPECT_EQ(Open()->PrintMarginLeft, 0);
+}
+
+// Switching the greying of deleted files makes the checked paths again in
+// the other kind, with every entry.
+TEST_F(ProductOptions, ChangingTheGreyingOfDeletedFilesKeepsTheCheckedPaths)
+{
+    auto o = Open();
+    ASSERT_TRUE(o->GreyOutDeletedFiles());
+    o->CheckedPaths().AddStrings({"/data/a", "/data/b/c.txt"});
+    EXPECT_FALSE(o->CheckedPaths().KeepsInvalidPaths());
+    ASSERT_TRUE(o->setProperty("GreyOutDeletedFiles", false));
+    EXPECT_TRUE(o->CheckedPaths().KeepsInvalidPaths());
+    EXPECT_EQ(o->CheckedPaths().Strings(), (QStringList{"/data/a", "/data/b/c.txt"}));
+    o->SetGreyOutDeletedFiles(true);
+    EXPECT_FALSE(o->CheckedPaths().KeepsInvalidPaths());
+    EXPECT_EQ(o->GetCheckStateByPath("/data/b/c.txt"), TCheckState::csCheckedNormal);
+}

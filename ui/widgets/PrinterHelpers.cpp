@@ -1,11 +1,13 @@
 #include "PrinterHelpers.h"
 
+#include "CommonGlobalOptions.h"
 #include "Dialog.h"
 #include "Exceptions.h"
 
 #include "Translation.h"
 
 #include <QApplication>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -16,6 +18,11 @@ namespace {
 
 std::unique_ptr<QPrinter> gPrinter;
 std::unique_ptr<QPainter> gPainter;
+const QMarginsF DefaultReportMargins(10, 10, 10, 10);
+QMarginsF gReportMargins = DefaultReportMargins;
+
+// The options keep margins in hundredths of a millimetre.
+constexpr double OptionUnitsPerMillimetre = 100;
 
 class EPrinter : public Exception {
 public:
@@ -126,4 +133,71 @@ void TKovPrinter::Reset()
         gPainter->end();
     gPainter.reset();
     gPrinter.reset();
+    gReportMargins = DefaultReportMargins;
+}
+
+QMarginsF TKovPrinter::ReportMargins()
+{
+    return gReportMargins;
+}
+
+void TKovPrinter::SetReportMargins(const QMarginsF& pMillimetres)
+{
+    gReportMargins = pMillimetres;
+}
+
+void TKovPrinter::InstallPrinterServices()
+{
+    TPrinterServices services;
+    services.PrinterReady = [] { return PrinterReady(false); };
+    services.DefaultPrinterName = [] { return QPrinterInfo::defaultPrinterName(); };
+    services.PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
+    services.SelectedPrinterName = []() -> QString {
+        try {
+            return selectedPrinter().printerName();
+        } catch (const EPrinter&) {
+            return QString();
+        }
+    };
+    services.SelectPrinter = [](const QString& pName) {
+        // A job on its way keeps its printer.
+        if (!IsPrinting())
+            Printer().setPrinterName(pName);
+    };
+    services.Orientation = [] {
+        return Printer().pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
+    };
+    services.SetOrientation = [](TPrinterOrientation pValue) {
+        if (!IsPrinting())
+            Printer().setPageOrientation(pValue == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    };
+    services.SetMargins = [](int pLeft, int pTop, int pRight, int pBottom) {
+        SetReportMargins(QMarginsF(pLeft, pTop, pRight, pBottom) / OptionUnitsPerMillimetre);
+    };
+    services.PageSetupDialog = [](int& pLeft, int& pTop, int& pRight, int& pBottom) {
+        if (TDialog::IsUnattended() || IsPrinting())
+            return false;
+        QPrinter* found = nullptr;
+        try {
+            found = &selectedPrinter();
+        } catch (const EPrinter&) {
+            return false;
+        }
+        QPrinter& printer = *found;
+        // The dialog shows the report's margins on the printer's paper.
+        printer.setFullPage(false);
+        printer.setPageMargins(QMarginsF(pLeft, pTop, pRight, pBottom) / OptionUnitsPerMillimetre,
+                               QPageLayout::Millimeter);
+        QPageSetupDialog dialog(&printer, QApplication::activeWindow());
+        dialog.setObjectName(QStringLiteral("PageSetupDialog"));
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        const QMarginsF chosen = printer.pageLayout().margins(QPageLayout::Millimeter) * OptionUnitsPerMillimetre;
+        pLeft = qRound(chosen.left());
+        pTop = qRound(chosen.top());
+        pRight = qRound(chosen.right());
+        pBottom = qRound(chosen.bottom());
+        return true;
+    };
+    TKOVCommonGlobalOptions::Printers = services;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMarginsF>
 #include <QPageLayout>
 #include <QString>
 
@@ -32,6 +33,16 @@ public:
     static bool PrinterAvailable(bool pShowError);
     // Available and no job running.
     static bool PrinterReady(bool pShowError);
-    // Forgets the printer (a new one takes the system's default).
+    // Forgets the printer and the report margins (a new one takes the
+    // system's default).
     static void Reset();
+
+    // The margins the printed reports keep on the paper, in millimetres
+    // (10 on each side until the options set theirs).
+    static QMarginsF ReportMargins();
+    static void SetReportMargins(const QMarginsF& pMillimetres);
+    // Makes this printer the options' printer: the options' printer name,
+    // orientation and margins then select and set it, and the page-setup
+    // dialog edits it.
+    static void InstallPrinterServices();
 };

@@ -1,0 +1,161 @@
+// What the user sets in the window is there again after a restart: the
+// printer, its orientation and the report margins (and the printed report
+// comes out in that orientation on that printer), the recently used files
+// in "File > Recent Files", the treemap's colour sets and the height of the
+// similar folders' bottom panel.
+#include "PrintServerEnvironment.h"
+#include "ScannedWindowFixture.h"
+
+#include "ChartTabs.h"
+#include "CommonGlobalOptions.h"
+#include "DiskSpaceManagementController.h"
+#include "PrinterHelpers.h"
+#include "SimilarFoldersTab.h"
+#include "TreemapChart.h"
+
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSplitter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class KeptWindowSettings : public TScannedWindowFixture {
+protected:
+    void SetUp() override
+    {
+        TKovPrinter::Reset();
+        TKovPrinter::InstallPrinterServices();
+        TScannedWindowFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        folder = base + "/scanned";
+        WriteFile(folder + "/alpha.txt", 10);
+        WriteFile(folder + "/sub/beta.bin", 100);
+        ScanWithBench(folder, cs);
+        optionsFile = options().XMLFileName();
+        Open(folder);
+    }
+    void TearDown() override
+    {
+        TScannedWindowFixture::TearDown();
+        for (const QString& queue : queues)
+            QProcess::execute("lpadmin", {"-x", queue});
+        TKovPrinter::Reset();
+        TKOVCommonGlobalOptions::Printers = TPrinterServices();
+    }
+    // The window closes and the program ends (its options written), then
+    // starts again on the same options file and the same folder.
+    void Restart()
+    {
+        form.reset();
+        ASSERT_TRUE(options().WriteOptions());
+        fOptions.reset();
+        TKovPrinter::Reset();
+        fOptions = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr, sbdNever, true, optionsFile, 0, true);
+        Open(folder);
+    }
+    bool AddQueue(const QString& pName)
+    {
+        queues << pName;
+        return PrintServer->Server->AddQueue(pName);
+    }
+    QAction* Action(const char* pName) const { return form->findChild<QAction*>(QString::fromLatin1(pName)); }
+
+    QString folder;
+    QString optionsFile;
+    QStringList queues;
+};
+
+TEST_F(KeptWindowSettings, ThePrinterItsOrientationAndMarginsAreKeptAndThePrintedReportUsesThem)
+{
+    if (!PrintServer->Server)
+        GTEST_SKIP() << PrintServer->Why.toStdString();
+    // The queue added last is the system's default.
+    ASSERT_TRUE(AddQueue("chosen"));
+    ASSERT_TRUE(AddQueue("usual"));
+    TKovPrinter::Reset();
+    ASSERT_EQ(options().GetPrinterName(), "usual");
+
+    options().SetPrinterName("chosen");
+    options().PrintMarginLeft = 2500;
+    bool shown = false;
+    WidgetTest::OnNextModal([&](QWidget* pWidget) {
+        auto* dialog = qobject_cast<QPageSetupDialog*>(pWidget);
+        ASSERT_TRUE(dialog);
+        shown = true;
+        auto* landscape = dialog->findChild<QRadioButton*>("landscape");
+        ASSERT_TRUE(landscape);
+        landscape->click();
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    Action("PageSetupAction")->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(options().GetPrinterOrientation(), poLandscape);
+
+    Restart();
+    EXPECT_EQ(options().GetPrinterName(), "chosen");
+    EXPECT_EQ(TKovPrinter::Printer().printerName(), "chosen");
+    EXPECT_EQ(options().GetPrinterOrientation(), poLandscape);
+    EXPECT_EQ(options().PrintMarginLeft, 2500);
+    EXPECT_NEAR(TKovPrinter::ReportMargins().left(), 25, 0.01);
+
+    // The report goes to the chosen printer, on landscape pages.
+    form->UpdateExportActions();
+    Action("DirectPrintAction")->trigger();
+    ASSERT_TRUE(PrintServer->Server->WaitForJob("chosen"));
+    EXPECT_FALSE(PrintServer->Server->WaitForJob("usual", 1000));
+    QProcess info;
+    info.start("pdfinfo", {PrintServer->Server->Output("chosen")});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+)")
+                                             .match(QString::fromUtf8(info.readAllStandardOutput()));
+    ASSERT_TRUE(size.hasMatch());
+    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << "a landscape page";
+    EXPECT_TRUE(PrivateCupsd::PdfText(PrintServer->Server->Output("chosen")).contains("sub"));
+
+    // The system's default printer is not stored as a choice.
+    options().SetPrinterName("usual");
+    ASSERT_TRUE(options().WriteOptions());
+    EXPECT_FALSE(TestEnv::readFile(optionsFile).contains("<PrinterName>"));
+}
+
+TEST_F(KeptWindowSettings, RecentFilesTreemapColoursAndThePanelHeightAreKept)
+{
+    const QString report = base + "/kept.xml";
+    ASSERT_TRUE(form->SaveCurrentRootToXML(report));
+    form->ChartTabs()->TreeMap->Colors2D().SetItem(0, 0x123456);
+    form->ChartTabs()->TreeMap->Colors3D().SetItem(1, 0x654321);
+    form->SetActivePage(TMainForm::SimilarFoldersTab);
+    QSplitter* splitter = form->SimilarFolders()->Splitter;
+    ASSERT_TRUE(WidgetTest::WaitFor([&] { return splitter->isVisible() && splitter->height() > 200; }));
+    const int room = splitter->height() - splitter->handleWidth();
+    splitter->setSizes({room - 150, 150});
+    WidgetTest::Idle(300);
+    const int height = form->SimilarFolders()->SimilarFoldersBottomPanel->height();
+
+    Restart();
+    // The Similar Folders page was the one shown last.
+    ASSERT_TRUE(WidgetTest::WaitFor([&] {
+        return form->SimilarFolders()->SimilarFoldersBottomPanel->height() == height;
+    })) << form->SimilarFolders()->SimilarFoldersBottomPanel->height() << " " << height;
+    EXPECT_EQ(form->ChartTabs()->TreeMap->Colors2D().GetItem(0), 0x123456u);
+    EXPECT_EQ(form->ChartTabs()->TreeMap->Colors3D().GetItem(1), 0x654321u);
+
+    QMenu* recent = form->findChild<QMenu*>("RecentFilesMenu");
+    ASSERT_TRUE(recent);
+    EXPECT_TRUE(form->FileMenu->actions().contains(recent->menuAction()));
+    ASSERT_EQ(recent->actions().size(), 1);
+    EXPECT_EQ(recent->actions().first()->text(), report);
+    // Choosing it loads the report again as a root.
+    const int before = form->DirectoryTree()->Model()->rowCount(QModelIndex());
+    recent->actions().first()->trigger();
+    EXPECT_EQ(form->DirectoryTree()->Model()->rowCount(QModelIndex()), before + 1);
+}
+
+} // namespace

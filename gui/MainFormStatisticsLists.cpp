@@ -28,6 +28,7 @@
 #include "TreeNodeHost.h"
 #include "WorkerThreadPool.h"
 
+#include <QMutex>
 #include <QAction>
 #include <QGuiApplication>
 #include <QLayout>
@@ -308,6 +309,11 @@ void TMainForm::FillTopFilesList(bool pUseRootsList)
     const auto read = [&](TBackgroundRead::TTask& pTask) {
         pTask.SetMax(count);
         if (rootsList) {
+            // A fill that starts while another one reads (the page shown and
+            // the selection changed at once) waits for it and finds the
+            // root's list read: two queries at once would both fill it.
+            static QMutex rootsQuery;
+            const QMutexLocker lock(&rootsQuery);
             if (root->TopFilesEmpty())
                 root->QueryTopFiles();
             return;

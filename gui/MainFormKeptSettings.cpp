@@ -70,6 +70,10 @@ void TMainForm::RegisterSimilarFoldersPanelHeight()
             return;
         const int room = splitter->height() - splitter->handleWidth();
         const int bottom = std::clamp(height, 0, std::max(0, room));
+        // The list above takes what the window gains or loses later; the
+        // panel keeps its height.
+        splitter->setStretchFactor(0, 1);
+        splitter->setStretchFactor(1, 0);
         splitter->setSizes({room - bottom, bottom});
     };
     auto once = std::make_shared<QMetaObject::Connection>();
@@ -86,8 +90,10 @@ void TMainForm::RegisterSimilarFoldersPanelHeight()
     };
     *once = connect(MainPageControl, &QTabWidget::currentChanged, this,
                     [this, tryApply](int) { QTimer::singleShot(0, this, tryApply); });
-    // The page may be the one shown from the start.
-    QTimer::singleShot(0, this, tryApply);
+    // The page may be the one shown from the start: it is laid out once the
+    // window is shown, a moment after this.
+    for (int ms : {0, 100, 500, 2000})
+        QTimer::singleShot(ms, this, tryApply);
 }
 
 void TMainForm::StoreRegisteredViewSettings()

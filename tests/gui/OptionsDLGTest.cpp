@@ -302,6 +302,23 @@ TEST_F(OptionsDialog, FilterModesCriteriaClicksAndTheIntervalInMinutes)
     }
 }
 
+// The General page offers the program in the file manager's menu of
+// folders: the box shows whether the entry is there, and saving writes or
+// removes it.
+TEST_F(OptionsDialog, TheGeneralPageAddsAndRemovesTheFileManagersEntry)
+{
+    const QString entry = TKOVDiskSpaceGlobalOptions::ContextMenuEntryFileName();
+    QFile::remove(entry);
+    for (const bool offered : {true, false}) {
+        auto dialog = Loaded();
+        EXPECT_EQ(dialog->ContextMenuEntryCheckBox->isChecked(), !offered);
+        dialog->ContextMenuEntryCheckBox->setChecked(offered);
+        ASSERT_TRUE(dialog->Save());
+        EXPECT_EQ(QFile::exists(entry), offered);
+        EXPECT_EQ(TKOVDiskSpaceGlobalOptions::HasExplorerContextMenuEntry(), offered);
+    }
+}
+
 // A dialog already shown only changes its page; a stored page opens when
 // none is asked for.
 TEST_F(OptionsDialog, ShowingAgainOnlySwitchesThePageAndCancelLeavesTheOptions)

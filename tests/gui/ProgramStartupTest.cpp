@@ -1,5 +1,6 @@
 #include "ProgramStartup.h"
 
+#include "CancelledOptionsScope.h"
 #include "CapturedMessages.h"
 #include "CommonGlobalOptions.h"
 #include "ConnectionString.h"
@@ -12,9 +13,14 @@
 #include "RegUtils.h"
 #include "ScriptedDialogPresenter.h"
 #include "TestEnv.h"
+#include "Translation.h"
+#include "WidgetTestUtils.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +260,59 @@ TEST_F(StartupTest, ConnectionFailureHidesThePassword)
     EXPECT_TRUE(text.startsWith("The connection to the database failed!"));
     EXPECT_TRUE(text.contains(" Connection String: "));
     EXPECT_FALSE(text.contains("topsecret"));
+}
+
+// The program folder holds "Harrowmere.de": under a German locale the window
+// is made with German captions, under another it keeps its own.
+TEST(ProgramLanguage, AGermanLocaleGivesTheWindowGermanMenus)
+{
+    struct TCase {
+        const char* Locale;
+        QStringList Titles;
+    } const cases[] = {
+        {"de_DE.UTF-8",
+         {"&Datei", "&Zweig", "S&can", "&Ansicht", "S&ortieren", "E&xtras", "S&uche / Filter", "&Hilfe"}},
+        {"en_US.UTF-8", {"&File", "&Branch", "S&can", "&View", "&Sort", "&Tools", "S&earch / Filter", "&Help"}},
+    };
+    const QByteArray saved = qgetenv("LC_ALL");
+    for (const TCase& c : cases) {
+        qputenv("LC_ALL", c.Locale);
+        TTranslation::Reset();
+        TStartupEnvironment environment;
+        environment.ProgramFolder = QStringLiteral(HM_PROGRAM_FOLDER);
+        THarrowmereStartup::LoadLanguage(environment);
+        EXPECT_EQ(TTranslation::IsTranslationAvailable(), c.Locale[0] == 'd') << c.Locale;
+        {
+            TCancelledOptionsScope cancelledOptions;
+            TProgramOptionsGuard guard;
+            TMainForm form(guard.Get());
+            QStringList titles;
+            for (QAction* action : form.menuBar()->actions())
+                if (action->menu() && action->isVisible())
+                    titles << action->menu()->title();
+            EXPECT_EQ(titles, c.Titles) << c.Locale;
+            EXPECT_EQ(form.ExitAction->text(), c.Locale[0] == 'd' ? "&Beenden" : "Ex&it");
+            TKovGlobalOptions::ApplicationShowMainForm = true;
+            if (c.Locale[0] == 'd' && !WidgetTest::ScreenshotDir().isEmpty()) {
+                form.resize(std::min(form.screen()->availableGeometry().width(), 1280) - 20, 600);
+                form.move(0, 0);
+                form.show();
+                ASSERT_TRUE(WidgetTest::WaitFor([&] { return form.isVisible(); }));
+                form.UpdateMenuActions();
+                const QRect item = form.menuBar()->actionGeometry(form.FileMenu->menuAction());
+                form.FileMenu->popup(form.menuBar()->mapToGlobal(item.bottomLeft()));
+                ASSERT_TRUE(WidgetTest::WaitFor([&] { return form.FileMenu->isVisible(); }));
+                WidgetTest::Idle(300);
+                WidgetTest::SaveScreenShot(&form, QStringLiteral("main_window_menu_german"));
+                form.FileMenu->hide();
+            }
+        }
+    }
+    TTranslation::Reset();
+    if (saved.isNull())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", saved);
 }
 
 } // namespace

@@ -588,13 +588,6 @@ TDBRecordSet::TDBRecordSet(TDBConnectionPtr connection, std::shared_ptr<QSqlQuer
     Fetch();
 }
 
-TDBRecordSet::TDBRecordSet(const QStringList& fieldNames, std::vector<QVariantList> rows)
-    : FFieldNames(fieldNames), FAll(std::move(rows)), FActive(true), FMaterialised(true)
-{
-    FCount = static_cast<int>(FAll.size());
-    Fetch();
-}
-
 TDBRecordSet::~TDBRecordSet() = default;
 
 QVariantList TDBRecordSet::RowValues() const
@@ -659,8 +652,7 @@ void TDBRecordSet::Fetch()
 
 void TDBRecordSet::MoveNext()
 {
-    if (FConnection)
-        FConnection->CheckThread();
+    FConnection->CheckThread();
     if (Eof())
         return;
     ++FPosition;
@@ -669,8 +661,7 @@ void TDBRecordSet::MoveNext()
 
 void TDBRecordSet::MoveFirst()
 {
-    if (FConnection)
-        FConnection->CheckThread();
+    FConnection->CheckThread();
     if (!FActive || FPosition == 0)
         return;
     if (FQuery && !FQuery->isForwardOnly() && !FMaterialised) {
@@ -714,7 +705,7 @@ int TDBRecordSet::RecordCount()
 void TDBRecordSet::Close()
 {
     FFetch.reset();
-    if (FQuery && FConnection && QThread::currentThread() == FConnection->OwnerThread())
+    if (FQuery && QThread::currentThread() == FConnection->OwnerThread())
         FQuery->finish();
     FQuery.reset();
     FAll.clear();

@@ -200,13 +200,30 @@ QVariant TDetailsList::Data(const TVirtualNode* pNode, int pColumn, int pRole) c
     }
 }
 
+QString TDetailsList::ColumnCaption(TViewType pType) const
+{
+    const QString caption = ViewTypeCaption(pType, false);
+    return pType == vt_Percent && !fPercentBase.isEmpty() ? QStringLiteral("%1 (%2)").arg(caption, fPercentBase)
+                                                          : caption;
+}
+
+void TDetailsList::SetPercentBase(const QString& pCaption)
+{
+    fPercentBase = pCaption;
+    const int column = int(fColumns.indexOf(vt_Percent));
+    if (column < 0 || column >= Model()->Columns.size())
+        return;
+    Model()->Columns[column] = ColumnCaption(vt_Percent);
+    Model()->HeaderChanged();
+}
+
 void TDetailsList::SetColumns(const QList<TViewType>& pColumns)
 {
     fColumns = pColumns;
     QStringList captions;
     QList<Qt::Alignment> alignments;
     for (TViewType type : pColumns) {
-        captions << ViewTypeCaption(type, false);
+        captions << ColumnCaption(type);
         // Numbers right, texts left, as the column set says.
         const TColumnAlignment alignment = TColumn(type).Alignment();
         alignments << (alignment == TColumnAlignment::taRightJustify ? Qt::AlignRight | Qt::AlignVCenter

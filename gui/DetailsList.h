@@ -30,6 +30,9 @@ public:
 
     // The view type of each column, in column order.
     void SetColumns(const QList<TViewType>& pColumns);
+    // The caption of the value percentages relate to ("Size", "Allocated"):
+    // the Percent column's header names it.
+    void SetPercentBase(const QString& pCaption);
     // One column per column of the set, in view-type order (so a column's
     // number names the same view type however the user arranges them), each
     // at its place on the medium, with its width, shown or hidden as the set
@@ -136,7 +139,9 @@ private:
     void NodeChecked(TVirtualNode* pNode);
     QVariant Data(const TVirtualNode* pNode, int pColumn, int pRole) const;
 
+    QString ColumnCaption(TViewType pType) const;
     QList<TViewType> fColumns;
+    QString fPercentBase;
     // ApplyColumnSet is moving the headers.
     bool fArrangingColumns = false;
     std::vector<std::unique_ptr<TFileDataHM>> fOwnedFiles;

@@ -1089,6 +1089,7 @@ void TMainForm::SizeTypeActionExecute(int pTag)
         return;
     const bool wasFilesView = fOptions->ViewType() == vt_Files;
     fOptions->SetViewType(TViewType(pTag));
+    UpdatePercentColumnCaptions();
     // The files view shows folders holding only empty files, which the
     // other views hide as empty.
     if (!fOptions->ShowEmptyFolders() && wasFilesView != (TViewType(pTag) == vt_Files)) {

@@ -443,6 +443,8 @@ public:
     void UpdateScanActions();
     void SizeUnitActionExecute(int pTag);
     void SizeTypeActionExecute(int pTag);
+    // The Percent columns name the value percentages relate to.
+    void UpdatePercentColumnCaptions();
     void DecimalsActionExecute(int pTag);
     void SortActionExecute(int pTag);
     // Checks and shows what the options say.

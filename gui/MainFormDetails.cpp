@@ -110,6 +110,7 @@ TDetailsList* TMainForm::DetailsList()
 void TMainForm::ApplyDetailsColumns()
 {
     TDetailsList* list = DetailsList();
+    UpdatePercentColumnCaptions();
     TViewTypeColumns* columns = fOptions ? fOptions->fColumns : nullptr;
     if (!columns) {
         // Without options: the default columns in view-type order.

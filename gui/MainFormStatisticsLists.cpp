@@ -107,6 +107,7 @@ void TMainForm::CreateStatisticsLists()
         list->ChartHeight = [chart] { return *chart && (*chart)->isVisible() ? (*chart)->height() : 0; };
         InstallListHandling(list);
     }
+    UpdatePercentColumnCaptions();
 
     fTopFilesList = new TDetailsList(fPages[TopFilesSheet]);
     fTopFilesList->setObjectName(QStringLiteral("TopFilesList"));
@@ -218,10 +219,26 @@ void TMainForm::ResetGroupedListSizeChanges()
     }
 }
 
+void TMainForm::UpdatePercentColumnCaptions()
+{
+    if (!fOptions)
+        return;
+    const QString base = ViewTypeCaption(fOptions->fDefaultPercentViewType, false);
+    if (fDetailsList)
+        fDetailsList->SetPercentBase(base);
+    for (TGroupedList* list : {fExtensionsList, fUsersList}) {
+        if (!list || list->Model()->Columns.size() <= 3)
+            continue;
+        list->Model()->Columns[3] = QStringLiteral("% (%1)").arg(base);
+        list->Model()->HeaderChanged();
+    }
+}
+
 void TMainForm::FillGroupedList(TGroupedList* pList)
 {
     if (!pList || pList->RowCount() > 0)
         return;
+    UpdatePercentColumnCaptions();
     TBaseDataHM* element = SelectedTreeNodeData();
     TCustomRootData* root = CurrentRoot();
     if (!element || !root || !root->HasBeenScanned())

@@ -16,6 +16,7 @@
 #include "DuplicatesTab.h"
 #include "FileDataHM.h"
 #include "LabelledFile.h"
+#include "LoopMountedImage.h"
 #include "RootSelection.h"
 #include "WorkerThreadPool.h"
 
@@ -27,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace ElementCompressionTesting {
 
@@ -54,19 +57,6 @@ bool Compressed(const QString& pPath)
     return Attributes(pPath).contains(u'c');
 }
 
-// Runs the program with the arguments; its error output when it failed.
-QString RunProgram(const QString& pProgram, const QStringList& pArguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(pProgram, pArguments);
-    if (!process.waitForFinished(60000))
-        return pProgram + QStringLiteral(" did not finish");
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return pProgram + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAll()).trimmed();
-    return QString();
-}
-
 class ElementCompression : public TScannedWindowFixture {
 protected:
     void TearDown() override
@@ -74,9 +64,7 @@ protected:
         // The window and its queued work let go of the image before it goes.
         form.reset();
         WaitForPool();
-        for (const QString& mount : mounts)
-            if (!RunProgram(QStringLiteral("umount"), {mount}).isEmpty())
-                RunProgram(QStringLiteral("umount"), {"-l", mount});
+        images.clear();
         TScannedWindowFixture::TearDown();
     }
     // A fresh image of the file system mounted at the base folder's "alpha";
@@ -84,20 +72,8 @@ protected:
     QString Mount(const QString& pType)
     {
         folder = base + "/alpha";
-        const QString image = base + "/" + pType + ".img";
-        QDir().mkpath(folder);
-        QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(128) << 20))
-            return QStringLiteral("no image file");
-        file.close();
-        const QString made = RunProgram("mkfs." + pType, {pType == "btrfs" ? "-q" : "-qF", image});
-        if (!made.isEmpty())
-            return made;
-        const QString mounted = RunProgram(QStringLiteral("mount"), {"-o", "loop", image, folder});
-        if (!mounted.isEmpty())
-            return mounted;
-        mounts << folder;
-        return QString();
+        images.push_back(std::make_unique<TLoopMountedImage>(pType, base + "/" + pType + ".img", folder));
+        return images.back()->Refusal();
     }
     // Plants, scans and opens the folder; the tree's "sub" node selected.
     void ScanAndOpen()
@@ -155,7 +131,7 @@ protected:
     }
 
     QString folder;
-    QStringList mounts;
+    std::vector<std::unique_ptr<TLoopMountedImage>> images;
 };
 
 TEST_F(ElementCompression, SwitchesTheFlagOnBtrfsOffInRestrictedMode)

@@ -757,3 +757,29 @@ TEST_F(StatisticsLists, TheDetailsListLimitsAndCopiesByItsRowsAnnotations)
     SelectTop();
     EXPECT_EQ(top->GetRealSize(), 1000 + 5000 + 70000 + 30 + 20000 + 9000 + 123456 + 400);
 }
+
+// The Percent columns say what their percentages relate to, and follow the
+// option when it changes.
+TEST_F(StatisticsLists, PercentColumnsNameTheValueTheyRelateTo)
+{
+    for (const TViewType base : {vt_Size, vt_Alloc}) {
+        SCOPED_TRACE(ViewTypeCaption(base, false).toStdString());
+        form->Options()->fDefaultPercentViewType = base;
+        const QString caption = ViewTypeCaption(base, false);
+        for (const int page : {int(TMainForm::ExtensionsSheet), int(TMainForm::UsersSheet)}) {
+            TGroupedList* list = ShowGrouped(page);
+            ASSERT_NE(list, nullptr);
+            form->UpdatePercentColumnCaptions();
+            EXPECT_EQ(list->model()->headerData(3, Qt::Horizontal).toString(), "% (" + caption + ")");
+        }
+        TDetailsList* details = form->DetailsList();
+        details->SetColumns({vt_Name, vt_Size, vt_Percent});
+        form->UpdatePercentColumnCaptions();
+        EXPECT_EQ(details->model()->headerData(2, Qt::Horizontal).toString(),
+                  ViewTypeCaption(vt_Percent, false) + " (" + caption + ")");
+        // A new column set keeps the caption.
+        details->SetColumns({vt_Percent, vt_Name});
+        EXPECT_EQ(details->model()->headerData(0, Qt::Horizontal).toString(),
+                  ViewTypeCaption(vt_Percent, false) + " (" + caption + ")");
+    }
+}

@@ -93,6 +93,9 @@ protected:
         tree->expand(tree->Model()->index(0, 0));
         ASSERT_TRUE(WaitFor([&] { return tree->FindLoadedNode(folder + "/sub") != nullptr; }));
         tree->setCurrentIndex(tree->Model()->IndexOf(tree->FindLoadedNode(folder + "/sub")));
+        // The tree's delayed change now, so that it does not refill the
+        // lists (and drop their selection) later on.
+        tree->DirTreeChange();
         ASSERT_TRUE(WaitFor([&] { return form->SelectedNodePath() == folder + "/sub"; }));
     }
     // The Details list of the root folder with the row of the name selected.
@@ -101,6 +104,7 @@ protected:
         TDirTree* tree = form->DirectoryTree();
         const QModelIndex top = tree->Model()->index(0, 0);
         tree->setCurrentIndex(top);
+        tree->DirTreeChange();
         ASSERT_TRUE(WaitFor([&] { return form->SelectedTreeNodeData() == tree->Model()->DataOf(top); }));
         TDetailsList* list = ShowDetails();
         for (int row = 0; row < list->RowCount(); ++row)

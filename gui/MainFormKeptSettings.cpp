@@ -10,15 +10,44 @@
 
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTimer>
+#include <QEvent>
 
-#include <memory>
+#include <functional>
 
 namespace {
 
 const QString TreeMapColors2D = QStringLiteral("TreeMap.Colors2D");
 const QString TreeMapColors3D = QStringLiteral("TreeMap.Colors3D");
 const QString SimilarFoldersBottomPanelHeight = QStringLiteral("SimilarFoldersBottomPanelHeight");
+
+// Calls its function once, at the first show or resize of the watched
+// widget that finds it visible (a hidden tab page is resized only when it
+// is shown), then goes.
+class TOnFirstLayout : public QObject {
+public:
+    TOnFirstLayout(QWidget* pWatched, std::function<void()> pApply)
+        : QObject(pWatched), fWatched(pWatched), fApply(std::move(pApply))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pObject == fWatched && (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Show) &&
+            fWatched->isVisible() && fApply) {
+            fWatched->removeEventFilter(this);
+            const std::function<void()> apply = std::move(fApply);
+            fApply = nullptr;
+            deleteLater();
+            apply();
+        }
+        return false;
+    }
+
+private:
+    QWidget* fWatched;
+    std::function<void()> fApply;
+};
 
 QList<qint64> ColorsOf(const TChartColorList& pList)
 {
@@ -76,24 +105,10 @@ void TMainForm::RegisterSimilarFoldersPanelHeight()
         splitter->setStretchFactor(1, 0);
         splitter->setSizes({room - bottom, bottom});
     };
-    auto once = std::make_shared<QMetaObject::Connection>();
-    auto laidOut = [this] {
-        return fSimilarFolders && fSimilarFolders->Page && fSimilarFolders->Page->isVisible() &&
-               fSimilarFolders->Splitter->testAttribute(Qt::WA_Resized);
-    };
-    auto tryApply = [apply, once, laidOut] {
-        if (*once && laidOut()) {
-            QObject::disconnect(*once);
-            *once = QMetaObject::Connection();
-            apply();
-        }
-    };
-    *once = connect(MainPageControl, &QTabWidget::currentChanged, this,
-                    [this, tryApply](int) { QTimer::singleShot(0, this, tryApply); });
-    // The page may be the one shown from the start: it is laid out once the
-    // window is shown, a moment after this.
-    for (int ms : {0, 100, 500, 2000})
-        QTimer::singleShot(ms, this, tryApply);
+    // Applied once, when the splitter is first shown with its laid-out
+    // size: whether its page is the one shown from the start or is opened
+    // later.
+    fSimilarFolders->Splitter->installEventFilter(new TOnFirstLayout(fSimilarFolders->Splitter, apply));
 }
 
 void TMainForm::StoreRegisteredViewSettings()

@@ -114,7 +114,7 @@
 // "ncdu -0 -o FILE FOLDER" on the same tree with a warm cache, and our time
 // over ncdu's.
 //
-//   harrowmere-bench console-reports FOLDER [--engine firebird|mariadb]
+//   harrowmere-bench console-reports FOLDER [--engine firebird|mariadb] [--runs N]
 //
 // scans the folder into a fresh database (embedded Firebird, or a MariaDB
 // server of the run's own on loopback), untimed; then times each whole-tree
@@ -123,7 +123,8 @@
 // .txt, /HTML and /EXCEL (the start of the GUI instance included), beside
 // "ncdu -0 -o FILE FOLDER", rounds alternating after one warm-up of each.
 // Prints "files=N folders=N engine=E scan_seconds=S", per report
-// "report=F seconds=S ratio=R bytes=N peak_mib=M" (medians of three; ratio:
+// "report=F seconds=S ratio=R bytes=N peak_mib=M" (medians of three runs or
+// of --runs N; ratio:
 // ours over ncdu's; peak: the GUI instance's VmHWM), then "ncdu_seconds=S
 // peak_mib=M".
 //
@@ -227,7 +228,7 @@ int Usage()
                  "       harrowmere-bench tree FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench treemap FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench export FOLDER --format csv|xml|html|excel [--db CONNECTION-STRING]\n"
-                 "       harrowmere-bench console-reports FOLDER [--engine firebird|mariadb]\n"
+                 "       harrowmere-bench console-reports FOLDER [--engine firebird|mariadb] [--runs N]\n"
                  "       harrowmere-bench shell-list FOLDER\n"
                  "       harrowmere-bench generate FOLDER --files N --folders N [--seed N] [--min-size N]\n"
                  "                [--max-size N] [--bytes N] [--duplicates N] [--overlaps N]\n"
@@ -738,10 +739,16 @@ int RunConsoleReports(const QStringList& args)
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--engine") && i + 1 < args.size())
             options.Engine = args[++i];
+        else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            options.Runs = args[++i].toInt();
         else if (options.Folder.isEmpty() && !args[i].startsWith(QLatin1String("--")))
             options.Folder = args[i];
         else
             return Usage();
+    }
+    if (options.Runs < 1) {
+        std::fprintf(stderr, "harrowmere-bench: --runs takes a number of at least 1\n");
+        return Usage();
     }
     if (!QFileInfo(options.Folder).isDir() ||
         (options.Engine != QLatin1String("firebird") && options.Engine != QLatin1String("mariadb"))) {

@@ -30,6 +30,7 @@ enum TRecord : quint16 {
     rRString = 0x00D6,
     rXf = 0x00E0,
     rMergeCells = 0x00E5,
+    rDrawingGroup = 0x00EB,
     rDrawing = 0x00EC,
     rSst = 0x00FC,
     rLabelSst = 0x00FD,

@@ -1,8 +1,10 @@
 #include "XlsWorkbookReader.h"
 
+#include "BiffData.h"
 #include "BiffRecords.h"
 #include "FileNames.h"
 #include "GsfObjects.h"
+#include "XlsPictures.h"
 #include "XlsWorkbookWriter.h"
 
 #include <gsf/gsf-doc-meta-data.h>
@@ -19,73 +21,7 @@ namespace XlsReaderDetail {
 
 constexpr qsizetype MaxStreamSize = 512ll * 1024 * 1024;
 
-// Little-endian reads that stop at the end of the data: a short record
-// makes Ok() false instead of reading past it.
-class TReader {
-public:
-    explicit TReader(QByteArrayView pData) : fData(pData) {}
-    quint8 U8() { return fPos + 1 <= fData.size() ? quint8(fData[fPos++]) : Fail(); }
-    quint16 U16()
-    {
-        const quint16 low = U8();
-        return quint16(low | U8() << 8);
-    }
-    quint32 U32()
-    {
-        const quint32 low = U16();
-        return low | quint32(U16()) << 16;
-    }
-    double F64()
-    {
-        const quint64 low = U32();
-        const quint64 bits = low | quint64(U32()) << 32;
-        double value = 0;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-    void Skip(qsizetype pCount)
-    {
-        if (pCount < 0 || fPos + pCount > fData.size())
-            Fail();
-        else
-            fPos += pCount;
-    }
-    QString Utf16(qsizetype pUnits)
-    {
-        QString text;
-        for (qsizetype i = 0; i < pUnits && fOk; ++i)
-            text += QChar(char16_t(U16()));
-        return text;
-    }
-    // A string with a one- or two-byte length, its flags and characters;
-    // rich-text runs and phonetic data after it are skipped.
-    QString String(bool pShortLength)
-    {
-        const quint16 count = pShortLength ? U8() : U16();
-        const quint8 flags = U8();
-        const quint16 runs = flags & 0x08 ? U16() : 0;
-        const quint32 extra = flags & 0x04 ? U32() : 0;
-        QString text;
-        for (quint16 i = 0; i < count && fOk; ++i)
-            text += QChar(char16_t(flags & 0x01 ? U16() : U8()));
-        Skip(qsizetype(runs) * 4);
-        Skip(extra);
-        return text;
-    }
-    bool Ok() const { return fOk; }
-    qsizetype Pos() const { return fPos; }
-    qsizetype Left() const { return fData.size() - fPos; }
-
-private:
-    quint8 Fail()
-    {
-        fOk = false;
-        return 0;
-    }
-    QByteArrayView fData;
-    qsizetype fPos = 0;
-    bool fOk = true;
-};
+using Biff::TReader;
 
 struct TRecord {
     quint16 Id = 0;
@@ -179,10 +115,8 @@ const char* RefusedContent(quint16 pId)
     case Biff::rTable:
         return "formulas";
     case Biff::rNote:
-    case Biff::rObj:
-    case Biff::rDrawing:
     case Biff::rTextObject:
-        return "pictures, charts, shapes or comments";
+        return "charts, shapes or comments";
     case Biff::rMergeCells:
         return "merged cells";
     case Biff::rCondFormat:
@@ -261,6 +195,8 @@ private:
         QByteArray sst;
         std::vector<qsizetype> boundaries;
         bool inSst = false;
+        QByteArray drawings;
+        bool inDrawings = false;
         while (true) {
             std::optional<TRecord> record = NextRecord(fStream, pos);
             if (!record)
@@ -275,7 +211,14 @@ private:
                 sst += record->Data.toByteArray();
                 continue;
             }
+            if (record->Id == Biff::rContinue && inDrawings) {
+                drawings += record->Data.toByteArray();
+                continue;
+            }
             inSst = record->Id == Biff::rSst;
+            inDrawings = record->Id == Biff::rDrawingGroup;
+            if (inDrawings)
+                drawings += record->Data.toByteArray();
             switch (record->Id) {
             case Biff::rDate1904:
                 if (r.U16() != 0)
@@ -350,7 +293,7 @@ private:
         }
         if (!sst.isEmpty() && !ReadSharedStrings(sst, boundaries, fStrings))
             return Corrupt(pError, u"shared strings"_qs);
-        return true;
+        return fPictures.ReadGroup(drawings, pError);
     }
 
     int Color(quint16 pIndex) const
@@ -492,16 +435,31 @@ private:
                 "The workbook holds chart, macro or dialog sheets, which cannot be written back.");
             return false;
         }
+        // The sheet's drawing goes on over its drawing records (and their
+        // CONTINUE records), between which stand the shapes' objects.
+        QByteArray drawing;
+        bool inDrawing = false;
         while (true) {
             std::optional<TRecord> record = NextRecord(fStream, pos);
             if (!record)
                 return Corrupt(pError, QStringLiteral("sheet \"%1\"").arg(pEntry.Name));
             if (record->Id == Biff::rEof)
-                return true;
+                return drawing.isEmpty() || fPictures.ReadSheet(drawing, pSheet, pError);
             if (record->Id == Biff::rBof)
-                return Refused(pError, "pictures, charts, shapes or comments");
+                return Refused(pError, "charts, shapes or comments");
             if (const char* refused = RefusedContent(record->Id))
                 return Refused(pError, refused);
+            if (record->Id == Biff::rDrawing || (record->Id == Biff::rContinue && inDrawing)) {
+                drawing += record->Data.toByteArray();
+                inDrawing = true;
+                continue;
+            }
+            inDrawing = false;
+            if (record->Id == Biff::rObj) {
+                if (!XlsPictures::TPictureReader::IsPictureObject(record->Data))
+                    return Refused(pError, "charts, shapes or comments");
+                continue;
+            }
             TReader r(record->Data);
             switch (record->Id) {
             case Biff::rNumber: {
@@ -632,6 +590,7 @@ private:
     std::array<int, 56> fPalette = Biff::DefaultPalette;
     std::vector<TSheetEntry> fSheets;
     QStringList fStrings;
+    XlsPictures::TPictureReader fPictures;
     int fActive = 0;
 };
 

@@ -7,8 +7,9 @@
 // Reads an Excel 97 workbook (.xls) into memory so that it can be extended
 // and written again whole: cells (numbers, texts, booleans, blanks), number
 // formats, fonts, fills, borders, alignment, links, row and column settings
-// with the outline, and the creator. What the Excel 97 writer cannot write
-// back (formulas, pictures, charts, comments, merged cells, defined names,
+// with the outline, PNG, JPEG and bitmap pictures anchored at cells, and the
+// creator. What the Excel 97 writer cannot write back (formulas, other
+// pictures and shapes, charts, comments, merged cells, defined names,
 // conditional formats, validations, pivot tables, macros, error values,
 // encryption, other sheet kinds, the 1904 date system) makes the read fail
 // with the reason, so that nothing of the user's workbook is silently

@@ -1,7 +1,9 @@
 #include "XlsWorkbookWriter.h"
 
+#include "BiffData.h"
 #include "BiffRecords.h"
 #include "GsfObjects.h"
+#include "XlsPictures.h"
 
 #include <QHash>
 #include <QMap>
@@ -19,39 +21,7 @@
 
 namespace XlsWriterDetail {
 
-// Little-endian record bodies.
-class TBody {
-public:
-    QByteArray Data;
-    TBody& U8(quint32 pValue)
-    {
-        Data.append(char(pValue & 0xFF));
-        return *this;
-    }
-    TBody& U16(quint32 pValue) { return U8(pValue).U8(pValue >> 8); }
-    TBody& U32(quint32 pValue) { return U16(pValue & 0xFFFF).U16(pValue >> 16); }
-    TBody& F64(double pValue)
-    {
-        quint64 bits = 0;
-        std::memcpy(&bits, &pValue, sizeof bits);
-        return U32(quint32(bits)).U32(quint32(bits >> 32));
-    }
-    TBody& Bytes(const quint8* pData, int pSize)
-    {
-        Data.append(reinterpret_cast<const char*>(pData), pSize);
-        return *this;
-    }
-    // UTF-16 units, with a terminating zero when asked.
-    TBody& Utf16(const QString& pText, bool pTerminated)
-    {
-        for (QChar c : pText)
-            U16(c.unicode());
-        if (pTerminated)
-            U16(0);
-        return *this;
-    }
-    int Size() const { return static_cast<int>(Data.size()); }
-};
+using Biff::TBody;
 
 bool FitsOneByte(const QString& pText)
 {
@@ -79,13 +49,7 @@ void AppendString(TBody& pBody, const QString& pText, bool pShortLength)
     }
 }
 
-void AppendRecord(QByteArray& pStream, quint16 pId, const QByteArray& pData)
-{
-    TBody header;
-    header.U16(pId).U16(static_cast<quint32>(pData.size()));
-    pStream += header.Data;
-    pStream += pData;
-}
+using Biff::AppendRecord;
 
 QString CutCellText(const QString& pText)
 {
@@ -455,15 +419,9 @@ QByteArray HyperlinkRecord(quint32 pRow, quint16 pCol, const QString& pTarget)
 
 // One worksheet's records, from its BOF to its EOF.
 bool WriteSheet(const TXlsxWorkbook& pWorkbook, const TXlsxSheet& pSheet, bool pActive,
-                TSharedStrings& pStrings, QByteArray& pStream, QString& pError)
+                TSharedStrings& pStrings, const XlsPictures::TPictureWriter& pPictures, QByteArray& pStream,
+                QString& pError)
 {
-    if (!pSheet.Images.empty()) {
-        pError =
-            QStringLiteral("The sheet \"%1\" holds a picture, which the Excel 97 format (.xls) cannot hold "
-                           "here. Save the workbook as .xlsx.")
-                .arg(pSheet.Name);
-        return false;
-    }
     quint32 lastRow = 0;
     quint32 lastCol = 0;
     bool any = false;
@@ -612,6 +570,8 @@ bool WriteSheet(const TXlsxWorkbook& pWorkbook, const TXlsxSheet& pSheet, bool p
         start = end;
     }
 
+    // The pictures lie over the cells.
+    pStream += pPictures.SheetRecords(pSheet);
     TBody window;
     // Grid, headers, zeros, the default grid colour and the outline symbols
     // shown; the active sheet selected and shown.
@@ -698,12 +658,15 @@ bool TXlsWorkbookWriter::Build(const TXlsxWorkbook& pWorkbook, QByteArray& pFile
         names.insert(sheet->Name.toLower());
     }
     const int active = std::clamp(pWorkbook.ActiveSheet, 0, static_cast<int>(pWorkbook.Sheets.size()) - 1);
+    XlsPictures::TPictureWriter pictures;
+    if (!pictures.Collect(pWorkbook, pError))
+        return false;
     TSharedStrings strings;
     std::vector<QByteArray> sheets;
     for (size_t i = 0; i < pWorkbook.Sheets.size(); ++i) {
         sheets.emplace_back();
         if (!WriteSheet(pWorkbook, *pWorkbook.Sheets[i], static_cast<int>(i) == active, strings,
-                        sheets.back(), pError))
+                        pictures, sheets.back(), pError))
             return false;
     }
 
@@ -733,6 +696,7 @@ bool TXlsWorkbookWriter::Build(const TXlsxWorkbook& pWorkbook, QByteArray& pFile
         positions.push_back(globals.size() + 4);
         AppendRecord(globals, Biff::rBoundSheet, body.Data);
     }
+    globals += pictures.GroupRecords();
     strings.Write(globals);
     AppendRecord(globals, Biff::rEof, QByteArray());
 

@@ -288,6 +288,17 @@ bool WriteSheet(lxw_workbook* pWorkbook, const TXlsxSheet& pSheet, const std::ve
             pError = WriteError(e);
             return false;
         }
+        // The writer shrinks a picture by the resolution its file states
+        // (96 / dpi); the scale is of the picture's pixels, as the reader
+        // takes it back, so a picture keeps its size however often the
+        // workbook is written again.
+        lxw_object_properties* placed = nullptr;
+        for (lxw_object_properties* p = STAILQ_FIRST(ws->image_props); p; p = STAILQ_NEXT(p, list_pointers))
+            placed = p;
+        if (placed && placed->x_dpi > 0 && placed->y_dpi > 0) {
+            placed->x_scale *= placed->x_dpi / 96;
+            placed->y_scale *= placed->y_dpi / 96;
+        }
     }
     if (pSheet.Hidden)
         worksheet_hide(ws);

@@ -63,8 +63,10 @@ enum class TBarOrientation : int {
     HorizontalStacked = 2,  // one bar made of every value
 };
 
-// IBarChart.Style. Raised and Cylinder look like Flat; the gradient style shades
-// each bar from its colour to a lighter one.
+// IBarChart.Style. Outline draws the bars' edges only; Raised bevels each bar
+// (lit top and left edges, shaded bottom and right ones); Cylinder draws
+// each bar as a cylinder shaded across, with an elliptical end; the gradient
+// style shades each bar from its colour to a lighter one.
 enum class TBarStyle : int { Flat = 0, Outline = 1, Raised = 2, Cylinder = 3, Gradient = 4 };
 
 // The others segment: values below Threshold (percent of the series total)

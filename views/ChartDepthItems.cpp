@@ -321,24 +321,22 @@ QPieSlice* TPieDepthItem::SliceAt(const QPointF& pPoint) const
 
 // ---------------------------------------------------------------------------
 
-TBarDepthItem::TBarDepthItem(QChart* pChart, QAbstractSeries* pSeries, bool pHorizontal, std::vector<TBox> pBoxes,
-                             bool pFloor)
-    : QGraphicsObject(pChart), fChart(pChart), fSeries(pSeries), fHorizontal(pHorizontal), fBoxes(std::move(pBoxes)),
-      fFloor(pFloor)
+TBarItem::TBarItem(QChart* pChart, QAbstractSeries* pSeries, bool pHorizontal, std::vector<TBox> pBoxes)
+    : QGraphicsObject(pChart), fChart(pChart), fSeries(pSeries), fHorizontal(pHorizontal), fBoxes(std::move(pBoxes))
 {
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
 }
 
-QRectF TBarDepthItem::boundingRect() const { return fChart->rect(); }
+QRectF TBarItem::boundingRect() const { return fChart->rect(); }
 
-void TBarDepthItem::Relayout()
+void TBarItem::Relayout()
 {
     prepareGeometryChange();
     update();
 }
 
-QRectF TBarDepthItem::Front(const TBox& pBox) const
+QRectF TBarItem::Front(const TBox& pBox) const
 {
     auto at = [&](double pValue, double pCategory) {
         return fChart->mapToPosition(fHorizontal ? QPointF(pValue, pCategory) : QPointF(pCategory, pValue), fSeries);
@@ -346,7 +344,7 @@ QRectF TBarDepthItem::Front(const TBox& pBox) const
     return QRectF(at(pBox.ValueFrom, pBox.CategoryFrom), at(pBox.ValueTo, pBox.CategoryTo)).normalized();
 }
 
-QPointF TBarDepthItem::Depth() const
+QPointF TBarItem::Depth() const
 {
     double thickness = MaxDepth / 0.45;
     for (const TBox& box : fBoxes) {
@@ -355,6 +353,12 @@ QPointF TBarDepthItem::Depth() const
     }
     const double depth = std::clamp(thickness * 0.45, 3.0, MaxDepth);
     return QPointF(depth, -depth * BarRise);
+}
+
+TBarDepthItem::TBarDepthItem(QChart* pChart, QAbstractSeries* pSeries, bool pHorizontal, std::vector<TBox> pBoxes,
+                             bool pFloor)
+    : TBarItem(pChart, pSeries, pHorizontal, std::move(pBoxes)), fFloor(pFloor)
+{
 }
 
 void TBarDepthItem::paint(QPainter* pPainter, const QStyleOptionGraphicsItem*, QWidget*)
@@ -392,6 +396,8 @@ void TBarDepthItem::paint(QPainter* pPainter, const QStyleOptionGraphicsItem*, Q
     std::vector<QRectF> fronts;
     std::vector<const TBox*> boxes;
     for (const TBox& box : fBoxes) {
+        if (box.Style == TBarStyle::Cylinder)
+            continue;
         fronts.push_back(Front(box));
         boxes.push_back(&box);
     }
@@ -406,7 +412,7 @@ void TBarDepthItem::paint(QPainter* pPainter, const QStyleOptionGraphicsItem*, Q
         const TBox& box = *boxes[i];
         const QPolygonF side({f.topRight(), f.bottomRight(), f.bottomRight() + depth, f.topRight() + depth});
         const QPolygonF top({f.topLeft(), f.topRight(), f.topRight() + depth, f.topLeft() + depth});
-        if (box.Outline) {
+        if (box.Style == TBarStyle::Outline) {
             pPainter->setPen(QPen(box.Colour, 1.5));
             pPainter->setBrush(Qt::NoBrush);
             pPainter->drawPolygon(side);
@@ -423,4 +429,117 @@ void TBarDepthItem::paint(QPainter* pPainter, const QStyleOptionGraphicsItem*, Q
         pPainter->drawPolygon(top);
     }
     pPainter->restore();
+}
+
+TBarFaceItem::TBarFaceItem(QChart* pChart, QAbstractSeries* pSeries, bool pHorizontal, std::vector<TBox> pBoxes,
+                           bool pThreeD)
+    : TBarItem(pChart, pSeries, pHorizontal, std::move(pBoxes)), fThreeD(pThreeD)
+{
+}
+
+void TBarFaceItem::paint(QPainter* pPainter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    if (fBoxes.empty())
+        return;
+    const QRectF plot = fChart->plotArea();
+    const QPointF depth = fThreeD ? Depth() : QPointF();
+    pPainter->save();
+    pPainter->setRenderHint(QPainter::Antialiasing);
+    for (const TBox& box : fBoxes) {
+        const QRectF front = Front(box);
+        // What of a bar is zoomed out of the plot stays out (a cylinder's
+        // ends reach a little beyond what is left).
+        const QRectF shown = front.intersected(plot);
+        if (shown.isEmpty())
+            continue;
+        if (box.Style == TBarStyle::Raised)
+            PaintRaised(pPainter, shown, box.Colour);
+        else if (box.Style == TBarStyle::Cylinder)
+            PaintCylinder(pPainter, shown, box.Colour, depth);
+    }
+    pPainter->restore();
+}
+
+void TBarFaceItem::PaintRaised(QPainter* pPainter, const QRectF& pFront, const QColor& pColour) const
+{
+    const double thinner = std::min(pFront.width(), pFront.height());
+    const double bevel = std::min({std::max(2.0, thinner * 0.12), 6.0, thinner / 3});
+    if (bevel < 1)
+        return;
+    const QRectF& f = pFront;
+    const QPointF in(bevel, bevel), inUp(bevel, -bevel);
+    const QPolygonF top({f.topLeft(), f.topRight(), f.topRight() + QPointF(-bevel, bevel), f.topLeft() + in});
+    const QPolygonF left({f.topLeft(), f.topLeft() + in, f.bottomLeft() + inUp, f.bottomLeft()});
+    const QPolygonF bottom({f.bottomLeft(), f.bottomLeft() + inUp, f.bottomRight() - in, f.bottomRight()});
+    const QPolygonF right({f.topRight(), f.bottomRight(), f.bottomRight() - in, f.topRight() + QPointF(-bevel, bevel)});
+    pPainter->setPen(Qt::NoPen);
+    pPainter->setBrush(Lit(pColour, 0.55));
+    pPainter->drawPolygon(top);
+    pPainter->setBrush(Lit(pColour, 0.35));
+    pPainter->drawPolygon(left);
+    pPainter->setBrush(Shaded(pColour, 175));
+    pPainter->drawPolygon(bottom);
+    pPainter->setBrush(Shaded(pColour, 145));
+    pPainter->drawPolygon(right);
+    pPainter->setPen(QPen(Shaded(pColour, 200), 0.8));
+    pPainter->setBrush(Qt::NoBrush);
+    pPainter->drawRect(f);
+}
+
+void TBarFaceItem::PaintCylinder(QPainter* pPainter, const QRectF& pFront, const QColor& pColour,
+                                 const QPointF& pDepth) const
+{
+    const QRectF& f = pFront;
+    // The ellipses of the cylinder's value end (its cap) and its base. Flat,
+    // the cylinder fills the bar; in depth it fills the bar's box, the
+    // ellipses as deep as the box's end faces.
+    QRectF cap, base;
+    if (fHorizontal) {
+        // Lying along the value axis, the cap at the right.
+        if (pDepth.isNull()) {
+            const double rx = std::clamp(f.height() * 0.15, 1.0, f.width() / 2);
+            cap = QRectF(f.right() - 2 * rx, f.top(), 2 * rx, f.height());
+            base = QRectF(f.left(), f.top(), 2 * rx, f.height());
+        } else {
+            cap = QRectF(f.right(), f.top() + pDepth.y(), pDepth.x(), f.height() - pDepth.y());
+            base = QRectF(f.left(), f.top() + pDepth.y(), pDepth.x(), f.height() - pDepth.y());
+        }
+    } else if (pDepth.isNull()) {
+        const double ry = std::clamp(f.width() * 0.15, 1.0, f.height() / 2);
+        cap = QRectF(f.left(), f.top(), f.width(), 2 * ry);
+        base = QRectF(f.left(), f.bottom() - 2 * ry, f.width(), 2 * ry);
+    } else {
+        cap = QRectF(f.left(), f.top() + pDepth.y(), f.width() + pDepth.x(), -pDepth.y());
+        base = QRectF(f.left(), f.bottom() + pDepth.y(), f.width() + pDepth.x(), -pDepth.y());
+    }
+    // The body: from the cap's middle to the base's, with the base's near
+    // half-ellipse.
+    QPainterPath body;
+    if (fHorizontal) {
+        body.moveTo(cap.center().x(), cap.top());
+        body.lineTo(base.center().x(), base.top());
+        body.arcTo(base, 90, 180);
+        body.lineTo(cap.center().x(), cap.bottom());
+    } else {
+        body.moveTo(base.left(), cap.center().y());
+        body.lineTo(base.left(), base.center().y());
+        body.arcTo(base, 180, 180);
+        body.lineTo(base.right(), cap.center().y());
+    }
+    body.closeSubpath();
+    // The light comes from the upper left: bright a third across, dark at
+    // the far side.
+    QLinearGradient shade = fHorizontal ? QLinearGradient(0, cap.top(), 0, cap.bottom())
+                                        : QLinearGradient(cap.left(), 0, cap.right(), 0);
+    shade.setColorAt(0, Shaded(pColour, 140));
+    shade.setColorAt(0.35, Lit(pColour, 0.5));
+    shade.setColorAt(1, Shaded(pColour, 180));
+    pPainter->setPen(QPen(Shaded(pColour, 190), 0.8));
+    pPainter->setBrush(shade);
+    pPainter->drawPath(body);
+    QLinearGradient capShade(cap.topLeft(), cap.bottomRight());
+    capShade.setColorAt(0, Lit(pColour, 0.45));
+    capShade.setColorAt(1, Lit(pColour, 0.15));
+    pPainter->setBrush(capShade);
+    pPainter->drawEllipse(cap);
 }

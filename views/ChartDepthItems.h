@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChartControlTypes.h"
+
 #include <QColor>
 #include <QGraphicsObject>
 #include <QPointF>
@@ -57,10 +59,9 @@ private:
     QPieSeries* fPie;
 };
 
-// Bars as boxes: each bar's front is the flat series' bar, this item draws
-// the top and side faces behind it (lit top, shaded side) and a floor along
-// the category axis. It lies below the bar series in the scene.
-class TBarDepthItem : public QGraphicsObject {
+// Bars drawn over the chart's flat bar series, from the bars' values: the
+// shared part of the box and face looks.
+class TBarItem : public QGraphicsObject {
 public:
     // One bar in the axes' values: its stretch across the category axis and
     // along the value axis.
@@ -68,10 +69,8 @@ public:
         double CategoryFrom, CategoryTo;
         double ValueFrom, ValueTo;
         QColor Colour;
-        bool Outline = false; // drawn as edges only
+        TBarStyle Style = TBarStyle::Flat;
     };
-
-    TBarDepthItem(QChart* pChart, QAbstractSeries* pSeries, bool pHorizontal, std::vector<TBox> pBoxes, bool pFloor);
 
     // Where the back faces lie from the front ones, in pixels (right and up):
     // a share of a bar's thickness, within bounds.
@@ -81,14 +80,46 @@ public:
     void Relayout();
 
     QRectF boundingRect() const override;
-    void paint(QPainter* pPainter, const QStyleOptionGraphicsItem* pOption, QWidget* pWidget) override;
 
-private:
+protected:
+    TBarItem(QChart* pChart, QAbstractSeries* pSeries, bool pHorizontal, std::vector<TBox> pBoxes);
     QRectF Front(const TBox& pBox) const;
 
     QChart* fChart;
     QAbstractSeries* fSeries;
     bool fHorizontal;
     std::vector<TBox> fBoxes;
+};
+
+// Bars as boxes: each bar's front is the flat series' bar, this item draws
+// the top and side faces behind it (lit top, shaded side) and a floor along
+// the category axis. It lies below the bar series in the scene. Cylinders
+// are drawn whole by TBarFaceItem.
+class TBarDepthItem : public TBarItem {
+public:
+    TBarDepthItem(QChart* pChart, QAbstractSeries* pSeries, bool pHorizontal, std::vector<TBox> pBoxes, bool pFloor);
+
+    void paint(QPainter* pPainter, const QStyleOptionGraphicsItem* pOption, QWidget* pWidget) override;
+
+private:
     bool fFloor;
+};
+
+// The fronts of raised bars (a bevel: lit top and left edges, shaded bottom
+// and right ones) over the flat series' bars, and cylinders (shaded across,
+// with an elliptical cap at the value's end and a rounded base) in the
+// place of the series' bars, which are then left unfilled: flat, a cylinder
+// fills its bar; in depth it fills the bar's box. It lies above the bar
+// series and takes no mouse: clicks and hints still find the bars.
+class TBarFaceItem : public TBarItem {
+public:
+    TBarFaceItem(QChart* pChart, QAbstractSeries* pSeries, bool pHorizontal, std::vector<TBox> pBoxes, bool pThreeD);
+
+    void paint(QPainter* pPainter, const QStyleOptionGraphicsItem* pOption, QWidget* pWidget) override;
+
+private:
+    void PaintRaised(QPainter* pPainter, const QRectF& pFront, const QColor& pColour) const;
+    void PaintCylinder(QPainter* pPainter, const QRectF& pFront, const QColor& pColour, const QPointF& pDepth) const;
+
+    bool fThreeD;
 };

@@ -53,6 +53,9 @@ constexpr size_t ManyBars = 32;
 // Qt's stacking) and below the series (4): Qt's bars are the boxes' fronts.
 // The point labels lie above all.
 constexpr double DepthZValue = 3.5;
+// The faces of raised bars and cylinders go over the series, below the
+// legend (5).
+constexpr double FaceZValue = 4.5;
 
 // The colours of values that bring none.
 const QRgb Palette[] = {0xFF4472C4, 0xFFED7D31, 0xFFA5A5A5, 0xFFFFC000, 0xFF5B9BD5, 0xFF70AD47,
@@ -628,6 +631,7 @@ void TKovChartView::Rebuild()
     fCategoryTexts.clear();
     fPieDepth = nullptr; // the items go with the old chart
     fBarDepth = nullptr;
+    fBarFaces = nullptr;
     fHoveredSlice = nullptr;
     auto* c = new QChart();
     c->setAnimationOptions(QChart::NoAnimation);
@@ -781,11 +785,20 @@ void TKovChartView::BuildBar()
             text += QChar(0x200B);
         categories << text;
     };
-    auto styleSet = [this](QBarSet* pSet, const QColor& pColor) {
+    auto styleSet = [this, horizontal](QBarSet* pSet, const QColor& pColor) {
         pSet->setColor(pColor);
         if (fStyle == TBarStyle::Outline) {
             pSet->setBrush(Qt::NoBrush);
             pSet->setPen(QPen(pColor, 2));
+        } else if (fStyle == TBarStyle::Cylinder) {
+            // The legend's swatch shaded as the cylinders are.
+            QLinearGradient gradient = horizontal ? QLinearGradient(0, 0, 0, 1) : QLinearGradient(0, 0, 1, 0);
+            gradient.setCoordinateMode(QGradient::ObjectMode);
+            gradient.setColorAt(0, pColor.darker(140));
+            gradient.setColorAt(0.35, pColor.lighter(150));
+            gradient.setColorAt(1, pColor.darker(180));
+            pSet->setBrush(gradient);
+            pSet->setPen(QPen(pColor.darker(120)));
         } else if (fStyle == TBarStyle::Gradient) {
             QLinearGradient gradient(0, 0, 1, 0);
             gradient.setCoordinateMode(QGradient::ObjectMode);
@@ -805,9 +818,9 @@ void TKovChartView::BuildBar()
         QColor Colour;
     };
     std::vector<TPending> pending;
-    // The bars as boxes, for the three-dimensional look.
+    // The bars as boxes, for the three-dimensional look and the faces of
+    // raised bars and cylinders.
     std::vector<TBarDepthItem::TBox> boxes;
-    const bool outline = fStyle == TBarStyle::Outline;
     if (visible.size() > 1 && !stacked) {
         // Series side by side (a folder compared with its earlier scan): one
         // bar set per series, the first series' values name the categories.
@@ -833,7 +846,7 @@ void TKovChartView::BuildBar()
                 if (const double y = visible[k]->Values[i].Y; y != 0) {
                     const double left = double(i) - width / 2 + double(k) * width / count;
                     boxes.push_back({left, left + width / count, 0, y,
-                                     ToQColor(visible[k]->Color, int(k), visible[k]->Transparency), outline});
+                                     ToQColor(visible[k]->Color, int(k), visible[k]->Transparency), fStyle});
                 }
         double total = 0;
         for (const auto& v : visible.front()->Values)
@@ -874,7 +887,7 @@ void TKovChartView::BuildBar()
                 }
                 set->replace(qsizetype(i), v.Y);
                 if (v.Y != 0)
-                    boxes.push_back({double(i) - 0.4, double(i) + 0.4, 0, v.Y, barColour, outline});
+                    boxes.push_back({double(i) - 0.4, double(i) + 0.4, 0, v.Y, barColour, fStyle});
                 fGroupedBars.emplace_back(v.Index, legend);
                 addCategory(v, percent);
                 if (v.HasLabel && !v.Label.isEmpty())
@@ -900,7 +913,7 @@ void TKovChartView::BuildBar()
                 if (!label.isEmpty())
                     pending.push_back({label, 0, stackedEnd, stackedEnd + v.Y, barColour});
                 if (v.Y != 0)
-                    boxes.push_back({-0.4, 0.4, stackedEnd, stackedEnd + v.Y, barColour, outline});
+                    boxes.push_back({-0.4, 0.4, stackedEnd, stackedEnd + v.Y, barColour, fStyle});
                 stackedEnd += v.Y;
                 maxValue = std::max(maxValue, stackedEnd);
             } else {
@@ -910,7 +923,7 @@ void TKovChartView::BuildBar()
                 if (!label.isEmpty())
                     pending.push_back({label, double(i), 0, v.Y, barColour});
                 if (v.Y != 0)
-                    boxes.push_back({double(i) - 0.4, double(i) + 0.4, 0, v.Y, barColour, outline});
+                    boxes.push_back({double(i) - 0.4, double(i) + 0.4, 0, v.Y, barColour, fStyle});
                 minValue = std::min(minValue, v.Y);
                 maxValue = std::max(maxValue, v.Y);
             }
@@ -925,6 +938,16 @@ void TKovChartView::BuildBar()
     }
     bars->setName(visible.front()->Title);
     chart()->addSeries(bars);
+    if (fStyle == TBarStyle::Cylinder) {
+        // The cylinders are drawn in the bars' place, round where the bars
+        // have corners; the legend keeps its shaded swatches.
+        for (QLegendMarker* marker : chart()->legend()->markers(bars))
+            marker->setBrush(marker->brush());
+        for (QBarSet* set : bars->barSets()) {
+            set->setBrush(Qt::NoBrush);
+            set->setPen(Qt::NoPen);
+        }
+    }
     // A value without a legend text (a compared folder's bars, bars that
     // share their colour's set) has no entry.
     for (QLegendMarker* marker : chart()->legend()->markers(bars))
@@ -950,17 +973,25 @@ void TKovChartView::BuildBar()
     SetValueAxisTicks(valueAxis, minValue, maxValue, fAxisYFormat, 5, true);
     WatchValueAxis(valueAxis);
     fLabelSeries = bars;
-    if (fOptions[int(TChartOption::ThreeD)]) {
+    const bool threeD = fOptions[int(TChartOption::ThreeD)];
+    auto follow = [&](TBarItem* pItem) {
+        const auto relayout = [pItem] { pItem->Relayout(); };
+        connect(chart(), &QChart::plotAreaChanged, pItem, relayout);
+        connect(valueAxis, &QValueAxis::rangeChanged, pItem, relayout);
+        connect(categoryAxis, &QBarCategoryAxis::rangeChanged, pItem, relayout);
+    };
+    if (fStyle == TBarStyle::Raised || fStyle == TBarStyle::Cylinder) {
+        fBarFaces = new TBarFaceItem(chart(), bars, horizontal, boxes, threeD);
+        fBarFaces->setZValue(FaceZValue);
+        follow(fBarFaces);
+    }
+    if (threeD) {
         // The back faces rise above and right of the plot: the chart keeps room.
         const int room = int(std::ceil(TBarDepthItem::MaxDepth));
         chart()->setMargins(chart()->margins() + QMargins(0, room, room, 0));
         fBarDepth = new TBarDepthItem(chart(), bars, horizontal, std::move(boxes), !stacked);
         fBarDepth->setZValue(DepthZValue);
-        TBarDepthItem* depth = fBarDepth;
-        const auto relayout = [depth] { depth->Relayout(); };
-        connect(chart(), &QChart::plotAreaChanged, depth, relayout);
-        connect(valueAxis, &QValueAxis::rangeChanged, depth, relayout);
-        connect(categoryAxis, &QBarCategoryAxis::rangeChanged, depth, relayout);
+        follow(fBarDepth);
     }
     if (!horizontal) {
         fCategoryAxis = categoryAxis;
@@ -1367,6 +1398,8 @@ void TKovChartView::ApplyZoom()
         c->zoom(fZoom / 100.0);
     if (fBarDepth)
         fBarDepth->Relayout();
+    if (fBarFaces)
+        fBarFaces->Relayout();
     // At 100 % about ten labels fit; zooming in leaves fewer values per label.
     const double perLabel = std::ceil(GetValueCount() * 10.0 / std::max(1, fZoom));
     fSegmentsPerInterval = std::max(1, int(perLabel));

@@ -17,6 +17,7 @@ class QCategoryAxis;
 class QBarCategoryAxis;
 class TPieDepthItem;
 class TBarDepthItem;
+class TBarFaceItem;
 struct TFormatSettings;
 
 // The chart component itself: one Qt chart view that draws a bar, line or
@@ -209,9 +210,11 @@ private:
     };
     std::vector<TPointLabel> fPointLabels;
     // With the three-dimensional option: what draws the pie or the bars'
-    // depth (they go with the chart), and the slice the mouse is over.
+    // depth (they go with the chart), and the slice the mouse is over; the
+    // faces of raised bars and cylinders.
     TPieDepthItem* fPieDepth = nullptr;
     TBarDepthItem* fBarDepth = nullptr;
+    TBarFaceItem* fBarFaces = nullptr;
     QPieSlice* fHoveredSlice = nullptr;
     QAbstractSeries* fLabelSeries = nullptr;
     bool fLabelsInside = false;

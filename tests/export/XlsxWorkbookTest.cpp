@@ -430,27 +430,47 @@ TEST_F(XlsxWorkbookTest, PicturesAreCarriedWhenTheWorkbookIsWrittenAgain)
     picture.fill(Qt::darkCyan);
     const QString png = fDir + "/chart.png";
     ASSERT_TRUE(picture.save(png));
-    const QString file = fDir + "/pictures.xlsx";
-    QString error;
-    auto book = TKOVXLSReadWrite::CreateForFile(file, "x", error);
-    TXlsxSheet* sheet = book->AddSheetWithUniqueName("Chart");
-    book->Image2Cell(png, 2, 3, sheet, 0.5);
-    EXPECT_THROW(book->Image2Cell(fDir + "/chart.gif", 0, 0, sheet, 1), EInvalidPathException);
-    EXPECT_EQ(sheet->Columns.at(40).Width, 8.43 * 80 / 64);
-    ASSERT_TRUE(book->WriteSecure(error)) << error.toStdString();
-    for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(pass);
-        auto again = TKOVXLSReadWrite::CreateForFile(file, "x", error);
-        ASSERT_TRUE(again) << error.toStdString();
-        const TXlsxSheet* read = again->GetSheetByName("Chart");
-        ASSERT_EQ(read->Images.size(), 1u);
-        EXPECT_EQ(read->Images[0].Row, 3u);
-        EXPECT_EQ(read->Images[0].Col, 2u);
-        EXPECT_NEAR(read->Images[0].XScale, 0.5, 0.05);
-        EXPECT_NEAR(read->Images[0].YScale, 0.5, 0.05);
-        EXPECT_EQ(read->Images[0].Data, TestEnv::readFile(png));
-        again->WriteText(again->AddSheetWithUniqueName("More"), 0, 0, "text");
-        ASSERT_TRUE(again->WriteSecure(error)) << error.toStdString();
+    const QString jpeg = fDir + "/chart.jpg";
+    ASSERT_TRUE(picture.save(jpeg));
+    const QString bmp = fDir + "/chart.bmp";
+    ASSERT_TRUE(picture.save(bmp));
+    for (const QString name : {"pictures.xlsx", "pictures.xls"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = fDir + "/" + name;
+        QString error;
+        auto book = TKOVXLSReadWrite::CreateForFile(file, "x", error);
+        TXlsxSheet* sheet = book->AddSheetWithUniqueName("Chart");
+        book->WriteText(sheet, 0, 0, "cell");
+        book->Image2Cell(png, 2, 3, sheet, 0.5);
+        EXPECT_EQ(sheet->Columns.at(40).Width, 8.43 * 80 / 64);
+        book->Image2Cell(jpeg, 5, 40, sheet, 1);
+        book->Image2Cell(bmp, 1, 70, sheet, 1.5);
+        EXPECT_THROW(book->Image2Cell(fDir + "/chart.gif", 0, 0, sheet, 1), EInvalidPathException);
+        ASSERT_TRUE(book->WriteSecure(error)) << error.toStdString();
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            auto again = TKOVXLSReadWrite::CreateForFile(file, "x", error);
+            ASSERT_TRUE(again) << error.toStdString();
+            const TXlsxSheet* read = again->GetSheetByName("Chart");
+            ASSERT_EQ(read->Images.size(), 3u);
+            const struct {
+                quint32 Row;
+                quint16 Col;
+                double Scale;
+                QString File;
+            } expected[] = {{3, 2, 0.5, png}, {40, 5, 1, jpeg}, {70, 1, 1.5, bmp}};
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_EQ(read->Images[i].Row, expected[i].Row);
+                EXPECT_EQ(read->Images[i].Col, expected[i].Col);
+                EXPECT_NEAR(read->Images[i].XScale, expected[i].Scale, 0.05);
+                EXPECT_NEAR(read->Images[i].YScale, expected[i].Scale, 0.05);
+                EXPECT_EQ(read->Images[i].Data, TestEnv::readFile(expected[i].File));
+            }
+            EXPECT_EQ(read->FindCell(0, 0)->Text, "cell");
+            again->WriteText(again->AddSheetWithUniqueName("More"), 0, 0, "text");
+            ASSERT_TRUE(again->WriteSecure(error)) << error.toStdString();
+        }
     }
-    EXPECT_EQ(OfficeReaders::XlsxSheets(file).size(), 3);
+    EXPECT_EQ(OfficeReaders::XlsxSheets(fDir + "/pictures.xlsx").size(), 3);
+    EXPECT_EQ(OfficeReaders::XlsSheets(fDir + "/pictures.xls").value("order").toArray().size(), 3);
 }

@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 class ChartControls : public ::testing::Test {
@@ -259,6 +261,70 @@ TEST_F(ChartControls, ThreeDDrawsDepthKeepsThroughARefillAndTurnsBackFlat)
         chart->setOption(int(TChartOption::ThreeD), false);
         EXPECT_EQ(Picture(*chart), flat);
     }
+}
+
+// Raised bars and cylinders each look their own way, upright and across, in
+// two dimensions and in depth: the raised bar's top edge is lit and its
+// bottom edge shaded; a cylinder is brightest a third across its thickness.
+TEST_F(ChartControls, RaisedAndCylinderBarsLookTheirOwnWay)
+{
+    for (const bool threeD : {false, true})
+        for (const TBarOrientation orientation : {TBarOrientation::Vertical, TBarOrientation::Horizontal}) {
+            const bool horizontal = orientation == TBarOrientation::Horizontal;
+            SCOPED_TRACE(std::string(threeD ? "3-D " : "2-D ") + (horizontal ? "across" : "upright"));
+            TKovBarChart chart;
+            chart.Control()->SetOrientation(orientation);
+            chart.BeginEdit();
+            chart.AddValue(0, 30, "a", Red);
+            chart.AddValue(1, 20, "b", Red);
+            chart.setOption(int(TChartOption::ThreeD), threeD);
+            chart.EndEdit();
+            Show(chart);
+            auto* view = static_cast<TKovChartView*>(chart.HostedControl());
+            std::map<TBarStyle, QImage> looks;
+            for (const TBarStyle style : {TBarStyle::Flat, TBarStyle::Raised, TBarStyle::Cylinder}) {
+                chart.Control()->SetStyle(style);
+                looks[style] = view->grab().toImage();
+            }
+            // The first bar's front, in the view's pixels.
+            QChart* c = view->chart();
+            QAbstractSeries* series = c->series().first();
+            auto at = [&](double pCategory, double pValue) {
+                const QPointF p = c->mapToPosition(horizontal ? QPointF(pValue, pCategory) : QPointF(pCategory, pValue),
+                                                   series);
+                return QPointF(view->mapFromScene(c->mapToScene(p)));
+            };
+            const QRect front = QRectF(at(-0.4, 30), at(0.4, 0)).normalized().toRect();
+            ASSERT_GT(front.width(), 40);
+            ASSERT_GT(front.height(), 40);
+            auto differing = [&](TBarStyle pA, TBarStyle pB) {
+                int count = 0;
+                for (int y = front.top(); y <= front.bottom(); ++y)
+                    for (int x = front.left(); x <= front.right(); ++x)
+                        count += looks[pA].pixel(x, y) != looks[pB].pixel(x, y);
+                return count;
+            };
+            const int area = front.width() * front.height();
+            EXPECT_GT(differing(TBarStyle::Flat, TBarStyle::Raised), area / 20);
+            EXPECT_GT(differing(TBarStyle::Flat, TBarStyle::Cylinder), area / 5);
+            EXPECT_GT(differing(TBarStyle::Raised, TBarStyle::Cylinder), area / 5);
+            auto lightness = [&](TBarStyle pStyle, double pX, double pY) {
+                return looks[pStyle]
+                    .pixelColor(int(front.left() + pX * front.width()), int(front.top() + pY * front.height()))
+                    .lightness();
+            };
+            const QPoint middle = front.center();
+            const QImage& raised = looks[TBarStyle::Raised];
+            EXPECT_GT(raised.pixelColor(middle.x(), front.top() + 2).lightness(),
+                      raised.pixelColor(middle.x(), front.bottom() - 2).lightness() + 40);
+            EXPECT_EQ(lightness(TBarStyle::Raised, 0.5, 0.5), lightness(TBarStyle::Flat, 0.5, 0.5));
+            // Across the cylinder's thickness: dark, bright, dark.
+            auto across = [&](double pShare) {
+                return horizontal ? lightness(TBarStyle::Cylinder, 0.5, pShare) : lightness(TBarStyle::Cylinder, pShare, 0.5);
+            };
+            EXPECT_GT(across(0.35), across(0.04) + 20);
+            EXPECT_GT(across(0.35), across(0.96) + 20);
+        }
 }
 
 // The disc answers clicks and hints for the slice under the mouse, on its
@@ -820,6 +886,22 @@ TEST(ChartScreenshots, EachChartKind)
     stacked.setOption(int(TChartOption::LabelsInside), true);
     shoot(stacked, "chart_stacked_bar");
 
+    // The bar styles besides flat (above) and gradient (the stacked bar).
+    auto shootStyles = [&](const QString& pSuffix) {
+        for (const auto& [style, name] : {std::pair{TBarStyle::Outline, "outline"}, std::pair{TBarStyle::Raised, "raised"},
+                                          std::pair{TBarStyle::Cylinder, "cylinder"}}) {
+            bar.Control()->SetStyle(style);
+            shoot(bar, "chart_bar_" + QString::fromLatin1(name) + pSuffix);
+        }
+        bar.Control()->SetStyle(TBarStyle::Flat);
+    };
+    shootStyles(QString());
+    TKovBarChart across;
+    across.Control()->SetOrientation(TBarOrientation::Horizontal);
+    across.Control()->SetStyle(TBarStyle::Cylinder);
+    FillFive(across);
+    shoot(across, "chart_bar_cylinder_across");
+
     // The same in depth; the pie with its second slice clicked (moved out)
     // and once as a ring.
     for (TKovBaseChart* chart : std::initializer_list<TKovBaseChart*>{&pie, &bar, &stacked})
@@ -827,6 +909,9 @@ TEST(ChartScreenshots, EachChartKind)
     shoot(pie, "chart_pie_3d");
     shoot(bar, "chart_bar_3d");
     shoot(stacked, "chart_stacked_bar_3d");
+    shootStyles("_3d");
+    across.setOption(int(TChartOption::ThreeD), true);
+    shoot(across, "chart_bar_cylinder_across_3d");
     auto* pieView = static_cast<TKovChartView*>(pie.HostedControl());
     TPieDepthItem* disc = nullptr;
     for (QGraphicsItem* item : pieView->scene()->items())

@@ -1,6 +1,7 @@
 // Charts placed on sheets of a workbook, read back by openpyxl.
 #include "ChartBasePresenter.h"
 #include "ChartWorkbook.h"
+#include "KOVXLSReadWrite.h"
 #include "KovCharts.h"
 #include "Path.h"
 #include "ProgramOptionsGuard.h"
@@ -14,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,67 @@ TEST_F(ChartWorkbook, EachChartGetsASheetWithItsImageInFrontOfTheSheetsThere)
         EXPECT_EQ(sheet["cells"].toInt(), 0);
     }
     EXPECT_TRUE(LeftImages().isEmpty()) << LeftImages().join(u' ').toStdString();
+}
+
+// Charts put into an Excel 97 report: the report's cells read in xlrd as
+// before, our reader finds each chart's picture at the first cell of its
+// sheet, and so does the office suite when it converts the workbook.
+TEST_F(ChartWorkbook, AnExcel97ReportCarriesTheChartsPictures)
+{
+    const QString file = fDir + QStringLiteral("/report.xls");
+    QString error;
+    {
+        auto book = TKOVXLSReadWrite::CreateForFile(file, QStringLiteral("Harrowmere"), error);
+        ASSERT_TRUE(book) << error.toStdString();
+        TXlsxSheet* sheet = book->AddSheetWithUniqueName(QStringLiteral("Report"));
+        book->WriteText(sheet, 0, 0, QStringLiteral("Folder"));
+        book->WriteText(sheet, 1, 0, QStringLiteral("Size"));
+        book->WriteText(sheet, 0, 1, QStringLiteral("/srv/data"));
+        book->WriteNumber(sheet, 1, 1, 42.5);
+        ASSERT_TRUE(book->WriteSecure(error)) << error.toStdString();
+    }
+    const QJsonObject before = OfficeReaders::XlsSheets(file);
+    ASSERT_FALSE(before.value(QStringLiteral("Report")).toObject().value(QStringLiteral("cells")).toArray().isEmpty());
+    ASSERT_TRUE(SaveChartsToWorkbook(file,
+                                     {{QStringLiteral("Pie"), &fPiePresenter}, {QStringLiteral("Bar"), &fBarPresenter}},
+                                     300, 200, QStringLiteral("Harrowmere"), error))
+        << error.toStdString();
+    const QJsonObject after = OfficeReaders::XlsSheets(file);
+    EXPECT_EQ(after.value(QStringLiteral("order")).toArray(), (QJsonArray{"Pie", "Bar", "Report"}));
+    EXPECT_EQ(after.value(QStringLiteral("Report")), before.value(QStringLiteral("Report")));
+
+    std::unique_ptr<TKOVXLSReadWrite> read = TKOVXLSReadWrite::CreateForFile(file, QString(), error);
+    ASSERT_TRUE(read) << error.toStdString();
+    for (const QString name : {QStringLiteral("Pie"), QStringLiteral("Bar")}) {
+        SCOPED_TRACE(name.toStdString());
+        const TXlsxSheet* sheet = read->GetSheetByName(name);
+        ASSERT_TRUE(sheet);
+        ASSERT_EQ(sheet->Images.size(), 1u);
+        EXPECT_EQ(sheet->Images[0].Row, 0u);
+        EXPECT_EQ(sheet->Images[0].Col, 0u);
+        EXPECT_TRUE(sheet->Images[0].Data.startsWith("\xFF\xD8")) << "a JPEG";
+        EXPECT_NEAR(sheet->Images[0].XScale, 1, 0.02);
+        EXPECT_NEAR(sheet->Images[0].YScale, 1, 0.02);
+    }
+    EXPECT_TRUE(LeftImages().isEmpty());
+
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "no office suite to convert the workbook";
+    QTemporaryDir out;
+    const QString converted = OfficeReaders::OfficeConvert(file, QStringLiteral("xlsx"), out.path());
+    ASSERT_FALSE(converted.isEmpty());
+    const QJsonArray sheets = SheetsWithImages(converted);
+    ASSERT_EQ(sheets.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject sheet = sheets[i].toObject();
+        SCOPED_TRACE(sheet[QStringLiteral("name")].toString().toStdString());
+        const QJsonArray images = sheet[QStringLiteral("images")].toArray();
+        ASSERT_EQ(images.size(), 1);
+        EXPECT_EQ(images[0][QStringLiteral("col")].toInt(), 0);
+        EXPECT_EQ(images[0][QStringLiteral("row")].toInt(), 0);
+        EXPECT_EQ(OfficeReaders::PictureFormatAndSize(images[0]).second, QSize(300, 200));
+    }
+    EXPECT_EQ(sheets[2].toObject()[QStringLiteral("cells")].toInt(), 4);
 }
 
 TEST_F(ChartWorkbook, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft)

@@ -309,14 +309,19 @@ bool TCustomDataBase::IsSQLServer2008orHigher()
     return IsSQLServer2005orHigher() && fCurrentSQLServerMajorVersion > 9;
 }
 
+QString TCustomDataBase::RecoveryModelQuery()
+{
+    // The name goes in as a parameter, not as text of the statement.
+    return QStringLiteral("select convert(sysname,DatabasePropertyEx(?,'Recovery')) as Recovery "
+                          "from master..sysdatabases");
+}
+
 bool TCustomDataBase::RecoveryModelIsSimpleMode(const QString& database)
 {
     if (GetCurrentDB() != MS_SQL_SERVER)
         return false;
     const QString name = database.isEmpty() ? GetConnectedDBName() : database;
-    // The name goes in as a parameter, not as text of the statement.
-    const QString sql = "select convert(sysname,DatabasePropertyEx(?,'Recovery')) as Recovery "
-                        "from master..sysdatabases";
+    const QString sql = RecoveryModelQuery();
     try {
         auto rows = GetDBConnection()->Query(sql, {name});
         return !rows->Eof() && rows->Field(0).toString().compare("SIMPLE", Qt::CaseInsensitive) == 0;

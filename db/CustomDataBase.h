@@ -135,6 +135,8 @@ public:
     bool IsSQLServer2005orHigher();
     bool IsSQLServer2008orHigher();
     bool RecoveryModelIsSimpleMode(const QString& database = QString());
+    // SQL Server: the recovery model of the database bound as the one parameter.
+    static QString RecoveryModelQuery();
     QString GetMDBFileName();
     qint64 MDBFileSize();
 

@@ -588,6 +588,13 @@ TDBRecordSet::TDBRecordSet(TDBConnectionPtr connection, std::shared_ptr<QSqlQuer
     Fetch();
 }
 
+TDBRecordSet::TDBRecordSet(const QStringList& fieldNames, std::vector<QVariantList> rows)
+    : FFieldNames(fieldNames), FAll(std::move(rows)), FActive(true), FMaterialised(true)
+{
+    FCount = static_cast<int>(FAll.size());
+    Fetch();
+}
+
 TDBRecordSet::~TDBRecordSet() = default;
 
 QVariantList TDBRecordSet::RowValues() const
@@ -652,7 +659,8 @@ void TDBRecordSet::Fetch()
 
 void TDBRecordSet::MoveNext()
 {
-    FConnection->CheckThread();
+    if (FConnection)
+        FConnection->CheckThread();
     if (Eof())
         return;
     ++FPosition;
@@ -661,7 +669,8 @@ void TDBRecordSet::MoveNext()
 
 void TDBRecordSet::MoveFirst()
 {
-    FConnection->CheckThread();
+    if (FConnection)
+        FConnection->CheckThread();
     if (!FActive || FPosition == 0)
         return;
     if (FQuery && !FQuery->isForwardOnly() && !FMaterialised) {
@@ -705,7 +714,7 @@ int TDBRecordSet::RecordCount()
 void TDBRecordSet::Close()
 {
     FFetch.reset();
-    if (FQuery && QThread::currentThread() == FConnection->OwnerThread())
+    if (FQuery && FConnection && QThread::currentThread() == FConnection->OwnerThread())
         FQuery->finish();
     FQuery.reset();
     FAll.clear();

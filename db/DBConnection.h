@@ -145,6 +145,8 @@ private:
 class TDBRecordSet {
 public:
     TDBRecordSet(TDBConnectionPtr connection, std::shared_ptr<QSqlQuery> query);
+    // Rows held in memory, without a connection (stand-ins of tests).
+    TDBRecordSet(const QStringList& fieldNames, std::vector<QVariantList> rows);
     ~TDBRecordSet();
 
     bool Active() const { return FActive; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DBUtils.h"
 #include "HierarchicalEnumerator.h"
 #include "KOVDBConnection.h"
 
@@ -75,11 +76,7 @@ public:
     }
     static QString UnicodeLiteral(const QString& pText) { return QLatin1Char('N') + Literal(pText); }
     // A bracketed name: "]" doubled.
-    static QString Bracketed(const QString& pName)
-    {
-        return QLatin1Char('[') + QString(pName).replace(QLatin1Char(']'), QStringLiteral("]]")) +
-               QLatin1Char(']');
-    }
+    static QString Bracketed(const QString& pName) { return TDbUtils::BracketedName(pName); }
     // A server date-time (local time of the server's zone, taken as this
     // machine's) as a UTC file time; zero for none.
     static TKovFileTime FileTimeOf(const QVariant& pValue);

@@ -3,8 +3,10 @@
 #include "AppPaths.h"
 #include "ChangeJournals.h"
 #include "ConnectionString.h"
+#include "CustomDataBase.h"
 #include "CustomRootData.h"
 #include "DBExceptions.h"
+#include "DBSchema.h"
 #include "DateTime.h"
 #include "DateUtils.h"
 #include "EventLogStore.h"
@@ -397,6 +399,7 @@ void TScanController::Connect(const QString& pConnectionString)
             }
             if (!fInitialDBConnectionDone || fErrorWithinLastQuery)
                 MarkInterruptedScans();
+            WarnUnlessRecoveryModelIsSimple(*fDBAccess);
             fInitialDBConnectionDone = true;
             fLogConnectionError = true;
         }
@@ -890,6 +893,10 @@ bool TScanController::PrepareScan()
             return false;
         }
     }
+    const TDatabaseUpkeep upkeep = ReadDatabaseUpkeep();
+    if (TServiceScanDataBase* writer = RootWriter(root))
+        PrepareScanDatabase(*writer, upkeep,
+                            !fRootList || !fRootList->AnyRootScannedInDatabase(root->GetRemoteDatabase()));
     if (!root->IsAccessible(ReadInt(QStringLiteral("RootAccessRetryCount"), 0))) {
         return false;
     }
@@ -914,7 +921,7 @@ bool TScanController::PrepareScan()
                         {root->FullPath(), SysErrorMessage(volume)}),
                  EventLogType::Warning);
     try {
-        MarkScanStart(root);
+        MarkScanStart(root, upkeep.DropGuiIndexesBeforeScan);
     } catch (const std::exception& e) {
         LogEvent(Format("Error while scanning \"%s\":", {root->FullPath()}) + ExceptionMessage(e),
                  EventLogType::Error);
@@ -926,13 +933,80 @@ bool TScanController::PrepareScan()
     return true;
 }
 
-void TScanController::MarkScanStart(TCustomRootData* pRoot)
+void TScanController::MarkScanStart(TCustomRootData* pRoot, bool pDropGuiIndexes)
 {
     TServiceScanDataBase* writer = RootWriter(pRoot);
     if (!writer)
         throw EKovException(QStringLiteral("The root has no database writer."));
-    // Claims the root, resets its row and writes or reads the root folder's row.
-    writer->BeforeScan(pRoot, false);
+    // Claims the root, resets its row and writes or reads the root folder's
+    // row; the GUI's indexes go while the scan writes, when so set.
+    writer->BeforeScan(pRoot, pDropGuiIndexes);
+}
+
+TScanController::TDatabaseUpkeep TScanController::ReadDatabaseUpkeep() const
+{
+    TDatabaseUpkeep upkeep;
+    upkeep.ShrinkDatabaseBeforeScan = ReadBool(QStringLiteral("ShrinkDatabaseBeforeScan"), false);
+    upkeep.AutoShrinkDatabase = ReadBool(QStringLiteral("AutoShrinkDatabase"), false);
+    upkeep.DropGuiIndexesBeforeScan = ReadBool(QStringLiteral("DropGuiIndexesBeforeScan"), true);
+    return upkeep;
+}
+
+void TScanController::PrepareScanDatabase(TServiceDataBase& pWriter, const TDatabaseUpkeep& pUpkeep,
+                                          bool pFirstScanInDatabase)
+{
+    const TDBType dialect = pWriter.CurrentDB();
+    if (dialect != MS_SQL_SERVER && dialect != MS_ACCESS)
+        return;
+    if (pUpkeep.ShrinkDatabaseBeforeScan)
+        pWriter.ShrinkDatabase();
+    if (pUpkeep.AutoShrinkDatabase != pWriter.AutoShrinkIsSet())
+        pWriter.SetAutoShrinkDatabase(pUpkeep.AutoShrinkDatabase);
+    if (dialect == MS_SQL_SERVER && pFirstScanInDatabase)
+        pWriter.AlterDatabaseSizeGrowth(51200);
+}
+
+void TScanController::FinishScanDatabase(TServiceDataBase& pWriter, const TDatabaseUpkeep& pUpkeep,
+                                         bool pAborted, bool pScannedBefore)
+{
+    if (pUpkeep.ShrinkDatabaseBeforeScan)
+        pWriter.ShrinkTransactionLogFile();
+    if (pAborted || (pWriter.CurrentDB() == MS_ACCESS && pScannedBefore))
+        return;
+    const QString prefix = pWriter.DataTablePreFix();
+    const QPair<QString, TDBTableType> tables[] = {
+        {FoldersTableName(prefix), tt_folders},
+        {FolderVersionTableName(prefix), tt_folderversion},
+        {FilesTableName(prefix), tt_files},
+        {FileVersionTableName(prefix), tt_fileversion},
+    };
+    for (const auto& [table, kind] : tables) {
+        try {
+            pWriter.CreateIndexForTable(table, kind);
+            pWriter.CreateStatisticsForTable(table, kind);
+        } catch (const EOleException& e) {
+            LogDatabaseError("Error while Adding Index/Statistics: \r\n" + e.Message(), QString(), 2,
+                             pWriter.GetCommandTimeout());
+        }
+    }
+}
+
+QString TScanController::RecoveryModelWarning()
+{
+    return QStringLiteral(
+        "Recovery mode of the connected database is not \"Simple\".\r\nWe strongly recommend using the "
+        "\"Simple\" recovery mode for this database.Within a scan Harrowmere performs a lot of updates on the "
+        "database. When using the \"Full\" recovery mode the transaction log file of your database will grow "
+        "very fast.This will slow down your scans and may lead to issues in case the transaction log reaches "
+        "its size limitation.Do you want to change the recovery mode to \"Simple\"?");
+}
+
+bool TScanController::WarnUnlessRecoveryModelIsSimple(TServiceDataBase& pWriter)
+{
+    if (pWriter.CurrentDB() != MS_SQL_SERVER || pWriter.RecoveryModelIsSimple())
+        return false;
+    LogEvent(RecoveryModelWarning(), EventLogType::Warning);
+    return true;
 }
 
 void TScanController::MarkScanEnd(TCustomRootData* pRoot, int pFileCount)
@@ -1007,6 +1081,8 @@ void TScanController::ProcessScanEnd()
         const int fileCount = root->RootFolder()->GetFileCount();
         MarkScanEnd(root, fileCount);
         closed = true;
+        if (TServiceScanDataBase* writer = RootWriter(root))
+            FinishScanDatabase(*writer, ReadDatabaseUpkeep(), root->Aborted(), scannedBefore);
         // The GUI reads the root's branches through this index; a scan that
         // ran to its end leaves it made when the GUI's indices are wanted.
         const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();

@@ -137,6 +137,31 @@ public:
     // were moved; a failed move raises and leaves the root's tables as they were.
     static bool MoveRescannedTables(TServiceDataBase& pWriter, TCustomRootData& pRoot, bool pScannedBefore);
 
+    // The settings of a scan database's upkeep, read before each scan.
+    struct TDatabaseUpkeep {
+        bool ShrinkDatabaseBeforeScan = false; // "ShrinkDatabaseBeforeScan"
+        bool AutoShrinkDatabase = false;       // "AutoShrinkDatabase"
+        bool DropGuiIndexesBeforeScan = true;  // "DropGuiIndexesBeforeScan"
+    };
+    TDatabaseUpkeep ReadDatabaseUpkeep() const;
+    // Before a scan, on SQL Server (and Access, which has no engine here):
+    // the database shrunk when asked and its auto-shrink switched to match
+    // the setting; on SQL Server a database no root was scanned into yet
+    // grows its file by 50 MB at a time.
+    static void PrepareScanDatabase(TServiceDataBase& pWriter, const TDatabaseUpkeep& pUpkeep,
+                                    bool pFirstScanInDatabase);
+    // After a scan: the transaction log shrunk when the database is shrunk
+    // before scans; then, unless the scan was aborted (or it was a rescan of
+    // an Access file), the indexes and statistics of the scanned tables,
+    // which the GUI reads through and which the scan's preparation may have
+    // dropped. A table that fails is reported and the next one follows.
+    static void FinishScanDatabase(TServiceDataBase& pWriter, const TDatabaseUpkeep& pUpkeep, bool pAborted,
+                                   bool pScannedBefore);
+    // Warns in the event log when a SQL Server database does not use the
+    // simple recovery model; true when it warned.
+    static bool WarnUnlessRecoveryModelIsSimple(TServiceDataBase& pWriter);
+    static QString RecoveryModelWarning();
+
     // The checksum and similar-folder work done while no scan runs.
     TIdleWork& IdleWork();
 
@@ -152,7 +177,7 @@ private:
     bool OpenRootDatabase(bool pRetry);
     bool PrepareScan();
 
-    void MarkScanStart(TCustomRootData* pRoot);
+    void MarkScanStart(TCustomRootData* pRoot, bool pDropGuiIndexes);
     void MarkScanEnd(TCustomRootData* pRoot, int pFileCount);
     void LogScanResult(TCustomRootData* pRoot, bool pScannedBefore, int pFileCount);
     void BeforeDeleteRoot(TCustomRootData* pRoot);

@@ -93,7 +93,7 @@ TServiceDataBase::TServiceDataBase(TServiceDataBase& source, int timeOut, bool a
 
 TServiceDataBase::TServiceDataBase(const TOffline& offline)
     : fConnectionString(), fDBType(offline.Dialect), fDataTablePreFix(offline.DataTablePreFix),
-      fRecorder(offline.Recorder), fOffline(true)
+      fRecorder(offline.Recorder), fAnswer(offline.Answer), fOffline(true)
 {
     fTimeOut = 30;
     if (!offline.DataBaseName.isEmpty())
@@ -481,7 +481,15 @@ TDBRecordSetPtr TServiceDataBase::Send(bool rootConnection, const QString& sql, 
     if (fOffline) {
         if (fRecorder)
             fRecorder(sql, values);
-        return nullptr;
+        if (!withRecords || !fAnswer)
+            return nullptr;
+        QList<QVariantList> rows = fAnswer(sql, values);
+        if (rows.isEmpty())
+            return nullptr;
+        QStringList names;
+        for (int i = 0; i < rows.first().size(); ++i)
+            names << QStringLiteral("F%1").arg(i);
+        return std::make_shared<TDBRecordSet>(names, std::vector<QVariantList>(rows.begin(), rows.end()));
     }
     const TDBConnectionPtr& c = rootConnection ? fRootConnection : fConnection;
     if (!c)
@@ -1110,8 +1118,10 @@ bool TServiceDataBase::ShrinkDatabase()
     if (fDBType != MS_SQL_SERVER)
         return TCustomDataBase::ShrinkDatabase();
     try {
-        ExecuteStatement("DBCC SHRINKDATABASE ([" + CheckedDatabaseName(GetConnectedDBName()) + "])", false,
-                         false, false, 0);
+        const QString name = GetConnectedDBName();
+        if (name.isEmpty())
+            return false;
+        ExecuteStatement("DBCC SHRINKDATABASE (" + TDbUtils::BracketedName(name) + ")", false, false, false, 0);
         return true;
     } catch (const std::exception& e) {
         ReportDatabaseError(ExceptionMessage(e), QString(), 2);
@@ -1140,22 +1150,36 @@ bool TServiceDataBase::ShrinkTransactionLogFile()
     });
 }
 
+bool TServiceDataBase::RecoveryModelIsSimple()
+{
+    if (fDBType != MS_SQL_SERVER)
+        return true;
+    const QString name = GetConnectedDBName();
+    return fThread->Invoke([&] {
+        try {
+            const auto rows = Send(false, RecoveryModelQuery(), {name}, true);
+            return rows && !rows->Eof() &&
+                   rows->Field(0).toString().compare(QLatin1String("SIMPLE"), Qt::CaseInsensitive) == 0;
+        } catch (const EOleException& e) {
+            ReportDatabaseError(ProviderMessage(e), RecoveryModelQuery(), 2);
+            return false;
+        }
+    });
+}
+
 bool TServiceDataBase::SetAutoShrinkDatabase(bool on)
 {
     if (fDBType != MS_SQL_SERVER)
         return false;
     const QString name = GetConnectedDBName();
-    if (name.toLower() == QLatin1String("master"))
+    if (name.isEmpty() || name.toLower() == QLatin1String("master"))
         return false;
     try {
-        ExecuteStatement(
-            Format("ALTER DATABASE \"%s\" SET AUTO_SHRINK %s WITH NO_WAIT",
-                   {CheckedDatabaseName(name), on ? QStringLiteral("ON") : QStringLiteral("OFF")}),
-            false, false, false, 0);
+        ExecuteStatement("ALTER DATABASE " + TDbUtils::BracketedName(name) + " SET AUTO_SHRINK " +
+                             (on ? QStringLiteral("ON") : QStringLiteral("OFF")) + " WITH NO_WAIT",
+                         false, false, false, 0);
         return true;
     } catch (const EOleException&) {
-        return false;
-    } catch (const EInvalidArgumentValue&) {
         return false;
     }
 }

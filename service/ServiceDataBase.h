@@ -73,14 +73,17 @@ public:
 
     // A writer without a database, for building and checking statement
     // texts: every statement goes to the recorder (which may raise a
-    // database error to act as a failing server) and answers no rows.
+    // database error to act as a failing server) and a query answers the
+    // rows Answer gives for it (none without Answer).
     using TStatementRecorder = std::function<void(const QString& sql, const QVariantList& values)>;
+    using TStatementAnswer = std::function<QList<QVariantList>(const QString& sql, const QVariantList& values)>;
     struct TOffline {
         TDBType Dialect = UNDEF;
         QString DataTablePreFix;
         QString DataBaseName;
         TStatementRecorder Recorder;
         int SQLServerMajorVersion = 10;
+        TStatementAnswer Answer;
     };
     explicit TServiceDataBase(const TOffline& offline);
     // Only records its statements (no connection).
@@ -259,6 +262,9 @@ public:
     bool StatisticsExists(const QString& name);
     void SetTransactionLevel(const QString& level);
     bool ShrinkTransactionLogFile();
+    // SQL Server: whether the connected database's recovery model is
+    // "SIMPLE" (false when it cannot be read); true on other dialects.
+    bool RecoveryModelIsSimple();
     bool SetAutoShrinkDatabase(bool on);
     bool AutoShrinkIsSet();
     bool AddColumnToTable(const QString& table, const QString& column, TDBColumnType columnType, int size,
@@ -846,6 +852,7 @@ private:
     bool fReconnectedInScan = false;
     bool fAdjustProcedureSchema = false;
     TStatementRecorder fRecorder;
+    TStatementAnswer fAnswer;
     bool fOffline = false;
     TStoredFileRowReader fStoredFileRowReader;
     std::unique_ptr<TWriterThread> fThread;

@@ -484,12 +484,15 @@ void TServiceDataBase::RebuildFragmentedIndexes()
 
 void TServiceDataBase::AlterDatabaseSizeGrowth(int newGrowthInKB)
 {
-    QString name = fDataBaseName.isEmpty() ? GetConnectionStringDatabase(fConnectionString) : fDataBaseName;
-    QString sql;
+    const QString name =
+        fDataBaseName.isEmpty() ? GetConnectionStringDatabase(fConnectionString) : fDataBaseName;
+    if (name.isEmpty())
+        return;
+    // The primary data file's logical name is the database's name.
+    const QString sql = "ALTER DATABASE " + TDbUtils::BracketedName(name) +
+                        " MODIFY FILE( NAME = N" + TDbUtils::QuoteSqlText(name) +
+                        " , FILEGROWTH = " + QString::number(newGrowthInKB) + "KB )";
     try {
-        name = CheckedDatabaseName(name);
-        sql = Format("ALTER DATABASE [%s] MODIFY FILE( NAME = N'%s' , FILEGROWTH = %dKB )",
-                     {name, name, newGrowthInKB});
         ExecuteStatement(sql, false, false, false, 2);
     } catch (const Exception& e) {
         LogDBError("Error while creating database performance object:\r\n" + Message(e), sql, QString(),

@@ -201,4 +201,28 @@ TEST_P(AccessLayerTest, ConnectionsBelongToTheirThread)
 INSTANTIATE_TEST_SUITE_P(Dialects, AccessLayerTest, ::testing::Values(FIREBIRD, MY_SQL),
                          [](const auto& info) { return info.param == FIREBIRD ? "Firebird" : "MariaDB"; });
 
+// Rows held in memory, without a connection (what stand-in writers answer),
+// read like a server's: forward, back to the first, counted, closed.
+TEST(InMemoryRecordSet, ReadsLikeAServersRows)
+{
+    TDBRecordSet rows({"ID", "NAME"}, {{1, "a"}, {2, QVariant()}});
+    ASSERT_TRUE(rows.Active());
+    EXPECT_EQ(rows.RecordCount(), 2);
+    EXPECT_EQ(rows.Field("name").toString(), "a");
+    rows.MoveNext();
+    EXPECT_EQ(rows.Field(0).toInt(), 2);
+    EXPECT_TRUE(rows.IsNull(1));
+    rows.MoveNext();
+    EXPECT_TRUE(rows.Eof());
+    EXPECT_THROW(rows.Field(0), EBaseDBException);
+    rows.MoveFirst();
+    EXPECT_EQ(rows.Row(), QVariantList({1, "a"}));
+    rows.Close();
+    EXPECT_TRUE(rows.Eof());
+
+    TDBRecordSet none({"ID"}, {});
+    EXPECT_TRUE(none.Eof());
+    EXPECT_EQ(none.RecordCount(), 0);
+}
+
 } // namespace

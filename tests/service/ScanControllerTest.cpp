@@ -204,6 +204,35 @@ TEST_F(ScanControllerTest, ScanNowIsScannedAndReportedInRoots)
     EXPECT_EQ(TFakeScanJob::Started.load(), 1);
 }
 
+// "DropGuiIndexesBeforeScan" decides whether the GUI's indexes are gone while
+// a scan writes; the scan's end makes them again either way.
+TEST_F(ScanControllerTest, TheGuiIndexesGoWhileAScanRunsOnlyWhenSet)
+{
+    CreateDatabase();
+    AddRoot(1, QString(), true);
+    Start();
+    controller->ScanRoots();
+    FinishScan();
+    auto indexed = [&] {
+        return !Check()
+                    ->Query("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME=?", {QString("INDEX_T_1_FILES_1")})
+                    ->Eof();
+    };
+    ASSERT_TRUE(indexed());
+    for (bool drop : {false, true}) {
+        SCOPED_TRACE(drop);
+        TRegUtils::SetKeyValue(Value("DropGuiIndexesBeforeScan"), drop ? 1 : 0);
+        TFakeScanJob::Block = true;
+        Sql("UPDATE ROOTS SET SCANNOW=1 WHERE ROOT_ID=1");
+        controller->ScanRoots();
+        ASSERT_TRUE(controller->ScanActive());
+        EXPECT_EQ(indexed(), !drop);
+        TFakeScanJob::Block = false;
+        FinishScan();
+        EXPECT_TRUE(indexed());
+    }
+}
+
 TEST_F(ScanControllerTest, RootsOfOtherComputersAreNotStartedAndScheduledRootsAre)
 {
     CreateDatabase();

@@ -17,6 +17,7 @@
 #include "RootOptions.h"
 #include "RootScan.h"
 #include "RootsRecord.h"
+#include "ScanController.h"
 #include "ServiceScanDataBase.h"
 #include "StoredTreeCheck.h"
 #include "SysErrors.h"
@@ -885,6 +886,36 @@ TEST_P(ScanJobOnEngine, ALateEndReportOfTheScanBeforeDoesNotEndTheNextScan)
     EXPECT_EQ(ends, 1);
     Writer().WriteBehind().Flush();
     Writer().AfterScan(root->RootFolder()->GetElementID(), root->RootFolder()->GetFileCount(), true);
+}
+
+// The GUI's indexes go before a scan only when asked, and the upkeep at a
+// scan's end makes them again.
+TEST_P(ScanJobOnEngine, GuiIndexesGoBeforeAScanOnlyWhenAskedAndComeBackAtItsEnd)
+{
+    WriteFile(tree + "/a/x", 1);
+    MakeRoot();
+    ASSERT_FALSE(TRootScan::Run(*root).Failed);
+    TServiceScanDataBase& db = Writer();
+    const QString tables = db.DBSchemaPreFix() + db.DataTablePreFix();
+    const QString fileIndex = "INDEX_" + db.DataTablePreFix() + "FILES_1";
+    const QString folderIndex = "INDEX_" + db.DataTablePreFix() + "FOLDERS_3";
+    auto indexed = [&] {
+        return QList<bool>{db.IndexExists(fileIndex, tables + "FILES"),
+                           db.IndexExists(folderIndex, tables + "FOLDERS")};
+    };
+    TScanController::FinishScanDatabase(db, {}, false, true);
+    ASSERT_EQ(indexed(), QList<bool>({true, true}));
+    auto end = [&] { db.AfterScan(root->RootFolder()->GetElementID(), root->RootFolder()->GetFileCount(), true); };
+    db.BeforeScan(root.get(), false);
+    EXPECT_EQ(indexed(), QList<bool>({true, true}));
+    end();
+    db.BeforeScan(root.get(), true);
+    EXPECT_EQ(indexed(), QList<bool>({false, false}));
+    end();
+    TScanController::FinishScanDatabase(db, {}, true, true); // an aborted scan leaves them
+    EXPECT_EQ(indexed(), QList<bool>({false, false}));
+    TScanController::FinishScanDatabase(db, {}, false, true);
+    EXPECT_EQ(indexed(), QList<bool>({true, true}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ScanJobOnEngine, ::testing::Values(FIREBIRD, MY_SQL),

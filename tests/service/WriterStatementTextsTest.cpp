@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
 #include <functional>
 
 namespace {
@@ -20,7 +22,8 @@ struct Sent {
 };
 
 // An offline writer with its recorder. A statement for which Fail answers
-// true raises a database error instead of running.
+// true raises a database error instead of running; a query gets the rows
+// Answers holds for its text.
 struct Recorded {
     explicit Recorded(TDBType dialect, const QString& databaseName = QString(), int sqlServerMajor = 10,
                       const QString& tablePrefix = "T_12_")
@@ -36,6 +39,7 @@ struct Recorded {
             if (Fail && Fail(sql))
                 throw EDBError("engine says no", 42, "engine says no", sql, 30);
         };
+        o.Answer = [this](const QString& sql, const QVariantList&) { return Answers.value(sql); };
         db = std::make_unique<TServiceDataBase>(o);
         SetDatabaseErrorLogWriter([this](const QString& text, int type) { logged.append({text, type}); });
         TServiceDataBase::SetEventLogWriter([this](const QString& text, int type) {
@@ -63,6 +67,7 @@ struct Recorded {
     }
 
     std::function<bool(const QString&)> Fail;
+    QHash<QString, QList<QVariantList>> Answers;
     QList<Sent> sent;
     QList<QPair<QString, int>> logged;
     QList<QPair<QString, int>> events;
@@ -830,6 +835,105 @@ TEST(WriterTexts, ScanIndicesAndStatisticsOnSQLServer)
                    "DELETION_TIME)",
                    "CREATE STATISTICS Stat_T_12_FOLDERS_2 ON T_12_FOLDERS (PARENT_ID, DELETION_TIME, FO_ID, "
                    "CURRENT_NAME)"}));
+}
+
+// ---------------------------------------------------------------- the scan database's upkeep
+
+const QString ConnectedNameQuery = "SELECT db_name(dbid) FROM master..sysprocesses WHERE spid=@@SPID";
+const QString AutoShrinkQuery = "SELECT 1 FROM master.dbo.sysdatabases WHERE (name=?) and "
+                                "(DATABASEPROPERTYEX(name, 'IsAutoShrink')=1)";
+
+QStringList Changes(const QStringList& statements)
+{
+    QStringList changes;
+    for (const QString& s : statements)
+        if (!s.startsWith("SELECT", Qt::CaseInsensitive))
+            changes << s;
+    return changes;
+}
+
+// The connected database's name goes into the statements as one bracketed
+// name, whatever it holds.
+TEST(ScanDatabaseUpkeep, BeforeAScanTheDatabaseIsShrunkAndItsAutoShrinkFollowsTheSetting)
+{
+    const QString shrink = "DBCC SHRINKDATABASE ([scans]] ; DROP TABLE ROOTS --])";
+    const QString on = "ALTER DATABASE [scans]] ; DROP TABLE ROOTS --] SET AUTO_SHRINK ON WITH NO_WAIT";
+    const QString off = "ALTER DATABASE [scans]] ; DROP TABLE ROOTS --] SET AUTO_SHRINK OFF WITH NO_WAIT";
+    const QString growth = "ALTER DATABASE [scan] MODIFY FILE( NAME = N'scan' , FILEGROWTH = 51200KB )";
+    const struct {
+        TDBType dialect;
+        bool shrinkSetting, autoShrinkSetting, autoShrinkNow, firstInDatabase;
+        QStringList expected;
+    } cases[] = {
+        {MS_SQL_SERVER, false, false, false, false, {}},
+        {MS_SQL_SERVER, true, true, false, true, {shrink, on, growth}},
+        {MS_SQL_SERVER, false, false, true, false, {off}},
+        {MS_SQL_SERVER, false, true, true, false, {}},
+        {FIREBIRD, true, true, false, true, {}},
+        {MY_SQL, true, true, false, true, {}},
+    };
+    for (const auto& c : cases) {
+        Recorded r(c.dialect, "scan");
+        r.Answers[ConnectedNameQuery] = {{"scans] ; DROP TABLE ROOTS --"}};
+        if (c.autoShrinkNow)
+            r.Answers[AutoShrinkQuery] = {{1}};
+        TScanController::TDatabaseUpkeep upkeep;
+        upkeep.ShrinkDatabaseBeforeScan = c.shrinkSetting;
+        upkeep.AutoShrinkDatabase = c.autoShrinkSetting;
+        TScanController::PrepareScanDatabase(*r.db, upkeep, c.firstInDatabase);
+        EXPECT_EQ(Changes(r.Statements()), c.expected)
+            << c.dialect << c.shrinkSetting << c.autoShrinkSetting << c.autoShrinkNow;
+    }
+}
+
+TEST(ScanDatabaseUpkeep, AfterAScanTheLogIsShrunkAndTheIndexesOfTheScannedTablesAreMade)
+{
+    TScanController::TDatabaseUpkeep shrinking;
+    shrinking.ShrinkDatabaseBeforeScan = true;
+    {
+        Recorded r(MS_SQL_SERVER);
+        r.Answers["SELECT file_id FROM sys.database_files WHERE type=1"] = {{2}};
+        TScanController::FinishScanDatabase(*r.db, shrinking, true, false);
+        // An aborted scan leaves the indexes to the next one.
+        EXPECT_EQ(Changes(r.Statements()), QStringList({"DBCC SHRINKFILE (2, TRUNCATEONLY)"}));
+    }
+    Recorded r(MS_SQL_SERVER);
+    TScanController::FinishScanDatabase(*r.db, {}, false, true);
+    const QStringList made = Starting(r.Statements(), "CREATE");
+    EXPECT_FALSE(r.Statements().contains("DBCC SHRINKFILE (2, TRUNCATEONLY)"));
+    for (const char* expected : {"CREATE NONCLUSTERED INDEX INDEX_T_12_FOLDERS_3 ON T_12_FOLDERS (NS_LEFT, NS_RIGHT)",
+                                 "CREATE NONCLUSTERED INDEX INDEX_T_12_FILES_1 ON T_12_FILES (CURRENT_NAME, PARENT_ID)",
+                                 "CREATE STATISTICS Stat_T_12_FILES_1 ON T_12_FILES (PARENT_ID, FI_ID)",
+                                 "CREATE STATISTICS Stat_T_12_FileVersion_2 ON T_12_FileVersion (FI_ID, ATTRIBUTES)"})
+        EXPECT_TRUE(made.contains(expected)) << expected;
+    // The folders' first: the tables in the order the GUI needs them.
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_TRUE(made.first().contains("T_12_FOLDERS")) << made.first().toStdString();
+
+    // A failing table is reported and the next one follows.
+    Recorded failing(FIREBIRD);
+    failing.Fail = [](const QString& sql) { return sql.contains("T_12_FOLDERS"); };
+    TScanController::FinishScanDatabase(*failing.db, {}, false, false);
+    EXPECT_FALSE(Starting(failing.Statements(), "CREATE INDEX INDEX_T_12_FILES_1").isEmpty());
+}
+
+TEST(ScanDatabaseUpkeep, ADatabaseWithoutTheSimpleRecoveryModelIsWarnedAbout)
+{
+    const QString query = TCustomDataBase::RecoveryModelQuery();
+    for (const char* model : {"FULL", "SIMPLE"}) {
+        Recorded r(MS_SQL_SERVER);
+        r.Answers[ConnectedNameQuery] = {{"scans"}};
+        r.Answers[query] = {{QString(model)}};
+        EXPECT_EQ(TScanController::WarnUnlessRecoveryModelIsSimple(*r.db), QString(model) == "FULL");
+        ASSERT_FALSE(r.sent.isEmpty());
+        EXPECT_EQ(r.sent.last().SQL, query);
+        EXPECT_EQ(r.sent.last().Values, QVariantList({"scans"}));
+    }
+    Recorded firebird(FIREBIRD);
+    EXPECT_FALSE(TScanController::WarnUnlessRecoveryModelIsSimple(*firebird.db));
+    EXPECT_TRUE(firebird.Statements().isEmpty());
+    EXPECT_TRUE(TScanController::RecoveryModelWarning().startsWith(
+        "Recovery mode of the connected database is not \"Simple\".\r\nWe strongly recommend"));
 }
 
 } // namespace

@@ -31,6 +31,21 @@ QString udfProgramComplaint(const QByteArray& errors)
     return lines.join(QStringLiteral(" ")).trimmed();
 }
 
+// The program takes a volume name of at most 32 bytes and refuses a longer
+// one: whole characters as long as they fit.
+QString udfVolumeName(const QString& name)
+{
+    QString fitting;
+    for (const QChar c : name) {
+        if ((fitting + c).toUtf8().size() > 32)
+            break;
+        fitting += c;
+    }
+    if (!fitting.isEmpty() && fitting.back().isHighSurrogate())
+        fitting.chop(1);
+    return fitting;
+}
+
 } // namespace
 
 QString TUdfImageWriter::ProgramName()
@@ -39,7 +54,7 @@ QString TUdfImageWriter::ProgramName()
 }
 
 TUdfImageWriter::TUdfImageWriter(const QString& volumeName)
-    : fVolumeName(volumeName.left(32))
+    : fVolumeName(udfVolumeName(volumeName))
 {
 }
 

@@ -330,7 +330,8 @@ TEST_F(DiscBurner, ASecondSessionGrowsAWrittenImage)
 }
 
 // A new disc gets UDF (with ISO 9660 beside it) unless ISO 9660 alone is
-// chosen; names that the UDF writer's list would take apart arrive whole.
+// chosen; names that the UDF writer's list would take apart arrive whole,
+// and a disc name longer than a volume name may be is shortened.
 TEST_F(DiscBurner, ANewDiscGetsTheChosenFileSystemWithItsItems)
 {
     const QString tree = fBase + QStringLiteral("/tree");
@@ -354,6 +355,7 @@ TEST_F(DiscBurner, ANewDiscGetsTheChosenFileSystemWithItsItems)
         auto burner = MakeBurner();
         EXPECT_EQ(burner->FileSystem(), TDiscFileSystem::Udf);
         burner->SetFileSystem(fileSystem);
+        burner->SetDiscName(QString(20, QChar(0xC4)));
         burner->SetRootPath(QStringLiteral("/backup"));
         burner->SetPreserveDirectoryLevel(-1);
         burner->AddPaths({tree, single});

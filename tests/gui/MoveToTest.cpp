@@ -411,7 +411,7 @@ TEST_P(MoveToWindow, ACopyBurntToDiscKeepsRowsAndMarks)
 
 // "Append to the data already on the disc", chosen in the dialog, reaches
 // the burner: a second burn grows the written disc, which then holds both
-// burns' files; the choice is kept for the next dialog.
+// burns' files; the choice is kept for the next dialog and the next start.
 TEST_P(MoveToWindow, AnAppendChosenInTheDialogGrowsTheWrittenDisc)
 {
     const QString image = base + "/disc.iso";
@@ -445,6 +445,14 @@ TEST_P(MoveToWindow, AnAppendChosenInTheDialogGrowsTheWrittenDisc)
     const QStringList onDisc = QString::fromUtf8(isoinfo.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     for (const QString file : {"/backup/three.txt", "/backup/four.txt", "/backup/one.txt", "/backup/two.txt"})
         EXPECT_TRUE(onDisc.contains(file)) << file.toStdString() << " in " << onDisc.join(u' ').toStdString();
+
+    // Kept: written with the options when the program ends, read at its next start.
+    const QString optionsFile = options().XMLFileName();
+    form.reset();
+    ASSERT_TRUE(options().WriteOptions());
+    fOptions.reset();
+    fOptions = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr, sbdNever, true, optionsFile, 0, true);
+    EXPECT_TRUE(options().property("MoveAppendToWrittenDisc").toBool());
 }
 
 // Nothing checked: the selected node; the window hidden: no dialog, the

@@ -368,34 +368,55 @@ TEST_F(DiscBurner, ANewDiscGetsTheChosenFileSystemWithItsItems)
         TListing udfExpected;
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             udfExpected.insert(QString(it.key()).replace(u'\\', u'_'), *it);
-        if (fileSystem == TDiscFileSystem::Udf)
+        if (fileSystem == TDiscFileSystem::Udf) {
             EXPECT_EQ(filesWithSizes(udf), udfExpected) << describe(udf);
+        }
         const TListing iso = isoinfoListing(fImage);
         EXPECT_EQ(filesWithSizes(iso), expected) << describe(iso);
     }
 }
 
-// Without the program that writes UDF the job fails before anything is
-// written, and the error names the program.
-TEST_F(DiscBurner, AMissingUdfWriterFailsTheJobWithAClearError)
+// Without the program that writes UDF, or when it fails, the job fails
+// before anything is written, and the error names the program and its
+// complaint.
+TEST_F(DiscBurner, AMissingOrFailingUdfWriterFailsTheJobWithAClearError)
 {
     const QString file = TestEnv::writeFile(fBase + QStringLiteral("/a.txt"), "a");
-    const QString emptyPath = fBase + QStringLiteral("/no-programs");
-    ASSERT_TRUE(QDir().mkpath(emptyPath));
+    struct Case {
+        // The stand-in program's script; none: no such program.
+        QByteArray Script;
+        QString Error;
+    };
+    const Case cases[] = {
+        {QByteArray(), QStringLiteral("the program genisoimage cannot be started")},
+        {"#!/bin/sh\necho 'genisoimage: no room left' >&2\nexit 3\n",
+         QStringLiteral("genisoimage failed (exit code 3): genisoimage: no room left")},
+    };
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(emptyPath));
-    auto burner = MakeBurner();
-    burner->AddPath(file);
-    BurnAndWait(*burner);
-    qputenv("PATH", path);
-    EXPECT_TRUE(burner->BurningDone());
-    EXPECT_NE(burner->ErrorCode(), 0);
-    EXPECT_TRUE(burner->ErrorMessage().contains(QStringLiteral("the program genisoimage cannot be started")))
-        << burner->ErrorMessage().toStdString();
-    EXPECT_EQ(fSucceededEvents, 0);
-    for (const TItemEvent& item : fItems)
-        EXPECT_NE(item.ErrorCode, 0u);
-    EXPECT_FALSE(QFile::exists(fImage) && QFileInfo(fImage).size() > 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Script.toStdString());
+        const QString programs = fBase + QStringLiteral("/programs");
+        QDir(programs).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(programs));
+        if (!c.Script.isEmpty()) {
+            const QString program = TestEnv::writeFile(programs + QStringLiteral("/genisoimage"), c.Script);
+            QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        fItems.clear();
+        fSucceededEvents = 0;
+        qputenv("PATH", QFile::encodeName(programs));
+        auto burner = MakeBurner();
+        burner->AddPath(file);
+        BurnAndWait(*burner);
+        qputenv("PATH", path);
+        EXPECT_TRUE(burner->BurningDone());
+        EXPECT_NE(burner->ErrorCode(), 0);
+        EXPECT_TRUE(burner->ErrorMessage().contains(c.Error)) << burner->ErrorMessage().toStdString();
+        EXPECT_EQ(fSucceededEvents, 0);
+        for (const TItemEvent& item : fItems)
+            EXPECT_NE(item.ErrorCode, 0u);
+        EXPECT_FALSE(QFile::exists(fImage) && QFileInfo(fImage).size() > 0);
+    }
 }
 
 TEST_F(DiscBurner, CancelEndsTheJobWithTheCancelEventAndNothingBurned)

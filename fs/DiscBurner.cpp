@@ -184,6 +184,7 @@ public:
     bool fCancelFired = false;
     QStringList fPathList;
     QString fRootPath;
+    TDiscFileSystem fFileSystem = TDiscFileSystem::Udf;
     TBurnProgressStatus fStatus = bpsJobSucceeded;
 
 private:
@@ -293,10 +294,18 @@ private:
             Fail(GeneralBurnError, message);
             return false;
         }
+        // The file system's own room counts from the start.
+        qint64 used = room > 0 ? image->EmptyImageSize(message) : 0;
+        if (used < 0) {
+            if (fOwner->Canceled())
+                FireCancel();
+            else
+                Fail(GeneralBurnError, message);
+            return false;
+        }
         QStringList added;
         quint32 lastCode = 0;
         QString lastMessage;
-        qint64 used = 0;
         int retries = 0;
         bool tooLarge = false;
         while (!fPathList.isEmpty() && !fOwner->Canceled()) {
@@ -332,15 +341,17 @@ private:
         // The file system around the items takes room as well: items that
         // then do not fit go back for the next disc, the last first.
         while (!added.isEmpty()) {
-            source = image->CreateSource(size, message);
-            if (!source) {
+            source = image->CreateSource(size, message, room);
+            if (source)
+                break;
+            if (fOwner->Canceled()) {
+                FireCancel();
+                return false;
+            }
+            if (room <= 0 || size <= room) {
                 Fail(GeneralBurnError, message);
                 return false;
             }
-            if (room <= 0 || size <= room)
-                break;
-            burn::burn_source_free(source);
-            source = nullptr;
             tooLarge = true;
             fPathList.prepend(added.takeLast());
             image = NewImage(recorder, message);
@@ -428,7 +439,8 @@ private:
     // when that is wanted; none (with the reason) when the disc cannot be read.
     std::unique_ptr<TDiscImage> NewImage(const TDiscRecorder& recorder, QString& message)
     {
-        auto image = std::make_unique<TDiscImage>(fVolumeName);
+        auto image = std::make_unique<TDiscImage>(fVolumeName, fFileSystem);
+        image->SetCancelCheck([this] { return fOwner->Canceled() || fTerminated.load(); });
         if (fGrow) {
             bool imported = false;
             const bool read = recorder.ReadBlocks(
@@ -812,6 +824,7 @@ void TKovDiscBurner::Burn()
             thread.fPreserveDirectoryLevel = fPreserveDirectoryLevel;
             thread.fVolumeName = fDiscName;
             thread.fFinalizeDisc = Finalize();
+            thread.fFileSystem = fFileSystem;
             thread.fDiscRecorderString = CurrentRecorderId();
         } catch (...) {
             Cancel();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DiscImage.h"
 #include "DiscRecorder.h"
 #include "Exceptions.h"
 
@@ -99,10 +100,12 @@ public:
     virtual qint64 GetFreeSpace() const = 0;
 };
 
-// Writes files and folders as a data disc (ISO 9660 with Rock Ridge and
-// Joliet) on a recorder: a drive of this machine or an image file. The disc
-// is written on a thread of the burner; the item event comes from that
-// thread, every other event from the main thread.
+// Writes files and folders as a data disc on a recorder: a drive of this
+// machine or an image file. A new disc gets UDF (bridged with ISO 9660 and
+// Rock Ridge) unless ISO 9660 is chosen; a written disc that is grown keeps
+// its ISO 9660 file system. The disc is written on a thread of the burner;
+// the item event comes from that thread, every other event from the main
+// thread.
 class TKovDiscBurner : public IDiscBurner {
 public:
     explicit TKovDiscBurner(bool silentMode);
@@ -141,6 +144,9 @@ public:
     // the burner waits for a blank disc.
     bool AppendToWrittenDisc() const { return fAppendToWrittenDisc; }
     void SetAppendToWrittenDisc(bool value) { fAppendToWrittenDisc = value; }
+    // The file system of a new disc (UDF by default).
+    TDiscFileSystem FileSystem() const { return fFileSystem; }
+    void SetFileSystem(TDiscFileSystem value) { fFileSystem = value; }
     void SetFinalize(bool value) { Set(dbsFinalize, value); }
     bool DiscIsEmpty() { return GetDiscStatus() == bdDiscReady; }
     QString StatusMessage() const;
@@ -232,6 +238,7 @@ private:
     int fCurrentRecorder = -1;
     bool fRecorderChosen = false;
     bool fAppendToWrittenDisc = false;
+    TDiscFileSystem fFileSystem = TDiscFileSystem::Udf;
     // The job goes on to a further disc, which must be a new one.
     bool fNextDisc = false;
     std::unique_ptr<TKovBurnerThread> fKovBurnerThread;

@@ -4,9 +4,12 @@
 #include "FileNames.h"
 #include "Path.h"
 #include "SysErrors.h"
+#include "UdfImageWriter.h"
 
 #include <QDir>
+#include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <dirent.h>
@@ -73,10 +76,43 @@ void readerFree(IsoDataSource* source)
 
 // The blocks at a disc's start that hold the volume descriptors.
 constexpr int HeadBlocks = 32;
+// Where the volume descriptors begin.
+constexpr int FirstDescriptorBlock = 16;
+
+// Joins the folders of a place on the disc ("a/b"; empty for the root).
+QString discPathJoin(const QString& first, const QString& second)
+{
+    QStringList parts = first.split(u'/', Qt::SkipEmptyParts);
+    parts << second.split(u'/', Qt::SkipEmptyParts);
+    return parts.join(u'/');
+}
+
+// The first place a UDF reader looks for the anchor of its tree.
+constexpr int UdfAnchorBlock = 256;
+
+// Blanks the descriptors that announce UDF ("BEA01", "NSR02", "NSR03",
+// "TEA01" after the ISO 9660 ones); true when there were such. A grown
+// disc's head points to the new ISO 9660 session only, and a reader must not
+// take the old UDF tree, which lacks the new items, for the disc's content.
+bool forgetUdfDescriptors(QByteArray& head)
+{
+    static const char* const kinds[] = {"BEA01", "NSR02", "NSR03", "TEA01"};
+    bool found = false;
+    for (int block = FirstDescriptorBlock; block < HeadBlocks; ++block) {
+        char* descriptor = head.data() + block * DiscBlockSize;
+        for (const char* kind : kinds)
+            if (qstrncmp(descriptor + 1, kind, 5) == 0) {
+                std::fill(descriptor, descriptor + DiscBlockSize, '\0');
+                found = true;
+            }
+    }
+    return found;
+}
 
 } // namespace
 
-TDiscImage::TDiscImage(const QString& volumeName)
+TDiscImage::TDiscImage(const QString& volumeName, TDiscFileSystem fileSystem)
+    : fFileSystem(fileSystem)
 {
     initializeImageLibrary();
     fVolumeName = volumeName.left(32).toUtf8();
@@ -85,6 +121,8 @@ TDiscImage::TDiscImage(const QString& volumeName)
     iso_tree_set_follow_symlinks(fImage, 0);
     iso_tree_set_ignore_special(fImage, 1);
     fRoot = iso_image_get_root(fImage);
+    if (fFileSystem == TDiscFileSystem::Udf)
+        fUdf = std::make_unique<TUdfImageWriter>(volumeName);
 }
 
 TDiscImage::~TDiscImage()
@@ -103,6 +141,22 @@ bool TDiscImage::Import(const TDiscMediaInfo& disc, const TDiscBlockReader& read
                 message = QStringLiteral("The disc's file system cannot be read.");
                 return false;
             }
+        // A UDF tree is found through its anchor as well (some readers look
+        // for nothing else): the head then reaches to the anchor, which is
+        // blanked; the blocks between are written back as they were.
+        if (forgetUdfDescriptors(fHead) && disc.StartBlock > UdfAnchorBlock) {
+            fHead.resize((UdfAnchorBlock + 1) * DiscBlockSize);
+            for (int block = HeadBlocks; block <= UdfAnchorBlock; ++block)
+                if (!reader(block, fHead.data() + block * DiscBlockSize)) {
+                    fHead.clear();
+                    message = QStringLiteral("The disc's file system cannot be read.");
+                    return false;
+                }
+            char* anchor = fHead.data() + UdfAnchorBlock * DiscBlockSize;
+            // Tag identifier 2: an anchor volume descriptor pointer.
+            if (anchor[0] == 2 && anchor[1] == 0)
+                std::fill(anchor, anchor + DiscBlockSize, '\0');
+        }
     }
     auto* source = new IsoDataSource{};
     source->version = 0;
@@ -132,6 +186,9 @@ bool TDiscImage::Import(const TDiscMediaInfo& disc, const TDiscBlockReader& read
     }
     fSessionStart = disc.StartBlock;
     fRoot = iso_image_get_root(fImage);
+    // The disc's own file system grows; no new one is made.
+    fFileSystem = TDiscFileSystem::Iso9660;
+    fUdf.reset();
     // A name given for the disc replaces the one it had; else it keeps its own.
     if (!fVolumeName.isEmpty())
         iso_image_set_volume_id(fImage, fVolumeName.constData());
@@ -148,8 +205,10 @@ void TDiscImage::SetRootPath(const QString& rootPath)
 {
     QString message;
     fRoot = iso_image_get_root(fImage);
-    if (Iso_Dir* root = ForceFolders(rootPath, message))
+    if (Iso_Dir* root = ForceFolders(rootPath, message)) {
         fRoot = root;
+        fRootOnDisc = discPathJoin(rootPath, QString());
+    }
 }
 
 Iso_Dir* TDiscImage::ForceFolders(const QString& relativePath, QString& message)
@@ -212,22 +271,30 @@ quint32 TDiscImage::AddFile(const QString& path, int preserveLevel, QString& mes
     }
     const QString name = TPath::ExtractFileName(path);
     Iso_Dir* parent = fRoot;
+    QString folderOnDisc = fRootOnDisc;
     if (preserveLevel < 0) {
         if (fFlatNames.contains(name.toLower())) {
             message = SysErrorMessage(WinError::ALREADY_EXISTS);
             return WinError::ALREADY_EXISTS;
         }
     } else {
-        parent = ForceFolders(TPath::GetParentFolder(keptPath(path, preserveLevel)), message);
+        const QString folder = TPath::GetParentFolder(keptPath(path, preserveLevel));
+        parent = ForceFolders(folder, message);
         if (!parent)
             return WinError::ACCESS_DENIED;
+        folderOnDisc = discPathJoin(fRootOnDisc, folder);
     }
+    const TUdfImageWriter::TGraft graft{discPathJoin(folderOnDisc, name), path};
+    if (fUdf && !TUdfImageWriter::Carries(graft, message))
+        return WinError::INVALID_NAME;
     const int added = iso_tree_add_new_node(fImage, parent, FileNames::Encode(name).constData(), bytes.constData(),
                                             nullptr);
     if (added < 0) {
         message = QString::fromUtf8(iso_error_to_msg(added));
         return added == int(ISO_NODE_NAME_NOT_UNIQUE) ? WinError::ALREADY_EXISTS : WinError::ACCESS_DENIED;
     }
+    if (fUdf)
+        fUdf->AddGraft(graft);
     if (preserveLevel < 0)
         fFlatNames.insert(name.toLower());
     if (S_ISREG(st.st_mode))
@@ -246,24 +313,28 @@ quint32 TDiscImage::AddFolder(const QString& path, int preserveLevel, QString& m
         return err == ENOENT || err == ENOTDIR ? WinError::PATH_NOT_FOUND : WinError::ACCESS_DENIED;
     }
     ::closedir(probe);
-    Iso_Dir* target = nullptr;
-    if (preserveLevel < 0)
-        target = ForceFolders(TPath::ExtractFileName(path), message);
-    else
-        target = ForceFolders(keptPath(path, preserveLevel), message);
+    const QString folder = preserveLevel < 0 ? TPath::ExtractFileName(path) : keptPath(path, preserveLevel);
+    Iso_Dir* target = ForceFolders(folder, message);
     if (!target)
         return WinError::ACCESS_DENIED;
+    const TUdfImageWriter::TGraft graft{discPathJoin(fRootOnDisc, folder) + u'/', path};
+    if (fUdf && !TUdfImageWriter::Carries(graft, message))
+        return WinError::INVALID_NAME;
     const int added = iso_tree_add_dir_rec(fImage, target, bytes.constData());
     if (added < 0) {
         message = QStringLiteral("Directory cannot be read.");
         return WinError::ACCESS_DENIED;
     }
+    if (fUdf)
+        fUdf->AddGraft(graft);
     fFileCount += IOCountFolderItems(path, false);
     return 0;
 }
 
-burn::burn_source* TDiscImage::CreateSource(qint64& size, QString& message)
+burn::burn_source* TDiscImage::CreateSource(qint64& size, QString& message, qint64 limit)
 {
+    if (fUdf)
+        return CreateUdfSource(size, message, limit);
     IsoWriteOpts* options = nullptr;
     // Profile 0: owners, modes and times as they are on disk.
     if (iso_write_opts_new(&options, 0) < 0) {
@@ -290,6 +361,47 @@ burn::burn_source* TDiscImage::CreateSource(qint64& size, QString& message)
     auto* source = reinterpret_cast<burn::burn_source*>(madeSource);
     if (made < 0 || !source) {
         message = QString::fromUtf8(iso_error_to_msg(made));
+        return nullptr;
+    }
+    size = source->get_size(source);
+    if (limit > 0 && size > limit) {
+        burn::burn_source_free(source);
+        return nullptr;
+    }
+    return source;
+}
+
+qint64 TDiscImage::EmptyImageSize(QString& message) const
+{
+    if (!fUdf)
+        return 0;
+    fUdf->SetCancelCheck(fCanceled);
+    return fUdf->EmptyImageSize(message);
+}
+
+burn::burn_source* TDiscImage::CreateUdfSource(qint64& size, QString& message, qint64 limit)
+{
+    fUdf->SetCancelCheck(fCanceled);
+    if (limit > 0) {
+        // Asking for the size writes nothing: an image too large is never made.
+        size = fUdf->ImageSize(message);
+        if (size < 0)
+            return nullptr;
+        if (size > limit)
+            return nullptr;
+    }
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/harrowmere-udf-XXXXXX.img"));
+    if (!file.open()) {
+        message = QStringLiteral("The UDF image cannot be made in %1: %2").arg(QDir::tempPath(), file.errorString());
+        return nullptr;
+    }
+    file.close();
+    if (!fUdf->WriteImage(file.fileName(), message))
+        return nullptr;
+    // The source keeps the file open: its name can go at once.
+    auto* source = burn::burn_file_source_new(FileNames::Encode(file.fileName()).constData(), nullptr);
+    if (!source) {
+        message = QStringLiteral("The UDF image %1 cannot be read.").arg(file.fileName());
         return nullptr;
     }
     size = source->get_size(source);

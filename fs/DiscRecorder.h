@@ -44,7 +44,8 @@ struct TDiscMediaInfo {
 
 // Where a session goes: a first one at the disc's start; a grown one at the
 // start block, and on overwritable media the first blocks (the volume
-// descriptors) replaced by Head once the session is written. Head is filled
+// descriptors, and up to a UDF anchor where the disc had one) replaced by
+// Head once the session is written. Head is filled
 // while the image is written (it belongs to the image).
 struct TDiscSession {
     qint64 StartBlock = 0;

@@ -92,6 +92,7 @@ quint32 TFileOperation::BurnFilesToDisc(TFileOperationRun& run)
     else
         folderOnDisc = TPath::ExtractFullPathWithoutDrive(run.Destination);
     burner->SetRootPath(folderOnDisc);
+    burner->SetAppendToWrittenDisc(run.Options.AppendToWrittenDisc);
 
     try {
         burner->ScanDisc();
@@ -110,7 +111,8 @@ quint32 TFileOperation::BurnFilesToDisc(TFileOperationRun& run)
 
     const qint64 total = run.TotalSize > 0 ? qint64(run.TotalSize) : sourcesSize(*run.Sources);
     burner->SetRequiredSpace(total);
-    if (burner->DiscSize() < total) {
+    // A disc that is grown has only its free part left.
+    if ((burner->AppendToWrittenDisc() ? burner->GetFreeSpace() : burner->DiscSize()) < total) {
         AskUser(run,
                 QStringLiteral("The selected files and directories are too large. Cannot burn files or directories "
                                "which are larger than the inserted media."),

@@ -87,4 +87,7 @@ struct TFileOperationOptions {
     TFileOperationType OperationType = foCopy;
     TFileOperationFlags Flags;
     TFileCollisionBehavior CollisionBehavior = fcbKeepExisting;
+    // A burn: a written disc that is not closed takes the items in a new
+    // session; otherwise the burn waits for a blank disc.
+    bool AppendToWrittenDisc = false;
 };

@@ -777,6 +777,7 @@ public:
         QString UndoScript;
         int PreserveLevel = 0;
         TFileCollisionBehavior Collision = fcbKeepExisting;
+        bool AppendToWrittenDisc = false;
     };
     // Raises for an operation the settings do not name; the empty-list and
     // empty-destination checks are the caller's.

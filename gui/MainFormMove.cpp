@@ -166,6 +166,7 @@ TMainForm::TMoveRequest TMainForm::MoveRequestOf(const TGlobalOptionsHM& pOption
         request.UndoScript = pOptions.property("UndoScriptForMoveOperations").toString();
     request.PreserveLevel = pOptions.property("MovePreserveDirectoryLevel").toInt();
     request.Collision = pOptions.property("MoveFileCollisionBehavior").value<TFileCollisionBehavior>();
+    request.AppendToWrittenDisc = type == foBurnDisc && pOptions.property("MoveAppendToWrittenDisc").toBool();
     return request;
 }
 
@@ -288,6 +289,7 @@ void TMainForm::MoveCheckedFiles(TMoveSource pSource)
         dialog.SetPreserveDirectoryLevel(options.property("MovePreserveDirectoryLevel").toInt());
     dialog.SetFileCollisionBehavior(options.property("MoveFileCollisionBehavior").value<TFileCollisionBehavior>());
     dialog.SetMoveLeaveLinkType(options.property("MoveLeaveLinkType").value<TLinkType>());
+    dialog.SetAppendToWrittenDisc(options.property("MoveAppendToWrittenDisc").toBool());
     dialog.LogPathEdit->SetPath(options.property("LogFilePath").toString());
     dialog.LogCheck->setChecked(options.property("LogMoveOperations").toBool());
     dialog.UndoPathEdit->SetPath(options.property("UndoScriptForMoveOperations").toString());
@@ -306,6 +308,7 @@ void TMainForm::MoveCheckedFiles(TMoveSource pSource)
         options.setProperty("MovePreserveDirectoryLevel", dialog.PreserveDirectoryLevel());
     options.setProperty("MoveFileCollisionBehavior", QVariant::fromValue(dialog.FileCollisionBehavior()));
     options.setProperty("MoveLeaveLinkType", QVariant::fromValue(dialog.MoveLeaveLinkType()));
+    options.setProperty("MoveAppendToWrittenDisc", dialog.AppendToWrittenDisc());
     options.setProperty("LogMoveOperations", dialog.LogCheck->isChecked());
     if (dialog.LogCheck->isChecked())
         options.setProperty("LogFilePath", dialog.LogPathEdit->Path());
@@ -355,7 +358,7 @@ void TMainForm::MoveCheckedFiles(TMoveSource pSource)
     quint32 code = 0;
     {
         TBusyCursor busy;
-        code = TFileOperation::Execute(&paths, request.Destination, {type, request.Flags, request.Collision},
+        code = TFileOperation::Execute(&paths, request.Destination, {type, request.Flags, request.Collision, request.AppendToWrittenDisc},
                                        tr("Move To"), request.LogFile, 0, quint64(dialog.TotalSizeOfFiles()), nullptr,
                                        request.UndoScript, request.PreserveLevel);
     }

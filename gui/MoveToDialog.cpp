@@ -172,6 +172,10 @@ TMoveToDialog::TMoveToDialog(QWidget* pParent) : TKOVForm(pParent)
     options->addWidget(PreservePermissionsCheck);
     options->addLayout(MoveToComboRow(LeaveShortcutCheck, LeaveShortcutCombo, LeaveShortcutLabel));
     options->addLayout(collision);
+    AppendToDiscCheck = new QCheckBox(tr("Append to the data already on the disc"), OptionsPanel);
+    AppendToDiscCheck->setToolTip(tr("A disc that holds data and is not closed takes the items in a new session. "
+                                     "Otherwise the burn waits for a blank disc."));
+    options->addWidget(AppendToDiscCheck);
     layout->addWidget(OptionsHeader);
     layout->addWidget(OptionsPanel);
 
@@ -449,6 +453,16 @@ void TMoveToDialog::SetFileCollisionBehavior(TFileCollisionBehavior pValue)
     CollisionCombo->setCurrentIndex(int(pValue));
 }
 
+bool TMoveToDialog::AppendToWrittenDisc() const
+{
+    return AppendToDiscCheck->isChecked();
+}
+
+void TMoveToDialog::SetAppendToWrittenDisc(bool pValue)
+{
+    AppendToDiscCheck->setChecked(pValue);
+}
+
 TLinkType TMoveToDialog::MoveLeaveLinkType() const
 {
     if (!LeaveShortcutCheck->isChecked())
@@ -580,6 +594,7 @@ void TMoveToDialog::MoveTypeChanged()
     PreserveStructureCheck->setEnabled(movesOrCopies || type == foZip);
     CollisionCombo->setEnabled(PreserveStructureCheck->isEnabled());
     CollisionLabel->setEnabled(PreserveStructureCheck->isEnabled());
+    AppendToDiscCheck->setEnabled(type == foBurnDisc);
     const bool zip = type == foZip;
     LevelLabel->setVisible(!zip);
     LevelSpin->setVisible(!zip);

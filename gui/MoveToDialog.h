@@ -57,6 +57,10 @@ public:
     void SetDeleteEmptyFoldersAfterMove(bool pValue);
     TFileCollisionBehavior FileCollisionBehavior() const;
     void SetFileCollisionBehavior(TFileCollisionBehavior pValue);
+    // A burn grows a written disc that is not closed (the check box, only
+    // offered while the destination is a disc).
+    bool AppendToWrittenDisc() const;
+    void SetAppendToWrittenDisc(bool pValue);
     TLinkType MoveLeaveLinkType() const;
     void SetMoveLeaveLinkType(TLinkType pValue);
     // The path while its box is checked, else empty; a path checks the box.
@@ -100,6 +104,7 @@ public:
     QLabel* LeaveShortcutLabel = nullptr;
     QComboBox* CollisionCombo = nullptr;
     QLabel* CollisionLabel = nullptr;
+    QCheckBox* AppendToDiscCheck = nullptr;
     QToolButton* LoggingHeader = nullptr;
     QWidget* LoggingPanel = nullptr;
     QLabel* NumberLabel = nullptr;

@@ -425,6 +425,7 @@ void TGlobalOptionsHM::InitDefaults()
         fShowDetailsPlain = false;
     fLoadLastOpenedDirectories = fModifyRecoveryModelToSimple = fHoldPermissionsOnMove = false;
     fDeleteEmptyFoldersAfterMove = fLogMoveOperations = fCreateUndoScriptForMoveOperations = false;
+    fMoveAppendToWrittenDisc = false;
     fOpenSavedFiles = fAppendToExisting = fOLEListExportExpandedOnly = fPostScanActions = false;
     fTreeMapUseCriticalSection = fOLEEnumerateSingleFiles = fIsWebClient = fUseAlwaysUNC = false;
     fDuplicatesLoadPerDirectory = fScanMD5CheckSum = fCalcDirTreeSim = false;

@@ -99,6 +99,7 @@ class TGlobalOptionsHM : public TGlobalOptionsHMBase {
     Q_PROPERTY(bool ShowDistributionToolBar MEMBER fShowDistributionToolBar)
     Q_PROPERTY(bool MovePreserveDirStructure MEMBER fMovePreserveDirStructure)
     Q_PROPERTY(bool MoveIncludedDriveDirectory MEMBER fMoveIncludedDriveDirectory)
+    Q_PROPERTY(bool MoveAppendToWrittenDisc MEMBER fMoveAppendToWrittenDisc)
     Q_PROPERTY(bool TopFilesExcludeSystemFiles MEMBER fTopFilesExcludeSystemFiles)
     Q_PROPERTY(bool CheckFolderSizeByChildSizes MEMBER fCheckFolderSizeByChildSizes)
     Q_PROPERTY(bool CheckRootExist MEMBER fCheckRootExist)
@@ -735,6 +736,8 @@ public:
     QString fMovePath;
     bool fMovePreserveDirStructure = true;
     bool fMoveIncludedDriveDirectory = true;
+    // A Move To burn grows a written disc instead of waiting for a blank one.
+    bool fMoveAppendToWrittenDisc = false;
     bool fCalcDirTreeSim = false;
 
 protected:

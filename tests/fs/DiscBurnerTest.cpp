@@ -14,9 +14,20 @@
 
 using DiscImageTools::TImageRecorder;
 using DiscImageTools::isoinfoListing;
+using DiscImageTools::TListing;
+using DiscImageTools::udfListing;
 using DiscImageTools::xorrisoListing;
 
 namespace {
+
+// "path size" lines of a listing, for the failure texts.
+std::string describe(const TListing& listing)
+{
+    QStringList lines;
+    for (auto it = listing.cbegin(); it != listing.cend(); ++it)
+        lines << QStringLiteral("%1 %2 %3").arg(it.key(), QString(it->Type)).arg(it->Size);
+    return lines.join(u'\n').toStdString();
+}
 
 // The files (no folders) of an image's listing.
 QStringList filesOf(const DiscImageTools::TListing& listing)
@@ -78,6 +89,29 @@ protected:
         burner.Burn();
         burner.WaitForThread();
         QCoreApplication::processEvents();
+    }
+
+    // The bytes a flat image of the items takes, burned to a scratch image:
+    // capacities that hold some items but not others follow the file
+    // system's own share.
+    qint64 ImageBytes(const QStringList& paths)
+    {
+        const QString scratch = QDir(fBase).canonicalPath() + QStringLiteral("/measure.iso");
+        qint64 size = 0;
+        {
+            TImageRecorder recorder(scratch);
+            auto burner = MakeBurner();
+            burner->SelectRecorder(Address(scratch));
+            burner->SetPreserveDirectoryLevel(-1);
+            burner->AddPaths(paths);
+            BurnAndWait(*burner);
+            EXPECT_EQ(burner->ErrorCode(), 0) << burner->ErrorMessage().toStdString();
+            size = QFileInfo(scratch).size();
+        }
+        QFile::remove(scratch);
+        fItems.clear();
+        fSucceededEvents = 0;
+        return size;
     }
 
     QString fBase, fImage;
@@ -190,14 +224,15 @@ TEST_F(DiscBurner, WaitsInTheInsertDiscFormUntilADiscIsReady)
 // disc; the form asks for the next disc, which takes the big file.
 TEST_F(DiscBurner, AJobLargerThanTheDiscBurnsWhatFitsThenGoesOnWithTheNextDisc)
 {
-    const qint64 capacity = 140 * DiscBlockSize;
+    const QString a = TestEnv::writeFile(fBase + QStringLiteral("/a.bin"), QByteArray(100000, 'a'));
+    const QString big = TestEnv::writeFile(fBase + QStringLiteral("/big.bin"), QByteArray(200000, 'B'));
+    const QString b = TestEnv::writeFile(fBase + QStringLiteral("/b.bin"), QByteArray(100000, 'b'));
+    // a and b fit together; big, 49 blocks larger than b, does not fit beside a.
+    const qint64 capacity = ImageBytes({a, b}) + 10 * DiscBlockSize;
     fRecorder.reset();
     fRecorder = std::make_unique<TImageRecorder>(fImage, capacity);
     const QString second = QDir(fBase).canonicalPath() + QStringLiteral("/second.iso");
     TImageRecorder secondRecorder(second, capacity);
-    const QString a = TestEnv::writeFile(fBase + QStringLiteral("/a.bin"), QByteArray(100000, 'a'));
-    const QString big = TestEnv::writeFile(fBase + QStringLiteral("/big.bin"), QByteArray(200000, 'B'));
-    const QString b = TestEnv::writeFile(fBase + QStringLiteral("/b.bin"), QByteArray(100000, 'b'));
     QStringList formLines;
     TKovDiscBurner::SetInsertDiscFormMaker([&](TKovDiscBurner& burner) {
         // The first disc is full: another one is "inserted".
@@ -247,36 +282,141 @@ TEST_F(DiscBurner, AnItemLargerThanTheDiscAbortsTheDisc)
 
 // A written image takes a second session only when growing is wanted: both
 // sessions' files are then on it, read back by two readers, with their bytes.
+// The first disc written with UDF or with ISO 9660 alone: the grown disc
+// holds ISO 9660, and a UDF tree of the first session (which lacks the new
+// items) no longer shows.
 TEST_F(DiscBurner, ASecondSessionGrowsAWrittenImage)
 {
     const QString first = TestEnv::writeFile(fBase + QStringLiteral("/one/first.txt"), "first session");
     const QString large = TestEnv::writeFile(fBase + QStringLiteral("/one/large.bin"), QByteArray(70000, 'L'));
     const QString later = TestEnv::writeFile(fBase + QStringLiteral("/two/later.txt"), "second session");
-    {
-        auto burner = MakeBurner();
-        burner->SetPreserveDirectoryLevel(-1);
-        burner->AddPath(fBase + QStringLiteral("/one"));
-        BurnAndWait(*burner);
-        ASSERT_EQ(fSucceededEvents, 1);
+    for (const TDiscFileSystem fileSystem : {TDiscFileSystem::Udf, TDiscFileSystem::Iso9660}) {
+        SCOPED_TRACE(int(fileSystem));
+        QFile::remove(fImage);
+        fSucceededEvents = 0;
+        TListing udf;
+        {
+            auto burner = MakeBurner();
+            burner->SetFileSystem(fileSystem);
+            burner->SetPreserveDirectoryLevel(-1);
+            burner->AddPath(fBase + QStringLiteral("/one"));
+            BurnAndWait(*burner);
+            ASSERT_EQ(fSucceededEvents, 1);
+            ASSERT_EQ(udfListing(fImage, udf), fileSystem == TDiscFileSystem::Udf);
+            ASSERT_EQ(DiscImageTools::announcesUdf(fImage), fileSystem == TDiscFileSystem::Udf);
+        }
+        {
+            auto burner = MakeBurner();
+            EXPECT_EQ(burner->GetDiscStatus(), bdDiscNotBlank);
+            burner->SetAppendToWrittenDisc(true);
+            burner->SetPreserveDirectoryLevel(-1);
+            EXPECT_EQ(burner->GetDiscStatus(), bdDiscReady);
+            burner->AddPath(fBase + QStringLiteral("/two"));
+            BurnAndWait(*burner);
+            ASSERT_EQ(fSucceededEvents, 2);
+        }
+        const QStringList expected{"/one/first.txt", "/one/large.bin", "/two/later.txt"};
+        EXPECT_EQ(filesOf(xorrisoListing(fImage)), expected);
+        EXPECT_EQ(filesOf(isoinfoListing(fImage)), expected);
+        EXPECT_FALSE(udfListing(fImage, udf)) << describe(udf);
+        EXPECT_FALSE(DiscImageTools::announcesUdf(fImage));
+        const QString extracted = fBase + QStringLiteral("/extracted");
+        QDir(extracted).removeRecursively();
+        ASSERT_TRUE(DiscImageTools::extract(fImage, extracted));
+        for (const QString& path : {first, large, later})
+            EXPECT_TRUE(TestEnv::readFile(extracted + path.mid(fBase.size())) == TestEnv::readFile(path))
+                << path.toStdString();
     }
-    {
+}
+
+// A new disc gets UDF (with ISO 9660 beside it) unless ISO 9660 alone is
+// chosen; names that the UDF writer's list would take apart arrive whole,
+// and a disc name longer than a volume name may be is shortened.
+TEST_F(DiscBurner, ANewDiscGetsTheChosenFileSystemWithItsItems)
+{
+    const QString tree = fBase + QStringLiteral("/tree");
+    TestEnv::writeFile(tree + QStringLiteral("/a b.txt"), "hello");
+    TestEnv::writeFile(tree + QStringLiteral("/sub/back\\slash=eq.txt"), QByteArray(70000, 's'));
+    const QString single = TestEnv::writeFile(fBase + QStringLiteral("/single.txt"), "one");
+    const TListing expected{{"/backup/tree/a b.txt", {u'-', 5}},
+                            {"/backup/tree/sub/back\\slash=eq.txt", {u'-', 70000}},
+                            {"/backup/single.txt", {u'-', 3}}};
+    const auto filesWithSizes = [](const TListing& listing) {
+        TListing files;
+        for (auto it = listing.cbegin(); it != listing.cend(); ++it)
+            if (it->Type != u'd')
+                files.insert(it.key(), *it);
+        return files;
+    };
+    for (const TDiscFileSystem fileSystem : {TDiscFileSystem::Udf, TDiscFileSystem::Iso9660}) {
+        SCOPED_TRACE(int(fileSystem));
+        QFile::remove(fImage);
+        fItems.clear();
         auto burner = MakeBurner();
-        EXPECT_EQ(burner->GetDiscStatus(), bdDiscNotBlank);
-        burner->SetAppendToWrittenDisc(true);
+        EXPECT_EQ(burner->FileSystem(), TDiscFileSystem::Udf);
+        burner->SetFileSystem(fileSystem);
+        burner->SetDiscName(QString(20, QChar(0xC4)));
+        burner->SetRootPath(QStringLiteral("/backup"));
         burner->SetPreserveDirectoryLevel(-1);
-        EXPECT_EQ(burner->GetDiscStatus(), bdDiscReady);
-        burner->AddPath(fBase + QStringLiteral("/two"));
+        burner->AddPaths({tree, single});
         BurnAndWait(*burner);
-        ASSERT_EQ(fSucceededEvents, 2);
+        ASSERT_EQ(burner->ErrorCode(), 0) << burner->ErrorMessage().toStdString();
+        ASSERT_EQ(fItems.size(), 2u);
+        TListing udf;
+        EXPECT_EQ(udfListing(fImage, udf), fileSystem == TDiscFileSystem::Udf);
+        // 7z shows a backslash in a name as "_".
+        TListing udfExpected;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            udfExpected.insert(QString(it.key()).replace(u'\\', u'_'), *it);
+        if (fileSystem == TDiscFileSystem::Udf) {
+            EXPECT_EQ(filesWithSizes(udf), udfExpected) << describe(udf);
+        }
+        const TListing iso = isoinfoListing(fImage);
+        EXPECT_EQ(filesWithSizes(iso), expected) << describe(iso);
     }
-    const QStringList expected{"/one/first.txt", "/one/large.bin", "/two/later.txt"};
-    EXPECT_EQ(filesOf(xorrisoListing(fImage)), expected);
-    EXPECT_EQ(filesOf(isoinfoListing(fImage)), expected);
-    const QString extracted = fBase + QStringLiteral("/extracted");
-    ASSERT_TRUE(DiscImageTools::extract(fImage, extracted));
-    for (const QString& path : {first, large, later})
-        EXPECT_TRUE(TestEnv::readFile(extracted + path.mid(fBase.size())) == TestEnv::readFile(path))
-            << path.toStdString();
+}
+
+// Without the program that writes UDF, or when it fails, the job fails
+// before anything is written, and the error names the program and its
+// complaint.
+TEST_F(DiscBurner, AMissingOrFailingUdfWriterFailsTheJobWithAClearError)
+{
+    const QString file = TestEnv::writeFile(fBase + QStringLiteral("/a.txt"), "a");
+    struct Case {
+        // The stand-in program's script; none: no such program.
+        QByteArray Script;
+        QString Error;
+    };
+    const Case cases[] = {
+        {QByteArray(), QStringLiteral("the program genisoimage cannot be started")},
+        {"#!/bin/sh\necho 'genisoimage: no room left' >&2\nexit 3\n",
+         QStringLiteral("genisoimage failed (exit code 3): genisoimage: no room left")},
+    };
+    const QByteArray path = qgetenv("PATH");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Script.toStdString());
+        const QString programs = fBase + QStringLiteral("/programs");
+        QDir(programs).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(programs));
+        if (!c.Script.isEmpty()) {
+            const QString program = TestEnv::writeFile(programs + QStringLiteral("/genisoimage"), c.Script);
+            QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        fItems.clear();
+        fSucceededEvents = 0;
+        qputenv("PATH", QFile::encodeName(programs));
+        auto burner = MakeBurner();
+        burner->AddPath(file);
+        BurnAndWait(*burner);
+        qputenv("PATH", path);
+        EXPECT_TRUE(burner->BurningDone());
+        EXPECT_NE(burner->ErrorCode(), 0);
+        EXPECT_TRUE(burner->ErrorMessage().contains(c.Error)) << burner->ErrorMessage().toStdString();
+        EXPECT_EQ(fSucceededEvents, 0);
+        for (const TItemEvent& item : fItems)
+            EXPECT_NE(item.ErrorCode, 0u);
+        EXPECT_FALSE(QFile::exists(fImage) && QFileInfo(fImage).size() > 0);
+    }
 }
 
 TEST_F(DiscBurner, CancelEndsTheJobWithTheCancelEventAndNothingBurned)

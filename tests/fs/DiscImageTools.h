@@ -75,6 +75,47 @@ inline TListing isoinfoListing(const QString& image)
     return listing;
 }
 
+// The UDF file system of the image, read by 7z without mounting anything;
+// false when the image holds none (7z then refuses it as UDF).
+inline bool udfListing(const QString& image, TListing& listing)
+{
+    listing.clear();
+    QString out;
+    if (!run(QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-tudf"), QStringLiteral("-slt"), image}, &out))
+        return false;
+    // The entries follow the line of dashes, one "Key = value" block each.
+    const qsizetype start = out.indexOf(QStringLiteral("\n----------\n"));
+    if (start < 0)
+        return false;
+    QString path;
+    TEntry entry;
+    const auto flush = [&] {
+        if (!path.isEmpty())
+            listing.insert(u'/' + path, entry);
+        path.clear();
+        entry = TEntry();
+    };
+    for (const QString& line : out.mid(start + 12).split(u'\n')) {
+        if (line.startsWith(QLatin1String("Path = "))) {
+            flush();
+            path = line.mid(7);
+        } else if (line.startsWith(QLatin1String("Folder = "))) {
+            entry.Type = line.endsWith(u'+') ? u'd' : u'-';
+        } else if (line.startsWith(QLatin1String("Size = "))) {
+            entry.Size = line.mid(7).toLongLong();
+        }
+    }
+    flush();
+    return true;
+}
+
+// Whether the image announces UDF where readers that check the volume
+// recognition sequence look (udfinfo does; 7z goes by the anchor alone).
+inline bool announcesUdf(const QString& image)
+{
+    return run(QStringLiteral("udfinfo"), {image});
+}
+
 // Copies the image's whole tree out into the folder; true when it worked.
 inline bool extract(const QString& image, const QString& folder)
 {

@@ -177,7 +177,16 @@ TEST_F(FileOperationBurn, WhatDoesNotFitBesideTheRestIsLeftAndSkipped)
 {
     const QString first = TestEnv::writeFile(fBase + QStringLiteral("/first.bin"), QByteArray(90000, '1'));
     const QString second = TestEnv::writeFile(fBase + QStringLiteral("/second.bin"), QByteArray(90000, '2'));
-    TImageRecorder recorder(fImage, 100 * DiscBlockSize);
+    // Room for the first with the file system and 20 blocks more: the second
+    // (44 blocks) fits beside it only without the file system.
+    const QString scratch = fBase + QStringLiteral("/first-alone.iso");
+    {
+        TImageRecorder measure(scratch);
+        ASSERT_EQ(Burn({first}, scratch, {fofSilent}), 0u);
+    }
+    const qint64 capacity = QFileInfo(scratch).size() + 20 * DiscBlockSize;
+    ASSERT_GT(capacity, 2 * 90000);
+    TImageRecorder recorder(fImage, capacity);
     EXPECT_EQ(Burn({first, second}, fImage, {fofSilent}), WinError::END_OF_MEDIA);
     EXPECT_EQ(fSources->Strings(), QStringList{first});
     EXPECT_EQ(fSources->SkippedItems().Strings(), QStringList{second});

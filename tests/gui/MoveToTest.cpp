@@ -96,10 +96,16 @@ TEST_F(MoveToDialogTest, AnOpticalDestinationBurnsAndDisablesTheUndoScript)
     dialog.SetMoveAction(TMoveToDialog::maMoveToPath);
     dialog.SetMovePath(base + "/dest");
     EXPECT_TRUE(dialog.UndoCheck->isEnabled());
+    EXPECT_FALSE(dialog.AppendToDiscCheck->isEnabled());
     dialog.SetMovePath(Disc());
     EXPECT_EQ(dialog.MoveType(), foBurnDisc);
     EXPECT_TRUE(dialog.MoveFlags().Has(fofDeleteFilesAfterOperation));
     EXPECT_FALSE(dialog.UndoCheck->isEnabled());
+    // Only a burn offers growing a written disc.
+    EXPECT_TRUE(dialog.AppendToDiscCheck->isEnabled());
+    EXPECT_EQ(dialog.AppendToDiscCheck->text(), "Append to the data already on the disc");
+    dialog.SetAppendToWrittenDisc(true);
+    EXPECT_TRUE(dialog.AppendToWrittenDisc());
     dialog.SetMoveAction(TMoveToDialog::maCopyToPath);
     EXPECT_EQ(dialog.MoveType(), foBurnDisc);
     EXPECT_FALSE(dialog.MoveFlags().Has(fofDeleteFilesAfterOperation));
@@ -197,6 +203,7 @@ TEST_F(MoveToDialogTest, TheSixOperationsGiveTheEnginesTypeFlagsAndPaths)
     o.setProperty("MovePreserveDirStructure", true);
     o.setProperty("MoveIncludedDriveDirectory", true);
     o.setProperty("MovePreserveDirectoryLevel", 3);
+    o.setProperty("MoveAppendToWrittenDisc", true);
     const TFileOperationFlags always{fofCheckLongPaths, fofCreateDestination, fofForce};
     const TFileOperationFlags tree = always.With(fofPreserveDirStructure);
     struct TRow {
@@ -228,6 +235,7 @@ TEST_F(MoveToDialogTest, TheSixOperationsGiveTheEnginesTypeFlagsAndPaths)
         EXPECT_EQ(request.LogFile, base + "/log.txt");
         EXPECT_EQ(request.UndoScript, base + "/undo.sh");
         EXPECT_EQ(request.PreserveLevel, 3);
+        EXPECT_EQ(request.AppendToWrittenDisc, row.Type == foBurnDisc);
     }
     o.setProperty("MoveAction", 6);
     EXPECT_THROW(TMainForm::MoveRequestOf(o), Exception);
@@ -399,6 +407,52 @@ TEST_P(MoveToWindow, ACopyBurntToDiscKeepsRowsAndMarks)
     EXPECT_TRUE(QFileInfo::exists(folder + "/b/three.txt"));
     EXPECT_FALSE(Dated(three));
     EXPECT_EQ(options().CheckedPaths().Count(), 1);
+}
+
+// "Append to the data already on the disc", chosen in the dialog, reaches
+// the burner: a second burn grows the written disc, which then holds both
+// burns' files; the choice is kept for the next dialog and the next start.
+TEST_P(MoveToWindow, AnAppendChosenInTheDialogGrowsTheWrittenDisc)
+{
+    const QString image = base + "/disc.iso";
+    TDiscRecorder::AddImageRecorder(image, 0);
+    options().setProperty("MoveAction", int(TMoveToDialog::maCopyToPath));
+    options().setProperty("MovePath", image + "/backup");
+    options().setProperty("MovePreserveDirStructure", false);
+    options().CheckedPaths().Add(folder + "/b");
+    MoveWithDialog(TMainForm::msTree);
+    ASSERT_GT(QFileInfo(image).size(), 0);
+    EXPECT_FALSE(options().property("MoveAppendToWrittenDisc").toBool());
+
+    options().ClearCheckedPaths();
+    options().CheckedPaths().Add(folder + "/a");
+    bool offered = false;
+    WidgetTest::OnNextModal([&offered](QWidget* pDialog) {
+        auto* dialog = qobject_cast<TMoveToDialog*>(pDialog);
+        ASSERT_NE(dialog, nullptr);
+        offered = dialog->AppendToDiscCheck->isEnabled() && !dialog->AppendToDiscCheck->isChecked();
+        dialog->AppendToDiscCheck->click();
+        dialog->ExecuteButton->click();
+    });
+    form->MoveCheckedFiles(TMainForm::msTree);
+    TDiscRecorder::RemoveImageRecorder(image);
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(options().property("MoveAppendToWrittenDisc").toBool());
+
+    QProcess isoinfo;
+    isoinfo.start("isoinfo", {"-R", "-f", "-i", image});
+    ASSERT_TRUE(isoinfo.waitForFinished(60000));
+    const QStringList onDisc = QString::fromUtf8(isoinfo.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString file : {"/backup/three.txt", "/backup/four.txt", "/backup/one.txt", "/backup/two.txt"})
+        EXPECT_TRUE(onDisc.contains(file)) << file.toStdString() << " in " << onDisc.join(u' ').toStdString();
+
+    // Kept: written with the options when the program ends, read at its next start.
+    const QString optionsFile = options().XMLFileName();
+    form.reset();
+    ASSERT_TRUE(options().WriteOptions());
+    fOptions.reset();
+    fOptions = TKovGlobalOptions::Create<TGlobalOptionsHM>(nullptr, sbdNever, true, optionsFile, 0, true);
+    EXPECT_TRUE(options().property("MoveAppendToWrittenDisc").toBool());
 }
 
 // Nothing checked: the selected node; the window hidden: no dialog, the

@@ -326,7 +326,8 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
                 fConnection->OwnerThread() == QThread::currentThread()
                     ? fConnection
                     : TDBConnectionPool::ForThread(fConnection->ConnectionString(),
-                                                   fConnection->ConnectionTimeout(), fConnection->CommandTimeout());
+                                                   fConnection->ConnectionTimeout(),
+                                                   fConnection->CommandTimeout());
             for (QVariantList& values : QueryRows(connection, texts.GetRangeChildFoldersQuery())) {
                 const int parent = values.takeLast().toInt();
                 fChildRows[parent].push_back(std::move(values));
@@ -403,7 +404,8 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
     return true;
 }
 
-std::vector<QVariantList> TBulkBranchReads::QueryRows(const TDBConnectionPtr& pConnection, const QString& pSql)
+std::vector<QVariantList> TBulkBranchReads::QueryRows(const TDBConnectionPtr& pConnection,
+                                                      const QString& pSql)
 {
     std::vector<QVariantList> result;
     if (fDirect) {

@@ -53,7 +53,8 @@ std::shared_ptr<TOthersSegmentProperties> OthersProperties(bool pNamed, const TS
     QString label = pNamed ? QObject::tr("Others") + u'\n' : QString();
     if (viewType != vt_Percent)
         label += QString::fromLatin1(ChartKeywordValue) +
-                 (viewType == vt_Files ? u' ' + QObject::tr("Files") : SizeUnitSuffix(pFormat.SizeUnit)) + u'\n';
+                 (viewType == vt_Files ? u' ' + QObject::tr("Files") : SizeUnitSuffix(pFormat.SizeUnit)) +
+                 u'\n';
     others->LegendText = label + QString::fromLatin1(ChartKeywordPercent);
     others->Caption = QObject::tr("Others");
     others->Color = BgrToArgb(options->fChartOtherSliceColor);

@@ -15,6 +15,7 @@
 
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <algorithm>
 #include <condition_variable>
@@ -315,21 +316,38 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
         // Rows fetched typed sum to the files-node totals as the engine
         // sums them: a second pass over the branch's files is left out.
         fTotalsFromRows = fDirect && !pFileRangeTotals && readsFiles;
-        for (QVariantList& values : QueryRows(texts.GetRangeChildFoldersQuery())) {
-            const int parent = values.takeLast().toInt();
-            fChildRows[parent].push_back(std::move(values));
-        }
-        // Each folder's sub-folders in key order (sorted here: the engine
-        // sorts whole rows, wide texts and all, through temporary files).
-        for (auto& [parent, rows] : fChildRows)
-            std::sort(rows.begin(), rows.end(), [](const QVariantList& a, const QVariantList& b) {
-                return a.at(0).toInt() < b.at(0).toInt();
-            });
-        // PARENT_ID, the files-node columns, the least and greatest
-        // PARENT_NSLEFT, the wasted space, the files with an annotation.
+        std::vector<QVariantList> totals;
+        const auto readBranch = [&] {
+            // On another thread than the connection's the statements run on
+            // that thread's own connection (a connection serves only its
+            // thread), outside the export's transaction: the data of a root
+            // not being scanned stays as it is.
+            const TDBConnectionPtr connection =
+                fConnection->OwnerThread() == QThread::currentThread()
+                    ? fConnection
+                    : TDBConnectionPool::ForThread(fConnection->ConnectionString(),
+                                                   fConnection->ConnectionTimeout(),
+                                                   fConnection->CommandTimeout());
+            for (QVariantList& values : QueryRows(connection, texts.GetRangeChildFoldersQuery())) {
+                const int parent = values.takeLast().toInt();
+                fChildRows[parent].push_back(std::move(values));
+            }
+            // Each folder's sub-folders in key order (sorted here: the engine
+            // sorts whole rows, wide texts and all, through temporary files).
+            for (auto& [parent, rows] : fChildRows)
+                std::sort(rows.begin(), rows.end(), [](const QVariantList& a, const QVariantList& b) {
+                    return a.at(0).toInt() < b.at(0).toInt();
+                });
+            // PARENT_ID, the files-node columns, the least and greatest
+            // PARENT_NSLEFT, the wasted space, the files with an annotation.
+            if (!fTotalsFromRows)
+                totals = QueryRows(connection, texts.GetRangeFilesNodeTotalsQuery());
+        };
+        if (RunBranchReads)
+            RunBranchReads(readBranch);
+        else
+            readBranch();
         bool oneLeftEach = true;
-        const std::vector<QVariantList> totals =
-            fTotalsFromRows ? std::vector<QVariantList>() : QueryRows(texts.GetRangeFilesNodeTotalsQuery());
         for (const QVariantList& row : totals) {
             const qsizetype count = row.size();
             const int left = row.at(count - 4).toInt();
@@ -386,11 +404,12 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
     return true;
 }
 
-std::vector<QVariantList> TBulkBranchReads::QueryRows(const QString& pSql)
+std::vector<QVariantList> TBulkBranchReads::QueryRows(const TDBConnectionPtr& pConnection,
+                                                      const QString& pSql)
 {
     std::vector<QVariantList> result;
     if (fDirect) {
-        const std::shared_ptr<QSqlQuery> query = fConnection->ExecuteSelect(pSql);
+        const std::shared_ptr<QSqlQuery> query = pConnection->ExecuteSelect(pSql);
         TFetchedRows rows;
         try {
             rows = TFirebirdRowFetch(*query).Fetch();
@@ -408,7 +427,7 @@ std::vector<QVariantList> TBulkBranchReads::QueryRows(const QString& pSql)
         }
         return result;
     }
-    for (TDBRecordSetPtr rows = fConnection->Query(pSql, {}); !rows->Eof(); rows->MoveNext())
+    for (TDBRecordSetPtr rows = pConnection->Query(pSql, {}); !rows->Eof(); rows->MoveNext())
         result.push_back(rows->Row());
     return result;
 }

@@ -11,6 +11,7 @@
 #include <QVariantList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -52,6 +53,10 @@ public:
     // files-node totals may come from the file rows. Rows typed late are
     // typed by whoever takes them (for a walk that hands them to other
     // threads), else by the thread that fetches them.
+    // How Read runs its statements of the whole branch: on the calling
+    // thread, unless the program hands them to a worker while its window
+    // answers (the GUI does); the function returns when they have run.
+    static inline std::function<void(const std::function<void()>& pReads)> RunBranchReads;
     bool Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel,
               TFileTextColumns pFileTexts = {fc_owner, fc_annotation}, bool pFileRangeTotals = true,
               bool pRowsTypedLate = false, const TChildOrder& pOrder = TChildOrder());
@@ -143,7 +148,7 @@ private:
     // The folders of the batch that starts at the place (those with files)
     // and the place after it; whether one of them has annotated files.
     size_t BatchFolders(size_t pFirst, QList<int>& pIDs, bool& pAnnotated) const;
-    std::vector<QVariantList> QueryRows(const QString& pSql);
+    std::vector<QVariantList> QueryRows(const TDBConnectionPtr& pConnection, const QString& pSql);
 
     TFolderDataHM* fTop = nullptr;
     TCustomRootData* fRoot = nullptr;

@@ -916,6 +916,10 @@ void TMainForm::FillSelectedSheet()
         UpdateStatusBar();
         return;
     }
+    // The Extensions page's chart shows the totals its list reads on a
+    // worker: read first, the chart finds them and reads nothing itself.
+    if (ActivePage() == ExtensionsSheet)
+        FillStatisticsListOfPage();
     fController->UpdatePresenters(ualFull, {});
     if (ActivePage() == DetailsSheet)
         FillDetailsList();

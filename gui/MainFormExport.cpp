@@ -3,7 +3,9 @@
 // writers the controller runs for the file formats.
 #include "MainForm.h"
 
+#include "BackgroundRead.h"
 #include "BaseDataHM.h"
+#include "BulkBranchReads.h"
 #include "BusyCursor.h"
 #include "CheckBoxFileDialog.h"
 #include "CustomRootData.h"
@@ -35,6 +37,7 @@
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -111,6 +114,11 @@ bool SendReportMail(TEmailExportBase& pMail, const std::function<bool()>& pSend)
 
 void TMainForm::RegisterReportWriters()
 {
+    // An export's first reads of a whole branch take long on a large tree:
+    // a worker runs them while the window answers.
+    TBulkBranchReads::RunBranchReads = [](const std::function<void()>& pReads) {
+        TBackgroundRead::Run(nullptr, QString(), [&](TBackgroundRead::TTask&) { pReads(); });
+    };
     // Subjects name paths shortened in the active window's font.
     TEmailExportBase::ShortenToWidth = [](const QString& pText, int pWidth) {
         return ShortenNameToWidth(pText, pWidth);
@@ -190,9 +198,17 @@ void TMainForm::ConnectExportActions()
     if (fDirTree) {
         connect(fDirTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &TMainForm::UpdateExportActions);
-        connect(fDirTree->Model(), &QAbstractItemModel::modelReset, this, &TMainForm::UpdateExportActions);
-        connect(fDirTree->Model(), &QAbstractItemModel::rowsInserted, this, &TMainForm::UpdateExportActions);
-        connect(fDirTree->Model(), &QAbstractItemModel::rowsRemoved, this, &TMainForm::UpdateExportActions);
+        // A level that loads, or an export's walk, inserts its rows one by
+        // one, and every look at the commands asks the print server: they
+        // are looked at once the changes of a pass of the event loop are in.
+        auto* later = new QTimer(this);
+        later->setSingleShot(true);
+        later->setInterval(0);
+        connect(later, &QTimer::timeout, this, &TMainForm::UpdateExportActions);
+        const auto update = [later] { later->start(); };
+        connect(fDirTree->Model(), &QAbstractItemModel::modelReset, later, update);
+        connect(fDirTree->Model(), &QAbstractItemModel::rowsInserted, later, update);
+        connect(fDirTree->Model(), &QAbstractItemModel::rowsRemoved, later, update);
     }
     UpdateExportActions();
 }

@@ -1,6 +1,8 @@
 #include "RootSelection.h"
 
+#include "BackgroundRead.h"
 #include "CommonGlobalOptions.h"
+#include "CustomDataBase.h"
 #include "CustomRootData.h"
 #include "DBExceptions.h"
 #include "DatabaseConnection.h"
@@ -16,6 +18,7 @@
 #include "PathList.h"
 #include "RootKinds.h"
 #include "RegUtils.h"
+#include "RootGateway.h"
 #include "ServiceControlChannel.h"
 #include "ServiceUtils.h"
 #include "SmbClient.h"
@@ -23,6 +26,7 @@
 #include "SystemUtils.h"
 #include "VirtualRootData.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -216,8 +220,18 @@ bool TRootSelection::AddRootToTree(TCustomRootData* root, const QString& subDire
     if (!Automated())
         root->UpdateDatabaseStructure();
     if (option("EnsureGUIIndices", true).toBool() && !root->InScanProgress() && root->HasBeenScanned()) {
-        root->EnsureGUIIndices();
-        root->EnsureIndexForFileTypeStatistics();
+        // Indexing a large scan's rows takes seconds: it runs on a worker,
+        // through a gateway of its own, while the window answers.
+        IRootGateway* gateway = root->DataGateway();
+        TCustomDataBase* db = root->GetDataBase();
+        const std::unique_ptr<IRootGateway> own =
+            gateway && db ? gateway->CreateGateway(db->ConnectionString()) : nullptr;
+        TBackgroundRead::Run(QApplication::activeWindow(),
+                             QCoreApplication::applicationName() + QStringLiteral(" - ") + root->GetTitle(),
+                             [&](TBackgroundRead::TTask&) {
+                                 root->EnsureGUIIndices(own.get());
+                                 root->EnsureIndexForFileTypeStatistics(own.get());
+                             });
     }
 
     std::unique_ptr<TFolderDataHM> folder = root->QueryRootFolder(true, true);

@@ -590,10 +590,12 @@ public:
         return fListDataBase;
     }
     virtual bool UpdateDatabaseStructure();
-    void EnsureGUIIndices();
+    // Both make their indices through the given gateway (one of a worker's
+    // own), else through the root's.
+    void EnsureGUIIndices(IRootGateway* pGateway = nullptr);
     // The index the reads of a branch's file rows go through (folder
     // contents, file types, owners, distributions, charts); made once.
-    void EnsureIndexForFileTypeStatistics();
+    void EnsureIndexForFileTypeStatistics(IRootGateway* pGateway = nullptr);
     virtual void CheckDataConsistency();
     virtual bool CheckDataConsistencyExecuting();
     bool TestDatabaseAccess();

@@ -42,6 +42,24 @@ QString ShareOfFolder(const TBaseDataHM* pElement, const TBaseDataHM* pFolder, T
     const double share = 100.0 * double(pElement->GetPlainSizeValue(pViewType)) / double(whole);
     return TSizeData::FormatPercent(share, pFormat.Decimals, pFormat.IncludeUnit);
 }
+// The others slice or bar: named and coloured as the options say, its
+// label its value (unless the view is of percentages) and share, with its
+// name in front where asked.
+std::shared_ptr<TOthersSegmentProperties> OthersProperties(bool pNamed, const TSizeFormat& pFormat)
+{
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    const TViewType viewType = options->ViewType();
+    auto others = std::make_shared<TOthersSegmentProperties>();
+    QString label = pNamed ? QObject::tr("Others") + u'\n' : QString();
+    if (viewType != vt_Percent)
+        label += QString::fromLatin1(ChartKeywordValue) +
+                 (viewType == vt_Files ? u' ' + QObject::tr("Files") : SizeUnitSuffix(pFormat.SizeUnit)) +
+                 u'\n';
+    others->LegendText = label + QString::fromLatin1(ChartKeywordPercent);
+    others->Caption = QObject::tr("Others");
+    others->Color = BgrToArgb(options->fChartOtherSliceColor);
+    return others;
+}
 } // namespace
 
 TArgbColor THRMFoldersBaseChartPresenter::FolderColor(int pIndex)
@@ -218,17 +236,8 @@ void THRMFolderPieChartPresenter::ApplyUserSettings()
     TBaseDataHM* folder = Folder();
     if (!folder)
         return;
-    const TViewType viewType = TGlobalOptionsHM::Instance()->ViewType();
-    auto others = std::make_shared<TOthersSegmentProperties>();
+    auto others = OthersProperties(!TGlobalOptionsHM::Instance()->fChartShowLegend, fSizeFormat);
     others->Threshold = TGlobalOptionsHM::Instance()->fChartOtherSliceValue;
-    QString legend = TGlobalOptionsHM::Instance()->fChartShowLegend ? QString() : QObject::tr("Others") + u'\n';
-    if (viewType != vt_Percent)
-        legend += QString::fromLatin1(ChartKeywordValue) +
-                  (viewType == vt_Files ? u' ' + QObject::tr("Files") : SizeUnitSuffix(fSizeFormat.SizeUnit)) +
-                  u'\n';
-    others->LegendText = legend + QString::fromLatin1(ChartKeywordPercent);
-    others->Caption = QObject::tr("Others");
-    others->Color = BgrToArgb(TGlobalOptionsHM::Instance()->fChartOtherSliceColor);
     fChart->SetOthersSegmentProperties(others);
     if (IPieChart* pie = fChart->PieChart();
         pie && (folder->GetFormattedValue(vt_Files, TSizeFormat::Plain) > 0 || folder->HasSubfolders()))
@@ -297,6 +306,12 @@ void THRMFolderBarChartPresenter::ApplyUserSettings()
     fChart->setOption(int(TChartOption::HorizontalGrid), TGlobalOptionsHM::Instance()->fChartHorizontalGrid);
     fChart->setOption(int(TChartOption::VerticalGrid), TGlobalOptionsHM::Instance()->fChartVerticalGrid);
     fChart->setOption(int(TChartOption::ShowPointLabels), false);
+    // The bars the view has no room for make one, named and coloured as the
+    // pie's others slice; none is merged for its share alone.
+    auto others = OthersProperties(true, fSizeFormat);
+    if (!TGlobalOptionsHM::Instance()->fChartShowLabels)
+        others->LegendText.clear();
+    fChart->SetOthersSegmentProperties(others);
     SortBySortType();
 }
 

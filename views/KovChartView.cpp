@@ -256,8 +256,39 @@ public:
     }
 
     // What is drawn: the values in order, those below the threshold merged
-    // into one others entry (Index -1) at the end.
-    std::vector<TValue> Shown(int pThreshold, double& pTotal) const
+    // into one others entry (Index -1) at the end; with more than pMost left
+    // (0: no limit) only the largest stay beside the others entry.
+    std::vector<TValue> Shown(int pThreshold, double& pTotal, size_t pMost = 0) const
+    {
+        std::vector<TValue> shown = AboveThreshold(pThreshold, pTotal);
+        if (pMost == 0 || shown.size() <= pMost)
+            return shown;
+        TValue others = OthersValue();
+        if (shown.back().Index == ChartOthersSegmentIndex) {
+            others = shown.back();
+            shown.pop_back();
+        }
+        std::vector<const TValue*> bySize;
+        for (const TValue& v : shown)
+            bySize.push_back(&v);
+        std::stable_sort(bySize.begin(), bySize.end(), [](auto* a, auto* b) { return a->Y > b->Y; });
+        std::set<int> kept;
+        for (size_t i = 0; i + 1 < pMost && i < bySize.size(); ++i)
+            kept.insert(bySize[i]->Index);
+        std::vector<TValue> largest;
+        for (const TValue& v : shown) {
+            if (kept.count(v.Index))
+                largest.push_back(v);
+            else
+                others.Y += v.Y;
+        }
+        largest.push_back(others);
+        return largest;
+    }
+
+    // The values with those below the threshold merged into the others
+    // entry.
+    std::vector<TValue> AboveThreshold(int pThreshold, double& pTotal) const
     {
         pTotal = 0;
         for (const TValue& v : Values)
@@ -275,8 +306,7 @@ public:
                 kept.insert(bySize[i]->Index);
         }
         std::vector<TValue> shown;
-        TValue others;
-        others.Index = ChartOthersSegmentIndex;
+        TValue others = OthersValue();
         int merged = 0;
         for (const TValue& v : Values) {
             if (!kept.count(v.Index) && v.Y * 100.0 / pTotal < pThreshold) {
@@ -285,16 +315,23 @@ public:
             } else
                 shown.push_back(v);
         }
-        if (merged > 0) {
-            others.Legend = Others && !Others->Caption.isEmpty() ? Others->Caption : QString("Others");
-            others.Color = Others ? Others->Color : ChartColorAuto;
-            if (Others && !Others->LegendText.isEmpty()) {
-                others.Label = Others->LegendText;
-                others.HasLabel = true;
-            }
+        if (merged > 0)
             shown.push_back(others);
-        }
         return shown;
+    }
+
+    // The others entry, without a value yet.
+    TValue OthersValue() const
+    {
+        TValue others;
+        others.Index = ChartOthersSegmentIndex;
+        others.Legend = Others && !Others->Caption.isEmpty() ? Others->Caption : QString("Others");
+        others.Color = Others ? Others->Color : ChartColorAuto;
+        if (Others && !Others->LegendText.isEmpty()) {
+            others.Label = Others->LegendText;
+            others.HasLabel = true;
+        }
+        return others;
     }
 
     QString Title;
@@ -621,6 +658,7 @@ void TKovChartView::Rebuild()
 {
     if (fEditDepth > 0)
         return;
+    fBarsFitted = 0;
     fSliceIndex.clear();
     fBarSetIndex.clear();
     fGroupedBars.clear();
@@ -862,7 +900,11 @@ void TKovChartView::BuildBar()
         const TSeries& series = *visible.front();
         double total = 0;
         const int threshold = series.Others ? series.Others->Threshold : 0;
-        const auto shown = series.Shown(threshold, total);
+        // More bars than the view has room for would be slivers under
+        // labels printed over each other, and take long to draw: the
+        // largest stay, the rest make one others bar.
+        fBarsFitted = stacked ? 0 : BarsThatFit(horizontal);
+        const auto shown = series.Shown(threshold, total, fBarsFitted);
         bars = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries())
                           : static_cast<QAbstractBarSeries*>(new QStackedBarSeries());
         const bool eachColor = series.Option(TSeriesOption::ColorEachPoint) || series.Color == ChartColorAuto;
@@ -1039,6 +1081,18 @@ void TKovChartView::BuildBar()
         FireHint(index, series, pSet->at(pIndex), 0,
                  grouped ? fGroupedBars[size_t(pIndex)].second : pSet->label());
     });
+}
+
+size_t TKovChartView::BarsThatFit(bool pHorizontal) const
+{
+    // A bar and the gap to the next take at least a line and a half of the
+    // labels' text; the title, axis and margins take their part of the
+    // view.
+    constexpr size_t FewestBars = 8;
+    constexpr int TitleAndAxis = 100;
+    const double pitch = QFontMetricsF(font()).height() * 1.5;
+    const int room = (pHorizontal ? height() : width()) - TitleAndAxis;
+    return std::max(FewestBars, size_t(std::max(0.0, room / pitch)));
 }
 
 void TKovChartView::PlacePieLabels(QPieSeries* pPie)
@@ -1574,5 +1628,13 @@ void TKovChartView::resizeEvent(QResizeEvent* pEvent)
 {
     ApplyTitle(pEvent->size().width());
     QChartView::resizeEvent(pEvent);
+    // Room for more or fewer bars than drawn: built again for the new size.
+    if (fKind == TKind::Bar && fBarsFitted > 0) {
+        const size_t fit = BarsThatFit(fOrientation != TBarOrientation::Vertical);
+        if (fit != fBarsFitted && size_t(GetValueCount()) > std::min(fit, fBarsFitted)) {
+            Rebuild();
+            return;
+        }
+    }
     ApplyZoom();
 }

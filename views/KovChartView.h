@@ -146,6 +146,9 @@ private:
     void Rebuild();
     void BuildPie();
     void BuildBar();
+    // How many bars of one series the view has room for across them (the
+    // rest is drawn as one others bar); at least a few.
+    size_t BarsThatFit(bool pHorizontal) const;
     void BuildLine();
     void ApplyZoom();
     // The title (or the error caption and text) fitted to the width.
@@ -194,6 +197,9 @@ private:
     int fThreshold = 0;
     bool fDoughnut = false;
     bool fMaxValuesError = false;
+    // The room for bars the chart was built for: a resize that changes it
+    // builds it again.
+    size_t fBarsFitted = 0;
     QVector<int> fSelected;
     // What the Qt series drawn show, by value index (-1: the others segment).
     std::vector<std::pair<QPieSlice*, int>> fSliceIndex;

@@ -155,10 +155,10 @@ bool TCustomRootData::UpdateDatabaseStructure()
     return ok;
 }
 
-void TCustomRootData::EnsureGUIIndices()
+void TCustomRootData::EnsureGUIIndices(IRootGateway* pGateway)
 {
-    TCustomDataBase* db = GetDataBase();
-    IRootGateway* gateway = DataGateway();
+    IRootGateway* gateway = pGateway ? pGateway : DataGateway();
+    TCustomDataBase* db = pGateway ? pGateway->DataBase() : GetDataBase();
     if (!db || !gateway)
         return;
     const TDBType dialect = db->CurrentDB();
@@ -185,10 +185,10 @@ void TCustomRootData::EnsureGUIIndices()
         ensure(tt_folders, "3", "NS_LEFT, NS_RIGHT", false, QString());
 }
 
-void TCustomRootData::EnsureIndexForFileTypeStatistics()
+void TCustomRootData::EnsureIndexForFileTypeStatistics(IRootGateway* pGateway)
 {
-    TCustomDataBase* db = GetDataBase();
-    IRootGateway* gateway = DataGateway();
+    IRootGateway* gateway = pGateway ? pGateway : DataGateway();
+    TCustomDataBase* db = pGateway ? pGateway->DataBase() : GetDataBase();
     if (!db || !gateway)
         return;
     const TDBType dialect = db->CurrentDB();

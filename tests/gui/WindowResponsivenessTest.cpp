@@ -152,21 +152,17 @@ protected:
         ASSERT_EQ(bench.exitCode(), 0) << bench.readAllStandardError().toStdString();
     }
 
-    // Runs the step, writes its figures and checks its longest gap; a step
-    // whose freeze is still to mend (pBounded false) has its figures
-    // written only.
-    void Step(const char* pName, const std::function<void()>& pStep, bool pBounded = true)
+    // Runs the step, writes its figures and checks its longest gap.
+    void Step(const char* pName, const std::function<void()>& pStep)
     {
         QElapsedTimer took;
         took.start();
         heartbeat.Restart();
         pStep();
         const qint64 gap = heartbeat.LargestGap();
-        std::printf("[ step ] %-52s longest gap %6lld ms, took %6lld ms%s\n", pName, gap, took.elapsed(),
-                    pBounded ? "" : " (not bounded yet)");
+        std::printf("[ step ] %-52s longest gap %6lld ms, took %6lld ms\n", pName, gap, took.elapsed());
         std::fflush(stdout);
-        if (pBounded)
-            EXPECT_LE(gap, LargestGapMs) << pName;
+        EXPECT_LE(gap, LargestGapMs) << pName;
     }
 
     TDirTreeModel& model() { return *form->DirectoryTree()->Model(); }
@@ -205,9 +201,8 @@ protected:
 TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
 {
     const QString tree = TLargeTree::Instance().Path();
-    // The window's start still loads its roots and first levels on the main
-    // thread (seconds on this tree): measured, not bounded yet.
-    Step("opens the window", [&] { Open(tree); }, false);
+    // The scan's indices are made on a worker while the window starts.
+    Step("opens the window", [&] { Open(tree); });
     ASSERT_TRUE(top);
 
     TBaseDataHM* last = nullptr;
@@ -243,47 +238,32 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
     WidgetTest::SaveScreenShot(form.get(), "window-details-after-selection-change");
 
     ::TChartTabs& tabs = *form->ChartTabs();
-    // Drawn in one go now (minutes before); its labels and axis still take
-    // near or above a second on an X screen of a loaded machine: measured,
-    // not bounded yet.
-    Step(
-        "shows the bar chart of the folder of 140 sub-folders",
-        [&] {
-            Select(Child("many"));
-            form->SetActivePage(TMainForm::ChartSheet);
-            tabs.ShowBarChartAction->trigger();
-            EXPECT_TRUE(WaitFor([&] { return tabs.BarChart->GetValueCount() >= ManySubFolders; }));
-        },
-        false);
+    // The chart draws the largest sub-folders that fit and one bar for the
+    // others.
+    Step("shows the bar chart of the folder of 140 sub-folders", [&] {
+        Select(Child("many"));
+        form->SetActivePage(TMainForm::ChartSheet);
+        tabs.ShowBarChartAction->trigger();
+        EXPECT_TRUE(WaitFor([&] { return tabs.BarChart->GetValueCount() >= ManySubFolders; }));
+    });
     WidgetTest::SaveShot(tabs.BarChart, "window-bar-chart-140-sub-folders");
 
     Select(TopIndex());
-    // The next four read on a worker now; what they still do on the main
-    // thread (filling, drawing, the export's walk between its progress
-    // steps) comes near or above a second on a loaded machine: measured,
-    // not bounded yet.
-    Step(
-        "opens Top 100 Files",
-        [&] {
-            form->SetActivePage(TMainForm::TopFilesSheet);
-            EXPECT_TRUE(WaitFor([&] { return Rows(form->TopFilesList) >= 100; }));
-        },
-        false);
+    // The next four read on a worker (the Extensions chart takes the totals
+    // its list read; the export its branch's first reads).
+    Step("opens Top 100 Files", [&] {
+        form->SetActivePage(TMainForm::TopFilesSheet);
+        EXPECT_TRUE(WaitFor([&] { return Rows(form->TopFilesList) >= 100; }));
+    });
     WidgetTest::SaveScreenShot(form.get(), "window-top-100-files");
-    Step(
-        "opens Distributions",
-        [&] {
-            form->SetActivePage(TMainForm::DistributionSheet);
-            EXPECT_TRUE(WaitFor([&] { return tabs.DistributionChart->GetValueCount() > 0; }));
-        },
-        false);
-    Step(
-        "opens Extensions",
-        [&] {
-            form->SetActivePage(TMainForm::ExtensionsSheet);
-            EXPECT_TRUE(WaitFor([&] { return Rows(form->ExtensionsList) >= 2; }));
-        },
-        false);
+    Step("opens Distributions", [&] {
+        form->SetActivePage(TMainForm::DistributionSheet);
+        EXPECT_TRUE(WaitFor([&] { return tabs.DistributionChart->GetValueCount() > 0; }));
+    });
+    Step("opens Extensions", [&] {
+        form->SetActivePage(TMainForm::ExtensionsSheet);
+        EXPECT_TRUE(WaitFor([&] { return Rows(form->ExtensionsList) >= 2; }));
+    });
 
     form->SetActivePage(TMainForm::DetailsSheet);
     Step("starts Show Details Flat and cancels it", [&] {
@@ -297,12 +277,9 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
 
     const QString report = base + "/report.html";
     options().fOpenSavedFiles = false;
-    Step(
-        "exports HTML",
-        [&] {
-            EXPECT_TRUE(form->Controller()->PerformExport(top, report, cmHTML, TRecursionLevel::Full(),
-                                                          TDiskSpaceManagementViewTypes()));
-            EXPECT_TRUE(WaitFor([&] { return QFileInfo(report).size() > 0; }));
-        },
-        false);
+    Step("exports HTML", [&] {
+        EXPECT_TRUE(form->Controller()->PerformExport(top, report, cmHTML, TRecursionLevel::Full(),
+                                                      TDiskSpaceManagementViewTypes()));
+        EXPECT_TRUE(WaitFor([&] { return QFileInfo(report).size() > 0; }));
+    });
 }

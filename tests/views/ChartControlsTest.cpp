@@ -520,6 +520,46 @@ TEST_F(ChartControls, BarsTakeTheirOwnColoursLegendsAndSortedOrder)
     EXPECT_EQ(axis->categories(), order);
 }
 
+TEST_F(ChartControls, ManyBarsDrawTheLargestThatFitAndOneOthersBar)
+{
+    TKovBarChart chart;
+    chart.Control()->SetOrientation(TBarOrientation::Horizontal);
+    chart.resize(600, 400);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    chart.BeginEdit();
+    double total = 0;
+    for (int i = 0; i < 140; ++i) {
+        chart.AddValue(i, i + 1, QStringLiteral("v%1").arg(i), Red);
+        total += i + 1;
+    }
+    chart.EndEdit();
+    EXPECT_EQ(chart.GetValueCount(), 140);
+    // The categories drawn: the largest values in their order, then the others.
+    const auto drawn = [&] {
+        auto* axis = qobject_cast<QBarCategoryAxis*>(QtChart(chart)->axes(Qt::Vertical).first());
+        return axis ? axis->categories() : QStringList();
+    };
+    const auto sum = [&] {
+        double drawnTotal = 0;
+        for (QBarSet* set : qobject_cast<QAbstractBarSeries*>(QtChart(chart)->series().first())->barSets())
+            drawnTotal += set->sum();
+        return drawnTotal;
+    };
+    const QStringList low = drawn();
+    ASSERT_GE(low.size(), 9);
+    ASSERT_LT(low.size(), 60);
+    EXPECT_EQ(low.last(), "Others");
+    EXPECT_EQ(low.at(low.size() - 2), "v139");
+    EXPECT_EQ(low.first(), QStringLiteral("v%1").arg(140 - (low.size() - 1)));
+    EXPECT_DOUBLE_EQ(sum(), total);
+    // A taller view has room for more.
+    chart.resize(600, 900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn().size() > low.size(); }));
+    EXPECT_EQ(drawn().last(), "Others");
+    EXPECT_DOUBLE_EQ(sum(), total);
+}
+
 TEST_F(ChartControls, StackedBarIsOneHorizontalBarWithTheOthersSegment)
 {
     TKovBarChart chart;

@@ -14,6 +14,9 @@
 
 namespace {
 
+// How often a step of the work handles the window's events.
+constexpr qint64 HandleEventsEveryMs = 40;
+
 QString dialogNumber(qint64 value)
 {
     return ProgressTexts::Count(value);
@@ -319,8 +322,14 @@ void TWinProgressDialog::StepIt(int pDelta, const QString& pLine1, const QString
         SetTextLine1(status);
         SetTextLine2(QStringLiteral("%1 left: ").arg(fItemUnit) + dialogNumber(qint64(fMax) - fPosition));
         fTimer = now;
-        if (MainThread::IsMainThread())
-            QCoreApplication::processEvents();
+    }
+    // The texts change twice a second; the window's events (a timer, a
+    // repaint, Cancel) are handled between steps every few hundredths of a
+    // second, so that a long walk on the main thread leaves it answering.
+    static qint64 eventsHandled = 0;
+    if (MainThread::IsMainThread() && now - eventsHandled >= HandleEventsEveryMs) {
+        eventsHandled = now;
+        QCoreApplication::processEvents();
     }
 }
 

@@ -51,15 +51,19 @@ qint64 StatusKiB(qint64 pPid, const QByteArray& pField)
     return 0;
 }
 
-// The children of a process, from the kernel's list of its main thread.
+// The children of a process: the kernel lists them per thread that
+// started them, and the console may start its instance from any thread.
 QList<qint64> Children(qint64 pPid)
 {
-    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pPid));
     QList<qint64> children;
-    if (file.open(QIODevice::ReadOnly))
-        for (const QByteArray& pid : file.readAll().simplified().split(' '))
-            if (!pid.isEmpty())
-                children << pid.toLongLong();
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pPid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks + "/" + task + "/children");
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray& pid : file.readAll().simplified().split(' '))
+                if (!pid.isEmpty())
+                    children << pid.toLongLong();
+    }
     return children;
 }
 

@@ -11,6 +11,7 @@
 #include "FolderLevelLoader.h"
 #include "GlobalOptionsHM.h"
 #include "NodeReads.h"
+#include "NodeReadsTransaction.h"
 #include "Path.h"
 #include "VirtualTree.h"
 #include "WorkerThreadPool.h"
@@ -485,6 +486,9 @@ void TDirTree::ExpandNode(PVirtualNode pNode, bool pExpandVisibly, qint64 pMinSi
     if (!folder)
         return;
     fModel->BeginUpdate();
+    // Every folder the walk opens reads a few rows: one transaction for all
+    // of them instead of one per statement.
+    TNodeReadsTransaction reads(folder->GetRoot());
     std::unique_ptr<IKovProgressControl> progress = fHost ? fHost->CreateProgress() : nullptr;
     if (progress) {
         progress->SetMax(qMax(folder->GetFolderCount(), 0));

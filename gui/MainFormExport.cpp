@@ -191,13 +191,21 @@ void TMainForm::ConnectExportActions()
         connect(fDirTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &TMainForm::UpdateExportActions);
         connect(fDirTree->Model(), &QAbstractItemModel::modelReset, this, &TMainForm::UpdateExportActions);
-        connect(fDirTree->Model(), &QAbstractItemModel::rowsInserted, this, &TMainForm::UpdateExportActions);
-        connect(fDirTree->Model(), &QAbstractItemModel::rowsRemoved, this, &TMainForm::UpdateExportActions);
+        connect(fDirTree->Model(), &QAbstractItemModel::rowsInserted, this,
+                &TMainForm::UpdateExportActionsForRows);
+        connect(fDirTree->Model(), &QAbstractItemModel::rowsRemoved, this,
+                &TMainForm::UpdateExportActionsForRows);
     }
     UpdateExportActions();
 }
 
 void TMainForm::UpdateExportActions()
+{
+    fPrinterAvailable.reset();
+    UpdateExportActionsForRows();
+}
+
+void TMainForm::UpdateExportActionsForRows()
 {
     if (!XMLExportAction)
         return;
@@ -213,7 +221,9 @@ void TMainForm::UpdateExportActions()
                             ExcelSubfolderExportAction, HTMLSubfolderExportAction, PDFSubFolderExportAction})
         action->setEnabled(selected);
     // The print server is asked only when there is something to print.
-    const bool printer = scanned && TKovPrinter::PrinterAvailable(false) && !TKovPrinter::IsPrinting();
+    if (scanned && !fPrinterAvailable)
+        fPrinterAvailable = TKovPrinter::PrinterAvailable(false);
+    const bool printer = scanned && *fPrinterAvailable && !TKovPrinter::IsPrinting();
     PrintAction->setEnabled(printer);
     DirectPrintAction->setEnabled(printer);
     PrintSubfolderAction->setEnabled(printer && selected);

@@ -504,6 +504,23 @@ IElementEnumeratorPtr TBulkBranchReads::Children(TBaseDataHM* pNode)
     return std::make_shared<TChildren>(*this, *folder, true, ownFiles, false);
 }
 
+bool TBulkBranchReads::LoadFolder(TFolderDataHM& pFolder)
+{
+    if (!Covers(&pFolder))
+        return false;
+    Expand(pFolder);
+    return true;
+}
+
+bool TBulkBranchReads::FolderHasSubfolders(TFolderDataHM& pFolder, bool& pHas) const
+{
+    // A loaded folder's rows are gone from here.
+    if (!Covers(&pFolder) || pFolder.IsExpanded())
+        return false;
+    pHas = HasSubfolders(pFolder);
+    return true;
+}
+
 bool TBulkBranchReads::HasChildren(TBaseDataHM* pNode, bool& pHas)
 {
     // As Children lists the node's children.
@@ -623,10 +640,14 @@ void TBulkBranchReads::Expand(TFolderDataHM& pFolder)
     else
         pFolder.RemoveDeletedNode(tree);
 
+    // The filters as the folder's own load applies them (TFolderLevelLoader),
+    // what they leave out summed for the folder's row.
     const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
     const bool showEmpty = !options || options->ShowEmptyFolders();
+    const bool filesView = options && options->ViewType() == vt_Files;
     const QString onlyOwner = options ? options->property("OnlyFoldersOfThisOwner").toString() : QString();
     const double minSize = pFolder.GetMinSizeBorder();
+    TSizeData hidden(qint64(0));
     INodeReads* reads = NodeReadsOf(pFolder.GetRoot());
     const int id = pFolder.GetElementID();
 
@@ -651,7 +672,11 @@ void TBulkBranchReads::Expand(TFolderDataHM& pFolder)
     } else {
         files->AssignTotals(nullptr, 0);
     }
-    if (files->GetFileCount() > 0 && (showEmpty || files->GetRealSize() > minSize)) {
+    const bool filesShown = files->GetFileCount() > 0 &&
+                            (showEmpty || !TFolderDataHM::HiddenAsEmpty(files->SizeRecord(), minSize, filesView));
+    if (!filesShown && files->GetFileCount() > 0)
+        hidden.Add(files->SizeRecord());
+    if (filesShown) {
         read.push_back(std::move(files));
     } else if (parked) {
         // Rows of the fetching thread are freed there.
@@ -665,14 +690,17 @@ void TBulkBranchReads::Expand(TFolderDataHM& pFolder)
             auto folder = std::make_unique<TFolderDataHM>(row, true, &pFolder);
             if (folder->GetFileCount() < 0 && reads)
                 reads->GetTotalFolderInfo(folder.get(), 0, fFilter, TQueryColumns());
-            const bool tooSmall = !showEmpty && !(folder->GetRealSize() > minSize);
+            const bool tooSmall = !showEmpty && TFolderDataHM::HiddenAsEmpty(folder->SizeRecord(), minSize, filesView);
             const bool otherOwner =
                 !onlyOwner.isEmpty() && onlyOwner.compare(folder->GetOwner(), Qt::CaseInsensitive) != 0;
             if (!tooSmall && !otherOwner)
                 read.push_back(std::move(folder));
+            else
+                hidden.Add(folder->SizeRecord());
         }
         fChildRows.erase(rows);
     }
+    pFolder.SetHiddenChildren(hidden);
     pFolder.AdoptLoadedLevel(tree, std::move(read), true);
 }
 

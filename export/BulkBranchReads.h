@@ -69,6 +69,14 @@ public:
     // loaded first) without taking any file rows; false (pHas untouched)
     // for a node they do not cover.
     bool HasChildren(TBaseDataHM* pNode, bool& pHas);
+    // For a walk that loads the branch's folders itself (a tree expanded to
+    // a level): the folder's level loaded as ExpandTreeNode loads it, from
+    // what was read; false (nothing done) for a folder not covered.
+    bool LoadFolder(TFolderDataHM& pFolder);
+    // Whether the folder has sub-folders, as the folder itself answers,
+    // told from what was read (nothing is loaded); false (pHas untouched)
+    // for a folder not covered or loaded already.
+    bool FolderHasSubfolders(TFolderDataHM& pFolder, bool& pHas) const;
     // Whether the branch read is the one below this folder.
     bool IsBranchOf(const TFolderDataHM* pTop) const { return pTop && pTop == fTop; }
     // The CD blocks and wasted space of the files directly in each folder

@@ -3,7 +3,6 @@
 #include "BaseDataHM.h"
 #include "BulkBranchReads.h"
 #include "CustomRootData.h"
-#include "DBConnection.h"
 #include "Dialog.h"
 #include "DiskSpaceGlobalOptions.h"
 #include "FileCollectionHM.h"
@@ -12,7 +11,7 @@
 #include "FolderDataHM.h"
 #include "FolderEnumerator.h"
 #include "GlobalOptions.h"
-#include "NodeReads.h"
+#include "NodeReadsTransaction.h"
 #include "OptionObjects.h"
 #include "ProgressControl.h"
 #include "TreeNodeHost.h"
@@ -241,17 +240,7 @@ bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
         // One transaction for the whole walk: every level it loads reads
         // the same state of the database, and the many small reads do not
         // each end a transaction of their own (ten times faster).
-        if (INodeReads* reads = NodeReadsOf(fExportingRoot)) {
-            try {
-                TDBConnectionPtr connection = reads->NodeConnection();
-                if (connection && connection->Connected()) {
-                    connection->BeginTrans();
-                    fTransaction = connection;
-                }
-            } catch (const std::exception&) {
-                fTransaction.reset(); // the reads run as before
-            }
-        }
+        fTransaction = std::make_unique<TNodeReadsTransaction>(fExportingRoot);
         // A branch walked whole is read in a few statements instead of
         // several per folder.
         if (auto* top = dynamic_cast<TFolderDataHM*>(pRootFolder); top && fUseBulkReads) {
@@ -278,17 +267,7 @@ void TBaseExport::EndExport(IHierarchicalElement*)
     fFinalizationNeedsToBeCalled = false;
     fBulkReads.reset();
     fRangeTotals = TFolderRangeTotals();
-    if (fTransaction) {
-        try {
-            fTransaction->CommitTrans();
-        } catch (const std::exception&) {
-            try {
-                fTransaction->RollbackTrans();
-            } catch (const std::exception&) {
-            }
-        }
-        fTransaction.reset();
-    }
+    fTransaction.reset();
     if (fHeldTree) {
         INodeTree* tree = fHeldTree;
         fHeldTree = nullptr;

@@ -19,7 +19,7 @@ class INodeTree;
 class TBaseDataHM;
 class TBulkBranchReads;
 class TCustomRootData;
-class TDBConnection;
+class TNodeReadsTransaction;
 class TMediaSettings;
 struct TSizeFormat;
 class TViewTypeColumns;
@@ -150,7 +150,7 @@ private:
     // The window's tree of the root, which sorts once when the walk ends
     // instead of after every level the walk loads.
     INodeTree* fHeldTree = nullptr;
-    std::shared_ptr<TDBConnection> fTransaction;
+    std::unique_ptr<TNodeReadsTransaction> fTransaction;
     std::unique_ptr<TBulkBranchReads> fBulkReads;
     std::optional<TChildOrder> fOwnOrder;
     TChildOrder fChildOrder;

@@ -1,5 +1,6 @@
 #include "DirTree.h"
 
+#include "BulkBranchReads.h"
 #include "CheckMarks.h"
 #include "CommonGlobalOptions.h"
 #include "CustomRootData.h"
@@ -11,6 +12,7 @@
 #include "FolderLevelLoader.h"
 #include "GlobalOptionsHM.h"
 #include "NodeReads.h"
+#include "NodeReadsTransaction.h"
 #include "Path.h"
 #include "VirtualTree.h"
 #include "WorkerThreadPool.h"
@@ -450,7 +452,7 @@ void TDirTree::VisitForExpansion(PVirtualNode pNode, bool pExpandVisibly, qint64
     if (!folder)
         return;
     const auto cancelled = [pProgress] { return pProgress && pProgress->IsCancelled(); };
-    if (!folder->HasSubfolders()) {
+    if (!ExpansionHasSubfolders(*folder)) {
         if (pProgress && !cancelled())
             pProgress->StepIt();
         return;
@@ -458,7 +460,7 @@ void TDirTree::VisitForExpansion(PVirtualNode pNode, bool pExpandVisibly, qint64
     const bool withinLevel = pMaxLevel == NoLevelLimit || fModel->Level(pNode) < pMaxLevel;
     const bool bigEnough = pMinSize <= 0 || folder->GetRealSize() >= pMinSize;
     if (withinLevel && bigEnough) {
-        folder->ExpandTreeNode(*fModel, nullptr, false, false);
+        LoadForExpansion(*folder);
         if (pExpandVisibly)
             expand(fModel->IndexOf(pNode));
         if (pProgress) {
@@ -485,6 +487,15 @@ void TDirTree::ExpandNode(PVirtualNode pNode, bool pExpandVisibly, qint64 pMinSi
     if (!folder)
         return;
     fModel->BeginUpdate();
+    // Every folder the walk opens reads a few rows: one transaction for all
+    // of them instead of one per statement.
+    TNodeReadsTransaction reads(folder->GetRoot());
+    // A walk of more than a few levels reads the branch's folders in bulk
+    // once it has one to load (see LoadForExpansion): a few statements in
+    // place of several for every folder.
+    const bool deep = pMaxLevel == NoLevelLimit || pMaxLevel - fModel->Level(pNode) > 3;
+    fExpansionTop = deep ? folder : nullptr;
+    fExpansionReadTried = false;
     std::unique_ptr<IKovProgressControl> progress = fHost ? fHost->CreateProgress() : nullptr;
     if (progress) {
         progress->SetMax(qMax(folder->GetFolderCount(), 0));
@@ -492,12 +503,45 @@ void TDirTree::ExpandNode(PVirtualNode pNode, bool pExpandVisibly, qint64 pMinSi
                              tr("Expanding Folders"));
         progress->Show();
     }
-    VisitForExpansion(pNode, pExpandVisibly, pMinSize, pMaxLevel, progress.get());
+    try {
+        VisitForExpansion(pNode, pExpandVisibly, pMinSize, pMaxLevel, progress.get());
+    } catch (...) {
+        fExpansionTop = nullptr;
+        fExpansionReads.reset();
+        throw;
+    }
+    fExpansionTop = nullptr;
+    fExpansionReads.reset();
     if (progress)
         progress->Close();
     if (pExpandVisibly)
         fModel->SortTree();
     fModel->EndUpdate();
+}
+
+bool TDirTree::ExpansionHasSubfolders(TFolderDataHM& pFolder)
+{
+    bool has = false;
+    if (fExpansionReads && fExpansionReads->FolderHasSubfolders(pFolder, has))
+        return has;
+    return pFolder.HasSubfolders();
+}
+
+void TDirTree::LoadForExpansion(TFolderDataHM& pFolder)
+{
+    if (fExpansionTop && !fExpansionReadTried && !pFolder.IsExpanded()) {
+        // The bulk reads load into the tree of the root: this one.
+        fExpansionReadTried = true;
+        TCustomRootData* root = fExpansionTop->GetRoot();
+        if (root && TreeNodeHost().RootTree(root) == static_cast<INodeTree*>(fModel)) {
+            auto reads = std::make_unique<TBulkBranchReads>();
+            if (reads->Read(*fExpansionTop, TRecursionLevel::Full()))
+                fExpansionReads = std::move(reads);
+        }
+    }
+    if (fExpansionReads && fExpansionReads->LoadFolder(pFolder))
+        return;
+    pFolder.ExpandTreeNode(*fModel, nullptr, false, false);
 }
 
 void TDirTree::ExpandSelectedNodeToLevel(int pLevels)

@@ -15,6 +15,7 @@ class QAction;
 class QMimeData;
 class QUrl;
 class TBaseDataHM;
+class TBulkBranchReads;
 class QTimer;
 class TCustomRootData;
 class TDirTreeDelegate;
@@ -168,6 +169,12 @@ private:
     void ShellVerbOnSelection(const QString& pVerb);
     void VisitForExpansion(PVirtualNode pNode, bool pExpandVisibly, qint64 pMinSize, int pMaxLevel,
                            IKovProgressControl* pProgress);
+    // The folder's answer, or that of the expansion's bulk reads.
+    bool ExpansionHasSubfolders(TFolderDataHM& pFolder);
+    // Loads the folder's level for an expansion: from the bulk reads of the
+    // expanded branch, read when the first folder of a deep expansion needs
+    // loading, else by the folder itself.
+    void LoadForExpansion(TFolderDataHM& pFolder);
     void StartLevelLoad(TFolderDataHM* pFolder, PVirtualNode pNode, bool pRetry);
     void LevelArrived(TTreeLevelLoad* pLoad);
     // What follows a folder's load: details asked meanwhile, size changes, sizes by children.
@@ -193,4 +200,9 @@ private:
     TPathNavigationList fNavigation;
     // The levels being read, by folder.
     std::map<TFolderDataHM*, std::shared_ptr<TTreeLevelLoad>> fLoads;
+    // While a deep expansion runs: its top folder (none otherwise), whether
+    // its branch was read in bulk yet, and those reads.
+    TFolderDataHM* fExpansionTop = nullptr;
+    bool fExpansionReadTried = false;
+    std::unique_ptr<TBulkBranchReads> fExpansionReads;
 };

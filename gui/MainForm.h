@@ -21,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -878,6 +879,9 @@ public:
     void ConnectExportActions();
     // The export commands follow the root, the selection and the printer.
     void UpdateExportActions();
+    // The same after rows came or went (an expansion adds thousands): the
+    // print server's last answer stands, as rows do not change it.
+    void UpdateExportActionsForRows();
     // Exports the element to the medium; metadata is computed in the calling
     // thread meanwhile. An empty file name asks for one where the medium
     // writes a file. False when nothing was exported: cancelled, failed, no
@@ -1222,6 +1226,9 @@ private:
     QMenu* fTopFilesPopup = nullptr;
     // ---- list commands ----
     bool fForceSyncMetaData = false;
+    // The print server's last answer to whether a printer is there; unknown
+    // until it is first asked.
+    std::optional<bool> fPrinterAvailable;
     // ---- Configure Scans ----
 public:
     // The one Configure Scans dialog, made on first use and kept.

@@ -199,14 +199,14 @@ void TMainForm::ConnectExportActions()
         connect(fDirTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &TMainForm::UpdateExportActions);
         // A level that loads, or an export's walk, inserts its rows one by
-        // one, and every look at the commands asks the print server: they
-        // are looked at once the changes of a pass of the event loop are in.
+        // one: the commands are looked at once the changes of a pass of the
+        // event loop are in, with the print server's last answer.
         auto* later = new QTimer(this);
         later->setSingleShot(true);
         later->setInterval(0);
-        connect(later, &QTimer::timeout, this, &TMainForm::UpdateExportActions);
+        connect(later, &QTimer::timeout, this, &TMainForm::UpdateExportActionsForRows);
         const auto update = [later] { later->start(); };
-        connect(fDirTree->Model(), &QAbstractItemModel::modelReset, later, update);
+        connect(fDirTree->Model(), &QAbstractItemModel::modelReset, this, &TMainForm::UpdateExportActions);
         connect(fDirTree->Model(), &QAbstractItemModel::rowsInserted, later, update);
         connect(fDirTree->Model(), &QAbstractItemModel::rowsRemoved, later, update);
     }
@@ -214,6 +214,12 @@ void TMainForm::ConnectExportActions()
 }
 
 void TMainForm::UpdateExportActions()
+{
+    fPrinterAvailable.reset();
+    UpdateExportActionsForRows();
+}
+
+void TMainForm::UpdateExportActionsForRows()
 {
     if (!XMLExportAction)
         return;
@@ -229,7 +235,9 @@ void TMainForm::UpdateExportActions()
                             ExcelSubfolderExportAction, HTMLSubfolderExportAction, PDFSubFolderExportAction})
         action->setEnabled(selected);
     // The print server is asked only when there is something to print.
-    const bool printer = scanned && TKovPrinter::PrinterAvailable(false) && !TKovPrinter::IsPrinting();
+    if (scanned && !fPrinterAvailable)
+        fPrinterAvailable = TKovPrinter::PrinterAvailable(false);
+    const bool printer = scanned && *fPrinterAvailable && !TKovPrinter::IsPrinting();
     PrintAction->setEnabled(printer);
     DirectPrintAction->setEnabled(printer);
     PrintSubfolderAction->setEnabled(printer && selected);

@@ -11,6 +11,7 @@
 #include "HRMXMLExport.h"
 #include "HTMLExport.h"
 #include "OptionObjects.h"
+#include "ProgramOptionsGuard.h"
 #include "TextExport.h"
 
 #include <QDir>
@@ -391,6 +392,43 @@ TEST_P(BulkExportTest, TheXMLReportsLeafStatisticsReadInBulkAreThoseEachLeafRead
             EXPECT_TRUE(report.contains(text)) << text;
         const QRegularExpression ageFiles(QStringLiteral("Days_\\d+=\"([1-9]\\d*)\""));
         EXPECT_TRUE(ageFiles.match(QString::fromUtf8(report)).hasMatch()) << report.toStdString();
+    }
+}
+
+TEST_P(BulkExportTest, AFolderLoadedFromTheBulkReadsShowsTheChildrenItsOwnLoadShows)
+{
+    // Without empty folders: the zero-byte files count in the files view
+    // only, the empty folder nowhere.
+    const TLevelsTree tree({{"zeros/", 0}, {"zeros/a", 0}, {"empty/", 0}, {"full/", 0}, {"full/b", 5}, {"c", 0}});
+    TScannedTree scan(tree.Top(), GetParam());
+    if (!scan.Unavailable().isEmpty())
+        GTEST_SKIP() << scan.Unavailable().toStdString();
+    ASSERT_TRUE(scan.Error().isEmpty()) << scan.Error().toStdString();
+    TProgramOptionsGuard options;
+    options.Get()->SetShowEmptyFolders(false);
+    const auto children = [&](bool pBulk) {
+        scan.Reload();
+        TFolderDataHM* top = scan.Top();
+        if (pBulk) {
+            TBulkBranchReads reads;
+            EXPECT_TRUE(reads.Read(*top, TRecursionLevel::Full()));
+            EXPECT_TRUE(reads.LoadFolder(*top));
+        } else {
+            top->ExpandTreeNode(scan.View(), nullptr, true, true);
+        }
+        QStringList names;
+        for (const auto& child : top->LoadedChildren())
+            names << child->GetName();
+        names.sort();
+        return names;
+    };
+    for (const TViewType view : {vt_Size, vt_Files}) {
+        SCOPED_TRACE(view == vt_Files ? "files view" : "size view");
+        options.Get()->SetViewType(view);
+        const QStringList own = children(false);
+        EXPECT_EQ(own.contains("zeros"), view == vt_Files) << own.join(' ').toStdString();
+        EXPECT_FALSE(own.contains("empty"));
+        EXPECT_EQ(children(true), own);
     }
 }
 

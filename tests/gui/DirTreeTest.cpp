@@ -243,6 +243,8 @@ TEST_P(DirTreeTest, LevelAndSizeExpansion)
     EXPECT_FALSE(tree->IsExpandedNode(big));
 
     tree->ExpandSelectedNodeToLevel(3);
+    // The reads of the expansion share one transaction, ended with it.
+    EXPECT_FALSE(NodeReadsOf(root)->NodeConnection()->InTransaction());
     const PVirtualNode inner = Child(big, "inner");
     ASSERT_TRUE(inner);
     EXPECT_TRUE(tree->IsExpandedNode(big));

@@ -413,7 +413,6 @@ TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExac
 TEST_P(ChartTabs, ADoubleClickedAgeBarListsExactlyItsFiles)
 {
     OpenDistribution(true);
-    ::TChartTabs& t = tabs();
     const int classes = options().fFileAges->GetCount();
     int filled = 0;
     for (int k = 0; k < classes; ++k) {

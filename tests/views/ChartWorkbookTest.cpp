@@ -125,7 +125,7 @@ TEST_F(ChartWorkbook, AnExcel97ReportCarriesTheChartsPictures)
 
     std::unique_ptr<TKOVXLSReadWrite> read = TKOVXLSReadWrite::CreateForFile(file, QString(), error);
     ASSERT_TRUE(read) << error.toStdString();
-    for (const QString name : {QStringLiteral("Pie"), QStringLiteral("Bar")}) {
+    for (const QString& name : {QStringLiteral("Pie"), QStringLiteral("Bar")}) {
         SCOPED_TRACE(name.toStdString());
         const TXlsxSheet* sheet = read->GetSheetByName(name);
         ASSERT_TRUE(sheet);

@@ -216,6 +216,11 @@ TMainForm::~TMainForm()
     fChartTabs.reset();
     fSimilarFolders.reset();
     fPresenter.reset();
+    // The list of scans shows the roots: its rows go with them, so that a
+    // column fit still queued (the worker pools deliver queued calls as
+    // they end) reads no root that is gone.
+    if (ScansList)
+        ScansList->Clear();
     fContainers.reset();
     fRoots.reset();
     delete fDirTree;

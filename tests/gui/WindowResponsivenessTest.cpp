@@ -4,7 +4,9 @@
 // Extensions, the flat Details list started and cancelled, an HTML export)
 // leaves the main thread without an answer for at most a second. A timer
 // that beats every 10 ms measures the longest gap between its beats; the
-// figures go to the test's output.
+// figures go to the test's output. HM_WINDOW_TEST_TREE names another
+// folder to take the steps on (a real tree such as /usr): its chart step
+// shows the top folder's child with the most sub-folders.
 #include "ScannedWindowFixture.h"
 
 #include "ChartTabs.h"
@@ -28,7 +30,7 @@ namespace {
 using WidgetTest::WaitFor;
 
 constexpr qint64 LargestGapMs = 1000;
-// The folder below the top with this many sub-folders.
+// The generated tree's folder below the top with this many sub-folders.
 constexpr int ManySubFolders = 140;
 
 // The generated tree, made once per run of the test program and removed
@@ -40,13 +42,29 @@ public:
         static TLargeTree tree;
         return tree;
     }
-    ~TLargeTree() { QDir(fBase).removeRecursively(); }
-    QString Path() const { return fBase + "/tree"; }
+    ~TLargeTree()
+    {
+        if (!fBase.isEmpty())
+            QDir(fBase).removeRecursively();
+    }
+    QString Path() const { return fGiven.isEmpty() ? fBase + "/tree" : fGiven; }
     const QString& Error() const { return fError; }
+    // The top folder's child of the chart step, and how many values its
+    // chart shows at least (a real tree's empty folders are hidden).
+    const QString& Many() const { return fMany; }
+    int ChartValues() const { return fGiven.isEmpty() ? fManyCount : 1; }
 
 private:
     TLargeTree()
     {
+        fGiven = QDir::cleanPath(qEnvironmentVariable("HM_WINDOW_TEST_TREE"));
+        if (fGiven != QLatin1String(".")) {
+            FindMany();
+            return;
+        }
+        fGiven.clear();
+        fMany = QStringLiteral("many");
+        fManyCount = ManySubFolders;
         fBase = TestEnv::makeTempDir("large-tree");
         try {
             TTreeGeneratorOptions options;
@@ -73,7 +91,24 @@ private:
             fError = QString::fromUtf8(e.what());
         }
     }
+    void FindMany()
+    {
+        const QDir::Filters folders = QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden;
+        for (const QString& child : QDir(fGiven).entryList(folders)) {
+            const int count = int(QDir(fGiven + "/" + child).entryList(folders).size());
+            if (count > fManyCount) {
+                fMany = child;
+                fManyCount = count;
+            }
+        }
+        if (fMany.isEmpty())
+            fError = fGiven + " has no sub-folder that holds folders";
+    }
+
+    QString fGiven;
     QString fBase;
+    QString fMany;
+    int fManyCount = 0;
     QString fError;
 };
 
@@ -212,7 +247,7 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
         for (int i = 0; i < model().rowCount(TopIndex()) && selected < 3; ++i) {
             const QModelIndex index = model().index(i, 0, TopIndex());
             TBaseDataHM* folder = model().DataOf(index);
-            if (!folder->IsFolder() || folder->GetName() == "many")
+            if (!folder->IsFolder() || folder->GetName() == TLargeTree::Instance().Many())
                 continue;
             Select(index);
             // The list follows the tree's selection; refreshed here where it
@@ -241,10 +276,10 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
     // The chart draws the largest sub-folders that fit and one bar for the
     // others.
     Step("shows the bar chart of the folder of 140 sub-folders", [&] {
-        Select(Child("many"));
+        Select(Child(TLargeTree::Instance().Many()));
         form->SetActivePage(TMainForm::ChartSheet);
         tabs.ShowBarChartAction->trigger();
-        EXPECT_TRUE(WaitFor([&] { return tabs.BarChart->GetValueCount() >= ManySubFolders; }));
+        EXPECT_TRUE(WaitFor([&] { return tabs.BarChart->GetValueCount() >= TLargeTree::Instance().ChartValues(); }));
     });
     WidgetTest::SaveShot(tabs.BarChart, "window-bar-chart-140-sub-folders");
 

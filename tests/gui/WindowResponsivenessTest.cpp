@@ -57,12 +57,11 @@ public:
 private:
     TLargeTree()
     {
-        fGiven = QDir::cleanPath(qEnvironmentVariable("HM_WINDOW_TEST_TREE"));
-        if (fGiven != QLatin1String(".")) {
+        if (const QString given = qEnvironmentVariable("HM_WINDOW_TEST_TREE"); !given.isEmpty()) {
+            fGiven = QDir::cleanPath(given);
             FindMany();
             return;
         }
-        fGiven.clear();
         fMany = QStringLiteral("many");
         fManyCount = ManySubFolders;
         fBase = TestEnv::makeTempDir("large-tree");

@@ -238,9 +238,17 @@ QList<TAutomationCall> HarrowmereCmdLineParser::Calls() const
     QList<TAutomationCall> calls;
     calls.append({QStringLiteral("SetVisible"), {!NoGui}});
     calls.append({QStringLiteral("SetRootDirectory"), {RootDirectory}});
-    if (ExpandSize != -1)
+    // The XML report holds the whole root whatever is expanded: a run
+    // without a window that writes only that report leaves the tree as it
+    // is, which on a large root saves the walk through every shown level.
+    const bool onlyXml = NoGui && !PrintFlag && !XmlPath.isEmpty() && ExcelPath.isEmpty() && HtmlPath.isEmpty() &&
+                         TextPath.isEmpty() && CsvPath.isEmpty() && ExtensionsPath.isEmpty() &&
+                         UsersPath.isEmpty() && TopFilesPath.isEmpty() && DuplicatesPath.isEmpty() &&
+                         std::all_of(std::begin(ChartPaths), std::end(ChartPaths),
+                                     [](const QString& pPath) { return pPath.isEmpty(); });
+    if (!onlyXml && ExpandSize != -1)
         calls.append({QStringLiteral("ExpandToSize"), {ExpandSize}});
-    else
+    else if (!onlyXml)
         calls.append({QStringLiteral("ExpandToLevel"), {ExpandLevel}});
     if (!SizeUnit.isEmpty())
         calls.append({QStringLiteral("SetSizeUnit"), {SizeUnit}});

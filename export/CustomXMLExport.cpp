@@ -1,5 +1,6 @@
 #include "CustomXMLExport.h"
 
+#include "AccessControl.h"
 #include "AssocSizeArray.h"
 #include "BaseDataHM.h"
 #include "CustomRootData.h"
@@ -237,6 +238,8 @@ void TCustomXMLExport::WriteFolderStart(IHierarchicalElement* pElement)
     const TSizeFormat& sizeFormat = MediaSettings().GetSizeFormat();
     // The report holds what the files hold, never "calculating...".
     const TSyncMetaDataScope atOnce;
+    // The permission columns of the element read its access list once.
+    const TAccessListReuse oneListRead;
     const auto nameText = [&](TViewType pViewType) {
         return FileNames::ForDisplay(pElement->GetFormattedString(pViewType, sizeFormat));
     };

@@ -517,10 +517,37 @@ QString TFileSecurity::ToString(TAclInheritance pInheritance, const QString& pSe
     }
 }
 
+namespace {
+
+// Whether a reuse scope lives on this thread, and the list last read in it.
+thread_local bool tReuse = false;
+thread_local std::optional<TFileSecurity> tReused;
+
+} // namespace
+
+TAccessListReuse::TAccessListReuse() : fOwner(!tReuse)
+{
+    tReuse = true;
+}
+
+TAccessListReuse::~TAccessListReuse()
+{
+    if (!fOwner)
+        return;
+    tReused.reset();
+    tReuse = false;
+}
+
 QString TFileSecurity::GetPermissions(const QString& pFullPath, TAclInheritance pInheritance,
                                       const QString& pSeparator)
 {
-    return TFileSecurity(pFullPath).ToString(pInheritance, pSeparator);
+    if (!tReuse)
+        return TFileSecurity(pFullPath).ToString(pInheritance, pSeparator);
+    // A list that could not be read is tried again on the next text: its
+    // error text is the same, and nothing wrong is kept.
+    if (!tReused || tReused->FilePath() != pFullPath)
+        tReused.emplace(pFullPath);
+    return tReused->ToString(pInheritance, pSeparator);
 }
 
 void TFileSecurity::MergePermissions(const QString& pDestinationPath, const QStringList& pSourcePaths)

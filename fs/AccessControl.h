@@ -109,6 +109,23 @@ private:
     TSid fSid;
 };
 
+// While one lives on this thread, the permission texts asked for one path
+// after another read its access list once: a report writing a folder's
+// three permission columns reads the folder's list once, not three times.
+// Scopes nest (the outermost decides); asking for another path reads that
+// one. Only for a report of what is there at one moment: an edit of the
+// list inside the scope is not seen.
+class TAccessListReuse {
+public:
+    TAccessListReuse();
+    ~TAccessListReuse();
+    TAccessListReuse(const TAccessListReuse&) = delete;
+    TAccessListReuse& operator=(const TAccessListReuse&) = delete;
+
+private:
+    bool fOwner;
+};
+
 // The permissions of one file or folder.
 class TFileSecurity {
 public:

@@ -64,6 +64,19 @@ TEST(CmdLineParser, CommandLinesBecomeCallsInTheirOrder)
           "ChartExport t.bmp|TREEMAP", "ExcelExport x.xlsx|%DATE% %TIME%|false|true|true|false",
           "Print false|true|true"}},
         {"/XML r.xml", {"SetVisible true", "SetRootDirectory ", "ExpandToLevel 1", "XMLExport r.xml"}},
+        // Without a window the XML report alone, which holds the whole root,
+        // leaves the tree unexpanded; any other report still expands it.
+        {"/NOGUI /EXPAND 3 /XML r.xml r", {"SetVisible false", "SetRootDirectory r", "XMLExport r.xml"}},
+        {"/NOGUI /EXPAND 500MB /FILTER *.txt /XML r.xml r",
+         {"SetVisible false", "SetRootDirectory r", "Filter ", "SetIncludePattern *.txt", "XMLExport r.xml"}},
+        {"/NOGUI /XML r.xml /SAVE out.csv r",
+         {"SetVisible false", "SetRootDirectory r", "ExpandToLevel 1", "CSVExport out.csv|false|true|true|false",
+          "XMLExport r.xml"}},
+        {"/NOGUI /XML r.xml /PRINT r",
+         {"SetVisible false", "SetRootDirectory r", "ExpandToLevel 1", "XMLExport r.xml", "Print false|true|true"}},
+        {"/NOGUI /XML r.xml /TOPFILESLIST t.txt r",
+         {"SetVisible false", "SetRootDirectory r", "ExpandToLevel 1", "ListExport t.txt|TOPFILES|true|false|false",
+          "XMLExport r.xml"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Arguments);

@@ -218,3 +218,38 @@ TEST_F(AccessControlTest, EveryoneRecursiveSkipsLinksAndGrandchildren)
 }
 
 } // namespace
+
+TEST_F(AccessControlTest, AReuseScopeReadsAPathsListOnceAndForgetsItAtItsEnd)
+{
+    const QString file = withAcl("f");
+    const QString other = withAcl("g");
+    const QString withDaemon = Text({{"bin", "+r"}, {"daemon", "+r+w"}, {Me(), "full"}});
+    const QString withoutDaemon = Text({{"bin", "+r"}, {Me(), "full"}});
+    const auto setDaemon = [&](bool pIn) {
+        PosixAcl::TAcls acls;
+        ASSERT_EQ(PosixAcl::Read(file, acls), 0u);
+        acls.Access.removeIf([](const PosixAcl::TEntry& e) { return e.Tag == PosixAcl::tagUser; });
+        if (pIn)
+            acls.Access.append({PosixAcl::tagUser, 1, 6});
+        ASSERT_EQ(PosixAcl::Write(file, acls), 0u);
+    };
+    {
+        const TAccessListReuse outer;
+        EXPECT_EQ(TFileSecurity::GetPermissions(file), withDaemon);
+        setDaemon(false);
+        {
+            const TAccessListReuse inner; // nested: the outer scope decides
+        }
+        EXPECT_EQ(TFileSecurity::GetPermissions(file, aiNonInheritedOnly), withDaemon);
+        EXPECT_EQ(TFileSecurity::GetPermissions(other), withDaemon);
+        EXPECT_EQ(TFileSecurity::GetPermissions(file), withoutDaemon); // another path came between
+    }
+    setDaemon(true);
+    {
+        // A new scope reads anew: the last one's list went with it.
+        const TAccessListReuse scope;
+        EXPECT_EQ(TFileSecurity::GetPermissions(file), withDaemon);
+    }
+    setDaemon(false);
+    EXPECT_EQ(TFileSecurity::GetPermissions(file), withoutDaemon);
+}

@@ -5,6 +5,7 @@
 #include "WinProgressDialog.h"
 #include "WorkerThreadPool.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -42,16 +43,26 @@ private:
     std::atomic<bool> fEnded{false};
 };
 
-// Reads nest (a read's events may start another): each has a worker.
+std::unique_ptr<TWorkerThreadPool> gReadsPool;
+
+void FreeReadsPool()
+{
+    gReadsPool.reset();
+}
+
+// Reads nest (a read's events may start another): each has a worker. The
+// workers keep their database connections for the next read, so they end
+// with the application object, while the database drivers are still
+// there, not among the statics after it.
 TWorkerThreadPool& ReadsPool()
 {
-    static TWorkerThreadPool pool;
-    static const bool sized = [] {
-        pool.SetMinWorkerThreads(4);
-        return true;
-    }();
-    Q_UNUSED(sized);
-    return pool;
+    if (!gReadsPool) {
+        gReadsPool = std::make_unique<TWorkerThreadPool>();
+        gReadsPool->SetMinWorkerThreads(4);
+        if (QCoreApplication::instance())
+            qAddPostRoutine(FreeReadsPool);
+    }
+    return *gReadsPool;
 }
 
 // The bar's scale: the progress window counts in int.

@@ -118,13 +118,18 @@ TEST_F(EmailExportTest, TheTreeArrivesAsTheMailMediumsReport)
         fOptions->fMail->SetFormat(format);
         const auto mail = TEmailExport::MakeShared(false);
         const QStringList charts{chart};
+        // The report's date line has the minute it was written in: the
+        // mailed one is compared with reports written just before and just
+        // after it, one of which shares its minute.
+        const QString before = ExporterReport(format);
         ASSERT_TRUE(mail->Export(fScan->Top(), QString(), TRecursionLevel::Full(), &charts, nullptr))
             << mail->FailureReason().toStdString();
         const QList<QJsonObject> got = fServers->WaitForMails(1, 20000);
         ASSERT_EQ(got.size(), 1);
         const QJsonObject& sent = got.first();
         EXPECT_EQ(sent["body_type"].toString(), format == mfHtml ? "text/html" : "text/plain");
-        EXPECT_EQ(sent["body"].toString(), ExporterReport(format));
+        const QString body = sent["body"].toString();
+        EXPECT_EQ(body, body == before ? before : ExporterReport(format));
         const QString title = FileNames::ForDisplay(fScan->Root()->GetTitleString({itPath}));
         const QString path = FileNames::ForDisplay(fScan->Top()->GetFullPath());
         EXPECT_EQ(sent["subject"].toString(), "Scan " + title + " at " + path + " (" + title + ")");

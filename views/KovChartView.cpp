@@ -901,9 +901,10 @@ void TKovChartView::BuildBar()
         double total = 0;
         const int threshold = series.Others ? series.Others->Threshold : 0;
         // More bars than the view has room for would be slivers under
-        // labels printed over each other, and take long to draw: the
-        // largest stay, the rest make one others bar.
-        fBarsFitted = stacked ? 0 : BarsThatFit(horizontal);
+        // labels printed over each other, and take long to draw: where the
+        // chart has an others segment (the folders', not a distribution's
+        // ordered classes) the largest stay, the rest make one others bar.
+        fBarsFitted = stacked || !series.Others ? 0 : BarsThatFit(horizontal);
         const auto shown = series.Shown(threshold, total, fBarsFitted);
         bars = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries())
                           : static_cast<QAbstractBarSeries*>(new QStackedBarSeries());

@@ -527,6 +527,8 @@ TEST_F(ChartControls, ManyBarsDrawTheLargestThatFitAndOneOthersBar)
     chart.resize(600, 400);
     chart.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    // A chart with an others segment (the folder bar chart's).
+    chart.SetOthersSegmentProperties(Others(0));
     chart.BeginEdit();
     double total = 0;
     for (int i = 0; i < 140; ++i) {
@@ -558,6 +560,22 @@ TEST_F(ChartControls, ManyBarsDrawTheLargestThatFitAndOneOthersBar)
     ASSERT_TRUE(QTest::qWaitFor([&] { return drawn().size() > low.size(); }));
     EXPECT_EQ(drawn().last(), "Others");
     EXPECT_DOUBLE_EQ(sum(), total);
+
+    // Classes of a distribution have no others segment: each keeps its bar
+    // in its place, however many.
+    TKovBarChart classes;
+    classes.Control()->SetOrientation(TBarOrientation::Horizontal);
+    classes.resize(600, 400);
+    classes.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&classes));
+    classes.BeginEdit();
+    for (int i = 0; i < 40; ++i)
+        classes.AddValue(i, i + 1, QStringLiteral("c%1").arg(i), Red);
+    classes.EndEdit();
+    auto* axis = qobject_cast<QBarCategoryAxis*>(QtChart(classes)->axes(Qt::Vertical).first());
+    ASSERT_TRUE(axis);
+    EXPECT_EQ(axis->categories().size(), 40);
+    EXPECT_EQ(axis->categories().first(), "c0");
 }
 
 TEST_F(ChartControls, StackedBarIsOneHorizontalBarWithTheOthersSegment)

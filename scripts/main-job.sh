@@ -56,9 +56,9 @@ echo "HTML report: $work/reports/report.html"
 # a link as an element of its own (the link, not what it points to); a link
 # to a folder is recorded among the folders.
 if [ -n "$excluded" ]; then
-  find "$folder" -path "$excluded*" -prune -o \( -type f -o \( -type l ! -xtype d \) \) -printf '%s\n'
+  find "$folder" -path "$excluded*" -prune -o \( -type f -o \( -type l ! -xtype d \) \) -printf '%D:%i %s\n'
 else
-  find "$folder" \( -type f -o \( -type l ! -xtype d \) \) -printf '%s\n'
+  find "$folder" \( -type f -o \( -type l ! -xtype d \) \) -printf '%D:%i %s\n'
 fi | /usr/bin/python3 -c '
 import sys
 import xml.etree.ElementTree as ET
@@ -70,8 +70,12 @@ for _, element in ET.iterparse(sys.argv[1]):
         break
 else:
     print("The report holds no totals.")
-sizes = [int(line) for line in sys.stdin if line.strip()]
-print("On disk (find, files and symbolic links): {:,} bytes in {:,} files.".format(sum(sizes), len(sizes)))
+rows = [line.split() for line in sys.stdin if line.strip()]
+print("On disk (find, files and symbolic links): {:,} bytes in {:,} files.".format(
+    sum(int(size) for _, size in rows), len(rows)))
+# The scan counts a file with several hard links once (as du does): so does this line.
+once = {inode: int(size) for inode, size in rows}
+print("On disk, each hard-linked file counted once: {:,} bytes.".format(sum(once.values())))
 ' "$work/reports/report.xml"
 
 # The GUI on this run's database and settings, showing the scanned folder (on

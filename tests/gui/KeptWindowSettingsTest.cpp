@@ -2,13 +2,16 @@
 // printer, its orientation and the report margins (and the printed report
 // comes out in that orientation on that printer), the recently used files
 // in "File > Recent Files", the treemap's colour sets and the height of the
-// similar folders' bottom panel.
+// similar folders' bottom panel, the Details columns (place, width, shown or
+// hidden) and the rows and order of the tool bars.
 #include "PrintServerEnvironment.h"
 #include "ScannedWindowFixture.h"
 
 #include "ChartTabs.h"
 #include "CommonGlobalOptions.h"
 #include "DiskSpaceManagementController.h"
+#include "GlobalOptionsHM.h"
+#include "OptionObjects.h"
 #include "PrinterHelpers.h"
 #include "SimilarFoldersTab.h"
 #include "TreemapChart.h"
@@ -20,6 +23,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +160,55 @@ TEST_F(KeptWindowSettings, RecentFilesTreemapColoursAndThePanelHeightAreKept)
     const int before = form->DirectoryTree()->Model()->rowCount(QModelIndex());
     recent->actions().first()->trigger();
     EXPECT_EQ(form->DirectoryTree()->Model()->rowCount(QModelIndex()), before + 1);
+}
+
+TEST_F(KeptWindowSettings, TheDetailsColumnsAndTheToolBarsRowsAreKept)
+{
+    TDetailsList* details = ShowDetails();
+    ASSERT_TRUE(WidgetTest::WaitFor([&] { return details->RowCount() > 0; }));
+    QHeaderView* header = details->header();
+    const auto column = [&](TViewType pType) { return form->DetailsList()->ColumnOfViewType(pType); };
+    ASSERT_FALSE(header->isSectionHidden(column(vt_Owner)));
+    // "Last Change" dragged to the front, "Size" made wider, "Owner" hidden
+    // through the header's menu.
+    header->moveSection(header->visualIndex(column(vt_LastChange)), 0);
+    const int width = header->sectionSize(column(vt_Size)) + 57;
+    header->resizeSection(column(vt_Size), width);
+    details->Header()->ColumnMenu()->actions().at(column(vt_Owner))->trigger();
+    ASSERT_TRUE(header->isSectionHidden(column(vt_Owner)));
+    // The overview band dragged up before the scan bar, the data bar down to
+    // a row of its own.
+    form->removeToolBar(form->OverViewBand);
+    form->insertToolBar(form->ScanToolBar, form->OverViewBand);
+    form->removeToolBar(form->DataToolBar);
+    form->addToolBarBreak();
+    form->addToolBar(form->DataToolBar);
+    form->OverViewBand->show();
+    form->DataToolBar->show();
+    const auto barsKept = [&] {
+        return form->OverViewBand->y() == form->ScanToolBar->y() &&
+               form->OverViewBand->x() < form->ScanToolBar->x() && form->DataToolBar->y() > form->ScanToolBar->y();
+    };
+    ASSERT_TRUE(WidgetTest::WaitFor(barsKept));
+    form->close();
+
+    Restart();
+    ASSERT_FALSE(HasFatalFailure());
+    details = ShowDetails();
+    ASSERT_TRUE(WidgetTest::WaitFor([&] { return details->RowCount() > 0; }));
+    header = details->header();
+    EXPECT_EQ(header->logicalIndex(0), column(vt_LastChange));
+    EXPECT_EQ(header->sectionSize(column(vt_Size)), width);
+    EXPECT_TRUE(header->isSectionHidden(column(vt_Owner)));
+    EXPECT_FALSE(header->isSectionHidden(column(vt_Name)));
+    // The options' column set says the same to the exports and reports.
+    const TColumnInfo& lastChange = options().fColumns->Column(vt_LastChange).Media().GetItem(cmScreen);
+    EXPECT_EQ(lastChange.Order, 0);
+    EXPECT_FALSE(options().fColumns->Column(vt_Owner).Media().GetItem(cmScreen).Visible);
+    EXPECT_TRUE(WidgetTest::WaitFor(barsKept));
+    EXPECT_TRUE(form->toolBarBreak(form->DataToolBar));
+    EXPECT_FALSE(form->toolBarBreak(form->ScanToolBar));
+    WidgetTest::SaveScreenShot(form.get(), "kept-columns-and-bars");
 }
 
 } // namespace

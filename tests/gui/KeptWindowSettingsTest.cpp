@@ -25,6 +25,8 @@
 #include <QSplitter>
 #include <QToolBar>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -209,6 +211,48 @@ TEST_F(KeptWindowSettings, TheDetailsColumnsAndTheToolBarsRowsAreKept)
     EXPECT_TRUE(form->toolBarBreak(form->DataToolBar));
     EXPECT_FALSE(form->toolBarBreak(form->ScanToolBar));
     WidgetTest::SaveScreenShot(form.get(), "kept-columns-and-bars");
+}
+
+// Each other list keeps its columns' places and widths through a restart,
+// also once its page is shown and filled again.
+TEST_F(KeptWindowSettings, TheOtherListsColumnsAreKeptOnTheirFilledPages)
+{
+    struct TList {
+        int page; // -1: the list of scans, always shown
+        std::function<QTreeView*()> list;
+        int first = -1, width = 0; // after the change
+    };
+    std::vector<TList> lists{
+        {TMainForm::ExtensionsSheet, [&] { return form->ExtensionsList; }},
+        {TMainForm::UsersSheet, [&] { return form->UsersList; }},
+        {TMainForm::TopFilesSheet, [&] { return form->TopFilesList; }},
+        {TMainForm::DuplicatesSheet, [&] { return form->DuplicatesList; }},
+        {TMainForm::SimilarFoldersTab, [&] { return form->SimilarFolders()->SimFoldersList; }},
+        {-1, [&] { return form->findChild<QTreeView*>("ScansList"); }},
+    };
+    const auto show = [&](const TList& pList) {
+        if (pList.page >= 0)
+            form->SetActivePage(pList.page);
+        WidgetTest::Idle(300);
+        return pList.list();
+    };
+    for (TList& l : lists) {
+        QTreeView* view = show(l);
+        ASSERT_TRUE(view) << l.page;
+        QHeaderView* header = view->header();
+        ASSERT_GE(header->count(), 2) << l.page;
+        header->moveSection(1, 0);
+        l.first = header->logicalIndex(0);
+        l.width = header->sectionSize(l.first) + 33;
+        header->resizeSection(l.first, l.width);
+    }
+    Restart();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const TList& l : lists) {
+        QHeaderView* header = show(l)->header();
+        EXPECT_EQ(header->logicalIndex(0), l.first) << l.page;
+        EXPECT_EQ(header->sectionSize(l.first), l.width) << l.page;
+    }
 }
 
 } // namespace

@@ -2,13 +2,16 @@
 // printer, its orientation and the report margins (and the printed report
 // comes out in that orientation on that printer), the recently used files
 // in "File > Recent Files", the treemap's colour sets and the height of the
-// similar folders' bottom panel.
+// similar folders' bottom panel, the Details columns (place, width, shown or
+// hidden) and the rows and order of the tool bars.
 #include "PrintServerEnvironment.h"
 #include "ScannedWindowFixture.h"
 
 #include "ChartTabs.h"
 #include "CommonGlobalOptions.h"
 #include "DiskSpaceManagementController.h"
+#include "GlobalOptionsHM.h"
+#include "OptionObjects.h"
 #include "PrinterHelpers.h"
 #include "SimilarFoldersTab.h"
 #include "TreemapChart.h"
@@ -20,6 +23,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QToolBar>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +162,97 @@ TEST_F(KeptWindowSettings, RecentFilesTreemapColoursAndThePanelHeightAreKept)
     const int before = form->DirectoryTree()->Model()->rowCount(QModelIndex());
     recent->actions().first()->trigger();
     EXPECT_EQ(form->DirectoryTree()->Model()->rowCount(QModelIndex()), before + 1);
+}
+
+TEST_F(KeptWindowSettings, TheDetailsColumnsAndTheToolBarsRowsAreKept)
+{
+    TDetailsList* details = ShowDetails();
+    ASSERT_TRUE(WidgetTest::WaitFor([&] { return details->RowCount() > 0; }));
+    QHeaderView* header = details->header();
+    const auto column = [&](TViewType pType) { return form->DetailsList()->ColumnOfViewType(pType); };
+    ASSERT_FALSE(header->isSectionHidden(column(vt_Owner)));
+    // "Last Change" dragged to the front, "Size" made wider, "Owner" hidden
+    // through the header's menu.
+    header->moveSection(header->visualIndex(column(vt_LastChange)), 0);
+    const int width = header->sectionSize(column(vt_Size)) + 57;
+    header->resizeSection(column(vt_Size), width);
+    details->Header()->ColumnMenu()->actions().at(column(vt_Owner))->trigger();
+    ASSERT_TRUE(header->isSectionHidden(column(vt_Owner)));
+    // The overview band dragged up before the scan bar, the data bar down to
+    // a row of its own.
+    form->removeToolBar(form->OverViewBand);
+    form->insertToolBar(form->ScanToolBar, form->OverViewBand);
+    form->removeToolBar(form->DataToolBar);
+    form->addToolBarBreak();
+    form->addToolBar(form->DataToolBar);
+    form->OverViewBand->show();
+    form->DataToolBar->show();
+    const auto barsKept = [&] {
+        return form->OverViewBand->y() == form->ScanToolBar->y() &&
+               form->OverViewBand->x() < form->ScanToolBar->x() && form->DataToolBar->y() > form->ScanToolBar->y();
+    };
+    ASSERT_TRUE(WidgetTest::WaitFor(barsKept));
+    form->close();
+
+    Restart();
+    ASSERT_FALSE(HasFatalFailure());
+    details = ShowDetails();
+    ASSERT_TRUE(WidgetTest::WaitFor([&] { return details->RowCount() > 0; }));
+    header = details->header();
+    EXPECT_EQ(header->logicalIndex(0), column(vt_LastChange));
+    EXPECT_EQ(header->sectionSize(column(vt_Size)), width);
+    EXPECT_TRUE(header->isSectionHidden(column(vt_Owner)));
+    EXPECT_FALSE(header->isSectionHidden(column(vt_Name)));
+    // The options' column set says the same to the exports and reports.
+    const TColumnInfo& lastChange = options().fColumns->Column(vt_LastChange).Media().GetItem(cmScreen);
+    EXPECT_EQ(lastChange.Order, 0);
+    EXPECT_FALSE(options().fColumns->Column(vt_Owner).Media().GetItem(cmScreen).Visible);
+    EXPECT_TRUE(WidgetTest::WaitFor(barsKept));
+    EXPECT_TRUE(form->toolBarBreak(form->DataToolBar));
+    EXPECT_FALSE(form->toolBarBreak(form->ScanToolBar));
+    WidgetTest::SaveScreenShot(form.get(), "kept-columns-and-bars");
+}
+
+// Each other list keeps its columns' places and widths through a restart,
+// also once its page is shown and filled again.
+TEST_F(KeptWindowSettings, TheOtherListsColumnsAreKeptOnTheirFilledPages)
+{
+    struct TList {
+        int page; // -1: the list of scans, always shown
+        std::function<QTreeView*()> list;
+        int first = -1, width = 0; // after the change
+    };
+    std::vector<TList> lists{
+        {TMainForm::ExtensionsSheet, [&] { return form->ExtensionsList; }},
+        {TMainForm::UsersSheet, [&] { return form->UsersList; }},
+        {TMainForm::TopFilesSheet, [&] { return form->TopFilesList; }},
+        {TMainForm::DuplicatesSheet, [&] { return form->DuplicatesList; }},
+        {TMainForm::SimilarFoldersTab, [&] { return form->SimilarFolders()->SimFoldersList; }},
+        {-1, [&] { return form->findChild<QTreeView*>("ScansList"); }},
+    };
+    const auto show = [&](const TList& pList) {
+        if (pList.page >= 0)
+            form->SetActivePage(pList.page);
+        WidgetTest::Idle(300);
+        return pList.list();
+    };
+    for (TList& l : lists) {
+        QTreeView* view = show(l);
+        ASSERT_TRUE(view) << l.page;
+        QHeaderView* header = view->header();
+        ASSERT_GE(header->count(), 2) << l.page;
+        header->moveSection(1, 0);
+        l.first = header->logicalIndex(0);
+        l.width = header->sectionSize(l.first) + 33;
+        header->resizeSection(l.first, l.width);
+    }
+    Restart();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const TList& l : lists) {
+        QHeaderView* header = show(l)->header();
+        EXPECT_EQ(header->logicalIndex(0), l.first) << l.page;
+        EXPECT_EQ(header->sectionSize(l.first), l.width) << l.page;
+    }
 }
 
 } // namespace

@@ -98,3 +98,25 @@ TEST_F(TreeFollowingViews, HiddenEmptyFoldersKeepTheirFilesInEveryTotal)
     EXPECT_EQ(top->GetFileCount(), 6);
     EXPECT_EQ(top->GetRealSize(), 6600);
 }
+
+// With "FillSelectedSheet" off a selection leaves the active page to the
+// user: the Details list is emptied and not filled again, until the option
+// is back on.
+TEST_F(TreeFollowingViews, WithoutFillSelectedSheetTheDetailsListDoesNotFollowTheSelection)
+{
+    ShowDetails();
+    ASSERT_FALSE(DetailsNames().isEmpty());
+    fOptions->fFillSelectedSheet = false;
+    const QModelIndex share = Child("share");
+    Select(share);
+    auto* element = static_cast<TFolderDataHM*>(model().DataOf(share));
+    ASSERT_TRUE(WaitFor([&] { return !element->IsExpanding(); }));
+    // Nothing to wait for: the list would have been filled by now.
+    WidgetTest::Idle(500);
+    EXPECT_TRUE(DetailsNames().isEmpty()) << DetailsNames().join(',').toStdString();
+
+    fOptions->fFillSelectedSheet = true;
+    Select(Child("lib"));
+    EXPECT_TRUE(WaitFor([&] { return DetailsNames() == QStringList({"x.so"}); }))
+        << DetailsNames().join(',').toStdString();
+}

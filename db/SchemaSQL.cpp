@@ -195,8 +195,12 @@ QString Int64ToSQLText(TDBType dialect, qint64 value)
 QString PrepareTextForColumn(const QString& text, bool asAnsi, bool shorten, int maxLength)
 {
     QString result = text;
-    if (shorten && result.size() > maxLength)
+    if (shorten && result.size() > maxLength) {
         result.truncate(std::max(0, maxLength - 1));
+        // Half a character is no text: the engines refuse it or store junk.
+        if (!result.isEmpty() && result.back().isHighSurrogate())
+            result.chop(1);
+    }
     if (asAnsi)
         result = QString::fromLatin1(result.toLatin1());
     return result;

@@ -801,12 +801,19 @@ QString TFolderDataHM::GetShellName() const
         return name;
     try {
         if (IsRoot() && fVirtualNode) {
-            // The shell's own name of the folder where it has one (a special
-            // folder's display name), else the path as the root names it.
-            const QString shellName = TFernwicket(name).GetShellObjectName(true);
-            return shellName.isEmpty() ? name : shellName;
+            // A root on a local file system is named by its whole path, as
+            // the file system resolves it; a share or another namespace root
+            // by the shell's own name of it, its path where it has none.
+            if (TPath::IsLocalPath(name))
+                return ResolveShellPath(name);
+            QString shellName;
+            try {
+                shellName = TFernwicket(name).GetShellObjectName(true);
+            } catch (const std::exception&) {
+            }
+            return shellName.isEmpty() ? ResolveShellPath(name) : shellName;
         }
-        const QString shellName = LastPathPart(GetFullPath());
+        const QString shellName = LastPathPart(ResolveShellPath(GetFullPath()));
         return shellName.isEmpty() ? LastPathPart(name) : shellName;
     } catch (const std::exception&) {
         return LastPathPart(name);

@@ -168,6 +168,12 @@ std::optional<TItemIdChain> ParsePathToPidl(const QString& path)
     return fileSystemChain(QDir::cleanPath(path));
 }
 
+QString ResolveShellPath(const QString& name)
+{
+    const auto chain = ParsePathToPidl(name);
+    return chain ? TKovItemIdList::Create(*chain)->Path() : name;
+}
+
 TKovItemIdList::TKovItemIdList(TPrivate, std::optional<TItemIdChain> chain)
     : fChain(chain.value_or(TItemIdChain())), fValid(chain.has_value())
 {

@@ -127,6 +127,11 @@ IItemIdList EmptyItemIdList();
 // names no object.
 std::optional<TItemIdChain> ParsePathToPidl(const QString& path);
 
+// The path of the object a name parses to (ParsePathToPidl): the folder's
+// own form of it ("\\server\share" as "//server/share", ".." and doubled
+// delimiters resolved); the name itself when it names no object.
+QString ResolveShellPath(const QString& name);
+
 // The UNC name of a server item ("//server"); empty for anything else.
 QString GetNetResourceName(const IItemIdList& item);
 

@@ -232,29 +232,43 @@ TEST_F(FolderDisplayTest, AnXMLReportsRootFolderTakesItsPathAndLearnsWhetherItEx
 
 TEST_F(FolderDisplayTest, TheTreeNamesFoldersAfterTheShellOnlyWhileDeletedFilesAreGreyedOut)
 {
-    TPathRoot root(dir);
-    // Without greying out: the root's path and the folder's own name.
-    auto plain = TFolderDataHM::CreateRootFolder(nullptr, &root, false);
-    EXPECT_EQ(plain->GetShellName(), dir);
-    EXPECT_EQ(Child(plain.get(), "sub")->GetShellName(), "sub");
-
-    host.GreyOut = true;
-    auto top = TFolderDataHM::CreateRootFolder(nullptr, &root, false);
-    // Not in the tree yet: the last part of its path, as for any folder.
-    EXPECT_EQ(top->GetShellName(), QFileInfo(dir).fileName());
-    int node = 0;
-    top->SetVirtualNode(reinterpret_cast<PVirtualNode>(&node));
-    EXPECT_EQ(top->GetShellName(), QFileInfo(dir).fileName());
-    EXPECT_EQ(Child(top.get(), "sub")->GetShellName(), "sub");
-    // A folder that is gone keeps its name.
-    EXPECT_EQ(Child(top.get(), "gone/")->GetShellName(), "gone/");
-    top->SetVirtualNode(nullptr);
-
-    TPathRoot missing(dir + "/missing");
-    auto missingTop = TFolderDataHM::CreateRootFolder(nullptr, &missing, false);
-    missingTop->SetVirtualNode(reinterpret_cast<PVirtualNode>(&node));
-    EXPECT_EQ(missingTop->GetShellName(), dir + "/missing");
-    missingTop->SetVirtualNode(nullptr);
+    // A root shown in the tree on a local file system is named by its whole
+    // path as the file system resolves it; a share by the shell's name of
+    // it. Any other folder, and a root not in the tree, by the last part of
+    // its path. Without greying out, or for a folder that is gone, the
+    // stored name stands.
+    const struct {
+        const char* what;
+        QString rootPath;
+        bool greyOut;
+        bool inTree;
+        QString child; // empty: the root itself
+        QString expected;
+    } rows[] = {
+        {"plain root", dir, false, true, {}, dir},
+        {"plain folder", dir, false, true, "sub", "sub"},
+        {"root outside the tree", dir, true, false, {}, QFileInfo(dir).fileName()},
+        {"local root", dir, true, true, {}, dir},
+        {"local root, resolved", dir + "//sub/", true, true, {}, dir + "/sub"},
+        {"folder", dir, true, true, "sub", "sub"},
+        {"folder that is gone", dir, true, true, "gone/", "gone/"},
+        {"root that is gone", dir + "/missing", true, true, {}, dir + "/missing"},
+        {"share root", "//server/share", true, true, {}, "share"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TPathRoot root(row.rootPath);
+        // Made before greying out, the share's root counts as there.
+        host.GreyOut = row.greyOut && !row.rootPath.startsWith("//");
+        auto top = TFolderDataHM::CreateRootFolder(nullptr, &root, false);
+        host.GreyOut = row.greyOut;
+        int node = 0;
+        if (row.inTree)
+            top->SetVirtualNode(reinterpret_cast<PVirtualNode>(&node));
+        const QString name = row.child.isEmpty() ? top->GetShellName() : Child(top.get(), row.child)->GetShellName();
+        EXPECT_EQ(name, row.expected);
+        top->SetVirtualNode(nullptr);
+    }
 }
 
 TEST(PathCompressionTest, TheFlagIsSetAndClearedOrTheReasonIsLogged)

@@ -123,6 +123,25 @@ TEST_F(ItemIdListTest, PartsAndErrors)
     EXPECT_EQ(TKovItemIdList::Parse("nowhere/at/all"), nullptr);
 }
 
+// A name is resolved to the path of what it names; a name that names
+// nothing comes back as it is.
+TEST_F(ItemIdListTest, ResolvingANameGivesThePathOfWhatItNames)
+{
+    const struct {
+        QString name, path;
+    } rows[] = {
+        {dir + "/sub", dir + "/sub"},
+        {dir + "//sub/deeper/../", dir + "/sub"},
+        {QStringLiteral("/"), QStringLiteral("/")},
+        {QStringLiteral("\\\\server\\share\\dir"), QStringLiteral("//server/share/dir")},
+        {dir + "/missing", dir + "/missing"},
+        {QStringLiteral("C:\\Data"), QStringLiteral("C:\\Data")},
+        {QStringLiteral("relative/name"), QStringLiteral("relative/name")},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ResolveShellPath(row.name), row.path) << row.name.toStdString();
+}
+
 TEST_F(ItemIdListTest, AttributesFromTheFileSystem)
 {
     using namespace ShellAttr;

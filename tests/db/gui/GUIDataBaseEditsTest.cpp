@@ -163,6 +163,30 @@ TEST_P(TEditsTest, RenamesAnnotationsAndCompressionStoreExactly)
     EXPECT_EQ(Value("SELECT C_ATTRIBUTES FROM T_1_FILES WHERE FI_ID=?", {b2}).toInt(), 0);
 }
 
+// Names are fitted to their column for the engine: cut to what it holds,
+// never inside a character, and otherwise stored as given. The database
+// holds Unicode, so a replacement character (what a scan stores for a name
+// that is not UTF-8) stays, as a scan of the renamed file would store it.
+TEST_P(TEditsTest, RenamedNamesAreFittedToTheirColumn)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\x81");
+    const struct {
+        QString name, stored;
+    } rows[] = {
+        {QString("a") + QChar(0xFFFD) + "\\b", QString("a") + QChar(0xFFFD) + "\\b"},
+        {QString(300, 'x'), QString(254, 'x')},
+        {QString(253, 'y') + emoji + "tail", QString(253, 'y')},
+        {QString(252, 'z') + emoji + "tail", QString(252, 'z') + emoji},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.left(4).toStdString());
+        db->RenameFile(a1, row.name, "T_1");
+        db->WaitForFireAndForgetQueries();
+        EXPECT_EQ(Value("SELECT CURRENT_NAME FROM T_1_FILES WHERE FI_ID=?", {a1}).toString(), row.stored);
+    }
+    EXPECT_TRUE(logged.isEmpty()) << logged.value(0).first.toStdString();
+}
+
 TEST_P(TEditsTest, PostScanActionsAreStoredWholeAndReadBack)
 {
     QString actions, conditions;

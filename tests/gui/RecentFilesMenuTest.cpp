@@ -42,9 +42,14 @@ TEST(RecentFilesMenu, TheLastUsedComesFirstAndAVanishedFileIsReportedAndDropped)
     TCancelledOptionsScope cancelledOptions;
     TProgramOptionsGuard guard;
     TScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
     QStringList opened;
     const auto savedOpenFile = TDiskSpaceManagementController::OpenFile;
-    TDiskSpaceManagementController::OpenFile = [&opened](const QString& pFile) { opened << pFile; };
+    // Opening a file uses it again, as loading a report does.
+    TDiskSpaceManagementController::OpenFile = [&](const QString& pFile) {
+        opened << pFile;
+        form->AddRecentlyUsedPath(pFile);
+    };
     const QString dir = TestEnv::makeTempDir("recent");
     const QString older = TestEnv::writeFile(dir + "/older.pdf", "%PDF");
     const QString newer = TestEnv::writeFile(dir + "/newer.pdf", "%PDF");
@@ -52,28 +57,29 @@ TEST(RecentFilesMenu, TheLastUsedComesFirstAndAVanishedFileIsReportedAndDropped)
     guard.Get()->RecentlyUsedFilePaths().AddEntry(older, Now() - 2);
     guard.Get()->RecentlyUsedFilePaths().AddEntry(newer, Now() - 1);
 
-    auto form = std::make_unique<TMainForm>(guard.Get());
+    form = std::make_unique<TMainForm>(guard.Get());
     ASSERT_EQ(Entries(*form), QStringList({newer, older}));
     EXPECT_TRUE(form->RecentFilesMenu->menuAction()->isEnabled());
 
-    QPointer<QAction> chosen = Entry(*form, newer);
+    QPointer<QAction> chosen = Entry(*form, older);
     ASSERT_TRUE(chosen);
     chosen->trigger();
-    EXPECT_EQ(opened, QStringList{newer});
+    EXPECT_EQ(opened, QStringList{older});
     EXPECT_TRUE(chosen) << "the chosen entry outlives its own handler";
+    EXPECT_EQ(Entries(*form), QStringList({older, newer}));
 
-    ASSERT_TRUE(QFile::remove(older));
-    Entry(*form, older)->trigger();
-    EXPECT_EQ(opened, QStringList{newer}) << "nothing opened for a file that is gone";
+    ASSERT_TRUE(QFile::remove(newer));
+    Entry(*form, newer)->trigger();
+    EXPECT_EQ(opened, QStringList{older}) << "nothing opened for a file that is gone";
     ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
-    EXPECT_TRUE(dialogs.Presenter->Texts[0].contains(older)) << dialogs.Presenter->Texts[0].toStdString();
-    EXPECT_EQ(Entries(*form), QStringList{newer});
+    EXPECT_TRUE(dialogs.Presenter->Texts[0].contains(newer)) << dialogs.Presenter->Texts[0].toStdString();
+    EXPECT_EQ(Entries(*form), QStringList{older});
 
     form.reset();
     ASSERT_TRUE(guard.Get()->WriteOptions());
     guard.Restart();
     form = std::make_unique<TMainForm>(guard.Get());
-    EXPECT_EQ(Entries(*form), QStringList{newer});
+    EXPECT_EQ(Entries(*form), QStringList{older});
 
     form.reset();
     TDiskSpaceManagementController::OpenFile = savedOpenFile;

@@ -921,6 +921,8 @@ public:
     // "Recent Files" lists them; choosing one loads an XML report again or
     // opens any other file with its program.
     void FillRecentFilesMenu();
+    // The menu can be opened while the list holds a path.
+    void EnableRecentFilesMenu();
     void OpenRecentlyUsedPath(const QString& pPath);
     // "Customize...": the options on the page of the file type chosen in an
     // open save dialog, else on the printer page.

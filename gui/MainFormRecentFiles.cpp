@@ -2,12 +2,15 @@
 // options' recently used paths and offered again in "File > Recent Files".
 #include "MainForm.h"
 
+#include "Dialog.h"
 #include "DiskSpaceManagementController.h"
 #include "GlobalOptionsHM.h"
 #include "RecentlyUsedActions.h"
 
 #include <QFileInfo>
 #include <QMenu>
+
+#include <algorithm>
 
 void TMainForm::CreateFileMenuCommands()
 {
@@ -26,7 +29,15 @@ void TMainForm::AddRecentlyUsedPath(const QString& pPath)
     if (!fOptions || pPath.isEmpty())
         return;
     fOptions->RecentlyUsedFilePaths().Add(QFileInfo(pPath).absoluteFilePath());
-    FillRecentFilesMenu();
+    // The menu is filled when it opens. Filling it here would free the entry
+    // whose choice is running now (a chosen report is added again).
+    EnableRecentFilesMenu();
+}
+
+void TMainForm::EnableRecentFilesMenu()
+{
+    if (RecentFilesMenu)
+        RecentFilesMenu->menuAction()->setEnabled(fOptions && fOptions->RecentlyUsedFilePaths().Count() > 0);
 }
 
 void TMainForm::FillRecentFilesMenu()
@@ -35,21 +46,40 @@ void TMainForm::FillRecentFilesMenu()
         return;
     if (!fOptions) {
         RecentFilesMenu->clear();
-        RecentFilesMenu->menuAction()->setEnabled(false);
+        EnableRecentFilesMenu();
         return;
     }
-    const QList<TRecentlyUsedPathAction*> actions = TRecentlyUsedMenu::FillActionClient(
-        fOptions->RecentlyUsedFilePaths(), *RecentFilesMenu,
-        [this](const QString& pPath) { OpenRecentlyUsedPath(pPath); });
-    RecentFilesMenu->menuAction()->setEnabled(!actions.isEmpty());
+    const TRecentlyUsedStrings& list = fOptions->RecentlyUsedFilePaths();
+    QList<TRecentlyUsedPathAction*> actions = TRecentlyUsedMenu::FillActionClient(
+        list, *RecentFilesMenu, [this](const QString& pPath) { OpenRecentlyUsedPath(pPath); });
+    // The file used last comes first, as users look for it there; the list
+    // itself keeps no order of use.
+    std::stable_sort(actions.begin(), actions.end(), [&list](const auto* pLeft, const auto* pRight) {
+        return list.TimeStamp(pLeft->Path()) > list.TimeStamp(pRight->Path());
+    });
+    for (TRecentlyUsedPathAction* action : actions) {
+        RecentFilesMenu->removeAction(action);
+        RecentFilesMenu->addAction(action);
+    }
+    EnableRecentFilesMenu();
 }
 
 void TMainForm::OpenRecentlyUsedPath(const QString& pPath)
 {
-    if (pPath.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) {
-        LoadXMLReport(pPath);
+    const QString path = pPath;
+    // A file removed or moved since: said once, and no longer offered.
+    if (!QFileInfo(path).isFile()) {
+        if (fOptions)
+            fOptions->RecentlyUsedFilePaths().Delete(path);
+        EnableRecentFilesMenu();
+        TDialog::ShowError(
+            tr("The file \"%1\" does not exist any more. It is removed from the recent files.").arg(path));
+        return;
+    }
+    if (path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) {
+        LoadXMLReport(path);
         return;
     }
     if (TDiskSpaceManagementController::OpenFile)
-        TDiskSpaceManagementController::OpenFile(pPath);
+        TDiskSpaceManagementController::OpenFile(path);
 }

@@ -253,6 +253,47 @@ TEST_F(StartupTest, UpdateOfTheDatabaseFailsWithoutConnectionAndWorksWithIt)
     QDir(folder).removeRecursively();
 }
 
+// The program started under a German locale, with its bundle beside it,
+// makes its window with German menus; under another locale they stay English.
+TEST_F(StartupTest, TheProgramStartedUnderAGermanLocaleHasGermanMenus)
+{
+    TProgramOptionsGuard guard;
+    TScriptedDialogs dialogs;
+    const QString data = TestEnv::makeTempDir("language");
+    const QString file = data + "/language.fdb";
+    CreateFirebirdDatabase(file);
+    TGlobalOptionsHM::Instance()->WriteConnectionString(FirebirdFileConnectionString(file), true);
+    environment.ProgramFolder = QStringLiteral(HM_PROGRAM_FOLDER);
+    struct TCase {
+        const char* Locale;
+        QStringList Captions;
+    } const cases[] = {
+        {"de_DE.UTF-8", {"&Datei", "XML-Bericht &laden...", "&Zuletzt verwendete Dateien", "&Beenden"}},
+        {"en_US.UTF-8", {"&File", "&Load XML Report...", "Recent &Files", "Ex&it"}},
+    };
+    const QByteArray saved = qgetenv("LC_ALL");
+    for (const TCase& c : cases) {
+        qputenv("LC_ALL", c.Locale);
+        TTranslation::Reset();
+        // The window the start made, read before the program ends.
+        QStringList captions;
+        environment.UpdateDatabaseStructure = [&captions](TMainForm& pForm) {
+            captions << pForm.FileMenu->title() << pForm.XMLImportAction->text()
+                     << pForm.RecentFilesMenu->title() << pForm.ExitAction->text();
+            return true;
+        };
+        EXPECT_EQ(THarrowmereStartup::Run({"p", "/UPDATEDATABASE"}, environment), 0) << c.Locale;
+        EXPECT_EQ(captions, c.Captions) << c.Locale;
+        TKOVCommonGlobalOptions::ResetAutomatedStartFlag();
+    }
+    TTranslation::Reset();
+    if (saved.isNull())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", saved);
+    QDir(data).removeRecursively();
+}
+
 TEST_F(StartupTest, ConnectionFailureHidesThePassword)
 {
     const QString text = THarrowmereStartup::ConnectionFailedText(

@@ -103,6 +103,14 @@
         <translation>Dia&amp;gramm drucken...</translation>
     </message>
     <message>
+        <source>Page Set&amp;up...</source>
+        <translation>Seite ein&amp;richten...</translation>
+    </message>
+    <message>
+        <source>Recent &amp;Files</source>
+        <translation>&amp;Zuletzt verwendete Dateien</translation>
+    </message>
+    <message>
         <source>Ex&amp;it</source>
         <translation>&amp;Beenden</translation>
     </message>

@@ -36,6 +36,11 @@ TReportPage THRMReportPrinter::PrinterPage()
     return page;
 }
 
+TReportPage THRMReportPrinter::DocumentPage()
+{
+    return TReportPage().Turned(TKovPrinter::Printer().pageLayout().orientation() == QPageLayout::Landscape);
+}
+
 bool THRMReportPrinter::PrintReport(const TBandReport& pReport, const QString& pTitle)
 {
     if (!TKovPrinter::PrinterReady(true))

@@ -29,6 +29,10 @@ public:
     // The printer's paper in its orientation, with the report margins: the
     // page the printed reports are laid out on.
     static TReportPage PrinterPage();
+    // A4 with the default margins in the printer's orientation: the page
+    // of the reports the window saves as PDF, which look like its printed
+    // ones without taking a printer's paper.
+    static TReportPage DocumentPage();
     // The list's visible columns wider than 5 pixels (captions, widths,
     // alignment, sort marker) and its rows in list order, or only the
     // selected ones.

@@ -144,7 +144,8 @@ bool TKOVCommonGlobalOptions::DefaultPrinterChosen(const QString& pKeptName) con
     // Only a printer system that answers tells a choice of the default
     // printer from a printer that is away for now (switched off, queue
     // removed, print server down): a choice is never lost to the latter.
-    if (!Printers.Installed() || !Printers.PrinterReady || !Printers.DefaultPrinterName || !Printers.PrinterNames)
+    if (!Printers.Installed() || !Printers.PrinterReady || !Printers.DefaultPrinterName ||
+        !Printers.PrinterNames)
         return false;
     try {
         if (!Printers.PrinterReady())

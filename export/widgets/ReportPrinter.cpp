@@ -62,7 +62,8 @@ bool THRMReportPrinter::PrintReport(const TBandReport& pReport, const QString& p
 namespace {
 
 // The node's tree report built on the page; none when there is nothing to print.
-std::unique_ptr<TBandReport> TreeReport(TBaseDataHM* pReportNode, TCustomRootData* pRoot, const TReportPage& pPage)
+std::unique_ptr<TBandReport> TreeReport(TBaseDataHM* pReportNode, TCustomRootData* pRoot,
+                                        const TReportPage& pPage)
 {
     std::unique_ptr<TBandReport> report = ReportTemplates::CreateTreeReport(pPage);
     if (!THRMPrinterExport::BuildTreeReport(*report, pReportNode, pRoot))

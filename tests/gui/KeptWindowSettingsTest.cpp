@@ -91,7 +91,8 @@ protected:
             return -1;
         double leftmost = -1;
         const QString text = QString::fromUtf8(words.readAllStandardOutput());
-        for (const QRegularExpressionMatch& word : QRegularExpression("<word xMin=\"([0-9.]+)\"").globalMatch(text)) {
+        for (const QRegularExpressionMatch& word :
+             QRegularExpression("<word xMin=\"([0-9.]+)\"").globalMatch(text)) {
             const double x = word.captured(1).toDouble();
             if (leftmost < 0 || x < leftmost)
                 leftmost = x;

@@ -116,9 +116,12 @@ void TKOVCommonGlobalOptions::SetPrinterName(const QString& pValue)
         fPrinterName = pValue;
         return;
     }
+    fPrinterNameNotSelected = pValue;
     try {
-        if (Printers.PrinterNames && Printers.PrinterNames().contains(pValue) && Printers.SelectPrinter)
+        if (Printers.PrinterNames && Printers.PrinterNames().contains(pValue) && Printers.SelectPrinter) {
             Printers.SelectPrinter(pValue);
+            fPrinterNameNotSelected.clear();
+        }
     } catch (const std::exception& e) {
         TCommonMessageManager::WriteDebug("Selecting the printer \"%s\" failed.", {pValue}, &e);
     }
@@ -129,9 +132,30 @@ bool TKOVCommonGlobalOptions::WriteOptions()
     if (!IsPrinterNameStored()) {
         IOptionsReaderWriter& rw = OptionsReaderWriter();
         rw.MoveToFirstLevelSection();
-        rw.DeleteOption(QStringLiteral("PrinterName"));
+        QString kept;
+        if (rw.ReadString(QStringLiteral("PrinterName"), kept) && DefaultPrinterChosen(kept))
+            rw.DeleteOption(QStringLiteral("PrinterName"));
     }
     return TKovGlobalOptions::WriteOptions();
+}
+
+bool TKOVCommonGlobalOptions::DefaultPrinterChosen(const QString& pKeptName) const
+{
+    // Only a printer system that answers tells a choice of the default
+    // printer from a printer that is away for now (switched off, queue
+    // removed, print server down): a choice is never lost to the latter.
+    if (!Printers.Installed() || !Printers.PrinterReady || !Printers.DefaultPrinterName ||
+        !Printers.PrinterNames)
+        return false;
+    try {
+        if (!Printers.PrinterReady())
+            return false;
+        const QString def = Printers.DefaultPrinterName();
+        return !def.isEmpty() && GetPrinterName() == def && pKeptName != fPrinterNameNotSelected &&
+               Printers.PrinterNames().contains(pKeptName);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool TKOVCommonGlobalOptions::IsPrinterNameStored() const

@@ -76,7 +76,8 @@ public:
     virtual QString GetPrinterName() const;
     Q_INVOKABLE bool IsPrinterNameStored() const;
     // A printer name that is no longer to be stored (the default printer
-    // was chosen again) leaves the file.
+    // was chosen again) leaves the file; one that is only away for now
+    // stays there.
     bool WriteOptions() override;
 
     const QString& ApplicationPath() const { return fApplicationPath; }
@@ -105,6 +106,9 @@ protected:
     bool IsAutomatedStart() const override { return AutomatedStart(); }
     // The list InitDefaults creates: plain texts here.
     virtual std::unique_ptr<TRecentlyUsedStrings> CreateRecentlyUsedList() const;
+    // The default printer is selected while the printer kept in the file
+    // is installed and ready: the user chose the default again.
+    bool DefaultPrinterChosen(const QString& pKeptName) const;
 
 private:
     QString fApplicationPath;
@@ -113,6 +117,9 @@ private:
     bool fAskForRestartAsAdministrator = true;
     TThreadPriority fThreadPriority = tpNormal;
     QString fPrinterName;
+    // The printer last asked for that could not be selected (not installed
+    // then): the default printer stands in for it, not chosen by the user.
+    QString fPrinterNameNotSelected;
     TPrinterOrientation fPrinterOrientation = poPortrait;
     std::unique_ptr<TRecentlyUsedStrings> fRecentlyUsedFilePaths;
 };

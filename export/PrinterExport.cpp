@@ -614,9 +614,9 @@ bool THRMPrinterExport::SaveReportAsPDF(const TBandReport& pReport, const QStrin
 }
 
 bool THRMPrinterExport::SaveTreeReportAsPDF(TBaseDataHM* pReportNode, TCustomRootData* pRoot,
-                                            const QString& pFilePath)
+                                            const QString& pFilePath, const TReportPage& pPage)
 {
-    std::unique_ptr<TBandReport> report = ReportTemplates::CreateTreeReport();
+    std::unique_ptr<TBandReport> report = ReportTemplates::CreateTreeReport(pPage);
     if (!BuildTreeReport(*report, pReportNode, pRoot))
         return false;
     return SaveReportAsPDF(*report, pFilePath);

@@ -53,8 +53,9 @@ public:
     // failure shows "An error occurred while saving file "%s"." with the
     // reason and answers false.
     static bool SaveReportAsPDF(const TBandReport& pReport, const QString& pFilePath);
+    // On A4 portrait unless a page is given.
     static bool SaveTreeReportAsPDF(TBaseDataHM* pReportNode, TCustomRootData* pRoot,
-                                    const QString& pFilePath);
+                                    const QString& pFilePath, const TReportPage& pPage = TReportPage());
 
     // The printer medium's columns (from the details list's when the medium
     // follows it), made on first use and dropped by PreparePrintedReport.

@@ -41,6 +41,14 @@ double TReportPage::ContentWidth() const
     return std::max(96.0, Width - Left - Right);
 }
 
+TReportPage TReportPage::Turned(bool pLandscape) const
+{
+    TReportPage page = *this;
+    if (page.Landscape() != pLandscape)
+        std::swap(page.Width, page.Height);
+    return page;
+}
+
 TBandReport::TBandReport(const QString& pName, const TReportPage& pPage) : fName(pName), fPage(pPage) {}
 
 TReportBand& TBandReport::AddBand(const QString& pName, TReportBandKind pKind, double pHeight)

@@ -84,6 +84,8 @@ struct TReportPage {
     // The width between the side margins (never below an inch).
     double ContentWidth() const;
     bool Landscape() const { return Width > Height; }
+    // The same paper and margins, turned to the orientation asked for.
+    TReportPage Turned(bool pLandscape) const;
 };
 
 class TBandReport {

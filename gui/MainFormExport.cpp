@@ -414,7 +414,9 @@ bool TMainForm::SaveCurrentRootToPDF(TBaseDataHM* pElement, const QString& pFile
     TForceSyncScope sync(fForceSyncMetaData);
     LoadBranchForExport(pElement, cmPrinter);
     TBusyCursor busy;
-    const bool saved = THRMPrinterExport::SaveTreeReportAsPDF(pElement, root, pFileName);
+    // The window's reports take the printer's orientation, saved or printed.
+    const bool saved =
+        THRMPrinterExport::SaveTreeReportAsPDF(pElement, root, pFileName, THRMReportPrinter::DocumentPage());
     if (saved)
         AddRecentlyUsedPath(pFileName);
     return saved;

@@ -986,7 +986,7 @@ void TGlobalOptionsHM::SetIsWebClient(bool pValue)
     fIsWebClient = pValue;
     if (pValue) {
         fUseAlwaysUNC = true;
-        fGreyOutDeletedFiles = false;
+        SetGreyOutDeletedFiles(false);
     }
 }
 

@@ -19,10 +19,15 @@
 
 TReportPage THRMReportPrinter::PrinterPage()
 {
+    return PrinterPage(TKovPrinter::Printer());
+}
+
+TReportPage THRMReportPrinter::PrinterPage(const QPrinter& pPrinter)
+{
     // Report units are 1/96 inch.
     constexpr double UnitsPerPoint = 96.0 / 72;
     constexpr double UnitsPerMillimetre = 96.0 / 25.4;
-    const QSizeF paper = TKovPrinter::Printer().pageLayout().fullRect(QPageLayout::Point).size();
+    const QSizeF paper = pPrinter.pageLayout().fullRect(QPageLayout::Point).size();
     const QMarginsF margins = TKovPrinter::ReportMargins();
     TReportPage page;
     if (!paper.isEmpty()) {
@@ -34,6 +39,11 @@ TReportPage THRMReportPrinter::PrinterPage()
     page.Right = margins.right() * UnitsPerMillimetre;
     page.Bottom = margins.bottom() * UnitsPerMillimetre;
     return page;
+}
+
+TReportPage THRMReportPrinter::DocumentPage()
+{
+    return TReportPage().Turned(TKovPrinter::Printer().pageLayout().orientation() == QPageLayout::Landscape);
 }
 
 bool THRMReportPrinter::PrintReport(const TBandReport& pReport, const QString& pTitle)
@@ -51,15 +61,27 @@ bool THRMReportPrinter::PrintReport(const TBandReport& pReport, const QString& p
 
 namespace {
 
+// The node's tree report built on the page; none when there is nothing to print.
+std::unique_ptr<TBandReport> TreeReport(TBaseDataHM* pReportNode, TCustomRootData* pRoot,
+                                        const TReportPage& pPage)
+{
+    std::unique_ptr<TBandReport> report = ReportTemplates::CreateTreeReport(pPage);
+    if (!THRMPrinterExport::BuildTreeReport(*report, pReportNode, pRoot))
+        return nullptr;
+    return report;
+}
+
 // The node's tree report built, when a printer is ready; none otherwise.
 std::unique_ptr<TBandReport> ReadyTreeReport(TBaseDataHM* pReportNode, TCustomRootData* pRoot)
 {
     if (!TKovPrinter::PrinterReady(true))
         return nullptr;
-    std::unique_ptr<TBandReport> report = ReportTemplates::CreateTreeReport(THRMReportPrinter::PrinterPage());
-    if (!THRMPrinterExport::BuildTreeReport(*report, pReportNode, pRoot))
-        return nullptr;
-    return report;
+    return TreeReport(pReportNode, pRoot, THRMReportPrinter::PrinterPage());
+}
+
+bool SamePaper(const TReportPage& pA, const TReportPage& pB)
+{
+    return qFuzzyCompare(pA.Width, pB.Width) && qFuzzyCompare(pA.Height, pB.Height);
 }
 
 } // namespace
@@ -72,15 +94,20 @@ bool THRMReportPrinter::PrintTreeReport(TBaseDataHM* pReportNode, TCustomRootDat
 
 bool THRMReportPrinter::ShowTreeReport(TBaseDataHM* pReportNode, TCustomRootData* pRoot)
 {
-    const std::unique_ptr<TBandReport> report = ReadyTreeReport(pReportNode, pRoot);
-    return report && PreviewReport(*report, THRMPrinterExport::ReportTitleText(pReportNode));
+    if (!TKovPrinter::PrinterReady(true))
+        return false;
+    return PreviewReport([=](const TReportPage& pPage) { return TreeReport(pReportNode, pRoot, pPage); },
+                         THRMPrinterExport::ReportTitleText(pReportNode));
 }
 
-bool THRMReportPrinter::PreviewReport(const TBandReport& pReport, const QString& pTitle)
+bool THRMReportPrinter::PreviewReport(const TReportBuilder& pBuild, const QString& pTitle)
 {
+    std::unique_ptr<TBandReport> report = pBuild(PrinterPage());
+    if (!report)
+        return false;
     // Nobody to answer a preview in an unattended run: it prints at once.
     if (TDialog::IsUnattended())
-        return PrintReport(pReport, pTitle);
+        return PrintReport(*report, pTitle);
     if (!TKovPrinter::PrinterReady(true))
         return false;
     QPrinter& printer = TKovPrinter::Printer();
@@ -89,9 +116,15 @@ bool THRMReportPrinter::PreviewReport(const TBandReport& pReport, const QString&
     QPrintPreviewDialog preview(&printer, QApplication::activeWindow());
     preview.setObjectName(QStringLiteral("ReportPreview"));
     preview.setWindowTitle(pTitle);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&pReport](QPrinter* pPrinter) {
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&](QPrinter* pPrinter) {
+        // The preview's orientation and paper are the printer's from now
+        // on: a report laid out for other paper would be cut off.
+        const TReportPage page = PrinterPage(*pPrinter);
+        if (!SamePaper(page, report->Page()))
+            if (std::unique_ptr<TBandReport> again = pBuild(page))
+                report = std::move(again);
         QPainter painter(pPrinter);
-        pReport.Paint(painter, [pPrinter] { return pPrinter->newPage(); });
+        report->Paint(painter, [pPrinter] { return pPrinter->newPage(); });
     });
     return preview.exec() == QDialog::Accepted;
 }
@@ -138,8 +171,11 @@ bool THRMReportPrinter::PrintActiveList(const QTreeView& pView, TBaseDataHM* pSe
     TPrintedList list = ListOfView(pView, pSelectedOnly);
     list.ListName = pListName;
     list.Path = pPath;
-    std::unique_ptr<TBandReport> report = ReportTemplates::CreateListReport(PrinterPage());
-    THRMPrinterExport::FillListPrintReport(*report, list);
+    const auto build = [&list](const TReportPage& pPage) {
+        std::unique_ptr<TBandReport> report = ReportTemplates::CreateListReport(pPage);
+        THRMPrinterExport::FillListPrintReport(*report, list);
+        return report;
+    };
     const QString title = QCoreApplication::applicationName() + " - " + pListName;
-    return pShowPrintDialog ? PreviewReport(*report, title) : PrintReport(*report, title);
+    return pShowPrintDialog ? PreviewReport(build, title) : PrintReport(*build(PrinterPage()), title);
 }

@@ -352,3 +352,52 @@ TEST_F(OptionsStore, CommonOptionsThreadsAndPrinters)
     ASSERT_TRUE(o->WriteOptions());
     EXPECT_TRUE(TestEnv::readFile(fFile).contains("<PrinterName>Plotter</PrinterName>"));
 }
+
+// A printer kept in the file leaves it only when the user chose the default
+// printer again; a printer that is away for now stays chosen.
+TEST_F(OptionsStore, AKeptPrinterLeavesTheFileOnlyForTheDefaultChosenAgain)
+{
+    struct Case {
+        const char* Name;
+        bool Ready;
+        QStringList NamesAtStart;
+        QStringList NamesAtClose;
+        bool ChooseDefault;
+        bool Kept;
+    };
+    const QStringList both{"Office", "Plotter"};
+    const QList<Case> cases{
+        {"print server down", false, {}, {}, false, true},
+        {"queue removed", true, {"Office"}, {"Office"}, false, true},
+        {"queue back after the start", true, {"Office"}, both, false, true},
+        {"default chosen again", true, both, both, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool ready = true;
+        QStringList names = both;
+        QString selected = "Plotter";
+        TPrinterServices p;
+        p.PrinterReady = [&] { return ready; };
+        p.DefaultPrinterName = [&] { return ready ? QString("Office") : QString(); };
+        p.PrinterNames = [&] { return names; };
+        p.SelectedPrinterName = [&] { return ready ? selected : QString(); };
+        p.SelectPrinter = [&](const QString& n) { selected = n; };
+        TKOVCommonGlobalOptions::Printers = p;
+        ASSERT_TRUE(Open()->WriteOptions());
+        ASSERT_TRUE(TestEnv::readFile(fFile).contains("<PrinterName>Plotter</PrinterName>"));
+
+        ready = c.Ready;
+        names = c.NamesAtStart;
+        selected = "Office";
+        auto o = Open();
+        names = c.NamesAtClose;
+        if (c.ChooseDefault) {
+            ASSERT_EQ(selected, "Plotter");
+            o->SetPrinterName("Office");
+        }
+        ASSERT_TRUE(o->WriteOptions());
+        EXPECT_EQ(TestEnv::readFile(fFile).contains("<PrinterName>Plotter</PrinterName>"), c.Kept);
+        TKOVCommonGlobalOptions::Printers = TPrinterServices();
+    }
+}

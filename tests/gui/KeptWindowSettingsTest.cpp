@@ -1,6 +1,6 @@
 // What the user sets in the window is there again after a restart: the
 // printer, its orientation and the report margins (and the printed report
-// comes out in that orientation on that printer), the recently used files
+// comes out in that orientation on that printer within those margins), the recently used files
 // in "File > Recent Files", the treemap's colour sets and the height of the
 // similar folders' bottom panel, the Details columns (place, width, shown or
 // hidden) and the rows and order of the tool bars.
@@ -16,8 +16,13 @@
 #include "SimilarFoldersTab.h"
 #include "TreemapChart.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
 #include <QMenu>
 #include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
@@ -72,6 +77,34 @@ protected:
         return PrintServer->Server->AddQueue(pName);
     }
     QAction* Action(const char* pName) const { return form->findChild<QAction*>(QString::fromLatin1(pName)); }
+    // The first page of a PDF is wider than high.
+    static bool Landscape(const QString& pPdf)
+    {
+        QProcess info;
+        info.start("pdfinfo", {pPdf});
+        if (!info.waitForFinished(30000))
+            return false;
+        const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+)")
+                                                 .match(QString::fromUtf8(info.readAllStandardOutput()));
+        return size.hasMatch() && size.captured(1).toDouble() > size.captured(2).toDouble();
+    }
+    // The left edge of the text nearest to the page's left edge, in points.
+    static double LeftmostText(const QString& pPdf)
+    {
+        QProcess words;
+        words.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pPdf, "-"});
+        if (!words.waitForFinished(30000))
+            return -1;
+        double leftmost = -1;
+        const QString text = QString::fromUtf8(words.readAllStandardOutput());
+        for (const QRegularExpressionMatch& word :
+             QRegularExpression("<word xMin=\"([0-9.]+)\"").globalMatch(text)) {
+            const double x = word.captured(1).toDouble();
+            if (leftmost < 0 || x < leftmost)
+                leftmost = x;
+        }
+        return leftmost;
+    }
 
     QString folder;
     QString optionsFile;
@@ -87,43 +120,79 @@ TEST_F(KeptWindowSettings, ThePrinterItsOrientationAndMarginsAreKeptAndThePrinte
     ASSERT_TRUE(AddQueue("usual"));
     TKovPrinter::Reset();
     ASSERT_EQ(options().GetPrinterName(), "usual");
+    form->UpdateExportActions();
 
-    options().SetPrinterName("chosen");
-    options().PrintMarginLeft = 2500;
+    // File > Page Setup...: landscape, 25 mm on the left.
     bool shown = false;
     WidgetTest::OnNextModal([&](QWidget* pWidget) {
         auto* dialog = qobject_cast<QPageSetupDialog*>(pWidget);
         ASSERT_TRUE(dialog);
         shown = true;
         auto* landscape = dialog->findChild<QRadioButton*>("landscape");
-        ASSERT_TRUE(landscape);
+        auto* units = dialog->findChild<QComboBox*>("unitCombo");
+        auto* left = dialog->findChild<QDoubleSpinBox*>("leftMargin");
+        ASSERT_TRUE(landscape && units && left);
         landscape->click();
+        units->setCurrentIndex(units->findText("mm", Qt::MatchContains));
+        left->setValue(25);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     Action("PageSetupAction")->trigger();
     ASSERT_TRUE(shown);
     EXPECT_EQ(options().GetPrinterOrientation(), poLandscape);
+    EXPECT_NEAR(options().PrintMarginLeft, 2500, 1);
+
+    // The printer is chosen in the print dialog of "Print Report...".
+    shown = false;
+    WidgetTest::OnNextModal([&](QWidget* pWidget) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(pWidget);
+        ASSERT_TRUE(preview);
+        QAction* print = nullptr;
+        for (QAction* action : preview->findChildren<QAction*>())
+            if (action->text().remove('&') == "Print")
+                print = action;
+        ASSERT_TRUE(print);
+        WidgetTest::OnNextModal([&](QWidget* pDialog) {
+            ASSERT_TRUE(qobject_cast<QPrintDialog*>(pDialog));
+            auto* printers = pDialog->findChild<QComboBox*>("printers");
+            ASSERT_TRUE(printers);
+            ASSERT_GE(printers->findText("chosen"), 0);
+            printers->setCurrentIndex(printers->findText("chosen"));
+            shown = true;
+            QMetaObject::invokeMethod(pDialog, "accept");
+        });
+        print->trigger();
+    });
+    Action("PrintAction")->trigger();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(PrintServer->Server->WaitForJob("chosen"));
+    EXPECT_EQ(options().GetPrinterName(), "chosen");
+    QFile::remove(PrintServer->Server->Output("chosen"));
+    QFile::remove(PrintServer->Server->OutputTitle("chosen"));
 
     Restart();
     EXPECT_EQ(options().GetPrinterName(), "chosen");
     EXPECT_EQ(TKovPrinter::Printer().printerName(), "chosen");
     EXPECT_EQ(options().GetPrinterOrientation(), poLandscape);
-    EXPECT_EQ(options().PrintMarginLeft, 2500);
-    EXPECT_NEAR(TKovPrinter::ReportMargins().left(), 25, 0.01);
+    EXPECT_NEAR(options().PrintMarginLeft, 2500, 1);
+    EXPECT_NEAR(TKovPrinter::ReportMargins().left(), 25, 0.02);
 
-    // The report goes to the chosen printer, on landscape pages.
+    // The report goes to the chosen printer, on landscape pages, 25 mm
+    // from the left edge.
     form->UpdateExportActions();
     Action("DirectPrintAction")->trigger();
     ASSERT_TRUE(PrintServer->Server->WaitForJob("chosen"));
     EXPECT_FALSE(PrintServer->Server->WaitForJob("usual", 1000));
-    QProcess info;
-    info.start("pdfinfo", {PrintServer->Server->Output("chosen")});
-    ASSERT_TRUE(info.waitForFinished(30000));
-    const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+)")
-                                             .match(QString::fromUtf8(info.readAllStandardOutput()));
-    ASSERT_TRUE(size.hasMatch());
-    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << "a landscape page";
-    EXPECT_TRUE(PrivateCupsd::PdfText(PrintServer->Server->Output("chosen")).contains("sub"));
+    const QString printed = PrintServer->Server->Output("chosen");
+    EXPECT_TRUE(Landscape(printed));
+    EXPECT_TRUE(PrivateCupsd::PdfText(printed).contains("sub"));
+    constexpr double PointsPerMillimetre = 72 / 25.4;
+    EXPECT_GE(LeftmostText(printed), 25 * PointsPerMillimetre - 0.5);
+    EXPECT_LT(LeftmostText(printed), 35 * PointsPerMillimetre);
+    // The report the window saves as PDF is turned the same way.
+    const QString saved = base + "/turned.pdf";
+    ASSERT_TRUE(form->SaveCurrentRootToPDF(top, saved));
+    EXPECT_TRUE(Landscape(saved));
 
     // The system's default printer is not stored as a choice.
     options().SetPrinterName("usual");

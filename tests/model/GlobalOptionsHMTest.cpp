@@ -616,4 +616,9 @@ TEST_F(ProductOptions, ChangingTheGreyingOfDeletedFilesKeepsTheCheckedPaths)
     o->SetGreyOutDeletedFiles(true);
     EXPECT_FALSE(o->CheckedPaths().KeepsInvalidPaths());
     EXPECT_EQ(o->GetCheckStateByPath("/data/b/c.txt"), TCheckState::csCheckedNormal);
+    // A web client greys nothing out: its list is the other kind too.
+    o->SetIsWebClient(true);
+    EXPECT_FALSE(o->GreyOutDeletedFiles());
+    EXPECT_TRUE(o->CheckedPaths().KeepsInvalidPaths());
+    EXPECT_EQ(o->CheckedPaths().Strings(), (QStringList{"/data/a", "/data/b/c.txt"}));
 }

@@ -27,6 +27,16 @@ QString PdfText(const QString& pPdf)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// A one-column list of that many rows, enough for two portrait pages.
+std::unique_ptr<QStandardItemModel> NamedRows(int pCount)
+{
+    auto model = std::make_unique<QStandardItemModel>(0, 1);
+    model->setHorizontalHeaderLabels({"Name"});
+    for (int i = 0; i < pCount; ++i)
+        model->appendRow(new QStandardItem(QString("row %1").arg(i)));
+    return model;
+}
+
 } // namespace
 
 class ReportPrinterTest : public TReportTreeFixture {
@@ -153,12 +163,9 @@ TEST_F(ReportPrinterTest, ThePreviewShowsTheListReportsPages)
 {
     if (!gServer)
         GTEST_SKIP() << gWhy.toStdString();
-    QStandardItemModel model(0, 1);
-    model.setHorizontalHeaderLabels({"Name"});
-    for (int i = 0; i < 120; ++i)
-        model.appendRow(new QStandardItem(QString("row %1").arg(i)));
+    const std::unique_ptr<QStandardItemModel> model = NamedRows(120);
     QTreeView view;
-    view.setModel(&model);
+    view.setModel(model.get());
     int pages = -1;
     std::function<void()> look = [&] {
         auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
@@ -178,4 +185,39 @@ TEST_F(ReportPrinterTest, ThePreviewShowsTheListReportsPages)
     THRMPrinterExport::FillListPrintReport(*report, list);
     EXPECT_EQ(report->PageCount(), 2);
     EXPECT_EQ(pages, report->PageCount());
+}
+
+// Turning the paper in the preview lays the report out again for it: a
+// landscape A4 page holds fewer rows, so there are more pages, none cut off.
+TEST_F(ReportPrinterTest, ThePreviewLaysTheReportOutAgainOnTurnedPaper)
+{
+    if (!gServer)
+        GTEST_SKIP() << gWhy.toStdString();
+    const std::unique_ptr<QStandardItemModel> model = NamedRows(120);
+    QTreeView view;
+    view.setModel(model.get());
+    int portrait = -1;
+    int landscape = -1;
+    std::function<void()> look = [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        auto* widget = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr;
+        if (!widget || widget->pageCount() == 0) {
+            QTimer::singleShot(50, look);
+            return;
+        }
+        portrait = widget->pageCount();
+        widget->setLandscapeOrientation();
+        landscape = widget->pageCount();
+        preview->reject();
+    };
+    QTimer::singleShot(50, look);
+    EXPECT_FALSE(THRMReportPrinter::PrintActiveList(view, Top(), "Details list", "/srv/data", false, true));
+    TPrintedList list = THRMReportPrinter::ListOfView(view, false);
+    list.ListName = "Details list";
+    auto turned = ReportTemplates::CreateListReport(THRMReportPrinter::PrinterPage());
+    ASSERT_TRUE(turned->Page().Landscape());
+    THRMPrinterExport::FillListPrintReport(*turned, list);
+    EXPECT_EQ(portrait, 2);
+    EXPECT_GT(landscape, portrait);
+    EXPECT_EQ(landscape, turned->PageCount());
 }

@@ -68,10 +68,12 @@ QList<qint64> Children(qint64 pPid)
 }
 
 // Whether the process is the GUI program (not the console's session bus).
+// Told by its program file: the program names its main thread, and with it
+// the process's command name, once it has started.
 bool IsInstance(qint64 pPid)
 {
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pPid));
-    return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Harrowmere";
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pPid)).symLinkTarget()).fileName() ==
+           QLatin1String("Harrowmere");
 }
 
 // One run of the console; its seconds, and into pPeakKiB the largest peak

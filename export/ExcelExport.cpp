@@ -101,7 +101,7 @@ bool TExcelExport::Export(IHierarchicalElement* pRootFolder, const QString& pFil
         }
         // A cancelled export writes nothing: the file stays as it was.
         if (!IsCancelled()) {
-            if (fExcelFile->WriteSecure(error)) {
+            if (fExcelFile->WriteSecureReleasingRows(error)) {
                 result = true;
             } else {
                 if (fProgress)

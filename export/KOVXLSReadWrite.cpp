@@ -425,6 +425,11 @@ bool TKOVXLSReadWrite::WriteSecure(QString& pError, quint32* pErrorCode)
     return fWorkbook.Save(fFileName, pError, pErrorCode, fFormat);
 }
 
+bool TKOVXLSReadWrite::WriteSecureReleasingRows(QString& pError, quint32* pErrorCode)
+{
+    return fWorkbook.SaveReleasingRows(fFileName, pError, pErrorCode, fFormat);
+}
+
 bool TKOVXLSReadWrite::IsEmpty() const
 {
     for (int i = 0; i < static_cast<int>(fWorkbook.Sheets.size()); ++i)

@@ -89,6 +89,10 @@ public:
     // Writes the file (temporary file, then renamed over it). False with the
     // reason in pError and the system's error number in pErrorCode.
     bool WriteSecure(QString& pError, quint32* pErrorCode = nullptr);
+    // The last write of a workbook that is not read again: as WriteSecure,
+    // but each sheet's rows go as they are written, so that a large sheet
+    // is not held twice while the file is put together.
+    bool WriteSecureReleasingRows(QString& pError, quint32* pErrorCode = nullptr);
     bool IsEmpty() const;
     bool IsEmpty(int pIndex) const;
 

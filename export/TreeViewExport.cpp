@@ -403,7 +403,7 @@ bool TTreeViewExport::ExportTreeToExcel(const TTreeViewState& pTree, const QStri
             book->AutoFitColumns(used.get(), 0, lastColumn);
     QString error;
     quint32 code = 0;
-    if (!book->WriteSecure(error, &code)) {
+    if (!book->WriteSecureReleasingRows(error, &code)) {
         pError = QStringLiteral("An error occurred while writing to the Excel file: \"%1\". \r\n\r\n%2")
                      .arg(pFileName, error);
         if (code == WinError::SHARING_VIOLATION)

@@ -208,8 +208,10 @@ QString WriteError(lxw_error pError)
     return text;
 }
 
-bool WriteSheet(lxw_workbook* pWorkbook, const TXlsxSheet& pSheet, const std::vector<lxw_format*>& pFormats,
-                QString& pError)
+// pReleaseRows: each row setting, row and link is let go once the writer
+// holds its own copy of it.
+bool WriteSheet(lxw_workbook* pWorkbook, TXlsxSheet& pSheet, const std::vector<lxw_format*>& pFormats,
+                QString& pError, bool pReleaseRows)
 {
     lxw_worksheet* ws = workbook_add_worksheet(pWorkbook, pSheet.Name.toUtf8().constData());
     if (!ws) {
@@ -226,24 +228,29 @@ bool WriteSheet(lxw_workbook* pWorkbook, const TXlsxSheet& pSheet, const std::ve
         worksheet_set_column_opt(ws, col, col, info.Width < 0 ? LXW_DEF_COL_WIDTH : info.Width, nullptr,
                                  &options);
     }
-    for (const auto& [row, info] : pSheet.RowInfos) {
+    for (auto entry = pSheet.RowInfos.begin(); entry != pSheet.RowInfos.end();) {
+        const auto& [row, info] = *entry;
         lxw_row_col_options options{};
         options.hidden = info.Hidden;
         options.level = static_cast<uint8_t>(info.Level);
         options.collapsed = info.Collapsed;
         worksheet_set_row_opt(ws, row, info.Height < 0 ? LXW_DEF_ROW_HEIGHT : info.Height, nullptr, &options);
+        entry = pReleaseRows ? pSheet.RowInfos.erase(entry) : std::next(entry);
     }
-    for (const auto& [row, cells] : pSheet.Rows) {
+    for (auto entry = pSheet.Rows.begin(); entry != pSheet.Rows.end();) {
+        const auto& [row, cells] = *entry;
         for (const auto& [col, cell] : cells) {
             lxw_format* f = format(cell.Format);
             auto link = pSheet.Links.find({row, col});
             if (link != pSheet.Links.end()) {
+                QByteArray url = WriterUrl(link->second);
+                if (pReleaseRows)
+                    pSheet.Links.erase(link);
                 // Links stand on text cells (the reader refuses others).
                 if (cell.Kind != TXlsxCell::ckFormula) {
                     const QString caption = cell.Kind == TXlsxCell::ckString  ? cell.Text
                                             : cell.Kind == TXlsxCell::ckBlank ? QString()
                                                                               : NumberText(cell.Number);
-                    QByteArray url = WriterUrl(link->second);
                     QByteArray text = XlsxText::Escape(caption).toUtf8();
                     if (worksheet_write_url_opt(ws, row, col, url.constData(), f,
                                                 caption.isEmpty() ? nullptr : text.constData(),
@@ -274,6 +281,7 @@ bool WriteSheet(lxw_workbook* pWorkbook, const TXlsxSheet& pSheet, const std::ve
                 return false;
             }
         }
+        entry = pReleaseRows ? pSheet.Rows.erase(entry) : std::next(entry);
     }
     for (const TXlsxImage& image : pSheet.Images) {
         lxw_image_options options{};
@@ -310,6 +318,25 @@ bool WriteSheet(lxw_workbook* pWorkbook, const TXlsxSheet& pSheet, const std::ve
 bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError, quint32* pErrorCode,
                          TWorkbookFormat pFormat) const
 {
+    return SaveFile(pFileName, pError, pErrorCode, pFormat, false);
+}
+
+bool TXlsxWorkbook::SaveReleasingRows(const QString& pFileName, QString& pError, quint32* pErrorCode,
+                                      TWorkbookFormat pFormat)
+{
+    const bool ok = SaveFile(pFileName, pError, pErrorCode, pFormat, true);
+    // What a failed write did not reach goes too.
+    for (const auto& sheet : Sheets) {
+        sheet->Rows.clear();
+        sheet->RowInfos.clear();
+        sheet->Links.clear();
+    }
+    return ok;
+}
+
+bool TXlsxWorkbook::SaveFile(const QString& pFileName, QString& pError, quint32* pErrorCode,
+                             TWorkbookFormat pFormat, bool pReleaseRows) const
+{
     // Each failure keeps the system's own number: a full disk is not a bad
     // file name.
     auto fail = [&](const QString& pText, int pErrno) {
@@ -345,7 +372,7 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError, quint32* pEr
     const QByteArray temporaryPath = QFile::encodeName(temporaryName);
     int error = 0;
     bool ok = pFormat == TWorkbookFormat::Excel97 ? WriteExcel97(temporaryPath, pError, error)
-                                                  : WriteXlsx(temporaryPath, pError, error);
+                                                  : WriteXlsx(temporaryPath, pError, error, pReleaseRows);
     if (!ok && pErrorCode)
         *pErrorCode = error != 0 ? WinErrorFromErrno(error) : WriteFaultError;
     if (direct)
@@ -367,7 +394,7 @@ bool TXlsxWorkbook::Save(const QString& pFileName, QString& pError, quint32* pEr
     return ok;
 }
 
-bool TXlsxWorkbook::WriteXlsx(const QByteArray& pPath, QString& pError, int& pErrno) const
+bool TXlsxWorkbook::WriteXlsx(const QByteArray& pPath, QString& pError, int& pErrno, bool pReleaseRows) const
 {
     pErrno = 0;
     lxw_workbook_options options{};
@@ -387,7 +414,8 @@ bool TXlsxWorkbook::WriteXlsx(const QByteArray& pPath, QString& pError, int& pEr
         formats[i] = MakeFormat(wb, fFormats[i]);
     bool ok = true;
     for (const auto& sheet : Sheets)
-        if (!(ok = WriteSheet(wb, *sheet, formats, pError)))
+        // Only SaveReleasingRows, which may change the workbook, asks to let rows go.
+        if (!(ok = WriteSheet(wb, *sheet, formats, pError, pReleaseRows)))
             break;
     if (ok && !Sheets.empty()) {
         int active = std::clamp(ActiveSheet, 0, static_cast<int>(Sheets.size()) - 1);

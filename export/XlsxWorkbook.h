@@ -132,11 +132,20 @@ public:
     // writer failed without a system error).
     bool Save(const QString& pFileName, QString& pError, quint32* pErrorCode = nullptr,
               TWorkbookFormat pFormat = TWorkbookFormat::Xlsx) const;
+    // Saves as Save does, letting each sheet's cells, row settings and links
+    // go as they are handed to the writer, which holds a copy of its own
+    // until the file is complete: a large sheet is then not held twice. The
+    // sheets keep their names, columns and pictures; their rows are gone
+    // afterwards, whether the file was written or not.
+    bool SaveReleasingRows(const QString& pFileName, QString& pError, quint32* pErrorCode = nullptr,
+                           TWorkbookFormat pFormat = TWorkbookFormat::Xlsx);
 
 private:
+    bool SaveFile(const QString& pFileName, QString& pError, quint32* pErrorCode, TWorkbookFormat pFormat,
+                  bool pReleaseRows) const;
     // The file's bytes at pPath; false with the reason and the system's
-    // error number (0 for none).
-    bool WriteXlsx(const QByteArray& pPath, QString& pError, int& pErrno) const;
+    // error number (0 for none). pReleaseRows: as SaveReleasingRows.
+    bool WriteXlsx(const QByteArray& pPath, QString& pError, int& pErrno, bool pReleaseRows) const;
     bool WriteExcel97(const QByteArray& pPath, QString& pError, int& pErrno) const;
 
     std::vector<TXlsxFormat> fFormats;

@@ -9,6 +9,9 @@
 #include <sys/acl.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace {
@@ -125,28 +128,52 @@ bool Encode(const QList<PosixAcl::TEntry>& pEntries, acl_t& pAcl)
 quint32 PosixAcl::Read(const QString& pPath, TAcls& pAcls)
 {
     const QByteArray path = FileNames::Encode(pPath);
+    // The path is walked once: a report reads the lists of every folder of a
+    // deep tree, and each call by a long path walks all its folders again.
+    // The descriptor only names the element (nothing is opened for reading,
+    // so devices and pipes are not touched); the lists are read through its
+    // short name under /proc. A link is read by its path, as its lists are
+    // those of its target.
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
-        return GetLastOSError();
+    const int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 ? ::lstat(path.constData(), &st) != 0 : ::fstat(fd, &st) != 0) {
+        const quint32 error = GetLastOSError();
+        if (fd >= 0)
+            ::close(fd);
+        return error;
+    }
+    const QByteArray shortName = QByteArray("/proc/self/fd/") + QByteArray::number(fd);
+    const auto get = [&](acl_type_t pType) {
+        if (fd < 0 || S_ISLNK(st.st_mode))
+            return acl_get_file(path.constData(), pType);
+        acl_t acl = acl_get_file(shortName.constData(), pType);
+        // Without /proc mounted the short name is not there.
+        if (!acl && errno == ENOENT)
+            acl = acl_get_file(path.constData(), pType);
+        return acl;
+    };
     pAcls = TAcls();
     pAcls.Owner = st.st_uid;
     pAcls.Group = st.st_gid;
     pAcls.IsFolder = S_ISDIR(st.st_mode);
-    TAclHandle access(acl_get_file(path.constData(), ACL_TYPE_ACCESS));
+    TAclHandle access(get(ACL_TYPE_ACCESS));
+    const int accessError = errno;
+    TAclHandle defaults(access.Value && pAcls.IsFolder ? get(ACL_TYPE_DEFAULT) : nullptr);
+    if (fd >= 0)
+        ::close(fd);
     if (!access.Value) {
-        if (errno != ENOTSUP)
+        if (accessError != ENOTSUP) {
+            errno = accessError;
             return GetLastOSError();
+        }
         pAcls.Access = {{tagOwner, st.st_uid, int(st.st_mode >> 6) & 7},
                         {tagOwningGroup, st.st_gid, int(st.st_mode >> 3) & 7},
                         {tagOther, 0, int(st.st_mode) & 7}};
         return 0;
     }
     pAcls.Access = Decode(access.Value, st);
-    if (pAcls.IsFolder) {
-        TAclHandle defaults(acl_get_file(path.constData(), ACL_TYPE_DEFAULT));
-        if (defaults.Value)
-            pAcls.Default = Decode(defaults.Value, st);
-    }
+    if (defaults.Value)
+        pAcls.Default = Decode(defaults.Value, st);
     return 0;
 }
 

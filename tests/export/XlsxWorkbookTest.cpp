@@ -10,6 +10,7 @@
 #include "Path.h"
 #include "XlsWorkbookReader.h"
 #include "XlsxWorkbookReader.h"
+#include "ZipUtils.h"
 
 #include <QDir>
 #include <QImage>
@@ -473,4 +474,46 @@ TEST_F(XlsxWorkbookTest, PicturesAreCarriedWhenTheWorkbookIsWrittenAgain)
     }
     EXPECT_EQ(OfficeReaders::XlsxSheets(fDir + "/pictures.xlsx").size(), 3);
     EXPECT_EQ(OfficeReaders::XlsSheets(fDir + "/pictures.xls").value("order").toArray().size(), 3);
+}
+
+// A write that lets each row go once the writer holds it writes the parts a
+// write that holds them writes: several sheets, links on more than one cell
+// of a row, folded rows and pictures.
+TEST_F(XlsxWorkbookTest, AWriteThatLetsRowsGoWritesWhatAHoldingOneWrites)
+{
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString png = fDir + "/chart.png";
+    ASSERT_TRUE(picture.save(png));
+    QString error;
+    auto fill = [&](const QString& pName) {
+        auto book = TKOVXLSReadWrite::CreateForFile(fDir + "/" + pName, "Harrowmere", error);
+        for (const QString name : {"First", "Second"}) {
+            TXlsxSheet* sheet = book->AddSheetWithUniqueName(name);
+            for (int row = 0; row < 40; ++row) {
+                const QString n = QString::number(row);
+                book->AddPathAsLink(sheet, 0, row, "/tmp/" + name + n, hetClickableAndColorized, name + n);
+                book->WriteNumber(sheet, 1, row, row * 1.5);
+                book->AddPathAsLink(sheet, 2, row, "/tmp/other" + n, hetClickableAndColorized, "other" + n);
+                sheet->RowInfos[row] = {-1, row % 3 == 1, row % 4, row % 5 == 0};
+            }
+            book->Image2Cell(png, 4, 10, sheet, 0.5);
+        }
+        return book;
+    };
+    auto held = fill("held.xlsx");
+    ASSERT_TRUE(held && held->WriteSecure(error)) << error.toStdString();
+    auto released = fill("released.xlsx");
+    ASSERT_TRUE(released && released->WriteSecureReleasingRows(error)) << error.toStdString();
+    for (const auto& sheet : released->Workbook().Sheets)
+        EXPECT_TRUE(sheet->Rows.empty() && sheet->Links.empty() && sheet->RowInfos.empty());
+    for (const QString part : {"sheet1.xml", "sheet2.xml", "sheet1.xml.rels", "sheet2.xml.rels",
+                               "sharedStrings.xml", "styles.xml", "workbook.xml", "drawing2.xml"}) {
+        SCOPED_TRACE(part.toStdString());
+        QByteArray want;
+        QByteArray got;
+        ASSERT_TRUE(ReadFileFromZip(held->FileName(), part, 1 << 24, want));
+        ASSERT_TRUE(ReadFileFromZip(released->FileName(), part, 1 << 24, got));
+        EXPECT_EQ(got, want);
+    }
 }

@@ -148,6 +148,59 @@ TEST_F(AccessControlTest, FileTextsInBothFormats)
     EXPECT_EQ(TFileSecurity::GetPermissions(folder), Text({{"bin", "+r"}, {"daemon", "+r+w"}, {Me(), "full"}}));
 }
 
+// Every kind of element reads its owner from itself and its lists as the
+// file system gives them: a link (not a folder itself) the access list of
+// its target, a pipe without being opened, a missing path its error.
+TEST_F(AccessControlTest, ReadsEachKindOfElement)
+{
+    const QString folder = withAcl("d", true);
+    PosixAcl::TAcls acls;
+    ASSERT_EQ(PosixAcl::Read(folder, acls), 0u);
+    acls.Default = {{PosixAcl::tagOwner, 0, 7}, {PosixAcl::tagOwningGroup, 0, 5}, {PosixAcl::tagOther, 0, 0}};
+    ASSERT_EQ(PosixAcl::Write(folder, acls), 0u);
+    const QString file = withAcl("f");
+    const QString link = dir + "/link";
+    ASSERT_TRUE(QFile::link(folder, link));
+    const QString pipe = dir + "/pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0640), 0);
+    struct stat linkStat {};
+    ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &linkStat), 0);
+    const gid_t group = linkStat.st_gid; // what the test's folder gives all it holds
+
+    const QList<PosixAcl::TEntry> named = {{PosixAcl::tagOwner, ::geteuid(), 7},
+                                           {PosixAcl::tagUser, 1, 6},
+                                           {PosixAcl::tagOwningGroup, group, 0},
+                                           {PosixAcl::tagGroup, 2, 4},
+                                           {PosixAcl::tagOther, 0, 0}};
+    const QList<PosixAcl::TEntry> defaults = {{PosixAcl::tagOwner, ::geteuid(), 7},
+                                              {PosixAcl::tagOwningGroup, group, 5},
+                                              {PosixAcl::tagOther, 0, 0}};
+    const QList<PosixAcl::TEntry> mode = {{PosixAcl::tagOwner, ::geteuid(), 6},
+                                          {PosixAcl::tagOwningGroup, group, 4},
+                                          {PosixAcl::tagOther, 0, 0}};
+    const struct {
+        QString Path;
+        bool Folder;
+        QList<PosixAcl::TEntry> Access, Default;
+    } cases[] = {
+        {folder, true, named, defaults},
+        {file, false, named, {}},
+        {link, false, named, {}},
+        {pipe, false, mode, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        PosixAcl::TAcls read;
+        ASSERT_EQ(PosixAcl::Read(c.Path, read), 0u);
+        EXPECT_EQ(read.IsFolder, c.Folder);
+        EXPECT_EQ(read.Owner, c.Path == link ? linkStat.st_uid : ::geteuid());
+        EXPECT_EQ(read.Access, c.Access);
+        EXPECT_EQ(read.Default, c.Default);
+    }
+    PosixAcl::TAcls missing;
+    EXPECT_NE(PosixAcl::Read(dir + "/missing", missing), 0u);
+}
+
 TEST_F(AccessControlTest, MergeAndWriteBackRoundTrip)
 {
     const QString source = withAcl("src");

@@ -200,9 +200,14 @@ QVariant TDetailsList::Data(const TVirtualNode* pNode, int pColumn, int pRole) c
     }
 }
 
+QString TDetailsList::ShownCaption(TViewType pType)
+{
+    return QCoreApplication::translate("TViewTypes", ViewTypeCaption(pType, false).toLatin1().constData());
+}
+
 QString TDetailsList::ColumnCaption(TViewType pType) const
 {
-    const QString caption = ViewTypeCaption(pType, false);
+    const QString caption = ShownCaption(pType);
     return pType == vt_Percent && !fPercentBase.isEmpty() ? QStringLiteral("%1 (%2)").arg(caption, fPercentBase)
                                                           : caption;
 }

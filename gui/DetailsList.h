@@ -33,6 +33,9 @@ public:
     // The caption of the value percentages relate to ("Size", "Allocated"):
     // the Percent column's header names it.
     void SetPercentBase(const QString& pCaption);
+    // A view type's short caption in the program's language, as the lists'
+    // headers show it.
+    static QString ShownCaption(TViewType pType);
     // One column per column of the set, in view-type order (so a column's
     // number names the same view type however the user arranges them), each
     // at its place on the medium, with its width, shown or hidden as the set

@@ -53,10 +53,14 @@ namespace {
 
 TMainForm* gMainForm = nullptr;
 
-// The captions of the pages, in their order.
+// The captions of the pages, in their order (shown through the translation).
 const char* const PageCaptions[TMainForm::PageCount] = {
-    "Charts",          "History",       "Details",         "Extensions", "Users",    "Top 100 Files",
-    "Duplicate Files", "Distributions", "Similar Folders", "Dash Board", "Post Scan"};
+    QT_TRANSLATE_NOOP("TMainForm", "Charts"),          QT_TRANSLATE_NOOP("TMainForm", "History"),
+    QT_TRANSLATE_NOOP("TMainForm", "Details"),         QT_TRANSLATE_NOOP("TMainForm", "Extensions"),
+    QT_TRANSLATE_NOOP("TMainForm", "Users"),           QT_TRANSLATE_NOOP("TMainForm", "Top 100 Files"),
+    QT_TRANSLATE_NOOP("TMainForm", "Duplicate Files"), QT_TRANSLATE_NOOP("TMainForm", "Distributions"),
+    QT_TRANSLATE_NOOP("TMainForm", "Similar Folders"), QT_TRANSLATE_NOOP("TMainForm", "Dash Board"),
+    QT_TRANSLATE_NOOP("TMainForm", "Post Scan")};
 const char* const PageNames[TMainForm::PageCount] = {
     "ChartSheet",        "HistorySheet",   "DetailsSheet",    "ExtensionsSheet",
     "UsersSheet",        "TopFilesSheet",  "DuplicatesSheet", "DistributionSheet",
@@ -342,7 +346,7 @@ void TMainForm::CreateLayout()
         } else {
             layout->addStretch(1);
         }
-        MainPageControl->addTab(page, QString::fromLatin1(PageCaptions[i]));
+        MainPageControl->addTab(page, tr(PageCaptions[i]));
         fPages[i] = page;
     }
 
@@ -888,7 +892,7 @@ void TMainForm::SetPageVisible(int pPage, bool pVisible)
         MainPageControl->removeTab(MainPageControl->count() - 1);
     while (MainPageControl->count() <= last) {
         const int page = MainPageControl->count();
-        MainPageControl->addTab(fPages[page], QString::fromLatin1(PageCaptions[page]));
+        MainPageControl->addTab(fPages[page], tr(PageCaptions[page]));
     }
     for (int page = 0; page <= last; ++page)
         MainPageControl->setTabVisible(page, !fHiddenPages[page]);

@@ -66,14 +66,14 @@ void TMainForm::CreateSearchActions()
     };
     SearchMenu = menuBar()->addMenu(tr("S&earch / Filter"));
     SearchMenu->setObjectName(QStringLiteral("SearchMenu"));
-    FileSearchAction = SearchMenu->addAction(QStringLiteral("&Configure..."), this,
+    FileSearchAction = SearchMenu->addAction(tr("&Configure..."), this,
                                              [this] { FileSearchActionExecute(); });
     FileSearchAction->setObjectName(QStringLiteral("FileSearchAction"));
-    FileSearchAction->setStatusTip(QStringLiteral("Configure Search Filter"));
-    ClearFileSearchAction = SearchMenu->addAction(QStringLiteral("&Deactivate Filter"), this,
+    FileSearchAction->setStatusTip(tr("Configure Search Filter"));
+    ClearFileSearchAction = SearchMenu->addAction(tr("&Deactivate Filter"), this,
                                                   [this] { ClearFileSearchActionExecute(); });
     ClearFileSearchAction->setObjectName(QStringLiteral("ClearFileSearchAction"));
-    ClearFileSearchAction->setStatusTip(QStringLiteral("Remove Active Filter"));
+    ClearFileSearchAction->setStatusTip(tr("Remove Active Filter"));
     SearchMenu->addSeparator();
     connect(SearchMenu, &QMenu::aboutToShow, this, [this] {
         TCustomRootData* root = CurrentRoot();

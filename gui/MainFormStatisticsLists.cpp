@@ -223,7 +223,7 @@ void TMainForm::UpdatePercentColumnCaptions()
 {
     if (!fOptions)
         return;
-    const QString base = ViewTypeCaption(fOptions->fDefaultPercentViewType, false);
+    const QString base = TDetailsList::ShownCaption(fOptions->fDefaultPercentViewType);
     if (fDetailsList)
         fDetailsList->SetPercentBase(base);
     for (TGroupedList* list : {fExtensionsList, fUsersList}) {

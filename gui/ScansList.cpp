@@ -49,7 +49,7 @@ TScansList::TScansList(QWidget* pParent) : TVirtualStringTreeEx(pParent)
     Model()->CheckBoxes = false;
     setItemDelegate(new TDetailsListDelegate(this));
     for (const TScansColumn& column : ScansColumns) {
-        Model()->Columns << QString::fromLatin1(column.Caption);
+        Model()->Columns << tr(column.Caption);
         Model()->ColumnAlignments << (column.Alignment | Qt::AlignVCenter);
     }
     Model()->OnGetText = [this](const TVirtualNode* pNode, int pColumn) { return Text(pNode, pColumn); };

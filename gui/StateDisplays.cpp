@@ -71,7 +71,7 @@ QString TStateDisplays::CaptionText(const QString& pApplicationTitle, TViewType 
     else if (!pScanned)
         caption +=
             QStringLiteral("  \"%1\"")
-                .arg(pScanning ? QStringLiteral("scan in progress") : QStringLiteral("not scanned yet"));
+                .arg(pScanning ? tr("scan in progress") : tr("not scanned yet"));
     if (!pSearchInformation.isEmpty())
         caption += QStringLiteral("  [%1]").arg(pSearchInformation);
     return caption;
@@ -80,7 +80,7 @@ QString TStateDisplays::CaptionText(const QString& pApplicationTitle, TViewType 
 QString TStateDisplays::FreeSpaceText(qint64 pFreeSpace, qint64 pCapacity)
 {
     return QStringLiteral("%1: %2 (of: %3)")
-        .arg(QStringLiteral("Free space"), FormatShellSize(false, pFreeSpace),
+        .arg(tr("Free space"), FormatShellSize(false, pFreeSpace),
              FormatShellSize(false, pCapacity));
 }
 
@@ -126,7 +126,7 @@ void TStateDisplays::ReloadOverViewPanel()
         panel->setFixedHeight(23);
         return;
     }
-    panel->setToolTip(QStringLiteral("Details of ") + selected->GetFullPath());
+    panel->setToolTip(tr("Details of ") + selected->GetFullPath());
     const int rowHeight = panel->fontMetrics().height() + 2;
     const int left = 4;
     const int maxRight = std::max(panel->width(), 200);
@@ -176,7 +176,7 @@ void TStateDisplays::ReloadOverViewPanel()
         first = false;
     }
     x = maxRight; // the second part starts a row of its own
-    place(QStringLiteral("History Interval: "), true);
+    place(tr("History Interval: "), true);
     place(TDateUtils::DateTimeToString(root->GetHistoryBegin(), dfDate) + QStringLiteral(" - ") +
               TDateUtils::DateTimeToString(root->LastScanTime(), dfDate),
           false);
@@ -196,7 +196,7 @@ void TStateDisplays::UpdateStatusBar()
             bar->SetPanelText(3, root->GetClusterString());
         else if (!root->GetStatusText().isEmpty())
             bar->SetPanelText(
-                3, QStringLiteral("%1: %2").arg(QStringLiteral("Scanning"), root->GetStatusText()));
+                3, QStringLiteral("%1: %2").arg(tr("Scanning"), root->GetStatusText()));
         else
             bar->SetPanelText(3, QString());
     }
@@ -212,11 +212,11 @@ void TStateDisplays::UpdateSelectionStatus()
     // Checked duplicates are what their page sums up.
     if (const TSizeData* checked = fHost.CheckedDuplicates(); checked && checked->Files > 0) {
         bar->SetPanelText(2, SizeTotalText(*checked));
-        bar->SetPanelText(1, CountText(checked->Files, QStringLiteral("checkmarked")));
+        bar->SetPanelText(1, CountText(checked->Files, tr("checkmarked")));
         return;
     }
     if (const int similar = fHost.SimilarFoldersShown(); similar > 0) {
-        bar->SetPanelText(1, CountText(similar, QStringLiteral("similar folders found")));
+        bar->SetPanelText(1, CountText(similar, tr("similar folders found")));
         bar->SetPanelText(2, QString());
         return;
     }
@@ -224,13 +224,13 @@ void TStateDisplays::UpdateSelectionStatus()
     TSizeData total(qint64(0));
     if (const int rows = fHost.SelectedListRows(total); rows > 1) {
         bar->SetPanelText(2, SizeTotalText(total));
-        bar->SetPanelText(1, duplicates >= 0 ? CountText(duplicates, QStringLiteral("Dup. Files"))
-                                             : CountText(rows, QStringLiteral("Objects")));
+        bar->SetPanelText(1, duplicates >= 0 ? CountText(duplicates, tr("Dup. Files"))
+                                             : CountText(rows, tr("Objects")));
         return;
     }
     // One row or none: the page's own count, the tree's folder by default.
-    bar->SetPanelText(1, duplicates >= 0 ? CountText(duplicates, QStringLiteral("Dup. Files"))
-                                         : CountText(selected->GetFileCount(), QStringLiteral("Files")));
+    bar->SetPanelText(1, duplicates >= 0 ? CountText(duplicates, tr("Dup. Files"))
+                                         : CountText(selected->GetFileCount(), tr("Files")));
     bar->SetPanelText(2, QString());
 }
 
@@ -247,7 +247,7 @@ QString TStateDisplays::SizeTotalText(const TSizeData& pTotal) const
                                         options ? options->Decimals() : 1, iuAlways);
     }
     if (viewType == vt_Files)
-        return CountText(pTotal.Files, QStringLiteral("Files"));
+        return CountText(pTotal.Files, tr("Files"));
     const TSizeFormat format = options ? options->SizeFormat() : TSizeFormat();
     try {
         return pTotal.GetFormattedString(viewType, format, 0, vt_Size);

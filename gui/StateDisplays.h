@@ -2,6 +2,7 @@
 
 #include "ViewTypes.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 class QWidget;
@@ -54,6 +55,8 @@ public:
 // The three displays that tell what is shown and in which state: the window
 // caption, the overview panel and the status bar.
 class TStateDisplays {
+    Q_DECLARE_TR_FUNCTIONS(TStateDisplays)
+
 public:
     explicit TStateDisplays(IStateDisplaysHost& pHost) : fHost(pHost) {}
 

@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -304,16 +306,24 @@ TEST_F(StartupTest, ConnectionFailureHidesThePassword)
 }
 
 // The program folder holds "Harrowmere.de": under a German locale the window
-// is made with German captions, under another it keeps its own.
+// is made with German captions (menus, tool bar buttons, page tabs), under
+// another it keeps its own.
 TEST(ProgramLanguage, AGermanLocaleGivesTheWindowGermanMenus)
 {
     struct TCase {
         const char* Locale;
         QStringList Titles;
+        QString ParentButton;
+        QString DuplicatesTab;
     } const cases[] = {
         {"de_DE.UTF-8",
-         {"&Datei", "&Zweig", "S&can", "&Ansicht", "S&ortieren", "E&xtras", "S&uche / Filter", "&Hilfe"}},
-        {"en_US.UTF-8", {"&File", "&Branch", "S&can", "&View", "&Sort", "&Tools", "S&earch / Filter", "&Help"}},
+         {"&Datei", "&Zweig", "S&can", "&Ansicht", "S&ortieren", "E&xtras", "S&uche / Filter", "&Hilfe"},
+         "Übergeordneten Knoten auswählen",
+         "Doppelte Dateien"},
+        {"en_US.UTF-8",
+         {"&File", "&Branch", "S&can", "&View", "&Sort", "&Tools", "S&earch / Filter", "&Help"},
+         "Select Parent Node",
+         "Duplicate Files"},
     };
     const QByteArray saved = qgetenv("LC_ALL");
     for (const TCase& c : cases) {
@@ -333,6 +343,14 @@ TEST(ProgramLanguage, AGermanLocaleGivesTheWindowGermanMenus)
                     titles << action->menu()->title();
             EXPECT_EQ(titles, c.Titles) << c.Locale;
             EXPECT_EQ(form.ExitAction->text(), c.Locale[0] == 'd' ? "&Beenden" : "Ex&it");
+            // What the scan bar's button and the page's tab show.
+            QString parentButton;
+            for (QAction* action : form.ScanToolBar->actions())
+                if (action->objectName() == "TreeSelectParentAction")
+                    if (auto* button = qobject_cast<QToolButton*>(form.ScanToolBar->widgetForAction(action)))
+                        parentButton = button->text();
+            EXPECT_EQ(parentButton, c.ParentButton) << c.Locale;
+            EXPECT_EQ(form.MainPageControl->tabText(TMainForm::DuplicatesSheet), c.DuplicatesTab) << c.Locale;
             TKovGlobalOptions::ApplicationShowMainForm = true;
             if (c.Locale[0] == 'd' && !WidgetTest::ScreenshotDir().isEmpty()) {
                 form.resize(std::min(form.screen()->availableGeometry().width(), 1280) - 20, 600);

@@ -37,7 +37,7 @@ TKovCustomAction::TKovCustomAction(QObject* pOwner) : QAction(pOwner) {}
 
 TShowHelpAction::TShowHelpAction(QObject* pOwner) : TKovCustomAction(pOwner)
 {
-    setText(QStringLiteral("Show &help"));
+    setText(tr("Show &help"));
     setToolTip(QStringLiteral("Open the product help of this software."));
     setStatusTip(toolTip());
     setProperty("category", QStringLiteral("Help"));
@@ -84,7 +84,7 @@ int TCheckForUpdateAction::MainFormWaitMs = 30000;
 TCheckForUpdateAction::TCheckForUpdateAction(QObject* pOwner, bool pAutomaticCheck)
     : TKovCustomAction(pOwner), fAddresses(TUpdateCheckAddresses::Read()), fAutomaticCheck(pAutomaticCheck)
 {
-    setText(QStringLiteral("Check for &Update..."));
+    setText(tr("Check for &Update..."));
     setToolTip(QStringLiteral("Checks if a newer version of this software is available"));
     setStatusTip(toolTip());
     setProperty("category", QStringLiteral("Help"));

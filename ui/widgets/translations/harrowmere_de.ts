@@ -130,6 +130,814 @@
         <source>E&amp;xpand</source>
         <translation>&amp;Erweitern</translation>
     </message>
+    <message>
+        <source>Export &amp;Selected Folder</source>
+        <translation>Ausgewählten &amp;Ordner exportieren</translation>
+    </message>
+    <message>
+        <source>&amp;Copy to Clipboard</source>
+        <translation>In die &amp;Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Save to &amp;Text File...</source>
+        <translation>Als &amp;Textdatei speichern...</translation>
+    </message>
+    <message>
+        <source>&amp;Save to CSV File...</source>
+        <translation>Als &amp;CSV-Datei speichern...</translation>
+    </message>
+    <message>
+        <source>Save to &amp;CSV File...</source>
+        <translation>Als &amp;CSV-Datei speichern...</translation>
+    </message>
+    <message>
+        <source>Save to &amp;Excel File...</source>
+        <translation>Als &amp;Excel-Datei speichern...</translation>
+    </message>
+    <message>
+        <source>Save to &amp;HTML File...</source>
+        <translation>Als &amp;HTML-Datei speichern...</translation>
+    </message>
+    <message>
+        <source>Save to &amp;PDF File...</source>
+        <translation>Als &amp;PDF-Datei speichern...</translation>
+    </message>
+    <message>
+        <source>&amp;Print Report</source>
+        <translation>Bericht &amp;drucken</translation>
+    </message>
+    <message>
+        <source>C&amp;ustomize...</source>
+        <translation>&amp;Anpassen...</translation>
+    </message>
+    <message>
+        <source>Reload Directory</source>
+        <translation>Verzeichnis neu laden</translation>
+    </message>
+    <message>
+        <source>Remove Node (temporarily)</source>
+        <translation>Knoten (vorübergehend) entfernen</translation>
+    </message>
+    <message>
+        <source>Apply File System &amp;Compression</source>
+        <translation>Dateisystem&amp;komprimierung anwenden</translation>
+    </message>
+    <message>
+        <source>&amp;Decompress</source>
+        <translation>&amp;Dekomprimieren</translation>
+    </message>
+    <message>
+        <source>Edit Annotation</source>
+        <translation>Anmerkung bearbeiten</translation>
+    </message>
+    <message>
+        <source>Save Check States to Database</source>
+        <translation>Markierungen in der Datenbank speichern</translation>
+    </message>
+    <message>
+        <source>Load Check States from Database</source>
+        <translation>Markierungen aus der Datenbank laden</translation>
+    </message>
+    <message>
+        <source>&amp;Move Checked Files...</source>
+        <translation>Markierte Dateien &amp;verschieben...</translation>
+    </message>
+    <message>
+        <source>Move Checked Items...</source>
+        <translation>Markierte Elemente verschieben...</translation>
+    </message>
+    <message>
+        <source>Move Checked Duplicates...</source>
+        <translation>Markierte Duplikate verschieben...</translation>
+    </message>
+    <message>
+        <source>&amp;Reload</source>
+        <translation>&amp;Neu laden</translation>
+    </message>
+    <message>
+        <source>R&amp;emove from Tree</source>
+        <translation>Aus dem Baum ent&amp;fernen</translation>
+    </message>
+    <message>
+        <source>C&amp;onfigure Scans...</source>
+        <translation>Scans &amp;konfigurieren...</translation>
+    </message>
+    <message>
+        <source>&amp;Charts</source>
+        <translation>Dia&amp;gramme</translation>
+    </message>
+    <message>
+        <source>&amp;History</source>
+        <translation>&amp;Verlauf</translation>
+    </message>
+    <message>
+        <source>D&amp;etails</source>
+        <translation>De&amp;tails</translation>
+    </message>
+    <message>
+        <source>E&amp;xtensions</source>
+        <translation>&amp;Erweiterungen</translation>
+    </message>
+    <message>
+        <source>&amp;Users</source>
+        <translation>Ben&amp;utzer</translation>
+    </message>
+    <message>
+        <source>&amp;Top 100 Files</source>
+        <translation>T&amp;op 100 Dateien</translation>
+    </message>
+    <message>
+        <source>Du&amp;plicate Files</source>
+        <translation>Do&amp;ppelte Dateien</translation>
+    </message>
+    <message>
+        <source>D&amp;istributions</source>
+        <translation>Verte&amp;ilungen</translation>
+    </message>
+    <message>
+        <source>&amp;Reset Toolbars</source>
+        <translation>Symbolleisten &amp;zurücksetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Details</source>
+        <translation>&amp;Details</translation>
+    </message>
+    <message>
+        <source>&amp;Extensions</source>
+        <translation>&amp;Erweiterungen</translation>
+    </message>
+    <message>
+        <source>Dup&amp;licate Files</source>
+        <translation>Doppe&amp;lte Dateien</translation>
+    </message>
+    <message>
+        <source>S&amp;imilar Folders</source>
+        <translation>Ähnl&amp;iche Ordner</translation>
+    </message>
+    <message>
+        <source>S&amp;how Details Flat</source>
+        <translation>Details &amp;flach anzeigen</translation>
+    </message>
+    <message>
+        <source>Show Files</source>
+        <translation>Dateien anzeigen</translation>
+    </message>
+    <message>
+        <source>Per Directory</source>
+        <translation>Pro Verzeichnis</translation>
+    </message>
+    <message>
+        <source>Reload the list for each directory selected in the tree</source>
+        <translation>Die Liste für jedes im Baum ausgewählte Verzeichnis neu laden</translation>
+    </message>
+    <message>
+        <source>&amp;Options...</source>
+        <translation>&amp;Optionen...</translation>
+    </message>
+    <message>
+        <source>O&amp;ptions...</source>
+        <translation>&amp;Optionen...</translation>
+    </message>
+    <message>
+        <source>Configure File Groups</source>
+        <translation>Dateigruppen konfigurieren</translation>
+    </message>
+    <message>
+        <source>Show Distribution Options </source>
+        <translation>Verteilungsoptionen anzeigen </translation>
+    </message>
+    <message>
+        <source>&amp;Empty Trash</source>
+        <translation>&amp;Papierkorb leeren</translation>
+    </message>
+    <message>
+        <source>&amp;Add/Remove Software</source>
+        <translation>Software hinzufügen/&amp;entfernen</translation>
+    </message>
+    <message>
+        <source>Connect &amp;Network Drive</source>
+        <translation>&amp;Netzlaufwerk verbinden</translation>
+    </message>
+    <message>
+        <source>&amp;F.A.Q.</source>
+        <translation>Häufige &amp;Fragen</translation>
+    </message>
+    <message>
+        <source>&amp;Quickstart</source>
+        <translation>&amp;Schnellstart</translation>
+    </message>
+    <message>
+        <source>W&amp;eb Access</source>
+        <translation>&amp;Webzugriff</translation>
+    </message>
+    <message>
+        <source>&amp;What's New?</source>
+        <translation>&amp;Neuigkeiten</translation>
+    </message>
+    <message>
+        <source>&amp;About...</source>
+        <translation>Ü&amp;ber...</translation>
+    </message>
+    <message>
+        <source>Values in B&amp;ytes</source>
+        <translation>Werte in B&amp;ytes</translation>
+    </message>
+    <message>
+        <source>Byte</source>
+        <translation>Byte</translation>
+    </message>
+    <message>
+        <source>Values in &amp;KB</source>
+        <translation>Werte in &amp;KB</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>Values in &amp;MB</source>
+        <translation>Werte in &amp;MB</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>Values in &amp;GB</source>
+        <translation>Werte &amp;in GB</translation>
+    </message>
+    <message>
+        <source>GB</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source>Values in &amp;TB</source>
+        <translation>Werte in &amp;TB</translation>
+    </message>
+    <message>
+        <source>TB</source>
+        <translation>TB</translation>
+    </message>
+    <message>
+        <source>Automat&amp;ic Unit</source>
+        <translation>&amp;Automatische Einheit</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Si&amp;ze</source>
+        <translation>&amp;Größe</translation>
+    </message>
+    <message>
+        <source>&amp;Size</source>
+        <translation>&amp;Größe</translation>
+    </message>
+    <message>
+        <source>&amp;Allocated Space</source>
+        <translation>&amp;Belegter Speicher</translation>
+    </message>
+    <message>
+        <source>&amp;Percent</source>
+        <translation>&amp;Prozent</translation>
+    </message>
+    <message>
+        <source>Optica&amp;l media</source>
+        <translation>Optische Me&amp;dien</translation>
+    </message>
+    <message>
+        <source>Optical media</source>
+        <translation>Optische Medien</translation>
+    </message>
+    <message>
+        <source>Number of &amp;Files</source>
+        <translation>Anzahl Dat&amp;eien</translation>
+    </message>
+    <message>
+        <source>Sort By &amp;Name</source>
+        <translation>Nach &amp;Name sortieren</translation>
+    </message>
+    <message>
+        <source>Sort By &amp;Size</source>
+        <translation>Nach &amp;Größe sortieren</translation>
+    </message>
+    <message>
+        <source>&amp;Scan</source>
+        <translation>&amp;Scan</translation>
+    </message>
+    <message>
+        <source>&amp;Data</source>
+        <translation>&amp;Daten</translation>
+    </message>
+    <message>
+        <source>&amp;Overview</source>
+        <translation>Ü&amp;bersicht</translation>
+    </message>
+    <message>
+        <source>S&amp;can Directory Now</source>
+        <translation>Verzeichnis jetzt &amp;scannen</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Directory from Database</source>
+        <translation>Verzeichnis aus der &amp;Datenbank löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Show Previous Scan Sizes</source>
+        <translation>&amp;Frühere Scangrößen anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Deactivate Previous Sizes</source>
+        <translation>Frühere Größen &amp;deaktivieren</translation>
+    </message>
+    <message>
+        <source>Show List of &amp;Scans</source>
+        <translation>Scan&amp;liste anzeigen</translation>
+    </message>
+    <message>
+        <source>Show Checkbo&amp;xes</source>
+        <translation>Kontrollkästchen an&amp;zeigen</translation>
+    </message>
+    <message>
+        <source>Hi&amp;de Empty Folders</source>
+        <translation>Leere Ordner a&amp;usblenden</translation>
+    </message>
+    <message>
+        <source>Sho&amp;w size changes in tree</source>
+        <translation>Größen&amp;veränderungen im Baum anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Full Expand</source>
+        <translation>&amp;Vollständig erweitern</translation>
+    </message>
+    <message>
+        <source>To Level &amp;%1</source>
+        <translation>Bis Ebene &amp;%1</translation>
+    </message>
+    <message>
+        <source>Expand Folder &amp;over: xxx MB</source>
+        <translation>Ordner erweitern &amp;ab: xxx MB</translation>
+    </message>
+    <message>
+        <source>Set &amp;Minimum Size</source>
+        <translation>&amp;Mindestgröße festlegen</translation>
+    </message>
+    <message>
+        <source>Select Parent Node</source>
+        <translation>Übergeordneten Knoten auswählen</translation>
+    </message>
+    <message>
+        <source>&amp;Back</source>
+        <translation>&amp;Zurück</translation>
+    </message>
+    <message>
+        <source>&amp;Forward</source>
+        <translation>&amp;Vorwärts</translation>
+    </message>
+    <message>
+        <source>Group all Scans in &amp;Container</source>
+        <translation>Alle Scans in &amp;Container gruppieren</translation>
+    </message>
+    <message>
+        <source>&amp;Pie Chart</source>
+        <translation>&amp;Kreisdiagramm</translation>
+    </message>
+    <message>
+        <source>&amp;Bar Chart</source>
+        <translation>&amp;Balkendiagramm</translation>
+    </message>
+    <message>
+        <source>Tree &amp;Map</source>
+        <translation>Tree&amp;map</translation>
+    </message>
+    <message>
+        <source>Age of &amp;Files</source>
+        <translation>Datei&amp;alter</translation>
+    </message>
+    <message>
+        <source>&amp;Size of Files</source>
+        <translation>Dateig&amp;rößen</translation>
+    </message>
+    <message>
+        <source>Select Directory...</source>
+        <translation>Verzeichnis auswählen...</translation>
+    </message>
+    <message>
+        <source>Configure Scans...</source>
+        <translation>Scans konfigurieren...</translation>
+    </message>
+    <message>
+        <source>Files left:</source>
+        <translation>Verbleibende Dateien:</translation>
+    </message>
+    <message>
+        <source>Files done:</source>
+        <translation>Erledigte Dateien:</translation>
+    </message>
+    <message>
+        <source>Choose the category to save your current check states in.</source>
+        <translation>Wählen Sie die Kategorie, in der die aktuellen Markierungen gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Choose the category of check states to load from database.</source>
+        <translation>Wählen Sie die Kategorie der Markierungen, die aus der Datenbank geladen werden.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Delete the selected items (Shift: permanently)</source>
+        <translation>Die ausgewählten Elemente löschen (Umschalt: endgültig)</translation>
+    </message>
+    <message>
+        <source>Entries left:</source>
+        <translation>Verbleibende Einträge:</translation>
+    </message>
+    <message>
+        <source>Entries done:</source>
+        <translation>Erledigte Einträge:</translation>
+    </message>
+    <message>
+        <source>&amp;Copy Here</source>
+        <translation>Hierher &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Move Here</source>
+        <translation>Hierher &amp;verschieben</translation>
+    </message>
+    <message>
+        <source>Create &amp;Links Here</source>
+        <translation>Hier &amp;Verknüpfungen erstellen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>O&amp;pen File after Saving</source>
+        <translation>Datei nach dem Speichern ö&amp;ffnen</translation>
+    </message>
+    <message>
+        <source>Load XML Report</source>
+        <translation>XML-Bericht laden</translation>
+    </message>
+    <message>
+        <source>&amp;Copy List</source>
+        <translation>Liste &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>Copy the contents of this list to the clipboard. If more than one item is selected, copy only selected items.</source>
+        <translation>Den Inhalt dieser Liste in die Zwischenablage kopieren. Sind mehrere Elemente ausgewählt, werden nur diese kopiert.</translation>
+    </message>
+    <message>
+        <source>&amp;Save List...</source>
+        <translation>Liste &amp;speichern...</translation>
+    </message>
+    <message>
+        <source>Save the list content to a file</source>
+        <translation>Den Inhalt der Liste in einer Datei speichern</translation>
+    </message>
+    <message>
+        <source>&amp;Print List...</source>
+        <translation>Liste &amp;drucken...</translation>
+    </message>
+    <message>
+        <source>Print the contents of this list</source>
+        <translation>Den Inhalt dieser Liste drucken</translation>
+    </message>
+    <message>
+        <source>S&amp;end List</source>
+        <translation>Liste s&amp;enden</translation>
+    </message>
+    <message>
+        <source>Send the list content via email.</source>
+        <translation>Den Inhalt der Liste per E-Mail senden.</translation>
+    </message>
+    <message>
+        <source>If two or more items are selected, only the selected items will be exported.</source>
+        <translation>Sind zwei oder mehr Elemente ausgewählt, werden nur diese exportiert.</translation>
+    </message>
+    <message>
+        <source>Copy Full Path to Clip&amp;board</source>
+        <translation>Vollständigen Pfad in die &amp;Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Copies the path of the currently selected directory to the clipboard as text</source>
+        <translation>Kopiert den Pfad des ausgewählten Verzeichnisses als Text in die Zwischenablage</translation>
+    </message>
+    <message>
+        <source>Copy &amp;List of Files</source>
+        <translation>Datei&amp;liste kopieren</translation>
+    </message>
+    <message>
+        <source>Copies a list of all files in the scanned branch to the clipboard</source>
+        <translation>Kopiert eine Liste aller Dateien des gescannten Zweigs in die Zwischenablage</translation>
+    </message>
+    <message>
+        <source>List of scans</source>
+        <translation>Scanliste</translation>
+    </message>
+    <message>
+        <source>Details list</source>
+        <translation>Detailliste</translation>
+    </message>
+    <message>
+        <source>Extensions list</source>
+        <translation>Erweiterungsliste</translation>
+    </message>
+    <message>
+        <source>Users list</source>
+        <translation>Benutzerliste</translation>
+    </message>
+    <message>
+        <source>Top 100 files list</source>
+        <translation>Liste der Top 100 Dateien</translation>
+    </message>
+    <message>
+        <source>Duplicate files</source>
+        <translation>Doppelte Dateien</translation>
+    </message>
+    <message>
+        <source>&amp;List</source>
+        <translation>&amp;Liste</translation>
+    </message>
+    <message>
+        <source>Open Containing Folder</source>
+        <translation>Übergeordneten Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Opens the parent folder in the file manager</source>
+        <translation>Öffnet den übergeordneten Ordner im Dateimanager</translation>
+    </message>
+    <message>
+        <source>Check Selected Items</source>
+        <translation>Ausgewählte Elemente markieren</translation>
+    </message>
+    <message>
+        <source>Uncheck Selected Items</source>
+        <translation>Markierung der ausgewählten Elemente aufheben</translation>
+    </message>
+    <message>
+        <source>&amp;Share (\\server\share):</source>
+        <translation>&amp;Freigabe (\\server\freigabe):</translation>
+    </message>
+    <message>
+        <source>Connect Network Drive</source>
+        <translation>Netzlaufwerk verbinden</translation>
+    </message>
+    <message>
+        <source>&amp;User name:</source>
+        <translation>&amp;Benutzername:</translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation>&amp;Kennwort:</translation>
+    </message>
+    <message>
+        <source>Move To</source>
+        <translation>Verschieben nach</translation>
+    </message>
+    <message>
+        <source>Updating Database...</source>
+        <translation>Datenbank wird aktualisiert...</translation>
+    </message>
+    <message>
+        <source>Restore Files</source>
+        <translation>Dateien wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Open Original Folder</source>
+        <translation>Ursprünglichen Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Open Destination Folder</source>
+        <translation>Zielordner öffnen</translation>
+    </message>
+    <message>
+        <source>Set File Name Filter</source>
+        <translation>Dateinamenfilter festlegen</translation>
+    </message>
+    <message>
+        <source>Set a file name pattern filter</source>
+        <translation>Einen Filter nach Dateinamensmuster festlegen</translation>
+    </message>
+    <message>
+        <source>Remove File Name Filter</source>
+        <translation>Dateinamenfilter entfernen</translation>
+    </message>
+    <message>
+        <source>Remove the active file name pattern filter</source>
+        <translation>Den aktiven Dateinamenfilter entfernen</translation>
+    </message>
+    <message>
+        <source>File Name filter</source>
+        <translation>Dateinamenfilter</translation>
+    </message>
+    <message>
+        <source>Please enter a pattern to filter the file name by</source>
+        <translation>Bitte geben Sie ein Muster für den Dateinamenfilter ein</translation>
+    </message>
+    <message>
+        <source>&amp;Update List of Scans</source>
+        <translation>Scanliste &amp;aktualisieren</translation>
+    </message>
+    <message>
+        <source>Copy selected items to the clipboard</source>
+        <translation>Die ausgewählten Elemente in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Save the contents of the list to a file</source>
+        <translation>Den Inhalt der Liste in einer Datei speichern</translation>
+    </message>
+    <message>
+        <source>Scan Directory Now</source>
+        <translation>Verzeichnis jetzt scannen</translation>
+    </message>
+    <message>
+        <source>Rescan the directories selected in this list</source>
+        <translation>Die in dieser Liste ausgewählten Verzeichnisse erneut scannen</translation>
+    </message>
+    <message>
+        <source>Delete Directory from Database</source>
+        <translation>Verzeichnis aus der Datenbank löschen</translation>
+    </message>
+    <message>
+        <source>Remove the directories selected in this list from the database</source>
+        <translation>Die in dieser Liste ausgewählten Verzeichnisse aus der Datenbank entfernen</translation>
+    </message>
+    <message>
+        <source>Limit to This Extension</source>
+        <translation>Auf diese Erweiterung beschränken</translation>
+    </message>
+    <message>
+        <source>Limit the tree to the files of the selected rows</source>
+        <translation>Den Baum auf die Dateien der ausgewählten Zeilen beschränken</translation>
+    </message>
+    <message>
+        <source>S&amp;how all Files of this Extension</source>
+        <translation>Alle Dateien dieser Erweiterung an&amp;zeigen</translation>
+    </message>
+    <message>
+        <source>Limit the tree to the files of the selected rows and list them all</source>
+        <translation>Den Baum auf die Dateien der ausgewählten Zeilen beschränken und alle auflisten</translation>
+    </message>
+    <message>
+        <source>Show All Extensions</source>
+        <translation>Alle Erweiterungen anzeigen</translation>
+    </message>
+    <message>
+        <source>Remove the filter from the tree and show the complete size information in the tree</source>
+        <translation>Den Filter vom Baum entfernen und die vollständigen Größenangaben im Baum anzeigen</translation>
+    </message>
+    <message>
+        <source>Copy List of Files of this Extension</source>
+        <translation>Dateiliste dieser Erweiterung kopieren</translation>
+    </message>
+    <message>
+        <source>Copy the list of the files of the selected rows to the clipboard</source>
+        <translation>Die Liste der Dateien der ausgewählten Zeilen in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Show all Distribution intervals</source>
+        <translation>Alle Verteilungsintervalle anzeigen</translation>
+    </message>
+    <message>
+        <source>Remove the distribution's limit from the tree</source>
+        <translation>Die Beschränkung auf die Verteilung vom Baum entfernen</translation>
+    </message>
+    <message>
+        <source>Simulate Previous File System</source>
+        <translation>Früheres Dateisystem nachbilden</translation>
+    </message>
+    <message>
+        <source>Choose a day, for which the file system should be simulated.</source>
+        <translation>Wählen Sie den Tag, dessen Dateisystem nachgebildet werden soll.</translation>
+    </message>
+    <message>
+        <source>Calculate Size Growth</source>
+        <translation>Größenzuwachs berechnen</translation>
+    </message>
+    <message>
+        <source>Deletes the selected items</source>
+        <translation>Löscht die ausgewählten Elemente</translation>
+    </message>
+    <message>
+        <source>Group file types by purpose</source>
+        <translation>Dateitypen nach Zweck gruppieren</translation>
+    </message>
+    <message>
+        <source>Group similar file types in one group</source>
+        <translation>Ähnliche Dateitypen in einer Gruppe zusammenfassen</translation>
+    </message>
+    <message>
+        <source>Extensions</source>
+        <translation>Erweiterungen</translation>
+    </message>
+    <message>
+        <source>Top %1 Files</source>
+        <translation>Top %1 Dateien</translation>
+    </message>
+    <message>
+        <source>&amp;Configure...</source>
+        <translation>&amp;Konfigurieren...</translation>
+    </message>
+    <message>
+        <source>Configure Search Filter</source>
+        <translation>Suchfilter konfigurieren</translation>
+    </message>
+    <message>
+        <source>&amp;Deactivate Filter</source>
+        <translation>Filter &amp;deaktivieren</translation>
+    </message>
+    <message>
+        <source>Remove Active Filter</source>
+        <translation>Aktiven Filter entfernen</translation>
+    </message>
+    <message>
+        <source>Charts</source>
+        <translation>Diagramme</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Users</source>
+        <translation>Benutzer</translation>
+    </message>
+    <message>
+        <source>Top 100 Files</source>
+        <translation>Top 100 Dateien</translation>
+    </message>
+    <message>
+        <source>Duplicate Files</source>
+        <translation>Doppelte Dateien</translation>
+    </message>
+    <message>
+        <source>Distributions</source>
+        <translation>Verteilungen</translation>
+    </message>
+    <message>
+        <source>Similar Folders</source>
+        <translation>Ähnliche Ordner</translation>
+    </message>
+    <message>
+        <source>Dash Board</source>
+        <translation>Dashboard</translation>
+    </message>
+    <message>
+        <source>Post Scan</source>
+        <translation>Nach dem Scan</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Last Modified</source>
+        <translation>Zuletzt geändert</translation>
+    </message>
+    <message>
+        <source>Last Accessed</source>
+        <translation>Letzter Zugriff</translation>
+    </message>
+    <message>
+        <source>File Type</source>
+        <translation>Dateityp</translation>
+    </message>
+    <message>
+        <source>Owner</source>
+        <translation>Besitzer</translation>
+    </message>
+    <message>
+        <source>Attributes</source>
+        <translation>Attribute</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Permissions</source>
+        <translation>Berechtigungen</translation>
+    </message>
+    <message>
+        <source>Creation Date</source>
+        <translation>Erstellungsdatum</translation>
+    </message>
 </context>
 <context>
     <name>HarrowmereCmdLineParser</name>
@@ -144,6 +952,977 @@
     <message>
         <source>Unknown switch &quot;%1&quot;.</source>
         <translation>Unbekannter Schalter &quot;%1&quot;.</translation>
+    </message>
+</context>
+<context>
+    <name>TChartTabs</name>
+    <message>
+        <source>&amp;Pie Chart</source>
+        <translation>&amp;Kreisdiagramm</translation>
+    </message>
+    <message>
+        <source>&amp;Bar Chart</source>
+        <translation>&amp;Balkendiagramm</translation>
+    </message>
+    <message>
+        <source>Tree &amp;Map</source>
+        <translation>Tree&amp;map</translation>
+    </message>
+    <message>
+        <source>Show Folders in Pie Chart</source>
+        <translation>Ordner im Kreisdiagramm anzeigen</translation>
+    </message>
+    <message>
+        <source>Show Extensions in Pie Chart</source>
+        <translation>Erweiterungen im Kreisdiagramm anzeigen</translation>
+    </message>
+    <message>
+        <source>Show Users in Pie Chart</source>
+        <translation>Benutzer im Kreisdiagramm anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;History</source>
+        <translation>&amp;Verlauf</translation>
+    </message>
+    <message>
+        <source>Age of &amp;Files</source>
+        <translation>Datei&amp;alter</translation>
+    </message>
+    <message>
+        <source>&amp;Size of Files</source>
+        <translation>Dateig&amp;rößen</translation>
+    </message>
+    <message>
+        <source>3D view</source>
+        <translation>3D-Ansicht</translation>
+    </message>
+    <message>
+        <source>Show Chart Legend</source>
+        <translation>Diagrammlegende anzeigen</translation>
+    </message>
+    <message>
+        <source>Horizontal grid</source>
+        <translation>Horizontale Gitterlinien</translation>
+    </message>
+    <message>
+        <source>Vertical grid</source>
+        <translation>Vertikale Gitterlinien</translation>
+    </message>
+    <message>
+        <source>Show background</source>
+        <translation>Hintergrund anzeigen</translation>
+    </message>
+    <message>
+        <source>Show long tooltips</source>
+        <translation>Ausführliche QuickInfos anzeigen</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Show &amp;labels</source>
+        <translation>&amp;Beschriftungen anzeigen</translation>
+    </message>
+    <message>
+        <source>Sh&amp;ow data points</source>
+        <translation>&amp;Datenpunkte anzeigen</translation>
+    </message>
+    <message>
+        <source>Start at 0</source>
+        <translation>Bei 0 beginnen</translation>
+    </message>
+    <message>
+        <source>Start left axis values with 0.</source>
+        <translation>Die Werte der linken Achse bei 0 beginnen.</translation>
+    </message>
+    <message>
+        <source>Total Disk Space</source>
+        <translation>Gesamter Speicherplatz</translation>
+    </message>
+    <message>
+        <source>Show the total disk space of the drive for a selected root folder.</source>
+        <translation>Für einen ausgewählten Stammordner den gesamten Speicherplatz des Laufwerks anzeigen.</translation>
+    </message>
+    <message>
+        <source>Equalize Chart</source>
+        <translation>Diagramm ausgleichen</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Allocated</source>
+        <translation>Belegt</translation>
+    </message>
+    <message>
+        <source>Average</source>
+        <translation>Durchschnitt</translation>
+    </message>
+    <message>
+        <source>&amp;Update</source>
+        <translation>&amp;Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Update the History chart</source>
+        <translation>Das Verlaufsdiagramm aktualisieren</translation>
+    </message>
+    <message>
+        <source>Show &amp;Free Space</source>
+        <translation>&amp;Freien Speicher anzeigen</translation>
+    </message>
+    <message>
+        <source>Set value for &quot;Other&quot; slice</source>
+        <translation>Wert für das Segment „Sonstige“ festlegen</translation>
+    </message>
+    <message>
+        <source>&amp;Reset Chart Colors</source>
+        <translation>Diagrammfarben &amp;zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Show horizontal bar chart</source>
+        <translation>Horizontales Balkendiagramm anzeigen</translation>
+    </message>
+    <message>
+        <source>Copy Chart to Clipboard</source>
+        <translation>Diagramm in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Print Chart...</source>
+        <translation>Diagramm drucken...</translation>
+    </message>
+    <message>
+        <source>Save Chart...</source>
+        <translation>Diagramm speichern...</translation>
+    </message>
+    <message>
+        <source>Send Chart</source>
+        <translation>Diagramm senden</translation>
+    </message>
+    <message>
+        <source>Copy as &amp;Text</source>
+        <translation>Als &amp;Text kopieren</translation>
+    </message>
+    <message>
+        <source>Show Files</source>
+        <translation>Dateien anzeigen</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Farbe</translation>
+    </message>
+    <message>
+        <source>Click on a bar or pie slice to assign the selected color</source>
+        <translation>Klicken Sie auf einen Balken oder ein Kreissegment, um ihm die ausgewählte Farbe zuzuweisen</translation>
+    </message>
+    <message>
+        <source>Modify the detail level of the Tree Map</source>
+        <translation>Den Detailgrad der Treemap ändern</translation>
+    </message>
+    <message>
+        <source>Pie Contents</source>
+        <translation>Kreisinhalt</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>From:</source>
+        <translation>Von:</translation>
+    </message>
+    <message>
+        <source>To:</source>
+        <translation>Bis:</translation>
+    </message>
+    <message>
+        <source>&amp;Charts</source>
+        <translation>&amp;Diagramme</translation>
+    </message>
+    <message>
+        <source>Other Slice Value</source>
+        <translation>Wert des Segments „Sonstige“</translation>
+    </message>
+    <message>
+        <source>Please enter a percentage border value for items merged in the other slice.</source>
+        <translation>Bitte geben Sie den Prozentwert ein, unter dem Elemente im Segment „Sonstige“ zusammengefasst werden.</translation>
+    </message>
+    <message>
+        <source>Age of Files</source>
+        <translation>Dateialter</translation>
+    </message>
+    <message>
+        <source>Size of Files</source>
+        <translation>Dateigrößen</translation>
+    </message>
+    <message>
+        <source>Show the %1 in the History graph.</source>
+        <translation>%1 im Verlaufsdiagramm anzeigen.</translation>
+    </message>
+    <message>
+        <source>Begin date is younger (or equal) to the end date.</source>
+        <translation>Das Anfangsdatum liegt nicht vor dem Enddatum.</translation>
+    </message>
+    <message>
+        <source>An error occurred while saving file &quot;%1&quot;.</source>
+        <translation>Beim Speichern der Datei „%1“ ist ein Fehler aufgetreten.</translation>
+    </message>
+</context>
+<context>
+    <name>TChartLimitDistributionAction</name>
+    <message>
+        <source>Limit to this Distribution</source>
+        <translation>Auf diese Verteilung beschränken</translation>
+    </message>
+    <message>
+        <source>Limit the directory tree to this Distribution interval.</source>
+        <translation>Den Verzeichnisbaum auf dieses Verteilungsintervall beschränken.</translation>
+    </message>
+</context>
+<context>
+    <name>TChartShowFilesOfFileAgeAction</name>
+    <message>
+        <source>&amp;Show a list of all files of this date interval</source>
+        <translation>Liste aller Dateien dieses Datumsintervalls &amp;anzeigen</translation>
+    </message>
+    <message>
+        <source>Show a list of all files of this date interval.</source>
+        <translation>Eine Liste aller Dateien dieses Datumsintervalls anzeigen.</translation>
+    </message>
+</context>
+<context>
+    <name>TDirTree</name>
+    <message>
+        <source>Expanding Folders</source>
+        <translation>Ordner werden erweitert</translation>
+    </message>
+    <message>
+        <source>&amp;Full Expand</source>
+        <translation>&amp;Vollständig erweitern</translation>
+    </message>
+    <message>
+        <source>To Level &amp;%1</source>
+        <translation>Bis Ebene &amp;%1</translation>
+    </message>
+    <message>
+        <source>Expand Folder &amp;over: xxx MB</source>
+        <translation>Ordner erweitern &amp;ab: xxx MB</translation>
+    </message>
+    <message>
+        <source>Set &amp;Minimum Size</source>
+        <translation>&amp;Mindestgröße festlegen</translation>
+    </message>
+    <message>
+        <source>Hide Empty Folders</source>
+        <translation>Leere Ordner ausblenden</translation>
+    </message>
+    <message>
+        <source>Show size changes in tree</source>
+        <translation>Größenveränderungen im Baum anzeigen</translation>
+    </message>
+    <message>
+        <source>Select Parent Node</source>
+        <translation>Übergeordneten Knoten auswählen</translation>
+    </message>
+    <message>
+        <source>&amp;Back</source>
+        <translation>&amp;Zurück</translation>
+    </message>
+    <message>
+        <source>&amp;Forward</source>
+        <translation>&amp;Vorwärts</translation>
+    </message>
+    <message>
+        <source>Expand All</source>
+        <translation>Alle erweitern</translation>
+    </message>
+    <message>
+        <source>Collapse All</source>
+        <translation>Alle reduzieren</translation>
+    </message>
+    <message>
+        <source>Minimum Expand Size</source>
+        <translation>Mindestgröße zum Erweitern</translation>
+    </message>
+    <message>
+        <source>Specify the minimum size for expanding and removing in MB:</source>
+        <translation>Mindestgröße zum Erweitern und Entfernen in MB:</translation>
+    </message>
+</context>
+<context>
+    <name>TContainerCommands</name>
+    <message>
+        <source>Group all Scans in &amp;Container</source>
+        <translation>Alle Scans in &amp;Container gruppieren</translation>
+    </message>
+    <message>
+        <source>Add to C&amp;ontainer</source>
+        <translation>Zu C&amp;ontainer hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove from Co&amp;ntainer</source>
+        <translation>Aus Co&amp;ntainer entfernen</translation>
+    </message>
+    <message>
+        <source>Delete C&amp;ontainer</source>
+        <translation>C&amp;ontainer löschen</translation>
+    </message>
+    <message>
+        <source>Remove this container from the database. All included scans will persist.</source>
+        <translation>Diesen Container aus der Datenbank entfernen. Alle enthaltenen Scans bleiben erhalten.</translation>
+    </message>
+    <message>
+        <source>Add this scan to an existing or a new container.</source>
+        <translation>Diesen Scan einem vorhandenen oder neuen Container hinzufügen.</translation>
+    </message>
+    <message>
+        <source>Move to C&amp;ontainer</source>
+        <translation>In C&amp;ontainer verschieben</translation>
+    </message>
+    <message>
+        <source>Move this scan to an existing or a new container.</source>
+        <translation>Diesen Scan in einen vorhandenen oder neuen Container verschieben.</translation>
+    </message>
+    <message>
+        <source>Container Name</source>
+        <translation>Containername</translation>
+    </message>
+    <message>
+        <source>Please enter a name of a new or existing container:</source>
+        <translation>Bitte geben Sie den Namen eines neuen oder vorhandenen Containers ein:</translation>
+    </message>
+</context>
+<context>
+    <name>TDetailsPopup</name>
+    <message>
+        <source>Open Containing Folder</source>
+        <translation>Übergeordneten Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Copy File Name</source>
+        <translation>Dateinamen kopieren</translation>
+    </message>
+    <message>
+        <source>Move Checked Files...</source>
+        <translation>Markierte Dateien verschieben...</translation>
+    </message>
+    <message>
+        <source>Edit Annotation</source>
+        <translation>Anmerkung bearbeiten</translation>
+    </message>
+    <message>
+        <source>Apply File System &amp;Compression</source>
+        <translation>Dateisystem&amp;komprimierung anwenden</translation>
+    </message>
+    <message>
+        <source>&amp;Decompress</source>
+        <translation>&amp;Dekomprimieren</translation>
+    </message>
+</context>
+<context>
+    <name>TDetailsList</name>
+    <message>
+        <source>Fill list</source>
+        <translation>Liste wird gefüllt</translation>
+    </message>
+</context>
+<context>
+    <name>TDuplicatesList</name>
+    <message>
+        <source>Files left:</source>
+        <translation>Verbleibende Dateien:</translation>
+    </message>
+    <message>
+        <source>Files done:</source>
+        <translation>Erledigte Dateien:</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Dateien</translation>
+    </message>
+    <message>
+        <source>Last Modified</source>
+        <translation>Zuletzt geändert</translation>
+    </message>
+    <message>
+        <source>Last Accessed</source>
+        <translation>Letzter Zugriff</translation>
+    </message>
+    <message>
+        <source>Owner</source>
+        <translation>Besitzer</translation>
+    </message>
+    <message>
+        <source>Hardlinks</source>
+        <translation>Hardlinks</translation>
+    </message>
+</context>
+<context>
+    <name>TDuplicatesTab</name>
+    <message>
+        <source>Reload</source>
+        <translation>Neu laden</translation>
+    </message>
+    <message>
+        <source>Reload the Duplicated Files list</source>
+        <translation>Die Liste der doppelten Dateien neu laden</translation>
+    </message>
+    <message>
+        <source>Deduplicate Checked Files...</source>
+        <translation>Markierte Dateien deduplizieren...</translation>
+    </message>
+    <message>
+        <source>Replace checked duplicate files by hardlinks</source>
+        <translation>Markierte doppelte Dateien durch Hardlinks ersetzen</translation>
+    </message>
+    <message>
+        <source>Deduplicate Selected Files...</source>
+        <translation>Ausgewählte Dateien deduplizieren...</translation>
+    </message>
+    <message>
+        <source>Replace selected duplicate files by hardlinks</source>
+        <translation>Ausgewählte doppelte Dateien durch Hardlinks ersetzen</translation>
+    </message>
+    <message>
+        <source>Compare Files Byte by Byte</source>
+        <translation>Dateien byteweise vergleichen</translation>
+    </message>
+    <message>
+        <source>Compare selected duplicates byte by byte and remove non equal files</source>
+        <translation>Ausgewählte Duplikate byteweise vergleichen und ungleiche Dateien entfernen</translation>
+    </message>
+    <message>
+        <source>Check Older Files</source>
+        <translation>Ältere Dateien markieren</translation>
+    </message>
+    <message>
+        <source>Check all files of the selected file group but not the file with the latest last change date</source>
+        <translation>Alle Dateien der ausgewählten Dateigruppe markieren, außer der zuletzt geänderten</translation>
+    </message>
+    <message>
+        <source>Move Checked Duplicates...</source>
+        <translation>Markierte Duplikate verschieben...</translation>
+    </message>
+    <message>
+        <source>Move, zip or delete checked duplicates</source>
+        <translation>Markierte Duplikate verschieben, zippen oder löschen</translation>
+    </message>
+    <message>
+        <source>Check Selected Items</source>
+        <translation>Ausgewählte Elemente markieren</translation>
+    </message>
+    <message>
+        <source>Check all selected list items. If a file group is selected all children are checked too</source>
+        <translation>Alle ausgewählten Listenelemente markieren. Ist eine Dateigruppe ausgewählt, werden auch alle ihre Einträge markiert</translation>
+    </message>
+    <message>
+        <source>Uncheck Selected Items</source>
+        <translation>Markierung der ausgewählten Elemente aufheben</translation>
+    </message>
+    <message>
+        <source>Uncheck all selected list items. If a file group is selected all children are unchecked too</source>
+        <translation>Die Markierung aller ausgewählten Listenelemente aufheben. Ist eine Dateigruppe ausgewählt, gilt dies auch für alle ihre Einträge</translation>
+    </message>
+    <message>
+        <source>Expand All</source>
+        <translation>Alle erweitern</translation>
+    </message>
+    <message>
+        <source>Collapse All</source>
+        <translation>Alle reduzieren</translation>
+    </message>
+    <message>
+        <source>Show Duplicates Options</source>
+        <translation>Duplikatoptionen anzeigen</translation>
+    </message>
+    <message>
+        <source>Fill list</source>
+        <translation>Liste wird gefüllt</translation>
+    </message>
+    <message>
+        <source>Query Duplicate Files</source>
+        <translation>Doppelte Dateien werden abgefragt</translation>
+    </message>
+    <message>
+        <source>Replace Duplicates by Hard Links</source>
+        <translation>Duplikate durch Hardlinks ersetzen</translation>
+    </message>
+    <message>
+        <source>No files with different content detected.</source>
+        <translation>Keine Dateien mit abweichendem Inhalt gefunden.</translation>
+    </message>
+    <message>
+        <source>Comparing Content of Selected Files</source>
+        <translation>Inhalt der ausgewählten Dateien wird verglichen</translation>
+    </message>
+</context>
+<context>
+    <name>TSimilarFoldersTab</name>
+    <message>
+        <source>Show Folder Pair Details</source>
+        <translation>Details des Ordnerpaars anzeigen</translation>
+    </message>
+    <message>
+        <source>Show TreeMap</source>
+        <translation>Treemap anzeigen</translation>
+    </message>
+    <message>
+        <source>Open containing folder</source>
+        <translation>Übergeordneten Ordner öffnen</translation>
+    </message>
+    <message>
+        <source> Min Size: </source>
+        <translation> Mindestgröße: </translation>
+    </message>
+    <message>
+        <source>Filter similar folders by size </source>
+        <translation>Ähnliche Ordner nach Größe filtern </translation>
+    </message>
+    <message>
+        <source>Similarity</source>
+        <translation>Ähnlichkeit</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom into the TreeMap</source>
+        <translation>In die Treemap hineinzoomen</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Zoom out of TreeMap</source>
+        <translation>Aus der Treemap herauszoomen</translation>
+    </message>
+    <message>
+        <source>folder 1</source>
+        <translation>Ordner 1</translation>
+    </message>
+    <message>
+        <source>folder 2</source>
+        <translation>Ordner 2</translation>
+    </message>
+    <message>
+        <source>% Similarity</source>
+        <translation> % Ähnlichkeit</translation>
+    </message>
+    <message>
+        <source>Question</source>
+        <translation>Frage</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplikat</translation>
+    </message>
+    <message>
+        <source>Non-Duplicate</source>
+        <translation>Kein Duplikat</translation>
+    </message>
+    <message>
+        <source>Name: </source>
+        <translation>Name: </translation>
+    </message>
+    <message>
+        <source>Size: </source>
+        <translation>Größe: </translation>
+    </message>
+    <message>
+        <source>Name (folder 1)</source>
+        <translation>Name (Ordner 1)</translation>
+    </message>
+    <message>
+        <source>Size (folder 1)</source>
+        <translation>Größe (Ordner 1)</translation>
+    </message>
+    <message>
+        <source>Files (folder 1)</source>
+        <translation>Dateien (Ordner 1)</translation>
+    </message>
+    <message>
+        <source>Name (folder 2)</source>
+        <translation>Name (Ordner 2)</translation>
+    </message>
+    <message>
+        <source>Size (folder 2)</source>
+        <translation>Größe (Ordner 2)</translation>
+    </message>
+    <message>
+        <source>Files (folder 2)</source>
+        <translation>Dateien (Ordner 2)</translation>
+    </message>
+</context>
+<context>
+    <name>TGroupedList</name>
+    <message>
+        <source>Extension</source>
+        <translation>Erweiterung</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Allocated</source>
+        <translation>Belegt</translation>
+    </message>
+    <message>
+        <source>Percent</source>
+        <translation>Prozent</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Dateien</translation>
+    </message>
+    <message>
+        <source>Size Growth</source>
+        <translation>Größenzuwachs</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Full User Name</source>
+        <translation>Vollständiger Benutzername</translation>
+    </message>
+    <message>
+        <source>User Comment</source>
+        <translation>Benutzerkommentar</translation>
+    </message>
+    <message>
+        <source>Quota Usage</source>
+        <translation>Kontingentnutzung</translation>
+    </message>
+    <message>
+        <source>Quota Limit</source>
+        <translation>Kontingentgrenze</translation>
+    </message>
+</context>
+<context>
+    <name>TScansList</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Allocated</source>
+        <translation>Belegt</translation>
+    </message>
+    <message>
+        <source>Free Space</source>
+        <translation>Freier Speicher</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Dateien</translation>
+    </message>
+    <message>
+        <source>% Size Growth</source>
+        <translation>% Größenzuwachs</translation>
+    </message>
+    <message>
+        <source>Size Growth</source>
+        <translation>Größenzuwachs</translation>
+    </message>
+    <message>
+        <source>Growth last week</source>
+        <translation>Zuwachs letzte Woche</translation>
+    </message>
+    <message>
+        <source>Growth last month</source>
+        <translation>Zuwachs letzter Monat</translation>
+    </message>
+</context>
+<context>
+    <name>TStateDisplays</name>
+    <message>
+        <source>scan in progress</source>
+        <translation>Scan läuft</translation>
+    </message>
+    <message>
+        <source>not scanned yet</source>
+        <translation>noch nicht gescannt</translation>
+    </message>
+    <message>
+        <source>Free space</source>
+        <translation>Freier Speicher</translation>
+    </message>
+    <message>
+        <source>Details of </source>
+        <translation>Details von </translation>
+    </message>
+    <message>
+        <source>History Interval: </source>
+        <translation>Verlaufsintervall: </translation>
+    </message>
+    <message>
+        <source>Scanning</source>
+        <translation>Scan läuft</translation>
+    </message>
+    <message>
+        <source>checkmarked</source>
+        <translation>markiert</translation>
+    </message>
+    <message>
+        <source>similar folders found</source>
+        <translation>ähnliche Ordner gefunden</translation>
+    </message>
+    <message>
+        <source>Dup. Files</source>
+        <translation>dopp. Dateien</translation>
+    </message>
+    <message>
+        <source>Objects</source>
+        <translation>Objekte</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Dateien</translation>
+    </message>
+</context>
+<context>
+    <name>TAgentControl</name>
+    <message>
+        <source>Agent paused</source>
+        <translation>Agent angehalten</translation>
+    </message>
+    <message>
+        <source>Agent stopped</source>
+        <translation>Agent beendet</translation>
+    </message>
+    <message>
+        <source>Agent not installed</source>
+        <translation>Agent nicht installiert</translation>
+    </message>
+    <message>
+        <source>Agent state unknown</source>
+        <translation>Agentstatus unbekannt</translation>
+    </message>
+    <message>
+        <source>Agent not running</source>
+        <translation>Agent läuft nicht</translation>
+    </message>
+</context>
+<context>
+    <name>TShowHelpAction</name>
+    <message>
+        <source>Show &amp;help</source>
+        <translation>&amp;Hilfe anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>TCheckForUpdateAction</name>
+    <message>
+        <source>Check for &amp;Update...</source>
+        <translation>Nach &amp;Updates suchen...</translation>
+    </message>
+</context>
+<context>
+    <name>TViewTypes</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Full Path</source>
+        <translation>Vollständiger Pfad</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Allocated</source>
+        <translation>Belegt</translation>
+    </message>
+    <message>
+        <source>% of Parent</source>
+        <translation>% des übergeordneten Ordners</translation>
+    </message>
+    <message>
+        <source>Wasted</source>
+        <translation>Verschwendet</translation>
+    </message>
+    <message>
+        <source>Optical media size</source>
+        <translation>Größe auf optischen Medien</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Dateien</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Last Modified</source>
+        <translation>Zuletzt geändert</translation>
+    </message>
+    <message>
+        <source>Last Accessed</source>
+        <translation>Letzter Zugriff</translation>
+    </message>
+    <message>
+        <source>Creation Date</source>
+        <translation>Erstellungsdatum</translation>
+    </message>
+    <message>
+        <source>Owner</source>
+        <translation>Besitzer</translation>
+    </message>
+    <message>
+        <source>Attributes</source>
+        <translation>Attribute</translation>
+    </message>
+    <message>
+        <source>File Type</source>
+        <translation>Dateityp</translation>
+    </message>
+    <message>
+        <source>Extension</source>
+        <translation>Erweiterung</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message>
+        <source>Compr.</source>
+        <translation>Kompr.</translation>
+    </message>
+    <message>
+        <source>Permissions</source>
+        <translation>Berechtigungen</translation>
+    </message>
+    <message>
+        <source>Dir Level</source>
+        <translation>Verzeichnisebene</translation>
+    </message>
+    <message>
+        <source>Avg. File Size</source>
+        <translation>Mittl. Dateigröße</translation>
+    </message>
+    <message>
+        <source>File Version</source>
+        <translation>Dateiversion</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Annotation</source>
+        <translation>Anmerkung</translation>
+    </message>
+    <message>
+        <source>Title of Scan</source>
+        <translation>Titel des Scans</translation>
+    </message>
+    <message>
+        <source>Current Date</source>
+        <translation>Aktuelles Datum</translation>
+    </message>
+    <message>
+        <source>Hardlinks</source>
+        <translation>Hardlinks</translation>
+    </message>
+    <message>
+        <source>Alternate Data Streams</source>
+        <translation>Alternative Datenströme</translation>
+    </message>
+    <message>
+        <source>MD5 Checksum</source>
+        <translation>MD5-Prüfsumme</translation>
+    </message>
+    <message>
+        <source>Full User Name</source>
+        <translation>Vollständiger Benutzername</translation>
+    </message>
+    <message>
+        <source>User Comment</source>
+        <translation>Benutzerkommentar</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Autor</translation>
+    </message>
+    <message>
+        <source>Last Save Date</source>
+        <translation>Zuletzt gespeichert</translation>
+    </message>
+    <message>
+        <source>Growth</source>
+        <translation>Zuwachs</translation>
+    </message>
+    <message>
+        <source>% Growth</source>
+        <translation>% Zuwachs</translation>
+    </message>
+    <message>
+        <source>Growth last Week</source>
+        <translation>Zuwachs letzte Woche</translation>
+    </message>
+    <message>
+        <source>Growth last Month</source>
+        <translation>Zuwachs letzter Monat</translation>
+    </message>
+    <message>
+        <source>Path Length</source>
+        <translation>Pfadlänge</translation>
+    </message>
+    <message>
+        <source>SHA256 Checksum</source>
+        <translation>SHA256-Prüfsumme</translation>
+    </message>
+    <message>
+        <source>Inherited Permissions</source>
+        <translation>Geerbte Berechtigungen</translation>
+    </message>
+    <message>
+        <source>Own Permissions</source>
+        <translation>Eigene Berechtigungen</translation>
+    </message>
+    <message>
+        <source>Link Target</source>
+        <translation>Verknüpfungsziel</translation>
+    </message>
+    <message>
+        <source>Files Increase</source>
+        <translation>Dateizuwachs</translation>
+    </message>
+    <message>
+        <source>File Reference Number</source>
+        <translation>Dateireferenznummer</translation>
+    </message>
+    <message>
+        <source>Cost</source>
+        <translation>Kosten</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
     </message>
 </context>
 </TS>

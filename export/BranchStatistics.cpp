@@ -74,10 +74,6 @@ bool TBranchStatistics::Read(TFolderDataHM& pTop, bool pGroupedTotals)
         if (!connection || !connection->Connected())
             return false;
         fConnection = connection;
-        if (pGroupedTotals) {
-            ReadGrouped(texts.GetRangeGroupedTotalsQuery(false), fExtensions);
-            ReadGrouped(texts.GetRangeGroupedTotalsQuery(true), fOwners);
-        }
         // The classes' bounds are taken once: every element of the report
         // is classed by the same moment.
         const std::unique_ptr<TFileAgeDistribution> ages = TFolderDataHM::NewDistribution(true);
@@ -95,6 +91,20 @@ bool TBranchStatistics::Read(TFolderDataHM& pTop, bool pGroupedTotals)
         SortByLeft(fAges.Rows);
         IndexByParent(fAges.Rows, fAges.ByParent);
         fAges.Read = true;
+        if (pGroupedTotals) {
+            // Where the engine sorts the keys at their declared width, they
+            // are grouped at the longest length stored, at least one
+            // character (a range of empty or missing keys only).
+            int extensionLength = 0, ownerLength = 0;
+            if (scope.Dialect == FIREBIRD)
+                if (const TDBRecordSetPtr lengths = connection->Query(texts.GetRangeKeyLengthsQuery(), {});
+                    !lengths->Eof()) {
+                    extensionLength = std::max(1, lengths->Field(0).toInt());
+                    ownerLength = std::max(1, lengths->Field(1).toInt());
+                }
+            ReadGrouped(texts, false, extensionLength, fExtensions);
+            ReadGrouped(texts, true, ownerLength, fOwners);
+        }
     } catch (const std::exception&) {
         *this = TBranchStatistics();
         return false;
@@ -103,6 +113,23 @@ bool TBranchStatistics::Read(TFolderDataHM& pTop, bool pGroupedTotals)
     fTop = &pTop;
     fRoot = root;
     return true;
+}
+
+void TBranchStatistics::ReadGrouped(const TFolderQueryTexts& pTexts, bool pOwners, int pKeyLength,
+                                    TGrouped& pGrouped)
+{
+    if (pKeyLength <= 0) {
+        ReadGrouped(pTexts.GetRangeGroupedTotalsQuery(pOwners), pGrouped);
+        return;
+    }
+    try {
+        ReadGrouped(pTexts.GetRangeGroupedTotalsQuery(pOwners, pKeyLength), pGrouped);
+    } catch (const std::exception&) {
+        // A key stored since the lengths were read, or a column the
+        // narrower key cannot hold: grouped at the column's own width.
+        pGrouped = TGrouped();
+        ReadGrouped(pTexts.GetRangeGroupedTotalsQuery(pOwners), pGrouped);
+    }
 }
 
 void TBranchStatistics::ReadGrouped(const QString& pSql, TGrouped& pGrouped)

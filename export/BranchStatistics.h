@@ -14,6 +14,7 @@ class TBaseDataHM;
 class TCustomRootData;
 class TFileAgeDistribution;
 class TFolderDataHM;
+class TFolderQueryTexts;
 
 // The per-extension, per-owner and file-age statistics of every folder of
 // a branch, read in one statement each (grouped by folder) instead of
@@ -78,6 +79,8 @@ private:
         bool Read = false;
     };
 
+    // Grouped on the key at the length given, else at the column's width.
+    void ReadGrouped(const TFolderQueryTexts& pTexts, bool pOwners, int pKeyLength, TGrouped& pGrouped);
     void ReadGrouped(const QString& pSql, TGrouped& pGrouped);
     bool Totals(const TGrouped& pGrouped, const TBaseDataHM& pNode, TNodeTotals& pTotals) const;
 

@@ -556,9 +556,13 @@ QString TFolderQueryTexts::FilesOfFolders(const QStringList& ids, TFileTextColum
            A(E(QStringLiteral("fi"), 0)) + T();
 }
 
-QString TFolderQueryTexts::GetRangeGroupedTotalsQuery(bool pOwners) const
+QString TFolderQueryTexts::GetRangeGroupedTotalsQuery(bool pOwners, int pKeyLength) const
 {
-    const QString key = QualifiedColumnName(pOwners ? vt_Owner : vt_FileType, true, true);
+    QString key = QualifiedColumnName(pOwners ? vt_Owner : vt_FileType, true, true);
+    // The columns hold the database's UTF8 (a cast without a character set
+    // would give bytes).
+    if (pKeyLength > 0 && fScope.Dialect == FIREBIRD)
+        key = "CAST(" + key + " AS VARCHAR(" + QString::number(pKeyLength) + ") CHARACTER SET UTF8)";
     return "SELECT " + key +
            ", sum(fi.C_REAL_SIZE), sum(fi.C_ALLOCATED_SIZE), count(fi.FI_ID), 0, 0, 1, fi.PARENT_ID, "
            "fi.PARENT_NSLEFT FROM " +
@@ -576,6 +580,15 @@ QString TFolderQueryTexts::GetRangeDistributionQuery(const QStringList& pInterva
     }
     return "SELECT fi.PARENT_ID, fi.PARENT_NSLEFT" + sums + " FROM " + FI() + " fi " + W() +
            A(E(QStringLiteral("fi"), 0)) + A(F(true, false)) + T() + " GROUP BY fi.PARENT_ID, fi.PARENT_NSLEFT";
+}
+
+QString TFolderQueryTexts::GetRangeKeyLengthsQuery() const
+{
+    QStringList lengths;
+    for (const TViewType key : {vt_FileType, vt_Owner})
+        lengths << "max(char_length(" + QualifiedColumnName(key, true, true) + "))";
+    return "SELECT " + lengths.join(QStringLiteral(", ")) + " FROM " + FI() + " fi " + W() + A(F(true, false)) +
+           A(E(QStringLiteral("fi"), 0)) + T();
 }
 
 QString TFolderQueryTexts::GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,

@@ -1086,14 +1086,27 @@ void TKovChartView::BuildBar()
 
 size_t TKovChartView::BarsThatFit(bool pHorizontal) const
 {
+    constexpr size_t FewestBars = 8;
+    constexpr int TitleAndAxis = 100;
+    const double line = QFontMetricsF(font()).height();
+    if (pHorizontal) {
+        // Bars on their side: the category axis draws a name only where its
+        // line and the padding above and below it fit beside its bar, else
+        // nothing but an ellipsis; it spaces the names as for one more.
+        // The title, axis and margins take what they took in the last
+        // layout (the plot is laid out after a resize).
+        const QRectF plot = chart()->plotArea();
+        const double around = plot.height() > 0 && plot.height() < chart()->size().height()
+                                  ? chart()->size().height() - plot.height()
+                                  : TitleAndAxis;
+        const double room = height() - around;
+        return std::max(FewestBars, size_t(std::max(0.0, room / (line + 12) - 1)));
+    }
     // A bar and the gap to the next take at least a line and a half of the
     // labels' text; the title, axis and margins take their part of the
     // view.
-    constexpr size_t FewestBars = 8;
-    constexpr int TitleAndAxis = 100;
-    const double pitch = QFontMetricsF(font()).height() * 1.5;
-    const int room = (pHorizontal ? height() : width()) - TitleAndAxis;
-    return std::max(FewestBars, size_t(std::max(0.0, room / pitch)));
+    const int room = width() - TitleAndAxis;
+    return std::max(FewestBars, size_t(std::max(0.0, room / (line * 1.5))));
 }
 
 void TKovChartView::PlacePieLabels(QPieSeries* pPie)
@@ -1257,6 +1270,12 @@ void TKovChartView::PlacePointLabels()
             const QPointF depth = fBarDepth->Depth();
             topLeft += horizontal ? QPointF(depth.x(), depth.y() / 2) : QPointF(depth.x() / 2, depth.y());
         }
+        // A label taller than the first or last bar's row (or wider than its
+        // column) moves inside the plot rather than being left out.
+        if (horizontal && size.height() <= plot.height())
+            topLeft.setY(std::clamp(topLeft.y(), plot.top(), plot.bottom() - size.height()));
+        else if (!horizontal && size.width() <= plot.width())
+            topLeft.setX(std::clamp(topLeft.x(), plot.left(), plot.right() - size.width()));
         const QColor dark(0x30, 0x30, 0x30);
         label.Item->setDefaultTextColor(onBar && label.Colour.lightness() < 140 ? QColor(Qt::white) : dark);
         const QRectF rect(topLeft, size);

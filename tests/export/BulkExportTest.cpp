@@ -108,7 +108,10 @@ std::vector<TEntry> StatisticsEntries()
             {"s1/a.TXT", 300, 500},  {"s1/b.txt", 40, 3},      {"s1/c.bin", 5000, 1000},
             {"s1/t1/", 0},           {"s1/t1/d.bin", 60, 100}, {"s1/t1/u1/", 0},
             {"s1/t1/u1/e.log", 7, 3}, {"s1/t2/", 0},           {"s2/", 0},
-            {"s2/f.log", 800, 1000}, {"s2/g", 9, 500}};
+            {"s2/f.log", 800, 1000}, {"s2/g", 9, 500},
+            // Keys of several lengths, some in more bytes than characters:
+            // the longest decides how wide the grouped keys are read.
+            {"s2/h.données", 11, 200}, {"s2/i.ÄÖÜ", 12, 300}, {"s1/t2/j.averyveryverylongextension", 13, 40}};
 }
 
 // A tree of the given number of folders, one file in each, for counting

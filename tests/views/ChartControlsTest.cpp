@@ -555,6 +555,21 @@ TEST_F(ChartControls, ManyBarsDrawTheLargestThatFitAndOneOthersBar)
     EXPECT_EQ(low.at(low.size() - 2), "v139");
     EXPECT_EQ(low.first(), QStringLiteral("v%1").arg(140 - (low.size() - 1)));
     EXPECT_DOUBLE_EQ(sum(), total);
+    // Each bar drawn is named in full (the axis shows an ellipsis for a name
+    // it has no room for), and the others bar, the longest, carries its
+    // label (inside its end, where the plot ends).
+    chart.setOption(int(TChartOption::ShowCategoryAxis), true);
+    chart.setOption(int(TChartOption::ShowPointLabels), true);
+    const QStringList labels = static_cast<TKovChartView*>(chart.HostedControl())->PointLabels();
+    ASSERT_FALSE(labels.isEmpty());
+    const QString othersLabel = labels.last();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SceneTexts(chart).contains(othersLabel); }))
+        << SceneTexts(chart).join(" | ").toStdString();
+    const QStringList texts = SceneTexts(chart);
+    for (const QString& name : drawn())
+        EXPECT_TRUE(texts.contains(name)) << name.toStdString();
+    for (const QString& text : texts)
+        EXPECT_FALSE(text.contains(QStringLiteral("...")) || text.contains(QChar(0x2026))) << text.toStdString();
     // A taller view has room for more.
     chart.resize(600, 900);
     ASSERT_TRUE(QTest::qWaitFor([&] { return drawn().size() > low.size(); }));

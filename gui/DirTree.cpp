@@ -228,7 +228,8 @@ void TDirTree::DirTreeExpanding(PVirtualNode pNode)
     const bool beganUpdate = !fModel->InUpdate();
     if (beganUpdate)
         fModel->BeginUpdate();
-    const bool read = TFolderLevelLoader::BeginLoad(*folder, *fModel, true);
+    // The tree opens a folder that holds only files onto its files node.
+    const bool read = TFolderLevelLoader::BeginLoad(*folder, *fModel, true, true);
     if (beganUpdate)
         fModel->EndUpdate();
     if (read)
@@ -253,7 +254,7 @@ void TDirTree::ExpandAtOnce(TFolderDataHM* pFolder)
                     Model->EndUpdate();
             }
         } end{fModel, beganUpdate};
-        pFolder->ExpandTreeNode(*fModel, nullptr, false, true);
+        pFolder->ExpandTreeNode(*fModel, nullptr, false, true, true);
     }
     AfterLevel(pFolder, beganUpdate);
 }

@@ -992,9 +992,12 @@ void TChartTabs::ShowDistributionFiles(IHierarchicalElement* pElement,
             search.Add(std::make_unique<TSearchOptionIntHM>(qint64(condition.Value), suByte,
                                                             condition.Operator, condition.Column));
     }
-    if (!pShowAll) {
+    TGlobalOptionsHM* options = fForm.Options();
+    if (!pShowAll || (options && options->fShowAllFilesOfDistribution)) {
         // The class becomes the tree's filter: every root shows only its
         // files, and "Show all Distribution intervals" takes it away again.
+        // "Show Files" lists them flat in the Details list besides; a double
+        // click lists them in a window of their own and leaves the filter.
         TBusyCursor busy;
         fForm.StartFileSearch(element, search);
         return;

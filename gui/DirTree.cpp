@@ -14,6 +14,7 @@
 #include "NodeReads.h"
 #include "NodeReadsTransaction.h"
 #include "Path.h"
+#include "RootList.h"
 #include "VirtualTree.h"
 #include "WorkerThreadPool.h"
 
@@ -228,7 +229,8 @@ void TDirTree::DirTreeExpanding(PVirtualNode pNode)
     const bool beganUpdate = !fModel->InUpdate();
     if (beganUpdate)
         fModel->BeginUpdate();
-    const bool read = TFolderLevelLoader::BeginLoad(*folder, *fModel, true);
+    // The tree opens a folder that holds only files onto its files node.
+    const bool read = TFolderLevelLoader::BeginLoad(*folder, *fModel, true, true);
     if (beganUpdate)
         fModel->EndUpdate();
     if (read)
@@ -253,7 +255,7 @@ void TDirTree::ExpandAtOnce(TFolderDataHM* pFolder)
                     Model->EndUpdate();
             }
         } end{fModel, beganUpdate};
-        pFolder->ExpandTreeNode(*fModel, nullptr, false, true);
+        pFolder->ExpandTreeNode(*fModel, nullptr, false, true, true);
     }
     AfterLevel(pFolder, beganUpdate);
 }
@@ -340,6 +342,8 @@ void TDirTree::LevelArrived(TTreeLevelLoad* pLoad)
     if (beganUpdate)
         fModel->EndUpdate();
     AfterLevel(folder, beganUpdate);
+    if (fPathRoot)
+        ContinuePathWalk();
 }
 
 void TDirTree::StopLoadsBelow(const QModelIndex& pParent, int pFirst, int pLast)
@@ -408,8 +412,66 @@ void TDirTree::SelectNode(PVirtualNode pNode)
     fModel->Select(pNode);
 }
 
+void TDirTree::SelectPathWhenLoaded(TCustomRootData* pRoot, const QString& pPath)
+{
+    fPathRoot = pRoot;
+    fPath = pPath;
+    ContinuePathWalk();
+}
+
+void TDirTree::ContinuePathWalk()
+{
+    TCustomRootData* root = fPathRoot;
+    if (!root)
+        return;
+    TFolderDataHM* folder = ShownRoots().IndexOf(root) >= 0 ? root->GetRootFolder() : nullptr;
+    const auto holds = [this](TFolderDataHM* pFolder) {
+        const QString path = pFolder->GetFullPath();
+        return TPath::Equals(path, fPath, true) || TPath::IsSubPathOf(path, fPath, true);
+    };
+    if (!folder || !folder->GetVirtualNode() || !holds(folder)) {
+        fPathRoot = nullptr;
+        return;
+    }
+    // Down the loaded levels, each step among the folder's loaded children
+    // (the tree's sibling order puts the files node among the folders).
+    while (!TPath::Equals(folder->GetFullPath(), fPath, true)) {
+        if (!folder->IsExpanded()) {
+            // The level is read in the background; its arrival goes on here.
+            const PVirtualNode node = folder->GetVirtualNode();
+            if (!fLoads.count(folder))
+                DirTreeExpanding(node);
+            if (!folder->IsExpanded() && fLoads.count(folder))
+                return;
+            if (!folder->IsExpanded())
+                break;
+        }
+        expand(fModel->IndexOf(folder->GetVirtualNode()));
+        TFolderDataHM* next = nullptr;
+        for (const auto& loaded : folder->LoadedChildren()) {
+            auto* child = dynamic_cast<TFolderDataHM*>(loaded.get());
+            if (child && child->GetVirtualNode() && holds(child)) {
+                next = child;
+                break;
+            }
+        }
+        if (!next)
+            break;
+        folder = next;
+    }
+    fPathRoot = nullptr;
+    // A folder the filter hides now leaves the selection at its nearest
+    // shown parent.
+    fPathSelecting = true;
+    SelectNode(folder->GetVirtualNode());
+    fPathSelecting = false;
+}
+
 void TDirTree::currentChanged(const QModelIndex& pCurrent, const QModelIndex& pPrevious)
 {
+    // The user's own selection ends a walk to a path.
+    if (!fPathSelecting)
+        fPathRoot = nullptr;
     QTreeView::currentChanged(pCurrent, pPrevious);
     fModel->SetSelectedNode(fModel->NodeOf(pCurrent));
     fChangeDelay->start();

@@ -87,6 +87,13 @@ public:
     PVirtualNode SelectedNode() const;
     TBaseDataHM* SelectedElement() const;
     void SelectNode(PVirtualNode pNode);
+    // Selects the root's folder of the path once the levels down to it are
+    // read: each level that is not loaded yet is read in the background, as
+    // an expansion reads it, and the walk goes on when it arrives. Another
+    // selection in between, or the root leaving the tree, ends the walk.
+    void SelectPathWhenLoaded(TCustomRootData* pRoot, const QString& pPath);
+    // Whether such a walk waits for a level.
+    bool SelectingPath() const { return fPathRoot != nullptr; }
 
     // ---- expansion ----
     // Expands the node's folders within the maximum level (260: no limit)
@@ -177,6 +184,8 @@ private:
     void LoadForExpansion(TFolderDataHM& pFolder);
     void StartLevelLoad(TFolderDataHM* pFolder, PVirtualNode pNode, bool pRetry);
     void LevelArrived(TTreeLevelLoad* pLoad);
+    // The next steps of the path walk: down the loaded levels, then a read.
+    void ContinuePathWalk();
     // What follows a folder's load: details asked meanwhile, size changes, sizes by children.
     void AfterLevel(TFolderDataHM* pFolder, bool pResort);
     // Stops the loads of the removed rows' folders and of those below them
@@ -205,4 +214,9 @@ private:
     TFolderDataHM* fExpansionTop = nullptr;
     bool fExpansionReadTried = false;
     std::unique_ptr<TBulkBranchReads> fExpansionReads;
+    // The walk of SelectPathWhenLoaded: its root (none without a walk), the
+    // path, and whether the walk selects the folder itself right now.
+    TCustomRootData* fPathRoot = nullptr;
+    QString fPath;
+    bool fPathSelecting = false;
 };

@@ -330,6 +330,7 @@ public:
     void RemoveFromTree(TCustomRootData* pRoot, bool pKeepNode) override;
     void SelectRootNode(TCustomRootData* pRoot, bool pSelect) override;
     bool SelectPathInTree(const QString& pPath) override;
+    bool SelectPathInTreeWhenLoaded(const QString& pPath) override;
     bool SelectedNodeIsRoot() const override;
     TCustomRootData* SelectedNodeRoot() const override;
     void EnsureSelectionInDirectoryTree() override;

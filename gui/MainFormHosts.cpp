@@ -335,6 +335,18 @@ bool TMainForm::SelectPathInTree(const QString& pPath)
     return true;
 }
 
+bool TMainForm::SelectPathInTreeWhenLoaded(const QString& pPath)
+{
+    TCustomRootData* root = CurrentRoot();
+    // The root itself, or nothing read to walk: at once.
+    if (!root || !root->HasBeenScanned() || pPath.isEmpty() || pPath == root->FullPath()) {
+        SelectPathInTree(pPath);
+        return true;
+    }
+    fDirTree->SelectPathWhenLoaded(root, pPath);
+    return !fDirTree->SelectingPath();
+}
+
 bool TMainForm::SelectedNodeIsRoot() const
 {
     TBaseDataHM* selected = SelectedTreeNodeData();

@@ -235,6 +235,10 @@ bool TMainForm::StartFileSearch(TBaseDataHM*, const TSearchOptionCollectionHM& p
     } else {
         *filter = pOptions;
     }
+    if (fOptions->fShowAllFilesOfDistribution) {
+        SetShowDetailsPlain(true);
+        SetActivePage(DetailsSheet);
+    }
     SearchFilterChanged(false);
     return true;
 }

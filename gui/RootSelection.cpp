@@ -14,6 +14,7 @@
 #include "Format.h"
 #include "GlobalOptionsHM.h"
 #include "MainThread.h"
+#include "NodeReads.h"
 #include "Path.h"
 #include "PathList.h"
 #include "RootKinds.h"
@@ -234,7 +235,28 @@ bool TRootSelection::AddRootToTree(TCustomRootData* root, const QString& subDire
                              });
     }
 
-    std::unique_ptr<TFolderDataHM> folder = root->QueryRootFolder(true, true);
+    // The totals a filter (or an earlier day) shows are summed from every
+    // file row of the root: on a worker, through a gateway of its own,
+    // while the window answers.
+    const auto readTotals = [root](TFolderDataHM& pFolder, TDateTime pTime,
+                                   const TSearchOptionCollectionHM* pFilter) {
+        IRootGateway* gateway = root->DataGateway();
+        TCustomDataBase* db = root->GetDataBase();
+        const std::unique_ptr<IRootGateway> own =
+            gateway && db ? gateway->CreateGateway(db->ConnectionString()) : nullptr;
+        INodeReads* reads = own ? own->NodeReads() : nullptr;
+        if (!reads) {
+            if (INodeReads* here = gateway ? gateway->NodeReads() : nullptr)
+                here->GetTotalFolderInfo(&pFolder, pTime, pFilter, TQueryColumns());
+            return;
+        }
+        TBackgroundRead::Run(QApplication::activeWindow(),
+                             QCoreApplication::applicationName() + QStringLiteral(" - ") + root->GetTitle(),
+                             [&](TBackgroundRead::TTask&) {
+                                 reads->GetTotalFolderInfo(&pFolder, pTime, pFilter, TQueryColumns());
+                             });
+    };
+    std::unique_ptr<TFolderDataHM> folder = root->QueryRootFolder(true, true, readTotals);
     if (!folder)
         return false;
     if (root->HasBeenScanned() && !root->IsXMLImport() && !root->IsVirtualRoot()) {
@@ -251,6 +273,10 @@ bool TRootSelection::AddRootToTree(TCustomRootData* root, const QString& subDire
         }
     }
     fHost->AddToTree(root, std::move(folder), select, reuseNode);
+    // The reads above let the window's events run: a view filled meanwhile
+    // from the node's former folders holds rows of folders now gone.
+    if (reuseNode)
+        fHost->ClearAllViews();
     if (ShownRoots().IndexOf(root) < 0)
         ShownRoots().Add(root);
     if (select || Automated())
@@ -366,9 +392,16 @@ void TRootSelection::ReloadAllRoots(bool reloadSilently, bool forceReload)
     for (TCustomRootData* root : order)
         AddRootToTree(root, QString(), reloadSilently, false, forceReload, true);
     if (CurrentRoot()) {
-        if (!path.isEmpty())
+        // A folder below the root is found again level by level as the tree
+        // reads them, while the window answers (a filter's totals take a
+        // query per folder).
+        bool selected = true;
+        if (!path.isEmpty() && !Automated())
+            selected = fHost->SelectPathInTreeWhenLoaded(path);
+        else if (!path.isEmpty())
             fHost->SelectPathInTree(path);
-        fHost->FillSelectedSheet();
+        if (selected)
+            fHost->FillSelectedSheet();
         fHost->ReloadOverViewPanel();
     }
 }

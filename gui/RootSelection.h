@@ -35,6 +35,14 @@ public:
     virtual void RemoveFromTree(TCustomRootData* root, bool keepNode) = 0;
     virtual void SelectRootNode(TCustomRootData* root, bool select) = 0;
     virtual bool SelectPathInTree(const QString& path) = 0;
+    // The same, without waiting for the levels down to the path: they are
+    // read in the background and the folder is selected when they are there
+    // (its selection fills the views then). False while that is awaited.
+    virtual bool SelectPathInTreeWhenLoaded(const QString& path)
+    {
+        SelectPathInTree(path);
+        return true;
+    }
     virtual bool SelectedNodeIsRoot() const = 0;
     // The root of the selected node and the node's path (none, empty when
     // nothing is selected).

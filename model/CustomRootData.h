@@ -629,7 +629,13 @@ public:
     // The root folder from the root's data with its totals (read from the
     // files when the row has none); takes its numbers and sizes. None when
     // it cannot be read, or, unless asked to make one, when there is no row.
-    std::unique_ptr<TFolderDataHM> QueryRootFolder(bool pShowDBErrors, bool pCreateNewFolder);
+    // pReadTotals reads the totals that a filter or an earlier day shows
+    // into the folder in place of the root's own reads (elsewhere, with a
+    // connection of its own); database errors reach this function.
+    using TTotalsRead =
+        std::function<void(TFolderDataHM& pFolder, TDateTime pTime, const TSearchOptionCollectionHM* pFilter)>;
+    std::unique_ptr<TFolderDataHM> QueryRootFolder(bool pShowDBErrors, bool pCreateNewFolder,
+                                                   const TTotalsRead& pReadTotals = {});
     // The same with the stored (unfiltered) totals, which the root keeps as
     // its unfiltered sizes; a copy of the kept folder when asked and there.
     std::unique_ptr<TFolderDataHM> QueryRootFolderWithOriginalSizes(bool pUseCachedFolder,

@@ -137,6 +137,10 @@ public:
     quint32 fChartOtherSliceColor = 0xC0C0C0;
     quint32 fColouriseColor = 0x1FFFFFFF;
     bool fShowFileAges = true;
+    // The distribution's class was asked for by "Show Files": the filter of
+    // the class then lists its files flat in the Details list. Set with each
+    // command of the distribution chart, not kept.
+    bool fShowAllFilesOfDistribution = false;
     int fChartOtherSliceValue = 2;
     TMediaType fDefaultScreenMediaType = cmScreen;
     int fTreeMapMin2DSize = 5;

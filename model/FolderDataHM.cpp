@@ -323,6 +323,11 @@ bool TFolderDataHM::HasSubfolders()
     return GetFolderCount() > 0;
 }
 
+bool TFolderDataHM::HoldsOnlyFiles() const
+{
+    return fNSLeft == fNSRight && fSizeRecord.Files > 0 && !IsVirtualRootFolder() && !IsXMLImport();
+}
+
 bool TFolderDataHM::StillExisting() const
 {
     const TCustomRootData* root = GetRoot();
@@ -630,9 +635,9 @@ TFileCollectionHM* TFolderDataHM::FilesNode()
 }
 
 void TFolderDataHM::ExpandTreeNode(INodeTree& pTree, IKovProgressControl* pProgressDialog,
-                                   bool pDoThrowException, bool pResort)
+                                   bool pDoThrowException, bool pResort, bool pOnlyFiles)
 {
-    if (!TFolderLevelLoader::BeginLoad(*this, pTree, pResort))
+    if (!TFolderLevelLoader::BeginLoad(*this, pTree, pResort, pOnlyFiles))
         return;
     ITreeNodeHost& host = TreeNodeHost();
     INodeReads* reads = NodeReadsOf(GetRoot());
@@ -724,6 +729,8 @@ void TFolderDataHM::UpdateHasChildren(INodeTree& pTree, bool pUseNestedSets)
     bool hasChildren;
     if (IsVirtualRootFolder())
         hasChildren = fChildren.size() > 0 || GetFolderCount() > 0;
+    else if (HoldsOnlyFiles())
+        hasChildren = true;
     else if (pUseNestedSets)
         hasChildren = fNSLeft < fNSRight;
     else

@@ -100,6 +100,9 @@ public:
     // The folder count when known; otherwise (GUI) one row tells, without
     // counting the whole range.
     bool HasSubfolders() override;
+    // The folder had no sub-folders when it was scanned but holds files: its
+    // node in the tree opens onto its files node alone. Told without a read.
+    bool HoldsOnlyFiles() const;
     bool StillExisting() const override;
     bool Exists() const override;
     void ResetSizes() override;
@@ -144,8 +147,10 @@ public:
     // what it read and leaves the folder unexpanded; a database failure is
     // logged as a warning (after one reconnect attempt) and raised only with
     // pDoThrowException.
+    // pOnlyFiles: a folder that holds only files loads its files node too
+    // (the tree's own expansion; walks of a branch leave it out).
     void ExpandTreeNode(INodeTree& pTree, IKovProgressControl* pProgressDialog, bool pDoThrowException,
-                        bool pResort);
+                        bool pResort, bool pOnlyFiles = false);
     bool FillDetailsAfterExpanding() const
     {
         return HasFolderState(fsFillDetailsAfterExpanding);
@@ -182,7 +187,8 @@ public:
     // expanded when it has children and the root holds folders.
     void LinkRootFolderToRootNode(PVirtualNode pTreeNode, INodeTree& pTree);
     // The expander: for a merged root whether it has members, with nested
-    // sets NS_LEFT < NS_RIGHT, else HasSubfolders.
+    // sets NS_LEFT < NS_RIGHT, else HasSubfolders; a folder that holds only
+    // files has its files node as child.
     void UpdateHasChildren(INodeTree& pTree, bool pUseNestedSets);
     // With the option set: the folder takes the sum of its shown children's
     // sizes when it differs, and so on upwards; false when it differed.

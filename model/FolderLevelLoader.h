@@ -68,7 +68,8 @@ public:
     // False when nothing is to be read: expanded already, no sub-folders, a
     // load running already (the details are then filled after it), or a
     // virtual root, whose level is there at once (expanded here).
-    static bool BeginLoad(TFolderDataHM& pFolder, INodeTree& pTree, bool pResort);
+    // pOnlyFiles: a folder that holds only files is read for its files node.
+    static bool BeginLoad(TFolderDataHM& pFolder, INodeTree& pTree, bool pResort, bool pOnlyFiles = false);
     // Ends a load that read the whole level: its rows go into the tree and
     // the folder is expanded.
     // pHidden: the sizes of what the filters left out of it.

@@ -213,11 +213,14 @@ QVector<TDistributionCondition> THRMDistributionChartPresenter::ClassConditions(
 
 void THRMDistributionChartPresenter::ShowFilesOfFileAge(QObject* pSender)
 {
-    // Only "Limit to this Distribution" limits the tree; "Show Files" and a
-    // double click (the menu's default item) list the class's files.
+    // "Show Files" and a double click (the menu's default item) ask for the
+    // class's files, "Limit to this Distribution" for the limit alone. The
+    // option tells the window which of the two asks came from "Show Files".
     const bool showAll = qobject_cast<TChartLimitDistributionAction*>(pSender) == nullptr;
     if (fLastClickedIndex < 0 || !fOnSearch)
         return;
+    if (auto* options = TGlobalOptionsHM::Instance())
+        options->fShowAllFilesOfDistribution = qobject_cast<TChartShowFilesOfFileAgeAction*>(pSender) != nullptr;
     fOnSearch(fCurrent, ClassConditions(fLastClickedIndex), showAll);
 }
 

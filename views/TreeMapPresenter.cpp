@@ -209,7 +209,10 @@ TBaseDataHM* TTreeMapPresenter::ElementOf(qint64 pID) const
 
 bool TTreeMapPresenter::ShowsExtensions(TBaseDataHM* pElement) const
 {
-    return pElement->GetChildCount() == 0 && !pElement->HasChildren();
+    // A folder that holds only files shows their extensions until the tree
+    // has opened it onto its files node.
+    const auto* folder = pElement->IsFolder() ? static_cast<const TFolderDataHM*>(pElement) : nullptr;
+    return pElement->GetChildCount() == 0 && (!pElement->HasChildren() || (folder && folder->HoldsOnlyFiles()));
 }
 
 void TTreeMapPresenter::StartLoad(TBaseDataHM* pElement, bool pStatistics)
@@ -286,7 +289,7 @@ void TTreeMapPresenter::GetChildCount(TCustomTreemapChart*, qint64 pParentID, in
         return;
     pChildCount = element->GetChildCount();
     auto* folder = element->IsFolder() ? static_cast<TFolderDataHM*>(element) : nullptr;
-    if (pChildCount == 0 && !element->HasChildren()) {
+    if (ShowsExtensions(element)) {
         // Extensions: from statistics read off the main thread.
         if (element->ExtensionSizeArrayLoaded())
             pChildCount = element->GetExtensionSizeArray()->Count();

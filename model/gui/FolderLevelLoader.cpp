@@ -131,9 +131,9 @@ void TFolderLevelLoader::BindToThisThread(std::vector<std::unique_ptr<TBaseDataH
     }
 }
 
-bool TFolderLevelLoader::BeginLoad(TFolderDataHM& pFolder, INodeTree& pTree, bool pResort)
+bool TFolderLevelLoader::BeginLoad(TFolderDataHM& pFolder, INodeTree& pTree, bool pResort, bool pOnlyFiles)
 {
-    if (pFolder.IsExpanded() || !pFolder.HasSubfolders())
+    if (pFolder.IsExpanded() || !(pFolder.HasSubfolders() || (pOnlyFiles && pFolder.HoldsOnlyFiles())))
         return false;
     if (pFolder.IsExpanding()) {
         pFolder.SetFillDetailsAfterExpanding();

@@ -116,7 +116,8 @@ void TCustomRootData::OriginalSizesRead()
                 container->Refresh(static_cast<const TRootsRecord*>(nullptr), true);
 }
 
-std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolder(bool pShowDBErrors, bool pCreateNewFolder)
+std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolder(bool pShowDBErrors, bool pCreateNewFolder,
+                                                                const TTotalsRead& pReadTotals)
 {
     Q_UNUSED(pCreateNewFolder); // the gateway gives a reset folder for a missing row
     std::unique_ptr<TFolderDataHM> folder = ReadRootFolder(this, DataGateway(), pShowDBErrors);
@@ -129,7 +130,10 @@ std::unique_ptr<TFolderDataHM> TCustomRootData::QueryRootFolder(bool pShowDBErro
     if (folder->GetFileCount() < 0 || FilterIsSet(filter) || fPreviousSizesTime != 0)
         if (INodeReads* reads = NodeReadsOf(this)) {
             try {
-                reads->GetTotalFolderInfo(folder.get(), fPreviousSizesTime, filter, TQueryColumns());
+                if (pReadTotals)
+                    pReadTotals(*folder, fPreviousSizesTime, filter);
+                else
+                    reads->GetTotalFolderInfo(folder.get(), fPreviousSizesTime, filter, TQueryColumns());
             } catch (const EOleException& e) {
                 LogNodeWarning(e.Message());
             }

@@ -18,6 +18,7 @@
 #include "DateTime.h"
 #include "DirTree.h"
 #include "DirTreeModel.h"
+#include "DetailsList.h"
 #include "DistributionFilesWindow.h"
 #include "FileAge.h"
 #include "FolderDataHM.h"
@@ -400,12 +401,29 @@ TEST_P(ChartTabs, DistributionActionsFollowTheClickAndADoubleClickedBarListsExac
         listed.sort();
         EXPECT_EQ(listed, FilesOfClass(k, false));
     }
-    // "Show Files" of the menu lists the class clicked last.
+    EXPECT_FALSE(options().InSearchMode());
+    // "Show Files" of the menu limits the tree to the class clicked last and
+    // lists its files flat on the Details page; the double clicks' window is
+    // not touched.
+    t.DistributionFiles()->hide();
     ClassActionsAfterRightClick(BarCentre(filled.first()));
     t.ShowFilesOfFileAgeAction->trigger();
-    QStringList listed = t.DistributionFiles()->Paths();
-    listed.sort();
-    EXPECT_EQ(listed, FilesOfClass(filled.first(), false));
+    EXPECT_TRUE(options().fShowAllFilesOfDistribution);
+    EXPECT_TRUE(options().InSearchMode());
+    EXPECT_FALSE(t.DistributionFiles()->isVisible());
+    EXPECT_EQ(form->ActivePage(), int(TMainForm::DetailsSheet));
+    EXPECT_TRUE(form->ShowDetailsPlain());
+    const auto listedInDetails = [&] {
+        QStringList paths;
+        for (TBaseDataHM* element : form->DetailsList()->Elements())
+            paths << element->GetFullPath();
+        paths.sort();
+        return paths;
+    };
+    EXPECT_TRUE(WaitFor([&] { return listedInDetails() == FilesOfClass(filled.first(), false); }))
+        << listedInDetails().join(' ').toStdString();
+    form->ClearFileSearchActionExecute();
+    form->SetShowDetailsPlain(false);
 }
 
 // Every age class, its edges on both sides: the files listed are the ones

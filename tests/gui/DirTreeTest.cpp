@@ -234,6 +234,28 @@ TEST_P(DirTreeTest, ExpandingLoadsOneLevelLargestFirstWithTheSizesOfDu)
     EXPECT_TRUE(FolderAt(Child(Child(rootNode, "big"), "inner"))->LoadedChildren().empty());
 }
 
+// A folder that holds only files opens onto its files node, as a folder with
+// sub-folders shows its own files; an empty folder has nothing to open.
+TEST_P(DirTreeTest, AFolderHoldingOnlyFilesOpensOntoItsFilesNode)
+{
+    Expand(IndexOf(rootNode));
+    const PVirtualNode mid = Child(rootNode, "mid");
+    ASSERT_TRUE(mid);
+    EXPECT_TRUE(model().hasChildren(IndexOf(mid)));
+    EXPECT_FALSE(model().hasChildren(IndexOf(Child(rootNode, "empty"))));
+    Expand(IndexOf(mid));
+    ASSERT_EQ(Names(mid), QStringList({"[Files]"}));
+    TBaseDataHM* files = model().NodeData(Child(mid, "[Files]"));
+    EXPECT_EQ(files->GetRealSize(), 9000);
+    EXPECT_EQ(files->GetFileCount(), 1);
+    EXPECT_EQ(FolderAt(mid)->GetRealSize(), 9000);
+    // A walk of the branch (an export's) leaves such a folder as it is.
+    TFolderDataHM* small = FolderAt(Child(rootNode, "small"));
+    small->ExpandTreeNode(model(), nullptr, false, false);
+    EXPECT_FALSE(small->IsExpanded());
+    EXPECT_TRUE(Names(Child(rootNode, "small")).isEmpty());
+}
+
 TEST_P(DirTreeTest, LevelAndSizeExpansion)
 {
     tree->SelectNode(rootNode);

@@ -267,6 +267,48 @@ TEST_P(DuplicatesTab, WithSizeAndChecksumTheGroupsAreRmlintsSets)
     EXPECT_EQ(list().CellText(triple->FirstChild(), 2), "");
 }
 
+// Several selected rows add up in the status bar: a file whose group row is
+// selected as well counts with its group, not again. The page's count is its
+// duplicate files, with or without a selection of several rows.
+TEST_P(DuplicatesTab, SelectedRowsAddUpOnceAndThePageCountsItsDuplicateFiles)
+{
+    options().SetDuplicatesCriteria(0x4 | 0x800);
+    options().SetViewType(vt_Size);
+    options().SetSizeUnit(suByte);
+    ScanAndHash();
+    Open();
+    qint64 duplicates = 0;
+    for (const QStringList& set : RmlintSets(root))
+        duplicates += set.size();
+    const QString counted = QString::number(duplicates) + " Dup. Files";
+    const auto panel = [&](int pPanel) { return form->StatusBar()->PanelText(pPanel); };
+    const auto number = [](QString pText) { return pText.remove(QRegularExpression("[^0-9]")).toLongLong(); };
+    const auto select = [&](const QList<TVirtualNode*>& pNodes) {
+        QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+        for (TVirtualNode* node : pNodes) {
+            list().selectionModel()->select(list().Model()->IndexOf(node), how | QItemSelectionModel::Rows);
+            how = QItemSelectionModel::Select;
+        }
+    };
+    TVirtualNode* triple = GroupOf("z.dat");
+    ASSERT_TRUE(triple);
+    TVirtualNode* other = list().Model()->Root()->FirstChild();
+    if (other == triple)
+        other = other->NextSibling();
+    ASSERT_TRUE(other && triple->FirstChild() && other->FirstChild());
+    qint64 expected = 0;
+    for (TFileDataHM* file : list().FilesOf(triple))
+        expected += file->GetRealSize();
+    expected += list().FileOf(other->FirstChild())->GetRealSize();
+
+    select({triple, triple->FirstChild(), other->FirstChild()});
+    EXPECT_TRUE(WaitFor([&] { return panel(1) == counted && number(panel(2)) == expected; }))
+        << panel(1).toStdString() << " | " << panel(2).toStdString();
+    select({other->FirstChild()});
+    EXPECT_TRUE(WaitFor([&] { return panel(1) == counted && panel(2).isEmpty(); }))
+        << panel(1).toStdString() << " | " << panel(2).toStdString();
+}
+
 // Saved with every group closed, the list still holds each group's files;
 // the checked files' count and size reach the status bar; the popups carry
 // the list commands.

@@ -30,7 +30,10 @@ TEST_F(FolderByNSLeft, AFolderNotLoadedYetIsFoundWithTheLevelsAboveItLoaded)
     const qint32 deep = static_cast<TFolderDataHM*>(form->SelectedTreeNodeData())->GetNSLeft();
     const qint32 pastRoot = top->GetNSRight() + 1;
 
-    // The roots read again: the tree holds the first level only.
+    // The roots read again with the root selected (a folder selected below
+    // it would be found again level by level): the tree holds the first
+    // level only.
+    ASSERT_TRUE(form->SelectPathInTree(folder));
     form->ReloadAllRoots();
     ASSERT_TRUE(WidgetTest::WaitFor([&] {
         TCustomRootData* root = form->CurrentRoot();

@@ -22,6 +22,7 @@
 #include "FolderDataHM.h"
 #include "Int64Edit.h"
 #include "MainForm.h"
+#include "MainStatusBar.h"
 #include "SimilarFoldersTab.h"
 #include "SystemIconPainter.h"
 #include "SystemImageList.h"
@@ -215,6 +216,11 @@ TEST_P(SimilarFoldersTab, ListsThePairsInItsColumnsAndRefiltersWithoutReadingAga
     const QString hint = first.data(Qt::ToolTipRole).toString();
     EXPECT_EQ(hint, "Full Path (folder 1): " + pairs[0]->Folder1Path + "\nFull Path (folder 2): " + pairs[0]->Folder2Path);
     EXPECT_EQ(tab().SimFilterValueLabel->text(), " 50% Similarity ");
+    // The status bar counts the pairs listed.
+    EXPECT_TRUE(WaitFor([&] {
+        form->UpdateSelectionStatus();
+        return form->StatusBar()->PanelText(1) == QString::number(pairs.size()) + " similar folders found";
+    })) << form->StatusBar()->PanelText(1).toStdString();
 
     // Pairs inside a listed pair are read but not listed.
     int nested = 0;

@@ -1,7 +1,8 @@
 // The main window on a large scanned tree keeps answering: each step a user
 // takes (opening the window, selecting folders with Details shown, the bar
 // chart of a folder of many sub-folders, Top 100 Files, Distributions,
-// Extensions, the flat Details list started and cancelled, an HTML export)
+// Extensions, the flat Details list started and cancelled, an HTML export,
+// a file filter set and lifted with a folder two levels down selected)
 // leaves the main thread without an answer for at most a second. A timer
 // that beats every 10 ms measures the longest gap between its beats; the
 // figures go to the test's output. HM_WINDOW_TEST_TREE names another
@@ -10,9 +11,11 @@
 #include "ScannedWindowFixture.h"
 
 #include "ChartTabs.h"
+#include "DirTree.h"
 #include "DiskSpaceManagementController.h"
 #include "HarrowmereController.h"
 #include "KovCharts.h"
+#include "SearchOptions.h"
 #include "TreeGenerator.h"
 #include "VirtualTree.h"
 
@@ -315,5 +318,39 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
         EXPECT_TRUE(form->Controller()->PerformExport(top, report, cmHTML, TRecursionLevel::Full(),
                                                       TDiskSpaceManagementViewTypes()));
         EXPECT_TRUE(WaitFor([&] { return QFileInfo(report).size() > 0; }));
+    });
+
+    // A limit with a folder two levels down selected: the tree reads the
+    // levels down to it, with the filter's totals, on workers and selects it
+    // again; lifting the limit does the same. Last: the roots are read again,
+    // the fixture's top folder goes.
+    const QModelIndex many = Child(TLargeTree::Instance().Many());
+    ASSERT_TRUE(many.isValid());
+    form->DirectoryTree()->expand(many);
+    ASSERT_TRUE(WaitFor([&] { return model().rowCount(many) > 0 && !form->DirectoryTree()->LevelsLoading(); }));
+    QModelIndex deep;
+    for (int i = 0; i < model().rowCount(many) && !deep.isValid(); ++i)
+        if (model().DataOf(model().index(i, 0, many))->IsFolder())
+            deep = model().index(i, 0, many);
+    ASSERT_TRUE(deep.isValid());
+    const QString deepPath = model().DataOf(deep)->GetFullPath();
+    Select(deep);
+    const auto selectedAgain = [&] {
+        TBaseDataHM* selected = form->SelectedTreeNodeData();
+        return selected && selected->GetFullPath() == deepPath && !form->DirectoryTree()->SelectingPath();
+    };
+    Step("limits the tree with a folder two levels down selected", [&] {
+        // Every file passes: every folder stays, with totals the filter read.
+        TSearchOptionCollectionHM search;
+        search.Add(std::make_unique<TSearchOptionIntHM>(0, suByte, soHigherEqual, vt_Size));
+        options().fShowAllFilesOfDistribution = false;
+        form->StartFileSearch(model().DataOf(deep), search);
+        EXPECT_TRUE(WaitFor(selectedAgain));
+        EXPECT_TRUE(options().InSearchMode());
+    });
+    Step("lifts the limit with that folder selected", [&] {
+        form->ClearFileSearchActionExecute();
+        EXPECT_TRUE(WaitFor(selectedAgain));
+        EXPECT_FALSE(options().InSearchMode());
     });
 }

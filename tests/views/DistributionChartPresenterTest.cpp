@@ -174,10 +174,13 @@ TEST_F(DistributionChartPresenterTest, ActionsFollowTheHitAndDoubleClickSearches
     show->trigger();
     EXPECT_EQ(searches, 1);
     EXPECT_TRUE(listed);
+    // Only "Show Files" asks the window to list the limited tree's files.
+    EXPECT_TRUE(TGlobalOptionsHM::Instance()->fShowAllFilesOfDistribution);
     EXPECT_EQ(searched, presenter.ClassConditions(1));
     limit->trigger();
     EXPECT_EQ(searches, 2);
     EXPECT_FALSE(listed);
+    EXPECT_FALSE(TGlobalOptionsHM::Instance()->fShowAllFilesOfDistribution);
 
     IKovMouseEvent doubleClick;
     doubleClick.Button = TChartMouseButton::Left;
@@ -187,8 +190,10 @@ TEST_F(DistributionChartPresenterTest, ActionsFollowTheHitAndDoubleClickSearches
     chart.Events->Click(doubleClick);
     EXPECT_EQ(searches, 3);
     EXPECT_EQ(searched, presenter.ClassConditions(0));
-    // A double click does what the menu's default item does: it lists.
+    // A double click does what the menu's default item does: it lists, in
+    // a window of its own.
     EXPECT_TRUE(listed);
+    EXPECT_FALSE(TGlobalOptionsHM::Instance()->fShowAllFilesOfDistribution);
 }
 
 TEST_F(DistributionChartPresenterTest, CsvKeepsEveryClassOneRowAndTextKeepsTabs)

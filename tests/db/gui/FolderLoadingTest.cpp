@@ -137,13 +137,15 @@ TEST_P(FolderLoadingTest, AnExpansionLoadsOneLevelThatMatchesTheTree)
         EXPECT_EQ(got.at(name).Bytes, totals.Bytes) << name.toStdString();
     }
     EXPECT_EQ(view.ChildCount(top->GetVirtualNode()), 3);
-    // One level only: the sub-folders are not loaded, "a" shows an expander.
+    // One level only: the sub-folders are not loaded. Both show an expander:
+    // "a" for its sub-folder, "b", which holds only files, for its files node.
     for (const auto& child : top->LoadedChildren())
         if (child->IsFolder()) {
             auto* folder = static_cast<TFolderDataHM*>(child.get());
             EXPECT_FALSE(folder->IsExpanded());
             EXPECT_TRUE(folder->LoadedChildren().empty());
-            EXPECT_EQ(view.HasChildren(folder->GetVirtualNode()), folder->GetName() == "a");
+            EXPECT_TRUE(view.HasChildren(folder->GetVirtualNode())) << folder->GetName().toStdString();
+            EXPECT_EQ(folder->HoldsOnlyFiles(), folder->GetName() == "b");
         }
 
     // The files node lists the root folder's own file.

@@ -58,6 +58,9 @@ def main():
     before = walk(app, top)
     stale = int(app.FirstChildID(top))
     stale_file = int(app.FirstChildID(int(app.GetIdByPath(root + "/sub/deep"))))
+    # A folder's files sit below its files node (even IDs, as folders have).
+    if stale_file % 2 == 0:
+        stale_file = int(app.FirstChildID(stale_file))
     search = dbus.Interface(bus.get_object(NAME, app.Filter()), "Harrowmere.ISearchFilter")
     search.SetIncludePattern("*.txt")
     stale_error = []

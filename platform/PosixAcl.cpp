@@ -8,6 +8,7 @@
 #include <acl/libacl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
 
@@ -120,6 +121,15 @@ bool Encode(const QList<PosixAcl::TEntry>& pEntries, acl_t& pAcl)
     return acl_calc_mask(&pAcl) == 0 && acl_valid(pAcl) == 0;
 }
 
+// The access list a file without an ACL of its own has: its mode.
+QList<PosixAcl::TEntry> ModeEntries(const struct stat& pSt)
+{
+    using namespace PosixAcl;
+    return {{tagOwner, pSt.st_uid, int(pSt.st_mode >> 6) & 7},
+            {tagOwningGroup, pSt.st_gid, int(pSt.st_mode >> 3) & 7},
+            {tagOther, 0, int(pSt.st_mode) & 7}};
+}
+
 } // namespace
 
 quint32 PosixAcl::Read(const QString& pPath, TAcls& pAcls)
@@ -132,13 +142,23 @@ quint32 PosixAcl::Read(const QString& pPath, TAcls& pAcls)
     pAcls.Owner = st.st_uid;
     pAcls.Group = st.st_gid;
     pAcls.IsFolder = S_ISDIR(st.st_mode);
+    // Most files carry no ACL of their own: their access list is the mode's
+    // three entries and a folder's default list is empty, which the one
+    // look-up of each attribute tells without the library's own reading
+    // and stat of the file. A link's lists are its target's: read as below.
+    const auto missing = [&path](const char* pAttribute) {
+        return ::getxattr(path.constData(), pAttribute, nullptr, 0) < 0 && errno == ENODATA;
+    };
+    if (!S_ISLNK(st.st_mode) && missing("system.posix_acl_access") &&
+        (!pAcls.IsFolder || missing("system.posix_acl_default"))) {
+        pAcls.Access = ModeEntries(st);
+        return 0;
+    }
     TAclHandle access(acl_get_file(path.constData(), ACL_TYPE_ACCESS));
     if (!access.Value) {
         if (errno != ENOTSUP)
             return GetLastOSError();
-        pAcls.Access = {{tagOwner, st.st_uid, int(st.st_mode >> 6) & 7},
-                        {tagOwningGroup, st.st_gid, int(st.st_mode >> 3) & 7},
-                        {tagOther, 0, int(st.st_mode) & 7}};
+        pAcls.Access = ModeEntries(st);
         return 0;
     }
     pAcls.Access = Decode(access.Value, st);

@@ -5,12 +5,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <cerrno>
+#include <type_traits>
 
 namespace {
 
-constexpr qsizetype BufferChars = 4096;
+// A report is written in blocks of this many characters: a few system
+// calls per megabyte, not one per element.
+constexpr qsizetype BufferChars = 64 * 1024;
 
 // U+FFFF goes; every other character XML 1.0 forbids becomes U+FFFD, so that
 // names taken from the file system (any bytes but "/" and NUL) always give a
@@ -28,15 +32,75 @@ QString CleanChunk(const QString& text)
 
 void TXMLAttributes::AddAttribute(const QString& pName, const QString& pValue)
 {
-    QString value = TXMLFileStream::EscapeText(pValue);
-    if (value.contains(QLatin1Char('"')))
-        value.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    // A reader normalises a raw tab or line break in an attribute to a blank.
-    if (value.contains(QLatin1Char('\t')) || value.contains(QLatin1Char('\n'))) {
-        value.replace(QLatin1Char('\t'), QLatin1String("&#9;"));
-        value.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
+    // Most values need no reference at all: they go in as they are, without
+    // a copy of their own.
+    bool plain = true;
+    for (QChar c : pValue) {
+        const char16_t u = c.unicode();
+        if (u == '&' || u == '<' || u == '>' || u == '"' || u < 0x20 || (u >= 0xD800 && u <= 0xDFFF) ||
+            u >= 0xFFFE) {
+            plain = false;
+            break;
+        }
     }
-    FData += QLatin1Char(' ') + pName + QLatin1String("=\"") + value + QLatin1Char('"');
+    AppendName(pName);
+    if (plain) {
+        FData += pValue;
+    } else {
+        QString value = TXMLFileStream::EscapeText(pValue);
+        if (value.contains(QLatin1Char('"')))
+            value.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+        // A reader normalises a raw tab or line break in an attribute to a blank.
+        if (value.contains(QLatin1Char('\t')) || value.contains(QLatin1Char('\n'))) {
+            value.replace(QLatin1Char('\t'), QLatin1String("&#9;"));
+            value.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
+        }
+        FData += value;
+    }
+    FData += QLatin1Char('"');
+}
+
+void TXMLAttributes::AddAttribute(const QString& pName, qint64 pValue)
+{
+    AppendName(pName);
+    AppendNumber(pValue);
+}
+
+void TXMLAttributes::AddAttribute(const QString& pName, quint64 pValue)
+{
+    AppendName(pName);
+    AppendNumber(pValue);
+}
+
+void TXMLAttributes::AppendName(const QString& pName)
+{
+    // The data go into the stream as they are: the name is cleaned here.
+    // Room for an element's usual attributes at once, not grown by each.
+    if (FData.capacity() == 0)
+        FData.reserve(256);
+    FData += QLatin1Char(' ');
+    FData += CleanChunk(pName);
+    FData += QLatin1String("=\"");
+}
+
+template <typename TNumber> void TXMLAttributes::AppendNumber(TNumber pValue)
+{
+    // Digits need no escaping, and none goes through a string of its own.
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* start = end;
+    bool negative = false;
+    if constexpr (std::is_signed_v<TNumber>)
+        negative = pValue < 0;
+    quint64 rest = negative ? quint64(0) - quint64(pValue) : quint64(pValue);
+    do {
+        *--start = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative)
+        *--start = '-';
+    FData += QLatin1StringView(start, end);
+    FData += QLatin1Char('"');
 }
 
 TXMLFileStream::TXMLFileStream(const QString& pFileName, bool pAppend, const QString& pEncoding)
@@ -158,10 +222,15 @@ void TXMLFileStream::Flush()
 {
     if (FBuffer.isEmpty())
         return;
-    const QByteArray bytes = FBuffer.toUtf8();
+    // Encoded into the same bytes each time: no block of its own per flush.
+    // Each block is encoded on its own, as a whole string would be.
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    FBytes.resize(encoder.requiredSpace(FBuffer.size()));
+    const char* end = encoder.appendToBuffer(FBytes.data(), FBuffer);
+    const qint64 size = end - FBytes.constData();
     FBuffer.resize(0); // keeps its capacity for the next block
     errno = 0;
-    if (FStream->write(bytes) != bytes.size())
+    if (FStream->write(FBytes.constData(), size) != size)
         throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::CANTWRITE, FFileName);
 }
 
@@ -175,8 +244,9 @@ void TXMLFileStream::StartElement(const QString& pTag, const TXMLAttributes* pAt
     }
     FBuffer += QLatin1Char('<');
     AppendClean(pTag);
+    // The attributes cleaned their names and values as they were added.
     if (pAttributes)
-        AppendClean(pAttributes->Data());
+        FBuffer += pAttributes->Data();
     FLastTag = pTag;
     FOpenTag = true;
     FlushWhenFull();
@@ -244,8 +314,8 @@ void TXMLFileStream::ProcessingInstruction(const QString& pTarget, const QString
 void TXMLFileStream::WriteFileTimeToXMLFile(const QString& pNodeName, const TKovFileTime& pValue)
 {
     TXMLAttributes attrs;
-    attrs.AddAttribute(QStringLiteral("Low"), QString::number(pValue.dwLowDateTime));
-    attrs.AddAttribute(QStringLiteral("High"), QString::number(pValue.dwHighDateTime));
+    attrs.AddAttribute(QStringLiteral("Low"), quint64(pValue.dwLowDateTime));
+    attrs.AddAttribute(QStringLiteral("High"), quint64(pValue.dwHighDateTime));
     AddElement(pNodeName, &attrs);
 }
 

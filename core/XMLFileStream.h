@@ -13,11 +13,16 @@ class TXMLAttributes {
 public:
     TXMLAttributes() = default;
     void AddAttribute(const QString& pName, const QString& pValue);
+    // A number in decimal digits.
+    void AddAttribute(const QString& pName, qint64 pValue);
+    void AddAttribute(const QString& pName, quint64 pValue);
     void Clear() { FData.clear(); }
     const QString& Data() const { return FData; }
     bool IsEmpty() const { return FData.isEmpty(); }
 
 private:
+    void AppendName(const QString& pName);
+    template <typename TNumber> void AppendNumber(TNumber pValue);
     QString FData;
 };
 
@@ -91,6 +96,7 @@ private:
 
     std::unique_ptr<QFile> FStream;
     QString FBuffer;
+    QByteArray FBytes;
     bool FAppend;
     QString FLastTag;
     bool FOpenTag = false;

@@ -77,6 +77,7 @@ bool TCustomXMLExport::BeginExport(const QString& pFileName, IHierarchicalElemen
     const QFileInfo given(pFileName);
     fFileName = given.isSymLink() && given.exists() ? given.canonicalFilePath() : pFileName;
     fCompleted = false;
+    fCurrentDateText.reset();
     const QFileInfo target(fFileName);
     try {
         // A device or pipe is written as it is; a file is replaced only
@@ -284,6 +285,14 @@ void TCustomXMLExport::WriteFolderStart(IHierarchicalElement* pElement)
             tag = TColumn::ViewTypeToXMLTagName(viewType);
         } catch (const Exception&) {
             continue; // a column without a tag of its own stays out
+        }
+        if (viewType == vt_CurrentDate && node) {
+            // The report's moment, read and formatted once: the clock and
+            // the zone's rules are not asked again for every element.
+            if (!fCurrentDateText)
+                fCurrentDateText = ColumnText(pElement, viewType);
+            fStream->AddElement(tag, *fCurrentDateText, nullptr);
+            continue;
         }
         fStream->AddElement(
             tag, viewType == vt_PathWithoutName ? nameText(viewType) : ColumnText(pElement, viewType), nullptr);

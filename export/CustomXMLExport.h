@@ -72,4 +72,6 @@ private:
     // The work file while it is not renamed over the report.
     std::optional<TUnfinishedFile> fUnfinished;
     bool fCompleted = false;
+    // The current-date column's text of this report.
+    std::optional<QString> fCurrentDateText;
 };

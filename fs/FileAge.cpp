@@ -475,9 +475,9 @@ void TFileAgeDistribution::WriteToXMLFile(TXMLFileStream& pWriter) const
     for (int i = 0; i < fFileAges->GetCount(); ++i) {
         const QString border = QString::number(fFileAges->GetItem(i));
         const TBasicSizeData& total = fTotals[size_t(i)];
-        attributes.AddAttribute(QStringLiteral("Days_") + border, QString::number(total.Files));
-        attributes.AddAttribute(QStringLiteral("Size_") + border, QString::number(total.Size));
-        attributes.AddAttribute(QStringLiteral("Allocated_") + border, QString::number(total.Allocated));
+        attributes.AddAttribute(QStringLiteral("Days_") + border, qint64(total.Files));
+        attributes.AddAttribute(QStringLiteral("Size_") + border, qint64(total.Size));
+        attributes.AddAttribute(QStringLiteral("Allocated_") + border, qint64(total.Allocated));
     }
     pWriter.AddElement(QStringLiteral("FileAgeDistribution"), &attributes);
 }

@@ -102,6 +102,7 @@ TXMLAttributeList TBasicSizeData::GetXMLAttributes(const TViewTypes& /*optionalC
                                                    const QString& name) const
 {
     TXMLAttributeList list;
+    list.reserve(8);
     if (!name.isEmpty())
         list.append({QStringLiteral("name"), name});
     list.append({QStringLiteral("Size"), QString::number(Size)});
@@ -336,6 +337,7 @@ void TSizeData::Assign(const ISizeData* source, const TViewTypes& excluded)
 TXMLAttributeList TSizeData::GetXMLAttributes(const TViewTypes& optionalColumns, const QString& name) const
 {
     TXMLAttributeList list;
+    list.reserve(8);
     if (!name.isEmpty())
         list.append({QStringLiteral("name"), name});
     list.append({QStringLiteral("Size"), QString::number(Size)});

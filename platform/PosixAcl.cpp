@@ -8,6 +8,7 @@
 #include <acl/libacl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -123,6 +124,15 @@ bool Encode(const QList<PosixAcl::TEntry>& pEntries, acl_t& pAcl)
     return acl_calc_mask(&pAcl) == 0 && acl_valid(pAcl) == 0;
 }
 
+// The access list a file without an ACL of its own has: its mode.
+QList<PosixAcl::TEntry> ModeEntries(const struct stat& pSt)
+{
+    using namespace PosixAcl;
+    return {{tagOwner, pSt.st_uid, int(pSt.st_mode >> 6) & 7},
+            {tagOwningGroup, pSt.st_gid, int(pSt.st_mode >> 3) & 7},
+            {tagOther, 0, int(pSt.st_mode) & 7}};
+}
+
 } // namespace
 
 quint32 PosixAcl::Read(const QString& pPath, TAcls& pAcls)
@@ -156,6 +166,23 @@ quint32 PosixAcl::Read(const QString& pPath, TAcls& pAcls)
     pAcls.Owner = st.st_uid;
     pAcls.Group = st.st_gid;
     pAcls.IsFolder = S_ISDIR(st.st_mode);
+    // Most files carry no ACL of their own: their access list is the mode's
+    // three entries and a folder's default list is empty, which the one
+    // look-up of each attribute tells without the library's own reading
+    // and stat of the file. A link's lists are its target's: read as below.
+    const auto missing = [&](const char* pAttribute) {
+        ssize_t found = ::getxattr(fd >= 0 ? shortName.constData() : path.constData(), pAttribute, nullptr, 0);
+        if (found < 0 && errno == ENOENT && fd >= 0)
+            found = ::getxattr(path.constData(), pAttribute, nullptr, 0);
+        return found < 0 && errno == ENODATA;
+    };
+    if (!S_ISLNK(st.st_mode) && missing("system.posix_acl_access") &&
+        (!pAcls.IsFolder || missing("system.posix_acl_default"))) {
+        if (fd >= 0)
+            ::close(fd);
+        pAcls.Access = ModeEntries(st);
+        return 0;
+    }
     TAclHandle access(get(ACL_TYPE_ACCESS));
     const int accessError = errno;
     TAclHandle defaults(access.Value && pAcls.IsFolder ? get(ACL_TYPE_DEFAULT) : nullptr);
@@ -166,9 +193,7 @@ quint32 PosixAcl::Read(const QString& pPath, TAcls& pAcls)
             errno = accessError;
             return GetLastOSError();
         }
-        pAcls.Access = {{tagOwner, st.st_uid, int(st.st_mode >> 6) & 7},
-                        {tagOwningGroup, st.st_gid, int(st.st_mode >> 3) & 7},
-                        {tagOther, 0, int(st.st_mode) & 7}};
+        pAcls.Access = ModeEntries(st);
         return 0;
     }
     pAcls.Access = Decode(access.Value, st);

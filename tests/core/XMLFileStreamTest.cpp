@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <limits>
+
 namespace {
 
 // Writes one document with the given settings and returns its bytes.
@@ -131,6 +133,33 @@ TEST(XMLFileStream, FileTimeAndPatterns)
         WriteDoc(body, false, true),
         "<r><T Low=\"2\" High=\"4294967295\"/><Excluded><pattern>*.tmp</pattern><pattern>a&amp;b</pattern>"
         "</Excluded></r>");
+}
+
+TEST(XMLFileStream, NumberAttributesAndBlocksOfWideCharacters)
+{
+    auto numbers = [](TXMLFileStream& x) {
+        TXMLAttributes attrs;
+        attrs.AddAttribute("z", qint64(0));
+        attrs.AddAttribute("n", qint64(-42));
+        attrs.AddAttribute("min", std::numeric_limits<qint64>::min());
+        attrs.AddAttribute("max", std::numeric_limits<quint64>::max());
+        x.AddElement("N", &attrs);
+    };
+    EXPECT_EQ(WriteDoc(numbers, false, true),
+              "<N z=\"0\" n=\"-42\" min=\"-9223372036854775808\" max=\"18446744073709551615\"/>");
+
+    // Elements of characters beyond one byte, and pairs of surrogates, over
+    // several blocks of the buffer: every block ends whole.
+    const QString text = QString::fromUtf8("\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80x").repeated(7);
+    QString expected;
+    auto many = [&](TXMLFileStream& x) {
+        for (int i = 0; i < 20000; ++i) {
+            x.AddElement("t", text, nullptr);
+            expected += "<t>" + text + "</t>";
+        }
+    };
+    const QByteArray written = WriteDoc(many);
+    EXPECT_EQ(written, expected.toUtf8());
 }
 
 TEST(XMLFileStream, UnwritableTargetRaises)

@@ -306,3 +306,59 @@ TEST_F(AccessControlTest, AReuseScopeReadsAPathsListOnceAndForgetsItAtItsEnd)
     setDaemon(false);
     EXPECT_EQ(TFileSecurity::GetPermissions(file), withoutDaemon);
 }
+
+TEST_F(AccessControlTest, ListsReadFromTheModeOrTheFilesOwnLists)
+{
+    using PosixAcl::TEntry;
+    const uid_t me = ::geteuid();
+    const gid_t group = ::getegid();
+    const auto modeEntries = [&](int owner, int owning, int other) {
+        return QList<TEntry>{{PosixAcl::tagOwner, me, owner}, {PosixAcl::tagOwningGroup, group, owning},
+                             {PosixAcl::tagOther, 0, other}};
+    };
+    const QList<TEntry> named = {{PosixAcl::tagOwner, me, 7},
+                                 {PosixAcl::tagUser, 1, 6},
+                                 {PosixAcl::tagOwningGroup, group, 0},
+                                 {PosixAcl::tagGroup, 2, 4},
+                                 {PosixAcl::tagOther, 0, 0}};
+    const QList<TEntry> defaults = {{PosixAcl::tagOwner, me, 7},
+                                    {PosixAcl::tagOwningGroup, group, 5},
+                                    {PosixAcl::tagOther, 0, 1}};
+
+    const QString plainFile = TestEnv::writeFile(dir + "/plain", "x");
+    ::chmod(QFile::encodeName(plainFile).constData(), 0640);
+    const QString plainFolder = dir + "/plain-folder";
+    QDir().mkpath(plainFolder);
+    ::chmod(QFile::encodeName(plainFolder).constData(), 0751);
+    // A folder whose only list of its own is the default one: its access
+    // list is still its mode.
+    const QString defaultsOnly = dir + "/defaults-only";
+    QDir().mkpath(defaultsOnly);
+    ::chmod(QFile::encodeName(defaultsOnly).constData(), 0750);
+    PosixAcl::TAcls acls;
+    ASSERT_EQ(PosixAcl::Read(defaultsOnly, acls), 0u);
+    acls.Default = defaults;
+    ASSERT_EQ(PosixAcl::Write(defaultsOnly, acls), 0u);
+    const QString withList = withAcl("with-list", true);
+    const QString link = dir + "/link";
+    ASSERT_TRUE(QFile::link(withList, link));
+
+    struct TCase {
+        QString Path;
+        QList<TEntry> Access;
+        QList<TEntry> Default;
+    };
+    const QList<TCase> cases = {{plainFile, modeEntries(6, 4, 0), {}},
+                                {plainFolder, modeEntries(7, 5, 1), {}},
+                                {defaultsOnly, modeEntries(7, 5, 0), defaults},
+                                {withList, named, {}},
+                                // A link's lists are its target's.
+                                {link, named, {}}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        PosixAcl::TAcls read;
+        ASSERT_EQ(PosixAcl::Read(c.Path, read), 0u);
+        EXPECT_EQ(read.Access, c.Access);
+        EXPECT_EQ(read.Default, c.Default);
+    }
+}

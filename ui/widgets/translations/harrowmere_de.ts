@@ -938,6 +938,74 @@
         <source>Creation Date</source>
         <translation>Erstellungsdatum</translation>
     </message>
+    <message>
+        <source>The report cannot be sent: no e-mail sender is set up in this program.</source>
+        <translation>Der Bericht kann nicht gesendet werden: In diesem Programm ist kein E-Mail-Versand eingerichtet.</translation>
+    </message>
+    <message>
+        <source>There are no columns selected for this export.</source>
+        <translation>Für diesen Export sind keine Spalten ausgewählt.</translation>
+    </message>
+    <message>
+        <source>Do you want to customize the columns for this export now?</source>
+        <translation>Möchten Sie die Spalten für diesen Export jetzt anpassen?</translation>
+    </message>
+    <message>
+        <source>The list cannot be sent: no e-mail sender is set up in this program.</source>
+        <translation>Die Liste kann nicht gesendet werden: In diesem Programm ist kein E-Mail-Versand eingerichtet.</translation>
+    </message>
+    <message>
+        <source>Error while exporting files:</source>
+        <translation>Fehler beim Exportieren der Dateien:</translation>
+    </message>
+    <message>
+        <source>The software centre could not be started.</source>
+        <translation>Das Software-Center konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>The Trash could not be emptied completely.</source>
+        <translation>Der Papierkorb konnte nicht vollständig geleert werden.</translation>
+    </message>
+    <message>
+        <source>This option could result in a long Details list.</source>
+        <translation>Diese Option kann zu einer langen Detailliste führen.</translation>
+    </message>
+    <message>
+        <source>Do you want to continue?</source>
+        <translation>Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>Destination path is empty.</source>
+        <translation>Der Zielpfad ist leer.</translation>
+    </message>
+    <message>
+        <source>The selected directories do not include any files.</source>
+        <translation>Die ausgewählten Verzeichnisse enthalten keine Dateien.</translation>
+    </message>
+    <message>
+        <source>Please select at least one file to perform this operation.</source>
+        <translation>Bitte wählen Sie für diesen Vorgang mindestens eine Datei aus.</translation>
+    </message>
+    <message>
+        <source>The operation will be canceled.</source>
+        <translation>Der Vorgang wird abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Do you want to delete them anyway?</source>
+        <translation>Möchten Sie sie trotzdem löschen?</translation>
+    </message>
+    <message>
+        <source>These files were not restored:</source>
+        <translation>Diese Dateien wurden nicht wiederhergestellt:</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; does not exist any more. It is removed from the recent files.</source>
+        <translation>Die Datei „%1“ existiert nicht mehr. Sie wird aus den zuletzt verwendeten Dateien entfernt.</translation>
+    </message>
+    <message>
+        <source>This function can only be used for directories that are scanned at least twice.</source>
+        <translation>Diese Funktion kann nur für Verzeichnisse verwendet werden, die mindestens zweimal gescannt wurden.</translation>
+    </message>
 </context>
 <context>
     <name>HarrowmereCmdLineParser</name>
@@ -1468,6 +1536,34 @@
         <source>Comparing Content of Selected Files</source>
         <translation>Inhalt der ausgewählten Dateien wird verglichen</translation>
     </message>
+    <message>
+        <source>The specified file was not found</source>
+        <translation>Die angegebene Datei wurde nicht gefunden</translation>
+    </message>
+    <message>
+        <source>There are no statistics about the duplicate files available when &quot;Tools &gt; Show Previous Scan Sizes&quot; is activated.</source>
+        <translation>Wenn „Extras &gt; Frühere Scangrößen anzeigen“ aktiviert ist, sind keine Statistiken über doppelte Dateien verfügbar.</translation>
+    </message>
+    <message>
+        <source>The MD5 checksum is calculated by the Harrowmere Agent when no other scans are in progress.</source>
+        <translation>Die MD5-Prüfsumme wird vom Harrowmere Agent berechnet, wenn keine anderen Scans laufen.</translation>
+    </message>
+    <message>
+        <source>The duplicates list will now include only files with MD5 checksum.</source>
+        <translation>Die Duplikatliste enthält jetzt nur Dateien mit MD5-Prüfsumme.</translation>
+    </message>
+    <message>
+        <source>You can customize the duplicates options at &quot;Tools &gt; Options &gt; Duplicates&quot;.</source>
+        <translation>Die Duplikat-Optionen können Sie unter „Extras &gt; Optionen &gt; Duplikate“ anpassen.</translation>
+    </message>
+    <message>
+        <source>There are still %s files for which the MD5 checksum has not been calculated yet.</source>
+        <translation>Für %s Dateien wurde die MD5-Prüfsumme noch nicht berechnet.</translation>
+    </message>
+    <message>
+        <source>Do you want to continue without logging?</source>
+        <translation>Möchten Sie ohne Protokollierung fortfahren?</translation>
+    </message>
 </context>
 <context>
     <name>TSimilarFoldersTab</name>
@@ -1566,6 +1662,54 @@
     <message>
         <source>Files (folder 2)</source>
         <translation>Dateien (Ordner 2)</translation>
+    </message>
+    <message>
+        <source>The option to create this statistics is currently not activated for scan &quot;%1&quot;.</source>
+        <translation>Die Option zum Erstellen dieser Statistik ist für den Scan „%1“ derzeit nicht aktiviert.</translation>
+    </message>
+    <message>
+        <source>%1 does not provide similar folders statistics for this scan at the moment.</source>
+        <translation>%1 bietet für diesen Scan derzeit keine Statistik über ähnliche Ordner.</translation>
+    </message>
+    <message>
+        <source>Activate similar folders statistics.</source>
+        <translation>Statistik über ähnliche Ordner aktivieren.</translation>
+    </message>
+    <message>
+        <source>Activate similar folders option and MD5 checksum calculation in the &quot;Configure Scans&quot; dialog.</source>
+        <translation>Option für ähnliche Ordner und MD5-Prüfsummenberechnung im Dialog „Scans konfigurieren“ aktivieren.</translation>
+    </message>
+    <message>
+        <source>Do not activate similar folders statistics.</source>
+        <translation>Statistik über ähnliche Ordner nicht aktivieren.</translation>
+    </message>
+    <message>
+        <source>%1 will not show the statistics until it is activated in the &quot;Configure Scans&quot; dialog.</source>
+        <translation>%1 zeigt die Statistik erst an, wenn sie im Dialog „Scans konfigurieren“ aktiviert wurde.</translation>
+    </message>
+    <message>
+        <source>This statistics is only available for Windows file system scans.</source>
+        <translation>Diese Statistik ist nur für Scans von Windows-Dateisystemen verfügbar.</translation>
+    </message>
+    <message>
+        <source>The option to create this statistics is currently not activated for the selected scan.</source>
+        <translation>Die Option zum Erstellen dieser Statistik ist für den ausgewählten Scan derzeit nicht aktiviert.</translation>
+    </message>
+    <message>
+        <source>Calculation of &quot;Similar Folders&quot; data still in progress.</source>
+        <translation>Die Berechnung der Daten für „Ähnliche Ordner“ läuft noch.</translation>
+    </message>
+    <message>
+        <source>Please note that &quot;Similar Folders&quot; cannot provide any information until the calculation is completed.</source>
+        <translation>Bitte beachten Sie, dass „Ähnliche Ordner“ erst nach Abschluss der Berechnung Informationen liefern kann.</translation>
+    </message>
+    <message>
+        <source>Filters are not factored into the &quot;Similar Folders&quot; data.</source>
+        <translation>Filter werden in den Daten für „Ähnliche Ordner“ nicht berücksichtigt.</translation>
+    </message>
+    <message>
+        <source>Please note that filters configured in the user interface (menu &quot;Search / Filter&quot;) are not considered when calculating &quot;Similar Folders&quot; data, the results are always based on the complete scan results.</source>
+        <translation>Bitte beachten Sie, dass in der Oberfläche eingestellte Filter (Menü „Suche / Filter“) bei der Berechnung der Daten für „Ähnliche Ordner“ nicht berücksichtigt werden; die Ergebnisse beruhen immer auf den vollständigen Scanergebnissen.</translation>
     </message>
 </context>
 <context>
@@ -1722,6 +1866,46 @@
     <message>
         <source>Agent not running</source>
         <translation>Agent läuft nicht</translation>
+    </message>
+    <message>
+        <source>The scan service &quot;Harrowmere Agent&quot; is not installed on this computer, so it cannot be started with the program.</source>
+        <translation>Der Scandienst „Harrowmere Agent“ ist auf diesem Computer nicht installiert und kann daher nicht mit dem Programm gestartet werden.</translation>
+    </message>
+    <message>
+        <source>Probably the user logged on for the service does not have sufficient access rights.</source>
+        <translation>Wahrscheinlich hat der für den Dienst angemeldete Benutzer nicht genügend Zugriffsrechte.</translation>
+    </message>
+    <message>
+        <source>We recommend not to use the Integrated Windows Authentication.</source>
+        <translation>Wir empfehlen, die integrierte Windows-Authentifizierung nicht zu verwenden.</translation>
+    </message>
+    <message>
+        <source>Do you want to configure the database connection?</source>
+        <translation>Möchten Sie die Datenbankverbindung konfigurieren?</translation>
+    </message>
+    <message>
+        <source>The scan service &quot;Harrowmere Agent&quot; failed to connect to the database.</source>
+        <translation>Der Scandienst „Harrowmere Agent“ konnte keine Verbindung zur Datenbank herstellen.</translation>
+    </message>
+    <message>
+        <source>Note: A timeout error most likely indicates that the server is not reachable. Please check if the server has been started correctly.</source>
+        <translation>Hinweis: Eine Zeitüberschreitung deutet meist darauf hin, dass der Server nicht erreichbar ist. Bitte prüfen Sie, ob der Server richtig gestartet wurde.</translation>
+    </message>
+    <message>
+        <source>The scan service &quot;Harrowmere Agent&quot; may not have sufficient access permissions or the directory no longer exists.</source>
+        <translation>Der Scandienst „Harrowmere Agent“ hat möglicherweise nicht genügend Zugriffsrechte, oder das Verzeichnis existiert nicht mehr.</translation>
+    </message>
+    <message>
+        <source>Please find detailed information about this error in your Windows event log.</source>
+        <translation>Ausführliche Informationen zu diesem Fehler finden Sie in Ihrem Windows-Ereignisprotokoll.</translation>
+    </message>
+    <message>
+        <source>Information on how to resolve this problem may be found in the %s manual.</source>
+        <translation>Hinweise zur Behebung dieses Problems finden Sie im Handbuch von %s.</translation>
+    </message>
+    <message>
+        <source>An error occurred while scanning &quot;%s&quot;.</source>
+        <translation>Beim Scannen von „%s“ ist ein Fehler aufgetreten.</translation>
     </message>
 </context>
 <context>
@@ -1923,6 +2107,770 @@
     <message>
         <source>Description</source>
         <translation>Beschreibung</translation>
+    </message>
+</context>
+<context>
+    <name>TOptionsDLG</name>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <source>Under the menu group &quot;View&quot;, you will find settings that affect the presentations in the main window of Harrowmere.</source>
+        <translation>In der Gruppe „Ansicht“ finden Sie Einstellungen, die die Darstellung im Hauptfenster von Harrowmere beeinflussen.</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Using &quot;Export&quot; you can customize the formatting, etc. of different output formats like Excel, CSV, XML, or printed reports.</source>
+        <translation>Unter „Export“ können Sie die Formatierung usw. der verschiedenen Ausgabeformate wie Excel, CSV, XML oder gedruckter Berichte anpassen.</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>The menu items in the group &quot;System&quot; will let you define infrastructural settings like database connection or settings of the &quot;Harrowmere Agent&quot;.</source>
+        <translation>Mit den Einträgen der Gruppe „System“ legen Sie grundlegende Einstellungen fest, etwa die Datenbankverbindung oder die Einstellungen des „Harrowmere Agent“.</translation>
+    </message>
+    <message>
+        <source> General</source>
+        <translation> Allgemein</translation>
+    </message>
+    <message>
+        <source> Details</source>
+        <translation> Details</translation>
+    </message>
+    <message>
+        <source> File Groups</source>
+        <translation> Dateigruppen</translation>
+    </message>
+    <message>
+        <source> Duplicates</source>
+        <translation> Duplikate</translation>
+    </message>
+    <message>
+        <source> Distributions</source>
+        <translation> Verteilungen</translation>
+    </message>
+    <message>
+        <source> Printer</source>
+        <translation> Drucker</translation>
+    </message>
+    <message>
+        <source> Excel</source>
+        <translation> Excel</translation>
+    </message>
+    <message>
+        <source> HTML</source>
+        <translation> HTML</translation>
+    </message>
+    <message>
+        <source> CSV</source>
+        <translation> CSV</translation>
+    </message>
+    <message>
+        <source> XML</source>
+        <translation> XML</translation>
+    </message>
+    <message>
+        <source> Text</source>
+        <translation> Text</translation>
+    </message>
+    <message>
+        <source> Email</source>
+        <translation> E-Mail</translation>
+    </message>
+    <message>
+        <source> Database</source>
+        <translation> Datenbank</translation>
+    </message>
+    <message>
+        <source> Agent</source>
+        <translation> Agent</translation>
+    </message>
+    <message>
+        <source>Startup</source>
+        <translation>Programmstart</translation>
+    </message>
+    <message>
+        <source>&amp;Load last opened directories on next startup</source>
+        <translation>Zuletzt geöffnete Verzeichnisse beim nächsten Start &amp;laden</translation>
+    </message>
+    <message>
+        <source>Offer Harrowmere in the file &amp;manager&apos;s menu of folders</source>
+        <translation>Harrowmere im Ordnermenü des Datei&amp;managers anbieten</translation>
+    </message>
+    <message>
+        <source>A right click on a folder in the file manager then opens it in Harrowmere.</source>
+        <translation>Ein Rechtsklick auf einen Ordner im Dateimanager öffnet ihn dann in Harrowmere.</translation>
+    </message>
+    <message>
+        <source>Custom Settings</source>
+        <translation>Benutzerdefinierte Einstellungen</translation>
+    </message>
+    <message>
+        <source>&amp;Hide folders smaller than</source>
+        <translation>&amp;Ordner ausblenden, die kleiner sind als</translation>
+    </message>
+    <message>
+        <source>% of the scanned directory</source>
+        <translation>% des gescannten Verzeichnisses</translation>
+    </message>
+    <message>
+        <source>Megabytes</source>
+        <translation>Megabyte</translation>
+    </message>
+    <message>
+        <source>&amp;Show files deleted since last scan grayed out</source>
+        <translation>Seit dem letzten Scan gelöschte Dateien &amp;grau anzeigen</translation>
+    </message>
+    <message>
+        <source>D&amp;etermine icons based on file extension only (faster)</source>
+        <translation>Symbole nur anhand der Dateiendung &amp;ermitteln (schneller)</translation>
+    </message>
+    <message>
+        <source>Visual Effects</source>
+        <translation>Visuelle Effekte</translation>
+    </message>
+    <message>
+        <source>Different &amp;color for compressed files and folders</source>
+        <translation>&amp;Andere Farbe für komprimierte Dateien und Ordner</translation>
+    </message>
+    <message>
+        <source>Show folders in &amp;bold that are larger than</source>
+        <translation>Ordner in Fett&amp;schrift anzeigen, die größer sind als</translation>
+    </message>
+    <message>
+        <source>&amp;Use bold text and colors for printed reports too</source>
+        <translation>Fettschrift und Farben auch für gedruckte Berichte &amp;verwenden</translation>
+    </message>
+    <message>
+        <source>Date/Time Format</source>
+        <translation>Datums-/Zeitformat</translation>
+    </message>
+    <message>
+        <source>Use the following date/time &amp;format:</source>
+        <translation>Folgendes Datums-/Zeit&amp;format verwenden:</translation>
+    </message>
+    <message>
+        <source>Directory Tree</source>
+        <translation>Verzeichnisbaum</translation>
+    </message>
+    <message>
+        <source>Show &amp;gradient bars as size indicators in directory tree</source>
+        <translation>Verlaufs&amp;balken als Größenanzeige im Verzeichnisbaum anzeigen</translation>
+    </message>
+    <message>
+        <source>Gradient colors:</source>
+        <translation>Verlaufsfarben:</translation>
+    </message>
+    <message>
+        <source>Show long &amp;tooltips in the directory tree</source>
+        <translation>Ausführliche &amp;Tooltips im Verzeichnisbaum anzeigen</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>&amp;Reload duplicates for selected subfolders</source>
+        <translation>Duplikate für ausgewählte Unterordner &amp;neu laden</translation>
+    </message>
+    <message>
+        <source>Exclude &amp;system files</source>
+        <translation>&amp;Systemdateien ausschließen</translation>
+    </message>
+    <message>
+        <source>Exclude hard&amp;links</source>
+        <translation>Hard&amp;links ausschließen</translation>
+    </message>
+    <message>
+        <source>M&amp;inimum size:</source>
+        <translation>M&amp;indestgröße:</translation>
+    </message>
+    <message>
+        <source>File &amp;Criteria</source>
+        <translation>Datei&amp;kriterien</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Last modified date</source>
+        <translation>Letzte Änderung</translation>
+    </message>
+    <message>
+        <source>MD5 checksum</source>
+        <translation>MD5-Prüfsumme</translation>
+    </message>
+    <message>
+        <source>&amp;Excludes</source>
+        <translation>&amp;Ausschlüsse</translation>
+    </message>
+    <message>
+        <source>Age of Files</source>
+        <translation>Alter der Dateien</translation>
+    </message>
+    <message>
+        <source>Type of file &amp;date:</source>
+        <translation>Art des Datei&amp;datums:</translation>
+    </message>
+    <message>
+        <source>Size of Files</source>
+        <translation>Größe der Dateien</translation>
+    </message>
+    <message>
+        <source>Type of file &amp;size:</source>
+        <translation>Art der Datei&amp;größe:</translation>
+    </message>
+    <message>
+        <source>Visible Columns</source>
+        <translation>Sichtbare Spalten</translation>
+    </message>
+    <message>
+        <source>Default Target File</source>
+        <translation>Standard-Zieldatei</translation>
+    </message>
+    <message>
+        <source>&amp;Path of the default target file:</source>
+        <translation>&amp;Pfad der Standard-Zieldatei:</translation>
+    </message>
+    <message>
+        <source>Excel files (*.xlsx *.xls);;All files (*)</source>
+        <translation>Excel-Dateien (*.xlsx *.xls);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Formatting</source>
+        <translation>Formatierung</translation>
+    </message>
+    <message>
+        <source>Generate expandable/&amp;collapsible Excel report</source>
+        <translation>Auf- und &amp;zuklappbaren Excel-Bericht erstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Format file and folder paths as: </source>
+        <translation>Datei- und Ordnerpfade &amp;formatieren als: </translation>
+    </message>
+    <message>
+        <source>Plain text</source>
+        <translation>Reiner Text</translation>
+    </message>
+    <message>
+        <source>Hyperlinks</source>
+        <translation>Hyperlinks</translation>
+    </message>
+    <message>
+        <source>Colorized &amp; underlined hyperlinks</source>
+        <translation>Farbige &amp; unterstrichene Hyperlinks</translation>
+    </message>
+    <message>
+        <source>List separator</source>
+        <translation>Listentrennzeichen</translation>
+    </message>
+    <message>
+        <source>&amp;Separate list columns using:</source>
+        <translation>Listenspalten &amp;trennen durch:</translation>
+    </message>
+    <message>
+        <source>Default (System regional settings)</source>
+        <translation>Standard (Regionaleinstellungen des Systems)</translation>
+    </message>
+    <message>
+        <source>Semicolon</source>
+        <translation>Semikolon</translation>
+    </message>
+    <message>
+        <source>Comma</source>
+        <translation>Komma</translation>
+    </message>
+    <message>
+        <source>Tabulator</source>
+        <translation>Tabulator</translation>
+    </message>
+    <message>
+        <source>Agent Options</source>
+        <translation>Agent-Optionen</translation>
+    </message>
+    <message>
+        <source>Process &amp;priority:</source>
+        <translation>Prozess&amp;priorität:</translation>
+    </message>
+    <message>
+        <source>Below normal</source>
+        <translation>Niedriger als normal</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Above normal</source>
+        <translation>Höher als normal</translation>
+    </message>
+    <message>
+        <source>Query &amp;Change Journal every</source>
+        <translation>Änderungs&amp;journal abfragen alle</translation>
+    </message>
+    <message>
+        <source>Ma&amp;ximum number of threads:</source>
+        <translation>Ma&amp;ximale Anzahl Threads:</translation>
+    </message>
+    <message>
+        <source>A&amp;uto-start &quot;Harrowmere Agent&quot; when Harrowmere starts</source>
+        <translation>„Harrowmere Agent“ beim Start von Harrowmere a&amp;utomatisch starten</translation>
+    </message>
+    <message>
+        <source>minute(s)</source>
+        <translation>Minute(n)</translation>
+    </message>
+    <message>
+        <source>Service Control</source>
+        <translation>Dienststeuerung</translation>
+    </message>
+    <message>
+        <source>Start/Continue</source>
+        <translation>Starten/Fortsetzen</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Event log</source>
+        <translation>&amp;Ereignisprotokoll</translation>
+    </message>
+    <message>
+        <source>You cannot customize the Harrowmere scan service from a Harrowmere Remote Client.</source>
+        <translation>Der Harrowmere-Scandienst kann nicht von einem Harrowmere Remote Client aus angepasst werden.</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Status</translation>
+    </message>
+</context>
+<context>
+    <name>TKovOptionDlg</name>
+    <message>
+        <source>Help (F1)</source>
+        <translation>Hilfe (F1)</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Apply settings and close dialog.</source>
+        <translation>Einstellungen übernehmen und Dialog schließen.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Discard changes and close dialog.</source>
+        <translation>Änderungen verwerfen und Dialog schließen.</translation>
+    </message>
+    <message>
+        <source>Appl&amp;y</source>
+        <translation>&amp;Übernehmen</translation>
+    </message>
+    <message>
+        <source>Apply settings but leave dialog window opened.</source>
+        <translation>Einstellungen übernehmen und Dialog geöffnet lassen.</translation>
+    </message>
+    <message>
+        <source>%s - %s Options</source>
+        <translation>%s - %s Optionen</translation>
+    </message>
+</context>
+<context>
+    <name>TConfigScansDLG</name>
+    <message>
+        <source>Configure Scans</source>
+        <translation>Scans konfigurieren</translation>
+    </message>
+    <message>
+        <source>Add &amp;Scan...</source>
+        <translation>&amp;Scan hinzufügen...</translation>
+    </message>
+    <message>
+        <source>Select a directory to scan</source>
+        <translation>Ein zu scannendes Verzeichnis auswählen</translation>
+    </message>
+    <message>
+        <source>Scan &amp;Now</source>
+        <translation>&amp;Jetzt scannen</translation>
+    </message>
+    <message>
+        <source>Scan selected directory now</source>
+        <translation>Ausgewähltes Verzeichnis jetzt scannen</translation>
+    </message>
+    <message>
+        <source>Scan &amp;Later...</source>
+        <translation>S&amp;päter scannen...</translation>
+    </message>
+    <message>
+        <source>Configure the time of the next scan for the selected directory</source>
+        <translation>Zeitpunkt des nächsten Scans für das ausgewählte Verzeichnis festlegen</translation>
+    </message>
+    <message>
+        <source>A&amp;bort Scan</source>
+        <translation>Scan a&amp;bbrechen</translation>
+    </message>
+    <message>
+        <source>Abort a running scan of the selected directory</source>
+        <translation>Laufenden Scan des ausgewählten Verzeichnisses abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel Next Scan</source>
+        <translation>&amp;Nächsten Scan streichen</translation>
+    </message>
+    <message>
+        <source>Call of the next scheduled scan for selected directory</source>
+        <translation>Nächsten geplanten Scan für das ausgewählte Verzeichnis streichen</translation>
+    </message>
+    <message>
+        <source>D&amp;elete from Database</source>
+        <translation>Aus Datenbank &amp;löschen</translation>
+    </message>
+    <message>
+        <source>Remove selected directory from the database</source>
+        <translation>Ausgewähltes Verzeichnis aus der Datenbank entfernen</translation>
+    </message>
+    <message>
+        <source>Set &amp;Observing Server...</source>
+        <translation>Überwachenden Ser&amp;ver festlegen...</translation>
+    </message>
+    <message>
+        <source>Choose which server should execute scans for the selected directory</source>
+        <translation>Auswählen, welcher Server die Scans des ausgewählten Verzeichnisses ausführt</translation>
+    </message>
+    <message>
+        <source>&amp;Set Database for this Scan...</source>
+        <translation>&amp;Datenbank für diesen Scan festlegen...</translation>
+    </message>
+    <message>
+        <source>Choose a database to store information of the selected scan in</source>
+        <translation>Datenbank auswählen, in der die Daten des ausgewählten Scans gespeichert werden</translation>
+    </message>
+    <message>
+        <source>C&amp;hange Scan Location...</source>
+        <translation>Scano&amp;rt ändern...</translation>
+    </message>
+    <message>
+        <source>Change the location of a scan, e.g. if the directory was moved or renamed</source>
+        <translation>Ort eines Scans ändern, z. B. wenn das Verzeichnis verschoben oder umbenannt wurde</translation>
+    </message>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Shows the Properties dialog of the selected item</source>
+        <translation>Zeigt den Eigenschaftendialog des ausgewählten Eintrags</translation>
+    </message>
+    <message>
+        <source>&amp;Check Data Consistency</source>
+        <translation>Datenkonsistenz prü&amp;fen</translation>
+    </message>
+    <message>
+        <source>Update the cached database values, to synchronize merged statistics (e.g. Extensions, Users or File Ages)</source>
+        <translation>Zwischengespeicherte Datenbankwerte aktualisieren, um zusammengeführte Statistiken abzugleichen (z. B. Dateiendungen, Benutzer oder Dateialter)</translation>
+    </message>
+    <message>
+        <source>E&amp;xport to SQL Server</source>
+        <translation>Nach SQL Server e&amp;xportieren</translation>
+    </message>
+    <message>
+        <source>Copies the selected Scans to another sql server database.</source>
+        <translation>Kopiert die ausgewählten Scans in eine andere SQL-Server-Datenbank.</translation>
+    </message>
+    <message>
+        <source>Export Roots to SQL script</source>
+        <translation>Wurzeln als SQL-Skript exportieren</translation>
+    </message>
+    <message>
+        <source>Exports the selected Roots as an SQL-Insert script. This script can be used to recreate the Roots table on another database.</source>
+        <translation>Exportiert die ausgewählten Wurzeln als SQL-Insert-Skript. Mit diesem Skript lässt sich die Wurzeltabelle in einer anderen Datenbank neu anlegen.</translation>
+    </message>
+    <message>
+        <source>&amp;Copy to Clipboard</source>
+        <translation>In die &amp;Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Copy the content of this list to the clipboard</source>
+        <translation>Inhalt dieser Liste in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Conditionals</source>
+        <translation>Bedingungen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>&amp;Apply Settings</source>
+        <translation>Einstellungen &amp;übernehmen</translation>
+    </message>
+    <message>
+        <source>Add &amp;Container...</source>
+        <translation>&amp;Container hinzufügen...</translation>
+    </message>
+    <message>
+        <source>Add a new container to group existing scans.</source>
+        <translation>Neuen Container hinzufügen, um vorhandene Scans zu gruppieren.</translation>
+    </message>
+    <message>
+        <source>Remove from C&amp;ontainer</source>
+        <translation>Aus C&amp;ontainer entfernen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Expert Settings</source>
+        <translation>Experteneinstellungen</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message>
+        <source>Yes to All</source>
+        <translation>Ja, alle</translation>
+    </message>
+    <message>
+        <source>No to All</source>
+        <translation>Nein, keine</translation>
+    </message>
+    <message>
+        <source>Do you want to scan &quot;%s&quot; now?</source>
+        <translation>Möchten Sie „%s“ jetzt scannen?</translation>
+    </message>
+    <message>
+        <source>&amp;Do not show again</source>
+        <translation>&amp;Nicht mehr anzeigen</translation>
+    </message>
+    <message>
+        <source>When do you want the directory to be scanned?</source>
+        <translation>Wann soll das Verzeichnis gescannt werden?</translation>
+    </message>
+    <message>
+        <source>The chosen scan time is in the past.</source>
+        <translation>Der gewählte Scanzeitpunkt liegt in der Vergangenheit.</translation>
+    </message>
+    <message>
+        <source>Container Name</source>
+        <translation>Containername</translation>
+    </message>
+    <message>
+        <source>Please enter a name of the new container:</source>
+        <translation>Bitte geben Sie einen Namen für den neuen Container ein:</translation>
+    </message>
+    <message>
+        <source>Please enter a name of a new or existing container:</source>
+        <translation>Bitte geben Sie den Namen eines neuen oder vorhandenen Containers ein:</translation>
+    </message>
+    <message>
+        <source>Rename C&amp;ontainer...</source>
+        <translation>C&amp;ontainer umbenennen...</translation>
+    </message>
+    <message>
+        <source>Please enter a new name for the container:</source>
+        <translation>Bitte geben Sie einen neuen Namen für den Container ein:</translation>
+    </message>
+    <message>
+        <source>Add to C&amp;ontainer</source>
+        <translation>Zu C&amp;ontainer hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add this scan to an existing or a new container.</source>
+        <translation>Diesen Scan einem vorhandenen oder neuen Container hinzufügen.</translation>
+    </message>
+    <message>
+        <source>Move to C&amp;ontainer</source>
+        <translation>In C&amp;ontainer verschieben</translation>
+    </message>
+    <message>
+        <source>Move this scan to an existing or a new container.</source>
+        <translation>Diesen Scan in einen vorhandenen oder neuen Container verschieben.</translation>
+    </message>
+    <message>
+        <source>Remove this scan from the container.</source>
+        <translation>Diesen Scan aus dem Container entfernen.</translation>
+    </message>
+    <message>
+        <source>Delete C&amp;ontainer</source>
+        <translation>C&amp;ontainer löschen</translation>
+    </message>
+    <message>
+        <source>Remove this container from the database. All included scans will persist.</source>
+        <translation>Diesen Container aus der Datenbank entfernen. Alle enthaltenen Scans bleiben erhalten.</translation>
+    </message>
+    <message>
+        <source>Rename this container. All included scans will persist.</source>
+        <translation>Diesen Container umbenennen. Alle enthaltenen Scans bleiben erhalten.</translation>
+    </message>
+</context>
+<context>
+    <name>TScanDirectoryDialog</name>
+    <message>
+        <source>Add Scan</source>
+        <translation>Scan hinzufügen</translation>
+    </message>
+    <message>
+        <source>Please select a directory to scan:</source>
+        <translation>Bitte wählen Sie ein zu scannendes Verzeichnis aus:</translation>
+    </message>
+    <message>
+        <source>Local</source>
+        <translation>Lokal</translation>
+    </message>
+    <message>
+        <source>&amp;Server Name:</source>
+        <translation>&amp;Servername:</translation>
+    </message>
+    <message>
+        <source>S&amp;erver Port:</source>
+        <translation>S&amp;erverport:</translation>
+    </message>
+    <message>
+        <source>User &amp;Name:</source>
+        <translation>&amp;Benutzername:</translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation>&amp;Kennwort:</translation>
+    </message>
+    <message>
+        <source>Password &amp;Confirmation:</source>
+        <translation>Kennwort &amp;wiederholen:</translation>
+    </message>
+    <message>
+        <source>Linux / Unix</source>
+        <translation>Linux / Unix</translation>
+    </message>
+    <message>
+        <source>Exchange Server 2003</source>
+        <translation>Exchange Server 2003</translation>
+    </message>
+    <message>
+        <source>Exchange Server 2007 or higher</source>
+        <translation>Exchange Server 2007 oder höher</translation>
+    </message>
+    <message>
+        <source>Server type:</source>
+        <translation>Servertyp:</translation>
+    </message>
+    <message>
+        <source>Exchange</source>
+        <translation>Exchange</translation>
+    </message>
+    <message>
+        <source>SQL Server</source>
+        <translation>SQL Server</translation>
+    </message>
+    <message>
+        <source>&amp;Directory:</source>
+        <translation>&amp;Verzeichnis:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Add New &amp;Folder</source>
+        <translation>Neuen &amp;Ordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Test Connection</source>
+        <translation>Verbindung &amp;testen</translation>
+    </message>
+    <message>
+        <source>Server &amp;Name:</source>
+        <translation>Server&amp;name:</translation>
+    </message>
+    <message>
+        <source>Connection String</source>
+        <translation>Verbindungszeichenfolge</translation>
+    </message>
+    <message>
+        <source>Passwords mismatch.</source>
+        <translation>Die Kennwörter stimmen nicht überein.</translation>
+    </message>
+    <message>
+        <source>Do you trust the host key %s of &quot;%s&quot;?</source>
+        <translation>Vertrauen Sie dem Hostschlüssel %s von „%s“?</translation>
+    </message>
+    <message>
+        <source>SSH Connection failed!</source>
+        <translation>SSH-Verbindung fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <source>Connection successful.</source>
+        <translation>Verbindung erfolgreich.</translation>
+    </message>
+    <message>
+        <source>No path selected.</source>
+        <translation>Kein Pfad ausgewählt.</translation>
+    </message>
+    <message>
+        <source>Could not add path &quot;%s&quot; to database.</source>
+        <translation>Der Pfad „%s“ konnte nicht zur Datenbank hinzugefügt werden.</translation>
+    </message>
+    <message>
+        <source>Path has more than 255 characters.</source>
+        <translation>Der Pfad hat mehr als 255 Zeichen.</translation>
+    </message>
+    <message>
+        <source>Directory &quot;%s&quot; is included in the scanned directory &quot;%s&quot;.</source>
+        <translation>Das Verzeichnis „%s“ ist im gescannten Verzeichnis „%s“ enthalten.</translation>
+    </message>
+    <message>
+        <source>Do you want to add the directory anyway?</source>
+        <translation>Möchten Sie das Verzeichnis trotzdem hinzufügen?</translation>
+    </message>
+    <message>
+        <source>Directory &quot;%s&quot; is already scanned.</source>
+        <translation>Das Verzeichnis „%s“ wird bereits gescannt.</translation>
+    </message>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
     </message>
 </context>
 </TS>

@@ -2873,4 +2873,227 @@
         <translation>Eigenschaften</translation>
     </message>
 </context>
+<context>
+    <name>TFileSearchDLG</name>
+    <message>
+        <source>File Search</source>
+        <translation>Dateisuche</translation>
+    </message>
+    <message>
+        <source>Saved Searches</source>
+        <translation>Gespeicherte Suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>Save the currently selected search options as a new file search</source>
+        <translation>Die aktuell ausgewählten Suchoptionen als neue Dateisuche speichern</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>Delete the selected predefined search</source>
+        <translation>Die ausgewählte gespeicherte Suche löschen</translation>
+    </message>
+    <message>
+        <source>Selected Search Options</source>
+        <translation>Ausgewählte Suchoptionen</translation>
+    </message>
+    <message>
+        <source>&amp;Reset</source>
+        <translation>&amp;Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Deactivate all selected search options</source>
+        <translation>Alle ausgewählten Suchoptionen deaktivieren</translation>
+    </message>
+    <message>
+        <source>&amp;Import</source>
+        <translation>&amp;Importieren</translation>
+    </message>
+    <message>
+        <source>Import search options from a former exported XML file.</source>
+        <translation>Suchoptionen aus einer zuvor exportierten XML-Datei importieren.</translation>
+    </message>
+    <message>
+        <source>&amp;Export</source>
+        <translation>&amp;Exportieren</translation>
+    </message>
+    <message>
+        <source>Export the selected search options to a XML file.</source>
+        <translation>Die ausgewählten Suchoptionen in eine XML-Datei exportieren.</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message>
+        <source>Activate this option to compare against the full paths instead of the file names</source>
+        <translation>Aktivieren Sie diese Option, um mit den vollständigen Pfaden statt mit den Dateinamen zu vergleichen</translation>
+    </message>
+    <message>
+        <source>Check full paths (slow!)</source>
+        <translation>Vollständige Pfade prüfen (langsam!)</translation>
+    </message>
+    <message>
+        <source>&amp;Include files matching selected file name pattern</source>
+        <translation>Dateien &amp;aufnehmen, deren Name einem ausgewählten Muster entspricht</translation>
+    </message>
+    <message>
+        <source>&amp;Exclude files matching selected file name pattern</source>
+        <translation>Dateien a&amp;usschließen, deren Name einem ausgewählten Muster entspricht</translation>
+    </message>
+    <message>
+        <source>File Name Pattern</source>
+        <translation>Dateinamensmuster</translation>
+    </message>
+    <message>
+        <source>Include only files with specified &amp;size characteristics</source>
+        <translation>Nur Dateien mit bestimmten &amp;Größenmerkmalen aufnehmen</translation>
+    </message>
+    <message>
+        <source>Only files whose</source>
+        <translation>Nur Dateien, deren</translation>
+    </message>
+    <message>
+        <source>real size</source>
+        <translation>tatsächliche Größe</translation>
+    </message>
+    <message>
+        <source>allocated space</source>
+        <translation>belegter Speicherplatz</translation>
+    </message>
+    <message>
+        <source>bigger</source>
+        <translation>größer</translation>
+    </message>
+    <message>
+        <source>bigger equal</source>
+        <translation>größer oder gleich</translation>
+    </message>
+    <message>
+        <source>smaller</source>
+        <translation>kleiner</translation>
+    </message>
+    <message>
+        <source>smaller equal</source>
+        <translation>kleiner oder gleich</translation>
+    </message>
+    <message>
+        <source>than</source>
+        <translation>als</translation>
+    </message>
+    <message>
+        <source>Include only files with specified &amp;date characteristics</source>
+        <translation>Nur Dateien mit bestimmten &amp;Datumsmerkmalen aufnehmen</translation>
+    </message>
+    <message>
+        <source>Only files</source>
+        <translation>Nur Dateien</translation>
+    </message>
+    <message>
+        <source>&amp;not</source>
+        <translation>&amp;nicht</translation>
+    </message>
+    <message>
+        <source>created</source>
+        <translation>erstellt</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>geändert</translation>
+    </message>
+    <message>
+        <source>accessed</source>
+        <translation>verwendet</translation>
+    </message>
+    <message>
+        <source>&amp;Within the last</source>
+        <translation>in den le&amp;tzten</translation>
+    </message>
+    <message>
+        <source>S&amp;ince</source>
+        <translation>seit de&amp;m</translation>
+    </message>
+    <message>
+        <source>&amp;Between</source>
+        <translation>z&amp;wischen</translation>
+    </message>
+    <message>
+        <source>days</source>
+        <translation>Tagen</translation>
+    </message>
+    <message>
+        <source>and</source>
+        <translation>und</translation>
+    </message>
+    <message>
+        <source>Size / Date</source>
+        <translation>Größe / Datum</translation>
+    </message>
+    <message>
+        <source>File &amp;Owners</source>
+        <translation>Datei&amp;besitzer</translation>
+    </message>
+    <message>
+        <source>&amp;Ignore checked</source>
+        <translation>Markierte &amp;übergehen</translation>
+    </message>
+    <message>
+        <source>Activate this option to exclude files owned by the checked users</source>
+        <translation>Aktivieren Sie diese Option, um Dateien der markierten Benutzer auszuschließen</translation>
+    </message>
+    <message>
+        <source>Check invalid</source>
+        <translation>Ungültige markieren</translation>
+    </message>
+    <message>
+        <source>Checks all file owners in the file owners list with an invalid account. </source>
+        <translation>Markiert alle Dateibesitzer in der Liste, deren Konto ungültig ist. </translation>
+    </message>
+    <message>
+        <source>File &amp;Attributes</source>
+        <translation>Dateiatt&amp;ribute</translation>
+    </message>
+    <message>
+        <source>File Path Length</source>
+        <translation>Länge des Dateipfads</translation>
+    </message>
+    <message>
+        <source>&amp;Full Path longer than:</source>
+        <translation>&amp;Vollständiger Pfad länger als:</translation>
+    </message>
+    <message>
+        <source>Characters</source>
+        <translation>Zeichen</translation>
+    </message>
+    <message>
+        <source>Owner / Attributes</source>
+        <translation>Besitzer / Attribute</translation>
+    </message>
+    <message>
+        <source>Files have to match ALL selected &amp;criteria</source>
+        <translation>Dateien müssen ALLE ausgewählten &amp;Kriterien erfüllen</translation>
+    </message>
+    <message>
+        <source>Files have to match at least ONE selected criterion </source>
+        <translation>Dateien müssen mindestens EIN ausgewähltes Kriterium erfüllen </translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+</context>
 </TS>

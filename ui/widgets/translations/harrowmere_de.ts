@@ -3096,4 +3096,358 @@
         <translation>&amp;Hilfe</translation>
     </message>
 </context>
+<context>
+    <name>TConfigScansSettings</name>
+    <message>
+        <source>Scan Options</source>
+        <translation>Scanoptionen</translation>
+    </message>
+    <message>
+        <source>Update Options</source>
+        <translation>Aktualisierungsoptionen</translation>
+    </message>
+    <message>
+        <source>Scan Filter</source>
+        <translation>Scanfilter</translation>
+    </message>
+    <message>
+        <source>Expert Settings</source>
+        <translation>Experteneinstellungen</translation>
+    </message>
+    <message>
+        <source>Post Scan Actions</source>
+        <translation>Aktionen nach dem Scan</translation>
+    </message>
+    <message>
+        <source>&amp;Follow Mount Points and External Symbolic Links</source>
+        <translation>Einhängepunkten und externen symbolischen Links fol&amp;gen</translation>
+    </message>
+    <message>
+        <source>&amp;Count hard-linked files once (and mark files with extended attributes)</source>
+        <translation>Hart verlinkte Dateien nur einmal &amp;zählen (und Dateien mit erweiterten Attributen markieren)</translation>
+    </message>
+    <message>
+        <source>Calculate &amp;MD5 checksums for files (More accurate duplicate files)</source>
+        <translation>&amp;MD5-Prüfsummen für Dateien berechnen (genauere Erkennung doppelter Dateien)</translation>
+    </message>
+    <message>
+        <source>Calculate &quot;S&amp;imilar Folders&quot; statistics</source>
+        <translation>Statistik „Ä&amp;hnliche Ordner“ berechnen</translation>
+    </message>
+    <message>
+        <source>&amp;Purge Data older than</source>
+        <translation>Daten &amp;löschen, die älter sind als</translation>
+    </message>
+    <message>
+        <source>Day(s)</source>
+        <translation>Tag(e)</translation>
+    </message>
+    <message>
+        <source>C&amp;ost:</source>
+        <translation>&amp;Kosten:</translation>
+    </message>
+    <message>
+        <source>$/year</source>
+        <translation>$/Jahr</translation>
+    </message>
+    <message>
+        <source> per GB</source>
+        <translation> pro GB</translation>
+    </message>
+    <message>
+        <source>Find similar folders for selected item(s)</source>
+        <translation>Ähnliche Ordner für die ausgewählten Einträge suchen</translation>
+    </message>
+    <message>
+        <source>Sche&amp;dule Scan</source>
+        <translation>Scan &amp;planen</translation>
+    </message>
+    <message>
+        <source>Use NTFS Change &amp;Journal</source>
+        <translation>NTFS-Änderungs&amp;journal verwenden</translation>
+    </message>
+    <message>
+        <source>&amp;Excludes</source>
+        <translation>&amp;Ausschlüsse</translation>
+    </message>
+    <message>
+        <source>&amp;Observing Server:</source>
+        <translation>&amp;Überwachender Server:</translation>
+    </message>
+    <message>
+        <source>&amp;Database:</source>
+        <translation>&amp;Datenbank:</translation>
+    </message>
+    <message>
+        <source>&amp;Check Data Consistency</source>
+        <translation>Datenkonsistenz prü&amp;fen</translation>
+    </message>
+    <message>
+        <source>Chec&amp;k Data Consistency</source>
+        <translation>Datenkonsistenz p&amp;rüfen</translation>
+    </message>
+    <message>
+        <source>Scan Loca&amp;tion:</source>
+        <translation>Scan&amp;ort:</translation>
+    </message>
+    <message>
+        <source>Use di&amp;fferent credentials for scan:</source>
+        <translation>A&amp;ndere Anmeldedaten für den Scan verwenden:</translation>
+    </message>
+    <message>
+        <source>&amp;User Name:</source>
+        <translation>&amp;Benutzername:</translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation>Kenn&amp;wort:</translation>
+    </message>
+    <message>
+        <source>Please enter your patterns:</source>
+        <translation>Bitte geben Sie Ihre Muster ein:</translation>
+    </message>
+    <message>
+        <source>User &amp;Access:</source>
+        <translation>Benutzerzugr&amp;iff:</translation>
+    </message>
+    <message>
+        <source>Enter the user name here</source>
+        <translation>Geben Sie hier den Benutzernamen ein</translation>
+    </message>
+    <message>
+        <source>Enter the user name and domain here</source>
+        <translation>Geben Sie hier Benutzername und Domäne ein</translation>
+    </message>
+    <message>
+        <source>There are modifications on the currently selected scan settings which have not been saved.</source>
+        <translation>Die Einstellungen des ausgewählten Scans enthalten Änderungen, die nicht gespeichert wurden.</translation>
+    </message>
+    <message>
+        <source>Do you want to apply these settings now?</source>
+        <translation>Möchten Sie diese Einstellungen jetzt übernehmen?</translation>
+    </message>
+    <message>
+        <source>Press &quot;No&quot; to discard the modifications.</source>
+        <translation>Wählen Sie „Nein“, um die Änderungen zu verwerfen.</translation>
+    </message>
+    <message>
+        <source>Save Settings</source>
+        <translation>Einstellungen speichern</translation>
+    </message>
+    <message>
+        <source>Do you want to change the %s for all scans in Container &quot;%s&quot;?</source>
+        <translation>Möchten Sie %s für alle Scans im Container „%s“ ändern?</translation>
+    </message>
+    <message>
+        <source>The cost value you entered is not valid.</source>
+        <translation>Der eingegebene Kostenwert ist ungültig.</translation>
+    </message>
+    <message>
+        <source>cost</source>
+        <translation>die Kosten</translation>
+    </message>
+    <message>
+        <source>currency</source>
+        <translation>die Währung</translation>
+    </message>
+    <message>
+        <source>observing server</source>
+        <translation>den überwachenden Server</translation>
+    </message>
+    <message>
+        <source>database</source>
+        <translation>die Datenbank</translation>
+    </message>
+    <message>
+        <source>The directory &quot;%s&quot; has not been scanned yet.</source>
+        <translation>Das Verzeichnis „%s“ wurde noch nicht gescannt.</translation>
+    </message>
+    <message>
+        <source>At least the initial scan has to be executed to use NTFS Change Journals for a directory.</source>
+        <translation>Um NTFS-Änderungsjournale für ein Verzeichnis zu verwenden, muss mindestens der erste Scan ausgeführt worden sein.</translation>
+    </message>
+    <message>
+        <source>Do you want to execute the initial scan now?</source>
+        <translation>Möchten Sie den ersten Scan jetzt ausführen?</translation>
+    </message>
+    <message>
+        <source>&quot;Scan Filter&quot; is too long. Max. %d characters allowed</source>
+        <translation>„Scanfilter“ ist zu lang. Höchstens %d Zeichen sind erlaubt</translation>
+    </message>
+    <message>
+        <source>Please note that domains are not allowed here.</source>
+        <translation>Bitte beachten Sie, dass hier keine Domänen erlaubt sind.</translation>
+    </message>
+    <message>
+        <source>Do you want to remove domain prefixes from the used names (&quot;&lt;domain&gt;\&lt;user&gt;&quot; -&gt; &quot;&lt;user&gt;&quot;)?</source>
+        <translation>Möchten Sie die Domänenpräfixe aus den verwendeten Namen entfernen („&lt;Domäne&gt;\&lt;Benutzer&gt;“ -&gt; „&lt;Benutzer&gt;“)?</translation>
+    </message>
+    <message>
+        <source>You are not included in the new user access list. Do you want to add your user name (&quot;%s&quot;) to this list?</source>
+        <translation>Sie sind nicht in der neuen Zugriffsliste enthalten. Möchten Sie Ihren Benutzernamen („%s“) zu dieser Liste hinzufügen?</translation>
+    </message>
+    <message>
+        <source>Please Note: Otherwise you will no longer be able to see or configure this scan in %s.</source>
+        <translation>Bitte beachten Sie: Andernfalls können Sie diesen Scan in %s nicht mehr sehen oder konfigurieren.</translation>
+    </message>
+    <message>
+        <source>Executing this cleanup will take some time and may extend the duration of the next update scan.</source>
+        <translation>Diese Bereinigung dauert einige Zeit und kann den nächsten Aktualisierungsscan verlängern.</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to continue?</source>
+        <translation>Möchten Sie wirklich fortfahren?</translation>
+    </message>
+    <message>
+        <source>Enter the name of the observing machine</source>
+        <translation>Geben Sie den Namen des überwachenden Rechners ein</translation>
+    </message>
+    <message>
+        <source>Enter the name of the database for the selected directory</source>
+        <translation>Geben Sie den Namen der Datenbank für das ausgewählte Verzeichnis ein</translation>
+    </message>
+    <message>
+        <source>The scan location can be changed for one scan at a time only. Please select a single scan.</source>
+        <translation>Der Scanort kann nur für einen Scan auf einmal geändert werden. Bitte wählen Sie einen einzelnen Scan aus.</translation>
+    </message>
+    <message>
+        <source>Please enter the new location of the scan.</source>
+        <translation>Bitte geben Sie den neuen Ort des Scans ein.</translation>
+    </message>
+    <message>
+        <source>Path &quot;%s&quot;:</source>
+        <translation>Pfad „%s“:</translation>
+    </message>
+    <message>
+        <source>Could not add path &quot;%s&quot; to database.</source>
+        <translation>Der Pfad „%s“ konnte nicht zur Datenbank hinzugefügt werden.</translation>
+    </message>
+    <message>
+        <source>Path has more than 255 characters.</source>
+        <translation>Der Pfad hat mehr als 255 Zeichen.</translation>
+    </message>
+    <message>
+        <source>Directory &quot;%s&quot; is already scanned.</source>
+        <translation>Das Verzeichnis „%s“ wird bereits gescannt.</translation>
+    </message>
+    <message>
+        <source>Directory &quot;%s&quot; is included in the scanned directory &quot;%s&quot;.</source>
+        <translation>Das Verzeichnis „%s“ ist im gescannten Verzeichnis „%s“ enthalten.</translation>
+    </message>
+    <message>
+        <source>Do you want to add the directory anyway?</source>
+        <translation>Möchten Sie das Verzeichnis trotzdem hinzufügen?</translation>
+    </message>
+    <message>
+        <source>Error while trying to write to the Database!</source>
+        <translation>Fehler beim Schreiben in die Datenbank!</translation>
+    </message>
+    <message>
+        <source>Move Files after Scan</source>
+        <translation>Dateien nach dem Scan verschieben</translation>
+    </message>
+    <message>
+        <source>Destination:</source>
+        <translation>Ziel:</translation>
+    </message>
+    <message>
+        <source>Log File:</source>
+        <translation>Protokolldatei:</translation>
+    </message>
+    <message>
+        <source>Create Stub Files</source>
+        <translation>Platzhalterdateien anlegen</translation>
+    </message>
+    <message>
+        <source>Keep File Permissions (slow)</source>
+        <translation>Dateiberechtigungen beibehalten (langsam)</translation>
+    </message>
+    <message>
+        <source>Conditionals</source>
+        <translation>Bedingungen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Post Scan Action for Root &apos;</source>
+        <translation>Aktion nach dem Scan für die Wurzel &apos;</translation>
+    </message>
+    <message>
+        <source>&apos; removed!</source>
+        <translation>&apos; entfernt!</translation>
+    </message>
+    <message>
+        <source>You have to select Conditionals for the action first!</source>
+        <translation>Sie müssen zuerst Bedingungen für die Aktion auswählen!</translation>
+    </message>
+    <message>
+        <source>You have to select a &quot;Destination&quot; where the files should be moved to!</source>
+        <translation>Sie müssen ein „Ziel“ auswählen, wohin die Dateien verschoben werden sollen!</translation>
+    </message>
+    <message>
+        <source>The chosen destination </source>
+        <translation>Das gewählte Ziel </translation>
+    </message>
+    <message>
+        <source> does not exist.</source>
+        <translation> existiert nicht.</translation>
+    </message>
+    <message>
+        <source>Do you want to create this folder?</source>
+        <translation>Möchten Sie diesen Ordner anlegen?</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%s&quot; could not be created.</source>
+        <translation>Der Ordner „%s“ konnte nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>&apos; Set!</source>
+        <translation>&apos; gesetzt!</translation>
+    </message>
+</context>
+<context>
+    <name>TDeduplicateDialog</name>
+    <message>
+        <source>Deduplication</source>
+        <translation>Deduplizierung</translation>
+    </message>
+    <message>
+        <source>Please confirm that you want to deduplicate the checked files using hardlinks. Note: The deduplication cannot be reverted automatically!</source>
+        <translation>Bitte bestätigen Sie, dass die markierten Dateien mit Hardlinks dedupliziert werden sollen. Hinweis: Die Deduplizierung kann nicht automatisch rückgängig gemacht werden!</translation>
+    </message>
+    <message>
+        <source>Total files:</source>
+        <translation>Dateien insgesamt:</translation>
+    </message>
+    <message>
+        <source>Duplicates:</source>
+        <translation>Duplikate:</translation>
+    </message>
+    <message>
+        <source>Handle files on different drives</source>
+        <translation>Dateien auf anderen Laufwerken</translation>
+    </message>
+    <message>
+        <source>Replace files with hardlinks (per hard disk)</source>
+        <translation>Dateien durch Hardlinks ersetzen (je Festplatte)</translation>
+    </message>
+    <message>
+        <source>Replace files located on other drives with symbolic links</source>
+        <translation>Dateien auf anderen Laufwerken durch symbolische Links ersetzen</translation>
+    </message>
+    <message>
+        <source>Reference drive:</source>
+        <translation>Referenzlaufwerk:</translation>
+    </message>
+    <message>
+        <source>&amp;Log performed operations to:</source>
+        <translation>Ausgeführte Vorgänge &amp;protokollieren in:</translation>
+    </message>
+    <message>
+        <source>No items have been checked.</source>
+        <translation>Es wurden keine Einträge markiert.</translation>
+    </message>
+</context>
 </TS>

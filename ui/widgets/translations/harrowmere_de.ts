@@ -3450,4 +3450,519 @@
         <translation>Es wurden keine Einträge markiert.</translation>
     </message>
 </context>
+<context>
+    <name>TMediaOptionsFrame</name>
+    <message>
+        <source>Depth of Directory Tree</source>
+        <translation>Tiefe des Verzeichnisbaums</translation>
+    </message>
+    <message>
+        <source>Export the full directory &amp;branch</source>
+        <translation>Den vollständigen Verzeichnis&amp;zweig exportieren</translation>
+    </message>
+    <message>
+        <source>The complete Directory Tree will be exported.</source>
+        <translation>Der vollständige Verzeichnisbaum wird exportiert.</translation>
+    </message>
+    <message>
+        <source>Export expanded ele&amp;ments only</source>
+        <translation>Nur aufgeklappte Ele&amp;mente exportieren</translation>
+    </message>
+    <message>
+        <source>Only those parts of the Directory Tree will be exported that are expanded/visible on the left pane of the main window.</source>
+        <translation>Es werden nur die Teile des Verzeichnisbaums exportiert, die im linken Bereich des Hauptfensters aufgeklappt bzw. sichtbar sind.</translation>
+    </message>
+    <message>
+        <source>Exported Elements</source>
+        <translation>Exportierte Elemente</translation>
+    </message>
+    <message>
+        <source>Include single files in &amp;export</source>
+        <translation>Einzelne Dateien in den &amp;Export aufnehmen</translation>
+    </message>
+    <message>
+        <source>D&amp;o not export single files</source>
+        <translation>Einzelne Dateien &amp;nicht exportieren</translation>
+    </message>
+    <message>
+        <source>Used Size Unit</source>
+        <translation>Verwendete Größeneinheit</translation>
+    </message>
+    <message>
+        <source>I&amp;nclude units in export</source>
+        <translation>Einheiten im Export an&amp;geben</translation>
+    </message>
+    <message>
+        <source>Si&amp;ze Unit:</source>
+        <translation>Größenein&amp;heit:</translation>
+    </message>
+    <message>
+        <source>Automatic Units</source>
+        <translation>Automatische Einheiten</translation>
+    </message>
+    <message>
+        <source>Last used in user interface</source>
+        <translation>Zuletzt in der Oberfläche verwendet</translation>
+    </message>
+    <message>
+        <source>Exported Columns</source>
+        <translation>Exportierte Spalten</translation>
+    </message>
+    <message>
+        <source>Use the column list to specify which information shall be included in the report for this export type.</source>
+        <translation>Legen Sie mit der Spaltenliste fest, welche Angaben der Bericht dieses Exporttyps enthalten soll.</translation>
+    </message>
+    <message>
+        <source>Move the selected column up.</source>
+        <translation>Die ausgewählte Spalte nach oben verschieben.</translation>
+    </message>
+    <message>
+        <source>Move the selected column down.</source>
+        <translation>Die ausgewählte Spalte nach unten verschieben.</translation>
+    </message>
+    <message>
+        <source>&amp;Check Selected</source>
+        <translation>Ausgewählte mar&amp;kieren</translation>
+    </message>
+    <message>
+        <source>&amp;Uncheck selected</source>
+        <translation>Markierung der Ausgewählten &amp;aufheben</translation>
+    </message>
+    <message>
+        <source>&amp;Include header information</source>
+        <translation>Kopf&amp;informationen aufnehmen</translation>
+    </message>
+    <message>
+        <source>&amp;Size of selected column (in pixels):</source>
+        <translation>B&amp;reite der ausgewählten Spalte (in Pixeln):</translation>
+    </message>
+    <message>
+        <source>Define a pixel size that is used for this column when printing the report.</source>
+        <translation>Legen Sie die Breite in Pixeln fest, die diese Spalte beim Drucken des Berichts erhält.</translation>
+    </message>
+    <message>
+        <source>Use same columns as in &amp;details view</source>
+        <translation>Dieselben Spalten wie in der &amp;Detailansicht verwenden</translation>
+    </message>
+    <message>
+        <source>Style Sheet</source>
+        <translation>Stylesheet</translation>
+    </message>
+    <message>
+        <source>Pa&amp;th to style sheet (optional):</source>
+        <translation>Pfad zum S&amp;tylesheet (optional):</translation>
+    </message>
+    <message>
+        <source>Charts to include</source>
+        <translation>Aufzunehmende Diagramme</translation>
+    </message>
+    <message>
+        <source>&amp;Configure the charts that are added to the export.</source>
+        <translation>Die Diagramme kon&amp;figurieren, die dem Export beigefügt werden.</translation>
+    </message>
+    <message>
+        <source>Pie chart</source>
+        <translation>Kreisdiagramm</translation>
+    </message>
+    <message>
+        <source>Bar chart</source>
+        <translation>Balkendiagramm</translation>
+    </message>
+    <message>
+        <source>Tree map</source>
+        <translation>Treemap</translation>
+    </message>
+    <message>
+        <source>Age of Files</source>
+        <translation>Alter der Dateien</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>Extensions</source>
+        <translation>Dateiendungen</translation>
+    </message>
+    <message>
+        <source>Users</source>
+        <translation>Benutzer</translation>
+    </message>
+    <message>
+        <source>Size of Files</source>
+        <translation>Größe der Dateien</translation>
+    </message>
+    <message>
+        <source>Visible Columns</source>
+        <translation>Sichtbare Spalten</translation>
+    </message>
+    <message>
+        <source>At least one column must be selected to display the data in the &quot;Details&quot; view!</source>
+        <translation>Mindestens eine Spalte muss ausgewählt sein, damit die Daten in der Ansicht „Details“ angezeigt werden!</translation>
+    </message>
+    <message>
+        <source>At least one column must be selected to export data!</source>
+        <translation>Mindestens eine Spalte muss ausgewählt sein, um Daten zu exportieren!</translation>
+    </message>
+    <message>
+        <source>Please note: only files visible in the Directory Tree will be included in the export.</source>
+        <translation>Bitte beachten Sie: Nur im Verzeichnisbaum sichtbare Dateien werden in den Export aufgenommen.</translation>
+    </message>
+    <message>
+        <source>To include only certain files, expand their parent node by clicking on it.</source>
+        <translation>Um nur bestimmte Dateien aufzunehmen, klappen Sie deren übergeordneten Knoten per Klick auf.</translation>
+    </message>
+    <message>
+        <source>To include all files, change the option &quot;Depth of Directory Tree&quot; to &quot;Export the full directory branch&quot;.</source>
+        <translation>Um alle Dateien aufzunehmen, stellen Sie die Option „Tiefe des Verzeichnisbaums“ auf „Den vollständigen Verzeichniszweig exportieren“.</translation>
+    </message>
+    <message>
+        <source>Here you can define an optional style sheet which will be used to customize the created report.</source>
+        <translation>Hier können Sie ein optionales Stylesheet angeben, mit dem der erstellte Bericht angepasst wird.</translation>
+    </message>
+</context>
+<context>
+    <name>TEmailFrame</name>
+    <message>
+        <source>Email content</source>
+        <translation>E-Mail-Inhalt</translation>
+    </message>
+    <message>
+        <source>The email address the report is sent to.</source>
+        <translation>Die E-Mail-Adresse, an die der Bericht gesendet wird.</translation>
+    </message>
+    <message>
+        <source>Please enter the recipient&apos;s address, e.g. someone@example.com</source>
+        <translation>Bitte geben Sie die Adresse des Empfängers ein, z. B. someone@example.com</translation>
+    </message>
+    <message>
+        <source>The subject of the mail. Supports environment variables such as %DATE%, %TIME% or %USERNAME%. </source>
+        <translation>Der Betreff der E-Mail. Umgebungsvariablen wie %DATE%, %TIME% oder %USERNAME% werden unterstützt. </translation>
+    </message>
+    <message>
+        <source>HTML</source>
+        <translation>HTML</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Choose a mail format here.</source>
+        <translation>Wählen Sie hier ein E-Mail-Format.</translation>
+    </message>
+    <message>
+        <source>Configure</source>
+        <translation>Konfigurieren</translation>
+    </message>
+    <message>
+        <source>&amp;To:</source>
+        <translation>&amp;An:</translation>
+    </message>
+    <message>
+        <source>Sub&amp;ject:</source>
+        <translation>&amp;Betreff:</translation>
+    </message>
+    <message>
+        <source>Form&amp;at:</source>
+        <translation>&amp;Format:</translation>
+    </message>
+    <message>
+        <source>Transport</source>
+        <translation>Versand</translation>
+    </message>
+    <message>
+        <source>&amp;Use the desktop&apos;s mail client</source>
+        <translation>Mailprogramm des &amp;Desktops verwenden</translation>
+    </message>
+    <message>
+        <source>With this setting checked, the desktop&apos;s mail client will be used for sending mails.</source>
+        <translation>Ist diese Einstellung markiert, werden E-Mails mit dem Mailprogramm des Desktops gesendet.</translation>
+    </message>
+    <message>
+        <source>Use SMTP ser&amp;ver (required for scheduled tasks)</source>
+        <translation>S&amp;MTP-Server verwenden (für geplante Aufgaben erforderlich)</translation>
+    </message>
+    <message>
+        <source>The SMTP server defined here will be used to send email reports. Please make 
+sure to test the connection settings before applying the current options.</source>
+        <translation>Der hier angegebene SMTP-Server wird zum Senden von E-Mail-Berichten verwendet. Bitte testen Sie 
+die Verbindungseinstellungen, bevor Sie die aktuellen Optionen übernehmen.</translation>
+    </message>
+    <message>
+        <source>SMTP connection settings</source>
+        <translation>SMTP-Verbindungseinstellungen</translation>
+    </message>
+    <message>
+        <source>The email address that is shown as the sender of the report.</source>
+        <translation>Die E-Mail-Adresse, die als Absender des Berichts angezeigt wird.</translation>
+    </message>
+    <message>
+        <source>Please enter the sender&apos;s address, e.g. %1@example.com</source>
+        <translation>Bitte geben Sie die Adresse des Absenders ein, z. B. %1@example.com</translation>
+    </message>
+    <message>
+        <source>The name (DNS) or IP address of the machine hosting the SMTP service through which messages are to be sent.</source>
+        <translation>Der Name (DNS) oder die IP-Adresse des Rechners mit dem SMTP-Dienst, über den die Nachrichten gesendet werden.</translation>
+    </message>
+    <message>
+        <source>&lt;Enter Server Name or IP Address&gt;</source>
+        <translation>&lt;Servername oder IP-Adresse eingeben&gt;</translation>
+    </message>
+    <message>
+        <source>The port on which the SMTP service specified by the Server field is listening for connections.</source>
+        <translation>Der Port, an dem der im Feld „Server“ angegebene SMTP-Dienst Verbindungen annimmt.</translation>
+    </message>
+    <message>
+        <source>Default: 25 (SSL: 465)</source>
+        <translation>Standard: 25 (SSL: 465)</translation>
+    </message>
+    <message>
+        <source>Use secure (SS&amp;L) connection</source>
+        <translation>Sichere Verbindung (SS&amp;L) verwenden</translation>
+    </message>
+    <message>
+        <source>This server requires aut&amp;hentication</source>
+        <translation>Dieser Server erfordert Authentifi&amp;zierung</translation>
+    </message>
+    <message>
+        <source>Defines if the specified SMTP server requires authentication.</source>
+        <translation>Legt fest, ob der angegebene SMTP-Server eine Authentifizierung verlangt.</translation>
+    </message>
+    <message>
+        <source>The username for authenticating to the SMTP server.</source>
+        <translation>Der Benutzername für die Anmeldung am SMTP-Server.</translation>
+    </message>
+    <message>
+        <source>Use&amp;rname:</source>
+        <translation>Ben&amp;utzername:</translation>
+    </message>
+    <message>
+        <source>The password used to authenticate to the SMTP server. Passwords will be encrypted before storing them into the settings file.</source>
+        <translation>Das Kennwort für die Anmeldung am SMTP-Server. Kennwörter werden verschlüsselt, bevor sie in der Einstellungsdatei gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Pass&amp;word:</source>
+        <translation>Kenn&amp;wort:</translation>
+    </message>
+    <message>
+        <source>Test Co&amp;nnection</source>
+        <translation>Verbindung &amp;testen</translation>
+    </message>
+    <message>
+        <source>Test the SMTP connection settings. This will send a test mail to the email address specified in the &quot;To&quot; field.</source>
+        <translation>SMTP-Verbindungseinstellungen testen. Dabei wird eine Test-E-Mail an die im Feld „An“ angegebene Adresse gesendet.</translation>
+    </message>
+    <message>
+        <source>&amp;From:</source>
+        <translation>&amp;Von:</translation>
+    </message>
+    <message>
+        <source>&amp;Server:</source>
+        <translation>&amp;Server:</translation>
+    </message>
+    <message>
+        <source>&amp;Port:</source>
+        <translation>&amp;Port:</translation>
+    </message>
+    <message>
+        <source>The SMTP connection cannot be tested with the current settings.</source>
+        <translation>Die SMTP-Verbindung kann mit den aktuellen Einstellungen nicht getestet werden.</translation>
+    </message>
+    <message>
+        <source>To test the SMTP settings, a test mail will be sent using the currently specified settings (sender, recipient, subject, etc).</source>
+        <translation>Zum Testen der SMTP-Einstellungen wird eine Test-E-Mail mit den aktuellen Einstellungen (Absender, Empfänger, Betreff usw.) gesendet.</translation>
+    </message>
+    <message>
+        <source>Do you want to proceed?</source>
+        <translation>Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>Testing email settings</source>
+        <translation>E-Mail-Einstellungen werden getestet</translation>
+    </message>
+    <message>
+        <source>Verifying the current email settings</source>
+        <translation>Die aktuellen E-Mail-Einstellungen werden geprüft</translation>
+    </message>
+    <message>
+        <source>This may take a moment</source>
+        <translation>Dies kann einen Moment dauern</translation>
+    </message>
+    <message>
+        <source>Aborting operation...</source>
+        <translation>Vorgang wird abgebrochen...</translation>
+    </message>
+    <message>
+        <source>The SMTP server connection has been successfully checked.</source>
+        <translation>Die Verbindung zum SMTP-Server wurde erfolgreich geprüft.</translation>
+    </message>
+    <message>
+        <source>Unknown error while verifying email settings.</source>
+        <translation>Unbekannter Fehler beim Prüfen der E-Mail-Einstellungen.</translation>
+    </message>
+</context>
+<context>
+    <name>TDatabaseConnectionPage</name>
+    <message>
+        <source>Database System</source>
+        <translation>Datenbanksystem</translation>
+    </message>
+    <message>
+        <source>Database &amp;type:</source>
+        <translation>Datenbank&amp;typ:</translation>
+    </message>
+    <message>
+        <source>Server &amp;Name:</source>
+        <translation>Server&amp;name:</translation>
+    </message>
+    <message>
+        <source>Click here to browse for a database file.</source>
+        <translation>Klicken Sie hier, um eine Datenbankdatei auszuwählen.</translation>
+    </message>
+    <message>
+        <source>&amp;Database:</source>
+        <translation>&amp;Datenbank:</translation>
+    </message>
+    <message>
+        <source>Click to create a new database.</source>
+        <translation>Klicken Sie, um eine neue Datenbank anzulegen.</translation>
+    </message>
+    <message>
+        <source>ODBC</source>
+        <translation>ODBC</translation>
+    </message>
+    <message>
+        <source>Opens the ODBC configuration dialog</source>
+        <translation>Öffnet den ODBC-Konfigurationsdialog</translation>
+    </message>
+    <message>
+        <source>Connection String</source>
+        <translation>Verbindungszeichenfolge</translation>
+    </message>
+    <message>
+        <source>Login Info</source>
+        <translation>Anmeldedaten</translation>
+    </message>
+    <message>
+        <source>&amp;Windows authentication</source>
+        <translation>&amp;Windows-Authentifizierung</translation>
+    </message>
+    <message>
+        <source>Use the Windows Integrated Security for the login.</source>
+        <translation>Für die Anmeldung die integrierte Windows-Sicherheit verwenden.</translation>
+    </message>
+    <message>
+        <source>&amp;SQL Server authentication</source>
+        <translation>&amp;SQL-Server-Authentifizierung</translation>
+    </message>
+    <message>
+        <source>Use a specific SQL Server user and password for the login.</source>
+        <translation>Für die Anmeldung einen bestimmten SQL-Server-Benutzer und sein Kennwort verwenden.</translation>
+    </message>
+    <message>
+        <source>&amp;User name:</source>
+        <translation>&amp;Benutzername:</translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation>&amp;Kennwort:</translation>
+    </message>
+    <message>
+        <source>Test &amp;Connection</source>
+        <translation>Verbindung &amp;prüfen</translation>
+    </message>
+    <message>
+        <source>File &amp;name:</source>
+        <translation>Datei&amp;name:</translation>
+    </message>
+    <message>
+        <source>&amp;User name and password</source>
+        <translation>&amp;Benutzername und Kennwort</translation>
+    </message>
+    <message>
+        <source>Please specify your SQL server Authentication first!</source>
+        <translation>Bitte legen Sie zuerst die SQL-Server-Authentifizierung fest!</translation>
+    </message>
+    <message>
+        <source>No database type selected.</source>
+        <translation>Kein Datenbanktyp ausgewählt.</translation>
+    </message>
+    <message>
+        <source>No SQL server selected.</source>
+        <translation>Kein SQL-Server ausgewählt.</translation>
+    </message>
+    <message>
+        <source>No database selected.</source>
+        <translation>Keine Datenbank ausgewählt.</translation>
+    </message>
+    <message>
+        <source>Connection successful.</source>
+        <translation>Verbindung erfolgreich.</translation>
+    </message>
+    <message>
+        <source>Create New Database</source>
+        <translation>Neue Datenbank anlegen</translation>
+    </message>
+    <message>
+        <source>Please enter a name for the new database.</source>
+        <translation>Bitte geben Sie einen Namen für die neue Datenbank ein.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; is not a valid database name.</source>
+        <translation>„%s“ ist kein gültiger Datenbankname.</translation>
+    </message>
+    <message>
+        <source>Database creation failed.</source>
+        <translation>Die Datenbank konnte nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Database created successfully.</source>
+        <translation>Die Datenbank wurde angelegt.</translation>
+    </message>
+    <message>
+        <source>Create %s database file</source>
+        <translation>%s-Datenbankdatei anlegen</translation>
+    </message>
+    <message>
+        <source>Select %s database file</source>
+        <translation>%s-Datenbankdatei auswählen</translation>
+    </message>
+    <message>
+        <source>Firebird databases (*.fdb)</source>
+        <translation>Firebird-Datenbanken (*.fdb)</translation>
+    </message>
+    <message>
+        <source>Access databases (*.mdb)</source>
+        <translation>Access-Datenbanken (*.mdb)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>The database file &quot;%s&quot; is in use and cannot be replaced.</source>
+        <translation>Die Datenbankdatei „%s“ wird verwendet und kann nicht ersetzt werden.</translation>
+    </message>
+    <message>
+        <source>User credentials not complete.</source>
+        <translation>Die Anmeldedaten sind unvollständig.</translation>
+    </message>
+    <message>
+        <source>Failed to create database &quot;%s&quot;.</source>
+        <translation>Die Datenbank „%s“ konnte nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Do you want to reset the connection settings you made and close the dialog?</source>
+        <translation>Möchten Sie Ihre Verbindungseinstellungen zurücksetzen und den Dialog schließen?</translation>
+    </message>
+    <message>
+        <source>The database connection can be modified at any time at &quot;Tools &gt; Options &gt; Database&quot;.</source>
+        <translation>Die Datenbankverbindung können Sie jederzeit unter „Extras &gt; Optionen &gt; Datenbank“ ändern.</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+</context>
 </TS>

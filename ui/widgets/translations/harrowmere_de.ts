@@ -3965,4 +3965,290 @@ die Verbindungseinstellungen, bevor Sie die aktuellen Optionen übernehmen.</tra
         <translation>&amp;OK</translation>
     </message>
 </context>
+<context>
+    <name>TScheduleTriggerFrame</name>
+    <message>
+        <source>S&amp;tart:</source>
+        <translation>&amp;Start:</translation>
+    </message>
+    <message>
+        <source>&amp;Every</source>
+        <translation>&amp;Alle</translation>
+    </message>
+    <message>
+        <source>day(s)</source>
+        <translation>Tag(e)</translation>
+    </message>
+    <message>
+        <source>E&amp;very</source>
+        <translation>A&amp;lle</translation>
+    </message>
+    <message>
+        <source>&amp;week(s), on:</source>
+        <translation>&amp;Woche(n), am:</translation>
+    </message>
+    <message>
+        <source>Sunday</source>
+        <translation>Sonntag</translation>
+    </message>
+    <message>
+        <source>Monday</source>
+        <translation>Montag</translation>
+    </message>
+    <message>
+        <source>Tuesday</source>
+        <translation>Dienstag</translation>
+    </message>
+    <message>
+        <source>Wednesday</source>
+        <translation>Mittwoch</translation>
+    </message>
+    <message>
+        <source>Thursday</source>
+        <translation>Donnerstag</translation>
+    </message>
+    <message>
+        <source>Friday</source>
+        <translation>Freitag</translation>
+    </message>
+    <message>
+        <source>Saturday</source>
+        <translation>Samstag</translation>
+    </message>
+    <message>
+        <source>On da&amp;y</source>
+        <translation>Am &amp;Tag</translation>
+    </message>
+    <message>
+        <source>last</source>
+        <translation>letzter</translation>
+    </message>
+    <message>
+        <source>of every month</source>
+        <translation>jedes Monats</translation>
+    </message>
+    <message>
+        <source>Invalid date-time value: %1</source>
+        <translation>Ungültiger Datums-/Zeitwert: %1</translation>
+    </message>
+    <message>
+        <source>Date %1 is outside the picker&apos;s range</source>
+        <translation>Das Datum %1 liegt außerhalb des wählbaren Bereichs</translation>
+    </message>
+    <message>
+        <source>Sorry, but more than once a week is not supported when using a week interval &gt; 1.</source>
+        <translation>Mehr als einmal pro Woche ist bei einem Wochenintervall &gt; 1 leider nicht möglich.</translation>
+    </message>
+    <message>
+        <source>The week interval will be reset to 1.</source>
+        <translation>Das Wochenintervall wird auf 1 zurückgesetzt.</translation>
+    </message>
+</context>
+<context>
+    <name>TMoveToDialog</name>
+    <message>
+        <source>Choose Destination</source>
+        <translation>Ziel auswählen</translation>
+    </message>
+    <message>
+        <source>Please choose a destination and configure the move options for the files and folders that you have checked.</source>
+        <translation>Bitte wählen Sie ein Ziel und legen Sie die Optionen für die markierten Dateien und Ordner fest.</translation>
+    </message>
+    <message>
+        <source>Move checked items to Recycle Bin</source>
+        <translation>Markierte Einträge in den Papierkorb verschieben</translation>
+    </message>
+    <message>
+        <source>Move local files to the Recycle Bin, network files are deleted from disk.</source>
+        <translation>Lokale Dateien werden in den Papierkorb verschoben, Netzwerkdateien werden gelöscht.</translation>
+    </message>
+    <message>
+        <source>Delete checked items from disk</source>
+        <translation>Markierte Einträge vom Datenträger löschen</translation>
+    </message>
+    <message>
+        <source>Erase items from disk. Please note: This operation is not revertible.</source>
+        <translation>Einträge vom Datenträger löschen. Bitte beachten Sie: Dieser Vorgang kann nicht rückgängig gemacht werden.</translation>
+    </message>
+    <message>
+        <source>Move checked items to ZIP file</source>
+        <translation>Markierte Einträge in eine ZIP-Datei verschieben</translation>
+    </message>
+    <message>
+        <source>Archive files in a ZIP file. Please configure the Zip file in the &quot;Destination&quot; field below.</source>
+        <translation>Dateien in einer ZIP-Datei archivieren. Bitte geben Sie die ZIP-Datei unten im Feld „Ziel“ an.</translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation>Verschieben</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Choose here if the items should be moved or copied.</source>
+        <translation>Wählen Sie hier, ob die Einträge verschoben oder kopiert werden sollen.</translation>
+    </message>
+    <message>
+        <source>checked items to path or burn to disc</source>
+        <translation>der markierten Einträge in einen Pfad oder auf eine Disc</translation>
+    </message>
+    <message>
+        <source>Pass items to executable as parameter</source>
+        <translation>Einträge als Parameter an ein Programm übergeben</translation>
+    </message>
+    <message>
+        <source>Supply the items full path to an executable, script, or batch file. Please configure the complete name of the executable/script/batch in the &quot;Destination&quot; field below.</source>
+        <translation>Den vollständigen Pfad der Einträge an ein Programm, Skript oder eine Batchdatei übergeben. Bitte geben Sie den vollständigen Namen des Programms/Skripts unten im Feld „Ziel“ an.</translation>
+    </message>
+    <message>
+        <source>D&amp;estination:</source>
+        <translation>&amp;Ziel:</translation>
+    </message>
+    <message>
+        <source>Configure the full path of the operations destination here.</source>
+        <translation>Geben Sie hier den vollständigen Pfad des Ziels an.</translation>
+    </message>
+    <message>
+        <source>Move Options</source>
+        <translation>Verschiebeoptionen</translation>
+    </message>
+    <message>
+        <source>&amp;Delete empty directories after the operation</source>
+        <translation>Leere Verzeichnisse nach dem Vorgang &amp;löschen</translation>
+    </message>
+    <message>
+        <source>Preserve directory &amp;structure</source>
+        <translation>Verzeichnis&amp;struktur beibehalten</translation>
+    </message>
+    <message>
+        <source>Lea&amp;ve out directories up to level:</source>
+        <translation>Verzeichnisse bis zur Ebene &amp;weglassen:</translation>
+    </message>
+    <message>
+        <source>The first X parent directories will not be included in the destination path.</source>
+        <translation>Die ersten X übergeordneten Verzeichnisse werden nicht in den Zielpfad übernommen.</translation>
+    </message>
+    <message>
+        <source>0 = include all parents as well as the drive letters (e.g. &quot;C&quot;, &quot;D&quot;).</source>
+        <translation>0 = alle übergeordneten Verzeichnisse und die Laufwerksbuchstaben (z. B. „C“, „D“) übernehmen.</translation>
+    </message>
+    <message>
+        <source>1 = include all parents without drive letters.</source>
+        <translation>1 = alle übergeordneten Verzeichnisse ohne Laufwerksbuchstaben übernehmen.</translation>
+    </message>
+    <message>
+        <source>&amp;Include directory with drive letter to avoid name collisions</source>
+        <translation>Verzeichnis mit Laufwerksbuchstaben e&amp;inbeziehen, um Namenskonflikte zu vermeiden</translation>
+    </message>
+    <message>
+        <source>&amp;Preserve permissions of the original items</source>
+        <translation>Berechtigungen der ursprünglichen Einträge &amp;beibehalten</translation>
+    </message>
+    <message>
+        <source>Leave shortcut</source>
+        <translation>Verknüpfung</translation>
+    </message>
+    <message>
+        <source>Leave link</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>at &amp;original location pointing to new location</source>
+        <translation>am &amp;ursprünglichen Ort hinterlassen (zeigt auf den neuen Ort)</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Überspringen</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Ersetzen</translation>
+    </message>
+    <message>
+        <source>Choose how to handle name conflicts at the move destination</source>
+        <translation>Wählen Sie, wie Namenskonflikte am Ziel behandelt werden</translation>
+    </message>
+    <message>
+        <source>e&amp;xisting files</source>
+        <translation>bei &amp;vorhandenen Dateien</translation>
+    </message>
+    <message>
+        <source>Append to the data already on the disc</source>
+        <translation>An die Daten auf der Disc anhängen</translation>
+    </message>
+    <message>
+        <source>A disc that holds data and is not closed takes the items in a new session. Otherwise the burn waits for a blank disc.</source>
+        <translation>Eine nicht abgeschlossene Disc mit Daten nimmt die Einträge in einer neuen Sitzung auf. Andernfalls wartet das Brennen auf einen leeren Rohling.</translation>
+    </message>
+    <message>
+        <source>Logging</source>
+        <translation>Protokollierung</translation>
+    </message>
+    <message>
+        <source>Number of checked items:</source>
+        <translation>Anzahl markierter Einträge:</translation>
+    </message>
+    <message>
+        <source>Total size of checked items:</source>
+        <translation>Gesamtgröße markierter Einträge:</translation>
+    </message>
+    <message>
+        <source>&amp;Log performed operations to:</source>
+        <translation>Ausgeführte Vorgänge &amp;protokollieren in:</translation>
+    </message>
+    <message>
+        <source>Create &amp;Undo script:</source>
+        <translation>&amp;Rückgängig-Skript erstellen:</translation>
+    </message>
+    <message>
+        <source>Creates a batch file to undo move and copy operations</source>
+        <translation>Erstellt eine Skriptdatei, die Verschiebe- und Kopiervorgänge rückgängig macht</translation>
+    </message>
+    <message>
+        <source>Copy the items to a path or burn them to an optical media. Please configure the destination below in the corresponding field.</source>
+        <translation>Die Einträge in einen Pfad kopieren oder auf einen optischen Datenträger brennen. Bitte geben Sie das Ziel unten im entsprechenden Feld an.</translation>
+    </message>
+    <message>
+        <source>Move items to a path or burn them to an optical media. Please configure the destination below in the corresponding field.</source>
+        <translation>Die Einträge in einen Pfad verschieben oder auf einen optischen Datenträger brennen. Bitte geben Sie das Ziel unten im entsprechenden Feld an.</translation>
+    </message>
+    <message>
+        <source>No items have been checked.</source>
+        <translation>Es wurden keine Einträge markiert.</translation>
+    </message>
+    <message>
+        <source>Move to directory</source>
+        <translation>In Verzeichnis verschieben</translation>
+    </message>
+    <message>
+        <source>Copy to directory</source>
+        <translation>In Verzeichnis kopieren</translation>
+    </message>
+    <message>
+        <source>Move to Recycle Bin</source>
+        <translation>In den Papierkorb verschieben</translation>
+    </message>
+    <message>
+        <source>Delete files and folders</source>
+        <translation>Dateien und Ordner löschen</translation>
+    </message>
+    <message>
+        <source>Zip files and folders</source>
+        <translation>Dateien und Ordner zippen</translation>
+    </message>
+    <message>
+        <source>Pass to executable</source>
+        <translation>An Programm übergeben</translation>
+    </message>
+    <message>
+        <source>Burn to disk</source>
+        <translation>Auf Disc brennen</translation>
+    </message>
+</context>
 </TS>

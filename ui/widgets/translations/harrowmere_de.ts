@@ -4251,4 +4251,150 @@ die Verbindungseinstellungen, bevor Sie die aktuellen Optionen übernehmen.</tra
         <translation>Auf Disc brennen</translation>
     </message>
 </context>
+<context>
+    <name>TDatabaseConnection</name>
+    <message>
+        <source>Would you like to configure the database connection now?</source>
+        <translation>Möchten Sie die Datenbankverbindung jetzt konfigurieren?</translation>
+    </message>
+    <message>
+        <source>Before you can use %s, you have to select a database which will store the collected data.</source>
+        <translation>Bevor Sie %s verwenden können, müssen Sie eine Datenbank auswählen, in der die gesammelten Daten gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>It is recommended to use %s since it provides a better performance than %s.</source>
+        <translation>Es wird empfohlen, %s zu verwenden, da dies eine bessere Leistung bietet als %s.</translation>
+    </message>
+    <message>
+        <source>an SQL server (MS SQL, MySQL, ORACLE or DB2)</source>
+        <translation>einen SQL-Server (MS SQL, MySQL, ORACLE oder DB2)</translation>
+    </message>
+    <message>
+        <source>a local embedded Firebird database</source>
+        <translation>eine lokale eingebettete Firebird-Datenbank</translation>
+    </message>
+    <message>
+        <source>If you want to select and configure an existing SQL server, click on &quot;Yes&quot;.</source>
+        <translation>Wenn Sie einen vorhandenen SQL-Server auswählen und konfigurieren möchten, klicken Sie auf „Ja“.</translation>
+    </message>
+    <message>
+        <source>If you click on &quot;No&quot;, %s will start with %s.</source>
+        <translation>Wenn Sie auf „Nein“ klicken, startet %s mit %s.</translation>
+    </message>
+    <message>
+        <source>an embedded Firebird database</source>
+        <translation>einer eingebetteten Firebird-Datenbank</translation>
+    </message>
+    <message>
+        <source>The group of &quot;%s&quot; could not be set.</source>
+        <translation>Die Gruppe von „%s“ konnte nicht gesetzt werden.</translation>
+    </message>
+    <message>
+        <source>The Update of the database structure was not successful!</source>
+        <translation>Die Aktualisierung der Datenbankstruktur war nicht erfolgreich!</translation>
+    </message>
+    <message>
+        <source>Please Stop the system service &quot;Harrowmere Agent&quot; and all instances of Harrowmere</source>
+        <translation>Bitte beenden Sie den Systemdienst „Harrowmere Agent“ und alle Instanzen von Harrowmere</translation>
+    </message>
+    <message>
+        <source>and run Harrowmere.exe with the command line option &quot;/UPDATEDATABASE&quot;.</source>
+        <translation>und starten Sie Harrowmere.exe mit der Befehlszeilenoption „/UPDATEDATABASE“.</translation>
+    </message>
+    <message>
+        <source>The connection to the database failed!</source>
+        <translation>Die Verbindung zur Datenbank ist fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <source>Cannot access/create database table &quot;ROOTS&quot;.</source>
+        <translation>Auf die Datenbanktabelle „ROOTS“ kann nicht zugegriffen werden, oder sie kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Please ensure that your database login has sufficient rights.</source>
+        <translation>Bitte stellen Sie sicher, dass Ihre Datenbankanmeldung ausreichende Rechte hat.</translation>
+    </message>
+    <message>
+        <source>Do you want to customize your connection settings?</source>
+        <translation>Möchten Sie Ihre Verbindungseinstellungen anpassen?</translation>
+    </message>
+    <message>
+        <source>The user has no write access on the connected database.</source>
+        <translation>Der Benutzer hat keinen Schreibzugriff auf die verbundene Datenbank.</translation>
+    </message>
+    <message>
+        <source>The database name &quot;%s&quot; of the root cannot be used: it contains one of the characters ; = &quot; &apos; { } or a control character.</source>
+        <translation>Der Datenbankname „%s“ der Wurzel kann nicht verwendet werden: Er enthält eines der Zeichen ; = &quot; &apos; { } oder ein Steuerzeichen.</translation>
+    </message>
+    <message>
+        <source>The connection to the database &quot;%s&quot; failed!</source>
+        <translation>Die Verbindung zur Datenbank „%s“ ist fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <source>The Harrowmere Client encountered a problem with your database connection.</source>
+        <translation>Der Harrowmere Client hat ein Problem mit Ihrer Datenbankverbindung festgestellt.</translation>
+    </message>
+    <message>
+        <source>Please check your database settings and try again.</source>
+        <translation>Bitte prüfen Sie Ihre Datenbankeinstellungen und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Do you want to configure the database connection now?</source>
+        <translation>Möchten Sie die Datenbankverbindung jetzt konfigurieren?</translation>
+    </message>
+    <message>
+        <source>Database Connection Issue</source>
+        <translation>Problem mit der Datenbankverbindung</translation>
+    </message>
+    <message>
+        <source>Database error: </source>
+        <translation>Datenbankfehler: </translation>
+    </message>
+</context>
+<context>
+    <name>TCrashReportDialog</name>
+    <message>
+        <source>An error occurred in the application.</source>
+        <translation>In der Anwendung ist ein Fehler aufgetreten.</translation>
+    </message>
+    <message>
+        <source>send bug report</source>
+        <translation>Fehlerbericht senden</translation>
+    </message>
+    <message>
+        <source>show bug report</source>
+        <translation>Fehlerbericht anzeigen</translation>
+    </message>
+    <message>
+        <source>continue application</source>
+        <translation>Anwendung fortsetzen</translation>
+    </message>
+    <message>
+        <source>restart application</source>
+        <translation>Anwendung neu starten</translation>
+    </message>
+    <message>
+        <source>close application</source>
+        <translation>Anwendung schließen</translation>
+    </message>
+    <message>
+        <source>Preparing attachments...</source>
+        <translation>Anhänge werden vorbereitet...</translation>
+    </message>
+    <message>
+        <source>Sending bug report...</source>
+        <translation>Fehlerbericht wird gesendet...</translation>
+    </message>
+    <message>
+        <source>Sorry, sending the bug report didn&apos;t work.</source>
+        <translation>Der Fehlerbericht konnte leider nicht gesendet werden.</translation>
+    </message>
+    <message>
+        <source>No address to send the bug report to is set.</source>
+        <translation>Es ist keine Adresse festgelegt, an die der Fehlerbericht gesendet wird.</translation>
+    </message>
+    <message>
+        <source>The bug report is only uploaded over https: %1</source>
+        <translation>Der Fehlerbericht wird nur über https hochgeladen: %1</translation>
+    </message>
+</context>
 </TS>

@@ -4353,10 +4353,6 @@ die Verbindungseinstellungen, bevor Sie die aktuellen Optionen übernehmen.</tra
 <context>
     <name>TCrashReportDialog</name>
     <message>
-        <source>An error occurred in the application.</source>
-        <translation>In der Anwendung ist ein Fehler aufgetreten.</translation>
-    </message>
-    <message>
         <source>send bug report</source>
         <translation>Fehlerbericht senden</translation>
     </message>
@@ -4395,6 +4391,342 @@ die Verbindungseinstellungen, bevor Sie die aktuellen Optionen übernehmen.</tra
     <message>
         <source>The bug report is only uploaded over https: %1</source>
         <translation>Der Fehlerbericht wird nur über https hochgeladen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TKovBackgroundContextMenu</name>
+    <message>
+        <source>Shortcut target</source>
+        <translation>Verknüpfungsziel</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <source>Thumbnails</source>
+        <translation>Miniaturansichten</translation>
+    </message>
+    <message>
+        <source>Large icons</source>
+        <translation>Große Symbole</translation>
+    </message>
+    <message>
+        <source>List</source>
+        <translation>Liste</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Sort by</source>
+        <translation>Sortieren nach</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>Paste shortcut</source>
+        <translation>Verknüpfung einfügen</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Neu</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Shortcut</source>
+        <translation>Verknüpfung</translation>
+    </message>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>File already exists</source>
+        <translation>Die Datei existiert bereits</translation>
+    </message>
+</context>
+<context>
+    <name>TConfigureODBCForm</name>
+    <message>
+        <source>ODBC Configuration</source>
+        <translation>ODBC-Konfiguration</translation>
+    </message>
+    <message>
+        <source>Download MySQL Connector for ODBC</source>
+        <translation>MySQL Connector für ODBC herunterladen</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Reset the port to the default value</source>
+        <translation>Den Port auf den Standardwert zurücksetzen</translation>
+    </message>
+    <message>
+        <source>ODBC Driver:</source>
+        <translation>ODBC-Treiber:</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TCheckedComboBox</name>
+    <message>
+        <source>&amp;Select all</source>
+        <translation>Alle &amp;auswählen</translation>
+    </message>
+    <message>
+        <source>&amp;Deselect all</source>
+        <translation>Alle a&amp;bwählen</translation>
+    </message>
+    <message>
+        <source>&amp;Invert all</source>
+        <translation>Alle &amp;umkehren</translation>
+    </message>
+</context>
+<context>
+    <name>MainTreeNodeHost</name>
+    <message>
+        <source>Could not decompress %1</source>
+        <translation>%1 konnte nicht entpackt werden</translation>
+    </message>
+    <message>
+        <source>Could not compress %1</source>
+        <translation>%1 konnte nicht komprimiert werden</translation>
+    </message>
+</context>
+<context>
+    <name>TKovShellTree</name>
+    <message>
+        <source>New Folder</source>
+        <translation>Neuer Ordner</translation>
+    </message>
+</context>
+<context>
+    <name>TNetConnection</name>
+    <message>
+        <source>&quot;%1&quot; names no share: enter it as \\server\share.</source>
+        <translation>„%1“ bezeichnet keine Freigabe: Geben Sie sie als \\server\share ein.</translation>
+    </message>
+</context>
+<context>
+    <name>TServiceDataBase</name>
+    <message>
+        <source>Processing database updates after scan...</source>
+        <translation>Datenbankaktualisierungen nach dem Scan werden verarbeitet...</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>O&amp;pen file after saving</source>
+        <translation>Datei nach dem Speichern ö&amp;ffnen</translation>
+    </message>
+    <message>
+        <source>Save Chart...</source>
+        <translation>Diagramm speichern...</translation>
+    </message>
+    <message>
+        <source>A file named &quot;%1&quot; already exists.</source>
+        <translation>Eine Datei namens „%1“ existiert bereits.</translation>
+    </message>
+    <message>
+        <source>Please select the new location.</source>
+        <translation>Bitte wählen Sie den neuen Ort aus.</translation>
+    </message>
+    <message>
+        <source>Please enter the new location:</source>
+        <translation>Bitte geben Sie den neuen Ort ein:</translation>
+    </message>
+    <message>
+        <source>Files left:</source>
+        <translation>Verbleibende Dateien:</translation>
+    </message>
+    <message>
+        <source>Files done:</source>
+        <translation>Erledigte Dateien:</translation>
+    </message>
+    <message>
+        <source>Execute</source>
+        <translation>Ausführen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not renamed to &quot;%2&quot;.</source>
+        <translation>„%1“ wurde nicht in „%2“ umbenannt.</translation>
+    </message>
+    <message>
+        <source>SQL script (*.sql)</source>
+        <translation>SQL-Skript (*.sql)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Days</source>
+        <translation>Tage</translation>
+    </message>
+    <message>
+        <source>Weeks</source>
+        <translation>Wochen</translation>
+    </message>
+    <message>
+        <source>Months</source>
+        <translation>Monate</translation>
+    </message>
+    <message>
+        <source>Years</source>
+        <translation>Jahre</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message>
+        <source>%1 export cancelled: %2</source>
+        <translation>%1-Export abgebrochen: %2</translation>
+    </message>
+    <message>
+        <source>%1 export written to %2 (%3 s)</source>
+        <translation>%1-Export nach %2 geschrieben (%3 s)</translation>
+    </message>
+    <message>
+        <source>%1 export failed: %2</source>
+        <translation>%1-Export fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>Age of Files: &quot;%1&quot;</source>
+        <translation>Alter der Dateien: „%1“</translation>
+    </message>
+    <message>
+        <source>Size of Files: &quot;%1&quot;</source>
+        <translation>Größe der Dateien: „%1“</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Dateien</translation>
+    </message>
+    <message>
+        <source>Others</source>
+        <translation>Sonstige</translation>
+    </message>
+    <message>
+        <source>Free Space</source>
+        <translation>Freier Speicher</translation>
+    </message>
+    <message>
+        <source>There is no History available for the item &quot;%1&quot;</source>
+        <translation>Für den Eintrag „%1“ ist kein Verlauf verfügbar</translation>
+    </message>
+    <message>
+        <source>[Deleted Folders]</source>
+        <translation>[Gelöschte Ordner]</translation>
+    </message>
+    <message>
+        <source>Total Disk Space</source>
+        <translation>Gesamter Speicherplatz</translation>
+    </message>
+    <message>
+        <source>First Scan</source>
+        <translation>Erster Scan</translation>
+    </message>
+    <message>
+        <source>Last Scan</source>
+        <translation>Letzter Scan</translation>
+    </message>
+    <message>
+        <source>There are no historical statistics available by now.</source>
+        <translation>Bisher sind keine Verlaufsstatistiken verfügbar.</translation>
+    </message>
+    <message>
+        <source>The history interval is empty.</source>
+        <translation>Das Verlaufsintervall ist leer.</translation>
+    </message>
+    <message>
+        <source>Average</source>
+        <translation>Durchschnitt</translation>
+    </message>
+    <message>
+        <source>History of </source>
+        <translation>Verlauf von </translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Extensions</source>
+        <translation>Dateiendungen</translation>
+    </message>
+    <message>
+        <source>Users</source>
+        <translation>Benutzer</translation>
+    </message>
+    <message>
+        <source>Pie chart can not be drawn</source>
+        <translation>Das Kreisdiagramm kann nicht gezeichnet werden</translation>
+    </message>
+    <message>
+        <source>Folder &quot;%1&quot; can not be displayed as pie chart because it contains more than %2 values.</source>
+        <translation>Der Ordner „%1“ kann nicht als Kreisdiagramm angezeigt werden, weil er mehr als %2 Werte enthält.</translation>
+    </message>
+    <message>
+        <source>Treemap</source>
+        <translation>Treemap</translation>
+    </message>
+    <message>
+        <source>Page </source>
+        <translation>Seite </translation>
+    </message>
+    <message>
+        <source>(None)</source>
+        <translation>(Keine)</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Browse For Folder</source>
+        <translation>Ordner suchen</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be chosen: it does not exist.</source>
+        <translation>Der Ordner „%1“ kann nicht gewählt werden: Er existiert nicht.</translation>
     </message>
 </context>
 </TS>

@@ -4729,4 +4729,163 @@ die Verbindungseinstellungen, bevor Sie die aktuellen Optionen übernehmen.</tra
         <translation>Der Ordner „%1“ kann nicht gewählt werden: Er existiert nicht.</translation>
     </message>
 </context>
+<context>
+    <name>TRootSelection</name>
+    <message>
+        <source>Do you want to reload &quot;%s&quot;?</source>
+        <translation>Möchten Sie „%s“ neu laden?</translation>
+    </message>
+    <message>
+        <source>Cannot access database table &quot;%s&quot; or &quot;%s&quot;.</source>
+        <translation>Auf die Datenbanktabelle „%s“ oder „%s“ kann nicht zugegriffen werden.</translation>
+    </message>
+    <message>
+        <source>Please ensure that these tables exist.</source>
+        <translation>Bitte stellen Sie sicher, dass diese Tabellen existieren.</translation>
+    </message>
+    <message>
+        <source>Please ensure that your database login has sufficient rights.</source>
+        <translation>Bitte stellen Sie sicher, dass Ihre Datenbankanmeldung ausreichende Rechte hat.</translation>
+    </message>
+    <message>
+        <source>The database is opened in restricted mode: no scans can be added, started or deleted.</source>
+        <translation>Die Datenbank ist eingeschränkt geöffnet: Es können keine Scans hinzugefügt, gestartet oder gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>Directory &quot;%s&quot; is included in the scanned directory &quot;%s&quot;.</source>
+        <translation>Das Verzeichnis „%s“ ist im gescannten Verzeichnis „%s“ enthalten.</translation>
+    </message>
+    <message>
+        <source>Do you want to open the scanned directory?</source>
+        <translation>Möchten Sie das gescannte Verzeichnis öffnen?</translation>
+    </message>
+    <message>
+        <source>Directory &quot;%s&quot; is already scanned.</source>
+        <translation>Das Verzeichnis „%s“ wird bereits gescannt.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%s&quot; does not exist.</source>
+        <translation>Der Ordner „%s“ existiert nicht.</translation>
+    </message>
+    <message>
+        <source>Path &quot;%s&quot;:</source>
+        <translation>Pfad „%s“:</translation>
+    </message>
+    <message>
+        <source>Add and &amp;scan now</source>
+        <translation>Hinzufügen und jetzt &amp;scannen</translation>
+    </message>
+    <message>
+        <source>Adds the scan to the database and executes the first scan now</source>
+        <translation>Fügt den Scan der Datenbank hinzu und führt den ersten Scan jetzt aus</translation>
+    </message>
+    <message>
+        <source>Add to &amp;database</source>
+        <translation>Zur &amp;Datenbank hinzufügen</translation>
+    </message>
+    <message>
+        <source>Adds the scan to the database and opens the scan configuration for further settings/scheduling</source>
+        <translation>Fügt den Scan der Datenbank hinzu und öffnet die Scankonfiguration für weitere Einstellungen und die Planung</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Do you want to scan &quot;%s&quot; now?</source>
+        <translation>Möchten Sie „%s“ jetzt scannen?</translation>
+    </message>
+    <message>
+        <source>Scan directory</source>
+        <translation>Verzeichnis scannen</translation>
+    </message>
+    <message>
+        <source>&amp;Apply for all</source>
+        <translation>Für &amp;alle übernehmen</translation>
+    </message>
+    <message>
+        <source>Server name &quot;%s&quot;</source>
+        <translation>Servername „%s“</translation>
+    </message>
+    <message>
+        <source>Could not add path &quot;%s&quot; to database.</source>
+        <translation>Der Pfad „%s“ konnte nicht zur Datenbank hinzugefügt werden.</translation>
+    </message>
+    <message>
+        <source>Path has more than 255 characters.</source>
+        <translation>Der Pfad hat mehr als 255 Zeichen.</translation>
+    </message>
+    <message>
+        <source>Do you want to add the directory anyway?</source>
+        <translation>Möchten Sie das Verzeichnis trotzdem hinzufügen?</translation>
+    </message>
+    <message>
+        <source>No directory is selected.</source>
+        <translation>Es ist kein Verzeichnis ausgewählt.</translation>
+    </message>
+    <message>
+        <source>The selected directory is no root directory.</source>
+        <translation>Das ausgewählte Verzeichnis ist kein Wurzelverzeichnis.</translation>
+    </message>
+    <message>
+        <source>Only root directories can be removed from the database.</source>
+        <translation>Nur Wurzelverzeichnisse können aus der Datenbank entfernt werden.</translation>
+    </message>
+    <message>
+        <source>Could not remove &quot;%s&quot; from database.</source>
+        <translation>„%s“ konnte nicht aus der Datenbank entfernt werden.</translation>
+    </message>
+    <message>
+        <source>Please ensure that the database tables are not accessed by any other process.</source>
+        <translation>Bitte stellen Sie sicher, dass kein anderer Prozess auf die Datenbanktabellen zugreift.</translation>
+    </message>
+    <message>
+        <source>Your operating Windows system was booted in save mode.</source>
+        <translation>Ihr Windows-Betriebssystem wurde im abgesicherten Modus gestartet.</translation>
+    </message>
+    <message>
+        <source>No scans can be executed in save mode.</source>
+        <translation>Im abgesicherten Modus können keine Scans ausgeführt werden.</translation>
+    </message>
+    <message>
+        <source>The directory &quot;%s&quot; could not be located on your file system.</source>
+        <translation>Das Verzeichnis „%s“ wurde in Ihrem Dateisystem nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>You may not have sufficient access permissions or the directory no longer exists.</source>
+        <translation>Möglicherweise fehlen Ihnen Zugriffsrechte, oder das Verzeichnis existiert nicht mehr.</translation>
+    </message>
+    <message>
+        <source>If the directory was renamed or moved choose &quot;Yes&quot; to select the new location now.</source>
+        <translation>Wurde das Verzeichnis umbenannt oder verschoben, wählen Sie „Ja“, um jetzt den neuen Ort auszuwählen.</translation>
+    </message>
+    <message>
+        <source>Choose &quot;Cancel&quot; to abort the scan.</source>
+        <translation>Wählen Sie „Abbrechen“, um den Scan abzubrechen.</translation>
+    </message>
+    <message>
+        <source>Choose &quot;No&quot; to proceed anyway.</source>
+        <translation>Wählen Sie „Nein“, um trotzdem fortzufahren.</translation>
+    </message>
+    <message>
+        <source>&amp;Do not show again</source>
+        <translation>&amp;Nicht mehr anzeigen</translation>
+    </message>
+    <message>
+        <source>Error while trying to write to the Database!</source>
+        <translation>Fehler beim Schreiben in die Datenbank!</translation>
+    </message>
+    <message>
+        <source>Please select the new location.</source>
+        <translation>Bitte wählen Sie den neuen Ort aus.</translation>
+    </message>
+    <message>
+        <source>Former location: </source>
+        <translation>Bisheriger Ort: </translation>
+    </message>
+    <message>
+        <source>The scan was aborted: the scan service &quot;Harrowmere Agent&quot; is not running.</source>
+        <translation>Der Scan wurde abgebrochen: Der Scandienst „Harrowmere Agent“ läuft nicht.</translation>
+    </message>
+</context>
 </TS>

@@ -17,6 +17,7 @@
 #include "Translation.h"
 #include "WidgetTestUtils.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -359,6 +360,9 @@ TEST(ProgramLanguage, AGermanLocaleGivesTheWindowGermanMenus)
             TOptionsDLG options(&form);
             EXPECT_TRUE(options.windowTitle().endsWith(QStringLiteral(" - ") + c.OptionsCaption))
                 << c.Locale << ": " << options.windowTitle().toStdString();
+            // The standard buttons of message boxes follow too.
+            QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
+            EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), c.Locale[0] == 'd' ? "&Ja" : "&Yes") << c.Locale;
             TKovGlobalOptions::ApplicationShowMainForm = true;
             if (c.Locale[0] == 'd' && !WidgetTest::ScreenshotDir().isEmpty()) {
                 form.resize(std::min(form.screen()->availableGeometry().width(), 1280) - 20, 600);

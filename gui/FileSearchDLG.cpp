@@ -124,7 +124,7 @@ TFileSearchDLG::TFileSearchDLG(TGlobalOptionsHM* pOptions, QWidget* pParent)
     : TKOVForm(pParent), fOptions(pOptions), fAlive(std::make_shared<bool>(true))
 {
     setObjectName(QStringLiteral("FileSearchDLG"));
-    setWindowTitle(FileSearchTitle() + QStringLiteral(" - ") + QStringLiteral("File Search"));
+    setWindowTitle(FileSearchTitle() + QStringLiteral(" - ") + tr("File Search"));
     setProperty("helpContext", 14);
     Behaviour()->BorderStyle = TFormBorderStyle::bsDialog;
     Behaviour()->Position = TFormPosition::poMainFormCenter;
@@ -153,72 +153,72 @@ void TFileSearchDLG::CreateControls()
     // ---- Overview ----
     auto* overview = new QWidget;
     auto* overviewLayout = new QVBoxLayout(overview);
-    auto* saved = new QGroupBox(QStringLiteral("Saved Searches"));
+    auto* saved = new QGroupBox(tr("Saved Searches"));
     auto* savedLayout = new QHBoxLayout(saved);
     SaveSearchComboBox = new QComboBox;
     SaveSearchComboBox->setObjectName(QStringLiteral("SaveSearchComboBox"));
     SaveSearchComboBox->setMinimumWidth(220);
-    SaveButton = new QPushButton(QStringLiteral("&Save"));
-    SaveButton->setToolTip(QStringLiteral("Save the currently selected search options as a new file search"));
-    DeleteButton = new QPushButton(QStringLiteral("&Delete"));
-    DeleteButton->setToolTip(QStringLiteral("Delete the selected predefined search"));
+    SaveButton = new QPushButton(tr("&Save"));
+    SaveButton->setToolTip(tr("Save the currently selected search options as a new file search"));
+    DeleteButton = new QPushButton(tr("&Delete"));
+    DeleteButton->setToolTip(tr("Delete the selected predefined search"));
     savedLayout->addWidget(SaveSearchComboBox, 1);
     savedLayout->addWidget(SaveButton);
     savedLayout->addWidget(DeleteButton);
     overviewLayout->addWidget(saved);
-    auto* selected = new QGroupBox(QStringLiteral("Selected Search Options"));
+    auto* selected = new QGroupBox(tr("Selected Search Options"));
     auto* selectedLayout = new QHBoxLayout(selected);
     OverviewMemo = new QPlainTextEdit;
     OverviewMemo->setReadOnly(true);
     selectedLayout->addWidget(OverviewMemo, 1);
     auto* overviewButtons = new QVBoxLayout;
-    ResetButton = new QPushButton(QStringLiteral("&Reset"));
-    ResetButton->setToolTip(QStringLiteral("Deactivate all selected search options"));
-    ImportButton = new QPushButton(QStringLiteral("&Import"));
-    ImportButton->setToolTip(QStringLiteral("Import search options from a former exported XML file."));
-    ExportButton = new QPushButton(QStringLiteral("&Export"));
-    ExportButton->setToolTip(QStringLiteral("Export the selected search options to a XML file."));
+    ResetButton = new QPushButton(tr("&Reset"));
+    ResetButton->setToolTip(tr("Deactivate all selected search options"));
+    ImportButton = new QPushButton(tr("&Import"));
+    ImportButton->setToolTip(tr("Import search options from a former exported XML file."));
+    ExportButton = new QPushButton(tr("&Export"));
+    ExportButton->setToolTip(tr("Export the selected search options to a XML file."));
     overviewButtons->addWidget(ResetButton);
     overviewButtons->addWidget(ImportButton);
     overviewButtons->addWidget(ExportButton);
     overviewButtons->addStretch();
     selectedLayout->addLayout(overviewButtons);
     overviewLayout->addWidget(selected, 1);
-    Pages->addTab(overview, QStringLiteral("Overview"));
+    Pages->addTab(overview, tr("Overview"));
 
     // ---- File Name Pattern ----
     auto* names = new QWidget;
     auto* namesLayout = new QVBoxLayout(names);
     const QString fullPathHint =
-        QStringLiteral("Activate this option to compare against the full paths instead of the file names");
+        tr("Activate this option to compare against the full paths instead of the file names");
     auto patternGroup = [&](const QString& pCaption, TKovPatternManager*& pManager, QCheckBox*& pFullPath) {
         auto* group = new QGroupBox(pCaption);
         auto* groupLayout = new QVBoxLayout(group);
         pManager = NewSearchPatternManager(true);
-        pFullPath = new QCheckBox(QStringLiteral("Check full paths (slow!)"));
+        pFullPath = new QCheckBox(tr("Check full paths (slow!)"));
         pFullPath->setToolTip(fullPathHint);
         groupLayout->addWidget(pManager, 1);
         groupLayout->addWidget(pFullPath);
         namesLayout->addWidget(group, 1);
         connect(pManager, &TKovPatternManager::Changed, this, [this] { UpdateEnabled(); });
     };
-    patternGroup(QStringLiteral("&Include files matching selected file name pattern"), IncludePatternManager,
+    patternGroup(tr("&Include files matching selected file name pattern"), IncludePatternManager,
                  IncludeFullPathCheckBox);
-    patternGroup(QStringLiteral("&Exclude files matching selected file name pattern"), ExcludePatternManager,
+    patternGroup(tr("&Exclude files matching selected file name pattern"), ExcludePatternManager,
                  ExcludeFullPathCheckBox);
-    Pages->addTab(names, QStringLiteral("File Name Pattern"));
+    Pages->addTab(names, tr("File Name Pattern"));
 
     // ---- Size / Date ----
     auto* sizeDate = new QWidget;
     auto* sizeDateLayout = new QVBoxLayout(sizeDate);
-    auto* sizeGroup = new QGroupBox(QStringLiteral("Include only files with specified &size characteristics"));
+    auto* sizeGroup = new QGroupBox(tr("Include only files with specified &size characteristics"));
     auto* sizeLayout = new QHBoxLayout(sizeGroup);
-    SizeCheckBox = new QCheckBox(QStringLiteral("Only files whose"));
+    SizeCheckBox = new QCheckBox(tr("Only files whose"));
     SizeTypeComboBox = new QComboBox;
-    SizeTypeComboBox->addItems({QStringLiteral("real size"), QStringLiteral("allocated space")});
+    SizeTypeComboBox->addItems({tr("real size"), tr("allocated space")});
     SizeOperatorComboBox = new QComboBox;
-    SizeOperatorComboBox->addItems({QStringLiteral("bigger"), QStringLiteral("bigger equal"),
-                                    QStringLiteral("smaller"), QStringLiteral("smaller equal")});
+    SizeOperatorComboBox->addItems({tr("bigger"), tr("bigger equal"),
+                                    tr("smaller"), tr("smaller equal")});
     SizeSpinEdit = new TKOVSpinEdit;
     SizeSpinEdit->SetMinValue(0);
     SizeSpinEdit->SetMaxValue(32000);
@@ -231,24 +231,24 @@ void TFileSearchDLG::CreateControls()
     for (QWidget* w : std::initializer_list<QWidget*>{SizeCheckBox, SizeTypeComboBox, SizeOperatorComboBox,
                                                       SizeSpinEdit, SizeUnitComboBox})
         sizeLayout->addWidget(w);
-    sizeLayout->addWidget(new QLabel(QStringLiteral("than")));
+    sizeLayout->addWidget(new QLabel(tr("than")));
     sizeLayout->addStretch();
     sizeDateLayout->addWidget(sizeGroup);
 
-    auto* dateGroup = new QGroupBox(QStringLiteral("Include only files with specified &date characteristics"));
+    auto* dateGroup = new QGroupBox(tr("Include only files with specified &date characteristics"));
     auto* dateLayout = new QGridLayout(dateGroup);
-    DateCheckBox = new QCheckBox(QStringLiteral("Only files"));
-    DateNotCheckBox = new QCheckBox(QStringLiteral("&not"));
+    DateCheckBox = new QCheckBox(tr("Only files"));
+    DateNotCheckBox = new QCheckBox(tr("&not"));
     DateTypeComboBox = new QComboBox;
-    DateTypeComboBox->addItems({QStringLiteral("created"), QStringLiteral("changed"), QStringLiteral("accessed")});
-    WithinRadio = new QRadioButton(QStringLiteral("&Within the last"));
+    DateTypeComboBox->addItems({tr("created"), tr("changed"), tr("accessed")});
+    WithinRadio = new QRadioButton(tr("&Within the last"));
     WithinRadio->setChecked(true);
     DaysSpinEdit = new TKOVSpinEdit;
     DaysSpinEdit->SetMinValue(1);
     DaysSpinEdit->SetMaxValue(365);
     DaysSpinEdit->SetValue(1);
-    SinceRadio = new QRadioButton(QStringLiteral("S&ince"));
-    BetweenRadio = new QRadioButton(QStringLiteral("&Between"));
+    SinceRadio = new QRadioButton(tr("S&ince"));
+    BetweenRadio = new QRadioButton(tr("&Between"));
     auto newDate = [](int pDaysBack) {
         auto* edit = new QDateEdit(QDate::currentDate().addDays(-pDaysBack));
         edit->setCalendarPopup(true);
@@ -262,30 +262,30 @@ void TFileSearchDLG::CreateControls()
     dateLayout->addWidget(DateTypeComboBox, 0, 2);
     dateLayout->addWidget(WithinRadio, 1, 0);
     dateLayout->addWidget(DaysSpinEdit, 1, 1);
-    dateLayout->addWidget(new QLabel(QStringLiteral("days")), 1, 2);
+    dateLayout->addWidget(new QLabel(tr("days")), 1, 2);
     dateLayout->addWidget(SinceRadio, 2, 0);
     dateLayout->addWidget(SinceDateEdit, 2, 1);
     dateLayout->addWidget(BetweenRadio, 3, 0);
     dateLayout->addWidget(BetweenDateEdit1, 3, 1);
-    dateLayout->addWidget(new QLabel(QStringLiteral("and")), 3, 2);
+    dateLayout->addWidget(new QLabel(tr("and")), 3, 2);
     dateLayout->addWidget(BetweenDateEdit2, 3, 3);
     dateLayout->setColumnStretch(4, 1);
     sizeDateLayout->addWidget(dateGroup);
     sizeDateLayout->addStretch();
-    Pages->addTab(sizeDate, QStringLiteral("Size / Date"));
+    Pages->addTab(sizeDate, tr("Size / Date"));
 
     // ---- Owner / Attributes ----
     auto* owners = new QWidget;
     auto* ownersLayout = new QHBoxLayout(owners);
-    auto* ownerGroup = new QGroupBox(QStringLiteral("File &Owners"));
+    auto* ownerGroup = new QGroupBox(tr("File &Owners"));
     auto* ownerLayout = new QVBoxLayout(ownerGroup);
     UserPatternManager = NewSearchPatternManager(false);
-    IgnoreCheckedUsersCheckBox = new QCheckBox(QStringLiteral("&Ignore checked"));
+    IgnoreCheckedUsersCheckBox = new QCheckBox(tr("&Ignore checked"));
     IgnoreCheckedUsersCheckBox->setToolTip(
-        QStringLiteral("Activate this option to exclude files owned by the checked users"));
-    CheckInvalidButton = new QPushButton(QStringLiteral("Check invalid"));
+        tr("Activate this option to exclude files owned by the checked users"));
+    CheckInvalidButton = new QPushButton(tr("Check invalid"));
     CheckInvalidButton->setToolTip(
-        QStringLiteral("Checks all file owners in the file owners list with an invalid account. "));
+        tr("Checks all file owners in the file owners list with an invalid account. "));
     ownerLayout->addWidget(UserPatternManager, 1);
     auto* ownerRow = new QHBoxLayout;
     ownerRow->addWidget(IgnoreCheckedUsersCheckBox);
@@ -294,15 +294,15 @@ void TFileSearchDLG::CreateControls()
     ownerLayout->addLayout(ownerRow);
     ownersLayout->addWidget(ownerGroup, 1);
     auto* rightColumn = new QVBoxLayout;
-    auto* attributeGroup = new QGroupBox(QStringLiteral("File &Attributes"));
+    auto* attributeGroup = new QGroupBox(tr("File &Attributes"));
     auto* attributeLayout = new QVBoxLayout(attributeGroup);
     AttributesListbox = new TAttributesListbox;
     AttributesListbox->SetShowDirectoryAttribute(false);
     attributeLayout->addWidget(AttributesListbox);
     rightColumn->addWidget(attributeGroup, 1);
-    auto* pathGroup = new QGroupBox(QStringLiteral("File Path Length"));
+    auto* pathGroup = new QGroupBox(tr("File Path Length"));
     auto* pathLayout = new QHBoxLayout(pathGroup);
-    PathLengthCheckBox = new QCheckBox(QStringLiteral("&Full Path longer than:"));
+    PathLengthCheckBox = new QCheckBox(tr("&Full Path longer than:"));
     PathLengthSpinEdit = new TKOVSpinEdit;
     PathLengthSpinEdit->SetMinValue(1);
     PathLengthSpinEdit->SetMaxValue(32767);
@@ -310,15 +310,15 @@ void TFileSearchDLG::CreateControls()
     PathLengthSpinEdit->setMinimumWidth(90);
     pathLayout->addWidget(PathLengthCheckBox);
     pathLayout->addWidget(PathLengthSpinEdit);
-    pathLayout->addWidget(new QLabel(QStringLiteral("Characters")));
+    pathLayout->addWidget(new QLabel(tr("Characters")));
     rightColumn->addWidget(pathGroup);
     ownersLayout->addLayout(rightColumn, 1);
-    Pages->addTab(owners, QStringLiteral("Owner / Attributes"));
+    Pages->addTab(owners, tr("Owner / Attributes"));
     connect(UserPatternManager, &TKovPatternManager::Changed, this, [this] { UpdateEnabled(); });
 
     // ---- below the pages ----
-    MatchAllRadio = new QRadioButton(QStringLiteral("Files have to match ALL selected &criteria"));
-    MatchOneRadio = new QRadioButton(QStringLiteral("Files have to match at least ONE selected criterion "));
+    MatchAllRadio = new QRadioButton(tr("Files have to match ALL selected &criteria"));
+    MatchOneRadio = new QRadioButton(tr("Files have to match at least ONE selected criterion "));
     MatchAllRadio->setChecked(true);
     // Each set of radios is a group of its own: the dialog holds several.
     auto* joinGroup = new QButtonGroup(this);
@@ -331,10 +331,10 @@ void TFileSearchDLG::CreateControls()
     layout->addWidget(MatchOneRadio);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    OKButton = new QPushButton(QStringLiteral("OK"));
+    OKButton = new QPushButton(tr("OK"));
     OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"));
-    auto* helpButton = new QPushButton(QStringLiteral("&Help"));
+    CancelButton = new QPushButton(tr("Cancel"));
+    auto* helpButton = new QPushButton(tr("&Help"));
     buttons->addWidget(OKButton);
     buttons->addWidget(CancelButton);
     buttons->addWidget(helpButton);

@@ -9,6 +9,7 @@
 #include "GlobalOptionsHM.h"
 #include "MainForm.h"
 #include "MessageManager.h"
+#include "OptionsDLG.h"
 #include "ProgramOptionsGuard.h"
 #include "RegUtils.h"
 #include "ScriptedDialogPresenter.h"
@@ -16,6 +17,7 @@
 #include "Translation.h"
 #include "WidgetTestUtils.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -315,15 +317,18 @@ TEST(ProgramLanguage, AGermanLocaleGivesTheWindowGermanMenus)
         QStringList Titles;
         QString ParentButton;
         QString DuplicatesTab;
+        QString OptionsCaption;
     } const cases[] = {
         {"de_DE.UTF-8",
          {"&Datei", "&Zweig", "S&can", "&Ansicht", "S&ortieren", "E&xtras", "S&uche / Filter", "&Hilfe"},
          "Übergeordneten Knoten auswählen",
-         "Doppelte Dateien"},
+         "Doppelte Dateien",
+         "Optionen"},
         {"en_US.UTF-8",
          {"&File", "&Branch", "S&can", "&View", "&Sort", "&Tools", "S&earch / Filter", "&Help"},
          "Select Parent Node",
-         "Duplicate Files"},
+         "Duplicate Files",
+         "Options"},
     };
     const QByteArray saved = qgetenv("LC_ALL");
     for (const TCase& c : cases) {
@@ -351,6 +356,13 @@ TEST(ProgramLanguage, AGermanLocaleGivesTheWindowGermanMenus)
                         parentButton = button->text();
             EXPECT_EQ(parentButton, c.ParentButton) << c.Locale;
             EXPECT_EQ(form.MainPageControl->tabText(TMainForm::DuplicatesSheet), c.DuplicatesTab) << c.Locale;
+            // A dialog speaks the language of the window.
+            TOptionsDLG options(&form);
+            EXPECT_TRUE(options.windowTitle().endsWith(QStringLiteral(" - ") + c.OptionsCaption))
+                << c.Locale << ": " << options.windowTitle().toStdString();
+            // The standard buttons of message boxes follow too.
+            QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
+            EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), c.Locale[0] == 'd' ? "&Ja" : "&Yes") << c.Locale;
             TKovGlobalOptions::ApplicationShowMainForm = true;
             if (c.Locale[0] == 'd' && !WidgetTest::ScreenshotDir().isEmpty()) {
                 form.resize(std::min(form.screen()->availableGeometry().width(), 1280) - 20, 600);
@@ -364,6 +376,11 @@ TEST(ProgramLanguage, AGermanLocaleGivesTheWindowGermanMenus)
                 WidgetTest::Idle(300);
                 WidgetTest::SaveScreenShot(&form, QStringLiteral("main_window_menu_german"));
                 form.FileMenu->hide();
+                options.show();
+                ASSERT_TRUE(WidgetTest::WaitFor([&] { return options.isVisible(); }));
+                WidgetTest::Idle(300);
+                WidgetTest::SaveScreenShot(&options, QStringLiteral("options_dialog_german"));
+                options.hide();
             }
         }
     }

@@ -8,7 +8,7 @@
 #include <QStringEncoder>
 
 #include <cerrno>
-#include <type_traits>
+#include <charconv>
 
 namespace {
 
@@ -87,19 +87,8 @@ template <typename TNumber> void TXMLAttributes::AppendNumber(TNumber pValue)
 {
     // Digits need no escaping, and none goes through a string of its own.
     char digits[24];
-    char* end = digits + sizeof digits;
-    char* start = end;
-    bool negative = false;
-    if constexpr (std::is_signed_v<TNumber>)
-        negative = pValue < 0;
-    quint64 rest = negative ? quint64(0) - quint64(pValue) : quint64(pValue);
-    do {
-        *--start = char('0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    if (negative)
-        *--start = '-';
-    FData += QLatin1StringView(start, end);
+    const char* end = std::to_chars(digits, digits + sizeof digits, pValue).ptr;
+    FData += QLatin1StringView(digits, end);
     FData += QLatin1Char('"');
 }
 

@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 QString PdfText(const QString& pPdf)
@@ -35,6 +38,23 @@ std::unique_ptr<QStandardItemModel> NamedRows(int pCount)
     for (int i = 0; i < pCount; ++i)
         model->appendRow(new QStandardItem(QString("row %1").arg(i)));
     return model;
+}
+
+// Runs pLook once the print preview shows its laid-out pages, then closes it.
+void WhenThePreviewShows(std::function<void(QPrintPreviewWidget&)> pLook)
+{
+    auto look = std::make_shared<std::function<void()>>();
+    *look = [look, pLook] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        auto* widget = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr;
+        if (!widget || widget->pageCount() == 0) {
+            QTimer::singleShot(50, *look);
+            return;
+        }
+        pLook(*widget);
+        preview->reject();
+    };
+    QTimer::singleShot(50, *look);
 }
 
 } // namespace
@@ -167,17 +187,7 @@ TEST_F(ReportPrinterTest, ThePreviewShowsTheListReportsPages)
     QTreeView view;
     view.setModel(model.get());
     int pages = -1;
-    std::function<void()> look = [&] {
-        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-        if (!preview) {
-            QTimer::singleShot(50, look);
-            return;
-        }
-        if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
-            pages = widget->pageCount();
-        preview->reject();
-    };
-    QTimer::singleShot(50, look);
+    WhenThePreviewShows([&](QPrintPreviewWidget& pWidget) { pages = pWidget.pageCount(); });
     EXPECT_FALSE(THRMReportPrinter::PrintActiveList(view, Top(), "Details list", "/srv/data", false, true));
     TPrintedList list = THRMReportPrinter::ListOfView(view, false);
     list.ListName = "Details list";
@@ -198,19 +208,11 @@ TEST_F(ReportPrinterTest, ThePreviewLaysTheReportOutAgainOnTurnedPaper)
     view.setModel(model.get());
     int portrait = -1;
     int landscape = -1;
-    std::function<void()> look = [&] {
-        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-        auto* widget = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr;
-        if (!widget || widget->pageCount() == 0) {
-            QTimer::singleShot(50, look);
-            return;
-        }
-        portrait = widget->pageCount();
-        widget->setLandscapeOrientation();
-        landscape = widget->pageCount();
-        preview->reject();
-    };
-    QTimer::singleShot(50, look);
+    WhenThePreviewShows([&](QPrintPreviewWidget& pWidget) {
+        portrait = pWidget.pageCount();
+        pWidget.setLandscapeOrientation();
+        landscape = pWidget.pageCount();
+    });
     EXPECT_FALSE(THRMReportPrinter::PrintActiveList(view, Top(), "Details list", "/srv/data", false, true));
     TPrintedList list = THRMReportPrinter::ListOfView(view, false);
     list.ListName = "Details list";

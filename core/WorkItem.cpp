@@ -1,5 +1,8 @@
 #include "WorkItem.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <chrono>
 
 bool WorkItemMatches(const IWorkItem& item, qintptr tag, qintptr groupTag, const TWorkItemClass& itemClass)
@@ -39,6 +42,12 @@ void TBasicWorkItem::SetPause(bool value)
 bool TBasicWorkItem::Terminated()
 {
     std::unique_lock<std::mutex> lock(fLock);
+    // A work-done step runs on the main thread while its worker waits for it
+    // there; the main thread is also what resumes a paused pool, so waiting
+    // for the pause to end on it would never end.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        return fTerminated;
     while (fPaused && !fTerminated)
         fChanged.wait_for(lock, std::chrono::milliseconds(100));
     return fTerminated;

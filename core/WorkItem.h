@@ -76,7 +76,8 @@ public:
 
     // While paused and not terminated, waits (re-checking at least every
     // 100 ms); then answers whether the item was told to stop. DoWork calls
-    // it between steps and leaves when it is true.
+    // it between steps and leaves when it is true. On the main thread it
+    // answers at once: the pause is lifted from there.
     bool Terminated();
     // The flag itself, without waiting while paused.
     bool TerminateRequested() const { return fTerminated.load(); }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -382,6 +385,36 @@ TEST_F(WorkerThreadPoolTest, PausingThePoolPausesTheRunningItem)
     EXPECT_TRUE(running->Paused());
     pool->SetPaused(false);
     EXPECT_FALSE(running->Paused());
+}
+
+// A work-done step that asks whether its item was stopped runs on the main
+// thread, which is the thread that would lift the pause: it must not wait.
+TEST_F(WorkerThreadPoolTest, APausedItemAskedOnTheMainThreadAnswersAtOnce)
+{
+    TTestItem item(recorder, 0);
+    item.SetPause(true);
+    std::mutex lock;
+    std::condition_variable answered;
+    bool done = false;
+    bool resumedByWatchdog = false;
+    // Stands in for whoever would resume the pool; without it a wrong wait
+    // would hang the test instead of failing it.
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!answered.wait_for(guard, std::chrono::seconds(10), [&] { return done; })) {
+            resumedByWatchdog = true;
+            item.SetPause(false);
+        }
+    });
+    const bool terminated = item.Terminated();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    answered.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(terminated);
+    EXPECT_FALSE(resumedByWatchdog);
 }
 
 TEST_F(WorkerThreadPoolTest, DestroyingAPoolGivesUpAnItemThatIgnoresTermination)

@@ -1,6 +1,7 @@
 #include "BranchStatistics.h"
 
 #include "CustomRootData.h"
+#include "DateUtils.h"
 #include "FileAge.h"
 #include "FileCollectionHM.h"
 #include "FolderDataHM.h"
@@ -11,9 +12,12 @@
 #include "SearchOptions.h"
 #include "StatisticsRow.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -41,7 +45,8 @@ private:
 
 template <typename TRow> void SortByLeft(std::vector<TRow>& pRows)
 {
-    std::stable_sort(pRows.begin(), pRows.end(), [](const TRow& a, const TRow& b) { return a.Left < b.Left; });
+    std::stable_sort(pRows.begin(), pRows.end(),
+                     [](const TRow& a, const TRow& b) { return a.Left < b.Left; });
 }
 
 template <typename TRow>
@@ -50,6 +55,83 @@ void IndexByParent(const std::vector<TRow>& pRows, std::unordered_map<int, std::
     for (size_t i = 0; i < pRows.size(); ++i)
         pByParent[pRows[i].Parent].push_back(i);
 }
+
+// Firebird's order of two texts of its UTF8 character set: by code point
+// (UTF-8's bytes in order), the shorter one padded with blanks, so that
+// texts that differ in trailing blanks only are one.
+bool PadSpaceLess(const QByteArray& a, const QByteArray& b)
+{
+    const qsizetype length = std::max(a.size(), b.size());
+    for (qsizetype i = 0; i < length; ++i) {
+        const uchar x = i < a.size() ? uchar(a[i]) : uchar(' ');
+        const uchar y = i < b.size() ? uchar(b[i]) : uchar(' ');
+        if (x != y)
+            return x < y;
+    }
+    return false;
+}
+
+// The distinct texts of one column as read, each numbered once.
+class TTextTable {
+public:
+    int Number(const QVariant& pValue)
+    {
+        if (pValue.isNull()) {
+            if (fNull < 0) {
+                fNull = int(fValues.size());
+                fValues.push_back(QVariant());
+            }
+            return fNull;
+        }
+        QString text = pValue.toString();
+        const auto found = fNumbers.constFind(text);
+        if (found != fNumbers.cend())
+            return *found;
+        const int number = int(fValues.size());
+        fNumbers.insert(text, number);
+        fValues.push_back(std::move(text));
+        return number;
+    }
+
+    // The texts grouped as the engine groups them (NULL apart, then by
+    // their blank-padded order): into pKeys each group's first text read,
+    // in the order the engine gives the groups; the group of each number.
+    std::vector<int> Group(std::vector<QVariant>& pKeys) const
+    {
+        std::vector<QByteArray> trimmed(fValues.size());
+        std::vector<int> order(fValues.size());
+        for (size_t i = 0; i < fValues.size(); ++i) {
+            order[i] = int(i);
+            if (!fValues[i].isNull()) {
+                trimmed[i] = fValues[i].toString().toUtf8();
+                qsizetype end = trimmed[i].size();
+                while (end > 0 && trimmed[i][end - 1] == ' ')
+                    --end;
+                trimmed[i].truncate(end);
+            }
+        }
+        const auto less = [&](int a, int b) {
+            const bool nullA = fValues[size_t(a)].isNull(), nullB = fValues[size_t(b)].isNull();
+            if (nullA != nullB)
+                return nullA;
+            return PadSpaceLess(trimmed[size_t(a)], trimmed[size_t(b)]);
+        };
+        // Stable: of equal texts the one read first comes first.
+        std::stable_sort(order.begin(), order.end(), less);
+        std::vector<int> groups(fValues.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i == 0 || less(order[i - 1], order[i]))
+                pKeys.push_back(fValues[size_t(order[i])]);
+            groups[size_t(order[i])] = int(pKeys.size()) - 1;
+        }
+        return groups;
+    }
+
+private:
+    QHash<QString, int> fNumbers;
+    std::vector<QVariant> fValues;
+    int fNull = -1;
+};
 
 } // namespace
 
@@ -82,28 +164,27 @@ bool TBranchStatistics::Read(TFolderDataHM& pTop, bool pGroupedTotals)
         for (int i = 0; i < ages->Count(); ++i)
             conditions << ages->FileAges()->SQLFilter(i, column);
         fAges.Classes = ages->Count();
-        for (TDBRecordSetPtr rows = connection->Query(texts.GetRangeDistributionQuery(conditions), {});
-             !rows->Eof(); rows->MoveNext()) {
-            fAges.Rows.push_back({rows->Field(0).toInt(), rows->Field(1).toInt(), fAges.Values.size()});
-            for (int i = 0; i < 3 * fAges.Classes; ++i)
-                fAges.Values.push_back(rows->Field(2 + i).toLongLong());
-        }
-        SortByLeft(fAges.Rows);
-        IndexByParent(fAges.Rows, fAges.ByParent);
-        fAges.Read = true;
-        if (pGroupedTotals) {
-            // Where the engine sorts the keys at their declared width, they
-            // are grouped at the longest length stored, at least one
-            // character (a range of empty or missing keys only).
-            int extensionLength = 0, ownerLength = 0;
-            if (scope.Dialect == FIREBIRD)
-                if (const TDBRecordSetPtr lengths = connection->Query(texts.GetRangeKeyLengthsQuery(), {});
-                    !lengths->Eof()) {
-                    extensionLength = std::max(1, lengths->Field(0).toInt());
-                    ownerLength = std::max(1, lengths->Field(1).toInt());
-                }
-            ReadGrouped(texts, false, extensionLength, fExtensions);
-            ReadGrouped(texts, true, ownerLength, fOwners);
+        if (scope.Dialect == FIREBIRD) {
+            // Its grouping sorts every file's texts at their declared
+            // width: one plain read, grouped here, costs a fraction of it.
+            std::vector<double> bounds;
+            for (int i = 0; i < ages->Count(); ++i)
+                bounds.push_back(TDateUtils::ToSQLString(ages->FileAges()->FileAgeFromNow(i)).toDouble());
+            ReadFileRows(texts.GetRangeFileStatisticsQuery(column), bounds, pGroupedTotals);
+        } else {
+            for (TDBRecordSetPtr rows = connection->Query(texts.GetRangeDistributionQuery(conditions), {});
+                 !rows->Eof(); rows->MoveNext()) {
+                fAges.Rows.push_back({rows->Field(0).toInt(), rows->Field(1).toInt(), fAges.Values.size()});
+                for (int i = 0; i < 3 * fAges.Classes; ++i)
+                    fAges.Values.push_back(rows->Field(2 + i).toLongLong());
+            }
+            SortByLeft(fAges.Rows);
+            IndexByParent(fAges.Rows, fAges.ByParent);
+            fAges.Read = true;
+            if (pGroupedTotals) {
+                ReadGrouped(texts.GetRangeGroupedTotalsQuery(false), fExtensions);
+                ReadGrouped(texts.GetRangeGroupedTotalsQuery(true), fOwners);
+            }
         }
     } catch (const std::exception&) {
         *this = TBranchStatistics();
@@ -115,20 +196,91 @@ bool TBranchStatistics::Read(TFolderDataHM& pTop, bool pGroupedTotals)
     return true;
 }
 
-void TBranchStatistics::ReadGrouped(const TFolderQueryTexts& pTexts, bool pOwners, int pKeyLength,
-                                    TGrouped& pGrouped)
+void TBranchStatistics::ReadFileRows(const QString& pSql, const std::vector<double>& pAgeBounds,
+                                     bool pGroupedTotals)
 {
-    if (pKeyLength <= 0) {
-        ReadGrouped(pTexts.GetRangeGroupedTotalsQuery(pOwners), pGrouped);
-        return;
+    // The sums of each folder and text as read; the texts are merged into
+    // the engine's groups once all are known.
+    struct TSums {
+        int Left;
+        qint64 Size = 0;
+        qint64 Allocated = 0;
+        qint64 Files = 0;
+    };
+    using TFolderKey = std::pair<int, int>;
+    struct TFolderKeyHash {
+        size_t operator()(const TFolderKey& p) const
+        {
+            return std::hash<quint64>()((quint64(quint32(p.first)) << 32) | quint32(p.second));
+        }
+    };
+    std::unordered_map<TFolderKey, TSums, TFolderKeyHash> byText[2];
+    TTextTable texts[2];
+    std::unordered_map<int, size_t> ageRows;
+    const int classes = fAges.Classes;
+    const int last = classes - 1;
+    for (TDBRecordSetPtr rows = fConnection->Query(pSql, {}); !rows->Eof(); rows->MoveNext()) {
+        const int parent = rows->Field(0).toInt();
+        const int left = rows->Field(1).toInt();
+        const qint64 size = rows->Field(5).toLongLong();
+        const qint64 allocated = rows->Field(6).toLongLong();
+        if (pGroupedTotals)
+            for (int k = 0; k < 2; ++k) {
+                TSums& sums = byText[k]
+                                  .try_emplace({parent, texts[k].Number(rows->Field(2 + k))}, TSums{left})
+                                  .first->second;
+                sums.Size += size;
+                sums.Allocated += allocated;
+                ++sums.Files;
+            }
+        auto [row, added] = ageRows.try_emplace(parent, fAges.Rows.size());
+        if (added) {
+            fAges.Rows.push_back({parent, left, fAges.Values.size()});
+            fAges.Values.resize(fAges.Values.size() + size_t(3 * classes), 0);
+        }
+        // A file without the time is in no class, as no condition holds.
+        const QVariant time = rows->Field(4);
+        if (time.isNull())
+            continue;
+        const double t = time.toDouble();
+        for (int i = 0; i < classes; ++i) {
+            // Below the border before it, at or above its own (the last one
+            // holds everything older).
+            if ((i > 0 && !(t < pAgeBounds[size_t(i - 1)])) ||
+                (!(i == last && i > 0) && !(t >= pAgeBounds[size_t(i)])))
+                continue;
+            qint64* values = &fAges.Values[fAges.Rows[row->second].First + size_t(3 * i)];
+            values[0] += size;
+            values[1] += allocated;
+            values[2] += 1;
+        }
     }
-    try {
-        ReadGrouped(pTexts.GetRangeGroupedTotalsQuery(pOwners, pKeyLength), pGrouped);
-    } catch (const std::exception&) {
-        // A key stored since the lengths were read, or a column the
-        // narrower key cannot hold: grouped at the column's own width.
-        pGrouped = TGrouped();
-        ReadGrouped(pTexts.GetRangeGroupedTotalsQuery(pOwners), pGrouped);
+    SortByLeft(fAges.Rows);
+    IndexByParent(fAges.Rows, fAges.ByParent);
+    fAges.Read = true;
+    if (!pGroupedTotals)
+        return;
+    for (int k = 0; k < 2; ++k) {
+        TGrouped& grouped = k == 0 ? fExtensions : fOwners;
+        const std::vector<int> groups = texts[k].Group(grouped.Keys);
+        std::unordered_map<TFolderKey, size_t, TFolderKeyHash> rowOf;
+        for (const auto& [folderText, sums] : byText[k]) {
+            const int key = groups[size_t(folderText.second)];
+            const auto [at, added] = rowOf.try_emplace({folderText.first, key}, grouped.Rows.size());
+            if (added) {
+                grouped.Rows.push_back(
+                    {folderText.first, sums.Left, key, sums.Size, sums.Allocated, sums.Files});
+                continue;
+            }
+            TGroupRow& row = grouped.Rows[at->second];
+            row.Size += sums.Size;
+            row.Allocated += sums.Allocated;
+            row.Files += sums.Files;
+        }
+        byText[k].clear();
+        SortByLeft(grouped.Rows);
+        IndexByParent(grouped.Rows, grouped.ByParent);
+        grouped.Read = true;
     }
 }
 
@@ -165,9 +317,10 @@ bool TBranchStatistics::Scope(const TBaseDataHM& pNode, const TFolderDataHM*& pF
     } else {
         return false;
     }
-    return pFolder && pFolder->GetRoot() == fRoot && !pFolder->IsXMLImport() && !pFolder->IsVirtualRootFolder() &&
-           pNode.GetPreviousSizesTime() == 0 && pFolder->GetNSLeft() >= fTop->GetNSLeft() &&
-           pFolder->GetNSRight() <= fTop->GetNSRight() && pFolder->GetNSLeft() <= pFolder->GetNSRight();
+    return pFolder && pFolder->GetRoot() == fRoot && !pFolder->IsXMLImport() &&
+           !pFolder->IsVirtualRootFolder() && pNode.GetPreviousSizesTime() == 0 &&
+           pFolder->GetNSLeft() >= fTop->GetNSLeft() && pFolder->GetNSRight() <= fTop->GetNSRight() &&
+           pFolder->GetNSLeft() <= pFolder->GetNSRight();
 }
 
 template <typename TRows, typename TTake>
@@ -207,8 +360,8 @@ bool TBranchStatistics::Totals(const TGrouped& pGrouped, const TBaseDataHM& pNod
     });
     pTotals.clear();
     for (const auto& [key, sum] : sums) {
-        const TSpecifiedDataHM data(TSummedRow(pGrouped.Keys[size_t(key)], sum[0], sum[1], sum[2]), TSizeData(),
-                                    int(pTotals.size()));
+        const TSpecifiedDataHM data(TSummedRow(pGrouped.Keys[size_t(key)], sum[0], sum[1], sum[2]),
+                                    TSizeData(), int(pTotals.size()));
         pTotals.append({data.Key(), data.SizeRecord()});
     }
     return true;

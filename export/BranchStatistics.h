@@ -4,8 +4,8 @@
 #include "TreeNodeHost.h"
 
 #include <QString>
-#include <QVariant>
 #include <QStringList>
+#include <QVariant>
 
 #include <unordered_map>
 #include <vector>
@@ -17,9 +17,10 @@ class TFolderDataHM;
 class TFolderQueryTexts;
 
 // The per-extension, per-owner and file-age statistics of every folder of
-// a branch, read in one statement each (grouped by folder) instead of
-// several statements per element, and summed here for any folder or files
-// node of the branch: what the element's own reads would give.
+// a branch, read in a few statements (grouped by folder, or the files read
+// once and grouped here) instead of several statements per element, and
+// summed here for any folder or files node of the branch: what the
+// element's own reads would give.
 //
 // The rows are held compactly (numbers and an index of each distinct key);
 // their count is that of the distinct pairs of folder and key, at most the
@@ -79,9 +80,11 @@ private:
         bool Read = false;
     };
 
-    // Grouped on the key at the length given, else at the column's width.
-    void ReadGrouped(const TFolderQueryTexts& pTexts, bool pOwners, int pKeyLength, TGrouped& pGrouped);
     void ReadGrouped(const QString& pSql, TGrouped& pGrouped);
+    // The distribution and, with pGroupedTotals, the extension and owner
+    // statistics from one read of the files themselves, grouped as the
+    // engine would (Firebird's texts). pAgeBounds: the classes' borders.
+    void ReadFileRows(const QString& pSql, const std::vector<double>& pAgeBounds, bool pGroupedTotals);
     bool Totals(const TGrouped& pGrouped, const TBaseDataHM& pNode, TNodeTotals& pTotals) const;
 
     TDBConnectionPtr fConnection; // while reading

@@ -299,8 +299,9 @@ QString TFolderQueryTexts::GetDuplicateFilesQuery(bool pIncludeSubFolders,
     return groups + " ORDER BY " + DuplicatesCriteriaColumnList(fScope.DuplicatesCriteria, true);
 }
 
-QString TFolderQueryTexts::GetAllDuplicateGroupFilesQuery(bool pIncludeSubFolders,
-                                                          const TSearchOptionCollectionHM* pSearchOptions) const
+QString
+TFolderQueryTexts::GetAllDuplicateGroupFilesQuery(bool pIncludeSubFolders,
+                                                  const TSearchOptionCollectionHM* pSearchOptions) const
 {
     const int b = fScope.DuplicatesCriteria;
     QStringList keys;
@@ -556,18 +557,14 @@ QString TFolderQueryTexts::FilesOfFolders(const QStringList& ids, TFileTextColum
            A(E(QStringLiteral("fi"), 0)) + T();
 }
 
-QString TFolderQueryTexts::GetRangeGroupedTotalsQuery(bool pOwners, int pKeyLength) const
+QString TFolderQueryTexts::GetRangeGroupedTotalsQuery(bool pOwners) const
 {
-    QString key = QualifiedColumnName(pOwners ? vt_Owner : vt_FileType, true, true);
-    // The columns hold the database's UTF8 (a cast without a character set
-    // would give bytes).
-    if (pKeyLength > 0 && fScope.Dialect == FIREBIRD)
-        key = "CAST(" + key + " AS VARCHAR(" + QString::number(pKeyLength) + ") CHARACTER SET UTF8)";
+    const QString key = QualifiedColumnName(pOwners ? vt_Owner : vt_FileType, true, true);
     return "SELECT " + key +
            ", sum(fi.C_REAL_SIZE), sum(fi.C_ALLOCATED_SIZE), count(fi.FI_ID), 0, 0, 1, fi.PARENT_ID, "
            "fi.PARENT_NSLEFT FROM " +
-           FI() + " fi " + W() + A(F(true, false)) + A(E(QStringLiteral("fi"), 0)) + T() + " GROUP BY " + key +
-           ", fi.PARENT_ID, fi.PARENT_NSLEFT";
+           FI() + " fi " + W() + A(F(true, false)) + A(E(QStringLiteral("fi"), 0)) + T() + " GROUP BY " +
+           key + ", fi.PARENT_ID, fi.PARENT_NSLEFT";
 }
 
 QString TFolderQueryTexts::GetRangeDistributionQuery(const QStringList& pIntervalConditions) const
@@ -579,15 +576,15 @@ QString TFolderQueryTexts::GetRangeDistributionQuery(const QStringList& pInterva
             sums += ", sum(CASE WHEN " + condition + " THEN " + QLatin1String(value) + " ELSE 0 END)";
     }
     return "SELECT fi.PARENT_ID, fi.PARENT_NSLEFT" + sums + " FROM " + FI() + " fi " + W() +
-           A(E(QStringLiteral("fi"), 0)) + A(F(true, false)) + T() + " GROUP BY fi.PARENT_ID, fi.PARENT_NSLEFT";
+           A(E(QStringLiteral("fi"), 0)) + A(F(true, false)) + T() +
+           " GROUP BY fi.PARENT_ID, fi.PARENT_NSLEFT";
 }
 
-QString TFolderQueryTexts::GetRangeKeyLengthsQuery() const
+QString TFolderQueryTexts::GetRangeFileStatisticsQuery(const QString& pDistributionColumn) const
 {
-    QStringList lengths;
-    for (const TViewType key : {vt_FileType, vt_Owner})
-        lengths << "max(char_length(" + QualifiedColumnName(key, true, true) + "))";
-    return "SELECT " + lengths.join(QStringLiteral(", ")) + " FROM " + FI() + " fi " + W() + A(F(true, false)) +
+    return "SELECT fi.PARENT_ID, fi.PARENT_NSLEFT, " + QualifiedColumnName(vt_FileType, true, true) + ", " +
+           QualifiedColumnName(vt_Owner, true, true) + ", " + pDistributionColumn +
+           ", fi.C_REAL_SIZE, fi.C_ALLOCATED_SIZE FROM " + FI() + " fi " + W() + A(F(true, false)) +
            A(E(QStringLiteral("fi"), 0)) + T();
 }
 

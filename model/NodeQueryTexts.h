@@ -165,19 +165,17 @@ public:
     // gives it, with PARENT_ID and PARENT_NSLEFT appended; grouped by the
     // key first, so that the rows of one folder come in the order its own
     // statement gives them.
-    // pKeyLength: the longest key the range holds (0: not known). Firebird
-    // sorts a grouped text at its declared width (255 characters of four
-    // bytes, for each file); at that length the sort is a fraction of it,
-    // with the same groups in the same order. A longer key fails the
-    // statement; it never cuts one.
-    QString GetRangeGroupedTotalsQuery(bool pOwners, int pKeyLength = 0) const;
+    QString GetRangeGroupedTotalsQuery(bool pOwners) const;
     // The classes of a distribution for every folder of the range at once:
     // PARENT_ID, PARENT_NSLEFT, then for each class condition the sums of
     // size and allocated size and the count of files.
     QString GetRangeDistributionQuery(const QStringList& pIntervalConditions) const;
-    // The longest extension and owner (in characters) of the range's files:
-    // no sort, where grouping would sort the texts along.
-    QString GetRangeKeyLengthsQuery() const;
+    // Every file of the range, unsorted, with what the statements above
+    // group and sum: PARENT_ID, PARENT_NSLEFT, extension, owner, the given
+    // column (the distribution's), size and allocated size. Where the
+    // engine's grouping is a sort of wide texts, one read grouped by the
+    // caller costs a fraction of them.
+    QString GetRangeFileStatisticsQuery(const QString& pDistributionColumn) const;
     // Totals of one class of a distribution; pIntervalCondition is the
     // class's condition on its column (the distribution builds it).
     QString GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,

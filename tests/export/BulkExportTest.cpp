@@ -111,7 +111,10 @@ std::vector<TEntry> StatisticsEntries()
             {"s2/f.log", 800, 1000}, {"s2/g", 9, 500},
             // Keys of several lengths, some in more bytes than characters:
             // the longest decides how wide the grouped keys are read.
-            {"s2/h.données", 11, 200}, {"s2/i.ÄÖÜ", 12, 300}, {"s1/t2/j.averyveryverylongextension", 13, 40}};
+            {"s2/h.données", 11, 200}, {"s2/i.ÄÖÜ", 12, 300}, {"s1/t2/j.averyveryverylongextension", 13, 40},
+            // Ordered as the engine pads the shorter with blanks: the tab
+            // before the end.
+            {"s1/k.tx", 14, 10}, {"s1/t1/l.tx\t", 15, 10}};
 }
 
 // A tree of the given number of folders, one file in each, for counting

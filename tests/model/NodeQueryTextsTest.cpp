@@ -72,23 +72,19 @@ TEST(NodeQueryTexts, FolderTexts)
          "SELECT fi.C_FILETYP, sum(fi.C_REAL_SIZE), sum(fi.C_ALLOCATED_SIZE), count(fi.FI_ID), 0, 0, 1 FROM "
          "R7_FILES fi  WHERE  fi.PARENT_ID = 12  and  (fi.DELETION_TIME  is  null )  and 1 GROUP BY "
          "fi.C_FILETYP"},
-        // Firebird groups the owners at the longest length stored (its sort
-        // takes a text at its declared width); the other engines as stored.
-        {"owners of a range, narrowed", FIREBIRD, false,
-         [](const TFolderQueryTexts& q) { return q.GetRangeGroupedTotalsQuery(true, 4); },
-         "SELECT CAST(fi.C_OWNER AS VARCHAR(4) CHARACTER SET UTF8), sum(fi.C_REAL_SIZE), "
-         "sum(fi.C_ALLOCATED_SIZE), count(fi.FI_ID), 0, 0, 1, fi.PARENT_ID, fi.PARENT_NSLEFT FROM R7_FILES fi  "
-         "WHERE (fi.PARENT_NSLEFT >= 3 and fi.PARENT_NSLEFT <= 9) and  (fi.DELETION_TIME  is  null )  and "
-         "(1=1) GROUP BY CAST(fi.C_OWNER AS VARCHAR(4) CHARACTER SET UTF8), fi.PARENT_ID, fi.PARENT_NSLEFT"},
         {"extensions of a range", MY_SQL, false,
-         [](const TFolderQueryTexts& q) { return q.GetRangeGroupedTotalsQuery(false, 4); },
+         [](const TFolderQueryTexts& q) { return q.GetRangeGroupedTotalsQuery(false); },
          "SELECT fi.C_FILETYP, sum(fi.C_REAL_SIZE), sum(fi.C_ALLOCATED_SIZE), count(fi.FI_ID), 0, 0, 1, "
-         "fi.PARENT_ID, fi.PARENT_NSLEFT FROM R7_FILES fi  WHERE (fi.PARENT_NSLEFT >= 3 and fi.PARENT_NSLEFT <= "
-         "9) and  (fi.DELETION_TIME  is  null )  and 1 GROUP BY fi.C_FILETYP, fi.PARENT_ID, fi.PARENT_NSLEFT"},
-        {"longest keys of a range", FIREBIRD, false,
-         [](const TFolderQueryTexts& q) { return q.GetRangeKeyLengthsQuery(); },
-         "SELECT max(char_length(fi.C_FILETYP)), max(char_length(fi.C_OWNER)) FROM R7_FILES fi  WHERE "
-         "(fi.PARENT_NSLEFT >= 3 and fi.PARENT_NSLEFT <= 9) and  (fi.DELETION_TIME  is  null )  and (1=1)"},
+         "fi.PARENT_ID, fi.PARENT_NSLEFT FROM R7_FILES fi  WHERE (fi.PARENT_NSLEFT >= 3 and fi.PARENT_NSLEFT "
+         "<= "
+         "9) and  (fi.DELETION_TIME  is  null )  and 1 GROUP BY fi.C_FILETYP, fi.PARENT_ID, "
+         "fi.PARENT_NSLEFT"},
+        {"files of a range with their statistics' columns", FIREBIRD, false,
+         [](const TFolderQueryTexts& q) { return q.GetRangeFileStatisticsQuery("fi.C_LASTWRITE_TIME"); },
+         "SELECT fi.PARENT_ID, fi.PARENT_NSLEFT, fi.C_FILETYP, fi.C_OWNER, fi.C_LASTWRITE_TIME, "
+         "fi.C_REAL_SIZE, "
+         "fi.C_ALLOCATED_SIZE FROM R7_FILES fi  WHERE (fi.PARENT_NSLEFT >= 3 and fi.PARENT_NSLEFT <= 9) and  "
+         "(fi.DELETION_TIME  is  null )  and (1=1)"},
     };
     for (const Case& c : cases) {
         TNodeQueryScope s = Scope(c.dialect);

@@ -1,6 +1,7 @@
 #include "BranchStatistics.h"
 
 #include "CustomRootData.h"
+#include "DBSchema.h"
 #include "DateUtils.h"
 #include "FileAge.h"
 #include "FileCollectionHM.h"
@@ -94,9 +95,9 @@ public:
     }
 
     // The texts grouped as the engine groups them (NULL apart, then by
-    // their blank-padded order): into pKeys each group's first text read,
-    // in the order the engine gives the groups; the group of each number.
-    std::vector<int> Group(std::vector<QVariant>& pKeys) const
+    // their blank-padded order): each text's group, numbered in the order
+    // the engine gives the groups.
+    std::vector<int> Group() const
     {
         std::vector<QByteArray> trimmed(fValues.size());
         std::vector<int> order(fValues.size());
@@ -116,22 +117,84 @@ public:
                 return nullA;
             return PadSpaceLess(trimmed[size_t(a)], trimmed[size_t(b)]);
         };
-        // Stable: of equal texts the one read first comes first.
-        std::stable_sort(order.begin(), order.end(), less);
+        std::sort(order.begin(), order.end(), less);
         std::vector<int> groups(fValues.size());
+        int group = -1;
         for (size_t i = 0; i < order.size(); ++i) {
             if (i == 0 || less(order[i - 1], order[i]))
-                pKeys.push_back(fValues[size_t(order[i])]);
-            groups[size_t(order[i])] = int(pKeys.size()) - 1;
+                ++group;
+            groups[size_t(order[i])] = group;
         }
         return groups;
     }
+
+    const std::vector<QVariant>& Values() const { return fValues; }
 
 private:
     QHash<QString, int> fNumbers;
     std::vector<QVariant> fValues;
     int fNull = -1;
 };
+
+// A MariaDB column groups its texts by its collation (the case and the
+// accents of letters aside, trailing blanks ignored), which the program
+// cannot rebuild exactly: the distinct texts of both columns go through a
+// temporary table of the columns' own types and are grouped and ordered
+// there. For each column, each text's group, numbered in the order the
+// engine gives the groups (NULL first).
+void GroupOnEngine(TDBConnection& pConnection, const QString& pFilesTable, const QString (&pColumns)[2],
+                   const TTextTable (&pTexts)[2], std::vector<int> (&pGroups)[2])
+{
+    const QString table = QStringLiteral("HM_BRANCH_TEXTS");
+    pConnection.Execute("CREATE OR REPLACE TEMPORARY TABLE " + table + " AS SELECT " + pColumns[0] +
+                        " AS K0, " + pColumns[1] + " AS K1, CAST(0 AS SIGNED) AS N FROM " + pFilesTable +
+                        " WHERE 1=0");
+    QString values;
+    QVariantList parameters;
+    const auto insert = [&] {
+        if (parameters.isEmpty())
+            return;
+        pConnection.Execute("INSERT INTO " + table + " (K0, K1, N) VALUES " + values, parameters);
+        values.clear();
+        parameters.clear();
+    };
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<QVariant>& texts = pTexts[k].Values();
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (texts[i].isNull())
+                continue;
+            values += QLatin1String(values.isEmpty() ? "" : ", ") +
+                      QLatin1String(k == 0 ? "(?, NULL, ?)" : "(NULL, ?, ?)");
+            parameters << texts[i] << qint64(i);
+            if (parameters.size() >= 1000)
+                insert();
+        }
+    }
+    insert();
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<QVariant>& texts = pTexts[k].Values();
+        pGroups[k].assign(texts.size(), 0);
+        // NULL is a group of its own, before the texts.
+        int groups =
+            std::any_of(texts.begin(), texts.end(), [](const QVariant& v) { return v.isNull(); }) ? 1 : 0;
+        const QString key = "K" + QString::number(k);
+        std::unordered_map<qint64, int> groupOfFirst;
+        for (TDBRecordSetPtr rows = pConnection.Query("SELECT t.N, g.M FROM " + table + " t JOIN (SELECT " +
+                                                          key + " AS K, MIN(N) AS M FROM " + table +
+                                                          " WHERE " + key + " IS NOT NULL GROUP BY " + key +
+                                                          ") g ON t." + key + " = g.K ORDER BY g.K, t.N",
+                                                      {});
+             !rows->Eof(); rows->MoveNext()) {
+            const qint64 number = rows->Field(0).toLongLong();
+            const auto [at, added] = groupOfFirst.try_emplace(rows->Field(1).toLongLong(), groups);
+            if (added)
+                ++groups;
+            if (number >= 0 && size_t(number) < texts.size())
+                pGroups[k][size_t(number)] = at->second;
+        }
+    }
+    pConnection.Execute("DROP TEMPORARY TABLE " + table);
+}
 
 } // namespace
 
@@ -164,13 +227,15 @@ bool TBranchStatistics::Read(TFolderDataHM& pTop, bool pGroupedTotals)
         for (int i = 0; i < ages->Count(); ++i)
             conditions << ages->FileAges()->SQLFilter(i, column);
         fAges.Classes = ages->Count();
-        if (scope.Dialect == FIREBIRD) {
-            // Its grouping sorts every file's texts at their declared
-            // width: one plain read, grouped here, costs a fraction of it.
+        if (scope.Dialect == FIREBIRD || scope.Dialect == MY_SQL) {
+            // Their grouping sorts every file's texts (Firebird's at their
+            // declared width): one plain read, grouped here, costs a
+            // fraction of it.
             std::vector<double> bounds;
             for (int i = 0; i < ages->Count(); ++i)
                 bounds.push_back(TDateUtils::ToSQLString(ages->FileAges()->FileAgeFromNow(i)).toDouble());
-            ReadFileRows(texts.GetRangeFileStatisticsQuery(column), bounds, pGroupedTotals);
+            ReadFileRows(texts.GetRangeFileStatisticsQuery(column), bounds, pGroupedTotals,
+                         scope.Dialect == MY_SQL ? FilesTableName(scope.Prefix) : QString());
         } else {
             for (TDBRecordSetPtr rows = connection->Query(texts.GetRangeDistributionQuery(conditions), {});
                  !rows->Eof(); rows->MoveNext()) {
@@ -197,7 +262,7 @@ bool TBranchStatistics::Read(TFolderDataHM& pTop, bool pGroupedTotals)
 }
 
 void TBranchStatistics::ReadFileRows(const QString& pSql, const std::vector<double>& pAgeBounds,
-                                     bool pGroupedTotals)
+                                     bool pGroupedTotals, const QString& pFilesTable)
 {
     // The sums of each folder and text as read; the texts are merged into
     // the engine's groups once all are known.
@@ -260,23 +325,25 @@ void TBranchStatistics::ReadFileRows(const QString& pSql, const std::vector<doub
     fAges.Read = true;
     if (!pGroupedTotals)
         return;
+    std::vector<int> groups[2];
+    if (pFilesTable.isEmpty()) {
+        groups[0] = texts[0].Group();
+        groups[1] = texts[1].Group();
+    } else {
+        const QString columns[2] = {QualifiedColumnName(vt_FileType, true, false),
+                                    QualifiedColumnName(vt_Owner, true, false)};
+        GroupOnEngine(*fConnection, pFilesTable, columns, texts, groups);
+    }
+    // A row for each folder and text as read: an element shows a text of
+    // its own files, as its own statement would, where texts of one group
+    // differ between folders.
     for (int k = 0; k < 2; ++k) {
         TGrouped& grouped = k == 0 ? fExtensions : fOwners;
-        const std::vector<int> groups = texts[k].Group(grouped.Keys);
-        std::unordered_map<TFolderKey, size_t, TFolderKeyHash> rowOf;
-        for (const auto& [folderText, sums] : byText[k]) {
-            const int key = groups[size_t(folderText.second)];
-            const auto [at, added] = rowOf.try_emplace({folderText.first, key}, grouped.Rows.size());
-            if (added) {
-                grouped.Rows.push_back(
-                    {folderText.first, sums.Left, key, sums.Size, sums.Allocated, sums.Files});
-                continue;
-            }
-            TGroupRow& row = grouped.Rows[at->second];
-            row.Size += sums.Size;
-            row.Allocated += sums.Allocated;
-            row.Files += sums.Files;
-        }
+        grouped.Keys = texts[k].Values();
+        grouped.Rows.reserve(byText[k].size());
+        for (const auto& [folderText, sums] : byText[k])
+            grouped.Rows.push_back({folderText.first, sums.Left, groups[k][size_t(folderText.second)],
+                                    folderText.second, sums.Size, sums.Allocated, sums.Files});
         byText[k].clear();
         SortByLeft(grouped.Rows);
         IndexByParent(grouped.Rows, grouped.ByParent);
@@ -295,8 +362,8 @@ void TBranchStatistics::ReadGrouped(const QString& pSql, TGrouped& pGrouped)
         if (added)
             pGrouped.Keys.push_back(key);
         pGrouped.Rows.push_back({rows->Field(GroupedColumns).toInt(), rows->Field(GroupedColumns + 1).toInt(),
-                                 at->second, rows->Field(1).toLongLong(), rows->Field(2).toLongLong(),
-                                 rows->Field(3).toLongLong()});
+                                 at->second, at->second, rows->Field(1).toLongLong(),
+                                 rows->Field(2).toLongLong(), rows->Field(3).toLongLong()});
     }
     SortByLeft(pGrouped.Rows);
     IndexByParent(pGrouped.Rows, pGrouped.ByParent);
@@ -349,19 +416,25 @@ bool TBranchStatistics::Totals(const TGrouped& pGrouped, const TBaseDataHM& pNod
     bool own = false;
     if (!pGrouped.Read || !Scope(pNode, folder, own))
         return false;
-    // By key in the order the engine grouped them.
-    std::map<int, std::array<qint64, 3>> sums;
+    // By group in the order the engine gives them, each shown with the
+    // text of its first row.
+    struct TSum {
+        int Text;
+        std::array<qint64, 3> Values{};
+    };
+    std::map<int, TSum> sums;
     ForRows(pGrouped, *folder, own, [&](size_t pIndex) {
         const TGroupRow& row = pGrouped.Rows[pIndex];
-        auto& sum = sums[row.Key];
-        sum[0] += row.Size;
-        sum[1] += row.Allocated;
-        sum[2] += row.Files;
+        TSum& sum = sums.try_emplace(row.Key, TSum{row.Text}).first->second;
+        sum.Values[0] += row.Size;
+        sum.Values[1] += row.Allocated;
+        sum.Values[2] += row.Files;
     });
     pTotals.clear();
     for (const auto& [key, sum] : sums) {
-        const TSpecifiedDataHM data(TSummedRow(pGrouped.Keys[size_t(key)], sum[0], sum[1], sum[2]),
-                                    TSizeData(), int(pTotals.size()));
+        const TSpecifiedDataHM data(
+            TSummedRow(pGrouped.Keys[size_t(sum.Text)], sum.Values[0], sum.Values[1], sum.Values[2]),
+            TSizeData(), int(pTotals.size()));
         pTotals.append({data.Key(), data.SizeRecord()});
     }
     return true;

@@ -48,12 +48,14 @@ private:
     template <typename TRows, typename TTake>
     void ForRows(const TRows& pRows, const TFolderDataHM& pFolder, bool pOwnFiles, TTake pTake) const;
 
-    // One row of a grouped statement: its folder, the key's index (in the
-    // order the engine groups the keys) and the sums.
+    // One row of a grouped statement: its folder, its group (numbered in
+    // the order the engine gives the groups), its text (in Keys) and the
+    // sums.
     struct TGroupRow {
         int Parent;
         int Left;
         int Key;
+        int Text;
         qint64 Size;
         qint64 Allocated;
         qint64 Files;
@@ -61,7 +63,7 @@ private:
     struct TGrouped {
         std::vector<TGroupRow> Rows; // by Left
         std::unordered_map<int, std::vector<size_t>> ByParent;
-        // The distinct keys as the statement gave them (NULL apart).
+        // The distinct texts as read (NULL apart).
         std::vector<QVariant> Keys;
         bool Read = false;
     };
@@ -83,8 +85,10 @@ private:
     void ReadGrouped(const QString& pSql, TGrouped& pGrouped);
     // The distribution and, with pGroupedTotals, the extension and owner
     // statistics from one read of the files themselves, grouped as the
-    // engine would (Firebird's texts). pAgeBounds: the classes' borders.
-    void ReadFileRows(const QString& pSql, const std::vector<double>& pAgeBounds, bool pGroupedTotals);
+    // engine would: Firebird's texts here, else (pFilesTable given) the
+    // distinct texts by the engine. pAgeBounds: the classes' borders.
+    void ReadFileRows(const QString& pSql, const std::vector<double>& pAgeBounds, bool pGroupedTotals,
+                      const QString& pFilesTable);
     bool Totals(const TGrouped& pGrouped, const TBaseDataHM& pNode, TNodeTotals& pTotals) const;
 
     TDBConnectionPtr fConnection; // while reading

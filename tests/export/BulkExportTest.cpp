@@ -21,8 +21,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,10 +93,18 @@ std::vector<TEntry> WideEntries()
 // lie between its sub-folders, a folder whose files outweigh its sub-folder.
 std::vector<TEntry> OrderEntries()
 {
-    return {{"c_tie.txt", 300},         {"a_small.txt", 10},         {"b_tie.txt", 300},
-            {"small_dir/", 0},          {"small_dir/s_file.txt", 20}, {"big_dir/", 0},
-            {"big_dir/by_inner.txt", 1000}, {"big_dir/bx_inner.txt", 4000}, {"big_dir/sub_dir/", 0},
-            {"big_dir/sub_dir/z_file.txt", 100}, {"mid_dir/", 0},       {"mid_dir/m_file.txt", 1000}};
+    return {{"c_tie.txt", 300},
+            {"a_small.txt", 10},
+            {"b_tie.txt", 300},
+            {"small_dir/", 0},
+            {"small_dir/s_file.txt", 20},
+            {"big_dir/", 0},
+            {"big_dir/by_inner.txt", 1000},
+            {"big_dir/bx_inner.txt", 4000},
+            {"big_dir/sub_dir/", 0},
+            {"big_dir/sub_dir/z_file.txt", 100},
+            {"mid_dir/", 0},
+            {"mid_dir/m_file.txt", 1000}};
 }
 
 // Files of several extensions (one of them in capitals, some without) and
@@ -104,17 +112,34 @@ std::vector<TEntry> OrderEntries()
 // an empty folder and a folder of files only.
 std::vector<TEntry> StatisticsEntries()
 {
-    return {{"top.txt", 10, 3},      {"top", 20, 100},         {"s1/", 0},
-            {"s1/a.TXT", 300, 500},  {"s1/b.txt", 40, 3},      {"s1/c.bin", 5000, 1000},
-            {"s1/t1/", 0},           {"s1/t1/d.bin", 60, 100}, {"s1/t1/u1/", 0},
-            {"s1/t1/u1/e.log", 7, 3}, {"s1/t2/", 0},           {"s2/", 0},
-            {"s2/f.log", 800, 1000}, {"s2/g", 9, 500},
+    return {{"top.txt", 10, 3},
+            {"top", 20, 100},
+            {"s1/", 0},
+            {"s1/a.TXT", 300, 500},
+            {"s1/b.txt", 40, 3},
+            {"s1/c.bin", 5000, 1000},
+            {"s1/t1/", 0},
+            {"s1/t1/d.bin", 60, 100},
+            {"s1/t1/u1/", 0},
+            {"s1/t1/u1/e.log", 7, 3},
+            {"s1/t2/", 0},
+            {"s2/", 0},
+            {"s2/f.log", 800, 1000},
+            {"s2/g", 9, 500},
             // Keys of several lengths, some in more bytes than characters:
             // the longest decides how wide the grouped keys are read.
-            {"s2/h.données", 11, 200}, {"s2/i.ÄÖÜ", 12, 300}, {"s1/t2/j.averyveryverylongextension", 13, 40},
+            {"s2/h.données", 11, 200},
+            {"s2/i.ÄÖÜ", 12, 300},
+            {"s1/t2/j.averyveryverylongextension", 13, 40},
             // Ordered as the engine pads the shorter with blanks: the tab
             // before the end.
-            {"s1/k.tx", 14, 10}, {"s1/t1/l.tx\t", 15, 10}};
+            {"s1/k.tx", 14, 10},
+            {"s1/t1/l.tx\t", 15, 10},
+            // Extensions an accent apart in two folders: an engine whose
+            // texts compare without accents gives one group for the folder
+            // above both.
+            {"s1/m.cafe", 16, 10},
+            {"s1/t2/n.café", 17, 10}};
 }
 
 // A tree of the given number of folders, one file in each, for counting
@@ -123,10 +148,11 @@ std::vector<TEntry> FoldersEntries(int pFolders)
 {
     std::vector<TEntry> entries;
     for (int i = 0; i < pFolders; ++i) {
-        const std::string folder =
-            i < 10 ? "p" + std::to_string(i) + "/" : "p" + std::to_string(i % 10) + "/q" + std::to_string(i) + "/";
+        const std::string folder = i < 10 ? "p" + std::to_string(i) + "/"
+                                          : "p" + std::to_string(i % 10) + "/q" + std::to_string(i) + "/";
         entries.push_back({folder, 0});
-        entries.push_back({folder + "f" + std::to_string(i % 3) + (i % 2 ? ".txt" : ".bin"), 10 + i, 1 + i % 800});
+        entries.push_back(
+            {folder + "f" + std::to_string(i % 3) + (i % 2 ? ".txt" : ".bin"), 10 + i, 1 + i % 800});
     }
     return entries;
 }
@@ -320,9 +346,9 @@ TEST_P(BulkExportTest, TextCsvAndHtmlReportsListEachFoldersChildrenAsTheTreeSort
 
     // The tree's default: the largest first, the files of a folder as one
     // element among its sub-folders, equal sizes by name.
-    const std::vector<std::string> bySize = {"big_dir",     "bx_inner", "by_inner",  "sub_dir",
-                                             "z_file",      "mid_dir",  "m_file",    "b_tie",
-                                             "c_tie",       "a_small",  "small_dir", "s_file"};
+    const std::vector<std::string> bySize = {"big_dir", "bx_inner", "by_inner",  "sub_dir",
+                                             "z_file",  "mid_dir",  "m_file",    "b_tie",
+                                             "c_tie",   "a_small",  "small_dir", "s_file"};
     const struct {
         const char* Name;
         std::function<std::unique_ptr<TBaseExport>()> Make;
@@ -348,7 +374,8 @@ TEST_P(BulkExportTest, TextCsvAndHtmlReportsListEachFoldersChildrenAsTheTreeSort
                 if (byName)
                     exporter->SetChildOrder(TChildOrder(vt_Name));
                 const QString file = fOut + "/ordered" + format.Suffix;
-                ASSERT_TRUE(exporter->Export(scan.Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
+                ASSERT_TRUE(
+                    exporter->Export(scan.Top(), file, TRecursionLevel::AllFiles(), nullptr, nullptr));
                 const QByteArray report = ReadAll(file);
                 if (!byName) {
                     EXPECT_EQ(FirstMentions(report, bySize), bySize);
@@ -387,7 +414,9 @@ TEST_P(BulkExportTest, TheXMLReportsLeafStatisticsReadInBulkAreThoseEachLeafRead
             exporter.SetBulkReads(bulk);
             const QString file = fOut + "/statistics.xml";
             ASSERT_TRUE(exporter.Export(scan.Top(), file, level, nullptr, nullptr));
-            reports[bulk] = WithoutWritingTime(file);
+            // Which spelling an engine shows for a group of several is its
+            // own choice: the sums must agree, the spelling need not.
+            reports[bulk] = WithoutWritingTime(file).replace("caf\xC3\xA9", "cafe");
         }
         EXPECT_EQ(reports[true].toStdString(), reports[false].toStdString());
         // The leaves carry their statistics: extensions, the files without
@@ -405,7 +434,8 @@ TEST_P(BulkExportTest, AFolderLoadedFromTheBulkReadsShowsTheChildrenItsOwnLoadSh
 {
     // Without empty folders: the zero-byte files count in the files view
     // only, the empty folder nowhere.
-    const TLevelsTree tree({{"zeros/", 0}, {"zeros/a", 0}, {"empty/", 0}, {"full/", 0}, {"full/b", 5}, {"c", 0}});
+    const TLevelsTree tree(
+        {{"zeros/", 0}, {"zeros/a", 0}, {"empty/", 0}, {"full/", 0}, {"full/b", 5}, {"c", 0}});
     TScannedTree scan(tree.Top(), GetParam());
     if (!scan.Unavailable().isEmpty())
         GTEST_SKIP() << scan.Unavailable().toStdString();

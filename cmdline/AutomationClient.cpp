@@ -65,7 +65,8 @@ bool TAutomationClient::Start(const QString& pProgram)
         fService = OwnerWithPid(fProcess.processId());
         if (!fService.isEmpty())
             return true;
-        if (fProcess.waitForFinished(100)) {
+        // Looked for often: every report waits for this start.
+        if (fProcess.waitForFinished(10)) {
             fFailure = QStringLiteral("Harrowmere.Error.Code%1: The program \"%2\" ended before it served.")
                            .arg(fProcess.exitCode())
                            .arg(pProgram);

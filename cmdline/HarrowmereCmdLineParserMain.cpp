@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFileInfo>
-#include <QThread>
 
 #include <cstdio>
 
@@ -58,11 +57,11 @@ int main(int argc, char** argv)
     }
     const QString program =
         QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/Harrowmere")).absoluteFilePath();
+    // The instance registers its objects before it takes its name on the
+    // bus: once the name is there it serves.
     bool ok = client.Start(program);
-    if (ok) {
-        QThread::msleep(100);
+    if (ok)
         ok = client.Run(parser.Calls());
-    }
     client.Release();
     if (!ok) {
         PrintLine(client.FailureLine());

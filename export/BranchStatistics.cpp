@@ -2,7 +2,6 @@
 
 #include "CustomRootData.h"
 #include "DBSchema.h"
-#include "DateUtils.h"
 #include "FileAge.h"
 #include "FileCollectionHM.h"
 #include "FolderDataHM.h"
@@ -231,10 +230,7 @@ bool TBranchStatistics::Read(TFolderDataHM& pTop, bool pGroupedTotals)
             // Their grouping sorts every file's texts (Firebird's at their
             // declared width): one plain read, grouped here, costs a
             // fraction of it.
-            std::vector<double> bounds;
-            for (int i = 0; i < ages->Count(); ++i)
-                bounds.push_back(TDateUtils::ToSQLString(ages->FileAges()->FileAgeFromNow(i)).toDouble());
-            ReadFileRows(texts.GetRangeFileStatisticsQuery(column), bounds, pGroupedTotals,
+            ReadFileRows(texts.GetRangeFileStatisticsQuery(conditions), pGroupedTotals,
                          scope.Dialect == MY_SQL ? FilesTableName(scope.Prefix) : QString());
         } else {
             for (TDBRecordSetPtr rows = connection->Query(texts.GetRangeDistributionQuery(conditions), {});
@@ -261,8 +257,7 @@ bool TBranchStatistics::Read(TFolderDataHM& pTop, bool pGroupedTotals)
     return true;
 }
 
-void TBranchStatistics::ReadFileRows(const QString& pSql, const std::vector<double>& pAgeBounds,
-                                     bool pGroupedTotals, const QString& pFilesTable)
+void TBranchStatistics::ReadFileRows(const QString& pSql, bool pGroupedTotals, const QString& pFilesTable)
 {
     // The sums of each folder and text as read; the texts are merged into
     // the engine's groups once all are known.
@@ -283,7 +278,6 @@ void TBranchStatistics::ReadFileRows(const QString& pSql, const std::vector<doub
     TTextTable texts[2];
     std::unordered_map<int, size_t> ageRows;
     const int classes = fAges.Classes;
-    const int last = classes - 1;
     for (TDBRecordSetPtr rows = fConnection->Query(pSql, {}); !rows->Eof(); rows->MoveNext()) {
         const int parent = rows->Field(0).toInt();
         const int left = rows->Field(1).toInt();
@@ -303,22 +297,19 @@ void TBranchStatistics::ReadFileRows(const QString& pSql, const std::vector<doub
             fAges.Rows.push_back({parent, left, fAges.Values.size()});
             fAges.Values.resize(fAges.Values.size() + size_t(3 * classes), 0);
         }
-        // A file without the time is in no class, as no condition holds.
-        const QVariant time = rows->Field(4);
-        if (time.isNull())
+        // The engine tells the class by the conditions of the distribution's
+        // own statement (disjoint, as the borders ascend); none for a file
+        // without the time.
+        const QVariant ageClass = rows->Field(4);
+        if (ageClass.isNull())
             continue;
-        const double t = time.toDouble();
-        for (int i = 0; i < classes; ++i) {
-            // Below the border before it, at or above its own (the last one
-            // holds everything older).
-            if ((i > 0 && !(t < pAgeBounds[size_t(i - 1)])) ||
-                (!(i == last && i > 0) && !(t >= pAgeBounds[size_t(i)])))
-                continue;
-            qint64* values = &fAges.Values[fAges.Rows[row->second].First + size_t(3 * i)];
-            values[0] += size;
-            values[1] += allocated;
-            values[2] += 1;
-        }
+        const int i = ageClass.toInt();
+        if (i < 0 || i >= classes)
+            continue;
+        qint64* values = &fAges.Values[fAges.Rows[row->second].First + size_t(3 * i)];
+        values[0] += size;
+        values[1] += allocated;
+        values[2] += 1;
     }
     SortByLeft(fAges.Rows);
     IndexByParent(fAges.Rows, fAges.ByParent);

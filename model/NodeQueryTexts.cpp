@@ -580,10 +580,18 @@ QString TFolderQueryTexts::GetRangeDistributionQuery(const QStringList& pInterva
            " GROUP BY fi.PARENT_ID, fi.PARENT_NSLEFT";
 }
 
-QString TFolderQueryTexts::GetRangeFileStatisticsQuery(const QString& pDistributionColumn) const
+QString TFolderQueryTexts::GetRangeFileStatisticsQuery(const QStringList& pIntervalConditions) const
 {
+    QString classes = QStringLiteral("CASE");
+    for (int i = 0; i < pIntervalConditions.size(); ++i) {
+        const QString& given = pIntervalConditions[i];
+        classes += " WHEN " + (given.trimmed().isEmpty() ? QStringLiteral("1=1") : given) + " THEN " +
+                   QString::number(i);
+    }
+    classes +=
+        pIntervalConditions.isEmpty() ? QStringLiteral(" WHEN 1=0 THEN 0 END") : QStringLiteral(" END");
     return "SELECT fi.PARENT_ID, fi.PARENT_NSLEFT, " + QualifiedColumnName(vt_FileType, true, true) + ", " +
-           QualifiedColumnName(vt_Owner, true, true) + ", " + pDistributionColumn +
+           QualifiedColumnName(vt_Owner, true, true) + ", " + classes +
            ", fi.C_REAL_SIZE, fi.C_ALLOCATED_SIZE FROM " + FI() + " fi " + W() + A(F(true, false)) +
            A(E(QStringLiteral("fi"), 0)) + T();
 }

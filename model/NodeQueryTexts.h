@@ -171,11 +171,11 @@ public:
     // size and allocated size and the count of files.
     QString GetRangeDistributionQuery(const QStringList& pIntervalConditions) const;
     // Every file of the range, unsorted, with what the statements above
-    // group and sum: PARENT_ID, PARENT_NSLEFT, extension, owner, the given
-    // column (the distribution's), size and allocated size. Where the
-    // engine's grouping is a sort of wide texts, one read grouped by the
-    // caller costs a fraction of them.
-    QString GetRangeFileStatisticsQuery(const QString& pDistributionColumn) const;
+    // group and sum: PARENT_ID, PARENT_NSLEFT, extension, owner, the
+    // number of the first class condition the file meets (NULL for none),
+    // size and allocated size. Where the engine's grouping is a sort of
+    // wide texts, one read grouped by the caller costs a fraction of them.
+    QString GetRangeFileStatisticsQuery(const QStringList& pIntervalConditions) const;
     // Totals of one class of a distribution; pIntervalCondition is the
     // class's condition on its column (the distribution builds it).
     QString GetDistributionQuery(const QString& pIntervalCondition, bool pIncludeSubFolders,

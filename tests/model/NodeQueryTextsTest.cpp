@@ -80,11 +80,13 @@ TEST(NodeQueryTexts, FolderTexts)
          "9) and  (fi.DELETION_TIME  is  null )  and 1 GROUP BY fi.C_FILETYP, fi.PARENT_ID, "
          "fi.PARENT_NSLEFT"},
         {"files of a range with their statistics' columns", FIREBIRD, false,
-         [](const TFolderQueryTexts& q) { return q.GetRangeFileStatisticsQuery("fi.C_LASTWRITE_TIME"); },
-         "SELECT fi.PARENT_ID, fi.PARENT_NSLEFT, fi.C_FILETYP, fi.C_OWNER, fi.C_LASTWRITE_TIME, "
-         "fi.C_REAL_SIZE, "
-         "fi.C_ALLOCATED_SIZE FROM R7_FILES fi  WHERE (fi.PARENT_NSLEFT >= 3 and fi.PARENT_NSLEFT <= 9) and  "
-         "(fi.DELETION_TIME  is  null )  and (1=1)"},
+         [](const TFolderQueryTexts& q) {
+             return q.GetRangeFileStatisticsQuery({"fi.T >= 2", " ", "fi.T < 1"});
+         },
+         "SELECT fi.PARENT_ID, fi.PARENT_NSLEFT, fi.C_FILETYP, fi.C_OWNER, CASE WHEN fi.T >= 2 THEN 0 WHEN "
+         "1=1 "
+         "THEN 1 WHEN fi.T < 1 THEN 2 END, fi.C_REAL_SIZE, fi.C_ALLOCATED_SIZE FROM R7_FILES fi  WHERE "
+         "(fi.PARENT_NSLEFT >= 3 and fi.PARENT_NSLEFT <= 9) and  (fi.DELETION_TIME  is  null )  and (1=1)"},
     };
     for (const Case& c : cases) {
         TNodeQueryScope s = Scope(c.dialect);

@@ -925,9 +925,10 @@ void TMainForm::FillSelectedSheet()
         UpdateStatusBar();
         return;
     }
-    // The Extensions page's chart shows the totals its list reads on a
-    // worker: read first, the chart finds them and reads nothing itself.
-    if (ActivePage() == ExtensionsSheet)
+    // The Extensions and Users pages' charts show the totals their lists
+    // read on a worker: read first, the charts find them and read nothing
+    // themselves.
+    if (ActivePage() == ExtensionsSheet || ActivePage() == UsersSheet)
         FillStatisticsListOfPage();
     fController->UpdatePresenters(ualFull, {});
     if (ActivePage() == DetailsSheet)

@@ -21,17 +21,17 @@
 #include "SizeArrays.h"
 #include "SizeChangeWorkItems.h"
 #include "SizeIncrease.h"
-#include "StatisticsCollections.h"
 #include "StandardFileTypes.h"
+#include "StatisticsCollections.h"
 #include "SystemImageList.h"
 #include "TopFilesList.h"
 #include "TreeNodeHost.h"
 #include "WorkerThreadPool.h"
 
-#include <QMutex>
 #include <QAction>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMutex>
 #include <QPointer>
 #include <QSplitter>
 #include <QToolBar>
@@ -102,7 +102,9 @@ void TMainForm::CreateStatisticsLists()
     PlaceList(fPages[UsersSheet], fUsersList, UsersChart);
     for (TGroupedList* list : {fExtensionsList, fUsersList}) {
         list->OnHeaderClick = [this, list](int pColumn) { return GroupedListHeaderClick(list, pColumn); };
-        list->OnGrowthNeeded = [this, list](const QString& pKey) { QueryExtensionUserSizeChanges(list, pKey, true); };
+        list->OnGrowthNeeded = [this, list](const QString& pKey) {
+            QueryExtensionUserSizeChanges(list, pKey, true);
+        };
         QWidget* const* chart = list == fExtensionsList ? &ExtensionsChart : &UsersChart;
         list->ChartHeight = [chart] { return *chart && (*chart)->isVisible() ? (*chart)->height() : 0; };
         InstallListHandling(list);
@@ -178,8 +180,9 @@ void TMainForm::QueryExtensionUserSizeChanges(TGroupedList* pList, const QString
     // The rows belong to the element's statistics, or to none any more.
     TAssocSizeArray* statistics = pList->Statistics();
     const bool extensions = pList->Kind() == TGroupedList::Extensions;
-    if (!statistics || statistics != (extensions ? static_cast<TAssocSizeArray*>(element->GetExtensionSizeArray())
-                                                 : static_cast<TAssocSizeArray*>(element->GetUserSizeArray())))
+    if (!statistics ||
+        statistics != (extensions ? static_cast<TAssocSizeArray*>(element->GetExtensionSizeArray())
+                                  : static_cast<TAssocSizeArray*>(element->GetUserSizeArray())))
         return;
     TSizeIncrease* growth = TExtensionsUsersSizeChangesWorkItem::KeyGrowth(*statistics, pKey);
     if (!growth || !growth->CalculationNeeded())
@@ -210,8 +213,8 @@ void TMainForm::QueryExtensionUserSizeChanges(TGroupedList* pList, const QString
 void TMainForm::ResetGroupedListSizeChanges()
 {
     // A running query writes into the statistics' entries: it ends first.
-    if (fSizeChangesThreadPool &&
-        fSizeChangesThreadPool->TerminateWorkItems(0, 0, TWorkItemClass::Of<TExtensionsUsersSizeChangesWorkItem>()) > 0)
+    if (fSizeChangesThreadPool && fSizeChangesThreadPool->TerminateWorkItems(
+                                      0, 0, TWorkItemClass::Of<TExtensionsUsersSizeChangesWorkItem>()) > 0)
         WaitWhileWorkActive(*fSizeChangesThreadPool);
     if (fStatisticsElement) {
         fStatisticsElement->ResetExtensionSizeArraySizeGrowth();
@@ -243,15 +246,18 @@ void TMainForm::FillGroupedList(TGroupedList* pList)
     TCustomRootData* root = CurrentRoot();
     if (!element || !root || !root->HasBeenScanned())
         return;
-    // The per-extension statistics come from the database: read on a worker
-    // the first time.
-    if (pList->Kind() == TGroupedList::Extensions && !element->ExtensionSizeArrayLoaded() && fDatabase &&
+    // The per-extension and per-owner statistics come from the database:
+    // read on a worker the first time.
+    const bool owners = pList->Kind() != TGroupedList::Extensions;
+    if (!(owners ? element->UserSizeArrayLoaded() : element->ExtensionSizeArrayLoaded()) && fDatabase &&
         fDatabase->DBAccess()) {
-        const TExtensionTotalsRead read(*element, TreeNodeHost().SearchFilter());
+        const TNodeTotalsRead read(*element, owners, TreeNodeHost().SearchFilter());
         TGUIDataBase* gateway = fDatabase->DBAccess();
         TNodeTotals totals;
         bool done = false;
-        TBackgroundRead::Run(this, QCoreApplication::applicationName() + QStringLiteral(" - ") + tr("Extensions"),
+        TBackgroundRead::Run(this,
+                             QCoreApplication::applicationName() + QStringLiteral(" - ") +
+                                 (owners ? tr("Users") : tr("Extensions")),
                              [&](TBackgroundRead::TTask&) {
                                  try {
                                      if (const TDBConnectionPtr connection = gateway->GetDBConnection()) {
@@ -265,7 +271,9 @@ void TMainForm::FillGroupedList(TGroupedList* pList)
         // The selection may have changed while the window answered.
         if (SelectedTreeNodeData() != element || pList->RowCount() > 0)
             return;
-        if (done && !element->ExtensionSizeArrayLoaded())
+        if (done && owners && !element->UserSizeArrayLoaded())
+            element->SetOwnerTotals(totals);
+        else if (done && !owners && !element->ExtensionSizeArrayLoaded())
             element->SetExtensionTotals(totals);
     }
     TBusyCursor busy;
@@ -339,8 +347,8 @@ void TMainForm::FillTopFilesList(bool pUseRootsList)
             return;
         const TDBConnectionPtr own = TDBConnectionPool::ForThread(
             connection->ConnectionString(), connection->ConnectionTimeout(), connection->CommandTimeout());
-        auto collection = TFileCollectionHM::CreateTopFiles(own, folder, count, selection->GetPreviousSizesTime(),
-                                                            includeSubFolders);
+        auto collection = TFileCollectionHM::CreateTopFiles(
+            own, folder, count, selection->GetPreviousSizesTime(), includeSubFolders);
         while (int(files.size()) < count && !pTask.Stopped()) {
             std::unique_ptr<TFileDataHM> file = collection->GetNextFile();
             if (!file)
@@ -350,7 +358,8 @@ void TMainForm::FillTopFilesList(bool pUseRootsList)
         }
     };
     const bool cancelled = !TBackgroundRead::Run(
-        this, QCoreApplication::applicationName() + QStringLiteral(" - ") + tr("Top %1 Files").arg(count), read);
+        this, QCoreApplication::applicationName() + QStringLiteral(" - ") + tr("Top %1 Files").arg(count),
+        read);
     // The window answered meanwhile: another selection or root fills anew.
     if (CurrentRoot() != root || SelectedTreeNodeData() != selection || fTopFilesList->RowCount() > 0)
         return;

@@ -4,8 +4,10 @@
 #include "CustomRootData.h"
 #include "GUIDataBase.h"
 
-TExtensionStatisticsWorkItem::TExtensionStatisticsWorkItem(const TBaseDataHM& pElement, TGUIDataBase* pDBAccess)
-    : fRead(pElement, TreeNodeHost().SearchFilter()), fDBAccess(pDBAccess ? pDBAccess->Clone() : nullptr)
+TExtensionStatisticsWorkItem::TExtensionStatisticsWorkItem(const TBaseDataHM& pElement,
+                                                           TGUIDataBase* pDBAccess)
+    : fRead(pElement, false, TreeNodeHost().SearchFilter()),
+      fDBAccess(pDBAccess ? pDBAccess->Clone() : nullptr)
 {
     SetTag(pElement.GetNodeID());
     SetGroupTag(pElement.GetRoot() ? pElement.GetRoot()->RootID() : 0);

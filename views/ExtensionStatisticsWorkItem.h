@@ -22,7 +22,7 @@ public:
     void DoWork() override;
 
 private:
-    TExtensionTotalsRead fRead;
+    TNodeTotalsRead fRead;
     std::unique_ptr<TGUIDataBase> fDBAccess;
     TNodeTotals fTotals;
     bool fDone = false;

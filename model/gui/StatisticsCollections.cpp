@@ -92,7 +92,8 @@ std::unique_ptr<TDuplicateFileGroup> TDuplicateFileGroupCollection::GetNextData(
     return group;
 }
 
-TExtensionTotalsRead::TExtensionTotalsRead(const TBaseDataHM& pNode, const TSearchOptionCollectionHM* pSearchOptions)
+TNodeTotalsRead::TNodeTotalsRead(const TBaseDataHM& pNode, bool pOwners,
+                                 const TSearchOptionCollectionHM* pSearchOptions)
 {
     if (!pNode.StatisticsReadable())
         return;
@@ -104,12 +105,15 @@ TExtensionTotalsRead::TExtensionTotalsRead(const TBaseDataHM& pNode, const TSear
         folder = static_cast<const TFileCollectionHM&>(pNode).Folder();
         includeSubFolders = static_cast<const TFileCollectionHM&>(pNode).IncludeSubFolders();
     }
-    if (folder)
-        fStatement = TFolderQueryTexts(NodeQueryScope(*folder))
-                         .GetFileTypesQuery(pNode.GetPreviousSizesTime(), includeSubFolders, pSearchOptions);
+    if (!folder)
+        return;
+    const TFolderQueryTexts texts(NodeQueryScope(*folder));
+    fStatement =
+        pOwners ? texts.GetUsersQuery(pNode.GetPreviousSizesTime(), includeSubFolders, pSearchOptions)
+                : texts.GetFileTypesQuery(pNode.GetPreviousSizesTime(), includeSubFolders, pSearchOptions);
 }
 
-TNodeTotals TExtensionTotalsRead::Read(const TDBConnectionPtr& pConnection) const
+TNodeTotals TNodeTotalsRead::Read(const TDBConnectionPtr& pConnection) const
 {
     TNodeTotals totals;
     if (fStatement.isEmpty() || !pConnection || !pConnection->Connected())

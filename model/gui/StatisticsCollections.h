@@ -63,14 +63,14 @@ public:
     std::unique_ptr<TDuplicateFileGroup> GetNextData(INodeTree* pList);
 };
 
-// The per-extension totals of a node read in two steps: the statement is
-// made on the node's thread (it reads the node and its root), the rows are
-// read on another thread with that thread's connection, without the node.
-// What the statistics queries cannot read (a root without scan data, a
-// report) gives no statement and no rows.
-class TExtensionTotalsRead {
+// The per-extension (or per-owner) totals of a node read in two steps: the
+// statement is made on the node's thread (it reads the node and its root),
+// the rows are read on another thread with that thread's connection,
+// without the node. What the statistics queries cannot read (a root without
+// scan data, a report) gives no statement and no rows.
+class TNodeTotalsRead {
 public:
-    TExtensionTotalsRead(const TBaseDataHM& pNode, const TSearchOptionCollectionHM* pSearchOptions);
+    TNodeTotalsRead(const TBaseDataHM& pNode, bool pOwners, const TSearchOptionCollectionHM* pSearchOptions);
     // Database errors (EOleException) reach the caller.
     TNodeTotals Read(const TDBConnectionPtr& pConnection) const;
 

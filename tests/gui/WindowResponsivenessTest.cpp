@@ -1,7 +1,7 @@
 // The main window on a large scanned tree keeps answering: each step a user
 // takes (opening the window, selecting folders with Details shown, the bar
 // chart of a folder of many sub-folders, Top 100 Files, Distributions,
-// Extensions, the flat Details list started and cancelled, an HTML export,
+// Extensions, Users, the flat Details list started and cancelled, an HTML export,
 // a file filter set and lifted with a folder two levels down selected)
 // leaves the main thread without an answer for at most a second. A timer
 // that beats every 10 ms measures the longest gap between its beats; the
@@ -11,6 +11,7 @@
 #include "ScannedWindowFixture.h"
 
 #include "ChartTabs.h"
+#include "DBConnection.h"
 #include "DirTree.h"
 #include "DiskSpaceManagementController.h"
 #include "HarrowmereController.h"
@@ -157,7 +158,8 @@ public:
         fTimer.setInterval(20);
         QObject::connect(&fTimer, &QTimer::timeout, [this] {
             for (QWidget* widget : QApplication::allWidgets())
-                if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->isVisible()) {
+                if (auto* progress = qobject_cast<QProgressDialog*>(widget);
+                    progress && progress->isVisible()) {
                     emit progress->canceled();
                     fPressed = true;
                     fTimer.stop();
@@ -281,13 +283,14 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
         Select(Child(TLargeTree::Instance().Many()));
         form->SetActivePage(TMainForm::ChartSheet);
         tabs.ShowBarChartAction->trigger();
-        EXPECT_TRUE(WaitFor([&] { return tabs.BarChart->GetValueCount() >= TLargeTree::Instance().ChartValues(); }));
+        EXPECT_TRUE(
+            WaitFor([&] { return tabs.BarChart->GetValueCount() >= TLargeTree::Instance().ChartValues(); }));
     });
     WidgetTest::SaveShot(tabs.BarChart, "window-bar-chart-140-sub-folders");
 
     Select(TopIndex());
-    // The next four read on a worker (the Extensions chart takes the totals
-    // its list read; the export its branch's first reads).
+    // The next five read on a worker (the Extensions and Users charts take
+    // the totals their lists read; the export its branch's first reads).
     Step("opens Top 100 Files", [&] {
         form->SetActivePage(TMainForm::TopFilesSheet);
         EXPECT_TRUE(WaitFor([&] { return Rows(form->TopFilesList) >= 100; }));
@@ -300,6 +303,14 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
     Step("opens Extensions", [&] {
         form->SetActivePage(TMainForm::ExtensionsSheet);
         EXPECT_TRUE(WaitFor([&] { return Rows(form->ExtensionsList) >= 2; }));
+    });
+    // The owners too, for the page's list and its chart: nothing of it on
+    // the main thread.
+    Step("opens Users", [&] {
+        const qint64 before = TDBConnection::MainThreadStatements();
+        form->SetActivePage(TMainForm::UsersSheet);
+        EXPECT_TRUE(WaitFor([&] { return Rows(form->UsersList) >= 1; }));
+        EXPECT_EQ(TDBConnection::MainThreadStatements() - before, 0);
     });
 
     form->SetActivePage(TMainForm::DetailsSheet);
@@ -327,7 +338,8 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
     const QModelIndex many = Child(TLargeTree::Instance().Many());
     ASSERT_TRUE(many.isValid());
     form->DirectoryTree()->expand(many);
-    ASSERT_TRUE(WaitFor([&] { return model().rowCount(many) > 0 && !form->DirectoryTree()->LevelsLoading(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return model().rowCount(many) > 0 && !form->DirectoryTree()->LevelsLoading(); }));
     QModelIndex deep;
     for (int i = 0; i < model().rowCount(many) && !deep.isValid(); ++i)
         if (model().DataOf(model().index(i, 0, many))->IsFolder())

@@ -25,6 +25,11 @@
 // included) holds the beat. A step that is not done within 120 s is named on
 // standard error and the program answers 1. Dialogs that ask something
 // (none should) are answered with their default and named on standard error.
+//
+// With HM_BENCH_STALL_STACK=MS set, a main thread that has not beaten for MS
+// milliseconds gets its stack written to standard error by gdb, once per
+// stall, to show what holds it (gdb stops the process meanwhile: the figures
+// of such a run are longer than the window's own).
 
 #include "BenchStop.h"
 #include "ChartTabs.h"
@@ -43,18 +48,23 @@
 #include "TreeMapPresenter.h"
 #include "WorkerThreadPool.h"
 
-#include <QAbstractEventDispatcher>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -78,12 +88,50 @@ public:
         fClock.start();
         qApp->installEventFilter(this);
     }
-    ~TMainThreadBeat() override { qApp->removeEventFilter(this); }
-
-    void Restart()
+    ~TMainThreadBeat() override
     {
+        qApp->removeEventFilter(this);
+        fEnd = true;
+        if (fWatchdog.joinable())
+            fWatchdog.join();
+    }
+
+    // The step named in the stack samples.
+    void Restart(const QString& pStep)
+    {
+        {
+            const std::lock_guard lock(fStepLock);
+            fStep = pStep;
+        }
         fLast = fClock.elapsed();
         fLargest = 0;
+    }
+    // Samples the main thread's stack with gdb whenever it has not beaten
+    // for pAfterMs.
+    void SampleStalls(qint64 pAfterMs)
+    {
+        fWatchdog = std::thread([this, pAfterMs] {
+            qint64 sampled = -1;
+            while (!fEnd) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const qint64 last = fLast;
+                if (last == sampled || fClock.elapsed() - last < pAfterMs)
+                    continue;
+                sampled = last;
+                QString step;
+                {
+                    const std::lock_guard lock(fStepLock);
+                    step = fStep;
+                }
+                QProcess gdb;
+                gdb.setProcessChannelMode(QProcess::MergedChannels);
+                gdb.start("gdb",
+                          {"-p", QString::number(::getpid()), "-batch", "-ex", "thread 1", "-ex", "bt 60"});
+                gdb.waitForFinished(60000);
+                std::fprintf(stderr, "---- main thread stalled %lld ms in step %s ----\n%s\n",
+                             fClock.elapsed() - last, qPrintable(step), gdb.readAll().constData());
+            }
+        });
     }
     qint64 LongestGapMs()
     {
@@ -118,8 +166,12 @@ private:
     }
     QTimer fTimer;
     QElapsedTimer fClock;
-    qint64 fLast = 0;
+    std::atomic<qint64> fLast{0};
     qint64 fLargest = 0;
+    std::mutex fStepLock;
+    QString fStep;
+    std::thread fWatchdog;
+    std::atomic<bool> fEnd{false};
     QWidget* fWatched = nullptr;
     int fPaints = 0;
 };
@@ -163,6 +215,9 @@ public:
                 return;
             fStarted = true;
             Report("open", fOpened.nsecsElapsed() / 1e9, fStartStatements);
+            // The page the window opens on is filled within "open".
+            std::fprintf(stderr, "harrowmere-bench-gui-stalls: the window opened on the page \"%s\"\n",
+                         qPrintable(fForm->MainPageControl->tabText(fForm->ActivePage())));
             // The steps run from the event loop, which goes on under them.
             QTimer::singleShot(0, this, [this] { RunSteps(); });
         });
@@ -179,7 +234,9 @@ public:
     void Begin()
     {
         fStartStatements = TDBConnection::MainThreadStatements();
-        fBeat.Restart();
+        fBeat.Restart("open");
+        if (const qint64 after = qEnvironmentVariableIntValue("HM_BENCH_STALL_STACK"); after > 0)
+            fBeat.SampleStalls(after);
     }
     int ExitCode() const { return fFailed || !fStarted ? 1 : 0; }
 
@@ -217,7 +274,7 @@ private:
         QElapsedTimer took;
         took.start();
         const qint64 statements = TDBConnection::MainThreadStatements();
-        fBeat.Restart();
+        fBeat.Restart(pName);
         pAction();
         const bool done =
             WaitUntil([&] { return pDone() && !GlobalThreadPool().WorkActive(); }, StepTimeoutMs);

@@ -173,7 +173,8 @@
 // longest_stall_ms=N main_thread_statements=N" (the stall: the largest gap
 // between beats of a 5 ms timer on the main thread, the time the window was
 // frozen; statements: those begun on the main thread), then
-// "worst_stall_ms=N".
+// "worst_stall_ms=N". HM_BENCH_STALL_STACK=MS writes the main thread's stack
+// (gdb) to standard error whenever it has not beaten for MS milliseconds.
 //
 //   harrowmere-bench download URL
 //

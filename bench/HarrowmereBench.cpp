@@ -157,6 +157,25 @@
 // "files=N folders=N first_paint_seconds=S count_seconds=S ratio=R" (medians;
 // ratio: the GUI's time over the count's).
 //
+//   harrowmere-bench gui-stalls FOLDER [--db CONNECTION-STRING]
+//
+// scans the folder into a fresh embedded database (or into the given one
+// unless it holds the folder already), untimed, and stores the connection
+// string for the GUI program as "Harrowmere /CONNECTIONSTRING -" does, in
+// folders of the run's own; then the GUI's own start-up and main window
+// (harrowmere-bench-gui-stalls, offscreen) open the root and take a user's
+// steps: the start until the root's first level is painted, the five
+// largest first-level folders expanded one after another, the root selected,
+// and each right-hand page shown (Details, Extensions, Users, Top 100 Files,
+// Duplicate Files, the folder pie and bar charts, the extensions' and users'
+// pies, History, both distributions, the treemap) until its data is there,
+// nothing loads and it painted. Prints per step "step=NAME seconds=S
+// longest_stall_ms=N main_thread_statements=N" (the stall: the largest gap
+// between beats of a 5 ms timer on the main thread, the time the window was
+// frozen; statements: those begun on the main thread), then
+// "worst_stall_ms=N". HM_BENCH_STALL_STACK=MS writes the main thread's stack
+// (gdb) to standard error whenever it has not beaten for MS milliseconds.
+//
 //   harrowmere-bench download URL
 //
 // fetches the URL with DownloadUrlToFile (its progress counted) and with
@@ -235,6 +254,7 @@ int Usage()
                  "       harrowmere-bench first-paint [--files N] [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench details [--files N] [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench copy FOLDER [--log]\n"
+                 "       harrowmere-bench gui-stalls FOLDER [--db CONNECTION-STRING]\n"
                  "       harrowmere-bench download URL\n");
     return 2;
 }
@@ -599,6 +619,39 @@ int RunTreemap(const QStringList& args)
         if (duc.exitStatus() != QProcess::NormalExit || duc.exitCode() != 0)
             throw EKovException("duc index failed on " + folder);
         return RunGuiSide("harrowmere-bench-treemap", {folder, index, temp.path()}, db, true);
+    } catch (const std::exception& e) {
+        return Failed(e);
+    }
+}
+
+// "gui-stalls": the folder scanned untimed and the connection string
+// stored for the GUI program in folders of the run's own; the GUI side
+// (offscreen) starts the program's main window on the root and times how
+// long each step of a user freezes it.
+int RunGuiStalls(const QStringList& args)
+{
+    QString folder, db;
+    if (!FolderAndDatabase(args, folder, db))
+        return Usage();
+    try {
+        QTemporaryDir temp;
+        if (!temp.isValid())
+            throw EKovException("No temporary folder: " + temp.errorString());
+        // The GUI's options, settings and the engine's files stay below the
+        // run's folder: the user's own are not touched.
+        BenchPrograms::UseFoldersBelow(temp.path());
+        db = ScannedDatabase(folder, db, temp, "stalls.fdb");
+        const QProcessEnvironment environment =
+            BenchPrograms::StoreConnectionString(BenchPrograms::Beside("Harrowmere"), db);
+        QProcess side;
+        side.setProcessChannelMode(QProcess::ForwardedChannels);
+        side.setProcessEnvironment(environment);
+        side.start(QCoreApplication::applicationDirPath() + "/harrowmere-bench-gui-stalls", {folder});
+        if (!side.waitForStarted())
+            throw EKovException("harrowmere-bench-gui-stalls did not start: " + side.errorString());
+        side.closeWriteChannel();
+        side.waitForFinished(-1);
+        return side.exitStatus() == QProcess::NormalExit ? side.exitCode() : 1;
     } catch (const std::exception& e) {
         return Failed(e);
     }
@@ -1015,6 +1068,8 @@ int main(int argc, char* argv[])
         return RunDownload(args.mid(1));
     if (!args.isEmpty() && args.first() == QLatin1String("first-paint"))
         return RunFirstPaint(args.mid(1));
+    if (!args.isEmpty() && args.first() == QLatin1String("gui-stalls"))
+        return RunGuiStalls(args.mid(1));
     if (args.isEmpty() || args.first() != QLatin1String("enumerate"))
         return Usage();
     for (const QString& arg : args)

@@ -1,0 +1,424 @@
+// harrowmere-bench-gui-stalls: the GUI side of "harrowmere-bench gui-stalls".
+// Starts the GUI program's own start-up (THarrowmereStartup::Run) on FOLDER,
+// offscreen, with the connection string the program stored (the caller runs
+// "Harrowmere /CONNECTIONSTRING -" in folders of the run's own first), and
+// once the main window exists takes the steps of a user on the root:
+//
+//   open                  the start until the tree's first paint of the root
+//                         with its first-level folders
+//   expand:NAME           the five largest first-level folders, one after
+//                         another, until their levels are loaded and painted
+//   select-root           the root node selected again
+//   page:NAME             each right-hand page shown through its command
+//                         (Details, Extensions, Users, Top 100 Files,
+//                         Duplicate Files, the folder pie and bar charts,
+//                         the extensions' and users' pies, History, the age
+//                         and size distributions, the treemap) until its data
+//                         is there, nothing is loading and the page painted
+//
+//   harrowmere-bench-gui-stalls FOLDER
+//
+// prints per step "step=NAME seconds=S longest_stall_ms=N
+// main_thread_statements=N", then "worst_stall_ms=N". The stall is the
+// largest gap between two beats of a 5 ms timer on the main thread while the
+// step runs: everything the main thread does (database reads there
+// included) holds the beat. A step that is not done within 120 s is named on
+// standard error and the program answers 1. Dialogs that ask something
+// (none should) are answered with their default and named on standard error.
+//
+// With HM_BENCH_STALL_STACK=MS set, a main thread that has not beaten for MS
+// milliseconds gets its stack written to standard error by gdb, once per
+// stall, to show what holds it (gdb stops the process meanwhile: the figures
+// of such a run are longer than the window's own).
+
+#include "BenchStop.h"
+#include "ChartTabs.h"
+#include "CoreStartup.h"
+#include "CustomRootData.h"
+#include "DBConnection.h"
+#include "DetailsList.h"
+#include "DirTree.h"
+#include "DirTreeModel.h"
+#include "FolderDataHM.h"
+#include "HistoryChartPresenter.h"
+#include "KovApplication.h"
+#include "KovCharts.h"
+#include "MainForm.h"
+#include "ProgramStartup.h"
+#include "TreeMapPresenter.h"
+#include "WorkerThreadPool.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int BeatMs = 5;
+constexpr qint64 StepTimeoutMs = 120000;
+// How long a step waits for the paint of its view once its data is there.
+constexpr qint64 PaintTimeoutMs = 2000;
+constexpr int LargestFolders = 5;
+
+// The beat of the main thread: the largest gap between two ticks of a 5 ms
+// timer since the last restart, and the paints of the widgets below a watched
+// one.
+class TMainThreadBeat : public QObject {
+public:
+    TMainThreadBeat()
+    {
+        fTimer.setTimerType(Qt::PreciseTimer);
+        fTimer.setInterval(BeatMs);
+        QObject::connect(&fTimer, &QTimer::timeout, [this] { Beat(); });
+        fTimer.start();
+        fClock.start();
+        qApp->installEventFilter(this);
+    }
+    ~TMainThreadBeat() override
+    {
+        qApp->removeEventFilter(this);
+        fEnd = true;
+        if (fWatchdog.joinable())
+            fWatchdog.join();
+    }
+
+    // The step named in the stack samples.
+    void Restart(const QString& pStep)
+    {
+        {
+            const std::lock_guard lock(fStepLock);
+            fStep = pStep;
+        }
+        fLast = fClock.elapsed();
+        fLargest = 0;
+    }
+    // Samples the main thread's stack with gdb whenever it has not beaten
+    // for pAfterMs.
+    void SampleStalls(qint64 pAfterMs)
+    {
+        fWatchdog = std::thread([this, pAfterMs] {
+            qint64 sampled = -1;
+            while (!fEnd) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const qint64 last = fLast;
+                if (last == sampled || fClock.elapsed() - last < pAfterMs)
+                    continue;
+                sampled = last;
+                QString step;
+                {
+                    const std::lock_guard lock(fStepLock);
+                    step = fStep;
+                }
+                QProcess gdb;
+                gdb.setProcessChannelMode(QProcess::MergedChannels);
+                gdb.start("gdb",
+                          {"-p", QString::number(::getpid()), "-batch", "-ex", "thread 1", "-ex", "bt 60"});
+                gdb.waitForFinished(60000);
+                std::fprintf(stderr, "---- main thread stalled %lld ms in step %s ----\n%s\n",
+                             fClock.elapsed() - last, qPrintable(step), gdb.readAll().constData());
+            }
+        });
+    }
+    qint64 LongestGapMs()
+    {
+        Beat();
+        return fLargest;
+    }
+    // The paints counted below the widget from now on.
+    void Watch(QWidget* pWidget)
+    {
+        fWatched = pWidget;
+        fPaints = 0;
+    }
+    int Paints() const { return fPaints; }
+
+protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Paint && fWatched && pObject->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(pObject);
+            if (widget == fWatched || fWatched->isAncestorOf(widget))
+                ++fPaints;
+        }
+        return false;
+    }
+
+private:
+    void Beat()
+    {
+        const qint64 now = fClock.elapsed();
+        fLargest = std::max(fLargest, now - fLast);
+        fLast = now;
+    }
+    QTimer fTimer;
+    QElapsedTimer fClock;
+    std::atomic<qint64> fLast{0};
+    qint64 fLargest = 0;
+    std::mutex fStepLock;
+    QString fStep;
+    std::thread fWatchdog;
+    std::atomic<bool> fEnd{false};
+    QWidget* fWatched = nullptr;
+    int fPaints = 0;
+};
+
+// Answers dialogs that wait for the user with their default, so that the
+// run goes on; progress windows stay, the window's reads own them.
+class TDialogAnswerer {
+public:
+    TDialogAnswerer()
+    {
+        fTimer.setInterval(100);
+        QObject::connect(&fTimer, &QTimer::timeout, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || qobject_cast<QProgressDialog*>(dialog) ||
+                QString::fromLatin1(dialog->metaObject()->className()).contains(QLatin1String("Progress")))
+                return;
+            std::fprintf(stderr, "harrowmere-bench-gui-stalls: answered the dialog \"%s\"\n",
+                         qPrintable(dialog->windowTitle()));
+            dialog->accept();
+        });
+        fTimer.start();
+    }
+
+private:
+    QTimer fTimer;
+};
+
+// The user's steps on the main window, each timed and its longest stall
+// taken.
+class TUserSteps : public QObject {
+public:
+    explicit TUserSteps(const QString& pFolder) : fFolder(pFolder) { fOpened.start(); }
+
+    // The window exists (the start-up has not shown it yet): the steps
+    // begin with its first paint of the root.
+    void Attach(TMainForm& pForm)
+    {
+        fForm = &pForm;
+        QObject::connect(fForm, &TMainForm::FirstRootPaint, this, [this] {
+            if (fStarted)
+                return;
+            fStarted = true;
+            Report("open", fOpened.nsecsElapsed() / 1e9, fStartStatements);
+            // The page the window opens on is filled within "open".
+            std::fprintf(stderr, "harrowmere-bench-gui-stalls: the window opened on the page \"%s\"\n",
+                         qPrintable(fForm->MainPageControl->tabText(fForm->ActivePage())));
+            // The steps run from the event loop, which goes on under them.
+            QTimer::singleShot(0, this, [this] { RunSteps(); });
+        });
+        QTimer::singleShot(StepTimeoutMs, this, [this] {
+            if (fStarted)
+                return;
+            std::fprintf(stderr,
+                         "harrowmere-bench-gui-stalls: the root of %s was not painted within %lld s\n",
+                         qPrintable(fFolder), StepTimeoutMs / 1000);
+            QCoreApplication::exit(1);
+        });
+    }
+    // The beat's mark begins before the start-up.
+    void Begin()
+    {
+        fStartStatements = TDBConnection::MainThreadStatements();
+        fBeat.Restart("open");
+        if (const qint64 after = qEnvironmentVariableIntValue("HM_BENCH_STALL_STACK"); after > 0)
+            fBeat.SampleStalls(after);
+    }
+    int ExitCode() const { return fFailed || !fStarted ? 1 : 0; }
+
+private:
+    TDirTreeModel& Model() const { return *fForm->DirectoryTree()->Model(); }
+
+    // Lets the event loop turn until the test holds; false after the time-out.
+    static bool WaitUntil(const std::function<bool()>& pDone, qint64 pTimeoutMs)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!pDone()) {
+            if (waited.elapsed() > pTimeoutMs)
+                return false;
+            // The beat wakes the loop every 5 ms.
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    }
+
+    void Report(const QString& pName, double pSeconds, qint64 pStatements)
+    {
+        const qint64 stall = fBeat.LongestGapMs();
+        fWorst = std::max(fWorst, stall);
+        std::printf("step=%s seconds=%.3f longest_stall_ms=%lld main_thread_statements=%lld\n",
+                    qPrintable(pName), pSeconds, stall, TDBConnection::MainThreadStatements() - pStatements);
+        std::fflush(stdout);
+    }
+
+    // Runs the action, waits until pDone holds with the pools idle, then for
+    // a paint of pView, and reports the step.
+    void Step(const QString& pName, QWidget* pView, const std::function<void()>& pAction,
+              const std::function<bool()>& pDone)
+    {
+        QElapsedTimer took;
+        took.start();
+        const qint64 statements = TDBConnection::MainThreadStatements();
+        fBeat.Restart(pName);
+        pAction();
+        const bool done =
+            WaitUntil([&] { return pDone() && !GlobalThreadPool().WorkActive(); }, StepTimeoutMs);
+        if (!done) {
+            std::fprintf(stderr, "harrowmere-bench-gui-stalls: %s: no data within %lld s\n",
+                         qPrintable(pName), StepTimeoutMs / 1000);
+            fFailed = true;
+        }
+        // The view shows what arrived: the paint it asked for, or one asked
+        // here when it painted before the data was seen to be there.
+        fBeat.Watch(pView);
+        pView->update();
+        WaitUntil([&] { return fBeat.Paints() > 0; }, PaintTimeoutMs);
+        fBeat.Watch(nullptr);
+        Report(pName, took.nsecsElapsed() / 1e9, statements);
+    }
+
+    void RunSteps()
+    {
+        ExpandLargestFolders();
+        SelectRoot();
+        ShowPages();
+        std::printf("worst_stall_ms=%lld\n", fWorst);
+        std::fflush(stdout);
+        QCoreApplication::exit(ExitCode());
+    }
+
+    void ExpandLargestFolders()
+    {
+        TDirTree* tree = fForm->DirectoryTree();
+        const QModelIndex top = Model().index(0, 0);
+        std::vector<std::pair<qint64, QPersistentModelIndex>> folders;
+        for (int i = 0; i < Model().rowCount(top); ++i) {
+            const QModelIndex index = Model().index(i, 0, top);
+            TBaseDataHM* element = Model().DataOf(index);
+            if (element && element->IsFolder())
+                folders.emplace_back(element->GetRealSize(), index);
+        }
+        std::sort(folders.begin(), folders.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        folders.resize(std::min<size_t>(folders.size(), LargestFolders));
+        for (const auto& [size, index] : folders) {
+            auto* folder = dynamic_cast<TFolderDataHM*>(Model().DataOf(index));
+            const QString name = folder ? folder->GetName() : QString();
+            Step(
+                "expand:" + name, tree, [&] { tree->expand(index); },
+                [&] {
+                    return index.isValid() && tree->isExpanded(index) && !tree->LevelsLoading() &&
+                           (!folder || !folder->IsExpanding());
+                });
+        }
+    }
+
+    void SelectRoot()
+    {
+        TDirTree* tree = fForm->DirectoryTree();
+        const QModelIndex top = Model().index(0, 0);
+        TBaseDataHM* root = Model().DataOf(top);
+        Step(
+            "select-root", tree, [&] { tree->setCurrentIndex(top); },
+            [&] {
+                auto* folder = dynamic_cast<TFolderDataHM*>(root);
+                return fForm->SelectedTreeNodeData() == root && (!folder || !folder->IsExpanding()) &&
+                       !tree->LevelsLoading();
+            });
+    }
+
+    static bool HasRows(QAbstractItemView* pView)
+    {
+        return pView && pView->model() && pView->model()->rowCount() > 0;
+    }
+
+    void ShowPages()
+    {
+        TChartTabs& tabs = *fForm->ChartTabs();
+        // The whole page area is watched for the paint: the page the
+        // command brings up is painted with it.
+        const auto page = [&](const char* pName, QAction* pCommand, const std::function<bool()>& pDone) {
+            Step(
+                QStringLiteral("page:") + QLatin1String(pName), fForm->MainPageControl,
+                [&] { pCommand->trigger(); }, pDone);
+        };
+        const auto chartValues = [](TKovBaseChart* pChart) {
+            return [pChart] { return pChart && pChart->GetValueCount() > 0; };
+        };
+        page("details", fForm->ShowDetailsAction, [&] { return HasRows(fForm->DetailsList()); });
+        page("extensions", fForm->ShowExtensionsAction, [&] { return HasRows(fForm->ExtensionsList); });
+        page("users", fForm->ShowUsersAction, [&] { return HasRows(fForm->UsersList); });
+        page("top-100-files", fForm->ShowTopFilesAction, [&] { return HasRows(fForm->TopFilesList); });
+        // The list fills on the main thread within the command; an empty
+        // list (no duplicates by the criteria) is data too.
+        page("duplicate-files", fForm->ShowDuplicateFilesAction, [] { return true; });
+        page("pie-chart", tabs.ShowPieChartAction, chartValues(tabs.PieChart));
+        page("bar-chart", tabs.ShowBarChartAction, chartValues(tabs.BarChart));
+        page("extensions-pie-chart", tabs.ShowExtensionInPieChartAction, chartValues(tabs.PieChart));
+        page("users-pie-chart", tabs.ShowUserInPieChartAction, chartValues(tabs.PieChart));
+        page("history", tabs.ShowHistoryAction, [&] {
+            auto history = std::dynamic_pointer_cast<THRMHistoryChartPresenter>(tabs.Presenter(dvtHistory));
+            return !history || !history->WorkActive();
+        });
+        page("age-of-files", tabs.ShowFileAgeDistributionAction, chartValues(tabs.DistributionChart));
+        page("size-of-files", tabs.ShowSizeDistributionAction, chartValues(tabs.DistributionChart));
+        page("treemap", tabs.ShowTreeMapChartAction,
+             [] { return !TTreeMapPresenter::ExpansionPool().WorkActive(); });
+    }
+
+    QString fFolder;
+    TMainForm* fForm = nullptr;
+    TMainThreadBeat fBeat;
+    TDialogAnswerer fAnswerer;
+    QElapsedTimer fOpened;
+    qint64 fStartStatements = 0;
+    qint64 fWorst = 0;
+    bool fStarted = false;
+    bool fFailed = false;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TKovApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Harrowmere"));
+    const TBenchStop stop;
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 2 || !QFileInfo(arguments[1]).isDir()) {
+        std::fprintf(stderr,
+                     "usage: harrowmere-bench-gui-stalls FOLDER (the connection string stored for the "
+                     "GUI program)\n");
+        return 2;
+    }
+    const QString folder = QFileInfo(arguments[1]).canonicalFilePath();
+    // The program's own start: the same switches, options, window and loop.
+    const QStringList start{arguments[0], folder};
+    TCoreStartup::Start(start);
+    TUserSteps steps(folder);
+    TStartupEnvironment environment = TStartupEnvironment::System();
+    environment.StartAutomation = [&steps](TMainForm& pForm, const QStringList&) {
+        steps.Attach(pForm);
+        return 0;
+    };
+    steps.Begin();
+    const int code = THarrowmereStartup::Run(start, environment);
+    TCoreStartup::Stop();
+    return code != 0 ? code : steps.ExitCode();
+}

@@ -1,7 +1,8 @@
 #include "WorkItem.h"
 
+#include "MainThread.h"
+
 #include <QCoreApplication>
-#include <QThread>
 
 #include <chrono>
 
@@ -45,8 +46,7 @@ bool TBasicWorkItem::Terminated()
     // A work-done step runs on the main thread while its worker waits for it
     // there; the main thread is also what resumes a paused pool, so waiting
     // for the pause to end on it would never end.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
+    if (fPaused && QCoreApplication::instance() && MainThread::IsMainThread())
         return fTerminated;
     while (fPaused && !fTerminated)
         fChanged.wait_for(lock, std::chrono::milliseconds(100));

@@ -567,11 +567,22 @@ QString TFolderQueryTexts::GetRangeGroupedTotalsQuery(bool pOwners) const
            key + ", fi.PARENT_ID, fi.PARENT_NSLEFT";
 }
 
+namespace {
+
+// A distribution class's condition as its statements test it: an empty one
+// holds every file.
+QString ClassCondition(const QString& pGiven)
+{
+    return pGiven.trimmed().isEmpty() ? QStringLiteral("1=1") : pGiven;
+}
+
+} // namespace
+
 QString TFolderQueryTexts::GetRangeDistributionQuery(const QStringList& pIntervalConditions) const
 {
     QString sums;
     for (const QString& given : pIntervalConditions) {
-        const QString condition = given.trimmed().isEmpty() ? QStringLiteral("1=1") : given;
+        const QString condition = ClassCondition(given);
         for (const char* value : {"fi.C_REAL_SIZE", "fi.C_ALLOCATED_SIZE", "1"})
             sums += ", sum(CASE WHEN " + condition + " THEN " + QLatin1String(value) + " ELSE 0 END)";
     }
@@ -583,11 +594,8 @@ QString TFolderQueryTexts::GetRangeDistributionQuery(const QStringList& pInterva
 QString TFolderQueryTexts::GetRangeFileStatisticsQuery(const QStringList& pIntervalConditions) const
 {
     QString classes = QStringLiteral("CASE");
-    for (int i = 0; i < pIntervalConditions.size(); ++i) {
-        const QString& given = pIntervalConditions[i];
-        classes += " WHEN " + (given.trimmed().isEmpty() ? QStringLiteral("1=1") : given) + " THEN " +
-                   QString::number(i);
-    }
+    for (int i = 0; i < pIntervalConditions.size(); ++i)
+        classes += " WHEN " + ClassCondition(pIntervalConditions[i]) + " THEN " + QString::number(i);
     classes +=
         pIntervalConditions.isEmpty() ? QStringLiteral(" WHEN 1=0 THEN 0 END") : QStringLiteral(" END");
     return "SELECT fi.PARENT_ID, fi.PARENT_NSLEFT, " + QualifiedColumnName(vt_FileType, true, true) + ", " +

@@ -230,8 +230,13 @@ bool TBranchStatistics::Read(TFolderDataHM& pTop, bool pGroupedTotals)
             // Their grouping sorts every file's texts (Firebird's at their
             // declared width): one plain read, grouped here, costs a
             // fraction of it.
-            ReadFileRows(texts.GetRangeFileStatisticsQuery(conditions), pGroupedTotals,
-                         scope.Dialect == MY_SQL ? FilesTableName(scope.Prefix) : QString());
+            if (!ReadFileRows(texts.GetRangeFileStatisticsQuery(conditions), pGroupedTotals,
+                              scope.Dialect == MY_SQL ? FilesTableName(scope.Prefix) : QString())) {
+                // The engine could not group the texts (an account without
+                // temporary tables): its grouped statements give them.
+                ReadGrouped(texts.GetRangeGroupedTotalsQuery(false), fExtensions);
+                ReadGrouped(texts.GetRangeGroupedTotalsQuery(true), fOwners);
+            }
         } else {
             for (TDBRecordSetPtr rows = connection->Query(texts.GetRangeDistributionQuery(conditions), {});
                  !rows->Eof(); rows->MoveNext()) {
@@ -257,7 +262,7 @@ bool TBranchStatistics::Read(TFolderDataHM& pTop, bool pGroupedTotals)
     return true;
 }
 
-void TBranchStatistics::ReadFileRows(const QString& pSql, bool pGroupedTotals, const QString& pFilesTable)
+bool TBranchStatistics::ReadFileRows(const QString& pSql, bool pGroupedTotals, const QString& pFilesTable)
 {
     // The sums of each folder and text as read; the texts are merged into
     // the engine's groups once all are known.
@@ -315,7 +320,7 @@ void TBranchStatistics::ReadFileRows(const QString& pSql, bool pGroupedTotals, c
     IndexByParent(fAges.Rows, fAges.ByParent);
     fAges.Read = true;
     if (!pGroupedTotals)
-        return;
+        return true;
     std::vector<int> groups[2];
     if (pFilesTable.isEmpty()) {
         groups[0] = texts[0].Group();
@@ -323,7 +328,11 @@ void TBranchStatistics::ReadFileRows(const QString& pSql, bool pGroupedTotals, c
     } else {
         const QString columns[2] = {QualifiedColumnName(vt_FileType, true, false),
                                     QualifiedColumnName(vt_Owner, true, false)};
-        GroupOnEngine(*fConnection, pFilesTable, columns, texts, groups);
+        try {
+            GroupOnEngine(*fConnection, pFilesTable, columns, texts, groups);
+        } catch (const std::exception&) {
+            return false;
+        }
     }
     // A row for each folder and text as read: an element shows a text of
     // its own files, as its own statement would, where texts of one group
@@ -340,6 +349,7 @@ void TBranchStatistics::ReadFileRows(const QString& pSql, bool pGroupedTotals, c
         IndexByParent(grouped.Rows, grouped.ByParent);
         grouped.Read = true;
     }
+    return true;
 }
 
 void TBranchStatistics::ReadGrouped(const QString& pSql, TGrouped& pGrouped)

@@ -86,8 +86,9 @@ private:
     // The distribution and, with pGroupedTotals, the extension and owner
     // statistics from one read of the files themselves, grouped as the
     // engine would: Firebird's texts here, else (pFilesTable given) the
-    // distinct texts by the engine.
-    void ReadFileRows(const QString& pSql, bool pGroupedTotals, const QString& pFilesTable);
+    // distinct texts by the engine; false (the ages read, the texts not)
+    // when the engine could not group them.
+    bool ReadFileRows(const QString& pSql, bool pGroupedTotals, const QString& pFilesTable);
     bool Totals(const TGrouped& pGrouped, const TBaseDataHM& pNode, TNodeTotals& pTotals) const;
 
     TDBConnectionPtr fConnection; // while reading

@@ -3,6 +3,7 @@
 #include "ScannedTree.h"
 
 #include "BulkBranchReads.h"
+#include "ConnectionString.h"
 #include "DBConnection.h"
 #include "ExportOptions.h"
 #include "FileCollectionHM.h"
@@ -12,6 +13,7 @@
 #include "HTMLExport.h"
 #include "OptionObjects.h"
 #include "ProgramOptionsGuard.h"
+#include "TestMariaDB.h"
 #include "TextExport.h"
 
 #include <QDir>
@@ -428,6 +430,55 @@ TEST_P(BulkExportTest, TheXMLReportsLeafStatisticsReadInBulkAreThoseEachLeafRead
         const QRegularExpression ageFiles(QStringLiteral("Days_\\d+=\"([1-9]\\d*)\""));
         EXPECT_TRUE(ageFiles.match(QString::fromUtf8(report)).hasMatch()) << report.toStdString();
     }
+}
+
+// An account that may not make temporary tables still gets the leaves'
+// statistics of the whole root in a few statements, the same report.
+TEST_P(BulkExportTest, TheXMLReportsStatisticsNeedNoTemporaryTables)
+{
+    if (GetParam() != MY_SQL)
+        GTEST_SKIP() << "temporary tables group the texts on MariaDB only";
+    const TLevelsTree tree(StatisticsEntries());
+    TScannedTree scan(tree.Top(), GetParam());
+    if (!scan.Unavailable().isEmpty())
+        GTEST_SKIP() << scan.Unavailable().toStdString();
+    ASSERT_TRUE(scan.Error().isEmpty()) << scan.Error().toStdString();
+    scan.Host().ReadsTotals = true;
+    const auto report = [&](qint64& pStatements) {
+        scan.Reload();
+        const QString file = fOut + "/statistics.xml";
+        const qint64 before = TDBConnection::MainThreadStatements();
+        THRMXMLExport exporter;
+        EXPECT_TRUE(exporter.Export(scan.Top(), file, TRecursionLevel::Full(), nullptr, nullptr));
+        pStatements = TDBConnection::MainThreadStatements() - before;
+        // The volume's free bytes move between two reports.
+        return QString::fromUtf8(WithoutWritingTime(file))
+            .remove(QRegularExpression(QStringLiteral("<FreeBytesOnDrive>[^<]*</FreeBytesOnDrive>")))
+            .toStdString();
+    };
+    qint64 statements = 0;
+    const std::string expected = report(statements);
+
+    TestMariaDB* server = TestMariaDB::Get();
+    ASSERT_NE(server, nullptr);
+    const QString database = GetConnectionStringDatabase(scan.ConnectionString());
+    ASSERT_FALSE(database.isEmpty());
+    const QString user = "hm_plain_" + database.right(12);
+    QString output;
+    ASSERT_TRUE(
+        server->RunAsRoot(QString("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'plain-pw';"
+                                  "GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, INDEX, ALTER ON "
+                                  "`%2`.* TO '%1'@'127.0.0.1';")
+                              .arg(user, database),
+                          &output))
+        << output.toStdString();
+    scan.Open(BuildConnectionString(MY_SQL, "127.0.0.1", false, false, server->Port(),
+                                    "{MySQL ODBC 5.1 Driver}", database, "plain-pw", user));
+    ASSERT_TRUE(scan.Error().isEmpty()) << scan.Error().toStdString();
+    scan.Host().ReadsTotals = true;
+    EXPECT_EQ(report(statements), expected);
+    EXPECT_LE(statements, 10);
+    server->RunAsRoot(QString("DROP USER '%1'@'127.0.0.1';").arg(user));
 }
 
 TEST_P(BulkExportTest, AFolderLoadedFromTheBulkReadsShowsTheChildrenItsOwnLoadShows)

@@ -88,7 +88,17 @@ public:
             fError = "scan failed: " + QString::fromUtf8(bench.readAllStandardError());
             return;
         }
-        fDatabase = std::make_unique<TGUIDataBase>(fConnection);
+        Open(fConnection);
+    }
+    // The scanned database opened again through another connection string
+    // (another account, say); Error() tells what went wrong.
+    void Open(const QString& pConnectionString)
+    {
+        if (fTop)
+            fHost.View.DeleteNode(fTop->GetVirtualNode());
+        fTop.reset();
+        fRoots.reset();
+        fDatabase = std::make_unique<TGUIDataBase>(pConnectionString);
         fRoots = std::make_unique<TRootList>(fDatabase->GetDBConnection(), nullptr, fDatabase.get());
         if (fRoots->Count() != 1) {
             fError = "the database holds no single root";
@@ -114,6 +124,7 @@ public:
 
     const QString& Error() const { return fError; }
     const QString& Unavailable() const { return fUnavailable; }
+    const QString& ConnectionString() const { return fConnection; }
     // The root folder read again, nothing below it loaded.
     void Reload()
     {

@@ -8,6 +8,7 @@
 #include "XMLFileStream.h"
 #include "XMLParser.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -251,10 +252,15 @@ QString TFileAges::FileAgeLabelFromDays(qint64 pDays)
 {
     TDateValue unit = dvDays;
     const int number = FileAgeFromDays(pDays, unit);
-    static const char* const singular[] = {"Day", "Week", "Month", "Year"};
-    static const char* const plural[] = {"Days", "Weeks", "Months", "Years"};
+    // Only the distribution chart shows these labels: in the program's language.
+    static const char* const singular[] = {QT_TRANSLATE_NOOP("TFileAges", "Day"), QT_TRANSLATE_NOOP("TFileAges", "Week"),
+                                           QT_TRANSLATE_NOOP("TFileAges", "Month"),
+                                           QT_TRANSLATE_NOOP("TFileAges", "Year")};
+    static const char* const plural[] = {QT_TRANSLATE_NOOP("TFileAges", "Days"), QT_TRANSLATE_NOOP("TFileAges", "Weeks"),
+                                         QT_TRANSLATE_NOOP("TFileAges", "Months"),
+                                         QT_TRANSLATE_NOOP("TFileAges", "Years")};
     return QStringLiteral("%1 %2").arg(number).arg(
-        QLatin1String(number == 1 ? singular[unit] : plural[unit]));
+        QCoreApplication::translate("TFileAges", number == 1 ? singular[unit] : plural[unit]));
 }
 
 QString TFileAges::DateTypeToStr(TDateType pDateType)

@@ -1,5 +1,7 @@
 #include "ViewTypes.h"
 
+#include <QCoreApplication>
+
 #include "Exceptions.h"
 
 #include <cmath>
@@ -151,6 +153,14 @@ QString ViewTypeCaption(TViewType viewType, bool longCaption)
     if (!i.caption)
         unknownViewType(viewType);
     return QString::fromLatin1(longCaption && i.longCaption ? i.longCaption : i.caption);
+}
+
+QString ShownViewTypeCaption(TViewType viewType, bool longCaption)
+{
+    const ViewTypeInfo& i = info(viewType);
+    if (!i.caption)
+        unknownViewType(viewType);
+    return QCoreApplication::translate("TViewTypes", longCaption && i.longCaption ? i.longCaption : i.caption);
 }
 
 QString MediaTypeToString(TMediaType mediaType)

@@ -78,6 +78,9 @@ const TViewTypes& LeftAlignedViewTypes();
 
 QString ViewTypeName(TViewType viewType); // "vt_Name"
 QString ViewTypeCaption(TViewType viewType, bool longCaption);
+// The caption as the window shows it, in the program's language; reports
+// keep ViewTypeCaption's own words.
+QString ShownViewTypeCaption(TViewType viewType, bool longCaption);
 QString MediaTypeToString(TMediaType mediaType);
 
 // The settings of one column on one medium.

@@ -1054,7 +1054,7 @@ void TChartTabs::SetHistoryPickers()
     HistoryBeginDateTimePicker->setDate(root ? ToDate(root->GetHistoryBegin()) : today);
     HistoryEndDateTimePicker->setDate(root ? ToDate(root->GetHistoryEnd()) : today);
     const bool files = fForm.CurrentViewType() == vt_Files;
-    const QString caption = ViewTypeCaption(files ? vt_Files : vt_Size, false);
+    const QString caption = ShownViewTypeCaption(files ? vt_Files : vt_Size, false);
     HistorySizeSeriesAction->setText(caption);
     HistorySizeSeriesAction->setToolTip(tr("Show the %1 in the History graph.").arg(caption));
     HistoryAllocSeriesAction->setVisible(!files);

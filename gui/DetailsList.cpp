@@ -10,6 +10,7 @@
 #include "FolderPaths.h"
 #include "ListHeaderClickFilter.h"
 #include "OptionObjects.h"
+#include "ShownValueText.h"
 #include "SizeDisplaySettings.h"
 #include "SizeIncrease.h"
 #include "SizeObject.h"
@@ -202,7 +203,7 @@ QVariant TDetailsList::Data(const TVirtualNode* pNode, int pColumn, int pRole) c
 
 QString TDetailsList::ShownCaption(TViewType pType)
 {
-    return QCoreApplication::translate("TViewTypes", ViewTypeCaption(pType, false).toLatin1().constData());
+    return ShownViewTypeCaption(pType, false);
 }
 
 QString TDetailsList::ColumnCaption(TViewType pType) const
@@ -340,7 +341,9 @@ QString TDetailsList::Text(const TVirtualNode* pNode, int pColumn) const
     if (type == vt_Percent && fFlatBranch)
         return element->GetFormattedString(type, TreeNodeHost().ScreenSizeFormat(),
                                            fFlatBranch->GetPlainSizeValue(SizeDisplaySettings().PercentViewType));
-    return element->GetFormattedString(type, TreeNodeHost().ScreenSizeFormat());
+    if (type == vt_Name || type == vt_FullPath || type == vt_PathWithoutName)
+        return element->GetFormattedString(type, TreeNodeHost().ScreenSizeFormat());
+    return ShownValueText(element->GetFormattedString(type, TreeNodeHost().ScreenSizeFormat()));
 }
 
 double TDetailsList::ShareOf(const TBaseDataHM* pElement) const

@@ -36,8 +36,8 @@ void TDistributionFilesWindow::SetFiles(const QString& pCaption,
     fCaption->setText(pCaption);
     fList->clear();
     fList->setSortingEnabled(false);
-    fList->setHeaderLabels({ViewTypeCaption(vt_Name, false), ViewTypeCaption(vt_PathWithoutName, false),
-                            ViewTypeCaption(vt_Size, false), ViewTypeCaption(pDateColumn, false)});
+    fList->setHeaderLabels({ShownViewTypeCaption(vt_Name, false), ShownViewTypeCaption(vt_PathWithoutName, false),
+                            ShownViewTypeCaption(vt_Size, false), ShownViewTypeCaption(pDateColumn, false)});
     fFiles = std::move(pFiles);
     for (const std::unique_ptr<TFileDataHM>& file : fFiles) {
         auto* row = new QTreeWidgetItem(fList);

@@ -5,6 +5,7 @@
 #include "GroupedListDelegate.h"
 #include "ListHeaderClickFilter.h"
 #include "Quota.h"
+#include "ShownValueText.h"
 #include "SizeArrayTree.h"
 #include "SizeArrays.h"
 #include "SizeDisplaySettings.h"
@@ -298,8 +299,10 @@ QString TGroupedList::CellText(const TVirtualNode* pNode, int pColumn) const
         if (type == vt_SizeChange)
             GrowthOf(*row);
         if (type == vt_UserQuotaUsage || type == vt_UserQuotaLimit)
-            return TQuota::GetUserQuota(row->Key, fQuotaPath, type == vt_UserQuotaUsage ? qvUsage : qvLimit,
-                                        suAuto);
+            return ShownValueText(TQuota::GetUserQuota(row->Key, fQuotaPath,
+                                                       type == vt_UserQuotaUsage ? qvUsage : qvLimit, suAuto));
+        if (type == vt_SizeChange)
+            return ShownValueText(fStatistics->GetFormattedString(row->Key, type, settings.SizeFormat));
         return fStatistics->GetFormattedString(row->Key, type, settings.SizeFormat);
     } catch (const std::exception&) {
         return QString();

@@ -333,7 +333,7 @@ QWidget* TOptionsDLG::CreateDistributionsPage()
         auto* label = new QLabel(pLabel, inner);
         auto* combo = new QComboBox(inner);
         for (TViewType type : pTypes)
-            combo->addItem(ViewTypeCaption(type, true), int(type));
+            combo->addItem(ShownViewTypeCaption(type, true), int(type));
         label->setBuddy(combo);
         row->addWidget(label);
         row->addWidget(combo, 1);

@@ -3,6 +3,7 @@
 #include "DetailsList.h"
 #include "DetailsListDelegate.h"
 #include "Exceptions.h"
+#include "ShownValueText.h"
 #include "SizeIncrease.h"
 #include "TreeNodeHost.h"
 
@@ -226,7 +227,15 @@ QString TScansList::Text(const TVirtualNode* pNode, int pColumn) const
     if (OnSizeChangeNeeded && IsGrowth(type))
         OnSizeChangeNeeded(root, type);
     const TSizeFormat format = SizeFormat ? SizeFormat() : TSizeFormat::Default;
-    return root->GetFormattedString(type, TSizeFormat(format.SizeUnit, format.Decimals, iuAlways), true);
+    if (type == rt_Files) {
+        // The count with the word in the window's language.
+        const QString count = root->GetFormattedString(type, TSizeFormat(format.SizeUnit, format.Decimals, iuNoUnit), true);
+        if (root->GetOriginalSizeData().GetPlainValue(vt_Files) != -1)
+            return count.trimmed() + u' ' + ShownViewTypeCaption(vt_Files, false);
+        return count;
+    }
+    const QString text = root->GetFormattedString(type, TSizeFormat(format.SizeUnit, format.Decimals, iuAlways), true);
+    return IsGrowth(type) ? ShownValueText(text) : text;
 }
 
 QVariant TScansList::Data(const TVirtualNode* pNode, int pColumn, int pRole) const

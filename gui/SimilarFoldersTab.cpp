@@ -328,7 +328,7 @@ QVariant TSimilarFoldersTab::ListData(const TVirtualNode* pNode, int, int pRole)
     if (!pair || pRole != Qt::ToolTipRole)
         return QVariant();
     const QString line = QStringLiteral("%1 (%2): %3");
-    const QString caption = ViewTypeCaption(vt_FullPath, false);
+    const QString caption = ShownViewTypeCaption(vt_FullPath, false);
     return line.arg(caption, tr("folder 1"), pair->Folder1Path) + u'\n' +
            line.arg(caption, tr("folder 2"), pair->Folder2Path);
 }

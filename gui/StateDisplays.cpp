@@ -11,6 +11,8 @@
 #include "SizeData.h"
 #include "SizeObject.h"
 
+#include "ShownValueText.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
@@ -64,7 +66,7 @@ QString TStateDisplays::CaptionText(const QString& pApplicationTitle, TViewType 
                                     const QString& pRootTitle, bool pScanned, bool pScanning,
                                     const QString& pSearchInformation, bool pServiceStopped)
 {
-    QString caption = pApplicationTitle + QStringLiteral(" - ") + ViewTypeCaption(pViewType, false) +
+    QString caption = pApplicationTitle + QStringLiteral(" - ") + ShownViewTypeCaption(pViewType, false) +
                       QStringLiteral(" - ") + pRootTitle;
     if (pScanning && pServiceStopped)
         caption += QStringLiteral("  \"%1\"").arg(NoScanServiceText);
@@ -79,9 +81,8 @@ QString TStateDisplays::CaptionText(const QString& pApplicationTitle, TViewType 
 
 QString TStateDisplays::FreeSpaceText(qint64 pFreeSpace, qint64 pCapacity)
 {
-    return QStringLiteral("%1: %2 (of: %3)")
-        .arg(tr("Free space"), FormatShellSize(false, pFreeSpace),
-             FormatShellSize(false, pCapacity));
+    return tr("%1: %2 (of: %3)")
+        .arg(tr("Free space"), FormatShellSize(false, pFreeSpace), FormatShellSize(false, pCapacity));
 }
 
 QString TStateDisplays::CountText(qint64 pCount, const QString& pWord)
@@ -164,12 +165,16 @@ void TStateDisplays::ReloadOverViewPanel()
             (viewType == vt_Error && selected->GetErrorCode() == 0))
             continue;
         if (!(first && viewType == vt_Name))
-            place(ViewTypeCaption(viewType, false) + QStringLiteral(": "), true);
+            place(ShownViewTypeCaption(viewType, false) + QStringLiteral(": "), true);
         // A folder counts its sub-folders only when asked; until then the
         // count reads -1.
         if (viewType == vt_Folders && selected->IsFolder())
             static_cast<TFolderDataHM*>(selected)->GetFolderCount();
         QString value = FileNames::ForDisplay(selected->GetFormattedString(viewType));
+        // The values' fixed words ("calculating...", "(not available)") in
+        // the window's language; names are shown as they are.
+        if (viewType != vt_Name && viewType != vt_FullPath)
+            value = ShownValueText(value);
         if (first && selected->IsXMLImport())
             value += QStringLiteral(" [XML Import]");
         place(value + QStringLiteral("     "), false);

@@ -144,7 +144,7 @@ void TKovChartBasePresenter::ZoomChanged()
 QString TKovChartBasePresenter::GetChartTitleSuffix() const
 {
     auto* options = TGlobalOptionsHM::Instance();
-    return QStringLiteral("(%1)").arg(ViewTypeCaption(options ? options->ViewType() : vt_Size, false));
+    return QStringLiteral("(%1)").arg(ShownViewTypeCaption(options ? options->ViewType() : vt_Size, false));
 }
 
 QString TKovChartBasePresenter::ElementTitle() const

@@ -90,8 +90,8 @@ void THRMDistributionChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
     const TViewType sizeType = viewType == vt_Files ? vt_Files : viewType == vt_Size ? vt_Size : vt_Alloc;
     const QString caption =
         fChartType == dvtAgeOfFiles
-            ? QObject::tr("Age of Files: \"%1\"").arg(ViewTypeCaption(fDateColumn, false))
-            : QObject::tr("Size of Files: \"%1\"").arg(ViewTypeCaption(fSizeColumn, false));
+            ? QObject::tr("Age of Files: \"%1\"").arg(ShownViewTypeCaption(fDateColumn, false))
+            : QObject::tr("Size of Files: \"%1\"").arg(ShownViewTypeCaption(fSizeColumn, false));
     const QString title = ChartTitle().section(u'\n', 0, 0) + u'\n' + caption;
     const auto total = [&](TViewType pType) {
         return qint64(folder->GetFormattedValue(pType, TSizeFormat::Plain));

@@ -286,7 +286,7 @@ void THRMFolderBarChartPresenter::UpdateChart(IHierarchicalElement* pFolder)
     fChart->BeginEdit();
     try {
         THRMFoldersBaseChartPresenter::UpdateChart(pFolder);
-        fChart->SetSeriesTitle(ViewTypeCaption(TGlobalOptionsHM::Instance()->ViewType(), false));
+        fChart->SetSeriesTitle(ShownViewTypeCaption(TGlobalOptionsHM::Instance()->ViewType(), false));
         fChart->setOption(int(TChartOption::ShowCategoryAxis), true);
     } catch (...) {
         fChart->EndEdit();

@@ -246,7 +246,7 @@ void THRMHistoryChartPresenter::SetUpSeries()
     const auto nextSeries = [&](TViewType pCaption, TArgbColor pColor, bool pVisible) -> IKovSeries* {
         IKovSeries* series = firstTaken ? fChart->AddSeries() : fChart;
         firstTaken = true;
-        series->SetSeriesTitle(ViewTypeCaption(pCaption, false));
+        series->SetSeriesTitle(ShownViewTypeCaption(pCaption, false));
         series->SetSeriesColor(pColor);
         series->SetSeriesOption(int(TSeriesOption::DashedLine), true);
         if (!pVisible)
@@ -346,7 +346,7 @@ void THRMHistoryChartPresenter::FillFromCache(TSizeAtTimeStampCache& pCache)
             const bool marks = Options() && Options()->ChartHistoryShowMarks();
             const QString unit = ShownViewType() == vt_Files ? QString() : SizeUnitSuffix(ChartSizeUnit(fCurrent));
             fAverageLineSeries = fChart->AddAverageSeries(
-                fRefSeriesForAverage, ViewTypeCaption(vt_AverageFileSize, false),
+                fRefSeriesForAverage, ShownViewTypeCaption(vt_AverageFileSize, false),
                 marks ? QString::fromLatin1(ChartKeywordValue) + unit : QString());
             fAverageLineSeries->SetSeriesOption(int(TSeriesOption::DashedLine), true);
             fAverageLineSeries->SetSeriesColor(AverageSeriesColor);
@@ -418,11 +418,11 @@ QString THRMHistoryChartPresenter::GetChartTitleSuffix() const
     QStringList parts;
     const bool files = ShownViewType() == vt_Files;
     if (files)
-        parts << ViewTypeCaption(vt_Files, false);
+        parts << ShownViewTypeCaption(vt_Files, false);
     else if (ShowType(THistoryShowType::st_size))
-        parts << ViewTypeCaption(vt_Size, false);
+        parts << ShownViewTypeCaption(vt_Size, false);
     if (ShowType(THistoryShowType::st_alloc) && !files)
-        parts << ViewTypeCaption(vt_Alloc, false);
+        parts << ShownViewTypeCaption(vt_Alloc, false);
     if (ShowType(THistoryShowType::st_average))
         parts << QObject::tr("Average");
     return QStringLiteral("(%1)").arg(parts.join(QStringLiteral(", ")));

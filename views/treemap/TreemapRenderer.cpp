@@ -9,6 +9,7 @@
 #include "ColorHelper.h" // RoundHalfEven
 #include "GraphicsUtils.h" // ToQColor
 
+#include <QCoreApplication>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentMap>
@@ -96,7 +97,7 @@ void TTreemapRenderer::DrawLegend(QPainter& pCanvas, const QRect& pLegendRect, i
         TTreemapItemPainter painter(pCanvas, fSender, fSettings, fEvents);
         for (int i = 0; i < boxes; ++i) {
             TTreemapItem item;
-            item.Caption = QStringLiteral(" Level %1").arg(i);
+            item.Caption = QCoreApplication::translate("TTreemapRenderer", " Level %1").arg(i);
             item.Color = fSettings.LevelColor(i);
             if (fSettings.IsCushion()) {
                 const QRect box = RectFromEdges(left + m + i * w, top + m, left + i * w + w, top + h);

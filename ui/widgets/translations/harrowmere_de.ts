@@ -39,6 +39,202 @@
         <source>&amp;Do not show again</source>
         <translation>&amp;Nicht mehr anzeigen</translation>
     </message>
+    <message>
+        <source>&amp;Export</source>
+        <translation>&amp;Exportieren</translation>
+    </message>
+    <message>
+        <source>&amp;Export checked patterns only</source>
+        <translation>Nur markierte Muster &amp;exportieren</translation>
+    </message>
+    <message>
+        <source>&amp;Import</source>
+        <translation>&amp;Importieren</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Entfernen</translation>
+    </message>
+    <message>
+        <source>A group named &quot;%s&quot; already exists</source>
+        <translation>Eine Gruppe namens „%s“ gibt es bereits</translation>
+    </message>
+    <message>
+        <source>Add &amp;Group</source>
+        <translation>&amp;Gruppe hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add &amp;Pattern</source>
+        <translation>&amp;Muster hinzufügen</translation>
+    </message>
+    <message>
+        <source>Adds a new pattern for the selected file group</source>
+        <translation>Fügt der gewählten Dateigruppe ein neues Muster hinzu</translation>
+    </message>
+    <message>
+        <source>Associated file types</source>
+        <translation>Zugeordnete Dateitypen</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>Markieren</translation>
+    </message>
+    <message>
+        <source>Check the selected pattern</source>
+        <translation>Das gewählte Muster markieren</translation>
+    </message>
+    <message>
+        <source>Delete the selected pattern</source>
+        <translation>Das gewählte Muster löschen</translation>
+    </message>
+    <message>
+        <source>Deletes the selected pattern</source>
+        <translation>Löscht das gewählte Muster</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete the group &quot;%s&quot;?</source>
+        <translation>Möchten Sie die Gruppe „%s“ wirklich löschen?</translation>
+    </message>
+    <message>
+        <source>Domain:</source>
+        <translation>Domäne:</translation>
+    </message>
+    <message>
+        <source>Edit Pattern</source>
+        <translation>Muster bearbeiten</translation>
+    </message>
+    <message>
+        <source>Edit the selected pattern</source>
+        <translation>Das gewählte Muster bearbeiten</translation>
+    </message>
+    <message>
+        <source>Error while zooming Treemap: </source>
+        <translation>Fehler beim Zoomen der Treemap: </translation>
+    </message>
+    <message>
+        <source>Export the patterns as XML file to restore it later</source>
+        <translation>Die Muster als XML-Datei exportieren, um sie später wiederherzustellen</translation>
+    </message>
+    <message>
+        <source>Extension must not contain:</source>
+        <translation>Die Erweiterung darf nicht enthalten:</translation>
+    </message>
+    <message>
+        <source>Extension not added.</source>
+        <translation>Erweiterung nicht hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Group definitions</source>
+        <translation>Gruppendefinitionen</translation>
+    </message>
+    <message>
+        <source>Import patterns from an XML file that was exported before</source>
+        <translation>Muster aus einer früher exportierten XML-Datei importieren</translation>
+    </message>
+    <message>
+        <source>Load patterns from XML file</source>
+        <translation>Muster aus XML-Datei laden</translation>
+    </message>
+    <message>
+        <source>Name: </source>
+        <translation>Name: </translation>
+    </message>
+    <message>
+        <source>Next &gt;</source>
+        <translation>Weiter &gt;</translation>
+    </message>
+    <message>
+        <source>Path: </source>
+        <translation>Pfad: </translation>
+    </message>
+    <message>
+        <source>Please enter a description for the new file type group</source>
+        <translation>Bitte geben Sie eine Beschreibung für die neue Dateitypgruppe ein</translation>
+    </message>
+    <message>
+        <source>Please enter your patterns:</source>
+        <translation>Bitte geben Sie Ihre Muster ein:</translation>
+    </message>
+    <message>
+        <source>Please note, that the standard system account has no access to network drives!</source>
+        <translation>Bitte beachten Sie, dass das Standard-Systemkonto keinen Zugriff auf Netzlaufwerke hat!</translation>
+    </message>
+    <message>
+        <source>Please select a user account with sufficient access rights to the directories you want to scan.</source>
+        <translation>Bitte wählen Sie ein Benutzerkonto mit ausreichenden Zugriffsrechten auf die zu scannenden Verzeichnisse.</translation>
+    </message>
+    <message>
+        <source>Printer Error</source>
+        <translation>Druckerfehler</translation>
+    </message>
+    <message>
+        <source>Re&amp;move</source>
+        <translation>Ent&amp;fernen</translation>
+    </message>
+    <message>
+        <source>Save patterns as XML file</source>
+        <translation>Muster als XML-Datei speichern</translation>
+    </message>
+    <message>
+        <source>Scan Service Log On</source>
+        <translation>Anmeldung des Scandienstes</translation>
+    </message>
+    <message>
+        <source>Select &quot;No&quot; to logon the system service as local system account.</source>
+        <translation>Wählen Sie „Nein“, um den Dienst mit dem lokalen Systemkonto anzumelden.</translation>
+    </message>
+    <message>
+        <source>Select &quot;Yes&quot; to correct your settings.</source>
+        <translation>Wählen Sie „Ja“, um Ihre Einstellungen zu korrigieren.</translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation>Einrichtung</translation>
+    </message>
+    <message>
+        <source>Size: </source>
+        <translation>Größe: </translation>
+    </message>
+    <message>
+        <source>The extension contains invalid characters.</source>
+        <translation>Die Erweiterung enthält ungültige Zeichen.</translation>
+    </message>
+    <message>
+        <source>The user account you entered is not valid.</source>
+        <translation>Das eingegebene Benutzerkonto ist ungültig.</translation>
+    </message>
+    <message>
+        <source>There is no default printer currently selected.</source>
+        <translation>Zurzeit ist kein Standarddrucker ausgewählt.</translation>
+    </message>
+    <message>
+        <source>To use the standard system account leave all fields blank (not recommended).</source>
+        <translation>Um das Standard-Systemkonto zu verwenden, lassen Sie alle Felder leer (nicht empfohlen).</translation>
+    </message>
+    <message>
+        <source>Uncheck</source>
+        <translation>Markierung aufheben</translation>
+    </message>
+    <message>
+        <source>Uncheck the selected pattern</source>
+        <translation>Die Markierung des gewählten Musters aufheben</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>Benutzername:</translation>
+    </message>
+    <message>
+        <source>Which user account should be used to perform the scans?</source>
+        <translation>Welches Benutzerkonto soll die Scans ausführen?</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>which can produce errors while scanning network drives.</source>
+        <translation>was beim Scannen von Netzlaufwerken zu Fehlern führen kann.</translation>
+    </message>
 </context>
 <context>
     <name>TMainForm</name>
@@ -1844,6 +2040,10 @@
         <source>Files</source>
         <translation>Dateien</translation>
     </message>
+    <message>
+        <source>%1: %2 (of: %3)</source>
+        <translation>%1: %2 (von: %3)</translation>
+    </message>
 </context>
 <context>
     <name>TAgentControl</name>
@@ -2107,6 +2307,34 @@
     <message>
         <source>Description</source>
         <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Real Size</source>
+        <translation>Tatsächliche Größe</translation>
+    </message>
+    <message>
+        <source>Allocated Space</source>
+        <translation>Belegter Speicher</translation>
+    </message>
+    <message>
+        <source>Wasted Space</source>
+        <translation>Verschwendeter Speicher</translation>
+    </message>
+    <message>
+        <source>Last Modified Date</source>
+        <translation>Datum der letzten Änderung</translation>
+    </message>
+    <message>
+        <source>Last Accessed Date</source>
+        <translation>Datum des letzten Zugriffs</translation>
+    </message>
+    <message>
+        <source>Path (Without Name)</source>
+        <translation>Pfad (ohne Name)</translation>
+    </message>
+    <message>
+        <source>Compression Rate</source>
+        <translation>Komprimierungsrate</translation>
     </message>
 </context>
 <context>
@@ -4392,6 +4620,10 @@ die Verbindungseinstellungen, bevor Sie die aktuellen Optionen übernehmen.</tra
         <source>The bug report is only uploaded over https: %1</source>
         <translation>Der Fehlerbericht wird nur über https hochgeladen: %1</translation>
     </message>
+    <message>
+        <source>An error occurred in the application.</source>
+        <translation>In der Anwendung ist ein Fehler aufgetreten.</translation>
+    </message>
 </context>
 <context>
     <name>TKovBackgroundContextMenu</name>
@@ -4728,6 +4960,10 @@ die Verbindungseinstellungen, bevor Sie die aktuellen Optionen übernehmen.</tra
         <source>The folder &quot;%1&quot; cannot be chosen: it does not exist.</source>
         <translation>Der Ordner „%1“ kann nicht gewählt werden: Er existiert nicht.</translation>
     </message>
+    <message>
+        <source>Would you like to append to this file?</source>
+        <translation>Möchten Sie an diese Datei anhängen?</translation>
+    </message>
 </context>
 <context>
     <name>TRootSelection</name>
@@ -4961,6 +5197,655 @@ die Verbindungseinstellungen, bevor Sie die aktuellen Optionen übernehmen.</tra
     <message>
         <source>Restore Defaults</source>
         <translation>Standardwerte wiederherstellen</translation>
+    </message>
+</context>
+<context>
+    <name>PathCompression</name>
+    <message>
+        <source>the file system does not support compression</source>
+        <translation>das Dateisystem unterstützt keine Komprimierung</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be decompressed: %2</source>
+        <translation>„%1“ konnte nicht dekomprimiert werden: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be compressed: %2</source>
+        <translation>„%1“ konnte nicht komprimiert werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TApplicationHelper</name>
+    <message>
+        <source>outdated</source>
+        <translation>veraltet</translation>
+    </message>
+</context>
+<context>
+    <name>TCustomRootData</name>
+    <message>
+        <source>scan paused</source>
+        <translation>Scan angehalten</translation>
+    </message>
+    <message>
+        <source>Error in File System scan &quot;%s&quot;:</source>
+        <translation>Fehler beim Dateisystem-Scan „%s“:</translation>
+    </message>
+    <message>
+        <source>Note: A timeout error most likely indicates that the server is not reachable. Please check if the server has been started correctly.</source>
+        <translation>Hinweis: Eine Zeitüberschreitung bedeutet meist, dass der Server nicht erreichbar ist. Bitte prüfen Sie, ob der Server richtig gestartet wurde.</translation>
+    </message>
+    <message>
+        <source>Server &quot;%s&quot; scans &quot;%s&quot;</source>
+        <translation>Server „%s“ scannt „%s“</translation>
+    </message>
+    <message>
+        <source>Unknown FS</source>
+        <translation>Unbekanntes Dateisystem</translation>
+    </message>
+    <message>
+        <source>Bytes per Cluster</source>
+        <translation>Bytes pro Cluster</translation>
+    </message>
+    <message>
+        <source>Drive: </source>
+        <translation>Laufwerk: </translation>
+    </message>
+    <message>
+        <source>Capacity: </source>
+        <translation>Kapazität: </translation>
+    </message>
+    <message>
+        <source>Used: </source>
+        <translation>Belegt: </translation>
+    </message>
+    <message>
+        <source>Free: </source>
+        <translation>Frei: </translation>
+    </message>
+    <message>
+        <source>Enter the name of the observing machine</source>
+        <translation>Geben Sie den Namen des überwachenden Rechners ein</translation>
+    </message>
+    <message>
+        <source>The scan service </source>
+        <translation>Der Scandienst </translation>
+    </message>
+    <message>
+        <source> is not installed on the observing server </source>
+        <translation> ist auf dem überwachenden Server nicht installiert </translation>
+    </message>
+    <message>
+        <source>This service has to be installed and started on the observing server to execute scans.</source>
+        <translation>Dieser Dienst muss auf dem überwachenden Server installiert und gestartet sein, um Scans auszuführen.</translation>
+    </message>
+    <message>
+        <source>Do you want to change the observing server?</source>
+        <translation>Möchten Sie den überwachenden Server ändern?</translation>
+    </message>
+    <message>
+        <source> activated</source>
+        <translation> aktiviert</translation>
+    </message>
+    <message>
+        <source>(None)</source>
+        <translation>(Keiner)</translation>
+    </message>
+    <message>
+        <source>(not available)</source>
+        <translation>(nicht verfügbar)</translation>
+    </message>
+    <message>
+        <source>Any Server</source>
+        <translation>Beliebiger Server</translation>
+    </message>
+    <message>
+        <source>By Change Journal</source>
+        <translation>Über das Änderungsjournal</translation>
+    </message>
+    <message>
+        <source>Connected database</source>
+        <translation>Verbundene Datenbank</translation>
+    </message>
+    <message>
+        <source>Days</source>
+        <translation>Tage</translation>
+    </message>
+    <message>
+        <source>Exclude filter</source>
+        <translation>Ausschlussfilter</translation>
+    </message>
+    <message>
+        <source>In order to resolve this issue please refer to </source>
+        <translation>Zur Lösung dieses Problems lesen Sie bitte </translation>
+    </message>
+    <message>
+        <source>In this case all archived information about the directory will be deleted.</source>
+        <translation>In diesem Fall werden alle archivierten Informationen über das Verzeichnis gelöscht.</translation>
+    </message>
+    <message>
+        <source>Scan Now</source>
+        <translation>Jetzt scannen</translation>
+    </message>
+    <message>
+        <source>Scanning</source>
+        <translation>Scan läuft</translation>
+    </message>
+    <message>
+        <source>This Server</source>
+        <translation>Dieser Server</translation>
+    </message>
+    <message>
+        <source>[unknown]</source>
+        <translation>[unbekannt]</translation>
+    </message>
+    <message>
+        <source>calculating...</source>
+        <translation>wird berechnet...</translation>
+    </message>
+    <message>
+        <source>directory</source>
+        <translation>Verzeichnis</translation>
+    </message>
+    <message>
+        <source>not scanned yet</source>
+        <translation>noch nicht gescannt</translation>
+    </message>
+    <message>
+        <source>scan in progress</source>
+        <translation>Scan läuft</translation>
+    </message>
+</context>
+<context>
+    <name>TCustomScheduleTrigger</name>
+    <message>
+        <source>starting with the %s</source>
+        <translation>beginnend am %s</translation>
+    </message>
+    <message>
+        <source>every day</source>
+        <translation>jeden Tag</translation>
+    </message>
+    <message>
+        <source>every %d days</source>
+        <translation>alle %d Tage</translation>
+    </message>
+    <message>
+        <source>monthly each %s</source>
+        <translation>monatlich jeweils %s</translation>
+    </message>
+    <message>
+        <source>all %d weeks</source>
+        <translation>alle %d Wochen</translation>
+    </message>
+    <message>
+        <source>each</source>
+        <translation>jeden</translation>
+    </message>
+</context>
+<context>
+    <name>TDateUtils</name>
+    <message>
+        <source>Sunday</source>
+        <translation>Sonntag</translation>
+    </message>
+    <message>
+        <source>Monday</source>
+        <translation>Montag</translation>
+    </message>
+    <message>
+        <source>Tuesday</source>
+        <translation>Dienstag</translation>
+    </message>
+    <message>
+        <source>Wednesday</source>
+        <translation>Mittwoch</translation>
+    </message>
+    <message>
+        <source>Thursday</source>
+        <translation>Donnerstag</translation>
+    </message>
+    <message>
+        <source>Friday</source>
+        <translation>Freitag</translation>
+    </message>
+    <message>
+        <source>Saturday</source>
+        <translation>Samstag</translation>
+    </message>
+    <message>
+        <source>Last</source>
+        <translation>Letzten</translation>
+    </message>
+</context>
+<context>
+    <name>TDeletedDataHM</name>
+    <message>
+        <source>[Deleted Folders]</source>
+        <translation>[Gelöschte Ordner]</translation>
+    </message>
+</context>
+<context>
+    <name>TDuplicateFileGroup</name>
+    <message>
+        <source>(Multiple)</source>
+        <translation>(Mehrere)</translation>
+    </message>
+</context>
+<context>
+    <name>TExceptionLogUtils</name>
+    <message>
+        <source>Please accept our apologies, an error appeared.</source>
+        <translation>Bitte entschuldigen Sie, es ist ein Fehler aufgetreten.</translation>
+    </message>
+    <message>
+        <source>The application ran out of memory. Please restart %1.</source>
+        <translation>Der Anwendung ist der Speicher ausgegangen. Bitte starten Sie %1 neu.</translation>
+    </message>
+</context>
+<context>
+    <name>TExchangeRootData</name>
+    <message>
+        <source>Original error: </source>
+        <translation>Ursprünglicher Fehler: </translation>
+    </message>
+</context>
+<context>
+    <name>TFileCollectionHM</name>
+    <message>
+        <source>Files</source>
+        <translation>Dateien</translation>
+    </message>
+    <message>
+        <source>Multiple</source>
+        <translation>Mehrere</translation>
+    </message>
+    <message>
+        <source> - File List of </source>
+        <translation> - Dateiliste von </translation>
+    </message>
+</context>
+<context>
+    <name>TFolderDataHM</name>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Link Target</source>
+        <translation>Verknüpfungsziel</translation>
+    </message>
+    <message>
+        <source>Free space</source>
+        <translation>Freier Speicher</translation>
+    </message>
+    <message>
+        <source>Expanding Folders</source>
+        <translation>Ordner werden aufgeklappt</translation>
+    </message>
+    <message>
+        <source>Folders done:</source>
+        <translation>Erledigte Ordner:</translation>
+    </message>
+    <message>
+        <source>Folders left:</source>
+        <translation>Verbleibende Ordner:</translation>
+    </message>
+    <message>
+        <source>Access Denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>The root has no database.</source>
+        <translation>Der Scan hat keine Datenbank.</translation>
+    </message>
+    <message>
+        <source>No connection to the database.</source>
+        <translation>Keine Verbindung zur Datenbank.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; was not expanded: %2</source>
+        <translation>Der Ordner „%1“ wurde nicht aufgeklappt: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TGlobalOptionsHM</name>
+    <message>
+        <source>year</source>
+        <translation>Jahr</translation>
+    </message>
+    <message>
+        <source>Custom 1</source>
+        <translation>Benutzerdefiniert 1</translation>
+    </message>
+    <message>
+        <source>Custom 2</source>
+        <translation>Benutzerdefiniert 2</translation>
+    </message>
+    <message>
+        <source>Custom 3</source>
+        <translation>Benutzerdefiniert 3</translation>
+    </message>
+    <message>
+        <source>Do you want to start the service now?</source>
+        <translation>Möchten Sie den Dienst jetzt starten?</translation>
+    </message>
+    <message>
+        <source>Filter active</source>
+        <translation>Filter aktiv</translation>
+    </message>
+    <message>
+        <source>GUI default</source>
+        <translation>Standard der Oberfläche</translation>
+    </message>
+    <message>
+        <source>The scan service &quot;Harrowmere Agent&quot; is not running%s.</source>
+        <translation>Der Scandienst „Harrowmere Agent“ läuft nicht%s.</translation>
+    </message>
+    <message>
+        <source>This service has to be started to execute scans on this machine.</source>
+        <translation>Dieser Dienst muss gestartet sein, um auf diesem Rechner Scans auszuführen.</translation>
+    </message>
+    <message>
+        <source>Web Client</source>
+        <translation>Web-Client</translation>
+    </message>
+    <message>
+        <source>on the observing server &quot;%s&quot;</source>
+        <translation> auf dem überwachenden Server „%s“</translation>
+    </message>
+</context>
+<context>
+    <name>TMonthlyScheduleTrigger</name>
+    <message>
+        <source>monthly each %s</source>
+        <translation>monatlich jeweils %s</translation>
+    </message>
+</context>
+<context>
+    <name>TRecursionLevel</name>
+    <message>
+        <source> MB</source>
+        <translation> MB</translation>
+    </message>
+</context>
+<context>
+    <name>TStandardFileTypes</name>
+    <message>
+        <source>Audio Files</source>
+        <translation>Audiodateien</translation>
+    </message>
+    <message>
+        <source>Files containing music, sounds or playlists</source>
+        <translation>Dateien mit Musik, Klängen oder Wiedergabelisten</translation>
+    </message>
+    <message>
+        <source>Video Files</source>
+        <translation>Videodateien</translation>
+    </message>
+    <message>
+        <source>Files containing videos or animations</source>
+        <translation>Dateien mit Videos oder Animationen</translation>
+    </message>
+    <message>
+        <source>Graphic Files</source>
+        <translation>Grafikdateien</translation>
+    </message>
+    <message>
+        <source>Files containing pictures, images or mouse cursors</source>
+        <translation>Dateien mit Bildern, Grafiken oder Mauszeigern</translation>
+    </message>
+    <message>
+        <source>Program Files</source>
+        <translation>Programmdateien</translation>
+    </message>
+    <message>
+        <source>Program Files, Libraries and other compiled resources</source>
+        <translation>Programmdateien, Bibliotheken und andere übersetzte Ressourcen</translation>
+    </message>
+    <message>
+        <source>Container Files</source>
+        <translation>Containerdateien</translation>
+    </message>
+    <message>
+        <source>Compressed Archives and disk images</source>
+        <translation>Komprimierte Archive und Datenträgerabbilder</translation>
+    </message>
+    <message>
+        <source>Software Development Files</source>
+        <translation>Dateien der Softwareentwicklung</translation>
+    </message>
+    <message>
+        <source>Source and project files of software development projects</source>
+        <translation>Quell- und Projektdateien von Softwareprojekten</translation>
+    </message>
+    <message>
+        <source>PC Virtualization Files</source>
+        <translation>Dateien der PC-Virtualisierung</translation>
+    </message>
+    <message>
+        <source>Files of Virtual PC, VMware, etc.</source>
+        <translation>Dateien virtueller Maschinen</translation>
+    </message>
+    <message>
+        <source>Office Files and Documents</source>
+        <translation>Office-Dateien und Dokumente</translation>
+    </message>
+    <message>
+        <source>Documents and files of office programs and PDFs</source>
+        <translation>Dokumente und Dateien von Office-Programmen sowie PDFs</translation>
+    </message>
+    <message>
+        <source>System Files</source>
+        <translation>Systemdateien</translation>
+    </message>
+    <message>
+        <source>Database Files</source>
+        <translation>Datenbankdateien</translation>
+    </message>
+    <message>
+        <source>Files containing the data of client and server databases</source>
+        <translation>Dateien mit den Daten von Client- und Serverdatenbanken</translation>
+    </message>
+    <message>
+        <source>Temporary and Backup Files</source>
+        <translation>Temporäre Dateien und Sicherungen</translation>
+    </message>
+    <message>
+        <source>Temporary files and backup copies containing previous version of current files</source>
+        <translation>Temporäre Dateien und Sicherungskopien mit früheren Versionen aktueller Dateien</translation>
+    </message>
+    <message>
+        <source>Text Files</source>
+        <translation>Textdateien</translation>
+    </message>
+    <message>
+        <source>Plain text files, log files</source>
+        <translation>Reine Textdateien, Protokolldateien</translation>
+    </message>
+    <message>
+        <source>Data Files</source>
+        <translation>Datendateien</translation>
+    </message>
+    <message>
+        <source>Files containing data of various kinds, not including files of databases</source>
+        <translation>Dateien mit Daten verschiedener Art, ohne Datenbankdateien</translation>
+    </message>
+    <message>
+        <source>Help Files</source>
+        <translation>Hilfedateien</translation>
+    </message>
+    <message>
+        <source>Files of the Windows help system</source>
+        <translation>Dateien des Hilfesystems</translation>
+    </message>
+    <message>
+        <source>Internet Files</source>
+        <translation>Internetdateien</translation>
+    </message>
+    <message>
+        <source>Files related to the WWW, like HTML files</source>
+        <translation>Dateien rund um das WWW, etwa HTML-Dateien</translation>
+    </message>
+    <message>
+        <source>Configuration Files</source>
+        <translation>Konfigurationsdateien</translation>
+    </message>
+    <message>
+        <source>Files containing configuration settings</source>
+        <translation>Dateien mit Konfigurationseinstellungen</translation>
+    </message>
+    <message>
+        <source>Mail Files</source>
+        <translation>E-Mail-Dateien</translation>
+    </message>
+    <message>
+        <source>Email messages and files of email clients</source>
+        <translation>E-Mail-Nachrichten und Dateien von E-Mail-Programmen</translation>
+    </message>
+    <message>
+        <source>Miscellaneous Files</source>
+        <translation>Sonstige Dateien</translation>
+    </message>
+    <message>
+        <source>Unknown file types</source>
+        <translation>Unbekannte Dateitypen</translation>
+    </message>
+</context>
+<context>
+    <name>TVirtualRootData</name>
+    <message>
+        <source>Container</source>
+        <translation>Container</translation>
+    </message>
+    <message>
+        <source>Note: All included scans will persist.</source>
+        <translation>Hinweis: Alle enthaltenen Scans bleiben erhalten.</translation>
+    </message>
+</context>
+<context>
+    <name>TWeeklyScheduleTrigger</name>
+    <message>
+        <source>all %d weeks</source>
+        <translation>alle %d Wochen</translation>
+    </message>
+    <message>
+        <source>each</source>
+        <translation>jeden</translation>
+    </message>
+</context>
+<context>
+    <name>TDailyScheduleTrigger</name>
+    <message>
+        <source>every day</source>
+        <translation>jeden Tag</translation>
+    </message>
+    <message>
+        <source>every %d days</source>
+        <translation>alle %d Tage</translation>
+    </message>
+</context>
+<context>
+    <name>TKOVDiskSpaceGlobalOptions</name>
+    <message>
+        <source>Directory tree</source>
+        <translation>Verzeichnisbaum</translation>
+    </message>
+    <message>
+        <source>Similar folders</source>
+        <translation>Ähnliche Ordner</translation>
+    </message>
+    <message>
+        <source>Treemap</source>
+        <translation>Treemap</translation>
+    </message>
+</context>
+<context>
+    <name>TTreeTextExport</name>
+    <message>
+        <source>Export to Clipboard</source>
+        <translation>In die Zwischenablage exportieren</translation>
+    </message>
+    <message>
+        <source>Files done:</source>
+        <translation>Erledigte Dateien:</translation>
+    </message>
+    <message>
+        <source>Files left:</source>
+        <translation>Verbleibende Dateien:</translation>
+    </message>
+    <message>
+        <source>Folders done:</source>
+        <translation>Erledigte Ordner:</translation>
+    </message>
+    <message>
+        <source>Folders left:</source>
+        <translation>Verbleibende Ordner:</translation>
+    </message>
+</context>
+<context>
+    <name>TTreemapRenderer</name>
+    <message>
+        <source> Level %1</source>
+        <translation> Ebene %1</translation>
+    </message>
+</context>
+<context>
+    <name>TFileAges</name>
+    <message>
+        <source>Day</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Days</source>
+        <translation>Tage</translation>
+    </message>
+    <message>
+        <source>Week</source>
+        <translation>Woche</translation>
+    </message>
+    <message>
+        <source>Weeks</source>
+        <translation>Wochen</translation>
+    </message>
+    <message>
+        <source>Month</source>
+        <translation>Monat</translation>
+    </message>
+    <message>
+        <source>Months</source>
+        <translation>Monate</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Jahr</translation>
+    </message>
+    <message>
+        <source>Years</source>
+        <translation>Jahre</translation>
+    </message>
+</context>
+<context>
+    <name>TShownValues</name>
+    <message>
+        <source>calculating...</source>
+        <translation>wird berechnet...</translation>
+    </message>
+    <message>
+        <source>(calculating...)</source>
+        <translation>(wird berechnet...)</translation>
+    </message>
+    <message>
+        <source>(calculation failed)</source>
+        <translation>(Berechnung fehlgeschlagen)</translation>
+    </message>
+    <message>
+        <source>(not available)</source>
+        <translation>(nicht verfügbar)</translation>
+    </message>
+    <message>
+        <source>not available</source>
+        <translation>nicht verfügbar</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,158 @@
+// The main window on a scanned folder under a German locale: every text it
+// shows on its pages (title, overview band, lists and their headers, the
+// list of scans, the status bar, the charts and the treemap's legend) is in
+// German; none of the program's English words is left.
+#include "ScannedWindowFixture.h"
+
+#include "ProgramStartup.h"
+#include "Translation.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QPieSlice>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using WidgetTest::WaitFor;
+
+// Every text a view's rows show: its headers, then the display texts of its
+// rows and of their children, as far as a person scrolls at a glance.
+void AddViewTexts(const QAbstractItemView* pView, QStringList& pTexts)
+{
+    const QAbstractItemModel* model = pView->model();
+    if (!model)
+        return;
+    for (int column = 0; column < model->columnCount(); ++column)
+        pTexts << model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    std::function<void(const QModelIndex&, int)> rows = [&](const QModelIndex& pParent, int pDepth) {
+        const int count = std::min(model->rowCount(pParent), 40);
+        for (int row = 0; row < count; ++row) {
+            for (int column = 0; column < model->columnCount(pParent); ++column)
+                pTexts << model->index(row, column, pParent).data(Qt::DisplayRole).toString();
+            if (pDepth < 2)
+                rows(model->index(row, 0, pParent), pDepth + 1);
+        }
+    };
+    rows(QModelIndex(), 0);
+}
+
+void AddChartTexts(QChart* pChart, QStringList& pTexts)
+{
+    pTexts << pChart->title();
+    for (QAbstractAxis* axis : pChart->axes()) {
+        pTexts << axis->titleText();
+        if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis))
+            pTexts << categories->categories();
+    }
+    for (QLegendMarker* marker : pChart->legend()->markers())
+        pTexts << marker->label();
+}
+
+// What the window shows of its visible widgets.
+QStringList ShownTexts(QWidget* pWindow)
+{
+    QStringList texts{pWindow->windowTitle()};
+    for (QWidget* widget : pWindow->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(pWindow))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            texts << label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            texts << button->text();
+        else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget))
+            texts << group->title();
+        else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+            AddViewTexts(view, texts);
+        else if (auto* chartView = qobject_cast<QChartView*>(widget))
+            AddChartTexts(chartView->chart(), texts);
+    }
+    return texts;
+}
+
+class GermanWindow : public TScannedWindowFixture {
+protected:
+    void SetUp() override
+    {
+        saved = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        TTranslation::Reset();
+        TStartupEnvironment environment;
+        environment.ProgramFolder = QStringLiteral(HM_PROGRAM_FOLDER);
+        THarrowmereStartup::LoadLanguage(environment);
+        ASSERT_TRUE(TTranslation::IsTranslationAvailable());
+        TScannedWindowFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        folder = base + "/Ordner";
+        for (const auto& [name, size] : {std::pair{"a.txt", 1000}, std::pair{"lied.mp3", 70000},
+                                         std::pair{"unter/c.txt", 20000}, std::pair{"unter/bild.png", 9000}})
+            WriteFile(folder + "/" + name, size);
+        ScanWithBench(folder, cs);
+        Open(folder);
+    }
+    void TearDown() override
+    {
+        TScannedWindowFixture::TearDown();
+        TTranslation::Reset();
+        if (saved.isNull())
+            qunsetenv("LC_ALL");
+        else
+            qputenv("LC_ALL", saved);
+    }
+
+    QByteArray saved;
+    QString folder;
+};
+
+TEST_F(GermanWindow, NoPageShowsTheProgramsEnglishWords)
+{
+    // Words of the program's own English texts that the window showed
+    // untranslated; a German text has none of them as a whole word.
+    static const QRegularExpression english(
+        QStringLiteral("\\b(Files|Folders|Size|Allocated|Level|Last Modified|Last Accessed|not available|of:|"
+                       "Free space|Owner|Extension|Percent|Others|Objects|Path|Scanned|Total|"
+                       "Unknown|Deleted|Average)\\b"));
+    QStringList found;
+    QString dump;
+    for (int page = 0; page < TMainForm::PageCount; ++page) {
+        if (!form->MainPageControl->isTabVisible(page))
+            continue;
+        form->MainPageControl->setCurrentIndex(page);
+        WaitFor([] { return false; }, 600);
+        for (const QString& text : ShownTexts(form.get())) {
+            dump += QString::number(page) + u'\t' + text + u'\n';
+            if (english.match(text).hasMatch() && !text.contains(folder))
+                found << QString::number(page) + QStringLiteral(": ") + text;
+        }
+    }
+    if (const QString out = qEnvironmentVariable("HM_DUMP_TEXTS"); !out.isEmpty()) {
+        QFile file(out);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(dump.toUtf8());
+    }
+    found.removeDuplicates();
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+}
+
+} // namespace

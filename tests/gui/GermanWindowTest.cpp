@@ -151,6 +151,15 @@ TEST_F(GermanWindow, NoPageShowsTheProgramsEnglishWords)
         if (file.open(QIODevice::WriteOnly))
             file.write(dump.toUtf8());
     }
+    if (!WidgetTest::ScreenshotDir().isEmpty()) {
+        form->resize(1280, 760);
+        for (const auto& [page, name] : {std::pair{int(TMainForm::ChartSheet), "main_window_german_charts"},
+                                         std::pair{int(TMainForm::DetailsSheet), "main_window_german_details"}}) {
+            form->MainPageControl->setCurrentIndex(page);
+            WaitFor([] { return false; }, 700);
+            WidgetTest::SaveScreenShot(form.get(), name);
+        }
+    }
     found.removeDuplicates();
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
 }

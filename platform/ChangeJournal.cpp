@@ -274,7 +274,8 @@ bool TChangeJournal::InRoots(const QString& folder) const
 
 bool TChangeJournal::WatchTree(const QString& path)
 {
-    const int fd = LongPaths::OpenAt(AT_FDCWD, FileNames::Encode(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        LongPaths::OpenAt(AT_FDCWD, FileNames::Encode(path), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return true; // gone or not a folder: its records say the rest
     return WatchTreeAt(fd, path);
@@ -286,7 +287,9 @@ bool TChangeJournal::WatchTreeAt(int fd, const QString& path)
     // is watched like any other.
     TOwnedFd folder(fd);
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    const int wd = ::inotify_add_watch(fFd, self.constData(), Mask());
+    // The descriptor's link must be followed: the folder itself was opened
+    // without following a link.
+    const int wd = ::inotify_add_watch(fFd, self.constData(), Mask() & ~IN_DONT_FOLLOW);
     if (wd < 0) {
         const int code = errno;
         if (code == ENOSPC || code == ENOMEM) {

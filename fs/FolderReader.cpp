@@ -168,8 +168,8 @@ quint32 TFolderReader::Open()
     FLastErrorCode = 0;
     FEnd = false;
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
-    const int fd = FParent ? ::openat(FParent->fd, FName.constData(), flags)
-                           : LongPaths::OpenAt(AT_FDCWD, FPath, flags);
+    const int fd =
+        FParent ? ::openat(FParent->fd, FName.constData(), flags) : LongPaths::OpenAt(AT_FDCWD, FPath, flags);
     if (fd < 0) {
         const int err = errno;
         FLastErrorCode = err == ENOENT ? WinError::PATH_NOT_FOUND : WinErrorFromErrno(err);
@@ -338,5 +338,6 @@ bool TFolderReader::QueryUserAttributes(const QByteArray& path, qint64& size)
     if (fstatat(start.Fd, start.Rest.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)))
         return false;
-    return start.Owned ? QueryUserAttributes(start.Fd, start.Rest, size) : QueryUserAttributesOfPath(path, size);
+    return start.Owned ? QueryUserAttributes(start.Fd, start.Rest, size)
+                       : QueryUserAttributesOfPath(path, size);
 }

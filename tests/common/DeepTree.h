@@ -80,27 +80,21 @@ inline bool Write(const QString& pTop, int pLevel, const QByteArray& pName, cons
     return ok;
 }
 
-// Removes a file from the folder at level.
-inline bool Remove(const QString& pTop, int pLevel, const QByteArray& pName)
+// Runs the call on the folder at level, open as its first argument.
+template <typename Call> bool AtLevel(const QString& pTop, int pLevel, Call pCall)
 {
     const int dir = OpenLevel(pTop, pLevel);
     if (dir < 0)
         return false;
-    const bool ok = ::unlinkat(dir, pName.constData(), 0) == 0;
+    const bool ok = pCall(dir);
     ::close(dir);
     return ok;
 }
 
-// Whether the entry exists in the folder at level.
-inline bool Exists(const QString& pTop, int pLevel, const QByteArray& pName)
+// Removes a file from the folder at level.
+inline bool Remove(const QString& pTop, int pLevel, const QByteArray& pName)
 {
-    const int dir = OpenLevel(pTop, pLevel);
-    if (dir < 0)
-        return false;
-    struct stat st {};
-    const bool ok = ::fstatat(dir, pName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    ::close(dir);
-    return ok;
+    return AtLevel(pTop, pLevel, [&](int dir) { return ::unlinkat(dir, pName.constData(), 0) == 0; });
 }
 
 // Empties the folder open as fd (which it closes), at any depth.
@@ -117,12 +111,14 @@ inline void EmptyFolder(int pFd)
         if (name == "." || name == "..")
             continue;
         struct stat st {};
-        const bool folder = ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        const bool folder =
+            ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         entries.append({name, folder});
     }
     for (const auto& [name, folder] : std::as_const(entries)) {
         if (folder) {
-            const int child = ::openat(::dirfd(dir), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int child =
+                ::openat(::dirfd(dir), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0)
                 EmptyFolder(child);
         }

@@ -130,7 +130,8 @@ protected:
         EXPECT_EQ(Value(rootRow.arg("C_FILE_COUNT")).toLongLong(), tools.Files) << pWhen;
         EXPECT_EQ(Value(rootRow.arg("C_REAL_SIZE")).toLongLong(), tools.Size) << pWhen;
         EXPECT_EQ(Value(rootRow.arg("C_ALLOCATED_SIZE")).toLongLong(), tools.Allocated) << pWhen;
-        EXPECT_EQ(Value("SELECT COUNT(*) FROM T_1_FILES WHERE DELETION_TIME is null").toLongLong(), tools.Files)
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM T_1_FILES WHERE DELETION_TIME is null").toLongLong(),
+                  tools.Files)
             << pWhen;
         EXPECT_EQ(Value("SELECT COUNT(*) FROM T_1_FOLDERS WHERE DELETION_TIME is null").toLongLong(),
                   tools.Folders)
@@ -175,16 +176,19 @@ TEST_P(DeepTreeAgent, ScansHashesAndUpdatesEveryLevel)
     // The checksums reach every level (md5sum itself cannot open the deep
     // files by path: the digests come from the contents written).
     check->Execute("UPDATE ROOTS SET SAVE_MD5_CHECKSUM=1, NOTIFICATION=4, REFRESH_ROOTS=1 WHERE ROOT_ID=1");
-    ASSERT_TRUE(WaitFor([&] { return EventsStartingWith(root + "\r\nFinished MD5 checksums.") >= 1; }, 120000))
+    ASSERT_TRUE(
+        WaitFor([&] { return EventsStartingWith(root + "\r\nFinished MD5 checksums.") >= 1; }, 120000))
         << Events().toStdString();
     for (int level : FileLevels) {
-        auto rows = check->Query("SELECT MD5_CHECKSUM_LOW, MD5_CHECKSUM_HIGH FROM T_1_FILES WHERE CURRENT_NAME=? "
-                                 "and DELETION_TIME is null",
-                                 {QString::fromLatin1(FileName(level))});
+        auto rows =
+            check->Query("SELECT MD5_CHECKSUM_LOW, MD5_CHECKSUM_HIGH FROM T_1_FILES WHERE CURRENT_NAME=? "
+                         "and DELETION_TIME is null",
+                         {QString::fromLatin1(FileName(level))});
         ASSERT_FALSE(rows->Eof()) << level;
         EXPECT_FALSE(rows->Field(0).isNull()) << "level " << level;
-        EXPECT_EQ(TMD5::Int64ToMD5Hash(rows->Field(0).toLongLong(), rows->Field(1).toLongLong()).ToString(),
-                  QString::fromLatin1(QCryptographicHash::hash(Contents(level), QCryptographicHash::Md5).toHex()))
+        EXPECT_EQ(
+            TMD5::Int64ToMD5Hash(rows->Field(0).toLongLong(), rows->Field(1).toLongLong()).ToString(),
+            QString::fromLatin1(QCryptographicHash::hash(Contents(level), QCryptographicHash::Md5).toHex()))
             << "level " << level;
     }
 
@@ -198,9 +202,10 @@ TEST_P(DeepTreeAgent, ScansHashesAndUpdatesEveryLevel)
     const QString live = "SELECT COUNT(*) FROM T_1_FILES WHERE CURRENT_NAME='%1' and DELETION_TIME is null";
     EXPECT_EQ(Value(live.arg("f25.txt")).toInt(), 0);
     EXPECT_EQ(Value(live.arg("new36.txt")).toInt(), 1);
-    EXPECT_EQ(Value("SELECT C_REAL_SIZE FROM T_1_FILES WHERE CURRENT_NAME='f40.txt' and DELETION_TIME is null")
-                  .toLongLong(),
-              70000);
+    EXPECT_EQ(
+        Value("SELECT C_REAL_SIZE FROM T_1_FILES WHERE CURRENT_NAME='f40.txt' and DELETION_TIME is null")
+            .toLongLong(),
+        70000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DeepTreeAgent, ::testing::Values(FIREBIRD, MY_SQL),

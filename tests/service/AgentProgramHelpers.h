@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 
 #include <csignal>
 
@@ -58,6 +59,24 @@ inline QString Events()
     for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
         text += r.TimeGenerated.toString("hh:mm:ss.zzz ") + r.MessageText.left(300) + '\n';
     return text;
+}
+
+// The service program started as the tests start it: its waits shortened,
+// its output shown with the test's, in the given working folder (else the
+// test's own). Null when it did not start.
+inline std::unique_ptr<QProcess> Start(const QString& pWorkingFolder = QString())
+{
+    auto agent = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HARROWMERE_AGENT_WAIT_DIVISOR", "50");
+    agent->setProcessEnvironment(env);
+    agent->setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!pWorkingFolder.isEmpty())
+        agent->setWorkingDirectory(pWorkingFolder);
+    agent->start(HM_AGENT_PROGRAM, {});
+    if (!agent->waitForStarted())
+        return nullptr;
+    return agent;
 }
 
 // Stops a program still running as its service manager would (SIGTERM),

@@ -162,13 +162,8 @@ TEST_P(DeepTreeAgent, ScansHashesAndUpdatesEveryLevel)
                    "VALUES (1, ?, 'T_1_', '', 1, '', 0, 0, 0, 0, 0)",
                    {root});
     TRegUtils::SetKeyString(Setting("ConnectionString"), cs);
-    agent = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HARROWMERE_AGENT_WAIT_DIVISOR", "50");
-    agent->setProcessEnvironment(env);
-    agent->setProcessChannelMode(QProcess::ForwardedChannels);
-    agent->start(HM_AGENT_PROGRAM, {});
-    ASSERT_TRUE(agent->waitForStarted());
+    agent = AgentProgram::Start();
+    ASSERT_TRUE(agent);
     ASSERT_TRUE(WaitFor([&] { return ScansFinished() == 1; }, 120000)) << Events().toStdString();
     EXPECT_EQ(Value("SELECT ERROR FROM ROOTS WHERE ROOT_ID=1").toString(), QString());
     ExpectToolTotals("first scan");

@@ -94,13 +94,8 @@ TEST_P(IdleWorkAgent, ChecksumsAndSimilarFoldersWhileIdle)
                    "VALUES (1, ?, 'T_1_', '', 1, '', 0, 0, 0, 0, 0)",
                    {root});
     TRegUtils::SetKeyString(Setting("ConnectionString"), cs);
-    agent = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HARROWMERE_AGENT_WAIT_DIVISOR", "50");
-    agent->setProcessEnvironment(env);
-    agent->setProcessChannelMode(QProcess::ForwardedChannels);
-    agent->start(HM_AGENT_PROGRAM, {});
-    ASSERT_TRUE(agent->waitForStarted());
+    agent = AgentProgram::Start();
+    ASSERT_TRUE(agent);
     ASSERT_TRUE(WaitFor([&] { return EventsContaining("can finished: \"" + root + "\"") == 1; }, 120000))
         << Events().toStdString();
 

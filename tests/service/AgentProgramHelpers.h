@@ -2,8 +2,12 @@
 
 // What the tests that run the service program share: its settings, waits
 // with a deadline and a look at its event log.
+#include "DBSchema.h"
 #include "EventLogStore.h"
+#include "RegUtils.h"
 #include "ScanController.h"
+#include "TestDatabase.h"
+#include "TestEnv.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -59,6 +63,27 @@ inline QString Events()
     for (const TEventLogStoreRecord& r : TEventLogStore().ReadAll())
         text += r.TimeGenerated.toString("hh:mm:ss.zzz ") + r.MessageText.left(300) + '\n';
     return text;
+}
+
+// A fresh database of the engine in the folder whose roots table holds one
+// root to scan now (ROOT_ID 1, tables "T_1_", no idle work), made the
+// service's database. An open connection to it, or null with the reason.
+inline TDBConnectionPtr DatabaseWithRootToScan(TDBType pEngine, const QString& pFolder, const QString& pRoot,
+                                               QString& pWhyNot)
+{
+    const QString cs = FreshTestDatabase(pEngine, pFolder, &pWhyNot);
+    if (cs.isEmpty())
+        return nullptr;
+    TDBConnectionPtr c = TDBConnection::Create(cs);
+    c->Open();
+    c->ExecuteScript(LoadTableCreationScript(TDBScriptType::ct_table, tt_roots,
+                                             TestEnv::sourceDir() + "/db/scripts", "", "", pEngine));
+    c->Execute("INSERT INTO ROOTS (ROOT_ID, PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, ERROR, FLAGS, "
+               "NOTIFICATION, LAST_DURATION, SAVE_MD5_CHECKSUM, DIR_TREE_SIM) "
+               "VALUES (1, ?, 'T_1_', '', 1, '', 0, 0, 0, 0, 0)",
+               {pRoot});
+    TRegUtils::SetKeyString(Setting("ConnectionString"), cs);
+    return c;
 }
 
 // The service program started as the tests start it: its waits shortened,

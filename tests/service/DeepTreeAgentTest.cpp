@@ -150,18 +150,9 @@ protected:
 TEST_P(DeepTreeAgent, ScansHashesAndUpdatesEveryLevel)
 {
     QString whyNot;
-    const QString cs = FreshTestDatabase(GetParam(), dir, &whyNot);
-    if (cs.isEmpty())
+    check = DatabaseWithRootToScan(GetParam(), dir, root, whyNot);
+    if (!check)
         GTEST_SKIP() << whyNot.toStdString();
-    check = TDBConnection::Create(cs);
-    check->Open();
-    check->ExecuteScript(LoadTableCreationScript(TDBScriptType::ct_table, tt_roots,
-                                                 TestEnv::sourceDir() + "/db/scripts", "", "", GetParam()));
-    check->Execute("INSERT INTO ROOTS (ROOT_ID, PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, ERROR, FLAGS, "
-                   "NOTIFICATION, LAST_DURATION, SAVE_MD5_CHECKSUM, DIR_TREE_SIM) "
-                   "VALUES (1, ?, 'T_1_', '', 1, '', 0, 0, 0, 0, 0)",
-                   {root});
-    TRegUtils::SetKeyString(Setting("ConnectionString"), cs);
     agent = AgentProgram::Start();
     ASSERT_TRUE(agent);
     ASSERT_TRUE(WaitFor([&] { return ScansFinished() == 1; }, 120000)) << Events().toStdString();

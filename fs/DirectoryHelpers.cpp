@@ -6,6 +6,7 @@
 #include "FileHelpers.h"
 #include "FileNames.h"
 #include "FileSystemCalls.h"
+#include "LongPaths.h"
 #include "MountTable.h"
 #include "Path.h"
 #include "SysErrors.h"
@@ -64,7 +65,8 @@ quint32 listFolder(const QString& folder, std::vector<Entry>& out, int limit = 0
     out.clear();
     if (folder.isEmpty())
         return WinError::PATH_NOT_FOUND;
-    const int fd = ::open(Path(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // At any depth: a path too long for one call is opened in pieces.
+    const int fd = LongPaths::OpenAt(AT_FDCWD, Path(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return listingError(errno, folder);
     DIR* dir = ::fdopendir(fd);
@@ -178,7 +180,7 @@ QString serverOfSource(const QString& source)
 
 quint32 removeFolderOnce(const QString& folder)
 {
-    if (::rmdir(Path(folder).constData()) == 0)
+    if (LongPaths::Unlink(Path(folder), AT_REMOVEDIR) == 0)
         return 0;
     if (errno == ENOTDIR)
         return WinError::DIRECTORY;

@@ -9,6 +9,7 @@
 #include "Exceptions.h"
 #include "FileNames.h"
 #include "FileSystemCalls.h"
+#include "LongPaths.h"
 #include "OwnedFd.h"
 #include "Path.h"
 #include "ShadowCopy.h"
@@ -620,7 +621,7 @@ quint32 IODeleteFile(const QString& path, bool force, bool deleteEmptyFolder, in
     if (path.isEmpty())
         return WinError::PATH_NOT_FOUND;
     const QByteArray p = Path(path);
-    auto attempt = [&]() -> quint32 { return ::unlink(p.constData()) == 0 ? 0 : LastError(path); };
+    auto attempt = [&]() -> quint32 { return LongPaths::Unlink(p, 0) == 0 ? 0 : LastError(path); };
     quint32 err = attempt();
     if (err == WinError::FILE_NOT_FOUND || err == WinError::PATH_NOT_FOUND)
         return err;

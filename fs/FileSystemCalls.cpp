@@ -1,6 +1,7 @@
 #include "FileSystemCalls.h"
 
 #include "FileNames.h"
+#include "LongPaths.h"
 #include "SysErrors.h"
 
 #include <cerrno>
@@ -52,7 +53,10 @@ int Stat(const QString& path, bool follow, struct statx& st)
     if (path.isEmpty())
         return ENOENT;
     const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (::statx(AT_FDCWD, Path(path).constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+    // At any depth: a path too long for one call is looked up in pieces.
+    LongPaths::TStart start;
+    if (!LongPaths::OpenStart(AT_FDCWD, Path(path), start) ||
+        ::statx(start.Fd, start.Rest.constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
         return errno;
     return 0;
 }

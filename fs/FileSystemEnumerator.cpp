@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "FilterMask.h"
 #include "HierarchicalEnumeratorFactory.h"
+#include "LongPaths.h"
 #include "MountTable.h"
 #include "Path.h"
 #include "Privileges.h"
@@ -42,7 +43,7 @@ bool HasWildcard(const QString& text)
 bool IsExistingFolder(const QByteArray& rawPath)
 {
     struct stat st;
-    return stat(rawPath.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return LongPaths::Stat(rawPath, st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A retry of a listing that was refused: raises the right to read every
@@ -104,7 +105,8 @@ TFileSystemEnumerator::TFileSystemEnumerator(const TFileSystemEnumerator& parent
     : TBaseVisualHierarchicalEnumerator(parent.fOptions), fRawPath(rawPath), fRootPath(parent.fRootPath),
       fRootDevice(parent.fRootDevice),
       fParentWasSymLink(parent.fEntry.IsSymLink() || parent.fEntry.IsMountRoot),
-      fIdentity(std::move(identity)), fLinkedFiles(parent.fLinkedFiles)
+      fIdentity(std::move(identity)), fLinkedFiles(parent.fLinkedFiles),
+      fParentHandle(parent.fReader ? parent.fReader->Handle() : nullptr), fNameInParent(parent.fEntry.RawName)
 {
     fPath = FileNames::Decode(rawPath);
 }
@@ -172,6 +174,8 @@ TFileSystemEnumeratorPtr TFileSystemEnumerator::Clone() const
     clone->fRootDevice = fRootDevice;
     clone->fIdentity = fIdentity;
     clone->fLinkedFiles = fLinkedFiles;
+    clone->fParentHandle = fParentHandle;
+    clone->fNameInParent = fNameInParent;
     return clone;
 }
 
@@ -200,7 +204,8 @@ void TFileSystemEnumerator::OpenListing()
             fLastErrorCode = TFolderReader::ReadObject(fRawPath, fEntry);
     } else {
         if (!fReader)
-            fReader = std::make_unique<TFolderReader>(fRawPath);
+            fReader = fParentHandle ? std::make_unique<TFolderReader>(fRawPath, fParentHandle, fNameInParent)
+                                    : std::make_unique<TFolderReader>(fRawPath);
         fLastErrorCode = fReader->Open();
         if (fLastErrorCode != 0 && TSystem::IsAccessDeniedError(fLastErrorCode) &&
             fOptions.Flags.Contains(heoUseBackupPrivilege) && EnableBackupPrivilegeForRetry())
@@ -479,11 +484,15 @@ bool TFileSystemEnumerator::MayDescend()
     // symbolic link, its real path. A link that cannot be resolved has no
     // target and may be entered (listing it then reports why it fails).
     struct stat target;
-    int rc = fReader && fReader->IsOpen() ? fstatat(fReader->Fd(), fEntry.RawName.constData(), &target, 0)
-                                          : stat(GetRawFullPath().constData(), &target);
+    auto statTarget = [&] {
+        if (fReader && fReader->IsOpen())
+            return fstatat(fReader->Fd(), fEntry.RawName.constData(), &target, 0);
+        return LongPaths::Stat(GetRawFullPath(), target, 0);
+    };
+    int rc = statTarget();
     if (rc != 0 && TSystem::IsAccessDeniedError(WinErrorFromErrno(errno)) &&
         fOptions.Flags.Contains(heoUseBackupPrivilege) && EnableBackupPrivilegeForRetry())
-        rc = stat(GetRawFullPath().constData(), &target);
+        rc = statTarget();
     if (rc != 0)
         return true;
     const quint64 device = (static_cast<quint64>(major(target.st_dev)) << 32) | minor(target.st_dev);
@@ -539,7 +548,9 @@ bool TFileSystemEnumerator::ChangeCompression(bool decompress)
 {
     if (!fHasCurrent)
         return false;
-    const int fd = open(GetRawFullPath().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    constexpr int openFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+    const int fd = fReader && fReader->IsOpen() ? openat(fReader->Fd(), fEntry.RawName.constData(), openFlags)
+                                                : LongPaths::OpenAt(AT_FDCWD, GetRawFullPath(), openFlags);
     if (fd < 0)
         return false;
     int flags = 0;

@@ -14,7 +14,8 @@ using TFileSystemEnumeratorPtr = std::shared_ptr<TFileSystemEnumerator>;
 
 // Lists one folder of a local or mounted file system and answers the
 // enumerator contract for each entry. One folder is opened once and read with
-// getdents64; each entry costs one statx relative to the open folder.
+// getdents64; each entry costs one statx relative to the open folder, and a
+// subfolder is opened relative to it too: paths of any length are walked.
 //
 // Names are bytes on this system. The enumerator keeps them as they are for
 // the way down (children open the exact bytes), and gives them as text with
@@ -146,6 +147,10 @@ private:
     std::optional<bool> fFirstLink;
 
     std::unique_ptr<TFolderReader> fReader;
+    // A subfolder's enumerator opens its folder by name relative to the
+    // parent's open folder, so the walk has no depth bound.
+    TFolderReader::THandle fParentHandle;
+    QByteArray fNameInParent;
     TFolderEntry fEntry;
     bool fHasCurrent = false;
     bool fSingleObjectDone = false;

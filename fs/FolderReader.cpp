@@ -1,5 +1,6 @@
 #include "FolderReader.h"
 
+#include "LongPaths.h"
 #include "SysErrors.h"
 
 #include <atomic>
@@ -151,6 +152,11 @@ quint64 TFolderEntry::FileTimeFromUnix(qint64 seconds, quint32 nanoseconds)
 
 TFolderReader::TFolderReader(const QByteArray& folderPath) : FPath(folderPath) {}
 
+TFolderReader::TFolderReader(const QByteArray& folderPath, THandle parent, const QByteArray& name)
+    : FPath(folderPath), FParent(std::move(parent)), FName(name)
+{
+}
+
 TFolderReader::~TFolderReader()
 {
     Close();
@@ -161,12 +167,15 @@ quint32 TFolderReader::Open()
     Close();
     FLastErrorCode = 0;
     FEnd = false;
-    FFd = ::open(FPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-    if (FFd < 0) {
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+    const int fd =
+        FParent ? ::openat(FParent->fd, FName.constData(), flags) : LongPaths::OpenAt(AT_FDCWD, FPath, flags);
+    if (fd < 0) {
         const int err = errno;
         FLastErrorCode = err == ENOENT ? WinError::PATH_NOT_FOUND : WinErrorFromErrno(err);
         return FLastErrorCode;
     }
+    FHandle = std::make_shared<const TOwnedFd>(fd);
     FIdentityRead = false;
     if (!FBuffer)
         FBuffer.reset(new char[BufferSize]);
@@ -176,10 +185,10 @@ quint32 TFolderReader::Open()
 
 void TFolderReader::ReadIdentity()
 {
-    if (FIdentityRead || FFd < 0)
+    if (FIdentityRead || !FHandle)
         return;
     struct statx sx;
-    if (statx(FFd, "", AT_EMPTY_PATH, STATX_INO, &sx) == 0) {
+    if (statx(FHandle->fd, "", AT_EMPTY_PATH, STATX_INO, &sx) == 0) {
         FDevice = (static_cast<quint64>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
         FInode = sx.stx_ino;
         FIdentityRead = true;
@@ -200,9 +209,7 @@ quint64 TFolderReader::FolderInode()
 
 void TFolderReader::Close()
 {
-    if (FFd >= 0)
-        ::close(FFd);
-    FFd = -1;
+    FHandle.reset();
     FBufferLength = FBufferPos = 0;
 }
 
@@ -210,7 +217,7 @@ bool TFolderReader::Fill()
 {
     if (FEnd)
         return false;
-    const long n = syscall(SYS_getdents64, FFd, FBuffer.get(), BufferSize);
+    const long n = syscall(SYS_getdents64, FHandle->fd, FBuffer.get(), BufferSize);
     if (n <= 0) {
         if (n < 0)
             FLastErrorCode = WinErrorFromErrno(errno);
@@ -224,7 +231,7 @@ bool TFolderReader::Fill()
 
 bool TFolderReader::Next(TFolderEntry& entry)
 {
-    if (FFd < 0)
+    if (!FHandle)
         return false;
     for (;;) {
         if (FBufferPos >= FBufferLength && !Fill())
@@ -233,7 +240,7 @@ bool TFolderReader::Next(TFolderEntry& entry)
         FBufferPos += d->d_reclen;
         if (IsDotOrDotDot(d->d_name))
             continue;
-        const quint32 error = ReadEntry(FFd, d->d_name, entry);
+        const quint32 error = ReadEntry(FHandle->fd, d->d_name, entry);
         if (error == WinError::FILE_NOT_FOUND)
             continue; // deleted after the listing was read
         if (error != 0) {
@@ -279,7 +286,10 @@ quint32 TFolderReader::ReadObject(const QByteArray& path, TFolderEntry& entry)
     QByteArray p = path;
     while (p.size() > 1 && p.endsWith('/'))
         p.chop(1);
-    const quint32 error = ReadEntry(AT_FDCWD, p.constData(), entry);
+    LongPaths::TStart start;
+    if (!LongPaths::OpenStart(AT_FDCWD, p, start))
+        return errno == ENOENT ? WinError::PATH_NOT_FOUND : WinErrorFromErrno(errno);
+    const quint32 error = ReadEntry(start.Fd, start.Rest.constData(), entry);
     if (error != 0)
         return error;
     const qsizetype slash = p.lastIndexOf('/');
@@ -321,8 +331,13 @@ bool TFolderReader::QueryUserAttributes(int dirFd, const QByteArray& name, qint6
 bool TFolderReader::QueryUserAttributes(const QByteArray& path, qint64& size)
 {
     size = 0;
-    struct stat st;
-    if (lstat(path.constData(), &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)))
+    LongPaths::TStart start;
+    if (!LongPaths::OpenStart(AT_FDCWD, path, start))
         return false;
-    return QueryUserAttributesOfPath(path, size);
+    struct stat st;
+    if (fstatat(start.Fd, start.Rest.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)))
+        return false;
+    return start.Owned ? QueryUserAttributes(start.Fd, start.Rest, size)
+                       : QueryUserAttributesOfPath(path, size);
 }

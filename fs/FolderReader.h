@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileNames.h"
+#include "OwnedFd.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,9 +62,19 @@ struct TFolderEntry {
 // getdents64 and each entry's facts from one statx relative to the open
 // folder, so no entry costs a path lookup from the root. "." and ".." are
 // skipped. A reader belongs to one thread at a time.
+//
+// A subfolder's reader opens it relative to its parent's open folder, so no
+// path is looked up from the root and depth has no bound (a path of 4,096
+// bytes and more is walked like any other). The parent's descriptor is
+// shared: it stays open while a subfolder still has to be listed.
 class TFolderReader {
 public:
+    using THandle = std::shared_ptr<const TOwnedFd>;
+
     explicit TFolderReader(const QByteArray& folderPath);
+    // The folder name of the folder open as parent; folderPath is its path
+    // for messages only.
+    TFolderReader(const QByteArray& folderPath, THandle parent, const QByteArray& name);
     ~TFolderReader();
     TFolderReader(const TFolderReader&) = delete;
     TFolderReader& operator=(const TFolderReader&) = delete;
@@ -71,7 +82,7 @@ public:
     // Opens the folder; 0 or the Windows error number (a missing folder
     // gives 3, "path not found").
     quint32 Open();
-    bool IsOpen() const { return FFd >= 0; }
+    bool IsOpen() const { return FHandle != nullptr; }
     // The next entry; false at the end of the folder or when reading fails
     // (then LastErrorCode tells why). An entry that vanished between the
     // listing and its statx is passed over: it no longer exists.
@@ -79,14 +90,16 @@ public:
     void Close();
 
     const QByteArray& FolderPath() const { return FPath; }
-    int Fd() const { return FFd; }
+    int Fd() const { return FHandle ? FHandle->fd : -1; }
+    // The open folder, for the readers of its subfolders.
+    const THandle& Handle() const { return FHandle; }
     quint32 LastErrorCode() const { return FLastErrorCode; }
     // Device and inode of the open folder itself (asked on first use).
     quint64 FolderDevice();
     quint64 FolderInode();
 
-    // Facts of one object by path (the object itself, links not followed).
-    // 0 or the Windows error number.
+    // Facts of one object by path (the object itself, links not followed),
+    // at any depth. 0 or the Windows error number.
     static quint32 ReadObject(const QByteArray& path, TFolderEntry& entry);
     // Fills an entry from statx of name relative to dirFd (links not followed).
     static quint32 ReadEntry(int dirFd, const char* name, TFolderEntry& entry);
@@ -103,7 +116,9 @@ private:
     void ReadIdentity();
 
     QByteArray FPath;
-    int FFd = -1;
+    THandle FParent;
+    QByteArray FName;
+    THandle FHandle;
     quint32 FLastErrorCode = 0;
     quint64 FDevice = 0;
     quint64 FInode = 0;

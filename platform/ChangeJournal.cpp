@@ -1,6 +1,7 @@
 #include "ChangeJournal.h"
 
 #include "FileNames.h"
+#include "LongPaths.h"
 
 #include <QDateTime>
 
@@ -27,7 +28,7 @@ QString ErrnoText(int code)
 quint64 InodeOf(const QString& path)
 {
     struct stat st {};
-    if (::lstat(FileNames::Encode(path).constData(), &st) != 0)
+    if (LongPaths::Stat(FileNames::Encode(path), st, AT_SYMLINK_NOFOLLOW) != 0)
         return 0;
     return st.st_ino;
 }
@@ -273,8 +274,22 @@ bool TChangeJournal::InRoots(const QString& folder) const
 
 bool TChangeJournal::WatchTree(const QString& path)
 {
-    const QByteArray raw = FileNames::Encode(path);
-    const int wd = ::inotify_add_watch(fFd, raw.constData(), Mask());
+    const int fd =
+        LongPaths::OpenAt(AT_FDCWD, FileNames::Encode(path), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return true; // gone or not a folder: its records say the rest
+    return WatchTreeAt(fd, path);
+}
+
+bool TChangeJournal::WatchTreeAt(int fd, const QString& path)
+{
+    // The folder is reached through its handle: a path too long for one call
+    // is watched like any other.
+    TOwnedFd folder(fd);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    // The descriptor's link must be followed: the folder itself was opened
+    // without following a link.
+    const int wd = ::inotify_add_watch(fFd, self.constData(), Mask() & ~IN_DONT_FOLLOW);
     if (wd < 0) {
         const int code = errno;
         if (code == ENOSPC || code == ENOMEM) {
@@ -282,17 +297,23 @@ bool TChangeJournal::WatchTree(const QString& path)
             fLastError = "inotify: " + ErrnoText(code);
             return false;
         }
-        return true; // gone or not a folder: its records say the rest
+        return true;
     }
     {
         // The same folder gives the same watch: a moved folder's watches get
         // their new paths this way.
+        struct stat st {};
+        const quint64 inode = ::fstat(fd, &st) == 0 ? st.st_ino : 0;
         const std::lock_guard lock(fLock);
-        fWatches.insert(wd, {path, InodeOf(path)});
+        fWatches.insert(wd, {path, inode});
     }
-    DIR* dir = ::opendir(raw.constData());
-    if (!dir)
+    const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
         return true;
+    }
     QList<QByteArray> folders;
     while (dirent* e = ::readdir(dir)) {
         const QByteArray name(e->d_name);
@@ -307,9 +328,11 @@ bool TChangeJournal::WatchTree(const QString& path)
         }
     }
     ::closedir(dir);
-    for (const QByteArray& name : folders)
-        if (!WatchTree(Child(path, name)))
+    for (const QByteArray& name : folders) {
+        const int child = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0 && !WatchTreeAt(child, Child(path, name)))
             return false;
+    }
     return true;
 }
 
@@ -386,14 +409,13 @@ bool TChangeJournal::ResolveHandle(const QByteArray& handle, TFolder& folder)
     if (fd < 0)
         return false;
     struct stat st {};
-    char target[PATH_MAX + 1];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t len = ::readlink(link.constData(), target, PATH_MAX);
-    const bool ok = ::fstat(fd, &st) == 0 && len > 0;
+    // Also a folder whose path is too long for /proc's answer.
+    const QByteArray path = LongPaths::PathOf(fd);
+    const bool ok = ::fstat(fd, &st) == 0 && !path.isEmpty();
     ::close(fd);
     if (!ok)
         return false;
-    folder.Path = FileNames::Decode(QByteArray(target, int(len)));
+    folder.Path = FileNames::Decode(path);
     folder.Inode = st.st_ino;
     const std::lock_guard lock(fLock);
     if (fHandles.size() > 100000)

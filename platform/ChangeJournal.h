@@ -121,6 +121,8 @@ private:
     // inotify: watches the folder and every folder below it; false when the
     // watch table is full.
     bool WatchTree(const QString& path);
+    // The same for the folder open as fd (taken over and closed).
+    bool WatchTreeAt(int fd, const QString& path);
     void DropWatchesBelow(const QString& path);
     quint32 Mask() const;
 

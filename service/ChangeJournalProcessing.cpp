@@ -10,6 +10,7 @@
 #include "FileNames.h"
 #include "FileSystemEnumerator.h"
 #include "FolderDataHM.h"
+#include "LongPaths.h"
 #include "RegUtils.h"
 #include "ScanController.h"
 #include "ServiceDataBaseList.h"
@@ -21,6 +22,7 @@
 
 #include <atomic>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -38,8 +40,9 @@ const QString Unknown = QStringLiteral("<unknown>");
 
 bool OnDisk(const QString& path)
 {
+    // At any depth: a path too long for one call is looked up in pieces.
     struct stat st {};
-    return ::lstat(FileNames::Encode(path).constData(), &st) == 0;
+    return LongPaths::Stat(FileNames::Encode(path), st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 QString Join(const QString& folder, const QString& name)

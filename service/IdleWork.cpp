@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "FileNames.h"
 #include "GlobalOptionsHM.h"
+#include "LongPaths.h"
 #include "RootList.h"
 #include "ScanController.h"
 #include "ServiceDataBase.h"
@@ -45,18 +46,6 @@ struct TFd {
             ::close(fd);
     }
 };
-
-int OpenAt2(int pDirFd, const QByteArray& pPath, quint64 pFlags, quint64 pResolve)
-{
-    open_how how{};
-    how.flags = pFlags;
-    how.resolve = pResolve;
-    for (;;) {
-        const long fd = ::syscall(SYS_openat2, pDirFd, pPath.constData(), &how, sizeof how);
-        if (fd >= 0 || errno != EAGAIN)
-            return int(fd);
-    }
-}
 
 } // namespace
 
@@ -104,9 +93,10 @@ TMD5Hash TMD5CheckSumWorkItem::HashFileBeneath(const QString& pRootPath, const Q
     const quint64 resolve = pFollowLinks ? 0 : RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
     // Without blocking: a FIFO put in the file's place must not hold the service.
     const quint64 flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    TFd file{OpenAt2(dir.fd, relative, flags | O_NOATIME, resolve)};
+    // A file deeper than one call reaches is opened a piece at a time.
+    TFd file{LongPaths::OpenAt(dir.fd, relative, int(flags | O_NOATIME), resolve)};
     if (file.fd < 0 && errno == EPERM)
-        file.fd = OpenAt2(dir.fd, relative, flags, resolve);
+        file.fd = LongPaths::OpenAt(dir.fd, relative, int(flags), resolve);
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return hash;

@@ -1,5 +1,6 @@
 #include "FileOperation.h"
 
+#include "DeepTree.h"
 #include "DirectoryHelpers.h"
 #include "FileHelpers.h"
 #include "FileNames.h"
@@ -261,6 +262,28 @@ TEST_F(FileOperationTest, AnUnattendedPermanentDeleteWithoutNoConfirmationsDelet
     ASSERT_EQ(dialogs.Presenter->Texts.size(), 1);
     EXPECT_TRUE(
         dialogs.Presenter->Texts[0].contains("Are you sure you want to permanently delete victim.txt?"));
+}
+
+// A folder whose chain passes 4,096 bytes: a permanent delete removes all of
+// it, down to the deepest file, and answers success only then.
+TEST_F(FileOperationTest, APermanentDeleteReachesBelowFourThousandBytes)
+{
+    const QString top = dir + "/deep";
+    IOForceDirectories(top);
+    ASSERT_TRUE(DeepTree::Make(top, 20));
+    for (int level : {10, 17, 20})
+        ASSERT_TRUE(DeepTree::Write(top, level, "f.txt", "deep"));
+    ASSERT_GT(DeepTree::PathAt(top, 20).size(), 4096);
+    TKovFileOperationPathList sources;
+    sources.AddStrings({top});
+    TFileOperationErrors errors;
+    EXPECT_EQ(TFileOperation::Execute(&sources, QString(), foDelete, {fofNoConfirmations, fofSilent},
+                                      fcbKeepExisting, QString(), QString(), 0, 0, &errors, QString(), 0),
+              0u);
+    EXPECT_TRUE(errors.isEmpty()) << errors.keys().join('\n').left(300).toStdString();
+    EXPECT_FALSE(exists(top));
+    EXPECT_TRUE(exists(outside + "/keep.txt"));
+    DeepTree::RemoveAll(top);
 }
 
 // A relative source or destination would name a file of the working folder:

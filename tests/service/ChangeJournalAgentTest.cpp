@@ -7,6 +7,7 @@
 
 #include "ConnectionString.h"
 #include "DBSchema.h"
+#include "DeepTree.h"
 #include "EventLogStore.h"
 #include "RegUtils.h"
 #include "StoredTreeCheck.h"
@@ -270,6 +271,39 @@ TEST_P(ChangeJournalAgent, FollowsChangesOfEachRootWithoutRescan)
     ::kill(agent->processId(), SIGTERM);
     EXPECT_TRUE(agent->waitForFinished(60000));
     EXPECT_EQ(agent->exitCode(), 0);
+}
+
+// Changes below 4,096 bytes of path are followed like any other: the
+// folders are watched (or resolved) through their handles.
+TEST_P(ChangeJournalAgent, FollowsChangesBelowFourThousandBytes)
+{
+    const QString one = dir + "/one";
+    struct TChain {
+        QString Top;
+        ~TChain() { DeepTree::RemoveAll(DeepTree::PathAt(Top, 1)); }
+    } chain{one};
+    ASSERT_TRUE(DeepTree::Make(one, 20));
+    ASSERT_TRUE(DeepTree::Write(one, 19, "old.txt", "old"));
+    StartAgent();
+    if (HasFatalFailure())
+        return;
+    ExpectAllCurrent("first scan");
+    const int scans = ScansFinished(one);
+    const struct {
+        const char* what;
+        std::function<bool()> change;
+    } cases[] = {
+        {"create a file", [&] { return DeepTree::Write(one, 20, "new.txt", QByteArray(300, 'n')); }},
+        {"grow it", [&] { return DeepTree::Write(one, 20, "new.txt", QByteArray(9000, 'g')); }},
+        {"create a folder with a file",
+         [&] { return DeepTree::Make(one, 21) && DeepTree::Write(one, 21, "in21.txt", "21"); }},
+        {"delete a file", [&] { return DeepTree::Remove(one, 19, "old.txt"); }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.change()) << c.what;
+        ExpectAllCurrent(c.what);
+    }
+    EXPECT_EQ(ScansFinished(one), scans) << "followed, not rescanned";
 }
 
 // Records the kernel could not keep give one update scan, after which the

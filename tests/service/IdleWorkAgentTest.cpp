@@ -79,28 +79,14 @@ TEST_P(IdleWorkAgent, ChecksumsAndSimilarFoldersWhileIdle)
     root = dir + "/root";
     IdleWorkTree::Create(root);
 
-    QString whyNot;
-    const QString cs = FreshTestDatabase(GetParam(), dir, &whyNot);
-    if (cs.isEmpty())
-        GTEST_SKIP() << whyNot.toStdString();
-    check = TDBConnection::Create(cs);
-    check->Open();
-    check->ExecuteScript(LoadTableCreationScript(TDBScriptType::ct_table, tt_roots,
-                                                 TestEnv::sourceDir() + "/db/scripts", "", "", GetParam()));
     // Scanned first without the idle work, so that the bad inputs can be
     // put in place before anything is hashed.
-    check->Execute("INSERT INTO ROOTS (ROOT_ID, PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, ERROR, FLAGS, "
-                   "NOTIFICATION, LAST_DURATION, SAVE_MD5_CHECKSUM, DIR_TREE_SIM) "
-                   "VALUES (1, ?, 'T_1_', '', 1, '', 0, 0, 0, 0, 0)",
-                   {root});
-    TRegUtils::SetKeyString(Setting("ConnectionString"), cs);
-    agent = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HARROWMERE_AGENT_WAIT_DIVISOR", "50");
-    agent->setProcessEnvironment(env);
-    agent->setProcessChannelMode(QProcess::ForwardedChannels);
-    agent->start(HM_AGENT_PROGRAM, {});
-    ASSERT_TRUE(agent->waitForStarted());
+    QString whyNot;
+    check = DatabaseWithRootToScan(GetParam(), dir, root, whyNot);
+    if (!check)
+        GTEST_SKIP() << whyNot.toStdString();
+    agent = AgentProgram::Start();
+    ASSERT_TRUE(agent);
     ASSERT_TRUE(WaitFor([&] { return EventsContaining("can finished: \"" + root + "\"") == 1; }, 120000))
         << Events().toStdString();
 

@@ -144,17 +144,11 @@ TEST_P(PostScanAgent, MovesMatchingFilesAndLeavesLinks)
     }
     TRegUtils::SetKeyString(Setting("ConnectionString"), cs);
 
-    agent = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HARROWMERE_AGENT_WAIT_DIVISOR", "50");
-    agent->setProcessEnvironment(env);
-    agent->setProcessChannelMode(QProcess::ForwardedChannels);
     // Whatever lands relative to the working folder shows there.
     const QString workingFolder = dir + "/cwd";
     QDir().mkpath(workingFolder);
-    agent->setWorkingDirectory(workingFolder);
-    agent->start(HM_AGENT_PROGRAM, {});
-    ASSERT_TRUE(agent->waitForStarted());
+    agent = AgentProgram::Start(workingFolder);
+    ASSERT_TRUE(agent);
     const QString log = archive + "Log.txt";
     ASSERT_TRUE(WaitFor([&] { return ReadText(log).contains("TFileMoveAction Finished"); }, 120000));
 

@@ -15,6 +15,15 @@
 //                         the extensions' and users' pies, History, the age
 //                         and size distributions, the treemap) until its data
 //                         is there, nothing is loading and the page painted
+//   details-flat          Show Details Flat on the root, its list filled to
+//                         its end (every file of the branch listed)
+//   details-flat-off      Show Details Flat turned off again, the list of
+//                         the root's own level back
+//   save-xml              File > Save Report As XML of the root, through its
+//                         save dialog, until the file is written
+//   export-pdf:NAME       Branch > Export Selected Folder > PDF of the first-
+//                         level folder "share" (else the largest), through
+//                         its save dialog, until the file is written
 //
 //   harrowmere-bench-gui-stalls FOLDER
 //
@@ -48,20 +57,26 @@
 #include "TreeMapPresenter.h"
 #include "WorkerThreadPool.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -177,26 +192,39 @@ private:
 };
 
 // Answers dialogs that wait for the user with their default, so that the
-// run goes on; progress windows stay, the window's reads own them.
+// run goes on; progress windows stay, the window's reads own them. A save
+// dialog gets the file named for it, its boxes ("open after saving")
+// cleared.
 class TDialogAnswerer {
 public:
     TDialogAnswerer()
     {
-        fTimer.setInterval(100);
-        QObject::connect(&fTimer, &QTimer::timeout, [] {
+        fTimer.setInterval(20);
+        QObject::connect(&fTimer, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog || qobject_cast<QProgressDialog*>(dialog) ||
                 QString::fromLatin1(dialog->metaObject()->className()).contains(QLatin1String("Progress")))
                 return;
+            if (auto* files = qobject_cast<QFileDialog*>(dialog); files && !fSaveAs.isEmpty()) {
+                for (QCheckBox* box : files->findChildren<QCheckBox*>())
+                    box->setChecked(false);
+                if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(std::exchange(fSaveAs, QString()));
+                QMetaObject::invokeMethod(files, "accept");
+                return;
+            }
             std::fprintf(stderr, "harrowmere-bench-gui-stalls: answered the dialog \"%s\"\n",
                          qPrintable(dialog->windowTitle()));
             dialog->accept();
         });
         fTimer.start();
     }
+    // The file the next save dialog is answered with.
+    void SaveAs(const QString& pFile) { fSaveAs = pFile; }
 
 private:
     QTimer fTimer;
+    QString fSaveAs;
 };
 
 // The user's steps on the main window, each timed and its longest stall
@@ -297,6 +325,8 @@ private:
         ExpandLargestFolders();
         SelectRoot();
         ShowPages();
+        ListFlat();
+        SaveReports();
         std::printf("worst_stall_ms=%lld\n", fWorst);
         std::fflush(stdout);
         QCoreApplication::exit(ExitCode());
@@ -381,7 +411,76 @@ private:
              [] { return !TTreeMapPresenter::ExpansionPool().WorkActive(); });
     }
 
+    // Selects the tree's row, untimed, and waits until the window has it.
+    void Select(const QModelIndex& pIndex)
+    {
+        TDirTree* tree = fForm->DirectoryTree();
+        TBaseDataHM* element = Model().DataOf(pIndex);
+        tree->setCurrentIndex(pIndex);
+        WaitUntil([&] { return fForm->SelectedTreeNodeData() == element && !tree->LevelsLoading(); },
+                  StepTimeoutMs);
+    }
+
+    // The flat list of the root filled to its end, and the list by level
+    // again.
+    void ListFlat()
+    {
+        Select(Model().index(0, 0));
+        fForm->ShowDetailsAction->trigger();
+        TDetailsList* list = fForm->DetailsList();
+        const auto* root = dynamic_cast<TFolderDataHM*>(Model().DataOf(Model().index(0, 0)));
+        const qint64 files = root ? root->SizeRecord().Files : 0;
+        // The command returns once the list is filled; a fill that ended
+        // short is named.
+        Step(
+            "details-flat", list, [&] { fForm->ShowDetailsPlainAction->trigger(); },
+            [&] { return fForm->ShowDetailsPlain() && list->RowCount() > 0; });
+        if (list->RowCount() != files)
+            std::fprintf(stderr, "harrowmere-bench-gui-stalls: the flat list holds %d rows of %lld files\n",
+                         list->RowCount(), files);
+        Step(
+            "details-flat-off", list, [&] { fForm->ShowDetailsPlainAction->trigger(); },
+            [&] { return !fForm->ShowDetailsPlain() && list->RowCount() > 0; });
+    }
+
+    // The XML report of the root and the PDF report of a first-level
+    // folder, each through its command and save dialog.
+    void SaveReports()
+    {
+        const QString xml = fFiles.filePath(QStringLiteral("report.xml"));
+        fAnswerer.SaveAs(xml);
+        Step(
+            "save-xml", fForm->DirectoryTree(), [&] { fForm->XMLExportAction->trigger(); },
+            [&] { return QFileInfo(xml).size() > 0; });
+        TDirTree* tree = fForm->DirectoryTree();
+        const QModelIndex top = Model().index(0, 0);
+        QModelIndex folder;
+        qint64 largest = -1;
+        for (int i = 0; i < Model().rowCount(top); ++i) {
+            const QModelIndex index = Model().index(i, 0, top);
+            TBaseDataHM* element = Model().DataOf(index);
+            if (!element || !element->IsFolder())
+                continue;
+            const qint64 size = element->GetName() == QLatin1String("share") ? LLONG_MAX : element->GetRealSize();
+            if (size > largest) {
+                largest = size;
+                folder = index;
+            }
+        }
+        if (!folder.isValid())
+            return;
+        TBaseDataHM* element = Model().DataOf(folder);
+        Select(folder);
+        const QString pdf = fFiles.filePath(QStringLiteral("report.pdf"));
+        fAnswerer.SaveAs(pdf);
+        Step(
+            "export-pdf:" + element->GetName(), tree, [&] { fForm->PDFSubFolderExportAction->trigger(); },
+            [&] { return QFileInfo(pdf).size() > 0; });
+    }
+
     QString fFolder;
+    // The reports' private folder.
+    QTemporaryDir fFiles;
     TMainForm* fForm = nullptr;
     TMainThreadBeat fBeat;
     TDialogAnswerer fAnswerer;

@@ -169,7 +169,11 @@
 // and each right-hand page shown (Details, Extensions, Users, Top 100 Files,
 // Duplicate Files, the folder pie and bar charts, the extensions' and users'
 // pies, History, both distributions, the treemap) until its data is there,
-// nothing loads and it painted. Prints per step "step=NAME seconds=S
+// nothing loads and it painted; then Show Details Flat on the root until
+// the list holds every file of the branch, and off again; File > Save
+// Report As XML of the root; and Branch > Export Selected Folder > PDF of
+// the first-level folder "share" (else the largest), each through its save
+// dialog until the file is written. Prints per step "step=NAME seconds=S
 // longest_stall_ms=N main_thread_statements=N" (the stall: the largest gap
 // between beats of a 5 ms timer on the main thread, the time the window was
 // frozen; statements: those begun on the main thread), then

@@ -7,6 +7,7 @@
 #include "FolderDataHM.h"
 #include "NodeQueryTexts.h"
 #include "NodeReads.h"
+#include "OffWindowWork.h"
 #include "RecordSetFieldRow.h"
 #include "SchemaSQL.h"
 #include "SearchOptions.h"
@@ -214,44 +215,48 @@ bool TBranchStatistics::Read(TFolderDataHM& pTop, bool pGroupedTotals)
         return false;
     const TFolderQueryTexts texts(scope);
     try {
-        const TDBConnectionPtr connection = reads->NodeConnection();
-        if (!connection || !connection->Connected())
+        const TDBConnectionPtr main = reads->NodeConnection();
+        if (!main || !main->Connected())
             return false;
-        fConnection = connection;
-        // The classes' bounds are taken once: every element of the report
-        // is classed by the same moment.
-        const std::unique_ptr<TFileAgeDistribution> ages = TFolderDataHM::NewDistribution(true);
-        const QString column = QualifiedColumnName(TFolderDataHM::DistributionColumn(true), true, true);
-        QStringList conditions;
-        for (int i = 0; i < ages->Count(); ++i)
-            conditions << ages->FileAges()->SQLFilter(i, column);
-        fAges.Classes = ages->Count();
-        if (scope.Dialect == FIREBIRD || scope.Dialect == MY_SQL) {
-            // Their grouping sorts every file's texts (Firebird's at their
-            // declared width): one plain read, grouped here, costs a
-            // fraction of it.
-            if (!ReadFileRows(texts.GetRangeFileStatisticsQuery(conditions), pGroupedTotals,
-                              scope.Dialect == MY_SQL ? FilesTableName(scope.Prefix) : QString())) {
-                // The engine could not group the texts (an account without
-                // temporary tables): its grouped statements give them.
-                ReadGrouped(texts.GetRangeGroupedTotalsQuery(false), fExtensions);
-                ReadGrouped(texts.GetRangeGroupedTotalsQuery(true), fOwners);
+        // Every file row of the branch: read on a worker while the window
+        // answers, where the program has one.
+        TOffWindowWork::Read(main, [&](const TDBConnectionPtr& connection) {
+            fConnection = connection;
+            // The classes' bounds are taken once: every element of the report
+            // is classed by the same moment.
+            const std::unique_ptr<TFileAgeDistribution> ages = TFolderDataHM::NewDistribution(true);
+            const QString column = QualifiedColumnName(TFolderDataHM::DistributionColumn(true), true, true);
+            QStringList conditions;
+            for (int i = 0; i < ages->Count(); ++i)
+                conditions << ages->FileAges()->SQLFilter(i, column);
+            fAges.Classes = ages->Count();
+            if (scope.Dialect == FIREBIRD || scope.Dialect == MY_SQL) {
+                // Their grouping sorts every file's texts (Firebird's at their
+                // declared width): one plain read, grouped here, costs a
+                // fraction of it.
+                if (!ReadFileRows(texts.GetRangeFileStatisticsQuery(conditions), pGroupedTotals,
+                                  scope.Dialect == MY_SQL ? FilesTableName(scope.Prefix) : QString())) {
+                    // The engine could not group the texts (an account without
+                    // temporary tables): its grouped statements give them.
+                    ReadGrouped(texts.GetRangeGroupedTotalsQuery(false), fExtensions);
+                    ReadGrouped(texts.GetRangeGroupedTotalsQuery(true), fOwners);
+                }
+            } else {
+                for (TDBRecordSetPtr rows = connection->Query(texts.GetRangeDistributionQuery(conditions), {});
+                     !rows->Eof(); rows->MoveNext()) {
+                    fAges.Rows.push_back({rows->Field(0).toInt(), rows->Field(1).toInt(), fAges.Values.size()});
+                    for (int i = 0; i < 3 * fAges.Classes; ++i)
+                        fAges.Values.push_back(rows->Field(2 + i).toLongLong());
+                }
+                SortByLeft(fAges.Rows);
+                IndexByParent(fAges.Rows, fAges.ByParent);
+                fAges.Read = true;
+                if (pGroupedTotals) {
+                    ReadGrouped(texts.GetRangeGroupedTotalsQuery(false), fExtensions);
+                    ReadGrouped(texts.GetRangeGroupedTotalsQuery(true), fOwners);
+                }
             }
-        } else {
-            for (TDBRecordSetPtr rows = connection->Query(texts.GetRangeDistributionQuery(conditions), {});
-                 !rows->Eof(); rows->MoveNext()) {
-                fAges.Rows.push_back({rows->Field(0).toInt(), rows->Field(1).toInt(), fAges.Values.size()});
-                for (int i = 0; i < 3 * fAges.Classes; ++i)
-                    fAges.Values.push_back(rows->Field(2 + i).toLongLong());
-            }
-            SortByLeft(fAges.Rows);
-            IndexByParent(fAges.Rows, fAges.ByParent);
-            fAges.Read = true;
-            if (pGroupedTotals) {
-                ReadGrouped(texts.GetRangeGroupedTotalsQuery(false), fExtensions);
-                ReadGrouped(texts.GetRangeGroupedTotalsQuery(true), fOwners);
-            }
-        }
+        });
     } catch (const std::exception&) {
         *this = TBranchStatistics();
         return false;

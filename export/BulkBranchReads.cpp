@@ -9,6 +9,7 @@
 #include "GlobalOptionsHM.h"
 #include "NodeQueryTexts.h"
 #include "NodeReads.h"
+#include "OffWindowWork.h"
 #include "RecordSetFieldRow.h"
 #include "SearchOptions.h"
 #include "TreeNodeHost.h"
@@ -317,17 +318,7 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
         // sums them: a second pass over the branch's files is left out.
         fTotalsFromRows = fDirect && !pFileRangeTotals && readsFiles;
         std::vector<QVariantList> totals;
-        const auto readBranch = [&] {
-            // On another thread than the connection's the statements run on
-            // that thread's own connection (a connection serves only its
-            // thread), outside the export's transaction: the data of a root
-            // not being scanned stays as it is.
-            const TDBConnectionPtr connection =
-                fConnection->OwnerThread() == QThread::currentThread()
-                    ? fConnection
-                    : TDBConnectionPool::ForThread(fConnection->ConnectionString(),
-                                                   fConnection->ConnectionTimeout(),
-                                                   fConnection->CommandTimeout());
+        TOffWindowWork::Read(fConnection, [&](const TDBConnectionPtr& connection) {
             for (QVariantList& values : QueryRows(connection, texts.GetRangeChildFoldersQuery())) {
                 const int parent = values.takeLast().toInt();
                 fChildRows[parent].push_back(std::move(values));
@@ -342,11 +333,7 @@ bool TBulkBranchReads::Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel, 
             // PARENT_NSLEFT, the wasted space, the files with an annotation.
             if (!fTotalsFromRows)
                 totals = QueryRows(connection, texts.GetRangeFilesNodeTotalsQuery());
-        };
-        if (RunBranchReads)
-            RunBranchReads(readBranch);
-        else
-            readBranch();
+        });
         bool oneLeftEach = true;
         for (const QVariantList& row : totals) {
             const qsizetype count = row.size();

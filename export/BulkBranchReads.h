@@ -53,10 +53,7 @@ public:
     // files-node totals may come from the file rows. Rows typed late are
     // typed by whoever takes them (for a walk that hands them to other
     // threads), else by the thread that fetches them.
-    // How Read runs its statements of the whole branch: on the calling
-    // thread, unless the program hands them to a worker while its window
-    // answers (the GUI does); the function returns when they have run.
-    static inline std::function<void(const std::function<void()>& pReads)> RunBranchReads;
+    // Its statements of the whole branch run as TOffWindowWork reads.
     bool Read(TFolderDataHM& pTop, const TRecursionLevel& pLevel,
               TFileTextColumns pFileTexts = {fc_owner, fc_annotation}, bool pFileRangeTotals = true,
               bool pRowsTypedLate = false, const TChildOrder& pOrder = TChildOrder());

@@ -5,6 +5,7 @@
 #include "FolderDataHM.h"
 #include "NodeQueryTexts.h"
 #include "NodeReads.h"
+#include "OffWindowWork.h"
 #include "TreeNodeHost.h"
 
 #include <algorithm>
@@ -34,9 +35,6 @@ bool TFolderRangeTotals::Read(TFolderDataHM& pTop, const std::vector<TParentTota
         const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter();
         const bool follow = FilterShowsReparsePoints(filter);
         fFolderLefts.clear();
-        for (TDBRecordSetPtr rows = connection->Query(texts.GetRangeFolderLeftsQuery(0, follow), {});
-             !rows->Eof(); rows->MoveNext())
-            fFolderLefts.push_back(rows->Field(0).toInt());
         fParents.clear();
         fBlocks.assign(1, 0);
         fWasted.assign(1, 0);
@@ -45,6 +43,19 @@ bool TFolderRangeTotals::Read(TFolderDataHM& pTop, const std::vector<TParentTota
             fBlocks.push_back(fBlocks.back() + pBlocks);
             fWasted.push_back(fWasted.back() + pWasted);
         };
+        // Rows of every folder of the branch: read on a worker while the
+        // window answers, where the program has one.
+        TOffWindowWork::Read(connection, [&](const TDBConnectionPtr& pConnection) {
+            for (TDBRecordSetPtr rows = pConnection->Query(texts.GetRangeFolderLeftsQuery(0, follow), {});
+                 !rows->Eof(); rows->MoveNext())
+                fFolderLefts.push_back(rows->Field(0).toInt());
+            if (pParts == TParts::Counts || pFileTotals)
+                return;
+            for (TDBRecordSetPtr rows =
+                     pConnection->Query(texts.GetRangeFileTotalsByParentQuery(0, follow, filter), {});
+                 !rows->Eof(); rows->MoveNext())
+                add(rows->Field(0).toInt(), rows->Field(1).toLongLong(), rows->Field(2).toLongLong());
+        });
         if (pParts == TParts::Counts) {
             // No file totals: every folder's share stays 0 and is not applied.
         } else if (pFileTotals) {
@@ -54,11 +65,6 @@ bool TFolderRangeTotals::Read(TFolderDataHM& pTop, const std::vector<TParentTota
             });
             for (const TParentTotals& totals : byLeft)
                 add(totals.ParentLeft, totals.Blocks, totals.Wasted);
-        } else {
-            for (TDBRecordSetPtr rows =
-                     connection->Query(texts.GetRangeFileTotalsByParentQuery(0, follow, filter), {});
-                 !rows->Eof(); rows->MoveNext())
-                add(rows->Field(0).toInt(), rows->Field(1).toLongLong(), rows->Field(2).toLongLong());
         }
         std::sort(fFolderLefts.begin(), fFolderLefts.end());
         fRead = std::is_sorted(fParents.begin(), fParents.end());

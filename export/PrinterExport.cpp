@@ -14,6 +14,7 @@
 #include "FormatSettings.h"
 #include "GlobalOptionsHM.h"
 #include "MemoryNodeTree.h"
+#include "OffWindowWork.h"
 #include "OptionObjects.h"
 #include "Path.h"
 #include "ReportFile.h"
@@ -22,6 +23,7 @@
 #include "Version.h"
 
 #include <QAbstractItemModel>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
@@ -604,8 +606,18 @@ bool THRMPrinterExport::SaveReportAsPDF(const TBandReport& pReport, const QStrin
     QString error;
     const TReportObject* title = pReport.FindObject("TitleMemo");
     const QString documentTitle = title && !title->Text.isEmpty() ? title->Text : pReport.Name();
-    if (file.Open(error) && pReport.WritePDF(file.Device(), documentTitle) && file.Commit(error))
-        return true;
+    // The pages are painted on a worker while the window answers (painting
+    // into a PDF serves any thread); the file is written here.
+    if (file.Open(error)) {
+        QByteArray pages;
+        bool painted = false;
+        TOffWindowWork::Run([&] {
+            QBuffer buffer(&pages);
+            painted = buffer.open(QIODevice::WriteOnly) && pReport.WritePDF(buffer, documentTitle);
+        });
+        if (painted && file.Device().write(pages) == pages.size() && file.Commit(error))
+            return true;
+    }
     if (error.isEmpty())
         error = file.ErrorString();
     TDialog::ShowError(Tr("An error occurred while saving file \"%s\".").replace("%s", pFilePath) + "\n" +

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QTextDocument>
 #include <QToolTip>
 
@@ -359,8 +360,25 @@ void TDetailsList::Clear()
 {
     ++fFill;
     Model()->Clear();
+    FreeInSlices(std::move(fOwnedFiles));
     fOwnedFiles.clear();
     fFlatBranch = nullptr;
+}
+
+void TDetailsList::FreeInSlices(std::vector<std::unique_ptr<TFileDataHM>> pFiles)
+{
+    // A file tells the window's caches that it goes, on the main thread: a
+    // flat list's files go a slice at a time while the window answers.
+    if (pFiles.size() <= RowsPerSlice)
+        return;
+    auto files = std::make_shared<std::vector<std::unique_ptr<TFileDataHM>>>(std::move(pFiles));
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [timer, files] {
+        files->resize(files->size() - std::min(files->size(), RowsPerSlice));
+        if (files->empty())
+            timer->deleteLater();
+    });
+    timer->start(0);
 }
 
 void TDetailsList::AddRow(TBaseDataHM* pElement, std::unique_ptr<TFileDataHM> pOwnedFile)
@@ -440,12 +458,15 @@ void TDetailsList::RemoveElements(const QList<TBaseDataHM*>& pElements)
         if (!pElements.contains(file.get()))
             owned.push_back(std::move(file));
     fOwnedFiles = std::move(owned);
-    for (TBaseDataHM* element : kept)
-        AddRow(element, nullptr);
+    // One insertion: the views hear of the kept rows once.
+    Model()->AddChildren(Model()->Root(), std::vector<void*>(kept.begin(), kept.end()));
+    if (Model()->CheckBoxes)
+        for (const auto& node : Model()->Root()->Children)
+            ReadCheckState(node.get());
 }
 
 bool TDetailsList::ReadFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest, bool pFlat,
-                             std::vector<std::unique_ptr<TFileDataHM>>& pFiles)
+                             const TRowLess& pLess, std::vector<std::unique_ptr<TFileDataHM>>& pFiles)
 {
     if (!pRequest.Connection)
         return true;
@@ -477,7 +498,30 @@ bool TDetailsList::ReadFiles(TFolderDataHM* pFolder, const TFillRequest& pReques
             }
             pFiles.push_back(std::move(file));
         }
+        // In the list's order already: the window only inserts them. The
+        // files are the worker's until the list takes them.
+        if (pLess)
+            std::stable_sort(pFiles.begin(), pFiles.end(),
+                             [&](const auto& pLeft, const auto& pRight) { return pLess(pLeft.get(), pRight.get()); });
     });
+}
+
+TDetailsList::TRowLess TDetailsList::RowLess() const
+{
+    const int column = Header()->sortIndicatorSection();
+    if (column < 0 || column >= int(fColumns.size()) || column >= Model()->columnCount())
+        return nullptr;
+    const TViewType type = fColumns[column];
+    // A size change is computed for its row on demand: such a list sorts
+    // once its rows are in.
+    if (TSizeObject::IsSizeChangeViewType(type))
+        return nullptr;
+    const bool descending = Header()->sortIndicatorOrder() == Qt::DescendingOrder;
+    // As the header sorts: see OnCompareNodes.
+    return [type, descending](const TBaseDataHM* pLeft, const TBaseDataHM* pRight) {
+        const int order = pLeft->Compare(pRight, type);
+        return descending ? order > 0 : order < 0;
+    };
 }
 
 bool TDetailsList::Fill(const TFillRequest& pRequest)
@@ -498,11 +542,18 @@ bool TDetailsList::Fill(const TFillRequest& pRequest)
     } else if (auto* files = dynamic_cast<TFileCollectionHM*>(pRequest.Selection)) {
         filesOf = files->Folder();
     }
+    const TRowLess less = RowLess();
+    const auto sortedBy = [this] {
+        return std::make_pair(Header()->sortIndicatorSection(), Header()->sortIndicatorOrder());
+    };
+    const auto sortBefore = sortedBy();
     std::vector<std::unique_ptr<TFileDataHM>> files;
-    const bool complete = !filesOf || ReadFiles(filesOf, pRequest, flat, files);
+    const bool complete = !filesOf || ReadFiles(filesOf, pRequest, flat, less, files);
     if (Superseded(fill) || RowCount() != 0)
         return false;
-    BeginUpdate();
+    // The folders' rows (the tree's own, few) come first among equals, as
+    // a stable sort of the whole list puts them.
+    std::vector<TBaseDataHM*> folders;
     if (folder) {
         if (flat && pRequest.ShowFiles)
             fFlatBranch = folder;
@@ -510,13 +561,49 @@ bool TDetailsList::Fill(const TFillRequest& pRequest)
         if (!flat || !pRequest.ShowFiles)
             for (const std::unique_ptr<TBaseDataHM>& child : folder->LoadedChildren())
                 if (child->IsFolder())
-                    AddRow(child.get(), nullptr);
+                    folders.push_back(child.get());
     }
-    for (std::unique_ptr<TFileDataHM>& file : files) {
-        TFileDataHM* row = file.get();
-        AddRow(row, std::move(file));
+    std::vector<TBaseDataHM*> listed;
+    listed.reserve(files.size());
+    for (const auto& file : files)
+        listed.push_back(file.get());
+    std::vector<void*> rows;
+    rows.reserve(folders.size() + listed.size());
+    if (less) {
+        std::stable_sort(folders.begin(), folders.end(), less);
+        std::merge(folders.begin(), folders.end(), listed.begin(), listed.end(), std::back_inserter(rows), less);
+    } else {
+        rows.insert(rows.end(), folders.begin(), folders.end());
+        rows.insert(rows.end(), listed.begin(), listed.end());
     }
-    EndUpdate();
-    SortTree();
+    // The list owns its files from now on, whatever happens to the rows.
+    fOwnedFiles.reserve(fOwnedFiles.size() + files.size());
+    for (auto& file : files)
+        fOwnedFiles.push_back(std::move(file));
+    files.clear();
+    InsertRows(fill, rows);
+    if (Superseded(fill))
+        return false;
+    // The user may have sorted by another column while the rows were read.
+    if (!less || sortedBy() != sortBefore)
+        SortTree();
     return complete;
+}
+
+void TDetailsList::InsertRows(quint64 pFill, const std::vector<void*>& pRows)
+{
+    // The views hear of a slice at a time, and the window answers between
+    // slices: a list of a whole branch holds hundreds of thousands of rows.
+    for (size_t first = 0; first < pRows.size() && !Superseded(pFill); first += RowsPerSlice) {
+        if (first > 0)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (Superseded(pFill))
+            return;
+        const size_t end = std::min(pRows.size(), first + RowsPerSlice);
+        const int before = RowCount();
+        Model()->AddChildren(Model()->Root(), std::vector<void*>(pRows.begin() + first, pRows.begin() + end));
+        if (Model()->CheckBoxes)
+            for (int row = before; row < RowCount(); ++row)
+                ReadCheckState(Model()->Root()->Children[size_t(row)].get());
+    }
 }

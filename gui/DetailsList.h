@@ -132,8 +132,20 @@ protected:
 private:
     // Reads the folder's files (flat: those of its branch) on a worker while
     // the window answers; false when cancelled (what was read is kept).
-    bool ReadFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest, bool pFlat,
+    // The files come sorted by pLess when given (on the worker).
+    using TRowLess = std::function<bool(const TBaseDataHM*, const TBaseDataHM*)>;
+    bool ReadFiles(TFolderDataHM* pFolder, const TFillRequest& pRequest, bool pFlat, const TRowLess& pLess,
                    std::vector<std::unique_ptr<TFileDataHM>>& pFiles);
+    // The order of the header's sort column, for rows sorted before they
+    // are listed; none where the list sorts itself once they are in.
+    TRowLess RowLess() const;
+    // Appends the rows in slices while the window answers between them;
+    // stops when the fill numbered pFill is superseded.
+    void InsertRows(quint64 pFill, const std::vector<void*>& pRows);
+    static constexpr size_t RowsPerSlice = 10000;
+    // Frees many files a slice per turn of the event loop; few at once.
+    void FreeInSlices(std::vector<std::unique_ptr<TFileDataHM>> pFiles);
+
     // Another fill or a clear came since the fill numbered pFill began.
     bool Superseded(quint64 pFill) const { return pFill != fFill; }
     QString Text(const TVirtualNode* pNode, int pColumn) const;

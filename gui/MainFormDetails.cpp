@@ -457,13 +457,21 @@ void TMainForm::InstallDetailsEditing()
     // F2 only: a double click opens the element.
     fDetailsList->setEditTriggers(QAbstractItemView::EditKeyPressed);
     TVirtualTreeModel* model = fDetailsList->Model();
+    // The view asks every row's flags when it lays the rows out: whether the
+    // element can be renamed (a look at the file system) is asked only of
+    // the row an editor opens on, and of the new name.
     model->OnCanEdit = [this](const TVirtualNode* pNode, int pColumn) {
+        return pColumn == 0 && fDetailsList->ElementOf(pNode) && !RestrictedMode();
+    };
+    fDetailsList->OnBeforeEdit = [this](const TVirtualNode* pNode, int) {
         TBaseDataHM* element = fDetailsList->ElementOf(pNode);
-        return pColumn == 0 && element && !RestrictedMode() && element->CanRename();
+        return element && element->CanRename();
     };
     model->OnNewText = [this](TVirtualNode* pNode, int, const QString& pText) {
         TBusyCursor busy;
         TBaseDataHM* element = fDetailsList->ElementOf(pNode);
+        if (!element || !element->CanRename())
+            return false;
         const bool renamed = RenameDetailsElement(element, pText);
         // A renamed folder is the tree's node too.
         if (renamed && element && element->GetHierarchicalObjectType() == htFolder)

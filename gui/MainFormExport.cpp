@@ -22,6 +22,7 @@
 #include "HTMLExport.h"
 #include "HarrowmereController.h"
 #include "OptionObjects.h"
+#include "OffWindowWork.h"
 #include "OptionsDLG.h"
 #include "PrinterExport.h"
 #include "PrinterHelpers.h"
@@ -114,10 +115,10 @@ bool SendReportMail(TEmailExportBase& pMail, const std::function<bool()>& pSend)
 
 void TMainForm::RegisterReportWriters()
 {
-    // An export's first reads of a whole branch take long on a large tree:
-    // a worker runs them while the window answers.
-    TBulkBranchReads::RunBranchReads = [](const std::function<void()>& pReads) {
-        TBackgroundRead::Run(nullptr, QString(), [&](TBackgroundRead::TTask&) { pReads(); });
+    // An export's reads of a whole branch and a report's pages take long on
+    // a large tree: a worker runs them while the window answers.
+    TOffWindowWork::Runner = [](const std::function<void()>& pWork) {
+        TBackgroundRead::Run(nullptr, QString(), [&](TBackgroundRead::TTask&) { pWork(); });
     };
     // Subjects name paths shortened in the active window's font.
     TEmailExportBase::ShortenToWidth = [](const QString& pText, int pWidth) {

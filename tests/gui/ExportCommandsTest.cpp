@@ -105,15 +105,7 @@ protected:
     // whose pattern holds the extension given.
     static void AnswerFileDialog(const QString& pFile, const QString& pTypeExtension = QString())
     {
-        OnNextModal([=](QWidget* pWidget) {
-            auto* dialog = qobject_cast<QFileDialog*>(pWidget);
-            ASSERT_TRUE(dialog);
-            for (const QString& filter : dialog->nameFilters())
-                if (!pTypeExtension.isEmpty() && filter.contains("*." + pTypeExtension))
-                    dialog->selectNameFilter(filter);
-            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(pFile);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
+        WidgetTest::AnswerNextFileDialog(pFile, pTypeExtension);
     }
     static QString Read(const QString& pFile)
     {

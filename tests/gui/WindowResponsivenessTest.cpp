@@ -1,7 +1,9 @@
 // The main window on a large scanned tree keeps answering: each step a user
 // takes (opening the window, selecting folders with Details shown, the bar
 // chart of a folder of many sub-folders, Top 100 Files, Distributions,
-// Extensions, Users, the flat Details list started and cancelled, an HTML export,
+// Extensions, Users, the flat Details list started and cancelled, then
+// filled to its end and turned off, the XML report, the PDF report of the
+// selected top folder, an HTML export,
 // a file filter set and lifted with a folder two levels down selected)
 // leaves the main thread without an answer for at most a second. A timer
 // that beats every 10 ms measures the longest gap between its beats; the
@@ -322,9 +324,36 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
         EXPECT_LT(form->DetailsList()->RowCount(), 100000);
     });
     form->SetShowDetailsPlain(false);
+    // The whole branch listed: the rows come in while the window answers.
+    const qint64 files = model().DataOf(TopIndex())->SizeRecord().Files;
+    Step("fills Show Details Flat to its end", [&] {
+        form->ShowDetailsPlainAction->trigger();
+        EXPECT_TRUE(form->ShowDetailsPlain());
+        EXPECT_TRUE(WaitFor([&] { return form->DetailsList()->RowCount() == files; }));
+    });
+    EXPECT_EQ(form->DetailsList()->RowCount(), files);
+    Step("turns Show Details Flat off", [&] {
+        form->ShowDetailsPlainAction->trigger();
+        EXPECT_FALSE(form->ShowDetailsPlain());
+        EXPECT_TRUE(WaitFor([&] { return DetailsShow(model().DataOf(TopIndex())); }));
+    });
+
+    // The reports through their commands and save dialogs.
+    const QString xml = base + "/report.xml";
+    Step("saves the report as XML", [&] {
+        WidgetTest::AnswerNextFileDialog(xml);
+        form->XMLExportAction->trigger();
+        EXPECT_TRUE(WaitFor([&] { return QFileInfo(xml).size() > 0; }));
+    });
+    const QString pdf = base + "/report.pdf";
+    options().fOpenSavedFiles = false;
+    Step("exports the selected folder to PDF", [&] {
+        WidgetTest::AnswerNextFileDialog(pdf);
+        form->PDFSubFolderExportAction->trigger();
+        EXPECT_TRUE(WaitFor([&] { return QFileInfo(pdf).size() > 0; }));
+    });
 
     const QString report = base + "/report.html";
-    options().fOpenSavedFiles = false;
     Step("exports HTML", [&] {
         EXPECT_TRUE(form->Controller()->PerformExport(top, report, cmHTML, TRecursionLevel::Full(),
                                                       TDiskSpaceManagementViewTypes()));

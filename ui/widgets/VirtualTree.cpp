@@ -114,6 +114,25 @@ TVirtualNode* TVirtualTreeModel::AddChild(TVirtualNode* pParent)
     return result;
 }
 
+void TVirtualTreeModel::AddChildren(TVirtualNode* pParent, const std::vector<void*>& pData)
+{
+    if (pData.empty())
+        return;
+    TVirtualNode* parent = pParent ? pParent : fRoot.get();
+    const int first = int(parent->Children.size());
+    beginInsertRows(IndexOf(parent), first, first + int(pData.size()) - 1);
+    parent->Children.reserve(parent->Children.size() + pData.size());
+    for (void* data : pData) {
+        auto node = std::make_unique<TVirtualNode>();
+        node->Parent = parent;
+        node->Index = int(parent->Children.size());
+        node->Data = data;
+        parent->Children.push_back(std::move(node));
+    }
+    fTotalCount += int(pData.size());
+    endInsertRows();
+}
+
 void TVirtualTreeModel::Clear()
 {
     beginResetModel();
@@ -1052,6 +1071,15 @@ void TVirtualStringTreeEx::keyboardSearch(const QString& pSearch)
             return;
         }
     }
+}
+
+bool TVirtualStringTreeEx::edit(const QModelIndex& pIndex, EditTrigger pTrigger, QEvent* pEvent)
+{
+    const bool opens = pTrigger == AllEditTriggers || editTriggers().testFlag(pTrigger);
+    if (opens && OnBeforeEdit && pIndex.isValid() && fModel->flags(pIndex).testFlag(Qt::ItemIsEditable) &&
+        !OnBeforeEdit(fModel->NodeOf(pIndex), pIndex.column()))
+        return false;
+    return QTreeView::edit(pIndex, pTrigger, pEvent);
 }
 
 void TVirtualStringTreeEx::keyPressEvent(QKeyEvent* pEvent)

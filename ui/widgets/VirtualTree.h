@@ -42,6 +42,9 @@ public:
 
     TVirtualNode* Root() const { return fRoot.get(); }
     TVirtualNode* AddChild(TVirtualNode* pParent);
+    // Appends one child per datum at once: the views hear of them as one
+    // insertion, however many there are.
+    void AddChildren(TVirtualNode* pParent, const std::vector<void*>& pData);
     void Clear();
     // Takes the node and its subtree out of the tree and frees them.
     void DeleteNode(TVirtualNode* pNode);
@@ -211,6 +214,11 @@ public:
     // Typing searches the rows: 0 when the node matches the text typed so
     // far. Without it the view's own search runs.
     std::function<int(const TVirtualNode*, const QString& pText)> OnIncrementalSearch;
+    // Asked before an editor opens on a cell the model lets edit: for a
+    // check too costly to make for every row's flags, which the view asks
+    // of every row when it lays them out (a look at the file system).
+    std::function<bool(const TVirtualNode*, int pColumn)> OnBeforeEdit;
+    using QTreeView::edit;
     // The search over the visible rows from the current one (it included
     // while the typed text grows), wrapping round; the match becomes the
     // selection.
@@ -272,6 +280,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
+    bool edit(const QModelIndex& pIndex, EditTrigger pTrigger, QEvent* pEvent) override;
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
     void dragEnterEvent(QDragEnterEvent* pEvent) override;

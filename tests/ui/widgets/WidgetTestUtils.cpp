@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QScreen>
 #include <QPointer>
 #include <QThread>
@@ -52,6 +54,19 @@ void OnNextModal(std::function<void(QWidget*)> pAction)
         pAction(modal);
     });
     timer->start(10);
+}
+
+void AnswerNextFileDialog(const QString& pFile, const QString& pTypeExtension)
+{
+    OnNextModal([=](QWidget* pWidget) {
+        auto* dialog = qobject_cast<QFileDialog*>(pWidget);
+        ASSERT_TRUE(dialog);
+        for (const QString& filter : dialog->nameFilters())
+            if (!pTypeExtension.isEmpty() && filter.contains("*." + pTypeExtension))
+                dialog->selectNameFilter(filter);
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(pFile);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
 }
 
 QString ScreenshotDir()

@@ -14,6 +14,9 @@ void InstallModalGuard(int pLimitMs);
 // Runs the action on the next modal window once it is shown (from inside
 // its event loop).
 void OnNextModal(std::function<void(QWidget*)> pAction);
+// Answers the next file dialog with the file, the file type of the
+// extension chosen when given.
+void AnswerNextFileDialog(const QString& pFile, const QString& pTypeExtension = QString());
 
 // The folder screenshots go to; empty when none are asked for.
 QString ScreenshotDir();

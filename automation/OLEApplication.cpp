@@ -24,6 +24,7 @@
 #include "Path.h"
 #include "OptionObjects.h"
 #include "RecursionLevel.h"
+#include "ReportTargets.h"
 #include "RootList.h"
 #include "RootSelection.h"
 #include "SizeChangeWorkItems.h"
@@ -40,6 +41,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
 #include <QHeaderView>
 #include <QTreeView>
 
@@ -438,6 +440,12 @@ QString TOLEApplication::ExportFile(const QString& pExportPath)
     ShownForm();
     if (pExportPath.trimmed().isEmpty())
         Fail(87, QStringLiteral("No export path has been passed."));
+    // The client's working folder is not ours: a relative path would be
+    // written against wherever this instance was started.
+    if (QDir::isRelativePath(pExportPath))
+        Fail(87, QStringLiteral("The export path \"%1\" is relative: give the file's whole path (starting with "
+                                "\"/\").")
+                     .arg(FileNames::ForDisplay(pExportPath)));
     // The path is the file's name as the client wrote it: no variable in it
     // is expanded (its shell did that), so that a name holding "%" or "${"
     // is written as itself. The writers open files through Qt, which keeps
@@ -448,7 +456,10 @@ QString TOLEApplication::ExportFile(const QString& pExportPath)
              QStringLiteral("The export file name \"%1\" holds bytes that are not UTF-8: reports are "
                             "written under UTF-8 names only.")
                  .arg(FileNames::ForDisplay(pExportPath)));
-    return TPath::AddFileNameInFix(pExportPath, Options().ExportFileNameInFix());
+    const QString file = TPath::AddFileNameInFix(pExportPath, Options().ExportFileNameInFix());
+    if (const QString refusal = TReportTargets::Refusal(file); !refusal.isEmpty())
+        Fail(WinError::ACCESS_DENIED, refusal);
+    return file;
 }
 
 void TOLEApplication::WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* pElement, const QString& pFile,
@@ -795,7 +806,7 @@ QDBusVariant TOLEApplication::GetFolderInformationByPath(const QString& Path, in
 void TOLEApplication::ExpandToLevel(int EpandLevel)
 {
     Guard([&] {
-        const int levels = AutomationValues::SmallCode(EpandLevel, "EpandLevel");
+        const int levels = AutomationValues::SmallCode(EpandLevel, "ExpandLevel");
         ShownForm().DirectoryTree()->ExpandSelectedNodeToLevel(levels < 0 ? 260 : levels);
     });
 }

@@ -1,10 +1,18 @@
 #include "CmdLineParser.h"
 
+#include "FileNames.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <iterator>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -83,6 +91,34 @@ bool IsImagePath(const QString& pText)
     return false;
 }
 
+// The folder the run was started in, keeping every byte of its name.
+QString WorkingFolder()
+{
+    std::vector<char> buffer(PATH_MAX);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return QStringLiteral("/");
+        buffer.resize(buffer.size() * 2);
+    }
+    return FileNames::Decode(buffer.data());
+}
+
+// The file a write to the path reaches: a symbolic link followed, the
+// folder's own links, "." and ".." resolved where it exists.
+QString ReachedFile(const QString& pPath)
+{
+    const QFileInfo file(QDir::cleanPath(pPath));
+    if (file.exists())
+        return file.canonicalFilePath();
+    const QString folder = file.dir().canonicalPath();
+    return folder.isEmpty() ? file.filePath() : folder + QLatin1Char('/') + file.fileName();
+}
+
+bool SameTarget(const QString& pA, const QString& pB)
+{
+    return !pB.isEmpty() && (pA == pB || ReachedFile(pA) == ReachedFile(pB));
+}
+
 const QString ExpandUsage = QStringLiteral("Usage: \"... /EXPAND <directory level to expand> ...\"");
 
 // A message in the language the language bundle gives.
@@ -135,6 +171,15 @@ bool HarrowmereCmdLineParser::Parse(const QStringList& pArguments)
                     {QStringLiteral("Error while converting \"%1\" to integer: \"%2\" is not a whole number")
                          .arg(value, megabytes ? value.left(value.size() - 2) : value),
                      ExpandUsage});
+            // The program takes a level that fits in a byte: a larger one is
+            // refused here, before anything starts.
+            if (!megabytes && (number < MinExpandLevel || number > MaxExpandLevel))
+                return Stop({QStringLiteral("The expand level %1 is out of range: /EXPAND takes a level from %2 "
+                                            "to %3 (below 0: every level) or a size in megabytes (\"500MB\").")
+                                 .arg(number)
+                                 .arg(MinExpandLevel)
+                                 .arg(MaxExpandLevel),
+                             ExpandUsage});
             if (megabytes)
                 ExpandSize = number;
             else
@@ -180,16 +225,33 @@ bool HarrowmereCmdLineParser::Parse(const QStringList& pArguments)
             return Stop({Text("Unknown switch \"%1\".").arg(argument), helpHint});
         RootDirectory = argument;
     }
+    const std::pair<QString*, const char*> outputs[] = {
+        {&ExcelPath, "/EXCEL"},           {&HtmlPath, "/HTML"},           {&TextPath, "/SAVE"},
+        {&CsvPath, "/SAVE"},              {&XmlPath, "/XML"},             {&ExtensionsPath, "/EXTENSIONSLIST"},
+        {&UsersPath, "/USERSLIST"},       {&TopFilesPath, "/TOPFILESLIST"}, {&DuplicatesPath, "/DUPLICATESLIST"},
+        {&ChartPaths[0], "/PIECHART"},    {&ChartPaths[1], "/BARCHART"},  {&ChartPaths[2], "/TREEMAP"},
+        {&ChartPaths[3], "/HISTORYCHART"}, {&ChartPaths[4], "/FILEAGESCHART"}, {&ChartPaths[5], "/SIZEDISTRIBUTION"}};
     // A run that would write nothing is refused before anything starts.
-    const QString outputs[] = {ExcelPath,      HtmlPath,      TextPath,      CsvPath,        XmlPath,
-                               ExtensionsPath, UsersPath,     TopFilesPath,  DuplicatesPath, ChartPaths[0],
-                               ChartPaths[1],  ChartPaths[2], ChartPaths[3], ChartPaths[4],  ChartPaths[5]};
-    if (!PrintFlag &&
-        std::all_of(std::begin(outputs), std::end(outputs), [](const QString& p) { return p.isEmpty(); }))
+    if (!PrintFlag && std::all_of(std::begin(outputs), std::end(outputs),
+                                  [](const auto& pOutput) { return pOutput.first->isEmpty(); }))
         return Stop(
             {QStringLiteral("Nothing to do: no report switch (/XML, /HTML, /SAVE, /EXCEL, a list, a chart "
                             "with an image path) and no /PRINT was given."),
              helpHint});
+    // The program is told whole paths: it does not share this run's working
+    // folder.
+    const QString folder = WorkingFolder();
+    for (const auto& [path, name] : outputs)
+        if (!path->isEmpty() && !path->startsWith(u'/'))
+            *path = folder + (folder.endsWith(u'/') ? QString() : QStringLiteral("/")) + *path;
+    // One file cannot hold two reports: the second would overwrite the first.
+    for (size_t i = 0; i < std::size(outputs); ++i)
+        for (size_t j = i + 1; j < std::size(outputs); ++j)
+            if (!outputs[i].first->isEmpty() && SameTarget(*outputs[i].first, *outputs[j].first))
+                return Stop({QStringLiteral("The file \"%1\" is given for two reports (%2 and %3): each report "
+                                            "needs a file of its own.")
+                                 .arg(FileNames::ForDisplay(*outputs[i].first), QLatin1String(outputs[i].second),
+                                      QLatin1String(outputs[j].second))});
     return true;
 }
 

@@ -19,12 +19,16 @@ class HarrowmereCmdLineParser {
 public:
     // Exit code of a command line that was not understood (nothing started).
     static constexpr int ParseFailure = 160;
+    // The levels /EXPAND takes (below 0: every level).
+    static constexpr int MinExpandLevel = -128;
+    static constexpr int MaxExpandLevel = 127;
 
     // The program's name as it was called; the messages name it.
     QString ProgramName = QStringLiteral("HarrowmereCmdLineParser");
 
     // Reads every argument (without the program name); true when the run is
-    // to start. False with the message lines and the exit code when a line
+    // to start. The report paths are whole paths then, a relative one taken
+    // from the working folder. False with the message lines and the exit code when a line
     // was not understood, asks for no report, or asks for help or the version.
     bool Parse(const QStringList& pArguments);
     const QStringList& Messages() const { return fMessages; }

@@ -8,6 +8,7 @@
 #include "FirebirdEmbedded.h"
 #include "FirebirdRowFetch.h"
 #include "Format.h"
+#include "ReportTargets.h"
 #include "SQLScript.h"
 
 #include <QCoreApplication>
@@ -280,8 +281,11 @@ void TDBConnection::Open()
     try {
         p = DriverParamsFromConnectionString(FConnectionString);
         FEmbedded = p.Embedded;
-        if (p.Kind == FIREBIRD && p.Embedded)
+        if (p.Kind == FIREBIRD && p.Embedded) {
             PrepareFirebirdEnvironment();
+            // A report written over the live database would end every scan.
+            TReportTargets::AddOwnFile(p.DatabaseName, QStringLiteral("database file"));
+        }
     } catch (const EConnectionFailedException& e) {
         throw failed(e.Message(), e.ErrorCode());
     }

@@ -52,13 +52,14 @@ echo
 echo "XML report:  $work/reports/report.xml"
 echo "HTML report: $work/reports/report.html"
 # The root's totals (the report's first size element) beside what find counts
-# on disk, by apparent size: files and symbolic links, since the scan records
-# a link as an element of its own (the link, not what it points to); a link
-# to a folder is recorded among the folders.
+# on disk, by apparent size: everything that is not a folder, as the scan
+# records it: files, symbolic links (the link, not what it points to), and
+# FIFOs, sockets and device nodes, which the scan records as files; a link to
+# a folder is recorded among the folders.
 if [ -n "$excluded" ]; then
-  find "$folder" -path "$excluded*" -prune -o \( -type f -o \( -type l ! -xtype d \) \) -printf '%D:%i %s\n'
+  find "$folder" -path "$excluded*" -prune -o ! -type d ! \( -type l -xtype d \) -printf '%D:%i %s %y\n'
 else
-  find "$folder" \( -type f -o \( -type l ! -xtype d \) \) -printf '%D:%i %s\n'
+  find "$folder" ! -type d ! \( -type l -xtype d \) -printf '%D:%i %s %y\n'
 fi | /usr/bin/python3 -c '
 import sys
 import xml.etree.ElementTree as ET
@@ -71,10 +72,12 @@ for _, element in ET.iterparse(sys.argv[1]):
 else:
     print("The report holds no totals.")
 rows = [line.split() for line in sys.stdin if line.strip()]
-print("On disk (find, files and symbolic links): {:,} bytes in {:,} files.".format(
-    sum(int(size) for _, size in rows), len(rows)))
+special = sum(1 for _, _, kind in rows if kind in ("p", "s", "b", "c"))
+print("On disk (find: files, symbolic links, FIFOs, sockets and device nodes, each counted as a file as "
+      "the scan does): {:,} bytes in {:,} files, {:,} of them FIFOs, sockets or device nodes.".format(
+    sum(int(size) for _, size, _ in rows), len(rows), special))
 # The scan counts a file with several hard links once (as du does): so does this line.
-once = {inode: int(size) for inode, size in rows}
+once = {inode: int(size) for inode, size, _ in rows}
 print("On disk, each hard-linked file counted once: {:,} bytes.".format(sum(once.values())))
 ' "$work/reports/report.xml"
 

@@ -3,6 +3,7 @@
 #include "ProgramRun.h"
 #include "ApplicationCall.h"
 #include "ChildProcess.h"
+#include "DriverParams.h"
 #include "FileNames.h"
 #include "FirebirdEmbedded.h"
 #include "FormatSettings.h"
@@ -1314,6 +1315,89 @@ TEST_F(ScannedRootBus, TheFrontEndAppendsASecondTextAndCSVReport)
         EXPECT_EQ(whole.count("/sub/deep"), 1) << file.toStdString();
         EXPECT_EQ(whole.count("\xEF\xBB\xBF"), 1) << file.toStdString();
     }
+}
+
+// The program's own files are never a report's target, under any name that
+// reaches them: the console's run fails with the reason and writes nothing
+// there, and the database still serves the next report.
+TEST_F(ScannedRootBus, TheProgramsOwnFilesAreNeverAReportTarget)
+{
+    const QString database = DriverParamsFromConnectionString(fConnection).DatabaseName;
+    const qint64 size = QFileInfo(database).size();
+    ASSERT_GT(size, 0);
+    const QString symlink = fOut + QStringLiteral("/link.txt");
+    ASSERT_TRUE(QFile::link(database, symlink));
+    const QString dangling = fOut + QStringLiteral("/new-log.txt");
+    const QString logs = qEnvironmentVariable("HARROWMERE_DATADIR") + QStringLiteral("/eventlog");
+    ASSERT_TRUE(QFile::link(logs + QStringLiteral("/Other.evl"), dangling));
+    const QString hardLink = fOut + QStringLiteral("/hard.txt");
+    ASSERT_EQ(::link(QFile::encodeName(database).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QString options =
+        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Kov Software/Harrowmere/GlobalOptions.config");
+    const struct {
+        QString Target;
+        const char* What;
+    } cases[] = {
+        {database, "database file"},
+        {symlink, "database file"},
+        {hardLink, "database file"},
+        {fOut + QStringLiteral("/../") + QDir(fOut + QStringLiteral("/..")).relativeFilePath(database),
+         "database file"},
+        {options, "options file"},
+        {logs + QStringLiteral("/Application.evl"), "event log"},
+        {dangling, "event log"},
+    };
+    const QString frontEnd = TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Target.toStdString());
+        QString output;
+        EXPECT_EQ(RunTool(frontEnd, {QStringLiteral("/NOGUI"), QStringLiteral("/SAVE"), c.Target, fRoot}, {}, &output),
+                  1);
+        EXPECT_EQ(output, QStringLiteral("Harrowmere.Error.Code5: The file \"%1\" is the program's own %2: the "
+                                         "program does not write over it. Choose another file.\n")
+                              .arg(c.Target, QLatin1String(c.What)));
+        // A text report starts with a byte-order mark.
+        EXPECT_FALSE(TestEnv::readFile(c.Target).startsWith("\xEF\xBB\xBF"));
+        EXPECT_TRUE(InstanceEnds());
+    }
+    EXPECT_FALSE(QFileInfo::exists(logs + QStringLiteral("/Other.evl")));
+    EXPECT_GE(QFileInfo(database).size(), size);
+    // The database still holds the scan.
+    QString output;
+    EXPECT_EQ(RunTool(frontEnd, {QStringLiteral("/NOGUI"), QStringLiteral("/XML"), fOut + QStringLiteral("/r.xml"),
+                                 fRoot},
+                      {}, &output),
+              0)
+        << output.toStdString();
+    EXPECT_TRUE(TestEnv::readFile(fOut + QStringLiteral("/r.xml")).contains("deep"));
+}
+
+// A relative path would be written against the program's working folder,
+// which is not the client's: the member refuses it, naming it. The console
+// sends the whole path of a relative name it was given.
+TEST_F(ScannedRootBus, ARelativeExportPathIsRefusedAndTheConsoleSendsWholePaths)
+{
+    ASSERT_EQ(Call(QStringLiteral("SetRootDirectory"), {fRoot}).type(), QDBusMessage::ReplyMessage);
+    for (const QString& path : {QStringLiteral("-1"), QStringLiteral("out/r.xml"), QStringLiteral("./r.xml")}) {
+        const QDBusMessage reply = Call(QStringLiteral("XMLExport"), {path});
+        EXPECT_EQ(reply.errorName(), QStringLiteral("Harrowmere.Error.Code87")) << path.toStdString();
+        EXPECT_EQ(reply.errorMessage(),
+                  QStringLiteral("The export path \"%1\" is relative: give the file's whole path (starting with "
+                                 "\"/\").")
+                      .arg(path));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+    EXPECT_TRUE(InstanceEnds());
+
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(fOut));
+    QString output;
+    const int code = RunTool(TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser"),
+                             {QStringLiteral("/NOGUI"), QStringLiteral("/XML"), QStringLiteral("rel.xml"), fRoot}, {},
+                             &output);
+    QDir::setCurrent(before);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    EXPECT_TRUE(TestEnv::readFile(fOut + QStringLiteral("/rel.xml")).contains("deep"));
 }
 
 // A path that is empty or blank names no folder: the members that take one

@@ -79,7 +79,8 @@ TEST_F(FrontEndRun, CallsTheStartedInstanceStepByStep)
         (QStringList{"/Application SetVisible false", "/Application SetRootDirectory /data/root",
                      "/Application ExpandToLevel 3", "/Application Filter ",
                      "/SearchFilter SetIncludePattern *.txt",
-                     "/Application HTMLExport r.html|false|true|true|", "/Application XMLExport r.xml"}));
+                     "/Application HTMLExport " + QDir::currentPath() + "/r.html|false|true|true|",
+                     "/Application XMLExport " + QDir::currentPath() + "/r.xml"}));
 }
 
 TEST_F(FrontEndRun, AFailingStepStopsTheRunWithItsErrorAndExitOne)
@@ -90,7 +91,7 @@ TEST_F(FrontEndRun, AFailingStepStopsTheRunWithItsErrorAndExitOne)
     EXPECT_EQ(run.Code, 1);
     EXPECT_EQ(run.Output, QStringLiteral("Harrowmere.Error.Code87: failed as asked\n"));
     ASSERT_FALSE(run.Calls.isEmpty());
-    EXPECT_EQ(run.Calls.last(), QStringLiteral("/Application XMLExport r.xml"));
+    EXPECT_EQ(run.Calls.last(), "/Application XMLExport " + QDir::currentPath() + "/r.xml");
 }
 
 // A report of a whole tree takes minutes: the run waits for the step's own
@@ -137,6 +138,14 @@ TEST_F(FrontEndRun, HelpVersionAndFaultyCommandLinesAnswerWithoutStartingAnythin
          "and "
          "no /PRINT was given.\n" +
              hint},
+        {{"/NOGUI", "/XML", "f", "/HTML", "f", "/data/root"},
+         160,
+         "The file \"" + QDir::currentPath() +
+             "/f\" is given for two reports (/HTML and /XML): each report needs a file of its own.\n"},
+        {{"/NOGUI", "/EXPAND", "99999", "/XML", "r.xml", "/data/root"},
+         160,
+         "The expand level 99999 is out of range: /EXPAND takes a level from -128 to 127 (below 0: every level) "
+         "or a size in megabytes (\"500MB\").\nUsage: \"... /EXPAND <directory level to expand> ...\"\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Arguments.join(QLatin1Char(' ')).toStdString());
@@ -189,7 +198,7 @@ TEST_F(FrontEndRun, WithoutASessionBusTheRunBringsItsOwnAndPrintsNothingOfIt)
     EXPECT_EQ(run.Output, QString());
     EXPECT_EQ(run.Errors, QString());
     EXPECT_EQ(run.Calls.value(1), QStringLiteral("/Application SetRootDirectory /data/root"));
-    EXPECT_EQ(run.Calls.value(run.Calls.size() - 1), QStringLiteral("/Application XMLExport r.xml"));
+    EXPECT_EQ(run.Calls.value(run.Calls.size() - 1), "/Application XMLExport " + QDir::currentPath() + "/r.xml");
 }
 
 TEST_F(FrontEndRun, ABusThatDoesNotStartIsReportedWithWhatItSaid)

@@ -10,6 +10,7 @@
 
 #include "DirTreeModel.h"
 #include "DiskSpaceManagementController.h"
+#include "DriverParams.h"
 #include "HarrowmereController.h"
 #include "OptionObjects.h"
 #include "OptionsDLG.h"
@@ -188,6 +189,39 @@ TEST_F(ExportCommands, EachFileCommandWritesItsFormatThroughTheSaveDialog)
     OnNextModal([](QWidget* pWidget) { QMetaObject::invokeMethod(pWidget, "reject"); });
     EXPECT_FALSE(form->Export(top, cmText));
     EXPECT_FALSE(form->ForceSyncCalculationOfMetaData());
+}
+
+// The program's own database is never a report's target, also under a link
+// of a report's name: the save dialog's answer is refused with the reason
+// and the dialog asks again; the database keeps its content.
+TEST_F(ExportCommands, TheSaveDialogRefusesTheProgramsOwnDatabaseAndAsksAgain)
+{
+    const QString database = DriverParamsFromConnectionString(cs).DatabaseName;
+    const QString link = base + "/report.txt";
+    ASSERT_TRUE(QFile::link(database, link));
+    const QByteArray header = TestEnv::readFile(database).left(1024);
+    QString askedAgain;
+    OnNextModal([&](QWidget* pWidget) {
+        auto* dialog = qobject_cast<QFileDialog*>(pWidget);
+        ASSERT_TRUE(dialog);
+        for (const QString& filter : dialog->nameFilters())
+            if (filter.contains("*.txt"))
+                dialog->selectNameFilter(filter);
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(link);
+        QMetaObject::invokeMethod(dialog, "accept");
+        OnNextModal([&](QWidget* pAgain) {
+            askedAgain = pAgain->objectName();
+            QMetaObject::invokeMethod(pAgain, "reject");
+        });
+    });
+    Action("TextExportAction")->trigger();
+    EXPECT_EQ(askedAgain, "CheckBoxSaveDialog");
+    EXPECT_TRUE(LastDialogText().contains(QString("The file \"%1\" is the program's own database file: the program "
+                                                  "does not write over it. Choose another file.")
+                                              .arg(link)))
+        << LastDialogText().toStdString();
+    EXPECT_EQ(TestEnv::readFile(database).left(1024), header);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 // PDF through its own save dialog with the "open after saving" box; the

@@ -3,6 +3,7 @@
 #include "Dialog.h"
 #include "Path.h"
 #include "PatternMatching.h"
+#include "ReportTargets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -322,21 +323,28 @@ bool TKOVCheckBoxSaveDialog::Execute()
         TDialog::LogUnattended(Title);
         return false;
     }
-    if (!RunDialog())
-        return false;
-    const QString mask = SelectedMask();
-    if (!isAllFilesMask(mask)) {
-        fFileType = KindOfMask(mask);
-        if (!TPathPatterns::MatchesGivenPattern(QFileInfo(FileName).fileName(), mask)) {
-            FileName = TPath::EnsureFileExtension(FileName, TFileFilterUtils::GetDefaultExt(fFileType));
-            if (!Files.isEmpty())
-                Files[0] = FileName;
+    for (;;) {
+        if (!RunDialog())
+            return false;
+        const QString mask = SelectedMask();
+        if (!isAllFilesMask(mask)) {
+            fFileType = KindOfMask(mask);
+            if (!TPathPatterns::MatchesGivenPattern(QFileInfo(FileName).fileName(), mask)) {
+                FileName = TPath::EnsureFileExtension(FileName, TFileFilterUtils::GetDefaultExt(fFileType));
+                if (!Files.isEmpty())
+                    Files[0] = FileName;
+            }
+        } else {
+            const TFileFilter byName = TFileFilterUtils::GetFileType(FileName);
+            fFileType = fFileFilters.Contains(byName) ? byName : (fTypes.isEmpty() ? TFileFilter::ffUndefined : fTypes.first().first);
         }
-    } else {
-        const TFileFilter byName = TFileFilterUtils::GetFileType(FileName);
-        fFileType = fFileFilters.Contains(byName) ? byName : (fTypes.isEmpty() ? TFileFilter::ffUndefined : fTypes.first().first);
+        // The program's own files (its database, options, event log) are
+        // never a target: the user is told and chooses again.
+        const QString refusal = TReportTargets::Refusal(FileName);
+        if (refusal.isEmpty())
+            return true;
+        TDialog::Show(refusal, TKovDialogType::dtError, {dbOk}, drOk);
     }
-    return true;
 }
 
 TKOVCheckBoxSaveDialog::TKOVCheckBoxSaveDialog(QWidget* pOwner, const TKovSaveDialogProperties& pProperties,

@@ -1487,3 +1487,32 @@ TEST_F(ScannedRootBus, FilterLimitsReachTheTreeAndTheirErrorsTheClient)
     EXPECT_EQ(topSize(), all);
     EXPECT_FALSE(ValueOf(Call(QStringLiteral("GetRootProperty"), {0, QStringLiteral("Filtered")})).toBool());
 }
+
+// A client adds a root, shows it and reports it before the service has
+// scanned it: the report is written and the instance's database work goes on
+// (it once left the connection's transaction unusable on embedded Firebird).
+TEST_F(ScannedRootBus, AReportOfARootNotScannedYetLeavesTheDatabaseUsable)
+{
+    const QString unscanned = TestEnv::makeTempDir(QStringLiteral("unscanned"));
+    TestEnv::writeFile(unscanned + QStringLiteral("/b.txt"), QByteArray(500, 'b'));
+    const struct {
+        const char* Member;
+        QVariantList Arguments;
+    } calls[] = {
+        {"AddRootToDatabase",
+         {unscanned + QLatin1Char('/'), false, false, false, 0, false, QString(), QStringLiteral("LOCALHOST"),
+          QString(), QString(), QString()}},
+        {"SetRootDirectory", {unscanned}},
+        {"XMLExport", {fOut + QStringLiteral("/x.xml")}},
+        {"StartScan", {fRoot + QLatin1Char('/')}},
+        {"AddContainer", {QStringLiteral("GROUP"), fRoot}},
+        {"RemoveRootFromDatabase", {unscanned}},
+        {"StartScan", {fRoot + QLatin1Char('/')}},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.Member);
+        const QDBusMessage reply = Call(QLatin1String(c.Member), c.Arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(fOut + QStringLiteral("/x.xml")).size() > 0);
+}

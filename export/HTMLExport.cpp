@@ -257,10 +257,10 @@ bool THTMLExport::WriteReport(IHierarchicalElement* pRootFolder, const QString& 
         pWriteBody();
         // A cancelled walk left the report unfinished: it never replaces
         // the target.
-        result = !IsCancelled();
-        if (result) {
+        if (!IsCancelled()) {
             fStream->Write(QString::fromLatin1(ClosingTags));
             CloseStream();
+            result = true;
         }
     } catch (const EOSError& e) {
         ShowExportError(QStringLiteral("An error occurred while saving file \"%1\".").arg(pFilePath) +

@@ -211,9 +211,10 @@ bool TTextExport::Export(IHierarchicalElement* pRootFolder, const QString& pFile
         WriteTextReport(pRootFolder);
         // A cancelled walk left the report unfinished: it never replaces
         // the target.
-        result = !IsCancelled();
-        if (result)
+        if (!IsCancelled()) {
             CloseStream();
+            result = true;
+        }
     } catch (const EOSError& e) {
         ShowExportError(QStringLiteral("An error occurred while saving file \"%1\".").arg(pFilePath) +
                         "\r\n" + e.Message());

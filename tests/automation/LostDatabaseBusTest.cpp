@@ -3,6 +3,7 @@
 // report fails with the database's error, the target keeps what it held, no
 // work file stays, and once the server is back the same instance reports.
 #include "ApplicationCall.h"
+#include "InstanceHoldsFile.h"
 #include "ProgramRun.h"
 #include "TestEnv.h"
 #include "TestMariaDB.h"
@@ -187,24 +188,9 @@ TEST_F(LostDatabaseBus, TheFrontEndsReportFailsWhenItsServerGoesAwayMidReport)
         ASSERT_TRUE(frontEnd.waitForStarted(30000));
 
         // Mid-report: the instance holds the report's work file open.
-        const QString folder = QFileInfo(out).canonicalFilePath() + QLatin1Char('/');
-        const auto holdsWorkFile = [&folder](uint pPid) {
-            QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(pPid),
-                             QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-            while (fds.hasNext())
-                if (QFileInfo(fds.next()).symLinkTarget().startsWith(folder + QLatin1Char('.')))
-                    return true;
-            return false;
-        };
-        uint pid = 0;
-        QDeadlineTimer deadline(120000);
-        while (!deadline.hasExpired() && frontEnd.state() == QProcess::Running) {
-            pid = fBus.Connection().interface()->servicePid(QStringLiteral("Harrowmere.Application")).value();
-            if (pid && holdsWorkFile(pid))
-                break;
-            QThread::msleep(20);
-        }
-        ASSERT_TRUE(pid && holdsWorkFile(pid)) << frontEnd.readAll().toStdString();
+        const uint pid = WaitForInstanceHoldingFile(fBus.Connection(), frontEnd,
+                                                    QFileInfo(out).canonicalFilePath() + QStringLiteral("/."));
+        ASSERT_TRUE(pid) << frontEnd.readAll().toStdString();
 
         fServer->Kill();
         ASSERT_TRUE(frontEnd.waitForFinished(120000));

@@ -6,6 +6,7 @@
 #include "FileNames.h"
 #include "FirebirdEmbedded.h"
 #include "FormatSettings.h"
+#include "InstanceHoldsFile.h"
 #include "KOVXLSReadWrite.h"
 #include "OfficeReaders.h"
 #include "TestEnv.h"
@@ -1004,24 +1005,9 @@ TEST_F(ScannedRootBus, AStopSignalMidReportEndsTheInstanceAndLeavesNoUnfinishedF
         ASSERT_TRUE(frontEnd.waitForStarted(30000));
 
         // Mid-report: the instance holds a file of the report's folder open.
-        const QString folder = QFileInfo(out).canonicalFilePath() + QLatin1Char('/');
-        const auto holdsReportFile = [&folder](uint pPid) {
-            QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(pPid),
-                             QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-            while (fds.hasNext())
-                if (QFileInfo(fds.next()).symLinkTarget().startsWith(folder))
-                    return true;
-            return false;
-        };
-        uint pid = 0;
-        QDeadlineTimer deadline(120000);
-        while (!deadline.hasExpired() && frontEnd.state() == QProcess::Running) {
-            pid = fBus.Connection().interface()->servicePid(QStringLiteral("Harrowmere.Application")).value();
-            if (pid && holdsReportFile(pid))
-                break;
-            QThread::msleep(20);
-        }
-        ASSERT_TRUE(pid && holdsReportFile(pid)) << frontEnd.readAllStandardOutput().toStdString();
+        const uint pid = WaitForInstanceHoldingFile(fBus.Connection(), frontEnd,
+                                                    QFileInfo(out).canonicalFilePath() + QLatin1Char('/'));
+        ASSERT_TRUE(pid) << frontEnd.readAllStandardOutput().toStdString();
 
         QElapsedTimer stopping;
         stopping.start();

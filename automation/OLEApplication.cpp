@@ -1,5 +1,7 @@
 #include "OLEApplication.h"
 
+#include "DBFailureWatch.h"
+
 #include "AutomationViewNames.h"
 #include "CustomRootData.h"
 #include "DatabaseConnection.h"
@@ -286,7 +288,9 @@ void TOLEApplication::SetRootDirectory(const QString& Value)
         TRootSelection& selection = *form->Roots();
         if (!database->InitConnection())
             selection.RefreshGlobalRoots(false);
-        if (!form->Connected() || !selection.RootList())
+        // A client's call tries the database at once: a server back after
+        // an outage serves it without waiting for the reconnect timer.
+        if ((!form->Connected() && !database->TryReConnect()) || !selection.RootList())
             Fail(0, QStringLiteral("The connection to the database failed!"));
         QString path = Value;
         if (!path.endsWith(QStringLiteral("*.*")) && !path.endsWith(QLatin1Char('/')))
@@ -324,7 +328,8 @@ void TOLEApplication::SetRootDirectory(const QString& Value)
 TRootList& TOLEApplication::ConnectedRoots() const
 {
     TMainForm* form = Host()->Form();
-    TRootList* roots = form && form->Connected() && form->Roots() ? form->Roots()->RootList() : nullptr;
+    const bool connected = form && (form->Connected() || (form->Database() && form->Database()->TryReConnect()));
+    TRootList* roots = connected && form->Roots() ? form->Roots()->RootList() : nullptr;
     if (!roots)
         Fail(0, QStringLiteral("The connection to the database failed!"));
     return *roots;
@@ -465,9 +470,13 @@ QString TOLEApplication::ExportFile(const QString& pExportPath)
 void TOLEApplication::WriteReport(IHierarchicalExport& pExporter, TBaseDataHM* pElement, const QString& pFile,
                                   bool pFullBranch, const QStringList* pImages)
 {
+    const TDBFailureWatch database;
     const bool written = pFullBranch
                              ? pExporter.Export(pElement, pFile, TRecursionLevel::Full(), pImages, nullptr)
                              : pExporter.Export(pElement, pFile, pImages, nullptr);
+    // The client hears the database's error, not a report's.
+    if (database.Failed())
+        Fail(database.Code(), database.Message());
     if (!written)
         Fail(0, QStringLiteral("Error while exporting to file \"%1\".").arg(pFile));
 }
@@ -909,7 +918,11 @@ void TOLEApplication::ExportAllFiles(const QString& ExportPath, bool AppendToFil
         if (!dynamic_cast<TFileCollectionHM*>(element) && !dynamic_cast<TFolderDataHM*>(element))
             Fail(87,
                  QStringLiteral("The selected element \"%1\" holds no files.").arg(element->GetFullPath()));
-        if (const quint32 code = ShownForm().SaveFilesFullPath(file, AppendToFile))
+        QString databaseError;
+        const quint32 code = ShownForm().SaveFilesFullPath(file, AppendToFile, &databaseError);
+        if (code && !databaseError.isEmpty())
+            Fail(code, databaseError);
+        if (code)
             Fail(code, QStringLiteral("Error while exporting files:\n") + SysErrorMessage(code));
     });
 }

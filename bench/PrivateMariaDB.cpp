@@ -86,7 +86,7 @@ bool TPrivateMariaDB::Start(QString* pWhyNot)
     // the probe and the server's bind; a server that stalls at its start on
     // a loaded machine is the same case: it gets another port.
     for (int attempt = 1;; ++attempt) {
-        fPort = LoopbackPort::Free();
+        fPort = attempt == 1 && fWantedPort > 0 ? fWantedPort : LoopbackPort::Free();
         fServer = std::make_unique<QProcess>();
         fServer->setProgram(server);
         fServer->setArguments(QStringList{"--no-defaults", "--datadir=" + data, "--socket=" + fFolder + "/sock",
@@ -134,6 +134,20 @@ bool TPrivateMariaDB::Start(QString* pWhyNot)
         }
     }
     return true;
+}
+
+bool TPrivateMariaDB::Restart(QString* pWhyNot)
+{
+    if (Running())
+        return true;
+    const int wanted = fWantedPort = fPort;
+    const bool started = Start(pWhyNot);
+    fWantedPort = 0;
+    if (started && fPort != wanted) {
+        *pWhyNot = QString("mariadbd could not take its port %1 again").arg(wanted);
+        return false;
+    }
+    return started;
 }
 
 void TPrivateMariaDB::Kill()

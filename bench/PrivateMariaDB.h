@@ -28,6 +28,9 @@ public:
 
     // Starts the server and makes its user; false with the reason.
     bool Start(QString* pWhyNot);
+    // Starts a stopped server again on the port it had, so that clients
+    // that keep its address reach it again; false with the reason.
+    bool Restart(QString* pWhyNot);
     bool Running() const;
     // Ends the server at once, as a crash would.
     void Kill();
@@ -60,5 +63,7 @@ private:
     TOptions fOptions;
     std::unique_ptr<QProcess> fServer;
     int fPort = 0;
+    // The port the next start takes first (a restart).
+    int fWantedPort = 0;
     QString fPassword;
 };

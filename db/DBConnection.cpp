@@ -3,6 +3,7 @@
 #include "BoundTexts.h"
 #include "ConnectionString.h"
 #include "DBExceptions.h"
+#include "DBFailureWatch.h"
 #include "DBText.h"
 #include "DriverParams.h"
 #include "FirebirdEmbedded.h"
@@ -305,7 +306,9 @@ void TDBConnection::Open()
     if (!db.open()) {
         const QSqlError e = db.lastError();
         db.setPassword(QString());
-        throw failed(ErrorText(e), NativeCode(e));
+        const EConnectionFailedException error = failed(ErrorText(e), NativeCode(e));
+        TDBFailureWatch::Note(error.Message(), error.ErrorCode());
+        throw error;
     }
     FLost = false;
     FTransactionLevel = 0;
@@ -318,8 +321,16 @@ void TDBConnection::Close()
     CheckThread();
     DropKept();
     NoteClosed();
-    if (QSqlDatabase::contains(FName))
-        QSqlDatabase::database(FName, false).close();
+    if (QSqlDatabase::contains(FName)) {
+        QSqlDatabase db = QSqlDatabase::database(FName, false);
+        // A transaction still open is ended first: the Firebird driver keeps
+        // its handle through a close, and the connection opened again would
+        // run every statement in that dead transaction ("invalid
+        // transaction handle") until the program ends.
+        if (FTransactionLevel > 0 && db.isOpen())
+            db.rollback();
+        db.close();
+    }
     FTransactionLevel = 0;
 }
 
@@ -333,10 +344,12 @@ bool TDBConnection::Connected() const
 void TDBConnection::CheckOpen(const QString& sql) const
 {
     CheckThread();
-    if (FLost)
+    if (FLost) {
+        TDBFailureWatch::Note("The connection to the database server was lost.", -1);
         throw EDBConnectionLost(EDBError::StatementMessage("The connection to the database server was lost.",
                                                            sql, FCommandTimeout),
                                 -1, "The connection to the database server was lost.", sql, FCommandTimeout);
+    }
     if (!Connected())
         throw EDBError(
             EDBError::StatementMessage("The database connection is not open.", sql, FCommandTimeout), -1,
@@ -348,8 +361,9 @@ bool TDBConnection::IsLostConnection(const QSqlError& error) const
     const qint64 code = NativeCode(error);
     switch (FKind) {
     case MY_SQL:
-        // server gone, lost during query, lost (extended), connection killed
-        return code == 2006 || code == 2013 || code == 2055 || code == 1927;
+        // server gone, lost during query, lost (extended), connection killed,
+        // server shutting down
+        return code == 2006 || code == 2013 || code == 2055 || code == 1927 || code == 1053;
     case FIREBIRD:
         return code == -902 && (ErrorText(error).contains("connection", Qt::CaseInsensitive) ||
                                 ErrorText(error).contains("shutdown", Qt::CaseInsensitive));
@@ -367,6 +381,7 @@ void TDBConnection::RaiseError(const QSqlError& error, const QString& sql)
         FTransactionLevel = 0;
         DropKept();
         const QString lost = "The connection to the database server was lost: " + text;
+        TDBFailureWatch::Note(lost, code);
         throw EDBConnectionLost(EDBError::StatementMessage(lost, sql, FCommandTimeout), code, text, sql,
                                 FCommandTimeout);
     }

@@ -73,28 +73,17 @@ IHierarchicalElement* TCustomXMLExport::TopOf(IHierarchicalElement* pElement)
 
 bool TCustomXMLExport::BeginExport(const QString& pFileName, IHierarchicalElement* pRootFolder)
 {
+    fFile = std::make_unique<TReportFile>(pFileName);
     // A link is followed: the file it names gets the new report.
-    const QFileInfo given(pFileName);
-    fFileName = given.isSymLink() && given.exists() ? given.canonicalFilePath() : pFileName;
+    fFileName = fFile->TargetPath();
     fCompleted = false;
     fCurrentDateText.reset();
-    const QFileInfo target(fFileName);
     try {
-        // A device or pipe is written as it is; a file is replaced only
-        // when the new report is complete.
-        if (target.exists() && !target.isFile()) {
-            fWorkName = fFileName;
-        } else {
-            QTemporaryFile work(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
-            work.setAutoRemove(false);
-            errno = 0;
-            if (!work.open())
-                throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::ACCESS_DENIED,
-                                               pFileName);
-            fWorkName = work.fileName();
-            fUnfinished.emplace(fWorkName);
-        }
-        fStream = std::make_unique<TXMLFileStream>(fWorkName, false, QStringLiteral("UTF-8"));
+        QString error;
+        errno = 0;
+        if (!fFile->Prepare(error))
+            throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::ACCESS_DENIED, pFileName);
+        fStream = std::make_unique<TXMLFileStream>(fFile->WorkPath(), false, QStringLiteral("UTF-8"));
         fStream->SetVersion(QStringLiteral("1.0"));
         fStream->SetStandAlone(false);
         fStream->SetIndent(true);
@@ -109,10 +98,7 @@ bool TCustomXMLExport::BeginExport(const QString& pFileName, IHierarchicalElemen
         }
     } catch (const EOSError& e) {
         fStream.reset();
-        if (fWorkName != pFileName && !fWorkName.isEmpty())
-            QFile::remove(fWorkName);
-        fUnfinished.reset();
-        fWorkName.clear();
+        fFile.reset();
         ShowExportError(QStringLiteral("An error occurred while saving file \"%1\".").arg(pFileName) +
                         "\r\n" + e.Message());
         return false;
@@ -133,24 +119,11 @@ void TCustomXMLExport::CopyStyleSheet()
 
 void TCustomXMLExport::Commit()
 {
-    if (fWorkName == fFileName)
-        return;
-    const QFileInfo target(fFileName);
-    const QFile::Permissions permissions =
-        target.exists() ? QFile(fFileName).permissions() : TReportFile::NewFilePermissions();
-    QFile::setPermissions(fWorkName, permissions);
-    const auto rename = [this] {
-        errno = 0;
-        if (std::rename(QFile::encodeName(fWorkName).constData(), QFile::encodeName(fFileName).constData()) != 0)
-            throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::ACCESS_DENIED,
-                                           fFileName);
-    };
-    if (fUnfinished)
-        fUnfinished->Complete(rename);
-    else
-        rename();
-    fUnfinished.reset();
-    fWorkName.clear();
+    QString error;
+    errno = 0;
+    if (!fFile || !fFile->Commit(error))
+        throw EOSError::CreateWithPath(errno ? WinErrorFromErrno(errno) : WinError::ACCESS_DENIED, fFileName);
+    fFile.reset();
 }
 
 void TCustomXMLExport::EndExport(IHierarchicalElement* pRootFolder)
@@ -164,10 +137,7 @@ void TCustomXMLExport::EndExport(IHierarchicalElement* pRootFolder)
         fStream.reset();
     }
     // An unfinished report never replaces anything.
-    if (!fCompleted && !fWorkName.isEmpty() && fWorkName != fFileName)
-        QFile::remove(fWorkName);
-    fUnfinished.reset();
-    fWorkName.clear();
+    fFile.reset();
 }
 
 bool TCustomXMLExport::Export(IHierarchicalElement* pRootFolder, const QString& pFilePath,
@@ -178,7 +148,8 @@ bool TCustomXMLExport::Export(IHierarchicalElement* pRootFolder, const QString& 
         return false;
     bool result = false;
     try {
-        result = ExportRoot(TopOf(pRootFolder));
+        // A walk that lost its database is cut short: never written.
+        result = ExportRoot(TopOf(pRootFolder)) && !DatabaseFailed();
         fStream->EndDocument();
         fStream.reset();
         if (result) {

@@ -2,7 +2,7 @@
 
 #include "HierarchicalExport.h"
 #include "SizeData.h"
-#include "UnfinishedFiles.h"
+#include "ReportFile.h"
 #include "ViewTypes.h"
 
 #include <memory>
@@ -68,9 +68,8 @@ private:
     void Commit();
 
     QString fFileName;
-    QString fWorkName;
-    // The work file while it is not renamed over the report.
-    std::optional<TUnfinishedFile> fUnfinished;
+    // The report's file while it is written.
+    std::unique_ptr<TReportFile> fFile;
     bool fCompleted = false;
     // The current-date column's text of this report.
     std::optional<QString> fCurrentDateText;

@@ -95,11 +95,12 @@ TMailPtr DefaultTransport(TEmailTransportType pType, TCdoTransportSettings* pSet
     }
 }
 
-// The text of a body file: UTF-8, its byte-order mark dropped.
-QString ReadBody(QFile& pFile)
+// The text of a body file: UTF-8, its byte-order mark dropped. Read by its
+// name: the report was written beside it and renamed over it.
+QString ReadBody(const QFile& pFile)
 {
-    pFile.seek(0);
-    QString text = QString::fromUtf8(pFile.readAll());
+    QFile body(pFile.fileName());
+    QString text = body.open(QIODevice::ReadOnly) ? QString::fromUtf8(body.readAll()) : QString();
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;

@@ -19,24 +19,16 @@ constexpr int BufferSize = 64 * 1024;
 } // namespace
 
 TExportTextWriter::TExportTextWriter(const QString& pFileName, bool pAppend)
-    : fFileName(pFileName), fFile(std::make_unique<QFile>(pFileName))
+    : fFileName(pFileName), fFile(std::make_unique<TReportFile>(pFileName))
 {
-    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
-    mode |= pAppend ? QIODevice::Append : QIODevice::Truncate;
-    // A device or pipe is nothing to remove; a link's file is.
-    const QFileInfo before(pFileName);
-    const bool regular = !before.exists() || before.isFile();
-    const QString path = before.exists() ? before.canonicalFilePath() : before.absoluteFilePath();
-    const qint64 held = pAppend && before.exists() ? before.size() : -1;
+    QString error;
     errno = 0;
-    if (!fFile->open(mode)) {
-        const int error = errno;
-        throw EOSError::CreateWithPath(error ? WinErrorFromErrno(error) : WinError::ACCESS_DENIED, pFileName);
+    if (!fFile->Open(error, pAppend)) {
+        const int code = errno;
+        throw EOSError::CreateWithPath(code ? WinErrorFromErrno(code) : WinError::ACCESS_DENIED, pFileName);
     }
-    if (regular)
-        fUnfinished.emplace(path, held);
     fBuffer.reserve(BufferSize * 2);
-    if (fFile->size() == 0)
+    if (fFile->Device().size() == 0)
         fBuffer.append("\xEF\xBB\xBF");
 }
 
@@ -44,10 +36,8 @@ TExportTextWriter::TExportTextWriter(QByteArray* pTarget) : fTarget(pTarget) {}
 
 TExportTextWriter::~TExportTextWriter()
 {
-    // An unfinished writer is closed without flushing: its failure would
-    // have nowhere to go.
-    if (fFile)
-        fFile->close();
+    // An unfinished writer is dropped without flushing: its failure would
+    // have nowhere to go, and the target keeps its old content.
 }
 
 void TExportTextWriter::Write(const QString& pText)
@@ -63,11 +53,11 @@ void TExportTextWriter::WriteBytes(const char* pData, qint64 pSize)
         fTarget->append(pData, pSize);
         return;
     }
-    if (!fFile || !fFile->isOpen())
+    if (!fFile || !fFile->Device().isOpen())
         throw EOSError("The file \"" + fFileName + "\" is not open.", WinError::INVALID_HANDLE);
     while (pSize > 0) {
         errno = 0;
-        const qint64 written = fFile->write(pData, pSize);
+        const qint64 written = fFile->Device().write(pData, pSize);
         if (written <= 0)
             raiseFor(fFileName);
         pData += written;
@@ -91,18 +81,31 @@ void TExportTextWriter::Flush()
 void TExportTextWriter::Close()
 {
     Flush();
-    if (!fFile || !fFile->isOpen())
+    if (!fFile || !fFile->Device().isOpen())
         return;
-    const auto close = [this] {
-        errno = 0;
-        if (!fFile->flush())
-            raiseFor(fFileName);
-        fFile->close();
-        if (fFile->error() != QFileDevice::NoError)
-            raiseFor(fFileName);
-    };
-    if (fUnfinished)
-        fUnfinished->Complete(close);
-    else
-        close();
+    QString error;
+    errno = 0;
+    if (!fFile->Commit(error))
+        raiseFor(fFileName);
+}
+
+qint64 TExportTextWriter::Size()
+{
+    if (fTarget)
+        return fTarget->size() + fBuffer.size();
+    Flush();
+    return fFile ? fFile->Device().size() : 0;
+}
+
+void TExportTextWriter::Truncate(qint64 pSize)
+{
+    if (fTarget) {
+        Flush();
+        fTarget->truncate(pSize);
+        return;
+    }
+    Flush();
+    errno = 0;
+    if (!fFile || !static_cast<QFile&>(fFile->Device()).resize(pSize))
+        raiseFor(fFileName);
 }

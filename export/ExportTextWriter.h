@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UnfinishedFiles.h"
+#include "ReportFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -13,9 +13,9 @@
 // the byte-order mark; appending or not) or a string in memory, buffered in
 // 64 KiB blocks. Every write, flush and close is checked: a failure
 // raises EOSError with the system's text, so that a full disk or a lost
-// device is never reported as success. Until it is closed, a file is an
-// unfinished file: a program that must end at once removes it, or cuts an
-// appended one back to what it held.
+// device is never reported as success. A file is written as every report
+// file is (TReportFile): beside the target, which it replaces only when
+// closed whole; a writer destroyed unclosed leaves the old file as it was.
 class TExportTextWriter {
 public:
     // Opens the file; raises EOSError when it cannot be opened.
@@ -32,13 +32,17 @@ public:
     // Flushes and closes the file.
     void Close();
     const QString& FileName() const { return fFileName; }
+    // The size written so far (with the content an appended file kept).
+    qint64 Size();
+    // Cuts what was written back to pSize bytes (an appended report's old
+    // closing lines).
+    void Truncate(qint64 pSize);
 
 private:
     void WriteBytes(const char* pData, qint64 pSize);
 
     QString fFileName;
-    std::unique_ptr<QFile> fFile;
+    std::unique_ptr<TReportFile> fFile;
     QByteArray* fTarget = nullptr;
     QByteArray fBuffer;
-    std::optional<TUnfinishedFile> fUnfinished;
 };

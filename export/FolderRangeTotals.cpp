@@ -30,7 +30,11 @@ bool TFolderRangeTotals::Read(TFolderDataHM& pTop, const std::vector<TParentTota
     if (!reads || pTop.IsXMLImport() || pTop.GetNSLeft() < 0)
         return false;
     try {
+        // No connection when the database cannot be reached (the failure is
+        // noted for the report).
         const TDBConnectionPtr connection = reads->NodeConnection();
+        if (!connection)
+            return false;
         const TFolderQueryTexts texts(NodeQueryScope(pTop));
         const TSearchOptionCollectionHM* filter = TreeNodeHost().SearchFilter();
         const bool follow = FilterShowsReparsePoints(filter);

@@ -148,10 +148,14 @@ bool THTMLExport::BeginExport(const QString& pFileName, IHierarchicalElement* pR
     if (!TStreamExport::BeginExport(pFileName, pRootFolder))
         return false;
     // The old report's closing tags give way to the new report.
-    if (cut >= 0 && !QFile::resize(pFileName, cut)) {
-        ShowExportError(QStringLiteral("An error occurred while opening the file: ") + pFileName);
-        EndExport(pRootFolder);
-        return false;
+    if (cut >= 0) {
+        try {
+            fStream->Truncate(cut);
+        } catch (const EOSError&) {
+            ShowExportError(QStringLiteral("An error occurred while opening the file: ") + pFileName);
+            EndExport(pRootFolder);
+            return false;
+        }
     }
     return true;
 }
@@ -251,11 +255,13 @@ bool THTMLExport::WriteReport(IHierarchicalElement* pRootFolder, const QString& 
     try {
         WriteDocumentStart(pRootFolder, pAdditionalFiles);
         pWriteBody();
-        // A cancelled walk leaves the file as far as written, unclosed.
-        if (!IsCancelled())
+        // A cancelled walk left the report unfinished: it never replaces
+        // the target.
+        if (!IsCancelled()) {
             fStream->Write(QString::fromLatin1(ClosingTags));
-        CloseStream();
-        result = !IsCancelled();
+            CloseStream();
+            result = true;
+        }
     } catch (const EOSError& e) {
         ShowExportError(QStringLiteral("An error occurred while saving file \"%1\".").arg(pFilePath) +
                         QStringLiteral("\r\n") + e.Message());

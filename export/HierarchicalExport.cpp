@@ -1,5 +1,7 @@
 #include "HierarchicalExport.h"
 
+#include "DBFailureWatch.h"
+
 #include "BaseDataHM.h"
 #include "BulkBranchReads.h"
 #include "CustomRootData.h"
@@ -212,6 +214,7 @@ int TBaseExport::FolderCount(IHierarchicalElement* pElement)
 
 bool TBaseExport::BeginExport(const QString&, IHierarchicalElement* pRootFolder)
 {
+    fDatabaseWatch = std::make_unique<TDBFailureWatch>();
     ExportColumns::Prepare(MediaSettings());
     if (fProgress) {
         fProgress->SetMax(std::max(10, FolderCount(pRootFolder)));
@@ -268,6 +271,7 @@ void TBaseExport::EndExport(IHierarchicalElement*)
     fBulkReads.reset();
     fRangeTotals = TFolderRangeTotals();
     fTransaction.reset();
+    const std::unique_ptr<TDBFailureWatch> watch = std::move(fDatabaseWatch);
     if (fHeldTree) {
         INodeTree* tree = fHeldTree;
         fHeldTree = nullptr;
@@ -293,11 +297,19 @@ void TBaseExport::EndExport(IHierarchicalElement*)
         QGuiApplication::restoreOverrideCursor();
         fCursorSet = false;
     }
+    // The report was not written: the user hears the database's own error.
+    if (watch && watch->Failed())
+        ShowExportError(watch->Message());
 }
 
 bool TBaseExport::IsCancelled() const
 {
-    return fProgress && fProgress->IsCancelled();
+    return (fProgress && fProgress->IsCancelled()) || DatabaseFailed();
+}
+
+bool TBaseExport::DatabaseFailed() const
+{
+    return fDatabaseWatch && fDatabaseWatch->Failed();
 }
 
 bool TBaseExport::HasChildWithinLevel(IHierarchicalElement* pElement)

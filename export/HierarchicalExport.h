@@ -18,6 +18,7 @@ class IKovProgressControl;
 class INodeTree;
 class TBaseDataHM;
 class TBulkBranchReads;
+class TDBFailureWatch;
 class TCustomRootData;
 class TNodeReadsTransaction;
 class TMediaSettings;
@@ -95,7 +96,11 @@ protected:
     // Walks the children within the level; true when at least one was visited.
     virtual bool ExportElement(IHierarchicalElement* pElement);
 
+    // Cancelled by the user, or the database went away: the walk stops and
+    // the report is not written.
     bool IsCancelled() const;
+    // Whether the database went away while the report read it.
+    bool DatabaseFailed() const;
     // Whether the walk visits at least one child of the element: from the
     // bulk reads where they hold the branch (no statement of its own).
     bool HasChildWithinLevel(IHierarchicalElement* pElement);
@@ -151,6 +156,9 @@ private:
     // instead of after every level the walk loads.
     INodeTree* fHeldTree = nullptr;
     std::unique_ptr<TNodeReadsTransaction> fTransaction;
+    // A connection lost or not opened while the report reads: readers that
+    // meet it go on without their rows, so the report learns it here.
+    std::unique_ptr<TDBFailureWatch> fDatabaseWatch;
     std::unique_ptr<TBulkBranchReads> fBulkReads;
     std::optional<TChildOrder> fOwnOrder;
     TChildOrder fChildOrder;

@@ -209,9 +209,12 @@ bool TTextExport::Export(IHierarchicalElement* pRootFolder, const QString& pFile
     bool result = false;
     try {
         WriteTextReport(pRootFolder);
-        CloseStream();
-        // A cancelled walk left the file unfinished.
-        result = !IsCancelled();
+        // A cancelled walk left the report unfinished: it never replaces
+        // the target.
+        if (!IsCancelled()) {
+            CloseStream();
+            result = true;
+        }
     } catch (const EOSError& e) {
         ShowExportError(QStringLiteral("An error occurred while saving file \"%1\".").arg(pFilePath) +
                         "\r\n" + e.Message());

@@ -1,5 +1,7 @@
 #include "TreeViewExport.h"
 
+#include "ReportFile.h"
+
 #include "DelimitedText.h"
 
 #include "Dialog.h"
@@ -92,13 +94,6 @@ qint64 SizeWithoutTail(const QString& pFileName, const QByteArray& pTail)
     return size - window + end.size() - pTail.size();
 }
 
-void CutFile(const QString& pFileName, qint64 pSize)
-{
-    if (pSize >= 0 && !QFile::resize(pFileName, pSize))
-        throw EOSError(QStringLiteral("The file \"%1\" cannot be shortened.").arg(pFileName),
-                       ErrorWriteFault);
-}
-
 QString HtmlIndent(const QString& pIndentText, int pLevel)
 {
     QString indent = THTMLExport::Escape(pIndentText.repeated(pLevel));
@@ -149,8 +144,9 @@ void WriteHtml(const TTreeViewState& pTree, const QString& pFileName, const TTre
     const qint64 cut =
         pOptions.Append && QFileInfo(pFileName).size() > 0 ? SizeWithoutTail(pFileName, HtmlClosingTags) : -1;
     TExportTextWriter writer(pFileName, pOptions.Append);
-    CutFile(pFileName, cut);
-    WriteHtmlDocument(writer, !pOptions.Append || QFileInfo(pFileName).size() <= 3, pTree, pOptions, pRows);
+    if (cut >= 0)
+        writer.Truncate(cut);
+    WriteHtmlDocument(writer, !pOptions.Append || writer.Size() <= 3, pTree, pOptions, pRows);
     writer.Close();
 }
 
@@ -216,16 +212,15 @@ void WriteRtf(const TTreeViewState& pTree, const QString& pFileName, const TTree
         text += "\\row\r\n";
     }
     text += "\\pard\\par\r\n}\r\n";
-    QFile file(pFileName);
-    if (!file.open(pOptions.Append ? QIODevice::ReadWrite : (QIODevice::WriteOnly | QIODevice::Truncate)))
-        throw EOSError(file.errorString(), ErrorWriteFault);
-    if (cut >= 0 && !file.resize(cut))
-        throw EOSError(file.errorString(), ErrorWriteFault);
-    if (!file.seek(file.size()) || file.write(text) != text.size() || !file.flush())
-        throw EOSError(file.errorString(), ErrorWriteFault);
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw EOSError(file.errorString(), ErrorWriteFault);
+    TReportFile file(pFileName);
+    QString error;
+    if (!file.Open(error, pOptions.Append))
+        throw EOSError(error, ErrorWriteFault);
+    auto& device = static_cast<QFile&>(file.Device());
+    if (cut >= 0 && !device.resize(cut))
+        throw EOSError(device.errorString(), ErrorWriteFault);
+    if (device.write(text) != text.size() || !file.Commit(error))
+        throw EOSError(error.isEmpty() ? device.errorString() : error, ErrorWriteFault);
 }
 
 void WriteText(const TTreeViewState& pTree, const QString& pFileName, const TTreeExportOptions& pOptions)

@@ -2,7 +2,6 @@
 
 #include "ReportFile.h"
 #include "SysErrors.h"
-#include "UnfinishedFiles.h"
 #include "XlsWorkbookWriter.h"
 
 #include <QFile>
@@ -347,51 +346,21 @@ bool TXlsxWorkbook::SaveFile(const QString& pFileName, QString& pError, quint32*
     };
     if (pErrorCode)
         *pErrorCode = 0;
-    // A link is followed, so the file it points to is replaced, not the link.
-    QFileInfo target(pFileName);
-    const QString finalName = target.exists() ? target.canonicalFilePath() : pFileName;
-    target = QFileInfo(finalName);
-    // A device or pipe is written to directly: it cannot be replaced.
-    const bool direct = target.exists() && !target.isFile();
-    QString temporaryName = finalName;
-    std::optional<TUnfinishedFile> unfinished;
-    if (!direct) {
-        QByteArray pattern =
-            QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()) + ".XXXXXX";
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) {
-            const int error = errno;
-            return fail(QString::fromLocal8Bit(std::strerror(error)), error);
-        }
-        temporaryName = QFile::decodeName(pattern);
-        // Known as unfinished while it is still held open, so that a stop
-        // signal from now on removes it.
-        unfinished.emplace(temporaryName);
-        ::close(fd);
-    }
-    const QByteArray temporaryPath = QFile::encodeName(temporaryName);
+    // Written beside the old workbook, which it replaces only when whole.
+    TReportFile file(pFileName);
+    errno = 0;
+    if (!file.Prepare(pError))
+        return fail(pError, errno);
+    const QByteArray temporaryPath = QFile::encodeName(file.WorkPath());
     int error = 0;
-    bool ok = pFormat == TWorkbookFormat::Excel97 ? WriteExcel97(temporaryPath, pError, error)
-                                                  : WriteXlsx(temporaryPath, pError, error, pReleaseRows);
-    if (!ok && pErrorCode)
-        *pErrorCode = error != 0 ? WinErrorFromErrno(error) : WriteFaultError;
-    if (direct)
-        return ok;
-    // The temporary file is private; the workbook gets the mode of the file
-    // it replaces, or that of any new report.
-    if (ok)
-        QFile::setPermissions(temporaryName, target.exists() ? QFile::permissions(finalName)
-                                                             : TReportFile::NewFilePermissions());
-    if (ok)
-        unfinished->Complete([&] {
-            if (std::rename(temporaryPath.constData(), QFile::encodeName(finalName).constData()) != 0) {
-                error = errno;
-                ok = fail(QString::fromLocal8Bit(std::strerror(error)), error);
-            }
-        });
+    const bool ok = pFormat == TWorkbookFormat::Excel97 ? WriteExcel97(temporaryPath, pError, error)
+                                                        : WriteXlsx(temporaryPath, pError, error, pReleaseRows);
     if (!ok)
-        QFile::remove(temporaryName);
-    return ok;
+        return fail(pError, error);
+    errno = 0;
+    if (!file.Commit(pError))
+        return fail(pError, errno);
+    return true;
 }
 
 bool TXlsxWorkbook::WriteXlsx(const QByteArray& pPath, QString& pError, int& pErrno, bool pReleaseRows) const

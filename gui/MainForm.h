@@ -863,7 +863,9 @@ public:
     void NoteMailError(const QString& pReason) { fLastMailError = pReason; }
     // The full path of every file of the selected folder or files node, one
     // a line; 0 or the system's error code, which is shown as a warning.
-    quint32 SaveFilesFullPath(const QString& pFileName, bool pAppend);
+    // The paths of the shown files; pDatabaseError gets the database's
+    // error when it could not be read.
+    quint32 SaveFilesFullPath(const QString& pFileName, bool pAppend, QString* pDatabaseError = nullptr);
     // The files of the selected folder or files node onto the clipboard.
     bool CopyFilesToClipboard();
     // Prints the node's tree report without dialog; false (the reason

@@ -3,6 +3,10 @@
 // selection onto the clipboard or into a file.
 #include "MainForm.h"
 
+#include "DBConnection.h"
+#include "DBExceptions.h"
+#include "DBFailureWatch.h"
+
 #include "BaseDataHM.h"
 #include "BusyCursor.h"
 #include "CustomRootData.h"
@@ -384,17 +388,48 @@ TFileCollectionHM* FilesOfSelection(TBaseDataHM* pElement, const TDBConnectionPt
 
 } // namespace
 
-quint32 TMainForm::SaveFilesFullPath(const QString& pFileName, bool pAppend)
+quint32 TMainForm::SaveFilesFullPath(const QString& pFileName, bool pAppend, QString* pDatabaseError)
 {
-    std::unique_ptr<TFileCollectionHM> owned;
-    TFileCollectionHM* files =
-        fDatabase ? FilesOfSelection(ShownElementOf(*this), fDatabase->NativeConnection(), owned) : nullptr;
-    if (!files)
+    const TDBConnectionPtr connection = fDatabase ? fDatabase->NativeConnection() : nullptr;
+    if (!connection)
         return WinError::INVALID_PARAMETER;
     TBusyCursor busy;
-    std::unique_ptr<IKovProgressControl> progress = CreateProgress();
-    const quint32 code = files->SaveFilesFullPath(pFileName, QStringLiteral("\n"), pAppend, progress.get());
-    if (code != 0 && code != quint32(TTreeViewExport::ErrorCancelled))
+    quint32 code = 0;
+    QString databaseError;
+    // A list read without the database's rows would be cut or empty and
+    // still written: a connection that lost its server is opened again and
+    // the list read once more (the server may be back); when it is still
+    // away, the failure is the database's own.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const TDBFailureWatch database;
+        try {
+            if (attempt > 0 || !connection->Connected())
+                connection->Open();
+            std::unique_ptr<TFileCollectionHM> owned;
+            TFileCollectionHM* files = FilesOfSelection(ShownElementOf(*this), connection, owned);
+            if (!files)
+                return WinError::INVALID_PARAMETER;
+            std::unique_ptr<IKovProgressControl> progress = CreateProgress();
+            code = files->SaveFilesFullPath(pFileName, QStringLiteral("\n"), pAppend, progress.get());
+        } catch (const EOleException& e) {
+            if (!database.Failed()) {
+                databaseError = e.Message();
+                code = WinError::CANTREAD;
+                break;
+            }
+        }
+        if (!database.Failed()) {
+            databaseError.clear();
+            break;
+        }
+        code = WinError::CANTREAD;
+        databaseError = database.Message();
+    }
+    if (pDatabaseError)
+        *pDatabaseError = databaseError;
+    if (code != 0 && !databaseError.isEmpty())
+        TDialog::ShowError(tr("Error while exporting files:") + u'\n' + databaseError, TKovDialogType::dtWarning);
+    else if (code != 0 && code != quint32(TTreeViewExport::ErrorCancelled))
         TDialog::ShowError(tr("Error while exporting files:") + u'\n' + SysErrorMessage(code),
                            TKovDialogType::dtWarning);
     return code;

@@ -1,6 +1,10 @@
 
 #include "FileCollectionHM.h"
 
+#include "DBFailureWatch.h"
+#include "ReportFile.h"
+#include "SysErrors.h"
+
 #include "CheckedPathList.h"
 #include "ClipboardText.h"
 #include "CommonGlobalOptions.h"
@@ -17,6 +21,7 @@
 #include "SystemImageList.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QThread>
@@ -523,7 +528,11 @@ quint32 TFileCollectionHM::SaveFilesFullPath(const QString& pFileName, const QSt
         pProgress->SetMax(qMax(GetFileCount(), 0));
         pProgress->Show();
     }
+    // Rows the database no longer gives make a cut list: nothing is written.
+    const TDBFailureWatch database;
     while (std::unique_ptr<TFileDataHM> file = GetNextFile()) {
+        if (database.Failed())
+            break;
         text += FileNames::ForDisplay(file->GetFullPath()) + pDelimiter;
         if (pProgress) {
             if (pProgress->IsCancelled()) {
@@ -535,11 +544,15 @@ quint32 TFileCollectionHM::SaveFilesFullPath(const QString& pFileName, const QSt
     }
     if (pProgress)
         pProgress->Close();
-    QFile out(pFileName);
-    if (!out.open(pAppend ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
-        return out.error() == QFileDevice::PermissionsError ? 5 : 3;
+    if (database.Failed())
+        return WinError::CANTREAD;
+    TReportFile out(pFileName);
+    QString error;
+    errno = 0;
+    if (!out.Open(error, pAppend))
+        return errno == EACCES || errno == EPERM ? 5 : 3;
     const QByteArray bytes = text.toUtf8();
-    return out.write(bytes) == bytes.size() ? 0 : 29;
+    return out.Device().write(bytes) == bytes.size() && out.Commit(error) ? 0 : 29;
 }
 
 QString TFileCollectionHM::GetFullPath() const

@@ -7,6 +7,7 @@
 #include "FileNames.h"
 #include "FirebirdEmbedded.h"
 #include "FormatSettings.h"
+#include "InstanceHoldsFile.h"
 #include "KOVXLSReadWrite.h"
 #include "OfficeReaders.h"
 #include "TestEnv.h"
@@ -1005,24 +1006,9 @@ TEST_F(ScannedRootBus, AStopSignalMidReportEndsTheInstanceAndLeavesNoUnfinishedF
         ASSERT_TRUE(frontEnd.waitForStarted(30000));
 
         // Mid-report: the instance holds a file of the report's folder open.
-        const QString folder = QFileInfo(out).canonicalFilePath() + QLatin1Char('/');
-        const auto holdsReportFile = [&folder](uint pPid) {
-            QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(pPid),
-                             QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-            while (fds.hasNext())
-                if (QFileInfo(fds.next()).symLinkTarget().startsWith(folder))
-                    return true;
-            return false;
-        };
-        uint pid = 0;
-        QDeadlineTimer deadline(120000);
-        while (!deadline.hasExpired() && frontEnd.state() == QProcess::Running) {
-            pid = fBus.Connection().interface()->servicePid(QStringLiteral("Harrowmere.Application")).value();
-            if (pid && holdsReportFile(pid))
-                break;
-            QThread::msleep(20);
-        }
-        ASSERT_TRUE(pid && holdsReportFile(pid)) << frontEnd.readAllStandardOutput().toStdString();
+        const uint pid = WaitForInstanceHoldingFile(fBus.Connection(), frontEnd,
+                                                    QFileInfo(out).canonicalFilePath() + QLatin1Char('/'));
+        ASSERT_TRUE(pid) << frontEnd.readAllStandardOutput().toStdString();
 
         QElapsedTimer stopping;
         stopping.start();
@@ -1570,4 +1556,33 @@ TEST_F(ScannedRootBus, FilterLimitsReachTheTreeAndTheirErrorsTheClient)
     EXPECT_EQ(ValueOf(filter(QStringLiteral("IncludeUserNamePattern"))).toString(), QString());
     EXPECT_EQ(topSize(), all);
     EXPECT_FALSE(ValueOf(Call(QStringLiteral("GetRootProperty"), {0, QStringLiteral("Filtered")})).toBool());
+}
+
+// A client adds a root, shows it and reports it before the service has
+// scanned it: the report is written and the instance's database work goes on
+// (it once left the connection's transaction unusable on embedded Firebird).
+TEST_F(ScannedRootBus, AReportOfARootNotScannedYetLeavesTheDatabaseUsable)
+{
+    const QString unscanned = TestEnv::makeTempDir(QStringLiteral("unscanned"));
+    TestEnv::writeFile(unscanned + QStringLiteral("/b.txt"), QByteArray(500, 'b'));
+    const struct {
+        const char* Member;
+        QVariantList Arguments;
+    } calls[] = {
+        {"AddRootToDatabase",
+         {unscanned + QLatin1Char('/'), false, false, false, 0, false, QString(), QStringLiteral("LOCALHOST"),
+          QString(), QString(), QString()}},
+        {"SetRootDirectory", {unscanned}},
+        {"XMLExport", {fOut + QStringLiteral("/x.xml")}},
+        {"StartScan", {fRoot + QLatin1Char('/')}},
+        {"AddContainer", {QStringLiteral("GROUP"), fRoot}},
+        {"RemoveRootFromDatabase", {unscanned}},
+        {"StartScan", {fRoot + QLatin1Char('/')}},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.Member);
+        const QDBusMessage reply = Call(QLatin1String(c.Member), c.Arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(fOut + QStringLiteral("/x.xml")).size() > 0);
 }

@@ -134,6 +134,11 @@ void TestMariaDB::Kill()
         FServer->Kill();
 }
 
+bool TestMariaDB::Restart(QString* whyNot)
+{
+    return FServer && FServer->Restart(whyNot);
+}
+
 void TestMariaDB::Stop()
 {
     if (FServer)

@@ -27,6 +27,9 @@ public:
     void Kill();
     // Shuts the server down cleanly.
     void Stop();
+    // Starts a killed or stopped server again on its port (its clients keep
+    // their connection strings); false with the reason in *whyNot.
+    bool Restart(QString* whyNot);
 
     // Runs SQL as the server's root user through its socket; returns false
     // with the client's output in *output on failure.

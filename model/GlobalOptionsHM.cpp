@@ -1056,14 +1056,9 @@ void TGlobalOptionsHM::SetGreyOutDeletedFiles(bool pValue)
     if (pValue == fGreyOutDeletedFiles)
         return;
     fGreyOutDeletedFiles = pValue;
-    if (!fCheckedPaths)
-        return;
-    auto recreated = std::make_unique<TCheckedPathList>(!pValue);
-    recreated->AddStrings(fCheckedPaths->Strings());
-    recreated->CheckIfExists = fCheckedPaths->CheckIfExists;
-    recreated->OnAdd = fCheckedPaths->OnAdd;
-    recreated->OnRemove = fCheckedPaths->OnRemove;
-    fCheckedPaths = std::move(recreated);
+    // The list takes the matching kind and keeps its entries.
+    if (fCheckedPaths)
+        fCheckedPaths->SetKeepsInvalidPaths(!pValue);
 }
 
 void TGlobalOptionsHM::ClearCheckedPaths()

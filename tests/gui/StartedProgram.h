@@ -1,0 +1,75 @@
+#pragma once
+
+// The GUI program started as its users start it: THarrowmereStartup::Run
+// with a command line, in the real surroundings except the scan service
+// (not installed). The test's steps run in the program's message loop once
+// the main window exists; the program ends after them, as after a close.
+#include "CustomRootData.h"
+#include "DirTree.h"
+#include "DirTreeModel.h"
+#include "FolderDataHM.h"
+#include "MainForm.h"
+#include "ProgramStartup.h"
+#include "WidgetTestUtils.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <functional>
+
+namespace StartedProgram {
+
+// Run's exit code.
+inline int Run(const QStringList& pArguments, const std::function<void(TMainForm&)>& pSteps)
+{
+    TStartupEnvironment environment = TStartupEnvironment::System();
+    environment.ServiceState = [] { return quint32(1060); };
+    environment.StartAutomation = [&pSteps](TMainForm& pForm, const QStringList&) {
+        QTimer::singleShot(0, &pForm, [&pForm, &pSteps] {
+            pSteps(pForm);
+            QCoreApplication::exit(0);
+        });
+        return 0;
+    };
+    return THarrowmereStartup::Run(pArguments, environment);
+}
+
+// The entry of the window's menus (sub-menus included) with the text, as the
+// user reads it (without "&"); none when no menu holds it.
+inline QAction* MenuEntry(TMainForm& pForm, const QString& pText)
+{
+    std::function<QAction*(QMenu*)> search = [&](QMenu* pMenu) -> QAction* {
+        emit pMenu->aboutToShow();
+        for (QAction* action : pMenu->actions()) {
+            if (action->menu())
+                if (QAction* found = search(action->menu()))
+                    return found;
+            if (QString(action->text()).remove('&') == pText)
+                return action;
+        }
+        return nullptr;
+    };
+    for (QAction* top : pForm.menuBar()->actions())
+        if (top->menu())
+            if (QAction* found = search(top->menu()))
+                return found;
+    return nullptr;
+}
+
+// The root of the folder given on the command line loaded and selected.
+inline bool WaitForRoot(TMainForm& pForm)
+{
+    if (!WidgetTest::WaitFor([&] {
+            return pForm.CurrentRoot() && pForm.CurrentRoot()->GetRootFolder() &&
+                   pForm.DirectoryTree()->Model()->rowCount(QModelIndex()) > 0;
+        }))
+        return false;
+    TFolderDataHM* top = pForm.CurrentRoot()->GetRootFolder();
+    pForm.DirectoryTree()->setCurrentIndex(pForm.DirectoryTree()->Model()->index(0, 0));
+    return WidgetTest::WaitFor([&] { return pForm.SelectedTreeNodeData() == top && !top->IsExpanding(); });
+}
+
+} // namespace StartedProgram

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QToolBar>
 
 #include <functional>
 
@@ -56,6 +57,19 @@ inline QAction* MenuEntry(TMainForm& pForm, const QString& pText)
         if (top->menu())
             if (QAction* found = search(top->menu()))
                 return found;
+    return nullptr;
+}
+
+// A command as the user finds it: a menu entry, else a tool bar button,
+// with the text (without "&").
+inline QAction* Command(TMainForm& pForm, const QString& pText)
+{
+    if (QAction* entry = MenuEntry(pForm, pText))
+        return entry;
+    for (QToolBar* bar : pForm.findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+            if (QString(action->text()).remove('&') == pText)
+                return action;
     return nullptr;
 }
 

@@ -485,9 +485,9 @@ TEST_F(ExportCommands, SendByEmailFailsClearlyWithoutASender)
 }
 
 // In the started program, File > "Save to Text File...": the save dialog
-// offers "Open file after saving" (ticked as the options say) and "Append to
-// existing files"; what the user ticks is what the options hold afterwards,
-// and an unticked open leaves the written file unopened.
+// offers "Open file after saving" and "Append to existing files", both as
+// the options say (off at first); what the user ticks is what the options
+// hold afterwards, and the written file is opened as asked.
 TEST(ReportSaveDialogInTheProgram, ItsCheckBoxesStartFromTheOptionsAndGoBackIntoThem)
 {
     TProgramOptionsGuard guard;
@@ -504,7 +504,7 @@ TEST(ReportSaveDialogInTheProgram, ItsCheckBoxesStartFromTheOptionsAndGoBackInto
     TDiskSpaceManagementController::OpenFile = [&](const QString& pFile) { opened << pFile; };
     const QString report = data + "/report.txt";
     QMap<QString, bool> shown;
-    bool openKept = true;
+    bool openKept = false;
     bool appendKept = false;
     StartedProgram::Run({"Harrowmere", folder}, [&](TMainForm& pForm) {
         ASSERT_TRUE(StartedProgram::WaitForRoot(pForm));
@@ -517,10 +517,7 @@ TEST(ReportSaveDialogInTheProgram, ItsCheckBoxesStartFromTheOptionsAndGoBackInto
                 if (!box->isVisible())
                     continue;
                 shown[box->text()] = box->isChecked();
-                if (box->text() == "O&pen file after saving")
-                    box->setChecked(false);
-                if (box->text() == "Append to existing files")
-                    box->setChecked(true);
+                box->setChecked(true);
             }
             dialog->findChild<QLineEdit*>("fileNameEdit")->setText(report);
             QMetaObject::invokeMethod(dialog, "accept");
@@ -530,11 +527,11 @@ TEST(ReportSaveDialogInTheProgram, ItsCheckBoxesStartFromTheOptionsAndGoBackInto
         appendKept = pForm.Options()->fMedia->Settings(cmText).fAppendtoExistingFiles;
     });
     TDiskSpaceManagementController::OpenFile = realOpen;
-    EXPECT_EQ(shown, (QMap<QString, bool>{{"O&pen file after saving", true}, {"Append to existing files", false}}));
-    EXPECT_FALSE(openKept);
+    EXPECT_EQ(shown, (QMap<QString, bool>{{"O&pen file after saving", false}, {"Append to existing files", false}}));
+    EXPECT_TRUE(openKept);
     EXPECT_TRUE(appendKept);
     EXPECT_TRUE(QFile::exists(report));
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(opened, QStringList{report});
     TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
     QDir(data).removeRecursively();
 }

@@ -375,9 +375,7 @@ TEST(CheckStatesInTheProgram, LoadingWhileDeletedFilesAreGreyedOutLeavesTheDelet
     const QString folder = data + "/scanned";
     for (const char* name : {"kept.txt", "gone.txt", "sub/deep.txt"})
         TestEnv::writeFile(folder + "/" + name, "x");
-    const QString cs = FirebirdFileConnectionString(data + "/checks.fdb");
-    CreateFirebirdDatabase(data + "/checks.fdb");
-    guard.Get()->WriteConnectionString(cs, true);
+    const QString cs = StartedProgram::NewProgramDatabase(*guard.Get(), data + "/checks.fdb");
     ScanWithBench(folder, cs);
     {
         TDBConnectionPtr c = TDBConnection::Create(cs);

@@ -326,9 +326,7 @@ TEST(DetailsListInTheProgram, FlatModeColumnsCaptionsAndTheSortKeptAcrossARestar
     for (const auto& [name, size] : {std::pair{"b.bin", 50000}, std::pair{"a.txt", 100},
                                      std::pair{"sub/c.txt", 100}, std::pair{"sub/deeper/d.txt", 100}})
         TestEnv::writeFile(folder + "/" + name, QByteArray(size, 'x'));
-    const QString cs = FirebirdFileConnectionString(data + "/details.fdb");
-    CreateFirebirdDatabase(data + "/details.fdb");
-    guard.Get()->WriteConnectionString(cs, true);
+    const QString cs = StartedProgram::NewProgramDatabase(*guard.Get(), data + "/details.fdb");
     ScanWithBench(folder, cs);
 
     StartedProgram::Run({"Harrowmere", folder}, [&](TMainForm& pForm) {

@@ -495,9 +495,7 @@ TEST(ReportSaveDialogInTheProgram, ItsCheckBoxesStartFromTheOptionsAndGoBackInto
     const QString data = TestEnv::makeTempDir("report-save");
     const QString folder = data + "/scanned";
     TestEnv::writeFile(folder + "/a.txt", "x");
-    const QString cs = FirebirdFileConnectionString(data + "/report.fdb");
-    CreateFirebirdDatabase(data + "/report.fdb");
-    guard.Get()->WriteConnectionString(cs, true);
+    const QString cs = StartedProgram::NewProgramDatabase(*guard.Get(), data + "/report.fdb");
     ScanWithBench(folder, cs);
     QStringList opened;
     const auto realOpen = TDiskSpaceManagementController::OpenFile;

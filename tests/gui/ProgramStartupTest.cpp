@@ -16,6 +16,7 @@
 #include "ProgramOptionsGuard.h"
 #include "RegUtils.h"
 #include "ScriptedDialogPresenter.h"
+#include "StartedProgram.h"
 #include "TestEnv.h"
 #include "Translation.h"
 #include "WidgetTestUtils.h"
@@ -267,9 +268,7 @@ TEST_F(StartupTest, TheProgramStartedUnderAGermanLocaleHasGermanMenus)
     TProgramOptionsGuard guard;
     TScriptedDialogs dialogs;
     const QString data = TestEnv::makeTempDir("language");
-    const QString file = data + "/language.fdb";
-    CreateFirebirdDatabase(file);
-    TGlobalOptionsHM::Instance()->WriteConnectionString(FirebirdFileConnectionString(file), true);
+    StartedProgram::NewProgramDatabase(*guard.Get(), data + "/language.fdb");
     environment.ProgramFolder = QStringLiteral(HM_PROGRAM_FOLDER);
     struct TCase {
         const char* Locale;
@@ -309,10 +308,7 @@ TEST_F(StartupTest, UpdateDatabaseMakesTheFoldersInsertProcedureAnew)
     TProgramOptionsGuard guard;
     TScriptedDialogs dialogs;
     const QString data = TestEnv::makeTempDir("update-database");
-    const QString file = data + "/update.fdb";
-    CreateFirebirdDatabase(file);
-    const QString cs = FirebirdFileConnectionString(file);
-    TGlobalOptionsHM::Instance()->WriteConnectionString(cs, true);
+    const QString cs = StartedProgram::NewProgramDatabase(*guard.Get(), data + "/update.fdb");
     TGUIDataBase::SetScriptFolder(TestEnv::binDir() + "/database");
     QString procedure;
     {

@@ -4,10 +4,13 @@
 // with a command line, in the real surroundings except the scan service
 // (not installed). The test's steps run in the program's message loop once
 // the main window exists; the program ends after them, as after a close.
+#include "ConnectionString.h"
 #include "CustomRootData.h"
 #include "DirTree.h"
 #include "DirTreeModel.h"
+#include "FirebirdEmbedded.h"
 #include "FolderDataHM.h"
+#include "GlobalOptionsHM.h"
 #include "MainForm.h"
 #include "ProgramStartup.h"
 #include "WidgetTestUtils.h"
@@ -22,6 +25,16 @@
 #include <functional>
 
 namespace StartedProgram {
+
+// A new embedded database file that the settings name as the scan database
+// (as the Database page stores it); its connection string.
+inline QString NewProgramDatabase(TGlobalOptionsHM& pOptions, const QString& pFile)
+{
+    CreateFirebirdDatabase(pFile);
+    const QString cs = FirebirdFileConnectionString(pFile);
+    pOptions.WriteConnectionString(cs, true);
+    return cs;
+}
 
 // Run's exit code.
 inline int Run(const QStringList& pArguments, const std::function<void(TMainForm&)>& pSteps)

@@ -473,7 +473,7 @@ TEST(GatewayWithoutEngine, UserPermissionsAreThreeStatementsEachErrorLoggedAndTh
     server.EnsureUserPermissions("o'hara]x", "CORP");
     EXPECT_EQ(TFakeMSSQLConnection::State().Statements, (QStringList{login, user, role}));
     EXPECT_EQ(TFakeMSSQLConnection::State().ConnectedDatabases, QStringList{"scans"});
-    const TEventLogEntryList entries = TKOVEventLog("Application", "x", folder).ReadAllLogEntries();
+    const SystemEventLog::TEventLogEntryList entries = TKOVEventLog("Application", "x", folder).ReadAllLogEntries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].EventType(), 1u);
     EXPECT_TRUE(entries[0].MessageText().contains(login)) << entries[0].MessageText().toStdString();

@@ -521,8 +521,10 @@ TEST(ReportSaveDialogInTheProgram, ItsCheckBoxesStartFromTheOptionsAndGoBackInto
             QMetaObject::invokeMethod(dialog, "accept");
         });
         save->trigger();
-        openKept = pForm.Options()->fOpenSavedFiles;
-        appendKept = pForm.Options()->fMedia->Settings(cmText).fAppendtoExistingFiles;
+        // The options the exports read.
+        TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+        openKept = options->fOpenSavedFiles;
+        appendKept = options->fMedia->Settings(cmText).fAppendtoExistingFiles;
     });
     TDiskSpaceManagementController::OpenFile = realOpen;
     EXPECT_EQ(shown, (QMap<QString, bool>{{"O&pen file after saving", false}, {"Append to existing files", false}}));

@@ -12,7 +12,10 @@
 #include "MDACUtils.h"
 #include "MainThread.h"
 #include "PasswordMask.h"
+#include "Process.h"
+#include "ServiceUtils.h"
 #include "SharedConnections.h"
+#include "SysErrors.h"
 #include "SystemUtils.h"
 #include "WindowsEventLog.h"
 
@@ -304,9 +307,29 @@ bool TDatabaseConnection::PrepareDatabase(bool checkWriteAccess)
         if (answer == drYes)
             return false;
     }
-    // Grants for the service's operating-system account exist only with
-    // integrated authentication, which is not built here.
+    if (checkWriteAccess && fDBRootAccess->WindowsAuthenticationUsed())
+        GrantScanServiceAccount();
     return true;
+}
+
+void TDatabaseConnection::GrantScanServiceAccount()
+{
+    QString account;
+    if (TServiceControl::GetLogin(QStringLiteral("Harrowmere_Agent"), account) && !account.isEmpty()) {
+        fDBRootAccess->EnsureUserPermissions(account);
+        return;
+    }
+    const QString process = QStringLiteral("HarrowmereAgent");
+    QString user;
+    QString domain;
+    if (const quint32 error = TProcess::GetUserAndDomain(process, user, domain); error != 0) {
+        TWindowsEventLog::LogError(
+            QStringLiteral("Was not able to query login of process \"%1\".").arg(process) + CRLF +
+                SysErrorMessage(error),
+            1);
+        return;
+    }
+    fDBRootAccess->EnsureUserPermissions(user, domain);
 }
 
 bool TDatabaseConnection::ChangeDatabaseConnection(const QString& connectionString)

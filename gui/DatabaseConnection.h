@@ -88,6 +88,10 @@ public:
     bool EstablishConnection(bool initialConnection);
     bool ConnectWithRetries(const QString& connectionString, bool showOptionsDialog, int triesLeft = 3);
     bool PrepareDatabase(bool checkWriteAccess);
+    // With Windows authentication: the scan service's log-on account (or
+    // the account its running process has) gets the rights it needs in the
+    // database; when neither can be read, the event log says why.
+    void GrantScanServiceAccount();
     bool ChangeDatabaseConnection(const QString& connectionString);
     // Why a connection with the string cannot be opened now (the driver's
     // text, passwords masked); empty when it can. Tried on a connection of

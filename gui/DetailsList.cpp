@@ -1,6 +1,7 @@
 #include "DetailsList.h"
 
 #include "BackgroundRead.h"
+#include "ColumnSettings.h"
 #include "DBConnection.h"
 #include "DetailsListDelegate.h"
 #include "ElementDataHM.h"
@@ -18,13 +19,15 @@
 #include "TreeViewExport.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QScopeGuard>
-#include <QTimer>
+#include <QStyle>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -245,43 +248,63 @@ void TDetailsList::SetColumns(const QList<TViewType>& pColumns)
     viewport()->update();
 }
 
-void TDetailsList::ApplyColumnSet(TViewTypeColumns& pColumns, TMediaType pMedium)
+int TDetailsList::ColumnOfSetEntry(int pViewType, int pOrder) const
+{
+    Q_UNUSED(pOrder);
+    return int(fColumns.indexOf(TViewType(pViewType)));
+}
+
+void TDetailsList::ApplyColumnSet(TViewTypeColumns& pColumns)
 {
     QList<TViewType> types;
-    QList<TColumn*> byOrder = pColumns.AllColumns();
-    for (const TColumn* column : byOrder)
+    for (const TColumn* column : pColumns.AllColumns())
         types << column->ViewType();
     if (types != fColumns)
         SetColumns(types);
-    QHeaderView* h = header();
     fArrangingColumns = true;
     const auto arranged = qScopeGuard([this] { fArrangingColumns = false; });
-    std::stable_sort(byOrder.begin(), byOrder.end(), [pMedium](TColumn* pLeft, TColumn* pRight) {
-        return pLeft->Media().GetItem(pMedium).Order < pRight->Media().GetItem(pMedium).Order;
-    });
-    for (int position = 0; position < int(byOrder.size()); ++position) {
-        const int logical = int(fColumns.indexOf(byOrder.at(position)->ViewType()));
-        const TColumnInfo& info = byOrder.at(position)->Media().GetItem(pMedium);
-        h->moveSection(h->visualIndex(logical), position);
-        h->setSectionHidden(logical, !info.Visible);
-        if (info.Width > 0)
-            h->resizeSection(logical, info.Width);
+    TColumnSettings::ApplyColumnSettings(pColumns, this, true);
+    ShowOwnCaptions();
+    FitNumberColumns();
+}
+
+void TDetailsList::ExtractColumnSet(TViewTypeColumns& pColumns)
+{
+    fArrangingColumns = true;
+    const auto arranged = qScopeGuard([this] { fArrangingColumns = false; });
+    TColumnSettings::ExtractColumnSettings(pColumns, this);
+    ShowOwnCaptions();
+}
+
+void TDetailsList::FitNumberColumns()
+{
+    QHeaderView* h = header();
+    const QFontMetrics metrics = h->fontMetrics();
+    const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    // Room for the sort arrow beside the caption.
+    const int arrow = h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h) + margin;
+    fArrangingColumns = true;
+    const auto arranged = qScopeGuard([this] { fArrangingColumns = false; });
+    for (int column = 0; column < int(fColumns.size()) && column < h->count(); ++column) {
+        if (h->isSectionHidden(column))
+            continue;
+        // The caption whole; numbers (right or centre aligned) whole as the
+        // rows in view show them. A column only grows here; names and paths
+        // keep the width they were given.
+        int needed = metrics.horizontalAdvance(Model()->Columns.value(column)) + margin + arrow;
+        if (!(TColumn(fColumns.at(column)).Alignment() == TColumnAlignment::taLeftJustify) && RowCount() > 0)
+            needed = std::max(needed, sizeHintForColumn(column));
+        if (h->sectionSize(column) < needed)
+            h->resizeSection(column, needed);
     }
 }
 
-void TDetailsList::ExtractColumnSet(TViewTypeColumns& pColumns, TMediaType pMedium) const
+void TDetailsList::ShowOwnCaptions()
 {
-    const QHeaderView* h = header();
-    for (int logical = 0; logical < int(fColumns.size()) && logical < h->count(); ++logical) {
-        if (!pColumns.Contains(fColumns.at(logical)))
-            continue;
-        TColumnInfo& info = pColumns.Column(fColumns.at(logical)).Media().GetItem(pMedium);
-        info.Order = h->visualIndex(logical);
-        info.Visible = !h->isSectionHidden(logical);
-        if (info.Visible)
-            info.Width = h->sectionSize(logical);
-    }
-    pColumns.InvalidateColumnOrder();
+    // The headers in the program's language, the percentages' base named.
+    for (int column = 0; column < int(fColumns.size()) && column < Model()->Columns.size(); ++column)
+        Model()->Columns[column] = ColumnCaption(fColumns.at(column));
+    Model()->HeaderChanged();
 }
 
 TBaseDataHM* TDetailsList::ElementOf(const TVirtualNode* pNode) const
@@ -339,6 +362,10 @@ QString TDetailsList::Text(const TVirtualNode* pNode, int pColumn) const
         if (growth && growth->CalculationNeeded())
             OnSizeChangeNeeded(element, type);
     }
+    // A file counts no files or folders of its own: its row leaves those
+    // cells empty (a files node sums its files and keeps them).
+    if ((type == vt_Files || type == vt_Folders) && dynamic_cast<const TFileDataHM*>(element))
+        return QString();
     if (type == vt_Percent && fFlatBranch)
         return element->GetFormattedString(type, TreeNodeHost().ScreenSizeFormat(),
                                            fFlatBranch->GetPlainSizeValue(SizeDisplaySettings().PercentViewType));

@@ -37,13 +37,18 @@ public:
     // headers show it.
     static QString ShownCaption(TViewType pType);
     // One column per column of the set, in view-type order (so a column's
-    // number names the same view type however the user arranges them), each
-    // at its place on the medium, with its width, shown or hidden as the set
-    // says.
-    void ApplyColumnSet(TViewTypeColumns& pColumns, TMediaType pMedium);
+    // number names the same view type however the user arranges them), laid
+    // out as the column set says (TColumnSettings: place, width, shown or
+    // hidden on the current medium).
+    void ApplyColumnSet(TViewTypeColumns& pColumns);
     // The columns' places, visibility and the widths of the shown ones back
-    // into the set for the medium.
-    void ExtractColumnSet(TViewTypeColumns& pColumns, TMediaType pMedium) const;
+    // into the set for the current medium.
+    void ExtractColumnSet(TViewTypeColumns& pColumns);
+    int ColumnOfSetEntry(int pViewType, int pOrder) const override;
+    // Widens the shown columns that are too narrow for their caption, and
+    // number columns too narrow for the numbers in view; none gets narrower.
+    // The column set keeps its widths.
+    void FitNumberColumns();
     // The user moved a column's header to another place (pMoved) or gave a
     // column another width; not called while ApplyColumnSet arranges them.
     std::function<void(bool pMoved)> OnColumnsArranged;
@@ -155,6 +160,7 @@ private:
     QVariant Data(const TVirtualNode* pNode, int pColumn, int pRole) const;
 
     QString ColumnCaption(TViewType pType) const;
+    void ShowOwnCaptions();
     QList<TViewType> fColumns;
     QString fPercentBase;
     // ApplyColumnSet is moving the headers.

@@ -1,6 +1,7 @@
 #include "GroupedList.h"
 
 #include "DetailsList.h"
+#include "FileTypeGroupData.h"
 #include "FileTypeGroups.h"
 #include "GroupedListDelegate.h"
 #include "ListHeaderClickFilter.h"
@@ -116,7 +117,7 @@ void TGroupedList::Clear()
 {
     Model()->Clear();
     fRows.clear();
-    fGroupSums.clear();
+    fGroupData.clear();
     fStatistics = nullptr;
     fReference = nullptr;
     fGroups = nullptr;
@@ -149,17 +150,22 @@ void TGroupedList::Fill(const TFillRequest& pRequest)
         FillVirtualTree(*fStatistics, *this, fReference);
     } else {
         fStatistics->RelativeValue = fReference;
-        fGroupSums.assign(size_t(fGroups->Count()), TBasicSizeData());
-        std::vector<TVirtualNode*> groupNodes(size_t(fGroups->Count()), nullptr);
+        fGroupData.clear();
+        fGroupData.resize(size_t(fGroups->Count()));
         for (const QString& key : fStatistics->Keys()) {
             const int group = fGroups->IndexOfFile(SampleFileName(key));
             if (group < 0)
                 continue;
-            if (!groupNodes[size_t(group)])
-                groupNodes[size_t(group)] = AddRow(Model()->Root(), QString(), group);
-            AddRow(groupNodes[size_t(group)], key, -1);
+            std::unique_ptr<TFileTypeGroupData>& data = fGroupData[size_t(group)];
+            if (!data) {
+                data = std::make_unique<TFileTypeGroupData>();
+                data->Reset();
+                data->Node = AddRow(Model()->Root(), QString(), group);
+                data->Tree = this;
+            }
+            AddRow(data->Node, key, -1);
             if (const TBasicSizeData* sizes = fStatistics->Find(key))
-                fGroupSums[size_t(group)].Add(*sizes);
+                data->SizeData.Add(*sizes);
         }
         setRootIsDecorated(true);
     }
@@ -197,10 +203,24 @@ bool TGroupedList::RowSizes(const TVirtualNode* pNode, TSizeData& pSizes) const
     return true;
 }
 
-int TGroupedList::GroupOf(const TVirtualNode* pNode) const
+int TGroupedList::NodeDataIndex(PVirtualNode pNode) const
 {
     const TRow* row = RowOf(pNode);
     return row ? row->Group : -1;
+}
+
+const TFileTypeGroupData* TGroupedList::GroupDataOf(const TVirtualNode* pNode) const
+{
+    const int index = NodeDataIndex(const_cast<TVirtualNode*>(pNode));
+    if (index < 0 || size_t(index) >= fGroupData.size() || !fGroupData[size_t(index)])
+        return nullptr;
+    const TFileTypeGroupData* data = fGroupData[size_t(index)].get();
+    return data->NodeIsFileTypeGroup(const_cast<TVirtualNode*>(pNode)) ? data : nullptr;
+}
+
+int TGroupedList::GroupOf(const TVirtualNode* pNode) const
+{
+    return GroupDataOf(pNode) ? NodeDataIndex(const_cast<TVirtualNode*>(pNode)) : -1;
 }
 
 QStringList TGroupedList::SelectedKeys() const
@@ -282,7 +302,7 @@ QString TGroupedList::CellText(const TVirtualNode* pNode, int pColumn) const
     const TViewType type = fColumns[pColumn];
     const TSizeDisplaySettings settings = SizeDisplaySettings();
     try {
-        if (row->Group >= 0) {
+        if (const TFileTypeGroupData* data = GroupDataOf(pNode)) {
             const TFileTypeGroupBase& group = fGroups->GroupAt(row->Group);
             switch (type) {
             case vt_Name:
@@ -292,8 +312,8 @@ QString TGroupedList::CellText(const TVirtualNode* pNode, int pColumn) const
             case vt_SizeChange:
                 return QString();
             default:
-                return fGroupSums[size_t(row->Group)].GetFormattedString(type, settings.SizeFormat, ReferenceValue(),
-                                                                         settings.PercentViewType);
+                return data->SizeData.GetFormattedString(type, settings.SizeFormat, ReferenceValue(),
+                                                         settings.PercentViewType);
             }
         }
         if (type == vt_SizeChange)
@@ -346,10 +366,10 @@ double TGroupedList::ShareOf(const TVirtualNode* pNode) const
         return 0;
     const TSizeDisplaySettings settings = SizeDisplaySettings();
     try {
-        if (row->Group >= 0) {
+        if (const TFileTypeGroupData* data = GroupDataOf(pNode)) {
             TSizeUnit unit = suDefault;
-            return fGroupSums[size_t(row->Group)].GetFormattedValue(vt_Percent, settings.SizeFormat,
-                                                                    ReferenceValue(), settings.PercentViewType, unit);
+            return data->SizeData.GetFormattedValue(vt_Percent, settings.SizeFormat, ReferenceValue(),
+                                                    settings.PercentViewType, unit);
         }
         return fStatistics->GetFormattedValue(row->Key, vt_Percent, settings.SizeFormat);
     } catch (const std::exception&) {
@@ -364,7 +384,7 @@ QVariant TGroupedList::Data(const TVirtualNode* pNode, int pColumn, int pRole) c
         return QVariant();
     switch (pRole) {
     case Qt::BackgroundRole:
-        return row->Group >= 0 && !pNode->Selected ? QVariant(QBrush(GroupRowColor())) : QVariant();
+        return GroupDataOf(pNode) && !pNode->Selected ? QVariant(QBrush(GroupRowColor())) : QVariant();
     case Qt::ToolTipRole: {
         const QString text = CellText(pNode, pColumn);
         return text.isEmpty() ? QVariant() : QVariant(text);
@@ -372,21 +392,21 @@ QVariant TGroupedList::Data(const TVirtualNode* pNode, int pColumn, int pRole) c
     case TDetailsList::BarFractionRole:
         return fColumns[pColumn] == vt_Percent ? QVariant(qBound(0.0, ShareOf(pNode), 1.0)) : QVariant();
     case TDetailsList::ImageIndexRole:
-        if (fKind != Extensions || row->Group >= 0 || pColumn != 0)
+        if (fKind != Extensions || GroupDataOf(pNode) || pColumn != 0)
             return QVariant();
         return static_cast<const TExtensionSizeArray*>(fStatistics)->GetImageIndex(row->Key);
     case TDetailsList::StateImageRole:
     case TDetailsList::OverlayRole:
         return -1;
     case Qt::ForegroundRole: {
-        if (fColumns[pColumn] != vt_SizeChange || row->Group >= 0)
+        if (fColumns[pColumn] != vt_SizeChange || GroupDataOf(pNode))
             return QVariant();
         const TSizeIncrease* growth = GrowthOf(*row);
         return growth ? QVariant(QBrush(TreeNodeHost().ToColor(growth->GetIncreaseColor(vt_SizeChange))))
                       : QVariant();
     }
     case TGroupedListDelegate::ChartColorRole: {
-        if (row->Group >= 0 || !fStatistics || pColumn != 0 || !ChartHeight ||
+        if (GroupDataOf(pNode) || !fStatistics || pColumn != 0 || !ChartHeight ||
             ChartHeight() <= 0)
             return QVariant();
         const TChartColor color = fStatistics->GetChartColor(row->Key);
@@ -406,7 +426,9 @@ int TGroupedList::CompareRows(const TVirtualNode* pLeft, const TVirtualNode* pRi
     if (!left || !right || !fStatistics || pColumn < 0 || pColumn >= fColumns.size())
         return 0;
     // A group row and an extension row are never siblings.
-    if ((left->Group >= 0) != (right->Group >= 0))
+    const TFileTypeGroupData* leftGroup = GroupDataOf(pLeft);
+    const TFileTypeGroupData* rightGroup = GroupDataOf(pRight);
+    if (bool(leftGroup) != bool(rightGroup))
         return 0;
     TViewType type = fColumns[pColumn];
     if (type == vt_Percent)
@@ -422,11 +444,11 @@ int TGroupedList::CompareRows(const TVirtualNode* pLeft, const TVirtualNode* pRi
     default:
         break;
     }
-    if (left->Group >= 0) {
+    if (leftGroup) {
         if (type == vt_SizeChange)
             return 0;
         try {
-            return fGroupSums[size_t(left->Group)].Compare(fGroupSums[size_t(right->Group)], type);
+            return leftGroup->SizeData.Compare(rightGroup->SizeData, type);
         } catch (const std::exception&) {
             return 0;
         }

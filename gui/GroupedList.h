@@ -12,6 +12,7 @@
 #include <vector>
 
 class TAssocSizeArray;
+class TFileTypeGroupData;
 class TFileTypeGroupList;
 class TSizeIncrease;
 
@@ -75,6 +76,8 @@ public:
     // ---- IVirtualTree: the statistics add their keys ----
     PVirtualNode AddTopLevelNode(void* pUserData) override;
     void SetHasChildren(PVirtualNode, bool) override {}
+    // A group row's group index; -1 for a key row.
+    int NodeDataIndex(PVirtualNode pNode) const override;
 
     // A left click on a column's header, before the list sorts; false ends
     // the click.
@@ -122,7 +125,11 @@ private:
     TAssocSizeArray* fStatistics = nullptr;
     const TBasicSizeData* fReference = nullptr;
     TFileTypeGroupList* fGroups = nullptr;
-    // The sums of each group while grouped, by group index.
-    std::vector<TBasicSizeData> fGroupSums;
+    // While grouped, by group index: each listed group's data, which knows
+    // its row in this list and sums its extensions; null for a group
+    // without a row.
+    std::vector<std::unique_ptr<TFileTypeGroupData>> fGroupData;
+    // The data of the group a row stands for; null for a key row.
+    const TFileTypeGroupData* GroupDataOf(const TVirtualNode* pNode) const;
     QString fQuotaPath;
 };

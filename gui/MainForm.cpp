@@ -1130,6 +1130,8 @@ void TMainForm::SortActionExecute(int pTag)
     if (!fOptions)
         return;
     fOptions->SetSortByName(pTag == 0);
+    // The menu's sort replaces a column the user sorted the Details list by.
+    fOptions->fDetailsSortViewType = -1;
     SortAllListsByViewType(pTag == 0 ? vt_Name : CurrentViewType());
     RefreshSelectedSheet();
     UpdateDisplayActions();

@@ -128,7 +128,7 @@ void TMainForm::ApplyDetailsColumns()
     // The user's own widths stay until the set itself changes.
     if (key == fDetailsColumnsShown && list->Columns().size() == columns->Count())
         return;
-    list->ApplyColumnSet(*columns, medium);
+    list->ApplyColumnSet(*columns);
     fDetailsColumnsShown = key;
 }
 
@@ -142,7 +142,7 @@ bool TMainForm::TakeDetailsColumns()
     // automation) is the newer one: the list takes it at its next fill.
     if (ShownColumnsKey(*columns, medium) != fDetailsColumnsShown)
         return false;
-    fDetailsList->ExtractColumnSet(*columns, medium);
+    fDetailsList->ExtractColumnSet(*columns);
     fDetailsColumnsShown = ShownColumnsKey(*columns, medium);
     return true;
 }
@@ -235,6 +235,11 @@ bool TMainForm::DetailsListHeaderClick(int pColumn)
         QueryAllPaths(list);
     // The common click sorts: the header does not sort by itself.
     ListHeaderClick(list, pColumn);
+    // The user's sort is the list's from now on, also after a restart.
+    if (fOptions) {
+        fOptions->fDetailsSortViewType = int(type);
+        fOptions->fDetailsSortDescending = list->Header()->sortIndicatorOrder() == Qt::DescendingOrder;
+    }
     return false;
 }
 
@@ -403,8 +408,15 @@ void TMainForm::FillDetailsList()
     ApplyDetailsColumns();
     // Until the user picks a column the list has the window's own sort, and
     // the header says so.
-    if (list->Header()->sortIndicatorSection() < 0)
-        SortListByViewType(list, fOptions && fOptions->SortByName() ? vt_Name : CurrentViewType());
+    if (list->Header()->sortIndicatorSection() < 0) {
+        const int kept = fOptions ? fOptions->fDetailsSortViewType : -1;
+        const int column = kept >= 0 && kept < ViewTypeCount ? list->ColumnOfViewType(TViewType(kept)) : -1;
+        if (column >= 0)
+            list->Header()->setSortIndicator(column, fOptions->fDetailsSortDescending ? Qt::DescendingOrder
+                                                                                      : Qt::AscendingOrder);
+        else
+            SortListByViewType(list, fOptions && fOptions->SortByName() ? vt_Name : CurrentViewType());
+    }
     ApplyDetailsCheckBoxes();
     TDetailsList::TFillRequest request;
     request.Selection = selection;
@@ -422,6 +434,7 @@ void TMainForm::FillDetailsList()
         throw;
     }
     QGuiApplication::restoreOverrideCursor();
+    list->FitNumberColumns();
 }
 
 bool TMainForm::QueryDetailsSizeChanges(TBaseDataHM* pElement, bool pUseThread, TViewType pViewType)

@@ -1,5 +1,6 @@
 #include "CheckedPathList.h"
 
+#include "HRMSelectionList.h"
 #include "Path.h"
 
 namespace {
@@ -9,7 +10,29 @@ bool Holds(const QString& entry, const QString& path)
     return SamePath(entry, path) || TPath::IsSubPathOf(entry, path);
 }
 
+std::unique_ptr<TKovSelectionList> SelectionListOfKind(bool pKeepsInvalidPaths)
+{
+    if (pKeepsInvalidPaths)
+        return std::make_unique<THRMSelectionList>();
+    return std::make_unique<TKovSelectionList>();
+}
+
 } // namespace
+
+TCheckedPathList::TCheckedPathList(bool pKeepsInvalidPaths)
+    : fKeepsInvalidPaths(pKeepsInvalidPaths), fKind(SelectionListOfKind(pKeepsInvalidPaths))
+{
+}
+
+TCheckedPathList::~TCheckedPathList() = default;
+
+void TCheckedPathList::SetKeepsInvalidPaths(bool pValue)
+{
+    if (pValue == fKeepsInvalidPaths)
+        return;
+    fKeepsInvalidPaths = pValue;
+    fKind = SelectionListOfKind(pValue);
+}
 
 QString TCheckedPathList::CoveringEntry(const QString& path) const
 {
@@ -47,7 +70,15 @@ void TCheckedPathList::RemoveWithSubEntries(const QString& path)
 
 bool TCheckedPathList::AcceptPath(const QString& path) const
 {
-    return TKovPathList::AcceptPath(path) && CoveringEntry(path).isEmpty();
+    if (!TKovPathList::AcceptPath(path) || !CoveringEntry(path).isEmpty())
+        return false;
+    // The selection lists know this computer's file system only: paths of
+    // other hosts ("//server/share", an SSH root's, stored Windows forms)
+    // are kept whatever the kind.
+    if (!path.startsWith(u'/') || path.startsWith(QStringLiteral("//")))
+        return true;
+    QString mask = path;
+    return fKind->MakeSearchMask(mask);
 }
 
 void TCheckedPathList::DoAdd(const QString& path, int index)

@@ -3,17 +3,27 @@
 #include "PathList.h"
 #include "TreeNodeHost.h"
 
+#include <memory>
+
+class TKovSelectionList;
+
 // The checked files and folders of the tree and the lists. An entry stands
 // for its path and everything below it, so the list stays minimal: a path
 // below an entry is not added again, and adding a folder drops the entries
 // below it. Paths below each other are told by whole segments ("/a" does
 // not hold "/ab").
+//
+// The list's kind decides which paths of this computer it takes: while
+// deleted files are greyed out it is the shell's selection list, which
+// takes only files and folders that exist; otherwise the product's, which
+// also keeps the paths of elements that exist only in the database.
 class TCheckedPathList : public TKovPathList {
 public:
-    // A list that keeps invalid paths (those of deleted elements) is the
-    // kind used while deleted files are not greyed out.
-    explicit TCheckedPathList(bool pKeepsInvalidPaths = true) : fKeepsInvalidPaths(pKeepsInvalidPaths) {}
+    explicit TCheckedPathList(bool pKeepsInvalidPaths = true);
+    ~TCheckedPathList() override;
     bool KeepsInvalidPaths() const { return fKeepsInvalidPaths; }
+    // Changes the kind; the entries stay as they are.
+    void SetKeepsInvalidPaths(bool pValue);
     // Checked when the path or a folder above it is listed, mixed when
     // something below it is, else unchecked. A folder's own files
     // ("<folder>/*.*") are mixed while anything in the folder is listed.
@@ -31,4 +41,5 @@ protected:
 
 private:
     bool fKeepsInvalidPaths;
+    std::unique_ptr<TKovSelectionList> fKind;
 };

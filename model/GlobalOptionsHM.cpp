@@ -422,7 +422,8 @@ void TGlobalOptionsHM::InitDefaults()
 
     fTopFilesLoadPerDirectory = fChartShowZeroInHistory = fChartShowPointsInLineSeries = false;
     fChartHistoryEqualizeSeries = fChartTreeMap3D = fChartShowPatterns = fShowCheckBoxesInDetails =
-        fShowDetailsPlain = false;
+        fShowDetailsPlain = fFullPathShownForFlatDetails = fDetailsSortDescending = false;
+    fDetailsSortViewType = -1;
     fLoadLastOpenedDirectories = fModifyRecoveryModelToSimple = fHoldPermissionsOnMove = false;
     fDeleteEmptyFoldersAfterMove = fLogMoveOperations = fCreateUndoScriptForMoveOperations = false;
     fMoveAppendToWrittenDisc = false;
@@ -965,9 +966,17 @@ void TGlobalOptionsHM::SetShowCheckBoxesInDetails(bool pValue)
 void TGlobalOptionsHM::SetShowDetailsPlain(bool pValue)
 {
     fShowDetailsPlain = pValue;
-    // Flat rows come from many folders: the path tells them apart.
-    if (pValue && fColumns && fColumns->Contains(vt_FullPath)) {
-        fColumns->Column(vt_FullPath).Media().GetItem(cmScreen).Visible = true;
+    // Flat rows come from many folders: the path tells them apart. A column
+    // shown for that alone goes again with the flat list.
+    if (fColumns && fColumns->Contains(vt_FullPath)) {
+        bool& visible = fColumns->Column(vt_FullPath).Media().GetItem(cmScreen).Visible;
+        if (pValue && !visible) {
+            visible = true;
+            fFullPathShownForFlatDetails = true;
+        } else if (!pValue && fFullPathShownForFlatDetails) {
+            visible = false;
+            fFullPathShownForFlatDetails = false;
+        }
         fColumns->InvalidateColumnOrder();
     }
     if (ViewOptionChanged)
@@ -1056,14 +1065,9 @@ void TGlobalOptionsHM::SetGreyOutDeletedFiles(bool pValue)
     if (pValue == fGreyOutDeletedFiles)
         return;
     fGreyOutDeletedFiles = pValue;
-    if (!fCheckedPaths)
-        return;
-    auto recreated = std::make_unique<TCheckedPathList>(!pValue);
-    recreated->AddStrings(fCheckedPaths->Strings());
-    recreated->CheckIfExists = fCheckedPaths->CheckIfExists;
-    recreated->OnAdd = fCheckedPaths->OnAdd;
-    recreated->OnRemove = fCheckedPaths->OnRemove;
-    fCheckedPaths = std::move(recreated);
+    // The list takes the matching kind and keeps its entries.
+    if (fCheckedPaths)
+        fCheckedPaths->SetKeepsInvalidPaths(!pValue);
 }
 
 void TGlobalOptionsHM::ClearCheckedPaths()

@@ -110,6 +110,9 @@ class TGlobalOptionsHM : public TGlobalOptionsHMBase {
     Q_PROPERTY(bool TopFilesLoadPerDirectory MEMBER fTopFilesLoadPerDirectory)
     Q_PROPERTY(bool ShowCheckBoxesInDetails MEMBER fShowCheckBoxesInDetails)
     Q_PROPERTY(bool ShowDetailsPlain MEMBER fShowDetailsPlain)
+    Q_PROPERTY(bool FullPathShownForFlatDetails MEMBER fFullPathShownForFlatDetails)
+    Q_PROPERTY(int DetailsSortViewType MEMBER fDetailsSortViewType)
+    Q_PROPERTY(bool DetailsSortDescending MEMBER fDetailsSortDescending)
     Q_PROPERTY(bool LoadLastOpenedDirectories MEMBER fLoadLastOpenedDirectories)
     Q_PROPERTY(bool FillSelectedSheet MEMBER fFillSelectedSheet)
     Q_PROPERTY(bool WriteOptionsOnAppClose MEMBER fWriteOptionsOnAppClose)
@@ -651,6 +654,13 @@ public:
     bool fTopFilesLoadPerDirectory = false;
     bool fShowCheckBoxesInDetails = false;
     bool fShowDetailsPlain = false;
+    // The flat Details list showed the Full Path column, hidden before: it
+    // goes again when the list is no longer flat.
+    bool fFullPathShownForFlatDetails = false;
+    // The column the user sorted the Details list by (a view type; -1 none)
+    // and its direction, kept for the next start.
+    int fDetailsSortViewType = -1;
+    bool fDetailsSortDescending = false;
     bool fLoadLastOpenedDirectories = false;
     // Selecting a folder fills the active page (off: only the treemap follows).
     bool fFillSelectedSheet = true;

@@ -52,6 +52,10 @@ public:
     virtual bool HasDatabaseAccess() = 0;
     virtual bool TableAccessable(const QString& table) = 0;
     virtual bool ProcedureExists(const QString& name) = 0;
+    // The folders' insert procedure of a root's tables (prefix with or
+    // without its "_") dropped and made again from its script, so that it
+    // writes the columns the tables have now.
+    virtual void RenewFoldersInsertProcedure(const QString& tablePrefix) = 0;
     virtual QString GetTableOwner(const QString& table) = 0;
     virtual bool DropDataTables(const QString& tablePrefix, bool checkExists, bool tablesAreViews) = 0;
     virtual void CreateIndex(const QString& indexName, const QString& tableName, const QString& columnNames,

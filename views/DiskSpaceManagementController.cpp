@@ -9,6 +9,7 @@
 #include "GlobalOptionsHM.h"
 #include "Path.h"
 #include "Process.h"
+#include "ReportSaveSettings.h"
 #include "SystemUtils.h"
 #include "ViewTypes.h"
 #include "WinProgressDialog.h"
@@ -47,7 +48,8 @@ TGlobalOptionsHM* Options()
 }
 
 TReportSaveChoice DefaultQueryReportFile(const TFileFilters& pFilters, TFileFilter pSelected,
-                                         const QString& pFileName, QAction* pCustomAction)
+                                         const QString& pFileName, QAction* pCustomAction,
+                                         const TMediaTypes& pMediaTypes)
 {
     TKovSaveDialogProperties properties =
         TKovSaveDialogProperties::Create(QStringLiteral("Save Harrowmere Data"));
@@ -56,6 +58,7 @@ TReportSaveChoice DefaultQueryReportFile(const TFileFilters& pFilters, TFileFilt
     properties.FileFilterSelected = pSelected;
     // The overwrite question belongs to the export itself.
     properties.Options |= QFileDialog::DontConfirmOverwrite;
+    TReportSaveSettings::ApplyToSaveSettings(properties, pMediaTypes);
     TReportSaveChoice choice;
     TKOVCheckBoxSaveDialog dialog(QApplication::activeWindow(), properties, pCustomAction);
     if (!dialog.Execute())
@@ -63,6 +66,11 @@ TReportSaveChoice DefaultQueryReportFile(const TFileFilters& pFilters, TFileFilt
     choice.Accepted = true;
     choice.FileName = dialog.FileName;
     choice.FileType = dialog.GetSeletedFileType();
+    properties.FileName = choice.FileName;
+    properties.FileFilterSelected = choice.FileType;
+    properties.CheckState1 = dialog.Checked1;
+    properties.CheckState2 = dialog.Checked2;
+    TReportSaveSettings::ApplySaveSettings(properties, pMediaTypes);
     return choice;
 }
 
@@ -88,7 +96,7 @@ TFileFilter FilterOfMedium(TMediaType pMedium)
 
 } // namespace
 
-std::function<TReportSaveChoice(const TFileFilters&, TFileFilter, const QString&, QAction*)>
+std::function<TReportSaveChoice(const TFileFilters&, TFileFilter, const QString&, QAction*, const TMediaTypes&)>
     TDiskSpaceManagementController::QueryReportFile = DefaultQueryReportFile;
 std::function<void(const QString&)> TDiskSpaceManagementController::OpenFile = [](const QString& pFileName) {
     TProcess::Start(pFileName);
@@ -302,7 +310,7 @@ bool TDiskSpaceManagementController::UIExport(IHierarchicalElement* pFolder, con
             filters.Include(TFileFilter::ffText);
             selected = TFileFilter::ffText;
         }
-        const TReportSaveChoice choice = QueryReportFile(filters, selected, pFileName, pCustomAction);
+        const TReportSaveChoice choice = QueryReportFile(filters, selected, pFileName, pCustomAction, pMediaTypes);
         if (!choice.Accepted)
             return false;
         fileName = choice.FileName;

@@ -63,9 +63,11 @@ public:
     static bool HasReportExporter(TMediaType pMediaType);
     // The mail export of list views; none until it is built.
     static TListMailExporter ListMailExporter;
-    // The save dialog of UIExport (replaced by tests).
+    // The save dialog of UIExport, set up for the media offered and giving
+    // its check boxes' answers back to the options.
     static std::function<TReportSaveChoice(const TFileFilters& pFilters, TFileFilter pSelected,
-                                           const QString& pFileName, QAction* pCustomAction)>
+                                           const QString& pFileName, QAction* pCustomAction,
+                                           const TMediaTypes& pMediaTypes)>
         QueryReportFile;
     // Opens a written file with its program (replaced by tests).
     static std::function<void(const QString& pFileName)> OpenFile;

@@ -226,10 +226,16 @@ public:
     bool AlterColumnInTable(const QString& table, const QString& column, TDBColumnType columnType, int length,
                             TAcceptNullType acceptNull, const QString& defaultValue);
     void DropNoMoreNeededStuctsFromOlderVersions(const QString& tablePrefix);
+    void RenewFoldersInsertProcedure(const QString& tablePrefix) override;
     QString GetTableOwner(const QString& table);
     bool SetRecoveryModelToSimpleMode(const QString& database);
     bool SetLogFileLimit(const QString& database, int fileLimitInKB);
+    // SQL Server only: the Windows account (domain\user) gets a server
+    // login, a user of this database and the db_owner role; each statement
+    // that fails goes to the event log and the next still runs.
     void EnsureUserPermissions(const QString& userWithDomain);
+    void EnsureUserPermissions(const QString& userName, const QString& domain);
+    static QStringList UserPermissionStatements(const QString& userWithDomain);
     // The cost unit a ROOTS table gets when the column is added.
     static QString DefaultCostUnit();
     // The folder of the creation scripts (the options' database folder

@@ -5,6 +5,7 @@
 #include "DBUtils.h"
 #include "Dialog.h"
 #include "Format.h"
+#include "KOVDBConnection.h"
 #include "GlobalOptionsHM.h"
 #include "SchemaSQL.h"
 
@@ -128,6 +129,12 @@ bool TGUIDataBase::AddColumnToTable(const QString& table, const QString& column,
     return ExecuteQuery(GetAlterColumnQuery(GetCurrentDB(), TAlterColumnOperation::acAdd, table, column,
                                             defaultValue, acceptNull, length, columnType),
                         {}, false, true, 2);
+}
+
+void TGUIDataBase::RenewFoldersInsertProcedure(const QString& tablePrefix)
+{
+    TSchemaSteps::DropInsertProcedure(tablePrefix);
+    TSchemaSteps::CreateInsertProcedure(tablePrefix);
 }
 
 bool TGUIDataBase::DropColumnFromTable(const QString& table, const QString& column)
@@ -307,22 +314,54 @@ bool TGUIDataBase::SetLogFileLimit(const QString& database, int fileLimitInKB)
     });
 }
 
-void TGUIDataBase::EnsureUserPermissions(const QString& userWithDomain)
+QStringList TGUIDataBase::UserPermissionStatements(const QString& userWithDomain)
 {
-    if (GetCurrentDB() != MS_SQL_SERVER)
-        return;
+    // An identifier in brackets ends at "]": one in the name is doubled.
     QString bracketed = userWithDomain;
     bracketed.replace("]", "]]");
-    const QString statements[] = {
+    return {
         "CREATE LOGIN [" + bracketed + "] FROM WINDOWS",
         "CREATE USER [" + bracketed + "] FOR LOGIN [" + bracketed + "]",
         "EXEC sp_addrolemember N'db_owner', N" + TDbUtils::QuoteSqlText(userWithDomain),
     };
-    for (const QString& sql : statements) {
+}
+
+void TGUIDataBase::EnsureUserPermissions(const QString& userName, const QString& domain)
+{
+    // Without a domain the account is the user alone: "\user" names none.
+    if (domain.isEmpty())
+        EnsureUserPermissions(userName);
+    else
+        EnsureUserPermissions((domain.endsWith('\\') ? domain : domain + '\\') + userName);
+}
+
+void TGUIDataBase::EnsureUserPermissions(const QString& userWithDomain)
+{
+    if (GetCurrentDB() != MS_SQL_SERVER || userWithDomain.isEmpty())
+        return;
+    // The grants go through the SQL Server connection class, on the
+    // database and with the authentication of this gateway.
+    IKOVCustomDBConnectionPtr connection;
+    try {
+        connection = TKOVCustomDBConnection::FindClass(TKOVDBType::dtMSQL)();
+        TKOVDBConnectData data;
+        data.AssignFrom(fConnectionString);
+        connection->Connect(data);
+    } catch (const std::exception& e) {
+        LogErrorToEventLog(ExceptionMessage(e), 1, false);
+        return;
+    }
+    // Each statement once; one that fails (the login or user exists, no
+    // right to make it) is logged and the next still runs.
+    for (const QString& sql : UserPermissionStatements(userWithDomain)) {
         try {
-            ExecuteQuery(sql, {}, false, false, 0);
-        } catch (const EOleException& e) {
-            LogErrorToEventLog(SchemaDriverMessage(e) + "\r\n" + sql, 1, false);
+            connection->ExecSQL(sql);
+        } catch (const std::exception& e) {
+            LogErrorToEventLog(ExceptionMessage(e) + "\r\n" + sql, 1, false);
         }
+    }
+    try {
+        connection->Disconnect();
+    } catch (const std::exception&) {
     }
 }

@@ -132,7 +132,10 @@ bool TCustomRootData::UpdateDatabaseStructure()
     }
     ok &= db->AddColumnToTable(folders, "CHECK_STATE", "0", an_DontChange, 0, ct_Integer);
     ok &= db->UpdateAllColumnEntries(folders, "CHECK_STATE", 0);
-    Q_UNUSED(renewProcedure); // the insert procedure is made anew by the scan service's upkeep
+    // The procedure was made for the columns the table had then: it is made
+    // again for the new ones (the scan service's upkeep keeps one that exists).
+    if (renewProcedure && gateway->ProcedureExists(InsertFoldersProcedureName()))
+        gateway->RenewFoldersInsertProcedure(GetDataTablePrefix());
     const QString files = FilesTable(true);
     if (db->TableExists(FilesTable(false))) {
         if (!db->ColumnExistsInTable(files, "CHECK_STATE")) {

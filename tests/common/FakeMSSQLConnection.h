@@ -4,6 +4,7 @@
 #include "KOVDBConnection.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <mutex>
@@ -19,6 +20,8 @@ public:
         QHash<QString, QList<QVariantHash>> Answers;
         QStringList Statements;
         QStringList ConnectedDatabases;
+        // Statements ExecSQL carries out; any other is refused.
+        QSet<QString> Executable;
     };
     static TState& State()
     {
@@ -31,6 +34,12 @@ public:
         State().Answers.insert(pStatement, pRows);
     }
 
+    static void AcceptExecution(const QString& pStatement)
+    {
+        std::lock_guard guard(State().Lock);
+        State().Executable.insert(pStatement);
+    }
+
     void Connect(const TKOVDBConnectData& pData) override
     {
         std::lock_guard guard(State().Lock);
@@ -40,7 +49,11 @@ public:
     void Disconnect() override { fConnected = false; }
     int ExecSQL(const QString& pStatement) override
     {
-        throw EKOVDBConnection("Unexpected statement: " + pStatement);
+        std::lock_guard guard(State().Lock);
+        State().Statements << pStatement;
+        if (!State().Executable.contains(pStatement))
+            throw EKOVDBConnection("Unexpected statement: " + pStatement);
+        return 0;
     }
     void ConnectIfNeeded(const TKOVDBConnectData& pData) override
     {
@@ -75,6 +88,7 @@ public:
             TFakeMSSQLConnection::State().Answers.clear();
             TFakeMSSQLConnection::State().Statements.clear();
             TFakeMSSQLConnection::State().ConnectedDatabases.clear();
+            TFakeMSSQLConnection::State().Executable.clear();
         }
         TKOVCustomDBConnection::RegisterClass<TFakeMSSQLConnection>(TKOVDBType::dtMSQL);
     }

@@ -7,6 +7,7 @@
 // keeps a box that takes no check. "Check Older Files" leaves the newest of
 // each duplicate group unchecked, the earlier one of equal dates.
 #include "ScannedFolderFixture.h"
+#include "StartedProgram.h"
 
 #include "CheckedPathList.h"
 #include "DetailsList.h"
@@ -15,6 +16,9 @@
 #include "DuplicatesList.h"
 #include "DuplicatesTab.h"
 #include "FileDataHM.h"
+#include "FirebirdEmbedded.h"
+#include "ProgramOptionsGuard.h"
+#include "ScriptedDialogPresenter.h"
 #include "LabelledFile.h"
 
 #include <QAction>
@@ -234,6 +238,7 @@ TEST_P(CheckStates, LoadingInAFreshWindowShowsTheBoxesAndRestoresTheRootsMarks)
 
     options().ClearCheckedPaths();
     options().CheckedPaths().Add(folder + "/other");
+    ASSERT_TRUE(QDir().mkpath(base + "/elsewhere"));
     options().CheckedPaths().Add(base + "/elsewhere");
     OpenWithBoxes(false);
     ASSERT_FALSE(form->ShowCheckboxesAction->isChecked());
@@ -358,5 +363,48 @@ TEST_P(CheckOlderFiles, LeavesTheNewestOfEachGroupUnchecked)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CheckOlderFiles, ::testing::Values(FIREBIRD, MY_SQL), EngineName);
+
+// In the started program, "Load Check States from Database" (View menu)
+// with deleted files greyed out brings back the marks of the files that
+// still exist; the mark of a file deleted since the scan stays out.
+TEST(CheckStatesInTheProgram, LoadingWhileDeletedFilesAreGreyedOutLeavesTheDeletedOnesOut)
+{
+    TProgramOptionsGuard guard;
+    TScriptedDialogs dialogs;
+    const QString data = TestEnv::makeTempDir("load-check-states");
+    const QString folder = data + "/scanned";
+    for (const char* name : {"kept.txt", "gone.txt", "sub/deep.txt"})
+        TestEnv::writeFile(folder + "/" + name, "x");
+    const QString cs = StartedProgram::NewProgramDatabase(*guard.Get(), data + "/checks.fdb");
+    ScanWithBench(folder, cs);
+    {
+        TDBConnectionPtr c = TDBConnection::Create(cs);
+        c->Open();
+        // Category "GUI default" (bit 1) on two files.
+        c->Execute("UPDATE B_1_FILES SET CHECK_STATE=1 WHERE CURRENT_NAME IN ('kept.txt', 'gone.txt')");
+    }
+    ASSERT_TRUE(QFile::remove(folder + "/gone.txt"));
+    QStringList checked;
+    bool greyedOut = false;
+    StartedProgram::Run({"Harrowmere", folder}, [&](TMainForm& pForm) {
+        ASSERT_TRUE(StartedProgram::WaitForRoot(pForm));
+        greyedOut = pForm.Options()->GreyOutDeletedFiles();
+        QAction* load = StartedProgram::MenuEntry(pForm, "Load Check States from Database");
+        ASSERT_TRUE(load && load->isEnabled());
+        WidgetTest::OnNextModal([](QWidget* pWindow) {
+            auto* rows = pWindow->findChild<QListWidget*>();
+            ASSERT_TRUE(rows);
+            rows->setCurrentRow(0);
+            qobject_cast<QDialog*>(pWindow)->accept();
+        });
+        load->trigger();
+        checked = pForm.Options()->CheckedPaths().Strings();
+        pForm.Options()->ClearCheckedPaths();
+    });
+    EXPECT_TRUE(greyedOut);
+    EXPECT_EQ(checked, QStringList{folder + "/kept.txt"});
+    TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
+    QDir(data).removeRecursively();
+}
 
 } // namespace CheckStatesTesting

@@ -5,12 +5,18 @@
 // multi-line hints; a fill asked for while one runs replaces it; pictures
 // of both when a screenshot folder is given.
 #include "GatewayFixture.h"
+#include "StartedProgram.h"
 
 #include "CustomRootData.h"
 #include "DetailsList.h"
+#include "FirebirdEmbedded.h"
 #include "FolderDataHM.h"
+#include "GlobalOptionsHM.h"
 #include "MemoryNodeTree.h"
+#include "ProgramOptionsGuard.h"
+#include "RegUtils.h"
 #include "RootList.h"
+#include "ScriptedDialogPresenter.h"
 #include "SystemImageList.h"
 #include "TreeNodeHost.h"
 
@@ -22,6 +28,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
+#include <QTest>
 
 #include <functional>
 #include <limits>
@@ -284,3 +291,87 @@ TEST_P(DetailsListTest, HintsAreTheCellTextsAndComeQuickly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DetailsListTest, ::testing::Values(FIREBIRD, MY_SQL), EngineName);
+
+namespace {
+
+// The program's Details page shown, as a click on its tab shows it, and its
+// rows there.
+TDetailsList* ShownDetails(TMainForm& pForm)
+{
+    pForm.MainPageControl->setCurrentIndex(TMainForm::DetailsSheet);
+    TDetailsList* list = pForm.DetailsList();
+    EXPECT_TRUE(WidgetTest::WaitFor([&] { return list->RowCount() > 0; }));
+    return list;
+}
+
+bool ColumnShown(TDetailsList* pList, TViewType pType)
+{
+    const int column = pList->ColumnOfViewType(pType);
+    return column >= 0 && !pList->header()->isSectionHidden(column);
+}
+
+} // namespace
+
+// In the started program: "Show Details Flat" shows the Full Path column and
+// turning it off takes it away again; the flat list's file rows count no
+// files or folders; a caption is never cut; a sort by Name chosen on the
+// header is the list's sort at the next start.
+TEST(DetailsListInTheProgram, FlatModeColumnsCaptionsAndTheSortKeptAcrossARestart)
+{
+    TProgramOptionsGuard guard;
+    TScriptedDialogs dialogs;
+    const QString data = TestEnv::makeTempDir("details-program");
+    const QString folder = data + "/scanned";
+    // b.bin the largest: by size it comes before a.txt, by name after.
+    for (const auto& [name, size] : {std::pair{"b.bin", 50000}, std::pair{"a.txt", 100},
+                                     std::pair{"sub/c.txt", 100}, std::pair{"sub/deeper/d.txt", 100}})
+        TestEnv::writeFile(folder + "/" + name, QByteArray(size, 'x'));
+    const QString cs = StartedProgram::NewProgramDatabase(*guard.Get(), data + "/details.fdb");
+    ScanWithBench(folder, cs);
+
+    StartedProgram::Run({"Harrowmere", folder}, [&](TMainForm& pForm) {
+        ASSERT_TRUE(StartedProgram::WaitForRoot(pForm));
+        TDetailsList* list = ShownDetails(pForm);
+        QHeaderView* header = list->header();
+        const int percent = list->ColumnOfViewType(vt_Percent);
+        ASSERT_TRUE(ColumnShown(list, vt_Percent));
+        const QString caption = list->Model()->headerData(percent, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_GE(header->sectionSize(percent), header->fontMetrics().horizontalAdvance(caption))
+            << caption.toStdString();
+        EXPECT_FALSE(ColumnShown(list, vt_FullPath));
+
+        QAction* flat = StartedProgram::Command(pForm, "Show Details Flat");
+        ASSERT_TRUE(flat);
+        flat->trigger();
+        ASSERT_TRUE(WidgetTest::WaitFor([&] { return list->RowCount() == 4; }));
+        EXPECT_TRUE(ColumnShown(list, vt_FullPath));
+        for (int row = 0; row < list->RowCount(); ++row)
+            for (TViewType type : {vt_Files, vt_Folders})
+                EXPECT_EQ(list->CellText(row, list->ColumnOfViewType(type)), QString())
+                    << list->CellText(row, 0).toStdString();
+        flat->trigger();
+        ASSERT_TRUE(WidgetTest::WaitFor([&] { return list->RowCount() == 3; }));
+        EXPECT_FALSE(ColumnShown(list, vt_FullPath));
+
+        // A click on the Name column's header.
+        const int name = list->ColumnOfViewType(vt_Name);
+        list->scrollTo(list->model()->index(0, name));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(name) + header->sectionSize(name) / 2,
+                                 header->height() / 2));
+        EXPECT_EQ(header->sortIndicatorSection(), name);
+    });
+    StartedProgram::Run({"Harrowmere", folder}, [&](TMainForm& pForm) {
+        ASSERT_TRUE(StartedProgram::WaitForRoot(pForm));
+        TDetailsList* list = ShownDetails(pForm);
+        EXPECT_FALSE(ColumnShown(list, vt_FullPath));
+        EXPECT_EQ(list->header()->sortIndicatorSection(), list->ColumnOfViewType(vt_Name));
+        EXPECT_EQ(list->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        QStringList names;
+        for (int row = 0; row < list->RowCount(); ++row)
+            names << list->CellText(row, list->ColumnOfViewType(vt_Name));
+        EXPECT_LT(names.indexOf("a.txt"), names.indexOf("b.bin")) << names.join(' ').toStdString();
+    });
+    TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
+    QDir(data).removeRecursively();
+}

@@ -7,14 +7,18 @@
 // clearly when no sender is registered.
 #include "PrintServerEnvironment.h"
 #include "ScannedWindowFixture.h"
+#include "StartedProgram.h"
 
 #include "DirTreeModel.h"
+#include "FirebirdEmbedded.h"
 #include "DiskSpaceManagementController.h"
 #include "DriverParams.h"
 #include "HarrowmereController.h"
 #include "OptionObjects.h"
 #include "OptionsDLG.h"
 #include "PrinterHelpers.h"
+#include "ProgramOptionsGuard.h"
+#include "ScriptedDialogPresenter.h"
 #include "TreeNodeHost.h"
 #include "XlsxWorkbook.h"
 #include "XlsxWorkbookReader.h"
@@ -504,6 +508,58 @@ TEST_F(ExportCommands, SendByEmailFailsClearlyWithoutASender)
     mail->trigger();
     EXPECT_TRUE(LastDialogText().contains("no e-mail sender")) << LastDialogText().toStdString();
     EXPECT_FALSE(form->Export(top, cmMail));
+}
+
+// In the started program, File > "Save to Text File...": the save dialog
+// offers "Open file after saving" and "Append to existing files", both as
+// the options say (off at first); what the user ticks is what the options
+// hold afterwards, and the written file is opened as asked.
+TEST(ReportSaveDialogInTheProgram, ItsCheckBoxesStartFromTheOptionsAndGoBackIntoThem)
+{
+    TProgramOptionsGuard guard;
+    TScriptedDialogs dialogs;
+    const QString data = TestEnv::makeTempDir("report-save");
+    const QString folder = data + "/scanned";
+    TestEnv::writeFile(folder + "/a.txt", "x");
+    const QString cs = StartedProgram::NewProgramDatabase(*guard.Get(), data + "/report.fdb");
+    ScanWithBench(folder, cs);
+    QStringList opened;
+    const auto realOpen = TDiskSpaceManagementController::OpenFile;
+    TDiskSpaceManagementController::OpenFile = [&](const QString& pFile) { opened << pFile; };
+    const QString report = data + "/report.txt";
+    QMap<QString, bool> shown;
+    bool openKept = false;
+    bool appendKept = false;
+    StartedProgram::Run({"Harrowmere", folder}, [&](TMainForm& pForm) {
+        ASSERT_TRUE(StartedProgram::WaitForRoot(pForm));
+        QAction* save = StartedProgram::MenuEntry(pForm, "Save to Text File...");
+        ASSERT_TRUE(save && save->isEnabled());
+        OnNextModal([&](QWidget* pWidget) {
+            auto* dialog = qobject_cast<QFileDialog*>(pWidget);
+            ASSERT_TRUE(dialog);
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+                if (!box->isVisible())
+                    continue;
+                shown[box->text()] = box->isChecked();
+                box->setChecked(true);
+            }
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(report);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        save->trigger();
+        // The options the exports read.
+        TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+        openKept = options->fOpenSavedFiles;
+        appendKept = options->fMedia->Settings(cmText).fAppendtoExistingFiles;
+    });
+    TDiskSpaceManagementController::OpenFile = realOpen;
+    EXPECT_EQ(shown, (QMap<QString, bool>{{"O&pen file after saving", false}, {"Append to existing files", false}}));
+    EXPECT_TRUE(openKept);
+    EXPECT_TRUE(appendKept);
+    EXPECT_TRUE(QFile::exists(report));
+    EXPECT_EQ(opened, QStringList{report});
+    TRegUtils::DeleteHive(TGlobalOptionsHM::SettingsKey, HKEY_LOCAL_MACHINE);
+    QDir(data).removeRecursively();
 }
 
 } // namespace

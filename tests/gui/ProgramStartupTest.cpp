@@ -5,7 +5,10 @@
 #include "CommonGlobalOptions.h"
 #include "ConnectionString.h"
 #include "FirebirdEmbedded.h"
+#include "DBConnection.h"
+#include "DBSchema.h"
 #include "Dialog.h"
+#include "GUIDataBase.h"
 #include "GlobalOptionsHM.h"
 #include "MainForm.h"
 #include "MessageManager.h"
@@ -13,6 +16,7 @@
 #include "ProgramOptionsGuard.h"
 #include "RegUtils.h"
 #include "ScriptedDialogPresenter.h"
+#include "StartedProgram.h"
 #include "TestEnv.h"
 #include "Translation.h"
 #include "WidgetTestUtils.h"
@@ -264,9 +268,7 @@ TEST_F(StartupTest, TheProgramStartedUnderAGermanLocaleHasGermanMenus)
     TProgramOptionsGuard guard;
     TScriptedDialogs dialogs;
     const QString data = TestEnv::makeTempDir("language");
-    const QString file = data + "/language.fdb";
-    CreateFirebirdDatabase(file);
-    TGlobalOptionsHM::Instance()->WriteConnectionString(FirebirdFileConnectionString(file), true);
+    StartedProgram::NewProgramDatabase(*guard.Get(), data + "/language.fdb");
     environment.ProgramFolder = QStringLiteral(HM_PROGRAM_FOLDER);
     struct TCase {
         const char* Locale;
@@ -295,6 +297,50 @@ TEST_F(StartupTest, TheProgramStartedUnderAGermanLocaleHasGermanMenus)
         qunsetenv("LC_ALL");
     else
         qputenv("LC_ALL", saved);
+    QDir(data).removeRecursively();
+}
+
+// "/UPDATEDATABASE" on a root's tables of an older version: the folders get
+// their new columns and their insert procedure is made again, so that it
+// writes them (an existing procedure of the old form would otherwise stay).
+TEST_F(StartupTest, UpdateDatabaseMakesTheFoldersInsertProcedureAnew)
+{
+    TProgramOptionsGuard guard;
+    TScriptedDialogs dialogs;
+    const QString data = TestEnv::makeTempDir("update-database");
+    const QString cs = StartedProgram::NewProgramDatabase(*guard.Get(), data + "/update.fdb");
+    TGUIDataBase::SetScriptFolder(TestEnv::binDir() + "/database");
+    QString procedure;
+    {
+        TGUIDataBase db(cs);
+        ASSERT_TRUE(db.CreateDatebaseStructure());
+        const int id = db.InsertNewRoot(data, false, nullptr);
+        TDBConnectionPtr connection = TDBConnection::Create(cs);
+        connection->Open();
+        TDBRecordSetPtr row = connection->Query("SELECT DATA_TABLE_PREFIX FROM ROOTS WHERE ROOT_ID=?", {id});
+        const QString stored = row->Field(0).toString();
+        const QString prefix = stored.endsWith('_') ? stored : stored + "_";
+        row.reset();
+        ASSERT_TRUE(db.CreateTableStructure(prefix, false));
+        // The tables as an older version left them: no FULL_PATH, no
+        // CHECK_STATE, and a procedure that knows neither.
+        procedure = InsertProcedureName(prefix + "FOLDERS", FIREBIRD);
+        connection->Execute("DROP PROCEDURE " + procedure);
+        connection->Execute("ALTER TABLE " + prefix + "FOLDERS DROP FULL_PATH");
+        connection->Execute("ALTER TABLE " + prefix + "FOLDERS DROP CHECK_STATE");
+        connection->Execute("CREATE PROCEDURE " + procedure + " AS BEGIN END");
+    }
+    EXPECT_EQ(THarrowmereStartup::Run({"p", "/UPDATEDATABASE"}, environment), 0);
+    TKOVCommonGlobalOptions::ResetAutomatedStartFlag();
+    {
+        TDBConnectionPtr connection = TDBConnection::Create(cs);
+        connection->Open();
+        TDBRecordSetPtr source = connection->Query(
+            "SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME=?", {procedure.toUpper()});
+        ASSERT_FALSE(source->Eof());
+        EXPECT_TRUE(source->Field(0).toString().contains("FULL_PATH")) << source->Field(0).toString().toStdString();
+    }
+    TGUIDataBase::SetScriptFolder(QString());
     QDir(data).removeRecursively();
 }
 

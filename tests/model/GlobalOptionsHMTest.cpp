@@ -602,23 +602,34 @@ TEST_F(ProductOptions, PrintMarginsAndRecentlyUsedPathsSurviveARestart)
     EXPECT_EQ(Open()->PrintMarginLeft, 0);
 }
 
-// Switching the greying of deleted files makes the checked paths again in
-// the other kind, with every entry.
-TEST_F(ProductOptions, ChangingTheGreyingOfDeletedFilesKeepsTheCheckedPaths)
+// Switching the greying of deleted files gives the checked paths the other
+// kind, with every entry. While deleted files are greyed out the list takes
+// only paths that exist; otherwise it keeps the database's paths too.
+TEST_F(ProductOptions, ChangingTheGreyingOfDeletedFilesKeepsTheCheckedPathsInTheMatchingKind)
 {
     auto o = Open();
     ASSERT_TRUE(o->GreyOutDeletedFiles());
-    o->CheckedPaths().AddStrings({"/data/a", "/data/b/c.txt"});
     EXPECT_FALSE(o->CheckedPaths().KeepsInvalidPaths());
+    const QString existing = TestEnv::makeTempDir("checked");
+    o->CheckedPaths().AddStrings({"/data/a", existing, "//server/share/x"});
+    EXPECT_EQ(o->CheckedPaths().Count(), 2);
+    EXPECT_EQ(o->CheckedPaths().IndexOfPath("/data/a"), -1);
+    EXPECT_GE(o->CheckedPaths().IndexOfPath(existing), 0);
+    EXPECT_GE(o->CheckedPaths().IndexOfPath("//server/share/x"), 0);
+    o->ClearCheckedPaths();
     ASSERT_TRUE(o->setProperty("GreyOutDeletedFiles", false));
     EXPECT_TRUE(o->CheckedPaths().KeepsInvalidPaths());
+    o->CheckedPaths().AddStrings({"/data/a", "/data/b/c.txt"});
     EXPECT_EQ(o->CheckedPaths().Strings(), (QStringList{"/data/a", "/data/b/c.txt"}));
     o->SetGreyOutDeletedFiles(true);
     EXPECT_FALSE(o->CheckedPaths().KeepsInvalidPaths());
+    EXPECT_EQ(o->CheckedPaths().Strings(), (QStringList{"/data/a", "/data/b/c.txt"}));
     EXPECT_EQ(o->GetCheckStateByPath("/data/b/c.txt"), TCheckState::csCheckedNormal);
     // A web client greys nothing out: its list is the other kind too.
     o->SetIsWebClient(true);
     EXPECT_FALSE(o->GreyOutDeletedFiles());
     EXPECT_TRUE(o->CheckedPaths().KeepsInvalidPaths());
     EXPECT_EQ(o->CheckedPaths().Strings(), (QStringList{"/data/a", "/data/b/c.txt"}));
+    o->ClearCheckedPaths();
+    QDir(existing).removeRecursively();
 }

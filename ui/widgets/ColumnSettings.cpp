@@ -93,23 +93,27 @@ void TColumnSettings::ApplyColumnSettings(TViewTypeColumns& pColumns, TVirtualSt
     const Qt::SortOrder sortOrder = header->sortIndicatorOrder();
     const int count = pColumns.Count();
     model->EnsureColumnCount(count);
-    // The tree's column i is the set's column of order i; its place in the
-    // header is that order too.
+    // The set's column of order i is shown by the tree's column for it (the
+    // one at order i unless the tree keeps its own); its place in the header
+    // is that order.
     for (int i = 0; i < count; ++i) {
         const TViewType vt = pColumns.GetViewTypeByColumnIndex(i);
         if (!pColumns.Contains(vt))
             continue;
         TColumn& column = pColumns.Column(vt);
         const TColumnInfo& info = column.Media().GetItem(medium);
-        model->Columns[i] = headerOf(pColumns, column);
-        model->ColumnHints[i] = column.Hint();
-        model->ColumnAlignments[i] = alignmentOf(column);
-        const int visual = header->visualIndex(i);
+        const int logical = pTree->ColumnOfSetEntry(int(vt), i);
+        if (logical < 0 || logical >= header->count())
+            continue;
+        model->Columns[logical] = headerOf(pColumns, column);
+        model->ColumnHints[logical] = column.Hint();
+        model->ColumnAlignments[logical] = alignmentOf(column);
+        const int visual = header->visualIndex(logical);
         if (visual != info.Order && info.Order < header->count())
             header->moveSection(visual, info.Order);
-        if (pAdjustHeaderWidth)
-            header->resizeSection(i, info.Width);
-        header->setSectionHidden(i, !info.Visible);
+        if (pAdjustHeaderWidth && info.Width > 0)
+            header->resizeSection(logical, info.Width);
+        header->setSectionHidden(logical, !info.Visible);
     }
     model->HeaderChanged();
     header->setSortIndicator(std::clamp(sortColumn, -1, header->count() - 1), sortOrder);
@@ -150,7 +154,8 @@ void TColumnSettings::ExtractColumnSettings(TViewTypeColumns& pColumns, TVirtual
     // visibility (the place is the new order).
     QList<QPair<TColumn*, int>> read;
     for (TColumn* column : pColumns.AllColumns()) {
-        const int logical = column->Media().GetItem(medium).Order;
+        const int logical =
+            pTree->ColumnOfSetEntry(int(column->ViewType()), column->Media().GetItem(medium).Order);
         if (logical < 0 || logical >= header->count())
             continue;
         read.append({column, logical});

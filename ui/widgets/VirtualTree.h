@@ -196,6 +196,15 @@ public:
 
     TVirtualTreeModel* Model() const { return fModel; }
     TVTHeaderEx* Header() const { return fHeader; }
+    // The column of this tree that shows a column set's column of the view
+    // type (given as its number) whose order is pOrder: by default the
+    // column at that order. A tree whose columns keep their view types
+    // however the user arranges them answers its own column.
+    virtual int ColumnOfSetEntry(int pViewType, int pOrder) const
+    {
+        Q_UNUSED(pViewType);
+        return pOrder;
+    }
 
     IKovProgressControl* ProgressDialog = nullptr;
     // The height of every node in pixels.

@@ -6,12 +6,15 @@
 #include "DBExceptions.h"
 #include "DBSchema.h"
 #include "EventLogCollection.h"
+#include "EventLogStore.h"
+#include "FakeMSSQLConnection.h"
 #include "FirebirdEmbedded.h"
 #include "ProgramOptionsGuard.h"
 #include "SearchOptions.h"
 #include "RootsExport.h"
 #include "RootsRecord.h"
 #include "TestMariaDB.h"
+#include "WindowsEventLog.h"
 
 #include <QThread>
 
@@ -447,4 +450,40 @@ TEST(GatewayWithoutEngine, ADatabaseNameThatIsNoPlainNameNeverReachesAlterDataba
         EXPECT_FALSE(server.SetRecoveryModelToSimpleMode(name)) << name;
     EXPECT_FALSE(server.SetLogFileLimit("x]", 1024));
     EXPECT_EQ(server.ExecutionCount(), 0);
+}
+
+// With Windows authentication on SQL Server the scan service's account gets
+// a login, a user and the db_owner role: three statements on the server's
+// connection class, the account in brackets (or a doubled-quote literal);
+// one that fails goes to the event log and the next still runs.
+TEST(GatewayWithoutEngine, UserPermissionsAreThreeStatementsEachErrorLoggedAndTheNextRun)
+{
+    const QString folder = TestEnv::makeTempDir("user-permissions");
+    TWindowsEventLog::SetStoreFolder(folder);
+    TFakeMSSQLScope fake;
+    TGUIDataBase server("Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
+                        "Initial Catalog=scans;Data Source=db.example");
+    ASSERT_TRUE(server.WindowsAuthenticationUsed());
+    const QString login = "CREATE LOGIN [CORP\\o'hara]]x] FROM WINDOWS";
+    const QString user = "CREATE USER [CORP\\o'hara]]x] FOR LOGIN [CORP\\o'hara]]x]";
+    const QString role = "EXEC sp_addrolemember N'db_owner', N'CORP\\o''hara]x'";
+    // The login exists already: refused; the user and the role still come.
+    TFakeMSSQLConnection::AcceptExecution(user);
+    TFakeMSSQLConnection::AcceptExecution(role);
+    server.EnsureUserPermissions("o'hara]x", "CORP");
+    EXPECT_EQ(TFakeMSSQLConnection::State().Statements, (QStringList{login, user, role}));
+    EXPECT_EQ(TFakeMSSQLConnection::State().ConnectedDatabases, QStringList{"scans"});
+    const SystemEventLog::TEventLogEntryList entries = TKOVEventLog("Application", "x", folder).ReadAllLogEntries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].EventType(), 1u);
+    EXPECT_TRUE(entries[0].MessageText().contains(login)) << entries[0].MessageText().toStdString();
+    // A domain given with its delimiter is not doubled; other engines get nothing.
+    TFakeMSSQLConnection::State().Statements.clear();
+    server.EnsureUserPermissions("svc", "CORP\\");
+    EXPECT_EQ(TFakeMSSQLConnection::State().Statements.value(0), "CREATE LOGIN [CORP\\svc] FROM WINDOWS");
+    TFakeMSSQLConnection::State().Statements.clear();
+    TGUIDataBase(FirebirdFileConnectionString(folder + "/none.fdb")).EnsureUserPermissions("svc", "CORP");
+    EXPECT_TRUE(TFakeMSSQLConnection::State().Statements.isEmpty());
+    TWindowsEventLog::SetStoreFolder(QString());
+    QDir(folder).removeRecursively();
 }

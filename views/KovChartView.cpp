@@ -1014,6 +1014,10 @@ void TKovChartView::BuildBar()
         minValue *= 1.2;
     }
     SetValueAxisTicks(valueAxis, minValue, maxValue, fAxisYFormat, 5, true);
+    // The one stacked bar is the whole: it fills the plot rather than
+    // stopping short of the next round tick.
+    if (stacked && maxValue > minValue)
+        valueAxis->setRange(minValue, maxValue);
     WatchValueAxis(valueAxis);
     fLabelSeries = bars;
     const bool threeD = fOptions[int(TChartOption::ThreeD)];

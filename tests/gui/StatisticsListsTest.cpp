@@ -8,6 +8,7 @@
 // same column reversing; Ctrl+A; incremental search; removing rows below a
 // path by whole segments; pictures of the three lists.
 #include "ScannedWindowFixture.h"
+#include "StartedProgramFixture.h"
 
 #include "DetailsList.h"
 #include "ElementDataHM.h"
@@ -26,6 +27,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QClipboard>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -782,4 +784,37 @@ TEST_F(StatisticsLists, PercentColumnsNameTheValueTheyRelateTo)
         EXPECT_EQ(details->model()->headerData(0, Qt::Horizontal).toString(),
                   ViewTypeCaption(vt_Percent, false) + " (" + caption + ")");
     }
+}
+
+// The Top 100 Files page of the started window: every column is seen
+// without scrolling and none is cut (sizes, dates, types, owners whole);
+// the long paths take the room left, shortened in their middle.
+class StartedTopFiles : public TStartedProgramFixture {};
+
+TEST_F(StartedTopFiles, EveryColumnFitsTheListAndNoneIsCut)
+{
+    Run([&](TMainForm& form) {
+        form.MainPageControl->setCurrentIndex(TMainForm::TopFilesSheet);
+        auto* list = static_cast<TDetailsList*>(form.TopFilesList);
+        ASSERT_TRUE(WidgetTest::WaitFor([&] { return list->RowCount() > 30; }));
+        WidgetTest::Idle(300);
+        QHeaderView* header = list->header();
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0)
+            << header->length() << " in " << list->viewport()->width();
+        int path = -1;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            const QString caption = list->model()->headerData(c, Qt::Horizontal).toString();
+            if (caption == "Path") {
+                path = c;
+                continue;
+            }
+            EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c)) << caption.toStdString();
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << caption.toStdString();
+        }
+        ASSERT_GE(path, 0);
+        EXPECT_GE(header->sectionSize(path), 100);
+        WidgetTest::SaveScreenShot(&form, "top_100_files");
+    }, QSize(1600, 900));
 }

@@ -1001,10 +1001,16 @@ TEST_F(StartedCharts, TheLargestBarAndTheOthersBarKeepTheirLabelsAndTheOneUserFi
         ASSERT_TRUE(WaitFor([&] { return DrawsAll(t.BarChart, {"x86_64-lin", "Others"}); }))
             << DrawnTexts(t.BarChart).join('|').toStdString();
         Idle(500);
-        const QString labels = ShownLabels(t.BarChart).join('|');
-        EXPECT_TRUE(labels.contains("x86_64-linux-gnu")) << labels.toStdString();
-        EXPECT_TRUE(labels.contains("small_")) << labels.toStdString();
-        EXPECT_TRUE(labels.contains("Others")) << labels.toStdString();
+        // The value labels name their bar and its size (the axis's names
+        // stand alone).
+        const QStringList labels = ShownLabels(t.BarChart);
+        const auto labelled = [&](const QString& pBar) {
+            return std::any_of(labels.begin(), labels.end(),
+                               [&](const QString& pLabel) { return pLabel.contains(pBar) && pLabel.contains(" MB"); });
+        };
+        EXPECT_TRUE(labelled("x86_64-linux-gnu")) << labels.join('|').toStdString();
+        EXPECT_TRUE(labelled("small_")) << labels.join('|').toStdString();
+        EXPECT_TRUE(labelled("Others")) << labels.join('|').toStdString();
         WidgetTest::SaveScreenShot(&form, "bar_chart_of_many_folders");
 
         form.MainPageControl->setCurrentIndex(TMainForm::UsersSheet);

@@ -799,9 +799,8 @@ TEST_F(StartedTopFiles, EveryColumnFitsTheListAndNoneIsCut)
         ASSERT_TRUE(WidgetTest::WaitFor([&] { return list->RowCount() > 30; }));
         WidgetTest::Idle(300);
         QHeaderView* header = list->header();
-        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0)
-            << header->length() << " in " << list->viewport()->width();
         int path = -1;
+        int others = 0;
         for (int c = 0; c < header->count(); ++c) {
             if (header->isSectionHidden(c))
                 continue;
@@ -810,11 +809,20 @@ TEST_F(StartedTopFiles, EveryColumnFitsTheListAndNoneIsCut)
                 path = c;
                 continue;
             }
-            EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c)) << caption.toStdString();
+            EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c))
+                << caption.toStdString();
             EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << caption.toStdString();
+            others += header->sectionSize(c);
         }
         ASSERT_GE(path, 0);
-        EXPECT_GE(header->sectionSize(path), 100);
+        const int pathWidth = header->sectionSize(path);
+        EXPECT_GE(pathWidth, 100);
+        // The path takes the room the others leave (at least its minimum):
+        // where the screen gives the window its width, nothing scrolls.
+        EXPECT_LE(others + pathWidth, std::max(list->viewport()->width(), others + 120))
+            << others << " + " << pathWidth << " in " << list->viewport()->width();
+        if (list->viewport()->width() >= others + 120)
+            EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
         WidgetTest::SaveScreenShot(&form, "top_100_files");
     }, QSize(1600, 900));
 }

@@ -12,9 +12,10 @@ TPathColumnFit::TPathColumnFit(QTreeView* pList, int pPathColumn)
 {
     fList->setTextElideMode(Qt::ElideMiddle);
     fList->viewport()->installEventFilter(this);
-    // A width the user gives a column stays; the fit's own do not count.
-    connect(fList->header(), &QHeaderView::sectionResized, this, [this] {
-        if (!fFitting && fList->header()->isVisible() && (fList->header()->underMouse() || fList->header()->hasFocus()))
+    // A width the user gives a column stays, as does one kept from his
+    // last session for the path; the fit's own do not count.
+    connect(fList->header(), &QHeaderView::sectionResized, this, [this](int pLogical) {
+        if (!fFitting && (pLogical == fPathColumn || fList->header()->underMouse()))
             fUserSized = true;
     });
 }

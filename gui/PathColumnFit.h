@@ -8,8 +8,9 @@ class QTreeView;
 // the path takes the width of its widest text (its caption's included), so
 // that sizes and dates are never cut; the path takes the room left and is
 // shortened in its middle where it needs more. The list is laid out again
-// when it is filled and when it changes size, until the user sizes a column
-// himself: from then on his widths stay.
+// when it is filled and when it changes size, until a column is sized by
+// the user (also one kept from his last session): from then on his widths
+// stay.
 class TPathColumnFit : public QObject {
     Q_OBJECT
 public:

@@ -186,9 +186,35 @@ QList<double> PrintedWidths(const TBandReport& pReport, const QList<TColumn*>& p
         cursor.Next(AlignmentOf(*column), widths.back());
     }
     const double over = cursor.Left - pReport.Page().ContentWidth();
+    // The name column takes what the page leaves: its names are indented
+    // by their level and need the room.
+    if (name >= 0 && over < 0)
+        widths[name] = std::floor(widths[name] - over);
     if (name >= 0 && over > 0)
         widths[name] = std::max(widths[name] - over, std::min(widths[name], MinNameWidth));
     return widths;
+}
+
+// Texts of the row that run over their column go on over further lines:
+// each left-aligned memo takes the lines its text needs, the row band the
+// height of the tallest. Right-aligned numbers and centred marks fit their
+// columns (their widths are made for the widest value) and stay one line.
+double WrapRowTexts(TBandReport& pReport, int pMemos)
+{
+    double height = ReportTemplates::RowHeight;
+    for (int n = 1; n <= pMemos; ++n) {
+        TReportObject* memo = pReport.FindObject("Memo" + QString::number(n));
+        if (!memo || !memo->Visible)
+            continue;
+        memo->WordWrap = !(memo->Alignment & (Qt::AlignRight | Qt::AlignHCenter));
+        memo->Height = ReportTemplates::RowHeight;
+        if (memo->WordWrap)
+            memo->Height *= double(TBandReport::WrappedLines(*memo).size());
+        height = std::max(height, memo->Height);
+    }
+    if (TReportBand* row = pReport.FindBand("MasterData1"))
+        row->Height = height;
+    return height;
 }
 
 // Columns that would run over the paper's printable width are left out.
@@ -240,7 +266,14 @@ struct TRowWalk {
     const TFolderRangeTotals* Totals = nullptr;
     // The printed width of each column, as the page header has it.
     QList<double> Widths;
+    // The connectors' places (left of the names) from the report node's
+    // level down to the row being printed.
+    QList<double> Connectors;
 };
+
+// A name keeps at least this much of its column, however deep it lies: a
+// level that would leave it less is not indented further.
+constexpr double MinNameText = 90;
 
 bool IsExpanded(TBaseDataHM* pNode)
 {
@@ -309,34 +342,43 @@ void FillRow(TRowWalk& pWalk, TBaseDataHM* pNode)
         }
     }
     HideFrom(report, "Memo", n + 1);
+    const double height = WrapRowTexts(report, n);
     const bool own = pNode == pWalk.ReportNode;
     if (TReportObject* line = report.FindObject("TreeLine1"))
         line->Visible = !own;
     if (TReportObject* line = report.FindObject("TreeLine2"))
         line->Visible = !own;
-    if (TReportObject* line = report.FindObject("TreeLine3"))
+    if (TReportObject* line = report.FindObject("TreeLine3")) {
         line->Visible = !own && pNode->GetNextSibling();
+        line->Height = height - ReportTemplates::RowHeight / 2;
+    }
+    // The ancestors' continuation lines run along the whole row.
+    if (TReportBand* ancestors = report.FindBand("MasterData2"))
+        ancestors->Height = height;
+    if (TReportObject* line = report.FindObject("TreeLine4"))
+        line->Height = height;
 }
 
 void PrintNode(TRowWalk& pWalk, TBaseDataHM* pNode)
 {
     TBandReport& report = pWalk.Report;
     FillRow(pWalk, pNode);
-    if (report.FreeSpace() < ReportTemplates::RowHeight)
+    TReportBand* row = report.FindBand("MasterData1");
+    if (row && report.FreeSpace() < row->Height)
         report.NewPage();
-    if (TReportBand* row = report.FindBand("MasterData1"))
+    if (row)
         report.ShowBand(*row);
     // Continuation lines of the ancestors that have siblings still to come.
-    TReportObject* line1 = report.FindObject("TreeLine1");
     TReportObject* line4 = report.FindObject("TreeLine4");
     TReportBand* ancestors = report.FindBand("MasterData2");
-    if (line1 && line4 && ancestors) {
-        int distance = 1;
+    if (line4 && ancestors) {
+        // The parent's connector is the one above this row's.
+        qsizetype level = pWalk.Connectors.size() - 2;
         for (TBaseDataHM* ancestor = pNode->GetParentFolder();
-             ancestor && ancestor != pWalk.ReportNode && pNode != pWalk.ReportNode;
-             ancestor = ancestor->GetParentFolder(), ++distance) {
+             ancestor && ancestor != pWalk.ReportNode && pNode != pWalk.ReportNode && level >= 0;
+             ancestor = ancestor->GetParentFolder(), --level) {
             if (ancestor->GetNextSibling()) {
-                line4->Left = line1->Left - ReportTemplates::LevelIndent * distance;
+                line4->Left = pWalk.Connectors[level];
                 report.ShowBandOverLast(*ancestors);
             }
         }
@@ -347,14 +389,20 @@ void PrintNode(TRowWalk& pWalk, TBaseDataHM* pNode)
     if (children.empty())
         return;
     const QStringList moved{"Memo1", "TreeLine1", "TreeLine2", "TreeLine3"};
-    for (const QString& name : moved)
-        if (TReportObject* object = report.FindObject(name))
-            object->Left += ReportTemplates::LevelIndent;
+    const TReportObject* name = report.FindObject("Memo1");
+    const double nameEnd = ReportTemplates::ColumnsStart + pWalk.Widths.value(0);
+    const double indent =
+        name && name->Left + ReportTemplates::LevelIndent + MinNameText <= nameEnd ? ReportTemplates::LevelIndent : 0;
+    for (const QString& moving : moved)
+        if (TReportObject* object = report.FindObject(moving))
+            object->Left += indent;
+    pWalk.Connectors << pWalk.Connectors.value(pWalk.Connectors.size() - 1) + indent;
     for (TBaseDataHM* child : children)
         PrintNode(pWalk, child);
-    for (const QString& name : moved)
-        if (TReportObject* object = report.FindObject(name))
-            object->Left -= ReportTemplates::LevelIndent;
+    pWalk.Connectors.removeLast();
+    for (const QString& moving : moved)
+        if (TReportObject* object = report.FindObject(moving))
+            object->Left -= indent;
 }
 
 } // namespace
@@ -504,6 +552,8 @@ void THRMPrinterExport::PrintReport(TBandReport& pTreeReport, TBaseDataHM* pRepo
     walk.TextColor = TreeNodeHost().WindowTextColor();
     walk.Tree = pRoot ? TreeNodeHost().RootTree(pRoot) : nullptr;
     walk.Widths = PrintedWidths(pTreeReport, walk.Columns, pReportNode, walk.SizeFormat);
+    if (const TReportObject* connector = pTreeReport.FindObject(QStringLiteral("TreeLine1")))
+        walk.Connectors << connector->Left;
     // Counts not read yet come from one read of the branch, not a
     // statement for each folder.
     TFolderRangeTotals totals;
@@ -592,7 +642,7 @@ void THRMPrinterExport::FillListPrintReport(TBandReport& pReport, const TPrinted
             ++m;
         }
         HideFrom(pReport, "Memo", m + 1);
-        if (pReport.FreeSpace() < ReportTemplates::RowHeight)
+        if (pReport.FreeSpace() < WrapRowTexts(pReport, m))
             pReport.NewPage();
         if (row)
             pReport.ShowBand(*row);

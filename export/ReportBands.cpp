@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 #include <utility>
 
@@ -184,6 +185,39 @@ void TBandReport::EndBuild()
 
 namespace {
 
+QFont MemoFont(const TReportObject& pMemo)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pMemo.FontPixels);
+    font.setBold(pMemo.Bold);
+    return font;
+}
+
+} // namespace
+
+QStringList TBandReport::WrappedLines(const TReportObject& pMemo)
+{
+    const QString text = pMemo.Text;
+    const double width = std::max(1.0, pMemo.Width - 2 * TextPadding);
+    QTextLayout layout(text, MemoFont(pMemo));
+    QTextOption option;
+    // A file name or path has no blanks to break at: it breaks anywhere.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
+}
+
+namespace {
+
 void PaintObject(QPainter& pPainter, const TReportObject& pObject, double pTop)
 {
     const QRectF box(pObject.Left, pTop + pObject.Top, pObject.Width, pObject.Height);
@@ -208,14 +242,23 @@ void PaintObject(QPainter& pPainter, const TReportObject& pObject, double pTop)
         break;
     }
     case TReportObject::okMemo: {
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(pObject.FontPixels);
-        font.setBold(pObject.Bold);
+        const QFont font = MemoFont(pObject);
         pPainter.setFont(font);
         pPainter.setPen(pObject.Color);
         // Text keeps a small padding inside its box, so that neighbouring
         // columns never touch.
         QRectF area = box.adjusted(TBandReport::TextPadding, 0, -TBandReport::TextPadding, 0);
+        if (pObject.WordWrap && !pObject.AutoWidth) {
+            const QStringList lines = TBandReport::WrappedLines(pObject);
+            const double pitch = box.height() / double(lines.size());
+            pPainter.save();
+            pPainter.setClipRect(area.adjusted(0, -1, 1, 1));
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                pPainter.drawText(QRectF(area.left(), area.top() + double(i) * pitch, area.width(), pitch),
+                                  int(pObject.Alignment) | Qt::TextDontClip, lines[i]);
+            pPainter.restore();
+            break;
+        }
         if (pObject.AutoWidth)
             area.setWidth(std::max(box.width(), QFontMetricsF(font).horizontalAdvance(pObject.Text) + 2));
         // One line per memo; what does not fit ends in an ellipsis at the

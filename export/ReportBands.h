@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,10 @@ struct TReportObject {
     Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
     // Memo: the width grows with its text.
     bool AutoWidth = false;
+    // Memo: a text wider than the memo goes on over further lines (broken
+    // between words where it can, else anywhere), each Height / lines
+    // high, instead of ending in an ellipsis.
+    bool WordWrap = false;
     // Font size in report units (pixels at 96 dots per inch).
     int FontPixels = 11;
     bool Bold = false;
@@ -103,6 +108,9 @@ public:
     static constexpr double PrintableWidth = PageWidth - 2 * Margin;
     // Space between a memo's edges and its text.
     static constexpr double TextPadding = 2;
+    // The lines a wrapping memo's text takes within its width (one line
+    // for an empty text).
+    static QStringList WrappedLines(const TReportObject& pMemo);
 
     TReportBand& AddBand(const QString& pName, TReportBandKind pKind, double pHeight);
     TReportBand* FindBand(const QString& pName);

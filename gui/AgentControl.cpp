@@ -10,6 +10,7 @@
 #include "SystemUtils.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 namespace {
 
@@ -118,6 +119,18 @@ QString TAgentControl::StateText(quint32 state)
     default:
         return tr("Agent not running");
     }
+}
+
+QString TAgentControl::InstallHint()
+{
+    // The service program lies in the "service" folder below the window's
+    // program; a path with blanks or quotes is quoted for the shell.
+    QString agent = QCoreApplication::applicationDirPath() + QStringLiteral("/service/HarrowmereAgent");
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
+    if (!plain.match(agent).hasMatch())
+        agent = QLatin1Char('\'') + agent.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+    return tr("The scan service is not installed. Install it as root with:") + QLatin1Char('\n') +
+           QStringLiteral("sudo ") + agent + QStringLiteral(" /INSTALL");
 }
 
 TAgentControl::TMenuState TAgentControl::MenuState(quint32 state)

@@ -58,6 +58,9 @@ public:
     // The panel's words after the image: what keeps scans from running
     // ("Agent stopped", "Agent not installed", ...); empty while it runs.
     static QString StateText(quint32 state);
+    // What the panel's tool tip says while the service is not installed:
+    // the command that installs it from the program's service folder.
+    static QString InstallHint();
     // Which entries of the panel's menu are enabled in a state.
     struct TMenuState {
         bool Start = false;

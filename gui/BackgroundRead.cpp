@@ -105,6 +105,8 @@ bool TBackgroundRead::Run(QWidget* pOwner, const QString& pCaption, const TRead&
             progress = std::make_unique<TWinProgressDialog>(pOwner, ProgressDialogFlags::AutoTime |
                                                                         ProgressDialogFlags::NoMinimize);
             progress->SetCaption(pCaption);
+            // The window says what it waits for, also before a read counts.
+            progress->SetTextLine1(QCoreApplication::translate("TBackgroundRead", "Reading from the database..."));
             progress->SetMarquee(task.fMax.load() <= 0);
             progress->Show();
         }

@@ -430,6 +430,7 @@ void TDatabaseConnectionPage::LoadPage(const QString& pMainConnectionString)
     ReadConnectionSettingsFromReg();
     if (fProvider.isEmpty())
         SetProvider(DBTypeToProvider(MS_SQL_SERVER), QString());
+    fLoadedConStr = SelectedConnectionString();
 }
 
 void TDatabaseConnectionPage::ReadConnectionSettingsFromReg()
@@ -862,7 +863,11 @@ void TDatabaseConnectionPage::ConfigureODBC()
 
 bool TDatabaseConnectionPage::SaveConnection()
 {
-    if (SelectedConnectionString() == fCurrentConStr)
+    // Saving another page saves this one too: unless a connection was
+    // chosen here, the window keeps its own (which the controls may write
+    // differently, with the same meaning) and nothing is said about it.
+    const QString selected = SelectedConnectionString();
+    if (selected == fCurrentConStr || (!fCurrentConStr.isEmpty() && selected == fLoadedConStr))
         return true;
     if (!TestConnection(true, SaveTestTimeout)) {
         const QString question =
@@ -912,6 +917,7 @@ bool TDatabaseConnectionPage::SaveConnection()
         tr("The database connection can be modified at any time at \"Tools > Options > Database\"."),
         QStringLiteral("{94E2D2F5-B822-42a3-B1D4-74358D88C365}"), diInformation);
     fCurrentConStr = SelectedConnectionString();
+    fLoadedConStr = fCurrentConStr;
     return true;
 }
 

@@ -151,6 +151,10 @@ private:
     QString fDatabase;
     QString fOldConStr;
     QString fCurrentConStr;
+    // The string the controls gave when the page was loaded or last saved:
+    // while they give it still, nothing was chosen on the page, whatever
+    // form the window's own string has.
+    QString fLoadedConStr;
     bool fDoNotReloadConnectionStringText = false;
     int fSQLServerPort = -1;
     mutable QString fMySQLODBCDriver;

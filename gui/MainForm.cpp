@@ -355,9 +355,11 @@ void TMainForm::CreateLayout()
     MainVerticalSplitter->addWidget(LeftPanel);
     MainVerticalSplitter->addWidget(MainPageControl);
     LeftPanel->setMinimumWidth(190);
-    // Both panes follow the window, the tree pane by a third of the change.
-    MainVerticalSplitter->setStretchFactor(0, 1);
-    MainVerticalSplitter->setStretchFactor(1, 2);
+    // The tree pane keeps the width it was given when the window changes
+    // size (also when the window manager maximises it after it showed, at
+    // every start); the pages take the change.
+    MainVerticalSplitter->setStretchFactor(0, 0);
+    MainVerticalSplitter->setStretchFactor(1, 1);
     setCentralWidget(MainVerticalSplitter);
 
     MainStatusBar = new TMainStatusBar(this);
@@ -1040,6 +1042,9 @@ IPresenterPtr TMainForm::GetChartPresenter() const
 
 void TMainForm::SetViewsToCurrentSettings()
 {
+    // The list of scans shows every root, also with none opened.
+    if (ScansList)
+        ScansList->TextsChanged();
     if (!CurrentRoot())
         return;
     ResortTree();

@@ -1226,6 +1226,8 @@ private:
     TDetailsList* fTopFilesList = nullptr;
     // The Top 100 Files rows are the root's own files (not freed with them).
     bool fTopFilesCached = false;
+    // Lays the Top 100 Files columns out in the list's width.
+    class TPathColumnFit* fTopFilesFit = nullptr;
     // F2 renames a row's file, a drag carries the files' URLs.
     void InstallTopFilesEditingAndDrag();
     QMenu* fTopFilesPopup = nullptr;

@@ -206,7 +206,9 @@ void TMainForm::RepaintStatusBar()
     }
     panel->setPixmap(drawn);
     panel->setAccessibleDescription(text);
-    panel->setToolTip(QStringLiteral("Scan service: %1").arg(QLatin1String(names[image])));
+    panel->setToolTip(state == TAgentControl::NotInstalled
+                          ? TAgentControl::InstallHint()
+                          : QStringLiteral("Scan service: %1").arg(QLatin1String(names[image])));
     MainStatusBar->SetPanelWidth(5, std::max(41, drawn.width() + 10));
     fStateDisplays.LayoutStatusPanels();
     MainStatusBar->update();

@@ -16,6 +16,7 @@
 #include "GUIDataBase.h"
 #include "GroupedList.h"
 #include "Path.h"
+#include "PathColumnFit.h"
 #include "ProgressControl.h"
 #include "QueryRootOriginalSizeWorkItem.h"
 #include "SizeArrays.h"
@@ -127,8 +128,11 @@ void TMainForm::CreateStatisticsLists()
         fTopFilesList->setColumnWidth(i, TopFilesColumns[i].Width);
         fTopFilesList->setColumnHidden(i, TopFilesColumns[i].Hidden);
     }
-    // Dates, types and headers shown whole, however the locale writes them.
-    fTopFilesList->SetFitColumnsToContents(true);
+    // Dates, sizes, types and headers shown whole, however the locale
+    // writes them; the path takes the room left, without scrolling.
+    const auto path = std::find_if(std::begin(TopFilesColumns), std::end(TopFilesColumns),
+                                   [](const TTopFilesColumn& pColumn) { return pColumn.ViewType == vt_PathWithoutName; });
+    fTopFilesFit = new TPathColumnFit(fTopFilesList, int(path - std::begin(TopFilesColumns)));
     fTopFilesList->OnDeleteKey = [this](bool pPermanently) { DeleteSelectedTopFiles(true, pPermanently); };
     fTopFilesList->OnHeaderClick = [this](int pColumn) {
         ListHeaderClick(fTopFilesList, pColumn);
@@ -332,8 +336,8 @@ void TMainForm::FillTopFilesList(bool pUseRootsList)
     // connection; the list is filled when they are there.
     std::vector<std::unique_ptr<TFileDataHM>> files;
     const auto read = [&](TBackgroundRead::TTask& pTask) {
-        pTask.SetMax(count);
         if (rootsList) {
+            // One query that counts nothing as it goes: the bar only moves.
             // A fill that starts while another one reads (the page shown and
             // the selection changed at once) waits for it and finds the
             // root's list read: two queries at once would both fill it.
@@ -345,6 +349,7 @@ void TMainForm::FillTopFilesList(bool pUseRootsList)
         }
         if (!folder || !connection)
             return;
+        pTask.SetMax(count);
         const TDBConnectionPtr own = TDBConnectionPool::ForThread(
             connection->ConnectionString(), connection->ConnectionTimeout(), connection->CommandTimeout());
         auto collection = TFileCollectionHM::CreateTopFiles(
@@ -389,6 +394,7 @@ void TMainForm::FillTopFilesList(bool pUseRootsList)
         SortListByViewType(fTopFilesList, vt_Size);
     else
         fTopFilesList->SortTree();
+    fTopFilesFit->Fit();
 }
 
 void TMainForm::RemoveTopFilesOutside(const QString& pPath)

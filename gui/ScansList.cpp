@@ -182,6 +182,12 @@ void TScansList::RootChanged(TCustomRootData* pRoot)
         }
 }
 
+void TScansList::TextsChanged()
+{
+    if (const int rows = RowCount(); rows > 0)
+        emit Model()->dataChanged(model()->index(0, 0), model()->index(rows - 1, ColumnCount - 1));
+}
+
 void TScansList::SortByRootViewType(TRootViewType pType)
 {
     const int column = ColumnOfRootViewType(pType);

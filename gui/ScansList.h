@@ -37,6 +37,9 @@ public:
     int RowCount() const;
     // Repaints the root's row (its sizes arrived).
     void RootChanged(TCustomRootData* pRoot);
+    // Every row's texts anew (the size unit or decimals changed), the
+    // columns widened to them.
+    void TextsChanged();
     // Sort column and direction for the type: descending unless a path.
     void SortByRootViewType(TRootViewType pType);
 

@@ -854,6 +854,8 @@ void TKovChartView::BuildBar()
         QString Text;
         double Category, From, To;
         QColor Colour;
+        // The bar of the values merged into one.
+        bool Others = false;
     };
     std::vector<TPending> pending;
     // The bars as boxes, for the three-dimensional look and the faces of
@@ -935,10 +937,10 @@ void TKovChartView::BuildBar()
                 addCategory(v, percent);
                 if (v.HasLabel && !v.Label.isEmpty())
                     pending.push_back({ReplaceKeywords(v.Label, v.Y, percent, v.Legend, settings), double(i), 0, v.Y,
-                                       barColour});
+                                       barColour, v.Index == ChartOthersSegmentIndex});
                 else if (valueLabels)
                     pending.push_back({ChartTextFormat::AxisLabel(fAxisYFormat, v.Y, settings), double(i), 0, v.Y,
-                                       barColour});
+                                       barColour, v.Index == ChartOthersSegmentIndex});
                 minValue = std::min(minValue, v.Y);
                 maxValue = std::max(maxValue, v.Y);
                 continue;
@@ -964,7 +966,7 @@ void TKovChartView::BuildBar()
                     *set << (k == i ? v.Y : 0.0);
                 addCategory(v, percent);
                 if (!label.isEmpty())
-                    pending.push_back({label, double(i), 0, v.Y, barColour});
+                    pending.push_back({label, double(i), 0, v.Y, barColour, v.Index == ChartOthersSegmentIndex});
                 if (v.Y != 0)
                     boxes.push_back({double(i) - 0.4, double(i) + 0.4, 0, v.Y, barColour, fStyle});
                 minValue = std::min(minValue, v.Y);
@@ -1014,6 +1016,10 @@ void TKovChartView::BuildBar()
         minValue *= 1.2;
     }
     SetValueAxisTicks(valueAxis, minValue, maxValue, fAxisYFormat, 5, true);
+    // The one stacked bar is the whole: it fills the plot rather than
+    // stopping short of the next round tick.
+    if (stacked && maxValue > minValue)
+        valueAxis->setRange(minValue, maxValue);
     WatchValueAxis(valueAxis);
     fLabelSeries = bars;
     const bool threeD = fOptions[int(TChartOption::ThreeD)];
@@ -1041,6 +1047,14 @@ void TKovChartView::BuildBar()
         fCategoryTexts = categories;
         connect(chart(), &QChart::plotAreaChanged, this, &TKovChartView::FitCategoryLabels);
     }
+    // Where labels would cover one another, the first placed stays: the
+    // bar of the merged values (it stands for many) and then the longest
+    // bars keep theirs, and the short ones give way.
+    std::stable_sort(pending.begin(), pending.end(), [](const TPending& pA, const TPending& pB) {
+        if (pA.Others != pB.Others)
+            return pA.Others;
+        return std::abs(pA.To - pA.From) > std::abs(pB.To - pB.From);
+    });
     for (const TPending& p : pending) {
         auto* item = new QGraphicsTextItem(chart());
         item->setHtml(QStringLiteral("<div align=\"center\">%1</div>").arg(ToChartText(p.Text)));

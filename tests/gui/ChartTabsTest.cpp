@@ -33,12 +33,17 @@
 #include "PrintServerEnvironment.h"
 #include "PrivateCupsd.h"
 #include "WidgetTestUtils.h"
+#include "FileSearchDLG.h"
+#include "PatternManager.h"
+#include "StartedProgramFixture.h"
 
 #include <QAbstractBarSeries>
 #include <QBarSet>
 #include <QClipboard>
 #include <QDateTime>
 #include <QImageReader>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLegendMarker>
 #include <QMenu>
 #include <QPieSeries>
@@ -943,4 +948,86 @@ TEST_P(ChartTabs, TheTreemapShownLastIsDrawnWhenTheWindowOpens)
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChartTabs, ::testing::Values(FIREBIRD, MY_SQL), EngineName);
 
+// A file filter set through its dialog while a folder below the root is
+// shown in the pie: the pie shows the folder's filtered sub-folders again
+// once the tree has found the folder, without another click.
+class StartedCharts : public TStartedProgramFixture {
+protected:
+    // The value labels a chart shows over its bars.
+    static QStringList ShownLabels(TKovBaseChart* pChart)
+    {
+        QStringList shown;
+        for (QGraphicsItem* item : ViewOf(pChart)->scene()->items())
+            if (auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                shown << text->toPlainText();
+        return shown;
+    }
+};
+
+TEST_F(StartedCharts, ThePieShowsTheSelectedFolderAgainAfterAFileFilter)
+{
+    Run([&](TMainForm& form) {
+        ASSERT_TRUE(SelectChild(form, "sub"));
+        form.MainPageControl->setCurrentIndex(TMainForm::ChartSheet);
+        TKovBaseChart* pie = form.ChartTabs()->PieChart;
+        ASSERT_TRUE(WaitFor([&] { return DrawsAll(pie, {"deeper"}); })) << DrawnTexts(pie).join('|').toStdString();
+        WidgetTest::OnNextModal([&](QWidget* pWindow) {
+            auto* dialog = qobject_cast<TFileSearchDLG*>(pWindow);
+            ASSERT_TRUE(dialog);
+            dialog->IncludePatternManager->AddString("*.so");
+            dialog->OKButton->click();
+        });
+        form.FileSearchAction->trigger();
+        ASSERT_TRUE(form.Options()->InSearchMode());
+        EXPECT_TRUE(WaitFor([&] {
+            TBaseDataHM* selected = form.SelectedTreeNodeData();
+            return selected && selected->GetName() == "sub" && DrawsAll(pie, {"deeper"});
+        }, 10000))
+            << DrawnTexts(pie).join('|').toStdString();
+    });
+}
+
+// The bar chart of a folder with one large sub-folder among many small
+// ones: the largest bar keeps its value label, as the small ones do, and
+// the bar of the others has one. The Users page's one bar of all the
+// files (one owner) fills its pane.
+TEST_F(StartedCharts, TheLargestBarAndTheOthersBarKeepTheirLabelsAndTheOneUserFillsThePane)
+{
+    Run([&](TMainForm& form) {
+        ::TChartTabs& t = *form.ChartTabs();
+        ASSERT_TRUE(SelectChild(form, "many"));
+        form.MainPageControl->setCurrentIndex(TMainForm::ChartSheet);
+        t.ShowBarChartAction->trigger();
+        ASSERT_TRUE(WaitFor([&] { return DrawsAll(t.BarChart, {"x86_64-lin", "Others"}); }))
+            << DrawnTexts(t.BarChart).join('|').toStdString();
+        Idle(500);
+        // The value labels name their bar and its size (the axis's names
+        // stand alone).
+        const QStringList labels = ShownLabels(t.BarChart);
+        const auto labelled = [&](const QString& pBar) {
+            return std::any_of(labels.begin(), labels.end(),
+                               [&](const QString& pLabel) { return pLabel.contains(pBar) && pLabel.contains(" MB"); });
+        };
+        EXPECT_TRUE(labelled("x86_64-linux-gnu")) << labels.join('|').toStdString();
+        EXPECT_TRUE(labelled("small_")) << labels.join('|').toStdString();
+        EXPECT_TRUE(labelled("Others")) << labels.join('|').toStdString();
+        WidgetTest::SaveScreenShot(&form, "bar_chart_of_many_folders");
+
+        form.MainPageControl->setCurrentIndex(TMainForm::UsersSheet);
+        ASSERT_TRUE(WaitFor([&] { return t.UsersBarChart->GetValueCount() > 0; }));
+        Idle(500);
+        QChart* chart = ChartOf(t.UsersBarChart);
+        auto* bars = qobject_cast<QAbstractBarSeries*>(chart->series().value(0));
+        ASSERT_TRUE(bars);
+        double total = 0;
+        for (QBarSet* set : bars->barSets())
+            total += set->sum();
+        const double end = chart->mapToPosition(QPointF(total, 0), bars).x();
+        EXPECT_NEAR(end, chart->plotArea().right(), 2) << "plot " << chart->plotArea().left() << ".."
+                                                        << chart->plotArea().right();
+        WidgetTest::SaveScreenShot(&form, "users_bar_of_one_owner");
+    }, QSize(1400, 900));
+}
+
 } // namespace
+

@@ -8,6 +8,7 @@
 #include "PrintServerEnvironment.h"
 #include "ScannedWindowFixture.h"
 #include "StartedProgram.h"
+#include "StartedProgramFixture.h"
 
 #include "DirTreeModel.h"
 #include "FirebirdEmbedded.h"
@@ -562,4 +563,58 @@ TEST(ReportSaveDialogInTheProgram, ItsCheckBoxesStartFromTheOptionsAndGoBackInto
     QDir(data).removeRecursively();
 }
 
+// "File > Export > PDF" of the whole branch on portrait and landscape
+// pages: every folder's name, down to the deepest, and its full path are
+// printed whole (a long one over further lines), never cut to "a…".
+class StartedReports : public TStartedProgramFixture {
+protected:
+    void Configure(TGlobalOptionsHM& pOptions) override
+    {
+        TMediaSettings& printer = pOptions.fMedia->Settings(cmPrinter);
+        printer.fExportFullBranch = true;
+        printer.fUseDetailsViewColumns = false;
+        pOptions.fColumns->Column(vt_FullPath).Media().GetItem(cmPrinter).Visible = true;
+    }
+};
+
+TEST_F(StartedReports, NamesAndPathsOfTheDeepestFoldersArePrintedWhole)
+{
+    Run([&](TMainForm& form) {
+        for (const bool landscape : {false, true}) {
+            SCOPED_TRACE(landscape ? "landscape" : "portrait");
+            form.Options()->SetPrinterOrientation(landscape ? poLandscape : poPortrait);
+            const QString file = base + (landscape ? "/landscape.pdf" : "/portrait.pdf");
+            WidgetTest::OnNextModal([&](QWidget* pWidget) {
+                auto* dialog = qobject_cast<QFileDialog*>(pWidget);
+                ASSERT_TRUE(dialog);
+                if (auto* open = dialog->findChild<QCheckBox*>("CheckBox1"))
+                    open->setChecked(false);
+                dialog->findChild<QLineEdit*>("fileNameEdit")->setText(file);
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            form.findChild<QAction*>("PDFExportAction")->trigger();
+            ASSERT_TRUE(QFile::exists(file));
+            const QString text = PrivateCupsd::PdfText(file);
+            EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
+            for (const char* name : {"level4", "level5", "level6", "photographs_of_2024"})
+                EXPECT_TRUE(text.contains(name)) << name << "\n" << text.toStdString();
+            // The lines of a wrapped path follow one another in the page's text.
+            QProcess raw;
+            raw.start("pdftotext", {"-raw", file, "-"});
+            ASSERT_TRUE(raw.waitForFinished(60000));
+            QString squeezed = QString::fromUtf8(raw.readAllStandardOutput());
+            squeezed.remove(QRegularExpression("\\s"));
+            EXPECT_TRUE(squeezed.contains(folder + "/sub/deeper/level4/level5/level6/photographs_of_2024"))
+                << squeezed.toStdString();
+            if (const QString shots = WidgetTest::ScreenshotDir(); !shots.isEmpty()) {
+                QProcess picture;
+                picture.start("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", file,
+                                           shots + (landscape ? "/report_pdf_landscape" : "/report_pdf_portrait")});
+                EXPECT_TRUE(picture.waitForFinished(60000));
+            }
+        }
+    });
+}
+
 } // namespace
+

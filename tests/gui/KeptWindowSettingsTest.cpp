@@ -6,6 +6,7 @@
 // hidden) and the rows and order of the tool bars.
 #include "PrintServerEnvironment.h"
 #include "ScannedWindowFixture.h"
+#include "StartedProgramFixture.h"
 
 #include "ChartTabs.h"
 #include "CommonGlobalOptions.h"
@@ -322,6 +323,35 @@ TEST_F(KeptWindowSettings, TheOtherListsColumnsAreKeptOnTheirFilledPages)
         EXPECT_EQ(header->logicalIndex(0), l.first) << l.page;
         EXPECT_EQ(header->sectionSize(l.first), l.width) << l.page;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The program started four times, each time given more room after its
+// window showed (as a window manager maximises it): the tree pane keeps
+// the width it had, at every start.
+class StartedWindowLayout : public TStartedProgramFixture {};
+
+TEST_F(StartedWindowLayout, TheTreePaneKeepsItsWidthOverStarts)
+{
+    QList<int> widths;
+    for (int start = 0; start < 4; ++start) {
+        Run(
+            [&](TMainForm& form) {
+                widths << form.MainVerticalSplitter->sizes().value(0);
+                form.resize(form.width() + 300, form.height());
+                WidgetTest::Idle(100);
+                widths << form.MainVerticalSplitter->sizes().value(0);
+            },
+            QSize());
+    }
+    ASSERT_EQ(widths.size(), 8);
+    QStringList shown;
+    for (int width : widths)
+        shown << QString::number(width);
+    EXPECT_EQ(widths.count(widths.front()), widths.size()) << shown.join(", ").toStdString();
 }
 
 } // namespace

@@ -23,6 +23,8 @@
 #include "PatternManager.h"
 #include "ScriptedDialogPresenter.h"
 #include "SpinEdit.h"
+#include "StartedProgramFixture.h"
+#include "MainStatusBar.h"
 #include "StandardFileTypes.h"
 #include "WidgetTestUtils.h"
 
@@ -456,4 +458,54 @@ TEST_F(OptionsDialog, Pictures)
         WidgetTest::WaitFor([] { return false; }, 200);
         WidgetTest::SaveScreenShot(dialog.get(), QString("options-%1").arg(names[page]));
     }
+}
+
+// The options opened from the started window's tool bar: a box ticked on
+// the General page and applied changes nothing of the database connection
+// (no word about it, no reconnection), and after a look at the Duplicates
+// and Database pages and Cancel the window still shows its folder. The
+// agent page, with no scan service installed, says in its tool tip how to
+// install it.
+class StartedOptions : public TStartedProgramFixture {
+protected:
+    // The connection as a user typed it ("Harrowmere CONNECTIONSTRING ..."):
+    // the same database, written otherwise than the Database page writes it.
+    void Configure(TGlobalOptionsHM& pOptions) override
+    {
+        QString typed = cs;
+        typed.replace(";Persist Security Info=True", "");
+        ASSERT_NE(typed, cs);
+        pOptions.WriteConnectionString(typed, true);
+    }
+};
+
+TEST_F(StartedOptions, ApplyOnTheGeneralPageKeepsTheConnectionAndTheShownFolder)
+{
+    const QString entry = TKOVDiskSpaceGlobalOptions::ContextMenuEntryFileName();
+    QFile::remove(entry);
+    Run([&](TMainForm& form) {
+        const QString title = form.windowTitle();
+        ASSERT_TRUE(title.contains("scanned")) << title.toStdString();
+        WidgetTest::OnNextModal([&](QWidget* pWindow) {
+            auto* dialog = qobject_cast<TOptionsDLG*>(pWindow);
+            ASSERT_TRUE(dialog);
+            dialog->SelectOptionsPage(TOptionsDLG::pgGeneral);
+            dialog->ContextMenuEntryCheckBox->click();
+            dialog->ApplyBtn->click();
+            dialog->SelectOptionsPage(TOptionsDLG::pgDuplicates);
+            dialog->SelectOptionsPage(TOptionsDLG::pgDatabase);
+            dialog->CancelBtn->click();
+        });
+        form.OptionsAction->trigger();
+        EXPECT_TRUE(QFile::exists(entry));
+        for (const QString& text : dialogs->Presenter->Texts)
+            EXPECT_FALSE(text.contains("database connection")) << text.toStdString();
+        WidgetTest::Idle(300);
+        EXPECT_TRUE(form.CurrentRoot() && form.DirectoryTree()->Model()->rowCount(QModelIndex()) > 0);
+        EXPECT_EQ(form.windowTitle(), title);
+        // The status bar's agent panel says how to install the service.
+        const QString panelTip = form.MainStatusBar->Panel(5)->toolTip();
+        EXPECT_TRUE(panelTip.contains("/service/HarrowmereAgent /INSTALL")) << panelTip.toStdString();
+    });
+    QFile::remove(entry);
 }

@@ -5,6 +5,7 @@
 #include "DuSizes.h"
 #include "PopupTexts.h"
 #include "ScannedFolderFixture.h"
+#include "StartedProgramFixture.h"
 
 #include "CopyDeleteLauncher.h"
 #include "DBConnection.h"
@@ -460,4 +461,54 @@ TEST_F(PostScanAgentRuns, RunsAreGroupedFilteredAndRestoredWithOwnerAndMode)
     EXPECT_FALSE(QFileInfo::exists(CopyDeleteLauncherPath(c)));
 }
 
+// Counts the paints a widget gets.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* pWidget) { pWidget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+    int Paints = 0;
+};
+
+// The list of scans follows the window's size unit: switched through the
+// View menu's units, every row is drawn again in the unit, and its columns
+// are widened to the texts.
+class StartedScansList : public TStartedProgramFixture {};
+
+TEST_F(StartedScansList, TheListOfScansFollowsTheSizeUnit)
+{
+    Run([&](TMainForm& form) {
+        TScansList* list = form.ScansList;
+        ASSERT_TRUE(list->isVisible());
+        ASSERT_TRUE(WidgetTest::WaitFor([&] { return list->RowCount() == 1; }));
+        const int free = TScansList::ColumnOfRootViewType(rt_Free);
+        // Paints of the list after each switch.
+        TPaintCounter painted(list->viewport());
+        struct TCase {
+            TSizeUnit Unit;
+            QString Ending;
+        } const cases[] = {{suByte, "Bytes"}, {suKilo, "KB"}, {suAuto, "B"}, {suMega, "MB"}};
+        QString previous = list->CellText(0, free);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(int(c.Unit));
+            WidgetTest::Idle(100);
+            painted.Paints = 0;
+            form.SizeUnitActions.at(int(c.Unit))->trigger();
+            const QString text = list->CellText(0, free);
+            EXPECT_TRUE(text.endsWith(c.Ending)) << text.toStdString();
+            EXPECT_NE(text, previous);
+            previous = text;
+            EXPECT_TRUE(WidgetTest::WaitFor([&] { return painted.Paints > 0; }, 2000));
+            const int needed = list->fontMetrics().horizontalAdvance(text);
+            EXPECT_TRUE(WidgetTest::WaitFor([&] { return list->columnWidth(free) >= needed; }, 2000))
+                << list->columnWidth(free) << " < " << needed;
+        }
+    });
+}
+
 } // namespace
+

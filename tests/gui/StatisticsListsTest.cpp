@@ -8,6 +8,7 @@
 // same column reversing; Ctrl+A; incremental search; removing rows below a
 // path by whole segments; pictures of the three lists.
 #include "ScannedWindowFixture.h"
+#include "StartedProgramFixture.h"
 
 #include "DetailsList.h"
 #include "ElementDataHM.h"
@@ -26,6 +27,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QClipboard>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -782,4 +784,45 @@ TEST_F(StatisticsLists, PercentColumnsNameTheValueTheyRelateTo)
         EXPECT_EQ(details->model()->headerData(0, Qt::Horizontal).toString(),
                   ViewTypeCaption(vt_Percent, false) + " (" + caption + ")");
     }
+}
+
+// The Top 100 Files page of the started window: every column is seen
+// without scrolling and none is cut (sizes, dates, types, owners whole);
+// the long paths take the room left, shortened in their middle.
+class StartedTopFiles : public TStartedProgramFixture {};
+
+TEST_F(StartedTopFiles, EveryColumnFitsTheListAndNoneIsCut)
+{
+    Run([&](TMainForm& form) {
+        form.MainPageControl->setCurrentIndex(TMainForm::TopFilesSheet);
+        auto* list = static_cast<TDetailsList*>(form.TopFilesList);
+        ASSERT_TRUE(WidgetTest::WaitFor([&] { return list->RowCount() > 30; }));
+        WidgetTest::Idle(300);
+        QHeaderView* header = list->header();
+        int path = -1;
+        int others = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            const QString caption = list->model()->headerData(c, Qt::Horizontal).toString();
+            if (caption == "Path") {
+                path = c;
+                continue;
+            }
+            EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c))
+                << caption.toStdString();
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << caption.toStdString();
+            others += header->sectionSize(c);
+        }
+        ASSERT_GE(path, 0);
+        const int pathWidth = header->sectionSize(path);
+        EXPECT_GE(pathWidth, 100);
+        // The path takes the room the others leave (at least its minimum):
+        // where the screen gives the window its width, nothing scrolls.
+        EXPECT_LE(others + pathWidth, std::max(list->viewport()->width(), others + 120))
+            << others << " + " << pathWidth << " in " << list->viewport()->width();
+        if (list->viewport()->width() >= others + 120)
+            EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        WidgetTest::SaveScreenShot(&form, "top_100_files");
+    }, QSize(1600, 900));
 }

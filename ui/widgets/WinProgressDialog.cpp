@@ -133,9 +133,13 @@ bool TWinProgressDialog::Execute(QWidget* pParent)
     });
     fDialog = dialog;
     Refresh();
+    dialog->adjustSize();
     if (fParent || pParent) {
+        // Over the middle of the window it works for, where the eye is (a
+        // maximised window's corner is the screen's).
         const QWidget* anchor = pParent ? pParent : fParent.data();
-        dialog->move(anchor->window()->geometry().topLeft() + QPoint(20, 20));
+        const QRect window = anchor->window()->frameGeometry();
+        dialog->move(window.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
     } else {
         dialog->move(20, 20);
     }

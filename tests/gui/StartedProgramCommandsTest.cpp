@@ -203,10 +203,14 @@ TEST_F(StartedProgram, ShowAllDistributionIntervalsIsInTheChartsMenu)
                     view->chart()->mapToScene(view->chart()->mapToPosition(QPointF(k, value / 2), bars)));
         ASSERT_FALSE(bar.isNull());
         // The menu a right click opens; the item with the text, or null.
-        const auto itemAt = [&](const QPoint& pAt, const QString& pText) {
+        const auto itemAt = [&](const QPoint& pAt, const QString& pText, const QString& pPicture = QString()) {
             QAction* found = nullptr;
             WithPopup([&] { QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, pAt); },
-                      [&](QMenu& pMenu) { found = Item(&pMenu, pText); });
+                      [&](QMenu& pMenu) {
+                          found = Item(&pMenu, pText);
+                          if (!pPicture.isEmpty())
+                              WidgetTest::SaveScreenShot(&pWindow, pPicture);
+                      });
             return found;
         };
         QAction* limit = itemAt(bar, "Limit to this Distribution");
@@ -216,7 +220,8 @@ TEST_F(StartedProgram, ShowAllDistributionIntervalsIsInTheChartsMenu)
 
         QAction* onBar = itemAt(bar, "Show all Distribution intervals");
         EXPECT_TRUE(onBar && onBar->isEnabled());
-        QAction* onEmpty = itemAt(QPoint(3, 3), "Show all Distribution intervals");
+        QAction* onEmpty =
+            itemAt(QPoint(3, 3), "Show all Distribution intervals", "distribution_menu_after_limit");
         ASSERT_TRUE(onEmpty);
         EXPECT_TRUE(onEmpty->isEnabled());
         onEmpty->trigger();

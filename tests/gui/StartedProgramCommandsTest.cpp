@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -226,6 +227,39 @@ TEST_F(StartedProgram, ShowAllDistributionIntervalsIsInTheChartsMenu)
         EXPECT_TRUE(onEmpty->isEnabled());
         onEmpty->trigger();
         EXPECT_TRUE(WaitFor([&] { return rootSize() == 6000; })) << rootSize();
+    });
+}
+
+// The size unit chosen in the View menu is the unit of the tree's size
+// value before each folder's name and of the overview's "Size" value.
+TEST_F(StartedProgram, TheChosenSizeUnitIsTheTreesAndTheOverviewsUnit)
+{
+    WriteFile(folder + "/a.bin", 3000000);
+    ScanWithBench(folder, cs);
+    const struct {
+        const char* Entry;
+        const char* Unit;
+    } cases[] = {{"Values in Bytes", "Bytes"}, {"Values in KB", "KB"},     {"Values in GB", "GB"},
+                 {"Automatic Unit", "MB"},     {"Values in TB", "TB"},     {"Values in MB", "MB"}};
+    RunProgram([&](TMainForm& pWindow) {
+        const auto overview = [&] {
+            QString text;
+            for (const QLabel* label : pWindow.OverviewPanel()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                text += label->text();
+            return text;
+        };
+        for (const auto& c : cases) {
+            QAction* entry = MainMenuItem(pWindow, "View", c.Entry);
+            ASSERT_TRUE(entry) << c.Entry;
+            entry->trigger();
+            Idle(100);
+            const QRegularExpression value(QStringLiteral("^ *[0-9.,]+ %1  ").arg(c.Unit));
+            const QString caption = RootRow(pWindow).data(Qt::DisplayRole).toString();
+            EXPECT_TRUE(value.match(caption).hasMatch()) << c.Entry << ": " << caption.toStdString();
+            const QRegularExpression size(QStringLiteral("Size: [0-9.,]+ %1 ").arg(c.Unit));
+            EXPECT_TRUE(WaitFor([&] { return size.match(overview()).hasMatch(); }, 3000))
+                << c.Entry << ": " << overview().toStdString();
+        }
     });
 }
 

@@ -128,6 +128,11 @@ TMainForm::TMainForm(TGlobalOptionsHM* pOptions, QWidget* pParent) : TKOVMainFor
         return !form || (form->fShowMainForm && !form->fGoing);
     };
     SetTreeNodeHost(fTreeNodeHost.get());
+    // A root's drive facts and icon arrive later: the scans list shows them.
+    TCustomRootData::SetScansListInvalidator([this] {
+        if (ScansList)
+            InvalidateScansList();
+    });
     // Every column read from a file (permissions, documents, links) may wait
     // on a slow or stalled disk: the window reads them on the worker pool.
     for (TViewType column : {vt_Permissions, vt_InheritPermissions, vt_OwnPermissions, vt_LinkTarget,
@@ -185,6 +190,7 @@ TMainForm::~TMainForm()
     fGoing = true;
     QObject::disconnect(fElementFocusWatch);
     TCustomRootData::SetSizeGrowthWork(nullptr);
+    TCustomRootData::SetScansListInvalidator(nullptr);
     SetExportSizeChangeQuery(nullptr);
     TGlobalOptionsHM::ViewOptionChanged = nullptr;
     StopWork();
@@ -573,6 +579,7 @@ void TMainForm::InitializeForm()
     fDuplicates = std::make_unique<TDuplicatesTab>(*this);
     fChartTabs = std::make_unique<TChartTabs>(*this);
     fChartTabs->RegisterPresenters(*fController);
+    AddDistributionLimitCommands();
     RegisterTreemapColors();
     BuildMainMenu();
     ReadWindowLayout();

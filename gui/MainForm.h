@@ -628,6 +628,8 @@ public:
     QMenu* ExtensionsPopup = nullptr;
     QMenu* UsersPopup = nullptr;
     void CreateListLimitActions();
+    // "Show all Distribution intervals" in the distribution chart's menu.
+    void AddDistributionLimitCommands();
     // The filter key of the active list: vt_FileType (Extensions), vt_Owner
     // (Users), vt_Annotation (Details); -1 for any other list.
     int ActiveListLimitKey() const;
@@ -868,6 +870,9 @@ public:
     quint32 SaveFilesFullPath(const QString& pFileName, bool pAppend, QString* pDatabaseError = nullptr);
     // The files of the selected folder or files node onto the clipboard.
     bool CopyFilesToClipboard();
+    // "Copy Full Path to Clipboard" and "Copy List of Files" of the selected
+    // node; the tree's menus and the list commands share them.
+    void CreateClipboardCommands();
     // Prints the node's tree report without dialog; false (the reason
     // shown) without root or printer.
     bool PrintCurrentRootSilent(TBaseDataHM* pNode);

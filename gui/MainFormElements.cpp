@@ -221,6 +221,9 @@ void TMainForm::CreateElementPopups()
     own->addAction(RemoveNodeTemporarAction);
     own->addSeparator();
     own->addAction(AddAnnotationAction);
+    CreateClipboardCommands();
+    own->addSeparator();
+    own->addActions({CopyFullPathAction, CopyFilesToClipboardAction});
     TreeViewPopup->addSeparator();
     TreeViewPopup->addAction(CompressAction);
     TreeViewPopup->addAction(DecompressAction);
@@ -233,6 +236,7 @@ void TMainForm::CreateElementPopups()
     RootPopup->addSeparator();
     RootPopup->addAction(ReloadSelectedNodeAction);
     RootPopup->addAction(RemoveNodeTemporarAction);
+    RootPopup->addActions({CopyFullPathAction, CopyFilesToClipboardAction});
     RootPopup->addSeparator();
     RootPopup->addAction(fContainers->VirtualRootContextMenuItem());
     RootPopup->addAction(fContainers->VirtualRootContextMenuItem2());
@@ -421,6 +425,8 @@ void TMainForm::UpdateElementsActions()
     ReloadSelectedNodeAction->setEnabled(root && !root->IsXMLImport() && element);
     RemoveNodeTemporarAction->setEnabled(element != nullptr);
     AddAnnotationAction->setEnabled(!AnnotationElements().isEmpty());
+    CopyFullPathAction->setEnabled(element != nullptr);
+    CopyFilesToClipboardAction->setEnabled(element != nullptr);
 }
 
 void TMainForm::ConnectElementsActions()

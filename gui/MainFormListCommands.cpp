@@ -95,6 +95,16 @@ void TMainForm::CreateListCommands()
                                    "exported."));
     connect(ListEmailAction, &QAction::triggered, this, &TMainForm::EmailActiveList);
 
+    CreateClipboardCommands();
+    for (const int page : {DetailsSheet, ExtensionsSheet, UsersSheet, TopFilesSheet, DuplicatesSheet})
+        AddListCommands(PageToolBars.value(page));
+    UpdateListCommandActions();
+}
+
+void TMainForm::CreateClipboardCommands()
+{
+    if (CopyFullPathAction)
+        return;
     CopyFullPathAction = new QAction(tr("Copy Full Path to Clip&board"), this);
     CopyFullPathAction->setObjectName(QStringLiteral("CopyFullPathAction"));
     CopyFullPathAction->setToolTip(
@@ -110,9 +120,6 @@ void TMainForm::CreateListCommands()
         tr("Copies a list of all files in the scanned branch to the clipboard"));
     connect(CopyFilesToClipboardAction, &QAction::triggered, this, &TMainForm::CopyFilesToClipboard);
     addActions({CopyFullPathAction, CopyFilesToClipboardAction});
-    for (const int page : {DetailsSheet, ExtensionsSheet, UsersSheet, TopFilesSheet, DuplicatesSheet})
-        AddListCommands(PageToolBars.value(page));
-    UpdateListCommandActions();
 }
 
 void TMainForm::AddListCommandsMenu(QMenu* pPopup)
@@ -379,7 +386,8 @@ TFileCollectionHM* FilesOfSelection(TBaseDataHM* pElement, const TDBConnectionPt
         return files;
     }
     if (auto* folder = dynamic_cast<TFolderDataHM*>(pElement)) {
-        pOwned = std::make_unique<TFileCollectionHM>(pConnection, folder, 0, false, true,
+        // With its totals: the copy and the progress go by the file count.
+        pOwned = std::make_unique<TFileCollectionHM>(pConnection, folder, 0, true, true,
                                                      TreeNodeHost().SearchFilter());
         return pOwned.get();
     }

@@ -368,15 +368,22 @@ void TMainForm::CreateListLimitActions()
             bar->addActions({LimitTreeByGroupedDataAction, UnLimitTreeByGroupedDataAction});
         }
     }
-    // Between the two class commands, and enabled by the filter each time
-    // the menu opens.
-    if (TChartTabs* charts = ChartTabs(); charts && charts->DistributionPopup) {
-        charts->DistributionPopup->insertAction(charts->ShowFilesOfFileAgeAction, UnLimitDistributionAction);
-        connect(charts->DistributionPopup, &QMenu::aboutToShow, this, &TMainForm::UpdateListLimitActions);
-    }
     if (MainPageControl)
         connect(MainPageControl, &QTabWidget::currentChanged, this, [this] { UpdateListLimitActions(); });
     UpdateListLimitActions();
+}
+
+void TMainForm::AddDistributionLimitCommands()
+{
+    // Between the two class commands, and enabled by the filter each time
+    // the menu opens. The chart pages are made after the window's actions:
+    // this runs once they exist.
+    TChartTabs* charts = ChartTabs();
+    if (!charts || !charts->DistributionPopup || !UnLimitDistributionAction ||
+        charts->DistributionPopup->actions().contains(UnLimitDistributionAction))
+        return;
+    charts->DistributionPopup->insertAction(charts->ShowFilesOfFileAgeAction, UnLimitDistributionAction);
+    connect(charts->DistributionPopup, &QMenu::aboutToShow, this, &TMainForm::UpdateListLimitActions);
 }
 
 int TMainForm::ActiveListLimitKey() const

@@ -8,6 +8,8 @@
 #include "CommonGlobalOptions.h"
 #include "ConnectionString.h"
 #include "CoreStartup.h"
+#include "CustomDataBase.h"
+#include "CustomRootData.h"
 #include "DatabaseConnectionPage.h"
 #include "Dialog.h"
 #include "DistributionListEditor.h"
@@ -15,7 +17,11 @@
 #include "DownloadProgressDialog.h"
 #include "FileOperationWidgets.h"
 #include "GlobalOptionsHM.h"
+#include "GraphicsUtils.h"
+#include "GuiClipboard.h"
 #include "HierarchicalEnumerator.h"
+#include "HierarchicalObjectData.h"
+#include "InputQuery.h"
 #include "KOVForm.h"
 #include "MainForm.h"
 #include "MapiMessage.h"
@@ -27,6 +33,7 @@
 #include "ServiceUtils.h"
 #include "SetupPage.h"
 #include "SplashScreen.h"
+#include "SynchronizeDatabaseValuesWorkItem.h"
 #include "StopSignals.h"
 #include "SystemImageList.h"
 #include "SystemUtils.h"
@@ -295,6 +302,19 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
     });
     TDistributionListEditor::Register();
     TRootsExportChoosers::Install();
+    // What the libraries leave to the window: the system clipboard, the
+    // repair behind "Check Data Consistency", system colours from the
+    // palette and tool tips whose values line up in the tip's font.
+    TGuiClipboard::Register();
+    TSynchronizeDatabaseValuesWorkItem::Register();
+    RegisterSystemColors();
+    TBaseHierarchicalObjectData::SetHintPadder(PadTextRightForHint);
+    // "Change the observing server" asks for the name.
+    TCustomRootData::SetTextQuery(TInputQuery::QueryString);
+    // A database error is an entry of the event log, as the service's are.
+    SetDatabaseErrorLogWriter([](const QString& pText, int pEventType) {
+        TWindowsEventLog::LogError(pText, quint32(pEventType));
+    });
     if (!embedding && !connectionString)
         TSplashScreen::Show();
     QCoreApplication::processEvents();

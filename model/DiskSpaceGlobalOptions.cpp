@@ -1,6 +1,7 @@
 #include "DiskSpaceGlobalOptions.h"
 
 #include "Exceptions.h"
+#include "SizeDisplaySettings.h"
 #include "SysErrors.h"
 #include "SystemUtils.h"
 
@@ -118,6 +119,27 @@ void TKOVDiskSpaceGlobalOptions::InitDefaults()
     if (!fColumns)
         fColumns = new TColumns(this);
     ResetChartColors();
+    PublishSizeDisplaySettings();
+}
+
+TKOVDiskSpaceGlobalOptions::~TKOVDiskSpaceGlobalOptions()
+{
+    // The process's options are gone: the displays fall back to the
+    // defaults, not to the settings of an object that no longer exists.
+    if (TKovGlobalOptions::Instance() == this)
+        SetSizeDisplaySettings(TSizeDisplaySettings{});
+}
+
+void TKOVDiskSpaceGlobalOptions::ReadOptions(bool pReadRegisteredObjects)
+{
+    TKOVCommonGlobalOptions::ReadOptions(pReadRegisteredObjects);
+    PublishSizeDisplaySettings();
+}
+
+void TKOVDiskSpaceGlobalOptions::PublishSizeDisplaySettings() const
+{
+    SetSizeDisplaySettings(
+        TSizeDisplaySettings{TSizeFormat(SizeUnit(), Decimals(), IncludeUnit()), fDefaultPercentViewType});
 }
 
 void TKOVDiskSpaceGlobalOptions::FreeOptionObjects()
@@ -163,7 +185,20 @@ void TKOVDiskSpaceGlobalOptions::SetSizeUnit(TSizeUnit pValue)
     if (pValue == fSizeFormat.SizeUnit)
         return;
     fSizeFormat.SizeUnit = pValue;
+    PublishSizeDisplaySettings();
     NotifyChange(ualConfigChanged);
+}
+
+void TKOVDiskSpaceGlobalOptions::SetDecimals(int pValue)
+{
+    fSizeFormat.Decimals = pValue;
+    PublishSizeDisplaySettings();
+}
+
+void TKOVDiskSpaceGlobalOptions::SetIncludeUnit(TIncludeUnit pValue)
+{
+    fSizeFormat.IncludeUnit = pValue;
+    PublishSizeDisplaySettings();
 }
 
 void TKOVDiskSpaceGlobalOptions::SetViewType(TViewType pValue)
@@ -186,6 +221,7 @@ void TKOVDiskSpaceGlobalOptions::SetViewType(TViewType pValue)
             fDefaultPercentViewType = vt_Size;
         break;
     }
+    PublishSizeDisplaySettings();
     NotifyChange(ualConfigChanged);
 }
 

@@ -29,12 +29,14 @@ class TKOVDiskSpaceGlobalOptions : public TKOVCommonGlobalOptions {
     Q_PROPERTY(TAclStringFormat AclStringFormat READ AclStringFormat WRITE SetAclStringFormat)
 public:
     using TKOVCommonGlobalOptions::TKOVCommonGlobalOptions;
+    ~TKOVDiskSpaceGlobalOptions() override;
 
     // The process-wide options object as this class; null when there is
     // none. Raises EInvalidOperation when it is of another class.
     static TKOVDiskSpaceGlobalOptions* Instance();
 
     void ResetToFactorySettings() override;
+    void ReadOptions(bool pReadRegisteredObjects) override;
 
     // ---- published ----
     TDateFormat DateTimeFormat() const { return fDateTimeFormat; }
@@ -44,9 +46,9 @@ public:
     TSizeUnit SizeUnit() const { return fSizeFormat.SizeUnit; }
     virtual void SetSizeUnit(TSizeUnit pValue);
     virtual int Decimals() const { return fSizeFormat.Decimals; }
-    virtual void SetDecimals(int pValue) { fSizeFormat.Decimals = pValue; }
+    virtual void SetDecimals(int pValue);
     TIncludeUnit IncludeUnit() const { return fSizeFormat.IncludeUnit; }
-    void SetIncludeUnit(TIncludeUnit pValue) { fSizeFormat.IncludeUnit = pValue; }
+    void SetIncludeUnit(TIncludeUnit pValue);
     // The one process-wide format the access-control texts are written in.
     TAclStringFormat AclStringFormat() const { return ::AclStringFormat(); }
     void SetAclStringFormat(TAclStringFormat pValue) { ::SetAclStringFormat(pValue); }
@@ -162,6 +164,10 @@ public:
 protected:
     void InitDefaults() override;
     void FreeOptionObjects() override;
+    // Gives the lists, the tree, the status bar and the exports the size
+    // unit, decimals, unit display and percent reference now set here (the
+    // copy SizeDisplaySettings() returns), as SetDateTimeFormat does for dates.
+    void PublishSizeDisplaySettings() const;
 
 private:
     static std::atomic<TDateFormat> gCurrentDateTimeFormat;

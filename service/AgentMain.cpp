@@ -4,6 +4,7 @@
 
 #include "CommandLineParser.h"
 #include "CoreStartup.h"
+#include "CustomDataBase.h"
 #include "EventLogStore.h"
 #include "ExceptionLog.h"
 #include "GlobalOptions.h"
@@ -13,6 +14,7 @@
 #include "Privileges.h"
 #include "RemoteRoots.h"
 #include "ScanJob.h"
+#include "ServiceDataBase.h"
 
 #include <QCoreApplication>
 
@@ -38,6 +40,9 @@ int main(int argc, char** argv)
     // their own enumerators, SSH roots connect before their scans.
     TScanJob::RegisterScanJobFactory();
     InstallRemoteRoots();
+    // Database errors are entries of the service's event log.
+    SetDatabaseErrorLogWriter(
+        [](const QString& pText, int pEventType) { TServiceDataBase::LogEvent(pText, pEventType); });
 
     int code = 0;
     {

@@ -646,7 +646,10 @@ public:
     void RebuildFragmentedIndexes();
     void AlterDatabaseSizeGrowth(int newGrowthInKB);
     static QString FragmentationQuery(TDBType dialect, int threshold, const QString& dataTablePrefix);
-    // Percentage; 100 or more switches the rebuild off.
+    // Percentage; 100 or more switches the rebuild off. The machine
+    // setting "MinIndexFragmentation" of the service's options, read on
+    // every request, unless a fixed value was set (a negative one goes back
+    // to the setting).
     static int MinIndexFragmentation();
     static void SetMinIndexFragmentation(int percent);
     // Whether the system runs Access index creation (never on this platform).

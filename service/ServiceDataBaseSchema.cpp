@@ -6,6 +6,7 @@
 #include "DBExceptions.h"
 #include "DBUtils.h"
 #include "FileErrors.h"
+#include "GlobalOptionsHM.h"
 #include "Format.h"
 #include "SchemaSteps.h"
 
@@ -346,13 +347,18 @@ void TServiceDataBase::MoveDataTables(const QString& fromPrefix, const QString& 
 
 namespace {
 QMutex gFragmentationLock;
-int gMinIndexFragmentationValue = 20;
+int gMinIndexFragmentationValue = -1;
 } // namespace
 
 int TServiceDataBase::MinIndexFragmentation()
 {
-    QMutexLocker lock(&gFragmentationLock);
-    return gMinIndexFragmentationValue;
+    {
+        QMutexLocker lock(&gFragmentationLock);
+        if (gMinIndexFragmentationValue >= 0)
+            return gMinIndexFragmentationValue;
+    }
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    return options ? options->MinIndexFragmentation() : 20;
 }
 
 void TServiceDataBase::SetMinIndexFragmentation(int percent)

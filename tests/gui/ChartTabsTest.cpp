@@ -273,6 +273,21 @@ protected:
         tabs().DistributionPopup->close();
         return {tabs().LimitDistributionAction->isEnabled(), tabs().ShowFilesOfFileAgeAction->isEnabled()};
     }
+    // The item with the text in the menu a right click opens; null when the
+    // menu does not hold it.
+    QAction* MenuItemAfterRightClick(const QPoint& pAt, const QString& pText)
+    {
+        QWidget* viewport = ViewOf(tabs().DistributionChart)->viewport();
+        QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, pAt);
+        Idle(100);
+        EXPECT_TRUE(tabs().DistributionPopup->isVisible());
+        QAction* found = nullptr;
+        for (QAction* action : tabs().DistributionPopup->actions())
+            if (action->isVisible() && action->text() == pText)
+                found = action;
+        tabs().DistributionPopup->close();
+        return found;
+    }
 
     QString root, cs;
     QDate day;
@@ -511,14 +526,18 @@ TEST_P(ChartTabs, LimitingToAnAgeClassLimitsTheTreeAndShowAllBringsItBack)
     const auto limitToChosenClass = [&] {
         ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
         Idle(300);
-        EXPECT_EQ(ClassActionsAfterRightClick(BarCentre(chosen)).value(0), true);
-        t.LimitDistributionAction->trigger();
+        QAction* limit = MenuItemAfterRightClick(BarCentre(chosen), "Limit to this Distribution");
+        ASSERT_TRUE(limit);
+        EXPECT_TRUE(limit->isEnabled());
+        limit->trigger();
     };
+    // From the menu on empty plot space, as the user finds it there.
     const auto showAllIntervals = [&] {
         ASSERT_TRUE(WaitFor([&] { return t.DistributionChart->GetValueCount() > 0; }));
-        ClassActionsAfterRightClick(QPoint(3, 3));
-        EXPECT_TRUE(form->UnLimitDistributionAction->isEnabled());
-        form->UnLimitDistributionAction->trigger();
+        QAction* all = MenuItemAfterRightClick(QPoint(3, 3), "Show all Distribution intervals");
+        ASSERT_TRUE(all);
+        EXPECT_TRUE(all->isEnabled());
+        all->trigger();
     };
     ASSERT_EQ(treeTotals(), expected(any));
     EXPECT_FALSE(form->UnLimitDistributionAction->isEnabled());

@@ -246,7 +246,8 @@ TEST_P(ElementCommands, TheTreesMenusMergeTheShellsVerbs)
         QAction* own = Item(menu, product);
         ASSERT_TRUE(own && own->menu());
         EXPECT_EQ(Texts(own->menu()),
-                  QStringList({"Reload Directory", "Remove Node (temporarily)", "Edit Annotation"}));
+                  QStringList({"Reload Directory", "Remove Node (temporarily)", "Edit Annotation",
+                               "Copy Full Path to Clip&board", "Copy &List of Files"}));
     });
     // The root: the verbs inside "Windows Explorer", its placeholder gone.
     Select(RootIndex());

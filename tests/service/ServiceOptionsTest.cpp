@@ -1,4 +1,5 @@
 #include "GlobalOptionsHM.h"
+#include "ServiceDataBase.h"
 #include "ServicePriority.h"
 
 #include "RegUtils.h"
@@ -85,6 +86,8 @@ TEST_F(ServiceOptions, PoolLimitsAreReadOnEveryRequestThroughTheWritableKey)
     EXPECT_EQ(o->GetMaximumThreads(), 2);
     EXPECT_EQ(o->MaxCPUUsage(), 50);
     EXPECT_EQ(o->MinIndexFragmentation(), 35);
+    // The writer's index rebuild follows the setting.
+    EXPECT_EQ(TServiceDataBase::MinIndexFragmentation(), 35);
     // An account that cannot write the key runs with the defaults.
     fWritable = false;
     EXPECT_EQ(o->GetMaximumThreads(), 8);

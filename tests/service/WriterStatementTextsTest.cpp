@@ -489,6 +489,7 @@ TEST(WriterTexts, IndexUpkeepPerDialect)
         ASSERT_EQ(r.Statements().size(), 1);
         EXPECT_TRUE(r.Statements()[0].endsWith("WHERE (indstats.avg_fragmentation_in_percent > 20) and "
                                                "(OBJECT_NAME(ind.OBJECT_ID) like 'T_12_%')"));
+        TServiceDataBase::SetMinIndexFragmentation(-1);
     }
 }
 

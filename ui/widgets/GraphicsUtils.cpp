@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QBitmap>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QToolTip>
@@ -194,8 +195,14 @@ QString PadTextLeftToWidth(const QString& pText, int pWidth, const QFontMetrics&
 
 QString PadTextRightForHint(const QString& pText, int pBlanks)
 {
-    const QFontMetrics fm(QToolTip::font());
-    return PadTextRightToWidth(pText, fm.horizontalAdvance(QString(pBlanks, u' ')), fm);
+    // Blank by blank until the width is reached: a blank's advance is
+    // fractional, so a count worked out from it drifts on long paddings.
+    const QFontMetricsF fm(QToolTip::font());
+    const qreal width = fm.horizontalAdvance(QString(pBlanks, u' '));
+    QString text = pText;
+    while (fm.horizontalAdvance(text) < width)
+        text += u' ';
+    return text;
 }
 
 QString ShortenNameToWidth(const QString& pName, int pWidth, const QFontMetrics* pMetrics)

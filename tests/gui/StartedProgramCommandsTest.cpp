@@ -1,0 +1,266 @@
+// Commands of the started program that depend on what its start-up gives
+// the libraries (the clipboard, the consistency check, the tool tips' font,
+// the palette's colours) and the distribution chart's menu, each reached as
+// a user reaches it and its effect read back.
+#include "StartedCommandsFixture.h"
+
+#include "ChartActions.h"
+#include "ChartTabs.h"
+#include "ConfigScansDLG.h"
+#include "EventLogStore.h"
+#include "GraphicsUtils.h"
+#include "KovChartView.h"
+#include "KovCharts.h"
+
+#include <QAbstractBarSeries>
+#include <QBarSet>
+#include <QClipboard>
+#include <QDateTime>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolTip>
+
+namespace {
+
+using WidgetTest::Idle;
+using WidgetTest::WaitFor;
+
+class StartedProgram : public TStartedCommandsFixture {};
+
+// "Check Data Consistency" on the Configure Scans dialog, answered Yes,
+// repairs the root's rows and clears the status it wrote.
+TEST_F(StartedProgram, CheckDataConsistencyRepairsTheRootAndClearsItsStatus)
+{
+    WriteFile(folder + "/a.txt", 10);
+    WriteFile(folder + "/sub/b.txt", 20);
+    ScanWithBench(folder, cs);
+    RunSql("UPDATE ROOTS SET STATUS=?", {"Scan interrupted"});
+    bool clicked = false;
+    QString files, folders;
+    RunProgram([&](TMainForm& pWindow) {
+        TCustomRootData* root = pWindow.CurrentRoot();
+        files = root->FilesTable(true);
+        folders = root->FoldersTable(true);
+        // A file whose folder's left value it no longer holds.
+        RunSql("UPDATE " + files + " SET PARENT_NSLEFT=PARENT_NSLEFT+1000 WHERE CURRENT_NAME=?", {"b.txt"});
+        QAction* configure = MainMenuItem(pWindow, "Scan", "Configure Scans...");
+        ASSERT_TRUE(configure);
+        WidgetTest::OnNextModal([&](QWidget* pModal) {
+            auto* dialog = qobject_cast<TConfigScansDLG*>(pModal);
+            ASSERT_TRUE(dialog);
+            QTreeView* list = dialog->RootsList;
+            ASSERT_TRUE(WaitFor([&] { return list->model()->rowCount() > 0; }, 10000));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualRect(list->model()->index(0, 0)).center());
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == "&Check Data Consistency") {
+                    EXPECT_TRUE(WaitFor([&] { return button->isEnabled(); }, 5000));
+                    button->click();
+                    clicked = true;
+                }
+            dialog->CloseButton->click();
+        });
+        configure->trigger();
+    });
+    EXPECT_TRUE(clicked);
+    int asked = 0;
+    for (const TDialogRequest& request : presenter->requests)
+        asked += TScriptedPresenter::Texts(request).contains("Executing this cleanup will take some time") ? 1 : 0;
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(WaitFor([&] { return Value("SELECT STATUS FROM ROOTS").toString().isEmpty(); }, 20000))
+        << Value("SELECT STATUS FROM ROOTS").toString().toStdString();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM " + files + " fi WHERE fi.PARENT_NSLEFT <> (SELECT fo.NS_LEFT FROM " +
+                    folders + " fo WHERE fo.FO_ID = fi.PARENT_ID)")
+                  .toInt(),
+              0);
+}
+
+// "Copy List of Files" from the tree's menu on the root puts every file of
+// the branch, with its size, on the system clipboard.
+TEST_F(StartedProgram, CopyListOfFilesPutsTheBranchsFilesOnTheClipboard)
+{
+    WriteFile(folder + "/a.txt", 10);
+    WriteFile(folder + "/sub/b.txt", 20);
+    ScanWithBench(folder, cs);
+    QGuiApplication::clipboard()->setText("before");
+    RunProgram([&](TMainForm& pWindow) {
+        QTreeView* tree = pWindow.DirectoryTree();
+        WithPopup([&] { emit tree->customContextMenuRequested(tree->visualRect(RootRow(pWindow)).center()); },
+                  [&](QMenu& pMenu) {
+                      QAction* copy = Item(&pMenu, "Copy List of Files");
+                      ASSERT_TRUE(copy);
+                      EXPECT_TRUE(copy->isEnabled());
+                      pMenu.close();
+                      copy->trigger();
+                  });
+    });
+    const QString text = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(text.contains(folder + "/a.txt\t10\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(folder + "/sub/b.txt\t20\r\n")) << text.toStdString();
+}
+
+// The tree's tool tip: each value starts where 30 blanks of the tip's font
+// end, whatever its caption's letters.
+TEST_F(StartedProgram, ToolTipValuesLineUpInTheTipsFont)
+{
+    WriteFile(folder + "/a.txt", 10);
+    ScanWithBench(folder, cs);
+    QString tip;
+    RunProgram([&](TMainForm& pWindow) {
+        QWidget* viewport = pWindow.DirectoryTree()->viewport();
+        const QPoint at = pWindow.DirectoryTree()->visualRect(RootRow(pWindow)).center();
+        QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &event);
+        ASSERT_TRUE(WaitFor([] { return QToolTip::isVisible(); }, 5000));
+        tip = QToolTip::text();
+        QToolTip::hideText();
+    });
+    const QFontMetricsF metrics(QToolTip::font());
+    const qreal column = metrics.horizontalAdvance(QString(30, u' '));
+    const qreal blank = metrics.horizontalAdvance(u' ');
+    static const QRegularExpression line(QStringLiteral("^(.*? :)( +)\\S"));
+    int aligned = 0;
+    for (const QString& text : tip.split("\r\n")) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (!match.hasMatch() || metrics.horizontalAdvance(match.captured(1)) >= column)
+            continue;
+        // At the column, short of one blank beyond it.
+        const qreal start = metrics.horizontalAdvance(match.captured(1) + match.captured(2));
+        EXPECT_TRUE(start >= column && start < column + blank) << text.toStdString();
+        ++aligned;
+    }
+    EXPECT_GE(aligned, 3) << tip.toStdString();
+}
+
+// System colours are the palette's colours while the program runs.
+TEST_F(StartedProgram, SystemColoursAreThePalettes)
+{
+    WriteFile(folder + "/a.txt", 10);
+    ScanWithBench(folder, cs);
+    const QPalette saved = QApplication::palette();
+    QPalette palette = saved;
+    palette.setColor(QPalette::Base, QColor(0x12, 0x34, 0x56));
+    palette.setColor(QPalette::Button, QColor(0x65, 0x43, 0x21));
+    palette.setColor(QPalette::Highlight, QColor(0x0a, 0x0b, 0x0c));
+    QApplication::setPalette(palette);
+    QList<QColor> shown;
+    RunProgram([&](TMainForm&) {
+        shown << ToQColor(clWindow) << ToQColor(clBtnFace) << ToQColor(clHighlight);
+    });
+    QApplication::setPalette(saved);
+    EXPECT_EQ(shown, (QList<QColor>{QColor(0x12, 0x34, 0x56), QColor(0x65, 0x43, 0x21), QColor(0x0a, 0x0b, 0x0c)}));
+}
+
+// A database error of the window's work is an entry of the event log.
+TEST_F(StartedProgram, ADatabaseErrorIsAnEventLogEntry)
+{
+    WriteFile(folder + "/a.txt", 10);
+    ScanWithBench(folder, cs);
+    const QString probe = "probe " + QString::number(QDateTime::currentMSecsSinceEpoch());
+    RunProgram([&](TMainForm&) { LogDatabaseError(probe, "SELECT 1", 1, 0); });
+    int entries = 0;
+    for (const TEventLogStoreRecord& record : TEventLogStore().ReadAll())
+        entries += record.MessageText.startsWith("Database error:") && record.MessageText.contains(probe) ? 1 : 0;
+    EXPECT_EQ(entries, 1);
+}
+
+// On the Age of Files page, after "Limit to this Distribution" on a bar,
+// the chart's menu offers "Show all Distribution intervals" on a bar and on
+// empty plot space; it brings the tree back to all intervals.
+TEST_F(StartedProgram, ShowAllDistributionIntervalsIsInTheChartsMenu)
+{
+    WriteFile(folder + "/new.txt", 1000);
+    WriteFile(folder + "/old.txt", 5000);
+    {
+        QFile old(folder + "/old.txt");
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addYears(-3), QFileDevice::FileModificationTime));
+    }
+    ScanWithBench(folder, cs);
+    RunProgram([&](TMainForm& pWindow) {
+        const auto rootSize = [&] {
+            return pWindow.DirectoryTree()->Model()->DataOf(RootRow(pWindow))->GetRealSize();
+        };
+        ASSERT_EQ(rootSize(), 6000);
+        QAction* ages = MainMenuItem(pWindow, "View", "Age of Files");
+        ASSERT_TRUE(ages);
+        ages->trigger();
+        TChartTabs& tabs = *pWindow.ChartTabs();
+        ASSERT_TRUE(WaitFor([&] { return tabs.DistributionChart->GetValueCount() > 0; }));
+        Idle(300);
+        auto* view = static_cast<TKovChartView*>(tabs.DistributionChart->HostedControl());
+        auto* bars = qobject_cast<QAbstractBarSeries*>(view->chart()->series().value(0));
+        ASSERT_TRUE(bars);
+        // The middle of the first class's bar that holds something.
+        QPoint bar;
+        for (int k = 0; k < bars->barSets().size() && bar.isNull(); ++k)
+            if (const double value = bars->barSets().at(k)->at(k); value > 0)
+                bar = view->mapFromScene(
+                    view->chart()->mapToScene(view->chart()->mapToPosition(QPointF(k, value / 2), bars)));
+        ASSERT_FALSE(bar.isNull());
+        // The menu a right click opens; the item with the text, or null.
+        const auto itemAt = [&](const QPoint& pAt, const QString& pText, const QString& pPicture = QString()) {
+            QAction* found = nullptr;
+            WithPopup([&] { QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, pAt); },
+                      [&](QMenu& pMenu) {
+                          found = Item(&pMenu, pText);
+                          if (!pPicture.isEmpty())
+                              WidgetTest::SaveScreenShot(&pWindow, pPicture);
+                      });
+            return found;
+        };
+        QAction* limit = itemAt(bar, "Limit to this Distribution");
+        ASSERT_TRUE(limit);
+        limit->trigger();
+        ASSERT_TRUE(WaitFor([&] { return rootSize() > 0 && rootSize() < 6000; })) << rootSize();
+
+        QAction* onBar = itemAt(bar, "Show all Distribution intervals");
+        EXPECT_TRUE(onBar && onBar->isEnabled());
+        QAction* onEmpty =
+            itemAt(QPoint(3, 3), "Show all Distribution intervals", "distribution_menu_after_limit");
+        ASSERT_TRUE(onEmpty);
+        EXPECT_TRUE(onEmpty->isEnabled());
+        onEmpty->trigger();
+        EXPECT_TRUE(WaitFor([&] { return rootSize() == 6000; })) << rootSize();
+    });
+}
+
+// The size unit chosen in the View menu is the unit of the tree's size
+// value before each folder's name and of the overview's "Size" value.
+TEST_F(StartedProgram, TheChosenSizeUnitIsTheTreesAndTheOverviewsUnit)
+{
+    WriteFile(folder + "/a.bin", 3000000);
+    ScanWithBench(folder, cs);
+    const struct {
+        const char* Entry;
+        const char* Unit;
+    } cases[] = {{"Values in Bytes", "Bytes"}, {"Values in KB", "KB"},     {"Values in GB", "GB"},
+                 {"Automatic Unit", "MB"},     {"Values in TB", "TB"},     {"Values in MB", "MB"}};
+    RunProgram([&](TMainForm& pWindow) {
+        const auto overview = [&] {
+            QString text;
+            for (const QLabel* label : pWindow.OverviewPanel()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                text += label->text();
+            return text;
+        };
+        for (const auto& c : cases) {
+            QAction* entry = MainMenuItem(pWindow, "View", c.Entry);
+            ASSERT_TRUE(entry) << c.Entry;
+            entry->trigger();
+            Idle(100);
+            const QRegularExpression value(QStringLiteral("^ *[0-9.,]+ %1  ").arg(c.Unit));
+            const QString caption = RootRow(pWindow).data(Qt::DisplayRole).toString();
+            EXPECT_TRUE(value.match(caption).hasMatch()) << c.Entry << ": " << caption.toStdString();
+            const QRegularExpression size(QStringLiteral("Size: [0-9.,]+ %1 ").arg(c.Unit));
+            EXPECT_TRUE(WaitFor([&] { return size.match(overview()).hasMatch(); }, 3000))
+                << c.Entry << ": " << overview().toStdString();
+        }
+    });
+}
+
+} // namespace

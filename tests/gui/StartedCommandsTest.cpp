@@ -30,11 +30,11 @@ namespace {
 using WidgetTest::Idle;
 using WidgetTest::WaitFor;
 
-class StartedProgram : public TStartedCommandsFixture {};
+class StartedCommands : public TStartedCommandsFixture {};
 
 // "Check Data Consistency" on the Configure Scans dialog, answered Yes,
 // repairs the root's rows and clears the status it wrote.
-TEST_F(StartedProgram, CheckDataConsistencyRepairsTheRootAndClearsItsStatus)
+TEST_F(StartedCommands, CheckDataConsistencyRepairsTheRootAndClearsItsStatus)
 {
     WriteFile(folder + "/a.txt", 10);
     WriteFile(folder + "/sub/b.txt", 20);
@@ -82,7 +82,7 @@ TEST_F(StartedProgram, CheckDataConsistencyRepairsTheRootAndClearsItsStatus)
 
 // "Copy List of Files" from the tree's menu on the root puts every file of
 // the branch, with its size, on the system clipboard.
-TEST_F(StartedProgram, CopyListOfFilesPutsTheBranchsFilesOnTheClipboard)
+TEST_F(StartedCommands, CopyListOfFilesPutsTheBranchsFilesOnTheClipboard)
 {
     WriteFile(folder + "/a.txt", 10);
     WriteFile(folder + "/sub/b.txt", 20);
@@ -106,7 +106,7 @@ TEST_F(StartedProgram, CopyListOfFilesPutsTheBranchsFilesOnTheClipboard)
 
 // The tree's tool tip: each value starts where 30 blanks of the tip's font
 // end, whatever its caption's letters.
-TEST_F(StartedProgram, ToolTipValuesLineUpInTheTipsFont)
+TEST_F(StartedCommands, ToolTipValuesLineUpInTheTipsFont)
 {
     WriteFile(folder + "/a.txt", 10);
     ScanWithBench(folder, cs);
@@ -138,7 +138,7 @@ TEST_F(StartedProgram, ToolTipValuesLineUpInTheTipsFont)
 }
 
 // System colours are the palette's colours while the program runs.
-TEST_F(StartedProgram, SystemColoursAreThePalettes)
+TEST_F(StartedCommands, SystemColoursAreThePalettes)
 {
     WriteFile(folder + "/a.txt", 10);
     ScanWithBench(folder, cs);
@@ -157,7 +157,7 @@ TEST_F(StartedProgram, SystemColoursAreThePalettes)
 }
 
 // A database error of the window's work is an entry of the event log.
-TEST_F(StartedProgram, ADatabaseErrorIsAnEventLogEntry)
+TEST_F(StartedCommands, ADatabaseErrorIsAnEventLogEntry)
 {
     WriteFile(folder + "/a.txt", 10);
     ScanWithBench(folder, cs);
@@ -172,7 +172,7 @@ TEST_F(StartedProgram, ADatabaseErrorIsAnEventLogEntry)
 // On the Age of Files page, after "Limit to this Distribution" on a bar,
 // the chart's menu offers "Show all Distribution intervals" on a bar and on
 // empty plot space; it brings the tree back to all intervals.
-TEST_F(StartedProgram, ShowAllDistributionIntervalsIsInTheChartsMenu)
+TEST_F(StartedCommands, ShowAllDistributionIntervalsIsInTheChartsMenu)
 {
     WriteFile(folder + "/new.txt", 1000);
     WriteFile(folder + "/old.txt", 5000);
@@ -232,7 +232,7 @@ TEST_F(StartedProgram, ShowAllDistributionIntervalsIsInTheChartsMenu)
 
 // The size unit chosen in the View menu is the unit of the tree's size
 // value before each folder's name and of the overview's "Size" value.
-TEST_F(StartedProgram, TheChosenSizeUnitIsTheTreesAndTheOverviewsUnit)
+TEST_F(StartedCommands, TheChosenSizeUnitIsTheTreesAndTheOverviewsUnit)
 {
     WriteFile(folder + "/a.bin", 3000000);
     ScanWithBench(folder, cs);

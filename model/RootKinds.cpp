@@ -755,7 +755,17 @@ QString TXMLRootData::GetRemoveMessage() const
     return Format("Remove \"%s\" from directory tree?", {RootLocalForm(fFullPath)});
 }
 
-TXMLRootData::~TXMLRootData() = default;
+TXMLRootData::~TXMLRootData()
+{
+#ifndef HARROWMERE_SERVICE
+    // The report's folders go with the root: the node that shows them goes
+    // first, while the tree can still be reached, so that no node of it
+    // keeps a folder that is gone.
+    if (fReportFolder && fReportFolder->GetVirtualNode())
+        if (INodeTree* tree = GetTree())
+            tree->DeleteNode(fReportFolder->GetVirtualNode());
+#endif
+}
 
 void TXMLRootData::SetReportFolder(std::unique_ptr<TFolderDataHM> pFolder)
 {

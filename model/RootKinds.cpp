@@ -759,17 +759,18 @@ TXMLRootData::~TXMLRootData()
 {
 #ifndef HARROWMERE_SERVICE
     // The report's folders go with the root: the node that shows them goes
-    // first, while the tree can still be reached, so that no node of it
-    // keeps a folder that is gone.
-    if (fReportFolder && fReportFolder->GetVirtualNode())
-        if (INodeTree* tree = GetTree())
-            tree->DeleteNode(fReportFolder->GetVirtualNode());
+    // first, so that no node keeps a folder that is gone. Only while the
+    // tree it was read into is still the one the window offers: a tree of
+    // its own may have gone already.
+    if (fReportFolder && fReportFolder->GetVirtualNode() && fReportTree && fReportTree == GetTree())
+        fReportTree->DeleteNode(fReportFolder->GetVirtualNode());
 #endif
 }
 
-void TXMLRootData::SetReportFolder(std::unique_ptr<TFolderDataHM> pFolder)
+void TXMLRootData::SetReportFolder(std::unique_ptr<TFolderDataHM> pFolder, INodeTree& pTree)
 {
     fReportFolder = std::move(pFolder);
+    fReportTree = &pTree;
 }
 
 void TXMLRootData::SetFullPath(const QString& pValue)

@@ -755,11 +755,22 @@ QString TXMLRootData::GetRemoveMessage() const
     return Format("Remove \"%s\" from directory tree?", {RootLocalForm(fFullPath)});
 }
 
-TXMLRootData::~TXMLRootData() = default;
+TXMLRootData::~TXMLRootData()
+{
+#ifndef HARROWMERE_SERVICE
+    // The report's folders go with the root: the node that shows them goes
+    // first, so that no node keeps a folder that is gone. Only while the
+    // tree it was read into is still the one the window offers: a tree of
+    // its own may have gone already.
+    if (fReportFolder && fReportFolder->GetVirtualNode() && fReportTree && fReportTree == GetTree())
+        fReportTree->DeleteNode(fReportFolder->GetVirtualNode());
+#endif
+}
 
-void TXMLRootData::SetReportFolder(std::unique_ptr<TFolderDataHM> pFolder)
+void TXMLRootData::SetReportFolder(std::unique_ptr<TFolderDataHM> pFolder, INodeTree& pTree)
 {
     fReportFolder = std::move(pFolder);
+    fReportTree = &pTree;
 }
 
 void TXMLRootData::SetFullPath(const QString& pValue)

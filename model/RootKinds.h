@@ -236,7 +236,8 @@ public:
     ~TXMLRootData() override;
     // The report's top folder with everything below it; the root owns it.
     TFolderDataHM* ReportFolder() const { return fReportFolder.get(); }
-    void SetReportFolder(std::unique_ptr<TFolderDataHM> pFolder);
+    // pTree: the tree the folder's nodes are put in.
+    void SetReportFolder(std::unique_ptr<TFolderDataHM> pFolder, INodeTree& pTree);
 
     QString GetClassName() const override { return QStringLiteral("TXMLRootData"); }
     bool IsXMLImport() const override { return true; }
@@ -282,6 +283,7 @@ private:
     TScanType fScanType = TScanType::st_Unknown;
     const void* fTreeNode = nullptr;
     std::unique_ptr<TFolderDataHM> fReportFolder;
+    INodeTree* fReportTree = nullptr;
 };
 
 // Makes the merged-root class known to CreateNewRoot (it lives in its own unit).

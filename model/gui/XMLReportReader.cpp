@@ -238,7 +238,7 @@ void THRMXMLReader::StartFolder(const TXMLSAXAttributes& pAttributes)
         if (parent)
             parent->AdoptChild(std::move(folder));
         else
-            fRoot->SetReportFolder(std::move(folder));
+            fRoot->SetReportFolder(std::move(folder), fTree);
     }
     node->AddToTree(fTree, false);
     fFolder = node;

@@ -295,6 +295,20 @@ TEST_F(ExportCommands, AnXMLReportIsSavedAndLoadedAgainAsARoot)
     AnswerFileDialog(bad);
     EXPECT_FALSE(form->XMLImportActionExecute());
     EXPECT_EQ(form->DirectoryTree()->Model()->rowCount(QModelIndex()), before + 1);
+
+    // Closing the window takes every root's node out of the tree before the
+    // root's folders go, the report's too: no node is left on a freed folder.
+    QAbstractItemModel* model = form->DirectoryTree()->Model();
+    const int shown = model->rowCount(QModelIndex());
+    int removed = 0;
+    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved,
+                     [&](const QModelIndex& pParent, int pFirst, int pLast) {
+                         if (!pParent.isValid())
+                             removed += pLast - pFirst + 1;
+                     });
+    form->close();
+    form.reset();
+    EXPECT_EQ(removed, shown);
 }
 
 // Without text columns the clipboard asks to customize: No copies nothing,

@@ -39,6 +39,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -663,6 +664,7 @@ void TKovChartView::Rebuild()
     fBarSetIndex.clear();
     fGroupedBars.clear();
     fPointLabels.clear(); // the items go with the old chart
+    fPointLabelOrder.clear();
     fLabelSeries = nullptr;
     fValueAxis = nullptr;
     fCategoryAxis = nullptr;
@@ -1049,11 +1051,14 @@ void TKovChartView::BuildBar()
     }
     // Where labels would cover one another, the first placed stays: the
     // bar of the merged values (it stands for many) and then the longest
-    // bars keep theirs, and the short ones give way.
-    std::stable_sort(pending.begin(), pending.end(), [](const TPending& pA, const TPending& pB) {
-        if (pA.Others != pB.Others)
-            return pA.Others;
-        return std::abs(pA.To - pA.From) > std::abs(pB.To - pB.From);
+    // bars keep theirs, and the short ones give way. The labels themselves
+    // stay in the bars' order.
+    fPointLabelOrder.resize(pending.size());
+    std::iota(fPointLabelOrder.begin(), fPointLabelOrder.end(), size_t(0));
+    std::stable_sort(fPointLabelOrder.begin(), fPointLabelOrder.end(), [&pending](size_t pA, size_t pB) {
+        if (pending[pA].Others != pending[pB].Others)
+            return pending[pA].Others;
+        return std::abs(pending[pA].To - pending[pA].From) > std::abs(pending[pB].To - pending[pB].From);
     });
     for (const TPending& p : pending) {
         auto* item = new QGraphicsTextItem(chart());
@@ -1241,7 +1246,10 @@ void TKovChartView::PlacePointLabels()
         return c->mapToPosition(horizontal ? QPointF(pValue, pCategory) : QPointF(pCategory, pValue), fLabelSeries);
     };
     std::vector<QRectF> placed;
-    for (const TPointLabel& label : fPointLabels) {
+    for (const size_t index : fPointLabelOrder) {
+        if (index >= fPointLabels.size())
+            continue;
+        const TPointLabel& label = fPointLabels[index];
         const QPointF from = at(label.From, label.Category);
         const QPointF to = at(label.To, label.Category);
         const QPointF sideA = at(label.To, label.Category - 0.4);

@@ -215,6 +215,8 @@ private:
         QColor Colour; // of the bar
     };
     std::vector<TPointLabel> fPointLabels;
+    // The labels' indexes in the order they claim their place.
+    std::vector<size_t> fPointLabelOrder;
     // With the three-dimensional option: what draws the pie or the bars'
     // depth (they go with the chart), and the slice the mouse is over; the
     // faces of raised bars and cylinders.

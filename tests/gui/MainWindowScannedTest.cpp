@@ -370,7 +370,9 @@ TEST(MainWindow, TheServicePanelsMenuOpensWhereThePanelIs)
     EXPECT_EQ(texts, QStringList({"Start Agent", "Pause Agent (off)", "Stop Agent (off)"}));
 }
 
-TEST(MainWindow, TheSplitterFollowsTheWindowAndKeepsItsPlace)
+// The tree pane keeps its width when the window changes size (the pages
+// take the change), and the splitter's place is kept across a restart.
+TEST(MainWindow, TheTreePaneKeepsItsWidthAndTheSplitterItsPlace)
 {
     // Within the offscreen screen's 800 pixels.
     TProgramOptionsGuard guard;
@@ -383,7 +385,7 @@ TEST(MainWindow, TheSplitterFollowsTheWindowAndKeepsItsPlace)
     const int left = form->LeftPanel->width();
     form->resize(780, 500);
     Settle();
-    EXPECT_GT(form->LeftPanel->width(), left + 50);
+    EXPECT_NEAR(form->LeftPanel->width(), left, 1);
     form->MainVerticalSplitter->setSizes({300, 400});
     Settle();
     const int placed = form->LeftPanel->width();

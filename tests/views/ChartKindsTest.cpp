@@ -297,9 +297,10 @@ TEST_P(ChartKindsTest, EachKindShowsTheScannedFolder)
          nullptr,
          {sizeTitle,
           {"music", "docs", files, "tiny"},
-          // The share is of the allocated bytes, as the tree's percent column.
-          {"music\n900,000 Bytes (89.1 %)", "docs\n90,000 Bytes (9.3 %)", files + "\n9,000 Bytes (1.2 %)",
-           "tiny\n1,000 Bytes (0.4 %)"},
+          // The share is of the percent reference the options give, as in
+          // the tree's percent column: the size, the view type last chosen.
+          {"music\n900,000 Bytes (90.0 %)", "docs\n90,000 Bytes (9.0 %)", files + "\n9,000 Bytes (0.9 %)",
+           "tiny\n1,000 Bytes (0.1 %)"},
           {900000, 90000, 9000, 1000},
           {colour("music"), colour("docs"), colour(""), colour("tiny")},
           {"music", "docs", files, "tiny"}},

@@ -347,6 +347,8 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
     });
     const QString pdf = base + "/report.pdf";
     options().fOpenSavedFiles = false;
+    // A branch of the tree, as a user exports one folder of a large root.
+    Select(Child(TLargeTree::Instance().Many()));
     Step("exports the selected folder to PDF", [&] {
         WidgetTest::AnswerNextFileDialog(pdf);
         form->PDFSubFolderExportAction->trigger();

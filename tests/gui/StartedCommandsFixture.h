@@ -8,6 +8,7 @@
 // script, the scan service is installed and stopped.
 #include "GatewayFixture.h"
 #include "MainWindowTestState.h"
+#include "StartedProgram.h"
 #include "TestDatabase.h"
 
 #include "ClipboardText.h"
@@ -69,11 +70,11 @@ protected:
         QTimer watch;
         watch.setInterval(50);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            TMainForm* window = ShownWindow();
+            TMainForm* window = StartedProgram::ShownWindow();
             if (!window)
                 return;
             watch.stop();
-            if (SelectRoot(*window)) {
+            if (StartedProgram::WaitForRoot(*window)) {
                 pSteps(*window);
                 ran = true;
             }
@@ -140,31 +141,5 @@ protected:
     QString folder;
 
 private:
-    static TMainForm* ShownWindow()
-    {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<TMainForm*>(top); window && window->isVisible())
-                return window;
-        return nullptr;
-    }
-    // The root selected and its first level loaded (in the background).
-    static bool SelectRoot(TMainForm& pWindow)
-    {
-        TDirTreeModel* model = pWindow.DirectoryTree()->Model();
-        const bool loaded = WidgetTest::WaitFor([&] {
-            return pWindow.CurrentRoot() && pWindow.CurrentRoot()->GetRootFolder() && model->rowCount() > 0;
-        });
-        EXPECT_TRUE(loaded) << "the root was not loaded";
-        if (!loaded)
-            return false;
-        pWindow.DirectoryTree()->setCurrentIndex(model->index(0, 0));
-        const bool selected = WidgetTest::WaitFor([&] {
-            return pWindow.SelectedTreeNodeData() == pWindow.CurrentRoot()->GetRootFolder() &&
-                   !pWindow.CurrentRoot()->GetRootFolder()->IsExpanding();
-        });
-        EXPECT_TRUE(selected) << "the root was not selected";
-        return selected;
-    }
-
     std::function<TColor(int)> fSystemColors;
 };

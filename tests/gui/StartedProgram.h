@@ -16,6 +16,7 @@
 #include "WidgetTestUtils.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -83,6 +84,15 @@ inline QAction* Command(TMainForm& pForm, const QString& pText)
         for (QAction* action : bar->actions())
             if (QString(action->text()).remove('&') == pText)
                 return action;
+    return nullptr;
+}
+
+// The program's main window once it shows; none before.
+inline TMainForm* ShownWindow()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<TMainForm*>(top); window && window->isVisible())
+            return window;
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "GatewayFixture.h"
 #include "MainWindowGlobals.h"
 #include "ScriptedDialogPresenter.h"
+#include "StartedProgram.h"
 
 #include "CustomRootData.h"
 #include "DirTreeModel.h"
@@ -102,26 +103,14 @@ protected:
             // of its start-up.
             if (ran || QThread::currentThread()->loopLevel() < 1)
                 return;
-            TMainForm* form = nullptr;
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* main = qobject_cast<TMainForm*>(widget); main && main->isVisible())
-                    form = main;
+            TMainForm* form = StartedProgram::ShownWindow();
             if (!form)
                 return;
             ran = true;
             poll.stop();
             if (pSize.isValid() && form->size() != pSize)
                 form->resize(pSize);
-            bool loaded = WidgetTest::WaitFor([&] {
-                return form->CurrentRoot() && form->CurrentRoot()->GetRootFolder() &&
-                       form->DirectoryTree()->Model()->rowCount(QModelIndex()) > 0;
-            });
-            if (loaded && form->SelectedTreeNodeData() != form->CurrentRoot()->GetRootFolder())
-                form->DirectoryTree()->setCurrentIndex(form->DirectoryTree()->Model()->index(0, 0));
-            loaded = loaded && WidgetTest::WaitFor([&] {
-                return form->SelectedTreeNodeData() == form->CurrentRoot()->GetRootFolder() &&
-                       !form->CurrentRoot()->GetRootFolder()->IsExpanding();
-            });
+            const bool loaded = StartedProgram::WaitForRoot(*form);
             EXPECT_TRUE(loaded) << "the window did not show the folder";
             if (loaded)
                 pBody(*form);

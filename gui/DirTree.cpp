@@ -416,7 +416,9 @@ void TDirTree::SelectPathWhenLoaded(TCustomRootData* pRoot, const QString& pPath
 {
     fPathRoot = pRoot;
     fPath = pPath;
+    fPathWalkBeginning = true;
     ContinuePathWalk();
+    fPathWalkBeginning = false;
 }
 
 void TDirTree::ContinuePathWalk()
@@ -462,9 +464,16 @@ void TDirTree::ContinuePathWalk()
     fPathRoot = nullptr;
     // A folder the filter hides now leaves the selection at its nearest
     // shown parent.
+    const bool unchanged = SelectedNode() == folder->GetVirtualNode();
     fPathSelecting = true;
     SelectNode(folder->GetVirtualNode());
     fPathSelecting = false;
+    // That parent can be the row selected already (the reload moved the
+    // selection up to the root's row, which now holds the new folders): no
+    // selection change fills the pages the reload emptied, so the walk
+    // does. A walk that ends at once leaves that to its caller.
+    if (unchanged && !fPathWalkBeginning && fHost)
+        fHost->FillSelectedSheet();
 }
 
 void TDirTree::currentChanged(const QModelIndex& pCurrent, const QModelIndex& pPrevious)

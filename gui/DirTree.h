@@ -215,8 +215,10 @@ private:
     bool fExpansionReadTried = false;
     std::unique_ptr<TBulkBranchReads> fExpansionReads;
     // The walk of SelectPathWhenLoaded: its root (none without a walk), the
-    // path, and whether the walk selects the folder itself right now.
+    // path, whether the walk selects the folder itself right now, and
+    // whether it runs within the call that began it.
     TCustomRootData* fPathRoot = nullptr;
     QString fPath;
     bool fPathSelecting = false;
+    bool fPathWalkBeginning = false;
 };

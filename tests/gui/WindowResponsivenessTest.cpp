@@ -16,8 +16,10 @@
 #include "DBConnection.h"
 #include "DirTree.h"
 #include "DiskSpaceManagementController.h"
+#include "FileSearchDLG.h"
 #include "HarrowmereController.h"
 #include "KovCharts.h"
+#include "PatternManager.h"
 #include "SearchOptions.h"
 #include "TreeGenerator.h"
 #include "VirtualTree.h"
@@ -396,4 +398,35 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
         EXPECT_TRUE(WaitFor(selectedAgain));
         EXPECT_FALSE(options().InSearchMode());
     });
+}
+
+// A file filter set through its dialog while a folder is selected that the
+// filter hides: the tree is read again (the filter's totals take long on a
+// large tree), the selection falls back to the top folder, and the pie
+// shows the top folder's filtered sub-folders, not an empty chart.
+TEST_F(WindowResponsiveness, ThePieFollowsTheSelectionAFileFilterFallsBackTo)
+{
+    Open(TLargeTree::Instance().Path());
+    ASSERT_TRUE(top);
+    ::TChartTabs& tabs = *form->ChartTabs();
+    Select(Child(TLargeTree::Instance().Many()));
+    form->SetActivePage(TMainForm::ChartSheet);
+    tabs.ShowPieChartAction->trigger();
+    ASSERT_TRUE(WaitFor([&] { return tabs.PieChart->GetValueCount() > 0; }));
+    // The generated files are "*.dat"; the folder of many sub-folders holds
+    // none of them.
+    WidgetTest::OnNextModal([&](QWidget* pWindow) {
+        auto* dialog = qobject_cast<TFileSearchDLG*>(pWindow);
+        ASSERT_TRUE(dialog);
+        dialog->IncludePatternManager->AddString("*.dat");
+        dialog->OKButton->click();
+    });
+    form->FileSearchAction->trigger();
+    ASSERT_TRUE(options().InSearchMode());
+    EXPECT_TRUE(WaitFor([&] {
+        TBaseDataHM* selected = form->SelectedTreeNodeData();
+        return selected && selected->IsRoot() && !form->DirectoryTree()->SelectingPath() &&
+               !form->DirectoryTree()->LevelsLoading() && tabs.PieChart->GetValueCount() > 0;
+    }, 60000)) << "pie values " << tabs.PieChart->GetValueCount();
+    WidgetTest::SaveScreenShot(form.get(), "window-pie-after-file-filter");
 }

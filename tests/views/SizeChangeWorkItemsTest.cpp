@@ -5,9 +5,10 @@
 // after the scan before the one that finds it counts from its birth (here
 // seconds after the first scan), one born earlier from the scan that finds
 // it. Otherwise the sizes the items read equal the folder's totals of the
-// scan then in force; the item's own failures (a field that is no number, a database
-// error on every attempt) fail the query instead of storing a partial total,
-// and a container's history point needs every member's query.
+// scan then in force. Failures are made in the database itself (sizes whose
+// sum passes 64 bits, a database that refuses connections): they fail the
+// query instead of storing a partial or wrong total, and a container's
+// history point needs every member's query.
 #include "GatewayFixture.h"
 
 #include "CustomRootData.h"

@@ -15,6 +15,8 @@
 #include "DBConnection.h"
 #include "DBExceptions.h"
 #include "DBSchema.h"
+#include "DriverParams.h"
+#include "GUIDataBase.h"
 #include "DateUtils.h"
 #include "ExpandFolderWorkItem.h"
 #include "FolderDataHM.h"
@@ -233,36 +235,69 @@ TEST_P(SizeChangeWorkItemsTest, ASumBeyondSixtyFourBitsFailsTheQuery)
     EXPECT_EQ(item->EndRealSize(), -1); // a failed begin leaves the end unread
 }
 
-// A database that refuses the first connections: an ON CONNECT trigger
-// counts every attempt (in a transaction of its own, so that the count
-// outlives the refusal) and refuses while the count is within the limit.
+// A database that refuses the first connections and counts every attempt
+// in a table that outlives the refusal. Firebird refuses in an ON CONNECT
+// trigger (the count kept by a transaction of its own); MariaDB in the
+// statement it runs for each new connection of a user without
+// administrator rights, here a reader of the test's database.
 TEST_P(SizeChangeWorkItemsTest, ElevenRefusedConnectionsFailAPartTenDoNot)
 {
-    if (GetParam() != FIREBIRD)
-        GTEST_SKIP() << "only Firebird can refuse a given number of connections and then accept them";
     RunSql("CREATE TABLE CONNECT_ATTEMPTS (N INTEGER)");
-    RunSql("CREATE EXCEPTION CONNECTION_REFUSED 'Connection refused for the test.'");
+    QString reader = cs;
+    if (GetParam() == FIREBIRD) {
+        RunSql("CREATE EXCEPTION CONNECTION_REFUSED 'Connection refused for the test.'");
+    } else {
+        TestMariaDB* server = TestMariaDB::Get();
+        ASSERT_NE(server, nullptr);
+        const QString database = DriverParamsFromConnectionString(cs).DatabaseName;
+        RunSql("CREATE TABLE CONNECT_LIMIT (N INTEGER) ENGINE=MyISAM");
+        RunSql("ALTER TABLE CONNECT_ATTEMPTS ENGINE=MyISAM");
+        RunSql("INSERT INTO CONNECT_LIMIT VALUES (0)");
+        RunSql("CREATE PROCEDURE REFUSE_CONNECTIONS() BEGIN INSERT INTO CONNECT_ATTEMPTS VALUES (1); "
+               "IF (SELECT COUNT(*) FROM CONNECT_ATTEMPTS) <= (SELECT N FROM CONNECT_LIMIT) THEN "
+               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Connection refused for the test.'; END IF; END");
+        QString output;
+        ASSERT_TRUE(server->RunAsRoot(
+            QString("CREATE USER 'hm_refused'@'127.0.0.1' IDENTIFIED BY 'refused-42'; "
+                    "GRANT SELECT ON `%1`.* TO 'hm_refused'@'127.0.0.1'; "
+                    "GRANT EXECUTE ON PROCEDURE `%1`.REFUSE_CONNECTIONS TO 'hm_refused'@'127.0.0.1'; "
+                    "SET GLOBAL init_connect='CALL `%1`.REFUSE_CONNECTIONS()';")
+                .arg(database),
+            &output))
+            << output.toStdString();
+        reader = BuildConnectionString(MY_SQL, "127.0.0.1", false, false, server->Port(),
+                                       "{MySQL ODBC 5.1 Driver}", database, "refused-42", "hm_refused");
+    }
+    TGUIDataBase readerDB(reader);
     for (const int refused : {10, 11}) {
         SCOPED_TRACE(refused);
         RunSql("DELETE FROM CONNECT_ATTEMPTS");
-        RunSql(QString("RECREATE TRIGGER REFUSE_CONNECTIONS ON CONNECT AS DECLARE N INTEGER; BEGIN "
-                       "IN AUTONOMOUS TRANSACTION DO BEGIN INSERT INTO CONNECT_ATTEMPTS VALUES (1); "
-                       "SELECT COUNT(*) FROM CONNECT_ATTEMPTS INTO N; END "
-                       "IF (N <= %1) THEN EXCEPTION CONNECTION_REFUSED; END")
-                   .arg(refused));
+        if (GetParam() == FIREBIRD)
+            RunSql(QString("RECREATE TRIGGER REFUSE_CONNECTIONS ON CONNECT AS DECLARE N INTEGER; BEGIN "
+                           "IN AUTONOMOUS TRANSACTION DO BEGIN INSERT INTO CONNECT_ATTEMPTS VALUES (1); "
+                           "SELECT COUNT(*) FROM CONNECT_ATTEMPTS INTO N; END "
+                           "IF (N <= %1) THEN EXCEPTION CONNECTION_REFUSED; END")
+                       .arg(refused));
+        else
+            RunSql("UPDATE CONNECT_LIMIT SET N=?", {refused});
         // The item runs on this thread: its connection there is opened anew.
         TDBConnectionPool::CloseThreadConnections();
-        auto probe = Probe();
+        TGrowthProbe probe(top, nullptr, 0, 0, root->GetLastScanTimeForSizeChange(), root->FirstScanTime(),
+                           &readerDB, nullptr);
         TSizeAtTimeTotals sizes;
         // Current values: one part.
-        EXPECT_EQ(probe->SizeAt(root->GetLastScanTimeForSizeChange(), sizes), refused == 10);
+        EXPECT_EQ(probe.SizeAt(root->GetLastScanTimeForSizeChange(), sizes), refused == 10);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM CONNECT_ATTEMPTS"), 11);
         if (refused == 10) {
             EXPECT_EQ(sizes.RealSize, totals[2]);
             EXPECT_EQ(sizes.Files, 4);
         }
     }
-    RunSql("DROP TRIGGER REFUSE_CONNECTIONS");
+    TDBConnectionPool::CloseThreadConnections();
+    if (GetParam() == FIREBIRD)
+        RunSql("DROP TRIGGER REFUSE_CONNECTIONS");
+    else
+        TestMariaDB::Get()->RunAsRoot("SET GLOBAL init_connect=''; DROP USER 'hm_refused'@'127.0.0.1';");
 }
 
 // A container whose members are the scanned folder's sub-folders: one of

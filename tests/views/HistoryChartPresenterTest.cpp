@@ -38,13 +38,13 @@
 #include <QtTest/QTest>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
-#include <mutex>
-#include <thread>
-#include <cmath>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -131,10 +131,11 @@ public:
     {
         if (pEngine == FIREBIRD) {
             fProgram.setProcessChannelMode(QProcess::MergedChannels);
-            fProgram.start(QStringLiteral("isql-fb"),
-                           {"-q", "-u", "SYSDBA", DriverParamsFromConnectionString(pConnectionString).DatabaseName});
-            fProgram.write(("UPDATE " + pTable + " SET C_REAL_SIZE=C_REAL_SIZE;\n"
-                            "SELECT 'stalling' FROM RDB$DATABASE;\n").toUtf8());
+            const QString file = DriverParamsFromConnectionString(pConnectionString).DatabaseName;
+            fProgram.start(QStringLiteral("isql-fb"), {"-q", "-u", "SYSDBA", file});
+            const QString sql = "UPDATE " + pTable + " SET C_REAL_SIZE=C_REAL_SIZE;\n"
+                                "SELECT 'stalling' FROM RDB$DATABASE;\n";
+            fProgram.write(sql.toUtf8());
             QByteArray output;
             while (!output.contains("stalling") && fProgram.waitForReadyRead(20000))
                 output += fProgram.readAll();

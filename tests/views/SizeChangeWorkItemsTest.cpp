@@ -15,11 +15,11 @@
 #include "DBConnection.h"
 #include "DBExceptions.h"
 #include "DBSchema.h"
-#include "DriverParams.h"
-#include "GUIDataBase.h"
 #include "DateUtils.h"
+#include "DriverParams.h"
 #include "ExpandFolderWorkItem.h"
 #include "FolderDataHM.h"
+#include "GUIDataBase.h"
 #include "HistoryCache.h"
 #include "MemoryNodeTree.h"
 #include "RootList.h"
@@ -321,7 +321,8 @@ TEST_P(SizeChangeWorkItemsTest, AContainersHistoryPointNeedsEveryMembersQuery)
            {huge->GetElementID()});
     const TDateTime at = root->GetLastScanTimeForSizeChange();
     TSizeAtTimeTotals one;
-    ASSERT_TRUE(TGrowthProbe(sound, nullptr, 0, 0, at, root->FirstScanTime(), db.get(), nullptr).SizeAt(at, one));
+    ASSERT_TRUE(
+        TGrowthProbe(sound, nullptr, 0, 0, at, root->FirstScanTime(), db.get(), nullptr).SizeAt(at, one));
     ASSERT_EQ(one.RealSize, 3500 + 50);
     ASSERT_EQ(one.Files, 2);
 

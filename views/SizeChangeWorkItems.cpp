@@ -21,7 +21,6 @@
 #include <QThread>
 
 #include <cmath>
-#include <mutex>
 #include <typeinfo>
 
 namespace {
@@ -30,9 +29,6 @@ namespace {
 constexpr double ScanTimeResolution = 1.0 / 43920;
 // Retries of a part whose opening raised a database error.
 constexpr int OpenRetries = 10;
-
-std::mutex gHookLock;
-TCustomSizeWorkItem::TOpenHook gOpenHook;
 
 bool SameScanTime(TDateTime a, TDateTime b)
 {
@@ -45,7 +41,8 @@ TQueryColumns SizeColumns()
 }
 
 // A number of a field: null counts as 0 (a sum over no rows); anything that
-// is no number is a read error.
+// is no number, or a number past 64 bits (a sum of sizes a driver hands
+// over as a decimal or a double), is a read error.
 bool FieldNumber(const QVariant& pValue, qint64& pNumber)
 {
     if (pValue.isNull()) {
@@ -53,15 +50,19 @@ bool FieldNumber(const QVariant& pValue, qint64& pNumber)
         return true;
     }
     bool ok = false;
-    pNumber = pValue.toLongLong(&ok);
-    if (!ok) {
-        const double d = pValue.toDouble(&ok);
-        if (ok && std::isfinite(d))
-            pNumber = static_cast<qint64>(std::llround(d));
-        else
-            ok = false;
+    const int type = pValue.typeId();
+    if (type != QMetaType::Double && type != QMetaType::Float) {
+        pNumber = pValue.toLongLong(&ok);
+        if (ok)
+            return true;
     }
-    return ok;
+    // 2^63 is exact as a double: every double below it in magnitude fits.
+    constexpr double Limit = 9223372036854775808.0;
+    const double d = pValue.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d >= Limit || d < -Limit)
+        return false;
+    pNumber = static_cast<qint64>(std::llround(d));
+    return true;
 }
 
 // A whole filter standing as one criterion: "(a or b)" kept in brackets
@@ -132,36 +133,18 @@ TCustomSizeWorkItem::TCustomSizeWorkItem(TBaseDataHM* pElement, const TGUIDataBa
 
 TCustomSizeWorkItem::~TCustomSizeWorkItem() = default;
 
-void TCustomSizeWorkItem::SetOpenHook(TOpenHook pHook)
-{
-    std::lock_guard lock(gHookLock);
-    gOpenHook = std::move(pHook);
-}
-
 TCustomSizeWorkItem::TPartResult TCustomSizeWorkItem::RunPart(const QString& pSQL, bool pCountsFiles,
                                                               TSizeAtTimeTotals& pTotals)
 {
-    TOpenHook hook;
-    {
-        std::lock_guard lock(gHookLock);
-        hook = gOpenHook;
-    }
     QVariantList row;
     bool hasRow = false;
     TDBRecordSetPtr records;
     for (int attempt = 0;; ++attempt) {
         try {
-            if (hook) {
-                const QList<QVariantList> rows = hook(pSQL);
-                hasRow = !rows.isEmpty();
-                if (hasRow)
-                    row = rows.first();
-            } else {
-                const TDBConnectionPtr connection = fDBAccess ? fDBAccess->GetDBConnection() : nullptr;
-                if (!connection)
-                    throw EOleException(QStringLiteral("No database connection for the size query."), 0);
-                records = connection->Query(pSQL, {});
-            }
+            const TDBConnectionPtr connection = fDBAccess ? fDBAccess->GetDBConnection() : nullptr;
+            if (!connection)
+                throw EOleException(QStringLiteral("No database connection for the size query."), 0);
+            records = connection->Query(pSQL, {});
             break;
         } catch (const EOleException&) {
             if (attempt >= OpenRetries)
@@ -172,13 +155,11 @@ TCustomSizeWorkItem::TPartResult TCustomSizeWorkItem::RunPart(const QString& pSQ
     if (Terminated())
         return TPartResult::Failed;
     try {
-        if (records) {
-            hasRow = !records->Eof();
-            if (hasRow)
-                for (int i = 0; i < records->FieldCount(); ++i)
-                    row << records->Field(i);
-            records.reset();
-        }
+        hasRow = !records->Eof();
+        if (hasRow)
+            for (int i = 0; i < records->FieldCount(); ++i)
+                row << records->Field(i);
+        records.reset();
     } catch (const EOleException&) {
         // A total read in part is no total: the part fails.
         return TPartResult::Failed;

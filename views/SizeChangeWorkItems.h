@@ -51,11 +51,6 @@ public:
         return fHasSearchOptions ? &fSearchOptions : nullptr;
     }
 
-    // A seam for tests: runs instead of opening a record set on the
-    // connection; gives the rows of the statement or raises EOleException.
-    using TOpenHook = std::function<QList<QVariantList>(const QString& pSQL)>;
-    static void SetOpenHook(TOpenHook pHook);
-
 protected:
     // Adds the size at pTimeStamp of the element (or of pFolder, with the
     // item's flags) to pTotals; false when a part failed or the item stopped.

@@ -10,7 +10,11 @@
 #include "ProgramOptionsGuard.h"
 
 #include "CustomRootData.h"
+#include "DBConnection.h"
+#include "DBExceptions.h"
+#include "DBSchema.h"
 #include "DateTime.h"
+#include "DriverParams.h"
 #include "FolderDataHM.h"
 #include "FormatSettings.h"
 #include "HistoryCache.h"
@@ -20,7 +24,6 @@
 #include "MemoryNodeTree.h"
 #include "OptionObjects.h"
 #include "RootList.h"
-#include "SizeChangeWorkItems.h"
 #include "ScriptedDialogPresenter.h"
 #include "DeletedDataHM.h"
 #include "TreeNodeHost.h"
@@ -30,13 +33,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineSeries>
+#include <QProcess>
 #include <QThread>
 #include <QtTest/QTest>
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -113,6 +121,86 @@ bool SameTime(TDateTime a, TDateTime b)
     return std::abs(a - b) < 2.0 / 86400;
 }
 
+// The database stalls: nobody else reads the table until Resume. On MariaDB
+// another connection holds it locked for writing. On Firebird another
+// program that changed every row of it (not committed) is stopped: the pages
+// it changed stay its own until it goes on.
+class TStalledDatabase {
+public:
+    TStalledDatabase(TDBType pEngine, const QString& pConnectionString, const QString& pTable)
+    {
+        if (pEngine == FIREBIRD) {
+            fProgram.setProcessChannelMode(QProcess::MergedChannels);
+            const QString file = DriverParamsFromConnectionString(pConnectionString).DatabaseName;
+            fProgram.start(QStringLiteral("isql-fb"), {"-q", "-u", "SYSDBA", file});
+            const QString sql = "UPDATE " + pTable + " SET C_REAL_SIZE=C_REAL_SIZE;\n"
+                                "SELECT 'stalling' FROM RDB$DATABASE;\n";
+            fProgram.write(sql.toUtf8());
+            QByteArray output;
+            while (!output.contains("stalling") && fProgram.waitForReadyRead(20000))
+                output += fProgram.readAll();
+            if (output.contains("stalling"))
+                fStalled = ::kill(pid_t(fProgram.processId()), SIGSTOP) == 0;
+            else
+                fWhyNot = QString::fromUtf8(output) + fProgram.errorString();
+            return;
+        }
+        fLocker = std::thread([this, pConnectionString, pTable] {
+            std::unique_lock lock(fLock);
+            try {
+                const TDBConnectionPtr connection = TDBConnection::Create(pConnectionString);
+                connection->Open();
+                connection->Execute("LOCK TABLES " + pTable + " WRITE");
+                fStalled = true;
+                fChanged.notify_all();
+                fChanged.wait(lock, [this] { return fResumed; });
+                connection->Execute(QStringLiteral("UNLOCK TABLES"));
+            } catch (const EOleException& e) {
+                fWhyNot = e.Message();
+            }
+            fDone = true;
+            fChanged.notify_all();
+        });
+        std::unique_lock lock(fLock);
+        fChanged.wait(lock, [this] { return fStalled || fDone; });
+    }
+    ~TStalledDatabase()
+    {
+        Resume();
+        if (fLocker.joinable())
+            fLocker.join();
+        if (fProgram.state() != QProcess::NotRunning) {
+            fProgram.write("ROLLBACK;\nQUIT;\n");
+            fProgram.closeWriteChannel();
+            if (!fProgram.waitForFinished(20000))
+                fProgram.kill();
+        }
+    }
+    bool Stalled() const { return fStalled; }
+    const QString& WhyNot() const { return fWhyNot; }
+    // Safe from any thread.
+    void Resume()
+    {
+        std::lock_guard lock(fLock);
+        if (fResumed)
+            return;
+        fResumed = true;
+        if (fProgram.processId() > 0)
+            ::kill(pid_t(fProgram.processId()), SIGCONT);
+        fChanged.notify_all();
+    }
+
+private:
+    QProcess fProgram;
+    std::thread fLocker;
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    bool fStalled = false;
+    bool fResumed = false;
+    bool fDone = false;
+    QString fWhyNot;
+};
+
 } // namespace
 
 class HistoryChartPresenterTest : public TGatewayFixture {
@@ -162,7 +250,6 @@ protected:
     void TearDown() override
     {
         presenter.reset();
-        TCustomSizeWorkItem::SetOpenHook(nullptr);
         THistoryCache::FreeInstance();
         SetClock(0);
         qunsetenv("HARROWMERE_CLOCK_OFFSET_DAYS");
@@ -213,6 +300,19 @@ protected:
         return scan;
     }
     std::shared_ptr<TSizeAtTimeStampCache> Cache() { return THistoryCache::Instance().Find(top); }
+
+    // What the database's other connections have read so far: statements
+    // (MariaDB) or records (Firebird).
+    qint64 ReadByOthers()
+    {
+        if (GetParam() == FIREBIRD)
+            return Value("SELECT COALESCE(SUM(s.MON$RECORD_SEQ_READS + s.MON$RECORD_IDX_READS), 0) "
+                         "FROM MON$ATTACHMENTS a JOIN MON$RECORD_STATS s ON s.MON$STAT_ID = a.MON$STAT_ID "
+                         "WHERE a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
+                .toLongLong();
+        const TDBRecordSetPtr status = Check()->Query(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Com_select'"));
+        return status->Eof() ? -1 : status->Field(1).toLongLong();
+    }
 
     TFormatSettings fFormat;
     QLocale fLocale;
@@ -437,25 +537,33 @@ TEST_P(HistoryChartPresenterTest, StepsHintAndDeletedFolders)
 }
 
 // Stopping the queries returns only when none runs on: the caller may free
-// the element next. What they had not stored stays out.
+// the element next. The database stalls while they run; stopping waits until
+// it goes on and the queries end, and none starts afterwards. What they had
+// not stored stays out.
 TEST_P(HistoryChartPresenterTest, TerminateStopsAndAwaitsTheQueries)
 {
-    std::atomic<int> opened{0};
-    TCustomSizeWorkItem::SetOpenHook([&](const QString&) {
-        ++opened;
-        QThread::msleep(1200); // longer than a brief wait
-        return QList<QVariantList>{{QVariant(100), QVariant(4096), QVariant(1)}};
+    TStalledDatabase stalled(GetParam(), cs, FilesTableName(root->GetDataTablePrefix()));
+    ASSERT_TRUE(stalled.Stalled()) << stalled.WhyNot().toStdString();
+    std::atomic<bool> resumed{false};
+    std::thread resume([&] {
+        QThread::msleep(1500);
+        resumed = true;
+        stalled.Resume();
     });
     root->SetHistoryInterval(day0, day0 + 40);
     presenter->UpdateChart(top);
-    ASSERT_TRUE(WidgetTest::WaitFor([&] { return opened > 0; }, 10000));
+    QTest::qWait(300);
+    EXPECT_TRUE(presenter->WorkActive()); // held up by the database
     presenter->TerminateWorkItems();
+    EXPECT_TRUE(resumed);
     EXPECT_FALSE(presenter->WorkActive());
-    const int seen = opened;
+    resume.join();
+    const qint64 seen = ReadByOthers();
     QTest::qWait(400);
-    EXPECT_EQ(opened, seen);
+    EXPECT_EQ(ReadByOthers(), seen);
+    EXPECT_FALSE(presenter->WorkActive());
     ASSERT_TRUE(Cache());
-    EXPECT_LT(Cache()->Count(), 7);
+    EXPECT_EQ(Cache()->Count(), 0);
 }
 
 // Under Xvfb: the history extrapolating past the last scan.

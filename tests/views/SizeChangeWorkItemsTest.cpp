@@ -5,15 +5,21 @@
 // after the scan before the one that finds it counts from its birth (here
 // seconds after the first scan), one born earlier from the scan that finds
 // it. Otherwise the sizes the items read equal the folder's totals of the
-// scan then in force; the item's own failures (a field that is no number, a database
-// error on every attempt) fail the query instead of storing a partial total,
-// and a container's history point needs every member's query.
+// scan then in force. Failures are made in the database itself (sizes whose
+// sum passes 64 bits, a database that refuses connections): they fail the
+// query instead of storing a partial or wrong total, and a container's
+// history point needs every member's query.
 #include "GatewayFixture.h"
 
 #include "CustomRootData.h"
+#include "DBConnection.h"
 #include "DBExceptions.h"
+#include "DBSchema.h"
 #include "DateUtils.h"
+#include "DriverParams.h"
+#include "ExpandFolderWorkItem.h"
 #include "FolderDataHM.h"
+#include "GUIDataBase.h"
 #include "HistoryCache.h"
 #include "MemoryNodeTree.h"
 #include "RootList.h"
@@ -114,7 +120,6 @@ protected:
     }
     void TearDown() override
     {
-        TCustomSizeWorkItem::SetOpenHook(nullptr);
         MoveClock(0);
         qunsetenv("HARROWMERE_CLOCK_OFFSET_DAYS");
         roots.reset();
@@ -213,11 +218,13 @@ TEST_P(SizeChangeWorkItemsTest, NoIntervalMeansNoGrowth)
     EXPECT_FALSE(top->GetSizeIncrease(vt_SizeChangeLastWeek)->IsSet());
 }
 
-TEST_P(SizeChangeWorkItemsTest, AFieldThatIsNoNumberFailsTheQuery)
+// Sparse files may claim exabytes each: four of 2^62 bytes add up past what
+// 64 bits hold. Firebird raises an overflow on every attempt, MariaDB hands
+// back a decimal too large for a total: either way the begin fails and the
+// end is never read.
+TEST_P(SizeChangeWorkItemsTest, ASumBeyondSixtyFourBitsFailsTheQuery)
 {
-    TCustomSizeWorkItem::SetOpenHook([](const QString&) {
-        return QList<QVariantList>{{QVariant(QStringLiteral("broken")), QVariant(10), QVariant(1)}};
-    });
+    RunSql("UPDATE " + FilesTableName(root->GetDataTablePrefix()) + " SET C_REAL_SIZE=4611686018427387904");
     TSizeIncrease growth;
     auto item = Probe(&growth, day0 + 1, day10 + 1);
     item->DoWork();
@@ -228,42 +235,96 @@ TEST_P(SizeChangeWorkItemsTest, AFieldThatIsNoNumberFailsTheQuery)
     EXPECT_EQ(item->EndRealSize(), -1); // a failed begin leaves the end unread
 }
 
-TEST_P(SizeChangeWorkItemsTest, ElevenDatabaseErrorsInARowFailAPartTenDoNot)
+// A database that refuses the first connections and counts every attempt
+// in a table that outlives the refusal. Firebird refuses in an ON CONNECT
+// trigger (the count kept by a transaction of its own); MariaDB in the
+// statement it runs for each new connection of a user without
+// administrator rights, here a reader of the test's database.
+TEST_P(SizeChangeWorkItemsTest, ElevenRefusedConnectionsFailAPartTenDoNot)
 {
-    for (const int errors : {10, 11}) {
-        SCOPED_TRACE(errors);
-        int attempts = 0;
-        TCustomSizeWorkItem::SetOpenHook([&](const QString&) -> QList<QVariantList> {
-            if (++attempts <= errors)
-                throw EOleException(QStringLiteral("deadlock"), 0);
-            return {{QVariant(5), QVariant(8), QVariant(1)}};
-        });
-        auto probe = Probe();
+    RunSql("CREATE TABLE CONNECT_ATTEMPTS (N INTEGER)");
+    QString reader = cs;
+    if (GetParam() == FIREBIRD) {
+        RunSql("CREATE EXCEPTION CONNECTION_REFUSED 'Connection refused for the test.'");
+    } else {
+        TestMariaDB* server = TestMariaDB::Get();
+        ASSERT_NE(server, nullptr);
+        const QString database = DriverParamsFromConnectionString(cs).DatabaseName;
+        RunSql("CREATE TABLE CONNECT_LIMIT (N INTEGER) ENGINE=MyISAM");
+        RunSql("ALTER TABLE CONNECT_ATTEMPTS ENGINE=MyISAM");
+        RunSql("INSERT INTO CONNECT_LIMIT VALUES (0)");
+        RunSql("CREATE PROCEDURE REFUSE_CONNECTIONS() BEGIN INSERT INTO CONNECT_ATTEMPTS VALUES (1); "
+               "IF (SELECT COUNT(*) FROM CONNECT_ATTEMPTS) <= (SELECT N FROM CONNECT_LIMIT) THEN "
+               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Connection refused for the test.'; END IF; END");
+        QString output;
+        ASSERT_TRUE(server->RunAsRoot(
+            QString("CREATE USER 'hm_refused'@'127.0.0.1' IDENTIFIED BY 'refused-42'; "
+                    "GRANT SELECT ON `%1`.* TO 'hm_refused'@'127.0.0.1'; "
+                    "GRANT EXECUTE ON PROCEDURE `%1`.REFUSE_CONNECTIONS TO 'hm_refused'@'127.0.0.1'; "
+                    "SET GLOBAL init_connect='CALL `%1`.REFUSE_CONNECTIONS()';")
+                .arg(database),
+            &output))
+            << output.toStdString();
+        reader = BuildConnectionString(MY_SQL, "127.0.0.1", false, false, server->Port(),
+                                       "{MySQL ODBC 5.1 Driver}", database, "refused-42", "hm_refused");
+    }
+    TGUIDataBase readerDB(reader);
+    for (const int refused : {10, 11}) {
+        SCOPED_TRACE(refused);
+        RunSql("DELETE FROM CONNECT_ATTEMPTS");
+        if (GetParam() == FIREBIRD)
+            RunSql(QString("RECREATE TRIGGER REFUSE_CONNECTIONS ON CONNECT AS DECLARE N INTEGER; BEGIN "
+                           "IN AUTONOMOUS TRANSACTION DO BEGIN INSERT INTO CONNECT_ATTEMPTS VALUES (1); "
+                           "SELECT COUNT(*) FROM CONNECT_ATTEMPTS INTO N; END "
+                           "IF (N <= %1) THEN EXCEPTION CONNECTION_REFUSED; END")
+                       .arg(refused));
+        else
+            RunSql("UPDATE CONNECT_LIMIT SET N=?", {refused});
+        // The item runs on this thread: its connection there is opened anew.
+        TDBConnectionPool::CloseThreadConnections();
+        TGrowthProbe probe(top, nullptr, 0, 0, root->GetLastScanTimeForSizeChange(), root->FirstScanTime(),
+                           &readerDB, nullptr);
         TSizeAtTimeTotals sizes;
         // Current values: one part.
-        EXPECT_EQ(probe->SizeAt(root->GetLastScanTimeForSizeChange(), sizes), errors == 10);
-        EXPECT_EQ(attempts, 11);
-        if (errors == 10) {
-            EXPECT_EQ(sizes.RealSize, 5);
+        EXPECT_EQ(probe.SizeAt(root->GetLastScanTimeForSizeChange(), sizes), refused == 10);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM CONNECT_ATTEMPTS"), 11);
+        if (refused == 10) {
+            EXPECT_EQ(sizes.RealSize, totals[2]);
+            EXPECT_EQ(sizes.Files, 4);
         }
     }
+    TDBConnectionPool::CloseThreadConnections();
+    if (GetParam() == FIREBIRD)
+        RunSql("DROP TRIGGER REFUSE_CONNECTIONS");
+    else
+        TestMariaDB::Get()->RunAsRoot("SET GLOBAL init_connect=''; DROP USER 'hm_refused'@'127.0.0.1';");
 }
 
+// A container whose members are the scanned folder's sub-folders: one of
+// them holds files that claim 2^62 bytes each, whose sum no total holds. Its
+// query fails, wherever it stands among the members, and then the container
+// has no point.
 TEST_P(SizeChangeWorkItemsTest, AContainersHistoryPointNeedsEveryMembersQuery)
 {
-    const int id = root->RootID();
     TCustomRootData* box = roots->GetVirtualRoot("Box", false);
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->IsVirtualRoot());
-    TCustomRootData* member = roots->GetRootByID(id);
-    ASSERT_NE(member, nullptr);
-    box->ShowRootFolder(TFolderDataHM::CreateRootFolder(nullptr, box, false), false);
-    TFolderDataHM* boxFolder = box->GetRootFolder();
-    ASSERT_NE(boxFolder, nullptr);
-    // Two members, both the scanned folder: each runs one query of current values.
-    for (int i = 0; i < 2; ++i)
-        boxFolder->AdoptChild(db->QueryRootFolderByRoot(member, false, true));
-    const TDateTime at = member->GetLastScanTimeForSizeChange();
+    TExpandFolderWorkItem(top, db.get()).DoWork();
+    TFolderDataHM* sound = nullptr;
+    TFolderDataHM* huge = nullptr;
+    for (const std::unique_ptr<TBaseDataHM>& child : top->LoadedChildren())
+        if (auto* sub = dynamic_cast<TFolderDataHM*>(child.get()))
+            (sub->GetName() == "a" ? sound : huge) = sub;
+    ASSERT_TRUE(sound && huge && huge->GetName() == "b");
+    RunSql("UPDATE " + FilesTableName(root->GetDataTablePrefix()) +
+               " SET C_REAL_SIZE=4611686018427387904 WHERE PARENT_ID=?",
+           {huge->GetElementID()});
+    const TDateTime at = root->GetLastScanTimeForSizeChange();
+    TSizeAtTimeTotals one;
+    ASSERT_TRUE(
+        TGrowthProbe(sound, nullptr, 0, 0, at, root->FirstScanTime(), db.get(), nullptr).SizeAt(at, one));
+    ASSERT_EQ(one.RealSize, 3500 + 50);
+    ASSERT_EQ(one.Files, 2);
 
     struct TCase {
         const char* name;
@@ -271,12 +332,11 @@ TEST_P(SizeChangeWorkItemsTest, AContainersHistoryPointNeedsEveryMembersQuery)
     };
     for (const TCase& c : {TCase{"first fails", 0}, TCase{"last fails", 1}, TCase{"all succeed", -1}}) {
         SCOPED_TRACE(c.name);
-        int query = 0;
-        TCustomSizeWorkItem::SetOpenHook([&](const QString&) {
-            const bool broken = query++ == c.failing;
-            return QList<QVariantList>{
-                {broken ? QVariant(QStringLiteral("broken")) : QVariant(5), QVariant(8), QVariant(1)}};
-        });
+        box->ShowRootFolder(TFolderDataHM::CreateRootFolder(nullptr, box, false), false);
+        TFolderDataHM* boxFolder = box->GetRootFolder();
+        ASSERT_NE(boxFolder, nullptr);
+        for (int i = 0; i < 2; ++i)
+            boxFolder->AdoptChild((i == c.failing ? huge : sound)->Clone());
         THistoryCache::Instance().Add(boxFolder, std::make_unique<TSizeAtTimeStampCache>(at - 1, at + 1));
         int redrawn = 0;
         THistoryValueWorkItem item([&] { ++redrawn; }, boxFolder, boxFolder, at, box, db.get(), nullptr);
@@ -290,10 +350,9 @@ TEST_P(SizeChangeWorkItemsTest, AContainersHistoryPointNeedsEveryMembersQuery)
             EXPECT_EQ(cache->GetYoungest(), 0); // no point
         } else {
             EXPECT_TRUE(item.QuerySuccessfull());
-            EXPECT_EQ(query, 2);
-            EXPECT_EQ(item.Totals().RealSize, 10);
-            EXPECT_EQ(item.Totals().AllocSize, 16);
-            EXPECT_EQ(item.Totals().Files, 2);
+            EXPECT_EQ(item.Totals().RealSize, 2 * one.RealSize);
+            EXPECT_EQ(item.Totals().AllocSize, 2 * one.AllocSize);
+            EXPECT_EQ(item.Totals().Files, 2 * one.Files);
             EXPECT_NEAR(cache->GetYoungest(), at, 1e-6);
         }
         THistoryCache::Instance().Remove(boxFolder);

@@ -26,7 +26,10 @@
 
 namespace {
 
-const QString RootPrefix = QStringLiteral("B_1");
+QString RootPrefixOf(qint64 pRootId)
+{
+    return QStringLiteral("B_%1").arg(pRootId);
+}
 // The days of history a new root keeps unless the options say otherwise: the
 // root is scanned as a user's is, and its update scans keep the versions and
 // the first scan time (0 would purge them all at each update scan).
@@ -99,18 +102,31 @@ TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& c
     std::unique_ptr<QTemporaryDir> temp;
     const QString cs = connectionString.isEmpty() ? FreshDatabase(temp) : connectionString;
 
-    const QString prefix = RootPrefix + '_';
-    auto writer = std::make_unique<TServiceScanDataBase>(cs, 30, prefix, QString(), true, false, false, true);
-    writer->CreateRootsTable();
+    TServiceScanDataBase(cs, 30, RootPrefixOf(1) + '_', QString(), true, false, false, true)
+        .CreateRootsTable();
     TDBConnectionPtr check = TDBConnection::Create(cs);
     check->Open();
-    if (!options.Again)
+    // Each new root has tables of its own, named by its identifier: a second
+    // folder scanned into the same database must not write into (nor, when
+    // it is deleted, drop) the first one's. The first root of a fresh
+    // database is "B_1".
+    if (!options.Again) {
         check->Execute(
             "INSERT INTO ROOTS (PATH, DATA_TABLE_PREFIX, SERVER_NAME, SCANNOW, HISTORY_PERIOD, ERROR) "
             "VALUES (?, ?, '', 0, ?, '')",
-            {folder, RootPrefix, NewRootHistoryDays});
-    const int rootId =
-        check->Query("SELECT max(ROOT_ID) FROM ROOTS WHERE PATH = ?", {folder})->Field(0).toInt();
+            {folder, QString(), NewRootHistoryDays});
+        const qint64 id =
+            check->Query("SELECT max(ROOT_ID) FROM ROOTS WHERE PATH = ?", {folder})->Field(0).toLongLong();
+        check->Execute("UPDATE ROOTS SET DATA_TABLE_PREFIX = ? WHERE ROOT_ID = ?", {RootPrefixOf(id), id});
+    }
+    TDBRecordSetPtr found = check->Query("SELECT max(ROOT_ID) FROM ROOTS WHERE PATH = ?", {folder});
+    if (found->Eof() || found->Field(0).isNull())
+        throw EKovException("The database holds no root of " + folder + " to scan again.");
+    const int rootId = found->Field(0).toInt();
+    const QString prefix =
+        check->Query("SELECT DATA_TABLE_PREFIX FROM ROOTS WHERE ROOT_ID = ?", {rootId})->Field(0).toString() +
+        '_';
+    auto writer = std::make_unique<TServiceScanDataBase>(cs, 30, prefix, QString(), true, false, false, true);
     std::unique_ptr<TCustomRootData> root = TRootScan::LoadRoot(check, rootId);
     if (!root)
         throw EKovException("The ROOTS row of the folder was not read back.");

@@ -152,19 +152,22 @@ private:
     qint64 fLargest = 0;
 };
 
-// Presses Cancel of the first progress window that shows.
+// Presses Cancel of the first progress window that shows, after taking its
+// picture when a name is given.
 class TCancelOnProgress {
 public:
-    TCancelOnProgress()
+    explicit TCancelOnProgress(const QString& pShot = QString())
     {
         fTimer.setInterval(20);
-        QObject::connect(&fTimer, &QTimer::timeout, [this] {
+        QObject::connect(&fTimer, &QTimer::timeout, [this, pShot] {
             for (QWidget* widget : QApplication::allWidgets())
                 if (auto* progress = qobject_cast<QProgressDialog*>(widget);
                     progress && progress->isVisible()) {
+                    fTimer.stop();
+                    if (!pShot.isEmpty())
+                        WidgetTest::SaveScreenShot(progress, pShot);
                     emit progress->canceled();
                     fPressed = true;
-                    fTimer.stop();
                 }
         });
         fTimer.start();
@@ -351,7 +354,7 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
     // ends the export at once, with no file and no message.
     Step("starts the PDF export and cancels it", [&] {
         const qsizetype shown = presenter->requests.size();
-        TCancelOnProgress cancel;
+        TCancelOnProgress cancel("window-pdf-export-progress");
         WidgetTest::AnswerNextFileDialog(pdf);
         form->PDFSubFolderExportAction->trigger();
         EXPECT_TRUE(cancel.Pressed());

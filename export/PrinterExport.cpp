@@ -251,24 +251,62 @@ void PlaceMarker(TBandReport& pReport, const QString& pName, const TReportObject
     }
 }
 
+// A printed column of the tree report's rows: its memo in the row band
+// ("Memo1" for the first), its place and width, and what it shows.
+struct TRowColumn {
+    int Memo = 0;
+    TViewType Type = vt_Name;
+    double Left = 0;
+    double Width = 0;
+    Qt::Alignment Alignment = Qt::AlignLeft;
+};
+
+// A row of the tree report as its node gave it: taken on the thread that
+// owns the nodes (the window's), laid out anywhere.
+struct TTakenRow {
+    // The texts of the printed columns, as the node formats them.
+    QStringList Texts;
+    // For each ancestor that has siblings still to come, its distance from
+    // the row's node (0: the parent): its continuation line runs along the
+    // row.
+    QList<int> AncestorLines;
+    // The rows of the node's children follow this one, each with theirs.
+    int Children = 0;
+    bool Bold = false;
+    // The report node's own row.
+    bool Own = false;
+    bool NextSibling = false;
+};
+
+// The tree report's rows and what laying them out needs besides the
+// report: nothing of it refers to a node.
+struct TTreeRows {
+    // The columns that fit the page and have a memo.
+    QList<TRowColumn> Columns;
+    // How many columns fit the page.
+    int Fitting = 0;
+    // The printed width of each column, as the page header has it.
+    QList<double> Widths;
+    QColor TextColor;
+    std::vector<TTakenRow> Rows;
+};
+
+// The walk that takes the rows from the nodes.
 struct TRowWalk {
-    TBandReport& Report;
     TBaseDataHM* ReportNode;
-    QList<TColumn*> Columns;
+    TTreeRows& Taken;
     TSizeFormat SizeFormat;
     bool FullBranch = false;
     bool BoldInReport = true;
-    QColor TextColor;
     INodeTree* Tree = nullptr;
     // A whole branch's levels read in a few statements, where they can be.
     TBulkBranchReads* Bulk = nullptr;
     // The sub-folder counts of the printed branch when they are shown.
     const TFolderRangeTotals* Totals = nullptr;
-    // The printed width of each column, as the page header has it.
-    QList<double> Widths;
-    // The connectors' places (left of the names) from the report node's
-    // level down to the row being printed.
-    QList<double> Connectors;
+    // The font a node's formatting is applied to, and whether a new font
+    // is bold.
+    QFont Font{};
+    bool PlainBold = QFont().bold();
 };
 
 // A name keeps at least this much of its column, however deep it lies: a
@@ -302,107 +340,263 @@ std::vector<TBaseDataHM*> ChildrenOf(TRowWalk& pWalk, TBaseDataHM* pNode)
     return children;
 }
 
-void FillRow(TRowWalk& pWalk, TBaseDataHM* pNode)
+TTakenRow TakeRow(TRowWalk& pWalk, TBaseDataHM* pNode)
 {
-    TBandReport& report = pWalk.Report;
-    QFont font;
-    QColor color = pWalk.TextColor;
-    bool bold = false;
+    TTakenRow row;
     if (pWalk.BoldInReport) {
-        pNode->ApplyFormattingToFont(font, color, false);
-        bold = font.bold();
+        // One font for all rows, plain again for each: only its weight counts.
+        pWalk.Font.setBold(pWalk.PlainBold);
+        QColor color = pWalk.Taken.TextColor;
+        pNode->ApplyFormattingToFont(pWalk.Font, color, false);
+        row.Bold = pWalk.Font.bold();
     }
     if (pWalk.Totals)
         pWalk.Totals->CompleteElement(pNode);
-    TColumnCursor cursor;
-    int n = 0;
-    for (qsizetype i = 0; i < pWalk.Columns.size(); ++i) {
-        TColumn* column = pWalk.Columns[i];
-        const double width = pWalk.Widths.value(i);
-        const double left = cursor.Next(AlignmentOf(*column), width);
-        if (!Fits(report, left, width))
-            break;
-        TReportObject* memo = report.FindObject("Memo" + QString::number(++n));
-        if (!memo)
-            continue;
-        memo->Visible = true;
+    row.Texts.reserve(pWalk.Taken.Columns.size());
+    for (const TRowColumn& column : pWalk.Taken.Columns) {
         const TSyncMetaDataScope atOnce; // a page shows the text, never "calculating..."
-        QueryExportSizeChange(pNode, column->ViewType());
-        memo->Text = Shown(pNode->GetFormattedString(column->ViewType(), pWalk.SizeFormat));
-        memo->Color = pWalk.TextColor;
-        memo->Bold = bold;
-        memo->Alignment = AlignmentOf(*column) | Qt::AlignVCenter;
-        memo->AutoWidth = false;
-        if (n == 1) {
-            // The name column keeps its indentation and gives up its width.
-            memo->Width = std::max(0.0, left + width - memo->Left);
-        } else {
-            memo->Left = left;
-            memo->Width = width;
-        }
+        QueryExportSizeChange(pNode, column.Type);
+        row.Texts.append(pNode->GetFormattedString(column.Type, pWalk.SizeFormat));
     }
-    HideFrom(report, "Memo", n + 1);
-    const double height = WrapRowTexts(report, n);
-    const bool own = pNode == pWalk.ReportNode;
-    if (TReportObject* line = report.FindObject("TreeLine1"))
-        line->Visible = !own;
-    if (TReportObject* line = report.FindObject("TreeLine2"))
-        line->Visible = !own;
-    if (TReportObject* line = report.FindObject("TreeLine3")) {
-        line->Visible = !own && pNode->GetNextSibling();
-        line->Height = height - ReportTemplates::RowHeight / 2;
+    row.Own = pNode == pWalk.ReportNode;
+    row.NextSibling = !row.Own && pNode->GetNextSibling();
+    if (!row.Own) {
+        int distance = 0;
+        for (TBaseDataHM* ancestor = pNode->GetParentFolder(); ancestor && ancestor != pWalk.ReportNode;
+             ancestor = ancestor->GetParentFolder(), ++distance)
+            if (ancestor->GetNextSibling())
+                row.AncestorLines.append(distance);
     }
-    // The ancestors' continuation lines run along the whole row.
-    if (TReportBand* ancestors = report.FindBand("MasterData2"))
-        ancestors->Height = height;
-    if (TReportObject* line = report.FindObject("TreeLine4"))
-        line->Height = height;
+    return row;
 }
 
-void PrintNode(TRowWalk& pWalk, TBaseDataHM* pNode)
+// A row per node from the node down, in print order.
+void TakeNode(TRowWalk& pWalk, TBaseDataHM* pNode)
 {
-    TBandReport& report = pWalk.Report;
-    FillRow(pWalk, pNode);
-    TReportBand* row = report.FindBand("MasterData1");
-    if (row && report.FreeSpace() < row->Height)
-        report.NewPage();
-    if (row)
-        report.ShowBand(*row);
-    // Continuation lines of the ancestors that have siblings still to come.
-    TReportObject* line4 = report.FindObject("TreeLine4");
-    TReportBand* ancestors = report.FindBand("MasterData2");
-    if (line4 && ancestors) {
-        // The parent's connector is the one above this row's.
-        qsizetype level = pWalk.Connectors.size() - 2;
-        for (TBaseDataHM* ancestor = pNode->GetParentFolder();
-             ancestor && ancestor != pWalk.ReportNode && pNode != pWalk.ReportNode && level >= 0;
-             ancestor = ancestor->GetParentFolder(), --level) {
-            if (ancestor->GetNextSibling()) {
-                line4->Left = pWalk.Connectors[level];
-                report.ShowBandOverLast(*ancestors);
-            }
-        }
-    }
+    const size_t at = pWalk.Taken.Rows.size();
+    pWalk.Taken.Rows.push_back(TakeRow(pWalk, pNode));
     if (!IsExpanded(pNode) && !pWalk.FullBranch)
         return;
     const std::vector<TBaseDataHM*> children = ChildrenOf(pWalk, pNode);
-    if (children.empty())
-        return;
-    const QStringList moved{"Memo1", "TreeLine1", "TreeLine2", "TreeLine3"};
-    const TReportObject* name = report.FindObject("Memo1");
-    const double nameEnd = ReportTemplates::ColumnsStart + pWalk.Widths.value(0);
-    const double indent =
-        name && name->Left + ReportTemplates::LevelIndent + MinNameText <= nameEnd ? ReportTemplates::LevelIndent : 0;
-    for (const QString& moving : moved)
-        if (TReportObject* object = report.FindObject(moving))
-            object->Left += indent;
-    pWalk.Connectors << pWalk.Connectors.value(pWalk.Connectors.size() - 1) + indent;
+    pWalk.Taken.Rows[at].Children = int(children.size());
     for (TBaseDataHM* child : children)
-        PrintNode(pWalk, child);
-    pWalk.Connectors.removeLast();
-    for (const QString& moving : moved)
-        if (TReportObject* object = report.FindObject(moving))
-            object->Left -= indent;
+        TakeNode(pWalk, child);
+}
+
+// The columns the rows print: those that fit the page, at the places the
+// page header gives them.
+void TakeColumns(const TBandReport& pReport, TBaseDataHM* pReportNode, TTreeRows& pTaken,
+                 const TSizeFormat& pSizeFormat)
+{
+    const QList<TColumn*> columns = THRMPrinterExport::PrinterColumns().Columns(cmPrinter, true);
+    pTaken.Widths = PrintedWidths(pReport, columns, pReportNode, pSizeFormat);
+    TColumnCursor cursor;
+    int n = 0;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const TColumn* column = columns[i];
+        const double width = pTaken.Widths.value(i);
+        const double left = cursor.Next(AlignmentOf(*column), width);
+        if (!Fits(pReport, left, width))
+            break;
+        if (!pReport.FindObject("Memo" + QString::number(++n)))
+            continue;
+        pTaken.Columns.append({n, column->ViewType(), left, width, AlignmentOf(*column)});
+    }
+    pTaken.Fitting = n;
+}
+
+// Shows a row per node from the report node down: children of expanded
+// nodes, or of every node when the printer medium exports whole branches.
+// The nodes are read here, on the thread they belong to; the rows are laid
+// out later, anywhere.
+TTreeRows TakeTreeRows(const TBandReport& pReport, TBaseDataHM* pReportNode, TCustomRootData* pRoot)
+{
+    TTreeRows taken;
+    TExportingRoot exporting(pRoot);
+    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
+    TRowWalk walk{.ReportNode = pReportNode, .Taken = taken, .SizeFormat = PrinterSizeFormat()};
+    walk.FullBranch = PrinterMedia().ExportFullBranch();
+    walk.BoldInReport = !options || options->fShowBoldInReport;
+    taken.TextColor = TreeNodeHost().WindowTextColor();
+    walk.Tree = pRoot ? TreeNodeHost().RootTree(pRoot) : nullptr;
+    TakeColumns(pReport, pReportNode, taken, walk.SizeFormat);
+    // Counts not read yet come from one read of the branch, not a
+    // statement for each folder.
+    TFolderRangeTotals totals;
+    const QList<TColumn*> columns = THRMPrinterExport::PrinterColumns().Columns(cmPrinter, true);
+    if (std::any_of(columns.begin(), columns.end(),
+                    [](const TColumn* pColumn) { return pColumn->ViewType() == vt_Folders; })) {
+        totals.ReadCountsOf(pReportNode);
+        walk.Totals = &totals;
+    }
+    TBulkBranchReads bulk;
+    if (walk.FullBranch && walk.Tree && pReportNode->IsFolder() &&
+        bulk.Read(*static_cast<TFolderDataHM*>(pReportNode), TRecursionLevel::Full()))
+        walk.Bulk = &bulk;
+    // The tree sorts once when the rows are taken, not after every level
+    // they load; the rows follow the order the levels were loaded in.
+    if (walk.Tree)
+        walk.Tree->BeginUpdate();
+    try {
+        TakeNode(walk, pReportNode);
+    } catch (...) {
+        if (walk.Tree)
+            walk.Tree->EndUpdate();
+        throw;
+    }
+    if (walk.Tree)
+        walk.Tree->EndUpdate();
+    return taken;
+}
+
+void FillRow(TBandReport& pReport, const TTreeRows& pTaken, const TTakenRow& pRow)
+{
+    for (qsizetype i = 0; i < pTaken.Columns.size(); ++i) {
+        const TRowColumn& column = pTaken.Columns[i];
+        TReportObject* memo = pReport.FindObject("Memo" + QString::number(column.Memo));
+        if (!memo)
+            continue;
+        memo->Visible = true;
+        memo->Text = Shown(pRow.Texts.value(i));
+        memo->Color = pTaken.TextColor;
+        memo->Bold = pRow.Bold;
+        memo->Alignment = column.Alignment | Qt::AlignVCenter;
+        memo->AutoWidth = false;
+        if (column.Memo == 1) {
+            // The name column keeps its indentation and gives up its width.
+            memo->Width = std::max(0.0, column.Left + column.Width - memo->Left);
+        } else {
+            memo->Left = column.Left;
+            memo->Width = column.Width;
+        }
+    }
+    HideFrom(pReport, "Memo", pTaken.Fitting + 1);
+    const double height = WrapRowTexts(pReport, pTaken.Fitting);
+    if (TReportObject* line = pReport.FindObject("TreeLine1"))
+        line->Visible = !pRow.Own;
+    if (TReportObject* line = pReport.FindObject("TreeLine2"))
+        line->Visible = !pRow.Own;
+    if (TReportObject* line = pReport.FindObject("TreeLine3")) {
+        line->Visible = pRow.NextSibling;
+        line->Height = height - ReportTemplates::RowHeight / 2;
+    }
+    // The ancestors' continuation lines run along the whole row.
+    if (TReportBand* ancestors = pReport.FindBand("MasterData2"))
+        ancestors->Height = height;
+    if (TReportObject* line = pReport.FindObject("TreeLine4"))
+        line->Height = height;
+}
+
+void MoveNames(TBandReport& pReport, double pBy)
+{
+    for (const char* moving : {"Memo1", "TreeLine1", "TreeLine2", "TreeLine3"})
+        if (TReportObject* object = pReport.FindObject(QLatin1String(moving)))
+            object->Left += pBy;
+}
+
+// Builds the report's pages of the taken rows: each row's band with the
+// continuation lines of its ancestors, the rows of a node's children a
+// level further in while the name keeps its room. Touches the report only;
+// false (the build unfinished) once the progress says stop.
+bool LayOutTreeRows(TBandReport& pReport, const TTreeRows& pTaken, TOffWindowWork::TProgress& pProgress)
+{
+    pProgress.SetMax(qint64(pTaken.Rows.size()));
+    pReport.BeginBuild();
+    TReportBand* band = pReport.FindBand("MasterData1");
+    TReportObject* line4 = pReport.FindObject("TreeLine4");
+    TReportBand* ancestors = pReport.FindBand("MasterData2");
+    // The connectors' places (left of the names) from the report node's
+    // level down to the row being laid out.
+    QList<double> connectors;
+    if (const TReportObject* connector = pReport.FindObject(QStringLiteral("TreeLine1")))
+        connectors << connector->Left;
+    const double nameEnd = ReportTemplates::ColumnsStart + pTaken.Widths.value(0);
+    // The nodes whose children's rows are being laid out: the rows still
+    // to come and the indentation they got.
+    struct TOpenLevel {
+        int Remaining;
+        double Indent;
+    };
+    std::vector<TOpenLevel> open;
+    for (const TTakenRow& row : pTaken.Rows) {
+        if (pProgress.Stopped())
+            return false;
+        pProgress.StepBy(1);
+        FillRow(pReport, pTaken, row);
+        if (band && pReport.FreeSpace() < band->Height)
+            pReport.NewPage();
+        if (band)
+            pReport.ShowBand(*band);
+        // The parent's connector is the one above this row's.
+        if (line4 && ancestors)
+            for (const int distance : row.AncestorLines) {
+                const qsizetype level = connectors.size() - 2 - distance;
+                if (level < 0)
+                    break;
+                line4->Left = connectors[level];
+                pReport.ShowBandOverLast(*ancestors);
+            }
+        if (row.Children > 0) {
+            const TReportObject* name = pReport.FindObject(QStringLiteral("Memo1"));
+            const double indent = name && name->Left + ReportTemplates::LevelIndent + MinNameText <= nameEnd
+                                      ? ReportTemplates::LevelIndent
+                                      : 0;
+            MoveNames(pReport, indent);
+            connectors << connectors.value(connectors.size() - 1) + indent;
+            open.push_back({row.Children, indent});
+            continue;
+        }
+        // The row ends its node's rows, and perhaps the last of its parents'.
+        while (!open.empty() && --open.back().Remaining == 0) {
+            connectors.removeLast();
+            MoveNames(pReport, -open.back().Indent);
+            open.pop_back();
+        }
+    }
+    pReport.EndBuild();
+    return true;
+}
+
+// The title of the report's PDF document.
+QString DocumentTitle(const TBandReport& pReport)
+{
+    const TReportObject* title = pReport.FindObject("TitleMemo");
+    return title && !title->Text.isEmpty() ? title->Text : pReport.Name();
+}
+
+// Writes the report as a PDF file (replaced only once written whole): the
+// pages are built (pBuild, when given) and painted on a worker while the
+// window answers, with a progress window of the caption that has Cancel;
+// the file is written here. A failure shows "An error occurred while
+// saving file "%s"." with the reason; Cancel leaves the file as it was.
+bool WritePDFFile(const TBandReport& pReport, const QString& pFilePath, const QString& pCaption,
+                  const std::function<bool(TOffWindowWork::TProgress& pProgress)>& pBuild)
+{
+    TReportFile file(pFilePath);
+    QString error;
+    if (file.Open(error)) {
+        QByteArray pages;
+        bool painted = false;
+        const auto work = [&](TOffWindowWork::TProgress& pProgress) {
+            if (pBuild && !pBuild(pProgress))
+                return;
+            QBuffer buffer(&pages);
+            painted = buffer.open(QIODevice::WriteOnly) &&
+                      pReport.WritePDF(buffer, DocumentTitle(pReport), [&pProgress] {
+                          pProgress.StepBy(1);
+                          return !pProgress.Stopped();
+                      });
+        };
+        if (!TOffWindowWork::RunStoppable(pCaption, Tr("Creating the report..."), work))
+            return false;
+        if (painted && file.Device().write(pages) == pages.size() && file.Commit(error))
+            return true;
+    }
+    if (error.isEmpty())
+        error = file.ErrorString();
+    TDialog::ShowError(Tr("An error occurred while saving file \"%s\".").replace("%s", pFilePath) + "\n" +
+                       error);
+    return false;
 }
 
 } // namespace
@@ -537,59 +731,17 @@ bool THRMPrinterExport::PreparePrintedReport(TBandReport& pReport, TBaseDataHM* 
     return true;
 }
 
-void THRMPrinterExport::PrintReport(TBandReport& pTreeReport, TBaseDataHM* pReportNode,
-                                    TCustomRootData* pRoot)
-{
-    if (!pReportNode)
-        return;
-    TExportingRoot exporting(pRoot);
-    const TGlobalOptionsHM* options = TGlobalOptionsHM::Instance();
-    TRowWalk walk{
-        pTreeReport, pReportNode, PrinterColumns().Columns(cmPrinter, true), PrinterSizeFormat(), false, true,
-        QColor(),    nullptr,     nullptr,                                    nullptr, {}};
-    walk.FullBranch = PrinterMedia().ExportFullBranch();
-    walk.BoldInReport = !options || options->fShowBoldInReport;
-    walk.TextColor = TreeNodeHost().WindowTextColor();
-    walk.Tree = pRoot ? TreeNodeHost().RootTree(pRoot) : nullptr;
-    walk.Widths = PrintedWidths(pTreeReport, walk.Columns, pReportNode, walk.SizeFormat);
-    if (const TReportObject* connector = pTreeReport.FindObject(QStringLiteral("TreeLine1")))
-        walk.Connectors << connector->Left;
-    // Counts not read yet come from one read of the branch, not a
-    // statement for each folder.
-    TFolderRangeTotals totals;
-    if (std::any_of(walk.Columns.begin(), walk.Columns.end(),
-                    [](const TColumn* pColumn) { return pColumn->ViewType() == vt_Folders; })) {
-        totals.ReadCountsOf(pReportNode);
-        walk.Totals = &totals;
-    }
-    TBulkBranchReads bulk;
-    if (walk.FullBranch && walk.Tree && pReportNode->IsFolder() &&
-        bulk.Read(*static_cast<TFolderDataHM*>(pReportNode), TRecursionLevel::Full()))
-        walk.Bulk = &bulk;
-    // The tree sorts once when the rows are built, not after every level
-    // they load; the rows follow the order the levels were loaded in.
-    if (walk.Tree)
-        walk.Tree->BeginUpdate();
-    try {
-        PrintNode(walk, pReportNode);
-    } catch (...) {
-        if (walk.Tree)
-            walk.Tree->EndUpdate();
-        throw;
-    }
-    if (walk.Tree)
-        walk.Tree->EndUpdate();
-}
-
 bool THRMPrinterExport::BuildTreeReport(TBandReport& pReport, TBaseDataHM* pReportNode,
                                         TCustomRootData* pRoot)
 {
     if (!PreparePrintedReport(pReport, pReportNode, pRoot))
         return false;
-    pReport.BeginBuild();
-    PrintReport(pReport, pReportNode, pRoot);
-    pReport.EndBuild();
-    return true;
+    const TTreeRows taken = TakeTreeRows(pReport, pReportNode, pRoot);
+    bool built = false;
+    const bool finished = TOffWindowWork::RunStoppable(
+        QCoreApplication::applicationName() + " - " + Tr("Report"), Tr("Creating the report..."),
+        [&](TOffWindowWork::TProgress& pProgress) { built = LayOutTreeRows(pReport, taken, pProgress); });
+    return finished && built;
 }
 
 void THRMPrinterExport::FillListPrintReport(TBandReport& pReport, const TPrintedList& pList)
@@ -652,34 +804,23 @@ void THRMPrinterExport::FillListPrintReport(TBandReport& pReport, const TPrinted
 
 bool THRMPrinterExport::SaveReportAsPDF(const TBandReport& pReport, const QString& pFilePath)
 {
-    TReportFile file(pFilePath);
-    QString error;
-    const TReportObject* title = pReport.FindObject("TitleMemo");
-    const QString documentTitle = title && !title->Text.isEmpty() ? title->Text : pReport.Name();
-    // The pages are painted on a worker while the window answers (painting
-    // into a PDF serves any thread); the file is written here.
-    if (file.Open(error)) {
-        QByteArray pages;
-        bool painted = false;
-        TOffWindowWork::Run([&] {
-            QBuffer buffer(&pages);
-            painted = buffer.open(QIODevice::WriteOnly) && pReport.WritePDF(buffer, documentTitle);
-        });
-        if (painted && file.Device().write(pages) == pages.size() && file.Commit(error))
-            return true;
-    }
-    if (error.isEmpty())
-        error = file.ErrorString();
-    TDialog::ShowError(Tr("An error occurred while saving file \"%s\".").replace("%s", pFilePath) + "\n" +
-                       error);
-    return false;
+    return WritePDFFile(pReport, pFilePath, QString(), nullptr);
 }
 
 bool THRMPrinterExport::SaveTreeReportAsPDF(TBaseDataHM* pReportNode, TCustomRootData* pRoot,
                                             const QString& pFilePath, const TReportPage& pPage)
 {
     std::unique_ptr<TBandReport> report = ReportTemplates::CreateTreeReport(pPage);
-    if (!BuildTreeReport(*report, pReportNode, pRoot))
+    if (!PreparePrintedReport(*report, pReportNode, pRoot))
         return false;
-    return SaveReportAsPDF(*report, pFilePath);
+    // The rows are taken from the nodes here; the pages are laid out and
+    // painted on the worker.
+    const TTreeRows taken = TakeTreeRows(*report, pReportNode, pRoot);
+    return WritePDFFile(*report, pFilePath, QCoreApplication::applicationName() + " - " + Tr("PDF Export"),
+                        [&](TOffWindowWork::TProgress& pProgress) {
+                            if (!LayOutTreeRows(*report, taken, pProgress))
+                                return false;
+                            pProgress.SetMax(qint64(taken.Rows.size()) + report->PageCount());
+                            return true;
+                        });
 }

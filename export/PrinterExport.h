@@ -41,10 +41,12 @@ public:
     // Fills the title band, the page header and the page footer of the tree
     // report for the node; false without node or root.
     static bool PreparePrintedReport(TBandReport& pReport, TBaseDataHM* pReportNode, TCustomRootData* pRoot);
-    // Shows a row per node from the report node down: children of expanded
-    // nodes, or of every node when the printer medium exports whole branches.
-    static void PrintReport(TBandReport& pTreeReport, TBaseDataHM* pReportNode, TCustomRootData* pRoot);
-    // Prepare and rows; the report is built and ready to paint.
+    // Prepare and rows; the report is built and ready to paint. A row per
+    // node from the report node down: children of expanded nodes, or of
+    // every node when the printer medium exports whole branches. The rows
+    // are taken from the nodes on the calling thread and laid out into pages
+    // off the window's thread, with a progress window that has Cancel once
+    // it lasts; false without node or root, or when Cancel stopped it.
     static bool BuildTreeReport(TBandReport& pReport, TBaseDataHM* pReportNode, TCustomRootData* pRoot);
     // The list report's title, header, footer and rows.
     static void FillListPrintReport(TBandReport& pReport, const TPrintedList& pList);
@@ -53,7 +55,10 @@ public:
     // failure shows "An error occurred while saving file "%s"." with the
     // reason and answers false.
     static bool SaveReportAsPDF(const TBandReport& pReport, const QString& pFilePath);
-    // On A4 portrait unless a page is given.
+    // On A4 portrait unless a page is given. The rows are taken as
+    // BuildTreeReport takes them; the pages are laid out and painted off
+    // the window's thread, with a progress window that has Cancel once it
+    // lasts: Cancel leaves the file as it was and answers false, silently.
     static bool SaveTreeReportAsPDF(TBaseDataHM* pReportNode, TCustomRootData* pRoot,
                                     const QString& pFilePath, const TReportPage& pPage = TReportPage());
 

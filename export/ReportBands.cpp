@@ -295,7 +295,8 @@ bool TBandReport::Paint(QPainter& pPainter, const std::function<bool()>& pNewPag
     return true;
 }
 
-bool TBandReport::WritePDF(QIODevice& pDevice, const QString& pTitle) const
+bool TBandReport::WritePDF(QIODevice& pDevice, const QString& pTitle,
+                           const std::function<bool()>& pNextPage) const
 {
     QPdfWriter writer(&pDevice);
     writer.setTitle(pTitle);
@@ -308,6 +309,7 @@ bool TBandReport::WritePDF(QIODevice& pDevice, const QString& pTitle) const
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
-    const bool painted = Paint(painter, [&writer] { return writer.newPage(); });
+    const bool painted =
+        Paint(painter, [&writer, &pNextPage] { return (!pNextPage || pNextPage()) && writer.newPage(); });
     return painter.end() && painted;
 }

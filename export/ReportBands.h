@@ -141,7 +141,10 @@ public:
     // turns the device's page and answers whether it could.
     bool Paint(QPainter& pPainter, const std::function<bool()>& pNewPage) const;
     // The pages as a PDF document on the device (open for writing).
-    bool WritePDF(QIODevice& pDevice, const QString& pTitle) const;
+    // pNextPage, when given, is asked before each page after the first:
+    // false stops the painting, and the answer is false.
+    bool WritePDF(QIODevice& pDevice, const QString& pTitle,
+                  const std::function<bool()>& pNextPage = nullptr) const;
 
 private:
     void PlaceBand(TReportBand& pBand, double pTop);

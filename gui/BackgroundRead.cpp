@@ -75,6 +75,12 @@ int Scaled(qint64 pValue, qint64 pMax)
 
 bool TBackgroundRead::Run(QWidget* pOwner, const QString& pCaption, const TRead& pRead)
 {
+    return Run(pOwner, pCaption, QCoreApplication::translate("TBackgroundRead", "Reading from the database..."),
+               pRead);
+}
+
+bool TBackgroundRead::Run(QWidget* pOwner, const QString& pCaption, const QString& pText, const TRead& pRead)
+{
     TTask task;
     if (TKOVCommonGlobalOptions::AutomatedStart() || !MainThread::IsMainThread()) {
         pRead(task);
@@ -106,7 +112,7 @@ bool TBackgroundRead::Run(QWidget* pOwner, const QString& pCaption, const TRead&
                                                                         ProgressDialogFlags::NoMinimize);
             progress->SetCaption(pCaption);
             // The window says what it waits for, also before a read counts.
-            progress->SetTextLine1(QCoreApplication::translate("TBackgroundRead", "Reading from the database..."));
+            progress->SetTextLine1(pText);
             progress->SetMarquee(task.fMax.load() <= 0);
             progress->Show();
         }

@@ -39,6 +39,8 @@ public:
     // same). An exception of the read reaches the caller on its own thread.
     // pOwner owns the progress window; none: no progress window.
     static bool Run(QWidget* pOwner, const QString& pCaption, const TRead& pRead);
+    // The same for work other than a read: its progress window says pText.
+    static bool Run(QWidget* pOwner, const QString& pCaption, const QString& pText, const TRead& pRead);
 
     // How long a read runs before its progress window shows.
     static constexpr int ProgressAfterMs = 400;

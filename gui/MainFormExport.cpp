@@ -35,6 +35,7 @@
 
 #include <utility>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QSystemTrayIcon>
@@ -111,14 +112,33 @@ bool SendReportMail(TEmailExportBase& pMail, const std::function<bool()>& pSend)
     }
 }
 
+// An off-window work's view of the read that runs it.
+class TTaskProgress : public TOffWindowWork::TProgress {
+public:
+    explicit TTaskProgress(TBackgroundRead::TTask& pTask) : fTask(pTask) {}
+    bool Stopped() const override { return fTask.Stopped(); }
+    void SetMax(qint64 pMax) override { fTask.SetMax(pMax); }
+    void StepBy(qint64 pDone) override { fTask.StepBy(pDone); }
+
+private:
+    TBackgroundRead::TTask& fTask;
+};
+
 } // namespace
 
 void TMainForm::RegisterReportWriters()
 {
     // An export's reads of a whole branch and a report's pages take long on
-    // a large tree: a worker runs them while the window answers.
-    TOffWindowWork::Runner = [](const std::function<void()>& pWork) {
-        TBackgroundRead::Run(nullptr, QString(), [&](TBackgroundRead::TTask&) { pWork(); });
+    // a large tree: a worker runs them while the window answers; work with
+    // a caption shows its progress, with Cancel, over the active window.
+    TOffWindowWork::Runner = [](const QString& pCaption, const QString& pText, const TOffWindowWork::TWork& pWork) {
+        QWidget* owner = nullptr;
+        if (!pCaption.isEmpty())
+            owner = QApplication::activeWindow() ? QApplication::activeWindow() : TMainForm::Instance();
+        return TBackgroundRead::Run(owner, pCaption, pText, [&](TBackgroundRead::TTask& pTask) {
+            TTaskProgress progress(pTask);
+            pWork(progress);
+        });
     };
     // Subjects name paths shortened in the active window's font.
     TEmailExportBase::ShortenToWidth = [](const QString& pText, int pWidth) {

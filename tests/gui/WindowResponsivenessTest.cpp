@@ -3,7 +3,7 @@
 // chart of a folder of many sub-folders, Top 100 Files, Distributions,
 // Extensions, Users, the flat Details list started and cancelled, then
 // filled to its end and turned off, the XML report, the PDF report of the
-// selected top folder, an HTML export,
+// selected top folder started and cancelled, then written, an HTML export,
 // a file filter set and lifted with a folder two levels down selected)
 // leaves the main thread without an answer for at most a second. A timer
 // that beats every 10 ms measures the longest gap between its beats; the
@@ -154,19 +154,22 @@ private:
     qint64 fLargest = 0;
 };
 
-// Presses Cancel of the first progress window that shows.
+// Presses Cancel of the first progress window that shows, after taking its
+// picture when a name is given.
 class TCancelOnProgress {
 public:
-    TCancelOnProgress()
+    explicit TCancelOnProgress(const QString& pShot = QString())
     {
         fTimer.setInterval(20);
-        QObject::connect(&fTimer, &QTimer::timeout, [this] {
+        QObject::connect(&fTimer, &QTimer::timeout, [this, pShot] {
             for (QWidget* widget : QApplication::allWidgets())
                 if (auto* progress = qobject_cast<QProgressDialog*>(widget);
                     progress && progress->isVisible()) {
+                    fTimer.stop();
+                    if (!pShot.isEmpty())
+                        WidgetTest::SaveScreenShot(progress, pShot);
                     emit progress->canceled();
                     fPressed = true;
-                    fTimer.stop();
                 }
         });
         fTimer.start();
@@ -349,8 +352,17 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
     });
     const QString pdf = base + "/report.pdf";
     options().fOpenSavedFiles = false;
-    // A branch of the tree, as a user exports one folder of a large root.
-    Select(Child(TLargeTree::Instance().Many()));
+    // The report's pages are made on a worker: its progress window's Cancel
+    // ends the export at once, with no file and no message.
+    Step("starts the PDF export and cancels it", [&] {
+        const qsizetype shown = presenter->requests.size();
+        TCancelOnProgress cancel("window-pdf-export-progress");
+        WidgetTest::AnswerNextFileDialog(pdf);
+        form->PDFSubFolderExportAction->trigger();
+        EXPECT_TRUE(cancel.Pressed());
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+        EXPECT_EQ(presenter->requests.size(), shown);
+    });
     Step("exports the selected folder to PDF", [&] {
         WidgetTest::AnswerNextFileDialog(pdf);
         form->PDFSubFolderExportAction->trigger();

@@ -5848,4 +5848,11 @@ die Verbindungseinstellungen, bevor Sie die aktuellen Optionen übernehmen.</tra
         <translation>nicht verfügbar</translation>
     </message>
 </context>
+<context>
+    <name>THRMPrinterExport</name>
+    <message>
+        <source>Creating the report...</source>
+        <translation>Der Bericht wird erstellt...</translation>
+    </message>
+</context>
 </TS>

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -158,7 +159,14 @@ bool TDiscImage::Import(const TDiscMediaInfo& disc, const TDiscBlockReader& read
                 std::fill(anchor, anchor + DiscBlockSize, '\0');
         }
     }
-    auto* source = new IsoDataSource{};
+    // The image library frees the source itself, with free(), once the
+    // last of its references goes: it is allocated as that library expects.
+    auto* source = static_cast<IsoDataSource*>(std::calloc(1, sizeof(IsoDataSource)));
+    if (!source) {
+        fHead.clear();
+        message = QStringLiteral("The disc's file system cannot be read: out of memory.");
+        return false;
+    }
     source->version = 0;
     source->refcount = 1;
     source->open = readerOpen;

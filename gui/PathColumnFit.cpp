@@ -8,10 +8,10 @@
 #include <algorithm>
 
 TPathColumnFit::TPathColumnFit(QTreeView* pList, int pPathColumn)
-    : QObject(pList), fList(pList), fPathColumn(pPathColumn)
+    : QObject(pList), fList(pList), fViewport(pList->viewport()), fPathColumn(pPathColumn)
 {
     fList->setTextElideMode(Qt::ElideMiddle);
-    fList->viewport()->installEventFilter(this);
+    fViewport->installEventFilter(this);
     // A width the user gives a column stays, as does one kept from his
     // last session for the path; the fit's own do not count.
     connect(fList->header(), &QHeaderView::sectionResized, this, [this](int pLogical) {
@@ -44,7 +44,10 @@ void TPathColumnFit::Fit()
 
 bool TPathColumnFit::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-    if (pWatched == fList->viewport() && pEvent->type() == QEvent::Resize)
+    // The viewport kept at the start, not the list's: the viewport's last
+    // events come while the list is being destroyed, when it is no list any
+    // more and cannot be asked.
+    if (pWatched == fViewport && pEvent->type() == QEvent::Resize)
         Fit();
     return QObject::eventFilter(pWatched, pEvent);
 }

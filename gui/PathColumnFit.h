@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QTreeView;
+class QWidget;
 
 // The columns of a list of files laid out in its width: every column but
 // the path takes the width of its widest text (its caption's included), so
@@ -28,6 +29,7 @@ protected:
 
 private:
     QTreeView* fList;
+    QWidget* fViewport;
     int fPathColumn;
     bool fFitting = false;
     bool fUserSized = false;

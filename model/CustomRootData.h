@@ -757,7 +757,7 @@ public:
     // Takes the root out of the shown roots and the tree: with
     // pKeepRootNode the node stays without children and the folder is
     // reset, else the node and the folder go.
-    void RemoveFromTree(bool pKeepRootNode);
+    virtual void RemoveFromTree(bool pKeepRootNode);
     // Adds the root to the shown roots unless an equal root is there (an
     // XML report root is always added).
     void AddToShownRoots();

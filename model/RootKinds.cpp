@@ -747,7 +747,7 @@ int TXMLRootData::GetCustomImageIndex() const
 bool TXMLRootData::Equals(const TCustomRootData* pRoot) const
 {
     const auto* other = dynamic_cast<const TXMLRootData*>(pRoot);
-    return other && TCustomRootData::Equals(pRoot) && other->fTreeNode == fTreeNode;
+    return other && TCustomRootData::Equals(pRoot) && other->fReportNode == fReportNode;
 }
 
 QString TXMLRootData::GetRemoveMessage() const
@@ -766,6 +766,21 @@ TXMLRootData::~TXMLRootData()
         fReportTree->DeleteNode(fReportFolder->GetVirtualNode());
 #endif
 }
+
+#ifndef HARROWMERE_SERVICE
+void TXMLRootData::RemoveFromTree(bool pKeepRootNode)
+{
+    TCustomRootData::RemoveFromTree(pKeepRootNode);
+    if (pKeepRootNode || !fReportFolder || !fReportFolder->GetVirtualNode() || !fReportTree ||
+        fReportTree != GetTree())
+        return;
+    fReportTree->DeleteNode(fReportFolder->GetVirtualNode());
+    // Not every tree tells the folder its node is gone: the root's end
+    // must not delete it again.
+    fReportFolder->SetVirtualNode(nullptr);
+    fReportNode = nullptr;
+}
+#endif
 
 void TXMLRootData::SetReportFolder(std::unique_ptr<TFolderDataHM> pFolder, INodeTree& pTree)
 {

@@ -260,15 +260,21 @@ public:
         return fShowFiles;
     }
 #endif
-    // The node that shows the report in the directory tree (not owned).
-    const void* TreeNode() const
+    // The node that shows the report in the directory tree (not owned). It
+    // is not the root's TreeNode(): that one stays unbound for a report.
+    const void* ReportNode() const
     {
-        return fTreeNode;
+        return fReportNode;
     }
-    void SetTreeNode(const void* pNode)
+    void SetReportNode(const void* pNode)
     {
-        fTreeNode = pNode;
+        fReportNode = pNode;
     }
+#ifndef HARROWMERE_SERVICE
+    // Also the report's node goes (without pKeepRootNode), with everything
+    // below it; the root keeps its folders.
+    void RemoveFromTree(bool pKeepRootNode) override;
+#endif
     // Opens the report's path.
     void SetReportPath(const QString& pPath)
     {
@@ -281,7 +287,7 @@ protected:
 private:
     QString fFileName;
     TScanType fScanType = TScanType::st_Unknown;
-    const void* fTreeNode = nullptr;
+    const void* fReportNode = nullptr;
     std::unique_ptr<TFolderDataHM> fReportFolder;
     INodeTree* fReportTree = nullptr;
 };

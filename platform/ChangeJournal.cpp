@@ -434,19 +434,25 @@ bool TChangeJournal::ReadFanotify()
         Gap("fanotify read: " + ErrnoText(errno));
         return false;
     }
-    ssize_t rest = len;
-    for (auto* m = reinterpret_cast<fanotify_event_metadata*>(buffer); FAN_EVENT_OK(m, rest);
-         m = FAN_EVENT_NEXT(m, rest)) {
-        if (m->vers != FANOTIFY_METADATA_VERSION) {
+    // The kernel pads its records to 4 bytes while a record's header holds
+    // 8-byte fields: each header is copied out before it is read.
+    for (ssize_t at = 0; len - at >= ssize_t(FAN_EVENT_METADATA_LEN);) {
+        fanotify_event_metadata meta;
+        std::memcpy(&meta, buffer + at, sizeof meta);
+        if (meta.event_len < FAN_EVENT_METADATA_LEN || ssize_t(meta.event_len) > len - at)
+            break;
+        const char* record = buffer + at;
+        at += meta.event_len;
+        if (meta.vers != FANOTIFY_METADATA_VERSION) {
             Gap(QStringLiteral("fanotify: unknown record version"));
             return false;
         }
-        if (m->mask & FAN_Q_OVERFLOW) {
+        if (meta.mask & FAN_Q_OVERFLOW) {
             Gap(QStringLiteral("fanotify: the kernel queue overflowed"));
             continue;
         }
-        const char* info = reinterpret_cast<const char*>(m) + m->metadata_len;
-        const char* end = reinterpret_cast<const char*>(m) + m->event_len;
+        const char* info = record + meta.metadata_len;
+        const char* end = record + meta.event_len;
         const fanotify_event_info_fid* fid = nullptr;
         while (info + sizeof(fanotify_event_info_header) <= end) {
             const auto* header = reinterpret_cast<const fanotify_event_info_header*>(info);
@@ -462,9 +468,9 @@ bool TChangeJournal::ReadFanotify()
         const QByteArray handle(reinterpret_cast<const char*>(fh),
                                 int(sizeof(file_handle) + fh->handle_bytes));
         const QByteArray name(reinterpret_cast<const char*>(fh->f_handle) + fh->handle_bytes);
-        const bool folder = (m->mask & FAN_ONDIR) != 0;
+        const bool folder = (meta.mask & FAN_ONDIR) != 0;
         // A folder that moved or went takes the cached paths below it along.
-        if (folder && (m->mask & (FAN_MOVED_FROM | FAN_DELETE))) {
+        if (folder && (meta.mask & (FAN_MOVED_FROM | FAN_DELETE))) {
             const std::lock_guard lock(fLock);
             fHandles.clear();
         }
@@ -473,7 +479,7 @@ bool TChangeJournal::ReadFanotify()
         // record dates its subtree.
         if (!ResolveHandle(handle, parent))
             continue;
-        const quint32 reason = ReasonOf(m->mask);
+        const quint32 reason = ReasonOf(meta.mask);
         if (reason != 0 && !name.isEmpty() && name != ".")
             Deliver(reason, folder, parent, name);
     }

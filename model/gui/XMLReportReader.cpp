@@ -171,7 +171,7 @@ void THRMXMLReader::StartingElement(const QString& pQName, const TXMLSAXAttribut
             // The root takes the sizes of its top folder; the progress
             // counts its folders.
             fRoot->SetSizeData(&fFolder->SizeRecord());
-            fRoot->SetTreeNode(fFolder->GetVirtualNode());
+            fRoot->SetReportNode(fFolder->GetVirtualNode());
             if (fProgressForm) {
                 fProgressForm->SetMax(std::max(1, fFolder->SizeRecord().Folders));
                 fProgressForm->SetCaption(QCoreApplication::applicationName() + " Reading XML file");

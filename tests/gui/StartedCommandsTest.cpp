@@ -1,7 +1,8 @@
 // Commands of the started program that depend on what its start-up gives
 // the libraries (the clipboard, the consistency check, the tool tips' font,
-// the palette's colours) and the distribution chart's menu, each reached as
-// a user reaches it and its effect read back.
+// the palette's colours), the distribution chart's menu and the removal of
+// a loaded report from the tree, each reached as a user reaches it and its
+// effect read back.
 #include "StartedCommandsFixture.h"
 
 #include "ChartActions.h"
@@ -260,6 +261,47 @@ TEST_F(StartedCommands, TheChosenSizeUnitIsTheTreesAndTheOverviewsUnit)
             EXPECT_TRUE(WaitFor([&] { return size.match(overview()).hasMatch(); }, 3000))
                 << c.Entry << ": " << overview().toStdString();
         }
+    });
+}
+
+// A report saved with "Save Report As XML..." and loaded again with "Load
+// XML Report..." leaves the tree with "Remove from Tree"; the scanned root
+// stays with its folders, selected.
+TEST_F(StartedCommands, RemoveFromTreeTakesALoadedReportOutOfTheTree)
+{
+    WriteFile(folder + "/a.txt", 10);
+    WriteFile(folder + "/sub/b.txt", 20);
+    ScanWithBench(folder, cs);
+    const QString report = base + "/report.xml";
+    RunProgram([&](TMainForm& pWindow) {
+        TDirTreeModel* model = pWindow.DirectoryTree()->Model();
+        TCustomRootData* scanned = pWindow.CurrentRoot();
+        TFolderDataHM* top = scanned->GetRootFolder();
+        const int topChildren = model->rowCount(RootRow(pWindow));
+        ASSERT_GT(topChildren, 0);
+        for (const char* entry : {"Save Report As XML...", "Load XML Report..."}) {
+            QAction* action = MainMenuItem(pWindow, "File", entry);
+            ASSERT_TRUE(action) << entry;
+            // The window offers its commands once the selection's rows are in.
+            ASSERT_TRUE(WaitFor([&] { return action->isEnabled(); })) << entry;
+            WidgetTest::AnswerNextFileDialog(report);
+            action->trigger();
+            ASSERT_TRUE(QFile::exists(report)) << entry;
+        }
+        ASSERT_EQ(model->rowCount(QModelIndex()), 2);
+        // The report's row clicked.
+        pWindow.DirectoryTree()->setCurrentIndex(model->index(model->DataOf(RootRow(pWindow)) == top ? 1 : 0, 0));
+        ASSERT_TRUE(WaitFor([&] { return pWindow.CurrentRoot() && pWindow.CurrentRoot()->IsXMLImport(); }));
+
+        QAction* remove = MainMenuItem(pWindow, "Branch", "Remove from Tree");
+        ASSERT_TRUE(remove);
+        ASSERT_TRUE(remove->isEnabled());
+        remove->trigger();
+        ASSERT_EQ(model->rowCount(QModelIndex()), 1);
+        EXPECT_EQ(model->DataOf(RootRow(pWindow)), top);
+        EXPECT_EQ(model->rowCount(RootRow(pWindow)), topChildren);
+        // The selection follows a moment later, as after any click.
+        EXPECT_TRUE(WaitFor([&] { return pWindow.CurrentRoot() == scanned; }));
     });
 }
 

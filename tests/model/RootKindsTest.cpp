@@ -504,10 +504,10 @@ TEST_F(RootKindsTest, XMLReportRoot)
     // Equal only to another report in the same tree node.
     TXMLRootData other(nullptr, "/tmp/other.xml", true);
     int nodeA = 0, nodeB = 0;
-    root->SetTreeNode(&nodeA);
-    other.SetTreeNode(&nodeB);
+    root->SetReportNode(&nodeA);
+    other.SetReportNode(&nodeB);
     EXPECT_FALSE(root->Equals(&other));
-    other.SetTreeNode(&nodeA);
+    other.SetReportNode(&nodeA);
     EXPECT_TRUE(root->Equals(&other));
     TWinRootData plain(nullptr, nullptr);
     EXPECT_FALSE(root->Equals(&plain));

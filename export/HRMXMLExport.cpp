@@ -79,6 +79,10 @@ void THRMXMLExport::GetLeafArrays(IHierarchicalElement* pElement, TElementSizeDa
             return;
         }
     }
+    // A report read back holds no file ages: none is written rather than
+    // classes that claim no files.
+    if (node->IsXMLImport())
+        return;
     if (auto* folder = dynamic_cast<TFolderDataHM*>(node))
         pData.FileAges = folder->GetFileAgeDistribution();
     else if (auto* files = dynamic_cast<TFileCollectionHM*>(node))

@@ -1,5 +1,6 @@
 #include "BaseDataHM.h"
 
+#include "CustomRootData.h"
 #include "HistoryCache.h"
 #include "FileDataHM.h"
 #include "FolderDataHM.h"
@@ -197,7 +198,11 @@ void TBaseDataHM::SetParentFolder(TBaseDataHM* folder)
 
 bool TBaseDataHM::IsXMLImport() const
 {
-    return false;
+    // A node read from a report: its root is the report's, or, without a
+    // root yet, its parent folder's is.
+    if (const TCustomRootData* root = GetRoot())
+        return root->IsXMLImport();
+    return fParentFolder && fParentFolder->IsXMLImport();
 }
 
 bool TBaseDataHM::StillExisting() const

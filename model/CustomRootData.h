@@ -741,7 +741,7 @@ public:
     // folder, and the folder's since-last-scan growth when the root has none.
     void SetTreeNode(PVirtualNode pNode);
     // The folder of the root's node; none without a node.
-    TFolderDataHM* GetRootFolder() const;
+    virtual TFolderDataHM* GetRootFolder() const;
     // The node object of a node of the root's tree.
     TBaseDataHM* TreeData(PVirtualNode pNode) const;
     // Shows the root folder: linked to the kept node when the root has one

@@ -780,6 +780,11 @@ void TXMLRootData::RemoveFromTree(bool pKeepRootNode)
     fReportFolder->SetVirtualNode(nullptr);
     fReportNode = nullptr;
 }
+
+TFolderDataHM* TXMLRootData::GetRootFolder() const
+{
+    return fReportFolder && fReportFolder->GetVirtualNode() ? fReportFolder.get() : nullptr;
+}
 #endif
 
 void TXMLRootData::SetReportFolder(std::unique_ptr<TFolderDataHM> pFolder, INodeTree& pTree)

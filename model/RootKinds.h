@@ -274,6 +274,9 @@ public:
     // Also the report's node goes (without pKeepRootNode), with everything
     // below it; the root keeps its folders.
     void RemoveFromTree(bool pKeepRootNode) override;
+    // The report's top folder while the tree shows it: what the commands of
+    // a root (save as XML, print, PDF) report.
+    TFolderDataHM* GetRootFolder() const override;
 #endif
     // Opens the report's path.
     void SetReportPath(const QString& pPath)

@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,11 @@ protected:
         QTimer watch;
         watch.setInterval(50);
         QObject::connect(&watch, &QTimer::timeout, [&] {
+            // Inside the program's own loop, never in the event processing of
+            // its start-up (the first levels are read while the window
+            // shows): an end asked for there would end nothing.
+            if (QThread::currentThread()->loopLevel() < 1)
+                return;
             TMainForm* window = StartedProgram::ShownWindow();
             if (!window)
                 return;

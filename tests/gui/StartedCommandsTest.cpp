@@ -25,13 +25,36 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolTip>
+#include <QXmlStreamReader>
 
 namespace {
 
 using WidgetTest::Idle;
 using WidgetTest::WaitFor;
 
-class StartedCommands : public TStartedCommandsFixture {};
+class StartedCommands : public TStartedCommandsFixture {
+protected:
+    // The root's report saved with "Save Report As XML...", loaded again with
+    // "Load XML Report..." and its row clicked: the report's root is current.
+    static void SaveLoadAndSelectTheReport(TMainForm& pWindow, const QString& pReport)
+    {
+        TDirTreeModel* model = pWindow.DirectoryTree()->Model();
+        TFolderDataHM* top = pWindow.CurrentRoot()->GetRootFolder();
+        for (const char* entry : {"Save Report As XML...", "Load XML Report..."}) {
+            QAction* action = MainMenuItem(pWindow, "File", entry);
+            ASSERT_TRUE(action) << entry;
+            // The window offers its commands once the selection's rows are in.
+            ASSERT_TRUE(WaitFor([&] { return action->isEnabled(); })) << entry;
+            WidgetTest::AnswerNextFileDialog(pReport);
+            action->trigger();
+            ASSERT_TRUE(QFile::exists(pReport)) << entry;
+        }
+        ASSERT_EQ(model->rowCount(QModelIndex()), 2);
+        const QModelIndex first = model->index(0, 0);
+        pWindow.DirectoryTree()->setCurrentIndex(model->index(model->DataOf(first) == top ? 1 : 0, 0));
+        ASSERT_TRUE(WaitFor([&] { return pWindow.CurrentRoot() && pWindow.CurrentRoot()->IsXMLImport(); }));
+    }
+};
 
 // "Check Data Consistency" on the Configure Scans dialog, answered Yes,
 // repairs the root's rows and clears the status it wrote.
@@ -279,19 +302,8 @@ TEST_F(StartedCommands, RemoveFromTreeTakesALoadedReportOutOfTheTree)
         TFolderDataHM* top = scanned->GetRootFolder();
         const int topChildren = model->rowCount(RootRow(pWindow));
         ASSERT_GT(topChildren, 0);
-        for (const char* entry : {"Save Report As XML...", "Load XML Report..."}) {
-            QAction* action = MainMenuItem(pWindow, "File", entry);
-            ASSERT_TRUE(action) << entry;
-            // The window offers its commands once the selection's rows are in.
-            ASSERT_TRUE(WaitFor([&] { return action->isEnabled(); })) << entry;
-            WidgetTest::AnswerNextFileDialog(report);
-            action->trigger();
-            ASSERT_TRUE(QFile::exists(report)) << entry;
-        }
-        ASSERT_EQ(model->rowCount(QModelIndex()), 2);
-        // The report's row clicked.
-        pWindow.DirectoryTree()->setCurrentIndex(model->index(model->DataOf(RootRow(pWindow)) == top ? 1 : 0, 0));
-        ASSERT_TRUE(WaitFor([&] { return pWindow.CurrentRoot() && pWindow.CurrentRoot()->IsXMLImport(); }));
+        SaveLoadAndSelectTheReport(pWindow, report);
+        ASSERT_FALSE(HasFatalFailure());
 
         QAction* remove = MainMenuItem(pWindow, "Branch", "Remove from Tree");
         ASSERT_TRUE(remove);
@@ -303,6 +315,50 @@ TEST_F(StartedCommands, RemoveFromTreeTakesALoadedReportOutOfTheTree)
         // The selection follows a moment later, as after any click.
         EXPECT_TRUE(WaitFor([&] { return pWindow.CurrentRoot() == scanned; }));
     });
+}
+
+// A report loaded into the window is a root like the scanned one: its
+// commands report its folders. Saved again as XML, the new report holds the
+// same folders.
+TEST_F(StartedCommands, ALoadedReportIsSavedAgainAsXML)
+{
+    WriteFile(folder + "/a.txt", 10);
+    WriteFile(folder + "/sub/b.txt", 20);
+    WriteFile(folder + "/sub/deeper/c.txt", 30);
+    ScanWithBench(folder, cs);
+    const QString report = base + "/report.xml";
+    const QString again = base + "/again.xml";
+    RunProgram([&](TMainForm& pWindow) {
+        SaveLoadAndSelectTheReport(pWindow, report);
+        ASSERT_FALSE(HasFatalFailure());
+
+        QAction* save = MainMenuItem(pWindow, "File", "Save Report As XML...");
+        ASSERT_TRUE(WaitFor([&] { return save->isEnabled(); }));
+        WidgetTest::AnswerNextFileDialog(again);
+        save->trigger();
+    });
+    ASSERT_TRUE(QFile::exists(again)) << "the loaded report was not saved";
+    const auto folders = [](const QString& pFile) {
+        QFile file(pFile);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QStringList names;
+        QXmlStreamReader xml(&file);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Folder"))
+                names << xml.attributes().value("fullpath").toString();
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+        return names;
+    };
+    const QStringList first = folders(report);
+    EXPECT_GE(first.size(), 3);
+    EXPECT_EQ(folders(again), first);
+    // The loaded report has no file ages to give: the new one claims none.
+    const auto ages = [](const QString& pFile) {
+        QFile file(pFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count("<FileAgeDistribution") : -1;
+    };
+    EXPECT_GT(ages(report), 0);
+    EXPECT_EQ(ages(again), 0);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -43,10 +44,19 @@ inline int Run(const QStringList& pArguments, const std::function<void(TMainForm
     TStartupEnvironment environment = TStartupEnvironment::System();
     environment.ServiceState = [] { return quint32(1060); };
     environment.StartAutomation = [&pSteps](TMainForm& pForm, const QStringList&) {
-        QTimer::singleShot(0, &pForm, [&pForm, &pSteps] {
+        // The steps begin inside the program's own loop, never in the event
+        // processing of its start-up (the first levels are read while the
+        // window shows): an end asked for there would end nothing.
+        auto* watch = new QTimer(&pForm);
+        watch->setInterval(10);
+        QObject::connect(watch, &QTimer::timeout, &pForm, [watch, &pForm, &pSteps] {
+            if (QThread::currentThread()->loopLevel() < 1)
+                return;
+            watch->stop();
             pSteps(pForm);
             QCoreApplication::exit(0);
         });
+        watch->start();
         return 0;
     };
     return THarrowmereStartup::Run(pArguments, environment);

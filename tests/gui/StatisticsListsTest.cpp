@@ -821,8 +821,9 @@ TEST_F(StartedTopFiles, EveryColumnFitsTheListAndNoneIsCut)
         // where the screen gives the window its width, nothing scrolls.
         EXPECT_LE(others + pathWidth, std::max(list->viewport()->width(), others + 120))
             << others << " + " << pathWidth << " in " << list->viewport()->width();
-        if (list->viewport()->width() >= others + 120)
+        if (list->viewport()->width() >= others + 120) {
             EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        }
         WidgetTest::SaveScreenShot(&form, "top_100_files");
     }, QSize(1600, 900));
 }

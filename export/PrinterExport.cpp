@@ -136,12 +136,13 @@ struct TColumnCursor {
     }
 };
 
-// The width a memo's text takes in its font, padding included.
-double TextWidth(const TReportObject& pMemo, const QString& pText)
+// The width a memo's text takes in its font (bold where asked), padding
+// included.
+double TextWidth(const TReportObject& pMemo, const QString& pText, bool pBold = false)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(pMemo.FontPixels);
-    font.setBold(pMemo.Bold);
+    font.setBold(pMemo.Bold || pBold);
     return QFontMetricsF(font).horizontalAdvance(pText) + 2 * TBandReport::TextPadding + 1;
 }
 
@@ -156,15 +157,17 @@ double PrintedWidth(const TBandReport& pReport, TColumn* pColumn, TBaseDataHM* p
         width = std::max(width, TextWidth(*caption, pColumn->Header()));
     const TReportObject* value = pReport.FindObject(QStringLiteral("Memo2"));
     const TSyncMetaDataScope atOnce;
+    // Measured bold: the report node's row, the largest, prints bold.
     if (value && pReportNode && pColumn->ViewType() != vt_Name)
-        width = std::max(width, TextWidth(*value, pReportNode->GetFormattedString(pColumn->ViewType(),
-                                                                                  pSizeFormat)));
+        width = std::max(width, TextWidth(*value,
+                                          pReportNode->GetFormattedString(pColumn->ViewType(), pSizeFormat), true));
     // A date column fits any date, also where the report node has none.
     const TViewType type = pColumn->ViewType();
     if (value && (type == vt_LastChange || type == vt_LastAccess || type == vt_CreationDate)) {
         const TDateTime widest = ComposeDateTime(EncodeDate(2088, 12, 28), EncodeTime(20, 58, 58, 0));
-        width = std::max(width, TextWidth(*value, TDateUtils::DateTimeToString(
-                                                      widest, TreeNodeHost().DateTimeFormat(), true)));
+        width = std::max(width, TextWidth(*value,
+                                          TDateUtils::DateTimeToString(widest, TreeNodeHost().DateTimeFormat(), true),
+                                          true));
     }
     return std::ceil(width);
 }

@@ -278,12 +278,16 @@ TEST_F(PrintedReportTest, CaptionsAndValuesFitTheirColumnsWithoutOverlapping)
     Media(cmPrinter).fIncludeUnits = true;
     ShowColumns(cmPrinter, {vt_Name, vt_Size, vt_Alloc, vt_Percent, vt_Files, vt_Folders, vt_LastChange,
                             vt_LastAccess});
+    // Millions of files: the counts are wider than the columns' own widths.
     for (const char* name : {"a", "b"}) {
-        TFolderDataHM* folder = Folder(Top(), name, 123456789, 4321);
+        TFolderDataHM* folder = Folder(Top(), name, 123456789, 4321000);
         folder->SetLastChangeDate(TKovFileTime::FromDateTime(Now()));
         folder->SetLastAccessDate(TKovFileTime::FromDateTime(Now()));
     }
     Top()->SetLastChangeDate(TKovFileTime::FromDateTime(Now()));
+    // The largest rows print bold, the widest values among them.
+    Options().fShowBoldInReport = true;
+    fHost.RootSize = Top()->GetRealSize();
     auto report = Built();
     // The width a memo's text takes as the report paints it.
     const auto textWidth = [](const TReportObject& pMemo) {

@@ -140,8 +140,7 @@ struct TColumnCursor {
 // included.
 double TextWidth(const TReportObject& pMemo, const QString& pText, bool pBold = false)
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pMemo.FontPixels);
+    QFont font = TBandReport::MemoFont(pMemo);
     font.setBold(pMemo.Bold || pBold);
     return QFontMetricsF(font).horizontalAdvance(pText) + 2 * TBandReport::TextPadding + 1;
 }
@@ -244,9 +243,7 @@ void PlaceMarker(TBandReport& pReport, const QString& pName, const TReportObject
     if (TReportObject* marker = pReport.FindObject(pName)) {
         // Right of the caption's text: its right edge for right-aligned
         // captions, else after the text.
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(pCaption.FontPixels);
-        font.setBold(pCaption.Bold);
+        const QFont font = TBandReport::MemoFont(pCaption);
         const double text = std::min(pCaption.Width, QFontMetricsF(font).horizontalAdvance(pCaption.Text));
         marker->Left = (pCaption.Alignment & Qt::AlignRight) ? pCaption.Left + pCaption.Width + pGap
                                                              : pCaption.Left + text + pGap;
@@ -670,9 +667,7 @@ bool THRMPrinterExport::PreparePrintedReport(TBandReport& pReport, TBaseDataHM* 
             if (!computers.isEmpty() && !computers.first().isEmpty())
                 pathText = QStringLiteral("%1 %2 [%3]").arg(path, Tr("on"), computers.first());
             if (TReportObject* memo = pReport.FindObject("PathMemo")) {
-                QFont font(QStringLiteral("DejaVu Sans"));
-                font.setPixelSize(memo->FontPixels);
-                font.setBold(memo->Bold);
+                const QFont font = TBandReport::MemoFont(*memo);
                 pathText = QFontMetricsF(font).elidedText(pathText, Qt::ElideMiddle, memo->Width - 4);
             }
         }

@@ -183,17 +183,14 @@ void TBandReport::EndBuild()
     }
 }
 
-namespace {
-
-QFont MemoFont(const TReportObject& pMemo)
+QFont TBandReport::MemoFont(const TReportObject& pMemo)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(pMemo.FontPixels);
     font.setBold(pMemo.Bold);
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
-
-} // namespace
 
 QStringList TBandReport::WrappedLines(const TReportObject& pMemo)
 {
@@ -242,7 +239,7 @@ void PaintObject(QPainter& pPainter, const TReportObject& pObject, double pTop)
         break;
     }
     case TReportObject::okMemo: {
-        const QFont font = MemoFont(pObject);
+        const QFont font = TBandReport::MemoFont(pObject);
         pPainter.setFont(font);
         pPainter.setPen(pObject.Color);
         // Text keeps a small padding inside its box, so that neighbouring

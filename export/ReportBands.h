@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -108,6 +109,10 @@ public:
     static constexpr double PrintableWidth = PageWidth - 2 * Margin;
     // Space between a memo's edges and its text.
     static constexpr double TextPadding = 2;
+    // The font a memo's text is measured and painted in. Letters are never
+    // joined into ligatures: text copied from the report (a path, a name)
+    // is the text that was printed.
+    static QFont MemoFont(const TReportObject& pMemo);
     // The lines a wrapping memo's text takes within its width (one line
     // for an empty text).
     static QStringList WrappedLines(const TReportObject& pMemo);

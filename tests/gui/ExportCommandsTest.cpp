@@ -548,7 +548,9 @@ TEST(ReportSaveDialogInTheProgram, ItsCheckBoxesStartFromTheOptionsAndGoBackInto
     StartedProgram::Run({"Harrowmere", folder}, [&](TMainForm& pForm) {
         ASSERT_TRUE(StartedProgram::WaitForRoot(pForm));
         QAction* save = StartedProgram::MenuEntry(pForm, "Save to Text File...");
-        ASSERT_TRUE(save && save->isEnabled());
+        ASSERT_TRUE(save);
+        // The window offers its commands once the selection's rows are in.
+        ASSERT_TRUE(WaitFor([&] { return save->isEnabled(); }));
         OnNextModal([&](QWidget* pWidget) {
             auto* dialog = qobject_cast<QFileDialog*>(pWidget);
             ASSERT_TRUE(dialog);

@@ -178,6 +178,15 @@ TEST_F(PrintedReportTest, ThePdfIsA4WithTitleHeadersAndRowsIndentedPerLevel)
     EXPECT_TRUE(QFileInfo(QString(HM_SCREENSHOT_DIR) + "/printed-tree-report.png").size() > 0);
 }
 
+// Letters the font could join ("ff", "fi", "fl") stay letters: a name or a
+// path copied from the PDF is the one printed.
+TEST_F(PrintedReportTest, TextTakenFromThePdfHasTheNamesOwnLetters)
+{
+    Folder(Top(), "office_fluff", 10);
+    const QString pdf = SavePdf();
+    EXPECT_TRUE(Find(WordsOf(pdf), "office_fluff", 1)) << Run("pdftotext", {pdf, "-"}).toStdString();
+}
+
 TEST_F(PrintedReportTest, CollapsedFoldersPrintOneRowUnlessTheMediumExportsWholeBranches)
 {
     TFolderDataHM* closed = Folder(Top(), "closed", 10);

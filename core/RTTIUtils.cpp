@@ -2,25 +2,7 @@
 
 #include "DateUtils.h"
 
-#include <QHash>
 #include <QMetaClassInfo>
-#include <QMutex>
-
-namespace {
-
-QMutex& FormatterLock()
-{
-    static QMutex lock;
-    return lock;
-}
-
-QHash<QString, std::function<QString(const QVariant&)>>& Formatters()
-{
-    static QHash<QString, std::function<QString(const QVariant&)>> formatters;
-    return formatters;
-}
-
-} // namespace
 
 QList<QMetaProperty> TRTTI::PublishedProperties(const QMetaObject* pClass)
 {
@@ -82,23 +64,9 @@ QString TRTTI::GetStringFromValue(const QVariant& pValue)
         if (pValue.metaType() == QMetaType::fromType<FILETIME>())
             return TKovFileTime(pValue.value<FILETIME>()).ToString(true);
     }
-    std::function<QString(const QVariant&)> formatter;
-    {
-        QMutexLocker lock(&FormatterLock());
-        formatter = Formatters().value(typeName);
-    }
-    if (formatter)
-        return formatter(pValue);
     if (pValue.canConvert<QString>())
         return pValue.toString();
     return typeName;
-}
-
-void TRTTI::RegisterValueFormatter(const QString& pTypeName,
-                                   std::function<QString(const QVariant&)> pFormatter)
-{
-    QMutexLocker lock(&FormatterLock());
-    Formatters().insert(pTypeName, std::move(pFormatter));
 }
 
 bool TRTTI::FindAttribute(const QObject* pObject, const QString& pName,

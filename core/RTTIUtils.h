@@ -64,11 +64,8 @@ public:
     static bool IsStoredNever(const QMetaProperty& pProperty) { return !pProperty.isStored(); }
 
     // Display text of a value: empty for none; file times as local date and
-    // time; types with a registered formatter through it; else the value's
-    // own text.
+    // time; else the value's own text.
     static QString GetStringFromValue(const QVariant& pValue);
-    static void RegisterValueFormatter(const QString& pTypeName,
-                                       std::function<QString(const QVariant&)> pFormatter);
 
     // The attribute of exactly class A (a derived attribute does not count).
     template <typename A>

@@ -38,12 +38,6 @@
 
 namespace {
 
-TRootKindFactory& VirtualRootFactory()
-{
-    static TRootKindFactory factory;
-    return factory;
-}
-
 std::mutex& HooksLock()
 {
     static std::mutex lock;
@@ -118,12 +112,6 @@ QString RootLocalForm(const QString& pPath)
     return result;
 }
 
-void RegisterVirtualRootKind(TRootKindFactory pFactory)
-{
-    std::lock_guard guard(HooksLock());
-    VirtualRootFactory() = std::move(pFactory);
-}
-
 // --- creation from a row -----------------------------------------------------------------
 
 TCustomRootData* TCustomRootData::CreateNewRoot(TCustomRootDataList* pOwner, const TRootsRecord& pRecord)
@@ -143,20 +131,13 @@ TCustomRootData* TCustomRootData::CreateNewRoot(TCustomRootDataList* pOwner, con
     case TScanType::st_SQL:
         root = std::make_unique<TSQLRootData>(pOwner, db);
         break;
-    case TScanType::st_Virtual: {
-        TRootKindFactory factory;
-        {
-            std::lock_guard guard(HooksLock());
-            factory = VirtualRootFactory();
-        }
-        if (factory)
-            root.reset(factory(pOwner, db));
+    case TScanType::st_Virtual:
+        // The scan service scans members, never a merged root: it keeps no
+        // object for one.
 #ifndef HARROWMERE_SERVICE
-        else
-            root = std::make_unique<TVirtualRootData>(pOwner, db);
+        root = std::make_unique<TVirtualRootData>(pOwner, db);
 #endif
         break;
-    }
     default:
         break;
     }

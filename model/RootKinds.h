@@ -295,6 +295,3 @@ private:
     INodeTree* fReportTree = nullptr;
 };
 
-// Makes the merged-root class known to CreateNewRoot (it lives in its own unit).
-using TRootKindFactory = std::function<TCustomRootData*(TCustomRootDataList* pOwner, TCustomDataBase* pDB)>;
-void RegisterVirtualRootKind(TRootKindFactory pFactory);

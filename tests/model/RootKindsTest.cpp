@@ -69,7 +69,6 @@ protected:
     {
         TWinRootData::SetLogOnCalls(TRootLogOnCalls::Defaults());
         TSSHRootData::SetProbe(nullptr);
-        RegisterVirtualRootKind(nullptr);
         TRootTestFixture::TearDown();
     }
     void SetOption(const std::function<void(TRootOptionValues&)>& change)
@@ -126,16 +125,12 @@ TEST_F(RootKindsTest, CreateNewRootPicksTheKindByRow)
         EXPECT_EQ(list.IndexOf(root), id - 1);
         ++id;
     }
-    // A merged row makes a merged root unless another class is registered.
+    // A merged row makes a merged root.
     TCustomRootData* merged = TCustomRootData::CreateNewRoot(&list, TRootsRecord(Row(20, "merged://Projects")));
     ASSERT_NE(merged, nullptr);
     EXPECT_EQ(merged->GetClassName(), "TVirtualRootData");
     EXPECT_EQ(merged->GetPlainPath(), "Projects");
     EXPECT_EQ(list.Count(), id);
-    RegisterVirtualRootKind([](TCustomRootDataList* owner, TCustomDataBase* base) -> TCustomRootData* {
-        return new TSQLRootData(owner, base); // any class stands in for it here
-    });
-    EXPECT_NE(TCustomRootData::CreateNewRoot(&list, TRootsRecord(Row(21, "merged://Projects"))), nullptr);
 }
 
 TEST_F(RootKindsTest, CredentialsOfLocalAndExchangeRows)

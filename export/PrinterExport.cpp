@@ -266,16 +266,9 @@ struct TRowColumn {
 struct TTakenRow {
     // The texts of the printed columns, as the node formats them.
     QStringList Texts;
-    // For each ancestor that has siblings still to come, its distance from
-    // the row's node (0: the parent): its continuation line runs along the
-    // row.
-    QList<int> AncestorLines;
     // The rows of the node's children follow this one, each with theirs.
     int Children = 0;
     bool Bold = false;
-    // The report node's own row.
-    bool Own = false;
-    bool NextSibling = false;
 };
 
 // The tree report's rows and what laying them out needs besides the
@@ -288,6 +281,10 @@ struct TTreeRows {
     // The printed width of each column, as the page header has it.
     QList<double> Widths;
     QColor TextColor;
+    // Joins the names of a path below the deepest indented level.
+    QChar PathDelimiter = u'/';
+    // The report node's path, as the page footer has it.
+    QString ReportPath;
     std::vector<TTakenRow> Rows;
 };
 
@@ -310,8 +307,9 @@ struct TRowWalk {
 };
 
 // A name keeps at least this much of its column, however deep it lies: a
-// level that would leave it less is not indented further.
-constexpr double MinNameText = 90;
+// level that would leave it less is not indented further (its rows name
+// their path from the last indented level instead).
+constexpr double MinNameText = 60;
 
 bool IsExpanded(TBaseDataHM* pNode)
 {
@@ -357,15 +355,6 @@ TTakenRow TakeRow(TRowWalk& pWalk, TBaseDataHM* pNode)
         const TSyncMetaDataScope atOnce; // a page shows the text, never "calculating..."
         QueryExportSizeChange(pNode, column.Type);
         row.Texts.append(pNode->GetFormattedString(column.Type, pWalk.SizeFormat));
-    }
-    row.Own = pNode == pWalk.ReportNode;
-    row.NextSibling = !row.Own && pNode->GetNextSibling();
-    if (!row.Own) {
-        int distance = 0;
-        for (TBaseDataHM* ancestor = pNode->GetParentFolder(); ancestor && ancestor != pWalk.ReportNode;
-             ancestor = ancestor->GetParentFolder(), ++distance)
-            if (ancestor->GetNextSibling())
-                row.AncestorLines.append(distance);
     }
     return row;
 }
@@ -418,6 +407,9 @@ TTreeRows TakeTreeRows(const TBandReport& pReport, TBaseDataHM* pReportNode, TCu
     walk.FullBranch = PrinterMedia().ExportFullBranch();
     walk.BoldInReport = !options || options->fShowBoldInReport;
     taken.TextColor = TreeNodeHost().WindowTextColor();
+    if (const QString path = pReportNode->IncludePathDelimiter(pReportNode->GetFullPath()); !path.isEmpty())
+        taken.PathDelimiter = path.back();
+    taken.ReportPath = NodePath(pReportNode);
     walk.Tree = pRoot ? TreeNodeHost().RootTree(pRoot) : nullptr;
     TakeColumns(pReport, pReportNode, taken, walk.SizeFormat);
     // Counts not read yet come from one read of the branch, not a
@@ -449,7 +441,20 @@ TTreeRows TakeTreeRows(const TBandReport& pReport, TBaseDataHM* pReportNode, TCu
     return taken;
 }
 
-void FillRow(TBandReport& pReport, const TTreeRows& pTaken, const TTakenRow& pRow)
+// Where a row of the tree report stands and what its connector draws.
+struct TRowPlace {
+    // The printed level: the node's own, or the deepest indented one.
+    int Level = 0;
+    // The name column's text (the node's name, or its path from its
+    // ancestor on the deepest indented level).
+    QString Name;
+    // A row follows on the same level below the same parent.
+    bool More = false;
+    // The levels (1 and deeper) whose connector runs on past this row.
+    QList<int> Through;
+};
+
+void FillRow(TBandReport& pReport, const TTreeRows& pTaken, const TTakenRow& pRow, const TRowPlace& pPlace)
 {
     for (qsizetype i = 0; i < pTaken.Columns.size(); ++i) {
         const TRowColumn& column = pTaken.Columns[i];
@@ -457,7 +462,7 @@ void FillRow(TBandReport& pReport, const TTreeRows& pTaken, const TTakenRow& pRo
         if (!memo)
             continue;
         memo->Visible = true;
-        memo->Text = Shown(pRow.Texts.value(i));
+        memo->Text = column.Memo == 1 ? pPlace.Name : Shown(pRow.Texts.value(i));
         memo->Color = pTaken.TextColor;
         memo->Bold = pRow.Bold;
         memo->Alignment = column.Alignment | Qt::AlignVCenter;
@@ -473,11 +478,11 @@ void FillRow(TBandReport& pReport, const TTreeRows& pTaken, const TTakenRow& pRo
     HideFrom(pReport, "Memo", pTaken.Fitting + 1);
     const double height = WrapRowTexts(pReport, pTaken.Fitting);
     if (TReportObject* line = pReport.FindObject("TreeLine1"))
-        line->Visible = !pRow.Own;
+        line->Visible = pPlace.Level > 0;
     if (TReportObject* line = pReport.FindObject("TreeLine2"))
-        line->Visible = !pRow.Own;
+        line->Visible = pPlace.Level > 0;
     if (TReportObject* line = pReport.FindObject("TreeLine3")) {
-        line->Visible = pRow.NextSibling;
+        line->Visible = pPlace.More;
         line->Height = height - ReportTemplates::RowHeight / 2;
     }
     // The ancestors' continuation lines run along the whole row.
@@ -487,17 +492,63 @@ void FillRow(TBandReport& pReport, const TTreeRows& pTaken, const TTakenRow& pRo
         line->Height = height;
 }
 
-void MoveNames(TBandReport& pReport, double pBy)
+// The objects that move with a row's level, at their places in the
+// template (the report node's level).
+struct TLevelObjects {
+    TLevelObjects(TBandReport& pReport)
+    {
+        for (const char* name : {"Memo1", "TreeLine1", "TreeLine2", "TreeLine3"})
+            if (TReportObject* object = pReport.FindObject(QLatin1String(name)))
+                Objects.push_back({object, object->Left});
+    }
+    ~TLevelObjects() { MoveTo(0); }
+    TLevelObjects(const TLevelObjects&) = delete;
+    TLevelObjects& operator=(const TLevelObjects&) = delete;
+    void MoveTo(int pLevel)
+    {
+        for (const auto& [object, left] : Objects)
+            object->Left = left + ReportTemplates::LevelIndent * pLevel;
+    }
+    std::vector<std::pair<TReportObject*, double>> Objects;
+};
+
+// The deepest level the names are indented to: each level by its own step
+// while the name keeps MinNameText of its column; the report node's
+// children always stand a level in.
+int DeepestLevel(const TBandReport& pReport, const TTreeRows& pTaken)
 {
-    for (const char* moving : {"Memo1", "TreeLine1", "TreeLine2", "TreeLine3"})
-        if (TReportObject* object = pReport.FindObject(QLatin1String(moving)))
-            object->Left += pBy;
+    const TReportObject* name = pReport.FindObject(QStringLiteral("Memo1"));
+    if (!name || pTaken.Columns.isEmpty() || pTaken.Columns.first().Memo != 1)
+        return 1;
+    const TRowColumn& column = pTaken.Columns.first();
+    const double room = column.Left + column.Width - name->Left - MinNameText;
+    return std::max(1, int(std::floor(room / ReportTemplates::LevelIndent)));
+}
+
+// The line above a page's first row whose parent is on an earlier page:
+// the parent's path from the report node's (cut in the middle where it is
+// longer than the line), marked as continued.
+QString ContinuedText(const TReportObject& pMemo, const TTreeRows& pTaken, const QStringList& pNames)
+{
+    QString path = pTaken.ReportPath;
+    for (const QString& name : pNames) {
+        if (!path.endsWith(pTaken.PathDelimiter))
+            path += pTaken.PathDelimiter;
+        path += name;
+    }
+    const QString mark = QStringLiteral(" ") + Tr("(continued)");
+    const QFontMetricsF metrics(TBandReport::MemoFont(pMemo));
+    const double room = pMemo.Width - 2 * TBandReport::TextPadding - 4 - metrics.horizontalAdvance(mark);
+    return metrics.elidedText(path, Qt::ElideMiddle, std::max(0.0, room)) + mark;
 }
 
 // Builds the report's pages of the taken rows: each row's band with the
 // continuation lines of its ancestors, the rows of a node's children a
-// level further in while the name keeps its room. Touches the report only;
-// false (the build unfinished) once the progress says stop.
+// level further in. Below the deepest level the names have room for, the
+// rows stay on that level under their ancestor there, and each names its
+// path from it ("lib/bin"), so that every row still tells its parent.
+// Touches the report only; false (the build unfinished) once the progress
+// says stop.
 bool LayOutTreeRows(TBandReport& pReport, const TTreeRows& pTaken, TOffWindowWork::TProgress& pProgress)
 {
     pProgress.SetMax(qint64(pTaken.Rows.size()));
@@ -505,54 +556,79 @@ bool LayOutTreeRows(TBandReport& pReport, const TTreeRows& pTaken, TOffWindowWor
     TReportBand* band = pReport.FindBand("MasterData1");
     TReportObject* line4 = pReport.FindObject("TreeLine4");
     TReportBand* ancestors = pReport.FindBand("MasterData2");
-    // The connectors' places (left of the names) from the report node's
-    // level down to the row being laid out.
-    QList<double> connectors;
-    if (const TReportObject* connector = pReport.FindObject(QStringLiteral("TreeLine1")))
-        connectors << connector->Left;
-    const double nameEnd = ReportTemplates::ColumnsStart + pTaken.Widths.value(0);
-    // The nodes whose children's rows are being laid out: the rows still
-    // to come and the indentation they got.
+    TReportBand* continued = pReport.FindBand("MasterData3");
+    TReportObject* continuedMemo = pReport.FindObject("ContinuedMemo");
+    TLevelObjects moving(pReport);
+    const TReportObject* connector = pReport.FindObject(QStringLiteral("TreeLine1"));
+    const double connectorLeft = connector ? connector->Left : 0;
+    const int deepest = DeepestLevel(pReport, pTaken);
+    // Paths below the deepest level are made of names, not of other values.
+    const bool names = !pTaken.Columns.isEmpty() && pTaken.Columns.first().Memo == 1 &&
+                       pTaken.Columns.first().Type == vt_Name;
+    // The row's ancestors from the report node down: their rows still to
+    // come below them (this one included) and their printed names.
     struct TOpenLevel {
         int Remaining;
-        double Indent;
+        QString Name;
     };
     std::vector<TOpenLevel> open;
     for (const TTakenRow& row : pTaken.Rows) {
         if (pProgress.Stopped())
             return false;
         pProgress.StepBy(1);
-        FillRow(pReport, pTaken, row);
-        if (band && pReport.FreeSpace() < band->Height)
+        const int depth = int(open.size());
+        TRowPlace place;
+        place.Level = std::min(depth, deepest);
+        const QString own = Shown(pTaken.Columns.isEmpty() ? QString() : row.Texts.value(0));
+        place.Name = own;
+        if (names && depth > deepest) {
+            QStringList path;
+            for (int k = deepest; k < depth; ++k)
+                path << open[size_t(k)].Name;
+            path << own;
+            place.Name = path.join(pTaken.PathDelimiter);
+        }
+        // On the deepest level, every row of the branch below the ancestor
+        // on the level above follows there.
+        if (depth > 0) {
+            place.More = depth >= deepest && row.Children > 0;
+            for (int k = std::min(depth, deepest) - 1; k < depth && !place.More; ++k)
+                place.More = open[size_t(k)].Remaining > 1;
+        }
+        for (int level = 1; level < place.Level; ++level)
+            if (open[size_t(level - 1)].Remaining > 1)
+                place.Through << level;
+        moving.MoveTo(place.Level);
+        FillRow(pReport, pTaken, row, place);
+        if (band && pReport.FreeSpace() < band->Height) {
             pReport.NewPage();
+            // The parent's row is on an earlier page (the report node's
+            // path is in the footer).
+            if (continued && continuedMemo && place.Level >= 2) {
+                QStringList names;
+                for (int k = 1; k < place.Level; ++k)
+                    names << open[size_t(k)].Name;
+                continuedMemo->Text = ContinuedText(*continuedMemo, pTaken, names);
+                pReport.ShowBand(*continued);
+            }
+        }
         if (band)
             pReport.ShowBand(*band);
-        // The parent's connector is the one above this row's.
         if (line4 && ancestors)
-            for (const int distance : row.AncestorLines) {
-                const qsizetype level = connectors.size() - 2 - distance;
-                if (level < 0)
-                    break;
-                line4->Left = connectors[level];
+            for (const int level : place.Through) {
+                line4->Left = connectorLeft + ReportTemplates::LevelIndent * level;
                 pReport.ShowBandOverLast(*ancestors);
             }
         if (row.Children > 0) {
-            const TReportObject* name = pReport.FindObject(QStringLiteral("Memo1"));
-            const double indent = name && name->Left + ReportTemplates::LevelIndent + MinNameText <= nameEnd
-                                      ? ReportTemplates::LevelIndent
-                                      : 0;
-            MoveNames(pReport, indent);
-            connectors << connectors.value(connectors.size() - 1) + indent;
-            open.push_back({row.Children, indent});
+            open.push_back({row.Children, own});
             continue;
         }
         // The row ends its node's rows, and perhaps the last of its parents'.
-        while (!open.empty() && --open.back().Remaining == 0) {
-            connectors.removeLast();
-            MoveNames(pReport, -open.back().Indent);
+        while (!open.empty() && --open.back().Remaining == 0)
             open.pop_back();
-        }
     }
+    if (line4)
+        line4->Left = connectorLeft;
     pReport.EndBuild();
     return true;
 }

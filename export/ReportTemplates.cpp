@@ -111,6 +111,13 @@ std::unique_ptr<TBandReport> CreateTreeReport(const TReportPage& pPage)
     TReportBand& ancestors = report->AddBand("MasterData2", TReportBandKind::bkMasterData, RowHeight);
     ancestors.Add(Line("TreeLine4", x, 0, 0, RowHeight));
 
+    // Above the first row of a page whose parent stands on an earlier page:
+    // the parent's path, so that every page tells whose rows it holds.
+    TReportBand& continued = report->AddBand("MasterData3", TReportBandKind::bkMasterData, RowHeight);
+    TReportObject parent = Memo("ContinuedMemo", ColumnsStart, 0, width - ColumnsStart, RowHeight, 10);
+    parent.Color = QColor(0x50, 0x50, 0x50);
+    continued.Add(parent);
+
     AddFooter(*report, QStringLiteral("PathFooterMemo"));
     return report;
 }

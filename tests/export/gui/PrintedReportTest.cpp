@@ -373,6 +373,122 @@ TEST_F(PrintedReportTest, AnAncestorWithASiblingStillToComeDrawsItsLineBesideThe
     EXPECT_TRUE(continuation.contains(connector - 2 * ReportTemplates::LevelIndent));
 }
 
+// A tree deeper than the name column has room to indent, printed on both
+// sides of the paper: a reader takes each row's parent from the page (the
+// nearest row above on the level before) and its path from the parent's
+// and the row's name. Every path comes out as the tree has it.
+TEST_F(PrintedReportTest, EveryRowOfADeepTreeTellsItsParentOnBothSidesOfThePaper)
+{
+    // Narrow names beside many values, as a report of a disk has them.
+    ShowColumns(cmPrinter, {vt_Name, vt_Size, vt_Alloc, vt_Percent, vt_Files, vt_Folders, vt_LastChange,
+                            vt_LastAccess});
+    // The same names in different places, and a chain deeper than a page
+    // can indent.
+    QStringList expected{"/srv/data"};
+    const auto add = [&](TFolderDataHM* pParent, const QString& pName) {
+        TFolderDataHM* folder = Folder(pParent, pName, 10);
+        expected << folder->GetFullPath();
+        return folder;
+    };
+    TFolderDataHM* lib = add(Top(), "lib");
+    TFolderDataHM* sdk = add(lib, "google-cloud-sdk");
+    add(sdk, "bin");
+    TFolderDataHM* deep = add(sdk, "lib");
+    for (int level = 1; level <= 30; ++level) {
+        deep = add(deep, QString("d%1").arg(level));
+        add(deep, "__pycache__");
+    }
+    add(sdk, "platform");
+    add(lib, "bin");
+    add(Top(), "share");
+
+    for (const bool landscape : {false, true}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        const TReportPage page = TReportPage().Turned(landscape);
+        auto report = ReportTemplates::CreateTreeReport(page);
+        ASSERT_TRUE(THRMPrinterExport::BuildTreeReport(*report, Top(), fRoot.get()));
+        QStringList read;
+        std::vector<QString> above; // the path last read on each level
+        double top = -1;
+        int deepest = 0;
+        int continued = 0;
+        for (const auto& rows : report->Pages()) {
+            // Each page read alone: the report node's path is in its footer,
+            // the path of its first row's parent (when that is deeper) above
+            // its rows.
+            above.clear();
+            for (const TPlacedBand& band : rows)
+                for (const TReportObject& object : band.Objects)
+                    if (object.Name == "PathFooterMemo")
+                        above.insert(above.begin(), object.Text);
+            ASSERT_EQ(above.size(), 1u);
+            for (const TPlacedBand& band : rows)
+                for (const TReportObject& object : band.Objects)
+                    if (object.Name == "ContinuedMemo") {
+                        ++continued;
+                        ASSERT_TRUE(object.Text.startsWith(above.front() + "/")) << object.Text.toStdString();
+                        ASSERT_TRUE(object.Text.endsWith(" (continued)")) << object.Text.toStdString();
+                        const QString path = object.Text.chopped(12).mid(above.front().size());
+                        for (const QString& name : path.split('/', Qt::SkipEmptyParts))
+                            above.push_back(above.back() + "/" + name);
+                    }
+            for (const TPlacedBand& band : rows)
+                for (const TReportObject& object : band.Objects) {
+                    if (object.Name != "Memo1")
+                        continue;
+                    if (top < 0)
+                        top = object.Left;
+                    const double steps = (object.Left - top) / ReportTemplates::LevelIndent;
+                    const int level = int(std::lround(steps));
+                    ASSERT_NEAR(steps, level, 0.01) << object.Text.toStdString();
+                    ASSERT_LE(level, int(above.size())) << object.Text.toStdString();
+                    above.resize(size_t(level));
+                    above.push_back(level == 0 ? object.Text : above.back() + "/" + object.Text);
+                    read << above.back();
+                    deepest = std::max(deepest, level);
+                    // The name keeps room to be read, wrapped where it is long.
+                    EXPECT_GE(object.Width, 60) << object.Text.toStdString();
+                }
+        }
+        EXPECT_EQ(read, expected);
+        // Pages began below their first row's parent.
+        EXPECT_GT(continued, 0);
+        // Levels are kept as deep as the names have room: more than three
+        // upright, more again across.
+        EXPECT_GT(deepest, landscape ? 6 : 3);
+        EXPECT_LT(deepest, 33);
+
+        // The PDF shows the levels as laid out: each level's name a step
+        // further in, the deepest ones as a path from their ancestor there.
+        const QString pdf = fDir + (landscape ? "/deep-across.pdf" : "/deep.pdf");
+        ASSERT_TRUE(THRMPrinterExport::SaveTreeReportAsPDF(Top(), fRoot.get(), pdf, page));
+        const QList<TWord> words = WordsOf(pdf);
+        const TWord* first = Find(words, "lib");
+        ASSERT_TRUE(first);
+        // "d1" stands on level 4, below "lib" on level 3.
+        for (int level = 2; level < deepest; ++level) {
+            if (level == 3)
+                continue;
+            // A long name wraps: its first line starts where the row does.
+            const TWord* word = Find(words, QString("d%1").arg(level - 3));
+            for (const TWord& each : words)
+                if (level == 2 && !word && each.Text.startsWith("google-"))
+                    word = &each;
+            ASSERT_TRUE(word) << level;
+            EXPECT_NEAR(word->X - first->X, Points(ReportTemplates::LevelIndent) * (level - 1), 0.5) << level;
+        }
+        bool path = false;
+        for (const TWord& word : words)
+            path = path || word.Text.startsWith(QString("d%1/d%2").arg(deepest - 3).arg(deepest - 2));
+        EXPECT_TRUE(path) << Run("pdftotext", {pdf, "-"}).toStdString();
+        if (!landscape) {
+            QDir().mkpath(HM_SCREENSHOT_DIR);
+            Run("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf,
+                             QString(HM_SCREENSHOT_DIR) + "/printed-tree-report-deep"});
+        }
+    }
+}
+
 TEST_F(PrintedReportTest, AFileThatCannotBeWrittenGivesTheErrorAndFalse)
 {
     Folder(Top(), "a", 1);

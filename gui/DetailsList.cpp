@@ -386,6 +386,7 @@ double TDetailsList::ShareOf(const TBaseDataHM* pElement) const
 void TDetailsList::Clear()
 {
     ++fFill;
+    fFillCancelled = false;
     Model()->Clear();
     FreeInSlices(std::move(fOwnedFiles));
     fOwnedFiles.clear();
@@ -559,6 +560,7 @@ bool TDetailsList::Fill(const TFillRequest& pRequest)
     // comes meanwhile (the tree's delayed selection change, a reload) makes
     // this fill stale, and its rows would land beside the newer fill's.
     const quint64 fill = ++fFill;
+    fFillCancelled = false;
     auto* folder = dynamic_cast<TFolderDataHM*>(pRequest.Selection);
     TFolderDataHM* filesOf = nullptr;
     bool flat = false;
@@ -578,6 +580,13 @@ bool TDetailsList::Fill(const TFillRequest& pRequest)
     const bool complete = !filesOf || ReadFiles(filesOf, pRequest, flat, less, files);
     if (Superseded(fill) || RowCount() != 0)
         return false;
+    fFillCancelled = !complete;
+    // A flat list read in part lacks files from anywhere in the branch,
+    // the largest among them perhaps: none of it is listed.
+    if (!complete && flat && pRequest.ShowFiles) {
+        FreeInSlices(std::move(files));
+        return false;
+    }
     // The folders' rows (the tree's own, few) come first among equals, as
     // a stable sort of the whole list puts them.
     std::vector<TBaseDataHM*> folders;

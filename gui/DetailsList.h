@@ -66,10 +66,14 @@ public:
         TDateTime Time = 0; // 0: current values
     };
     // Fills the empty list, its rows read on a worker (with a progress
-    // window and Cancel when that lasts); false when cancelled (what was
-    // read is listed) or when the list was cleared or filled again while
-    // the window answered: the newer fill's rows stay, this one adds none.
+    // window and Cancel when that lasts); false when cancelled or when the
+    // list was cleared or filled again while the window answered: the newer
+    // fill's rows stay, this one adds none. A folder's own files cut short
+    // by Cancel are listed as far as they were read; a flat list cut short
+    // lists nothing (a part of a branch sorted as if whole would mislead).
     bool Fill(const TFillRequest& pRequest);
+    // The last fill ended with Cancel, not superseded by another.
+    bool FillCancelled() const { return fFillCancelled; }
     void Clear();
 
     TBaseDataHM* ElementOf(const TVirtualNode* pNode) const;
@@ -169,6 +173,7 @@ private:
     // Counts the fills and clears: a fill whose progress let events through
     // learns from it that its rows are no longer wanted.
     quint64 fFill = 0;
+    bool fFillCancelled = false;
     // A flat list's rows come from folders that are not loaded: their share
     // is of the listed branch. Null when listed by folder.
     TBaseDataHM* fFlatBranch = nullptr;

@@ -427,14 +427,19 @@ void TMainForm::FillDetailsList()
     request.SearchOptions = TreeNodeHost().SearchFilter();
     request.Time = selection->GetPreviousSizesTime();
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    bool filled = false;
     try {
-        list->Fill(request);
+        filled = list->Fill(request);
     } catch (...) {
         QGuiApplication::restoreOverrideCursor();
         throw;
     }
     QGuiApplication::restoreOverrideCursor();
     list->FitNumberColumns();
+    // Cancel while a flat list was read: the list goes back to the folder's
+    // own rows, and the button with it.
+    if (!filled && request.Flat && list->FillCancelled() && fShowDetailsPlain)
+        SetShowDetailsPlain(false);
 }
 
 bool TMainForm::QueryDetailsSizeChanges(TBaseDataHM* pElement, bool pUseThread, TViewType pViewType)

@@ -1,7 +1,8 @@
 // The main window on a large scanned tree keeps answering: each step a user
 // takes (opening the window, selecting folders with Details shown, the bar
 // chart of a folder of many sub-folders, Top 100 Files, Distributions,
-// Extensions, Users, the flat Details list started and cancelled, then
+// Extensions, Users, the flat Details list started with its button and
+// cancelled (the folder's own rows come back), then
 // filled to its end and turned off, the XML report, the PDF report of the
 // selected top folder started and cancelled, then written, an HTML export,
 // a file filter set and lifted with a folder two levels down selected)
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -321,11 +323,18 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
     });
 
     form->SetActivePage(TMainForm::DetailsSheet);
-    Step("starts Show Details Flat and cancels it", [&] {
+    // Cancel leaves no part of the branch's files listed as if it were the
+    // whole: the folder's own rows come back and the button is released.
+    auto* flatButton =
+        qobject_cast<QToolButton*>(form->DetailsToolBar()->widgetForAction(form->ShowDetailsPlainAction));
+    ASSERT_TRUE(flatButton);
+    Step("starts Show Details Flat with its button and cancels it", [&] {
         TCancelOnProgress cancel;
-        form->SetShowDetailsPlain(true);
+        flatButton->click();
         EXPECT_TRUE(WaitFor([&] { return cancel.Pressed(); }));
-        // Cancelled long before the branch's files are all listed.
+        EXPECT_FALSE(form->ShowDetailsPlain());
+        EXPECT_FALSE(flatButton->isChecked());
+        EXPECT_TRUE(WaitFor([&] { return DetailsShow(model().DataOf(TopIndex())); }));
         EXPECT_LT(form->DetailsList()->RowCount(), 100000);
     });
     form->SetShowDetailsPlain(false);

@@ -98,6 +98,8 @@ bool TWinProgressDialog::Execute(QWidget* pParent)
 {
     fPosition = 0;
     fStartMs = ProgressClock::NowMs();
+    fStartPosition = 0;
+    fPaceStarted = false;
     auto* dialog = new QProgressDialog(pParent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setObjectName(QStringLiteral("WinProgressDialog"));
@@ -192,11 +194,15 @@ QString TWinProgressDialog::FooterText() const
 {
     if (!AutoCalcFooter())
         return fFooter;
-    // The linear estimate: the time per item so far times the items left.
+    // The linear estimate: the time per item since the clock started times
+    // the items left. Work that was done before (the window came up late
+    // on work well under way) took time the clock has not seen: counted as
+    // done in no time, it made the estimate "00:00" at a quarter of the way.
     const qint64 elapsed = ProgressClock::NowMs() - fStartMs;
-    if (fPosition <= 0 || fMax <= 0)
+    const qint64 seen = qint64(fPosition) - fStartPosition;
+    if (seen <= 0 || fMax <= 0)
         return QString();
-    const qint64 left = elapsed * qMax(0, fMax - fPosition) / fPosition;
+    const qint64 left = elapsed * qMax(0, fMax - fPosition) / seen;
     return QStringLiteral("%1 remaining").arg(duration(left));
 }
 
@@ -291,9 +297,14 @@ void TWinProgressDialog::SetMax(int pValue)
 
 void TWinProgressDialog::SetPosition(int pValue)
 {
-    // Setting it while still at 0 starts the time estimate afresh.
-    if (fPosition == 0)
+    // The pace counts from the last time the position was seen where the
+    // clock started it: the first position set while the window is up, set
+    // again unmoved (work that has not begun takes no share of the time).
+    if (!fPaceStarted || (pValue == fPosition && fPosition == fStartPosition)) {
         fStartMs = ProgressClock::NowMs();
+        fStartPosition = pValue;
+        fPaceStarted = true;
+    }
     fPosition = pValue;
     RefreshLater();
 }

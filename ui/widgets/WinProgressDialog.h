@@ -130,6 +130,10 @@ private:
     qint64 fLine2LastUpdate = 0;
     qint64 fTextLineDelay = 1000;
     qint64 fStartMs = 0;
+    // The position the time estimate counts from, and whether one was set
+    // since the window came up.
+    qint64 fStartPosition = 0;
+    bool fPaceStarted = false;
     QTimer* fCancelTimer = nullptr;
     QString fItemUnit;
     QString fStatusCaption;

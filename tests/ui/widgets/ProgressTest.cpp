@@ -193,6 +193,30 @@ TEST_F(Progress, ShellStyleDialogNestsAndFillsItsLines)
     d.Close();
 }
 
+// The time left is the work left at the pace the window has seen: work
+// that was done before it came up (a read under way for a while) took time
+// it did not see.
+TEST_F(Progress, ShellStyleDialogEstimatesTheTimeLeftFromThePaceItSaw)
+{
+    const struct {
+        int At;      // where the work stands when the window comes up
+        int After;   // where it stands 10 s later
+        const char* Left;
+    } cases[] = {{0, 250, "00:30 remaining"}, {270, 370, "01:03 remaining"}, {270, 270, ""}};
+    QWidget owner;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.At);
+        TWinProgressDialog d(&owner, ProgressDialogFlags::AutoTime);
+        d.SetMax(1000);
+        d.Show();
+        d.SetPosition(c.At);
+        Advance(10000);
+        d.SetPosition(c.After);
+        EXPECT_EQ(d.ShownLine(2), c.Left);
+        d.Close();
+    }
+}
+
 TEST_F(Progress, CancelHandlerIsCalledOnce)
 {
     ProgressClock::Set(nullptr);

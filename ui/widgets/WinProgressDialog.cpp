@@ -203,7 +203,8 @@ QString TWinProgressDialog::FooterText() const
     if (seen <= 0 || fMax <= 0)
         return QString();
     const qint64 left = elapsed * qMax(0, fMax - fPosition) / seen;
-    return QStringLiteral("%1 remaining").arg(duration(left));
+    // Whole seconds, rounded up: work still to do never reads "00:00".
+    return QStringLiteral("%1 remaining").arg(duration((left + 999) / 1000 * 1000));
 }
 
 QString TWinProgressDialog::ShownLine(int pIndex) const

@@ -202,7 +202,12 @@ TEST_F(Progress, ShellStyleDialogEstimatesTheTimeLeftFromThePaceItSaw)
         int At;      // where the work stands when the window comes up
         int After;   // where it stands 10 s later
         const char* Left;
-    } cases[] = {{0, 250, "00:30 remaining"}, {270, 370, "01:03 remaining"}, {270, 270, ""}};
+    } cases[] = {{0, 250, "00:30 remaining"},
+                 {270, 370, "01:03 remaining"},
+                 {270, 270, ""},
+                 // A moment's work left is a second, not none.
+                 {270, 990, "00:01 remaining"},
+                 {270, 1000, "00:00 remaining"}};
     QWidget owner;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.At);

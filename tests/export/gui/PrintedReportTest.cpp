@@ -380,8 +380,8 @@ TEST_F(PrintedReportTest, AnAncestorWithASiblingStillToComeDrawsItsLineBesideThe
 TEST_F(PrintedReportTest, EveryRowOfADeepTreeTellsItsParentOnBothSidesOfThePaper)
 {
     // Narrow names beside many values, as a report of a disk has them.
-    ShowColumns(cmPrinter, {vt_Name, vt_Size, vt_Alloc, vt_Percent, vt_Files, vt_Folders, vt_LastChange,
-                            vt_LastAccess});
+    ShowColumns(cmPrinter,
+                {vt_Name, vt_Size, vt_Alloc, vt_Percent, vt_Files, vt_Folders, vt_LastChange, vt_LastAccess});
     // The same names in different places, and a chain deeper than a page
     // can indent.
     QStringList expected{"/srv/data"};

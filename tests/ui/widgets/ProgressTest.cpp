@@ -199,8 +199,8 @@ TEST_F(Progress, ShellStyleDialogNestsAndFillsItsLines)
 TEST_F(Progress, ShellStyleDialogEstimatesTheTimeLeftFromThePaceItSaw)
 {
     const struct {
-        int At;      // where the work stands when the window comes up
-        int After;   // where it stands 10 s later
+        int At;    // where the work stands when the window comes up
+        int After; // where it stands 10 s later
         const char* Left;
     } cases[] = {{0, 250, "00:30 remaining"},
                  {270, 370, "01:03 remaining"},

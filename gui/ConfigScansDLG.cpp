@@ -425,6 +425,8 @@ void TConfigScansDLG::CreateLayout()
     bottom->addWidget(ApplySettingsButton);
     HelpButton = new QPushButton(tr("&Help"), this);
     HelpButton->setObjectName(QStringLiteral("HelpButton"));
+    // The dialog's own help page.
+    setProperty("helpKeyword", QStringLiteral("configure-scans"));
     connect(HelpButton, &QPushButton::clicked, this, [this] { Behaviour()->ShowHelp(this); });
     bottom->addWidget(HelpButton);
     CloseButton = new QPushButton(tr("Close"), this);

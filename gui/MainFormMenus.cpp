@@ -37,8 +37,10 @@ constexpr int WideScreenWidth = 1600;
 bool AskForShare(TNetConnectionRequest& pRequest)
 {
     QString prompt = QCoreApplication::translate("TMainForm", "&Share (\\\\server\\share):");
+    // The prompt's "&" marks its key: an ampersand of the reason stays one.
     if (!pRequest.Error.isEmpty())
-        prompt = pRequest.Error + QStringLiteral("\n\n") + prompt;
+        prompt =
+            QString(pRequest.Error).replace(u'&', QStringLiteral("&&")) + QStringLiteral("\n\n") + prompt;
     return TInputQuery::Query3Strings(QCoreApplication::translate("TMainForm", "Connect Network Drive"), prompt,
                                       QCoreApplication::translate("TMainForm", "&User name:"),
                                       QCoreApplication::translate("TMainForm", "&Password:"), QChar('*'),

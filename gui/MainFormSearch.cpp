@@ -28,6 +28,7 @@
 #include "VirtualStringTreeActions.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -367,6 +368,11 @@ void TMainForm::CreateListLimitActions()
             bar->addSeparator();
             bar->addActions({LimitTreeByGroupedDataAction, UnLimitTreeByGroupedDataAction});
         }
+        // The page's tool-bar buttons are seen all the time, not only when a
+        // menu opens: they follow the rows selected and the rows refilled.
+        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &TMainForm::UpdateListLimitActions);
+        connect(list->model(), &QAbstractItemModel::modelReset, this, &TMainForm::UpdateListLimitActions);
     }
     if (MainPageControl)
         connect(MainPageControl, &QTabWidget::currentChanged, this, [this] { UpdateListLimitActions(); });

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -99,13 +100,32 @@ void TMainStatusBar::contextMenuEvent(QContextMenuEvent* pEvent)
         emit PanelContextMenu(panel, pEvent->globalPos());
 }
 
-void TMainStatusBar::mouseMoveEvent(QMouseEvent* pEvent)
+bool TMainStatusBar::event(QEvent* pEvent)
 {
-    // Panel 2 shows its whole text as a hint when it is cut off.
-    const int panel = PanelAt(int(pEvent->position().x()));
-    if (panel == 2 && PanelWidth(2) < TextWidth(PanelText(2)) + 6)
-        setToolTip(PanelText(2));
-    else
-        setToolTip(QString());
-    QStatusBar::mouseMoveEvent(pEvent);
+    // The panels leave the mouse to the bar, so the bar shows the tip of the
+    // panel under the cursor: panel 2 its whole text when it is cut off,
+    // every panel its own tool tip (the scan service's panel how to install
+    // the service).
+    if (pEvent->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(pEvent);
+        const int panel = PanelAt(help->pos().x());
+        const QString tip = PanelToolTip(panel);
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            pEvent->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this, fPanels.at(panel)->geometry());
+        }
+        return true;
+    }
+    return QStatusBar::event(pEvent);
+}
+
+QString TMainStatusBar::PanelToolTip(int pPanel) const
+{
+    if (pPanel < 0 || pPanel >= PanelCount)
+        return QString();
+    if (pPanel == 2 && PanelWidth(2) < TextWidth(PanelText(2)) + 6)
+        return PanelText(2);
+    return fPanels.at(pPanel)->toolTip();
 }

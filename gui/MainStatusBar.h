@@ -28,15 +28,18 @@ public:
     void LayoutPanels(int pFormWidth);
     // The width a text needs in the status bar's font.
     int TextWidth(const QString& pText) const;
+    // What hovering the panel shows: panel 2 its text when it is cut off,
+    // otherwise the panel's own tool tip; empty beyond the panels.
+    QString PanelToolTip(int pPanel) const;
 
 signals:
     void PanelDoubleClicked(int pPanel);
     void PanelContextMenu(int pPanel, const QPoint& pGlobalPosition);
 
 protected:
+    bool event(QEvent* pEvent) override;
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
-    void mouseMoveEvent(QMouseEvent* pEvent) override;
     void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
 private:

@@ -319,7 +319,10 @@ int THarrowmereStartup::Run(const QStringList& pArguments, const TStartupEnviron
         TSplashScreen::Show();
     QCoreApplication::processEvents();
     TSplashScreen::ShowStatusMessage(QStringLiteral("Loading..."));
-    TKOVHelp::HelpFile = QStringLiteral("Harrowmere.chm");
+    // The help pages made from the guides lie in "help" beside the program.
+    TKOVHelp::HelpFile = pEnvironment.ProgramFolder.isEmpty()
+                             ? QStringLiteral("help/index.html")
+                             : pEnvironment.ProgramFolder + QStringLiteral("/help/index.html");
 
     if (SameText(pArguments.value(1), QStringLiteral("/INSTALL"))) {
         TSplashScreen::Hide(0);

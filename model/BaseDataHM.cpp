@@ -17,10 +17,14 @@
 #include "HierarchicalEnumeratorFactory.h"
 #include "HierarchicalObjectData.h"
 #include "PathList.h"
+#include "RootKinds.h"
 #include "SizeDisplaySettings.h"
 #include "SysErrors.h"
 
 #include "FormatSettings.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 #endif
 
 const TFormatSettings& DurationFormatSettings()
@@ -695,6 +699,11 @@ QString TBaseDataHM::GetCaption(bool includeSizeValue, bool includeSuffix) const
                 suffix += QStringLiteral("   [") +
                           FormatDateTime(FormatSettings().LongDateFormat, info.PreviousSizesTime) + u']';
         }
+        // A report read from a file shows the path of the root it was made
+        // of, often beside that root itself: its row says which report it is.
+        if (const auto* report = dynamic_cast<const TXMLRootData*>(GetRoot()))
+            suffix += QStringLiteral("   [") + QCoreApplication::translate("TBaseDataHM", "XML Import") +
+                      QStringLiteral(": ") + QFileInfo(report->FileName()).fileName() + u']';
     }
     return prefix + DisplayName() + suffix;
 }

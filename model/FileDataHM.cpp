@@ -182,9 +182,10 @@ int TFileDataHM::GetImageIndex() const
 
 QString TFileDataHM::GetFileType() const
 {
-    // The shell's type names come with the list views; until then the
-    // extension stands for the type.
-    return fExtension;
+    // The type's name, as the Extensions page describes the extension: not
+    // the extension itself ("13" of "libx.so.13" names no type). Empty for
+    // an extension no type claims.
+    return TKovSystemImageList::GetFileType(fExtension);
 }
 
 qint64 TFileDataHM::GetADSSize() const

@@ -24,6 +24,7 @@ PACKAGES=(
   poppler-utils
   btrfs-progs e2fsprogs
   libxml2-utils ncdu python3
+  python3-markdown
   libburn-dev libisofs-dev xorriso genisoimage unzip udftools p7zip-full
   libgmime-3.0-dev python3-aiosmtpd msmtp openssl
   libbtrfsutil-dev btrfs-progs ca-certificates

@@ -199,5 +199,17 @@ QString TKovSystemImageList::GetFileType(const QString& extension)
     const QString ext = normalExtension(extension);
     if (ext.isEmpty())
         return QString();
-    return FileTypeDescriptionOfName(QStringLiteral("test.") + ext);
+    // A list sorted by type asks for every row's type many times: each
+    // extension is looked up once.
+    static QMutex mutex;
+    static QHash<QString, QString> known;
+    {
+        const QMutexLocker lock(&mutex);
+        if (const auto found = known.constFind(ext); found != known.cend())
+            return *found;
+    }
+    const QString type = FileTypeDescriptionOfName(QStringLiteral("test.") + ext);
+    const QMutexLocker lock(&mutex);
+    known.insert(ext, type);
+    return type;
 }

@@ -393,7 +393,14 @@ void TTreeMapPresenter::GetHintExt(TCustomTreemapChart*, qint64 pElementID, qint
         if (!extensions->Find(key))
             return;
         name = key == QStringLiteral(".") ? QObject::tr("(None)") : key;
-        path = element->GetFullPath() + u'*' + name;
+        // The group's pattern in the folder that holds its files (the
+        // folder itself, or the folder of a "[Files]" node): "*.a", "*."
+        // for the files without extension.
+        TBaseDataHM* folder = element->IsFolder() ? element : element->GetParentFolder();
+        if (!folder)
+            folder = element;
+        path = folder->IncludePathDelimiter(folder->GetFullPath()) +
+               (key.startsWith(u'.') ? QStringLiteral("*") + key : key);
         size = extensions->GetFormattedString(key, vt_Size, sizeFormat, PercentViewType(), nullptr).trimmed();
         files = extensions->GetFormattedString(key, vt_Files, sizeFormat, PercentViewType(), nullptr).trimmed();
     } else {

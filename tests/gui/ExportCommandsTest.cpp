@@ -41,6 +41,7 @@
 namespace {
 
 using WidgetTest::OnNextModal;
+using WidgetTest::WaitFor;
 
 const QStringList ExportedNames = {"alpha.txt", "beta.bin", "gamma.txt", "delta.dat"};
 

@@ -317,6 +317,30 @@ TEST_F(StartedCommands, RemoveFromTreeTakesALoadedReportOutOfTheTree)
     });
 }
 
+// A report loaded beside the root it was made of has the same path; its
+// row in the tree says it is a report and names its file, the root's row
+// does not.
+TEST_F(StartedCommands, ALoadedReportsRowNamesItsFile)
+{
+    WriteFile(folder + "/a.txt", 10);
+    ScanWithBench(folder, cs);
+    const QString report = base + "/usr-report.xml";
+    RunProgram([&](TMainForm& pWindow) {
+        TDirTreeModel* model = pWindow.DirectoryTree()->Model();
+        TFolderDataHM* top = pWindow.CurrentRoot()->GetRootFolder();
+        SaveLoadAndSelectTheReport(pWindow, report);
+        ASSERT_FALSE(HasFatalFailure());
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (model->DataOf(index) == top)
+                EXPECT_FALSE(text.contains("XML Import")) << text.toStdString();
+            else
+                EXPECT_TRUE(text.endsWith("[XML Import: usr-report.xml]")) << text.toStdString();
+        }
+    });
+}
+
 // A report loaded into the window is a root like the scanned one: its
 // commands report its folders. Saved again as XML, the new report holds the
 // same folders.

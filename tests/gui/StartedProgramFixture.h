@@ -60,6 +60,7 @@ protected:
         for (int n = 1; n <= 30; ++n)
             TestEnv::writeFile(folder + QString("/many/small_%1/f.txt").arg(n, 2, 10, QChar('0')),
                                QByteArray(600 * n, 'g'));
+        AddFiles();
         ScanWithBench(folder, cs);
         // The program's options file beside the program, holding the
         // connection; the program reads it at every start.
@@ -89,6 +90,8 @@ protected:
 
     // What a test sets in the options before the first start.
     virtual void Configure(TGlobalOptionsHM&) {}
+    // Files a test adds to the folder before it is scanned.
+    virtual void AddFiles() {}
 
     // One start of the program on the folder: pBody runs once the window
     // shows the folder's root selected and loaded, inside the program's

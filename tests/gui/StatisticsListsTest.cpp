@@ -24,17 +24,22 @@
 #include "ViewTypeList.h"
 #include "SearchOptions.h"
 
+#include <QClipboard>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QScrollBar>
-#include <QClipboard>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include <functional>
@@ -826,4 +831,113 @@ TEST_F(StartedTopFiles, EveryColumnFitsTheListAndNoneIsCut)
         }
         WidgetTest::SaveScreenShot(&form, "top_100_files");
     }, QSize(1600, 900));
+}
+
+// The Extensions and Users pages' tool-bar buttons in the started window
+// follow the rows the user clicks: grey while every row is selected (that
+// limits nothing), pressable once one row is, and pressing them limits the
+// tree to that row's files and shows everything again.
+class StartedListLimits : public TStartedProgramFixture {
+protected:
+    void Configure(TGlobalOptionsHM& pOptions) override { pOptions.fGroupExtensionsByFileType = false; }
+    // A second owner for the Users page: a file of an account the system does not know.
+    void AddFiles() override
+    {
+        TestEnv::writeFile(folder + "/stray.dat", QByteArray(4000, 's'));
+        stray = geteuid() == 0 &&
+                chown(QFile::encodeName(folder + "/stray.dat").constData(), StrayUid, StrayUid) == 0;
+    }
+    bool stray = false;
+};
+
+TEST_F(StartedListLimits, TheToolBarButtonsFollowTheSelectedRowAndLimitTheTree)
+{
+    const QString owner = QFileInfo(folder + "/sub/beta.bin").owner();
+    struct TCase {
+        int Page;
+        TViewType Key;
+        QString Limit;
+        QString ShowAll;
+    };
+    QList<TCase> cases{
+        {TMainForm::ExtensionsSheet, vt_FileType, "Limit to This Extension", "Show All Extensions"}};
+    if (stray)
+        cases.append({TMainForm::UsersSheet, vt_Owner, "Limit to This User", "Show All Users"});
+    Run([&](TMainForm& form) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Limit.toStdString());
+            QTabBar* tabs = form.MainPageControl->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(c.Page).center());
+            ASSERT_EQ(form.MainPageControl->currentIndex(), c.Page);
+            auto* list = dynamic_cast<TGroupedList*>(
+                c.Page == TMainForm::ExtensionsSheet ? form.ExtensionsList : form.UsersList);
+            ASSERT_NE(list, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return list->Model()->Root()->Children.size() > 1; }, 20000));
+            // The row of ".txt", or of the owner that is not the folder's.
+            TVirtualNode* row = nullptr;
+            for (const auto& node : list->Model()->Root()->Children)
+                if (c.Key == vt_FileType ? list->KeyOf(node.get()) == ".txt"
+                                         : list->KeyOf(node.get()) != owner)
+                    row = node.get();
+            ASSERT_NE(row, nullptr);
+            const QStringList patterns{list->PatternOf(row)};
+            QToolBar* bar = form.PageToolBars.value(c.Page);
+            ASSERT_NE(bar, nullptr);
+            auto* limit = qobject_cast<QToolButton*>(bar->widgetForAction(form.LimitTreeByGroupedDataAction));
+            auto* showAll =
+                qobject_cast<QToolButton*>(bar->widgetForAction(form.UnLimitTreeByGroupedDataAction));
+            ASSERT_TRUE(limit && showAll);
+
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->Model()->IndexOf(row)).center());
+            QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+            EXPECT_TRUE(WaitFor([&] { return !limit->isEnabled(); }, 3000)) << "every row selected";
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->Model()->IndexOf(row)).center());
+            ASSERT_TRUE(WaitFor([&] { return limit->isEnabled(); }, 3000)) << "one row selected";
+            EXPECT_EQ(limit->text().remove(u'&'), c.Limit);
+            EXPECT_FALSE(showAll->isEnabled());
+
+            QTest::mouseClick(limit, Qt::LeftButton);
+            EXPECT_TRUE(form.Options()->InSearchMode());
+            EXPECT_TRUE(form.Options()->SearchOptions()->StringsOptionExists(c.Key, &patterns));
+            ASSERT_TRUE(WaitFor([&] { return showAll->isEnabled(); }, 5000));
+            EXPECT_EQ(showAll->text().remove(u'&'), c.ShowAll);
+            QTest::mouseClick(showAll, Qt::LeftButton);
+            EXPECT_FALSE(form.Options()->InSearchMode());
+        }
+    });
+}
+
+// The File Type column of Top 100 Files names the type of each file's
+// extension (the last part after a dot), as the Extensions page describes
+// it, never the extension itself: nothing for "13" of "libx.so.13", which
+// no type claims.
+class StartedFileTypes : public TStartedProgramFixture {
+protected:
+    void AddFiles() override { TestEnv::writeFile(folder + "/sub/libx.so.13", QByteArray(90000, 'x')); }
+};
+
+TEST_F(StartedFileTypes, TheTopFilesFileTypeColumnNamesTheTypeOfTheExtension)
+{
+    const QString plainText = QMimeDatabase().mimeTypeForName("text/plain").comment();
+    ASSERT_FALSE(plainText.isEmpty());
+    QMap<QString, QString> types;
+    Run([&](TMainForm& form) {
+        form.MainPageControl->setCurrentIndex(TMainForm::TopFilesSheet);
+        auto* list = static_cast<TDetailsList*>(form.TopFilesList);
+        ASSERT_TRUE(WidgetTest::WaitFor([&] { return list->RowCount() > 30; }));
+        int typeColumn = -1;
+        for (int c = 0; c < list->header()->count(); ++c)
+            if (list->model()->headerData(c, Qt::Horizontal).toString() == "File Type")
+                typeColumn = c;
+        ASSERT_GE(typeColumn, 0);
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            types[list->model()->index(r, 0).data().toString()] =
+                list->model()->index(r, typeColumn).data().toString();
+    });
+    ASSERT_TRUE(types.contains("libx.so.13") && types.contains("alpha.txt"))
+        << QStringList(types.keys()).join(", ").toStdString();
+    EXPECT_EQ(types["libx.so.13"], QString());
+    EXPECT_EQ(types["alpha.txt"], plainText);
 }

@@ -237,7 +237,7 @@ TEST_P(TreeMapPresenterTest, ExtensionsOfAFolderWithoutSubFoldersWithCaptionsAnd
     const QStringList lines = hint.split(u'\n');
     ASSERT_EQ(lines.size(), 4) << hint.toStdString();
     EXPECT_EQ(lines[0], "Name: .bin");
-    EXPECT_EQ(lines[1], "Path: " + a->GetFullPath() + "*.bin");
+    EXPECT_EQ(lines[1], "Path: " + a->GetFullPath() + "/*.bin");
     EXPECT_TRUE(lines[2].startsWith("Size: "));
     EXPECT_EQ(lines[3], "Files: 2");
     // A folder's hint names the folder.
@@ -245,6 +245,27 @@ TEST_P(TreeMapPresenterTest, ExtensionsOfAFolderWithoutSubFoldersWithCaptionsAnd
     presenter->GetHintExt(chart.get(), aID, top->GetNodeID(), 1, hint);
     EXPECT_TRUE(hint.startsWith("Name: a\nPath: " + a->GetFullPath())) << hint.toStdString();
     EXPECT_TRUE(hint.endsWith("Files: 3")) << hint.toStdString();
+
+    // The files beside the folders ("[Files]"): a group's path is its
+    // pattern in the folder that holds the files, "*." for no extension.
+    TBaseDataHM* files = nullptr;
+    for (TBaseDataHM* child = top->GetFirstChild(); child; child = child->GetNextSibling())
+        if (!child->IsFolder())
+            files = child;
+    ASSERT_TRUE(files);
+    const qint64 filesID = files->GetNodeID();
+    Count(filesID);
+    WaitWhileWorkActive(TCustomTreeMapPresenter::ExpansionPool());
+    ASSERT_EQ(Count(filesID), 2);
+    QStringList paths;
+    for (int i = 0; i < 2; ++i) {
+        hint.clear();
+        presenter->GetHintExt(chart.get(), -1, filesID, i, hint);
+        paths << hint.section(u'\n', 1, 1);
+    }
+    paths.sort();
+    const QString folderPath = top->IncludePathDelimiter(top->GetFullPath());
+    EXPECT_EQ(paths, (QStringList{"Path: " + folderPath + "*.", "Path: " + folderPath + "*.txt"}));
 }
 
 TEST_P(TreeMapPresenterTest, AFolderStoppedMidWalkLaterShowsAllItsChildrenOnce)

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -362,10 +363,15 @@ bool TInputQuery::Query3Strings(const QString& pCaption, const QString& pPrompt1
         return false;
     TQueryForm form(pCaption, pPrompt1);
     QLineEdit* e1 = form.AddControl(edit(pValue1, QChar()));
-    form.AddPrompt(pPrompt2, form.fBottom + 10);
+    QLabel* prompt2 = form.AddPrompt(pPrompt2, form.fBottom + 10);
     QLineEdit* e2 = form.AddControl(edit(pValue2, QChar()));
-    form.AddPrompt(pPrompt3, form.fBottom + 10);
+    QLabel* prompt3 = form.AddPrompt(pPrompt3, form.fBottom + 10);
     QLineEdit* e3 = form.AddControl(edit(pValue3, pPasswordChar));
+    // Each prompt's "&" marks the key that takes the focus to its field
+    // ("&&" stands for an ampersand), as a form's labels do.
+    for (const auto& [label, field] :
+         {std::pair{form.fPrompt, e1}, std::pair{prompt2, e2}, std::pair{prompt3, e3}})
+        label->setBuddy(field);
     form.AddButtons();
     e1->setFocus();
     if (form.Run() != QDialog::Accepted)

@@ -73,7 +73,7 @@ public:
     static bool Password(const QString& pCaption, const QString& pPrompt, QChar pPasswordChar, QString& pValue);
     static bool UserAndPwd(const QString& pCaption, const QString& pUserPrompt, const QString& pPwdPrompt,
                            QChar pPasswordChar, QString& pUser, QString& pPassword);
-    // Only the third is masked.
+    // Only the third is masked. A prompt's "&" marks the key of its field ("&&" an ampersand).
     static bool Query3Strings(const QString& pCaption, const QString& pPrompt1, const QString& pPrompt2,
                               const QString& pPrompt3, QChar pPasswordChar, QString& pValue1, QString& pValue2,
                               QString& pValue3);

@@ -23,6 +23,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -432,6 +433,19 @@ QString TKOVHelp::TopicAddress(int pHelpContext, const QString& pHelpKeyword)
     QString file = HelpFile;
     if (QFileInfo(file).isRelative())
         file = QCoreApplication::applicationDirPath() + u'/' + file;
+    // A topic with a page of its own beside the help file opens that page:
+    // the desktop's opener drops an address's anchor. The context's page
+    // first, then the keyword's (a plain name only, never a path).
+    const QDir folder = QFileInfo(file).dir();
+    QStringList pages;
+    if (pHelpContext > 0)
+        pages << QStringLiteral("context-%1.html").arg(pHelpContext);
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    if (plainName.match(pHelpKeyword).hasMatch())
+        pages << pHelpKeyword.toLower() + QStringLiteral(".html");
+    for (const QString& page : std::as_const(pages))
+        if (QFileInfo(folder.filePath(page)).isFile())
+            return QUrl::fromLocalFile(folder.filePath(page)).toString(QUrl::FullyEncoded);
     QUrl url = QUrl::fromLocalFile(file);
     if (pHelpContext > 0)
         url.setFragment(QStringLiteral("context-%1").arg(pHelpContext));

@@ -88,7 +88,9 @@ private:
 };
 
 // The application's help file (an HTML file; a relative name lies beside
-// the program) and the help routines of the forms and dialogs.
+// the program) and the help routines of the forms and dialogs. A topic may
+// have a page of its own beside the help file: "context-N.html" for a help
+// context, "<keyword>.html" for a keyword.
 class TKOVHelp {
 public:
     TKOVHelp() = delete;
@@ -98,7 +100,9 @@ public:
     // EInvalidOperation "There is no help file set for this project".
     static void ShowContextHelp(QWidget* pForm, QObject* pSender);
     static void ShowHelpTopic(QWidget* pForm, int pHelpContext, const QString& pHelpKeyword);
-    // The file's address with the topic's anchor ("#context-N", else the keyword).
+    // The address of the topic's own page (the context's, else the keyword's);
+    // without one the help file's address with the topic's anchor
+    // ("#context-N", else the keyword).
     static QString TopicAddress(int pHelpContext, const QString& pHelpKeyword);
 };
 

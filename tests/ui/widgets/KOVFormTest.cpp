@@ -10,12 +10,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <thread>
@@ -210,6 +213,30 @@ TEST_F(BaseForm, HelpNeedsAHelpFileAndOpensTheTopic)
     EXPECT_EQ(opened[0], "file:///opt/harrowmere/help/Harrowmere%20Help.html#context-1200");
     EXPECT_EQ(opened[1], "file:///opt/harrowmere/help/Harrowmere%20Help.html#options");
     form->Behaviour()->PreserveFormSettings = false;
+}
+
+// A topic with a page of its own beside the help file opens that page (the
+// desktop's opener would drop an anchor): the context's first, then the
+// keyword's; a keyword that is no plain name never names a file.
+TEST_F(BaseForm, ATopicsOwnPageBesideTheHelpFileIsOpened)
+{
+    const QString base = TestEnv::makeTempDir("help-pages");
+    const QString dir = base + "/help";
+    for (const char* page : {"index.html", "context-7.html", "faq.html"})
+        TestEnv::writeFile(dir + "/" + page, "<html></html>");
+    TestEnv::writeFile(base + "/secret.html", "<html></html>");
+    TKOVHelp::HelpFile = dir + "/index.html";
+    const QString url = QUrl::fromLocalFile(dir).toString(QUrl::FullyEncoded) + "/";
+    const struct {
+        int Context;
+        const char* Keyword;
+        QString Address;
+    } cases[] = {{7, "", url + "context-7.html"},       {7, "faq", url + "context-7.html"},
+                 {8, "faq", url + "faq.html"},          {0, "FAQ", url + "faq.html"},
+                 {8, "", url + "index.html#context-8"}, {0, "../secret", url + "index.html#../secret"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TKOVHelp::TopicAddress(c.Context, c.Keyword), c.Address) << c.Context << " " << c.Keyword;
+    QDir(base).removeRecursively();
 }
 
 TEST_F(BaseForm, EndOfSessionAsksOnce)

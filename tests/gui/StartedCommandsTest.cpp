@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolTip>
 #include <QXmlStreamReader>
@@ -93,6 +94,9 @@ TEST_F(StartedCommands, CheckDataConsistencyRepairsTheRootAndClearsItsStatus)
                     button->click();
                     clicked = true;
                 }
+            // The repair runs in the background; the program is left open
+            // until it has ended (one that ends first stops it).
+            WaitFor([&] { return Value("SELECT STATUS FROM ROOTS").toString().isEmpty(); }, 20000);
             dialog->CloseButton->click();
         });
         configure->trigger();
@@ -222,6 +226,17 @@ TEST_F(StartedCommands, CheckDataConsistencyRunsWhileTheWindowAnswers)
                 stateWhileRunning = RootsListText(list, "State");
                 greyWhileRunning = !button->isEnabled();
                 longestGapMs = std::max(longest, clock.elapsed() - last);
+                // The picture shows the grey button on its page and the
+                // roots list's State column.
+                for (QTabWidget* pages : dialog->findChildren<QTabWidget*>())
+                    for (int i = 0; i < pages->count(); ++i)
+                        if (pages->widget(i)->isAncestorOf(button))
+                            pages->setCurrentIndex(i);
+                QAbstractItemModel* rows = list->model();
+                for (int column = 0; column < rows->columnCount(); ++column)
+                    if (rows->headerData(column, Qt::Horizontal).toString() == "State")
+                        list->scrollTo(rows->index(0, column));
+                Idle();
                 WidgetTest::SaveScreenShot(dialog, "check-data-consistency-running");
                 held.Release();
             }

@@ -27,6 +27,28 @@ QString joinPath(const QString& folder, const QString& name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
+// The folders directly in the folder (none when it cannot be read).
+QStringList subFolders(const QString& folder)
+{
+    QStringList result;
+    DIR* dir = ::opendir(FileNames::Encode(folder).constData());
+    if (!dir)
+        return result;
+    while (dirent* entry = ::readdir(dir)) {
+        if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, ".."))
+            continue;
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            isDir = fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isDir)
+            result << joinPath(folder, FileNames::Decode(entry->d_name));
+    }
+    ::closedir(dir);
+    return result;
+}
+
 QString clean(const QString& folder)
 {
     QString f = folder;
@@ -69,17 +91,29 @@ bool TInotifyWatcher::AddTop(const QString& folder, bool recursive)
     if (addOne(top, top) < 0)
         return false;
     fTops.insert(top, recursive);
-    if (recursive) {
-        ++fWalksRunning;
-        fWalks.emplace_back([this, top] {
-            walkTree(top);
-            --fWalksRunning;
-        });
-    }
+    if (!recursive)
+        return true;
+    // The first levels at once, breadth first (a small tree whole): what
+    // changes there right after is seen. The rest on the walk's thread.
+    QStringList pending{top};
+    int watched = 0;
+    while (!pending.isEmpty() && watched < WatchedAtOnce)
+        for (const QString& sub : subFolders(pending.takeFirst()))
+            if (addOne(sub, top) >= 0) {
+                pending.append(sub);
+                ++watched;
+            }
+    if (pending.isEmpty())
+        return true;
+    ++fWalksRunning;
+    fWalks.emplace_back([this, top, pending] {
+        walkTree(top, pending);
+        --fWalksRunning;
+    });
     return true;
 }
 
-void TInotifyWatcher::walkTree(const QString& top)
+void TInotifyWatcher::walkTree(const QString& top, QStringList pending)
 {
     constexpr int Batch = 500;
     QList<TFound> found;
@@ -92,30 +126,14 @@ void TInotifyWatcher::walkTree(const QString& top)
             this, [this, top, batch = std::move(found)] { takeWatches(top, batch); }, Qt::QueuedConnection);
         found.clear();
     };
-    QStringList pending{top};
     while (!pending.isEmpty() && !fStopWalks) {
-        const QString folder = pending.takeLast();
-        DIR* dir = ::opendir(FileNames::Encode(folder).constData());
-        if (!dir)
-            continue;
-        while (dirent* entry = ::readdir(dir)) {
-            if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, ".."))
-                continue;
-            bool isDir = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN) {
-                struct stat st;
-                isDir = fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-            }
-            if (!isDir)
-                continue;
-            const QString sub = joinPath(folder, FileNames::Decode(entry->d_name));
+        for (const QString& sub : subFolders(pending.takeLast())) {
             const int wd = watchFolder(sub, top);
             if (wd < 0)
                 continue;
             found.append(TFound{wd, sub});
             pending.append(sub);
         }
-        ::closedir(dir);
         if (found.size() >= Batch)
             handOver();
     }
@@ -174,23 +192,7 @@ void TInotifyWatcher::addTree(const QString& folder, const QString& top, bool re
 {
     if (!recursive)
         return;
-    DIR* dir = ::opendir(FileNames::Encode(folder).constData());
-    if (!dir)
-        return;
-    QStringList subFolders;
-    while (dirent* entry = ::readdir(dir)) {
-        if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, ".."))
-            continue;
-        bool isDir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            isDir = fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isDir)
-            subFolders << joinPath(folder, FileNames::Decode(entry->d_name));
-    }
-    ::closedir(dir);
-    for (const QString& sub : subFolders)
+    for (const QString& sub : subFolders(folder))
         if (addOne(sub, top) >= 0)
             addTree(sub, top, true);
 }

@@ -20,8 +20,9 @@ class QSocketNotifier;
 //
 // The folders below a recursive top are walked on a thread of the watcher's
 // own (a home folder or a file system holds tens of thousands): AddTop
-// returns once the top is watched, and the folders below are watched as the
-// walk reaches them, their watches taken over by the owner's event loop.
+// returns once the top and its first WatchedAtOnce folders (breadth first)
+// are watched, and the folders below are watched as the walk reaches them,
+// their watches taken over by the owner's event loop.
 class TInotifyWatcher : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +40,10 @@ public:
         QString Path2;
         bool IsFolder = false;
     };
+
+    // How many folders below a recursive top AddTop watches before it
+    // returns (a small tree whole; a few dozen milliseconds).
+    static constexpr int WatchedAtOnce = 200;
 
     explicit TInotifyWatcher(QObject* parent = nullptr);
     ~TInotifyWatcher() override;
@@ -65,10 +70,10 @@ private:
     void readEvents();
     void addTree(const QString& folder, const QString& top, bool recursive);
     int addOne(const QString& folder, const QString& top);
-    // Watches the folders below the top on the calling thread, handing
-    // their watches to the owner's thread in batches; ends early when the
-    // watcher goes.
-    void walkTree(const QString& top);
+    // Watches the folders below the pending ones (watched already) on the
+    // calling thread, handing their watches to the owner's thread in
+    // batches; ends early when the watcher goes.
+    void walkTree(const QString& top, QStringList pending);
     // The walk's watches of the top taken over, or dropped when the top is
     // no longer watched.
     void takeWatches(const QString& top, const QList<TFound>& found);

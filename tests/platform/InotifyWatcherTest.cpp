@@ -69,29 +69,31 @@ TEST(InotifyWatcherTest, FollowsTheTreeAndRenamedFolders)
 }
 
 // The folders below a recursive top are walked on a thread of the
-// watcher's own: AddTop returns with the top watched, the owner's events
-// bring the rest, and a change in the deepest folder is reported once the
-// walk has ended. A watcher that goes while it walks ends the walk.
+// watcher's own: AddTop returns with the top and its first folders (breadth
+// first) watched, the owner's events bring the rest, and a change in the
+// deepest folder is reported once the walk has ended. A watcher that goes
+// while it walks ends the walk.
 TEST(InotifyWatcherTest, WalksTheFoldersBelowATopOffTheCallersThread)
 {
     const QString dir = TestEnv::makeTempDir(QStringLiteral("inotify-walk"));
-    // 20 folders of 10 folders each, and one chain 30 deep.
-    for (int i = 0; i < 20; ++i)
+    // 40 folders of 10 folders each, and one chain 30 deep.
+    for (int i = 0; i < 40; ++i)
         for (int j = 0; j < 10; ++j)
             ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/f%1/g%2").arg(i).arg(j)));
     QString deep = dir;
     for (int i = 0; i < 30; ++i)
         deep += QStringLiteral("/d%1").arg(i);
     ASSERT_TRUE(QDir().mkpath(deep));
-    const int folders = 1 + 20 * 11 + 30;
+    const int folders = 1 + 40 * 11 + 30;
     const int before = inotifyDescriptors();
     {
         TInotifyWatcher watcher;
         std::vector<TInotifyWatcher::TEvent> events;
         watcher.OnEvent = [&](const TInotifyWatcher::TEvent& e) { events.push_back(e); };
         ASSERT_TRUE(watcher.AddTop(dir, true));
-        // Nothing below the top is taken over before the owner's loop runs.
-        EXPECT_EQ(watcher.WatchCount(), 1);
+        // The rest is taken over only when the owner's loop runs.
+        EXPECT_GE(watcher.WatchCount(), 1 + TInotifyWatcher::WatchedAtOnce);
+        EXPECT_LT(watcher.WatchCount(), folders);
         ASSERT_TRUE(waitFor([&] { return !watcher.Walking() && watcher.WatchCount() == folders; }))
             << watcher.WatchCount();
         TestEnv::writeFile(deep + "/f", "x");

@@ -81,10 +81,10 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTreeView>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <atomic>
@@ -390,7 +390,8 @@ private:
         fClosing.start();
         fForm->close();
         QTimer::singleShot(StepTimeoutMs, qApp, [] {
-            std::fprintf(stderr, "harrowmere-bench-gui-stalls: the program did not end after its window closed\n");
+            std::fprintf(stderr,
+                         "harrowmere-bench-gui-stalls: the program did not end after its window closed\n");
             QCoreApplication::exit(1);
         });
     }
@@ -409,7 +410,8 @@ private:
     // Runs pVisit on the modal dialog of the class every 20 ms while the
     // step runs (it answers the dialog itself).
     template <class TDialogClass>
-    void WithDialog(const std::function<void(TDialogClass& pDialog)>& pVisit, const std::function<void()>& pOpen)
+    void WithDialog(const std::function<void(TDialogClass& pDialog)>& pVisit,
+                    const std::function<void()>& pOpen)
     {
         fAnswerer.Leave(TDialogClass::staticMetaObject.className());
         QTimer poll;
@@ -482,7 +484,6 @@ private:
             },
             [&] { return closed; });
     }
-
 
     void ExpandLargestFolders()
     {

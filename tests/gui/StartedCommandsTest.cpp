@@ -205,7 +205,8 @@ TEST_F(StartedCommands, CheckDataConsistencyRunsWhileTheWindowAnswers)
             ASSERT_TRUE(button);
             ASSERT_TRUE(WaitFor([&] { return button->isEnabled(); }, 5000));
             {
-                TRowsHeld held(cs, "UPDATE " + files + " SET PARENT_NSLEFT=PARENT_NSLEFT WHERE CURRENT_NAME=?",
+                TRowsHeld held(cs,
+                               "UPDATE " + files + " SET PARENT_NSLEFT=PARENT_NSLEFT WHERE CURRENT_NAME=?",
                                {"b.txt"});
                 // The beat of the window's thread from the click on.
                 QElapsedTimer clock;
@@ -220,9 +221,12 @@ TEST_F(StartedCommands, CheckDataConsistencyRunsWhileTheWindowAnswers)
                 beat.start();
                 button->click();
                 clickMs = clock.elapsed();
-                WaitFor([&] {
-                    return RootsListText(list, "State") == "Check Data Consistency..." && !button->isEnabled();
-                }, 8000);
+                WaitFor(
+                    [&] {
+                        return RootsListText(list, "State") == "Check Data Consistency..." &&
+                               !button->isEnabled();
+                    },
+                    8000);
                 stateWhileRunning = RootsListText(list, "State");
                 greyWhileRunning = !button->isEnabled();
                 longestGapMs = std::max(longest, clock.elapsed() - last);
@@ -240,8 +244,8 @@ TEST_F(StartedCommands, CheckDataConsistencyRunsWhileTheWindowAnswers)
                 WidgetTest::SaveScreenShot(dialog, "check-data-consistency-running");
                 held.Release();
             }
-            offeredAfter = WaitFor(
-                [&] { return RootsListText(list, "State").isEmpty() && button->isEnabled(); }, 20000);
+            offeredAfter =
+                WaitFor([&] { return RootsListText(list, "State").isEmpty() && button->isEnabled(); }, 20000);
             stateAfter = RootsListText(list, "State");
             dialog->CloseButton->click();
         });

@@ -40,8 +40,7 @@ TEST(InotifyWatcherTest, FollowsTheTreeAndRenamedFolders)
         std::vector<TInotifyWatcher::TEvent> events;
         watcher.OnEvent = [&](const TInotifyWatcher::TEvent& e) { events.push_back(e); };
         ASSERT_TRUE(watcher.AddTop(dir, true));
-        // The folders below the top are watched as the walk hands them over.
-        ASSERT_TRUE(waitFor([&] { return watcher.WatchCount() == 3; }));
+        EXPECT_EQ(watcher.WatchCount(), 3);
         EXPECT_FALSE(watcher.AddTop(dir + "/missing", true));
         ASSERT_TRUE(QDir().rename(dir + "/a", dir + "/z"));
         ASSERT_TRUE(waitFor([&] { return !events.empty(); }));

@@ -6,6 +6,9 @@
 //
 //   open                  the start until the tree's first paint of the root
 //                         with its first-level folders
+//   save-xml:first        File > Save Report As XML of the root as the first
+//                         command, through its save dialog, until the file
+//                         is written (the root's biggest files not read yet)
 //   expand:NAME           the five largest first-level folders, one after
 //                         another, until their levels are loaded and painted
 //   select-root           the root node selected again
@@ -24,6 +27,16 @@
 //   export-pdf:NAME       Branch > Export Selected Folder > PDF of the first-
 //                         level folder "share" (else the largest), through
 //                         its save dialog, until the file is written
+//   add-scan-dialog       Scan > Select Directory... (the Add Scan dialog),
+//                         the first time, until it has shown its folders
+//                         for a second; then Cancel
+//   check-data-consistency Scan > Configure Scans..., the root's row
+//                         selected, Expert Settings > Check Data
+//                         Consistency answered Yes, until the repair ended
+//                         and the dialog is closed
+//   close                 the window closed as by its close button, until
+//                         the program's start-up has returned (printed with
+//                         its seconds only: the window is gone)
 //
 //   harrowmere-bench-gui-stalls FOLDER
 //
@@ -40,8 +53,10 @@
 // stall, to show what holds it (gdb stops the process meanwhile: the figures
 // of such a run are longer than the window's own).
 
+#include "AddScanDLG.h"
 #include "BenchStop.h"
 #include "ChartTabs.h"
+#include "ConfigScansDLG.h"
 #include "CoreStartup.h"
 #include "CustomRootData.h"
 #include "DBConnection.h"
@@ -65,9 +80,11 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <atomic>
@@ -205,6 +222,8 @@ public:
             if (!dialog || qobject_cast<QProgressDialog*>(dialog) ||
                 QString::fromLatin1(dialog->metaObject()->className()).contains(QLatin1String("Progress")))
                 return;
+            if (!fLeave.isEmpty() && dialog->inherits(fLeave.constData()))
+                return;
             if (auto* files = qobject_cast<QFileDialog*>(dialog); files && !fSaveAs.isEmpty()) {
                 for (QCheckBox* box : files->findChildren<QCheckBox*>())
                     box->setChecked(false);
@@ -221,10 +240,44 @@ public:
     }
     // The file the next save dialog is answered with.
     void SaveAs(const QString& pFile) { fSaveAs = pFile; }
+    // Dialogs of the class (empty: none) are the step's own to answer.
+    void Leave(const QByteArray& pClassName) { fLeave = pClassName; }
 
 private:
     QTimer fTimer;
     QString fSaveAs;
+    QByteArray fLeave;
+};
+
+// Names on standard error what the progress windows show (their bar's
+// value of its maximum and their text) four times a second while it
+// changes: a bar that does not move with the work shows here.
+class TProgressWatch {
+public:
+    TProgressWatch()
+    {
+        fTimer.setInterval(250);
+        QObject::connect(&fTimer, &QTimer::timeout, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* progress = qobject_cast<QProgressDialog*>(widget);
+                if (!progress || !progress->isVisible())
+                    continue;
+                const QString shown = QStringLiteral("%1 of %2: %3")
+                                          .arg(progress->value())
+                                          .arg(progress->maximum())
+                                          .arg(progress->labelText().simplified());
+                if (shown == fLast)
+                    continue;
+                fLast = shown;
+                std::fprintf(stderr, "harrowmere-bench-gui-stalls: progress %s\n", qPrintable(shown));
+            }
+        });
+        fTimer.start();
+    }
+
+private:
+    QTimer fTimer;
+    QString fLast;
 };
 
 // The user's steps on the main window, each timed and its longest stall
@@ -322,14 +375,114 @@ private:
 
     void RunSteps()
     {
+        SaveFirstReport();
         ExpandLargestFolders();
         SelectRoot();
         ShowPages();
         ListFlat();
         SaveReports();
+        AddScanDialog();
+        CheckDataConsistency();
         std::printf("worst_stall_ms=%lld\n", fWorst);
         std::fflush(stdout);
-        QCoreApplication::exit(ExitCode());
+        // Closed as by its close button: the program ends when its last
+        // window has gone.
+        fClosing.start();
+        fForm->close();
+        QTimer::singleShot(StepTimeoutMs, qApp, [] {
+            std::fprintf(stderr,
+                         "harrowmere-bench-gui-stalls: the program did not end after its window closed\n");
+            QCoreApplication::exit(1);
+        });
+    }
+
+public:
+    // The close step: from the close until the start-up returned.
+    void ReportClose()
+    {
+        if (!fClosing.isValid())
+            return;
+        std::printf("step=close seconds=%.3f\n", fClosing.nsecsElapsed() / 1e9);
+        std::fflush(stdout);
+    }
+
+private:
+    // Runs pVisit on the modal dialog of the class every 20 ms while the
+    // step runs (it answers the dialog itself).
+    template <class TDialogClass>
+    void WithDialog(const std::function<void(TDialogClass& pDialog)>& pVisit,
+                    const std::function<void()>& pOpen)
+    {
+        fAnswerer.Leave(TDialogClass::staticMetaObject.className());
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<TDialogClass*>(QApplication::activeModalWidget()))
+                pVisit(*dialog);
+        });
+        poll.start();
+        pOpen();
+        poll.stop();
+        fAnswerer.Leave(QByteArray());
+    }
+
+    // Scan > Select Directory... the first time: the dialog shows the
+    // folders, a second later Cancel.
+    void AddScanDialog()
+    {
+        bool closed = false;
+        QElapsedTimer shown;
+        Step(
+            "add-scan-dialog", fForm->DirectoryTree(),
+            [&] {
+                WithDialog<TScanDirectoryDialog>(
+                    [&](TScanDirectoryDialog& pDialog) {
+                        if (!shown.isValid())
+                            shown.start();
+                        else if (shown.elapsed() > 1000 && !closed) {
+                            closed = true;
+                            pDialog.CancelButton->click();
+                        }
+                    },
+                    [&] { fForm->ScanAction->trigger(); });
+            },
+            [&] { return closed; });
+    }
+
+    // Scan > Configure Scans..., the root selected, Expert Settings > Check
+    // Data Consistency answered Yes; done when the repair has ended.
+    void CheckDataConsistency()
+    {
+        TCustomRootData* checked = nullptr;
+        bool closed = false;
+        Step(
+            "check-data-consistency", fForm->DirectoryTree(),
+            [&] {
+                WithDialog<TConfigScansDLG>(
+                    [&](TConfigScansDLG& pDialog) {
+                        QTreeView* list = pDialog.RootsList;
+                        if (!checked) {
+                            if (list->model()->rowCount() == 0)
+                                return;
+                            if (pDialog.SelectedNodeRoots().isEmpty()) {
+                                list->setCurrentIndex(list->model()->index(0, 0));
+                                return;
+                            }
+                            if (!pDialog.UpdateAfterScanValuesAction->isEnabled())
+                                return;
+                            checked = pDialog.SelectedNodeRoots().first();
+                            // Its question is answered Yes, its default.
+                            pDialog.UpdateAfterScanValuesAction->trigger();
+                            return;
+                        }
+                        if (!closed && !checked->CheckDataConsistencyExecuting()) {
+                            closed = true;
+                            pDialog.CloseButton->click();
+                        }
+                    },
+                    [&] { fForm->ConfigScansAction->trigger(); });
+            },
+            [&] { return closed; });
     }
 
     void ExpandLargestFolders()
@@ -443,6 +596,17 @@ private:
             [&] { return !fForm->ShowDetailsPlain() && list->RowCount() > 0; });
     }
 
+    // File > Save Report As XML as the first command on the opened window:
+    // nothing of the root but its first level is read yet.
+    void SaveFirstReport()
+    {
+        const QString xml = fFiles.filePath(QStringLiteral("first-report.xml"));
+        fAnswerer.SaveAs(xml);
+        Step(
+            "save-xml:first", fForm->DirectoryTree(), [&] { fForm->XMLExportAction->trigger(); },
+            [&] { return QFileInfo(xml).size() > 0; });
+    }
+
     // The XML report of the root and the PDF report of a first-level
     // folder, each through its command and save dialog.
     void SaveReports()
@@ -484,7 +648,9 @@ private:
     TMainForm* fForm = nullptr;
     TMainThreadBeat fBeat;
     TDialogAnswerer fAnswerer;
+    TProgressWatch fProgressWatch;
     QElapsedTimer fOpened;
+    QElapsedTimer fClosing;
     qint64 fStartStatements = 0;
     qint64 fWorst = 0;
     bool fStarted = false;
@@ -518,6 +684,7 @@ int main(int argc, char* argv[])
     };
     steps.Begin();
     const int code = THarrowmereStartup::Run(start, environment);
+    steps.ReportClose();
     TCoreStartup::Stop();
     return code != 0 ? code : steps.ExitCode();
 }

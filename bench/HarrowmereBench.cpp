@@ -164,7 +164,9 @@
 // string for the GUI program as "Harrowmere /CONNECTIONSTRING -" does, in
 // folders of the run's own; then the GUI's own start-up and main window
 // (harrowmere-bench-gui-stalls, offscreen) open the root and take a user's
-// steps: the start until the root's first level is painted, the five
+// steps: the start until the root's first level is painted, File > Save
+// Report As XML of the root as the first command (through its save dialog
+// until the file is written), the five
 // largest first-level folders expanded one after another, the root selected,
 // and each right-hand page shown (Details, Extensions, Users, Top 100 Files,
 // Duplicate Files, the folder pie and bar charts, the extensions' and users'
@@ -173,7 +175,11 @@
 // the list holds every file of the branch, and off again; File > Save
 // Report As XML of the root; and Branch > Export Selected Folder > PDF of
 // the first-level folder "share" (else the largest), each through its save
-// dialog until the file is written. Prints per step "step=NAME seconds=S
+// dialog until the file is written; Scan > Select Directory... (the Add
+// Scan dialog) opened for the first time and cancelled; Scan > Configure
+// Scans... with Expert Settings > Check Data Consistency on the root,
+// answered Yes, until the repair has ended; and the window closed, until
+// the program's start-up returned ("step=close seconds=S"). Prints per step "step=NAME seconds=S
 // longest_stall_ms=N main_thread_statements=N" (the stall: the largest gap
 // between beats of a 5 ms timer on the main thread, the time the window was
 // frozen; statements: those begun on the main thread), then

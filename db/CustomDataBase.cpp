@@ -274,6 +274,17 @@ bool TCustomDataBase::ContainsQueuedWorkItem(qintptr tag, const TWorkItemClass& 
     return pool && pool->ContainsWorkItem(tag, 0, itemClass);
 }
 
+void TCustomDataBase::TerminateQueuedWorkItems(const TWorkItemClass& itemClass)
+{
+    TWorkerThreadPool* pool = nullptr;
+    {
+        std::lock_guard lock(fPoolLock);
+        pool = fFireAndForgetQueryThreadPool.get();
+    }
+    if (pool)
+        pool->TerminateWorkItems(0, 0, itemClass);
+}
+
 void TCustomDataBase::WaitForFireAndForgetQueries()
 {
     TWorkerThreadPool* pool = nullptr;

@@ -129,6 +129,9 @@ public:
     // Whether the pool holds (queued or running) an item of the class with
     // the tag; false while the pool was never used.
     bool ContainsQueuedWorkItem(qintptr tag, const TWorkItemClass& itemClass);
+    // Drops the queued items of the class and tells the running ones to
+    // stop at their next statement.
+    void TerminateQueuedWorkItems(const TWorkItemClass& itemClass);
     // Waits until every background statement is done (tests, shutdown).
     void WaitForFireAndForgetQueries();
 

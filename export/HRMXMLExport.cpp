@@ -10,6 +10,7 @@
 #include "FileNames.h"
 #include "FolderDataHM.h"
 #include "FormatSettings.h"
+#include "OffWindowWork.h"
 #include "TopFilesList.h"
 #include "TreeNodeHost.h"
 #include "Version.h"
@@ -196,9 +197,18 @@ bool WriteRootToXMLFile(TCustomRootData* pRoot, IHierarchicalElement* pRootFolde
                 .arg(root ? root->FullPath() : pFileName));
         return false;
     }
-    // The header carries the root's biggest files.
-    if (root && root->TopFilesEmpty() && !root->IsXMLImport())
-        root->QueryTopFiles();
+    // The header carries the root's biggest files. Their read sorts every
+    // file of the root (seconds on a large one): it runs off the window's
+    // thread, which answers meanwhile; its progress window's Cancel ends the
+    // save before anything is written.
+    if (root && root->TopFilesEmpty() && !root->IsXMLImport()) {
+        const bool read = TOffWindowWork::RunStoppable(
+            QCoreApplication::applicationName() + QStringLiteral(" - ") + root->GetTitle(),
+            QCoreApplication::translate("TBackgroundRead", "Reading from the database..."),
+            [root](TOffWindowWork::TProgress&) { root->QueryTopFiles(); });
+        if (!read)
+            return false;
+    }
     THRMXMLExport exporter(pStyleSheet);
     return exporter.Export(pRootFolder, pFileName, pLevel, nullptr, pProgress);
 }

@@ -401,6 +401,7 @@ void TConfigScansDLG::CreateLayout()
         return ChooseScanLocation(this, fHost->Options(), pRoot, pPath, pSSHLogin);
     });
     Settings->OnScheduleApplied = [this] { UpdateActions(); };
+    Settings->OnConsistencyCheckStarted = [this] { UpdateActions(); };
     connect(Settings, &TConfigScansSettings::ConfigChanged, this, [this](quint32 pFlags) {
         fConfigChangedFlags = pFlags;
         ApplySettingsAction->setEnabled(pFlags != 0);

@@ -148,6 +148,9 @@ public:
     std::function<void(TCustomRootData* pRoot)> OnScanRootNow;
     // After a schedule was applied (the dialog updates Scan Now).
     std::function<void()> OnScheduleApplied;
+    // After the consistency checks were started (the dialog greys their
+    // command while they run).
+    std::function<void()> OnConsistencyCheckStarted;
     // After a cost or cost unit was applied (the main window repaints its
     // details list when its cost column shows).
     std::function<void()> OnCostApplied;

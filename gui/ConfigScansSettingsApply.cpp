@@ -410,11 +410,15 @@ void TConfigScansSettings::CheckDataConsistency()
         diQuestion, {dbYes, dbNo}, drYes, QStringLiteral("{66847C16-763E-4e44-9153-5E9F39C5303F}"));
     if (answer == drNo)
         return;
-    TBusyCursor busy;
-    for (TCustomRootData* root : Selection()) {
-        root->SetCleanCollect(true);
-        root->CheckDataConsistency();
+    {
+        TBusyCursor busy;
+        for (TCustomRootData* root : Selection()) {
+            root->SetCleanCollect(true);
+            root->CheckDataConsistency();
+        }
     }
+    if (OnConsistencyCheckStarted)
+        OnConsistencyCheckStarted();
 }
 
 void TConfigScansSettings::SetObservingServer()

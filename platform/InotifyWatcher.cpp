@@ -27,6 +27,28 @@ QString joinPath(const QString& folder, const QString& name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
+// The folders directly in the folder (none when it cannot be read).
+QStringList subFolders(const QString& folder)
+{
+    QStringList result;
+    DIR* dir = ::opendir(FileNames::Encode(folder).constData());
+    if (!dir)
+        return result;
+    while (dirent* entry = ::readdir(dir)) {
+        if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, ".."))
+            continue;
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            isDir = fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isDir)
+            result << joinPath(folder, FileNames::Decode(entry->d_name));
+    }
+    ::closedir(dir);
+    return result;
+}
+
 QString clean(const QString& folder)
 {
     QString f = folder;
@@ -49,6 +71,10 @@ TInotifyWatcher::TInotifyWatcher(QObject* parent) : QObject(parent)
 
 TInotifyWatcher::~TInotifyWatcher()
 {
+    // A walk stops at its next folder; its watches go with the descriptor.
+    fStopWalks = true;
+    for (std::thread& walk : fWalks)
+        walk.join();
     // Closing the descriptor releases every watch at once.
     delete fNotifier;
     if (fFd >= 0)
@@ -65,9 +91,64 @@ bool TInotifyWatcher::AddTop(const QString& folder, bool recursive)
     if (addOne(top, top) < 0)
         return false;
     fTops.insert(top, recursive);
-    if (recursive)
-        addTree(top, top, true);
+    if (!recursive)
+        return true;
+    // The first levels at once, breadth first (a small tree whole): what
+    // changes there right after is seen. The rest on the walk's thread.
+    QStringList pending{top};
+    int watched = 0;
+    while (!pending.isEmpty() && watched < WatchedAtOnce)
+        for (const QString& sub : subFolders(pending.takeFirst()))
+            if (addOne(sub, top) >= 0) {
+                pending.append(sub);
+                ++watched;
+            }
+    if (pending.isEmpty())
+        return true;
+    ++fWalksRunning;
+    fWalks.emplace_back([this, top, pending] {
+        walkTree(top, pending);
+        --fWalksRunning;
+    });
     return true;
+}
+
+void TInotifyWatcher::walkTree(const QString& top, QStringList pending)
+{
+    constexpr int Batch = 500;
+    QList<TFound> found;
+    const auto handOver = [&] {
+        if (found.isEmpty())
+            return;
+        // Dropped with the watcher when it goes first: its descriptor
+        // releases the watches.
+        QMetaObject::invokeMethod(
+            this, [this, top, batch = std::move(found)] { takeWatches(top, batch); }, Qt::QueuedConnection);
+        found.clear();
+    };
+    while (!pending.isEmpty() && !fStopWalks) {
+        for (const QString& sub : subFolders(pending.takeLast())) {
+            const int wd = watchFolder(sub, top);
+            if (wd < 0)
+                continue;
+            found.append(TFound{wd, sub});
+            pending.append(sub);
+        }
+        if (found.size() >= Batch)
+            handOver();
+    }
+    handOver();
+}
+
+void TInotifyWatcher::takeWatches(const QString& top, const QList<TFound>& found)
+{
+    const bool watched = fTops.contains(top);
+    for (const TFound& f : found) {
+        if (watched)
+            fPaths.insert(f.Wd, TWatch{f.Path, top});
+        else if (!fPaths.contains(f.Wd))
+            inotify_rm_watch(fFd, f.Wd);
+    }
 }
 
 void TInotifyWatcher::RemoveTop(const QString& folder)
@@ -91,18 +172,19 @@ void TInotifyWatcher::Clear()
     fTops.clear();
 }
 
-int TInotifyWatcher::addOne(const QString& folder, const QString& top)
+int TInotifyWatcher::watchFolder(const QString& folder, const QString& top)
 {
     const int wd = inotify_add_watch(fFd, FileNames::Encode(folder).constData(), WatchMask);
-    if (wd < 0) {
-        if (errno == ENOSPC && !fWarnedOutOfWatches) {
-            fWarnedOutOfWatches = true;
-            qWarning("Out of inotify watches below %s: the folders watched so far stay watched",
-                     qPrintable(top));
-        }
-        return -1;
-    }
-    fPaths.insert(wd, TWatch{folder, top});
+    if (wd < 0 && errno == ENOSPC && !fWarnedOutOfWatches.exchange(true))
+        qWarning("Out of inotify watches below %s: the folders watched so far stay watched", qPrintable(top));
+    return wd < 0 ? -1 : wd;
+}
+
+int TInotifyWatcher::addOne(const QString& folder, const QString& top)
+{
+    const int wd = watchFolder(folder, top);
+    if (wd >= 0)
+        fPaths.insert(wd, TWatch{folder, top});
     return wd;
 }
 
@@ -110,23 +192,7 @@ void TInotifyWatcher::addTree(const QString& folder, const QString& top, bool re
 {
     if (!recursive)
         return;
-    DIR* dir = ::opendir(FileNames::Encode(folder).constData());
-    if (!dir)
-        return;
-    QStringList subFolders;
-    while (dirent* entry = ::readdir(dir)) {
-        if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, ".."))
-            continue;
-        bool isDir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            isDir = fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isDir)
-            subFolders << joinPath(folder, FileNames::Decode(entry->d_name));
-    }
-    ::closedir(dir);
-    for (const QString& sub : subFolders)
+    for (const QString& sub : subFolders(folder))
         if (addOne(sub, top) >= 0)
             addTree(sub, top, true);
 }

@@ -4,6 +4,7 @@
 #include "DBConnection.h"
 #include "DBExceptions.h"
 #include "DBSchema.h"
+#include "DBUtils.h"
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "GUIDataBase.h"
@@ -74,6 +75,22 @@ void TSynchronizeDatabaseValuesWorkItem::DoWork()
     }
 }
 
+void TSynchronizeDatabaseValuesWorkItem::DropNestedFlagsIndex(TDBConnection& pConnection, TDBType pDialect)
+{
+    // On the item's own connection: the gateway's connection serves the
+    // window's thread only.
+    const QString index = IndexName(fFoldersTable, QStringLiteral("5"), pDialect);
+    const QString exists = IndexExistsQuery(pDialect, index, fQualifiedFoldersTable);
+    if (exists.isEmpty())
+        return;
+    const TDBRecordSetPtr found = pConnection.Query(exists);
+    const bool present = found && !found->Eof();
+    if (found)
+        found->Close();
+    if (present)
+        Execute(TDbUtils::GetDropIndexQuery(index, fQualifiedFoldersTable, pDialect));
+}
+
 bool TSynchronizeDatabaseValuesWorkItem::Run(TDateTime pStart)
 {
     const TDBType dialect = fRootDatabase->GetCurrentDB();
@@ -102,7 +119,7 @@ bool TSynchronizeDatabaseValuesWorkItem::Run(TDateTime pStart)
     if (Terminated())
         return false;
     Execute(GetClearDetectedFlagOfDeletedFoldersQuery(dialect, fPrefix));
-    fRootDatabase->DropIndex(IndexName(fFoldersTable, QStringLiteral("5"), dialect), fQualifiedFoldersTable);
+    DropNestedFlagsIndex(*connection, dialect);
     // One level of a vanished subtree per run: runs until a run changes
     // nothing, however deep the subtree is.
     const QString children = GetClearDetectedFlagOfChildrenQuery(dialect, fPrefix);

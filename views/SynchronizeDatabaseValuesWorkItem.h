@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DBType.h"
 #include "DateUtils.h"
 #include "WorkItem.h"
 
@@ -8,6 +9,7 @@
 #include <memory>
 
 class TCustomRootData;
+class TDBConnection;
 class TGUIDataBase;
 
 // Repairs a root's nested-set data after an interrupted scan: the files take
@@ -41,6 +43,9 @@ public:
 
 private:
     qint64 Execute(const QString& pStatement);
+    // Drops the folders' index used while nested-set flags are updated, when
+    // it exists.
+    void DropNestedFlagsIndex(TDBConnection& pConnection, TDBType pDialect);
     bool Run(TDateTime pStart);
 
     TCustomRootData* fRoot;

@@ -65,6 +65,10 @@ TGUIDataBase::TGUIDataBase(const QString& connectionString)
 
 TGUIDataBase::~TGUIDataBase()
 {
+    // A consistency check can run for many minutes on a large root: it
+    // stops at its next statement (and says so in the root's status); the
+    // other statements are waited for.
+    TerminateConsistencyChecks();
     WaitForFireAndForgetQueries();
 }
 

@@ -191,9 +191,12 @@ public:
     void UpdateAllRootsCostValue(double value);
     void UpdateAllRootsCostUnit(const QString& value);
     // Starts the root's data-consistency check (the work item comes from
-    // the factory the GUI sets): at once on Access and Firebird, else in the
-    // background.
+    // the factory the GUI sets): at once on Access, on every other engine
+    // in the background.
     void SynchronizeRootTableContent(TCustomRootData* root);
+    // Tells the running consistency checks to stop at their next statement
+    // and drops the queued ones.
+    void TerminateConsistencyChecks();
     // Whether a check of the root started here runs (here, or queued or
     // running in the background).
     bool ConsistencyCheckExecuting(int rootId);
@@ -452,7 +455,7 @@ private:
     TDBConnectionPtr fFireAndForgetConnection;
     std::recursive_mutex fLock;
     std::atomic<int> fExecutions{0};
-    // The roots whose check runs on the calling thread now (Access, Firebird).
+    // The roots whose check runs on the calling thread now (Access).
     std::mutex fChecksLock;
     QSet<int> fChecksRunningHere;
 };

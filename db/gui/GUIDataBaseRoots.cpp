@@ -90,6 +90,19 @@ bool TGUIDataBase::ConsistencyCheckExecuting(int rootId)
     return rootId > 0 && ContainsQueuedWorkItem(rootId, itemClass);
 }
 
+void TGUIDataBase::TerminateConsistencyChecks()
+{
+    TWorkItemClass itemClass;
+    {
+        std::lock_guard lock(gFactoryLock);
+        if (!gConsistencyCheckFactory)
+            return;
+        itemClass = gConsistencyCheckClass;
+    }
+    if (!itemClass.IsAny())
+        TerminateQueuedWorkItems(itemClass);
+}
+
 void TGUIDataBase::SynchronizeRootTableContent(TCustomRootData* root)
 {
     if (!root)
@@ -103,8 +116,10 @@ void TGUIDataBase::SynchronizeRootTableContent(TCustomRootData* root)
     IWorkItemPtr item = factory ? factory(root, this) : nullptr;
     if (!item)
         return;
-    const TDBType d = GetCurrentDB();
-    if (d == MS_ACCESS || d == FIREBIRD) {
+    // Only an Access file is repaired on the calling thread; on every other
+    // engine the repair runs on the fire-and-forget pool on a connection of
+    // its own, and the window answers meanwhile.
+    if (GetCurrentDB() == MS_ACCESS) {
         // Run here, the item's completion (the root's status) runs here too.
         const int id = root->RootID();
         {

@@ -17,15 +17,22 @@
 #include <QBarSet>
 #include <QClipboard>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolTip>
 #include <QXmlStreamReader>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -87,6 +94,9 @@ TEST_F(StartedCommands, CheckDataConsistencyRepairsTheRootAndClearsItsStatus)
                     button->click();
                     clicked = true;
                 }
+            // The repair runs in the background; the program is left open
+            // until it has ended (one that ends first stops it).
+            WaitFor([&] { return Value("SELECT STATUS FROM ROOTS").toString().isEmpty(); }, 20000);
             dialog->CloseButton->click();
         });
         configure->trigger();
@@ -102,6 +112,153 @@ TEST_F(StartedCommands, CheckDataConsistencyRepairsTheRootAndClearsItsStatus)
                     folders + " fo WHERE fo.FO_ID = fi.PARENT_ID)")
                   .toInt(),
               0);
+}
+
+namespace {
+// Another program's transaction that holds rows of a table until released
+// (then it is rolled back), at the latest after a while (a repair that waits for it on the window's
+// thread must not wait for ever). Its connection lives on a thread of its own.
+class TRowsHeld {
+public:
+    TRowsHeld(const QString& pConnectionString, const QString& pUpdate, const QVariantList& pValues)
+    {
+        std::promise<void> held;
+        std::future<void> isHeld = held.get_future();
+        fThread = std::thread([=, this, held = std::move(held)]() mutable {
+            bool told = false;
+            try {
+                const TDBConnectionPtr connection = TDBConnection::Create(pConnectionString);
+                connection->Open();
+                connection->BeginTrans();
+                connection->Execute(pUpdate, pValues);
+                held.set_value();
+                told = true;
+                fReleased.get_future().wait_for(std::chrono::seconds(10));
+                // Undone: the waiting statement goes on without a conflict.
+                connection->RollbackTrans();
+                connection->Close();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the rows were not held: " << e.what();
+                if (!told)
+                    held.set_value();
+            }
+        });
+        isHeld.wait();
+    }
+    ~TRowsHeld()
+    {
+        Release();
+        fThread.join();
+    }
+    void Release()
+    {
+        if (!std::exchange(fReleasedOnce, true))
+            fReleased.set_value();
+    }
+
+private:
+    std::promise<void> fReleased;
+    bool fReleasedOnce = false;
+    std::thread fThread;
+};
+
+// The text of the roots list's first row in the column of the caption.
+QString RootsListText(QTreeView* pList, const QString& pCaption)
+{
+    QAbstractItemModel* model = pList->model();
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (model->headerData(column, Qt::Horizontal).toString() == pCaption)
+            return model->index(0, column).data().toString();
+    return QStringLiteral("<no column %1>").arg(pCaption);
+}
+} // namespace
+
+// "Check Data Consistency" on embedded Firebird runs in the background: while
+// the repair waits for rows another program holds, the window answers, the
+// dialog's list shows the root's state "Check Data Consistency..." and the
+// command is grey; once the rows are free the repair ends, the state is
+// cleared and the command offered again.
+TEST_F(StartedCommands, CheckDataConsistencyRunsWhileTheWindowAnswers)
+{
+    WriteFile(folder + "/a.txt", 10);
+    WriteFile(folder + "/sub/b.txt", 20);
+    ScanWithBench(folder, cs);
+    qint64 clickMs = -1;
+    qint64 longestGapMs = -1;
+    QString stateWhileRunning, stateAfter;
+    bool greyWhileRunning = false, offeredAfter = false;
+    RunProgram([&](TMainForm& pWindow) {
+        const QString files = pWindow.CurrentRoot()->FilesTable(true);
+        QAction* configure = MainMenuItem(pWindow, "Scan", "Configure Scans...");
+        ASSERT_TRUE(configure);
+        WidgetTest::OnNextModal([&](QWidget* pModal) {
+            auto* dialog = qobject_cast<TConfigScansDLG*>(pModal);
+            ASSERT_TRUE(dialog);
+            QTreeView* list = dialog->RootsList;
+            ASSERT_TRUE(WaitFor([&] { return list->model()->rowCount() > 0; }, 10000));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualRect(list->model()->index(0, 0)).center());
+            QPushButton* button = nullptr;
+            for (QPushButton* candidate : dialog->findChildren<QPushButton*>())
+                if (candidate->text() == "&Check Data Consistency")
+                    button = candidate;
+            ASSERT_TRUE(button);
+            ASSERT_TRUE(WaitFor([&] { return button->isEnabled(); }, 5000));
+            {
+                TRowsHeld held(cs,
+                               "UPDATE " + files + " SET PARENT_NSLEFT=PARENT_NSLEFT WHERE CURRENT_NAME=?",
+                               {"b.txt"});
+                // The beat of the window's thread from the click on.
+                QElapsedTimer clock;
+                qint64 last = 0, longest = 0;
+                QTimer beat;
+                beat.setInterval(10);
+                QObject::connect(&beat, &QTimer::timeout, [&] {
+                    longest = std::max(longest, clock.elapsed() - last);
+                    last = clock.elapsed();
+                });
+                clock.start();
+                beat.start();
+                button->click();
+                clickMs = clock.elapsed();
+                WaitFor(
+                    [&] {
+                        return RootsListText(list, "State") == "Check Data Consistency..." &&
+                               !button->isEnabled();
+                    },
+                    8000);
+                stateWhileRunning = RootsListText(list, "State");
+                greyWhileRunning = !button->isEnabled();
+                longestGapMs = std::max(longest, clock.elapsed() - last);
+                // The picture shows the grey button on its page and the
+                // roots list's State column.
+                for (QTabWidget* pages : dialog->findChildren<QTabWidget*>())
+                    for (int i = 0; i < pages->count(); ++i)
+                        if (pages->widget(i)->isAncestorOf(button))
+                            pages->setCurrentIndex(i);
+                QAbstractItemModel* rows = list->model();
+                for (int column = 0; column < rows->columnCount(); ++column)
+                    if (rows->headerData(column, Qt::Horizontal).toString() == "State")
+                        list->scrollTo(rows->index(0, column));
+                Idle();
+                WidgetTest::SaveScreenShot(dialog, "check-data-consistency-running");
+                held.Release();
+            }
+            offeredAfter =
+                WaitFor([&] { return RootsListText(list, "State").isEmpty() && button->isEnabled(); }, 20000);
+            stateAfter = RootsListText(list, "State");
+            dialog->CloseButton->click();
+        });
+        configure->trigger();
+    });
+    EXPECT_GE(clickMs, 0);
+    EXPECT_LT(clickMs, 1000);
+    EXPECT_LT(longestGapMs, 1000);
+    EXPECT_EQ(stateWhileRunning, "Check Data Consistency...");
+    EXPECT_TRUE(greyWhileRunning);
+    EXPECT_TRUE(offeredAfter);
+    EXPECT_EQ(stateAfter, "");
+    EXPECT_EQ(Value("SELECT STATUS FROM ROOTS").toString(), "");
 }
 
 // "Copy List of Files" from the tree's menu on the root puts every file of

@@ -6,7 +6,8 @@
 // filled to its end and turned off, the XML report, the PDF report of the
 // selected top folder started and cancelled, then written, an HTML export,
 // a file filter set and lifted with a folder two levels down selected)
-// leaves the main thread without an answer for at most a second. A timer
+// leaves the main thread without an answer for at most a second; so does
+// the XML report saved as the first command on the opened window. A timer
 // that beats every 10 ms measures the longest gap between its beats; the
 // figures go to the test's output. HM_WINDOW_TEST_TREE names another
 // folder to take the steps on (a real tree such as /usr): its chart step
@@ -252,6 +253,16 @@ TEST_F(WindowResponsiveness, TheWindowAnswersThroughEveryStepOnALargeTree)
     // The scan's indices are made on a worker while the window starts.
     Step("opens the window", [&] { Open(tree); });
     ASSERT_TRUE(top);
+    // The XML report as the first command: the root's biggest files, which
+    // its header carries, are read with it.
+    const QString firstXml = base + "/first-report.xml";
+    Step("saves the report as XML first", [&] {
+        ASSERT_TRUE(form->CurrentRoot()->TopFilesEmpty());
+        WidgetTest::AnswerNextFileDialog(firstXml);
+        form->XMLExportAction->trigger();
+        EXPECT_TRUE(WaitFor([&] { return QFileInfo(firstXml).size() > 0; }));
+        EXPECT_FALSE(form->CurrentRoot()->TopFilesEmpty());
+    });
 
     TBaseDataHM* last = nullptr;
     Step("selects three folders with Details shown", [&] {

@@ -67,4 +67,48 @@ TEST(InotifyWatcherTest, FollowsTheTreeAndRenamedFolders)
     QDir(TestEnv::root() + "/moved-out").removeRecursively();
 }
 
+// The folders below a recursive top are walked on a thread of the
+// watcher's own: AddTop returns with the top and its first folders (breadth
+// first) watched, the owner's events bring the rest, and a change in the
+// deepest folder is reported once the walk has ended. A watcher that goes
+// while it walks ends the walk.
+TEST(InotifyWatcherTest, WalksTheFoldersBelowATopOffTheCallersThread)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("inotify-walk"));
+    // 40 folders of 10 folders each, and one chain 30 deep.
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 10; ++j)
+            ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/f%1/g%2").arg(i).arg(j)));
+    QString deep = dir;
+    for (int i = 0; i < 30; ++i)
+        deep += QStringLiteral("/d%1").arg(i);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const int folders = 1 + 40 * 11 + 30;
+    const int before = inotifyDescriptors();
+    {
+        TInotifyWatcher watcher;
+        std::vector<TInotifyWatcher::TEvent> events;
+        watcher.OnEvent = [&](const TInotifyWatcher::TEvent& e) { events.push_back(e); };
+        ASSERT_TRUE(watcher.AddTop(dir, true));
+        // The rest is taken over only when the owner's loop runs.
+        EXPECT_GE(watcher.WatchCount(), 1 + TInotifyWatcher::WatchedAtOnce);
+        EXPECT_LT(watcher.WatchCount(), folders);
+        ASSERT_TRUE(waitFor([&] { return !watcher.Walking() && watcher.WatchCount() == folders; }))
+            << watcher.WatchCount();
+        TestEnv::writeFile(deep + "/f", "x");
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& e : events)
+                if (e.Kind == TInotifyWatcher::TChange::Modified && e.Path == deep + "/f")
+                    return true;
+            return false;
+        }));
+    }
+    {
+        TInotifyWatcher watcher;
+        ASSERT_TRUE(watcher.AddTop(dir, true));
+    }
+    EXPECT_EQ(inotifyDescriptors(), before);
+    QDir(dir).removeRecursively();
+}
+
 } // namespace

@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 
@@ -119,7 +121,7 @@ TEST_P(ConsistencyCheckTest, TheGatewayRunsTheRegisteredCheckAndWritesItsStatus)
     TSynchronizeDatabaseValuesWorkItem::Register();
     Exec("UPDATE ROOTS SET STATUS='old' WHERE ROOT_ID=?", {root->RootID()});
     db->SynchronizeRootTableContent(root);
-    // Elsewhere than on Firebird the check runs in the background; its completion comes as an event.
+    // The check runs in the background; its completion comes as an event.
     QElapsedTimer waited;
     waited.start();
     while (Value("SELECT STATUS FROM ROOTS WHERE ROOT_ID=?", {root->RootID()}).toString() != "" &&
@@ -142,36 +144,34 @@ private:
 };
 } // namespace
 
-// While a check of the root runs (here on Firebird, in the background
-// elsewhere) the root says so, and asking again starts no second check.
+// While a check of the root runs in the background (on every engine here)
+// the root says so, and asking again starts no second check; the caller
+// does not wait for it.
 TEST_P(ConsistencyCheckTest, ASecondCheckIsNotStartedWhileOneRuns)
 {
     int made = 0;
-    bool seenRunning = false;
+    std::atomic<bool> ranOnMainThread{false};
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
     TGUIDataBase::SetConsistencyCheckFactory(
         [&](TCustomRootData* pRoot, TGUIDataBase*) -> IWorkItemPtr {
             ++made;
             return std::make_shared<THeldCheck>(pRoot->RootID(), [&, released] {
-                if (!MainThread::IsMainThread()) {
-                    released.wait();
-                    return;
-                }
-                seenRunning = root->CheckDataConsistencyExecuting();
-                root->CheckDataConsistency();
+                if (MainThread::IsMainThread())
+                    ranOnMainThread = true;
+                // A check run by the caller would wait here for ever.
+                released.wait_for(std::chrono::seconds(10));
             });
         },
         TWorkItemClass::Of<THeldCheck>());
     root->CheckDataConsistency();
-    if (GetParam() != FIREBIRD) {
-        seenRunning = root->CheckDataConsistencyExecuting();
-        root->CheckDataConsistency();
-        release.set_value();
-        db->WaitForFireAndForgetQueries();
-    }
+    const bool seenRunning = root->CheckDataConsistencyExecuting();
+    root->CheckDataConsistency();
+    release.set_value();
+    db->WaitForFireAndForgetQueries();
     EXPECT_EQ(made, 1);
     EXPECT_TRUE(seenRunning);
+    EXPECT_FALSE(ranOnMainThread);
     EXPECT_FALSE(root->CheckDataConsistencyExecuting());
     TGUIDataBase::SetConsistencyCheckFactory(nullptr);
 }

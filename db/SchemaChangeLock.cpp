@@ -61,6 +61,8 @@ TSchemaChangeLock::TSchemaChangeLock(const QString& pConnectionString, const QSt
             if (isc_dsql_execute_immediate(status, &fFirebird->Attachment, &fFirebird->Transaction, 0,
                                            sql.constData(), SQL_DIALECT_V6, nullptr)) {
                 const QString text = FirebirdStatusText(status);
+                for (int i = 0; i + 1 < ISC_STATUS_LENGTH; ++i)
+                    fBusy = fBusy || (status[i] == isc_arg_gds && status[i + 1] == isc_lock_timeout);
                 ISC_STATUS_ARRAY ignored{};
                 isc_rollback_transaction(ignored, &fFirebird->Transaction);
                 fFirebird->Transaction = 0;
@@ -70,7 +72,13 @@ TSchemaChangeLock::TSchemaChangeLock(const QString& pConnectionString, const QSt
             if (fConnection->DBType() == MY_SQL)
                 fConnection->Execute("SET SESSION innodb_lock_wait_timeout=" + QString::number(pWaitSeconds));
             fConnection->BeginTrans();
-            fConnection->Execute(LockInsert(pRootsTable));
+            try {
+                fConnection->Execute(LockInsert(pRootsTable));
+            } catch (const EOleException& e) {
+                // MariaDB: lock wait time-out, or the statement's own limit.
+                fBusy = fConnection->DBType() == MY_SQL && (e.ErrorCode() == 1205 || e.ErrorCode() == 1969);
+                throw;
+            }
         }
         fHeld = true;
     } catch (const std::exception& e) {

@@ -21,7 +21,7 @@
 // given seconds) and given back by the destructor, on the thread that made
 // it. When it cannot be had (no right to write the roots table, the wait ran
 // out) Held() is false and the work goes on without it, as it did before
-// there was a lock.
+// there was a lock; Busy() tells when another program held it all along.
 class TSchemaChangeLock {
 public:
     // The key of the lock's row; no root is ever given it.
@@ -33,6 +33,8 @@ public:
     TSchemaChangeLock& operator=(const TSchemaChangeLock&) = delete;
 
     bool Held() const { return fHeld; }
+    // Not held because another program held it for the whole wait.
+    bool Busy() const { return fBusy; }
     // Why the lock is not held; empty when it is.
     const QString& WhyNot() const { return fWhyNot; }
 
@@ -45,5 +47,6 @@ private:
     struct TFirebirdTransaction;
     std::unique_ptr<TFirebirdTransaction> fFirebird;
     bool fHeld = false;
+    bool fBusy = false;
     QString fWhyNot;
 };

@@ -366,9 +366,10 @@ int TServiceDataBase::AfterOpen(bool createDataTables, bool reCreateDataTables,
             // One program at a time changes the schema: two services making
             // their roots' tables at the same moment would lose tables.
             const TSchemaChangeLock lock(fConnectionString, RootsTableName(), SchemaChangeLockWaitSeconds);
-            if (!lock.Held())
+            if (lock.Busy())
                 LogEvent("The tables of \"" + fDataTablePreFix +
-                             "\" are made without the lock that keeps other programs' table changes apart: " +
+                             "\" are made without the lock that keeps other programs' table changes apart, "
+                             "another program kept it too long: " +
                              lock.WhyNot(),
                          2);
             if (reCreateDataTables) {

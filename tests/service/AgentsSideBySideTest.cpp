@@ -82,6 +82,8 @@ TEST_P(AgentsSideBySide, TwoNewRootsScannedAtOnceBothEndWell)
         // Each service looks for work at once, not a second apart.
         TRegUtils::SetKeyValue(AgentProgram::Setting("UpdateRootsInterval"), 0);
 
+        // The event log is the test program's: earlier cases' entries stay.
+        const int errorsBefore = AgentProgram::EventsContaining("Error while scanning");
         agents[0] = AgentProgram::Start();
         agents[1] = AgentProgram::Start();
         ASSERT_TRUE(agents[0] && agents[1]);
@@ -99,7 +101,7 @@ TEST_P(AgentsSideBySide, TwoNewRootsScannedAtOnceBothEndWell)
                           .toInt(),
                       7);
         }
-        EXPECT_EQ(AgentProgram::EventsContaining("Error while scanning"), 0)
+        EXPECT_EQ(AgentProgram::EventsContaining("Error while scanning"), errorsBefore)
             << AgentProgram::Events().toStdString();
         for (auto& agent : agents) {
             AgentProgram::Stop(agent.get());

@@ -641,8 +641,15 @@ void TScanController::ScanRoots()
             }
             if (chosen) {
                 // Chosen once: the request is taken, whatever the scan's fate.
-                fDBAccess->ExecuteRootParamStatement(
-                    "UPDATE " + RootsTable() + " SET SCANNOW=0 WHERE ROOT_ID=?", {chosen->RootID()});
+                // Only while it is still there: another service that took it
+                // first scans the root, this one looks again at its next turn.
+                fDBAccess->ExecuteRootParamStatement("UPDATE " + RootsTable() +
+                                                         " SET SCANNOW=0 WHERE ROOT_ID=? and SCANNOW<>0",
+                                                     {chosen->RootID()});
+                if (!fDBAccess->RecordsAffected()) {
+                    fLastRootsUpdate = 0;
+                    return;
+                }
             } else {
                 const TDateTime now = Now();
                 TDateTime earliest = 0;
@@ -818,6 +825,7 @@ void TScanController::StartScan(TCustomRootData* pRoot, bool pUpdateNextScanTime
     } catch (const std::exception& e) {
         LogEvent(Format("Error while scanning \"%s\":", {pRoot->FullPath()}) + ExceptionMessage(e),
                  EventLogType::Error);
+        WriteStartFailure(pRoot, ExceptionMessage(e));
     }
     if (!prepared) {
         if (!notedBefore && !RootIsScanning(pRoot->RootID()))
@@ -861,21 +869,34 @@ bool TScanController::OpenRootDatabase(bool)
             WriteLastServiceError(4);
             fLogConnectionError = false;
         }
-        if (!dynamic_cast<const EDBInsufficientRightsException*>(&e) && fDBAccess) {
-            QString message = ExceptionMessage(e);
-            message.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
-                .replace('\n', ' ')
-                .replace('\r', ' ');
-            try {
-                fDBAccess->ExecuteRootParamStatement(
-                    "UPDATE " + RootsTable() + " SET ERROR=?, ERROR_CODE=1225 WHERE ROOT_ID=?",
-                    {TServiceDataBase::FitText(message, 2000), root->RootID()});
-            } catch (const std::exception&) {
-            }
-        }
+        // Tables that could not be made are a failed scan like any other.
+        WriteStartFailure(root, ExceptionMessage(e));
         fCurrentScanRoot = nullptr;
         return false;
     }
+}
+
+void TScanController::WriteStartFailure(TCustomRootData* pRoot, const QString& pMessage)
+{
+    if (!pRoot || !fDBAccess)
+        return;
+    QString message = pMessage;
+    message.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace('\n', ' ').replace('\r', ' ');
+    message = TServiceDataBase::FitText(message, 2000);
+    try {
+        fDBAccess->ExecuteRootParamStatement("UPDATE " + RootsTable() +
+                                                 " SET ERROR=?, ERROR_CODE=1225 WHERE ROOT_ID=?",
+                                             {message, pRoot->RootID()});
+    } catch (const std::exception& e) {
+        LogEvent(Format("The error of the root with the ID %d could not be written: %s",
+                        {qint64(pRoot->RootID()), ExceptionMessage(e)}),
+                 EventLogType::Warning);
+    }
+    pRoot->SetLastError(message, 1225);
+    // A root claimed before the failure is closed later with this text
+    // rather than as a scan that ended unexpectedly.
+    if (RootIsScanning(pRoot->RootID()))
+        NoteScanningRoot(pRoot->RootID(), message);
 }
 
 bool TScanController::PrepareScan()
@@ -925,6 +946,7 @@ bool TScanController::PrepareScan()
     } catch (const std::exception& e) {
         LogEvent(Format("Error while scanning \"%s\":", {root->FullPath()}) + ExceptionMessage(e),
                  EventLogType::Error);
+        WriteStartFailure(root, ExceptionMessage(e));
         return false;
     }
     LogEvent("Start " + QString(root->GetLastDuration() != 0 ? "scan: " : "initial scan: ") + '"' +

@@ -176,6 +176,9 @@ private:
     bool RootIsScanning(int pRootID);
     bool OpenRootDatabase(bool pRetry);
     bool PrepareScan();
+    // A scan that could not start keeps its reason in the root's row (and,
+    // should the root stay claimed, in the note it is closed with).
+    void WriteStartFailure(TCustomRootData* pRoot, const QString& pMessage);
 
     void MarkScanStart(TCustomRootData* pRoot, bool pDropGuiIndexes);
     void MarkScanEnd(TCustomRootData* pRoot, int pFileCount);

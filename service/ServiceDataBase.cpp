@@ -11,6 +11,7 @@
 #include "FileErrors.h"
 #include "Format.h"
 #include "RegUtils.h"
+#include "SchemaChangeLock.h"
 #include "SchemaSQL.h"
 #include "SysErrors.h"
 
@@ -27,6 +28,9 @@ namespace {
 const QString ProductKey = QStringLiteral("Software\\Kov Software\\Harrowmere");
 constexpr int NoConnectionCode = 21;
 constexpr int TableCreationFailedCode = 29;
+// Making a root's tables takes seconds; another program's wait for it ends
+// after this long.
+constexpr int SchemaChangeLockWaitSeconds = 60;
 
 QMutex gStaticsLock;
 QString gDatabaseFolder;
@@ -201,12 +205,23 @@ int TServiceDataBase::Connect(bool tryReconnect, bool createDataTables, bool reC
                               bool logErrors, QString& failedConnectionString)
 {
     failedConnectionString.clear();
+    // A statement that failed while this thread connects (making the tables
+    // runs inside) is not retried by connecting again from within: that
+    // would wait for the lock this thread holds, for ever. Its error goes to
+    // the connect under way, which fails or tries again as a whole.
+    if (fConnectingThread.load() == std::this_thread::get_id())
+        return NoConnectionCode;
     {
         std::lock_guard creation(fReConnectLockCreation);
         if (!fReConnectLock)
             fReConnectLock = std::make_unique<std::mutex>();
     }
     std::lock_guard reconnect(*fReConnectLock);
+    fConnectingThread = std::this_thread::get_id();
+    struct TConnecting {
+        std::atomic<std::thread::id>& Thread;
+        ~TConnecting() { Thread = std::thread::id(); }
+    } connecting{fConnectingThread};
     bool logFlag = logErrors;
 
     int r = TestConnection();
@@ -348,6 +363,15 @@ int TServiceDataBase::AfterOpen(bool createDataTables, bool reCreateDataTables,
     }
     if (createDataTables && !fDataTablePreFix.isEmpty()) {
         try {
+            // One program at a time changes the schema: two services making
+            // their roots' tables at the same moment would lose tables.
+            const TSchemaChangeLock lock(fConnectionString, RootsTableName(), SchemaChangeLockWaitSeconds);
+            if (lock.Busy())
+                LogEvent("The tables of \"" + fDataTablePreFix +
+                             "\" are made without the lock that keeps other programs' table changes apart, "
+                             "another program kept it too long: " +
+                             lock.WhyNot(),
+                         2);
             if (reCreateDataTables) {
                 if (!DropDataTables(DBSchemaPreFix() + fDataTablePreFix, fDBSchema, false, false)) {
                     QThread::msleep(500);

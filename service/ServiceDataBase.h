@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 class IRowFields;
 class TCustomRootData;
@@ -824,6 +825,9 @@ private:
     std::recursive_mutex fLock;
     std::unique_ptr<std::mutex> fReConnectLock;
     std::mutex fReConnectLockCreation;
+    // The thread inside Connect, holding fReConnectLock; a statement that
+    // fails inside it (the tables are made there) must not connect again.
+    std::atomic<std::thread::id> fConnectingThread{};
     QString fDataTablePreFix;
     QString fDBSchema;
     QString fRootDBSchema;

@@ -7,6 +7,7 @@
 #include "Format.h"
 #include "KOVDBConnection.h"
 #include "GlobalOptionsHM.h"
+#include "SchemaChangeLock.h"
 #include "SchemaSQL.h"
 
 #include <QLocale>
@@ -101,6 +102,22 @@ void TGUIDataBase::CreateIndex(const QString& indexName, const QString& tableNam
     if (d == MS_ACCESS)
         return;
     if (checkIfExists && IndexExists(indexName, tableName))
+        return;
+    // Another window, or a service, may make the same index at this moment:
+    // one program at a time changes the schema, and the next one finds the
+    // index made. Two embedded Firebird processes making one index side by
+    // side would wait on each other for ever. When another program keeps the
+    // lock past the statement time-out, the index is left for a later
+    // opening and the data is read without it.
+    const TSchemaChangeLock lock(fConnectionString, Roots(), fCommandTimeout > 0 ? fCommandTimeout : 30);
+    if (lock.Busy()) {
+        LogDatabaseError(Format("The index \"%s\" is not made now: another program changes the tables.",
+                                {indexName}) +
+                             "\r\n" + lock.WhyNot(),
+                         QString(), 2, fCommandTimeout);
+        return;
+    }
+    if (IndexExists(indexName, tableName))
         return;
     TDBPerformanceObjectType kind = pt_index;
     if (d == MS_SQL_SERVER)

@@ -15,7 +15,10 @@
 
 #include <ibase.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +26,7 @@
 namespace {
 
 QMutex gSettingLock;
+std::atomic<bool> gPrepared{false};
 QString gAdminPassword = QStringLiteral("quintorel");
 
 // Where the distribution installs the engine; HARROWMERE_FIREBIRD_HOME and
@@ -58,6 +62,58 @@ QString SqlText(QString text)
     return "'" + text + "'";
 }
 
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+// Makes the machine's lock folder when it is missing, shared by the group of
+// the machine settings (the accounts that share the database files), and
+// refuses one this account cannot write or that any account could fill: an
+// engine without its locks would write beside the others unseen.
+void PrepareLockFolder(const QString& folder)
+{
+    const QByteArray path = FileNames::Encode(folder);
+    if (::access(path.constData(), F_OK) != 0) {
+        // Made aside and renamed into place whole, so that no program sees it
+        // before it has its group and mode.
+        const QByteArray made = path + ".new-" + QByteArray::number(::getpid());
+        if (::mkdir(made.constData(), 0700) != 0)
+            throw EConnectionFailedException(
+                Format("Cannot make the Firebird lock folder \"%s\": %s", {folder, SystemError(errno)}));
+        struct stat settings {};
+        const bool grouped = ::stat(FileNames::Encode(AppPaths::SysConfDir()).constData(), &settings) == 0 &&
+                             ::chown(made.constData(), uid_t(-1), settings.st_gid) == 0;
+        // Without it (this account is not in that group) the folder keeps the
+        // account's own group, and accounts outside that are refused below.
+        Q_UNUSED(grouped)
+        // The lock files the engine makes inside take the folder's group.
+        ::chmod(made.constData(), 02770);
+        if (::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) != 0)
+            ::rmdir(made.constData()); // another program made it first
+    }
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        throw EConnectionFailedException(
+            Format("Cannot use the Firebird lock folder \"%s\": %s", {folder, SystemError(errno)}));
+    if (!S_ISDIR(st.st_mode))
+        throw EConnectionFailedException(Format(
+            "The Firebird lock folder \"%s\" is not a folder. Remove it; the next program that opens an "
+            "embedded database makes it again.",
+            {folder}));
+    if ((st.st_mode & S_IWOTH) != 0)
+        throw EConnectionFailedException(
+            Format("The Firebird lock folder \"%s\" is writable by every account. Remove it while no program "
+                   "has an embedded database open; the next one makes it again.",
+                   {folder}));
+    if (::access(path.constData(), R_OK | W_OK | X_OK) != 0)
+        throw EConnectionFailedException(Format(
+            "This account (user id %s) cannot write to the Firebird lock folder \"%s\" (%s), which every "
+            "program that opens an embedded database shares. Add the account to the folder's group, or "
+            "run the program under an account of that group.",
+            {QString::number(::geteuid()), folder, SystemError(errno)}));
+}
+
 void PrepareOnce()
 {
     const QString engine = EngineFolder();
@@ -67,9 +123,9 @@ void PrepareOnce()
 
     const QString root = FirebirdRootFolder();
     const QString lock = FirebirdLockFolder();
-    QDir().mkpath(lock);
+    PrepareLockFolder(lock);
+    QDir().mkpath(root);
     ::chmod(FileNames::Encode(root).constData(), 0770);
-    ::chmod(FileNames::Encode(lock).constData(), 0770);
 
     const QStringList entries =
         QDir(engine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -97,6 +153,7 @@ void PrepareOnce()
 
     qputenv("FIREBIRD", FileNames::Encode(root));
     qputenv("FIREBIRD_LOCK", FileNames::Encode(lock));
+    gPrepared = true;
 }
 
 } // namespace
@@ -134,7 +191,7 @@ QString FirebirdRootFolder()
 }
 QString FirebirdLockFolder()
 {
-    return FirebirdRootFolder() + "/lock";
+    return QStringLiteral("/dev/shm/harrowmere-firebird");
 }
 
 void PrepareFirebirdEnvironment()
@@ -150,6 +207,30 @@ void PrepareFirebirdEnvironment()
     });
     if (!failure.isEmpty())
         throw EConnectionFailedException(failure);
+}
+
+QString EmbeddedDatabaseOutsideDataFolder(const QString& connectionString)
+{
+    TDriverParams p;
+    try {
+        p = DriverParamsFromConnectionString(connectionString);
+    } catch (const std::exception&) {
+        return QString();
+    }
+    if (p.Kind != FIREBIRD || !p.Embedded || p.DatabaseName.isEmpty())
+        return QString();
+    const QFileInfo file(p.DatabaseName);
+    const QString path = file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
+    const QFileInfo data(AppPaths::DataDir());
+    const QString folder =
+        data.exists() ? data.canonicalFilePath() : QDir::cleanPath(data.absoluteFilePath());
+    return path.startsWith(folder + '/') ? QString() : path;
+}
+
+void EndFirebirdEngine()
+{
+    if (gPrepared.exchange(false))
+        fb_shutdown(60000, fb_shutrsn_app_stopped);
 }
 
 void CreateFirebirdDatabase(const QString& file, const QString& user, const QString& password)

@@ -4,12 +4,15 @@
 #include "DBExceptions.h"
 #include "TestEnv.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -113,6 +116,54 @@ TEST(FirebirdEmbedded, DefaultDatabaseIsCreatedOnceInTheDataFolder)
     db = TDBConnection::Create(cs);
     db->Open();
     EXPECT_EQ(db->Query("SELECT COUNT(*) FROM KEEP_ME")->Field(0).toInt(), 0);
+}
+
+// Another account that may write the database file itself, but not the
+// machine's lock folder, is refused before it attaches: with a lock folder of
+// its own it would write beside the others unseen.
+TEST(FirebirdEmbedded, AnAccountThatCannotWriteTheLockFolderIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starting a program as another account needs root";
+    PrepareFirebirdEnvironment();
+    struct stat lock {};
+    ASSERT_EQ(::stat(QFile::encodeName(FirebirdLockFolder()).constData(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & 07777, 02770u);
+
+    // A folder and a file open to every account, outside the test's folders.
+    QByteArray shared = QDir::tempPath().toLocal8Bit() + "/hm-lock-refusal-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(shared.data()));
+    const QString folder = QString::fromLocal8Bit(shared);
+    ::chmod(shared.constData(), 0777);
+    const QString file = folder + "/shared.fdb";
+    CreateFirebirdDatabase(file);
+    ::chmod(QFile::encodeName(file).constData(), 0666);
+    const QString cs = FirebirdFileConnectionString(file);
+    {
+        auto db = TDBConnection::Create(cs);
+        db->Open();
+        db->Execute("CREATE TABLE T (ID INTEGER)");
+    }
+    QDir().mkpath(folder + "/data");
+    ::chmod(QFile::encodeName(folder + "/data").constData(), 0777);
+
+    QProcess peer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HARROWMERE_DATADIR", folder + "/data");
+    peer.setProcessEnvironment(env);
+    peer.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", HM_DB_PEER, cs,
+                           "INSERT INTO T VALUES (1)"});
+    ASSERT_TRUE(peer.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(peer.readAllStandardError());
+    EXPECT_EQ(peer.exitCode(), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("cannot write to the Firebird lock folder \"" + FirebirdLockFolder() + "\""))
+        << errors.toStdString();
+    {
+        auto db = TDBConnection::Create(cs);
+        db->Open();
+        EXPECT_EQ(db->Query("SELECT COUNT(*) FROM T")->Field(0).toInt(), 0);
+    }
+    QDir(folder).removeRecursively();
 }
 
 TEST(FirebirdEmbedded, ProcedureScriptWithTerminatorChange)

@@ -78,6 +78,7 @@ void PrepareLockFolder(const QString& folder)
         // Made aside and renamed into place whole, so that no program sees it
         // before it has its group and mode.
         const QByteArray made = path + ".new-" + QByteArray::number(::getpid());
+        ::rmdir(made.constData()); // left by an earlier process of this number
         if (::mkdir(made.constData(), 0700) != 0)
             throw EConnectionFailedException(
                 Format("Cannot make the Firebird lock folder \"%s\": %s", {folder, SystemError(errno)}));

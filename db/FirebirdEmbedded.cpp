@@ -19,7 +19,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +29,9 @@ namespace {
 
 QMutex gSettingLock;
 std::atomic<bool> gPrepared{false};
+// Set once, before gPrepared: this process could not use the machine's lock
+// folder and keeps its locks in a folder of its own account.
+bool gOwnLockFolder = false;
 QString gAdminPassword = QStringLiteral("quintorel");
 
 // Where the distribution installs the engine; HARROWMERE_FIREBIRD_HOME and
@@ -69,9 +74,10 @@ QString SystemError(int error)
 
 // Makes the machine's lock folder when it is missing, shared by the group of
 // the machine settings (the accounts that share the database files), and
-// refuses one this account cannot write or that any account could fill: an
-// engine without its locks would write beside the others unseen.
-void PrepareLockFolder(const QString& folder)
+// refuses one that any account could fill: an engine without its locks would
+// write beside the others unseen. Returns false when the folder is sound but
+// this account may not write to it (it is outside the folder's group).
+bool PrepareLockFolder(const QString& folder)
 {
     const QByteArray path = FileNames::Encode(folder);
     if (::access(path.constData(), F_OK) != 0) {
@@ -86,7 +92,7 @@ void PrepareLockFolder(const QString& folder)
         const bool grouped = ::stat(FileNames::Encode(AppPaths::SysConfDir()).constData(), &settings) == 0 &&
                              ::chown(made.constData(), uid_t(-1), settings.st_gid) == 0;
         // Without it (this account is not in that group) the folder keeps the
-        // account's own group, and accounts outside that are refused below.
+        // account's own group, and accounts outside that use their own.
         Q_UNUSED(grouped)
         // The lock files the engine makes inside take the folder's group.
         ::chmod(made.constData(), 02770);
@@ -107,12 +113,73 @@ void PrepareLockFolder(const QString& folder)
             Format("The Firebird lock folder \"%s\" is writable by every account. Remove it while no program "
                    "has an embedded database open; the next one makes it again.",
                    {folder}));
-    if (::access(path.constData(), R_OK | W_OK | X_OK) != 0)
-        throw EConnectionFailedException(Format(
-            "This account (user id %s) cannot write to the Firebird lock folder \"%s\" (%s), which every "
-            "program that opens an embedded database shares. Add the account to the folder's group, or "
-            "run the program under an account of that group.",
-            {QString::number(::geteuid()), folder, SystemError(errno)}));
+    return ::access(path.constData(), R_OK | W_OK | X_OK) == 0;
+}
+
+// The lock folder of an account outside the machine folder's group:
+// "/dev/shm/harrowmere-firebird-<user id>", made when missing, and only used
+// when it is this account's alone.
+QString PrepareOwnLockFolder()
+{
+    const QString folder = FirebirdLockFolder() + "-" + QString::number(::geteuid());
+    const QByteArray path = FileNames::Encode(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        throw EConnectionFailedException(
+            Format("Cannot make the Firebird lock folder \"%s\": %s", {folder, SystemError(errno)}));
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        throw EConnectionFailedException(
+            Format("Cannot use the Firebird lock folder \"%s\": %s", {folder, SystemError(errno)}));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw EConnectionFailedException(
+            Format("The Firebird lock folder \"%s\" is not a folder of this account (user id %s) alone. "
+                   "Remove it while no program of the account has an embedded database open.",
+                   {folder, QString::number(::geteuid())}));
+    return folder;
+}
+
+// True when the group is this account's own: its primary group, named as the
+// account, without other members.
+bool GroupIsThisAccountsOwn(gid_t gid)
+{
+    const passwd* user = ::getpwuid(::geteuid());
+    if (!user || user->pw_gid != gid)
+        return false;
+    const QByteArray name = user->pw_name;
+    const group* g = ::getgrgid(gid);
+    if (!g || name != g->gr_name)
+        return false;
+    for (char** member = g->gr_mem; member && *member; ++member)
+        if (name != *member)
+            return false;
+    return true;
+}
+
+// Why another account could open the file (or make it, when missing) for
+// writing; empty when only this account can. The folder counts too: who may
+// write it may put another file in its place.
+QString HowOthersCanWrite(const QString& file)
+{
+    const QFileInfo info(file);
+    const QString path = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    const QString folder = QFileInfo(path).path();
+    const uid_t self = ::geteuid();
+    auto open = [&](const struct stat& st) {
+        return (st.st_mode & S_IWOTH) != 0 ||
+               ((st.st_mode & S_IWGRP) != 0 && !GroupIsThisAccountsOwn(st.st_gid));
+    };
+    struct stat st {};
+    if (::stat(FileNames::Encode(folder).constData(), &st) != 0)
+        return QString(); // the engine names the missing folder
+    if ((st.st_uid != self && st.st_uid != 0) || open(st))
+        return Format("lies in the folder \"%s\", which another account can write", {folder});
+    if (::stat(FileNames::Encode(path).constData(), &st) != 0)
+        return QString();
+    if (st.st_uid != self)
+        return "belongs to another account";
+    if (open(st))
+        return "can be written by another account";
+    return QString();
 }
 
 void PrepareOnce()
@@ -123,8 +190,14 @@ void PrepareOnce()
                                                 {engine + "/plugins", EngineConfig()}));
 
     const QString root = FirebirdRootFolder();
-    const QString lock = FirebirdLockFolder();
-    PrepareLockFolder(lock);
+    QString lock = FirebirdLockFolder();
+    if (!PrepareLockFolder(lock)) {
+        // An account outside the folder's group still opens databases of its
+        // own, that no program of another account can reach, through a lock
+        // folder of its own; others it refuses at every attachment.
+        lock = PrepareOwnLockFolder();
+        gOwnLockFolder = true;
+    }
     QDir().mkpath(root);
     ::chmod(FileNames::Encode(root).constData(), 0770);
 
@@ -195,7 +268,7 @@ QString FirebirdLockFolder()
     return QStringLiteral("/dev/shm/harrowmere-firebird");
 }
 
-void PrepareFirebirdEnvironment()
+void PrepareFirebirdEnvironment(const QString& databaseFile)
 {
     static std::once_flag once;
     static QString failure;
@@ -208,6 +281,16 @@ void PrepareFirebirdEnvironment()
     });
     if (!failure.isEmpty())
         throw EConnectionFailedException(failure);
+    if (!gOwnLockFolder || databaseFile.isEmpty())
+        return;
+    const QString why = HowOthersCanWrite(databaseFile);
+    if (!why.isEmpty())
+        throw EConnectionFailedException(Format(
+            "This account (user id %s) cannot write to the Firebird lock folder \"%s\", which every program "
+            "that opens a shared embedded database uses, so it opens only databases no other account can "
+            "write. The database \"%s\" %s. Add the account to the lock folder's group, or run the program "
+            "under an account of that group.",
+            {QString::number(::geteuid()), FirebirdLockFolder(), databaseFile, why}));
 }
 
 QString EmbeddedDatabaseOutsideDataFolder(const QString& connectionString)
@@ -238,7 +321,7 @@ void CreateFirebirdDatabase(const QString& file, const QString& user, const QStr
 {
     const bool server = FirebirdNameHasServer(file);
     if (!server)
-        PrepareFirebirdEnvironment();
+        PrepareFirebirdEnvironment(file);
     const QString u = user.isEmpty() ? FirebirdAdministratorUser() : user;
     const QString pw = user.isEmpty() ? FirebirdAdministratorPassword() : password;
 
@@ -259,8 +342,10 @@ void CreateFirebirdDatabase(const QString& file, const QString& user, const QStr
     }
     ISC_STATUS_ARRAY detach = {};
     isc_detach_database(detach, &db);
+    // On a lock folder of its own the account keeps the file its own alone,
+    // or it could not open it again.
     if (!server)
-        ::chmod(FileNames::Encode(file).constData(), 0660);
+        ::chmod(FileNames::Encode(file).constData(), gOwnLockFolder ? 0600 : 0660);
 }
 
 QString DefaultFirebirdConnectionString(const QString& folder)

@@ -24,8 +24,8 @@ QString FirebirdRootFolder();
 // process attaches as files mapped into memory in that folder, named for the
 // database file. Two processes that reach one database file through two lock
 // folders do not see each other's locks and spoil its pages, so every program
-// of every account uses this folder, whatever its data folder; and the
-// client library reads it once per process, so one folder serves every
+// that may share a database uses this folder, whatever its data folder; and
+// the client library reads it once per process, so one folder serves every
 // database a process opens. It lies in the shared-memory file system: a
 // mapped file never meets a full disk there.
 QString FirebirdLockFolder();
@@ -33,11 +33,16 @@ QString FirebirdLockFolder();
 // Prepares the root folder (links to the installed engine, a configuration
 // that selects the shared-file mode) and the lock folder (made when missing,
 // group of the machine settings' folder, mode 2770) and points the client
-// library at both. Runs once per process; later calls return at once. Raises
-// EConnectionFailedException when the engine is not installed, or when the
-// lock folder is not a folder, is writable by every account or cannot be
-// written by this one (its message names the folder).
-void PrepareFirebirdEnvironment();
+// library at both. Runs once per process; later calls only check the
+// database file. An account that may not write the machine's lock folder (not
+// in its group) uses "/dev/shm/harrowmere-firebird-<user id>" (mode 0700,
+// its own alone) instead, and may then open only embedded databases no other
+// account can write: a databaseFile another account could write (or make, in
+// a folder it can write) is refused. Raises EConnectionFailedException when
+// the engine is not installed, when a lock folder is not a folder or is
+// writable by other accounts, or for such a database (its message names the
+// file and the machine's lock folder).
+void PrepareFirebirdEnvironment(const QString& databaseFile = QString());
 
 // The embedded database file the connection string names, canonical, when it
 // lies outside the data folder (settings copied from another run folder that

@@ -1,5 +1,6 @@
 #include "ChecksumBenchmark.h"
 
+#include "BenchEngineEnd.h"
 #include "ConnectionString.h"
 #include "DBSchema.h"
 #include "Exceptions.h"
@@ -110,6 +111,7 @@ TChecksumBenchmarkResult TChecksumBenchmark::Run(const QString& pFolder, const Q
 {
     std::unique_ptr<QTemporaryDir> temp;
     const QString cs = pConnectionString.isEmpty() ? TScanBenchmark::FreshDatabase(temp) : pConnectionString;
+    const TBenchEngineEnd engineEnd(temp != nullptr);
     const TScanBenchmarkResult scan = TScanBenchmark::Run(pFolder, cs, TScanBenchmarkOptions());
     TChecksumBenchmarkResult result;
     result.Files = scan.Files;

@@ -1,6 +1,7 @@
 #include "ConsoleReportsBenchmark.h"
 
 #include "PrivateMariaDB.h"
+#include "BenchEngineEnd.h"
 #include "BenchMedian.h"
 #include "BenchPrograms.h"
 #include "ConnectionString.h"
@@ -123,6 +124,7 @@ TConsoleReportsResult TConsoleReportsBenchmark::Run(const TConsoleReportsOptions
     QTemporaryDir temp;
     if (!temp.isValid())
         throw EKovException("No temporary folder: " + temp.errorString());
+    const TBenchEngineEnd engineEnd;
     // The database and the reports go with the run, also when it is stopped.
     const TUnfinishedFile scratch = TUnfinishedFile::Folder(temp.path());
     UseFoldersBelow(temp.path());

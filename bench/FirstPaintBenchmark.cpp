@@ -1,5 +1,6 @@
 #include "FirstPaintBenchmark.h"
 
+#include "BenchEngineEnd.h"
 #include "BenchMedian.h"
 #include "BenchPrograms.h"
 #include "ConnectionString.h"
@@ -30,6 +31,7 @@ TFirstPaintResult TFirstPaintBenchmark::Run(const TFirstPaintOptions& pOptions)
     QTemporaryDir temp;
     if (!temp.isValid())
         throw EKovException("No temporary folder: " + temp.errorString());
+    const TBenchEngineEnd engineEnd;
     UseFoldersBelow(temp.path());
 
     // The database: the given one, or a fresh embedded file.

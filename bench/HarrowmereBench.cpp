@@ -212,6 +212,7 @@
 #include "SshEnumerateBenchmark.h"
 #include "TreeGenerator.h"
 
+#include "BenchEngineEnd.h"
 #include "ConnectionString.h"
 #include "DBConnection.h"
 #include "FirebirdEmbedded.h"
@@ -580,6 +581,7 @@ int RunTree(const QStringList& args)
         return Usage();
     try {
         QTemporaryDir temp;
+        const TBenchEngineEnd engineEnd;
         db = ScannedDatabase(folder, db, temp, "tree.fdb");
         return RunGuiSide("harrowmere-bench-tree", {folder}, db, false);
     } catch (const std::exception& e) {
@@ -597,6 +599,7 @@ int RunDuplicates(const QStringList& args)
         return Usage();
     try {
         QTemporaryDir temp;
+        const TBenchEngineEnd engineEnd;
         db = GivenOrFreshDatabase(db, temp, "duplicates.fdb");
         const TChecksumBenchmarkResult r = TChecksumBenchmark::Run(folder, db, false);
         std::fprintf(stderr, "scanned and checksummed files=%lld checksum_seconds=%.3f differing=%lld\n", r.Files,
@@ -617,6 +620,7 @@ int RunTreemap(const QStringList& args)
         return Usage();
     try {
         QTemporaryDir temp;
+        const TBenchEngineEnd engineEnd;
         db = ScannedDatabase(folder, db, temp, "treemap.fdb");
         const QString index = temp.path() + "/duc.db";
         QProcess duc;
@@ -645,6 +649,7 @@ int RunGuiStalls(const QStringList& args)
         return Usage();
     try {
         QTemporaryDir temp;
+        const TBenchEngineEnd engineEnd;
         if (!temp.isValid())
             throw EKovException("No temporary folder: " + temp.errorString());
         // The GUI's options, settings and the engine's files stay below the
@@ -749,6 +754,7 @@ int RunExport(const QStringList& args)
     folder = info.canonicalFilePath();
     try {
         QTemporaryDir temp;
+        const TBenchEngineEnd engineEnd;
         if (!temp.isValid())
             throw EKovException("No temporary folder: " + temp.errorString());
         if (db.isEmpty()) {
@@ -976,6 +982,7 @@ int RunDetails(const QStringList& args)
     }
     try {
         QTemporaryDir temp;
+        const TBenchEngineEnd engineEnd;
         if (!temp.isValid())
             throw EKovException("No temporary folder: " + temp.errorString());
         PrepareFirebirdEnvironment();

@@ -1,5 +1,6 @@
 #include "ScanBenchmark.h"
 
+#include "BenchEngineEnd.h"
 #include "ConnectionString.h"
 #include "CustomRootData.h"
 #include "DBConnection.h"
@@ -101,6 +102,7 @@ TScanBenchmarkResult TScanBenchmark::Run(const QString& folder, const QString& c
     TServiceDataBase::SetDatabaseFolder(QCoreApplication::applicationDirPath() + "/database");
     std::unique_ptr<QTemporaryDir> temp;
     const QString cs = connectionString.isEmpty() ? FreshDatabase(temp) : connectionString;
+    const TBenchEngineEnd engineEnd(temp != nullptr);
 
     TServiceScanDataBase(cs, 30, RootPrefixOf(1) + '_', QString(), true, false, false, true)
         .CreateRootsTable();

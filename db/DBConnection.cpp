@@ -283,7 +283,7 @@ void TDBConnection::Open()
         p = DriverParamsFromConnectionString(FConnectionString);
         FEmbedded = p.Embedded;
         if (p.Kind == FIREBIRD && p.Embedded) {
-            PrepareFirebirdEnvironment();
+            PrepareFirebirdEnvironment(p.DatabaseName);
             // A report written over the live database would end every scan.
             TReportTargets::AddOwnFile(p.DatabaseName, QStringLiteral("database file"));
         }

@@ -15,14 +15,23 @@
 
 #include <ibase.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <grp.h>
 #include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 QMutex gSettingLock;
+std::atomic<bool> gPrepared{false};
+// Set once, before gPrepared: this process could not use the machine's lock
+// folder and keeps its locks in a folder of its own account.
+bool gOwnLockFolder = false;
 QString gAdminPassword = QStringLiteral("quintorel");
 
 // Where the distribution installs the engine; HARROWMERE_FIREBIRD_HOME and
@@ -58,6 +67,121 @@ QString SqlText(QString text)
     return "'" + text + "'";
 }
 
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+// Makes the machine's lock folder when it is missing, shared by the group of
+// the machine settings (the accounts that share the database files), and
+// refuses one that any account could fill: an engine without its locks would
+// write beside the others unseen. Returns false when the folder is sound but
+// this account may not write to it (it is outside the folder's group).
+bool PrepareLockFolder(const QString& folder)
+{
+    const QByteArray path = FileNames::Encode(folder);
+    if (::access(path.constData(), F_OK) != 0) {
+        // Made aside and renamed into place whole, so that no program sees it
+        // before it has its group and mode.
+        const QByteArray made = path + ".new-" + QByteArray::number(::getpid());
+        ::rmdir(made.constData()); // left by an earlier process of this number
+        if (::mkdir(made.constData(), 0700) != 0)
+            throw EConnectionFailedException(
+                Format("Cannot make the Firebird lock folder \"%s\": %s", {folder, SystemError(errno)}));
+        struct stat settings {};
+        const bool grouped = ::stat(FileNames::Encode(AppPaths::SysConfDir()).constData(), &settings) == 0 &&
+                             ::chown(made.constData(), uid_t(-1), settings.st_gid) == 0;
+        // Without it (this account is not in that group) the folder keeps the
+        // account's own group, and accounts outside that use their own.
+        Q_UNUSED(grouped)
+        // The lock files the engine makes inside take the folder's group.
+        ::chmod(made.constData(), 02770);
+        if (::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) != 0)
+            ::rmdir(made.constData()); // another program made it first
+    }
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        throw EConnectionFailedException(
+            Format("Cannot use the Firebird lock folder \"%s\": %s", {folder, SystemError(errno)}));
+    if (!S_ISDIR(st.st_mode))
+        throw EConnectionFailedException(Format(
+            "The Firebird lock folder \"%s\" is not a folder. Remove it; the next program that opens an "
+            "embedded database makes it again.",
+            {folder}));
+    if ((st.st_mode & S_IWOTH) != 0)
+        throw EConnectionFailedException(
+            Format("The Firebird lock folder \"%s\" is writable by every account. Remove it while no program "
+                   "has an embedded database open; the next one makes it again.",
+                   {folder}));
+    return ::access(path.constData(), R_OK | W_OK | X_OK) == 0;
+}
+
+// The lock folder of an account outside the machine folder's group:
+// "/dev/shm/harrowmere-firebird-<user id>", made when missing, and only used
+// when it is this account's alone.
+QString PrepareOwnLockFolder()
+{
+    const QString folder = FirebirdLockFolder() + "-" + QString::number(::geteuid());
+    const QByteArray path = FileNames::Encode(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        throw EConnectionFailedException(
+            Format("Cannot make the Firebird lock folder \"%s\": %s", {folder, SystemError(errno)}));
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        throw EConnectionFailedException(
+            Format("Cannot use the Firebird lock folder \"%s\": %s", {folder, SystemError(errno)}));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw EConnectionFailedException(
+            Format("The Firebird lock folder \"%s\" is not a folder of this account (user id %s) alone. "
+                   "Remove it while no program of the account has an embedded database open.",
+                   {folder, QString::number(::geteuid())}));
+    return folder;
+}
+
+// True when the group is this account's own: its primary group, named as the
+// account, without other members.
+bool GroupIsThisAccountsOwn(gid_t gid)
+{
+    const passwd* user = ::getpwuid(::geteuid());
+    if (!user || user->pw_gid != gid)
+        return false;
+    const QByteArray name = user->pw_name;
+    const group* g = ::getgrgid(gid);
+    if (!g || name != g->gr_name)
+        return false;
+    for (char** member = g->gr_mem; member && *member; ++member)
+        if (name != *member)
+            return false;
+    return true;
+}
+
+// Why another account could open the file (or make it, when missing) for
+// writing; empty when only this account can. The folder counts too: who may
+// write it may put another file in its place.
+QString HowOthersCanWrite(const QString& file)
+{
+    const QFileInfo info(file);
+    const QString path = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+    const QString folder = QFileInfo(path).path();
+    const uid_t self = ::geteuid();
+    auto open = [&](const struct stat& st) {
+        return (st.st_mode & S_IWOTH) != 0 ||
+               ((st.st_mode & S_IWGRP) != 0 && !GroupIsThisAccountsOwn(st.st_gid));
+    };
+    struct stat st {};
+    if (::stat(FileNames::Encode(folder).constData(), &st) != 0)
+        return QString(); // the engine names the missing folder
+    if ((st.st_uid != self && st.st_uid != 0) || open(st))
+        return Format("lies in the folder \"%s\", which another account can write", {folder});
+    if (::stat(FileNames::Encode(path).constData(), &st) != 0)
+        return QString();
+    if (st.st_uid != self)
+        return "belongs to another account";
+    if (open(st))
+        return "can be written by another account";
+    return QString();
+}
+
 void PrepareOnce()
 {
     const QString engine = EngineFolder();
@@ -66,10 +190,16 @@ void PrepareOnce()
                                                 {engine + "/plugins", EngineConfig()}));
 
     const QString root = FirebirdRootFolder();
-    const QString lock = FirebirdLockFolder();
-    QDir().mkpath(lock);
+    QString lock = FirebirdLockFolder();
+    if (!PrepareLockFolder(lock)) {
+        // An account outside the folder's group still opens databases of its
+        // own, that no program of another account can reach, through a lock
+        // folder of its own; others it refuses at every attachment.
+        lock = PrepareOwnLockFolder();
+        gOwnLockFolder = true;
+    }
+    QDir().mkpath(root);
     ::chmod(FileNames::Encode(root).constData(), 0770);
-    ::chmod(FileNames::Encode(lock).constData(), 0770);
 
     const QStringList entries =
         QDir(engine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -97,6 +227,7 @@ void PrepareOnce()
 
     qputenv("FIREBIRD", FileNames::Encode(root));
     qputenv("FIREBIRD_LOCK", FileNames::Encode(lock));
+    gPrepared = true;
 }
 
 } // namespace
@@ -134,10 +265,10 @@ QString FirebirdRootFolder()
 }
 QString FirebirdLockFolder()
 {
-    return FirebirdRootFolder() + "/lock";
+    return QStringLiteral("/dev/shm/harrowmere-firebird");
 }
 
-void PrepareFirebirdEnvironment()
+void PrepareFirebirdEnvironment(const QString& databaseFile)
 {
     static std::once_flag once;
     static QString failure;
@@ -150,13 +281,47 @@ void PrepareFirebirdEnvironment()
     });
     if (!failure.isEmpty())
         throw EConnectionFailedException(failure);
+    if (!gOwnLockFolder || databaseFile.isEmpty())
+        return;
+    const QString why = HowOthersCanWrite(databaseFile);
+    if (!why.isEmpty())
+        throw EConnectionFailedException(Format(
+            "This account (user id %s) cannot write to the Firebird lock folder \"%s\", which every program "
+            "that opens a shared embedded database uses, so it opens only databases no other account can "
+            "write. The database \"%s\" %s. Add the account to the lock folder's group, or run the program "
+            "under an account of that group.",
+            {QString::number(::geteuid()), FirebirdLockFolder(), databaseFile, why}));
+}
+
+QString EmbeddedDatabaseOutsideDataFolder(const QString& connectionString)
+{
+    TDriverParams p;
+    try {
+        p = DriverParamsFromConnectionString(connectionString);
+    } catch (const std::exception&) {
+        return QString();
+    }
+    if (p.Kind != FIREBIRD || !p.Embedded || p.DatabaseName.isEmpty())
+        return QString();
+    const QFileInfo file(p.DatabaseName);
+    const QString path = file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
+    const QFileInfo data(AppPaths::DataDir());
+    const QString folder =
+        data.exists() ? data.canonicalFilePath() : QDir::cleanPath(data.absoluteFilePath());
+    return path.startsWith(folder + '/') ? QString() : path;
+}
+
+void EndFirebirdEngine()
+{
+    if (gPrepared.exchange(false))
+        fb_shutdown(60000, fb_shutrsn_app_stopped);
 }
 
 void CreateFirebirdDatabase(const QString& file, const QString& user, const QString& password)
 {
     const bool server = FirebirdNameHasServer(file);
     if (!server)
-        PrepareFirebirdEnvironment();
+        PrepareFirebirdEnvironment(file);
     const QString u = user.isEmpty() ? FirebirdAdministratorUser() : user;
     const QString pw = user.isEmpty() ? FirebirdAdministratorPassword() : password;
 
@@ -177,8 +342,10 @@ void CreateFirebirdDatabase(const QString& file, const QString& user, const QStr
     }
     ISC_STATUS_ARRAY detach = {};
     isc_detach_database(detach, &db);
+    // On a lock folder of its own the account keeps the file its own alone,
+    // or it could not open it again.
     if (!server)
-        ::chmod(FileNames::Encode(file).constData(), 0660);
+        ::chmod(FileNames::Encode(file).constData(), gOwnLockFolder ? 0600 : 0660);
 }
 
 QString DefaultFirebirdConnectionString(const QString& folder)

@@ -6,6 +6,7 @@
 #include "DBExceptions.h"
 #include "Dialog.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "FirebirdEmbedded.h"
 #include "Format.h"
 #include "GlobalOptionsHM.h"
@@ -24,6 +25,7 @@
 #include <QMutexLocker>
 
 #include <cmath>
+#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,6 +208,22 @@ bool TDatabaseConnection::Connected()
     return fRootConnection && fRootConnection->Connected();
 }
 
+void TDatabaseConnection::AnnounceDatabaseOutsideDataFolder(const QString& connectionString)
+{
+    // A database of another run folder or account is shared with its
+    // programs: a run started by the console says which one it writes to, on
+    // the standard error the console passes on (the standard output keeps
+    // the report lines alone), once for each database.
+    const QString outside = EmbeddedDatabaseOutsideDataFolder(connectionString);
+    if (Automated() && !outside.isEmpty() && outside != fAnnouncedDatabase) {
+        const QString line =
+            Format("The database is \"%s\", outside the data folder \"%s\".", {outside, AppPaths::DataDir()});
+        std::fprintf(stderr, "%s\n", FileNames::Encode(line).constData());
+        std::fflush(stderr);
+    }
+    fAnnouncedDatabase = outside;
+}
+
 bool TDatabaseConnection::EstablishConnection(bool initialConnection)
 {
     const QString cs = ConnectionString();
@@ -230,6 +248,7 @@ bool TDatabaseConnection::EstablishConnection(bool initialConnection)
         }
         return false;
     }
+    AnnounceDatabaseOutsideDataFolder(cs);
     SetDatabaseErrorDisplay(std::shared_ptr<IDatabaseErrorDisplay>(this, [](IDatabaseErrorDisplay*) {}));
     const bool prepared = PrepareDatabase(!initialConnection);
     fHost->DecideRestrictedMode();

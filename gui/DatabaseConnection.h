@@ -139,6 +139,9 @@ public:
 private:
     bool Automated() const;
     void OpenRootConnection(const QString& connectionString, int connectionTimeout);
+    // Prints which embedded database the run opens when it lies outside the
+    // data folder.
+    void AnnounceDatabaseOutsideDataFolder(const QString& connectionString);
     // The default database folder and its file: owner and the machine
     // settings' group only.
     static void RestrictDatabaseFolder(const QString& folder);
@@ -146,6 +149,7 @@ private:
     IDatabaseConnectionHost* fHost;
     QString fConnectionString;
     QString fMissingComponentsFor;
+    QString fAnnouncedDatabase; // the last one named outside the data folder
     TDBConnectionPtr fRootConnection;
     TDBConnectionPtr fConnection; // null while it is the root connection
     std::unique_ptr<TGUIDataBase> fDBRootAccess;

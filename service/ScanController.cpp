@@ -12,6 +12,7 @@
 #include "EventLogStore.h"
 #include "Exceptions.h"
 #include "FileSystemEnumerator.h"
+#include "FirebirdEmbedded.h"
 #include "FolderDataHM.h"
 #include "Format.h"
 #include "GlobalOptionsHM.h"
@@ -372,6 +373,14 @@ void TScanController::Connect(const QString& pConnectionString)
     if (opened) {
         if (fErrorWithinLastQuery || fReportToEventLog)
             LogEvent(QStringLiteral("Connection to database successful."), EventLogType::Information);
+        // A database of another run folder or account is shared with its
+        // programs: the log says which one this service writes to.
+        const QString outside = EmbeddedDatabaseOutsideDataFolder(pConnectionString);
+        if (!outside.isEmpty() && outside != fAnnouncedDatabase)
+            LogEvent(Format("The database is \"%s\", outside the data folder \"%s\".",
+                            {outside, AppPaths::DataDir()}),
+                     EventLogType::Information);
+        fAnnouncedDatabase = outside;
         WriteLastServiceError(0);
         if (TGlobalOptionsHM* options = TGlobalOptionsHM::Instance())
             options->SetDBOptions(pConnectionString);

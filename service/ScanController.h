@@ -220,6 +220,8 @@ private:
     std::atomic<bool> fScanEndDue{false};
     bool fErrorWithinLastQuery = false;
     bool fLogConnectionError = true;
+    // The database outside the data folder the log named last.
+    QString fAnnouncedDatabase;
     bool fLogErrorIfConnectionStringIsEmpty = true;
     bool fInitialDBConnectionDone = false;
     quint64 fLastRootsUpdate = 0;

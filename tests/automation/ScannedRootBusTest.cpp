@@ -1123,6 +1123,26 @@ TEST_F(ScannedRootBus, TheFrontEndWritesTheReportsOrFailsWithExitOne)
     EXPECT_FALSE(QFileInfo::exists(fOut + QStringLiteral("/x.xml")));
 }
 
+// The stored connection names a database outside the data folder (the
+// fixture's): the console says which one it opens, once, on its standard
+// error; the standard output stays the report's.
+TEST_F(ScannedRootBus, TheFrontEndNamesADatabaseOutsideTheDataFolderOnItsStandardError)
+{
+    QProcess frontEnd;
+    frontEnd.start(TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser"),
+                   {QStringLiteral("/NOGUI"), QStringLiteral("/SAVE"), fOut + QStringLiteral("/r.csv"), fRoot});
+    ASSERT_TRUE(frontEnd.waitForFinished(120000));
+    const QString errors = QString::fromUtf8(frontEnd.readAllStandardError());
+    EXPECT_EQ(frontEnd.exitCode(), 0) << errors.toStdString();
+    EXPECT_EQ(QString::fromUtf8(frontEnd.readAllStandardOutput()), QString());
+    const QString database =
+        QFileInfo(DriverParamsFromConnectionString(fConnection).DatabaseName).canonicalFilePath();
+    EXPECT_EQ(errors, QStringLiteral("The database is \"") + database + QStringLiteral("\", outside the data folder \"") +
+                          qEnvironmentVariable("HARROWMERE_DATADIR") + QStringLiteral("\".\n"));
+    EXPECT_TRUE(QFileInfo::exists(fOut + QStringLiteral("/r.csv")));
+    EXPECT_TRUE(InstanceEnds());
+}
+
 // ListExport writes the lists of the window with their titles; names are
 // checked before anything is written.
 TEST_F(ScannedRootBus, ListExportWritesTheWindowsListsWithTheirTitles)

@@ -288,9 +288,12 @@ TEST_P(RowsOnEngine, FolderAndFileRowsOfFirstAndUpdateScans)
     EXPECT_EQ(db->GetFolderPathByNsLeft(1, isSystem), "/data");
     EXPECT_FALSE(isSystem);
     EXPECT_EQ(db->GetFolderPathByNsLeft(2, Prefix, false), "/data/system volume INFORMATION");
-    EXPECT_EQ(db->GetFileIDByNameAndParentFRN("IT'S", RowsBigFRN), grownId);
+    EXPECT_EQ(db->GetFileIDByNameAndParentFRN("it's", RowsBigFRN), grownId);
     TDateTime written = 0;
-    EXPECT_EQ(db->GetFileIDAndLastWriteTimeByNameAndParentFRN("back\\SLASH", RowsBigFRN, written), touched.ID);
+    EXPECT_EQ(db->GetFileIDAndLastWriteTimeByNameAndParentFRN("Back\\slash", RowsBigFRN, written), touched.ID);
+    // Names are found exactly: another letter case is another name.
+    EXPECT_THROW(db->GetFileIDByNameAndParentFRN("IT'S", RowsBigFRN), EFileNotFoundException);
+    EXPECT_THROW(db->GetFileIDByNameAndParentFRN("back\\slash", RowsBigFRN), EFileNotFoundException);
     EXPECT_DOUBLE_EQ(written, 45000.5);
     EXPECT_TRUE(db->FRNExistsInDataBase(RowsBigFRN, sys.Name));
     EXPECT_FALSE(db->FRNExistsInDataBase(RowsBigFRN, "System Volume Information")); // exact name

@@ -167,6 +167,35 @@ TEST_P(AgentNamesAndRights, NamesThatDifferOnlyInLetterCaseStayApart)
     EXPECT_EQ(Value(live, {"readme.txt"}).toLongLong(), 30);
 }
 
+TEST_P(AgentNamesAndRights, AFolderListedButNotEnteredIsMarkedAndKeepsItsRows)
+{
+    TestEnv::writeFile(root + "/open.txt", QByteArray(100, 'o'));
+    TestEnv::writeFile(root + "/closed/in1.txt", QByteArray(1000, 'c'));
+    TestEnv::writeFile(root + "/closed/in2.txt", QByteArray(2000, 'c'));
+    TestEnv::writeFile(root + "/later/l1.txt", QByteArray(300, 'l'));
+    TestEnv::writeFile(root + "/later/l2.txt", QByteArray(400, 'l'));
+    Close(root + "/closed");
+    StartAgent(true);
+    if (HasFatalFailure())
+        return;
+    // Nothing of it is known: no file stored as empty, the folder marked.
+    const QString error = "SELECT ERROR_CODE FROM T_1_FOLDERS WHERE CURRENT_NAME=? and DELETION_TIME is null";
+    EXPECT_EQ(Value(error, {"closed"}).toInt(), int(WinError::ACCESS_DENIED));
+    EXPECT_EQ(LiveFilesOf("closed"), qMakePair(0, qint64(0)));
+    EXPECT_EQ(WarningsNaming(root + "/closed"), 1) << Events().toStdString();
+    EXPECT_EQ(Value(error, {"later"}).toInt(), 0);
+    EXPECT_EQ(LiveFilesOf("later"), qMakePair(2, qint64(700)));
+
+    // Closed after its first scan: marked, and its files keep their rows.
+    Close(root + "/later");
+    Scan();
+    EXPECT_EQ(Value(error, {"later"}).toInt(), int(WinError::ACCESS_DENIED));
+    EXPECT_EQ(LiveFilesOf("later"), qMakePair(2, qint64(700)));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM T_1_FileVersion").toInt(), 0);
+    EXPECT_EQ(WarningsNaming(root + "/later"), 1) << Events().toStdString();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM T_1_FILES WHERE DELETION_TIME is null").toInt(), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, AgentNamesAndRights, ::testing::Values(FIREBIRD, MY_SQL),
                          [](const ::testing::TestParamInfo<TDBType>& info) {
                              return info.param == FIREBIRD ? std::string("Firebird") : std::string("MariaDB");

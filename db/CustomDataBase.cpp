@@ -386,6 +386,24 @@ bool TCustomDataBase::AddLongFullPathColumn(const QString& foldersTable)
     }
 }
 
+bool TCustomDataBase::UseBinaryCollation(const QString& table)
+{
+    if (GetCurrentDB() != MY_SQL)
+        return true;
+    if (!TDbUtils::IsValidQualifiedName(table))
+        throw EInvalidArgumentValue("table", table, "not a valid SQL name");
+    try {
+        if (!ExecuteQuery(NonBinaryCollationQuery(table, MY_SQL), {}, true, true, 0))
+            return false;
+        const bool binary = RecordSetEmpty();
+        CloseRecordSet();
+        // The whole table is rewritten once; afterwards the check finds nothing.
+        return binary || ExecuteQuery(BinaryCollationQuery(table, MY_SQL), {}, false, true, 0);
+    } catch (const EOleException&) {
+        return false;
+    }
+}
+
 bool TCustomDataBase::AddMD5CheckSumColumns(const QString& filesTable)
 {
     const bool access = GetCurrentDB() == MS_ACCESS;

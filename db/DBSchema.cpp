@@ -889,6 +889,28 @@ QString TableSchemaQuery(TDBType dialect, const QString& table)
     }
 }
 
+QString NonBinaryCollationQuery(const QString& table, TDBType dialect)
+{
+    if (dialect != MY_SQL)
+        return QString();
+    QString schema, name;
+    SplitSchema(table, schema, name);
+    const QString where = QStringLiteral(" WHERE TABLE_SCHEMA = ") +
+                          (schema.isEmpty() ? QStringLiteral("DATABASE()") : Lit(Unquoted(schema), dialect)) +
+                          QStringLiteral(" AND TABLE_NAME = ") + Lit(Unquoted(name), dialect);
+    return QStringLiteral("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS") + where +
+           QStringLiteral(" AND COLLATION_NAME IS NOT NULL AND COLLATION_NAME <> 'utf8mb4_bin'"
+                          " UNION ALL SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES") +
+           where + QStringLiteral(" AND TABLE_COLLATION <> 'utf8mb4_bin'");
+}
+
+QString BinaryCollationQuery(const QString& table, TDBType dialect)
+{
+    if (dialect != MY_SQL)
+        return QString();
+    return QStringLiteral("ALTER TABLE %1 CONVERT TO CHARACTER SET utf8mb4 COLLATE utf8mb4_bin").arg(table);
+}
+
 QString RootsWriteProbeQuery(const QString& qualifier)
 {
     return QStringLiteral("UPDATE %1 SET %2 WHERE ROOT_ID=%3")

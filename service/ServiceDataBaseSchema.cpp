@@ -312,6 +312,10 @@ bool TServiceDataBase::CreateTableStructure(const QString& dataTablePrefix, cons
         // paths before anything is written to it.
         if (t == tt_folders && !made)
             AddLongFullPathColumn(qualifier + FoldersTableName(dataTablePrefix));
+        // A MySQL table of an earlier version compares its texts as the
+        // server's default does: it takes the binary collation.
+        if (!made && fDBType == MY_SQL)
+            UseBinaryCollation(qualifier + PrefixedTableName(t, WithUnderscore(dataTablePrefix)));
     }
     return created;
 }

@@ -118,6 +118,16 @@ bool TCustomRootData::UpdateDatabaseStructure()
     if (!db->TableExists(FoldersTable(false)))
         return true;
     bool ok = db->AddLongFullPathColumn(folders);
+    // MySQL tables of earlier versions take the binary collation of texts.
+    if (db->CurrentDB() == MY_SQL) {
+        ok &= db->UseBinaryCollation(folders);
+        const std::pair<QString, QString> others[] = {{FilesTable(false), FilesTable(true)},
+                                                      {FolderVersionTable(false), FolderVersionTable(true)},
+                                                      {FileVersionTable(false), FileVersionTable(true)}};
+        for (const auto& [bare, qualified] : others)
+            if (db->TableExists(bare))
+                ok &= db->UseBinaryCollation(qualified);
+    }
     if (db->ColumnExistsInTable(folders, "CHECK_STATE"))
         return ok;
     bool renewProcedure = false;

@@ -386,19 +386,29 @@ bool TCustomDataBase::AddLongFullPathColumn(const QString& foldersTable)
     }
 }
 
-bool TCustomDataBase::UseBinaryCollation(const QString& table)
+bool TCustomDataBase::UseBinaryCollation(const QStringList& tables)
 {
-    if (GetCurrentDB() != MY_SQL)
+    if (GetCurrentDB() != MY_SQL || tables.isEmpty())
         return true;
-    if (!TDbUtils::IsValidQualifiedName(table))
-        throw EInvalidArgumentValue("table", table, "not a valid SQL name");
+    for (const QString& table : tables)
+        if (!TDbUtils::IsValidQualifiedName(table))
+            throw EInvalidArgumentValue("table", table, "not a valid SQL name");
     try {
-        if (!ExecuteQuery(NonBinaryCollationQuery(table, MY_SQL), {}, true, true, 0))
+        if (!ExecuteQuery(NonBinaryCollationQuery(tables, MY_SQL), {}, true, true, 0))
             return false;
-        const bool binary = RecordSetEmpty();
+        QStringList named;
+        for (const TDBRecordSetPtr& rows = RecordSet(); rows && !rows->Eof(); rows->MoveNext())
+            named << rows->Field(0).toString();
         CloseRecordSet();
-        // The whole table is rewritten once; afterwards the check finds nothing.
-        return binary || ExecuteQuery(BinaryCollationQuery(table, MY_SQL), {}, false, true, 0);
+        // Each such table is rewritten once; afterwards the probe names none.
+        bool ok = true;
+        for (const QString& table : tables) {
+            QString name = table.mid(table.lastIndexOf('.') + 1);
+            name.remove('`');
+            if (named.contains(name))
+                ok = ExecuteQuery(BinaryCollationQuery(table, MY_SQL), {}, false, true, 0) && ok;
+        }
+        return ok;
     } catch (const EOleException&) {
         return false;
     }

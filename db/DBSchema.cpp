@@ -889,18 +889,22 @@ QString TableSchemaQuery(TDBType dialect, const QString& table)
     }
 }
 
-QString NonBinaryCollationQuery(const QString& table, TDBType dialect)
+QString NonBinaryCollationQuery(const QStringList& tables, TDBType dialect)
 {
-    if (dialect != MY_SQL)
+    if (dialect != MY_SQL || tables.isEmpty())
         return QString();
     QString schema, name;
-    SplitSchema(table, schema, name);
+    QStringList names;
+    for (const QString& table : tables) {
+        SplitSchema(table, schema, name);
+        names << Lit(Unquoted(name), dialect);
+    }
     const QString where = QStringLiteral(" WHERE TABLE_SCHEMA = ") +
                           (schema.isEmpty() ? QStringLiteral("DATABASE()") : Lit(Unquoted(schema), dialect)) +
-                          QStringLiteral(" AND TABLE_NAME = ") + Lit(Unquoted(name), dialect);
-    return QStringLiteral("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS") + where +
+                          QStringLiteral(" AND TABLE_NAME IN (") + names.join(QLatin1Char(',')) + ')';
+    return QStringLiteral("SELECT TABLE_NAME FROM INFORMATION_SCHEMA.COLUMNS") + where +
            QStringLiteral(" AND COLLATION_NAME IS NOT NULL AND COLLATION_NAME <> 'utf8mb4_bin'"
-                          " UNION ALL SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES") +
+                          " UNION SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES") +
            where + QStringLiteral(" AND TABLE_COLLATION <> 'utf8mb4_bin'");
 }
 

@@ -119,15 +119,7 @@ bool TCustomRootData::UpdateDatabaseStructure()
         return true;
     bool ok = db->AddLongFullPathColumn(folders);
     // MySQL tables of earlier versions take the binary collation of texts.
-    if (db->CurrentDB() == MY_SQL) {
-        ok &= db->UseBinaryCollation(folders);
-        const std::pair<QString, QString> others[] = {{FilesTable(false), FilesTable(true)},
-                                                      {FolderVersionTable(false), FolderVersionTable(true)},
-                                                      {FileVersionTable(false), FileVersionTable(true)}};
-        for (const auto& [bare, qualified] : others)
-            if (db->TableExists(bare))
-                ok &= db->UseBinaryCollation(qualified);
-    }
+    ok &= db->UseBinaryCollation({folders, FilesTable(true), FolderVersionTable(true), FileVersionTable(true)});
     if (db->ColumnExistsInTable(folders, "CHECK_STATE"))
         return ok;
     bool renewProcedure = false;

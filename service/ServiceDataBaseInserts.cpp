@@ -427,8 +427,8 @@ void TServiceDataBase::PrepareCommands()
     }
     {
         TDBCommand& c =
-            make(pc_GetFolderIDByNameAndParentID, "SELECT FO_ID FROM " + folders +
-                                                      " WHERE CURRENT_NAME=? AND PARENT_ID=? AND " + notDeleted);
+            make(pc_GetFolderIDByNameAndParentID,
+                 "SELECT FO_ID FROM " + folders + " WHERE CURRENT_NAME=? AND PARENT_ID=? AND " + notDeleted);
         c.Append("CURRENT_NAME", pt_WideText, 255);
         c.Append("PARENT_ID", pt_Integer, 4);
     }

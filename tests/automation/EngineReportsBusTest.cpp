@@ -2,9 +2,9 @@
 // scan (embedded Firebird and the private MariaDB server): extensions that
 // differ only in accents, names that differ only in letter case through
 // update scans, and a folder the scan could list but not enter.
+#include "DBType.h"
 #include "FirebirdEmbedded.h"
 #include "ProgramRun.h"
-#include "DBType.h"
 #include "TestEnv.h"
 #include "TestMariaDB.h"
 #include "TestSessionBus.h"
@@ -81,7 +81,8 @@ protected:
         }
         QString output;
         ASSERT_EQ(RunProgram(TestEnv::binDir() + QStringLiteral("/HarrowmereCmdLineParser"),
-                             QStringList{QStringLiteral("/NOGUI")} + pSwitches + QStringList{fRoot}, {}, &output),
+                             QStringList{QStringLiteral("/NOGUI")} + pSwitches + QStringList{fRoot}, {},
+                             &output),
                   0)
             << output.toStdString();
     }
@@ -113,10 +114,11 @@ TEST_P(EngineReportsBus, ExtensionsThatDifferOnlyInAccentsAreTwoRows)
 
 TEST_P(EngineReportsBus, NamesThatDifferOnlyInLetterCaseAreCountedAsFindCountsThem)
 {
-    for (const char* path : {"Readme.txt", "README.txt", "readme.txt", "Docs/a.txt", "Docs/b.txt", "Docs/c.txt",
-                             "docs/a.txt", "docs/b.txt", "docs/c.txt", "DOCS/sub/a.txt", "DOCS/sub/b.txt",
-                             "DOCS/sub/c.txt"})
-        TestEnv::writeFile(fRoot + QLatin1Char('/') + QLatin1String(path), QByteArray(int(strlen(path)), 'x'));
+    for (const char* path :
+         {"Readme.txt", "README.txt", "readme.txt", "Docs/a.txt", "Docs/b.txt", "Docs/c.txt", "docs/a.txt",
+          "docs/b.txt", "docs/c.txt", "DOCS/sub/a.txt", "DOCS/sub/b.txt", "DOCS/sub/c.txt"})
+        TestEnv::writeFile(fRoot + QLatin1Char('/') + QLatin1String(path),
+                           QByteArray(int(strlen(path)), 'x'));
     Scan(false);
     Scan(true);
     TestEnv::writeFile(fRoot + QStringLiteral("/README.txt"), QByteArray(2000, 'g'));
@@ -130,7 +132,8 @@ TEST_P(EngineReportsBus, NamesThatDifferOnlyInLetterCaseAreCountedAsFindCountsTh
 
     // What find counts below the root.
     qint64 files = 0, folders = 0, bytes = 0;
-    for (QDirIterator it(fRoot, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    for (QDirIterator it(fRoot, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
          it.hasNext();) {
         const QFileInfo entry(it.next());
         if (entry.isDir()) {
@@ -142,8 +145,9 @@ TEST_P(EngineReportsBus, NamesThatDifferOnlyInLetterCaseAreCountedAsFindCountsTh
     }
     QDomDocument xml;
     ASSERT_TRUE(xml.setContent(TestEnv::readFile(fOut + QStringLiteral("/r.xml"))));
-    const QDomElement totals =
-        xml.documentElement().firstChildElement(QStringLiteral("Folder")).firstChildElement(QStringLiteral("SizeData"));
+    const QDomElement totals = xml.documentElement()
+                                   .firstChildElement(QStringLiteral("Folder"))
+                                   .firstChildElement(QStringLiteral("SizeData"));
     EXPECT_EQ(totals.attribute(QStringLiteral("Files")).toLongLong(), files);
     EXPECT_EQ(totals.attribute(QStringLiteral("Folders")).toLongLong(), folders);
     EXPECT_EQ(totals.attribute(QStringLiteral("Size")).toLongLong(), bytes);

@@ -73,8 +73,8 @@ protected:
             });
         agent->start(HM_AGENT_PROGRAM, {});
         ASSERT_TRUE(agent->waitForStarted());
-        ASSERT_TRUE(WaitFor([&] { return ScansFinished() == 1 && Value("SELECT SCANNOW FROM ROOTS").toInt() == 0; },
-                            120000))
+        ASSERT_TRUE(WaitFor(
+            [&] { return ScansFinished() == 1 && Value("SELECT SCANNOW FROM ROOTS").toInt() == 0; }, 120000))
             << Events().toStdString();
     }
     // An update scan asked for as the window asks for it.
@@ -83,7 +83,8 @@ protected:
         const int before = ScansFinished();
         check->Execute("UPDATE ROOTS SET SCANNOW=1 WHERE ROOT_ID=1");
         ASSERT_TRUE(WaitFor(
-            [&] { return ScansFinished() > before && Value("SELECT SCANNOW FROM ROOTS").toInt() == 0; }, 120000))
+            [&] { return ScansFinished() > before && Value("SELECT SCANNOW FROM ROOTS").toInt() == 0; },
+            120000))
             << Events().toStdString();
         EXPECT_EQ(Value("SELECT ERROR FROM ROOTS WHERE ROOT_ID=1").toString(), QString());
     }
@@ -118,9 +119,10 @@ protected:
     // The live files of the folder of that name: how many, and their bytes.
     QPair<int, qint64> LiveFilesOf(const QString& pFolder)
     {
-        auto rows = check->Query("SELECT COUNT(*), COALESCE(SUM(fi.C_REAL_SIZE),0) FROM T_1_FILES fi JOIN T_1_FOLDERS "
-                                 "fo ON fo.FO_ID=fi.PARENT_ID WHERE fo.CURRENT_NAME=? and fi.DELETION_TIME is null",
-                                 {pFolder});
+        auto rows = check->Query(
+            "SELECT COUNT(*), COALESCE(SUM(fi.C_REAL_SIZE),0) FROM T_1_FILES fi JOIN T_1_FOLDERS "
+            "fo ON fo.FO_ID=fi.PARENT_ID WHERE fo.CURRENT_NAME=? and fi.DELETION_TIME is null",
+            {pFolder});
         return {rows->Field(0).toInt(), rows->Field(1).toLongLong()};
     }
 
@@ -135,9 +137,9 @@ TEST_P(AgentNamesAndRights, NamesThatDifferOnlyInLetterCaseStayApart)
     const struct {
         const char* Path;
         int Size;
-    } files[] = {{"Readme.txt", 10},       {"README.txt", 20},       {"readme.txt", 30},
-                 {"Docs/a.txt", 1},        {"Docs/b.txt", 2},        {"Docs/c.txt", 3},
-                 {"docs/a.txt", 40},       {"docs/b.txt", 50},       {"docs/c.txt", 60},
+    } files[] = {{"Readme.txt", 10},      {"README.txt", 20},      {"readme.txt", 30},
+                 {"Docs/a.txt", 1},       {"Docs/b.txt", 2},       {"Docs/c.txt", 3},
+                 {"docs/a.txt", 40},      {"docs/b.txt", 50},      {"docs/c.txt", 60},
                  {"DOCS/sub/a.txt", 700}, {"DOCS/sub/b.txt", 800}, {"DOCS/sub/c.txt", 900}};
     for (const auto& f : files)
         TestEnv::writeFile(root + "/" + f.Path, QByteArray(f.Size, 'x'));
@@ -160,8 +162,9 @@ TEST_P(AgentNamesAndRights, NamesThatDifferOnlyInLetterCaseStayApart)
     Scan();
     ExpectRowsAreTheTree("another update scan");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM T_1_FOLDERS WHERE DELETION_TIME is not null").toInt(), 0);
-    const QString live = "SELECT C_REAL_SIZE FROM T_1_FILES WHERE CURRENT_NAME=? and DELETION_TIME is null and "
-                         "PARENT_ID=(SELECT FO_ID FROM T_1_FOLDERS WHERE PARENT_ID is null)";
+    const QString live =
+        "SELECT C_REAL_SIZE FROM T_1_FILES WHERE CURRENT_NAME=? and DELETION_TIME is null and "
+        "PARENT_ID=(SELECT FO_ID FROM T_1_FOLDERS WHERE PARENT_ID is null)";
     EXPECT_EQ(Value(live, {"README.txt"}).toLongLong(), 2000);
     EXPECT_EQ(Value(live, {"Readme.txt"}).toLongLong(), 10);
     EXPECT_EQ(Value(live, {"readme.txt"}).toLongLong(), 30);

@@ -290,7 +290,8 @@ TEST_P(RowsOnEngine, FolderAndFileRowsOfFirstAndUpdateScans)
     EXPECT_EQ(db->GetFolderPathByNsLeft(2, Prefix, false), "/data/system volume INFORMATION");
     EXPECT_EQ(db->GetFileIDByNameAndParentFRN("it's", RowsBigFRN), grownId);
     TDateTime written = 0;
-    EXPECT_EQ(db->GetFileIDAndLastWriteTimeByNameAndParentFRN("Back\\slash", RowsBigFRN, written), touched.ID);
+    EXPECT_EQ(db->GetFileIDAndLastWriteTimeByNameAndParentFRN("Back\\slash", RowsBigFRN, written),
+              touched.ID);
     // Names are found exactly: another letter case is another name.
     EXPECT_THROW(db->GetFileIDByNameAndParentFRN("IT'S", RowsBigFRN), EFileNotFoundException);
     EXPECT_THROW(db->GetFileIDByNameAndParentFRN("back\\slash", RowsBigFRN), EFileNotFoundException);
@@ -726,8 +727,8 @@ TEST_P(RowsOnEngine, TextsThatDifferOnlyInAccentsStayApart)
                                  ", MODIFY OWNER" + text);
     }
     Run("INSERT INTO " + Prefix + "FILES (CURRENT_NAME, C_FILETYP, C_OWNER, ANNOTATION) VALUES (?, ?, ?, ?)",
-        {QString::fromUtf8("d.caf\xC3\xA9"), QString::fromUtf8(".caf\xC3\xA9"), QString::fromUtf8("jos\xC3\xA9"),
-         "Note"});
+        {QString::fromUtf8("d.caf\xC3\xA9"), QString::fromUtf8(".caf\xC3\xA9"),
+         QString::fromUtf8("jos\xC3\xA9"), "Note"});
     Run("INSERT INTO " + Prefix + "FILES (CURRENT_NAME, C_FILETYP, C_OWNER, ANNOTATION) VALUES (?, ?, ?, ?)",
         {"e.cafe", ".cafe", "jose", "NOTE"});
     auto distinct = [&](const char* column) {

@@ -174,8 +174,9 @@ TEST_P(TRootRowTest, UpkeepOfTheRootsTablesAndRemoval)
     const QString collation = "SELECT COLLATION_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = "
                               "DATABASE() AND TABLE_NAME = ? AND COLUMN_NAME = 'C_FILETYP'";
     if (mysql)
-        ASSERT_TRUE(db->ExecuteQuery(
-            "ALTER TABLE " + files + " MODIFY C_FILETYP varchar(255) COLLATE utf8mb4_general_ci", {}, false, false, 0));
+        ASSERT_TRUE(db->ExecuteQuery("ALTER TABLE " + files +
+                                         " MODIFY C_FILETYP varchar(255) COLLATE utf8mb4_general_ci",
+                                     {}, false, false, 0));
     EXPECT_TRUE(root->UpdateDatabaseStructure());
     EXPECT_TRUE(db->ColumnExistsInTable(folders, "LONG_FULL_PATH"));
     if (mysql) {

@@ -397,6 +397,34 @@ bool TCustomDataBase::AddLongFullPathColumn(const QString& foldersTable)
     }
 }
 
+bool TCustomDataBase::UseBinaryCollation(const QStringList& tables)
+{
+    if (GetCurrentDB() != MY_SQL || tables.isEmpty())
+        return true;
+    for (const QString& table : tables)
+        if (!TDbUtils::IsValidQualifiedName(table))
+            throw EInvalidArgumentValue("table", table, "not a valid SQL name");
+    try {
+        if (!ExecuteQuery(NonBinaryCollationQuery(tables, MY_SQL), {}, true, true, 0))
+            return false;
+        QStringList named;
+        for (const TDBRecordSetPtr& rows = RecordSet(); rows && !rows->Eof(); rows->MoveNext())
+            named << rows->Field(0).toString();
+        CloseRecordSet();
+        // Each such table is rewritten once; afterwards the probe names none.
+        bool ok = true;
+        for (const QString& table : tables) {
+            QString name = table.mid(table.lastIndexOf('.') + 1);
+            name.remove('`');
+            if (named.contains(name))
+                ok = ExecuteQuery(BinaryCollationQuery(table, MY_SQL), {}, false, true, 0) && ok;
+        }
+        return ok;
+    } catch (const EOleException&) {
+        return false;
+    }
+}
+
 bool TCustomDataBase::AddMD5CheckSumColumns(const QString& filesTable)
 {
     const bool access = GetCurrentDB() == MS_ACCESS;

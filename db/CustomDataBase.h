@@ -89,6 +89,13 @@ public:
     // Gives a folders table made before LONG_FULL_PATH existed the column;
     // true when the table has it (false on a database error).
     bool AddLongFullPathColumn(const QString& foldersTable);
+    // Gives MySQL tables made with the server's default collation the
+    // binary one, so that names, extensions, owners and notes that differ
+    // in letter case or accents stay apart as on Firebird. The tables lie in
+    // one database (NonBinaryCollationQuery); one probe asks for all of them.
+    // Nothing is done on other dialects, on a table that has it or one that
+    // does not exist; false on a database error.
+    bool UseBinaryCollation(const QStringList& tables);
     // Runs one statement with positional parameters (none: an empty list); a
     // statement with rows leaves them as the current record set.
     virtual bool ExecuteQuery(const QString& query, const QVariantList& params, bool queryHasResult,

@@ -889,6 +889,32 @@ QString TableSchemaQuery(TDBType dialect, const QString& table)
     }
 }
 
+QString NonBinaryCollationQuery(const QStringList& tables, TDBType dialect)
+{
+    if (dialect != MY_SQL || tables.isEmpty())
+        return QString();
+    QString schema, name;
+    QStringList names;
+    for (const QString& table : tables) {
+        SplitSchema(table, schema, name);
+        names << Lit(Unquoted(name), dialect);
+    }
+    const QString where = QStringLiteral(" WHERE TABLE_SCHEMA = ") +
+                          (schema.isEmpty() ? QStringLiteral("DATABASE()") : Lit(Unquoted(schema), dialect)) +
+                          QStringLiteral(" AND TABLE_NAME IN (") + names.join(QLatin1Char(',')) + ')';
+    return QStringLiteral("SELECT TABLE_NAME FROM INFORMATION_SCHEMA.COLUMNS") + where +
+           QStringLiteral(" AND COLLATION_NAME IS NOT NULL AND COLLATION_NAME <> 'utf8mb4_bin'"
+                          " UNION SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES") +
+           where + QStringLiteral(" AND TABLE_COLLATION <> 'utf8mb4_bin'");
+}
+
+QString BinaryCollationQuery(const QString& table, TDBType dialect)
+{
+    if (dialect != MY_SQL)
+        return QString();
+    return QStringLiteral("ALTER TABLE %1 CONVERT TO CHARACTER SET utf8mb4 COLLATE utf8mb4_bin").arg(table);
+}
+
 QString RootsWriteProbeQuery(const QString& qualifier)
 {
     return QStringLiteral("UPDATE %1 SET %2 WHERE ROOT_ID=%3")

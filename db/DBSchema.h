@@ -165,4 +165,13 @@ QString ColumnExistsQuery(const QString& table, const QString& column, TDBType d
 QString ProcedureExistsQuery(const QString& name, TDBType dialect, const QString& schema = QString());
 QString IndexExistsQuery(TDBType dialect, const QString& index, const QString& table = QString());
 QString TableSchemaQuery(TDBType dialect, const QString& table);
+// MySQL: the names (unqualified, one row each) of those of the tables that
+// have a text column, or a default for new ones, that does not compare byte
+// for byte as Firebird does (another collation than utf8mb4_bin); empty for
+// other dialects. The tables lie in one database: all qualified with it, or
+// none (the connection's database). A table that does not exist is not named.
+QString NonBinaryCollationQuery(const QStringList& tables, TDBType dialect);
+// MySQL: the statement that gives the table and each of its text columns
+// the binary collation; empty for other dialects.
+QString BinaryCollationQuery(const QString& table, TDBType dialect);
 QString RootsWriteProbeQuery(const QString& qualifier);

@@ -136,9 +136,10 @@ private:
     int fNull = -1;
 };
 
-// A MariaDB column groups its texts by its collation (the case and the
-// accents of letters aside, trailing blanks ignored), which the program
-// cannot rebuild exactly: the distinct texts of both columns go through a
+// A MariaDB column groups its texts by its collation (trailing blanks
+// ignored; a column not yet converted to the binary collation also sets the
+// case and the accents of letters aside), which the program cannot rebuild
+// exactly: the distinct texts of both columns go through a
 // temporary table of the columns' own types and are grouped and ordered
 // there. For each column, each text's group, numbered in the order the
 // engine gives the groups (NULL first).

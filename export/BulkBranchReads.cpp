@@ -677,7 +677,7 @@ void TBulkBranchReads::Expand(TFolderDataHM& pFolder)
             auto folder = std::make_unique<TFolderDataHM>(row, true, &pFolder);
             if (folder->GetFileCount() < 0 && reads)
                 reads->GetTotalFolderInfo(folder.get(), 0, fFilter, TQueryColumns());
-            const bool tooSmall = !showEmpty && TFolderDataHM::HiddenAsEmpty(folder->SizeRecord(), minSize, filesView);
+            const bool tooSmall = !showEmpty && TFolderDataHM::HiddenAsEmpty(*folder, minSize, filesView);
             const bool otherOwner =
                 !onlyOwner.isEmpty() && onlyOwner.compare(folder->GetOwner(), Qt::CaseInsensitive) != 0;
             if (!tooSmall && !otherOwner)

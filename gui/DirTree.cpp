@@ -640,7 +640,7 @@ void TDirTree::HideEmptyTreeNodes()
         for (PVirtualNode node = fModel->FirstChild(parent); node; node = fModel->NextSibling(node)) {
             TFolderDataHM* folder = AsFolder(fModel->NodeData(node));
             if (folder && !folder->IsRoot() && fModel->NodeParent(node) &&
-                TFolderDataHM::HiddenAsEmpty(folder->SizeRecord(), folder->GetMinSizeBorder(), filesView))
+                TFolderDataHM::HiddenAsEmpty(*folder, folder->GetMinSizeBorder(), filesView))
                 return node;
             if (PVirtualNode below = findHidden(node))
                 return below;

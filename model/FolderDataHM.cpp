@@ -488,6 +488,11 @@ bool TFolderDataHM::HiddenAsEmpty(const TSizeData& pSizes, double pMinSize, bool
     return !(pFilesView && pMinSize <= 0 && pSizes.Files > 0);
 }
 
+bool TFolderDataHM::HiddenAsEmpty(const TFolderDataHM& pFolder, double pMinSize, bool pFilesView)
+{
+    return pFolder.GetErrorCode() == 0 && HiddenAsEmpty(pFolder.SizeRecord(), pMinSize, pFilesView);
+}
+
 void TFolderDataHM::SetHiddenChildren(const TSizeData& pSizes)
 {
     fHiddenChildren = TSizeData(qint64(0));

@@ -200,6 +200,9 @@ public:
     // folders are hidden: at most pMinSize bytes, unless the files view
     // shows it holding files (and no minimum size is asked for).
     static bool HiddenAsEmpty(const TSizeData& pSizes, double pMinSize, bool pFilesView);
+    // The same for a sub-folder; one whose listing failed (an error mark) is
+    // not known to be empty and is always shown.
+    static bool HiddenAsEmpty(const TFolderDataHM& pFolder, double pMinSize, bool pFilesView);
     // Children left out of the loaded level (empty, too small, another
     // owner's): the folder's totals still hold them, so the check against
     // the children's sizes counts them too. A whole level's load sets them,

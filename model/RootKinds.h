@@ -67,6 +67,10 @@ public:
     bool IsNTFSDrive() const override;
     // The item exists and its folder may be written.
     bool CanRename(const QString& pFullPath) const override;
+    // Names compare as the file system here compares them: byte for byte, so
+    // that "Readme.txt" and "README.txt" stay two files. (A volume that folds
+    // case cannot hold both, and an exact comparison still finds each name.)
+    Qt::CaseSensitivity GetNameComparer() const override { return Qt::CaseSensitive; }
 #ifndef HARROWMERE_SERVICE
     QString GetTitle() override;
     // Stores the flag, requests the work from the service and writes the row.

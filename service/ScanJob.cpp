@@ -62,6 +62,9 @@ struct TScanJob::TWalk {
     QList<int> DuplicateFiles, DuplicateFolders;
     // The listing ended with an error: what was not met may still exist.
     bool ListingFailed = false;
+    // The enumerator as a local file system's, asked once (null for others).
+    TFileSystemEnumerator* FileSystem = nullptr;
+    bool FileSystemKnown = false;
 };
 
 TScanJob::TScanJob(TCustomRootData* pRoot, TFolderDataHM* pRootFolder, TServiceScanDataBase* pDBAccess,
@@ -206,8 +209,20 @@ bool TScanJob::NextEntry(TWalk& pWalk)
     if (!pWalk.Enumerator || TerminateRequested())
         return false;
     try {
-        if (pWalk.Enumerator->Next())
-            return true;
+        if (pWalk.Enumerator->Next()) {
+            // A folder that may be listed but not entered names its entries
+            // and tells nothing of them: its sizes are unknown, not zero. It
+            // fails as one that cannot be opened, and its stored rows stay.
+            if (!pWalk.FileSystemKnown) {
+                pWalk.FileSystem = dynamic_cast<TFileSystemEnumerator*>(pWalk.Enumerator.get());
+                pWalk.FileSystemKnown = true;
+            }
+            if (!pWalk.FileSystem || pWalk.FileSystem->GetEntryErrorCode() != WinError::ACCESS_DENIED)
+                return true;
+            EnumerationFailed(pWalk, WinError::ACCESS_DENIED, QString());
+            pWalk.FileSystem->Reset();
+            return false;
+        }
     } catch (const EExchangeWebServicesEnumeratorError& e) {
         // As for Unix hosts: a refused folder fails alone, anything else
         // means the server is out of reach for the rest of the scan.

@@ -223,8 +223,6 @@ void TServiceDataBase::PrepareCommands()
     const QString files = FilesTableName(full);
     const QString roots = RootsTableName();
     const QString notDeleted = NotDeletedCondition(d);
-    const QString upperName =
-        access ? QStringLiteral("UCASE(CURRENT_NAME)") : QStringLiteral("UPPER(CURRENT_NAME)");
     const TDBParamType frnType = access ? pt_WideText : pt_BigInt;
     const int frnSize = access ? 20 : 8;
 
@@ -407,7 +405,9 @@ void TServiceDataBase::PrepareCommands()
         c.Append("ROOT_ID", pt_Integer, 4);
     }
 
-    // Change-journal look-ups.
+    // Change-journal look-ups. Names are found exactly as the local file
+    // system names them: two names that differ only in letter case are two
+    // elements.
     make(pc_GetNSLeftAndIDByFolderFRN,
          "SELECT FO_ID, NS_LEFT FROM " + folders + " WHERE FRN=? AND " + notDeleted)
         .Append("FRN", frnType, frnSize);
@@ -420,15 +420,15 @@ void TServiceDataBase::PrepareCommands()
     }
     {
         TDBCommand& c = make(pc_GetFileIDAndLastWriteTimeByNameAndParentFRN,
-                             "SELECT FI_ID, C_LASTWRITE_TIME FROM " + files + " WHERE " + upperName +
-                                 "=? AND PARENT_ID=? AND " + notDeleted);
+                             "SELECT FI_ID, C_LASTWRITE_TIME FROM " + files +
+                                 " WHERE CURRENT_NAME=? AND PARENT_ID=? AND " + notDeleted);
         c.Append("CURRENT_NAME", pt_WideText, 255);
         c.Append("PARENT_ID", pt_Integer, 4);
     }
     {
         TDBCommand& c =
-            make(pc_GetFolderIDByNameAndParentID, "SELECT FO_ID FROM " + folders + " WHERE " + upperName +
-                                                      "=? AND PARENT_ID=? AND " + notDeleted);
+            make(pc_GetFolderIDByNameAndParentID,
+                 "SELECT FO_ID FROM " + folders + " WHERE CURRENT_NAME=? AND PARENT_ID=? AND " + notDeleted);
         c.Append("CURRENT_NAME", pt_WideText, 255);
         c.Append("PARENT_ID", pt_Integer, 4);
     }

@@ -488,7 +488,7 @@ int TServiceDataBase::LookUpID(TPreparedCommand which, const QString& name, int 
                                TDateTime* lastWriteTime)
 {
     TDBCommand& c = Command(which);
-    c.SetValue(0, FitText(name.toUpper(), 255));
+    c.SetValue(0, FitText(name, 255));
     c.SetValue(1, parentId);
     ExecuteCommand(c, true, true);
     int id = -1;

@@ -303,9 +303,12 @@ bool TServiceDataBase::CreateTableStructure(const QString& dataTablePrefix, cons
     const QString qualifier =
         dbSchema.isEmpty() ? QString() : (fDBType == MY_SQL ? '`' + dbSchema + "`." : '"' + dbSchema + "\".");
     bool created = false;
+    QStringList earlier;
     for (TDBTableType t : DataTables) {
         const bool made = CreateTable(t, dataTablePrefix, dbSchema);
         created = made || created;
+        if (!made)
+            earlier << qualifier + PrefixedTableName(t, WithUnderscore(dataTablePrefix));
         if (t == tt_files && created)
             AddMD5CheckSumColumns(qualifier + FilesTableName(dataTablePrefix));
         // A folders table from an earlier version gains the column of long
@@ -313,6 +316,10 @@ bool TServiceDataBase::CreateTableStructure(const QString& dataTablePrefix, cons
         if (t == tt_folders && !made)
             AddLongFullPathColumn(qualifier + FoldersTableName(dataTablePrefix));
     }
+    // MySQL tables of an earlier version compare their texts as the server's
+    // default does: they take the binary collation.
+    if (fDBType == MY_SQL)
+        UseBinaryCollation(earlier);
     return created;
 }
 

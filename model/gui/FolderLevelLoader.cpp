@@ -77,7 +77,7 @@ std::unique_ptr<TFolderDataHM> TFolderLevelLoader::NextFolder(bool& pShown)
         return nullptr;
     if (folder->GetFileCount() < 0 && fReads)
         fReads->GetTotalFolderInfo(folder.get(), fTime, fFilter, TQueryColumns());
-    const bool tooSmall = !fShowEmpty && TFolderDataHM::HiddenAsEmpty(folder->SizeRecord(), fMinSize, fFilesView);
+    const bool tooSmall = !fShowEmpty && TFolderDataHM::HiddenAsEmpty(*folder, fMinSize, fFilesView);
     const bool otherOwner =
         !fOnlyOwner.isEmpty() && fOnlyOwner.compare(folder->GetOwner(), Qt::CaseInsensitive) != 0;
     pShown = !tooSmall && !otherOwner;

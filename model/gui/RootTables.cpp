@@ -118,6 +118,9 @@ bool TCustomRootData::UpdateDatabaseStructure()
     if (!db->TableExists(FoldersTable(false)))
         return true;
     bool ok = db->AddLongFullPathColumn(folders);
+    // MySQL tables of earlier versions take the binary collation of texts.
+    ok &=
+        db->UseBinaryCollation({folders, FilesTable(true), FolderVersionTable(true), FileVersionTable(true)});
     if (db->ColumnExistsInTable(folders, "CHECK_STATE"))
         return ok;
     bool renewProcedure = false;

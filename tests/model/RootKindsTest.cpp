@@ -341,7 +341,8 @@ TEST_F(RootKindsTest, LocalRootPathsAndDriveMark)
     root->Refresh(std::make_unique<TRootsRecord>(row).get(), true);
     EXPECT_TRUE(root->StateBits().Contains(rsIsDrive));
     EXPECT_TRUE(root->IsLocalFolder());
-    EXPECT_EQ(root->GetNameComparer(), Qt::CaseInsensitive);
+    // A local file system tells "a" from "A".
+    EXPECT_EQ(root->GetNameComparer(), Qt::CaseSensitive);
 }
 
 TEST_F(RootKindsTest, LocalRootLogOn)

@@ -220,6 +220,18 @@ TEST_P(ChangeJournalAgent, FollowsChangesOfEachRootWithoutRescan)
              ::fclose(out);
          },
          "q\"uote's 100%.txt"},
+        {"names that differ only in letter case",
+         [&] {
+             TestEnv::writeFile(one + "/Case.txt", QByteArray(11, 'c'));
+             TestEnv::writeFile(one + "/CASE.txt", QByteArray(22, 'C'));
+         },
+         "CASE.txt"},
+        {"grow and delete one of them",
+         [&] {
+             TestEnv::writeFile(one + "/CASE.txt", QByteArray(3000, 'C'));
+             QFile::remove(one + "/Case.txt");
+         },
+         "Case.txt"},
         {"delete a file", [&] { QFile::remove(one + "/renamed.txt"); }, "renamed.txt"},
         {"delete a folder tree", [&] { QDir(one + "/tree").removeRecursively(); }, "tree"},
         {"change in the second root", [&] { TestEnv::writeFile(dir + "/two/u.txt", QByteArray(44, 'u')); },

@@ -288,9 +288,13 @@ TEST_P(RowsOnEngine, FolderAndFileRowsOfFirstAndUpdateScans)
     EXPECT_EQ(db->GetFolderPathByNsLeft(1, isSystem), "/data");
     EXPECT_FALSE(isSystem);
     EXPECT_EQ(db->GetFolderPathByNsLeft(2, Prefix, false), "/data/system volume INFORMATION");
-    EXPECT_EQ(db->GetFileIDByNameAndParentFRN("IT'S", RowsBigFRN), grownId);
+    EXPECT_EQ(db->GetFileIDByNameAndParentFRN("it's", RowsBigFRN), grownId);
     TDateTime written = 0;
-    EXPECT_EQ(db->GetFileIDAndLastWriteTimeByNameAndParentFRN("back\\SLASH", RowsBigFRN, written), touched.ID);
+    EXPECT_EQ(db->GetFileIDAndLastWriteTimeByNameAndParentFRN("Back\\slash", RowsBigFRN, written),
+              touched.ID);
+    // Names are found exactly: another letter case is another name.
+    EXPECT_THROW(db->GetFileIDByNameAndParentFRN("IT'S", RowsBigFRN), EFileNotFoundException);
+    EXPECT_THROW(db->GetFileIDByNameAndParentFRN("back\\slash", RowsBigFRN), EFileNotFoundException);
     EXPECT_DOUBLE_EQ(written, 45000.5);
     EXPECT_TRUE(db->FRNExistsInDataBase(RowsBigFRN, sys.Name));
     EXPECT_FALSE(db->FRNExistsInDataBase(RowsBigFRN, "System Volume Information")); // exact name
@@ -699,6 +703,54 @@ TEST_P(RowsOnEngine, OldRootsTableGetsTheNewerColumns)
     check.reset();
     db = Writer();
     EXPECT_FALSE(db->ColumnExistsInTable(db->RootsTableName(), "SSH_SERVER_NAME"));
+}
+
+// Texts compare byte for byte on every engine, as names do: extensions,
+// owners and notes that differ only in accents or letter case stay apart. A
+// MySQL table made with the server's default collation, as earlier versions
+// made them, is given the binary one by the upkeep the writer runs.
+TEST_P(RowsOnEngine, TextsThatDifferOnlyInAccentsStayApart)
+{
+    const bool mysql = GetParam() == MY_SQL;
+    auto db = Writer();
+    const QString files = db->DBSchemaPreFix() + Prefix + "FILES";
+    if (mysql) {
+        const QString old = " DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci";
+        const QString text = " varchar(255) COLLATE utf8mb4_general_ci";
+        const QString note = " varchar(2000) COLLATE utf8mb4_general_ci";
+        db->ExecuteStatement("ALTER TABLE " + files + old + ", MODIFY C_FILETYP" + text + ", MODIFY C_OWNER" +
+                             text + ", MODIFY ANNOTATION" + note);
+        db->ExecuteStatement("ALTER TABLE " + db->DBSchemaPreFix() + Prefix + "FOLDERS" + old +
+                             ", MODIFY C_OWNER" + text + ", MODIFY ANNOTATION" + note);
+        for (const char* version : {"FileVersion", "FolderVersion"})
+            db->ExecuteStatement("ALTER TABLE " + db->DBSchemaPreFix() + Prefix + version + old +
+                                 ", MODIFY OWNER" + text);
+    }
+    Run("INSERT INTO " + Prefix + "FILES (CURRENT_NAME, C_FILETYP, C_OWNER, ANNOTATION) VALUES (?, ?, ?, ?)",
+        {QString::fromUtf8("d.caf\xC3\xA9"), QString::fromUtf8(".caf\xC3\xA9"),
+         QString::fromUtf8("jos\xC3\xA9"), "Note"});
+    Run("INSERT INTO " + Prefix + "FILES (CURRENT_NAME, C_FILETYP, C_OWNER, ANNOTATION) VALUES (?, ?, ?, ?)",
+        {"e.cafe", ".cafe", "jose", "NOTE"});
+    auto distinct = [&](const char* column) {
+        return Value("SELECT COUNT(DISTINCT " + QString(column) + ") FROM " + Prefix + "FILES").toInt();
+    };
+    if (mysql)
+        EXPECT_EQ(distinct("C_FILETYP"), 1) << "the old table merges them";
+
+    db.reset();
+    db = Writer();
+    for (const char* column : {"C_FILETYP", "C_OWNER", "ANNOTATION"})
+        EXPECT_EQ(distinct(column), 2) << column;
+    if (mysql) {
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                        "TABLE_NAME LIKE 'T\\_1\\_%' AND COLLATION_NAME <> 'utf8mb4_bin'")
+                      .toInt(),
+                  0);
+        EXPECT_EQ(Value("SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                        "TABLE_NAME LIKE 'T\\_1\\_%' AND TABLE_COLLATION <> 'utf8mb4_bin'")
+                      .toInt(),
+                  0);
+    }
 }
 
 TEST_P(RowsOnEngine, TablesAndIndicesOfAScan)

@@ -168,15 +168,29 @@ TEST_P(TRootRowTest, UpkeepOfTheRootsTablesAndRemoval)
     ASSERT_TRUE(db->DropColumnFromTable(folders, "CHECK_STATE"));
     ASSERT_TRUE(db->DropColumnFromTable(files, "CHECK_STATE"));
     ASSERT_TRUE(db->DropColumnFromTable(folders, "LONG_FULL_PATH"));
+    // MariaDB: the extensions of an earlier version's table compared as the
+    // server's default collation does.
+    const bool mysql = GetParam() == MY_SQL;
+    const QString collation = "SELECT COLLATION_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = "
+                              "DATABASE() AND TABLE_NAME = ? AND COLUMN_NAME = 'C_FILETYP'";
+    if (mysql)
+        ASSERT_TRUE(db->ExecuteQuery("ALTER TABLE " + files +
+                                         " MODIFY C_FILETYP varchar(255) COLLATE utf8mb4_general_ci",
+                                     {}, false, false, 0));
     EXPECT_TRUE(root->UpdateDatabaseStructure());
     EXPECT_TRUE(db->ColumnExistsInTable(folders, "LONG_FULL_PATH"));
+    if (mysql) {
+        ASSERT_TRUE(db->ExecuteQuery(collation, {root->FilesTable(false)}, true, false, 0));
+        EXPECT_EQ(db->GetStrReturnValue(0), "utf8mb4_bin");
+        db->CloseRecordSet();
+    }
     EXPECT_TRUE(db->ColumnExistsInTable(folders, "CHECK_STATE"));
     EXPECT_TRUE(db->ColumnExistsInTable(files, "CHECK_STATE"));
     // Current tables: nothing runs beyond the probes (long-path column,
-    // check state).
+    // check state, and on MariaDB one for the collations of all four).
     const int before = db->ExecutionCount();
     EXPECT_TRUE(root->UpdateDatabaseStructure());
-    EXPECT_LE(db->ExecutionCount() - before, 3);
+    EXPECT_LE(db->ExecutionCount() - before, mysql ? 4 : 3);
 
     root->EnsureGUIIndices();
     for (const QString& index : {prefix + "_FILES_1", prefix + "_FILES_7", prefix + "_FOLDERS_3"})

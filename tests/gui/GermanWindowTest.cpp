@@ -2,6 +2,7 @@
 // shows on its pages (title, overview band, lists and their headers, the
 // list of scans, the status bar, the charts and the treemap's legend) is in
 // German; none of the program's English words is left.
+#include "PopupTexts.h"
 #include "ScannedWindowFixture.h"
 
 #include "ProgramStartup.h"
@@ -14,15 +15,19 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLegendMarker>
+#include <QMutex>
 #include <QPieSlice>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +95,41 @@ QStringList ShownTexts(QWidget* pWindow)
     return texts;
 }
 
+// Asked before the program's translator for every text the window
+// translates: keeps those the German texts have no entry for, and leaves
+// the answer to the program's translator. Values and the system's type
+// names are looked up as they come (a user "root", "PNG-Bild"): only the
+// few that are the program's words have an entry.
+class TMissingGerman : public QTranslator {
+public:
+    // The German texts of the bundle the program registered.
+    bool Load() { return fGerman.load(QStringLiteral(":/harrowmere-language/harrowmere_de.qm")); }
+    QString translate(const char* pContext, const char* pSource, const char* pDisambiguation, int pN) const override
+    {
+        const QLatin1String context(pContext ? pContext : "");
+        if (context == QLatin1String("TShownValues") || context == QLatin1String("MimeTypeNames"))
+            return QString();
+        if (pSource && *pSource && fGerman.translate(pContext, pSource, pDisambiguation, pN).isNull()) {
+            const QMutexLocker lock(&fLock);
+            fMissing << QStringLiteral("%1: %2").arg(QLatin1String(pContext), QString::fromUtf8(pSource));
+        }
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+    QStringList Missing() const
+    {
+        const QMutexLocker lock(&fLock);
+        QStringList missing = fMissing;
+        missing.removeDuplicates();
+        return missing;
+    }
+
+private:
+    QTranslator fGerman;
+    mutable QMutex fLock;
+    mutable QStringList fMissing;
+};
+
 class GermanWindow : public TScannedWindowFixture {
 protected:
     void SetUp() override
@@ -101,12 +141,15 @@ protected:
         environment.ProgramFolder = QStringLiteral(HM_PROGRAM_FOLDER);
         THarrowmereStartup::LoadLanguage(environment);
         ASSERT_TRUE(TTranslation::IsTranslationAvailable());
+        ASSERT_TRUE(missing.Load());
+        QCoreApplication::installTranslator(&missing);
         TScannedWindowFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
         folder = base + "/Ordner";
         for (const auto& [name, size] : {std::pair{"a.txt", 1000}, std::pair{"lied.mp3", 70000},
-                                         std::pair{"unter/c.txt", 20000}, std::pair{"unter/bild.png", 9000}})
+                                         std::pair{"unter/c.txt", 20000}, std::pair{"unter/bild.png", 9000},
+                                         std::pair{"unter/seite.1", 3000}})
             WriteFile(folder + "/" + name, size);
         ScanWithBench(folder, cs);
         Open(folder);
@@ -114,6 +157,7 @@ protected:
     void TearDown() override
     {
         TScannedWindowFixture::TearDown();
+        QCoreApplication::removeTranslator(&missing);
         TTranslation::Reset();
         if (saved.isNull())
             qunsetenv("LC_ALL");
@@ -123,6 +167,7 @@ protected:
 
     QByteArray saved;
     QString folder;
+    TMissingGerman missing;
 };
 
 TEST_F(GermanWindow, NoPageShowsTheProgramsEnglishWords)
@@ -132,7 +177,7 @@ TEST_F(GermanWindow, NoPageShowsTheProgramsEnglishWords)
     static const QRegularExpression english(
         QStringLiteral("\\b(Files|Folders|Size|Allocated|Level|Last Modified|Last Accessed|not available|of:|"
                        "Free space|Owner|Extension|Percent|Others|Objects|Path|Scanned|Total|"
-                       "Unknown|Deleted|Average)\\b"));
+                       "Unknown|Deleted|Average|Manual page|image|document|remaining|Windows Explorer)\\b"));
     QStringList found;
     QString dump;
     for (int page = 0; page < TMainForm::PageCount; ++page) {
@@ -160,8 +205,22 @@ TEST_F(GermanWindow, NoPageShowsTheProgramsEnglishWords)
             WidgetTest::SaveScreenShot(form.get(), name);
         }
     }
+    // The root's menu, as a right click on its row opens it.
+    QAbstractItemView* tree = form->DirectoryTree();
+    form->MainPageControl->setCurrentIndex(TMainForm::ChartSheet);
+    const QPoint at = tree->visualRect(tree->model()->index(0, 0)).center();
+    const QStringList menu = PopupTexts([&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(tree->viewport(), &event);
+    });
+    EXPECT_TRUE(menu.contains("Windows-Explorer")) << menu.join(" | ").toStdString();
+    for (const QString& text : menu)
+        if (english.match(text).hasMatch())
+            found << QStringLiteral("menu: ") + text;
     found.removeDuplicates();
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+    // Every text the window translated has its German.
+    EXPECT_TRUE(missing.Missing().isEmpty()) << missing.Missing().join(u'\n').toStdString();
 }
 
 } // namespace
